@@ -1,0 +1,11 @@
+-- Demo company: company 1, its local default warehouse and an administrator.
+
+INSERT INTO EMPRESA (CIA, NOMBRE, RFC, ALMACEN_DEFAULT)
+VALUES (1, 'EMPRESA DEMOSTRACION SA DE CV', 'EKU9003173C9', 'ALM1');
+
+INSERT INTO ALMACEN (CIA, CLAVE, DESCRIPCION, UBICACION, TIPO, ID_KEY)
+VALUES (1, 'ALM1', 'ALMACEN GENERAL', 1, 'T', '1');
+
+-- Password "admin", stored enciphered with the string cipher.
+INSERT INTO USUARIOS (ID_USUARIO, LOGIN, NOMBRE, PASSWORD, TIPO, CIA)
+VALUES (1, 'ADMIN', 'ADMINISTRADOR', 'PENDIENTE', 1, 1);

@@ -1,0 +1,30 @@
+#include "core/DbSchema.h"
+#include "core/DbScripts.h"
+#include "core/TCON_DB.h"
+#include "platform/AppError.h"
+
+void DbSchema::createCompanyDatabase(const QString& name, const QString& password, bool demo, bool forcedWrites)
+{
+    db::Database::create(name, "SYSDBA", password, forcedWrites);
+    TCON_DB conn(name, USER_LINE, "password=" + password);
+    for (const DbScript& script : embeddedDbScripts()) {
+        if (QString(script.name) != "demo" || demo)
+            applyScript(conn, script.name);
+    }
+    TCON_DB::COMMIT(&conn, true);
+}
+
+void DbSchema::applyScript(TCON_DB& conn, const QString& scriptName)
+{
+    for (const DbScript& script : embeddedDbScripts()) {
+        if (scriptName == script.name) {
+            try {
+                conn.script().execute(QString::fromUtf8(script.text));
+            } catch (const std::exception& e) {
+                throw AppError("Error al aplicar el script " + scriptName + ".sql: " + errorText(e));
+            }
+            return;
+        }
+    }
+    throw AppError("No existe el script " + scriptName + ".sql");
+}

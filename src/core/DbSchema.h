@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+class TCON_DB;
+
+// The program's schema runner: builds a company database from the scripts of db/.
+class DbSchema {
+public:
+    static constexpr const char* USER_LINE = "user_name=SYSDBA";
+
+    // Creates the database file or server database and applies every company script in order;
+    // with demo, the demo company's rows too.
+    static void createCompanyDatabase(const QString& name, const QString& password, bool demo,
+                                      bool forcedWrites = true);
+    // Applies one embedded script by name ("core", "inventory", ..., "demo").
+    static void applyScript(TCON_DB& conn, const QString& scriptName);
+};

@@ -1,0 +1,11 @@
+#pragma once
+#include <vector>
+
+// One schema script of db/, embedded in the program at build time.
+struct DbScript {
+    const char* name;
+    const char* text;
+};
+
+// The company schema scripts in the order they are applied, followed by "demo".
+const std::vector<DbScript>& embeddedDbScripts();

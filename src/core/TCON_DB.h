@@ -1,0 +1,59 @@
+#pragma once
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Script.h"
+#include "platform/db/StoredProc.h"
+#include <memory>
+
+// One database connection with its own transaction (read committed, record version, wait),
+// created per operation from the main database's name and its two parameter lines.
+class TCON_DB {
+public:
+    // Opens the connection; raises "ERROR AL CONECTARSE A:" + name + " /" + the reason.
+    TCON_DB(const QString& NAME_DB, const QString& VCAD1, const QString& VCAD2);
+    ~TCON_DB();
+    TCON_DB(const TCON_DB&) = delete;
+    TCON_DB& operator=(const TCON_DB&) = delete;
+
+    std::unique_ptr<db::Database> DB_;
+    std::unique_ptr<db::Transaction> DBT_;
+
+    // Empty on success, else "ERROR AL CONECTAR A LA BD: " + name + " e:" + the driver's message.
+    QString INI_CON(const QString& NAME_DB, const QString& VCAD1, const QString& VCAD2);
+
+    // Binds a query or script to this connection's database and transaction.
+    db::Query& SET_PROPERTIES(db::Query& query);
+    db::Script script();
+    db::StoredProc storedProc(const QString& name);
+
+    // Commits an active transaction; with CLOSE_ the connection is closed too.
+    static void COMMIT(TCON_DB* CONN, bool CLOSE_);
+    static void ROLLBACK(TCON_DB* CONN);
+    // Commits what is pending, disconnects and frees DB_ and DBT_ (the object itself stays).
+    static void CLOSE_CONN(TCON_DB* CONN);
+
+    // Ends the transaction and starts the next one at once, keeping open result sets.
+    void commitRetaining();
+    void rollbackRetaining();
+};
+
+// Runs work on a new connection: commits and closes it on success, rolls back when an
+// exception leaves the work (and lets it go on).
+template <typename Work>
+auto withConnection(const QString& name, const QString& line1, const QString& line2, Work&& work)
+{
+    TCON_DB conn(name, line1, line2);
+    try {
+        if constexpr (std::is_void_v<decltype(work(conn))>) {
+            work(conn);
+            TCON_DB::COMMIT(&conn, true);
+        } else {
+            auto result = work(conn);
+            TCON_DB::COMMIT(&conn, true);
+            return result;
+        }
+    } catch (...) {
+        TCON_DB::ROLLBACK(&conn);
+        throw;
+    }
+}

@@ -1,0 +1,296 @@
+#include "platform/db/Database.h"
+#include "platform/db/FbClient.h"
+#include "platform/db/Query.h"
+#include <ibase.h>
+#include <algorithm>
+
+using namespace Firebird;
+
+namespace db {
+namespace {
+
+// Parameter lines of the form "name=value" as a database parameter block.
+QByteArray databaseBlock(const QStringList& lines, bool create = false)
+{
+    fb::Status st;
+    IXpbBuilder* dpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    bool charset = false;
+    for (const QString& line : lines) {
+        const int eq = line.indexOf('=');
+        const QString key = (eq < 0 ? line : line.left(eq)).trimmed().toLower();
+        const QByteArray value = (eq < 0 ? QString() : line.mid(eq + 1)).toUtf8();
+        if (key == "user_name" || key == "user")
+            dpb->insertString(&st, isc_dpb_user_name, value.constData());
+        else if (key == "password")
+            dpb->insertString(&st, isc_dpb_password, value.constData());
+        else if (key == "sql_role_name")
+            dpb->insertString(&st, isc_dpb_sql_role_name, value.constData());
+        else if (key == "lc_ctype") {
+            dpb->insertString(&st, isc_dpb_lc_ctype, value.constData());
+            charset = true;
+        }
+    }
+    if (!charset)
+        dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+    if (create) {
+        dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+        dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
+        dpb->insertInt(&st, isc_dpb_page_size, 8192);
+    }
+    QByteArray block(reinterpret_cast<const char*>(dpb->getBuffer(&st)),
+                     static_cast<int>(dpb->getBufferLength(&st)));
+    dpb->dispose();
+    return block;
+}
+
+}  // namespace
+
+Database::~Database()
+{
+    try {
+        disconnect();
+    } catch (...) {
+    }
+    for (Transaction* t : transactions_)
+        t->database_ = nullptr;
+    for (Query* q : queries_)
+        q->database_ = nullptr;
+}
+
+IAttachment* Database::handle() const
+{
+    if (!attachment_)
+        throw DbError("Base de datos no conectada");
+    return attachment_;
+}
+
+void Database::connect()
+{
+    if (attachment_)
+        return;
+    const QByteArray block = databaseBlock(params);
+    const QByteArray name = databaseName.toUtf8();
+    IProvider* provider = fb::master()->getDispatcher();
+    try {
+        fb::Status st;
+        attachment_ = provider->attachDatabase(&st, name.constData(), block.size(),
+                                               reinterpret_cast<const unsigned char*>(block.constData()));
+    } catch (const FbException& e) {
+        provider->release();
+        fb::raise(e);
+    }
+    provider->release();
+}
+
+void Database::disconnect()
+{
+    if (!attachment_)
+        return;
+    for (Query* q : queries_)
+        q->releaseHandles();
+    for (Transaction* t : transactions_) {
+        if (t->inTransaction()) {
+            try {
+                t->rollback();
+            } catch (const DbError&) {
+                t->forget();
+            }
+        }
+    }
+    procedureInputs_.clear();
+    IAttachment* att = attachment_;
+    attachment_ = nullptr;
+    try {
+        fb::Status st;
+        att->detach(&st);
+    } catch (const FbException& e) {
+        att->release();
+        fb::raise(e);
+    }
+}
+
+void Database::create(const QString& name, const QString& user, const QString& password,
+                      bool forcedWrites)
+{
+    QStringList lines{"user_name=" + user, "password=" + password};
+    const QByteArray block = databaseBlock(lines, true);
+    const QByteArray path = name.toUtf8();
+    IProvider* provider = fb::master()->getDispatcher();
+    try {
+        fb::Status st;
+        IAttachment* att = provider->createDatabase(
+            &st, path.constData(), block.size(), reinterpret_cast<const unsigned char*>(block.constData()));
+        if (!forcedWrites) {
+            // Switching forced writes off is a property change made through the services API
+            // on a server; the embedded engine takes it from the attachment parameters instead.
+            att->detach(&st);
+            IXpbBuilder* dpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB,
+                reinterpret_cast<const unsigned char*>(block.constData()), block.size());
+            dpb->insertInt(&st, isc_dpb_force_write, 0);
+            att = provider->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+            dpb->dispose();
+        }
+        att->detach(&st);
+    } catch (const FbException& e) {
+        provider->release();
+        fb::raise(e);
+    }
+    provider->release();
+}
+
+const QStringList& Database::procedureInputs(const QString& procedure, Transaction* tr)
+{
+    const QString key = procedure.toUpper();
+    auto it = procedureInputs_.find(key);
+    if (it != procedureInputs_.end())
+        return *it;
+    Query q(this, tr);
+    q.setSQL("SELECT RDB$PARAMETER_NAME FROM RDB$PROCEDURE_PARAMETERS "
+             "WHERE RDB$PROCEDURE_NAME = :VNAME AND RDB$PARAMETER_TYPE = 0 ORDER BY RDB$PARAMETER_NUMBER");
+    q.bind("VNAME", key);
+    q.open();
+    QStringList names;
+    for (; !q.eof(); q.next())
+        names << q.field(0).asString().trimmed();
+    return *procedureInputs_.insert(key, names);
+}
+
+void Database::remove(Transaction* t) { std::erase(transactions_, t); }
+void Database::remove(Query* q) { std::erase(queries_, q); }
+
+// ---------------------------------------------------------------------------
+
+Transaction::Transaction(Database* database)
+{
+    setDefaultDatabase(database);
+}
+
+Transaction::~Transaction()
+{
+    if (handle_) {
+        try {
+            rollback();
+        } catch (...) {
+            forget();
+        }
+    }
+    for (Query* q : queries_)
+        q->transaction_ = nullptr;
+    if (database_)
+        database_->remove(this);
+}
+
+void Transaction::setDefaultDatabase(Database* database)
+{
+    if (database_ == database)
+        return;
+    if (database_)
+        database_->remove(this);
+    database_ = database;
+    if (database_)
+        database_->add(this);
+}
+
+void Transaction::start()
+{
+    if (handle_)
+        throw DbError("La transacción ya está activa");
+    if (!database_)
+        throw DbError("Transacción sin base de datos");
+    QByteArray tpb(1, static_cast<char>(isc_tpb_version3));
+    static const QHash<QString, char> codes = {
+        {"read_committed", isc_tpb_read_committed}, {"rec_version", isc_tpb_rec_version},
+        {"no_rec_version", isc_tpb_no_rec_version}, {"wait", isc_tpb_wait},
+        {"nowait", isc_tpb_nowait},                 {"concurrency", isc_tpb_concurrency},
+        {"consistency", isc_tpb_consistency},       {"read", isc_tpb_read},
+        {"write", isc_tpb_write}};
+    for (const QString& p : params) {
+        auto it = codes.find(p.trimmed().toLower());
+        if (it == codes.end())
+            throw DbError("Parámetro de transacción desconocido: " + p);
+        tpb.append(*it);
+    }
+    try {
+        fb::Status st;
+        handle_ = database_->handle()->startTransaction(
+            &st, tpb.size(), reinterpret_cast<const unsigned char*>(tpb.constData()));
+    } catch (const FbException& e) {
+        fb::raise(e);
+    }
+}
+
+ITransaction* Transaction::handle()
+{
+    if (!handle_)
+        start();
+    return handle_;
+}
+
+void Transaction::closeCursors()
+{
+    for (Query* q : queries_)
+        q->close();
+}
+
+void Transaction::commit()
+{
+    if (!handle_)
+        throw DbError("La transacción no está activa");
+    closeCursors();
+    try {
+        fb::Status st;
+        handle_->commit(&st);
+        handle_ = nullptr;
+    } catch (const FbException& e) {
+        fb::raise(e);
+    }
+}
+
+void Transaction::commitRetaining()
+{
+    if (!handle_)
+        throw DbError("La transacción no está activa");
+    try {
+        fb::Status st;
+        handle_->commitRetaining(&st);
+    } catch (const FbException& e) {
+        fb::raise(e);
+    }
+}
+
+void Transaction::rollback()
+{
+    if (!handle_)
+        throw DbError("La transacción no está activa");
+    closeCursors();
+    try {
+        fb::Status st;
+        handle_->rollback(&st);
+        handle_ = nullptr;
+    } catch (const FbException& e) {
+        fb::raise(e);
+    }
+}
+
+void Transaction::rollbackRetaining()
+{
+    if (!handle_)
+        throw DbError("La transacción no está activa");
+    try {
+        fb::Status st;
+        handle_->rollbackRetaining(&st);
+    } catch (const FbException& e) {
+        fb::raise(e);
+    }
+}
+
+void Transaction::forget()
+{
+    if (handle_)
+        handle_->release();
+    handle_ = nullptr;
+}
+
+void Transaction::remove(Query* q) { std::erase(queries_, q); }
+
+}  // namespace db

@@ -1,0 +1,96 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+}
+
+namespace db {
+
+class Transaction;
+class Query;
+
+// One attachment to a Firebird database. A name that is a plain path is opened by the
+// embedded engine; "host:path" or "host/port:path" reaches a server.
+// Params holds the connection's parameter lines ("user_name=SYSDBA", "password=...").
+class Database {
+public:
+    Database() = default;
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString databaseName;
+    QStringList params;
+    Transaction* defaultTransaction = nullptr;
+
+    void connect();
+    void disconnect();
+    bool connected() const { return attachment_ != nullptr; }
+    Firebird::IAttachment* handle() const;
+
+    // Creates a new, empty database in dialect 3 with UTF8 as its character set.
+    static void create(const QString& name, const QString& user, const QString& password,
+                       bool forcedWrites = true);
+
+    // Input parameter names of a stored procedure, in declaration order (cached).
+    const QStringList& procedureInputs(const QString& procedure, Transaction* tr);
+
+private:
+    friend class Transaction;
+    friend class Query;
+    void add(Transaction* t) { transactions_.push_back(t); }
+    void remove(Transaction* t);
+    void add(Query* q) { queries_.push_back(q); }
+    void remove(Query* q);
+
+    Firebird::IAttachment* attachment_ = nullptr;
+    std::vector<Transaction*> transactions_;
+    std::vector<Query*> queries_;
+    QHash<QString, QStringList> procedureInputs_;
+};
+
+// A transaction on one database. Params are the transaction's parameter names
+// ("read_committed", "rec_version", "wait", "nowait", "concurrency", "read", "write", ...).
+// It starts on the first statement that needs it; committing or rolling back closes the
+// open result sets of the queries that run in it, as the retaining forms do not.
+class Transaction {
+public:
+    explicit Transaction(Database* database = nullptr);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    QStringList params;
+
+    void setDefaultDatabase(Database* database);
+    Database* defaultDatabase() const { return database_; }
+
+    void start();
+    bool inTransaction() const { return handle_ != nullptr; }
+    void commit();
+    void commitRetaining();
+    void rollback();
+    void rollbackRetaining();
+
+    // The running transaction, started when needed.
+    Firebird::ITransaction* handle();
+
+private:
+    friend class Query;
+    friend class Database;
+    void add(Query* q) { queries_.push_back(q); }
+    void remove(Query* q);
+    void closeCursors();
+    void forget();  // the attachment is gone: drop the handle without a call
+
+    Database* database_ = nullptr;
+    Firebird::ITransaction* handle_ = nullptr;
+    std::vector<Query*> queries_;
+};
+
+}  // namespace db

@@ -1,0 +1,652 @@
+#include "platform/db/Query.h"
+#include "platform/db/Database.h"
+#include "platform/db/FbClient.h"
+#include <ibase.h>
+#include <QTime>
+#include <cmath>
+#include <cstring>
+
+using namespace Firebird;
+
+namespace db {
+
+namespace {
+
+constexpr unsigned kUtf8 = 4;
+constexpr int kMaxVarchar = 32765;
+
+// The shape of one input slot of the message we send.
+struct Shape {
+    unsigned type = SQL_VARYING;
+    unsigned subType = 0;
+    unsigned length = 0;
+    unsigned charset = 0;
+    bool operator==(const Shape&) const = default;
+};
+
+struct Column {
+    unsigned type, subType, length, charset, offset, nullOffset;
+    int scale;
+};
+
+unsigned bytesPerChar(unsigned charset)
+{
+    switch (charset & 0xFF) {
+    case 4: return 4;  // UTF8
+    case 3: return 3;  // UNICODE_FSS
+    default: return 1;
+    }
+}
+
+}  // namespace
+
+struct QueryHandles {
+    IStatement* statement = nullptr;
+    unsigned kind = 0;
+    IMessageMetadata* described = nullptr;  // input metadata as the server described it
+    IMessageMetadata* input = nullptr;      // the metadata of the message we send
+    std::vector<Shape> shapes;
+    std::vector<unsigned char> inBuffer;
+    IMessageMetadata* output = nullptr;
+    std::vector<Column> columns;
+    std::vector<unsigned char> outBuffer;
+    IResultSet* cursor = nullptr;
+
+    void closeCursor()
+    {
+        if (!cursor)
+            return;
+        try {
+            fb::Status st;
+            cursor->close(&st);
+        } catch (const FbException&) {
+            cursor->release();
+        }
+        cursor = nullptr;
+    }
+
+    void release()
+    {
+        closeCursor();
+        if (input) input->release();
+        if (described) described->release();
+        if (output) output->release();
+        input = described = output = nullptr;
+        shapes.clear();
+        if (statement) {
+            try {
+                fb::Status st;
+                statement->free(&st);
+            } catch (const FbException&) {
+                statement->release();
+            }
+            statement = nullptr;
+        }
+    }
+};
+
+void parseParams(const QString& sql, QString& text, QStringList& names)
+{
+    text.clear();
+    names.clear();
+    text.reserve(sql.size());
+    const int n = sql.size();
+    auto isNameStart = [](QChar c) { return c.isLetter() || c == '_'; };
+    auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; };
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == '\'' || c == '"') {
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            text += sql.mid(i, j - i + 1);
+            i = j + 1;
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            int j = sql.indexOf('\n', i);
+            if (j < 0) j = n;
+            text += sql.mid(i, j - i);
+            i = j;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            int j = sql.indexOf("*/", i + 2);
+            j = (j < 0) ? n : j + 2;
+            text += sql.mid(i, j - i);
+            i = j;
+        } else if (c == ':' && i + 1 < n && isNameStart(sql[i + 1])) {
+            int j = i + 1;
+            while (j < n && isNameChar(sql[j])) ++j;
+            names << sql.mid(i + 1, j - i - 1).toUpper();
+            text += '?';
+            i = j;
+        } else {
+            text += c;
+            ++i;
+        }
+    }
+}
+
+Query::Query(Database* database, Transaction* transaction) : h_(std::make_unique<QueryHandles>())
+{
+    setDatabase(database);
+    setTransaction(transaction ? transaction : (database ? database->defaultTransaction : nullptr));
+}
+
+Query::~Query()
+{
+    releaseHandles();
+    setTransaction(nullptr);
+    setDatabase(nullptr);
+}
+
+void Query::setDatabase(Database* database)
+{
+    if (database_ == database)
+        return;
+    releaseHandles();
+    if (database_)
+        database_->remove(this);
+    database_ = database;
+    if (database_)
+        database_->add(this);
+}
+
+void Query::setTransaction(Transaction* transaction)
+{
+    if (transaction_ == transaction)
+        return;
+    close();
+    if (transaction_)
+        transaction_->remove(this);
+    transaction_ = transaction;
+    if (transaction_)
+        transaction_->add(this);
+}
+
+void Query::setSQL(const QString& sql)
+{
+    if (sql == sql_ && h_->statement)
+        return;
+    releaseHandles();
+    sql_ = sql;
+    QStringList occurrences;
+    if (paramCheck_)
+        parseParams(sql, preparedText_, occurrences);
+    else
+        preparedText_ = sql;
+    paramNames_.clear();
+    paramSlots_.clear();
+    for (const QString& name : occurrences) {
+        int index = paramNames_.indexOf(name);
+        if (index < 0) {
+            index = paramNames_.size();
+            paramNames_ << name;
+        }
+        paramSlots_.push_back(index);
+    }
+    values_.assign(paramNames_.size(), QVariant());
+}
+
+Query& Query::bind(const QString& name, const QVariant& value)
+{
+    const int index = paramNames_.indexOf(name.toUpper());
+    if (index < 0)
+        throw DbError("Parámetro no encontrado: " + name);
+    values_[index] = value;
+    return *this;
+}
+
+QVariant Query::param(const QString& name) const
+{
+    const int index = paramNames_.indexOf(name.toUpper());
+    return index < 0 ? QVariant() : values_[index];
+}
+
+void Query::clearParams() { values_.assign(paramNames_.size(), QVariant()); }
+
+void Query::prepare()
+{
+    if (h_->statement)
+        return;
+    if (!database_)
+        throw DbError("Consulta sin base de datos");
+    if (!transaction_)
+        throw DbError("Consulta sin transacción");
+    const QByteArray text = preparedText_.toUtf8();
+    try {
+        fb::Status st;
+        h_->statement = database_->handle()->prepare(&st, transaction_->handle(), 0, text.constData(),
+                                                     SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+        h_->kind = h_->statement->getType(&st);
+        h_->described = h_->statement->getInputMetadata(&st);
+        if (h_->described->getCount(&st) != paramSlots_.size())
+            throw DbError("El número de parámetros no coincide con la sentencia");
+        h_->output = h_->statement->getOutputMetadata(&st);
+        const unsigned count = h_->output->getCount(&st);
+        h_->columns.clear();
+        columns_.clear();
+        columnIndex_.clear();
+        for (unsigned i = 0; i < count; ++i) {
+            Column c{h_->output->getType(&st, i),    static_cast<unsigned>(h_->output->getSubType(&st, i)),
+                     h_->output->getLength(&st, i),  h_->output->getCharSet(&st, i),
+                     h_->output->getOffset(&st, i),  h_->output->getNullOffset(&st, i),
+                     h_->output->getScale(&st, i)};
+            h_->columns.push_back(c);
+            const QString alias = QString::fromUtf8(h_->output->getAlias(&st, i));
+            columns_ << alias;
+            columnIndex_.insert(alias.toUpper(), static_cast<int>(i));  // first one wins
+        }
+        h_->outBuffer.assign(h_->output->getMessageLength(&st), 0);
+    } catch (const FbException& e) {
+        h_->release();
+        fb::raise(e);
+    } catch (...) {
+        h_->release();
+        throw;
+    }
+}
+
+void Query::unprepare() { releaseHandles(); }
+
+void Query::releaseHandles()
+{
+    close();
+    h_->release();
+}
+
+namespace {
+
+// Invalid dates and times bind as null, like an unset value.
+bool isNullValue(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate: return !v.toDate().isValid();
+    case QMetaType::QTime: return !v.toTime().isValid();
+    case QMetaType::QDateTime: return !v.toDateTime().isValid();
+    default: return v.isNull();
+    }
+}
+
+Shape shapeFor(const QVariant& v, const Shape& previous, IMessageMetadata* described, unsigned slot)
+{
+    fb::Status st;
+    if (isNullValue(v)) {
+        if (previous.length)
+            return previous;
+        return Shape{described->getType(&st, slot), static_cast<unsigned>(described->getSubType(&st, slot)),
+                     described->getLength(&st, slot), described->getCharSet(&st, slot)};
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return Shape{SQL_INT64, 0, 8, 0};
+    case QMetaType::Bool:
+        if (described->getType(&st, slot) == SQL_BOOLEAN)
+            return Shape{SQL_BOOLEAN, 0, 1, 0};
+        return Shape{SQL_INT64, 0, 8, 0};
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Shape{SQL_DOUBLE, 0, 8, 0};
+    case QMetaType::QDate:
+        return Shape{SQL_TYPE_DATE, 0, 4, 0};
+    case QMetaType::QTime:
+        return Shape{SQL_TYPE_TIME, 0, 4, 0};
+    case QMetaType::QDateTime:
+        return Shape{SQL_TIMESTAMP, 0, 8, 0};
+    case QMetaType::QByteArray:
+        return Shape{SQL_BLOB, 0, 8, 0};
+    default: {
+        const int bytes = v.toString().toUtf8().size();
+        if (bytes > kMaxVarchar)
+            return Shape{SQL_BLOB, 1, 8, kUtf8};
+        unsigned length = 64;
+        while (length < static_cast<unsigned>(bytes)) length *= 2;
+        length = std::min<unsigned>(length, kMaxVarchar);
+        if (previous.type == SQL_VARYING && previous.charset == kUtf8 && previous.length >= length)
+            return previous;
+        return Shape{SQL_VARYING, 0, length, kUtf8};
+    }
+    }
+}
+
+ISC_QUAD writeBlob(IAttachment* att, ITransaction* tra, const QByteArray& bytes)
+{
+    fb::Status st;
+    ISC_QUAD id{};
+    IBlob* blob = att->createBlob(&st, tra, &id, 0, nullptr);
+    try {
+        for (int pos = 0; pos < bytes.size(); pos += 32768) {
+            const int len = std::min(32768, static_cast<int>(bytes.size()) - pos);
+            blob->putSegment(&st, len, bytes.constData() + pos);
+        }
+        blob->close(&st);
+    } catch (...) {
+        blob->release();
+        throw;
+    }
+    return id;
+}
+
+QByteArray readBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id)
+{
+    fb::Status st;
+    IBlob* blob = att->openBlob(&st, tra, &id, 0, nullptr);
+    QByteArray bytes;
+    try {
+        char chunk[32768];
+        for (;;) {
+            unsigned got = 0;
+            const int rc = blob->getSegment(&st, sizeof chunk, chunk, &got);
+            if (rc == IStatus::RESULT_NO_DATA)
+                break;
+            bytes.append(chunk, static_cast<int>(got));
+        }
+        blob->close(&st);
+    } catch (...) {
+        blob->release();
+        throw;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+void Query::execute()
+{
+    close();
+    prepare();
+    fb::Status st;
+    try {
+        IAttachment* att = database_->handle();
+        ITransaction* tra = transaction_->handle();
+        // The message shape follows the values bound, so the server converts them to the
+        // parameters' own types; it is rebuilt only when a shape changes.
+        const unsigned slotCount = static_cast<unsigned>(paramSlots_.size());
+        std::vector<Shape> shapes(slotCount);
+        for (unsigned i = 0; i < slotCount; ++i)
+            shapes[i] = shapeFor(values_[paramSlots_[i]], i < h_->shapes.size() ? h_->shapes[i] : Shape{0, 0, 0, 0},
+                                 h_->described, i);
+        if (!h_->input || shapes != h_->shapes) {
+            IMetadataBuilder* builder = h_->described->getBuilder(&st);
+            try {
+                for (unsigned i = 0; i < slotCount; ++i) {
+                    builder->setType(&st, i, shapes[i].type);
+                    builder->setSubType(&st, i, shapes[i].subType);
+                    builder->setLength(&st, i, shapes[i].length);
+                    builder->setCharSet(&st, i, shapes[i].charset);
+                    builder->setScale(&st, i, 0);
+                }
+                IMessageMetadata* meta = builder->getMetadata(&st);
+                builder->release();
+                if (h_->input) h_->input->release();
+                h_->input = meta;
+            } catch (...) {
+                builder->release();
+                throw;
+            }
+            h_->shapes = shapes;
+            h_->inBuffer.assign(h_->input->getMessageLength(&st), 0);
+        }
+        unsigned char* buf = h_->inBuffer.data();
+        IUtil* util = fb::util();
+        for (unsigned i = 0; i < slotCount; ++i) {
+            const QVariant& v = values_[paramSlots_[i]];
+            auto* isNull = reinterpret_cast<short*>(buf + h_->input->getNullOffset(&st, i));
+            unsigned char* p = buf + h_->input->getOffset(&st, i);
+            const bool null = isNullValue(v);
+            *isNull = null ? -1 : 0;
+            if (null)
+                continue;
+            switch (shapes[i].type) {
+            case SQL_INT64: {
+                const qint64 x = v.typeId() == QMetaType::Bool ? (v.toBool() ? 1 : 0) : v.toLongLong();
+                std::memcpy(p, &x, 8);
+                break;
+            }
+            case SQL_BOOLEAN:
+                *p = v.toBool() ? 1 : 0;
+                break;
+            case SQL_DOUBLE: {
+                const double x = v.toDouble();
+                std::memcpy(p, &x, 8);
+                break;
+            }
+            case SQL_TYPE_DATE: {
+                const QDate d = v.toDate();
+                const ISC_DATE x = util->encodeDate(d.year(), d.month(), d.day());
+                std::memcpy(p, &x, 4);
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                const QTime t = v.toTime();
+                const ISC_TIME x = util->encodeTime(t.hour(), t.minute(), t.second(), t.msec() * 10);
+                std::memcpy(p, &x, 4);
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                const QDateTime dt = v.toDateTime();
+                const QDate d = dt.date();
+                const QTime t = dt.time();
+                ISC_TIMESTAMP x{util->encodeDate(d.year(), d.month(), d.day()),
+                                util->encodeTime(t.hour(), t.minute(), t.second(), t.msec() * 10)};
+                std::memcpy(p, &x, 8);
+                break;
+            }
+            case SQL_BLOB: {
+                const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+                const ISC_QUAD id = writeBlob(att, tra, bytes);
+                std::memcpy(p, &id, sizeof id);
+                break;
+            }
+            default: {
+                const QByteArray bytes = v.toString().toUtf8();
+                const unsigned short len = static_cast<unsigned short>(bytes.size());
+                std::memcpy(p, &len, 2);
+                std::memcpy(p + 2, bytes.constData(), len);
+                break;
+            }
+            }
+        }
+        const bool select = h_->kind == isc_info_sql_stmt_select || h_->kind == isc_info_sql_stmt_select_for_upd;
+        if (select) {
+            h_->cursor = h_->statement->openCursor(&st, tra, h_->input, buf, h_->output, 0);
+            active_ = true;
+            exhausted_ = false;
+            fetchOne();
+        } else if (!h_->columns.empty() && !select) {
+            h_->statement->execute(&st, tra, h_->input, buf, h_->output, h_->outBuffer.data());
+            active_ = true;
+            exhausted_ = true;
+            // Fill the single row the statement returned.
+            h_->cursor = nullptr;
+            fetchOne();
+        } else {
+            h_->statement->execute(&st, tra, h_->input, buf, nullptr, nullptr);
+        }
+        rowsAffected_ = static_cast<int>(h_->statement->getAffectedRecords(&st));
+        current_ = 0;
+        eof_ = rows_.empty();
+    } catch (const FbException& e) {
+        close();
+        fb::raise(e);
+    }
+}
+
+bool Query::fetchOne()
+{
+    fb::Status st;
+    if (h_->cursor) {
+        if (h_->cursor->fetchNext(&st, h_->outBuffer.data()) != IStatus::RESULT_OK) {
+            exhausted_ = true;
+            h_->closeCursor();
+            return false;
+        }
+    } else if (!rows_.empty()) {
+        return false;
+    }
+    IUtil* util = fb::util();
+    const unsigned char* buf = h_->outBuffer.data();
+    std::vector<QVariant> row;
+    row.reserve(h_->columns.size());
+    for (const Column& c : h_->columns) {
+        if (*reinterpret_cast<const short*>(buf + c.nullOffset)) {
+            row.emplace_back();
+            continue;
+        }
+        const unsigned char* p = buf + c.offset;
+        auto scaled = [&](qint64 raw) -> QVariant {
+            if (c.scale == 0)
+                return raw;
+            return static_cast<double>(raw) / std::pow(10.0, -c.scale);
+        };
+        switch (c.type) {
+        case SQL_TEXT: {
+            const QByteArray bytes(reinterpret_cast<const char*>(p), static_cast<int>(c.length));
+            if ((c.charset & 0xFF) == 1) {
+                row.emplace_back(bytes);
+            } else {
+                const int chars = static_cast<int>(c.length / bytesPerChar(c.charset));
+                row.emplace_back(QString::fromUtf8(bytes).left(chars));
+            }
+            break;
+        }
+        case SQL_VARYING: {
+            unsigned short len;
+            std::memcpy(&len, p, 2);
+            const QByteArray bytes(reinterpret_cast<const char*>(p + 2), len);
+            if ((c.charset & 0xFF) == 1)
+                row.emplace_back(bytes);
+            else
+                row.emplace_back(QString::fromUtf8(bytes));
+            break;
+        }
+        case SQL_SHORT: { qint16 x; std::memcpy(&x, p, 2); row.push_back(c.scale ? scaled(x) : QVariant(int(x))); break; }
+        case SQL_LONG: { qint32 x; std::memcpy(&x, p, 4); row.push_back(c.scale ? scaled(x) : QVariant(int(x))); break; }
+        case SQL_INT64: { qint64 x; std::memcpy(&x, p, 8); row.push_back(scaled(x)); break; }
+        case SQL_FLOAT: { float x; std::memcpy(&x, p, 4); row.emplace_back(static_cast<double>(x)); break; }
+        case SQL_DOUBLE: { double x; std::memcpy(&x, p, 8); row.emplace_back(x); break; }
+        case SQL_BOOLEAN: row.emplace_back(*p != 0); break;
+        case SQL_TYPE_DATE: {
+            ISC_DATE x; std::memcpy(&x, p, 4);
+            unsigned y, m, d; util->decodeDate(x, &y, &m, &d);
+            row.emplace_back(QDate(int(y), int(m), int(d)));
+            break;
+        }
+        case SQL_TYPE_TIME: {
+            ISC_TIME x; std::memcpy(&x, p, 4);
+            unsigned h, mi, s, f; util->decodeTime(x, &h, &mi, &s, &f);
+            row.emplace_back(QTime(int(h), int(mi), int(s), int(f / 10)));
+            break;
+        }
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP x; std::memcpy(&x, p, 8);
+            unsigned y, m, d, h, mi, s, f;
+            util->decodeDate(x.timestamp_date, &y, &m, &d);
+            util->decodeTime(x.timestamp_time, &h, &mi, &s, &f);
+            row.emplace_back(QDateTime(QDate(int(y), int(m), int(d)), QTime(int(h), int(mi), int(s), int(f / 10))));
+            break;
+        }
+        case SQL_BLOB: {
+            ISC_QUAD id; std::memcpy(&id, p, sizeof id);
+            const QByteArray bytes = readBlob(database_->handle(), transaction_->handle(), id);
+            if (c.subType == 1)
+                row.emplace_back(QString::fromUtf8(bytes));
+            else
+                row.emplace_back(bytes);
+            break;
+        }
+        default:
+            row.emplace_back();
+        }
+    }
+    rows_.push_back(std::move(row));
+    return true;
+}
+
+void Query::open() { execute(); }
+
+void Query::exec() { execute(); }
+
+void Query::close()
+{
+    h_->closeCursor();
+    rows_.clear();
+    active_ = false;
+    eof_ = true;
+    exhausted_ = true;
+    current_ = 0;
+}
+
+void Query::next()
+{
+    if (eof_)
+        return;
+    if (current_ + 1 < static_cast<int>(rows_.size())) {
+        ++current_;
+        return;
+    }
+    if (!exhausted_) {
+        try {
+            if (fetchOne()) {
+                ++current_;
+                return;
+            }
+        } catch (const FbException& e) {
+            fb::raise(e);
+        }
+    }
+    eof_ = true;
+}
+
+void Query::first()
+{
+    current_ = 0;
+    eof_ = rows_.empty();
+}
+
+void Query::last()
+{
+    try {
+        while (!exhausted_ && fetchOne()) {}
+    } catch (const FbException& e) {
+        fb::raise(e);
+    }
+    current_ = rows_.empty() ? 0 : static_cast<int>(rows_.size()) - 1;
+    eof_ = rows_.empty();
+}
+
+const std::vector<QVariant>& Query::currentRow() const
+{
+    static const std::vector<QVariant> none;
+    if (rows_.empty())
+        return none;
+    return rows_[current_];
+}
+
+Field Query::field(int index) const
+{
+    if (index < 0 || index >= columns_.size())
+        throw DbError(QString("Campo fuera de rango: %1").arg(index));
+    const auto& row = currentRow();
+    return Field(columns_[index], row.empty() ? QVariant() : row[index]);
+}
+
+Field Query::field(const QString& name) const
+{
+    auto it = columnIndex_.find(name.toUpper());
+    if (it == columnIndex_.end())
+        throw DbError("Campo no encontrado: " + name);
+    return field(*it);
+}
+
+}  // namespace db

@@ -1,0 +1,101 @@
+#pragma once
+#include "platform/db/Field.h"
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+class Database;
+class Transaction;
+struct QueryHandles;
+
+// A statement bound to a database and a transaction: named parameters ":VNAME" (one name may
+// stand several times), reading rows and fields by name, executing. The rows read are kept,
+// so the query can go back to its first row or on to its last one.
+class Query {
+public:
+    explicit Query(Database* database = nullptr, Transaction* transaction = nullptr);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    void setDatabase(Database* database);
+    void setTransaction(Transaction* transaction);
+    Database* database() const { return database_; }
+    Transaction* transaction() const { return transaction_; }
+
+    // Off, the text is sent as written (":" is not a parameter mark), as PSQL blocks need.
+    void setParamCheck(bool on) { paramCheck_ = on; }
+    void setSQL(const QString& sql);
+    const QString& sql() const { return sql_; }
+
+    // Binds a value: text, whole numbers, doubles, bool, QDate, QDateTime, QTime,
+    // QByteArray (binary blob); a null QVariant binds null. Names ignore case.
+    Query& bind(const QString& name, const QVariant& value);
+    Query& bindNull(const QString& name) { return bind(name, QVariant()); }
+    QVariant param(const QString& name) const;
+    const QStringList& paramNames() const { return paramNames_; }
+    void clearParams();
+
+    void prepare();
+    void unprepare();
+
+    // Runs a SELECT (or a selectable procedure) and stands on its first row.
+    void open();
+    // Runs any statement; one that returns a single row (EXECUTE PROCEDURE, RETURNING)
+    // leaves it readable as the current row.
+    void exec();
+    void close();
+    int rowsAffected() const { return rowsAffected_; }
+
+    bool active() const { return active_; }
+    bool eof() const { return eof_; }
+    bool isEmpty() const { return rows_.empty(); }
+    void next();
+    void first();
+    void last();
+    // Rows read so far (all of them after last()).
+    int recordCount() const { return static_cast<int>(rows_.size()); }
+
+    int fieldCount() const { return static_cast<int>(columns_.size()); }
+    const QString& fieldName(int index) const { return columns_.at(index); }
+    Field field(int index) const;
+    Field field(const QString& name) const;  // raises when the column does not exist
+    bool hasField(const QString& name) const { return columnIndex_.contains(name.toUpper()); }
+
+private:
+    friend class Database;
+    friend class Transaction;
+    void releaseHandles();
+    bool fetchOne();
+    void execute();
+    const std::vector<QVariant>& currentRow() const;
+
+    Database* database_ = nullptr;
+    Transaction* transaction_ = nullptr;
+    QString sql_;
+    bool paramCheck_ = true;
+    QString preparedText_;
+    QStringList paramNames_;      // distinct names, upper case, first-seen order
+    std::vector<int> paramSlots_; // for each "?" of the prepared text, its index in paramNames_
+    std::vector<QVariant> values_;
+    std::unique_ptr<QueryHandles> h_;
+    QStringList columns_;
+    QHash<QString, int> columnIndex_;
+    std::vector<std::vector<QVariant>> rows_;
+    int current_ = 0;
+    bool active_ = false;
+    bool eof_ = true;
+    bool exhausted_ = true;
+    int rowsAffected_ = 0;
+};
+
+// Splits a statement's text into the text sent to the server ("?" for each ":NAME") and
+// the names in order of appearance. Literals, quoted names and comments are left alone.
+void parseParams(const QString& sql, QString& text, QStringList& names);
+
+}  // namespace db

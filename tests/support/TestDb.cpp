@@ -1,0 +1,52 @@
+#include "support/TestDb.h"
+#include "core/DbSchema.h"
+#include "core/DbScripts.h"
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <memory>
+
+namespace {
+
+QString templatePath()
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const DbScript& s : embeddedDbScripts()) {
+        hash.addData(QByteArray(s.name));
+        hash.addData(QByteArray(s.text));
+    }
+    const QString dir = QStringLiteral(TRESOLAN_TEST_CACHE);
+    QDir().mkpath(dir);
+    const QString path = dir + "/template-" + QString::fromLatin1(hash.result().toHex().left(16)) + ".fdb";
+    if (!QFile::exists(path)) {
+        // Built under a name of its own and renamed, so suites running side by side never
+        // copy a half-made file.
+        const QString building = path + "." + QUuid::createUuid().toString(QUuid::Id128) + ".tmp";
+        DbSchema::createCompanyDatabase(building, "masterkey", true, false);
+        if (!QFile::rename(building, path))
+            QFile::remove(building);
+    }
+    return path;
+}
+
+}  // namespace
+
+QString TestDb::runDir()
+{
+    static std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/tresolan-test-XXXXXX");
+    return dir->path();
+}
+
+QString TestDb::freshCopy(const QString& name)
+{
+    static const QString source = templatePath();
+    static int counter = 0;
+    const QString path = runDir() + "/" + name + "-" + QString::number(++counter) + ".fdb";
+    QFile::remove(path);
+    if (!QFile::copy(source, path))
+        throw std::runtime_error("no se pudo copiar la base de prueba");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
