@@ -109,7 +109,8 @@ CREATE TABLE DET_INV_PEPS (
     ID_PEPS_ORIGEN  BIGINT,
     CONSTRAINT CK_DET_INV_PEPS_SAL CHECK (CANTIDAD_SAL >= 0 AND CANTIDAD_SAL <= CANTIDAD_ENT)
 );
-CREATE INDEX IX_DET_INV_PEPS_ABIERTA ON DET_INV_PEPS (CIA, ALMACEN, PRODUCTO, ABIERTA);
+-- Serves the oldest-open-layer lookups in order, without a sort.
+CREATE INDEX IX_DET_INV_PEPS_ABIERTA ON DET_INV_PEPS (CIA, ALMACEN, PRODUCTO, ABIERTA, FECHA_FAC, ID_PEPS);
 
 -- What each exit took from the layers, so a cancellation or return can give back exactly that.
 -- ID_PEPS is null for a shortfall: quantity taken while no layer was open (stock went
@@ -343,14 +344,20 @@ BEGIN
 END^
 
 -- Takes a quantity from the oldest open layers and records each piece taken; what no layer
--- covers is recorded as a shortfall (ID_PEPS null). Returns the pieces, the shortfall last.
+-- covers is recorded as a shortfall (ID_PEPS null). With DESTINO (a transfer) every piece opens
+-- a layer there with its cost and entry date; the shortfall's piece at the last known cost.
 CREATE PROCEDURE PEPS_SALIDA (CIA INTEGER, ALMACEN VARCHAR(10), PRODUCTO VARCHAR(30),
                               FECHA TIMESTAMP, CANTIDAD NUMERIC(18,3), TIPO_MOV SMALLINT,
-                              VALE VARCHAR(30), CTRL INTEGER)
-RETURNS (ID_PEPS BIGINT, TOMA NUMERIC(18,3), PRECIO NUMERIC(18,4), FECHA_FAC TIMESTAMP,
-         FACTURA VARCHAR(30), CTRL_FAC INTEGER, PROVEEDOR VARCHAR(20)) AS
+                              VALE VARCHAR(30), CTRL INTEGER, DESTINO VARCHAR(10)) AS
 DECLARE RESTO NUMERIC(18,3);
 DECLARE ABIERTO NUMERIC(18,3);
+DECLARE ID_PEPS BIGINT;
+DECLARE TOMA NUMERIC(18,3);
+DECLARE PRECIO NUMERIC(18,4);
+DECLARE FECHA_FAC TIMESTAMP;
+DECLARE FACTURA VARCHAR(30);
+DECLARE CTRL_FAC INTEGER;
+DECLARE PROVEEDOR VARCHAR(20);
 BEGIN
     RESTO = CANTIDAD;
     WHILE (RESTO > 0) DO
@@ -369,8 +376,10 @@ BEGIN
         INSERT INTO DET_INV_PEPS_SAL (CIA, ALMACEN, PRODUCTO, ID_PEPS, CANTIDAD, PRECIO_COMPRA,
                                       TIPO_MOV, VALE, CTRL, FECHA)
         VALUES (:CIA, :ALMACEN, :PRODUCTO, :ID_PEPS, :TOMA, :PRECIO, :TIPO_MOV, :VALE, :CTRL, :FECHA);
+        IF (DESTINO IS NOT NULL) THEN
+            EXECUTE PROCEDURE PEPS_ENTRADA :CIA, :DESTINO, :PRODUCTO, :FECHA_FAC, :TOMA, :PRECIO,
+                                           :FACTURA, :CTRL_FAC, :PROVEEDOR, 3, :ID_PEPS;
         RESTO = RESTO - TOMA;
-        SUSPEND;
     END
     IF (RESTO > 0) THEN
     BEGIN
@@ -378,13 +387,9 @@ BEGIN
         INSERT INTO DET_INV_PEPS_SAL (CIA, ALMACEN, PRODUCTO, ID_PEPS, CANTIDAD, PRECIO_COMPRA,
                                       TIPO_MOV, VALE, CTRL, FECHA)
         VALUES (:CIA, :ALMACEN, :PRODUCTO, NULL, :RESTO, :PRECIO, :TIPO_MOV, :VALE, :CTRL, :FECHA);
-        ID_PEPS = NULL;
-        TOMA = RESTO;
-        FECHA_FAC = FECHA;
-        FACTURA = VALE;
-        CTRL_FAC = CTRL;
-        PROVEEDOR = NULL;
-        SUSPEND;
+        IF (DESTINO IS NOT NULL) THEN
+            EXECUTE PROCEDURE PEPS_ENTRADA :CIA, :DESTINO, :PRODUCTO, :FECHA, :RESTO, :PRECIO,
+                                           :VALE, :CTRL, NULL, 3, NULL;
     END
 END^
 
@@ -460,7 +465,7 @@ END^
 --   21, 22, 24 and 23 without a transfer pair: exit, first in first out;
 --   5, 7, 8: cancellation or return of document PK_VALE; an empty product gives back the
 --           whole document.
--- Afterwards the committed stock changes of the product are folded into its balance.
+-- Afterwards the committed stock changes of the product may be folded into its balance.
 CREATE PROCEDURE MAN_INV_PEPS (
     FECHA TIMESTAMP, VCIA INTEGER, PK_ALMACEN VARCHAR(10), PK_MATERIAL VARCHAR(30),
     PK_ALM_MOV VARCHAR(10), C_TIPO_MOV INTEGER, PK_VALE VARCHAR(30), C_CAN DOUBLE PRECISION,
@@ -470,13 +475,6 @@ DECLARE PRODUCTO VARCHAR(30);
 DECLARE CANTIDAD NUMERIC(18,3);
 DECLARE ORIGEN VARCHAR(10);
 DECLARE DESTINO VARCHAR(10);
-DECLARE ID_PEPS BIGINT;
-DECLARE TOMA NUMERIC(18,3);
-DECLARE PRECIO NUMERIC(18,4);
-DECLARE FECHA_FAC TIMESTAMP;
-DECLARE FACTURA VARCHAR(30);
-DECLARE CTRL_FAC INTEGER;
-DECLARE PROVEEDOR VARCHAR(20);
 BEGIN
     IF (FECHA IS NULL) THEN
         EXCEPTION E_INVENTARIO 'PEPS: movimiento sin fecha';
@@ -507,29 +505,23 @@ BEGIN
     BEGIN
         IF (NOT EXISTS (SELECT 1 FROM ALMACEN A WHERE A.CIA = :VCIA AND A.CLAVE = :DESTINO)) THEN
             EXCEPTION E_INVENTARIO 'PEPS: no existe el almacen: ' || DESTINO;
-        FOR SELECT ID_PEPS, TOMA, PRECIO, FECHA_FAC, FACTURA, CTRL_FAC, PROVEEDOR
-            FROM PEPS_SALIDA(:VCIA, :ORIGEN, :PRODUCTO, :FECHA, :CANTIDAD, 23, :PK_VALE, :VCTRL_IN)
-            INTO :ID_PEPS, :TOMA, :PRECIO, :FECHA_FAC, :FACTURA, :CTRL_FAC, :PROVEEDOR DO
-            EXECUTE PROCEDURE PEPS_ENTRADA :VCIA, :DESTINO, :PRODUCTO, :FECHA_FAC, :TOMA, :PRECIO,
-                                           :FACTURA, :CTRL_FAC, :PROVEEDOR, 3, :ID_PEPS;
+        EXECUTE PROCEDURE PEPS_SALIDA :VCIA, :ORIGEN, :PRODUCTO, :FECHA, :CANTIDAD, 23, :PK_VALE,
+                                      :VCTRL_IN, :DESTINO;
     END
     ELSE IF (C_TIPO_MOV < 20) THEN
         EXECUTE PROCEDURE PEPS_ENTRADA :VCIA, :PK_ALMACEN, :PRODUCTO, :FECHA, :CANTIDAD,
                                        IIF(:VP_COMPRA_IN > 0, :VP_COMPRA_IN, NULL),
                                        :PK_VALE, :VCTRL_IN, :VPROV_IN, :C_TIPO_MOV, NULL;
     ELSE
-        FOR SELECT ID_PEPS FROM PEPS_SALIDA(:VCIA, :PK_ALMACEN, :PRODUCTO, :FECHA, :CANTIDAD,
-                                            :C_TIPO_MOV, :PK_VALE, :VCTRL_IN)
-            INTO :ID_PEPS DO
-        BEGIN
-        END
+        EXECUTE PROCEDURE PEPS_SALIDA :VCIA, :PK_ALMACEN, :PRODUCTO, :FECHA, :CANTIDAD, :C_TIPO_MOV,
+                                      :PK_VALE, :VCTRL_IN, NULL;
 
-    -- Folding the stock changes is housekeeping: a conflict with another workstation folding
-    -- the same product leaves it for the next posting.
+    -- Folding the stock changes is housekeeping, done once a product has gathered a few of
+    -- them; a conflict with another workstation folding the same product leaves it for later.
+    IF ((SELECT COUNT(*) FROM (SELECT FIRST 16 1 X FROM EXISTENCIA_MOV
+                              WHERE CIA = :VCIA AND ALMACEN = :PK_ALMACEN AND MATERIAL = :PRODUCTO)) = 16) THEN
     BEGIN
         EXECUTE PROCEDURE SP_CONSOLIDA_EXISTENCIA :VCIA, :PK_ALMACEN, :PRODUCTO;
-        IF (DESTINO IS NOT NULL AND C_TIPO_MOV IN (3, 23)) THEN
-            EXECUTE PROCEDURE SP_CONSOLIDA_EXISTENCIA :VCIA, :DESTINO, :PRODUCTO;
         WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict DO
         BEGIN
         END

@@ -4,6 +4,8 @@
 #include "inventory/StockRounding.h"
 #include "platform/AppError.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/db/StoredProc.h"
 #include <QSysInfo>
 
 namespace {
@@ -78,11 +80,11 @@ TINV_PEPS::TINV_PEPS(const QString& NAME, const QString& PARAM1, const QString& 
 
 TINV_PEPS::TINV_PEPS(TCON_DB* VCONN_) : CONN(VCONN_) {}
 
-TINV_PEPS::~TINV_PEPS() { proc_.reset(); }
+TINV_PEPS::~TINV_PEPS() { call_.reset(); }
 
 void TINV_PEPS::FREE_OBJ()
 {
-    proc_.reset();
+    call_.reset();
     if (CONN)
         TCON_DB::CLOSE_CONN(CONN);
 }
@@ -91,7 +93,7 @@ void TINV_PEPS::postRow(const TOBJ_INV_PEPS& row)
 {
     if (!row.FECHA.isValid())
         throw AppError("Fecha no valida en el movimiento PEPS");
-    proc_->bind("FECHA", row.FECHA)
+    call_->bind("FECHA", row.FECHA)
         .bind("VCIA", row.VCIA)
         .bind("PK_ALMACEN", row.PK_ALMACEN)
         .bind("PK_MATERIAL", row.PK_MATERIAL)
@@ -110,7 +112,7 @@ void TINV_PEPS::postRow(const TOBJ_INV_PEPS& row)
     // the layers as the first left them.
     for (int attempt = 1;; ++attempt) {
         try {
-            proc_->execProc();
+            call_->exec();
             return;
         } catch (const db::DbError& e) {
             if (!isUpdateConflict(e) || attempt == kConflictRetries)
@@ -129,8 +131,12 @@ QString TINV_PEPS::INSERT_PEPS(const TLIST_INV_PEPS& MOV_PEPS_LIST)
     try {
         if (!CONN || !CONN->DB_)
             throw AppError("Conexion PEPS cerrada");
-        if (!proc_ || proc_->query().database() != CONN->DB_.get())
-            proc_ = std::make_unique<db::StoredProc>(CONN->DB_.get(), CONN->DBT_.get(), "MAN_INV_PEPS");
+        if (!call_ || call_->database() != CONN->DB_.get() || call_->transaction() != CONN->DBT_.get()) {
+            call_ = std::make_unique<db::Query>(CONN->DB_.get(), CONN->DBT_.get());
+            call_->setSQL("EXECUTE PROCEDURE MAN_INV_PEPS (:FECHA, :VCIA, :PK_ALMACEN, :PK_MATERIAL, :PK_ALM_MOV, "
+                          ":C_TIPO_MOV, :PK_VALE, :C_CAN, :C_VCO, :C_VCD, :VP_VENTA_IN, :VP_COMPRA_IN, :VCTRL_IN, "
+                          ":VPROV_IN)");
+        }
         execSql(CONN, "SAVEPOINT INV_PEPS");
         savepoint = true;
         for (const TOBJ_INV_PEPS& row : MOV_PEPS_LIST) {
@@ -160,7 +166,7 @@ QString TINV_PEPS::EXEC_INVPEPS(const TLIST_INV_PEPS& LIST_MAT_PEPS)
     try {
         result = INSERT_PEPS(LIST_MAT_PEPS);
         if (result.isEmpty()) {
-            proc_.reset();
+            call_.reset();
             TCON_DB::COMMIT(CONN, true);
         } else {
             TCON_DB::ROLLBACK(CONN);

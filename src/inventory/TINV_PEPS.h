@@ -6,7 +6,7 @@
 #include <memory>
 
 class TCON_DB;
-namespace db { class StoredProc; }
+namespace db { class Query; }
 
 // One first-in-first-out layer posting row: one stock movement described for the layers.
 class TOBJ_INV_PEPS {
@@ -74,5 +74,5 @@ private:
     void postRow(const TOBJ_INV_PEPS& row);
 
     std::unique_ptr<TCON_DB> own_;
-    std::unique_ptr<db::StoredProc> proc_;
+    std::unique_ptr<db::Query> call_;  // MAN_INV_PEPS, kept prepared
 };

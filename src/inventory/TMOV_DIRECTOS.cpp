@@ -1,7 +1,7 @@
 #include "inventory/TMOV_DIRECTOS.h"
 #include "inventory/StockRounding.h"
 #include "platform/AppError.h"
-#include "platform/db/StoredProc.h"
+#include "platform/db/Query.h"
 
 TMOV_DIRECTOS::TMOV_DIRECTOS() = default;
 TMOV_DIRECTOS::~TMOV_DIRECTOS() = default;
@@ -19,8 +19,12 @@ double TMOV_DIRECTOS::unitPrice(double amount, double baseQuantity)
 void TMOV_DIRECTOS::INS_ALMACEN(db::Database* DB, db::Transaction* TR)
 {
     try {
-        if (!proc_ || proc_->query().database() != DB || proc_->query().transaction() != TR)
-            proc_ = std::make_unique<db::StoredProc>(DB, TR, "INS_MOVALM2");
+        if (!call_ || call_->database() != DB || call_->transaction() != TR) {
+            call_ = std::make_unique<db::Query>(DB, TR);
+            call_->setSQL("EXECUTE PROCEDURE INS_MOVALM2 (:CIA, :ALMACEN, :MATERIAL, :FECHA, :VCTRL, :STATUS, "
+                          ":CANTIDAD, :ORDEN, :OBSERV, :VALE, :VCAM_OR, :VCAM_DEST, :VUNI, :VALM_MOV, :VP_COMPRA, "
+                          ":VP_VENTA, :VPROV, :VCVE_UNIDAD, :VFACTURA)");
+        }
         ++CONT;
         const QString key = VMAT.trimmed();
         EXISTE = MAPA.contains(key);
@@ -33,7 +37,7 @@ void TMOV_DIRECTOS::INS_ALMACEN(db::Database* DB, db::Transaction* TR)
         if (!VFECHA.isValid())
             throw AppError("Fecha del movimiento no valida");
 
-        proc_->bind("CIA", int(VCIA))
+        call_->bind("CIA", int(VCIA))
             .bind("ALMACEN", VALMACEN)
             .bind("MATERIAL", VMAT)
             .bind("FECHA", VFECHA)
@@ -52,7 +56,7 @@ void TMOV_DIRECTOS::INS_ALMACEN(db::Database* DB, db::Transaction* TR)
             .bind("VPROV", VPROVEEDOR)
             .bind("VCVE_UNIDAD", int(VCVE_UNIDAD))
             .bind("VFACTURA", VFACTURA);
-        proc_->execProc();
+        call_->exec();
         VNEW_FECHA = VFECHA;
     } catch (const std::exception& e) {
         throw AppError(" TMOV_ALMACEN.INS_ALMACEN: Error en proceso inventarios " + errorText(e));

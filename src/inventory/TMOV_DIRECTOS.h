@@ -7,7 +7,7 @@
 namespace db {
 class Database;
 class Transaction;
-class StoredProc;
+class Query;
 }
 
 // The stock-movement poster: the caller fills the record field by field and INS_ALMACEN posts
@@ -54,5 +54,5 @@ public:
     static double unitPrice(double amount, double baseQuantity);
 
 private:
-    std::unique_ptr<db::StoredProc> proc_;  // kept prepared while the caller's connection lasts
+    std::unique_ptr<db::Query> call_;  // INS_MOVALM2, kept prepared while the caller's connection lasts
 };
