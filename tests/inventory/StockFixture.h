@@ -5,7 +5,11 @@
 #include <QDateTime>
 #include <QString>
 #include <memory>
+#include <ostream>
 #include <vector>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // A fresh company database with a second warehouse, and short ways to post and read stock.
 class StockFixture {

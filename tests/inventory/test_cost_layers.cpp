@@ -3,6 +3,7 @@
 #include "support/TestDb.h"
 #include <QThread>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -228,7 +229,7 @@ TEST(CostLayers, ConcurrentExitsOfOneProductAllTakeTheirLayers)
               "");
     auto worker = [&f](int id) {
         QStringList errors;
-        for (int i = 0; i < 15; ++i) {
+        for (int i = 0; i < 10; ++i) {
             const QString vale = QString("%1-%2").arg(id).arg(i);
             auto conn = f.connect();
             StockFixture::post(*conn, {.status = 21, .cantidad = 3, .vale = vale});
@@ -243,8 +244,20 @@ TEST(CostLayers, ConcurrentExitsOfOneProductAllTakeTheirLayers)
     auto b = std::async(std::launch::async, worker, 2);
     EXPECT_EQ(a.get(), QStringList());
     EXPECT_EQ(b.get(), QStringList());
-    EXPECT_DOUBLE_EQ(f.stock("ALM1", "P1").final, 110);
-    expectLayers(f.openLayers("ALM1", "P1"), {{10, 1}, {100, 2}});
+    EXPECT_DOUBLE_EQ(f.stock("ALM1", "P1").final, 140);
+    expectLayers(f.openLayers("ALM1", "P1"), {{40, 1}, {100, 2}});
+
+    // A sure overlap: the second poster waits on the first one's layer and, once the first
+    // commits, meets an update conflict, which it survives by posting again.
+    TINV_PEPS first(f.path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    ASSERT_EQ(first.INSERT_PEPS({StockFixture::layerRow("ALM1", "P1", 21, 4, 0, "X1")}), "");
+    auto second = std::async(std::launch::async, [&f] {
+        return f.postLayers({StockFixture::layerRow("ALM1", "P1", 21, 4, 0, "X2")});
+    });
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    TCON_DB::COMMIT(first.CONN, true);
+    EXPECT_EQ(second.get(), "");
+    expectLayers(f.openLayers("ALM1", "P1"), {{32, 1}, {100, 2}});
     EXPECT_EQ(logCount(f, "INV PEPS"), 0);
 }
 
