@@ -2,6 +2,7 @@
 // same rows written by plain INSERT statements, each in a fresh database made the same way.
 #include "core/DbSchema.h"
 #include "core/TCON_DB.h"
+#include "inventory/MovementCodes.h"
 #include "inventory/TINV_PEPS.h"
 #include "inventory/TMOV_DIRECTOS.h"
 #include <QCoreApplication>
@@ -70,7 +71,7 @@ qint64 postThroughPoster(const QString& path)
             mov.VALMACEN = "ALM1";
             mov.VMAT = line.product;
             mov.VFECHA = now;
-            mov.VSTATUS = line.entry ? 6 : 21;
+            mov.VSTATUS = line.entry ? MovCode::ENTRADA_FACTURA : MovCode::SALIDA_VENTA;
             mov.VCANTIDAD = line.quantity;
             mov.VFAC_CONV = 1;
             mov.VP_COMPRA = line.amount;
@@ -127,7 +128,7 @@ qint64 postPlainInserts(const QString& path)
         for (int l = 0; l < kLines; ++l) {
             const Line line = lineOf(d, l);
             movalm.bind("VCIA", 1).bind("VALM", "ALM1").bind("VMAT", line.product).bind("VFECHA", now)
-                .bind("VSTATUS", line.entry ? 6 : 21).bind("VCANT", line.quantity).bind("VORDEN", 0)
+                .bind("VSTATUS", line.entry ? MovCode::ENTRADA_FACTURA : MovCode::SALIDA_VENTA).bind("VCANT", line.quantity).bind("VORDEN", 0)
                 .bind("VOBS", line.entry ? "ENTRADA X FACTURA" : "SALIDA X VENTA").bind("VVALE", line.vale)
                 .bind("VCAM_OR", "0").bind("VCAM_DEST", "0").bind("VUNI", 0).bind("VALM_MOV", "ALM1")
                 .bind("VCTRL", line.ctrl).bind("VCVE_UNIDAD", 0).bind("VPC", line.amount / line.quantity)
@@ -140,7 +141,7 @@ qint64 postPlainInserts(const QString& path)
             db::Query& q = line.entry ? layer : taken;
             q.bind("VCIA", 1).bind("VALM", "ALM1").bind("VMAT", line.product).bind("VFECHA", now)
                 .bind("VVALE", line.vale).bind("VCTRL", line.ctrl).bind("VCANT", line.quantity)
-                .bind("VTIPO", line.entry ? 6 : 21).bind("VPC", line.amount / line.quantity);
+                .bind("VTIPO", line.entry ? MovCode::ENTRADA_FACTURA : MovCode::SALIDA_VENTA).bind("VPC", line.amount / line.quantity);
             if (line.entry)
                 q.bind("VPROV", "");
             q.exec();

@@ -394,15 +394,15 @@ BEGIN
 END^
 
 -- Gives back what one document's exits took in a warehouse, newest piece first: everything
--- (PRODUCTO null: the whole document) or up to CANTIDAD of one product. A piece tied to a layer
--- returns to that layer; a shortfall piece simply shrinks. The document is VALE itself, or, for
--- sales (code 21), the ticket or invoice folio that the sale's ledger rows carry in ORDEN while
--- their VALE holds the exit folio the layers were posted with. A quantity beyond what the
--- document took opens a layer at the product's last cost, since the stock received it anyway.
+-- (PRODUCTO null: the whole document) or up to CANTIDAD of one product (of one line when CTRL is
+-- given). A piece tied to a layer returns to that layer; a shortfall piece simply shrinks. The
+-- document is VALE itself and, when FOLIO is given, the sales (code 21) whose ledger rows carry
+-- that ticket or invoice folio in ORDEN, their VALE holding the exit folio the layers were
+-- posted with. A quantity beyond what the document took opens a layer at the product's last
+-- cost, since the stock received it anyway.
 CREATE PROCEDURE PEPS_RESTAURA (CIA INTEGER, ALMACEN VARCHAR(10), PRODUCTO VARCHAR(30),
-                                VALE VARCHAR(30), CANTIDAD NUMERIC(18,3), FECHA TIMESTAMP,
-                                TIPO_MOV SMALLINT) AS
-DECLARE FOLIO BIGINT;
+                                VALE VARCHAR(30), FOLIO BIGINT, CTRL INTEGER,
+                                CANTIDAD NUMERIC(18,3), FECHA TIMESTAMP, TIPO_MOV SMALLINT) AS
 DECLARE DOC VARCHAR(30);
 DECLARE RESTO NUMERIC(18,3);
 DECLARE ID_SAL BIGINT;
@@ -412,8 +412,6 @@ DECLARE PENDIENTE NUMERIC(18,3);
 DECLARE TOMA NUMERIC(18,3);
 BEGIN
     RESTO = CANTIDAD;
-    IF (VALE SIMILAR TO '[0-9]{1,18}') THEN
-        FOLIO = CAST(VALE AS BIGINT);
     FOR SELECT D.DOC FROM (
             SELECT CAST(:VALE AS VARCHAR(30)) DOC FROM RDB$DATABASE
             UNION
@@ -429,6 +427,7 @@ BEGIN
             FROM DET_INV_PEPS_SAL S
             WHERE S.CIA = :CIA AND S.ALMACEN = :ALMACEN AND S.VALE = :DOC AND S.TIPO_MOV > 20
               AND S.CANTIDAD > S.CANTIDAD_DEV AND (:PRODUCTO IS NULL OR S.PRODUCTO = :PRODUCTO)
+              AND (:CTRL IS NULL OR S.CTRL = :CTRL)
             ORDER BY S.ID_SAL DESC INTO :ID_SAL, :ID_PEPS, :PROD, :PENDIENTE;
             IF (ID_SAL IS NULL) THEN
                 LEAVE;
@@ -473,6 +472,7 @@ CREATE PROCEDURE MAN_INV_PEPS (
     VP_COMPRA_IN DOUBLE PRECISION, VCTRL_IN INTEGER, VPROV_IN VARCHAR(20)) AS
 DECLARE PRODUCTO VARCHAR(30);
 DECLARE CANTIDAD NUMERIC(18,3);
+DECLARE FOLIO BIGINT;
 DECLARE ORIGEN VARCHAR(10);
 DECLARE DESTINO VARCHAR(10);
 BEGIN
@@ -489,11 +489,14 @@ BEGIN
 
     IF (C_TIPO_MOV IN (5, 7, 8)) THEN
     BEGIN
+        IF (PK_VALE SIMILAR TO '[0-9]{1,18}') THEN
+            FOLIO = CAST(PK_VALE AS BIGINT);
         IF (PRODUCTO = '') THEN
-            EXECUTE PROCEDURE PEPS_RESTAURA :VCIA, :PK_ALMACEN, NULL, :PK_VALE, NULL, :FECHA, :C_TIPO_MOV;
-        ELSE
-            EXECUTE PROCEDURE PEPS_RESTAURA :VCIA, :PK_ALMACEN, :PRODUCTO, :PK_VALE, :CANTIDAD, :FECHA,
+            EXECUTE PROCEDURE PEPS_RESTAURA :VCIA, :PK_ALMACEN, NULL, :PK_VALE, :FOLIO, NULL, NULL, :FECHA,
                                             :C_TIPO_MOV;
+        ELSE
+            EXECUTE PROCEDURE PEPS_RESTAURA :VCIA, :PK_ALMACEN, :PRODUCTO, :PK_VALE, :FOLIO, NULL, :CANTIDAD,
+                                            :FECHA, :C_TIPO_MOV;
         EXIT;
     END
 
@@ -526,6 +529,19 @@ BEGIN
         BEGIN
         END
     END
+END^
+
+-- A customer return: gives back to the layers up to CANTIDAD_A_DEV (base units) of what line
+-- CTRL_VTA of exit folio VALE took of the product.
+CREATE PROCEDURE SP_DEVOLUCION_PEPS (CIA INTEGER, ALMACEN VARCHAR(10), INMATERIAL VARCHAR(30),
+                                     VALE VARCHAR(30), CTRL_VTA INTEGER,
+                                     CANTIDAD_A_DEV DOUBLE PRECISION) AS
+BEGIN
+    IF (TRIM(COALESCE(INMATERIAL, '')) = '') THEN
+        EXCEPTION E_INVENTARIO 'PEPS: movimiento sin producto';
+    IF (CANTIDAD_A_DEV > 0) THEN
+        EXECUTE PROCEDURE PEPS_RESTAURA :CIA, :ALMACEN, TRIM(:INMATERIAL), :VALE, NULL, :CTRL_VTA,
+                                        :CANTIDAD_A_DEV, CURRENT_TIMESTAMP, 8;
 END^
 
 -- Records a product's unit purchase price (per base unit) in the price history.

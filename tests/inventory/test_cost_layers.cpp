@@ -303,3 +303,26 @@ TEST(PurchasePrices, InvoicePriceComesFromThePurchaseLines)
     TINV_PEPS same(conn.get());  // the capture asks on its own open transaction
     EXPECT_DOUBLE_EQ(same.GET_SET_PRECIOS_COMPRA(row), 12.5);
 }
+
+TEST(CostLayers, CustomerReturnGivesBackWhatItsSaleLineTook)
+{
+    StockFixture f("return");
+    ASSERT_EQ(f.postLayers({StockFixture::layerRow("ALM1", "P1", 6, 5, 50, "FAC1"),
+                            StockFixture::layerRow("ALM1", "P1", 6, 5, 100, "FAC2")}),
+              "");
+    TOBJ_INV_PEPS line1 = StockFixture::layerRow("ALM1", "P1", 21, 4, 0, "5001");
+    line1.VCTRL_IN = 1;
+    TOBJ_INV_PEPS line2 = StockFixture::layerRow("ALM1", "P1", 21, 4, 0, "5001");
+    line2.VCTRL_IN = 2;
+    ASSERT_EQ(f.postLayers({line1, line2}), "");
+    expectLayers(f.openLayers("ALM1", "P1"), {{2, 20}});
+
+    auto conn = f.connect();
+    db::StoredProc ret = conn->storedProc("SP_DEVOLUCION_PEPS");
+    ret.bind("CIA", 1).bind("ALMACEN", "ALM1").bind("INMATERIAL", "P1").bind("VALE", "5001").bind("CTRL_VTA", 1)
+        .bind("CANTIDAD_A_DEV", 3.0);
+    ret.execProc();
+    TCON_DB::COMMIT(conn.get(), true);
+    // Line 1 took its 4 from the first layer.
+    expectLayers(f.openLayers("ALM1", "P1"), {{3, 10}, {2, 20}});
+}

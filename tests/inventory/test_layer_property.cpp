@@ -1,4 +1,5 @@
 #include "StockFixture.h"
+#include "inventory/MovementCodes.h"
 #include "support/TestDb.h"
 #include <QMap>
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ private:
         const QString alm = warehouse(rng), mat = product(rng);
         const double qty = quantity(rng);
         const double amount = qty * std::uniform_int_distribution<int>(1, 40)(rng);
-        const int code = std::uniform_int_distribution<int>(0, 1)(rng) ? 6 : 2;
+        const int code = std::uniform_int_distribution<int>(0, 1)(rng) ? MovCode::ENTRADA_FACTURA : MovCode::ENTRADA_DIRECTA;
         postLedger({.almacen = alm, .material = mat, .status = code, .cantidad = qty, .compra = amount});
         commitDocument({StockFixture::layerRow(alm, mat, code, qty, amount, "F" + QString::number(++folio_))});
     }
@@ -104,9 +105,9 @@ private:
             if (StockFixture::stock(*doc_, doc.almacen, mat).final < qty)
                 ++shortExits;
             doc.lines.insert(mat, qty);
-            postLedger({.almacen = doc.almacen, .material = mat, .status = 21, .cantidad = qty,
+            postLedger({.almacen = doc.almacen, .material = mat, .status = MovCode::SALIDA_VENTA, .cantidad = qty,
                         .vale = doc.exitFolio, .orden = doc.ticket});
-            rows << StockFixture::layerRow(doc.almacen, mat, 21, qty, 0, doc.exitFolio);
+            rows << StockFixture::layerRow(doc.almacen, mat, MovCode::SALIDA_VENTA, qty, 0, doc.exitFolio);
         }
         commitDocument(rows);
         documents_.push_back(doc);
@@ -118,9 +119,9 @@ private:
         const QString to = from == StockFixture::ALM1 ? StockFixture::ALM2 : StockFixture::ALM1;
         const QString mat = product(rng), folio = "T" + QString::number(++folio_);
         const double qty = quantity(rng);
-        postLedger({.almacen = from, .material = mat, .status = 23, .cantidad = qty, .vale = folio});
-        postLedger({.almacen = to, .material = mat, .status = 3, .cantidad = qty, .vale = folio});
-        TOBJ_INV_PEPS row = StockFixture::layerRow(from, mat, 3, qty, 0, folio);
+        postLedger({.almacen = from, .material = mat, .status = MovCode::SALIDA_TRASPASO, .cantidad = qty, .vale = folio});
+        postLedger({.almacen = to, .material = mat, .status = MovCode::ENTRADA_TRASPASO, .cantidad = qty, .vale = folio});
+        TOBJ_INV_PEPS row = StockFixture::layerRow(from, mat, MovCode::ENTRADA_TRASPASO, qty, 0, folio);
         row.C_VCO = from;
         row.C_VCD = to;
         commitDocument({row});
@@ -139,7 +140,7 @@ private:
             return;
         Document& doc = *open[std::uniform_int_distribution<size_t>(0, open.size() - 1)(rng)];
         const bool wholeTicket = std::uniform_int_distribution<int>(0, 1)(rng);
-        const int code = wholeTicket ? 7 : 5;
+        const int code = wholeTicket ? MovCode::CANCELACION_TICKET : MovCode::ENTRADA_CAN_FAC;
         const QString folio = QString::number(doc.ticket);
         TLIST_INV_PEPS rows;
         for (auto it = doc.lines.cbegin(); it != doc.lines.cend(); ++it) {
@@ -149,7 +150,7 @@ private:
                 rows << StockFixture::layerRow(doc.almacen, it.key(), code, it.value(), 0, folio);
         }
         if (wholeTicket)
-            rows << StockFixture::layerRow(doc.almacen, "", 7, 0, 0, folio);
+            rows << StockFixture::layerRow(doc.almacen, "", MovCode::CANCELACION_TICKET, 0, 0, folio);
         commitDocument(rows);
         doc.cancelled = true;
         ++cancellations;

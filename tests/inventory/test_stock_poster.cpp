@@ -69,7 +69,7 @@ TEST(StockPoster, PostsBaseQuantityAndUnitPriceAndMovesStock)
     EXPECT_GT(s.fechaMod, afterEntry);
 }
 
-TEST(StockPoster, RoundsQuantityAndPricesAsSpecified)
+TEST(StockPoster, RoundsQuantityToThreeAndPricesToFourDecimals)
 {
     struct Case {
         double cantidad, factor, compra;
