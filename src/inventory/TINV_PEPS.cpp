@@ -2,6 +2,7 @@
 #include "core/TCON_DB.h"
 #include "core/TERRORSDAO.h"
 #include "inventory/StockRounding.h"
+#include "inventory/TMOV_DIRECTOS.h"
 #include "platform/AppError.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -59,6 +60,19 @@ void execSql(TCON_DB* conn, const QString& sql)
     q.exec();
 }
 
+// Takes back what the current list applied; when even that fails, the whole transaction.
+void undoRows(TCON_DB* conn)
+{
+    try {
+        execSql(conn, "ROLLBACK TO SAVEPOINT INV_PEPS");
+    } catch (const std::exception&) {
+        try {
+            TCON_DB::ROLLBACK(conn);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
 const char* const kModulePeps = "INV PEPS";
 constexpr int kConflictRetries = 5;
 
@@ -100,7 +114,8 @@ void TINV_PEPS::postRow(const TOBJ_INV_PEPS& row)
         .bind("PK_ALM_MOV", row.PK_ALM_MOV)
         .bind("C_TIPO_MOV", row.C_TIPO_MOV)
         .bind("PK_VALE", row.PK_VALE)
-        .bind("C_CAN", row.baseQuantity())
+        // Layers keep 3 decimals like the ledger; the ledger's own rounding keeps them equal.
+        .bind("C_CAN", TMOV_DIRECTOS::baseQuantity(row.C_CAN, row.FAC_CONV))
         .bind("C_VCO", row.C_VCO)
         .bind("C_VCD", row.C_VCD)
         .bind("VP_VENTA_IN", row.unitPrice(row.P_VENTA))
@@ -147,13 +162,8 @@ QString TINV_PEPS::INSERT_PEPS(const TLIST_INV_PEPS& MOV_PEPS_LIST)
         return QString();
     } catch (const std::exception& e) {
         const QString message = errorText(e);
-        if (savepoint) {
-            try {
-                execSql(CONN, "ROLLBACK TO SAVEPOINT INV_PEPS");
-            } catch (const std::exception&) {
-                TCON_DB::ROLLBACK(CONN);
-            }
-        }
+        if (savepoint)
+            undoRows(CONN);
         logError(CONN, serverNow(CONN), computerName(), kModulePeps,
                  message + (current ? " |PROD:" + current->PK_MATERIAL : QString()));
         return message;

@@ -33,7 +33,7 @@ public:
     double P_VENTA2 = 0;
     double P_VENTA3 = 0;
 
-    // C_CAN times FAC_CONV when the factor is above 0, not rounded.
+    // C_CAN times FAC_CONV when the factor is above 0, not rounded (the unit prices' divisor).
     double baseQuantity() const;
     // Amount per base unit rounded to 2 decimals (ties to even); unchanged when the quantity
     // is not above 0.

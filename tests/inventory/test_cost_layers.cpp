@@ -326,3 +326,14 @@ TEST(CostLayers, CustomerReturnGivesBackWhatItsSaleLineTook)
     // Line 1 took its 4 from the first layer.
     expectLayers(f.openLayers("ALM1", "P1"), {{3, 10}, {2, 20}});
 }
+
+TEST(CostLayers, LayerQuantityMatchesTheLedgerOnRoundingTies)
+{
+    StockFixture f("tie");
+    f.postCommitted({.status = 2, .cantidad = 1, .factor = 0.0025});
+    TOBJ_INV_PEPS row = StockFixture::layerRow("ALM1", "P1", 2, 1, 1);
+    row.FAC_CONV = 0.0025;
+    ASSERT_EQ(f.postLayers({row}), "");
+    EXPECT_DOUBLE_EQ(f.stock("ALM1", "P1").final, 0.002);
+    expectLayers(f.openLayers("ALM1", "P1"), {{0.002, 400}});
+}
