@@ -1,4 +1,5 @@
 #include "core/SystemFormat.h"
+#include "platform/AppError.h"
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -44,6 +45,24 @@ std::optional<QDateTime> toDateTime(const QString& text)
 QString fromDateTime(const QDateTime& value)
 {
     return value.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+} // namespace sysfmt
+
+namespace sysfmt {
+
+int toIntOrRaise(const QString& text)
+{
+    if (const auto v = toInt(text))
+        return *v;
+    throw AppError("'" + text + "' no es un valor entero válido");
+}
+
+double toFloatOrRaise(const QString& text)
+{
+    if (const auto v = toFloat(text))
+        return *v;
+    throw AppError("'" + text + "' no es un valor de punto flotante válido");
 }
 
 } // namespace sysfmt

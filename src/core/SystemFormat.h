@@ -17,3 +17,12 @@ std::optional<QDateTime> toDateTime(const QString& text);
 QString fromDateTime(const QDateTime& value);
 
 } // namespace sysfmt
+
+namespace sysfmt {
+
+// The same conversions raising the system's conversion messages:
+// "'x' no es un valor entero válido", "'x' no es un valor de punto flotante válido".
+int toIntOrRaise(const QString& text);
+double toFloatOrRaise(const QString& text);
+
+} // namespace sysfmt
