@@ -132,10 +132,26 @@ TEST_F(ParamsTest, BooleanNumberAndListForms)
     TPARAMS_DAO::GET_PARAM_TO_LISTSTR(*conn, "CAJA01", "pv_wsvr_proc_diario_cat", list);
     EXPECT_EQ(list, (QStringList{"08:00", " 14:00", ""}));
     TPARAMS_DAO::GET_PARAM_TO_LISTSTR(*conn, "L2", "X", list);
-    EXPECT_EQ(list.size(), 2);
-    EXPECT_EQ(list.value(1), "c");
+    EXPECT_EQ(list, (QStringList{"a,b", "c"}));
     TPARAMS_DAO::GET_PARAM_TO_LISTSTR(*conn, "L3", "X", list);
-    EXPECT_EQ(list.size(), 2) << "an empty value leaves the list alone";
+    EXPECT_EQ(list, (QStringList{"a,b", "c"})) << "an empty value leaves the list alone";
+}
+
+TEST(ParamsSplit, OnlyTheDelimiterSeparatesAndQuotesProtectIt)
+{
+    const std::pair<QString, QStringList> cases[] = {
+        {"", {}},
+        {",", {"", ""}},
+        {"a,,b", {"a", "", "b"}},
+        {" a , b", {" a ", " b"}},
+        {"\"x\"\"y\",z", {"x\"y", "z"}},
+        {"\"1;2\";3", {"1;2", "3"}},
+    };
+    for (const auto& [text, expected] : cases) {
+        QStringList list{"antes"};
+        TPARAMS_DAO::Split(text.contains(';') ? ';' : ',', text, list);
+        EXPECT_EQ(list, expected) << text.toStdString();
+    }
 }
 
 TEST_F(ParamsTest, WorkstationValuesAreKeyedByComputerName)
