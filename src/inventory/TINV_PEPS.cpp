@@ -1,13 +1,15 @@
 #include "inventory/TINV_PEPS.h"
 #include "core/TCON_DB.h"
+#include "core/Rounding.h"
 #include "core/TERRORSDAO.h"
-#include "inventory/StockRounding.h"
+#include "core/TMANAGER_LIST.h"
+#include "core/TUTILS_DB.h"
 #include "inventory/TMOV_DIRECTOS.h"
 #include "platform/AppError.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/StoredProc.h"
-#include <QSysInfo>
+#include "platform/HostName.h"
 
 namespace {
 
@@ -18,20 +20,11 @@ bool isUpdateConflict(const db::DbError& e)
     return code == 335544336L || code == 335544451L || code == 335544345L;
 }
 
-QString computerName()
-{
-    const QString name = qEnvironmentVariable("COMPUTERNAME");
-    return name.isEmpty() ? QSysInfo::machineHostName().toUpper() : name;
-}
-
+// The server's time for an error row; the workstation's when the server cannot be asked.
 QDateTime serverNow(TCON_DB* conn)
 {
     try {
-        db::Query q;
-        conn->SET_PROPERTIES(q);
-        q.setSQL("SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE");
-        q.open();
-        return q.field(0).asDateTime();
+        return TUTILS_DB::SERVER_DATETIME(*conn);
     } catch (const std::exception&) {
         return QDateTime::currentDateTime();
     }
@@ -83,7 +76,7 @@ double TOBJ_INV_PEPS::baseQuantity() const { return FAC_CONV > 0 ? C_CAN * FAC_C
 double TOBJ_INV_PEPS::unitPrice(double amount) const
 {
     const double quantity = baseQuantity();
-    return quantity > 0 ? roundHalfEven(amount / quantity, 2) : amount;
+    return quantity > 0 ? roundBankers(amount / quantity, 2) : amount;
 }
 
 TINV_PEPS::TINV_PEPS(const QString& NAME, const QString& PARAM1, const QString& PARAM2)
@@ -164,7 +157,7 @@ QString TINV_PEPS::INSERT_PEPS(const TLIST_INV_PEPS& MOV_PEPS_LIST)
         const QString message = errorText(e);
         if (savepoint)
             undoRows(CONN);
-        logError(CONN, serverNow(CONN), computerName(), kModulePeps,
+        logError(CONN, serverNow(CONN), hostname::computerName(), kModulePeps,
                  message + (current ? " |PROD:" + current->PK_MATERIAL : QString()));
         return message;
     }
@@ -183,7 +176,7 @@ QString TINV_PEPS::EXEC_INVPEPS(const TLIST_INV_PEPS& LIST_MAT_PEPS)
         }
     } catch (const std::exception& e) {
         result = "EN EL INV PEPS EXISTIO UN PROBLEMA: " + errorText(e);
-        logError(CONN, QDateTime::currentDateTime(), computerName(), kModulePeps, result);
+        logError(CONN, QDateTime::currentDateTime(), hostname::computerName(), kModulePeps, result);
         try {
             TCON_DB::ROLLBACK(CONN);
         } catch (const std::exception&) {
@@ -192,12 +185,10 @@ QString TINV_PEPS::EXEC_INVPEPS(const TLIST_INV_PEPS& LIST_MAT_PEPS)
     return result;
 }
 
-QString TINV_PEPS::UPDATE_PRECIOS_COMPRA(const TLIST_INV_PEPS& MOV_PEPS_LIST, const QMap<QString, QString>& PS)
+QString TINV_PEPS::UPDATE_PRECIOS_COMPRA(const TLIST_INV_PEPS& MOV_PEPS_LIST, const TMapString& PS)
 {
-    const QDateTime now = serverNow(CONN);
-    const QString station = PS.value("CN");
-    if (station.isEmpty())
-        throw AppError("NO SE ENCONTRO PARAMETRO DEL SISTEMA:CN");
+    const QDateTime now = TUTILS_DB::SERVER_DATETIME(*CONN);
+    const QString station = TMANAGER_LIST::FIND_IN_LIST(PS, "CN", true);
     db::StoredProc proc(CONN->DB_.get(), CONN->DBT_.get(), "SP_UPDATE_PCOMPRA");
     bool failed = false;
     for (const TOBJ_INV_PEPS& row : MOV_PEPS_LIST) {

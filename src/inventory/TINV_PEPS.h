@@ -1,7 +1,7 @@
 #pragma once
+#include "core/RowTypes.h"
 #include <QDateTime>
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <memory>
 
@@ -66,7 +66,7 @@ public:
     QString EXEC_INVPEPS(const TLIST_INV_PEPS& LIST_MAT_PEPS);
     // Records each row's unit purchase price, committing row by row; a failing row is logged
     // under "COMPRAS" and skipped. PS is the run's settings dictionary ("CN" required).
-    QString UPDATE_PRECIOS_COMPRA(const TLIST_INV_PEPS& MOV_PEPS_LIST, const QMap<QString, QString>& PS);
+    QString UPDATE_PRECIOS_COMPRA(const TLIST_INV_PEPS& MOV_PEPS_LIST, const TMapString& PS);
     // The purchase price recorded for the row's product on its supplier invoice.
     double GET_SET_PRECIOS_COMPRA(const TOBJ_INV_PEPS& PRODUCTO_PEPS);
 

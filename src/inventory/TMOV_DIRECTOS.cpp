@@ -1,5 +1,5 @@
 #include "inventory/TMOV_DIRECTOS.h"
-#include "inventory/StockRounding.h"
+#include "core/Rounding.h"
 #include "platform/AppError.h"
 #include "platform/db/Query.h"
 
@@ -8,12 +8,12 @@ TMOV_DIRECTOS::~TMOV_DIRECTOS() = default;
 
 double TMOV_DIRECTOS::baseQuantity(double quantity, double factor)
 {
-    return factor > 0 ? roundHalfEven(quantity * factor, 3) : quantity;
+    return factor > 0 ? roundBankers(quantity * factor, 3) : quantity;
 }
 
 double TMOV_DIRECTOS::unitPrice(double amount, double baseQuantity)
 {
-    return baseQuantity > 0 ? roundHalfEven(amount / baseQuantity, 4) : amount;
+    return baseQuantity > 0 ? roundBankers(amount / baseQuantity, 4) : amount;
 }
 
 void TMOV_DIRECTOS::INS_ALMACEN(db::Database* DB, db::Transaction* TR)

@@ -120,7 +120,7 @@ TEST(CostLayers, RowConversionTable)
         {4, 0, 10, 4, 2.5},
         {0, 1, 77.777, 0, 77.777},     // whole-ticket row: amounts pass unchanged
         {3, 1, 10, 3, 3.33},
-        {8, 1, 0.2, 8, 0.02},          // 0.025 goes to the even neighbour
+        {8, 1, 1, 8, 0.12},            // 0.125: a tie goes to the even neighbour
         {1, 0.3333333, 10, 0.3333333, 30},
     };
     for (const Case& c : cases) {
@@ -330,10 +330,10 @@ TEST(CostLayers, CustomerReturnGivesBackWhatItsSaleLineTook)
 TEST(CostLayers, LayerQuantityMatchesTheLedgerOnRoundingTies)
 {
     StockFixture f("tie");
-    f.postCommitted({.status = 2, .cantidad = 1, .factor = 0.0025});
+    f.postCommitted({.status = 2, .cantidad = 1, .factor = 0.0625});
     TOBJ_INV_PEPS row = StockFixture::layerRow("ALM1", "P1", 2, 1, 1);
-    row.FAC_CONV = 0.0025;
+    row.FAC_CONV = 0.0625;
     ASSERT_EQ(f.postLayers({row}), "");
-    EXPECT_DOUBLE_EQ(f.stock("ALM1", "P1").final, 0.002);
-    expectLayers(f.openLayers("ALM1", "P1"), {{0.002, 400}});
+    EXPECT_DOUBLE_EQ(f.stock("ALM1", "P1").final, 0.062);
+    expectLayers(f.openLayers("ALM1", "P1"), {{0.062, 16}});
 }

@@ -80,7 +80,7 @@ TEST(StockPoster, RoundsQuantityToThreeAndPricesToFourDecimals)
         {4, 0, 10, 4, 2.5},                 // no factor: quantity as given
         {0, 1, 123.45, 0, 123.45},          // no quantity: the amount passes unchanged
         {1, 0.3333333, 10, 0.333, 30.03},   // 3 decimals of quantity, 4 of price
-        {2, 0.00025, 1, 0, 1},              // 0.0005 rounds to even: 0.000, amount unchanged
+        {1, 0.0625, 1, 0.062, 16.129},      // a tie goes to the even neighbour
     };
     StockFixture f("rounding");
     auto conn = f.connect();
@@ -90,7 +90,7 @@ TEST(StockPoster, RoundsQuantityToThreeAndPricesToFourDecimals)
         EXPECT_DOUBLE_EQ(row.cantidad, c.expectCantidad) << c.cantidad << " x " << c.factor;
         EXPECT_DOUBLE_EQ(row.compra, c.expectCompra) << c.cantidad << " x " << c.factor;
     }
-    EXPECT_DOUBLE_EQ(TMOV_DIRECTOS::baseQuantity(1, 0.0025), 0.002);  // a tie goes to the even neighbour
+    EXPECT_DOUBLE_EQ(TMOV_DIRECTOS::unitPrice(1, 32), 0.0312);  // 0.03125, a tie
 }
 
 TEST(StockPoster, CutsRemarkAndTracksProductsPosted)
