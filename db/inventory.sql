@@ -229,7 +229,8 @@ BEGIN
         WHERE CIA = :CIA AND ALMACEN = :ALMACEN AND MATERIAL = :MATERIAL;
 END^
 
--- Only the change flag of a stock row may be written (cleared after an accepted upload).
+-- Only the change flag of a stock row may be written (cleared after an accepted upload); rows
+-- come and go with the ledger alone.
 CREATE TRIGGER EXISTENCIA_BU FOR EXISTENCIA ACTIVE BEFORE UPDATE POSITION 0 AS
 BEGIN
     IF (NEW.CIA IS DISTINCT FROM OLD.CIA OR NEW.ALMACEN IS DISTINCT FROM OLD.ALMACEN
@@ -243,6 +244,11 @@ BEGIN
         UPDATE EXISTENCIA_SALDO SET MODIFY = NEW.MODIFY
         WHERE CIA = OLD.CIA AND ALMACEN = OLD.ALMACEN AND MATERIAL = OLD.MATERIAL;
     END
+END^
+
+CREATE TRIGGER EXISTENCIA_BID FOR EXISTENCIA ACTIVE BEFORE INSERT OR DELETE POSITION 0 AS
+BEGIN
+    EXCEPTION E_INVENTARIO 'La existencia solo cambia con movimientos de almacen';
 END^
 
 -- Stores one ledger row in the caller's transaction; the trigger above moves the stock.

@@ -218,7 +218,11 @@ TEST(StockLedger, ChangeFlagClearsAndIsSetAgainByTheNextMovement)
     EXPECT_EQ(s.modify, 1);
     EXPECT_DOUBLE_EQ(s.final, 5);
 
-    EXPECT_THROW(exec(*conn, "UPDATE EXISTENCIA SET FINAL=99 WHERE MATERIAL='P1'"), db::DbError);
+    for (const char* write : {"UPDATE EXISTENCIA SET FINAL=99 WHERE MATERIAL='P1'",
+                              "DELETE FROM EXISTENCIA WHERE MATERIAL='P1'",
+                              "INSERT INTO EXISTENCIA (CIA, ALMACEN, MATERIAL, FINAL) VALUES (1, 'ALM2', 'P1', 5)"})
+        EXPECT_THROW(exec(*conn, write), db::DbError) << write;
+    EXPECT_DOUBLE_EQ(StockFixture::stock(*conn, "ALM1", "P1").final, 5);
 }
 
 TEST(StockLedger, TwoConnectionsPostingExitsOfOneProductBothSucceed)
