@@ -13,11 +13,15 @@
 
 namespace {
 
-// Engine codes of a row another transaction changed or holds (update conflict, deadlock).
+// Engine codes of a row another transaction changed or holds.
+constexpr long kDeadlock = 335544336L;        // isc_deadlock, first code of an update conflict
+constexpr long kUpdateConflict = 335544451L;  // isc_update_conflict
+constexpr long kLockConflict = 335544345L;    // isc_lock_conflict
+
 bool isUpdateConflict(const db::DbError& e)
 {
     const long code = e.engineCode();
-    return code == 335544336L || code == 335544451L || code == 335544345L;
+    return code == kDeadlock || code == kUpdateConflict || code == kLockConflict;
 }
 
 // The server's time for an error row; the workstation's when the server cannot be asked.
