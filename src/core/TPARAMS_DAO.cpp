@@ -2,6 +2,8 @@
 #include "core/TCON_DB.h"
 #include "core/TERRORSDAO.h"
 #include "core/SystemFormat.h"
+#include "core/TCONVERS_.h"
+#include "core/TFFunctions.h"
 #include "core/TIBQ_CONV.h"
 #include "core/TUTILS_DB.h"
 #include "platform/AppError.h"
@@ -10,16 +12,6 @@
 namespace {
 
 const QString kBackup = "BACKUP";
-
-// The text-to-boolean rule of the parameters.
-bool textToBoolean(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.size() == 1)
-        return QString("1SsYy").contains(t);
-    const QString upper = t.toUpper();
-    return upper == "YES" || upper == "SI" || upper == "TRUE";
-}
 
 QString computerName()
 {
@@ -41,7 +33,7 @@ QString TPARAMS_DAO::GET_PARAM_TO_STRING(TCON_DB& CONN, const QString& VKEY, con
 
 bool TPARAMS_DAO::GET_PARAM_TO_BOOLEAN(TCON_DB& CONN, const QString& VKEY, const QString& VMODULO)
 {
-    return textToBoolean(GET_PARAM_TO_STRING(CONN, VKEY, VMODULO));
+    return TCONVERS_::CHARTOBOOLEAN(GET_PARAM_TO_STRING(CONN, VKEY, VMODULO));
 }
 
 int TPARAMS_DAO::GET_PARAM_TO_INT(TCON_DB& CONN, const QString& VKEY, const QString& VMODULO)
@@ -116,32 +108,7 @@ void TPARAMS_DAO::UPDATE_VALUE_PARAM(TCON_DB& VCONN, const QString& VKEY, const 
 
 void TPARAMS_DAO::Split(QChar Delimiter, const QString& Str, QStringList& ListOfStrings)
 {
-    ListOfStrings.clear();
-    const qsizetype n = Str.size();
-    qsizetype i = 0;
-    while (i < n) {
-        QString item;
-        if (Str[i] == '"') {
-            // A quoted piece runs to the closing quote; a doubled quote stands for one.
-            for (++i; i < n; ++i) {
-                if (Str[i] == '"') {
-                    if (i + 1 < n && Str[i + 1] == '"')
-                        ++i;
-                    else {
-                        ++i;
-                        break;
-                    }
-                }
-                item += Str[i];
-            }
-        } else {
-            while (i < n && Str[i] != Delimiter)
-                item += Str[i++];
-        }
-        ListOfStrings << item;
-        if (i < n && Str[i] == Delimiter && ++i == n)
-            ListOfStrings << QString();
-    }
+    TFFunctions::Split(Delimiter, Str, ListOfStrings);
 }
 
 QString TPARAMS_DAO::userKey(TCON_DB& CONN, const QString& VKEY, const QString& VMODULO, const QString& VUSER)
