@@ -24,6 +24,10 @@ public:
     QFont font;  // base font of every text item without its own
     bool firstPageHeader = true;
     bool lastPageFooter = true;
+    // Printer settings: an empty name means the default printer; a form may choose one
+    // in its before-print handlers (matched by choosePrinter).
+    QString printerName;
+    int copies = 1;
     // Run at the start and at the end of every rendering (each preview, print or export).
     std::function<void(Report&)> beforePrint;
     std::function<void(Report&)> afterPrint;

@@ -154,25 +154,29 @@ void preview(Report& report, QWidget* parent)
     dialog.exec();
 }
 
-void printTo(Report& report, QPrinter& printer)
+namespace {
+void printDocument(const Document& document, QPrinter& printer)
 {
-    const Document document = render(report);
     applyPage(printer, document.page);
     printer.setDocName(document.title);
     paintDocument(document, printer);
 }
+}  // namespace
 
-void print(Report& report, const QString& printerName, int copies)
+void printTo(Report& report, QPrinter& printer) { printDocument(render(report), printer); }
+
+void print(Report& report)
 {
-    QString name = printerName.trimmed().isEmpty() ? QPrinterInfo::defaultPrinterName() : QString();
+    const Document document = render(report);
+    QString name = report.printerName.trimmed().isEmpty() ? QPrinterInfo::defaultPrinterName() : QString();
     if (name.isEmpty())
-        name = choosePrinter(printerName, QPrinterInfo::availablePrinterNames());
+        name = choosePrinter(report.printerName, QPrinterInfo::availablePrinterNames());
     if (name.isEmpty())
         throw AppError("No hay impresoras instaladas");
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(name);
-    printer.setCopyCount(copies);
-    printTo(report, printer);
+    printer.setCopyCount(report.copies);
+    printDocument(document, printer);
 }
 
 QString choosePrinter(const QString& wanted, const QStringList& installed)

@@ -17,8 +17,9 @@ void exportPdf(Report& report, const QString& path);
 void exportSpreadsheet(Report& report, const QString& path);
 // Modal preview with zoom, page navigation and a print button; returns when it is closed.
 void preview(Report& report, QWidget* parent = nullptr);
-// Prints on the printer named (matched by choosePrinter) or, with no name, on the default one.
-void print(Report& report, const QString& printerName = {}, int copies = 1);
+// Prints on the report's printer (matched by choosePrinter) or, with no name, on the
+// default one; the name is read after rendering, so before-print handlers may set it.
+void print(Report& report);
 void printTo(Report& report, QPrinter& printer);
 
 // The installed printer to use for a name: the name without surrounding blanks is
