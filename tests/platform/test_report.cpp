@@ -1,4 +1,6 @@
+#include "core/TCON_DB.h"
 #include "platform/report/Barcodes.h"
+#include "support/TestDb.h"
 #include "platform/report/DataSource.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportEngine.h"
@@ -176,6 +178,47 @@ TEST_F(ReportTest, RollTicketOf2000MillimetresIsOnePageOfThatLength)
     EXPECT_EQ(pdfInfo(file("rollo.pdf"), "Pages"), "1");
     // 80 x 2000 mm in whole points
     EXPECT_EQ(pdfInfo(file("rollo.pdf"), "Page size"), "227 x 5669 pts");
+}
+
+TEST_F(ReportTest, PaperSizesComeOutInMillimetres)
+{
+    struct Case { PageSetup page; const char* size; };
+    const Case cases[] = {
+        {PageSetup::letter(), "612 x 792 pts (letter)"},
+        {PageSetup::legal(), "612 x 1008 pts"},
+        {PageSetup::a4(), "595 x 842 pts (A4)"},
+        {PageSetup::letter().landscape(), "792 x 612 pts (letter)"},
+        {PageSetup::custom(90, 29).setMargins(1), "255 x 82 pts"},  // landscape label
+        {PageSetup::custom(74.88, 3000).setMargins(1), "212 x 8504 pts"},
+    };
+    for (const Case& c : cases) {
+        Report report("papel");
+        report.page = c.page;
+        report.addTitle("T", 20)->addLabel("QRL", {0, 0, 100, 18}, "PAPEL");
+        const QStringList pages = pdf(report);
+        EXPECT_EQ(pages.size(), 1);
+        EXPECT_EQ(pdfInfo(file("papel.pdf"), "Page size"), QString(c.size));
+    }
+}
+
+TEST_F(ReportTest, DetailOverAQueryPrintsItsRowsOnEveryRendering)
+{
+    TCON_DB conn(TestDb::freshCopy("report"), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT 'UNO' AS NOMBRE, CAST(:VA AS DOUBLE PRECISION) AS IMPORTE FROM RDB$DATABASE "
+             "UNION ALL SELECT 'DOS', 2.25 FROM RDB$DATABASE");
+    q.bind("VA", 1.5);
+    q.open();
+    QuerySource source(q);
+    Report report("consulta");
+    DetailBand* detail = report.addDetail("DET", 20, &source);
+    detail->addDataField("QRDBNOMBRE", {0, 0, 100, 18}, &source, "nombre");
+    detail->addDataField("QRDBIMPORTE", {200, 0, 100, 18}, &source, "IMPORTE", "#0.00");
+    report.addSummary("S", 20)->addSum("QRSUMA", {200, 0, 100, 18}, &source, "IMPORTE", "#0.00");
+    EXPECT_EQ(pdf(report).join("").simplified(), "UNO 1.50 DOS 2.25 3.75");
+    EXPECT_EQ(pdf(report).join("").simplified(), "UNO 1.50 DOS 2.25 3.75");
+    TCON_DB::COMMIT(&conn, true);
 }
 
 TEST_F(ReportTest, PreviewThenExportGiveTheSameTotals)
