@@ -21,6 +21,7 @@ struct Shape {
     unsigned subType = 0;
     unsigned length = 0;
     unsigned charset = 0;
+    int scale = 0;
     bool operator==(const Shape&) const = default;
 };
 
@@ -41,12 +42,17 @@ unsigned bytesPerChar(unsigned charset)
 }  // namespace
 
 struct QueryHandles {
+    fb::Status status;  // reused by every call of the hot paths
     IStatement* statement = nullptr;
     unsigned kind = 0;
     IMessageMetadata* described = nullptr;  // input metadata as the server described it
     IMessageMetadata* input = nullptr;      // the metadata of the message we send
     std::vector<Shape> shapes;
+    std::vector<Shape> describedShapes;
+    std::vector<Shape> nextShapes;
     std::vector<unsigned char> inBuffer;
+    std::vector<unsigned> inOffsets, inNullOffsets;
+    std::vector<QByteArray> texts;  // UTF-8 of the values bound as text, per slot
     IMessageMetadata* output = nullptr;
     std::vector<Column> columns;
     std::vector<unsigned char> outBuffer;
@@ -73,6 +79,7 @@ struct QueryHandles {
         if (output) output->release();
         input = described = output = nullptr;
         shapes.clear();
+        describedShapes.clear();
         if (statement) {
             try {
                 fb::Status st;
@@ -191,9 +198,20 @@ void Query::setSQL(const QString& sql)
     values_.assign(paramNames_.size(), QVariant());
 }
 
+int Query::paramIndex(const QString& name) const
+{
+    for (int i = 0; i < paramNames_.size(); ++i)  // names are kept in upper case, as callers write them
+        if (paramNames_[i] == name)
+            return i;
+    for (int i = 0; i < paramNames_.size(); ++i)
+        if (paramNames_[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 Query& Query::bind(const QString& name, const QVariant& value)
 {
-    const int index = paramNames_.indexOf(name.toUpper());
+    const int index = paramIndex(name);
     if (index < 0)
         throw DbError("Parámetro no encontrado: " + name);
     values_[index] = value;
@@ -202,7 +220,7 @@ Query& Query::bind(const QString& name, const QVariant& value)
 
 QVariant Query::param(const QString& name) const
 {
-    const int index = paramNames_.indexOf(name.toUpper());
+    const int index = paramIndex(name);
     return index < 0 ? QVariant() : values_[index];
 }
 
@@ -225,6 +243,11 @@ void Query::prepare()
         h_->described = h_->statement->getInputMetadata(&st);
         if (h_->described->getCount(&st) != paramSlots_.size())
             throw DbError("El número de parámetros no coincide con la sentencia");
+        for (unsigned i = 0; i < paramSlots_.size(); ++i)
+            h_->describedShapes.push_back(Shape{h_->described->getType(&st, i),
+                                                static_cast<unsigned>(h_->described->getSubType(&st, i)),
+                                                h_->described->getLength(&st, i), h_->described->getCharSet(&st, i),
+                                                h_->described->getScale(&st, i)});
         h_->output = h_->statement->getOutputMetadata(&st);
         const unsigned count = h_->output->getCount(&st);
         h_->columns.clear();
@@ -271,15 +294,36 @@ bool isNullValue(const QVariant& v)
     }
 }
 
-Shape shapeFor(const QVariant& v, const Shape& previous, IMessageMetadata* described, unsigned slot)
+bool isTextValue(const QVariant& v)
 {
-    fb::Status st;
-    if (isNullValue(v)) {
-        if (previous.length)
-            return previous;
-        return Shape{described->getType(&st, slot), static_cast<unsigned>(described->getSubType(&st, slot)),
-                     described->getLength(&st, slot), described->getCharSet(&st, slot)};
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: case QMetaType::Int: case QMetaType::UInt: case QMetaType::Long:
+    case QMetaType::ULong: case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Short:
+    case QMetaType::UShort: case QMetaType::Bool: case QMetaType::Double: case QMetaType::Float:
+    case QMetaType::QDate: case QMetaType::QTime: case QMetaType::QDateTime: case QMetaType::QByteArray:
+        return false;
+    default:
+        return !v.isNull();
     }
+}
+
+bool fitsInteger(qint64 x, unsigned type)
+{
+    switch (type) {
+    case SQL_SHORT: return x >= INT16_MIN && x <= INT16_MAX;
+    case SQL_LONG: return x >= INT32_MIN && x <= INT32_MAX;
+    case SQL_INT64: return true;
+    default: return false;
+    }
+}
+
+// The shape a value is sent in: the parameter's own (described) shape when the value fits it
+// as it is, else one the server converts from, so it checks ranges, lengths and formats itself.
+// textBytes is the UTF-8 length of a value bound as text.
+Shape shapeFor(const QVariant& v, int textBytes, const Shape& previous, const Shape& d)
+{
+    if (isNullValue(v))
+        return previous.length ? previous : d;
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -289,32 +333,37 @@ Shape shapeFor(const QVariant& v, const Shape& previous, IMessageMetadata* descr
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-        return Shape{SQL_INT64, 0, 8, 0};
+        if (d.scale == 0 && fitsInteger(v.toLongLong(), d.type))
+            return d;
+        return Shape{SQL_INT64, 0, 8, 0, 0};
     case QMetaType::Bool:
-        if (described->getType(&st, slot) == SQL_BOOLEAN)
-            return Shape{SQL_BOOLEAN, 0, 1, 0};
-        return Shape{SQL_INT64, 0, 8, 0};
+        return d.type == SQL_BOOLEAN ? d : Shape{SQL_INT64, 0, 8, 0, 0};
     case QMetaType::Double:
     case QMetaType::Float:
-        return Shape{SQL_DOUBLE, 0, 8, 0};
+        return d.type == SQL_DOUBLE ? d : Shape{SQL_DOUBLE, 0, 8, 0, 0};
     case QMetaType::QDate:
-        return Shape{SQL_TYPE_DATE, 0, 4, 0};
+        return Shape{SQL_TYPE_DATE, 0, 4, 0, 0};
     case QMetaType::QTime:
-        return Shape{SQL_TYPE_TIME, 0, 4, 0};
+        return Shape{SQL_TYPE_TIME, 0, 4, 0, 0};
     case QMetaType::QDateTime:
-        return Shape{SQL_TIMESTAMP, 0, 8, 0};
+        return Shape{SQL_TIMESTAMP, 0, 8, 0, 0};
     case QMetaType::QByteArray:
-        return Shape{SQL_BLOB, 0, 8, 0};
+        return d.type == SQL_BLOB ? d : Shape{SQL_BLOB, 0, 8, 0, 0};
     default: {
-        const int bytes = v.toString().toUtf8().size();
+        const unsigned bytes = static_cast<unsigned>(textBytes);
+        if (d.type == SQL_BLOB)
+            return d;
         if (bytes > kMaxVarchar)
-            return Shape{SQL_BLOB, 1, 8, kUtf8};
+            return Shape{SQL_BLOB, 1, 8, kUtf8, 0};
+        const unsigned charset = d.charset & 0xFF;
+        if ((d.type == SQL_VARYING || d.type == SQL_TEXT) && (charset == kUtf8 || charset <= 1) && bytes <= d.length)
+            return d;
         unsigned length = 64;
-        while (length < static_cast<unsigned>(bytes)) length *= 2;
+        while (length < bytes) length *= 2;
         length = std::min<unsigned>(length, kMaxVarchar);
         if (previous.type == SQL_VARYING && previous.charset == kUtf8 && previous.length >= length)
             return previous;
-        return Shape{SQL_VARYING, 0, length, kUtf8};
+        return Shape{SQL_VARYING, 0, length, kUtf8, 0};
     }
     }
 }
@@ -365,18 +414,29 @@ void Query::execute()
 {
     close();
     prepare();
-    fb::Status st;
+    fb::Status& st = h_->status;
     try {
         IAttachment* att = database_->handle();
         ITransaction* tra = transaction_->handle();
         // The message shape follows the values bound, so the server converts them to the
         // parameters' own types; it is rebuilt only when a shape changes.
         const unsigned slotCount = static_cast<unsigned>(paramSlots_.size());
-        std::vector<Shape> shapes(slotCount);
-        for (unsigned i = 0; i < slotCount; ++i)
-            shapes[i] = shapeFor(values_[paramSlots_[i]], i < h_->shapes.size() ? h_->shapes[i] : Shape{0, 0, 0, 0},
-                                 h_->described, i);
+        std::vector<Shape>& shapes = h_->nextShapes;
+        shapes.resize(slotCount);
+        std::vector<QByteArray>& texts = h_->texts;
+        texts.resize(slotCount);
+        for (unsigned i = 0; i < slotCount; ++i) {
+            const QVariant& v = values_[paramSlots_[i]];
+            texts[i] = isTextValue(v) ? v.toString().toUtf8() : QByteArray();
+            shapes[i] = shapeFor(v, static_cast<int>(texts[i].size()),
+                                 i < h_->shapes.size() ? h_->shapes[i] : Shape{0, 0, 0, 0, 0}, h_->describedShapes[i]);
+        }
         if (!h_->input || shapes != h_->shapes) {
+            if (shapes == h_->describedShapes) {
+                h_->described->addRef();
+                if (h_->input) h_->input->release();
+                h_->input = h_->described;
+            } else {
             IMetadataBuilder* builder = h_->described->getBuilder(&st);
             try {
                 for (unsigned i = 0; i < slotCount; ++i) {
@@ -384,7 +444,7 @@ void Query::execute()
                     builder->setSubType(&st, i, shapes[i].subType);
                     builder->setLength(&st, i, shapes[i].length);
                     builder->setCharSet(&st, i, shapes[i].charset);
-                    builder->setScale(&st, i, 0);
+                    builder->setScale(&st, i, shapes[i].scale);
                 }
                 IMessageMetadata* meta = builder->getMetadata(&st);
                 builder->release();
@@ -394,15 +454,22 @@ void Query::execute()
                 builder->release();
                 throw;
             }
+            }
             h_->shapes = shapes;
             h_->inBuffer.assign(h_->input->getMessageLength(&st), 0);
+            h_->inOffsets.resize(slotCount);
+            h_->inNullOffsets.resize(slotCount);
+            for (unsigned i = 0; i < slotCount; ++i) {
+                h_->inOffsets[i] = h_->input->getOffset(&st, i);
+                h_->inNullOffsets[i] = h_->input->getNullOffset(&st, i);
+            }
         }
         unsigned char* buf = h_->inBuffer.data();
         IUtil* util = fb::util();
         for (unsigned i = 0; i < slotCount; ++i) {
             const QVariant& v = values_[paramSlots_[i]];
-            auto* isNull = reinterpret_cast<short*>(buf + h_->input->getNullOffset(&st, i));
-            unsigned char* p = buf + h_->input->getOffset(&st, i);
+            auto* isNull = reinterpret_cast<short*>(buf + h_->inNullOffsets[i]);
+            unsigned char* p = buf + h_->inOffsets[i];
             const bool null = isNullValue(v);
             *isNull = null ? -1 : 0;
             if (null)
@@ -413,9 +480,25 @@ void Query::execute()
                 std::memcpy(p, &x, 8);
                 break;
             }
+            case SQL_LONG: {
+                const qint32 x = static_cast<qint32>(v.toLongLong());
+                std::memcpy(p, &x, 4);
+                break;
+            }
+            case SQL_SHORT: {
+                const qint16 x = static_cast<qint16>(v.toLongLong());
+                std::memcpy(p, &x, 2);
+                break;
+            }
             case SQL_BOOLEAN:
                 *p = v.toBool() ? 1 : 0;
                 break;
+            case SQL_TEXT: {
+                const QByteArray& bytes = texts[i];
+                std::memset(p, ' ', shapes[i].length);
+                std::memcpy(p, bytes.constData(), bytes.size());
+                break;
+            }
             case SQL_DOUBLE: {
                 const double x = v.toDouble();
                 std::memcpy(p, &x, 8);
@@ -443,13 +526,13 @@ void Query::execute()
                 break;
             }
             case SQL_BLOB: {
-                const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+                const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : texts[i];
                 const ISC_QUAD id = writeBlob(att, tra, bytes);
                 std::memcpy(p, &id, sizeof id);
                 break;
             }
             default: {
-                const QByteArray bytes = v.toString().toUtf8();
+                const QByteArray& bytes = texts[i];
                 const unsigned short len = static_cast<unsigned short>(bytes.size());
                 std::memcpy(p, &len, 2);
                 std::memcpy(p + 2, bytes.constData(), len);
@@ -473,7 +556,7 @@ void Query::execute()
         } else {
             h_->statement->execute(&st, tra, h_->input, buf, nullptr, nullptr);
         }
-        rowsAffected_ = static_cast<int>(h_->statement->getAffectedRecords(&st));
+        rowsAffected_ = -1;
         current_ = 0;
         eof_ = rows_.empty();
     } catch (const FbException& e) {
@@ -484,7 +567,7 @@ void Query::execute()
 
 bool Query::fetchOne()
 {
-    fb::Status st;
+    fb::Status& st = h_->status;
     if (h_->cursor) {
         if (h_->cursor->fetchNext(&st, h_->outBuffer.data()) != IStatus::RESULT_OK) {
             exhausted_ = true;
@@ -571,6 +654,19 @@ bool Query::fetchOne()
     }
     rows_.push_back(std::move(row));
     return true;
+}
+
+int Query::rowsAffected() const
+{
+    if (rowsAffected_ < 0 && h_->statement) {
+        try {
+            fb::Status st;
+            rowsAffected_ = static_cast<int>(h_->statement->getAffectedRecords(&st));
+        } catch (const FbException& e) {
+            fb::raise(e);
+        }
+    }
+    return std::max(rowsAffected_, 0);
 }
 
 void Query::open() { execute(); }

@@ -50,7 +50,8 @@ public:
     // leaves it readable as the current row.
     void exec();
     void close();
-    int rowsAffected() const { return rowsAffected_; }
+    // Rows changed by the last exec() (asked of the server when first read).
+    int rowsAffected() const;
 
     bool active() const { return active_; }
     bool eof() const { return eof_; }
@@ -71,6 +72,7 @@ private:
     friend class Database;
     friend class Transaction;
     void releaseHandles();
+    int paramIndex(const QString& name) const;
     bool fetchOne();
     void execute();
     const std::vector<QVariant>& currentRow() const;
@@ -91,7 +93,7 @@ private:
     bool active_ = false;
     bool eof_ = true;
     bool exhausted_ = true;
-    int rowsAffected_ = 0;
+    mutable int rowsAffected_ = -1;
 };
 
 // Splits a statement's text into the text sent to the server ("?" for each ":NAME") and
