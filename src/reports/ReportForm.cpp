@@ -1,9 +1,12 @@
 #include "reports/ReportForm.h"
 #include "platform/AppError.h"
-#include "reports/MaskFormat.h"
+#include "core/FormatFloat.h"
 #include <QMap>
 
-ReportForm::ReportForm() { rpt::setMaskFormatter(&formatMask); }
+ReportForm::ReportForm()
+{
+    rpt::setMaskFormatter([](double value, const QString& mask) { return formatFloat(mask, value); });
+}
 
 rpt::Report& ReportForm::addReport(const QString& name)
 {

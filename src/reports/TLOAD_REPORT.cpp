@@ -1,7 +1,10 @@
 #include "reports/TLOAD_REPORT.h"
 #include "platform/AppError.h"
 #include "platform/report/ReportOutput.h"
-#include "reports/ReportFiles.h"
+#include "core/TFFunctions.h"
+#include "core/TFile.h"
+#include "core/TMANAGER_LIST.h"
+#include "core/TUTILS_DB.h"
 #include "reports/ReportForm.h"
 #include "reports/TDATA_GEN.h"
 #include <array>
@@ -88,6 +91,12 @@ const std::array<Layout, 18> kLayouts{{
     {"QUIRVAL6", "TQRFAC_YUX2", "TFQR_TICKET_SUPER6"},
 }};
 
+const TMapString& settingsOf(const TDATA_GEN& d)
+{
+    static const TMapString none;
+    return d.PARAMS_S ? *d.PARAMS_S : none;
+}
+
 const QString kNoReport = "NO EXISTE REPORTE";
 const QString kNoLayout = "NO EXISTE REPORTE CONFIGURADO";
 
@@ -99,7 +108,7 @@ QString cfdiForm(const TDATA_GEN& d, const QString& registered)
     if (!current)
         return registered;
     bool ok = false;
-    int layout = ReportFiles::setting(d.PARAMS_S, "FORMATO_FACTURA", false).toInt(&ok);
+    int layout = TMANAGER_LIST::FIND_IN_LIST(settingsOf(d), "FORMATO_FACTURA").toInt(&ok);
     if (!ok)
         layout = 0;
     switch (layout) {
@@ -174,18 +183,19 @@ QString TLOAD_REPORT::CHOOSE_SIMPLE_REPORT(const QString& NAME_REPORT, qint16 PR
     } else if (PRINT_ == 1) {
         rpt::print(report);
     } else {
-        ReportFiles::setting(DATOS.PARAMS_S, "PATH_APP", true);
-        ReportFiles::setting(DATOS.PARAMS_S, "DIR_CFDI", true);
+        const TMapString& settings = settingsOf(DATOS);
+        TMANAGER_LIST::FIND_IN_LIST(settings, "PATH_APP", true);
+        TMANAGER_LIST::FIND_IN_LIST(settings, "DIR_CFDI", true);
         // Spreadsheets are written in the xlsx format and named so, whatever the folder.
         const QString sheetExt = "xlsx";
         QString path;
         if (isCfdiTitle(title))
-            path = ReportFiles::cfdiFolder(DATOS.PARAMS_S) +
-                   ReportFiles::cfdiFileName(DATOS.TIPO_DOC, DATOS.FOL, DATOS.SERIE, DATOS.ALIAS_CLI) +
+            path = TUTILS_DB::GET_PATH_SAVE_CFDI(settings) +
+                   TFFunctions::get_name_file_cfdi(DATOS.TIPO_DOC, DATOS.FOL, DATOS.SERIE, DATOS.ALIAS_CLI) +
                    (PRINT_ == 3 ? "." + sheetExt : ".PDF");
         else
-            path = ReportFiles::reportsFolder(DATOS.PARAMS_S) +
-                   ReportFiles::nameWithDateTime(title, PRINT_ == 3 ? sheetExt : "PDF");
+            path = TUTILS_DB::GET_PATH_SAVE_REPORTS(settings) +
+                   TFile::GET_NAME_FILE_DATETIME(title, PRINT_ == 3 ? sheetExt : "PDF");
         if (PRINT_ == 2)
             rpt::exportPdf(report, path);
         else if (PRINT_ == 3)
@@ -224,8 +234,8 @@ QString TLOAD_REPORT::CHOOSE_REPORT(const QString& NAME_REPORT, qint16 PRINT_, T
         rpt::print(report);
     } else if (PRINT_ == 2) {
         try {
-            const QString folder = ReportFiles::setting(DATOS.PARAMS_S, "PATH_APP", true) +
-                                   ReportFiles::setting(DATOS.PARAMS_S, "DIR_CFDI", true);
+            const QString folder = TMANAGER_LIST::FIND_IN_LIST(settingsOf(DATOS), "PATH_APP", true) +
+                                   TMANAGER_LIST::FIND_IN_LIST(settingsOf(DATOS), "DIR_CFDI", true);
             const QString prefix = DATOS.TIPO_DOC == 1 ? "FAC_" : "NR_";
             rpt::exportPdf(report, folder + "/" + prefix + QString::number(DATOS.FOL) + ".PDF");
         } catch (const std::exception&) {

@@ -1,9 +1,9 @@
 #include "platform/AppError.h"
-#include "reports/MaskFormat.h"
-#include "reports/ReportFiles.h"
 #include "reports/ReportForm.h"
 #include "reports/TDATA_GEN.h"
 #include "reports/TLOAD_REPORT.h"
+#include "platform/report/DataSource.h"
+#include "platform/report/ReportOutput.h"
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
@@ -293,27 +293,19 @@ TEST_F(RegistryTest, LayoutsAreChosenByKeyAndDocumentType)
     EXPECT_EQ(files("app/CFDI").size(), 4);
 }
 
-TEST(ReportFileNames, DateTimeAndCfdiNames)
+TEST_F(RegistryTest, PrintoutsFormatMasksWithTheSystemFormatter)
 {
-    EXPECT_EQ(ReportFiles::nameWithDateTime("MAXIMOS", "PDF", QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3))),
-              "MAXIMOS_2024_3_5_9_7_3.PDF");
-    EXPECT_EQ(ReportFiles::nameWithDateTime("R", "xlsx", QDateTime(QDate(2024, 12, 31), QTime(23, 0, 59))),
-              "R_2024_12_31_23_0_59.xlsx");
-    struct Case { int tipo; int fol; const char* serie; const char* alias; const char* expected; };
-    const Case cases[] = {{1, 125, "A", "MOSTRADOR", "FAC_A_125_MOSTRADOR"}, {3, 7, " B ", "  ", "NC_B_7"},
-                          {10, 8, "P", "", "PAGO_PAR_P_8"},           {6, 9, "T", "X", "TRASLADO_T_9_X"},
-                          {2, 5, "", "", "_5"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(ReportFiles::cfdiFileName(c.tipo, c.fol, c.serie, c.alias), c.expected);
-}
-
-TEST(MaskFormat, MasksOfThePrintouts)
-{
-    struct Case { const char* mask; double value; const char* expected; };
-    const Case cases[] = {{"###,###,###.00", 0, ".00"},         {"###,###,###.00", 1234.5, "1,234.50"},
-                          {"###,###,##0.00", 0, "0.00"},        {"###,###,##0.0000", -1234.567, "-1,234.5670"},
-                          {"###,###", 1234567, "1,234,567"},    {"#0.00", 0.5, "0.50"},
-                          {"###,###,###.0", 0.5, ".5"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(formatMask(c.value, c.mask), QString(c.expected)) << c.mask << " " << c.value;
+    rpt::ListSource source({{{"IMPORTE", 0}}, {{"IMPORTE", 1234.5}}, {{"IMPORTE", "-0.004"}}});
+    class MaskForm : public ReportForm {
+    public:
+        explicit MaskForm(rpt::ListSource& source)
+        {
+            addReport("QRMASK").addDetail("DET", 20, &source)->addDataField("QRDB", {0, 0, 200, 18}, &source,
+                                                                            "IMPORTE", "###,###,###.00");
+        }
+        void PRINT_RPT(TDATA_GEN&) override {}
+    } form(source);
+    const QString path = dir.filePath("mascara.pdf");
+    rpt::exportPdf(*form.component(), path);
+    EXPECT_EQ(pdfText(path), ".00 1,234.50 .00");
 }
