@@ -330,6 +330,19 @@ TEST_F(ReportTest, WrappedTextIsMeasuredInItsOwnFontAndCutAtTheItemHeight)
     EXPECT_EQ(cutLines, 1);
 }
 
+TEST_F(ReportTest, ArialAndTimesNewRomanPrintInMetricCompatibleFonts)
+{
+    Report report("fuentes");
+    Band* title = report.addTitle("T", 40);
+    title->addLabel("QRLARIAL", {0, 0, 300, 18}, "ARIAL");
+    title->addLabel("QRLTIMES", {0, 20, 300, 18}, "TIMES")->font = QFont("Times New Roman", 12);
+    const QString path = file("fuentes.pdf");
+    exportPdf(report, path);
+    const QString fonts = run("pdffonts", {path});
+    EXPECT_TRUE(fonts.contains("LiberationSans")) << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains("LiberationSerif")) << fonts.toStdString();
+}
+
 TEST_F(ReportTest, SpreadsheetHoldsThePrintedTextsOneRowPerLine)
 {
     ListSource source(rows(3));
@@ -399,6 +412,19 @@ TEST_F(ReportTest, QrAndCode128PicturesDecodeBackToTheirText)
     const QImage bars = code128Image("CAJA-000123");
     ASSERT_TRUE(bars.save(file("bars.png")));
     EXPECT_EQ(run("zbarimg", {"-q", "--raw", file("bars.png")}).trimmed(), "CAJA-000123");
+}
+
+TEST_F(ReportTest, QrPicturePrintedOnAPageStillDecodes)
+{
+    const QString text = "||1.1|5FB2822E-396D-4725-8521-CDC4BDD20CCF|2024-03-05T09:07:03||";
+    Report report("qrpdf");
+    report.page = PageSetup::custom(84.93, 120).setMargins(1);
+    Image* picture = report.addTitle("T", 300)->addImage("QRCBB", {10, 10, 250, 250});
+    picture->picture = qrImage(text);
+    const QString path = file("qrpdf.pdf");
+    exportPdf(report, path);
+    run("pdftoppm", {"-r", "300", "-png", "-singlefile", path, file("qrpdf")});
+    EXPECT_EQ(run("zbarimg", {"-q", "--raw", file("qrpdf.png")}).trimmed(), text);
 }
 
 TEST(QrPicture, KeepsFourBlankModulesAndThreePixelsPerModule)

@@ -255,7 +255,8 @@ void Renderer::placeText(const TextItem& item, double x, double y)
     if (text.isEmpty())
         return;
     const QFont font = report_.fontOf(item);
-    const QStringList lines = item.wordWrap ? wrapText(text, font, item.rect.width()) : text.split('\n');
+    const QStringList lines =
+        item.wordWrap ? wrapText(text, font, item.rect.width()) : QString(text).replace("\r\n", "\n").split('\n');
     const double step = lineHeight(font);
     Page& page = doc_.pages.last();
     for (int i = 0; i < lines.size(); ++i) {

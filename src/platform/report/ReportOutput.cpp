@@ -146,6 +146,12 @@ void preview(Report& report, QWidget* parent)
 {
     QPrinter printer(QPrinter::HighResolution);
     applyPage(printer, report.page);
+    if (!report.printerName.trimmed().isEmpty()) {
+        const QString name = choosePrinter(report.printerName, QPrinterInfo::availablePrinterNames());
+        if (!name.isEmpty())
+            printer.setPrinterName(name);
+    }
+    printer.setCopyCount(report.copies);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(report.title.isEmpty() ? report.name : report.title);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&report](QPrinter* target) {
