@@ -1,4 +1,5 @@
 #include "core/TCON_DB.h"
+#include "platform/AppError.h"
 #include "platform/report/Barcodes.h"
 #include "support/TestDb.h"
 #include "platform/report/DataSource.h"
@@ -374,6 +375,14 @@ TEST_F(ReportTest, SpreadsheetHoldsThePrintedTextsOneRowPerLine)
     const QMap<QString, QString> expected{{"A1", "CODIGO"}, {"B1", "IMPORTE"}, {"A2", "P0001"}, {"B2", "1.00"},
                                           {"A3", "P0002"},  {"B3", "2.00"},    {"A4", "P0003"}, {"B4", "3.00"}};
     EXPECT_EQ(cells, expected);
+}
+
+TEST_F(ReportTest, AFileThatCannotBeWrittenIsAnError)
+{
+    Report report("falla");
+    report.addTitle("T", 20)->addLabel("QRL", {0, 0, 100, 18}, "TEXTO");
+    EXPECT_THROW(exportPdf(report, file("no/existe/falla.pdf")), AppError);
+    EXPECT_THROW(exportSpreadsheet(report, file("no/existe/falla.xlsx")), AppError);
 }
 
 TEST_F(ReportTest, PrintingGoesThroughTheSamePages)
