@@ -2,6 +2,7 @@
 #include "core/AppHome.h"
 #include "core/SystemFormat.h"
 #include "core/TFFunctions.h"
+#include "core/TUTILS_DB.h"
 #include "core/TextTrim.h"
 #include "platform/AppError.h"
 #include "platform/Cp1252.h"
@@ -63,10 +64,11 @@ QString TFile::GET_NAME_FILE_DATETIME(const QString& VNAME_FILE, const QString& 
         + VEXT;
 }
 
-QString TFile::EXPORT_FILE_TO_FOLDER(const QString& VFOLDER, const QString& VNAME, const QString& VTIT,
-                                     db::Query& IBQ, const QStringList& DATOSEXTRA)
+QString TFile::EXPORT_FILE(const TMapString& PARAMS_SYSTEM, const QString& VNAME, const QString& VTIT,
+                           db::Query& IBQ, const QStringList& DATOSEXTRA)
 {
-    const QString path = VFOLDER + GET_NAME_FILE_DATETIME(VNAME, QStringLiteral("TXT"));
+    const QString path =
+        TUTILS_DB::GET_PATH_SAVE_REPORTS(PARAMS_SYSTEM) + GET_NAME_FILE_DATETIME(VNAME, QStringLiteral("TXT"));
     QStringList lines{VTIT};
     lines += DATOSEXTRA;
     lines << headerLine(IBQ);

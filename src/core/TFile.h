@@ -26,12 +26,13 @@ public:
     static QString GET_NAME_FILE_DATETIME(const QString& VNAME_FILE, const QString& VEXT,
                                           const QDateTime& now = QDateTime::currentDateTime());
 
-    // The rows of IBQ, from its first, as a tab-separated file in VFOLDER named
-    // GET_NAME_FILE_DATETIME(VNAME, "TXT"): the title, the DATOSEXTRA lines, the header, one
-    // line per row, every value followed by a blank and a tab. Returns the error text, ""
-    // when all went well; the lines gathered are saved in every case.
-    static QString EXPORT_FILE_TO_FOLDER(const QString& VFOLDER, const QString& VNAME, const QString& VTIT,
-                                         db::Query& IBQ, const QStringList& DATOSEXTRA = {});
+    // The rows of IBQ, from its first, as a tab-separated file in the reports folder of the
+    // settings PARAMS_SYSTEM, named GET_NAME_FILE_DATETIME(VNAME, "TXT"): the title, the
+    // DATOSEXTRA lines, the header, one line per row, every name or value followed by a
+    // blank and a tab. Returns the error text, "" when all went well; the lines gathered
+    // are saved in every case.
+    static QString EXPORT_FILE(const TMapString& PARAMS_SYSTEM, const QString& VNAME, const QString& VTIT,
+                               db::Query& IBQ, const QStringList& DATOSEXTRA = {});
     // The same into the file VNAME beside the program, with two lines of one blank before
     // every row whose CAMPOG value differs from the row before. SUM1 has no effect.
     static QString EXPORT_FILE_GROUP(const QString& VNAME, const QString& VTIT, db::Query& IBQ,

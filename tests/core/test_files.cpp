@@ -1,0 +1,200 @@
+#include "core/TCON_DB.h"
+#include "core/TFile.h"
+#include "platform/AppError.h"
+#include "support/TestDb.h"
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { dbPath = new QString(TestDb::freshCopy("files")); }
+    static void TearDownTestSuite() { delete dbPath; }
+
+    void SetUp() override
+    {
+        conn = std::make_unique<TCON_DB>(*dbPath, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        QDir(dir.path()).mkpath("reportes");
+        params = {{"PATH_COMPARTIDOS", dir.path() + "/"}, {"REPORTES", "reportes/"}};
+    }
+    void TearDown() override { TCON_DB::COMMIT(conn.get(), true); }
+
+    db::Query& open(const QString& sql)
+    {
+        conn->SET_PROPERTIES(query);
+        query.setSQL(sql);
+        query.open();
+        return query;
+    }
+
+    // The one file the export wrote in the reports folder.
+    QString exported(const QString& name) const
+    {
+        const QStringList files = QDir(dir.filePath("reportes")).entryList(QDir::Files);
+        EXPECT_EQ(files.size(), 1);
+        const QString file = files.value(0);
+        EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(name)
+                                       + "_\\d{4}(_[1-9]?\\d){5}\\.TXT$").match(file).hasMatch())
+            << file.toStdString();
+        return dir.filePath("reportes/" + file);
+    }
+
+    static QString* dbPath;
+    QTemporaryDir dir;
+    std::unique_ptr<TCON_DB> conn;
+    db::Query query;
+    TMapString params;
+};
+QString* ExportTest::dbPath = nullptr;
+
+const char* kRows =
+    "SELECT * FROM (SELECT CAST('Añejo' AS VARCHAR(20)) AS \"DESCRIPCIÓN\", 1 AS N, CAST('2024-05-09' AS DATE) AS F "
+    "FROM RDB$DATABASE UNION ALL SELECT 'Añejo', 2, NULL FROM RDB$DATABASE UNION ALL "
+    "SELECT 'Blanco €', 3, NULL FROM RDB$DATABASE) ORDER BY 2";
+
+} // namespace
+
+TEST(FileNames, DateTimeStampWithoutLeadingZeros)
+{
+    const QDateTime at(QDate(2024, 5, 9), QTime(14, 3, 7));
+    EXPECT_EQ(TFile::GET_NAME_FILE_DATETIME("INVENTARIO.TXT", "TXT", at), "INVENTARIO.TXT_2024_5_9_14_3_7.TXT");
+    EXPECT_EQ(TFile::GET_NAME_FILE_DATETIME("BACKUP_DB", "FBK", QDateTime(QDate(2024, 12, 31), QTime(0, 0, 0))),
+              "BACKUP_DB_2024_12_31_0_0_0.FBK");
+}
+
+TEST_F(ExportTest, NoRowsWritesTitleExtraLinesAndHeader)
+{
+    db::Query& q = open("SELECT CAST('x' AS VARCHAR(10)) AS \"DESCRIPCIÓN\", 1 AS CANTIDAD FROM RDB$DATABASE WHERE 1 = 0");
+    const QString error = TFile::EXPORT_FILE(params, "VENTAS.TXT", QString::fromUtf8("Ventas del año €"), q,
+                                             {"DEL 01/05/2024", "AL 09/05/2024"});
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(readAll(exported("VENTAS.TXT")),
+              QByteArray("Ventas del a\xF1o \x80\r\nDEL 01/05/2024\r\nAL 09/05/2024\r\nDESCRIPCI\xD3N \tCANTIDAD \t\r\n"));
+}
+
+TEST_F(ExportTest, RowsFromTheFirstEachValueFollowedByBlankAndTab)
+{
+    db::Query& q = open(kRows);
+    q.last(); // the export starts from the first row wherever the query stands
+    EXPECT_EQ(TFile::EXPORT_FILE(params, "EXISTENCIAS", "TITULO", q), "");
+    EXPECT_EQ(readAll(exported("EXISTENCIAS")),
+              QByteArray("TITULO\r\nDESCRIPCI\xD3N \tN \tF \t\r\n"
+                         "A\xF1" "ejo \t1 \t09/05/2024 \t\r\nA\xF1" "ejo \t2 \t \t\r\nBlanco \x80 \t3 \t \t\r\n"));
+}
+
+TEST_F(ExportTest, GroupedExportSeparatesGroupsBesideTheProgram)
+{
+    qputenv("TRESOLAN_HOME", dir.path().toLocal8Bit());
+    db::Query& q = open(kRows);
+    EXPECT_EQ(TFile::EXPORT_FILE_GROUP("agrupado.txt", "POR PRODUCTO", q, QString::fromUtf8("DESCRIPCIÓN"), "N"), "");
+    EXPECT_EQ(readAll(dir.filePath("agrupado.txt")),
+              QByteArray("POR PRODUCTO\r\nDESCRIPCI\xD3N \tN \tF \t\r\n"
+                         "A\xF1" "ejo \t1 \t09/05/2024 \t\r\nA\xF1" "ejo \t2 \t \t\r\n \r\n \r\nBlanco \x80 \t3 \t \t\r\n"));
+
+    db::Query& same = open("SELECT 'G' AS G, 1 AS N FROM RDB$DATABASE UNION ALL SELECT 'G', 2 FROM RDB$DATABASE");
+    EXPECT_EQ(TFile::EXPORT_FILE_GROUP("agrupado.txt", "T", same, "G"), "");
+    EXPECT_EQ(readAll(dir.filePath("agrupado.txt")), QByteArray("T\r\nG \tN \t\r\nG \t1 \t\r\nG \t2 \t\r\n"));
+
+    // A grouping column the query does not have stops the rows; what was gathered is saved.
+    db::Query& bad = open("SELECT 1 AS N FROM RDB$DATABASE");
+    EXPECT_EQ(TFile::EXPORT_FILE_GROUP("agrupado.txt", "T", bad, "NO_EXISTE"), "ERROR: RECCON:0 DATO:");
+    EXPECT_EQ(readAll(dir.filePath("agrupado.txt")), QByteArray("T\r\nN \t\r\n"));
+    qunsetenv("TRESOLAN_HOME");
+}
+
+class PriceFileTest : public ::testing::Test {
+protected:
+    QString file(const QByteArray& content)
+    {
+        const QString path = dir.filePath("precios.csv");
+        writeAll(path, content);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(PriceFileTest, BarcodeAndSalePriceWithEachRejection)
+{
+    QStringList log;
+    const auto beans = TFile::Get_pVenta_from_file_csv_CB_y_PVENTA(
+        file("7501,12.50\r\n7502,-1\r\n,12.50\r\n7503,\r\n7504,doce\r\n7505\r\n\"75,06\",0\r\n"), log);
+    ASSERT_EQ(beans.size(), 2);
+    EXPECT_EQ(beans[0].CB, "7501");
+    EXPECT_EQ(beans[0].PRECIO_VENTA, "12.50");
+    EXPECT_EQ(beans[1].CB, "75,06");
+    EXPECT_EQ(beans[1].PRECIO_VENTA, "0");
+    EXPECT_EQ(log, QStringList({
+                       "CB:7502:ERROR:PRECIO < 0",
+                       "CB::ERROR:NO EXISTE CB O PRECIO",
+                       "CB:7503:ERROR:NO EXISTE CB O PRECIO",
+                       QString::fromUtf8("CB:7504:ERROR:'doce' no es un valor de punto flotante válido"),
+                       "CB:7505:ERROR:NO EXISTE CB O PRECIO",
+                   }));
+
+    log.clear();
+    EXPECT_TRUE(TFile::Get_pVenta_from_file_csv_CB_y_PVENTA(dir.filePath("no_existe.csv"), log).isEmpty());
+    EXPECT_TRUE(log.isEmpty());
+    try {
+        TFile::Get_pVenta_from_file_csv_CB_y_PVENTA(file("7501,1\r\n\r\n7502,2\r\n"), log);
+        ADD_FAILURE();
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().startsWith("Error Leer archivo de Precios: "));
+    }
+}
+
+TEST_F(PriceFileTest, TriplesAfterThreeSkippedFields)
+{
+    const auto beans = TFile::Get_pVenta_from_file_csv(file(
+        "a,b,c,7501,10.5,8,7502,0,1,7503,x,1,,5,1,7504,5, ,7505,7\r\n"  // 7505 has no purchase field
+        "a,b\r\n"
+        "a,b,c,7506,3,2,\r\n"));                                         // a trailing comma
+    ASSERT_EQ(beans.size(), 3);
+    EXPECT_EQ(beans[0].CB, "7501");
+    EXPECT_EQ(beans[0].PRECIO_VENTA, "10.5");
+    EXPECT_EQ(beans[0].PRECIO_COMPRA, "8");
+    EXPECT_EQ(beans[1].CB, "7504");
+    EXPECT_EQ(beans[1].PRECIO_COMPRA, "0");
+    EXPECT_EQ(beans[2].CB, "7506");
+    try {
+        TFile::Get_pVenta_from_file_csv(file("a,b,c,7501,1,1,7502\r\n"));
+        ADD_FAILURE();
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().startsWith("Error Leer archivo de Precios: "));
+    }
+}
+
+TEST_F(PriceFileTest, BatchPaymentFile)
+{
+    QList<double> amounts{99};
+    QStringList folios{"viejo"};
+    const QStringList rejected = TFile::getDataFromFile(
+        file("100.50,A-1|A-2\r\n-5,B-1\r\n,C-1\r\n7,\r\nmucho,D-1\r\n0,E-1\r\n"), amounts, folios);
+    EXPECT_EQ(amounts, QList<double>({100.5, 0}));
+    EXPECT_EQ(folios, QStringList({"A-1|A-2", "E-1"}));
+    EXPECT_EQ(rejected, QStringList({
+                            "importe:-5:ERROR:PRECIO < 0",
+                            "CB:C-1:ERROR:NO EXISTE importe O folios",
+                            "CB::ERROR:NO EXISTE importe O folios",
+                            QString::fromUtf8("CB:D-1:ERROR:'mucho' no es un valor de punto flotante válido"),
+                        }));
+    EXPECT_TRUE(TFile::getDataFromFile(dir.filePath("no_existe.csv"), amounts, folios).isEmpty());
+    EXPECT_TRUE(amounts.isEmpty() && folios.isEmpty());
+}
