@@ -59,7 +59,9 @@ public:
 };
 
 // Opens a group of a detail band: prints before the first record and whenever the key
-// field changes; its footer (when set) prints after the last record of each group.
+// field changes; its footer (when set) prints after the last record of each group. The
+// footer prints once the change is seen, so its data fields read the next group's first
+// record: totals belong in sums, captions in labels set by the handlers.
 class GroupBand : public Band {
 public:
     GroupBand(const QString& name, double height, DetailBand* detail, const QString& keyField)
