@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <string>
 
 using namespace xmlscope;
 
@@ -132,6 +133,21 @@ TXMLNode TXMLNode::ParentNode() const
 {
     pugi::xml_node parent = FNode.parent();
     return TXMLNode(FDoc, parent.type() == pugi::node_element ? parent : pugi::xml_node());
+}
+
+TXMLNode TXMLNode::AppendCopy(const TXMLNode& source)
+{
+    requireNode();
+    source.requireNode();
+    const char* uri = namespaceOf(source.FNode);
+    pugi::xml_node copy = FNode.append_copy(source.FNode);
+    std::string_view prefix = prefixOf(copy.name());
+    if (std::strcmp(namespaceOf(copy), uri) != 0) {
+        std::string declaration = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
+        copy.prepend_attribute(declaration.c_str()).set_value(uri);
+    }
+    FDoc->changed();
+    return TXMLNode(FDoc, copy);
 }
 
 QByteArray TXMLNode::XML() const

@@ -98,6 +98,9 @@ public:
     // First child element whose qualified or local name is the name, in the namespace when one is given.
     TXMLNode FindChild(const QString& name, const QString& namespaceURI = {}) const;
     TXMLNode ParentNode() const;
+    // Appends a deep copy of an element of any document (a complement built on its own) and
+    // returns it; the copy declares its namespace when it is not in scope where it lands.
+    TXMLNode AppendCopy(const TXMLNode& source);
 
     QByteArray XML() const;
     TXMLDocument* OwnerDocument() const { return FDoc; }
