@@ -277,7 +277,8 @@ void emitClass(std::ostream& h, const Cls& c)
     h << "class " << c.name << " : public " << base << " {\npublic:\n"
       << "    static const TXMLClassInfo Info;\n"
       << "    " << c.name << "() = default;\n"
-      << "    " << c.name << "(TXMLDocument* doc, pugi::xml_node node) : " << base << "(doc, node, &Info) {}\n";
+      << "    // Unchecked: takes any handle as this class (xml_cast checks).\n"
+      << "    explicit " << c.name << "(const TXMLNode& node) : " << base << "(node, &Info) {}\n";
     std::vector<std::string> finders;
     for (const Op& op : operations(c)) {
         const Attr* a = op.index >= 0 && (op.kind == "GetAttribute" || op.kind == "SetAttribute") ? &c.attrs[size_t(op.index)] : nullptr;
@@ -298,16 +299,17 @@ void emitClass(std::ostream& h, const Cls& c)
                   << " value) { setAttrInt(" << idx << ", value); }\n";
         } else if (op.kind == "GetChild") {
             const std::string& type = c.children[size_t(op.index)].cls->name;
-            h << type << " " << op.name << "() { return {FDoc, child(" << idx << ")}; }\n";
-            finders.push_back(type + " Find_" + op.name.substr(4) + "() const { return {FDoc, findChild(" + idx + ")}; }");
+            h << type << " " << op.name << "() { return " << type << "(child(" << idx << ")); }\n";
+            finders.push_back(type + " Find_" + op.name.substr(4) + "() const { return " + type + "(findChild(" + idx + ")); }");
         } else if (op.kind == "GetList") {
-            h << c.children[size_t(op.index)].cls->list->name << " " << op.name << "() const { return {FDoc, FNode}; }\n";
+            const std::string& list = c.children[size_t(op.index)].cls->list->name;
+            h << list << " " << op.name << "() const { return " << list << "(*this); }\n";
         } else if (op.kind == "GetItem") {
-            h << item->name << " " << op.name << "(int index) const { return {FDoc, item(index)}; }\n";
+            h << item->name << " " << op.name << "(int index) const { return " << item->name << "(item(index)); }\n";
         } else if (op.kind == "Add") {
-            h << item->name << " Add() { return {FDoc, addItem()}; }\n";
+            h << item->name << " Add() { return " << item->name << "(addItem()); }\n";
         } else {
-            h << item->name << " Insert(int index) { return {FDoc, insertItem(index)}; }\n";
+            h << item->name << " Insert(int index) { return " << item->name << "(insertItem(index)); }\n";
         }
     }
     if (!finders.empty()) {

@@ -38,7 +38,7 @@ bool isOneDocument(const pugi::xml_document& dom)
 
 void TXMLDocument::LoadFromXML(const QByteArray& text)
 {
-    changed();
+    attributesChanged();
     FByteOrderMark = text.startsWith("\xEF\xBB\xBF");
     const qsizetype skip = FByteOrderMark ? 3 : 0;
     pugi::xml_parse_result result =
@@ -119,15 +119,55 @@ const TXMLClassInfo* TXMLDocument::classOf(pugi::xml_node element) const
     return nullptr;
 }
 
-const std::vector<pugi::xml_node>& TXMLDocument::items(pugi::xml_node owner, const char* tag) const
+TXMLDocument::ItemCursor& TXMLDocument::cursor(pugi::xml_node owner, const char* namespaceURI, const char* tag) const
 {
-    auto [it, inserted] = FItems.try_emplace(ItemsKey{owner.internal_object(), tag});
-    if (inserted) {
-        ChildScan scan(owner);
-        for (pugi::xml_node c = owner.first_child(); c; c = c.next_sibling()) {
-            if (scan.matches(c, tag))
-                it->second.push_back(c);
+    ItemCursor* oldest = &FCursors[0];
+    for (ItemCursor& c : FCursors) {
+        if (c.owner == owner.internal_object() && c.tag == tag) {
+            c.used = ++FClock;
+            return c;
         }
+        if (c.used < oldest->used)
+            oldest = &c;
     }
-    return it->second;
+    *oldest = ItemCursor{owner.internal_object(), tag, namespaceURI, -1, -1, {}, ++FClock};
+    return *oldest;
+}
+
+pugi::xml_node TXMLDocument::itemAt(pugi::xml_node owner, const char* namespaceURI, const char* tag, int index) const
+{
+    ItemCursor& c = cursor(owner, namespaceURI, tag);
+    if (index < 0 || (c.count >= 0 && index >= c.count))
+        return {};
+    if (index < c.index) {
+        c.index = -1;
+        c.node = {};
+    }
+    const ChildScan scan(owner, c.namespaceURI);
+    pugi::xml_node next = c.node ? c.node.next_sibling() : owner.first_child();
+    while (c.index < index) {
+        while (next && !scan.matches(next, tag))
+            next = next.next_sibling();
+        if (!next) {
+            c.count = c.index + 1;
+            return {};
+        }
+        ++c.index;
+        c.node = next;
+        next = next.next_sibling();
+    }
+    return c.node;
+}
+
+int TXMLDocument::itemCount(pugi::xml_node owner, const char* namespaceURI, const char* tag) const
+{
+    ItemCursor& c = cursor(owner, namespaceURI, tag);
+    if (c.count < 0) {
+        const ChildScan scan(owner, c.namespaceURI);
+        int count = c.index + 1;
+        for (pugi::xml_node n = c.node ? c.node.next_sibling() : owner.first_child(); n; n = n.next_sibling())
+            count += scan.matches(n, tag);
+        c.count = count;
+    }
+    return c.count;
 }

@@ -1,7 +1,8 @@
 #pragma once
 #include "cfdi/schemas/TXMLNode.h"
+#include <array>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 // An XML document the bindings work on: built empty through a module's root accessor, or loaded.
@@ -25,10 +26,15 @@ public:
 
     // The class that wraps the element under the registrations, nullptr for none.
     const TXMLClassInfo* classOf(pugi::xml_node element) const;
-    // Items of one tag under the owner (children with that tag in the owner's namespace).
-    const std::vector<pugi::xml_node>& items(pugi::xml_node owner, const char* tag) const;
+    // Items of one tag under the owner (children with that tag in the owner's namespace):
+    // their count, and the item at an index (a null node past the end).
+    int itemCount(pugi::xml_node owner, const char* namespaceURI, const char* tag) const;
+    pugi::xml_node itemAt(pugi::xml_node owner, const char* namespaceURI, const char* tag, int index) const;
     // Called after every change of the tree made through the bindings.
-    void changed() { FItems.clear(); }
+    void changed() { FCursors = {}; }
+    // Called when attributes are removed or namespace declarations change: handles drop their caches.
+    void attributesChanged() { ++FStamp; changed(); }
+    unsigned stamp() const { return FStamp; }
 
 private:
     struct Registration {
@@ -36,20 +42,23 @@ private:
         std::string namespaceURI;
         const TXMLClassInfo* cls;
     };
-    struct ItemsKey {
-        const void* owner;
-        const char* tag;
-        bool operator==(const ItemsKey&) const = default;
+    // Where the last walk over one owner's items stopped, so that reading items by rising index
+    // (also in nested loops) walks each owner's children once.
+    struct ItemCursor {
+        const void* owner = nullptr;
+        const char* tag = nullptr;
+        const char* namespaceURI = nullptr;
+        int count = -1;  // -1 until known
+        int index = -1;  // of `node`; -1 before the first item
+        pugi::xml_node node;
+        unsigned used = 0;
     };
-    struct ItemsKeyHash {
-        size_t operator()(const ItemsKey& k) const
-        {
-            return std::hash<const void*>()(k.owner) ^ (std::hash<const void*>()(k.tag) << 1);
-        }
-    };
+    ItemCursor& cursor(pugi::xml_node owner, const char* namespaceURI, const char* tag) const;
 
     pugi::xml_document FDom;
     bool FByteOrderMark = false;
     std::vector<Registration> FRoots;
-    mutable std::unordered_map<ItemsKey, std::vector<pugi::xml_node>, ItemsKeyHash> FItems;
+    mutable std::array<ItemCursor, 8> FCursors;
+    mutable unsigned FClock = 0;
+    unsigned FStamp = 0;
 };

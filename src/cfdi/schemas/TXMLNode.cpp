@@ -96,7 +96,7 @@ void TXMLNode::SetAttribute(const QString& name, const QString& value)
     const QByteArray text = value.toUtf8();
     a.set_value(text.constData(), size_t(text.size()));
     if (key.startsWith("xmlns"))
-        FDoc->changed();
+        FDoc->attributesChanged();
 }
 
 int TXMLNode::ChildCount() const
@@ -158,19 +158,56 @@ QByteArray TXMLNode::XML() const
     return out;
 }
 
+void TXMLNode::refresh() const
+{
+    if (FStamp != FDoc->stamp()) {
+        FNamespace = nullptr;
+        FHint = pugi::xml_attribute();
+        FStamp = FDoc->stamp();
+    }
+}
+
+pugi::xml_attribute TXMLNode::attribute(const char* name) const
+{
+    if (!FNode)
+        return {};
+    refresh();
+    return FNode.attribute(name, FHint);
+}
+
+const char* TXMLNode::namespaceURI() const
+{
+    refresh();
+    if (!FNamespace)
+        FNamespace = namespaceOf(FNode);
+    return FNamespace;
+}
+
+TXMLNode TXMLNode::inNamespace(pugi::xml_node element) const
+{
+    TXMLNode handle(FDoc, element);
+    if (element) {
+        handle.FNamespace = namespaceURI();
+        handle.FStamp = FStamp;
+    }
+    return handle;
+}
+
 QString TXMLNode::attrText(int index) const
 {
-    return QString::fromUtf8(FNode.attribute(FInfo->attributes[index].name).value());
+    return QString::fromUtf8(attribute(FInfo->attributes[index].name).value());
 }
 
 void TXMLNode::setAttrText(int index, const QString& value)
 {
     requireNode();
     const TXMLAttrInfo& info = FInfo->attributes[index];
-    pugi::xml_attribute a = FNode.attribute(info.name);
+    pugi::xml_attribute a = attribute(info.name);
     if (value.isEmpty() && info.optional) {
-        if (a)
+        if (a) {
             FNode.remove_attribute(a);
+            FDoc->attributesChanged();
+        }
         return;
     }
     if (!a)
@@ -181,14 +218,14 @@ void TXMLNode::setAttrText(int index, const QString& value)
 
 std::optional<qint16> TXMLNode::attrInt16(int index) const
 {
-    auto value = parseInteger(FNode.attribute(FInfo->attributes[index].name).value(),
+    auto value = parseInteger(attribute(FInfo->attributes[index].name).value(),
                               std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
     return value ? std::optional<qint16>(qint16(*value)) : std::nullopt;
 }
 
 std::optional<qint32> TXMLNode::attrInt32(int index) const
 {
-    return parseInteger(FNode.attribute(FInfo->attributes[index].name).value(),
+    return parseInteger(attribute(FInfo->attributes[index].name).value(),
                         std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
 }
 
@@ -196,28 +233,29 @@ void TXMLNode::setAttrInt(int index, qint32 value)
 {
     requireNode();
     const char* name = FInfo->attributes[index].name;
-    pugi::xml_attribute a = FNode.attribute(name);
+    pugi::xml_attribute a = attribute(name);
     if (!a)
         a = FNode.append_attribute(name);
     a.set_value(value);
 }
 
-pugi::xml_node TXMLNode::child(int index)
+TXMLNode TXMLNode::child(int index)
 {
     requireNode();
     const char* tag = FInfo->children[index].tag;
-    ChildScan scan(FNode);
-    pugi::xml_node c = scan.first(tag);
+    pugi::xml_node c = ChildScan(FNode, namespaceURI()).first(tag);
     if (!c) {
-        c = createElement(FNode, {}, prefixOf(FNode.name()), tag, scan.parentNamespace());
+        c = createElement(FNode, {}, prefixOf(FNode.name()), tag, namespaceURI());
         FDoc->changed();
     }
-    return c;
+    return inNamespace(c);
 }
 
-pugi::xml_node TXMLNode::findChild(int index) const
+TXMLNode TXMLNode::findChild(int index) const
 {
-    return FNode ? ChildScan(FNode).first(FInfo->children[index].tag) : pugi::xml_node();
+    if (!FNode)
+        return TXMLNode(FDoc, {});
+    return inNamespace(ChildScan(FNode, namespaceURI()).first(FInfo->children[index].tag));
 }
 
 void TXMLNode::requireNode() const
@@ -228,25 +266,26 @@ void TXMLNode::requireNode() const
 
 int TXMLNodeCollection::Count() const
 {
-    return FNode ? int(FDoc->items(FNode, itemTag()).size()) : 0;
+    return FNode ? FDoc->itemCount(FNode, namespaceURI(), itemTag()) : 0;
 }
 
-pugi::xml_node TXMLNodeCollection::item(int index) const
+TXMLNode TXMLNodeCollection::item(int index) const
 {
-    if (!FNode)
+    pugi::xml_node found = FNode ? FDoc->itemAt(FNode, namespaceURI(), itemTag(), index) : pugi::xml_node();
+    if (!found)
         throw indexError(index);
-    const std::vector<pugi::xml_node>& all = FDoc->items(FNode, itemTag());
-    if (index < 0 || index >= int(all.size()))
-        throw indexError(index);
-    return all[size_t(index)];
+    return inNamespace(found);
 }
 
-pugi::xml_node TXMLNodeCollection::addItem()
+TXMLNode TXMLNodeCollection::addItem()
 {
-    return insertItem(std::numeric_limits<int>::max());
+    requireNode();
+    pugi::xml_node c = createElement(FNode, {}, {}, itemTag(), namespaceURI());
+    FDoc->changed();
+    return inNamespace(c);
 }
 
-pugi::xml_node TXMLNodeCollection::insertItem(int position)
+TXMLNode TXMLNodeCollection::insertItem(int position)
 {
     requireNode();
     if (position < 0)
@@ -256,24 +295,27 @@ pugi::xml_node TXMLNodeCollection::insertItem(int position)
         if (before.type() == pugi::node_element && i++ == position)
             break;
     }
-    pugi::xml_node c = createElement(FNode, before, {}, itemTag(), namespaceOf(FNode));
+    pugi::xml_node c = createElement(FNode, before, {}, itemTag(), namespaceURI());
     FDoc->changed();
-    return c;
+    return inNamespace(c);
 }
 
 void TXMLNodeCollection::Clear()
 {
     if (!FNode)
         return;
-    const std::vector<pugi::xml_node> all = FDoc->items(FNode, itemTag());
-    for (pugi::xml_node c : all)
-        FNode.remove_child(c);
+    const ChildScan scan(FNode, namespaceURI());
+    for (pugi::xml_node c = FNode.first_child(), next; c; c = next) {
+        next = c.next_sibling();
+        if (scan.matches(c, itemTag()))
+            FNode.remove_child(c);
+    }
     FDoc->changed();
 }
 
 void TXMLNodeCollection::Delete(int index)
 {
-    FNode.remove_child(item(index));
+    FNode.remove_child(item(index).DOMNode());
     FDoc->changed();
 }
 
@@ -281,13 +323,17 @@ int TXMLNodeCollection::Remove(const TXMLNode& item)
 {
     if (!FNode)
         return -1;
-    const std::vector<pugi::xml_node>& all = FDoc->items(FNode, itemTag());
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (all[i] == item.DOMNode()) {
-            FNode.remove_child(all[i]);
+    const ChildScan scan(FNode, namespaceURI());
+    int index = 0;
+    for (pugi::xml_node c = FNode.first_child(); c; c = c.next_sibling()) {
+        if (!scan.matches(c, itemTag()))
+            continue;
+        if (c == item.DOMNode()) {
+            FNode.remove_child(c);
             FDoc->changed();
-            return int(i);
+            return index;
         }
+        ++index;
     }
     return -1;
 }

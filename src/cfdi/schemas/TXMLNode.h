@@ -107,20 +107,37 @@ public:
     pugi::xml_node DOMNode() const { return FNode; }
 
 protected:
+    // The same handle taken as another class (the generated classes' constructors).
+    TXMLNode(const TXMLNode& node, const TXMLClassInfo* info) : TXMLNode(node) { FInfo = info; }
+
     QString attrText(int index) const;
     void setAttrText(int index, const QString& value);
     std::optional<qint16> attrInt16(int index) const;
     std::optional<qint32> attrInt32(int index) const;
     void setAttrInt(int index, qint32 value);
     // The registered child: found, or created after the existing children.
-    pugi::xml_node child(int index);
-    // The registered child when present; a null node otherwise.
-    pugi::xml_node findChild(int index) const;
+    TXMLNode child(int index);
+    // The registered child when present; a null handle otherwise.
+    TXMLNode findChild(int index) const;
     void requireNode() const;
+    // The element's namespace, resolved once per handle.
+    const char* namespaceURI() const;
+    // A handle on an element known to be in this element's namespace.
+    TXMLNode inNamespace(pugi::xml_node element) const;
 
     TXMLDocument* FDoc = nullptr;
     pugi::xml_node FNode;
     const TXMLClassInfo* FInfo = nullptr;
+
+private:
+    pugi::xml_attribute attribute(const char* name) const;
+    void refresh() const;
+
+    // Caches of one handle, dropped when the document says attributes were removed or namespace
+    // declarations changed: the namespace, and where the next attribute lookup starts.
+    mutable const char* FNamespace = nullptr;
+    mutable pugi::xml_attribute FHint;
+    mutable unsigned FStamp = 0;
 };
 
 // Items of one tag under an element: a collection's own children, or a list's view over its owner.
@@ -135,9 +152,9 @@ public:
     int Remove(const TXMLNode& item);
 
 protected:
-    pugi::xml_node item(int index) const;
-    pugi::xml_node addItem();
-    pugi::xml_node insertItem(int position);
+    TXMLNode item(int index) const;
+    TXMLNode addItem();
+    TXMLNode insertItem(int position);
     const char* itemTag() const { return FInfo->children[0].tag; }
 };
 
@@ -146,5 +163,5 @@ template <class T>
 T xml_cast(const TXMLNode& node)
 {
     node.CheckClass(T::Info);
-    return T(node.OwnerDocument(), node.DOMNode());
+    return T(node);
 }

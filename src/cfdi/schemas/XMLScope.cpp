@@ -9,14 +9,19 @@ namespace {
 // The namespace the element itself declares for the prefix, nullptr when it declares none.
 const char* declaredAt(pugi::xml_node element, std::string_view prefix)
 {
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-        const char* name = a.name();
-        if (std::strncmp(name, "xmlns", 5) != 0)
-            continue;
-        if (prefix.empty() ? name[5] == '\0' : (name[5] == ':' && prefix == name + 6))
-            return a.value();
+    pugi::xml_attribute declaration;
+    if (prefix.empty()) {
+        declaration = element.attribute("xmlns");
+    } else {
+        char name[64] = "xmlns:";
+        if (prefix.size() < sizeof(name) - 6) {
+            std::memcpy(name + 6, prefix.data(), prefix.size());
+            declaration = element.attribute(name);
+        } else {
+            declaration = element.attribute(("xmlns:" + std::string(prefix)).c_str());
+        }
     }
-    return nullptr;
+    return declaration ? declaration.value() : nullptr;
 }
 
 }  // namespace
@@ -35,7 +40,21 @@ std::string_view localOf(const char* name)
 
 bool tagMatches(const char* name, std::string_view tag)
 {
-    return tag == name || tag == localOf(name);
+    return tagMatches(name, tag, nullptr);
+}
+
+bool tagMatches(const char* name, std::string_view tag, std::string_view* prefix)
+{
+    const char* colon = nullptr;
+    const char* end = name;
+    for (; *end; ++end) {
+        if (*end == ':' && !colon)
+            colon = end;
+    }
+    if (prefix)
+        *prefix = colon ? std::string_view(name, size_t(colon - name)) : std::string_view();
+    const std::string_view whole(name, size_t(end - name));
+    return whole == tag || (colon && std::string_view(colon + 1, size_t(end - colon - 1)) == tag);
 }
 
 const char* lookupNamespace(pugi::xml_node element, std::string_view prefix)
@@ -59,11 +78,16 @@ ChildScan::ChildScan(pugi::xml_node parent)
 {
 }
 
+ChildScan::ChildScan(pugi::xml_node parent, const char* parentNamespace)
+    : FParent(parent), FPrefix(prefixOf(parent.name())), FNamespace(parentNamespace)
+{
+}
+
 bool ChildScan::matches(pugi::xml_node child, std::string_view tag) const
 {
-    if (child.type() != pugi::node_element || !tagMatches(child.name(), tag))
+    std::string_view prefix;
+    if (child.type() != pugi::node_element || !tagMatches(child.name(), tag, &prefix))
         return false;
-    std::string_view prefix = prefixOf(child.name());
     const char* uri = declaredAt(child, prefix);
     if (!uri)
         uri = prefix == FPrefix ? FNamespace : lookupNamespace(FParent, prefix);

@@ -10,6 +10,8 @@ namespace xmlscope {
 std::string_view prefixOf(const char* name);
 std::string_view localOf(const char* name);
 bool tagMatches(const char* name, std::string_view tag);
+// The same, also giving the name's prefix.
+bool tagMatches(const char* name, std::string_view tag, std::string_view* prefix);
 
 // The namespace bound to the prefix ("" for the default) at the element; "" when none is.
 const char* lookupNamespace(pugi::xml_node element, std::string_view prefix);
@@ -19,6 +21,7 @@ const char* namespaceOf(pugi::xml_node element);
 class ChildScan {
 public:
     explicit ChildScan(pugi::xml_node parent);
+    ChildScan(pugi::xml_node parent, const char* parentNamespace);
     const char* parentNamespace() const { return FNamespace; }
     bool matches(pugi::xml_node child, std::string_view tag) const;
     pugi::xml_node first(std::string_view tag) const;
