@@ -158,6 +158,9 @@ protected:
     const char* itemTag() const { return FInfo->children[0].tag; }
 };
 
+using IXMLNode = TXMLNode;
+using IXMLNodeCollection = TXMLNodeCollection;
+
 // Checked cast of a handle to a bound class.
 template <class T>
 T xml_cast(const TXMLNode& node)
