@@ -204,11 +204,11 @@ public:
         if (e.kids.size() == 1 && e.kids[0]->repeated) {
             c->kind = Kind::Collection;
             const Elem& item = *e.kids[0];
-            c->children.push_back({item.tag, build(item, path + "_" + item.tag), true});
+            c->children.push_back({item.tag, build(item, path + "_" + identifier(item.tag)), true});
             return c;
         }
         for (const auto& kid : e.kids) {
-            Cls* k = build(*kid, path + "_" + kid->tag);
+            Cls* k = build(*kid, path + "_" + identifier(kid->tag));
             c->children.push_back({kid->tag, k, kid->repeated});
             if (kid->repeated && !k->list) {
                 k->list = add(k->name + "List");
@@ -382,7 +382,7 @@ int main(int argc, char** argv)
     if (rootPath != m.root->tag)
         fail("the root element is not the module's root tag");
     Builder b;
-    Cls* root = b.build(*m.root, rootPath);
+    Cls* root = b.build(*m.root, identifier(rootPath));
     std::vector<Cls*> ordered;
     order(root, ordered);
 
