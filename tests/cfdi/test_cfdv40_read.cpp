@@ -129,6 +129,26 @@ TEST(Cfdv40Read, RootOfAnotherModuleIsACastError)
     EXPECT_THROW(GetComprobante40(other), XmlCastError);
 }
 
+// A stamp copied out of a stamped document keeps the prefixes it borrowed from that document's root.
+TEST(Cfdv40Read, CopiedElementsDeclareWhatTheyUse)
+{
+    TXMLDocument stamped;
+    stamped.LoadFromXML(kStamped40);
+    TXMLNode tfd = GetComprobante40(stamped).Find_Complemento().FindChild("TimbreFiscalDigital");
+
+    TXMLDocument doc;
+    TXMLNode copy = GetComprobante40(doc).Get_Complemento().AppendCopy(tfd);
+    EXPECT_TRUE(copy.XML().startsWith("<tfd:TimbreFiscalDigital xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+                                      " xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" xsi:schemaLocation="));
+    EXPECT_EQ(copy.NamespaceURI(), kTfdNamespace);
+
+    // An unprefixed element in no namespace copied under a default namespace undeclares it.
+    TXMLDocument plain;
+    plain.LoadFromXML("<Otro Dato=\"1\"/>");
+    EXPECT_EQ(GetComprobante40(doc).Get_Addenda().AppendCopy(plain.DocumentElement()).XML(),
+              "<Otro xmlns=\"\" Dato=\"1\"/>");
+}
+
 TEST(Cfdv40Read, LoadRefusesWhatIsNotOneDocument)
 {
     const char* bad[] = {"", "<a>", "<a/><b/>", "texto<a/>", "<a><b></a>", "<a x=1/>"};

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string>
 
 using namespace xmlscope;
@@ -19,6 +20,21 @@ std::optional<qint32> parseInteger(const char* text, qint32 lowest, qint32 highe
     if (text == end || ec != std::errc() || ptr != end || value < lowest || value > highest)
         return std::nullopt;
     return value;
+}
+
+// Prefixes of the element names and prefixed attribute names of a subtree ("" for unprefixed elements).
+void collectPrefixes(pugi::xml_node element, std::set<std::string>& prefixes)
+{
+    prefixes.emplace(prefixOf(element.name()));
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        std::string_view prefix = prefixOf(a.name());
+        if (!prefix.empty() && prefix != "xmlns" && prefix != "xml")
+            prefixes.emplace(prefix);
+    }
+    for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element)
+            collectPrefixes(c, prefixes);
+    }
 }
 
 XmlIndexError indexError(int index)
@@ -139,14 +155,18 @@ TXMLNode TXMLNode::AppendCopy(const TXMLNode& source)
 {
     requireNode();
     source.requireNode();
-    const char* uri = namespaceOf(source.FNode);
+    std::set<std::string> prefixes;
+    collectPrefixes(source.FNode, prefixes);
     pugi::xml_node copy = FNode.append_copy(source.FNode);
-    std::string_view prefix = prefixOf(copy.name());
-    if (std::strcmp(namespaceOf(copy), uri) != 0) {
-        std::string declaration = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
-        copy.prepend_attribute(declaration.c_str()).set_value(uri);
+    // Prefixes the subtree uses but declares above it keep their namespaces where the copy lands.
+    for (const std::string& prefix : prefixes) {
+        const char* uri = lookupNamespace(source.FNode, prefix);
+        if ((prefix.empty() || *uri) && std::strcmp(lookupNamespace(copy, prefix), uri) != 0) {
+            const std::string declaration = prefix.empty() ? "xmlns" : "xmlns:" + prefix;
+            copy.prepend_attribute(declaration.c_str()).set_value(uri);
+        }
     }
-    FDoc->changed();
+    FDoc->attributesChanged();
     return TXMLNode(FDoc, copy);
 }
 
