@@ -9,18 +9,9 @@ namespace {
 // The namespace the element itself declares for the prefix, nullptr when it declares none.
 const char* declaredAt(pugi::xml_node element, std::string_view prefix)
 {
-    pugi::xml_attribute declaration;
-    if (prefix.empty()) {
-        declaration = element.attribute("xmlns");
-    } else {
-        char name[64] = "xmlns:";
-        if (prefix.size() < sizeof(name) - 6) {
-            std::memcpy(name + 6, prefix.data(), prefix.size());
-            declaration = element.attribute(name);
-        } else {
-            declaration = element.attribute(("xmlns:" + std::string(prefix)).c_str());
-        }
-    }
+    pugi::xml_attribute declaration = prefix.empty()
+        ? element.attribute("xmlns")
+        : element.attribute(("xmlns:" + std::string(prefix)).c_str());
     return declaration ? declaration.value() : nullptr;
 }
 
