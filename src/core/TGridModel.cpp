@@ -110,6 +110,8 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return text(row, column);
+    case Qt::EditRole:
+        return row.value(column.field);
     case Qt::TextAlignmentRole:
         return column.mask.isEmpty() ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::ForegroundRole:
@@ -134,7 +136,31 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
 
 Qt::ItemFlags TGridModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags base = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return editable_.contains(columns_.at(index.column()).field) ? base | Qt::ItemIsEditable : base;
+}
+
+void TGridModel::setEditable(const QStringList& fields, SaveRule save)
+{
+    editable_.clear();
+    for (const QString& f : fields)
+        editable_ << f.toUpper();
+    save_ = std::move(save);
+}
+
+bool TGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || !save_)
+        return false;
+    const QString field = columns_.at(index.column()).field;
+    const QString text = value.toString().trimmed();
+    if (!save_(rows_.at(index.row()), field, text))
+        return false;
+    rows_[index.row()].insert(field, text);
+    emit dataChanged(index, index);
+    return true;
 }
 
 bool TGridModel::canFetchMore(const QModelIndex& parent) const

@@ -7,7 +7,7 @@
 class QTableView;
 namespace db { class Query; }
 
-// A read-only table model over rows in the row form (column name to text) or over an open
+// A table model, read-only unless fields are made editable, over rows in the row form (column name to text) or over an open
 // query, read a page at a time. Columns name their field (case ignored), title, width and an
 // optional display mask (formatFloat). Colours come as Windows colour numbers (0x00BBGGRR),
 // -1 meaning the view's own. A click on a title sorts by that column.
@@ -35,6 +35,11 @@ public:
     void setMask(const QString& field, const QString& mask);
     void setColourRule(ColourRule rule);
 
+    // Cells of these fields become editable; save stores a new text of a row and says
+    // whether it was taken.
+    using SaveRule = std::function<bool(const TMapString& row, const QString& field, const QString& text)>;
+    void setEditable(const QStringList& fields, SaveRule save);
+
     void setRows(const TListMapString& rows);
     // Shows the rows of an open query, reading PAGE rows now and more as the view scrolls.
     // The query must stay alive and unchanged while the model shows it.
@@ -53,6 +58,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
     void sort(int column, Qt::SortOrder order) override;
@@ -69,4 +75,6 @@ private:
     TListMapString rows_;
     db::Query* query_ = nullptr;
     ColourRule colours_;
+    QStringList editable_;
+    SaveRule save_;
 };
