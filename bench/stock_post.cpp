@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <limits>
 
@@ -18,7 +19,7 @@ namespace {
 constexpr int kDocuments = 1000;
 constexpr int kLines = 10;
 constexpr int kProducts = 50;
-constexpr int kPasses = 3;
+constexpr int kPasses = 5;
 const char* const kUser = "user_name=SYSDBA";
 const char* const kPassword = "password=masterkey";
 
@@ -54,14 +55,35 @@ QString freshCopy(const QTemporaryDir& dir, const QString& name)
     return path;
 }
 
-qint64 postThroughPoster(const QString& path)
+// Wall-clock and processor time of one pass, in milliseconds. The engine runs inside this
+// process, so the processor time holds all of its work and is steady on a busy machine.
+struct Timing {
+    double wall = std::numeric_limits<double>::max();
+    double cpu = std::numeric_limits<double>::max();
+};
+
+class Stopwatch {
+public:
+    Stopwatch() : cpu_(std::clock()) { wall_.start(); }
+    Timing read() const
+    {
+        return {double(wall_.nsecsElapsed()) / 1e6, double(std::clock() - cpu_) * 1000.0 / CLOCKS_PER_SEC};
+    }
+
+private:
+    QElapsedTimer wall_;
+    std::clock_t cpu_;
+};
+
+Timing best(const Timing& a, const Timing& b) { return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)}; }
+
+Timing postThroughPoster(const QString& path)
 {
     TCON_DB doc(path, kUser, kPassword);
     TCON_DB layers(path, kUser, kPassword);
     TINV_PEPS peps(&layers);
     TMOV_DIRECTOS mov;
-    QElapsedTimer timer;
-    timer.start();
+    const Stopwatch watch;
     for (int d = 0; d < kDocuments; ++d) {
         TLIST_INV_PEPS rows;
         const QDateTime now = QDateTime::currentDateTime();
@@ -101,10 +123,10 @@ qint64 postThroughPoster(const QString& path)
             throw std::runtime_error(error.toStdString());
         TCON_DB::COMMIT(&layers, false);
     }
-    return timer.elapsed();
+    return watch.read();
 }
 
-qint64 postPlainInserts(const QString& path)
+Timing postPlainInserts(const QString& path)
 {
     TCON_DB doc(path, kUser, kPassword);
     TCON_DB layers(path, kUser, kPassword);
@@ -121,8 +143,7 @@ qint64 postPlainInserts(const QString& path)
                  ":VPC, :VCANT)");
     taken.setSQL("INSERT INTO DET_INV_PEPS_SAL (CIA, ALMACEN, PRODUCTO, CANTIDAD, PRECIO_COMPRA, TIPO_MOV, VALE, "
                  "CTRL, FECHA) VALUES (:VCIA, :VALM, :VMAT, :VCANT, :VPC, :VTIPO, :VVALE, :VCTRL, :VFECHA)");
-    QElapsedTimer timer;
-    timer.start();
+    const Stopwatch watch;
     for (int d = 0; d < kDocuments; ++d) {
         const QDateTime now = QDateTime::currentDateTime();
         for (int l = 0; l < kLines; ++l) {
@@ -148,7 +169,7 @@ qint64 postPlainInserts(const QString& path)
         }
         TCON_DB::COMMIT(&layers, false);
     }
-    return timer.elapsed();
+    return watch.read();
 }
 
 }  // namespace
@@ -159,17 +180,18 @@ int main(int argc, char** argv)
     try {
         QTemporaryDir dir;
         // Alternating passes, the best of each kept: a busy machine slows single passes.
-        qint64 plain = std::numeric_limits<qint64>::max();
-        qint64 poster = plain;
+        Timing plain, poster;
         for (int pass = 0; pass < kPasses; ++pass) {
-            plain = std::min(plain, postPlainInserts(freshCopy(dir, "directo")));
-            poster = std::min(poster, postThroughPoster(freshCopy(dir, "poster")));
+            plain = best(plain, postPlainInserts(freshCopy(dir, "directo")));
+            poster = best(poster, postThroughPoster(freshCopy(dir, "poster")));
         }
         const int movements = kDocuments * kLines;
         std::printf("movimientos: %d en %d documentos (mejor de %d pasadas)\n", movements, kDocuments, kPasses);
-        std::printf("poster con capas PEPS: %lld ms\n", static_cast<long long>(poster));
-        std::printf("INSERT directos:       %lld ms\n", static_cast<long long>(plain));
-        std::printf("razon: %.2f (meta: 2.00 o menos)\n", plain > 0 ? double(poster) / double(plain) : 0.0);
+        std::printf("                       reloj      procesador\n");
+        std::printf("poster con capas PEPS: %7.0f ms %7.0f ms\n", poster.wall, poster.cpu);
+        std::printf("INSERT directos:       %7.0f ms %7.0f ms\n", plain.wall, plain.cpu);
+        std::printf("razon:                 %7.2f    %7.2f    (meta: 2.00 o menos)\n", poster.wall / plain.wall,
+                    poster.cpu / plain.cpu);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

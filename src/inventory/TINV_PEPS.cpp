@@ -87,11 +87,43 @@ TINV_PEPS::TINV_PEPS(const QString& NAME, const QString& PARAM1, const QString& 
 
 TINV_PEPS::TINV_PEPS(TCON_DB* VCONN_) : CONN(VCONN_) {}
 
-TINV_PEPS::~TINV_PEPS() { call_.reset(); }
+// The layer call and the savepoint around each list.
+struct TINV_PEPS::Statements {
+    explicit Statements(TCON_DB* conn)
+        : call(conn->DB_.get(), conn->DBT_.get()),
+          mark(conn->DB_.get(), conn->DBT_.get()),
+          release(conn->DB_.get(), conn->DBT_.get())
+    {
+        call.setSQL("EXECUTE PROCEDURE MAN_INV_PEPS (:FECHA, :VCIA, :PK_ALMACEN, :PK_MATERIAL, :PK_ALM_MOV, "
+                    ":C_TIPO_MOV, :PK_VALE, :C_CAN, :C_VCO, :C_VCD, :VP_VENTA_IN, :VP_COMPRA_IN, :VCTRL_IN, "
+                    ":VPROV_IN)");
+        mark.setSQL("SAVEPOINT INV_PEPS");
+        release.setSQL("RELEASE SAVEPOINT INV_PEPS ONLY");
+    }
+    bool on(TCON_DB* conn) const
+    {
+        return call.database() == conn->DB_.get() && call.transaction() == conn->DBT_.get();
+    }
+
+    db::Query call;
+    db::Query mark;
+    db::Query release;
+};
+
+TINV_PEPS::~TINV_PEPS() { statements_.reset(); }
+
+TINV_PEPS::Statements& TINV_PEPS::statements()
+{
+    if (!CONN || !CONN->DB_)
+        throw AppError("Conexion PEPS cerrada");
+    if (!statements_ || !statements_->on(CONN))
+        statements_ = std::make_unique<Statements>(CONN);
+    return *statements_;
+}
 
 void TINV_PEPS::FREE_OBJ()
 {
-    call_.reset();
+    statements_.reset();
     if (CONN)
         TCON_DB::CLOSE_CONN(CONN);
 }
@@ -100,7 +132,8 @@ void TINV_PEPS::postRow(const TOBJ_INV_PEPS& row)
 {
     if (!row.FECHA.isValid())
         throw AppError("Fecha no valida en el movimiento PEPS");
-    call_->bind("FECHA", row.FECHA)
+    db::Query& call = statements_->call;
+    call.bind("FECHA", row.FECHA)
         .bind("VCIA", row.VCIA)
         .bind("PK_ALMACEN", row.PK_ALMACEN)
         .bind("PK_MATERIAL", row.PK_MATERIAL)
@@ -120,7 +153,7 @@ void TINV_PEPS::postRow(const TOBJ_INV_PEPS& row)
     // the layers as the first left them.
     for (int attempt = 1;; ++attempt) {
         try {
-            call_->exec();
+            call.exec();
             return;
         } catch (const db::DbError& e) {
             if (!isUpdateConflict(e) || attempt == kConflictRetries)
@@ -137,21 +170,14 @@ QString TINV_PEPS::INSERT_PEPS(const TLIST_INV_PEPS& MOV_PEPS_LIST)
     const TOBJ_INV_PEPS* current = nullptr;
     bool savepoint = false;
     try {
-        if (!CONN || !CONN->DB_)
-            throw AppError("Conexion PEPS cerrada");
-        if (!call_ || call_->database() != CONN->DB_.get() || call_->transaction() != CONN->DBT_.get()) {
-            call_ = std::make_unique<db::Query>(CONN->DB_.get(), CONN->DBT_.get());
-            call_->setSQL("EXECUTE PROCEDURE MAN_INV_PEPS (:FECHA, :VCIA, :PK_ALMACEN, :PK_MATERIAL, :PK_ALM_MOV, "
-                          ":C_TIPO_MOV, :PK_VALE, :C_CAN, :C_VCO, :C_VCD, :VP_VENTA_IN, :VP_COMPRA_IN, :VCTRL_IN, "
-                          ":VPROV_IN)");
-        }
-        execSql(CONN, "SAVEPOINT INV_PEPS");
+        Statements& st = statements();
+        st.mark.exec();
         savepoint = true;
         for (const TOBJ_INV_PEPS& row : MOV_PEPS_LIST) {
             current = &row;
             postRow(row);
         }
-        execSql(CONN, "RELEASE SAVEPOINT INV_PEPS ONLY");
+        st.release.exec();
         return QString();
     } catch (const std::exception& e) {
         const QString message = errorText(e);
@@ -169,7 +195,7 @@ QString TINV_PEPS::EXEC_INVPEPS(const TLIST_INV_PEPS& LIST_MAT_PEPS)
     try {
         result = INSERT_PEPS(LIST_MAT_PEPS);
         if (result.isEmpty()) {
-            call_.reset();
+            statements_.reset();
             TCON_DB::COMMIT(CONN, true);
         } else {
             TCON_DB::ROLLBACK(CONN);

@@ -6,7 +6,6 @@
 #include <memory>
 
 class TCON_DB;
-namespace db { class Query; }
 
 // One first-in-first-out layer posting row: one stock movement described for the layers.
 class TOBJ_INV_PEPS {
@@ -71,8 +70,10 @@ public:
     double GET_SET_PRECIOS_COMPRA(const TOBJ_INV_PEPS& PRODUCTO_PEPS);
 
 private:
+    struct Statements;
+    Statements& statements();
     void postRow(const TOBJ_INV_PEPS& row);
 
     std::unique_ptr<TCON_DB> own_;
-    std::unique_ptr<db::Query> call_;  // MAN_INV_PEPS, kept prepared
+    std::unique_ptr<Statements> statements_;  // prepared once per connection
 };
