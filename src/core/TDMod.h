@@ -52,6 +52,9 @@ public:
     // "Error CONEXION:SIN FORMATO CONOCIDO".
     static QString yearDatabaseName(const QString& base, int year);
 
+    // The company database as the settings file names it (before the per-year rule).
+    const QString& BASE_DATABASE() const { return baseDatabase_; }
+
     // A new connection to the main database of the run (name and its two parameter lines).
     std::unique_ptr<TCON_DB> newConnection() const;
 

@@ -1,0 +1,5 @@
+#include "Screens.h"
+
+void registerScreens()
+{
+}
