@@ -1,4 +1,5 @@
 #include "StockFixture.h"
+#include "support/TestDb.h"
 #include "core/TCON_DB.h"
 #include "inventory/TALMACENDAO.h"
 #include "inventory/TINVENTARIO_DAO.h"
@@ -90,6 +91,17 @@ TEST(StockQueries, StockAtADateAndTheKardex)
 
     TINVENTARIO_DAO::FIX_EXISTENCIAS(*c, "KAR001", {2026, 1, 1});
     EXPECT_DOUBLE_EQ(StockFixture::stock(*c, "ALM1", "KAR001").final, 12);
+    TCON_DB::COMMIT(c.get(), false);
+
+    // Current stock on a connection of its own.
+    double units = 5;
+    EXPECT_DOUBLE_EQ(TEXISTENCIAS::GET_EXISTENCIAS("ALM1", "KAR001", f.path, TestDb::USER_LINE,
+                                                   TestDb::PASSWORD_LINE, units), 12);
+    EXPECT_DOUBLE_EQ(units, 0);
+    units = 5;
+    EXPECT_DOUBLE_EQ(TEXISTENCIAS::GET_EXISTENCIAS("ALM1", "NADA", f.path, TestDb::USER_LINE,
+                                                   TestDb::PASSWORD_LINE, units), 0);
+    EXPECT_DOUBLE_EQ(units, 0);
 }
 
 TEST(StockQueries, UploadFlagClearsOnlyUnchangedRows)
@@ -150,6 +162,18 @@ TEST(StockQueries, StockPerWarehouseAndValue)
     EXPECT_THROW(TINVENTARIO_DAO::FIND_PROD_ALL_ALMACENES("-1", "-1", "-1", "", "\"XX\"", *c, q), AppError);
     TINVENTARIO_DAO::FIND_PROD_ALL_ALMACENES_GROUPBY("-1", "-1", "-1", "", "\"ALM1\",\"ALM2\"", *c, q);
     EXPECT_DOUBLE_EQ(q.field("EXISTENCIAS").asDouble(), 37);
+
+    exec(*c, "INSERT INTO DET_INV_PEPS (CIA, ALMACEN, PRODUCTO, FECHA_FAC, FACTURA, PRECIO_COMPRA, CANTIDAD_ENT, "
+             "CANTIDAD_SAL) VALUES (1, 'ALM1', 'VAL001', '2026-01-01', 'F-OLD', 10, 5, 5)");
+    exec(*c, "INSERT INTO DET_INV_PEPS (CIA, ALMACEN, PRODUCTO, FECHA_FAC, FACTURA, PRECIO_COMPRA, CANTIDAD_ENT, "
+             "CANTIDAD_SAL) VALUES (1, 'ALM2', 'VAL001', '2026-02-01', 'F-B', 11, 8, 1)");
+    exec(*c, "INSERT INTO DET_INV_PEPS (CIA, ALMACEN, PRODUCTO, FECHA_FAC, FACTURA, PRECIO_COMPRA, CANTIDAD_ENT, "
+             "CANTIDAD_SAL) VALUES (1, 'ALM1', 'VAL001', '2026-03-01', 'F-C', 12, 4, 0)");
+    TINVENTARIO_DAO::GET_INVPEPS_FROM_MATERIAL("'ALM1',\"ALM2\"", "VAL001", *c, q);
+    QStringList facturas;
+    for (; !q.eof(); q.next())
+        facturas << q.field("FACTURA").asString() + "=" + q.field("EXISTENCIA").asString();
+    EXPECT_EQ(facturas, (QStringList{"F-C=4", "F-B=7"}));  // open layers, newest first
 
     TINVENTARIO_DAO::TOTAL_VENTA_INVENTARIO(5, "\"ALM1\"", *c, q);
     ASSERT_FALSE(q.isEmpty());
