@@ -339,12 +339,12 @@ void TFindmaterial::searchByBarcode()
 
 void TFindmaterial::showResult(std::unique_ptr<db::Query> result, const QStringList& maskedFields)
 {
+    for (int i = 0; i < model_->columnCount(); ++i) {
+        TGridModel::Column& c = model_->column(i);
+        c.mask = maskedFields.contains(c.field) ? MASCARA_PRECIO : QString();
+    }
     model_->setQuery(result.get());
     result_ = std::move(result);
-    for (int i = 0; i < model_->columnCount(); ++i)
-        model_->column(i).mask.clear();
-    for (const QString& f : maskedFields)
-        model_->setMask(f, MASCARA_PRECIO);
     if (model_->rowCount() > 0)
         grid_->setCurrentIndex(model_->index(0, 0));
     FIND_PROD_IN_ALMACENES();

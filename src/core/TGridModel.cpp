@@ -21,7 +21,8 @@ void TGridModel::setMask(const QString& field, const QString& mask)
     for (int i = 0; i < columns_.size(); ++i)
         if (columns_[i].field == field.toUpper()) {
             columns_[i].mask = mask;
-            emit dataChanged(index(0, i), index(rowCount() - 1, i));
+            if (rowCount() > 0)
+                emit dataChanged(index(0, i), index(rowCount() - 1, i));
         }
 }
 

@@ -31,6 +31,7 @@ public:
 
     void setColumns(const QList<Column>& columns);
     const QList<Column>& columns() const { return columns_; }
+    // A column to adjust in place; the change shows from the next rows set.
     Column& column(int index) { return columns_[index]; }
     void setMask(const QString& field, const QString& mask);
     void setColourRule(ColourRule rule);
