@@ -266,7 +266,7 @@ void TFindmaterial::ALLOW_UPDATE_PROC()
         db::Query q;
         CONN_PROPIA->SET_PROPERTIES(q);
         q.setSQL("UPDATE MATERIA SET P_V_CRED=:P_V_CRED, P_V_ESP=:P_V_ESP, P_V_MOST=:P_V_MOST WHERE CB=:CB");
-        for (const QString& f : {"P_V_CRED", "P_V_ESP", "P_V_MOST"})
+        for (const char* f : {"P_V_CRED", "P_V_ESP", "P_V_MOST"})
             q.bind(f, toNumber(prices.value(f)));
         q.bind("CB", row.value("CB"));
         q.exec();

@@ -44,7 +44,7 @@ public:
         double especial = 0;
         int status = 1;
         int unidad = 1;
-        QVariant promo;
+        QVariant promo = {};
         QString iva = "1";
         double porcIva = 16;
         int tipoCatalogo = 1;
