@@ -228,4 +228,22 @@ TEST_F(FindMaterialTest, ColumnsFromParametersAndPriceEditing)
     TCON_DB::COMMIT(c.get(), true);
 }
 
+TEST_F(FindMaterialTest, CallersConnectionIsCommittedAndLeftOpen)
+{
+    auto conn = db->connect();
+    dmod->CONN_BUSQ = conn.get();
+    {
+        auto d = open();
+        QTest::keyClicks(d->nameField(), "AZUCAR");
+        EXPECT_EQ(d->results()->rowCount(), 1);
+        d->reject();
+    }
+    db::Query q;
+    conn->SET_PROPERTIES(q);
+    q.setSQL("SELECT COUNT(*) N FROM MATERIA");
+    q.open();
+    EXPECT_EQ(q.field("N").asInt(), 5);
+    TCON_DB::COMMIT(conn.get(), true);
+}
+
 }  // namespace
