@@ -2,30 +2,16 @@
 #include "core/TCON_DB.h"
 #include "core/TERRORSDAO.h"
 #include "core/SystemFormat.h"
+#include "core/TCONVERS_.h"
+#include "core/TFFunctions.h"
 #include "core/TIBQ_CONV.h"
 #include "core/TUTILS_DB.h"
 #include "platform/AppError.h"
-#include <QSysInfo>
+#include "platform/HostName.h"
 
 namespace {
 
 const QString kBackup = "BACKUP";
-
-// The text-to-boolean rule of the parameters.
-bool textToBoolean(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.size() == 1)
-        return QString("1SsYy").contains(t);
-    const QString upper = t.toUpper();
-    return upper == "YES" || upper == "SI" || upper == "TRUE";
-}
-
-QString computerName()
-{
-    const QString name = qEnvironmentVariable("COMPUTERNAME");
-    return name.isEmpty() ? QSysInfo::machineHostName().toUpper() : name;
-}
 
 }  // namespace
 
@@ -41,7 +27,7 @@ QString TPARAMS_DAO::GET_PARAM_TO_STRING(TCON_DB& CONN, const QString& VKEY, con
 
 bool TPARAMS_DAO::GET_PARAM_TO_BOOLEAN(TCON_DB& CONN, const QString& VKEY, const QString& VMODULO)
 {
-    return textToBoolean(GET_PARAM_TO_STRING(CONN, VKEY, VMODULO));
+    return TCONVERS_::CHARTOBOOLEAN(GET_PARAM_TO_STRING(CONN, VKEY, VMODULO));
 }
 
 int TPARAMS_DAO::GET_PARAM_TO_INT(TCON_DB& CONN, const QString& VKEY, const QString& VMODULO)
@@ -116,32 +102,7 @@ void TPARAMS_DAO::UPDATE_VALUE_PARAM(TCON_DB& VCONN, const QString& VKEY, const 
 
 void TPARAMS_DAO::Split(QChar Delimiter, const QString& Str, QStringList& ListOfStrings)
 {
-    ListOfStrings.clear();
-    const qsizetype n = Str.size();
-    qsizetype i = 0;
-    while (i < n) {
-        QString item;
-        if (Str[i] == '"') {
-            // A quoted piece runs to the closing quote; a doubled quote stands for one.
-            for (++i; i < n; ++i) {
-                if (Str[i] == '"') {
-                    if (i + 1 < n && Str[i + 1] == '"')
-                        ++i;
-                    else {
-                        ++i;
-                        break;
-                    }
-                }
-                item += Str[i];
-            }
-        } else {
-            while (i < n && Str[i] != Delimiter)
-                item += Str[i++];
-        }
-        ListOfStrings << item;
-        if (i < n && Str[i] == Delimiter && ++i == n)
-            ListOfStrings << QString();
-    }
+    TFFunctions::Split(Delimiter, Str, ListOfStrings);
 }
 
 QString TPARAMS_DAO::userKey(TCON_DB& CONN, const QString& VKEY, const QString& VMODULO, const QString& VUSER)
@@ -195,7 +156,7 @@ void TPARAMS_DAO::DO_BAKCUP_PROGRAMED(TCON_DB& VCON)
     try {
         TUTILS_DB::DO_BACKUP(name, user, password, path);
     } catch (const std::exception& e) {
-        const TERROR_BEAN error{now.value_or(QDateTime::currentDateTime()), computerName(), kBackup, errorText(e)};
+        const TERROR_BEAN error{now.value_or(QDateTime::currentDateTime()), hostname::computerName(), kBackup, errorText(e)};
         TERRORSDAO::INSERT_ERROR(error, name, user, password);
         throw;
     }

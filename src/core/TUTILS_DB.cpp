@@ -2,6 +2,7 @@
 #include "core/TBACKUP_SERVICE.h"
 #include "core/SystemFormat.h"
 #include "core/TCON_DB.h"
+#include "core/TFile.h"
 #include "core/TMANAGER_LIST.h"
 #include "core/TPARAMS_DAO.h"
 #include "platform/AppError.h"
@@ -36,16 +37,6 @@ bool isDataDefinition(const QString& statement)
 QString fileNamePart(const QString& path)
 {
     return path.mid(qMax(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
-}
-
-// The backup file name: "BACKUP_DB_" + the workstation's date and time without leading zeros.
-QString backupFileName()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate d = now.date();
-    const QTime t = now.time();
-    return QString("BACKUP_DB_%1_%2_%3_%4_%5_%6.FBK")
-        .arg(d.year()).arg(d.month()).arg(d.day()).arg(t.hour()).arg(t.minute()).arg(t.second());
 }
 
 }  // namespace
@@ -177,7 +168,7 @@ void TUTILS_DB::DO_BACKUP(const QString& NAME_DB, const QString& VCAD1, const QS
     QString folder = VPATH.isEmpty() ? DEFAULT_FOLDER() : VPATH;
     if (!folder.endsWith('/') && !folder.endsWith('\\'))
         folder += QDir::separator();
-    TBACKUP_SERVICE::BACKUP(NAME_DB, VCAD1, VCAD2, folder + backupFileName());
+    TBACKUP_SERVICE::BACKUP(NAME_DB, VCAD1, VCAD2, folder + TFile::GET_NAME_FILE_DATETIME("BACKUP_DB", "FBK"));
 }
 
 QString TUTILS_DB::GET_PATH_SAVE_CFDI(const TMapString& PARAMS_SYSTEM)

@@ -1,0 +1,5 @@
+#include "reports/ReportForm.h"
+
+// The printouts register here as they are written, one line each:
+//   ReportClasses::registerClass("TFQRETI", [] { return std::make_unique<TFQRETI>(); });
+void registerReportForms() {}
