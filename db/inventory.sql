@@ -533,13 +533,14 @@ BEGIN
                                       :PK_VALE, :VCTRL_IN, NULL;
 
     -- Folding the stock changes is housekeeping, done when the product's oldest pending change
-    -- is 64 changes (of any product) old, so a product never gathers more than that between
-    -- postings; a conflict with another workstation folding the same product leaves it for later.
+    -- is 1024 changes (of any product) old: a product gathers at most its share of that many
+    -- between postings, and folds come in batches. A conflict with another workstation folding
+    -- the same product leaves it for later.
     OLDEST = NULL;
     SELECT FIRST 1 ID_EXM FROM EXISTENCIA_MOV
     WHERE CIA = :VCIA AND ALMACEN = :PK_ALMACEN AND MATERIAL = :PRODUCTO
     ORDER BY CIA, ALMACEN, MATERIAL, ID_EXM INTO :OLDEST;
-    IF (GEN_ID(SEQ_EXISTENCIA_MOV, 0) - OLDEST >= 64) THEN
+    IF (GEN_ID(SEQ_EXISTENCIA_MOV, 0) - OLDEST >= 1024) THEN
     BEGIN
         EXECUTE PROCEDURE SP_CONSOLIDA_EXISTENCIA :VCIA, :PK_ALMACEN, :PRODUCTO;
         WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict DO

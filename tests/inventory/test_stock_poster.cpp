@@ -276,3 +276,31 @@ TEST(MovementCodes, CatalogListsEntriesOrExits)
     EXPECT_EQ(ids(2), ids(0));
     EXPECT_EQ(TMOV_ALMDAO::GET_CAT_MOV(1, "", *conn).first().value("DESC_MOV"), "ENTRADA FOLIO CAJAS");
 }
+
+TEST(StockLedger, LayerPostingFoldsOldStockChangesWithoutChangingTheStock)
+{
+    StockFixture f("fold");
+    auto conn = f.connect();
+    StockFixture::post(*conn, {.material = "P1", .status = 2, .cantidad = 10});
+    StockFixture::post(*conn, {.material = "P1", .status = 22, .cantidad = 4});
+    // Many later changes of another product age P1's pending ones.
+    db::Query block;
+    conn->SET_PROPERTIES(block);
+    block.setParamCheck(false);
+    block.setSQL("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1030) DO BEGIN "
+                 "INSERT INTO MOVALM (CIA, ALMACEN, MATERIAL, FECHA, STATUS, CANTIDAD) "
+                 "VALUES (1, 'ALM1', 'P2', CURRENT_TIMESTAMP, 2, 1); I = I + 1; END END");
+    block.exec();
+    TCON_DB::COMMIT(conn.get(), false);
+    const StockFixture::Stock before = StockFixture::stock(*conn, "ALM1", "P1");
+
+    ASSERT_EQ(f.postLayers({StockFixture::layerRow("ALM1", "P1", 2, 1, 1)}), "");
+    f.postCommitted({.material = "P1", .status = 2, .cantidad = 1});
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM EXISTENCIA_MOV WHERE MATERIAL='P1'"), 1);
+    EXPECT_DOUBLE_EQ(f.scalar("SELECT FINAL FROM EXISTENCIA_SALDO WHERE MATERIAL='P1'"), 6);
+    const StockFixture::Stock after = StockFixture::stock(*conn, "ALM1", "P1");
+    EXPECT_DOUBLE_EQ(after.final, 7);
+    EXPECT_EQ(after.modify, 1);
+    EXPECT_GE(after.fechaMod, before.fechaMod);
+    EXPECT_DOUBLE_EQ(f.stock("ALM1", "P2").final, 1030);
+}
