@@ -1,0 +1,393 @@
+-- SAT catalog database: the codes of the catalogs CFDI 4.0 documents use, as the SAT
+-- publishes them (the long catalogs only in part). Read only for the program.
+
+CREATE TABLE CATALOGS_NAME (
+    NAME_CAT       VARCHAR(40) NOT NULL PRIMARY KEY,
+    DESC_NAME_CAT  VARCHAR(100)
+);
+
+-- FILTRO is the parent key of a dependent value (state of a municipality, postal code of
+-- a neighbourhood); the same code may stand under several parents.
+CREATE TABLE CAT_SAT (
+    NAME_CAT     VARCHAR(40) NOT NULL,
+    ID_CAT       VARCHAR(20) NOT NULL,
+    DESC_VALOR1  VARCHAR(300),
+    DESC_VALOR2  VARCHAR(300),
+    FILTRO       VARCHAR(20) DEFAULT '' NOT NULL,
+    PRIMARY KEY (NAME_CAT, ID_CAT, FILTRO)
+);
+CREATE INDEX IX_CAT_SAT_FILTRO ON CAT_SAT (NAME_CAT, FILTRO);
+
+INSERT INTO CATALOGS_NAME VALUES ('c_ClaveProdServ', 'PRODUCTOS Y SERVICIOS');
+INSERT INTO CATALOGS_NAME VALUES ('c_ClaveUnidad', 'UNIDADES DE MEDIDA');
+INSERT INTO CATALOGS_NAME VALUES ('c_CodigoPostal', 'CODIGOS POSTALES');
+INSERT INTO CATALOGS_NAME VALUES ('c_Colonia', 'COLONIAS');
+INSERT INTO CATALOGS_NAME VALUES ('c_Estado', 'ESTADOS');
+INSERT INTO CATALOGS_NAME VALUES ('c_Exportacion', 'EXPORTACION');
+INSERT INTO CATALOGS_NAME VALUES ('c_FormaPago', 'FORMAS DE PAGO');
+INSERT INTO CATALOGS_NAME VALUES ('c_Impuesto', 'IMPUESTOS');
+INSERT INTO CATALOGS_NAME VALUES ('c_Meses', 'MESES');
+INSERT INTO CATALOGS_NAME VALUES ('c_MetodoPago', 'METODOS DE PAGO');
+INSERT INTO CATALOGS_NAME VALUES ('c_Moneda', 'MONEDAS');
+INSERT INTO CATALOGS_NAME VALUES ('c_Municipio', 'MUNICIPIOS');
+INSERT INTO CATALOGS_NAME VALUES ('c_ObjetoImp', 'OBJETO DE IMPUESTO');
+INSERT INTO CATALOGS_NAME VALUES ('c_Pais', 'PAISES');
+INSERT INTO CATALOGS_NAME VALUES ('c_Periodicidad', 'PERIODICIDAD');
+INSERT INTO CATALOGS_NAME VALUES ('c_RegimenFiscal', 'REGIMEN FISCAL');
+INSERT INTO CATALOGS_NAME VALUES ('c_TipoDeComprobante', 'TIPOS DE COMPROBANTE');
+INSERT INTO CATALOGS_NAME VALUES ('c_TipoFactor', 'TIPOS DE FACTOR');
+INSERT INTO CATALOGS_NAME VALUES ('c_TipoRelacion', 'TIPOS DE RELACION');
+INSERT INTO CATALOGS_NAME VALUES ('c_UsoCFDI', 'USO DEL CFDI');
+
+
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '01', 'Efectivo', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '02', 'Cheque nominativo', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '03', 'Transferencia electrónica de fondos', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '04', 'Tarjeta de crédito', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '05', 'Monedero electrónico', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '06', 'Dinero electrónico', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '08', 'Vales de despensa', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '12', 'Dación en pago', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '13', 'Pago por subrogación', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '14', 'Pago por consignación', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '15', 'Condonación', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '17', 'Compensación', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '23', 'Novación', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '24', 'Confusión', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '25', 'Remisión de deuda', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '26', 'Prescripción o caducidad', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '27', 'A satisfacción del acreedor', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '28', 'Tarjeta de débito', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '29', 'Tarjeta de servicios', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '30', 'Aplicación de anticipos', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '31', 'Intermediario pagos', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_FormaPago', '99', 'Por definir', NULL, '');
+
+INSERT INTO CAT_SAT VALUES ('c_MetodoPago', 'PUE', 'Pago en una sola exhibición', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_MetodoPago', 'PPD', 'Pago en parcialidades o diferido', NULL, '');
+
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'G01', 'Adquisición de mercancías.', 'Física y Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'G02', 'Devoluciones, descuentos o bonificaciones.', 'Física y Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'G03', 'Gastos en general.', 'Física y Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'I01', 'Construcciones.', 'Física y Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'I02', 'Mobiliario y equipo de oficina por inversiones.', 'Física y Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'I03', 'Equipo de transporte.', 'Física y Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'I04', 'Equipo de computo y accesorios.', 'Física y Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'I05', 'Dados, troqueles, moldes, matrices y herramental.', 'Física y Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'I06', 'Comunicaciones telefónicas.', 'Física y Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'I07', 'Comunicaciones satelitales.', 'Física y Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'I08', 'Otra maquinaria y equipo.', 'Física y Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'D01', 'Honorarios médicos, dentales y gastos hospitalarios.', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'D02', 'Gastos médicos por incapacidad o discapacidad.', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'D03', 'Gastos funerales.', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'D04', 'Donativos.', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'D05', 'Intereses reales efectivamente pagados por créditos hipotecarios (casa habitación).', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'D06', 'Aportaciones voluntarias al SAR.', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'D07', 'Primas por seguros de gastos médicos.', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'D08', 'Gastos de transportación escolar obligatoria.', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'D09', 'Depósitos en cuentas para el ahorro, primas que tengan como base planes de pensiones.', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'D10', 'Pagos por servicios educativos (colegiaturas).', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'S01', 'Sin efectos fiscales.', 'Física y Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'CP01', 'Pagos', 'Física y Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'CN01', 'Nómina', 'Física', '');
+
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '601', 'General de Ley Personas Morales', 'Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '603', 'Personas Morales con Fines no Lucrativos', 'Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '605', 'Sueldos y Salarios e Ingresos Asimilados a Salarios', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '606', 'Arrendamiento', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '607', 'Régimen de Enajenación o Adquisición de Bienes', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '608', 'Demás ingresos', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '610', 'Residentes en el Extranjero sin Establecimiento Permanente en México', 'Física y Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '611', 'Ingresos por Dividendos (socios y accionistas)', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '612', 'Personas Físicas con Actividades Empresariales y Profesionales', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '614', 'Ingresos por intereses', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '615', 'Régimen de los ingresos por obtención de premios', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '616', 'Sin obligaciones fiscales', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '620', 'Sociedades Cooperativas de Producción que optan por diferir sus ingresos', 'Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '621', 'Incorporación Fiscal', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '622', 'Actividades Agrícolas, Ganaderas, Silvícolas y Pesqueras', 'Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '623', 'Opcional para Grupos de Sociedades', 'Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '624', 'Coordinados', 'Moral', '');
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '625', 'Régimen de las Actividades Empresariales con ingresos a través de Plataformas Tecnológicas', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '626', 'Régimen Simplificado de Confianza', 'Física y Moral', '');
+
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'MXN', 'Peso Mexicano', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'USD', 'Dolar americano', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'EUR', 'Euro', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'CAD', 'Dolar Canadiense', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'GBP', 'Libra Esterlina', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'JPY', 'Yen', '0', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'CNY', 'Yuan Renminbi', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'CHF', 'Franco Suizo', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'ARS', 'Peso Argentino', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'BRL', 'Real brasileño', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'CLP', 'Peso chileno', '0', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'COP', 'Peso Colombiano', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'PEN', 'Sol', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'UYU', 'Peso Uruguayo', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'BOB', 'Boliviano', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'PYG', 'Guarani', '0', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'VES', 'Bolívar soberano', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'GTQ', 'Quetzal', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'HNL', 'Lempira', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'NIO', 'Córdoba Oro', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'CRC', 'Colón costarricense', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'PAB', 'Balboa', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'DOP', 'Peso Dominicano', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'CUP', 'Peso Cubano', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'AUD', 'Dólar Australiano', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'NZD', 'Dólar de Nueva Zelanda', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'SEK', 'Corona Sueca', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'NOK', 'Corona Noruega', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'DKK', 'Corona danesa', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'KRW', 'Won', '0', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'INR', 'Rupia india', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'RUB', 'Rublo ruso', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'ZAR', 'Rand', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'HKD', 'Dolar de Hong Kong', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'SGD', 'Dolar de Singapur', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'TRY', 'Lira turca', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'ILS', 'Nuevo Shekel Israelí', '2', '');
+INSERT INTO CAT_SAT VALUES ('c_Moneda', 'XXX', 'Los códigos asignados para las transacciones en que intervenga ninguna moneda', '0', '');
+
+INSERT INTO CAT_SAT VALUES ('c_TipoDeComprobante', 'I', 'Ingreso', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_TipoDeComprobante', 'E', 'Egreso', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_TipoDeComprobante', 'T', 'Traslado', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_TipoDeComprobante', 'N', 'Nómina', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_TipoDeComprobante', 'P', 'Pago', NULL, '');
+
+INSERT INTO CAT_SAT VALUES ('c_TipoRelacion', '01', 'Nota de crédito de los documentos relacionados', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_TipoRelacion', '02', 'Nota de débito de los documentos relacionados', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_TipoRelacion', '03', 'Devolución de mercancía sobre facturas o traslados previos', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_TipoRelacion', '04', 'Sustitución de los CFDI previos', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_TipoRelacion', '05', 'Traslados de mercancías facturados previamente', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_TipoRelacion', '06', 'Factura generada por los traslados previos', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_TipoRelacion', '07', 'CFDI por aplicación de anticipo', NULL, '');
+
+INSERT INTO CAT_SAT VALUES ('c_ObjetoImp', '01', 'No objeto de impuesto.', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ObjetoImp', '02', 'Sí objeto de impuesto.', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ObjetoImp', '03', 'Sí objeto del impuesto y no obligado al desglose.', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ObjetoImp', '04', 'Sí objeto del impuesto y no causa impuesto.', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ObjetoImp', '05', 'Sí objeto del impuesto, IVA crédito PODEBI.', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ObjetoImp', '06', 'Sí objeto del IVA, No traslado IVA.', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ObjetoImp', '07', 'No traslado del IVA, Sí desglose IEPS.', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ObjetoImp', '08', 'No traslado del IVA, No desglose IEPS.', NULL, '');
+
+INSERT INTO CAT_SAT VALUES ('c_Exportacion', '01', 'No aplica', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Exportacion', '02', 'Definitiva con clave A1', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Exportacion', '03', 'Temporal', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Exportacion', '04', 'Definitiva con clave distinta a A1 o cuando no existe enajenación en términos del CFF', NULL, '');
+
+INSERT INTO CAT_SAT VALUES ('c_Periodicidad', '01', 'Diario', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Periodicidad', '02', 'Semanal', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Periodicidad', '03', 'Quincenal', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Periodicidad', '04', 'Mensual', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Periodicidad', '05', 'Bimestral', NULL, '');
+
+INSERT INTO CAT_SAT VALUES ('c_Meses', '01', 'Enero', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Meses', '02', 'Febrero', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Meses', '03', 'Marzo', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Meses', '04', 'Abril', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Meses', '05', 'Mayo', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Meses', '06', 'Junio', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Meses', '07', 'Julio', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Meses', '08', 'Agosto', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Meses', '09', 'Septiembre', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Meses', '10', 'Octubre', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Meses', '11', 'Noviembre', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Meses', '12', 'Diciembre', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Meses', '13', 'Enero-Febrero', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Meses', '14', 'Marzo-Abril', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Meses', '15', 'Mayo-Junio', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Meses', '16', 'Julio-Agosto', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Meses', '17', 'Septiembre-Octubre', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Meses', '18', 'Noviembre-Diciembre', NULL, '');
+
+INSERT INTO CAT_SAT VALUES ('c_Impuesto', '001', 'ISR', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Impuesto', '002', 'IVA', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Impuesto', '003', 'IEPS', NULL, '');
+
+INSERT INTO CAT_SAT VALUES ('c_TipoFactor', 'Tasa', 'Tasa', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_TipoFactor', 'Cuota', 'Cuota', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_TipoFactor', 'Exento', 'Exento', NULL, '');
+
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'MEX', 'México', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'USA', 'Estados Unidos (los)', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'CAN', 'Canadá', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'GTM', 'Guatemala', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'BLZ', 'Belice', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'SLV', 'El Salvador', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'HND', 'Honduras', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'NIC', 'Nicaragua', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'CRI', 'Costa Rica', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'PAN', 'Panamá', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'CUB', 'Cuba', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'DOM', 'Dominicana, (la) República', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'PRI', 'Puerto Rico', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'HTI', 'Haití', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'JAM', 'Jamaica', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'COL', 'Colombia', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'VEN', 'Venezuela, República Bolivariana de', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'ECU', 'Ecuador', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'PER', 'Perú', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'BOL', 'Bolivia, Estado Plurinacional de', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'BRA', 'Brasil', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'CHL', 'Chile', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'ARG', 'Argentina', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'URY', 'Uruguay', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'PRY', 'Paraguay', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'ESP', 'España', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'PRT', 'Portugal', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'FRA', 'Francia', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'DEU', 'Alemania', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'ITA', 'Italia', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'GBR', 'Reino Unido (el)', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'IRL', 'Irlanda', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'NLD', 'Países Bajos (los)', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'BEL', 'Bélgica', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'CHE', 'Suiza', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'AUT', 'Austria', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'SWE', 'Suecia', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'NOR', 'Noruega', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'DNK', 'Dinamarca', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'FIN', 'Finlandia', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'POL', 'Polonia', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'GRC', 'Grecia', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'RUS', 'Rusia, (la) Federación de', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'TUR', 'Turquía', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'ISR', 'Israel', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'CHN', 'China', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'JPN', 'Japón', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'KOR', 'Corea (la República de)', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'IND', 'India', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'PHL', 'Filipinas (las)', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'VNM', 'Viet Nam', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'THA', 'Tailandia', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'IDN', 'Indonesia', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'AUS', 'Australia', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'NZL', 'Nueva Zelandia', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'ZAF', 'Sudáfrica', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'EGY', 'Egipto', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'MAR', 'Marruecos', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'ARE', 'Emiratos Árabes Unidos (Los)', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'SAU', 'Arabia Saudita', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_Pais', 'ZZZ', 'Países no declarados', NULL, '');
+
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'AGU', 'Aguascalientes', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'BCN', 'Baja California', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'BCS', 'Baja California Sur', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'CAM', 'Campeche', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'CHP', 'Chiapas', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'CHH', 'Chihuahua', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'CMX', 'Ciudad de México', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'COA', 'Coahuila de Zaragoza', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'COL', 'Colima', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'DUR', 'Durango', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'GUA', 'Guanajuato', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'GRO', 'Guerrero', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'HID', 'Hidalgo', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'JAL', 'Jalisco', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'MEX', 'Estado de México', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'MIC', 'Michoacán de Ocampo', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'MOR', 'Morelos', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'NAY', 'Nayarit', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'NLE', 'Nuevo León', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'OAX', 'Oaxaca', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'PUE', 'Puebla', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'QUE', 'Querétaro', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'ROO', 'Quintana Roo', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'SLP', 'San Luis Potosí', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'SIN', 'Sinaloa', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'SON', 'Sonora', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'TAB', 'Tabasco', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'TAM', 'Tamaulipas', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'TLA', 'Tlaxcala', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'VER', 'Veracruz de Ignacio de la Llave', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'YUC', 'Yucatán', 'MEX', '');
+INSERT INTO CAT_SAT VALUES ('c_Estado', 'ZAC', 'Zacatecas', 'MEX', '');
+
+INSERT INTO CAT_SAT VALUES ('c_Municipio', '039', 'Monterrey', NULL, 'NLE');
+INSERT INTO CAT_SAT VALUES ('c_Municipio', '019', 'San Pedro Garza García', NULL, 'NLE');
+INSERT INTO CAT_SAT VALUES ('c_Municipio', '026', 'Guadalupe', NULL, 'NLE');
+INSERT INTO CAT_SAT VALUES ('c_Municipio', '046', 'San Nicolás de los Garza', NULL, 'NLE');
+INSERT INTO CAT_SAT VALUES ('c_Municipio', '006', 'Apodaca', NULL, 'NLE');
+INSERT INTO CAT_SAT VALUES ('c_Municipio', '015', 'Cuauhtémoc', NULL, 'CMX');
+INSERT INTO CAT_SAT VALUES ('c_Municipio', '014', 'Benito Juárez', NULL, 'CMX');
+INSERT INTO CAT_SAT VALUES ('c_Municipio', '039', 'Guadalajara', NULL, 'JAL');
+INSERT INTO CAT_SAT VALUES ('c_Municipio', '120', 'Zapopan', NULL, 'JAL');
+
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'H87', 'Pieza', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'EA', 'Elemento', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'E48', 'Unidad de servicio', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'ACT', 'Actividad', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'C62', 'Uno', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'XUN', 'Unidad', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'KGM', 'Kilogramo', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'GRM', 'Gramo', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'TNE', 'Tonelada métrica', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'LTR', 'Litro', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'MLT', 'Mililitro', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'MTR', 'Metro', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'MTK', 'Metro cuadrado', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'MTQ', 'Metro cúbico', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'XBX', 'Caja', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'XPK', 'Paquete', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'KT', 'Kit', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'SET', 'Conjunto', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'PR', 'Par', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'LO', 'Lote', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'DAY', 'Día', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'HUR', 'Hora', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'MON', 'Mes', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveUnidad', 'A9', 'Tarifa', NULL, '');
+
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '01010101', 'No existe en el catálogo', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '10101500', 'Animales vivos de granja', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '14111500', 'Papel de imprenta y papel de escribir', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '15101505', 'Combustible diesel', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '25172504', 'Llantas para automóviles', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '43211500', 'Computadores', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '43211503', 'Computadores notebook', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '44121600', 'Suministros de escritorio', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '44121700', 'Instrumentos de escritura', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '50111500', 'Carne y aves de corral', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '50121500', 'Pescado', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '50131600', 'Huevos y sustitutos de huevo', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '50131700', 'Productos de leche y mantequilla', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '50161500', 'Chocolates, azúcares, edulcorantes y productos de confitería', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '50161509', 'Azúcar natural o productos edulcorantes', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '50171500', 'Hierbas y especias y extractos', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '50181900', 'Pan, galletas y pastelitos dulces', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '50192100', 'Pasabocas', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '50202300', 'Bebidas no alcohólicas', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '50202301', 'Agua', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '50202306', 'Refrescos', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '52141500', 'Aparatos electrodomésticos de cocina', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '53102700', 'Uniformes', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '78101800', 'Transporte de carga por carretera', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '80101500', 'Servicios de consultoría de negocios y administración corporativa', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '81112100', 'Servicios de internet', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '84111506', 'Servicios de facturación', NULL, '');
+INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '90101500', 'Establecimientos para comer y beber', NULL, '');
+
+INSERT INTO CAT_SAT VALUES ('c_CodigoPostal', '64000', '039', NULL, 'NLE');
+INSERT INTO CAT_SAT VALUES ('c_CodigoPostal', '64060', '039', NULL, 'NLE');
+INSERT INTO CAT_SAT VALUES ('c_CodigoPostal', '66220', '019', NULL, 'NLE');
+INSERT INTO CAT_SAT VALUES ('c_CodigoPostal', '66400', '046', NULL, 'NLE');
+INSERT INTO CAT_SAT VALUES ('c_CodigoPostal', '06000', '015', NULL, 'CMX');
+INSERT INTO CAT_SAT VALUES ('c_CodigoPostal', '06700', '015', NULL, 'CMX');
+INSERT INTO CAT_SAT VALUES ('c_CodigoPostal', '03100', '014', NULL, 'CMX');
+INSERT INTO CAT_SAT VALUES ('c_CodigoPostal', '44100', '039', NULL, 'JAL');
+INSERT INTO CAT_SAT VALUES ('c_CodigoPostal', '45110', '120', NULL, 'JAL');
+
+INSERT INTO CAT_SAT VALUES ('c_Colonia', '0001', 'Monterrey Centro', NULL, '64000');
+INSERT INTO CAT_SAT VALUES ('c_Colonia', '0001', 'Obispado', NULL, '64060');
+INSERT INTO CAT_SAT VALUES ('c_Colonia', '0001', 'Del Valle', NULL, '66220');
+INSERT INTO CAT_SAT VALUES ('c_Colonia', '0001', 'Centro (Área 1)', NULL, '06000');
+INSERT INTO CAT_SAT VALUES ('c_Colonia', '0002', 'Centro (Área 2)', NULL, '06000');
+INSERT INTO CAT_SAT VALUES ('c_Colonia', '0003', 'Centro (Área 3)', NULL, '06000');
+INSERT INTO CAT_SAT VALUES ('c_Colonia', '0004', 'Centro (Área 4)', NULL, '06000');
+INSERT INTO CAT_SAT VALUES ('c_Colonia', '0001', 'Roma Norte', NULL, '06700');
+INSERT INTO CAT_SAT VALUES ('c_Colonia', '0001', 'Del Valle Centro', NULL, '03100');
+INSERT INTO CAT_SAT VALUES ('c_Colonia', '0001', 'Guadalajara Centro', NULL, '44100');
+INSERT INTO CAT_SAT VALUES ('c_Colonia', '0001', 'Zapopan Centro', NULL, '45110');
