@@ -101,6 +101,15 @@ TFPARAM_SAT::~TFPARAM_SAT()
     }
 }
 
+bool TFPARAM_SAT::pick(QWidget* parent, const QString& catalog, const QString& filter)
+{
+    TFPARAM_SAT dialog(parent);
+    dialog.SELEC_TIPO_CATALOGO(catalog);
+    dialog.SELEC_FILTRO1_CATALOGO(filter);
+    dialog.exec();
+    return !dataModule().SEL_ID_SAT.isEmpty();
+}
+
 void TFPARAM_SAT::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

@@ -23,6 +23,10 @@ public:
     explicit TFPARAM_SAT(QWidget* parent = nullptr);
     ~TFPARAM_SAT() override;
 
+    // Shows the picker modally on one catalog (under a parent key when given); true when a
+    // value was picked (then in the data module's selection values).
+    static bool pick(QWidget* parent, const QString& catalog, const QString& filter = {});
+
     // Searches only in that catalog (the box is disabled); an unknown name is reported.
     void SELEC_TIPO_CATALOGO(const QString& IDCATSAT);
     // The parent key every search adds.

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
+
 namespace {
 
 class SatTest : public ::testing::Test {

@@ -321,6 +321,7 @@ void EditGridModel::setValue(const QString& field, const QVariant& value)
         if (columns_[c].field.compare(field, Qt::CaseInsensitive) == 0 ||
             columns_[c].lookupKeyField.compare(field, Qt::CaseInsensitive) == 0)
             emit dataChanged(index(current_, c), index(current_, c));
+    emit fieldChanged(field);
 }
 
 int EditGridModel::rowCount(const QModelIndex& parent) const

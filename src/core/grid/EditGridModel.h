@@ -95,6 +95,8 @@ public:
 
 signals:
     void currentRowChanged(int row);
+    // A field of the current row was set (the grid's dataChanged covers only its columns).
+    void fieldChanged(const QString& field);
     void stateChanged(EditGridModel::State state);
     void errorRaised(const QString& message);
 

@@ -9,6 +9,7 @@ FieldBinder::FieldBinder(EditGridModel* model, QObject* parent) : QObject(parent
     connect(model_, &EditGridModel::currentRowChanged, this, &FieldBinder::reload);
     connect(model_, &EditGridModel::stateChanged, this, &FieldBinder::reload);
     connect(model_, &EditGridModel::dataChanged, this, &FieldBinder::reload);
+    connect(model_, &EditGridModel::fieldChanged, this, &FieldBinder::reload);
 }
 
 void FieldBinder::bind(QLineEdit* edit, const QString& field)
@@ -53,7 +54,7 @@ void FieldBinder::reload()
         const QVariant v = model_->value(b.field);
         if (auto* edit = qobject_cast<QLineEdit*>(b.widget)) {
             const QString text = v.toString().trimmed();
-            if (edit->text() != text)
+            if (edit->text().trimmed() != text)
                 edit->setText(text);
         } else if (auto* combo = qobject_cast<QComboBox*>(b.widget)) {
             int found = -1;
