@@ -3,14 +3,14 @@
 #include "core/DbSchema.h"
 #include "core/TDMod.h"
 #include "core/TENCRYP_DECRYPT.h"
+#include "core/TFMAIN.h"
+#include "Screens.h"
 #include "platform/Cp1252.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QMainWindow>
 #include <QMessageBox>
-#include <QStatusBar>
+#include <QScreen>
 #include <cstdio>
 
 namespace {
@@ -45,6 +45,7 @@ int initDemo()
 
 int runProgram(QApplication& app)
 {
+    registerScreens();
     TDMod dmod(appHomeFolder());
     try {
         dmod.DataModuleCreate();
@@ -53,12 +54,10 @@ int runProgram(QApplication& app)
         QMessageBox::critical(nullptr, app.applicationName(), e.reason());
         return 1;
     }
-    QMainWindow window;
-    window.setWindowTitle("SISTEMA INTEGRAL");
-    window.statusBar()->addWidget(new QLabel(dmod.ALMACEN.GET_ALM() + " - " + dmod.ALMACEN.vnom));
-    window.statusBar()->addWidget(new QLabel(dmod.DB_NAME));
-    window.resize(1024, 700);
-    window.show();
+    TFMAIN window(dmod);
+    window.setGeometry(app.primaryScreen()->availableGeometry());
+    window.showMaximized();
+    window.FormCreate();
     return app.exec();
 }
 

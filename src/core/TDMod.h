@@ -1,6 +1,7 @@
 #pragma once
 #include "core/RowTypes.h"
 #include "core/TCAMBIO.h"
+#include "core/TMATERIA.h"
 #include "core/talmacen.h"
 #include "cfdi/TCFDI_RELBEAN.h"
 #include "finance/TPAGOS.h"
@@ -50,6 +51,9 @@ public:
     // year any name is taken as it is; with one, a file name without extension raises
     // "Error CONEXION:SIN FORMATO CONOCIDO".
     static QString yearDatabaseName(const QString& base, int year);
+
+    // The company database as the settings file names it (before the per-year rule).
+    const QString& BASE_DATABASE() const { return baseDatabase_; }
 
     // A new connection to the main database of the run (name and its two parameter lines).
     std::unique_ptr<TCON_DB> newConnection() const;
@@ -104,6 +108,8 @@ public:
     TCON_DB* CONN_BUSQ = nullptr;
     // The value picked in the SAT catalog picker; an empty SEL_ID_SAT means nothing was picked.
     QString SEL_ID_SAT, SEL_DESC_SAT, SEL_DESC2_SAT;
+    TMATERIA MATERIA_SEL;               // the product search's single pick (empty CVE_ALM: none)
+    QList<TMATERIA> LISTA_MATERIA_SEL;  // its multiple pick
 
     TPAGOS PAGOS;
     QList<TPAGOS> LISTA_PAGOS;

@@ -6,7 +6,7 @@
 #include "core/TFindClientes.h"
 #include "core/TMANAGER_LIST.h"
 #include "core/TPARAMS_DAO.h"
-#include "core/UiMessages.h"
+#include "platform/UiMessages.h"
 #include "core/grid/DbNavigator.h"
 #include "core/grid/EditGridModel.h"
 #include "core/grid/FieldBinder.h"
@@ -72,7 +72,7 @@ TDMod& dataModule()
 
 }  // namespace
 
-TFCLIENTES2::TFCLIENTES2(QWidget* parent) : QWidget(parent)
+TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
 {
     setWindowTitle("CLIENTES");
     TDMod& dm = dataModule();
@@ -167,7 +167,7 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : QWidget(parent)
     connect(model_, &EditGridModel::stateChanged, this, [this] {
         ui::guarded(this, [this] { showSatDescriptions(); });
     });
-    connect(model_, &EditGridModel::errorRaised, this, [this](const QString& m) { ui::showMessage(this, m); });
+    connect(model_, &EditGridModel::errorRaised, this, [this](const QString& m) { ui::error(m, this); });
     connect(DBG, &QTableView::clicked, this, [this](const QModelIndex& i) {
         ui::guarded(this, [&] { model_->setCurrentRow(i.row()); });
     });
@@ -235,7 +235,7 @@ void TFCLIENTES2::buscarCliente()
     const int key = dialog.CLAVE_SEL;
     model_->first();
     if (key == 0 || !model_->locate("CLAVE", key))
-        ui::showMessage(this, "Cliente no encontrado");
+        ui::info("Cliente no encontrado", this);
 }
 
 bool TFCLIENTES2::eventFilter(QObject* watched, QEvent* event)
@@ -252,7 +252,7 @@ bool TFCLIENTES2::eventFilter(QObject* watched, QEvent* event)
             }
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return Tfwingen2::eventFilter(watched, event);
 }
 
 void TFCLIENTES2::closeEvent(QCloseEvent* event)
@@ -265,5 +265,5 @@ void TFCLIENTES2::closeEvent(QCloseEvent* event)
             TCON_DB::COMMIT(conn_.get(), true);
         }
     });
-    QWidget::closeEvent(event);
+    Tfwingen2::closeEvent(event);
 }

@@ -1,6 +1,6 @@
 #pragma once
+#include "core/Tfwingen2.h"
 #include <QHash>
-#include <QWidget>
 #include <memory>
 
 class DbNavigator;
@@ -16,7 +16,7 @@ class TCON_DB;
 
 // The customer catalog: the list ("GENERAL") and the fields of one customer ("DETALLE"),
 // with the SAT codes picked from the SAT catalogs. Edits become durable when it closes.
-class TFCLIENTES2 : public QWidget {
+class TFCLIENTES2 : public Tfwingen2 {
     Q_OBJECT
 public:
     explicit TFCLIENTES2(QWidget* parent = nullptr);

@@ -5,7 +5,7 @@
 #include "core/TDMod.h"
 #include "core/TFFunctions.h"
 #include "core/TMANAGER_LIST.h"
-#include "core/UiMessages.h"
+#include "platform/UiMessages.h"
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
@@ -120,7 +120,7 @@ void TFPARAM_SAT::SELEC_TIPO_CATALOGO(const QString& IDCATSAT)
 {
     const int index = LIST_D_CATSAT.LIST_CVE.indexOf(IDCATSAT);
     if (index < 0) {
-        ui::showMessage(this, "CATALOGO NO ENTCONTRADO DEL SAT:" + IDCATSAT);
+        ui::info("CATALOGO NO ENTCONTRADO DEL SAT:" + IDCATSAT, this);
         return;
     }
     CB_CATALOGOSAT->setCurrentIndex(index);
@@ -142,7 +142,7 @@ void TFPARAM_SAT::find_Data()
     if (EDCAD->text().trimmed().size() < 3 && kind != Todo)
         return;
     if (CB_CATALOGOSAT->currentIndex() < 0) {
-        ui::showMessage(this, "ELEGIR CATALOGO A BUSCAR ");
+        ui::info("ELEGIR CATALOGO A BUSCAR ", this);
         return;
     }
     const QString name = TFFunctions::GET_IDVALUE_OF_STR_LIST_FROM_TCOMBOBOX(CB_CATALOGOSAT, "CAT SAT", LIST_D_CATSAT);

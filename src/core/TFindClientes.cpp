@@ -1,6 +1,6 @@
 #include "core/TFindClientes.h"
 #include "core/TCON_DB.h"
-#include "core/UiMessages.h"
+#include "platform/UiMessages.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -7,17 +7,11 @@
 #include "core/TIBQ_CONV.h"
 #include "core/TUTILS_DB.h"
 #include "platform/AppError.h"
-#include <QSysInfo>
+#include "platform/HostName.h"
 
 namespace {
 
 const QString kBackup = "BACKUP";
-
-QString computerName()
-{
-    const QString name = qEnvironmentVariable("COMPUTERNAME");
-    return name.isEmpty() ? QSysInfo::machineHostName().toUpper() : name;
-}
 
 }  // namespace
 
@@ -162,7 +156,7 @@ void TPARAMS_DAO::DO_BAKCUP_PROGRAMED(TCON_DB& VCON)
     try {
         TUTILS_DB::DO_BACKUP(name, user, password, path);
     } catch (const std::exception& e) {
-        const TERROR_BEAN error{now.value_or(QDateTime::currentDateTime()), computerName(), kBackup, errorText(e)};
+        const TERROR_BEAN error{now.value_or(QDateTime::currentDateTime()), hostname::computerName(), kBackup, errorText(e)};
         TERRORSDAO::INSERT_ERROR(error, name, user, password);
         throw;
     }

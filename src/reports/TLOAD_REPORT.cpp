@@ -6,7 +6,7 @@
 #include "core/TMANAGER_LIST.h"
 #include "core/TUTILS_DB.h"
 #include "reports/ReportForm.h"
-#include "reports/TDATA_GEN.h"
+#include "core/TDATA_GEN.h"
 #include <array>
 
 namespace {

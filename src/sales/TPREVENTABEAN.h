@@ -6,15 +6,15 @@
 class TPREVENTABEAN {
 public:
     int ID_PREVENTA = 0;
-    int TIPO_MOV = 0;
+    qint16 TIPO_MOV = 0;
     QDateTime FECHA_MOV;
-    QString ID_CLIENTE;
-    QString ID_CLI_DESCU;
+    int ID_CLIENTE = 0;
+    int ID_CLI_DESCU = 0;
     QString USUARIO;
-    int STATUS = 0;  // 0 open, 1 sold
+    qint16 STATUS = 0;  // 0 open, 1 sold
     QDateTime FECHA_MOD;
     QString SERIE;
     int FOLIO = 0;
-    int FORMA_VENTA = 0;
-    int APPLY_PROMO = 0;
+    qint16 FORMA_VENTA = 0;
+    bool APPLY_PROMO = false;
 };

@@ -3,7 +3,7 @@
 #include "core/TFCLIENTES2.h"
 #include "core/TFPARAM_SAT.h"
 #include "core/TFindClientes.h"
-#include "core/UiMessages.h"
+#include "platform/UiMessages.h"
 #include "core/grid/EditGridModel.h"
 #include "core/tclientes.h"
 #include "platform/AppError.h"
@@ -50,9 +50,9 @@ protected:
         dmod->DBZUVA.params = QStringList{TestDb::USER_LINE, TestDb::PASSWORD_LINE};
         dmod->PARAMS["DB_SAT"] = TestDb::satCopy("clientes_sat");
         dmod->LOGIN = "VENDE";
-        ui::setMessageSink([this](const QString& m) { messages << m; });
+        ui::setMessageHandler([this](ui::Kind, const QString& m) { messages << m; return true; });
     }
-    void TearDown() override { ui::setMessageSink({}); }
+    void TearDown() override { ui::setMessageHandler({}); }
     void run(const QString& sql)
     {
         db::Query q;
@@ -157,7 +157,7 @@ TEST_F(ClientesTest, OnlyNewCustomersMayBeAddedNotChanged)
 {
     addCustomer(1, 1, "ABARROTES NORTE");
     param("ONLY_NEW_CLI_ALL", "TFCLIENTES2", "S");
-    TFCLIENTES2 screen;
+    auto& screen = *new TFCLIENTES2;  // freed when it closes
     QTest::keyClicks(screen.edit("NOMBRE"), "X");
     EXPECT_EQ(messages, QStringList({"SIN PERMISO PARA ACTUALIZAR"}));
     EXPECT_EQ(screen.edit("NOMBRE")->text(), "ABARROTES NORTE");
@@ -178,7 +178,7 @@ TEST_F(ClientesTest, SatCodesPickedReadBackThroughThePickerAndTheSearch)
 {
     addCustomer(1, 1, "ABARROTES NORTE");
     {
-        TFCLIENTES2 screen;
+        auto& screen = *new TFCLIENTES2;
         screen.model()->insert();
         QTest::keyClicks(screen.edit("CIA"), "1");
         QTest::keyClicks(screen.edit("CLAVE"), "40");
@@ -199,7 +199,7 @@ TEST_F(ClientesTest, SatCodesPickedReadBackThroughThePickerAndTheSearch)
         screen.close();
         EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     }
-    TFCLIENTES2 screen;
+    auto& screen = *new TFCLIENTES2;
     onNextModal<TFindClientes>([](TFindClientes* search) {
         QTest::keyClicks(search->EDNOMBRE, "del cen");
         EXPECT_EQ(search->DBG->model()->rowCount(), 0);  // the name as typed, case kept

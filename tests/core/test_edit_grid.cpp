@@ -1,5 +1,5 @@
 #include "core/TCON_DB.h"
-#include "core/UiMessages.h"
+#include "platform/UiMessages.h"
 #include "core/grid/DbNavigator.h"
 #include "core/grid/EditGridModel.h"
 #include "core/grid/FieldBinder.h"
@@ -155,7 +155,7 @@ TEST_F(EditGridTest, NamesOutsideTheCodeListsAreRefused)
 TEST_F(EditGridTest, NavigatorAndBoundEditFollowTheModel)
 {
     QStringList messages;
-    ui::setMessageSink([&](const QString& m) { messages << m; });
+    ui::setMessageHandler([&](ui::Kind, const QString& m) { messages << m; return true; });
     QWidget screen;
     DbNavigator nav(&model, DbNavigator::First | DbNavigator::Next | DbNavigator::Post | DbNavigator::Cancel, &screen);
     EXPECT_EQ(nav.button(DbNavigator::Insert), nullptr);
@@ -178,7 +178,7 @@ TEST_F(EditGridTest, NavigatorAndBoundEditFollowTheModel)
     QTest::keyClicks(edit, "X");
     EXPECT_EQ(messages, QStringList({"SIN PERMISO PARA ACTUALIZAR"}));
     EXPECT_EQ(edit->text(), "AFIRME");
-    ui::setMessageSink({});
+    ui::setMessageHandler({});
 }
 
 }  // namespace

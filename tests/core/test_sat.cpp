@@ -3,7 +3,7 @@
 #include "core/TCON_DB.h"
 #include "core/TDMod.h"
 #include "core/TFPARAM_SAT.h"
-#include "core/UiMessages.h"
+#include "platform/UiMessages.h"
 #include "platform/AppError.h"
 #include "sales/TVENTAGRAL.h"
 #include "support/TestDb.h"
@@ -32,9 +32,9 @@ protected:
         dmod->DBZUVA.databaseName = companyPath;
         dmod->DBZUVA.params = QStringList{TestDb::USER_LINE, TestDb::PASSWORD_LINE};
         dmod->PARAMS["DB_SAT"] = satPath;
-        ui::setMessageSink([this](const QString& m) { messages << m; });
+        ui::setMessageHandler([this](ui::Kind, const QString& m) { messages << m; return true; });
     }
-    void TearDown() override { ui::setMessageSink({}); }
+    void TearDown() override { ui::setMessageHandler({}); }
     void run(const QString& sql)
     {
         db::Query q;

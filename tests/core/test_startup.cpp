@@ -4,6 +4,7 @@
 #include "core/TFAccesoPV.h"
 #include "platform/Cp1252.h"
 #include "platform/ProgramEnd.h"
+#include "support/TestCompany.h"
 #include "support/TestDb.h"
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -17,28 +18,17 @@
 
 namespace {
 
-QString enc(const QString& text) { return TENCRYP_DECRYPT::Cifrar(text, CLAVE_CIFRADO); }
+QString enc(const QString& text) { return enciphered(text); }
 
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        home = TestDb::runDir() + "/home-" + QString::number(++counter) + "/";
-        QDir().mkpath(home);
-        database = home + "EMPRESA.FDB";
-        QFile::copy(TestDb::freshCopy("startup"), database);
-        writeConf({"SERVERDB|" + enc(database) + "|", "NUM_PROD|500|", "PASSDB|" + enc("masterkey") + "|"});
+        home = company.home;
+        database = company.database;
     }
-    void writeConf(const QStringList& lines) { cp1252::writeLines(home + "conf.ini", lines); }
-    void run(const QString& sql, const QString& path = QString())
-    {
-        TCON_DB conn(path.isEmpty() ? database : path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-        db::Query q;
-        conn.SET_PROPERTIES(q);
-        q.setSQL(sql);
-        q.exec();
-        TCON_DB::COMMIT(&conn, true);
-    }
+    void writeConf(const QStringList& lines) { company.writeConf(lines); }
+    void run(const QString& sql, const QString& path = QString()) { company.run(sql, path); }
     QString startFailure()
     {
         TDMod dmod(home);
@@ -59,7 +49,7 @@ protected:
                     "CURRENT_TIMESTAMP, %1)").arg(status));
     }
 
-    static inline int counter = 0;
+    TestCompany company;
     QString home;
     QString database;
 };

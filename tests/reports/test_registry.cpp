@@ -1,6 +1,6 @@
 #include "platform/AppError.h"
 #include "reports/ReportForm.h"
-#include "reports/TDATA_GEN.h"
+#include "core/TDATA_GEN.h"
 #include "reports/TLOAD_REPORT.h"
 #include "platform/report/DataSource.h"
 #include "platform/report/ReportOutput.h"

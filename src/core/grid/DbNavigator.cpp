@@ -1,5 +1,5 @@
 #include "core/grid/DbNavigator.h"
-#include "core/UiMessages.h"
+#include "platform/UiMessages.h"
 #include "core/grid/EditGridModel.h"
 #include <QHBoxLayout>
 #include <QToolButton>

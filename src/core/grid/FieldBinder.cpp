@@ -1,5 +1,5 @@
 #include "core/grid/FieldBinder.h"
-#include "core/UiMessages.h"
+#include "platform/UiMessages.h"
 #include "core/grid/EditGridModel.h"
 #include <QComboBox>
 #include <QLineEdit>

@@ -232,57 +232,27 @@ void Transaction::closeCursors()
         q->close();
 }
 
-void Transaction::commit()
+// Ends (or, retaining, renews) the running transaction with one of the client's calls.
+void Transaction::finish(void (ITransaction::*call)(ThrowStatusWrapper*), bool ends)
 {
     if (!handle_)
         throw DbError("La transacción no está activa");
-    closeCursors();
+    if (ends)
+        closeCursors();
     try {
         fb::Status st;
-        handle_->commit(&st);
-        handle_ = nullptr;
+        (handle_->*call)(&st);
+        if (ends)
+            handle_ = nullptr;
     } catch (const FbException& e) {
         fb::raise(e);
     }
 }
 
-void Transaction::commitRetaining()
-{
-    if (!handle_)
-        throw DbError("La transacción no está activa");
-    try {
-        fb::Status st;
-        handle_->commitRetaining(&st);
-    } catch (const FbException& e) {
-        fb::raise(e);
-    }
-}
-
-void Transaction::rollback()
-{
-    if (!handle_)
-        throw DbError("La transacción no está activa");
-    closeCursors();
-    try {
-        fb::Status st;
-        handle_->rollback(&st);
-        handle_ = nullptr;
-    } catch (const FbException& e) {
-        fb::raise(e);
-    }
-}
-
-void Transaction::rollbackRetaining()
-{
-    if (!handle_)
-        throw DbError("La transacción no está activa");
-    try {
-        fb::Status st;
-        handle_->rollbackRetaining(&st);
-    } catch (const FbException& e) {
-        fb::raise(e);
-    }
-}
+void Transaction::commit() { finish(&ITransaction::commit<ThrowStatusWrapper>, true); }
+void Transaction::commitRetaining() { finish(&ITransaction::commitRetaining<ThrowStatusWrapper>, false); }
+void Transaction::rollback() { finish(&ITransaction::rollback<ThrowStatusWrapper>, true); }
+void Transaction::rollbackRetaining() { finish(&ITransaction::rollbackRetaining<ThrowStatusWrapper>, false); }
 
 void Transaction::forget()
 {

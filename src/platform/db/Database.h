@@ -7,6 +7,7 @@
 namespace Firebird {
 class IAttachment;
 class ITransaction;
+class ThrowStatusWrapper;
 }
 
 namespace db {
@@ -86,6 +87,7 @@ private:
     void add(Query* q) { queries_.push_back(q); }
     void remove(Query* q);
     void closeCursors();
+    void finish(void (Firebird::ITransaction::*call)(Firebird::ThrowStatusWrapper*), bool ends);
     void forget();  // the attachment is gone: drop the handle without a call
 
     Database* database_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QString>
 
 class TCON_DB;
+namespace pugi { class xml_document; }
 
 // One price label to print.
 struct TPRECIOS {
@@ -70,10 +71,16 @@ struct TDATA_GEN {
     QString USO_CFDI;
     TMapString* PARAMS_S = nullptr;
     TMapString* PARAMS_R = nullptr;
+    const pugi::xml_document* fDocumentoXML = nullptr;
     bool LEYENDA_PAGARE = true;
     bool B_BOOLEAN = false;
     int FOLIO_DEV = 0;
     int FOLIO_RUTA = 0;
     QString PATH_CODBAR;
     const QImage* BITMAP_QR = nullptr;
+};
+
+// Report options: the number of entries of a best-selling report.
+struct TTIPO_REPORTE {
+    qint16 MASVENDIDO = 10;
 };

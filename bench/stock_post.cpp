@@ -1,0 +1,200 @@
+// Time to post 10,000 stock movements with their cost layers through the poster, against the
+// same rows written by plain INSERT statements, each in a fresh database made the same way.
+#include "core/DbSchema.h"
+#include "core/TCON_DB.h"
+#include "inventory/MovementCodes.h"
+#include "inventory/TINV_PEPS.h"
+#include "inventory/TMOV_DIRECTOS.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr int kDocuments = 1000;
+constexpr int kLines = 10;
+constexpr int kProducts = 50;
+constexpr int kPasses = 5;
+const char* const kUser = "user_name=SYSDBA";
+const char* const kPassword = "password=masterkey";
+
+// Documents alternate: a purchase of every line's product, then a sale of part of it.
+struct Line {
+    bool entry;
+    QString product;
+    double quantity;
+    double amount;
+    QString vale;
+    int ctrl;
+};
+
+Line lineOf(int document, int line)
+{
+    const bool entry = document % 2 == 0;
+    const QString product = QString("P%1").arg((document / 2 * kLines + line) % kProducts, 3, 10, QChar('0'));
+    const double quantity = entry ? 12 : 7.5;
+    return {entry, product, quantity, entry ? quantity * (10 + line) : 0, QString::number(document), line + 1};
+}
+
+// A copy of the freshly built company database, so every timed pass starts alike.
+QString freshCopy(const QTemporaryDir& dir, const QString& name)
+{
+    const QString source = dir.path() + "/modelo.fdb";
+    if (!QFile::exists(source))
+        DbSchema::createCompanyDatabase(source, "masterkey", true, false);
+    const QString path = dir.path() + "/" + name + ".fdb";
+    QFile::remove(path);
+    if (!QFile::copy(source, path))
+        throw std::runtime_error("no se pudo copiar la base");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+// Wall-clock and processor time of one pass, in milliseconds. The engine runs inside this
+// process, so the processor time holds all of its work and is steady on a busy machine.
+struct Timing {
+    double wall = std::numeric_limits<double>::max();
+    double cpu = std::numeric_limits<double>::max();
+};
+
+class Stopwatch {
+public:
+    Stopwatch() : cpu_(std::clock()) { wall_.start(); }
+    Timing read() const
+    {
+        return {double(wall_.nsecsElapsed()) / 1e6, double(std::clock() - cpu_) * 1000.0 / CLOCKS_PER_SEC};
+    }
+
+private:
+    QElapsedTimer wall_;
+    std::clock_t cpu_;
+};
+
+Timing best(const Timing& a, const Timing& b) { return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)}; }
+
+Timing postThroughPoster(const QString& path)
+{
+    TCON_DB doc(path, kUser, kPassword);
+    TCON_DB layers(path, kUser, kPassword);
+    TINV_PEPS peps(&layers);
+    TMOV_DIRECTOS mov;
+    const Stopwatch watch;
+    for (int d = 0; d < kDocuments; ++d) {
+        TLIST_INV_PEPS rows;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int l = 0; l < kLines; ++l) {
+            const Line line = lineOf(d, l);
+            mov.VCIA = 1;
+            mov.VALMACEN = "ALM1";
+            mov.VMAT = line.product;
+            mov.VFECHA = now;
+            mov.VSTATUS = line.entry ? MovCode::ENTRADA_FACTURA : MovCode::SALIDA_VENTA;
+            mov.VCANTIDAD = line.quantity;
+            mov.VFAC_CONV = 1;
+            mov.VP_COMPRA = line.amount;
+            mov.VVALE = line.vale;
+            mov.VCTRL = line.ctrl;
+            mov.VOBSERV = line.entry ? "ENTRADA X FACTURA" : "SALIDA X VENTA";
+            mov.VCAM_OR = mov.VCAM_DEST = "0";
+            mov.INS_ALMACEN(doc.DB_.get(), doc.DBT_.get());
+
+            TOBJ_INV_PEPS row;
+            row.FECHA = now;
+            row.VCIA = 1;
+            row.PK_ALMACEN = row.PK_ALM_MOV = "ALM1";
+            row.PK_MATERIAL = line.product;
+            row.C_TIPO_MOV = mov.VSTATUS;
+            row.PK_VALE = line.vale;
+            row.C_CAN = line.quantity;
+            row.FAC_CONV = 1;
+            row.P_COMPRA = line.amount;
+            row.C_VCO = row.C_VCD = "0";
+            row.VCTRL_IN = line.ctrl;
+            rows << row;
+        }
+        TCON_DB::COMMIT(&doc, false);
+        const QString error = peps.INSERT_PEPS(rows);
+        if (!error.isEmpty())
+            throw std::runtime_error(error.toStdString());
+        TCON_DB::COMMIT(&layers, false);
+    }
+    return watch.read();
+}
+
+Timing postPlainInserts(const QString& path)
+{
+    TCON_DB doc(path, kUser, kPassword);
+    TCON_DB layers(path, kUser, kPassword);
+    db::Query movalm, layer, taken;
+    doc.SET_PROPERTIES(movalm);
+    layers.SET_PROPERTIES(layer);
+    layers.SET_PROPERTIES(taken);
+    movalm.setSQL("INSERT INTO MOVALM (CIA, ALMACEN, MATERIAL, FECHA, STATUS, CANTIDAD, ORDEN, OBSERV, VALE, "
+                  "CAMARA_OR, CAM_DEST, UNIDADES, ALM_MOV, CTRL, CVE_UNIDAD, P_COMPRA, P_VENTA, PROVEEDOR, FACTURA) "
+                  "VALUES (:VCIA, :VALM, :VMAT, :VFECHA, :VSTATUS, :VCANT, :VORDEN, :VOBS, :VVALE, :VCAM_OR, "
+                  ":VCAM_DEST, :VUNI, :VALM_MOV, :VCTRL, :VCVE_UNIDAD, :VPC, :VPV, :VPROV, :VFACTURA)");
+    layer.setSQL("INSERT INTO DET_INV_PEPS (CIA, ALMACEN, PRODUCTO, FECHA_FAC, FACTURA, CTRL, PROVEEDOR, TIPO_MOV, "
+                 "PRECIO_COMPRA, CANTIDAD_ENT) VALUES (:VCIA, :VALM, :VMAT, :VFECHA, :VVALE, :VCTRL, :VPROV, :VTIPO, "
+                 ":VPC, :VCANT)");
+    taken.setSQL("INSERT INTO DET_INV_PEPS_SAL (CIA, ALMACEN, PRODUCTO, CANTIDAD, PRECIO_COMPRA, TIPO_MOV, VALE, "
+                 "CTRL, FECHA) VALUES (:VCIA, :VALM, :VMAT, :VCANT, :VPC, :VTIPO, :VVALE, :VCTRL, :VFECHA)");
+    const Stopwatch watch;
+    for (int d = 0; d < kDocuments; ++d) {
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int l = 0; l < kLines; ++l) {
+            const Line line = lineOf(d, l);
+            movalm.bind("VCIA", 1).bind("VALM", "ALM1").bind("VMAT", line.product).bind("VFECHA", now)
+                .bind("VSTATUS", line.entry ? MovCode::ENTRADA_FACTURA : MovCode::SALIDA_VENTA).bind("VCANT", line.quantity).bind("VORDEN", 0)
+                .bind("VOBS", line.entry ? "ENTRADA X FACTURA" : "SALIDA X VENTA").bind("VVALE", line.vale)
+                .bind("VCAM_OR", "0").bind("VCAM_DEST", "0").bind("VUNI", 0).bind("VALM_MOV", "ALM1")
+                .bind("VCTRL", line.ctrl).bind("VCVE_UNIDAD", 0).bind("VPC", line.amount / line.quantity)
+                .bind("VPV", 0.0).bind("VPROV", "").bind("VFACTURA", "");
+            movalm.exec();
+        }
+        TCON_DB::COMMIT(&doc, false);
+        for (int l = 0; l < kLines; ++l) {
+            const Line line = lineOf(d, l);
+            db::Query& q = line.entry ? layer : taken;
+            q.bind("VCIA", 1).bind("VALM", "ALM1").bind("VMAT", line.product).bind("VFECHA", now)
+                .bind("VVALE", line.vale).bind("VCTRL", line.ctrl).bind("VCANT", line.quantity)
+                .bind("VTIPO", line.entry ? MovCode::ENTRADA_FACTURA : MovCode::SALIDA_VENTA).bind("VPC", line.amount / line.quantity);
+            if (line.entry)
+                q.bind("VPROV", "");
+            q.exec();
+        }
+        TCON_DB::COMMIT(&layers, false);
+    }
+    return watch.read();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        QTemporaryDir dir;
+        // Alternating passes, the best of each kept: a busy machine slows single passes.
+        Timing plain, poster;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            plain = best(plain, postPlainInserts(freshCopy(dir, "directo")));
+            poster = best(poster, postThroughPoster(freshCopy(dir, "poster")));
+        }
+        const int movements = kDocuments * kLines;
+        std::printf("movimientos: %d en %d documentos (mejor de %d pasadas)\n", movements, kDocuments, kPasses);
+        std::printf("                       reloj      procesador\n");
+        std::printf("poster con capas PEPS: %7.0f ms %7.0f ms\n", poster.wall, poster.cpu);
+        std::printf("INSERT directos:       %7.0f ms %7.0f ms\n", plain.wall, plain.cpu);
+        std::printf("razon:                 %7.2f    %7.2f    (meta: 2.00 o menos)\n", poster.wall / plain.wall,
+                    poster.cpu / plain.cpu);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

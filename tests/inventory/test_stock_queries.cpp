@@ -1,0 +1,254 @@
+#include "StockFixture.h"
+#include "support/TestDb.h"
+#include "core/TCON_DB.h"
+#include "inventory/TALMACENDAO.h"
+#include "inventory/TINVENTARIO_DAO.h"
+#include "inventory/TMOV_ALMDAO.h"
+#include "platform/AppError.h"
+#include <gtest/gtest.h>
+#include <QVariantMap>
+
+namespace {
+
+void exec(TCON_DB& c, const QString& sql, const QVariantMap& params = {})
+{
+    db::Query q;
+    c.SET_PROPERTIES(q);
+    q.setSQL(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+}
+
+// A ledger row at a given day (entries below 20, exits above).
+void moveAt(TCON_DB& c, const QString& alm, const QString& mat, int status, double qty, const QDate& day)
+{
+    exec(c, "INSERT INTO MOVALM (CIA, ALMACEN, MATERIAL, FECHA, STATUS, CANTIDAD) VALUES (1, :A, :M, :F, :S, :C)",
+         {{"A", alm}, {"M", mat}, {"F", QDateTime(day, QTime(12, 0))}, {"S", status}, {"C", qty}});
+}
+
+void addProduct(TCON_DB& c, const QString& mat, const QString& cb, const QString& nombre)
+{
+    exec(c, "INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE) VALUES (1, :M, :N)", {{"M", mat}, {"N", nombre}});
+    exec(c, "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, STATUS) VALUES (1, :M, :CB, :N, 1, 1)",
+         {{"M", mat}, {"CB", cb}, {"N", nombre}});
+}
+
+TEST(StockQueries, StockAtADateAndTheKardex)
+{
+    StockFixture f("stock_at_date");
+    auto c = f.connect();
+    addProduct(*c, "KAR001", "4400001", "KARDEX");
+    moveAt(*c, "ALM1", "KAR001", 2, 10, {2026, 1, 5});
+    moveAt(*c, "ALM1", "KAR001", 22, 3, {2026, 1, 10});
+    moveAt(*c, "ALM1", "KAR001", 2, 5, {2026, 2, 1});
+    moveAt(*c, "ALM2", "KAR001", 2, 100, {2026, 1, 1});
+    TCON_DB::COMMIT(c.get(), false);
+
+    const struct {
+        QDate day;
+        double stock;
+    } cases[] = {{{2026, 1, 1}, 0}, {{2026, 1, 6}, 10}, {{2026, 1, 10}, 10}, {{2026, 1, 11}, 7}, {{2026, 2, 2}, 12}};
+    for (const auto& k : cases)
+        EXPECT_DOUBLE_EQ(TEXISTENCIAS::GET_EXISTENCIAS_PARCIAL(1, "ALM1", "KAR001", k.day, *c), k.stock)
+            << k.day.toString().toStdString();
+
+    TMOV_ALMDAO kardex;
+    kardex.GET_ALL_DATA_MOVALM_FROM_PROD({2026, 1, 6}, {2026, 2, 1}, "KAR001", "ALM1", *c);
+    EXPECT_DOUBLE_EQ(kardex.INV_INI, 10);
+    ASSERT_TRUE(kardex.LIST_MOVALM.has_value());
+    ASSERT_EQ(kardex.LIST_MOVALM->size(), 1);
+    EXPECT_EQ(kardex.LIST_MOVALM->first().value("MOV"), "SALIDAS");
+    EXPECT_EQ(kardex.LIST_MOVALM->first().value("CAN_SAL"), "3");
+    ASSERT_TRUE(kardex.LIST_PROD.has_value());
+    kardex.GET_DET_MOVALM_FROM_PROD({2025, 1, 1}, {2025, 2, 1}, "KAR001", "ALM1", *c);
+    EXPECT_FALSE(kardex.LIST_MOVALM.has_value());
+
+    // A one-day range covers that whole day.
+    EXPECT_DOUBLE_EQ(TMOV_ALMDAO::getCantidadEntradaOSalidaByProd(22, {2026, 1, 10}, {2026, 1, 10}, "KAR001", "ALM1", *c), 3);
+    EXPECT_DOUBLE_EQ(TMOV_ALMDAO::getCantidadEntradaOSalidaByProd(22, {2026, 1, 11}, {2026, 1, 31}, "KAR001", "ALM1", *c), 0);
+    EXPECT_EQ(TMOV_ALMDAO::MovOfProdbetweenDate(2, {2026, 1, 5}, {2026, 1, 5}, "ALM1", "", *c)->size(), 1);
+    EXPECT_THROW(TMOV_ALMDAO::MovOfProdbetweenDate(2, {2026, 1, 5}, {2026, 1, 5}, "ALM1", "1) OR (1=1", *c), AppError);
+
+    // The monthly rows rebuilt from the ledger.
+    TINVENTARIO_DAO::FIX_HITORY_MOVALM(*c, "4400001", {2026, 1, 15}, {2026, 2, 10});
+    db::Query q;
+    TINVENTARIO_DAO::FIND_INVENXMES(2, 2026, "-1", "-1", "ALM1", "", *c, q);
+    ASSERT_FALSE(q.isEmpty());
+    EXPECT_EQ(q.field("PRODUCTO").asString(), "KAR001");
+    EXPECT_DOUBLE_EQ(q.field("M_01_INICIO").asDouble(), 0);
+    EXPECT_DOUBLE_EQ(q.field("M_01_ENTRADAS").asDouble(), 10);
+    EXPECT_DOUBLE_EQ(q.field("M_01_SALIDAS").asDouble(), 3);
+    EXPECT_DOUBLE_EQ(q.field("M_01_TOTAL").asDouble(), 7);
+    EXPECT_DOUBLE_EQ(q.field("M_02_INICIO").asDouble(), 7);
+    EXPECT_DOUBLE_EQ(q.field("M_02_TOTAL").asDouble(), 12);
+    TINVENTARIO_DAO::FIND_INVENXMES(0, 2026, "-1", "-1", "ALM1", "", *c, q);
+    EXPECT_TRUE(q.isEmpty());  // no inactive presentation
+    exec(*c, "UPDATE EXISTENCIASXMES SET M_PC_03 = 4.5, M_PC_11 = 6 WHERE PRODUCTO = 'KAR001' AND ALMACEN = 'ALM1'");
+    EXPECT_DOUBLE_EQ(TMOV_ALMDAO::GET_PRECIO_MES(2026, "ALM1", "KAR001", 3, *c), 4.5);
+    EXPECT_DOUBLE_EQ(TMOV_ALMDAO::GET_PRECIO_MES(2026, "ALM1", "KAR001", 11, *c), 6);
+    EXPECT_DOUBLE_EQ(TMOV_ALMDAO::GET_PRECIO_MES(2025, "ALM1", "KAR001", 11, *c), 0);
+
+    TINVENTARIO_DAO::FIX_EXISTENCIAS(*c, "KAR001", {2026, 1, 1});
+    EXPECT_DOUBLE_EQ(StockFixture::stock(*c, "ALM1", "KAR001").final, 12);
+    TCON_DB::COMMIT(c.get(), false);
+
+    // Current stock on a connection of its own.
+    double units = 5;
+    EXPECT_DOUBLE_EQ(TEXISTENCIAS::GET_EXISTENCIAS("ALM1", "KAR001", f.path, TestDb::USER_LINE,
+                                                   TestDb::PASSWORD_LINE, units), 12);
+    EXPECT_DOUBLE_EQ(units, 0);
+    units = 5;
+    EXPECT_DOUBLE_EQ(TEXISTENCIAS::GET_EXISTENCIAS("ALM1", "NADA", f.path, TestDb::USER_LINE,
+                                                   TestDb::PASSWORD_LINE, units), 0);
+    EXPECT_DOUBLE_EQ(units, 0);
+}
+
+TEST(StockQueries, UploadFlagClearsOnlyUnchangedRows)
+{
+    StockFixture f("stock_upload_flag");
+    for (const char* mat : {"UP1", "UP2", "UP3"})
+        f.postCommitted({.material = mat, .cantidad = 5});
+    f.postCommitted({.almacen = StockFixture::ALM2, .material = "UP1", .cantidad = 5});
+    auto c = f.connect();
+
+    const QString ids = TINVENTARIO_DAO::GET_IDS_ALMACENES("ALM1", *c);
+    EXPECT_EQ(ids, "\"ALM1\"");
+    const TListMapString rows = TINVENTARIO_DAO::GET_CURRENTLY_CHANGES_INVEN(ids, QDate(), *c);
+    ASSERT_EQ(rows.size(), 3);
+    TCON_DB::COMMIT(c.get(), false);
+
+    f.postCommitted({.material = "UP2", .cantidad = 1});  // changed after the read, within the same second
+    TINVENTARIO_DAO::UPDATE_BANDERA_MODIFY(rows, *c);
+
+    EXPECT_EQ(StockFixture::stock(*c, "ALM1", "UP1").modify, 0);
+    EXPECT_EQ(StockFixture::stock(*c, "ALM1", "UP2").modify, 1);
+    EXPECT_EQ(StockFixture::stock(*c, "ALM1", "UP3").modify, 0);
+    EXPECT_EQ(StockFixture::stock(*c, "ALM2", "UP1").modify, 1);  // not in the uploaded list
+    EXPECT_DOUBLE_EQ(StockFixture::stock(*c, "ALM1", "UP2").final, 6);
+
+    // The list from the parameters is checked against the warehouses.
+    EXPECT_EQ(TINVENTARIO_DAO::GET_CURRENTLY_CHANGES_INVEN("\"ALM1\",'ALM2'", QDate(), *c).size(), 2);
+    EXPECT_THROW(TINVENTARIO_DAO::GET_CURRENTLY_CHANGES_INVEN("", QDate(), *c), AppError);
+    EXPECT_THROW(TINVENTARIO_DAO::GET_CURRENTLY_CHANGES_INVEN("ALM1') OR ('1'='1", QDate(), *c), AppError);
+    exec(*c, "INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('PARAM_IDS_ALMACENES_EXISTENCIAS', 'WS', "
+             "'\"ALM1\",\"ALM2\"')");
+    EXPECT_EQ(TINVENTARIO_DAO::GET_IDS_ALMACENES("ALM1", *c), "\"ALM1\",\"ALM2\"");
+    TMapString missing{{"ID_ALMACEN", "ALM1"}, {"ID_MATERIAL", "NADA"}};
+    EXPECT_FALSE(TINVENTARIO_DAO::GET_DATA_EXISTENCIAS(missing, *c).has_value());
+}
+
+TEST(StockQueries, StockPerWarehouseAndValue)
+{
+    StockFixture f("stock_per_warehouse");
+    auto c = f.connect();
+    addProduct(*c, "VAL001", "3300001", "VALOR UNO");
+    exec(*c, "UPDATE MATERIA SET P_V_MOST = 20, P_COMPRA = 12 WHERE CB = '3300001'");
+    exec(*c, "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, STATUS, UNIDAD, P_V_MOST) "
+             "VALUES (1, 'VAL001', '3300002', 'VALOR CAJA', 10, 1, 2, 180)");
+    TCON_DB::COMMIT(c.get(), false);
+    f.postCommitted({.material = "VAL001", .cantidad = 30});
+    f.postCommitted({.almacen = StockFixture::ALM2, .material = "VAL001", .cantidad = 7});
+    f.postCommitted({.material = "SINGRAL", .cantidad = 1});  // no general product: not listed
+
+    db::Query q;
+    TINVENTARIO_DAO::FIND_PROD_ALL_ALMACENES("-1", "-1", "-1", "", "", *c, q);
+    q.last();
+    EXPECT_EQ(q.recordCount(), 2);
+    TINVENTARIO_DAO::FIND_PROD_ALL_ALMACENES("-1", "-1", "-1", "VAL001", "\"ALM2\"", *c, q);
+    ASSERT_FALSE(q.isEmpty());
+    EXPECT_EQ(q.field("DESC_ALM").asString(), "SUCURSAL");
+    EXPECT_DOUBLE_EQ(q.field("FINAL").asDouble(), 7);
+    EXPECT_THROW(TINVENTARIO_DAO::FIND_PROD_ALL_ALMACENES("-1", "-1", "-1", "", "\"XX\"", *c, q), AppError);
+    TINVENTARIO_DAO::FIND_PROD_ALL_ALMACENES_GROUPBY("-1", "-1", "-1", "", "\"ALM1\",\"ALM2\"", *c, q);
+    EXPECT_DOUBLE_EQ(q.field("EXISTENCIAS").asDouble(), 37);
+
+    exec(*c, "INSERT INTO DET_INV_PEPS (CIA, ALMACEN, PRODUCTO, FECHA_FAC, FACTURA, PRECIO_COMPRA, CANTIDAD_ENT, "
+             "CANTIDAD_SAL) VALUES (1, 'ALM1', 'VAL001', '2026-01-01', 'F-OLD', 10, 5, 5)");
+    exec(*c, "INSERT INTO DET_INV_PEPS (CIA, ALMACEN, PRODUCTO, FECHA_FAC, FACTURA, PRECIO_COMPRA, CANTIDAD_ENT, "
+             "CANTIDAD_SAL) VALUES (1, 'ALM2', 'VAL001', '2026-02-01', 'F-B', 11, 8, 1)");
+    exec(*c, "INSERT INTO DET_INV_PEPS (CIA, ALMACEN, PRODUCTO, FECHA_FAC, FACTURA, PRECIO_COMPRA, CANTIDAD_ENT, "
+             "CANTIDAD_SAL) VALUES (1, 'ALM1', 'VAL001', '2026-03-01', 'F-C', 12, 4, 0)");
+    TINVENTARIO_DAO::GET_INVPEPS_FROM_MATERIAL("'ALM1',\"ALM2\"", "VAL001", *c, q);
+    QStringList facturas;
+    for (; !q.eof(); q.next())
+        facturas << q.field("FACTURA").asString() + "=" + q.field("EXISTENCIA").asString();
+    EXPECT_EQ(facturas, (QStringList{"F-C=4", "F-B=7"}));  // open layers, newest first
+
+    TINVENTARIO_DAO::TOTAL_VENTA_INVENTARIO(5, "\"ALM1\"", *c, q);
+    ASSERT_FALSE(q.isEmpty());
+    EXPECT_DOUBLE_EQ(q.field("TOTAL").asDouble(), 600);  // the presentation of the lowest unit
+    EXPECT_DOUBLE_EQ(q.field("TOTAL_COMPRA").asDouble(), 360);
+    EXPECT_EQ(q.field("DESC_UNIDAD").asString(), "");
+    TINVENTARIO_DAO::INVEN_DET_FIRST_MATERIA(1, "-1", "-2", "ALM1", *c, q);
+    EXPECT_FALSE(q.isEmpty());
+    TINVENTARIO_DAO::INVEN_DET_FIRST_MATERIA(1, "-1", "3", "ALM1", *c, q);
+    EXPECT_TRUE(q.isEmpty());
+    TINVENTARIO_DAO::FIND_INVEN("-1", "-1", "ALM1", *c, q, 1);
+    q.last();
+    EXPECT_EQ(q.recordCount(), 2);  // one row per active presentation
+    TINVENTARIO_DAO::FIND_INVEN_DET(1, "-1", "-1", "ALM1", *c, q);
+    EXPECT_FALSE(q.isEmpty());
+}
+
+TEST(StockQueries, WarehousesAndTheAddressLine)
+{
+    StockFixture f("warehouses");
+    auto c = f.connect();
+    TALMACENDAO alm(*c);
+    EXPECT_FALSE(alm.GET_ALMACENES_LOCALES(1).has_value());
+    exec(*c, "UPDATE ALMACEN SET TIPO = 'L' WHERE CLAVE = 'ALM2'");
+    ASSERT_TRUE(alm.GET_ALMACENES_LOCALES(1).has_value());
+    EXPECT_EQ(alm.GET_ALMACENES_LOCALES(1)->first().value("CLAVE"), "ALM2");
+    EXPECT_EQ(alm.GET_ALL_ALMACENES(1)->size(), 2);
+    alm.GET_ALMACEN_LOCAL();
+    EXPECT_EQ(alm.ALMACEN_ID, "ALM1");
+    ASSERT_TRUE(alm.GET_ALMCEN_BY_ID("ALM2", 1).has_value());
+    EXPECT_EQ(alm.ALMACEN_DESCRIPCION, "SUCURSAL");
+
+    const struct {
+        QVariantMap address;
+        QString line;
+    } cases[] = {
+        {{{"D", "HIDALGO 5"}, {"E", "12"}, {"EDO", "NUEVO LEON"}},
+         " CALLE: HIDALGO 5 NUM. EXTERIOR: 12 EDO: NUEVO LEON"},
+        {{{"D", "JUAREZ"}, {"I", "B"}, {"COL", "CENTRO"}, {"L", "APODACA"}, {"MUN", "APODACA"}, {"CP", "66600"},
+          {"REF", "ESQUINA"}},
+         " CALLE: JUAREZ NUM INT: B COL: CENTRO LOCALIDAD: APODACA MUNICIPIO: APODACA CP: 66600"},
+        {{{"E", "12"}, {"EDO", "NUEVO LEON"}}, ""},
+    };
+    for (const auto& k : cases) {
+        QVariantMap p = {{"D", QVariant()}, {"E", QVariant()}, {"I", QVariant()}, {"COL", QVariant()},
+                         {"L", QVariant()}, {"MUN", QVariant()}, {"CP", QVariant()}, {"EDO", QVariant()},
+                         {"REF", QVariant()}};
+        p.insert(k.address);
+        exec(*c, "UPDATE ALMACEN SET DIRECCION=:D, NO_EXTERIOR=:E, NO_INTERIOR=:I, COLONIA=:COL, LOCALIDAD=:L, "
+                 "MUNICIPIO=:MUN, CP=:CP, ESTADO=:EDO, REFERENCIA=:REF WHERE CLAVE='ALM1'", p);
+        EXPECT_EQ(alm.CAD_DIRECCION(1), k.line);
+    }
+    exec(*c, "UPDATE ALMACEN SET UBICACION = 0");
+    EXPECT_EQ(alm.CAD_DIRECCION(1), "");
+}
+
+TEST(StockQueries, CreditNoteLowersThePurchasePrice)
+{
+    StockFixture f("credit_note");
+    auto c = f.connect();
+    exec(*c, "INSERT INTO MOVALM (CIA, ALMACEN, MATERIAL, FECHA, STATUS, CANTIDAD, VALE, PROVEEDOR, CTRL, P_COMPRA) "
+             "VALUES (1, 'ALM1', 'NC1', CURRENT_TIMESTAMP, 6, 10, 'F-1', 'PR1', 3, 20)");
+    EXPECT_THROW(TMOVALM_BUS::UPDATE_PC_IN_MOVALM_X_NOTACREDITO_COMPRA("77", 200, "ALM1", "F-1", "PR1", "NC1", *c),
+                 AppError);
+    EXPECT_THROW(TMOVALM_BUS::UPDATE_PC_IN_MOVALM_X_NOTACREDITO_COMPRA("77", 5, "ALM1", "F-2", "PR1", "NC1", *c),
+                 AppError);
+    TMOVALM_BUS::UPDATE_PC_IN_MOVALM_X_NOTACREDITO_COMPRA("77", 50, "ALM1", "F-1", "PR1", "NC1", *c);
+    const TMapString row = TMOV_ALMDAO::GET_CTRL_FROM_MOLVALM("ALM1", "F-1", "PR1", "NC1", *c);
+    EXPECT_EQ(row.value("P_COMPRA"), "15");
+    EXPECT_EQ(row.value("CTRL"), "3");
+    db::Query q;
+    c->SET_PROPERTIES(q);
+    q.setSQL("SELECT OBSERV FROM MOVALM WHERE VALE = 'F-1'");
+    q.open();
+    EXPECT_EQ(q.field("OBSERV").asString(), "NC:77");
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+#include "support/TestCompany.h"
+#include "core/TCON_DB.h"
+#include "core/TENCRYP_DECRYPT.h"
+#include "platform/Cp1252.h"
+#include "support/TestDb.h"
+#include <QDir>
+#include <QFile>
+
+QString enciphered(const QString& text) { return TENCRYP_DECRYPT::Cifrar(text, CLAVE_CIFRADO); }
+
+TestCompany::TestCompany()
+{
+    static int counter = 0;
+    home = TestDb::runDir() + "/home-" + QString::number(++counter) + "/";
+    QDir().mkpath(home);
+    database = home + "EMPRESA.FDB";
+    QFile::copy(TestDb::freshCopy("company"), database);
+    writeConf(defaultConf());
+}
+
+QStringList TestCompany::defaultConf() const
+{
+    return {"SERVERDB|" + enciphered(database) + "|", "NUM_PROD|500|", "PASSDB|" + enciphered("masterkey") + "|"};
+}
+
+void TestCompany::writeConf(const QStringList& lines) const { cp1252::writeLines(home + "conf.ini", lines); }
+
+void TestCompany::run(const QString& sql, const QString& path) const
+{
+    TCON_DB conn(path.isEmpty() ? database : path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL(sql);
+    q.exec();
+    TCON_DB::COMMIT(&conn, true);
+}
