@@ -84,7 +84,8 @@ TEST_F(SatTest, ShippedCatalogsHoldThePublishedCodes)
     sat->SET_PROPERTIES(q);
     q.setSQL("SELECT COUNT(*) N FROM CAT_SAT WHERE NAME_CAT = :C");
     for (const auto& [catalog, count] : {std::pair{"c_FormaPago", 22}, {"c_UsoCFDI", 24}, {"c_RegimenFiscal", 19},
-                                         {"c_Estado", 32}, {"c_Meses", 18}, {"c_TipoRelacion", 7}}) {
+                                         {"c_Estado", 95}, {"c_Meses", 18}, {"c_TipoRelacion", 7},
+                                         {"c_Pais", 250}, {"c_Moneda", 178}}) {
         q.bind("C", catalog);
         q.open();
         EXPECT_EQ(q.field("N").asInt(), count) << catalog;
