@@ -26,7 +26,7 @@ QStringList takeHome(QStringList args)
     return args;
 }
 
-// The demo company: DEMO.FDB beside conf.ini, made on first use.
+// The demo company: DEMO.FDB and its SAT catalogs SAT.FDB beside conf.ini, made on first use.
 int initDemo()
 {
     const QString home = appHomeFolder();
@@ -34,6 +34,8 @@ int initDemo()
     const QString database = home + "DEMO.FDB";
     if (!QFile::exists(database))
         DbSchema::createCompanyDatabase(database, "masterkey", true);
+    if (!QFile::exists(home + "SAT.FDB"))
+        DbSchema::createSatDatabase(home + "SAT.FDB", "masterkey");
     if (!QFile::exists(home + "conf.ini"))
         cp1252::writeLines(home + "conf.ini",
                            {"SERVERDB|" + TENCRYP_DECRYPT::Cifrar(database, CLAVE_CIFRADO) + "|",

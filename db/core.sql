@@ -370,3 +370,58 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+-- SAT product/service keys used by the company's products.
+CREATE TABLE CAT_SAT_PROD (
+    ID_PRODSERV_SAT     VARCHAR(20) NOT NULL PRIMARY KEY,
+    DESC_PROD_SERV_SAT  VARCHAR(100)
+);
+
+CREATE TABLE CLIENTES (
+    CIA                  SMALLINT NOT NULL,
+    CLAVE                INTEGER NOT NULL,
+    NOMBRE               VARCHAR(200),
+    ALIAS_CLIENTE        VARCHAR(20),
+    RFC                  VARCHAR(15),
+    DIRECCION            VARCHAR(150),
+    NO_EXTERIOR          VARCHAR(10),
+    NO_INTERIOR          VARCHAR(10),
+    COLONIA              VARCHAR(100),
+    LOCALIDAD            VARCHAR(30),
+    CIUDAD               VARCHAR(50),
+    MUNICIPIO            VARCHAR(30),
+    ESTADO               VARCHAR(50),
+    CP                   VARCHAR(5),
+    IDCOLONIA            VARCHAR(4),
+    IDLOCALIDAD          VARCHAR(3),
+    IDMUNICIPIO          VARCHAR(4),
+    IDESTADO             VARCHAR(4),
+    REFERENCIA           VARCHAR(100),
+    TELEFONO             VARCHAR(30),
+    CONTACTO             VARCHAR(50),
+    CONTACTO_CLIENTE     VARCHAR(50),
+    MAIL_FACTURAS        VARCHAR(50),
+    MAIL_FACTURAS_CC     VARCHAR(50),
+    LIM_CRED             DOUBLE PRECISION,
+    LIM_IMPORTE_CREDITO  DOUBLE PRECISION,
+    DESC_LIM_CRE         VARCHAR(20),
+    CLIENTE_ESP          SMALLINT DEFAULT 0,
+    USO_CFDI_DEFAULT     VARCHAR(5),
+    ID_REG_FISCAL        VARCHAR(5),
+    RESIDENCIAFISCAL     VARCHAR(3),
+    NUMREGIDTRIB         VARCHAR(40),
+    CP_EXTRANJERO        VARCHAR(12),
+    OBS_CLI              VARCHAR(200),
+    AGENTES              SMALLINT,
+    CADENA               SMALLINT,
+    CONDICIO             SMALLINT,
+    TRANSPOR             SMALLINT,
+    CLAS_CLI             SMALLINT,
+    DESC_1               DOUBLE PRECISION,
+    DESC_2               DOUBLE PRECISION,
+    TIPO_PAGO            VARCHAR(40),
+    F_ALTA               TIMESTAMP,
+    F_ULTIMA             TIMESTAMP,
+    PRIMARY KEY (CIA, CLAVE)
+);
+CREATE INDEX IX_CLIENTES_RFC ON CLIENTES (RFC);

@@ -8,9 +8,18 @@ void DbSchema::createCompanyDatabase(const QString& name, const QString& passwor
     db::Database::create(name, "SYSDBA", password, forcedWrites);
     TCON_DB conn(name, USER_LINE, "password=" + password);
     for (const DbScript& script : embeddedDbScripts()) {
-        if (QString(script.name) != "demo" || demo)
-            applyScript(conn, script.name);
+        const QString name = script.name;
+        if (name != "sat" && (name != "demo" || demo))
+            applyScript(conn, name);
     }
+    TCON_DB::COMMIT(&conn, true);
+}
+
+void DbSchema::createSatDatabase(const QString& name, const QString& password, bool forcedWrites)
+{
+    db::Database::create(name, "SYSDBA", password, forcedWrites);
+    TCON_DB conn(name, USER_LINE, "password=" + password);
+    applyScript(conn, "sat");
     TCON_DB::COMMIT(&conn, true);
 }
 

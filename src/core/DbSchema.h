@@ -12,6 +12,8 @@ public:
     // with demo, the demo company's rows too.
     static void createCompanyDatabase(const QString& name, const QString& password, bool demo,
                                       bool forcedWrites = true);
+    // Creates the SAT catalog database (CAT_SAT, CATALOGS_NAME and the shipped codes).
+    static void createSatDatabase(const QString& name, const QString& password, bool forcedWrites = true);
     // Applies one embedded script by name ("core", "inventory", ..., "demo").
     static void applyScript(TCON_DB& conn, const QString& scriptName);
 };

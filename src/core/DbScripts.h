@@ -7,5 +7,6 @@ struct DbScript {
     const char* text;
 };
 
-// The company schema scripts in the order they are applied, followed by "demo".
+// The company schema scripts in the order they are applied, followed by "demo" and by "sat"
+// (the SAT catalog database, never applied to a company database).
 const std::vector<DbScript>& embeddedDbScripts();

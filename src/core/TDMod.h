@@ -106,6 +106,8 @@ public:
     int FOLIO_SAL_PREVENTA = 0;  // exit folio of the pre-sale open on the sale-entry screen
     QStringList SCHEDULE_CAT, SCHEDULE_INV, SCHEDULE_VEN, SCHEDULE_COM;
     TCON_DB* CONN_BUSQ = nullptr;
+    // The value picked in the SAT catalog picker; an empty SEL_ID_SAT means nothing was picked.
+    QString SEL_ID_SAT, SEL_DESC_SAT, SEL_DESC2_SAT;
     TMATERIA MATERIA_SEL;               // the product search's single pick (empty CVE_ALM: none)
     QList<TMATERIA> LISTA_MATERIA_SEL;  // its multiple pick
 

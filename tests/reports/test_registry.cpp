@@ -231,7 +231,10 @@ TEST_F(RegistryTest, RegistrySetsTheTitleOfTwoEntriesAndOutputsTheNamedComponent
     datos.NOM_RPT = "OTRO";
     registry.CHOOSE_SIMPLE_REPORT("TFQRTICKET_PEDSUG", 4, datos);
     EXPECT_EQ(datos.NOM_RPT, "PEDIDO SEGURIDO");
+    TMapString card{{"LOGINU=", "CAJERO"}};  // the user card printout reads its login
+    datos.PARAMS_R = &card;
     registry.CHOOSE_SIMPLE_REPORT("TFQRUSERQR", 4, datos);
+    datos.PARAMS_R = nullptr;
     EXPECT_EQ(datos.NOM_RPT, "USUARIO QR");
 
     datos.NOM_RPT = "X";

@@ -10,7 +10,11 @@
 
 namespace {
 
-QString templatePath()
+using Creator = void (*)(const QString& path);
+
+// A template database built once per set of scripts, under a name of its own and renamed,
+// so suites running side by side never copy a half-made file.
+QString templatePath(const QString& kind, Creator create)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (const DbScript& s : embeddedDbScripts()) {
@@ -19,12 +23,10 @@ QString templatePath()
     }
     const QString dir = QStringLiteral(TRESOLAN_TEST_CACHE);
     QDir().mkpath(dir);
-    const QString path = dir + "/template-" + QString::fromLatin1(hash.result().toHex().left(16)) + ".fdb";
+    const QString path = dir + "/" + kind + "-" + QString::fromLatin1(hash.result().toHex().left(16)) + ".fdb";
     if (!QFile::exists(path)) {
-        // Built under a name of its own and renamed, so suites running side by side never
-        // copy a half-made file.
         const QString building = path + "." + QUuid::createUuid().toString(QUuid::Id128) + ".tmp";
-        DbSchema::createCompanyDatabase(building, "masterkey", true, false);
+        create(building);
         if (!QFile::rename(building, path))
             QFile::remove(building);
     }
@@ -39,14 +41,27 @@ QString TestDb::runDir()
     return dir->path();
 }
 
-QString TestDb::freshCopy(const QString& name)
+static QString copyOf(const QString& source, const QString& name)
 {
-    static const QString source = templatePath();
     static int counter = 0;
-    const QString path = runDir() + "/" + name + "-" + QString::number(++counter) + ".fdb";
+    const QString path = TestDb::runDir() + "/" + name + "-" + QString::number(++counter) + ".fdb";
     QFile::remove(path);
     if (!QFile::copy(source, path))
         throw std::runtime_error("no se pudo copiar la base de prueba");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     return path;
+}
+
+QString TestDb::freshCopy(const QString& name)
+{
+    static const QString source =
+        templatePath("template", [](const QString& p) { DbSchema::createCompanyDatabase(p, "masterkey", true, false); });
+    return copyOf(source, name);
+}
+
+QString TestDb::satCopy(const QString& name)
+{
+    static const QString source =
+        templatePath("sat", [](const QString& p) { DbSchema::createSatDatabase(p, "masterkey", false); });
+    return copyOf(source, name);
 }

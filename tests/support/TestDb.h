@@ -10,6 +10,8 @@ public:
 
     // Path of a new copy of the template database, named after the suite.
     static QString freshCopy(const QString& name);
+    // Path of a new copy of the SAT catalog database (db/sat.sql), named after the suite.
+    static QString satCopy(const QString& name);
     // A folder of this test run's own, removed when the run ends.
     static QString runDir();
 };

@@ -1,0 +1,125 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+class TCON_DB;
+namespace db { class Query; }
+
+// Where an editable grid reads and writes. Every name comes from the screen's own code:
+// the statement reads the rows (its parameters are bound with bindParam), the table and
+// its columns receive the writes, and the key columns find the row being written by the
+// values it had when it was read, so a key may be edited too. No table: read only.
+struct EditGridSource {
+    QString selectSql;
+    QString table;
+    QStringList keys;
+    QStringList columns;
+};
+
+// A column of the grid: a field of the rows, or a lookup showing the text of a key field.
+struct EditGridColumn {
+    QString field;
+    QString title;
+    QString lookupKeyField;           // not empty: a lookup column
+    QHash<QString, QString> lookup;   // trimmed key text to the text shown
+};
+
+// An editable dataset over a Firebird table for the catalog screens: a current row, the
+// states browse, edit and insert, posting on demand or when the current row moves, and
+// hooks around the writes. Operations raise AppError/db::DbError; setData (called by views)
+// reports a failure through errorRaised instead and refuses the change.
+class EditGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    explicit EditGridModel(QObject* parent = nullptr);
+    ~EditGridModel() override;
+
+    void setSource(const EditGridSource& source);
+    void setColumns(const QList<EditGridColumn>& columns);
+    void setConnection(TCON_DB* conn) { conn_ = conn; }
+    void bindParam(const QString& name, const QVariant& value) { params_[name.toUpper()] = value; }
+
+    // Hooks: onNewRecord fills a new row's defaults; beforeEdit, beforePost and beforeDelete
+    // may raise to refuse; afterPost runs once the row is written.
+    std::function<void(EditGridModel&)> onNewRecord;
+    std::function<void(EditGridModel&)> beforeEdit;
+    std::function<void(EditGridModel&)> beforePost;
+    std::function<void(EditGridModel&)> afterPost;
+    std::function<void(EditGridModel&)> beforeDelete;
+
+    void open();
+    void close();
+    // Reads the rows again and stands on the row with the current keys (else the first).
+    void refresh();
+    bool isActive() const { return state_ != State::Inactive; }
+    State state() const { return state_; }
+    bool isEditing() const { return state_ == State::Edit || state_ == State::Insert; }
+
+    // Navigation posts a pending edit first; a refused post keeps the row where it is.
+    int currentRow() const { return current_; }
+    int recordCount() const { return int(rows_.size()); }
+    bool isEmpty() const { return rows_.empty(); }
+    void setCurrentRow(int row);
+    void first() { setCurrentRow(0); }
+    void prior() { setCurrentRow(current_ - 1); }
+    void next() { setCurrentRow(current_ + 1); }
+    void last() { setCurrentRow(recordCount() - 1); }
+    // Moves to the first row whose field equals value (compared as trimmed text).
+    bool locate(const QString& field, const QVariant& value);
+
+    void edit();
+    void insert();
+    void post();
+    void cancel();
+    void remove();
+
+    // Fields of the current row (names ignore case). Setting a value starts an edit.
+    QVariant value(const QString& field) const;
+    QString text(const QString& field) const { return value(field).toString().trimmed(); }
+    void setValue(const QString& field, const QVariant& value);
+    QVariant valueAt(int row, const QString& field) const;
+    bool hasField(const QString& field) const { return fieldIndex_.contains(field.toUpper()); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    void currentRowChanged(int row);
+    // A field of the current row was set (the grid's dataChanged covers only its columns).
+    void fieldChanged(const QString& field);
+    void stateChanged(EditGridModel::State state);
+    void errorRaised(const QString& message);
+
+private:
+    struct Row {
+        QVector<QVariant> values;
+        QVector<QVariant> original;
+    };
+    int fieldOf(const QString& field) const;
+    QVariant cell(int row, const EditGridColumn& column) const;
+    void readRows();
+    void setState(State state);
+    void writeInsert(const Row& row);
+    void writeUpdate(const Row& row);
+    void bindKeys(db::Query& query, const Row& row) const;
+
+    EditGridSource source_;
+    QList<EditGridColumn> columns_;
+    TCON_DB* conn_ = nullptr;
+    QHash<QString, QVariant> params_;
+    QStringList fields_;
+    QHash<QString, int> fieldIndex_;
+    std::vector<Row> rows_;
+    int current_ = -1;
+    State state_ = State::Inactive;
+};
