@@ -494,6 +494,7 @@ void TFindmaterial::closeConnection()
     if (closed_)
         return;
     closed_ = true;
+    model_->releaseQuery();  // the view may still ask the model for more rows
     result_.reset();
     stockQuery_.close();
     if (ownConnection_)

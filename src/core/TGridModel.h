@@ -46,6 +46,8 @@ public:
     // The query must stay alive and unchanged while the model shows it.
     void setQuery(db::Query* query);
     void clear();
+    // Keeps the rows read so far and lets go of the query, before the query is freed.
+    void releaseQuery() { query_ = nullptr; }
 
     const TMapString& row(int index) const { return rows_.at(index); }
     // The row's value of a field (case ignored); empty when the row has no such column.
