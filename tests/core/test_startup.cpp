@@ -210,6 +210,17 @@ TEST_F(StartupTest, ModuleInsertsWaitForTheCallersCommit)
     EXPECT_EQ(detail.field("FECHA_COB").asDate(), QDate(2026, 1, 3));
 }
 
+TEST_F(StartupTest, StockCheckAgainstTheLedger)
+{
+    run("INSERT INTO MOVALM (CIA, ALMACEN, MATERIAL, FECHA, STATUS, CANTIDAD) "
+        "VALUES (1, 'ALM1', 'LEC001', CURRENT_TIMESTAMP, 2, 10)");
+    TDMod dmod(home);
+    dmod.DataModuleCreate();
+    EXPECT_EQ(dmod.existencia("ALM1", "LEC001", 10), "");
+    EXPECT_EQ(dmod.existencia("ALM1", "LEC001", 10.5), "No existe esta cantidad en almacen");
+    EXPECT_EQ(dmod.existencia("ALM1", "NADA", 1), "No existe producto");
+}
+
 TEST(DataModule, UnformatAndAmountInWords)
 {
     EXPECT_DOUBLE_EQ(TDMod::unformatfloat("1,234,567.5"), 1234567.5);
