@@ -9,6 +9,7 @@
 #include "platform/UiMessages.h"
 #include "support/TestCompany.h"
 #include "support/TestDb.h"
+#include "support/TestSql.h"
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
@@ -77,12 +78,8 @@ protected:
     }
     QString monitor(const char* column)
     {
-        TCON_DB conn(company.database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-        db::Query q;
-        conn.SET_PROPERTIES(q);
-        q.setSQL(QString("SELECT %1 FROM PV_MONITOR WHERE PV = 'CAJA-PRUEBA'").arg(column));
-        q.open();
-        return q.field(0).asString();
+        return db::displayText(
+            readCommitted(company.database, QString("SELECT %1 FROM PV_MONITOR WHERE PV = 'CAJA-PRUEBA'").arg(column)));
     }
 
     TestCompany company;

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/TCON_DB.h"
 #include "support/TestDb.h"
+#include "support/TestSql.h"
 #include <QDateTime>
 #include <QVariantMap>
 #include <memory>
@@ -24,15 +25,7 @@ public:
         return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     }
 
-    static void exec(TCON_DB& c, const QString& sql, const QVariantMap& params = {})
-    {
-        db::Query q;
-        c.SET_PROPERTIES(q);
-        q.setSQL(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            q.bind(it.key(), it.value());
-        q.exec();
-    }
+    static void exec(TCON_DB& c, const QString& sql, const QVariantMap& params = {}) { execSql(c, sql, params); }
 
     struct Product {
         QString material;

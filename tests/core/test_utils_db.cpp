@@ -4,6 +4,7 @@
 #include "core/TUTILS_DB.h"
 #include "platform/AppError.h"
 #include "support/TestDb.h"
+#include "support/TestSql.h"
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QRegularExpression>
@@ -25,31 +26,12 @@ protected:
     }
 
     // Runs a statement on a connection of its own and commits it.
-    void exec(const QString& sql, const QVariantMap& values = {}) const
-    {
-        auto c = open();
-        db::Query q;
-        c->SET_PROPERTIES(q);
-        q.setSQL(sql);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            q.bind(it.key(), it.value());
-        q.exec();
-        TCON_DB::COMMIT(c.get(), true);
-    }
+    void exec(const QString& sql, const QVariantMap& values = {}) const { execCommitted(path, sql, values); }
 
     // A value read on a connection of its own, so only committed data counts.
     QVariant committed(const QString& sql, const QVariantMap& values = {}) const
     {
-        auto c = open();
-        db::Query q;
-        c->SET_PROPERTIES(q);
-        q.setSQL(sql);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            q.bind(it.key(), it.value());
-        q.open();
-        const QVariant v = q.eof() ? QVariant() : q.field(0).value();
-        TCON_DB::COMMIT(c.get(), true);
-        return v;
+        return readCommitted(path, sql, values);
     }
 
     void param(const QString& id, const QString& value) const

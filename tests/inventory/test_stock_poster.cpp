@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/db/DbError.h"
 #include <QThread>
+#include "support/TestSql.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,13 +34,7 @@ double ledgerSum(TCON_DB& conn, const QString& almacen, const QString& material)
     return q.field(0).asDouble();
 }
 
-void exec(TCON_DB& conn, const QString& sql)
-{
-    db::Query q;
-    conn.SET_PROPERTIES(q);
-    q.setSQL(sql);
-    q.exec();
-}
+void exec(TCON_DB& conn, const QString& sql) { execSql(conn, sql); }
 
 }  // namespace
 

@@ -5,20 +5,13 @@
 #include "inventory/TINVENTARIO_DAO.h"
 #include "inventory/TMOV_ALMDAO.h"
 #include "platform/AppError.h"
+#include "support/TestSql.h"
 #include <gtest/gtest.h>
 #include <QVariantMap>
 
 namespace {
 
-void exec(TCON_DB& c, const QString& sql, const QVariantMap& params = {})
-{
-    db::Query q;
-    c.SET_PROPERTIES(q);
-    q.setSQL(sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.bind(it.key(), it.value());
-    q.exec();
-}
+void exec(TCON_DB& c, const QString& sql, const QVariantMap& params = {}) { execSql(c, sql, params); }
 
 // A ledger row at a given day (entries below 20, exits above).
 void moveAt(TCON_DB& c, const QString& alm, const QString& mat, int status, double qty, const QDate& day)

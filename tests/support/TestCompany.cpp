@@ -3,6 +3,7 @@
 #include "core/TENCRYP_DECRYPT.h"
 #include "platform/Cp1252.h"
 #include "support/TestDb.h"
+#include "support/TestSql.h"
 #include <QDir>
 #include <QFile>
 
@@ -27,10 +28,5 @@ void TestCompany::writeConf(const QStringList& lines) const { cp1252::writeLines
 
 void TestCompany::run(const QString& sql, const QString& path) const
 {
-    TCON_DB conn(path.isEmpty() ? database : path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-    db::Query q;
-    conn.SET_PROPERTIES(q);
-    q.setSQL(sql);
-    q.exec();
-    TCON_DB::COMMIT(&conn, true);
+    execCommitted(path.isEmpty() ? database : path, sql);
 }
