@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include "support/TestUi.h"
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
@@ -50,9 +51,7 @@ protected:
         dmod->DBZUVA.params = QStringList{TestDb::USER_LINE, TestDb::PASSWORD_LINE};
         dmod->PARAMS["DB_SAT"] = TestDb::satCopy("clientes_sat");
         dmod->LOGIN = "VENDE";
-        ui::setMessageHandler([this](ui::Kind, const QString& m) { messages << m; return true; });
     }
-    void TearDown() override { ui::setMessageHandler({}); }
     void run(const QString& sql)
     {
         db::Query q;
@@ -99,6 +98,7 @@ protected:
     std::unique_ptr<TCON_DB> conn;
     std::unique_ptr<TDMod> dmod;
     QStringList messages;
+    CapturedUi capture{messages};
     int pickerFilterSeen = -1;
 };
 

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include "support/TestUi.h"
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
@@ -155,7 +156,7 @@ TEST_F(EditGridTest, NamesOutsideTheCodeListsAreRefused)
 TEST_F(EditGridTest, NavigatorAndBoundEditFollowTheModel)
 {
     QStringList messages;
-    ui::setMessageHandler([&](ui::Kind, const QString& m) { messages << m; return true; });
+    CapturedUi capture(messages);
     QWidget screen;
     DbNavigator nav(&model, DbNavigator::First | DbNavigator::Next | DbNavigator::Post | DbNavigator::Cancel, &screen);
     EXPECT_EQ(nav.button(DbNavigator::Insert), nullptr);
@@ -178,7 +179,6 @@ TEST_F(EditGridTest, NavigatorAndBoundEditFollowTheModel)
     QTest::keyClicks(edit, "X");
     EXPECT_EQ(messages, QStringList({"SIN PERMISO PARA ACTUALIZAR"}));
     EXPECT_EQ(edit->text(), "AFIRME");
-    ui::setMessageHandler({});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/TestCompany.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
+#include "support/TestUi.h"
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
@@ -27,11 +28,6 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ui::setMessageHandler([this](ui::Kind, const QString& text) {
-            messages << text;
-            return true;
-        });
-        program::setEndHandler([this](int status) { ended = status; });
         qputenv("COMPUTERNAME", "CAJA-PRUEBA");
         company.run("INSERT INTO PV_MONITOR (IDALMACEN, PV, STATUS) VALUES ('ALM1', 'CAJA-PRUEBA', 0)");
         company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, PASSWD, NOMBRE, APELLIDOS, TIPO, COMISION) "
@@ -51,8 +47,6 @@ protected:
     {
         main.reset();
         dmod.reset();
-        ui::setMessageHandler(nullptr);
-        program::setEndHandler(nullptr);
         qunsetenv("COMPUTERNAME");
     }
 
@@ -87,6 +81,7 @@ protected:
     std::unique_ptr<TFMAIN> main;
     QStringList messages;
     int ended = -1;
+    CapturedUi capture{messages, &ended};
 };
 
 TEST_F(MainWindowTest, FourthAttemptEndsTheProgramEvenWithTheRightPassword)

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include "support/TestUi.h"
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
@@ -32,9 +33,7 @@ protected:
         dmod->DBZUVA.databaseName = companyPath;
         dmod->DBZUVA.params = QStringList{TestDb::USER_LINE, TestDb::PASSWORD_LINE};
         dmod->PARAMS["DB_SAT"] = satPath;
-        ui::setMessageHandler([this](ui::Kind, const QString& m) { messages << m; return true; });
     }
-    void TearDown() override { ui::setMessageHandler({}); }
     void run(const QString& sql)
     {
         db::Query q;
@@ -53,6 +52,7 @@ protected:
     std::unique_ptr<TCON_DB> sat, cia;
     std::unique_ptr<TDMod> dmod;
     QStringList messages;
+    CapturedUi capture{messages};
 };
 
 TEST_F(SatTest, ShippedCatalogsHoldThePublishedCodes)

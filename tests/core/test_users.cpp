@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include "support/TestUi.h"
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
@@ -36,11 +37,6 @@ class UsersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ui::setMessageHandler([this](ui::Kind, const QString& text) {
-            messages << text;
-            return true;
-        });
-        program::setEndHandler([](int) {});
         company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, PASSWD, NOMBRE, APELLIDOS, TIPO, COMISION) "
                     "VALUES (2, 1, 'CAJERO', '" + enciphered("caja123") + "', 'JUAN', 'PEREZ', 0, 2.5)");
         company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, PASSWD, NOMBRE, TIPO) "
@@ -52,8 +48,6 @@ protected:
     void TearDown() override
     {
         dmod.reset();
-        ui::setMessageHandler(nullptr);
-        program::setEndHandler(nullptr);
     }
     QString column(const QString& sql)
     {
@@ -76,6 +70,7 @@ protected:
     TestCompany company;
     std::unique_ptr<TDMod> dmod;
     QStringList messages;
+    CapturedUi capture{messages};
 };
 
 TEST_F(UsersTest, PasswordIsWrittenOnlyWhenTypedAndMustFitTheColumn)

@@ -6,13 +6,12 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
+#include "support/TestUi.h"
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
 #include <QXmlStreamReader>
 
@@ -22,13 +21,7 @@ void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString()
 
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+QString run(const QString& program, const QStringList& args) { return runTool(program, args); }
 
 // The text of each page of a PDF.
 QStringList pdfPages(const QString& path)
@@ -235,18 +228,7 @@ TEST_F(ReportTest, PreviewThenExportGiveTheSameTotals)
     Label* label = report.addSummary("SUM", 20)->addLabel("QRLTOTAL", {0, 0, 200, 18});
     report.findBand("SUM")->beforePrint = [&](Band&, bool&) { label->caption = QString("TOTAL %1").arg(total); };
 
-    bool closed = false;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            dialog->close();
-            closed = true;
-        }
-    });
-    timer.start(50);
-    preview(report);
-    timer.stop();
-    ASSERT_TRUE(closed);
+    ASSERT_TRUE(closingModals([&] { preview(report); }));
     ASSERT_FALSE(totals.isEmpty());
 
     const QString text = pdf(report).join("");

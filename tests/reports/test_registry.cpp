@@ -4,13 +4,12 @@
 #include "reports/TLOAD_REPORT.h"
 #include "platform/report/DataSource.h"
 #include "platform/report/ReportOutput.h"
+#include "support/TestUi.h"
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -70,10 +69,7 @@ void registerSamples()
 
 QString pdfText(const QString& path)
 {
-    QProcess p;
-    p.start("pdftotext", {"-layout", path, "-"});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    return runTool("pdftotext", {"-layout", path, "-"}).simplified();
 }
 
 class RegistryTest : public ::testing::Test {
@@ -246,17 +242,7 @@ TEST_F(RegistryTest, RegistrySetsTheTitleOfTwoEntriesAndOutputsTheNamedComponent
 
 TEST_F(RegistryTest, PreviewReturnsWhenTheWindowIsClosed)
 {
-    bool closed = false;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            dialog->close();
-            closed = true;
-        }
-    });
-    timer.start(50);
-    EXPECT_EQ(registry.CHOOSE_SIMPLE_REPORT("TFMAXIMOS", 0, datos), "OK");
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(closingModals([&] { EXPECT_EQ(registry.CHOOSE_SIMPLE_REPORT("TFMAXIMOS", 0, datos), "OK"); }));
     EXPECT_EQ(filled(), QStringList{"TFMAXIMOS"});
 }
 

@@ -12,32 +12,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include "support/TestUi.h"
 #include <gtest/gtest.h>
 
 namespace {
-
-QString runTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 class UsersQrTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ui::setMessageHandler([this](ui::Kind, const QString& text) {
-            messages << text;
-            return true;
-        });
-        program::setEndHandler([](int) {});
         company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, PASSWD, NOMBRE, TIPO) VALUES (2, 1, 'CAJERO', '" +
                     enciphered("caja123") + "', 'JUAN', 0)");
         company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, PASSWD, NOMBRE, TIPO) VALUES (3, 1, 'SINPASS', '', "
@@ -57,8 +44,6 @@ protected:
     void TearDown() override
     {
         dmod.reset();
-        ui::setMessageHandler(nullptr);
-        program::setEndHandler(nullptr);
     }
     // The one PDF written since the last call: its text and the decoded QR, then removed.
     std::pair<QString, QString> takeCard()
@@ -79,6 +64,7 @@ protected:
     std::unique_ptr<TDMod> dmod;
     QString reports;
     QStringList messages;
+    CapturedUi capture{messages};
 };
 
 TEST_F(UsersQrTest, LoginCardLogsItsUserIn)

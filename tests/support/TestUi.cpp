@@ -1,0 +1,48 @@
+#include "support/TestUi.h"
+#include "platform/ProgramEnd.h"
+#include "platform/UiMessages.h"
+#include <QApplication>
+#include <QProcess>
+#include <QTimer>
+#include <QWidget>
+
+CapturedUi::CapturedUi(QStringList& messages, int* ended)
+{
+    ui::setMessageHandler([&messages](ui::Kind, const QString& text) {
+        messages << text;
+        return true;
+    });
+    program::setEndHandler([ended](int status) {
+        if (ended)
+            *ended = status;
+    });
+}
+
+CapturedUi::~CapturedUi()
+{
+    ui::setMessageHandler(nullptr);
+    program::setEndHandler(nullptr);
+}
+
+bool closingModals(const std::function<void()>& work)
+{
+    bool closed = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            dialog->close();
+            closed = true;
+        }
+    });
+    timer.start(50);
+    work();
+    return closed;
+}
+
+QString runTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// While it lives, the messages the screens show are collected instead of boxed (questions
+// are answered yes) and ending the program is only recorded.
+class CapturedUi {
+public:
+    explicit CapturedUi(QStringList& messages, int* ended = nullptr);
+    ~CapturedUi();
+    CapturedUi(const CapturedUi&) = delete;
+    CapturedUi& operator=(const CapturedUi&) = delete;
+};
+
+// Runs work and closes every modal window it opens; true when one was closed.
+bool closingModals(const std::function<void()>& work);
+
+// The standard output of an outside tool (pdftotext, zbarimg).
+QString runTool(const QString& program, const QStringList& args);
