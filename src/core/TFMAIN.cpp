@@ -213,8 +213,9 @@ void TFMAIN::FormCreate()
     if (!runLogin())
         return;
     auto conn = dmod_.newConnection();
+    if (!recordEntry(*conn))
+        return;
     try {
-        recordEntry(*conn);
         startUpSync(*conn);
         const QString tapiz = TMANAGER_LIST::FIND_IN_LIST(dmod_.PARAMS, "TAPIZ");
         if (!tapiz.isEmpty())
@@ -229,18 +230,19 @@ void TFMAIN::FormCreate()
         setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
 }
 
-void TFMAIN::recordEntry(TCON_DB& conn)
+bool TFMAIN::recordEntry(TCON_DB& conn)
 {
     try {
         // The entry is stamped with the server's clock, as the lock decides by the server's date.
         tPvMonitorService::updateAccesoDataByPV(1, hostname::computerName(), dmod_.ALMACEN.GET_ALM(),
                                                 TUTILS_DB::SERVER_DATETIME(conn), conn);
         TCON_DB::COMMIT(&conn, false);
+        return true;
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(&conn);
         ui::error("No se guardar log in:" + errorText(e), this);
         program::end(1);
-        throw;
+        return false;
     }
 }
 

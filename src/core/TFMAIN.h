@@ -67,7 +67,7 @@ private:
     void buildMenu();
     void buildToolBar();
     void buildStatusBars();
-    void recordEntry(TCON_DB& conn);
+    bool recordEntry(TCON_DB& conn);  // false when it failed (the program ends)
     void startUpSync(TCON_DB& conn);
     bool runLogin();
     QStringList defaultSync(const QString& list, TCON_DB& conn);
