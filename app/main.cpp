@@ -1,11 +1,11 @@
 // Program entry: creates the data module and the main window, or builds a company database.
-#include "core/AppHome.h"
-#include "core/DbSchema.h"
-#include "core/TDMod.h"
-#include "core/TENCRYP_DECRYPT.h"
-#include "core/TFMAIN.h"
-#include "Screens.h"
-#include "platform/Cp1252.h"
+#include "core/base/AppHome.h"
+#include "core/base/DbSchema.h"
+#include "core/rules/TDMod.h"
+#include "core/base/TENCRYP_DECRYPT.h"
+#include "core/ui/TFMAIN.h"
+#include "Registrations.h"
+#include "platform/base/Cp1252.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -46,6 +46,8 @@ int initDemo()
 int runProgram(QApplication& app)
 {
     registerScreens();
+    registerReportForms();
+    installWindowedServices();
     TDMod dmod(appHomeFolder());
     try {
         dmod.DataModuleCreate();

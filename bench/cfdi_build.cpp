@@ -2,7 +2,7 @@
 // loads and reads it back, and measures pugixml alone doing the same work on the same text.
 // Target: the whole job through the bindings within 3 times pugixml alone. pugixml alone reads
 // every value too, as raw UTF-8 (the bindings hand each one over as a QString).
-#include "cfdi/schemas/cfdv40.h"
+#include "cfdi/records/cfdv40.h"
 #include <chrono>
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Times 10,000 parameterised inserts in one transaction through TCON_DB and through the
 // bare Firebird OO API, on two fresh embedded databases, and prints their ratio.
-#include "core/TCON_DB.h"
+#include "core/base/TCON_DB.h"
 #include "platform/db/Database.h"
 #include <firebird/Interface.h>
 #include <QDir>

@@ -2,10 +2,10 @@
 // presentations (25,000 products in two units) with stock in 5 warehouses: the exact barcode
 // lookup and a name search up to its first page of rows. Each is compared with a floor
 // measured in the same run: the bare read of MATERIA by barcode and the bare name filter.
-#include "core/DbSchema.h"
-#include "core/TCON_DB.h"
-#include "core/TGridModel.h"
-#include "core/TprodDao.h"
+#include "core/base/DbSchema.h"
+#include "core/base/TCON_DB.h"
+#include "core/ui/TGridModel.h"
+#include "core/data/TprodDao.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>

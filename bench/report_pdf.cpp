@@ -3,7 +3,7 @@
 #include "platform/report/DataSource.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportOutput.h"
-#include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfWriter>
@@ -78,7 +78,7 @@ double straightRun(const QString& path)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     rpt::ListSource source;
     for (int i = 1; i <= kRows; ++i)

@@ -1,12 +1,12 @@
 // Times the start of the program on the demo company: from process start to the login window
 // and, after a scripted login of the demo administrator, to the main window. With
 // "--screenshot DIR" it also saves login.png and main.png of the screen into DIR.
-#include "core/DbSchema.h"
-#include "core/TDMod.h"
-#include "core/TENCRYP_DECRYPT.h"
-#include "core/TFMAIN.h"
-#include "core/TFlogin.h"
-#include "platform/Cp1252.h"
+#include "core/base/DbSchema.h"
+#include "core/rules/TDMod.h"
+#include "core/base/TENCRYP_DECRYPT.h"
+#include "core/ui/TFMAIN.h"
+#include "core/ui/TFlogin.h"
+#include "platform/base/Cp1252.h"
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>

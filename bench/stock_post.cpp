@@ -1,10 +1,10 @@
 // Time to post 10,000 stock movements with their cost layers through the poster, against the
 // same rows written by plain INSERT statements, each in a fresh database made the same way.
-#include "core/DbSchema.h"
-#include "core/TCON_DB.h"
-#include "inventory/MovementCodes.h"
-#include "inventory/TINV_PEPS.h"
-#include "inventory/TMOV_DIRECTOS.h"
+#include "core/base/DbSchema.h"
+#include "core/base/TCON_DB.h"
+#include "inventory/records/MovementCodes.h"
+#include "inventory/rules/TINV_PEPS.h"
+#include "inventory/data/TMOV_DIRECTOS.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>

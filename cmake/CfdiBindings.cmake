@@ -2,9 +2,9 @@
 add_executable(cfdi_bindgen ${PROJECT_SOURCE_DIR}/tools/cfdi_bindgen/cfdi_bindgen.cpp)
 
 # cfdi_bindings(<target> <description>...): generates each module's header and source into the
-# build tree and compiles them into the target; they are included as "cfdi/schemas/<module>.h".
+# build tree and compiles them into the target; they are included as "cfdi/records/<module>.h".
 function(cfdi_bindings target)
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/cfdi/schemas)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/cfdi/records)
   foreach(description IN LISTS ARGN)
     get_filename_component(module ${description} NAME_WE)
     add_custom_command(

@@ -1,5 +1,5 @@
 # Writes a C++ file holding the named db/<name>.sql scripts as string literals.
-set(body "#include \"core/DbScripts.h\"\n\nconst std::vector<DbScript>& embeddedDbScripts()\n{\n    static const std::vector<DbScript> scripts = {\n")
+set(body "#include \"core/base/DbScripts.h\"\n\nconst std::vector<DbScript>& embeddedDbScripts()\n{\n    static const std::vector<DbScript> scripts = {\n")
 foreach(name IN LISTS NAMES)
   file(READ ${DIR}/${name}.sql text)
   # Raw literals are capped by some compilers; cut the text into pieces the compiler concatenates.

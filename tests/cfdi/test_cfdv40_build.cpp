@@ -1,4 +1,4 @@
-#include "cfdi/schemas/cfdv40.h"
+#include "cfdi/records/cfdv40.h"
 #include <QStringList>
 #include <gtest/gtest.h>
 

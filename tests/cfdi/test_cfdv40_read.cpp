@@ -1,6 +1,6 @@
 #include "Fixtures.h"
-#include "cfdi/schemas/cfdv33.h"
-#include "cfdi/schemas/cfdv40.h"
+#include "cfdi/records/cfdv33.h"
+#include "cfdi/records/cfdv40.h"
 #include <gtest/gtest.h>
 
 using namespace cfdv40;

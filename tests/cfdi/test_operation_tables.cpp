@@ -1,5 +1,5 @@
-#include "cfdi/schemas/cfdv33.h"
-#include "cfdi/schemas/cfdv40.h"
+#include "cfdi/records/cfdv33.h"
+#include "cfdi/records/cfdv40.h"
 #include <QStringList>
 #include <gtest/gtest.h>
 

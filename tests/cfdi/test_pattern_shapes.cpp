@@ -1,9 +1,9 @@
 // The shapes the later modules need, on two small test modules: prefixed root tags, a root that
 // is a collection, classes shared by elements of one schema type, 32-bit typed attributes and
 // the rule that the first root registration decides the class of a root.
-#include "cfdi/schemas/cfdv33.h"
-#include "cfdi/schemas/prueba_cfdi3x.h"
-#include "cfdi/schemas/prueba_pagos.h"
+#include "cfdi/records/cfdv33.h"
+#include "cfdi/records/prueba_cfdi3x.h"
+#include "cfdi/records/prueba_pagos.h"
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <limits>

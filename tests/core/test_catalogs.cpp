@@ -1,8 +1,8 @@
-#include "core/TCATALOGOSDAO.h"
-#include "core/TCON_DB.h"
-#include "core/TCiaDao.h"
-#include "core/TMONEDADAO.h"
-#include "platform/AppError.h"
+#include "core/data/TCATALOGOSDAO.h"
+#include "core/base/TCON_DB.h"
+#include "core/data/TCiaDao.h"
+#include "core/data/TMONEDADAO.h"
+#include "platform/base/AppError.h"
 #include "support/TestDb.h"
 #include <gtest/gtest.h>
 #include <QBuffer>

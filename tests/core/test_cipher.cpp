@@ -1,5 +1,5 @@
-#include "core/CipherMix.h"
-#include "core/TENCRYP_DECRYPT.h"
+#include "core/base/CipherMix.h"
+#include "core/base/TENCRYP_DECRYPT.h"
 #include <gtest/gtest.h>
 
 namespace {

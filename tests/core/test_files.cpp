@@ -1,6 +1,6 @@
-#include "core/TCON_DB.h"
-#include "core/TFile.h"
-#include "platform/AppError.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TFile.h"
+#include "platform/base/AppError.h"
 #include "support/TestDb.h"
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "core/TCON_DB.h"
-#include "core/TENCRYP_DECRYPT.h"
-#include "core/TPARAMSBUSS.h"
-#include "core/TPARAMS_DAO.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TENCRYP_DECRYPT.h"
+#include "core/base/TPARAMSBUSS.h"
+#include "core/base/TPARAMS_DAO.h"
 #include "support/TestDb.h"
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "core/TFile.h"
-#include "core/TprodDao.h"
-#include "inventory/TINV_PEPS.h"
-#include "platform/AppError.h"
+#include "core/base/TFile.h"
+#include "core/data/TprodDao.h"
+#include "inventory/rules/TINV_PEPS.h"
+#include "platform/base/AppError.h"
 #include "test_product_fixture.h"
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #pragma once
-#include "core/TCON_DB.h"
+#include "core/base/TCON_DB.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
+#include "support/PrintTo.h"
 #include <QDateTime>
 #include <QVariantMap>
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // A fresh company database with units and a short way to add presentations and stock.
 class ProductDb {

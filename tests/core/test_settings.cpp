@@ -1,6 +1,6 @@
-#include "core/TFFunctions.h"
-#include "core/TMANAGER_LIST.h"
-#include "platform/AppError.h"
+#include "core/base/TFFunctions.h"
+#include "core/base/TMANAGER_LIST.h"
+#include "platform/base/AppError.h"
 #include <gtest/gtest.h>
 #include <functional>
 

@@ -1,7 +1,7 @@
-#include "core/TCON_DB.h"
-#include "core/TERRORSDAO.h"
-#include "core/TIBQ_CONV.h"
-#include "platform/AppError.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TERRORSDAO.h"
+#include "core/base/TIBQ_CONV.h"
+#include "platform/base/AppError.h"
 #include "support/TestDb.h"
 #include <gtest/gtest.h>
 

@@ -1,11 +1,10 @@
-#include "core/FormatFloat.h"
-#include "core/Rounding.h"
-#include "core/TCONVERS_.h"
-#include "core/TENCRYP_DECRYPT.h"
-#include "core/TFFunctions.h"
-#include "core/TIBQ_CONV.h"
-#include "platform/AppError.h"
-#include <QComboBox>
+#include "core/base/FormatFloat.h"
+#include "core/base/Rounding.h"
+#include "core/base/TCONVERS_.h"
+#include "core/base/TENCRYP_DECRYPT.h"
+#include "core/base/TFFunctions.h"
+#include "core/base/TIBQ_CONV.h"
+#include "platform/base/AppError.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <functional>
@@ -281,16 +280,6 @@ TEST(ListsAndText, SplitLookupsAndMarkers)
     list.LIST_CVE = {"1", "20"};
     list.LIST_DATO = {"Efectivo", "Tarjeta"};
     list.LISTA_S = {"1=Efectivo", "20=Tarjeta"};
-    QComboBox combo;
-    combo.addItems(list.LIST_DATO);
-    combo.setCurrentIndex(1);
-    EXPECT_EQ(F::GET_IDVALUE_OF_STR_LIST_FROM_TCOMBOBOX(&combo, "Tipo de pago", list), "20");
-    combo.setEditable(true);
-    combo.setEditText("EFECTIVO");
-    EXPECT_EQ(F::GET_IDVALUE_OF_STR_LIST_FROM_TCOMBOBOX(&combo, "Tipo de pago", list), "1");
-    combo.setEditText("Vales");
-    EXPECT_EQ(errorOf([&] { F::GET_IDVALUE_OF_STR_LIST_FROM_TCOMBOBOX(&combo, "Tipo de pago", list); }),
-              "No existe Tipo de pago seleccionado");
     EXPECT_EQ(F::GET_IDVALUE_OF_STR_LIST_FROM_STRING("tarjeta", "Tipo", list), "20");
     EXPECT_EQ(errorOf([&] { F::GET_IDVALUE_OF_STR_LIST_FROM_STRING("Vales", "Tipo", list); }), "No existeTipo seleccionado");
     EXPECT_EQ(F::GET_INDEX_OF_STR_LIST_FROM_CAD_VALUE("TARJETA", list.LIST_DATO), 1);

@@ -1,8 +1,8 @@
-#include "core/TBACKUP_SERVICE.h"
-#include "core/TCON_DB.h"
-#include "core/TPARAMS_DAO.h"
-#include "core/TUTILS_DB.h"
-#include "platform/AppError.h"
+#include "core/base/TBACKUP_SERVICE.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TPARAMS_DAO.h"
+#include "core/base/TUTILS_DB.h"
+#include "platform/base/AppError.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include <gtest/gtest.h>

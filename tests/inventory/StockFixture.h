@@ -1,7 +1,8 @@
 #pragma once
-#include "core/TCON_DB.h"
-#include "inventory/TINV_PEPS.h"
-#include "inventory/TMOV_DIRECTOS.h"
+#include "core/base/TCON_DB.h"
+#include "inventory/rules/TINV_PEPS.h"
+#include "inventory/data/TMOV_DIRECTOS.h"
+#include "support/PrintTo.h"
 #include <QDateTime>
 #include <QString>
 #include <memory>
@@ -9,7 +10,6 @@
 #include <vector>
 
 // Readable QString values in test failures.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // A fresh company database with a second warehouse, and short ways to post and read stock.
 class StockFixture {

@@ -1,5 +1,5 @@
 #include "StockFixture.h"
-#include "platform/AppError.h"
+#include "platform/base/AppError.h"
 #include "support/TestDb.h"
 #include <QThread>
 #include <chrono>

@@ -1,5 +1,5 @@
 #include "StockFixture.h"
-#include "inventory/MovementCodes.h"
+#include "inventory/records/MovementCodes.h"
 #include "support/TestDb.h"
 #include <QMap>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "StockFixture.h"
-#include "inventory/TMOV_ALMDAO.h"
-#include "platform/AppError.h"
+#include "inventory/data/TMOV_ALMDAO.h"
+#include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
 #include <QThread>
 #include "support/TestSql.h"

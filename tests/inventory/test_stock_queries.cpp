@@ -1,10 +1,10 @@
 #include "StockFixture.h"
 #include "support/TestDb.h"
-#include "core/TCON_DB.h"
-#include "inventory/TALMACENDAO.h"
-#include "inventory/TINVENTARIO_DAO.h"
-#include "inventory/TMOV_ALMDAO.h"
-#include "platform/AppError.h"
+#include "core/base/TCON_DB.h"
+#include "inventory/data/TALMACENDAO.h"
+#include "inventory/data/TINVENTARIO_DAO.h"
+#include "inventory/data/TMOV_ALMDAO.h"
+#include "platform/base/AppError.h"
 #include "support/TestSql.h"
 #include <gtest/gtest.h>
 #include <QVariantMap>

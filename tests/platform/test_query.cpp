@@ -1,4 +1,4 @@
-#include "core/TCON_DB.h"
+#include "core/base/TCON_DB.h"
 #include "platform/db/DbError.h"
 #include "support/TestDb.h"
 #include <gtest/gtest.h>

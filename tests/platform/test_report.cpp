@@ -1,41 +1,26 @@
-#include "core/TCON_DB.h"
-#include "platform/AppError.h"
+#include "core/base/TCON_DB.h"
+#include "platform/base/AppError.h"
 #include "platform/report/Barcodes.h"
 #include "support/TestDb.h"
 #include "platform/report/DataSource.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
-#include "support/TestUi.h"
+#include "support/TestTools.h"
+#include "support/PrintTo.h"
 #include <gtest/gtest.h>
-#include <QApplication>
-#include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QWidget>
 #include <QXmlStreamReader>
 
 using namespace rpt;
 
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
-
-QString run(const QString& program, const QStringList& args) { return runTool(program, args); }
-
-// The text of each page of a PDF.
-QStringList pdfPages(const QString& path)
-{
-    QStringList pages = run("pdftotext", {"-layout", path, "-"}).split('\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
 
 QString pdfInfo(const QString& path, const QString& key)
 {
     const QRegularExpression re("^" + key + ":\\s*(.*)$", QRegularExpression::MultilineOption);
-    return re.match(run("pdfinfo", {path})).captured(1).trimmed();
+    return re.match(runTool("pdfinfo", {path})).captured(1).trimmed();
 }
 
 class ReportTest : public ::testing::Test {
@@ -215,28 +200,6 @@ TEST_F(ReportTest, DetailOverAQueryPrintsItsRowsOnEveryRendering)
     TCON_DB::COMMIT(&conn, true);
 }
 
-TEST_F(ReportTest, PreviewThenExportGiveTheSameTotals)
-{
-    ListSource source(rows(5));
-    Report report("total");
-    double total = 0;
-    QList<double> totals;
-    report.beforePrint = [&](Report&) { total = 0; };
-    report.afterPrint = [&](Report&) { totals << total; };
-    DetailBand* detail = report.addDetail("DET", 20, &source);
-    detail->beforePrint = [&](Band&, bool&) { total += source.value("IMPORTE").toDouble(); };
-    Label* label = report.addSummary("SUM", 20)->addLabel("QRLTOTAL", {0, 0, 200, 18});
-    report.findBand("SUM")->beforePrint = [&](Band&, bool&) { label->caption = QString("TOTAL %1").arg(total); };
-
-    ASSERT_TRUE(closingModals([&] { preview(report); }));
-    ASSERT_FALSE(totals.isEmpty());
-
-    const QString text = pdf(report).join("");
-    EXPECT_TRUE(text.contains("TOTAL 15")) << text.toStdString();
-    for (double t : totals)
-        EXPECT_EQ(t, 15);
-}
-
 TEST_F(ReportTest, OnlyEnabledItemsPrintAndItemsAreFoundWithoutRegardToCase)
 {
     Report report("labels");
@@ -321,7 +284,7 @@ TEST_F(ReportTest, ArialAndTimesNewRomanPrintInMetricCompatibleFonts)
     title->addLabel("QRLTIMES", {0, 20, 300, 18}, "TIMES")->font = QFont("Times New Roman", 12);
     const QString path = file("fuentes.pdf");
     exportPdf(report, path);
-    const QString fonts = run("pdffonts", {path});
+    const QString fonts = runTool("pdffonts", {path});
     EXPECT_TRUE(fonts.contains("LiberationSans")) << fonts.toStdString();
     EXPECT_TRUE(fonts.contains("LiberationSerif")) << fonts.toStdString();
 }
@@ -340,12 +303,12 @@ TEST_F(ReportTest, SpreadsheetHoldsThePrintedTextsOneRowPerLine)
     exportSpreadsheet(report, path);
 
     QStringList shared;
-    QXmlStreamReader strings(run("unzip", {"-p", path, "xl/sharedStrings.xml"}));
+    QXmlStreamReader strings(runTool("unzip", {"-p", path, "xl/sharedStrings.xml"}));
     while (strings.readNextStartElement() || !strings.atEnd())
         if (strings.isStartElement() && strings.name() == u"t")
             shared << strings.readElementText();
     QMap<QString, QString> cells;
-    QXmlStreamReader sheet(run("unzip", {"-p", path, "xl/worksheets/sheet1.xml"}));
+    QXmlStreamReader sheet(runTool("unzip", {"-p", path, "xl/worksheets/sheet1.xml"}));
     QString ref;
     while (!sheet.atEnd()) {
         sheet.readNext();
@@ -367,18 +330,6 @@ TEST_F(ReportTest, AFileThatCannotBeWrittenIsAnError)
     EXPECT_THROW(exportSpreadsheet(report, file("no/existe/falla.xlsx")), AppError);
 }
 
-TEST_F(ReportTest, PrintingGoesThroughTheSamePages)
-{
-    ListSource source(rows(2));
-    Report report("impreso");
-    report.addDetail("DET", 20, &source)->addDataField("QRDBCODIGO", {0, 0, 200, 18}, &source, "CODIGO");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file("impreso.pdf"));
-    printTo(report, printer);
-    EXPECT_EQ(pdfPages(file("impreso.pdf")).join("").simplified(), "P0001 P0002");
-}
-
 TEST(PrinterChoice, MatchesTheTrimmedNameExactlyAndTakesTheLastEqual)
 {
     const QStringList installed{"Laser", "TICKET", "Ticket", "TICKET"};
@@ -398,11 +349,11 @@ TEST_F(ReportTest, QrAndCode128PicturesDecodeBackToTheirText)
     const QImage qr = qrImage(url);
     ASSERT_FALSE(qr.isNull());
     ASSERT_TRUE(qr.save(file("qr.png")));
-    EXPECT_EQ(run("zbarimg", {"-q", "--raw", file("qr.png")}).trimmed(), url);
+    EXPECT_EQ(runTool("zbarimg", {"-q", "--raw", file("qr.png")}).trimmed(), url);
 
     const QImage bars = code128Image("CAJA-000123");
     ASSERT_TRUE(bars.save(file("bars.png")));
-    EXPECT_EQ(run("zbarimg", {"-q", "--raw", file("bars.png")}).trimmed(), "CAJA-000123");
+    EXPECT_EQ(runTool("zbarimg", {"-q", "--raw", file("bars.png")}).trimmed(), "CAJA-000123");
 }
 
 TEST_F(ReportTest, QrPicturePrintedOnAPageStillDecodes)
@@ -414,8 +365,8 @@ TEST_F(ReportTest, QrPicturePrintedOnAPageStillDecodes)
     picture->picture = qrImage(text);
     const QString path = file("qrpdf.pdf");
     exportPdf(report, path);
-    run("pdftoppm", {"-r", "300", "-png", "-singlefile", path, file("qrpdf")});
-    EXPECT_EQ(run("zbarimg", {"-q", "--raw", file("qrpdf.png")}).trimmed(), text);
+    runTool("pdftoppm", {"-r", "300", "-png", "-singlefile", path, file("qrpdf")});
+    EXPECT_EQ(runTool("zbarimg", {"-q", "--raw", file("qrpdf.png")}).trimmed(), text);
 }
 
 TEST(QrPicture, KeepsFourBlankModulesAndThreePixelsPerModule)

@@ -1,105 +1,18 @@
-#include "platform/AppError.h"
-#include "reports/ReportForm.h"
-#include "core/TDATA_GEN.h"
-#include "reports/TLOAD_REPORT.h"
+#include "platform/base/AppError.h"
+#include "reports/print/ReportForm.h"
+#include "core/records/TDATA_GEN.h"
+#include "reports/print/TLOAD_REPORT.h"
 #include "platform/report/DataSource.h"
 #include "platform/report/ReportOutput.h"
-#include "support/TestUi.h"
+#include "reports/RegistryFixture.h"
+#include "support/PrintTo.h"
 #include <gtest/gtest.h>
-#include <QApplication>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QWidget>
 
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
-namespace {
-
-QStringList& filled()
-{
-    static QStringList list;
-    return list;
-}
-
-// Prints its class name and the record's report title.
-class SampleForm : public ReportForm {
-public:
-    explicit SampleForm(const QString& className, const QStringList& components = {"QRSAMPLE"})
-        : className_(className)
-    {
-        for (const QString& name : components)
-            addReport(name).addTitle("TITLE", 20)->addLabel("QRLCLASE", {0, 0, 500, 18});
-    }
-    void PRINT_RPT(TDATA_GEN& d) override
-    {
-        filled() << className_;
-        for (const char* name : {"QRSAMPLE", "QRPRIMERO", "QRMASVENDIDOS"})
-            if (rpt::Report* report = component(name))
-                report->find<rpt::Label>("qrlclase")->caption = className_ + " " + name + " " + d.NOM_RPT;
-    }
-
-protected:
-    QString className_;
-};
-
-class SampleInvoice : public SampleForm, public IPRINT_FAC {
-public:
-    SampleInvoice() : SampleForm("TQRFac") {}
-    void PRINT_FAC(int VFOL, const QString& VPALM) override
-    {
-        filled() << className_;
-        component()->find<rpt::Label>("QRLCLASE")->caption = QString("FACTURA %1 ALMACEN %2").arg(VFOL).arg(VPALM);
-    }
-};
-
-void registerSamples()
-{
-    for (const char* name :
-         {"TFMAXIMOS", "TFqrtraspaso2", "TFQRFAC_CFDI", "TFQRFAC_CFDI_3_3", "TFQRFAC_CFDI_3_3_V2", "TFQRFAC_CFDI_4_0",
-          "TFQRFAC_CFDI_CE", "TFQR_CFDI_3_3_TICKETV2", "TFQR_CFDI_4_0_TICKET", "TFQRFAC_CFDI_3_3_CP",
-          "TFQRFAC_CFDI_CP_4_0V2", "TFQRNOTACREDITOCFDI", "TFQRFAC_NC_CFDI_3_3", "TFQRTICKET_PEDSUG", "TFQRUSERQR",
-          "TFQRTraspasosVerifi", "TQRTICKET_VTA_QUIRVAL", "TQRFAC_YUX2"})
-        ReportClasses::registerClass(name, [n = QString(name)] { return std::make_unique<SampleForm>(n); });
-    ReportClasses::registerClass("TFMASVENDIDO", [] {
-        return std::make_unique<SampleForm>("TFMASVENDIDO", QStringList{"QRPRIMERO", "QRMASVENDIDOS"});
-    });
-    ReportClasses::registerClass("TQRFac", [] { return std::make_unique<SampleInvoice>(); });
-}
-
-QString pdfText(const QString& path)
-{
-    return runTool("pdftotext", {"-layout", path, "-"}).simplified();
-}
-
-class RegistryTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        registerSamples();
-        filled().clear();
-        ASSERT_TRUE(QDir(dir.path()).mkpath("compartidos/REPORTES"));
-        ASSERT_TRUE(QDir(dir.path()).mkpath("compartidos/CFDI"));
-        ASSERT_TRUE(QDir(dir.path()).mkpath("app/CFDI"));
-        settings = {{"PATH_COMPARTIDOS", dir.path() + "/compartidos/"},
-                    {"REPORTES", "REPORTES/"},
-                    {"DIR_CFDI", "CFDI/"},
-                    {"PATH_APP", dir.path() + "/app/"}};
-        datos.PARAMS_S = &settings;
-    }
-    QStringList files(const QString& folder) const
-    {
-        return QDir(dir.path() + "/" + folder).entryList(QDir::Files);
-    }
-    QString file(const QString& folder, const QString& name) const { return dir.path() + "/" + folder + "/" + name; }
-
-    QTemporaryDir dir;
-    TMapString settings;
-    TDATA_GEN datos;
-    TLOAD_REPORT registry;
-};
-
-}  // namespace
+using namespace registry_test;
 
 TEST_F(RegistryTest, NamesOutsideTheTableAnswerNoReportAndUnknownClassesRaise)
 {
@@ -238,12 +151,6 @@ TEST_F(RegistryTest, RegistrySetsTheTitleOfTwoEntriesAndOutputsTheNamedComponent
     const QStringList written = files("compartidos/REPORTES");
     ASSERT_EQ(written.size(), 1);
     EXPECT_EQ(pdfText(file("compartidos/REPORTES", written[0])), "TFMASVENDIDO QRMASVENDIDOS X");
-}
-
-TEST_F(RegistryTest, PreviewReturnsWhenTheWindowIsClosed)
-{
-    EXPECT_TRUE(closingModals([&] { EXPECT_EQ(registry.CHOOSE_SIMPLE_REPORT("TFMAXIMOS", 0, datos), "OK"); }));
-    EXPECT_EQ(filled(), QStringList{"TFMAXIMOS"});
 }
 
 TEST_F(RegistryTest, LayoutsAreChosenByKeyAndDocumentType)

@@ -1,7 +1,7 @@
 #include "support/TestCompany.h"
-#include "core/TCON_DB.h"
-#include "core/TENCRYP_DECRYPT.h"
-#include "platform/Cp1252.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TENCRYP_DECRYPT.h"
+#include "platform/base/Cp1252.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "support/TestDb.h"
-#include "core/DbSchema.h"
-#include "core/DbScripts.h"
+#include "core/base/DbSchema.h"
+#include "core/base/DbScripts.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "support/TestSql.h"
-#include "core/TCON_DB.h"
+#include "core/base/TCON_DB.h"
 #include "support/TestDb.h"
 
 namespace {

@@ -1,8 +1,7 @@
 #include "support/TestUi.h"
-#include "platform/ProgramEnd.h"
-#include "platform/UiMessages.h"
+#include "platform/base/ProgramEnd.h"
+#include "platform/ui/UiMessages.h"
 #include <QApplication>
-#include <QProcess>
 #include <QTimer>
 #include <QWidget>
 
@@ -37,12 +36,4 @@ bool closingModals(const std::function<void()>& work)
     timer.start(50);
     work();
     return closed;
-}
-
-QString runTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }

@@ -15,6 +15,3 @@ public:
 
 // Runs work and closes every modal window it opens; true when one was closed.
 bool closingModals(const std::function<void()>& work);
-
-// The standard output of an outside tool (pdftotext, zbarimg).
-QString runTool(const QString& program, const QStringList& args);

@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
-#include <QApplication>
 #include <QDir>
+#ifdef TRESOLAN_UI_TESTS
+#include "platform/ui/ReportPrinting.h"
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 
+// Every test binary runs offscreen; the screens' binaries get the widget application and
+// the windowed preview and printing the program installs.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -12,7 +21,10 @@ int main(int argc, char** argv)
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     }
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
+#ifdef TRESOLAN_UI_TESTS
+    rpt::installWidgetPrinting();
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/AppError.h"
+#include "platform/base/AppError.h"
 
 namespace db {
 

@@ -1,5 +1,5 @@
 #include "platform/report/Barcodes.h"
-#include "platform/AppError.h"
+#include "platform/base/AppError.h"
 #include <QPainter>
 #include <memory>
 #include <qrencode.h>

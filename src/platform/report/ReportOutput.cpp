@@ -1,20 +1,15 @@
 #include "platform/report/ReportOutput.h"
-#include "platform/AppError.h"
+#include "platform/base/AppError.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportEngine.h"
 #include <QMap>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <xlsxwriter.h>
 #include <cmath>
 
 namespace rpt {
-
-namespace {
 
 QPageLayout pageLayout(const PageSetup& p)
 {
@@ -23,6 +18,8 @@ QPageLayout pageLayout(const PageSetup& p)
     return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, {}, QPageSize::ExactMatch),
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
 }
+
+namespace {
 
 void drawElement(QPainter& painter, const Element& e, double dpi)
 {
@@ -57,12 +54,6 @@ void drawElement(QPainter& painter, const Element& e, double dpi)
         painter.drawRect(e.rect);
         break;
     }
-}
-
-void applyPage(QPrinter& printer, const PageSetup& page)
-{
-    printer.setFullPage(true);
-    printer.setPageLayout(pageLayout(page));
 }
 
 }  // namespace
@@ -142,48 +133,22 @@ void exportSpreadsheet(Report& report, const QString& path)
         throw AppError("No se pudo escribir el archivo " + path);
 }
 
-void preview(Report& report, QWidget* parent)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    applyPage(printer, report.page);
-    if (!report.printerName.trimmed().isEmpty()) {
-        const QString name = choosePrinter(report.printerName, QPrinterInfo::availablePrinterNames());
-        if (!name.isEmpty())
-            printer.setPrinterName(name);
-    }
-    printer.setCopyCount(report.copies);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(report.title.isEmpty() ? report.name : report.title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&report](QPrinter* target) {
-        paintDocument(render(report), *target);
-    });
-    dialog.exec();
-}
-
 namespace {
-void printDocument(const Document& document, QPrinter& printer)
+PrintOutlet* installedOutlet = nullptr;
+
+PrintOutlet& outlet()
 {
-    applyPage(printer, document.page);
-    printer.setDocName(document.title);
-    paintDocument(document, printer);
+    if (!installedOutlet)
+        throw AppError("Este programa no tiene salida a pantalla ni a impresora");
+    return *installedOutlet;
 }
 }  // namespace
 
-void printTo(Report& report, QPrinter& printer) { printDocument(render(report), printer); }
+void setPrintOutlet(PrintOutlet* outlet) { installedOutlet = outlet; }
 
-void print(Report& report)
-{
-    const Document document = render(report);
-    QString name = report.printerName.trimmed().isEmpty() ? QPrinterInfo::defaultPrinterName() : QString();
-    if (name.isEmpty())
-        name = choosePrinter(report.printerName, QPrinterInfo::availablePrinterNames());
-    if (name.isEmpty())
-        throw AppError("No hay impresoras instaladas");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(name);
-    printer.setCopyCount(report.copies);
-    printDocument(document, printer);
-}
+void preview(Report& report) { outlet().preview(report); }
+
+void print(Report& report) { outlet().print(report); }
 
 QString choosePrinter(const QString& wanted, const QStringList& installed)
 {

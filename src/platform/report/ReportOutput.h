@@ -3,30 +3,40 @@
 #include <QStringList>
 
 class QPagedPaintDevice;
-class QPrinter;
-class QWidget;
+class QPageLayout;
 
 namespace rpt {
 
 class Report;
 struct Document;
+struct PageSetup;
 
 // Each output renders the report anew (see render()).
 void exportPdf(Report& report, const QString& path);
 // One row per printed line, one cell per item; columns follow the items' positions.
 void exportSpreadsheet(Report& report, const QString& path);
-// Modal preview with zoom, page navigation and a print button; returns when it is closed.
-void preview(Report& report, QWidget* parent = nullptr);
-// Prints on the report's printer (matched by choosePrinter) or, with no name, on the
-// default one; the name is read after rendering, so before-print handlers may set it.
+
+// The screen preview and the printer belong to the windowing side of the program, which
+// installs them at start; without them preview() and print() raise an error.
+class PrintOutlet {
+public:
+    virtual ~PrintOutlet() = default;
+    // Modal preview with zoom, page navigation and a print button; returns when it is closed.
+    virtual void preview(Report& report) = 0;
+    // Prints on the report's printer (matched by choosePrinter) or, with no name, on the
+    // default one; the name is read after rendering, so before-print handlers may set it.
+    virtual void print(Report& report) = 0;
+};
+void setPrintOutlet(PrintOutlet* outlet);
+void preview(Report& report);
 void print(Report& report);
-void printTo(Report& report, QPrinter& printer);
 
 // The installed printer to use for a name: the name without surrounding blanks is
 // compared exactly (case counts) with the installed names in order and the last equal
 // one wins; with none equal, the first installed printer. Empty when none is installed.
 QString choosePrinter(const QString& wanted, const QStringList& installed);
 
+QPageLayout pageLayout(const PageSetup& page);
 void paintDocument(const Document& document, QPagedPaintDevice& device);
 
 }  // namespace rpt

@@ -1,0 +1,30 @@
+#include "Registrations.h"
+#include "core/ui/TFAccesoPV.h"
+#include "core/ui/TFCLIENTES2.h"
+#include "core/ui/TFindmaterial.h"
+#include "core/ui/TFormRegistry.h"
+#include "core/ui/Tfuser.h"
+#include "platform/ui/ReportPrinting.h"
+#include "reports/print/ReportForm.h"
+#include "reports/print/TFQRUSERQR.h"
+#include "reports/ui/TFQRUsers.h"
+
+void registerScreens()
+{
+    TFormRegistry::registerForm("TFindmaterial", [](QWidget* owner) { return new TFindmaterial(owner); });
+    TFormRegistry::registerForm("TFCLIENTES2", [](QWidget* owner) { return new TFCLIENTES2(owner); });
+    TFormRegistry::registerForm("Tfuser", [](QWidget* owner) { return new Tfuser(owner); });
+    TFormRegistry::registerForm("TFQRUsers", [](QWidget* owner) { return new TFQRUsers(owner); });
+}
+
+// The printouts register here as they are written, one line each.
+void registerReportForms()
+{
+    ReportClasses::registerClass("TFQRUSERQR", [] { return std::make_unique<TFQRUSERQR>(); });
+}
+
+void installWindowedServices()
+{
+    installPointOfSaleLock();
+    rpt::installWidgetPrinting();
+}

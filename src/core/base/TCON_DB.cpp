@@ -1,0 +1,82 @@
+#include "core/base/TCON_DB.h"
+#include "platform/base/AppError.h"
+
+TCON_DB::TCON_DB(const QString& NAME_DB, const QString& VCAD1, const QString& VCAD2)
+{
+    const QString error = INI_CON(NAME_DB, VCAD1, VCAD2);
+    if (!error.isEmpty())
+        throw AppError("ERROR AL CONECTARSE A:" + NAME_DB + " /" + error);
+}
+
+TCON_DB::~TCON_DB()
+{
+    if (DBT_ && DBT_->inTransaction()) {
+        try {
+            DBT_->rollback();
+        } catch (...) {
+        }
+    }
+}
+
+QString TCON_DB::INI_CON(const QString& NAME_DB, const QString& VCAD1, const QString& VCAD2)
+{
+    DB_ = std::make_unique<db::Database>();
+    DBT_ = std::make_unique<db::Transaction>();
+    DBT_->params = {"read_committed", "rec_version", "wait"};
+    DB_->defaultTransaction = DBT_.get();
+    DB_->params = {VCAD1, VCAD2};
+    DB_->databaseName = NAME_DB;
+    DBT_->setDefaultDatabase(DB_.get());
+    try {
+        DB_->connect();
+    } catch (const std::exception& e) {
+        DBT_.reset();
+        DB_.reset();
+        return "ERROR AL CONECTAR A LA BD: " + NAME_DB + " e:" + errorText(e);
+    }
+    return QString();
+}
+
+db::Query& TCON_DB::SET_PROPERTIES(db::Query& query)
+{
+    query.setDatabase(DB_.get());
+    query.setTransaction(DBT_.get());
+    return query;
+}
+
+db::Script TCON_DB::script() { return db::Script(DB_.get(), DBT_.get()); }
+
+db::StoredProc TCON_DB::storedProc(const QString& name) { return db::StoredProc(DB_.get(), DBT_.get(), name); }
+
+void TCON_DB::COMMIT(TCON_DB* CONN, bool CLOSE_)
+{
+    if (!CONN)
+        return;
+    if (CONN->DB_ && CONN->DBT_ && CONN->DBT_->inTransaction())
+        CONN->DBT_->commit();
+    if (CLOSE_)
+        CLOSE_CONN(CONN);
+}
+
+void TCON_DB::ROLLBACK(TCON_DB* CONN)
+{
+    if (CONN && CONN->DBT_ && CONN->DBT_->inTransaction())
+        CONN->DBT_->rollback();
+}
+
+void TCON_DB::CLOSE_CONN(TCON_DB* CONN)
+{
+    if (!CONN)
+        return;
+    if (CONN->DB_) {
+        if (CONN->DBT_ && CONN->DBT_->inTransaction())
+            CONN->DBT_->commit();
+        if (CONN->DB_->connected())
+            CONN->DB_->disconnect();
+    }
+    CONN->DBT_.reset();
+    CONN->DB_.reset();
+}
+
+void TCON_DB::commitRetaining() { DBT_->commitRetaining(); }
+void TCON_DB::rollbackRetaining() { DBT_->rollbackRetaining(); }

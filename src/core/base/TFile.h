@@ -1,0 +1,50 @@
+#pragma once
+#include "core/base/RowTypes.h"
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+
+namespace db { class Query; }
+
+// One price line read from a price file.
+struct TpventaBEAN {
+    QString CB;            // barcode or product code
+    QString PRECIO_VENTA;  // as read
+    QString PRECIO_COMPRA; // as read
+    QString result_trx;    // left for the caller
+};
+
+// Plain text files exchanged with users: Windows-1252, CR LF; price and payment files
+// separated by commas; tab-separated exports of query results.
+class TFile {
+public:
+    static QStringList read_file2(const QString& vfile);
+    static void create_file2(const QString& vfile, const QStringList& strlist);
+
+    // VNAME_FILE + "_" + year "_" month "_" day "_" hour "_" minute "_" second + "." + VEXT,
+    // without leading zeros: INVENTARIO.TXT_2024_5_9_14_3_7.TXT.
+    static QString GET_NAME_FILE_DATETIME(const QString& VNAME_FILE, const QString& VEXT,
+                                          const QDateTime& now = QDateTime::currentDateTime());
+
+    // The rows of IBQ, from its first, as a tab-separated file in the reports folder of the
+    // settings PARAMS_SYSTEM, named GET_NAME_FILE_DATETIME(VNAME, "TXT"): the title, the
+    // DATOSEXTRA lines, the header, one line per row, every name or value followed by a
+    // blank and a tab. Returns the error text, "" when all went well; the lines gathered
+    // are saved in every case.
+    static QString EXPORT_FILE(const TMapString& PARAMS_SYSTEM, const QString& VNAME, const QString& VTIT,
+                               db::Query& IBQ, const QStringList& DATOSEXTRA = {});
+    // The same into the file VNAME beside the program, with two lines of one blank before
+    // every row whose CAMPOG value differs from the row before. SUM1 has no effect.
+    static QString EXPORT_FILE_GROUP(const QString& VNAME, const QString& VTIT, db::Query& IBQ,
+                                     const QString& CAMPOG, const QString& SUM1 = {});
+
+    // Lines "barcode,sale price"; refused lines go to LOGERROR as "CB:" + barcode +
+    // ":ERROR:" + reason. A missing file gives no line; a line without any field raises
+    // "Error Leer archivo de Precios: " + reason.
+    static QList<TpventaBEAN> Get_pVenta_from_file_csv_CB_y_PVENTA(const QString& vfile, QStringList& LOGERROR);
+    // Lines of three skipped fields then triples "barcode,sale price,purchase price";
+    // triples that do not hold a positive price are skipped.
+    static QList<TpventaBEAN> Get_pVenta_from_file_csv(const QString& vfile);
+    // Lines "amount,folios" into two parallel lists; returns the refused lines.
+    static QStringList getDataFromFile(const QString& vfile, QList<double>& importesPago, QStringList& folios);
+};

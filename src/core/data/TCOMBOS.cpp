@@ -1,0 +1,30 @@
+#include "core/data/TCOMBOS.h"
+#include "core/base/TCON_DB.h"
+
+void TCOMBOS::INSERT_PROD_TO_COMBO(TCON_DB& VCONN, const QString& VCB_PADRE, const QString& VCB_HIJO)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("INSERT INTO TCOMBO (CB_COMBO,CB_PRODUCTO) VALUES (:VCB_PADRE,:VCB_HIJO)");
+    q.bind("VCB_PADRE", VCB_PADRE).bind("VCB_HIJO", VCB_HIJO);
+    q.exec();
+}
+
+void TCOMBOS::DEL_PROD_TO_COMBO(TCON_DB& VCONN, const QString& VCB_PADRE, const QString& VCB_HIJO)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("DELETE FROM TCOMBO WHERE CB_COMBO=:VCB_PADRE AND CB_PRODUCTO=:VCB_HIJO ");
+    q.bind("VCB_PADRE", VCB_PADRE).bind("VCB_HIJO", VCB_HIJO);
+    q.exec();
+}
+
+void TCOMBOS::GET_ALL_PROD_OF_COMBO(db::Query& IBQ, const QString& VCB_OF_COMBO_PADRE)
+{
+    IBQ.close();
+    IBQ.setSQL("SELECT C.CB_COMBO,C.CB_PRODUCTO,M.MATERIAL,M.NOMBRE,PRECIOV,   M.FACTOR_CONV,M.UNIDAD,"
+               "U.DESCRIPCION DESC_UNI FROM TCOMBO C,MATERIA M,UNIDAD U  WHERE C.CB_PRODUCTO = M.CB AND "
+               "M.UNIDAD=U.CVE_UNIDAD AND M.STATUS=:VSTAT AND C.CB_COMBO=:VCB_PADRE ");
+    IBQ.bind("VSTAT", 1).bind("VCB_PADRE", VCB_OF_COMBO_PADRE);
+    IBQ.open();
+}

@@ -1,0 +1,50 @@
+#include "core/data/tusuario.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TIBQ_CONV.h"
+#include "core/base/TPARAMSBUSS.h"
+
+void tusuario::GET_DATA_USER(int VID, TCON_DB& VCONN, db::Query& VIBQ)
+{
+    VIBQ.close();
+    VCONN.SET_PROPERTIES(VIBQ);
+    VIBQ.setSQL("SELECT * FROM USUARIOS WHERE ID_USER = :VID_USER");
+    VIBQ.bind("VID_USER", VID);
+    VIBQ.open();
+}
+
+TListMapVariant tusuario::GET_DATA_USER_TO_MAP(int VID, TCON_DB& VCONN)
+{
+    db::Query q;
+    GET_DATA_USER(VID, VCONN, q);
+    return TIBQ_CONV::IBQTOLIST_VARIANT(q);
+}
+
+void tusuario::GET_DATA_USER_PERMISO_TO_QRY(int VID, const QString& MODUL, TCON_DB& VCONN, db::Query& VIBQ)
+{
+    VIBQ.close();
+    VCONN.SET_PROPERTIES(VIBQ);
+    VIBQ.setSQL("SELECT * FROM PERMISOS WHERE ID_USER = :VID_USER AND FORMA=:VFORMA AND CIA = :VCIA");
+    VIBQ.bind("VID_USER", VID).bind("VFORMA", MODUL).bind("VCIA", 1);
+    VIBQ.open();
+}
+
+TListMapString tusuario::GET_DATA_USER_PERMISO_TO_MAP(int VID, const QString& MODUL, TCON_DB& VCONN)
+{
+    db::Query q;
+    GET_DATA_USER_PERMISO_TO_QRY(VID, MODUL, VCONN, q);
+    return TIBQ_CONV::IBQTOLIST(q);
+}
+
+void tusuario::GET_DATA_USERwithoutAdmin(TCON_DB& VCONN, db::Query& VIBQ)
+{
+    VIBQ.close();
+    VCONN.SET_PROPERTIES(VIBQ);
+    VIBQ.setSQL("SELECT * FROM USUARIOS WHERE TIPO <> 1 order by ID_USER");
+    VIBQ.open();
+}
+
+bool TusuarioBuss::getIsAnAdminAllowed(const QString& user, TCON_DB& VCONN)
+{
+    const QString allowed = TPARAMSBUSS::getValueDecryp(VCONN, "ADMINALLOWED", "Tfuser");
+    return !allowed.isEmpty() && allowed == user;
+}

@@ -1,0 +1,141 @@
+#pragma once
+#include "core/base/RowTypes.h"
+#include "core/records/TCAMBIO.h"
+#include "core/records/TMATERIA.h"
+#include "core/data/talmacen.h"
+#include "cfdi/records/TCFDI_RELBEAN.h"
+#include "finance/records/TPAGOS.h"
+#include "platform/base/AppError.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "sales/records/TCONSIGBEAN.h"
+#include "sales/records/TPREVENTABEAN.h"
+#include "sales/records/TVENTAGRAL.h"
+#include <QDateTime>
+#include <QTime>
+#include <functional>
+#include <memory>
+
+class TCON_DB;
+
+// A start-up failure: "Error al crear los datos de dmod:" + the reason, shown before the
+// reason alone; the program then ends.
+class StartupError : public AppError {
+public:
+    explicit StartupError(const QString& reason)
+        : AppError("Error al crear los datos de dmod:" + reason), reason_(reason) {}
+    const QString& reason() const { return reason_; }
+
+private:
+    QString reason_;
+};
+
+// The data module: the state of the run that every subsystem shares (settings, company,
+// user, default warehouse, the main database and its transaction, shared records) and the
+// start-up that fills it.
+class TDMod {
+public:
+    // PATH_APP: the folder that holds conf.ini, with its trailing separator.
+    explicit TDMod(const QString& pathApp);
+    // Asks for the access code of a locked point of sale at start-up and returns only when
+    // it was given. The program installs its dialog here; with none installed a locked point
+    // of sale stays closed.
+    using Unlock = std::function<void(TCON_DB& conn, int seed)>;
+    static void setPointOfSaleUnlock(Unlock unlock);
+    ~TDMod();
+    TDMod(const TDMod&) = delete;
+    TDMod& operator=(const TDMod&) = delete;
+
+    // The data module of the run (the program creates one; tests may create their own).
+    static TDMod* instance();
+
+    // The start-up; any failure raises StartupError.
+    void DataModuleCreate();
+    std::unique_ptr<TCON_DB> INI(const QString& Vfile);
+    std::unique_ptr<TCON_DB> INI_CONNECTION(const QString& VPATH, int VYEAR, const QString& VPASSDB);
+    // The per-year name: "_" and the year before the extension of the file part. Without a
+    // year any name is taken as it is; with one, a file name without extension raises
+    // "Error CONEXION:SIN FORMATO CONOCIDO".
+    static QString yearDatabaseName(const QString& base, int year);
+
+    // The company database as the settings file names it (before the per-year rule).
+    const QString& BASE_DATABASE() const { return baseDatabase_; }
+
+    // A new connection to the main database of the run (name and its two parameter lines).
+    std::unique_ptr<TCON_DB> newConnection() const;
+
+    void set_fecha_from_datetime(const QDateTime& fechahora);
+    QString FECHAHORA(const QString& FECHA);
+    void udpate_db();
+
+    // Inserts in the data module's transaction; the caller commits (udpate_db).
+    void INS_CARTERA(int VCIA, int VTIPO_DOC, int VFOLIO, const QString& VCLIENTE, int VHABILI, int VTIPO_PAGO,
+                     const QDate& VFECHA, const QDate& VFECHA_VCTO, const QString& VORIGEN, double VIMPORTE,
+                     double VPAGADO, const QVariant& VALM);
+    void INS_PAGO(int VCIA, int VTIPO_DOC, int VFOLIO, int VTIPO_PAGO, int VID_BANCO, const QDateTime& VFECHA,
+                  const QDate& VFECHA_COB, const QString& VNO_CHEQUE, double VIMPORTE, int VTIPO_MOV,
+                  const QVariant& VNC, const QVariant& VALM);
+    void INS_PAGO_PROV(int VCIA, int VTIPO_DOC, const QString& VFOLIO, int VTIPO_PAGO, int VID_BANCO,
+                       const QDateTime& VFECHA, const QDate& VFECHA_COB, const QString& VNO_CHEQUE, double VIMPORTE,
+                       int VTIPO_MOV, int VNO_DOC, const QVariant& VNC, const QString& VID_PROV,
+                       const QVariant& VCONCEP);
+    // The movements of a supplier invoice, for a grid.
+    db::Query& FIND_DET_FAC(const QString& VFAC, const QString& VID_PROV);
+    // "" when the warehouse holds canti of the product, else the reason.
+    QString existencia(const QString& valm, const QString& vprod, double canti);
+    // "(" + words + "  PESOS " + cents + "/100 M.N.)", upper case.
+    static QString cantidad_letra(double cantidad);
+    // The number of a text with thousands separators ("1,234,567.5"); raises when not a number.
+    static double unformatfloat(const QString& cad);
+
+    // State of the run.
+    QString PATH_APP;
+    TMapString PARAMS;  // the settings dictionary
+    int CIA = 1;
+    QString NOM_SYS;
+    QString LOGIN;
+    int ID_USER = 0;
+    QString NOMBRE_USUARIO;
+    int TIPO_ACTUAL = 0;  // the user's type at login; the sale screens put their document-kind index here
+    int INACTIVE_TIME = 0;
+    bool BLOCK_VIEW = false;
+    bool LOGUEADO = false;
+    QString PCFC;
+    int YEAR = 0;
+    int NUM_PROD = 0;
+    QString DB_NAME;     // the database name of the run
+    QString DB_PASSWORD; // plain, for the password line
+    bool BLOQUEO_PV = false;
+    int IDLE_TICKS = 0;
+    QTime RELOJ;  // the software clock
+    talmacen ALMACEN;
+    int FOLIO_SAL_PREVENTA = 0;  // exit folio of the pre-sale open on the sale-entry screen
+    QStringList SCHEDULE_CAT, SCHEDULE_INV, SCHEDULE_VEN, SCHEDULE_COM;
+    TCON_DB* CONN_BUSQ = nullptr;
+    // The value picked in the SAT catalog picker; an empty SEL_ID_SAT means nothing was picked.
+    QString SEL_ID_SAT, SEL_DESC_SAT, SEL_DESC2_SAT;
+    TMATERIA MATERIA_SEL;               // the product search's single pick (empty CVE_ALM: none)
+    QList<TMATERIA> LISTA_MATERIA_SEL;  // its multiple pick
+
+    TPAGOS PAGOS;
+    QList<TPAGOS> LISTA_PAGOS;
+    TCAMBIO CAMBIO;
+    TPREVENTABEAN PREVENTA;
+    QList<TVENTAGRAL> LISTA_VENTAS;
+    TCONSIGBEAN CONSIGNACION;
+    TCFDI_RELBEAN CFDI_REL;
+
+    // The main database (its name and two parameter lines are what each operation's own
+    // connection is made from) and the data module's own transaction.
+    db::Database DBZUVA;
+    db::Transaction IBTZUVA;
+
+private:
+    void startUp();
+    db::Database* mainDatabase();  // connected
+    db::Query& moduleQuery(std::unique_ptr<db::Query>& query);
+
+    std::unique_ptr<db::Query> IBQ;
+    std::unique_ptr<db::Query> IBQGEN;
+    QString baseDatabase_;  // the deciphered "SERVERDB"
+};

@@ -1,0 +1,269 @@
+#include "core/ui/TFCLIENTES2.h"
+#include "core/data/TCATALOGOS_SAT.h"
+#include "core/base/TCON_DB.h"
+#include "core/rules/TDMod.h"
+#include "core/ui/TFPARAM_SAT.h"
+#include "core/ui/TFindClientes.h"
+#include "core/base/TMANAGER_LIST.h"
+#include "core/base/TPARAMS_DAO.h"
+#include "platform/ui/UiMessages.h"
+#include "core/ui/grid/DbNavigator.h"
+#include "core/ui/grid/EditGridModel.h"
+#include "core/ui/grid/FieldBinder.h"
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+struct FieldDef {
+    const char* field;
+    const char* label;
+};
+
+const FieldDef kFields[] = {
+    {"CIA", "EMPRESA"}, {"CLAVE", "CLAVE"}, {"NOMBRE", "NOMBRE"}, {"ALIAS_CLIENTE", "ALIAS"}, {"RFC", "RFC"},
+    {"DIRECCION", "DIRECCION"}, {"NO_EXTERIOR", "NO. EXTERIOR"}, {"NO_INTERIOR", "NO. INTERIOR"}, {"CP", "CP"},
+    {"IDCOLONIA", "ID COLONIA"}, {"COLONIA", "COLONIA"}, {"IDLOCALIDAD", "ID LOCALIDAD"}, {"LOCALIDAD", "LOCALIDAD"},
+    {"CIUDAD", "CIUDAD"}, {"IDMUNICIPIO", "ID MUNICIPIO"}, {"MUNICIPIO", "MUNICIPIO"}, {"IDESTADO", "ID ESTADO"},
+    {"ESTADO", "ESTADO"}, {"REFERENCIA", "REFERENCIA"}, {"TELEFONO", "TELEFONO"}, {"CONTACTO", "CONTACTO"},
+    {"CONTACTO_CLIENTE", "CONTACTO CLIENTE"}, {"MAIL_FACTURAS", "MAIL FACTURAS"},
+    {"MAIL_FACTURAS_CC", "MAIL FACTURAS CC"}, {"LIM_CRED", "DIAS CREDITO"},
+    {"LIM_IMPORTE_CREDITO", "IMPORTE CREDITO"}, {"DESC_LIM_CRE", "OBS. CREDITO"}, {"USO_CFDI_DEFAULT", "USO CFDI"},
+    {"ID_REG_FISCAL", "REGIMEN"}, {"RESIDENCIAFISCAL", "RESIDENCIA FISCAL"}, {"NUMREGIDTRIB", "NUM REG ID TRIB"},
+    {"CP_EXTRANJERO", "CP EXTRANJERO"}, {"OBS_CLI", "OBSERVACIONES"},
+};
+
+// Code fields that open the SAT picker with Enter: catalog, the field holding the parent
+// key, the column receiving the description (none: the label beside the code).
+struct Picker {
+    const char* field;
+    const char* target;
+    const char* catalog;
+    const char* filterField;
+    const char* descField;
+    bool onlyWhenEmpty;
+};
+
+const Picker kPickers[] = {
+    {"ID_REG_FISCAL", "ID_REG_FISCAL", "c_RegimenFiscal", "", "", false},
+    {"USO_CFDI_DEFAULT", "USO_CFDI_DEFAULT", "c_UsoCFDI", "", "", false},
+    {"TELEFONO", "USO_CFDI_DEFAULT", "c_UsoCFDI", "", "", false},
+    {"RESIDENCIAFISCAL", "RESIDENCIAFISCAL", "c_Pais", "", "", false},
+    {"IDESTADO", "IDESTADO", "c_Estado", "", "ESTADO", true},
+    {"IDMUNICIPIO", "IDMUNICIPIO", "c_Municipio", "IDESTADO", "MUNICIPIO", true},
+    {"IDLOCALIDAD", "IDLOCALIDAD", "c_Localidad", "IDESTADO", "LOCALIDAD", true},
+    {"IDCOLONIA", "IDCOLONIA", "c_Colonia", "CP", "COLONIA", true},
+};
+
+TDMod& dataModule()
+{
+    if (!TDMod::instance())
+        throw AppError("No hay modulo de datos");
+    return *TDMod::instance();
+}
+
+}  // namespace
+
+TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
+{
+    setWindowTitle("CLIENTES");
+    TDMod& dm = dataModule();
+    conn_ = dm.newConnection();
+    const QString satName = TMANAGER_LIST::FIND_IN_LIST(dm.PARAMS, "DB_SAT", true);
+    satConn_ = std::make_unique<TCON_DB>(satName, dm.DBZUVA.params.value(0), dm.DBZUVA.params.value(1));
+
+    model_ = new EditGridModel(this);
+    model_->setConnection(conn_.get());
+    QStringList columns;
+    for (const FieldDef& f : kFields)
+        columns << f.field;
+    columns << "AGENTES";
+    model_->setSource({"SELECT * FROM CLIENTES ORDER BY CIA, CLAVE", "CLIENTES", {"CIA", "CLAVE"}, columns});
+    model_->setColumns({{"CLAVE", "CLAVE", {}, {}}, {"NOMBRE", "NOMBRE", {}, {}}, {"RFC", "RFC", {}, {}},
+                        {"LIM_CRED", "DIAS CREDITO", {}, {}}});
+
+    auto* layout = new QVBoxLayout(this);
+    NAV = new DbNavigator(model_, DbNavigator::All, this);
+    layout->addWidget(NAV);
+    PAGES = new QTabWidget;
+    layout->addWidget(PAGES);
+
+    auto* general = new QWidget;
+    auto* generalLayout = new QVBoxLayout(general);
+    DBG = new QTableView;
+    DBG->setModel(model_);
+    DBG->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    generalLayout->addWidget(DBG);
+    BBUSCAR = new QPushButton("BUSCAR CLIENTE");
+    generalLayout->addWidget(BBUSCAR);
+    PAGES->addTab(general, "GENERAL");
+
+    auto* detail = new QWidget;
+    auto* form = new QFormLayout(detail);
+    binder_ = new FieldBinder(model_, this);
+    DESC_USO = new QLabel;
+    DESC_REGIMEN = new QLabel;
+    DESC_PAIS = new QLabel;
+    for (const FieldDef& f : kFields) {
+        auto* edit = new QLineEdit;
+        edit->setObjectName(f.field);
+        edits_.insert(f.field, edit);
+        binder_->bind(edit, f.field);
+        edit->installEventFilter(this);
+        QLabel* desc = QString(f.field) == "USO_CFDI_DEFAULT" ? DESC_USO
+                       : QString(f.field) == "ID_REG_FISCAL"  ? DESC_REGIMEN
+                       : QString(f.field) == "RESIDENCIAFISCAL" ? DESC_PAIS
+                                                                 : nullptr;
+        if (desc) {
+            auto* row = new QHBoxLayout;
+            row->addWidget(edit);
+            row->addWidget(desc, 1);
+            form->addRow(f.label, row);
+        } else {
+            form->addRow(f.label, edit);
+        }
+    }
+    CBAGENTE = new QComboBox;
+    {
+        db::Query q;
+        conn_->SET_PROPERTIES(q);
+        q.setSQL("SELECT * FROM USUARIOS ORDER BY LOGIN ");
+        for (q.open(); !q.eof(); q.next())
+            CBAGENTE->addItem(q.field("LOGIN").asString().trimmed(), q.field("ID_USER").asInt());
+    }
+    binder_->bind(CBAGENTE, "AGENTES");
+    form->addRow("AGENTE ASIGNADO", CBAGENTE);
+    PAGES->addTab(detail, "DETALLE");
+
+    const QString login = dm.LOGIN;
+    if (TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(*conn_, "BLOCK_EDIT_CREDITO_", "TFCLIENTES2", login)) {
+        edits_.value("LIM_CRED")->setEnabled(false);
+        edits_.value("LIM_IMPORTE_CREDITO")->setEnabled(false);
+    }
+    onlyNew_ = TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(*conn_, "ONLY_NEW_CLI_", "TFCLIENTES2", login);
+    model_->beforeEdit = [this](EditGridModel&) {
+        if (onlyNew_)
+            throw AppError("SIN PERMISO PARA ACTUALIZAR");
+    };
+    model_->onNewRecord = [](EditGridModel& m) {
+        m.setValue("LIM_IMPORTE_CREDITO", 0);
+        m.setValue("LIM_CRED", 0);
+    };
+
+    connect(model_, &EditGridModel::currentRowChanged, this, [this] {
+        ui::guarded(this, [this] { showSatDescriptions(); });
+        if (model_->currentRow() >= 0)
+            DBG->setCurrentIndex(model_->index(model_->currentRow(), 0));
+    });
+    connect(model_, &EditGridModel::stateChanged, this, [this] {
+        ui::guarded(this, [this] { showSatDescriptions(); });
+    });
+    connect(model_, &EditGridModel::errorRaised, this, [this](const QString& m) { ui::error(m, this); });
+    connect(DBG, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        ui::guarded(this, [&] { model_->setCurrentRow(i.row()); });
+    });
+    connect(DBG, &QTableView::doubleClicked, this, [this] { PAGES->setCurrentIndex(1); });
+    connect(BBUSCAR, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { buscarCliente(); }); });
+
+    model_->open();
+}
+
+TFCLIENTES2::~TFCLIENTES2() = default;
+
+QString TFCLIENTES2::satDescription(const QString& catalog, const QString& code)
+{
+    const auto bean = TCATALOGOS_SAT::getDatafromID(catalog, code, {}, *satConn_);
+    return bean ? bean->DESC_CAT_SAT : QString();
+}
+
+void TFCLIENTES2::showSatDescriptions()
+{
+    if (model_->isEditing() || !satConn_->DB_)
+        return;
+    const QString uso = model_->text("USO_CFDI_DEFAULT");
+    const QString regimen = model_->text("ID_REG_FISCAL");
+    if (!uso.isEmpty()) {
+        DESC_USO->setText(satDescription("c_UsoCFDI", uso));
+        DESC_REGIMEN->setText(satDescription("c_RegimenFiscal", regimen));
+        DESC_PAIS->setText(satDescription("c_Pais", model_->text("RESIDENCIAFISCAL")));
+    } else {
+        DESC_USO->clear();
+    }
+    if (!regimen.isEmpty())
+        DESC_REGIMEN->setText(satDescription("c_RegimenFiscal", regimen));
+    else
+        DESC_REGIMEN->clear();
+}
+
+void TFCLIENTES2::pickFor(const QString& field)
+{
+    for (const Picker& p : kPickers) {
+        if (field != p.field)
+            continue;
+        if (p.onlyWhenEmpty && !model_->text(p.target).isEmpty())
+            return;
+        const QString filter = QString(p.filterField).isEmpty() ? QString() : model_->text(p.filterField);
+        if (!TFPARAM_SAT::pick(this, p.catalog, filter))
+            return;
+        const TDMod& dm = dataModule();
+        model_->setValue(p.target, dm.SEL_ID_SAT);
+        if (QString(p.descField).isEmpty()) {
+            QLabel* label = QString(p.target) == "USO_CFDI_DEFAULT" ? DESC_USO
+                            : QString(p.target) == "ID_REG_FISCAL" ? DESC_REGIMEN
+                                                                    : DESC_PAIS;
+            label->setText(dm.SEL_DESC_SAT);
+        } else {
+            model_->setValue(p.descField, dm.SEL_DESC_SAT);
+        }
+        return;
+    }
+}
+
+void TFCLIENTES2::buscarCliente()
+{
+    TFindClientes dialog(*conn_, this);
+    dialog.exec();
+    const int key = dialog.CLAVE_SEL;
+    model_->first();
+    if (key == 0 || !model_->locate("CLAVE", key))
+        ui::info("Cliente no encontrado", this);
+}
+
+bool TFCLIENTES2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const QString field = watched->objectName();
+            for (const Picker& p : kPickers) {
+                if (field == p.field) {
+                    ui::guarded(this, [&] { pickFor(field); });
+                    return true;
+                }
+            }
+        }
+    }
+    return Tfwingen2::eventFilter(watched, event);
+}
+
+void TFCLIENTES2::closeEvent(QCloseEvent* event)
+{
+    ui::guarded(this, [this] {
+        if (satConn_->DB_)
+            TCON_DB::CLOSE_CONN(satConn_.get());
+        if (conn_->DB_) {
+            model_->post();
+            TCON_DB::COMMIT(conn_.get(), true);
+        }
+    });
+    Tfwingen2::closeEvent(event);
+}

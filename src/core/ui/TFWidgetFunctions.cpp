@@ -1,0 +1,30 @@
+#include "core/ui/TFWidgetFunctions.h"
+#include "core/base/TFFunctions.h"
+#include "platform/db/Field.h"
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+
+QString TFWidgetFunctions::GET_IDVALUE_OF_STR_LIST_FROM_TCOMBOBOX(const QComboBox* CB, const QString& CAD,
+                                                                  const TLIST_DATOS_CVE& LIST_DATOS)
+{
+    QStringList items;
+    if (CB)
+        for (int i = 0; i < CB->count(); ++i)
+            items << CB->itemText(i);
+    return TFFunctions::GET_IDVALUE_OF_STR_LIST_FROM_ITEMS(items, CB ? CB->currentText() : QString(), CAD, LIST_DATOS);
+}
+
+void TFWidgetFunctions::FIELD_IMAGE_TO_Stream(const db::Field& FIELD, QLabel* IMAGE)
+{
+    if (FIELD.isNull()) {
+        IMAGE->clear();
+        return;
+    }
+    QImage picture;
+    if (picture.loadFromData(FIELD.asBytes()))
+        IMAGE->setPixmap(QPixmap::fromImage(picture));
+    else
+        IMAGE->clear();
+}

@@ -1,0 +1,395 @@
+#include "core/ui/grid/EditGridModel.h"
+#include "core/base/TCON_DB.h"
+#include "platform/base/AppError.h"
+#include <QRegularExpression>
+
+namespace {
+
+// Names written into statements come from the code; anything else is a programming error.
+void checkName(const QString& name)
+{
+    static const QRegularExpression plain("^[A-Za-z_][A-Za-z0-9_$]*$");
+    if (!plain.match(name).hasMatch())
+        throw AppError("Nombre de tabla o columna no valido: " + name);
+}
+
+bool sameKey(const QVariant& a, const QVariant& b)
+{
+    return a.toString().trimmed() == b.toString().trimmed();
+}
+
+}  // namespace
+
+EditGridModel::EditGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+EditGridModel::~EditGridModel() = default;
+
+void EditGridModel::setSource(const EditGridSource& source)
+{
+    if (!source.table.isEmpty()) {
+        checkName(source.table);
+        for (const QString& name : source.keys + source.columns)
+            checkName(name);
+    }
+    source_ = source;
+}
+
+void EditGridModel::setColumns(const QList<EditGridColumn>& columns)
+{
+    beginResetModel();
+    columns_ = columns;
+    endResetModel();
+}
+
+int EditGridModel::fieldOf(const QString& field) const
+{
+    return fieldIndex_.value(field.toUpper(), -1);
+}
+
+void EditGridModel::readRows()
+{
+    if (!conn_)
+        throw AppError("La tabla no tiene conexion");
+    db::Query q;
+    conn_->SET_PROPERTIES(q);
+    q.setSQL(source_.selectSql);
+    for (const QString& name : q.paramNames())
+        q.bind(name, params_.value(name));
+    q.open();
+    fields_.clear();
+    fieldIndex_.clear();
+    for (int i = 0; i < q.fieldCount(); ++i)
+        fields_ << q.fieldName(i).toUpper();
+    for (const QString& name : source_.keys + source_.columns)
+        if (!fields_.contains(name.toUpper()))
+            fields_ << name.toUpper();
+    for (int i = 0; i < fields_.size(); ++i)
+        fieldIndex_.insert(fields_[i], i);
+    rows_.clear();
+    for (; !q.eof(); q.next()) {
+        Row row;
+        row.values.resize(fields_.size());
+        for (int i = 0; i < q.fieldCount(); ++i)
+            row.values[i] = q.field(i).value();
+        row.original = row.values;
+        rows_.push_back(std::move(row));
+    }
+    q.close();
+}
+
+void EditGridModel::open()
+{
+    beginResetModel();
+    try {
+        readRows();
+    } catch (...) {
+        rows_.clear();
+        current_ = -1;
+        state_ = State::Inactive;
+        endResetModel();
+        throw;
+    }
+    current_ = rows_.empty() ? -1 : 0;
+    endResetModel();
+    setState(State::Browse);
+    emit currentRowChanged(current_);
+}
+
+void EditGridModel::close()
+{
+    beginResetModel();
+    rows_.clear();
+    current_ = -1;
+    endResetModel();
+    setState(State::Inactive);
+    emit currentRowChanged(current_);
+}
+
+void EditGridModel::refresh()
+{
+    if (isEditing())
+        post();
+    QVector<QVariant> keys;
+    for (const QString& k : source_.keys)
+        keys << value(k);
+    open();
+    if (source_.keys.isEmpty() || keys.isEmpty() || current_ < 0)
+        return;
+    for (int r = 0; r < recordCount(); ++r) {
+        bool same = true;
+        for (int k = 0; k < source_.keys.size() && same; ++k)
+            same = sameKey(valueAt(r, source_.keys[k]), keys[k]);
+        if (same) {
+            setCurrentRow(r);
+            return;
+        }
+    }
+}
+
+void EditGridModel::setState(State state)
+{
+    if (state_ == state)
+        return;
+    state_ = state;
+    emit stateChanged(state);
+}
+
+void EditGridModel::setCurrentRow(int row)
+{
+    if (rows_.empty())
+        return;
+    row = std::clamp(row, 0, recordCount() - 1);
+    if (row == current_)
+        return;
+    if (isEditing()) {
+        const int before = recordCount();
+        post();
+        if (recordCount() != before)
+            row = std::clamp(row, 0, recordCount() - 1);
+    }
+    current_ = row;
+    emit currentRowChanged(current_);
+}
+
+bool EditGridModel::locate(const QString& field, const QVariant& value)
+{
+    for (int r = 0; r < recordCount(); ++r) {
+        if (sameKey(valueAt(r, field), value)) {
+            setCurrentRow(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+void EditGridModel::edit()
+{
+    if (state_ != State::Browse || current_ < 0)
+        return;
+    if (source_.table.isEmpty())
+        throw AppError("La tabla es de solo lectura");
+    if (beforeEdit)
+        beforeEdit(*this);
+    setState(State::Edit);
+}
+
+void EditGridModel::insert()
+{
+    if (!isActive())
+        throw AppError("La tabla no esta abierta");
+    if (source_.table.isEmpty())
+        throw AppError("La tabla es de solo lectura");
+    if (isEditing())
+        post();
+    const int row = recordCount();
+    beginInsertRows({}, row, row);
+    Row fresh;
+    fresh.values.resize(fields_.size());
+    rows_.push_back(fresh);
+    endInsertRows();
+    current_ = row;
+    setState(State::Insert);
+    emit currentRowChanged(current_);
+    if (onNewRecord)
+        onNewRecord(*this);
+}
+
+void EditGridModel::bindKeys(db::Query& q, const Row& row) const
+{
+    for (int k = 0; k < source_.keys.size(); ++k)
+        q.bind("OLD_" + QString::number(k), row.original.value(fieldOf(source_.keys[k])));
+}
+
+void EditGridModel::writeInsert(const Row& row)
+{
+    QStringList names, marks;
+    for (int c = 0; c < source_.columns.size(); ++c) {
+        names << source_.columns[c];
+        marks << ":NEW_" + QString::number(c);
+    }
+    db::Query q;
+    conn_->SET_PROPERTIES(q);
+    q.setSQL("INSERT INTO " + source_.table + " (" + names.join(',') + ") VALUES (" + marks.join(',') + ")");
+    for (int c = 0; c < source_.columns.size(); ++c)
+        q.bind("NEW_" + QString::number(c), row.values.value(fieldOf(source_.columns[c])));
+    q.exec();
+}
+
+void EditGridModel::writeUpdate(const Row& row)
+{
+    QStringList sets, where;
+    for (int c = 0; c < source_.columns.size(); ++c)
+        sets << source_.columns[c] + "=:NEW_" + QString::number(c);
+    for (int k = 0; k < source_.keys.size(); ++k)
+        where << source_.keys[k] + "=:OLD_" + QString::number(k);
+    db::Query q;
+    conn_->SET_PROPERTIES(q);
+    q.setSQL("UPDATE " + source_.table + " SET " + sets.join(',') + " WHERE " + where.join(" AND "));
+    for (int c = 0; c < source_.columns.size(); ++c)
+        q.bind("NEW_" + QString::number(c), row.values.value(fieldOf(source_.columns[c])));
+    bindKeys(q, row);
+    q.exec();
+    if (q.rowsAffected() != 1)
+        throw AppError("El registro ya no existe o fue cambiado por otro usuario");
+}
+
+void EditGridModel::post()
+{
+    if (!isEditing())
+        return;
+    if (beforePost)
+        beforePost(*this);
+    Row& row = rows_[current_];
+    if (state_ == State::Insert)
+        writeInsert(row);
+    else
+        writeUpdate(row);
+    row.original = row.values;
+    setState(State::Browse);
+    if (afterPost)
+        afterPost(*this);
+}
+
+void EditGridModel::cancel()
+{
+    if (state_ == State::Insert) {
+        beginRemoveRows({}, current_, current_);
+        rows_.erase(rows_.begin() + current_);
+        endRemoveRows();
+        current_ = std::min(current_, recordCount() - 1);
+        setState(State::Browse);
+        emit currentRowChanged(current_);
+    } else if (state_ == State::Edit) {
+        rows_[current_].values = rows_[current_].original;
+        setState(State::Browse);
+        emit dataChanged(index(current_, 0), index(current_, std::max(0, columnCount() - 1)));
+        emit currentRowChanged(current_);
+    }
+}
+
+void EditGridModel::remove()
+{
+    if (current_ < 0)
+        return;
+    if (state_ == State::Insert) {
+        cancel();
+        return;
+    }
+    if (source_.table.isEmpty())
+        throw AppError("La tabla es de solo lectura");
+    if (beforeDelete)
+        beforeDelete(*this);
+    QStringList where;
+    for (int k = 0; k < source_.keys.size(); ++k)
+        where << source_.keys[k] + "=:OLD_" + QString::number(k);
+    db::Query q;
+    conn_->SET_PROPERTIES(q);
+    q.setSQL("DELETE FROM " + source_.table + " WHERE " + where.join(" AND "));
+    bindKeys(q, rows_[current_]);
+    q.exec();
+    beginRemoveRows({}, current_, current_);
+    rows_.erase(rows_.begin() + current_);
+    endRemoveRows();
+    current_ = std::min(current_, recordCount() - 1);
+    setState(State::Browse);
+    emit currentRowChanged(current_);
+}
+
+QVariant EditGridModel::valueAt(int row, const QString& field) const
+{
+    const int f = fieldOf(field);
+    if (row < 0 || row >= recordCount() || f < 0)
+        return {};
+    return rows_[row].values.value(f);
+}
+
+QVariant EditGridModel::value(const QString& field) const
+{
+    return valueAt(current_, field);
+}
+
+void EditGridModel::setValue(const QString& field, const QVariant& value)
+{
+    const int f = fieldOf(field);
+    if (f < 0)
+        throw AppError("No existe el campo " + field);
+    if (current_ < 0)
+        throw AppError("No hay registro actual");
+    if (state_ == State::Browse)
+        edit();
+    rows_[current_].values[f] = value;
+    for (int c = 0; c < columns_.size(); ++c)
+        if (columns_[c].field.compare(field, Qt::CaseInsensitive) == 0 ||
+            columns_[c].lookupKeyField.compare(field, Qt::CaseInsensitive) == 0)
+            emit dataChanged(index(current_, c), index(current_, c));
+    emit fieldChanged(field);
+}
+
+int EditGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : recordCount();
+}
+
+int EditGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant EditGridModel::cell(int row, const EditGridColumn& column) const
+{
+    if (column.lookupKeyField.isEmpty())
+        return valueAt(row, column.field);
+    return column.lookup.value(valueAt(row, column.lookupKeyField).toString().trimmed());
+}
+
+QVariant EditGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const EditGridColumn& column = columns_[index.column()];
+    if (role == Qt::DisplayRole) {
+        const QVariant v = cell(index.row(), column);
+        return v.typeId() == QMetaType::QByteArray ? QVariant() : QVariant(v.toString().trimmed());
+    }
+    if (role == Qt::EditRole)
+        return column.lookupKeyField.isEmpty() ? valueAt(index.row(), column.field)
+                                               : valueAt(index.row(), column.lookupKeyField);
+    return {};
+}
+
+bool EditGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
+        return false;
+    const EditGridColumn& column = columns_[index.column()];
+    try {
+        setCurrentRow(index.row());
+        if (current_ != index.row())
+            return false;
+        setValue(column.lookupKeyField.isEmpty() ? column.field : column.lookupKeyField, value);
+        return true;
+    } catch (const std::exception& e) {
+        emit errorRaised(errorText(e));
+        return false;
+    }
+}
+
+QVariant EditGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    if (section < 0 || section >= columns_.size())
+        return {};
+    return columns_[section].title.isEmpty() ? columns_[section].field : columns_[section].title;
+}
+
+Qt::ItemFlags EditGridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (!source_.table.isEmpty())
+        f |= Qt::ItemIsEditable;
+    return f;
+}

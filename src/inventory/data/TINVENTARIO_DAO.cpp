@@ -1,0 +1,370 @@
+#include "inventory/data/TINVENTARIO_DAO.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TIBQ_CONV.h"
+#include "core/base/TMANAGER_LIST.h"
+#include "core/base/TPARAMS_DAO.h"
+#include "inventory/data/TLISTA_ALMACENES.h"
+#include "platform/base/AppError.h"
+
+namespace {
+
+const QString TODOS = "-1";
+
+// The stamp of a stock row as text, to the millisecond: two changes within one second must
+// not look alike to the upload.
+QString stampText(const db::Field& f)
+{
+    return f.isNull() ? QString() : f.asDateTime().toString("dd/MM/yyyy hh:mm:ss.zzz");
+}
+
+TListMapString rowsWithStamp(db::Query& q)
+{
+    TListMapString rows = TIBQ_CONV::IBQTOLIST(q);
+    q.first();
+    for (int i = 0; i < rows.size() && !q.eof(); ++i, q.next())
+        rows[i].insert("FECHA_MOD", stampText(q.field("FECHA_MOD")));
+    return rows;
+}
+
+void bindFilters(db::Query& q, const QString& VPROD, const QString& VMARCA, const QString& VCLAS,
+                 const QString& VCALI, const TLISTA_ALMACENES& almacenes)
+{
+    if (!VPROD.isEmpty())
+        q.bind("VMAT", VPROD);
+    if (VMARCA != TODOS)
+        q.bind("VCVE_MARCA", VMARCA.toInt());
+    if (VCLAS != TODOS)
+        q.bind("VID_CLASIFICACION", VCLAS.toInt());
+    if (VCALI != TODOS)
+        q.bind("VID_CALI", VCALI.toInt());
+    almacenes.bind(q);
+}
+
+QString filters(const QString& VPROD, const QString& VMARCA, const QString& VCLAS, const QString& VCALI,
+                const TLISTA_ALMACENES& almacenes)
+{
+    QString sql;
+    if (!VPROD.isEmpty())
+        sql += " AND E.material=:VMAT";
+    if (VMARCA != TODOS)
+        sql += " AND PG.CVE_MARCA=:VCVE_MARCA";
+    if (VCLAS != TODOS)
+        sql += " AND PG.ID_CLASIFICACION=:VID_CLASIFICACION";
+    if (VCALI != TODOS)
+        sql += " AND PG.ID_CALIFICACION=:VID_CALI";
+    if (!almacenes.isEmpty())
+        sql += " AND E.ALMACEN IN (" + almacenes.marks() + ")";
+    return sql;
+}
+
+// The value columns, each from the product's first active presentation in unit order
+// (only those of factor 1 when factorOne, except for the unit name).
+QString valueColumns(bool factorOne)
+{
+    const QString first = " FROM MATERIA MA WHERE MA.CIA=E.CIA AND MA.MATERIAL=E.MATERIAL AND MA.STATUS=1"
+                          + QString(factorOne ? " AND MA.FACTOR_CONV=1" : "") + " ORDER BY MA.UNIDAD)";
+    const auto column = [&](const QString& expr, const QString& name) {
+        return "(SELECT FIRST 1 " + expr + first + " " + name;
+    };
+    return "SELECT E.MATERIAL," + column("MA.p_v_most/MA.FACTOR_CONV * E.FINAL", "TOTAL") + ","
+        + column("MA.P_COMPRA/MA.FACTOR_CONV * E.FINAL", "TOTAL_COMPRA") + ","
+        + column("E.final/MA.FACTOR_CONV", "EXISTENCIAS") + "," + column("MA.p_v_most", "PRECIO") + ","
+        + column("MA.P_COMPRA", "PRECIO_COMPRA") + ",PG.NOMBRE,"
+        + "(SELECT FIRST 1 U.DESCRIPCION FROM MATERIA MA JOIN UNIDAD U ON MA.UNIDAD=U.CVE_UNIDAD WHERE MA.CIA=E.CIA "
+          "AND MA.MATERIAL=E.MATERIAL AND MA.STATUS=1 ORDER BY MA.UNIDAD) DESC_UNIDAD,E.final ";
+}
+
+}  // namespace
+
+std::optional<TMapString> TINVENTARIO_DAO::GET_DATA_EXISTENCIAS(const TMapString& FIELD, TCON_DB& VCONN)
+{
+    const QString almacen = TMANAGER_LIST::FIND_IN_LIST(FIELD, "ID_ALMACEN", true);
+    const QString material = TMANAGER_LIST::FIND_IN_LIST(FIELD, "ID_MATERIAL", true);
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT E.ALMACEN id_almacen,E.MATERIAL id_material,E.FINAL exis_final, E.FECHA_MOD,E.MODIFY FROM "
+             "EXISTENCIA E WHERE E.CIA=1 AND E.ALMACEN=:VALM AND  E.MATERIAL=:VMAT ");
+    q.bind("VALM", almacen).bind("VMAT", material);
+    q.open();
+    const TListMapString rows = rowsWithStamp(q);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+void TINVENTARIO_DAO::UPDATE_BANDERA_MODIFY(const TListMapString& listRecords, TCON_DB& VCONN)
+{
+    for (const TMapString& row : listRecords) {
+        const QString subido = TMANAGER_LIST::FIND_IN_LIST(row, "FECHA_MOD", true);
+        const auto actual = GET_DATA_EXISTENCIAS(row, VCONN);
+        if (!actual || actual->value("FECHA_MOD") != subido)
+            continue;
+        db::Query q;
+        VCONN.SET_PROPERTIES(q);
+        // The stamp condition keeps the flag of a change committed after the read above.
+        q.setSQL("UPDATE EXISTENCIA E SET E.MODIFY=0 WHERE E.CIA=1 AND E.ALMACEN=:VALM  AND E.MATERIAL=:VMAT "
+                 "AND E.FECHA_MOD=:VFECHA_MOD");
+        q.bind("VALM", row.value("ID_ALMACEN")).bind("VMAT", row.value("ID_MATERIAL"));
+        q.bind("VFECHA_MOD", QDateTime::fromString(subido, "dd/MM/yyyy hh:mm:ss.zzz"));
+        q.exec();
+        VCONN.commitRetaining();
+    }
+}
+
+QString TINVENTARIO_DAO::GET_IDS_ALMACENES(const QString& ID_ALMACENDEFAULT, TCON_DB& VCONN)
+{
+    const QString ids = TPARAMS_DAO::GET_PARAM_TO_STRING(VCONN, "PARAM_IDS_ALMACENES_EXISTENCIAS", "WS");
+    return ids.isEmpty() ? "\"" + ID_ALMACENDEFAULT + "\"" : ids;
+}
+
+TListMapString TINVENTARIO_DAO::GET_CURRENTLY_CHANGES_INVEN(const QString& VIDS_ALMACENES, const QDate& VFECHA,
+                                                            TCON_DB& VCONN)
+{
+    Q_UNUSED(VFECHA);
+    if (VIDS_ALMACENES.trimmed().isEmpty())
+        throw AppError("Error EN IDS ALMACENES ES VACIO...");
+    const TLISTA_ALMACENES almacenes(VCONN, VIDS_ALMACENES);
+    if (almacenes.isEmpty())
+        throw AppError("Error EN IDS ALMACENES ES VACIO...");
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT E.ALMACEN ID_ALMACEN,E.MATERIAL ID_MATERIAL,E.FINAL exis_final,E.FECHA_MOD FROM EXISTENCIA E "
+             "WHERE E.CIA=1 AND E.MODIFY=1  AND E.ALMACEN IN (" + almacenes.marks() + ") AND E.MATERIAL<>''");
+    almacenes.bind(q);
+    q.open();
+    return rowsWithStamp(q);
+}
+
+void TINVENTARIO_DAO::FIX_HITORY_MOVALM(TCON_DB& VCONN, const QString& VCB, const QDate& VFECINI,
+                                        const QDate& VFECFIN)
+{
+    db::StoredProc sp = VCONN.storedProc("FIX_MOVALM2");
+    sp.bind("VCB", VCB).bind("FINI", VFECINI).bind("FFIN", VFECFIN);
+    sp.execProc();
+}
+
+void TINVENTARIO_DAO::FIX_EXISTENCIAS(TCON_DB& VCONN, const QString& VPROD, const QDate& VFECINI)
+{
+    db::StoredProc sp = VCONN.storedProc("AJUSTE_INVENT");
+    sp.bind("VPROD", VPROD).bind("VFECHAINI", VFECINI);
+    sp.execProc();
+}
+
+void TINVENTARIO_DAO::GET_INVPEPS_FROM_MATERIAL(const QString& VALMACENES, const QString& IDMAT, TCON_DB& VCONN,
+                                                db::Query& VIBQ)
+{
+    const TLISTA_ALMACENES almacenes(VCONN, VALMACENES);
+    VIBQ.close();
+    VCONN.SET_PROPERTIES(VIBQ);
+    // An empty list selects no warehouse.
+    const QString in = almacenes.isEmpty() ? QString("''") : almacenes.marks();
+    VIBQ.setSQL("select DI.CANTIDAD_ENT-DI.CANTIDAD_SAL EXISTENCIA,DI.FACTURA,DI.producto,DI.CTRL,DI.PRECIO_COMPRA,"
+                "DI.FECHA_FAC  FROM DET_INV_PEPS DI WHERE DI.CIA=1 AND DI.producto =:VIDPROD  AND DI.ALMACEN IN ("
+                + in + ") AND DI.CANTIDAD_ENT>DI.CANTIDAD_SAL ORDER BY FECHA_FAC DESC");
+    VIBQ.bind("VIDPROD", IDMAT);
+    almacenes.bind(VIBQ);
+    VIBQ.open();
+}
+
+void TINVENTARIO_DAO::FIND_PROD_ALL_ALMACENES(const QString& VCALI, const QString& VMARCA, const QString& VCLAS,
+                                              const QString& VPROD, const QString& VALMACENES, TCON_DB& VCONN,
+                                              db::Query& VIBQ)
+{
+    const TLISTA_ALMACENES almacenes(VCONN, VALMACENES);
+    VIBQ.close();
+    VCONN.SET_PROPERTIES(VIBQ);
+    VIBQ.setSQL("select  PG.material,PG.nombre,E.almacen,A.descripcion DESC_ALM,E.final,CALI.DESC_CALIFICACION FROM "
+                "( ( existencia E  LEFT JOIN almacen A ON E.cia=A.cia AND E.almacen=A.clave) INNER JOIN (producto_gral "
+                "PG LEFT JOIN CAT_CALIFICACION CALI ON PG.ID_CALIFICACION=CALI.ID_CALIFICACION) ON "
+                "E.material=PG.material)  WHERE E.cia=1  "
+                + filters(VPROD, VMARCA, VCLAS, VCALI, almacenes) + " order by PG.material");
+    bindFilters(VIBQ, VPROD, VMARCA, VCLAS, VCALI, almacenes);
+    VIBQ.open();
+}
+
+void TINVENTARIO_DAO::FIND_PROD_ALL_ALMACENES_GROUPBY(const QString& VCALI, const QString& VMARCA,
+                                                      const QString& VCLAS, const QString& VPROD,
+                                                      const QString& VALMACENES, TCON_DB& VCONN, db::Query& VIBQ)
+{
+    const TLISTA_ALMACENES almacenes(VCONN, VALMACENES);
+    VIBQ.close();
+    VCONN.SET_PROPERTIES(VIBQ);
+    VIBQ.setSQL("select  PG.material,PG.nombre,SUM(E.final) EXISTENCIAS,CALI.DESC_CALIFICACION,CL.DESC_CLASIFICACION "
+                "FROM (  existencia E   INNER JOIN ((producto_gral PG LEFT JOIN CLASIFICACION CL ON "
+                "PG.ID_CLASIFICACION=CL.ID_CLASIFICACION) LEFT JOIN  CAT_CALIFICACION CALI ON "
+                "PG.ID_CALIFICACION=CALI.ID_CALIFICACION) ON E.material=PG.material)  WHERE E.cia=1  "
+                + filters(VPROD, VMARCA, VCLAS, VCALI, almacenes)
+                + " GROUP BY PG.material,PG.nombre,CALI.DESC_CALIFICACION,CL.DESC_CLASIFICACION  order by PG.nombre");
+    bindFilters(VIBQ, VPROD, VMARCA, VCLAS, VCALI, almacenes);
+    VIBQ.open();
+}
+
+void TINVENTARIO_DAO::FIND_INVENXMES(int VSTATUS, int VANIO, const QString& VMARCA, const QString& VCLAS,
+                                     const QString& VALM, const QString& VPROD, TCON_DB& VCONN, db::Query& VIBQ)
+{
+    QStringList months;
+    for (int m = 1; m <= 12; ++m) {
+        const QString mm = QString::number(m).rightJustified(2, '0');
+        months << QString("E.M_%1_INICIO,M_%1_ENTRADAS,M_%1_SALIDAS,M_%1_TOTAL, M_PC_%1").arg(mm);
+    }
+    QString sql = " SELECT TRIM(E.PRODUCTO) PRODUCTO,PG.NOMBRE, " + months.join(',')
+        + "  FROM EXISTENCIASXMES E INNER JOIN (PRODUCTO_GRAL PG INNER join materia M  ON PG.cia=M.cia AND "
+          "PG.material=M.material) ON  E.PRODUCTO=PG.MATERIAL ";
+    if (VMARCA != TODOS)
+        sql += " AND PG.CVE_MARCA=:VCVE_MARCA";
+    if (VCLAS != TODOS)
+        sql += " AND PG.ID_CLASIFICACION=:VID_CLASIFICACION";
+    sql += " WHERE E.ANIO=:VANIO AND E.ALMACEN=:VALM";
+    if (!VPROD.isEmpty())
+        sql += " AND E.PRODUCTO=:VPROD ";
+    if (VSTATUS < 2)
+        sql += " AND M.status=:VSTATUS ";
+    sql += " GROUP by E.PRODUCTO,PG.NOMBRE," + QString(months.join(',')).remove("E.") + " order by PG.NOMBRE ";
+    VIBQ.close();
+    VCONN.SET_PROPERTIES(VIBQ);
+    VIBQ.setSQL(sql);
+    if (VMARCA != TODOS)
+        VIBQ.bind("VCVE_MARCA", VMARCA.toInt());
+    if (VCLAS != TODOS)
+        VIBQ.bind("VID_CLASIFICACION", VCLAS.toInt());
+    VIBQ.bind("VANIO", VANIO).bind("VALM", VALM);
+    if (!VPROD.isEmpty())
+        VIBQ.bind("VPROD", VPROD);
+    if (VSTATUS < 2)
+        VIBQ.bind("VSTATUS", VSTATUS);
+    VIBQ.open();
+}
+
+void TINVENTARIO_DAO::TOTAL_VENTA_INVENTARIO(int VCIA, const QString& VALM, TCON_DB& VCONN, db::Query& VIBQ)
+{
+    Q_UNUSED(VCIA);
+    const TLISTA_ALMACENES almacenes(VCONN, VALM);
+    VIBQ.close();
+    VCONN.SET_PROPERTIES(VIBQ);
+    VIBQ.setSQL(valueColumns(false)
+                + " FROM existencia e, producto_gral PG WHERE E.cia=PG.cia  AND E.material=PG.material  AND "
+                  "E.almacen in (" + (almacenes.isEmpty() ? QString("''") : almacenes.marks())
+                + ")  AND E.cia=:VCIA  AND E.final>0  ORDER BY NOMBRE ");
+    almacenes.bind(VIBQ);
+    VIBQ.bind("VCIA", 1);
+    VIBQ.open();
+}
+
+void TINVENTARIO_DAO::INVEN_DET_FIRST_MATERIA(int VSTATUS_PROD, const QString& VMARCA, const QString& VCLAS,
+                                              const QString& VALM, TCON_DB& VCONN, db::Query& VIBQ)
+{
+    Q_UNUSED(VSTATUS_PROD);
+    Q_UNUSED(VMARCA);
+    QString sql = valueColumns(true)
+        + " FROM existencia e, producto_gral PG WHERE E.cia=PG.cia  AND E.material=PG.material  AND "
+          "E.almacen in (:VALM)  AND E.cia=:VCIA ";
+    if (VCLAS == "-2")
+        sql += " AND PG.ID_CLASIFICACION IS NULL ";
+    else if (VCLAS != TODOS)
+        sql += " AND PG.ID_CLASIFICACION=:VID_CLASIFICACION";
+    sql += " ORDER BY NOMBRE ";
+    VIBQ.close();
+    VCONN.SET_PROPERTIES(VIBQ);
+    VIBQ.setSQL(sql);
+    VIBQ.bind("VALM", VALM).bind("VCIA", 1);
+    if (VCLAS != "-2" && VCLAS != TODOS)
+        VIBQ.bind("VID_CLASIFICACION", VCLAS.toInt());
+    VIBQ.open();
+}
+
+void TINVENTARIO_DAO::FIND_INVEN(const QString& VMARCA, const QString& VCLAS, const QString& VALM, TCON_DB& VCONN,
+                                 db::Query& VIBQ, int vsatus)
+{
+    QString sql = "SELECT E.almacen,E.material,cast (E.final/MA.FACTOR_CONV AS numeric(5,2)) AS KGS,E.UNIDADES AS "
+                  "CAJAS, M.nombre,U.descripcion DESC_UNI FROM ( (EXISTENCIA E inner join (materia ma LEFT JOIN "
+                  "unidad U ON  MA.unidad = U.cve_unidad ) on  e.cia=ma.cia and e.material=ma.material and "
+                  "ma.status=:vstat_mat)  LEFT JOIN PRODUCTO_GRAL M ON E.material=M.material AND e.cia=m.cia)  "
+                  "WHERE  E.cia=:VCIA AND E.almacen=:VALM ";
+    if (VMARCA != TODOS)
+        sql += " AND M.CVE_MARCA=:VCVE_MARCA";
+    if (VCLAS != TODOS)
+        sql += " AND M.ID_CLASIFICACION=:VID_CLASIFICACION";
+    sql += " group by  E.almacen,E.material,E.final,MA.FACTOR_CONV,E.UNIDADES, M.nombre,U.descripcion ORDER BY "
+           "M.nombre ";
+    VIBQ.close();
+    VCONN.SET_PROPERTIES(VIBQ);
+    VIBQ.setSQL(sql);
+    VIBQ.bind("vstat_mat", vsatus).bind("VCIA", 1).bind("VALM", VALM);
+    if (VMARCA != TODOS)
+        VIBQ.bind("VCVE_MARCA", VMARCA.toInt());
+    if (VCLAS != TODOS)
+        VIBQ.bind("VID_CLASIFICACION", VCLAS.toInt());
+    VIBQ.open();
+}
+
+void TINVENTARIO_DAO::FIND_INVEN_DET(int VSTATUS_PROD, const QString& VMARCA, const QString& VCLAS,
+                                     const QString& VALM, TCON_DB& VCONN, db::Query& VIBQ)
+{
+    QString sql = "SELECT M.CVE_MARCA, M.ID_CLASIFICACION,E.almacen,E.material,E.final AS CANTIDAD,m.P_V_MOST,"
+                  "m.P_COMPRA,E.UNIDADES AS CAJAS,M.nombre, MA.nombre SUBP,TRIM(MA.UBICACION) UBICACION,"
+                  "MA.factor_conv FAC_CONV,U.descripcion DESC_UNI,  m.CAN_MIN  FROM (EXISTENCIA E  INNER JOIN "
+                  "(PRODUCTO_GRAL M  INNER JOIN (materia MA LEFT JOIN unidad U ON  MA.unidad = U.cve_unidad  )  ON "
+                  "M.cia=MA.cia AND  M.material=MA.material and ma.status=:vstat_mat ) ON E.material=M.material AND "
+                  "M.cia=:VCIA) WHERE  E.cia=:VCIA AND E.almacen =:VALM   ";
+    if (VMARCA != TODOS)
+        sql += " AND M.CVE_MARCA=:VCVE_MARCA";
+    if (VCLAS != TODOS)
+        sql += " AND M.ID_CLASIFICACION=:VID_CLASIFICACION";
+    sql += VMARCA != TODOS ? " ORDER BY CVE_MARCA,ma.unidad DESC,MA.nombre " : " ORDER BY M.nombre ";
+    VIBQ.close();
+    VCONN.SET_PROPERTIES(VIBQ);
+    VIBQ.setSQL(sql);
+    VIBQ.bind("vstat_mat", VSTATUS_PROD).bind("VCIA", 1).bind("VALM", VALM);
+    if (VMARCA != TODOS)
+        VIBQ.bind("VCVE_MARCA", VMARCA.toInt());
+    if (VCLAS != TODOS)
+        VIBQ.bind("VID_CLASIFICACION", VCLAS.toInt());
+    VIBQ.open();
+}
+
+void TINVENTARIO_DAO::GET_MATCH_MOVDIR_WITH_PARAMS_CAT(const QString& FALTANTECLAS, int TRX, const QString& VMARCA,
+                                                       const QString& VCLAS, int VCOND_CLAS, TCON_DB& VCONN,
+                                                       db::Query& VIBQ)
+{
+    Q_UNUSED(FALTANTECLAS);
+    Q_UNUSED(VMARCA);
+    QString sql = "SELECT MD.CTRL,M.MATERIAL,M.NOMBRE DESCRIP_PROD,U.DESCRIPCION DESCRIP_UNI,C.DESC_CLASIFICACION  "
+                  "FROM ( (PRODUCTO_GRAL PG LEFT JOIN CLASIFICACION C ON PG.ID_CLASIFICACION=C.ID_CLASIFICACION) "
+                  "LEFT JOIN  ( (MATERIA M LEFT JOIN UNIDAD U ON M.UNIDAD = U.CVE_UNIDAD) left JOIN MOV_DIRECTOS MD  "
+                  "on M.cb=MD.cb  AND MD.ID_TRANS=:VTRX)  ON M.CIA=PG.CIA AND M.MATERIAL=PG.MATERIAL)  WHERE  "
+                  "PG.cia=:vcia ";
+    if (VCLAS != TODOS)
+        sql += VCOND_CLAS == 0 ? " AND PG.ID_CLASIFICACION=:VID_CLASIFICACION  AND MD.ctrl IS NULL "
+                               : " AND PG.ID_CLASIFICACION<>:VID_CLASIFICACION AND MD.ctrl IS NOT NULL";
+    sql += "  ORDER BY M.nombre ";
+    VIBQ.close();
+    VCONN.SET_PROPERTIES(VIBQ);
+    VIBQ.setSQL(sql);
+    VIBQ.bind("VTRX", TRX).bind("vcia", 1);
+    if (VCLAS != TODOS)
+        VIBQ.bind("VID_CLASIFICACION", VCLAS.toInt());
+    VIBQ.open();
+}
+
+double TEXISTENCIAS::GET_EXISTENCIAS_PARCIAL(int VCIA, const QString& valm, const QString& vprod,
+                                             const QDate& VFECHA, TCON_DB& VCONN)
+{
+    db::StoredProc sp = VCONN.storedProc("GET_EXISTENCIA");
+    sp.bind("VFECHA", VFECHA).bind("VMAT", vprod).bind("VALM", valm).bind("VCIA", VCIA);
+    sp.execProc();
+    return sp.output("VEXIS").asDouble();
+}
+
+double TEXISTENCIAS::GET_EXISTENCIAS(const QString& valm, const QString& vprod, const QString& VPARAM1,
+                                     const QString& VPARAM2, const QString& VPARAM3, double& VUNIDADES)
+{
+    return withConnection(VPARAM1, VPARAM2, VPARAM3, [&](TCON_DB& conn) {
+        db::Query q;
+        conn.SET_PROPERTIES(q);
+        q.setSQL(" Select e.final,E.UNIDADES from existencia E where E.MATERIAL=:vprod AND E.ALMACEN=:VALM");
+        q.bind("vprod", vprod).bind("VALM", valm);
+        q.open();
+        VUNIDADES = q.isEmpty() ? 0 : q.field("UNIDADES").asDouble();
+        return q.isEmpty() ? 0.0 : q.field("FINAL").asDouble();
+    });
+}

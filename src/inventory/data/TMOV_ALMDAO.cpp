@@ -1,0 +1,172 @@
+#include "inventory/data/TMOV_ALMDAO.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TIBQ_CONV.h"
+#include "core/base/TCONVERS_.h"
+#include "core/data/TprodDao.h"
+#include "inventory/data/TINVENTARIO_DAO.h"
+#include "platform/base/AppError.h"
+
+TListMapString TMOV_ALMDAO::GET_CAT_MOV(int TIPO, const QString& ORDERBY, TCON_DB& VCON)
+{
+    Q_UNUSED(ORDERBY);
+    db::Query q;
+    VCON.SET_PROPERTIES(q);
+    q.setSQL(QString("SELECT ID_DES,DESCRIPCION DESC_MOV FROM DESC_MOV DM WHERE ")
+             + (TIPO == 1 ? " ID_DES<20 " : " ID_DES>=20 ") + " ORDER BY ID_DES ASC");
+    q.open();
+    return TIBQ_CONV::IBQTOLIST(q);
+}
+
+void TMOV_ALMDAO::GET_DET_MOVALM_FROM_PROD(const QDate& VFECINI, const QDate& VFFIN, const QString& VPROD,
+                                           const QString& VALM, TCON_DB& VCON)
+{
+    db::Query q;
+    VCON.SET_PROPERTIES(q);
+    q.setSQL("SELECT M.*,A.DESCRIPCION AS NOM_ALM,D.DESCRIPCION AS TMOV,  case  when status<=20 then 'ENTRADA' when "
+             "status>20  then 'SALIDAS'  END as MOV,case when status<=20 then cantidad end as can_ent,  case when "
+             "status>20 then cantidad end as can_sal  FROM ((MOVALM M LEFT JOIN ALMACEN A ON M.CIA=A.CIA AND "
+             "M.ALMACEN=A.CLAVE) LEFT JOIN DESC_MOV D  ON M.STATUS=D.ID_DES )  WHERE M.cia=1 AND M.almacen=:VALM AND "
+             "M.MATERIAL=:VMAT  AND ((M.FECHA>=:VF_INI) AND  (M.FECHA<:VF_FIN))   ORDER BY M.FECHA ");
+    q.bind("VALM", VALM).bind("VMAT", VPROD).bind("VF_INI", VFECINI).bind("VF_FIN", VFFIN);
+    q.open();
+    TListMapString rows = TIBQ_CONV::IBQTOLIST(q);
+    LIST_MOVALM = rows.isEmpty() ? std::nullopt : std::optional<TListMapString>(rows);
+}
+
+void TMOV_ALMDAO::GET_ALL_DATA_MOVALM_FROM_PROD(const QDate& VFECINI, const QDate& VFFIN, const QString& VPROD,
+                                                const QString& VALM, TCON_DB& VCON)
+{
+    GET_DET_MOVALM_FROM_PROD(VFECINI, VFFIN, VPROD, VALM, VCON);
+    INV_INI = TEXISTENCIAS::GET_EXISTENCIAS_PARCIAL(1, VALM, VPROD, VFECINI, VCON);
+    LIST_PROD = TprodDao::LIST_PROD_DETALLE_FROM_PRODGRAL(VPROD, VCON);
+    NOMBRE_PROD.clear();
+}
+
+std::optional<TListMapString> TMOV_ALMDAO::MovOfProdbetweenDate(int tipoMov, const QDate& VFECINI, const QDate& VFFIN,
+                                                               const QString& VALM, const QString& idsLinea,
+                                                               TCON_DB& VCON)
+{
+    QStringList lineas;
+    for (const QString& id : idsLinea.split(',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = id.trimmed().toInt(&ok);
+        if (!ok)
+            throw AppError("LINEA NO VALIDA: " + id.trimmed());
+        lineas << QString::number(n);
+    }
+    QString sql = "SELECT m.MATERIAL,pg.ID_CLASIFICACION  FROM (MOVALM M inner join (PRODUCTO_GRAL pg left join "
+                  "CLASIFICACION c on pg.ID_CLASIFICACION = c.ID_CLASIFICACION) on m.cia = pg.cia and m.MATERIAL = "
+                  "pg.MATERIAL )   WHERE M.cia=1 AND M.almacen=:VALM  AND ((M.FECHA>=:VF_INI) AND  (M.FECHA<:VF_FIN))  "
+                  "  and M.status = :vtipoMov ";
+    if (!lineas.isEmpty())
+        sql += " AND pg.ID_CLASIFICACION in (" + lineas.join(',') + ") ";
+    sql += " group by m.material,pg.ID_CLASIFICACION ";
+    db::Query q;
+    VCON.SET_PROPERTIES(q);
+    q.setSQL(sql);
+    q.bind("VALM", VALM).bind("VF_INI", VFECINI).bind("VF_FIN", VFFIN.addDays(1)).bind("vtipoMov", tipoMov);
+    q.open();
+    TListMapString rows = TIBQ_CONV::IBQTOLIST(q);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows;
+}
+
+double TMOV_ALMDAO::getCantidadEntradaOSalidaByProd(int tipoMov, const QDate& VFECINI, const QDate& VFFIN,
+                                                    const QString& VPROD, const QString& VALM, TCON_DB& VCON)
+{
+    db::Query q;
+    VCON.SET_PROPERTIES(q);
+    q.setSQL("SELECT SUM(M.cantidad) vtotal  FROM MOVALM M  WHERE M.cia=1 AND M.almacen=:VALM AND M.MATERIAL=:VMAT  "
+             "AND ((M.FECHA>=:VF_INI) AND  (M.FECHA<:VF_FIN))   and M.status = :vtipoMov  group by "
+             "m.material,m.almacen ");
+    q.bind("VALM", VALM).bind("VMAT", VPROD).bind("VF_INI", VFECINI).bind("VF_FIN", VFFIN.addDays(1));
+    q.bind("vtipoMov", tipoMov);
+    q.open();
+    return q.isEmpty() ? 0 : q.field("VTOTAL").asDouble();
+}
+
+TListMapString TMOV_ALMDAO::GET_PROD_IN_MOVDIR_BY_TRX(int TRXINI, int TRXFIN, const QString& IDPROD, TCON_DB& VCON)
+{
+    Q_UNUSED(TRXFIN);
+    db::Query q;
+    VCON.SET_PROPERTIES(q);
+    q.setSQL("SELECT PRODUCTO,CANTIDAD,CB FROM MOV_DIRECTOS MD WHERE MD.ID_TRANS>=:VTRXINI AND MD.STATUS_TRANS=5 AND "
+             "MD.PRODUCTO=:VPROD");
+    q.bind("VTRXINI", TRXINI).bind("VPROD", IDPROD);
+    q.open();
+    return TIBQ_CONV::IBQTOLIST(q);
+}
+
+double TMOV_ALMDAO::GET_PRECIO_MES(int VANIO, const QString& VALM, const QString& VPROD, int VMONTH, TCON_DB& VCON)
+{
+    if (VMONTH < 1 || VMONTH > 12)
+        throw AppError("MES NO VALIDO: " + QString::number(VMONTH));
+    const QString column = "M_PC_" + QString::number(VMONTH).rightJustified(2, '0');
+    db::Query q;
+    VCON.SET_PROPERTIES(q);
+    q.setSQL("SELECT " + column + " FROM EXISTENCIASXMES WHERE ANIO=:VANIO  AND ALMACEN=:VALM AND PRODUCTO=:VPROD");
+    q.bind("VANIO", VANIO).bind("VALM", VALM).bind("VPROD", VPROD);
+    q.open();
+    return q.isEmpty() ? 0 : q.field(column).asDouble();
+}
+
+TMapString TMOV_ALMDAO::GET_CTRL_FROM_MOLVALM(const QString& VALM, const QString& VFACTURA, const QString& VPROV,
+                                              const QString& VMATERIA, TCON_DB& VCONN)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL(" SELECT FIRST 1 CTRL,P_COMPRA,CANTIDAD FROM MOVALM  WHERE CIA=1 AND ALMACEN=:VALMACEN  AND "
+             "MATERIAL=:VMATERIAL AND STATUS=:VSTATUS AND VALE=:VVALE AND  PROVEEDOR=:VPROVEEDOR ");
+    q.bind("VALMACEN", VALM).bind("VMATERIAL", VMATERIA).bind("VSTATUS", 6).bind("VVALE", VFACTURA);
+    q.bind("VPROVEEDOR", VPROV);
+    q.open();
+    const TListMapString rows = TIBQ_CONV::IBQTOLIST(q);
+    return rows.isEmpty() ? TMapString() : rows.first();
+}
+
+void TMOV_ALMDAO::UPDATE_PCOMPRA_MOVALM_X_NOTA_CREDITO(double VNEWPCOMPRA, const QString& VALM, const QString& VFACTURA,
+                                                       const QString& VPROV, const QString& VMATERIA, int VCTRIL,
+                                                       const QString& FOL_NC, TCON_DB& VCONN)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL(" UPDATE MOVALM SET P_COMPRA=:VPCOMPRA,OBSERV=:VOBS WHERE CIA=1 AND ALMACEN=:VALMACEN  AND "
+             "MATERIAL=:VMATERIAL AND STATUS=:VSTATUS AND VALE=:VVALE AND  PROVEEDOR=:VPROVEEDOR AND CTRL=:VCTRL ");
+    q.bind("VPCOMPRA", VNEWPCOMPRA).bind("VOBS", "NC:" + FOL_NC).bind("VALMACEN", VALM).bind("VMATERIAL", VMATERIA);
+    q.bind("VSTATUS", 6).bind("VVALE", VFACTURA).bind("VPROVEEDOR", VPROV).bind("VCTRL", VCTRIL);
+    q.exec();
+}
+
+void TMOV_ALMDAO::DELETE_ITEM_MOVALM_ON_OC(const QString& VALM, const QString& VVALE, const QString& VMATERIA,
+                                           int VCTRL, TCON_DB& VCONN)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL(" DELETE FROM MOVALM  WHERE CIA=1 AND ALMACEN=:VALMACEN  AND MATERIAL=:VMATERIAL AND STATUS=:VSTATUS "
+             "AND VALE=:VVALE   AND CTRL=:VCTRL ");
+    q.bind("VALMACEN", VALM).bind("VMATERIAL", VMATERIA).bind("VSTATUS", 24).bind("VVALE", VVALE);
+    q.bind("VCTRL", VCTRL);
+    q.exec();
+}
+
+void TMOVALM_BUS::UPDATE_PC_IN_MOVALM_X_NOTACREDITO_COMPRA(const QString& FOL_NC, double VIMPORTETOTALXMATERIA_NEW,
+                                                           const QString& VALM, const QString& VFACTURA,
+                                                           const QString& VPROV, const QString& VMATERIA,
+                                                           TCON_DB& VCONN)
+{
+    const TMapString entrada = TMOV_ALMDAO::GET_CTRL_FROM_MOLVALM(VALM, VFACTURA, VPROV, VMATERIA, VCONN);
+    if (entrada.isEmpty())
+        throw AppError("Error No se encontró producto para aplicar nota de crédito:" + VMATERIA);
+    const int ctrl = TCONVERS_::STRTOINT_(entrada.value("CTRL"));
+    const double precio = TCONVERS_::STRTOFLOAT_(entrada.value("P_COMPRA"));
+    const double cantidad = TCONVERS_::STRTOFLOAT_(entrada.value("CANTIDAD"));
+    const double total = cantidad * precio - VIMPORTETOTALXMATERIA_NEW;
+    if (total <= 0)
+        throw AppError("Error : IMPORTE NUEVO TOTAL ERRONEO" + TCONVERS_::FLOATTOSTR_(total));
+    const double nuevo = total / cantidad;
+    if (nuevo <= 0)
+        throw AppError("Error El precio de compra con la nota de crédito del producto " + VMATERIA
+                       + " es mayor al precio anterior");
+    TMOV_ALMDAO::UPDATE_PCOMPRA_MOVALM_X_NOTA_CREDITO(nuevo, VALM, VFACTURA, VPROV, VMATERIA, ctrl, FOL_NC, VCONN);
+}

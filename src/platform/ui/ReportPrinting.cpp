@@ -1,0 +1,72 @@
+#include "platform/ui/ReportPrinting.h"
+#include "platform/base/AppError.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportOutput.h"
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace rpt {
+
+namespace {
+
+void applyPage(QPrinter& printer, const PageSetup& page)
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayout(page));
+}
+
+void printDocument(const Document& document, QPrinter& printer)
+{
+    applyPage(printer, document.page);
+    printer.setDocName(document.title);
+    paintDocument(document, printer);
+}
+
+class WidgetPrintOutlet : public PrintOutlet {
+public:
+    void preview(Report& report) override
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        applyPage(printer, report.page);
+        if (!report.printerName.trimmed().isEmpty()) {
+            const QString name = choosePrinter(report.printerName, QPrinterInfo::availablePrinterNames());
+            if (!name.isEmpty())
+                printer.setPrinterName(name);
+        }
+        printer.setCopyCount(report.copies);
+        QPrintPreviewDialog dialog(&printer);
+        dialog.setWindowTitle(report.title.isEmpty() ? report.name : report.title);
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&report](QPrinter* target) {
+            paintDocument(render(report), *target);
+        });
+        dialog.exec();
+    }
+
+    void print(Report& report) override
+    {
+        const Document document = render(report);
+        QString name = report.printerName.trimmed().isEmpty() ? QPrinterInfo::defaultPrinterName() : QString();
+        if (name.isEmpty())
+            name = choosePrinter(report.printerName, QPrinterInfo::availablePrinterNames());
+        if (name.isEmpty())
+            throw AppError("No hay impresoras instaladas");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(name);
+        printer.setCopyCount(report.copies);
+        printDocument(document, printer);
+    }
+};
+
+}  // namespace
+
+void printTo(Report& report, QPrinter& printer) { printDocument(render(report), printer); }
+
+void installWidgetPrinting()
+{
+    static WidgetPrintOutlet outlet;
+    setPrintOutlet(&outlet);
+}
+
+}  // namespace rpt

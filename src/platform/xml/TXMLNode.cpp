@@ -1,0 +1,359 @@
+#include "platform/xml/TXMLNode.h"
+#include "platform/xml/TXMLDocument.h"
+#include "platform/xml/XMLScope.h"
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <string>
+
+using namespace xmlscope;
+
+namespace {
+
+// A whole decimal integer within the range, else no value.
+std::optional<qint32> parseInteger(const char* text, qint32 lowest, qint32 highest)
+{
+    const char* end = text + std::strlen(text);
+    qint32 value = 0;
+    auto [ptr, ec] = std::from_chars(text, end, value);
+    if (text == end || ec != std::errc() || ptr != end || value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
+// Prefixes of the element names and prefixed attribute names of a subtree ("" for unprefixed elements).
+void collectPrefixes(pugi::xml_node element, std::set<std::string>& prefixes)
+{
+    prefixes.emplace(prefixOf(element.name()));
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        std::string_view prefix = prefixOf(a.name());
+        if (!prefix.empty() && prefix != "xmlns" && prefix != "xml")
+            prefixes.emplace(prefix);
+    }
+    for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element)
+            collectPrefixes(c, prefixes);
+    }
+}
+
+XmlIndexError indexError(int index)
+{
+    return XmlIndexError(QStringLiteral("Índice de lista fuera de límites (%1)").arg(index));
+}
+
+}  // namespace
+
+int TXMLClassInfo::operationPosition(std::string_view operationName) const
+{
+    for (int i = 0; i < operationCount; ++i) {
+        if (operationName == operations[i].name)
+            return i + 1;
+    }
+    return 0;
+}
+
+const TXMLClassInfo* TXMLNode::ClassInfo() const
+{
+    return FNode ? FDoc->classOf(FNode) : nullptr;
+}
+
+void TXMLNode::CheckClass(const TXMLClassInfo& info) const
+{
+    if (ClassInfo() != &info)
+        throw XmlCastError(QStringLiteral("Interfaz no soportada: el elemento \"%1\" no es %2")
+                               .arg(NodeName(), QString::fromUtf8(info.name)));
+}
+
+QString TXMLNode::NodeName() const
+{
+    return QString::fromUtf8(FNode.name());
+}
+
+QString TXMLNode::LocalName() const
+{
+    std::string_view local = localOf(FNode.name());
+    return QString::fromUtf8(local.data(), qsizetype(local.size()));
+}
+
+QString TXMLNode::Prefix() const
+{
+    std::string_view prefix = prefixOf(FNode.name());
+    return QString::fromUtf8(prefix.data(), qsizetype(prefix.size()));
+}
+
+QString TXMLNode::NamespaceURI() const
+{
+    return QString::fromUtf8(namespaceOf(FNode));
+}
+
+QString TXMLNode::Text() const
+{
+    return QString::fromUtf8(FNode.text().get());
+}
+
+bool TXMLNode::HasAttribute(const QString& name) const
+{
+    return bool(FNode.attribute(name.toUtf8().constData()));
+}
+
+QString TXMLNode::Attribute(const QString& name) const
+{
+    return QString::fromUtf8(FNode.attribute(name.toUtf8().constData()).value());
+}
+
+void TXMLNode::SetAttribute(const QString& name, const QString& value)
+{
+    requireNode();
+    const QByteArray key = name.toUtf8();
+    pugi::xml_attribute a = FNode.attribute(key.constData());
+    if (!a)
+        a = FNode.append_attribute(key.constData());
+    const QByteArray text = value.toUtf8();
+    a.set_value(text.constData(), size_t(text.size()));
+    if (key.startsWith("xmlns"))
+        FDoc->attributesChanged();
+}
+
+int TXMLNode::ChildCount() const
+{
+    int count = 0;
+    for (pugi::xml_node c = FNode.first_child(); c; c = c.next_sibling())
+        count += c.type() == pugi::node_element;
+    return count;
+}
+
+TXMLNode TXMLNode::ChildNode(int index) const
+{
+    int i = 0;
+    for (pugi::xml_node c = FNode.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element && i++ == index)
+            return TXMLNode(FDoc, c);
+    }
+    throw indexError(index);
+}
+
+TXMLNode TXMLNode::FindChild(const QString& name, const QString& namespaceURI) const
+{
+    const QByteArray tag = name.toUtf8();
+    const QByteArray uri = namespaceURI.toUtf8();
+    for (pugi::xml_node c = FNode.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element && tagMatches(c.name(), tag.constData())
+            && (uri.isEmpty() || uri == namespaceOf(c)))
+            return TXMLNode(FDoc, c);
+    }
+    return TXMLNode(FDoc, {});
+}
+
+TXMLNode TXMLNode::ParentNode() const
+{
+    pugi::xml_node parent = FNode.parent();
+    return TXMLNode(FDoc, parent.type() == pugi::node_element ? parent : pugi::xml_node());
+}
+
+TXMLNode TXMLNode::AppendCopy(const TXMLNode& source)
+{
+    requireNode();
+    source.requireNode();
+    std::set<std::string> prefixes;
+    collectPrefixes(source.FNode, prefixes);
+    pugi::xml_node copy = FNode.append_copy(source.FNode);
+    // Prefixes the subtree uses but declares above it keep their namespaces where the copy lands.
+    for (const std::string& prefix : prefixes) {
+        const char* uri = lookupNamespace(source.FNode, prefix);
+        if ((prefix.empty() || *uri) && std::strcmp(lookupNamespace(copy, prefix), uri) != 0) {
+            const std::string declaration = prefix.empty() ? "xmlns" : "xmlns:" + prefix;
+            copy.prepend_attribute(declaration.c_str()).set_value(uri);
+        }
+    }
+    FDoc->attributesChanged();
+    return TXMLNode(FDoc, copy);
+}
+
+QByteArray TXMLNode::XML() const
+{
+    QByteArray out;
+    if (FNode)
+        writeElement(FNode, out);
+    return out;
+}
+
+void TXMLNode::refresh() const
+{
+    if (FStamp != FDoc->stamp()) {
+        FNamespace = nullptr;
+        FHint = pugi::xml_attribute();
+        FStamp = FDoc->stamp();
+    }
+}
+
+pugi::xml_attribute TXMLNode::attribute(const char* name) const
+{
+    if (!FNode)
+        return {};
+    refresh();
+    return FNode.attribute(name, FHint);
+}
+
+const char* TXMLNode::namespaceURI() const
+{
+    refresh();
+    if (!FNamespace)
+        FNamespace = namespaceOf(FNode);
+    return FNamespace;
+}
+
+TXMLNode TXMLNode::inNamespace(pugi::xml_node element) const
+{
+    TXMLNode handle(FDoc, element);
+    if (element) {
+        handle.FNamespace = namespaceURI();
+        handle.FStamp = FStamp;
+    }
+    return handle;
+}
+
+QString TXMLNode::attrText(int index) const
+{
+    return QString::fromUtf8(attribute(FInfo->attributes[index].name).value());
+}
+
+void TXMLNode::setAttrText(int index, const QString& value)
+{
+    requireNode();
+    const TXMLAttrInfo& info = FInfo->attributes[index];
+    pugi::xml_attribute a = attribute(info.name);
+    if (value.isEmpty() && info.optional) {
+        if (a) {
+            FNode.remove_attribute(a);
+            FDoc->attributesChanged();
+        }
+        return;
+    }
+    if (!a)
+        a = FNode.append_attribute(info.name);
+    const QByteArray text = value.toUtf8();
+    a.set_value(text.constData(), size_t(text.size()));
+}
+
+std::optional<qint16> TXMLNode::attrInt16(int index) const
+{
+    auto value = parseInteger(attribute(FInfo->attributes[index].name).value(),
+                              std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
+    return value ? std::optional<qint16>(qint16(*value)) : std::nullopt;
+}
+
+std::optional<qint32> TXMLNode::attrInt32(int index) const
+{
+    return parseInteger(attribute(FInfo->attributes[index].name).value(),
+                        std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+}
+
+void TXMLNode::setAttrInt(int index, qint32 value)
+{
+    requireNode();
+    const char* name = FInfo->attributes[index].name;
+    pugi::xml_attribute a = attribute(name);
+    if (!a)
+        a = FNode.append_attribute(name);
+    a.set_value(value);
+}
+
+TXMLNode TXMLNode::child(int index)
+{
+    requireNode();
+    const char* tag = FInfo->children[index].tag;
+    pugi::xml_node c = ChildScan(FNode, namespaceURI()).first(tag);
+    if (!c) {
+        c = createElement(FNode, {}, prefixOf(FNode.name()), tag, namespaceURI());
+        FDoc->changed();
+    }
+    return inNamespace(c);
+}
+
+TXMLNode TXMLNode::findChild(int index) const
+{
+    if (!FNode)
+        return TXMLNode(FDoc, {});
+    return inNamespace(ChildScan(FNode, namespaceURI()).first(FInfo->children[index].tag));
+}
+
+void TXMLNode::requireNode() const
+{
+    if (!FNode)
+        throw XmlError(QStringLiteral("El elemento no existe en el documento"));
+}
+
+int TXMLNodeCollection::Count() const
+{
+    return FNode ? FDoc->itemCount(FNode, namespaceURI(), itemTag()) : 0;
+}
+
+TXMLNode TXMLNodeCollection::item(int index) const
+{
+    pugi::xml_node found = FNode ? FDoc->itemAt(FNode, namespaceURI(), itemTag(), index) : pugi::xml_node();
+    if (!found)
+        throw indexError(index);
+    return inNamespace(found);
+}
+
+TXMLNode TXMLNodeCollection::addItem()
+{
+    requireNode();
+    pugi::xml_node c = createElement(FNode, {}, {}, itemTag(), namespaceURI());
+    FDoc->changed();
+    return inNamespace(c);
+}
+
+TXMLNode TXMLNodeCollection::insertItem(int position)
+{
+    requireNode();
+    if (position < 0)
+        throw indexError(position);
+    pugi::xml_node before = FNode.first_child();
+    for (int i = 0; before; before = before.next_sibling()) {
+        if (before.type() == pugi::node_element && i++ == position)
+            break;
+    }
+    pugi::xml_node c = createElement(FNode, before, {}, itemTag(), namespaceURI());
+    FDoc->changed();
+    return inNamespace(c);
+}
+
+void TXMLNodeCollection::Clear()
+{
+    if (!FNode)
+        return;
+    const ChildScan scan(FNode, namespaceURI());
+    for (pugi::xml_node c = FNode.first_child(), next; c; c = next) {
+        next = c.next_sibling();
+        if (scan.matches(c, itemTag()))
+            FNode.remove_child(c);
+    }
+    FDoc->changed();
+}
+
+void TXMLNodeCollection::Delete(int index)
+{
+    FNode.remove_child(item(index).DOMNode());
+    FDoc->changed();
+}
+
+int TXMLNodeCollection::Remove(const TXMLNode& item)
+{
+    if (!FNode)
+        return -1;
+    const ChildScan scan(FNode, namespaceURI());
+    int index = 0;
+    for (pugi::xml_node c = FNode.first_child(); c; c = c.next_sibling()) {
+        if (!scan.matches(c, itemTag()))
+            continue;
+        if (c == item.DOMNode()) {
+            FNode.remove_child(c);
+            FDoc->changed();
+            return index;
+        }
+        ++index;
+    }
+    return -1;
+}

@@ -1,0 +1,170 @@
+#pragma once
+#include "platform/base/AppError.h"
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <pugixml.hpp>
+#include <string_view>
+
+class TXMLDocument;
+
+// Failures of the XML layer: a load that is not XML, a write on an element that does not exist.
+class XmlError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// An element taken as a class that does not wrap it (a CFDI 3.3 root given to the 4.0 accessor).
+class XmlCastError : public XmlError {
+public:
+    using XmlError::XmlError;
+};
+
+// An item index outside 0 .. count - 1.
+class XmlIndexError : public XmlError {
+public:
+    using XmlError::XmlError;
+};
+
+// Description of one bound class, generated from a module's description file.
+enum class TXMLClassKind : quint8 { Node, Collection, List };
+enum class TXMLAttrType : quint8 { Text, Int16, Int32 };
+enum class TXMLOperationKind : quint8 { GetAttribute, GetChild, GetList, GetItem, SetAttribute, Add, Insert };
+
+struct TXMLClassInfo;
+
+struct TXMLAttrInfo {
+    const char* name;  // XML name, exactly as in documents
+    TXMLAttrType type;
+    bool optional;     // an optional attribute set to empty text is left out
+};
+
+struct TXMLChildInfo {
+    const char* tag;
+    const TXMLClassInfo* cls;
+    bool repeated;
+};
+
+// One operation of a class, in the order callers address them by position.
+struct TXMLOperation {
+    TXMLOperationKind kind;
+    const char* name;  // the operation's name in code (Set_Version)
+    int index;         // into the class's attributes or children; -1 for Add, Insert, Get_Item
+};
+
+struct TXMLClassInfo {
+    const char* name;
+    const char* element;  // the element's tag; nullptr for a list
+    TXMLClassKind kind;
+    const TXMLAttrInfo* attributes;
+    int attributeCount;
+    const TXMLChildInfo* children;  // a collection or list: its one item entry
+    int childCount;
+    const TXMLOperation* operations;
+    int operationCount;
+
+    // 1-based position of the named operation among the class's own operations, 0 when it has none.
+    int operationPosition(std::string_view operationName) const;
+};
+
+// A handle on one element of a TXMLDocument; valid while the document lives. A handle may be
+// null (a Find_ lookup of an absent element): reads give empty text, writes raise XmlError.
+class TXMLNode {
+public:
+    TXMLNode() = default;
+    TXMLNode(TXMLDocument* doc, pugi::xml_node node, const TXMLClassInfo* info = nullptr)
+        : FDoc(doc), FNode(node), FInfo(info) {}
+
+    explicit operator bool() const { return !FNode.empty(); }
+    bool operator==(const TXMLNode& other) const { return FNode == other.FNode; }
+
+    // The class that wraps this element by the registrations of the document, nullptr for none.
+    const TXMLClassInfo* ClassInfo() const;
+    // Raises XmlCastError unless the element is wrapped by the given class.
+    void CheckClass(const TXMLClassInfo& info) const;
+
+    QString NodeName() const;
+    QString LocalName() const;
+    QString Prefix() const;
+    QString NamespaceURI() const;
+    QString Text() const;
+
+    bool HasAttribute(const QString& name) const;
+    QString Attribute(const QString& name) const;
+    void SetAttribute(const QString& name, const QString& value);
+
+    int ChildCount() const;  // child elements only
+    TXMLNode ChildNode(int index) const;
+    // First child element whose qualified or local name is the name, in the namespace when one is given.
+    TXMLNode FindChild(const QString& name, const QString& namespaceURI = {}) const;
+    TXMLNode ParentNode() const;
+    // Appends a deep copy of an element of any document (a complement built on its own) and
+    // returns it; the copy declares its namespace when it is not in scope where it lands.
+    TXMLNode AppendCopy(const TXMLNode& source);
+
+    QByteArray XML() const;
+    TXMLDocument* OwnerDocument() const { return FDoc; }
+    pugi::xml_node DOMNode() const { return FNode; }
+
+protected:
+    // The same handle taken as another class (the generated classes' constructors).
+    TXMLNode(const TXMLNode& node, const TXMLClassInfo* info) : TXMLNode(node) { FInfo = info; }
+
+    QString attrText(int index) const;
+    void setAttrText(int index, const QString& value);
+    std::optional<qint16> attrInt16(int index) const;
+    std::optional<qint32> attrInt32(int index) const;
+    void setAttrInt(int index, qint32 value);
+    // The registered child: found, or created after the existing children.
+    TXMLNode child(int index);
+    // The registered child when present; a null handle otherwise.
+    TXMLNode findChild(int index) const;
+    void requireNode() const;
+    // The element's namespace, resolved once per handle.
+    const char* namespaceURI() const;
+    // A handle on an element known to be in this element's namespace.
+    TXMLNode inNamespace(pugi::xml_node element) const;
+
+    TXMLDocument* FDoc = nullptr;
+    pugi::xml_node FNode;
+    const TXMLClassInfo* FInfo = nullptr;
+
+private:
+    pugi::xml_attribute attribute(const char* name) const;
+    void refresh() const;
+
+    // Caches of one handle, dropped when the document says attributes were removed or namespace
+    // declarations changed: the namespace, and where the next attribute lookup starts.
+    mutable const char* FNamespace = nullptr;
+    mutable pugi::xml_attribute FHint;
+    mutable unsigned FStamp = 0;
+};
+
+// Items of one tag under an element: a collection's own children, or a list's view over its owner.
+class TXMLNodeCollection : public TXMLNode {
+public:
+    using TXMLNode::TXMLNode;
+
+    int Count() const;
+    void Clear();
+    void Delete(int index);
+    // Removes the item; returns the index it had, -1 when it is not an item of this collection.
+    int Remove(const TXMLNode& item);
+
+protected:
+    TXMLNode item(int index) const;
+    TXMLNode addItem();
+    TXMLNode insertItem(int position);
+    const char* itemTag() const { return FInfo->children[0].tag; }
+};
+
+using IXMLNode = TXMLNode;
+using IXMLNodeCollection = TXMLNodeCollection;
+
+// Checked cast of a handle to a bound class.
+template <class T>
+T xml_cast(const TXMLNode& node)
+{
+    node.CheckClass(T::Info);
+    return T(node);
+}

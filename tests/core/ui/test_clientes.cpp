@@ -1,0 +1,223 @@
+#include "core/base/TCON_DB.h"
+#include "core/rules/TDMod.h"
+#include "core/ui/TFCLIENTES2.h"
+#include "core/ui/TFPARAM_SAT.h"
+#include "core/ui/TFindClientes.h"
+#include "platform/ui/UiMessages.h"
+#include "core/ui/grid/EditGridModel.h"
+#include "core/data/tclientes.h"
+#include "platform/base/AppError.h"
+#include "support/TestDb.h"
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include "support/TestUi.h"
+#include "support/PrintTo.h"
+#include <gtest/gtest.h>
+
+
+namespace {
+
+// Runs checks on the next modal dialog once it shows; it is closed afterwards whatever
+// the checks found, so a failing check never leaves the test waiting.
+template <class Dialog>
+void onNextModal(std::function<void(Dialog*)> checks)
+{
+    QTimer::singleShot(0, [checks] {
+        QWidget* modal = QApplication::activeModalWidget();
+        struct Closer {
+            QWidget* w;
+            ~Closer() { if (w && w->isVisible()) w->close(); }
+        } closer{modal};
+        auto* dialog = qobject_cast<Dialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        checks(dialog);
+    });
+}
+
+class ClientesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        database = TestDb::freshCopy("clientes");
+        conn = std::make_unique<TCON_DB>(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        dmod = std::make_unique<TDMod>(TestDb::runDir() + "/");
+        dmod->DBZUVA.databaseName = database;
+        dmod->DBZUVA.params = QStringList{TestDb::USER_LINE, TestDb::PASSWORD_LINE};
+        dmod->PARAMS["DB_SAT"] = TestDb::satCopy("clientes_sat");
+        dmod->LOGIN = "VENDE";
+    }
+    void run(const QString& sql)
+    {
+        db::Query q;
+        conn->SET_PROPERTIES(q);
+        q.setSQL(sql);
+        q.exec();
+        conn->commitRetaining();  // the screens read on connections of their own
+    }
+    void addCustomer(int cia, int clave, const QString& nombre, const QString& extraCols = {},
+                     const QString& extraVals = {})
+    {
+        run(QString("INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE%1) VALUES (%2, %3, '%4'%5)")
+                .arg(extraCols.isEmpty() ? "" : ", " + extraCols)
+                .arg(cia)
+                .arg(clave)
+                .arg(nombre, extraVals.isEmpty() ? "" : ", " + extraVals));
+    }
+    void param(const QString& id, const QString& module, const QString& value)
+    {
+        run("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('" + id + "', '" + module + "', '" + value + "')");
+    }
+    QList<int> listed(tclientes& dao)
+    {
+        db::Query q;
+        dao.GET_ALL_CLI(q, 1);
+        QList<int> keys;
+        for (; !q.eof(); q.next())
+            keys << q.field("CLAVE").asInt();
+        return keys;
+    }
+    // Answers the next SAT picker: searches by code (or lists all) and accepts a row.
+    void answerPicker(const QString& code)
+    {
+        onNextModal<TFPARAM_SAT>([this, code](TFPARAM_SAT* dialog) {
+            dialog->RGIPOBUSQ->button(TFPARAM_SAT::Todo)->click();
+            pickerFilterSeen = dialog->DBG->model()->rowCount();
+            for (int r = 0; r < dialog->DBG->model()->rowCount(); ++r)
+                if (dialog->DBG->model()->index(r, 0).data().toString() == code)
+                    dialog->DBG->setCurrentIndex(dialog->DBG->model()->index(r, 0));
+            dialog->SBAceptar->click();
+        });
+    }
+    QString database;
+    std::unique_ptr<TCON_DB> conn;
+    std::unique_ptr<TDMod> dmod;
+    QStringList messages;
+    CapturedUi capture{messages};
+    int pickerFilterSeen = -1;
+};
+
+TEST_F(ClientesTest, DisplayNameJoinsNameAndAlias)
+{
+    addCustomer(1, 1, "ABARROTES NORTE", "ALIAS_CLIENTE", "'MOSTRADOR'");
+    addCustomer(1, 2, "FERRETERIA SUR");
+    tclientes dao(*conn, "VENDE");
+    EXPECT_EQ(dao.GET_NOMBRE_CLIENTE(1, 1), "ABARROTES NORTE - MOSTRADOR");
+    EXPECT_EQ(dao.GET_NOMBRE_CLIENTE(1, 2), "FERRETERIA SUR");
+    EXPECT_THROW(dao.GET_NOMBRE_CLIENTE(1, 3), AppError);
+    const TLIST_DATOS_CVE list = dao.GET_ALL_CLI_TO_LIST_DATOS(1);
+    EXPECT_EQ(list.LIST_DATO, QStringList({"ABARROTES NORTE - MOSTRADOR", "FERRETERIA SUR"}));
+}
+
+TEST_F(ClientesTest, UserFiltersAreWholeNumbersOnly)
+{
+    for (int k : {3, 5, 7})
+        addCustomer(1, k, "CLIENTE " + QString::number(k));
+    tclientes dao(*conn, "VENDE");
+    EXPECT_EQ(listed(dao), QList<int>({3, 5, 7}));
+    param("ALLOW_CLIENTES_ALL", "CLIENTES_DAO", "5,7");
+    param("BLOCK_CLIENTES_ALL", "CLIENTES_DAO", "7");
+    EXPECT_EQ(listed(dao), QList<int>({5}));  // read again on each call
+    param("ALLOW_CLIENTES_USER_VENDE", "CLIENTES_DAO", " 3 , 5 ");
+    EXPECT_EQ(listed(dao), QList<int>({3, 5}));
+    run("UPDATE PARAMS_SYSTEM SET VALOR = '0) OR (1=1' WHERE ID_PARAM = 'BLOCK_CLIENTES_ALL'");
+    try {
+        listed(dao);
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), "LISTA DE CLIENTES NO VALIDA EN BLOCK_CLIENTES_: 0) OR (1=1");
+    }
+}
+
+TEST_F(ClientesTest, OneCustomerDataAddressAndTaxId)
+{
+    addCustomer(1, 1, "ABARROTES NORTE", "DIRECCION, CP, RFC", "'AV. HIDALGO 5', '64000', 'ANO010101AB1   '");
+    addCustomer(1, 2, "JUAN PEREZ", "RFC", "'PEJJ800101AB1'");
+    addCustomer(2, 8, "OTRA EMPRESA", "RFC", "'PEJJ800101AB1'");
+    tclientes dao(*conn, "VENDE");
+    const auto row = dao.GET_PROD_DATOS_CLI(1, 1);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->value("DATOS_DIR"), "AV. HIDALGO 5 CP:  64000");
+    EXPECT_EQ(row->value("ALIAS"), "ABARROTES NORTE");
+    EXPECT_FALSE(dao.GET_PROD_DATOS_CLI(1, 99));
+    EXPECT_TRUE(dao.IS_MORALPERSON(1));
+    EXPECT_FALSE(dao.IS_MORALPERSON(2));
+    EXPECT_EQ(dao.GET_IDCLIENTE_FROM_RFC(2, "PEJJ800101AB1"), 8);
+    EXPECT_EQ(dao.GET_IDCLIENTE_FROM_RFC(1, "PEJJ800101AB1"), 2);
+    EXPECT_EQ(dao.GET_IDCLIENTE_FROM_RFC(3, "PEJJ800101AB1"), -1);
+    EXPECT_EQ(dao.GET_DATOS_CLI(1, 2).value(0).value("RFC"), "PEJJ800101AB1");
+}
+
+TEST_F(ClientesTest, OnlyNewCustomersMayBeAddedNotChanged)
+{
+    addCustomer(1, 1, "ABARROTES NORTE");
+    param("ONLY_NEW_CLI_ALL", "TFCLIENTES2", "S");
+    auto& screen = *new TFCLIENTES2;  // freed when it closes
+    QTest::keyClicks(screen.edit("NOMBRE"), "X");
+    EXPECT_EQ(messages, QStringList({"SIN PERMISO PARA ACTUALIZAR"}));
+    EXPECT_EQ(screen.edit("NOMBRE")->text(), "ABARROTES NORTE");
+    EXPECT_EQ(screen.model()->state(), EditGridModel::State::Browse);
+    screen.model()->insert();
+    EXPECT_EQ(screen.model()->value("LIM_CRED").toInt(), 0);
+    QTest::keyClicks(screen.edit("CIA"), "1");
+    QTest::keyClicks(screen.edit("CLAVE"), "2");
+    QTest::keyClicks(screen.edit("NOMBRE"), "NUEVO");
+    screen.model()->post();
+    screen.close();
+    tclientes dao(*conn, "VENDE");
+    EXPECT_EQ(dao.GET_NOMBRE_CLIENTE(1, 2), "NUEVO");
+    EXPECT_EQ(dao.GET_NOMBRE_CLIENTE(1, 1), "ABARROTES NORTE");
+}
+
+TEST_F(ClientesTest, SatCodesPickedReadBackThroughThePickerAndTheSearch)
+{
+    addCustomer(1, 1, "ABARROTES NORTE");
+    {
+        auto& screen = *new TFCLIENTES2;
+        screen.model()->insert();
+        QTest::keyClicks(screen.edit("CIA"), "1");
+        QTest::keyClicks(screen.edit("CLAVE"), "40");
+        QTest::keyClicks(screen.edit("NOMBRE"), "COMERCIAL DEL CENTRO");
+        QTest::keyClicks(screen.edit("CP"), "06000");
+        answerPicker("626");
+        QTest::keyClick(screen.edit("ID_REG_FISCAL"), Qt::Key_Return);
+        answerPicker("G03");
+        QTest::keyClick(screen.edit("TELEFONO"), Qt::Key_Return);
+        answerPicker("0003");
+        QTest::keyClick(screen.edit("IDCOLONIA"), Qt::Key_Return);
+        EXPECT_EQ(pickerFilterSeen, 4);  // only the neighbourhoods of 06000
+        QTest::keyClick(screen.edit("IDCOLONIA"), Qt::Key_Return);  // filled: no picker
+        EXPECT_EQ(screen.edit("ID_REG_FISCAL")->text(), "626");
+        EXPECT_EQ(screen.edit("USO_CFDI_DEFAULT")->text(), "G03");
+        EXPECT_EQ(screen.edit("COLONIA")->text(), QString::fromUtf8("Centro (Área 3)"));
+        screen.model()->post();
+        screen.close();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    }
+    auto& screen = *new TFCLIENTES2;
+    onNextModal<TFindClientes>([](TFindClientes* search) {
+        QTest::keyClicks(search->EDNOMBRE, "del cen");
+        EXPECT_EQ(search->DBG->model()->rowCount(), 0);  // the name as typed, case kept
+        search->EDNOMBRE->clear();
+        QTest::keyClicks(search->EDNOMBRE, "DEL CEN");
+        ASSERT_EQ(search->DBG->model()->rowCount(), 1);
+        QTest::keyClick(search->DBG, Qt::Key_Return);
+    });
+    screen.buscarCliente();
+    EXPECT_EQ(screen.model()->text("CLAVE"), "40");
+    EXPECT_EQ(screen.DESC_REGIMEN->text(), QString::fromUtf8("Régimen Simplificado de Confianza"));
+    EXPECT_EQ(screen.DESC_USO->text(), "Gastos en general.");
+    EXPECT_EQ(screen.edit("CP")->text(), "06000");
+    EXPECT_EQ(screen.edit("IDCOLONIA")->text(), "0003");
+    onNextModal<TFindClientes>([](TFindClientes*) {});
+    screen.buscarCliente();
+    EXPECT_EQ(messages, QStringList({"Cliente no encontrado"}));
+    screen.close();
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+#include "core/base/TCON_DB.h"
+#include "platform/ui/UiMessages.h"
+#include "core/ui/grid/DbNavigator.h"
+#include "core/ui/grid/EditGridModel.h"
+#include "core/ui/grid/FieldBinder.h"
+#include "platform/base/AppError.h"
+#include "support/TestDb.h"
+#include <QAbstractItemModelTester>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include "support/TestUi.h"
+#include "support/PrintTo.h"
+#include <gtest/gtest.h>
+
+
+namespace {
+
+class EditGridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        conn = std::make_unique<TCON_DB>(TestDb::freshCopy("edit_grid"), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        run("INSERT INTO BANCOS (ID_BANCO, DESCRIPCION) VALUES (1, 'BANAMEX')");
+        run("INSERT INTO BANCOS (ID_BANCO, DESCRIPCION) VALUES (2, 'BANORTE')");
+        run("INSERT INTO BANCOS (ID_BANCO, DESCRIPCION) VALUES (3, 'HSBC')");
+        model.setConnection(conn.get());
+        model.setSource({"SELECT ID_BANCO, DESCRIPCION FROM BANCOS WHERE ID_BANCO >= :VDESDE ORDER BY ID_BANCO",
+                         "BANCOS", {"ID_BANCO"}, {"ID_BANCO", "DESCRIPCION"}});
+        model.setColumns({{"ID_BANCO", "CLAVE", {}, {}}, {"DESCRIPCION", "BANCO", {}, {}}});
+        model.bindParam("vdesde", 1);
+    }
+    void run(const QString& sql)
+    {
+        db::Query q;
+        conn->SET_PROPERTIES(q);
+        q.setSQL(sql);
+        q.exec();
+    }
+    QString bankName(int id)
+    {
+        db::Query q;
+        conn->SET_PROPERTIES(q);
+        q.setSQL("SELECT DESCRIPCION FROM BANCOS WHERE ID_BANCO = :V");
+        q.bind("V", id);
+        q.open();
+        return q.eof() ? QString("<none>") : q.field("DESCRIPCION").asString();
+    }
+    std::unique_ptr<TCON_DB> conn;
+    EditGridModel model;
+};
+
+TEST_F(EditGridTest, PassesTheModelTesterThroughEveryOperation)
+{
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.open();
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "BANCO");
+    model.insert();
+    model.setValue("ID_BANCO", 9);
+    model.setValue("DESCRIPCION", "SANTANDER");
+    model.post();
+    EXPECT_TRUE(model.setData(model.index(0, 1), "BANAMEX SA"));
+    model.cancel();
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), "BANAMEX");
+    model.insert();
+    model.cancel();
+    EXPECT_EQ(model.rowCount(), 4);
+    model.last();
+    model.remove();
+    EXPECT_EQ(model.rowCount(), 3);
+    model.refresh();
+    model.close();
+    EXPECT_EQ(bankName(9), "<none>");
+}
+
+TEST_F(EditGridTest, EditedKeyUpdatesTheRowFoundByItsOldKey)
+{
+    model.open();
+    model.locate("ID_BANCO", 2);
+    model.setValue("ID_BANCO", 20);
+    model.setValue("DESCRIPCION", "BANORTE IXE");
+    model.post();
+    EXPECT_EQ(bankName(2), "<none>");
+    EXPECT_EQ(bankName(20), "BANORTE IXE");
+    EXPECT_EQ(bankName(1), "BANAMEX");
+    // The written key is now the row's key: a second edit finds it under 20.
+    model.setValue("DESCRIPCION", "IXE");
+    model.post();
+    EXPECT_EQ(bankName(20), "IXE");
+    model.remove();
+    EXPECT_EQ(bankName(20), "<none>");
+    EXPECT_EQ(bankName(3), "HSBC");
+}
+
+TEST_F(EditGridTest, RowChangedElsewhereIsNotSilentlyLost)
+{
+    model.open();
+    run("DELETE FROM BANCOS WHERE ID_BANCO = 1");
+    model.setValue("DESCRIPCION", "OTRO");
+    EXPECT_THROW(model.post(), AppError);
+    EXPECT_EQ(model.state(), EditGridModel::State::Edit);
+}
+
+TEST_F(EditGridTest, HooksAroundPostingAndMovingPostsPendingEdits)
+{
+    QStringList calls;
+    model.onNewRecord = [&](EditGridModel& m) { m.setValue("DESCRIPCION", "NUEVO"); calls << "new"; };
+    model.beforePost = [&](EditGridModel& m) {
+        calls << "before";
+        if (m.value("ID_BANCO").isNull())
+            throw AppError("FALTA CLAVE");
+    };
+    model.afterPost = [&](EditGridModel&) { calls << "after"; };
+    model.open();
+    model.insert();
+    EXPECT_THROW(model.post(), AppError);
+    EXPECT_EQ(model.state(), EditGridModel::State::Insert);
+    EXPECT_THROW(model.first(), AppError);  // a refused post keeps the row
+    EXPECT_EQ(model.currentRow(), 3);
+    model.setValue("ID_BANCO", 7);
+    model.first();
+    EXPECT_EQ(model.currentRow(), 0);
+    EXPECT_EQ(bankName(7), "NUEVO");
+    EXPECT_EQ(calls, QStringList({"new", "before", "before", "before", "after"}));
+
+    model.beforeEdit = [](EditGridModel&) { throw AppError("SIN PERMISO"); };
+    EXPECT_THROW(model.setValue("DESCRIPCION", "X"), AppError);
+    EXPECT_EQ(model.state(), EditGridModel::State::Browse);
+    QString reported;
+    QObject::connect(&model, &EditGridModel::errorRaised, [&](const QString& m) { reported = m; });
+    EXPECT_FALSE(model.setData(model.index(0, 1), "X"));
+    EXPECT_EQ(reported, "SIN PERMISO");
+}
+
+TEST_F(EditGridTest, LookupColumnShowsTheTextOfItsKey)
+{
+    model.setColumns({{"ID_BANCO", "CLAVE", {}, {}},
+                      {"", "TIPO", "ID_BANCO", {{"1", "NACIONAL"}, {"3", "EXTRANJERO"}}}});
+    model.open();
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), "NACIONAL");
+    EXPECT_EQ(model.data(model.index(1, 1)).toString(), "");
+    EXPECT_EQ(model.data(model.index(2, 1)).toString(), "EXTRANJERO");
+    EXPECT_EQ(model.data(model.index(2, 1), Qt::EditRole).toInt(), 3);
+    EXPECT_TRUE(model.setData(model.index(1, 1), 1));
+    EXPECT_EQ(model.data(model.index(1, 1)).toString(), "NACIONAL");
+}
+
+TEST_F(EditGridTest, NamesOutsideTheCodeListsAreRefused)
+{
+    EXPECT_THROW(model.setSource({"SELECT 1 FROM RDB$DATABASE", "BANCOS; DROP TABLE X", {"ID"}, {"ID"}}), AppError);
+    EXPECT_THROW(model.setSource({"SELECT 1 FROM RDB$DATABASE", "BANCOS", {"ID"}, {"A=1 --"}}), AppError);
+}
+
+TEST_F(EditGridTest, NavigatorAndBoundEditFollowTheModel)
+{
+    QStringList messages;
+    CapturedUi capture(messages);
+    QWidget screen;
+    DbNavigator nav(&model, DbNavigator::First | DbNavigator::Next | DbNavigator::Post | DbNavigator::Cancel, &screen);
+    EXPECT_EQ(nav.button(DbNavigator::Insert), nullptr);
+    auto* edit = new QLineEdit(&screen);
+    FieldBinder binder(&model);
+    binder.bind(edit, "DESCRIPCION");
+    model.open();
+    EXPECT_EQ(edit->text(), "BANAMEX");
+    EXPECT_FALSE(nav.button(DbNavigator::First)->isEnabled());
+    EXPECT_FALSE(nav.button(DbNavigator::Post)->isEnabled());
+    QTest::mouseClick(nav.button(DbNavigator::Next), Qt::LeftButton);
+    EXPECT_EQ(edit->text(), "BANORTE");
+    edit->selectAll();
+    QTest::keyClicks(edit, "AFIRME");
+    EXPECT_EQ(model.state(), EditGridModel::State::Edit);
+    EXPECT_TRUE(nav.button(DbNavigator::Post)->isEnabled());
+    QTest::mouseClick(nav.button(DbNavigator::Post), Qt::LeftButton);
+    EXPECT_EQ(bankName(2), "AFIRME");
+    model.beforeEdit = [](EditGridModel&) { throw AppError("SIN PERMISO PARA ACTUALIZAR"); };
+    QTest::keyClicks(edit, "X");
+    EXPECT_EQ(messages, QStringList({"SIN PERMISO PARA ACTUALIZAR"}));
+    EXPECT_EQ(edit->text(), "AFIRME");
+}
+
+}  // namespace

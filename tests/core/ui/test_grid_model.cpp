@@ -1,0 +1,111 @@
+#include "core/ui/TGridModel.h"
+#include "core/test_product_fixture.h"
+#include <gtest/gtest.h>
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+QList<TGridModel::Column> columns()
+{
+    return {{"CB", "CB", 90, ""}, {"nombre", "NOMBRE", 0, ""}, {"P_V_MOST", "$ MOSTRADOR", 0, "###,###.00"},
+            {"", "", 0, ""}};
+}
+
+TListMapString rows()
+{
+    return {{{"CB", "3"}, {"NOMBRE", "COCO"}, {"P_V_MOST", "1234.5"}, {"STATUS", "1"}},
+            {{"CB", "1"}, {"NOMBRE", "ARROZ"}, {"P_V_MOST", "0"}, {"STATUS", "0"}},
+            {{"CB", "20"}, {"NOMBRE", "BETABEL"}, {"P_V_MOST", "9.999"}, {"STATUS", "1"}}};
+}
+
+QStringList column(const TGridModel& m, int c)
+{
+    QStringList out;
+    for (int r = 0; r < m.rowCount(); ++r)
+        out << m.data(m.index(r, c), Qt::DisplayRole).toString();
+    return out;
+}
+
+TEST(GridModel, MasksColoursAndSorting)
+{
+    TGridModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m.setColumns(columns());
+    m.setRows(rows());
+    m.setColourRule([](const TMapString& row, const QString& field) {
+        TGridModel::Colours c;
+        if (row.value("STATUS") == "0")
+            c.text = 0x0000FF;  // red
+        if (field == "P_V_MOST")
+            c.back = 0x800000;  // navy
+        return c;
+    });
+    EXPECT_EQ(m.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "$ MOSTRADOR");
+    EXPECT_EQ(column(m, 2), (QStringList{"1,234.50", ".00", "10.00"}));
+    EXPECT_EQ(m.data(m.index(1, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_FALSE(m.data(m.index(0, 0), Qt::ForegroundRole).isValid());
+    EXPECT_EQ(m.data(m.index(0, 2), Qt::BackgroundRole).value<QColor>(), QColor(0, 0, 0x80));
+    EXPECT_EQ(m.value(0, "nombre"), "COCO");
+
+    m.sort(0, Qt::AscendingOrder);  // numbers in numeric order
+    EXPECT_EQ(column(m, 0), (QStringList{"1", "3", "20"}));
+    m.sort(2, Qt::DescendingOrder);
+    EXPECT_EQ(column(m, 1), (QStringList{"COCO", "BETABEL", "ARROZ"}));
+    m.sort(1, Qt::AscendingOrder);
+    EXPECT_EQ(column(m, 1), (QStringList{"ARROZ", "BETABEL", "COCO"}));
+    EXPECT_EQ(m.data(m.index(0, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));  // colour follows its row
+}
+
+TEST(GridModel, QueryPagesAndViewSelection)
+{
+    ProductDb db("grid_model");
+    auto conn = db.connect();
+    db::Query block;
+    conn->SET_PROPERTIES(block);
+    block.setParamCheck(false);
+    block.setSQL("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 250) DO BEGIN "
+                 "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, P_V_MOST) VALUES (1, 'G' || LPAD(:I, 5, '0'), "
+                 "'99' || LPAD(:I, 5, '0'), 'GRID ' || :I, :I); I = I + 1; END END");
+    block.exec();
+    db::Query q;
+    conn->SET_PROPERTIES(q);
+    q.setSQL("SELECT CB, NOMBRE, P_V_MOST FROM MATERIA ORDER BY CB");
+    q.open();
+
+    TGridModel m;
+    m.setColumns(columns());
+    m.setQuery(&q);
+    EXPECT_EQ(m.rowCount(), TGridModel::PAGE);
+    EXPECT_TRUE(m.canFetchMore({}));
+    // Attached after the reset: the tester fetches more from inside its reset handler.
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    QTableView view;
+    TGridModel::setUp(&view, &m, true);
+    EXPECT_TRUE(view.isColumnHidden(3));
+    EXPECT_EQ(view.columnWidth(0), 90);
+    view.resize(600, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(column(m, 0).first(), "9900000");  // no order until a title is clicked
+
+    view.selectRow(4);
+    view.selectionModel()->select(m.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(view.selectionModel()->selectedRows().size(), 2);
+
+    // A title click orders the whole result.
+    QTest::mouseClick(view.horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(view.horizontalHeader()->sectionViewportPosition(2) + 5, 5));
+    EXPECT_EQ(m.rowCount(), 250);
+    EXPECT_FALSE(m.canFetchMore({}));
+    EXPECT_EQ(m.value(0, "P_V_MOST"), "0");
+    EXPECT_EQ(m.value(249, "P_V_MOST"), "249");
+    EXPECT_EQ(view.selectionModel()->selectedRows().size(), 2);  // the selection moves with its rows
+    TCON_DB::COMMIT(conn.get(), true);
+}
+
+}  // namespace

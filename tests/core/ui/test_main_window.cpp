@@ -1,0 +1,237 @@
+#include "core/base/TCON_DB.h"
+#include "core/rules/TDMod.h"
+#include "core/base/TFFunctions.h"
+#include "core/ui/TFMAIN.h"
+#include "core/ui/TFlogin.h"
+#include "core/ui/TFormRegistry.h"
+#include "core/ui/Tfwingen2.h"
+#include "platform/base/ProgramEnd.h"
+#include "platform/ui/UiMessages.h"
+#include "support/TestCompany.h"
+#include "support/TestDb.h"
+#include "support/TestSql.h"
+#include "support/TestUi.h"
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("COMPUTERNAME", "CAJA-PRUEBA");
+        company.run("INSERT INTO PV_MONITOR (IDALMACEN, PV, STATUS) VALUES ('ALM1', 'CAJA-PRUEBA', 0)");
+        company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, PASSWD, NOMBRE, APELLIDOS, TIPO, COMISION) "
+                    "VALUES (2, 1, 'CAJERO', '" + enciphered("caja123") + "', 'JUAN', 'PEREZ', 0, 2.5)");
+        company.run("INSERT INTO PERMISOS (CIA, ID_USER, FORMA) VALUES (1, 2, 'TFCLIENTES2')");
+        company.run("INSERT INTO PERMISOS (CIA, ID_USER, FORMA) VALUES (1, 2, 'tfmateria')");
+        company.run("UPDATE EMPRESA SET IVA = 15.999");
+        for (const char* name : {"TFCLIENTES2", "TFMATERIA", "TFVENTADIRECTA", "TFinventario"})
+            TFormRegistry::registerForm(name, [](QWidget* owner) { return new Tfwingen2(owner); });
+        dmod = std::make_unique<TDMod>(company.home);
+        dmod->DataModuleCreate();
+        main = std::make_unique<TFMAIN>(*dmod);
+        main->resize(1000, 700);
+        main->show();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        dmod.reset();
+        qunsetenv("COMPUTERNAME");
+    }
+
+    // Types each (user, password) pair into the login the next modal shows and presses accept.
+    void answerLogin(const QList<std::pair<QString, QString>>& attempts, bool* stillOpenBeforeLast = nullptr)
+    {
+        QTimer::singleShot(0, [=] {
+            auto* login = qobject_cast<TFlogin*>(QApplication::activeModalWidget());
+            ASSERT_NE(login, nullptr);
+            for (int i = 0; i < attempts.size(); ++i) {
+                if (i == attempts.size() - 1 && stillOpenBeforeLast)
+                    *stillOpenBeforeLast = login->isVisible();
+                login->Edlogin->setText(attempts[i].first);
+                login->Edpas->setText(attempts[i].second);
+                login->BBaceptar->click();
+            }
+        });
+    }
+    void loginAs(const QString& user, const QString& password)
+    {
+        answerLogin({{user, password}});
+        main->FormCreate();
+    }
+    QString monitor(const char* column)
+    {
+        return db::displayText(
+            readCommitted(company.database, QString("SELECT %1 FROM PV_MONITOR WHERE PV = 'CAJA-PRUEBA'").arg(column)));
+    }
+
+    TestCompany company;
+    std::unique_ptr<TDMod> dmod;
+    std::unique_ptr<TFMAIN> main;
+    QStringList messages;
+    int ended = -1;
+    CapturedUi capture{messages, &ended};
+};
+
+TEST_F(MainWindowTest, FourthAttemptEndsTheProgramEvenWithTheRightPassword)
+{
+    bool openAfterThree = false;
+    answerLogin({{"ADMIN", "x"}, {"ADMIN", "y"}, {"CAJERO", "admin"}, {"ADMIN", "admin"}}, &openAfterThree);
+    main->FormCreate();
+    EXPECT_TRUE(openAfterThree);
+    EXPECT_EQ(messages.count("El usuario o contraseña estan incorrectos, verificar tambien la COMPAÑIA"), 3);
+    EXPECT_EQ(ended, 0);
+    EXPECT_FALSE(dmod->LOGUEADO);
+}
+
+TEST_F(MainWindowTest, EmptyFieldsCountNoAttempt)
+{
+    answerLogin({{"", "x"}, {"ADMIN", ""}, {"ADMIN", "admin"}});
+    main->FormCreate();
+    EXPECT_EQ(messages.count("Error: Esta vacio el campo login O PASSWORD "), 2);
+    EXPECT_TRUE(dmod->LOGUEADO);
+}
+
+TEST_F(MainWindowTest, AdministratorGetsEveryItemAndTheSettingsOfTheLogin)
+{
+    loginAs("ADMIN", "admin");
+    ASSERT_TRUE(dmod->LOGUEADO);
+    for (const char* item : {"TFPROV", "TFCLIENTES2", "TFUSER", "TFCRutasReport", "ACTUALIZARDB1"})
+        EXPECT_TRUE(main->menuAction(item)->isEnabled()) << item;
+    EXPECT_TRUE(main->menuAction("ADMINISTRADOR1")->isVisible());
+    EXPECT_FALSE(main->menuAction("TFCONFIGCB")->isVisible());  // hidden items stay hidden
+
+    const TMapString& p = dmod->PARAMS;
+    EXPECT_EQ(p.value("IVA"), "16");
+    EXPECT_EQ(p.value("TIPO_USUARIO"), "ADM");
+    EXPECT_EQ(p.value("IDUSER"), "1");
+    EXPECT_EQ(p.value("NOM_SYS"), "DEMOSTRACION");
+    EXPECT_EQ(p.value("CP_CIA"), "64000");
+    EXPECT_EQ(p.value("ID_ALMACEN"), "ALM1");
+    EXPECT_EQ(p.value("VERSION_CFDI"), "4.0");
+    EXPECT_TRUE(p.value("DOM_FISCAL").startsWith("AV. JUAREZ No. EXT. 100"));
+    EXPECT_FALSE(p.value("FECHA_IN").isEmpty());
+    EXPECT_EQ(main->windowTitle(), "SISTEMA INTEGRAL     DEMOSTRACION");
+    EXPECT_EQ(main->SBMAIN[1]->text(), "ADMIN - ADMINISTRADOR DEL SISTEMA");
+    EXPECT_EQ(monitor("STATUS"), "1");  // the entry is recorded
+    EXPECT_FALSE(monitor("ACCES_IN").isEmpty());
+}
+
+TEST_F(MainWindowTest, OtherUsersGetExactlyTheirItems)
+{
+    loginAs("CAJERO", "caja123");
+    ASSERT_TRUE(dmod->LOGUEADO);
+    EXPECT_TRUE(main->menuAction("TFCLIENTES2")->isEnabled());
+    EXPECT_TRUE(main->menuAction("TFMATERIA")->isEnabled());
+    for (const char* item : {"TFPROV", "TFUSER", "TFINDMATERIAL", "TFVENTADIRECTA"})
+        EXPECT_FALSE(main->menuAction(item)->isEnabled()) << item;
+    EXPECT_EQ(dmod->PARAMS.value("TIPO_USUARIO"), "GEN");
+    EXPECT_EQ(dmod->PARAMS.value("COMISION"), "2.5");
+
+    main->toolButton("BTFindmaterial")->click();
+    EXPECT_EQ(messages.value(0), "SIN PERMISO PARA CONTINUAR");
+    main->toolButton("BTFMATERIA")->click();
+    EXPECT_EQ(main->openChildCount(), 1);
+}
+
+TEST_F(MainWindowTest, DispatcherOpensEachClassOnceAndMaximizesSaleScreens)
+{
+    loginAs("ADMIN", "admin");
+    main->LLAMAR_FORM("TFCLIENTES2");
+    main->LLAMAR_FORM("TFCLIENTES2");
+    main->LLAMAR_FORM("TFINVENTARIO");  // registered as TFinventario
+    main->LLAMAR_FORM("TFinventario");
+    EXPECT_EQ(main->openChildCount(), 2);
+    main->LLAMAR_FORM("TFVENTADIRECTA");
+    EXPECT_TRUE(main->childWindows().last()->isMaximized());
+    EXPECT_FALSE(main->childWindows().first()->isMaximized());
+    main->menuAction("TFPROV")->trigger();  // in the menu, no screen registered
+    EXPECT_EQ(messages.last(), "Clase TFPROV no encontrada");
+    EXPECT_EQ(main->openChildCount(), 3);
+}
+
+TEST_F(MainWindowTest, ExitIsRefusedWithScreensOpenAndRecordedWithout)
+{
+    loginAs("ADMIN", "admin");
+    main->LLAMAR_FORM("TFCLIENTES2");
+    main->SALIR();
+    EXPECT_EQ(messages.last(), "CERRAR VENTANAS ANTES DE SALIR");
+    EXPECT_EQ(ended, -1);
+    EXPECT_EQ(monitor("STATUS"), "1");
+    main->childWindows().first()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(main->openChildCount(), 0);
+    main->SALIR();
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(monitor("STATUS"), "0");
+    EXPECT_FALSE(monitor("ACCES_OUT").isEmpty());
+}
+
+TEST_F(MainWindowTest, ScannedCardLogsItsUserIn)
+{
+    const QString card = TFFunctions::getCadAccesUserToQR("CAJERO", enciphered("caja123"));
+    QTimer::singleShot(0, [&] {
+        auto* login = qobject_cast<TFlogin*>(QApplication::activeModalWidget());
+        ASSERT_NE(login, nullptr);
+        login->Edlogin->setText(card);
+        QTest::keyClick(login->Edlogin, Qt::Key_Return);
+    });
+    main->FormCreate();
+    EXPECT_TRUE(dmod->LOGUEADO);
+    EXPECT_EQ(dmod->LOGIN, "CAJERO");
+}
+
+TEST_F(MainWindowTest, IdleTimeOutShowsTheLoginOnTheThirdTick)
+{
+    int shown = 0;
+    main->setLoginRunner([&] {
+        ++shown;
+        return true;
+    });
+    dmod->INACTIVE_TIME = 60000;
+    dmod->IDLE_TICKS = 0;
+    main->idleTick();
+    main->idleTick();
+    EXPECT_EQ(shown, 0);
+    main->idleTick();
+    EXPECT_EQ(shown, 1);
+    QTest::keyClick(main.get(), Qt::Key_A);  // any key resets the count
+    EXPECT_EQ(dmod->IDLE_TICKS, 0);
+}
+
+TEST_F(MainWindowTest, DailyScheduleRunsEachTimeOnceEvenWhenTheTickIsLate)
+{
+    QStringList runs;
+    main->setSyncRunner([&](const QString& list, TCON_DB&) {
+        runs << list;
+        return QStringList{"OK"};
+    });
+    const QDate day(2026, 5, 4);
+    auto at = [&](int h, int m) { return QDateTime(day, QTime(h, m)); };
+    dmod->SCHEDULE_CAT = {"9:05", "9:05"};
+    dmod->SCHEDULE_VEN = {"09:05", " 9:05"};  // never match the clock text
+    main->runSchedules(at(9, 4), at(9, 5));
+    EXPECT_EQ(runs, QStringList{"CAT"});
+    main->runSchedules(at(9, 5), at(9, 6));
+    EXPECT_EQ(runs.size(), 1);
+    main->runSchedules(at(9, 3), at(9, 8));  // a tick delayed past 9:05
+    EXPECT_EQ(runs.size(), 2);
+
+    main->setSyncRunner([&](const QString&, TCON_DB&) -> QStringList { throw AppError("SIN SERVICIO"); });
+    main->runSchedules(at(9, 4), at(9, 5));
+    EXPECT_EQ(main->SBMSG[1]->text(), "SIN SERVICIO");
+    EXPECT_EQ(TFMAIN::clockText(QTime(9, 5)), "9:05");
+}
+
+}  // namespace

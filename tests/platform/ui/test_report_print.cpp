@@ -1,0 +1,74 @@
+#include "platform/report/DataSource.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportOutput.h"
+#include "platform/ui/ReportPrinting.h"
+#include "support/TestTools.h"
+#include "support/TestUi.h"
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace rpt;
+
+namespace {
+
+class ReportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setMaskFormatter([](double v, const QString&) { return QString::number(v, 'f', 2); });
+    }
+    QString file(const QString& name) const { return dir.filePath(name); }
+    QStringList pdf(Report& report)
+    {
+        const QString path = file(report.name + ".pdf");
+        exportPdf(report, path);
+        return pdfPages(path);
+    }
+    QTemporaryDir dir;
+};
+
+QList<QMap<QString, QVariant>> rows(int count)
+{
+    QList<QMap<QString, QVariant>> out;
+    for (int i = 1; i <= count; ++i)
+        out.append({{"CODIGO", QString("P%1").arg(i, 4, 10, QChar('0'))}, {"IMPORTE", i}});
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ReportTest, PreviewThenExportGiveTheSameTotals)
+{
+    ListSource source(rows(5));
+    Report report("total");
+    double total = 0;
+    QList<double> totals;
+    report.beforePrint = [&](Report&) { total = 0; };
+    report.afterPrint = [&](Report&) { totals << total; };
+    DetailBand* detail = report.addDetail("DET", 20, &source);
+    detail->beforePrint = [&](Band&, bool&) { total += source.value("IMPORTE").toDouble(); };
+    Label* label = report.addSummary("SUM", 20)->addLabel("QRLTOTAL", {0, 0, 200, 18});
+    report.findBand("SUM")->beforePrint = [&](Band&, bool&) { label->caption = QString("TOTAL %1").arg(total); };
+
+    ASSERT_TRUE(closingModals([&] { preview(report); }));
+    ASSERT_FALSE(totals.isEmpty());
+
+    const QString text = pdf(report).join("");
+    EXPECT_TRUE(text.contains("TOTAL 15")) << text.toStdString();
+    for (double t : totals)
+        EXPECT_EQ(t, 15);
+}
+
+TEST_F(ReportTest, PrintingGoesThroughTheSamePages)
+{
+    ListSource source(rows(2));
+    Report report("impreso");
+    report.addDetail("DET", 20, &source)->addDataField("QRDBCODIGO", {0, 0, 200, 18}, &source, "CODIGO");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file("impreso.pdf"));
+    printTo(report, printer);
+    EXPECT_EQ(pdfPages(file("impreso.pdf")).join("").simplified(), "P0001 P0002");
+}
+
