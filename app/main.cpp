@@ -1,10 +1,10 @@
 // Program entry: creates the data module and the main window, or builds a company database.
+#include "Registrations.h"
 #include "core/base/AppHome.h"
 #include "core/base/DbSchema.h"
-#include "core/rules/TDMod.h"
 #include "core/base/TENCRYP_DECRYPT.h"
+#include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
-#include "Registrations.h"
 #include "platform/base/Cp1252.h"
 #include <QApplication>
 #include <QDir>

@@ -29,7 +29,13 @@ std::vector<Line> sampleLines()
     std::vector<Line> lines;
     for (int i = 0; i < kConcepts; ++i) {
         const std::string n = std::to_string(i);
-        lines.push_back({"01010101", "SKU-" + n, "2", "H87", "Producto de prueba número " + n, "123.4500", "246.90",
+        lines.push_back({"01010101",
+                         "SKU-" + n,
+                         "2",
+                         "H87",
+                         "Producto de prueba número " + n,
+                         "123.4500",
+                         "246.90",
                          {{"002", "0.160000", "39.50"}, {"003", "0.080000", "19.75"}}});
     }
     return lines;
@@ -47,10 +53,7 @@ double bestMilliseconds(const std::function<void()>& work)
     return best;
 }
 
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
+QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QByteArray buildWithBindings(const std::vector<Line>& lines)
 {

@@ -2,13 +2,13 @@
 // bare Firebird OO API, on two fresh embedded databases, and prints their ratio.
 #include "core/base/TCON_DB.h"
 #include "platform/db/Database.h"
-#include <firebird/Interface.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <firebird/Interface.h>
 
 using namespace Firebird;
 

@@ -4,8 +4,8 @@
 // measured in the same run: the bare read of MATERIA by barcode and the bare name filter.
 #include "core/base/DbSchema.h"
 #include "core/base/TCON_DB.h"
-#include "core/ui/TGridModel.h"
 #include "core/data/TprodDao.h"
+#include "core/ui/TGridModel.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -20,11 +20,12 @@ const char* kUser = "user_name=SYSDBA";
 const char* kPassword = "password=masterkey";
 constexpr int kProducts = 25000;
 constexpr int kLookups = 2000;
-const QStringList kWords = {"LECHE", "QUESO", "PAN", "ARROZ", "FRIJOL", "ACEITE", "AZUCAR", "CAFE", "GALLETA",
-                            "JABON", "ATUN", "SALSA", "CHILE", "TORTILLA", "HARINA", "SOPA", "REFRESCO", "AGUA",
-                            "JUGO", "CEREAL", "DETERGENTE", "PAPEL", "YOGUR", "CREMA", "MANTEQUILLA"};
-const QStringList kBrands = {"DEL VALLE", "LA COSTENA", "HERDEZ", "NORTE", "SUR", "DON JULIO", "LA PERLA",
-                             "EL SOL", "SAN JUAN", "LA VIGA", "O'HARA", "MONTE"};
+const QStringList kWords = {"LECHE",  "QUESO",   "PAN",      "ARROZ",      "FRIJOL", "ACEITE", "AZUCAR",
+                            "CAFE",   "GALLETA", "JABON",    "ATUN",       "SALSA",  "CHILE",  "TORTILLA",
+                            "HARINA", "SOPA",    "REFRESCO", "AGUA",       "JUGO",   "CEREAL", "DETERGENTE",
+                            "PAPEL",  "YOGUR",   "CREMA",    "MANTEQUILLA"};
+const QStringList kBrands = {"DEL VALLE", "LA COSTENA", "HERDEZ",   "NORTE",   "SUR",    "DON JULIO",
+                             "LA PERLA",  "EL SOL",     "SAN JUAN", "LA VIGA", "O'HARA", "MONTE"};
 const QStringList kSearches = {"LEC", "QUESO", "ARROZ NORTE", "CAFE", "HERD", "SOPA", "JUGO MON", "AGUA"};
 
 QString barcode(int product, int unit) { return QString("75%1%2").arg(product, 9, 10, QChar('0')).arg(unit); }
@@ -37,7 +38,8 @@ void generate(const QString& path)
     script.execute("INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION, ID_UNIDAD_SAT) VALUES (2, 'CAJA', 'XBX')");
     for (int a = 2; a <= 5; ++a)
         script.execute(QString("INSERT INTO ALMACEN (CIA, CLAVE, DESCRIPCION, UBICACION, TIPO) "
-                               "VALUES (1, 'ALM%1', 'SUCURSAL %1', 0, 'L')").arg(a));
+                               "VALUES (1, 'ALM%1', 'SUCURSAL %1', 0, 'L')")
+                           .arg(a));
     db::Query general, presentation;
     conn.SET_PROPERTIES(general);
     conn.SET_PROPERTIES(presentation);
@@ -49,15 +51,21 @@ void generate(const QString& path)
     for (int p = 0; p < kProducts; ++p) {
         const QString key = QString("G%1").arg(p, 5, 10, QChar('0'));
         const QString name = kWords[rng.bounded(kWords.size())] + " " + kBrands[rng.bounded(kBrands.size())]
-            + QString(" %1 G").arg(50 * (1 + rng.bounded(20)));
+                             + QString(" %1 G").arg(50 * (1 + rng.bounded(20)));
         general.bind("M", key).bind("N", name);
         general.exec();
         const double price = 5 + rng.bounded(20000) / 100.0;
         for (int unit = 1; unit <= 2; ++unit) {
             const double factor = unit == 1 ? 1 : 12;
-            presentation.bind("M", key).bind("CB", barcode(p, unit)).bind("N", unit == 1 ? name : name + " CAJA 12")
-                .bind("F", factor).bind("U", unit).bind("PC", price * factor * 0.7).bind("P1", price * factor)
-                .bind("P2", price * factor * 1.05).bind("P3", price * factor * 0.95);
+            presentation.bind("M", key)
+                .bind("CB", barcode(p, unit))
+                .bind("N", unit == 1 ? name : name + " CAJA 12")
+                .bind("F", factor)
+                .bind("U", unit)
+                .bind("PC", price * factor * 0.7)
+                .bind("P1", price * factor)
+                .bind("P2", price * factor * 1.05)
+                .bind("P3", price * factor * 0.95);
             presentation.exec();
         }
     }

@@ -3,8 +3,8 @@
 #include "platform/report/DataSource.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportOutput.h"
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>

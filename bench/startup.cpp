@@ -2,8 +2,8 @@
 // and, after a scripted login of the demo administrator, to the main window. With
 // "--screenshot DIR" it also saves login.png and main.png of the screen into DIR.
 #include "core/base/DbSchema.h"
-#include "core/rules/TDMod.h"
 #include "core/base/TENCRYP_DECRYPT.h"
+#include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFlogin.h"
 #include "platform/base/Cp1252.h"
@@ -65,7 +65,8 @@ int measuredRun(int argc, char** argv, const QString& home, const QString& shots
 int main(int argc, char** argv)
 {
     if (argc >= 3 && QString(argv[1]) == "--run")
-        return measuredRun(argc, argv, QString::fromLocal8Bit(argv[2]), argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString());
+        return measuredRun(argc, argv, QString::fromLocal8Bit(argv[2]),
+                           argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString());
 
     QCoreApplication app(argc, argv);
     QString shots;

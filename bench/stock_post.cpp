@@ -2,16 +2,16 @@
 // same rows written by plain INSERT statements, each in a fresh database made the same way.
 #include "core/base/DbSchema.h"
 #include "core/base/TCON_DB.h"
+#include "inventory/data/TMOV_DIRECTOS.h"
 #include "inventory/records/MovementCodes.h"
 #include "inventory/rules/TINV_PEPS.h"
-#include "inventory/data/TMOV_DIRECTOS.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -148,21 +148,40 @@ Timing postPlainInserts(const QString& path)
         const QDateTime now = QDateTime::currentDateTime();
         for (int l = 0; l < kLines; ++l) {
             const Line line = lineOf(d, l);
-            movalm.bind("VCIA", 1).bind("VALM", "ALM1").bind("VMAT", line.product).bind("VFECHA", now)
-                .bind("VSTATUS", line.entry ? MovCode::ENTRADA_FACTURA : MovCode::SALIDA_VENTA).bind("VCANT", line.quantity).bind("VORDEN", 0)
-                .bind("VOBS", line.entry ? "ENTRADA X FACTURA" : "SALIDA X VENTA").bind("VVALE", line.vale)
-                .bind("VCAM_OR", "0").bind("VCAM_DEST", "0").bind("VUNI", 0).bind("VALM_MOV", "ALM1")
-                .bind("VCTRL", line.ctrl).bind("VCVE_UNIDAD", 0).bind("VPC", line.amount / line.quantity)
-                .bind("VPV", 0.0).bind("VPROV", "").bind("VFACTURA", "");
+            movalm.bind("VCIA", 1)
+                .bind("VALM", "ALM1")
+                .bind("VMAT", line.product)
+                .bind("VFECHA", now)
+                .bind("VSTATUS", line.entry ? MovCode::ENTRADA_FACTURA : MovCode::SALIDA_VENTA)
+                .bind("VCANT", line.quantity)
+                .bind("VORDEN", 0)
+                .bind("VOBS", line.entry ? "ENTRADA X FACTURA" : "SALIDA X VENTA")
+                .bind("VVALE", line.vale)
+                .bind("VCAM_OR", "0")
+                .bind("VCAM_DEST", "0")
+                .bind("VUNI", 0)
+                .bind("VALM_MOV", "ALM1")
+                .bind("VCTRL", line.ctrl)
+                .bind("VCVE_UNIDAD", 0)
+                .bind("VPC", line.amount / line.quantity)
+                .bind("VPV", 0.0)
+                .bind("VPROV", "")
+                .bind("VFACTURA", "");
             movalm.exec();
         }
         TCON_DB::COMMIT(&doc, false);
         for (int l = 0; l < kLines; ++l) {
             const Line line = lineOf(d, l);
             db::Query& q = line.entry ? layer : taken;
-            q.bind("VCIA", 1).bind("VALM", "ALM1").bind("VMAT", line.product).bind("VFECHA", now)
-                .bind("VVALE", line.vale).bind("VCTRL", line.ctrl).bind("VCANT", line.quantity)
-                .bind("VTIPO", line.entry ? MovCode::ENTRADA_FACTURA : MovCode::SALIDA_VENTA).bind("VPC", line.amount / line.quantity);
+            q.bind("VCIA", 1)
+                .bind("VALM", "ALM1")
+                .bind("VMAT", line.product)
+                .bind("VFECHA", now)
+                .bind("VVALE", line.vale)
+                .bind("VCTRL", line.ctrl)
+                .bind("VCANT", line.quantity)
+                .bind("VTIPO", line.entry ? MovCode::ENTRADA_FACTURA : MovCode::SALIDA_VENTA)
+                .bind("VPC", line.amount / line.quantity);
             if (line.entry)
                 q.bind("VPROV", "");
             q.exec();

@@ -17,8 +17,7 @@ void addConcept(TXMLComprobante_Conceptos conceptos, const QString& descripcion,
     c.Set_ValorUnitario(importe);
     c.Set_Importe(importe);
     c.Set_ObjetoImp("02");
-    TXMLComprobante_Conceptos_Concepto_Impuestos_Traslados_Traslado t =
-        c.Get_Impuestos().Get_Traslados().Add();
+    TXMLComprobante_Conceptos_Concepto_Impuestos_Traslados_Traslado t = c.Get_Impuestos().Get_Traslados().Add();
     t.Set_Base(importe);
     t.Set_Impuesto("002");
     t.Set_TipoFactor("Tasa");
@@ -51,7 +50,8 @@ TEST(Cfdv40Build, SerializesToTheExactText)
         "<Receptor Rfc=\"URE180429TM6\" Nombre=\"UNIVERSIDAD ROBÓTICA ESPAÑOLA\" UsoCFDI=\"G03\"/>"
         "<Conceptos>"
         "<Concepto ClaveProdServ=\"31161500\" Cantidad=\"1\" ClaveUnidad=\"H87\""
-        " Descripcion=\"Tornillo 1/4&quot; &amp; tuerca &lt;M6>\" ValorUnitario=\"10.00\" Importe=\"10.00\" ObjetoImp=\"02\">"
+        " Descripcion=\"Tornillo 1/4&quot; &amp; tuerca &lt;M6>\" ValorUnitario=\"10.00\" Importe=\"10.00\" "
+        "ObjetoImp=\"02\">"
         "<Impuestos><Traslados><Traslado Base=\"10.00\" Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\""
         " Importe=\"1.60\"/></Traslados></Impuestos></Concepto>"
         "<Concepto ClaveProdServ=\"31161500\" Cantidad=\"1\" ClaveUnidad=\"H87\" Descripcion=\"Señalización\""

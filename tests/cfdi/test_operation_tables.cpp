@@ -49,8 +49,7 @@ TEST(OperationTables, CollectionListAndNodeOrder)
               QStringList({"Get_TipoRelacion", "Get_CfdiRelacionado", "Set_TipoRelacion", "Add", "Insert"}));
     EXPECT_EQ(operationNames(cfdv40::TXMLComprobante_CfdiRelacionadosList::Info),
               QStringList({"Add", "Insert", "Get_Item"}));
-    EXPECT_EQ(operationNames(cfdv40::TXMLComprobante_Conceptos::Info),
-              QStringList({"Get_Concepto", "Add", "Insert"}));
+    EXPECT_EQ(operationNames(cfdv40::TXMLComprobante_Conceptos::Info), QStringList({"Get_Concepto", "Add", "Insert"}));
     EXPECT_EQ(operationNames(cfdv40::TXMLComprobante_InformacionGlobal::Info),
               QStringList({"Get_Periodicidad", "Get_Meses", "Get_Anio", "Set_Periodicidad", "Set_Meses", "Set_Anio"}));
     EXPECT_EQ(cfdv40::TXMLComprobante_InformacionGlobal::Info.attributes[2].type, TXMLAttrType::Int16);

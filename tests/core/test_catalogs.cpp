@@ -1,12 +1,12 @@
-#include "core/data/TCATALOGOSDAO.h"
 #include "core/base/TCON_DB.h"
+#include "core/data/TCATALOGOSDAO.h"
 #include "core/data/TCiaDao.h"
 #include "core/data/TMONEDADAO.h"
 #include "platform/base/AppError.h"
 #include "support/TestDb.h"
-#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QImage>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -66,8 +66,7 @@ TEST_F(CatalogTest, CompanyAddressLineAndPictures)
     QImage read;
     const TListMapVariant rows = cia.GET_PROD_DATOS_CIA(1, &read, nullptr);
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0].value("DATOS_DIR").toString(),
-              "HIDALGO No. EXT. 12 COL. CENTRO CP:  64000 ESTADO  NUEVO LEON");
+    EXPECT_EQ(rows[0].value("DATOS_DIR").toString(), "HIDALGO No. EXT. 12 COL. CENTRO CP:  64000 ESTADO  NUEVO LEON");
     EXPECT_FALSE(rows[0].contains("LOGO_CIA"));
     EXPECT_FALSE(rows[0].contains("CBB"));
     EXPECT_EQ(read.size(), QSize(4, 3));
@@ -95,7 +94,11 @@ TEST_F(CatalogTest, PaymentTypesSeriesAndSatForms)
 
     TListMapString list = cat.GET_TIPOS_PAGO_TO_LIST().value();
     list.prepend(TMapString{{"ID_TIPO_PAGO", "x"}});
-    struct Case { qint16 id; const char* code; const char* desc; };
+    struct Case {
+        qint16 id;
+        const char* code;
+        const char* desc;
+    };
     for (const Case& c : {Case{1, "02", "Cheque nominativo"}, Case{2, "", "VNF"}, Case{7, "", "NE"}}) {
         QString code = "?", desc = "?";
         TCATALOGOSDAO::GET_VAT_CAT_SAT_FROM_LIST_AND_ID_SYS(c.id, code, desc, list);
@@ -110,9 +113,9 @@ TEST_F(CatalogTest, GenericCatalogBindsTheSearchAndRefusesUnknownNames)
     run("INSERT INTO CLASIFICACION VALUES (2, 'VINOS \"DEL VALLE\" Y LICORES')");
     run("INSERT INTO CLASIFICACION VALUES (3, 'O''HARA')");
     TCATALOGOSDAO cat(*conn);
-    EXPECT_EQ(cat.GET_CATALOGO("ID_CLASIFICACION", "DESC_CLASIFICACION", "CLASIFICACION", "DESC_CLASIFICACION DESC")
-                  .LIST_CVE,
-              (QStringList{"2", "3", "1"}));
+    EXPECT_EQ(
+        cat.GET_CATALOGO("ID_CLASIFICACION", "DESC_CLASIFICACION", "CLASIFICACION", "DESC_CLASIFICACION DESC").LIST_CVE,
+        (QStringList{"2", "3", "1"}));
     EXPECT_EQ(cat.GET_CATALOGO_BY_DESCRIPCION("\"DEL", "ID_CLASIFICACION", "DESC_CLASIFICACION", "CLASIFICACION",
                                               "ID_CLASIFICACION")
                   .LIST_CVE,
@@ -125,9 +128,9 @@ TEST_F(CatalogTest, GenericCatalogBindsTheSearchAndRefusesUnknownNames)
     EXPECT_THROW(cat.GET_CATALOGO("ID_CLASIFICACION", "DESC_CLASIFICACION", "CLASIFICACION; DROP TABLE X", "1"),
                  AppError);
     EXPECT_THROW(cat.GET_CATALOGO("ID_CLASIFICACION", "DESC_CLASIFICACION", "CLASIFICACION", "1; DELETE"), AppError);
-    EXPECT_THROW(cat.GET_CATALOGO("(SELECT 1 FROM RDB$DATABASE)", "DESC_CLASIFICACION", "CLASIFICACION",
-                                  "ID_CLASIFICACION"),
-                 AppError);
+    EXPECT_THROW(
+        cat.GET_CATALOGO("(SELECT 1 FROM RDB$DATABASE)", "DESC_CLASIFICACION", "CLASIFICACION", "ID_CLASIFICACION"),
+        AppError);
 }
 
 }  // namespace

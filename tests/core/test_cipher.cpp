@@ -17,7 +17,7 @@ std::string errorOf(const QString& stored)
     return "(no error)";
 }
 
-} // namespace
+}  // namespace
 
 TEST(Cipher, MixKnownAnswer)
 {
@@ -33,7 +33,10 @@ TEST(Cipher, MixKnownAnswer)
 // S-boxes and entry-copy rounds); stored values in the field must keep reading the same.
 TEST(Cipher, KnownStoredValues)
 {
-    const struct { const char* plain; const char* stored; } cases[] = {
+    const struct {
+        const char* plain;
+        const char* stored;
+    } cases[] = {
         {"hola", "IWXH/ArgYiU="},
         {"12345678", "eDiYqT/WVRlJCqudCuBiIQ=="},
         {"SERVIDOR:C:\\DATOS\\EMPRESA.FDB", "Gk/5y0OkLXNzSZHBTqE2bhpW7tBasidyCCTt2UjgYiQ="},
@@ -49,7 +52,11 @@ TEST(Cipher, KnownStoredValues)
 
 TEST(Cipher, LengthsFollowTheBlocks)
 {
-    const struct { int bytes; int chars; const char* padding; } cases[] = {
+    const struct {
+        int bytes;
+        int chars;
+        const char* padding;
+    } cases[] = {
         {1, 12, "="}, {7, 12, "="}, {8, 24, "=="}, {15, 24, "=="}, {16, 32, ""}, {23, 32, ""},
     };
     for (const auto& c : cases) {
@@ -63,8 +70,14 @@ TEST(Cipher, LengthsFollowTheBlocks)
 TEST(Cipher, RoundTripKeepsTextAndBlanks)
 {
     const char* texts[] = {
-        "ñ", "á", "€", "  contraseña con blancos  ", "\tTAB", "exactamente16byt",
-        "PESOS € MÁS ÑOÑO y “comillas” — raya", "a|b=c/d+e",
+        "ñ",
+        "á",
+        "€",
+        "  contraseña con blancos  ",
+        "\tTAB",
+        "exactamente16byt",
+        "PESOS € MÁS ÑOÑO y “comillas” — raya",
+        "a|b=c/d+e",
     };
     for (const char* t : texts) {
         const QString plain = QString::fromUtf8(t);
@@ -116,12 +129,12 @@ TEST(Cipher, CountAboveSevenIsRefused)
             ++refused;
         }
     }
-    EXPECT_GT(refused, 0); // a wrong key leaves a count of 0..7 only one time in 32
+    EXPECT_GT(refused, 0);  // a wrong key leaves a count of 0..7 only one time in 32
 }
 
 TEST(Cipher, TrailingBytesAfterLastWholeBlockAreIgnored)
 {
-    const QString stored = cifrar("dieciseis bytes!"); // 16 bytes: three blocks
+    const QString stored = cifrar("dieciseis bytes!");  // 16 bytes: three blocks
     const QByteArray raw = QByteArray::fromBase64(stored.toLatin1());
     const QString extended = QString::fromLatin1((raw + "xyz").toBase64());
     EXPECT_EQ(descifrar(extended), "dieciseis bytes!");

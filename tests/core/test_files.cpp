@@ -2,11 +2,11 @@
 #include "core/base/TFile.h"
 #include "platform/base/AppError.h"
 #include "support/TestDb.h"
+#include "support/TestFiles.h"
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include "support/TestFiles.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -39,8 +39,9 @@ protected:
         const QStringList files = QDir(dir.filePath("reportes")).entryList(QDir::Files);
         EXPECT_EQ(files.size(), 1);
         const QString file = files.value(0);
-        EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(name)
-                                       + "_\\d{4}(_[1-9]?\\d){5}\\.TXT$").match(file).hasMatch())
+        EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(name) + "_\\d{4}(_[1-9]?\\d){5}\\.TXT$")
+                        .match(file)
+                        .hasMatch())
             << file.toStdString();
         return dir.filePath("reportes/" + file);
     }
@@ -58,7 +59,7 @@ const char* kRows =
     "FROM RDB$DATABASE UNION ALL SELECT 'Añejo', 2, NULL FROM RDB$DATABASE UNION ALL "
     "SELECT 'Blanco €', 3, NULL FROM RDB$DATABASE) ORDER BY 2";
 
-} // namespace
+}  // namespace
 
 TEST(FileNames, DateTimeStampWithoutLeadingZeros)
 {
@@ -70,22 +71,25 @@ TEST(FileNames, DateTimeStampWithoutLeadingZeros)
 
 TEST_F(ExportTest, NoRowsWritesTitleExtraLinesAndHeader)
 {
-    db::Query& q = open("SELECT CAST('x' AS VARCHAR(10)) AS \"DESCRIPCIÓN\", 1 AS CANTIDAD FROM RDB$DATABASE WHERE 1 = 0");
+    db::Query& q =
+        open("SELECT CAST('x' AS VARCHAR(10)) AS \"DESCRIPCIÓN\", 1 AS CANTIDAD FROM RDB$DATABASE WHERE 1 = 0");
     const QString error = TFile::EXPORT_FILE(params, "VENTAS.TXT", QString::fromUtf8("Ventas del año €"), q,
                                              {"DEL 01/05/2024", "AL 09/05/2024"});
     EXPECT_EQ(error, "");
-    EXPECT_EQ(readAll(exported("VENTAS.TXT")),
-              QByteArray("Ventas del a\xF1o \x80\r\nDEL 01/05/2024\r\nAL 09/05/2024\r\nDESCRIPCI\xD3N \tCANTIDAD \t\r\n"));
+    EXPECT_EQ(
+        readAll(exported("VENTAS.TXT")),
+        QByteArray("Ventas del a\xF1o \x80\r\nDEL 01/05/2024\r\nAL 09/05/2024\r\nDESCRIPCI\xD3N \tCANTIDAD \t\r\n"));
 }
 
 TEST_F(ExportTest, RowsFromTheFirstEachValueFollowedByBlankAndTab)
 {
     db::Query& q = open(kRows);
-    q.last(); // the export starts from the first row wherever the query stands
+    q.last();  // the export starts from the first row wherever the query stands
     EXPECT_EQ(TFile::EXPORT_FILE(params, "EXISTENCIAS", "TITULO", q), "");
-    EXPECT_EQ(readAll(exported("EXISTENCIAS")),
-              QByteArray("TITULO\r\nDESCRIPCI\xD3N \tN \tF \t\r\n"
-                         "A\xF1" "ejo \t1 \t09/05/2024 \t\r\nA\xF1" "ejo \t2 \t \t\r\nBlanco \x80 \t3 \t \t\r\n"));
+    EXPECT_EQ(readAll(exported("EXISTENCIAS")), QByteArray("TITULO\r\nDESCRIPCI\xD3N \tN \tF \t\r\n"
+                                                           "A\xF1"
+                                                           "ejo \t1 \t09/05/2024 \t\r\nA\xF1"
+                                                           "ejo \t2 \t \t\r\nBlanco \x80 \t3 \t \t\r\n"));
 }
 
 TEST_F(ExportTest, GroupedExportSeparatesGroupsBesideTheProgram)
@@ -95,7 +99,9 @@ TEST_F(ExportTest, GroupedExportSeparatesGroupsBesideTheProgram)
     EXPECT_EQ(TFile::EXPORT_FILE_GROUP("agrupado.txt", "POR PRODUCTO", q, QString::fromUtf8("DESCRIPCIÓN"), "N"), "");
     EXPECT_EQ(readAll(dir.filePath("agrupado.txt")),
               QByteArray("POR PRODUCTO\r\nDESCRIPCI\xD3N \tN \tF \t\r\n"
-                         "A\xF1" "ejo \t1 \t09/05/2024 \t\r\nA\xF1" "ejo \t2 \t \t\r\n \r\n \r\nBlanco \x80 \t3 \t \t\r\n"));
+                         "A\xF1"
+                         "ejo \t1 \t09/05/2024 \t\r\nA\xF1"
+                         "ejo \t2 \t \t\r\n \r\n \r\nBlanco \x80 \t3 \t \t\r\n"));
 
     db::Query& same = open("SELECT 'G' AS G, 1 AS N FROM RDB$DATABASE UNION ALL SELECT 'G', 2 FROM RDB$DATABASE");
     EXPECT_EQ(TFile::EXPORT_FILE_GROUP("agrupado.txt", "T", same, "G"), "");
@@ -150,10 +156,10 @@ TEST_F(PriceFileTest, BarcodeAndSalePriceWithEachRejection)
 
 TEST_F(PriceFileTest, TriplesAfterThreeSkippedFields)
 {
-    const auto beans = TFile::Get_pVenta_from_file_csv(file(
-        "a,b,c,7501,10.5,8,7502,0,1,7503,x,1,,5,1,7504,5, ,7505,7\r\n"  // 7505 has no purchase field
-        "a,b\r\n"
-        "a,b,c,7506,3,2,\r\n"));                                         // a trailing comma
+    const auto beans = TFile::Get_pVenta_from_file_csv(
+        file("a,b,c,7501,10.5,8,7502,0,1,7503,x,1,,5,1,7504,5, ,7505,7\r\n"  // 7505 has no purchase field
+             "a,b\r\n"
+             "a,b,c,7506,3,2,\r\n"));  // a trailing comma
     ASSERT_EQ(beans.size(), 3);
     EXPECT_EQ(beans[0].CB, "7501");
     EXPECT_EQ(beans[0].PRECIO_VENTA, "10.5");

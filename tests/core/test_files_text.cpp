@@ -1,12 +1,12 @@
 #include "platform/base/Cp1252.h"
+#include "support/TestFiles.h"
 #include <QFile>
 #include <QTemporaryDir>
-#include "support/TestFiles.h"
 #include <gtest/gtest.h>
 
 namespace {
 
-} // namespace
+}  // namespace
 
 TEST(Cp1252, DiffersFromLatin1AboveSevenF)
 {
@@ -27,12 +27,17 @@ TEST(Cp1252, ReadsLinesByByteOrderMarkOrCodePage)
     QTemporaryDir dir;
     const QString path = dir.filePath("lineas.txt");
     const QStringList expected = {QString::fromUtf8("año €"), "", "b", "c"};
-    const struct { const char* what; QByteArray data; } cases[] = {
+    const struct {
+        const char* what;
+        QByteArray data;
+    } cases[] = {
         {"cp1252 CRLF", QByteArray("a\xF1o \x80\r\n\r\nb\r\nc\r\n")},
         {"cp1252 LF, no final break", QByteArray("a\xF1o \x80\n\nb\nc")},
         {"CR alone", QByteArray("a\xF1o \x80\r\rb\rc")},
         {"UTF-8 BOM", QByteArray("\xEF\xBB\xBF") + QString::fromUtf8("año €\r\n\r\nb\nc\n").toUtf8()},
-        {"UTF-16LE BOM", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(QString::fromUtf8("año €\r\n\r\nb\r\nc").utf16()), 2 * 13)},
+        {"UTF-16LE BOM",
+         QByteArray("\xFF\xFE")
+             + QByteArray(reinterpret_cast<const char*>(QString::fromUtf8("año €\r\n\r\nb\r\nc").utf16()), 2 * 13)},
     };
     for (const auto& c : cases) {
         writeAll(path, c.data);

@@ -84,31 +84,33 @@ TEST_F(ParamsTest, PerUserRowWinsOverTheAllRowEvenWhenEmpty)
         bool blocked;
     };
     const Case cases[] = {
-        {"ANA", "", 0, false},        // own row, empty: wins and reads empty, 0, false
-        {"EVA", "", 0, true},         // own time-out row with no value; no own block row
-        {"LUIS", "5000", 5000, true}, // own rows
-        {"PEDRO", "60000", 60000, true}, // no own rows: the "ALL" rows
+        {"ANA", "", 0, false},            // own row, empty: wins and reads empty, 0, false
+        {"EVA", "", 0, true},             // own time-out row with no value; no own block row
+        {"LUIS", "5000", 5000, true},     // own rows
+        {"PEDRO", "60000", 60000, true},  // no own rows: the "ALL" rows
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);
-        EXPECT_EQ(TPARAMS_DAO::GET_PARAM_TO_STRING_MAYOR_A_MENOR_JERARQUIA(*conn, "INACTIVE_TIME_", "all_moduls", c.user),
-                  c.text);
+        EXPECT_EQ(
+            TPARAMS_DAO::GET_PARAM_TO_STRING_MAYOR_A_MENOR_JERARQUIA(*conn, "INACTIVE_TIME_", "all_moduls", c.user),
+            c.text);
         EXPECT_EQ(TPARAMS_DAO::GET_PARAM_TO_INT_MAYOR_A_MENOR_JERARQUIA(*conn, "INACTIVE_TIME_", "ALL_MODULS", c.user),
                   c.number);
         EXPECT_EQ(TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA_TO_INT(*conn, "INACTIVE_TIME_",
-                                                                                  "ALL_MODULS", c.user),
+                                                                                   "ALL_MODULS", c.user),
                   c.number);
-        EXPECT_EQ(TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(*conn, "BLOCK_VIEW_VD_", "ALL_MODULS", c.user),
-                  c.blocked);
+        EXPECT_EQ(
+            TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(*conn, "BLOCK_VIEW_VD_", "ALL_MODULS", c.user),
+            c.blocked);
     }
 }
 
 TEST_F(ParamsTest, BooleanNumberAndListForms)
 {
-    const std::pair<const char*, bool> booleans[] = {
-        {"si", true},  {"Yes", true}, {"true", true}, {"TRUE", true}, {"1", true},   {" S ", true},
-        {"y", true},   {"s", true},   {"N", false},   {"0", false},   {"", false},   {"SIS", false},
-        {"2", false},  {"no", false}, {"T", false},   {"verdadero", false}};
+    const std::pair<const char*, bool> booleans[] = {{"si", true}, {"Yes", true}, {"true", true}, {"TRUE", true},
+                                                     {"1", true},  {" S ", true}, {"y", true},    {"s", true},
+                                                     {"N", false}, {"0", false},  {"", false},    {"SIS", false},
+                                                     {"2", false}, {"no", false}, {"T", false},   {"verdadero", false}};
     int n = 0;
     for (const auto& [text, expected] : booleans) {
         const QString key = QString("B%1").arg(++n);

@@ -67,7 +67,8 @@ TEST(ProductTaxes, BreakdownCases)
 
 TEST_F(ProductDaoTest, GradedIepsAtItsLimits)
 {
-    ProductDb::exec(*conn, "INSERT INTO IMPUESTO (IMPUESTO, LIMITE_INF, LIMITE_SUP, VALOR) VALUES ('IEPS', 20, 55, 30)");
+    ProductDb::exec(*conn,
+                    "INSERT INTO IMPUESTO (IMPUESTO, LIMITE_INF, LIMITE_SUP, VALOR) VALUES ('IEPS', 20, 55, 30)");
     ProductDb::exec(*conn, "INSERT INTO IMPUESTO (IMPUESTO, LIMITE_INF, LIMITE_SUP, VALOR) VALUES ('IVA', 0, 100, 16)");
     const struct {
         double grados;
@@ -85,14 +86,15 @@ TEST_F(ProductDaoTest, GradedIepsAtItsLimits)
 TEST(ProductBean, PricesWithoutTaxesReadTheStoredRate)
 {
     TMATERIA m;
-    m.INS_MAT("ALM1", "GENERAL", "PAN001", "PAN", "", "PIEZA", "750", "16", 200, 116, 58, 50, 2.5, 0, 1, 1, 1, 0,
-              0, 0, 0, true, "", "");
+    m.INS_MAT("ALM1", "GENERAL", "PAN001", "PAN", "", "PIEZA", "750", "16", 200, 116, 58, 50, 2.5, 0, 1, 1, 1, 0, 0, 0,
+              0, true, "", "");
     EXPECT_DOUBLE_EQ(m.PRECIO1, 116);  // the counter price
     EXPECT_DOUBLE_EQ(m.PRECIO2, 200);
     EXPECT_NEAR(m.PU1, 100, 1e-9);
     EXPECT_NEAR(m.PU2, 200 / 1.16, 1e-6);
     EXPECT_NEAR(m.PU3, 50, 1e-9);
-    m.INS_MAT("ALM1", "", "PAN001", "PAN", "", "", "750", "0.16", 0, 116, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, true, "", "");
+    m.INS_MAT("ALM1", "", "PAN001", "PAN", "", "", "750", "0.16", 0, 116, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, true, "",
+              "");
     EXPECT_NEAR(m.PU1, 100, 1e-9);
     m.INS_MAT("ALM1", "", "PAN001", "PAN", "", "", "750", "16", 10, 20, 30, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, true, "", "");
     EXPECT_DOUBLE_EQ(m.PU1, 20);
@@ -186,11 +188,8 @@ TEST_F(ProductDaoTest, NameSearchTakesTheTextAsItIs)
         QString text;
         QStringList found;
     } cases[] = {
-        {"O'", {"9900001"}},
-        {"O'HARA", {"9900001"}},
-        {"' OR ''='", {}},
-        {"100%", {"9900002"}},
-        {"AVENA", {"9900002", "9900003"}},
+        {"O'", {"9900001"}},   {"O'HARA", {"9900001"}},           {"' OR ''='", {}},
+        {"100%", {"9900002"}}, {"AVENA", {"9900002", "9900003"}},
     };
     for (const auto& c : cases) {
         dao.PRODUCTO.NOMBRE = c.text;

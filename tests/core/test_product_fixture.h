@@ -1,13 +1,12 @@
 #pragma once
 #include "core/base/TCON_DB.h"
+#include "support/PrintTo.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
-#include "support/PrintTo.h"
 #include <QDateTime>
 #include <QVariantMap>
 #include <memory>
 #include <ostream>
-
 
 // A fresh company database with units and a short way to add presentations and stock.
 class ProductDb {
@@ -45,15 +44,27 @@ public:
     void add(const Product& p) const
     {
         auto c = connect();
-        exec(*c, "UPDATE OR INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE, ID_PRODSERV_SAT) "
-                 "VALUES (1, :M, :N, '50181900') MATCHING (CIA, MATERIAL)",
+        exec(*c,
+             "UPDATE OR INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE, ID_PRODSERV_SAT) "
+             "VALUES (1, :M, :N, '50181900') MATCHING (CIA, MATERIAL)",
              {{"M", p.material}, {"N", p.nombre}});
-        exec(*c, "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_COMPRA, P_V_MOST, P_V_CRED, "
-                 "P_V_ESP, IVA, PORC_IVA, IEPS, PORC_IEPS, GRADOS, STATUS, TIPO_CATALOGO, ID_PROMO) VALUES (1, :M, :CB, "
-                 ":N, :F, :U, 5, :P1, :P2, :P3, :IVA, :PIVA, '0', 0, 0, :S, :T, :PROMO)",
-             {{"M", p.material}, {"CB", p.cb}, {"N", p.nombre}, {"F", p.factor}, {"U", p.unidad},
-              {"P1", p.mostrador}, {"P2", p.credito}, {"P3", p.especial}, {"IVA", p.iva}, {"PIVA", p.porcIva},
-              {"S", p.status}, {"T", p.tipoCatalogo}, {"PROMO", p.promo}});
+        exec(*c,
+             "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_COMPRA, P_V_MOST, P_V_CRED, "
+             "P_V_ESP, IVA, PORC_IVA, IEPS, PORC_IEPS, GRADOS, STATUS, TIPO_CATALOGO, ID_PROMO) VALUES (1, :M, :CB, "
+             ":N, :F, :U, 5, :P1, :P2, :P3, :IVA, :PIVA, '0', 0, 0, :S, :T, :PROMO)",
+             {{"M", p.material},
+              {"CB", p.cb},
+              {"N", p.nombre},
+              {"F", p.factor},
+              {"U", p.unidad},
+              {"P1", p.mostrador},
+              {"P2", p.credito},
+              {"P3", p.especial},
+              {"IVA", p.iva},
+              {"PIVA", p.porcIva},
+              {"S", p.status},
+              {"T", p.tipoCatalogo},
+              {"PROMO", p.promo}});
         TCON_DB::COMMIT(c.get(), true);
     }
 

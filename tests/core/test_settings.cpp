@@ -1,8 +1,8 @@
 #include "core/base/TFFunctions.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "platform/base/AppError.h"
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -10,9 +10,9 @@ using M = TMANAGER_LIST;
 
 struct Case {
     const char* what;
-    QStringList lines;                                   // the settings file
-    std::function<QString(TMapString&)> run;             // what the caller does with it
-    QString expected;                                    // its result, or "ERROR:" + message
+    QStringList lines;                        // the settings file
+    std::function<QString(TMapString&)> run;  // what the caller does with it
+    QString expected;                         // its result, or "ERROR:" + message
 };
 
 QString all(const TMapString& m)
@@ -25,35 +25,43 @@ QString all(const TMapString& m)
 
 QString yesNo(bool b) { return b ? "true" : "false"; }
 
-} // namespace
+}  // namespace
 
 TEST(Settings, ParseReadAndWrite)
 {
-    const QStringList flags = {"S|S|", "s|s|", "Y|Y|", "y|y|", "UNO|1|", "PAD| 1 |", "yes|yes|", "SI|SI|",
-                               "TRUE|TRUE|", "N|N|", "CERO|0|"};
+    const QStringList flags = {"S|S|",     "s|s|",   "Y|Y|",       "y|y|", "UNO|1|", "PAD| 1 |",
+                               "yes|yes|", "SI|SI|", "TRUE|TRUE|", "N|N|", "CERO|0|"};
     const Case cases[] = {
         {"bars decide", {"A|1|", "B||", "C|2", "D"}, [](TMapString& m) { return all(m); }, "A=[1]"},
-        {"blanks kept, rest ignored", {"NUM_PROD| 7 |", "K|v|comentario|x", "k|minúscula|"},
-         [](TMapString& m) { return all(m); }, "K=[v] NUM_PROD=[ 7 ] k=[minúscula]"},
-        {"value empty between bars", {"F|||"}, [](TMapString& m) { return all(m) + " " + yesNo(M::isEmptyMapa(m)); },
+        {"blanks kept, rest ignored",
+         {"NUM_PROD| 7 |", "K|v|comentario|x", "k|minúscula|"},
+         [](TMapString& m) { return all(m); },
+         "K=[v] NUM_PROD=[ 7 ] k=[minúscula]"},
+        {"value empty between bars",
+         {"F|||"},
+         [](TMapString& m) { return all(m) + " " + yesNo(M::isEmptyMapa(m)); },
          "F=[] true"},
         {"empty file", {}, [](TMapString& m) { return all(m) + yesNo(M::isEmptyMapa(m)); }, "true"},
-        {"duplicate key", {"A|1|", "A|2|"}, [](TMapString& m) { return all(m); },
+        {"duplicate key",
+         {"A|1|", "A|2|"},
+         [](TMapString& m) { return all(m); },
          "ERROR:La lista no permite duplicados: A"},
-        {"int", {"N|500|", "P| 7 |", "X|7a|"},
+        {"int",
+         {"N|500|", "P| 7 |", "X|7a|"},
          [](TMapString& m) {
-             return QStringList{QString::number(M::FIND_IN_LIST_TO_INT(m, "N", true)),
-                                QString::number(M::FIND_IN_LIST_TO_INT(m, "P")),
-                                QString::number(M::FIND_IN_LIST_TO_INT(m, "X")),
-                                QString::number(M::FIND_IN_LIST_TO_INT(m, "AUSENTE"))}.join(u',');
+             return QStringList{
+                 QString::number(M::FIND_IN_LIST_TO_INT(m, "N", true)), QString::number(M::FIND_IN_LIST_TO_INT(m, "P")),
+                 QString::number(M::FIND_IN_LIST_TO_INT(m, "X")), QString::number(M::FIND_IN_LIST_TO_INT(m, "AUSENTE"))}
+                 .join(u',');
          },
          "500,0,0,0"},
-        {"float", {"A|2.5|", "B|2,5|", "C| 2.5|", "D|-1e3|"},
+        {"float",
+         {"A|2.5|", "B|2,5|", "C| 2.5|", "D|-1e3|"},
          [](TMapString& m) {
-             return QStringList{QString::number(M::FIND_IN_LIST_TO_FLOAT(m, "A")),
-                                QString::number(M::FIND_IN_LIST_TO_FLOAT(m, "B")),
-                                QString::number(M::FIND_IN_LIST_TO_FLOAT(m, "C")),
-                                QString::number(M::FIND_IN_LIST_TO_FLOAT(m, "D"))}.join(u',');
+             return QStringList{
+                 QString::number(M::FIND_IN_LIST_TO_FLOAT(m, "A")), QString::number(M::FIND_IN_LIST_TO_FLOAT(m, "B")),
+                 QString::number(M::FIND_IN_LIST_TO_FLOAT(m, "C")), QString::number(M::FIND_IN_LIST_TO_FLOAT(m, "D"))}
+                 .join(u',');
          },
          "2.5,0,0,-1000"},
         {"booleans", flags,
@@ -64,23 +72,31 @@ TEST(Settings, ParseReadAndWrite)
              return r;
          },
          "111111000000"},
-        {"date-time", {"D| 09/05/2024 14:03:07 |", "E|9/5/2024|"},
+        {"date-time",
+         {"D| 09/05/2024 14:03:07 |", "E|9/5/2024|"},
          [](TMapString& m) {
              return M::FIND_IN_LIST_TO_DATETIME(m, "D").toString(Qt::ISODate) + " "
-                 + M::FIND_IN_LIST_TO_DATETIME(m, "E").toString(Qt::ISODate);
+                    + M::FIND_IN_LIST_TO_DATETIME(m, "E").toString(Qt::ISODate);
          },
          "2024-05-09T14:03:07 2024-05-09T00:00:00"},
-        {"date-time not converting", {"D|31/02/2024|"},
+        {"date-time not converting",
+         {"D|31/02/2024|"},
          [](TMapString& m) { return M::FIND_IN_LIST_TO_DATETIME(m, "D").toString(); },
          "ERROR:Error CONVERSION FECHA 31/02/2024"},
-        {"required absent", {"A|1|"}, [](TMapString& m) { return M::FIND_IN_LIST(m, "SERVERDB", true); },
+        {"required absent",
+         {"A|1|"},
+         [](TMapString& m) { return M::FIND_IN_LIST(m, "SERVERDB", true); },
          "ERROR:NO SE ENCONTRO PARAMETRO DEL SISTEMA:SERVERDB"},
-        {"required empty", {"SERVERDB|||"}, [](TMapString& m) { return M::FIND_IN_LIST(m, "SERVERDB", true); },
+        {"required empty",
+         {"SERVERDB|||"},
+         [](TMapString& m) { return M::FIND_IN_LIST(m, "SERVERDB", true); },
          "ERROR:NO SE ENCONTRO PARAMETRO DEL SISTEMA:SERVERDB"},
-        {"required checked before converting", {},
+        {"required checked before converting",
+         {},
          [](TMapString& m) { return QString::number(M::FIND_IN_LIST_TO_INT(m, "NUM_PROD", true)); },
          "ERROR:NO SE ENCONTRO PARAMETRO DEL SISTEMA:NUM_PROD"},
-        {"accumulator", {},
+        {"accumulator",
+         {},
          [](TMapString& m) {
              M::FIND_IN_LIST_AND_ADD_VALUE(m, "T", "1.5");
              M::FIND_IN_LIST_AND_ADD_VALUE(m, "T", "1.5");
@@ -88,7 +104,8 @@ TEST(Settings, ParseReadAndWrite)
              return all(m);
          },
          "T=[3.000000] U=[0.000000]"},
-        {"writers", {"A|1|"},
+        {"writers",
+         {"A|1|"},
          [](TMapString& m) {
              M::SET_VALUE_STRING(m, "A", "2");
              M::SET_VALUE_INT(m, "B", -42, false);
@@ -96,13 +113,15 @@ TEST(Settings, ParseReadAndWrite)
              return all(m) + " " + M::FIND_IN_LIST_TO_DATETIME(m, "C").toString(Qt::ISODate);
          },
          "A=[2] B=[-42] C=[09/05/2024 07:03:00] 2024-05-09T07:03:00"},
-        {"write refusing an existing key", {"A|1|"},
+        {"write refusing an existing key",
+         {"A|1|"},
          [](TMapString& m) {
              M::SET_VALUE_STRING(m, "A", "2", false);
              return all(m);
          },
          "ERROR:La lista no permite duplicados: A"},
-        {"invalid date-time written", {},
+        {"invalid date-time written",
+         {},
          [](TMapString& m) {
              M::SET_VALUE_DATETIME(m, "C", QDateTime());
              return all(m);

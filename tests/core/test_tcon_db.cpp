@@ -63,7 +63,8 @@ TEST_F(ConnectionTest, MissingDatabaseNamesItTwice)
         FAIL() << "se esperaba un error de conexión";
     } catch (const AppError& e) {
         const QString text = e.message();
-        EXPECT_TRUE(text.startsWith("ERROR AL CONECTARSE A:" + missing + " /ERROR AL CONECTAR A LA BD: " + missing + " e:"))
+        EXPECT_TRUE(
+            text.startsWith("ERROR AL CONECTARSE A:" + missing + " /ERROR AL CONECTAR A LA BD: " + missing + " e:"))
             << text.toStdString();
         EXPECT_GE(text.count(missing), 2);
     }
@@ -171,10 +172,10 @@ TEST_F(ConnectionTest, ErrorWriterIsQuietWhenTheDatabaseIsUnreachable)
 {
     TERROR_BEAN bean;
     bean.ERROR = "x";
-    EXPECT_NO_THROW(TERRORSDAO::INSERT_ERROR(bean, TestDb::runDir() + "/NADA.FDB", TestDb::USER_LINE,
-                                             TestDb::PASSWORD_LINE));
-    EXPECT_NO_THROW(TERRORSDAO::INSERT_ERROR(bean, "127.0.0.1/1:/no/hay.fdb", TestDb::USER_LINE,
-                                             TestDb::PASSWORD_LINE));
+    EXPECT_NO_THROW(
+        TERRORSDAO::INSERT_ERROR(bean, TestDb::runDir() + "/NADA.FDB", TestDb::USER_LINE, TestDb::PASSWORD_LINE));
+    EXPECT_NO_THROW(
+        TERRORSDAO::INSERT_ERROR(bean, "127.0.0.1/1:/no/hay.fdb", TestDb::USER_LINE, TestDb::PASSWORD_LINE));
 }
 
 }  // namespace

@@ -24,11 +24,14 @@ QString errorOf(const std::function<void()>& f)
     return "(no error)";
 }
 
-} // namespace
+}  // namespace
 
 TEST(AmountInWords, PrintedLines)
 {
-    const struct { const char* amount; const char* words; } cases[] = {
+    const struct {
+        const char* amount;
+        const char* words;
+    } cases[] = {
         {"1234.56", "( UN  MIL DOSCIENTOS  TREINTA Y CUATRO PESOS 56/100 M.N.)"},
         {"1", "(UNO PESOS 00/100 M.N.)"},
         {"21", "( VEINTIUNO PESOS 00/100 M.N.)"},
@@ -55,18 +58,36 @@ TEST(AmountInWords, PrintedLines)
         EXPECT_EQ(F::cantidad_letra(c.amount, "pesos", "M.N."), QString::fromUtf8(c.words)) << c.amount;
     // The currency words keep their own characters; only a to z become capitals.
     EXPECT_EQ(F::cantidad_letra("2", "dólares", "usd"), QString::fromUtf8("(DOS DóLARES 00/100 USD)"));
-    EXPECT_EQ(errorOf([] { F::cantidad_letra("-5", "pesos", "M.N."); }), QString::fromUtf8("'-' no es un valor entero válido"));
-    EXPECT_EQ(errorOf([] { F::cantidad_letra("1,234", "pesos", "M.N."); }), QString::fromUtf8("',' no es un valor entero válido"));
+    EXPECT_EQ(errorOf([] { F::cantidad_letra("-5", "pesos", "M.N."); }),
+              QString::fromUtf8("'-' no es un valor entero válido"));
+    EXPECT_EQ(errorOf([] { F::cantidad_letra("1,234", "pesos", "M.N."); }),
+              QString::fromUtf8("',' no es un valor entero válido"));
 }
 
 TEST(Rounding, HalfAwayFromZeroAndBankers)
 {
-    const struct { double value; int decimals; double away; double bankers; } cases[] = {
-        {12.5, 0, 13, 12},       {-12.5, 0, -13, -12},    {13.5, 0, 14, 14},      {2.5, 0, 3, 2},
-        {0.125, 2, 0.13, 0.12},  {0.375, 2, 0.38, 0.38},  {-0.125, 2, -0.13, -0.12},
-        {1.005, 2, 1.0, 1.0},    {2.675, 2, 2.67, 2.67},  // below the tie in binary
-        {1234.5678, 2, 1234.57, 1234.57}, {-1234.5678, 2, -1234.57, -1234.57},
-        {0.0625, 3, 0.063, 0.062}, {0.5, 0, 1, 0}, {0.1234565, 6, 0.123456, 0.123456}, {1.23456, 4, 1.2346, 1.2346}, {0, 2, 0, 0},
+    const struct {
+        double value;
+        int decimals;
+        double away;
+        double bankers;
+    } cases[] = {
+        {12.5, 0, 13, 12},
+        {-12.5, 0, -13, -12},
+        {13.5, 0, 14, 14},
+        {2.5, 0, 3, 2},
+        {0.125, 2, 0.13, 0.12},
+        {0.375, 2, 0.38, 0.38},
+        {-0.125, 2, -0.13, -0.12},
+        {1.005, 2, 1.0, 1.0},
+        {2.675, 2, 2.67, 2.67},  // below the tie in binary
+        {1234.5678, 2, 1234.57, 1234.57},
+        {-1234.5678, 2, -1234.57, -1234.57},
+        {0.0625, 3, 0.063, 0.062},
+        {0.5, 0, 1, 0},
+        {0.1234565, 6, 0.123456, 0.123456},
+        {1.23456, 4, 1.2346, 1.2346},
+        {0, 2, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(roundHalfAwayFromZero(c.value, c.decimals), c.away) << c.value << " " << c.decimals;
@@ -101,7 +122,13 @@ TEST(Rounding, MoneyTexts)
 // Every display mask the screens, printouts and files use, with the same four values.
 TEST(FormatFloat, EveryMask)
 {
-    const struct { const char* mask; const char* zero; const char* half; const char* amount; const char* negative; } cases[] = {
+    const struct {
+        const char* mask;
+        const char* zero;
+        const char* half;
+        const char* amount;
+        const char* negative;
+    } cases[] = {
         {"###,###,###.00", ".00", ".50", "1,234.50", "-1,234.57"},
         {"###,###.00", ".00", ".50", "1,234.50", "-1,234.57"},
         {"##,###,###.00", ".00", ".50", "1,234.50", "-1,234.57"},
@@ -146,9 +173,9 @@ TEST(FormatFloat, EveryMask)
 
 TEST(FormatFloat, RoundingCarryAndSign)
 {
-    EXPECT_EQ(formatFloat("0.00", 0.125), "0.13");     // a binary tie rounds away from zero
-    EXPECT_EQ(formatFloat("0.00", 1.005), "1.00");     // 1.00499999... in binary
-    EXPECT_EQ(formatFloat("0.00", -0.001), "0.00");    // no "-0.00"
+    EXPECT_EQ(formatFloat("0.00", 0.125), "0.13");   // a binary tie rounds away from zero
+    EXPECT_EQ(formatFloat("0.00", 1.005), "1.00");   // 1.00499999... in binary
+    EXPECT_EQ(formatFloat("0.00", -0.001), "0.00");  // no "-0.00"
     EXPECT_EQ(formatFloat("0", -0.4), "0");
     EXPECT_EQ(formatFloat("#,##0.00", 999999.999), "1,000,000.00");
     EXPECT_EQ(formatFloat("###,###,###.00", 1234567890.125), "1,234,567,890.13");
@@ -159,10 +186,21 @@ TEST(FormatFloat, RoundingCarryAndSign)
 
 TEST(Conversions, NumbersTextsAndBooleans)
 {
-    const struct { double value; const char* text; } floats[] = {
-        {0, "0"}, {0.1, "0.1"}, {1234.5, "1234.5"}, {-2.5, "-2.5"}, {1.0 / 3, "0.333333333333333"},
-        {1e20, "1E20"}, {1.5e-7, "1.5E-7"}, {123456789012345678.0, "1.23456789012346E17"},
-        {100, "100"}, {0.000123, "0.000123"}, {2.0 / 3 * 1000, "666.666666666667"},
+    const struct {
+        double value;
+        const char* text;
+    } floats[] = {
+        {0, "0"},
+        {0.1, "0.1"},
+        {1234.5, "1234.5"},
+        {-2.5, "-2.5"},
+        {1.0 / 3, "0.333333333333333"},
+        {1e20, "1E20"},
+        {1.5e-7, "1.5E-7"},
+        {123456789012345678.0, "1.23456789012346E17"},
+        {100, "100"},
+        {0.000123, "0.000123"},
+        {2.0 / 3 * 1000, "666.666666666667"},
     };
     for (const auto& c : floats)
         EXPECT_EQ(TCONVERS_::FLOATTOSTR_(c.value), c.text) << c.text;
@@ -183,10 +221,13 @@ TEST(Conversions, NumbersTextsAndBooleans)
     EXPECT_FALSE(TCONVERS_::INTTOBOOLEAN_(2));
     EXPECT_EQ(TCONVERS_::BOOLEANTOINT_(true), 1);
 
-    const struct { const char* text; bool value; } booleans[] = {
-        {" s ", true}, {"S", true}, {"1", true}, {"y", true}, {"si", true}, {"Si", true}, {"SI", true},
-        {"yes", true}, {"True", true}, {"NO", false}, {"", false}, {"n", false}, {"0", false}, {"10", false},
-        {"sí", false}, {"x", false},
+    const struct {
+        const char* text;
+        bool value;
+    } booleans[] = {
+        {" s ", true}, {"S", true},   {"1", true},    {"y", true},   {"si", true}, {"Si", true},
+        {"SI", true},  {"yes", true}, {"True", true}, {"NO", false}, {"", false},  {"n", false},
+        {"0", false},  {"10", false}, {"sí", false},  {"x", false},
     };
     for (const auto& c : booleans)
         EXPECT_EQ(TCONVERS_::CHARTOBOOLEAN(QString::fromUtf8(c.text)), c.value) << c.text;
@@ -203,10 +244,12 @@ TEST(Conversions, Dates)
     EXPECT_EQ(TCONVERS_::STRTODATETIME_conformato_("2024-05-09"), QDateTime(QDate(2024, 5, 9), QTime(0, 0)));
     EXPECT_EQ(TCONVERS_::STRTODATETIME_conformato_("2024-05-09 14:03", "dd/mm/yyyy"),
               QDateTime(QDate(2024, 5, 9), QTime(14, 3)));
-    EXPECT_EQ(TCONVERS_::STRTODATETIME_conformato_("2024-05-09 14:03:07"), QDateTime(QDate(2024, 5, 9), QTime(14, 3, 7)));
+    EXPECT_EQ(TCONVERS_::STRTODATETIME_conformato_("2024-05-09 14:03:07"),
+              QDateTime(QDate(2024, 5, 9), QTime(14, 3, 7)));
     for (const char* bad : {"09/05/2024", "2024-02-30", "2024-05-09T14:03:07", ""})
         EXPECT_EQ(errorOf([&] { TCONVERS_::STRTODATETIME_conformato_(bad); }),
-                  QString::fromUtf8("'%1' no es una fecha y hora válida").arg(bad)) << bad;
+                  QString::fromUtf8("'%1' no es una fecha y hora válida").arg(bad))
+            << bad;
 }
 
 TEST(Conversions, WordWrapOfSeals)
@@ -235,12 +278,16 @@ TEST(QrCards, AccessCardRoundTripAndFailures)
     EXPECT_EQ(login, "ADMIN");
     EXPECT_EQ(pass, "clave secreta");
 
-    const struct { QString card; QString login; QString pass; } cases[] = {
-        {"ACCESFROMQR=", "", "sin tocar"},                                  // 12 characters only
+    const struct {
+        QString card;
+        QString login;
+        QString pass;
+    } cases[] = {
+        {"ACCESFROMQR=", "", "sin tocar"},  // 12 characters only
         {"OTROPREFIJO=" + card.mid(12), "", "sin tocar"},
         {"ACCESFROMQR=" + TENCRYP_DECRYPT::Cifrar("LOGINU=X|", CLAVE_CIFRADO), "", "sin tocar"},  // no PASSU=
         {"ACCESFROMQR=no es base64 ", "", "Error desde el acceso QR"},
-        {"ACCESFROMQR=QUJD", "", "Error desde el acceso QR"},               // too short to decipher
+        {"ACCESFROMQR=QUJD", "", "Error desde el acceso QR"},  // too short to decipher
         {"ACCESFROMQR=" + TENCRYP_DECRYPT::Cifrar("LOGINU=X|PASSU=@@", CLAVE_CIFRADO), "", "Error desde el acceso QR"},
     };
     for (const auto& c : cases) {
@@ -260,7 +307,10 @@ TEST(QrCards, AccessCardRoundTripAndFailures)
 
 TEST(ListsAndText, SplitLookupsAndMarkers)
 {
-    const struct { const char* text; QStringList parts; } splits[] = {
+    const struct {
+        const char* text;
+        QStringList parts;
+    } splits[] = {
         {"a,b", {"a", "b"}},
         {"a,,b", {"a", "", "b"}},
         {"a,", {"a", ""}},
@@ -281,7 +331,8 @@ TEST(ListsAndText, SplitLookupsAndMarkers)
     list.LIST_DATO = {"Efectivo", "Tarjeta"};
     list.LISTA_S = {"1=Efectivo", "20=Tarjeta"};
     EXPECT_EQ(F::GET_IDVALUE_OF_STR_LIST_FROM_STRING("tarjeta", "Tipo", list), "20");
-    EXPECT_EQ(errorOf([&] { F::GET_IDVALUE_OF_STR_LIST_FROM_STRING("Vales", "Tipo", list); }), "No existeTipo seleccionado");
+    EXPECT_EQ(errorOf([&] { F::GET_IDVALUE_OF_STR_LIST_FROM_STRING("Vales", "Tipo", list); }),
+              "No existeTipo seleccionado");
     EXPECT_EQ(F::GET_INDEX_OF_STR_LIST_FROM_CAD_VALUE("TARJETA", list.LIST_DATO), 1);
     EXPECT_EQ(F::GET_INDEX_OF_STR_LIST_FROM_CAD_VALUE("Vales", list.LIST_DATO), -1);
 
@@ -308,7 +359,13 @@ TEST(SystemUtilities, SeedProcessesVersionAndCfdiNames)
     EXPECT_EQ(F::isprocessrunningCount("no_existe_este_programa.exe"), 0);
     EXPECT_EQ(F::VersionExe("/no/existe/programa"), "");
 
-    const struct { int td; int folio; const char* serie; const char* alias; const char* name; } names[] = {
+    const struct {
+        int td;
+        int folio;
+        const char* serie;
+        const char* alias;
+        const char* name;
+    } names[] = {
         {1, 125, "A", "MOSTRADOR", "FAC_A_125_MOSTRADOR"},
         {3, 7, " NC ", "", "NC_NC_7"},
         {10, 8, "P", "   ", "PAGO_PAR_P_8"},

@@ -5,9 +5,9 @@
 #include "platform/base/AppError.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
-#include <gtest/gtest.h>
 #include <QDir>
 #include <QRegularExpression>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -86,8 +86,8 @@ TEST_F(UtilsDbTest, CountersSurviveRollbackAndNeverWaitForAnotherTransaction)
         const char* procedure;
         const char* input;
     };
-    const Counter counters[] = {{"SP_FOL_SAL", "VTIPO"}, {"SP_FOL_ENT", "VTIPO"}, {"SP_NUM_CAJA", "VTIPO"},
-                                {"SP_FOL_CORTE_CAJA", "VCON"}};
+    const Counter counters[] = {
+        {"SP_FOL_SAL", "VTIPO"}, {"SP_FOL_ENT", "VTIPO"}, {"SP_NUM_CAJA", "VTIPO"}, {"SP_FOL_CORTE_CAJA", "VCON"}};
     for (const Counter& c : counters) {
         SCOPED_TRACE(c.procedure);
         const int n = take(*conn, c.procedure, c.input, 1);
@@ -216,8 +216,8 @@ TEST(UtilsDbNames, InListAcceptsOnlyWholeNumbers)
 {
     EXPECT_EQ(TUTILS_DB::GET_IN_FROM_LIST_S({"1", " 22 ", "-3"}), "1,22,-3");
     EXPECT_EQ(TUTILS_DB::GET_IN_FROM_LIST_S({}), "");
-    for (const QStringList& bad : {QStringList{"1", "2) OR (1=1"}, QStringList{"'A'"}, QStringList{""},
-                                   QStringList{"1.5"}})
+    for (const QStringList& bad :
+         {QStringList{"1", "2) OR (1=1"}, QStringList{"'A'"}, QStringList{""}, QStringList{"1.5"}})
         EXPECT_THROW(TUTILS_DB::GET_IN_FROM_LIST_S(bad), AppError) << bad.join('|').toStdString();
 }
 
@@ -228,7 +228,8 @@ TEST(UtilsDbFolders, CfdiAndReportFoldersFallBack)
     QDir().mkpath(shared + "REPORTES");
     const QString app = TestDb::runDir() + "/app/";
 
-    TMapString settings{{"PATH_COMPARTIDOS", shared}, {"DIR_CFDI", "CFDI"}, {"PATH_APP", app}, {"REPORTES", "REPORTES"}};
+    TMapString settings{
+        {"PATH_COMPARTIDOS", shared}, {"DIR_CFDI", "CFDI"}, {"PATH_APP", app}, {"REPORTES", "REPORTES"}};
     EXPECT_EQ(TUTILS_DB::GET_PATH_SAVE_CFDI(settings), shared + "CFDI");
     EXPECT_EQ(TUTILS_DB::GET_PATH_SAVE_REPORTS(settings), shared + "REPORTES");
 
@@ -247,7 +248,8 @@ TEST(UtilsDbFolders, CfdiAndReportFoldersFallBack)
             FAIL() << key;
         } catch (const AppError& e) {
             EXPECT_EQ(e.message(), QString("Error Al obtener la path del guardado del CFDI: "
-                                           "NO SE ENCONTRO PARAMETRO DEL SISTEMA:") + key);
+                                           "NO SE ENCONTRO PARAMETRO DEL SISTEMA:")
+                                       + key);
         }
         if (QString(which) == "both") {
             EXPECT_THROW(TUTILS_DB::GET_PATH_SAVE_REPORTS(partial), AppError);
@@ -280,8 +282,7 @@ TEST_F(UtilsDbTest, BackupOfTheEmbeddedDatabaseWritesTheFile)
     EXPECT_EQ(backups(bare).size(), 1);
 
     // A backup that cannot be written is reported, not taken as done.
-    EXPECT_THROW(TUTILS_DB::DO_BACKUP(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE,
-                                      TestDb::runDir() + "/no/existe/"),
+    EXPECT_THROW(TUTILS_DB::DO_BACKUP(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, TestDb::runDir() + "/no/existe/"),
                  std::exception);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/base/TCON_DB.h"
-#include "inventory/rules/TINV_PEPS.h"
 #include "inventory/data/TMOV_DIRECTOS.h"
+#include "inventory/rules/TINV_PEPS.h"
 #include "support/PrintTo.h"
 #include <QDateTime>
 #include <QString>

@@ -88,9 +88,9 @@ TEST(CostLayers, WholeTicketCancellationFindsTheSaleThroughItsLedgerRows)
     StockFixture f("ticket");
     f.postCommitted({.status = 6, .cantidad = 10});
     f.postCommitted({.material = "P2", .status = 6, .cantidad = 4});
-    ASSERT_EQ(f.postLayers({StockFixture::layerRow("ALM1", "P1", 6, 10, 30),
-                            StockFixture::layerRow("ALM1", "P2", 6, 4, 8)}),
-              "");
+    ASSERT_EQ(
+        f.postLayers({StockFixture::layerRow("ALM1", "P1", 6, 10, 30), StockFixture::layerRow("ALM1", "P2", 6, 4, 8)}),
+        "");
     // Sale: ticket 77, exit folio 5001 (the layers know only the exit folio).
     auto conn = f.connect();
     StockFixture::post(*conn, {.status = 21, .cantidad = 6, .vale = "5001", .orden = 77});
@@ -118,9 +118,9 @@ TEST(CostLayers, RowConversionTable)
     const Case cases[] = {
         {10, 0.5, 100, 5, 20},
         {4, 0, 10, 4, 2.5},
-        {0, 1, 77.777, 0, 77.777},     // whole-ticket row: amounts pass unchanged
+        {0, 1, 77.777, 0, 77.777},  // whole-ticket row: amounts pass unchanged
         {3, 1, 10, 3, 3.33},
-        {8, 1, 1, 8, 0.12},            // 0.125: a tie goes to the even neighbour
+        {8, 1, 1, 8, 0.12},  // 0.125: a tie goes to the even neighbour
         {1, 0.3333333, 10, 0.3333333, 30},
     };
     for (const Case& c : cases) {
@@ -166,8 +166,8 @@ TEST(CostLayers, FailedInsertLeavesNoPartialLayersForThePriceCommit)
     TINV_PEPS peps(f.path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     TOBJ_INV_PEPS bad = StockFixture::layerRow("ALM1", "P2", 6, 2, 10);
     bad.C_TIPO_MOV = 20;
-    const QString result = peps.INSERT_PEPS({StockFixture::layerRow("ALM1", "P1", 6, 3, 30), bad,
-                                             StockFixture::layerRow("ALM1", "P3", 6, 1, 10)});
+    const QString result = peps.INSERT_PEPS(
+        {StockFixture::layerRow("ALM1", "P1", 6, 3, 30), bad, StockFixture::layerRow("ALM1", "P3", 6, 1, 10)});
     EXPECT_TRUE(result.contains("PEPS: codigo de movimiento no valido: 20")) << result.toStdString();
     EXPECT_EQ(logCount(f, "INV PEPS"), 1);
     // The purchase capture goes on to the price history, which commits the connection.
@@ -184,8 +184,8 @@ TEST(CostLayers, PosterOnTheCallersConnectionUndoesOnlyItsOwnRows)
     StockFixture::post(*conn, {.status = 2, .cantidad = 5});
     TINV_PEPS peps(conn.get());
     EXPECT_EQ(peps.INSERT_PEPS({StockFixture::layerRow("ALM1", "P1", 2, 5, 10)}), "");
-    EXPECT_NE(peps.INSERT_PEPS({StockFixture::layerRow("ALM1", "P1", 2, 1, 10),
-                                StockFixture::layerRow("ALM1", "", 2, 1, 10)}),
+    EXPECT_NE(peps.INSERT_PEPS(
+                  {StockFixture::layerRow("ALM1", "P1", 2, 1, 10), StockFixture::layerRow("ALM1", "", 2, 1, 10)}),
               "");
     TCON_DB::COMMIT(conn.get(), true);
     EXPECT_DOUBLE_EQ(f.stock("ALM1", "P1").final, 5);
@@ -206,8 +206,8 @@ TEST(CostLayers, LayerConnectionDoesNotWaitOnTheCallersOpenTransaction)
     StockFixture::post(*doc, {.material = "P1", .status = 22, .cantidad = 3});
 
     auto layers = std::async(std::launch::async, [&f] {
-        return f.postLayers({StockFixture::layerRow("ALM1", "P7", 2, 4, 8),
-                             StockFixture::layerRow("ALM1", "P1", 22, 3)});
+        return f.postLayers(
+            {StockFixture::layerRow("ALM1", "P7", 2, 4, 8), StockFixture::layerRow("ALM1", "P1", 22, 3)});
     });
     if (layers.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
         ADD_FAILURE() << "the layer connection waits on the document's transaction";
@@ -251,9 +251,8 @@ TEST(CostLayers, ConcurrentExitsOfOneProductAllTakeTheirLayers)
     // commits, meets an update conflict, which it survives by posting again.
     TINV_PEPS first(f.path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     ASSERT_EQ(first.INSERT_PEPS({StockFixture::layerRow("ALM1", "P1", 21, 4, 0, "X1")}), "");
-    auto second = std::async(std::launch::async, [&f] {
-        return f.postLayers({StockFixture::layerRow("ALM1", "P1", 21, 4, 0, "X2")});
-    });
+    auto second = std::async(std::launch::async,
+                             [&f] { return f.postLayers({StockFixture::layerRow("ALM1", "P1", 21, 4, 0, "X2")}); });
     EXPECT_EQ(second.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
     TCON_DB::COMMIT(first.CONN, true);
     EXPECT_EQ(second.get(), "");
@@ -319,7 +318,11 @@ TEST(CostLayers, CustomerReturnGivesBackWhatItsSaleLineTook)
 
     auto conn = f.connect();
     db::StoredProc ret = conn->storedProc("SP_DEVOLUCION_PEPS");
-    ret.bind("CIA", 1).bind("ALMACEN", "ALM1").bind("INMATERIAL", "P1").bind("VALE", "5001").bind("CTRL_VTA", 1)
+    ret.bind("CIA", 1)
+        .bind("ALMACEN", "ALM1")
+        .bind("INMATERIAL", "P1")
+        .bind("VALE", "5001")
+        .bind("CTRL_VTA", 1)
         .bind("CANTIDAD_A_DEV", 3.0);
     ret.execProc();
     TCON_DB::COMMIT(conn.get(), true);

@@ -13,7 +13,7 @@ namespace {
 class LayerModel {
 public:
     LayerModel(StockFixture& f, int firstFolio)
-        : f_(f), doc_(f.connect()), layerConn_(f.connect()), peps_(layerConn_.get()), folio_(firstFolio)
+            : f_(f), doc_(f.connect()), layerConn_(f.connect()), peps_(layerConn_.get()), folio_(firstFolio)
     {
     }
 
@@ -36,16 +36,18 @@ public:
             for (const QString& mat : kProducts) {
                 const double final = StockFixture::stock(*doc_, alm, mat).final;
                 const double open = sum("SELECT COALESCE(SUM(CANTIDAD_ENT-CANTIDAD_SAL),0) FROM DET_INV_PEPS "
-                                        "WHERE CIA=1 AND ALMACEN=:VALM AND PRODUCTO=:VMAT", alm, mat);
+                                        "WHERE CIA=1 AND ALMACEN=:VALM AND PRODUCTO=:VMAT",
+                                        alm, mat);
                 const double shortfall = sum("SELECT COALESCE(SUM(CANTIDAD),0) FROM DET_INV_PEPS_SAL "
                                              "WHERE CIA=1 AND ALMACEN=:VALM AND PRODUCTO=:VMAT AND ID_PEPS IS NULL",
                                              alm, mat);
                 const double ledger = sum("SELECT COALESCE(SUM(IIF(STATUS<20,CANTIDAD,-CANTIDAD)),0) FROM MOVALM "
-                                          "WHERE CIA=1 AND ALMACEN=:VALM AND MATERIAL=:VMAT", alm, mat);
+                                          "WHERE CIA=1 AND ALMACEN=:VALM AND MATERIAL=:VMAT",
+                                          alm, mat);
                 ASSERT_NEAR(final, ledger, 1e-9) << "step " << stepNo;
                 if (final >= 0)
-                    ASSERT_NEAR(open, final, 1e-9) << "step " << stepNo << " " << alm.toStdString() << " "
-                                                   << mat.toStdString();
+                    ASSERT_NEAR(open, final, 1e-9)
+                        << "step " << stepNo << " " << alm.toStdString() << " " << mat.toStdString();
                 else
                     ASSERT_NEAR(shortfall - open, -final, 1e-9) << "step " << stepNo;
             }
@@ -89,7 +91,8 @@ private:
         const QString alm = warehouse(rng), mat = product(rng);
         const double qty = quantity(rng);
         const double amount = qty * std::uniform_int_distribution<int>(1, 40)(rng);
-        const int code = std::uniform_int_distribution<int>(0, 1)(rng) ? MovCode::ENTRADA_FACTURA : MovCode::ENTRADA_DIRECTA;
+        const int code =
+            std::uniform_int_distribution<int>(0, 1)(rng) ? MovCode::ENTRADA_FACTURA : MovCode::ENTRADA_DIRECTA;
         postLedger({.almacen = alm, .material = mat, .status = code, .cantidad = qty, .compra = amount});
         commitDocument({StockFixture::layerRow(alm, mat, code, qty, amount, "F" + QString::number(++folio_))});
     }
@@ -105,8 +108,12 @@ private:
             if (StockFixture::stock(*doc_, doc.almacen, mat).final < qty)
                 ++shortExits;
             doc.lines.insert(mat, qty);
-            postLedger({.almacen = doc.almacen, .material = mat, .status = MovCode::SALIDA_VENTA, .cantidad = qty,
-                        .vale = doc.exitFolio, .orden = doc.ticket});
+            postLedger({.almacen = doc.almacen,
+                        .material = mat,
+                        .status = MovCode::SALIDA_VENTA,
+                        .cantidad = qty,
+                        .vale = doc.exitFolio,
+                        .orden = doc.ticket});
             rows << StockFixture::layerRow(doc.almacen, mat, MovCode::SALIDA_VENTA, qty, 0, doc.exitFolio);
         }
         commitDocument(rows);
@@ -119,8 +126,10 @@ private:
         const QString to = from == StockFixture::ALM1 ? StockFixture::ALM2 : StockFixture::ALM1;
         const QString mat = product(rng), folio = "T" + QString::number(++folio_);
         const double qty = quantity(rng);
-        postLedger({.almacen = from, .material = mat, .status = MovCode::SALIDA_TRASPASO, .cantidad = qty, .vale = folio});
-        postLedger({.almacen = to, .material = mat, .status = MovCode::ENTRADA_TRASPASO, .cantidad = qty, .vale = folio});
+        postLedger(
+            {.almacen = from, .material = mat, .status = MovCode::SALIDA_TRASPASO, .cantidad = qty, .vale = folio});
+        postLedger(
+            {.almacen = to, .material = mat, .status = MovCode::ENTRADA_TRASPASO, .cantidad = qty, .vale = folio});
         TOBJ_INV_PEPS row = StockFixture::layerRow(from, mat, MovCode::ENTRADA_TRASPASO, qty, 0, folio);
         row.C_VCO = from;
         row.C_VCD = to;
@@ -144,8 +153,8 @@ private:
         const QString folio = QString::number(doc.ticket);
         TLIST_INV_PEPS rows;
         for (auto it = doc.lines.cbegin(); it != doc.lines.cend(); ++it) {
-            postLedger({.almacen = doc.almacen, .material = it.key(), .status = code, .cantidad = it.value(),
-                        .vale = folio});
+            postLedger(
+                {.almacen = doc.almacen, .material = it.key(), .status = code, .cantidad = it.value(), .vale = folio});
             if (!wholeTicket)
                 rows << StockFixture::layerRow(doc.almacen, it.key(), code, it.value(), 0, folio);
         }

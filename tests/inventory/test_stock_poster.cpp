@@ -2,8 +2,8 @@
 #include "inventory/data/TMOV_ALMDAO.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
-#include <QThread>
 #include "support/TestSql.h"
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,11 +71,11 @@ TEST(StockPoster, RoundsQuantityToThreeAndPricesToFourDecimals)
         double expectCantidad, expectCompra;
     };
     const Case cases[] = {
-        {3, 2.5, 300, 7.5, 40},             // factor applied, price per base unit
-        {4, 0, 10, 4, 2.5},                 // no factor: quantity as given
-        {0, 1, 123.45, 0, 123.45},          // no quantity: the amount passes unchanged
-        {1, 0.3333333, 10, 0.333, 30.03},   // 3 decimals of quantity, 4 of price
-        {1, 0.0625, 1, 0.062, 16.129},      // a tie goes to the even neighbour
+        {3, 2.5, 300, 7.5, 40},            // factor applied, price per base unit
+        {4, 0, 10, 4, 2.5},                // no factor: quantity as given
+        {0, 1, 123.45, 0, 123.45},         // no quantity: the amount passes unchanged
+        {1, 0.3333333, 10, 0.333, 30.03},  // 3 decimals of quantity, 4 of price
+        {1, 0.0625, 1, 0.062, 16.129},     // a tie goes to the even neighbour
     };
     StockFixture f("rounding");
     auto conn = f.connect();
@@ -213,9 +213,9 @@ TEST(StockLedger, ChangeFlagClearsAndIsSetAgainByTheNextMovement)
     EXPECT_EQ(s.modify, 1);
     EXPECT_DOUBLE_EQ(s.final, 5);
 
-    for (const char* write : {"UPDATE EXISTENCIA SET FINAL=99 WHERE MATERIAL='P1'",
-                              "DELETE FROM EXISTENCIA WHERE MATERIAL='P1'",
-                              "INSERT INTO EXISTENCIA (CIA, ALMACEN, MATERIAL, FINAL) VALUES (1, 'ALM2', 'P1', 5)"})
+    for (const char* write :
+         {"UPDATE EXISTENCIA SET FINAL=99 WHERE MATERIAL='P1'", "DELETE FROM EXISTENCIA WHERE MATERIAL='P1'",
+          "INSERT INTO EXISTENCIA (CIA, ALMACEN, MATERIAL, FINAL) VALUES (1, 'ALM2', 'P1', 5)"})
         EXPECT_THROW(exec(*conn, write), db::DbError) << write;
     EXPECT_DOUBLE_EQ(StockFixture::stock(*conn, "ALM1", "P1").final, 5);
 }

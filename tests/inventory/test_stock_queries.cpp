@@ -1,13 +1,13 @@
 #include "StockFixture.h"
-#include "support/TestDb.h"
 #include "core/base/TCON_DB.h"
 #include "inventory/data/TALMACENDAO.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "inventory/data/TMOV_ALMDAO.h"
 #include "platform/base/AppError.h"
+#include "support/TestDb.h"
 #include "support/TestSql.h"
-#include <gtest/gtest.h>
 #include <QVariantMap>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -58,8 +58,10 @@ TEST(StockQueries, StockAtADateAndTheKardex)
     EXPECT_FALSE(kardex.LIST_MOVALM.has_value());
 
     // A one-day range covers that whole day.
-    EXPECT_DOUBLE_EQ(TMOV_ALMDAO::getCantidadEntradaOSalidaByProd(22, {2026, 1, 10}, {2026, 1, 10}, "KAR001", "ALM1", *c), 3);
-    EXPECT_DOUBLE_EQ(TMOV_ALMDAO::getCantidadEntradaOSalidaByProd(22, {2026, 1, 11}, {2026, 1, 31}, "KAR001", "ALM1", *c), 0);
+    EXPECT_DOUBLE_EQ(
+        TMOV_ALMDAO::getCantidadEntradaOSalidaByProd(22, {2026, 1, 10}, {2026, 1, 10}, "KAR001", "ALM1", *c), 3);
+    EXPECT_DOUBLE_EQ(
+        TMOV_ALMDAO::getCantidadEntradaOSalidaByProd(22, {2026, 1, 11}, {2026, 1, 31}, "KAR001", "ALM1", *c), 0);
     EXPECT_EQ(TMOV_ALMDAO::MovOfProdbetweenDate(2, {2026, 1, 5}, {2026, 1, 5}, "ALM1", "", *c)->size(), 1);
     EXPECT_THROW(TMOV_ALMDAO::MovOfProdbetweenDate(2, {2026, 1, 5}, {2026, 1, 5}, "ALM1", "1) OR (1=1", *c), AppError);
 
@@ -88,12 +90,12 @@ TEST(StockQueries, StockAtADateAndTheKardex)
 
     // Current stock on a connection of its own.
     double units = 5;
-    EXPECT_DOUBLE_EQ(TEXISTENCIAS::GET_EXISTENCIAS("ALM1", "KAR001", f.path, TestDb::USER_LINE,
-                                                   TestDb::PASSWORD_LINE, units), 12);
+    EXPECT_DOUBLE_EQ(
+        TEXISTENCIAS::GET_EXISTENCIAS("ALM1", "KAR001", f.path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, units), 12);
     EXPECT_DOUBLE_EQ(units, 0);
     units = 5;
-    EXPECT_DOUBLE_EQ(TEXISTENCIAS::GET_EXISTENCIAS("ALM1", "NADA", f.path, TestDb::USER_LINE,
-                                                   TestDb::PASSWORD_LINE, units), 0);
+    EXPECT_DOUBLE_EQ(
+        TEXISTENCIAS::GET_EXISTENCIAS("ALM1", "NADA", f.path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, units), 0);
     EXPECT_DOUBLE_EQ(units, 0);
 }
 
@@ -205,18 +207,25 @@ TEST(StockQueries, WarehousesAndTheAddressLine)
     } cases[] = {
         {{{"D", "HIDALGO 5"}, {"E", "12"}, {"EDO", "NUEVO LEON"}},
          " CALLE: HIDALGO 5 NUM. EXTERIOR: 12 EDO: NUEVO LEON"},
-        {{{"D", "JUAREZ"}, {"I", "B"}, {"COL", "CENTRO"}, {"L", "APODACA"}, {"MUN", "APODACA"}, {"CP", "66600"},
+        {{{"D", "JUAREZ"},
+          {"I", "B"},
+          {"COL", "CENTRO"},
+          {"L", "APODACA"},
+          {"MUN", "APODACA"},
+          {"CP", "66600"},
           {"REF", "ESQUINA"}},
          " CALLE: JUAREZ NUM INT: B COL: CENTRO LOCALIDAD: APODACA MUNICIPIO: APODACA CP: 66600"},
         {{{"E", "12"}, {"EDO", "NUEVO LEON"}}, ""},
     };
     for (const auto& k : cases) {
-        QVariantMap p = {{"D", QVariant()}, {"E", QVariant()}, {"I", QVariant()}, {"COL", QVariant()},
-                         {"L", QVariant()}, {"MUN", QVariant()}, {"CP", QVariant()}, {"EDO", QVariant()},
-                         {"REF", QVariant()}};
+        QVariantMap p = {{"D", QVariant()},   {"E", QVariant()},   {"I", QVariant()},
+                         {"COL", QVariant()}, {"L", QVariant()},   {"MUN", QVariant()},
+                         {"CP", QVariant()},  {"EDO", QVariant()}, {"REF", QVariant()}};
         p.insert(k.address);
-        exec(*c, "UPDATE ALMACEN SET DIRECCION=:D, NO_EXTERIOR=:E, NO_INTERIOR=:I, COLONIA=:COL, LOCALIDAD=:L, "
-                 "MUNICIPIO=:MUN, CP=:CP, ESTADO=:EDO, REFERENCIA=:REF WHERE CLAVE='ALM1'", p);
+        exec(*c,
+             "UPDATE ALMACEN SET DIRECCION=:D, NO_EXTERIOR=:E, NO_INTERIOR=:I, COLONIA=:COL, LOCALIDAD=:L, "
+             "MUNICIPIO=:MUN, CP=:CP, ESTADO=:EDO, REFERENCIA=:REF WHERE CLAVE='ALM1'",
+             p);
         EXPECT_EQ(alm.CAD_DIRECCION(1), k.line);
     }
     exec(*c, "UPDATE ALMACEN SET UBICACION = 0");

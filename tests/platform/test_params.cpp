@@ -6,8 +6,8 @@ TEST(ParseParams, MarksEachNameOutsideLiteralsAndComments)
 {
     QString text;
     QStringList names;
-    db::parseParams("SELECT ':VNO', \"A:B\" FROM T WHERE X=:VCIA AND Y=:vcia -- :VCOM\n AND Z=:V_2 /* :VX */",
-                    text, names);
+    db::parseParams("SELECT ':VNO', \"A:B\" FROM T WHERE X=:VCIA AND Y=:vcia -- :VCOM\n AND Z=:V_2 /* :VX */", text,
+                    names);
     EXPECT_EQ(names, (QStringList{"VCIA", "VCIA", "V_2"}));
     EXPECT_EQ(text, "SELECT ':VNO', \"A:B\" FROM T WHERE X=? AND Y=? -- :VCOM\n AND Z=? /* :VX */");
 }

@@ -34,7 +34,8 @@ TEST_F(QueryTest, ValuesOfEveryKindRoundTrip)
 {
     const QString longText = QString("Línea con ñ y € y 'comillas'\n").repeated(3000);  // beyond a VARCHAR
     QByteArray binary(70000, '\0');
-    for (int i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i % 251);
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<char>(i % 251);
 
     db::Query ins;
     conn->SET_PROPERTIES(ins);
@@ -87,7 +88,8 @@ TEST_F(QueryTest, RowsCanBeWalkedAgain)
     serie.bind("N", 5).open();
     db::Query& q = serie.query();
     int sum = 0;
-    for (; !q.eof(); q.next()) sum += q.field("I").asInt();
+    for (; !q.eof(); q.next())
+        sum += q.field("I").asInt();
     EXPECT_EQ(sum, 15);
     q.first();
     EXPECT_EQ(q.field(0).asInt(), 1);

@@ -1,17 +1,17 @@
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
 #include "platform/report/Barcodes.h"
-#include "support/TestDb.h"
 #include "platform/report/DataSource.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
-#include "support/TestTools.h"
 #include "support/PrintTo.h"
-#include <gtest/gtest.h>
+#include "support/TestDb.h"
+#include "support/TestTools.h"
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <gtest/gtest.h>
 
 using namespace rpt;
 
@@ -56,7 +56,8 @@ TEST_F(ReportTest, StringsBandPrintsOncePerItemAndNotAtAllWithoutItems)
     StringsBand* band = report.addStrings("QRSBLINEA", 20);
     band->addLabel("QRLLINEA", {0, 0, 300, 18});
     band->beforePrint = [&](Band& b, bool&) {
-        report.find<Label>("qrllinea")->caption = "RENGLON " + static_cast<StringsBand&>(b).items.at(static_cast<StringsBand&>(b).index());
+        report.find<Label>("qrllinea")->caption =
+            "RENGLON " + static_cast<StringsBand&>(b).items.at(static_cast<StringsBand&>(b).index());
     };
     report.addSummary("SUM", 20)->addLabel("QRLFIN", {0, 0, 300, 18}, "FIN");
 
@@ -161,7 +162,10 @@ TEST_F(ReportTest, RollTicketOf2000MillimetresIsOnePageOfThatLength)
 
 TEST_F(ReportTest, PaperSizesComeOutInMillimetres)
 {
-    struct Case { PageSetup page; const char* size; };
+    struct Case {
+        PageSetup page;
+        const char* size;
+    };
     const Case cases[] = {
         {PageSetup::letter(), "612 x 792 pts (letter)"},
         {PageSetup::legal(), "612 x 1008 pts"},
@@ -232,9 +236,9 @@ TEST_F(ReportTest, BeforePrintHandlersSkipDisableAndResizeBands)
     child->addLabel("QRLHIJO", {0, 0, 200, 18}, "DETALLE");
     detail->beforePrint = [&](Band& band, bool& printBand) {
         const int n = source.value("IMPORTE").toInt();
-        printBand = n != 2;                  // the second row and its child are skipped
-        band.enabled = n != 4;                // from the fourth row on the band is off
-        child->height = n == 1 ? 100 : 20;    // the first child is tall
+        printBand = n != 2;                 // the second row and its child are skipped
+        band.enabled = n != 4;              // from the fourth row on the band is off
+        child->height = n == 1 ? 100 : 20;  // the first child is tall
     };
     const Document doc = render(report);
     QStringList texts;
@@ -333,7 +337,10 @@ TEST_F(ReportTest, AFileThatCannotBeWrittenIsAnError)
 TEST(PrinterChoice, MatchesTheTrimmedNameExactlyAndTakesTheLastEqual)
 {
     const QStringList installed{"Laser", "TICKET", "Ticket", "TICKET"};
-    struct Case { QString wanted; QString expected; };
+    struct Case {
+        QString wanted;
+        QString expected;
+    };
     const Case cases[] = {
         {"TICKET", "TICKET"}, {"  Ticket ", "Ticket"}, {"ticket", "Laser"}, {"", "Laser"}, {"Otra", "Laser"},
     };

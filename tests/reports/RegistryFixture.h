@@ -22,8 +22,7 @@ inline QStringList& filled()
 // Prints its class name and the record's report title.
 class SampleForm : public ReportForm {
 public:
-    explicit SampleForm(const QString& className, const QStringList& components = {"QRSAMPLE"})
-        : className_(className)
+    explicit SampleForm(const QString& className, const QStringList& components = {"QRSAMPLE"}) : className_(className)
     {
         for (const QString& name : components)
             addReport(name).addTitle("TITLE", 20)->addLabel("QRLCLASE", {0, 0, 500, 18});
@@ -66,10 +65,7 @@ inline void registerSamples()
     ReportClasses::registerClass("TQRFac", [] { return std::make_unique<SampleInvoice>(); });
 }
 
-inline QString pdfText(const QString& path)
-{
-    return runTool("pdftotext", {"-layout", path, "-"}).simplified();
-}
+inline QString pdfText(const QString& path) { return runTool("pdftotext", {"-layout", path, "-"}).simplified(); }
 
 class RegistryTest : public ::testing::Test {
 protected:
@@ -86,10 +82,7 @@ protected:
                     {"PATH_APP", dir.path() + "/app/"}};
         datos.PARAMS_S = &settings;
     }
-    QStringList files(const QString& folder) const
-    {
-        return QDir(dir.path() + "/" + folder).entryList(QDir::Files);
-    }
+    QStringList files(const QString& folder) const { return QDir(dir.path() + "/" + folder).entryList(QDir::Files); }
     QString file(const QString& folder, const QString& name) const { return dir.path() + "/" + folder + "/" + name; }
 
     QTemporaryDir dir;

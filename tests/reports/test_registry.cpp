@@ -1,16 +1,15 @@
-#include "platform/base/AppError.h"
-#include "reports/print/ReportForm.h"
 #include "core/records/TDATA_GEN.h"
-#include "reports/print/TLOAD_REPORT.h"
+#include "platform/base/AppError.h"
 #include "platform/report/DataSource.h"
 #include "platform/report/ReportOutput.h"
 #include "reports/RegistryFixture.h"
+#include "reports/print/ReportForm.h"
+#include "reports/print/TLOAD_REPORT.h"
 #include "support/PrintTo.h"
-#include <gtest/gtest.h>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
+#include <gtest/gtest.h>
 
 using namespace registry_test;
 
@@ -130,8 +129,9 @@ TEST_F(RegistryTest, ExportsNeedTheProgramAndCfdiFolderSettings)
         registry.CHOOSE_SIMPLE_REPORT("TFMAXIMOS", 2, datos);
         FAIL();
     } catch (const AppError& e) {
-        EXPECT_EQ(e.message(),
-                  "Error Al obtener la path del guardado del CFDI: NO SE ENCONTRO PARAMETRO DEL SISTEMA:PATH_COMPARTIDOS");
+        EXPECT_EQ(
+            e.message(),
+            "Error Al obtener la path del guardado del CFDI: NO SE ENCONTRO PARAMETRO DEL SISTEMA:PATH_COMPARTIDOS");
     }
 }
 
@@ -196,8 +196,9 @@ TEST_F(RegistryTest, PrintoutsFormatMasksWithTheSystemFormatter)
     public:
         explicit MaskForm(rpt::ListSource& source)
         {
-            addReport("QRMASK").addDetail("DET", 20, &source)->addDataField("QRDB", {0, 0, 200, 18}, &source,
-                                                                            "IMPORTE", "###,###,###.00");
+            addReport("QRMASK")
+                .addDetail("DET", 20, &source)
+                ->addDataField("QRDB", {0, 0, 200, 18}, &source, "IMPORTE", "###,###,###.00");
         }
         void PRINT_RPT(TDATA_GEN&) override {}
     } form(source);

@@ -8,7 +8,7 @@ class TestCompany {
 public:
     TestCompany();
 
-    QString home;      // with its trailing "/"
+    QString home;  // with its trailing "/"
     QString database;
 
     // Replaces conf.ini (Windows-1252, CRLF).

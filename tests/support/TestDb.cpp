@@ -37,7 +37,8 @@ QString templatePath(const QString& kind, Creator create)
 
 QString TestDb::runDir()
 {
-    static std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/tresolan-test-XXXXXX");
+    static std::unique_ptr<QTemporaryDir> dir =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + "/tresolan-test-XXXXXX");
     return dir->path();
 }
 
@@ -54,8 +55,8 @@ static QString copyOf(const QString& source, const QString& name)
 
 QString TestDb::freshCopy(const QString& name)
 {
-    static const QString source =
-        templatePath("template", [](const QString& p) { DbSchema::createCompanyDatabase(p, "masterkey", true, false); });
+    static const QString source = templatePath(
+        "template", [](const QString& p) { DbSchema::createCompanyDatabase(p, "masterkey", true, false); });
     return copyOf(source, name);
 }
 

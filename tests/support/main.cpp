@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <QDir>
+#include <gtest/gtest.h>
 #ifdef TRESOLAN_UI_TESTS
 #include "platform/ui/ReportPrinting.h"
 #include <QApplication>

@@ -76,7 +76,7 @@ std::string identifier(const std::string& xml)
 {
     static const std::map<std::string, std::string> letters = {
         {"ñ", "ni"}, {"Ñ", "Ni"}, {"á", "a"}, {"é", "e"}, {"í", "i"}, {"ó", "o"}, {"ú", "u"},
-        {"Á", "A"}, {"É", "E"}, {"Í", "I"}, {"Ó", "O"}, {"Ú", "U"}, {"ü", "u"}, {"Ü", "U"}};
+        {"Á", "A"},  {"É", "E"},  {"Í", "I"}, {"Ó", "O"}, {"Ú", "U"}, {"ü", "u"}, {"Ü", "U"}};
     std::string out;
     for (size_t i = 0; i < xml.size();) {
         unsigned char c = xml[i];
@@ -246,7 +246,8 @@ std::vector<Op> operations(const Cls& c)
     case Kind::Node:
         getters();
         for (size_t i = 0; i < c.children.size(); ++i)
-            ops.push_back({c.children[i].repeated ? "GetList" : "GetChild", "Get_" + identifier(c.children[i].tag), int(i)});
+            ops.push_back(
+                {c.children[i].repeated ? "GetList" : "GetChild", "Get_" + identifier(c.children[i].tag), int(i)});
         setters();
         break;
     case Kind::Collection:
@@ -265,10 +266,7 @@ std::vector<Op> operations(const Cls& c)
     return ops;
 }
 
-std::string interfaceName(const std::string& cls)
-{
-    return "I" + cls.substr(1);
-}
+std::string interfaceName(const std::string& cls) { return "I" + cls.substr(1); }
 
 void emitClass(std::ostream& h, const Cls& c)
 {
@@ -281,7 +279,9 @@ void emitClass(std::ostream& h, const Cls& c)
       << "    explicit " << c.name << "(const TXMLNode& node) : " << base << "(node, &Info) {}\n";
     std::vector<std::string> finders;
     for (const Op& op : operations(c)) {
-        const Attr* a = op.index >= 0 && (op.kind == "GetAttribute" || op.kind == "SetAttribute") ? &c.attrs[size_t(op.index)] : nullptr;
+        const Attr* a = op.index >= 0 && (op.kind == "GetAttribute" || op.kind == "SetAttribute")
+                            ? &c.attrs[size_t(op.index)]
+                            : nullptr;
         const Cls* item = c.children.empty() ? nullptr : c.children[0].cls;
         const std::string idx = std::to_string(op.index);
         h << "    ";
@@ -295,12 +295,13 @@ void emitClass(std::ostream& h, const Cls& c)
             if (a->type == "Text")
                 h << "void " << op.name << "(const QString& value) { setAttrText(" << idx << ", value); }\n";
             else
-                h << "void " << op.name << "(q" << (a->type == "Int16" ? "int16" : "int32")
-                  << " value) { setAttrInt(" << idx << ", value); }\n";
+                h << "void " << op.name << "(q" << (a->type == "Int16" ? "int16" : "int32") << " value) { setAttrInt("
+                  << idx << ", value); }\n";
         } else if (op.kind == "GetChild") {
             const std::string& type = c.children[size_t(op.index)].cls->name;
             h << type << " " << op.name << "() { return " << type << "(child(" << idx << ")); }\n";
-            finders.push_back(type + " Find_" + op.name.substr(4) + "() const { return " + type + "(findChild(" + idx + ")); }");
+            finders.push_back(type + " Find_" + op.name.substr(4) + "() const { return " + type + "(findChild(" + idx
+                              + ")); }");
         } else if (op.kind == "GetList") {
             const std::string& list = c.children[size_t(op.index)].cls->list->name;
             h << list << " " << op.name << "() const { return " << list << "(*this); }\n";
@@ -330,13 +331,15 @@ void emitInfo(std::ostream& s, const Cls& c)
     if (!c.attrs.empty()) {
         s << "const TXMLAttrInfo " << attrs << "[] = {\n";
         for (const Attr& a : c.attrs)
-            s << "    {\"" << a.xml << "\", TXMLAttrType::" << a.type << ", " << (a.optional ? "true" : "false") << "},\n";
+            s << "    {\"" << a.xml << "\", TXMLAttrType::" << a.type << ", " << (a.optional ? "true" : "false")
+              << "},\n";
         s << "};\n";
     }
     if (!c.children.empty()) {
         s << "const TXMLChildInfo " << children << "[] = {\n";
         for (const ChildRef& r : c.children)
-            s << "    {\"" << r.tag << "\", &" << r.cls->name << "::Info, " << (r.repeated ? "true" : "false") << "},\n";
+            s << "    {\"" << r.tag << "\", &" << r.cls->name << "::Info, " << (r.repeated ? "true" : "false")
+              << "},\n";
         s << "};\n";
     }
     if (!ops.empty()) {
@@ -348,9 +351,11 @@ void emitInfo(std::ostream& s, const Cls& c)
     s << "}  // namespace\n"
       << "const TXMLClassInfo " << c.name << "::Info = {\"" << c.name << "\", "
       << (c.kind == Kind::List ? "nullptr" : "\"" + c.element + "\"") << ", TXMLClassKind::"
-      << (c.kind == Kind::Node ? "Node" : c.kind == Kind::Collection ? "Collection" : "List") << ", "
-      << attrs << ", " << c.attrs.size() << ", " << children << ", " << c.children.size() << ", "
-      << opsName << ", " << ops.size() << "};\n\n";
+      << (c.kind == Kind::Node         ? "Node"
+          : c.kind == Kind::Collection ? "Collection"
+                                       : "List")
+      << ", " << attrs << ", " << c.attrs.size() << ", " << children << ", " << c.children.size() << ", " << opsName
+      << ", " << ops.size() << "};\n\n";
 }
 
 // Children before parents, each list right after its item class: every type is complete where used.
@@ -403,7 +408,8 @@ int main(int argc, char** argv)
     for (const Cls* c : ordered)
         emitInfo(s, *c);
     s << root->name << " " << m.accessor << "(TXMLDocument& doc)\n{\n"
-      << "    return xml_cast<" << root->name << ">(doc.BindRoot(RootTag, TargetNamespace, &" << root->name << "::Info));\n"
+      << "    return xml_cast<" << root->name << ">(doc.BindRoot(RootTag, TargetNamespace, &" << root->name
+      << "::Info));\n"
       << "}\n\n}  // namespace " << m.name << "\n";
 
     std::ofstream(argv[2]) << h.str();

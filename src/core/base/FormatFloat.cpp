@@ -50,9 +50,9 @@ Mask parseMask(const QString& text)
 void roundedDigits(double value, int decimals, QString& intDigits, QString& decDigits)
 {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17e", std::fabs(value)); // d.ddddddddddddddddde+XX
+    std::snprintf(buf, sizeof buf, "%.17e", std::fabs(value));  // d.ddddddddddddddddde+XX
     QString digits = QString::fromLatin1(buf, 1) + QString::fromLatin1(buf + 2, 17);
-    int exp = std::atoi(buf + 20) + 1; // digits = 0.ddd x 10^exp
+    int exp = std::atoi(buf + 20) + 1;  // digits = 0.ddd x 10^exp
     const int keep = exp + decimals;
     if (keep < 0) {
         digits.clear();
@@ -82,7 +82,7 @@ void roundedDigits(double value, int decimals, QString& intDigits, QString& decD
         intDigits.remove(0, 1);
 }
 
-} // namespace
+}  // namespace
 
 QString formatFloat(const QString& mask, double value)
 {

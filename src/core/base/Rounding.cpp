@@ -11,7 +11,7 @@ long double powerOfTen(int decimals)
     return p;
 }
 
-} // namespace
+}  // namespace
 
 double roundHalfAwayFromZero(double value, int decimals)
 {

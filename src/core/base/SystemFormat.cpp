@@ -29,25 +29,22 @@ std::optional<double> toFloat(const QString& text)
 
 std::optional<QDateTime> toDateTime(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})(?: ([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)?$"));
+    static const QRegularExpression re(
+        QStringLiteral("^([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})(?: ([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)?$"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
     const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    const QTime time = m.capturedLength(4) ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt())
-                                           : QTime(0, 0);
+    const QTime time =
+        m.capturedLength(4) ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()) : QTime(0, 0);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     return QDateTime(date, time);
 }
 
-QString fromDateTime(const QDateTime& value)
-{
-    return value.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-}
+QString fromDateTime(const QDateTime& value) { return value.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")); }
 
-} // namespace sysfmt
+}  // namespace sysfmt
 
 namespace sysfmt {
 
@@ -65,4 +62,4 @@ double toFloatOrRaise(const QString& text)
     throw AppError("'" + text + "' no es un valor de punto flotante válido");
 }
 
-} // namespace sysfmt
+}  // namespace sysfmt

@@ -16,7 +16,7 @@ std::optional<QDateTime> toDateTime(const QString& text);
 // "dd/mm/yyyy hh:nn:ss".
 QString fromDateTime(const QDateTime& value);
 
-} // namespace sysfmt
+}  // namespace sysfmt
 
 namespace sysfmt {
 
@@ -25,4 +25,4 @@ namespace sysfmt {
 int toIntOrRaise(const QString& text);
 double toFloatOrRaise(const QString& text);
 
-} // namespace sysfmt
+}  // namespace sysfmt

@@ -1,9 +1,9 @@
 #include "core/base/TBACKUP_SERVICE.h"
 #include "core/base/TUTILS_DB.h"
 #include "platform/db/DbError.h"
+#include <QStringList>
 #include <firebird/Interface.h>
 #include <ibase.h>
-#include <QStringList>
 
 using namespace Firebird;
 
@@ -47,8 +47,10 @@ struct Session {
                 service->release();
             }
         }
-        if (startBlock) startBlock->dispose();
-        if (attachBlock) attachBlock->dispose();
+        if (startBlock)
+            startBlock->dispose();
+        if (attachBlock)
+            attachBlock->dispose();
         provider->release();
         status->dispose();
     }
@@ -88,8 +90,7 @@ void TBACKUP_SERVICE::BACKUP(const QString& NAME_DB, const QString& VCAD1, const
         s.attachBlock = s.util->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
         s.attachBlock->insertString(&st, isc_spb_user_name, lineValue(lines, {"user_name", "user"}).constData());
         s.attachBlock->insertString(&st, isc_spb_password, lineValue(lines, {"password"}).constData());
-        s.service = s.provider->attachServiceManager(&st, serviceName.constData(),
-                                                     s.attachBlock->getBufferLength(&st),
+        s.service = s.provider->attachServiceManager(&st, serviceName.constData(), s.attachBlock->getBufferLength(&st),
                                                      s.attachBlock->getBuffer(&st));
 
         s.startBlock = s.util->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);

@@ -19,7 +19,7 @@ QString TCONVERS_::FLOATTOSTR_(double VVAL)
     if (VVAL == 0)
         return QStringLiteral("0");
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(VVAL)); // d.dddddddddddddde+XX
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(VVAL));  // d.dddddddddddddde+XX
     QString digits = QString::fromLatin1(buf, 1) + QString::fromLatin1(buf + 2, 14);
     const int exp = std::atoi(buf + 17);
     while (digits.size() > 1 && digits.endsWith(u'0'))
@@ -63,14 +63,14 @@ QDateTime TCONVERS_::STRTODATETIME_(const QString& S_DATE)
 
 QDateTime TCONVERS_::STRTODATETIME_conformato_(const QString& S_DATE, const QString&)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})(?: ([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)?$"));
+    static const QRegularExpression re(
+        QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})(?: ([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)?$"));
     const auto m = re.match(S_DATE);
     if (m.hasMatch()) {
         const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
         const QTime time = m.capturedLength(4)
-            ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt())
-            : QTime(0, 0);
+                               ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt())
+                               : QTime(0, 0);
         if (date.isValid() && time.isValid())
             return QDateTime(date, time);
     }
@@ -139,7 +139,7 @@ QString wrapText(const QString& line, int maxCol)
     return result + line.mid(linePos);
 }
 
-} // namespace
+}  // namespace
 
 QString TCONVERS_::WORD_WRAP(const QString& VCAD, const QString&, int MAX_TAM, int)
 {

@@ -2,7 +2,9 @@
 #include "platform/base/AppError.h"
 #include <QString>
 
-class ECipherException : public AppError { using AppError::AppError; };
+class ECipherException : public AppError {
+    using AppError::AppError;
+};
 
 // The reversible string cipher of every value kept enciphered (settings, parameters,
 // passwords, QR cards). Its bytes are fixed: values already stored must stay readable.

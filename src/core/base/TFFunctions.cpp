@@ -39,7 +39,7 @@ int indexIgnoringCase(const QString& value, const QStringList& list)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 TMapString TFFunctions::load_params(const QStringList& LIST)
 {
@@ -60,12 +60,12 @@ TMapString TFFunctions::load_params(const QStringList& LIST)
 QString TFFunctions::cantidad_letra(const QString& cantidad, const QString& VCAD1, const QString& VCAD2)
 {
     static const char* const kUnits[] = {"", "uno", "dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho", "nueve"};
-    static const char* const kTeens[] = {"", "once", "doce", "trece", "catorce", "quince", "dieciseis",
-                                         "diecisiete", "dieciocho", "diecinueve"};
-    static const char* const kTens[] = {"", "diez", "veinte", "treinta", "cuarenta", "cincuenta", "sesenta",
-                                        "setenta", "ochenta", "noventa"};
-    static const char* const kHundreds[] = {"", "cien", "doscientos", "trescientos", "cuatrocientos", "quinientos",
-                                            "seiscientos", "setecientos", "ochocientos", "novecientos"};
+    static const char* const kTeens[] = {"",       "once",      "doce",       "trece",     "catorce",
+                                         "quince", "dieciseis", "diecisiete", "dieciocho", "diecinueve"};
+    static const char* const kTens[] = {"",          "diez",    "veinte",  "treinta", "cuarenta",
+                                        "cincuenta", "sesenta", "setenta", "ochenta", "noventa"};
+    static const char* const kHundreds[] = {"",           "cien",        "doscientos",  "trescientos", "cuatrocientos",
+                                            "quinientos", "seiscientos", "setecientos", "ochocientos", "novecientos"};
 
     QString cents = QStringLiteral("00");
     QString integer = cantidad;
@@ -234,10 +234,7 @@ void TFFunctions::getSplitCadfromQR(const QString& cadQr, QString& VloginU, QStr
     }
 }
 
-QString TFFunctions::getCadAllowDelProdToQR(const QString& code)
-{
-    return cipher(kQrPrefix + cipher(code));
-}
+QString TFFunctions::getCadAllowDelProdToQR(const QString& code) { return cipher(kQrPrefix + cipher(code)); }
 
 QString TFFunctions::splitCodeEncryp(const QString& code)
 {
@@ -360,7 +357,8 @@ QString TFFunctions::VersionExe(const QString& ruta)
 {
     // Only this program carries a version (the one it was built with).
     const QFileInfo file(ruta);
-    if (!file.exists() || file.canonicalFilePath() != QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
+    if (!file.exists()
+        || file.canonicalFilePath() != QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
         return {};
     QStringList numbers = QCoreApplication::applicationVersion().split(u'.', Qt::SkipEmptyParts);
     for (const QString& part : numbers)
@@ -377,11 +375,20 @@ QString TFFunctions::get_name_file_cfdi(int VTD, int vfol, const QString& vserie
 {
     QString prefix;
     switch (VTD) {
-    case 1: prefix = QStringLiteral("FAC_"); break;
-    case 3: prefix = QStringLiteral("NC_"); break;
-    case 6: prefix = QStringLiteral("TRASLADO_"); break;
-    case 10: prefix = QStringLiteral("PAGO_PAR_"); break;
-    default: break;
+    case 1:
+        prefix = QStringLiteral("FAC_");
+        break;
+    case 3:
+        prefix = QStringLiteral("NC_");
+        break;
+    case 6:
+        prefix = QStringLiteral("TRASLADO_");
+        break;
+    case 10:
+        prefix = QStringLiteral("PAGO_PAR_");
+        break;
+    default:
+        break;
     }
     QString name = prefix + trimBlanks(vserie) + u'_' + QString::number(vfol);
     const QString alias = trimBlanks(valias);

@@ -3,7 +3,9 @@
 #include <QStringList>
 
 class TLIST_DATOS_CVE;
-namespace db { class Field; }
+namespace db {
+class Field;
+}
 
 // Stateless utilities shared by every subsystem.
 class TFFunctions {

@@ -49,7 +49,7 @@ void readFields(const QString& vfile, PerLine perLine)
     }
 }
 
-} // namespace
+}  // namespace
 
 QStringList TFile::read_file2(const QString& vfile) { return cp1252::readLines(vfile); }
 
@@ -59,13 +59,19 @@ QString TFile::GET_NAME_FILE_DATETIME(const QString& VNAME_FILE, const QString& 
 {
     const QDate d = now.date();
     const QTime t = now.time();
-    return VNAME_FILE + QStringLiteral("_%1_%2_%3_%4_%5_%6.")
-                            .arg(d.year()).arg(d.month()).arg(d.day()).arg(t.hour()).arg(t.minute()).arg(t.second())
-        + VEXT;
+    return VNAME_FILE
+           + QStringLiteral("_%1_%2_%3_%4_%5_%6.")
+                 .arg(d.year())
+                 .arg(d.month())
+                 .arg(d.day())
+                 .arg(t.hour())
+                 .arg(t.minute())
+                 .arg(t.second())
+           + VEXT;
 }
 
-QString TFile::EXPORT_FILE(const TMapString& PARAMS_SYSTEM, const QString& VNAME, const QString& VTIT,
-                           db::Query& IBQ, const QStringList& DATOSEXTRA)
+QString TFile::EXPORT_FILE(const TMapString& PARAMS_SYSTEM, const QString& VNAME, const QString& VTIT, db::Query& IBQ,
+                           const QStringList& DATOSEXTRA)
 {
     const QString path =
         TUTILS_DB::GET_PATH_SAVE_REPORTS(PARAMS_SYSTEM) + GET_NAME_FILE_DATETIME(VNAME, QStringLiteral("TXT"));
@@ -148,7 +154,7 @@ QList<TpventaBEAN> TFile::Get_pVenta_from_file_csv(const QString& vfile)
         for (qsizetype i = 3; i < f.size(); i += 3) {
             const QString cb = f.at(i);
             if (i + 1 >= f.size()) {
-                if (cb.isEmpty()) // a trailing comma, not a barcode
+                if (cb.isEmpty())  // a trailing comma, not a barcode
                     return;
                 throw AppError(kReadError + "CB:" + cb + " sin precio de venta");
             }

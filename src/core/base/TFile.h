@@ -4,14 +4,16 @@
 #include <QList>
 #include <QStringList>
 
-namespace db { class Query; }
+namespace db {
+class Query;
+}
 
 // One price line read from a price file.
 struct TpventaBEAN {
-    QString CB;            // barcode or product code
-    QString PRECIO_VENTA;  // as read
-    QString PRECIO_COMPRA; // as read
-    QString result_trx;    // left for the caller
+    QString CB;             // barcode or product code
+    QString PRECIO_VENTA;   // as read
+    QString PRECIO_COMPRA;  // as read
+    QString result_trx;     // left for the caller
 };
 
 // Plain text files exchanged with users: Windows-1252, CR LF; price and payment files
@@ -35,8 +37,8 @@ public:
                                db::Query& IBQ, const QStringList& DATOSEXTRA = {});
     // The same into the file VNAME beside the program, with two lines of one blank before
     // every row whose CAMPOG value differs from the row before. SUM1 has no effect.
-    static QString EXPORT_FILE_GROUP(const QString& VNAME, const QString& VTIT, db::Query& IBQ,
-                                     const QString& CAMPOG, const QString& SUM1 = {});
+    static QString EXPORT_FILE_GROUP(const QString& VNAME, const QString& VTIT, db::Query& IBQ, const QString& CAMPOG,
+                                     const QString& SUM1 = {});
 
     // Lines "barcode,sale price"; refused lines go to LOGERROR as "CB:" + barcode +
     // ":ERROR:" + reason. A missing file gives no line; a line without any field raises

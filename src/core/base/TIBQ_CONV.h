@@ -2,7 +2,9 @@
 #include "core/base/RowTypes.h"
 #include <QStringList>
 
-namespace db { class Query; }
+namespace db {
+class Query;
+}
 
 // An id/text list for combo boxes: the parallel lists of keys, texts and "key=text" lines.
 class TLIST_DATOS_CVE {

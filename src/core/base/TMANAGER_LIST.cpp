@@ -6,12 +6,9 @@
 
 namespace {
 
-[[noreturn]] void missing(const QString& key)
-{
-    throw AppError("NO SE ENCONTRO PARAMETRO DEL SISTEMA:" + key);
-}
+[[noreturn]] void missing(const QString& key) { throw AppError("NO SE ENCONTRO PARAMETRO DEL SISTEMA:" + key); }
 
-} // namespace
+}  // namespace
 
 QString TMANAGER_LIST::FIND_IN_LIST(const TMapString& MAPA, const QString& VKEY, bool OBLIGATORIO)
 {

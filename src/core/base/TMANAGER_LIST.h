@@ -16,7 +16,8 @@ public:
     static QDateTime FIND_IN_LIST_TO_DATETIME(const TMapString& MAPA, const QString& VKEY, bool OBLIGATORIO = false);
 
     static QVariant FIND_IN_LISTVARIANT(const TMapVariant& MAPA, const QString& VKEY, bool OBLIGATORIO = false);
-    static QString FIND_IN_LISTVARIANT_TO_STRING(const TMapVariant& MAPA, const QString& VKEY, bool OBLIGATORIO = false);
+    static QString FIND_IN_LISTVARIANT_TO_STRING(const TMapVariant& MAPA, const QString& VKEY,
+                                                 bool OBLIGATORIO = false);
 
     // True when the dictionary is empty or every value is empty (or null).
     static bool isEmptyMapa(const TMapString& mapa);

@@ -1,8 +1,8 @@
 #include "core/base/TPARAMS_DAO.h"
-#include "core/base/TCON_DB.h"
-#include "core/base/TERRORSDAO.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCONVERS_.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TERRORSDAO.h"
 #include "core/base/TFFunctions.h"
 #include "core/base/TIBQ_CONV.h"
 #include "core/base/TUTILS_DB.h"
@@ -123,8 +123,8 @@ bool TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(TCON_DB& CONN, co
     return GET_PARAM_TO_BOOLEAN(CONN, userKey(CONN, VKEY, VMODULO, VUSER), VMODULO);
 }
 
-int TPARAMS_DAO::GET_PARAM_TO_INT_MAYOR_A_MENOR_JERARQUIA(TCON_DB& CONN, const QString& VKEY,
-                                                          const QString& VMODULO, const QString& VUSER)
+int TPARAMS_DAO::GET_PARAM_TO_INT_MAYOR_A_MENOR_JERARQUIA(TCON_DB& CONN, const QString& VKEY, const QString& VMODULO,
+                                                          const QString& VUSER)
 {
     return GET_PARAM_TO_INT(CONN, userKey(CONN, VKEY, VMODULO, VUSER), VMODULO);
 }
@@ -156,7 +156,8 @@ void TPARAMS_DAO::DO_BAKCUP_PROGRAMED(TCON_DB& VCON)
     try {
         TUTILS_DB::DO_BACKUP(name, user, password, path);
     } catch (const std::exception& e) {
-        const TERROR_BEAN error{now.value_or(QDateTime::currentDateTime()), hostname::computerName(), kBackup, errorText(e)};
+        const TERROR_BEAN error{now.value_or(QDateTime::currentDateTime()), hostname::computerName(), kBackup,
+                                errorText(e)};
         TERRORSDAO::INSERT_ERROR(error, name, user, password);
         throw;
     }

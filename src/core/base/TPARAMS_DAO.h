@@ -35,10 +35,10 @@ public:
     // Per-user values: the row VKEY + "USER_" + VUSER when it exists (even empty), else VKEY + "ALL".
     static QString GET_PARAM_TO_STRING_MAYOR_A_MENOR_JERARQUIA(TCON_DB& CONN, const QString& VKEY,
                                                                const QString& VMODULO, const QString& VUSER);
-    static bool GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(TCON_DB& CONN, const QString& VKEY,
-                                                             const QString& VMODULO, const QString& VUSER);
-    static int GET_PARAM_TO_INT_MAYOR_A_MENOR_JERARQUIA(TCON_DB& CONN, const QString& VKEY,
-                                                        const QString& VMODULO, const QString& VUSER);
+    static bool GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(TCON_DB& CONN, const QString& VKEY, const QString& VMODULO,
+                                                             const QString& VUSER);
+    static int GET_PARAM_TO_INT_MAYOR_A_MENOR_JERARQUIA(TCON_DB& CONN, const QString& VKEY, const QString& VMODULO,
+                                                        const QString& VUSER);
     static int GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA_TO_INT(TCON_DB& CONN, const QString& VKEY,
                                                                    const QString& VMODULO, const QString& VUSER);
 

@@ -1,6 +1,6 @@
 #include "core/base/TUTILS_DB.h"
-#include "core/base/TBACKUP_SERVICE.h"
 #include "core/base/SystemFormat.h"
+#include "core/base/TBACKUP_SERVICE.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TFile.h"
 #include "core/base/TMANAGER_LIST.h"
@@ -15,7 +15,7 @@ const QString kErrorPath = "Error Al obtener la path del guardado del CFDI: ";
 
 // The first output of a stored procedure run with one input.
 db::Field firstOutput(TCON_DB& conn, const QString& procedure, const QString& input, const QVariant& value,
-                     const QString& input2 = QString(), const QVariant& value2 = QVariant())
+                      const QString& input2 = QString(), const QVariant& value2 = QVariant())
 {
     db::StoredProc sp = conn.storedProc(procedure);
     sp.bind(input, value);
@@ -34,10 +34,7 @@ bool isDataDefinition(const QString& statement)
 }
 
 // The file name part of a path written with "/" or "\".
-QString fileNamePart(const QString& path)
-{
-    return path.mid(qMax(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
-}
+QString fileNamePart(const QString& path) { return path.mid(qMax(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1); }
 
 }  // namespace
 
@@ -74,8 +71,8 @@ void TUTILS_DB::GET_DB_DECODEDATE(TCON_DB& CONN, int& AYear, int& AMonth, int& A
     ADay = d.day();
 }
 
-void TUTILS_DB::GET_DB_DECODEDATETIME(TCON_DB& CONN, int& AYear, int& AMonth, int& ADay, int& AHour,
-                                      int& AMinute, int& ASecond, int& AMilliSecond)
+void TUTILS_DB::GET_DB_DECODEDATETIME(TCON_DB& CONN, int& AYear, int& AMonth, int& ADay, int& AHour, int& AMinute,
+                                      int& ASecond, int& AMilliSecond)
 {
     const QDateTime now = SERVER_DATETIME(CONN);
     AYear = now.date().year();

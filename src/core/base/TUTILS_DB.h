@@ -18,8 +18,8 @@ public:
     // The server's date and time as a value.
     static QDateTime SERVER_DATETIME(TCON_DB& CONN);
     static void GET_DB_DECODEDATE(TCON_DB& CONN, int& AYear, int& AMonth, int& ADay);
-    static void GET_DB_DECODEDATETIME(TCON_DB& CONN, int& AYear, int& AMonth, int& ADay, int& AHour,
-                                      int& AMinute, int& ASecond, int& AMilliSecond);
+    static void GET_DB_DECODEDATETIME(TCON_DB& CONN, int& AYear, int& AMonth, int& ADay, int& AHour, int& AMinute,
+                                      int& ASecond, int& AMilliSecond);
     static int GET_YEAR(TCON_DB& CONN);
 
     // Folio counters (SP_GEN_FOL by letter, SP_FOL_SAL for exit folios): VINC 1 takes the next

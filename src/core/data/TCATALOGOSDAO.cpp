@@ -106,7 +106,8 @@ QString TCATALOGOSDAO::catalogSelect(const QString& ID_CAT, const QString& DESC,
     for (const QString& column : {ID_CAT, DESC})
         if (!columns.contains(column.trimmed().toUpper()))
             throw AppError("Columna desconocida en " + TABLA + ": " + column);
-    return "SELECT " + ID_CAT.trimmed().toUpper() + "," + DESC.trimmed().toUpper() + " FROM " + TABLA.trimmed().toUpper();
+    return "SELECT " + ID_CAT.trimmed().toUpper() + "," + DESC.trimmed().toUpper() + " FROM "
+           + TABLA.trimmed().toUpper();
 }
 
 QString TCATALOGOSDAO::orderBy(const QString& TABLA, const QString& ORDERBY)
@@ -134,8 +135,8 @@ TLIST_DATOS_CVE TCATALOGOSDAO::GET_CATALOGO_BY_DESCRIPCION(const QString& BUSQUE
                                                            const QString& DESC, const QString& TABLA,
                                                            const QString& ORDERBY)
 {
-    const QString sql = catalogSelect(ID_CAT, DESC, TABLA) + " WHERE " + DESC.trimmed().toUpper() +
-                        " LIKE :VBUSQUEDA" + orderBy(TABLA, ORDERBY);
+    const QString sql = catalogSelect(ID_CAT, DESC, TABLA) + " WHERE " + DESC.trimmed().toUpper() + " LIKE :VBUSQUEDA"
+                        + orderBy(TABLA, ORDERBY);
     IBQ.setSQL(sql);
     IBQ.bind("VBUSQUEDA", "%" + BUSQUEDA + "%");
     IBQ.open();
@@ -144,8 +145,8 @@ TLIST_DATOS_CVE TCATALOGOSDAO::GET_CATALOGO_BY_DESCRIPCION(const QString& BUSQUE
     return result;
 }
 
-void TCATALOGOSDAO::GET_VAT_CAT_SAT_FROM_LIST_AND_ID_SYS(qint16 VID_TP_SYS, QString& VID_TP_SAT,
-                                                         QString& VDESC_TP_SAT, const TListMapString& LIST_CAT)
+void TCATALOGOSDAO::GET_VAT_CAT_SAT_FROM_LIST_AND_ID_SYS(qint16 VID_TP_SYS, QString& VID_TP_SAT, QString& VDESC_TP_SAT,
+                                                         const TListMapString& LIST_CAT)
 {
     VDESC_TP_SAT = "NE";
     VID_TP_SAT.clear();

@@ -18,7 +18,8 @@ std::optional<TPROD_SATBEAN> TCATALOGOS_SAT::getDatafromID(const QString& vcat, 
     q.open();
     if (q.eof())
         return std::nullopt;
-    return TPROD_SATBEAN{code, q.field("DESC_VALOR1").asString().trimmed(), q.field("DESC_VALOR2").asString().trimmed(), {}};
+    return TPROD_SATBEAN{
+        code, q.field("DESC_VALOR1").asString().trimmed(), q.field("DESC_VALOR2").asString().trimmed(), {}};
 }
 
 void TCATALOGOS_SAT::getDataFromDescriptionOrID(db::Query& ibqdet, TCON_DB& vcon, const QString& vcat,
@@ -47,10 +48,7 @@ void TCATALOGOS_SAT::getDataFromDescriptionOrID(db::Query& ibqdet, TCON_DB& vcon
 }
 
 namespace {
-QString cutDescription(const QString& text)
-{
-    return text.size() > 100 ? text.left(99) : text;
-}
+QString cutDescription(const QString& text) { return text.size() > 100 ? text.left(99) : text; }
 }  // namespace
 
 std::optional<TPROD_SATBEAN> TCAT_SAT_PROD::GET_PROD_DATA(const QString& ID_PRODSERV_SAT, TCON_DB& VCONN)
@@ -62,15 +60,16 @@ std::optional<TPROD_SATBEAN> TCAT_SAT_PROD::GET_PROD_DATA(const QString& ID_PROD
     q.open();
     if (q.eof())
         return std::nullopt;
-    return TPROD_SATBEAN{q.field("ID_PRODSERV_SAT").asString().trimmed(),
-                         q.field("DESC_PROD_SERV_SAT").asString().trimmed(), {}, {}};
+    return TPROD_SATBEAN{
+        q.field("ID_PRODSERV_SAT").asString().trimmed(), q.field("DESC_PROD_SERV_SAT").asString().trimmed(), {}, {}};
 }
 
 void TCAT_SAT_PROD::INSERT_DATA(const TPROD_SATBEAN& PRODSATBEAN, TCON_DB& VCONN)
 {
     db::Query q;
     VCONN.SET_PROPERTIES(q);
-    q.setSQL("INSERT INTO CAT_SAT_PROD (ID_PRODSERV_SAT,DESC_PROD_SERV_SAT)  VALUES (:ID_PRODSERV_SAT,:DESC_PROD_SERV_SAT)");
+    q.setSQL(
+        "INSERT INTO CAT_SAT_PROD (ID_PRODSERV_SAT,DESC_PROD_SERV_SAT)  VALUES (:ID_PRODSERV_SAT,:DESC_PROD_SERV_SAT)");
     q.bind("ID_PRODSERV_SAT", PRODSATBEAN.ID_CAT_SAT);
     q.bind("DESC_PROD_SERV_SAT", cutDescription(PRODSATBEAN.DESC_CAT_SAT));
     q.exec();
@@ -80,7 +79,8 @@ void TCAT_SAT_PROD::UPDATE_DATA(const TPROD_SATBEAN& PRODSATBEAN, TCON_DB& VCONN
 {
     db::Query q;
     VCONN.SET_PROPERTIES(q);
-    q.setSQL("UPDATE CAT_SAT_PROD SET DESC_PROD_SERV_SAT=:VDESC_PROD_SERV_SAT  WHERE ID_PRODSERV_SAT=:VID_PRODSERV_SAT");
+    q.setSQL(
+        "UPDATE CAT_SAT_PROD SET DESC_PROD_SERV_SAT=:VDESC_PROD_SERV_SAT  WHERE ID_PRODSERV_SAT=:VID_PRODSERV_SAT");
     q.bind("VDESC_PROD_SERV_SAT", cutDescription(PRODSATBEAN.DESC_CAT_SAT));
     q.bind("VID_PRODSERV_SAT", PRODSATBEAN.ID_CAT_SAT);
     q.exec();
@@ -97,9 +97,12 @@ void TCAT_SAT_PROD::VALID_INSERT(const TPROD_SATBEAN& PRODSATBEAN, TCON_DB& VCON
 QString TCFDI4_0_CAT::getIDCat(id_cat_4_0 id_Desc_Cat)
 {
     switch (id_Desc_Cat) {
-    case c_Periodicidad: return "c_Periodicidad";
-    case c_Meses: return "c_Meses";
-    case c_UsoCFDI: return "c_UsoCFDI";
+    case c_Periodicidad:
+        return "c_Periodicidad";
+    case c_Meses:
+        return "c_Meses";
+    case c_UsoCFDI:
+        return "c_UsoCFDI";
     }
     return {};
 }

@@ -1,9 +1,9 @@
 #include "core/data/TCFDI3_3_CAT.h"
-#include "core/data/TCATALOGOS_SAT.h"
 #include "core/base/TCON_DB.h"
-#include "core/data/TCiaDao.h"
 #include "core/base/TIBQ_CONV.h"
 #include "core/base/TMANAGER_LIST.h"
+#include "core/data/TCATALOGOS_SAT.h"
+#include "core/data/TCiaDao.h"
 #include "core/data/TMONEDADAO.h"
 #include "sales/records/TVENTAGRAL.h"
 
@@ -97,10 +97,7 @@ TPROD_SATBEAN TCFDI3_3_CAT::GET_MONEDA(const TVENTAGRAL& VENTAGRAL, TCON_DB& VCO
     return GET_MONEDA_FROM_IDSYS(VENTAGRAL.VMONEDA, VCON);
 }
 
-QString TCFDI3_3_CAT::GET_CONDICIONES(const TVENTAGRAL& VENTAGRAL)
-{
-    return VENTAGRAL.VDESC_LIM_CRED;
-}
+QString TCFDI3_3_CAT::GET_CONDICIONES(const TVENTAGRAL& VENTAGRAL) { return VENTAGRAL.VDESC_LIM_CRED; }
 
 QString TCFDI3_3_CAT::GET_LUGAR_EXPEDICION(const TVENTAGRAL& VENTAG, TCON_DB& CONN)
 {

@@ -2,7 +2,9 @@
 #include <QString>
 
 class TCON_DB;
-namespace db { class Query; }
+namespace db {
+class Query;
+}
 
 // Components of combo products (TCOMBO), on the caller's connection.
 class TCOMBOS {

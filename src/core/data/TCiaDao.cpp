@@ -20,7 +20,7 @@ QString TCiaDao::addressLine(const TMapVariant& row)
 {
     static const std::pair<const char*, const char*> parts[] = {
         {"NO_EXTERIOR", " No. EXT. "}, {"NO_INTERIOR", " No. INT. "}, {"LOCALIDAD", " LOCALIDAD: "},
-        {"COLONIA", " COL. "},         {"MUNICIPIO", " MUNICIPIO  "},  {"CODPOS", " CP:  "},
+        {"COLONIA", " COL. "},         {"MUNICIPIO", " MUNICIPIO  "}, {"CODPOS", " CP:  "},
         {"CIUDAD", " CIUDAD  "},       {"ESTADO", " ESTADO  "}};
     QString line = row.value("CALLE").toString().trimmed();
     for (const auto& [column, label] : parts) {

@@ -6,7 +6,8 @@ void TMONEDADAO::read(const QString& where, const QVariant& key, TCON_DB& CONN)
     db::Query q;
     CONN.SET_PROPERTIES(q);
     q.setSQL("SELECT ID_MONEDA,DESCRIPCION,VALOR,SIMBOLO,DESC_1,DESC_2,ID_MON_SAT,DESC_MON_SAT,DATO_SAT "
-             "FROM MONEDA WHERE " + where + "=:VMON");
+             "FROM MONEDA WHERE "
+             + where + "=:VMON");
     q.bind("VMON", key);
     q.open();
     SET_IBQ_TO_PROPERTIES(q);
@@ -34,9 +35,11 @@ void TMONEDADAO::SET_IBQ_TO_PROPERTIES(db::Query& VIBQ)
     VVALOR = VIBQ.field("VALOR").asDouble();
     VSIMBOLO = text("SIMBOLO");
     VID_MONEDA = static_cast<qint16>(VIBQ.field("ID_MONEDA").asInt());
-    const std::pair<const char*, QString*> optional[] = {
-        {"DESC_1", &VDESC1}, {"DESC_2", &VDESC2}, {"ID_MON_SAT", &VID_MON_SAT},
-        {"DESC_MON_SAT", &VDESC_MON_SAT}, {"DATO_SAT", &VDATO_SAT}};
+    const std::pair<const char*, QString*> optional[] = {{"DESC_1", &VDESC1},
+                                                         {"DESC_2", &VDESC2},
+                                                         {"ID_MON_SAT", &VID_MON_SAT},
+                                                         {"DESC_MON_SAT", &VDESC_MON_SAT},
+                                                         {"DATO_SAT", &VDATO_SAT}};
     for (const auto& [column, field] : optional) {
         const QString value = text(column);
         if (!value.isEmpty())

@@ -2,7 +2,9 @@
 #include <QString>
 
 class TCON_DB;
-namespace db { class Query; }
+namespace db {
+class Query;
+}
 
 // One currency of MONEDA: the texts printed with amounts and its SAT code.
 class TMONEDADAO {

@@ -14,10 +14,7 @@ QString text(const db::Query& q, const QString& name)
     return q.hasField(name) ? q.field(name).asString().trimmed() : QString();
 }
 
-double number(const db::Query& q, const QString& name)
-{
-    return q.hasField(name) ? q.field(name).asDouble() : 0;
-}
+double number(const db::Query& q, const QString& name) { return q.hasField(name) ? q.field(name).asDouble() : 0; }
 
 QVariant catalogType(const QString& VNUM_CLAS)
 {
@@ -32,15 +29,22 @@ void TprodDao::bindKind(db::Query& VIBQ, int VTIPOBUSQ)
 {
     switch (VTIPOBUSQ) {
     case CB_EXACTO:
-    case CB_PREFIJO: VIBQ.bind("VCB", PRODUCTO.COD_BAR); break;
-    case NOMBRE_PARTE: VIBQ.bind("VNOMBRE", "%" + PRODUCTO.NOMBRE + "%"); break;
-    case CLAVE_FACTOR_1: VIBQ.bind("VCVE_PROD", PRODUCTO.MATERIAL).bind("VFACCONV", 1); break;
-    default: break;
+    case CB_PREFIJO:
+        VIBQ.bind("VCB", PRODUCTO.COD_BAR);
+        break;
+    case NOMBRE_PARTE:
+        VIBQ.bind("VNOMBRE", "%" + PRODUCTO.NOMBRE + "%");
+        break;
+    case CLAVE_FACTOR_1:
+        VIBQ.bind("VCVE_PROD", PRODUCTO.MATERIAL).bind("VFACCONV", 1);
+        break;
+    default:
+        break;
     }
 }
 
-void TprodDao::buildSearch(db::Query& VIBQ, bool firstOnly, bool VEXIST, bool VSHORTBYDESC, int VSTATUS,
-                           int VTIPOBUSQ, const QString& VNUM_CLAS, bool TPRODGRAL)
+void TprodDao::buildSearch(db::Query& VIBQ, bool firstOnly, bool VEXIST, bool VSHORTBYDESC, int VSTATUS, int VTIPOBUSQ,
+                           const QString& VNUM_CLAS, bool TPRODGRAL)
 {
     QString sql;
     if (firstOnly)
@@ -54,7 +58,7 @@ void TprodDao::buildSearch(db::Query& VIBQ, bool firstOnly, bool VEXIST, bool VS
     if (TPRODGRAL)
         sql += ",PG.can_min,TRIM(CL.desc_clasificacion) desc_clasificacion,TRIM(MA.descripcion) DESC_MARCA,"
                "trim(CC.desc_calificacion) desc_calificacion"
-            + QString(firstOnly ? " " : ", PG.ID_PRODSERV_SAT ");
+               + QString(firstOnly ? " " : ", PG.ID_PRODSERV_SAT ");
     if (VEXIST)
         sql += firstOnly ? " ,E.FINAL/M.FACTOR_CONV EXIS " : " ,ROUND(E.FINAL/M.FACTOR_CONV,1) EXIS  ,E.UNIDADES  ";
     else
@@ -78,14 +82,21 @@ void TprodDao::buildSearch(db::Query& VIBQ, bool firstOnly, bool VEXIST, bool VS
     if (VSTATUS != -1)
         sql += " AND M.STATUS = :VSTAT ";
     switch (VTIPOBUSQ) {
-    case CB_EXACTO: sql += " AND M.CB = :VCB "; break;
-    case CB_PREFIJO: sql += " AND M.CB STARTING WITH :VCB "; break;
-    case NOMBRE_PARTE: sql += " AND M.NOMBRE LIKE :VNOMBRE "; break;
+    case CB_EXACTO:
+        sql += " AND M.CB = :VCB ";
+        break;
+    case CB_PREFIJO:
+        sql += " AND M.CB STARTING WITH :VCB ";
+        break;
+    case NOMBRE_PARTE:
+        sql += " AND M.NOMBRE LIKE :VNOMBRE ";
+        break;
     case CLAVE_FACTOR_1:
         if (firstOnly)
             sql += " AND M.MATERIAL= :VCVE_PROD   AND M.FACTOR_CONV=:VFACCONV ";
         break;
-    default: break;
+    default:
+        break;
     }
     if (!VNUM_CLAS.trimmed().isEmpty())
         sql += " AND M.TIPO_CATALOGO = :VNUM_CLAS ";
@@ -200,8 +211,7 @@ TMATERIA TprodDao::GET_PROD_BY_CB_RETURN_MATERIA(TCON_DB& conn, const QString& V
               text(q, "PORC_IVA"), number(q, "P_V_CRED"), number(q, "PRECIOV"), number(q, "P_V_ESP"),
               number(q, "P_COMPRA"), number(q, "EXIS"), 0, int(number(q, "UNIDAD")), number(q, "FACTOR_CONV"),
               qint16(text(q, "IVA").toInt()), qint16(text(q, "IEPS").toInt()), number(q, "PORC_IEPS"),
-              number(q, "GRADOS"), number(q, "PORC_DESC"), true, text(q, "ID_PRODSERV_SAT"),
-              text(q, "ID_UNIDAD_SAT"));
+              number(q, "GRADOS"), number(q, "PORC_DESC"), true, text(q, "ID_PRODSERV_SAT"), text(q, "ID_UNIDAD_SAT"));
     return m;
 }
 

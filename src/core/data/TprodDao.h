@@ -22,10 +22,10 @@ public:
     // Search kinds.
     enum { CB_EXACTO = 1, CB_PREFIJO = 2, NOMBRE_PARTE = 3, CLAVE_FACTOR_1 = 4 };
 
-    TMATERIA PRODUCTO;      // criteria: COD_BAR, NOMBRE, MATERIAL, CIA, IVA
-    QString ALMACEN;        // warehouse whose stock the searches join
+    TMATERIA PRODUCTO;  // criteria: COD_BAR, NOMBRE, MATERIAL, CIA, IVA
+    QString ALMACEN;    // warehouse whose stock the searches join
     db::Query IBQ;
-    QDate FECHA_CONSULTA;   // compared with the promotion windows
+    QDate FECHA_CONSULTA;  // compared with the promotion windows
     bool VALIDAR_PROMO = false;
 
     // Builds and opens the product search in VIBQ (already bound to a connection).
@@ -33,15 +33,14 @@ public:
     void GET_QRY_FIND_PRODUCTO(db::Query& VIBQ, bool VEXIST, bool VSHORTBYDESC, int VSTATUS, int VTIPOBUSQ,
                                const QString& VNUM_CLAS, bool TPRODGRAL);
     // The first match only, with the unrounded stock; kind 4 finds a key's factor-1 presentation.
-    void GET_QRY_FIND_PRODUCTO_AND_FCONV_1(db::Query& VIBQ, bool VEXIST, bool VSHORTBYDESC, int VSTATUS,
-                                           int VTIPOBUSQ, const QString& VNUM_CLAS, bool TPRODGRAL);
+    void GET_QRY_FIND_PRODUCTO_AND_FCONV_1(db::Query& VIBQ, bool VEXIST, bool VSHORTBYDESC, int VSTATUS, int VTIPOBUSQ,
+                                           const QString& VNUM_CLAS, bool TPRODGRAL);
     void GET_PROD_BY_CB(db::Query& VIBQ, TCON_DB& conn, const QString& VNUM_CLAS, int vstat, bool VEXIST,
                         bool VSHORTBYDESC, int VTIPOBUSQ);
     // TIPO_CATALOGO "xmateria" searches presentations by a part of the name, "xproducto"
     // general products; any other text does nothing.
-    void GET_PROD_BY_NAME(db::Query& VIBQ, TCON_DB& conn, bool VEXIST, bool VSHORTBYDESC,
-                          const QString& TIPO_CATALOGO, const QString& VCLAS_CAT, int VSTATUS,
-                          bool CONSUL_PRODGRAL);
+    void GET_PROD_BY_NAME(db::Query& VIBQ, TCON_DB& conn, bool VEXIST, bool VSHORTBYDESC, const QString& TIPO_CATALOGO,
+                          const QString& VCLAS_CAT, int VSTATUS, bool CONSUL_PRODGRAL);
     // Every presentation whose barcode starts with PRODUCTO.COD_BAR, by barcode.
     void GET_ALL_PROD_BY_CB(db::Query& VIBQ, int VSTATUS, const QString& VNUM_CLAS);
     static void GET_ONLY_PROD_BY_CB(db::Query& VIBQ, const QString& VCB);
@@ -62,8 +61,8 @@ public:
 
     // Per-unit breakdown; a graded IEPS rate is read from IMPUESTO by alcohol degrees when
     // the IEPS rate is not above 0.
-    TTAXES GET_TAXES(const QString& VIVA, const QString& VIEPS, double VPORC_IVA, double VPORC_IEPS,
-                     double VGRADOS, double VPSINIMPUESTOS, double VPTOTAL, TCON_DB& conn);
+    TTAXES GET_TAXES(const QString& VIVA, const QString& VIEPS, double VPORC_IVA, double VPORC_IEPS, double VGRADOS,
+                     double VPSINIMPUESTOS, double VPTOTAL, TCON_DB& conn);
     static double DESGLOSA_IMPUESTO(double VPRECIO, double VIVA);
     // The price with VAT added; the rate may be a fraction (0.16) or a percent (16).
     static double AGREGAR_IMPUESTO(double VPRECIO, double VIVA);
@@ -82,7 +81,7 @@ public:
     // hears (row index, last index) after each row.
     using Progress = std::function<void(int done, int last)>;
     static std::optional<QList<TpventaBEAN>> update_precios_from_list(const QList<TpventaBEAN>* vlist_precios,
-                                                                       TCON_DB& vconn, const Progress& progress = {});
+                                                                      TCON_DB& vconn, const Progress& progress = {});
     // "" or the message of the first failure (the remaining rows are not sent).
     static QString UPDATE_PRECIOS_VENTA(TCON_DB& VCONN, const QList<TOBJ_INV_PEPS>& MOV_PEPS_LIST, bool UPDATE_VP1,
                                         bool UPDATE_VP2, bool UPDATE_VP3, int VID_USER);

@@ -18,15 +18,14 @@ QString inList(const QList<int>& keys)
 
 }  // namespace
 
-tclientes::tclientes(TCON_DB& VCONN, const QString& VUSER) : conn_(VCONN), user_(VUSER)
-{
-    APPLY_FILTER(allow_, deny_);
-}
+tclientes::tclientes(TCON_DB& VCONN, const QString& VUSER) : conn_(VCONN), user_(VUSER) { APPLY_FILTER(allow_, deny_); }
 
 void tclientes::APPLY_FILTER(QString& ALLOW_CLI, QString& DENY_CLI)
 {
-    ALLOW_CLI = TPARAMS_DAO::GET_PARAM_TO_STRING_MAYOR_A_MENOR_JERARQUIA(conn_, "ALLOW_CLIENTES_", "CLIENTES_DAO", user_);
-    DENY_CLI = TPARAMS_DAO::GET_PARAM_TO_STRING_MAYOR_A_MENOR_JERARQUIA(conn_, "BLOCK_CLIENTES_", "CLIENTES_DAO", user_);
+    ALLOW_CLI =
+        TPARAMS_DAO::GET_PARAM_TO_STRING_MAYOR_A_MENOR_JERARQUIA(conn_, "ALLOW_CLIENTES_", "CLIENTES_DAO", user_);
+    DENY_CLI =
+        TPARAMS_DAO::GET_PARAM_TO_STRING_MAYOR_A_MENOR_JERARQUIA(conn_, "BLOCK_CLIENTES_", "CLIENTES_DAO", user_);
 }
 
 QList<int> tclientes::parseFilter(const QString& parameter, const QString& text)
@@ -50,9 +49,9 @@ void tclientes::GET_ALL_CLI(db::Query& VIBQ, int VCIA)
     APPLY_FILTER(allow_, deny_);
     const QList<int> allow = parseFilter("ALLOW_CLIENTES_", allow_);
     const QList<int> deny = parseFilter("BLOCK_CLIENTES_", deny_);
-    QString sql = " SELECT " + kAlias +
-                  " CLAVE,NOMBRE,DIRECCION,Localidad,COLONIA,CP,RFC,CLIENTE_ESP, LIM_CRED,CONTACTO,CONTACTO_CLIENTE,"
-                  "USO_CFDI_DEFAULT FROM CLIENTES WHERE CIA=:VCIA ";
+    QString sql = " SELECT " + kAlias
+                  + " CLAVE,NOMBRE,DIRECCION,Localidad,COLONIA,CP,RFC,CLIENTE_ESP, LIM_CRED,CONTACTO,CONTACTO_CLIENTE,"
+                    "USO_CFDI_DEFAULT FROM CLIENTES WHERE CIA=:VCIA ";
     if (!allow.isEmpty())
         sql += " and CLAVE in (" + inList(allow) + ") ";
     if (!deny.isEmpty())
@@ -69,9 +68,9 @@ void tclientes::GET_ALL_CLI_SIN_FILTER(db::Query& VIBQ, int VCIA)
 {
     VIBQ.close();
     conn_.SET_PROPERTIES(VIBQ);
-    VIBQ.setSQL(" SELECT " + kAlias +
-                " CLAVE,NOMBRE,DIRECCION,Localidad,COLONIA,CP,RFC,CLIENTE_ESP, LIM_CRED,CONTACTO,CONTACTO_CLIENTE "
-                "FROM CLIENTES WHERE CIA=:VCIA  ORDER BY NOMBRE");
+    VIBQ.setSQL(" SELECT " + kAlias
+                + " CLAVE,NOMBRE,DIRECCION,Localidad,COLONIA,CP,RFC,CLIENTE_ESP, LIM_CRED,CONTACTO,CONTACTO_CLIENTE "
+                  "FROM CLIENTES WHERE CIA=:VCIA  ORDER BY NOMBRE");
     VIBQ.bind("VCIA", VCIA);
     VIBQ.open();
 }
@@ -121,7 +120,7 @@ std::optional<TMapString> tclientes::GET_PROD_DATOS_CLI(int VCIA, int VID_CLI)
     TMapString row = rows.first();
     QString address = row.value("DIRECCION");
     const std::pair<const char*, const char*> parts[] = {
-        {"NO_EXTERIOR", " No. "}, {"COLONIA", " COL. "}, {"MUNICIPIO", " MUNICIPIO  "}, {"CIUDAD", " CIUDAD  "},
+        {"NO_EXTERIOR", " No. "}, {"COLONIA", " COL. "},   {"MUNICIPIO", " MUNICIPIO  "},   {"CIUDAD", " CIUDAD  "},
         {"CP", " CP:  "},         {"ESTADO", " ESTADO  "}, {"REFERENCIA", " REFERENCIA:  "}};
     for (const auto& [column, label] : parts)
         if (!row.value(column).isEmpty())

@@ -19,8 +19,7 @@ void stamp(const char* column, int status, const QString& pv, const QString& idA
 
 }  // namespace
 
-void tpvMonitorDao::updateINByID(const QString& pv, const QString& idAlmacen, const QDateTime& fechaIn,
-                                 TCON_DB& VCONN)
+void tpvMonitorDao::updateINByID(const QString& pv, const QString& idAlmacen, const QDateTime& fechaIn, TCON_DB& VCONN)
 {
     stamp("ACCES_IN", 1, pv, idAlmacen, fechaIn, VCONN);
 }

@@ -2,7 +2,9 @@
 #include "core/base/RowTypes.h"
 
 class TCON_DB;
-namespace db { class Query; }
+namespace db {
+class Query;
+}
 
 // Users (USUARIOS) and their screen permissions (PERMISOS) on the connection given.
 class tusuario {

@@ -6,7 +6,9 @@
 #include <QString>
 
 class TCON_DB;
-namespace pugi { class xml_document; }
+namespace pugi {
+class xml_document;
+}
 
 // One price label to print.
 struct TPRECIOS {

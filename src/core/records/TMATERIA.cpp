@@ -7,8 +7,7 @@ void TMATERIA::INS_MAT(const QString& VCVE_ALM, const QString& VALM, const QStri
                        const QString& VCOLOR, const QString& VUNI, const QString& CODBAR, const QString& VPORC_IVA,
                        double VPRE1, double VPRE2, double VPRE3, double VPRE_COMP, double VEXIS, int VCVE_COL,
                        int VCVEUNI, double VFAC_CONV, qint16 VIVA, qint16 VIEPS, double VPOR_IEPS, double VGRADOS,
-                       double VPORC_DESC, bool VAPPLY_PROMO, const QString& VIDPRODSERVSAT,
-                       const QString& VIDUNIDADSAT)
+                       double VPORC_DESC, bool VAPPLY_PROMO, const QString& VIDPRODSERVSAT, const QString& VIDUNIDADSAT)
 {
     double porcIva = 0;
     if (!VPORC_IVA.trimmed().isEmpty()) {
@@ -62,10 +61,7 @@ void TMATERIA::CLEAR_MATERIA()
     INS_MAT("", "", "", "", "", "", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, true, "", "");
 }
 
-void TMATERIA::SET_EXISTENCIA_EN_SISTEMA(double VCAN)
-{
-    EXIS = roundBankers(VCAN, 3);
-}
+void TMATERIA::SET_EXISTENCIA_EN_SISTEMA(double VCAN) { EXIS = roundBankers(VCAN, 3); }
 
 void TMATERIA::GET_CANTIDAD_A_INSERTAR(TMATERIA& VMATERIA)
 {

@@ -55,10 +55,9 @@ public:
     // so PRECIO1 ends up the counter price. Raises when VPORC_IVA is neither empty nor a number.
     void INS_MAT(const QString& VCVE_ALM, const QString& VALM, const QString& VMAT, const QString& VNOM,
                  const QString& VCOLOR, const QString& VUNI, const QString& CODBAR, const QString& VPORC_IVA,
-                 double VPRE1, double VPRE2, double VPRE3, double VPRE_COMP, double VEXIS, int VCVE_COL,
-                 int VCVEUNI, double VFAC_CONV, qint16 VIVA, qint16 VIEPS, double VPOR_IEPS, double VGRADOS,
-                 double VPORC_DESC, bool VAPPLY_PROMO, const QString& VIDPRODSERVSAT,
-                 const QString& VIDUNIDADSAT);
+                 double VPRE1, double VPRE2, double VPRE3, double VPRE_COMP, double VEXIS, int VCVE_COL, int VCVEUNI,
+                 double VFAC_CONV, qint16 VIVA, qint16 VIEPS, double VPOR_IEPS, double VGRADOS, double VPORC_DESC,
+                 bool VAPPLY_PROMO, const QString& VIDPRODSERVSAT, const QString& VIDUNIDADSAT);
     // Every text empty, every number 0: CIA 1 and no product.
     void CLEAR_MATERIA();
     void SET_EXISTENCIA_EN_SISTEMA(double VCAN);

@@ -193,9 +193,8 @@ void TDMod::INS_PAGO(int VCIA, int VTIPO_DOC, int VFOLIO, int VTIPO_PAGO, int VI
 }
 
 void TDMod::INS_PAGO_PROV(int VCIA, int VTIPO_DOC, const QString& VFOLIO, int VTIPO_PAGO, int VID_BANCO,
-                          const QDateTime& VFECHA, const QDate& VFECHA_COB, const QString& VNO_CHEQUE,
-                          double VIMPORTE, int VTIPO_MOV, int VNO_DOC, const QVariant&, const QString& VID_PROV,
-                          const QVariant& VCONCEP)
+                          const QDateTime& VFECHA, const QDate& VFECHA_COB, const QString& VNO_CHEQUE, double VIMPORTE,
+                          int VTIPO_MOV, int VNO_DOC, const QVariant&, const QString& VID_PROV, const QVariant& VCONCEP)
 {
     db::Query q(mainDatabase(), &IBTZUVA);
     q.setSQL("INSERT INTO PAGOS_COMPRAS (CIA,TIPO_DOC,FACTURA,TIPO_PAGO,ID_BANCO,FECHA,FECHA_COB,NO_CHEQUE,IMPORTE,"

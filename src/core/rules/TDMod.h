@@ -1,9 +1,9 @@
 #pragma once
+#include "cfdi/records/TCFDI_RELBEAN.h"
 #include "core/base/RowTypes.h"
+#include "core/data/talmacen.h"
 #include "core/records/TCAMBIO.h"
 #include "core/records/TMATERIA.h"
-#include "core/data/talmacen.h"
-#include "cfdi/records/TCFDI_RELBEAN.h"
 #include "finance/records/TPAGOS.h"
 #include "platform/base/AppError.h"
 #include "platform/db/Database.h"
@@ -23,7 +23,9 @@ class TCON_DB;
 class StartupError : public AppError {
 public:
     explicit StartupError(const QString& reason)
-        : AppError("Error al crear los datos de dmod:" + reason), reason_(reason) {}
+            : AppError("Error al crear los datos de dmod:" + reason), reason_(reason)
+    {
+    }
     const QString& reason() const { return reason_; }
 
 private:
@@ -103,8 +105,8 @@ public:
     QString PCFC;
     int YEAR = 0;
     int NUM_PROD = 0;
-    QString DB_NAME;     // the database name of the run
-    QString DB_PASSWORD; // plain, for the password line
+    QString DB_NAME;      // the database name of the run
+    QString DB_PASSWORD;  // plain, for the password line
     bool BLOQUEO_PV = false;
     int IDLE_TICKS = 0;
     QTime RELOJ;  // the software clock

@@ -1,6 +1,6 @@
 #include "core/ui/TFAccesoPV.h"
-#include "core/rules/TDMod.h"
 #include "core/base/TUTILS_DB.h"
+#include "core/rules/TDMod.h"
 #include "platform/base/AppError.h"
 #include "platform/base/ProgramEnd.h"
 #include <QLabel>
@@ -71,6 +71,7 @@ void installPointOfSaleLock()
         screen.setSemilla(seed);
         screen.setFechahota(TUTILS_DB::FECHAHORA("FECHAHORA", conn));
         if (screen.exec() != QDialog::Accepted)
-            throw AppError("Acceso denegado al punto de venta");  // reached only where ending the program is intercepted
+            throw AppError(
+                "Acceso denegado al punto de venta");  // reached only where ending the program is intercepted
     });
 }

@@ -1,15 +1,15 @@
 #include "core/ui/TFCLIENTES2.h"
-#include "core/data/TCATALOGOS_SAT.h"
 #include "core/base/TCON_DB.h"
+#include "core/base/TMANAGER_LIST.h"
+#include "core/base/TPARAMS_DAO.h"
+#include "core/data/TCATALOGOS_SAT.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/TFindClientes.h"
-#include "core/base/TMANAGER_LIST.h"
-#include "core/base/TPARAMS_DAO.h"
-#include "platform/ui/UiMessages.h"
 #include "core/ui/grid/DbNavigator.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "core/ui/grid/FieldBinder.h"
+#include "platform/ui/UiMessages.h"
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
@@ -29,16 +29,39 @@ struct FieldDef {
 };
 
 const FieldDef kFields[] = {
-    {"CIA", "EMPRESA"}, {"CLAVE", "CLAVE"}, {"NOMBRE", "NOMBRE"}, {"ALIAS_CLIENTE", "ALIAS"}, {"RFC", "RFC"},
-    {"DIRECCION", "DIRECCION"}, {"NO_EXTERIOR", "NO. EXTERIOR"}, {"NO_INTERIOR", "NO. INTERIOR"}, {"CP", "CP"},
-    {"IDCOLONIA", "ID COLONIA"}, {"COLONIA", "COLONIA"}, {"IDLOCALIDAD", "ID LOCALIDAD"}, {"LOCALIDAD", "LOCALIDAD"},
-    {"CIUDAD", "CIUDAD"}, {"IDMUNICIPIO", "ID MUNICIPIO"}, {"MUNICIPIO", "MUNICIPIO"}, {"IDESTADO", "ID ESTADO"},
-    {"ESTADO", "ESTADO"}, {"REFERENCIA", "REFERENCIA"}, {"TELEFONO", "TELEFONO"}, {"CONTACTO", "CONTACTO"},
-    {"CONTACTO_CLIENTE", "CONTACTO CLIENTE"}, {"MAIL_FACTURAS", "MAIL FACTURAS"},
-    {"MAIL_FACTURAS_CC", "MAIL FACTURAS CC"}, {"LIM_CRED", "DIAS CREDITO"},
-    {"LIM_IMPORTE_CREDITO", "IMPORTE CREDITO"}, {"DESC_LIM_CRE", "OBS. CREDITO"}, {"USO_CFDI_DEFAULT", "USO CFDI"},
-    {"ID_REG_FISCAL", "REGIMEN"}, {"RESIDENCIAFISCAL", "RESIDENCIA FISCAL"}, {"NUMREGIDTRIB", "NUM REG ID TRIB"},
-    {"CP_EXTRANJERO", "CP EXTRANJERO"}, {"OBS_CLI", "OBSERVACIONES"},
+    {"CIA", "EMPRESA"},
+    {"CLAVE", "CLAVE"},
+    {"NOMBRE", "NOMBRE"},
+    {"ALIAS_CLIENTE", "ALIAS"},
+    {"RFC", "RFC"},
+    {"DIRECCION", "DIRECCION"},
+    {"NO_EXTERIOR", "NO. EXTERIOR"},
+    {"NO_INTERIOR", "NO. INTERIOR"},
+    {"CP", "CP"},
+    {"IDCOLONIA", "ID COLONIA"},
+    {"COLONIA", "COLONIA"},
+    {"IDLOCALIDAD", "ID LOCALIDAD"},
+    {"LOCALIDAD", "LOCALIDAD"},
+    {"CIUDAD", "CIUDAD"},
+    {"IDMUNICIPIO", "ID MUNICIPIO"},
+    {"MUNICIPIO", "MUNICIPIO"},
+    {"IDESTADO", "ID ESTADO"},
+    {"ESTADO", "ESTADO"},
+    {"REFERENCIA", "REFERENCIA"},
+    {"TELEFONO", "TELEFONO"},
+    {"CONTACTO", "CONTACTO"},
+    {"CONTACTO_CLIENTE", "CONTACTO CLIENTE"},
+    {"MAIL_FACTURAS", "MAIL FACTURAS"},
+    {"MAIL_FACTURAS_CC", "MAIL FACTURAS CC"},
+    {"LIM_CRED", "DIAS CREDITO"},
+    {"LIM_IMPORTE_CREDITO", "IMPORTE CREDITO"},
+    {"DESC_LIM_CRE", "OBS. CREDITO"},
+    {"USO_CFDI_DEFAULT", "USO CFDI"},
+    {"ID_REG_FISCAL", "REGIMEN"},
+    {"RESIDENCIAFISCAL", "RESIDENCIA FISCAL"},
+    {"NUMREGIDTRIB", "NUM REG ID TRIB"},
+    {"CP_EXTRANJERO", "CP EXTRANJERO"},
+    {"OBS_CLI", "OBSERVACIONES"},
 };
 
 // Code fields that open the SAT picker with Enter: catalog, the field holding the parent
@@ -87,7 +110,9 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
         columns << f.field;
     columns << "AGENTES";
     model_->setSource({"SELECT * FROM CLIENTES ORDER BY CIA, CLAVE", "CLIENTES", {"CIA", "CLAVE"}, columns});
-    model_->setColumns({{"CLAVE", "CLAVE", {}, {}}, {"NOMBRE", "NOMBRE", {}, {}}, {"RFC", "RFC", {}, {}},
+    model_->setColumns({{"CLAVE", "CLAVE", {}, {}},
+                        {"NOMBRE", "NOMBRE", {}, {}},
+                        {"RFC", "RFC", {}, {}},
                         {"LIM_CRED", "DIAS CREDITO", {}, {}}});
 
     auto* layout = new QVBoxLayout(this);
@@ -119,10 +144,10 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
         edits_.insert(f.field, edit);
         binder_->bind(edit, f.field);
         edit->installEventFilter(this);
-        QLabel* desc = QString(f.field) == "USO_CFDI_DEFAULT" ? DESC_USO
-                       : QString(f.field) == "ID_REG_FISCAL"  ? DESC_REGIMEN
+        QLabel* desc = QString(f.field) == "USO_CFDI_DEFAULT"   ? DESC_USO
+                       : QString(f.field) == "ID_REG_FISCAL"    ? DESC_REGIMEN
                        : QString(f.field) == "RESIDENCIAFISCAL" ? DESC_PAIS
-                                                                 : nullptr;
+                                                                : nullptr;
         if (desc) {
             auto* row = new QHBoxLayout;
             row->addWidget(edit);
@@ -145,7 +170,8 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
     PAGES->addTab(detail, "DETALLE");
 
     const QString login = dm.LOGIN;
-    if (TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(*conn_, "BLOCK_EDIT_CREDITO_", "TFCLIENTES2", login)) {
+    if (TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(*conn_, "BLOCK_EDIT_CREDITO_", "TFCLIENTES2",
+                                                                  login)) {
         edits_.value("LIM_CRED")->setEnabled(false);
         edits_.value("LIM_IMPORTE_CREDITO")->setEnabled(false);
     }
@@ -164,13 +190,11 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
         if (model_->currentRow() >= 0)
             DBG->setCurrentIndex(model_->index(model_->currentRow(), 0));
     });
-    connect(model_, &EditGridModel::stateChanged, this, [this] {
-        ui::guarded(this, [this] { showSatDescriptions(); });
-    });
+    connect(model_, &EditGridModel::stateChanged, this,
+            [this] { ui::guarded(this, [this] { showSatDescriptions(); }); });
     connect(model_, &EditGridModel::errorRaised, this, [this](const QString& m) { ui::error(m, this); });
-    connect(DBG, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        ui::guarded(this, [&] { model_->setCurrentRow(i.row()); });
-    });
+    connect(DBG, &QTableView::clicked, this,
+            [this](const QModelIndex& i) { ui::guarded(this, [&] { model_->setCurrentRow(i.row()); }); });
     connect(DBG, &QTableView::doubleClicked, this, [this] { PAGES->setCurrentIndex(1); });
     connect(BBUSCAR, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { buscarCliente(); }); });
 
@@ -218,7 +242,7 @@ void TFCLIENTES2::pickFor(const QString& field)
         model_->setValue(p.target, dm.SEL_ID_SAT);
         if (QString(p.descField).isEmpty()) {
             QLabel* label = QString(p.target) == "USO_CFDI_DEFAULT" ? DESC_USO
-                            : QString(p.target) == "ID_REG_FISCAL" ? DESC_REGIMEN
+                            : QString(p.target) == "ID_REG_FISCAL"  ? DESC_REGIMEN
                                                                     : DESC_PAIS;
             label->setText(dm.SEL_DESC_SAT);
         } else {

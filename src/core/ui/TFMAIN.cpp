@@ -1,14 +1,14 @@
 #include "core/ui/TFMAIN.h"
-#include "core/records/MainMenu.h"
 #include "core/base/TCON_DB.h"
-#include "core/rules/TDMod.h"
 #include "core/base/TFFunctions.h"
-#include "core/ui/TFlogin.h"
-#include "core/ui/TFormRegistry.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "core/base/TUTILS_DB.h"
+#include "core/records/MainMenu.h"
+#include "core/rules/TDMod.h"
 #include "core/rules/tPvMonitorService.h"
+#include "core/ui/TFlogin.h"
+#include "core/ui/TFormRegistry.h"
 #include "platform/base/HostName.h"
 #include "platform/base/ProgramEnd.h"
 #include "platform/ui/UiMessages.h"
@@ -32,10 +32,9 @@ namespace {
 TFMAIN* mainInstance = nullptr;
 
 // Screens shown maximized: their class name contains one of these (letter case counts).
-const char* const kMaximized[] = {"VENTADIRECTA",        "FVENTADIR_MOD_PRE", "FDEVOLUCIONVENTA", "FSAL_ALMACEN",
-                                  "FPREVENTA",           "FPAGOS_CFDI_2",     "TFNOTA_CREDITO_CFDI",
-                                  "TFANTICIPOS_CFDI",    "FNOTA_CARGO_CFDI",  "FVCONSIGNACION",
-                                  "FRECEP_PAGOS_ALL"};
+const char* const kMaximized[] = {"VENTADIRECTA",     "FVENTADIR_MOD_PRE", "FDEVOLUCIONVENTA",    "FSAL_ALMACEN",
+                                  "FPREVENTA",        "FPAGOS_CFDI_2",     "TFNOTA_CREDITO_CFDI", "TFANTICIPOS_CFDI",
+                                  "FNOTA_CARGO_CFDI", "FVCONSIGNACION",    "FRECEP_PAGOS_ALL"};
 
 struct ScheduleList {
     const char* code;
@@ -102,7 +101,8 @@ TFMAIN* TFMAIN::instance() { return mainInstance; }
 
 void TFMAIN::buildMenu()
 {
-    std::function<void(QMenu*, const TMenuItemDef&, int)> add = [&](QMenu* parent, const TMenuItemDef& item, int depth) {
+    std::function<void(QMenu*, const TMenuItemDef&, int)> add = [&](QMenu* parent, const TMenuItemDef& item,
+                                                                    int depth) {
         QAction* action;
         if (item.items.isEmpty()) {
             action = parent ? parent->addAction(item.caption) : menuBar()->addAction(item.caption);
@@ -332,8 +332,13 @@ int TFMAIN::openChildCount() const { return static_cast<int>(mdi_->subWindowList
 bool TFMAIN::find_windows(const QString& vname) const
 {
     for (QMdiSubWindow* window : mdi_->subWindowList())
-        if (window->widget() &&
-            window->widget()->property("formClass").toString().trimmed().compare(vname.trimmed(), Qt::CaseInsensitive) == 0)
+        if (window->widget()
+            && window->widget()
+                       ->property("formClass")
+                       .toString()
+                       .trimmed()
+                       .compare(vname.trimmed(), Qt::CaseInsensitive)
+                   == 0)
             return true;
     return false;
 }
@@ -404,7 +409,8 @@ void TFMAIN::ACTUALIZAR_DB()
 
 void TFMAIN::BACKUP()
 {
-    TUTILS_DB::DO_BACKUP(dmod_.DBZUVA.databaseName, dmod_.DBZUVA.params.value(0), dmod_.DBZUVA.params.value(1), QString());
+    TUTILS_DB::DO_BACKUP(dmod_.DBZUVA.databaseName, dmod_.DBZUVA.params.value(0), dmod_.DBZUVA.params.value(1),
+                         QString());
 }
 
 bool TFMAIN::eventFilter(QObject* watched, QEvent* event)

@@ -1,11 +1,11 @@
 #include "core/ui/TFPARAM_SAT.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TFFunctions.h"
+#include "core/base/TMANAGER_LIST.h"
 #include "core/data/TCATALOGOSDAO.h"
 #include "core/data/TCATALOGOS_SAT.h"
-#include "core/base/TCON_DB.h"
 #include "core/rules/TDMod.h"
-#include "core/base/TFFunctions.h"
 #include "core/ui/TFWidgetFunctions.h"
-#include "core/base/TMANAGER_LIST.h"
 #include "platform/ui/UiMessages.h"
 #include <QButtonGroup>
 #include <QComboBox>
@@ -146,7 +146,8 @@ void TFPARAM_SAT::find_Data()
         ui::info("ELEGIR CATALOGO A BUSCAR ", this);
         return;
     }
-    const QString name = TFWidgetFunctions::GET_IDVALUE_OF_STR_LIST_FROM_TCOMBOBOX(CB_CATALOGOSAT, "CAT SAT", LIST_D_CATSAT);
+    const QString name =
+        TFWidgetFunctions::GET_IDVALUE_OF_STR_LIST_FROM_TCOMBOBOX(CB_CATALOGOSAT, "CAT SAT", LIST_D_CATSAT);
     TCATALOGOS_SAT::getDataFromDescriptionOrID(IBQDET, *CON_SAT, name, EDCAD->text(), kind, FILTRO);
     fillGrid();
 }

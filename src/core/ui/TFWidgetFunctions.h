@@ -4,7 +4,9 @@
 class QComboBox;
 class QLabel;
 class TLIST_DATOS_CVE;
-namespace db { class Field; }
+namespace db {
+class Field;
+}
 
 // The utilities that work on widgets.
 class TFWidgetFunctions {

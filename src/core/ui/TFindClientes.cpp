@@ -37,9 +37,8 @@ TFindClientes::TFindClientes(TCON_DB& conn, QWidget* parent) : QDialog(parent), 
     BSELECCIONAR->setAutoDefault(false);
     layout->addWidget(BSELECCIONAR);
 
-    connect(EDNOMBRE, &QLineEdit::textChanged, this, [this](const QString& text) {
-        ui::guarded(this, [&] { buscar(text); });
-    });
+    connect(EDNOMBRE, &QLineEdit::textChanged, this,
+            [this](const QString& text) { ui::guarded(this, [&] { buscar(text); }); });
     connect(EDNOMBRE, &QLineEdit::returnPressed, DBG, qOverload<>(&QWidget::setFocus));
     connect(DBG, &QTableView::doubleClicked, this, &TFindClientes::choose);
     connect(BSELECCIONAR, &QPushButton::clicked, this, &TFindClientes::choose);

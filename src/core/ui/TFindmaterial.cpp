@@ -1,11 +1,11 @@
 #include "core/ui/TFindmaterial.h"
+#include "core/base/FormatFloat.h"
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
-#include "core/rules/TDMod.h"
-#include "core/ui/TGridModel.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
-#include "core/base/FormatFloat.h"
+#include "core/rules/TDMod.h"
+#include "core/ui/TGridModel.h"
 #include "inventory/data/TALMACENDAO.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "platform/base/AppError.h"
@@ -255,23 +255,23 @@ void TFindmaterial::ALLOW_UPDATE_PROC()
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                            | QAbstractItemView::AnyKeyPressed);
-    model_->setEditable({"P_V_CRED", "P_V_ESP", "P_V_MOST"}, [this](const TMapString& row, const QString& field,
-                                                                    const QString& text) {
-        bool ok = false;
-        const double price = text.toDouble(&ok);
-        if (!ok)
-            return false;
-        TMapString prices = row;
-        prices.insert(field, QString::number(price, 'g', 15));
-        db::Query q;
-        CONN_PROPIA->SET_PROPERTIES(q);
-        q.setSQL("UPDATE MATERIA SET P_V_CRED=:P_V_CRED, P_V_ESP=:P_V_ESP, P_V_MOST=:P_V_MOST WHERE CB=:CB");
-        for (const char* f : {"P_V_CRED", "P_V_ESP", "P_V_MOST"})
-            q.bind(f, toNumber(prices.value(f)));
-        q.bind("CB", row.value("CB"));
-        q.exec();
-        return true;
-    });
+    model_->setEditable(
+        {"P_V_CRED", "P_V_ESP", "P_V_MOST"}, [this](const TMapString& row, const QString& field, const QString& text) {
+            bool ok = false;
+            const double price = text.toDouble(&ok);
+            if (!ok)
+                return false;
+            TMapString prices = row;
+            prices.insert(field, QString::number(price, 'g', 15));
+            db::Query q;
+            CONN_PROPIA->SET_PROPERTIES(q);
+            q.setSQL("UPDATE MATERIA SET P_V_CRED=:P_V_CRED, P_V_ESP=:P_V_ESP, P_V_MOST=:P_V_MOST WHERE CB=:CB");
+            for (const char* f : {"P_V_CRED", "P_V_ESP", "P_V_MOST"})
+                q.bind(f, toNumber(prices.value(f)));
+            q.bind("CB", row.value("CB"));
+            q.exec();
+            return true;
+        });
 }
 
 void TFindmaterial::UPDATE_FIELDS()
@@ -306,8 +306,8 @@ void TFindmaterial::searchByName(const QString& text)
                               STATUS_BUSQ, CON_PROD_GRAL);
     if (!result->active())
         return;
-    showResult(std::move(result), TIPO_BUSQ_PROD == "xmateria" ? QStringList{"P_V_MOST", "PRECIOV", "EXIS"}
-                                                               : QStringList());
+    showResult(std::move(result),
+               TIPO_BUSQ_PROD == "xmateria" ? QStringList{"P_V_MOST", "PRECIOV", "EXIS"} : QStringList());
 }
 
 void TFindmaterial::searchByBarcode()
@@ -355,11 +355,10 @@ TMATERIA TFindmaterial::beanOf(int row, const QString& porcIva) const
     const auto v = [&](const char* field) { return model_->value(row, field); };
     TMATERIA m;
     m.INS_MAT(ALMACEN_BUSQ, dmod_.ALMACEN.vnom.trimmed(), v("MATERIAL"), v("NOMBRE"), "", v("DESC_UNIDAD"), v("CB"),
-              porcIva, toNumber(v("P_V_CRED")), toNumber(v("PRECIOV")), toNumber(v("P_V_ESP")),
-              toNumber(v("P_COMPRA")), toNumber(v("EXIS")), 0, TCONVERS_::STRTOINT_(v("UNIDAD")),
-              toNumber(v("FACTOR_CONV")), qint16(TCONVERS_::STRTOINT_(v("IVA"))),
-              qint16(TCONVERS_::STRTOINT_(v("IEPS"))), toNumber(v("PORC_IEPS")), toNumber(v("GRADOS")),
-              toNumber(v("PORC_DESC")), true, CON_PROD_GRAL ? v("ID_PRODSERV_SAT") : QString(),
+              porcIva, toNumber(v("P_V_CRED")), toNumber(v("PRECIOV")), toNumber(v("P_V_ESP")), toNumber(v("P_COMPRA")),
+              toNumber(v("EXIS")), 0, TCONVERS_::STRTOINT_(v("UNIDAD")), toNumber(v("FACTOR_CONV")),
+              qint16(TCONVERS_::STRTOINT_(v("IVA"))), qint16(TCONVERS_::STRTOINT_(v("IEPS"))), toNumber(v("PORC_IEPS")),
+              toNumber(v("GRADOS")), toNumber(v("PORC_DESC")), true, CON_PROD_GRAL ? v("ID_PRODSERV_SAT") : QString(),
               CON_PROD_GRAL ? v("ID_UNIDAD_SAT") : QString());
     return m;
 }
@@ -440,10 +439,7 @@ void TFindmaterial::setPanelWidth(int width)
     guarded([this] { FIND_PROD_IN_ALMACENES(); });
 }
 
-void TFindmaterial::togglePanel()
-{
-    setPanelWidth(panelWidth() < PANEL_CERRADO ? PANEL_ABIERTO : PANEL_ANGOSTO);
-}
+void TFindmaterial::togglePanel() { setPanelWidth(panelWidth() < PANEL_CERRADO ? PANEL_ABIERTO : PANEL_ANGOSTO); }
 
 void TFindmaterial::switchSearchField()
 {

@@ -2,15 +2,15 @@
 #include "core/base/Rounding.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
-#include "core/data/TCiaDao.h"
-#include "core/rules/TDMod.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/base/TFFunctions.h"
-#include "core/ui/TFMAIN.h"
 #include "core/base/TIBQ_CONV.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "core/base/TUTILS_DB.h"
+#include "core/data/TCiaDao.h"
+#include "core/rules/TDMod.h"
+#include "core/ui/TFMAIN.h"
 #include "platform/base/ProgramEnd.h"
 #include "platform/ui/UiMessages.h"
 #include "sales/rules/TPREVENTABUSS.h"
@@ -39,8 +39,7 @@ QString numberText(double value)
 
 }  // namespace
 
-TFlogin::TFlogin(TDMod& dmod, TFMAIN* mainWindow, QWidget* parent)
-    : QDialog(parent), dmod_(dmod), main_(mainWindow)
+TFlogin::TFlogin(TDMod& dmod, TFMAIN* mainWindow, QWidget* parent) : QDialog(parent), dmod_(dmod), main_(mainWindow)
 {
     setObjectName("TFlogin");
     setWindowTitle("LOGIN");
@@ -83,8 +82,8 @@ TFlogin::TFlogin(TDMod& dmod, TFMAIN* mainWindow, QWidget* parent)
     layout->addWidget(LVERSION);
     layout->addLayout(buttons);
 
-    for (QWidget* w : {static_cast<QWidget*>(CBcia), static_cast<QWidget*>(Edlogin),
-                       static_cast<QWidget*>(Edpas), static_cast<QWidget*>(EDANIO)})
+    for (QWidget* w : {static_cast<QWidget*>(CBcia), static_cast<QWidget*>(Edlogin), static_cast<QWidget*>(Edpas),
+                       static_cast<QWidget*>(EDANIO)})
         w->installEventFilter(this);
     connect(CBcia, &QComboBox::currentTextChanged, this, [this] { CBciaChange(); });
     connect(BBaceptar, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BBaceptarClick(); }); });
@@ -120,8 +119,8 @@ void TFlogin::FormCreate()
         loginDone_ = false;
         if (main_)
             main_->setIdleTimerActive(false);
-        if (TPARAMS_DAO::GET_PARAM_TO_BOOLEAN(*CONN, "VALIDATEMULTIWINDOWS", "ALL_MODULS") &&
-            TFFunctions::isprocessrunningCount(QFileInfo(QCoreApplication::applicationFilePath()).fileName()) >= 2) {
+        if (TPARAMS_DAO::GET_PARAM_TO_BOOLEAN(*CONN, "VALIDATEMULTIWINDOWS", "ALL_MODULS")
+            && TFFunctions::isprocessrunningCount(QFileInfo(QCoreApplication::applicationFilePath()).fileName()) >= 2) {
             ui::error("Error: Multiview", this);
             program::end(1);
         }
@@ -285,14 +284,25 @@ void TFlogin::applyLogin(const TMapVariant& cia, const TMapVariant& user)
     dmod_.CIA = cia.value("CIA").toInt();
     dmod_.NOM_SYS = text(cia, "NOM_SYS");
     const auto set = [&P](const QString& key, const QString& value) { TMANAGER_LIST::SET_VALUE_STRING(P, key, value); };
-    const std::pair<const char*, const char*> fromCompany[] = {
-        {"NOM_SYS", "NOM_SYS"},           {"NOMBRE", "NOMBRE"},           {"RFC_CIA", "RFC"},
-        {"CALLE_CIA", "CALLE"},           {"COL_CIA", "COLONIA"},         {"CIUDAD_CIA", "MUNICIPIO"},
-        {"CP_CIA", "CODPOS"},             {"NUMERO_CIA", "NO_EXTERIOR"},  {"NO_INTERIOR", "NO_INTERIOR"},
-        {"REGIMEN_FISCAL", "REGIMEN_FISCAL"}, {"VERSION_CFDI", "VERSION_CFDI"},
-        {"TIPO_VENTA_PRECIOS", "TIPO_VENTA_PRECIOS"}, {"MAIL_CIA", "MAIL1"}, {"TEL_CIA", "TELEFONOS"},
-        {"IDCOLONIA", "IDCOLONIA"},       {"IDMUNICIPIO", "IDMUNICIPIO"}, {"IDLOCALIDAD", "IDLOCALIDAD"},
-        {"IDESTADO", "IDESTADO"},         {"VERSION", "VERSION_CFDI"}};
+    const std::pair<const char*, const char*> fromCompany[] = {{"NOM_SYS", "NOM_SYS"},
+                                                               {"NOMBRE", "NOMBRE"},
+                                                               {"RFC_CIA", "RFC"},
+                                                               {"CALLE_CIA", "CALLE"},
+                                                               {"COL_CIA", "COLONIA"},
+                                                               {"CIUDAD_CIA", "MUNICIPIO"},
+                                                               {"CP_CIA", "CODPOS"},
+                                                               {"NUMERO_CIA", "NO_EXTERIOR"},
+                                                               {"NO_INTERIOR", "NO_INTERIOR"},
+                                                               {"REGIMEN_FISCAL", "REGIMEN_FISCAL"},
+                                                               {"VERSION_CFDI", "VERSION_CFDI"},
+                                                               {"TIPO_VENTA_PRECIOS", "TIPO_VENTA_PRECIOS"},
+                                                               {"MAIL_CIA", "MAIL1"},
+                                                               {"TEL_CIA", "TELEFONOS"},
+                                                               {"IDCOLONIA", "IDCOLONIA"},
+                                                               {"IDMUNICIPIO", "IDMUNICIPIO"},
+                                                               {"IDLOCALIDAD", "IDLOCALIDAD"},
+                                                               {"IDESTADO", "IDESTADO"},
+                                                               {"VERSION", "VERSION_CFDI"}};
     for (const auto& [key, column] : fromCompany)
         set(key, text(cia, column));
     const QDateTime cfdiStart = cia.value("FECHA_INICIO_CFDI").toDateTime();
@@ -317,9 +327,11 @@ void TFlogin::applyLogin(const TMapVariant& cia, const TMapVariant& user)
 
     const QString login = text(user, "LOGIN");
     dmod_.LOGIN = login;
-    dmod_.INACTIVE_TIME = TPARAMS_DAO::GET_PARAM_TO_INT_MAYOR_A_MENOR_JERARQUIA(conn, "INACTIVE_TIME_", "ALL_MODULS", login);
+    dmod_.INACTIVE_TIME =
+        TPARAMS_DAO::GET_PARAM_TO_INT_MAYOR_A_MENOR_JERARQUIA(conn, "INACTIVE_TIME_", "ALL_MODULS", login);
     set("INACTIVE_TIME", QString::number(dmod_.INACTIVE_TIME));
-    dmod_.BLOCK_VIEW = TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(conn, "BLOCK_VIEW_VD_", "ALL_MODULS", login);
+    dmod_.BLOCK_VIEW =
+        TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(conn, "BLOCK_VIEW_VD_", "ALL_MODULS", login);
     const QString cn = TMANAGER_LIST::FIND_IN_LIST(P, "CN", true);
     if (TPARAMS_DAO::EXIST_PARAM(conn, cn, "PRINTER2"))
         set("PRINTER2", TPARAMS_DAO::GET_PARAM_TO_STRING(conn, cn, "PRINTER2"));

@@ -78,15 +78,9 @@ void TGridModel::readPage(int count)
     }
 }
 
-QString TGridModel::value(int index, const QString& field) const
-{
-    return rows_.at(index).value(field.toUpper());
-}
+QString TGridModel::value(int index, const QString& field) const { return rows_.at(index).value(field.toUpper()); }
 
-QColor TGridModel::windowsColour(int bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
+QColor TGridModel::windowsColour(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 int TGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 

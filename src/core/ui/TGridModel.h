@@ -5,12 +5,14 @@
 #include <functional>
 
 class QTableView;
-namespace db { class Query; }
+namespace db {
+class Query;
+}
 
-// A table model, read-only unless fields are made editable, over rows in the row form (column name to text) or over an open
-// query, read a page at a time. Columns name their field (case ignored), title, width and an
-// optional display mask (formatFloat). Colours come as Windows colour numbers (0x00BBGGRR),
-// -1 meaning the view's own. A click on a title sorts by that column.
+// A table model, read-only unless fields are made editable, over rows in the row form (column name to text) or over an
+// open query, read a page at a time. Columns name their field (case ignored), title, width and an optional display mask
+// (formatFloat). Colours come as Windows colour numbers (0x00BBGGRR), -1 meaning the view's own. A click on a title
+// sorts by that column.
 class TGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:

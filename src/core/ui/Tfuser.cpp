@@ -1,12 +1,12 @@
 #include "core/ui/Tfuser.h"
 #include "core/base/TCON_DB.h"
-#include "core/rules/TDMod.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/data/UserPermissions.h"
+#include "core/data/tusuario.h"
+#include "core/rules/TDMod.h"
 #include "core/ui/grid/DbNavigator.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "core/ui/grid/FieldBinder.h"
-#include "core/data/tusuario.h"
 #include "platform/ui/UiMessages.h"
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -48,7 +48,8 @@ QListWidget* titledList(QHBoxLayout* row, const QString& title)
 void addCheckable(QListWidget* list, const QString& caption, bool checked, bool userCheckable)
 {
     auto* item = new QListWidgetItem(caption, list);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (userCheckable ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                   | (userCheckable ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
     item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
@@ -62,7 +63,9 @@ Tfuser::Tfuser(QWidget* parent) : Tfwingen2(parent)
 
     model_ = new EditGridModel(this);
     model_->setConnection(conn_.get());
-    model_->setSource({"SELECT * FROM USUARIOS ORDER BY ID_USER", "USUARIOS", {"ID_USER"},
+    model_->setSource({"SELECT * FROM USUARIOS ORDER BY ID_USER",
+                       "USUARIOS",
+                       {"ID_USER"},
                        {"ID_USER", "CIA", "LOGIN", "PASSWD", "NOMBRE", "APELLIDOS", "FOTO", "TIPO", "COMISION"}});
     model_->setColumns({{"ID_USER", "CLAVE", {}, {}}, {"LOGIN", "LOGIN", {}, {}}, {"NOMBRE", "NOMBRE", {}, {}}});
 
@@ -81,8 +84,8 @@ Tfuser::Tfuser(QWidget* parent) : Tfwingen2(parent)
     form_ = new QFormLayout(data);
     binder_ = new FieldBinder(model_, this);
     const std::pair<const char*, const char*> fields[] = {{"ID_USER", "CLAVE"}, {"LOGIN", "LOGIN"},
-                                                          {"NOMBRE", "NOMBRE"},  {"CIA", "EMPRESA"},
-                                                          {"TIPO", "TIPO"},      {"COMISION", "COMISION %"}};
+                                                          {"NOMBRE", "NOMBRE"}, {"CIA", "EMPRESA"},
+                                                          {"TIPO", "TIPO"},     {"COMISION", "COMISION %"}};
     for (const auto& [field, label] : fields) {
         auto* e = new QLineEdit;
         e->setObjectName(field);
@@ -143,9 +146,8 @@ Tfuser::Tfuser(QWidget* parent) : Tfwingen2(parent)
         }
     });
     connect(model_, &EditGridModel::errorRaised, this, [this](const QString& m) { ui::error(m, this); });
-    connect(DBG, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        ui::guarded(this, [&] { model_->setCurrentRow(i.row()); });
-    });
+    connect(DBG, &QTableView::clicked, this,
+            [this](const QModelIndex& i) { ui::guarded(this, [&] { model_->setCurrentRow(i.row()); }); });
     connect(BELEGIR, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, {}, "c:\\", "*.jpg");
         if (!path.isEmpty())
@@ -173,10 +175,7 @@ Tfuser::Tfuser(QWidget* parent) : Tfwingen2(parent)
 
 Tfuser::~Tfuser() = default;
 
-bool Tfuser::tipoVisible() const
-{
-    return form_->isRowVisible(edits_.value("TIPO"));
-}
+bool Tfuser::tipoVisible() const { return form_->isRowVisible(edits_.value("TIPO")); }
 
 void Tfuser::rowChanged()
 {

@@ -2,10 +2,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TIBQ_CONV.h"
 
-TALMACENDAO::TALMACENDAO(TCON_DB& VCONN)
-{
-    VCONN.SET_PROPERTIES(IBQ);
-}
+TALMACENDAO::TALMACENDAO(TCON_DB& VCONN) { VCONN.SET_PROPERTIES(IBQ); }
 
 std::optional<TListMapString> TALMACENDAO::rows()
 {
@@ -79,8 +76,9 @@ QString TALMACENDAO::CAD_DIRECCION(int VCIA)
     if (dir.isEmpty() || dir.first().value("CALLE").isEmpty())
         return QString();
     static const QList<QPair<QString, QString>> parts = {
-        {"CALLE", "CALLE: "},         {"NO_EXTERIOR", "NUM. EXTERIOR: "}, {"NO_INTERIOR", "NUM INT: "},
-        {"COLONIA", "COL: "},         {"LOCALIDAD", "LOCALIDAD: "},       {"MUNICIPIO", "MUNICIPIO: "},
+        {"CALLE", "CALLE: "},         {"NO_EXTERIOR", "NUM. EXTERIOR: "},
+        {"NO_INTERIOR", "NUM INT: "}, {"COLONIA", "COL: "},
+        {"LOCALIDAD", "LOCALIDAD: "}, {"MUNICIPIO", "MUNICIPIO: "},
         {"CODPOS", "CP: "},           {"ESTADO", "EDO: "},
     };
     QString line;

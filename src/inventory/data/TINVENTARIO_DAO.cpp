@@ -26,8 +26,8 @@ TListMapString rowsWithStamp(db::Query& q)
     return rows;
 }
 
-void bindFilters(db::Query& q, const QString& VPROD, const QString& VMARCA, const QString& VCLAS,
-                 const QString& VCALI, const TLISTA_ALMACENES& almacenes)
+void bindFilters(db::Query& q, const QString& VPROD, const QString& VMARCA, const QString& VCLAS, const QString& VCALI,
+                 const TLISTA_ALMACENES& almacenes)
 {
     if (!VPROD.isEmpty())
         q.bind("VMAT", VPROD);
@@ -67,11 +67,11 @@ QString valueColumns(bool factorOne)
         return "(SELECT FIRST 1 " + expr + first + " " + name;
     };
     return "SELECT E.MATERIAL," + column("MA.p_v_most/MA.FACTOR_CONV * E.FINAL", "TOTAL") + ","
-        + column("MA.P_COMPRA/MA.FACTOR_CONV * E.FINAL", "TOTAL_COMPRA") + ","
-        + column("E.final/MA.FACTOR_CONV", "EXISTENCIAS") + "," + column("MA.p_v_most", "PRECIO") + ","
-        + column("MA.P_COMPRA", "PRECIO_COMPRA") + ",PG.NOMBRE,"
-        + "(SELECT FIRST 1 U.DESCRIPCION FROM MATERIA MA JOIN UNIDAD U ON MA.UNIDAD=U.CVE_UNIDAD WHERE MA.CIA=E.CIA "
-          "AND MA.MATERIAL=E.MATERIAL AND MA.STATUS=1 ORDER BY MA.UNIDAD) DESC_UNIDAD,E.final ";
+           + column("MA.P_COMPRA/MA.FACTOR_CONV * E.FINAL", "TOTAL_COMPRA") + ","
+           + column("E.final/MA.FACTOR_CONV", "EXISTENCIAS") + "," + column("MA.p_v_most", "PRECIO") + ","
+           + column("MA.P_COMPRA", "PRECIO_COMPRA") + ",PG.NOMBRE,"
+           + "(SELECT FIRST 1 U.DESCRIPCION FROM MATERIA MA JOIN UNIDAD U ON MA.UNIDAD=U.CVE_UNIDAD WHERE MA.CIA=E.CIA "
+             "AND MA.MATERIAL=E.MATERIAL AND MA.STATUS=1 ORDER BY MA.UNIDAD) DESC_UNIDAD,E.final ";
 }
 
 }  // namespace
@@ -129,14 +129,14 @@ TListMapString TINVENTARIO_DAO::GET_CURRENTLY_CHANGES_INVEN(const QString& VIDS_
     db::Query q;
     VCONN.SET_PROPERTIES(q);
     q.setSQL("SELECT E.ALMACEN ID_ALMACEN,E.MATERIAL ID_MATERIAL,E.FINAL exis_final,E.FECHA_MOD FROM EXISTENCIA E "
-             "WHERE E.CIA=1 AND E.MODIFY=1  AND E.ALMACEN IN (" + almacenes.marks() + ") AND E.MATERIAL<>''");
+             "WHERE E.CIA=1 AND E.MODIFY=1  AND E.ALMACEN IN ("
+             + almacenes.marks() + ") AND E.MATERIAL<>''");
     almacenes.bind(q);
     q.open();
     return rowsWithStamp(q);
 }
 
-void TINVENTARIO_DAO::FIX_HITORY_MOVALM(TCON_DB& VCONN, const QString& VCB, const QDate& VFECINI,
-                                        const QDate& VFECFIN)
+void TINVENTARIO_DAO::FIX_HITORY_MOVALM(TCON_DB& VCONN, const QString& VCB, const QDate& VFECINI, const QDate& VFECFIN)
 {
     db::StoredProc sp = VCONN.storedProc("FIX_MOVALM2");
     sp.bind("VCB", VCB).bind("FINI", VFECINI).bind("FFIN", VFECFIN);
@@ -182,9 +182,9 @@ void TINVENTARIO_DAO::FIND_PROD_ALL_ALMACENES(const QString& VCALI, const QStrin
     VIBQ.open();
 }
 
-void TINVENTARIO_DAO::FIND_PROD_ALL_ALMACENES_GROUPBY(const QString& VCALI, const QString& VMARCA,
-                                                      const QString& VCLAS, const QString& VPROD,
-                                                      const QString& VALMACENES, TCON_DB& VCONN, db::Query& VIBQ)
+void TINVENTARIO_DAO::FIND_PROD_ALL_ALMACENES_GROUPBY(const QString& VCALI, const QString& VMARCA, const QString& VCLAS,
+                                                      const QString& VPROD, const QString& VALMACENES, TCON_DB& VCONN,
+                                                      db::Query& VIBQ)
 {
     const TLISTA_ALMACENES almacenes(VCONN, VALMACENES);
     VIBQ.close();
@@ -208,8 +208,8 @@ void TINVENTARIO_DAO::FIND_INVENXMES(int VSTATUS, int VANIO, const QString& VMAR
         months << QString("E.M_%1_INICIO,M_%1_ENTRADAS,M_%1_SALIDAS,M_%1_TOTAL, M_PC_%1").arg(mm);
     }
     QString sql = " SELECT TRIM(E.PRODUCTO) PRODUCTO,PG.NOMBRE, " + months.join(',')
-        + "  FROM EXISTENCIASXMES E INNER JOIN (PRODUCTO_GRAL PG INNER join materia M  ON PG.cia=M.cia AND "
-          "PG.material=M.material) ON  E.PRODUCTO=PG.MATERIAL ";
+                  + "  FROM EXISTENCIASXMES E INNER JOIN (PRODUCTO_GRAL PG INNER join materia M  ON PG.cia=M.cia AND "
+                    "PG.material=M.material) ON  E.PRODUCTO=PG.MATERIAL ";
     if (VMARCA != TODOS)
         sql += " AND PG.CVE_MARCA=:VCVE_MARCA";
     if (VCLAS != TODOS)
@@ -243,7 +243,8 @@ void TINVENTARIO_DAO::TOTAL_VENTA_INVENTARIO(int VCIA, const QString& VALM, TCON
     VCONN.SET_PROPERTIES(VIBQ);
     VIBQ.setSQL(valueColumns(false)
                 + " FROM existencia e, producto_gral PG WHERE E.cia=PG.cia  AND E.material=PG.material  AND "
-                  "E.almacen in (" + (almacenes.isEmpty() ? QString("''") : almacenes.marks())
+                  "E.almacen in ("
+                + (almacenes.isEmpty() ? QString("''") : almacenes.marks())
                 + ")  AND E.cia=:VCIA  AND E.final>0  ORDER BY NOMBRE ");
     almacenes.bind(VIBQ);
     VIBQ.bind("VCIA", 1);
@@ -256,8 +257,8 @@ void TINVENTARIO_DAO::INVEN_DET_FIRST_MATERIA(int VSTATUS_PROD, const QString& V
     Q_UNUSED(VSTATUS_PROD);
     Q_UNUSED(VMARCA);
     QString sql = valueColumns(true)
-        + " FROM existencia e, producto_gral PG WHERE E.cia=PG.cia  AND E.material=PG.material  AND "
-          "E.almacen in (:VALM)  AND E.cia=:VCIA ";
+                  + " FROM existencia e, producto_gral PG WHERE E.cia=PG.cia  AND E.material=PG.material  AND "
+                    "E.almacen in (:VALM)  AND E.cia=:VCIA ";
     if (VCLAS == "-2")
         sql += " AND PG.ID_CLASIFICACION IS NULL ";
     else if (VCLAS != TODOS)
@@ -297,8 +298,8 @@ void TINVENTARIO_DAO::FIND_INVEN(const QString& VMARCA, const QString& VCLAS, co
     VIBQ.open();
 }
 
-void TINVENTARIO_DAO::FIND_INVEN_DET(int VSTATUS_PROD, const QString& VMARCA, const QString& VCLAS,
-                                     const QString& VALM, TCON_DB& VCONN, db::Query& VIBQ)
+void TINVENTARIO_DAO::FIND_INVEN_DET(int VSTATUS_PROD, const QString& VMARCA, const QString& VCLAS, const QString& VALM,
+                                     TCON_DB& VCONN, db::Query& VIBQ)
 {
     QString sql = "SELECT M.CVE_MARCA, M.ID_CLASIFICACION,E.almacen,E.material,E.final AS CANTIDAD,m.P_V_MOST,"
                   "m.P_COMPRA,E.UNIDADES AS CAJAS,M.nombre, MA.nombre SUBP,TRIM(MA.UBICACION) UBICACION,"
@@ -346,8 +347,8 @@ void TINVENTARIO_DAO::GET_MATCH_MOVDIR_WITH_PARAMS_CAT(const QString& FALTANTECL
     VIBQ.open();
 }
 
-double TEXISTENCIAS::GET_EXISTENCIAS_PARCIAL(int VCIA, const QString& valm, const QString& vprod,
-                                             const QDate& VFECHA, TCON_DB& VCONN)
+double TEXISTENCIAS::GET_EXISTENCIAS_PARCIAL(int VCIA, const QString& valm, const QString& vprod, const QDate& VFECHA,
+                                             TCON_DB& VCONN)
 {
     db::StoredProc sp = VCONN.storedProc("GET_EXISTENCIA");
     sp.bind("VFECHA", VFECHA).bind("VMAT", vprod).bind("VALM", valm).bind("VCIA", VCIA);

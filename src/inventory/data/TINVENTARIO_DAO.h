@@ -4,7 +4,9 @@
 #include <optional>
 
 class TCON_DB;
-namespace db { class Query; }
+namespace db {
+class Query;
+}
 
 // Stock reads: current stock per warehouse, monthly stock, remaining cost layers, stock
 // value, the count's catalog match and the change flag of the stock upload. Every operation
@@ -37,8 +39,8 @@ public:
                                                 const QString& VPROD, const QString& VALMACENES, TCON_DB& VCONN,
                                                 db::Query& VIBQ);
     // VSTATUS 0 or 1 selects products with a presentation of that status; 2 or more all.
-    static void FIND_INVENXMES(int VSTATUS, int VANIO, const QString& VMARCA, const QString& VCLAS,
-                               const QString& VALM, const QString& VPROD, TCON_DB& VCONN, db::Query& VIBQ);
+    static void FIND_INVENXMES(int VSTATUS, int VANIO, const QString& VMARCA, const QString& VCLAS, const QString& VALM,
+                               const QString& VPROD, TCON_DB& VCONN, db::Query& VIBQ);
     static void TOTAL_VENTA_INVENTARIO(int VCIA, const QString& VALM, TCON_DB& VCONN, db::Query& VIBQ);
     // VCLAS "-2" selects products without a line.
     static void INVEN_DET_FIRST_MATERIA(int VSTATUS_PROD, const QString& VMARCA, const QString& VCLAS,
@@ -50,8 +52,7 @@ public:
     // VCOND_CLAS 0: products of the line missing from the count; any other: counted products
     // of other lines.
     static void GET_MATCH_MOVDIR_WITH_PARAMS_CAT(const QString& FALTANTECLAS, int TRX, const QString& VMARCA,
-                                                 const QString& VCLAS, int VCOND_CLAS, TCON_DB& VCONN,
-                                                 db::Query& VIBQ);
+                                                 const QString& VCLAS, int VCOND_CLAS, TCON_DB& VCONN, db::Query& VIBQ);
 };
 
 // Stock of one product in one warehouse, now or at a date.

@@ -3,7 +3,9 @@
 #include <QStringList>
 
 class TCON_DB;
-namespace db { class Query; }
+namespace db {
+class Query;
+}
 
 // A warehouse list as the screens and parameters write it (keys separated by commas, each
 // possibly between quotes) turned into bound values of an IN list. Every key must be a

@@ -1,7 +1,7 @@
 #include "inventory/data/TMOV_ALMDAO.h"
+#include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TIBQ_CONV.h"
-#include "core/base/TCONVERS_.h"
 #include "core/data/TprodDao.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "platform/base/AppError.h"
@@ -43,8 +43,8 @@ void TMOV_ALMDAO::GET_ALL_DATA_MOVALM_FROM_PROD(const QDate& VFECINI, const QDat
 }
 
 std::optional<TListMapString> TMOV_ALMDAO::MovOfProdbetweenDate(int tipoMov, const QDate& VFECINI, const QDate& VFFIN,
-                                                               const QString& VALM, const QString& idsLinea,
-                                                               TCON_DB& VCON)
+                                                                const QString& VALM, const QString& idsLinea,
+                                                                TCON_DB& VCON)
 {
     QStringList lineas;
     for (const QString& id : idsLinea.split(',', Qt::SkipEmptyParts)) {

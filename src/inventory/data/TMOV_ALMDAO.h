@@ -22,8 +22,8 @@ public:
 
     // Movements of a product in a warehouse from VFECINI up to the day before VFFIN, by date;
     // LIST_MOVALM stays empty without rows.
-    void GET_DET_MOVALM_FROM_PROD(const QDate& VFECINI, const QDate& VFFIN, const QString& VPROD,
-                                  const QString& VALM, TCON_DB& VCON);
+    void GET_DET_MOVALM_FROM_PROD(const QDate& VFECINI, const QDate& VFFIN, const QString& VPROD, const QString& VALM,
+                                  TCON_DB& VCON);
     // The kardex: the movements, the stock at VFECINI and the product's presentations.
     void GET_ALL_DATA_MOVALM_FROM_PROD(const QDate& VFECINI, const QDate& VFFIN, const QString& VPROD,
                                        const QString& VALM, TCON_DB& VCON);
@@ -40,13 +40,13 @@ public:
     static double GET_PRECIO_MES(int VANIO, const QString& VALM, const QString& VPROD, int VMONTH, TCON_DB& VCON);
     // The purchase entry (code 6) of a product in a supplier invoice; empty when none.
     static TMapString GET_CTRL_FROM_MOLVALM(const QString& VALM, const QString& VFACTURA, const QString& VPROV,
-                                           const QString& VMATERIA, TCON_DB& VCONN);
+                                            const QString& VMATERIA, TCON_DB& VCONN);
     static void UPDATE_PCOMPRA_MOVALM_X_NOTA_CREDITO(double VNEWPCOMPRA, const QString& VALM, const QString& VFACTURA,
                                                      const QString& VPROV, const QString& VMATERIA, int VCTRIL,
                                                      const QString& FOL_NC, TCON_DB& VCONN);
     // Removes the work-order exit (code 24) of one line.
     static void DELETE_ITEM_MOVALM_ON_OC(const QString& VALM, const QString& VVALE, const QString& VMATERIA, int VCTRL,
-                                        TCON_DB& VCONN);
+                                         TCON_DB& VCONN);
 };
 
 // Supplier credit notes on purchase entries.
@@ -54,7 +54,6 @@ class TMOVALM_BUS {
 public:
     // Lowers the unit purchase price of the entry by the credit-note amount of the product.
     static void UPDATE_PC_IN_MOVALM_X_NOTACREDITO_COMPRA(const QString& FOL_NC, double VIMPORTETOTALXMATERIA_NEW,
-                                                        const QString& VALM, const QString& VFACTURA,
-                                                        const QString& VPROV, const QString& VMATERIA,
-                                                        TCON_DB& VCONN);
+                                                         const QString& VALM, const QString& VFACTURA,
+                                                         const QString& VPROV, const QString& VMATERIA, TCON_DB& VCONN);
 };

@@ -8,7 +8,7 @@ namespace db {
 class Database;
 class Transaction;
 class Query;
-}
+}  // namespace db
 
 // The stock-movement poster: the caller fills the record field by field and INS_ALMACEN posts
 // it as one MOVALM row in the caller's transaction. One object may post several lines.
@@ -19,8 +19,8 @@ public:
     TMOV_DIRECTOS(const TMOV_DIRECTOS&) = delete;
     TMOV_DIRECTOS& operator=(const TMOV_DIRECTOS&) = delete;
 
-    QString VALM_MOV;      // recorded by the caller; not sent
-    QString VMAT;          // product key
+    QString VALM_MOV;  // recorded by the caller; not sent
+    QString VMAT;      // product key
     qint16 VCIA = 0;
     QString VALMACEN;      // warehouse whose stock moves
     QDateTime VFECHA;      // date and time of the movement
@@ -37,12 +37,12 @@ public:
     double VFAC_CONV = 0;  // line unit to base unit
     QString VPROVEEDOR;
     qint16 VCVE_UNIDAD = 0;
-    qint16 VCTRL = 0;      // line number in the document
+    qint16 VCTRL = 0;  // line number in the document
     QString VFACTURA;
-    bool EXISTE = false;            // the last post's product was posted before by this object
-    QMap<QString, QString> MAPA;    // products posted by this object
-    qint32 CONT = 0;                // posts made by this object
-    QDateTime VNEW_FECHA;           // the posted movement's date and time
+    bool EXISTE = false;          // the last post's product was posted before by this object
+    QMap<QString, QString> MAPA;  // products posted by this object
+    qint32 CONT = 0;              // posts made by this object
+    QDateTime VNEW_FECHA;         // the posted movement's date and time
 
     // Posts the record through INS_MOVALM2; neither starts, commits nor rolls back. Raises
     // " TMOV_ALMACEN.INS_ALMACEN: Error en proceso inventarios " followed by the reason.

@@ -8,16 +8,16 @@ class TOBJ_INV_PEPS {
 public:
     QDateTime FECHA;
     qint32 VCIA = 0;
-    QString PK_ALMACEN;    // warehouse whose layers move
-    QString PK_MATERIAL;   // product; empty in a whole-document cancellation
-    QString PK_ALM_MOV;    // warehouse that records the movement
-    qint32 C_TIPO_MOV = 0; // movement code
-    QString PK_VALE;       // document reference
-    double C_CAN = 0;      // quantity in the line's unit
-    QString C_VCO;         // transfer origin, "0" otherwise
-    QString C_VCD;         // transfer destination, "0" otherwise
-    double P_VENTA = 0;    // sale amount of the whole line
-    double P_COMPRA = 0;   // purchase amount of the whole line
+    QString PK_ALMACEN;     // warehouse whose layers move
+    QString PK_MATERIAL;    // product; empty in a whole-document cancellation
+    QString PK_ALM_MOV;     // warehouse that records the movement
+    qint32 C_TIPO_MOV = 0;  // movement code
+    QString PK_VALE;        // document reference
+    double C_CAN = 0;       // quantity in the line's unit
+    QString C_VCO;          // transfer origin, "0" otherwise
+    QString C_VCD;          // transfer destination, "0" otherwise
+    double P_VENTA = 0;     // sale amount of the whole line
+    double P_COMPRA = 0;    // purchase amount of the whole line
     qint32 USUARIO = 0;
     qint32 UNIDAD = 0;
     QString CB;

@@ -5,10 +5,10 @@
 #include "core/base/TUTILS_DB.h"
 #include "inventory/data/TMOV_DIRECTOS.h"
 #include "platform/base/AppError.h"
+#include "platform/base/HostName.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/StoredProc.h"
-#include "platform/base/HostName.h"
 
 namespace {
 
@@ -34,8 +34,7 @@ QDateTime serverNow(TCON_DB* conn)
 }
 
 // Writes one LOGS_ERRORS row on a connection of its own to the database of conn.
-void logError(TCON_DB* conn, const QDateTime& when, const QString& station, const QString& module,
-              const QString& text)
+void logError(TCON_DB* conn, const QDateTime& when, const QString& station, const QString& module, const QString& text)
 {
     if (!conn || !conn->DB_)
         return;
@@ -75,7 +74,7 @@ constexpr int kConflictRetries = 5;
 }  // namespace
 
 TINV_PEPS::TINV_PEPS(const QString& NAME, const QString& PARAM1, const QString& PARAM2)
-    : own_(std::make_unique<TCON_DB>(NAME, PARAM1, PARAM2))
+        : own_(std::make_unique<TCON_DB>(NAME, PARAM1, PARAM2))
 {
     CONN = own_.get();
 }
@@ -85,9 +84,8 @@ TINV_PEPS::TINV_PEPS(TCON_DB* VCONN_) : CONN(VCONN_) {}
 // The layer call and the savepoint around each list.
 struct TINV_PEPS::Statements {
     explicit Statements(TCON_DB* conn)
-        : call(conn->DB_.get(), conn->DBT_.get()),
-          mark(conn->DB_.get(), conn->DBT_.get()),
-          release(conn->DB_.get(), conn->DBT_.get())
+            : call(conn->DB_.get(), conn->DBT_.get()), mark(conn->DB_.get(), conn->DBT_.get()),
+              release(conn->DB_.get(), conn->DBT_.get())
     {
         call.setSQL("EXECUTE PROCEDURE MAN_INV_PEPS (:FECHA, :VCIA, :PK_ALMACEN, :PK_MATERIAL, :PK_ALM_MOV, "
                     ":C_TIPO_MOV, :PK_VALE, :C_CAN, :C_VCO, :C_VCD, :VP_VENTA_IN, :VP_COMPRA_IN, :VCTRL_IN, "

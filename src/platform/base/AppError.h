@@ -5,8 +5,7 @@
 // Base of every failure the system raises: a Spanish text for the user, kept as UTF-8.
 class AppError : public std::runtime_error {
 public:
-    explicit AppError(const QString& message)
-        : std::runtime_error(message.toStdString()) {}
+    explicit AppError(const QString& message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromUtf8(what()); }
 };
 

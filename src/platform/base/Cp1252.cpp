@@ -10,10 +10,9 @@ namespace {
 // Code points of bytes 0x80..0x9F; the five bytes the code page leaves undefined keep
 // their C1 control code point, so they survive a round trip.
 constexpr char16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 char toByte(char16_t c)
@@ -45,7 +44,7 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
-} // namespace
+}  // namespace
 
 QByteArray fromUnicode(const QString& text)
 {
@@ -54,7 +53,7 @@ QByteArray fromUnicode(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i; // one character outside the code page, one '?'
+            ++i;  // one character outside the code page, one '?'
         out.append(toByte(c.unicode()));
     }
     return out;
@@ -98,4 +97,4 @@ void writeLines(const QString& path, const QStringList& lines)
         throw AppError("No se puede escribir el archivo " + path + ": " + file.errorString());
 }
 
-} // namespace cp1252
+}  // namespace cp1252

@@ -18,4 +18,4 @@ QStringList readLines(const QString& path);
 // replacing the file. Raises AppError when the file cannot be written.
 void writeLines(const QString& path, const QStringList& lines);
 
-} // namespace cp1252
+}  // namespace cp1252

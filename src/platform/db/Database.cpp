@@ -1,8 +1,8 @@
 #include "platform/db/Database.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/Query.h"
-#include <ibase.h>
 #include <algorithm>
+#include <ibase.h>
 
 using namespace Firebird;
 
@@ -37,8 +37,7 @@ QByteArray databaseBlock(const QStringList& lines, bool create = false)
         dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
         dpb->insertInt(&st, isc_dpb_page_size, 8192);
     }
-    QByteArray block(reinterpret_cast<const char*>(dpb->getBuffer(&st)),
-                     static_cast<int>(dpb->getBufferLength(&st)));
+    QByteArray block(reinterpret_cast<const char*>(dpb->getBuffer(&st)), static_cast<int>(dpb->getBufferLength(&st)));
     dpb->dispose();
     return block;
 }
@@ -109,8 +108,7 @@ void Database::disconnect()
     }
 }
 
-void Database::create(const QString& name, const QString& user, const QString& password,
-                      bool forcedWrites)
+void Database::create(const QString& name, const QString& user, const QString& password, bool forcedWrites)
 {
     QStringList lines{"user_name=" + user, "password=" + password};
     const QByteArray block = databaseBlock(lines, true);
@@ -118,14 +116,14 @@ void Database::create(const QString& name, const QString& user, const QString& p
     IProvider* provider = fb::master()->getDispatcher();
     try {
         fb::Status st;
-        IAttachment* att = provider->createDatabase(
-            &st, path.constData(), block.size(), reinterpret_cast<const unsigned char*>(block.constData()));
+        IAttachment* att = provider->createDatabase(&st, path.constData(), block.size(),
+                                                    reinterpret_cast<const unsigned char*>(block.constData()));
         if (!forcedWrites) {
             // Switching forced writes off is a property change made through the services API
             // on a server; the embedded engine takes it from the attachment parameters instead.
             att->detach(&st);
-            IXpbBuilder* dpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB,
-                reinterpret_cast<const unsigned char*>(block.constData()), block.size());
+            IXpbBuilder* dpb = fb::util()->getXpbBuilder(
+                &st, IXpbBuilder::DPB, reinterpret_cast<const unsigned char*>(block.constData()), block.size());
             dpb->insertInt(&st, isc_dpb_force_write, 0);
             att = provider->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
             dpb->dispose();
@@ -160,10 +158,7 @@ void Database::remove(Query* q) { std::erase(queries_, q); }
 
 // ---------------------------------------------------------------------------
 
-Transaction::Transaction(Database* database)
-{
-    setDefaultDatabase(database);
-}
+Transaction::Transaction(Database* database) { setDefaultDatabase(database); }
 
 Transaction::~Transaction()
 {
@@ -198,12 +193,15 @@ void Transaction::start()
     if (!database_)
         throw DbError("Transacción sin base de datos");
     QByteArray tpb(1, static_cast<char>(isc_tpb_version3));
-    static const QHash<QString, char> codes = {
-        {"read_committed", isc_tpb_read_committed}, {"rec_version", isc_tpb_rec_version},
-        {"no_rec_version", isc_tpb_no_rec_version}, {"wait", isc_tpb_wait},
-        {"nowait", isc_tpb_nowait},                 {"concurrency", isc_tpb_concurrency},
-        {"consistency", isc_tpb_consistency},       {"read", isc_tpb_read},
-        {"write", isc_tpb_write}};
+    static const QHash<QString, char> codes = {{"read_committed", isc_tpb_read_committed},
+                                               {"rec_version", isc_tpb_rec_version},
+                                               {"no_rec_version", isc_tpb_no_rec_version},
+                                               {"wait", isc_tpb_wait},
+                                               {"nowait", isc_tpb_nowait},
+                                               {"concurrency", isc_tpb_concurrency},
+                                               {"consistency", isc_tpb_consistency},
+                                               {"read", isc_tpb_read},
+                                               {"write", isc_tpb_write}};
     for (const QString& p : params) {
         auto it = codes.find(p.trimmed().toLower());
         if (it == codes.end())
@@ -212,8 +210,8 @@ void Transaction::start()
     }
     try {
         fb::Status st;
-        handle_ = database_->handle()->startTransaction(
-            &st, tpb.size(), reinterpret_cast<const unsigned char*>(tpb.constData()));
+        handle_ = database_->handle()->startTransaction(&st, tpb.size(),
+                                                        reinterpret_cast<const unsigned char*>(tpb.constData()));
     } catch (const FbException& e) {
         fb::raise(e);
     }

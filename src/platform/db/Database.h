@@ -8,7 +8,7 @@ namespace Firebird {
 class IAttachment;
 class ITransaction;
 class ThrowStatusWrapper;
-}
+}  // namespace Firebird
 
 namespace db {
 
@@ -35,8 +35,7 @@ public:
     Firebird::IAttachment* handle() const;
 
     // Creates a new, empty database in dialect 3 with UTF8 as its character set.
-    static void create(const QString& name, const QString& user, const QString& password,
-                       bool forcedWrites = true);
+    static void create(const QString& name, const QString& user, const QString& password, bool forcedWrites = true);
 
     // Input parameter names of a stored procedure, in declaration order (cached).
     const QStringList& procedureInputs(const QString& procedure, Transaction* tr);

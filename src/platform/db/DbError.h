@@ -8,7 +8,9 @@ namespace db {
 class DbError : public AppError {
 public:
     DbError(const QString& message, int sqlCode = 0, long engineCode = 0)
-        : AppError(message), sqlCode_(sqlCode), engineCode_(engineCode) {}
+            : AppError(message), sqlCode_(sqlCode), engineCode_(engineCode)
+    {
+    }
     int sqlCode() const { return sqlCode_; }
     long engineCode() const { return engineCode_; }
 

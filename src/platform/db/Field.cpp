@@ -61,8 +61,8 @@ double Field::asDouble() const
     if (value_.isNull())
         return 0.0;
     bool ok = false;
-    const double x = value_.typeId() == QMetaType::Double ? value_.toDouble()
-                                                          : value_.toString().trimmed().toDouble(&ok);
+    const double x =
+        value_.typeId() == QMetaType::Double ? value_.toDouble() : value_.toString().trimmed().toDouble(&ok);
     if (value_.typeId() != QMetaType::Double && !ok)
         throw DbError("'" + value_.toString() + "' no es un valor numérico válido");
     return x;

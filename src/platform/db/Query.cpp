@@ -1,10 +1,10 @@
 #include "platform/db/Query.h"
 #include "platform/db/Database.h"
 #include "platform/db/FbClient.h"
-#include <ibase.h>
 #include <QTime>
 #include <cmath>
 #include <cstring>
+#include <ibase.h>
 
 using namespace Firebird;
 
@@ -33,9 +33,12 @@ struct Column {
 unsigned bytesPerChar(unsigned charset)
 {
     switch (charset & 0xFF) {
-    case 4: return 4;  // UTF8
-    case 3: return 3;  // UNICODE_FSS
-    default: return 1;
+    case 4:
+        return 4;  // UTF8
+    case 3:
+        return 3;  // UNICODE_FSS
+    default:
+        return 1;
     }
 }
 
@@ -74,9 +77,12 @@ struct QueryHandles {
     void release()
     {
         closeCursor();
-        if (input) input->release();
-        if (described) described->release();
-        if (output) output->release();
+        if (input)
+            input->release();
+        if (described)
+            described->release();
+        if (output)
+            output->release();
         input = described = output = nullptr;
         shapes.clear();
         describedShapes.clear();
@@ -107,7 +113,10 @@ void parseParams(const QString& sql, QString& text, QStringList& names)
             int j = i + 1;
             while (j < n) {
                 if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) { j += 2; continue; }
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 ++j;
@@ -116,7 +125,8 @@ void parseParams(const QString& sql, QString& text, QStringList& names)
             i = j + 1;
         } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
             int j = sql.indexOf('\n', i);
-            if (j < 0) j = n;
+            if (j < 0)
+                j = n;
             text += sql.mid(i, j - i);
             i = j;
         } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
@@ -126,7 +136,8 @@ void parseParams(const QString& sql, QString& text, QStringList& names)
             i = j;
         } else if (c == ':' && i + 1 < n && isNameStart(sql[i + 1])) {
             int j = i + 1;
-            while (j < n && isNameChar(sql[j])) ++j;
+            while (j < n && isNameChar(sql[j]))
+                ++j;
             names << sql.mid(i + 1, j - i - 1).toUpper();
             text += '?';
             i = j;
@@ -237,26 +248,25 @@ void Query::prepare()
     const QByteArray text = preparedText_.toUtf8();
     try {
         fb::Status st;
-        h_->statement = database_->handle()->prepare(&st, transaction_->handle(), 0, text.constData(),
-                                                     SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+        h_->statement = database_->handle()->prepare(&st, transaction_->handle(), 0, text.constData(), SQL_DIALECT_V6,
+                                                     IStatement::PREPARE_PREFETCH_METADATA);
         h_->kind = h_->statement->getType(&st);
         h_->described = h_->statement->getInputMetadata(&st);
         if (h_->described->getCount(&st) != paramSlots_.size())
             throw DbError("El número de parámetros no coincide con la sentencia");
         for (unsigned i = 0; i < paramSlots_.size(); ++i)
-            h_->describedShapes.push_back(Shape{h_->described->getType(&st, i),
-                                                static_cast<unsigned>(h_->described->getSubType(&st, i)),
-                                                h_->described->getLength(&st, i), h_->described->getCharSet(&st, i),
-                                                h_->described->getScale(&st, i)});
+            h_->describedShapes.push_back(Shape{
+                h_->described->getType(&st, i), static_cast<unsigned>(h_->described->getSubType(&st, i)),
+                h_->described->getLength(&st, i), h_->described->getCharSet(&st, i), h_->described->getScale(&st, i)});
         h_->output = h_->statement->getOutputMetadata(&st);
         const unsigned count = h_->output->getCount(&st);
         h_->columns.clear();
         columns_.clear();
         columnIndex_.clear();
         for (unsigned i = 0; i < count; ++i) {
-            Column c{h_->output->getType(&st, i),    static_cast<unsigned>(h_->output->getSubType(&st, i)),
-                     h_->output->getLength(&st, i),  h_->output->getCharSet(&st, i),
-                     h_->output->getOffset(&st, i),  h_->output->getNullOffset(&st, i),
+            Column c{h_->output->getType(&st, i),   static_cast<unsigned>(h_->output->getSubType(&st, i)),
+                     h_->output->getLength(&st, i), h_->output->getCharSet(&st, i),
+                     h_->output->getOffset(&st, i), h_->output->getNullOffset(&st, i),
                      h_->output->getScale(&st, i)};
             h_->columns.push_back(c);
             const QString alias = QString::fromUtf8(h_->output->getAlias(&st, i));
@@ -287,20 +297,36 @@ namespace {
 bool isNullValue(const QVariant& v)
 {
     switch (v.typeId()) {
-    case QMetaType::QDate: return !v.toDate().isValid();
-    case QMetaType::QTime: return !v.toTime().isValid();
-    case QMetaType::QDateTime: return !v.toDateTime().isValid();
-    default: return v.isNull();
+    case QMetaType::QDate:
+        return !v.toDate().isValid();
+    case QMetaType::QTime:
+        return !v.toTime().isValid();
+    case QMetaType::QDateTime:
+        return !v.toDateTime().isValid();
+    default:
+        return v.isNull();
     }
 }
 
 bool isTextValue(const QVariant& v)
 {
     switch (v.typeId()) {
-    case QMetaType::UnknownType: case QMetaType::Int: case QMetaType::UInt: case QMetaType::Long:
-    case QMetaType::ULong: case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Short:
-    case QMetaType::UShort: case QMetaType::Bool: case QMetaType::Double: case QMetaType::Float:
-    case QMetaType::QDate: case QMetaType::QTime: case QMetaType::QDateTime: case QMetaType::QByteArray:
+    case QMetaType::UnknownType:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+    case QMetaType::QByteArray:
         return false;
     default:
         return !v.isNull();
@@ -310,10 +336,14 @@ bool isTextValue(const QVariant& v)
 bool fitsInteger(qint64 x, unsigned type)
 {
     switch (type) {
-    case SQL_SHORT: return x >= INT16_MIN && x <= INT16_MAX;
-    case SQL_LONG: return x >= INT32_MIN && x <= INT32_MAX;
-    case SQL_INT64: return true;
-    default: return false;
+    case SQL_SHORT:
+        return x >= INT16_MIN && x <= INT16_MAX;
+    case SQL_LONG:
+        return x >= INT32_MIN && x <= INT32_MAX;
+    case SQL_INT64:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -359,7 +389,8 @@ Shape shapeFor(const QVariant& v, int textBytes, const Shape& previous, const Sh
         if ((d.type == SQL_VARYING || d.type == SQL_TEXT) && (charset == kUtf8 || charset <= 1) && bytes <= d.length)
             return d;
         unsigned length = 64;
-        while (length < bytes) length *= 2;
+        while (length < bytes)
+            length *= 2;
         length = std::min<unsigned>(length, kMaxVarchar);
         if (previous.type == SQL_VARYING && previous.charset == kUtf8 && previous.length >= length)
             return previous;
@@ -434,26 +465,28 @@ void Query::execute()
         if (!h_->input || shapes != h_->shapes) {
             if (shapes == h_->describedShapes) {
                 h_->described->addRef();
-                if (h_->input) h_->input->release();
+                if (h_->input)
+                    h_->input->release();
                 h_->input = h_->described;
             } else {
-            IMetadataBuilder* builder = h_->described->getBuilder(&st);
-            try {
-                for (unsigned i = 0; i < slotCount; ++i) {
-                    builder->setType(&st, i, shapes[i].type);
-                    builder->setSubType(&st, i, shapes[i].subType);
-                    builder->setLength(&st, i, shapes[i].length);
-                    builder->setCharSet(&st, i, shapes[i].charset);
-                    builder->setScale(&st, i, shapes[i].scale);
+                IMetadataBuilder* builder = h_->described->getBuilder(&st);
+                try {
+                    for (unsigned i = 0; i < slotCount; ++i) {
+                        builder->setType(&st, i, shapes[i].type);
+                        builder->setSubType(&st, i, shapes[i].subType);
+                        builder->setLength(&st, i, shapes[i].length);
+                        builder->setCharSet(&st, i, shapes[i].charset);
+                        builder->setScale(&st, i, shapes[i].scale);
+                    }
+                    IMessageMetadata* meta = builder->getMetadata(&st);
+                    builder->release();
+                    if (h_->input)
+                        h_->input->release();
+                    h_->input = meta;
+                } catch (...) {
+                    builder->release();
+                    throw;
                 }
-                IMessageMetadata* meta = builder->getMetadata(&st);
-                builder->release();
-                if (h_->input) h_->input->release();
-                h_->input = meta;
-            } catch (...) {
-                builder->release();
-                throw;
-            }
             }
             h_->shapes = shapes;
             h_->inBuffer.assign(h_->input->getMessageLength(&st), 0);
@@ -613,26 +646,58 @@ bool Query::fetchOne()
                 row.emplace_back(QString::fromUtf8(bytes));
             break;
         }
-        case SQL_SHORT: { qint16 x; std::memcpy(&x, p, 2); row.push_back(c.scale ? scaled(x) : QVariant(int(x))); break; }
-        case SQL_LONG: { qint32 x; std::memcpy(&x, p, 4); row.push_back(c.scale ? scaled(x) : QVariant(int(x))); break; }
-        case SQL_INT64: { qint64 x; std::memcpy(&x, p, 8); row.push_back(scaled(x)); break; }
-        case SQL_FLOAT: { float x; std::memcpy(&x, p, 4); row.emplace_back(static_cast<double>(x)); break; }
-        case SQL_DOUBLE: { double x; std::memcpy(&x, p, 8); row.emplace_back(x); break; }
-        case SQL_BOOLEAN: row.emplace_back(*p != 0); break;
+        case SQL_SHORT: {
+            qint16 x;
+            std::memcpy(&x, p, 2);
+            row.push_back(c.scale ? scaled(x) : QVariant(int(x)));
+            break;
+        }
+        case SQL_LONG: {
+            qint32 x;
+            std::memcpy(&x, p, 4);
+            row.push_back(c.scale ? scaled(x) : QVariant(int(x)));
+            break;
+        }
+        case SQL_INT64: {
+            qint64 x;
+            std::memcpy(&x, p, 8);
+            row.push_back(scaled(x));
+            break;
+        }
+        case SQL_FLOAT: {
+            float x;
+            std::memcpy(&x, p, 4);
+            row.emplace_back(static_cast<double>(x));
+            break;
+        }
+        case SQL_DOUBLE: {
+            double x;
+            std::memcpy(&x, p, 8);
+            row.emplace_back(x);
+            break;
+        }
+        case SQL_BOOLEAN:
+            row.emplace_back(*p != 0);
+            break;
         case SQL_TYPE_DATE: {
-            ISC_DATE x; std::memcpy(&x, p, 4);
-            unsigned y, m, d; util->decodeDate(x, &y, &m, &d);
+            ISC_DATE x;
+            std::memcpy(&x, p, 4);
+            unsigned y, m, d;
+            util->decodeDate(x, &y, &m, &d);
             row.emplace_back(QDate(int(y), int(m), int(d)));
             break;
         }
         case SQL_TYPE_TIME: {
-            ISC_TIME x; std::memcpy(&x, p, 4);
-            unsigned h, mi, s, f; util->decodeTime(x, &h, &mi, &s, &f);
+            ISC_TIME x;
+            std::memcpy(&x, p, 4);
+            unsigned h, mi, s, f;
+            util->decodeTime(x, &h, &mi, &s, &f);
             row.emplace_back(QTime(int(h), int(mi), int(s), int(f / 10)));
             break;
         }
         case SQL_TIMESTAMP: {
-            ISC_TIMESTAMP x; std::memcpy(&x, p, 8);
+            ISC_TIMESTAMP x;
+            std::memcpy(&x, p, 8);
             unsigned y, m, d, h, mi, s, f;
             util->decodeDate(x.timestamp_date, &y, &m, &d);
             util->decodeTime(x.timestamp_time, &h, &mi, &s, &f);
@@ -640,7 +705,8 @@ bool Query::fetchOne()
             break;
         }
         case SQL_BLOB: {
-            ISC_QUAD id; std::memcpy(&id, p, sizeof id);
+            ISC_QUAD id;
+            std::memcpy(&id, p, sizeof id);
             const QByteArray bytes = readBlob(database_->handle(), transaction_->handle(), id);
             if (c.subType == 1)
                 row.emplace_back(QString::fromUtf8(bytes));
@@ -713,7 +779,8 @@ void Query::first()
 void Query::last()
 {
     try {
-        while (!exhausted_ && fetchOne()) {}
+        while (!exhausted_ && fetchOne()) {
+        }
     } catch (const FbException& e) {
         fb::raise(e);
     }

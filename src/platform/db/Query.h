@@ -82,8 +82,8 @@ private:
     QString sql_;
     bool paramCheck_ = true;
     QString preparedText_;
-    QStringList paramNames_;      // distinct names, upper case, first-seen order
-    std::vector<int> paramSlots_; // for each "?" of the prepared text, its index in paramNames_
+    QStringList paramNames_;       // distinct names, upper case, first-seen order
+    std::vector<int> paramSlots_;  // for each "?" of the prepared text, its index in paramNames_
     std::vector<QVariant> values_;
     std::unique_ptr<QueryHandles> h_;
     QStringList columns_;

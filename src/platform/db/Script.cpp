@@ -7,15 +7,11 @@ using namespace Firebird;
 
 namespace db {
 
-Script::Script(Database* database, Transaction* transaction)
-    : database_(database), transaction_(transaction)
-{
-}
+Script::Script(Database* database, Transaction* transaction) : database_(database), transaction_(transaction) {}
 
 QStringList Script::split(const QString& script)
 {
-    static const QRegularExpression setTerm(R"(^\s*SET\s+TERM\s+(\S+)\s*$)",
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression setTerm(R"(^\s*SET\s+TERM\s+(\S+)\s*$)", QRegularExpression::CaseInsensitiveOption);
     QStringList statements;
     QString terminator = ";";
     QString current;
@@ -78,8 +74,8 @@ void Script::execute(const QString& script)
         const QByteArray text = statement.toUtf8();
         try {
             fb::Status st;
-            database_->handle()->execute(&st, transaction_->handle(), 0, text.constData(), SQL_DIALECT_V6,
-                                         nullptr, nullptr, nullptr, nullptr);
+            database_->handle()->execute(&st, transaction_->handle(), 0, text.constData(), SQL_DIALECT_V6, nullptr,
+                                         nullptr, nullptr, nullptr);
         } catch (const FbException& e) {
             try {
                 fb::raise(e);

@@ -5,7 +5,7 @@
 namespace db {
 
 StoredProc::StoredProc(Database* database, Transaction* transaction, const QString& name)
-    : query_(database, transaction), name_(name.trimmed().toUpper())
+        : query_(database, transaction), name_(name.trimmed().toUpper())
 {
 }
 

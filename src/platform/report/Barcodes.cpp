@@ -21,7 +21,8 @@ QImage qrImage(const QString& text, int margin, int moduleSize)
     for (int y = 0; y < code->width; ++y)
         for (int x = 0; x < code->width; ++x)
             if (code->data[y * code->width + x] & 1)
-                painter.fillRect((x + margin) * moduleSize, (y + margin) * moduleSize, moduleSize, moduleSize, Qt::black);
+                painter.fillRect((x + margin) * moduleSize, (y + margin) * moduleSize, moduleSize, moduleSize,
+                                 Qt::black);
     return image;
 }
 

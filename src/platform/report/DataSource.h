@@ -4,7 +4,9 @@
 #include <QString>
 #include <QVariant>
 
-namespace db { class Query; }
+namespace db {
+class Query;
+}
 
 namespace rpt {
 

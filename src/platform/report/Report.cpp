@@ -7,7 +7,8 @@ namespace rpt {
 
 Report::Report(const QString& name) : name(name), font("Arial", 10) {}
 
-template <class T> T* Report::add(std::unique_ptr<T> band)
+template <class T>
+T* Report::add(std::unique_ptr<T> band)
 {
     T* raw = band.get();
     bands_.push_back(std::move(band));

@@ -46,13 +46,18 @@ public:
     // Lookups ignore letter case; child bands and their items are searched too.
     Band* findBand(const QString& name) const;
     Item* findItem(const QString& name) const;
-    template <class T> T* find(const QString& name) const { return dynamic_cast<T*>(findItem(name)); }
+    template <class T>
+    T* find(const QString& name) const
+    {
+        return dynamic_cast<T*>(findItem(name));
+    }
 
     double contentWidth() const;  // design pixels between the side margins
     QFont fontOf(const TextItem& item) const { return item.font.value_or(font); }
 
 private:
-    template <class T> T* add(std::unique_ptr<T> band);
+    template <class T>
+    T* add(std::unique_ptr<T> band);
     std::vector<std::unique_ptr<Band>> bands_;
 };
 

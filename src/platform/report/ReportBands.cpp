@@ -2,7 +2,8 @@
 
 namespace rpt {
 
-template <class T> T* Band::add(std::unique_ptr<T> item)
+template <class T>
+T* Band::add(std::unique_ptr<T> item)
 {
     T* raw = item.get();
     items_.push_back(std::move(item));

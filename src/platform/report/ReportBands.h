@@ -46,7 +46,8 @@ public:
     Item* findItem(const QString& name) const;  // ignores letter case
 
 private:
-    template <class T> T* add(std::unique_ptr<T> item);
+    template <class T>
+    T* add(std::unique_ptr<T> item);
     std::vector<std::unique_ptr<Item>> items_;
     std::unique_ptr<Band> child_;
 };
@@ -54,7 +55,9 @@ private:
 class DetailBand : public Band {
 public:
     DetailBand(const QString& name, double height, DataSource* source)
-        : Band(BandType::Detail, name, height), source(source) {}
+            : Band(BandType::Detail, name, height), source(source)
+    {
+    }
     DataSource* source;  // not owned
 };
 
@@ -65,7 +68,9 @@ public:
 class GroupBand : public Band {
 public:
     GroupBand(const QString& name, double height, DetailBand* detail, const QString& keyField)
-        : Band(BandType::GroupHeader, name, height), detail(detail), keyField(keyField) {}
+            : Band(BandType::GroupHeader, name, height), detail(detail), keyField(keyField)
+    {
+    }
     DetailBand* detail;
     QString keyField;
     Band* footer = nullptr;
@@ -75,7 +80,9 @@ public:
 class StringsBand : public Band {
 public:
     StringsBand(const QString& name, double height, Band* master)
-        : Band(BandType::Strings, name, height), master(master) {}
+            : Band(BandType::Strings, name, height), master(master)
+    {
+    }
     QStringList items;
     Band* master;  // null: the report itself
     int index() const { return index_; }
@@ -88,8 +95,7 @@ private:
 // Prints `count` times after each print of its master; `iteration()` counts from 0.
 class LoopBand : public Band {
 public:
-    LoopBand(const QString& name, double height, Band* master)
-        : Band(BandType::Loop, name, height), master(master) {}
+    LoopBand(const QString& name, double height, Band* master) : Band(BandType::Loop, name, height), master(master) {}
     int count = 0;
     Band* master;  // null: the report itself
     int iteration() const { return iteration_; }

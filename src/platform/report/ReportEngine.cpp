@@ -105,10 +105,7 @@ void Renderer::collect()
     }
 }
 
-double Renderer::limit() const
-{
-    return footer_ && footer_->enabled ? bottom_ - footer_->height : bottom_;
-}
+double Renderer::limit() const { return footer_ && footer_->enabled ? bottom_ - footer_->height : bottom_; }
 
 void Renderer::newPage()
 {
@@ -234,7 +231,8 @@ void Renderer::place(const Band& band)
             placeText(*text, rect.x(), rect.y());
         } else if (auto* image = dynamic_cast<const Image*>(item.get())) {
             if (!image->picture.isNull())
-                page.elements.append({Element::Kind::Image, rect, {}, {}, Qt::AlignLeft, image->picture, image->stretch});
+                page.elements.append(
+                    {Element::Kind::Image, rect, {}, {}, Qt::AlignLeft, image->picture, image->stretch});
         } else if (auto* shape = dynamic_cast<const Shape*>(item.get())) {
             Element e;
             e.penWidth = shape->penWidth;

@@ -63,7 +63,9 @@ public:
 class DataField : public TextItem {
 public:
     DataField(const QString& name, const QRectF& rect, DataSource* source, const QString& field)
-        : TextItem(name, rect), source(source), field(field) {}
+            : TextItem(name, rect), source(source), field(field)
+    {
+    }
     QString text(const PrintState& state) const override;
     DataSource* source;
     QString field;
@@ -84,7 +86,9 @@ public:
 class Sum : public TextItem {
 public:
     Sum(const QString& name, const QRectF& rect, DataSource* source, const QString& field)
-        : TextItem(name, rect), source(source), field(field) {}
+            : TextItem(name, rect), source(source), field(field)
+    {
+    }
     QString text(const PrintState& state) const override;
     void add();
     DataSource* source;

@@ -6,8 +6,8 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <xlsxwriter.h>
 #include <cmath>
+#include <xlsxwriter.h>
 
 namespace rpt {
 

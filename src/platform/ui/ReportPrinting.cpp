@@ -38,9 +38,8 @@ public:
         printer.setCopyCount(report.copies);
         QPrintPreviewDialog dialog(&printer);
         dialog.setWindowTitle(report.title.isEmpty() ? report.name : report.title);
-        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&report](QPrinter* target) {
-            paintDocument(render(report), *target);
-        });
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                         [&report](QPrinter* target) { paintDocument(render(report), *target); });
         dialog.exec();
     }
 

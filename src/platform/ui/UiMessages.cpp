@@ -21,9 +21,15 @@ void show(Kind kind, const QString& text, QWidget* parent)
     }
     const QString title = QApplication::applicationName();
     switch (kind) {
-    case Kind::Error: QMessageBox::critical(parent, title, text); break;
-    case Kind::Warning: QMessageBox::warning(parent, title, text); break;
-    default: QMessageBox::information(parent, title, text); break;
+    case Kind::Error:
+        QMessageBox::critical(parent, title, text);
+        break;
+    case Kind::Warning:
+        QMessageBox::warning(parent, title, text);
+        break;
+    default:
+        QMessageBox::information(parent, title, text);
+        break;
     }
 }
 
@@ -32,7 +38,8 @@ bool confirm(const QString& question, QWidget* parent)
     if (handler())
         return handler()(Kind::Question, question);
     return QMessageBox::question(parent, QApplication::applicationName(), question,
-                                 QMessageBox::Yes | QMessageBox::Cancel) == QMessageBox::Yes;
+                                 QMessageBox::Yes | QMessageBox::Cancel)
+           == QMessageBox::Yes;
 }
 
 }  // namespace ui

@@ -9,8 +9,8 @@ namespace {
 // Everything a stamped document holds is kept, whitespace and line ends included, so that a
 // document loaded and written back is the same text.
 constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute
-                               | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_comments
-                               | pugi::parse_pi | pugi::parse_ws_pcdata | pugi::parse_fragment;
+                                 | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_comments | pugi::parse_pi
+                                 | pugi::parse_ws_pcdata | pugi::parse_fragment;
 
 bool isBlank(const char* text)
 {
@@ -70,10 +70,7 @@ QByteArray TXMLDocument::XML() const
     return out;
 }
 
-TXMLNode TXMLDocument::DocumentElement()
-{
-    return TXMLNode(this, FDom.document_element());
-}
+TXMLNode TXMLDocument::DocumentElement() { return TXMLNode(this, FDom.document_element()); }
 
 TXMLNode TXMLDocument::BindRoot(const char* tag, const char* namespaceURI, const TXMLClassInfo* cls)
 {

@@ -33,7 +33,11 @@ public:
     // Called after every change of the tree made through the bindings.
     void changed() { FCursors = {}; }
     // Called when attributes are removed or namespace declarations change: handles drop their caches.
-    void attributesChanged() { ++FStamp; changed(); }
+    void attributesChanged()
+    {
+        ++FStamp;
+        changed();
+    }
     unsigned stamp() const { return FStamp; }
 
 private:

@@ -53,10 +53,7 @@ int TXMLClassInfo::operationPosition(std::string_view operationName) const
     return 0;
 }
 
-const TXMLClassInfo* TXMLNode::ClassInfo() const
-{
-    return FNode ? FDoc->classOf(FNode) : nullptr;
-}
+const TXMLClassInfo* TXMLNode::ClassInfo() const { return FNode ? FDoc->classOf(FNode) : nullptr; }
 
 void TXMLNode::CheckClass(const TXMLClassInfo& info) const
 {
@@ -65,10 +62,7 @@ void TXMLNode::CheckClass(const TXMLClassInfo& info) const
                                .arg(NodeName(), QString::fromUtf8(info.name)));
 }
 
-QString TXMLNode::NodeName() const
-{
-    return QString::fromUtf8(FNode.name());
-}
+QString TXMLNode::NodeName() const { return QString::fromUtf8(FNode.name()); }
 
 QString TXMLNode::LocalName() const
 {
@@ -82,20 +76,11 @@ QString TXMLNode::Prefix() const
     return QString::fromUtf8(prefix.data(), qsizetype(prefix.size()));
 }
 
-QString TXMLNode::NamespaceURI() const
-{
-    return QString::fromUtf8(namespaceOf(FNode));
-}
+QString TXMLNode::NamespaceURI() const { return QString::fromUtf8(namespaceOf(FNode)); }
 
-QString TXMLNode::Text() const
-{
-    return QString::fromUtf8(FNode.text().get());
-}
+QString TXMLNode::Text() const { return QString::fromUtf8(FNode.text().get()); }
 
-bool TXMLNode::HasAttribute(const QString& name) const
-{
-    return bool(FNode.attribute(name.toUtf8().constData()));
-}
+bool TXMLNode::HasAttribute(const QString& name) const { return bool(FNode.attribute(name.toUtf8().constData())); }
 
 QString TXMLNode::Attribute(const QString& name) const
 {
@@ -238,15 +223,15 @@ void TXMLNode::setAttrText(int index, const QString& value)
 
 std::optional<qint16> TXMLNode::attrInt16(int index) const
 {
-    auto value = parseInteger(attribute(FInfo->attributes[index].name).value(),
-                              std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
+    auto value = parseInteger(attribute(FInfo->attributes[index].name).value(), std::numeric_limits<qint16>::min(),
+                              std::numeric_limits<qint16>::max());
     return value ? std::optional<qint16>(qint16(*value)) : std::nullopt;
 }
 
 std::optional<qint32> TXMLNode::attrInt32(int index) const
 {
-    return parseInteger(attribute(FInfo->attributes[index].name).value(),
-                        std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+    return parseInteger(attribute(FInfo->attributes[index].name).value(), std::numeric_limits<qint32>::min(),
+                        std::numeric_limits<qint32>::max());
 }
 
 void TXMLNode::setAttrInt(int index, qint32 value)
@@ -284,10 +269,7 @@ void TXMLNode::requireNode() const
         throw XmlError(QStringLiteral("El elemento no existe en el documento"));
 }
 
-int TXMLNodeCollection::Count() const
-{
-    return FNode ? FDoc->itemCount(FNode, namespaceURI(), itemTag()) : 0;
-}
+int TXMLNodeCollection::Count() const { return FNode ? FDoc->itemCount(FNode, namespaceURI(), itemTag()) : 0; }
 
 TXMLNode TXMLNodeCollection::item(int index) const
 {

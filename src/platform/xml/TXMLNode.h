@@ -36,7 +36,7 @@ struct TXMLClassInfo;
 struct TXMLAttrInfo {
     const char* name;  // XML name, exactly as in documents
     TXMLAttrType type;
-    bool optional;     // an optional attribute set to empty text is left out
+    bool optional;  // an optional attribute set to empty text is left out
 };
 
 struct TXMLChildInfo {
@@ -73,7 +73,9 @@ class TXMLNode {
 public:
     TXMLNode() = default;
     TXMLNode(TXMLDocument* doc, pugi::xml_node node, const TXMLClassInfo* info = nullptr)
-        : FDoc(doc), FNode(node), FInfo(info) {}
+            : FDoc(doc), FNode(node), FInfo(info)
+    {
+    }
 
     explicit operator bool() const { return !FNode.empty(); }
     bool operator==(const TXMLNode& other) const { return FNode == other.FNode; }

@@ -9,9 +9,8 @@ namespace {
 // The namespace the element itself declares for the prefix, nullptr when it declares none.
 const char* declaredAt(pugi::xml_node element, std::string_view prefix)
 {
-    pugi::xml_attribute declaration = prefix.empty()
-        ? element.attribute("xmlns")
-        : element.attribute(("xmlns:" + std::string(prefix)).c_str());
+    pugi::xml_attribute declaration =
+        prefix.empty() ? element.attribute("xmlns") : element.attribute(("xmlns:" + std::string(prefix)).c_str());
     return declaration ? declaration.value() : nullptr;
 }
 
@@ -29,10 +28,7 @@ std::string_view localOf(const char* name)
     return colon ? std::string_view(colon + 1) : std::string_view(name);
 }
 
-bool tagMatches(const char* name, std::string_view tag)
-{
-    return tagMatches(name, tag, nullptr);
-}
+bool tagMatches(const char* name, std::string_view tag) { return tagMatches(name, tag, nullptr); }
 
 bool tagMatches(const char* name, std::string_view tag, std::string_view* prefix)
 {
@@ -59,18 +55,15 @@ const char* lookupNamespace(pugi::xml_node element, std::string_view prefix)
     return "";
 }
 
-const char* namespaceOf(pugi::xml_node element)
-{
-    return lookupNamespace(element, prefixOf(element.name()));
-}
+const char* namespaceOf(pugi::xml_node element) { return lookupNamespace(element, prefixOf(element.name())); }
 
 ChildScan::ChildScan(pugi::xml_node parent)
-    : FParent(parent), FPrefix(prefixOf(parent.name())), FNamespace(namespaceOf(parent))
+        : FParent(parent), FPrefix(prefixOf(parent.name())), FNamespace(namespaceOf(parent))
 {
 }
 
 ChildScan::ChildScan(pugi::xml_node parent, const char* parentNamespace)
-    : FParent(parent), FPrefix(prefixOf(parent.name())), FNamespace(parentNamespace)
+        : FParent(parent), FPrefix(prefixOf(parent.name())), FNamespace(parentNamespace)
 {
 }
 
@@ -101,8 +94,8 @@ pugi::xml_node createElement(pugi::xml_node parent, pugi::xml_node before, std::
     if (!name.empty())
         name += ':';
     name += tag;
-    pugi::xml_node element = before ? parent.insert_child_before(pugi::node_element, before)
-                                    : parent.append_child(pugi::node_element);
+    pugi::xml_node element =
+        before ? parent.insert_child_before(pugi::node_element, before) : parent.append_child(pugi::node_element);
     element.set_name(name.c_str());
     if (std::strcmp(lookupNamespace(parent, prefix), namespaceURI) != 0) {
         std::string declaration = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
@@ -119,10 +112,7 @@ constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
 class ByteWriter : public pugi::xml_writer {
 public:
     explicit ByteWriter(QByteArray& out) : FOut(out) {}
-    void write(const void* data, size_t size) override
-    {
-        FOut.append(static_cast<const char*>(data), qsizetype(size));
-    }
+    void write(const void* data, size_t size) override { FOut.append(static_cast<const char*>(data), qsizetype(size)); }
 
 private:
     QByteArray& FOut;

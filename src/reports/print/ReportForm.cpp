@@ -1,6 +1,6 @@
 #include "reports/print/ReportForm.h"
-#include "platform/base/AppError.h"
 #include "core/base/FormatFloat.h"
+#include "platform/base/AppError.h"
 #include <QMap>
 
 ReportForm::ReportForm()

@@ -1,12 +1,12 @@
 #include "reports/print/TFQRUSERQR.h"
-#include "core/records/TDATA_GEN.h"
 #include "core/base/TMANAGER_LIST.h"
+#include "core/records/TDATA_GEN.h"
 #include "platform/base/AppError.h"
 
 namespace {
 constexpr double kWidthMm = 75;
 constexpr double kMarginMm = 4;
-}
+}  // namespace
 
 TFQRUSERQR::TFQRUSERQR()
 {

@@ -1,12 +1,12 @@
 #include "reports/print/TLOAD_REPORT.h"
-#include "platform/base/AppError.h"
-#include "platform/report/ReportOutput.h"
 #include "core/base/TFFunctions.h"
 #include "core/base/TFile.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TUTILS_DB.h"
-#include "reports/print/ReportForm.h"
 #include "core/records/TDATA_GEN.h"
+#include "platform/base/AppError.h"
+#include "platform/report/ReportOutput.h"
+#include "reports/print/ReportForm.h"
 #include <array>
 
 namespace {
@@ -103,8 +103,8 @@ const QString kNoLayout = "NO EXISTE REPORTE CONFIGURADO";
 // The printed CFDI form for entry "TFQRFAC_CFDI"; empty when the layout number names none.
 QString cfdiForm(const TDATA_GEN& d, const QString& registered)
 {
-    const bool current = !d.USO_CFDI.isEmpty() || d.TIPO_DOC == 3 || d.TIPO_DOC == 4 || d.TIPO_DOC == 6 ||
-                         d.TIPO_DOC == 10;
+    const bool current =
+        !d.USO_CFDI.isEmpty() || d.TIPO_DOC == 3 || d.TIPO_DOC == 4 || d.TIPO_DOC == 6 || d.TIPO_DOC == 10;
     if (!current)
         return registered;
     bool ok = false;
@@ -112,11 +112,16 @@ QString cfdiForm(const TDATA_GEN& d, const QString& registered)
     if (!ok)
         layout = 0;
     switch (layout) {
-    case 0: return "TFQRFAC_CFDI_3_3";
-    case 2: return "TFQRFAC_CFDI_3_3_V2";
-    case 3: return "TFQRFAC_CFDI_4_0";
-    case 4: return "TFQRFAC_CFDI_CE";
-    default: return {};
+    case 0:
+        return "TFQRFAC_CFDI_3_3";
+    case 2:
+        return "TFQRFAC_CFDI_3_3_V2";
+    case 3:
+        return "TFQRFAC_CFDI_4_0";
+    case 4:
+        return "TFQRFAC_CFDI_CE";
+    default:
+        return {};
     }
 }
 
@@ -124,11 +129,16 @@ QString formClass(int entry, const TDATA_GEN& d, const QString& registered)
 {
     const bool v40 = d.VERSION == "4.0";
     switch (entry) {
-    case kCfdi: return cfdiForm(d, registered);
-    case kCreditNote: return "TFQRFAC_NC_CFDI_3_3";
-    case kCfdiTicket: return v40 ? "TFQR_CFDI_4_0_TICKET" : "TFQR_CFDI_3_3_TICKETV2";
-    case kCartaPorte: return v40 ? "TFQRFAC_CFDI_CP_4_0V2" : "TFQRFAC_CFDI_3_3_CP";
-    default: return registered;
+    case kCfdi:
+        return cfdiForm(d, registered);
+    case kCreditNote:
+        return "TFQRFAC_NC_CFDI_3_3";
+    case kCfdiTicket:
+        return v40 ? "TFQR_CFDI_4_0_TICKET" : "TFQR_CFDI_3_3_TICKETV2";
+    case kCartaPorte:
+        return v40 ? "TFQRFAC_CFDI_CP_4_0V2" : "TFQRFAC_CFDI_3_3_CP";
+    default:
+        return registered;
     }
 }
 
@@ -141,7 +151,8 @@ rpt::Report& reportOf(const ReportForm& form, const QString& componentName)
 {
     rpt::Report* report = form.component(componentName);
     if (!report)
-        throw AppError("El reporte no tiene el componente " + (componentName.isEmpty() ? "de impresión" : componentName));
+        throw AppError("El reporte no tiene el componente "
+                       + (componentName.isEmpty() ? "de impresión" : componentName));
     return *report;
 }
 
@@ -189,12 +200,12 @@ QString TLOAD_REPORT::CHOOSE_SIMPLE_REPORT(const QString& NAME_REPORT, qint16 PR
         const QString sheetExt = "xlsx";
         QString path;
         if (isCfdiTitle(title))
-            path = TUTILS_DB::GET_PATH_SAVE_CFDI(settings) +
-                   TFFunctions::get_name_file_cfdi(DATOS.TIPO_DOC, DATOS.FOL, DATOS.SERIE, DATOS.ALIAS_CLI) +
-                   (PRINT_ == 3 ? "." + sheetExt : ".PDF");
+            path = TUTILS_DB::GET_PATH_SAVE_CFDI(settings)
+                   + TFFunctions::get_name_file_cfdi(DATOS.TIPO_DOC, DATOS.FOL, DATOS.SERIE, DATOS.ALIAS_CLI)
+                   + (PRINT_ == 3 ? "." + sheetExt : ".PDF");
         else
-            path = TUTILS_DB::GET_PATH_SAVE_REPORTS(settings) +
-                   TFile::GET_NAME_FILE_DATETIME(title, PRINT_ == 3 ? sheetExt : "PDF");
+            path = TUTILS_DB::GET_PATH_SAVE_REPORTS(settings)
+                   + TFile::GET_NAME_FILE_DATETIME(title, PRINT_ == 3 ? sheetExt : "PDF");
         if (PRINT_ == 2)
             rpt::exportPdf(report, path);
         else if (PRINT_ == 3)
@@ -233,8 +244,8 @@ QString TLOAD_REPORT::CHOOSE_REPORT(const QString& NAME_REPORT, qint16 PRINT_, T
         rpt::print(report);
     } else if (PRINT_ == 2) {
         try {
-            const QString folder = TMANAGER_LIST::FIND_IN_LIST(settingsOf(DATOS), "PATH_APP", true) +
-                                   TMANAGER_LIST::FIND_IN_LIST(settingsOf(DATOS), "DIR_CFDI", true);
+            const QString folder = TMANAGER_LIST::FIND_IN_LIST(settingsOf(DATOS), "PATH_APP", true)
+                                   + TMANAGER_LIST::FIND_IN_LIST(settingsOf(DATOS), "DIR_CFDI", true);
             const QString prefix = DATOS.TIPO_DOC == 1 ? "FAC_" : "NR_";
             rpt::exportPdf(report, folder + "/" + prefix + QString::number(DATOS.FOL) + ".PDF");
         } catch (const std::exception&) {

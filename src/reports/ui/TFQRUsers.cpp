@@ -1,12 +1,12 @@
 #include "reports/ui/TFQRUsers.h"
 #include "core/base/TCON_DB.h"
-#include "core/records/TDATA_GEN.h"
-#include "core/rules/TDMod.h"
 #include "core/base/TFFunctions.h"
 #include "core/base/TPARAMSBUSS.h"
 #include "core/data/tusuario.h"
-#include "platform/ui/UiMessages.h"
+#include "core/records/TDATA_GEN.h"
+#include "core/rules/TDMod.h"
 #include "platform/report/Barcodes.h"
+#include "platform/ui/UiMessages.h"
 #include "reports/print/TLOAD_REPORT.h"
 #include <QCloseEvent>
 #include <QHBoxLayout>

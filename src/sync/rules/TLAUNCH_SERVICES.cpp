@@ -2,10 +2,7 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "platform/base/AppError.h"
 
-TLAUNCH_SERVICES::TLAUNCH_SERVICES(const TMapString& PS, TCON_DB&)
-{
-    TMANAGER_LIST::FIND_IN_LIST(PS, "IDUSER", true);
-}
+TLAUNCH_SERVICES::TLAUNCH_SERVICES(const TMapString& PS, TCON_DB&) { TMANAGER_LIST::FIND_IN_LIST(PS, "IDUSER", true); }
 
 bool TLAUNCH_SERVICES::mustSend(const TMapString& PS)
 {
@@ -25,10 +22,7 @@ QStringList TLAUNCH_SERVICES::run(const TMapString& PS, const QString& process)
     throw AppError("Error: EL SERVICIO CENTRAL NO ESTA DISPONIBLE PARA " + process);
 }
 
-QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SYS(TCON_DB&, const TMapString& PS, const QString&)
-{
-    return run(PS, "SYS");
-}
+QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SYS(TCON_DB&, const TMapString& PS, const QString&) { return run(PS, "SYS"); }
 
 QStringList TLAUNCH_SERVICES::LAUNCH_SRV_CAT(TCON_DB&, const TMapString& PS, const QString&)
 {

@@ -15,8 +15,8 @@ public:
     QStringList LAUNCH_SRV_CAT(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN);
     QStringList LAUNCH_SRV_SEND_EXISTENCIAS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN);
     QStringList LAUNCH_SRV_SEND_VENTAS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN);
-    QStringList LAUNCH_SRV_GET_COMPRAS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN,
-                                       bool FORZARINI, int FOL_TRX_COMPRA);
+    QStringList LAUNCH_SRV_GET_COMPRAS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN, bool FORZARINI,
+                                       int FOL_TRX_COMPRA);
 
 private:
     // The checks every launcher makes; false when the point of sale sends nothing ("ID_PV_WS" 0).

@@ -1,13 +1,15 @@
 #include "core/base/TCON_DB.h"
+#include "core/data/tclientes.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/TFindClientes.h"
-#include "platform/ui/UiMessages.h"
 #include "core/ui/grid/EditGridModel.h"
-#include "core/data/tclientes.h"
 #include "platform/base/AppError.h"
+#include "platform/ui/UiMessages.h"
+#include "support/PrintTo.h"
 #include "support/TestDb.h"
+#include "support/TestUi.h"
 #include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
@@ -16,10 +18,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include "support/TestUi.h"
-#include "support/PrintTo.h"
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -32,7 +31,11 @@ void onNextModal(std::function<void(Dialog*)> checks)
         QWidget* modal = QApplication::activeModalWidget();
         struct Closer {
             QWidget* w;
-            ~Closer() { if (w && w->isVisible()) w->close(); }
+            ~Closer()
+            {
+                if (w && w->isVisible())
+                    w->close();
+            }
         } closer{modal};
         auto* dialog = qobject_cast<Dialog*>(modal);
         ASSERT_NE(dialog, nullptr);
@@ -71,7 +74,8 @@ protected:
     }
     void param(const QString& id, const QString& module, const QString& value)
     {
-        run("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('" + id + "', '" + module + "', '" + value + "')");
+        run("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('" + id + "', '" + module + "', '" + value
+            + "')");
     }
     QList<int> listed(tclientes& dao)
     {
@@ -190,7 +194,7 @@ TEST_F(ClientesTest, SatCodesPickedReadBackThroughThePickerAndTheSearch)
         QTest::keyClick(screen.edit("TELEFONO"), Qt::Key_Return);
         answerPicker("0003");
         QTest::keyClick(screen.edit("IDCOLONIA"), Qt::Key_Return);
-        EXPECT_EQ(pickerFilterSeen, 4);  // only the neighbourhoods of 06000
+        EXPECT_EQ(pickerFilterSeen, 4);                             // only the neighbourhoods of 06000
         QTest::keyClick(screen.edit("IDCOLONIA"), Qt::Key_Return);  // filled: no picker
         EXPECT_EQ(screen.edit("ID_REG_FISCAL")->text(), "626");
         EXPECT_EQ(screen.edit("USO_CFDI_DEFAULT")->text(), "G03");

@@ -1,19 +1,18 @@
 #include "core/base/TCON_DB.h"
-#include "platform/ui/UiMessages.h"
 #include "core/ui/grid/DbNavigator.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "core/ui/grid/FieldBinder.h"
 #include "platform/base/AppError.h"
+#include "platform/ui/UiMessages.h"
+#include "support/PrintTo.h"
 #include "support/TestDb.h"
+#include "support/TestUi.h"
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
-#include "support/TestUi.h"
-#include "support/PrintTo.h"
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -27,7 +26,9 @@ protected:
         run("INSERT INTO BANCOS (ID_BANCO, DESCRIPCION) VALUES (3, 'HSBC')");
         model.setConnection(conn.get());
         model.setSource({"SELECT ID_BANCO, DESCRIPCION FROM BANCOS WHERE ID_BANCO >= :VDESDE ORDER BY ID_BANCO",
-                         "BANCOS", {"ID_BANCO"}, {"ID_BANCO", "DESCRIPCION"}});
+                         "BANCOS",
+                         {"ID_BANCO"},
+                         {"ID_BANCO", "DESCRIPCION"}});
         model.setColumns({{"ID_BANCO", "CLAVE", {}, {}}, {"DESCRIPCION", "BANCO", {}, {}}});
         model.bindParam("vdesde", 1);
     }
@@ -106,7 +107,10 @@ TEST_F(EditGridTest, RowChangedElsewhereIsNotSilentlyLost)
 TEST_F(EditGridTest, HooksAroundPostingAndMovingPostsPendingEdits)
 {
     QStringList calls;
-    model.onNewRecord = [&](EditGridModel& m) { m.setValue("DESCRIPCION", "NUEVO"); calls << "new"; };
+    model.onNewRecord = [&](EditGridModel& m) {
+        m.setValue("DESCRIPCION", "NUEVO");
+        calls << "new";
+    };
     model.beforePost = [&](EditGridModel& m) {
         calls << "before";
         if (m.value("ID_BANCO").isNull())
@@ -136,8 +140,8 @@ TEST_F(EditGridTest, HooksAroundPostingAndMovingPostsPendingEdits)
 
 TEST_F(EditGridTest, LookupColumnShowsTheTextOfItsKey)
 {
-    model.setColumns({{"ID_BANCO", "CLAVE", {}, {}},
-                      {"", "TIPO", "ID_BANCO", {{"1", "NACIONAL"}, {"3", "EXTRANJERO"}}}});
+    model.setColumns(
+        {{"ID_BANCO", "CLAVE", {}, {}}, {"", "TIPO", "ID_BANCO", {{"1", "NACIONAL"}, {"3", "EXTRANJERO"}}}});
     model.open();
     EXPECT_EQ(model.data(model.index(0, 1)).toString(), "NACIONAL");
     EXPECT_EQ(model.data(model.index(1, 1)).toString(), "");

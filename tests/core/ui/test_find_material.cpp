@@ -1,8 +1,7 @@
 #include "core/rules/TDMod.h"
+#include "core/test_product_fixture.h"
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TGridModel.h"
-#include "core/test_product_fixture.h"
-#include <gtest/gtest.h>
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -10,6 +9,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -43,8 +43,8 @@ protected:
         dmod->LOGIN = "ADMIN";
         dmod->PARAMS.insert("IVA", "16");
         dmod->PARAMS.insert("FECHA_IN", "01/03/2026 09:00:00");
-        dmod->MATERIA_SEL.INS_MAT("X", "", "OLD", "", "", "", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, true,
-                                  "", "");
+        dmod->MATERIA_SEL.INS_MAT("X", "", "OLD", "", "", "", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, true, "",
+                                  "");
     }
 
     std::unique_ptr<TFindmaterial> open()

@@ -1,17 +1,19 @@
-#include "core/ui/TGridModel.h"
 #include "core/test_product_fixture.h"
-#include <gtest/gtest.h>
+#include "core/ui/TGridModel.h"
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTest>
+#include <gtest/gtest.h>
 
 namespace {
 
 QList<TGridModel::Column> columns()
 {
-    return {{"CB", "CB", 90, ""}, {"nombre", "NOMBRE", 0, ""}, {"P_V_MOST", "$ MOSTRADOR", 0, "###,###.00"},
+    return {{"CB", "CB", 90, ""},
+            {"nombre", "NOMBRE", 0, ""},
+            {"P_V_MOST", "$ MOSTRADOR", 0, "###,###.00"},
             {"", "", 0, ""}};
 }
 

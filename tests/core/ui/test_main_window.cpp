@@ -1,6 +1,6 @@
 #include "core/base/TCON_DB.h"
-#include "core/rules/TDMod.h"
 #include "core/base/TFFunctions.h"
+#include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFlogin.h"
 #include "core/ui/TFormRegistry.h"
@@ -11,7 +11,6 @@
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
-#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -21,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -31,7 +31,8 @@ protected:
         qputenv("COMPUTERNAME", "CAJA-PRUEBA");
         company.run("INSERT INTO PV_MONITOR (IDALMACEN, PV, STATUS) VALUES ('ALM1', 'CAJA-PRUEBA', 0)");
         company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, PASSWD, NOMBRE, APELLIDOS, TIPO, COMISION) "
-                    "VALUES (2, 1, 'CAJERO', '" + enciphered("caja123") + "', 'JUAN', 'PEREZ', 0, 2.5)");
+                    "VALUES (2, 1, 'CAJERO', '"
+                    + enciphered("caja123") + "', 'JUAN', 'PEREZ', 0, 2.5)");
         company.run("INSERT INTO PERMISOS (CIA, ID_USER, FORMA) VALUES (1, 2, 'TFCLIENTES2')");
         company.run("INSERT INTO PERMISOS (CIA, ID_USER, FORMA) VALUES (1, 2, 'tfmateria')");
         company.run("UPDATE EMPRESA SET IVA = 15.999");

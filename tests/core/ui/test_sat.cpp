@@ -1,12 +1,14 @@
+#include "core/base/TCON_DB.h"
 #include "core/data/TCATALOGOS_SAT.h"
 #include "core/data/TCFDI3_3_CAT.h"
-#include "core/base/TCON_DB.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFPARAM_SAT.h"
-#include "platform/ui/UiMessages.h"
 #include "platform/base/AppError.h"
+#include "platform/ui/UiMessages.h"
 #include "sales/records/TVENTAGRAL.h"
+#include "support/PrintTo.h"
 #include "support/TestDb.h"
+#include "support/TestUi.h"
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLineEdit>
@@ -14,10 +16,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
-#include "support/TestUi.h"
-#include "support/PrintTo.h"
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -83,9 +82,14 @@ TEST_F(SatTest, ShippedCatalogsHoldThePublishedCodes)
     db::Query q;
     sat->SET_PROPERTIES(q);
     q.setSQL("SELECT COUNT(*) N FROM CAT_SAT WHERE NAME_CAT = :C");
-    for (const auto& [catalog, count] : {std::pair{"c_FormaPago", 22}, {"c_UsoCFDI", 24}, {"c_RegimenFiscal", 19},
-                                         {"c_Estado", 95}, {"c_Meses", 18}, {"c_TipoRelacion", 7},
-                                         {"c_Pais", 250}, {"c_Moneda", 178}}) {
+    for (const auto& [catalog, count] : {std::pair{"c_FormaPago", 22},
+                                         {"c_UsoCFDI", 24},
+                                         {"c_RegimenFiscal", 19},
+                                         {"c_Estado", 95},
+                                         {"c_Meses", 18},
+                                         {"c_TipoRelacion", 7},
+                                         {"c_Pais", 250},
+                                         {"c_Moneda", 178}}) {
         q.bind("C", catalog);
         q.open();
         EXPECT_EQ(q.field("N").asInt(), count) << catalog;

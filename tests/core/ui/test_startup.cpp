@@ -1,12 +1,11 @@
 #include "core/base/TCON_DB.h"
-#include "core/rules/TDMod.h"
 #include "core/base/TENCRYP_DECRYPT.h"
+#include "core/rules/TDMod.h"
 #include "core/ui/TFAccesoPV.h"
 #include "platform/base/Cp1252.h"
 #include "platform/base/ProgramEnd.h"
 #include "support/TestCompany.h"
 #include "support/TestDb.h"
-#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -15,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -47,7 +47,8 @@ protected:
         run("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('CODIGO_SUMA', 'ALL_MODULS', '7')");
         run("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('CODIGO_MULTI', 'ALL_MODULS', '3')");
         run(QString("INSERT INTO PV_MONITOR (IDALMACEN, PV, ACCES_IN, STATUS) VALUES ('ALM1', 'CAJA-PRUEBA', "
-                    "CURRENT_TIMESTAMP, %1)").arg(status));
+                    "CURRENT_TIMESTAMP, %1)")
+                .arg(status));
     }
 
     TestCompany company;
@@ -83,7 +84,10 @@ TEST_F(StartupTest, DefaultWarehouseMustBeALocalOne)
 
 TEST_F(StartupTest, SettingsFileFailures)
 {
-    struct Case { QStringList lines; QString expected; };
+    struct Case {
+        QStringList lines;
+        QString expected;
+    };
     const Case cases[] = {
         {{"SERVERDB|" + enc(database) + "|", "NUM_PROD|500|", "NUM_PROD|400|"}, "NUM_PROD"},
         {{"SERVERDB|" + enc(database) + "|", "NUM_PROD|abc|"}, "'abc' no es un valor entero válido"},
@@ -117,7 +121,11 @@ TEST_F(StartupTest, YearSelectsTheSiblingDatabase)
 
 TEST(DatabaseName, YearGoesBeforeTheFileExtension)
 {
-    struct Case { const char* base; int year; const char* expected; };
+    struct Case {
+        const char* base;
+        int year;
+        const char* expected;
+    };
     const Case cases[] = {
         {"10.0.0.5:/db/EMPRESA.FDB", 2024, "10.0.0.5:/db/EMPRESA_2024.FDB"},
         {"servidor.local:C:\\DB\\EMPRESA.FDB", 2023, "servidor.local:C:\\DB\\EMPRESA_2023.FDB"},
@@ -188,7 +196,8 @@ TEST_F(StartupTest, ModuleInsertsWaitForTheCallersCommit)
     TDMod dmod(home);
     dmod.DataModuleCreate();
     dmod.INS_CARTERA(1, 2, 15, "C1", 1, 1, QDate(2026, 1, 2), QDate(2026, 2, 1), "N", 100.5, 0, QVariant());
-    dmod.INS_PAGO(1, 2, 15, -1, 0, QDateTime(QDate(2026, 1, 2), QTime(9, 0)), QDate(), "", 100.5, 1, QVariant(), "ALM1");
+    dmod.INS_PAGO(1, 2, 15, -1, 0, QDateTime(QDate(2026, 1, 2), QTime(9, 0)), QDate(), "", 100.5, 1, QVariant(),
+                  "ALM1");
     dmod.INS_PAGO_PROV(1, 1, "F-77", 20, 0, QDateTime(QDate(2026, 1, 2), QTime(9, 0)), QDate(2026, 1, 3), "", 50, 1, 0,
                        QVariant(), "P1", "NUEVA FACTURA");
     auto other = dmod.newConnection();

@@ -1,19 +1,21 @@
-#include "core/records/MainMenu.h"
 #include "core/base/TCON_DB.h"
-#include "core/rules/TDMod.h"
 #include "core/base/TENCRYP_DECRYPT.h"
+#include "core/data/UserPermissions.h"
+#include "core/data/tusuario.h"
+#include "core/records/MainMenu.h"
+#include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFlogin.h"
 #include "core/ui/Tfuser.h"
-#include "core/data/UserPermissions.h"
 #include "core/ui/grid/DbNavigator.h"
 #include "core/ui/grid/EditGridModel.h"
-#include "core/data/tusuario.h"
 #include "platform/base/AppError.h"
 #include "platform/base/ProgramEnd.h"
 #include "platform/ui/UiMessages.h"
+#include "support/PrintTo.h"
 #include "support/TestCompany.h"
 #include "support/TestDb.h"
+#include "support/TestUi.h"
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -26,10 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include "support/TestUi.h"
-#include "support/PrintTo.h"
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -38,17 +37,16 @@ protected:
     void SetUp() override
     {
         company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, PASSWD, NOMBRE, APELLIDOS, TIPO, COMISION) "
-                    "VALUES (2, 1, 'CAJERO', '" + enciphered("caja123") + "', 'JUAN', 'PEREZ', 0, 2.5)");
+                    "VALUES (2, 1, 'CAJERO', '"
+                    + enciphered("caja123") + "', 'JUAN', 'PEREZ', 0, 2.5)");
         company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, PASSWD, NOMBRE, TIPO) "
-                    "VALUES (3, 1, 'ALMACEN', '" + enciphered("alm") + "', 'LUIS', 0)");
+                    "VALUES (3, 1, 'ALMACEN', '"
+                    + enciphered("alm") + "', 'LUIS', 0)");
         dmod = std::make_unique<TDMod>(company.home);
         dmod->DataModuleCreate();
         dmod->LOGIN = "ADMIN";
     }
-    void TearDown() override
-    {
-        dmod.reset();
-    }
+    void TearDown() override { dmod.reset(); }
     QString column(const QString& sql)
     {
         TCON_DB conn(company.database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
@@ -112,8 +110,8 @@ TEST_F(UsersTest, TypeFieldOnlyForTheAllowedAdministrator)
         EXPECT_FALSE(screen.tipoVisible());
         screen.close();
     }
-    company.run("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('ADMINALLOWED', 'TFUSER', '" +
-                enciphered("ADMIN") + "')");
+    company.run("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('ADMINALLOWED', 'TFUSER', '"
+                + enciphered("ADMIN") + "')");
     TCON_DB conn(company.database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     EXPECT_TRUE(TusuarioBuss::getIsAnAdminAllowed("ADMIN", conn));
     EXPECT_FALSE(TusuarioBuss::getIsAnAdminAllowed("admin", conn));

@@ -19,7 +19,7 @@ QString errorOf(const std::function<void()>& f)
     return "(no error)";
 }
 
-} // namespace
+}  // namespace
 
 TEST(ComboLookup, CurrentTextIsLookedUpAmongTheItemsIgnoringCase)
 {

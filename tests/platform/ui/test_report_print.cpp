@@ -71,4 +71,3 @@ TEST_F(ReportTest, PrintingGoesThroughTheSamePages)
     printTo(report, printer);
     EXPECT_EQ(pdfPages(file("impreso.pdf")).join("").simplified(), "P0001 P0002");
 }
-

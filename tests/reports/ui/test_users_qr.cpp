@@ -1,7 +1,7 @@
 #include "core/base/TCON_DB.h"
-#include "core/rules/TDMod.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/base/TFFunctions.h"
+#include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFlogin.h"
 #include "platform/base/ProgramEnd.h"
@@ -11,6 +11,8 @@
 #include "reports/ui/TFQRUsers.h"
 #include "support/TestCompany.h"
 #include "support/TestDb.h"
+#include "support/TestTools.h"
+#include "support/TestUi.h"
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -18,8 +20,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include "support/TestTools.h"
-#include "support/TestUi.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,13 +29,14 @@ protected:
     void SetUp() override
     {
         ReportClasses::registerClass("TFQRUSERQR", [] { return std::make_unique<TFQRUSERQR>(); });
-        company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, PASSWD, NOMBRE, TIPO) VALUES (2, 1, 'CAJERO', '" +
-                    enciphered("caja123") + "', 'JUAN', 0)");
+        company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, PASSWD, NOMBRE, TIPO) VALUES (2, 1, 'CAJERO', '"
+                    + enciphered("caja123") + "', 'JUAN', 0)");
         company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, PASSWD, NOMBRE, TIPO) VALUES (3, 1, 'SINPASS', '', "
                     "'ANA', 0)");
-        company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, PASSWD, NOMBRE, TIPO) VALUES (4, 1, 'JEFE', '" +
-                    enciphered("jefe") + "', 'LUIS', 1)");
-        company.run("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('CODEDELPRODUCTXQR', 'TFVENTASGRAL', '')");
+        company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, PASSWD, NOMBRE, TIPO) VALUES (4, 1, 'JEFE', '"
+                    + enciphered("jefe") + "', 'LUIS', 1)");
+        company.run(
+            "INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('CODEDELPRODUCTXQR', 'TFVENTASGRAL', '')");
         dmod = std::make_unique<TDMod>(company.home);
         dmod->DataModuleCreate();
         reports = company.home + "compartidos/";
@@ -45,10 +46,7 @@ protected:
         dmod->PARAMS["PATH_APP"] = company.home;
         dmod->PARAMS["DIR_CFDI"] = "CFDI";
     }
-    void TearDown() override
-    {
-        dmod.reset();
-    }
+    void TearDown() override { dmod.reset(); }
     // The one PDF written since the last call: its text and the decoded QR, then removed.
     std::pair<QString, QString> takeCard()
     {

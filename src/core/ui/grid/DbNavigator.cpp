@@ -1,6 +1,6 @@
 #include "core/ui/grid/DbNavigator.h"
-#include "platform/ui/UiMessages.h"
 #include "core/ui/grid/EditGridModel.h"
+#include "platform/ui/UiMessages.h"
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -11,11 +11,11 @@ struct ButtonText {
     const char* tip;
 };
 const ButtonText kButtons[] = {
-    {DbNavigator::First, "|<", "Primero"},   {DbNavigator::Prior, "<", "Anterior"},
-    {DbNavigator::Next, ">", "Siguiente"},   {DbNavigator::Last, ">|", "Ultimo"},
-    {DbNavigator::Insert, "+", "Insertar"},  {DbNavigator::Delete, "-", "Eliminar"},
-    {DbNavigator::Edit, "^", "Editar"},      {DbNavigator::Post, "\u2713", "Guardar"},
-    {DbNavigator::Cancel, "X", "Cancelar"},  {DbNavigator::Refresh, "\u21BB", "Refrescar"},
+    {DbNavigator::First, "|<", "Primero"},  {DbNavigator::Prior, "<", "Anterior"},
+    {DbNavigator::Next, ">", "Siguiente"},  {DbNavigator::Last, ">|", "Ultimo"},
+    {DbNavigator::Insert, "+", "Insertar"}, {DbNavigator::Delete, "-", "Eliminar"},
+    {DbNavigator::Edit, "^", "Editar"},     {DbNavigator::Post, "\u2713", "Guardar"},
+    {DbNavigator::Cancel, "X", "Cancelar"}, {DbNavigator::Refresh, "\u21BB", "Refrescar"},
 };
 }  // namespace
 
@@ -45,17 +45,38 @@ void DbNavigator::run(Button which)
 {
     ui::guarded(this, [&] {
         switch (which) {
-        case First: model_->first(); break;
-        case Prior: model_->prior(); break;
-        case Next: model_->next(); break;
-        case Last: model_->last(); break;
-        case Insert: model_->insert(); break;
-        case Delete: model_->remove(); break;
-        case Edit: model_->edit(); break;
-        case Post: model_->post(); break;
-        case Cancel: model_->cancel(); break;
-        case Refresh: model_->refresh(); break;
-        default: break;
+        case First:
+            model_->first();
+            break;
+        case Prior:
+            model_->prior();
+            break;
+        case Next:
+            model_->next();
+            break;
+        case Last:
+            model_->last();
+            break;
+        case Insert:
+            model_->insert();
+            break;
+        case Delete:
+            model_->remove();
+            break;
+        case Edit:
+            model_->edit();
+            break;
+        case Post:
+            model_->post();
+            break;
+        case Cancel:
+            model_->cancel();
+            break;
+        case Refresh:
+            model_->refresh();
+            break;
+        default:
+            break;
         }
         if (afterAction_)
             afterAction_(which);

@@ -13,8 +13,17 @@ class DbNavigator : public QWidget {
     Q_OBJECT
 public:
     enum Button {
-        First = 0x1, Prior = 0x2, Next = 0x4, Last = 0x8, Insert = 0x10, Delete = 0x20,
-        Edit = 0x40, Post = 0x80, Cancel = 0x100, Refresh = 0x200, All = 0x3FF
+        First = 0x1,
+        Prior = 0x2,
+        Next = 0x4,
+        Last = 0x8,
+        Insert = 0x10,
+        Delete = 0x20,
+        Edit = 0x40,
+        Post = 0x80,
+        Cancel = 0x100,
+        Refresh = 0x200,
+        All = 0x3FF
     };
 
     explicit DbNavigator(EditGridModel* model, int buttons = All, QWidget* parent = nullptr);

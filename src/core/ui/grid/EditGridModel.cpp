@@ -13,10 +13,7 @@ void checkName(const QString& name)
         throw AppError("Nombre de tabla o columna no valido: " + name);
 }
 
-bool sameKey(const QVariant& a, const QVariant& b)
-{
-    return a.toString().trimmed() == b.toString().trimmed();
-}
+bool sameKey(const QVariant& a, const QVariant& b) { return a.toString().trimmed() == b.toString().trimmed(); }
 
 }  // namespace
 
@@ -40,10 +37,7 @@ void EditGridModel::setColumns(const QList<EditGridColumn>& columns)
     endResetModel();
 }
 
-int EditGridModel::fieldOf(const QString& field) const
-{
-    return fieldIndex_.value(field.toUpper(), -1);
-}
+int EditGridModel::fieldOf(const QString& field) const { return fieldIndex_.value(field.toUpper(), -1); }
 
 void EditGridModel::readRows()
 {
@@ -302,10 +296,7 @@ QVariant EditGridModel::valueAt(int row, const QString& field) const
     return rows_[row].values.value(f);
 }
 
-QVariant EditGridModel::value(const QString& field) const
-{
-    return valueAt(current_, field);
-}
+QVariant EditGridModel::value(const QString& field) const { return valueAt(current_, field); }
 
 void EditGridModel::setValue(const QString& field, const QVariant& value)
 {
@@ -318,21 +309,15 @@ void EditGridModel::setValue(const QString& field, const QVariant& value)
         edit();
     rows_[current_].values[f] = value;
     for (int c = 0; c < columns_.size(); ++c)
-        if (columns_[c].field.compare(field, Qt::CaseInsensitive) == 0 ||
-            columns_[c].lookupKeyField.compare(field, Qt::CaseInsensitive) == 0)
+        if (columns_[c].field.compare(field, Qt::CaseInsensitive) == 0
+            || columns_[c].lookupKeyField.compare(field, Qt::CaseInsensitive) == 0)
             emit dataChanged(index(current_, c), index(current_, c));
     emit fieldChanged(field);
 }
 
-int EditGridModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : recordCount();
-}
+int EditGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : recordCount(); }
 
-int EditGridModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(columns_.size());
-}
+int EditGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
 
 QVariant EditGridModel::cell(int row, const EditGridColumn& column) const
 {

@@ -7,7 +7,9 @@
 #include <vector>
 
 class TCON_DB;
-namespace db { class Query; }
+namespace db {
+class Query;
+}
 
 // Where an editable grid reads and writes. Every name comes from the screen's own code:
 // the statement reads the rows (its parameters are bound with bindParam), the table and
@@ -24,8 +26,8 @@ struct EditGridSource {
 struct EditGridColumn {
     QString field;
     QString title;
-    QString lookupKeyField;           // not empty: a lookup column
-    QHash<QString, QString> lookup;   // trimmed key text to the text shown
+    QString lookupKeyField;          // not empty: a lookup column
+    QHash<QString, QString> lookup;  // trimmed key text to the text shown
 };
 
 // An editable dataset over a Firebird table for the catalog screens: a current row, the

@@ -1,6 +1,6 @@
 #include "core/ui/grid/FieldBinder.h"
-#include "platform/ui/UiMessages.h"
 #include "core/ui/grid/EditGridModel.h"
+#include "platform/ui/UiMessages.h"
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -24,9 +24,8 @@ void FieldBinder::bind(QLineEdit* edit, const QString& field)
 void FieldBinder::bind(QComboBox* combo, const QString& field)
 {
     bindings_.append({combo, field});
-    connect(combo, &QComboBox::activated, this, [this, combo, field](int index) {
-        write(combo, field, combo->itemData(index));
-    });
+    connect(combo, &QComboBox::activated, this,
+            [this, combo, field](int index) { write(combo, field, combo->itemData(index)); });
     reload();
 }
 
