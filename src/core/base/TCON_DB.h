@@ -37,23 +37,31 @@ public:
     void rollbackRetaining();
 };
 
-// Runs work on a new connection: commits and closes it on success, rolls back when an
-// exception leaves the work (and lets it go on).
+// Runs work in the connection's transaction: commits it on success (closing the connection
+// when close is set), rolls it back when an exception leaves the work (and lets it go on).
 template <typename Work>
-auto withConnection(const QString& name, const QString& line1, const QString& line2, Work&& work)
+auto inTransaction(TCON_DB& conn, bool close, Work&& work)
 {
-    TCON_DB conn(name, line1, line2);
     try {
-        if constexpr (std::is_void_v<decltype(work(conn))>) {
-            work(conn);
-            TCON_DB::COMMIT(&conn, true);
+        if constexpr (std::is_void_v<decltype(work())>) {
+            work();
+            TCON_DB::COMMIT(&conn, close);
         } else {
-            auto result = work(conn);
-            TCON_DB::COMMIT(&conn, true);
+            auto result = work();
+            TCON_DB::COMMIT(&conn, close);
             return result;
         }
     } catch (...) {
         TCON_DB::ROLLBACK(&conn);
         throw;
     }
+}
+
+// Runs work on a new connection: commits and closes it on success, rolls back when an
+// exception leaves the work (and lets it go on).
+template <typename Work>
+auto withConnection(const QString& name, const QString& line1, const QString& line2, Work&& work)
+{
+    TCON_DB conn(name, line1, line2);
+    return inTransaction(conn, true, [&] { return work(conn); });
 }

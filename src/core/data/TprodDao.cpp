@@ -494,3 +494,12 @@ void TprodDao::EXEC_PROC(TCON_DB& VCONN, const QString& VNAMEPROC, const QVarian
     sp.bind("IDLINEA", VPARAM1);
     sp.execProc();
 }
+
+void TprodDao::UPDATE_PRECIOS_CB(TCON_DB& VCONN, const QString& CB, double P_V_CRED, double P_V_ESP, double P_V_MOST)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("UPDATE MATERIA SET P_V_CRED=:P_V_CRED, P_V_ESP=:P_V_ESP, P_V_MOST=:P_V_MOST WHERE CB=:CB");
+    q.bind("P_V_CRED", P_V_CRED).bind("P_V_ESP", P_V_ESP).bind("P_V_MOST", P_V_MOST).bind("CB", CB);
+    q.exec();
+}

@@ -85,6 +85,8 @@ public:
     // "" or the message of the first failure (the remaining rows are not sent).
     static QString UPDATE_PRECIOS_VENTA(TCON_DB& VCONN, const QList<TOBJ_INV_PEPS>& MOV_PEPS_LIST, bool UPDATE_VP1,
                                         bool UPDATE_VP2, bool UPDATE_VP3, int VID_USER);
+    // The credit, special and counter prices of the product with barcode CB.
+    static void UPDATE_PRECIOS_CB(TCON_DB& VCONN, const QString& CB, double P_V_CRED, double P_V_ESP, double P_V_MOST);
     static void EXEC_PROC(TCON_DB& VCONN, const QString& VNAMEPROC, const QVariant& VPARAM1);
 
 private:

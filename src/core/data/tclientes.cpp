@@ -147,3 +147,13 @@ int tclientes::GET_IDCLIENTE_FROM_RFC(int VCIA, const QString& RFC)
     q.open();
     return q.eof() ? -1 : q.field("CLAVE").asInt();
 }
+
+TListMapString tclientes::FIND_BY_NAME(TCON_DB& VCONN, const QString& text)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT CLAVE, NOMBRE, TELEFONO, ALIAS_CLIENTE FROM CLIENTES WHERE NOMBRE LIKE :VPATRON ORDER BY NOMBRE");
+    q.bind("VPATRON", "%" + text + "%");
+    q.open();
+    return TIBQ_CONV::IBQTOLIST(q);
+}

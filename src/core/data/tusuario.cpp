@@ -43,6 +43,28 @@ void tusuario::GET_DATA_USERwithoutAdmin(TCON_DB& VCONN, db::Query& VIBQ)
     VIBQ.open();
 }
 
+QList<QPair<QString, int>> tusuario::GET_LOGINS(TCON_DB& VCONN)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT LOGIN, ID_USER FROM USUARIOS ORDER BY LOGIN");
+    QList<QPair<QString, int>> logins;
+    for (q.open(); !q.eof(); q.next())
+        logins.append({q.field("LOGIN").asString().trimmed(), q.field("ID_USER").asInt()});
+    return logins;
+}
+
+TMapVariant tusuario::FIND_LOGIN(TCON_DB& VCONN, int VCIA, const QString& VLOGIN, const QString& VPASS_CIFRADO)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT * FROM USUARIOS WHERE CIA=:VCIA AND LOGIN=:VLOGIN AND PASSWD=:VPASS");
+    q.bind("VCIA", VCIA).bind("VLOGIN", VLOGIN).bind("VPASS", VPASS_CIFRADO);
+    q.open();
+    const TListMapVariant rows = TIBQ_CONV::IBQTOLIST_VARIANT(q);
+    return rows.isEmpty() ? TMapVariant() : rows.first();
+}
+
 bool TusuarioBuss::getIsAnAdminAllowed(const QString& user, TCON_DB& VCONN)
 {
     const QString allowed = TPARAMSBUSS::getValueDecryp(VCONN, "ADMINALLOWED", "Tfuser");

@@ -3,6 +3,7 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "core/data/TCATALOGOS_SAT.h"
+#include "core/data/tusuario.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/TFindClientes.h"
@@ -158,13 +159,8 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
         }
     }
     CBAGENTE = new QComboBox;
-    {
-        db::Query q;
-        conn_->SET_PROPERTIES(q);
-        q.setSQL("SELECT * FROM USUARIOS ORDER BY LOGIN ");
-        for (q.open(); !q.eof(); q.next())
-            CBAGENTE->addItem(q.field("LOGIN").asString().trimmed(), q.field("ID_USER").asInt());
-    }
+    for (const auto& [login, id] : tusuario::GET_LOGINS(*conn_))
+        CBAGENTE->addItem(login, id);
     binder_->bind(CBAGENTE, "AGENTES");
     form->addRow("AGENTE ASIGNADO", CBAGENTE);
     PAGES->addTab(detail, "DETALLE");
@@ -236,17 +232,17 @@ void TFCLIENTES2::pickFor(const QString& field)
         if (p.onlyWhenEmpty && !model_->text(p.target).isEmpty())
             return;
         const QString filter = QString(p.filterField).isEmpty() ? QString() : model_->text(p.filterField);
-        if (!TFPARAM_SAT::pick(this, p.catalog, filter))
+        const auto choice = TFPARAM_SAT::pick(this, p.catalog, filter);
+        if (!choice)
             return;
-        const TDMod& dm = dataModule();
-        model_->setValue(p.target, dm.SEL_ID_SAT);
+        model_->setValue(p.target, choice->id);
         if (QString(p.descField).isEmpty()) {
             QLabel* label = QString(p.target) == "USO_CFDI_DEFAULT" ? DESC_USO
                             : QString(p.target) == "ID_REG_FISCAL"  ? DESC_REGIMEN
                                                                     : DESC_PAIS;
-            label->setText(dm.SEL_DESC_SAT);
+            label->setText(choice->desc);
         } else {
-            model_->setValue(p.descField, dm.SEL_DESC_SAT);
+            model_->setValue(p.descField, choice->desc);
         }
         return;
     }

@@ -4,11 +4,13 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "core/base/TUTILS_DB.h"
+#include "core/data/UserPermissions.h"
 #include "core/records/MainMenu.h"
 #include "core/rules/TDMod.h"
 #include "core/rules/tPvMonitorService.h"
 #include "core/ui/TFlogin.h"
 #include "core/ui/TFormRegistry.h"
+#include "core/ui/Tfwingen2.h"
 #include "platform/base/HostName.h"
 #include "platform/base/ProgramEnd.h"
 #include "platform/ui/UiMessages.h"
@@ -61,6 +63,7 @@ std::optional<QTime> scheduleTime(const QString& entry)
 TFMAIN::TFMAIN(TDMod& dmod, QWidget* parent) : QMainWindow(parent), dmod_(dmod)
 {
     mainInstance = this;
+    Tfwingen2::setOpenScreens(0);
     setObjectName("TFMAIN");
     setWindowTitle("TRESOLAN");
     mdi_ = new QMdiArea(this);
@@ -93,8 +96,10 @@ TFMAIN::TFMAIN(TDMod& dmod, QWidget* parent) : QMainWindow(parent), dmod_(dmod)
 TFMAIN::~TFMAIN()
 {
     qApp->removeEventFilter(this);
-    if (mainInstance == this)
+    if (mainInstance == this) {
         mainInstance = nullptr;
+        Tfwingen2::setOpenScreens(-1);
+    }
 }
 
 TFMAIN* TFMAIN::instance() { return mainInstance; }
@@ -216,13 +221,13 @@ void TFMAIN::FormCreate()
     if (!recordEntry(*conn))
         return;
     try {
-        startUpSync(*conn);
-        const QString tapiz = TMANAGER_LIST::FIND_IN_LIST(dmod_.PARAMS, "TAPIZ");
-        if (!tapiz.isEmpty())
-            mdi_->setBackground(QImage(dmod_.PATH_APP + tapiz));
-        TCON_DB::COMMIT(conn.get(), true);
+        inTransaction(*conn, true, [&] {
+            startUpSync(*conn);
+            const QString tapiz = TMANAGER_LIST::FIND_IN_LIST(dmod_.PARAMS, "TAPIZ");
+            if (!tapiz.isEmpty())
+                mdi_->setBackground(QImage(dmod_.PATH_APP + tapiz));
+        });
     } catch (const std::exception& e) {
-        TCON_DB::ROLLBACK(conn.get());
         ui::error(errorText(e), this);
         return;
     }
@@ -234,12 +239,12 @@ bool TFMAIN::recordEntry(TCON_DB& conn)
 {
     try {
         // The entry is stamped with the server's clock, as the lock decides by the server's date.
-        tPvMonitorService::updateAccesoDataByPV(1, hostname::computerName(), dmod_.ALMACEN.GET_ALM(),
-                                                TUTILS_DB::SERVER_DATETIME(conn), conn);
-        TCON_DB::COMMIT(&conn, false);
+        inTransaction(conn, false, [&] {
+            tPvMonitorService::updateAccesoDataByPV(1, hostname::computerName(), dmod_.ALMACEN.GET_ALM(),
+                                                    TUTILS_DB::SERVER_DATETIME(conn), conn);
+        });
         return true;
     } catch (const std::exception& e) {
-        TCON_DB::ROLLBACK(&conn);
         ui::error("No se guardar log in:" + errorText(e), this);
         program::end(1);
         return false;
@@ -249,11 +254,11 @@ bool TFMAIN::recordEntry(TCON_DB& conn)
 void TFMAIN::startUpSync(TCON_DB& conn)
 {
     try {
-        TLAUNCH_SERVICES launcher(dmod_.PARAMS, conn);
-        launcher.LAUNCH_SRV_SYS(conn, dmod_.PARAMS, dmod_.ALMACEN.GET_ALM());
-        TCON_DB::COMMIT(&conn, false);
+        inTransaction(conn, false, [&] {
+            TLAUNCH_SERVICES launcher(dmod_.PARAMS, conn);
+            launcher.LAUNCH_SRV_SYS(conn, dmod_.PARAMS, dmod_.ALMACEN.GET_ALM());
+        });
     } catch (const std::exception& e) {
-        TCON_DB::ROLLBACK(&conn);
         SBMSG[1]->setText(errorText(e));
     }
 }
@@ -314,13 +319,8 @@ void TFMAIN::admin(bool VAL)
 void TFMAIN::cargar_permisos()
 {
     auto conn = dmod_.newConnection();
-    db::Query q;
-    conn->SET_PROPERTIES(q);
-    q.setSQL("SELECT FORMA FROM PERMISOS WHERE ID_USER=:VUSER AND CIA=:VCIA");
-    q.bind("VUSER", dmod_.ID_USER).bind("VCIA", dmod_.CIA);
-    q.open();
-    for (; !q.eof(); q.next())
-        if (QAction* action = menuAction(q.field("FORMA").asString().trimmed()))
+    for (const QString& name : UserPermissions::load(*conn, dmod_.CIA, dmod_.ID_USER))
+        if (QAction* action = menuAction(name))
             action->setEnabled(true);
     TCON_DB::COMMIT(conn.get(), true);
 }
@@ -361,6 +361,10 @@ void TFMAIN::LLAMAR_FORM(const QString& senderName)
     QWidget* screen = TFormRegistry::create(name, this);
     QMdiSubWindow* window = mdi_->addSubWindow(screen);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    Tfwingen2::setOpenScreens(openChildCount());
+    connect(window, &QObject::destroyed, this, [this, window] {
+        Tfwingen2::setOpenScreens(int(mdi_->subWindowList().size() - mdi_->subWindowList().contains(window)));
+    });
     const QString className = screen->property("formClass").toString();
     bool maximized = false;
     for (const char* part : kMaximized)
@@ -477,11 +481,9 @@ void TFMAIN::runSchedules(const QDateTime& previous, const QDateTime& now)
         SBMSG[0]->setText(list.label);
         auto conn = dmod_.newConnection();
         try {
-            const QStringList lines = syncRunner_(list.code, *conn);
+            const QStringList lines = inTransaction(*conn, true, [&] { return syncRunner_(list.code, *conn); });
             SBMSG[1]->setText(lines.join(' '));
-            TCON_DB::COMMIT(conn.get(), true);
         } catch (const std::exception& e) {
-            TCON_DB::ROLLBACK(conn.get());
             SBMSG[1]->setText(errorText(e));
         }
     }

@@ -1,5 +1,6 @@
 #include "core/ui/TFindClientes.h"
 #include "core/base/TCON_DB.h"
+#include "core/data/tclientes.h"
 #include "platform/ui/UiMessages.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -48,16 +49,11 @@ void TFindClientes::buscar(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return;
-    db::Query q;
-    conn_.SET_PROPERTIES(q);
-    q.setSQL(" select clave,Nombre,telefono,ALIAS_CLIENTE  from CLIENTES where nombre like :VPATRON order by nombre");
-    q.bind("VPATRON", "%" + text + "%");
-    q.open();
     rows_->setRowCount(0);
-    for (; !q.eof(); q.next()) {
+    for (const TMapString& customer : tclientes::FIND_BY_NAME(conn_, text)) {
         QList<QStandardItem*> row;
         for (const char* column : {"CLAVE", "NOMBRE", "TELEFONO", "ALIAS_CLIENTE"})
-            row << new QStandardItem(q.field(column).asString().trimmed());
+            row << new QStandardItem(customer.value(column).trimmed());
         rows_->appendRow(row);
     }
     if (rows_->rowCount() > 0)

@@ -9,6 +9,7 @@
 #include "inventory/data/TALMACENDAO.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "platform/base/AppError.h"
+#include "platform/ui/UiMessages.h"
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGroupBox>
@@ -18,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -263,13 +263,8 @@ void TFindmaterial::ALLOW_UPDATE_PROC()
                 return false;
             TMapString prices = row;
             prices.insert(field, QString::number(price, 'g', 15));
-            db::Query q;
-            CONN_PROPIA->SET_PROPERTIES(q);
-            q.setSQL("UPDATE MATERIA SET P_V_CRED=:P_V_CRED, P_V_ESP=:P_V_ESP, P_V_MOST=:P_V_MOST WHERE CB=:CB");
-            for (const char* f : {"P_V_CRED", "P_V_ESP", "P_V_MOST"})
-                q.bind(f, toNumber(prices.value(f)));
-            q.bind("CB", row.value("CB"));
-            q.exec();
+            TprodDao::UPDATE_PRECIOS_CB(*CONN_PROPIA, row.value("CB"), toNumber(prices.value("P_V_CRED")),
+                                        toNumber(prices.value("P_V_ESP")), toNumber(prices.value("P_V_MOST")));
             return true;
         });
 }
@@ -349,6 +344,10 @@ void TFindmaterial::showResult(std::unique_ptr<db::Query> result, const QStringL
         grid_->setCurrentIndex(model_->index(0, 0));
     FIND_PROD_IN_ALMACENES();
 }
+
+const TMATERIA& TFindmaterial::selected() const { return dmod_.MATERIA_SEL; }
+
+const QList<TMATERIA>& TFindmaterial::selectedList() const { return dmod_.LISTA_MATERIA_SEL; }
 
 TMATERIA TFindmaterial::beanOf(int row, const QString& porcIva) const
 {
@@ -504,6 +503,6 @@ void TFindmaterial::guarded(const std::function<void()>& work)
     try {
         work();
     } catch (const std::exception& e) {
-        QMessageBox::warning(this, windowTitle(), errorText(e));
+        ui::show(ui::Kind::Warning, errorText(e), this);
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/UiMessages.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
+#include "support/TestSql.h"
 #include "support/TestUi.h"
 #include <QApplication>
 #include <QButtonGroup>
@@ -55,27 +56,22 @@ protected:
         dmod->PARAMS["DB_SAT"] = TestDb::satCopy("clientes_sat");
         dmod->LOGIN = "VENDE";
     }
-    void run(const QString& sql)
+    void run(const QString& sql, const QVariantMap& params = {})
     {
-        db::Query q;
-        conn->SET_PROPERTIES(q);
-        q.setSQL(sql);
-        q.exec();
+        execSql(*conn, sql, params);
         conn->commitRetaining();  // the screens read on connections of their own
     }
-    void addCustomer(int cia, int clave, const QString& nombre, const QString& extraCols = {},
-                     const QString& extraVals = {})
+    // A customer with its key columns and, optionally, more column values.
+    void addCustomer(int cia, int clave, const QString& nombre, QVariantMap more = {})
     {
-        run(QString("INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE%1) VALUES (%2, %3, '%4'%5)")
-                .arg(extraCols.isEmpty() ? "" : ", " + extraCols)
-                .arg(cia)
-                .arg(clave)
-                .arg(nombre, extraVals.isEmpty() ? "" : ", " + extraVals));
+        more.insert({{"CIA", cia}, {"CLAVE", clave}, {"NOMBRE", nombre}});
+        const QStringList columns = more.keys();
+        run("INSERT INTO CLIENTES (" + columns.join(", ") + ") VALUES (:" + columns.join(", :") + ")", more);
     }
     void param(const QString& id, const QString& module, const QString& value)
     {
-        run("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('" + id + "', '" + module + "', '" + value
-            + "')");
+        run("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES (:ID, :MODULO, :VALOR)",
+            {{"ID", id}, {"MODULO", module}, {"VALOR", value}});
     }
     QList<int> listed(tclientes& dao)
     {
@@ -108,7 +104,7 @@ protected:
 
 TEST_F(ClientesTest, DisplayNameJoinsNameAndAlias)
 {
-    addCustomer(1, 1, "ABARROTES NORTE", "ALIAS_CLIENTE", "'MOSTRADOR'");
+    addCustomer(1, 1, "ABARROTES NORTE", {{"ALIAS_CLIENTE", "MOSTRADOR"}});
     addCustomer(1, 2, "FERRETERIA SUR");
     tclientes dao(*conn, "VENDE");
     EXPECT_EQ(dao.GET_NOMBRE_CLIENTE(1, 1), "ABARROTES NORTE - MOSTRADOR");
@@ -129,7 +125,7 @@ TEST_F(ClientesTest, UserFiltersAreWholeNumbersOnly)
     EXPECT_EQ(listed(dao), QList<int>({5}));  // read again on each call
     param("ALLOW_CLIENTES_USER_VENDE", "CLIENTES_DAO", " 3 , 5 ");
     EXPECT_EQ(listed(dao), QList<int>({3, 5}));
-    run("UPDATE PARAMS_SYSTEM SET VALOR = '0) OR (1=1' WHERE ID_PARAM = 'BLOCK_CLIENTES_ALL'");
+    run("UPDATE PARAMS_SYSTEM SET VALOR = :VALOR WHERE ID_PARAM = 'BLOCK_CLIENTES_ALL'", {{"VALOR", "0) OR (1=1"}});
     try {
         listed(dao);
         FAIL();
@@ -140,9 +136,9 @@ TEST_F(ClientesTest, UserFiltersAreWholeNumbersOnly)
 
 TEST_F(ClientesTest, OneCustomerDataAddressAndTaxId)
 {
-    addCustomer(1, 1, "ABARROTES NORTE", "DIRECCION, CP, RFC", "'AV. HIDALGO 5', '64000', 'ANO010101AB1   '");
-    addCustomer(1, 2, "JUAN PEREZ", "RFC", "'PEJJ800101AB1'");
-    addCustomer(2, 8, "OTRA EMPRESA", "RFC", "'PEJJ800101AB1'");
+    addCustomer(1, 1, "ABARROTES NORTE", {{"DIRECCION", "AV. HIDALGO 5"}, {"CP", "64000"}, {"RFC", "ANO010101AB1   "}});
+    addCustomer(1, 2, "JUAN PEREZ", {{"RFC", "PEJJ800101AB1"}});
+    addCustomer(2, 8, "OTRA EMPRESA", {{"RFC", "PEJJ800101AB1"}});
     tclientes dao(*conn, "VENDE");
     const auto row = dao.GET_PROD_DATOS_CLI(1, 1);
     ASSERT_TRUE(row);

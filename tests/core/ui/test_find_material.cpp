@@ -180,6 +180,7 @@ TEST_F(FindMaterialTest, BarcodeExactOrPrefixAndGeneralProducts)
     EXPECT_EQ(dmod->MATERIA_SEL.NOMBRE, "AZUCAR ESTANDAR");
     EXPECT_TRUE(dmod->MATERIA_SEL.COD_BAR.isEmpty());
     EXPECT_EQ(dmod->MATERIA_SEL.CVE_ALM, "ALM1");
+    EXPECT_EQ(g->selected().MATERIAL, "AZU001");
 }
 
 TEST_F(FindMaterialTest, F9CyclesThePanelAndShowsStockPerWarehouse)
