@@ -37,12 +37,12 @@ void collectPrefixes(pugi::xml_node element, std::set<std::string>& prefixes)
     }
 }
 
-XmlIndexError indexError(int index)
+}  // namespace
+
+XmlIndexError listIndexError(int index)
 {
     return XmlIndexError(QStringLiteral("Índice de lista fuera de límites (%1)").arg(index));
 }
-
-}  // namespace
 
 int TXMLClassInfo::operationPosition(std::string_view operationName) const
 {
@@ -115,7 +115,7 @@ TXMLNode TXMLNode::ChildNode(int index) const
         if (c.type() == pugi::node_element && i++ == index)
             return TXMLNode(FDoc, c);
     }
-    throw indexError(index);
+    throw listIndexError(index);
 }
 
 TXMLNode TXMLNode::FindChild(const QString& name, const QString& namespaceURI) const
@@ -275,7 +275,7 @@ TXMLNode TXMLNodeCollection::item(int index) const
 {
     pugi::xml_node found = FNode ? FDoc->itemAt(FNode, namespaceURI(), itemTag(), index) : pugi::xml_node();
     if (!found)
-        throw indexError(index);
+        throw listIndexError(index);
     return inNamespace(found);
 }
 
@@ -291,7 +291,7 @@ TXMLNode TXMLNodeCollection::insertItem(int position)
 {
     requireNode();
     if (position < 0)
-        throw indexError(position);
+        throw listIndexError(position);
     pugi::xml_node before = FNode.first_child();
     for (int i = 0; before; before = before.next_sibling()) {
         if (before.type() == pugi::node_element && i++ == position)

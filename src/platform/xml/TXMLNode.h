@@ -26,6 +26,9 @@ public:
     using XmlError::XmlError;
 };
 
+// The list-index error of the bindings and of the CFDI records, naming the index.
+XmlIndexError listIndexError(int index);
+
 // Description of one bound class, generated from a module's description file.
 enum class TXMLClassKind : quint8 { Node, Collection, List };
 enum class TXMLAttrType : quint8 { Text, Int16, Int32 };
