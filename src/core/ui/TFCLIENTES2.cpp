@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -133,13 +134,22 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
     generalLayout->addWidget(BBUSCAR);
     PAGES->addTab(general, "GENERAL");
 
+    // The fields in two columns inside a scroll area, so the page fits small displays.
     auto* detail = new QWidget;
-    auto* form = new QFormLayout(detail);
+    auto* twoColumns = new QHBoxLayout(detail);
+    QFormLayout* halves[] = {new QFormLayout, new QFormLayout};
+    for (QFormLayout* half : halves) {
+        half->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        twoColumns->addLayout(half, 1);
+    }
+    QFormLayout* form = halves[0];
     binder_ = new FieldBinder(model_, this);
     DESC_USO = new QLabel;
     DESC_REGIMEN = new QLabel;
     DESC_PAIS = new QLabel;
     for (const FieldDef& f : kFields) {
+        if (QString(f.field) == "REFERENCIA")  // the address fills the first column
+            form = halves[1];
         auto* edit = new QLineEdit;
         edit->setObjectName(f.field);
         edits_.insert(f.field, edit);
@@ -162,8 +172,12 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
     for (const auto& [login, id] : tusuario::GET_LOGINS(*conn_))
         CBAGENTE->addItem(login, id);
     binder_->bind(CBAGENTE, "AGENTES");
-    form->addRow("AGENTE ASIGNADO", CBAGENTE);
-    PAGES->addTab(detail, "DETALLE");
+    halves[1]->addRow("AGENTE ASIGNADO", CBAGENTE);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(detail);
+    PAGES->addTab(scroll, "DETALLE");
 
     const QString login = dm.LOGIN;
     if (TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(*conn_, "BLOCK_EDIT_CREDITO_", "TFCLIENTES2",

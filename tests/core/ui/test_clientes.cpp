@@ -2,8 +2,10 @@
 #include "core/data/tclientes.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFCLIENTES2.h"
+#include "core/ui/TFMAIN.h"
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/TFindClientes.h"
+#include "core/ui/TFormRegistry.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "platform/base/AppError.h"
 #include "platform/ui/UiMessages.h"
@@ -15,6 +17,7 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -218,6 +221,26 @@ TEST_F(ClientesTest, SatCodesPickedReadBackThroughThePickerAndTheSearch)
     screen.buscarCliente();
     EXPECT_EQ(messages, QStringList({"Cliente no encontrado"}));
     screen.close();
+}
+
+TEST_F(ClientesTest, ScreenFitsTheSmallestDisplayWithEveryControlReachable)
+{
+    addCustomer(1, 1, "ABARROTES NORTE");
+    TFormRegistry::registerForm("TFCLIENTES2", [](QWidget* owner) { return new TFCLIENTES2(owner); });
+    for (const QSize display : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)}) {
+        TFMAIN main(*dmod);
+        main.resize(display);
+        main.show();
+        main.LLAMAR_FORM("TFCLIENTES2");
+        ASSERT_EQ(main.openChildCount(), 1);
+        QMdiSubWindow* window = main.childWindows().first();
+        EXPECT_EQ(unreachableControls(window), QStringList()) << display.width();
+        EXPECT_FALSE(window->isMaximized());
+        window->close();  // its title bar is inside the area, so the user can close it too
+        QApplication::processEvents();
+        EXPECT_EQ(main.openChildCount(), 0);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
 }  // namespace

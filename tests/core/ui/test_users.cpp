@@ -6,6 +6,7 @@
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFlogin.h"
+#include "core/ui/TFormRegistry.h"
 #include "core/ui/Tfuser.h"
 #include "core/ui/grid/DbNavigator.h"
 #include "core/ui/grid/EditGridModel.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -213,6 +215,20 @@ TEST_F(UsersTest, DataAccessOfUsersAndPermissions)
     for (; !q.eof(); q.next())
         logins << q.field("LOGIN").asString();
     EXPECT_EQ(logins, QStringList({"CAJERO", "ALMACEN"}));
+}
+
+TEST_F(UsersTest, ScreenFitsTheSmallestDisplayWithEveryControlReachable)
+{
+    TFormRegistry::registerForm("Tfuser", [](QWidget* owner) { return new Tfuser(owner); });
+    TFMAIN main(*dmod);
+    main.resize(1024, 768);
+    main.show();
+    main.LLAMAR_FORM("TFUSER");
+    ASSERT_EQ(main.openChildCount(), 1);
+    EXPECT_EQ(unreachableControls(main.childWindows().first()), QStringList());
+    main.childWindows().first()->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
 }  // namespace
