@@ -4,6 +4,7 @@
 #include "core/data/tusuario.h"
 #include "core/records/MainMenu.h"
 #include "core/rules/TDMod.h"
+#include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFlogin.h"
 #include "core/ui/TFormRegistry.h"
@@ -229,6 +230,66 @@ TEST_F(UsersTest, ScreenFitsTheSmallestDisplayWithEveryControlReachable)
     main.childWindows().first()->close();
     QApplication::processEvents();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(UsersTest, MenuItemGrantedWithClicksOpensForTheNewUserAfterLogin)
+{
+    QFile::copy(TestDb::satCopy("usuarios_sat"), company.home + "SAT.FDB");  // the company's DB_SAT
+    TFormRegistry::registerForm("TFCLIENTES2", [](QWidget* owner) { return new TFCLIENTES2(owner); });
+    Tfuser& screen = openOn(1);
+    screen.resize(1000, 700);
+    screen.show();
+    screen.model()->insert();
+    QTest::keyClicks(screen.edit("ID_USER"), "7");
+    QTest::keyClicks(screen.edit("CIA"), "1");
+    QTest::keyClicks(screen.edit("LOGIN"), "NUEVA");
+    QTest::keyClicks(screen.edit("NOMBRE"), "ANA");
+    QTest::keyClicks(screen.EDPASS, "ana1");
+    screen.NAV->button(DbNavigator::Post)->click();
+
+    const auto click = [](QListWidget* list, int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    const auto checked = [](QListWidget* list, int row) { return list->item(row)->checkState() == Qt::Checked; };
+    ASSERT_EQ(MAIN_MENU()[2].name, "CXCOBRAR1");  // "C. X COBRAR" > "&CATALOGOS" > BANCOS, TIPO PAGOS, CLIENTES
+    ASSERT_EQ(MAIN_MENU()[2].items[0].items[2].name, "TFCLIENTES2");
+    click(screen.LMENU, 2);
+    click(screen.LSUBMENU, 0);
+    ASSERT_EQ(screen.LSUBSUBMENU->count(), 3);
+    click(screen.LSUBSUBMENU, 2);  // on the caption, not only on the check box
+    EXPECT_TRUE(checked(screen.LSUBSUBMENU, 2));
+    EXPECT_TRUE(checked(screen.LSUBMENU, 0));  // the upper levels show the derived check at once
+    EXPECT_TRUE(checked(screen.LMENU, 2));
+    click(screen.LMENU, 2);  // an upper level's check is derived: a click does not change it
+    EXPECT_TRUE(checked(screen.LMENU, 2));
+    screen.LSUBSUBMENU->setCurrentRow(0);
+    QTest::keyClick(screen.LSUBSUBMENU, Qt::Key_Space);
+    EXPECT_TRUE(checked(screen.LSUBSUBMENU, 0));
+    QTest::keyClick(screen.LSUBSUBMENU, Qt::Key_Space);
+    EXPECT_FALSE(checked(screen.LSUBSUBMENU, 0));
+    screen.BGUARDAR->click();
+    EXPECT_EQ(column("SELECT FORMA FROM PERMISOS WHERE ID_USER = 7"), "TFCLIENTES2");  // committed when saved
+
+    TFMAIN main(*dmod);  // the users screen stays open meanwhile
+    QTimer::singleShot(0, [] {
+        auto* login = qobject_cast<TFlogin*>(QApplication::activeModalWidget());
+        ASSERT_NE(login, nullptr);
+        login->Edlogin->setText("NUEVA");
+        login->Edpas->setText("ana1");
+        login->BBaceptar->click();
+        if (login->isVisible())
+            login->close();  // refused: end the test instead of waiting
+    });
+    main.FormCreate();
+    ASSERT_TRUE(dmod->LOGUEADO);
+    EXPECT_FALSE(main.menuAction("TFBANCOS")->isEnabled());
+    ASSERT_TRUE(main.menuAction("TFCLIENTES2")->isEnabled());
+    main.menuAction("TFCLIENTES2")->trigger();
+    ASSERT_EQ(main.openChildCount(), 1);
+    EXPECT_NE(qobject_cast<TFCLIENTES2*>(main.childWindows().first()->widget()), nullptr);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    main.childWindows().first()->close();
+    screen.close();
 }
 
 }  // namespace
