@@ -5,6 +5,7 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "core/rules/TDMod.h"
+#include "core/ui/TFWidgetFunctions.h"
 #include "core/ui/TGridModel.h"
 #include "inventory/data/TALMACENDAO.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
@@ -26,7 +27,6 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QValidator>
 
 namespace {
 
@@ -41,17 +41,6 @@ const int PANEL_CERRADO = 6;
 const int PANEL_ANGOSTO = 3;
 const int PANEL_ABIERTO = 250;
 const int PANEL_MINIMO_EXISTENCIAS = 200;
-
-// Upper case as the user types.
-class UpperCase : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 TDMod& runModule()
 {
@@ -208,8 +197,8 @@ void TFindmaterial::buildUi()
     layout->addWidget(splitter_);
     resize(900, 500);
 
-    name_->setValidator(new UpperCase(name_));
-    barcode_->setValidator(new UpperCase(barcode_));
+    TFWidgetFunctions::SET_UPPER_CASE(name_);
+    TFWidgetFunctions::SET_UPPER_CASE(barcode_);
     connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!text.isEmpty())
             guarded([&] { searchByName(text); });
