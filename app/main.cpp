@@ -6,6 +6,7 @@
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "platform/base/Cp1252.h"
+#include "platform/ui/QtTranslations.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,7 @@ int initDemo()
 
 int runProgram(QApplication& app)
 {
+    ui::installQtTranslations();
     registerScreens();
     registerReportForms();
     installWindowedServices();

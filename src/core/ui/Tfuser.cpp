@@ -9,6 +9,7 @@
 #include "core/ui/grid/FieldBinder.h"
 #include "platform/ui/UiMessages.h"
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -153,7 +154,7 @@ Tfuser::Tfuser(QWidget* parent) : Tfwingen2(parent)
     connect(DBG, &QTableView::clicked, this,
             [this](const QModelIndex& i) { ui::guarded(this, [&] { model_->setCurrentRow(i.row()); }); });
     connect(BELEGIR, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, {}, "c:\\", "*.jpg");
+        const QString path = QFileDialog::getOpenFileName(this, {}, QDir::homePath(), "*.jpg");
         if (!path.isEmpty())
             ui::guarded(this, [&] { ELEGIR_FOTO(path); });
     });

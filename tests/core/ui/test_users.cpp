@@ -21,7 +21,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -289,6 +291,22 @@ TEST_F(UsersTest, MenuItemGrantedWithClicksOpensForTheNewUserAfterLogin)
     EXPECT_NE(qobject_cast<TFCLIENTES2*>(main.childWindows().first()->widget()), nullptr);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     main.childWindows().first()->close();
+    screen.close();
+}
+
+TEST_F(UsersTest, PhotoDialogStartsInTheHomeFolder)
+{
+    Tfuser& screen = openOn(2);
+    QString folder;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            folder = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    screen.BELEGIR->click();
+    EXPECT_EQ(folder, QDir::homePath());
+    EXPECT_TRUE(screen.model()->value("FOTO").isNull());  // cancelled: nothing changes
     screen.close();
 }
 
