@@ -2,11 +2,9 @@
 // and, after a scripted login of the demo administrator, to the main window. With
 // "--screenshot DIR" it also saves login.png and main.png of the screen into DIR.
 #include "core/base/DbSchema.h"
-#include "core/base/TENCRYP_DECRYPT.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFlogin.h"
-#include "platform/base/Cp1252.h"
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -73,11 +71,7 @@ int main(int argc, char** argv)
     if (argc >= 3 && QString(argv[1]) == "--screenshot")
         shots = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     QTemporaryDir home(QDir::tempPath() + "/tresolan-startup-XXXXXX");
-    const QString database = home.path() + "/DEMO.FDB";
-    DbSchema::createCompanyDatabase(database, "masterkey", true);
-    cp1252::writeLines(home.path() + "/conf.ini",
-                       {"SERVERDB|" + TENCRYP_DECRYPT::Cifrar(database, CLAVE_CIFRADO) + "|",
-                        "PASSDB|" + TENCRYP_DECRYPT::Cifrar("masterkey", CLAVE_CIFRADO) + "|", "NUM_PROD|500|"});
+    DbSchema::createDemo(home.path() + "/");
 
     QProcess child;
     QStringList args{"--run", home.path()};
