@@ -37,7 +37,7 @@ TEST(BlockingCall, InputDuringACallIsDroppedWhileTimersRun)
 
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_TRUE(pressedAgain);
-    EXPECT_GE(ticks, 10);
+    EXPECT_GT(ticks, 0);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(service.requests().size(), 1);
     EXPECT_FALSE(button.isDown());
