@@ -2,7 +2,7 @@
 #include <QDateTime>
 #include <QString>
 
-// A payment to apply to a receivable document.
+// A payment to apply to a receivable document, or one to record against it.
 class TPAGOS {
 public:
     int VCIA = 0;
@@ -24,4 +24,17 @@ public:
     QString VNO_CHEQUE;
     int VNUM_CORTE = 0;
     QString VPV;
+    double VTC = 0;  // exchange rate
+    // The document that pays this one (credit note or payment document); 0 or empty: none.
+    int VFOLIO_PAGO = 0;
+    QString VSERIE_FOLIO_PAGO;
+    int vTD_PAGO = 0;
+};
+
+// One collected amount of a sale: the payment type, the amount and its exchange rate.
+class TPAGOS_MONTO {
+public:
+    int ID_FORMAPAGO = 0;
+    double MONTO = 0;
+    double TC = 0;
 };
