@@ -220,6 +220,7 @@ void TFMAIN::FormCreate()
     auto conn = dmod_.newConnection();
     if (!recordEntry(*conn))
         return;
+    entryRecorded_ = true;
     try {
         inTransaction(*conn, true, [&] {
             startUpSync(*conn);
@@ -388,6 +389,41 @@ void TFMAIN::SALIR()
     tPvMonitorService::updateAccesoDataByPV(0, hostname::computerName(), dmod_.ALMACEN.GET_ALM(),
                                             TUTILS_DB::SERVER_DATETIME(*conn), *conn);
     TCON_DB::COMMIT(conn.get(), true);
+    program::end(0);
+}
+
+void TFMAIN::closeOnSignal()
+{
+    // Each step is tried on its own: ending goes on, and the engine discards what is left open.
+    const auto attempt = [](auto&& step) {
+        try {
+            step();
+        } catch (...) {
+        }
+    };
+    TCON_DB::ROLLBACK_AND_CLOSE_ALL();
+    attempt([this] {
+        if (dmod_.IBTZUVA.inTransaction())
+            dmod_.IBTZUVA.rollback();
+    });
+    if (entryRecorded_)
+        attempt([this] {
+            auto conn = dmod_.newConnection();
+            tPvMonitorService::updateAccesoDataByPV(0, hostname::computerName(), dmod_.ALMACEN.GET_ALM(),
+                                                    TUTILS_DB::SERVER_DATETIME(*conn), *conn);
+            TCON_DB::COMMIT(conn.get(), true);
+        });
+    attempt([this] { dmod_.DBZUVA.disconnect(); });
+    program::end(0);
+}
+
+void TFMAIN::endOnSignal()
+{
+    if (mainInstance) {
+        mainInstance->closeOnSignal();
+        return;
+    }
+    TCON_DB::ROLLBACK_AND_CLOSE_ALL();
     program::end(0);
 }
 

@@ -9,11 +9,13 @@
 #include "platform/base/AppError.h"
 #include "platform/ui/UiMessages.h"
 #include "support/PrintTo.h"
+#include "support/TestChild.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,6 +47,27 @@ void onNextModal(std::function<void(Dialog*)> checks)
         checks(dialog);
     });
 }
+
+// A workstation that saves customer 2 on the customers screen and stays there (arguments: the
+// company database and the SAT catalogs).
+const ChildScenarioRegistration savesACustomer("guarda-cliente", [](const QStringList& args) {
+    TDMod dmod(QDir::tempPath() + "/");
+    dmod.DBZUVA.databaseName = args.value(0);
+    dmod.DBZUVA.params = QStringList{TestDb::USER_LINE, TestDb::PASSWORD_LINE};
+    dmod.PARAMS["DB_SAT"] = args.value(1);
+    ui::setMessageHandler([](ui::Kind, const QString& text) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return true;
+    });
+    auto* screen = new TFCLIENTES2;
+    screen->NAV->button(DbNavigator::Insert)->click();
+    QTest::keyClicks(screen->edit("CIA"), "1");
+    QTest::keyClicks(screen->edit("CLAVE"), "2");
+    QTest::keyClicks(screen->edit("NOMBRE"), "FERRETERIA SUR");
+    screen->NAV->button(DbNavigator::Post)->click();
+    childReady();
+    return qApp->exec();
+});
 
 class ClientesTest : public ::testing::Test {
 protected:
@@ -296,6 +319,18 @@ TEST_F(ClientesTest, FieldsAreCheckedBeforeWritingAndEngineErrorsReadInSpanish)
     EXPECT_EQ(screen.model()->state(), EditGridModel::State::Browse);
     EXPECT_EQ(readCommitted(database, "SELECT COUNT(*) FROM CLIENTES").toInt(), 2);
     screen.close();
+}
+
+TEST_F(ClientesTest, SavedCustomerOutlivesAKilledProgram)
+{
+    conn.reset();  // the embedded engine lets one process at a time open the database
+    QString failure;
+    ChildProgram workstation = startChild("guarda-cliente", {database, dmod->PARAMS.value("DB_SAT")}, &failure);
+    ASSERT_TRUE(workstation.process) << failure.toStdString();
+    workstation.process->kill();
+    ASSERT_TRUE(workstation.waitForEnd(10000));
+    EXPECT_EQ(readCommitted(database, "SELECT NOMBRE FROM CLIENTES WHERE CIA = 1 AND CLAVE = 2").toString(),
+              "FERRETERIA SUR");
 }
 
 }  // namespace

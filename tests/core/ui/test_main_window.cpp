@@ -1,12 +1,17 @@
+#include "core/base/ProgramSignals.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TFFunctions.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFlogin.h"
 #include "core/ui/TFormRegistry.h"
+#include "core/ui/Tfuser.h"
 #include "core/ui/Tfwingen2.h"
+#include "core/ui/grid/DbNavigator.h"
+#include "core/ui/grid/EditGridModel.h"
 #include "platform/base/ProgramEnd.h"
 #include "platform/ui/UiMessages.h"
+#include "support/TestChild.h"
 #include "support/TestCompany.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
@@ -20,9 +25,45 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
+
+// A workstation whose program owns the termination signals as the program does: logged in as
+// ADMIN, it saves the user of the first argument on the users screen and leaves the user of
+// the second one typed but not saved. Its home folder is the third argument.
+const ChildScenarioRegistration workstation("estacion", [](const QStringList& args) {
+    ProgramSignals owned;
+    QObject::connect(&owned, &ProgramSignals::received, [] { TFMAIN::endOnSignal(); });
+    ui::setMessageHandler([](ui::Kind, const QString& text) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return true;
+    });
+    TFormRegistry::registerForm("Tfuser", [](QWidget* owner) { return new Tfuser(owner); });
+    TDMod dmod(args.value(2));
+    dmod.DataModuleCreate();
+    TFMAIN main(dmod);
+    QTimer::singleShot(0, [] {
+        auto* login = qobject_cast<TFlogin*>(QApplication::activeModalWidget());
+        login->Edlogin->setText("ADMIN");
+        login->Edpas->setText("admin");
+        login->BBaceptar->click();
+    });
+    main.FormCreate();
+    main.LLAMAR_FORM("TFUSER");
+    auto* users = qobject_cast<Tfuser*>(main.childWindows().value(0)->widget());
+    for (const QString& id : {args.value(0), args.value(1)}) {
+        users->NAV->button(DbNavigator::Insert)->click();
+        QTest::keyClicks(users->edit("ID_USER"), id);
+        QTest::keyClicks(users->edit("CIA"), "1");
+        QTest::keyClicks(users->edit("LOGIN"), "U" + id);
+        if (id == args.value(0))
+            users->NAV->button(DbNavigator::Post)->click();
+    }
+    childReady();
+    return qApp->exec();
+});
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -233,6 +274,32 @@ TEST_F(MainWindowTest, DailyScheduleRunsEachTimeOnceEvenWhenTheTickIsLate)
     main->runSchedules(at(9, 4), at(9, 5));
     EXPECT_EQ(main->SBMSG[1]->text(), "SIN SERVICIO");
     EXPECT_EQ(TFMAIN::clockText(QTime(9, 5)), "9:05");
+}
+
+TEST_F(MainWindowTest, TerminationSignalsCloseTheProgramAsSalirDoes)
+{
+    main.reset();
+    dmod.reset();  // the embedded engine lets one process at a time open the database
+    const auto users = [this](int id) {
+        return readCommitted(company.database, "SELECT COUNT(*) FROM USUARIOS WHERE ID_USER = :V", {{"V", id}}).toInt();
+    };
+    int saved = 10;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        company.run("UPDATE PV_MONITOR SET STATUS = 1, ACCES_OUT = NULL");
+        QString failure;
+        ChildProgram child =
+            startChild("estacion", {QString::number(saved), QString::number(saved + 1), company.home}, &failure);
+        ASSERT_TRUE(child.process) << failure.toStdString();
+        ::kill(pid_t(child.process->processId()), signal);
+        ASSERT_TRUE(child.waitForEnd(20000)) << "signal " << signal;
+        EXPECT_EQ(child.process->exitStatus(), QProcess::NormalExit) << "signal " << signal;
+        EXPECT_EQ(child.process->exitCode(), 0) << "signal " << signal;
+        EXPECT_EQ(users(saved), 1) << "saved before the signal";
+        EXPECT_EQ(users(saved + 1), 0) << "typed, never saved";
+        EXPECT_EQ(monitor("STATUS"), "0") << "the exit is recorded, as SALIR does";
+        EXPECT_FALSE(monitor("ACCES_OUT").isEmpty());
+        saved += 2;
+    }
 }
 
 }  // namespace
