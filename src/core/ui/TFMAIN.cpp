@@ -12,6 +12,7 @@
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/Tfwingen2.h"
 #include "platform/base/HostName.h"
+#include "platform/base/OutsideProgram.h"
 #include "platform/base/ProgramEnd.h"
 #include "platform/ui/UiMessages.h"
 #include "sync/rules/TLAUNCH_SERVICES.h"
@@ -22,7 +23,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTimer>
@@ -164,7 +164,7 @@ void TFMAIN::buildToolBar()
                 else if (name == "ToolButton14")
                     SALIR();
                 else if (name == "TBCalc") {
-                    if (!QProcess::startDetached("gnome-calculator", {}) && !QProcess::startDetached("xcalc", {}))
+                    if (!program::startDetached("gnome-calculator") && !program::startDetached("xcalc"))
                         throw AppError("No se encontró la calculadora del sistema");
                 } else if (name.startsWith('B'))
                     LLAMAR_FORM(name);

@@ -18,15 +18,20 @@
 #include "support/TestUi.h"
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -300,6 +305,59 @@ TEST_F(MainWindowTest, TerminationSignalsCloseTheProgramAsSalirDoes)
         EXPECT_FALSE(monitor("ACCES_OUT").isEmpty());
         saved += 2;
     }
+}
+
+TEST_F(MainWindowTest, CalculatorHoldsNoDescriptorOfTheDatabase)
+{
+    // A calculator that tells its process number and waits.
+    const QString bin = TestDb::runDir() + "/calc-bin";
+    const QString pidFile = TestDb::runDir() + "/calc.pid";
+    QDir().mkpath(bin);
+    QFile script(bin + "/gnome-calculator");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QString("#!/bin/sh\necho $$ > %1.tmp\nmv %1.tmp %1\nexec sleep 30\n").arg(pidFile).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ":" + path);
+    sigset_t owned, before;
+    sigemptyset(&owned);
+    sigaddset(&owned, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &owned, &before);  // as the program keeps it
+
+    loginAs("ADMIN", "admin");  // the database is open in this process
+    main->toolButton("TBCalc")->click();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    qputenv("PATH", path);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+    // Once the calculator runs, its descriptors and blocked signals are read from /proc.
+    QString proc;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000) {
+        QFile pid(pidFile);
+        if (pid.open(QIODevice::ReadOnly)) {
+            proc = "/proc/" + QString::fromLatin1(pid.readAll()).trimmed();
+            QFile comm(proc + "/comm");
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "sleep")
+                break;
+        }
+        QTest::qWait(20);
+    }
+    ASSERT_FALSE(proc.isEmpty()) << "the calculator did not start";
+    QStringList targets;
+    for (const QString& fd : QDir(proc + "/fd").entryList(QDir::Files | QDir::System)) {
+        char target[512] = {};
+        [[maybe_unused]] const ssize_t length = ::readlink(qPrintable(proc + "/fd/" + fd), target, sizeof target - 1);
+        targets << fd + " " + QString::fromLocal8Bit(target);
+    }
+    EXPECT_EQ(targets, QStringList({"0 /dev/null", "1 /dev/null", "2 /dev/null"}));
+    QFile status(proc + "/status");
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(status.readAll());
+    EXPECT_TRUE(text.contains(QRegularExpression(R"(SigBlk:\s+0+\n)"))) << text.toStdString();
+    ::kill(QFileInfo(proc).fileName().toInt(), SIGKILL);
 }
 
 }  // namespace
