@@ -360,4 +360,26 @@ TEST_F(MainWindowTest, CalculatorHoldsNoDescriptorOfTheDatabase)
     ::kill(QFileInfo(proc).fileName().toInt(), SIGKILL);
 }
 
+TEST_F(MainWindowTest, BackupFromTheMenuMakesItsFolderAndReportsAFailure)
+{
+    loginAs("ADMIN", "admin");
+    const QByteArray home = qgetenv("HOME");
+    const QString folder = TestDb::runDir() + "/usuario/SISTEMAS/ZUZIDORERO/";
+    qputenv("HOME", (TestDb::runDir() + "/usuario").toUtf8());
+    main->menuAction("BACKUP1")->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(QDir(folder).entryList({"BACKUP_DB_*.FBK"}).size(), 1);
+
+    // A default folder where nothing can be written: the failure is shown, in Spanish.
+    const QString unwritable = TestDb::runDir() + "/sin-escritura";
+    QDir().mkpath(unwritable + "/SISTEMAS");
+    QFile::link("/proc", unwritable + "/SISTEMAS/ZUZIDORERO");
+    qputenv("HOME", unwritable.toUtf8());
+    main->menuAction("BACKUP1")->trigger();
+    qputenv("HOME", home);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("NO SE PUDO RESPALDAR LA BASE DE DATOS EN " + unwritable))
+        << messages[0].toStdString();
+}
+
 }  // namespace
