@@ -229,7 +229,7 @@ void TFMAIN::FormCreate()
                 mdi_->setBackground(QImage(dmod_.PATH_APP + tapiz));
         });
     } catch (const std::exception& e) {
-        ui::error(errorText(e), this);
+        ui::error(e, this);
         return;
     }
     if (dmod_.BLOQUEO_PV)
@@ -246,7 +246,7 @@ bool TFMAIN::recordEntry(TCON_DB& conn)
         });
         return true;
     } catch (const std::exception& e) {
-        ui::error("No se guardar log in:" + errorText(e), this);
+        ui::error(e, this, "No se guardar log in:");
         program::end(1);
         return false;
     }
