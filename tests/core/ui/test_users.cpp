@@ -235,10 +235,13 @@ TEST_F(UsersTest, LoggedInUserAndLastAdministratorAreNotDeleted)
     EXPECT_EQ(users(), "1,2,3,4");
 
     company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, TIPO) VALUES (5, 1, 'ADMIN3', 1)");
+    company.run("INSERT INTO PERMISOS (CIA, ID_USER, FORMA) VALUES (1, 3, 'TFCLIENTES2')");
     screen.NAV->button(DbNavigator::Refresh)->click();
     deleteUser(screen, 1);
     deleteUser(screen, 3);
     EXPECT_EQ(users(), "2,4,5");  // committed at once
+    // a user given number 3 later does not inherit the deleted one's permissions
+    EXPECT_EQ(column("SELECT FORMA FROM PERMISOS WHERE ID_USER = 3"), "");
     deleteUser(screen, 5);        // now the last one of company 1
     EXPECT_EQ(messages.last(), "NO SE PUEDE ELIMINAR EL ULTIMO USUARIO ADMINISTRADOR DE LA EMPRESA");
     EXPECT_EQ(users(), "2,4,5");
