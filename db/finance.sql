@@ -66,3 +66,22 @@ CREATE TABLE PAGOS_COMPRAS (
     TIPO_CAMBIO     DOUBLE PRECISION DEFAULT 0
 );
 CREATE INDEX IDX_PAGOS_COMPRAS_FAC ON PAGOS_COMPRAS (CIA, FACTURA, ID_PROV);
+
+-- Credit-note numbers of the documents screen. The counter moves outside every transaction,
+-- so a number once taken is never handed out again, even when its note fails.
+CREATE SEQUENCE FOLIO_NOTA_CREDITO;
+
+SET TERM ^ ;
+
+-- VTIPO 1 takes the next credit-note number; any other value reads the current one.
+CREATE PROCEDURE SP_GEN_NC (VTIPO INTEGER)
+RETURNS (FOLIO INTEGER)
+AS
+BEGIN
+    IF (VTIPO = 1) THEN
+        FOLIO = GEN_ID(FOLIO_NOTA_CREDITO, 1);
+    ELSE
+        FOLIO = GEN_ID(FOLIO_NOTA_CREDITO, 0);
+END^
+
+SET TERM ; ^

@@ -1,6 +1,7 @@
 #pragma once
 #include "finance/records/TPAGOS.h"
 #include "platform/db/Query.h"
+#include "sales/data/SaleLoader.h"
 #include "sales/records/TVENTADETAILBEAN.h"
 #include "sales/records/TVENTAGRAL.h"
 #include <QDate>
@@ -57,6 +58,20 @@ public:
     // The retained income tax and VAT rows of every line; nothing when neither total is above 0.
     static void SAVE_IMPUESTOS_RETENIDOS(const TVENTAGRAL& VENTA, const QList<TVENTADETAILBEAN>& LIST_V,
                                          TCON_DB& CON_DB);
+    // Loading a stored sale (SaleLoader holds them, so that lower layers can load sales too).
+    static TVENTAGRAL LOAD_VENTA_HEAD(const QString& SERIE, int IDVENTA, int NDOC, int VCIA, TCON_DB& CONN)
+    {
+        return SaleLoader::LOAD_VENTA_HEAD(SERIE, IDVENTA, NDOC, VCIA, CONN);
+    }
+    static TVENTAGRAL LOAD_VENTA_GRAL(const QString& SERIE, int IDVENTA, int NDOC, int VCIA, TCON_DB& CONN)
+    {
+        return SaleLoader::LOAD_VENTA_GRAL(SERIE, IDVENTA, NDOC, VCIA, CONN);
+    }
+    static TListMapString GET_TICKETS_FROM_FAC(int vcia, int vfol_fac, const QString& vserie, TCON_DB& VCONN)
+    {
+        return SaleLoader::GET_TICKETS_FROM_FAC(vcia, vfol_fac, vserie, VCONN);
+    }
+
     // Base and amount of the retained income tax of the lines open in VIBQ (IMPORTE_DESC_UNI,
     // P_VENTA, PRECIOV_CD, CANTIDAD, CB), read from its first row; both 0 without a query.
     static void CALC_ISR_FROM_ITEMS_VENTA(bool VUSAR_PU_SI, double PORC_ISR, db::Query* VIBQ, TCON_DB& CON_DB,
