@@ -2,6 +2,7 @@
 #include "Registrations.h"
 #include "core/base/AppHome.h"
 #include "core/base/DbSchema.h"
+#include "core/base/ProgramSignals.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "platform/ui/QtTranslations.h"
@@ -34,6 +35,8 @@ int initDemo()
 int runProgram(QApplication& app)
 {
     ui::installQtTranslations();
+    ProgramSignals owned;
+    QObject::connect(&owned, &ProgramSignals::received, &app, [] { TFMAIN::endOnSignal(); });
     registerScreens();
     registerReportForms();
     installWindowedServices();
@@ -81,6 +84,7 @@ int main(int argc, char** argv)
         if (arg == "--init-db" || arg == "--init-demo")
             return runCommand(argc, argv, arg);
     }
+    ProgramSignals::blockInEveryThread();  // before any thread starts
     QApplication app(argc, argv);
     app.setApplicationName("TRESOLAN_VR");
     takeHome(app.arguments());

@@ -31,6 +31,9 @@ public:
     static void ROLLBACK(TCON_DB* CONN);
     // Commits what is pending, disconnects and frees DB_ and DBT_ (the object itself stays).
     static void CLOSE_CONN(TCON_DB* CONN);
+    // The program is ending at once: every connection still open rolls back what it has not
+    // committed and disconnects.
+    static void ROLLBACK_AND_CLOSE_ALL();
 
     // Ends the transaction and starts the next one at once, keeping open result sets.
     void commitRetaining();

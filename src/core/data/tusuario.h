@@ -30,4 +30,7 @@ public:
     // Whether user is the one login allowed to change user types (parameter ADMINALLOWED of
     // "Tfuser", stored enciphered).
     static bool getIsAnAdminAllowed(const QString& user, TCON_DB& VCONN);
+    // Refuses (AppError) deleting the user who is logged in and the last administrator (TIPO 1)
+    // of the user's company, so that no company is left without a way to manage its users.
+    static void checkDelete(int idUser, int loggedInUser, TCON_DB& VCONN);
 };

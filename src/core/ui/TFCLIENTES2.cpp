@@ -176,6 +176,7 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
         edit->setObjectName(f.field);
         edits_.insert(f.field, edit);
         binder_->bind(edit, f.field);
+        model_->setFieldLabel(f.field, f.label);
         edit->installEventFilter(this);
         QLabel* desc = QString(f.field) == "USO_CFDI_DEFAULT"   ? DESC_USO
                        : QString(f.field) == "ID_REG_FISCAL"    ? DESC_REGIMEN
@@ -194,6 +195,7 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
     for (const auto& [login, id] : tusuario::GET_LOGINS(*conn_))
         CBAGENTE->addItem(login, id);
     binder_->bind(CBAGENTE, "AGENTES");
+    model_->setFieldLabel("AGENTES", "AGENTE ASIGNADO");
     halves[1]->addRow("AGENTE ASIGNADO", CBAGENTE);
     auto* scroll = new WholePageScroll;
     scroll->setWidgetResizable(true);
@@ -224,7 +226,8 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
     });
     connect(model_, &EditGridModel::stateChanged, this,
             [this] { ui::guarded(this, [this] { showSatDescriptions(); }); });
-    connect(model_, &EditGridModel::errorRaised, this, [this](const QString& m) { ui::error(m, this); });
+    connect(model_, &EditGridModel::errorRaised, this,
+            [this](const QString& m, const QString& detail) { ui::show(ui::Kind::Error, m, this, detail); });
     connect(DBG, &QTableView::clicked, this,
             [this](const QModelIndex& i) { ui::guarded(this, [&] { model_->setCurrentRow(i.row()); }); });
     connect(DBG, &QTableView::doubleClicked, this, [this] { PAGES->setCurrentIndex(1); });

@@ -12,6 +12,7 @@
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/Tfwingen2.h"
 #include "platform/base/HostName.h"
+#include "platform/base/OutsideProgram.h"
 #include "platform/base/ProgramEnd.h"
 #include "platform/ui/UiMessages.h"
 #include "sync/rules/TLAUNCH_SERVICES.h"
@@ -22,7 +23,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTimer>
@@ -164,7 +164,7 @@ void TFMAIN::buildToolBar()
                 else if (name == "ToolButton14")
                     SALIR();
                 else if (name == "TBCalc") {
-                    if (!QProcess::startDetached("gnome-calculator", {}) && !QProcess::startDetached("xcalc", {}))
+                    if (!program::startDetached("gnome-calculator") && !program::startDetached("xcalc"))
                         throw AppError("No se encontró la calculadora del sistema");
                 } else if (name.startsWith('B'))
                     LLAMAR_FORM(name);
@@ -220,6 +220,7 @@ void TFMAIN::FormCreate()
     auto conn = dmod_.newConnection();
     if (!recordEntry(*conn))
         return;
+    entryRecorded_ = true;
     try {
         inTransaction(*conn, true, [&] {
             startUpSync(*conn);
@@ -228,7 +229,7 @@ void TFMAIN::FormCreate()
                 mdi_->setBackground(QImage(dmod_.PATH_APP + tapiz));
         });
     } catch (const std::exception& e) {
-        ui::error(errorText(e), this);
+        ui::error(e, this);
         return;
     }
     if (dmod_.BLOQUEO_PV)
@@ -245,7 +246,7 @@ bool TFMAIN::recordEntry(TCON_DB& conn)
         });
         return true;
     } catch (const std::exception& e) {
-        ui::error("No se guardar log in:" + errorText(e), this);
+        ui::error(e, this, "No se guardar log in:");
         program::end(1);
         return false;
     }
@@ -396,6 +397,41 @@ void TFMAIN::SALIR()
     tPvMonitorService::updateAccesoDataByPV(0, hostname::computerName(), dmod_.ALMACEN.GET_ALM(),
                                             TUTILS_DB::SERVER_DATETIME(*conn), *conn);
     TCON_DB::COMMIT(conn.get(), true);
+    program::end(0);
+}
+
+void TFMAIN::closeOnSignal()
+{
+    // Each step is tried on its own: ending goes on, and the engine discards what is left open.
+    const auto attempt = [](auto&& step) {
+        try {
+            step();
+        } catch (...) {
+        }
+    };
+    TCON_DB::ROLLBACK_AND_CLOSE_ALL();
+    attempt([this] {
+        if (dmod_.IBTZUVA.inTransaction())
+            dmod_.IBTZUVA.rollback();
+    });
+    if (entryRecorded_)
+        attempt([this] {
+            auto conn = dmod_.newConnection();
+            tPvMonitorService::updateAccesoDataByPV(0, hostname::computerName(), dmod_.ALMACEN.GET_ALM(),
+                                                    TUTILS_DB::SERVER_DATETIME(*conn), *conn);
+            TCON_DB::COMMIT(conn.get(), true);
+        });
+    attempt([this] { dmod_.DBZUVA.disconnect(); });
+    program::end(0);
+}
+
+void TFMAIN::endOnSignal()
+{
+    if (mainInstance) {
+        mainInstance->closeOnSignal();
+        return;
+    }
+    TCON_DB::ROLLBACK_AND_CLOSE_ALL();
     program::end(0);
 }
 

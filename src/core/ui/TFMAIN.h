@@ -35,6 +35,11 @@ public:
     QToolButton* toolButton(const QString& name) const;
 
     void SALIR();
+    // A termination signal (SIGTERM, SIGINT, SIGHUP) ends the run as SALIR does, whatever is
+    // open: what is not saved is rolled back, the exit is recorded, the connections are closed.
+    void closeOnSignal();
+    // The same for the run's main window, or, before there is one, without recording the exit.
+    static void endOnSignal();
     void ACTUALIZAR_DB();
     void BACKUP();
     // Shows the login modally; true when it succeeded.
@@ -86,4 +91,5 @@ private:
     SyncRunner syncRunner_;
     std::function<bool()> loginRunner_;
     bool loginShown_ = false;
+    bool entryRecorded_ = false;
 };

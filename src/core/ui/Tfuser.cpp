@@ -96,6 +96,7 @@ Tfuser::Tfuser(QWidget* parent) : Tfwingen2(parent)
         e->setObjectName(field);
         edits_.insert(field, e);
         binder_->bind(e, field);
+        model_->setFieldLabel(field, label);
         form_->addRow(label, e);
     }
     EDPASS = new QLineEdit;
@@ -139,6 +140,10 @@ Tfuser::Tfuser(QWidget* parent) : Tfwingen2(parent)
             m.setValue("PASSWD", cipher);
         }
     };
+    model_->setFieldLabel("PASSWD", "PASSWORD");
+    model_->beforeDelete = [this](EditGridModel& m) {
+        TusuarioBuss::checkDelete(m.value("ID_USER").toInt(), dataModule().ID_USER, *conn_);
+    };
     model_->afterPost = [this](EditGridModel&) {
         passwordEdited_ = false;
         EDPASS->clear();
@@ -150,7 +155,8 @@ Tfuser::Tfuser(QWidget* parent) : Tfwingen2(parent)
             EDPASS->clear();
         }
     });
-    connect(model_, &EditGridModel::errorRaised, this, [this](const QString& m) { ui::error(m, this); });
+    connect(model_, &EditGridModel::errorRaised, this,
+            [this](const QString& m, const QString& detail) { ui::show(ui::Kind::Error, m, this, detail); });
     connect(DBG, &QTableView::clicked, this,
             [this](const QModelIndex& i) { ui::guarded(this, [&] { model_->setCurrentRow(i.row()); }); });
     connect(BELEGIR, &QPushButton::clicked, this, [this] {
@@ -319,8 +325,9 @@ void Tfuser::GUARDAR_PERMISOS()
     for (int i = 0; i < LSUBSUBMENU->count() && i < sub->items.size(); ++i)
         if (LSUBSUBMENU->item(i)->checkState() == Qt::Checked)
             checked << sub->items[i].name;
-    UserPermissions::save(*conn_, dataModule().CIA, model_->value("ID_USER").toInt(), sub->items, checked);
-    conn_->commitRetaining();  // the user may log in on another workstation right away
+    inTransaction(*conn_, false, [&] {
+        UserPermissions::save(*conn_, dataModule().CIA, model_->value("ID_USER").toInt(), sub->items, checked);
+    });
     loadPermissions();
     fillMenu();
 }

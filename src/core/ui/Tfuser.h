@@ -18,7 +18,8 @@ class QTableView;
 class TCON_DB;
 
 // The users screen: users with their photo and password, and the screens each may open,
-// chosen on the main menu's tree. Edits become durable when it closes; saved permissions at once.
+// chosen on the main menu's tree. Each saved or deleted user and each saving of permissions is
+// committed at once; the logged-in user and a company's last administrator cannot be deleted.
 class Tfuser : public Tfwingen2 {
     Q_OBJECT
 public:

@@ -6,15 +6,18 @@
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/TFindClientes.h"
 #include "core/ui/TFormRegistry.h"
+#include "core/ui/grid/DbNavigator.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "platform/base/AppError.h"
 #include "platform/ui/UiMessages.h"
 #include "support/PrintTo.h"
+#include "support/TestChild.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -23,6 +26,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,6 +51,27 @@ void onNextModal(std::function<void(Dialog*)> checks)
         checks(dialog);
     });
 }
+
+// A workstation that saves customer 2 on the customers screen and stays there (arguments: the
+// company database and the SAT catalogs).
+const ChildScenarioRegistration savesACustomer("guarda-cliente", [](const QStringList& args) {
+    TDMod dmod(QDir::tempPath() + "/");
+    dmod.DBZUVA.databaseName = args.value(0);
+    dmod.DBZUVA.params = QStringList{TestDb::USER_LINE, TestDb::PASSWORD_LINE};
+    dmod.PARAMS["DB_SAT"] = args.value(1);
+    ui::setMessageHandler([](ui::Kind, const QString& text) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return true;
+    });
+    auto* screen = new TFCLIENTES2;
+    screen->NAV->button(DbNavigator::Insert)->click();
+    QTest::keyClicks(screen->edit("CIA"), "1");
+    QTest::keyClicks(screen->edit("CLAVE"), "2");
+    QTest::keyClicks(screen->edit("NOMBRE"), "FERRETERIA SUR");
+    screen->NAV->button(DbNavigator::Post)->click();
+    childReady();
+    return qApp->exec();
+});
 
 class ClientesTest : public ::testing::Test {
 protected:
@@ -274,6 +299,94 @@ TEST_F(ClientesTest, SearchIgnoresLetterCaseAndFindsByRfcWhenChosen)
     EXPECT_EQ(keys(&search), QStringList{"1"});
     QTest::keyClick(search.DBG, Qt::Key_Return);
     EXPECT_EQ(search.CLAVE_SEL, 1);
+}
+
+TEST_F(ClientesTest, SavedCustomerIsCommittedAtOnceAndDeletedWhenConfirmed)
+{
+    addCustomer(1, 1, "ABARROTES NORTE");
+    auto& screen = *new TFCLIENTES2;  // freed when it closes
+    const auto stored = [this](int clave) {
+        return readCommitted(database, "SELECT NOMBRE FROM CLIENTES WHERE CIA = 1 AND CLAVE = :V", {{"V", clave}});
+    };
+    screen.NAV->button(DbNavigator::Insert)->click();
+    QTest::keyClicks(screen.edit("CIA"), "1");
+    QTest::keyClicks(screen.edit("CLAVE"), "2");
+    QTest::keyClicks(screen.edit("NOMBRE"), "FERRETERIA SUR");
+    screen.NAV->button(DbNavigator::Post)->click();
+    EXPECT_EQ(stored(2).toString(), "FERRETERIA SUR");  // seen by every workstation, screen still open
+
+    QTest::keyClicks(screen.edit("NOMBRE"), " SA");
+    screen.model()->first();  // moving to another row saves the edit
+    EXPECT_EQ(stored(2).toString(), "FERRETERIA SUR SA");
+
+    screen.model()->locate("CLAVE", 2);
+    screen.NAV->button(DbNavigator::Delete)->click();
+    EXPECT_EQ(messages, QStringList({"¿ELIMINAR EL REGISTRO?"}));
+    EXPECT_TRUE(stored(2).isNull());
+    EXPECT_EQ(stored(1).toString(), "ABARROTES NORTE");
+    screen.close();
+}
+
+TEST_F(ClientesTest, FieldsAreCheckedBeforeWritingAndEngineErrorsReadInSpanish)
+{
+    addCustomer(1, 1, "ABARROTES NORTE");
+    auto& screen = *new TFCLIENTES2;
+    const struct {
+        const char* field;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {"CLAVE", "", "EL CAMPO CLAVE ES OBLIGATORIO"},
+        {"CIA", "", "EL CAMPO EMPRESA ES OBLIGATORIO"},
+        {"CLAVE", "12A", "EL CAMPO CLAVE SOLO ADMITE NUMEROS"},
+        {"CLAVE", "2.5", "EL CAMPO CLAVE SOLO ADMITE NUMEROS ENTEROS"},
+        {"CIA", "40000", "EL CAMPO EMPRESA ESTA FUERA DE RANGO"},
+        {"LIM_CRED", "treinta", "EL CAMPO DIAS CREDITO SOLO ADMITE NUMEROS"},
+        {"CP", "640001", "EL CAMPO CP ADMITE COMO MAXIMO 5 CARACTERES"},
+        {"RFC", "XAXX010101000XXX", "EL CAMPO RFC ADMITE COMO MAXIMO 15 CARACTERES"},
+    };
+    for (const auto& c : cases) {
+        screen.model()->insert();
+        QTest::keyClicks(screen.edit("CIA"), "1");
+        QTest::keyClicks(screen.edit("CLAVE"), "7");
+        QTest::keyClicks(screen.edit("NOMBRE"), "NUEVO");
+        screen.edit(c.field)->selectAll();
+        QTest::keyClick(screen.edit(c.field), Qt::Key_Backspace);
+        QTest::keyClicks(screen.edit(c.field), c.typed);
+        messages.clear();
+        screen.NAV->button(DbNavigator::Post)->click();
+        EXPECT_EQ(messages, QStringList({c.message})) << c.field << " " << c.typed;
+        EXPECT_EQ(screen.model()->state(), EditGridModel::State::Insert);
+        screen.model()->cancel();
+    }
+    EXPECT_EQ(readCommitted(database, "SELECT COUNT(*) FROM CLIENTES").toInt(), 1);
+
+    // A repeated key reaches the engine: its error reads in Spanish and the row stays in edit.
+    screen.model()->insert();
+    QTest::keyClicks(screen.edit("CIA"), "1");
+    QTest::keyClicks(screen.edit("CLAVE"), "1");
+    messages.clear();
+    screen.NAV->button(DbNavigator::Post)->click();
+    EXPECT_EQ(messages, QStringList({"YA EXISTE UN REGISTRO CON ESA CLAVE (CIA = 1, CLAVE = 1)"}));
+    EXPECT_EQ(screen.model()->state(), EditGridModel::State::Insert);
+    screen.edit("CLAVE")->selectAll();
+    QTest::keyClicks(screen.edit("CLAVE"), "8");
+    screen.NAV->button(DbNavigator::Post)->click();
+    EXPECT_EQ(screen.model()->state(), EditGridModel::State::Browse);
+    EXPECT_EQ(readCommitted(database, "SELECT COUNT(*) FROM CLIENTES").toInt(), 2);
+    screen.close();
+}
+
+TEST_F(ClientesTest, SavedCustomerOutlivesAKilledProgram)
+{
+    conn.reset();  // the embedded engine lets one process at a time open the database
+    QString failure;
+    ChildProgram workstation = startChild("guarda-cliente", {database, dmod->PARAMS.value("DB_SAT")}, &failure);
+    ASSERT_TRUE(workstation.process) << failure.toStdString();
+    workstation.process->kill();
+    ASSERT_TRUE(workstation.waitForEnd(10000));
+    EXPECT_EQ(readCommitted(database, "SELECT NOMBRE FROM CLIENTES WHERE CIA = 1 AND CLAVE = 2").toString(),
+              "FERRETERIA SUR");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "support/PrintTo.h"
 #include "support/TestCompany.h"
 #include "support/TestDb.h"
+#include "support/TestSql.h"
 #include "support/TestUi.h"
 #include <QAction>
 #include <QApplication>
@@ -307,6 +308,64 @@ TEST_F(UsersTest, PhotoDialogStartsInTheHomeFolder)
     screen.BELEGIR->click();
     EXPECT_EQ(folder, QDir::homePath());
     EXPECT_TRUE(screen.model()->value("FOTO").isNull());  // cancelled: nothing changes
+}
+
+TEST_F(UsersTest, LoggedInUserAndLastAdministratorAreNotDeleted)
+{
+    company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, TIPO) VALUES (4, 2, 'ADMIN2', 1)");
+    dmod->ID_USER = 2;
+    const auto users = [this] { return column("SELECT ID_USER FROM USUARIOS ORDER BY ID_USER"); };
+    const auto deleteUser = [](Tfuser& screen, int id) {
+        ASSERT_TRUE(screen.model()->locate("ID_USER", id));
+        screen.NAV->button(DbNavigator::Delete)->click();
+    };
+    const QString question = "¿ELIMINAR EL REGISTRO?";
+
+    Tfuser& screen = openOn(2);
+    deleteUser(screen, 2);
+    deleteUser(screen, 1);  // an administrator of another company does not count
+    EXPECT_EQ(messages, QStringList({question, "NO SE PUEDE ELIMINAR EL USUARIO CON EL QUE SE INICIO LA SESION",
+                                     question, "NO SE PUEDE ELIMINAR EL ULTIMO USUARIO ADMINISTRADOR DE LA EMPRESA"}));
+    EXPECT_EQ(users(), "1,2,3,4");
+
+    company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, TIPO) VALUES (5, 1, 'ADMIN3', 1)");
+    company.run("INSERT INTO PERMISOS (CIA, ID_USER, FORMA) VALUES (1, 3, 'TFCLIENTES2')");
+    screen.NAV->button(DbNavigator::Refresh)->click();
+    deleteUser(screen, 1);
+    deleteUser(screen, 3);
+    EXPECT_EQ(users(), "2,4,5");  // committed at once
+    // a user given number 3 later does not inherit the deleted one's permissions
+    EXPECT_EQ(column("SELECT FORMA FROM PERMISOS WHERE ID_USER = 3"), "");
+    deleteUser(screen, 5);  // now the last one of company 1
+    EXPECT_EQ(messages.last(), "NO SE PUEDE ELIMINAR EL ULTIMO USUARIO ADMINISTRADOR DE LA EMPRESA");
+    EXPECT_EQ(users(), "2,4,5");
+    screen.close();
+}
+
+TEST_F(UsersTest, SavedUserAndPermissionsAreCommittedAtOnceAndCheckedFirst)
+{
+    Tfuser& screen = openOn(2);
+    screen.model()->insert();
+    QTest::keyClicks(screen.edit("ID_USER"), "9");
+    QTest::keyClicks(screen.edit("CIA"), "1");
+    QTest::keyClicks(screen.edit("LOGIN"), "LOGINDEONCE");
+    QTest::keyClicks(screen.edit("COMISION"), "400");
+    screen.NAV->button(DbNavigator::Post)->click();
+    screen.edit("LOGIN")->selectAll();
+    QTest::keyClicks(screen.edit("LOGIN"), "NUEVO");
+    screen.NAV->button(DbNavigator::Post)->click();
+    screen.edit("COMISION")->selectAll();
+    QTest::keyClicks(screen.edit("COMISION"), "12.5");
+    screen.NAV->button(DbNavigator::Post)->click();
+    EXPECT_EQ(messages, QStringList({"EL CAMPO LOGIN ADMITE COMO MAXIMO 10 CARACTERES",
+                                     "EL CAMPO COMISION % ESTA FUERA DE RANGO"}));
+    EXPECT_EQ(column("SELECT LOGIN || '/' || COMISION FROM USUARIOS WHERE ID_USER = 9"), "NUEVO/12.50");
+
+    screen.selectMenu(0);
+    screen.selectSubmenu(0);
+    screen.LSUBSUBMENU->item(0)->setCheckState(Qt::Checked);
+    screen.BGUARDAR->click();
+    EXPECT_EQ(column("SELECT FORMA FROM PERMISOS WHERE ID_USER = 9"), "TFPROV");  // screen still open
     screen.close();
 }
 
