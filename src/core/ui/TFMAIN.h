@@ -30,6 +30,7 @@ public:
     bool find_windows(const QString& vname) const;
     int openChildCount() const;
     QList<QMdiSubWindow*> childWindows() const;
+    QMdiArea* mdiArea() const { return mdi_; }
     QAction* menuAction(const QString& name) const;  // letter case ignored
     QToolButton* toolButton(const QString& name) const;
 
@@ -76,6 +77,7 @@ private:
     void startUpSync(TCON_DB& conn);
     bool runLogin();
     QStringList defaultSync(const QString& list, TCON_DB& conn);
+    static void placeInside(QMdiSubWindow* window, const QSize& area);
 
     TDMod& dmod_;
     QMdiArea* mdi_;
