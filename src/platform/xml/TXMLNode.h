@@ -113,7 +113,12 @@ public:
 
 protected:
     // The same handle taken as another class (the generated classes' constructors).
-    TXMLNode(const TXMLNode& node, const TXMLClassInfo* info) : TXMLNode(node) { FInfo = info; }
+    TXMLNode(const TXMLNode& node, const TXMLClassInfo* info) : TXMLNode(node)
+    {
+        if (FInfo && FInfo != info)
+            FMadeMark = 0;  // the attributes it added are another class's
+        FInfo = info;
+    }
 
     QString attrText(int index) const;
     void setAttrText(int index, const QString& value);
@@ -129,6 +134,8 @@ protected:
     const char* namespaceURI() const;
     // A handle on an element known to be in this element's namespace.
     TXMLNode inNamespace(pugi::xml_node element) const;
+    // The same for an element this handle has just made.
+    TXMLNode made(pugi::xml_node element) const;
 
     TXMLDocument* FDoc = nullptr;
     pugi::xml_node FNode;
@@ -136,6 +143,8 @@ protected:
 
 private:
     pugi::xml_attribute attribute(const char* name) const;
+    // The class's attribute at the index on the element, added when absent.
+    pugi::xml_attribute attributeToSet(int index);
     void refresh() const;
 
     // Caches of one handle, dropped when the document says attributes were removed or namespace
@@ -143,6 +152,13 @@ private:
     mutable const char* FNamespace = nullptr;
     mutable pugi::xml_attribute FHint;
     mutable unsigned FStamp = 0;
+
+    // On a handle that made its element: the class's attributes it has added since (a bit per
+    // index). They are all the element holds as long as no attribute was added or removed
+    // anywhere else, that is while the document's count of attribute changes stays FMadeMark,
+    // and then setting one needs no search. 0 when the handle did not make its element.
+    quint64 FMadeAttributes = 0;
+    unsigned FMadeMark = 0;
 };
 
 // Items of one tag under an element: a collection's own children, or a list's view over its owner.

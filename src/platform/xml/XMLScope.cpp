@@ -32,16 +32,16 @@ bool tagMatches(const char* name, std::string_view tag) { return tagMatches(name
 
 bool tagMatches(const char* name, std::string_view tag, std::string_view* prefix)
 {
-    const char* colon = nullptr;
-    const char* end = name;
-    for (; *end; ++end) {
-        if (*end == ':' && !colon)
-            colon = end;
+    // Most names are the tag itself.
+    if (std::strncmp(name, tag.data(), tag.size()) == 0 && name[tag.size()] == 0) {
+        if (prefix)
+            *prefix = prefixOf(name);
+        return true;
     }
+    const char* colon = std::strchr(name, ':');
     if (prefix)
         *prefix = colon ? std::string_view(name, size_t(colon - name)) : std::string_view();
-    const std::string_view whole(name, size_t(end - name));
-    return whole == tag || (colon && std::string_view(colon + 1, size_t(end - colon - 1)) == tag);
+    return colon && std::strncmp(colon + 1, tag.data(), tag.size()) == 0 && colon[1 + tag.size()] == 0;
 }
 
 const char* lookupNamespace(pugi::xml_node element, std::string_view prefix)
@@ -88,7 +88,7 @@ pugi::xml_node ChildScan::first(std::string_view tag) const
 }
 
 pugi::xml_node createElement(pugi::xml_node parent, pugi::xml_node before, std::string_view prefix,
-                             std::string_view tag, const char* namespaceURI)
+                             std::string_view tag, const char* namespaceURI, const char* parentNamespace)
 {
     std::string name(prefix);
     if (!name.empty())
@@ -97,7 +97,9 @@ pugi::xml_node createElement(pugi::xml_node parent, pugi::xml_node before, std::
     pugi::xml_node element =
         before ? parent.insert_child_before(pugi::node_element, before) : parent.append_child(pugi::node_element);
     element.set_name(name.c_str());
-    if (std::strcmp(lookupNamespace(parent, prefix), namespaceURI) != 0) {
+    const bool inScope =
+        parentNamespace && prefix == prefixOf(parent.name()) && std::strcmp(parentNamespace, namespaceURI) == 0;
+    if (!inScope && std::strcmp(lookupNamespace(parent, prefix), namespaceURI) != 0) {
         std::string declaration = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
         element.append_attribute(declaration.c_str()).set_value(namespaceURI);
     }

@@ -33,9 +33,11 @@ private:
 };
 
 // A new element named prefix:tag in the namespace, placed before `before` (appended when null);
-// it declares the namespace itself when the prefix is not bound to it at that place.
+// it declares the namespace itself when the prefix is not bound to it at that place. A caller
+// that knows the parent's namespace passes it: an element with the parent's prefix in that
+// namespace then needs no lookup.
 pugi::xml_node createElement(pugi::xml_node parent, pugi::xml_node before, std::string_view prefix,
-                             std::string_view tag, const char* namespaceURI);
+                             std::string_view tag, const char* namespaceURI, const char* parentNamespace = nullptr);
 
 // The one spelling of the documents written: UTF-8, no indentation, attributes and elements in
 // document order. writeDocument adds the XML declaration when the document carries none.
