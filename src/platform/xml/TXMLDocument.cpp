@@ -2,6 +2,7 @@
 #include "platform/xml/XMLScope.h"
 #include <QFile>
 #include <QVarLengthArray>
+#include <algorithm>
 
 using namespace xmlscope;
 
@@ -87,7 +88,7 @@ TXMLNode TXMLDocument::BindRoot(const char* tag, const char* namespaceURI, const
 
     pugi::xml_node root = FDom.document_element();
     if (!root) {
-        root = createElement(FDom, {}, prefixOf(tag), localOf(tag), namespaceURI);
+        root = createElement(FDom, {}, prefixOf(tag), localOf(tag).data(), namespaceURI);  // the end of `tag`
         changed();
     }
     return TXMLNode(this, root);
@@ -124,37 +125,29 @@ const TXMLClassInfo* TXMLDocument::classOf(pugi::xml_node element) const
     return cls;
 }
 
-const std::vector<pugi::xml_node>& TXMLDocument::items(pugi::xml_node owner, const char* namespaceURI,
-                                                       const char* tag) const
+const std::vector<pugi::xml_node>& TXMLDocument::items(pugi::xml_node owner, const char* namespaceURI, const char* tag,
+                                                       unsigned& slot) const
 {
-    ItemList* oldest = &FItems[0];
-    for (ItemList& list : FItems) {
-        if (list.owner == owner.internal_object() && list.tag == tag) {
-            list.used = ++FClock;
-            return list.items;
+    ItemList* list = slot < FItems.size() ? &FItems[slot] : &FItems[0];
+    if (list->owner != owner.internal_object() || list->tag != tag) {
+        list = std::min_element(FItems.begin(), FItems.end(),
+                                [](const ItemList& a, const ItemList& b) { return a.used < b.used; });
+        for (ItemList& l : FItems) {
+            if (l.owner == owner.internal_object() && l.tag == tag)
+                list = &l;
         }
-        if (list.used < oldest->used)
-            oldest = &list;
+        slot = unsigned(list - FItems.data());
     }
-    oldest->owner = owner.internal_object();
-    oldest->tag = tag;
-    oldest->used = ++FClock;
-    oldest->items.clear();
-    const ChildScan scan(owner, namespaceURI);
-    for (pugi::xml_node c = owner.first_child(); c; c = c.next_sibling()) {
-        if (scan.matches(c, tag))
-            oldest->items.push_back(c);
+    list->used = ++FClock;
+    if (list->owner != owner.internal_object() || list->tag != tag) {
+        list->owner = owner.internal_object();
+        list->tag = tag;
+        list->items.clear();
+        const ChildScan scan(owner, namespaceURI);
+        for (pugi::xml_node c = owner.first_child(); c; c = c.next_sibling()) {
+            if (scan.matches(c, tag))
+                list->items.push_back(c);
+        }
     }
-    return oldest->items;
-}
-
-pugi::xml_node TXMLDocument::itemAt(pugi::xml_node owner, const char* namespaceURI, const char* tag, int index) const
-{
-    const std::vector<pugi::xml_node>& list = items(owner, namespaceURI, tag);
-    return index >= 0 && size_t(index) < list.size() ? list[size_t(index)] : pugi::xml_node();
-}
-
-int TXMLDocument::itemCount(pugi::xml_node owner, const char* namespaceURI, const char* tag) const
-{
-    return int(items(owner, namespaceURI, tag).size());
+    return list->items;
 }

@@ -26,10 +26,12 @@ public:
 
     // The class that wraps the element under the registrations, nullptr for none.
     const TXMLClassInfo* classOf(pugi::xml_node element) const;
-    // Items of one tag under the owner (children with that tag in the owner's namespace):
-    // their count, and the item at an index (a null node outside 0 .. count - 1).
-    int itemCount(pugi::xml_node owner, const char* namespaceURI, const char* tag) const;
-    pugi::xml_node itemAt(pugi::xml_node owner, const char* namespaceURI, const char* tag, int index) const;
+    // The items of one tag under the owner (children with that tag in the owner's namespace),
+    // found in one walk over its children and kept until the tree changes, so that reading them
+    // by index costs the same in any order. The document keeps the lists of the owners read last
+    // (nested loops read several); `slot` is where a caller last found its list, looked at first.
+    const std::vector<pugi::xml_node>& items(pugi::xml_node owner, const char* namespaceURI, const char* tag,
+                                             unsigned& slot) const;
     // Called after every change of the tree made through the bindings.
     void changed()
     {
@@ -58,16 +60,12 @@ private:
         std::string namespaceURI;
         const TXMLClassInfo* cls;
     };
-    // The items of one owner, found in one walk over its children, so that reading them by index
-    // costs the same in any order; kept for the owners read last (nested loops read several).
     struct ItemList {
         const void* owner = nullptr;
         const char* tag = nullptr;
         std::vector<pugi::xml_node> items;
         unsigned used = 0;
     };
-    const std::vector<pugi::xml_node>& items(pugi::xml_node owner, const char* namespaceURI, const char* tag) const;
-
     pugi::xml_document FDom;
     bool FByteOrderMark = false;
     std::vector<Registration> FRoots;

@@ -226,7 +226,7 @@ QByteArray TXMLNode::XML() const
     return out;
 }
 
-void TXMLNode::refresh() const
+inline void TXMLNode::refresh() const
 {
     if (FStamp != FDoc->stamp()) {
         FNamespace = nullptr;
@@ -329,9 +329,11 @@ TXMLNode TXMLNode::child(int index)
 {
     requireNode();
     const char* tag = FInfo->children[index].tag;
-    if (pugi::xml_node c = ChildScan(FNode, namespaceURI()).first(tag))
+    const ChildScan scan(FNode, namespaceURI());
+    if (pugi::xml_node c = scan.first(tag))
         return inNamespace(c);
-    pugi::xml_node c = createElement(FNode, {}, prefixOf(FNode.name()), tag, namespaceURI(), namespaceURI());
+    // It takes this element's prefix, bound here to this element's namespace.
+    pugi::xml_node c = createElement(FNode, {}, scan.parentPrefix(), tag, namespaceURI(), true);
     FDoc->changed();
     return made(c);
 }
@@ -349,20 +351,26 @@ void TXMLNode::requireNode() const
         throw XmlError(QStringLiteral("El elemento no existe en el documento"));
 }
 
-int TXMLNodeCollection::Count() const { return FNode ? FDoc->itemCount(FNode, namespaceURI(), itemTag()) : 0; }
+int TXMLNodeCollection::Count() const { return FNode ? int(items().size()) : 0; }
+
+bool TXMLNodeCollection::unprefixed() const { return prefixOf(FNode.name()).empty(); }
+
+const std::vector<pugi::xml_node>& TXMLNodeCollection::items() const
+{
+    return FDoc->items(FNode, namespaceURI(), itemTag(), FSlot);
+}
 
 TXMLNode TXMLNodeCollection::item(int index) const
 {
-    pugi::xml_node found = FNode ? FDoc->itemAt(FNode, namespaceURI(), itemTag(), index) : pugi::xml_node();
-    if (!found)
+    if (!FNode || index < 0 || size_t(index) >= items().size())
         throw listIndexError(index);
-    return inNamespace(found);
+    return inNamespace(items()[size_t(index)]);
 }
 
 TXMLNode TXMLNodeCollection::addItem()
 {
     requireNode();
-    pugi::xml_node c = createElement(FNode, {}, {}, itemTag(), namespaceURI(), namespaceURI());
+    pugi::xml_node c = createElement(FNode, {}, {}, itemTag(), namespaceURI(), unprefixed());
     FDoc->changed();
     return made(c);
 }
@@ -377,7 +385,7 @@ TXMLNode TXMLNodeCollection::insertItem(int position)
         if (before.type() == pugi::node_element && i++ == position)
             break;
     }
-    pugi::xml_node c = createElement(FNode, before, {}, itemTag(), namespaceURI(), namespaceURI());
+    pugi::xml_node c = createElement(FNode, before, {}, itemTag(), namespaceURI(), unprefixed());
     FDoc->changed();
     return made(c);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <pugixml.hpp>
 #include <string_view>
+#include <vector>
 
 class TXMLDocument;
 
@@ -177,6 +178,13 @@ protected:
     TXMLNode addItem();
     TXMLNode insertItem(int position);
     const char* itemTag() const { return FInfo->children[0].tag; }
+
+private:
+    const std::vector<pugi::xml_node>& items() const;
+    // An element without prefix: its namespace is the default one where its items go.
+    bool unprefixed() const;
+
+    mutable unsigned FSlot = 0;  // where the document kept this collection's items last
 };
 
 using IXMLNode = TXMLNode;
