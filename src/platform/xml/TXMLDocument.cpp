@@ -128,19 +128,20 @@ const TXMLClassInfo* TXMLDocument::classOf(pugi::xml_node element) const
 const std::vector<pugi::xml_node>& TXMLDocument::items(pugi::xml_node owner, const char* namespaceURI, const char* tag,
                                                        unsigned& slot) const
 {
+    const void* id = owner.internal_object();
     ItemList* list = slot < FItems.size() ? &FItems[slot] : &FItems[0];
-    if (list->owner != owner.internal_object() || list->tag != tag) {
+    if (list->owner != id || list->tag != tag) {
         list = std::min_element(FItems.begin(), FItems.end(),
                                 [](const ItemList& a, const ItemList& b) { return a.used < b.used; });
         for (ItemList& l : FItems) {
-            if (l.owner == owner.internal_object() && l.tag == tag)
+            if (l.owner == id && l.tag == tag)
                 list = &l;
         }
         slot = unsigned(list - FItems.data());
     }
     list->used = ++FClock;
-    if (list->owner != owner.internal_object() || list->tag != tag) {
-        list->owner = owner.internal_object();
+    if (list->owner != id || list->tag != tag) {
+        list->owner = id;
         list->tag = tag;
         list->items.clear();
         const ChildScan scan(owner, namespaceURI);

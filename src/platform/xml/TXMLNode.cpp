@@ -114,7 +114,7 @@ int TXMLClassInfo::operationPosition(std::string_view operationName) const
     return 0;
 }
 
-const TXMLClassInfo* TXMLNode::ClassInfo() const { return FNode ? FDoc->classOf(FNode) : nullptr; }
+const TXMLClassInfo* TXMLNode::ClassInfo() const { return FElement ? FDoc->classOf(FNode) : nullptr; }
 
 void TXMLNode::CheckClass(const TXMLClassInfo& info) const
 {
@@ -221,7 +221,7 @@ TXMLNode TXMLNode::AppendCopy(const TXMLNode& source)
 QByteArray TXMLNode::XML() const
 {
     QByteArray out;
-    if (FNode)
+    if (FElement)
         writeElement(FNode, out);
     return out;
 }
@@ -237,7 +237,7 @@ inline void TXMLNode::refresh() const
 
 pugi::xml_attribute TXMLNode::attribute(const char* name) const
 {
-    if (!FNode)
+    if (!FElement)
         return {};
     refresh();
     return FNode.attribute(name, FHint);
@@ -340,18 +340,18 @@ TXMLNode TXMLNode::child(int index)
 
 TXMLNode TXMLNode::findChild(int index) const
 {
-    if (!FNode)
+    if (!FElement)
         return TXMLNode(FDoc, {});
     return inNamespace(ChildScan(FNode, namespaceURI()).first(FInfo->children[index].tag));
 }
 
 void TXMLNode::requireNode() const
 {
-    if (!FNode)
+    if (!FElement)
         throw XmlError(QStringLiteral("El elemento no existe en el documento"));
 }
 
-int TXMLNodeCollection::Count() const { return FNode ? int(items().size()) : 0; }
+int TXMLNodeCollection::Count() const { return FElement ? int(items().size()) : 0; }
 
 bool TXMLNodeCollection::unprefixed() const { return prefixOf(FNode.name()).empty(); }
 
@@ -362,9 +362,12 @@ const std::vector<pugi::xml_node>& TXMLNodeCollection::items() const
 
 TXMLNode TXMLNodeCollection::item(int index) const
 {
-    if (!FNode || index < 0 || size_t(index) >= items().size())
+    if (!FElement || index < 0)
         throw listIndexError(index);
-    return inNamespace(items()[size_t(index)]);
+    const std::vector<pugi::xml_node>& list = items();
+    if (size_t(index) >= list.size())
+        throw listIndexError(index);
+    return inNamespace(list[size_t(index)]);
 }
 
 TXMLNode TXMLNodeCollection::addItem()
@@ -392,7 +395,7 @@ TXMLNode TXMLNodeCollection::insertItem(int position)
 
 void TXMLNodeCollection::Clear()
 {
-    if (!FNode)
+    if (!FElement)
         return;
     const ChildScan scan(FNode, namespaceURI());
     for (pugi::xml_node c = FNode.first_child(), next; c; c = next) {
@@ -411,7 +414,7 @@ void TXMLNodeCollection::Delete(int index)
 
 int TXMLNodeCollection::Remove(const TXMLNode& item)
 {
-    if (!FNode)
+    if (!FElement)
         return -1;
     const ChildScan scan(FNode, namespaceURI());
     int index = 0;

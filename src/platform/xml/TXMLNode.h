@@ -77,11 +77,11 @@ class TXMLNode {
 public:
     TXMLNode() = default;
     TXMLNode(TXMLDocument* doc, pugi::xml_node node, const TXMLClassInfo* info = nullptr)
-            : FDoc(doc), FNode(node), FInfo(info)
+            : FDoc(doc), FNode(node), FInfo(info), FElement(node.internal_object())
     {
     }
 
-    explicit operator bool() const { return !FNode.empty(); }
+    explicit operator bool() const { return FElement; }
     bool operator==(const TXMLNode& other) const { return FNode == other.FNode; }
 
     // The class that wraps this element by the registrations of the document, nullptr for none.
@@ -141,6 +141,9 @@ protected:
     TXMLDocument* FDoc = nullptr;
     pugi::xml_node FNode;
     const TXMLClassInfo* FInfo = nullptr;
+    // FNode's identity, null for a null handle, read once: every accessor of pugixml is a call
+    // into its library, and handles test for null at each step.
+    const void* FElement = nullptr;
 
 private:
     pugi::xml_attribute attribute(const char* name) const;
