@@ -42,12 +42,12 @@ public:
     void attributesChanged()
     {
         ++FStamp;
-        attributeAdded();
+        countAttributeChange();
         changed();
     }
     unsigned stamp() const { return FStamp; }
     // Counts the attributes added or removed anywhere (never 0): see TXMLNode::FMadeMark.
-    void attributeAdded()
+    void countAttributeChange()
     {
         if (++FAttributeChanges == 0)
             ++FAttributeChanges;

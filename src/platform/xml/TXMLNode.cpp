@@ -56,7 +56,7 @@ public:
         const char16_t* text = value.utf16();
         const qsizetype size = value.size();
         if (size <= qsizetype(sizeof(FBytes))) {
-            // Printable ASCII, the common case, in one pass the compiler can vectorize.
+            // Printable ASCII, the common case, copied in one plain pass.
             bool other = false;
             for (qsizetype i = 0; i < size; ++i) {
                 FBytes[i] = char(text[i]);
@@ -156,7 +156,7 @@ void TXMLNode::SetAttribute(const QString& name, const QString& value)
     pugi::xml_attribute a = FNode.attribute(key.constData());
     if (!a) {
         a = FNode.append_attribute(key.constData());
-        FDoc->attributeAdded();
+        FDoc->countAttributeChange();
     }
     a.set_value(text.data(), text.size());
     if (key.startsWith("xmlns"))
@@ -298,7 +298,7 @@ pugi::xml_attribute TXMLNode::attributeToSet(int index)
             return a;
     }
     pugi::xml_attribute a = FNode.append_attribute(name);
-    FDoc->attributeAdded();
+    FDoc->countAttributeChange();
     if (known) {
         FMadeAttributes |= bit;
         FMadeMark = FDoc->attributeChanges();
