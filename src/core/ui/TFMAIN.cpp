@@ -95,6 +95,10 @@ TFMAIN::TFMAIN(TDMod& dmod, QWidget* parent) : QMainWindow(parent), dmod_(dmod)
 
 TFMAIN::~TFMAIN()
 {
+    // Screens still open, or closed but not yet deleted, are destroyed with the window's
+    // children, when this is no longer a TFMAIN: their count must not be taken then.
+    for (QMdiSubWindow* window : mdi_->findChildren<QMdiSubWindow*>())
+        window->disconnect(this);
     qApp->removeEventFilter(this);
     if (mainInstance == this) {
         mainInstance = nullptr;
