@@ -5,26 +5,13 @@
 #include "core/base/TFFunctions.h"
 #include "core/base/TIBQ_CONV.h"
 #include "platform/base/AppError.h"
+#include "support/TestErrors.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
 
 using F = TFFunctions;
-
-namespace {
-
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return "(no error)";
-}
-
-}  // namespace
 
 TEST(AmountInWords, PrintedLines)
 {

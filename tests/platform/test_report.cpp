@@ -1,4 +1,5 @@
 #include "core/base/TCON_DB.h"
+#include "platform/ReportFixture.h"
 #include "platform/base/AppError.h"
 #include "platform/report/Barcodes.h"
 #include "platform/report/DataSource.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace rpt;
+using namespace report_test;
 
 namespace {
 
@@ -21,30 +23,6 @@ QString pdfInfo(const QString& path, const QString& key)
 {
     const QRegularExpression re("^" + key + ":\\s*(.*)$", QRegularExpression::MultilineOption);
     return re.match(runTool("pdfinfo", {path})).captured(1).trimmed();
-}
-
-class ReportTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setMaskFormatter([](double v, const QString&) { return QString::number(v, 'f', 2); });
-    }
-    QString file(const QString& name) const { return dir.filePath(name); }
-    QStringList pdf(Report& report)
-    {
-        const QString path = file(report.name + ".pdf");
-        exportPdf(report, path);
-        return pdfPages(path);
-    }
-    QTemporaryDir dir;
-};
-
-QList<QMap<QString, QVariant>> rows(int count)
-{
-    QList<QMap<QString, QVariant>> out;
-    for (int i = 1; i <= count; ++i)
-        out.append({{"CODIGO", QString("P%1").arg(i, 4, 10, QChar('0'))}, {"IMPORTE", i}});
-    return out;
 }
 
 }  // namespace

@@ -1,25 +1,12 @@
 #include "core/base/TIBQ_CONV.h"
 #include "core/ui/TFWidgetFunctions.h"
 #include "platform/base/AppError.h"
+#include "support/TestErrors.h"
 #include <QComboBox>
 #include <functional>
 #include <gtest/gtest.h>
 
 using F = TFWidgetFunctions;
-
-namespace {
-
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return "(no error)";
-}
-
-}  // namespace
 
 TEST(ComboLookup, CurrentTextIsLookedUpAmongTheItemsIgnoringCase)
 {

@@ -1,3 +1,4 @@
+#include "platform/ReportFixture.h"
 #include "platform/report/DataSource.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportOutput.h"
@@ -9,34 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace rpt;
-
-namespace {
-
-class ReportTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setMaskFormatter([](double v, const QString&) { return QString::number(v, 'f', 2); });
-    }
-    QString file(const QString& name) const { return dir.filePath(name); }
-    QStringList pdf(Report& report)
-    {
-        const QString path = file(report.name + ".pdf");
-        exportPdf(report, path);
-        return pdfPages(path);
-    }
-    QTemporaryDir dir;
-};
-
-QList<QMap<QString, QVariant>> rows(int count)
-{
-    QList<QMap<QString, QVariant>> out;
-    for (int i = 1; i <= count; ++i)
-        out.append({{"CODIGO", QString("P%1").arg(i, 4, 10, QChar('0'))}, {"IMPORTE", i}});
-    return out;
-}
-
-}  // namespace
+using namespace report_test;
 
 TEST_F(ReportTest, PreviewThenExportGiveTheSameTotals)
 {
