@@ -15,11 +15,11 @@ bool DbError::has(long code) const
 
 bool DbError::isConflict() const
 {
-    constexpr long kRecordErased = 336527548L;  // "cannot update erased record" (no name in iberror.h)
-    for (long code : {isc_deadlock, isc_update_conflict, isc_lock_conflict, isc_lock_timeout, kRecordErased})
+    for (long code : {isc_deadlock, isc_update_conflict, isc_lock_conflict, isc_lock_timeout})
         if (has(code))
             return true;
-    return false;
+    // A row another transaction erased and committed meanwhile comes as a plain text error.
+    return has(isc_random) && message().contains("cannot update erased record");
 }
 
 namespace fb {
