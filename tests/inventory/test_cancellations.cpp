@@ -24,16 +24,16 @@ TOBJ_INV_PEPS ofDocument(TOBJ_INV_PEPS row, int kind, int folio)
 void postSale(StockFixture& f, const Sale& s)
 {
     f.postCommitted({.status = MovCode::SALIDA_VENTA, .cantidad = s.cantidad, .vale = s.exitFolio, .orden = s.folio});
-    ASSERT_EQ(f.postLayers({ofDocument(
-                  StockFixture::layerRow("ALM1", "P1", MovCode::SALIDA_VENTA, s.cantidad, 0, s.exitFolio), s.kind,
-                  s.folio)}),
-              "");
+    ASSERT_EQ(
+        f.postLayers({ofDocument(
+            StockFixture::layerRow("ALM1", "P1", MovCode::SALIDA_VENTA, s.cantidad, 0, s.exitFolio), s.kind, s.folio)}),
+        "");
 }
 
 double taken(const StockFixture& f, const QString& exitFolio)
 {
-    return f.scalar("SELECT COALESCE(SUM(CANTIDAD-CANTIDAD_DEV),0) FROM DET_INV_PEPS_SAL WHERE VALE='" + exitFolio +
-                    "'");
+    return f.scalar("SELECT COALESCE(SUM(CANTIDAD-CANTIDAD_DEV),0) FROM DET_INV_PEPS_SAL WHERE VALE='" + exitFolio
+                    + "'");
 }
 
 }  // namespace
@@ -47,8 +47,7 @@ TEST(Cancellations, GiveBackOnlyTheLayersOfTheCancelledDocument)
         SCOPED_TRACE(named ? "document named" : "document from the code");
         StockFixture f(named ? "cancelnombre" : "cancelcodigo");
         f.postCommitted({.status = MovCode::ENTRADA_FACTURA, .cantidad = 100});
-        ASSERT_EQ(f.postLayers({StockFixture::layerRow("ALM1", "P1", MovCode::ENTRADA_FACTURA, 100, 500, "FAC1")}),
-                  "");
+        ASSERT_EQ(f.postLayers({StockFixture::layerRow("ALM1", "P1", MovCode::ENTRADA_FACTURA, 100, 500, "FAC1")}), "");
         const Sale ticket10{2, 10, "11", 4}, ticket11{2, 11, "12", 3}, invoice20{1, 20, "13", 2},
             ticket20{2, 20, "14", 5};
         for (const Sale& s : {ticket10, ticket11, invoice20, ticket20})

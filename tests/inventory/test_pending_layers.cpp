@@ -13,8 +13,8 @@ const char* const kRecovered = "CAPAS PEPS PENDIENTES GUARDADAS%";
 
 int recoveredLogs(const StockFixture& f)
 {
-    return int(f.scalar(QString("SELECT COUNT(*) FROM LOGS_ERRORS WHERE MODULO='INV PEPS' AND ERROR_DESC LIKE '%1'")
-                            .arg(kRecovered)));
+    return int(f.scalar(
+        QString("SELECT COUNT(*) FROM LOGS_ERRORS WHERE MODULO='INV PEPS' AND ERROR_DESC LIKE '%1'").arg(kRecovered)));
 }
 
 QList<PendingLayers::Entry> pending(const StockFixture& f)

@@ -49,7 +49,8 @@ TEST(DatabaseServer, SilentServerIsReportedByNameAfterTheConnectTimeOut)
         ADD_FAILURE() << "connected to a server that never answers";
     } catch (const AppError& e) {
         const QString message = e.message();
-        EXPECT_TRUE(message.startsWith("ERROR AL CONECTARSE A:" + name + " /ERROR AL CONECTAR A LA BD: " + name + " e:"))
+        EXPECT_TRUE(
+            message.startsWith("ERROR AL CONECTARSE A:" + name + " /ERROR AL CONECTAR A LA BD: " + name + " e:"))
             << message.toStdString();
         EXPECT_TRUE(message.endsWith("NO RESPONDE EL SERVIDOR DE BASE DE DATOS: " + server)) << message.toStdString();
     }

@@ -44,8 +44,8 @@ int freePort()
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address = loopback(0);
     socklen_t length = sizeof address;
-    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         if (s >= 0)
             ::close(s);
         throw std::runtime_error("no hay un puerto libre");

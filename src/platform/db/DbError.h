@@ -9,7 +9,8 @@ namespace db {
 class DbError : public AppError {
 public:
     DbError(const QString& message, int sqlCode = 0, long engineCode = 0)
-            : AppError(message), sqlCode_(sqlCode), codes_(engineCode ? std::vector<long>{engineCode} : std::vector<long>{})
+            : AppError(message), sqlCode_(sqlCode),
+              codes_(engineCode ? std::vector<long>{engineCode} : std::vector<long>{})
     {
     }
     DbError(const QString& message, int sqlCode, std::vector<long> codes)

@@ -98,9 +98,12 @@ QList<Line> randomDocument(std::mt19937& rng)
         const QString product = QString("P%1").arg(std::uniform_int_distribution<int>(1, 3)(rng));
         const double quantity = std::uniform_int_distribution<int>(1, 16)(rng) * 0.5;
         if (entry)
-            lines << Line{product, MovCode::ENTRADA_DIRECTA, quantity, quantity * std::uniform_int_distribution<int>(5, 30)(rng)};
+            lines << Line{product, MovCode::ENTRADA_DIRECTA, quantity,
+                          quantity * std::uniform_int_distribution<int>(5, 30)(rng)};
         else
-            lines << Line{product, std::uniform_int_distribution<int>(0, 1)(rng) ? MovCode::SALIDA_VENTA : MovCode::SALIDA_DIRECTA,
+            lines << Line{product,
+                          std::uniform_int_distribution<int>(0, 1)(rng) ? MovCode::SALIDA_VENTA
+                                                                        : MovCode::SALIDA_DIRECTA,
                           quantity, 0};
     }
     return lines;
