@@ -116,6 +116,8 @@ TEST(PendingLayers, TwoPostersOfOneRecordPostItOnce)
     StockFixture f("dospostes");
     TLIST_INV_PEPS rows;
     const qint64 lote = recordedDocument(f, "ALM1", 8, &rows);
+    // Kept open: two attachments opening the database at the same moment wait a second on each other.
+    auto keepOpen = f.connect();
     auto post = [&] {
         TINV_PEPS peps(f.path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
         bool posted = false;
