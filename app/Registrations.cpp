@@ -4,6 +4,7 @@
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/Tfuser.h"
+#include "finance/ui/TFDOCTO.h"
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRUSERQR.h"
@@ -15,6 +16,7 @@ void registerScreens()
     TFormRegistry::registerForm("TFCLIENTES2", [](QWidget* owner) { return new TFCLIENTES2(owner); });
     TFormRegistry::registerForm("Tfuser", [](QWidget* owner) { return new Tfuser(owner); });
     TFormRegistry::registerForm("TFQRUsers", [](QWidget* owner) { return new TFQRUsers(owner); });
+    TFormRegistry::registerForm("TFDOCTO", [](QWidget* owner) { return new TFDOCTO(owner); });
 }
 
 // The printouts register here as they are written, one line each.

@@ -271,6 +271,13 @@ CREATE EXCEPTION E_FOLIO_LETRA 'Letra de folio no valida';
 
 SET TERM ^ ;
 
+-- A deleted user takes its screen permissions along, so a later user given the same number
+-- does not inherit them.
+CREATE TRIGGER USUARIOS_AD FOR USUARIOS ACTIVE AFTER DELETE POSITION 0 AS
+BEGIN
+    DELETE FROM PERMISOS WHERE ID_USER = OLD.ID_USER;
+END^
+
 -- The server's date ('FECHA', at midnight) or date and time ('FECHAHORA'); null for any other kind.
 CREATE PROCEDURE GET_DATE (TIPO VARCHAR(20))
 RETURNS (FECHA TIMESTAMP)

@@ -6,6 +6,7 @@
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
@@ -281,23 +282,51 @@ TEST_F(UtilsDbTest, BackupOfTheEmbeddedDatabaseWritesTheFile)
     TUTILS_DB::DO_BACKUP(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, bare);
     EXPECT_EQ(backups(bare).size(), 1);
 
-    // A backup that cannot be written is reported, not taken as done.
-    EXPECT_THROW(TUTILS_DB::DO_BACKUP(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, TestDb::runDir() + "/no/existe/"),
-                 std::exception);
+    // A missing folder is created, the default one as a configured one.
+    const QString missing = TestDb::runDir() + "/no/existe/";
+    TUTILS_DB::DO_BACKUP(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, missing);
+    EXPECT_EQ(backups(missing).size(), 1);
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", (TestDb::runDir() + "/inicio").toUtf8());
+    TUTILS_DB::DO_BACKUP(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, QString());
+    EXPECT_EQ(backups(TUTILS_DB::DEFAULT_FOLDER()).size(), 1);
+    EXPECT_TRUE(TUTILS_DB::DEFAULT_FOLDER().startsWith(TestDb::runDir() + "/inicio/"));
+    qputenv("HOME", home);
+}
+
+TEST_F(UtilsDbTest, FailedBackupIsReportedInSpanishNotTakenAsDone)
+{
+    // A folder that cannot be made: below a file.
+    const QString file = TestDb::runDir() + "/archivo";
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+    try {
+        TUTILS_DB::DO_BACKUP(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, file + "/respaldos/");
+        ADD_FAILURE() << "the folder was made";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), "NO SE PUDO CREAR LA CARPETA DE RESPALDOS " + file + "/respaldos/");
+    }
+    // A folder where the engine cannot write: its words stay as the detail.
+    try {
+        TUTILS_DB::DO_BACKUP(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, "/proc/");
+        ADD_FAILURE() << "the backup was taken as done";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().startsWith("NO SE PUDO RESPALDAR LA BASE DE DATOS EN /proc/BACKUP_DB_")) << e.what();
+        EXPECT_TRUE(e.detail().contains("/proc/BACKUP_DB_")) << e.detail().toStdString();
+    }
 }
 
 TEST_F(UtilsDbTest, ScheduledBackupStoresTheStampOnlyAfterSuccess)
 {
     const QString folder = TestDb::runDir() + "/respaldo-programado/";
     QDir().mkpath(folder);
-    const QString missingFolder = TestDb::runDir() + "/no/existe/";
+    const QString unusableFolder = "/proc/";
     const QString stampSql = "SELECT VALOR FROM PARAMS_SYSTEM WHERE ID_PARAM='BACKUP_LAST_DOIT' AND MODULO='BACKUP'";
     const QString errorsSql = "SELECT COUNT(*) FROM LOGS_ERRORS WHERE MODULO='BACKUP'";
 
-    // Not configured: nothing runs (the missing folder would make a run fail).
+    // Not configured: nothing runs (the unusable folder would make a run fail).
     param("BACKUP_TO_DO_HRS", "24");
     EXPECT_NO_THROW(TPARAMS_DAO::DO_BAKCUP_PROGRAMED(*conn));
-    param("BACKUP_PATH", missingFolder);
+    param("BACKUP_PATH", unusableFolder);
     param("BACKUP_TO_DO_HRS", "0");
     EXPECT_NO_THROW(TPARAMS_DAO::DO_BAKCUP_PROGRAMED(*conn));
 
@@ -307,6 +336,8 @@ TEST_F(UtilsDbTest, ScheduledBackupStoresTheStampOnlyAfterSuccess)
     TCON_DB::ROLLBACK(conn.get());
     EXPECT_TRUE(committed(stampSql).isNull());
     EXPECT_EQ(committed(errorsSql).toInt(), 1);
+    EXPECT_TRUE(committed("SELECT ERROR_DESC FROM LOGS_ERRORS WHERE MODULO='BACKUP'").toString().contains(": "))
+        << "the engine's words are kept with the message";
 
     // No stamp row at all: the backup runs, and the stamp row is created with the server time.
     param("BACKUP_PATH", folder);
@@ -316,8 +347,8 @@ TEST_F(UtilsDbTest, ScheduledBackupStoresTheStampOnlyAfterSuccess)
     ASSERT_TRUE(stamp.isValid());
     EXPECT_LE(qAbs(stamp.secsTo(QDateTime::currentDateTime())), 5);
 
-    // A fresh stamp means not due (the missing folder would make a run fail).
-    param("BACKUP_PATH", missingFolder);
+    // A fresh stamp means not due (the unusable folder would make a run fail).
+    param("BACKUP_PATH", unusableFolder);
     EXPECT_NO_THROW(TPARAMS_DAO::DO_BAKCUP_PROGRAMED(*conn));
     EXPECT_EQ(committed(errorsSql).toInt(), 1);
 

@@ -1,3 +1,5 @@
+#include "core/base/ProgramSignals.h"
+#include "support/TestChild.h"
 #include <QDir>
 #include <gtest/gtest.h>
 #ifdef TRESOLAN_UI_TESTS
@@ -10,9 +12,13 @@ using TestApplication = QGuiApplication;
 #endif
 
 // Every test binary runs offscreen; the screens' binaries get the widget application and
-// the windowed preview and printing the program installs.
+// the windowed preview and printing the program installs. Started as a child of a test, it
+// runs the scenario the test asked for instead of the tests.
 int main(int argc, char** argv)
 {
+    const QString child = requestedChildScenario();
+    if (!child.isEmpty())
+        ProgramSignals::blockInEveryThread();  // as the program does, before any thread starts
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
@@ -25,6 +31,8 @@ int main(int argc, char** argv)
 #ifdef TRESOLAN_UI_TESTS
     rpt::installWidgetPrinting();
 #endif
+    if (!child.isEmpty())
+        return runChildScenario(child, app.arguments().mid(1));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,15 +1,35 @@
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// The connections alive in the process, so that an ending program can close them all.
+std::mutex liveMutex;
+std::vector<TCON_DB*>& live()
+{
+    static std::vector<TCON_DB*> connections;
+    return connections;
+}
+
+}  // namespace
 
 TCON_DB::TCON_DB(const QString& NAME_DB, const QString& VCAD1, const QString& VCAD2)
 {
     const QString error = INI_CON(NAME_DB, VCAD1, VCAD2);
     if (!error.isEmpty())
         throw AppError("ERROR AL CONECTARSE A:" + NAME_DB + " /" + error);
+    const std::lock_guard lock(liveMutex);
+    live().push_back(this);
 }
 
 TCON_DB::~TCON_DB()
 {
+    {
+        const std::lock_guard lock(liveMutex);
+        std::erase(live(), this);
+    }
     if (DBT_ && DBT_->inTransaction()) {
         try {
             DBT_->rollback();
@@ -80,3 +100,15 @@ void TCON_DB::CLOSE_CONN(TCON_DB* CONN)
 
 void TCON_DB::commitRetaining() { DBT_->commitRetaining(); }
 void TCON_DB::rollbackRetaining() { DBT_->rollbackRetaining(); }
+
+void TCON_DB::ROLLBACK_AND_CLOSE_ALL()
+{
+    const std::lock_guard lock(liveMutex);
+    for (TCON_DB* conn : live()) {
+        try {
+            if (conn->DB_)
+                conn->DB_->disconnect();  // rolls back its transaction first
+        } catch (...) {
+        }
+    }
+}

@@ -31,11 +31,34 @@ public:
     static void ROLLBACK(TCON_DB* CONN);
     // Commits what is pending, disconnects and frees DB_ and DBT_ (the object itself stays).
     static void CLOSE_CONN(TCON_DB* CONN);
+    // The program is ending at once: every connection still open rolls back what it has not
+    // committed and disconnects.
+    static void ROLLBACK_AND_CLOSE_ALL();
 
     // Ends the transaction and starts the next one at once, keeping open result sets.
     void commitRetaining();
     void rollbackRetaining();
 };
+
+// Runs work in the connection's transaction: commits it on success (closing the connection
+// when close is set), rolls it back when an exception leaves the work (and lets it go on).
+template <typename Work>
+auto inTransaction(TCON_DB& conn, bool close, Work&& work)
+{
+    try {
+        if constexpr (std::is_void_v<decltype(work())>) {
+            work();
+            TCON_DB::COMMIT(&conn, close);
+        } else {
+            auto result = work();
+            TCON_DB::COMMIT(&conn, close);
+            return result;
+        }
+    } catch (...) {
+        TCON_DB::ROLLBACK(&conn);
+        throw;
+    }
+}
 
 // Runs work on a new connection: commits and closes it on success, rolls back when an
 // exception leaves the work (and lets it go on).
@@ -43,17 +66,5 @@ template <typename Work>
 auto withConnection(const QString& name, const QString& line1, const QString& line2, Work&& work)
 {
     TCON_DB conn(name, line1, line2);
-    try {
-        if constexpr (std::is_void_v<decltype(work(conn))>) {
-            work(conn);
-            TCON_DB::COMMIT(&conn, true);
-        } else {
-            auto result = work(conn);
-            TCON_DB::COMMIT(&conn, true);
-            return result;
-        }
-    } catch (...) {
-        TCON_DB::ROLLBACK(&conn);
-        throw;
-    }
+    return inTransaction(conn, true, [&] { return work(conn); });
 }

@@ -156,8 +156,10 @@ void TPARAMS_DAO::DO_BAKCUP_PROGRAMED(TCON_DB& VCON)
     try {
         TUTILS_DB::DO_BACKUP(name, user, password, path);
     } catch (const std::exception& e) {
+        const auto* failure = dynamic_cast<const AppError*>(&e);
+        const QString detail = failure && !failure->detail().isEmpty() ? ": " + failure->detail() : QString();
         const TERROR_BEAN error{now.value_or(QDateTime::currentDateTime()), hostname::computerName(), kBackup,
-                                errorText(e)};
+                                errorText(e) + detail};
         TERRORSDAO::INSERT_ERROR(error, name, user, password);
         throw;
     }

@@ -6,6 +6,7 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "platform/base/AppError.h"
+#include "platform/db/DbError.h"
 #include <QDir>
 #include <QRegularExpression>
 
@@ -31,6 +32,16 @@ bool isDataDefinition(const QString& statement)
     const QStringList words = statement.simplified().toUpper().split(' ');
     const QString verb = words.value(0);
     return verbs.contains(verb) || (verb == "SET" && (words.value(1) == "GENERATOR" || words.value(1) == "STATISTICS"));
+}
+
+// Whether the engine that makes a backup of the database writes it on this computer: the
+// embedded one, or a server reached as this computer.
+bool writtenOnThisComputer(const QString& database)
+{
+    QString path;
+    const QString server = TUTILS_DB::GET_NAME_SERVER(database, path);  // "host:" or "host/port:"
+    const QString host = server.left(server.size() - 1).section('/', 0, 0).toLower();
+    return server.isEmpty() || host == "127.0.0.1" || host == "localhost";
 }
 
 // The file name part of a path written with "/" or "\".
@@ -165,7 +176,14 @@ void TUTILS_DB::DO_BACKUP(const QString& NAME_DB, const QString& VCAD1, const QS
     QString folder = VPATH.isEmpty() ? DEFAULT_FOLDER() : VPATH;
     if (!folder.endsWith('/') && !folder.endsWith('\\'))
         folder += QDir::separator();
-    TBACKUP_SERVICE::BACKUP(NAME_DB, VCAD1, VCAD2, folder + TFile::GET_NAME_FILE_DATETIME("BACKUP_DB", "FBK"));
+    if (writtenOnThisComputer(NAME_DB) && !QDir().mkpath(folder))
+        throw AppError("NO SE PUDO CREAR LA CARPETA DE RESPALDOS " + folder);
+    const QString file = folder + TFile::GET_NAME_FILE_DATETIME("BACKUP_DB", "FBK");
+    try {
+        TBACKUP_SERVICE::BACKUP(NAME_DB, VCAD1, VCAD2, file);
+    } catch (const db::DbError& e) {
+        throw AppError("NO SE PUDO RESPALDAR LA BASE DE DATOS EN " + file, e.message());
+    }
 }
 
 QString TUTILS_DB::GET_PATH_SAVE_CFDI(const TMapString& PARAMS_SYSTEM)

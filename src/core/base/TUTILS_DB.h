@@ -44,8 +44,10 @@ public:
 
     // Backs up the database (its name as the program opens it) into VPATH (the default folder
     // when empty) as "BACKUP_DB_<date and time>.FBK", through the engine's service manager:
-    // the embedded one for a local file, the server's for "host:path". Waits for the end and
-    // raises when the backup failed.
+    // the embedded one for a local file, the server's for "host:path". The folder is created
+    // when the backup is written on this computer. Waits for the end and raises when the
+    // backup failed ("NO SE PUDO RESPALDAR LA BASE DE DATOS EN " + file, the engine's words as
+    // detail).
     static void DO_BACKUP(const QString& NAME_DB, const QString& VCAD1, const QString& VCAD2, const QString& VPATH);
 
     // "PATH_COMPARTIDOS" + "DIR_CFDI" when that folder exists, else "PATH_APP" + "DIR_CFDI".

@@ -50,3 +50,12 @@ TListMapVariant TCiaDao::GET_PROD_DATOS_CIA(int VCIA, QImage* LOGO, QImage* CBB)
     row.remove("CBB");
     return rows;
 }
+
+TListMapVariant TCiaDao::GET_ALL_CIAS(TCON_DB& VCONN)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT * FROM EMPRESA ORDER BY CIA");
+    q.open();
+    return TIBQ_CONV::IBQTOLIST_VARIANT(q);
+}

@@ -15,6 +15,8 @@ public:
     // which go into LOGO and CBB when given. No company row: an empty list.
     TListMapVariant GET_PROD_DATOS_CIA(int VCIA, QImage* LOGO = nullptr, QImage* CBB = nullptr);
 
+    // Every company row, by CIA.
+    static TListMapVariant GET_ALL_CIAS(TCON_DB& VCONN);
     // The address line: street, then each filled column with its label.
     static QString addressLine(const TMapVariant& row);
 

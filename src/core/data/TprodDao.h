@@ -74,17 +74,21 @@ public:
 
     static void UPDATE_DET_CODSAT(TCON_DB& CONN_UPDATE, const QString& vcodprod, const QString& vcodsat, int cia);
     static void CHANGE_IDPROD_TO_MATERIA(const QString& COD_BAR, const QString& NEW_IDPROD, TCON_DB& vconn);
-    // True when exactly one row changed; a price not above 0 is left as it is.
+    // True when exactly one row changed; a price not above 0 is left as it is (with neither
+    // above 0 no statement runs).
     static bool update_precio_venta_by_CB(const QString& vcb, double vprecio_venta, double vprecio_compra,
                                           TCON_DB& vconn);
-    // The rows that could not be updated; none when vlist_precios is null. progress, when given,
-    // hears (row index, last index) after each row.
+    // The rows that could not be updated, result_trx telling why ("ERROR" when no product has the
+    // barcode); none when vlist_precios is null. Prices must be numbers from 0 to kMaxFileAmount,
+    // one of them above 0. progress, when given, hears (row index, last index) after each row.
     using Progress = std::function<void(int done, int last)>;
     static std::optional<QList<TpventaBEAN>> update_precios_from_list(const QList<TpventaBEAN>* vlist_precios,
                                                                       TCON_DB& vconn, const Progress& progress = {});
     // "" or the message of the first failure (the remaining rows are not sent).
     static QString UPDATE_PRECIOS_VENTA(TCON_DB& VCONN, const QList<TOBJ_INV_PEPS>& MOV_PEPS_LIST, bool UPDATE_VP1,
                                         bool UPDATE_VP2, bool UPDATE_VP3, int VID_USER);
+    // The credit, special and counter prices of the product with barcode CB.
+    static void UPDATE_PRECIOS_CB(TCON_DB& VCONN, const QString& CB, double P_V_CRED, double P_V_ESP, double P_V_MOST);
     static void EXEC_PROC(TCON_DB& VCONN, const QString& VNAMEPROC, const QVariant& VPARAM1);
 
 private:

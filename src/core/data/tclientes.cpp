@@ -147,3 +147,30 @@ int tclientes::GET_IDCLIENTE_FROM_RFC(int VCIA, const QString& RFC)
     q.open();
     return q.eof() ? -1 : q.field("CLAVE").asInt();
 }
+
+namespace {
+
+// The customers whose column (a fixed name) contains the text, without regard to letter case.
+TListMapString findContaining(TCON_DB& conn, const char* column, const QString& text)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL(QString("SELECT CLAVE, NOMBRE, TELEFONO, ALIAS_CLIENTE FROM CLIENTES WHERE UPPER(%1) LIKE :VPATRON "
+                     "ORDER BY NOMBRE")
+                 .arg(column));
+    q.bind("VPATRON", "%" + text.toUpper() + "%");
+    q.open();
+    return TIBQ_CONV::IBQTOLIST(q);
+}
+
+}  // namespace
+
+TListMapString tclientes::FIND_BY_NAME(TCON_DB& VCONN, const QString& text)
+{
+    return findContaining(VCONN, "NOMBRE", text);
+}
+
+TListMapString tclientes::FIND_BY_RFC(TCON_DB& VCONN, const QString& text)
+{
+    return findContaining(VCONN, "RFC", text);
+}

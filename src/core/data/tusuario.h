@@ -1,5 +1,7 @@
 #pragma once
 #include "core/base/RowTypes.h"
+#include <QList>
+#include <QPair>
 
 class TCON_DB;
 namespace db {
@@ -17,6 +19,10 @@ public:
     static TListMapString GET_DATA_USER_PERMISO_TO_MAP(int VID, const QString& MODUL, TCON_DB& VCONN);
     // Every user that is not an administrator (TIPO 1), by ID_USER.
     static void GET_DATA_USERwithoutAdmin(TCON_DB& VCONN, db::Query& VIBQ);
+    // Every user's login (trimmed) and ID_USER, by login.
+    static QList<QPair<QString, int>> GET_LOGINS(TCON_DB& VCONN);
+    // The user row of a company with that login and enciphered password; empty when none.
+    static TMapVariant FIND_LOGIN(TCON_DB& VCONN, int VCIA, const QString& VLOGIN, const QString& VPASS_CIFRADO);
 };
 
 class TusuarioBuss {
@@ -24,4 +30,7 @@ public:
     // Whether user is the one login allowed to change user types (parameter ADMINALLOWED of
     // "Tfuser", stored enciphered).
     static bool getIsAnAdminAllowed(const QString& user, TCON_DB& VCONN);
+    // Refuses (AppError) deleting the user who is logged in and the last administrator (TIPO 1)
+    // of the user's company, so that no company is left without a way to manage its users.
+    static void checkDelete(int idUser, int loggedInUser, TCON_DB& VCONN);
 };

@@ -7,6 +7,7 @@
 #include "core/base/TPARAMS_DAO.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/rules/tPvMonitorService.h"
+#include "finance/data/ReceivableRows.h"
 #include "platform/base/AppError.h"
 #include "platform/base/Cp1252.h"
 #include "platform/base/HostName.h"
@@ -163,33 +164,46 @@ db::Query& TDMod::moduleQuery(std::unique_ptr<db::Query>& query)
     return *query;
 }
 
-void TDMod::INS_CARTERA(int VCIA, int VTIPO_DOC, int VFOLIO, const QString& VCLIENTE, int VHABILI, int VTIPO_PAGO,
+void TDMod::INS_CARTERA(int VCIA, int VTIPO_DOC, int VFOLIO, int VCLIENTE, int VHABILI, int VTIPO_PAGO,
                         const QDate& VFECHA, const QDate& VFECHA_VCTO, const QString& VORIGEN, double VIMPORTE,
                         double VPAGADO, const QVariant& VALM)
 {
+    CarteraRow row;
+    row.CIA = VCIA;
+    row.TIPO_DOC = VTIPO_DOC;
+    row.FOLIO = VFOLIO;
+    row.CLIENTE = VCLIENTE;
+    row.HABILI = VHABILI;
+    row.TIPO_PAGO = VTIPO_PAGO;
+    row.FECHA = VFECHA.startOfDay();
+    row.FECHA_VCTO = VFECHA_VCTO.startOfDay();
+    row.ORIGEN = VORIGEN;
+    row.IMPORTE = VIMPORTE;
+    row.PAGADO = VPAGADO;
+    row.FAC_ALM = VALM;
     db::Query q(mainDatabase(), &IBTZUVA);
-    q.setSQL("INSERT INTO CARTERA (CIA,TIPO_DOC,FOLIO,CLIENTE,HABILI,FECHA,FECHA_VCTO,IMPORTE,PAGADO,ORIGEN,"
-             "TIPO_PAGO,FAC_ALM) VALUES (:VCIA,:VTIPO_DOC,:VFOLIO,:VCLIENTE,:VHABILI,:VFECHA,:VFECHA_VCTO,"
-             ":VIMPORTE,:VPAGADO,:VORIGEN,:VTIPO_PAGO,:VALM)");
-    q.bind("VCIA", VCIA).bind("VTIPO_DOC", VTIPO_DOC).bind("VFOLIO", VFOLIO).bind("VCLIENTE", VCLIENTE);
-    q.bind("VHABILI", VHABILI).bind("VFECHA", VFECHA).bind("VFECHA_VCTO", VFECHA_VCTO).bind("VIMPORTE", VIMPORTE);
-    q.bind("VPAGADO", VPAGADO).bind("VORIGEN", VORIGEN).bind("VTIPO_PAGO", VTIPO_PAGO).bind("VALM", VALM);
-    q.exec();
+    ReceivableRows::insertCartera(q, row);
 }
 
 void TDMod::INS_PAGO(int VCIA, int VTIPO_DOC, int VFOLIO, int VTIPO_PAGO, int VID_BANCO, const QDateTime& VFECHA,
                      const QDate& VFECHA_COB, const QString& VNO_CHEQUE, double VIMPORTE, int VTIPO_MOV,
                      const QVariant& VNC, const QVariant& VALM)
 {
+    PagoRow row;
+    row.CIA = VCIA;
+    row.TIPO_DOC = VTIPO_DOC;
+    row.FOLIO = VFOLIO;
+    row.TIPO_PAGO = VTIPO_PAGO;
+    row.ID_BANCO = VID_BANCO;
+    row.FECHA = VFECHA;
+    row.FECHA_COB = VFECHA_COB;
+    row.NO_CHEQUE = VNO_CHEQUE;
+    row.IMPORTE = VIMPORTE;
+    row.TIPO_MOV = VTIPO_MOV;
+    row.N_CORTE = VNC;
+    row.FAC_ALM = VALM;
     db::Query q(mainDatabase(), &IBTZUVA);
-    q.setSQL("INSERT INTO PAGOS (CIA,TIPO_DOC,FOLIO,TIPO_PAGO,ID_BANCO,FECHA,FECHA_COB,NO_CHEQUE,IMPORTE,TIPO_MOV,"
-             "N_CORTE,FAC_ALM) VALUES (:VCIA,:VTIPO_DOC,:VFOLIO,:VTIPO_PAGO,:VID_BANCO,:VFECHA,:VFECHA_COB,"
-             ":VNO_CHEQUE,:VIMPORTE,:VTIPO_MOV,:VN_CORTE,:VALM)");
-    q.bind("VCIA", VCIA).bind("VTIPO_DOC", VTIPO_DOC).bind("VFOLIO", VFOLIO).bind("VTIPO_PAGO", VTIPO_PAGO);
-    q.bind("VID_BANCO", VID_BANCO).bind("VFECHA", VFECHA).bind("VFECHA_COB", VFECHA_COB);
-    q.bind("VNO_CHEQUE", VNO_CHEQUE).bind("VIMPORTE", VIMPORTE).bind("VTIPO_MOV", VTIPO_MOV);
-    q.bind("VN_CORTE", VNC.isNull() ? QVariant() : QVariant(VNC.toInt())).bind("VALM", VALM);
-    q.exec();
+    ReceivableRows::insertPago(q, row);
 }
 
 void TDMod::INS_PAGO_PROV(int VCIA, int VTIPO_DOC, const QString& VFOLIO, int VTIPO_PAGO, int VID_BANCO,

@@ -70,8 +70,9 @@ public:
     QString FECHAHORA(const QString& FECHA);
     void udpate_db();
 
-    // Inserts in the data module's transaction; the caller commits (udpate_db).
-    void INS_CARTERA(int VCIA, int VTIPO_DOC, int VFOLIO, const QString& VCLIENTE, int VHABILI, int VTIPO_PAGO,
+    // Inserts in the data module's transaction; the caller commits (udpate_db). The receivable
+    // rows of manual documents are written without a series, so they carry "A".
+    void INS_CARTERA(int VCIA, int VTIPO_DOC, int VFOLIO, int VCLIENTE, int VHABILI, int VTIPO_PAGO,
                      const QDate& VFECHA, const QDate& VFECHA_VCTO, const QString& VORIGEN, double VIMPORTE,
                      double VPAGADO, const QVariant& VALM);
     void INS_PAGO(int VCIA, int VTIPO_DOC, int VFOLIO, int VTIPO_PAGO, int VID_BANCO, const QDateTime& VFECHA,

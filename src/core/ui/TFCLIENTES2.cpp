@@ -3,6 +3,7 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "core/data/TCATALOGOS_SAT.h"
+#include "core/data/tusuario.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/TFindClientes.h"
@@ -17,35 +18,39 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 
+// A field of the detail page and how many characters its box shows at least.
 struct FieldDef {
     const char* field;
     const char* label;
+    int chars = 26;
 };
 
 const FieldDef kFields[] = {
-    {"CIA", "EMPRESA"},
-    {"CLAVE", "CLAVE"},
+    {"CIA", "EMPRESA", 6},
+    {"CLAVE", "CLAVE", 8},
     {"NOMBRE", "NOMBRE"},
     {"ALIAS_CLIENTE", "ALIAS"},
     {"RFC", "RFC"},
     {"DIRECCION", "DIRECCION"},
-    {"NO_EXTERIOR", "NO. EXTERIOR"},
-    {"NO_INTERIOR", "NO. INTERIOR"},
-    {"CP", "CP"},
-    {"IDCOLONIA", "ID COLONIA"},
+    {"NO_EXTERIOR", "NO. EXTERIOR", 10},
+    {"NO_INTERIOR", "NO. INTERIOR", 10},
+    {"CP", "CP", 8},
+    {"IDCOLONIA", "ID COLONIA", 8},
     {"COLONIA", "COLONIA"},
-    {"IDLOCALIDAD", "ID LOCALIDAD"},
+    {"IDLOCALIDAD", "ID LOCALIDAD", 8},
     {"LOCALIDAD", "LOCALIDAD"},
     {"CIUDAD", "CIUDAD"},
-    {"IDMUNICIPIO", "ID MUNICIPIO"},
+    {"IDMUNICIPIO", "ID MUNICIPIO", 8},
     {"MUNICIPIO", "MUNICIPIO"},
-    {"IDESTADO", "ID ESTADO"},
+    {"IDESTADO", "ID ESTADO", 8},
     {"ESTADO", "ESTADO"},
     {"REFERENCIA", "REFERENCIA"},
     {"TELEFONO", "TELEFONO"},
@@ -53,12 +58,12 @@ const FieldDef kFields[] = {
     {"CONTACTO_CLIENTE", "CONTACTO CLIENTE"},
     {"MAIL_FACTURAS", "MAIL FACTURAS"},
     {"MAIL_FACTURAS_CC", "MAIL FACTURAS CC"},
-    {"LIM_CRED", "DIAS CREDITO"},
-    {"LIM_IMPORTE_CREDITO", "IMPORTE CREDITO"},
+    {"LIM_CRED", "DIAS CREDITO", 8},
+    {"LIM_IMPORTE_CREDITO", "IMPORTE CREDITO", 12},
     {"DESC_LIM_CRE", "OBS. CREDITO"},
-    {"USO_CFDI_DEFAULT", "USO CFDI"},
-    {"ID_REG_FISCAL", "REGIMEN"},
-    {"RESIDENCIAFISCAL", "RESIDENCIA FISCAL"},
+    {"USO_CFDI_DEFAULT", "USO CFDI", 6},
+    {"ID_REG_FISCAL", "REGIMEN", 6},
+    {"RESIDENCIAFISCAL", "RESIDENCIA FISCAL", 6},
     {"NUMREGIDTRIB", "NUM REG ID TRIB"},
     {"CP_EXTRANJERO", "CP EXTRANJERO"},
     {"OBS_CLI", "OBSERVACIONES"},
@@ -84,6 +89,19 @@ const Picker kPickers[] = {
     {"IDMUNICIPIO", "IDMUNICIPIO", "c_Municipio", "IDESTADO", "MUNICIPIO", true},
     {"IDLOCALIDAD", "IDLOCALIDAD", "c_Localidad", "IDESTADO", "LOCALIDAD", true},
     {"IDCOLONIA", "IDCOLONIA", "c_Colonia", "CP", "COLONIA", true},
+};
+
+// A scroll area that asks for room for its whole page: it scrolls only where the display is
+// smaller than the page.
+class WholePageScroll : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame + style()->pixelMetric(QStyle::PM_ScrollBarExtent), frame);
+    }
 };
 
 TDMod& dataModule()
@@ -127,22 +145,38 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
     DBG->setModel(model_);
     DBG->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBG->setWordWrap(false);
+    for (const auto& [column, chars] : {std::pair{0, 6}, {1, 34}, {2, 14}, {3, 13}})
+        DBG->setColumnWidth(column, DBG->fontMetrics().horizontalAdvance(QString(chars, 'N')));
     generalLayout->addWidget(DBG);
     BBUSCAR = new QPushButton("BUSCAR CLIENTE");
     generalLayout->addWidget(BBUSCAR);
     PAGES->addTab(general, "GENERAL");
 
+    // The fields in two columns inside a scroll area, so the page fits small displays.
     auto* detail = new QWidget;
-    auto* form = new QFormLayout(detail);
+    auto* twoColumns = new QHBoxLayout(detail);
+    QFormLayout* halves[] = {new QFormLayout, new QFormLayout};
+    for (QFormLayout* half : halves) {
+        half->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        twoColumns->addLayout(half, 1);
+    }
+    QFormLayout* form = halves[0];
     binder_ = new FieldBinder(model_, this);
     DESC_USO = new QLabel;
     DESC_REGIMEN = new QLabel;
     DESC_PAIS = new QLabel;
+    for (QLabel* desc : {DESC_USO, DESC_REGIMEN, DESC_PAIS})
+        desc->setMinimumWidth(desc->fontMetrics().averageCharWidth() * 30);
     for (const FieldDef& f : kFields) {
+        if (QString(f.field) == "REFERENCIA")  // the address fills the first column
+            form = halves[1];
         auto* edit = new QLineEdit;
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * f.chars);
         edit->setObjectName(f.field);
         edits_.insert(f.field, edit);
         binder_->bind(edit, f.field);
+        model_->setFieldLabel(f.field, f.label);
         edit->installEventFilter(this);
         QLabel* desc = QString(f.field) == "USO_CFDI_DEFAULT"   ? DESC_USO
                        : QString(f.field) == "ID_REG_FISCAL"    ? DESC_REGIMEN
@@ -158,16 +192,16 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
         }
     }
     CBAGENTE = new QComboBox;
-    {
-        db::Query q;
-        conn_->SET_PROPERTIES(q);
-        q.setSQL("SELECT * FROM USUARIOS ORDER BY LOGIN ");
-        for (q.open(); !q.eof(); q.next())
-            CBAGENTE->addItem(q.field("LOGIN").asString().trimmed(), q.field("ID_USER").asInt());
-    }
+    for (const auto& [login, id] : tusuario::GET_LOGINS(*conn_))
+        CBAGENTE->addItem(login, id);
     binder_->bind(CBAGENTE, "AGENTES");
-    form->addRow("AGENTE ASIGNADO", CBAGENTE);
-    PAGES->addTab(detail, "DETALLE");
+    model_->setFieldLabel("AGENTES", "AGENTE ASIGNADO");
+    halves[1]->addRow("AGENTE ASIGNADO", CBAGENTE);
+    auto* scroll = new WholePageScroll;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(detail);
+    PAGES->addTab(scroll, "DETALLE");
 
     const QString login = dm.LOGIN;
     if (TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(*conn_, "BLOCK_EDIT_CREDITO_", "TFCLIENTES2",
@@ -192,7 +226,8 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
     });
     connect(model_, &EditGridModel::stateChanged, this,
             [this] { ui::guarded(this, [this] { showSatDescriptions(); }); });
-    connect(model_, &EditGridModel::errorRaised, this, [this](const QString& m) { ui::error(m, this); });
+    connect(model_, &EditGridModel::errorRaised, this,
+            [this](const QString& m, const QString& detail) { ui::show(ui::Kind::Error, m, this, detail); });
     connect(DBG, &QTableView::clicked, this,
             [this](const QModelIndex& i) { ui::guarded(this, [&] { model_->setCurrentRow(i.row()); }); });
     connect(DBG, &QTableView::doubleClicked, this, [this] { PAGES->setCurrentIndex(1); });
@@ -236,17 +271,17 @@ void TFCLIENTES2::pickFor(const QString& field)
         if (p.onlyWhenEmpty && !model_->text(p.target).isEmpty())
             return;
         const QString filter = QString(p.filterField).isEmpty() ? QString() : model_->text(p.filterField);
-        if (!TFPARAM_SAT::pick(this, p.catalog, filter))
+        const auto choice = TFPARAM_SAT::pick(this, p.catalog, filter);
+        if (!choice)
             return;
-        const TDMod& dm = dataModule();
-        model_->setValue(p.target, dm.SEL_ID_SAT);
+        model_->setValue(p.target, choice->id);
         if (QString(p.descField).isEmpty()) {
             QLabel* label = QString(p.target) == "USO_CFDI_DEFAULT" ? DESC_USO
                             : QString(p.target) == "ID_REG_FISCAL"  ? DESC_REGIMEN
                                                                     : DESC_PAIS;
-            label->setText(dm.SEL_DESC_SAT);
+            label->setText(choice->desc);
         } else {
-            model_->setValue(p.descField, dm.SEL_DESC_SAT);
+            model_->setValue(p.descField, choice->desc);
         }
         return;
     }

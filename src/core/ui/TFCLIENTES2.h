@@ -15,7 +15,8 @@ class QTableView;
 class TCON_DB;
 
 // The customer catalog: the list ("GENERAL") and the fields of one customer ("DETALLE"),
-// with the SAT codes picked from the SAT catalogs. Edits become durable when it closes.
+// with the SAT codes picked from the SAT catalogs. Each saved or deleted customer is committed
+// at once.
 class TFCLIENTES2 : public Tfwingen2 {
     Q_OBJECT
 public:

@@ -4,13 +4,16 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "core/base/TUTILS_DB.h"
+#include "core/data/UserPermissions.h"
 #include "core/records/MainMenu.h"
 #include "core/rules/TDMod.h"
 #include "core/rules/tPvMonitorService.h"
 #include "core/ui/TFlogin.h"
 #include "core/ui/TFormRegistry.h"
+#include "core/ui/Tfwingen2.h"
 #include "inventory/rules/PendingLayers.h"
 #include "platform/base/HostName.h"
+#include "platform/base/OutsideProgram.h"
 #include "platform/base/ProgramEnd.h"
 #include "platform/ui/UiMessages.h"
 #include "sync/rules/TLAUNCH_SERVICES.h"
@@ -21,7 +24,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTimer>
@@ -62,6 +64,7 @@ std::optional<QTime> scheduleTime(const QString& entry)
 TFMAIN::TFMAIN(TDMod& dmod, QWidget* parent) : QMainWindow(parent), dmod_(dmod)
 {
     mainInstance = this;
+    Tfwingen2::setOpenScreens(0);
     setObjectName("TFMAIN");
     setWindowTitle("TRESOLAN");
     mdi_ = new QMdiArea(this);
@@ -93,9 +96,15 @@ TFMAIN::TFMAIN(TDMod& dmod, QWidget* parent) : QMainWindow(parent), dmod_(dmod)
 
 TFMAIN::~TFMAIN()
 {
+    // Screens still open, or closed but not yet deleted, are destroyed with the window's
+    // children, when this is no longer a TFMAIN: their count must not be taken then.
+    for (QMdiSubWindow* window : mdi_->findChildren<QMdiSubWindow*>())
+        window->disconnect(this);
     qApp->removeEventFilter(this);
-    if (mainInstance == this)
+    if (mainInstance == this) {
         mainInstance = nullptr;
+        Tfwingen2::setOpenScreens(-1);
+    }
 }
 
 TFMAIN* TFMAIN::instance() { return mainInstance; }
@@ -160,7 +169,7 @@ void TFMAIN::buildToolBar()
                 else if (name == "ToolButton14")
                     SALIR();
                 else if (name == "TBCalc") {
-                    if (!QProcess::startDetached("gnome-calculator", {}) && !QProcess::startDetached("xcalc", {}))
+                    if (!program::startDetached("gnome-calculator") && !program::startDetached("xcalc"))
                         throw AppError("No se encontró la calculadora del sistema");
                 } else if (name.startsWith('B'))
                     LLAMAR_FORM(name);
@@ -216,15 +225,16 @@ void TFMAIN::FormCreate()
     auto conn = dmod_.newConnection();
     if (!recordEntry(*conn))
         return;
+    entryRecorded_ = true;
     try {
-        startUpSync(*conn);
-        const QString tapiz = TMANAGER_LIST::FIND_IN_LIST(dmod_.PARAMS, "TAPIZ");
-        if (!tapiz.isEmpty())
-            mdi_->setBackground(QImage(dmod_.PATH_APP + tapiz));
-        TCON_DB::COMMIT(conn.get(), true);
+        inTransaction(*conn, true, [&] {
+            startUpSync(*conn);
+            const QString tapiz = TMANAGER_LIST::FIND_IN_LIST(dmod_.PARAMS, "TAPIZ");
+            if (!tapiz.isEmpty())
+                mdi_->setBackground(QImage(dmod_.PATH_APP + tapiz));
+        });
     } catch (const std::exception& e) {
-        TCON_DB::ROLLBACK(conn.get());
-        ui::error(errorText(e), this);
+        ui::error(e, this);
         return;
     }
     postPendingLayers(0);
@@ -236,13 +246,13 @@ bool TFMAIN::recordEntry(TCON_DB& conn)
 {
     try {
         // The entry is stamped with the server's clock, as the lock decides by the server's date.
-        tPvMonitorService::updateAccesoDataByPV(1, hostname::computerName(), dmod_.ALMACEN.GET_ALM(),
-                                                TUTILS_DB::SERVER_DATETIME(conn), conn);
-        TCON_DB::COMMIT(&conn, false);
+        inTransaction(conn, false, [&] {
+            tPvMonitorService::updateAccesoDataByPV(1, hostname::computerName(), dmod_.ALMACEN.GET_ALM(),
+                                                    TUTILS_DB::SERVER_DATETIME(conn), conn);
+        });
         return true;
     } catch (const std::exception& e) {
-        TCON_DB::ROLLBACK(&conn);
-        ui::error("No se guardar log in:" + errorText(e), this);
+        ui::error(e, this, "No se guardar log in:");
         program::end(1);
         return false;
     }
@@ -251,11 +261,11 @@ bool TFMAIN::recordEntry(TCON_DB& conn)
 void TFMAIN::startUpSync(TCON_DB& conn)
 {
     try {
-        TLAUNCH_SERVICES launcher(dmod_.PARAMS, conn);
-        launcher.LAUNCH_SRV_SYS(conn, dmod_.PARAMS, dmod_.ALMACEN.GET_ALM());
-        TCON_DB::COMMIT(&conn, false);
+        inTransaction(conn, false, [&] {
+            TLAUNCH_SERVICES launcher(dmod_.PARAMS, conn);
+            launcher.LAUNCH_SRV_SYS(conn, dmod_.PARAMS, dmod_.ALMACEN.GET_ALM());
+        });
     } catch (const std::exception& e) {
-        TCON_DB::ROLLBACK(&conn);
         SBMSG[1]->setText(errorText(e));
     }
 }
@@ -316,13 +326,8 @@ void TFMAIN::admin(bool VAL)
 void TFMAIN::cargar_permisos()
 {
     auto conn = dmod_.newConnection();
-    db::Query q;
-    conn->SET_PROPERTIES(q);
-    q.setSQL("SELECT FORMA FROM PERMISOS WHERE ID_USER=:VUSER AND CIA=:VCIA");
-    q.bind("VUSER", dmod_.ID_USER).bind("VCIA", dmod_.CIA);
-    q.open();
-    for (; !q.eof(); q.next())
-        if (QAction* action = menuAction(q.field("FORMA").asString().trimmed()))
+    for (const QString& name : UserPermissions::load(*conn, dmod_.CIA, dmod_.ID_USER))
+        if (QAction* action = menuAction(name))
             action->setEnabled(true);
     TCON_DB::COMMIT(conn.get(), true);
 }
@@ -363,6 +368,10 @@ void TFMAIN::LLAMAR_FORM(const QString& senderName)
     QWidget* screen = TFormRegistry::create(name, this);
     QMdiSubWindow* window = mdi_->addSubWindow(screen);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    Tfwingen2::setOpenScreens(openChildCount());
+    connect(window, &QObject::destroyed, this, [this, window] {
+        Tfwingen2::setOpenScreens(int(mdi_->subWindowList().size() - mdi_->subWindowList().contains(window)));
+    });
     const QString className = screen->property("formClass").toString();
     bool maximized = false;
     for (const char* part : kMaximized)
@@ -370,10 +379,18 @@ void TFMAIN::LLAMAR_FORM(const QString& senderName)
     if (maximized) {
         window->showMaximized();
     } else {
-        window->adjustSize();
-        window->move((mdi_->width() - window->width()) / 2, (mdi_->height() - window->height()) / 2);
+        placeInside(window, mdi_->viewport()->size());
         window->show();
     }
+}
+
+void TFMAIN::placeInside(QMdiSubWindow* window, const QSize& area)
+{
+    // A screen taller or wider than the area would open with its title bar out of reach.
+    window->adjustSize();
+    window->resize(window->size().boundedTo(area).expandedTo(window->minimumSizeHint()));
+    window->move(std::max(0, (area.width() - window->width()) / 2),
+                 std::max(0, (area.height() - window->height()) / 2));
 }
 
 void TFMAIN::SALIR()
@@ -386,6 +403,41 @@ void TFMAIN::SALIR()
     tPvMonitorService::updateAccesoDataByPV(0, hostname::computerName(), dmod_.ALMACEN.GET_ALM(),
                                             TUTILS_DB::SERVER_DATETIME(*conn), *conn);
     TCON_DB::COMMIT(conn.get(), true);
+    program::end(0);
+}
+
+void TFMAIN::closeOnSignal()
+{
+    // Each step is tried on its own: ending goes on, and the engine discards what is left open.
+    const auto attempt = [](auto&& step) {
+        try {
+            step();
+        } catch (...) {
+        }
+    };
+    TCON_DB::ROLLBACK_AND_CLOSE_ALL();
+    attempt([this] {
+        if (dmod_.IBTZUVA.inTransaction())
+            dmod_.IBTZUVA.rollback();
+    });
+    if (entryRecorded_)
+        attempt([this] {
+            auto conn = dmod_.newConnection();
+            tPvMonitorService::updateAccesoDataByPV(0, hostname::computerName(), dmod_.ALMACEN.GET_ALM(),
+                                                    TUTILS_DB::SERVER_DATETIME(*conn), *conn);
+            TCON_DB::COMMIT(conn.get(), true);
+        });
+    attempt([this] { dmod_.DBZUVA.disconnect(); });
+    program::end(0);
+}
+
+void TFMAIN::endOnSignal()
+{
+    if (mainInstance) {
+        mainInstance->closeOnSignal();
+        return;
+    }
+    TCON_DB::ROLLBACK_AND_CLOSE_ALL();
     program::end(0);
 }
 
@@ -493,11 +545,9 @@ void TFMAIN::runSchedules(const QDateTime& previous, const QDateTime& now)
         SBMSG[0]->setText(list.label);
         auto conn = dmod_.newConnection();
         try {
-            const QStringList lines = syncRunner_(list.code, *conn);
+            const QStringList lines = inTransaction(*conn, true, [&] { return syncRunner_(list.code, *conn); });
             SBMSG[1]->setText(lines.join(' '));
-            TCON_DB::COMMIT(conn.get(), true);
         } catch (const std::exception& e) {
-            TCON_DB::ROLLBACK(conn.get());
             SBMSG[1]->setText(errorText(e));
         }
     }

@@ -30,10 +30,16 @@ public:
     bool find_windows(const QString& vname) const;
     int openChildCount() const;
     QList<QMdiSubWindow*> childWindows() const;
+    QMdiArea* mdiArea() const { return mdi_; }
     QAction* menuAction(const QString& name) const;  // letter case ignored
     QToolButton* toolButton(const QString& name) const;
 
     void SALIR();
+    // A termination signal (SIGTERM, SIGINT, SIGHUP) ends the run as SALIR does, whatever is
+    // open: what is not saved is rolled back, the exit is recorded, the connections are closed.
+    void closeOnSignal();
+    // The same for the run's main window, or, before there is one, without recording the exit.
+    static void endOnSignal();
     void ACTUALIZAR_DB();
     void BACKUP();
     // Shows the login modally; true when it succeeded.
@@ -73,6 +79,7 @@ private:
     QStringList defaultSync(const QString& list, TCON_DB& conn);
     // Posts the layer work documents left recorded at least minAgeSeconds ago.
     void postPendingLayers(int minAgeSeconds);
+    static void placeInside(QMdiSubWindow* window, const QSize& area);
 
     TDMod& dmod_;
     QMdiArea* mdi_;
@@ -86,4 +93,5 @@ private:
     SyncRunner syncRunner_;
     std::function<bool()> loginRunner_;
     bool loginShown_ = false;
+    bool entryRecorded_ = false;
 };

@@ -102,13 +102,16 @@ TFPARAM_SAT::~TFPARAM_SAT()
     }
 }
 
-bool TFPARAM_SAT::pick(QWidget* parent, const QString& catalog, const QString& filter)
+std::optional<TFPARAM_SAT::Choice> TFPARAM_SAT::pick(QWidget* parent, const QString& catalog, const QString& filter)
 {
     TFPARAM_SAT dialog(parent);
     dialog.SELEC_TIPO_CATALOGO(catalog);
     dialog.SELEC_FILTRO1_CATALOGO(filter);
     dialog.exec();
-    return !dataModule().SEL_ID_SAT.isEmpty();
+    const TDMod& dm = dataModule();
+    if (dm.SEL_ID_SAT.isEmpty())
+        return std::nullopt;
+    return Choice{dm.SEL_ID_SAT, dm.SEL_DESC_SAT, dm.SEL_DESC2_SAT};
 }
 
 void TFPARAM_SAT::showEvent(QShowEvent* event)

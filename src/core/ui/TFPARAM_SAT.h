@@ -3,6 +3,7 @@
 #include "platform/db/Query.h"
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 class QButtonGroup;
 class QComboBox;
@@ -23,9 +24,13 @@ public:
     explicit TFPARAM_SAT(QWidget* parent = nullptr);
     ~TFPARAM_SAT() override;
 
-    // Shows the picker modally on one catalog (under a parent key when given); true when a
-    // value was picked (then in the data module's selection values).
-    static bool pick(QWidget* parent, const QString& catalog, const QString& filter = {});
+    // A picked catalog value: its key, description and second description.
+    struct Choice {
+        QString id, desc, desc2;
+    };
+    // Shows the picker modally on one catalog (under a parent key when given); the value
+    // picked, if any, also left in the data module's selection values.
+    static std::optional<Choice> pick(QWidget* parent, const QString& catalog, const QString& filter = {});
 
     // Searches only in that catalog (the box is disabled); an unknown name is reported.
     void SELEC_TIPO_CATALOGO(const QString& IDCATSAT);

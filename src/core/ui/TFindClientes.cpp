@@ -1,5 +1,7 @@
 #include "core/ui/TFindClientes.h"
 #include "core/base/TCON_DB.h"
+#include "core/data/tclientes.h"
+#include "core/ui/TFWidgetFunctions.h"
 #include "platform/ui/UiMessages.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -37,8 +39,10 @@ TFindClientes::TFindClientes(TCON_DB& conn, QWidget* parent) : QDialog(parent), 
     BSELECCIONAR->setAutoDefault(false);
     layout->addWidget(BSELECCIONAR);
 
+    TFWidgetFunctions::SET_UPPER_CASE(EDNOMBRE);
     connect(EDNOMBRE, &QLineEdit::textChanged, this,
             [this](const QString& text) { ui::guarded(this, [&] { buscar(text); }); });
+    connect(RBRFC, &QRadioButton::toggled, this, [this] { ui::guarded(this, [this] { buscar(EDNOMBRE->text()); }); });
     connect(EDNOMBRE, &QLineEdit::returnPressed, DBG, qOverload<>(&QWidget::setFocus));
     connect(DBG, &QTableView::doubleClicked, this, &TFindClientes::choose);
     connect(BSELECCIONAR, &QPushButton::clicked, this, &TFindClientes::choose);
@@ -48,16 +52,13 @@ void TFindClientes::buscar(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return;
-    db::Query q;
-    conn_.SET_PROPERTIES(q);
-    q.setSQL(" select clave,Nombre,telefono,ALIAS_CLIENTE  from CLIENTES where nombre like :VPATRON order by nombre");
-    q.bind("VPATRON", "%" + text + "%");
-    q.open();
     rows_->setRowCount(0);
-    for (; !q.eof(); q.next()) {
+    const TListMapString found =
+        RBRFC->isChecked() ? tclientes::FIND_BY_RFC(conn_, text) : tclientes::FIND_BY_NAME(conn_, text);
+    for (const TMapString& customer : found) {
         QList<QStandardItem*> row;
         for (const char* column : {"CLAVE", "NOMBRE", "TELEFONO", "ALIAS_CLIENTE"})
-            row << new QStandardItem(q.field(column).asString().trimmed());
+            row << new QStandardItem(customer.value(column).trimmed());
         rows_->appendRow(row);
     }
     if (rows_->rowCount() > 0)

@@ -5,10 +5,12 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "core/rules/TDMod.h"
+#include "core/ui/TFWidgetFunctions.h"
 #include "core/ui/TGridModel.h"
 #include "inventory/data/TALMACENDAO.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "platform/base/AppError.h"
+#include "platform/ui/UiMessages.h"
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGroupBox>
@@ -18,36 +20,27 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QValidator>
 
 namespace {
 
 const QString MODULO = "TFINDMATERIAL";
 const QString MASCARA_PRECIO = "###,###.00";
+// The grid's number columns: each shows every value with the one mask above.
+const QStringList CAMPOS_NUMERICOS = {"EXIS",    "P_V_MOST", "P_V_CRED",  "P_V_ESP",
+                                      "PRECIOV", "P_COMPRA", "PORC_DESC", "UNIDADES"};
 const int CLARO_ROJO = 0x0000FF;  // Windows colour numbers
 const int AZUL_MARINO = 0x800000;
 const int PANEL_CERRADO = 6;
 const int PANEL_ANGOSTO = 3;
 const int PANEL_ABIERTO = 250;
 const int PANEL_MINIMO_EXISTENCIAS = 200;
-
-// Upper case as the user types.
-class UpperCase : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 TDMod& runModule()
 {
@@ -204,8 +197,8 @@ void TFindmaterial::buildUi()
     layout->addWidget(splitter_);
     resize(900, 500);
 
-    name_->setValidator(new UpperCase(name_));
-    barcode_->setValidator(new UpperCase(barcode_));
+    TFWidgetFunctions::SET_UPPER_CASE(name_);
+    TFWidgetFunctions::SET_UPPER_CASE(barcode_);
     connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!text.isEmpty())
             guarded([&] { searchByName(text); });
@@ -263,13 +256,8 @@ void TFindmaterial::ALLOW_UPDATE_PROC()
                 return false;
             TMapString prices = row;
             prices.insert(field, QString::number(price, 'g', 15));
-            db::Query q;
-            CONN_PROPIA->SET_PROPERTIES(q);
-            q.setSQL("UPDATE MATERIA SET P_V_CRED=:P_V_CRED, P_V_ESP=:P_V_ESP, P_V_MOST=:P_V_MOST WHERE CB=:CB");
-            for (const char* f : {"P_V_CRED", "P_V_ESP", "P_V_MOST"})
-                q.bind(f, toNumber(prices.value(f)));
-            q.bind("CB", row.value("CB"));
-            q.exec();
+            TprodDao::UPDATE_PRECIOS_CB(*CONN_PROPIA, row.value("CB"), toNumber(prices.value("P_V_CRED")),
+                                        toNumber(prices.value("P_V_ESP")), toNumber(prices.value("P_V_MOST")));
             return true;
         });
 }
@@ -306,8 +294,7 @@ void TFindmaterial::searchByName(const QString& text)
                               STATUS_BUSQ, CON_PROD_GRAL);
     if (!result->active())
         return;
-    showResult(std::move(result),
-               TIPO_BUSQ_PROD == "xmateria" ? QStringList{"P_V_MOST", "PRECIOV", "EXIS"} : QStringList());
+    showResult(std::move(result), TIPO_BUSQ_PROD == "xmateria");
 }
 
 void TFindmaterial::searchByBarcode()
@@ -333,15 +320,15 @@ void TFindmaterial::searchByBarcode()
         CONN_PROPIA->SET_PROPERTIES(*result);
         DAO_BUSQ.GET_ALL_PROD_BY_CB(*result, STATUS_BUSQ, tipoCat);
     }
-    showResult(std::move(result), {"PRECIOV"});
+    showResult(std::move(result), true);
     barcode_->clear();
 }
 
-void TFindmaterial::showResult(std::unique_ptr<db::Query> result, const QStringList& maskedFields)
+void TFindmaterial::showResult(std::unique_ptr<db::Query> result, bool masked)
 {
     for (int i = 0; i < model_->columnCount(); ++i) {
         TGridModel::Column& c = model_->column(i);
-        c.mask = maskedFields.contains(c.field) ? MASCARA_PRECIO : QString();
+        c.mask = masked && CAMPOS_NUMERICOS.contains(c.field.toUpper()) ? MASCARA_PRECIO : QString();
     }
     model_->setQuery(result.get());
     result_ = std::move(result);
@@ -349,6 +336,10 @@ void TFindmaterial::showResult(std::unique_ptr<db::Query> result, const QStringL
         grid_->setCurrentIndex(model_->index(0, 0));
     FIND_PROD_IN_ALMACENES();
 }
+
+const TMATERIA& TFindmaterial::selected() const { return dmod_.MATERIA_SEL; }
+
+const QList<TMATERIA>& TFindmaterial::selectedList() const { return dmod_.LISTA_MATERIA_SEL; }
 
 TMATERIA TFindmaterial::beanOf(int row, const QString& porcIva) const
 {
@@ -483,6 +474,9 @@ void TFindmaterial::done(int r)
 {
     guarded([this] { closeConnection(); });
     QDialog::done(r);
+    // Opened by the main window's dispatcher it lives in a child window, which closes with it.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
 }
 
 void TFindmaterial::closeConnection()
@@ -504,6 +498,6 @@ void TFindmaterial::guarded(const std::function<void()>& work)
     try {
         work();
     } catch (const std::exception& e) {
-        QMessageBox::warning(this, windowTitle(), errorText(e));
+        ui::show(ui::Kind::Warning, errorText(e), this);
     }
 }

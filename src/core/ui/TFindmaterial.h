@@ -22,6 +22,11 @@ public:
     explicit TFindmaterial(QWidget* parent = nullptr);
     ~TFindmaterial() override;
 
+    // The pick of the last accept (also in the data module's MATERIA_SEL and LISTA_MATERIA_SEL):
+    // one product, or several when multiple selection is on.
+    const TMATERIA& selected() const;
+    const QList<TMATERIA>& selectedList() const;
+
     void ALLOW_MULTISELECT();
     void habilitarProdGral();
     // The three sale prices become editable in the grid; edits are saved when the dialog closes.
@@ -75,7 +80,8 @@ private:
     void readOptions();
     void searchByName(const QString& text);
     void searchByBarcode();
-    void showResult(std::unique_ptr<db::Query> result, const QStringList& maskedFields);
+    // masked: the number columns show the price mask.
+    void showResult(std::unique_ptr<db::Query> result, bool masked);
     void switchSearchField();
     void toggleTodosUnico();
     void togglePanel();

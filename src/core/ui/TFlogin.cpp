@@ -9,6 +9,7 @@
 #include "core/base/TPARAMS_DAO.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/data/TCiaDao.h"
+#include "core/data/tusuario.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "platform/base/ProgramEnd.h"
@@ -106,11 +107,7 @@ void TFlogin::FormCreate()
         LVERSION->setText(TFFunctions::VersionExe(QCoreApplication::applicationFilePath()));
         attempts_ = 0;
         CONN = dmod_.newConnection();
-        db::Query q;
-        CONN->SET_PROPERTIES(q);
-        q.setSQL("SELECT * FROM EMPRESA ORDER BY CIA");
-        q.open();
-        companies_ = TIBQ_CONV::IBQTOLIST_VARIANT(q);
+        companies_ = TCiaDao::GET_ALL_CIAS(*CONN);
         const QSignalBlocker block(CBcia);
         for (const TMapVariant& row : companies_)
             CBcia->addItem(text(row, "NOM_SYS"));
@@ -225,17 +222,6 @@ void TFlogin::closeEvent(QCloseEvent* event)
         program::end(0);
 }
 
-TMapVariant TFlogin::findUser(TCON_DB& conn, int cia, const QString& loginU, const QString& cipherPass)
-{
-    db::Query q;
-    conn.SET_PROPERTIES(q);
-    q.setSQL("SELECT * FROM USUARIOS WHERE CIA=:VCIA AND LOGIN=:VLOGIN AND PASSWD=:VPASS");
-    q.bind("VCIA", cia).bind("VLOGIN", loginU).bind("VPASS", cipherPass);
-    q.open();
-    const TListMapVariant rows = TIBQ_CONV::IBQTOLIST_VARIANT(q);
-    return rows.isEmpty() ? TMapVariant() : rows.first();
-}
-
 void TFlogin::logear(const QString& loginU, const QString& passU)
 {
     dmod_.LOGUEADO = false;
@@ -259,7 +245,7 @@ void TFlogin::logear(const QString& loginU, const QString& passU)
     const QString cipherPass = TENCRYP_DECRYPT::Cifrar(passU.trimmed(), CLAVE_CIFRADO);
     ++attempts_;
     const int cia = company().value("CIA").toInt();
-    const TMapVariant user = findUser(yearConn ? *yearConn : *CONN, cia, loginU, cipherPass);
+    const TMapVariant user = tusuario::FIND_LOGIN(yearConn ? *yearConn : *CONN, cia, loginU, cipherPass);
     if (attempts_ == 4) {
         program::end(0);
         reject();  // reached only where ending the program is intercepted

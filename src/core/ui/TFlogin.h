@@ -45,7 +45,6 @@ private:
     void BBaceptarClick();
     void BBcancelarClick();
     // The user's row in the company, or an empty row; on the given connection.
-    TMapVariant findUser(TCON_DB& conn, int cia, const QString& loginU, const QString& cipherPass);
     void applyLogin(const TMapVariant& company, const TMapVariant& user);
     const TMapVariant& company() const;
 

@@ -12,12 +12,14 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QTableView;
 class TCON_DB;
 
 // The users screen: users with their photo and password, and the screens each may open,
-// chosen on the main menu's tree. Edits and permissions become durable when it closes.
+// chosen on the main menu's tree. Each saved or deleted user and each saving of permissions is
+// committed at once; the logged-in user and a company's last administrator cannot be deleted.
 class Tfuser : public Tfwingen2 {
     Q_OBJECT
 public:
@@ -48,6 +50,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rowChanged();
@@ -55,6 +58,9 @@ private:
     void fillMenu();
     void showPhoto();
     bool grantedBelow(const TMenuItemDef& item, int depth) const;
+    // The saved permissions with the shown third level's checks in place of its saved ones.
+    QSet<QString> shownPermissions() const;
+    void toggle(QListWidgetItem* item);
     const TMenuItemDef* currentSubmenu() const;
 
     std::unique_ptr<TCON_DB> conn_;

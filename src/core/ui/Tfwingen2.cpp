@@ -1,22 +1,25 @@
 #include "core/ui/Tfwingen2.h"
 #include "core/rules/TDMod.h"
-#include "core/ui/TFMAIN.h"
 #include "platform/ui/UiMessages.h"
 #include <QCloseEvent>
+
+namespace {
+int openScreens = -1;
+}
+
+void Tfwingen2::setOpenScreens(int count) { openScreens = count; }
 
 Tfwingen2::Tfwingen2(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("fwingen2");
-    TFMAIN* main = TFMAIN::instance();
-    if (TDMod::instance() && (!main || main->openChildCount() == 0))
+    if (TDMod::instance() && openScreens <= 0)
         ui::guarded(this, [] { TDMod::instance()->udpate_db(); });
 }
 
 void Tfwingen2::closeEvent(QCloseEvent* event)
 {
-    TFMAIN* main = TFMAIN::instance();
-    if (TDMod::instance() && main && main->openChildCount() <= 1)
+    if (TDMod::instance() && openScreens >= 0 && openScreens <= 1)
         ui::guarded(this, [] { TDMod::instance()->udpate_db(); });
     QWidget::closeEvent(event);
 }

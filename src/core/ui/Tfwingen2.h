@@ -8,6 +8,9 @@ class Tfwingen2 : public QWidget {
     Q_OBJECT
 public:
     explicit Tfwingen2(QWidget* parent = nullptr);
+    // The number of screens open in the main window, which keeps it current; -1 when there
+    // is no main window.
+    static void setOpenScreens(int count);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,4 +1,5 @@
 #include "platform/ui/UiMessages.h"
+#include "platform/ui/EngineErrors.h"
 #include <QApplication>
 #include <QMessageBox>
 
@@ -13,24 +14,24 @@ std::function<bool(Kind, const QString&)>& handler()
 
 void setMessageHandler(std::function<bool(Kind, const QString&)> h) { handler() = std::move(h); }
 
-void show(Kind kind, const QString& text, QWidget* parent)
+void show(Kind kind, const QString& text, QWidget* parent, const QString& detail)
 {
     if (handler()) {
         handler()(kind, text);
         return;
     }
-    const QString title = QApplication::applicationName();
-    switch (kind) {
-    case Kind::Error:
-        QMessageBox::critical(parent, title, text);
-        break;
-    case Kind::Warning:
-        QMessageBox::warning(parent, title, text);
-        break;
-    default:
-        QMessageBox::information(parent, title, text);
-        break;
-    }
+    const QMessageBox::Icon icon = kind == Kind::Error     ? QMessageBox::Critical
+                                   : kind == Kind::Warning ? QMessageBox::Warning
+                                                           : QMessageBox::Information;
+    QMessageBox box(icon, QApplication::applicationName(), text, QMessageBox::Ok, parent);
+    box.setDetailedText(detail);
+    box.exec();
+}
+
+void error(const std::exception& failure, QWidget* parent, const QString& prefix)
+{
+    const ErrorMessage message = describeError(failure);
+    show(Kind::Error, prefix + message.text, parent, message.detail);
 }
 
 bool confirm(const QString& question, QWidget* parent)

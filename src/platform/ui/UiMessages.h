@@ -10,9 +10,13 @@ namespace ui {
 
 enum class Kind { Error, Information, Warning, Question };
 
-void show(Kind kind, const QString& text, QWidget* parent = nullptr);
+// A detail, when given, is shown apart from the text (the box's details).
+void show(Kind kind, const QString& text, QWidget* parent = nullptr, const QString& detail = QString());
 inline void error(const QString& text, QWidget* parent = nullptr) { show(Kind::Error, text, parent); }
 inline void info(const QString& text, QWidget* parent = nullptr) { show(Kind::Information, text, parent); }
+// A failure as the screens show it: the common engine errors in Spanish, the engine's words
+// as detail (EngineErrors.h); prefix goes before the text.
+void error(const std::exception& failure, QWidget* parent = nullptr, const QString& prefix = QString());
 // A question answered Yes (true) or Cancel (false).
 bool confirm(const QString& question, QWidget* parent = nullptr);
 
@@ -26,7 +30,7 @@ void guarded(QWidget* parent, Work&& work)
     try {
         work();
     } catch (const std::exception& e) {
-        error(errorText(e), parent);
+        error(e, parent);
     }
 }
 

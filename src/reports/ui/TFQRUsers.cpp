@@ -96,7 +96,7 @@ void TFQRUsers::GUARDAR_CODIGO()
         }
         ui::info("DATO GUARDADO ...", this);
     } catch (const std::exception& e) {
-        ui::error("Error al guardar:" + errorText(e), this);
+        ui::error(e, this, "Error al guardar:");
     }
 }
 

@@ -1,11 +1,9 @@
 #include "sales/rules/TPREVENTABUSS.h"
-#include "core/base/TCON_DB.h"
+#include "sales/data/TPREVENTADAO.h"
 
 void TPREVENTABUSS::changeUserPreventa(int vid, const QString& vUser, TCON_DB& VCONN)
 {
-    db::Query q;
-    VCONN.SET_PROPERTIES(q);
-    q.setSQL("UPDATE PREVENTA SET USUARIO=:VUSER WHERE ID_PREVENTA=:VID AND FOLIO=0");
-    q.bind("VUSER", vUser).bind("VID", vid);
-    q.exec();
+    const std::optional<TPREVENTABEAN> preventa = TPREVENTADAO::get_Preventa(vid, VCONN);
+    if (preventa && preventa->FOLIO == 0)
+        TPREVENTADAO::update_atendio_preventa(vid, vUser, VCONN);
 }

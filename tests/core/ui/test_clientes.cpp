@@ -2,22 +2,31 @@
 #include "core/data/tclientes.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFCLIENTES2.h"
+#include "core/ui/TFMAIN.h"
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/TFindClientes.h"
+#include "core/ui/TFormRegistry.h"
+#include "core/ui/grid/DbNavigator.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "platform/base/AppError.h"
 #include "platform/ui/UiMessages.h"
 #include "support/PrintTo.h"
+#include "support/TestChild.h"
 #include "support/TestDb.h"
+#include "support/TestSql.h"
 #include "support/TestUi.h"
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,6 +52,27 @@ void onNextModal(std::function<void(Dialog*)> checks)
     });
 }
 
+// A workstation that saves customer 2 on the customers screen and stays there (arguments: the
+// company database and the SAT catalogs).
+const ChildScenarioRegistration savesACustomer("guarda-cliente", [](const QStringList& args) {
+    TDMod dmod(QDir::tempPath() + "/");
+    dmod.DBZUVA.databaseName = args.value(0);
+    dmod.DBZUVA.params = QStringList{TestDb::USER_LINE, TestDb::PASSWORD_LINE};
+    dmod.PARAMS["DB_SAT"] = args.value(1);
+    ui::setMessageHandler([](ui::Kind, const QString& text) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return true;
+    });
+    auto* screen = new TFCLIENTES2;
+    screen->NAV->button(DbNavigator::Insert)->click();
+    QTest::keyClicks(screen->edit("CIA"), "1");
+    QTest::keyClicks(screen->edit("CLAVE"), "2");
+    QTest::keyClicks(screen->edit("NOMBRE"), "FERRETERIA SUR");
+    screen->NAV->button(DbNavigator::Post)->click();
+    childReady();
+    return qApp->exec();
+});
+
 class ClientesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -55,27 +85,22 @@ protected:
         dmod->PARAMS["DB_SAT"] = TestDb::satCopy("clientes_sat");
         dmod->LOGIN = "VENDE";
     }
-    void run(const QString& sql)
+    void run(const QString& sql, const QVariantMap& params = {})
     {
-        db::Query q;
-        conn->SET_PROPERTIES(q);
-        q.setSQL(sql);
-        q.exec();
+        execSql(*conn, sql, params);
         conn->commitRetaining();  // the screens read on connections of their own
     }
-    void addCustomer(int cia, int clave, const QString& nombre, const QString& extraCols = {},
-                     const QString& extraVals = {})
+    // A customer with its key columns and, optionally, more column values.
+    void addCustomer(int cia, int clave, const QString& nombre, QVariantMap more = {})
     {
-        run(QString("INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE%1) VALUES (%2, %3, '%4'%5)")
-                .arg(extraCols.isEmpty() ? "" : ", " + extraCols)
-                .arg(cia)
-                .arg(clave)
-                .arg(nombre, extraVals.isEmpty() ? "" : ", " + extraVals));
+        more.insert({{"CIA", cia}, {"CLAVE", clave}, {"NOMBRE", nombre}});
+        const QStringList columns = more.keys();
+        run("INSERT INTO CLIENTES (" + columns.join(", ") + ") VALUES (:" + columns.join(", :") + ")", more);
     }
     void param(const QString& id, const QString& module, const QString& value)
     {
-        run("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('" + id + "', '" + module + "', '" + value
-            + "')");
+        run("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES (:ID, :MODULO, :VALOR)",
+            {{"ID", id}, {"MODULO", module}, {"VALOR", value}});
     }
     QList<int> listed(tclientes& dao)
     {
@@ -108,7 +133,7 @@ protected:
 
 TEST_F(ClientesTest, DisplayNameJoinsNameAndAlias)
 {
-    addCustomer(1, 1, "ABARROTES NORTE", "ALIAS_CLIENTE", "'MOSTRADOR'");
+    addCustomer(1, 1, "ABARROTES NORTE", {{"ALIAS_CLIENTE", "MOSTRADOR"}});
     addCustomer(1, 2, "FERRETERIA SUR");
     tclientes dao(*conn, "VENDE");
     EXPECT_EQ(dao.GET_NOMBRE_CLIENTE(1, 1), "ABARROTES NORTE - MOSTRADOR");
@@ -129,7 +154,7 @@ TEST_F(ClientesTest, UserFiltersAreWholeNumbersOnly)
     EXPECT_EQ(listed(dao), QList<int>({5}));  // read again on each call
     param("ALLOW_CLIENTES_USER_VENDE", "CLIENTES_DAO", " 3 , 5 ");
     EXPECT_EQ(listed(dao), QList<int>({3, 5}));
-    run("UPDATE PARAMS_SYSTEM SET VALOR = '0) OR (1=1' WHERE ID_PARAM = 'BLOCK_CLIENTES_ALL'");
+    run("UPDATE PARAMS_SYSTEM SET VALOR = :VALOR WHERE ID_PARAM = 'BLOCK_CLIENTES_ALL'", {{"VALOR", "0) OR (1=1"}});
     try {
         listed(dao);
         FAIL();
@@ -140,9 +165,9 @@ TEST_F(ClientesTest, UserFiltersAreWholeNumbersOnly)
 
 TEST_F(ClientesTest, OneCustomerDataAddressAndTaxId)
 {
-    addCustomer(1, 1, "ABARROTES NORTE", "DIRECCION, CP, RFC", "'AV. HIDALGO 5', '64000', 'ANO010101AB1   '");
-    addCustomer(1, 2, "JUAN PEREZ", "RFC", "'PEJJ800101AB1'");
-    addCustomer(2, 8, "OTRA EMPRESA", "RFC", "'PEJJ800101AB1'");
+    addCustomer(1, 1, "ABARROTES NORTE", {{"DIRECCION", "AV. HIDALGO 5"}, {"CP", "64000"}, {"RFC", "ANO010101AB1   "}});
+    addCustomer(1, 2, "JUAN PEREZ", {{"RFC", "PEJJ800101AB1"}});
+    addCustomer(2, 8, "OTRA EMPRESA", {{"RFC", "PEJJ800101AB1"}});
     tclientes dao(*conn, "VENDE");
     const auto row = dao.GET_PROD_DATOS_CLI(1, 1);
     ASSERT_TRUE(row);
@@ -206,9 +231,7 @@ TEST_F(ClientesTest, SatCodesPickedReadBackThroughThePickerAndTheSearch)
     auto& screen = *new TFCLIENTES2;
     onNextModal<TFindClientes>([](TFindClientes* search) {
         QTest::keyClicks(search->EDNOMBRE, "del cen");
-        EXPECT_EQ(search->DBG->model()->rowCount(), 0);  // the name as typed, case kept
-        search->EDNOMBRE->clear();
-        QTest::keyClicks(search->EDNOMBRE, "DEL CEN");
+        EXPECT_EQ(search->EDNOMBRE->text(), "DEL CEN");
         ASSERT_EQ(search->DBG->model()->rowCount(), 1);
         QTest::keyClick(search->DBG, Qt::Key_Return);
     });
@@ -222,6 +245,148 @@ TEST_F(ClientesTest, SatCodesPickedReadBackThroughThePickerAndTheSearch)
     screen.buscarCliente();
     EXPECT_EQ(messages, QStringList({"Cliente no encontrado"}));
     screen.close();
+}
+
+TEST_F(ClientesTest, ScreenFitsTheSmallestDisplayWithEveryControlReachable)
+{
+    addCustomer(1, 1, "ABARROTES NORTE");
+    TFormRegistry::registerForm("TFCLIENTES2", [](QWidget* owner) { return new TFCLIENTES2(owner); });
+    for (const QSize display : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)}) {
+        TFMAIN main(*dmod);
+        main.resize(display);
+        main.show();
+        main.LLAMAR_FORM("TFCLIENTES2");
+        ASSERT_EQ(main.openChildCount(), 1);
+        QMdiSubWindow* window = main.childWindows().first();
+        EXPECT_EQ(unreachableControls(window), QStringList()) << display.width();
+        EXPECT_FALSE(window->isMaximized());
+        window->close();  // its title bar is inside the area, so the user can close it too
+        QApplication::processEvents();
+        EXPECT_EQ(main.openChildCount(), 0);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(ClientesTest, SearchIgnoresLetterCaseAndFindsByRfcWhenChosen)
+{
+    addCustomer(1, 1, "PUBLICO EN GENERAL", {{"RFC", "XAXX010101000"}});
+    addCustomer(1, 2, "abarrotes xaxx", {{"RFC", "AXA0101019Z1"}});  // typed in small letters
+    addCustomer(1, 3, "FERRETERIA SUR", {{"RFC", "FSU020202AB3"}});
+    const auto keys = [](TFindClientes* search) {
+        QStringList out;
+        for (int r = 0; r < search->DBG->model()->rowCount(); ++r)
+            out << search->DBG->model()->index(r, 0).data().toString();
+        return out;
+    };
+    struct Case {
+        bool byRfc;
+        const char* typed;
+        QStringList found;
+    };
+    const Case cases[] = {{false, "abarrotes", {"2"}},    {false, "xaxx", {"2"}}, {true, "xaxx0101", {"1"}},
+                          {true, "XAXX010101000", {"1"}}, {true, "axa", {"2"}},   {true, "GENERAL", {}}};
+    for (const Case& c : cases) {
+        TFindClientes search(*conn);
+        (c.byRfc ? search.RBRFC : search.RBNOMBRE)->click();
+        QTest::keyClicks(search.EDNOMBRE, c.typed);
+        EXPECT_EQ(search.EDNOMBRE->text(), QString(c.typed).toUpper());
+        EXPECT_EQ(keys(&search), c.found) << c.typed;
+    }
+    TFindClientes search(*conn);  // changing the choice searches the typed text again
+    QTest::keyClicks(search.EDNOMBRE, "xaxx");
+    EXPECT_EQ(keys(&search), QStringList{"2"});
+    search.RBRFC->click();
+    EXPECT_EQ(keys(&search), QStringList{"1"});
+    QTest::keyClick(search.DBG, Qt::Key_Return);
+    EXPECT_EQ(search.CLAVE_SEL, 1);
+}
+
+TEST_F(ClientesTest, SavedCustomerIsCommittedAtOnceAndDeletedWhenConfirmed)
+{
+    addCustomer(1, 1, "ABARROTES NORTE");
+    auto& screen = *new TFCLIENTES2;  // freed when it closes
+    const auto stored = [this](int clave) {
+        return readCommitted(database, "SELECT NOMBRE FROM CLIENTES WHERE CIA = 1 AND CLAVE = :V", {{"V", clave}});
+    };
+    screen.NAV->button(DbNavigator::Insert)->click();
+    QTest::keyClicks(screen.edit("CIA"), "1");
+    QTest::keyClicks(screen.edit("CLAVE"), "2");
+    QTest::keyClicks(screen.edit("NOMBRE"), "FERRETERIA SUR");
+    screen.NAV->button(DbNavigator::Post)->click();
+    EXPECT_EQ(stored(2).toString(), "FERRETERIA SUR");  // seen by every workstation, screen still open
+
+    QTest::keyClicks(screen.edit("NOMBRE"), " SA");
+    screen.model()->first();  // moving to another row saves the edit
+    EXPECT_EQ(stored(2).toString(), "FERRETERIA SUR SA");
+
+    screen.model()->locate("CLAVE", 2);
+    screen.NAV->button(DbNavigator::Delete)->click();
+    EXPECT_EQ(messages, QStringList({"¿ELIMINAR EL REGISTRO?"}));
+    EXPECT_TRUE(stored(2).isNull());
+    EXPECT_EQ(stored(1).toString(), "ABARROTES NORTE");
+    screen.close();
+}
+
+TEST_F(ClientesTest, FieldsAreCheckedBeforeWritingAndEngineErrorsReadInSpanish)
+{
+    addCustomer(1, 1, "ABARROTES NORTE");
+    auto& screen = *new TFCLIENTES2;
+    const struct {
+        const char* field;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {"CLAVE", "", "EL CAMPO CLAVE ES OBLIGATORIO"},
+        {"CIA", "", "EL CAMPO EMPRESA ES OBLIGATORIO"},
+        {"CLAVE", "12A", "EL CAMPO CLAVE SOLO ADMITE NUMEROS"},
+        {"CLAVE", "2.5", "EL CAMPO CLAVE SOLO ADMITE NUMEROS ENTEROS"},
+        {"CIA", "40000", "EL CAMPO EMPRESA ESTA FUERA DE RANGO"},
+        {"LIM_CRED", "treinta", "EL CAMPO DIAS CREDITO SOLO ADMITE NUMEROS"},
+        {"CP", "640001", "EL CAMPO CP ADMITE COMO MAXIMO 5 CARACTERES"},
+        {"RFC", "XAXX010101000XXX", "EL CAMPO RFC ADMITE COMO MAXIMO 15 CARACTERES"},
+    };
+    for (const auto& c : cases) {
+        screen.model()->insert();
+        QTest::keyClicks(screen.edit("CIA"), "1");
+        QTest::keyClicks(screen.edit("CLAVE"), "7");
+        QTest::keyClicks(screen.edit("NOMBRE"), "NUEVO");
+        screen.edit(c.field)->selectAll();
+        QTest::keyClick(screen.edit(c.field), Qt::Key_Backspace);
+        QTest::keyClicks(screen.edit(c.field), c.typed);
+        messages.clear();
+        screen.NAV->button(DbNavigator::Post)->click();
+        EXPECT_EQ(messages, QStringList({c.message})) << c.field << " " << c.typed;
+        EXPECT_EQ(screen.model()->state(), EditGridModel::State::Insert);
+        screen.model()->cancel();
+    }
+    EXPECT_EQ(readCommitted(database, "SELECT COUNT(*) FROM CLIENTES").toInt(), 1);
+
+    // A repeated key reaches the engine: its error reads in Spanish and the row stays in edit.
+    screen.model()->insert();
+    QTest::keyClicks(screen.edit("CIA"), "1");
+    QTest::keyClicks(screen.edit("CLAVE"), "1");
+    messages.clear();
+    screen.NAV->button(DbNavigator::Post)->click();
+    EXPECT_EQ(messages, QStringList({"YA EXISTE UN REGISTRO CON ESA CLAVE (CIA = 1, CLAVE = 1)"}));
+    EXPECT_EQ(screen.model()->state(), EditGridModel::State::Insert);
+    screen.edit("CLAVE")->selectAll();
+    QTest::keyClicks(screen.edit("CLAVE"), "8");
+    screen.NAV->button(DbNavigator::Post)->click();
+    EXPECT_EQ(screen.model()->state(), EditGridModel::State::Browse);
+    EXPECT_EQ(readCommitted(database, "SELECT COUNT(*) FROM CLIENTES").toInt(), 2);
+    screen.close();
+}
+
+TEST_F(ClientesTest, SavedCustomerOutlivesAKilledProgram)
+{
+    conn.reset();  // the embedded engine lets one process at a time open the database
+    QString failure;
+    ChildProgram workstation = startChild("guarda-cliente", {database, dmod->PARAMS.value("DB_SAT")}, &failure);
+    ASSERT_TRUE(workstation.process) << failure.toStdString();
+    workstation.process->kill();
+    ASSERT_TRUE(workstation.waitForEnd(10000));
+    EXPECT_EQ(readCommitted(database, "SELECT NOMBRE FROM CLIENTES WHERE CIA = 1 AND CLAVE = 2").toString(),
+              "FERRETERIA SUR");
 }
 
 }  // namespace

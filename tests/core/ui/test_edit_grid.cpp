@@ -6,6 +6,7 @@
 #include "platform/ui/UiMessages.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
+#include "support/TestSql.h"
 #include "support/TestUi.h"
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
@@ -20,7 +21,8 @@ class EditGridTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        conn = std::make_unique<TCON_DB>(TestDb::freshCopy("edit_grid"), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        path = TestDb::freshCopy("edit_grid");
+        conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
         run("INSERT INTO BANCOS (ID_BANCO, DESCRIPCION) VALUES (1, 'BANAMEX')");
         run("INSERT INTO BANCOS (ID_BANCO, DESCRIPCION) VALUES (2, 'BANORTE')");
         run("INSERT INTO BANCOS (ID_BANCO, DESCRIPCION) VALUES (3, 'HSBC')");
@@ -48,6 +50,13 @@ protected:
         q.open();
         return q.eof() ? QString("<none>") : q.field("DESCRIPCION").asString();
     }
+    // The bank's name as another workstation sees it (only committed data counts).
+    QString committedName(int id)
+    {
+        const QVariant v = readCommitted(path, "SELECT DESCRIPCION FROM BANCOS WHERE ID_BANCO = :V", {{"V", id}});
+        return v.isNull() ? QString("<none>") : v.toString();
+    }
+    QString path;
     std::unique_ptr<TCON_DB> conn;
     EditGridModel model;
 };
@@ -102,6 +111,82 @@ TEST_F(EditGridTest, RowChangedElsewhereIsNotSilentlyLost)
     model.setValue("DESCRIPCION", "OTRO");
     EXPECT_THROW(model.post(), AppError);
     EXPECT_EQ(model.state(), EditGridModel::State::Edit);
+}
+
+TEST_F(EditGridTest, EveryPostAndDeleteIsCommittedAtOnce)
+{
+    TCON_DB::COMMIT(conn.get(), false);  // the fixture's rows
+    model.open();
+    model.insert();
+    model.setValue("ID_BANCO", 9);
+    model.setValue("DESCRIPCION", "SANTANDER");
+    model.post();
+    EXPECT_EQ(committedName(9), "SANTANDER");
+    model.locate("ID_BANCO", 1);
+    model.setValue("DESCRIPCION", "BANAMEX SA");
+    model.next();  // moving posts the edit
+    EXPECT_EQ(committedName(1), "BANAMEX SA");
+    model.locate("ID_BANCO", 9);
+    model.remove();
+    EXPECT_EQ(committedName(9), "<none>");
+    EXPECT_FALSE(conn->DBT_->inTransaction());  // nothing is left pending on the screen's connection
+}
+
+TEST_F(EditGridTest, RefusedPostIsRolledBackAndKeepsTheRowInEdit)
+{
+    // Keys that do not tell two rows apart: the update reaches both, and must not stay.
+    run("UPDATE BANCOS SET DESCRIPCION = 'BANORTE' WHERE ID_BANCO = 3");
+    TCON_DB::COMMIT(conn.get(), false);
+    model.setSource(
+        {"SELECT ID_BANCO, DESCRIPCION FROM BANCOS ORDER BY ID_BANCO", "BANCOS", {"DESCRIPCION"}, {"DESCRIPCION"}});
+    model.open();
+    model.locate("ID_BANCO", 2);
+    model.setValue("DESCRIPCION", "IXE");
+    EXPECT_THROW(model.post(), AppError);
+    EXPECT_EQ(model.state(), EditGridModel::State::Edit);
+    EXPECT_EQ(model.text("DESCRIPCION"), "IXE");
+    EXPECT_EQ(bankName(2), "BANORTE");  // rolled back on the screen's own connection too
+    EXPECT_EQ(committedName(3), "BANORTE");
+
+    // A value the engine refuses: the message names the fault in Spanish, the row stays.
+    model.setSource({"SELECT ID_BANCO, DESCRIPCION FROM BANCOS ORDER BY ID_BANCO",
+                     "BANCOS",
+                     {"ID_BANCO"},
+                     {"ID_BANCO", "DESCRIPCION"}});
+    model.open();
+    model.insert();
+    model.setValue("ID_BANCO", 1);
+    model.setValue("DESCRIPCION", "REPETIDO");
+    QStringList messages;
+    CapturedUi capture(messages);
+    DbNavigator nav(&model);
+    nav.button(DbNavigator::Post)->click();
+    EXPECT_EQ(messages, QStringList({"YA EXISTE UN REGISTRO CON ESA CLAVE (ID_BANCO = 1)"}));
+    EXPECT_EQ(model.state(), EditGridModel::State::Insert);
+    EXPECT_EQ(committedName(1), "BANAMEX");
+}
+
+TEST_F(EditGridTest, DeleteIsAskedFirst)
+{
+    TCON_DB::COMMIT(conn.get(), false);
+    model.open();
+    DbNavigator nav(&model);
+    QStringList questions;
+    bool answer = false;
+    ui::setMessageHandler([&](ui::Kind kind, const QString& text) {
+        if (kind == ui::Kind::Question)
+            questions << text;
+        return answer;
+    });
+    nav.button(DbNavigator::Delete)->click();
+    EXPECT_EQ(model.recordCount(), 3);
+    EXPECT_EQ(committedName(1), "BANAMEX");
+    answer = true;
+    nav.button(DbNavigator::Delete)->click();
+    ui::setMessageHandler(nullptr);
+    EXPECT_EQ(questions, QStringList({"¿ELIMINAR EL REGISTRO?", "¿ELIMINAR EL REGISTRO?"}));
+    EXPECT_EQ(model.recordCount(), 2);
+    EXPECT_EQ(committedName(1), "<none>");
 }
 
 TEST_F(EditGridTest, HooksAroundPostingAndMovingPostsPendingEdits)

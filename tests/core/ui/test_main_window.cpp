@@ -1,29 +1,75 @@
+#include "core/base/ProgramSignals.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TFFunctions.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFlogin.h"
 #include "core/ui/TFormRegistry.h"
+#include "core/ui/Tfuser.h"
 #include "core/ui/Tfwingen2.h"
+#include "core/ui/grid/DbNavigator.h"
+#include "core/ui/grid/EditGridModel.h"
 #include "inventory/rules/PendingLayers.h"
 #include "platform/base/ProgramEnd.h"
 #include "platform/ui/UiMessages.h"
+#include "support/TestChild.h"
 #include "support/TestCompany.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
+
+// A workstation whose program owns the termination signals as the program does: logged in as
+// ADMIN, it saves the user of the first argument on the users screen and leaves the user of
+// the second one typed but not saved. Its home folder is the third argument.
+const ChildScenarioRegistration workstation("estacion", [](const QStringList& args) {
+    ProgramSignals owned;
+    QObject::connect(&owned, &ProgramSignals::received, [] { TFMAIN::endOnSignal(); });
+    ui::setMessageHandler([](ui::Kind, const QString& text) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return true;
+    });
+    TFormRegistry::registerForm("Tfuser", [](QWidget* owner) { return new Tfuser(owner); });
+    TDMod dmod(args.value(2));
+    dmod.DataModuleCreate();
+    TFMAIN main(dmod);
+    QTimer::singleShot(0, [] {
+        auto* login = qobject_cast<TFlogin*>(QApplication::activeModalWidget());
+        login->Edlogin->setText("ADMIN");
+        login->Edpas->setText("admin");
+        login->BBaceptar->click();
+    });
+    main.FormCreate();
+    main.LLAMAR_FORM("TFUSER");
+    auto* users = qobject_cast<Tfuser*>(main.childWindows().value(0)->widget());
+    for (const QString& id : {args.value(0), args.value(1)}) {
+        users->NAV->button(DbNavigator::Insert)->click();
+        QTest::keyClicks(users->edit("ID_USER"), id);
+        QTest::keyClicks(users->edit("CIA"), "1");
+        QTest::keyClicks(users->edit("LOGIN"), "U" + id);
+        if (id == args.value(0))
+            users->NAV->button(DbNavigator::Post)->click();
+    }
+    childReady();
+    return qApp->exec();
+});
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -234,6 +280,107 @@ TEST_F(MainWindowTest, DailyScheduleRunsEachTimeOnceEvenWhenTheTickIsLate)
     main->runSchedules(at(9, 4), at(9, 5));
     EXPECT_EQ(main->SBMSG[1]->text(), "SIN SERVICIO");
     EXPECT_EQ(TFMAIN::clockText(QTime(9, 5)), "9:05");
+}
+
+TEST_F(MainWindowTest, TerminationSignalsCloseTheProgramAsSalirDoes)
+{
+    main.reset();
+    dmod.reset();  // the embedded engine lets one process at a time open the database
+    const auto users = [this](int id) {
+        return readCommitted(company.database, "SELECT COUNT(*) FROM USUARIOS WHERE ID_USER = :V", {{"V", id}}).toInt();
+    };
+    int saved = 10;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        company.run("UPDATE PV_MONITOR SET STATUS = 1, ACCES_OUT = NULL");
+        QString failure;
+        ChildProgram child =
+            startChild("estacion", {QString::number(saved), QString::number(saved + 1), company.home}, &failure);
+        ASSERT_TRUE(child.process) << failure.toStdString();
+        ::kill(pid_t(child.process->processId()), signal);
+        ASSERT_TRUE(child.waitForEnd(20000)) << "signal " << signal;
+        EXPECT_EQ(child.process->exitStatus(), QProcess::NormalExit) << "signal " << signal;
+        EXPECT_EQ(child.process->exitCode(), 0) << "signal " << signal;
+        EXPECT_EQ(users(saved), 1) << "saved before the signal";
+        EXPECT_EQ(users(saved + 1), 0) << "typed, never saved";
+        EXPECT_EQ(monitor("STATUS"), "0") << "the exit is recorded, as SALIR does";
+        EXPECT_FALSE(monitor("ACCES_OUT").isEmpty());
+        saved += 2;
+    }
+}
+
+TEST_F(MainWindowTest, CalculatorHoldsNoDescriptorOfTheDatabase)
+{
+    // A calculator that tells its process number and waits.
+    const QString bin = TestDb::runDir() + "/calc-bin";
+    const QString pidFile = TestDb::runDir() + "/calc.pid";
+    QDir().mkpath(bin);
+    QFile script(bin + "/gnome-calculator");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QString("#!/bin/sh\necho $$ > %1.tmp\nmv %1.tmp %1\nexec sleep 30\n").arg(pidFile).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ":" + path);
+    sigset_t owned, before;
+    sigemptyset(&owned);
+    sigaddset(&owned, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &owned, &before);  // as the program keeps it
+
+    loginAs("ADMIN", "admin");  // the database is open in this process
+    main->toolButton("TBCalc")->click();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    qputenv("PATH", path);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+    // Once the calculator runs, its descriptors and blocked signals are read from /proc.
+    QString proc;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000) {
+        QFile pid(pidFile);
+        if (pid.open(QIODevice::ReadOnly)) {
+            proc = "/proc/" + QString::fromLatin1(pid.readAll()).trimmed();
+            QFile comm(proc + "/comm");
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "sleep")
+                break;
+        }
+        QTest::qWait(20);
+    }
+    ASSERT_FALSE(proc.isEmpty()) << "the calculator did not start";
+    QStringList targets;
+    for (const QString& fd : QDir(proc + "/fd").entryList(QDir::Files | QDir::System)) {
+        char target[512] = {};
+        [[maybe_unused]] const ssize_t length = ::readlink(qPrintable(proc + "/fd/" + fd), target, sizeof target - 1);
+        targets << fd + " " + QString::fromLocal8Bit(target);
+    }
+    EXPECT_EQ(targets, QStringList({"0 /dev/null", "1 /dev/null", "2 /dev/null"}));
+    QFile status(proc + "/status");
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(status.readAll());
+    EXPECT_TRUE(text.contains(QRegularExpression(R"(SigBlk:\s+0+\n)"))) << text.toStdString();
+    ::kill(QFileInfo(proc).fileName().toInt(), SIGKILL);
+}
+
+TEST_F(MainWindowTest, BackupFromTheMenuMakesItsFolderAndReportsAFailure)
+{
+    loginAs("ADMIN", "admin");
+    const QByteArray home = qgetenv("HOME");
+    const QString folder = TestDb::runDir() + "/usuario/SISTEMAS/ZUZIDORERO/";
+    qputenv("HOME", (TestDb::runDir() + "/usuario").toUtf8());
+    main->menuAction("BACKUP1")->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(QDir(folder).entryList({"BACKUP_DB_*.FBK"}).size(), 1);
+
+    // A default folder where nothing can be written: the failure is shown, in Spanish.
+    const QString unwritable = TestDb::runDir() + "/sin-escritura";
+    QDir().mkpath(unwritable + "/SISTEMAS");
+    QFile::link("/proc", unwritable + "/SISTEMAS/ZUZIDORERO");
+    qputenv("HOME", unwritable.toUtf8());
+    main->menuAction("BACKUP1")->trigger();
+    qputenv("HOME", home);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("NO SE PUDO RESPALDAR LA BASE DE DATOS EN " + unwritable))
+        << messages[0].toStdString();
 }
 
 TEST_F(MainWindowTest, LayerWorkLeftPendingIsPostedAtStartAndByTheMinuteTimer)

@@ -195,7 +195,7 @@ TEST_F(StartupTest, ModuleInsertsWaitForTheCallersCommit)
 {
     TDMod dmod(home);
     dmod.DataModuleCreate();
-    dmod.INS_CARTERA(1, 2, 15, "C1", 1, 1, QDate(2026, 1, 2), QDate(2026, 2, 1), "N", 100.5, 0, QVariant());
+    dmod.INS_CARTERA(1, 2, 15, 1, 1, 1, QDate(2026, 1, 2), QDate(2026, 2, 1), "N", 100.5, 0, QVariant());
     dmod.INS_PAGO(1, 2, 15, -1, 0, QDateTime(QDate(2026, 1, 2), QTime(9, 0)), QDate(), "", 100.5, 1, QVariant(),
                   "ALM1");
     dmod.INS_PAGO_PROV(1, 1, "F-77", 20, 0, QDateTime(QDate(2026, 1, 2), QTime(9, 0)), QDate(2026, 1, 3), "", 50, 1, 0,

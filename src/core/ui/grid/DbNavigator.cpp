@@ -43,6 +43,8 @@ DbNavigator::DbNavigator(EditGridModel* model, int buttons, QWidget* parent) : Q
 
 void DbNavigator::run(Button which)
 {
+    if (which == Delete && !ui::confirm("¿ELIMINAR EL REGISTRO?", this))
+        return;
     ui::guarded(this, [&] {
         switch (which) {
         case First:

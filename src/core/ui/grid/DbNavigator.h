@@ -7,8 +7,8 @@ class EditGridModel;
 class QToolButton;
 
 // The row of buttons over an editable grid. Each screen shows its own subset; a button is
-// enabled only when its action makes sense in the model's state, and a failure is shown
-// as a message.
+// enabled only when its action makes sense in the model's state, a delete is asked first
+// ("¿ELIMINAR EL REGISTRO?"), and a failure is shown as a message.
 class DbNavigator : public QWidget {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "core/ui/grid/EditGridModel.h"
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
+#include "platform/ui/EngineErrors.h"
 #include <QRegularExpression>
 
 namespace {
@@ -58,6 +59,7 @@ void EditGridModel::readRows()
             fields_ << name.toUpper();
     for (int i = 0; i < fields_.size(); ++i)
         fieldIndex_.insert(fields_[i], i);
+    rules_ = source_.table.isEmpty() ? ColumnRules() : ColumnRules::load(*conn_, source_.table);
     rows_.clear();
     for (; !q.eof(); q.next()) {
         Row row;
@@ -226,6 +228,28 @@ void EditGridModel::writeUpdate(const Row& row)
         throw AppError("El registro ya no existe o fue cambiado por otro usuario");
 }
 
+void EditGridModel::checkRow(const Row& row) const
+{
+    for (const QString& column : source_.columns) {
+        const QString label = labels_.value(column.toUpper(), column);
+        const QString refusal = rules_.refusal(column, row.values.value(fieldOf(column)), label);
+        if (!refusal.isEmpty())
+            throw AppError(refusal);
+    }
+}
+
+void EditGridModel::writeDelete(const Row& row)
+{
+    QStringList where;
+    for (int k = 0; k < source_.keys.size(); ++k)
+        where << source_.keys[k] + "=:OLD_" + QString::number(k);
+    db::Query q;
+    conn_->SET_PROPERTIES(q);
+    q.setSQL("DELETE FROM " + source_.table + " WHERE " + where.join(" AND "));
+    bindKeys(q, row);
+    q.exec();
+}
+
 void EditGridModel::post()
 {
     if (!isEditing())
@@ -233,10 +257,13 @@ void EditGridModel::post()
     if (beforePost)
         beforePost(*this);
     Row& row = rows_[current_];
-    if (state_ == State::Insert)
-        writeInsert(row);
-    else
-        writeUpdate(row);
+    checkRow(row);
+    inTransaction(*conn_, false, [&] {
+        if (state_ == State::Insert)
+            writeInsert(row);
+        else
+            writeUpdate(row);
+    });
     row.original = row.values;
     setState(State::Browse);
     if (afterPost)
@@ -272,14 +299,7 @@ void EditGridModel::remove()
         throw AppError("La tabla es de solo lectura");
     if (beforeDelete)
         beforeDelete(*this);
-    QStringList where;
-    for (int k = 0; k < source_.keys.size(); ++k)
-        where << source_.keys[k] + "=:OLD_" + QString::number(k);
-    db::Query q;
-    conn_->SET_PROPERTIES(q);
-    q.setSQL("DELETE FROM " + source_.table + " WHERE " + where.join(" AND "));
-    bindKeys(q, rows_[current_]);
-    q.exec();
+    inTransaction(*conn_, false, [&] { writeDelete(rows_[current_]); });
     beginRemoveRows({}, current_, current_);
     rows_.erase(rows_.begin() + current_);
     endRemoveRows();
@@ -353,7 +373,8 @@ bool EditGridModel::setData(const QModelIndex& index, const QVariant& value, int
         setValue(column.lookupKeyField.isEmpty() ? column.field : column.lookupKeyField, value);
         return true;
     } catch (const std::exception& e) {
-        emit errorRaised(errorText(e));
+        const ui::ErrorMessage message = ui::describeError(e);
+        emit errorRaised(message.text, message.detail);
         return false;
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/data/ColumnRules.h"
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QStringList>
@@ -32,8 +33,12 @@ struct EditGridColumn {
 
 // An editable dataset over a Firebird table for the catalog screens: a current row, the
 // states browse, edit and insert, posting on demand or when the current row moves, and
-// hooks around the writes. Operations raise AppError/db::DbError; setData (called by views)
-// reports a failure through errorRaised instead and refuses the change.
+// hooks around the writes. Each post and delete is committed at once on the connection; one
+// the table refuses is rolled back and the row stays as it was (in edit, for a post). Before
+// writing, the row's values are checked against the table's column definitions, so an empty
+// required field, letters in a number or a text too long is refused naming the field.
+// Operations raise AppError/db::DbError; setData (called by views) reports a failure through
+// errorRaised instead and refuses the change.
 class EditGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -46,6 +51,8 @@ public:
     void setColumns(const QList<EditGridColumn>& columns);
     void setConnection(TCON_DB* conn) { conn_ = conn; }
     void bindParam(const QString& name, const QVariant& value) { params_[name.toUpper()] = value; }
+    // The name the messages give a field (the screen's label); the column's name otherwise.
+    void setFieldLabel(const QString& field, const QString& label) { labels_[field.toUpper()] = label; }
 
     // Hooks: onNewRecord fills a new row's defaults; beforeEdit, beforePost and beforeDelete
     // may raise to refuse; afterPost runs once the row is written.
@@ -100,7 +107,8 @@ signals:
     // A field of the current row was set (the grid's dataChanged covers only its columns).
     void fieldChanged(const QString& field);
     void stateChanged(EditGridModel::State state);
-    void errorRaised(const QString& message);
+    // A refused change: the message and, apart, the engine's own words.
+    void errorRaised(const QString& message, const QString& detail);
 
 private:
     struct Row {
@@ -114,11 +122,15 @@ private:
     void writeInsert(const Row& row);
     void writeUpdate(const Row& row);
     void bindKeys(db::Query& query, const Row& row) const;
+    void checkRow(const Row& row) const;
+    void writeDelete(const Row& row);
 
     EditGridSource source_;
     QList<EditGridColumn> columns_;
     TCON_DB* conn_ = nullptr;
     QHash<QString, QVariant> params_;
+    QHash<QString, QString> labels_;
+    ColumnRules rules_;
     QStringList fields_;
     QHash<QString, int> fieldIndex_;
     std::vector<Row> rows_;

@@ -1,0 +1,31 @@
+#include "finance/data/ReceivableRows.h"
+#include "platform/db/Query.h"
+
+void ReceivableRows::insertPago(db::Query& query, const PagoRow& row)
+{
+    query.setSQL("INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,ID_BANCO,FECHA,FECHA_COB,NO_CHEQUE,"
+                 "REFERENCIA,IMPORTE,TIPO_MOV,N_CORTE,PUNTO_VENTA,TIPO_CAMBIO,TD_REL,FOLIO_PAGO,SERIE_FOLIO_PAGOS) "
+                 "VALUES (:VCIA,:VTIPO_DOC,:VSERIE,:VFOLIO,:VALM,:VTIPO_PAGO,:VID_BANCO,:VFECHA,:VFECHA_COB,"
+                 ":VNO_CHEQUE,:VREF,:VIMPORTE,:VTIPO_MOV,:VN_CORTE,:VPV,:VTC,:VTD_REL,:VFOLIO_PAGO,:VSERIE_PAGO)");
+    query.bind("VCIA", row.CIA).bind("VTIPO_DOC", row.TIPO_DOC).bind("VSERIE", row.SERIE).bind("VFOLIO", row.FOLIO);
+    query.bind("VALM", row.FAC_ALM).bind("VTIPO_PAGO", row.TIPO_PAGO).bind("VID_BANCO", row.ID_BANCO);
+    query.bind("VFECHA", row.FECHA).bind("VFECHA_COB", row.FECHA_COB).bind("VNO_CHEQUE", row.NO_CHEQUE);
+    query.bind("VREF", row.REFERENCIA).bind("VIMPORTE", row.IMPORTE).bind("VTIPO_MOV", row.TIPO_MOV);
+    query.bind("VN_CORTE", row.N_CORTE.isNull() ? QVariant() : QVariant(row.N_CORTE.toInt()));
+    query.bind("VPV", row.PUNTO_VENTA).bind("VTC", row.TIPO_CAMBIO).bind("VTD_REL", row.TD_REL);
+    query.bind("VFOLIO_PAGO", row.FOLIO_PAGO).bind("VSERIE_PAGO", row.SERIE_FOLIO_PAGOS);
+    query.exec();
+}
+
+void ReceivableRows::insertCartera(db::Query& query, const CarteraRow& row)
+{
+    query.setSQL("INSERT INTO CARTERA (CIA,TIPO_DOC,SERIE,FOLIO,CLIENTE,HABILI,FECHA,FECHA_VCTO,IMPORTE,PAGADO,ORIGEN,"
+                 "TIPO_PAGO,FAC_ALM,TIPO_FAC) VALUES (:VCIA,:VTIPO_DOC,:VSERIE,:VFOLIO,:VCLIENTE,:VHABILI,:VFECHA,"
+                 ":VFECHA_VCTO,:VIMPORTE,:VPAGADO,:VORIGEN,:VTIPO_PAGO,:VALM,:VTIPO_FAC)");
+    query.bind("VCIA", row.CIA).bind("VTIPO_DOC", row.TIPO_DOC).bind("VSERIE", row.SERIE).bind("VFOLIO", row.FOLIO);
+    query.bind("VCLIENTE", row.CLIENTE).bind("VHABILI", row.HABILI).bind("VFECHA", row.FECHA);
+    query.bind("VFECHA_VCTO", row.FECHA_VCTO).bind("VIMPORTE", row.IMPORTE).bind("VPAGADO", row.PAGADO);
+    query.bind("VORIGEN", row.ORIGEN).bind("VTIPO_PAGO", row.TIPO_PAGO).bind("VALM", row.FAC_ALM);
+    query.bind("VTIPO_FAC", row.TIPO_FAC);
+    query.exec();
+}

@@ -1,0 +1,63 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace db {
+class Query;
+}
+
+// The receivable rows every writer of a document stores: its charge and payment movements
+// (PAGOS) and its receivable (CARTERA). The sales data access and the data module's manual
+// documents share these statements. Rows written without a series carry "A", the series the
+// credit notes of manual documents use.
+
+// One PAGOS row: a charge (TIPO_MOV 1) or a payment (TIPO_MOV 2) of a document.
+struct PagoRow {
+    int CIA = 0;
+    int TIPO_DOC = 0;
+    QString SERIE = "A";
+    int FOLIO = 0;
+    QVariant FAC_ALM;
+    int TIPO_PAGO = 0;
+    int ID_BANCO = 0;
+    QDateTime FECHA;
+    QDate FECHA_COB;  // invalid: null
+    QString NO_CHEQUE;
+    QVariant REFERENCIA;
+    double IMPORTE = 0;
+    int TIPO_MOV = 0;
+    QVariant N_CORTE;  // null: no cash cut has counted it yet
+    QVariant PUNTO_VENTA;
+    double TIPO_CAMBIO = 0;
+    // The document that paid it (credit note or payment document); null when none.
+    QVariant TD_REL;
+    QVariant FOLIO_PAGO;
+    QVariant SERIE_FOLIO_PAGOS;
+};
+
+// One CARTERA row: what the document owes and what was paid of it.
+struct CarteraRow {
+    int CIA = 0;
+    int TIPO_DOC = 0;
+    QString SERIE = "A";
+    int FOLIO = 0;
+    int CLIENTE = 0;
+    int HABILI = 1;
+    QDateTime FECHA;
+    QDateTime FECHA_VCTO;
+    double IMPORTE = 0;
+    double PAGADO = 0;
+    QString ORIGEN;
+    int TIPO_PAGO = 0;  // 0 cash, 1 credit
+    QVariant FAC_ALM;
+    int TIPO_FAC = 0;
+};
+
+// Each inserts one row through a query already bound to the caller's database and
+// transaction; nothing is committed.
+namespace ReceivableRows {
+void insertPago(db::Query& query, const PagoRow& row);
+void insertCartera(db::Query& query, const CarteraRow& row);
+}  // namespace ReceivableRows

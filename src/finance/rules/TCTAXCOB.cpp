@@ -1,0 +1,354 @@
+#include "finance/rules/TCTAXCOB.h"
+#include "cfdi/records/tcomplemento_pago.h"
+#include "core/base/Rounding.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TIBQ_CONV.h"
+#include "core/records/TDATA_GEN.h"
+#include "finance/data/ReceivableRows.h"
+#include "platform/base/AppError.h"
+#include "sales/data/SaleLoader.h"
+
+namespace {
+
+constexpr int INVOICE = 1;
+constexpr int TICKET = 2;
+constexpr int CREDIT_NOTE = 3;
+constexpr int CANCELLED = 5;
+constexpr int PAYMENT = 2;
+constexpr double MIN_AMOUNT = 0.01;
+
+double round2(double value) { return roundHalfAwayFromZero(value, 2); }
+
+// A number as the run shows it by default.
+QString floatText(double value) { return QString::number(value, 'g', 15); }
+
+QString documentName(const QString& serie, int folio) { return serie + "-" + QString::number(folio); }
+
+// Opens the receivable of one document (any warehouse, any status).
+void openCartera(db::Query& q, TCON_DB& conn, int cia, int kind, int folio, const QString& serie)
+{
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT CLIENTE,FECHA,FECHA_VCTO,IMPORTE,PAGADO,IMPORTE-PAGADO AS SALDO,STATUS,ID_MONEDA,TIPO_DOC,"
+             "SERIE,FOLIO FROM CARTERA WHERE CIA=:VCIA AND TIPO_DOC=:VTIPO_DOC AND SERIE=:VSERIE AND FOLIO=:VFOLIO");
+    q.bind("VCIA", cia).bind("VTIPO_DOC", kind).bind("VSERIE", serie).bind("VFOLIO", folio);
+    q.open();
+}
+
+void raisePaid(TCON_DB& conn, int cia, int kind, int folio, const QString& serie, double amount)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("UPDATE CARTERA SET PAGADO=PAGADO+:VIMP WHERE CIA=:VCIA AND TIPO_DOC=:VTIPO_DOC AND SERIE=:VSERIE "
+             "AND FOLIO=:VFOLIO");
+    q.bind("VIMP", amount).bind("VCIA", cia).bind("VTIPO_DOC", kind).bind("VSERIE", serie).bind("VFOLIO", folio);
+    q.exec();
+}
+
+// The movements of one document, with their bank, payment form, charge and credit.
+const QString MOVEMENTS_FROM =
+    " FROM PAGOS P LEFT JOIN BANCOS B ON B.ID_BANCO=P.ID_BANCO LEFT JOIN TIPO_PAGOS T ON T.ID_TIPO_PAGO=P.TIPO_PAGO "
+    "WHERE P.CIA=:VCIA AND P.TIPO_DOC=:VDOC AND P.SERIE=:VSERIE AND P.FOLIO=:VFOL AND P.FAC_ALM=:VALM";
+const QString MOVEMENT_COLUMNS = "P.*,B.DESCRIPCION,T.DESC_TIPO_PAGO AS PAGO,"
+                                 "CASE WHEN P.TIPO_MOV=1 THEN P.IMPORTE END AS CARGO,"
+                                 "CASE WHEN P.TIPO_MOV=2 THEN P.IMPORTE END AS ABONO";
+const QString PAYMENT_COLUMNS = "P.IMPORTE,B.DESCRIPCION,T.DESC_TIPO_PAGO AS PAGO";
+
+}  // namespace
+
+TCTAXCOB::TCTAXCOB(TCON_DB& VCONN, int VCIA_RUN) : CONN(VCONN), VCIA_RUN_(VCIA_RUN) { CONN.SET_PROPERTIES(IBQ); }
+
+void TCTAXCOB::GET_SALDO_CLI(int VCIA, int VID_CLI, double& VCARGOS, double& VABONO, double& VSALDO)
+{
+    db::Query q;
+    CONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT SUM(IMPORTE) AS CARGOS,SUM(PAGADO) AS ABONO,SUM(IMPORTE)-SUM(PAGADO) AS DIF FROM CARTERA "
+             "WHERE CIA=:VCIA AND CLIENTE=:VCLI AND TIPO_PAGO=1 AND STATUS<>5 AND ROUND(IMPORTE-PAGADO,2)>0.01");
+    q.bind("VCIA", VCIA).bind("VCLI", VID_CLI);
+    q.open();
+    VCARGOS = q.field("CARGOS").asDouble();
+    VABONO = q.field("ABONO").asDouble();
+    VSALDO = q.field("DIF").asDouble();
+}
+
+void TCTAXCOB::GET_SALDO_VTA(int VCIA, int VTD, int VFOL, const QString& VSERIE, double& VCARGOS, double& VABONO,
+                             double& VSALDO)
+{
+    db::Query q;
+    CONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT IMPORTE,PAGADO,IMPORTE-PAGADO AS DIF FROM CARTERA WHERE CIA=:VCIA AND TIPO_DOC=:VTD "
+             "AND SERIE=:VSERIE AND FOLIO=:VFOL AND STATUS<>5");
+    q.bind("VCIA", VCIA).bind("VTD", VTD).bind("VSERIE", VSERIE.trimmed()).bind("VFOL", VFOL);
+    q.open();
+    VCARGOS = q.field("IMPORTE").asDouble();
+    VABONO = q.field("PAGADO").asDouble();
+    VSALDO = q.field("DIF").asDouble();
+}
+
+TListMapString TCTAXCOB::GET_DATOS_CLI(int VCIA, int VCVE)
+{
+    db::Query q;
+    CONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT CASE WHEN ALIAS_CLIENTE IS NULL THEN NOMBRE ELSE NOMBRE||' - '||ALIAS_CLIENTE END AS ALIAS,"
+             "NOMBRE,DIRECCION,COLONIA,CIUDAD,CLIENTE_ESP,RFC,LIM_CRED,CONTACTO,CONTACTO_CLIENTE,LIM_IMPORTE_CREDITO,"
+             "USO_CFDI_DEFAULT FROM CLIENTES WHERE CLAVE=:VCVE AND CIA=:VCIA");
+    q.bind("VCVE", VCVE).bind("VCIA", VCIA);
+    q.open();
+    return TIBQ_CONV::IBQTOLIST(q);
+}
+
+double TCTAXCOB::GET_LIM_IMPORTE_CRED_AUT(int VCIA, int VID_CLI)
+{
+    db::Query q;
+    CONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT LIM_IMPORTE_CREDITO FROM CLIENTES WHERE CIA=:VCIA AND CLAVE=:VCLI");
+    q.bind("VCIA", VCIA).bind("VCLI", VID_CLI);
+    q.open();
+    if (q.eof())
+        throw AppError("Error: NO SE ENCUENTRA CLIENTE EN EL CATALOGO:" + QString::number(VID_CLI));
+    const db::Field limit = q.field("LIM_IMPORTE_CREDITO");
+    return limit.isNull() ? -1 : limit.asDouble();
+}
+
+std::optional<TMapString> TCTAXCOB::GET_venta_cartera(int VCIA, int VDOC, int VFOL, const QString&,
+                                                      const QString& VSERIE, TCON_DB& VCONN)
+{
+    db::Query q;
+    openCartera(q, VCONN, VCIA, VDOC, VFOL, VSERIE);
+    const TListMapString rows = TIBQ_CONV::IBQTOLIST(q);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+void TCTAXCOB::requireAmount(double amount)
+{
+    if (amount < MIN_AMOUNT)
+        throw AppError("Error: EL IMPORTE DEBE SER MAYOR A CERO");
+}
+
+void TCTAXCOB::apply_pagoCartera(int VTD_ORIGEN, const TPAGOS& VPAGOS, TCON_DB& VCONN)
+{
+    requireAmount(VPAGOS.VMONTO_ABONO);
+    db::Query q;
+    openCartera(q, VCONN, VPAGOS.VCIA, VPAGOS.VTD_OR, VPAGOS.VFOLIO_OR, VPAGOS.VSERIE_OR);
+    const QString document = documentName(VPAGOS.VSERIE_OR, VPAGOS.VFOLIO_OR);
+    if (q.eof())
+        throw AppError("Error: VENTA NO ENCONTRADA " + document);
+    // Money put on a cancelled document would leave every balance.
+    if (q.field("STATUS").asInt() == CANCELLED)
+        throw AppError("Error: VENTA CANCELADA " + document);
+    const double balance = round2(q.field("SALDO").asDouble());
+    if (VTD_ORIGEN != CREDIT_NOTE && balance < VPAGOS.VMONTO_ABONO)
+        throw AppError("Error: EL PAGO ES MAYOR AL SALDO (" + floatText(balance) + ")");
+    raisePaid(VCONN, VPAGOS.VCIA, VPAGOS.VTD_OR, VPAGOS.VFOLIO_OR, VPAGOS.VSERIE_OR, VPAGOS.VMONTO_ABONO);
+}
+
+void TCTAXCOB::appply_pagoFactura_to_ticketsOrigen(int VCIA, int VTD, int VFOL, const QString& VSERIE, TCON_DB& VCONNS,
+                                                   double VPAGO, int VTIPOPAGO, const QVariant& VBANCO,
+                                                   const QString& EDNO_CHEQUE, const QString& VREF, const QString& PV,
+                                                   const QString& VALM, const QDateTime& VFECHAMOV,
+                                                   const QDate& VFECHACOB)
+{
+    requireAmount(VPAGO);
+    if (VTD != INVOICE)
+        throw AppError("Error NO ES UNA FACTURA, VERIFICAR ");
+    if (SaleLoader::LOAD_VENTA_GRAL(VSERIE, VFOL, VTD, VCIA, VCONNS).vorigen.trimmed() != "T")
+        throw AppError("Error NO ES UNA FACTURA DE TICKETS");
+
+    struct Ticket {
+        QString serie;
+        int folio;
+        double balance;
+    };
+    QList<Ticket> tickets;
+    double total = 0;
+    for (const TMapString& row : SaleLoader::GET_TICKETS_FROM_FAC(VCIA, VFOL, VSERIE, VCONNS)) {
+        Ticket t{row.value("SERIE"), row.value("FOLIO").toInt(), 0};
+        db::Query q;
+        openCartera(q, VCONNS, VCIA, TICKET, t.folio, t.serie);
+        if (q.eof())
+            throw AppError("Error: VENTA NO ENCONTRADA " + documentName(t.serie, t.folio));
+        t.balance = q.field("SALDO").asDouble();
+        total += t.balance;
+        tickets << t;
+    }
+    total = round2(total);
+    if (VPAGO > total)
+        throw AppError("Error Saldo de los tickets es menor al pago: $" + floatText(total));
+
+    double rest = VPAGO;
+    for (const Ticket& t : tickets) {
+        const double paid = t.balance > rest ? rest : t.balance;
+        rest = round2(rest - paid);
+        PagoRow row;
+        row.CIA = VCIA;
+        row.TIPO_DOC = TICKET;
+        row.SERIE = t.serie;
+        row.FOLIO = t.folio;
+        row.TIPO_PAGO = VTIPOPAGO;
+        row.ID_BANCO = VBANCO.toInt();
+        row.FECHA = VFECHAMOV;
+        row.FECHA_COB = VFECHACOB;
+        row.NO_CHEQUE = EDNO_CHEQUE;
+        row.REFERENCIA = VREF;
+        row.PUNTO_VENTA = PV;
+        row.IMPORTE = paid;
+        row.TIPO_MOV = PAYMENT;
+        row.FAC_ALM = VALM;
+        db::Query q;
+        VCONNS.SET_PROPERTIES(q);
+        ReceivableRows::insertPago(q, row);
+        raisePaid(VCONNS, VCIA, TICKET, t.folio, t.serie, paid);
+    }
+}
+
+void TCTAXCOB::UPDATE_PAGOS_WITH_DOCTOPAGO(int cia, int vtd, int vfolio, const QString& vserie,
+                                           const QList<tcomplemento_pago>& listPagos)
+{
+    db::Query q;
+    CONN.SET_PROPERTIES(q);
+    q.setSQL("UPDATE PAGOS SET TD_REL=:VTD,FOLIO_PAGO=:VFOLIO,SERIE_FOLIO_PAGOS=:VSERIE WHERE CIA=:VCIA "
+             "AND TIPO_DOC=:VTIPO_DOC AND FOLIO=:VFOLIO_DOC AND SERIE=:VSERIE_DOC AND FECHA=:VFECHA "
+             "AND TIPO_PAGO=:VTIPO_PAGO");
+    q.bind("VTD", vtd).bind("VFOLIO", vfolio).bind("VSERIE", vserie).bind("VCIA", cia);
+    for (const tcomplemento_pago& pago : listPagos) {
+        for (const tpago_docto_rel& doc : pago.DoctosRelacionados) {
+            q.bind("VTIPO_DOC", doc.TD).bind("VFOLIO_DOC", doc.Folio.trimmed()).bind("VSERIE_DOC", doc.Serie);
+            q.bind("VFECHA", doc.fecha_mov).bind("VTIPO_PAGO", doc.tipo_pago);
+            q.exec();
+        }
+    }
+}
+
+TPAGO_DOCTOREL TCTAXCOB::GET_DATOS_PAGO_DOC_REL(const TPAGOS& PAGO)
+{
+    TPAGO_DOCTOREL d;
+    d.VCIA = PAGO.VCIA;
+    d.VTD_OR = PAGO.VTD_OR;
+    d.VFOLIO_OR = PAGO.VFOLIO_OR;
+    d.VSERIE_OR = PAGO.VSERIE_OR;
+    d.VFECHA_PAGO = PAGO.VFECHA_PAGO;
+    d.VTIPO_PAGO = PAGO.VTIPO_PAGO;
+    d.VUUID = PAGO.VUUID;
+    d.VMONTO_PAGO = PAGO.VMONTO_ABONO;
+    d.vImpPagado = PAGO.VMONTO_ABONO;
+
+    const TVENTAGRAL sale = SaleLoader::LOAD_VENTA_GRAL(PAGO.VSERIE_OR, PAGO.VFOLIO_OR, PAGO.VTD_OR, PAGO.VCIA, CONN);
+    d.VMONEDA_DOCTO_OR = sale.VMONEDA;
+    d.VMETODOPAGO_DOCTO_OR = sale.VFORMA_PAGO;
+    d.VIMPORTE_FAC = sale.vtotal;
+
+    // The earlier payments, in the order they were collected: FECHA_COB holds only the day, so
+    // payments of one day follow the time they were recorded; this payment itself is not one.
+    db::Query q;
+    CONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT COUNT(*) AS NUM,SUM(IMPORTE) AS PAGADO FROM PAGOS WHERE CIA=:VCIA AND TIPO_DOC=:VTD "
+             "AND FOLIO=:VFOLIO AND SERIE=:VSERIE AND TIPO_MOV=2 AND (CAST(FECHA_COB AS DATE)<:VDIA "
+             "OR (CAST(FECHA_COB AS DATE)=:VDIA AND FECHA<:VFECHA_MOV))");
+    q.bind("VCIA", PAGO.VCIA).bind("VTD", PAGO.VTD_OR).bind("VFOLIO", PAGO.VFOLIO_OR).bind("VSERIE", PAGO.VSERIE_OR);
+    q.bind("VDIA", PAGO.VFECHA_PAGO.date()).bind("VFECHA_MOV", PAGO.VFECHA_MOV);
+    q.open();
+    d.VNUM_PARCIALIDAD = static_cast<qint16>(q.field("NUM").asInt() + 1);
+    d.VIMP_SAL_ANT = d.VIMPORTE_FAC - q.field("PAGADO").asDouble();
+    d.vImpSaldoInsoluto = d.VIMP_SAL_ANT - d.VMONTO_PAGO;
+    return d;
+}
+
+void TCTAXCOB::prepareMovements(db::Query& q, const QString& sql, int VDOC, int VFOL, const QString& VALM,
+                                const QString& VSERIE)
+{
+    q.close();
+    q.setSQL(sql);
+    q.bind("VCIA", VCIA_RUN_).bind("VDOC", VDOC).bind("VSERIE", VSERIE).bind("VFOL", VFOL).bind("VALM", VALM);
+}
+
+db::Query& TCTAXCOB::GET_PAGOS(int VDOC, int VFOL, const QString& VALM, const QString& VSERIE)
+{
+    GET_PAGOS_ON_QUERY(VDOC, VFOL, VALM, VSERIE, IBQ);
+    return IBQ;
+}
+
+void TCTAXCOB::GET_PAGOS_ON_QUERY(int VDOC, int VFOL, const QString& VALM, const QString& VSERIE, db::Query& VIBQ)
+{
+    prepareMovements(VIBQ, "SELECT " + MOVEMENT_COLUMNS + MOVEMENTS_FROM + " ORDER BY P.FECHA", VDOC, VFOL, VALM,
+                     VSERIE);
+    VIBQ.open();
+}
+
+std::optional<TMapString> TCTAXCOB::GET_1_PAGO(int VDOC, int VFOL, int TM, const QString& VALM, const QString& VSERIE)
+{
+    db::Query q;
+    CONN.SET_PROPERTIES(q);
+    prepareMovements(q, "SELECT FIRST 1 " + MOVEMENT_COLUMNS + MOVEMENTS_FROM + " AND P.TIPO_MOV=:VTM", VDOC, VFOL,
+                     VALM, VSERIE);
+    q.bind("VTM", TM);
+    q.open();
+    const TListMapString rows = TIBQ_CONV::IBQTOLIST(q);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+TListMapString TCTAXCOB::GET_ONLY_PAGOS(int VDOC, int VFOL, const QString& VALM, const QString& VSERIE)
+{
+    db::Query q;
+    CONN.SET_PROPERTIES(q);
+    prepareMovements(q, "SELECT " + PAYMENT_COLUMNS + MOVEMENTS_FROM + " AND P.TIPO_MOV=2 ORDER BY P.FECHA", VDOC, VFOL,
+                     VALM, VSERIE);
+    q.open();
+    return TIBQ_CONV::IBQTOLIST(q);
+}
+
+TListMapString TCTAXCOB::GET_ONLY_PAGOSXFECHA(int VDOC, int VFOL, const QString& VALM, const QString& VSERIE,
+                                              const QDateTime& VFECHA)
+{
+    db::Query q;
+    CONN.SET_PROPERTIES(q);
+    prepareMovements(q, "SELECT " + PAYMENT_COLUMNS + MOVEMENTS_FROM + " AND P.TIPO_MOV=2 AND P.FECHA=:VFECHA", VDOC,
+                     VFOL, VALM, VSERIE);
+    q.bind("VFECHA", VFECHA);
+    q.open();
+    return TIBQ_CONV::IBQTOLIST(q);
+}
+
+int TCTAXCOB::GET_NUM_ONLY_PAGOS(int VDOC, int VFOL, const QString& VALM, const QString& VSERIE)
+{
+    db::Query q;
+    CONN.SET_PROPERTIES(q);
+    prepareMovements(q, "SELECT COUNT(*) AS NUM" + MOVEMENTS_FROM, VDOC, VFOL, VALM, VSERIE);
+    q.open();
+    return q.field("NUM").asInt();
+}
+
+int TCTAXCOB::NUM_PAGOS_CON_FOLIO(const TPAGOS& VPAGOS, TCON_DB& VCONN)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT COUNT(*) AS NUM FROM PAGOS WHERE CIA=:VCIA AND TIPO_DOC=1 AND SERIE=:VSERIE AND FOLIO=:VFOLIO "
+             "AND FAC_ALM=:VALM AND TIPO_MOV=2 AND FOLIO_PAGO IS NOT NULL");
+    q.bind("VCIA", VPAGOS.VCIA).bind("VSERIE", VPAGOS.VSERIE_OR).bind("VFOLIO", VPAGOS.VFOLIO_OR);
+    q.bind("VALM", VPAGOS.VALMACEN);
+    q.open();
+    return q.field("NUM").asInt();
+}
+
+void TCTAXCOB::GET_ALL_FAC(db::Query& VIBQ, const TDATA_GEN& DATOS)
+{
+    VIBQ.close();
+    DATOS.CONN->SET_PROPERTIES(VIBQ);
+    QString sql = "SELECT COALESCE(F.UUID,'') AS UUID,C.CLIENTE,CL.NOMBRE AS NOM_CLI,C.FECHA,"
+                  "TRIM(C.SERIE)||C.FOLIO AS FAC,C.IMPORTE,C.PAGADO,C.IMPORTE-C.PAGADO AS SALDO,"
+                  "CASE C.STATUS WHEN 0 THEN 'A' WHEN 5 THEN 'C' END AS STATUS_FAC "
+                  "FROM CARTERA C LEFT JOIN CLIENTES CL ON CL.CIA=C.CIA AND CL.CLAVE=C.CLIENTE "
+                  "LEFT JOIN FAC_ELEC_DATOS F ON F.TIPO_CFDI=C.TIPO_DOC AND F.FOLIO_CFDI=C.FOLIO "
+                  "AND F.SERIE_FOLIO_REMISION=C.SERIE "
+                  "WHERE C.CIA=:VCIA AND C.TIPO_DOC=:VTIPO_DOC AND C.FECHA>=:VFEC_INI AND C.FECHA<:VFEC_FIN";
+    if (DATOS.STATUS != -1)
+        sql += " AND C.STATUS=:VSTATUS";
+    VIBQ.setSQL(sql);
+    VIBQ.bind("VCIA", DATOS.VCIA).bind("VTIPO_DOC", DATOS.TIPO_DOC);
+    VIBQ.bind("VFEC_INI", DATOS.FEC_INI.startOfDay()).bind("VFEC_FIN", DATOS.FEC_FIN.addDays(1).startOfDay());
+    if (DATOS.STATUS != -1)
+        VIBQ.bind("VSTATUS", DATOS.STATUS);
+    VIBQ.open();
+}

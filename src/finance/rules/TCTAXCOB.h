@@ -1,0 +1,94 @@
+#pragma once
+#include "core/base/RowTypes.h"
+#include "finance/records/TPAGOS.h"
+#include "platform/db/Query.h"
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+class TCON_DB;
+class tcomplemento_pago;
+struct TDATA_GEN;
+
+// The receivables data access: balances, credit limits and payments of customer documents
+// (CARTERA and PAGOS). Writes join the caller's transaction; nothing here commits or rolls back.
+// A document counts as open while its balance, rounded to cents, is above 0.01.
+class TCTAXCOB {
+public:
+    // VCIA_RUN is the company of the run, the one the payment lists read.
+    TCTAXCOB(TCON_DB& VCONN, int VCIA_RUN);
+    TCTAXCOB(const TCTAXCOB&) = delete;
+    TCTAXCOB& operator=(const TCTAXCOB&) = delete;
+
+    db::Query IBQ;
+    TCON_DB& CONN;
+
+    // Balances: sums over the customer's open credit documents not cancelled, and one document
+    // (not cancelled, any warehouse). All three are 0 when nothing qualifies.
+    void GET_SALDO_CLI(int VCIA, int VID_CLI, double& VCARGOS, double& VABONO, double& VSALDO);
+    void GET_SALDO_VTA(int VCIA, int VTD, int VFOL, const QString& VSERIE, double& VCARGOS, double& VABONO,
+                       double& VSALDO);
+    // The customer's row (ALIAS is the name with " - " and the alias when there is one); empty
+    // when the customer does not exist.
+    TListMapString GET_DATOS_CLI(int VCIA, int VCVE);
+    // The authorised credit amount; -1 when none is set. Raises
+    // "Error: NO SE ENCUENTRA CLIENTE EN EL CATALOGO:" + id for an unknown customer.
+    double GET_LIM_IMPORTE_CRED_AUT(int VCIA, int VID_CLI);
+    // The document's receivable (CLIENTE, FECHA, FECHA_VCTO, IMPORTE, PAGADO, SALDO, STATUS,
+    // ID_MONEDA, TIPO_DOC, SERIE, FOLIO), whatever its status and warehouse; none when missing.
+    static std::optional<TMapString> GET_venta_cartera(int VCIA, int VDOC, int VFOL, const QString& VALM,
+                                                       const QString& VSERIE, TCON_DB& VCONN);
+
+    // Every payment here is at least one cent: raises "Error: EL IMPORTE DEBE SER MAYOR A CERO".
+    static void requireAmount(double amount);
+
+    // Adds the payment's amount to what its document has paid. Unless the payment is a credit
+    // note (VTD_ORIGEN 3) it may not exceed the balance rounded to cents. No PAGOS row is
+    // written: the caller records the movement.
+    static void apply_pagoCartera(int VTD_ORIGEN, const TPAGOS& VPAGOS, TCON_DB& VCONN);
+    // Spreads a payment of an invoice made from tickets over its tickets, in series and folio
+    // order: each ticket gets a payment row (kept for the next cash cut) and its receivable
+    // raised by what it took; the tickets after the money ran out get rows of 0.
+    static void appply_pagoFactura_to_ticketsOrigen(int VCIA, int VTD, int VFOL, const QString& VSERIE, TCON_DB& VCONNS,
+                                                    double VPAGO, int VTIPOPAGO, const QVariant& VBANCO,
+                                                    const QString& EDNO_CHEQUE, const QString& VREF, const QString& PV,
+                                                    const QString& VALM, const QDateTime& VFECHAMOV,
+                                                    const QDate& VFECHACOB);
+    // Marks the receivable payments each related document of the list came from as reported by
+    // payment document vtd, vserie-vfolio.
+    void UPDATE_PAGOS_WITH_DOCTOPAGO(int cia, int vtd, int vfolio, const QString& vserie,
+                                     const QList<tcomplemento_pago>& listPagos);
+    // The paid document as a payment complement reports it: the instalment number and the
+    // balances before and after this payment.
+    TPAGO_DOCTOREL GET_DATOS_PAGO_DOC_REL(const TPAGOS& PAGO);
+
+    // Movements of one document, by date: every PAGOS column with the bank's DESCRIPCION, the
+    // payment form's name as PAGO, and CARGO or ABONO. The query belongs to this object.
+    db::Query& GET_PAGOS(int VDOC, int VFOL, const QString& VALM, const QString& VSERIE);
+    void GET_PAGOS_ON_QUERY(int VDOC, int VFOL, const QString& VALM, const QString& VSERIE, db::Query& VIBQ);
+    // The first movement of kind TM; none when there is none.
+    std::optional<TMapString> GET_1_PAGO(int VDOC, int VFOL, int TM, const QString& VALM, const QString& VSERIE);
+    // Payments only: IMPORTE, DESCRIPCION (bank) and PAGO (form), by date; or those recorded at VFECHA.
+    TListMapString GET_ONLY_PAGOS(int VDOC, int VFOL, const QString& VALM, const QString& VSERIE);
+    TListMapString GET_ONLY_PAGOSXFECHA(int VDOC, int VFOL, const QString& VALM, const QString& VSERIE,
+                                        const QDateTime& VFECHA);
+    // Every movement of the document, its charge included.
+    int GET_NUM_ONLY_PAGOS(int VDOC, int VFOL, const QString& VALM, const QString& VSERIE);
+    // Payments of invoice VPAGOS already reported by a payment document.
+    static int NUM_PAGOS_CON_FOLIO(const TPAGOS& VPAGOS, TCON_DB& VCONN);
+
+    // The documents of kind DATOS.TIPO_DOC dated from DATOS.FEC_INI to DATOS.FEC_FIN (whole
+    // days), of status DATOS.STATUS unless it is -1: UUID, CLIENTE, NOM_CLI, FECHA, FAC, IMPORTE,
+    // PAGADO, SALDO, STATUS_FAC ("A" active, "C" cancelled). Binds VIBQ to DATOS.CONN.
+    static void GET_ALL_FAC(db::Query& VIBQ, const TDATA_GEN& DATOS);
+
+private:
+    // Sets the statement and binds the document of a movements statement (company of the run).
+    void prepareMovements(db::Query& q, const QString& sql, int VDOC, int VFOL, const QString& VALM,
+                          const QString& VSERIE);
+
+    int VCIA_RUN_;
+};

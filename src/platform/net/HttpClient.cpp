@@ -1,0 +1,68 @@
+#include "platform/net/HttpClient.h"
+#include "platform/net/CurlTransfer.h"
+#include <QUrl>
+
+namespace net {
+namespace {
+
+size_t appendBody(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+// Owns the multipart body of one request.
+class MimeBody {
+public:
+    MimeBody(CURL* curl, const HttpPart& part) : mime_(curl_mime_init(curl))
+    {
+        curl_mimepart* field = curl_mime_addpart(mime_);
+        curl_mime_name(field, part.name.constData());
+        curl_mime_filename(field, part.fileName.constData());
+        curl_mime_type(field, part.contentType.constData());
+        curl_mime_data(field, part.data.constData(), size_t(part.data.size()));
+        curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime_);
+    }
+    ~MimeBody() { curl_mime_free(mime_); }
+    MimeBody(const MimeBody&) = delete;
+    MimeBody& operator=(const MimeBody&) = delete;
+
+private:
+    curl_mime* mime_;
+};
+
+}  // namespace
+
+HttpResponse HttpClient::send(const HttpRequest& request) const
+{
+    CurlTransfer transfer(request.url);
+    CURL* curl = transfer.handle();
+    transfer.setTimeouts(request.connectTimeoutMs, request.totalTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL));
+    if (QUrl(request.url).scheme().compare("https", Qt::CaseInsensitive) == 0)
+        curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
+
+    // "Expect:" keeps libcurl from asking for a 100-continue before larger bodies.
+    transfer.setHeaderLines(request.headerLines + QByteArrayList{"Expect:"});
+    std::optional<MimeBody> mime;
+    if (request.part) {
+        mime.emplace(curl, *request.part);
+    } else if (request.method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, request.body.constData());
+    }
+
+    HttpResponse response;
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    transfer.perform();
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    response.status = int(status);
+    return response;
+}
+
+}  // namespace net

@@ -1,0 +1,42 @@
+#pragma once
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QString>
+#include <optional>
+
+namespace net {
+
+// The one part of a multipart form upload.
+struct HttpPart {
+    QByteArray name;
+    QByteArray fileName;
+    QByteArray contentType;
+    QByteArray data;
+};
+
+struct HttpRequest {
+    QByteArray method = "GET";  // "GET" or "POST"
+    QString url;
+    // Extra header lines, sent byte for byte as written ("Authorization:Bearer tok").
+    QByteArrayList headerLines;
+    QByteArray body;
+    // When set, the body is multipart form data holding this part.
+    std::optional<HttpPart> part;
+    int connectTimeoutMs = 0;  // 0 or less: the library's default
+    int totalTimeoutMs = 0;    // 0 or less: 60 s
+};
+
+struct HttpResponse {
+    int status = 0;
+    QByteArray body;
+};
+
+// HTTP/1.1 requests that follow redirects and speak TLS 1.2 to "https" addresses. Any status
+// the server answers, 4xx and 5xx included, comes back with its body; only a request that
+// gets no answer raises (NetError).
+class HttpClient {
+public:
+    HttpResponse send(const HttpRequest& request) const;
+};
+
+}  // namespace net

@@ -1,0 +1,38 @@
+#pragma once
+#include "platform/base/AppError.h"
+
+namespace net {
+
+// How a call to an outside service failed.
+enum class Failure {
+    Connect,    // the server does not answer: refused, unreachable or unknown host
+    Transport,  // the connection broke or was closed during the exchange
+    Tls,        // the TLS handshake failed or the server's certificate is not trusted
+    Timeout,    // the connect or the total time-out expired
+    Http,       // an HTTP error status without a reply the client can read
+    Reply,      // a reply the client cannot read
+    Fault,      // a SOAP fault of the service
+    Rejected,   // the server refused the request (mail)
+};
+
+class NetError : public AppError {
+public:
+    NetError(Failure failure, const QString& message, int httpStatus = 0)
+            : AppError(message), failure_(failure), httpStatus_(httpStatus)
+    {
+    }
+    Failure failure() const { return failure_; }
+    int httpStatus() const { return httpStatus_; }
+
+private:
+    Failure failure_;
+    int httpStatus_;
+};
+
+// A fault answered by a SOAP service; its message is the fault's text.
+class SoapFault : public NetError {
+public:
+    SoapFault(const QString& faultText, int httpStatus) : NetError(Failure::Fault, faultText, httpStatus) {}
+};
+
+}  // namespace net

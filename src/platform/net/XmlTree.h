@@ -1,0 +1,39 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace net {
+
+// One element of an XmlTree: namespace and local name, its own character data and
+// children, and where it stands in the parsed text.
+struct XmlElement {
+    QString ns;
+    QString name;
+    QString text;
+    QHash<QString, QString> attributes;  // by local name
+    bool nil = false;                    // xsi:nil="true"
+    std::vector<XmlElement> children;
+    qsizetype start = 0;
+    qsizetype end = 0;
+
+    // First child with this local name, or none.
+    const XmlElement* child(const QString& localName) const;
+};
+
+// A small XML document read whole, namespace aware, that can give any element back
+// exactly as it was written.
+class XmlTree {
+public:
+    // None when the text is not well-formed XML.
+    static std::optional<XmlTree> parse(const QString& text);
+    const XmlElement& root() const { return root_; }
+    QString written(const XmlElement& element) const;
+
+private:
+    QString text_;
+    XmlElement root_;
+};
+
+}  // namespace net

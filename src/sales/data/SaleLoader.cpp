@@ -1,0 +1,94 @@
+#include "sales/data/SaleLoader.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TIBQ_CONV.h"
+#include "platform/base/AppError.h"
+#include "sales/data/TVENTAEXTRADATADAO.h"
+
+namespace {
+
+void fillHeader(const db::Query& q, TVENTAGRAL& v)
+{
+    auto text = [&](const char* column) { return q.field(column).asString(); };
+    auto whole = [&](const char* column) { return q.field(column).asInt(); };
+    auto number = [&](const char* column) { return q.field(column).asDouble(); };
+    v.vfolio = whole("FOLIO");
+    v.VSTATUS = whole("STATUS");
+    v.VSERIE = text("SERIE");
+    v.VFACTURA = text("FACTURA");
+    v.vFACTURA_SERIE = text("FACTURA_SERIE");
+    v.vtipo_doc = whole("TIPO_DOC");
+    v.vdescuento = number("DESCUENTO");
+    v.VTOT_IEPS = number("IEPS");
+    v.VTOT_IVA = number("IVA");
+    v.vSUBTOTAL = number("SUBTOTAL");
+    v.vtotal = number("TOTAL");
+    v.VFEHAMOV = q.field("FECHA").asDateTime();
+    v.VCLIENTE = whole("CLIENTE");
+    v.VFOL_SAL = whole("FOLIO_SAL");
+    v.vorigen = text("ORIGEN");
+    v.VALM_MOV = text("FAC_ALM");
+    v.VUSUARIO = text("USUARIO");
+    v.VID_BANCO = 0;
+    v.VDESC_TIPO_PAGO = text("DESC_TIPO_PAGO");
+    v.VREFERENCIA = text("REFERENCIA");
+    v.VTIPO_FAC = whole("TIPO_FAC");
+    v.VPUNTO_VENTA = text("PUNTO_VENTA");
+    v.VPORC_COM = number("PORC_COM");
+    v.VID_CRED_O_CONTADO = whole("FORMA_PAGO");
+    v.VMOT_DESC = text("MOT_DESC");
+    v.VCONTACTO = text("CONTACTO_CLIENTE").trimmed();
+    v.VORDENCOMPRA = text("ORDEN_COMPRA");
+    v.VDESC_LIM_CRED = text("DESC_LIM_CRE");
+    v.VDIAS_CRED = whole("DIAS_CRED");
+    v.VOBSERV = text("OBSERV");
+    v.VFORMA_PAGO = text("FORMA_PAGO_CFDI");
+    v.VDESGLOSAR_IEPS = whole("TIPO_IMPRESION") != 0;
+    v.VRECIBO = number("RECIBO");
+    v.VCAMBIO = number("CAMBIO");
+    v.VMONEDA = static_cast<qint16>(whole("ID_MONEDA"));
+    v.VUSOCFDI = text("USOCFDI");
+    v.VID_RELACION = text("TIPO_RELACION");
+    v.VNO_DOC = whole("NO_DOC");
+    v.VTIPO_DOC_REL = whole("TIPO_DOC_REL");
+    v.VSERIE_REL = text("SERIE_REL");
+    v.VID_RUTA = whole("ID_RUTA");
+}
+
+}  // namespace
+
+TVENTAGRAL SaleLoader::LOAD_VENTA_HEAD(const QString& SERIE, int IDVENTA, int NDOC, int VCIA, TCON_DB& CONN)
+{
+    db::Query q;
+    CONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT * FROM VENTA WHERE CIA=:VCIA AND TIPO_DOC=:VTIPO_DOC AND FOLIO=:VFOLIO AND SERIE=:VSERIE");
+    q.bind("VCIA", VCIA).bind("VTIPO_DOC", NDOC).bind("VFOLIO", IDVENTA).bind("VSERIE", SERIE);
+    q.open();
+    if (q.eof())
+        throw AppError("Error ventag sin datos");
+    TVENTAGRAL v;
+    v.vcia = VCIA;
+    try {
+        fillHeader(q, v);
+    } catch (const std::exception& e) {
+        throw AppError("E1:TVENTAD.LOAD_VENTA_GRAL:" + errorText(e));
+    }
+    return v;
+}
+
+TVENTAGRAL SaleLoader::LOAD_VENTA_GRAL(const QString& SERIE, int IDVENTA, int NDOC, int VCIA, TCON_DB& CONN)
+{
+    TVENTAGRAL v = LOAD_VENTA_HEAD(SERIE, IDVENTA, NDOC, VCIA, CONN);
+    v.VENTAEXTRADATABEAN = TVENTAEXTRADATADAO::getDataBeanByKey(VCIA, NDOC, IDVENTA, SERIE, CONN);
+    return v;
+}
+
+TListMapString SaleLoader::GET_TICKETS_FROM_FAC(int vcia, int vfol_fac, const QString& vserie, TCON_DB& VCONN)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT FOLIO,SERIE,TIPO_DOC FROM VENTA WHERE CIA=:VCIA AND TIPO_DOC=2 AND FACTURA_SERIE=:VSERIE "
+             "AND FACTURA=:VFOLIO ORDER BY SERIE,FOLIO");
+    q.bind("VCIA", vcia).bind("VSERIE", vserie).bind("VFOLIO", vfol_fac);
+    q.open();
+    return TIBQ_CONV::IBQTOLIST(q);
+}

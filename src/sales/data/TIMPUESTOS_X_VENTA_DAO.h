@@ -1,0 +1,39 @@
+#pragma once
+#include "sales/records/TIMPUESTOS_X_VENTA_BEAN.h"
+#include <QList>
+
+class TCON_DB;
+
+// The tax rows of document lines (IMPUESTOS), on the caller's connection; nothing is
+// committed. Rates are stored as fractions with six decimals; a rate above 1 is taken as a
+// percentage, wherever it is given.
+class TIMPUESTOS_X_VENTA_DAO {
+public:
+    // The stored text of a rate: "16" and "0.16" both give "0.160000".
+    static QString rateText(const QString& rate);
+
+    static void INSERT_IMPUESTO(const TIMPUESTOS_X_VENTA_BEAN& IMPUESTO, TCON_DB& VCONN);
+    // Adds the bean's amount and base into the row of the same tax, type, rate, document and
+    // line, or inserts it (the bean receives the sums).
+    static void INSERT_UPDATE_IMPUESTO(TIMPUESTOS_X_VENTA_BEAN& IMPUESTO, TCON_DB& VCONN);
+    // Fills CIMPORTE and CBASE from the matching row; no row leaves CIMPORTE -1.
+    static void GET_IMPUESTOSXVENTA(TIMPUESTOS_X_VENTA_BEAN& IMPUESTO, TCON_DB& VCONN);
+    static void DEL_IMPUESTO(const TIMPUESTOS_X_VENTA_BEAN& IMPUESTO, TCON_DB& VCONN);
+
+    // The rows of one document line and tax type as stored; empty when none.
+    static QList<TIMPUESTOS_X_VENTA_BEAN> GET_ALL_TIPO_IMPUESTOSXVENTAITEM(int VTIPO_IMPUESTO, qint16 VTD,
+                                                                           const QString& VSERIE, int VFOLIO,
+                                                                           qint16 VCTRL, TCON_DB& VCONN);
+    // The rows of the whole document (or of one line) and tax type merged by tax name and
+    // rate, amounts and bases rounded to the digit NUM_DEC (-2: two decimals); empty when none.
+    static QList<TIMPUESTOS_X_VENTA_BEAN> GET_ALL_TIPO_IMPUESTOSXVENTA_GLOBALES(int VTIPO_IMPUESTO, qint16 VTD,
+                                                                                const QString& VSERIE, int VFOLIO,
+                                                                                TCON_DB& VCONN, int NUM_DEC);
+    static QList<TIMPUESTOS_X_VENTA_BEAN>
+    GET_ALL_TIPO_IMPUESTOSXVENTA_GLOBALES_X_ITEM(int VTIPO_IMPUESTO, qint16 VTD, qint16 VCTRL, const QString& VSERIE,
+                                                 int VFOLIO, TCON_DB& VCONN, int NUM_DEC);
+    // The first bean of the same name and rate text receives vimp's amount and base;
+    // with none, vimp is appended.
+    static void ins_update_impuestos_list(const TIMPUESTOS_X_VENTA_BEAN& vimp,
+                                          QList<TIMPUESTOS_X_VENTA_BEAN>& list_imp);
+};

@@ -1,0 +1,36 @@
+#pragma once
+#include "sales/records/TPREVENTABEAN.h"
+#include <QDateTime>
+#include <optional>
+
+class TCON_DB;
+namespace db {
+class Query;
+}
+
+// The pre-sale rows (PREVENTA) and the lines of their exit folios (SAL_PROD), on the caller's
+// connection; nothing is committed.
+class TPREVENTADAO {
+public:
+    // The row of the exit folio; FORMA_VENTA and APPLY_PROMO are not read.
+    static std::optional<TPREVENTABEAN> get_Preventa(int vid_Preventa, TCON_DB& VCONN);
+    // With VUPDATE and a row present, only the customer, sale kind, discount profile and
+    // promotion flag change; otherwise the whole bean is inserted (a duplicate raises).
+    static void INSERTPREV(bool VUPDATE, const TPREVENTABEAN& VPREVENTA, TCON_DB& VCONN);
+    // The sale made from the pre-sale: STATUS, SERIE and FOLIO of the bean, FECHA_MOD the
+    // server's time.
+    static void update_venta(const TPREVENTABEAN& VPREVENTA, TCON_DB& VCONN);
+    static void update_atendio_preventa(int vid_Preventa, const QString& VUSER, TCON_DB& VCONN);
+
+    // Opens on VIBQ, bound to the connection, the pre-sales made from 24 hours before the start
+    // to 24 hours after the end, highest exit folio first.
+    static void GET_ALL_PREVENTA(db::Query& VIBQ, TCON_DB& VCONN, const QDateTime& VFECINI, const QDateTime& VFECFIN);
+    // Opens on VIBQ (already bound) the lines of the exit folio with their unit price and amount
+    // after the discount.
+    static void GET_DETAIL_PREVENTA(db::Query& VIBQ, int vid_Preventa, TCON_DB& VCONN, int VCIA);
+    // The amount of the folio's lines after their discounts.
+    static double GET_TOTAL(TCON_DB& VCONN, int VCIA, int VFOLIO);
+    // The customer's pre-sales in the same window as GET_ALL_PREVENTA.
+    static int GET_TOTAL_PREVENTASBYCLIENTE(int VCLIENTE, TCON_DB& VCONN, const QDateTime& VFECINI,
+                                            const QDateTime& VFECFIN);
+};

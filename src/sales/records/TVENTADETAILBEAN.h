@@ -1,0 +1,43 @@
+#pragma once
+#include <QString>
+
+// One line of a sale-like document. Prices and taxes are per unit.
+class TVENTADETAILBEAN {
+public:
+    QString vproducto;
+    QString VDESC_PROD;
+    QString VDETALLE_PROD;  // free-text line description
+    double vcantidad = 0;
+    QString vban_iva;  // "1" taxed, "0" not
+    QString vban_ieps;
+    double vgrados = 0;
+    double vPRECIOMIVA = 0;    // with taxes, after the line discount
+    double VIMPORTE_DESC = 0;  // discount with taxes
+    double VPRECIOSINIVA = 0;
+    double VSUBTOTAL_ITEM = 0;
+    double VPU_SD = 0;  // without taxes, before the discount
+    double VPORC_DESC = 0;
+    double VIVA = 0;
+    double VPRECIOIEPS = 0;
+    double VPORC_IEPS = 0;
+    double VPORC_IVA = 0;
+    double VTOTAL = 0;
+    int VTIPO_PRE = 0;
+    int VCAJAS = 0;
+    int Vctrl = 0;  // line number within the document
+    QString VFAC_ALM;
+    int VCVE_UNIDAD = 0;
+    QString VDESC_UNIDAD;
+    QString VCB;
+    double VFC = 0;  // conversion factor of the unit
+    double VP_COMPRA = 0;
+    double VP_VENTA = 0;
+    QString VALM;  // warehouse the line leaves from
+    qint16 VID_CLAS = 0;
+    int VFOLIO = 0;
+    int VSTATUS_MOVALM = 0;
+    int VSTATUS_INVPEPS = 0;
+    double VDEVOLUCION = 0;
+    QString VBAN_IMP_RET;
+    double VIMP_RET = 0;
+};

@@ -1,0 +1,43 @@
+#pragma once
+#include "LoopbackServer.h"
+#include <QList>
+#include <QMutex>
+#include <QStringList>
+#include <memory>
+
+// One SMTP conversation as the sink saw it.
+struct SmtpSession {
+    QString tlsVersion;  // empty while the conversation stayed in plain text
+    QString mechanism;   // "PLAIN" or "LOGIN"; empty when the client did not authenticate
+    QString user;
+    QString password;
+    bool authOverTls = false;
+    QString mailFrom;
+    QStringList rcptTo;
+    QByteArray message;  // the DATA, dot-unstuffed
+};
+
+// A mail server on 127.0.0.1 that keeps what it is sent. It offers STARTTLS when given a
+// TLS context (TestCa), offers the AUTH mechanisms given (PLAIN, LOGIN or both), refuses credentials other than its
+// own with "535 5.7.8 ...", and refuses the message itself while rejectMessage is set.
+class SmtpSink {
+public:
+    SmtpSink(const QString& user, const QString& password, SSL_CTX* startTls = nullptr,
+             const QByteArray& mechanisms = "PLAIN LOGIN");
+    quint16 port() const { return server_->port(); }
+    QList<SmtpSession> sessions() const;
+    void setRejectMessage(bool reject);
+
+private:
+    void serve(Wire& wire);
+    void update(qsizetype index, const SmtpSession& session);
+
+    QString user_;
+    QString password_;
+    SSL_CTX* startTls_;
+    QByteArray mechanisms_;
+    mutable QMutex mutex_;
+    bool rejectMessage_ = false;
+    QList<SmtpSession> sessions_;
+    std::unique_ptr<LoopbackServer> server_;  // last: stops before the rest goes
+};

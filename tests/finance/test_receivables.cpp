@@ -1,0 +1,385 @@
+#include "ReceivablesFixture.h"
+#include "cfdi/records/tcomplemento_pago.h"
+#include "core/base/TIBQ_CONV.h"
+#include "core/records/TDATA_GEN.h"
+#include "finance/rules/TCTAXCOB.h"
+
+namespace {
+
+const QDateTime T0(QDate(2026, 3, 2), QTime(10, 15, 30));
+
+TPAGOS payment(const QString& serie, int folio, double amount)
+{
+    TPAGOS p;
+    p.VCIA = 1;
+    p.VTD_OR = 1;
+    p.VSERIE_OR = serie;
+    p.VFOLIO_OR = folio;
+    p.VMONTO_ABONO = amount;
+    return p;
+}
+
+class ReceivablesTest : public ReceivablesFixture {
+protected:
+    void SetUp() override
+    {
+        ReceivablesFixture::SetUp();
+        cxc = std::make_unique<TCTAXCOB>(*conn, 1);
+    }
+    QString applyFailure(int origin, const TPAGOS& p)
+    {
+        return failureOf([&] { TCTAXCOB::apply_pagoCartera(origin, p, *conn); });
+    }
+    std::unique_ptr<TCTAXCOB> cxc;
+};
+
+}  // namespace
+
+TEST_F(ReceivablesTest, APaymentRaisesWhatWasPaidAndWritesNoMovement)
+{
+    receivable(1, "F", 7, 250, 0);
+    EXPECT_EQ(applyFailure(2, payment("F", 7, 100)), "");
+    EXPECT_DOUBLE_EQ(paid(1, "F", 7), 100);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAGOS"), 0);
+}
+
+TEST_F(ReceivablesTest, APaymentMayReachTheBalanceInCentsButACreditNoteMayPassIt)
+{
+    receivable(1, "F", 7, 10.004, 0);
+    EXPECT_EQ(applyFailure(2, payment("F", 7, 10.004)), "Error: EL PAGO ES MAYOR AL SALDO (10)");
+    EXPECT_DOUBLE_EQ(paid(1, "F", 7), 0);
+    EXPECT_EQ(applyFailure(2, payment("F", 7, 10.00)), "");
+    EXPECT_DOUBLE_EQ(paid(1, "F", 7), 10);
+
+    EXPECT_EQ(applyFailure(3, payment("F", 7, 300)), "");
+    EXPECT_DOUBLE_EQ(paid(1, "F", 7), 310);
+    EXPECT_GT(paid(1, "F", 7), value("SELECT IMPORTE FROM CARTERA").toDouble());
+}
+
+TEST_F(ReceivablesTest, PaymentsThatWouldLoseMoneyAreRefused)
+{
+    receivable(1, "F", 7, 250, 0);
+    receivable(1, "F", 8, 250, 0, 5);
+    const struct {
+        int folio;
+        double amount;
+        int origin;
+        QString failure;
+    } cases[] = {
+        {8, 100, 2, "Error: VENTA CANCELADA F-8"},
+        {8, 100, 3, "Error: VENTA CANCELADA F-8"},
+        {7, 0, 2, "Error: EL IMPORTE DEBE SER MAYOR A CERO"},
+        {7, 0.004, 2, "Error: EL IMPORTE DEBE SER MAYOR A CERO"},
+        {7, -50, 3, "Error: EL IMPORTE DEBE SER MAYOR A CERO"},
+        {99, 100, 2, "Error: VENTA NO ENCONTRADA F-99"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(applyFailure(c.origin, payment("F", c.folio, c.amount)), c.failure) << c.folio << " " << c.amount;
+    EXPECT_DOUBLE_EQ(value("SELECT SUM(PAGADO) FROM CARTERA").toDouble(), 0);
+}
+
+namespace {
+
+// Invoice F-20 made from tickets 0-1, 0-2 and 0-3, each owing 100 on its receivable.
+class SpreadTest : public ReceivablesFixture {
+protected:
+    void SetUp() override
+    {
+        ReceivablesFixture::SetUp();
+        execSql(*conn,
+                "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, ORIGEN, TOTAL) VALUES (1, 1, 'F', 20, 'T', 300)");
+        execSql(*conn, "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, ORIGEN) VALUES (1, 1, 'F', 21, 'N')");
+        for (int folio : {3, 1, 2}) {
+            execSql(*conn,
+                    "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, FACTURA_SERIE, FACTURA) VALUES "
+                    "(1, 2, '0', :F, 'F', 20)",
+                    {{"F", folio}});
+            receivable(2, "0", folio, 100, 0);
+        }
+    }
+    QString spread(double amount, int kind = 1, int folio = 20)
+    {
+        return failureOf([&] {
+            TCTAXCOB::appply_pagoFactura_to_ticketsOrigen(1, kind, folio, "F", *conn, amount, 4, 2, "CH-9", "DEPOSITO",
+                                                          "CAJA1", "ALM1", T0, QDate(2026, 3, 1));
+        });
+    }
+};
+
+}  // namespace
+
+TEST_F(SpreadTest, APaymentFillsTheTicketsInOrderAndGivesEveryTicketARow)
+{
+    EXPECT_EQ(spread(150), "");
+    const QString rows = "FROM PAGOS WHERE TIPO_DOC=2 AND SERIE='0' AND TIPO_MOV=2 AND N_CORTE IS NULL AND TIPO_PAGO=4 "
+                         "AND ID_BANCO=2 AND NO_CHEQUE='CH-9' AND REFERENCIA='DEPOSITO' AND PUNTO_VENTA='CAJA1' "
+                         "AND FAC_ALM='ALM1' AND FECHA=:T AND FECHA_COB=:C";
+    const QVariantMap when{{"T", T0}, {"C", QDate(2026, 3, 1).startOfDay()}};
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAGOS"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) " + rows, when), 3);
+    const double expected[] = {100, 50, 0};
+    for (int folio = 1; folio <= 3; ++folio) {
+        EXPECT_DOUBLE_EQ(value("SELECT IMPORTE " + rows + " AND FOLIO=" + QString::number(folio), when).toDouble(),
+                         expected[folio - 1]);
+        EXPECT_DOUBLE_EQ(paid(2, "0", folio), expected[folio - 1]);
+    }
+}
+
+TEST_F(SpreadTest, WhatCannotBeSpreadWritesNothing)
+{
+    const struct {
+        double amount;
+        int kind;
+        int folio;
+        QString failure;
+    } cases[] = {
+        {350, 1, 20, "Error Saldo de los tickets es menor al pago: $300"},
+        {100, 1, 21, "Error NO ES UNA FACTURA DE TICKETS"},
+        {100, 2, 20, "Error NO ES UNA FACTURA, VERIFICAR "},
+        {0, 1, 20, "Error: EL IMPORTE DEBE SER MAYOR A CERO"},
+        {100, 1, 22, "Error ventag sin datos"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(spread(c.amount, c.kind, c.folio), c.failure) << c.amount;
+
+    execSql(*conn, "DELETE FROM CARTERA WHERE FOLIO=3");
+    EXPECT_EQ(spread(100), "Error: VENTA NO ENCONTRADA 0-3");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAGOS"), 0);
+    EXPECT_DOUBLE_EQ(value("SELECT SUM(PAGADO) FROM CARTERA").toDouble(), 0);
+}
+
+namespace {
+
+// Invoice F-30 of 100 in currency 2, paid in instalments.
+class PaidDocumentTest : public ReceivablesFixture {
+protected:
+    void SetUp() override
+    {
+        ReceivablesFixture::SetUp();
+        execSql(*conn, "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, ID_MONEDA, FORMA_PAGO_CFDI) VALUES "
+                       "(1, 1, 'F', 30, 100, 2, 'PPD')");
+        movement(1, "F", 30, 1, 100, at(1, 8));  // the charge is no instalment
+    }
+    static QDateTime at(int day, int hour) { return QDateTime(QDate(2026, 3, day), QTime(hour, 0)); }
+    // A payment of the invoice collected on the given day and recorded at the given hour.
+    void pay(double amount, int day, int hour) { movement(1, "F", 30, 2, amount, at(day, hour), at(day, 0)); }
+    TPAGO_DOCTOREL describe(double amount, int day, int hour)
+    {
+        TPAGOS p = payment("F", 30, amount);
+        p.VFECHA_PAGO = at(day, hour);
+        p.VFECHA_MOV = at(day, hour);
+        p.VTIPO_PAGO = 3;
+        p.VUUID = "5FB2822E-396D-4725-8521-CDC4BDD20CCF";
+        p.VMONTO_FACTURA = 1;  // the sale's total replaces it
+        return TCTAXCOB(*conn, 1).GET_DATOS_PAGO_DOC_REL(p);
+    }
+};
+
+}  // namespace
+
+TEST_F(PaidDocumentTest, InstalmentAndBalancesCountThePaymentsCollectedBefore)
+{
+    pay(30, 1, 10);
+    pay(20, 5, 9);
+    for (bool stored : {false, true}) {
+        if (stored)
+            pay(25, 10, 12);
+        const TPAGO_DOCTOREL d = describe(25, 10, 12);
+        EXPECT_EQ(d.VNUM_PARCIALIDAD, 3) << stored;
+        EXPECT_DOUBLE_EQ(d.VIMP_SAL_ANT, 50);
+        EXPECT_DOUBLE_EQ(d.vImpSaldoInsoluto, 25);
+        EXPECT_DOUBLE_EQ(d.VIMPORTE_FAC, 100);
+        EXPECT_DOUBLE_EQ(d.VMONTO_PAGO, 25);
+        EXPECT_DOUBLE_EQ(d.vImpPagado, 25);
+        EXPECT_EQ(d.VMONEDA_DOCTO_OR, 2);
+        EXPECT_EQ(d.VMETODOPAGO_DOCTO_OR, "PPD");
+        EXPECT_EQ(d.VUUID, "5FB2822E-396D-4725-8521-CDC4BDD20CCF");
+        EXPECT_EQ(d.VTIPO_PAGO, 3);
+        EXPECT_EQ(d.VSERIE_OR + QString::number(d.VFOLIO_OR), "F30");
+    }
+}
+
+TEST_F(PaidDocumentTest, PaymentsOfOneDayFollowTheTimeTheyWereRecorded)
+{
+    pay(30, 1, 9);
+    pay(20, 1, 11);
+    const TPAGO_DOCTOREL first = describe(30, 1, 9);
+    EXPECT_EQ(first.VNUM_PARCIALIDAD, 1);
+    EXPECT_DOUBLE_EQ(first.VIMP_SAL_ANT, 100);
+    const TPAGO_DOCTOREL second = describe(20, 1, 11);
+    EXPECT_EQ(second.VNUM_PARCIALIDAD, 2);
+    EXPECT_DOUBLE_EQ(second.VIMP_SAL_ANT, 70);
+    EXPECT_DOUBLE_EQ(second.vImpSaldoInsoluto, 50);
+}
+
+TEST_F(PaidDocumentTest, AMissingSaleStopsIt)
+{
+    EXPECT_EQ(failureOf([&] {
+                  TPAGOS p = payment("F", 31, 10);
+                  TCTAXCOB(*conn, 1).GET_DATOS_PAGO_DOC_REL(p);
+              }),
+              "Error ventag sin datos");
+}
+
+TEST_F(ReceivablesTest, PaymentDocumentIsLinkedToTheMovementsItsDocumentsCameFrom)
+{
+    const QDateTime other = T0.addSecs(60);
+    movement(1, "F", 40, 2, 10, T0, {}, 3);     // matches
+    movement(1, "F", 40, 2, 10, T0, {}, 4);     // another payment form
+    movement(1, "F", 40, 2, 10, other, {}, 3);  // recorded at another time
+    movement(1, "F", 41, 2, 10, T0, {}, 3);     // another folio
+    movement(1, "G", 40, 2, 10, T0, {}, 3);     // another series
+    movement(1, "F", 40, 2, 10, T0, {}, 3, 2);  // another company
+    tpago_docto_rel doc;
+    doc.TD = 1;
+    doc.Serie = "F";
+    doc.Folio = "40";
+    doc.fecha_mov = T0;
+    doc.tipo_pago = 3;
+    tcomplemento_pago withDocument;
+    withDocument.DoctosRelacionados << doc;
+    cxc->UPDATE_PAGOS_WITH_DOCTOPAGO(1, 10, 5, "P", {tcomplemento_pago(), withDocument});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAGOS WHERE TD_REL IS NOT NULL OR FOLIO_PAGO IS NOT NULL"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAGOS WHERE TD_REL=10 AND FOLIO_PAGO=5 AND SERIE_FOLIO_PAGOS='P' "
+                    "AND CIA=1 AND SERIE='F' AND FOLIO=40 AND FECHA=:T AND TIPO_PAGO=3",
+                    {{"T", T0}}),
+              1);
+
+    // Payments already reported count for the invoice they belong to.
+    TPAGOS invoice = payment("F", 40, 0);
+    invoice.VALMACEN = "ALM1";
+    EXPECT_EQ(TCTAXCOB::NUM_PAGOS_CON_FOLIO(invoice, *conn), 1);
+    invoice.VALMACEN = "ALM2";
+    EXPECT_EQ(TCTAXCOB::NUM_PAGOS_CON_FOLIO(invoice, *conn), 0);
+}
+
+TEST_F(ReceivablesTest, CustomerBalanceCountsOpenCreditDocumentsOnly)
+{
+    receivable(1, "F", 1, 500, 200);           // owes 300
+    receivable(1, "F", 2, 100.01, 100);        // owes a cent: paid
+    receivable(1, "F", 3, 500, 0, 5);          // cancelled
+    receivable(2, "0", 4, 80, 0, 0, 0);        // cash sale
+    receivable(1, "F", 5, 70, 0, 0, 1, 9);     // another customer
+    receivable(1, "F", 6, 70, 0, 0, 1, 8, 2);  // another company
+    double cargos = -1, abono = -1, saldo = -1;
+    cxc->GET_SALDO_CLI(1, 8, cargos, abono, saldo);
+    EXPECT_DOUBLE_EQ(cargos, 500);
+    EXPECT_DOUBLE_EQ(abono, 200);
+    EXPECT_DOUBLE_EQ(saldo, 300);
+    cxc->GET_SALDO_CLI(1, 10, cargos, abono, saldo);
+    EXPECT_EQ(QList<double>({cargos, abono, saldo}), QList<double>({0, 0, 0}));
+
+    // One document, of any warehouse, unless cancelled.
+    cxc->GET_SALDO_VTA(1, 1, 1, " F ", cargos, abono, saldo);
+    EXPECT_EQ(QList<double>({cargos, abono, saldo}), QList<double>({500, 200, 300}));
+    cxc->GET_SALDO_VTA(1, 1, 3, "F", cargos, abono, saldo);
+    EXPECT_EQ(QList<double>({cargos, abono, saldo}), QList<double>({0, 0, 0}));
+
+    // The receivable itself is read whatever its status.
+    const std::optional<TMapString> cancelled = TCTAXCOB::GET_venta_cartera(1, 1, 3, "OTRO", "F", *conn);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->value("STATUS"), "5");
+    EXPECT_EQ(cancelled->value("SALDO"), "500");
+    EXPECT_EQ(cancelled->value("CLIENTE"), "8");
+    EXPECT_FALSE(TCTAXCOB::GET_venta_cartera(1, 1, 99, "ALM1", "F", *conn));
+}
+
+TEST_F(ReceivablesTest, CustomerDataAndAuthorisedCredit)
+{
+    execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, ALIAS_CLIENTE, RFC, LIM_IMPORTE_CREDITO) VALUES "
+                   "(1, 8, 'ABARROTES LUNA', 'LUNA', 'XAXX010101000', 1500)");
+    execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE) VALUES (1, 9, 'BODEGA SOL')");
+    EXPECT_DOUBLE_EQ(cxc->GET_LIM_IMPORTE_CRED_AUT(1, 8), 1500);
+    EXPECT_DOUBLE_EQ(cxc->GET_LIM_IMPORTE_CRED_AUT(1, 9), -1);
+    EXPECT_EQ(failureOf([&] { cxc->GET_LIM_IMPORTE_CRED_AUT(1, 77); }),
+              "Error: NO SE ENCUENTRA CLIENTE EN EL CATALOGO:77");
+
+    const TListMapString luna = cxc->GET_DATOS_CLI(1, 8);
+    ASSERT_EQ(luna.size(), 1);
+    EXPECT_EQ(luna[0].value("ALIAS"), "ABARROTES LUNA - LUNA");
+    EXPECT_EQ(luna[0].value("RFC"), "XAXX010101000");
+    EXPECT_EQ(cxc->GET_DATOS_CLI(1, 9)[0].value("ALIAS"), "BODEGA SOL");
+    EXPECT_TRUE(cxc->GET_DATOS_CLI(2, 8).isEmpty());
+}
+
+TEST_F(ReceivablesTest, PaymentListsReadTheCompanyOfTheRun)
+{
+    execSql(*conn, "INSERT INTO BANCOS (ID_BANCO, DESCRIPCION) VALUES (1, 'BANCO UNO')");
+    execSql(*conn, "INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO) VALUES (0, 'EFECTIVO')");
+    execSql(*conn, "INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO) VALUES (-1, 'CREDITO')");
+    for (int cia : {1, 2}) {
+        movement(1, "F", 7, 2, 30 * cia, T0.addDays(2), {}, 0, cia);
+        movement(1, "F", 7, 1, 100 * cia, T0, {}, -1, cia);
+        movement(1, "F", 7, 2, 20 * cia, T0.addDays(1), {}, 0, cia);
+    }
+    TCTAXCOB second(*conn, 2);
+    db::Query& q = second.GET_PAGOS(1, 7, "ALM1", "F");
+    QStringList listed;
+    for (q.first(); !q.eof(); q.next())
+        listed << q.field("CARGO").asString() + "/" + q.field("ABONO").asString() + " " + q.field("PAGO").asString()
+                      + " " + q.field("DESCRIPCION").asString();
+    EXPECT_EQ(listed, (QStringList{"200/ CREDITO BANCO UNO", "/40 EFECTIVO BANCO UNO", "/60 EFECTIVO BANCO UNO"}));
+    EXPECT_EQ(second.GET_NUM_ONLY_PAGOS(1, 7, "ALM1", "F"), 3);
+    EXPECT_EQ(second.GET_NUM_ONLY_PAGOS(1, 7, "ALM2", "F"), 0);
+
+    const TListMapString payments = second.GET_ONLY_PAGOS(1, 7, "ALM1", "F");
+    ASSERT_EQ(payments.size(), 2);
+    EXPECT_EQ(payments[0].value("IMPORTE") + " " + payments[1].value("IMPORTE"), "40 60");
+    const TListMapString thatDay = second.GET_ONLY_PAGOSXFECHA(1, 7, "ALM1", "F", T0.addDays(2));
+    ASSERT_EQ(thatDay.size(), 1);
+    EXPECT_EQ(thatDay[0].value("IMPORTE") + " " + thatDay[0].value("PAGO"), "60 EFECTIVO");
+
+    const std::optional<TMapString> charge = second.GET_1_PAGO(1, 7, 1, "ALM1", "F");
+    ASSERT_TRUE(charge);
+    EXPECT_EQ(charge->value("CARGO") + " " + charge->value("PAGO"), "200 CREDITO");
+    EXPECT_FALSE(second.GET_1_PAGO(1, 7, 5, "ALM1", "F"));
+
+    db::Query own;
+    conn->SET_PROPERTIES(own);
+    cxc->GET_PAGOS_ON_QUERY(1, 7, "ALM1", "F", own);
+    own.last();
+    EXPECT_EQ(own.recordCount(), 3);
+    EXPECT_DOUBLE_EQ(own.field("IMPORTE").asDouble(), 30);
+}
+
+TEST_F(ReceivablesTest, InvoiceListCoversWholeDaysAndTheAskedStatus)
+{
+    execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE) VALUES (1, 8, 'ABARROTES LUNA')");
+    const QDate first(2026, 3, 1), last(2026, 3, 3);
+    const struct {
+        int folio;
+        QDateTime when;
+        int status;
+    } docs[] = {
+        {1, first.startOfDay(), 0},                             // first instant
+        {2, QDateTime(last, QTime(23, 59, 59)), 5},             // last day's end
+        {3, last.addDays(1).startOfDay(), 0},                   // the day after
+        {4, first.addDays(-1).startOfDay().addSecs(86399), 0},  // the day before
+    };
+    for (const auto& d : docs) {
+        receivable(1, "F", d.folio, 100, 40, d.status);
+        execSql(*conn, "UPDATE CARTERA SET FECHA=:W WHERE FOLIO=:F", {{"W", d.when}, {"F", d.folio}});
+    }
+    execSql(*conn, "INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, FOLIO_CFDI, SERIE_FOLIO_REMISION, UUID) "
+                   "VALUES (1, 1, 1, 'F', 'AAAA-1')");
+    TDATA_GEN datos;
+    datos.CONN = conn.get();
+    datos.VCIA = 1;
+    datos.TIPO_DOC = 1;
+    datos.FEC_INI = first;
+    datos.FEC_FIN = last;
+    datos.STATUS = -1;
+    db::Query q;
+    auto listed = [&] {
+        TCTAXCOB::GET_ALL_FAC(q, datos);
+        QStringList out;
+        for (const TMapString& r : TIBQ_CONV::IBQTOLIST(q))
+            out << r.value("FAC") + " " + r.value("STATUS_FAC") + " " + r.value("SALDO") + " " + r.value("NOM_CLI")
+                       + " " + r.value("UUID");
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(listed(), (QStringList{"F1 A 60 ABARROTES LUNA AAAA-1", "F2 C 60 ABARROTES LUNA "}));
+    datos.STATUS = 5;
+    EXPECT_EQ(listed(), (QStringList{"F2 C 60 ABARROTES LUNA "}));
+}

@@ -1,0 +1,108 @@
+#include "core/base/TCON_DB.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/EngineErrors.h"
+#include "platform/ui/UiMessages.h"
+#include "support/PrintTo.h"
+#include "support/TestDb.h"
+#include "support/TestSql.h"
+#include "support/TestUi.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+class EngineErrorsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        database = TestDb::freshCopy("engine_errors");
+        TCON_DB conn(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        conn.script().execute(
+            "CREATE TABLE PADRE (ID INTEGER NOT NULL PRIMARY KEY);"
+            "CREATE TABLE HIJO (ID INTEGER NOT NULL PRIMARY KEY, PADRE INTEGER REFERENCES PADRE (ID), "
+            "NOMBRE VARCHAR(5) NOT NULL, N SMALLINT);"
+            "INSERT INTO PADRE (ID) VALUES (1);"
+            "INSERT INTO HIJO (ID, PADRE, NOMBRE, N) VALUES (1, 1, 'UNO', 1);");
+        TCON_DB::COMMIT(&conn, true);
+    }
+    // The failure the engine raises for a statement, described as a screen shows it.
+    static ui::ErrorMessage failureOf(const QString& sql, const QVariantMap& params = {})
+    {
+        TCON_DB conn(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        try {
+            execSql(conn, sql, params);
+        } catch (const db::DbError& e) {
+            const ui::ErrorMessage message = ui::describeError(e);
+            EXPECT_EQ(message.detail, e.message()) << "the engine's words stay as the detail";
+            return message;
+        }
+        ADD_FAILURE() << "no failure: " << sql.toStdString();
+        return {};
+    }
+    static inline QString database;
+};
+
+TEST_F(EngineErrorsTest, CommonEngineErrorsReadInSpanishWithTheEngineTextAsDetail)
+{
+    const struct {
+        const char* sql;
+        QVariantMap params;
+        const char* text;
+    } cases[] = {
+        {"INSERT INTO HIJO (ID, NOMBRE) VALUES (2, NULL)", {}, "EL CAMPO NOMBRE ES OBLIGATORIO"},
+        {"INSERT INTO HIJO (ID, NOMBRE) VALUES (2, :V)",
+         {{"V", "SEIS LETRAS"}},
+         "UN TEXTO ES MAS LARGO DE LO QUE ADMITE SU CAMPO"},
+        {"INSERT INTO HIJO (ID, NOMBRE, N) VALUES (2, 'X', :V)",
+         {{"V", 70000}},
+         "UN NUMERO ESTA FUERA DEL RANGO QUE ADMITE SU CAMPO"},
+        {"INSERT INTO HIJO (ID, NOMBRE) VALUES (:V, 'X')",
+         {{"V", "DOS"}},
+         "EL VALOR \"DOS\" NO ES VALIDO PARA SU CAMPO (SE ESPERA UN NUMERO O UNA FECHA)"},
+        {"INSERT INTO HIJO (ID, NOMBRE) VALUES (1, 'X')", {}, "YA EXISTE UN REGISTRO CON ESA CLAVE (ID = 1)"},
+        {"INSERT INTO HIJO (ID, PADRE, NOMBRE) VALUES (2, 9, 'X')",
+         {},
+         "EL VALOR NO EXISTE EN EL CATALOGO AL QUE HACE REFERENCIA"},
+        {"DELETE FROM PADRE WHERE ID = 1",
+         {},
+         "EL REGISTRO ESTA EN USO EN OTROS DATOS: NO SE PUEDE ELIMINAR NI CAMBIAR SU CLAVE"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failureOf(c.sql, c.params).text, c.text) << c.sql;
+}
+
+TEST_F(EngineErrorsTest, RowLockedByAnotherWorkstationAsksToTryAgain)
+{
+    TCON_DB holder(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    execSql(holder, "UPDATE HIJO SET N = 2 WHERE ID = 1");
+    TCON_DB other(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    other.DBT_->params = {"read_committed", "rec_version", "nowait"};
+    try {
+        execSql(other, "UPDATE HIJO SET N = 3 WHERE ID = 1");
+        FAIL() << "the row was not locked";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(ui::describeError(e).text, "EL REGISTRO ESTA SIENDO MODIFICADO EN OTRA ESTACION; INTENTE DE NUEVO");
+    }
+    TCON_DB::ROLLBACK(&holder);
+}
+
+TEST_F(EngineErrorsTest, ScreensShowTheTranslationAndOtherFailuresAsTheyAre)
+{
+    QStringList messages;
+    CapturedUi capture(messages);
+    ui::guarded(nullptr, [] {
+        TCON_DB conn(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        execSql(conn, "INSERT INTO HIJO (ID) VALUES (3)");
+    });
+    ui::guarded(nullptr, [] { throw AppError("SIN PERMISO PARA CONTINUAR"); });
+    ui::guarded(nullptr, [] { throw db::DbError("Campo no encontrado: X"); });
+    try {
+        throw AppError("NO SE PUDO HACER EL RESPALDO", "cannot open backup file");
+    } catch (const std::exception& e) {
+        ui::error(e, nullptr, "Error: ");
+        EXPECT_EQ(ui::describeError(e).detail, "cannot open backup file");
+    }
+    EXPECT_EQ(messages, QStringList({"EL CAMPO NOMBRE ES OBLIGATORIO", "SIN PERMISO PARA CONTINUAR",
+                                     "Campo no encontrado: X", "Error: NO SE PUDO HACER EL RESPALDO"}));
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include "SalesFixture.h"
+#include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
+#include "sales/rules/TVENTAD.h"
+
+namespace {
+
+class SaleTaxesTest : public SalesFixture {
+protected:
+    static TIMPUESTOS_X_VENTA_BEAN tax(const QString& name, const QString& rate, qint16 line, double amount,
+                                       double base, qint16 type = 1)
+    {
+        TIMPUESTOS_X_VENTA_BEAN b;
+        b.CID_IMP = name;
+        b.CTIPO_IMP = type;
+        b.CPORCENTAJE = rate;
+        b.CTIPO_DOC = 1;
+        b.CSERIE = "F";
+        b.CFOLIO = 50;
+        b.CCTRL = line;
+        b.CIMPORTE = amount;
+        b.CBASE = base;
+        return b;
+    }
+    int rows(const QString& where) const { return count("SELECT COUNT(*) FROM IMPUESTOS WHERE " + where); }
+};
+
+TVENTADETAILBEAN line(int ctrl, double quantity, double priceWithoutTaxes)
+{
+    TVENTADETAILBEAN l;
+    l.Vctrl = ctrl;
+    l.vcantidad = quantity;
+    l.VPU_SD = priceWithoutTaxes;
+    return l;
+}
+
+}  // namespace
+
+TEST_F(SaleTaxesTest, RatesAreStoredAsFractionsWithSixDecimals)
+{
+    const struct {
+        QString given;
+        QString stored;
+    } cases[] = {{"16", "0.160000"}, {"0.16", "0.160000"}, {"0.106666", "0.106666"},  {"0.1", "0.100000"},
+                 {"8", "0.080000"},  {"1", "1.000000"},    {"0.1234567", "0.123457"}, {"12.5", "0.125000"}};
+    qint16 ctrl = 0;
+    for (const auto& c : cases) {
+        TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(tax("IVA", c.given, ++ctrl, 1, 1), *conn);
+        EXPECT_EQ(value("SELECT PORCENTAJE FROM IMPUESTOS WHERE CTRL=:C", {{"C", ctrl}}).toString(), c.stored)
+            << c.given.toStdString();
+    }
+}
+
+TEST_F(SaleTaxesTest, RetainedTaxesOfEveryLine)
+{
+    TVENTAGRAL v;
+    v.vtipo_doc = 1;
+    v.VSERIE = "F";
+    v.vfolio = 50;
+    v.vTotIvaRet = 32;
+    v.vTivaRetBase = 300;
+    v.vTotISR = 30;
+    v.vporcISR = "0.1";
+    const QList<TVENTADETAILBEAN> lines = {line(1, 2, 50), line(2, 1, 100), line(3, 4, 25)};
+    TVENTAD::SAVE_IMPUESTOS_RETENIDOS(v, lines, *conn);
+
+    EXPECT_EQ(rows("ID_IMP='IVA' AND TIPO_IMP=2 AND PORCENTAJE='0.106666' AND IMPORTE=32 AND BASE=300"), 3);
+    EXPECT_EQ(rows("ID_IMP='IVA' AND CTRL IN (1, 2, 3)"), 3);
+    EXPECT_EQ(rows("ID_IMP='ISR' AND TIPO_IMP=2 AND PORCENTAJE='0.100000'"), 3);
+    for (int ctrl : {1, 2, 3}) {
+        EXPECT_DOUBLE_EQ(value("SELECT BASE FROM IMPUESTOS WHERE ID_IMP='ISR' AND CTRL=:C", {{"C", ctrl}}).toDouble(),
+                         100);
+        EXPECT_DOUBLE_EQ(
+            value("SELECT IMPORTE FROM IMPUESTOS WHERE ID_IMP='ISR' AND CTRL=:C", {{"C", ctrl}}).toDouble(), 10);
+    }
+
+    // Nothing retained, nothing written.
+    v.vfolio = 51;
+    v.vTotIvaRet = 0;
+    v.vTotISR = 0;
+    TVENTAD::SAVE_IMPUESTOS_RETENIDOS(v, lines, *conn);
+    EXPECT_EQ(rows("FOLIO=51"), 0);
+}
+
+TEST_F(SaleTaxesTest, AccumulatingOneRateGivenTwoWaysLeavesOneRow)
+{
+    TIMPUESTOS_X_VENTA_BEAN first = tax("IVA", "16", 3, 16, 100);
+    TIMPUESTOS_X_VENTA_DAO::INSERT_UPDATE_IMPUESTO(first, *conn);
+    TIMPUESTOS_X_VENTA_BEAN second = tax("IVA", "0.16", 3, 8, 50);
+    TIMPUESTOS_X_VENTA_DAO::INSERT_UPDATE_IMPUESTO(second, *conn);
+    EXPECT_EQ(rows("CTRL=3"), 1);
+    EXPECT_DOUBLE_EQ(value("SELECT IMPORTE FROM IMPUESTOS WHERE CTRL=3").toDouble(), 24);
+    EXPECT_DOUBLE_EQ(value("SELECT BASE FROM IMPUESTOS WHERE CTRL=3").toDouble(), 150);
+    EXPECT_EQ(value("SELECT PORCENTAJE FROM IMPUESTOS WHERE CTRL=3").toString(), "0.160000");
+    EXPECT_DOUBLE_EQ(second.CIMPORTE, 24);
+
+    // Another line and another rate stay rows of their own.
+    TIMPUESTOS_X_VENTA_BEAN other = tax("IVA", "8", 3, 4, 50);
+    TIMPUESTOS_X_VENTA_DAO::INSERT_UPDATE_IMPUESTO(other, *conn);
+    TIMPUESTOS_X_VENTA_BEAN line4 = tax("IVA", "16", 4, 16, 100);
+    TIMPUESTOS_X_VENTA_DAO::INSERT_UPDATE_IMPUESTO(line4, *conn);
+    EXPECT_EQ(rows("CTRL=3"), 2);
+    EXPECT_EQ(rows("CTRL=4"), 1);
+}
+
+TEST_F(SaleTaxesTest, ReadingAndDeletingOneRow)
+{
+    TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(tax("ISR ", "0.1", 1, 10, 100, 2), *conn);
+
+    TIMPUESTOS_X_VENTA_BEAN missing = tax("ISR", "0.1", 2, 0, 77, 2);
+    TIMPUESTOS_X_VENTA_DAO::GET_IMPUESTOSXVENTA(missing, *conn);
+    EXPECT_DOUBLE_EQ(missing.CIMPORTE, -1);
+    EXPECT_DOUBLE_EQ(missing.CBASE, 77);
+
+    TIMPUESTOS_X_VENTA_BEAN found = tax(" ISR", "0.10", 1, 0, 0, 2);
+    TIMPUESTOS_X_VENTA_DAO::GET_IMPUESTOSXVENTA(found, *conn);
+    EXPECT_DOUBLE_EQ(found.CIMPORTE, 10);
+    EXPECT_DOUBLE_EQ(found.CBASE, 100);
+
+    TIMPUESTOS_X_VENTA_DAO::DEL_IMPUESTO(tax("IVA", "0.1", 1, 0, 0, 2), *conn);
+    EXPECT_EQ(rows("CTRL=1"), 1);
+    TIMPUESTOS_X_VENTA_DAO::DEL_IMPUESTO(found, *conn);
+    EXPECT_EQ(rows("CTRL=1"), 0);
+}
+
+TEST_F(SaleTaxesTest, DocumentTaxesMergeByNameAndRate)
+{
+    TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(tax("IVA", "0.16", 1, 16.004, 100.001), *conn);
+    TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(tax("IVA", "0.16", 2, 8.006, 50), *conn);
+    TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(tax("IVA", "0.08", 2, 4, 50), *conn);
+    TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(tax("ISR", "0.1", 1, 10, 100, 2), *conn);
+
+    const QList<TIMPUESTOS_X_VENTA_BEAN> merged =
+        TIMPUESTOS_X_VENTA_DAO::GET_ALL_TIPO_IMPUESTOSXVENTA_GLOBALES(1, 1, "F", 50, *conn, -2);
+    ASSERT_EQ(merged.size(), 2);
+    EXPECT_EQ(merged[0].CPORCENTAJE, "0.160000");
+    EXPECT_DOUBLE_EQ(merged[0].CIMPORTE, 16.0 + 8.01);
+    EXPECT_DOUBLE_EQ(merged[0].CBASE, 150);
+    EXPECT_EQ(merged[1].CPORCENTAJE, "0.080000");
+    EXPECT_DOUBLE_EQ(merged[1].CIMPORTE, 4);
+
+    const QList<TIMPUESTOS_X_VENTA_BEAN> line2 =
+        TIMPUESTOS_X_VENTA_DAO::GET_ALL_TIPO_IMPUESTOSXVENTA_GLOBALES_X_ITEM(1, 1, 2, "F", 50, *conn, -2);
+    ASSERT_EQ(line2.size(), 2);
+    EXPECT_DOUBLE_EQ(line2[0].CIMPORTE, 8.01);
+
+    const QList<TIMPUESTOS_X_VENTA_BEAN> asStored =
+        TIMPUESTOS_X_VENTA_DAO::GET_ALL_TIPO_IMPUESTOSXVENTAITEM(1, 1, "F", 50, 2, *conn);
+    ASSERT_EQ(asStored.size(), 2);
+    EXPECT_DOUBLE_EQ(asStored[0].CIMPORTE, 8.006);
+    EXPECT_TRUE(TIMPUESTOS_X_VENTA_DAO::GET_ALL_TIPO_IMPUESTOSXVENTA_GLOBALES(1, 1, "F", 99, *conn, -2).isEmpty());
+}
+
+TEST_F(SaleTaxesTest, RetainedIncomeTaxOfTheLinesOnScreen)
+{
+    execSql(*conn, "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, IVA, PORC_IVA, IEPS, PORC_IEPS) "
+                   "VALUES (1, 'SER001', 'CBSER1', 'ASESORIA', '1', 16, '0', 0)");
+    const QString lines = "INSERT INTO SAL_PROD (CIA, FOLIO, ID_MATERIAL, PRODUCTO, ID_CAJA, FECHA, KGS, CB, P_VENTA, "
+                          "PRECIOV, IMPORTE_DESC_UNI) VALUES (1, 900, 'SER001', 'SER001', :N, :N, :Q, 'CBSER1', :PV, "
+                          "116, :D)";
+    execSql(*conn, lines, {{"N", 1}, {"Q", 2}, {"PV", 100.5}, {"D", 0}});
+    execSql(*conn, lines, {{"N", 2}, {"Q", 1}, {"PV", 100}, {"D", 11.6}});
+    db::Query q;
+    conn->SET_PROPERTIES(q);
+    q.setSQL("SELECT IMPORTE_DESC_UNI, P_VENTA, PRECIOV - IMPORTE_DESC_UNI PRECIOV_CD, KGS CANTIDAD, CB "
+             "FROM SAL_PROD WHERE FOLIO=900 ORDER BY ID_CAJA");
+    q.open();
+
+    double amount = -1;
+    double base = -1;
+    // Own prices: the first line's price without taxes, the second's derived from its discounted price.
+    TVENTAD::CALC_ISR_FROM_ITEMS_VENTA(true, 0.1, &q, *conn, amount, base);
+    EXPECT_DOUBLE_EQ(base, 201 + 90);
+    EXPECT_DOUBLE_EQ(amount, 29.1);
+    // Catalog prices: both derived from the price with taxes.
+    TVENTAD::CALC_ISR_FROM_ITEMS_VENTA(false, 0.1, &q, *conn, amount, base);
+    EXPECT_DOUBLE_EQ(base, 200 + 90);
+    EXPECT_DOUBLE_EQ(amount, 29);
+    TVENTAD::CALC_ISR_FROM_ITEMS_VENTA(false, 0.1, nullptr, *conn, amount, base);
+    EXPECT_EQ(base, 0);
+    EXPECT_EQ(amount, 0);
+}
