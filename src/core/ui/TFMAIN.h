@@ -77,6 +77,8 @@ private:
     void startUpSync(TCON_DB& conn);
     bool runLogin();
     QStringList defaultSync(const QString& list, TCON_DB& conn);
+    // Posts the layer work documents left recorded at least minAgeSeconds ago.
+    void postPendingLayers(int minAgeSeconds);
     static void placeInside(QMdiSubWindow* window, const QSize& area);
 
     TDMod& dmod_;
