@@ -4,10 +4,9 @@
 // every value too, as raw UTF-8 (the bindings hand each one over as a QString).
 // Also shows that reading the items of a long collection by index costs the same in any order.
 #include "cfdi/records/cfdv40.h"
-#include <chrono>
+#include "support/BenchSupport.h"
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,18 +39,6 @@ std::vector<Line> sampleLines()
                          {{"002", "0.160000", "39.50"}, {"003", "0.080000", "19.75"}}});
     }
     return lines;
-}
-
-double bestMilliseconds(const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int run = 0; run < kRuns; ++run) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-        best = std::min(best, spent.count());
-    }
-    return best;
 }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -186,7 +173,7 @@ double readByIndex(bool backwards)
     for (int i = 0; i < kItems; ++i)
         conceptos.Add().Set_NoIdentificacion(QString::number(i));
     size_t total = 0;
-    const double spent = bestMilliseconds([&] {
+    const double spent = bench::bestMilliseconds(kRuns, [&] {
         for (int i = 0; i < kItems; ++i)
             total += size_t(conceptos.Get_Concepto(backwards ? kItems - 1 - i : i).Get_NoIdentificacion().size());
     });
@@ -216,10 +203,10 @@ int main()
     }
     std::printf("CFDI 4.0 of %d concepts with two taxes each: %lld bytes (best of %d runs)\n", kConcepts,
                 static_cast<long long>(text.size()), kRuns);
-    const double build = bestMilliseconds([&] { buildWithBindings(lines); });
-    const double buildPlain = bestMilliseconds([&] { buildWithPugixml(lines); });
-    const double read = bestMilliseconds([&] { readWithBindings(text); });
-    const double readPlain = bestMilliseconds([&] { readWithPugixml(plain); });
+    const double build = bench::bestMilliseconds(kRuns, [&] { buildWithBindings(lines); });
+    const double buildPlain = bench::bestMilliseconds(kRuns, [&] { buildWithPugixml(lines); });
+    const double read = bench::bestMilliseconds(kRuns, [&] { readWithBindings(text); });
+    const double readPlain = bench::bestMilliseconds(kRuns, [&] { readWithPugixml(plain); });
     report("build and serialize", build, buildPlain);
     report("load and read back", read, readPlain);
     report("whole job", build + read, buildPlain + readPlain, "   (target <= 2.00)");

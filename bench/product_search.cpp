@@ -6,6 +6,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/data/TprodDao.h"
 #include "core/ui/TGridModel.h"
+#include "support/BenchSupport.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -77,12 +78,6 @@ void generate(const QString& path)
     TCON_DB stats(path, kUser, kPassword);
     stats.script().execute("SET STATISTICS INDEX UQ_MATERIA_CB");
     TCON_DB::COMMIT(&stats, true);
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // Reads up to one page of the open query, as the grid does.
@@ -158,8 +153,8 @@ int main(int argc, char** argv)
             }
         TCON_DB::COMMIT(&conn, true);
 
-        const double cbMs = median(lookup), cbFloor = median(lookupFloor);
-        const double nameMs = median(byName), nameFloor = median(byNameFloor);
+        const double cbMs = bench::median(lookup), cbFloor = bench::median(lookupFloor);
+        const double nameMs = bench::median(byName), nameFloor = bench::median(byNameFloor);
         const double nameMax = *std::max_element(byName.begin(), byName.end());
         std::printf("codigo de barras exacto (mediana de %d): %.3f ms (piso %.3f ms, razon %.2f; meta < 2 ms)\n",
                     kLookups, cbMs, cbFloor, cbFloor > 0 ? cbMs / cbFloor : 0.0);

@@ -2,20 +2,16 @@
 // ledger rows and the record of the layer work in the document's transaction, then the layers
 // in their own), against the same rows written by plain INSERT statements, each in a fresh
 // database made the same way.
-#include "core/base/DbSchema.h"
 #include "core/base/TCON_DB.h"
 #include "inventory/data/TMOV_DIRECTOS.h"
 #include "inventory/records/MovementCodes.h"
 #include "inventory/rules/PendingLayers.h"
 #include "inventory/rules/TINV_PEPS.h"
+#include "support/BenchSupport.h"
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <limits>
 
 namespace {
 
@@ -44,50 +40,14 @@ Line lineOf(int document, int line)
     return {entry, product, quantity, entry ? quantity * (10 + line) : 0, QString::number(document), line + 1};
 }
 
-// A copy of the freshly built company database, so every timed pass starts alike.
-QString freshCopy(const QTemporaryDir& dir, const QString& name)
-{
-    const QString source = dir.path() + "/modelo.fdb";
-    if (!QFile::exists(source))
-        DbSchema::createCompanyDatabase(source, "masterkey", true, false);
-    const QString path = dir.path() + "/" + name + ".fdb";
-    QFile::remove(path);
-    if (!QFile::copy(source, path))
-        throw std::runtime_error("no se pudo copiar la base");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    return path;
-}
-
-// Wall-clock and processor time of one pass, in milliseconds. The engine runs inside this
-// process, so the processor time holds all of its work and is steady on a busy machine.
-struct Timing {
-    double wall = std::numeric_limits<double>::max();
-    double cpu = std::numeric_limits<double>::max();
-};
-
-class Stopwatch {
-public:
-    Stopwatch() : cpu_(std::clock()) { wall_.start(); }
-    Timing read() const
-    {
-        return {double(wall_.nsecsElapsed()) / 1e6, double(std::clock() - cpu_) * 1000.0 / CLOCKS_PER_SEC};
-    }
-
-private:
-    QElapsedTimer wall_;
-    std::clock_t cpu_;
-};
-
-Timing best(const Timing& a, const Timing& b) { return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)}; }
-
-Timing postThroughPoster(const QString& path)
+bench::Timing postThroughPoster(const QString& path)
 {
     TCON_DB doc(path, kUser, kPassword);
     TCON_DB layers(path, kUser, kPassword);
     TINV_PEPS peps(&layers);
     TMOV_DIRECTOS mov;
     PendingLayers pending;
-    const Stopwatch watch;
+    const bench::Stopwatch watch;
     for (int d = 0; d < kDocuments; ++d) {
         TLIST_INV_PEPS rows;
         const QDateTime now = QDateTime::currentDateTime();
@@ -130,7 +90,7 @@ Timing postThroughPoster(const QString& path)
     return watch.read();
 }
 
-Timing postPlainInserts(const QString& path)
+bench::Timing postPlainInserts(const QString& path)
 {
     TCON_DB doc(path, kUser, kPassword);
     TCON_DB layers(path, kUser, kPassword);
@@ -147,7 +107,7 @@ Timing postPlainInserts(const QString& path)
                  ":VPC, :VCANT)");
     taken.setSQL("INSERT INTO DET_INV_PEPS_SAL (CIA, ALMACEN, PRODUCTO, CANTIDAD, PRECIO_COMPRA, TIPO_MOV, VALE, "
                  "CTRL, FECHA) VALUES (:VCIA, :VALM, :VMAT, :VCANT, :VPC, :VTIPO, :VVALE, :VCTRL, :VFECHA)");
-    const Stopwatch watch;
+    const bench::Stopwatch watch;
     for (int d = 0; d < kDocuments; ++d) {
         const QDateTime now = QDateTime::currentDateTime();
         for (int l = 0; l < kLines; ++l) {
@@ -203,10 +163,10 @@ int main(int argc, char** argv)
     try {
         QTemporaryDir dir;
         // Alternating passes, the best of each kept: a busy machine slows single passes.
-        Timing plain, poster;
+        bench::Timing plain, poster;
         for (int pass = 0; pass < kPasses; ++pass) {
-            plain = best(plain, postPlainInserts(freshCopy(dir, "directo")));
-            poster = best(poster, postThroughPoster(freshCopy(dir, "poster")));
+            plain = bench::best(plain, postPlainInserts(bench::freshCompanyCopy(dir, "directo")));
+            poster = bench::best(poster, postThroughPoster(bench::freshCompanyCopy(dir, "poster")));
         }
         const int movements = kDocuments * kLines;
         std::printf("movimientos: %d en %d documentos (mejor de %d pasadas)\n", movements, kDocuments, kPasses);

@@ -1,0 +1,70 @@
+#pragma once
+// Timing and database helpers the benchmarks share.
+#include "core/base/DbSchema.h"
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace bench {
+
+// Wall-clock and processor time of one pass, in milliseconds. The engine runs inside the
+// benchmark's process, so the processor time holds all of its work and is steady on a busy machine.
+struct Timing {
+    double wall = std::numeric_limits<double>::max();
+    double cpu = std::numeric_limits<double>::max();
+};
+
+class Stopwatch {
+public:
+    Stopwatch() : cpu_(std::clock()) { wall_.start(); }
+    Timing read() const
+    {
+        return {double(wall_.nsecsElapsed()) / 1e6, double(std::clock() - cpu_) * 1000.0 / CLOCKS_PER_SEC};
+    }
+
+private:
+    QElapsedTimer wall_;
+    std::clock_t cpu_;
+};
+
+inline Timing best(const Timing& a, const Timing& b) { return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)}; }
+
+// The shortest wall-clock time of runs passes of work, in milliseconds.
+inline double bestMilliseconds(int runs, const std::function<void()>& work)
+{
+    double shortest = std::numeric_limits<double>::max();
+    for (int run = 0; run < runs; ++run) {
+        const Stopwatch watch;
+        work();
+        shortest = std::min(shortest, watch.read().wall);
+    }
+    return shortest;
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// A copy of a freshly built company database, so every timed pass starts alike.
+inline QString freshCompanyCopy(const QTemporaryDir& dir, const QString& name)
+{
+    const QString source = dir.path() + "/modelo.fdb";
+    if (!QFile::exists(source))
+        DbSchema::createCompanyDatabase(source, "masterkey", true, false);
+    const QString path = dir.path() + "/" + name + ".fdb";
+    QFile::remove(path);
+    if (!QFile::copy(source, path))
+        throw std::runtime_error("no se pudo copiar la base");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+}  // namespace bench
