@@ -115,6 +115,9 @@ CREATE TABLE DET_INV_PEPS (
 CREATE INDEX IX_DET_INV_PEPS_ABIERTA ON DET_INV_PEPS (CIA, ALMACEN, PRODUCTO, ABIERTA, FECHA_FAC, ID_PEPS);
 
 -- What each exit took from the layers, so a cancellation or return can give back exactly that.
+-- Each piece names the document that made it: the exit's reference (VALE, the exit folio of a
+-- sale) and, when the poster was told, the document itself (DOC_TIPO: the sales kind, 1 invoice,
+-- 2 ticket, ...; DOC_SERIE, DOC_FOLIO), which is what a cancellation names.
 -- ID_PEPS is null for a shortfall: quantity taken while no layer was open (stock went
 -- negative). The next quantity that becomes available in that warehouse (an entry, a
 -- transfer in, a restored consumption) settles the oldest shortfall first: the row is tied to
@@ -133,10 +136,35 @@ CREATE TABLE DET_INV_PEPS_SAL (
     VALE           VARCHAR(30),
     CTRL           INTEGER,
     FECHA          TIMESTAMP NOT NULL,
+    DOC_TIPO       SMALLINT,
+    DOC_SERIE      VARCHAR(10),
+    DOC_FOLIO      BIGINT,
     CONSTRAINT CK_DET_INV_PEPS_SAL_DEV CHECK (CANTIDAD_DEV >= 0 AND CANTIDAD_DEV <= CANTIDAD)
 );
 CREATE INDEX IX_PEPS_SAL_VALE ON DET_INV_PEPS_SAL (CIA, ALMACEN, VALE);
+CREATE INDEX IX_PEPS_SAL_DOC ON DET_INV_PEPS_SAL (CIA, ALMACEN, DOC_TIPO, DOC_FOLIO);
 CREATE INDEX IX_PEPS_SAL_CAPA ON DET_INV_PEPS_SAL (CIA, ALMACEN, PRODUCTO, ID_PEPS);
+
+-- Layer work a document leaves for after its commit, recorded in the document's own
+-- transaction: its layer rows (RENGLONES, a JSON list) wait here until the layer posting, in its
+-- own transaction, applies them and deletes the record. Work a kill, a crash or a failure left
+-- behind is posted again at start-up and by the main window's one-minute timer; INTENTOS and
+-- ERROR tell about failed passes.
+CREATE SEQUENCE SEQ_PEPS_PENDIENTE;
+
+CREATE TABLE PEPS_PENDIENTE (
+    ID_LOTE    BIGINT NOT NULL PRIMARY KEY,
+    CIA        INTEGER NOT NULL,
+    DOC_TIPO   SMALLINT,
+    DOC_SERIE  VARCHAR(10),
+    DOC_FOLIO  BIGINT,
+    VALE       VARCHAR(30),
+    FECHA      TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL,
+    PVENTA     VARCHAR(60),
+    RENGLONES  BLOB SUB_TYPE TEXT NOT NULL,
+    INTENTOS   INTEGER DEFAULT 0 NOT NULL,
+    ERROR      VARCHAR(1000)
+);
 
 -- Purchase price history, per base unit.
 CREATE TABLE HIST_PCOMPRA (
@@ -204,7 +232,9 @@ BEGIN
 END^
 
 -- Folds the committed stock changes of one product and warehouse into its balance. Changes of
--- transactions still open are invisible here and stay for a later pass.
+-- transactions still open are invisible here and stay for a later pass. The balance row is
+-- locked first, so a second fold of the same product waits for the first and then meets a
+-- conflict instead of deleting changes the first one already took.
 CREATE PROCEDURE SP_CONSOLIDA_EXISTENCIA (CIA INTEGER, ALMACEN VARCHAR(10), MATERIAL VARCHAR(30)) AS
 DECLARE CANTIDAD NUMERIC(18,3);
 DECLARE UNIDADES INTEGER;
@@ -214,6 +244,8 @@ DECLARE SUMA_UNI INTEGER = 0;
 DECLARE ULTIMA TIMESTAMP;
 DECLARE N INTEGER = 0;
 BEGIN
+    UPDATE EXISTENCIA_SALDO SET MODIFY = MODIFY
+    WHERE CIA = :CIA AND ALMACEN = :ALMACEN AND MATERIAL = :MATERIAL;
     FOR SELECT CANTIDAD, UNIDADES, FECHA_MOD FROM EXISTENCIA_MOV
         WHERE CIA = :CIA AND ALMACEN = :ALMACEN AND MATERIAL = :MATERIAL
         INTO :CANTIDAD, :UNIDADES, :FECHA AS CURSOR C DO
@@ -293,12 +325,12 @@ BEGIN
     SUSPEND;
 END^
 
--- Ties the oldest shortfalls of a product in a warehouse to its open layers, oldest first.
+-- Ties the oldest shortfalls of a product in a warehouse to its open layers, oldest first. Each
+-- layer is locked as its remainder is taken, so two postings never take the same remainder.
 CREATE PROCEDURE PEPS_LIQUIDA_FALTANTES (CIA INTEGER, ALMACEN VARCHAR(10), PRODUCTO VARCHAR(30)) AS
 DECLARE ID_SAL BIGINT;
 DECLARE FALTA NUMERIC(18,3);
 DECLARE ID_PEPS BIGINT;
-DECLARE ABIERTO NUMERIC(18,3);
 DECLARE PRECIO NUMERIC(18,4);
 DECLARE TOMA NUMERIC(18,3);
 BEGIN
@@ -311,23 +343,30 @@ BEGIN
         IF (ID_SAL IS NULL) THEN
             LEAVE;
         ID_PEPS = NULL;
-        SELECT FIRST 1 P.ID_PEPS, P.CANTIDAD_ENT - P.CANTIDAD_SAL, P.PRECIO_COMPRA FROM DET_INV_PEPS P
+        SELECT FIRST 1 P.ID_PEPS FROM DET_INV_PEPS P
         WHERE P.CIA = :CIA AND P.ALMACEN = :ALMACEN AND P.PRODUCTO = :PRODUCTO AND P.ABIERTA = 1
           AND P.CANTIDAD_ENT > P.CANTIDAD_SAL
-        ORDER BY P.FECHA_FAC, P.ID_PEPS INTO :ID_PEPS, :ABIERTO, :PRECIO;
+        ORDER BY P.FECHA_FAC, P.ID_PEPS INTO :ID_PEPS;
         IF (ID_PEPS IS NULL) THEN
             LEAVE;
-        TOMA = MINVALUE(FALTA, ABIERTO);
-        UPDATE DET_INV_PEPS SET CANTIDAD_SAL = CANTIDAD_SAL + :TOMA WHERE ID_PEPS = :ID_PEPS;
-        IF (TOMA = FALTA) THEN
-            UPDATE DET_INV_PEPS_SAL SET ID_PEPS = :ID_PEPS, PRECIO_COMPRA = :PRECIO WHERE ID_SAL = :ID_SAL;
-        ELSE
+        TOMA = 0;
+        UPDATE DET_INV_PEPS SET CANTIDAD_SAL = CANTIDAD_SAL + MINVALUE(:FALTA, CANTIDAD_ENT - CANTIDAD_SAL)
+        WHERE ID_PEPS = :ID_PEPS AND CANTIDAD_ENT > CANTIDAD_SAL
+        RETURNING NEW.CANTIDAD_SAL - OLD.CANTIDAD_SAL, PRECIO_COMPRA INTO :TOMA, :PRECIO;
+        IF (TOMA <= 0) THEN
+            LEAVE;
         BEGIN
-            UPDATE DET_INV_PEPS_SAL SET CANTIDAD = CANTIDAD - :TOMA WHERE ID_SAL = :ID_SAL;
-            INSERT INTO DET_INV_PEPS_SAL (CIA, ALMACEN, PRODUCTO, ID_PEPS, CANTIDAD, PRECIO_COMPRA,
-                                          TIPO_MOV, VALE, CTRL, FECHA)
-            SELECT CIA, ALMACEN, PRODUCTO, :ID_PEPS, :TOMA, :PRECIO, TIPO_MOV, VALE, CTRL, FECHA
-            FROM DET_INV_PEPS_SAL WHERE ID_SAL = :ID_SAL;
+            IF (TOMA = FALTA) THEN
+                UPDATE DET_INV_PEPS_SAL SET ID_PEPS = :ID_PEPS, PRECIO_COMPRA = :PRECIO WHERE ID_SAL = :ID_SAL;
+            ELSE
+            BEGIN
+                UPDATE DET_INV_PEPS_SAL SET CANTIDAD = CANTIDAD - :TOMA WHERE ID_SAL = :ID_SAL;
+                INSERT INTO DET_INV_PEPS_SAL (CIA, ALMACEN, PRODUCTO, ID_PEPS, CANTIDAD, PRECIO_COMPRA,
+                                              TIPO_MOV, VALE, CTRL, FECHA, DOC_TIPO, DOC_SERIE, DOC_FOLIO)
+                SELECT CIA, ALMACEN, PRODUCTO, :ID_PEPS, :TOMA, :PRECIO, TIPO_MOV, VALE, CTRL, FECHA,
+                       DOC_TIPO, DOC_SERIE, DOC_FOLIO
+                FROM DET_INV_PEPS_SAL WHERE ID_SAL = :ID_SAL;
+            END
         END
     END
 END^
@@ -355,11 +394,13 @@ END^
 -- Takes a quantity from the oldest open layers and records each piece taken; what no layer
 -- covers is recorded as a shortfall (ID_PEPS null). With DESTINO (a transfer) every piece opens
 -- a layer there with its cost and entry date; the shortfall's piece at the last known cost.
+-- A layer's remainder is read by the same statement that locks and takes it: a concurrent
+-- posting either waits for this one or has already left its part out of the remainder.
 CREATE PROCEDURE PEPS_SALIDA (CIA INTEGER, ALMACEN VARCHAR(10), PRODUCTO VARCHAR(30),
                               FECHA TIMESTAMP, CANTIDAD NUMERIC(18,3), TIPO_MOV SMALLINT,
-                              VALE VARCHAR(30), CTRL INTEGER, DESTINO VARCHAR(10)) AS
+                              VALE VARCHAR(30), CTRL INTEGER, DESTINO VARCHAR(10),
+                              DOC_TIPO SMALLINT, DOC_SERIE VARCHAR(10), DOC_FOLIO BIGINT) AS
 DECLARE RESTO NUMERIC(18,3);
-DECLARE ABIERTO NUMERIC(18,3);
 DECLARE ID_PEPS BIGINT;
 DECLARE TOMA NUMERIC(18,3);
 DECLARE PRECIO NUMERIC(18,4);
@@ -372,98 +413,147 @@ BEGIN
     WHILE (RESTO > 0) DO
     BEGIN
         ID_PEPS = NULL;
-        SELECT FIRST 1 P.ID_PEPS, P.CANTIDAD_ENT - P.CANTIDAD_SAL, P.PRECIO_COMPRA, P.FECHA_FAC,
-                       P.FACTURA, P.CTRL, P.PROVEEDOR
-        FROM DET_INV_PEPS P
+        SELECT FIRST 1 P.ID_PEPS FROM DET_INV_PEPS P
         WHERE P.CIA = :CIA AND P.ALMACEN = :ALMACEN AND P.PRODUCTO = :PRODUCTO AND P.ABIERTA = 1
           AND P.CANTIDAD_ENT > P.CANTIDAD_SAL
-        ORDER BY P.FECHA_FAC, P.ID_PEPS
-        INTO :ID_PEPS, :ABIERTO, :PRECIO, :FECHA_FAC, :FACTURA, :CTRL_FAC, :PROVEEDOR;
+        ORDER BY P.FECHA_FAC, P.ID_PEPS INTO :ID_PEPS;
         IF (ID_PEPS IS NULL) THEN
             LEAVE;
-        TOMA = MINVALUE(RESTO, ABIERTO);
-        UPDATE DET_INV_PEPS SET CANTIDAD_SAL = CANTIDAD_SAL + :TOMA WHERE ID_PEPS = :ID_PEPS;
-        INSERT INTO DET_INV_PEPS_SAL (CIA, ALMACEN, PRODUCTO, ID_PEPS, CANTIDAD, PRECIO_COMPRA,
-                                      TIPO_MOV, VALE, CTRL, FECHA)
-        VALUES (:CIA, :ALMACEN, :PRODUCTO, :ID_PEPS, :TOMA, :PRECIO, :TIPO_MOV, :VALE, :CTRL, :FECHA);
-        IF (DESTINO IS NOT NULL) THEN
-            EXECUTE PROCEDURE PEPS_ENTRADA :CIA, :DESTINO, :PRODUCTO, :FECHA_FAC, :TOMA, :PRECIO,
-                                           :FACTURA, :CTRL_FAC, :PROVEEDOR, 3, :ID_PEPS;
-        RESTO = RESTO - TOMA;
+        TOMA = 0;
+        UPDATE DET_INV_PEPS SET CANTIDAD_SAL = CANTIDAD_SAL + MINVALUE(:RESTO, CANTIDAD_ENT - CANTIDAD_SAL)
+        WHERE ID_PEPS = :ID_PEPS AND CANTIDAD_ENT > CANTIDAD_SAL
+        RETURNING NEW.CANTIDAD_SAL - OLD.CANTIDAD_SAL, PRECIO_COMPRA, FECHA_FAC, FACTURA, CTRL, PROVEEDOR
+        INTO :TOMA, :PRECIO, :FECHA_FAC, :FACTURA, :CTRL_FAC, :PROVEEDOR;
+        IF (TOMA > 0) THEN
+        BEGIN
+            INSERT INTO DET_INV_PEPS_SAL (CIA, ALMACEN, PRODUCTO, ID_PEPS, CANTIDAD, PRECIO_COMPRA,
+                                          TIPO_MOV, VALE, CTRL, FECHA, DOC_TIPO, DOC_SERIE, DOC_FOLIO)
+            VALUES (:CIA, :ALMACEN, :PRODUCTO, :ID_PEPS, :TOMA, :PRECIO, :TIPO_MOV, :VALE, :CTRL, :FECHA,
+                    :DOC_TIPO, :DOC_SERIE, :DOC_FOLIO);
+            IF (DESTINO IS NOT NULL) THEN
+                EXECUTE PROCEDURE PEPS_ENTRADA :CIA, :DESTINO, :PRODUCTO, :FECHA_FAC, :TOMA, :PRECIO,
+                                               :FACTURA, :CTRL_FAC, :PROVEEDOR, 3, :ID_PEPS;
+            RESTO = RESTO - TOMA;
+        END
     END
     IF (RESTO > 0) THEN
     BEGIN
         SELECT COSTO FROM PEPS_ULTIMO_COSTO(:CIA, :ALMACEN, :PRODUCTO) INTO :PRECIO;
         INSERT INTO DET_INV_PEPS_SAL (CIA, ALMACEN, PRODUCTO, ID_PEPS, CANTIDAD, PRECIO_COMPRA,
-                                      TIPO_MOV, VALE, CTRL, FECHA)
-        VALUES (:CIA, :ALMACEN, :PRODUCTO, NULL, :RESTO, :PRECIO, :TIPO_MOV, :VALE, :CTRL, :FECHA);
+                                      TIPO_MOV, VALE, CTRL, FECHA, DOC_TIPO, DOC_SERIE, DOC_FOLIO)
+        VALUES (:CIA, :ALMACEN, :PRODUCTO, NULL, :RESTO, :PRECIO, :TIPO_MOV, :VALE, :CTRL, :FECHA,
+                :DOC_TIPO, :DOC_SERIE, :DOC_FOLIO);
         IF (DESTINO IS NOT NULL) THEN
             EXECUTE PROCEDURE PEPS_ENTRADA :CIA, :DESTINO, :PRODUCTO, :FECHA, :RESTO, :PRECIO,
                                            :VALE, :CTRL, NULL, 3, NULL;
     END
 END^
 
--- Gives back what one document's exits took in a warehouse, newest piece first: everything
--- (PRODUCTO null: the whole document) or up to CANTIDAD of one product (of one line when CTRL is
--- given). A piece tied to a layer returns to that layer; a shortfall piece simply shrinks. The
--- document is VALE itself and, when FOLIO is given, the sales (code 21) whose ledger rows carry
--- that ticket or invoice folio in ORDEN, their VALE holding the exit folio the layers were
--- posted with. A quantity beyond what the document took opens a layer at the product's last
--- cost, since the stock received it anyway.
+-- Gives back up to CANTIDAD (everything when null) of one piece an exit took. A piece tied to a
+-- layer returns to that layer; a shortfall piece simply shrinks. The piece is locked before its
+-- remainder is read. Returns what was given back.
+CREATE PROCEDURE PEPS_DEVUELVE_PIEZA (ID_SAL BIGINT, CANTIDAD NUMERIC(18,3))
+RETURNS (DEVUELTO NUMERIC(18,3)) AS
+DECLARE ID_PEPS BIGINT;
+DECLARE PENDIENTE NUMERIC(18,3);
+DECLARE CIA INTEGER;
+DECLARE ALMACEN VARCHAR(10);
+DECLARE PRODUCTO VARCHAR(30);
+BEGIN
+    DEVUELTO = 0;
+    PENDIENTE = NULL;
+    SELECT S.ID_PEPS, S.CANTIDAD - S.CANTIDAD_DEV, S.CIA, S.ALMACEN, S.PRODUCTO FROM DET_INV_PEPS_SAL S
+    WHERE S.ID_SAL = :ID_SAL WITH LOCK INTO :ID_PEPS, :PENDIENTE, :CIA, :ALMACEN, :PRODUCTO;
+    IF (PENDIENTE IS NULL OR PENDIENTE <= 0) THEN
+        EXIT;
+    DEVUELTO = IIF(CANTIDAD IS NULL, PENDIENTE, MINVALUE(CANTIDAD, PENDIENTE));
+    IF (ID_PEPS IS NULL) THEN
+    BEGIN
+        IF (DEVUELTO = PENDIENTE) THEN
+            DELETE FROM DET_INV_PEPS_SAL WHERE ID_SAL = :ID_SAL;
+        ELSE
+            UPDATE DET_INV_PEPS_SAL SET CANTIDAD = CANTIDAD - :DEVUELTO WHERE ID_SAL = :ID_SAL;
+    END
+    ELSE
+    BEGIN
+        UPDATE DET_INV_PEPS SET CANTIDAD_SAL = CANTIDAD_SAL - :DEVUELTO WHERE ID_PEPS = :ID_PEPS;
+        UPDATE DET_INV_PEPS_SAL SET CANTIDAD_DEV = CANTIDAD_DEV + :DEVUELTO WHERE ID_SAL = :ID_SAL;
+    END
+END^
+
+-- Gives back what one document's exits took in a warehouse: everything (PRODUCTO null: the
+-- whole document) or up to CANTIDAD of one product (of one line when CTRL is given), product
+-- by product and newest piece first. The document is, by what the caller names:
+--   VALE: the sale of that exit folio (a customer return names its sale so);
+--   DOC_TIPO and DOC_FOLIO (and DOC_SERIE when given): the pieces posted for that document, and
+--   pieces posted without a document whose sale (code 21) the ledger ties to that folio
+--   through ORDEN.
+-- A quantity beyond what the document took opens a layer at the product's last cost, since
+-- the stock received it anyway.
 CREATE PROCEDURE PEPS_RESTAURA (CIA INTEGER, ALMACEN VARCHAR(10), PRODUCTO VARCHAR(30),
-                                VALE VARCHAR(30), FOLIO BIGINT, CTRL INTEGER,
-                                CANTIDAD NUMERIC(18,3), FECHA TIMESTAMP, TIPO_MOV SMALLINT) AS
-DECLARE DOC VARCHAR(30);
+                                VALE VARCHAR(30), CTRL INTEGER, CANTIDAD NUMERIC(18,3),
+                                FECHA TIMESTAMP, TIPO_MOV SMALLINT, DOC_TIPO SMALLINT,
+                                DOC_SERIE VARCHAR(10), DOC_FOLIO BIGINT) AS
 DECLARE RESTO NUMERIC(18,3);
 DECLARE ID_SAL BIGINT;
-DECLARE ID_PEPS BIGINT;
-DECLARE PROD VARCHAR(30);
-DECLARE PENDIENTE NUMERIC(18,3);
-DECLARE TOMA NUMERIC(18,3);
+DECLARE DEVUELTO NUMERIC(18,3);
+DECLARE EXIT_FOLIO VARCHAR(30);
+DECLARE SETTLE VARCHAR(30);
 BEGIN
     RESTO = CANTIDAD;
-    FOR SELECT D.DOC FROM (
-            SELECT CAST(:VALE AS VARCHAR(30)) DOC FROM RDB$DATABASE
-            UNION
-            SELECT M.VALE FROM MOVALM M
-            WHERE :FOLIO IS NOT NULL AND M.ORDEN = :FOLIO AND M.CIA = :CIA AND M.ALMACEN = :ALMACEN
-              AND M.STATUS = 21 AND M.VALE IS NOT NULL) D
-        INTO :DOC DO
-    BEGIN
-        WHILE (RESTO IS NULL OR RESTO > 0) DO
-        BEGIN
-            ID_SAL = NULL;
-            SELECT FIRST 1 S.ID_SAL, S.ID_PEPS, S.PRODUCTO, S.CANTIDAD - S.CANTIDAD_DEV
-            FROM DET_INV_PEPS_SAL S
-            WHERE S.CIA = :CIA AND S.ALMACEN = :ALMACEN AND S.VALE = :DOC AND S.TIPO_MOV > 20
+    IF (VALE IS NOT NULL) THEN
+        FOR SELECT S.ID_SAL FROM DET_INV_PEPS_SAL S
+            WHERE S.CIA = :CIA AND S.ALMACEN = :ALMACEN AND S.VALE = :VALE AND S.TIPO_MOV = 21
               AND S.CANTIDAD > S.CANTIDAD_DEV AND (:PRODUCTO IS NULL OR S.PRODUCTO = :PRODUCTO)
               AND (:CTRL IS NULL OR S.CTRL = :CTRL)
-            ORDER BY S.ID_SAL DESC INTO :ID_SAL, :ID_PEPS, :PROD, :PENDIENTE;
-            IF (ID_SAL IS NULL) THEN
+            ORDER BY S.PRODUCTO, S.ID_SAL DESC INTO :ID_SAL DO
+        BEGIN
+            IF (RESTO <= 0) THEN
                 LEAVE;
-            TOMA = IIF(RESTO IS NULL, PENDIENTE, MINVALUE(RESTO, PENDIENTE));
-            IF (ID_PEPS IS NULL) THEN
-            BEGIN
-                IF (TOMA = PENDIENTE) THEN
-                    DELETE FROM DET_INV_PEPS_SAL WHERE ID_SAL = :ID_SAL;
-                ELSE
-                    UPDATE DET_INV_PEPS_SAL SET CANTIDAD = CANTIDAD - :TOMA WHERE ID_SAL = :ID_SAL;
-            END
-            ELSE
-            BEGIN
-                UPDATE DET_INV_PEPS SET CANTIDAD_SAL = CANTIDAD_SAL - :TOMA WHERE ID_PEPS = :ID_PEPS;
-                UPDATE DET_INV_PEPS_SAL SET CANTIDAD_DEV = CANTIDAD_DEV + :TOMA WHERE ID_SAL = :ID_SAL;
-                IF (EXISTS (SELECT 1 FROM DET_INV_PEPS_SAL S WHERE S.CIA = :CIA AND S.ALMACEN = :ALMACEN
-                            AND S.PRODUCTO = :PROD AND S.ID_PEPS IS NULL)) THEN
-                    EXECUTE PROCEDURE PEPS_LIQUIDA_FALTANTES :CIA, :ALMACEN, :PROD;
-            END
-            IF (RESTO IS NOT NULL) THEN
-                RESTO = RESTO - TOMA;
+            EXECUTE PROCEDURE PEPS_DEVUELVE_PIEZA :ID_SAL, :RESTO RETURNING_VALUES :DEVUELTO;
+            RESTO = RESTO - DEVUELTO;
         END
+    IF (DOC_TIPO IS NOT NULL AND DOC_FOLIO IS NOT NULL) THEN
+    BEGIN
+        FOR SELECT S.ID_SAL FROM DET_INV_PEPS_SAL S
+            WHERE S.CIA = :CIA AND S.ALMACEN = :ALMACEN AND S.DOC_TIPO = :DOC_TIPO AND S.DOC_FOLIO = :DOC_FOLIO
+              AND (:DOC_SERIE IS NULL OR S.DOC_SERIE = :DOC_SERIE) AND S.TIPO_MOV > 20
+              AND S.CANTIDAD > S.CANTIDAD_DEV AND (:PRODUCTO IS NULL OR S.PRODUCTO = :PRODUCTO)
+              AND (:CTRL IS NULL OR S.CTRL = :CTRL)
+            ORDER BY S.PRODUCTO, S.ID_SAL DESC INTO :ID_SAL DO
+        BEGIN
+            IF (RESTO <= 0) THEN
+                LEAVE;
+            EXECUTE PROCEDURE PEPS_DEVUELVE_PIEZA :ID_SAL, :RESTO RETURNING_VALUES :DEVUELTO;
+            RESTO = RESTO - DEVUELTO;
+        END
+        FOR SELECT DISTINCT M.VALE FROM MOVALM M
+            WHERE M.ORDEN = :DOC_FOLIO AND M.CIA = :CIA AND M.ALMACEN = :ALMACEN AND M.STATUS = 21
+              AND M.VALE IS NOT NULL
+            INTO :EXIT_FOLIO DO
+            FOR SELECT S.ID_SAL FROM DET_INV_PEPS_SAL S
+                WHERE S.CIA = :CIA AND S.ALMACEN = :ALMACEN AND S.VALE = :EXIT_FOLIO AND S.TIPO_MOV = 21
+                  AND S.DOC_TIPO IS NULL AND S.CANTIDAD > S.CANTIDAD_DEV
+                  AND (:PRODUCTO IS NULL OR S.PRODUCTO = :PRODUCTO) AND (:CTRL IS NULL OR S.CTRL = :CTRL)
+                ORDER BY S.PRODUCTO, S.ID_SAL DESC INTO :ID_SAL DO
+            BEGIN
+                IF (RESTO <= 0) THEN
+                    LEAVE;
+                EXECUTE PROCEDURE PEPS_DEVUELVE_PIEZA :ID_SAL, :RESTO RETURNING_VALUES :DEVUELTO;
+                RESTO = RESTO - DEVUELTO;
+            END
     END
+    -- Quantity given back to the layers settles the product's shortfalls; only now, so the
+    -- document's own shortfall pieces shrank instead of being settled first.
+    FOR SELECT DISTINCT S.PRODUCTO FROM DET_INV_PEPS_SAL S
+        WHERE S.CIA = :CIA AND S.ALMACEN = :ALMACEN AND S.ID_PEPS IS NULL
+          AND (:PRODUCTO IS NULL OR S.PRODUCTO = :PRODUCTO)
+        ORDER BY S.PRODUCTO INTO :SETTLE DO
+        EXECUTE PROCEDURE PEPS_LIQUIDA_FALTANTES :CIA, :ALMACEN, :SETTLE;
     IF (RESTO > 0) THEN
-        EXECUTE PROCEDURE PEPS_ENTRADA :CIA, :ALMACEN, :PRODUCTO, :FECHA, :RESTO, NULL, :VALE, NULL,
-                                       NULL, :TIPO_MOV, NULL;
+        EXECUTE PROCEDURE PEPS_ENTRADA :CIA, :ALMACEN, :PRODUCTO, :FECHA, :RESTO, NULL,
+                                       COALESCE(:VALE, CAST(:DOC_FOLIO AS VARCHAR(30))), NULL, NULL,
+                                       :TIPO_MOV, NULL;
 END^
 
 -- Applies one layer posting row in the caller's transaction:
@@ -472,17 +562,20 @@ END^
 --   3 or 23 with origin and destination (C_VCO, C_VCD): transfer, the origin's oldest layers
 --           move to the destination with their cost and entry date;
 --   21, 22, 24 and 23 without a transfer pair: exit, first in first out;
---   5, 7, 8: cancellation or return of document PK_VALE; an empty product gives back the
---           whole document.
+--   5, 7, 8: cancellation or return of a document; an empty product gives back the whole
+--           document.
+-- DOC_TIPO, DOC_SERIE and DOC_FOLIO name the document the row belongs to (a sales kind, series
+-- and folio): an exit's pieces carry it, and a cancellation gives back only that document's
+-- pieces. Without them a cancellation names a ticket (7) or an invoice (5) numbered PK_VALE.
 -- Afterwards the committed stock changes of the product may be folded into its balance.
 CREATE PROCEDURE MAN_INV_PEPS (
     FECHA TIMESTAMP, VCIA INTEGER, PK_ALMACEN VARCHAR(10), PK_MATERIAL VARCHAR(30),
     PK_ALM_MOV VARCHAR(10), C_TIPO_MOV INTEGER, PK_VALE VARCHAR(30), C_CAN DOUBLE PRECISION,
     C_VCO VARCHAR(10), C_VCD VARCHAR(10), VP_VENTA_IN DOUBLE PRECISION,
-    VP_COMPRA_IN DOUBLE PRECISION, VCTRL_IN INTEGER, VPROV_IN VARCHAR(20)) AS
+    VP_COMPRA_IN DOUBLE PRECISION, VCTRL_IN INTEGER, VPROV_IN VARCHAR(20),
+    DOC_TIPO SMALLINT = NULL, DOC_SERIE VARCHAR(10) = NULL, DOC_FOLIO BIGINT = NULL) AS
 DECLARE PRODUCTO VARCHAR(30);
 DECLARE CANTIDAD NUMERIC(18,3);
-DECLARE FOLIO BIGINT;
 DECLARE ORIGEN VARCHAR(10);
 DECLARE DESTINO VARCHAR(10);
 DECLARE OLDEST BIGINT;
@@ -497,17 +590,20 @@ BEGIN
     IF (CANTIDAD < 0) THEN
         EXCEPTION E_INVENTARIO 'PEPS: cantidad negativa';
     PRODUCTO = TRIM(COALESCE(PK_MATERIAL, ''));
+    DOC_SERIE = NULLIF(TRIM(DOC_SERIE), '');
 
     IF (C_TIPO_MOV IN (5, 7, 8)) THEN
     BEGIN
-        IF (PK_VALE SIMILAR TO '[0-9]{1,18}') THEN
-            FOLIO = CAST(PK_VALE AS BIGINT);
-        IF (PRODUCTO = '') THEN
-            EXECUTE PROCEDURE PEPS_RESTAURA :VCIA, :PK_ALMACEN, NULL, :PK_VALE, :FOLIO, NULL, NULL, :FECHA,
-                                            :C_TIPO_MOV;
-        ELSE
-            EXECUTE PROCEDURE PEPS_RESTAURA :VCIA, :PK_ALMACEN, :PRODUCTO, :PK_VALE, :FOLIO, NULL, :CANTIDAD,
-                                            :FECHA, :C_TIPO_MOV;
+        IF (DOC_TIPO IS NULL AND C_TIPO_MOV IN (5, 7) AND PK_VALE SIMILAR TO '[0-9]{1,18}') THEN
+        BEGIN
+            DOC_TIPO = IIF(C_TIPO_MOV = 7, 2, 1);
+            DOC_FOLIO = CAST(PK_VALE AS BIGINT);
+        END
+        -- A return without a document names the exit folio of its sale.
+        EXECUTE PROCEDURE PEPS_RESTAURA :VCIA, :PK_ALMACEN, NULLIF(:PRODUCTO, ''),
+                                        IIF(:DOC_TIPO IS NULL AND :C_TIPO_MOV = 8, :PK_VALE, NULL), NULL,
+                                        IIF(:PRODUCTO = '', NULL, :CANTIDAD), :FECHA, :C_TIPO_MOV,
+                                        :DOC_TIPO, :DOC_SERIE, :DOC_FOLIO;
         EXIT;
     END
 
@@ -522,7 +618,7 @@ BEGIN
         IF (NOT EXISTS (SELECT 1 FROM ALMACEN A WHERE A.CIA = :VCIA AND A.CLAVE = :DESTINO)) THEN
             EXCEPTION E_INVENTARIO 'PEPS: no existe el almacen: ' || DESTINO;
         EXECUTE PROCEDURE PEPS_SALIDA :VCIA, :ORIGEN, :PRODUCTO, :FECHA, :CANTIDAD, 23, :PK_VALE,
-                                      :VCTRL_IN, :DESTINO;
+                                      :VCTRL_IN, :DESTINO, :DOC_TIPO, :DOC_SERIE, :DOC_FOLIO;
     END
     ELSE IF (C_TIPO_MOV < 20) THEN
         EXECUTE PROCEDURE PEPS_ENTRADA :VCIA, :PK_ALMACEN, :PRODUCTO, :FECHA, :CANTIDAD,
@@ -530,7 +626,7 @@ BEGIN
                                        :PK_VALE, :VCTRL_IN, :VPROV_IN, :C_TIPO_MOV, NULL;
     ELSE
         EXECUTE PROCEDURE PEPS_SALIDA :VCIA, :PK_ALMACEN, :PRODUCTO, :FECHA, :CANTIDAD, :C_TIPO_MOV,
-                                      :PK_VALE, :VCTRL_IN, NULL;
+                                      :PK_VALE, :VCTRL_IN, NULL, :DOC_TIPO, :DOC_SERIE, :DOC_FOLIO;
 
     -- Folding the stock changes is housekeeping, done when the product's oldest pending change
     -- is 1024 changes (of any product) old: a product gathers at most its share of that many
@@ -543,7 +639,7 @@ BEGIN
     IF (GEN_ID(SEQ_EXISTENCIA_MOV, 0) - OLDEST >= 1024) THEN
     BEGIN
         EXECUTE PROCEDURE SP_CONSOLIDA_EXISTENCIA :VCIA, :PK_ALMACEN, :PRODUCTO;
-        WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict DO
+        WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict, GDSCODE lock_timeout DO
         BEGIN
         END
     END
@@ -558,8 +654,8 @@ BEGIN
     IF (TRIM(COALESCE(INMATERIAL, '')) = '') THEN
         EXCEPTION E_INVENTARIO 'PEPS: movimiento sin producto';
     IF (CANTIDAD_A_DEV > 0) THEN
-        EXECUTE PROCEDURE PEPS_RESTAURA :CIA, :ALMACEN, TRIM(:INMATERIAL), :VALE, NULL, :CTRL_VTA,
-                                        :CANTIDAD_A_DEV, CURRENT_TIMESTAMP, 8;
+        EXECUTE PROCEDURE PEPS_RESTAURA :CIA, :ALMACEN, TRIM(:INMATERIAL), :VALE, :CTRL_VTA,
+                                        :CANTIDAD_A_DEV, CURRENT_TIMESTAMP, 8, NULL, NULL, NULL;
 END^
 
 -- Records a product's unit purchase price (per base unit) in the price history.

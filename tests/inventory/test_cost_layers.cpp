@@ -47,7 +47,14 @@ TEST(CostLayers, ExitsTakeOldestLayersTransfersCarryCostCancellationsGiveBack)
     ASSERT_EQ(f.postLayers({StockFixture::layerRow("ALM1", "P1", 6, 10, 50, "FAC1"),
                             StockFixture::layerRow("ALM1", "P1", 6, 6, 24, "FAC2")}),
               "");
-    ASSERT_EQ(f.postLayers({StockFixture::layerRow("ALM1", "P1", 21, 12, 0, "900")}), "");
+    // Invoice F-55 leaves with exit folio 900.
+    auto ofInvoice = [](TOBJ_INV_PEPS row) {
+        row.DOC_TIPO = 1;
+        row.DOC_SERIE = "F";
+        row.DOC_FOLIO = 55;
+        return row;
+    };
+    ASSERT_EQ(f.postLayers({ofInvoice(StockFixture::layerRow("ALM1", "P1", 21, 12, 0, "900"))}), "");
     expectLayers(f.openLayers("ALM1", "P1"), {{4, 4}});
     EXPECT_DOUBLE_EQ(f.exitCost("900"), 58);
     EXPECT_DOUBLE_EQ(f.scalar("SELECT COUNT(*) FROM DET_INV_PEPS WHERE CANTIDAD_ENT=CANTIDAD_SAL"), 1);
@@ -56,11 +63,11 @@ TEST(CostLayers, ExitsTakeOldestLayersTransfersCarryCostCancellationsGiveBack)
     expectLayers(f.openLayers("ALM1", "P1"), {{1, 4}});
     expectLayers(f.openLayers("ALM2", "P1"), {{3, 4}});
 
-    ASSERT_EQ(f.postLayers({StockFixture::layerRow("ALM1", "P1", 5, 12, 0, "900")}), "");
+    ASSERT_EQ(f.postLayers({ofInvoice(StockFixture::layerRow("ALM1", "P1", 5, 12, 0, "55"))}), "");
     expectLayers(f.openLayers("ALM1", "P1"), {{10, 5}, {3, 4}});
     EXPECT_DOUBLE_EQ(f.exitCost("900"), 0);
     // Cancelling again finds nothing left to give back and opens stock at the last cost.
-    ASSERT_EQ(f.postLayers({StockFixture::layerRow("ALM1", "P1", 5, 1, 0, "900")}), "");
+    ASSERT_EQ(f.postLayers({ofInvoice(StockFixture::layerRow("ALM1", "P1", 5, 1, 0, "55"))}), "");
     expectLayers(f.openLayers("ALM1", "P1"), {{10, 5}, {3, 4}, {1, 4}});
 }
 

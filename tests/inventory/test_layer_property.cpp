@@ -1,5 +1,6 @@
 #include "StockFixture.h"
 #include "inventory/records/MovementCodes.h"
+#include "inventory/rules/PendingLayers.h"
 #include "support/TestDb.h"
 #include <QMap>
 #include <gtest/gtest.h>
@@ -8,14 +9,14 @@
 namespace {
 
 // Random documents over two warehouses and two products, each posted as the system does:
-// ledger rows on the document's connection and committed, then the layer rows on the layer
-// poster's connection. After every step the layers must agree with the stock.
+// ledger rows and the record of the layer work on the document's connection and committed,
+// then the layer rows on the layer poster's connection. Tickets, invoices, exit folios and
+// transfer folios come from counters of their own that all start at 1, so their numbers meet.
+// After every step the layers must agree with the stock, and every sale not cancelled must
+// still hold exactly what it took.
 class LayerModel {
 public:
-    LayerModel(StockFixture& f, int firstFolio)
-            : f_(f), doc_(f.connect()), layerConn_(f.connect()), peps_(layerConn_.get()), folio_(firstFolio)
-    {
-    }
+    explicit LayerModel(StockFixture& f) : doc_(f.connect()), layerConn_(f.connect()), peps_(layerConn_.get()) {}
 
     void step(std::mt19937& rng)
     {
@@ -37,13 +38,13 @@ public:
                 const double final = StockFixture::stock(*doc_, alm, mat).final;
                 const double open = sum("SELECT COALESCE(SUM(CANTIDAD_ENT-CANTIDAD_SAL),0) FROM DET_INV_PEPS "
                                         "WHERE CIA=1 AND ALMACEN=:VALM AND PRODUCTO=:VMAT",
-                                        alm, mat);
+                                        {{"VALM", alm}, {"VMAT", mat}});
                 const double shortfall = sum("SELECT COALESCE(SUM(CANTIDAD),0) FROM DET_INV_PEPS_SAL "
                                              "WHERE CIA=1 AND ALMACEN=:VALM AND PRODUCTO=:VMAT AND ID_PEPS IS NULL",
-                                             alm, mat);
+                                             {{"VALM", alm}, {"VMAT", mat}});
                 const double ledger = sum("SELECT COALESCE(SUM(IIF(STATUS<20,CANTIDAD,-CANTIDAD)),0) FROM MOVALM "
                                           "WHERE CIA=1 AND ALMACEN=:VALM AND MATERIAL=:VMAT",
-                                          alm, mat);
+                                          {{"VALM", alm}, {"VMAT", mat}});
                 ASSERT_NEAR(final, ledger, 1e-9) << "step " << stepNo;
                 if (final >= 0)
                     ASSERT_NEAR(open, final, 1e-9)
@@ -52,21 +53,39 @@ public:
                     ASSERT_NEAR(shortfall - open, -final, 1e-9) << "step " << stepNo;
             }
         }
-        ASSERT_EQ(sum("SELECT COUNT(*) FROM DET_INV_PEPS WHERE CANTIDAD_SAL<0 OR CANTIDAD_SAL>CANTIDAD_ENT", "", ""), 0)
+        ASSERT_EQ(sum("SELECT COUNT(*) FROM DET_INV_PEPS WHERE CANTIDAD_SAL<0 OR CANTIDAD_SAL>CANTIDAD_ENT", {}), 0)
             << "step " << stepNo;
+        for (const Document& d : documents_) {
+            const double taken = sum("SELECT COALESCE(SUM(CANTIDAD-CANTIDAD_DEV),0) FROM DET_INV_PEPS_SAL "
+                                     "WHERE VALE=:VVALE AND TIPO_MOV=21",
+                                     {{"VVALE", d.exitFolio}});
+            ASSERT_NEAR(taken, d.cancelled ? 0 : d.total(), 1e-9)
+                << "step " << stepNo << ": " << (d.ticket ? "ticket " : "invoice ") << d.folio << ", exit folio "
+                << d.exitFolio.toStdString();
+        }
+        ASSERT_EQ(PendingLayers::list(*doc_).size(), 0) << "step " << stepNo;
     }
 
     int cancellations = 0;
     int transfers = 0;
     int shortExits = 0;
+    int coincidences = 0;  // cancellations whose number is also another sale's folio or exit folio
 
 private:
     struct Document {
-        int ticket;
+        bool ticket;
+        int folio;
         QString exitFolio;
         QMap<QString, double> lines;  // product -> quantity
         QString almacen;
         bool cancelled = false;
+        double total() const
+        {
+            double t = 0;
+            for (double q : lines)
+                t += q;
+            return t;
+        }
     };
 
     static inline const QStringList kProducts{"PA", "PB"};
@@ -81,9 +100,19 @@ private:
     void postLedger(const StockFixture::Move& m) { StockFixture::post(*doc_, m); }
     void commitDocument(const TLIST_INV_PEPS& rows)
     {
+        const qint64 lote = pending_.record(*doc_, rows);
         TCON_DB::COMMIT(doc_.get(), false);
-        ASSERT_EQ(peps_.INSERT_PEPS(rows), "");
-        TCON_DB::COMMIT(layerConn_.get(), false);
+        bool posted = false;
+        ASSERT_EQ(peps_.EXEC_PENDIENTE(lote, rows, &posted), "");
+        ASSERT_TRUE(posted);
+    }
+
+    static TOBJ_INV_PEPS ofDocument(TOBJ_INV_PEPS row, const Document& d)
+    {
+        row.DOC_TIPO = d.ticket ? 2 : 1;
+        row.DOC_SERIE = d.ticket ? "0" : "F";
+        row.DOC_FOLIO = d.folio;
+        return row;
     }
 
     void entry(std::mt19937& rng)
@@ -94,12 +123,13 @@ private:
         const int code =
             std::uniform_int_distribution<int>(0, 1)(rng) ? MovCode::ENTRADA_FACTURA : MovCode::ENTRADA_DIRECTA;
         postLedger({.almacen = alm, .material = mat, .status = code, .cantidad = qty, .compra = amount});
-        commitDocument({StockFixture::layerRow(alm, mat, code, qty, amount, "F" + QString::number(++folio_))});
+        commitDocument({StockFixture::layerRow(alm, mat, code, qty, amount, "F" + QString::number(++purchases_))});
     }
 
     void exit(std::mt19937& rng)
     {
-        Document doc{++folio_, QString::number(1000000 + folio_), {}, warehouse(rng)};
+        const bool ticket = std::uniform_int_distribution<int>(0, 1)(rng);
+        Document doc{ticket, ticket ? ++tickets_ : ++invoices_, QString::number(++exitFolios_), {}, warehouse(rng)};
         const int lines = std::uniform_int_distribution<int>(1, 2)(rng);
         TLIST_INV_PEPS rows;
         for (int i = 0; i < lines; ++i) {
@@ -113,8 +143,9 @@ private:
                         .status = MovCode::SALIDA_VENTA,
                         .cantidad = qty,
                         .vale = doc.exitFolio,
-                        .orden = doc.ticket});
-            rows << StockFixture::layerRow(doc.almacen, mat, MovCode::SALIDA_VENTA, qty, 0, doc.exitFolio);
+                        .orden = doc.folio});
+            rows << ofDocument(StockFixture::layerRow(doc.almacen, mat, MovCode::SALIDA_VENTA, qty, 0, doc.exitFolio),
+                               doc);
         }
         commitDocument(rows);
         documents_.push_back(doc);
@@ -124,7 +155,7 @@ private:
     {
         const QString from = warehouse(rng);
         const QString to = from == StockFixture::ALM1 ? StockFixture::ALM2 : StockFixture::ALM1;
-        const QString mat = product(rng), folio = "T" + QString::number(++folio_);
+        const QString mat = product(rng), folio = QString::number(++transferFolios_);
         const double qty = quantity(rng);
         postLedger(
             {.almacen = from, .material = mat, .status = MovCode::SALIDA_TRASPASO, .cantidad = qty, .vale = folio});
@@ -137,8 +168,9 @@ private:
         ++transfers;
     }
 
-    // A whole-ticket cancellation (code 7, no product) or an invoice cancellation line by line
-    // (code 5), both naming the ticket or invoice, not the exit folio.
+    // A ticket is cancelled whole (code 7, no product), an invoice line by line (code 5); both
+    // name the ticket or invoice folio. Half of the rows name their document outright, the rest
+    // leave it to the movement code.
     void cancel(std::mt19937& rng)
     {
         std::vector<Document*> open;
@@ -148,50 +180,57 @@ private:
         if (open.empty())
             return;
         Document& doc = *open[std::uniform_int_distribution<size_t>(0, open.size() - 1)(rng)];
-        const bool wholeTicket = std::uniform_int_distribution<int>(0, 1)(rng);
-        const int code = wholeTicket ? MovCode::CANCELACION_TICKET : MovCode::ENTRADA_CAN_FAC;
-        const QString folio = QString::number(doc.ticket);
+        const bool named = std::uniform_int_distribution<int>(0, 1)(rng);
+        const int code = doc.ticket ? MovCode::CANCELACION_TICKET : MovCode::ENTRADA_CAN_FAC;
+        const QString folio = QString::number(doc.folio);
+        for (const Document& other : documents_)
+            if (&other != &doc && (other.folio == doc.folio || other.exitFolio == folio))
+                ++coincidences;
         TLIST_INV_PEPS rows;
+        auto row = [&](const QString& mat, double qty) {
+            TOBJ_INV_PEPS r = StockFixture::layerRow(doc.almacen, mat, code, qty, 0, folio);
+            return named ? ofDocument(r, doc) : r;
+        };
         for (auto it = doc.lines.cbegin(); it != doc.lines.cend(); ++it) {
             postLedger(
                 {.almacen = doc.almacen, .material = it.key(), .status = code, .cantidad = it.value(), .vale = folio});
-            if (!wholeTicket)
-                rows << StockFixture::layerRow(doc.almacen, it.key(), code, it.value(), 0, folio);
+            if (!doc.ticket)
+                rows << row(it.key(), it.value());
         }
-        if (wholeTicket)
-            rows << StockFixture::layerRow(doc.almacen, "", MovCode::CANCELACION_TICKET, 0, 0, folio);
+        if (doc.ticket)
+            rows << row("", 0);
         commitDocument(rows);
         doc.cancelled = true;
         ++cancellations;
     }
 
-    double sum(const QString& sql, const QString& alm, const QString& mat)
+    double sum(const QString& sql, const QVariantMap& params)
     {
         db::Query q;
         doc_->SET_PROPERTIES(q);
         q.setSQL(sql);
-        if (!alm.isEmpty())
-            q.bind("VALM", alm).bind("VMAT", mat);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            q.bind(it.key(), it.value());
         q.open();
         return q.field(0).asDouble();
     }
 
-    StockFixture& f_;
     std::unique_ptr<TCON_DB> doc_;
     std::unique_ptr<TCON_DB> layerConn_;
     TINV_PEPS peps_;
+    PendingLayers pending_;
     std::vector<Document> documents_;
-    int folio_ = 0;
+    int tickets_ = 0, invoices_ = 0, exitFolios_ = 0, transferFolios_ = 0, purchases_ = 0;
 };
 
 }  // namespace
 
 TEST(LayerProperty, LayersMatchStockAfterEveryRandomStep)
 {
-    StockFixture f("property");
     for (unsigned seed : {7u, 2026u}) {
+        StockFixture f("property");
         std::mt19937 rng(seed);
-        LayerModel model(f, int(seed) * 1000);
+        LayerModel model(f);
         for (int i = 0; i < 120; ++i) {
             model.step(rng);
             model.checkInvariants(i);
@@ -201,5 +240,6 @@ TEST(LayerProperty, LayersMatchStockAfterEveryRandomStep)
         EXPECT_GT(model.cancellations, 3);
         EXPECT_GT(model.transfers, 3);
         EXPECT_GT(model.shortExits, 3);
+        EXPECT_GT(model.coincidences, 3);
     }
 }

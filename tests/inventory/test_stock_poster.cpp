@@ -76,6 +76,7 @@ TEST(StockPoster, RoundsQuantityToThreeAndPricesToFourDecimals)
         {0, 1, 123.45, 0, 123.45},         // no quantity: the amount passes unchanged
         {1, 0.3333333, 10, 0.333, 30.03},  // 3 decimals of quantity, 4 of price
         {1, 0.0625, 1, 0.062, 16.129},     // a tie goes to the even neighbour
+        {0.3333333, 0, 10, 0.333, 30.03},  // no factor: still 3 decimals, and the price of those
     };
     StockFixture f("rounding");
     auto conn = f.connect();

@@ -11,6 +11,7 @@
 #include "core/ui/TFlogin.h"
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/Tfwingen2.h"
+#include "inventory/rules/PendingLayers.h"
 #include "platform/base/HostName.h"
 #include "platform/base/OutsideProgram.h"
 #include "platform/base/ProgramEnd.h"
@@ -232,6 +233,7 @@ void TFMAIN::FormCreate()
         ui::error(e, this);
         return;
     }
+    postPendingLayers(0);
     if (dmod_.BLOQUEO_PV)
         setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
 }
@@ -497,6 +499,20 @@ void TFMAIN::clockTick()
     const QDateTime now = QDateTime::currentDateTime();
     runSchedules(lastScheduleCheck_, now);
     lastScheduleCheck_ = now;
+    // Younger records belong to a workstation that is posting them right now.
+    postPendingLayers(60);
+}
+
+void TFMAIN::postPendingLayers(int minAgeSeconds)
+{
+    if (dmod_.DBZUVA.databaseName.isEmpty())
+        return;
+    try {
+        PendingLayers::recover(dmod_.DBZUVA.databaseName, dmod_.DBZUVA.params.value(0), dmod_.DBZUVA.params.value(1),
+                               minAgeSeconds);
+    } catch (const std::exception&) {
+        // The poster logged what failed; the records wait for the next pass.
+    }
 }
 
 void TFMAIN::runSchedules(const QDateTime& previous, const QDateTime& now)

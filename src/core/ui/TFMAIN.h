@@ -76,6 +76,8 @@ private:
     void startUpSync(TCON_DB& conn);
     bool runLogin();
     QStringList defaultSync(const QString& list, TCON_DB& conn);
+    // Posts the layer work documents left recorded at least minAgeSeconds ago.
+    void postPendingLayers(int minAgeSeconds);
 
     TDMod& dmod_;
     QMdiArea* mdi_;

@@ -8,7 +8,9 @@ TMOV_DIRECTOS::~TMOV_DIRECTOS() = default;
 
 double TMOV_DIRECTOS::baseQuantity(double quantity, double factor)
 {
-    return factor > 0 ? roundBankers(quantity * factor, 3) : quantity;
+    // MOVALM.CANTIDAD keeps 3 decimals whatever the factor, so the quantity is rounded here,
+    // the way the unit prices that divide by it must see it.
+    return roundBankers(factor > 0 ? quantity * factor : quantity, 3);
 }
 
 double TMOV_DIRECTOS::unitPrice(double amount, double baseQuantity)

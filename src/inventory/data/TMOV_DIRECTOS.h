@@ -48,7 +48,8 @@ public:
     // " TMOV_ALMACEN.INS_ALMACEN: Error en proceso inventarios " followed by the reason.
     void INS_ALMACEN(db::Database* DB, db::Transaction* TR);
 
-    // Quantity in base units: times the factor rounded to 3 decimals when the factor is above 0.
+    // Quantity in base units as stored: times the factor when the factor is above 0, rounded to
+    // 3 decimals (ties to even) in every case.
     static double baseQuantity(double quantity, double factor);
     // A line amount per base unit rounded to 4 decimals; unchanged when the quantity is not above 0.
     static double unitPrice(double amount, double baseQuantity);

@@ -27,6 +27,11 @@ public:
     double P_VENTA1 = 0;
     double P_VENTA2 = 0;
     double P_VENTA3 = 0;
+    // The document the row belongs to (sales kind: 1 invoice, 2 ticket, ...; series; folio); 0
+    // when not given. An exit's pieces carry it and a cancellation gives back only its own.
+    qint16 DOC_TIPO = 0;
+    QString DOC_SERIE;
+    qint64 DOC_FOLIO = 0;
 
     // C_CAN times FAC_CONV when the factor is above 0, not rounded (the unit prices' divisor).
     double baseQuantity() const;

@@ -9,19 +9,12 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/StoredProc.h"
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
 
 namespace {
-
-// Engine codes of a row another transaction changed or holds.
-constexpr long kDeadlock = 335544336L;        // isc_deadlock, first code of an update conflict
-constexpr long kUpdateConflict = 335544451L;  // isc_update_conflict
-constexpr long kLockConflict = 335544345L;    // isc_lock_conflict
-
-bool isUpdateConflict(const db::DbError& e)
-{
-    const long code = e.engineCode();
-    return code == kDeadlock || code == kUpdateConflict || code == kLockConflict;
-}
 
 // The server's time for an error row; the workstation's when the server cannot be asked.
 QDateTime serverNow(TCON_DB* conn)
@@ -47,29 +40,37 @@ void logError(TCON_DB* conn, const QDateTime& when, const QString& station, cons
     TERRORSDAO::INSERT_ERROR(bean, conn->DB_->databaseName, params.value(0), params.value(1));
 }
 
-void execSql(TCON_DB* conn, const QString& sql)
-{
-    db::Query q;
-    conn->SET_PROPERTIES(q);
-    q.setSQL(sql);
-    q.exec();
-}
-
-// Takes back what the current list applied; when even that fails, the whole transaction.
-void undoRows(TCON_DB* conn)
+void rollbackQuietly(TCON_DB* conn)
 {
     try {
-        execSql(conn, "ROLLBACK TO SAVEPOINT INV_PEPS");
+        TCON_DB::ROLLBACK(conn);
     } catch (const std::exception&) {
-        try {
-            TCON_DB::ROLLBACK(conn);
-        } catch (const std::exception&) {
-        }
     }
 }
 
+// A short, growing, random pause before running conflicting work again, so two workstations
+// that met do not meet again at once.
+void backoff(int attempt)
+{
+    thread_local std::mt19937 rng{std::random_device{}()};
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(1, 10 * attempt)(rng)));
+}
+
+// Rows in lock order: product, then warehouse; a stable sort keeps the document's order for
+// the rows of one product and warehouse.
+TLIST_INV_PEPS inLockOrder(const TLIST_INV_PEPS& rows)
+{
+    TLIST_INV_PEPS sorted = rows;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TOBJ_INV_PEPS& a, const TOBJ_INV_PEPS& b) {
+        const int byProduct = a.PK_MATERIAL.trimmed().compare(b.PK_MATERIAL.trimmed());
+        return byProduct != 0 ? byProduct < 0 : a.PK_ALMACEN < b.PK_ALMACEN;
+    });
+    return sorted;
+}
+
 const char* const kModulePeps = "INV PEPS";
-constexpr int kConflictRetries = 5;
+constexpr int kListRetries = 10;
+constexpr int kTransactionRetries = 20;
 
 }  // namespace
 
@@ -77,21 +78,25 @@ TINV_PEPS::TINV_PEPS(const QString& NAME, const QString& PARAM1, const QString& 
         : own_(std::make_unique<TCON_DB>(NAME, PARAM1, PARAM2))
 {
     CONN = own_.get();
+    CONN->DBT_->params << "lock_timeout=1";
 }
 
 TINV_PEPS::TINV_PEPS(TCON_DB* VCONN_) : CONN(VCONN_) {}
 
-// The layer call and the savepoint around each list.
+// The layer call, the savepoint around each list and the mark of a recorded document done.
 struct TINV_PEPS::Statements {
     explicit Statements(TCON_DB* conn)
             : call(conn->DB_.get(), conn->DBT_.get()), mark(conn->DB_.get(), conn->DBT_.get()),
-              release(conn->DB_.get(), conn->DBT_.get())
+              undo(conn->DB_.get(), conn->DBT_.get()), release(conn->DB_.get(), conn->DBT_.get()),
+              done(conn->DB_.get(), conn->DBT_.get())
     {
         call.setSQL("EXECUTE PROCEDURE MAN_INV_PEPS (:FECHA, :VCIA, :PK_ALMACEN, :PK_MATERIAL, :PK_ALM_MOV, "
                     ":C_TIPO_MOV, :PK_VALE, :C_CAN, :C_VCO, :C_VCD, :VP_VENTA_IN, :VP_COMPRA_IN, :VCTRL_IN, "
-                    ":VPROV_IN)");
+                    ":VPROV_IN, :DOC_TIPO, :DOC_SERIE, :DOC_FOLIO)");
         mark.setSQL("SAVEPOINT INV_PEPS");
+        undo.setSQL("ROLLBACK TO SAVEPOINT INV_PEPS");
         release.setSQL("RELEASE SAVEPOINT INV_PEPS ONLY");
+        done.setSQL("DELETE FROM PEPS_PENDIENTE WHERE ID_LOTE = :VLOTE");
     }
     bool on(TCON_DB* conn) const
     {
@@ -100,7 +105,9 @@ struct TINV_PEPS::Statements {
 
     db::Query call;
     db::Query mark;
+    db::Query undo;
     db::Query release;
+    db::Query done;
 };
 
 TINV_PEPS::~TINV_PEPS() { statements_.reset(); }
@@ -125,8 +132,8 @@ void TINV_PEPS::postRow(const TOBJ_INV_PEPS& row)
 {
     if (!row.FECHA.isValid())
         throw AppError("Fecha no valida en el movimiento PEPS");
-    db::Query& call = statements_->call;
-    call.bind("FECHA", row.FECHA)
+    const bool document = row.DOC_TIPO > 0;
+    statements_->call.bind("FECHA", row.FECHA)
         .bind("VCIA", row.VCIA)
         .bind("PK_ALMACEN", row.PK_ALMACEN)
         .bind("PK_MATERIAL", row.PK_MATERIAL)
@@ -140,19 +147,31 @@ void TINV_PEPS::postRow(const TOBJ_INV_PEPS& row)
         .bind("VP_VENTA_IN", row.unitPrice(row.P_VENTA))
         .bind("VP_COMPRA_IN", row.unitPrice(row.P_COMPRA))
         .bind("VCTRL_IN", row.VCTRL_IN)
-        .bind("VPROV_IN", row.VPROV_IN);
-    // Two workstations taking from the same layers: the second waits for the first to end and
-    // then gets an update conflict; the call was undone as a whole, so it simply runs again on
-    // the layers as the first left them.
-    for (int attempt = 1;; ++attempt) {
-        try {
-            call.exec();
-            return;
-        } catch (const db::DbError& e) {
-            if (!isUpdateConflict(e) || attempt == kConflictRetries)
-                throw;
-        }
+        .bind("VPROV_IN", row.VPROV_IN)
+        .bind("DOC_TIPO", document ? QVariant(int(row.DOC_TIPO)) : QVariant())
+        .bind("DOC_SERIE", document && !row.DOC_SERIE.isEmpty() ? QVariant(row.DOC_SERIE) : QVariant())
+        .bind("DOC_FOLIO", document ? QVariant(row.DOC_FOLIO) : QVariant());
+    statements_->call.exec();
+}
+
+void TINV_PEPS::postRows(const TLIST_INV_PEPS& rows)
+{
+    current_.reset();
+    for (const TOBJ_INV_PEPS& row : inLockOrder(rows)) {
+        current_ = row.PK_MATERIAL;
+        postRow(row);
     }
+    current_.reset();
+}
+
+// Logs a posting failure, naming the row's product when a row failed, and gives its text back.
+QString TINV_PEPS::failure(const std::exception& e)
+{
+    const QString message = errorText(e);
+    logError(CONN, serverNow(CONN), hostname::computerName(), kModulePeps,
+             message + (current_ ? " |PROD:" + *current_ : QString()));
+    current_.reset();
+    return message;
 }
 
 QString TINV_PEPS::INSERT_PEPS(const TLIST_INV_PEPS& MOV_PEPS_LIST)
@@ -160,48 +179,122 @@ QString TINV_PEPS::INSERT_PEPS(const TLIST_INV_PEPS& MOV_PEPS_LIST)
     // The layer procedures only insert layer rows and update committed ones, never rows a
     // document transaction still holds, so posting here right after the caller's commit (or even
     // beside the caller's open transaction) cannot wait on the caller itself.
-    const TOBJ_INV_PEPS* current = nullptr;
     bool savepoint = false;
     try {
         Statements& st = statements();
-        st.mark.exec();
-        savepoint = true;
-        for (const TOBJ_INV_PEPS& row : MOV_PEPS_LIST) {
-            current = &row;
-            postRow(row);
+        for (int attempt = 1;; ++attempt) {
+            st.mark.exec();
+            savepoint = true;
+            try {
+                postRows(MOV_PEPS_LIST);
+                break;
+            } catch (const db::DbError& e) {
+                if (!e.isConflict() || attempt == kListRetries)
+                    throw;
+                st.undo.exec();
+                backoff(attempt);
+            }
         }
         st.release.exec();
         return QString();
     } catch (const std::exception& e) {
-        const QString message = errorText(e);
-        if (savepoint)
-            undoRows(CONN);
-        logError(CONN, serverNow(CONN), hostname::computerName(), kModulePeps,
-                 message + (current ? " |PROD:" + current->PK_MATERIAL : QString()));
-        return message;
+        if (savepoint) {
+            // Takes back what the list applied; when even that fails, the whole transaction.
+            try {
+                statements_->undo.exec();
+            } catch (const std::exception&) {
+                rollbackQuietly(CONN);
+            }
+        }
+        return failure(e);
     }
 }
 
 QString TINV_PEPS::EXEC_INVPEPS(const TLIST_INV_PEPS& LIST_MAT_PEPS)
 {
-    QString result;
-    try {
-        result = INSERT_PEPS(LIST_MAT_PEPS);
-        if (result.isEmpty()) {
+    for (int attempt = 1;; ++attempt) {
+        if (own_) {
+            // The poster owns the whole transaction, so a conflict runs all of it again.
+            try {
+                statements();
+                postRows(LIST_MAT_PEPS);
+            } catch (const std::exception& e) {
+                rollbackQuietly(CONN);
+                const auto* dbError = dynamic_cast<const db::DbError*>(&e);
+                if (dbError && dbError->isConflict() && attempt < kTransactionRetries) {
+                    backoff(attempt);
+                    continue;
+                }
+                return failure(e);
+            }
+        } else {
+            const QString result = INSERT_PEPS(LIST_MAT_PEPS);
+            if (!result.isEmpty()) {
+                rollbackQuietly(CONN);
+                return result;
+            }
+        }
+        try {
             statements_.reset();
             TCON_DB::COMMIT(CONN, true);
-        } else {
-            TCON_DB::ROLLBACK(CONN);
-        }
-    } catch (const std::exception& e) {
-        result = "EN EL INV PEPS EXISTIO UN PROBLEMA: " + errorText(e);
-        logError(CONN, QDateTime::currentDateTime(), hostname::computerName(), kModulePeps, result);
-        try {
-            TCON_DB::ROLLBACK(CONN);
-        } catch (const std::exception&) {
+            return QString();
+        } catch (const std::exception& e) {
+            const QString result = "EN EL INV PEPS EXISTIO UN PROBLEMA: " + errorText(e);
+            logError(CONN, QDateTime::currentDateTime(), hostname::computerName(), kModulePeps, result);
+            rollbackQuietly(CONN);
+            return result;
         }
     }
-    return result;
+}
+
+QString TINV_PEPS::EXEC_PENDIENTE(qint64 LOTE, const TLIST_INV_PEPS& ROWS, bool* posted)
+{
+    if (posted)
+        *posted = false;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Statements& st = statements();
+            // Deleting the record first locks it: a second poster of the same document waits here
+            // and then finds nothing left to do.
+            st.done.bind("VLOTE", LOTE).exec();
+            if (st.done.rowsAffected() == 0) {
+                TCON_DB::COMMIT(CONN, false);
+                return QString();
+            }
+            postRows(ROWS);
+            if (beforePendingCommit)
+                beforePendingCommit();
+            TCON_DB::COMMIT(CONN, false);
+            if (posted)
+                *posted = true;
+            return QString();
+        } catch (const std::exception& e) {
+            rollbackQuietly(CONN);
+            const auto* dbError = dynamic_cast<const db::DbError*>(&e);
+            if (dbError && dbError->isConflict() && attempt < kTransactionRetries) {
+                backoff(attempt);
+                continue;
+            }
+            const QString message = failure(e);
+            noteFailure(LOTE, message);
+            return message;
+        }
+    }
+}
+
+// Keeps the last failure and the count of attempts on a record left pending.
+void TINV_PEPS::noteFailure(qint64 lote, const QString& message)
+{
+    try {
+        db::Query q;
+        CONN->SET_PROPERTIES(q);
+        q.setSQL("UPDATE PEPS_PENDIENTE SET INTENTOS = INTENTOS + 1, ERROR = :VERROR WHERE ID_LOTE = :VLOTE");
+        q.bind("VERROR", message.left(1000)).bind("VLOTE", lote);
+        q.exec();
+        TCON_DB::COMMIT(CONN, false);
+    } catch (const std::exception&) {
+        rollbackQuietly(CONN);
+    }
 }
 
 QString TINV_PEPS::UPDATE_PRECIOS_COMPRA(const TLIST_INV_PEPS& MOV_PEPS_LIST, const TMapString& PS)

@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/Query.h"
+#include <QElapsedTimer>
 #include <algorithm>
 #include <ibase.h>
 
@@ -10,7 +11,7 @@ namespace db {
 namespace {
 
 // Parameter lines of the form "name=value" as a database parameter block.
-QByteArray databaseBlock(const QStringList& lines, bool create = false)
+QByteArray databaseBlock(const QStringList& lines, bool create = false, int connectTimeout = 0)
 {
     fb::Status st;
     IXpbBuilder* dpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
@@ -32,6 +33,8 @@ QByteArray databaseBlock(const QStringList& lines, bool create = false)
     }
     if (!charset)
         dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+    if (connectTimeout > 0)
+        dpb->insertInt(&st, isc_dpb_connect_timeout, connectTimeout);
     if (create) {
         dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
         dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
@@ -63,19 +66,34 @@ IAttachment* Database::handle() const
     return attachment_;
 }
 
+QString Database::serverOf(const QString& name)
+{
+    const int colon = name.indexOf(':');
+    // No colon, or a drive letter: a path the embedded engine opens.
+    if (colon <= 1)
+        return QString();
+    return name.left(colon);
+}
+
 void Database::connect()
 {
     if (attachment_)
         return;
-    const QByteArray block = databaseBlock(params);
+    const QString server = serverOf(databaseName);
+    const QByteArray block = databaseBlock(params, false, server.isEmpty() ? 0 : connectTimeout);
     const QByteArray name = databaseName.toUtf8();
     IProvider* provider = fb::master()->getDispatcher();
+    QElapsedTimer waited;
+    waited.start();
     try {
         fb::Status st;
         attachment_ = provider->attachDatabase(&st, name.constData(), block.size(),
                                                reinterpret_cast<const unsigned char*>(block.constData()));
     } catch (const FbException& e) {
         provider->release();
+        // The client reports a silent server as a broken network request; say what happened.
+        if (!server.isEmpty() && waited.elapsed() >= connectTimeout * 1000 - 500)
+            throw DbError("NO RESPONDE EL SERVIDOR DE BASE DE DATOS: " + server, 0, isc_network_error);
         fb::raise(e);
     }
     provider->release();
@@ -203,7 +221,19 @@ void Transaction::start()
                                                {"read", isc_tpb_read},
                                                {"write", isc_tpb_write}};
     for (const QString& p : params) {
-        auto it = codes.find(p.trimmed().toLower());
+        const QString name = p.section('=', 0, 0).trimmed().toLower();
+        if (name == "lock_timeout") {
+            bool ok = false;
+            const qint32 seconds = p.section('=', 1).trimmed().toInt(&ok);
+            if (!ok || seconds < 1)
+                throw DbError("Parámetro de transacción desconocido: " + p);
+            tpb.append(static_cast<char>(isc_tpb_lock_timeout));
+            tpb.append(static_cast<char>(sizeof seconds));
+            for (unsigned i = 0; i < sizeof seconds; ++i)
+                tpb.append(static_cast<char>((seconds >> (8 * i)) & 0xFF));
+            continue;
+        }
+        auto it = codes.find(name);
         if (it == codes.end())
             throw DbError("Parámetro de transacción desconocido: " + p);
         tpb.append(*it);

@@ -20,6 +20,11 @@ class Query;
 // Params holds the connection's parameter lines ("user_name=SYSDBA", "password=...").
 class Database {
 public:
+    // Seconds a server may take to answer a connection before it counts as not answering.
+    static inline int connectTimeout = 10;
+    // The server part of a database name ("host" or "host/port"); empty for a local path.
+    static QString serverOf(const QString& name);
+
     Database() = default;
     ~Database();
     Database(const Database&) = delete;
@@ -29,6 +34,8 @@ public:
     QStringList params;
     Transaction* defaultTransaction = nullptr;
 
+    // Raises DbError; a server that does not answer within connectTimeout is reported as
+    // "NO RESPONDE EL SERVIDOR DE BASE DE DATOS: " followed by the server.
     void connect();
     void disconnect();
     bool connected() const { return attachment_ != nullptr; }
@@ -55,7 +62,8 @@ private:
 };
 
 // A transaction on one database. Params are the transaction's parameter names
-// ("read_committed", "rec_version", "wait", "nowait", "concurrency", "read", "write", ...).
+// ("read_committed", "rec_version", "wait", "nowait", "concurrency", "read", "write", ...)
+// and "lock_timeout=N": a wait for another transaction's lock ends after N seconds.
 // It starts on the first statement that needs it; committing or rolling back closes the
 // open result sets of the queries that run in it, as the retaining forms do not.
 class Transaction {

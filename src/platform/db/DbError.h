@@ -1,22 +1,33 @@
 #pragma once
 #include "platform/base/AppError.h"
+#include <vector>
 
 namespace db {
 
 // A failure reported by the Firebird client: its formatted status text and, when known,
-// the SQL code and the first engine error code.
+// the SQL code and the engine error codes of the status, first one first.
 class DbError : public AppError {
 public:
     DbError(const QString& message, int sqlCode = 0, long engineCode = 0)
-            : AppError(message), sqlCode_(sqlCode), engineCode_(engineCode)
+            : AppError(message), sqlCode_(sqlCode),
+              codes_(engineCode ? std::vector<long>{engineCode} : std::vector<long>{})
+    {
+    }
+    DbError(const QString& message, int sqlCode, std::vector<long> codes)
+            : AppError(message), sqlCode_(sqlCode), codes_(std::move(codes))
     {
     }
     int sqlCode() const { return sqlCode_; }
-    long engineCode() const { return engineCode_; }
+    long engineCode() const { return codes_.empty() ? 0 : codes_.front(); }
+    const std::vector<long>& engineCodes() const { return codes_; }
+    bool has(long code) const;
+    // Another transaction holds or changed the rows: a deadlock, an update or lock conflict,
+    // a lock time-out or a record erased meanwhile. The unit of work may simply run again.
+    bool isConflict() const;
 
 private:
     int sqlCode_;
-    long engineCode_;
+    std::vector<long> codes_;
 };
 
 }  // namespace db

@@ -3,7 +3,26 @@
 
 using namespace Firebird;
 
-namespace db::fb {
+namespace db {
+
+bool DbError::has(long code) const
+{
+    for (long c : codes_)
+        if (c == code)
+            return true;
+    return false;
+}
+
+bool DbError::isConflict() const
+{
+    for (long code : {isc_deadlock, isc_update_conflict, isc_lock_conflict, isc_lock_timeout})
+        if (has(code))
+            return true;
+    // A row another transaction erased and committed meanwhile comes as a plain text error.
+    return has(isc_random) && message().contains("cannot update erased record");
+}
+
+namespace fb {
 
 IMaster* master()
 {
@@ -21,14 +40,30 @@ Status::Status() : status_(master()->getStatus()), wrapper_(status_) {}
 
 Status::~Status() { status_->dispose(); }
 
+// The engine codes of a status vector, in order.
+static std::vector<long> engineCodes(const intptr_t* vector)
+{
+    std::vector<long> codes;
+    for (const intptr_t* p = vector; *p != isc_arg_end;) {
+        const intptr_t kind = *p++;
+        if (kind == isc_arg_cstring)
+            p += 2;
+        else {
+            if (kind == isc_arg_gds)
+                codes.push_back(static_cast<long>(*p));
+            ++p;
+        }
+    }
+    return codes;
+}
+
 void raise(const FbException& e)
 {
     char buffer[2048];
     util()->formatStatus(buffer, sizeof buffer, e.getStatus());
     const intptr_t* vector = e.getStatus()->getErrors();
-    const int sqlCode = isc_sqlcode(vector);
-    const long engineCode = (vector[0] == isc_arg_gds) ? static_cast<long>(vector[1]) : 0;
-    throw DbError(QString::fromUtf8(buffer).trimmed(), sqlCode, engineCode);
+    throw DbError(QString::fromUtf8(buffer).trimmed(), isc_sqlcode(vector), engineCodes(vector));
 }
 
-}  // namespace db::fb
+}  // namespace fb
+}  // namespace db

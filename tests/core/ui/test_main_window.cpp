@@ -9,6 +9,7 @@
 #include "core/ui/Tfwingen2.h"
 #include "core/ui/grid/DbNavigator.h"
 #include "core/ui/grid/EditGridModel.h"
+#include "inventory/rules/PendingLayers.h"
 #include "platform/base/ProgramEnd.h"
 #include "platform/ui/UiMessages.h"
 #include "support/TestChild.h"
@@ -380,6 +381,45 @@ TEST_F(MainWindowTest, BackupFromTheMenuMakesItsFolderAndReportsAFailure)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("NO SE PUDO RESPALDAR LA BASE DE DATOS EN " + unwritable))
         << messages[0].toStdString();
+}
+
+TEST_F(MainWindowTest, LayerWorkLeftPendingIsPostedAtStartAndByTheMinuteTimer)
+{
+    // Layer work of a document whose workstation died after the document's commit.
+    auto leave = [&](const QString& vale, int secondsAgo) {
+        TOBJ_INV_PEPS row;
+        row.FECHA = QDateTime::currentDateTime();
+        row.VCIA = 1;
+        row.PK_ALMACEN = row.PK_ALM_MOV = "ALM1";
+        row.PK_MATERIAL = "P1";
+        row.C_TIPO_MOV = 2;
+        row.PK_VALE = vale;
+        row.C_CAN = 2;
+        row.FAC_CONV = 1;
+        row.P_COMPRA = 10;
+        TCON_DB conn(company.database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        PendingLayers pending;
+        const qint64 lote = pending.record(conn, {row});
+        execSql(conn, "UPDATE PEPS_PENDIENTE SET FECHA = DATEADD(:VS SECOND TO CURRENT_TIMESTAMP) WHERE ID_LOTE = :VL",
+                {{"VS", -secondsAgo}, {"VL", lote}});
+        TCON_DB::COMMIT(&conn, true);
+    };
+    auto pendingVales = [&] {
+        TCON_DB conn(company.database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        QStringList vales;
+        for (const PendingLayers::Entry& e : PendingLayers::list(conn))
+            vales << e.vale;
+        return vales;
+    };
+    leave("M1", 0);
+    loginAs("ADMIN", "admin");
+    EXPECT_EQ(pendingVales(), QStringList());
+
+    leave("M2", 0);
+    leave("M3", 90);
+    main->clockTick();
+    EXPECT_EQ(pendingVales(), QStringList{"M2"});
+    EXPECT_EQ(readCommitted(company.database, "SELECT SUM(CANTIDAD_ENT) FROM DET_INV_PEPS").toDouble(), 4);
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+// A private Firebird 3 server for the tests of several workstations: a root folder of its own
+// with a configuration and a security database made at start, listening on 127.0.0.1 at a free
+// port, stopped when the object goes. Databases it serves must not be opened by the embedded
+// engine at the same time.
+class TestServer {
+public:
+    // Starts the server; raises std::runtime_error saying what failed.
+    TestServer();
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    // Whether the server program is installed (the firebird3.0-server package).
+    static bool installed();
+
+    int port() const { return port_; }
+    // "127.0.0.1/port:path": the name a workstation opens a database file of this server by.
+    QString remoteName(const QString& path) const;
+    // A fresh company database (TestDb's template) served by this server, by its remote name.
+    QString freshCompany(const QString& name) const;
+    // The server's lock-manager counters of one database file, as fb_lock_print shows them
+    // ("Deadlock scans", "Deadlocks", ...); -1 when the tool cannot read them.
+    int lockCounter(const QString& path, const QString& counter) const;
+
+private:
+    QProcessEnvironment environment() const;
+    void runIsql(const QString& script) const;
+    bool waitListening(int milliseconds) const;
+
+    QTemporaryDir root_;
+    QProcess server_;
+    int port_ = 0;
+};
