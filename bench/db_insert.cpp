@@ -40,8 +40,11 @@ double throughLayer(const QString& path)
         q.bind("VID", i).bind("VNAME", QString("PRODUCTO %1").arg(i)).bind("VAMOUNT", i * 1.25).bind("VD", day);
         q.exec();
     }
-    TCON_DB::COMMIT(&conn, true);
-    return timer.nsecsElapsed() / 1e6;
+    TCON_DB::COMMIT(&conn, false);
+    // Timed like the bare API below: up to the commit, without closing the connection.
+    const double ms = timer.nsecsElapsed() / 1e6;
+    TCON_DB::CLOSE_CONN(&conn);
+    return ms;
 }
 
 double throughBareApi(const QString& path)
@@ -100,9 +103,10 @@ int main()
     QTemporaryDir dir(QDir::tempPath() + "/tresolan-bench-XXXXXX");
     const QString a = newDatabase(dir, "layer");
     const QString b = newDatabase(dir, "bare");
-    // Alternate the two and keep each one's best of three, so neither pays the warm-up.
+    // Alternate the two and keep each one's best of seven, so neither pays the warm-up and a
+    // busy machine does not decide the ratio.
     double bare = 1e300, layer = 1e300;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 7; ++round) {
         bare = std::min(bare, throughBareApi(b));
         layer = std::min(layer, throughLayer(a));
     }

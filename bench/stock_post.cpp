@@ -1,9 +1,12 @@
-// Time to post 10,000 stock movements with their cost layers through the poster, against the
-// same rows written by plain INSERT statements, each in a fresh database made the same way.
+// Time to post 10,000 stock movements with their cost layers the way documents post them (the
+// ledger rows and the record of the layer work in the document's transaction, then the layers
+// in their own), against the same rows written by plain INSERT statements, each in a fresh
+// database made the same way.
 #include "core/base/DbSchema.h"
 #include "core/base/TCON_DB.h"
 #include "inventory/data/TMOV_DIRECTOS.h"
 #include "inventory/records/MovementCodes.h"
+#include "inventory/rules/PendingLayers.h"
 #include "inventory/rules/TINV_PEPS.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -83,6 +86,7 @@ Timing postThroughPoster(const QString& path)
     TCON_DB layers(path, kUser, kPassword);
     TINV_PEPS peps(&layers);
     TMOV_DIRECTOS mov;
+    PendingLayers pending;
     const Stopwatch watch;
     for (int d = 0; d < kDocuments; ++d) {
         TLIST_INV_PEPS rows;
@@ -117,11 +121,11 @@ Timing postThroughPoster(const QString& path)
             row.VCTRL_IN = line.ctrl;
             rows << row;
         }
+        const qint64 lote = pending.record(doc, rows);
         TCON_DB::COMMIT(&doc, false);
-        const QString error = peps.INSERT_PEPS(rows);
+        const QString error = peps.EXEC_PENDIENTE(lote, rows);
         if (!error.isEmpty())
             throw std::runtime_error(error.toStdString());
-        TCON_DB::COMMIT(&layers, false);
     }
     return watch.read();
 }
@@ -209,7 +213,7 @@ int main(int argc, char** argv)
         std::printf("                       reloj      procesador\n");
         std::printf("poster con capas PEPS: %7.0f ms %7.0f ms\n", poster.wall, poster.cpu);
         std::printf("INSERT directos:       %7.0f ms %7.0f ms\n", plain.wall, plain.cpu);
-        std::printf("razon:                 %7.2f    %7.2f    (meta: 2.00 o menos)\n", poster.wall / plain.wall,
+        std::printf("razon:                 %7.2f    %7.2f    (meta: 1.80 o menos)\n", poster.wall / plain.wall,
                     poster.cpu / plain.cpu);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

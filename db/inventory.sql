@@ -146,7 +146,7 @@ CREATE INDEX IX_PEPS_SAL_DOC ON DET_INV_PEPS_SAL (CIA, ALMACEN, DOC_TIPO, DOC_FO
 CREATE INDEX IX_PEPS_SAL_CAPA ON DET_INV_PEPS_SAL (CIA, ALMACEN, PRODUCTO, ID_PEPS);
 
 -- Layer work a document leaves for after its commit, recorded in the document's own
--- transaction: its layer rows (RENGLONES, a JSON list) wait here until the layer posting, in its
+-- transaction: its layer rows (RENGLONES: UTF-8 text, a line per row) wait here until the layer posting, in its
 -- own transaction, applies them and deletes the record. Work a kill, a crash or a failure left
 -- behind is posted again at start-up and by the main window's one-minute timer; INTENTOS and
 -- ERROR tell about failed passes.
@@ -161,7 +161,7 @@ CREATE TABLE PEPS_PENDIENTE (
     VALE       VARCHAR(30),
     FECHA      TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL,
     PVENTA     VARCHAR(60),
-    RENGLONES  BLOB SUB_TYPE TEXT NOT NULL,
+    RENGLONES  BLOB SUB_TYPE BINARY NOT NULL,
     INTENTOS   INTEGER DEFAULT 0 NOT NULL,
     ERROR      VARCHAR(1000)
 );

@@ -144,13 +144,15 @@ TEST(PendingLayers, RowsSurviveTheRecordUnchanged)
     row.P_VENTA = 99.99;
     row.USUARIO = 4;
     row.UNIDAD = 2;
-    row.CB = "7501";
     row.VCTRL_IN = 3;
     row.VPROV_IN = "PROV";
     row.DOC_TIPO = 1;
     row.DOC_SERIE = "G";
     row.DOC_FOLIO = 9007199254740993LL;
-    const TOBJ_INV_PEPS back = PendingLayers::fromJson(PendingLayers::toJson({row})).value(0);
+    row.CB = "75\t01\\\n";
+    const TLIST_INV_PEPS both = PendingLayers::decode(PendingLayers::encode({row, row}));
+    ASSERT_EQ(both.size(), 2);
+    const TOBJ_INV_PEPS& back = both[1];
     EXPECT_EQ(back.FECHA, row.FECHA);
     EXPECT_EQ(back.PK_MATERIAL, row.PK_MATERIAL);
     EXPECT_EQ(back.C_CAN, row.C_CAN);

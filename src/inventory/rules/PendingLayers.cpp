@@ -5,61 +5,100 @@
 #include "inventory/rules/TINV_PEPS.h"
 #include "platform/base/AppError.h"
 #include "platform/base/HostName.h"
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace {
 
-QJsonObject rowToJson(const TOBJ_INV_PEPS& r)
+// The record keeps its rows as text: one line per row, its fields in a fixed order separated by
+// tabs; a backslash, a tab or a line end inside a text is written as \\, \t or \n.
+QByteArray escaped(const QString& text)
 {
-    return {{"FECHA", r.FECHA.toString(Qt::ISODateWithMs)},
-            {"VCIA", r.VCIA},
-            {"PK_ALMACEN", r.PK_ALMACEN},
-            {"PK_MATERIAL", r.PK_MATERIAL},
-            {"PK_ALM_MOV", r.PK_ALM_MOV},
-            {"C_TIPO_MOV", r.C_TIPO_MOV},
-            {"PK_VALE", r.PK_VALE},
-            {"C_CAN", r.C_CAN},
-            {"C_VCO", r.C_VCO},
-            {"C_VCD", r.C_VCD},
-            {"P_VENTA", r.P_VENTA},
-            {"P_COMPRA", r.P_COMPRA},
-            {"USUARIO", r.USUARIO},
-            {"UNIDAD", r.UNIDAD},
-            {"CB", r.CB},
-            {"FAC_CONV", r.FAC_CONV},
-            {"VCTRL_IN", r.VCTRL_IN},
-            {"VPROV_IN", r.VPROV_IN},
-            {"DOC_TIPO", r.DOC_TIPO},
-            {"DOC_SERIE", r.DOC_SERIE},
-            {"DOC_FOLIO", QString::number(r.DOC_FOLIO)}};
+    QByteArray out = text.toUtf8();
+    if (out.contains('\\') || out.contains('\t') || out.contains('\n'))
+        out.replace('\\', "\\\\").replace('\t', "\\t").replace('\n', "\\n");
+    return out;
 }
 
-TOBJ_INV_PEPS rowFromJson(const QJsonObject& o)
+QString unescaped(const QByteArray& field)
 {
+    if (!field.contains('\\'))
+        return QString::fromUtf8(field);
+    QByteArray out;
+    out.reserve(field.size());
+    for (int i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 1 < field.size()) {
+            const char next = field[++i];
+            out += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+        } else {
+            out += field[i];
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+QByteArray number(double x) { return QByteArray::number(x, 'g', 17); }
+QByteArray number(qint64 x) { return QByteArray::number(x); }
+
+constexpr int kFields = 22;
+
+void appendRow(QByteArray& out, const TOBJ_INV_PEPS& r)
+{
+    const QByteArray fields[kFields] = {number(qint64(r.FECHA.date().toJulianDay())),
+                                        number(qint64(r.FECHA.time().msecsSinceStartOfDay())),
+                                        number(qint64(r.VCIA)),
+                                        escaped(r.PK_ALMACEN),
+                                        escaped(r.PK_MATERIAL),
+                                        escaped(r.PK_ALM_MOV),
+                                        number(qint64(r.C_TIPO_MOV)),
+                                        escaped(r.PK_VALE),
+                                        number(r.C_CAN),
+                                        escaped(r.C_VCO),
+                                        escaped(r.C_VCD),
+                                        number(r.P_VENTA),
+                                        number(r.P_COMPRA),
+                                        number(qint64(r.USUARIO)),
+                                        number(qint64(r.UNIDAD)),
+                                        escaped(r.CB),
+                                        number(r.FAC_CONV),
+                                        number(qint64(r.VCTRL_IN)),
+                                        escaped(r.VPROV_IN),
+                                        number(qint64(r.DOC_TIPO)),
+                                        escaped(r.DOC_SERIE),
+                                        number(r.DOC_FOLIO)};
+    for (int i = 0; i < kFields; ++i) {
+        if (i > 0)
+            out += '\t';
+        out += fields[i];
+    }
+    out += '\n';
+}
+
+TOBJ_INV_PEPS rowOf(const QByteArray& line)
+{
+    const QList<QByteArray> f = line.split('\t');
+    if (f.size() != kFields)
+        throw AppError("Capas PEPS pendientes ilegibles: " + QString::fromUtf8(line.left(80)));
     TOBJ_INV_PEPS r;
-    r.FECHA = QDateTime::fromString(o["FECHA"].toString(), Qt::ISODateWithMs);
-    r.VCIA = o["VCIA"].toInt();
-    r.PK_ALMACEN = o["PK_ALMACEN"].toString();
-    r.PK_MATERIAL = o["PK_MATERIAL"].toString();
-    r.PK_ALM_MOV = o["PK_ALM_MOV"].toString();
-    r.C_TIPO_MOV = o["C_TIPO_MOV"].toInt();
-    r.PK_VALE = o["PK_VALE"].toString();
-    r.C_CAN = o["C_CAN"].toDouble();
-    r.C_VCO = o["C_VCO"].toString();
-    r.C_VCD = o["C_VCD"].toString();
-    r.P_VENTA = o["P_VENTA"].toDouble();
-    r.P_COMPRA = o["P_COMPRA"].toDouble();
-    r.USUARIO = o["USUARIO"].toInt();
-    r.UNIDAD = o["UNIDAD"].toInt();
-    r.CB = o["CB"].toString();
-    r.FAC_CONV = o["FAC_CONV"].toDouble();
-    r.VCTRL_IN = o["VCTRL_IN"].toInt();
-    r.VPROV_IN = o["VPROV_IN"].toString();
-    r.DOC_TIPO = static_cast<qint16>(o["DOC_TIPO"].toInt());
-    r.DOC_SERIE = o["DOC_SERIE"].toString();
-    r.DOC_FOLIO = o["DOC_FOLIO"].toString().toLongLong();
+    r.FECHA = QDateTime(QDate::fromJulianDay(f[0].toLongLong()), QTime::fromMSecsSinceStartOfDay(f[1].toInt()));
+    r.VCIA = f[2].toInt();
+    r.PK_ALMACEN = unescaped(f[3]);
+    r.PK_MATERIAL = unescaped(f[4]);
+    r.PK_ALM_MOV = unescaped(f[5]);
+    r.C_TIPO_MOV = f[6].toInt();
+    r.PK_VALE = unescaped(f[7]);
+    r.C_CAN = f[8].toDouble();
+    r.C_VCO = unescaped(f[9]);
+    r.C_VCD = unescaped(f[10]);
+    r.P_VENTA = f[11].toDouble();
+    r.P_COMPRA = f[12].toDouble();
+    r.USUARIO = f[13].toInt();
+    r.UNIDAD = f[14].toInt();
+    r.CB = unescaped(f[15]);
+    r.FAC_CONV = f[16].toDouble();
+    r.VCTRL_IN = f[17].toInt();
+    r.VPROV_IN = unescaped(f[18]);
+    r.DOC_TIPO = static_cast<qint16>(f[19].toInt());
+    r.DOC_SERIE = unescaped(f[20]);
+    r.DOC_FOLIO = f[21].toLongLong();
     return r;
 }
 
@@ -99,23 +138,21 @@ const char* const kEntryColumns = "ID_LOTE, DOC_TIPO, DOC_SERIE, DOC_FOLIO, VALE
 PendingLayers::PendingLayers() = default;
 PendingLayers::~PendingLayers() = default;
 
-QString PendingLayers::toJson(const TLIST_INV_PEPS& rows)
+QByteArray PendingLayers::encode(const TLIST_INV_PEPS& rows)
 {
-    QJsonArray list;
+    QByteArray out;
+    out.reserve(rows.size() * 96);
     for (const TOBJ_INV_PEPS& row : rows)
-        list.append(rowToJson(row));
-    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+        appendRow(out, row);
+    return out;
 }
 
-TLIST_INV_PEPS PendingLayers::fromJson(const QString& text)
+TLIST_INV_PEPS PendingLayers::decode(const QByteArray& text)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
-        throw AppError("Capas PEPS pendientes ilegibles: " + error.errorString());
     TLIST_INV_PEPS rows;
-    for (const QJsonValue& value : doc.array())
-        rows << rowFromJson(value.toObject());
+    for (const QByteArray& line : text.split('\n'))
+        if (!line.isEmpty())
+            rows << rowOf(line);
     return rows;
 }
 
@@ -134,7 +171,7 @@ qint64 PendingLayers::record(TCON_DB& document, const TLIST_INV_PEPS& rows)
         .bind("VDOC_FOLIO", documentValue(first, first ? first->DOC_FOLIO : 0))
         .bind("VVALE", first ? first->PK_VALE : QString())
         .bind("VPVENTA", hostname::computerName())
-        .bind("VRENGLONES", toJson(rows));
+        .bind("VRENGLONES", encode(rows));
     insert_->exec();
     return insert_->field(0).asInt64();
 }
@@ -156,7 +193,7 @@ int PendingLayers::recover(const QString& name, const QString& line1, const QStr
     TINV_PEPS peps(name, line1, line2);
     struct Work {
         Entry entry;
-        QString rows;
+        QByteArray rows;
     };
     QList<Work> work;
     {
@@ -168,7 +205,7 @@ int PendingLayers::recover(const QString& name, const QString& line1, const QStr
         q.bind("VSEGUNDOS", -minAgeSeconds);
         q.open();
         for (; !q.eof(); q.next())
-            work.push_back({entryOf(q), q.field("RENGLONES").asString()});
+            work.push_back({entryOf(q), q.field("RENGLONES").asBytes()});
     }
     TCON_DB::COMMIT(peps.CONN, false);
     int count = 0;
@@ -176,7 +213,7 @@ int PendingLayers::recover(const QString& name, const QString& line1, const QStr
         bool posted = false;
         TLIST_INV_PEPS rows;
         try {
-            rows = fromJson(w.rows);
+            rows = decode(w.rows);
         } catch (const std::exception&) {
             continue;  // a record no program of ours wrote; it stays for someone to look at
         }

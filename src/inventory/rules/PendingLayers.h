@@ -43,8 +43,9 @@ public:
     // The documents whose layers are pending, oldest first.
     static QList<Entry> list(TCON_DB& conn);
 
-    static QString toJson(const TLIST_INV_PEPS& rows);
-    static TLIST_INV_PEPS fromJson(const QString& text);
+    // The rows as the record keeps them, and back.
+    static QByteArray encode(const TLIST_INV_PEPS& rows);
+    static TLIST_INV_PEPS decode(const QByteArray& text);
 
 private:
     std::unique_ptr<db::Query> insert_;  // kept prepared while the document's connection lasts

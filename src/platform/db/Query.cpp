@@ -1,6 +1,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Database.h"
 #include "platform/db/FbClient.h"
+#include <QStringEncoder>
 #include <QTime>
 #include <cmath>
 #include <cstring>
@@ -209,7 +210,7 @@ void Query::setSQL(const QString& sql)
     values_.assign(paramNames_.size(), QVariant());
 }
 
-int Query::paramIndex(const QString& name) const
+int Query::paramIndex(QStringView name) const
 {
     for (int i = 0; i < paramNames_.size(); ++i)  // names are kept in upper case, as callers write them
         if (paramNames_[i] == name)
@@ -220,18 +221,40 @@ int Query::paramIndex(const QString& name) const
     return -1;
 }
 
+int Query::paramIndex(QLatin1StringView name) const
+{
+    for (int i = 0; i < paramNames_.size(); ++i)
+        if (paramNames_[i] == name)
+            return i;
+    for (int i = 0; i < paramNames_.size(); ++i)
+        if (paramNames_[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 Query& Query::bind(const QString& name, const QVariant& value)
 {
-    const int index = paramIndex(name);
+    const int index = paramIndex(QStringView(name));
     if (index < 0)
         throw DbError("Parámetro no encontrado: " + name);
     values_[index] = value;
     return *this;
 }
 
+Query& Query::bind(const char* name, const QVariant& value) { return bind(name, QVariant(value)); }
+
+Query& Query::bind(const char* name, QVariant&& value)
+{
+    const int index = paramIndex(QLatin1StringView(name));
+    if (index < 0)
+        throw DbError("Parámetro no encontrado: " + QString::fromLatin1(name));
+    values_[index] = std::move(value);
+    return *this;
+}
+
 QVariant Query::param(const QString& name) const
 {
-    const int index = paramIndex(name);
+    const int index = paramIndex(QStringView(name));
     return index < 0 ? QVariant() : values_[index];
 }
 
@@ -399,6 +422,16 @@ Shape shapeFor(const QVariant& v, int textBytes, const Shape& previous, const Sh
     }
 }
 
+// The UTF-8 of a text into a buffer kept from one execution to the next, so the hot path of a
+// statement run many times allocates nothing for it.
+void utf8Into(QByteArray& buffer, const QString& text)
+{
+    buffer.resize(text.size() * 3);
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    char* end = encoder.appendToBuffer(buffer.data(), text);
+    buffer.truncate(end - buffer.constData());
+}
+
 ISC_QUAD writeBlob(IAttachment* att, ITransaction* tra, const QByteArray& bytes)
 {
     fb::Status st;
@@ -458,7 +491,12 @@ void Query::execute()
         texts.resize(slotCount);
         for (unsigned i = 0; i < slotCount; ++i) {
             const QVariant& v = values_[paramSlots_[i]];
-            texts[i] = isTextValue(v) ? v.toString().toUtf8() : QByteArray();
+            if (v.typeId() == QMetaType::QString)
+                utf8Into(texts[i], *static_cast<const QString*>(v.constData()));
+            else if (isTextValue(v))
+                texts[i] = v.toString().toUtf8();
+            else
+                texts[i].clear();
             shapes[i] = shapeFor(v, static_cast<int>(texts[i].size()),
                                  i < h_->shapes.size() ? h_->shapes[i] : Shape{0, 0, 0, 0, 0}, h_->describedShapes[i]);
         }
@@ -538,8 +576,9 @@ void Query::execute()
                 break;
             }
             case SQL_TYPE_DATE: {
-                const QDate d = v.toDate();
-                const ISC_DATE x = util->encodeDate(d.year(), d.month(), d.day());
+                int year, month, day;  // one calendar conversion, not one per part
+                v.toDate().getDate(&year, &month, &day);
+                const ISC_DATE x = util->encodeDate(year, month, day);
                 std::memcpy(p, &x, 4);
                 break;
             }
@@ -551,9 +590,10 @@ void Query::execute()
             }
             case SQL_TIMESTAMP: {
                 const QDateTime dt = v.toDateTime();
-                const QDate d = dt.date();
+                int year, month, day;
+                dt.date().getDate(&year, &month, &day);
                 const QTime t = dt.time();
-                ISC_TIMESTAMP x{util->encodeDate(d.year(), d.month(), d.day()),
+                ISC_TIMESTAMP x{util->encodeDate(year, month, day),
                                 util->encodeTime(t.hour(), t.minute(), t.second(), t.msec() * 10)};
                 std::memcpy(p, &x, 8);
                 break;

@@ -36,6 +36,9 @@ public:
     // Binds a value: text, whole numbers, doubles, bool, QDate, QDateTime, QTime,
     // QByteArray (binary blob); a null QVariant binds null. Names ignore case.
     Query& bind(const QString& name, const QVariant& value);
+    // The same for a name written in the code, compared without making a string of it.
+    Query& bind(const char* name, const QVariant& value);
+    Query& bind(const char* name, QVariant&& value);
     Query& bindNull(const QString& name) { return bind(name, QVariant()); }
     QVariant param(const QString& name) const;
     const QStringList& paramNames() const { return paramNames_; }
@@ -72,7 +75,8 @@ private:
     friend class Database;
     friend class Transaction;
     void releaseHandles();
-    int paramIndex(const QString& name) const;
+    int paramIndex(QStringView name) const;
+    int paramIndex(QLatin1StringView name) const;
     bool fetchOne();
     void execute();
     const std::vector<QVariant>& currentRow() const;
