@@ -281,3 +281,36 @@ TEST_F(SaleSaveTest, AConflictRunsTheWholeSaveAgainWithTheSameFolio)
     EXPECT_EQ(committed("SELECT COUNT(*) FROM DET_INV_PEPS_SAL").toInt(), 5);
     EXPECT_EQ(committed("SELECT USUARIO FROM PREVENTA WHERE ID_PREVENTA=500"), "CAJERO2");
 }
+
+TEST(AplyDesc, EachShareSplitsAtItsLinesRatesAndTheSharesAddUpToTheDiscount)
+{
+    // A line at 8 % IEPS and 16 % VAT: 125.28 is a base of 100, IEPS 8 and VAT 17.28.
+    TVENTAGRAL v;
+    v.vtotal = 1252.80;
+    v.vdescuento = 5;
+    v.VTOT_IEPS = 80;
+    v.VTOT_IVA = 172.80;
+    v.vSUBTOTAL = 1080;
+    v.VDESC_CON_IMPUESTOS = 125.28;
+    v.APLY_DESC({{1252.80, 16, 8}});
+    EXPECT_DOUBLE_EQ(v.vtotal, 1127.52);
+    EXPECT_DOUBLE_EQ(v.vdescuento, 105);
+    EXPECT_DOUBLE_EQ(v.VTOT_IEPS, 72);
+    EXPECT_DOUBLE_EQ(v.VTOT_IVA, 155.52);
+    EXPECT_DOUBLE_EQ(v.vSUBTOTAL, 1080);
+
+    // Three equal lines share 100.00 as 33.33, 33.33 and 33.34.
+    TVENTAGRAL three;
+    three.vtotal = 348;
+    three.VTOT_IVA = 48;
+    three.VDESC_CON_IMPUESTOS = 100;
+    three.APLY_DESC({{116, 16, 0}, {116, 16, 0}, {116, 16, 0}});
+    EXPECT_DOUBLE_EQ(three.vtotal, 248);
+    EXPECT_DOUBLE_EQ(three.vdescuento + (48 - three.VTOT_IVA), 100);
+
+    TVENTAGRAL none;
+    none.vtotal = 116;
+    none.APLY_DESC({{116, 16, 0}});
+    EXPECT_DOUBLE_EQ(none.vtotal, 116);
+    EXPECT_DOUBLE_EQ(none.vdescuento, 0);
+}
