@@ -14,7 +14,7 @@ public:
     // A new query, open on the relations of the exit folio: every relation column with the
     // stored CFDI it names (TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, UUID, TOTAL) and that CFDI's sale
     // customer (CLIENTE, NOMBRE, ALIAS_CLIENTE); a UUID that is not stored gives empty columns.
-    // The relations come in the order they were made.
+    // The relations come in the order they are stored (the order they were made).
     static std::unique_ptr<db::Query> GET_FOLIOS_REL_BY_FOLSAL(TCON_DB& VCONN, int FOLIO_SAL);
     // Every relation of the record's exit folio takes its company, kind, series and folio.
     static void update_docto_on_rel_cfdi(const TCFDI_RELBEAN& REL_CFDI, TCON_DB& VCONN);

@@ -37,9 +37,7 @@ class LockTimeout {
 public:
     explicit LockTimeout(TCON_DB& conn) : tr_(*conn.DBT_), saved_(tr_.params)
     {
-        tr_.params.erase(std::remove_if(tr_.params.begin(), tr_.params.end(),
-                                        [](const QString& p) { return p.startsWith("lock_timeout"); }),
-                         tr_.params.end());
+        tr_.params.removeIf([](const QString& p) { return p.startsWith("lock_timeout"); });
         tr_.params << QString("lock_timeout=%1").arg(SaleSave::LOCK_TIMEOUT);
     }
     ~LockTimeout() { tr_.params = saved_; }
