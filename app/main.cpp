@@ -3,13 +3,11 @@
 #include "core/base/AppHome.h"
 #include "core/base/DbSchema.h"
 #include "core/base/ProgramSignals.h"
-#include "core/base/TENCRYP_DECRYPT.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
-#include "platform/base/Cp1252.h"
+#include "platform/ui/QtTranslations.h"
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QMessageBox>
 #include <QScreen>
 #include <cstdio>
@@ -30,22 +28,13 @@ QStringList takeHome(QStringList args)
 // The demo company: DEMO.FDB and its SAT catalogs SAT.FDB beside conf.ini, made on first use.
 int initDemo()
 {
-    const QString home = appHomeFolder();
-    QDir().mkpath(home);
-    const QString database = home + "DEMO.FDB";
-    if (!QFile::exists(database))
-        DbSchema::createCompanyDatabase(database, "masterkey", true);
-    if (!QFile::exists(home + "SAT.FDB"))
-        DbSchema::createSatDatabase(home + "SAT.FDB", "masterkey");
-    if (!QFile::exists(home + "conf.ini"))
-        cp1252::writeLines(home + "conf.ini",
-                           {"SERVERDB|" + TENCRYP_DECRYPT::Cifrar(database, CLAVE_CIFRADO) + "|",
-                            "PASSDB|" + TENCRYP_DECRYPT::Cifrar("masterkey", CLAVE_CIFRADO) + "|", "NUM_PROD|500|"});
+    DbSchema::createDemo(appHomeFolder());
     return 0;
 }
 
 int runProgram(QApplication& app)
 {
+    ui::installQtTranslations();
     ProgramSignals owned;
     QObject::connect(&owned, &ProgramSignals::received, &app, [] { TFMAIN::endOnSignal(); });
     registerScreens();

@@ -1,7 +1,8 @@
 // Builds and serializes a CFDI 4.0 of 1,000 concepts with two taxes each through the bindings,
 // loads and reads it back, and measures pugixml alone doing the same work on the same text.
-// Target: the whole job through the bindings within 3 times pugixml alone. pugixml alone reads
+// Target: the whole job through the bindings within 2 times pugixml alone. pugixml alone reads
 // every value too, as raw UTF-8 (the bindings hand each one over as a QString).
+// Also shows that reading the items of a long collection by index costs the same in any order.
 #include "cfdi/records/cfdv40.h"
 #include <chrono>
 #include <cstdio>
@@ -176,6 +177,22 @@ size_t readWithPugixml(const std::string& text)
     return total;
 }
 
+// Reads the identifier of each of 20,000 concepts by index, in the order given.
+double readByIndex(bool backwards)
+{
+    constexpr int kItems = 20000;
+    TXMLDocument doc;
+    cfdv40::TXMLComprobante_Conceptos conceptos = cfdv40::GetComprobante40(doc).Get_Conceptos();
+    for (int i = 0; i < kItems; ++i)
+        conceptos.Add().Set_NoIdentificacion(QString::number(i));
+    size_t total = 0;
+    const double spent = bestMilliseconds([&] {
+        for (int i = 0; i < kItems; ++i)
+            total += size_t(conceptos.Get_Concepto(backwards ? kItems - 1 - i : i).Get_NoIdentificacion().size());
+    });
+    return total > 0 ? spent : 0;  // the total keeps the reads from being optimized away
+}
+
 void report(const char* what, double bindings, double pugixml, const char* note = "")
 {
     std::printf("%-24s bindings %8.3f ms   pugixml alone %8.3f ms   ratio %5.2f%s\n", what, bindings, pugixml,
@@ -205,6 +222,8 @@ int main()
     const double readPlain = bestMilliseconds([&] { readWithPugixml(plain); });
     report("build and serialize", build, buildPlain);
     report("load and read back", read, readPlain);
-    report("whole job", build + read, buildPlain + readPlain, "   (target <= 3.00)");
+    report("whole job", build + read, buildPlain + readPlain, "   (target <= 2.00)");
+    std::printf("20,000 items read by index: forwards %.3f ms, backwards %.3f ms\n", readByIndex(false),
+                readByIndex(true));
     return 0;
 }

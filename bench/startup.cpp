@@ -1,30 +1,98 @@
 // Times the start of the program on the demo company: from process start to the login window
 // and, after a scripted login of the demo administrator, to the main window. With
-// "--screenshot DIR" it also saves login.png and main.png of the screen into DIR.
+// "--screenshot DIR" it also saves pictures of the screen into DIR: the login, the main
+// window and the customers (both pages), users and product search screens; it fails when
+// one is blank.
 #include "core/base/DbSchema.h"
-#include "core/base/TENCRYP_DECRYPT.h"
 #include "core/rules/TDMod.h"
+#include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFMAIN.h"
+#include "core/ui/TFindmaterial.h"
 #include "core/ui/TFlogin.h"
-#include "platform/base/Cp1252.h"
+#include "core/ui/TFormRegistry.h"
+#include "core/ui/Tfuser.h"
+#include "platform/ui/QtTranslations.h"
+#include "platform/ui/UiMessages.h"
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 namespace {
 
-void saveScreen(const QString& dir, const char* name)
+void waitFor(
+    int milliseconds, const std::function<bool()>& done = [] { return false; })
 {
-    if (!dir.isEmpty())
-        QGuiApplication::primaryScreen()->grabWindow(0).save(dir + "/" + name);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds && !done())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Waits until the window is exposed on the screen and painted.
+void settle(QWidget* window)
+{
+    waitFor(5000, [window] { return window->windowHandle() && window->windowHandle()->isExposed(); });
+    window->repaint();
+    waitFor(400);
+}
+
+// Saves a picture of the whole screen; false, with a message, when it is blank (a few colours).
+bool saveScreen(const QString& dir, const QString& name)
+{
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    image.save(dir + "/" + name);
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            colours.insert(image.pixel(x, y));
+    if (colours.size() >= 8)
+        return true;
+    std::fprintf(stderr, "imagen en blanco: %s\n", qPrintable(name));
+    return false;
+}
+
+// Opens each screen from the main window and takes its picture.
+bool screenPictures(TFMAIN& window, const QString& shots)
+{
+    TFormRegistry::registerForm("TFCLIENTES2", [](QWidget* owner) { return new TFCLIENTES2(owner); });
+    TFormRegistry::registerForm("Tfuser", [](QWidget* owner) { return new Tfuser(owner); });
+    TFormRegistry::registerForm("TFindmaterial", [](QWidget* owner) { return new TFindmaterial(owner); });
+    const std::pair<const char*, const char*> screens[] = {
+        {"TFCLIENTES2", "clientes.png"}, {"TFUSER", "usuarios.png"}, {"TFINDMATERIAL", "busqueda.png"}};
+    bool real = true;
+    for (const auto& [form, file] : screens) {
+        window.LLAMAR_FORM(form);
+        if (window.childWindows().isEmpty()) {
+            std::fprintf(stderr, "no abrio %s\n", form);
+            return false;
+        }
+        QMdiSubWindow* child = window.childWindows().last();
+        if (auto* search = qobject_cast<TFindmaterial*>(child->widget()))
+            search->nameField()->setText("LECHE");
+        settle(&window);
+        real = saveScreen(shots, file) && real;
+        if (auto* customers = qobject_cast<TFCLIENTES2*>(child->widget())) {
+            customers->PAGES->setCurrentIndex(1);
+            settle(&window);
+            real = saveScreen(shots, "clientes_detalle.png") && real;
+        }
+        child->close();
+        waitFor(100);
+    }
+    return real;
 }
 
 // The measured run, in a process of its own: prints the epoch milliseconds of each moment.
@@ -32,17 +100,26 @@ int measuredRun(int argc, char** argv, const QString& home, const QString& shots
 {
     QApplication app(argc, argv);
     app.setApplicationName("TRESOLAN_VR");
+    ui::installQtTranslations();
+    ui::setMessageHandler([](ui::Kind, const QString& text) {
+        std::fprintf(stderr, "mensaje: %s\n", qPrintable(text));
+        return true;
+    });
     TDMod dmod(home);
     dmod.DataModuleCreate();
     TFMAIN window(dmod);
     window.setGeometry(app.primaryScreen()->availableGeometry());
     window.showMaximized();
+    bool real = true;
     QTimer::singleShot(0, [&] {
         auto* login = qobject_cast<TFlogin*>(QApplication::activeModalWidget());
         if (!login)
             return;
         std::printf("login %lld\n", QDateTime::currentMSecsSinceEpoch());
-        saveScreen(shots, "login.png");
+        if (!shots.isEmpty()) {
+            settle(login);
+            real = saveScreen(shots, "login.png") && real;
+        }
         login->Edlogin->setText("ADMIN");
         login->Edpas->setText("admin");
         login->BBaceptar->click();
@@ -50,14 +127,12 @@ int measuredRun(int argc, char** argv, const QString& home, const QString& shots
     window.FormCreate();
     QApplication::processEvents();
     std::printf("main %lld %s\n", QDateTime::currentMSecsSinceEpoch(), dmod.LOGUEADO ? "ok" : "sin-login");
-    if (!shots.isEmpty()) {
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 500)
-            QApplication::processEvents();
-        saveScreen(shots, "main.png");
+    if (!shots.isEmpty() && dmod.LOGUEADO) {
+        settle(&window);
+        real = saveScreen(shots, "main.png") && real;
+        real = screenPictures(window, shots) && real;
     }
-    return dmod.LOGUEADO ? 0 : 1;
+    return dmod.LOGUEADO && real ? 0 : 1;
 }
 
 }  // namespace
@@ -73,11 +148,7 @@ int main(int argc, char** argv)
     if (argc >= 3 && QString(argv[1]) == "--screenshot")
         shots = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     QTemporaryDir home(QDir::tempPath() + "/tresolan-startup-XXXXXX");
-    const QString database = home.path() + "/DEMO.FDB";
-    DbSchema::createCompanyDatabase(database, "masterkey", true);
-    cp1252::writeLines(home.path() + "/conf.ini",
-                       {"SERVERDB|" + TENCRYP_DECRYPT::Cifrar(database, CLAVE_CIFRADO) + "|",
-                        "PASSDB|" + TENCRYP_DECRYPT::Cifrar("masterkey", CLAVE_CIFRADO) + "|", "NUM_PROD|500|"});
+    DbSchema::createDemo(home.path() + "/");
 
     QProcess child;
     QStringList args{"--run", home.path()};

@@ -413,17 +413,16 @@ BEGIN
     WHILE (RESTO > 0) DO
     BEGIN
         ID_PEPS = NULL;
-        SELECT FIRST 1 P.ID_PEPS FROM DET_INV_PEPS P
-        WHERE P.CIA = :CIA AND P.ALMACEN = :ALMACEN AND P.PRODUCTO = :PRODUCTO AND P.ABIERTA = 1
-          AND P.CANTIDAD_ENT > P.CANTIDAD_SAL
-        ORDER BY P.FECHA_FAC, P.ID_PEPS INTO :ID_PEPS;
+        UPDATE DET_INV_PEPS SET CANTIDAD_SAL = CANTIDAD_SAL + MINVALUE(:RESTO, CANTIDAD_ENT - CANTIDAD_SAL)
+        WHERE ID_PEPS = (SELECT FIRST 1 P.ID_PEPS FROM DET_INV_PEPS P
+                         WHERE P.CIA = :CIA AND P.ALMACEN = :ALMACEN AND P.PRODUCTO = :PRODUCTO
+                           AND P.ABIERTA = 1 AND P.CANTIDAD_ENT > P.CANTIDAD_SAL
+                         ORDER BY P.FECHA_FAC, P.ID_PEPS)
+          AND CANTIDAD_ENT > CANTIDAD_SAL
+        RETURNING ID_PEPS, NEW.CANTIDAD_SAL - OLD.CANTIDAD_SAL, PRECIO_COMPRA, FECHA_FAC, FACTURA, CTRL, PROVEEDOR
+        INTO :ID_PEPS, :TOMA, :PRECIO, :FECHA_FAC, :FACTURA, :CTRL_FAC, :PROVEEDOR;
         IF (ID_PEPS IS NULL) THEN
             LEAVE;
-        TOMA = 0;
-        UPDATE DET_INV_PEPS SET CANTIDAD_SAL = CANTIDAD_SAL + MINVALUE(:RESTO, CANTIDAD_ENT - CANTIDAD_SAL)
-        WHERE ID_PEPS = :ID_PEPS AND CANTIDAD_ENT > CANTIDAD_SAL
-        RETURNING NEW.CANTIDAD_SAL - OLD.CANTIDAD_SAL, PRECIO_COMPRA, FECHA_FAC, FACTURA, CTRL, PROVEEDOR
-        INTO :TOMA, :PRECIO, :FECHA_FAC, :FACTURA, :CTRL_FAC, :PROVEEDOR;
         IF (TOMA > 0) THEN
         BEGIN
             INSERT INTO DET_INV_PEPS_SAL (CIA, ALMACEN, PRODUCTO, ID_PEPS, CANTIDAD, PRECIO_COMPRA,
@@ -629,14 +628,14 @@ BEGIN
                                       :PK_VALE, :VCTRL_IN, NULL, :DOC_TIPO, :DOC_SERIE, :DOC_FOLIO;
 
     -- Folding the stock changes is housekeeping, done when the product's oldest pending change
-    -- is 1024 changes (of any product) old: a product gathers at most its share of that many
+    -- is 256 changes (of any product) old: a product gathers at most its share of that many
     -- between postings, and folds come in batches. A conflict with another workstation folding
     -- the same product leaves it for later.
     OLDEST = NULL;
     SELECT FIRST 1 ID_EXM FROM EXISTENCIA_MOV
     WHERE CIA = :VCIA AND ALMACEN = :PK_ALMACEN AND MATERIAL = :PRODUCTO
     ORDER BY CIA, ALMACEN, MATERIAL, ID_EXM INTO :OLDEST;
-    IF (GEN_ID(SEQ_EXISTENCIA_MOV, 0) - OLDEST >= 1024) THEN
+    IF (GEN_ID(SEQ_EXISTENCIA_MOV, 0) - OLDEST >= 256) THEN
     BEGIN
         EXECUTE PROCEDURE SP_CONSOLIDA_EXISTENCIA :VCIA, :PK_ALMACEN, :PRODUCTO;
         WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict, GDSCODE lock_timeout DO

@@ -128,26 +128,36 @@ protected:
 TEST_F(PriceFileTest, BarcodeAndSalePriceWithEachRejection)
 {
     QStringList log;
-    const auto beans = TFile::Get_pVenta_from_file_csv_CB_y_PVENTA(
-        file("7501,12.50\r\n7502,-1\r\n,12.50\r\n7503,\r\n7504,doce\r\n7505\r\n\"75,06\",0\r\n"), log);
-    ASSERT_EQ(beans.size(), 2);
+    const auto beans = TFile::Get_pVenta_from_file_csv_CB_y_PVENTA(file("7501,12.50\r\n7502,-1\r\n,12.50\r\n7503,\r\n"
+                                                                        "7504,doce\r\n7505\r\n\"75,06\",0\r\n"
+                                                                        "7507,12,50\r\n"  // a decimal comma
+                                                                        "7508,1e308\r\n"
+                                                                        "\r\n   \r\n"  // blank lines are skipped
+                                                                        "7509,1000000000\r\n"
+                                                                        "7510,1000000000.5\r\n"),
+                                                                   log);
+    ASSERT_EQ(beans.size(), 3);
     EXPECT_EQ(beans[0].CB, "7501");
     EXPECT_EQ(beans[0].PRECIO_VENTA, "12.50");
     EXPECT_EQ(beans[1].CB, "75,06");
     EXPECT_EQ(beans[1].PRECIO_VENTA, "0");
+    EXPECT_EQ(beans[2].CB, "7509");
     EXPECT_EQ(log, QStringList({
-                       "CB:7502:ERROR:PRECIO < 0",
-                       "CB::ERROR:NO EXISTE CB O PRECIO",
-                       "CB:7503:ERROR:NO EXISTE CB O PRECIO",
-                       QString::fromUtf8("CB:7504:ERROR:'doce' no es un valor de punto flotante válido"),
-                       "CB:7505:ERROR:NO EXISTE CB O PRECIO",
+                       "CB:7502:ERROR:PRECIO < 0 (LINEA 2)",
+                       "CB::ERROR:NO EXISTE CB O PRECIO (LINEA 3)",
+                       "CB:7503:ERROR:NO EXISTE CB O PRECIO (LINEA 4)",
+                       QString::fromUtf8("CB:7504:ERROR:'doce' no es un valor de punto flotante válido (LINEA 5)"),
+                       "CB:7505:ERROR:NO EXISTE CB O PRECIO (LINEA 6)",
+                       "CB:7507:ERROR:SE ESPERAN 2 CAMPOS Y HAY 3 (LINEA 8)",
+                       "CB:7508:ERROR:PRECIO MAYOR A 1000000000 (LINEA 9)",
+                       "CB:7510:ERROR:PRECIO MAYOR A 1000000000 (LINEA 13)",
                    }));
 
     log.clear();
     EXPECT_TRUE(TFile::Get_pVenta_from_file_csv_CB_y_PVENTA(dir.filePath("no_existe.csv"), log).isEmpty());
     EXPECT_TRUE(log.isEmpty());
     try {
-        TFile::Get_pVenta_from_file_csv_CB_y_PVENTA(file("7501,1\r\n\r\n7502,2\r\n"), log);
+        TFile::Get_pVenta_from_file_csv_CB_y_PVENTA(dir.path(), log);  // a folder cannot be read
         ADD_FAILURE();
     } catch (const AppError& e) {
         EXPECT_TRUE(e.message().startsWith("Error Leer archivo de Precios: "));
@@ -156,10 +166,19 @@ TEST_F(PriceFileTest, BarcodeAndSalePriceWithEachRejection)
 
 TEST_F(PriceFileTest, TriplesAfterThreeSkippedFields)
 {
-    const auto beans = TFile::Get_pVenta_from_file_csv(
-        file("a,b,c,7501,10.5,8,7502,0,1,7503,x,1,,5,1,7504,5, ,7505,7\r\n"  // 7505 has no purchase field
-             "a,b\r\n"
-             "a,b,c,7506,3,2,\r\n"));  // a trailing comma
+    QStringList log;
+    const auto beans = TFile::Get_pVenta_from_file_csv(file("a,b,c,7501,10.5,8,7502,0,1,,5,1,7504,5, \r\n"
+                                                            "a,b\r\n"
+                                                            "a,b,c,7506,3,2,\r\n"  // a trailing comma
+                                                            "a,b,c,7503,x,1\r\n"
+                                                            "a,b,c,7507,5,ocho,7508,6,1\r\n"
+                                                            "a,b,c,7509,5,-8\r\n"
+                                                            "a,b,c,7510,1e308,1\r\n"
+                                                            "a,b,c,7511,5,1,7505,7\r\n"  // 7505 has no purchase field
+                                                            "\r\n"
+                                                            "a,b,c\r\n"
+                                                            "a,b,c,7512,-3,1\r\n"),
+                                                       log);
     ASSERT_EQ(beans.size(), 3);
     EXPECT_EQ(beans[0].CB, "7501");
     EXPECT_EQ(beans[0].PRECIO_VENTA, "10.5");
@@ -167,11 +186,21 @@ TEST_F(PriceFileTest, TriplesAfterThreeSkippedFields)
     EXPECT_EQ(beans[1].CB, "7504");
     EXPECT_EQ(beans[1].PRECIO_COMPRA, "0");
     EXPECT_EQ(beans[2].CB, "7506");
+    // A line with one faulty triple loads none of its triples.
+    EXPECT_EQ(log, QStringList({
+                       "CB:a:ERROR:SE ESPERAN AL MENOS 3 CAMPOS Y HAY 2 (LINEA 2)",
+                       QString::fromUtf8("CB:7503:ERROR:'x' no es un valor de punto flotante válido (LINEA 4)"),
+                       QString::fromUtf8("CB:7507:ERROR:'ocho' no es un valor de punto flotante válido (LINEA 5)"),
+                       "CB:7509:ERROR:PRECIO DE COMPRA < 0 (LINEA 6)",
+                       "CB:7510:ERROR:PRECIO MAYOR A 1000000000 (LINEA 7)",
+                       "CB:7505:ERROR:FALTA EL PRECIO DE COMPRA (LINEA 8)",
+                       "CB:7512:ERROR:PRECIO < 0 (LINEA 11)",
+                   }));
     try {
-        TFile::Get_pVenta_from_file_csv(file("a,b,c,7501,1,1,7502\r\n"));
+        TFile::Get_pVenta_from_file_csv(file("a,b,c,7501,1,1\r\na,b,c,7501,1,1,7502\r\n"), log);
         ADD_FAILURE();
     } catch (const AppError& e) {
-        EXPECT_TRUE(e.message().startsWith("Error Leer archivo de Precios: "));
+        EXPECT_EQ(e.message(), "Error Leer archivo de Precios: CB:7502 sin precio de venta (LINEA 2)");
     }
 }
 
@@ -179,16 +208,28 @@ TEST_F(PriceFileTest, BatchPaymentFile)
 {
     QList<double> amounts{99};
     QStringList folios{"viejo"};
-    const QStringList rejected = TFile::getDataFromFile(
-        file("100.50,A-1|A-2\r\n-5,B-1\r\n,C-1\r\n7,\r\nmucho,D-1\r\n0,E-1\r\n"), amounts, folios);
+    const QStringList rejected =
+        TFile::getDataFromFile(file("100.50,A-1|A-2\r\n-5,B-1\r\n,C-1\r\n7,\r\nmucho,D-1\r\n0,E-1\r\n"
+                                    "1,000.00,F2\r\n"  // a thousands separator
+                                    "\r\n"
+                                    "1e308,G-1\r\n"),
+                               amounts, folios);
     EXPECT_EQ(amounts, QList<double>({100.5, 0}));
     EXPECT_EQ(folios, QStringList({"A-1|A-2", "E-1"}));
     EXPECT_EQ(rejected, QStringList({
-                            "importe:-5:ERROR:PRECIO < 0",
-                            "CB:C-1:ERROR:NO EXISTE importe O folios",
-                            "CB::ERROR:NO EXISTE importe O folios",
-                            QString::fromUtf8("CB:D-1:ERROR:'mucho' no es un valor de punto flotante válido"),
+                            "importe:-5:ERROR:PRECIO < 0 (LINEA 2)",
+                            "CB:C-1:ERROR:NO EXISTE importe O folios (LINEA 3)",
+                            "CB::ERROR:NO EXISTE importe O folios (LINEA 4)",
+                            QString::fromUtf8("CB:D-1:ERROR:'mucho' no es un valor de punto flotante válido (LINEA 5)"),
+                            "CB:000.00:ERROR:SE ESPERAN 2 CAMPOS Y HAY 3 (LINEA 7)",
+                            "importe:1e308:ERROR:PRECIO MAYOR A 1000000000 (LINEA 9)",
                         }));
     EXPECT_TRUE(TFile::getDataFromFile(dir.filePath("no_existe.csv"), amounts, folios).isEmpty());
+    EXPECT_TRUE(amounts.isEmpty() && folios.isEmpty());
+
+    // A file refused as a whole leaves both lists empty.
+    amounts = {99};
+    folios = {"viejo"};
+    EXPECT_THROW(TFile::getDataFromFile(dir.path(), amounts, folios), AppError);
     EXPECT_TRUE(amounts.isEmpty() && folios.isEmpty());
 }

@@ -256,23 +256,34 @@ TEST_F(ProductDaoTest, PriceUpdates)
     db->add({"PRE002", "6600002", "PRECIO DOS", 1, 20, 21, 22});
 
     const QList<TpventaBEAN> rows = {
-        {"6600001", "15.5", "9", ""},
-        {"NOEXISTE", "3", "0", ""},
-        {"6600002", "abc", "0", ""},
-        {"6600002", "0", "0", ""},  // neither price above 0: the database rejects the statement
+        {"6600001", "15.5", "9", ""}, {"NOEXISTE", "3", "0", ""},   {"6600002", "abc", "0", ""},
+        {"6600002", "0", "0", ""},  // neither price above 0: no statement
+        {"6600002", "-4", "", ""},    {"6600002", "1e308", "", ""}, {"6600002", "8", "ocho", ""},
+        {"6600002", "8", "-8", ""},   {"6600002", "0", "7", ""},  // the purchase price alone
     };
     const auto rejected = TprodDao::update_precios_from_list(&rows, *conn, nullptr);
     ASSERT_TRUE(rejected.has_value());
-    ASSERT_EQ(rejected->size(), 3);
-    EXPECT_EQ(rejected->at(0).CB, "NOEXISTE");
-    EXPECT_EQ(rejected->at(0).result_trx, "ERROR");
-    EXPECT_NE(rejected->at(1).result_trx, "ERROR");
-    EXPECT_FALSE(rejected->at(2).result_trx.isEmpty());
+    QStringList results;
+    for (const TpventaBEAN& r : *rejected)
+        results << r.CB + " " + r.PRECIO_VENTA + " " + r.result_trx;
+    EXPECT_EQ(results, QStringList({
+                           "NOEXISTE 3 ERROR",
+                           QString::fromUtf8("6600002 abc 'abc' no es un valor de punto flotante válido"),
+                           "6600002 0 SIN PRECIO MAYOR A 0 QUE GUARDAR",
+                           "6600002 -4 PRECIO < 0",
+                           "6600002 1e308 PRECIO MAYOR A 1000000000",
+                           QString::fromUtf8("6600002 8 'ocho' no es un valor de punto flotante válido"),
+                           "6600002 8 PRECIO DE COMPRA < 0",
+                       }));
     EXPECT_FALSE(TprodDao::update_precios_from_list(nullptr, *conn, nullptr).has_value());
     auto row = TprodDao::GET_ONLY_PROD_BY_CB_TO_MAP(*conn, "6600001");
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->value("P_V_MOST"), "15.5");
     EXPECT_EQ(row->value("P_COMPRA"), "9");
+    row = TprodDao::GET_ONLY_PROD_BY_CB_TO_MAP(*conn, "6600002");
+    EXPECT_EQ(row->value("P_V_MOST"), "20");  // no refused row changed it
+    EXPECT_EQ(row->value("P_COMPRA"), "7");
+    EXPECT_FALSE(TprodDao::update_precio_venta_by_CB("6600002", 0, 0, *conn));
 
     TOBJ_INV_PEPS p;
     p.PK_MATERIAL = "PRE002";

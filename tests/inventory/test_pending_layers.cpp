@@ -98,6 +98,8 @@ TEST(PendingLayers, FailedPostingStaysPendingWithItsReasonUntilItCanBePosted)
     EXPECT_EQ(left[0].intentos, 1);
     EXPECT_TRUE(left[0].error.contains("no existe el almacen")) << left[0].error.toStdString();
     EXPECT_EQ(recover(f), 0);
+    EXPECT_EQ(pending(f).value(0).intentos, 2);
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM LOGS_ERRORS WHERE ERROR_DESC LIKE '%no existe el almacen: ALM3%'"), 1);
 
     {
         auto conn = f.connect();

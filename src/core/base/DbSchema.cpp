@@ -1,7 +1,11 @@
 #include "core/base/DbSchema.h"
 #include "core/base/DbScripts.h"
 #include "core/base/TCON_DB.h"
+#include "core/base/TENCRYP_DECRYPT.h"
 #include "platform/base/AppError.h"
+#include "platform/base/Cp1252.h"
+#include <QDir>
+#include <QFile>
 
 void DbSchema::createCompanyDatabase(const QString& name, const QString& password, bool demo, bool forcedWrites)
 {
@@ -9,10 +13,29 @@ void DbSchema::createCompanyDatabase(const QString& name, const QString& passwor
     TCON_DB conn(name, USER_LINE, "password=" + password);
     for (const DbScript& script : embeddedDbScripts()) {
         const QString name = script.name;
-        if (name != "sat" && (name != "demo" || demo))
+        if (name != "sat" && name != "demo_data" && (name != "demo" || demo))
             applyScript(conn, name);
     }
     TCON_DB::COMMIT(&conn, true);
+}
+
+void DbSchema::createDemo(const QString& home, const QString& password)
+{
+    QDir().mkpath(home);
+    const QString database = home + "DEMO.FDB";
+    if (!QFile::exists(database)) {
+        createCompanyDatabase(database, password, true);
+        TCON_DB conn(database, USER_LINE, "password=" + password);
+        applyScript(conn, "demo_data");
+        TCON_DB::COMMIT(&conn, true);
+    }
+    if (!QFile::exists(home + "SAT.FDB"))
+        createSatDatabase(home + "SAT.FDB", password);
+    // This workstation is no point of sale of the central service ("ID_PV_WS" 0).
+    if (!QFile::exists(home + "conf.ini"))
+        cp1252::writeLines(home + "conf.ini", {"SERVERDB|" + TENCRYP_DECRYPT::Cifrar(database, CLAVE_CIFRADO) + "|",
+                                               "PASSDB|" + TENCRYP_DECRYPT::Cifrar(password, CLAVE_CIFRADO) + "|",
+                                               "NUM_PROD|500|", "ID_PV_WS|0|"});
 }
 
 void DbSchema::createSatDatabase(const QString& name, const QString& password, bool forcedWrites)

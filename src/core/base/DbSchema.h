@@ -12,6 +12,10 @@ public:
     // with demo, the demo company's rows too.
     static void createCompanyDatabase(const QString& name, const QString& password, bool demo,
                                       bool forcedWrites = true);
+    // The demo company in folder home (with its trailing separator), each file made when
+    // missing: DEMO.FDB (the demo rows and what the demo holds for trying the program), its
+    // SAT catalogs SAT.FDB and conf.ini.
+    static void createDemo(const QString& home, const QString& password = "masterkey");
     // Creates the SAT catalog database (CAT_SAT, CATALOGS_NAME and the shipped codes).
     static void createSatDatabase(const QString& name, const QString& password, bool forcedWrites = true);
     // Applies one embedded script by name ("core", "inventory", ..., "demo").

@@ -7,6 +7,7 @@ struct DbScript {
     const char* text;
 };
 
-// The company schema scripts in the order they are applied, followed by "demo" and by "sat"
-// (the SAT catalog database, never applied to a company database).
+// The company schema scripts in the order they are applied, followed by "demo", "demo_data"
+// (what only the demo company holds) and "sat" (the SAT catalog database, never applied to a
+// company database).
 const std::vector<DbScript>& embeddedDbScripts();

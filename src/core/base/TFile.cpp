@@ -29,8 +29,8 @@ QString rowLine(const db::Query& q)
     return line;
 }
 
-// The comma-separated fields of each line of a price or payment file. Lines without any
-// field, and files that cannot be read, raise the readers' error.
+// The comma-separated fields of each line of a price or payment file, with the line's number
+// (the first is 1); blank lines are skipped. A file that cannot be read raises the readers' error.
 template <typename PerLine>
 void readFields(const QString& vfile, PerLine perLine)
 {
@@ -40,13 +40,21 @@ void readFields(const QString& vfile, PerLine perLine)
     } catch (const std::exception& e) {
         throw AppError(kReadError + QString::fromUtf8(e.what()));
     }
-    for (const QString& line : lines) {
+    for (int i = 0; i < lines.size(); ++i) {
+        if (trimBlanks(lines.at(i)).isEmpty())
+            continue;
         QStringList fields;
-        TFFunctions::Split(u',', line, fields);
-        if (fields.isEmpty())
-            throw AppError(kReadError + QStringLiteral("línea sin datos"));
-        perLine(fields);
+        TFFunctions::Split(u',', lines.at(i), fields);
+        perLine(fields, i + 1);
     }
+}
+
+// A refusal reason with the number of the line it belongs to.
+QString onLine(const QString& reason, int line) { return reason + QStringLiteral(" (LINEA %1)").arg(line); }
+
+QString fieldCountFault(qsizetype expected, qsizetype found)
+{
+    return QStringLiteral("SE ESPERAN %1 CAMPOS Y HAY %2").arg(expected).arg(found);
 }
 
 }  // namespace
@@ -119,53 +127,80 @@ QString TFile::EXPORT_FILE_GROUP(const QString& VNAME, const QString& VTIT, db::
     return error;
 }
 
+QString fileAmountFault(const QString& text, const QString& what)
+{
+    double value = 0;
+    try {
+        value = sysfmt::toFloatOrRaise(text);
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    if (value < 0)
+        return what + " < 0";
+    if (value > kMaxFileAmount)
+        return what + QStringLiteral(" MAYOR A %1").arg(kMaxFileAmount, 0, 'f', 0);
+    return {};
+}
+
 QList<TpventaBEAN> TFile::Get_pVenta_from_file_csv_CB_y_PVENTA(const QString& vfile, QStringList& LOGERROR)
 {
     QList<TpventaBEAN> result;
     if (!QFileInfo::exists(vfile))
         return result;
-    readFields(vfile, [&](const QStringList& f) {
+    readFields(vfile, [&](const QStringList& f, int line) {
         const QString cb = f.at(0);
         const QString price = f.value(1);
-        if (cb.isEmpty() || price.isEmpty()) {
-            LOGERROR << "CB:" + cb + ":ERROR:" + "NO EXISTE CB O PRECIO";
-            return;
-        }
-        try {
-            if (sysfmt::toFloatOrRaise(price) < 0) {
-                LOGERROR << "CB:" + cb + ":ERROR:" + "PRECIO < 0";
-                return;
-            }
+        QString fault;
+        if (f.size() > 2)
+            fault = fieldCountFault(2, f.size());
+        else if (cb.isEmpty() || price.isEmpty())
+            fault = QStringLiteral("NO EXISTE CB O PRECIO");
+        else
+            fault = fileAmountFault(price, QStringLiteral("PRECIO"));
+        if (fault.isEmpty())
             result << TpventaBEAN{cb, price, {}, {}};
-        } catch (const AppError& e) {
-            LOGERROR << "CB:" + cb + ":ERROR:" + e.message();
-        }
+        else
+            LOGERROR << "CB:" + cb + ":ERROR:" + onLine(fault, line);
     });
     return result;
 }
 
-QList<TpventaBEAN> TFile::Get_pVenta_from_file_csv(const QString& vfile)
+QList<TpventaBEAN> TFile::Get_pVenta_from_file_csv(const QString& vfile, QStringList& LOGERROR)
 {
     QList<TpventaBEAN> result;
     if (!QFileInfo::exists(vfile))
         return result;
-    auto orZero = [](const QString& s) { return trimBlanks(s).isEmpty() ? QStringLiteral("0") : s; };
-    readFields(vfile, [&](const QStringList& f) {
+    readFields(vfile, [&](QStringList f, int line) {
+        // Three skipped fields, then whole triples; some lines end in a comma.
+        if (f.size() > 3 && (f.size() - 3) % 3 == 1 && f.last().isEmpty())
+            f.removeLast();
+        const qsizetype odd = f.size() < 3 ? -1 : (f.size() - 3) % 3;
+        if (odd == 1)
+            throw AppError(kReadError + onLine("CB:" + f.last() + " sin precio de venta", line));
+        if (odd != 0) {
+            const QString cb = odd < 0 ? f.at(0) : f.at(f.size() - 2);
+            const QString fault = odd < 0 ? QStringLiteral("SE ESPERAN AL MENOS 3 CAMPOS Y HAY %1").arg(f.size())
+                                          : QStringLiteral("FALTA EL PRECIO DE COMPRA");
+            LOGERROR << "CB:" + cb + ":ERROR:" + onLine(fault, line);
+            return;
+        }
+        QList<TpventaBEAN> triples;
         for (qsizetype i = 3; i < f.size(); i += 3) {
             const QString cb = f.at(i);
-            if (i + 1 >= f.size()) {
-                if (cb.isEmpty())  // a trailing comma, not a barcode
-                    return;
-                throw AppError(kReadError + "CB:" + cb + " sin precio de venta");
+            const QString sale = trimBlanks(f.at(i + 1));
+            const QString purchase = trimBlanks(f.at(i + 2));
+            if (cb.isEmpty() || sale.isEmpty() || sysfmt::toFloat(sale) == std::optional(0.0))
+                continue;
+            QString fault = fileAmountFault(sale, QStringLiteral("PRECIO"));
+            if (fault.isEmpty() && !purchase.isEmpty())
+                fault = fileAmountFault(purchase, QStringLiteral("PRECIO DE COMPRA"));
+            if (!fault.isEmpty()) {
+                LOGERROR << "CB:" + cb + ":ERROR:" + onLine(fault, line);
+                return;
             }
-            const QString sale = f.at(i + 1);
-            if (cb.isEmpty() || sale.isEmpty() || i + 2 >= f.size())
-                continue;
-            const auto price = sysfmt::toFloat(sale);
-            if (!price || *price <= 0)
-                continue;
-            result << TpventaBEAN{cb, orZero(sale), orZero(f.at(i + 2)), {}};
+            triples << TpventaBEAN{cb, f.at(i + 1), purchase.isEmpty() ? QStringLiteral("0") : f.at(i + 2), {}};
         }
+        result += triples;
     });
     return result;
 }
@@ -177,24 +212,25 @@ QStringList TFile::getDataFromFile(const QString& vfile, QList<double>& importes
     QStringList rejected;
     if (!QFileInfo::exists(vfile))
         return rejected;
-    readFields(vfile, [&](const QStringList& f) {
+    QList<double> amounts;
+    QStringList folioTexts;
+    readFields(vfile, [&](const QStringList& f, int line) {
         const QString amount = f.at(0);
         const QString folio = f.value(1);
-        if (amount.isEmpty() || folio.isEmpty()) {
-            rejected << "CB:" + folio + ":ERROR:" + "NO EXISTE importe O folios";
-            return;
-        }
-        try {
-            const double value = sysfmt::toFloatOrRaise(amount);
-            if (value < 0) {
-                rejected << "importe:" + amount + ":ERROR:" + "PRECIO < 0";
-                return;
-            }
-            importesPago << value;
-            folios << folio;
-        } catch (const AppError& e) {
-            rejected << "CB:" + folio + ":ERROR:" + e.message();
+        if (f.size() > 2) {
+            rejected << "CB:" + folio + ":ERROR:" + onLine(fieldCountFault(2, f.size()), line);
+        } else if (amount.isEmpty() || folio.isEmpty()) {
+            rejected << "CB:" + folio + ":ERROR:" + onLine(QStringLiteral("NO EXISTE importe O folios"), line);
+        } else if (const QString fault = fileAmountFault(amount, QStringLiteral("PRECIO")); !fault.isEmpty()) {
+            // A number is named by itself, a text that is no number by its folios.
+            const QString key = sysfmt::toFloat(amount) ? "importe:" + amount : "CB:" + folio;
+            rejected << key + ":ERROR:" + onLine(fault, line);
+        } else {
+            amounts << *sysfmt::toFloat(amount);
+            folioTexts << folio;
         }
     });
+    importesPago = amounts;
+    folios = folioTexts;
     return rejected;
 }

@@ -16,6 +16,13 @@ struct TpventaBEAN {
     QString result_trx;     // left for the caller
 };
 
+// Amounts of price and payment files: a plain number ("." as decimal point, an optional
+// exponent) from 0 up to kMaxFileAmount; anything larger is a typing or column fault.
+inline constexpr double kMaxFileAmount = 1e9;
+// Empty when the text is such an amount, otherwise the reason, with `what` naming the amount:
+// "PRECIO < 0", "PRECIO MAYOR A 1000000000" or the conversion message.
+QString fileAmountFault(const QString& text, const QString& what);
+
 // Plain text files exchanged with users: Windows-1252, CR LF; price and payment files
 // separated by commas; tab-separated exports of query results.
 class TFile {
@@ -40,13 +47,18 @@ public:
     static QString EXPORT_FILE_GROUP(const QString& VNAME, const QString& VTIT, db::Query& IBQ, const QString& CAMPOG,
                                      const QString& SUM1 = {});
 
-    // Lines "barcode,sale price"; refused lines go to LOGERROR as "CB:" + barcode +
-    // ":ERROR:" + reason. A missing file gives no line; a line without any field raises
-    // "Error Leer archivo de Precios: " + reason.
+    // The readers of price and payment files skip blank lines and refuse a line whose fields do
+    // not fit, naming its line number: "CB:" + barcode + ":ERROR:" + reason + " (LINEA n)". A file
+    // that cannot be read raises "Error Leer archivo de Precios: " + reason; a missing file gives
+    // nothing.
+
+    // Lines "barcode,sale price"; refused lines go to LOGERROR.
     static QList<TpventaBEAN> Get_pVenta_from_file_csv_CB_y_PVENTA(const QString& vfile, QStringList& LOGERROR);
-    // Lines of three skipped fields then triples "barcode,sale price,purchase price";
-    // triples that do not hold a positive price are skipped.
-    static QList<TpventaBEAN> Get_pVenta_from_file_csv(const QString& vfile);
-    // Lines "amount,folios" into two parallel lists; returns the refused lines.
+    // Lines of three skipped fields then triples "barcode,sale price,purchase price". A triple
+    // without barcode or sale price, or with a sale price of 0, is skipped; a line with a faulty
+    // triple goes whole to LOGERROR; a barcode that ends its line raises.
+    static QList<TpventaBEAN> Get_pVenta_from_file_csv(const QString& vfile, QStringList& LOGERROR);
+    // Lines "amount,folios" into two parallel lists; returns the refused lines. When the file is
+    // refused as a whole both lists stay empty.
     static QStringList getDataFromFile(const QString& vfile, QList<double>& importesPago, QStringList& folios);
 };

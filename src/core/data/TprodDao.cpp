@@ -1,5 +1,6 @@
 #include "core/data/TprodDao.h"
 #include "core/base/Rounding.h"
+#include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TFile.h"
 #include "inventory/records/TOBJ_INV_PEPS.h"
@@ -421,6 +422,8 @@ void TprodDao::CHANGE_IDPROD_TO_MATERIA(const QString& COD_BAR, const QString& N
 bool TprodDao::update_precio_venta_by_CB(const QString& vcb, double vprecio_venta, double vprecio_compra,
                                          TCON_DB& vconn)
 {
+    if (vprecio_venta <= 0 && vprecio_compra <= 0)
+        return false;  // nothing to set
     QString sql = "update materia set ";
     if (vprecio_venta > 0)
         sql += " P_V_MOST=:vprecio_v ";
@@ -439,6 +442,21 @@ bool TprodDao::update_precio_venta_by_CB(const QString& vcb, double vprecio_vent
     return q.rowsAffected() == 1;
 }
 
+namespace {
+
+// Why a row of a price list cannot be applied, empty when it can; a blank purchase price is 0.
+QString priceRowFault(const QString& sale, const QString& purchase)
+{
+    QString fault = fileAmountFault(sale, QStringLiteral("PRECIO"));
+    if (fault.isEmpty() && !purchase.isEmpty())
+        fault = fileAmountFault(purchase, QStringLiteral("PRECIO DE COMPRA"));
+    if (fault.isEmpty() && sysfmt::toFloat(sale) == 0.0 && sysfmt::toFloat(purchase).value_or(0) == 0)
+        fault = QStringLiteral("SIN PRECIO MAYOR A 0 QUE GUARDAR");
+    return fault;
+}
+
+}  // namespace
+
 std::optional<QList<TpventaBEAN>> TprodDao::update_precios_from_list(const QList<TpventaBEAN>* vlist_precios,
                                                                      TCON_DB& vconn, const Progress& progress)
 {
@@ -448,22 +466,20 @@ std::optional<QList<TpventaBEAN>> TprodDao::update_precios_from_list(const QList
     const int last = int(vlist_precios->size()) - 1;
     for (int i = 0; i < vlist_precios->size(); ++i) {
         const TpventaBEAN& row = vlist_precios->at(i);
-        try {
-            bool ok = false;
-            const double venta = row.PRECIO_VENTA.trimmed().toDouble(&ok);
-            if (!ok)
-                throw AppError("'" + row.PRECIO_VENTA + "' NO ES UN PRECIO VALIDO");
-            if (venta >= 0) {
-                const double compra = row.PRECIO_COMPRA.trimmed().toDouble();
-                if (!update_precio_venta_by_CB(row.CB, venta, compra, vconn)) {
-                    TpventaBEAN bad{row.CB, row.PRECIO_VENTA, row.PRECIO_COMPRA, "ERROR"};
-                    rejected.append(bad);
-                }
+        const QString sale = row.PRECIO_VENTA.trimmed();
+        const QString purchase = row.PRECIO_COMPRA.trimmed();
+        QString result = priceRowFault(sale, purchase);
+        if (result.isEmpty()) {
+            try {
+                if (!update_precio_venta_by_CB(row.CB, *sysfmt::toFloat(sale), sysfmt::toFloat(purchase).value_or(0),
+                                               vconn))
+                    result = QStringLiteral("ERROR");
+            } catch (const std::exception& e) {
+                result = errorText(e);
             }
-        } catch (const std::exception& e) {
-            TpventaBEAN bad{row.CB, row.PRECIO_VENTA, row.PRECIO_COMPRA, errorText(e)};
-            rejected.append(bad);
         }
+        if (!result.isEmpty())
+            rejected.append(TpventaBEAN{row.CB, row.PRECIO_VENTA, row.PRECIO_COMPRA, result});
         if (progress)
             progress(i, last);
     }

@@ -74,11 +74,13 @@ public:
 
     static void UPDATE_DET_CODSAT(TCON_DB& CONN_UPDATE, const QString& vcodprod, const QString& vcodsat, int cia);
     static void CHANGE_IDPROD_TO_MATERIA(const QString& COD_BAR, const QString& NEW_IDPROD, TCON_DB& vconn);
-    // True when exactly one row changed; a price not above 0 is left as it is.
+    // True when exactly one row changed; a price not above 0 is left as it is (with neither
+    // above 0 no statement runs).
     static bool update_precio_venta_by_CB(const QString& vcb, double vprecio_venta, double vprecio_compra,
                                           TCON_DB& vconn);
-    // The rows that could not be updated; none when vlist_precios is null. progress, when given,
-    // hears (row index, last index) after each row.
+    // The rows that could not be updated, result_trx telling why ("ERROR" when no product has the
+    // barcode); none when vlist_precios is null. Prices must be numbers from 0 to kMaxFileAmount,
+    // one of them above 0. progress, when given, hears (row index, last index) after each row.
     using Progress = std::function<void(int done, int last)>;
     static std::optional<QList<TpventaBEAN>> update_precios_from_list(const QList<TpventaBEAN>* vlist_precios,
                                                                       TCON_DB& vconn, const Progress& progress = {});

@@ -148,12 +148,29 @@ int tclientes::GET_IDCLIENTE_FROM_RFC(int VCIA, const QString& RFC)
     return q.eof() ? -1 : q.field("CLAVE").asInt();
 }
 
-TListMapString tclientes::FIND_BY_NAME(TCON_DB& VCONN, const QString& text)
+namespace {
+
+// The customers whose column (a fixed name) contains the text, without regard to letter case.
+TListMapString findContaining(TCON_DB& conn, const char* column, const QString& text)
 {
     db::Query q;
-    VCONN.SET_PROPERTIES(q);
-    q.setSQL("SELECT CLAVE, NOMBRE, TELEFONO, ALIAS_CLIENTE FROM CLIENTES WHERE NOMBRE LIKE :VPATRON ORDER BY NOMBRE");
-    q.bind("VPATRON", "%" + text + "%");
+    conn.SET_PROPERTIES(q);
+    q.setSQL(QString("SELECT CLAVE, NOMBRE, TELEFONO, ALIAS_CLIENTE FROM CLIENTES WHERE UPPER(%1) LIKE :VPATRON "
+                     "ORDER BY NOMBRE")
+                 .arg(column));
+    q.bind("VPATRON", "%" + text.toUpper() + "%");
     q.open();
     return TIBQ_CONV::IBQTOLIST(q);
+}
+
+}  // namespace
+
+TListMapString tclientes::FIND_BY_NAME(TCON_DB& VCONN, const QString& text)
+{
+    return findContaining(VCONN, "NOMBRE", text);
+}
+
+TListMapString tclientes::FIND_BY_RFC(TCON_DB& VCONN, const QString& text)
+{
+    return findContaining(VCONN, "RFC", text);
 }

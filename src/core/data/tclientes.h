@@ -28,8 +28,10 @@ public:
     int GET_IDCLIENTE_FROM_RFC(int VCIA, const QString& RFC);
     void APPLY_FILTER(QString& ALLOW_CLI, QString& DENY_CLI);
 
-    // Key, name, telephone and alias of the customers whose name contains text, by name.
+    // Key, name, telephone and alias of the customers whose name (or RFC) contains text,
+    // without regard to letter case, by name.
     static TListMapString FIND_BY_NAME(TCON_DB& VCONN, const QString& text);
+    static TListMapString FIND_BY_RFC(TCON_DB& VCONN, const QString& text);
     // The keys of a filter text: whole numbers separated by commas. Anything else raises
     // "LISTA DE CLIENTES NO VALIDA EN " + the parameter + ": " + the text.
     static QList<int> parseFilter(const QString& parameter, const QString& text);

@@ -18,35 +18,39 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 
+// A field of the detail page and how many characters its box shows at least.
 struct FieldDef {
     const char* field;
     const char* label;
+    int chars = 26;
 };
 
 const FieldDef kFields[] = {
-    {"CIA", "EMPRESA"},
-    {"CLAVE", "CLAVE"},
+    {"CIA", "EMPRESA", 6},
+    {"CLAVE", "CLAVE", 8},
     {"NOMBRE", "NOMBRE"},
     {"ALIAS_CLIENTE", "ALIAS"},
     {"RFC", "RFC"},
     {"DIRECCION", "DIRECCION"},
-    {"NO_EXTERIOR", "NO. EXTERIOR"},
-    {"NO_INTERIOR", "NO. INTERIOR"},
-    {"CP", "CP"},
-    {"IDCOLONIA", "ID COLONIA"},
+    {"NO_EXTERIOR", "NO. EXTERIOR", 10},
+    {"NO_INTERIOR", "NO. INTERIOR", 10},
+    {"CP", "CP", 8},
+    {"IDCOLONIA", "ID COLONIA", 8},
     {"COLONIA", "COLONIA"},
-    {"IDLOCALIDAD", "ID LOCALIDAD"},
+    {"IDLOCALIDAD", "ID LOCALIDAD", 8},
     {"LOCALIDAD", "LOCALIDAD"},
     {"CIUDAD", "CIUDAD"},
-    {"IDMUNICIPIO", "ID MUNICIPIO"},
+    {"IDMUNICIPIO", "ID MUNICIPIO", 8},
     {"MUNICIPIO", "MUNICIPIO"},
-    {"IDESTADO", "ID ESTADO"},
+    {"IDESTADO", "ID ESTADO", 8},
     {"ESTADO", "ESTADO"},
     {"REFERENCIA", "REFERENCIA"},
     {"TELEFONO", "TELEFONO"},
@@ -54,12 +58,12 @@ const FieldDef kFields[] = {
     {"CONTACTO_CLIENTE", "CONTACTO CLIENTE"},
     {"MAIL_FACTURAS", "MAIL FACTURAS"},
     {"MAIL_FACTURAS_CC", "MAIL FACTURAS CC"},
-    {"LIM_CRED", "DIAS CREDITO"},
-    {"LIM_IMPORTE_CREDITO", "IMPORTE CREDITO"},
+    {"LIM_CRED", "DIAS CREDITO", 8},
+    {"LIM_IMPORTE_CREDITO", "IMPORTE CREDITO", 12},
     {"DESC_LIM_CRE", "OBS. CREDITO"},
-    {"USO_CFDI_DEFAULT", "USO CFDI"},
-    {"ID_REG_FISCAL", "REGIMEN"},
-    {"RESIDENCIAFISCAL", "RESIDENCIA FISCAL"},
+    {"USO_CFDI_DEFAULT", "USO CFDI", 6},
+    {"ID_REG_FISCAL", "REGIMEN", 6},
+    {"RESIDENCIAFISCAL", "RESIDENCIA FISCAL", 6},
     {"NUMREGIDTRIB", "NUM REG ID TRIB"},
     {"CP_EXTRANJERO", "CP EXTRANJERO"},
     {"OBS_CLI", "OBSERVACIONES"},
@@ -85,6 +89,19 @@ const Picker kPickers[] = {
     {"IDMUNICIPIO", "IDMUNICIPIO", "c_Municipio", "IDESTADO", "MUNICIPIO", true},
     {"IDLOCALIDAD", "IDLOCALIDAD", "c_Localidad", "IDESTADO", "LOCALIDAD", true},
     {"IDCOLONIA", "IDCOLONIA", "c_Colonia", "CP", "COLONIA", true},
+};
+
+// A scroll area that asks for room for its whole page: it scrolls only where the display is
+// smaller than the page.
+class WholePageScroll : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame + style()->pixelMetric(QStyle::PM_ScrollBarExtent), frame);
+    }
 };
 
 TDMod& dataModule()
@@ -128,19 +145,34 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
     DBG->setModel(model_);
     DBG->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBG->setWordWrap(false);
+    for (const auto& [column, chars] : {std::pair{0, 6}, {1, 34}, {2, 14}, {3, 13}})
+        DBG->setColumnWidth(column, DBG->fontMetrics().horizontalAdvance(QString(chars, 'N')));
     generalLayout->addWidget(DBG);
     BBUSCAR = new QPushButton("BUSCAR CLIENTE");
     generalLayout->addWidget(BBUSCAR);
     PAGES->addTab(general, "GENERAL");
 
+    // The fields in two columns inside a scroll area, so the page fits small displays.
     auto* detail = new QWidget;
-    auto* form = new QFormLayout(detail);
+    auto* twoColumns = new QHBoxLayout(detail);
+    QFormLayout* halves[] = {new QFormLayout, new QFormLayout};
+    for (QFormLayout* half : halves) {
+        half->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        twoColumns->addLayout(half, 1);
+    }
+    QFormLayout* form = halves[0];
     binder_ = new FieldBinder(model_, this);
     DESC_USO = new QLabel;
     DESC_REGIMEN = new QLabel;
     DESC_PAIS = new QLabel;
+    for (QLabel* desc : {DESC_USO, DESC_REGIMEN, DESC_PAIS})
+        desc->setMinimumWidth(desc->fontMetrics().averageCharWidth() * 30);
     for (const FieldDef& f : kFields) {
+        if (QString(f.field) == "REFERENCIA")  // the address fills the first column
+            form = halves[1];
         auto* edit = new QLineEdit;
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * f.chars);
         edit->setObjectName(f.field);
         edits_.insert(f.field, edit);
         binder_->bind(edit, f.field);
@@ -164,8 +196,12 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
         CBAGENTE->addItem(login, id);
     binder_->bind(CBAGENTE, "AGENTES");
     model_->setFieldLabel("AGENTES", "AGENTE ASIGNADO");
-    form->addRow("AGENTE ASIGNADO", CBAGENTE);
-    PAGES->addTab(detail, "DETALLE");
+    halves[1]->addRow("AGENTE ASIGNADO", CBAGENTE);
+    auto* scroll = new WholePageScroll;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(detail);
+    PAGES->addTab(scroll, "DETALLE");
 
     const QString login = dm.LOGIN;
     if (TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(*conn_, "BLOCK_EDIT_CREDITO_", "TFCLIENTES2",

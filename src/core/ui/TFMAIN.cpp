@@ -96,6 +96,10 @@ TFMAIN::TFMAIN(TDMod& dmod, QWidget* parent) : QMainWindow(parent), dmod_(dmod)
 
 TFMAIN::~TFMAIN()
 {
+    // Screens still open, or closed but not yet deleted, are destroyed with the window's
+    // children, when this is no longer a TFMAIN: their count must not be taken then.
+    for (QMdiSubWindow* window : mdi_->findChildren<QMdiSubWindow*>())
+        window->disconnect(this);
     qApp->removeEventFilter(this);
     if (mainInstance == this) {
         mainInstance = nullptr;
@@ -375,10 +379,18 @@ void TFMAIN::LLAMAR_FORM(const QString& senderName)
     if (maximized) {
         window->showMaximized();
     } else {
-        window->adjustSize();
-        window->move((mdi_->width() - window->width()) / 2, (mdi_->height() - window->height()) / 2);
+        placeInside(window, mdi_->viewport()->size());
         window->show();
     }
+}
+
+void TFMAIN::placeInside(QMdiSubWindow* window, const QSize& area)
+{
+    // A screen taller or wider than the area would open with its title bar out of reach.
+    window->adjustSize();
+    window->resize(window->size().boundedTo(area).expandedTo(window->minimumSizeHint()));
+    window->move(std::max(0, (area.width() - window->width()) / 2),
+                 std::max(0, (area.height() - window->height()) / 2));
 }
 
 void TFMAIN::SALIR()

@@ -30,6 +30,7 @@ public:
     bool find_windows(const QString& vname) const;
     int openChildCount() const;
     QList<QMdiSubWindow*> childWindows() const;
+    QMdiArea* mdiArea() const { return mdi_; }
     QAction* menuAction(const QString& name) const;  // letter case ignored
     QToolButton* toolButton(const QString& name) const;
 
@@ -78,6 +79,7 @@ private:
     QStringList defaultSync(const QString& list, TCON_DB& conn);
     // Posts the layer work documents left recorded at least minAgeSeconds ago.
     void postPendingLayers(int minAgeSeconds);
+    static void placeInside(QMdiSubWindow* window, const QSize& area);
 
     TDMod& dmod_;
     QMdiArea* mdi_;

@@ -4,7 +4,23 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QValidator>
+
+namespace {
+
+class UpperCase : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+}  // namespace
 
 QString TFWidgetFunctions::GET_IDVALUE_OF_STR_LIST_FROM_TCOMBOBOX(const QComboBox* CB, const QString& CAD,
                                                                   const TLIST_DATOS_CVE& LIST_DATOS)
@@ -28,3 +44,5 @@ void TFWidgetFunctions::FIELD_IMAGE_TO_Stream(const db::Field& FIELD, QLabel* IM
     else
         IMAGE->clear();
 }
+
+void TFWidgetFunctions::SET_UPPER_CASE(QLineEdit* EDIT) { EDIT->setValidator(new UpperCase(EDIT)); }

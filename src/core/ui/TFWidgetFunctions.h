@@ -3,6 +3,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class TLIST_DATOS_CVE;
 namespace db {
 class Field;
@@ -17,4 +18,6 @@ public:
                                                           const TLIST_DATOS_CVE& LIST_DATOS);
     // Shows a picture field (the company logo) in IMAGE; a null field clears it.
     static void FIELD_IMAGE_TO_Stream(const db::Field& FIELD, QLabel* IMAGE);
+    // The edit turns what is typed into capitals.
+    static void SET_UPPER_CASE(QLineEdit* EDIT);
 };

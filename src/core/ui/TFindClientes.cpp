@@ -1,6 +1,7 @@
 #include "core/ui/TFindClientes.h"
 #include "core/base/TCON_DB.h"
 #include "core/data/tclientes.h"
+#include "core/ui/TFWidgetFunctions.h"
 #include "platform/ui/UiMessages.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -38,8 +39,10 @@ TFindClientes::TFindClientes(TCON_DB& conn, QWidget* parent) : QDialog(parent), 
     BSELECCIONAR->setAutoDefault(false);
     layout->addWidget(BSELECCIONAR);
 
+    TFWidgetFunctions::SET_UPPER_CASE(EDNOMBRE);
     connect(EDNOMBRE, &QLineEdit::textChanged, this,
             [this](const QString& text) { ui::guarded(this, [&] { buscar(text); }); });
+    connect(RBRFC, &QRadioButton::toggled, this, [this] { ui::guarded(this, [this] { buscar(EDNOMBRE->text()); }); });
     connect(EDNOMBRE, &QLineEdit::returnPressed, DBG, qOverload<>(&QWidget::setFocus));
     connect(DBG, &QTableView::doubleClicked, this, &TFindClientes::choose);
     connect(BSELECCIONAR, &QPushButton::clicked, this, &TFindClientes::choose);
@@ -50,7 +53,9 @@ void TFindClientes::buscar(const QString& text)
     if (text.trimmed().isEmpty())
         return;
     rows_->setRowCount(0);
-    for (const TMapString& customer : tclientes::FIND_BY_NAME(conn_, text)) {
+    const TListMapString found =
+        RBRFC->isChecked() ? tclientes::FIND_BY_RFC(conn_, text) : tclientes::FIND_BY_NAME(conn_, text);
+    for (const TMapString& customer : found) {
         QList<QStandardItem*> row;
         for (const char* column : {"CLAVE", "NOMBRE", "TELEFONO", "ALIAS_CLIENTE"})
             row << new QStandardItem(customer.value(column).trimmed());

@@ -8,8 +8,9 @@ class QStandardItemModel;
 class QTableView;
 class TCON_DB;
 
-// The customer search: rows whose name contains the typed text (a bound pattern); the
-// chosen customer's key is left in CLAVE_SEL (0 when nothing was chosen).
+// The customer search: rows whose name, or RFC when that is chosen, contains the typed text
+// (a bound pattern, letter case ignored); the chosen customer's key is left in CLAVE_SEL
+// (0 when nothing was chosen).
 class TFindClientes : public QDialog {
     Q_OBJECT
 public:

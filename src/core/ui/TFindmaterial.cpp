@@ -5,6 +5,7 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "core/rules/TDMod.h"
+#include "core/ui/TFWidgetFunctions.h"
 #include "core/ui/TGridModel.h"
 #include "inventory/data/TALMACENDAO.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
@@ -19,35 +20,27 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QValidator>
 
 namespace {
 
 const QString MODULO = "TFINDMATERIAL";
 const QString MASCARA_PRECIO = "###,###.00";
+// The grid's number columns: each shows every value with the one mask above.
+const QStringList CAMPOS_NUMERICOS = {"EXIS",    "P_V_MOST", "P_V_CRED",  "P_V_ESP",
+                                      "PRECIOV", "P_COMPRA", "PORC_DESC", "UNIDADES"};
 const int CLARO_ROJO = 0x0000FF;  // Windows colour numbers
 const int AZUL_MARINO = 0x800000;
 const int PANEL_CERRADO = 6;
 const int PANEL_ANGOSTO = 3;
 const int PANEL_ABIERTO = 250;
 const int PANEL_MINIMO_EXISTENCIAS = 200;
-
-// Upper case as the user types.
-class UpperCase : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 TDMod& runModule()
 {
@@ -204,8 +197,8 @@ void TFindmaterial::buildUi()
     layout->addWidget(splitter_);
     resize(900, 500);
 
-    name_->setValidator(new UpperCase(name_));
-    barcode_->setValidator(new UpperCase(barcode_));
+    TFWidgetFunctions::SET_UPPER_CASE(name_);
+    TFWidgetFunctions::SET_UPPER_CASE(barcode_);
     connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!text.isEmpty())
             guarded([&] { searchByName(text); });
@@ -301,8 +294,7 @@ void TFindmaterial::searchByName(const QString& text)
                               STATUS_BUSQ, CON_PROD_GRAL);
     if (!result->active())
         return;
-    showResult(std::move(result),
-               TIPO_BUSQ_PROD == "xmateria" ? QStringList{"P_V_MOST", "PRECIOV", "EXIS"} : QStringList());
+    showResult(std::move(result), TIPO_BUSQ_PROD == "xmateria");
 }
 
 void TFindmaterial::searchByBarcode()
@@ -328,15 +320,15 @@ void TFindmaterial::searchByBarcode()
         CONN_PROPIA->SET_PROPERTIES(*result);
         DAO_BUSQ.GET_ALL_PROD_BY_CB(*result, STATUS_BUSQ, tipoCat);
     }
-    showResult(std::move(result), {"PRECIOV"});
+    showResult(std::move(result), true);
     barcode_->clear();
 }
 
-void TFindmaterial::showResult(std::unique_ptr<db::Query> result, const QStringList& maskedFields)
+void TFindmaterial::showResult(std::unique_ptr<db::Query> result, bool masked)
 {
     for (int i = 0; i < model_->columnCount(); ++i) {
         TGridModel::Column& c = model_->column(i);
-        c.mask = maskedFields.contains(c.field) ? MASCARA_PRECIO : QString();
+        c.mask = masked && CAMPOS_NUMERICOS.contains(c.field.toUpper()) ? MASCARA_PRECIO : QString();
     }
     model_->setQuery(result.get());
     result_ = std::move(result);
@@ -482,6 +474,9 @@ void TFindmaterial::done(int r)
 {
     guarded([this] { closeConnection(); });
     QDialog::done(r);
+    // Opened by the main window's dispatcher it lives in a child window, which closes with it.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
 }
 
 void TFindmaterial::closeConnection()

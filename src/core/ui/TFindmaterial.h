@@ -80,7 +80,8 @@ private:
     void readOptions();
     void searchByName(const QString& text);
     void searchByBarcode();
-    void showResult(std::unique_ptr<db::Query> result, const QStringList& maskedFields);
+    // masked: the number columns show the price mask.
+    void showResult(std::unique_ptr<db::Query> result, bool masked);
     void switchSearchField();
     void toggleTodosUnico();
     void togglePanel();

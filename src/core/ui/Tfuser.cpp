@@ -9,11 +9,13 @@
 #include "core/ui/grid/FieldBinder.h"
 #include "platform/ui/UiMessages.h"
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,13 +47,16 @@ QListWidget* titledList(QHBoxLayout* row, const QString& title)
     return list;
 }
 
-void addCheckable(QListWidget* list, const QString& caption, bool checked, bool userCheckable)
+// An item showing a check; the screen itself toggles the third level's (a click anywhere on
+// the item or Space), the upper levels only show what is granted below them.
+void addCheckable(QListWidget* list, const QString& caption, bool checked)
 {
     auto* item = new QListWidgetItem(caption, list);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable
-                   | (userCheckable ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
+
+void setChecked(QListWidgetItem* item, bool checked) { item->setCheckState(checked ? Qt::Checked : Qt::Unchecked); }
 
 }  // namespace
 
@@ -155,7 +160,7 @@ Tfuser::Tfuser(QWidget* parent) : Tfwingen2(parent)
     connect(DBG, &QTableView::clicked, this,
             [this](const QModelIndex& i) { ui::guarded(this, [&] { model_->setCurrentRow(i.row()); }); });
     connect(BELEGIR, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, {}, "c:\\", "*.jpg");
+        const QString path = QFileDialog::getOpenFileName(this, {}, QDir::homePath(), "*.jpg");
         if (!path.isEmpty())
             ui::guarded(this, [&] { ELEGIR_FOTO(path); });
     });
@@ -167,8 +172,10 @@ Tfuser::Tfuser(QWidget* parent) : Tfwingen2(parent)
         if (!sub || row < 0 || row >= sub->items.size())
             return;
         for (const TMenuItemDef& item : sub->items[row].items)
-            addCheckable(LSUBSUBSUBMENU, item.caption, UserPermissions::granted(permissions_, item), false);
+            addCheckable(LSUBSUBSUBMENU, item.caption, UserPermissions::granted(permissions_, item));
     });
+    connect(LSUBSUBMENU, &QListWidget::itemClicked, this, &Tfuser::toggle);
+    LSUBSUBMENU->installEventFilter(this);
     connect(BGUARDAR, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { GUARDAR_PERMISOS(); }); });
     NAV->setAfterAction([this](DbNavigator::Button b) {
         if (b == DbNavigator::Refresh)
@@ -211,11 +218,48 @@ void Tfuser::showPhoto()
 bool Tfuser::grantedBelow(const TMenuItemDef& item, int depth) const
 {
     if (depth == 0)
-        return UserPermissions::granted(permissions_, item);
+        return UserPermissions::granted(shownPermissions(), item);
     for (const TMenuItemDef& child : item.items)
         if (grantedBelow(child, depth - 1))
             return true;
     return false;
+}
+
+QSet<QString> Tfuser::shownPermissions() const
+{
+    QSet<QString> shown = permissions_;
+    const TMenuItemDef* sub = currentSubmenu();
+    for (int i = 0; sub && i < LSUBSUBMENU->count() && i < sub->items.size(); ++i) {
+        const QString name = sub->items[i].name.toUpper();
+        if (LSUBSUBMENU->item(i)->checkState() == Qt::Checked)
+            shown.insert(name);
+        else
+            shown.remove(name);
+    }
+    return shown;
+}
+
+void Tfuser::toggle(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    setChecked(item, item->checkState() != Qt::Checked);
+    const int top = LMENU->currentRow();
+    if (top >= 0 && top < LMENU->count())
+        setChecked(LMENU->item(top), grantedBelow(MAIN_MENU()[top], 2));
+    const int sub = LSUBMENU->currentRow();
+    if (const TMenuItemDef* submenu = currentSubmenu())
+        setChecked(LSUBMENU->item(sub), grantedBelow(*submenu, 1));
+}
+
+bool Tfuser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == LSUBSUBMENU && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        toggle(LSUBSUBMENU->currentItem());
+        return true;
+    }
+    return Tfwingen2::eventFilter(watched, event);
 }
 
 void Tfuser::fillMenu()
@@ -225,7 +269,7 @@ void Tfuser::fillMenu()
     const QSignalBlocker blockTop(LMENU);
     LMENU->clear();
     for (const TMenuItemDef& item : MAIN_MENU())
-        addCheckable(LMENU, item.caption, grantedBelow(item, 2), false);
+        addCheckable(LMENU, item.caption, grantedBelow(item, 2));
     LMENU->setCurrentRow(top);
     selectMenu(top);
     LSUBMENU->setCurrentRow(sub);
@@ -245,7 +289,7 @@ void Tfuser::selectMenu(int index)
         LMENU->setCurrentRow(index);
     }
     for (const TMenuItemDef& item : MAIN_MENU()[index].items)
-        addCheckable(LSUBMENU, item.caption, grantedBelow(item, 1), false);
+        addCheckable(LSUBMENU, item.caption, grantedBelow(item, 1));
 }
 
 const TMenuItemDef* Tfuser::currentSubmenu() const
@@ -269,7 +313,7 @@ void Tfuser::selectSubmenu(int index)
     if (!sub)
         return;
     for (const TMenuItemDef& item : sub->items)
-        addCheckable(LSUBSUBMENU, item.caption, UserPermissions::granted(permissions_, item), true);
+        addCheckable(LSUBSUBMENU, item.caption, UserPermissions::granted(permissions_, item));
 }
 
 void Tfuser::GUARDAR_PERMISOS()

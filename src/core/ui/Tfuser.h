@@ -12,6 +12,7 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QTableView;
 class TCON_DB;
@@ -49,6 +50,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rowChanged();
@@ -56,6 +58,9 @@ private:
     void fillMenu();
     void showPhoto();
     bool grantedBelow(const TMenuItemDef& item, int depth) const;
+    // The saved permissions with the shown third level's checks in place of its saved ones.
+    QSet<QString> shownPermissions() const;
+    void toggle(QListWidgetItem* item);
     const TMenuItemDef* currentSubmenu() const;
 
     std::unique_ptr<TCON_DB> conn_;

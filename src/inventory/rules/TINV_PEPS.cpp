@@ -275,25 +275,32 @@ QString TINV_PEPS::EXEC_PENDIENTE(qint64 LOTE, const TLIST_INV_PEPS& ROWS, bool*
                 backoff(attempt);
                 continue;
             }
-            const QString message = failure(e);
-            noteFailure(LOTE, message);
-            return message;
+            // A record that keeps failing is retried every minute; the log hears of it once.
+            if (noteFailure(LOTE, errorText(e)) <= 1)
+                return failure(e);
+            current_.reset();
+            return errorText(e);
         }
     }
 }
 
-// Keeps the last failure and the count of attempts on a record left pending.
-void TINV_PEPS::noteFailure(qint64 lote, const QString& message)
+// Keeps the last failure and the count of attempts on a record left pending; returns that count
+// (0 when it could not be written).
+int TINV_PEPS::noteFailure(qint64 lote, const QString& message)
 {
     try {
         db::Query q;
         CONN->SET_PROPERTIES(q);
-        q.setSQL("UPDATE PEPS_PENDIENTE SET INTENTOS = INTENTOS + 1, ERROR = :VERROR WHERE ID_LOTE = :VLOTE");
+        q.setSQL("UPDATE PEPS_PENDIENTE SET INTENTOS = INTENTOS + 1, ERROR = :VERROR WHERE ID_LOTE = :VLOTE "
+                 "RETURNING INTENTOS");
         q.bind("VERROR", message.left(1000)).bind("VLOTE", lote);
         q.exec();
+        const int attempts = q.field(0).asInt();
         TCON_DB::COMMIT(CONN, false);
+        return attempts;
     } catch (const std::exception&) {
         rollbackQuietly(CONN);
+        return 0;
     }
 }
 

@@ -40,7 +40,8 @@ public:
     // Posts the layer work a document recorded (PendingLayers::record) and marks the record done
     // in the same transaction, which commits; the connection stays open. Work already posted
     // (by this or another workstation) is not posted again: posted tells whether this call did.
-    // A failure is noted on the record, which stays pending for a later pass.
+    // A failure is noted on the record, which stays pending for a later pass; LOGS_ERRORS gets
+    // the record's first failure only.
     QString EXEC_PENDIENTE(qint64 LOTE, const TLIST_INV_PEPS& ROWS, bool* posted = nullptr);
     // Records each row's unit purchase price, committing row by row; a failing row is logged
     // under "COMPRAS" and skipped. PS is the run's settings dictionary ("CN" required).
@@ -58,7 +59,7 @@ private:
     void postRow(const TOBJ_INV_PEPS& row);
     void postRows(const TLIST_INV_PEPS& rows);
     QString failure(const std::exception& e);
-    void noteFailure(qint64 lote, const QString& message);
+    int noteFailure(qint64 lote, const QString& message);
 
     std::unique_ptr<TCON_DB> own_;
     std::unique_ptr<Statements> statements_;  // prepared once per connection

@@ -1,6 +1,8 @@
 #include "platform/xml/TXMLDocument.h"
 #include "platform/xml/XMLScope.h"
 #include <QFile>
+#include <QVarLengthArray>
+#include <algorithm>
 
 using namespace xmlscope;
 
@@ -86,7 +88,7 @@ TXMLNode TXMLDocument::BindRoot(const char* tag, const char* namespaceURI, const
 
     pugi::xml_node root = FDom.document_element();
     if (!root) {
-        root = createElement(FDom, {}, prefixOf(tag), localOf(tag), namespaceURI);
+        root = createElement(FDom, {}, prefixOf(tag), localOf(tag).data(), namespaceURI);  // the end of `tag`
         changed();
     }
     return TXMLNode(this, root);
@@ -94,77 +96,59 @@ TXMLNode TXMLDocument::BindRoot(const char* tag, const char* namespaceURI, const
 
 const TXMLClassInfo* TXMLDocument::classOf(pugi::xml_node element) const
 {
-    if (element.type() != pugi::node_element)
+    // From the root down to the element, each class naming its children's: a loop, since loaded
+    // documents may nest deeper than a call stack reaches.
+    QVarLengthArray<pugi::xml_node, 32> path;
+    for (pugi::xml_node e = element; e.type() == pugi::node_element; e = e.parent())
+        path.append(e);
+    if (path.isEmpty() || path.last().parent().type() != pugi::node_document)
         return nullptr;
-    pugi::xml_node parent = element.parent();
-    if (parent.type() == pugi::node_document) {
-        const char* uri = namespaceOf(element);
-        for (const Registration& r : FRoots) {
-            if (tagMatches(element.name(), r.tag) && r.namespaceURI == uri)
-                return r.cls;
+    const pugi::xml_node root = path.last();
+    const char* uri = namespaceOf(root);
+    const TXMLClassInfo* cls = nullptr;
+    for (const Registration& r : FRoots) {
+        if (tagMatches(root.name(), r.tag) && r.namespaceURI == uri) {
+            cls = r.cls;
+            break;
         }
-        return nullptr;
     }
-    const TXMLClassInfo* owner = classOf(parent);
-    if (!owner)
-        return nullptr;
-    ChildScan scan(parent);
-    for (int i = 0; i < owner->childCount; ++i) {
-        if (scan.matches(element, owner->children[i].tag))
-            return owner->children[i].cls;
+    // A child matches only in its parent's namespace, so the whole path stays in the root's.
+    for (qsizetype i = path.size() - 2; cls && i >= 0; --i) {
+        const ChildScan scan(path[i + 1], uri);
+        const TXMLClassInfo* owner = cls;
+        cls = nullptr;
+        for (int c = 0; c < owner->childCount && !cls; ++c) {
+            if (scan.matches(path[i], owner->children[c].tag))
+                cls = owner->children[c].cls;
+        }
     }
-    return nullptr;
+    return cls;
 }
 
-TXMLDocument::ItemCursor& TXMLDocument::cursor(pugi::xml_node owner, const char* namespaceURI, const char* tag) const
+const std::vector<pugi::xml_node>& TXMLDocument::items(pugi::xml_node owner, const char* namespaceURI, const char* tag,
+                                                       unsigned& slot) const
 {
-    ItemCursor* oldest = &FCursors[0];
-    for (ItemCursor& c : FCursors) {
-        if (c.owner == owner.internal_object() && c.tag == tag) {
-            c.used = ++FClock;
-            return c;
+    const void* id = owner.internal_object();
+    ItemList* list = slot < FItems.size() ? &FItems[slot] : &FItems[0];
+    if (list->owner != id || list->tag != tag) {
+        list = std::min_element(FItems.begin(), FItems.end(),
+                                [](const ItemList& a, const ItemList& b) { return a.used < b.used; });
+        for (ItemList& l : FItems) {
+            if (l.owner == id && l.tag == tag)
+                list = &l;
         }
-        if (c.used < oldest->used)
-            oldest = &c;
+        slot = unsigned(list - FItems.data());
     }
-    *oldest = ItemCursor{owner.internal_object(), tag, namespaceURI, -1, -1, {}, ++FClock};
-    return *oldest;
-}
-
-pugi::xml_node TXMLDocument::itemAt(pugi::xml_node owner, const char* namespaceURI, const char* tag, int index) const
-{
-    ItemCursor& c = cursor(owner, namespaceURI, tag);
-    if (index < 0 || (c.count >= 0 && index >= c.count))
-        return {};
-    if (index < c.index) {
-        c.index = -1;
-        c.node = {};
-    }
-    const ChildScan scan(owner, c.namespaceURI);
-    pugi::xml_node next = c.node ? c.node.next_sibling() : owner.first_child();
-    while (c.index < index) {
-        while (next && !scan.matches(next, tag))
-            next = next.next_sibling();
-        if (!next) {
-            c.count = c.index + 1;
-            return {};
+    list->used = ++FClock;
+    if (list->owner != id || list->tag != tag) {
+        list->owner = id;
+        list->tag = tag;
+        list->items.clear();
+        const ChildScan scan(owner, namespaceURI);
+        for (pugi::xml_node c = owner.first_child(); c; c = c.next_sibling()) {
+            if (scan.matches(c, tag))
+                list->items.push_back(c);
         }
-        ++c.index;
-        c.node = next;
-        next = next.next_sibling();
     }
-    return c.node;
-}
-
-int TXMLDocument::itemCount(pugi::xml_node owner, const char* namespaceURI, const char* tag) const
-{
-    ItemCursor& c = cursor(owner, namespaceURI, tag);
-    if (c.count < 0) {
-        const ChildScan scan(owner, c.namespaceURI);
-        int count = c.index + 1;
-        for (pugi::xml_node n = c.node ? c.node.next_sibling() : owner.first_child(); n; n = n.next_sibling())
-            count += scan.matches(n, tag);
-        c.count = count;
-    }
-    return c.count;
+    return list->items;
 }

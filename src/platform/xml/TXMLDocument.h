@@ -26,19 +26,33 @@ public:
 
     // The class that wraps the element under the registrations, nullptr for none.
     const TXMLClassInfo* classOf(pugi::xml_node element) const;
-    // Items of one tag under the owner (children with that tag in the owner's namespace):
-    // their count, and the item at an index (a null node past the end).
-    int itemCount(pugi::xml_node owner, const char* namespaceURI, const char* tag) const;
-    pugi::xml_node itemAt(pugi::xml_node owner, const char* namespaceURI, const char* tag, int index) const;
+    // The items of one tag under the owner (children with that tag in the owner's namespace),
+    // found in one walk over its children and kept until the tree changes, so that reading them
+    // by index costs the same in any order. The document keeps the lists of the owners read last
+    // (nested loops read several); `slot` is where a caller last found its list, looked at first.
+    const std::vector<pugi::xml_node>& items(pugi::xml_node owner, const char* namespaceURI, const char* tag,
+                                             unsigned& slot) const;
     // Called after every change of the tree made through the bindings.
-    void changed() { FCursors = {}; }
+    void changed()
+    {
+        for (ItemList& list : FItems)
+            list.owner = nullptr;
+    }
     // Called when attributes are removed or namespace declarations change: handles drop their caches.
     void attributesChanged()
     {
         ++FStamp;
+        countAttributeChange();
         changed();
     }
     unsigned stamp() const { return FStamp; }
+    // Counts the attributes added or removed anywhere (never 0): see TXMLNode::FMadeMark.
+    void countAttributeChange()
+    {
+        if (++FAttributeChanges == 0)
+            ++FAttributeChanges;
+    }
+    unsigned attributeChanges() const { return FAttributeChanges; }
 
 private:
     struct Registration {
@@ -46,23 +60,17 @@ private:
         std::string namespaceURI;
         const TXMLClassInfo* cls;
     };
-    // Where the last walk over one owner's items stopped, so that reading items by rising index
-    // (also in nested loops) walks each owner's children once.
-    struct ItemCursor {
+    struct ItemList {
         const void* owner = nullptr;
         const char* tag = nullptr;
-        const char* namespaceURI = nullptr;
-        int count = -1;  // -1 until known
-        int index = -1;  // of `node`; -1 before the first item
-        pugi::xml_node node;
+        std::vector<pugi::xml_node> items;
         unsigned used = 0;
     };
-    ItemCursor& cursor(pugi::xml_node owner, const char* namespaceURI, const char* tag) const;
-
     pugi::xml_document FDom;
     bool FByteOrderMark = false;
     std::vector<Registration> FRoots;
-    mutable std::array<ItemCursor, 8> FCursors;
+    mutable std::array<ItemList, 8> FItems;
     mutable unsigned FClock = 0;
     unsigned FStamp = 0;
+    unsigned FAttributeChanges = 1;
 };

@@ -22,20 +22,81 @@ std::optional<qint32> parseInteger(const char* text, qint32 lowest, qint32 highe
     return value;
 }
 
-// Prefixes of the element names and prefixed attribute names of a subtree ("" for unprefixed elements).
-void collectPrefixes(pugi::xml_node element, std::set<std::string>& prefixes)
+// Prefixes of the element names and prefixed attribute names of a subtree ("" for unprefixed
+// elements), walked in document order by a loop: loaded documents may nest very deeply.
+void collectPrefixes(pugi::xml_node top, std::set<std::string>& prefixes)
 {
-    prefixes.emplace(prefixOf(element.name()));
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-        std::string_view prefix = prefixOf(a.name());
-        if (!prefix.empty() && prefix != "xmlns" && prefix != "xml")
-            prefixes.emplace(prefix);
-    }
-    for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling()) {
-        if (c.type() == pugi::node_element)
-            collectPrefixes(c, prefixes);
+    for (pugi::xml_node n = top; n;) {
+        if (n.type() == pugi::node_element) {
+            prefixes.emplace(prefixOf(n.name()));
+            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+                std::string_view prefix = prefixOf(a.name());
+                if (!prefix.empty() && prefix != "xmlns" && prefix != "xml")
+                    prefixes.emplace(prefix);
+            }
+        }
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != top && !n.next_sibling())
+            n = n.parent();
+        n = n == top ? pugi::xml_node() : n.next_sibling();
     }
 }
+
+// An attribute value as UTF-8. XML 1.0 cannot carry control characters other than tab, line
+// feed and carriage return, U+FFFE, U+FFFF or a lone surrogate, not even as character
+// references: such a value is refused, naming the attribute, instead of being written into a
+// malformed document.
+class AttributeText {
+public:
+    AttributeText(const char* attribute, QStringView value)
+    {
+        const char16_t* text = value.utf16();
+        const qsizetype size = value.size();
+        if (size <= qsizetype(sizeof(FBytes))) {
+            // Printable ASCII, the common case, copied in one plain pass.
+            bool other = false;
+            for (qsizetype i = 0; i < size; ++i) {
+                FBytes[i] = char(text[i]);
+                other |= text[i] < 0x20 || text[i] >= 0x80;
+            }
+            FSize = size_t(size);
+            if (!other)
+                return;
+        }
+        bool ascii = true;
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = text[i];
+            if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+                refuse(attribute, c);
+            if (c < 0x80)
+                continue;
+            ascii = false;
+            if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1]))
+                ++i;
+            else if (QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
+                refuse(attribute, c);
+        }
+        if (!ascii || size > qsizetype(sizeof(FBytes)))
+            FUtf8 = value.toUtf8();
+    }
+    const char* data() const { return FUtf8.isNull() ? FBytes : FUtf8.constData(); }
+    size_t size() const { return FUtf8.isNull() ? FSize : size_t(FUtf8.size()); }
+
+private:
+    [[noreturn]] static void refuse(const char* attribute, char16_t c)
+    {
+        throw XmlError(
+            QStringLiteral("El valor del atributo \"%1\" lleva el carácter U+%2, que XML no admite")
+                .arg(QString::fromUtf8(attribute), QString::number(c, 16).toUpper().rightJustified(4, u'0')));
+    }
+
+    char FBytes[256];  // a short value all in ASCII
+    size_t FSize = 0;
+    QByteArray FUtf8;  // any other
+};
 
 }  // namespace
 
@@ -53,7 +114,7 @@ int TXMLClassInfo::operationPosition(std::string_view operationName) const
     return 0;
 }
 
-const TXMLClassInfo* TXMLNode::ClassInfo() const { return FNode ? FDoc->classOf(FNode) : nullptr; }
+const TXMLClassInfo* TXMLNode::ClassInfo() const { return FElement ? FDoc->classOf(FNode) : nullptr; }
 
 void TXMLNode::CheckClass(const TXMLClassInfo& info) const
 {
@@ -91,11 +152,13 @@ void TXMLNode::SetAttribute(const QString& name, const QString& value)
 {
     requireNode();
     const QByteArray key = name.toUtf8();
+    const AttributeText text(key.constData(), value);
     pugi::xml_attribute a = FNode.attribute(key.constData());
-    if (!a)
+    if (!a) {
         a = FNode.append_attribute(key.constData());
-    const QByteArray text = value.toUtf8();
-    a.set_value(text.constData(), size_t(text.size()));
+        FDoc->countAttributeChange();
+    }
+    a.set_value(text.data(), text.size());
     if (key.startsWith("xmlns"))
         FDoc->attributesChanged();
 }
@@ -158,12 +221,12 @@ TXMLNode TXMLNode::AppendCopy(const TXMLNode& source)
 QByteArray TXMLNode::XML() const
 {
     QByteArray out;
-    if (FNode)
+    if (FElement)
         writeElement(FNode, out);
     return out;
 }
 
-void TXMLNode::refresh() const
+inline void TXMLNode::refresh() const
 {
     if (FStamp != FDoc->stamp()) {
         FNamespace = nullptr;
@@ -174,7 +237,7 @@ void TXMLNode::refresh() const
 
 pugi::xml_attribute TXMLNode::attribute(const char* name) const
 {
-    if (!FNode)
+    if (!FElement)
         return {};
     refresh();
     return FNode.attribute(name, FHint);
@@ -198,6 +261,13 @@ TXMLNode TXMLNode::inNamespace(pugi::xml_node element) const
     return handle;
 }
 
+TXMLNode TXMLNode::made(pugi::xml_node element) const
+{
+    TXMLNode handle = inNamespace(element);
+    handle.FMadeMark = FDoc->attributeChanges();
+    return handle;
+}
+
 QString TXMLNode::attrText(int index) const
 {
     return QString::fromUtf8(attribute(FInfo->attributes[index].name).value());
@@ -207,18 +277,33 @@ void TXMLNode::setAttrText(int index, const QString& value)
 {
     requireNode();
     const TXMLAttrInfo& info = FInfo->attributes[index];
-    pugi::xml_attribute a = attribute(info.name);
     if (value.isEmpty() && info.optional) {
-        if (a) {
+        if (pugi::xml_attribute a = attribute(info.name)) {
             FNode.remove_attribute(a);
             FDoc->attributesChanged();
         }
         return;
     }
-    if (!a)
-        a = FNode.append_attribute(info.name);
-    const QByteArray text = value.toUtf8();
-    a.set_value(text.constData(), size_t(text.size()));
+    const AttributeText text(info.name, value);
+    attributeToSet(index).set_value(text.data(), text.size());
+}
+
+pugi::xml_attribute TXMLNode::attributeToSet(int index)
+{
+    const quint64 bit = index < 64 ? quint64(1) << index : 0;
+    const bool known = bit && FMadeMark == FDoc->attributeChanges();
+    const char* name = FInfo->attributes[index].name;
+    if (!known || (FMadeAttributes & bit)) {
+        if (pugi::xml_attribute a = attribute(name))
+            return a;
+    }
+    pugi::xml_attribute a = FNode.append_attribute(name);
+    FDoc->countAttributeChange();
+    if (known) {
+        FMadeAttributes |= bit;
+        FMadeMark = FDoc->attributeChanges();
+    }
+    return a;
 }
 
 std::optional<qint16> TXMLNode::attrInt16(int index) const
@@ -237,54 +322,60 @@ std::optional<qint32> TXMLNode::attrInt32(int index) const
 void TXMLNode::setAttrInt(int index, qint32 value)
 {
     requireNode();
-    const char* name = FInfo->attributes[index].name;
-    pugi::xml_attribute a = attribute(name);
-    if (!a)
-        a = FNode.append_attribute(name);
-    a.set_value(value);
+    attributeToSet(index).set_value(value);
 }
 
 TXMLNode TXMLNode::child(int index)
 {
     requireNode();
     const char* tag = FInfo->children[index].tag;
-    pugi::xml_node c = ChildScan(FNode, namespaceURI()).first(tag);
-    if (!c) {
-        c = createElement(FNode, {}, prefixOf(FNode.name()), tag, namespaceURI());
-        FDoc->changed();
-    }
-    return inNamespace(c);
+    const ChildScan scan(FNode, namespaceURI());
+    if (pugi::xml_node c = scan.first(tag))
+        return inNamespace(c);
+    // It takes this element's prefix, bound here to this element's namespace.
+    pugi::xml_node c = createElement(FNode, {}, scan.parentPrefix(), tag, namespaceURI(), true);
+    FDoc->changed();
+    return made(c);
 }
 
 TXMLNode TXMLNode::findChild(int index) const
 {
-    if (!FNode)
+    if (!FElement)
         return TXMLNode(FDoc, {});
     return inNamespace(ChildScan(FNode, namespaceURI()).first(FInfo->children[index].tag));
 }
 
 void TXMLNode::requireNode() const
 {
-    if (!FNode)
+    if (!FElement)
         throw XmlError(QStringLiteral("El elemento no existe en el documento"));
 }
 
-int TXMLNodeCollection::Count() const { return FNode ? FDoc->itemCount(FNode, namespaceURI(), itemTag()) : 0; }
+int TXMLNodeCollection::Count() const { return FElement ? int(items().size()) : 0; }
+
+bool TXMLNodeCollection::unprefixed() const { return prefixOf(FNode.name()).empty(); }
+
+const std::vector<pugi::xml_node>& TXMLNodeCollection::items() const
+{
+    return FDoc->items(FNode, namespaceURI(), itemTag(), FSlot);
+}
 
 TXMLNode TXMLNodeCollection::item(int index) const
 {
-    pugi::xml_node found = FNode ? FDoc->itemAt(FNode, namespaceURI(), itemTag(), index) : pugi::xml_node();
-    if (!found)
+    if (!FElement || index < 0)
         throw listIndexError(index);
-    return inNamespace(found);
+    const std::vector<pugi::xml_node>& list = items();
+    if (size_t(index) >= list.size())
+        throw listIndexError(index);
+    return inNamespace(list[size_t(index)]);
 }
 
 TXMLNode TXMLNodeCollection::addItem()
 {
     requireNode();
-    pugi::xml_node c = createElement(FNode, {}, {}, itemTag(), namespaceURI());
+    pugi::xml_node c = createElement(FNode, {}, {}, itemTag(), namespaceURI(), unprefixed());
     FDoc->changed();
-    return inNamespace(c);
+    return made(c);
 }
 
 TXMLNode TXMLNodeCollection::insertItem(int position)
@@ -297,14 +388,14 @@ TXMLNode TXMLNodeCollection::insertItem(int position)
         if (before.type() == pugi::node_element && i++ == position)
             break;
     }
-    pugi::xml_node c = createElement(FNode, before, {}, itemTag(), namespaceURI());
+    pugi::xml_node c = createElement(FNode, before, {}, itemTag(), namespaceURI(), unprefixed());
     FDoc->changed();
-    return inNamespace(c);
+    return made(c);
 }
 
 void TXMLNodeCollection::Clear()
 {
-    if (!FNode)
+    if (!FElement)
         return;
     const ChildScan scan(FNode, namespaceURI());
     for (pugi::xml_node c = FNode.first_child(), next; c; c = next) {
@@ -323,7 +414,7 @@ void TXMLNodeCollection::Delete(int index)
 
 int TXMLNodeCollection::Remove(const TXMLNode& item)
 {
-    if (!FNode)
+    if (!FElement)
         return -1;
     const ChildScan scan(FNode, namespaceURI());
     int index = 0;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <pugixml.hpp>
 #include <string_view>
+#include <vector>
 
 class TXMLDocument;
 
@@ -76,11 +77,11 @@ class TXMLNode {
 public:
     TXMLNode() = default;
     TXMLNode(TXMLDocument* doc, pugi::xml_node node, const TXMLClassInfo* info = nullptr)
-            : FDoc(doc), FNode(node), FInfo(info)
+            : FDoc(doc), FNode(node), FInfo(info), FElement(node.internal_object())
     {
     }
 
-    explicit operator bool() const { return !FNode.empty(); }
+    explicit operator bool() const { return FElement; }
     bool operator==(const TXMLNode& other) const { return FNode == other.FNode; }
 
     // The class that wraps this element by the registrations of the document, nullptr for none.
@@ -113,7 +114,12 @@ public:
 
 protected:
     // The same handle taken as another class (the generated classes' constructors).
-    TXMLNode(const TXMLNode& node, const TXMLClassInfo* info) : TXMLNode(node) { FInfo = info; }
+    TXMLNode(const TXMLNode& node, const TXMLClassInfo* info) : TXMLNode(node)
+    {
+        if (FInfo && FInfo != info)
+            FMadeMark = 0;  // the attributes it added are another class's
+        FInfo = info;
+    }
 
     QString attrText(int index) const;
     void setAttrText(int index, const QString& value);
@@ -129,13 +135,20 @@ protected:
     const char* namespaceURI() const;
     // A handle on an element known to be in this element's namespace.
     TXMLNode inNamespace(pugi::xml_node element) const;
+    // The same for an element this handle has just made.
+    TXMLNode made(pugi::xml_node element) const;
 
     TXMLDocument* FDoc = nullptr;
     pugi::xml_node FNode;
     const TXMLClassInfo* FInfo = nullptr;
+    // FNode's identity, null for a null handle, read once: every accessor of pugixml is a call
+    // into its library, and handles test for null at each step.
+    const void* FElement = nullptr;
 
 private:
     pugi::xml_attribute attribute(const char* name) const;
+    // The class's attribute at the index on the element, added when absent.
+    pugi::xml_attribute attributeToSet(int index);
     void refresh() const;
 
     // Caches of one handle, dropped when the document says attributes were removed or namespace
@@ -143,6 +156,13 @@ private:
     mutable const char* FNamespace = nullptr;
     mutable pugi::xml_attribute FHint;
     mutable unsigned FStamp = 0;
+
+    // On a handle that made its element: the class's attributes it has added since (a bit per
+    // index). They are all the element holds as long as no attribute was added or removed
+    // anywhere else, that is while the document's count of attribute changes stays FMadeMark,
+    // and then setting one needs no search. 0 when the handle did not make its element.
+    quint64 FMadeAttributes = 0;
+    unsigned FMadeMark = 0;
 };
 
 // Items of one tag under an element: a collection's own children, or a list's view over its owner.
@@ -161,6 +181,13 @@ protected:
     TXMLNode addItem();
     TXMLNode insertItem(int position);
     const char* itemTag() const { return FInfo->children[0].tag; }
+
+private:
+    const std::vector<pugi::xml_node>& items() const;
+    // An element without prefix: its namespace is the default one where its items go.
+    bool unprefixed() const;
+
+    mutable unsigned FSlot = 0;  // where the document kept this collection's items last
 };
 
 using IXMLNode = TXMLNode;

@@ -14,34 +14,61 @@ const char* declaredAt(pugi::xml_node element, std::string_view prefix)
     return declaration ? declaration.value() : nullptr;
 }
 
+// The first ':' of a name, nullptr when it has none. Names are short: a plain loop beats a
+// library call.
+const char* colonOf(const char* name)
+{
+    for (; *name; ++name) {
+        if (*name == ':')
+            return name;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::string_view prefixOf(const char* name)
 {
-    const char* colon = std::strchr(name, ':');
+    const char* colon = colonOf(name);
     return colon ? std::string_view(name, colon - name) : std::string_view();
 }
 
 std::string_view localOf(const char* name)
 {
-    const char* colon = std::strchr(name, ':');
+    const char* colon = colonOf(name);
     return colon ? std::string_view(colon + 1) : std::string_view(name);
 }
 
 bool tagMatches(const char* name, std::string_view tag) { return tagMatches(name, tag, nullptr); }
 
+namespace {
+
+// The text starts with the whole of `start`, and then ends.
+bool isWhole(const char* text, std::string_view start)
+{
+    for (char c : start) {
+        if (*text++ != c)
+            return false;
+    }
+    return *text == 0;
+}
+
+}  // namespace
+
 bool tagMatches(const char* name, std::string_view tag, std::string_view* prefix)
 {
-    const char* colon = nullptr;
-    const char* end = name;
-    for (; *end; ++end) {
-        if (*end == ':' && !colon)
-            colon = end;
+    // Most names are the tag itself; tags are short, and names mostly differ early.
+    if (isWhole(name, tag)) {
+        if (prefix) {
+            const size_t colon = tag.find(':');
+            *prefix = colon == std::string_view::npos ? std::string_view() : tag.substr(0, colon);
+        }
+        return true;
     }
+    const char* colon = colonOf(name);
     if (prefix)
         *prefix = colon ? std::string_view(name, size_t(colon - name)) : std::string_view();
-    const std::string_view whole(name, size_t(end - name));
-    return whole == tag || (colon && std::string_view(colon + 1, size_t(end - colon - 1)) == tag);
+    return colon && isWhole(colon + 1, tag);
 }
 
 const char* lookupNamespace(pugi::xml_node element, std::string_view prefix)
@@ -75,7 +102,7 @@ bool ChildScan::matches(pugi::xml_node child, std::string_view tag) const
     const char* uri = declaredAt(child, prefix);
     if (!uri)
         uri = prefix == FPrefix ? FNamespace : lookupNamespace(FParent, prefix);
-    return std::strcmp(uri, FNamespace) == 0;
+    return uri == FNamespace || std::strcmp(uri, FNamespace) == 0;
 }
 
 pugi::xml_node ChildScan::first(std::string_view tag) const
@@ -87,17 +114,16 @@ pugi::xml_node ChildScan::first(std::string_view tag) const
     return {};
 }
 
-pugi::xml_node createElement(pugi::xml_node parent, pugi::xml_node before, std::string_view prefix,
-                             std::string_view tag, const char* namespaceURI)
+pugi::xml_node createElement(pugi::xml_node parent, pugi::xml_node before, std::string_view prefix, const char* tag,
+                             const char* namespaceURI, bool inScope)
 {
-    std::string name(prefix);
-    if (!name.empty())
-        name += ':';
-    name += tag;
     pugi::xml_node element =
         before ? parent.insert_child_before(pugi::node_element, before) : parent.append_child(pugi::node_element);
-    element.set_name(name.c_str());
-    if (std::strcmp(lookupNamespace(parent, prefix), namespaceURI) != 0) {
+    if (prefix.empty())
+        element.set_name(tag);
+    else
+        element.set_name((std::string(prefix) + ':' + tag).c_str());
+    if (!inScope && std::strcmp(lookupNamespace(parent, prefix), namespaceURI) != 0) {
         std::string declaration = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
         element.append_attribute(declaration.c_str()).set_value(namespaceURI);
     }

@@ -23,6 +23,7 @@ public:
     explicit ChildScan(pugi::xml_node parent);
     ChildScan(pugi::xml_node parent, const char* parentNamespace);
     const char* parentNamespace() const { return FNamespace; }
+    std::string_view parentPrefix() const { return FPrefix; }
     bool matches(pugi::xml_node child, std::string_view tag) const;
     pugi::xml_node first(std::string_view tag) const;
 
@@ -33,9 +34,10 @@ private:
 };
 
 // A new element named prefix:tag in the namespace, placed before `before` (appended when null);
-// it declares the namespace itself when the prefix is not bound to it at that place.
-pugi::xml_node createElement(pugi::xml_node parent, pugi::xml_node before, std::string_view prefix,
-                             std::string_view tag, const char* namespaceURI);
+// it declares the namespace itself unless the prefix is bound to it at that place, which a
+// caller that knows it tells through `inScope`.
+pugi::xml_node createElement(pugi::xml_node parent, pugi::xml_node before, std::string_view prefix, const char* tag,
+                             const char* namespaceURI, bool inScope = false);
 
 // The one spelling of the documents written: UTF-8, no indentation, attributes and elements in
 // document order. writeDocument adds the XML declaration when the document carries none.

@@ -189,6 +189,8 @@ QString TLOAD_REPORT::CHOOSE_SIMPLE_REPORT(const QString& NAME_REPORT, qint16 PR
     form->PRINT_RPT(DATOS);
 
     if (PRINT_ == 0) {
+        if (entry == kSuggestedOrder || entry == kUserQr)
+            report.title = DATOS.NOM_RPT;  // the preview window shows the record's report title
         rpt::preview(report);
     } else if (PRINT_ == 1) {
         rpt::print(report);

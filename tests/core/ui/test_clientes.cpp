@@ -2,8 +2,10 @@
 #include "core/data/tclientes.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFCLIENTES2.h"
+#include "core/ui/TFMAIN.h"
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/TFindClientes.h"
+#include "core/ui/TFormRegistry.h"
 #include "core/ui/grid/DbNavigator.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "platform/base/AppError.h"
@@ -18,7 +20,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -227,9 +231,7 @@ TEST_F(ClientesTest, SatCodesPickedReadBackThroughThePickerAndTheSearch)
     auto& screen = *new TFCLIENTES2;
     onNextModal<TFindClientes>([](TFindClientes* search) {
         QTest::keyClicks(search->EDNOMBRE, "del cen");
-        EXPECT_EQ(search->DBG->model()->rowCount(), 0);  // the name as typed, case kept
-        search->EDNOMBRE->clear();
-        QTest::keyClicks(search->EDNOMBRE, "DEL CEN");
+        EXPECT_EQ(search->EDNOMBRE->text(), "DEL CEN");
         ASSERT_EQ(search->DBG->model()->rowCount(), 1);
         QTest::keyClick(search->DBG, Qt::Key_Return);
     });
@@ -243,6 +245,60 @@ TEST_F(ClientesTest, SatCodesPickedReadBackThroughThePickerAndTheSearch)
     screen.buscarCliente();
     EXPECT_EQ(messages, QStringList({"Cliente no encontrado"}));
     screen.close();
+}
+
+TEST_F(ClientesTest, ScreenFitsTheSmallestDisplayWithEveryControlReachable)
+{
+    addCustomer(1, 1, "ABARROTES NORTE");
+    TFormRegistry::registerForm("TFCLIENTES2", [](QWidget* owner) { return new TFCLIENTES2(owner); });
+    for (const QSize display : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)}) {
+        TFMAIN main(*dmod);
+        main.resize(display);
+        main.show();
+        main.LLAMAR_FORM("TFCLIENTES2");
+        ASSERT_EQ(main.openChildCount(), 1);
+        QMdiSubWindow* window = main.childWindows().first();
+        EXPECT_EQ(unreachableControls(window), QStringList()) << display.width();
+        EXPECT_FALSE(window->isMaximized());
+        window->close();  // its title bar is inside the area, so the user can close it too
+        QApplication::processEvents();
+        EXPECT_EQ(main.openChildCount(), 0);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(ClientesTest, SearchIgnoresLetterCaseAndFindsByRfcWhenChosen)
+{
+    addCustomer(1, 1, "PUBLICO EN GENERAL", {{"RFC", "XAXX010101000"}});
+    addCustomer(1, 2, "abarrotes xaxx", {{"RFC", "AXA0101019Z1"}});  // typed in small letters
+    addCustomer(1, 3, "FERRETERIA SUR", {{"RFC", "FSU020202AB3"}});
+    const auto keys = [](TFindClientes* search) {
+        QStringList out;
+        for (int r = 0; r < search->DBG->model()->rowCount(); ++r)
+            out << search->DBG->model()->index(r, 0).data().toString();
+        return out;
+    };
+    struct Case {
+        bool byRfc;
+        const char* typed;
+        QStringList found;
+    };
+    const Case cases[] = {{false, "abarrotes", {"2"}},    {false, "xaxx", {"2"}}, {true, "xaxx0101", {"1"}},
+                          {true, "XAXX010101000", {"1"}}, {true, "axa", {"2"}},   {true, "GENERAL", {}}};
+    for (const Case& c : cases) {
+        TFindClientes search(*conn);
+        (c.byRfc ? search.RBRFC : search.RBNOMBRE)->click();
+        QTest::keyClicks(search.EDNOMBRE, c.typed);
+        EXPECT_EQ(search.EDNOMBRE->text(), QString(c.typed).toUpper());
+        EXPECT_EQ(keys(&search), c.found) << c.typed;
+    }
+    TFindClientes search(*conn);  // changing the choice searches the typed text again
+    QTest::keyClicks(search.EDNOMBRE, "xaxx");
+    EXPECT_EQ(keys(&search), QStringList{"2"});
+    search.RBRFC->click();
+    EXPECT_EQ(keys(&search), QStringList{"1"});
+    QTest::keyClick(search.DBG, Qt::Key_Return);
+    EXPECT_EQ(search.CLAVE_SEL, 1);
 }
 
 TEST_F(ClientesTest, SavedCustomerIsCommittedAtOnceAndDeletedWhenConfirmed)

@@ -1,11 +1,18 @@
 #include "core/rules/TDMod.h"
 #include "core/test_product_fixture.h"
+#include "core/ui/TFMAIN.h"
 #include "core/ui/TFindmaterial.h"
+#include "core/ui/TFormRegistry.h"
 #include "core/ui/TGridModel.h"
+#include "support/TestUi.h"
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -245,6 +252,57 @@ TEST_F(FindMaterialTest, CallersConnectionIsCommittedAndLeftOpen)
     q.open();
     EXPECT_EQ(q.field("N").asInt(), 5);
     TCON_DB::COMMIT(conn.get(), true);
+}
+
+TEST_F(FindMaterialTest, EveryNumberColumnShowsItsValuesWithOneMask)
+{
+    auto d = open();
+    d->MOSTRAR_EXISTENCIA = true;
+    d->STATUS_BUSQ = -1;
+    QTest::keyClicks(d->nameField(), "LECHE");
+    ASSERT_EQ(d->results()->rowCount(), 4);
+    // "###,###.00"; blank where the product has no stock row
+    const QRegularExpression mask(R"(^((\d{1,3}(,\d{3})*)?\.\d\d)?$)");
+    QStringList unmasked;
+    for (const char* field : {"EXIS", "P_V_MOST", "P_V_CRED", "PORC_DESC", "UNIDADES"}) {
+        int column = 0;
+        while (column < d->results()->columnCount() && d->results()->column(column).field != field)
+            ++column;
+        ASSERT_LT(column, d->results()->columnCount()) << field;
+        for (int row = 0; row < d->results()->rowCount(); ++row) {
+            const QString shown = d->results()->index(row, column).data().toString();
+            if (!mask.match(shown).hasMatch())
+                unmasked << QString(field) + "=" + shown;
+        }
+    }
+    EXPECT_EQ(unmasked, QStringList());
+}
+
+TEST_F(FindMaterialTest, OpenedFromTheMainWindowItClosesWholeAndKeepsThePick)
+{
+    QStringList messages;
+    CapturedUi capture{messages};
+    TFormRegistry::registerForm("TFindmaterial", [](QWidget* owner) { return new TFindmaterial(owner); });
+    TFMAIN main(*dmod);
+    main.resize(1024, 768);
+    main.show();
+    for (const QString button : {"Aceptar", "Cancelar"}) {
+        main.LLAMAR_FORM("BTFindmaterial");  // the tool button "BUSCAR"
+        ASSERT_EQ(main.openChildCount(), 1);
+        QMdiSubWindow* window = main.childWindows().first();
+        EXPECT_TRUE(main.mdiArea()->viewport()->rect().contains(window->geometry()));
+        auto* d = qobject_cast<TFindmaterial*>(window->widget());
+        ASSERT_NE(d, nullptr);
+        QTest::keyClicks(d->nameField(), "AZUCAR");
+        ASSERT_EQ(d->results()->rowCount(), 1);
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->text() == button)
+                b->click();
+        QApplication::processEvents();
+        EXPECT_EQ(main.openChildCount(), 0) << button.toStdString();  // no empty frame left behind
+        EXPECT_EQ(dmod->MATERIA_SEL.COD_BAR, button == "Aceptar" ? "770100" : "");
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
 }  // namespace

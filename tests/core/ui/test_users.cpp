@@ -4,8 +4,10 @@
 #include "core/data/tusuario.h"
 #include "core/records/MainMenu.h"
 #include "core/rules/TDMod.h"
+#include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFlogin.h"
+#include "core/ui/TFormRegistry.h"
 #include "core/ui/Tfuser.h"
 #include "core/ui/grid/DbNavigator.h"
 #include "core/ui/grid/EditGridModel.h"
@@ -20,11 +22,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -216,6 +221,95 @@ TEST_F(UsersTest, DataAccessOfUsersAndPermissions)
     EXPECT_EQ(logins, QStringList({"CAJERO", "ALMACEN"}));
 }
 
+TEST_F(UsersTest, ScreenFitsTheSmallestDisplayWithEveryControlReachable)
+{
+    TFormRegistry::registerForm("Tfuser", [](QWidget* owner) { return new Tfuser(owner); });
+    TFMAIN main(*dmod);
+    main.resize(1024, 768);
+    main.show();
+    main.LLAMAR_FORM("TFUSER");
+    ASSERT_EQ(main.openChildCount(), 1);
+    EXPECT_EQ(unreachableControls(main.childWindows().first()), QStringList());
+    main.childWindows().first()->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(UsersTest, MenuItemGrantedWithClicksOpensForTheNewUserAfterLogin)
+{
+    QFile::copy(TestDb::satCopy("usuarios_sat"), company.home + "SAT.FDB");  // the company's DB_SAT
+    TFormRegistry::registerForm("TFCLIENTES2", [](QWidget* owner) { return new TFCLIENTES2(owner); });
+    Tfuser& screen = openOn(1);
+    screen.resize(1000, 700);
+    screen.show();
+    screen.model()->insert();
+    QTest::keyClicks(screen.edit("ID_USER"), "7");
+    QTest::keyClicks(screen.edit("CIA"), "1");
+    QTest::keyClicks(screen.edit("LOGIN"), "NUEVA");
+    QTest::keyClicks(screen.edit("NOMBRE"), "ANA");
+    QTest::keyClicks(screen.EDPASS, "ana1");
+    screen.NAV->button(DbNavigator::Post)->click();
+
+    const auto click = [](QListWidget* list, int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    const auto checked = [](QListWidget* list, int row) { return list->item(row)->checkState() == Qt::Checked; };
+    ASSERT_EQ(MAIN_MENU()[2].name, "CXCOBRAR1");  // "C. X COBRAR" > "&CATALOGOS" > BANCOS, TIPO PAGOS, CLIENTES
+    ASSERT_EQ(MAIN_MENU()[2].items[0].items[2].name, "TFCLIENTES2");
+    click(screen.LMENU, 2);
+    click(screen.LSUBMENU, 0);
+    ASSERT_EQ(screen.LSUBSUBMENU->count(), 3);
+    click(screen.LSUBSUBMENU, 2);  // on the caption, not only on the check box
+    EXPECT_TRUE(checked(screen.LSUBSUBMENU, 2));
+    EXPECT_TRUE(checked(screen.LSUBMENU, 0));  // the upper levels show the derived check at once
+    EXPECT_TRUE(checked(screen.LMENU, 2));
+    click(screen.LMENU, 2);  // an upper level's check is derived: a click does not change it
+    EXPECT_TRUE(checked(screen.LMENU, 2));
+    screen.LSUBSUBMENU->setCurrentRow(0);
+    QTest::keyClick(screen.LSUBSUBMENU, Qt::Key_Space);
+    EXPECT_TRUE(checked(screen.LSUBSUBMENU, 0));
+    QTest::keyClick(screen.LSUBSUBMENU, Qt::Key_Space);
+    EXPECT_FALSE(checked(screen.LSUBSUBMENU, 0));
+    screen.BGUARDAR->click();
+    EXPECT_EQ(column("SELECT FORMA FROM PERMISOS WHERE ID_USER = 7"), "TFCLIENTES2");  // committed when saved
+
+    TFMAIN main(*dmod);  // the users screen stays open meanwhile
+    QTimer::singleShot(0, [] {
+        auto* login = qobject_cast<TFlogin*>(QApplication::activeModalWidget());
+        ASSERT_NE(login, nullptr);
+        login->Edlogin->setText("NUEVA");
+        login->Edpas->setText("ana1");
+        login->BBaceptar->click();
+        if (login->isVisible())
+            login->close();  // refused: end the test instead of waiting
+    });
+    main.FormCreate();
+    ASSERT_TRUE(dmod->LOGUEADO);
+    EXPECT_FALSE(main.menuAction("TFBANCOS")->isEnabled());
+    ASSERT_TRUE(main.menuAction("TFCLIENTES2")->isEnabled());
+    main.menuAction("TFCLIENTES2")->trigger();
+    ASSERT_EQ(main.openChildCount(), 1);
+    EXPECT_NE(qobject_cast<TFCLIENTES2*>(main.childWindows().first()->widget()), nullptr);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    main.childWindows().first()->close();
+    screen.close();
+}
+
+TEST_F(UsersTest, PhotoDialogStartsInTheHomeFolder)
+{
+    Tfuser& screen = openOn(2);
+    QString folder;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            folder = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    screen.BELEGIR->click();
+    EXPECT_EQ(folder, QDir::homePath());
+    EXPECT_TRUE(screen.model()->value("FOTO").isNull());  // cancelled: nothing changes
+}
+
 TEST_F(UsersTest, LoggedInUserAndLastAdministratorAreNotDeleted)
 {
     company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, TIPO) VALUES (4, 2, 'ADMIN2', 1)");
@@ -242,7 +336,7 @@ TEST_F(UsersTest, LoggedInUserAndLastAdministratorAreNotDeleted)
     EXPECT_EQ(users(), "2,4,5");  // committed at once
     // a user given number 3 later does not inherit the deleted one's permissions
     EXPECT_EQ(column("SELECT FORMA FROM PERMISOS WHERE ID_USER = 3"), "");
-    deleteUser(screen, 5);        // now the last one of company 1
+    deleteUser(screen, 5);  // now the last one of company 1
     EXPECT_EQ(messages.last(), "NO SE PUEDE ELIMINAR EL ULTIMO USUARIO ADMINISTRADOR DE LA EMPRESA");
     EXPECT_EQ(users(), "2,4,5");
     screen.close();

@@ -1,5 +1,8 @@
 #include "reports/RegistryFixture.h"
 #include "support/TestUi.h"
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
 
 using namespace registry_test;
 
@@ -7,4 +10,22 @@ TEST_F(RegistryTest, PreviewReturnsWhenTheWindowIsClosed)
 {
     EXPECT_TRUE(closingModals([&] { EXPECT_EQ(registry.CHOOSE_SIMPLE_REPORT("TFMAXIMOS", 0, datos), "OK"); }));
     EXPECT_EQ(filled(), QStringList{"TFMAXIMOS"});
+}
+
+TEST_F(RegistryTest, PreviewWindowShowsTheRecordsReportTitle)
+{
+    QStringList titles;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (QWidget* preview = QApplication::activeModalWidget()) {
+            titles << preview->windowTitle();
+            preview->close();
+        }
+    });
+    timer.start(50);
+    TMapString card{{"LOGINU=", "CAJERO"}};
+    datos.PARAMS_R = &card;
+    for (const char* name : {"TFQRUSERQR", "TFQRTICKET_PEDSUG", "TFMAXIMOS"})
+        EXPECT_EQ(registry.CHOOSE_SIMPLE_REPORT(name, 0, datos), "OK");
+    EXPECT_EQ(titles, QStringList({"USUARIO QR", "PEDIDO SEGURIDO", "MAXIMOS"}));
 }
