@@ -314,3 +314,23 @@ TEST(AplyDesc, EachShareSplitsAtItsLinesRatesAndTheSharesAddUpToTheDiscount)
     EXPECT_DOUBLE_EQ(none.vtotal, 116);
     EXPECT_DOUBLE_EQ(none.vdescuento, 0);
 }
+
+TEST_F(SaleSaveTest, ACreditNoteWhoseCfdiHasNoReceivableIsNotStored)
+{
+    execSql(*conn, "INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, UUID) "
+                   "VALUES (3, 1, 'F', 3, 'UUID-3')");
+    execSql(*conn, "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (610, 'UUID-3')");
+    TCON_DB::COMMIT(conn.get(), false);
+    preventa(610);
+    TVENTAGRAL v = ticket(8, 610, 0);
+    v.vtipo_doc = 3;
+    v.VSERIE = "Z";
+    v.VID_CRED_O_CONTADO = 1;
+    QList<TVENTADETAILBEAN> lines{line(1, "PRO001", "750001", 1, 100, 0, 0)};
+    EXPECT_EQ(failureOf([&] { TVENTAD::SAVE_VENTA(1, v, lines, *conn); }),
+              " TVENTAD.SAVE_VENTA: Error UDPATE FOLIO VENTA,Error: VENTA NO ENCONTRADA F-3");
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM VENTA").toInt(), 0);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM PAGOS").toInt(), 0);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM FAC_ELEC_CFDI_REL WHERE TIPO_DOC IS NULL").toInt(), 1);
+    EXPECT_EQ(committed("SELECT STATUS FROM PREVENTA WHERE ID_PREVENTA=610").toInt(), 0);
+}
