@@ -432,3 +432,16 @@ CREATE TABLE CLIENTES (
     PRIMARY KEY (CIA, CLAVE)
 );
 CREATE INDEX IX_CLIENTES_RFC ON CLIENTES (RFC);
+
+-- A customer's own price of one presentation (product, unit and barcode), which the sale
+-- screens charge before the catalog's.
+CREATE TABLE CLIENTE_PRECIO (
+    CIA        SMALLINT NOT NULL,
+    CLAVE_CLI  DOUBLE PRECISION NOT NULL,
+    PRODUCTO   VARCHAR(6) NOT NULL,
+    UNIDAD     SMALLINT NOT NULL,
+    CB         VARCHAR(35) NOT NULL,
+    PRECIO     DOUBLE PRECISION,
+    ID_USER    INTEGER,
+    PRIMARY KEY (CB, CIA, CLAVE_CLI, PRODUCTO, UNIDAD)
+);

@@ -84,4 +84,105 @@ BEGIN
         FOLIO = GEN_ID(FOLIO_NOTA_CREDITO, 0);
 END^
 
+-- Brings a stored sale's amounts back in line with its lines after they changed (a return, an
+-- extra discount), by the rules the sale was saved with: each line adds its quantity times the
+-- unit price without VAT and times the unit VAT, each rounded to cents, and their sum rounded
+-- again; IEPS and the discount likewise. The retained taxes stored for the document (ISR rows
+-- summed, the retained VAT once) leave the total. A transfer (kind 6) keeps its amounts at 0.
+-- When the document has a receivable, its amount follows the total (and what was paid, for a
+-- cash document), and rows dated VFECHAMOV at point of sale VPUNTOV, not yet counted by a cash
+-- cut, settle the difference: a charge for the new total less the charges so far and, for a
+-- cash document, a cash payment giving back what was collected above the new total. Rows are
+-- only ever added, so a second run finds nothing to settle.
+CREATE PROCEDURE FIX_DATA_V (VCIA INTEGER, VTD SMALLINT, VFOL INTEGER, VSERIE VARCHAR(10), VPUNTOV VARCHAR(60),
+                             VFECHAMOV TIMESTAMP, VALMACEN VARCHAR(10)) AS
+DECLARE V_CANTIDAD DOUBLE PRECISION;
+DECLARE V_PRECIO DOUBLE PRECISION;
+DECLARE V_IVA DOUBLE PRECISION;
+DECLARE V_IEPS DOUBLE PRECISION;
+DECLARE V_PU_SD DOUBLE PRECISION;
+DECLARE V_DESC_UNI DOUBLE PRECISION;
+DECLARE V_BASE DOUBLE PRECISION;
+DECLARE V_LINE_IVA DOUBLE PRECISION;
+DECLARE T_LINES DOUBLE PRECISION = 0;
+DECLARE T_IVA DOUBLE PRECISION = 0;
+DECLARE T_IEPS DOUBLE PRECISION = 0;
+DECLARE T_DESC DOUBLE PRECISION = 0;
+DECLARE V_ISR DOUBLE PRECISION;
+DECLARE V_IVA_RET DOUBLE PRECISION;
+DECLARE V_TOTAL DOUBLE PRECISION;
+DECLARE V_FORMA_PAGO SMALLINT;
+DECLARE V_SO_FAR DOUBLE PRECISION;
+DECLARE V_DIFF DOUBLE PRECISION;
+BEGIN
+    IF (NOT EXISTS (SELECT 1 FROM VENTA WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE
+                    AND FOLIO = :VFOL)) THEN
+        EXIT;
+    SELECT FORMA_PAGO FROM VENTA WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL
+    INTO :V_FORMA_PAGO;
+
+    FOR SELECT CANTIDAD, PRECIO, IVA, IEPS, PU_SD, IMPORTE_DESC_UNI FROM FAC_DET
+        WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL
+        INTO :V_CANTIDAD, :V_PRECIO, :V_IVA, :V_IEPS, :V_PU_SD, :V_DESC_UNI DO
+    BEGIN
+        V_BASE = ROUND(COALESCE(V_CANTIDAD, 0) * COALESCE(V_PRECIO, 0), 2);
+        V_LINE_IVA = ROUND(COALESCE(V_CANTIDAD, 0) * COALESCE(V_IVA, 0), 2);
+        T_LINES = T_LINES + ROUND(V_BASE + V_LINE_IVA, 2);
+        T_IVA = T_IVA + V_LINE_IVA;
+        T_IEPS = T_IEPS + ROUND(COALESCE(V_CANTIDAD, 0) * COALESCE(V_IEPS, 0), 2);
+        -- The discount of one unit is its price without taxes before the discount less after it.
+        IF (COALESCE(V_DESC_UNI, 0) > 0) THEN
+            T_DESC = T_DESC + ROUND(ROUND(V_CANTIDAD * (V_PU_SD - (V_PRECIO - COALESCE(V_IEPS, 0))), 6), 2);
+    END
+
+    IF (VTD = 6) THEN
+        UPDATE VENTA SET SUBTOTAL = 0, IVA = 0, IEPS = 0, TOTAL = 0
+        WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL;
+    ELSE
+    BEGIN
+        SELECT COALESCE(SUM(IMPORTE), 0) FROM IMPUESTOS
+        WHERE TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL AND TIPO_IMP = 2 AND ID_IMP = 'ISR'
+        INTO :V_ISR;
+        V_IVA_RET = 0;
+        SELECT FIRST 1 IMPORTE FROM IMPUESTOS
+        WHERE TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL AND TIPO_IMP = 2 AND ID_IMP = 'IVA'
+        INTO :V_IVA_RET;
+        UPDATE VENTA SET SUBTOTAL = ROUND(:T_LINES - :T_IVA, 2), IVA = ROUND(:T_IVA, 2), IEPS = ROUND(:T_IEPS, 2),
+                         DESCUENTO = ROUND(:T_DESC, 2),
+                         TOTAL = ROUND(:T_LINES - :V_ISR - COALESCE(:V_IVA_RET, 0), 2)
+        WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL;
+    END
+    SELECT TOTAL FROM VENTA WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL
+    INTO :V_TOTAL;
+
+    IF (NOT EXISTS (SELECT 1 FROM CARTERA WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE
+                    AND FOLIO = :VFOL)) THEN
+        EXIT;
+    UPDATE CARTERA SET IMPORTE = :V_TOTAL, PAGADO = IIF(:V_FORMA_PAGO = 0, :V_TOTAL, PAGADO)
+    WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL;
+
+    SELECT COALESCE(SUM(IMPORTE), 0) FROM PAGOS
+    WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL AND TIPO_MOV = 1
+    INTO :V_SO_FAR;
+    V_DIFF = ROUND(V_TOTAL - V_SO_FAR, 2);
+    IF (V_DIFF <> 0) THEN
+        INSERT INTO PAGOS (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, TIPO_PAGO, ID_BANCO, FECHA, IMPORTE, TIPO_MOV,
+                           N_CORTE, PUNTO_VENTA)
+        VALUES (:VCIA, :VTD, :VSERIE, :VFOL, :VALMACEN, IIF(:V_FORMA_PAGO = 0, -3, -1), 0, :VFECHAMOV, :V_DIFF, 1,
+                NULL, :VPUNTOV);
+
+    IF (V_FORMA_PAGO = 0) THEN
+    BEGIN
+        SELECT COALESCE(SUM(IMPORTE), 0) FROM PAGOS
+        WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL AND TIPO_MOV = 2
+        INTO :V_SO_FAR;
+        V_DIFF = ROUND(V_SO_FAR - V_TOTAL, 2);
+        IF (V_DIFF > 0) THEN
+            INSERT INTO PAGOS (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, TIPO_PAGO, ID_BANCO, FECHA, FECHA_COB, IMPORTE,
+                               TIPO_MOV, N_CORTE, PUNTO_VENTA)
+            VALUES (:VCIA, :VTD, :VSERIE, :VFOL, :VALMACEN, 0, 0, :VFECHAMOV, CAST(:VFECHAMOV AS DATE), -:V_DIFF, 2,
+                    NULL, :VPUNTOV);
+    END
+END^
+
 SET TERM ; ^

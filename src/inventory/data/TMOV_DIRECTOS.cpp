@@ -1,6 +1,7 @@
 #include "inventory/data/TMOV_DIRECTOS.h"
 #include "core/base/Rounding.h"
 #include "platform/base/AppError.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
 TMOV_DIRECTOS::TMOV_DIRECTOS() = default;
@@ -61,6 +62,6 @@ void TMOV_DIRECTOS::INS_ALMACEN(db::Database* DB, db::Transaction* TR)
         call_->exec();
         VNEW_FECHA = VFECHA;
     } catch (const std::exception& e) {
-        throw AppError(" TMOV_ALMACEN.INS_ALMACEN: Error en proceso inventarios " + errorText(e));
+        db::raiseAs(" TMOV_ALMACEN.INS_ALMACEN: Error en proceso inventarios " + errorText(e), e);
     }
 }

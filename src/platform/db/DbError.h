@@ -30,4 +30,13 @@ private:
     std::vector<long> codes_;
 };
 
+// Raises the failure again under a longer text. A database failure keeps its codes, so a
+// conflict stays recognisable to whoever runs the work again.
+[[noreturn]] inline void raiseAs(const QString& message, const std::exception& cause)
+{
+    if (const auto* dbError = dynamic_cast<const DbError*>(&cause))
+        throw DbError(message, dbError->sqlCode(), dbError->engineCodes());
+    throw AppError(message);
+}
+
 }  // namespace db

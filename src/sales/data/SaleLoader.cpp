@@ -1,7 +1,9 @@
 #include "sales/data/SaleLoader.h"
+#include "core/base/FormatFloat.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TIBQ_CONV.h"
 #include "platform/base/AppError.h"
+#include "sales/data/SaleLinesLoader.h"
 #include "sales/data/TVENTAEXTRADATADAO.h"
 
 namespace {
@@ -91,4 +93,55 @@ TListMapString SaleLoader::GET_TICKETS_FROM_FAC(int vcia, int vfol_fac, const QS
     q.bind("VCIA", vcia).bind("VSERIE", vserie).bind("VFOLIO", vfol_fac);
     q.open();
     return TIBQ_CONV::IBQTOLIST(q);
+}
+
+TVENTA_ SaleLoader::LOAD_VENTA(const QString& SERIE, int IDVENTA, int NDOC, int VCIA, TCON_DB& CONN)
+{
+    TVENTA_ venta;
+    venta.VENTAG = LOAD_VENTA_GRAL(SERIE, IDVENTA, NDOC, VCIA, CONN);
+    venta.LIST_V = SaleLinesLoader::LOAD_DETAIL_VENTA(IDVENTA, NDOC, VCIA, venta.VENTAG.VTIPO_FAC,
+                                                      venta.VENTAG.VALM_MOV, SERIE, CONN);
+    return venta;
+}
+
+std::optional<TVENTA_> SaleLoader::FIND_LAST_VENTA(int VTIPODOC, int VCIA, const QString& VSERIE,
+                                                   const QDateTime& VFECHA_INI_CFDI, TCON_DB& CONN)
+{
+    db::Query q;
+    CONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT FIRST 1 V.FOLIO,V.STATUS,V.TIPO_DOC,V.SERIE,V.FECHA FROM VENTA V WHERE V.CIA=:VCIA "
+             "AND V.TIPO_DOC=:VTD AND V.SERIE=:VSERIE AND V.STATUS=0 AND V.FECHA>:VFECHA AND NOT EXISTS "
+             "(SELECT 1 FROM FAC_ELEC_LOGS_TIMB L WHERE L.FOLIO_REMISION=V.FOLIO "
+             "AND L.SERIE_FOLIO_REMISION=V.SERIE AND L.TIPO_CFDI=V.TIPO_DOC) ORDER BY V.FOLIO");
+    q.bind("VCIA", VCIA).bind("VTD", VTIPODOC).bind("VSERIE", VSERIE).bind("VFECHA", VFECHA_INI_CFDI);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    TVENTA_ venta;
+    venta.VENTAG.vcia = VCIA;
+    venta.VENTAG.vfolio = q.field("FOLIO").asInt();
+    venta.VENTAG.VSTATUS = q.field("STATUS").asInt();
+    venta.VENTAG.vtipo_doc = q.field("TIPO_DOC").asInt();
+    venta.VENTAG.VSERIE = q.field("SERIE").asString();
+    venta.VENTAG.VFEHAMOV = q.field("FECHA").asDateTime();
+    return venta;
+}
+
+QString SaleLoader::GET_DESCRIPCION_FOL_IMPORTE_FROM_FAC_GLOBAL(const TVENTAGRAL& VENTA, TCON_DB& CON_DB)
+{
+    db::Query q;
+    CON_DB.SET_PROPERTIES(q);
+    q.setSQL("SELECT FOLIO,TOTAL FROM VENTA WHERE CIA=:VCIA AND TIPO_DOC=2 AND STATUS=0 AND FAC_ALM=:VALM "
+             "AND FACTURA=:VFACTURA AND FACTURA_SERIE=:VSERIE ORDER BY FOLIO");
+    q.bind("VCIA", VENTA.vcia).bind("VALM", VENTA.VALM_MOV).bind("VFACTURA", VENTA.vfolio);
+    q.bind("VSERIE", VENTA.VSERIE);
+    q.open();
+    QStringList pieces;
+    for (; !q.eof(); q.next())
+        pieces << q.field("FOLIO").asString().trimmed() + ": $ "
+                      + formatFloat("###,###,###.00", q.field("TOTAL").asDouble()) + " ";
+    const QString text = pieces.join(',');
+    if (text.size() > 994)
+        throw AppError("Error:RELACION FOLIO-IMPORTE MAYOR A 1000 CARACTERES");
+    return text;
 }

@@ -1,6 +1,9 @@
 #pragma once
 #include "core/base/RowTypes.h"
 #include "sales/records/TVENTAGRAL.h"
+#include "sales/records/TVENTA_.h"
+#include <QDateTime>
+#include <optional>
 
 class TCON_DB;
 
@@ -16,4 +19,17 @@ public:
     // FOLIO, SERIE and TIPO_DOC of the company's tickets absorbed by invoice vserie-vfol_fac,
     // by series and folio.
     static TListMapString GET_TICKETS_FROM_FAC(int vcia, int vfol_fac, const QString& vserie, TCON_DB& VCONN);
+
+    // The header with its extra data and its lines (loaded by the header's TIPO_FAC, for its
+    // warehouse); no payment data.
+    static TVENTA_ LOAD_VENTA(const QString& SERIE, int IDVENTA, int NDOC, int VCIA, TCON_DB& CONN);
+    // The active document of the company, kind and series with the lowest folio, dated after
+    // VFECHA_INI_CFDI, that has no stamping attempt; its header carries folio, status, kind, series
+    // and date. None when every such document has one.
+    static std::optional<TVENTA_> FIND_LAST_VENTA(int VTIPODOC, int VCIA, const QString& VSERIE,
+                                                  const QDateTime& VFECHA_INI_CFDI, TCON_DB& CONN);
+    // The active tickets of the header's invoice, company and warehouse, by folio, as
+    // "folio: $ total " pieces joined by ","; empty without tickets. A text longer than 994
+    // characters raises "Error:RELACION FOLIO-IMPORTE MAYOR A 1000 CARACTERES".
+    static QString GET_DESCRIPCION_FOL_IMPORTE_FROM_FAC_GLOBAL(const TVENTAGRAL& VENTA, TCON_DB& CON_DB);
 };

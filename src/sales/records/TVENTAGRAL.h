@@ -12,6 +12,14 @@ class TEXTRADATABEAN;
 // loaded of a stored one.
 class TVENTAGRAL {
 public:
+    // One line's part in a discount taken off the finished total: its total with taxes and its
+    // VAT and IEPS rates in percent.
+    struct LineTotal {
+        double total = 0;
+        double porcIva = 0;
+        double porcIeps = 0;
+    };
+
     int vcia = 0;
     int vtipo_doc = 0;  // document kind: 1 invoice, 2 ticket, 3 credit note, ... 10 payment document
     QString VSERIE;
@@ -82,4 +90,9 @@ public:
     const TEXTRADATABEAN* EXTRADATABEAN = nullptr;  // owned by the screen; none: no extra data
     std::optional<TVENTAEXTRADATABEAN> VENTAEXTRADATABEAN;
     double vpago = 0;
+
+    // Takes VDESC_CON_IMPUESTOS off the total, spread over the lines in proportion to their
+    // totals: each line's share splits into base, IEPS and VAT at that line's own rates; the
+    // discount grows by the bases, IEPS and VAT fall by theirs. Nothing without such a discount.
+    void APLY_DESC(const QList<LineTotal>& lines);
 };

@@ -6,6 +6,7 @@
 #include "core/data/TprodDao.h"
 #include "finance/data/ReceivableRows.h"
 #include "platform/base/AppError.h"
+#include "platform/db/DbError.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 
 namespace {
@@ -139,7 +140,7 @@ QString TVENTAD::INSERT_GRAL_FAC(const TVENTAGRAL& VENTA, TCON_DB& CON_DB)
                         CON_DB);
         }
     } catch (const std::exception& e) {
-        throw AppError(label + "E1:TVENTAD.INSERT_GRAL_FAC=" + errorText(e));
+        db::raiseAs(label + "E1:TVENTAD.INSERT_GRAL_FAC=" + errorText(e), e);
     }
     return QString();
 }
@@ -305,7 +306,7 @@ void TVENTAD::SAVE_IMPUESTOS_RETENIDOS(const TVENTAGRAL& VENTA, const QList<TVEN
             }
         }
     } catch (const std::exception& e) {
-        throw AppError("E2:TVENTAD.SAVE_IMPUESTOS_RETENIDOS=" + errorText(e));
+        db::raiseAs("E2:TVENTAD.SAVE_IMPUESTOS_RETENIDOS=" + errorText(e), e);
     }
 }
 
@@ -336,4 +337,16 @@ void TVENTAD::CALC_ISR_FROM_ITEMS_VENTA(bool VUSAR_PU_SI, double PORC_ISR, db::Q
         VSUBTOTAL += base;
         IMPORTE_IMP += base * PORC_ISR;
     }
+}
+
+db::Query& TVENTAD::GET_VENTAS_CONTA(const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA)
+{
+    SalesQueries::GET_VENTAS_CONTA(*IBQ, FINI, FFINF, VMAPA, VARGEN, VCLAS);
+    return *IBQ;
+}
+
+db::Query& TVENTAD::GET_VENTAS_CONTA_WITH_DATA_FOLIO(const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA)
+{
+    SalesQueries::GET_VENTAS_CONTA_WITH_DATA_FOLIO(*IBQ, FINI, FFINF, VMAPA);
+    return *IBQ;
 }

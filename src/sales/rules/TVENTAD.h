@@ -1,9 +1,18 @@
 #pragma once
 #include "finance/records/TPAGOS.h"
 #include "platform/db/Query.h"
+#include "sales/data/ExitFolioLines.h"
+#include "sales/data/ExitFolioPricing.h"
+#include "sales/data/SaleHeaderSetters.h"
+#include "sales/data/SaleLineWriter.h"
+#include "sales/data/SaleLinesLoader.h"
 #include "sales/data/SaleLoader.h"
+#include "sales/data/SaleStockExits.h"
+#include "sales/data/SalesQueries.h"
+#include "sales/data/StoredSaleCorrections.h"
 #include "sales/records/TVENTADETAILBEAN.h"
 #include "sales/records/TVENTAGRAL.h"
+#include "sales/rules/SaleSave.h"
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -13,9 +22,21 @@
 class TCON_DB;
 class TEXTRADATABEAN;
 
-// The sales data access: turns a document's header and lines into rows. Every operation
-// that takes a connection works in its transaction and commits nothing.
-class TVENTAD {
+// The sales data access: turns a document's header and lines into rows and reads them back.
+// Every operation that takes a connection works in its transaction and commits nothing, but
+// SAVE_VENTA. Its operations live in the classes it is made of, one job each: the save, the
+// line and stock writers, the loaders, the exit-folio lines and their pricing, the corrections of
+// stored documents, the header setters and the report queries.
+class TVENTAD : public SaleSave,
+                public SaleLineWriter,
+                public SaleStockExits,
+                public SaleLoader,
+                public SaleLinesLoader,
+                public ExitFolioLines,
+                public ExitFolioPricing,
+                public StoredSaleCorrections,
+                public SaleHeaderSetters,
+                public SalesQueries {
 public:
     TVENTAD() = default;
     TVENTAD(const TVENTAD&) = delete;
@@ -58,22 +79,14 @@ public:
     // The retained income tax and VAT rows of every line; nothing when neither total is above 0.
     static void SAVE_IMPUESTOS_RETENIDOS(const TVENTAGRAL& VENTA, const QList<TVENTADETAILBEAN>& LIST_V,
                                          TCON_DB& CON_DB);
-    // Loading a stored sale (SaleLoader holds them, so that lower layers can load sales too).
-    static TVENTAGRAL LOAD_VENTA_HEAD(const QString& SERIE, int IDVENTA, int NDOC, int VCIA, TCON_DB& CONN)
-    {
-        return SaleLoader::LOAD_VENTA_HEAD(SERIE, IDVENTA, NDOC, VCIA, CONN);
-    }
-    static TVENTAGRAL LOAD_VENTA_GRAL(const QString& SERIE, int IDVENTA, int NDOC, int VCIA, TCON_DB& CONN)
-    {
-        return SaleLoader::LOAD_VENTA_GRAL(SERIE, IDVENTA, NDOC, VCIA, CONN);
-    }
-    static TListMapString GET_TICKETS_FROM_FAC(int vcia, int vfol_fac, const QString& vserie, TCON_DB& VCONN)
-    {
-        return SaleLoader::GET_TICKETS_FROM_FAC(vcia, vfol_fac, vserie, VCONN);
-    }
 
     // Base and amount of the retained income tax of the lines open in VIBQ (IMPORTE_DESC_UNI,
     // P_VENTA, PRECIOV_CD, CANTIDAD, CB), read from its first row; both 0 without a query.
     static void CALC_ISR_FROM_ITEMS_VENTA(bool VUSAR_PU_SI, double PORC_ISR, db::Query* VIBQ, TCON_DB& CON_DB,
                                           double& IMPORTE_IMP, double& VSUBTOTAL);
+
+    // The report queries that run on the object's own query IBQ (INIT_VENTA first), with the
+    // brand and classification filters VARGEN and VCLAS.
+    db::Query& GET_VENTAS_CONTA(const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA);
+    db::Query& GET_VENTAS_CONTA_WITH_DATA_FOLIO(const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA);
 };

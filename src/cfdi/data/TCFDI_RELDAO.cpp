@@ -1,0 +1,28 @@
+#include "cfdi/data/TCFDI_RELDAO.h"
+#include "core/base/TCON_DB.h"
+
+std::unique_ptr<db::Query> TCFDI_RELDAO::GET_FOLIOS_REL_BY_FOLSAL(TCON_DB& VCONN, int FOLIO_SAL)
+{
+    auto q = std::make_unique<db::Query>();
+    VCONN.SET_PROPERTIES(*q);
+    q->setSQL("SELECT R.FOL_SAL,R.CIA,R.TIPO_DOC,R.SERIE,R.FOLIO,R.UUID_REL,D.TIPO_CFDI,D.SERIE_CFDI,D.FOLIO_CFDI,"
+              "D.UUID,D.TOTAL,V.CLIENTE,C.NOMBRE,C.ALIAS_CLIENTE FROM FAC_ELEC_CFDI_REL R "
+              "LEFT JOIN FAC_ELEC_DATOS D ON D.UUID=R.UUID_REL "
+              "LEFT JOIN VENTA V ON V.TIPO_DOC=D.TIPO_CFDI AND V.SERIE=D.SERIE_CFDI AND V.FOLIO=D.FOLIO_CFDI "
+              "LEFT JOIN CLIENTES C ON C.CIA=V.CIA AND C.CLAVE=V.CLIENTE "
+              "WHERE R.FOL_SAL=:VFOL_SAL ORDER BY R.RDB$DB_KEY");
+    q->bind("VFOL_SAL", FOLIO_SAL);
+    q->open();
+    return q;
+}
+
+void TCFDI_RELDAO::update_docto_on_rel_cfdi(const TCFDI_RELBEAN& REL_CFDI, TCON_DB& VCONN)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL(
+        "UPDATE FAC_ELEC_CFDI_REL SET CIA=:VCIA,TIPO_DOC=:VTD,SERIE=:VSERIE,FOLIO=:VFOLIO WHERE FOL_SAL=:VFOL_SAL");
+    q.bind("VCIA", REL_CFDI.VCIA).bind("VTD", REL_CFDI.TD).bind("VSERIE", REL_CFDI.SERIE);
+    q.bind("VFOLIO", REL_CFDI.FOLIO).bind("VFOL_SAL", REL_CFDI.FOL_SAL);
+    q.exec();
+}

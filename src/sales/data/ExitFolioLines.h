@@ -1,0 +1,42 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+class TCON_DB;
+class TMATERIA;
+
+// The lines of an exit folio (SAL_PROD) while a sale, quotation or warehouse exit is entered, on
+// the caller's connection; nothing is committed. A line is addressed by company, folio, product,
+// line number (ID_CAJA and FECHA), unit and barcode.
+class ExitFolioLines {
+public:
+    struct Line {
+        int cia = 0;
+        int folio = 0;
+        QString producto;
+        int idCaja = 0;
+        int fecha = 0;
+        int unidad = 0;
+        QString cb;
+    };
+
+    // One line numbered vpartida (callers take GET_MAX_CTRL_SAL_VENTA + 1) of vcanti units of
+    // the product at price list vtipoprecio (0 first, 1 second, 2 third; others price 0), with
+    // the product's promotion discount when its promotion applies.
+    static void ins_DETALLE_PREVENTA(qint16 VCIA, TCON_DB& VCONN, const QDateTime& VFECHAHRA, int vfol, int vpartida,
+                                     double vcanti, int vtipoprecio, const TMATERIA& MATERIA_);
+    // The highest line number of the company's exit folio; 0 when it has no lines.
+    static int GET_MAX_CTRL_SAL_VENTA(int VCIA, int FOL_SAL, TCON_DB& CONN);
+    // Copies every line of one exit folio to another, pending (VENTA 0); and their descriptions.
+    static void DO_COPY_SAL_VENTA(int VCIA, int VFOL_SAL_ORIGINAL, int VFOL_NUEVO, TCON_DB& CONN);
+    static void DO_COPY_SAL_VENTA_DETALLE(int VCIA, int VFOL_SAL_ORIGINAL, int VFOL_NUEVO, TCON_DB& CONN);
+    // Rewrites the company of every line of the exit folio of company VCIA as VCIA_RUN (the run's
+    // company), touching all of them.
+    static void UPDATE_ALL_ITEMS_SALIDA_VENTA(int VCIA, int VFOL, int VCIA_RUN, TCON_DB& CONN);
+    // Replaces the product of one line by MATER at its first price list: P_VENTA without VAT,
+    // PRECIOV with taxes, as every other writer of these lines stores them.
+    static void UPDATE_ITEM_SAL_ALMACEN(const Line& line, const TMATERIA& MATER, TCON_DB& CONN);
+    static void DEL_ITEM_SAL_ALMACEN(const Line& line, TCON_DB& CONN);
+    // Deletes every line of the exit folio with barcode VCB (the voucher commission before a save).
+    static void DEL_COM_VALES(int VCIA, int VFOL, const QString& VCB, TCON_DB& VCONN);
+};

@@ -1,0 +1,122 @@
+#include "sales/data/ExitFolioPricing.h"
+#include "core/base/TCON_DB.h"
+
+namespace {
+
+// The lines with their product, unit name, description and, for the customer VCLI, own price.
+const QString FROM_LINES =
+    "FROM SAL_PROD S LEFT JOIN MATERIA M ON M.CB=S.CB "
+    "LEFT JOIN UNIDAD U ON U.CVE_UNIDAD=M.UNIDAD "
+    "LEFT JOIN FAC_DET_SAL_ALM D ON D.CIA=S.CIA AND D.FOL_SAL_ALM=S.FOLIO AND D.ID_CAJA=S.ID_CAJA ";
+const QString CUSTOMER_PRICE = "LEFT JOIN CLIENTE_PRECIO CP ON CP.CLAVE_CLI=:VCLI AND CP.PRODUCTO=S.PRODUCTO "
+                               "AND CP.CIA=S.CIA AND CP.UNIDAD=S.CVE_UNIDAD AND CP.CB=S.CB ";
+const QString PRODUCT_COLUMNS =
+    "S.PRODUCTO,S.CVE_UNIDAD,U.DESCRIPCION DES_UNIDAD,S.CB,M.NOMBRE,M.IVA,M.PORC_IVA,M.IEPS,"
+    "M.PORC_IEPS,M.GRADOS,M.FACTOR_CONV,S.IMPORTE_DESC_UNI,D.DESC_DET";
+const QString GROUP_COLUMNS = "S.PRODUCTO,S.CVE_UNIDAD,U.DESCRIPCION,S.CB,M.NOMBRE,M.IVA,M.PORC_IVA,M.IEPS,M.PORC_IEPS,"
+                              "M.GRADOS,M.FACTOR_CONV,S.IMPORTE_DESC_UNI,D.DESC_DET";
+const QString OF_FOLIO = "WHERE S.CIA=:VCIA AND S.FOLIO=:VFOL ";
+const QString PENDING = "AND S.VENTA=0 ";
+const QString WITH_STATUS = "AND (:VSTAT_SAL=-1 OR S.VENTA=:VSTAT_SAL) ";
+// What is left of a stored price after the line's discount, as a share of it.
+const QString NET_SHARE = "IIF(S.PRECIOV=0,1,(S.PRECIOV-S.IMPORTE_DESC_UNI)/S.PRECIOV)";
+
+// The catalog price a kind shows and the one it charges (with or without the discount).
+struct Prices {
+    QString shown;
+    QString charged;
+};
+
+QString catalogPrice(int tipo)
+{
+    switch (tipo) {
+    case ExitFolioPricing::CLIENTE_O_MOSTRADOR:
+        return "COALESCE(CP.PRECIO,M.P_V_MOST)";
+    case ExitFolioPricing::CLIENTE_O_CREDITO:
+        return "COALESCE(CP.PRECIO,M.P_V_CRED)";
+    case ExitFolioPricing::CREDITO:
+        return "M.P_V_CRED";
+    default:
+        return "M.P_V_MOST";
+    }
+}
+
+void openOn(db::Query& q, TCON_DB& conn, const QString& sql)
+{
+    q.close();
+    conn.SET_PROPERTIES(q);
+    q.setSQL(sql);
+}
+
+}  // namespace
+
+void ExitFolioPricing::EXEC_VENTA(db::Query& VIBQ, TCON_DB& CONN, int TIPO, int VCIA, int VFOL, int VCLI)
+{
+    const QString price = catalogPrice(TIPO);
+    const bool customer = TIPO == CLIENTE_O_MOSTRADOR || TIPO == CLIENTE_O_CREDITO;
+    const QString total = customer ? "IIF(CP.PRECIO IS NULL,(" + price + "-S.IMPORTE_DESC_UNI)*S.KGS,CP.PRECIO*S.KGS)"
+                                   : "(" + price + "-S.IMPORTE_DESC_UNI)*S.KGS";
+    openOn(VIBQ, CONN,
+           "SELECT S.FOLIO,S.FECHA,S.ID_CAJA,S.NCAJA N_CAJAS,S.KGS,S.KGS CANTIDAD,S.P_VENTA," + PRODUCT_COLUMNS + ","
+               + price + " PRECIOV," + price + "-S.IMPORTE_DESC_UNI PRECIOV_CD," + total + " TOTAL " + FROM_LINES
+               + CUSTOMER_PRICE + OF_FOLIO + PENDING + "ORDER BY S.ID_CAJA");
+    VIBQ.bind("VCLI", VCLI).bind("VCIA", VCIA).bind("VFOL", VFOL);
+    VIBQ.open();
+}
+
+void ExitFolioPricing::EXEC_VENTAGRP_PARA_VENTA(db::Query& VIBQ, TCON_DB& CONN, int TIPO, int VCIA, int VFOL, int VCLI)
+{
+    Prices p;
+    switch (TIPO) {
+    case CLIENTE_O_MOSTRADOR:
+        p = {catalogPrice(TIPO), catalogPrice(TIPO)};
+        break;
+    case CLIENTE_O_CREDITO:
+        p = {catalogPrice(CLIENTE_O_MOSTRADOR), catalogPrice(TIPO) + "-S.IMPORTE_DESC_UNI"};
+        break;
+    default:
+        p = {catalogPrice(TIPO), catalogPrice(TIPO) + "-S.IMPORTE_DESC_UNI"};
+        break;
+    }
+    openOn(VIBQ, CONN,
+           "SELECT " + PRODUCT_COLUMNS + "," + p.shown + " PRECIOV," + p.charged
+               + " PRECIOV_CD,SUM(S.KGS) CANTIDAD,SUM(S.NCAJA) N_CAJAS,(" + p.charged + ")*SUM(S.KGS) TOTAL "
+               + FROM_LINES + CUSTOMER_PRICE + OF_FOLIO + PENDING + "GROUP BY " + GROUP_COLUMNS + "," + p.shown + ","
+               + p.charged);
+    VIBQ.bind("VCLI", VCLI).bind("VCIA", VCIA).bind("VFOL", VFOL);
+    VIBQ.open();
+}
+
+void ExitFolioPricing::EXEC_VENTAGRP_CON_PRECIO_VENTA(db::Query& VIBQ, TCON_DB& CONN, int VCIA, int VFOL, int VSTAT_SAL)
+{
+    openOn(VIBQ, CONN,
+           "SELECT " + PRODUCT_COLUMNS
+               + ",S.PORC_DESC_UNI,S.PRECIOV,S.P_VENTA,S.PRECIOV-S.IMPORTE_DESC_UNI PRECIOV_CD,SUM(S.KGS) CANTIDAD,"
+                 "SUM(S.NCAJA) N_CAJAS,(S.PRECIOV-S.IMPORTE_DESC_UNI)*SUM(S.KGS) TOTAL "
+               + FROM_LINES + OF_FOLIO + WITH_STATUS + "GROUP BY " + GROUP_COLUMNS
+               + ",S.PORC_DESC_UNI,S.PRECIOV,S.P_VENTA");
+    VIBQ.bind("VCIA", VCIA).bind("VFOL", VFOL).bind("VSTAT_SAL", VSTAT_SAL);
+    VIBQ.open();
+}
+
+void ExitFolioPricing::EXEC_VENTA_CON_PRECIO(db::Query& VIBQ_, TCON_DB& CONN, int VCIA, int VFOL, int VSTAT_SAL)
+{
+    openOn(VIBQ_, CONN,
+           "SELECT S.FOLIO,S.FECHA,S.ID_CAJA,S.NCAJA N_CAJAS,S.KGS,S.KGS CANTIDAD," + PRODUCT_COLUMNS
+               + ",S.PORC_DESC_UNI,S.PRECIOV,S.P_VENTA,S.PRECIOV-S.IMPORTE_DESC_UNI PRECIOV_CD,"
+                 "(S.PRECIOV-S.IMPORTE_DESC_UNI)*S.KGS TOTAL,S.P_VENTA*"
+               + NET_SHARE + "*S.KGS TOTAL_SIN_IVA " + FROM_LINES + OF_FOLIO + WITH_STATUS + "ORDER BY S.FECHA DESC");
+    VIBQ_.bind("VCIA", VCIA).bind("VFOL", VFOL).bind("VSTAT_SAL", VSTAT_SAL);
+    VIBQ_.open();
+}
+
+void ExitFolioPricing::EXEC_VENTA_CON_PRECIO_GLOBAL(db::Query& VIBQ, TCON_DB& CONN, int VCIA, int VFOL, int VSTAT_SAL)
+{
+    openOn(VIBQ, CONN,
+           "SELECT COUNT(*) N_PROD,COALESCE(SUM((S.PRECIOV-S.IMPORTE_DESC_UNI)*S.KGS),0) TOTAL,"
+           "COALESCE(SUM(S.PRECIOV*S.KGS),0) TOTAL_SD,COALESCE(SUM(S.P_VENTA*"
+               + NET_SHARE + "*S.KGS),0) SUBTOTAL,COALESCE(SUM((S.PRECIOV-S.P_VENTA)*" + NET_SHARE
+               + "*S.KGS),0) TIVA FROM SAL_PROD S " + OF_FOLIO + WITH_STATUS);
+    VIBQ.bind("VCIA", VCIA).bind("VFOL", VFOL).bind("VSTAT_SAL", VSTAT_SAL);
+    VIBQ.open();
+}

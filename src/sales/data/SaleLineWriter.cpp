@@ -1,0 +1,94 @@
+#include "sales/data/SaleLineWriter.h"
+#include "core/base/Rounding.h"
+#include "core/base/TCON_DB.h"
+#include "core/data/TprodDao.h"
+#include "sales/data/TITEM_DET_DAO.h"
+
+namespace {
+
+// The per-unit amounts a FAC_DET row stores.
+struct StoredUnit {
+    double precio = 0;  // without VAT (IEPS included)
+    double iva = 0;
+    double ieps = 0;
+    double porcIva = 0;
+    double porcIeps = 0;
+    double puSd = 0;  // without taxes, before the discount
+};
+
+void insertRow(const TVENTAGRAL& v, const TVENTADETAILBEAN& line, const StoredUnit& unit, TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("INSERT INTO FAC_DET (CIA,TIPO_DOC,SERIE,FOLIO,CTRL,PRODUCTO,NOMBRE,CANTIDAD,N_CAJAS,PRECIO,IVA,IEPS,"
+             "PORC_IVA,PORC_IEPS,TOTALMIVA,PU_SD,IMPORTE_DESC_UNI,PORC_DESC_UNI,TIPO_PRE,FAC_ALM,CVE_UNIDAD,"
+             "DESC_UNIDAD,CB,FACTOR_CONV,B_IVA,B_IEPS) VALUES (:VCIA,:VTIPO_DOC,:VSERIE,:VFOLIO,:VCTRL,:VPRODUCTO,"
+             ":VNOMBRE,:VCANTIDAD,:VN_CAJAS,:VPRECIO,:VIVA,:VIEPS,:VPORC_IVA,:VPORC_IEPS,:VTOTALMIVA,:VPU_SD,"
+             ":VIMPORTE_DESC,:VPORC_DESC,0,:VFAC_ALM,:VCVE_UNIDAD,:VDESC_UNIDAD,:VCB,:VFACTOR_CONV,:VB_IVA,:VB_IEPS)");
+    q.bind("VCIA", v.vcia).bind("VTIPO_DOC", v.vtipo_doc).bind("VSERIE", v.VSERIE).bind("VFOLIO", v.vfolio);
+    q.bind("VCTRL", line.Vctrl).bind("VPRODUCTO", line.vproducto).bind("VNOMBRE", line.VDESC_PROD);
+    q.bind("VCANTIDAD", line.vcantidad).bind("VN_CAJAS", line.VCAJAS);
+    q.bind("VPRECIO", unit.precio).bind("VIVA", unit.iva).bind("VIEPS", unit.ieps);
+    q.bind("VPORC_IVA", unit.porcIva).bind("VPORC_IEPS", unit.porcIeps).bind("VTOTALMIVA", line.vPRECIOMIVA);
+    q.bind("VPU_SD", unit.puSd).bind("VIMPORTE_DESC", line.VIMPORTE_DESC).bind("VPORC_DESC", line.VPORC_DESC);
+    q.bind("VFAC_ALM", line.VALM).bind("VCVE_UNIDAD", line.VCVE_UNIDAD).bind("VDESC_UNIDAD", line.VDESC_UNIDAD);
+    q.bind("VCB", line.VCB).bind("VFACTOR_CONV", line.VFC).bind("VB_IVA", line.vban_iva);
+    q.bind("VB_IEPS", line.vban_ieps);
+    q.exec();
+}
+
+}  // namespace
+
+TTAXES SaleLineWriter::INSERT_DET_FAC(const TVENTAGRAL& VENTA, TVENTADETAILBEAN& ITEM_VENTA, TCON_DB& CON_DB)
+{
+    TprodDao products;
+    const TVENTADETAILBEAN& line = ITEM_VENTA;
+    auto breakdown = [&](double priceWithoutTaxes, double priceWithTaxes) {
+        return products.GET_TAXES(line.vban_iva, line.vban_ieps, line.VPORC_IVA, line.VPORC_IEPS, line.vgrados,
+                                  priceWithoutTaxes, priceWithTaxes, CON_DB);
+    };
+    const bool discounted = line.VIMPORTE_DESC > 0;
+    double given = 0;
+    if (VENTA.VUSAR_PU_SI)
+        given = discounted ? breakdown(0, line.vPRECIOMIVA).P_SIN_IMPUESTOS : line.VPU_SD;
+    TTAXES taxes = breakdown(given, line.vPRECIOMIVA);
+
+    StoredUnit unit{taxes.P_SIN_IVA, taxes.IVA, taxes.IEPS, taxes.PORC_IVA, taxes.PORC_IEPS, taxes.P_SIN_IMPUESTOS};
+    if (discounted && !VENTA.VUSAR_PU_SI) {
+        const double undiscounted = breakdown(0, line.vPRECIOMIVA + line.VIMPORTE_DESC).P_SIN_IMPUESTOS;
+        unit.puSd = roundHalfAwayFromZero(undiscounted, 6);
+        taxes.DESCUENTOS_SIN_IMPUESTOS = undiscounted - taxes.P_SIN_IMPUESTOS;
+        ITEM_VENTA.VPU_SD = undiscounted;
+    } else if (discounted) {
+        unit.puSd = line.VPU_SD;
+        taxes.DESCUENTOS_SIN_IMPUESTOS = line.VPU_SD - given;
+    } else {
+        taxes.DESCUENTOS_SIN_IMPUESTOS = 0;
+    }
+    insertRow(VENTA, line, unit, CON_DB);
+    INSERT_DET_ITEM(VENTA, line, CON_DB);
+    return taxes;
+}
+
+void SaleLineWriter::INSERT_DET_VENTA(const TVENTAGRAL& VENTA, const TVENTADETAILBEAN& ITEM_VENTA, TCON_DB& CON_DB)
+{
+    const StoredUnit unit{ITEM_VENTA.VPRECIOSINIVA, ITEM_VENTA.VIVA,       ITEM_VENTA.VPRECIOIEPS,
+                          ITEM_VENTA.VPORC_IVA,     ITEM_VENTA.VPORC_IEPS, ITEM_VENTA.VPU_SD};
+    insertRow(VENTA, ITEM_VENTA, unit, CON_DB);
+    INSERT_DET_ITEM(VENTA, ITEM_VENTA, CON_DB);
+}
+
+void SaleLineWriter::INSERT_DET_ITEM(const TVENTAGRAL& VENTA, const TVENTADETAILBEAN& ITEM_VENTA, TCON_DB& CON_DB)
+{
+    if (ITEM_VENTA.VDETALLE_PROD.trimmed().isEmpty())
+        return;
+    TITEM_DET_BEAN item;
+    item.VCIA = VENTA.vcia;
+    item.VTIPO_DOC = VENTA.vtipo_doc;
+    item.VSERIE = VENTA.VSERIE;
+    item.VFOLIO = VENTA.vfolio;
+    item.VCTRL = ITEM_VENTA.Vctrl;
+    item.VFOL_SAL_ALM = VENTA.VFOL_SAL;
+    item.VDESC_ITEM = ITEM_VENTA.VDETALLE_PROD;
+    TITEM_DET_FAC_DAO::INSERT(item, CON_DB);
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include "core/records/TTAXES.h"
+#include "sales/records/TVENTADETAILBEAN.h"
+#include "sales/records/TVENTAGRAL.h"
+
+class TCON_DB;
+
+// Writes the lines of a document (FAC_DET) and their free-text descriptions (FAC_DET_DESC) on
+// the caller's connection; nothing is committed.
+class SaleLineWriter {
+public:
+    // One line with its taxes worked out from its price with taxes (or, with the header's
+    // VUSAR_PU_SI, from its own price without taxes). A line with a discount stores its price
+    // without taxes before the discount in PU_SD (worked out, it also goes into the line's
+    // VPU_SD). Returns the breakdown of one unit, with the discount without taxes of one unit.
+    static TTAXES INSERT_DET_FAC(const TVENTAGRAL& VENTA, TVENTADETAILBEAN& ITEM_VENTA, TCON_DB& CON_DB);
+    // One line with the prices and taxes it carries, unchanged.
+    static void INSERT_DET_VENTA(const TVENTAGRAL& VENTA, const TVENTADETAILBEAN& ITEM_VENTA, TCON_DB& CON_DB);
+    // The line's description, when its trimmed text is not empty.
+    static void INSERT_DET_ITEM(const TVENTAGRAL& VENTA, const TVENTADETAILBEAN& ITEM_VENTA, TCON_DB& CON_DB);
+};

@@ -1,0 +1,358 @@
+#include "sales/data/SalesQueries.h"
+#include "core/base/SystemFormat.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TIBQ_CONV.h"
+#include "core/base/TMANAGER_LIST.h"
+#include "core/records/TDATA_GEN.h"
+#include "platform/base/AppError.h"
+
+namespace {
+
+const QString SALES = "((V.TIPO_DOC=1 AND V.ORIGEN IS DISTINCT FROM 'T') OR V.TIPO_DOC=2)";
+const QString DIRECT_SALES = "((V.TIPO_DOC=1 AND V.ORIGEN='N') OR V.TIPO_DOC=2)";
+const QString IN_PERIOD = "V.FECHA>=:VFECINI AND V.FECHA<:VFECFIN";
+const QString SALE_LINES = "FROM VENTA V JOIN FAC_DET F ON F.CIA=V.CIA AND F.TIPO_DOC=V.TIPO_DOC AND F.SERIE=V.SERIE "
+                           "AND F.FOLIO=V.FOLIO ";
+
+void bindPeriod(db::Query& q, const QDate& first, const QDate& last)
+{
+    q.bind("VFECINI", QDateTime(first, QTime(0, 0))).bind("VFECFIN", QDateTime(last.addDays(1), QTime(0, 0)));
+}
+
+void prepare(db::Query& q, TCON_DB& conn, const QString& sql)
+{
+    q.close();
+    conn.SET_PROPERTIES(q);
+    q.setSQL(sql);
+}
+
+void prepare(db::Query& q, const QString& sql)
+{
+    q.close();
+    q.setSQL(sql);
+}
+
+// The date group of the options: year, month and day, as far as they are on, each followed by
+// "/" but the day, then a blank; with a blank before when leadingBlank.
+QString dateGroup(const TMapString& options, bool leadingBlank)
+{
+    QStringList pieces;
+    if (leadingBlank)
+        pieces << "' '";
+    if (TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(options, "VYEAR"))
+        pieces << "EXTRACT(YEAR FROM V.FECHA)"
+               << "'/'";
+    if (TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(options, "VMONTH"))
+        pieces << "LPAD(CAST(EXTRACT(MONTH FROM V.FECHA) AS VARCHAR(2)),2,'0')"
+               << "'/'";
+    if (TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(options, "VDAY"))
+        pieces << "LPAD(CAST(EXTRACT(DAY FROM V.FECHA) AS VARCHAR(2)),2,'0')";
+    pieces << "' '";
+    return "CAST(" + pieces.join("||") + " AS VARCHAR(20))";
+}
+
+// The ORDER BY of a comma-separated list of the query's own column names (each optionally
+// followed by ASC or DESC), as positions of the select list.
+QString orderByColumns(const QString& names, const QStringList& columns)
+{
+    QStringList terms;
+    for (const QString& item : names.split(',', Qt::SkipEmptyParts)) {
+        QStringList words = item.simplified().toUpper().split(' ');
+        QString direction;
+        if (words.size() == 2 && (words[1] == "ASC" || words[1] == "DESC"))
+            direction = " " + words.takeLast();
+        const qsizetype position = words.size() == 1 ? columns.indexOf(words[0]) : -1;
+        if (position < 0)
+            throw AppError("COLUMNA DE ORDEN NO VALIDA: " + item.trimmed());
+        terms << QString::number(position + 1) + direction;
+    }
+    if (terms.isEmpty())
+        throw AppError("COLUMNA DE ORDEN NO VALIDA: " + names);
+    return " ORDER BY " + terms.join(',');
+}
+
+// An IN list of bound parameters named prefix0, prefix1, ... for the comma-separated tokens;
+// empty when the text has none.
+struct KeyList {
+    QString sql;
+    QVariantList values;
+    QString prefix;
+};
+
+KeyList productKeys(const QString& text)
+{
+    KeyList list{QString(), {}, "VPROD"};
+    for (QString token : text.split(',', Qt::SkipEmptyParts)) {
+        token = token.trimmed();
+        if (token.size() >= 2 && token.startsWith('\'') && token.endsWith('\''))
+            token = token.mid(1, token.size() - 2).trimmed();
+        if (!token.isEmpty())
+            list.values << token;
+    }
+    return list;
+}
+
+KeyList wholeNumbers(const QString& text)
+{
+    KeyList list{QString(), {}, "VCLAS"};
+    for (const QString& token : text.split(',', Qt::SkipEmptyParts))
+        if (!token.trimmed().isEmpty())
+            list.values << sysfmt::toIntOrRaise(token.trimmed());
+    return list;
+}
+
+QString inList(const KeyList& list)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < list.values.size(); ++i)
+        marks << ":" + list.prefix + QString::number(i);
+    return "(" + marks.join(',') + ")";
+}
+
+void bindList(db::Query& q, const KeyList& list)
+{
+    for (qsizetype i = 0; i < list.values.size(); ++i)
+        q.bind(list.prefix + QString::number(i), list.values[i]);
+}
+
+const QStringList BY_CUSTOMER_COLUMNS = {"FECHA_V", "NOMBRE_CLIENTE", "CLIENTE",    "OBS_CLI",    "LIM_IMPORTE_CREDITO",
+                                         "CP",      "T_TOTAL",        "NUM_VENTAS", "PROM_VENTAS"};
+const QStringList BY_FOLIO_COLUMNS = {
+    "FECHA_V", "FOLIO",  "TIPO_DOC", "SERIE", "NOMBRE_CLIENTE", "CLIENTE", "OBS_CLI", "LIM_IMPORTE_CREDITO",
+    "CP",      "T_TOTAL"};
+const QStringList BY_SELLER_COLUMNS = {"UATENDIO", "NUMVENTAS", "VENTAS", "PROMVENTA"};
+
+const QString ACTIVE_SALES_OF_CUSTOMERS = "FROM VENTA V LEFT JOIN CLIENTES C ON C.CIA=V.CIA AND C.CLAVE=V.CLIENTE "
+                                          "WHERE V.STATUS=0 AND "
+                                          + SALES + " AND " + IN_PERIOD;
+
+void bindCustomerSales(db::Query& q, int customer, const QDate& first, const QDate& last)
+{
+    bindPeriod(q, first, last);
+    if (customer > 0)
+        q.bind("VCLI", customer);
+}
+
+}  // namespace
+
+void SalesQueries::get_PRODXVENTA(db::Query& vibq, const TDATA_GEN& DATOS)
+{
+    const bool oneProduct = DATOS.PARAMS_R != nullptr;
+    prepare(
+        vibq, *DATOS.CONN,
+        "SELECT V.CLIENTE,V.FECHA,V.FOLIO,F.CANTIDAD,C.NOMBRE CLI_NOMBRE,F.NOMBRE PROD_NOMBRE,F.DESC_UNIDAD UNI_DESC,"
+        "F.TOTALMIVA IMPORTE "
+            + SALE_LINES + "LEFT JOIN CLIENTES C ON C.CIA=V.CIA AND C.CLAVE=V.CLIENTE WHERE V.STATUS=0 AND " + SALES
+            + " AND " + IN_PERIOD + (oneProduct ? " AND F.PRODUCTO=:VMAT" : "") + " ORDER BY V.FECHA,V.FOLIO,F.CTRL");
+    bindPeriod(vibq, DATOS.FEC_INI, DATOS.FEC_FIN);
+    if (oneProduct)
+        vibq.bind("VMAT", TMANAGER_LIST::FIND_IN_LIST(*DATOS.PARAMS_R, "CVE_MAT"));
+    vibq.open();
+}
+
+db::Query& SalesQueries::GET_FACTURACION(int VCLI, db::Query& VIBQ, const QDate& FINI, const QDate& FFINF,
+                                         const TMapString& VMAPA, TCON_DB& VCONN)
+{
+    prepare(
+        VIBQ, VCONN,
+        "SELECT V.FECHA,V.SERIE,V.FOLIO,V.TIPO_DOC,V.TIPO_FAC,V.SUBTOTAL,V.IVA,CA.IMPORTE,CA.PAGADO ABONO,"
+        "CA.IMPORTE-CA.PAGADO SALDO,V.REFERENCIA,V.FAC_ALM,V.NUM_PAGOS,V.STATUS,V.OBSERV,V.PUNTO_VENTA,V.CLIENTE,"
+        "C.NOMBRE,C.ALIAS_CLIENTE,"
+        "(SELECT FIRST 1 D.UUID FROM FAC_ELEC_DATOS D WHERE D.TIPO_CFDI=V.TIPO_DOC AND D.SERIE_FOLIO_REMISION=V.SERIE "
+        "AND D.FOLIO_REMISION=V.FOLIO ORDER BY D.ID_TRAN DESC) UUID,"
+        "(SELECT FIRST 1 D.STATUS FROM FAC_ELEC_DATOS D WHERE D.TIPO_CFDI=V.TIPO_DOC "
+        "AND D.SERIE_FOLIO_REMISION=V.SERIE AND D.FOLIO_REMISION=V.FOLIO ORDER BY D.ID_TRAN DESC) CFDI_STATUS,"
+        "(SELECT FIRST 1 T.DESC_TIPO_PAGO FROM TIPO_PAGOS T WHERE T.ID_TP_SAT=V.DESC_TIPO_PAGO) DESC_METODOPAGO "
+        "FROM VENTA V LEFT JOIN CARTERA CA ON CA.CIA=V.CIA AND CA.TIPO_DOC=V.TIPO_DOC AND CA.SERIE=V.SERIE "
+        "AND CA.FOLIO=V.FOLIO LEFT JOIN CLIENTES C ON C.CIA=V.CIA AND C.CLAVE=V.CLIENTE "
+        "WHERE V.CIA=:VCIA AND V.TIPO_DOC=1 AND "
+            + IN_PERIOD + (VCLI != -1 ? " AND V.CLIENTE=:VCLI" : "") + " ORDER BY V.FECHA DESC,V.FOLIO DESC");
+    VIBQ.bind("VCIA", TMANAGER_LIST::FIND_IN_LIST_TO_INT(VMAPA, "CIA", true));
+    bindPeriod(VIBQ, FINI, FFINF);
+    if (VCLI != -1)
+        VIBQ.bind("VCLI", VCLI);
+    VIBQ.open();
+    return VIBQ;
+}
+
+void SalesQueries::GET_VENTAS_CONTA(db::Query& IBQ, const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA,
+                                    int VARGEN, int VCLAS)
+{
+    const QString fecha = dateGroup(VMAPA, true);
+    const bool detail = TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(VMAPA, "VDETALLE");
+    QString columns;
+    QString groups;
+    if (detail) {
+        columns = "F.NOMBRE NOMBRE_PROD,F.DESC_UNIDAD,F.FACTOR_CONV,SUM(F.CANTIDAD) T_CANTIDAD,F.TOTALMIVA PRECIO_UNI,"
+                  "SUM(F.CANTIDAD)*F.TOTALMIVA T_TOTAL,SUM(F.CANTIDAD)*F.PRECIO T_PRECIO_SIN_IVA,"
+                  "SUM(F.CANTIDAD)*F.IVA T_IVA,SUM(F.CANTIDAD)*F.IEPS TIESP,F.PORC_IEPS,PG.ID_CLASIFICACION,F.CB";
+        groups = ",F.NOMBRE,F.DESC_UNIDAD,F.FACTOR_CONV,F.TOTALMIVA,F.PRECIO,F.IVA,F.IEPS,F.PORC_IEPS,"
+                 "PG.ID_CLASIFICACION,F.CB";
+    } else {
+        columns = "PG.NOMBRE NOMBRE_PROD,SUM(F.CANTIDAD*F.FACTOR_CONV) T_CANTIDAD,SUM(F.CANTIDAD*F.TOTALMIVA) T_TOTAL,"
+                  "IIF(SUM(F.CANTIDAD*F.FACTOR_CONV)=0,0,SUM(F.CANTIDAD*F.TOTALMIVA)/SUM(F.CANTIDAD*F.FACTOR_CONV)) "
+                  "PROMEDIO";
+        groups = ",PG.NOMBRE";
+    }
+    static const QMap<int, QString> orders = {{0, "T_CANTIDAD"}, {1, "NOMBRE_PROD"}, {2, "FECHA_V"}};
+    const int order = TMANAGER_LIST::FIND_IN_LIST_TO_INT(VMAPA, "VORDENAR");
+    prepare(IBQ, "SELECT " + fecha + " FECHA_V,F.PRODUCTO," + columns + " " + SALE_LINES
+                     + "LEFT JOIN PRODUCTO_GRAL PG ON PG.CIA=F.CIA AND PG.MATERIAL=F.PRODUCTO WHERE V.STATUS=0 AND "
+                     + SALES + " AND " + IN_PERIOD + " AND F.CANTIDAD>0 AND F.PRODUCTO<>'TICKET'"
+                     + (VARGEN != -1 ? " AND PG.CVE_MARCA IS DISTINCT FROM :VARGEN" : "")
+                     + (VCLAS != -1 ? " AND PG.ID_CLASIFICACION=:VCLAS" : "") + " GROUP BY " + fecha + ",F.PRODUCTO"
+                     + groups + (orders.contains(order) ? " ORDER BY " + orders[order] : QString()));
+    bindPeriod(IBQ, FINI, FFINF);
+    if (VARGEN != -1)
+        IBQ.bind("VARGEN", VARGEN);
+    if (VCLAS != -1)
+        IBQ.bind("VCLAS", VCLAS);
+    IBQ.open();
+}
+
+void SalesQueries::GET_VENTAS_CONTA_WITH_DATA_FOLIO(db::Query& IBQ, const QDate& FINI, const QDate& FFINF,
+                                                    const TMapString& VMAPA)
+{
+    prepare(IBQ,
+            "SELECT " + dateGroup(VMAPA, false)
+                + " FECHA_V,V.FECHA,V.FOLIO,F.CTRL,F.PRODUCTO,F.NOMBRE,DD.DESC_DET,F.CANTIDAD,F.TOTALMIVA PRECIO_UNI,"
+                  "F.CANTIDAD*F.TOTALMIVA T_TOTAL,F.CANTIDAD*F.PRECIO T_PRECIO_SIN_IVA,F.CANTIDAD*F.IVA T_IVA,"
+                  "F.CANTIDAD*F.IEPS TIESP,F.PORC_IEPS,F.CB,M.GRADOS "
+                + SALE_LINES
+                + "LEFT JOIN FAC_DET_DESC DD ON DD.CIA=F.CIA AND DD.TIPO_DOC=F.TIPO_DOC AND DD.SERIE=F.SERIE "
+                  "AND DD.FOLIO=F.FOLIO AND DD.CTRL=F.CTRL LEFT JOIN MATERIA M ON M.CB=F.CB WHERE V.STATUS=0 AND "
+                + SALES + " AND " + IN_PERIOD + " AND F.CANTIDAD>0");
+    bindPeriod(IBQ, FINI, FFINF);
+    IBQ.open();
+}
+
+void SalesQueries::GET_VENTAS_GRAL_XCLI(int IDCLIENTE, const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA,
+                                        db::Query& IBQ_, TCON_DB& CONN)
+{
+    const QString order = orderByColumns(TMANAGER_LIST::FIND_IN_LIST(VMAPA, "VORDENAR", true), BY_CUSTOMER_COLUMNS);
+    const QString fecha = dateGroup(VMAPA, true);
+    prepare(
+        IBQ_, CONN,
+        "SELECT " + fecha
+            + " FECHA_V,C.NOMBRE NOMBRE_CLIENTE,V.CLIENTE,C.OBS_CLI,C.LIM_IMPORTE_CREDITO,C.CP,SUM(V.TOTAL) T_TOTAL,"
+              "COUNT(*) NUM_VENTAS,SUM(V.TOTAL)/COUNT(*) PROM_VENTAS "
+            + ACTIVE_SALES_OF_CUSTOMERS + (IDCLIENTE > 0 ? " AND V.CLIENTE=:VCLI" : "") + " GROUP BY " + fecha
+            + ",C.NOMBRE,V.CLIENTE,C.OBS_CLI,C.LIM_IMPORTE_CREDITO,C.CP" + order);
+    bindCustomerSales(IBQ_, IDCLIENTE, FINI, FFINF);
+    IBQ_.open();
+}
+
+void SalesQueries::GET_VENTASXFOLIO(int IDCLIENTE, const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA,
+                                    db::Query& IBQ_, TCON_DB& CONN)
+{
+    const QString order = orderByColumns(TMANAGER_LIST::FIND_IN_LIST(VMAPA, "VORDENAR", true), BY_FOLIO_COLUMNS);
+    prepare(IBQ_, CONN,
+            "SELECT V.FECHA FECHA_V,V.FOLIO,V.TIPO_DOC,V.SERIE,C.NOMBRE NOMBRE_CLIENTE,V.CLIENTE,C.OBS_CLI,"
+            "C.LIM_IMPORTE_CREDITO,C.CP,V.TOTAL T_TOTAL "
+                + ACTIVE_SALES_OF_CUSTOMERS + (IDCLIENTE > 0 ? " AND V.CLIENTE=:VCLI" : "") + order);
+    bindCustomerSales(IBQ_, IDCLIENTE, FINI, FFINF);
+    IBQ_.open();
+}
+
+void SalesQueries::MASVENDIDOSXCB(int VCIA, const QDate& FECHAINI, const QDate& FECHAFIN, db::Query& VIBQ,
+                                  TCON_DB& VCONN)
+{
+    prepare(VIBQ, VCONN,
+            "SELECT F.PRODUCTO,F.CVE_UNIDAD,F.CB,M.NOMBRE,U.DESCRIPCION DESC_UNIDAD,SUM(F.CANTIDAD) TOTAL " + SALE_LINES
+                + "LEFT JOIN MATERIA M ON M.CB=F.CB LEFT JOIN UNIDAD U ON U.CVE_UNIDAD=F.CVE_UNIDAD "
+                  "WHERE V.CIA=:VCIA AND V.STATUS<>5 AND "
+                + DIRECT_SALES + " AND " + IN_PERIOD
+                + " GROUP BY F.PRODUCTO,F.CVE_UNIDAD,F.CB,M.NOMBRE,U.DESCRIPCION ORDER BY 6 DESC");
+    VIBQ.bind("VCIA", VCIA);
+    bindPeriod(VIBQ, FECHAINI, FECHAFIN);
+    VIBQ.open();
+}
+
+void SalesQueries::MASVENDIDOSGRAL(int VCIA, const QDate& FECHAINI, const QDate& FECHAFIN, db::Query& VIBQ,
+                                   TCON_DB& VCONN, const QString& IDSPROD, const QString& idsLinea)
+{
+    const KeyList products = productKeys(IDSPROD);
+    const KeyList classes = wholeNumbers(idsLinea);
+    prepare(VIBQ, VCONN,
+            "SELECT F.PRODUCTO,MA.NOMBRE,CL.DESC_CLASIFICACION,SUM(F.CANTIDAD*F.FACTOR_CONV) TOTAL " + SALE_LINES
+                + "JOIN PRODUCTO_GRAL MA ON MA.CIA=F.CIA AND MA.MATERIAL=F.PRODUCTO "
+                  "LEFT JOIN CLASIFICACION CL ON CL.ID_CLASIFICACION=MA.ID_CLASIFICACION "
+                  "WHERE V.CIA=:VCIA AND V.STATUS<>5 AND "
+                + DIRECT_SALES + " AND " + IN_PERIOD
+                + (products.values.isEmpty() ? QString() : " AND F.PRODUCTO IN " + inList(products))
+                + (classes.values.isEmpty() ? QString() : " AND MA.ID_CLASIFICACION IN " + inList(classes))
+                + " GROUP BY F.PRODUCTO,MA.NOMBRE,CL.DESC_CLASIFICACION ORDER BY 4 DESC");
+    VIBQ.bind("VCIA", VCIA);
+    bindPeriod(VIBQ, FECHAINI, FECHAFIN);
+    bindList(VIBQ, products);
+    bindList(VIBQ, classes);
+    VIBQ.open();
+}
+
+void SalesQueries::ventasxVendedor(int VCIA, const QDate& FECHAINI, const QDate& FECHAFIN, db::Query& VIBQ,
+                                   TCON_DB& VCONN, const QString& orderBy)
+{
+    if (orderBy.contains(','))
+        throw AppError("COLUMNA DE ORDEN NO VALIDA: " + orderBy.trimmed());
+    const QString order = orderByColumns(orderBy.trimmed() + " DESC", BY_SELLER_COLUMNS);
+    prepare(
+        VIBQ, VCONN,
+        "SELECT P.USUARIO UATENDIO,COUNT(V.FOLIO) NUMVENTAS,SUM(V.TOTAL) VENTAS,SUM(V.TOTAL)/COUNT(V.FOLIO) PROMVENTA "
+        "FROM VENTA V LEFT JOIN PREVENTA P ON P.ID_PREVENTA=V.FOLIO_SAL WHERE V.CIA=:VCIA AND V.STATUS<>5 AND "
+            + DIRECT_SALES + " AND " + IN_PERIOD + " GROUP BY P.USUARIO" + order);
+    VIBQ.bind("VCIA", VCIA);
+    bindPeriod(VIBQ, FECHAINI, FECHAFIN);
+    VIBQ.open();
+}
+
+void SalesQueries::EXEC_VENTA_SERV(db::Query& IBQ, TCON_DB& CONN, int VFOL)
+{
+    prepare(IBQ, CONN,
+            "SELECT D.*,D.CANTIDAD*D.PRECIO TOTALSINIVA FROM PREVENTA_DET D WHERE D.FOLIO_OS=:VFOL "
+            "ORDER BY D.CTRL");
+    IBQ.bind("VFOL", VFOL);
+    IBQ.open();
+}
+
+double SalesQueries::TOTAL_VENTA_SERV(TCON_DB& CONN, int VFOL)
+{
+    db::Query q;
+    prepare(q, CONN, "SELECT COALESCE(SUM(TOTAL),0) FROM PREVENTA_DET WHERE FOLIO_OS=:VFOL");
+    q.bind("VFOL", VFOL);
+    q.open();
+    return q.field(0).asDouble();
+}
+
+namespace {
+
+const QString COMMISSION_DOCUMENTS = "FROM CARTERA C JOIN VENTA V ON V.CIA=C.CIA AND V.TIPO_DOC=C.TIPO_DOC "
+                                     "AND V.SERIE=C.SERIE AND V.FOLIO=C.FOLIO WHERE C.CIA=:VCIA "
+                                     "AND ((C.TIPO_DOC=1 AND C.ORIGEN='N') OR C.TIPO_DOC=2) "
+                                     "AND C.FECHA>=:VFECINI AND C.FECHA<:VFECFIN";
+
+}  // namespace
+
+TCOMISION::TCOMISION(TCON_DB& conn, int VCIA) : cia_(VCIA) { conn.SET_PROPERTIES(IBQ); }
+
+TListMapString TCOMISION::GET_COMISION_ALL(const QDate& FEC_INI, const QDate& FEC_FIN)
+{
+    db::Query q(IBQ.database(), IBQ.transaction());
+    q.setSQL("SELECT V.USUARIO,SUM(V.COMISION) COM " + COMMISSION_DOCUMENTS + " GROUP BY V.USUARIO ORDER BY V.USUARIO");
+    q.bind("VCIA", cia_);
+    bindPeriod(q, FEC_INI, FEC_FIN);
+    q.open();
+    return TIBQ_CONV::IBQTOLIST(q);
+}
+
+db::Query& TCOMISION::GET_COMISION_USER(const QDate& FEC_INI, const QDate& FEC_FIN, const QString& USER)
+{
+    prepare(
+        IBQ,
+        "SELECT C.*,TRIM(IIF(C.TIPO_DOC=1,'FACTURA','TICKET')) DOC,TRIM(IIF(C.TIPO_PAGO=0,'CONTADO','CREDITO')) TIPO_P,"
+        "V.FOLIO_SAL,V.COMISION "
+            + COMMISSION_DOCUMENTS + " AND V.USUARIO=:VUSER ORDER BY C.FECHA,C.TIPO_DOC,C.SERIE,C.FOLIO");
+    IBQ.bind("VCIA", cia_).bind("VUSER", USER);
+    bindPeriod(IBQ, FEC_INI, FEC_FIN);
+    IBQ.open();
+    return IBQ;
+}

@@ -1,0 +1,81 @@
+#include "sales/data/StoredSaleCorrections.h"
+#include "core/base/Rounding.h"
+#include "core/base/TCON_DB.h"
+#include "core/data/TprodDao.h"
+
+void StoredSaleCorrections::fix_montos(int VCIA, double VTOT, double VSUB, const QString& vserie, int vfol, int vtd,
+                                       TCON_DB& VCONN)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("UPDATE VENTA SET TOTAL=:VTOTAL,SUBTOTAL=:VSUB WHERE CIA=:VCIA AND TIPO_DOC=:VTD AND FOLIO=:VFOL "
+             "AND SERIE=:VSERIE");
+    q.bind("VTOTAL", VTOT).bind("VSUB", VSUB).bind("VCIA", VCIA).bind("VTD", vtd).bind("VFOL", vfol);
+    q.bind("VSERIE", vserie);
+    q.exec();
+    q.setSQL("UPDATE CARTERA SET IMPORTE=:VTOTAL WHERE CIA=:VCIA AND TIPO_DOC=:VTD AND FOLIO=:VFOL AND SERIE=:VSERIE");
+    q.bind("VTOTAL", VTOT).bind("VCIA", VCIA).bind("VTD", vtd).bind("VFOL", vfol).bind("VSERIE", vserie);
+    q.exec();
+}
+
+void StoredSaleCorrections::update_IMPUESTOS(int VCIA, int vdoc, int vfolio, const QString& VSERIE, TCON_DB& VCONN)
+{
+    db::Query lines;
+    VCONN.SET_PROPERTIES(lines);
+    lines.setSQL(
+        "SELECT FD.CTRL,FD.CANTIDAD,FD.TOTALMIVA,FD.PRECIO,FD.IVA,FD.IEPS,M.IVA B_IVA,M.IEPS B_IEPS,M.PORC_IVA,"
+        "M.PORC_IEPS,M.GRADOS,M.CB FROM FAC_DET FD LEFT JOIN MATERIA M ON M.CB=FD.CB AND M.CIA=FD.CIA "
+        "WHERE FD.CIA=:VCIA AND FD.TIPO_DOC=:VTD AND FD.SERIE=:VSERIE AND FD.FOLIO=:VFOLIO ORDER BY FD.CTRL");
+    lines.bind("VCIA", VCIA).bind("VTD", vdoc).bind("VSERIE", VSERIE).bind("VFOLIO", vfolio);
+    lines.open();
+    if (lines.eof())
+        return;
+
+    db::Query update;
+    VCONN.SET_PROPERTIES(update);
+    update.setSQL("UPDATE FAC_DET SET PRECIO=:VPRECIO,PU_SD=:VPRECIO,IVA=:VIVA,PORC_IVA=:VPORC_IVA,"
+                  "PORC_IEPS=:VPORC_IEPS,IEPS=:VIEPS,B_IVA=:VB_IVA,B_IEPS=:VB_IEPS WHERE CIA=:VCIA AND TIPO_DOC=:VTD "
+                  "AND SERIE=:VSERIE AND FOLIO=:VFOLIO AND CTRL=:VCTRL");
+    TprodDao products;
+    double subtotal = 0;
+    double iva = 0;
+    double ieps = 0;
+    for (; !lines.eof(); lines.next()) {
+        const double quantity = lines.field("CANTIDAD").asDouble();
+        if (lines.field("CB").isNull()) {
+            subtotal += quantity * lines.field("PRECIO").asDouble();
+            iva += quantity * lines.field("IVA").asDouble();
+            ieps += quantity * lines.field("IEPS").asDouble();
+            continue;
+        }
+        const TTAXES t = products.GET_TAXES(
+            lines.field("B_IVA").asString().trimmed(), lines.field("B_IEPS").asString().trimmed(),
+            lines.field("PORC_IVA").asDouble(), lines.field("PORC_IEPS").asDouble(), lines.field("GRADOS").asDouble(),
+            0, roundBankers(lines.field("TOTALMIVA").asDouble(), 4), VCONN);
+        update.bind("VPRECIO", t.P_SIN_IVA).bind("VIVA", t.IVA).bind("VPORC_IVA", t.PORC_IVA);
+        update.bind("VPORC_IEPS", t.PORC_IEPS).bind("VIEPS", t.IEPS).bind("VB_IVA", t.B_IVA).bind("VB_IEPS", t.B_IEPS);
+        update.bind("VCIA", VCIA).bind("VTD", vdoc).bind("VSERIE", VSERIE).bind("VFOLIO", vfolio);
+        update.bind("VCTRL", lines.field("CTRL").asInt());
+        update.exec();
+        subtotal += quantity * t.P_SIN_IVA;
+        iva += quantity * t.IVA;
+        ieps += quantity * t.IEPS;
+    }
+    update.setSQL("UPDATE VENTA SET SUBTOTAL=:VSUB,IVA=:VIVA,IEPS=:VIEPS WHERE CIA=:VCIA AND TIPO_DOC=:VTD "
+                  "AND SERIE=:VSERIE AND FOLIO=:VFOLIO");
+    update.bind("VSUB", subtotal).bind("VIVA", iva).bind("VIEPS", ieps).bind("VCIA", VCIA).bind("VTD", vdoc);
+    update.bind("VSERIE", VSERIE).bind("VFOLIO", vfolio);
+    update.exec();
+}
+
+void StoredSaleCorrections::FIX_DATA_V(int VCIA, int VTIPO_DOC, int VFOLIO, const QString& IDALMACEN,
+                                       const QString& vserie, const QString& VPV, const QDateTime& VFECHAMOV,
+                                       TCON_DB& CON_DB)
+{
+    db::Query q;
+    CON_DB.SET_PROPERTIES(q);
+    q.setSQL("EXECUTE PROCEDURE FIX_DATA_V (:VCIA,:VTD,:VFOL,:VSERIE,:VPUNTOV,:VFECHAMOV,:VALMACEN)");
+    q.bind("VCIA", VCIA).bind("VTD", VTIPO_DOC).bind("VFOL", VFOLIO).bind("VSERIE", vserie).bind("VPUNTOV", VPV);
+    q.bind("VFECHAMOV", VFECHAMOV).bind("VALMACEN", IDALMACEN);
+    q.exec();
+}

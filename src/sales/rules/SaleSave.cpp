@@ -1,0 +1,326 @@
+#include "sales/rules/SaleSave.h"
+#include "cfdi/data/TCFDI_RELDAO.h"
+#include "cfdi/data/TCOMPLEMENTOPAGODAO.h"
+#include "core/base/Rounding.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TERRORSDAO.h"
+#include "finance/rules/TCTAXCOB.h"
+#include "inventory/data/TMOV_DIRECTOS.h"
+#include "inventory/rules/PendingLayers.h"
+#include "inventory/rules/TINV_PEPS.h"
+#include "platform/base/HostName.h"
+#include "platform/db/DbError.h"
+#include "sales/data/SaleLineWriter.h"
+#include "sales/data/SaleStockExits.h"
+#include "sales/data/TPREVENTADAO.h"
+#include "sales/rules/TVENTAD.h"
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace {
+
+constexpr int TICKET = 2;
+constexpr int CREDIT_NOTE = 3;
+constexpr int TRANSFER = 6;
+constexpr int CHARGE_NOTE = 7;
+constexpr int PAYMENT_DOCUMENT = 10;
+constexpr int WAREHOUSE_EXIT = 5;  // pre-sales of TIPO_MOV above this move no stock here
+const char* const LAYER_WARNING = "EN EL INV PEPS EXISTIO UN PROBLEMA: ";
+
+double round2(double value) { return roundHalfAwayFromZero(value, 2); }
+
+// The save's transactions wait at most LOCK_TIMEOUT for a row; the caller's setting comes back
+// when the save ends.
+class LockTimeout {
+public:
+    explicit LockTimeout(TCON_DB& conn) : tr_(*conn.DBT_), saved_(tr_.params)
+    {
+        tr_.params.removeIf([](const QString& p) { return p.startsWith("lock_timeout"); });
+        tr_.params << QString("lock_timeout=%1").arg(SaleSave::LOCK_TIMEOUT);
+    }
+    ~LockTimeout() { tr_.params = saved_; }
+    LockTimeout(const LockTimeout&) = delete;
+    LockTimeout& operator=(const LockTimeout&) = delete;
+
+private:
+    db::Transaction& tr_;
+    QStringList saved_;
+};
+
+bool isConflict(const std::exception& e)
+{
+    const auto* dbError = dynamic_cast<const db::DbError*>(&e);
+    return dbError && dbError->isConflict();
+}
+
+// A short, growing, random pause, so two workstations that met do not meet again at once.
+void backoff(int attempt)
+{
+    thread_local std::mt19937 rng{std::random_device{}()};
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(1, 20 * attempt)(rng)));
+}
+
+void rollbackQuietly(TCON_DB& conn)
+{
+    try {
+        TCON_DB::ROLLBACK(&conn);
+    } catch (const std::exception&) {
+    }
+}
+
+// What one run of the transaction leaves for after its commit.
+struct Stored {
+    TLIST_INV_PEPS layers;
+    qint64 lote = 0;  // the record of the layer work; 0 when there is none
+};
+
+class SaveRun {
+public:
+    SaveRun(int movAlm, TVENTAGRAL& venta, QList<TVENTADETAILBEAN>& lines, TCON_DB& conn)
+            : movAlm_(movAlm), v_(venta), lines_(lines), conn_(conn)
+    {
+    }
+
+    Stored run()
+    {
+        const TPREVENTABEAN preventa = soldPreventa();
+        const bool stockMoves = preventa.TIPO_MOV <= WAREHOUSE_EXIT && v_.vtipo_doc != PAYMENT_DOCUMENT
+                                && v_.vtipo_doc != CREDIT_NOTE && v_.vtipo_doc != CHARGE_NOTE
+                                && (movAlm_ == 1 || movAlm_ == 2);
+        withLayers_ = v_.VBAN_EXE_PEPS && movAlm_ == 1 && preventa.TIPO_MOV <= WAREHOUSE_EXIT;
+
+        for (TVENTADETAILBEAN& line : lines_)
+            storeLine(line, stockMoves);
+        settleTotals();
+        TVENTAD::INSERT_GRAL_FAC(v_, conn_);
+        TVENTAD::SAVE_IMPUESTOS_RETENIDOS(v_, lines_, conn_);
+        markSold();
+        if (v_.vtipo_doc != TICKET)
+            linkRelatedCfdi();
+        payWithDocument();
+        if (!stored_.layers.isEmpty())
+            stored_.lote = pending_.record(conn_, stored_.layers);
+        return stored_;
+    }
+
+private:
+    TPREVENTABEAN soldPreventa()
+    {
+        const std::optional<TPREVENTABEAN> preventa = TPREVENTADAO::get_Preventa(v_.VFOL_SAL, conn_);
+        if (!preventa)
+            throw AppError("Error No existe preventa ");
+        if (preventa->STATUS == 1)
+            throw AppError("Error preventa ya tiene asignada una venta");
+        return *preventa;
+    }
+
+    void storeLine(TVENTADETAILBEAN& line, bool stockMoves)
+    {
+        const TTAXES unit = SaleLineWriter::INSERT_DET_FAC(v_, line, conn_);
+        const double base = round2(unit.P_SIN_IVA * line.vcantidad);
+        const double vat = round2(unit.IVA * line.vcantidad);
+        const double lineTotal = round2(base + vat);
+        totals_ += lineTotal;
+        vat_ += vat;
+        ieps_ += round2(unit.IEPS * line.vcantidad);
+        discount_ += round2(roundHalfAwayFromZero(unit.DESCUENTOS_SIN_IMPUESTOS * line.vcantidad, 6));
+        lineTotals_ << TVENTAGRAL::LineTotal{lineTotal, unit.PORC_IVA, unit.PORC_IEPS};
+
+        if (!stockMoves)
+            return;
+        const double amount = roundHalfAwayFromZero(line.vPRECIOMIVA, 4) * line.vcantidad;
+        if (line.vproducto.trimmed() == SaleStockExits::COMBO) {
+            // The components leave the warehouse, each with a cost layer of its own.
+            for (const TVENTADETAILBEAN& c : SaleStockExits::INSERTAR_COMBO_MOVALM(
+                     mov_, v_, movAlm_, line.Vctrl, line.VSTATUS_MOVALM, line.VCB, conn_, line.vcantidad))
+                addLayer(c, line.VSTATUS_INVPEPS, c.VP_VENTA);
+        } else {
+            SaleStockExits::SET_DATOS_ALM(mov_, v_, line, amount, movAlm_);
+            mov_.INS_ALMACEN(conn_.DB_.get(), conn_.DBT_.get());
+            addLayer(line, line.VSTATUS_INVPEPS, amount);
+        }
+    }
+
+    void addLayer(const TVENTADETAILBEAN& line, int code, double amount)
+    {
+        if (!withLayers_)
+            return;
+        TOBJ_INV_PEPS row;
+        row.FECHA = v_.VFEHAMOV;
+        row.VCIA = v_.vcia;
+        row.PK_ALMACEN = v_.VALM_MOV;
+        row.PK_ALM_MOV = v_.VALM_MOV;
+        row.PK_MATERIAL = line.vproducto;
+        row.PK_VALE = QString::number(v_.VFOL_SAL);
+        row.C_CAN = line.vcantidad;
+        row.C_VCO = "0";
+        row.C_VCD = "0";
+        row.P_VENTA = amount;
+        row.P_COMPRA = 0;
+        row.C_TIPO_MOV = code;
+        row.UNIDAD = line.VCVE_UNIDAD;
+        row.CB = line.VCB;
+        row.FAC_CONV = line.VFC;
+        row.USUARIO = v_.vIDuser;
+        row.VCTRL_IN = line.Vctrl;
+        row.DOC_TIPO = static_cast<qint16>(v_.vtipo_doc);
+        row.DOC_SERIE = v_.VSERIE;
+        row.DOC_FOLIO = v_.vfolio;
+        stored_.layers << row;
+    }
+
+    void settleTotals()
+    {
+        if (v_.vtipo_doc == TRANSFER) {
+            v_.VTOT_IEPS = v_.VTOT_IVA = v_.vSUBTOTAL = v_.vtotal = 0;
+        } else {
+            v_.vdescuento = round2(discount_);
+            v_.VTOT_IEPS = round2(ieps_);
+            v_.VTOT_IVA = round2(vat_);
+            v_.vSUBTOTAL = round2(totals_ - vat_);
+            // The retentions leave the total whether or not there is a discount, as on the screen
+            // and in the CFDI.
+            v_.vtotal = round2(totals_ - std::max(v_.vTotISR, 0.0) - std::max(v_.vTotIvaRet, 0.0));
+        }
+        v_.APLY_DESC(lineTotals_);
+    }
+
+    void markSold()
+    {
+        TPREVENTABEAN sold;
+        sold.ID_PREVENTA = v_.VFOL_SAL;
+        sold.STATUS = 1;
+        sold.FOLIO = v_.vfolio;
+        sold.SERIE = v_.VSERIE;
+        TPREVENTADAO::update_venta(sold, conn_);
+    }
+
+    void linkRelatedCfdi()
+    {
+        TCFDI_RELBEAN rel;
+        rel.FOL_SAL = v_.VFOL_SAL;
+        rel.VCIA = v_.vcia;
+        rel.TD = v_.vtipo_doc;
+        rel.SERIE = v_.VSERIE;
+        rel.FOLIO = v_.vfolio;
+        TCFDI_RELDAO::update_docto_on_rel_cfdi(rel, conn_);
+    }
+
+    // A credit note pays the first CFDI related to its exit folio; a payment document marks the
+    // receivable payments its complement reports.
+    void payWithDocument()
+    {
+        if (v_.vtipo_doc != CREDIT_NOTE && v_.vtipo_doc != PAYMENT_DOCUMENT)
+            return;
+        try {
+            if (v_.vtipo_doc == CREDIT_NOTE)
+                payFirstRelated();
+            else
+                TCTAXCOB(conn_, v_.vcia)
+                    .UPDATE_PAGOS_WITH_DOCTOPAGO(v_.vcia, PAYMENT_DOCUMENT, v_.vfolio, v_.VSERIE,
+                                                 TCOMPLEMENTOPAGODAO::GET_FILL_COMP_PAGOS(v_.VFOL_SAL, conn_));
+        } catch (const std::exception& e) {
+            db::raiseAs("Error UDPATE FOLIO VENTA," + errorText(e), e);
+        }
+    }
+
+    void payFirstRelated()
+    {
+        const std::unique_ptr<db::Query> related = TCFDI_RELDAO::GET_FOLIOS_REL_BY_FOLSAL(conn_, v_.VFOL_SAL);
+        if (related->eof())
+            return;
+        TPAGOS pago;
+        pago.VCIA = v_.vcia;
+        pago.VALMACEN = v_.VALM_MOV;
+        pago.VTD_OR = related->field("TIPO_CFDI").asInt();
+        pago.VFOLIO_OR = related->field("FOLIO_CFDI").asInt();
+        pago.VSERIE_OR = related->field("SERIE_CFDI").asString().trimmed();
+        pago.VFECHA_MOV = v_.VFEHAMOV;
+        pago.VFECHA_PAGO = v_.VFEHAMOV;
+        pago.VTIPO_PAGO = CREDIT_NOTE;
+        pago.VREF = "NOTA DE CREDITO";
+        pago.VCLIENTE = v_.VCLIENTE;
+        pago.VTIPO_MOV = 2;
+        pago.VMONTO_ABONO = v_.vtotal;
+        pago.VPV = v_.VPUNTO_VENTA;
+        pago.vTD_PAGO = CREDIT_NOTE;
+        pago.VFOLIO_PAGO = v_.vfolio;
+        pago.VSERIE_FOLIO_PAGO = v_.VSERIE;
+        TCTAXCOB::apply_pagoCartera(CREDIT_NOTE, pago, conn_);
+        TVENTAD::INS_PAGO_FROM_BEAN(pago, conn_);
+    }
+
+    int movAlm_;
+    TVENTAGRAL& v_;
+    QList<TVENTADETAILBEAN>& lines_;
+    TCON_DB& conn_;
+    TMOV_DIRECTOS mov_;
+    PendingLayers pending_;
+    bool withLayers_ = false;
+    Stored stored_;
+    double totals_ = 0;
+    double vat_ = 0;
+    double ieps_ = 0;
+    double discount_ = 0;
+    QList<TVENTAGRAL::LineTotal> lineTotals_;
+};
+
+// Posts the recorded layer work on a connection of its own. The document is committed: a
+// failure here is logged and comes back as the warning, never as a failed save.
+QString postLayers(const Stored& stored, const TVENTAGRAL& v, TCON_DB& conn)
+{
+    if (stored.lote == 0)
+        return QString();
+    const QString name = conn.DB_->databaseName;
+    const QStringList& params = conn.DB_->params;
+    try {
+        TINV_PEPS peps(name, params.value(0), params.value(1));
+        const QString failure = peps.EXEC_PENDIENTE(stored.lote, stored.layers);
+        peps.FREE_OBJ();
+        // The poster has already logged its own failure.
+        if (!failure.isEmpty())
+            return failure.startsWith(LAYER_WARNING) ? failure : LAYER_WARNING + failure;
+        return QString();
+    } catch (const std::exception& e) {
+        const QString warning = LAYER_WARNING + errorText(e);
+        TERROR_BEAN bean;
+        bean.FECHA = QDateTime::currentDateTime();
+        bean.PVENTA = v.VPUNTO_VENTA.isEmpty() ? hostname::computerName() : v.VPUNTO_VENTA;
+        bean.MODULO = "VENTASD";
+        bean.ERROR = warning + QString(" |DOC:%1 %2 %3").arg(v.vtipo_doc).arg(v.VSERIE).arg(v.vfolio);
+        TERRORSDAO::INSERT_ERROR(bean, name, params.value(0), params.value(1));
+        return warning;
+    }
+}
+
+}  // namespace
+
+QString SaleSave::SAVE_VENTA(int VMOV_ALM, TVENTAGRAL& VENTA, QList<TVENTADETAILBEAN>& LIST_V, TCON_DB& CON_DB)
+{
+    Stored stored;
+    {
+        const LockTimeout lockTimeout(CON_DB);
+        for (int attempt = 1;; ++attempt) {
+            // Every run starts from what the caller handed in, folio included.
+            TVENTAGRAL venta = VENTA;
+            QList<TVENTADETAILBEAN> lines = LIST_V;
+            try {
+                stored = SaveRun(VMOV_ALM, venta, lines, CON_DB).run();
+                TCON_DB::COMMIT(&CON_DB, false);
+                VENTA = venta;
+                LIST_V = lines;
+                break;
+            } catch (const std::exception& e) {
+                rollbackQuietly(CON_DB);
+                if (isConflict(e) && attempt < ATTEMPTS) {
+                    backoff(attempt);
+                    continue;
+                }
+                db::raiseAs(" TVENTAD.SAVE_VENTA: " + errorText(e), e);
+            }
+        }
+    }
+    return postLayers(stored, VENTA, CON_DB);
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include "sales/records/TVENTADETAILBEAN.h"
+#include "sales/records/TVENTAGRAL.h"
+#include <QList>
+#include <QString>
+
+class TCON_DB;
+
+// Stores one finished document from its pre-sale: lines, stock exits, header, money rows,
+// receivable, retained taxes, the sold mark of the pre-sale, the links of its related CFDI
+// (paying the first one for a credit note, marking the covered payments for a payment
+// document) and the record of its cost-layer work, all in one transaction of the connection
+// it is handed, which it commits. A conflict with another workstation rolls back and runs the
+// whole transaction again, with the same folio. After the commit the cost layers are posted on a
+// connection of their own.
+class SaleSave {
+public:
+    // How many times a transaction that met a conflict is run.
+    static constexpr int ATTEMPTS = 5;
+    // Seconds the save's transaction waits for a row another workstation holds.
+    static constexpr int LOCK_TIMEOUT = 1;
+
+    // VMOV_ALM 1 posts stock exits (and cost layers with VBAN_EXE_PEPS), 2 entries by return,
+    // any other value no stock. On success the header carries the stored totals and the lines
+    // their prices before the discount. Returns empty text, or, when the document committed but
+    // its layers could not be posted, "EN EL INV PEPS EXISTIO UN PROBLEMA: " + the reason (the
+    // failure is in LOGS_ERRORS and the layers stay recorded for a later pass). Any failure
+    // before the commit rolls back and raises " TVENTAD.SAVE_VENTA: " + the reason.
+    static QString SAVE_VENTA(int VMOV_ALM, TVENTAGRAL& VENTA, QList<TVENTADETAILBEAN>& LIST_V, TCON_DB& CON_DB);
+};

@@ -1,0 +1,116 @@
+#include "SaleDocuments.h"
+
+namespace {
+
+class StoredCorrectionsTest : public SaleDocuments {
+protected:
+    const QDateTime RETURN_TIME = SALE_TIME.addSecs(3600);
+
+    // A ticket of two units of 116.00 from pre-sale folSal: cash (collected whole) or on credit
+    // with a down payment.
+    void twoUnits(int folio, int folSal, bool cash)
+    {
+        preventa(folSal);
+        TVENTAGRAL v = ticket(folio, folSal, cash ? 232 : 50);
+        v.VID_CRED_O_CONTADO = cash ? 0 : 1;
+        QList<TVENTADETAILBEAN> lines{line(1, "PRO001", "750001", 2, 116)};
+        ASSERT_EQ(TVENTAD::SAVE_VENTA(1, v, lines, *conn), "");
+    }
+    void fix(int folio)
+    {
+        TVENTAD::FIX_DATA_V(1, 2, folio, "ALM1", "0", "CAJA2", RETURN_TIME, *conn);
+        TCON_DB::COMMIT(conn.get(), false);
+    }
+    QString amounts(int folio) const
+    {
+        return committed(QString("SELECT SUBTOTAL||'|'||IVA||'|'||IEPS||'|'||DESCUENTO||'|'||TOTAL FROM VENTA "
+                                 "WHERE FOLIO=%1")
+                             .arg(folio));
+    }
+    // "amount|paid"
+    QString receivable(int folio) const
+    {
+        const QString sql = QString("SELECT %1 FROM CARTERA WHERE FOLIO=%2");
+        return QString::number(committedNumber(sql.arg("IMPORTE").arg(folio))) + "|"
+               + QString::number(committedNumber(sql.arg("PAGADO").arg(folio)));
+    }
+    int movements(int folio) const
+    {
+        return committed(QString("SELECT COUNT(*) FROM PAGOS WHERE FOLIO=%1").arg(folio)).toInt();
+    }
+};
+
+}  // namespace
+
+TEST_F(StoredCorrectionsTest, AnUntouchedSaleKeepsEveryAmountAndGetsNoRow)
+{
+    QList<TVENTADETAILBEAN> lines = exampleSale();
+    TVENTAGRAL v = ticket(31, 500, 603.20);
+    ASSERT_EQ(TVENTAD::SAVE_VENTA(1, v, lines, *conn), "");
+    const QString before = amounts(31);
+    const QString owed = receivable(31);
+    const int rows = movements(31);
+    fix(31);
+    EXPECT_EQ(amounts(31), before);
+    EXPECT_EQ(receivable(31), owed);
+    EXPECT_EQ(movements(31), rows);
+    // A document that does not exist is left alone.
+    TVENTAD::FIX_DATA_V(1, 2, 99, "ALM1", "0", "CAJA2", RETURN_TIME, *conn);
+}
+
+TEST_F(StoredCorrectionsTest, AfterAReturnTheTotalFollowsTheLinesAndTheTillGivesTheMoneyBack)
+{
+    twoUnits(60, 560, true);
+    twoUnits(61, 561, false);
+    execSql(*conn, "UPDATE FAC_DET SET CANTIDAD=1, DEVOLUCION=1 WHERE TIPO_DOC=2 AND FOLIO IN (60, 61)");
+    TCON_DB::COMMIT(conn.get(), false);
+    fix(60);
+    fix(61);
+
+    for (int folio : {60, 61}) {
+        EXPECT_DOUBLE_EQ(committedNumber(QString("SELECT TOTAL FROM VENTA WHERE FOLIO=%1").arg(folio)), 116);
+        EXPECT_DOUBLE_EQ(committedNumber(QString("SELECT SUBTOTAL FROM VENTA WHERE FOLIO=%1").arg(folio)), 100);
+        EXPECT_DOUBLE_EQ(committedNumber(QString("SELECT IVA FROM VENTA WHERE FOLIO=%1").arg(folio)), 16);
+    }
+    // Cash: the receivable is 116 lower and still paid; a charge of -116 and a cash payment of
+    // -116 at the till of the return, for its next cut.
+    EXPECT_EQ(receivable(60), "116|116");
+    const QString added = "SELECT COUNT(*) FROM PAGOS WHERE FOLIO=60 AND FECHA=:D AND PUNTO_VENTA='CAJA2' "
+                          "AND N_CORTE IS NULL AND IMPORTE=-116 AND %1";
+    EXPECT_EQ(readCommitted(path, QString(added).arg("TIPO_MOV=1 AND TIPO_PAGO=-3"), {{"D", RETURN_TIME}}).toInt(), 1);
+    EXPECT_EQ(readCommitted(path, QString(added).arg("TIPO_MOV=2 AND TIPO_PAGO=0"), {{"D", RETURN_TIME}}).toInt(), 1);
+    EXPECT_EQ(movements(60), 4);
+    // Credit: the charge only; the down payment stays.
+    EXPECT_EQ(receivable(61), "116|50");
+    EXPECT_EQ(
+        committed("SELECT COUNT(*) FROM PAGOS WHERE FOLIO=61 AND TIPO_MOV=1 AND TIPO_PAGO=-1 AND IMPORTE=-116").toInt(),
+        1);
+    EXPECT_EQ(movements(61), 3);
+
+    // A second run finds nothing left to settle.
+    fix(60);
+    fix(61);
+    EXPECT_EQ(movements(60), 4);
+    EXPECT_EQ(movements(61), 3);
+    EXPECT_EQ(receivable(60), "116|116");
+}
+
+TEST_F(StoredCorrectionsTest, TaxesFollowTheCatalogAndTotalsTheStampedCfdi)
+{
+    twoUnits(62, 562, false);
+    // The line was stored without taxes; the catalog charges 16 %.
+    execSql(*conn, "UPDATE FAC_DET SET PRECIO=116, IVA=0, PORC_IVA=0, B_IVA='0' WHERE FOLIO=62");
+    TVENTAD::update_IMPUESTOS(1, 2, 62, "0", *conn);
+    EXPECT_DOUBLE_EQ(value("SELECT PRECIO FROM FAC_DET WHERE FOLIO=62").toDouble(), 100);
+    EXPECT_DOUBLE_EQ(value("SELECT PU_SD FROM FAC_DET WHERE FOLIO=62").toDouble(), 100);
+    EXPECT_DOUBLE_EQ(value("SELECT IVA FROM FAC_DET WHERE FOLIO=62").toDouble(), 16);
+    EXPECT_DOUBLE_EQ(value("SELECT PORC_IVA FROM FAC_DET WHERE FOLIO=62").toDouble(), 16);
+    EXPECT_EQ(value("SELECT B_IVA FROM FAC_DET WHERE FOLIO=62").toString(), "1");
+    EXPECT_DOUBLE_EQ(value("SELECT SUBTOTAL FROM VENTA WHERE FOLIO=62").toDouble(), 200);
+    EXPECT_DOUBLE_EQ(value("SELECT IVA FROM VENTA WHERE FOLIO=62").toDouble(), 32);
+
+    TVENTAD::fix_montos(1, 232.01, 200.01, "0", 62, 2, *conn);
+    EXPECT_DOUBLE_EQ(value("SELECT TOTAL FROM VENTA WHERE FOLIO=62").toDouble(), 232.01);
+    EXPECT_DOUBLE_EQ(value("SELECT SUBTOTAL FROM VENTA WHERE FOLIO=62").toDouble(), 200.01);
+    EXPECT_DOUBLE_EQ(value("SELECT IMPORTE FROM CARTERA WHERE FOLIO=62").toDouble(), 232.01);
+}
