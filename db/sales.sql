@@ -57,6 +57,9 @@ CREATE TABLE VENTA (
     FOLIO             INTEGER NOT NULL,
     SUBTOTAL          DOUBLE PRECISION DEFAULT 0,
     DESCUENTO         DOUBLE PRECISION DEFAULT 0,
+    -- A discount with taxes on the whole document, as a fraction of the line totals it was spread
+    -- over, so recomputing the totals from the lines keeps it.
+    DESC_DOC_TASA     DOUBLE PRECISION DEFAULT 0,
     MOT_DESC          VARCHAR(100),
     IVA               DOUBLE PRECISION DEFAULT 0,
     IEPS              DOUBLE PRECISION DEFAULT 0,

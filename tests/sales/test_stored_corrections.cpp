@@ -95,6 +95,31 @@ TEST_F(StoredCorrectionsTest, AfterAReturnTheTotalFollowsTheLinesAndTheTillGives
     EXPECT_EQ(receivable(60), "116|116");
 }
 
+TEST_F(StoredCorrectionsTest, ADocumentDiscountWithTaxesIsKeptAndFollowsTheLinesLeft)
+{
+    // Two units of 116.00 on credit with 23.20 off the whole document (10 % of its lines).
+    preventa(563);
+    TVENTAGRAL v = ticket(63, 563, 0);
+    v.VID_CRED_O_CONTADO = 1;
+    v.VDESC_CON_IMPUESTOS = 23.20;
+    QList<TVENTADETAILBEAN> lines{line(1, "PRO001", "750001", 2, 116)};
+    ASSERT_EQ(TVENTAD::SAVE_VENTA(1, v, lines, *conn), "");
+    const QString saved = amounts(63);
+    fix(63);
+    EXPECT_EQ(amounts(63), saved);  // recomputing from the lines keeps the discount
+    EXPECT_EQ(receivable(63), "208.8|0");
+
+    execSql(*conn, "UPDATE FAC_DET SET CANTIDAD=1, DEVOLUCION=1 WHERE TIPO_DOC=2 AND FOLIO=63");
+    TCON_DB::COMMIT(conn.get(), false);
+    fix(63);
+    const QString header = "SELECT %1 FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=63";
+    EXPECT_DOUBLE_EQ(committedNumber(QString(header).arg("TOTAL")), 104.4);
+    EXPECT_DOUBLE_EQ(committedNumber(QString(header).arg("DESCUENTO")), 10);
+    EXPECT_DOUBLE_EQ(committedNumber(QString(header).arg("IVA")), 14.4);
+    EXPECT_DOUBLE_EQ(committedNumber(QString(header).arg("SUBTOTAL")), 100);
+    EXPECT_EQ(receivable(63), "104.4|0");
+}
+
 TEST_F(StoredCorrectionsTest, TaxesFollowTheCatalogAndTotalsTheStampedCfdi)
 {
     twoUnits(62, 562, false);

@@ -26,6 +26,7 @@ void TVENTAGRAL::APLY_DESC(const QList<LineTotal>& lines)
         vtotal = round2(vtotal - discount);
         return;
     }
+    VDESC_DOC_TASA = discount / sum;
     double left = discount;
     for (qsizetype i = 0; i <= last; ++i) {
         const LineTotal& line = lines[i];

@@ -94,5 +94,7 @@ public:
     // Takes VDESC_CON_IMPUESTOS off the total, spread over the lines in proportion to their
     // totals: each line's share splits into base, IEPS and VAT at that line's own rates; the
     // discount grows by the bases, IEPS and VAT fall by theirs. Nothing without such a discount.
+    // It leaves in VDESC_DOC_TASA the discount as a fraction of those line totals.
     void APLY_DESC(const QList<LineTotal>& lines);
+    double VDESC_DOC_TASA = 0;
 };
