@@ -4,6 +4,7 @@
 #include "sales/data/SaleLoader.h"
 #include "sales/records/TVENTADETAILBEAN.h"
 #include "sales/records/TVENTAGRAL.h"
+#include "sales/rules/ProductRemovalCode.h"
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -76,4 +77,11 @@ public:
     // P_VENTA, PRECIOV_CD, CANTIDAD, CB), read from its first row; both 0 without a query.
     static void CALC_ISR_FROM_ITEMS_VENTA(bool VUSAR_PU_SI, double PORC_ISR, db::Query* VIBQ, TCON_DB& CON_DB,
                                           double& IMPORTE_IMP, double& VSUBTOTAL);
+
+    // The supervisor's code that allows removing a product from a sale (ProductRemovalCode).
+    static bool isCorrectCodeAllowDelProd(const QString& code, TCON_DB& VCONN)
+    {
+        return ProductRemovalCode::isCorrect(code, VCONN);
+    }
+    static QString getCodePermisoDelProducto(TCON_DB& VCONN) { return ProductRemovalCode::stored(VCONN); }
 };
