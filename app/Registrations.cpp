@@ -8,6 +8,7 @@
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRUSERQR.h"
+#include "reports/print/TQRCOT3.h"
 #include "reports/ui/TFQRUsers.h"
 
 void registerScreens()
@@ -23,6 +24,8 @@ void registerScreens()
 void registerReportForms()
 {
     ReportClasses::registerClass("TFQRUSERQR", [] { return std::make_unique<TFQRUSERQR>(); });
+    ReportClasses::registerClass("TQRCOT3", [] { return std::make_unique<TQRCOT3>(); });
+    ReportClasses::registerClass("TQRCOT_TICKET", [] { return std::make_unique<TQRCOT_TICKET>(); });
 }
 
 void installWindowedServices()
