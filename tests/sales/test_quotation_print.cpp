@@ -3,7 +3,7 @@
 #include "platform/base/AppError.h"
 #include "platform/report/ReportOutput.h"
 #include "reports/print/TQRCOT3.h"
-#include "sales/QuotationFixture.h"
+#include "QuotationFixture.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
 #include "support/TestTools.h"
