@@ -8,7 +8,12 @@
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRUSERQR.h"
+#include "reports/print/TQRCOT3.h"
 #include "reports/ui/TFQRUsers.h"
+#include "sales/ui/TFALLOWDELPROD.h"
+#include "sales/ui/TFCOBROVENTA.h"
+#include "sales/ui/TFCOTIZACIONES.h"
+#include "sales/ui/TFPermisosxPV.h"
 
 void registerScreens()
 {
@@ -17,12 +22,18 @@ void registerScreens()
     TFormRegistry::registerForm("Tfuser", [](QWidget* owner) { return new Tfuser(owner); });
     TFormRegistry::registerForm("TFQRUsers", [](QWidget* owner) { return new TFQRUsers(owner); });
     TFormRegistry::registerForm("TFDOCTO", [](QWidget* owner) { return new TFDOCTO(owner); });
+    TFormRegistry::registerForm("TFPermisosxPV", [](QWidget* owner) { return new TFPermisosxPV(owner); });
+    TFormRegistry::registerForm("TFCOTIZACIONES", [](QWidget* owner) { return new TFCOTIZACIONES(owner); });
+    TFormRegistry::registerForm("TFALLOWDELPROD", [](QWidget* owner) { return new TFALLOWDELPROD(owner); });
+    TFormRegistry::registerForm("TFCOBROVENTA", [](QWidget* owner) { return new TFCOBROVENTA(owner); });
 }
 
 // The printouts register here as they are written, one line each.
 void registerReportForms()
 {
     ReportClasses::registerClass("TFQRUSERQR", [] { return std::make_unique<TFQRUSERQR>(); });
+    ReportClasses::registerClass("TQRCOT3", [] { return std::make_unique<TQRCOT3>(); });
+    ReportClasses::registerClass("TQRCOT_TICKET", [] { return std::make_unique<TQRCOT_TICKET>(); });
 }
 
 void installWindowedServices()

@@ -248,3 +248,32 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+-- One-time permissions a supervisor hands a till: "B" delete a line, "D" cancel a sale in
+-- progress, per screen (MODULO) and till (PV, the computer name).
+CREATE TABLE PERMISOSXPV (
+    TIPO_PERMISO  CHAR(1) NOT NULL,
+    MODULO        VARCHAR(60) NOT NULL,
+    PV            VARCHAR(60) NOT NULL,
+    NUM_PERMISOS  INTEGER DEFAULT 0,
+    PRIMARY KEY (TIPO_PERMISO, MODULO, PV)
+);
+
+-- Customer discount profiles: a discount percent per customer and product classification;
+-- STATUS 1 is active.
+CREATE TABLE CLIENTEXDESCUENTO (
+    ID_CLIENTE        INTEGER NOT NULL,
+    ID_CLASIFICACION  INTEGER NOT NULL,
+    PORC_DESCUENTO    DOUBLE PRECISION DEFAULT 0,
+    STATUS            SMALLINT DEFAULT 1,
+    PRIMARY KEY (ID_CLIENTE, ID_CLASIFICACION)
+);
+
+-- Quotations: ID_COT is the exit folio whose SAL_PROD lines are quoted.
+CREATE TABLE COTIZACIONES (
+    ID_COT      INTEGER NOT NULL PRIMARY KEY,
+    FECHA_MOV   TIMESTAMP,
+    ID_CLIENTE  INTEGER,
+    USUARIO     VARCHAR(30)
+);
+CREATE INDEX IDX_COTIZACIONES_FECHA ON COTIZACIONES (FECHA_MOV);

@@ -12,6 +12,7 @@
 #include "sales/data/StoredSaleCorrections.h"
 #include "sales/records/TVENTADETAILBEAN.h"
 #include "sales/records/TVENTAGRAL.h"
+#include "sales/rules/ProductRemovalCode.h"
 #include "sales/rules/SaleSave.h"
 #include <QDate>
 #include <QDateTime>
@@ -89,4 +90,10 @@ public:
     // brand and classification filters VARGEN and VCLAS.
     db::Query& GET_VENTAS_CONTA(const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA);
     db::Query& GET_VENTAS_CONTA_WITH_DATA_FOLIO(const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA);
+    // The supervisor's code that allows removing a product from a sale (ProductRemovalCode).
+    static bool isCorrectCodeAllowDelProd(const QString& code, TCON_DB& VCONN)
+    {
+        return ProductRemovalCode::isCorrect(code, VCONN);
+    }
+    static QString getCodePermisoDelProducto(TCON_DB& VCONN) { return ProductRemovalCode::stored(VCONN); }
 };

@@ -1,0 +1,163 @@
+#include "SaleDialogData.h"
+#include "SalesFixture.h"
+#include "core/base/TENCRYP_DECRYPT.h"
+#include "core/base/TFFunctions.h"
+#include "core/base/TIBQ_CONV.h"
+#include "core/base/TPARAMSBUSS.h"
+#include "core/base/TUTILS_DB.h"
+#include "platform/base/AppError.h"
+#include "sales/rules/AreaCalculator.h"
+#include "sales/rules/LineText.h"
+#include "sales/rules/TVENTAD.h"
+#include "sales/rules/TVENTAEXTRADATAIMP.h"
+
+namespace {
+
+class SaleDialogRulesTest : public SalesFixture {
+protected:
+    void SetUp() override
+    {
+        SalesFixture::SetUp();
+        sale_dialog_data::addProducts(*conn);
+    }
+    QStringList lines(AreaCalculator& calc)
+    {
+        db::Query q;
+        calc.openLines(q);
+        QStringList out;
+        for (; !q.eof(); q.next())
+            out << q.field("ID_CAJA").asString() + " " + q.field("PRODUCTO").asString() + " "
+                       + q.field("KGS").asString() + " " + q.field("DESC_DET").asString();
+        return out;
+    }
+};
+
+QString raised(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(AreaCalculatorArea, AreaPerPieceIsInThousandsOfSquareCentimetres)
+{
+    const struct {
+        const char *pieces, *base, *height;
+        double areaPerPiece, quantity;
+        const char* text;
+        const char* warning;
+        const char* error;
+    } cases[] = {
+        {"3", "50", "40", 2.0, 6.0, "PZAS( 3 )   BASE: 50 cm  X ALTURA:40 cm ", "", ""},
+        {"2", "33", "33", 1.09, 2.18, "PZAS( 2 )   BASE: 33 cm  X ALTURA:33 cm ", "", ""},
+        {"1", "12.5", "10", 0.13, 0.13, "PZAS( 1 )   BASE: 12.5 cm  X ALTURA:10 cm ", "", ""},
+        {"tres", "50", "40", 2.0, 2.0, "PZAS( 1 )   BASE: 50 cm  X ALTURA:40 cm ",
+         "No se puede validar la cantidad ...", ""},
+        {"3", "0", "40", 0, 0, "", "", "Error NO SE PUEDE CALCULAR EL AREA EN CM2, REVISAR DATOS..."},
+        {"3", "50", "0", 0, 0, "", "", "Error NO SE PUEDE CALCULAR EL AREA EN CM2, REVISAR DATOS..."},
+        {"3", "", "40", 0, 0, "", "", "No se puede calcular area, revisar dato de base..."},
+        {"3", "50", "x", 0, 0, "", "", "No se puede calcular area, revisar dato de altura..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pieces) + " " + c.base + " " + c.height);
+        AreaCalculator::Area area;
+        EXPECT_EQ(raised([&] { area = AreaCalculator::compute(c.pieces, c.base, c.height); }), c.error);
+        if (*c.error)
+            continue;
+        EXPECT_DOUBLE_EQ(area.areaPerPiece, c.areaPerPiece);
+        EXPECT_DOUBLE_EQ(area.quantity, c.quantity);
+        EXPECT_EQ(area.text, c.text);
+        EXPECT_EQ(area.warning, c.warning);
+    }
+}
+
+TEST_F(SaleDialogRulesTest, CalculatorLinesContinueTheSaleAndCarryTheirText)
+{
+    const int before = TUTILS_DB::GET_FOLIO_SALIDA(0, *conn);
+    AreaCalculator calc(*conn, 1, 4);
+    EXPECT_EQ(calc.folio(), before + 1);
+    const TMATERIA vidrio = sale_dialog_data::product("000300");
+    calc.addLine(vidrio, AreaCalculator::compute("3", "50", "40"));
+    calc.addLine(vidrio, AreaCalculator::compute("1", "100", "100"));
+    EXPECT_EQ(lines(calc), QStringList({"6 000300 10 PZAS( 1 )   BASE: 100 cm  X ALTURA:100 cm ",
+                                        "5 000300 6 PZAS( 3 )   BASE: 50 cm  X ALTURA:40 cm "}));
+    EXPECT_NEAR(calc.total(), 6 * 1.16 + 10 * 1.16, 1e-9);
+    EXPECT_NEAR(value("SELECT P_VENTA FROM SAL_PROD WHERE FOLIO=:F AND ID_CAJA=5", {{"F", calc.folio()}}).toDouble(), 1,
+                1e-9);
+
+    // A double click replaces the line's product; the delete takes the line and its text.
+    db::Query q;
+    calc.openLines(q);
+    const TListMapString rows = TIBQ_CONV::IBQTOLIST(q);
+    calc.replaceProduct(calc.addressOf(rows[1]), sale_dialog_data::product("000400"));
+    calc.deleteLine(calc.addressOf(rows[0]));
+    EXPECT_EQ(lines(calc), QStringList({"5 000400 6 PZAS( 3 )   BASE: 50 cm  X ALTURA:40 cm "}));
+    EXPECT_NEAR(calc.total(), 6 * 2.32, 1e-9);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM FAC_DET_SAL_ALM WHERE FOL_SAL_ALM=:F", {{"F", calc.folio()}}), 1);
+
+    TMATERIA none;
+    none.CLEAR_MATERIA();
+    EXPECT_EQ(raised([&] { calc.addLine(none, AreaCalculator::compute("1", "10", "10")); }),
+              "Error SELECCIONE UN PRODUCTO...");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SAL_PROD WHERE FOLIO=:F", {{"F", calc.folio()}}), 1);
+}
+
+TEST_F(SaleDialogRulesTest, RemovalCodeComparesPlainCodes)
+{
+    execSql(*conn,
+            "INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('CODEDELPRODUCTXQR', 'TFVENTASGRAL', '')");
+    // No code stored yet: nothing opens it, not even an empty card.
+    EXPECT_FALSE(TVENTAD::isCorrectCodeAllowDelProd(TFFunctions::getCadAllowDelProdToQR(""), *conn));
+    TPARAMSBUSS::saveValueEncrypted(*conn, "CODEDELPRODUCTXQR", "TFVENTASGRAL", "SUPER-2024");
+    EXPECT_EQ(TVENTAD::getCodePermisoDelProducto(*conn), "SUPER-2024");
+
+    const QString card = TFFunctions::getCadAllowDelProdToQR("SUPER-2024");
+    EXPECT_TRUE(TVENTAD::isCorrectCodeAllowDelProd(card, *conn));
+    for (const QString& wrong :
+         {TFFunctions::getCadAllowDelProdToQR("SUPER-2025"),
+          TENCRYP_DECRYPT::Cifrar("ACCESFROMQR=SUPER-2024", CLAVE_CIFRADO),
+          TENCRYP_DECRYPT::Cifrar("SUPER-2024", CLAVE_CIFRADO), QString("SUPER-2024"), QString("%%%"), QString()})
+        EXPECT_FALSE(TVENTAD::isCorrectCodeAllowDelProd(wrong, *conn)) << wrong.toStdString();
+}
+
+TEST_F(SaleDialogRulesTest, LineTextIsInsertedUpdatedAndDeleted)
+{
+    TITEM_DET_BEAN line;
+    line.VCIA = 1;
+    line.VFOL_SAL_ALM = 900;
+    line.VID_CAJA = 2;
+    EXPECT_FALSE(LineText::load(line, *conn));
+    LineText::save(line, "CORTE A 45 GRADOS  \n ", false, *conn);
+    EXPECT_EQ(LineText::load(line, *conn), "CORTE A 45 GRADOS");
+    LineText::save(line, "  CANTO PULIDO", true, *conn);
+    EXPECT_EQ(value("SELECT DESC_DET FROM FAC_DET_SAL_ALM WHERE FOL_SAL_ALM=900").toString(), "  CANTO PULIDO");
+    LineText::save(line, "   ", true, *conn);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM FAC_DET_SAL_ALM"), 0);
+}
+
+TEST_F(SaleDialogRulesTest, InvoiceCustomersPutTheGeneralPublicFirstWhenMissing)
+{
+    execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE) VALUES (1, 1, 'PUBLICO EN GENERAL')");
+    execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE) VALUES (1, 20, 'GRUPO NORTE')");
+    execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE) VALUES (1, 21, 'GRUPO SUR')");
+    execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE) VALUES (2, 21, 'OTRA EMPRESA')");
+    for (const auto& [cliente, aFacturar] : {std::pair{8, 21}, {8, 20}, {9, 1}, {9, 20}})
+        execSql(*conn, "INSERT INTO CLIENTESAFACTURAR (ID_CLIENTE, ID_CLIENTEAFACTURAR) VALUES (:C, :F)",
+                {{"C", cliente}, {"F", aFacturar}});
+    EXPECT_EQ(TVENTAEXTRADATAIMP::invoiceCustomers(8, *conn).LISTA_S,
+              QStringList({"1=PUBLICO EN GENERAL", "20=GRUPO NORTE", "21=GRUPO SUR"}));
+    EXPECT_EQ(TVENTAEXTRADATAIMP::invoiceCustomers(9, *conn).LISTA_S,
+              QStringList({"1=PUBLICO EN GENERAL", "20=GRUPO NORTE"}));
+    EXPECT_EQ(TVENTAEXTRADATAIMP::invoiceCustomers(7, *conn).LIST_CVE, QStringList({"1"}));
+
+    const TVENTAEXTRADATABEAN bean = TVENTAEXTRADATAIMP::newBean(700);
+    EXPECT_EQ(bean.cia, 1);
+    EXPECT_EQ(bean.fol_sal, 700);
+    EXPECT_EQ(bean.BAN_FACTURA, "0");
+    EXPECT_EQ(bean.ID_CLIENTE_FACTURA, -1);
+}
