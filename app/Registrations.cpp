@@ -14,6 +14,7 @@
 #include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFCOTIZACIONES.h"
 #include "sales/ui/TFPermisosxPV.h"
+#include "sales/ui/TFVENTADIRECTA.h"
 
 void registerScreens()
 {
@@ -26,6 +27,7 @@ void registerScreens()
     TFormRegistry::registerForm("TFCOTIZACIONES", [](QWidget* owner) { return new TFCOTIZACIONES(owner); });
     TFormRegistry::registerForm("TFALLOWDELPROD", [](QWidget* owner) { return new TFALLOWDELPROD(owner); });
     TFormRegistry::registerForm("TFCOBROVENTA", [](QWidget* owner) { return new TFCOBROVENTA(owner); });
+    TFormRegistry::registerForm("TFVENTADIRECTA", [](QWidget* owner) { return new TFVENTADIRECTA(owner); });
 }
 
 // The printouts register here as they are written, one line each.

@@ -237,3 +237,11 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+-- Exchange rates: one per day and currency, kept by date value.
+CREATE TABLE TIPO_CAMBIO (
+    FECHA        DATE NOT NULL,
+    MONEDA       SMALLINT NOT NULL,
+    TIPO_CAMBIO  DOUBLE PRECISION,
+    PRIMARY KEY (FECHA, MONEDA)
+);

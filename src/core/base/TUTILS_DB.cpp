@@ -102,11 +102,15 @@ int TUTILS_DB::GET_FOLIO(const QString& VTIP, int VINC, TCON_DB& CONN)
     return firstOutput(CONN, "SP_GEN_FOL", "VTIP_FOL", VTIP, "VTIPO", VINC).asInt();
 }
 
-int TUTILS_DB::GET_FOLIO_FAC(int VSERIE, int VINC, TCON_DB& CONN)
+QString TUTILS_DB::FOLIO_LETTER_FAC(int VSERIE)
 {
     static const char* letters[] = {"F", "G", "M", "L"};
-    const QString letter = (VSERIE >= 1 && VSERIE <= 4) ? letters[VSERIE - 1] : "F";
-    return GET_FOLIO(letter, VINC, CONN);
+    return (VSERIE >= 1 && VSERIE <= 4) ? letters[VSERIE - 1] : "F";
+}
+
+int TUTILS_DB::GET_FOLIO_FAC(int VSERIE, int VINC, TCON_DB& CONN)
+{
+    return GET_FOLIO(FOLIO_LETTER_FAC(VSERIE), VINC, CONN);
 }
 
 int TUTILS_DB::GET_FOLIO_SALIDA(int VINC, TCON_DB& CONN)

@@ -26,7 +26,8 @@ public:
     // number, 0 reads the current one, any other amount moves the counter by that much. The
     // counters move outside the connection's transaction.
     static int GET_FOLIO(const QString& VTIP, int VINC, TCON_DB& CONN);
-    // Invoice series 1 "F", 2 "G", 3 "M", 4 "L", any other "F".
+    // The folio letter of an invoice series: 1 "F", 2 "G", 3 "M", 4 "L", any other "F".
+    static QString FOLIO_LETTER_FAC(int VSERIE);
     static int GET_FOLIO_FAC(int VSERIE, int VINC, TCON_DB& CONN);
     static int GET_FOLIO_SALIDA(int VINC, TCON_DB& CONN);
 

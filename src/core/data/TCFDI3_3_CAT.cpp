@@ -114,3 +114,15 @@ QString TCFDI3_3_CAT::GET_LUGAR_EXPEDICION(const TVENTAGRAL& VENTAG, TCON_DB& CO
         address = TCiaDao(CONN).GET_DIR_CIA(VENTAG.vcia);
     return address.value(0).value("CODPOS");
 }
+
+QString TCFDI3_3_CAT::get_tcambio(int idmoneda, const QDate& fecha, TCON_DB& VCON)
+{
+    db::Query q;
+    VCON.SET_PROPERTIES(q);
+    q.setSQL("SELECT TIPO_CAMBIO FROM TIPO_CAMBIO WHERE MONEDA=:VIDMONEDA AND FECHA=:VFECHA");
+    q.bind("VIDMONEDA", idmoneda).bind("VFECHA", fecha);
+    q.open();
+    if (q.eof())
+        return {};
+    return QString::number(q.field("TIPO_CAMBIO").asDouble());
+}

@@ -1,0 +1,85 @@
+#include "sales/rules/SaleScreenSettings.h"
+#include "core/base/TMANAGER_LIST.h"
+#include "core/base/TPARAMS_DAO.h"
+
+namespace {
+
+const QString kModule = "TFVENTASGRAL";
+
+}  // namespace
+
+SaleScreenSettings SaleScreenSettings::read(const TMapString& PARAMS, TCON_DB& conn, const QString& className,
+                                            const QString& login, const QString& computerName)
+{
+    using L = TMANAGER_LIST;
+    using P = TPARAMS_DAO;
+    const auto user = [&](const QString& key, const QString& module) {
+        return P::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(conn, key, module, login);
+    };
+
+    SaleScreenSettings s;
+    s.DB_SAT = L::FIND_IN_LIST(PARAMS, "DB_SAT", true);
+    s.IDREGIMEN_FISCAL = L::FIND_IN_LIST(PARAMS, "IDREGIMEN_FISCAL").trimmed();
+    s.TIPO_VENTA_PRECIOS = L::FIND_IN_LIST_TO_INT(PARAMS, "TIPO_VENTA_PRECIOS", true);
+    s.NUM_PROD = L::FIND_IN_LIST_TO_INT(PARAMS, "NUM_PROD");
+    if (s.NUM_PROD == 0)
+        s.NUM_PROD = 500;
+    s.BORRAR_IMAGEN_VENTA = L::FIND_IN_LIST_TO_BOOLEAN(PARAMS, "BORRAR_IMAGEN_VENTA");
+    s.IMAGEN_EN_VENTA = L::FIND_IN_LIST_TO_BOOLEAN(PARAMS, "IMAGEN_EN_VENTA");
+    s.VISTA_VENTA_DETALLE = L::FIND_IN_LIST_TO_BOOLEAN(PARAMS, "VISTA_VENTA_DETALLE");
+    s.IMP_SALXCLAS_VENTAS = L::FIND_IN_LIST_TO_BOOLEAN(PARAMS, "IMP_SALXCLAS_VENTAS");
+    s.SONIDO_PROD_NO_ENCONTRADO = L::FIND_IN_LIST_TO_INT(PARAMS, "SONIDO_PROD_NO_ENCONTRADO");
+    s.SONIDO_TIEMPO = L::FIND_IN_LIST_TO_INT(PARAMS, "SONIDO_TIEMPO");
+    s.SHOW_DESC_VENTA = L::FIND_IN_LIST_TO_BOOLEAN(PARAMS, "SHOW_DESC_VENTA");
+    s.DESG_IVA_TICKETS = L::FIND_IN_LIST_TO_BOOLEAN(PARAMS, "DESG_IVA_TICKETS");
+    s.IMP_ETIQ_DET = L::FIND_IN_LIST_TO_BOOLEAN(PARAMS, "IMP_ETIQ_DET");
+    s.SERIE_FOLIO = qMax(1, L::FIND_IN_LIST_TO_INT(PARAMS, "SERIE_FOLIO"));
+    s.VALIDAR_FECHA_CORTE = L::FIND_IN_LIST_TO_BOOLEAN(PARAMS, "VALIDAR_FECHA_CORTE");
+
+    s.CODEDELPRODUCTXQR = P::GET_PARAM_TO_STRING(conn, "CODEDELPRODUCTXQR", kModule);
+    s.VALIDARDELPROD = user("VALIDARDELPROD_", kModule);
+    s.DISABLE_FIND_PV = user("DISABLE_FIND_PV_", className);
+    s.FORZARUPDATEITMES = P::GET_PARAM_TO_BOOLEAN(conn, "FORZARUPDATEITMES", kModule);
+    s.ALLOW_DESCU_X_CLI_IND = user("ALLOW_DESCU_X_CLI_IND_", kModule);
+    s.DISABLE_IMPORT_0 = user("DISABLE_IMPORT_0_", "TFINDMATERIAL");
+    s.SHOW_TOT_SIN_DESC = user("SHOW_TOT_SIN_DESC_", kModule);
+    s.USAR_PU_SI = P::GET_PARAM_TO_BOOLEAN(conn, "USAR_PU_SI", className);
+    s.ALLOW_CHANGE_ALM = user("ALLOW_CHANGE_ALM_", kModule);
+    s.VALIDAR_NUM_DIAS_COT = P::GET_PARAM_TO_INT_MAYOR_A_MENOR_JERARQUIA(conn, "VALIDAR_NUM_DIAS_COT_", kModule, login);
+    s.AUTO_ABRIR_VENTA = user("AUTO_ABRIR_VENTA_", kModule);
+    s.VALIDAR_CANCEL_VENTA = P::GET_PARAM_TO_BOOLEAN(conn, "VALIDAR_CANCEL_VENTA", kModule);
+    s.RGPRECIOS_VISIBLE = user("RGPRECIOS_VISIBLE_", kModule);
+    s.ENABLE_SERIE_VENTA = P::GET_PARAM_TO_BOOLEAN(conn, "ENABLE_SERIE_VENTA", kModule);
+    s.VALIDAR_DEL_ITEM = user("VALIDAR_DEL_ITEM_", kModule);
+    s.VALIDAR_PROMO = user("VALIDAR_PROMO_", "ALL_MODULS");
+    s.ENABLE_APPLY_PROMO = user("ENABLE_APPLY_PROMO_", kModule);
+    s.VALUE_APPLY_PROMO_DEF = user("VALUE_APPLY_PROMO_DEF_", kModule);
+    s.LOADLOGINAFTERV = user("LOADLOGINAFTERV_", className);
+    s.PREVISUALIZAR_VENTA = user("PREVISUALIZAR_VENTA_", kModule);
+    s.PRINT_COT_TICKET = user("PRINT_COT_TICKET_", kModule);
+    s.PRINT_CFDI_TICKET = user("PRINT_CFDI_TICKET_", kModule);
+    s.FAC_ELEC_PROC = P::GET_PARAMS_OF_ALL_MODULE(conn, "FAC_ELEC_PROC").value_or(TMapString{});
+    s.ALLOW_MODIFY_COT = user("ALLOW_MODIFY_COT_", kModule);
+    s.HIDE_DOCOPY = user("HIDE_DOCOPY_", className);
+    s.GENERA_IEPS_FACTURA = P::GET_PARAM_TO_BOOLEAN(conn, "GENERA_IEPS_FACTURA", kModule);
+    s.IBQDETALLE_IMPORTES = P::GET_PARAM_TO_STRING(conn, "IBQDETALLE_IMPORTES", className);
+    s.IBQDETALLE_CANTIDAD = P::GET_PARAM_TO_STRING(conn, "IBQDETALLE_CANTIDAD", className);
+    s.TAM_DESCRIPCION_MATERIA = P::GET_PARAM_TO_INT(conn, "TAM_DESCRIPCION_MATERIA", "TFMATERIA");
+    s.SEND_ONLY_VENTAS_CANCELADAS = P::GET_PARAM_TO_BOOLEAN(conn, "SEND_ONLY_VENTAS_CANCELADAS", "WS");
+    if (!s.SEND_ONLY_VENTAS_CANCELADAS) {
+        s.SAVE_VENTA_WS = P::GET_PARAM_TO_STRING(conn, computerName, "SAVE_VENTA_WS");
+        if (!s.SAVE_VENTA_WS.isEmpty())
+            s.PV_WSVR = P::GET_PARAM_TO_INT(conn, computerName, "PV_WSVR");
+    }
+    s.ALLOW_ONLY_NOTAREM = user("ALLOW_ONLY_NOTAREM_", kModule);
+    s.ALLOW_ONLY_CONTADO = user("ALLOW_ONLY_CONTADO_", kModule);
+    s.HIDE_COT_VGRL = user("HIDE_COT_VGRL_", kModule);
+    s.DISABLE_DESCUXCLI = user("DISABLE_DESCUXCLI_", className);
+    s.DESGLOSARIMPUESTOS = P::GET_PARAM_TO_BOOLEAN(conn, "DESGLOSAR_IMPUESTOS_VENTA", kModule);
+    s.SHOW_VENTAEXTRADATA = P::GET_PARAM_TO_BOOLEAN(conn, "SHOW_VENTAEXTRADATA", className);
+    s.NUM_IMPRESIONES = qMax(1, P::GET_PARAM_TO_INT(conn, "NUM_IMPRESIONES", className));
+    s.IMP_TICKET = P::EXIST_PARAM(conn, "IMP_TICKET", className)
+                       ? P::GET_PARAM_TO_BOOLEAN(conn, "IMP_TICKET", className)
+                       : L::FIND_IN_LIST_TO_BOOLEAN(PARAMS, "IMP_TICKET");
+    return s;
+}

@@ -1,0 +1,923 @@
+#include "sales/ui/TFVENTASGRAL.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TFFunctions.h"
+#include "core/base/TUTILS_DB.h"
+#include "core/data/TCATALOGOSDAO.h"
+#include "core/data/TCFDI3_3_CAT.h"
+#include "core/data/TCiaDao.h"
+#include "core/data/tclientes.h"
+#include "core/rules/TDMod.h"
+#include "core/ui/TFCLIENTES2.h"
+#include "core/ui/TFMAIN.h"
+#include "core/ui/TFPARAM_SAT.h"
+#include "core/ui/TFindClientes.h"
+#include "platform/ui/UiMessages.h"
+#include "sales/data/TCLIEXDESCDAO.h"
+#include "sales/rules/SaleHeaderRules.h"
+#include "sales/rules/TVENTAD.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+TDMod& dataModule()
+{
+    if (!TDMod::instance())
+        throw AppError("No hay modulo de datos");
+    return *TDMod::instance();
+}
+
+QGroupBox* radioGroup(const QString& title, const QStringList& captions, QList<QRadioButton*>& buttons)
+{
+    auto* box = new QGroupBox(title);
+    auto* layout = new QHBoxLayout(box);
+    for (const QString& caption : captions) {
+        buttons << new QRadioButton(caption);
+        layout->addWidget(buttons.last());
+    }
+    return box;
+}
+
+int checkedIndex(const QGroupBox* box)
+{
+    const QList<QRadioButton*> buttons = box->findChildren<QRadioButton*>();
+    for (int i = 0; i < buttons.size(); ++i)
+        if (buttons[i]->isChecked())
+            return i;
+    return -1;
+}
+
+void focusGroup(QGroupBox* box)
+{
+    const QList<QRadioButton*> buttons = box->findChildren<QRadioButton*>();
+    for (QRadioButton* b : buttons)
+        if (b->isChecked())
+            return b->setFocus();
+    if (!buttons.isEmpty())
+        buttons.first()->setFocus();
+}
+
+QLabel* boldLabel(const QString& text)
+{
+    auto* label = new QLabel(text);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+}  // namespace
+
+TCategoryPanel::TCategoryPanel(const QString& caption, QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    header_ = new QPushButton(caption);
+    header_->setCheckable(true);
+    header_->setChecked(true);
+    header_->setFocusPolicy(Qt::NoFocus);
+    header_->setStyleSheet("text-align: left; font-weight: bold;");
+    body_ = new QWidget;
+    layout->addWidget(header_);
+    layout->addWidget(body_);
+    connect(header_, &QPushButton::toggled, body_, &QWidget::setVisible);
+}
+
+bool TCategoryPanel::isExpanded() const { return header_->isChecked(); }
+
+void TCategoryPanel::setExpanded(bool expanded) { header_->setChecked(expanded); }
+
+TFVENTASGRAL::TFVENTASGRAL(const QString& className, QWidget* parent) : Tfwingen2(parent), className_(className)
+{
+    setObjectName(className);
+    setProperty("formClass", className);
+    setWindowTitle("VENTAS");
+    buildLayout();
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+}
+
+TFVENTASGRAL::~TFVENTASGRAL() = default;
+
+void TFVENTASGRAL::buildLayout()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto* page = new QWidget;
+    scroll->setWidget(page);
+    auto* main = new QVBoxLayout(page);
+
+    // Folio, sale kind and print kind.
+    auto* top = new QHBoxLayout;
+    EDFOLSAL = new QLineEdit;
+    EDFOLSAL->setMaximumWidth(90);
+    CHBCOPIA = new QCheckBox("HACER COPIA");
+    BBGENERAR = new QPushButton("GENERAR (F6)");
+    QList<QRadioButton*> kinds, prints, prices;
+    RGventa = radioGroup("TIPO VENTA", {"CONTADO", "CREDITO"}, kinds);
+    RB_CONTADO = kinds[0];
+    RB_CREDITO = kinds[1];
+    RGTIPO_IMP = radioGroup("TIPO IMPRESION", {"FACTURA", "TICKET"}, prints);
+    RB_FACTURA = prints[0];
+    RB_TICKET = prints[1];
+    L_TIT_FOLIO = boldLabel("FOLIO");
+    LFOLIO = boldLabel("");
+    LSERIE = new QLabel;
+    CBSERIES = new QComboBox;
+    top->addWidget(new QLabel("FOLIO SALIDA"));
+    top->addWidget(EDFOLSAL);
+    top->addWidget(CHBCOPIA);
+    top->addWidget(BBGENERAR);
+    top->addWidget(RGventa);
+    top->addWidget(RGTIPO_IMP);
+    auto* folio = new QVBoxLayout;
+    folio->addWidget(L_TIT_FOLIO);
+    auto* folioLine = new QHBoxLayout;
+    folioLine->addWidget(LSERIE);
+    folioLine->addWidget(LFOLIO);
+    folio->addLayout(folioLine);
+    top->addLayout(folio);
+    top->addWidget(CBSERIES);
+    top->addStretch();
+    main->addLayout(top);
+
+    // Customer.
+    auto* cust = new QHBoxLayout;
+    CBCLI = new QComboBox;
+    CBCLI->setEditable(true);
+    CBCLI->setInsertPolicy(QComboBox::NoInsert);
+    CBCLI->setMinimumWidth(300);
+    BBCLI = new QPushButton("...");
+    SBFINDCLIENTES = new QPushButton("BUSCAR");
+    CBCLIDESCU = new QComboBox;
+    CBCLIDESCU->setMinimumWidth(200);
+    cust->addWidget(new QLabel("CLIENTE"));
+    cust->addWidget(CBCLI, 1);
+    cust->addWidget(BBCLI);
+    cust->addWidget(SBFINDCLIENTES);
+    cust->addWidget(CBCLIDESCU);
+    main->addLayout(cust);
+
+    // General parameters.
+    CPTop = new TCategoryPanel("PARAMETROS GENERALES");
+    auto* general = new QGridLayout(CPTop->body());
+    RGPRECIOS = radioGroup("PRECIOS", {"PRECIO 1", "PRECIO 2", "PRECIO 3"}, prices);
+    prices[0]->setChecked(true);
+    CHBPROMO = new QCheckBox("APLICAR PROMO");
+    CB_ALMACENES = new QComboBox;
+    CBTIPOENTREGA = new QComboBox;
+    CBTIPOENTREGA->addItems({"ENTREGA EN SUCURSAL", "ENTREGA A DOMICILIO"});
+    CHB_FAC_DESC = new QCheckBox("FACTURA CON DESCUENTOS");
+    CHB_DESGLOSAR_IVA = new QCheckBox("DESGLOSAR IVA COTIZACION");
+    CHB_TICEKT_COT = new QCheckBox("FORMATO TICKET COTIZACION");
+    CHBDESG_IVA_TICKETS = new QCheckBox("DESGLOSAR IVA EN TICKETS");
+    ChBdesglosarIEPS = new QCheckBox("DESGLOSAR IEPS");
+    CHB_ETIQ = new QCheckBox("IMPRIMIR ETIQUETAS DETALLE");
+    CHB_CFDI_TICKET = new QCheckBox("IMPRIMIR CFDI TICKET");
+    CHB_LPAG = new QCheckBox("LEYENDA PAGARE");
+    CHB_LPAG->setChecked(true);
+    CHB_COT = new QCheckBox("COTIZACION");
+    general->addWidget(RGPRECIOS, 0, 0, 2, 1);
+    general->addWidget(CHBPROMO, 0, 1);
+    general->addWidget(new QLabel("ALMACEN"), 0, 2);
+    general->addWidget(CB_ALMACENES, 0, 3);
+    general->addWidget(CBTIPOENTREGA, 1, 3);
+    const QList<QCheckBox*> checks{CHB_FAC_DESC,        CHB_DESGLOSAR_IVA, CHB_TICEKT_COT,
+                                   CHBDESG_IVA_TICKETS, ChBdesglosarIEPS,  CHB_ETIQ,
+                                   CHB_CFDI_TICKET,     CHB_LPAG,          CHB_COT};
+    for (int i = 0; i < checks.size(); ++i)
+        general->addWidget(checks[i], 2 + i / 3, i % 3);
+    main->addWidget(CPTop);
+
+    // Customer data, invoice data, remarks, discounts.
+    auto* panels = new QHBoxLayout;
+    CPDATOS_CLI = new TCategoryPanel("DATOS CLIENTE");
+    auto* cli = new QFormLayout(CPDATOS_CLI->body());
+    LDIR = new QLabel;
+    LDIR->setWordWrap(true);
+    LRFC = new QLabel;
+    LCOND_CRED = new QLabel;
+    LLIMCRED = new QLabel;
+    EDNUM_ORDEN = new QLineEdit;
+    EDCONTACTO_CLIENTE = new QLineEdit;
+    EDTELEFONO = new QLineEdit;
+    cli->addRow("DIRECCION", LDIR);
+    cli->addRow("RFC", LRFC);
+    cli->addRow("CON-CRED", LCOND_CRED);
+    cli->addRow("LIMITE CREDITO", LLIMCRED);
+    cli->addRow("ORDEN COMPRA", EDNUM_ORDEN);
+    cli->addRow("CONTACTO", EDCONTACTO_CLIENTE);
+    cli->addRow("TELEFONO", EDTELEFONO);
+    panels->addWidget(CPDATOS_CLI, 1);
+
+    CPDATOS_FP = new TCategoryPanel("DATOS FACTURA");
+    auto* fp = new QGridLayout(CPDATOS_FP->body());
+    cbformaPago = new QComboBox;
+    cbformaPago->addItems({"Pago en una sola exhibición", "Pago en parcialidades o diferido"});
+    edDesc_cond_pag = new QLineEdit;
+    edDesc_cond_pag->setMaxLength(60);
+    CBTIPO_PAGO = new QComboBox;
+    EDTP = new QLineEdit;
+    EDTP->setMaximumWidth(50);
+    ST_DeScTP = new QLabel;
+    CHB_CAT_SAT = new QCheckBox("CAT - SAT");
+    CBBANCO = new QComboBox;
+    CBBANCO->setVisible(false);
+    EDID_USOCFDI = new QLineEdit("P01");
+    EDID_USOCFDI->setMaximumWidth(60);
+    LDESC_USOCFDI = new QLabel("SIN EFECTOS FISCALES");
+    CB_MONEDA = new QComboBox;
+    EDTCAMBIO = new QLineEdit;
+    EDTCAMBIO->setMaximumWidth(80);
+    EDRELCFDI = new QLineEdit;
+    EDRELCFDI->setMaximumWidth(60);
+    ST_DESC_REL_CFDI = new QLabel;
+    EdExportacion = new QLineEdit("01");
+    EdExportacion->setMaximumWidth(60);
+    ED_DESC_c_Exportacion = new QLineEdit;
+    ED_DESC_c_Exportacion->setReadOnly(true);
+    int r = 0;
+    fp->addWidget(new QLabel("METODO PAGO"), r, 0);
+    fp->addWidget(cbformaPago, r++, 1, 1, 2);
+    fp->addWidget(new QLabel("CONDICIONES"), r, 0);
+    fp->addWidget(edDesc_cond_pag, r++, 1, 1, 2);
+    fp->addWidget(new QLabel("TIPO PAGO"), r, 0);
+    fp->addWidget(CBTIPO_PAGO, r, 1);
+    fp->addWidget(CHB_CAT_SAT, r++, 2);
+    fp->addWidget(EDTP, r, 1);
+    fp->addWidget(ST_DeScTP, r++, 2);
+    fp->addWidget(new QLabel("USO CFDI"), r, 0);
+    fp->addWidget(EDID_USOCFDI, r, 1);
+    fp->addWidget(LDESC_USOCFDI, r++, 2);
+    fp->addWidget(new QLabel("MONEDA"), r, 0);
+    fp->addWidget(CB_MONEDA, r, 1);
+    fp->addWidget(EDTCAMBIO, r++, 2);
+    fp->addWidget(new QLabel("RELACION CFDI"), r, 0);
+    fp->addWidget(EDRELCFDI, r, 1);
+    fp->addWidget(ST_DESC_REL_CFDI, r++, 2);
+    fp->addWidget(new QLabel("EXPORTACION"), r, 0);
+    fp->addWidget(EdExportacion, r, 1);
+    fp->addWidget(ED_DESC_c_Exportacion, r++, 2);
+    panels->addWidget(CPDATOS_FP, 1);
+
+    auto* right = new QVBoxLayout;
+    CPOBS = new TCategoryPanel("OBSERVACIONES");
+    auto* obs = new QVBoxLayout(CPOBS->body());
+    ED_OBSERV = new QLineEdit;
+    ED_OBSERV->setMaxLength(120);
+    obs->addWidget(ED_OBSERV);
+    right->addWidget(CPOBS);
+    DESCUENTOS = new TCategoryPanel("DESCUENTOS");
+    right->addWidget(DESCUENTOS);
+    auto* links = new QGridLayout;
+    Label5 = new QPushButton("Complementos");
+    StaticText13 = new QPushButton("<<MOSTRAR RELACION DE DOCUMENTOS>>");
+    ST_EXTRADATA = new QPushButton("<<EXTRA DATOS>>");
+    Button1 = new QPushButton("COMERCIO EXTERIOR");
+    F = new QPushButton("ROMANEO");
+    const QList<QPushButton*> linkButtons{Label5, StaticText13, ST_EXTRADATA, Button1, F};
+    for (int i = 0; i < linkButtons.size(); ++i)
+        links->addWidget(linkButtons[i], i / 2, i % 2);
+    right->addLayout(links);
+    right->addStretch();
+    panels->addLayout(right, 1);
+    main->addLayout(panels);
+
+    // Line entry, grids and totals.
+    PAN_FIND = new QWidget;
+    auto* find = new QHBoxLayout(PAN_FIND);
+    EDCAN = new QLineEdit("1");
+    EDCAN->setMaximumWidth(80);
+    ED_COD_BAR = new QLineEdit;
+    find->addWidget(new QLabel("CANTIDAD"));
+    find->addWidget(EDCAN);
+    find->addWidget(new QLabel("CODIGO"));
+    find->addWidget(ED_COD_BAR, 1);
+    main->addWidget(PAN_FIND);
+
+    auto* split = new QSplitter;
+    PCDETALLEVENTA = new QTabWidget;
+    DBGDET = new QTableView;
+    DBGGEN = new QTableView;
+    PCDETALLEVENTA->addTab(DBGDET, "DETALLE");
+    PCDETALLEVENTA->addTab(DBGGEN, "GENERAL");
+    PCDETALLEVENTA->setMinimumHeight(160);
+    split->addWidget(PCDETALLEVENTA);
+    ImagepROD = new QLabel;
+    ImagepROD->setMinimumWidth(120);
+    ImagepROD->setAlignment(Qt::AlignCenter);
+    split->addWidget(ImagepROD);
+    split->setStretchFactor(0, 1);
+    main->addWidget(split, 1);
+
+    auto* bottom = new QHBoxLayout;
+    BBSAVE = new QPushButton("GUARDAR (F12)");
+    BBDET = new QPushButton("DETALLE  (F9)");
+    BBDEL = new QPushButton("ELIMINAR  (F10)");
+    BBPRINT = new QPushButton("(F11)");
+    for (QPushButton* b : {BBSAVE, BBDET, BBDEL, BBPRINT}) {
+        b->setEnabled(false);
+        bottom->addWidget(b);
+    }
+    LMSG = new QLabel;
+    LMSG->setStyleSheet("color: red; font-weight: bold;");
+    LNUM_PROD = new QLabel;
+    bottom->addWidget(LMSG, 1);
+    bottom->addWidget(LNUM_PROD);
+    PCTOTALES = new QTabWidget;
+    auto* totals = new QWidget;
+    auto* tl = new QFormLayout(totals);
+    LTOT = boldLabel("0.00");
+    LTOT_SD = new QLabel;
+    LTOT_SD->setVisible(false);
+    ST_SUBTOTAL = new QLabel("0.00");
+    ST_IVA = new QLabel("0.00");
+    ET_MONEDA_DESC = new QLabel;
+    tl->addRow("SUBTOTAL", ST_SUBTOTAL);
+    tl->addRow("IVA", ST_IVA);
+    tl->addRow("TOTAL", LTOT);
+    tl->addRow(LTOT_SD, ET_MONEDA_DESC);
+    auto* taxes = new QWidget;
+    auto* tx = new QGridLayout(taxes);
+    CHBIMPUESTOSRET = new QCheckBox("APLICAR IMPUESTOS RETENIDOS");
+    CHBISR = new QCheckBox("ISR");
+    CHBIVARET = new QCheckBox("IVA RETENIDO");
+    ED_PORC_ISR = new QLineEdit("10");
+    ED_PORC_ISR->setMaximumWidth(60);
+    tx->addWidget(CHBIMPUESTOSRET, 0, 0, 1, 2);
+    tx->addWidget(CHBISR, 1, 0);
+    tx->addWidget(ED_PORC_ISR, 1, 1);
+    tx->addWidget(CHBIVARET, 2, 0);
+    PCTOTALES->addTab(totals, "TOTAL");
+    PCTOTALES->addTab(taxes, "IMPUESTOS");
+    bottom->addWidget(PCTOTALES);
+    main->addLayout(bottom);
+}
+
+void TFVENTASGRAL::FormCreate()
+{
+    TDMod& dm = dataModule();
+    // 1. Layout state.
+    CPTop->setExpanded(false);
+    BBCLI->setEnabled(false);
+    if (TFMAIN* mainWindow = TFMAIN::instance())
+        if (auto* item = mainWindow->findChild<QAction*>("TFCLIENTES2"))
+            BBCLI->setEnabled(item->isEnabled());
+    dm.MATERIA_SEL = TMATERIA();
+    cbformaPago->setCurrentIndex(0);
+    PCTOTALES->setCurrentIndex(0);
+    RB_CONTADO->setChecked(true);
+    for (TCategoryPanel* p : {CPDATOS_CLI, CPDATOS_FP, CPOBS})
+        p->setExpanded(false);
+
+    // 2. Connections.
+    const QString cad1 = dm.DBZUVA.params.value(0), cad2 = dm.DBZUVA.params.value(1);
+    conn_ = std::make_unique<TCON_DB>(dm.DBZUVA.databaseName, cad1, cad2);
+    settings = SaleScreenSettings::read(dm.PARAMS, *conn_, className_, dm.LOGIN, dm.PARAMS.value("CN"));
+    conSat_ = std::make_unique<TCON_DB>(settings.DB_SAT, cad1, cad2);
+
+    // 3. Regime, opening date and company picture.
+    regime_ = settings.IDREGIMEN_FISCAL;
+    if (settings.VALIDAR_FECHA_CORTE)
+        notYet("AVISO DE CORTE DE CAJA");
+    DATETIME_OPENMODUL = TUTILS_DB::SERVER_DATETIME(*conn_);
+    try {
+        QImage logo;
+        TCiaDao(*conn_).GET_PROD_DATOS_CIA(dm.CIA, &logo);
+        if (!logo.isNull())
+            ImagepROD->setPixmap(QPixmap::fromImage(logo).scaled(120, 120, Qt::KeepAspectRatio));
+    } catch (const std::exception&) {
+        // The picture is only decoration.
+    }
+    TCON_DB::COMMIT(conn_.get(), false);
+
+    // 4.-5. Settings and lists.
+    applySettings();
+    loadLists();
+    TCON_DB::COMMIT(conn_.get(), false);
+
+    // 6. The sale.
+    venta_ = std::make_unique<TVENTAD>();
+    venta_->INIT_VENTA(conn_->DB_.get(), conn_->DBT_.get());
+    EDFOLSAL->setProperty("Tag", 1);
+    EDFOLSAL->setStyleSheet("background-color: #e5e5e5;");
+    addFlag = openFlag = deleteFlag = false;
+    PAN_FIND->setVisible(false);
+    CHBCOPIA->setChecked(false);
+    CHBCOPIA->setVisible(!settings.HIDE_DOCOPY);
+    RB_TICKET->setChecked(true);
+    LSERIE->setVisible(false);
+
+    // 7. Warehouse and SAT payment form.
+    CB_ALMACENES->setEnabled(settings.ALLOW_CHANGE_ALM);
+    CHB_CAT_SAT->setChecked(true);
+    EDTP->setReadOnly(true);
+    GET_VAL_CAT_SAT();
+
+    // 8. Document kind and export key.
+    PCDETALLEVENTA->setCurrentIndex(settings.VISTA_VENTA_DETALLE ? 0 : 1);
+    set_tipo_doc();
+    LOAD_FOLIO();
+    EdExportacion->setText("01");
+    showCatalogDescription("c_Exportacion", EdExportacion, ED_DESC_c_Exportacion);
+
+    // 9. Restrictions of the direct sales.
+    if (className_ == "TFVENTADIRECTA" || className_ == "TFVENTADIR_MOD_PRE") {
+        if (settings.ALLOW_ONLY_NOTAREM) {
+            RB_TICKET->setChecked(true);
+            RGTIPO_IMP->setEnabled(false);
+            set_tipo_doc();
+            LOAD_FOLIO();
+        }
+        if (settings.ALLOW_ONLY_CONTADO) {
+            RB_CONTADO->setChecked(true);
+            RGventa->setEnabled(false);
+        }
+    }
+
+    // 10. The shared product-search connection.
+    if (!dm.CONN_BUSQ) {
+        conBusq_ = std::make_unique<TCON_DB>(dm.DBZUVA.databaseName, cad1, cad2);
+        dm.CONN_BUSQ = conBusq_.get();
+    }
+    TCON_DB::COMMIT(conn_.get(), false);
+    connectHandlers();
+}
+
+void TFVENTASGRAL::applySettings()
+{
+    NUM_PROD = settings.NUM_PROD;
+    TIPO_VENTA_PRECIOS = settings.TIPO_VENTA_PRECIOS;
+    if (settings.BORRAR_IMAGEN_VENTA)
+        ImagepROD->setMaximumWidth(0);
+    RGPRECIOS->setVisible(settings.RGPRECIOS_VISIBLE || TIPO_VENTA_PRECIOS != 1);
+    CHB_FAC_DESC->setChecked(settings.SHOW_DESC_VENTA);
+    CHBDESG_IVA_TICKETS->setChecked(settings.DESG_IVA_TICKETS);
+    CHB_ETIQ->setChecked(settings.IMP_ETIQ_DET);
+    LTOT_SD->setVisible(settings.SHOW_TOT_SIN_DESC);
+    CBSERIES->setEnabled(settings.ENABLE_SERIE_VENTA);
+    CHBPROMO->setEnabled(settings.ENABLE_APPLY_PROMO);
+    CHBPROMO->setChecked(settings.VALUE_APPLY_PROMO_DEF);
+    CHB_TICEKT_COT->setEnabled(settings.PRINT_COT_TICKET);
+    CHB_CFDI_TICKET->setChecked(settings.PRINT_CFDI_TICKET);
+    ChBdesglosarIEPS->setChecked(settings.GENERA_IEPS_FACTURA);
+    CHB_COT->setVisible(!settings.HIDE_COT_VGRL);
+    CHB_COT->setChecked(false);
+    CBCLIDESCU->setEnabled(!settings.DISABLE_DESCUXCLI);
+}
+
+void TFVENTASGRAL::fill(QComboBox* box, const TLIST_DATOS_CVE& list, const QString& id)
+{
+    QSignalBlocker block(box);
+    box->clear();
+    box->addItems(list.LIST_DATO);
+    const int index = int(list.LIST_CVE.indexOf(id));
+    box->setCurrentIndex(index >= 0 ? index : (list.LIST_CVE.isEmpty() ? -1 : 0));
+}
+
+void TFVENTASGRAL::loadLists()
+{
+    TDMod& dm = dataModule();
+    TCATALOGOSDAO catalogs(*conn_);
+    currencies_ = catalogs.GET_CATALOGO("ID_MONEDA", "DESCRIPCION", "MONEDA", "ID_MONEDA");
+    fill(CB_MONEDA, currencies_, "0");
+    EDTCAMBIO->setEnabled(false);
+    warehouses_ = SaleHeaderRules::warehouses(*conn_, dm.CIA);
+    fill(CB_ALMACENES, warehouses_, dm.ALMACEN.valm);
+    customers_ = tclientes(*conn_, dm.LOGIN).GET_ALL_CLI_TO_LIST_DATOS(dm.CIA);
+    fill(CBCLI, customers_, "1");
+    SET_DATOS_CLI();
+    paymentTypes_ = catalogs.GET_TIPOS_PAGO();
+    fill(CBTIPO_PAGO, paymentTypes_, "0");
+    if (auto sat = catalogs.GET_TIPOS_PAGO_TO_LIST())
+        satPaymentTypes_ = *sat;
+    else
+        ui::error("NO SE CARGO CATALOGO DEL SAT PARA FACTURACION ELECTRONICA ", this);
+    banks_ = catalogs.GET_BANCOS();
+    fill(CBBANCO, banks_, "0");
+    LOAD_SERIES();
+}
+
+void TFVENTASGRAL::connectHandlers()
+{
+    const auto on = [this](auto* sender, auto signal, void (TFVENTASGRAL::*handler)()) {
+        connect(sender, signal, this, [this, handler] { ui::guarded(this, [&] { (this->*handler)(); }); });
+    };
+    on(CBSERIES, &QComboBox::currentIndexChanged, &TFVENTASGRAL::LOAD_FOLIO);
+    on(RB_FACTURA, &QRadioButton::toggled, &TFVENTASGRAL::set_tipo_doc);
+    connect(RB_FACTURA, &QRadioButton::toggled, this, [this] {
+        ui::guarded(this, [this] {
+            LOAD_FOLIO();
+            PROCESS_P_RESICO();
+        });
+    });
+    connect(RB_CREDITO, &QRadioButton::toggled, this, [this] {
+        ui::guarded(this, [this] {
+            update_preventa_cliente(false);
+            UPDATE_CONDICIONES_PAGO();
+            VALIDATE_ALLOW_CONDITIONS_CREDIT();
+        });
+    });
+    on(CBCLI, &QComboBox::activated, &TFVENTASGRAL::CBCLIExit);
+    on(CBTIPO_PAGO, &QComboBox::currentIndexChanged, &TFVENTASGRAL::GET_VAL_CAT_SAT);
+    connect(CHB_CAT_SAT, &QCheckBox::toggled, this, [this](bool on) {
+        EDTP->setReadOnly(on);
+        ui::guarded(this, [this] { GET_VAL_CAT_SAT(); });
+    });
+    on(CB_MONEDA, &QComboBox::currentIndexChanged, &TFVENTASGRAL::CB_MONEDAChange);
+    on(EDID_USOCFDI, &QLineEdit::editingFinished, &TFVENTASGRAL::SET_DESC_USOCFDI);
+    on(SBFINDCLIENTES, &QPushButton::clicked, &TFVENTASGRAL::SBFINDCLIENTESClick);
+    on(BBCLI, &QPushButton::clicked, &TFVENTASGRAL::BBCLIClick);
+    connect(Label5, &QPushButton::clicked, this, [this] {
+        if (!PAN_FIND->isVisible())
+            return ui::info("INICIA LA VENTA PARA PODER HACER UN COMPLEMENTO", this);
+        notYet(Label5->text());
+    });
+    for (QPushButton* link : {StaticText13, ST_EXTRADATA, Button1, F})
+        connect(link, &QPushButton::clicked, this, [this, link] { notYet(link->text()); });
+}
+
+void TFVENTASGRAL::notYet(const QString& caption) { ui::info("NO DISPONIBLE TODAVIA: " + caption, this); }
+
+int TFVENTASGRAL::selectedId(const QComboBox* box, const TLIST_DATOS_CVE& list, const QString& name)
+{
+    return TFFunctions::GET_IDVALUE_OF_STR_LIST_FROM_ITEMS(list.LIST_DATO, box->currentText(), name, list)
+        .trimmed()
+        .toInt();
+}
+
+int TFVENTASGRAL::selectedCustomer() const { return selectedId(CBCLI, customers_, "CLIENTE"); }
+int TFVENTASGRAL::selectedSeries() const { return selectedId(CBSERIES, series_, "SERIE"); }
+int TFVENTASGRAL::selectedPaymentType() const { return selectedId(CBTIPO_PAGO, paymentTypes_, "TIPO PAGO"); }
+int TFVENTASGRAL::selectedCurrency() const { return selectedId(CB_MONEDA, currencies_, "MONEDA"); }
+
+int TFVENTASGRAL::get_folio_salida() const
+{
+    bool ok = false;
+    const int folio = EDFOLSAL->text().trimmed().toInt(&ok);
+    if (!ok)
+        throw AppError("Error en folios salida" + EDFOLSAL->text());
+    return folio;
+}
+
+void TFVENTASGRAL::set_tipo_doc()
+{
+    const int series = CBSERIES->currentIndex() >= 0 ? selectedSeries() : 1;
+    kind = SaleDocumentKind::of(className_, checkedIndex(RGTIPO_IMP), series);
+    TIPO_DOC = kind.TIPO_DOC;
+    dataModule().TIPO_ACTUAL = checkedIndex(RGTIPO_IMP);
+}
+
+void TFVENTASGRAL::LOAD_FOLIO()
+{
+    set_tipo_doc();
+    L_TIT_FOLIO->setText(kind.title);
+    LSERIE->setText(CBSERIES->currentText());
+    LSERIE->setVisible(kind.showSeries);
+    LFOLIO->setText(QString::number(kind.nextFolio(*conn_)));
+    TCON_DB::COMMIT(conn_.get(), false);
+    if (RB_FACTURA->isChecked() && CBCLI->currentIndex() >= 0 && selectedCustomer() == 0)
+        ui::info("¿ESTAS SEGURA DE HACER UNA FACTURA A NOMBRE DE \"VENTA MOSTRADOR\"?", this);
+}
+
+void TFVENTASGRAL::LOAD_SERIES()
+{
+    TCATALOGOSDAO catalogs(*conn_);
+    series_ = SaleDocumentKind::listsInvoiceSeriesOnly(className_) ? catalogs.GET_SERIES_FAC() : catalogs.GET_SERIES();
+    const SaleDocumentKind byClass = SaleDocumentKind::of(className_, 1, 1);
+    const int index = byClass.seriesIndex(series_, settings.SERIE_FOLIO);
+    QSignalBlocker block(CBSERIES);
+    CBSERIES->clear();
+    CBSERIES->addItems(series_.LIST_DATO);
+    CBSERIES->setCurrentIndex(index);
+    LSERIE->setText(CBSERIES->currentText());
+}
+
+void TFVENTASGRAL::SET_DATOS_CLI()
+{
+    LMSG->clear();
+    if (CBCLI->currentText().isEmpty()) {
+        LDIR->clear();
+        return;
+    }
+    TDMod& dm = dataModule();
+    const auto data = SaleHeaderRules::customer(*conn_, dm.CIA, dm.LOGIN, selectedCustomer(), RB_CREDITO->isChecked(),
+                                                LTOT->text().remove(',').toDouble());
+    TCON_DB::COMMIT(conn_.get(), false);
+    if (!data)
+        return;
+    LDIR->setText(data->address);
+    LRFC->setText(data->rfc);
+    EDCONTACTO_CLIENTE->setText(data->contact);
+    EDTELEFONO->setText(data->phone);
+    LCOND_CRED->setText(data->creditDays);
+    CLIENTE_ESP = data->specialCustomer;
+    if (className_ == "TFVENTADIRECTA" || className_ == "TFVENTADIR_MOD_PRE") {
+        EDID_USOCFDI->setText(data->usoCfdi.isEmpty() ? "P01" : data->usoCfdi);
+        if (data->usoCfdi.isEmpty())
+            LDESC_USOCFDI->setText("POR DEFINIR");
+        else
+            SET_DESC_USOCFDI();
+    }
+    LLIMCRED->setText(data->creditLimitText);
+    if (data->overLimit)
+        LMSG->setText("LIMITE DE CREDITO");
+    LOAD_CLIENTES_DESCU();
+}
+
+void TFVENTASGRAL::LOAD_CLIENTES_DESCU()
+{
+    TDMod& dm = dataModule();
+    profiles_ = {};
+    if (settings.ALLOW_DESCU_X_CLI_IND)
+        profiles_ = TCLIEXDESCDAO::GET_ALL_CLI_WITH_DESC_TO_LIST_DATOS(dm.CIA, *conn_, selectedCustomer());
+    profiles_.LIST_CVE.prepend("0");
+    profiles_.LIST_DATO.prepend("ELEGIR PERFIL DE DESCUENTO ");
+    profiles_.LISTA_S.prepend("0=ELEGIR PERFIL DE DESCUENTO ");
+    fill(CBCLIDESCU, profiles_, "0");
+}
+
+void TFVENTASGRAL::update_preventa_cliente(bool VDroppedDown)
+{
+    // Rewriting an open pre-sale comes with the sale lines; with no sale open nothing changes.
+    if (CBCLI->currentIndex() < 0 || VDroppedDown || !editFlag || !PAN_FIND->isVisible())
+        return;
+}
+
+void TFVENTASGRAL::VALIDATE_ALLOW_CONDITIONS_CREDIT()
+{
+    if (!RB_CREDITO->isChecked())
+        return;
+    const QString refusal = SaleHeaderRules::creditRefusal(selectedCustomer(), CBCLI->currentText());
+    if (!refusal.isEmpty()) {
+        RB_CONTADO->setChecked(true);
+        UPDATE_CONDICIONES_PAGO();
+        ui::info(refusal, this);
+        return;
+    }
+    const int index = int(paymentTypes_.LIST_CVE.indexOf(SaleHeaderRules::kCreditPaymentType));
+    if (index >= 0)
+        CBTIPO_PAGO->setCurrentIndex(index);
+    GET_VAL_CAT_SAT();
+}
+
+void TFVENTASGRAL::UPDATE_CONDICIONES_PAGO()
+{
+    const bool credit = RB_CREDITO->isChecked();
+    cbformaPago->setCurrentIndex(credit ? 1 : 0);
+    edDesc_cond_pag->setText(SaleHeaderRules::paymentConditions(credit, LCOND_CRED->text()));
+}
+
+void TFVENTASGRAL::PROCESS_P_RESICO()
+{
+    if (regime_ != "626")
+        return;
+    const bool invoice = RB_FACTURA->isChecked();
+    const bool legal = invoice && tclientes(*conn_, dataModule().LOGIN).IS_MORALPERSON(selectedCustomer());
+    TCON_DB::COMMIT(conn_.get(), false);
+    const bool retains = SaleHeaderRules::retainsResicoIsr(regime_, invoice, legal);
+    PCTOTALES->setCurrentIndex(retains ? 1 : 0);
+    if (retains)
+        ED_PORC_ISR->setText(SaleHeaderRules::kResicoIsr);
+    CHBIMPUESTOSRET->setChecked(retains);
+    CHBISR->setChecked(retains);
+    CHBIVARET->setChecked(false);
+}
+
+void TFVENTASGRAL::GET_VAL_CAT_SAT()
+{
+    if (!CHB_CAT_SAT->isChecked()) {
+        EDTP->clear();
+        ST_DeScTP->clear();
+        return;
+    }
+    const auto form = SaleHeaderRules::satPaymentForm(qint16(selectedPaymentType()), satPaymentTypes_);
+    if (!form.message.isEmpty())
+        ui::info(form.message, this);
+    EDTP->setText(form.code);
+    ST_DeScTP->setText(form.description);
+}
+
+void TFVENTASGRAL::CB_MONEDAChange()
+{
+    if (CB_MONEDA->currentIndex() <= 0) {
+        EDTCAMBIO->setEnabled(false);
+        EDTCAMBIO->clear();
+        ET_MONEDA_DESC->clear();
+        return;
+    }
+    EDTCAMBIO->setEnabled(true);
+    EDTCAMBIO->setText(SaleHeaderRules::exchangeRate(selectedCurrency(), DATETIME_OPENMODUL.date(), *conn_));
+    TCON_DB::COMMIT(conn_.get(), false);
+    ET_MONEDA_DESC->setText(CB_MONEDA->currentText());
+}
+
+void TFVENTASGRAL::SET_DESC_USOCFDI()
+{
+    LDESC_USOCFDI->setText(TCFDI3_3_CAT::GET_USO_CFDI(EDID_USOCFDI->text().trimmed(), *conSat_).DESC_CAT_SAT);
+    TCON_DB::COMMIT(conSat_.get(), false);
+}
+
+void TFVENTASGRAL::showCatalogDescription(const QString& catalog, QLineEdit* key, QLineEdit* description)
+{
+    description->setStyleSheet("color: red;");
+    description->setText(SaleHeaderRules::kValueNotFound);
+    const auto found = SaleHeaderRules::catalogDescription(catalog, key->text().trimmed(), *conSat_);
+    TCON_DB::COMMIT(conSat_.get(), false);
+    if (found) {
+        description->setStyleSheet("color: navy;");
+        description->setText(*found);
+    }
+}
+
+void TFVENTASGRAL::EdExportacionEnter()
+{
+    if (!EdExportacion->text().trimmed().isEmpty())
+        return showCatalogDescription("c_Exportacion", EdExportacion, ED_DESC_c_Exportacion);
+    if (const auto choice = TFPARAM_SAT::pick(this, "c_Exportacion")) {
+        EdExportacion->setText(choice->id);
+        ED_DESC_c_Exportacion->setText(choice->desc);
+    }
+}
+
+void TFVENTASGRAL::EDRELCFDIEnter()
+{
+    if (const auto choice = TFPARAM_SAT::pick(this, "c_TipoRelacion")) {
+        EDRELCFDI->setText(choice->id);
+        ST_DESC_REL_CFDI->setText(choice->desc);
+    }
+}
+
+void TFVENTASGRAL::EDID_USOCFDIEnter()
+{
+    if (const auto choice = TFPARAM_SAT::pick(this, "c_UsoCFDI")) {
+        EDID_USOCFDI->setText(choice->id);
+        LDESC_USOCFDI->setText(choice->desc);
+    }
+}
+
+void TFVENTASGRAL::CBCLIExit()
+{
+    update_preventa_cliente(false);
+    SET_DATOS_CLI();
+    UPDATE_CONDICIONES_PAGO();
+    VALIDATE_ALLOW_CONDITIONS_CREDIT();
+    PROCESS_P_RESICO();
+}
+
+void TFVENTASGRAL::SBFINDCLIENTESClick()
+{
+    TFindClientes search(*conn_, this);
+    search.exec();
+    TCON_DB::COMMIT(conn_.get(), false);
+    if (search.CLAVE_SEL <= 0)
+        return;
+    const int index = int(customers_.LIST_CVE.indexOf(QString::number(search.CLAVE_SEL)));
+    if (index < 0)
+        return ui::info("CLIENTE NO ENCONTRADO ...", this);
+    CBCLI->setCurrentIndex(index);
+    SET_DATOS_CLI();
+}
+
+void TFVENTASGRAL::BBCLIClick()
+{
+    TFCLIENTES2 catalog(this);
+    catalog.setWindowModality(Qt::ApplicationModal);
+    catalog.show();
+    while (catalog.isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    TDMod& dm = dataModule();
+    const QString current = customers_.LIST_CVE.value(CBCLI->currentIndex(), "1");
+    customers_ = tclientes(*conn_, dm.LOGIN).GET_ALL_CLI_TO_LIST_DATOS(dm.CIA);
+    fill(CBCLI, customers_, current);
+}
+
+bool TFVENTASGRAL::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        bool handled = false;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (watched == EdExportacion || watched == EDRELCFDI || watched == EDID_USOCFDI) {
+                ui::guarded(this, [&] {
+                    if (watched == EdExportacion)
+                        EdExportacionEnter();
+                    else if (watched == EDRELCFDI)
+                        EDRELCFDIEnter();
+                    else
+                        EDID_USOCFDIEnter();
+                });
+                return true;
+            }
+            if (watched == CBCLI->lineEdit() || watched == CBCLI) {
+                ui::guarded(this, [&] { update_preventa_cliente(false); });
+                return false;
+            }
+        }
+        ui::guarded(this, [&] { handled = FormShortCut(key->key(), key->modifiers()); });
+        if (handled)
+            return true;
+    }
+    if (event->type() == QEvent::FocusOut && (watched == CB_ALMACENES || watched == CB_MONEDA))
+        ui::guarded(this, [this] { CBCLIExit(); });
+    if (event->type() == QEvent::FocusOut && watched == CBCLI && !closed_)
+        ui::guarded(this, [this] { CBCLIExit(); });
+    if (event->type() == QEvent::FocusOut && watched == CBTIPO_PAGO)
+        ui::guarded(this, [this] { GET_VAL_CAT_SAT(); });
+    return Tfwingen2::eventFilter(watched, event);
+}
+
+bool TFVENTASGRAL::FormShortCut(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & Qt::ControlModifier) {
+        if (key != Qt::Key_F1)
+            return false;
+        notYet("CAJA CHICA");
+        return true;
+    }
+    switch (key) {
+    case Qt::Key_F1:
+        if (PAN_FIND->isVisible())
+            ED_COD_BAR->hasFocus() ? PCDETALLEVENTA->currentWidget()->setFocus() : ED_COD_BAR->setFocus();
+        else
+            BBGENERAR->setFocus();
+        return true;
+    case Qt::Key_F2:
+        focusGroup(RGventa);
+        return true;
+    case Qt::Key_F4:
+        CPDATOS_CLI->setExpanded(false);
+        CPDATOS_FP->setExpanded(false);
+        CPOBS->setExpanded(true);
+        ED_OBSERV->setFocus();
+        return true;
+    case Qt::Key_F5:
+        focusGroup(RGTIPO_IMP);
+        return true;
+    case Qt::Key_F8:
+        if (CBCLI->hasFocus() || CBCLI->isAncestorOf(focusWidget())) {
+            CPDATOS_CLI->setExpanded(true);
+        } else if (CPDATOS_CLI->isExpanded()) {
+            CPDATOS_CLI->setExpanded(false);
+            CPDATOS_FP->setExpanded(true);
+            CBTIPO_PAGO->setFocus();
+            return true;
+        } else if (CPDATOS_FP->isExpanded()) {
+            CPDATOS_FP->setExpanded(false);
+            CPOBS->setExpanded(true);
+            ED_OBSERV->setFocus();
+            return true;
+        } else if (CPOBS->isExpanded()) {
+            CPOBS->setExpanded(false);
+        }
+        CBCLI->setFocus();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFVENTASGRAL::closeEvent(QCloseEvent* event)
+{
+    if (settings.VALIDAR_CANCEL_VENTA && BBSAVE->isEnabled()) {
+        ui::info("DEBES DE SOLICITAR PERMISO PARA CANCELAR VENTA", this);
+        event->ignore();
+        return;
+    }
+    closed_ = true;
+    TDMod* dm = TDMod::instance();
+    ui::guarded(this, [&] {
+        if (conBusq_) {
+            if (dm && dm->CONN_BUSQ == conBusq_.get())
+                dm->CONN_BUSQ = nullptr;
+            TCON_DB::COMMIT(conBusq_.get(), true);
+            conBusq_.reset();
+        }
+        if (conn_)
+            TCON_DB::COMMIT(conn_.get(), true);
+        if (conSat_)
+            TCON_DB::CLOSE_CONN(conSat_.get());
+    });
+    Tfwingen2::closeEvent(event);
+}
