@@ -7,16 +7,8 @@ namespace {
 
 constexpr int kAttempts = 5;
 
-// Another till changed the row while this transaction waited for it (update conflict or
-// deadlock, SQL code -913; lock conflict, -901 with the lock error): the statement may run again.
-bool isConflict(const db::DbError& e)
-{
-    constexpr long kLockConflict = 335544345;
-    return e.sqlCode() == -913 || e.engineCode() == kLockConflict;
-}
-
-// Runs the work in a transaction of its own and commits it; a conflict rolls back and runs
-// the work again, a few times at most.
+// Runs the work in a transaction of its own and commits it; a conflict with another till (update
+// conflict, deadlock, lock conflict or time-out) rolls back and runs the work again, a few times at most.
 template <typename Work>
 auto committed(TCON_DB& conn, Work&& work)
 {
@@ -24,7 +16,7 @@ auto committed(TCON_DB& conn, Work&& work)
         try {
             return inTransaction(conn, false, work);
         } catch (const db::DbError& e) {
-            if (!isConflict(e) || attempt == kAttempts)
+            if (!e.isConflict() || attempt == kAttempts)
                 throw;
         }
     }
@@ -37,6 +29,8 @@ QString kind(int VTPER) { return QString(QChar(VTPER)); }
 TPERMISOSXPV::TPERMISOSXPV(const QString& NAME_DB, const QString& VCAD1, const QString& VCAD2)
         : conn_(std::make_unique<TCON_DB>(NAME_DB, VCAD1, VCAD2))
 {
+    // A till waits for another till's use of a counter a short while, then tries again.
+    conn_->DBT_->params << "lock_timeout=1";
 }
 
 TPERMISOSXPV::~TPERMISOSXPV()
