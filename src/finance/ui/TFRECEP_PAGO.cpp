@@ -175,7 +175,10 @@ TFRECEP_PAGO::TFRECEP_PAGO(QWidget* parent) : Tfwingen2(parent)
     paymentLayout->addLayout(form, 1);
     PAGES->addTab(payment, "RECEPCION PAGO");
     layout->addWidget(PAGES, 1);
-    resize(900, 600);
+    DBGrid2->setMinimumHeight(160);
+    DBGrid1->setMinimumHeight(110);
+    DBGDET->setMinimumHeight(200);
+    resize(900, 560);
 
     fillCombo(DBLookupComboBox3, rules_->paymentForms(*conn_), "ID_TIPO_PAGO", "DESC_TIPO_PAGO");
     fillCombo(DBLookupComboBox1, rules_->banks(*conn_), "ID_BANCO", "DESCRIPCION");
