@@ -5,6 +5,7 @@
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/Tfuser.h"
 #include "finance/ui/TFDOCTO.h"
+#include "finance/ui/TFRECEP_PAGO.h"
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRUSERQR.h"
@@ -23,6 +24,7 @@ void registerScreens()
     TFormRegistry::registerForm("Tfuser", [](QWidget* owner) { return new Tfuser(owner); });
     TFormRegistry::registerForm("TFQRUsers", [](QWidget* owner) { return new TFQRUsers(owner); });
     TFormRegistry::registerForm("TFDOCTO", [](QWidget* owner) { return new TFDOCTO(owner); });
+    TFormRegistry::registerForm("TFRECEP_PAGO", [](QWidget* owner) { return new TFRECEP_PAGO(owner); });
     TFormRegistry::registerForm("TFPermisosxPV", [](QWidget* owner) { return new TFPermisosxPV(owner); });
     TFormRegistry::registerForm("TFCOTIZACIONES", [](QWidget* owner) { return new TFCOTIZACIONES(owner); });
     TFormRegistry::registerForm("TFALLOWDELPROD", [](QWidget* owner) { return new TFALLOWDELPROD(owner); });
