@@ -5,6 +5,7 @@
 // one is blank.
 #include "core/base/DbSchema.h"
 #include "core/rules/TDMod.h"
+#include "Registrations.h"
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFindmaterial.h"
@@ -67,14 +68,20 @@ bool saveScreen(const QString& dir, const QString& name)
 // Opens each screen from the main window and takes its picture.
 bool screenPictures(TFMAIN& window, const QString& shots)
 {
-    TFormRegistry::registerForm("TFCLIENTES2", [](QWidget* owner) { return new TFCLIENTES2(owner); });
-    TFormRegistry::registerForm("Tfuser", [](QWidget* owner) { return new Tfuser(owner); });
-    TFormRegistry::registerForm("TFindmaterial", [](QWidget* owner) { return new TFindmaterial(owner); });
+    registerScreens();
     const std::pair<const char*, const char*> screens[] = {
-        {"TFCLIENTES2", "clientes.png"}, {"TFUSER", "usuarios.png"}, {"TFINDMATERIAL", "busqueda.png"}};
+        {"TFCLIENTES2", "clientes.png"},          {"TFUSER", "usuarios.png"},
+        {"TFINDMATERIAL", "busqueda.png"},        {"TFVENTADIRECTA", "venta_directa.png"},
+        {"TFRECEP_PAGO", "recepcion_pago.png"},   {"TFDOCTO", "documentos.png"},
+        {"TFCOTIZACIONES", "cotizaciones.png"}};
     bool real = true;
     for (const auto& [form, file] : screens) {
-        window.LLAMAR_FORM(form);
+        try {
+            window.LLAMAR_FORM(form);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "no abrio %s: %s\n", form, e.what());
+            return false;
+        }
         if (window.childWindows().isEmpty()) {
             std::fprintf(stderr, "no abrio %s\n", form);
             return false;

@@ -3,6 +3,9 @@
 -- layers in both warehouses, customers, invoice series and the first folios.
 -- Applied after demo.sql, only to the demo company (not to the tests' company).
 
+-- The sale screens offer the customer's price list.
+UPDATE EMPRESA SET TIPO_VENTA_PRECIOS = 1 WHERE CIA = 1;
+
 -- Both warehouses are local ones; ALM1 is this installation's.
 UPDATE ALMACEN SET TIPO = 'L' WHERE CIA = 1 AND CLAVE = 'ALM1';
 INSERT INTO ALMACEN (CIA, CLAVE, DESCRIPCION, UBICACION, TIPO, ID_KEY)
