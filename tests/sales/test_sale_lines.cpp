@@ -1,0 +1,178 @@
+#include "SaleDocuments.h"
+#include "sales/rules/SaleLineEntry.h"
+#include "sales/rules/SaleLineFlags.h"
+#include "sales/rules/SaleTotals.h"
+
+namespace {
+
+class SaleLinesTest : public SaleDocuments {
+protected:
+    // 116.00 / 110.20 / 104.40 at 16 % VAT.
+    void SetUp() override
+    {
+        SaleDocuments::SetUp();
+        execSql(*conn, "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_V_MOST, P_V_CRED, "
+                       "P_V_ESP, IVA, PORC_IVA, IEPS, PORC_IEPS, STATUS) VALUES (1, 'TRES', '7503', "
+                       "'TRES PRECIOS', 1, 1, 116, 110.20, 104.40, '1', 16, '0', 0, 1)");
+        execSql(*conn, "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_V_MOST, IVA, "
+                       "PORC_IVA, IEPS, PORC_IEPS, STATUS) VALUES (1, 'GRATIS', '7500', 'SIN PRECIO', 1, 1, 0, '1', "
+                       "16, '0', 0, 1)");
+        TCON_DB::COMMIT(conn.get(), false);
+        flags.openSale();
+    }
+    TMATERIA found(const QString& cb, bool refuseZero = false)
+    {
+        SaleLineEntry::Lookup lookup;
+        lookup.cia = 1;
+        lookup.vatRate = "0.160000";
+        lookup.warehouse = "ALM1";
+        lookup.refuseZeroPrice = refuseZero;
+        return SaleLineEntry::findByBarcode(cb, lookup, *conn);
+    }
+    QVariant line(int number, const QString& column) const
+    {
+        return value(QString("SELECT %1 FROM SAL_PROD WHERE FOLIO=901 AND ID_CAJA=:L").arg(column), {{"L", number}});
+    }
+    SaleLineFlags flags;
+};
+
+}  // namespace
+
+TEST(SaleLineQuantity, TypedTextBecomesTheQuantity)
+{
+    const struct {
+        const char* typed;
+        double quantity;
+        const char* shown;
+    } cases[] = {{"3", 3, "3"}, {"2.5", 2.5, "2.5"}, {"ABC", 1, "1"}, {"", 1, "1"}, {" 4 ", 4, "4"}};
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(SaleLineEntry::quantity(c.typed), c.quantity) << c.typed;
+        EXPECT_EQ(SaleLineEntry::quantityText(c.typed), c.shown) << c.typed;
+    }
+}
+
+TEST(SaleLineFlagsTest, LimitStopsAddingUntilTheCountDrops)
+{
+    SaleLineFlags f;
+    f.openSale();
+    EXPECT_FALSE(f.applyLimit(2, 3));
+    EXPECT_TRUE(f.canInsert());
+    EXPECT_TRUE(f.applyLimit(3, 3));
+    EXPECT_FALSE(f.canInsert());
+    EXPECT_FALSE(f.applyLimit(2, 3));
+    EXPECT_TRUE(f.canInsert());
+    f.warehouseExit();
+    EXPECT_FALSE(f.applyLimit(0, 3));
+    EXPECT_FALSE(f.canInsert() || f.canEdit() || f.canDelete());
+    f.openSale();
+    f.readOnly();
+    EXPECT_FALSE(f.canInsert() || f.canEdit() || f.canDelete());
+}
+
+TEST_F(SaleLinesTest, EachLevelStoresItsOwnPriceWithoutTaxes)
+{
+    TMATERIA product = found("7503");
+    ASSERT_EQ(product.MATERIAL, "TRES");
+    SaleLineEntry::pricesWithoutTaxes(product, *conn);
+    product.APPLY_PROMO = false;
+    ASSERT_TRUE(SaleLineEntry::insert(flags, 1, 901, 3, 1, SALE_TIME, product, *conn));
+    EXPECT_EQ(product.CAJAS, 1);
+    EXPECT_DOUBLE_EQ(line(1, "KGS").toDouble(), 3);
+    EXPECT_EQ(line(1, "FECHA").toInt(), 1);
+    EXPECT_NEAR(line(1, "PRECIOV").toDouble(), 110.20, 1e-9);
+    EXPECT_NEAR(line(1, "P_VENTA").toDouble(), 95.00, 1e-6);
+    EXPECT_DOUBLE_EQ(line(1, "PORC_DESC_UNI").toDouble(), 0);
+
+    product.APPLY_PROMO = true;
+    product.PORC_DESC = 10;  // a 10 % promotion
+    ASSERT_TRUE(SaleLineEntry::insert(flags, 1, 901, 1, 0, SALE_TIME, product, *conn));
+    EXPECT_EQ(line(2, "FECHA").toInt(), 2);
+    EXPECT_NEAR(line(2, "IMPORTE_DESC_UNI").toDouble(), 11.6, 1e-9);
+    EXPECT_DOUBLE_EQ(line(2, "PORC_DESC_UNI").toDouble(), 10);
+    EXPECT_NEAR(line(2, "P_VENTA").toDouble(), 100.00, 1e-6);
+    product.APPLY_PROMO = false;
+    ASSERT_TRUE(SaleLineEntry::insert(flags, 1, 901, 1, 2, SALE_TIME, product, *conn));
+    EXPECT_NEAR(line(3, "P_VENTA").toDouble(), 90.00, 1e-6);
+}
+
+TEST_F(SaleLinesTest, NothingIsInsertedWithoutProductOrPermission)
+{
+    TMATERIA none = found("NOEXISTE");
+    EXPECT_TRUE(none.CVE_ALM.isEmpty());
+    EXPECT_FALSE(SaleLineEntry::insert(flags, 1, 901, 1, 0, SALE_TIME, none, *conn));
+    TMATERIA product = found("7503");
+    SaleLineFlags closed = flags;
+    closed.closeView();
+    EXPECT_FALSE(SaleLineEntry::insert(closed, 1, 901, 1, 0, SALE_TIME, product, *conn));
+    SaleLineFlags exit = flags;
+    exit.warehouseExit();
+    EXPECT_FALSE(SaleLineEntry::insert(exit, 1, 901, 1, 0, SALE_TIME, product, *conn));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SAL_PROD WHERE FOLIO=901"), 0);
+
+    EXPECT_EQ(found("7500").MATERIAL, "GRATIS");
+    try {
+        found("7500", true);
+        FAIL() << "a zero price was taken";
+    } catch (const AppError& e) {
+        EXPECT_EQ(QString(e.what()), SaleLineEntry::kZeroPrice);
+    }
+}
+
+TEST_F(SaleLinesTest, PackingListProductsTakeConsecutiveLines)
+{
+    TMATERIA product = found("7503");
+    SaleLineEntry::pricesWithoutTaxes(product, *conn);
+    product.APPLY_PROMO = false;
+    SaleLineEntry::insert(flags, 1, 901, 1, 0, SALE_TIME, product, *conn);
+    TMATERIA other = found("750001");
+    SaleLineEntry::pricesWithoutTaxes(other, *conn);
+    other.APPLY_PROMO = false;
+    const QMap<QString, SaleLineEntry::Packed> packed{{"750001", {other, 2.5}}, {"7503", {product, 4}}};
+    EXPECT_EQ(SaleLineEntry::insProductsFromRomaneo(packed, flags, 1, 901, 0, SALE_TIME, *conn), 2);
+    EXPECT_EQ(line(2, "PRODUCTO").toString(), "PRO001");
+    EXPECT_DOUBLE_EQ(line(2, "KGS").toDouble(), 2.5);
+    EXPECT_EQ(line(3, "PRODUCTO").toString(), "TRES");
+    EXPECT_DOUBLE_EQ(line(3, "KGS").toDouble(), 4);
+}
+
+TEST(SaleTotalsTest, StoredPricesAndRetentions)
+{
+    const SaleTotals plain = SaleTotals::fromStoredPrices(290, 290, 250, 40, 2);
+    EXPECT_EQ(plain.totalText(), "290.00");
+    EXPECT_EQ(plain.subtotalText(), "250.00");
+    EXPECT_EQ(plain.vatText(), "40.00");
+    EXPECT_EQ(plain.isrText(), "");
+
+    SaleTotals retained = SaleTotals::fromStoredPrices(1160, 1160, 1000, 160, 1);
+    retained.retain({true, true, true, 100, 1000});
+    EXPECT_EQ(retained.isrText(), "100.00");
+    EXPECT_EQ(retained.retainedVatText(), "106.67");
+    EXPECT_DOUBLE_EQ(retained.retainedVatAmount, 106.67);
+    EXPECT_EQ(retained.totalText(), "953.33");
+    EXPECT_DOUBLE_EQ(retained.total, 953.33);
+
+    SaleTotals off = SaleTotals::fromStoredPrices(1160, 1160, 1000, 160, 1);
+    off.retain({false, true, true, 100, 1000});
+    EXPECT_EQ(off.isrText(), "");
+    EXPECT_EQ(off.retainedVatText(), "");
+    EXPECT_EQ(off.totalText(), "1,160.00");
+}
+
+TEST(SaleTotalsTest, CatalogPricesSplitEachRowByItsRates)
+{
+    const QList<SaleTotals::GroupedRow> rows{{232, 116, "1", "0", 16, 0}, {58, 58, "1", "0", 16, 0}};
+    const SaleTotals t = SaleTotals::fromGroupedRows(rows);
+    EXPECT_EQ(t.totalText(), "290.00");
+    EXPECT_EQ(t.subtotalText(), "250.00");
+    EXPECT_EQ(t.vatText(), "40.00");
+    EXPECT_EQ(t.lines, 2);
+    EXPECT_FALSE(t.rowWithoutPrice);
+
+    SaleTotals retained = SaleTotals::fromGroupedRows({{1160, 1160, "1", "0", 16, 0}});
+    retained.retain({true, true, true, 100, 1000});
+    EXPECT_EQ(retained.isrText(), "100.00");
+    EXPECT_EQ(retained.retainedVatText(), "106.67");
+    EXPECT_EQ(retained.totalText(), "953.33");
+
+    EXPECT_TRUE(SaleTotals::fromGroupedRows({{0, 0, "1", "0", 16, 0}, {58, 58, "1", "0", 16, 0}}).rowWithoutPrice);
+}
