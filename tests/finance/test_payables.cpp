@@ -1,0 +1,202 @@
+#include "PayablesFixture.h"
+#include "core/base/TCON_DB.h"
+#include "finance/data/TCOMPRA_DAO.h"
+#include "finance/data/TCTAXPAG.h"
+#include "finance/data/TPROVEEDOR_DAO.h"
+#include "finance/data/TSOCIODAO.h"
+#include "support/TestErrors.h"
+
+namespace {
+
+const QDateTime RECEPCION(QDate(2026, 3, 10), QTime(9, 0));
+
+class PurchaseTest : public PayablesFixture {
+protected:
+    QList<TMATERIA> lines(const QString& cb2 = "222")
+    {
+        return {line("F1", 1, "P1", "111", 2, 120.00, 12, 2), line("F1", 2, "P2", cb2, 5, 10.00, 1, 1)};
+    }
+    double stock(const QString& material)
+    {
+        return value("SELECT COALESCE(SUM(FINAL), 0) FROM EXISTENCIA WHERE CIA=1 AND ALMACEN='ALM1' AND MATERIAL=:M",
+                     {{"M", material}})
+            .toDouble();
+    }
+};
+
+}  // namespace
+
+TEST_F(PurchaseTest, APurchaseWritesHeaderPayableChargeLinesAndStockEntries)
+{
+    const double p1 = stock("P1"), p2 = stock("P2");
+    TCOMPRA_DAO::INS_COMPRA_FROM_BEAN(header("P1", "F1", 290.00, 7), QDateTime(), 3, *conn);
+    const TLIST_INV_PEPS layers = TCOMPRA_DAO::INS_ITEMS_COMPRA(lines(), RECEPCION, *conn);
+
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DEUDAS WHERE ID_PROV='P1' AND FACTURA='F1' AND STATUS_FISICO=0 AND "
+                    "UPDATED=0"),
+              1);
+    EXPECT_DOUBLE_EQ(value("SELECT IMPORTE FROM CARTERA_PROV WHERE CVE_PROV='P1' AND FOLIO='F1'").toDouble(), 290.00);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAGOS_COMPRAS WHERE ID_PROV='P1' AND FACTURA='F1' AND TIPO_MOV=1 AND "
+                    "FECHA_COB IS NULL"),
+              1);
+    EXPECT_DOUBLE_EQ(value("SELECT TOTAL FROM DET_COMPRA WHERE FACTURA='F1' AND CTRL=1").toDouble(), 240.00);
+    EXPECT_DOUBLE_EQ(value("SELECT TOTAL FROM DET_COMPRA WHERE FACTURA='F1' AND CTRL=2").toDouble(), 50.00);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVALM WHERE STATUS=6 AND OBSERV='ENTRADA X FACTURA' AND VALE='F1' AND "
+                    "P_COMPRA=10 AND ((MATERIAL='P1' AND CANTIDAD=24) OR (MATERIAL='P2' AND CANTIDAD=5))"),
+              2);
+    EXPECT_DOUBLE_EQ(stock("P1") - p1, 24);
+    EXPECT_DOUBLE_EQ(stock("P2") - p2, 5);
+    ASSERT_EQ(layers.size(), 2);
+    EXPECT_DOUBLE_EQ(layers[0].P_COMPRA, 240.00);
+    EXPECT_EQ(layers[1].PK_MATERIAL, "P2");
+}
+
+TEST_F(PurchaseTest, AnUnknownBarcodeStopsThePurchaseAndTheRollbackLeavesNothing)
+{
+    TCOMPRA_DAO::INS_COMPRA_FROM_BEAN(header("P1", "F1", 290.00, 7), QDateTime(), 3, *conn);
+    EXPECT_EQ(errorOf([&] { TCOMPRA_DAO::INS_ITEMS_COMPRA(lines("999"), RECEPCION, *conn); }),
+              "Error PRODUCTO NO ENCONTRADO:F1:2:999");
+    TCON_DB::ROLLBACK(conn.get());
+    for (const char* table : {"DEUDAS", "CARTERA_PROV", "PAGOS_COMPRAS", "DET_COMPRA", "MOVALM"})
+        EXPECT_EQ(readCommitted(path, QString("SELECT COUNT(*) FROM ") + table).toInt(), 0) << table;
+}
+
+TEST_F(PurchaseTest, INS_DEUDA_ReplacesAPartialCaptureButNeverACapturedPurchase)
+{
+    TCUENTABEAN partial = header("P1", "F1", 0, 7);
+    partial.VSTATUS = 10;
+    TCTAXPAG::INSERTAR_DEUDA(partial, *conn);
+    TCUENTABEAN final = header("P1", "F1", 290.00, 7);
+    final.VIVA = 40;
+    TCTAXPAG::INSERTAR_DEUDA(final, *conn);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DEUDAS"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DEUDAS WHERE STATUS=0 AND TOTAL=290 AND IVA=40"), 1);
+
+    TCUENTABEAN again = header("P1", "F1", 999, 7);
+    EXPECT_TRUE(
+        errorOf([&] { TCTAXPAG::INSERTAR_DEUDA(again, *conn); }).contains("FACTURA YA CAPTURADA FAVOR DE VERIFICAR"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DEUDAS WHERE STATUS=0 AND TOTAL=290"), 1);
+}
+
+TEST_F(PurchaseTest, EntryFoliosAreNeverHandedOutTwice)
+{
+    payable("F41", 10, 0, RECEPCION, RECEPCION.date(), 0, "P1", 41);
+    execSql(*conn, "INSERT INTO PROVEEDOR (CVE_PROV, NOMBRE) VALUES ('P9', 'OTRO')");
+    TCON_DB::COMMIT(conn.get(), false);
+    execCommitted(path, "UPDATE DEUDAS SET CIA=2, ID_PROV='P9' WHERE FACTURA='F41'");
+    EXPECT_EQ(TCTAXPAG::FIND_LAST_ID(*conn, "A"), 41);
+    EXPECT_EQ(TCTAXPAG::FIND_LAST_ID(*conn, "Z"), 0);
+
+    TCON_DB second(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    EXPECT_EQ(TCTAXPAG::NEXT_FOLIO_ENTRADA(*conn, "A"), 42);
+    EXPECT_EQ(TCTAXPAG::NEXT_FOLIO_ENTRADA(second, "A"), 43);
+    TCON_DB::ROLLBACK(conn.get());
+    EXPECT_EQ(TCTAXPAG::NEXT_FOLIO_ENTRADA(*conn, "A"), 44);
+
+    execCommitted(path, "INSERT INTO DEUDAS (CIA, ID_PROV, FACTURA, SERIE, FOLIO_ENTRADA) VALUES (1, 'P1', 'F50', "
+                        "'A', 50)");
+    EXPECT_EQ(TCTAXPAG::NEXT_FOLIO_ENTRADA(second, "A"), 51);
+
+    execSql(*conn, "INSERT INTO DEUDAS (CIA, ID_PROV, FACTURA, SERIE, FOLIO_ENTRADA) VALUES (1, 'P1', 'X1', 'A', 43)");
+    EXPECT_NE(errorOf([&] {
+                  execSql(*conn, "INSERT INTO DEUDAS (CIA, ID_PROV, FACTURA, SERIE, FOLIO_ENTRADA) VALUES (1, 'P9', "
+                                 "'X2', 'A', 43)");
+              }),
+              "(no error)");
+    TCON_DB::ROLLBACK(&second);
+}
+
+TEST_F(PurchaseTest, ExchangeRatesAreKeptPerDayAndCurrency)
+{
+    TCTAXPAG cxp(*conn);
+    const QDate day(2026, 3, 10);
+    EXPECT_DOUBLE_EQ(cxp.GET_TC(day, 2), -1);
+    cxp.SET_TC(day, 2, 17.5);
+    cxp.SET_TC(day, 2, 18.0);
+    EXPECT_DOUBLE_EQ(cxp.GET_TC(day, 2), 18.0);
+    EXPECT_DOUBLE_EQ(cxp.GET_TC(day.addDays(1), 2), -1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TIPO_CAMBIO"), 1);
+}
+
+TEST_F(PurchaseTest, LineNumbersFollowTheHighestStored)
+{
+    EXPECT_EQ(TCOMPRA_DAO::GET_CTRL("F1", "P1", *conn), 1);
+    for (int ctrl = 1; ctrl <= 4; ++ctrl)
+        TCOMPRA_DAO::INS_PROD_COMPRA(line("F1", ctrl, "P2", "222", 1, 10, 1, 1), *conn);
+    execSql(*conn, "DELETE FROM DET_COMPRA WHERE CTRL=3");
+    EXPECT_EQ(TCOMPRA_DAO::GET_CTRL("F1", "P1", *conn), 5);
+}
+
+TEST_F(PurchaseTest, CounterPriceSimulation)
+{
+    TDETALLE_COMPRA d;
+    d.VPRECIOSINIVA = 100;
+    d.VIVA = 0;
+    QList<TDETALLE_COMPRA> list{d};
+    TCOMPRA_DAO::GET_SIM_PRECIO_MOST(list, 30, 0, 0.3, 0, 0, 0, 1000, 50);
+    EXPECT_DOUBLE_EQ(list[0].VPRECIO_CD_SI, 95);
+    EXPECT_DOUBLE_EQ(list[0].VPRECIO_COMPRA_NETO, 110.2);
+    EXPECT_DOUBLE_EQ(list[0].VIMPORTE_GANANCIA1_1, 143.26);
+    EXPECT_DOUBLE_EQ(list[0].VIMPORTE_GANANCIA1_2, 143.26);
+    EXPECT_DOUBLE_EQ(list[0].VIMPORTE_GANANCIA2_1, 143.26);
+
+    TCOMPRA_DAO::GET_SIM_PRECIO_MOST(list, 0, 0, 0, 0, 0, 0, 0, 50);
+    EXPECT_DOUBLE_EQ(list[0].VPRECIO_CD_SI, 100);
+}
+
+TEST_F(PurchaseTest, MarginCheckCoversEveryActivePresentation)
+{
+    product("P3", "331", "REFRESCO", 1, 1, 15.00);
+    product("P3", "332", "REFRESCO CAJA 12", 12, 2, 150.00);
+    product("P3", "333", "REFRESCO OFERTA", 1, 1, 1.00, 0);
+    QString bad;
+    EXPECT_FALSE(TCOMPRA_DAO::ALLOW_UTILIDAD_PERMITIDA("P3", 10.00, 30, *conn, bad));
+    EXPECT_EQ(bad, "pcXP:120:PU:25:332:REFRESCO CAJA 12");
+    EXPECT_TRUE(TCOMPRA_DAO::ALLOW_UTILIDAD_PERMITIDA("P3", 10.00, 25, *conn, bad));
+    EXPECT_EQ(bad, "");
+
+    TCOMPRA_DAO::INS_PROD_COMPRA(line("F1", 1, "P3", "331", 1, 10.00, 1, 1), *conn);
+    db::Query q;
+    conn->SET_PROPERTIES(q);
+    q.setSQL("SELECT * FROM DET_COMPRA ORDER BY CTRL");
+    q.open();
+    EXPECT_FALSE(TCOMPRA_DAO::validarPorcentajeUtilidadXcompra(q, 30, *conn, bad));
+    EXPECT_EQ(bad, "pcXP:120:PU:25:332:REFRESCO CAJA 12");
+
+    execSql(*conn, "UPDATE DET_COMPRA SET FACTOR_CONV=0, NOMBRE='REFRESCO '");
+    q.close();
+    q.open();
+    EXPECT_EQ(errorOf([&] { TCOMPRA_DAO::validarPorcentajeUtilidadXcompra(q, 30, *conn, bad); }),
+              "Error factor de conversion en 0:REFRESCO");
+}
+
+TEST_F(PurchaseTest, PhysicalStatusFlagsTheFeedToTheCentralService)
+{
+    TCOMPRABEAN missing;
+    missing.id_prov = "P1";
+    missing.FACTURA = "NOPE";
+    EXPECT_EQ(TCTAXPAG::UPDATE_STATUS_FISICO(missing, 2, *conn), 0);
+
+    payable("F1", 100, 0, RECEPCION, RECEPCION.date());
+    TCOMPRABEAN bean = missing;
+    bean.FACTURA = "F1";
+    EXPECT_EQ(TCTAXPAG::UPDATE_STATUS_FISICO(bean, 2, *conn), 1);
+    auto pending = TCTAXPAG::findUpdatedStatusToWeb(*conn);
+    ASSERT_FALSE(pending->eof());
+    EXPECT_EQ(pending->field("FACTURA").asString(), "F1");
+    EXPECT_EQ(pending->field("STATUS_FISICO").asInt(), 2);
+    EXPECT_EQ(TCTAXPAG::UPDATE_BANDERA_ENVIO_WEB(bean, 0, *conn), 1);
+    EXPECT_TRUE(TCTAXPAG::findUpdatedStatusToWeb(*conn)->eof());
+}
+
+TEST_F(PurchaseTest, PartnersAndDegreeClasses)
+{
+    execSql(*conn, "INSERT INTO SOCIO (IDSOCIO, RFC) VALUES (7, 'AAA010101AAA')");
+    EXPECT_EQ(TSOCIODAO::GET_IDSOCIOFROMRFC(*conn, "AAA010101AAA"), 7);
+    EXPECT_EQ(TSOCIODAO::GET_IDSOCIOFROMRFC(*conn, "ZZZ010101ZZZ"), -1);
+
+    const QList<std::pair<QString, QString>> cases{{"20", "002"}, {"20.5", "003"}, {"0", "0"},
+                                                   {"", "000"},   {"14", "001"},   {"120", "120"}};
+    for (const auto& [grados, clase] : cases)
+        EXPECT_EQ(TPROVEEDOR_DAO::claseGrados(grados), clase) << grados.toStdString();
+}
