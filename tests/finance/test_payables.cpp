@@ -1,9 +1,11 @@
 #include "PayablesFixture.h"
 #include "core/base/TCON_DB.h"
+#include "core/records/TDATA_GEN.h"
 #include "finance/data/TCOMPRA_DAO.h"
 #include "finance/data/TCTAXPAG.h"
 #include "finance/data/TPROVEEDOR_DAO.h"
 #include "finance/data/TSOCIODAO.h"
+#include "finance/rules/TCTAXCOB.h"
 #include "support/TestErrors.h"
 
 namespace {
@@ -199,4 +201,33 @@ TEST_F(PurchaseTest, PartnersAndDegreeClasses)
                                                    {"", "000"},   {"14", "001"},   {"120", "120"}};
     for (const auto& [grados, clase] : cases)
         EXPECT_EQ(TPROVEEDOR_DAO::claseGrados(grados), clase) << grados.toStdString();
+}
+
+TEST_F(PurchaseTest, PurchaseEntriesOfADateRangeNewestFirst)
+{
+    TCOMPRA_DAO::INS_COMPRA_FROM_BEAN(header("P1", "F1", 50, 7, QDateTime(QDate(2026, 3, 15), QTime(23, 59))),
+                                      QDateTime(), 3, *conn);
+    TCOMPRA_DAO::INS_PROD_COMPRA(line("F1", 1, "P2", "222", 5, 10.00, 1, 1), *conn);
+    TCOMPRA_DAO::INS_COMPRA_FROM_BEAN(header("P1", "F2", 24, 8, QDateTime(QDate(2026, 3, 16), QTime(0, 0))),
+                                      QDateTime(), 3, *conn);
+    TCOMPRA_DAO::INS_PROD_COMPRA(line("F2", 1, "P1", "111", 2, 12.00, 12, 2), *conn);
+
+    TDATA_GEN datos;
+    datos.FEC_INI = QDate(2026, 3, 10);
+    datos.FEC_FIN = QDate(2026, 3, 15);
+    db::Query q;
+    conn->SET_PROPERTIES(q);
+    TCTAXCOB::get_entrada_mat(q, datos);
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.field("FACTURA").asString(), "F1");
+    EXPECT_DOUBLE_EQ(q.field("CANTIDAD").asDouble(), 5);
+    EXPECT_EQ(q.field("CLI_NOMBRE").asString(), "LACTEOS DEL NORTE");
+    EXPECT_EQ(q.field("PROD_NOMBRE").asString(), "AZUCAR KG");
+
+    TMapString only{{"CVE_MAT", "P1"}};
+    datos.FEC_FIN = QDate(2026, 3, 16);
+    datos.PARAMS_R = &only;
+    TCTAXCOB::get_entrada_mat(q, datos);
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.field("FACTURA").asString(), "F2");
 }
