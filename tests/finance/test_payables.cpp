@@ -218,16 +218,135 @@ TEST_F(PurchaseTest, PurchaseEntriesOfADateRangeNewestFirst)
     db::Query q;
     conn->SET_PROPERTIES(q);
     TCTAXCOB::get_entrada_mat(q, datos);
-    ASSERT_EQ(q.recordCount(), 1);
+    ASSERT_FALSE(q.eof());
     EXPECT_EQ(q.field("FACTURA").asString(), "F1");
     EXPECT_DOUBLE_EQ(q.field("CANTIDAD").asDouble(), 5);
     EXPECT_EQ(q.field("CLI_NOMBRE").asString(), "LACTEOS DEL NORTE");
     EXPECT_EQ(q.field("PROD_NOMBRE").asString(), "AZUCAR KG");
+    q.next();
+    EXPECT_TRUE(q.eof());
 
     TMapString only{{"CVE_MAT", "P1"}};
     datos.FEC_FIN = QDate(2026, 3, 16);
     datos.PARAMS_R = &only;
     TCTAXCOB::get_entrada_mat(q, datos);
-    ASSERT_EQ(q.recordCount(), 1);
+    ASSERT_FALSE(q.eof());
     EXPECT_EQ(q.field("FACTURA").asString(), "F2");
+    q.next();
+    EXPECT_TRUE(q.eof());
+}
+
+namespace {
+
+class PayablesListTest : public PayablesFixture {
+protected:
+    QStringList listed(const TMapString& options, bool detail = false)
+    {
+        db::Query q;
+        if (detail)
+            TCTAXPAG::GET_ALL_FAC_DETAIL_BY_PARAMS(*conn, q, options);
+        else
+            TCTAXPAG::GET_ALL_FAC_BY_PARAMS(*conn, q, options);
+        QStringList facturas;
+        for (; !q.eof(); q.next())
+            facturas << q.field("FACTURA").asString();
+        return facturas;
+    }
+    QStringList allFac(int status, const QString& text)
+    {
+        db::Query q;
+        TCTAXPAG::GET_ALL_FAC(*conn, q, status, 1, QDate(2026, 3, 1), QDate(2026, 3, 31), text);
+        QStringList facturas;
+        for (; !q.eof(); q.next())
+            facturas << q.field("FOLIO").asString();
+        facturas.sort();
+        return facturas;
+    }
+    const QDate today = QDate::currentDate();
+};
+
+}  // namespace
+
+TEST_F(PayablesListTest, OptionTableOfThePayablesList)
+{
+    const QDateTime far(QDate(2026, 1, 5), QTime(8, 0));
+    payable("PAID", 100.01, 100, far, today.addDays(10));
+    payable("OPEN", 100, 0, far, today.addDays(10));
+    payable("OTHER", 50, 0, far, today.addDays(10), 0, "P9");
+    payable("D09", 10, 0, QDateTime(QDate(2026, 3, 9), QTime(23, 59)), today.addDays(10));
+    payable("D10", 10, 0, QDateTime(QDate(2026, 3, 10), QTime(0, 0)), today.addDays(10));
+    payable("D15", 10, 0, QDateTime(QDate(2026, 3, 15), QTime(23, 59)), today.addDays(10));
+    payable("D16", 10, 0, QDateTime(QDate(2026, 3, 16), QTime(0, 0)), today.addDays(10));
+    payable("LATE", 10, 0, far, today.addDays(-1));
+    payable("SOON", 10, 0, far, today.addDays(3));
+    payable("TODAY", 10, 0, far, today);
+
+    const TMapString base{{"VCIA", "1"}, {"VSTATUS", "0"}};
+    auto with = [&](const TMapString& more) {
+        TMapString o = base;
+        for (auto it = more.cbegin(); it != more.cend(); ++it)
+            o.insert(it.key(), it.value());
+        return o;
+    };
+    EXPECT_EQ(listed(with({{"VPAGADAS", "T"}})), QStringList{"PAID"});
+    EXPECT_TRUE(listed(base).contains("OPEN"));
+    EXPECT_FALSE(listed(base).contains("PAID"));
+    EXPECT_EQ(listed(with({{"VPROV", "P9"}})), QStringList{"OTHER"});
+    EXPECT_EQ(listed(with({{"VFECHAINI", "10/03/2026"}, {"VFECHAFIN", "15/03/2026"}, {"VORDERBY", "F"}})),
+              (QStringList{"D10", "D15"}));
+    EXPECT_EQ(listed(with({{"VVENCIDAS", "T"}, {"VPORVENCER", "T"}, {"VDIAS", "-4"}})), QStringList{"LATE"});
+    EXPECT_EQ(listed(with({{"VPORVENCER", "T"}, {"VDIAS", "-4"}})), QStringList{"SOON"});
+
+    const QStringList byInvoice = listed(with({{"VORDERBY", "T"}}));
+    QStringList sorted = byInvoice;
+    sorted.sort();
+    EXPECT_EQ(byInvoice, sorted);
+    for (const char* order : {"F", "T", "I", "D", "R", "N", "?"})
+        EXPECT_EQ(listed(with({{"VORDERBY", order}})).size(), byInvoice.size()) << order;
+
+    TCOMPRA_DAO::INS_PAGO_PROV(1, 1, "OPEN", 20, 0, far, QDate(), "", 100, 0, 1, 0, "P1", "NUEVA FACTURA", *conn);
+    TCOMPRA_DAO::INS_PAGO_PROV(1, 1, "OPEN", 1, 0, far, QDate(2026, 1, 6), "123", 30, 0, 2, 0, "P1", "", *conn);
+    EXPECT_EQ(listed(with({{"VPROV", "P1"}, {"VORDERBY", "N"}}), true).count("OPEN"), 2);
+}
+
+TEST_F(PayablesListTest, InvoiceTextIsBoundAndCancelledOnesListWithStatusMinusOne)
+{
+    const QDateTime day(QDate(2026, 3, 10), QTime(9, 0));
+    payable("A120", 10, 0, day, day.date());
+    payable("B12", 10, 0, day, day.date(), 5);
+    payable("C7", 10, 0, day, day.date());
+    payable("Z1", 10, 0, QDateTime(QDate(2026, 3, 31), QTime(23, 59)), day.date());
+    payable("Z2", 10, 0, QDateTime(QDate(2026, 4, 1), QTime(0, 0)), day.date());
+
+    EXPECT_TRUE(allFac(-1, "x' OR '1'='1").isEmpty());
+    EXPECT_EQ(allFac(-1, "12"), (QStringList{"A120", "B12"}));
+    EXPECT_EQ(allFac(0, "12"), QStringList{"A120"});
+    EXPECT_EQ(allFac(-1, ""), (QStringList{"A120", "B12", "C7", "Z1"}));
+}
+
+TEST_F(PayablesListTest, PurchasesOfTheFirstAndLastDayWithTheirSupplier)
+{
+    for (const auto& [fac, day] : {std::pair{"F1", QDate(2026, 3, 10)}, std::pair{"F2", QDate(2026, 3, 15)},
+                                   std::pair{"F3", QDate(2026, 3, 16)}, std::pair{"F4", QDate(2026, 3, 9)}}) {
+        TCOMPRA_DAO::INS_COMPRA_FROM_BEAN(header("P1", fac, 50, ++folio_, QDateTime(day, QTime(12, 0))), QDateTime(), 3,
+                                          *conn);
+        TCOMPRA_DAO::INS_PROD_COMPRA(line(fac, 1, "P2", "222", 5, 10.00, 1, 1), *conn);
+    }
+    TPROVEEDOR_DAO dao(*conn);
+    const TListMapString rows = dao.GET_COMPRAS(QDate(2026, 3, 10), QDate(2026, 3, 15), 0);
+    QStringList facturas;
+    for (const TMapString& row : rows) {
+        facturas << row.value("FACTURA");
+        EXPECT_EQ(row.value("NOMBRE_PROV"), "LACTEOS DEL NORTE");
+        EXPECT_EQ(row.value("RFC_PROV"), "LNO010101AAA");
+    }
+    EXPECT_EQ(facturas, (QStringList{"F1", "F2"}));
+
+    std::unique_ptr<db::Query> gral;
+    TPROVEEDOR_DAO::GET_COMPRAS_GRAL(gral, QDate(2026, 3, 10), QDate(2026, 3, 15), 0, *conn);
+    QStringList summed;
+    for (; !gral->eof(); gral->next())
+        summed << gral->field("FACTURA").asString();
+    summed.sort();
+    EXPECT_EQ(summed, (QStringList{"F1", "F2"}));
 }
