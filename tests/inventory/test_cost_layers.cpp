@@ -300,11 +300,8 @@ TEST(PurchasePrices, InvoicePriceComesFromThePurchaseLines)
     auto conn = f.connect();
     db::Query q;
     conn->SET_PROPERTIES(q);
-    q.setSQL("CREATE TABLE DET_COMPRA (CIA INTEGER, PROV VARCHAR(20), FACTURA VARCHAR(30), CTRL INTEGER, "
-             "PROD VARCHAR(30), PRECIO DOUBLE PRECISION)");
-    q.exec();
-    TCON_DB::COMMIT(conn.get(), false);
-    q.setSQL("INSERT INTO DET_COMPRA VALUES (1, 'PROV1', 'FAC9', 2, 'P1', 12.5)");
+    q.setSQL(
+        "INSERT INTO DET_COMPRA (CIA, PROV, FACTURA, CTRL, PROD, PRECIO) VALUES (1, 'PROV1', 'FAC9', 2, 'P1', 12.5)");
     q.exec();
     TINV_PEPS same(conn.get());  // the capture asks on its own open transaction
     EXPECT_DOUBLE_EQ(same.GET_SET_PRECIOS_COMPRA(row), 12.5);

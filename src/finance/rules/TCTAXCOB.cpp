@@ -352,3 +352,22 @@ void TCTAXCOB::GET_ALL_FAC(db::Query& VIBQ, const TDATA_GEN& DATOS)
         VIBQ.bind("VSTATUS", DATOS.STATUS);
     VIBQ.open();
 }
+
+void TCTAXCOB::get_entrada_mat(db::Query& vibq, const TDATA_GEN& DATOS)
+{
+    const bool oneProduct = DATOS.PARAMS_R != nullptr;
+    QString sql = "SELECT DE.ID_PROV, DE.FECHA, DE.FACTURA, DC.CANTIDAD, DC.PRECIO, P.NOMBRE CLI_NOMBRE, "
+                  "M.NOMBRE PROD_NOMBRE, U.DESCRIPCION UNI_DESC "
+                  "FROM DEUDAS DE JOIN DET_COMPRA DC ON DC.CIA=DE.CIA AND DC.PROV=DE.ID_PROV AND DC.FACTURA=DE.FACTURA "
+                  "JOIN MATERIA M ON M.CB=DC.CB AND M.UNIDAD=DC.UNIDAD "
+                  "LEFT JOIN PROVEEDOR P ON P.CVE_PROV=DE.ID_PROV LEFT JOIN UNIDAD U ON U.CVE_UNIDAD=DC.UNIDAD "
+                  "WHERE DE.FECHA>:VF_INI AND DE.FECHA<:VF_FIN";
+    if (oneProduct)
+        sql += " AND M.MATERIAL=:VMAT";
+    vibq.close();
+    vibq.setSQL(sql + " ORDER BY DE.FECHA DESC");
+    vibq.bind("VF_INI", DATOS.FEC_INI.startOfDay()).bind("VF_FIN", DATOS.FEC_FIN.addDays(1).startOfDay());
+    if (oneProduct)
+        vibq.bind("VMAT", DATOS.PARAMS_R->value("CVE_MAT"));
+    vibq.open();
+}
