@@ -66,6 +66,13 @@ TEST_F(SaleTaxesTest, RetainedTaxesOfEveryLine)
     EXPECT_EQ(rows("ID_IMP='IVA' AND TIPO_IMP=2 AND PORCENTAJE='0.106666' AND IMPORTE=32 AND BASE=300"), 3);
     EXPECT_EQ(rows("ID_IMP='IVA' AND CTRL IN (1, 2, 3)"), 3);
     EXPECT_EQ(rows("ID_IMP='ISR' AND TIPO_IMP=2 AND PORCENTAJE='0.100000'"), 3);
+    // The document's retained taxes: ISR summed over its lines, retained VAT counted once.
+    const auto retained = TIMPUESTOS_X_VENTA_DAO::GET_ALL_TIPO_IMPUESTOSXVENTA_GLOBALES(2, 1, "F", 50, *conn, -2);
+    ASSERT_EQ(retained.size(), 2);
+    for (const auto& r : retained) {
+        EXPECT_DOUBLE_EQ(r.CIMPORTE, r.CID_IMP == "IVA" ? 32 : 30) << r.CID_IMP.toStdString();
+        EXPECT_DOUBLE_EQ(r.CBASE, 300) << r.CID_IMP.toStdString();
+    }
     for (int ctrl : {1, 2, 3}) {
         EXPECT_DOUBLE_EQ(value("SELECT BASE FROM IMPUESTOS WHERE ID_IMP='ISR' AND CTRL=:C", {{"C", ctrl}}).toDouble(),
                          100);

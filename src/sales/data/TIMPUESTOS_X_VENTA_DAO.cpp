@@ -3,6 +3,7 @@
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TFFunctions.h"
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +32,16 @@ TIMPUESTOS_X_VENTA_BEAN beanOf(const db::Query& q)
     return b;
 }
 
+// Retained VAT is written on every line with the whole document's amount and base, so the
+// document's list counts it once.
+bool documentWide(const TIMPUESTOS_X_VENTA_BEAN& b, const QList<TIMPUESTOS_X_VENTA_BEAN>& merged)
+{
+    return b.CTIPO_IMP == 2 && b.CID_IMP == "IVA"
+           && std::any_of(merged.cbegin(), merged.cend(), [&](const TIMPUESTOS_X_VENTA_BEAN& m) {
+                  return m.CTIPO_IMP == 2 && m.CID_IMP == "IVA" && m.CPORCENTAJE == b.CPORCENTAJE;
+              });
+}
+
 QList<TIMPUESTOS_X_VENTA_BEAN> mergedRows(db::Query& q, int NUM_DEC)
 {
     QList<TIMPUESTOS_X_VENTA_BEAN> merged;
@@ -38,7 +49,8 @@ QList<TIMPUESTOS_X_VENTA_BEAN> mergedRows(db::Query& q, int NUM_DEC)
         TIMPUESTOS_X_VENTA_BEAN b = beanOf(q);
         b.CIMPORTE = roundHalfAwayFromZero(b.CIMPORTE, -NUM_DEC);
         b.CBASE = roundHalfAwayFromZero(b.CBASE, -NUM_DEC);
-        TIMPUESTOS_X_VENTA_DAO::ins_update_impuestos_list(b, merged);
+        if (!documentWide(b, merged))
+            TIMPUESTOS_X_VENTA_DAO::ins_update_impuestos_list(b, merged);
     }
     return merged;
 }
