@@ -77,6 +77,10 @@ TEST_F(CfdiStore, AnAttemptRowSurvivesTheCallersRollbackAndOneLogServesOneAttemp
     EXPECT_EQ(committed("SELECT XML FROM FAC_ELEC_LOGS_TIMB WHERE ID_TRAN=7").toString(), bean.XML_TO_SEND);
     EXPECT_EQ(committed("SELECT ID_MOTIVO_CANCEL FROM FAC_ELEC_LOGS_TIMB WHERE ID_TRAN=7").toString(), "02");
 
+    bean.SET_FEC_INI("10/05/2024 10:00:00");
+    EXPECT_EQ(bean.FEC_INI, QDateTime(QDate(2024, 5, 10), QTime(10, 0)));
+    EXPECT_EQ(errorOf([&] { bean.SET_FEC_INI("2024-05-10 10:00:00"); }),
+              "'2024-05-10 10:00:00' no es una fecha y hora válida");
     bean.STATUS = 100;
     bean.DESC_RESULTADO = "<tfd:TimbreFiscalDigital UUID=\"X\"/>";
     bean.SET_FEC_FIN("FECHAHORA", *conn);
@@ -147,6 +151,15 @@ TEST_F(CfdiStore, AStoredCfdiIsActiveWithItsDatesCutAndIsFoundThreeWays)
     std::optional<TFCDI_BEAN> byNumber = TCFDI_DAO::GET_DATOS_TIMBRADO("F", 2001, 1, *conn);
     ASSERT_TRUE(byNumber);
     EXPECT_EQ(byNumber->UUID, bean.UUID);
+
+    // A credit note's row reads back with its own kind.
+    TFCDI_BEAN note = stamp();
+    note.TIPO_CFDI = 3;
+    note.UUID = "NC-1";
+    note.FOLIO_REMISION = 30;
+    TCFDI_DAO::INS_TIMBRE_CFDI(note, *conn);
+    EXPECT_EQ(TCFDI_DAO::GET_FAC_CFDI(3, "", "NC-1", TCFDI_DAO::BY_UUID, *conn)->TIPO_CFDI, 3);
+    EXPECT_EQ(TCFDI_DAO::GET_FAC_CFDI(1, "", "NC-1", TCFDI_DAO::BY_UUID, *conn), std::nullopt);
 
     EXPECT_FALSE(TCFDI_DAO::GET_FAC_CFDI(1, "A", "13", TCFDI_DAO::BY_NOTE, *conn));
     EXPECT_FALSE(TCFDI_DAO::GET_FAC_CFDI(3, "A", "12", TCFDI_DAO::BY_NOTE, *conn));

@@ -60,7 +60,10 @@ int indexOf(const TLIST_DATOS& fields, QString TDATOS::*name, const QString& wan
 
 }  // namespace
 
-TFAC_ELECDAO::TFAC_ELECDAO(TCON_DB& VCONN) : CONN(VCONN) { CONN.SET_PROPERTIES(IBQ); }
+TFAC_ELECDAO::TFAC_ELECDAO(TCON_DB& VCONN) : CONN(VCONN), QUERY(VCONN.DB_.get(), VCONN.DBT_.get())
+{
+    CONN.SET_PROPERTIES(IBQ);
+}
 
 QList<TLAYOUT> TFAC_ELECDAO::GET_ALL_CAT_LAYOUT(int VIDCATGRAL)
 {
@@ -122,11 +125,10 @@ void TFAC_ELECDAO::FILL_FIELDS(const TVENTA_& VENTA, TLIST_DATOS& DATOS, const T
         if (!names.contains(d.NOM_CAMPO))
             names << d.NOM_CAMPO;
     }
-    TQUERY query(CONN.DB_.get(), CONN.DBT_.get());
     for (const QString& table : tables)
-        query.CHECK(columns.value(table), COND, table);
+        QUERY.CHECK(columns.value(table), COND, table);
     for (const QString& table : tables) {
-        const TListMapString rows = query.EXEC_QRY(columns.value(table), COND, table);
+        const TListMapString rows = QUERY.EXEC_QRY(columns.value(table), COND, table);
         for (TDATOS& d : DATOS)
             if (d.TABLA == table)
                 for (const TMapString& row : rows)

@@ -1,4 +1,5 @@
 #pragma once
+#include "cfdi/data/TQUERY.h"
 #include "cfdi/records/TDATOS.h"
 #include "core/base/RowTypes.h"
 #include "platform/db/Query.h"
@@ -38,4 +39,5 @@ public:
 private:
     TCON_DB& CONN;
     db::Query IBQ;
+    TQUERY QUERY;  // keeps the catalogue's columns for the whole build
 };
