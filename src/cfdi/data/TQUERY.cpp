@@ -1,0 +1,124 @@
+#include "cfdi/data/TQUERY.h"
+#include "core/base/TIBQ_CONV.h"
+#include "platform/base/AppError.h"
+#include <vector>
+
+namespace {
+
+struct Condition {
+    QString column;
+    QString key;  // of the job map; empty: the column must be 1
+};
+
+// How the rows of one source table are found: the conditions, the tables joined to it (whose
+// columns a layout may name too) and, when it has joins, the statement's FROM text.
+struct KeyRule {
+    QString table;
+    std::vector<Condition> conditions;
+    QStringList joined;
+    QString from;
+};
+
+const KeyRule* keyRuleOf(const QString& table)
+{
+    static const std::vector<KeyRule> rules = {
+        {"PROVEEDOR", {{"CVE_PROV", "CVE_PROV"}}, {}, {}},
+        {"FAC_DET",
+         {{"FOLIO", "FOLIO"}, {"SERIE", "SERIE"}, {"TIPO_DOC", "TIPO_DOC"}},
+         {"UNIDAD", "PRODUCTO_GRAL", "FAC_DET_DESC"},
+         "FAC_DET LEFT join unidad U ON FAC_DET.cve_unidad=U.cve_unidad  LEFT join producto_gral PG ON "
+         "FAC_DET.CIA=PG.CIA AND FAC_DET.producto=PG.material  LEFT JOIN FAC_DET_DESC FDD ON FAC_DET.CIA= FDD.CIA AND "
+         "FAC_DET.TIPO_DOC=FDD.TIPO_DOC AND FAC_DET.SERIE=FDD.SERIE AND FAC_DET.FOLIO=FDD.FOLIO AND "
+         "FAC_DET.CTRL=FDD.CTRL  "},
+        {"CLIENTES", {{"CLAVE", "CLAVE"}}, {}, {}},
+        {"VENTA", {{"FOLIO", "FOLIO"}, {"TIPO_DOC", "TIPO_DOC"}, {"SERIE", "SERIE"}}, {}, {}},
+        {"FAC_ELEC", {{"ID", {}}}, {}, {}},
+        {"EMPRESA", {{"CIA", "CIA"}}, {}, {}},
+        {"ALMACEN", {{"CLAVE", "ID_CLAVE"}}, {}, {}},
+        {"FAC_DET_SERVICIOS", {{"FOLIO", "FOLIO"}, {"TIPO_DOC", "TIPO_DOC"}, {"SERIE", "SERIE"}}, {}, {}},
+        {"FAC_ELEC_CFDI_REL",
+         {{"FOLIO", "FOLIO"}, {"TIPO_DOC", "TIPO_DOC"}, {"SERIE", "SERIE"}, {"CIA", "CIA"}},
+         {"FAC_ELEC_DATOS"},
+         "FAC_ELEC_CFDI_REL LEFT JOIN  FAC_ELEC_DATOS FE ON FAC_ELEC_CFDI_REL.UUID_REL=FE.UUID  "},
+        {"FAC_ELEC_EXTRADATA",
+         {{"FOLIO", "FOLIO"}, {"TIPO_DOC", "TIPO_DOC"}, {"SERIE", "SERIE"}, {"CIA", "CIA"}},
+         {},
+         {}},
+    };
+    for (const KeyRule& rule : rules)
+        if (rule.table == table)
+            return &rule;
+    return nullptr;
+}
+
+}  // namespace
+
+TQUERY::TQUERY(db::Database* DB, db::Transaction* TR) : IBQ(DB, TR) {}
+
+bool TQUERY::HAS_KEY_RULE(const QString& TABLA) { return keyRuleOf(TABLA) != nullptr; }
+
+const QSet<QString>& TQUERY::columnsOf(const QString& table)
+{
+    auto known = catalogue_.find(table);
+    if (known != catalogue_.end())
+        return *known;
+    IBQ.close();
+    IBQ.setSQL("SELECT TRIM(RDB$FIELD_NAME) AS COLUMN_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME=:VTABLA");
+    IBQ.bind("VTABLA", table);
+    QSet<QString> columns;
+    for (IBQ.open(); !IBQ.eof(); IBQ.next())
+        columns.insert(IBQ.field("COLUMN_NAME").asString());
+    IBQ.close();
+    return *catalogue_.insert(table, columns);
+}
+
+void TQUERY::CHECK(const QStringList& LIST_CAMPOS, const TMapString& WHERE, const QString& TABLA)
+{
+    const KeyRule* rule = keyRuleOf(TABLA);
+    if (!rule)
+        return;
+    for (const Condition& c : rule->conditions)
+        if (!c.key.isEmpty() && !WHERE.contains(c.key))
+            throw AppError("Error: FALTA LA CONDICION " + c.key + " PARA LA TABLA " + TABLA);
+    QSet<QString> known = columnsOf(TABLA);
+    for (const QString& joined : rule->joined)
+        known.unite(columnsOf(joined));
+    for (const QString& name : LIST_CAMPOS)
+        if (!known.contains(name))
+            throw AppError("Error: CAMPO " + name + " NO EXISTE EN " + TABLA);
+}
+
+TListMapString TQUERY::EXEC_QRY(const QStringList& LIST_CAMPOS, const TMapString& WHERE, const QString& TABLA)
+{
+    if (!HAS_KEY_RULE(TABLA))
+        return {};
+    CHECK(LIST_CAMPOS, WHERE, TABLA);
+    const KeyRule& rule = *keyRuleOf(TABLA);
+    // With joined tables, the table's own columns (and its conditions) are named with the table,
+    // so that a name the joined tables share is not ambiguous.
+    const QString prefix = rule.joined.isEmpty() ? QString() : TABLA + ".";
+    const QSet<QString>& own = columnsOf(TABLA);
+    QStringList columns;
+    for (const QString& name : LIST_CAMPOS)
+        columns << (own.contains(name) ? prefix + name : name);
+    QStringList conditions;
+    for (const Condition& c : rule.conditions)
+        conditions << prefix + c.column + (c.key.isEmpty() ? " = 1" : " = :V" + c.key);
+    QString sql = "SELECT " + columns.join(",") + " FROM " + (rule.from.isEmpty() ? TABLA : rule.from) + " WHERE "
+                  + conditions.join(" AND ");
+    if (TABLA == "FAC_DET")
+        sql += " ORDER BY FAC_DET.CTRL";
+    try {
+        IBQ.close();
+        IBQ.setSQL(sql);
+        for (const Condition& c : rule.conditions)
+            if (!c.key.isEmpty())
+                IBQ.bind("V" + c.key, WHERE.value(c.key));
+        IBQ.open();
+        TListMapString rows = TIBQ_CONV::IBQTOLIST(IBQ);
+        IBQ.close();
+        return rows;
+    } catch (const std::exception&) {
+        throw AppError("SQL:" + sql);
+    }
+}

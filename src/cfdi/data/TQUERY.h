@@ -1,0 +1,32 @@
+#pragma once
+#include "core/base/RowTypes.h"
+#include "platform/db/Query.h"
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+// The statement that reads the fields of one source table of a node layout for one document:
+// the table's rows chosen by its key rule, with the conditions' values taken from the job map
+// and bound. Only tables of the key-rule table are read, and only columns the database
+// catalogue lists for the table or the tables it is joined with.
+class TQUERY {
+public:
+    TQUERY(db::Database* DB, db::Transaction* TR);
+
+    db::Query IBQ;
+
+    // Whether the table has a key rule; any other table is not read and its fields get no values.
+    static bool HAS_KEY_RULE(const QString& TABLA);
+    // For a table with a key rule, raises "Error: FALTA LA CONDICION " + key + " PARA LA TABLA " + table when the job
+    // map lacks a key of the table's rule, and "Error: CAMPO " + name + " NO EXISTE EN " + table for a name that is no
+    // column of the table or its joined tables.
+    void CHECK(const QStringList& LIST_CAMPOS, const TMapString& WHERE, const QString& TABLA);
+    // The rows (column to trimmed text) of the table's columns LIST_CAMPOS, after CHECK; the lines
+    // of a sale (FAC_DET) in line order. A failing statement raises "SQL:" + its text.
+    TListMapString EXEC_QRY(const QStringList& LIST_CAMPOS, const TMapString& WHERE, const QString& TABLA);
+
+private:
+    const QSet<QString>& columnsOf(const QString& table);
+
+    QHash<QString, QSet<QString>> catalogue_;
+};
