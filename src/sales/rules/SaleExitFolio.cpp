@@ -41,9 +41,14 @@ TPREVENTABEAN SaleExitFolio::find(int folio, const QString& folioText, int maxDa
 int SaleExitFolio::copy(int cia, int source, TCON_DB& conn)
 {
     const int folio = takeNew(conn);
-    ExitFolioLines::DO_COPY_SAL_VENTA(cia, source, folio, conn);
-    ExitFolioLines::DO_COPY_SAL_VENTA_DETALLE(cia, source, folio, conn);
+    copyLines(cia, source, folio, conn);
     return folio;
+}
+
+void SaleExitFolio::copyLines(int cia, int source, int target, TCON_DB& conn)
+{
+    ExitFolioLines::DO_COPY_SAL_VENTA(cia, source, target, conn);
+    ExitFolioLines::DO_COPY_SAL_VENTA_DETALLE(cia, source, target, conn);
 }
 
 void SaleExitFolio::limitReuse(const TPREVENTABEAN& pre, bool allowModifyQuotation, SaleLineFlags& flags, TCON_DB& conn)

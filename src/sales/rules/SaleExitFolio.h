@@ -40,6 +40,8 @@ public:
 
     // A new exit folio with the lines and line texts of source; returns the new folio.
     static int copy(int cia, int source, TCON_DB& conn);
+    // The lines and line texts of source added to target (the area calculator's lines).
+    static void copyLines(int cia, int source, int target, TCON_DB& conn);
 
     // What may be done with the lines of a pre-sale reused as it is (flags as a just-opened
     // sale). A sold pre-sale raises "SALIDA CON VENTA YA EXISTENTE " + its folio; a quotation
