@@ -907,7 +907,10 @@ bool TFVENTASGRAL::eventFilter(QObject* watched, QEvent* event)
                 return false;
             }
         }
-        ui::guarded(this, [&] { handled = FormShortCut(key->key(), key->modifiers()); });
+        // In a text field Delete edits the text.
+        const bool textDelete = key->key() == Qt::Key_Delete && qobject_cast<QLineEdit*>(watched);
+        if (!textDelete)
+            ui::guarded(this, [&] { handled = FormShortCut(key->key(), key->modifiers()); });
         if (handled)
             return true;
     }
@@ -960,8 +963,7 @@ bool TFVENTASGRAL::FormShortCut(int key, Qt::KeyboardModifiers modifiers)
             DEL_ITEM();
         return true;
     case Qt::Key_Delete:
-        // In a text field Delete edits the text.
-        if (qobject_cast<QLineEdit*>(focusWidget()) || !BBDEL->isEnabled())
+        if (!BBDEL->isEnabled())
             return false;
         DEL_ITEM();
         return true;

@@ -117,3 +117,80 @@ TEST_F(SaleLinesScreenTest, F6TakesANewExitFolioAndBarcodesBecomeLines)
     EXPECT_EQ(s->detailLines()->recordCount(), 0);
     EXPECT_FALSE(s->BBSAVE->isEnabled());
 }
+
+TEST_F(SaleLinesScreenTest, EachPriceLevelStoresItsOwnPriceAndThePromotionWhenApplied)
+{
+    exec("INSERT INTO PROMOS (ID_PROMO, FECHA_INI, FECHA_FIN, PORC_DESC) VALUES (1, CURRENT_DATE - 1, "
+         "CURRENT_DATE + 1, 10)");
+    exec("UPDATE MATERIA SET ID_PROMO=1 WHERE MATERIAL='TRES'");
+    param("VALIDAR_PROMO_ALL", "ALL_MODULS");
+    dmod->PARAMS.insert("FECHA_IN", QDateTime::currentDateTime().toString("dd/MM/yyyy hh:mm:ss"));
+    auto s = open();
+    const QList<QRadioButton*> levels = s->RGPRECIOS->findChildren<QRadioButton*>();
+    ASSERT_EQ(levels.size(), 3);
+    startSale(*s);
+    levels[1]->setChecked(true);
+    scan(*s, "7503");
+    EXPECT_NEAR(line(901, 1, "PRECIOV").toDouble(), 110.20, 1e-9);
+    EXPECT_NEAR(line(901, 1, "P_VENTA").toDouble(), 95.00, 1e-6);
+    EXPECT_DOUBLE_EQ(line(901, 1, "IMPORTE_DESC_UNI").toDouble(), 0);
+
+    levels[0]->setChecked(true);
+    s->CHBPROMO->setChecked(true);
+    scan(*s, "7503");
+    EXPECT_NEAR(line(901, 2, "PRECIOV").toDouble(), 116, 1e-9);
+    EXPECT_NEAR(line(901, 2, "IMPORTE_DESC_UNI").toDouble(), 11.6, 1e-9);
+    EXPECT_DOUBLE_EQ(line(901, 2, "PORC_DESC_UNI").toDouble(), 10);
+    EXPECT_EQ(s->LTOT->text(), "214.60");
+}
+
+TEST_F(SaleLinesScreenTest, EnterOnAnEmptyBarcodeSearchesAndAPickOfThreeTakesThreeLines)
+{
+    param("DISABLE_IMPORT_0_ALL", "TFINDMATERIAL");
+    auto s = open();
+    startSale(*s);
+    scan(*s, "7503");
+    QTimer::singleShot(0, [] {
+        auto* search = qobject_cast<TFindmaterial*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(search);
+        QTest::keyClicks(search->nameField(), "E");
+        ASSERT_EQ(search->results()->rowCount(), 4);
+        for (int row : {1, 2, 3})
+            search->grid()->selectionModel()->select(search->results()->index(row, 0),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        search->pick();
+    });
+    scan(*s, "");
+    EXPECT_EQ(lines(901), 4);
+    EXPECT_EQ(line(901, 2, "PRODUCTO").toString(), "REF");
+    EXPECT_EQ(line(901, 3, "PRODUCTO").toString(), "GAL");
+    EXPECT_EQ(line(901, 4, "PRODUCTO").toString(), "TRES");
+    EXPECT_TRUE(dmod->LISTA_MATERIA_SEL.isEmpty());
+    EXPECT_EQ(s->LNUM_PROD->text(), "4");
+
+    messages.clear();
+    scan(*s, "7500");
+    EXPECT_EQ(messages, QStringList({"NO PUEDES ELEGIR UN PRODUCTO CON IMPORTE 0"}));
+    EXPECT_EQ(lines(901), 4);
+}
+
+TEST_F(SaleLinesScreenTest, TheLineLimitStopsFurtherLinesUntilOneIsDeleted)
+{
+    dmod->PARAMS.insert("NUM_PROD", "3");
+    auto s = open();
+    startSale(*s);
+    for (const char* cb : {"7503", "750001", "750002"})
+        scan(*s, cb);
+    EXPECT_EQ(s->LMSG->text(), "ALCANZO EL LIMITE DE PRODUCTOS ");
+    EXPECT_FALSE(s->LMSG->isHidden());
+    scan(*s, "7503");
+    EXPECT_EQ(lines(901), 3);
+
+    QTest::keyClick(s->ED_COD_BAR, Qt::Key_Delete);  // edits the barcode text only
+    EXPECT_EQ(lines(901), 3);
+    QTest::keyClick(s->DBGDET, Qt::Key_Delete);
+    EXPECT_EQ(lines(901), 2);
+    EXPECT_TRUE(s->LMSG->isHidden());
+    scan(*s, "7503");
+    EXPECT_EQ(lines(901), 3);
+}
