@@ -909,8 +909,15 @@ bool TFVENTASGRAL::eventFilter(QObject* watched, QEvent* event)
         }
         // In a text field Delete edits the text.
         const bool textDelete = key->key() == Qt::Key_Delete && qobject_cast<QLineEdit*>(watched);
-        if (!textDelete)
-            ui::guarded(this, [&] { handled = FormShortCut(key->key(), key->modifiers()); });
+        if (!textDelete) {
+            // A key whose work failed is still the screen's: it goes no further up.
+            try {
+                handled = FormShortCut(key->key(), key->modifiers());
+            } catch (const std::exception& e) {
+                handled = true;
+                ui::error(e, this);
+            }
+        }
         if (handled)
             return true;
     }
@@ -1043,6 +1050,14 @@ void TFVENTASGRAL::setUpGrids()
         throw AppError("SIN MODIFICAR");
     };
     detail_->afterPost = [this](EditGridModel&) { ACTULIZAR_VENTAS(); };
+    // A changed line is written once the grid has taken the change.
+    connect(
+        detail_, &EditGridModel::fieldChanged, this,
+        [this] {
+            if (detail_->isEditing())
+                ui::guarded(this, [this] { detail_->post(); });
+        },
+        Qt::QueuedConnection);
     connect(detail_, &EditGridModel::errorRaised, this, [this](const QString& message, const QString& detail) {
         // A refused edit is told in LMSG only.
         if (std::exchange(editRefused_, false))

@@ -72,6 +72,34 @@ protected:
                     {{"F", folio}, {"L", number}});
     }
     int lines(int folio) { return read("SELECT COUNT(*) FROM SAL_PROD WHERE FOLIO=:F", {{"F", folio}}).toInt(); }
+
+    // A pre-sale made daysAgo days ago with one line of each given product at 116.00.
+    void preventa(int folio, int daysAgo, const QStringList& products, int status = 0, int tipoMov = 1)
+    {
+        exec("INSERT INTO PREVENTA (ID_PREVENTA, TIPO_MOV, FECHA_MOV, ID_CLIENTE, USUARIO, STATUS, FOLIO) VALUES "
+             "(:F, :T, DATEADD(DAY, -CAST(:D AS INTEGER), CURRENT_TIMESTAMP), 2, 'ANA', :S, :V)",
+             {{"F", folio}, {"T", tipoMov}, {"D", daysAgo}, {"S", status}, {"V", status == 1 ? 42 : 0}});
+        for (int i = 0; i < products.size(); ++i)
+            exec("INSERT INTO SAL_PROD (CIA, FOLIO, ID_MATERIAL, PRODUCTO, ID_CAJA, FECHA, KGS, ALMACEN, CVE_UNIDAD, "
+                 "CB, P_VENTA, PRECIOV) SELECT 1, :F, MATERIAL, MATERIAL, :L, :L, 1, 'ALM1', 1, CB, 100, 116 FROM "
+                 "MATERIA WHERE MATERIAL=:P",
+                 {{"F", folio}, {"L", i + 1}, {"P", products[i]}});
+    }
+    // Opens the sale of an existing exit folio.
+    static void reuse(TFVENTASGRAL& s, int folio)
+    {
+        if (s.newFolioMode())
+            QTest::keyClick(s.EDFOLSAL, Qt::Key_Return);
+        s.EDFOLSAL->setText(QString::number(folio));
+        startSale(s);
+    }
+    // Types a quantity into the first line of the detail grid; false when the grid refused it.
+    static bool editQuantity(TFVENTASGRAL& s, double quantity)
+    {
+        const bool taken = s.detailLines()->setData(s.detailLines()->index(0, 0), quantity, Qt::EditRole);
+        QCoreApplication::processEvents();
+        return taken;
+    }
 };
 
 }  // namespace
@@ -193,4 +221,91 @@ TEST_F(SaleLinesScreenTest, TheLineLimitStopsFurtherLinesUntilOneIsDeleted)
     EXPECT_TRUE(s->LMSG->isHidden());
     scan(*s, "7503");
     EXPECT_EQ(lines(901), 3);
+}
+
+TEST_F(SaleLinesScreenTest, AnExistingFolioMustBeAnUnsoldRecentPreSaleWithLines)
+{
+    param("VALIDAR_NUM_DIAS_COT_ALL", "TFVENTASGRAL", "5");
+    preventa(500, 0, {"REF"}, 1);
+    preventa(510, 6, {"REF"});
+    preventa(520, 0, {});
+    auto s = open();
+    const struct {
+        int folio;
+        const char* message;
+    } cases[] = {{500, "SALIDA CON VENTA YA EXISTENTE 42"},
+                 {510, "NO PUEDES USAR ESTA PREVENTA DESPUES DE  5 DIAS"},
+                 {520, "No existen datos con este folio de salida"},
+                 {77, "NO EXISTE UNA SALIDA CON ESTE FOLIO:77"}};
+    for (const auto& c : cases) {
+        messages.clear();
+        reuse(*s, c.folio);
+        EXPECT_EQ(messages, QStringList({c.message})) << c.folio;
+        EXPECT_TRUE(s->PAN_FIND->isHidden()) << c.folio;
+    }
+    messages.clear();
+    s->EDFOLSAL->clear();
+    startSale(*s);
+    EXPECT_EQ(messages, QStringList({"NO TIENE FOLIO DE SALIDA O NUM DE COTIZACION"}));
+}
+
+TEST_F(SaleLinesScreenTest, ACopyOfAPreSaleTakesANewFolioWithItsLinesAndTexts)
+{
+    preventa(520, 1, {"REF", "GAL"});
+    exec("INSERT INTO FAC_DET_SAL_ALM (CIA, FOL_SAL_ALM, ID_CAJA, DESC_DET) VALUES (1, 520, 2, 'SIN AZUCAR')");
+    auto s = open();
+    s->CHBCOPIA->setChecked(true);
+    reuse(*s, 520);
+    EXPECT_EQ(s->EDFOLSAL->text(), "901");
+    EXPECT_EQ(lines(901), 2);
+    EXPECT_EQ(read("SELECT DESC_DET FROM FAC_DET_SAL_ALM WHERE FOL_SAL_ALM=901 AND ID_CAJA=2").toString(),
+              "SIN AZUCAR");
+    EXPECT_EQ(read("SELECT ID_CLIENTE FROM PREVENTA WHERE ID_PREVENTA=901").toInt(), 2);
+    EXPECT_EQ(s->selectedCustomer(), 2);
+    EXPECT_EQ(lines(520), 2);
+    scan(*s, "7503");
+    EXPECT_EQ(lines(901), 3);
+    EXPECT_EQ(lines(520), 2);
+}
+
+TEST_F(SaleLinesScreenTest, QuotationsAndWarehouseExitsRefuseChanges)
+{
+    param("EDIT_CANTIDAD_ALL", "TFVENTADIRECTA");
+    preventa(520, 0, {"REF", "GAL"});
+    preventa(530, 0, {"REF", "GAL"});
+    exec("INSERT INTO COTIZACIONES (ID_COT, FECHA_MOV, ID_CLIENTE) VALUES (530, CURRENT_TIMESTAMP, 2)");
+    preventa(540, 0, {"REF", "GAL"}, 0, 6);
+    auto s = open();
+
+    reuse(*s, 520);  // an open pre-sale takes every change
+    ASSERT_FALSE(s->PAN_FIND->isHidden());
+    EXPECT_TRUE(editQuantity(*s, 4));
+    EXPECT_DOUBLE_EQ(read("SELECT SUM(KGS) FROM SAL_PROD WHERE FOLIO=520").toDouble(), 5);
+    EXPECT_EQ(s->LTOT->text(), "580.00");
+
+    for (int folio : {530, 540}) {
+        messages.clear();
+        reuse(*s, folio);
+        EXPECT_EQ(messages, QStringList({"¿SE CANCELARA LA VENTA Y BUSCARA UNA NUEVA SALIDA?"})) << folio;
+        messages.clear();
+        ASSERT_EQ(s->detailLines()->recordCount(), 2) << folio;
+        EXPECT_FALSE(editQuantity(*s, 4)) << folio;
+        EXPECT_EQ(s->LMSG->text(), "SIN MODIFICAR") << folio;
+        EXPECT_TRUE(messages.isEmpty()) << folio;
+        QTest::keyClick(s->DBGDET, Qt::Key_F10);
+        scan(*s, "7503");
+        EXPECT_EQ(lines(folio), 2) << folio;
+        EXPECT_DOUBLE_EQ(read("SELECT SUM(KGS) FROM SAL_PROD WHERE FOLIO=:F", {{"F", folio}}).toDouble(), 2);
+    }
+}
+
+TEST_F(SaleLinesScreenTest, AQuotationMayBeModifiedWhenAllowed)
+{
+    param("ALLOW_MODIFY_COT_ALL", "TFVENTASGRAL");
+    preventa(530, 0, {"REF"});
+    exec("INSERT INTO COTIZACIONES (ID_COT, FECHA_MOV, ID_CLIENTE) VALUES (530, CURRENT_TIMESTAMP, 2)");
+    auto s = open();
+    reuse(*s, 530);
+    scan(*s, "7503");
+    EXPECT_EQ(lines(530), 2);
 }
