@@ -1,9 +1,13 @@
 #include "SaleUiFixture.h"
+#include "core/base/TFFunctions.h"
+#include "core/base/TPARAMSBUSS.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TGridModel.h"
 #include "core/ui/grid/EditGridModel.h"
+#include "platform/ui/UiMessages.h"
 #include "sales/SaleHeaderData.h"
+#include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -308,4 +312,115 @@ TEST_F(SaleLinesScreenTest, AQuotationMayBeModifiedWhenAllowed)
     reuse(*s, 530);
     scan(*s, "7503");
     EXPECT_EQ(lines(530), 2);
+}
+
+TEST_F(SaleLinesScreenTest, DeletingALineSpendsADeletePermission)
+{
+    param("VALIDAR_DEL_ITEM_ALL", "TFVENTASGRAL");
+    exec("INSERT INTO PERMISOSXPV (TIPO_PERMISO, MODULO, PV, NUM_PERMISOS) VALUES ('B', 'TFVENTASGRAL', 'CAJA1', 1)");
+    exec("INSERT INTO FAC_DET_SAL_ALM (CIA, FOL_SAL_ALM, ID_CAJA, DESC_DET) VALUES (1, 901, 1, 'SIN AZUCAR')");
+    auto s = open();
+    startSale(*s);
+    scan(*s, "7503");
+    scan(*s, "750001");
+    // The newest line shows first; the refresh kept the current line.
+    ASSERT_EQ(s->detailLines()->valueAt(0, "PRODUCTO").toString().trimmed(), "REF");
+    ASSERT_EQ(s->detailLines()->text("PRODUCTO"), "TRES");
+    QTest::keyClick(s->DBGDET, Qt::Key_F10);
+    EXPECT_EQ(lines(901), 1);
+    EXPECT_EQ(line(901, 2, "PRODUCTO").toString(), "REF");
+    EXPECT_EQ(read("SELECT COUNT(*) FROM FAC_DET_SAL_ALM WHERE FOL_SAL_ALM=901").toInt(), 0);
+    EXPECT_EQ(read("SELECT NUM_PERMISOS FROM PERMISOSXPV WHERE TIPO_PERMISO='B'").toInt(), 0);
+    EXPECT_EQ(s->LTOT->text(), "116.00");
+
+    messages.clear();
+    QTest::keyClick(s->DBGDET, Qt::Key_F10);
+    EXPECT_EQ(messages, QStringList({"SE NECESITA PERMISO DE BORRADO "}));
+    EXPECT_EQ(lines(901), 1);
+}
+
+TEST_F(SaleLinesScreenTest, DeletingALineWithTheSupervisorsCode)
+{
+    param("VALIDARDELPROD_ALL", "TFVENTASGRAL");
+    param("CODEDELPRODUCTXQR", "TFVENTASGRAL", "");
+    {
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        TPARAMSBUSS::saveValueEncrypted(conn, "CODEDELPRODUCTXQR", "TFVENTASGRAL", "SUPER-2024");
+        TCON_DB::COMMIT(&conn, true);
+    }
+    auto s = open();
+    startSale(*s);
+    scan(*s, "7503");
+    scan(*s, "750001");
+    for (const QString& code : {QString("OTRO"), TFFunctions::getCadAllowDelProdToQR("SUPER-2024")}) {
+        QTimer::singleShot(0, [code] {
+            auto* dialog = qobject_cast<TFALLOWDELPROD*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            dialog->EdCode->setText(code);
+            QTest::keyClick(dialog->EdCode, Qt::Key_Return);
+        });
+        messages.clear();
+        QTest::keyClick(s->DBGDET, Qt::Key_F10);
+    }
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(lines(901), 1);
+}
+
+TEST_F(SaleLinesScreenTest, CancellingASaleWithLinesNeedsACancelPermission)
+{
+    param("VALIDAR_CANCEL_VENTA", "TFVENTASGRAL");
+    auto s = open();
+    startSale(*s);
+    scan(*s, "7503");
+
+    messages.clear();
+    startSale(*s);
+    EXPECT_EQ(messages, QStringList({"DEBES DE SOLICITAR PERMISO PARA CANCELAR VENTA"}));
+    EXPECT_EQ(s->EDFOLSAL->text(), "901");
+    messages.clear();
+    EXPECT_FALSE(s->close());
+    EXPECT_EQ(messages, QStringList({"DEBES DE SOLICITAR PERMISO PARA CANCELAR VENTA"}));
+    messages.clear();
+    QTest::keyClicks(s->EDFOLSAL, "5");
+    EXPECT_EQ(messages, QStringList({"DEBES DE SOLICITAR PERMISO PARA CANCELAR VENTA",
+                                     "Existe una venta activa, elimna todas sus partidas e intenta de nuevo "}));
+    EXPECT_EQ(s->EDFOLSAL->text(), "901");
+    EXPECT_FALSE(s->PAN_FIND->isHidden());
+
+    exec("INSERT INTO PERMISOSXPV (TIPO_PERMISO, MODULO, PV, NUM_PERMISOS) VALUES ('D', 'TFVENTASGRAL', 'CAJA1', 2)");
+    ui::setMessageHandler([this](ui::Kind kind, const QString& text) {
+        messages << text;
+        return kind != ui::Kind::Question;  // Cancel
+    });
+    startSale(*s);
+    EXPECT_EQ(s->EDFOLSAL->text(), "901");
+    EXPECT_EQ(read("SELECT NUM_PERMISOS FROM PERMISOSXPV WHERE TIPO_PERMISO='D'").toInt(), 2);
+    ui::setMessageHandler([this](ui::Kind, const QString& text) {
+        messages << text;
+        return true;
+    });
+    startSale(*s);
+    EXPECT_EQ(s->EDFOLSAL->text(), "902");
+    EXPECT_EQ(read("SELECT NUM_PERMISOS FROM PERMISOSXPV WHERE TIPO_PERMISO='D'").toInt(), 1);
+    EXPECT_TRUE(s->close());  // the new sale has no lines
+}
+
+TEST_F(SaleLinesScreenTest, TypingAnotherFolioClosesTheOpenSaleAndEnterSwitchesTheMode)
+{
+    auto s = open();
+    startSale(*s);
+    scan(*s, "7503");
+    EXPECT_TRUE(s->newFolioMode());
+    QTest::keyClick(s->EDFOLSAL, Qt::Key_Return);
+    EXPECT_FALSE(s->newFolioMode());
+    messages.clear();
+    s->EDFOLSAL->clear();
+    QTest::keyClicks(s->EDFOLSAL, "9");
+    EXPECT_EQ(messages, QStringList({"¿SE CANCELARA LA VENTA Y BUSCARA UNA NUEVA SALIDA?"}));
+    EXPECT_EQ(s->EDFOLSAL->text(), "9");
+    EXPECT_TRUE(s->PAN_FIND->isHidden());
+    EXPECT_FALSE(s->ED_COD_BAR->isEnabled());
+    EXPECT_FALSE(s->flags.canInsert());
+    QTest::keyClick(s->EDFOLSAL, Qt::Key_Return);
+    EXPECT_TRUE(s->newFolioMode());
 }
