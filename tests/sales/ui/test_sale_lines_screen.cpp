@@ -424,3 +424,61 @@ TEST_F(SaleLinesScreenTest, TypingAnotherFolioClosesTheOpenSaleAndEnterSwitchesT
     QTest::keyClick(s->EDFOLSAL, Qt::Key_Return);
     EXPECT_TRUE(s->newFolioMode());
 }
+
+TEST_F(SaleLinesScreenTest, TotalsAtStoredPrices)
+{
+    auto s = open();
+    startSale(*s);
+    scan(*s, "2*750001");
+    scan(*s, "750002");
+    EXPECT_EQ(s->LTOT->text(), "290.00");
+    EXPECT_EQ(s->ST_SUBTOTAL->text(), "250.00");
+    EXPECT_EQ(s->ST_IVA->text(), "40.00");
+    EXPECT_EQ(s->LNUM_PROD->text(), "2");
+    EXPECT_EQ(s->STTOTISR->text(), "");
+    EXPECT_DOUBLE_EQ(s->totals.total, 290);
+    EXPECT_DOUBLE_EQ(s->TOT_GLOBAL, 290);
+    EXPECT_EQ(s->groupedLines()->rowCount(), 2);
+}
+
+TEST_F(SaleLinesScreenTest, RetainedTaxesGiveTheSameTotalsInBothPriceModes)
+{
+    product("MIL", "1000", "SERVICIO", 1160, 1160, 1160);
+    for (const char* mode : {"2", "1"}) {
+        dmod->PARAMS.insert("TIPO_VENTA_PRECIOS", mode);
+        auto s = open();
+        startSale(*s);
+        scan(*s, "1000");
+        s->CHBIMPUESTOSRET->click();
+        EXPECT_TRUE(s->CHBISR->isChecked()) << mode;
+        EXPECT_TRUE(s->CHBIVARET->isChecked()) << mode;
+        EXPECT_EQ(s->STTOTISR->text(), "100.00") << mode;
+        EXPECT_EQ(s->STIVARETTOT->text(), "106.67") << mode;
+        EXPECT_EQ(s->LTOT->text(), "953.33") << mode;
+        EXPECT_DOUBLE_EQ(s->totals.total, 953.33) << mode;
+        EXPECT_EQ(s->isrRateText, "0.1") << mode;
+        EXPECT_EQ(s->retainedVatRateText, "0.106666") << mode;
+
+        s->CHBIVARET->click();
+        EXPECT_EQ(s->STIVARETTOT->text(), "") << mode;
+        EXPECT_EQ(s->LTOT->text(), "1,060.00") << mode;
+        s->CHBIMPUESTOSRET->click();
+        EXPECT_EQ(s->STTOTISR->text(), "") << mode;
+        EXPECT_EQ(s->LTOT->text(), "1,160.00") << mode;
+        dmod->CONN_BUSQ = nullptr;
+    }
+}
+
+TEST_F(SaleLinesScreenTest, ACatalogRowWithoutPriceStopsTheSave)
+{
+    dmod->PARAMS.insert("TIPO_VENTA_PRECIOS", "1");
+    auto s = open();
+    startSale(*s);
+    scan(*s, "750001");
+    EXPECT_TRUE(s->BBSAVE->isEnabled());
+    messages.clear();
+    scan(*s, "7500");
+    EXPECT_EQ(messages, QStringList({"AVISAR A ADMINISTRACION UNO DE LOS PRODUCTOS NO TIENE PRECIO"}));
+    EXPECT_FALSE(s->BBSAVE->isEnabled());
+    EXPECT_EQ(s->LTOT->text(), "116.00");
+}
