@@ -949,7 +949,7 @@ bool TFVENTASGRAL::FormShortCut(int key, Qt::KeyboardModifiers modifiers)
         focusGroup(RGventa);
         return true;
     case Qt::Key_F3:
-        if (settings.DISABLE_FIND_PV || !EDFOLSAL->hasFocus() || newFolioMode())
+        if (settings.DISABLE_FIND_PV || focusWidget() != EDFOLSAL || newFolioMode())
             return false;
         FIND_PREVENTA();
         return true;

@@ -8,6 +8,9 @@
 #include "platform/ui/UiMessages.h"
 #include "sales/SaleHeaderData.h"
 #include "sales/ui/TFALLOWDELPROD.h"
+#include "sales/ui/TFCALC.h"
+#include "sales/ui/TFCPREVENTA.h"
+#include "sales/ui/TFDET_ITEM.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +19,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -481,4 +485,88 @@ TEST_F(SaleLinesScreenTest, ACatalogRowWithoutPriceStopsTheSave)
     EXPECT_EQ(messages, QStringList({"AVISAR A ADMINISTRACION UNO DE LOS PRODUCTOS NO TIENE PRECIO"}));
     EXPECT_FALSE(s->BBSAVE->isEnabled());
     EXPECT_EQ(s->LTOT->text(), "116.00");
+}
+
+TEST_F(SaleLinesScreenTest, F3OpensAPickedPreSale)
+{
+    preventa(520, 0, {"REF", "GAL"});
+    auto s = open();
+    showAndWait(*s);
+    QTest::keyClick(s->EDFOLSAL, Qt::Key_Return);
+    ASSERT_FALSE(s->newFolioMode());
+    s->EDFOLSAL->setFocus();
+    QTimer::singleShot(0, [] {
+        auto* picker = qobject_cast<TFCPREVENTA*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(picker);
+        ASSERT_EQ(picker->rows()->value(0, "ID_PREVENTA"), "520");
+        QTest::keyClick(picker->DBG, Qt::Key_Return);
+    });
+    QTest::keyClick(s->EDFOLSAL, Qt::Key_F3);
+    EXPECT_EQ(s->EDFOLSAL->text(), "520");
+    EXPECT_EQ(s->detailLines()->recordCount(), 2);
+    EXPECT_FALSE(s->PAN_FIND->isHidden());
+    EXPECT_EQ(s->focusWidget(), s->ED_COD_BAR);
+    EXPECT_EQ(s->selectedCustomer(), 2);
+
+    // Closed without a pick, the sale stays as it is.
+    s->EDFOLSAL->setFocus();
+    EXPECT_TRUE(closingModals([&] { QTest::keyClick(s->EDFOLSAL, Qt::Key_F3); }));
+    EXPECT_EQ(s->EDFOLSAL->text(), "520");
+    EXPECT_FALSE(s->PAN_FIND->isHidden());
+}
+
+TEST_F(SaleLinesScreenTest, TheOpenPreSaleFollowsTheCustomerSaleKindAndPromotion)
+{
+    param("ENABLE_APPLY_PROMO_ALL", "TFVENTASGRAL");
+    auto s = open();
+    const auto selectCustomer = [&](const QString& name) {
+        s->CBCLI->setCurrentIndex(s->CBCLI->findText(name, Qt::MatchStartsWith));
+        s->CBCLIExit();
+    };
+    selectCustomer("COMERCIALIZADORA");  // no sale open: nothing is written
+    EXPECT_EQ(read("SELECT COUNT(*) FROM PREVENTA").toInt(), 0);
+    startSale(*s);
+    EXPECT_EQ(read("SELECT ID_CLIENTE FROM PREVENTA WHERE ID_PREVENTA=901").toInt(), 2);
+    selectCustomer("JUAN PEREZ");
+    EXPECT_EQ(read("SELECT ID_CLIENTE FROM PREVENTA WHERE ID_PREVENTA=901").toInt(), 3);
+    s->RB_CREDITO->setChecked(true);
+    EXPECT_EQ(read("SELECT FORMA_VENTA FROM PREVENTA WHERE ID_PREVENTA=901").toInt(), 1);
+    s->CHBPROMO->click();
+    EXPECT_TRUE(read("SELECT APPLY_PROMO FROM PREVENTA WHERE ID_PREVENTA=901").toBool());
+    EXPECT_EQ(read("SELECT COUNT(*) FROM PREVENTA").toInt(), 1);
+}
+
+TEST_F(SaleLinesScreenTest, LineTextAndTheAreaCalculatorsLines)
+{
+    auto s = open();
+    startSale(*s);
+    scan(*s, "7503");
+    QTimer::singleShot(0, [] {
+        auto* text = qobject_cast<TFDET_ITEM*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->LPRODUCTO->text(), "TRES PRECIOS");
+        text->MemoDET->setPlainText("SIN AZUCAR");
+        text->Button1->click();
+    });
+    QTest::keyClick(s->ED_COD_BAR, Qt::Key_F9);
+    EXPECT_EQ(read("SELECT DESC_DET FROM FAC_DET_SAL_ALM WHERE FOL_SAL_ALM=901 AND ID_CAJA=1").toString(),
+              "SIN AZUCAR");
+
+    QTimer::singleShot(0, [this] {
+        auto* calc = qobject_cast<TFCALC*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(calc);
+        dmod->MATERIA_SEL.INS_MAT("ALM1", "", "REF", "REFRESCO", "", "PIEZA", "750001", "16", 116, 116, 116, 0, 0, 0, 1,
+                                  1, 1, 0, 0, 0, 0, true, "", "");
+        calc->set_datos_producto();
+        calc->LEBASE->setText("100");
+        calc->LEALTURA->setText("100");
+        calc->Button1->click();
+        QTest::keyClick(calc, Qt::Key_F12);
+    });
+    QTest::keyClick(s->ED_COD_BAR, Qt::Key_F7);
+    EXPECT_EQ(lines(901), 2);
+    EXPECT_EQ(line(901, 2, "PRODUCTO").toString(), "REF");
+    EXPECT_DOUBLE_EQ(line(901, 2, "KGS").toDouble(), 10);
+    EXPECT_FALSE(read("SELECT DESC_DET FROM FAC_DET_SAL_ALM WHERE FOL_SAL_ALM=901 AND ID_CAJA=2").isNull());
+    EXPECT_EQ(s->detailLines()->recordCount(), 2);
 }
