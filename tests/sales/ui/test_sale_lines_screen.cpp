@@ -13,8 +13,10 @@
 #include "sales/ui/TFDET_ITEM.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 
@@ -569,4 +572,37 @@ TEST_F(SaleLinesScreenTest, LineTextAndTheAreaCalculatorsLines)
     EXPECT_DOUBLE_EQ(line(901, 2, "KGS").toDouble(), 10);
     EXPECT_FALSE(read("SELECT DESC_DET FROM FAC_DET_SAL_ALM WHERE FOL_SAL_ALM=901 AND ID_CAJA=2").isNull());
     EXPECT_EQ(s->detailLines()->recordCount(), 2);
+}
+
+TEST_F(SaleLinesScreenTest, TheCurrentLinesPictureAndTheOtherView)
+{
+    dmod->PARAMS.insert("IMAGEN_EN_VENTA", "1");
+    QImage red(40, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray jpg;
+    QBuffer buffer(&jpg);
+    red.save(&buffer, "JPG");
+    exec("INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE, IMAGEN) VALUES (1, 'REF', 'REFRESCO', :I)", {{"I", jpg}});
+    const QString saved = dmod->PATH_APP + "imagenprod.jpg";
+    QFile::remove(saved);
+
+    auto s = open();
+    startSale(*s);
+    scan(*s, "7503");  // no picture of its own
+    EXPECT_TRUE(s->ImagepROD->pixmap().isNull());
+    scan(*s, "750001");
+    s->DBGDET->setCurrentIndex(s->detailLines()->index(0, 0));
+    ASSERT_EQ(s->detailLines()->text("PRODUCTO"), "REF");
+    EXPECT_EQ(s->ImagepROD->pixmap().width(), 120);
+    QTest::mouseClick(s->ImagepROD, Qt::LeftButton);
+    EXPECT_EQ(QImage(saved).width(), 120);
+    QFile::remove(saved);
+
+    EXPECT_EQ(s->PCDETALLEVENTA->currentIndex(), 1);  // the grouped view unless "VISTA_VENTA_DETALLE"
+    s->SpeedButton2->click();
+    EXPECT_EQ(s->PCDETALLEVENTA->currentIndex(), 0);
+
+    messages.clear();
+    s->F->click();  // packing lists are not there yet
+    EXPECT_EQ(messages, QStringList({"NO DISPONIBLE TODAVIA: ROMANEO"}));
 }
