@@ -1009,7 +1009,7 @@ bool TFVENTASGRAL::FormShortCut(int key, Qt::KeyboardModifiers modifiers)
 void TFVENTASGRAL::closeEvent(QCloseEvent* event)
 {
     if (settings.VALIDAR_CANCEL_VENTA && BBSAVE->isEnabled()) {
-        ui::info("DEBES DE SOLICITAR PERMISO PARA CANCELAR VENTA", this);
+        ui::info(SaleTillPermission::kCancelRefused, this);
         event->ignore();
         return;
     }

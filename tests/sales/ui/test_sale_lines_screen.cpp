@@ -2,7 +2,9 @@
 #include "core/base/TFFunctions.h"
 #include "core/base/TPARAMSBUSS.h"
 #include "core/base/TUTILS_DB.h"
+#include "core/ui/TFMAIN.h"
 #include "core/ui/TFindmaterial.h"
+#include "core/ui/TFormRegistry.h"
 #include "core/ui/TGridModel.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "platform/ui/UiMessages.h"
@@ -21,6 +23,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -605,4 +608,22 @@ TEST_F(SaleLinesScreenTest, TheCurrentLinesPictureAndTheOtherView)
     messages.clear();
     s->F->click();  // packing lists are not there yet
     EXPECT_EQ(messages, QStringList({"NO DISPONIBLE TODAVIA: ROMANEO"}));
+}
+
+TEST_F(SaleLinesScreenTest, AnOpenSaleFitsTheSmallestDisplay)
+{
+    TFormRegistry::registerForm("TFVENTADIRECTA", [](QWidget* owner) { return new TFVENTADIRECTA(owner); });
+    TFMAIN main(*dmod);
+    main.resize(1024, 768);
+    main.show();
+    main.LLAMAR_FORM("TFVENTADIRECTA");
+    ASSERT_EQ(main.openChildCount(), 1);
+    QMdiSubWindow* window = main.childWindows().first();
+    auto* sale = qobject_cast<TFVENTADIRECTA*>(window->widget());
+    ASSERT_TRUE(sale);
+    startSale(*sale);
+    scan(*sale, "7503");
+    EXPECT_FALSE(sale->PAN_FIND->isHidden());
+    EXPECT_EQ(unreachableControls(window), QStringList());
+    window->close();
 }
