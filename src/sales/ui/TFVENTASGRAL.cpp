@@ -1336,11 +1336,11 @@ void TFVENTASGRAL::DEL_ITEM()
     text.VID_CAJA = line.fecha;
     TITEM_DET_DAO::DELETE_SAL_ALM(text, *conn_);
     TCON_DB::COMMIT(conn_.get(), false);
+    if (permission)
+        permission->spend();
     ACTULIZAR_VENTAS();
     if (detail_->isEmpty())
         ED_COD_BAR->setFocus();
-    if (permission)
-        permission->spend();
 }
 
 void TFVENTASGRAL::LOAD_DET_ITEM()
@@ -1360,7 +1360,7 @@ void TFVENTASGRAL::LOAD_DET_ITEM()
 void TFVENTASGRAL::SHOW_CALC()
 {
     TDMod& dm = dataModule();
-    dm.MATERIA_SEL.COD_BAR.clear();
+    dm.MATERIA_SEL.DET_DESC.clear();
     dm.MATERIA_SEL.NOMBRE.clear();
     const int folio = get_folio_salida();
     TFCALC calculator(*conn_, ExitFolioLines::GET_MAX_CTRL_SAL_VENTA(dm.CIA, folio, *conn_), this);

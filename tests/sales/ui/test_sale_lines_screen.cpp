@@ -347,6 +347,17 @@ TEST_F(SaleLinesScreenTest, DeletingALineSpendsADeletePermission)
     QTest::keyClick(s->DBGDET, Qt::Key_F10);
     EXPECT_EQ(messages, QStringList({"SE NECESITA PERMISO DE BORRADO "}));
     EXPECT_EQ(lines(901), 1);
+
+    // The last line of an existing folio: its refresh fails, the permission is spent all the same.
+    preventa(520, 0, {"GAL"});
+    exec("UPDATE PERMISOSXPV SET NUM_PERMISOS=1");
+    reuse(*s, 520);
+    messages.clear();
+    QTest::keyClick(s->DBGDET, Qt::Key_F10);
+    EXPECT_EQ(lines(520), 0);
+    EXPECT_EQ(read("SELECT NUM_PERMISOS FROM PERMISOSXPV WHERE TIPO_PERMISO='B'").toInt(), 0);
+    EXPECT_EQ(messages, QStringList({"Error ACTUALIZAR_DETALLE_VENTA:ERROR AL CONSULTARError NO SE ENCONTRO UNA VENTA "
+                                     "CON EL FOLIOS DE SALIDA:520"}));
 }
 
 TEST_F(SaleLinesScreenTest, DeletingALineWithTheSupervisorsCode)
