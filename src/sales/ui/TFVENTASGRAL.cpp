@@ -257,7 +257,7 @@ void TFVENTASGRAL::buildLayout()
     EDTP->setMaximumWidth(50);
     ST_DeScTP = new QLabel;
     CHB_CAT_SAT = new QCheckBox("CAT - SAT");
-    CBBANCO = new QComboBox;
+    CBBANCO = new QComboBox(CPDATOS_FP->body());  // kept hidden, out of the layout
     CBBANCO->setVisible(false);
     EDID_USOCFDI = new QLineEdit("P01");
     EDID_USOCFDI->setMaximumWidth(60);
