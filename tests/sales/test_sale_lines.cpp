@@ -176,3 +176,21 @@ TEST(SaleTotalsTest, CatalogPricesSplitEachRowByItsRates)
 
     EXPECT_TRUE(SaleTotals::fromGroupedRows({{0, 0, "1", "0", 16, 0}, {58, 58, "1", "0", 16, 0}}).rowWithoutPrice);
 }
+
+TEST_F(SaleLinesTest, TakenProductsGetThePromotionOnlyWhenItApplies)
+{
+    TMATERIA record = found("7503");
+    record.PORC_DESC = 10;
+    QList<TMATERIA> picked{record, record};  // the search's picks come with their promotion on
+    TMATERIA none;
+    EXPECT_EQ(SaleLineEntry::insertTaken(picked, none, false, flags, 1, 901, 1, 0, SALE_TIME, *conn), 2);
+    EXPECT_DOUBLE_EQ(line(1, "IMPORTE_DESC_UNI").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(line(2, "PORC_DESC_UNI").toDouble(), 0);
+
+    QList<TMATERIA> nothing;
+    EXPECT_EQ(SaleLineEntry::insertTaken(nothing, record, true, flags, 1, 901, 2, 1, SALE_TIME, *conn), 1);
+    EXPECT_NEAR(line(3, "PRECIOV").toDouble(), 110.20, 1e-9);
+    EXPECT_NEAR(line(3, "P_VENTA").toDouble(), 95.00, 1e-6);
+    EXPECT_NEAR(line(3, "IMPORTE_DESC_UNI").toDouble(), 11.02, 1e-9);
+    EXPECT_EQ(SaleLineEntry::insertTaken(nothing, none, true, flags, 1, 901, 1, 0, SALE_TIME, *conn), 0);
+}

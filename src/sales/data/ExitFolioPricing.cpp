@@ -50,16 +50,20 @@ void openOn(db::Query& q, TCON_DB& conn, const QString& sql)
 
 }  // namespace
 
-void ExitFolioPricing::EXEC_VENTA(db::Query& VIBQ, TCON_DB& CONN, int TIPO, int VCIA, int VFOL, int VCLI)
+QString ExitFolioPricing::EXEC_VENTA_SQL(int TIPO)
 {
     const QString price = catalogPrice(TIPO);
     const bool customer = TIPO == CLIENTE_O_MOSTRADOR || TIPO == CLIENTE_O_CREDITO;
     const QString total = customer ? "IIF(CP.PRECIO IS NULL,(" + price + "-S.IMPORTE_DESC_UNI)*S.KGS,CP.PRECIO*S.KGS)"
                                    : "(" + price + "-S.IMPORTE_DESC_UNI)*S.KGS";
-    openOn(VIBQ, CONN,
-           "SELECT S.FOLIO,S.FECHA,S.ID_CAJA,S.NCAJA N_CAJAS,S.KGS,S.KGS CANTIDAD,S.P_VENTA," + PRODUCT_COLUMNS + ","
-               + price + " PRECIOV," + price + "-S.IMPORTE_DESC_UNI PRECIOV_CD," + total + " TOTAL " + FROM_LINES
-               + CUSTOMER_PRICE + OF_FOLIO + PENDING + "ORDER BY S.ID_CAJA");
+    return "SELECT S.ID_SAL_PROD,S.FOLIO,S.FECHA,S.ID_CAJA,S.NCAJA N_CAJAS,S.KGS,S.KGS CANTIDAD,S.P_VENTA,"
+           + PRODUCT_COLUMNS + "," + price + " PRECIOV," + price + "-S.IMPORTE_DESC_UNI PRECIOV_CD," + total + " TOTAL "
+           + FROM_LINES + CUSTOMER_PRICE + OF_FOLIO + PENDING + "ORDER BY S.ID_CAJA";
+}
+
+void ExitFolioPricing::EXEC_VENTA(db::Query& VIBQ, TCON_DB& CONN, int TIPO, int VCIA, int VFOL, int VCLI)
+{
+    openOn(VIBQ, CONN, EXEC_VENTA_SQL(TIPO));
     VIBQ.bind("VCLI", VCLI).bind("VCIA", VCIA).bind("VFOL", VFOL);
     VIBQ.open();
 }
@@ -99,13 +103,17 @@ void ExitFolioPricing::EXEC_VENTAGRP_CON_PRECIO_VENTA(db::Query& VIBQ, TCON_DB& 
     VIBQ.open();
 }
 
+QString ExitFolioPricing::EXEC_VENTA_CON_PRECIO_SQL()
+{
+    return "SELECT S.ID_SAL_PROD,S.FOLIO,S.FECHA,S.ID_CAJA,S.NCAJA N_CAJAS,S.KGS,S.KGS CANTIDAD," + PRODUCT_COLUMNS
+           + ",S.PORC_DESC_UNI,S.PRECIOV,S.P_VENTA,S.PRECIOV-S.IMPORTE_DESC_UNI PRECIOV_CD,"
+             "(S.PRECIOV-S.IMPORTE_DESC_UNI)*S.KGS TOTAL,S.P_VENTA*"
+           + NET_SHARE + "*S.KGS TOTAL_SIN_IVA " + FROM_LINES + OF_FOLIO + WITH_STATUS + "ORDER BY S.FECHA DESC";
+}
+
 void ExitFolioPricing::EXEC_VENTA_CON_PRECIO(db::Query& VIBQ_, TCON_DB& CONN, int VCIA, int VFOL, int VSTAT_SAL)
 {
-    openOn(VIBQ_, CONN,
-           "SELECT S.FOLIO,S.FECHA,S.ID_CAJA,S.NCAJA N_CAJAS,S.KGS,S.KGS CANTIDAD," + PRODUCT_COLUMNS
-               + ",S.PORC_DESC_UNI,S.PRECIOV,S.P_VENTA,S.PRECIOV-S.IMPORTE_DESC_UNI PRECIOV_CD,"
-                 "(S.PRECIOV-S.IMPORTE_DESC_UNI)*S.KGS TOTAL,S.P_VENTA*"
-               + NET_SHARE + "*S.KGS TOTAL_SIN_IVA " + FROM_LINES + OF_FOLIO + WITH_STATUS + "ORDER BY S.FECHA DESC");
+    openOn(VIBQ_, CONN, EXEC_VENTA_CON_PRECIO_SQL());
     VIBQ_.bind("VCIA", VCIA).bind("VFOL", VFOL).bind("VSTAT_SAL", VSTAT_SAL);
     VIBQ_.open();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 
 class TCON_DB;
 namespace db {
@@ -19,10 +20,12 @@ public:
     // VSTAT_SAL of the stored-price queries that lists lines whatever their sold mark.
     static constexpr int ANY_STATUS = -1;
 
-    // One row per pending line with FOLIO, FECHA, ID_CAJA, N_CAJAS, KGS and P_VENTA, by line
-    // number. A customer's own price is charged whole (TOTAL without the line discount); a
+    // One row per pending line with ID_SAL_PROD, FOLIO, FECHA, ID_CAJA, N_CAJAS, KGS and P_VENTA,
+    // by line number. A customer's own price is charged whole (TOTAL without the line discount); a
     // catalog price less the discount.
     static void EXEC_VENTA(db::Query& VIBQ, TCON_DB& CONN, int TIPO, int VCIA, int VFOL, int VCLI);
+    // Its statement, with parameters VCIA, VFOL and VCLI (for grids that read it themselves).
+    static QString EXEC_VENTA_SQL(int TIPO);
     // The pending lines grouped by product, unit, discount, barcode and description: CANTIDAD and
     // N_CAJAS summed. Kind 1 charges the customer's or counter price whole; kind 2 shows the
     // customer's or counter price and charges the customer's or credit price less the discount;
@@ -31,9 +34,11 @@ public:
     // At the lines' own stored prices (also P_VENTA and PORC_DESC_UNI), grouped as above, of the
     // lines whose sold mark is VSTAT_SAL.
     static void EXEC_VENTAGRP_CON_PRECIO_VENTA(db::Query& VIBQ, TCON_DB& CONN, int VCIA, int VFOL, int VSTAT_SAL);
-    // One row per line at its stored prices, newest line first, with TOTAL_SIN_IVA: P_VENTA less
+    // One row per line (with ID_SAL_PROD) at its stored prices, newest line first, with TOTAL_SIN_IVA: P_VENTA less
     // the line's discount in the same proportion as PRECIOV, times KGS.
     static void EXEC_VENTA_CON_PRECIO(db::Query& VIBQ_, TCON_DB& CONN, int VCIA, int VFOL, int VSTAT_SAL);
+    // Its statement, with parameters VCIA, VFOL and VSTAT_SAL.
+    static QString EXEC_VENTA_CON_PRECIO_SQL();
     // One row for the folio: N_PROD lines, TOTAL, TOTAL_SD (before discounts), SUBTOTAL and TIVA
     // (both after the discounts, so SUBTOTAL + TIVA = TOTAL).
     static void EXEC_VENTA_CON_PRECIO_GLOBAL(db::Query& VIBQ, TCON_DB& CONN, int VCIA, int VFOL, int VSTAT_SAL);

@@ -55,6 +55,26 @@ bool SaleLineEntry::insert(const SaleLineFlags& flags, int cia, int folio, doubl
     return true;
 }
 
+int SaleLineEntry::insertTaken(QList<TMATERIA>& picked, TMATERIA& record, bool promo, const SaleLineFlags& flags,
+                               int cia, int folio, double vcanti, int vtipoprecio, const QDateTime& serverTime,
+                               TCON_DB& conn)
+{
+    int inserted = 0;
+    record.APPLY_PROMO = promo;
+    if (!picked.isEmpty()) {
+        for (TMATERIA& product : picked) {
+            product.APPLY_PROMO = promo;
+            if (insert(flags, cia, folio, vcanti, vtipoprecio, serverTime, product, conn))
+                ++inserted;
+        }
+    } else if (!record.MATERIAL.isEmpty()) {
+        pricesWithoutTaxes(record, conn);
+        if (insert(flags, cia, folio, vcanti, vtipoprecio, serverTime, record, conn))
+            ++inserted;
+    }
+    return inserted;
+}
+
 int SaleLineEntry::insProductsFromRomaneo(const QMap<QString, Packed>& productos, const SaleLineFlags& flags, int cia,
                                           int folio, int vtipoprecio, const QDateTime& serverTime, TCON_DB& VCONN)
 {

@@ -43,6 +43,13 @@ public:
     static bool insert(const SaleLineFlags& flags, int cia, int folio, double vcanti, int vtipoprecio,
                        const QDateTime& serverTime, TMATERIA& product, TCON_DB& conn);
 
+    // The products the cashier took (INS_SALIDA): each product picked in the search, else the
+    // product record (its level prices without taxes worked out first), vcanti units each at
+    // price level vtipoprecio, with the product's promotion only when promo ("APLICAR PROMO").
+    // Returns how many lines were inserted.
+    static int insertTaken(QList<TMATERIA>& picked, TMATERIA& record, bool promo, const SaleLineFlags& flags, int cia,
+                           int folio, double vcanti, int vtipoprecio, const QDateTime& serverTime, TCON_DB& conn);
+
     // The products of packing lists with their quantities, one line each in key order at the
     // price level, numbered from the folio's highest line + 1. Returns how many were inserted.
     struct Packed {

@@ -1,4 +1,7 @@
 #include "sales/ui/TFVENTADIRECTA.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TPARAMS_DAO.h"
+#include "core/rules/TDMod.h"
 #include <QPushButton>
 
 TFVENTADIRECTA::TFVENTADIRECTA(QWidget* parent) : TFVENTADIRECTA("TFVENTADIRECTA", parent)
@@ -13,6 +16,11 @@ void TFVENTADIRECTA::FormCreate()
 {
     TFVENTASGRAL::FormCreate();
     VMOV_ALM = 1;
+    // The cashier may change a line's quantity in the detail grid only when allowed.
+    if (TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(*connection(), "EDIT_CANTIDAD_", "TFVENTADIRECTA",
+                                                                  TDMod::instance()->LOGIN))
+        setDetailEditable({"KGS"});
+    TCON_DB::COMMIT(connection(), false);
 }
 
 bool TFVENTADIRECTA::FormShortCut(int key, Qt::KeyboardModifiers modifiers)

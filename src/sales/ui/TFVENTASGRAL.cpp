@@ -1,21 +1,35 @@
 #include "sales/ui/TFVENTASGRAL.h"
+#include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TFFunctions.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/data/TCATALOGOSDAO.h"
 #include "core/data/TCFDI3_3_CAT.h"
 #include "core/data/TCiaDao.h"
+#include "core/data/TprodDao.h"
 #include "core/data/tclientes.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/TFindClientes.h"
+#include "core/ui/TFindmaterial.h"
+#include "core/ui/TGridModel.h"
+#include "core/ui/grid/EditGridModel.h"
 #include "platform/ui/UiMessages.h"
 #include "sales/data/TCLIEXDESCDAO.h"
+#include "sales/data/TITEM_DET_DAO.h"
+#include "sales/rules/SaleExitFolio.h"
 #include "sales/rules/SaleHeaderRules.h"
+#include "sales/rules/SaleLineEntry.h"
+#include "sales/rules/SaleTillPermission.h"
 #include "sales/rules/TVENTAD.h"
+#include "sales/ui/TFALLOWDELPROD.h"
+#include "sales/ui/TFCALC.h"
+#include "sales/ui/TFCPREVENTA.h"
+#include "sales/ui/TFDET_ITEM.h"
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -25,6 +39,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -242,7 +257,7 @@ void TFVENTASGRAL::buildLayout()
     EDTP->setMaximumWidth(50);
     ST_DeScTP = new QLabel;
     CHB_CAT_SAT = new QCheckBox("CAT - SAT");
-    CBBANCO = new QComboBox;
+    CBBANCO = new QComboBox(CPDATOS_FP->body());  // kept hidden, out of the layout
     CBBANCO->setVisible(false);
     EDID_USOCFDI = new QLineEdit("P01");
     EDID_USOCFDI->setMaximumWidth(60);
@@ -340,6 +355,9 @@ void TFVENTASGRAL::buildLayout()
         b->setEnabled(false);
         bottom->addWidget(b);
     }
+    SpeedButton2 = new QPushButton("VISTA");
+    SpeedButton2->setFocusPolicy(Qt::NoFocus);
+    bottom->addWidget(SpeedButton2);
     LMSG = new QLabel;
     LMSG->setStyleSheet("color: red; font-weight: bold;");
     LNUM_PROD = new QLabel;
@@ -365,10 +383,14 @@ void TFVENTASGRAL::buildLayout()
     CHBIVARET = new QCheckBox("IVA RETENIDO");
     ED_PORC_ISR = new QLineEdit("10");
     ED_PORC_ISR->setMaximumWidth(60);
-    tx->addWidget(CHBIMPUESTOSRET, 0, 0, 1, 2);
+    STTOTISR = new QLabel;
+    STIVARETTOT = new QLabel;
+    tx->addWidget(CHBIMPUESTOSRET, 0, 0, 1, 3);
     tx->addWidget(CHBISR, 1, 0);
     tx->addWidget(ED_PORC_ISR, 1, 1);
+    tx->addWidget(STTOTISR, 1, 2);
     tx->addWidget(CHBIVARET, 2, 0);
+    tx->addWidget(STIVARETTOT, 2, 2);
     PCTOTALES->addTab(totals, "TOTAL");
     PCTOTALES->addTab(taxes, "IMPUESTOS");
     bottom->addWidget(PCTOTALES);
@@ -406,7 +428,8 @@ void TFVENTASGRAL::FormCreate()
         QImage logo;
         TCiaDao(*conn_).GET_PROD_DATOS_CIA(dm.CIA, &logo);
         if (!logo.isNull())
-            ImagepROD->setPixmap(QPixmap::fromImage(logo).scaled(120, 120, Qt::KeepAspectRatio));
+            companyPicture_ = QPixmap::fromImage(logo).scaled(120, 120, Qt::KeepAspectRatio);
+        ImagepROD->setPixmap(companyPicture_);
     } catch (const std::exception&) {
         // The picture is only decoration.
     }
@@ -422,7 +445,8 @@ void TFVENTASGRAL::FormCreate()
     venta_->INIT_VENTA(conn_->DB_.get(), conn_->DBT_.get());
     EDFOLSAL->setProperty("Tag", 1);
     EDFOLSAL->setStyleSheet("background-color: #e5e5e5;");
-    addFlag = openFlag = deleteFlag = false;
+    flags = SaleLineFlags();
+    setUpGrids();
     PAN_FIND->setVisible(false);
     CHBCOPIA->setChecked(false);
     CHBCOPIA->setVisible(!settings.HIDE_DOCOPY);
@@ -550,12 +574,33 @@ void TFVENTASGRAL::connectHandlers()
     on(SBFINDCLIENTES, &QPushButton::clicked, &TFVENTASGRAL::SBFINDCLIENTESClick);
     on(BBCLI, &QPushButton::clicked, &TFVENTASGRAL::BBCLIClick);
     connect(Label5, &QPushButton::clicked, this, [this] {
-        if (!PAN_FIND->isVisible())
+        if (PAN_FIND->isHidden())
             return ui::info("INICIA LA VENTA PARA PODER HACER UN COMPLEMENTO", this);
         notYet(Label5->text());
     });
     for (QPushButton* link : {StaticText13, ST_EXTRADATA, Button1, F})
         connect(link, &QPushButton::clicked, this, [this, link] { notYet(link->text()); });
+
+    on(BBGENERAR, &QPushButton::clicked, &TFVENTASGRAL::GENERAR_VENTAYFOCUSONCB);
+    on(BBDEL, &QPushButton::clicked, &TFVENTASGRAL::DEL_ITEM);
+    on(BBDET, &QPushButton::clicked, &TFVENTASGRAL::LOAD_DET_ITEM);
+    const auto recompute = [this] {
+        if (detail_->isActive())
+            GLOBAL(get_folio_salida(), selectedCustomer());
+    };
+    connect(CHBIMPUESTOSRET, &QCheckBox::clicked, this, [this, recompute](bool checked) {
+        CHBISR->setChecked(checked);
+        CHBIVARET->setChecked(checked);
+        ui::guarded(this, recompute);
+    });
+    for (QCheckBox* box : {CHBISR, CHBIVARET})
+        connect(box, &QCheckBox::clicked, this, [this, recompute] { ui::guarded(this, recompute); });
+    connect(CHBPROMO, &QCheckBox::clicked, this,
+            [this] { ui::guarded(this, [this] { update_preventa_cliente(false); }); });
+    connect(CBCLIDESCU, &QComboBox::activated, this,
+            [this] { ui::guarded(this, [this] { update_preventa_cliente(false); }); });
+    connect(SpeedButton2, &QPushButton::clicked, this,
+            [this] { PCDETALLEVENTA->setCurrentIndex(settings.VISTA_VENTA_DETALLE ? 1 : 0); });
 }
 
 void TFVENTASGRAL::notYet(const QString& caption) { ui::info("NO DISPONIBLE TODAVIA: " + caption, this); }
@@ -622,8 +667,8 @@ void TFVENTASGRAL::SET_DATOS_CLI()
         return;
     }
     TDMod& dm = dataModule();
-    const auto data = SaleHeaderRules::customer(*conn_, dm.CIA, dm.LOGIN, selectedCustomer(), RB_CREDITO->isChecked(),
-                                                LTOT->text().remove(',').toDouble());
+    const auto data =
+        SaleHeaderRules::customer(*conn_, dm.CIA, dm.LOGIN, selectedCustomer(), RB_CREDITO->isChecked(), totals.total);
     TCON_DB::COMMIT(conn_.get(), false);
     if (!data)
         return;
@@ -660,9 +705,16 @@ void TFVENTASGRAL::LOAD_CLIENTES_DESCU()
 
 void TFVENTASGRAL::update_preventa_cliente(bool VDroppedDown)
 {
-    // Rewriting an open pre-sale comes with the sale lines; with no sale open nothing changes.
-    if (CBCLI->currentIndex() < 0 || VDroppedDown || !editFlag || !PAN_FIND->isVisible())
+    if (CBCLI->currentIndex() < 0 || VDroppedDown || EDFOLSAL->text().trimmed().isEmpty() || !flags.canEdit()
+        || PAN_FIND->isHidden())
         return;
+    save_preventa();
+    if (settings.FORZARUPDATEITMES) {
+        const int cia = dataModule().CIA;
+        ExitFolioLines::UPDATE_ALL_ITEMS_SALIDA_VENTA(cia, get_folio_salida(), cia, *conn_);
+    }
+    TCON_DB::COMMIT(conn_.get(), false);
+    ACTULIZAR_VENTAS();
 }
 
 void TFVENTASGRAL::VALIDATE_ALLOW_CONDITIONS_CREDIT()
@@ -815,9 +867,29 @@ void TFVENTASGRAL::BBCLIClick()
 
 bool TFVENTASGRAL::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonPress && watched == ImagepROD) {
+        ui::guarded(this, [this] { saveProductPicture(); });
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         bool handled = false;
+        if (watched == ED_COD_BAR) {
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                ui::guarded(this, [this] { barcodeEnter(); });
+                return true;
+            }
+            if (key->text() == "*") {
+                EDCAN->setText(SaleLineEntry::quantityText(ED_COD_BAR->text()));
+                ED_COD_BAR->clear();
+                return true;
+            }
+        }
+        if (watched == EDFOLSAL) {
+            ui::guarded(this, [&] { handled = folioKey(key); });
+            if (handled)
+                return true;
+        }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             if (watched == EdExportacion || watched == EDRELCFDI || watched == EDID_USOCFDI) {
                 ui::guarded(this, [&] {
@@ -835,7 +907,17 @@ bool TFVENTASGRAL::eventFilter(QObject* watched, QEvent* event)
                 return false;
             }
         }
-        ui::guarded(this, [&] { handled = FormShortCut(key->key(), key->modifiers()); });
+        // In a text field Delete edits the text.
+        const bool textDelete = key->key() == Qt::Key_Delete && qobject_cast<QLineEdit*>(watched);
+        if (!textDelete) {
+            // A key whose work failed is still the screen's: it goes no further up.
+            try {
+                handled = FormShortCut(key->key(), key->modifiers());
+            } catch (const std::exception& e) {
+                handled = true;
+                ui::error(e, this);
+            }
+        }
         if (handled)
             return true;
     }
@@ -858,13 +940,39 @@ bool TFVENTASGRAL::FormShortCut(int key, Qt::KeyboardModifiers modifiers)
     }
     switch (key) {
     case Qt::Key_F1:
-        if (PAN_FIND->isVisible())
+        if (!PAN_FIND->isHidden())
             ED_COD_BAR->hasFocus() ? PCDETALLEVENTA->currentWidget()->setFocus() : ED_COD_BAR->setFocus();
         else
             BBGENERAR->setFocus();
         return true;
     case Qt::Key_F2:
         focusGroup(RGventa);
+        return true;
+    case Qt::Key_F3:
+        if (settings.DISABLE_FIND_PV || focusWidget() != EDFOLSAL || newFolioMode())
+            return false;
+        FIND_PREVENTA();
+        return true;
+    case Qt::Key_F6:
+        if (BBGENERAR->isEnabled())
+            GENERAR_VENTAYFOCUSONCB();
+        return true;
+    case Qt::Key_F7:
+        if (flags.canInsert())
+            SHOW_CALC();
+        return true;
+    case Qt::Key_F9:
+        if (BBDET->isEnabled())
+            LOAD_DET_ITEM();
+        return true;
+    case Qt::Key_F10:
+        if (BBDEL->isEnabled())
+            DEL_ITEM();
+        return true;
+    case Qt::Key_Delete:
+        if (!BBDEL->isEnabled())
+            return false;
+        DEL_ITEM();
         return true;
     case Qt::Key_F4:
         CPDATOS_CLI->setExpanded(false);
@@ -901,7 +1009,7 @@ bool TFVENTASGRAL::FormShortCut(int key, Qt::KeyboardModifiers modifiers)
 void TFVENTASGRAL::closeEvent(QCloseEvent* event)
 {
     if (settings.VALIDAR_CANCEL_VENTA && BBSAVE->isEnabled()) {
-        ui::info("DEBES DE SOLICITAR PERMISO PARA CANCELAR VENTA", this);
+        ui::info(SaleTillPermission::kCancelRefused, this);
         event->ignore();
         return;
     }
@@ -920,4 +1028,497 @@ void TFVENTASGRAL::closeEvent(QCloseEvent* event)
             TCON_DB::CLOSE_CONN(conSat_.get());
     });
     Tfwingen2::closeEvent(event);
+}
+
+void TFVENTASGRAL::setUpGrids()
+{
+    const QString amounts = settings.IBQDETALLE_IMPORTES, quantities = settings.IBQDETALLE_CANTIDAD;
+    detail_ = new EditGridModel(this);
+    detail_->setConnection(conn_.get());
+    detail_->setColumns({{"KGS", "CANTIDAD", {}, {}, quantities},
+                         {"PRODUCTO", "CLAVE", {}, {}, {}},
+                         {"NOMBRE", "PRODUCTO", {}, {}, {}},
+                         {"DES_UNIDAD", "UNIDAD", {}, {}, {}},
+                         {"PRECIOV", "PRECIO", {}, {}, amounts},
+                         {"TOTAL", "TOTAL", {}, {}, amounts}});
+    detail_->beforeEdit = [this](EditGridModel&) {
+        if (flags.canEdit())
+            return;
+        LMSG->setText("SIN MODIFICAR");
+        LMSG->show();
+        editRefused_ = true;
+        throw AppError("SIN MODIFICAR");
+    };
+    detail_->afterPost = [this](EditGridModel&) { ACTULIZAR_VENTAS(); };
+    // A changed line is written once the grid has taken the change.
+    connect(
+        detail_, &EditGridModel::fieldChanged, this,
+        [this] {
+            if (detail_->isEditing())
+                ui::guarded(this, [this] { detail_->post(); });
+        },
+        Qt::QueuedConnection);
+    connect(detail_, &EditGridModel::errorRaised, this, [this](const QString& message, const QString& detail) {
+        // A refused edit is told in LMSG only.
+        if (std::exchange(editRefused_, false))
+            return;
+        ui::show(ui::Kind::Error, message, this, detail);
+    });
+    DBGDET->setModel(detail_);
+    DBGDET->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGDET->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(DBGDET->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    ui::guarded(this, [&] { detail_->setCurrentRow(current.row()); });
+            });
+    connect(detail_, &EditGridModel::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && DBGDET->currentIndex().row() != row)
+            DBGDET->setCurrentIndex(detail_->index(row, 0));
+        ui::guarded(this, [this] { showProductPicture(); });
+    });
+
+    grouped_ = new TGridModel(this);
+    grouped_->setColumns({{"CANTIDAD", "CANTIDAD", 80, "###,###.00"},
+                          {"PRODUCTO", "CLAVE", 90, {}},
+                          {"NOMBRE", "PRODUCTO", 260, {}},
+                          {"DES_UNIDAD", "UNIDAD", 80, {}},
+                          {"PRECIOV_CD", "PRECIO", 90, "###,###.00"},
+                          {"TOTAL", "TOTAL", 100, "###,###,###.00"}});
+    TGridModel::setUp(DBGGEN, grouped_, false);
+}
+
+bool TFVENTASGRAL::newFolioMode() const { return EDFOLSAL->property("Tag").toInt() == 1; }
+
+bool TFVENTASGRAL::directSale() const { return className_ == "TFVENTADIRECTA" || className_ == "TFVENTADIR_MOD_PRE"; }
+
+void TFVENTASGRAL::CAMBIAR_STATUS_EDFOL_SAL()
+{
+    const bool toNew = !newFolioMode();
+    EDFOLSAL->setProperty("Tag", toNew ? 1 : 0);
+    EDFOLSAL->setStyleSheet(toNew ? "background-color: #e5e5e5;" : "background-color: white;");
+}
+
+bool TFVENTASGRAL::folioKey(QKeyEvent* key)
+{
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        CAMBIAR_STATUS_EDFOL_SAL();
+        return true;
+    }
+    if (key->text().isEmpty() || !key->text().at(0).isPrint())
+        return false;
+    if (!GET_PERMISO_CANCEL_VENTA()) {
+        ui::info("Existe una venta activa, elimna todas sus partidas e intenta de nuevo ", this);
+        ED_COD_BAR->setFocus();
+        return true;
+    }
+    DES_HABILITAR_VENTA();
+    return false;
+}
+
+void TFVENTASGRAL::GENERAR_VENTAYFOCUSONCB()
+{
+    GENERAR_VENTA();
+    if (ED_COD_BAR->isEnabled())
+        ED_COD_BAR->setFocus();
+}
+
+void TFVENTASGRAL::GENERAR_VENTA()
+{
+    TDMod& dm = dataModule();
+    LOAD_FOLIO();
+    if (!GET_PERMISO_CANCEL_VENTA())
+        return;
+    flags.openSale();
+    TCON_DB::ROLLBACK(conn_.get());
+    PCDETALLEVENTA->show();
+    dm.CAMBIO.VCAMBIO = "0";
+    dm.CAMBIO.VRECIBO = "0";
+    PCDETALLEVENTA->setCurrentIndex(settings.VISTA_VENTA_DETALLE ? 0 : 1);
+    if (newFolioMode()) {
+        FOL_SAL_TO_SERVICE = SaleExitFolio::takeNew(*conn_);
+        EDFOLSAL->setText(QString::number(FOL_SAL_TO_SERVICE));
+        save_preventa();
+    } else if (!openExistingFolio()) {
+        return;
+    }
+    ACTULIZAR_VENTAS();
+    if (!EDFOLSAL->text().trimmed().isEmpty())
+        dm.FOLIO_SAL_PREVENTA = get_folio_salida();
+    PAN_FIND->show();
+    BBPRINT->setEnabled(false);
+    CHB_COT->setVisible(!settings.HIDE_COT_VGRL);
+    CHB_COT->setChecked(false);
+    ED_COD_BAR->setEnabled(true);
+}
+
+bool TFVENTASGRAL::openExistingFolio()
+{
+    TDMod& dm = dataModule();
+    QString text = EDFOLSAL->text().trimmed();
+    if (text.isEmpty() && FOL_SAL_TO_SERVICE == 0) {
+        ui::info(SaleExitFolio::kNoFolio, this);
+        DES_HABILITAR_VENTA();
+        return false;
+    }
+    if (text.isEmpty())
+        EDFOLSAL->setText(text = QString::number(FOL_SAL_TO_SERVICE));
+    const int folio = get_folio_salida();
+    const TPREVENTABEAN pre =
+        SaleExitFolio::find(folio, text, settings.VALIDAR_NUM_DIAS_COT, DATETIME_OPENMODUL.date(), *conn_);
+    const int customer = int(customers_.LIST_CVE.indexOf(QString::number(pre.ID_CLIENTE)));
+    if (customer >= 0) {
+        CBCLI->setCurrentIndex(customer);
+        LOAD_CLIENTES_DESCU();
+    }
+    const int profile = int(profiles_.LIST_CVE.indexOf(QString::number(pre.ID_CLI_DESCU)));
+    if (profile >= 0)
+        CBCLIDESCU->setCurrentIndex(profile);
+    if (CHBCOPIA->isChecked()) {
+        EDFOLSAL->setText(QString::number(SaleExitFolio::copy(dm.CIA, folio, *conn_)));
+        save_preventa();
+    } else {
+        SaleExitFolio::limitReuse(pre, settings.ALLOW_MODIFY_COT, flags, *conn_);
+    }
+    // A folio without lines closes the view before the refresh would refuse it.
+    if (ExitFolioLines::GET_MAX_CTRL_SAL_VENTA(dm.CIA, get_folio_salida(), *conn_) == 0) {
+        ui::info(SaleExitFolio::kNoLines, this);
+        DES_HABILITAR_VENTA();
+        return false;
+    }
+    TCON_DB::COMMIT(conn_.get(), false);
+    return true;
+}
+
+void TFVENTASGRAL::save_preventa()
+{
+    TDMod& dm = dataModule();
+    SaleExitFolio::PreSale pre;
+    pre.folio = get_folio_salida();
+    if (customers_.LIST_DATO.contains(CBCLI->currentText()))
+        pre.customer = selectedCustomer();
+    const int profile = CBCLIDESCU->currentIndex();
+    pre.profile = profile >= 0 ? profiles_.LIST_CVE.value(profile).trimmed().toInt() : 0;
+    pre.login = dm.LOGIN;
+    pre.saleKind = qint16(checkedIndex(RGventa));
+    pre.promo = CHBPROMO->isChecked();
+    SaleExitFolio::savePreventa(pre, TUTILS_DB::SERVER_DATETIME(*conn_), *conn_);
+    TCON_DB::COMMIT(conn_.get(), false);
+}
+
+bool TFVENTASGRAL::GET_PERMISO_CANCEL_VENTA()
+{
+    if (!BBSAVE->isEnabled() || detail_->isEmpty())
+        return true;
+    std::unique_ptr<SaleTillPermission> permission;
+    if (settings.VALIDAR_CANCEL_VENTA) {
+        const TDMod& dm = dataModule();
+        permission = std::make_unique<SaleTillPermission>(SaleTillPermission::kCancelSale, dm.DBZUVA.databaseName,
+                                                          dm.DBZUVA.params.value(0), dm.DBZUVA.params.value(1),
+                                                          dm.PARAMS.value("CN"));
+        if (!permission->granted()) {
+            ui::info(SaleTillPermission::kCancelRefused, this);
+            return false;
+        }
+    }
+    if (!ui::confirm(SaleTillPermission::kCancelQuestion, this))
+        return false;
+    if (permission)
+        permission->spend();
+    return true;
+}
+
+void TFVENTASGRAL::DES_HABILITAR_VENTA()
+{
+    BBSAVE->setEnabled(false);
+    BBDET->setEnabled(false);
+    ED_COD_BAR->setEnabled(false);
+    flags.closeView();
+    PCDETALLEVENTA->hide();
+    TCON_DB::COMMIT(conn_.get(), false);
+    PAN_FIND->hide();
+    BBDEL->setEnabled(false);
+}
+
+void TFVENTASGRAL::NUEVA_VENTA() { TCON_DB::ROLLBACK(conn_.get()); }
+
+double TFVENTASGRAL::GET_CANTIDAD(const QString& CAN) { return SaleLineEntry::quantity(CAN); }
+
+void TFVENTASGRAL::barcodeEnter()
+{
+    TDMod& dm = dataModule();
+    if (!ED_COD_BAR->text().trimmed().isEmpty()) {
+        dm.MATERIA_SEL.CLEAR_MATERIA();
+        find_producto();
+    } else {
+        TIPBOOT();
+    }
+    INS_SALIDA();
+    EDCAN->setText("1");
+    if (dm.MATERIA_SEL.CVE_ALM.isEmpty() && dm.LISTA_MATERIA_SEL.isEmpty())
+        return;
+    ACTULIZAR_VENTAS();
+    dm.MATERIA_SEL.CLEAR_MATERIA();
+    dm.LISTA_MATERIA_SEL.clear();
+    ED_COD_BAR->clear();
+}
+
+void TFVENTASGRAL::find_producto()
+{
+    TDMod& dm = dataModule();
+    SaleLineEntry::Lookup lookup;
+    lookup.cia = dm.CIA;
+    lookup.vatRate = dm.PARAMS.value("IVA");
+    lookup.warehouse = dm.ALMACEN.GET_ALM();
+    lookup.classFilter = dm.PARAMS.value("TIPO_CAT_PROD");
+    lookup.validatePromo = settings.VALIDAR_PROMO;
+    if (settings.VALIDAR_PROMO)
+        lookup.promoDate = TCONVERS_::STRTODATETIME_(dm.PARAMS.value("FECHA_IN")).date();
+    lookup.refuseZeroPrice = settings.DISABLE_IMPORT_0;
+    dm.MATERIA_SEL = SaleLineEntry::findByBarcode(ED_COD_BAR->text().trimmed(), lookup, *conn_);
+    TCON_DB::COMMIT(conn_.get(), false);
+    if (!dm.MATERIA_SEL.MATERIAL.isEmpty())
+        return;
+    // The platform's beep: its pitch and length ("SONIDO_PROD_NO_ENCONTRADO", "SONIDO_TIEMPO") cannot be set.
+    QApplication::beep();
+    ui::info(SaleLineEntry::kNotFound, this);
+}
+
+void TFVENTASGRAL::TIPBOOT()
+{
+    TFindmaterial search(this);
+    search.ALLOW_MULTISELECT();
+    search.exec();
+}
+
+void TFVENTASGRAL::INS_SALIDA()
+{
+    TDMod& dm = dataModule();
+    SaleLineEntry::insertTaken(dm.LISTA_MATERIA_SEL, dm.MATERIA_SEL, CHBPROMO->isChecked(), flags, dm.CIA,
+                               get_folio_salida(), GET_CANTIDAD(EDCAN->text()), checkedIndex(RGPRECIOS),
+                               TUTILS_DB::SERVER_DATETIME(*conn_), *conn_);
+    TCON_DB::COMMIT(conn_.get(), false);
+}
+
+void TFVENTASGRAL::DEL_ITEM()
+{
+    const TDMod& dm = dataModule();
+    bool allowed = true;
+    std::unique_ptr<SaleTillPermission> permission;
+    if (settings.VALIDAR_DEL_ITEM)
+        permission = std::make_unique<SaleTillPermission>(SaleTillPermission::kDeleteLine, dm.DBZUVA.databaseName,
+                                                          dm.DBZUVA.params.value(0), dm.DBZUVA.params.value(1),
+                                                          dm.PARAMS.value("CN"));
+    if (settings.VALIDARDELPROD) {
+        TFALLOWDELPROD dialog(this);
+        dialog.setConn(conn_.get());
+        dialog.exec();
+        allowed = dialog.allowed();
+    } else if (permission) {
+        allowed = permission->granted();
+    }
+    if (!allowed)
+        return ui::info(SaleTillPermission::kDeleteRefused, this);
+    if (!flags.canDelete() || detail_->currentRow() < 0)
+        return;
+    ExitFolioLines::Line line;
+    line.cia = dm.CIA;
+    line.folio = get_folio_salida();
+    line.producto = detail_->text("PRODUCTO");
+    line.idCaja = detail_->value("ID_CAJA").toInt();
+    line.fecha = detail_->value("FECHA").toInt();
+    line.unidad = detail_->value("CVE_UNIDAD").toInt();
+    line.cb = detail_->text("CB");
+    ExitFolioLines::DEL_ITEM_SAL_ALMACEN(line, *conn_);
+    TITEM_DET_BEAN text;
+    text.VCIA = line.cia;
+    text.VFOL_SAL_ALM = line.folio;
+    text.VID_CAJA = line.fecha;
+    TITEM_DET_DAO::DELETE_SAL_ALM(text, *conn_);
+    TCON_DB::COMMIT(conn_.get(), false);
+    if (permission)
+        permission->spend();
+    ACTULIZAR_VENTAS();
+    if (detail_->isEmpty())
+        ED_COD_BAR->setFocus();
+}
+
+void TFVENTASGRAL::LOAD_DET_ITEM()
+{
+    if (detail_->currentRow() < 0)
+        return;
+    TITEM_DET_BEAN line;
+    line.VCIA = dataModule().CIA;
+    line.VFOL_SAL_ALM = get_folio_salida();
+    line.VID_CAJA = detail_->value("ID_CAJA").toInt();
+    TFDET_ITEM dialog(*conn_, line, detail_->text("NOMBRE"), this);
+    dialog.LOAD_DETALLE();
+    dialog.exec();
+    ACTULIZAR_VENTAS();
+}
+
+void TFVENTASGRAL::SHOW_CALC()
+{
+    TDMod& dm = dataModule();
+    dm.MATERIA_SEL.DET_DESC.clear();
+    dm.MATERIA_SEL.NOMBRE.clear();
+    const int folio = get_folio_salida();
+    TFCALC calculator(*conn_, ExitFolioLines::GET_MAX_CTRL_SAL_VENTA(dm.CIA, folio, *conn_), this);
+    calculator.exec();
+    if (calculator.folioAceptado() == 0) {
+        TCON_DB::COMMIT(conn_.get(), false);
+        return;
+    }
+    SaleExitFolio::copyLines(dm.CIA, calculator.folioAceptado(), folio, *conn_);
+    save_preventa();
+    ACTULIZAR_VENTAS();
+}
+
+void TFVENTASGRAL::FIND_PREVENTA()
+{
+    TFCPREVENTA search(this);
+    search.exec();
+    if (!search.selected())
+        return;
+    EDFOLSAL->setText(QString::number(search.selected()->ID_PREVENTA));
+    GENERAR_VENTAYFOCUSONCB();
+}
+
+SaleLinesView::Sale TFVENTASGRAL::currentSale(int folio, int customer) const
+{
+    SaleLinesView::Sale sale;
+    sale.cia = dataModule().CIA;
+    sale.folio = folio;
+    sale.customer = customer;
+    sale.priceMode = TIPO_VENTA_PRECIOS;
+    sale.saleKind = checkedIndex(RGventa);
+    sale.specialCustomer = CLIENTE_ESP == 1;
+    return sale;
+}
+
+void TFVENTASGRAL::ACTULIZAR_VENTAS()
+{
+    if (!customers_.LIST_DATO.contains(CBCLI->currentText()) || EDFOLSAL->text().trimmed() == "0")
+        return ui::info("ERROR: NO SE HA ELEGIDO EL CLIENTE O EL FOLIO DE SALIDA DEL ALMACEN", this);
+    const int folio = get_folio_salida(), customer = selectedCustomer();
+    try {
+        DETALLE(folio, customer);
+        GLOBAL(folio, customer);
+    } catch (const std::exception& e) {
+        TCON_DB::ROLLBACK(conn_.get());
+        throw AppError("Error ACTUALIZAR_DETALLE_VENTA:ERROR AL CONSULTAR" + errorText(e));
+    }
+    TCON_DB::COMMIT(conn_.get(), false);
+}
+
+void TFVENTASGRAL::DETALLE(int VFOL, int VCLI)
+{
+    const SaleLinesView::Sale sale = currentSale(VFOL, VCLI);
+    const SaleLinesView::Statement statement = SaleLinesView::detail(sale);
+    EditGridSource source{
+        statement.sql, detailEditable_.isEmpty() ? QString() : "SAL_PROD", {"ID_SAL_PROD"}, detailEditable_};
+    for (auto it = statement.params.cbegin(); it != statement.params.cend(); ++it)
+        detail_->bindParam(it.key(), it.value());
+    if (detail_->isActive() && source.selectSql == detailSql_) {
+        detail_->refresh();
+    } else {
+        detail_->setSource(source);
+        detailSql_ = source.selectSql;
+        detail_->open();
+    }
+    DBGDET->setEditTriggers(detailEditable_.isEmpty()
+                                ? QAbstractItemView::NoEditTriggers
+                                : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                      | QAbstractItemView::AnyKeyPressed);
+    if (sale.priceMode != 1)
+        showGrouped(SaleLinesView::grouped(sale, 0, *conn_));
+    const bool lines = !detail_->isEmpty();
+    BBDEL->setEnabled(lines);
+    BBSAVE->setEnabled(lines);
+    BBDET->setEnabled(lines);
+    if (!lines && !newFolioMode())
+        throw AppError("Error NO SE ENCONTRO UNA VENTA CON EL FOLIOS DE SALIDA:" + QString::number(VFOL));
+}
+
+void TFVENTASGRAL::GENERAL(int VFOL, int VCLI)
+{
+    SaleLinesView::Sale sale = currentSale(VFOL, VCLI);
+    if (sale.priceMode != 1)
+        sale.customer = 0;
+    showGrouped(SaleLinesView::grouped(sale, ExitFolioPricing::ANY_STATUS, *conn_));
+}
+
+void TFVENTASGRAL::showGrouped(const TListMapString& rows)
+{
+    const int row = DBGGEN->currentIndex().row();
+    grouped_->setRows(rows);
+    if (grouped_->rowCount() > 0)
+        DBGGEN->setCurrentIndex(grouped_->index(std::clamp(row, 0, grouped_->rowCount() - 1), 0));
+}
+
+void TFVENTASGRAL::GLOBAL(int VFOL, int VCLI)
+{
+    const SaleLinesView::Sale sale = currentSale(VFOL, VCLI);
+    if (sale.priceMode == 1) {
+        GENERAL(VFOL, VCLI);
+        QList<TMapString> rows;
+        for (int i = 0; i < grouped_->rowCount(); ++i)
+            rows << grouped_->row(i);
+        totals = SaleLinesView::totals(sale, rows, *conn_);
+    } else {
+        totals = SaleLinesView::totals(sale, {}, *conn_);
+        TOT_GLOBAL = totals.total;
+    }
+    SaleTotals::Retentions retentions;
+    retentions.apply = CHBIMPUESTOSRET->isChecked();
+    retentions.isr = CHBISR->isChecked();
+    retentions.retainedVat = CHBIVARET->isChecked();
+    isrRateText.clear();
+    retainedVatRateText.clear();
+    if (retentions.apply && retentions.isr) {
+        const double rate = TCONVERS_::STRTOFLOAT_(ED_PORC_ISR->text()) / 100;
+        SaleLinesView::retainedIsr(sale, rate, *conn_, retentions.isrAmount, retentions.isrBase);
+        isrRateText = TCONVERS_::FLOATTOSTR_(rate);
+    }
+    totals.retain(retentions);
+    if (totals.retainedVatShown && totals.retainedVatAmount > 0)
+        retainedVatRateText = SaleTotals::kRetainedVatRateText;
+    LTOT->setText(totals.totalText());
+    LTOT_SD->setText(totals.totalBeforeDiscountsText());
+    ST_SUBTOTAL->setText(totals.subtotalText());
+    ST_IVA->setText(totals.vatText());
+    STTOTISR->setText(totals.isrText());
+    STIVARETTOT->setText(totals.retainedVatText());
+    LNUM_PROD->setText(QString::number(totals.lines));
+    if (sale.priceMode == 1 && directSale() && totals.rowWithoutPrice) {
+        ui::info(SaleTotals::kNoPrice, this);
+        BBSAVE->setEnabled(false);
+    }
+    if (flags.applyLimit(totals.lines, NUM_PROD)) {
+        LMSG->setText(SaleLineEntry::kLimitReached);
+        LMSG->show();
+    } else if (flags.open) {
+        LMSG->hide();
+    }
+}
+
+void TFVENTASGRAL::showProductPicture()
+{
+    if (!settings.IMAGEN_EN_VENTA || detail_->currentRow() < 0)
+        return;
+    const QString product = detail_->text("PRODUCTO");
+    if (product == pictureProduct_)
+        return;
+    pictureProduct_ = product;
+    QImage picture;
+    const bool found = TprodDao().GET_IMAGE_PROD(*conn_, dataModule().CIA, product, picture) != "NIL";
+    TCON_DB::COMMIT(conn_.get(), false);
+    ImagepROD->setPixmap(found ? QPixmap::fromImage(picture).scaled(120, 120, Qt::KeepAspectRatio) : companyPicture_);
+}
+
+void TFVENTASGRAL::saveProductPicture()
+{
+    const QPixmap picture = ImagepROD->pixmap();
+    if (!picture.isNull())
+        picture.save(dataModule().PATH_APP + "imagenprod.jpg", "JPG");
 }

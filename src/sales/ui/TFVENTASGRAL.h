@@ -3,13 +3,19 @@
 #include "core/base/TIBQ_CONV.h"
 #include "core/ui/Tfwingen2.h"
 #include "sales/rules/SaleDocumentKind.h"
+#include "sales/rules/SaleLineFlags.h"
+#include "sales/rules/SaleLinesView.h"
 #include "sales/rules/SaleScreenSettings.h"
+#include "sales/rules/SaleTotals.h"
 #include <QDateTime>
+#include <QPixmap>
 #include <memory>
 
+class EditGridModel;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,6 +24,7 @@ class QTabWidget;
 class QTableView;
 class QWidget;
 class TCON_DB;
+class TGridModel;
 class TVENTAD;
 
 // A titled group whose body opens and closes.
@@ -67,6 +74,42 @@ public:
     void SBFINDCLIENTESClick();
     void BBCLIClick();
     int get_folio_salida() const;
+
+    // The sale in progress: its exit folio, lines and totals.
+    void GENERAR_VENTA();
+    void GENERAR_VENTAYFOCUSONCB();
+    // Writes the pre-sale row of the exit folio from the customer, profile, sale kind and promotion.
+    void save_preventa();
+    // With a sale with lines open: the cancel permission (when it is counted) and the question;
+    // true when the user may go on.
+    bool GET_PERMISO_CANCEL_VENTA();
+    void DES_HABILITAR_VENTA();
+    void NUEVA_VENTA();
+    // Enter in EDFOLSAL: new-folio mode (Tag 1) and existing-folio mode (Tag 0) alternate.
+    void CAMBIAR_STATUS_EDFOL_SAL();
+    bool newFolioMode() const;
+    // The barcode of ED_COD_BAR as the product record.
+    void find_producto();
+    // The product search, several products at once.
+    void TIPBOOT();
+    void INS_SALIDA();
+    static double GET_CANTIDAD(const QString& CAN);
+    void DEL_ITEM();
+    void LOAD_DET_ITEM();
+    // F7: the area calculator's lines copied into the sale.
+    void SHOW_CALC();
+    // F3: a pre-sale picked from the pre-sale search opens as the sale.
+    void FIND_PREVENTA();
+    void ACTULIZAR_VENTAS();
+    void DETALLE(int VFOL, int VCLI);
+    void GENERAL(int VFOL, int VCLI);
+    void GLOBAL(int VFOL, int VCLI);
+    void SET_FOL_SAL_TO_SERVICE(int VFOL_SAL_TO_SERVICE) { FOL_SAL_TO_SERVICE = VFOL_SAL_TO_SERVICE; }
+    int GET_FOL_SAL_TO_SERVICE() const { return FOL_SAL_TO_SERVICE; }
+    void SET_TOTALG(double VTOT) { TOT_GLOBAL = VTOT; }
+    double GET_TOTG() const { return TOT_GLOBAL; }
+    EditGridModel* detailLines() const { return detail_; }
+    TGridModel* groupedLines() const { return grouped_; }
     // The ids of the selected combo entries; "No existe <name> seleccionado" when the text is
     // not one of the entries.
     int selectedCustomer() const;
@@ -79,7 +122,11 @@ public:
     int NUM_PROD = 500;
     int TIPO_VENTA_PRECIOS = 0;
     int CLIENTE_ESP = 0;
-    bool addFlag = false, openFlag = false, deleteFlag = false, editFlag = false;
+    SaleLineFlags flags;
+    int FOL_SAL_TO_SERVICE = 0;
+    double TOT_GLOBAL = 0;
+    SaleTotals totals;  // totals.total is the sale total (LTOT)
+    QString isrRateText, retainedVatRateText;
     QDateTime DATETIME_OPENMODUL;
     SaleScreenSettings settings;
     SaleDocumentKind kind;
@@ -145,6 +192,7 @@ public:
     QPushButton* BBDET;
     QPushButton* BBDEL;
     QPushButton* BBPRINT;
+    QPushButton* SpeedButton2;  // switches the grids' page
     QWidget* PAN_FIND;
     QLineEdit* EDCAN;
     QLineEdit* ED_COD_BAR;
@@ -156,6 +204,8 @@ public:
     QLabel* LTOT_SD;
     QLabel* ST_SUBTOTAL;
     QLabel* ST_IVA;
+    QLabel* STTOTISR;
+    QLabel* STIVARETTOT;
     QCheckBox* CHBIMPUESTOSRET;
     QCheckBox* CHBISR;
     QCheckBox* CHBIVARET;
@@ -178,9 +228,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void notYet(const QString& caption);
+    // The fields of the detail grid a subclass lets the cashier change (written to SAL_PROD).
+    void setDetailEditable(const QStringList& fields) { detailEditable_ = fields; }
 
 private:
     void buildLayout();
+    void setUpGrids();
+    bool openExistingFolio();
+    void barcodeEnter();
+    bool folioKey(QKeyEvent* key);
+    void showProductPicture();
+    void showGrouped(const TListMapString& rows);
+    void saveProductPicture();
+    SaleLinesView::Sale currentSale(int folio, int customer) const;
+    bool directSale() const;
     void connectHandlers();
     void loadLists();
     void applySettings();
@@ -197,4 +258,11 @@ private:
     TListMapString satPaymentTypes_;
     QString regime_;
     bool closed_ = false;
+    EditGridModel* detail_ = nullptr;
+    TGridModel* grouped_ = nullptr;
+    QStringList detailEditable_;
+    QString detailSql_;
+    bool editRefused_ = false;
+    QPixmap companyPicture_;
+    QString pictureProduct_;
 };

@@ -1,4 +1,5 @@
 #include "core/ui/grid/EditGridModel.h"
+#include "core/base/FormatFloat.h"
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
 #include "platform/ui/EngineErrors.h"
@@ -353,7 +354,13 @@ QVariant EditGridModel::data(const QModelIndex& index, int role) const
     const EditGridColumn& column = columns_[index.column()];
     if (role == Qt::DisplayRole) {
         const QVariant v = cell(index.row(), column);
-        return v.typeId() == QMetaType::QByteArray ? QVariant() : QVariant(v.toString().trimmed());
+        if (v.typeId() == QMetaType::QByteArray)
+            return {};
+        bool number = false;
+        const double d = v.toDouble(&number);
+        if (!column.mask.isEmpty() && number)
+            return formatFloat(column.mask, d);
+        return v.toString().trimmed();
     }
     if (role == Qt::EditRole)
         return column.lookupKeyField.isEmpty() ? valueAt(index.row(), column.field)

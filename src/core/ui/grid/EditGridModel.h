@@ -29,6 +29,7 @@ struct EditGridColumn {
     QString title;
     QString lookupKeyField;          // not empty: a lookup column
     QHash<QString, QString> lookup;  // trimmed key text to the text shown
+    QString mask;                    // not empty: numbers shown through this display mask (formatFloat)
 };
 
 // An editable dataset over a Firebird table for the catalog screens: a current row, the

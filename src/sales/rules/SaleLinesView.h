@@ -1,0 +1,48 @@
+#pragma once
+#include "core/base/RowTypes.h"
+#include "sales/rules/SaleTotals.h"
+#include <QString>
+#include <QVariantMap>
+
+class TCON_DB;
+namespace db {
+class Query;
+}
+
+// What the sale-entry screen shows of the lines of its exit folio, by price mode: mode 1 prices
+// them from the catalog by customer and sale kind, mode 2 at the prices stored with each line.
+// Reads on the screen's connection and commits nothing.
+class SaleLinesView {
+public:
+    struct Sale {
+        int cia = 0;
+        int folio = 0;
+        int customer = 0;
+        int priceMode = 2;  // setting "TIPO_VENTA_PRECIOS"
+        int saleKind = 0;   // 0 cash, 1 credit, -1 none
+        bool specialCustomer = false;
+    };
+
+    // The catalog price kinds of mode 1: the detail charges the counter price on cash and the
+    // credit price on credit; the grouped view first looks for the special customer's own price.
+    static int detailKind(int saleKind);
+    static int groupedKind(bool specialCustomer, int saleKind);
+
+    // One row per line (ID_SAL_PROD first): the statement and its parameters, for a grid that
+    // reads it itself, and the same opened on a query.
+    struct Statement {
+        QString sql;
+        QVariantMap params;
+    };
+    static Statement detail(const Sale& sale);
+    static void openDetail(db::Query& query, const Sale& sale, TCON_DB& conn);
+
+    // The lines grouped by product. In mode 2 status 0 keeps the pending lines, -1 takes all.
+    static TListMapString grouped(const Sale& sale, int status, TCON_DB& conn);
+
+    // The totals: mode 2 from the folio's stored-price totals row, mode 1 from the grouped rows.
+    static SaleTotals totals(const Sale& sale, const TListMapString& groupedRows, TCON_DB& conn);
+
+    // The retained income tax of the detail lines at rate (a fraction): amount and base.
+    static void retainedIsr(const Sale& sale, double rate, TCON_DB& conn, double& amount, double& base);
+};
