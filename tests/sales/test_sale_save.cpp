@@ -1,5 +1,6 @@
 #include "SaleDocuments.h"
 #include "inventory/rules/TINV_PEPS.h"
+#include "sales/rules/TVENTAEXTRADATAIMP.h"
 #include <QThread>
 #include <future>
 
@@ -333,4 +334,41 @@ TEST_F(SaleSaveTest, ACreditNoteWhoseCfdiHasNoReceivableIsNotStored)
     EXPECT_EQ(committed("SELECT COUNT(*) FROM PAGOS").toInt(), 0);
     EXPECT_EQ(committed("SELECT COUNT(*) FROM FAC_ELEC_CFDI_REL WHERE TIPO_DOC IS NULL").toInt(), 1);
     EXPECT_EQ(committed("SELECT STATUS FROM PREVENTA WHERE ID_PREVENTA=610").toInt(), 0);
+}
+
+TEST_F(SaleSaveTest, RowsWrittenBeforeTheCommitGoWithTheDocument)
+{
+    // Written in the save's transaction: they are stored with the ticket.
+    {
+        QList<TVENTADETAILBEAN> lines = exampleSale();
+        TVENTAGRAL v = ticket(33, 500, 603.20);
+        TVENTAEXTRADATABEAN extra = TVENTAEXTRADATAIMP::newBean(500);
+        extra.cia = 1;
+        extra.OBS_INT = "ENTREGAR EN BODEGA";
+        EXPECT_EQ(TVENTAD::SAVE_VENTA(1, v, lines, *conn,
+                                      [&](const TVENTAGRAL& stored, const QList<TVENTADETAILBEAN>&, TCON_DB& c) {
+                                          extra.tipoDoc = stored.vtipo_doc;
+                                          extra.folio = stored.vfolio;
+                                          extra.serie = stored.VSERIE;
+                                          TVENTAEXTRADATAIMP::insertUpdate(extra, c);
+                                      }),
+                  "");
+        EXPECT_EQ(committed("SELECT COUNT(*) FROM VENTA_EXTRADATA WHERE TIPO_DOC=2 AND FOLIO=33").toInt(), 1);
+    }
+    // A failure there takes the whole document back.
+    {
+        preventa(520);
+        exitLine(520, 1, "PRO001", "750001", 1, 116);
+        QList<TVENTADETAILBEAN> lines = {line(1, "PRO001", "750001", 1, 116)};
+        TVENTAGRAL v = ticket(34, 520, 116);
+        EXPECT_THROW(TVENTAD::SAVE_VENTA(1, v, lines, *conn,
+                                         [](const TVENTAGRAL&, const QList<TVENTADETAILBEAN>&, TCON_DB&) {
+                                             throw AppError("Error SIN CONSIGNACION");
+                                         }),
+                     std::exception);
+        for (const char* table : {"VENTA", "FAC_DET", "PAGOS", "CARTERA"})
+            EXPECT_EQ(committed(QString("SELECT COUNT(*) FROM %1 WHERE FOLIO=34").arg(table)).toInt(), 0) << table;
+        EXPECT_EQ(committed("SELECT COUNT(*) FROM MOVALM WHERE VALE='520'").toInt(), 0);
+        EXPECT_EQ(committed("SELECT STATUS FROM PREVENTA WHERE ID_PREVENTA=520").toInt(), 0);
+    }
 }

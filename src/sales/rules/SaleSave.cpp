@@ -299,6 +299,12 @@ QString postLayers(const Stored& stored, const TVENTAGRAL& v, TCON_DB& conn)
 
 QString SaleSave::SAVE_VENTA(int VMOV_ALM, TVENTAGRAL& VENTA, QList<TVENTADETAILBEAN>& LIST_V, TCON_DB& CON_DB)
 {
+    return SAVE_VENTA(VMOV_ALM, VENTA, LIST_V, CON_DB, nullptr);
+}
+
+QString SaleSave::SAVE_VENTA(int VMOV_ALM, TVENTAGRAL& VENTA, QList<TVENTADETAILBEAN>& LIST_V, TCON_DB& CON_DB,
+                             const BeforeCommit& beforeCommit)
+{
     Stored stored;
     {
         const LockTimeout lockTimeout(CON_DB);
@@ -308,6 +314,8 @@ QString SaleSave::SAVE_VENTA(int VMOV_ALM, TVENTAGRAL& VENTA, QList<TVENTADETAIL
             QList<TVENTADETAILBEAN> lines = LIST_V;
             try {
                 stored = SaveRun(VMOV_ALM, venta, lines, CON_DB).run();
+                if (beforeCommit)
+                    beforeCommit(venta, lines, CON_DB);
                 TCON_DB::COMMIT(&CON_DB, false);
                 VENTA = venta;
                 LIST_V = lines;

@@ -3,6 +3,7 @@
 #include "sales/records/TVENTAGRAL.h"
 #include <QList>
 #include <QString>
+#include <functional>
 
 class TCON_DB;
 
@@ -27,4 +28,11 @@ public:
     // failure is in LOGS_ERRORS and the layers stay recorded for a later pass). Any failure
     // before the commit rolls back and raises " TVENTAD.SAVE_VENTA: " + the reason.
     static QString SAVE_VENTA(int VMOV_ALM, TVENTAGRAL& VENTA, QList<TVENTADETAILBEAN>& LIST_V, TCON_DB& CON_DB);
+
+    // Rows that belong to the document but not to this class (its extra data, consignment rows):
+    // written by the caller inside the save's transaction, after the document's rows and before
+    // the commit, so they commit or roll back with it. Run again on every retry.
+    using BeforeCommit = std::function<void(const TVENTAGRAL&, const QList<TVENTADETAILBEAN>&, TCON_DB&)>;
+    static QString SAVE_VENTA(int VMOV_ALM, TVENTAGRAL& VENTA, QList<TVENTADETAILBEAN>& LIST_V, TCON_DB& CON_DB,
+                              const BeforeCommit& beforeCommit);
 };

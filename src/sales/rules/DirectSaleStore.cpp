@@ -1,0 +1,69 @@
+#include "sales/rules/DirectSaleStore.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TERRORSDAO.h"
+#include "core/base/TUTILS_DB.h"
+#include "platform/base/AppError.h"
+#include "sales/data/TPREVENTADAO.h"
+#include "sales/rules/SaleSave.h"
+#include "sales/rules/TVENTAEXTRADATAIMP.h"
+
+QString DirectSaleStore::store(TVENTAGRAL& VENTA, QList<TVENTADETAILBEAN>& lines, TCON_DB& conn) const
+{
+    VENTA.vfolio = 0;
+    try {
+        checkPreSale(VENTA, conn);
+        TCON_DB::COMMIT(&conn, false);
+        VENTA.vfolio = TUTILS_DB::GET_FOLIO(folioLetter_, 1, conn);
+        return SaleSave::SAVE_VENTA(movAlm_, VENTA, lines, conn,
+                                    [this](const TVENTAGRAL& stored, const QList<TVENTADETAILBEAN>&, TCON_DB& c) {
+                                        storeExtraData(stored, c);
+                                    });
+    } catch (const std::exception& e) {
+        try {
+            TCON_DB::ROLLBACK(&conn);
+        } catch (const std::exception&) {
+        }
+        TERROR_BEAN bean;
+        bean.FECHA = VENTA.VFEHAMOV;
+        bean.PVENTA = VENTA.VPUNTO_VENTA;
+        bean.MODULO = "VENTASD";
+        bean.ERROR = errorText(e) + QString(" |FOLIO:%1|FOL SAL:%2|").arg(VENTA.vfolio).arg(VENTA.VFOL_SAL);
+        const QStringList& params = conn.DB_->params;
+        TERRORSDAO::INSERT_ERROR(bean, conn.DB_->databaseName, params.value(0), params.value(1));
+        throw;
+    }
+}
+
+// A new exit folio gets its pre-sale; an open one must be the sale's customer's. A sold one is
+// left to the save, which refuses it.
+void DirectSaleStore::checkPreSale(const TVENTAGRAL& venta, TCON_DB& conn) const
+{
+    std::optional<TPREVENTABEAN> preventa = TPREVENTADAO::get_Preventa(venta.VFOL_SAL, conn);
+    if (!preventa) {
+        TPREVENTABEAN bean;
+        bean.ID_PREVENTA = venta.VFOL_SAL;
+        bean.TIPO_MOV = 1;
+        bean.FECHA_MOV = venta.VFEHAMOV;
+        bean.FECHA_MOD = venta.VFEHAMOV;
+        bean.ID_CLIENTE = venta.VCLIENTE;
+        bean.USUARIO = venta.VUSUARIO;
+        bean.SERIE = "0";
+        TPREVENTADAO::INSERTPREV(false, bean, conn);
+    } else if (preventa->STATUS == 0) {
+        if (preventa->ID_CLIENTE != venta.VCLIENTE)
+            throw AppError("Error No coincide el cliente original con el actual ");
+        TPREVENTADAO::update_venta(*preventa, conn);
+    }
+}
+
+void DirectSaleStore::storeExtraData(const TVENTAGRAL& venta, TCON_DB& conn) const
+{
+    std::optional<TVENTAEXTRADATABEAN> extra =
+        extra_ ? extra_ : TVENTAEXTRADATAIMP::getDataBean(venta.vcia, venta.VFOL_SAL, conn);
+    if (!extra)
+        return;
+    extra->tipoDoc = venta.vtipo_doc;
+    extra->folio = venta.vfolio;
+    extra->serie = venta.VSERIE;
+    TVENTAEXTRADATAIMP::insertUpdate(*extra, conn);
+}

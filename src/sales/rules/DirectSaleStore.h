@@ -1,0 +1,35 @@
+#pragma once
+#include "sales/records/TVENTADETAILBEAN.h"
+#include "sales/records/TVENTAEXTRADATABEAN.h"
+#include "sales/records/TVENTAGRAL.h"
+#include <QList>
+#include <QString>
+#include <optional>
+
+class TCON_DB;
+
+// Stores a gathered sale from its exit folio: opens or checks the exit folio's pre-sale, takes the
+// document's folio and stores the document with its extra data in one transaction of the
+// connection it is handed (the store's own, not the screen's).
+class DirectSaleStore {
+public:
+    // folioLetter: the counter of the document's folio ("T" tickets, "H" ...). The number is taken
+    // outside the transaction and never given back: a failed store leaves it unused.
+    DirectSaleStore(int movAlm, QString folioLetter) : movAlm_(movAlm), folioLetter_(std::move(folioLetter)) {}
+
+    // The sale's extra data; without it, the exit folio's stored one (if any) gets the document.
+    void setExtraData(std::optional<TVENTAEXTRADATABEAN> extra) { extra_ = std::move(extra); }
+
+    // Stores the sale; VENTA gets its folio and the stored totals. Returns the warning of a
+    // stored sale whose cost layers could not be posted (empty when none). Any failure rolls
+    // back, writes a LOGS_ERRORS row (module "VENTASD") and raises the reason.
+    QString store(TVENTAGRAL& VENTA, QList<TVENTADETAILBEAN>& lines, TCON_DB& conn) const;
+
+private:
+    void checkPreSale(const TVENTAGRAL& venta, TCON_DB& conn) const;
+    void storeExtraData(const TVENTAGRAL& venta, TCON_DB& conn) const;
+
+    int movAlm_;
+    QString folioLetter_;
+    std::optional<TVENTAEXTRADATABEAN> extra_;
+};
