@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The outcome of one provider call. A rejection or a failed call is a value with CORRECTO
+// false, never an exception.
+class TRESULT_WS {
+public:
+    bool CORRECTO = false;
+    QString RESULTADO;  // the stamp element, the receipt or the status text
+    QString ERROR;
+    std::optional<QStringList> LIST_ERRORS;  // made only by the failure branches
+    QString CODIGO;                          // "OK"; "-001" a call that raised; "-002" a document declared invalid
+    QStringList result_PROFAC;               // ProFact's six-item reply
+
+    qint16 GET_IDWS() const { return SERVICIO_WS; }
+    void SET_IDWS(qint16 id) { SERVICIO_WS = id; }
+
+private:
+    qint16 SERVICIO_WS = 0;
+};

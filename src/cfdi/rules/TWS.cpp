@@ -1,0 +1,286 @@
+#include "cfdi/rules/TWS.h"
+#include "cfdi/data/TTIMBRE_LOGS_DAO.h"
+#include "cfdi/data/TWS_DAO.h"
+#include "cfdi/rules/TResultadoTimbre.h"
+#include "core/base/TCONVERS_.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TMANAGER_LIST.h"
+#include "core/base/TUTILS_DB.h"
+#include "platform/base/AppError.h"
+#include "platform/net/SoapClient.h"
+#include "platform/net/SoapServices.h"
+#include "platform/xml/TXMLDocument.h"
+#include <QDir>
+#include <QFile>
+#include <pugixml.hpp>
+#include <sstream>
+
+using net::SoapParam;
+
+namespace {
+
+// A failure that stops no caller: the attempt row keeps the reason.
+void fail(TRESULT_WS& result, const QString& reason)
+{
+    result.CORRECTO = false;
+    result.ERROR = reason;
+    result.LIST_ERRORS = QStringList{reason};
+}
+
+void accept(TRESULT_WS& result, const QString& payload)
+{
+    result.CORRECTO = true;
+    result.RESULTADO = payload;
+    result.CODIGO = "OK";
+}
+
+// Base64 in the MIME form: lines of 76 characters joined by CR LF.
+QString mimeBase64(const QByteArray& bytes)
+{
+    const QString plain = QString::fromLatin1(bytes.toBase64());
+    QStringList lines;
+    for (qsizetype at = 0; at < plain.size(); at += 76)
+        lines << plain.mid(at, 76);
+    return lines.join("\r\n");
+}
+
+// The document written to PATH_APP/TEMP/CFDI_TEM.XML (the folder made when missing) and
+// read back, as the provider is sent what stands on disk.
+QString throughTempFile(const TXMLDocument& doc, const TMapString& settings)
+{
+    const QString folder = TMANAGER_LIST::FIND_IN_LIST(settings, "PATH_APP", true) + "TEMP/";
+    if (!QDir().mkpath(folder))
+        throw AppError("No se pudo crear la carpeta " + folder);
+    QFile file(folder + "CFDI_TEM.XML");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(doc.XML()) < 0 || !file.flush())
+        throw AppError("No se pudo escribir " + file.fileName() + ": " + file.errorString());
+    file.close();
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError("No se pudo leer " + file.fileName() + ": " + file.errorString());
+    return QString::fromUtf8(file.readAll());
+}
+
+// The reply's root element with its provider flag esValido taken off (the stamp's schema does
+// not allow it), and that flag.
+std::pair<QString, bool> withoutValidity(const QString& reply)
+{
+    pugi::xml_document doc;
+    const QByteArray text = reply.toUtf8();
+    if (!doc.load_buffer(text.constData(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single))
+        throw AppError("Respuesta del servicio de timbrado no es XML: " + reply);
+    pugi::xml_node root = doc.document_element();
+    const bool valid = TCONVERS_::CHARTOBOOLEAN(QString::fromUtf8(root.attribute("esValido").value()).trimmed());
+    root.remove_attribute("esValido");
+    std::ostringstream out;
+    root.print(out, "", pugi::format_raw);
+    return {QString::fromStdString(out.str()), valid};
+}
+
+class Dispatch {
+public:
+    Dispatch(const TWS_BEAN& row, TRESULT_WS& result) : row_(row), result_(result) {}
+
+    void obtenerTimbrado(const QString& cfdi)
+    {
+        try {
+            const auto [element, valid] =
+                withoutValidity(client(net::services::wsTimbradoSoap)
+                                    .call("obtenerTimbrado", {SoapParam::string("CFDIcliente", cfdi),
+                                                              SoapParam::string("Usuario", row_.USER),
+                                                              SoapParam::string("password", row_.PASS)})
+                                    .resultXml());
+            if (valid) {
+                accept(result_, element);
+            } else {
+                result_.ERROR = element;
+                result_.CODIGO = "-002";
+            }
+        } catch (const std::exception& e) {
+            result_.ERROR = errorText(e);
+            result_.CODIGO = "-001";
+        }
+    }
+
+    void timbraCfdi(const QByteArray& xml, const QString& idComprobante)
+    {
+        try {
+            const QStringList items =
+                client(net::services::timbradoSoap)
+                    .call("TimbraCFDI", {SoapParam::string("usuarioIntegrador", row_.PASS),
+                                         SoapParam::string("xmlComprobanteBase64", mimeBase64(xml)),
+                                         SoapParam::string("idComprobante", idComprobante)})
+                    .items();
+            if (items.value(1) == "0") {
+                accept(result_, stampElement(items.value(3)));
+                result_.result_PROFAC = items;
+            } else {
+                result_.ERROR = items.value(1) + " - " + items.value(2);
+                result_.LIST_ERRORS = items;
+            }
+        } catch (const std::exception& e) {
+            result_.LIST_ERRORS = QStringList{errorText(e)};
+            if (row_.ID_WS == 3) {
+                result_.ERROR = errorText(e);
+                result_.CODIGO = "-001";
+            }
+        }
+    }
+
+    void cancel(const net::SoapBinding& binding, const QString& operation, const QString& rfc, const QString& uuid)
+    {
+        try {
+            const QStringList items =
+                client(binding)
+                    .call(operation, {SoapParam::string("usuarioIntegrador", row_.PASS),
+                                      SoapParam::string("rfcEmisor", rfc), SoapParam::string("folioUUID", uuid)})
+                    .items();
+            const bool ack = operation == "CancelaCFDIAck";
+            if (items.value(1) == "0") {
+                accept(result_, items.value(3).isEmpty() && !ack ? items.value(2) : items.value(3));
+                if (!ack)
+                    result_.result_PROFAC = items;
+            } else {
+                result_.ERROR = items.value(2);
+                result_.CODIGO = items.value(1);
+                result_.LIST_ERRORS = items;
+            }
+        } catch (const std::exception& e) {
+            result_.ERROR = errorText(e);
+            result_.CODIGO = "-001";
+        }
+    }
+
+    int consultaEstatusSat(const QString& uuid)
+    {
+        try {
+            const QStringList items =
+                client(net::services::timbradoSoap)
+                    .call("ConsultaEstatusSat",
+                          {SoapParam::string("usuarioIntegrador", row_.PASS), SoapParam::string("folioUUID", uuid)})
+                    .items();
+            bool number = false;
+            const int code = items.value(1).trimmed().toInt(&number);
+            if (!number)
+                throw AppError("'" + items.value(1) + "' no es un número entero válido");
+            accept(result_, items.value(3));
+            result_.result_PROFAC = items;
+            return code;
+        } catch (const std::exception& e) {
+            result_.ERROR = errorText(e);
+            result_.CODIGO = "-001";
+            return -1;
+        }
+    }
+
+private:
+    // The client bound to the row: its URL, else the address the WSDL gives for SERVICE/PORT.
+    net::SoapClient client(const net::SoapBinding& binding) const
+    {
+        net::SoapEndpoint endpoint;
+        if (!row_.URL.isEmpty())
+            endpoint.url = row_.URL;
+        else
+            endpoint.wsdl = row_.WSDL;
+        endpoint.service = row_.SERVICE;
+        endpoint.port = row_.PORT;
+        endpoint.connectTimeoutMs = row_.TIMEOUT;
+        return net::SoapClient(binding, endpoint);
+    }
+
+    const TWS_BEAN& row_;
+    TRESULT_WS& result_;
+};
+
+}  // namespace
+
+TWS::TWS(const TCON_DB& conn, int selector)
+        : WS_BEAN(selector == 1 ? TWS_DAO::GET_WS_ACTIVE(conn, 1) : TWS_DAO::GET_WS_TRESOLAN(conn, selector))
+{
+}
+
+void TWS::EXEC_WS_TIMBRADO(const TXMLDocument& doc, const TMapString& settings, TCON_DB& conn, TFCDI_BEAN& attempt)
+{
+    TTIMBRE_LOGS_DAO log(conn);
+    RESULTADO = TRESULT_WS();
+    RESULTADO.SET_IDWS(static_cast<qint16>(WS_BEAN.ID_WS));
+    attempt.STATUS = -1;
+    log.INS_LOAD_LOG_TIMB(attempt);
+
+    Dispatch dispatch(WS_BEAN, RESULTADO);
+    switch (WS_BEAN.ID_WS) {
+    case 2:
+        dispatch.obtenerTimbrado(throughTempFile(doc, settings));
+        break;
+    case 3:
+    case 97:
+    case 98:
+        dispatch.timbraCfdi(doc.XML(), attempt.SERIE_CFDI + QString::number(attempt.FOLIO_CFDI)
+                                           + QString::number(attempt.ID_TRAN));
+        break;
+    default:
+        fail(RESULTADO, "SIN LLAMADO A TIMBRADO WS ");
+    }
+
+    attempt.SET_FEC_FIN("FECHAHORA", conn);
+    attempt.DESC_RESULTADO = RESULTADO.CORRECTO ? RESULTADO.RESULTADO : RESULTADO.ERROR;
+    attempt.STATUS = RESULTADO.CORRECTO ? 100 : 0;
+    log.UPDATE_LOAD_LOG_TIMB(attempt);
+}
+
+TFCDI_BEAN TWS::CANCELAR_CFDI(const TFCDI_BEAN& stamped, const QString& rfcEmisor, TCON_DB& conn)
+{
+    TTIMBRE_LOGS_DAO log(conn);
+    RESULTADO = TRESULT_WS();
+
+    TFCDI_BEAN cancel;
+    cancel.ID_TRAN = TUTILS_DB::GET_FOLIO("Y", 1, conn);
+    cancel.FEC_INI = TUTILS_DB::SERVER_DATETIME(conn);
+    cancel.FOLIO_APLICADO_CFDI = stamped.FOLIO_CFDI;
+    cancel.SERIE_FOLIO_APLICADO_CFDI = stamped.SERIE_REMISION;
+    cancel.SERIE_REMISION = stamped.SERIE_REMISION;
+    cancel.TIPO_CFDI = 50;
+    cancel.GENERATOR = 'U';
+    cancel.FOLIO_CFDI = TUTILS_DB::GET_FOLIO("U", 1, conn);
+    cancel.STATUS = -1;
+    cancel.MOTIVO_CANCELACION = stamped.MOTIVO_CANCELACION;
+    cancel.UUID_SUSTITUYE = stamped.UUID_SUSTITUYE;
+    cancel.XML = "CANCELACION UUDI: " + stamped.UUID + " FOL FCFDI:" + QString::number(stamped.FOLIO_CFDI)
+                 + " NOT REM: " + QString::number(stamped.FOLIO_REMISION)
+                 + " TIPO DOC: " + QString::number(stamped.TIPO_CFDI) + " SERIE: " + stamped.SERIE_CFDI;
+    log.INS_LOAD_LOG_TIMB(cancel);
+
+    Dispatch dispatch(WS_BEAN, RESULTADO);
+    switch (WS_BEAN.ID_WS) {
+    case 3:
+    case 97:
+        dispatch.cancel(net::services::timbradoSoap, "CancelaCFDI", rfcEmisor, stamped.UUID);
+        break;
+    case 4:
+        dispatch.cancel(net::services::timbradoSoap3_2, "CancelaCFDIAck", rfcEmisor, stamped.UUID);
+        break;
+    default:
+        fail(RESULTADO, "SIN LLAMADO A CANCELACION WS ");
+    }
+
+    cancel.SET_FEC_FIN("FECHAHORA", conn);
+    if (RESULTADO.CORRECTO) {
+        cancel.DESC_RESULTADO = RESULTADO.RESULTADO;
+        cancel.XML = RESULTADO.RESULTADO;
+        cancel.STATUS = 100;
+    } else {
+        cancel.DESC_RESULTADO = RESULTADO.ERROR;
+        cancel.STATUS = 0;
+    }
+    log.UPDATE_LOAD_LOG_TIMB(cancel);
+    return cancel;
+}
+
+int TWS::GET_STATUS_CFDI(const TFCDI_BEAN& stamped, const TMapString* /*keys: the SAT row's*/, TCON_DB& /*conn*/)
+{
+    RESULTADO = TRESULT_WS();
+    if (WS_BEAN.ID_WS == 3 || WS_BEAN.ID_WS == 97)
+        return Dispatch(WS_BEAN, RESULTADO).consultaEstatusSat(stamped.UUID);
+    RESULTADO.ERROR = "SIN LLAMADO A CONSULTA CFDI WS ";
+    RESULTADO.CODIGO = "-001";
+    return -1;
+}
