@@ -174,6 +174,23 @@ TEST_F(SaleHeaderTest, CustomerCreditLimitAndBalance)
     EXPECT_FALSE(SaleHeaderRules::customer(*conn, 1, "CAJERO", 77, false, 0));
 }
 
+TEST_F(SaleHeaderTest, CreditSaleRefusedPastTheLimit)
+{
+    insertSaleHeaderData(path);
+    execSql(*conn, "UPDATE CLIENTES SET LIM_IMPORTE_CREDITO=1000 WHERE CLAVE=2");
+    execSql(*conn, "UPDATE CLIENTES SET LIM_IMPORTE_CREDITO=NULL WHERE CLAVE=3");
+    execSql(*conn, "INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, CLIENTE, IMPORTE, PAGADO, TIPO_PAGO, STATUS) "
+                   "VALUES (1, 2, 'A', 900, 2, 1000, 200, 1, 0)");
+    const auto refusal = [&](int id, double total) {
+        return errorOf([&] { SaleHeaderRules::checkCreditLimit(*conn, 1, id, total); });
+    };
+    // Balance 800: 200 more reaches the limit, a cent more passes it.
+    EXPECT_EQ(refusal(2, 200), "(no error)");
+    EXPECT_EQ(refusal(2, 200.01), "Error: NO SE PUEDE REALIZAR VENTA POR EL LIMITE DE CREDITO:1000");
+    EXPECT_EQ(refusal(2, 300), "Error: NO SE PUEDE REALIZAR VENTA POR EL LIMITE DE CREDITO:1000");
+    EXPECT_EQ(refusal(3, 1e9), "(no error)");
+}
+
 TEST(SaleHeaderRulesTest, CreditConditionsAndRetentions)
 {
     EXPECT_EQ(SaleHeaderRules::creditRefusal(1, "PUBLICO EN GENERAL"),

@@ -38,6 +38,18 @@ std::optional<CustomerData> customer(TCON_DB& conn, int cia, const QString& logi
     return data;
 }
 
+void checkCreditLimit(TCON_DB& conn, int cia, int customerId, double total)
+{
+    TCTAXCOB receivables(conn, cia);
+    const double limit = receivables.GET_LIM_IMPORTE_CRED_AUT(cia, customerId);
+    if (limit == -1)
+        return;
+    double charges = 0, payments = 0, balance = 0;
+    receivables.GET_SALDO_CLI(cia, customerId, charges, payments, balance);
+    if (balance + total > limit)
+        throw AppError("Error: NO SE PUEDE REALIZAR VENTA POR EL LIMITE DE CREDITO:" + QString::number(limit));
+}
+
 TLIST_DATOS_CVE warehouses(TCON_DB& conn, int cia)
 {
     db::Query q;

@@ -27,6 +27,10 @@ struct CustomerData {
 // only for a credit sale (credit) with the sale's current total.
 std::optional<CustomerData> customer(TCON_DB& conn, int cia, const QString& login, int id, bool credit, double total);
 
+// A credit sale of the customer may not take the balance past the automatic credit limit;
+// raises "Error: NO SE PUEDE REALIZAR VENTA POR EL LIMITE DE CREDITO:" + the limit when it does.
+void checkCreditLimit(TCON_DB& conn, int cia, int customerId, double total);
+
 // The company's warehouses (CLAVE, DESCRIPCION).
 TLIST_DATOS_CVE warehouses(TCON_DB& conn, int cia);
 
