@@ -318,4 +318,16 @@ TEST_F(CentralClient, ARejectionOutlivesItsClient)
     EXPECT_EQ(*errors, QStringList({"-1", "VENTA DUPLICADA"}));
 }
 
+TEST_F(CentralClient, SelectorOneTakesTheActiveRow)
+{
+    execCommitted(path,
+                  "INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,WSDL,PORT,SERVICE,ACTIVO,TIMEOUT) "
+                  "VALUES (7,'ACTIVA',:WSDL,:PORT,:SERVICE,1,-5)",
+                  {{"WSDL", central.wsdlUrl()}, {"PORT", port}, {"SERVICE", service}});
+    TWS_TRESOLAN client(*conn, 1);
+    EXPECT_EQ(client.WS_BEAN.ID_WS, 7);
+    client.EXEC_WS_OBTENER_INVENTARIOS(5, "pc", "F", "A1");
+    EXPECT_TRUE(client.RESULTADO.CORRECTO);
+}
+
 }  // namespace
