@@ -1,48 +1,5 @@
 #include "CentralDouble.h"
-
-namespace {
-
-struct Operation {
-    const char* name;
-    QStringList params;
-    const char* successCode;
-};
-
-const QList<Operation>& operations()
-{
-    static const QList<Operation> list{
-        {"obtenerInventarios", {"cia", "ciaPassW", "idPV", "idAlmacen"}, "OK"},
-        {"atualizaProductos", {"fechaactualizacion", "cia", "ciaPassW", "idalmacen", "idPV", "passWord"}, "0"},
-        {"getChangeDataStructure",
-         {"idPV", "cia", "ciaPassW", "pVPassW", "idAlmacen", "data2Proc", "idUser", "foliosRefList"},
-         "OK"},
-        {"getCuartosOcupados", {"cia"}, "OK"},
-        {"actualizaExistencias",
-         {"data", "fechaactualizacion", "cia", "ciaPassW", "idalmacen", "idPV", "passWord"},
-         "0"},
-        {"obtenerTraspasoDestino",
-         {"fechaactualizacion", "cia", "ciaPassW", "idalmacen", "idPV", "passWord", "folioTxnLast"},
-         "OK"},
-        {"insertarventa", {"data", "cia", "ciaPassW", "id_almacen", "pv", "password"}, "0"},
-        {"sendStatusProc",
-         {"idPV", "cia", "ciaPassW", "pVPassW", "idAlmacen", "modulo", "proceso", "status", "descripcion", "idUser",
-          "foliosRefList"},
-         "OK"},
-        {"altaTraspaso", {"data", "cia", "ciaPassW", "pvPassW", "id_almacen", "pv"}, "0"},
-        {"enviarprecompra", {"data", "fechamov", "cia", "ciaPassW", "idalmacen", "passWord", "idPV"}, "0"},
-        {"testWS", {"param1", "param2"}, "OK"},
-        {"verificaTraspaso",
-         {"fechaactualizacion", "cia", "ciaPassW", "idalmacen", "idPV", "passWord", "statusVerifi", "idTraspaso",
-          "observaciones"},
-         "0"},
-        {"atualizaCompras",
-         {"fechaactualizacion", "cia", "ciaPassW", "idalmacen", "idPV", "passWord", "folioTxnLast"},
-         "OK"},
-    };
-    return list;
-}
-
-}  // namespace
+#include "sync/records/TresolanContract.h"
 
 CentralDouble::CentralDouble(const QString& service, const QString& port, SSL_CTX* tls)
         : soap_({"1.1", ns, false, "javax.xml.bind.JAXBException",
@@ -50,9 +7,13 @@ CentralDouble::CentralDouble(const QString& service, const QString& port, SSL_CT
                  "</ns2:JAXBException>"},
                 tls)
 {
-    for (const Operation& operation : operations()) {
-        const QString successCode = operation.successCode;
-        soap_.on(operation.name, operation.params, [this, successCode](const SoapCall& call, bool accepted) {
+    for (const tresolan::Operation& operation : tresolan::operations()) {
+        // The operations the system never calls answer "OK" unless the test says otherwise.
+        const QString successCode = operation.successCode.isEmpty() ? "OK" : operation.successCode;
+        QStringList names;
+        for (const tresolan::Param& param : operation.params)
+            names << param.name;
+        soap_.on(operation.name, names, [this, successCode](const SoapCall& call, bool accepted) {
             QStringList items{"-1", "Solicitud rechazada por el servicio central"};
             if (accepted) {
                 QMutexLocker lock(&mutex_);

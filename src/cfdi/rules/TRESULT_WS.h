@@ -13,6 +13,7 @@ public:
     std::optional<QStringList> LIST_ERRORS;  // made only by the failure branches
     QString CODIGO;                          // "OK"; "-001" a call that raised; "-002" a document declared invalid
     QStringList result_PROFAC;               // ProFact's six-item reply
+    QStringList result_tresolan;             // the central service's whole reply on success
 
     qint16 GET_IDWS() const { return SERVICIO_WS; }
     void SET_IDWS(qint16 id) { SERVICIO_WS = id; }
