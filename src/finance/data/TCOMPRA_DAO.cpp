@@ -2,15 +2,13 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/data/TprodDao.h"
+#include "finance/data/NullableDates.h"
 #include "finance/data/TCTAXPAG.h"
 #include "inventory/data/TMOV_DIRECTOS.h"
 #include "inventory/records/MovementCodes.h"
 #include "platform/base/AppError.h"
 
 namespace {
-
-QVariant dateOrNull(const QDateTime& value) { return value.isValid() ? QVariant(value.date()) : QVariant(); }
-QVariant dateTimeOrNull(const QDateTime& value) { return value.isValid() ? QVariant(value) : QVariant(); }
 
 const QString INSERT_PAGO =
     "INSERT INTO PAGOS_COMPRAS (CIA, TIPO_DOC, FACTURA, TIPO_PAGO, ID_BANCO, FECHA, FECHA_COB, NO_CHEQUE, IMPORTE, "
@@ -22,32 +20,8 @@ const QString INSERT_PAGO =
 void TCOMPRA_DAO::INS_COMPRA_FROM_BEAN(const TCUENTABEAN& COMPRABEAN, const QDateTime& FECHAUPDATEWEB, int ID_USER,
                                        TCON_DB& VCONN)
 {
-    auto sp = VCONN.storedProc("INS_DEUDA");
-    sp.bind("VCIA", COMPRABEAN.VCIA)
-        .bind("VALMA", COMPRABEAN.VFAC_ALM)
-        .bind("VFECHA", dateTimeOrNull(COMPRABEAN.VFECHA_RECEP))
-        .bind("VPROV", COMPRABEAN.VCVE_PROV)
-        .bind("VFAC", COMPRABEAN.VFACTURA)
-        .bind("VIMPORTE", COMPRABEAN.VIMPORTE)
-        .bind("VIVA", COMPRABEAN.VIVA)
-        .bind("VTOTAL", COMPRABEAN.VIMPORTE_ORIGINAL)
-        .bind("VPAGADO", 0.0)
-        .bind("VMONEDA", COMPRABEAN.VMONEDA)
-        .bind("VFECHA_CAP", dateOrNull(COMPRABEAN.VFECHA_CAP))
-        .bind("VFECHA_VEN", dateOrNull(COMPRABEAN.VFECHA_VCTO))
-        .bind("VFECHA_FAC", dateOrNull(COMPRABEAN.VFECHA_DOC))
-        .bind("VIEPS", COMPRABEAN.VIEPS)
-        .bind("VDESCUENTO", COMPRABEAN.VDESC)
-        .bind("VTIPO_PAGO", COMPRABEAN.VTIPO_PAGO)
-        .bind("VSTATUS", COMPRABEAN.VSTATUS)
-        .bind("VFOLIO_ENTRADA", COMPRABEAN.VFOLIO_IN)
-        .bind("VSERIE", COMPRABEAN.VSERIE)
-        .bind("VTRX", COMPRABEAN.VTRX_WEB)
-        .bind("VFECHAUPDATEWEB", dateOrNull(FECHAUPDATEWEB))
-        .bind("VID_USER", ID_USER)
-        .bind("VTC", COMPRABEAN.VTIPOCAMBIO)
-        .bind("VIDSOCIO", COMPRABEAN.VIDSOCIO);
-    sp.execProc();
+    TCTAXPAG::EXEC_INS_DEUDA(COMPRABEAN,
+                             {COMPRABEAN.VFACTURA, COMPRABEAN.VIMPORTE, dateOrNull(FECHAUPDATEWEB), ID_USER}, VCONN);
     TCTAXPAG(VCONN).INSERTAR_CARTERA(COMPRABEAN);
     INS_PAGO_PROV_FROM_BEAN(COMPRABEAN, VCONN);
 }

@@ -2,13 +2,11 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TIBQ_CONV.h"
 #include "core/base/TMANAGER_LIST.h"
+#include "finance/data/NullableDates.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
 
 namespace {
-
-QVariant dateOrNull(const QDateTime& value) { return value.isValid() ? QVariant(value.date()) : QVariant(); }
-QVariant dateTimeOrNull(const QDateTime& value) { return value.isValid() ? QVariant(value) : QVariant(); }
 
 // Days from the due date to today: negative before it.
 const QString DIAS = "CAST('NOW' AS DATE) - CAST(d.FECHA_VCTO AS DATE)";
@@ -19,13 +17,19 @@ TCTAXPAG::TCTAXPAG(TCON_DB& VCONN) { VCONN.SET_PROPERTIES(IBQ); }
 
 void TCTAXPAG::INSERTAR_DEUDA(const TCUENTABEAN& VBEAN, TCON_DB& VCONN)
 {
+    EXEC_INS_DEUDA(VBEAN, {VBEAN.VFOLIO, VBEAN.VIMPORTE_ORIGINAL, dateTimeOrNull(VBEAN.VFECHAWEB), VBEAN.VIDUSER},
+                   VCONN);
+}
+
+void TCTAXPAG::EXEC_INS_DEUDA(const TCUENTABEAN& VBEAN, const DeudaCall& call, TCON_DB& VCONN)
+{
     auto sp = VCONN.storedProc("INS_DEUDA");
     sp.bind("VCIA", VBEAN.VCIA)
         .bind("VALMA", VBEAN.VFAC_ALM)
         .bind("VFECHA", dateTimeOrNull(VBEAN.VFECHA_RECEP))
         .bind("VPROV", VBEAN.VCVE_PROV)
-        .bind("VFAC", VBEAN.VFOLIO)
-        .bind("VIMPORTE", VBEAN.VIMPORTE_ORIGINAL)
+        .bind("VFAC", call.factura)
+        .bind("VIMPORTE", call.importe)
         .bind("VIVA", VBEAN.VIVA)
         .bind("VTOTAL", VBEAN.VIMPORTE_ORIGINAL)
         .bind("VPAGADO", 0.0)
@@ -40,8 +44,8 @@ void TCTAXPAG::INSERTAR_DEUDA(const TCUENTABEAN& VBEAN, TCON_DB& VCONN)
         .bind("VFOLIO_ENTRADA", VBEAN.VFOLIO_IN)
         .bind("VSERIE", VBEAN.VSERIE)
         .bind("VTRX", VBEAN.VTRX_WEB)
-        .bind("VFECHAUPDATEWEB", dateTimeOrNull(VBEAN.VFECHAWEB))
-        .bind("VID_USER", VBEAN.VIDUSER)
+        .bind("VFECHAUPDATEWEB", call.fechaUpdateWeb)
+        .bind("VID_USER", call.idUser)
         .bind("VTC", VBEAN.VTIPOCAMBIO)
         .bind("VIDSOCIO", VBEAN.VIDSOCIO);
     sp.execProc();

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,15 @@ public:
     // The header through INS_DEUDA, which replaces a partially captured purchase and refuses
     // any other stored one.
     static void INSERTAR_DEUDA(const TCUENTABEAN& VBEAN, TCON_DB& VCONN);
+    // The values of INS_DEUDA that its two callers take from different fields of the record.
+    struct DeudaCall {
+        QString factura;
+        double importe = 0;
+        QVariant fechaUpdateWeb;  // null: none
+        int idUser = 0;
+    };
+    // Runs INS_DEUDA for the record with those values.
+    static void EXEC_INS_DEUDA(const TCUENTABEAN& VBEAN, const DeudaCall& call, TCON_DB& VCONN);
     void INSERTAR_CARTERA(const TCUENTABEAN& VBEAN);
 
     // The rate of a day and currency; -1 when none is stored.
