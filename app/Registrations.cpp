@@ -1,4 +1,5 @@
 #include "Registrations.h"
+#include "core/rules/TDMod.h"
 #include "core/ui/TFAccesoPV.h"
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFindmaterial.h"
@@ -11,11 +12,13 @@
 #include "reports/print/TFQRUSERQR.h"
 #include "reports/print/TQRCOT3.h"
 #include "reports/ui/TFQRUsers.h"
+#include "sales/rules/SaleFollowUps.h"
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFCOTIZACIONES.h"
 #include "sales/ui/TFPermisosxPV.h"
 #include "sales/ui/TFVENTADIRECTA.h"
+#include "sync/rules/SaleWebSender.h"
 
 void registerScreens()
 {
@@ -44,4 +47,8 @@ void installWindowedServices()
 {
     installPointOfSaleLock();
     rpt::installWidgetPrinting();
+    SaleFollowUps::setWebSend(std::make_unique<SaleWebSender>([] {
+        const TDMod& run = *TDMod::instance();
+        return SaleWebSender::Run{run.PARAMS, run.ALMACEN.GET_ALM()};
+    }));
 }
