@@ -48,13 +48,14 @@ protected:
         QDateTime fechaMod;
         QVariant webFolio;
         QString puntoVenta = "CAJA1";
+        QString almacen = "ALM1";
     };
     void store(const Sale& s)
     {
         execCommitted(path,
                       "INSERT INTO VENTA (CIA,TIPO_DOC,SERIE,FOLIO,FECHA,FECHA_MOD,STATUS,FAC_ALM,ORIGEN,TIPO_FAC,"
                       "SUBTOTAL,TOTAL,DESCUENTO,FORMA_PAGO,USUARIO,PUNTO_VENTA,ID_TRANS_WEB) VALUES (1,:K,:S,:F,:D,"
-                      ":DM,:ST,'ALM1','N',0,100,116,0,0,'CAJERO',:PV,:W)",
+                      ":DM,:ST,:A,'N',0,100,116,0,0,'CAJERO',:PV,:W)",
                       {{"K", s.kind},
                        {"S", s.serie},
                        {"F", s.folio},
@@ -62,6 +63,7 @@ protected:
                        {"DM", s.fechaMod.isValid() ? QVariant(s.fechaMod) : QVariant()},
                        {"ST", s.status},
                        {"PV", s.puntoVenta},
+                       {"A", s.almacen},
                        {"W", s.webFolio}});
         execCommitted(path,
                       "INSERT INTO FAC_DET (CIA,TIPO_DOC,SERIE,FOLIO,CTRL,PRODUCTO,NOMBRE,CANTIDAD,PRECIO,IVA,IEPS,"
