@@ -1,11 +1,18 @@
 #include "sync/records/VentasDocument.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCONVERS_.h"
+#include <cmath>
 
 namespace {
 
 std::string utf8(const QString& text) { return text.toStdString(); }
-std::string number(double value) { return TCONVERS_::FLOATTOSTR_(value).toStdString(); }
+// Whole amounts, the most frequent, skip the general conversion; both give the same text.
+std::string number(double value)
+{
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+        return std::to_string(static_cast<long long>(value));
+    return TCONVERS_::FLOATTOSTR_(value).toStdString();
+}
 std::string whole(int value) { return std::to_string(value); }
 
 QString trimmedRight(QString text)
