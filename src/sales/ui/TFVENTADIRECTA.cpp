@@ -15,6 +15,7 @@
 #include "sales/ui/TFCAMBIO.h"
 #include "sales/ui/TFCOBROVENTA.h"
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -145,6 +146,7 @@ CollectionResult TFVENTADIRECTA::collect()
         try {
             TFCOBROVENTA dialog(this);
             dialog.LIST_D_TP = paymentTypes();
+            dialog.CBTIPO_PAGO->addItems(paymentTypes().LIST_DATO);
             dialog.SET_TIPOVENTA(v.VID_CRED_O_CONTADO);
             dialog.setDeudaOr(amount);
             dialog.SET_DEUDA(amount);
