@@ -1654,7 +1654,9 @@ void TFVENTASGRAL::inicilializar_conf_venta()
     if (className_ != "TFPAGOS_CFDI_2")
         RB_TICKET->setChecked(true);
     edDesc_cond_pag->clear();
+    const QString told = LMSG->text();  // what the web send said stays in view
     SET_DATOS_CLI();
+    LMSG->setText(told);
     UPDATE_CONDICIONES_PAGO();
     ChBdesglosarIEPS->setChecked(settings.GENERA_IEPS_FACTURA);
     STTOTISR->clear();

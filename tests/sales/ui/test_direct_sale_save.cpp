@@ -332,3 +332,95 @@ TEST_F(DirectSaleSaveTest, ACreditSalePastTheLimitIsRefusedAndLogged)
     EXPECT_EQ(errors("Error: NO SE PUEDE REALIZAR VENTA POR EL LIMITE DE CREDITO:1000|FOL SAL:901|"), 1);
     EXPECT_TRUE(s->BBSAVE->isEnabled());
 }
+
+TEST_F(DirectSaleSaveTest, AfterTheStoreTheMonitorAndTheWebSendRunAndTheirFailuresLeaveTheSaleStored)
+{
+    param("TIMBRAR", "FAC_ELEC_PROC", "1");
+    param("CAJA1", "SAVE_VENTA_WS", "CLAVE-CIFRADA");
+    param("CAJA1", "PV_WSVR", "3");
+    dmod->PARAMS.insert("IMP_AUTO_TICKET_AL_SALVAR", "1");
+
+    // An invoice: sent once with its saved keys, then handed to the monitor.
+    auto s = open();
+    ticketOfThree(*s);
+    s->RB_FACTURA->setChecked(true);
+    payCash("300");
+    save(*s);
+    ASSERT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1 AND SERIE='A'"), 1)
+        << messages.join("|").toStdString();
+    const int folio = count("SELECT FOLIO FROM VENTA WHERE TIPO_DOC=1");
+    ASSERT_EQ(seen().sends.size(), 1);
+    EXPECT_EQ(seen().sends[0].folio, folio);
+    EXPECT_EQ(seen().sends[0].serie, "A");
+    EXPECT_EQ(seen().sends[0].tipoDoc, 1);
+    EXPECT_EQ(s->LMSG->text(), "0\nENVIADA\nLOG");
+    ASSERT_EQ(seen().jobs.size(), 1);
+    const CfdiMonitorJob& job = seen().jobs[0];
+    EXPECT_EQ(QList<int>({job.cia, job.tipoDoc, job.folio, job.cliente, job.folSal}), QList<int>({1, 1, folio, 1, 901}));
+    EXPECT_EQ(job.serie, "A");
+    EXPECT_TRUE(job.switches.contains(qMakePair(QString("TIMBRAR"), QString("1"))));
+    EXPECT_TRUE(seen().printouts.isEmpty());  // invoices print through the monitor
+
+    // A send that fails: told and logged; the monitor and the ticket's printout still run.
+    seen().sendFailure = "SIN RED";
+    auto ticket = open();
+    ticketOfThree(*ticket);
+    payCash("300");
+    save(*ticket);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=42"), 1);
+    EXPECT_EQ(ticket->LMSG->text(), "NO SE INSERTÓ VENTA WEB SIN RED");
+    EXPECT_EQ(errors("NO SE INSERTÓ VENTA WEB SIN RED%"), 1);
+    EXPECT_EQ(seen().printouts.size(), 1);
+
+    // Without a monitor plugged in the invoice is stored and the screen says so.
+    SaleFollowUps::setMonitor(nullptr);
+    exec("DELETE FROM PARAMS_SYSTEM WHERE MODULO='SAVE_VENTA_WS'");
+    seen().sends.clear();
+    auto invoice = open();
+    ticketOfThree(*invoice);
+    invoice->RB_FACTURA->setChecked(true);
+    payCash("300");
+    messages.clear();
+    save(*invoice);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 2);
+    EXPECT_TRUE(messages.contains(SaleFollowUps::kMonitorNotConfigured)) << messages.join("|").toStdString();
+    EXPECT_TRUE(seen().sends.isEmpty());  // an empty "SAVE_VENTA_WS" sends nothing
+}
+
+TEST_F(DirectSaleSaveTest, AFailureBeforeTheCommitLeavesNothingAndOneAfterItLeavesTheWholeTicket)
+{
+    const QString stock = "SELECT SUM(FINAL) FROM EXISTENCIA WHERE ALMACEN='ALM1'";
+    const double before = number(stock);
+    // The record of the layer work is the save's last statement before its commit.
+    exec("CREATE TRIGGER FALLA_ANTES_DEL_COMMIT FOR PEPS_PENDIENTE ACTIVE BEFORE INSERT AS "
+         "BEGIN NEW.DOC_FOLIO = 1 / 0; END");
+    auto s = open();
+    ticketOfThree(*s);
+    payCash("500");
+    messages.clear();
+    save(*s);
+    for (const char* table : {"VENTA", "FAC_DET", "PAGOS", "CARTERA"})
+        EXPECT_EQ(count(QString("SELECT COUNT(*) FROM %1").arg(table)), 0) << table;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVALM WHERE VALE='901'"), 0);
+    EXPECT_DOUBLE_EQ(number(stock), before);
+    EXPECT_EQ(count("SELECT STATUS FROM PREVENTA WHERE ID_PREVENTA=901"), 0);
+    EXPECT_TRUE(s->BBSAVE->isEnabled());
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.first().startsWith("Error: C_TFVENTADIRECTA.SAVE ")) << messages.join("|").toStdString();
+    EXPECT_EQ(errors("%|FOLIO:42|FOL SAL:901|"), 1);
+    exec("DROP TRIGGER FALLA_ANTES_DEL_COMMIT");
+
+    // The layers fail after the commit: the ticket stays whole and the warning is shown.
+    TINV_PEPS::beforePendingCommit = [] { throw AppError("CAPA FORZADA"); };
+    messages.clear();
+    payCash("500");
+    save(*s);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE FOLIO=43"), 1) << messages.join("|").toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM FAC_DET WHERE FOLIO=43"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVALM WHERE VALE='901'"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CARTERA WHERE FOLIO=43"), 1);
+    EXPECT_EQ(count("SELECT STATUS FROM PREVENTA WHERE ID_PREVENTA=901"), 1);
+    EXPECT_TRUE(messages.contains("EN EL INV PEPS EXISTIO UN PROBLEMA: CAPA FORZADA")) << messages.join("|").toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOGS_ERRORS WHERE ERROR_DESC LIKE '%CAPA FORZADA%'"), 1);
+    EXPECT_FALSE(s->BBSAVE->isEnabled());
+}
