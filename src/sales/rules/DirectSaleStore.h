@@ -4,6 +4,7 @@
 #include "sales/records/TVENTAGRAL.h"
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class TCON_DB;
@@ -25,7 +26,14 @@ public:
     // back, writes a LOGS_ERRORS row (module "VENTASD") and raises the reason.
     QString store(TVENTAGRAL& VENTA, QList<TVENTADETAILBEAN>& lines, TCON_DB& conn) const;
 
+    // The same with the lines read on the store's connection once the pre-sale is settled; a
+    // failed read is logged as the store's.
+    using ReadLines = std::function<QList<TVENTADETAILBEAN>(TCON_DB&)>;
+    QString store(TVENTAGRAL& VENTA, const ReadLines& readLines, TCON_DB& conn) const;
+
 private:
+    QString run(TVENTAGRAL& VENTA, const std::function<QList<TVENTADETAILBEAN>&(TCON_DB&)>& linesOf,
+                TCON_DB& conn) const;
     void checkPreSale(const TVENTAGRAL& venta, TCON_DB& conn) const;
     void storeExtraData(const TVENTAGRAL& venta, TCON_DB& conn) const;
 
