@@ -216,3 +216,32 @@ TEST_F(ProcessRows, TheScriptStateUpdatesCutTheirTextAndOnlyOneWritesTheDate)
     EXPECT_EQ(cell(4, "STATUS_EXEC_SCRIPT").toInt(), 10);
     EXPECT_EQ(cell(4, "FECHA_PARAM_LAST").toString(), "");
 }
+
+TEST_F(ProcessRows, ThePlainWrappersCallWithoutTouchingTheRows)
+{
+    addRow(3, 4, 10);
+    const QList<QPair<const char*, std::function<Client(TCON_DB&)>>> plain{
+        {"verificaTraspaso",
+         [](TCON_DB& c) {
+             return TWEB_PROCCES::EXEC_WS_VERIFY_TRASPASO(c, 5, 3, 2, 77, "pc", "pp", "F", "ALM1", "obs");
+         }},
+        {"obtenerInventarios", [](TCON_DB& c) { return TWEB_PROCCES::EXEC_WS_INVENTARIOS(c, 5, "pc", "F", "ALM1"); }},
+        {"getChangeDataStructure",
+         [](TCON_DB& c) { return TWEB_PROCCES::EXEC_WS_SYS(5, 3, "ALM1", "pc", "F", "pp", c); }},
+    };
+    for (const auto& [operation, run] : plain) {
+        SCOPED_TRACE(operation);
+        const Client client = run(*conn);
+        EXPECT_TRUE(client->RESULTADO.CORRECTO);
+        EXPECT_EQ(central.soap().calls().last().operation, operation);
+    }
+    EXPECT_EQ(cell(3, "ID_TRANS").toInt(), 4);
+    EXPECT_EQ(cell(3, "STATUS").toInt(), 10);
+
+    removeCentralRow();
+    for (const auto& [operation, run] : plain) {
+        SCOPED_TRACE(operation);
+        EXPECT_NE(errorOf([&] { run(*conn); }), "(no error)");
+    }
+    EXPECT_EQ(central.soap().calls().size(), plain.size());
+}
