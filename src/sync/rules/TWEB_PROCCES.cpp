@@ -39,6 +39,17 @@ QString linesText(const QStringList& lines)
     return text;
 }
 
+// An accepted reply's elements and a success line, or what the failure left.
+QStringList replyLines(const TRESULT_WS& outcome)
+{
+    if (outcome.CORRECTO)
+        return outcome.result_tresolan + QStringList{"PROCCESS SUCCESS..."};
+    QStringList lines;
+    if (!outcome.ERROR.isEmpty())
+        lines << outcome.ERROR;
+    return lines + outcome.LIST_ERRORS.value_or(QStringList{});
+}
+
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -242,6 +253,8 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_INSERT_VENTA(const QList<WebSaleKey>& VEN
     if (xml.text.isEmpty()) {
         lines << "consulta vacia";
     } else {
+        // With the date of a selection the run is logged in its process row; a single sale goes
+        // directly.
         const Client client =
             VFECHA.isEmpty()
                 ? plain(VCONN,
@@ -249,15 +262,7 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_INSERT_VENTA(const QList<WebSaleKey>& VEN
                             ws.EXEC_WS_INSERT_VENTA(CIA, PV, VPASSCIA, VPVPASS, xml.text, VID_ALMACEN);
                         })
                 : EXEC_WS_INS_VENTAS_WITH_LOG(VCONN, xml.text, CIA, VPASSCIA, VFECHA, VID_ALMACEN, PV, VPVPASS);
-        const TRESULT_WS& outcome = client->RESULTADO;
-        lines.clear();
-        if (outcome.CORRECTO) {
-            lines << outcome.result_tresolan << "PROCCESS SUCCESS...";
-        } else {
-            if (!outcome.ERROR.isEmpty())
-                lines << outcome.ERROR;
-            lines << outcome.LIST_ERRORS.value_or(QStringList{});
-        }
+        lines = replyLines(client->RESULTADO);
     }
     for (const WebSaleKey& key : xml.missing)
         lines << kSaleMissing + ": " + QString::number(key.tipoDoc) + "," + key.serie + ","
