@@ -178,10 +178,10 @@ TEST(ComplementStore, NewComplementsTakeCounterDAndAreCommitted)
     EXPECT_EQ(row.typeComple, 1);
     EXPECT_TRUE(row.XML.isEmpty());
     EXPECT_TRUE(row.FECHAMOD.isValid());
-    EXPECT_EQ(readCommitted(path, "SELECT TYPE_COMPLEMENTO FROM FAC_ELEC_CARTAPORTE WHERE TRX_CP=:T",
-                            {{"T", row.TRX_CP}})
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        readCommitted(path, "SELECT TYPE_COMPLEMENTO FROM FAC_ELEC_CARTAPORTE WHERE TRX_CP=:T", {{"T", row.TRX_CP}})
+            .toInt(),
+        1);
 
     // Asked again, the folio's row comes back; no second row, no number taken.
     TCARTAPORTEBEAN again;
@@ -196,9 +196,9 @@ TEST(ComplementStore, NewComplementsTakeCounterDAndAreCommitted)
     save.XML = "<CartaPorte Version=\"3.0\" TranspInternac=\"No\"/>";
     TCartaPorteService::INSERT_UPDATE_CARTAPORTE(save, conn);
     EXPECT_EQ(save.TRX_CP, row.TRX_CP);
-    EXPECT_EQ(readCommitted(path, "SELECT XML FROM FAC_ELEC_CARTAPORTE WHERE TRX_CP=:T", {{"T", row.TRX_CP}})
-                  .toString(),
-              save.XML);
+    EXPECT_EQ(
+        readCommitted(path, "SELECT XML FROM FAC_ELEC_CARTAPORTE WHERE TRX_CP=:T", {{"T", row.TRX_CP}}).toString(),
+        save.XML);
     EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM FAC_ELEC_CARTAPORTE").toInt(), 1);
 
     // A save with nothing stored inserts the row with its XML, folio and type.

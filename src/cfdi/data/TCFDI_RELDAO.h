@@ -13,8 +13,8 @@ class TCFDI_RELDAO {
 public:
     // FOL_SAL -1: re-opens the caller's query (made on VCONN when VIBQ holds none) on the
     // relations of the document; any other exit folio puts a new query in VIBQ.
-    static void GET_FOLIOS_REL(TCON_DB& VCONN, std::unique_ptr<db::Query>& VIBQ, int VCIA, int TD,
-                               const QString& SERIE, int FOLIO, int FOL_SAL);
+    static void GET_FOLIOS_REL(TCON_DB& VCONN, std::unique_ptr<db::Query>& VIBQ, int VCIA, int TD, const QString& SERIE,
+                               int FOLIO, int FOL_SAL);
     // A new query, open on the relations of the exit folio: every relation column with the
     // stored CFDI it names (TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, UUID, TOTAL) and that CFDI's sale
     // customer (CLIENTE, NOMBRE, ALIAS_CLIENTE); a UUID that is not stored gives empty columns.
