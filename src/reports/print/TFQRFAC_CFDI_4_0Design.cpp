@@ -248,10 +248,10 @@ void TFQRFAC_CFDI_4_0::buildPayments()
     }
     caption(pay, {0, 92, 85, 12}, "IMP TRASLADADOS:", "QRLTIMP_ALLPAGO");
     for (int k = 1; k <= 4; ++k)
-        disabled(value(pay, "QRLIMP_ALLPAGO_TASAIMP_" + QString::number(k), {88 + (k - 1) * 178.0, 92, 176, 12}));
+        disabled(value(pay, "QRLIMP_ALLPAGO_TASAIMP_" + QString::number(k), {92 + (k - 1) * 176.0, 92, 174, 12}));
     disabled(caption(pay, {0, 108, 85, 12}, "IMP RETENIDOS:", "QRLTIMP_RET_ALLPAGO"));
     for (int k = 1; k <= 3; ++k)
-        disabled(value(pay, "QRLIMP_RET_ALLPAGO_TASAIMP_" + QString::number(k), {88 + (k - 1) * 178.0, 108, 176, 12}));
+        disabled(value(pay, "QRLIMP_RET_ALLPAGO_TASAIMP_" + QString::number(k), {92 + (k - 1) * 176.0, 108, 174, 12}));
     pay.beforePrint = [this](rpt::Band& band, bool&) { printPayment(static_cast<rpt::StringsBand&>(band).index()); };
 
     rpt::LoopBand& docs = *r.addLoop("QRLoopBand1", 98, &pay);
@@ -281,10 +281,10 @@ void TFQRFAC_CFDI_4_0::buildPayments()
     }
     caption(docs, {0, 60, 85, 12}, "IMP TRASLADADOS:", "QRLTIMP_DP");
     for (int k = 1; k <= 4; ++k)
-        disabled(value(docs, "QRLIMP_DP_TASAIMP_" + QString::number(k), {88 + (k - 1) * 178.0, 60, 176, 12}));
+        disabled(value(docs, "QRLIMP_DP_TASAIMP_" + QString::number(k), {92 + (k - 1) * 176.0, 60, 174, 12}));
     disabled(caption(docs, {0, 82, 85, 12}, "IMP RETENIDOS:", "QRLTIMP_DP_RET"));
     for (int k = 1; k <= 3; ++k)
-        disabled(value(docs, "QRLIMP_DP_RET_TASAIMP_" + QString::number(k), {88 + (k - 1) * 178.0, 82, 176, 12}));
+        disabled(value(docs, "QRLIMP_DP_RET_TASAIMP_" + QString::number(k), {92 + (k - 1) * 176.0, 82, 174, 12}));
     docs.addShape("QRSlinefinal", {0, 95, 801, 0}, rpt::Shape::Kind::HorizontalLine);
     docs.beforePrint = [this, &pay](rpt::Band& band, bool&) {
         printRelatedDocument(pay.index(), static_cast<rpt::LoopBand&>(band).iteration());

@@ -47,7 +47,7 @@ QString document(const QString& attributes, const QString& body)
 }
 
 // Invoice A-125 in dollars: a taxed concept (IVA 16 %, exempt IVA, ISR 10 %) and an untaxed one.
-QString invoiceXml(bool taxes = true, const QString& extra = {})
+QString invoiceXml(bool taxes = true, const QString& extra = {}, const QString& complement = {})
 {
     const QString conceptTaxes =
         "<cfdi:Impuestos><cfdi:Traslados>"
@@ -76,7 +76,7 @@ QString invoiceXml(bool taxes = true, const QString& extra = {})
                         + "</cfdi:Concepto><cfdi:Concepto ClaveProdServ=\"84111506\" NoIdentificacion=\"SERV\" "
                           "Cantidad=\"1\" ClaveUnidad=\"E48\" Unidad=\"Servicio\" Descripcion=\"ASESORIA\" "
                           "ValorUnitario=\"500.00\" Importe=\"500.00\" ObjetoImp=\"01\"/></cfdi:Conceptos>"
-                        + (taxes ? documentTaxes : QString()) + stamp().replace("%PAGOS%", ""));
+                        + (taxes ? documentTaxes : QString()) + stamp().replace("%PAGOS%", complement));
 }
 
 // Payment document P-7: two payments, only the first with an operation number and an account.
@@ -86,14 +86,16 @@ QString paymentXml()
                             "EquivalenciaDR=\"1\" NumParcialidad=\"%3\" ImpSaldoAnt=\"1160.00\" ImpPagado=\"580.00\" "
                             "ImpSaldoInsoluto=\"580.00\" ObjetoImpDR=\"02\"><pago20:ImpuestosDR><pago20:TrasladosDR>"
                             "<pago20:TrasladoDR BaseDR=\"500.00\" ImpuestoDR=\"002\" TipoFactorDR=\"Tasa\" "
-                            "TasaOCuotaDR=\"0.160000\" ImporteDR=\"80.00\"/></pago20:TrasladosDR></pago20:ImpuestosDR>"
+                            "TasaOCuotaDR=\"0.160000\" ImporteDR=\"80.00\"/></pago20:TrasladosDR><pago20:RetencionesDR>"
+                            "<pago20:RetencionDR BaseDR=\"500.00\" ImpuestoDR=\"001\" TipoFactorDR=\"Tasa\" "
+                            "TasaOCuotaDR=\"0.050000\" ImporteDR=\"25.00\"/></pago20:RetencionesDR></pago20:ImpuestosDR>"
                             "</pago20:DoctoRelacionado>";
     const QString taxes = "<pago20:ImpuestosP><pago20:TrasladosP><pago20:TrasladoP BaseP=\"500.00\" ImpuestoP=\"002\" "
                           "TipoFactorP=\"Tasa\" TasaOCuotaP=\"0.160000\" ImporteP=\"80.00\"/></pago20:TrasladosP>"
                           "</pago20:ImpuestosP>";
     const QString pagos =
         "<pago20:Pagos Version=\"2.0\"><pago20:Totales MontoTotalPagos=\"1160.00\" "
-        "TotalTrasladosBaseIVA16=\"1000.00\" TotalTrasladosImpuestoIVA16=\"160.00\"/>"
+        "TotalTrasladosBaseIVA16=\"1000.00\" TotalTrasladosImpuestoIVA16=\"160.00\" TotalRetencionesISR=\"50.00\"/>"
         "<pago20:Pago FechaPago=\"2024-03-10T12:00:00\" FormaDePagoP=\"03\" MonedaP=\"MXN\" TipoCambioP=\"1\" "
         "Monto=\"580.00\" NumOperacion=\"OP-777\" CtaBeneficiario=\"0123456789\">"
         + related.arg("AAAA1111-0000-0000-0000-000000000001", "120", "1") + taxes
@@ -261,6 +263,25 @@ TEST_F(PrintedCfdi40Test, ConceptLineGrowsWithTheDescriptionAndAPreviewPrintedAg
     EXPECT_EQ(line.height, 16);
     EXPECT_EQ(line.child()->height, 0);
 
+    // Taxes beyond the four transferred pairs continue on an added row; the retained pairs and the tax
+    // object keep theirs.
+    for (int i = 0; i < 4; ++i) {
+        TConceptos_Concepto_Impuestos_Traslados_Traslado tax;
+        tax.Set_Impuesto("003");
+        tax.Set_TasaOCuota("0.080000");
+        tax.Set_Importe(QString::number(i + 1) + ".00");
+        form->PARTES.Get_Concepto(0).Get_Impuestos().Get_Traslados().Add(tax);
+    }
+    line.setIndex(0);
+    line.beforePrint(line, print);
+    EXPECT_EQ(line.child()->height, 24);
+    EXPECT_EQ(form->report().find<rpt::Label>("QRLIMP1")->caption, "%16-IVA\n%8-IEPS");
+    EXPECT_EQ(form->report().find<rpt::Label>("QRLIMPIMP2")->caption, "$\n$4.00");
+    EXPECT_EQ(form->report().find<rpt::Label>("QRLIMP5")->caption, "%10-ISR");
+    EXPECT_EQ(form->report().find<rpt::Label>("QRLIMP7")->caption, "OBJ. IMP.:");
+    EXPECT_EQ(form->report().find<rpt::Label>("QRLIMPIMP7")->caption, "02");
+    form->PARTES.Get_Concepto(0).Get_Impuestos().Get_Traslados().Traslados.resize(2);
+
     const QStringList first = rendered(*form);
     EXPECT_EQ(satAttachments(), 0);
     EXPECT_EQ(rendered(*form), first);
@@ -288,14 +309,18 @@ TEST_F(PrintedCfdi40Test, DecimalsTaxesAndPromissoryNoteFollowParametersAndDocum
     EXPECT_FALSE(texts.contains("IMPUESTOS RETENIDOS"));
 }
 
-TEST_F(PrintedCfdi40Test, UnknownCatalogKeysPrintTheirKeyAndRelatedCfdiPrintTheFirstGroup)
+TEST_F(PrintedCfdi40Test, UnknownCatalogKeysPrintTheirKeyRelatedCfdiTheFirstGroupAndTheIneItsLine)
 {
     addStored(1, "A", 125,
-              invoiceXml(true, "<cfdi:InformacionGlobal Periodicidad=\"09\" Meses=\"77\" Año=\"2024\"/>"
-                               "<cfdi:CfdiRelacionados TipoRelacion=\"04\"><cfdi:CfdiRelacionado UUID=\"REL-1\"/>"
-                               "<cfdi:CfdiRelacionado UUID=\"REL-2\"/></cfdi:CfdiRelacionados>"
-                               "<cfdi:CfdiRelacionados TipoRelacion=\"07\"><cfdi:CfdiRelacionado UUID=\"REL-3\"/>"
-                               "</cfdi:CfdiRelacionados>"));
+              invoiceXml(true,
+                         "<cfdi:InformacionGlobal Periodicidad=\"09\" Meses=\"77\" Año=\"2024\"/>"
+                         "<cfdi:CfdiRelacionados TipoRelacion=\"04\"><cfdi:CfdiRelacionado UUID=\"REL-1\"/>"
+                         "<cfdi:CfdiRelacionado UUID=\"REL-2\"/></cfdi:CfdiRelacionados>"
+                         "<cfdi:CfdiRelacionados TipoRelacion=\"07\"><cfdi:CfdiRelacionado UUID=\"REL-3\"/>"
+                         "</cfdi:CfdiRelacionados>",
+                         "<ine:INE xmlns:ine=\"http://www.sat.gob.mx/ine\" Version=\"1.1\" TipoProceso=\"Ordinario\" "
+                         "TipoComite=\"Ejecutivo Nacional\"><ine:Entidad ClaveEntidad=\"AGU\" Ambito=\"Local\">"
+                         "<ine:Contabilidad IdContabilidad=\"123456\"/></ine:Entidad></ine:INE>"));
     const QStringList texts = rendered(*filled());
     EXPECT_TRUE(texts.contains("(09) VALOR NO ENCONTRADO EN CATALOGO"));
     EXPECT_TRUE(texts.contains("(77) VALOR NO ENCONTRADO EN CATALOGO"));
@@ -304,16 +329,21 @@ TEST_F(PrintedCfdi40Test, UnknownCatalogKeysPrintTheirKeyAndRelatedCfdiPrintTheF
     EXPECT_TRUE(texts.contains("REL-2"));
     EXPECT_FALSE(texts.contains("REL-3"));
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith("(04) "); }));
+    for (const char* ine : {"COMPLEMENTO INE", "Ordinario", "Ejecutivo Nacional", "AGU", "Local", "123456"})
+        EXPECT_TRUE(texts.contains(ine)) << ine;
 }
 
 TEST_F(PrintedCfdi40Test, EachPaymentIsFollowedByItsOwnDocumentsAndShowsOnlyItsOwnFields)
 {
     addSale(10, "P", 7, 0, 0);
     addStored(10, "P", 7, paymentXml());
+    exec("UPDATE OR INSERT INTO MONEDA (ID_MONEDA, SIMBOLO, ID_MON_SAT, DESC_MON_SAT) "
+         "VALUES (1, '$', 'MXN', 'Peso Mexicano') MATCHING (ID_MONEDA)");
     datos.TIPO_DOC = 10;
     datos.SERIE = "P";
     datos.FOL = 7;
-    const QStringList texts = rendered(*filled());
+    auto form = filled();
+    const QStringList texts = rendered(*form);
     const auto at = [&](const QString& t) { return texts.indexOf(t); };
     ASSERT_GE(at("2024-03-10T12:00:00"), 0);
     EXPECT_LT(at("2024-03-10T12:00:00"), at("AAAA1111-0000-0000-0000-000000000001"));
@@ -325,9 +355,30 @@ TEST_F(PrintedCfdi40Test, EachPaymentIsFollowedByItsOwnDocumentsAndShowsOnlyItsO
     EXPECT_EQ(texts.count("0123456789"), 1);
     EXPECT_EQ(texts.count("03 Transferencia electrónica de fondos"), 1);
     EXPECT_EQ(texts.count("01 Efectivo"), 1);
+    EXPECT_EQ(texts.count("MXN Peso Mexicano"), 2);
     EXPECT_EQ(texts.count("%16 IVA $80.00"), 4);
     EXPECT_TRUE(texts.contains("C. PAGO(P)"));
     EXPECT_TRUE(texts.contains("1,160.00"));
+    EXPECT_TRUE(texts.contains("IVA 16%"));
+    EXPECT_TRUE(texts.contains("1,000.00"));
+    EXPECT_TRUE(texts.contains("RETENCION"));
+    EXPECT_TRUE(texts.contains("50.00"));
+    EXPECT_FALSE(texts.contains("IVA 8%"));
+    EXPECT_EQ(texts.count("%5 ISR $25.00"), 2);
+    EXPECT_EQ(texts.count("IMP RETENIDOS:"), 4);
+
+    // A payment with more transferred taxes than slots: an added row, the retained row below it.
+    auto& payments = static_cast<rpt::StringsBand&>(*form->report().findBand("QRSBPAGOS"));
+    auto& taxes = form->LISTPAGOS[0].impuestosPago_ALL_DR.LIST_IMP_TRASLADO_GLOBAL.LIST_TRASLADOS;
+    while (taxes.size() < 5)
+        taxes.append(taxes.first());
+    payments.setIndex(0);
+    bool print = true;
+    payments.beforePrint(payments, print);
+    EXPECT_EQ(payments.height, 133);
+    EXPECT_EQ(form->report().find<rpt::Label>("QRLIMP_ALLPAGO_TASAIMP_1")->caption, "%16 IVA $80.00\n%16 IVA $80.00");
+    EXPECT_EQ(form->report().find<rpt::Label>("QRLIMP_ALLPAGO_TASAIMP_2")->caption, "%16 IVA $80.00");
+    EXPECT_EQ(form->report().find<rpt::Label>("QRLTIMP_RET_ALLPAGO")->rect.top(), 120);
 }
 
 TEST_F(PrintedCfdi40Test, FailuresNameTheirStageLeaveTheTrailAndCloseTheCatalogConnection)
