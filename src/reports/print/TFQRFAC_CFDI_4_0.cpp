@@ -191,7 +191,6 @@ void TFQRFAC_CFDI_4_0::fillDocument(const TDATA_GEN& DATOS, const TXMLNode& root
     const QString conditions = root.Attribute("CondicionesDePago");
     label("QRLCON_PAGO").caption = conditions;
     label("QRLT_cond_pago").enabled = !conditions.isEmpty();
-    label("QRLRFC_CIA").caption = root.FindChild("Emisor").Attribute("Rfc");
 
     TTIMBRES stamp;
     stamp.LOAD_TIMBRE_FROM_XMLDOC(root.FindChild("Complemento"));
