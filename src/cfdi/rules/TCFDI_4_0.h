@@ -31,9 +31,9 @@ public:
     // The payment complement, built apart before it is copied under Complemento.
     std::unique_ptr<TXMLDocument> fPAGOSXML;
     Pagos20::TXMLPagos FXMLPAGOS;
-    bool Desglosar_Ieps = false;      // IEPS shown as a tax of its own
-    QString Origen_fac;               // "N" takes the taxes from the concept lines
-    bool MOSTRAR_DESCUENTOS = false;  // discounts shown per concept
+    bool Desglosar_Ieps = false;         // IEPS shown as a tax of its own
+    QString Origen_fac;                  // "N" takes the taxes from the concept lines
+    bool MOSTRAR_DESCUENTOS = false;     // discounts shown per concept
     std::unique_ptr<TMONEDADAO> MONEDA;  // the sale's currency while a build runs
     bool bFacturaGlobal = false;         // global invoice to the general public
 };
