@@ -290,15 +290,17 @@ void TFQRFAC_CFDI_4_0::fillDocumentTaxes(const TXMLNode& root)
         show("QRLTOT_IMPRET", money(taxes.Attribute("TotalImpuestosRetenidos")));
         retainedMemo.enabled = true;
         for (const TXMLNode& tax : children(retained, "Retencion"))
-            retainedMemo.lines << "(" + tax.Attribute("Impuesto") + ") " + CfdiBandRules::taxName(tax.Attribute("Impuesto"))
-                                      + "   " + "$  " + money(tax.Attribute("Importe"));
+            retainedMemo.lines << "(" + tax.Attribute("Impuesto") + ") "
+                                      + CfdiBandRules::taxName(tax.Attribute("Impuesto")) + "   " + "$  "
+                                      + money(tax.Attribute("Importe"));
     }
     for (const TXMLNode& tax : children(taxes.FindChild("Traslados"), "Traslado")) {
         // An exempt tax carries neither rate nor amount.
         const QString amount =
             tax.HasAttribute("Importe") ? "     $  " + money(tax.Attribute("Importe")) : QString("     EXENTO");
-        transferredMemo.lines << "(" + tax.Attribute("Impuesto") + ") " + CfdiBandRules::taxName(tax.Attribute("Impuesto"))
-                                     + " " + "BASE:$" + money(tax.Attribute("Base")) + "     %"
+        transferredMemo.lines << "(" + tax.Attribute("Impuesto") + ") "
+                                     + CfdiBandRules::taxName(tax.Attribute("Impuesto")) + " " + "BASE:$"
+                                     + money(tax.Attribute("Base")) + "     %"
                                      + CfdiBandRules::ratePercent(tax.Attribute("TasaOCuota")) + amount;
     }
 }

@@ -66,8 +66,7 @@ void TFQRFAC_CFDI_4_0::printConcept(int index)
 {
     TConceptos_Concepto& item = PARTES.Get_Concepto(index);
     rpt::Band& line = *report().findBand("QRSB_DET_CD");
-    label("QRLCANT_").caption =
-        TFFunctions::ROUND_TO_CUSTOM_DECIMALS(sysfmt::toFloatOrRaise(item.Get_Cantidad()), 3);
+    label("QRLCANT_").caption = TFFunctions::ROUND_TO_CUSTOM_DECIMALS(sysfmt::toFloatOrRaise(item.Get_Cantidad()), 3);
     label("QRLUNI_").caption = item.Get_Unidad() + "(" + item.Get_ClaveUnidad() + ")";
     label("QRLDESC_").caption = item.Get_Descripcion();
     label("QRLCODIGO").caption = item.Get_ClaveProdServ();
@@ -86,9 +85,9 @@ void TFQRFAC_CFDI_4_0::printConcept(int index)
 
     QList<CfdiBandRules::TaxPair> transferred;
     for (const auto& tax : item.Get_Impuestos().Get_Traslados().Traslados)
-        transferred.append({"%" + CfdiBandRules::ratePercent(tax.Get_TasaOCuota()) + "-"
-                                + CfdiBandRules::taxName(tax.Get_Impuesto()),
-                            "$" + tax.Get_Importe()});
+        transferred.append(
+            {"%" + CfdiBandRules::ratePercent(tax.Get_TasaOCuota()) + "-" + CfdiBandRules::taxName(tax.Get_Impuesto()),
+             "$" + tax.Get_Importe()});
     QList<CfdiBandRules::TaxPair> retained;
     for (const auto& tax : item.Get_Impuestos().Get_Retenciones().Retenciones) {
         const QString percent = CfdiBandRules::ratePercent(tax.Get_TasaOCuota());
@@ -125,8 +124,8 @@ void TFQRFAC_CFDI_4_0::fillPayments(const TXMLNode& root)
     TLIST_TRASLADOS transferred;
     TLIST_TRETENCION retained;
     QString totalPaid;
-    LISTPAGOS = TUTILERIAS_CFDI_4_0::LOAD_COMP_PAGOS_FROM_XML(root.FindChild("Complemento"), transferred, retained,
-                                                             totalPaid);
+    LISTPAGOS =
+        TUTILERIAS_CFDI_4_0::LOAD_COMP_PAGOS_FROM_XML(root.FindChild("Complemento"), transferred, retained, totalPaid);
 
     // The six IVA values of the document's payment totals.
     for (const char* rate : {"16", "8", "0"})
@@ -177,11 +176,12 @@ void TFQRFAC_CFDI_4_0::printPayment(int index)
     const PaymentTexts& texts = paymentTexts_.at(index);
     rpt::Band& band = *report().findBand("QRSBPAGOS");
 
-    const std::pair<const char*, QString> fixed[] = {{"QRLPFECHA_PAGO", p.FechaPago},
-                                                     {"QRLPFORMADEPAGO", p.FormaDePagoP.isEmpty() ? "" : texts.formaPago},
-                                                     {"QRLPMONEDAP", p.MonedaP.isEmpty() ? "" : texts.moneda},
-                                                     {"QRLPTIPO_CAMBIO", p.TipoCambioP},
-                                                     {"QRLPMONTO", p.Monto.isEmpty() ? "" : "$" + money(p.Monto)}};
+    const std::pair<const char*, QString> fixed[] = {
+        {"QRLPFECHA_PAGO", p.FechaPago},
+        {"QRLPFORMADEPAGO", p.FormaDePagoP.isEmpty() ? "" : texts.formaPago},
+        {"QRLPMONEDAP", p.MonedaP.isEmpty() ? "" : texts.moneda},
+        {"QRLPTIPO_CAMBIO", p.TipoCambioP},
+        {"QRLPMONTO", p.Monto.isEmpty() ? "" : "$" + money(p.Monto)}};
     for (const auto& [name, text] : fixed) {
         rpt::Label& value = labelOf(band, name);
         value.caption = text;
@@ -195,12 +195,16 @@ void TFQRFAC_CFDI_4_0::printPayment(int index)
             l.caption.clear();
             l.enabled = false;
         }
-    const std::pair<const char*, QString> optional[] = {
-        {"NumOperacion", p.NumOperacion},       {"RfcEmisorCtaOrd", p.RfcEmisorCtaOrd},
-        {"NomBancoOrdExt", p.NomBancoOrdExt},   {"CtaOrdenante", p.CtaOrdenante},
-        {"RfcEmisorCtaBen", p.RfcEmisorCtaBen}, {"CtaBeneficiario", p.CtaBeneficiario},
-        {"TipoCadPago", p.TipoCadPago},         {"CertPago", p.CertPago},
-        {"CadPago", p.CadPago},                 {"SelloPago", p.SelloPago}};
+    const std::pair<const char*, QString> optional[] = {{"NumOperacion", p.NumOperacion},
+                                                        {"RfcEmisorCtaOrd", p.RfcEmisorCtaOrd},
+                                                        {"NomBancoOrdExt", p.NomBancoOrdExt},
+                                                        {"CtaOrdenante", p.CtaOrdenante},
+                                                        {"RfcEmisorCtaBen", p.RfcEmisorCtaBen},
+                                                        {"CtaBeneficiario", p.CtaBeneficiario},
+                                                        {"TipoCadPago", p.TipoCadPago},
+                                                        {"CertPago", p.CertPago},
+                                                        {"CadPago", p.CadPago},
+                                                        {"SelloPago", p.SelloPago}};
     int shown = 0;
     for (const auto& [field, text] : optional) {
         if (text.isEmpty())
@@ -219,8 +223,8 @@ void TFQRFAC_CFDI_4_0::printPayment(int index)
     clearSlots(band, "QRLIMP_RET_ALLPAGO_TASAIMP_", 3);
     const int rowsT = fillSlots(band, "QRLTIMP_ALLPAGO", "QRLIMP_ALLPAGO_TASAIMP_", 4, transferred, 92, true);
     const double extra = (rowsT - 1) * kRow;
-    const int rowsR = fillSlots(band, "QRLTIMP_RET_ALLPAGO", "QRLIMP_RET_ALLPAGO_TASAIMP_", 3, retained,
-                                108 + extra, showretencion);
+    const int rowsR =
+        fillSlots(band, "QRLTIMP_RET_ALLPAGO", "QRLIMP_RET_ALLPAGO_TASAIMP_", 3, retained, 108 + extra, showretencion);
     if (!transferred.isEmpty() || !retained.isEmpty())
         band.height = (showretencion ? 121 + (rowsR - 1) * kRow : 109) + extra;
 }

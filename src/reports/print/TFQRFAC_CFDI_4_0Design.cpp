@@ -1,7 +1,7 @@
 // The design of the printed CFDI 4.0: bands in print order with their design heights, and
 // every label with its fixed caption. Labels that print only when they apply start disabled.
-#include "reports/print/TFQRFAC_CFDI_4_0.h"
 #include "platform/report/Report.h"
+#include "reports/print/TFQRFAC_CFDI_4_0.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ rpt::Label* caption(rpt::Band& band, const QRectF& rect, const QString& text, co
     return l;
 }
 
-rpt::Label* value(rpt::Band& band, const QString& name, const QRectF& rect,
-                  Qt::Alignment alignment = Qt::AlignLeft)
+rpt::Label* value(rpt::Band& band, const QString& name, const QRectF& rect, Qt::Alignment alignment = Qt::AlignLeft)
 {
     rpt::Label* l = band.addLabel(name, rect);
     l->alignment = alignment;
@@ -328,8 +327,10 @@ void TFQRFAC_CFDI_4_0::buildClosing()
         const char* title;
         const char* name;
         double x, titleWidth, width;
-    } fields[] = {{"TIPO PROCESO:", "QRLTIPOPROCESO", 0, 70, 95},      {"COMITE:", "QRLTIPOCOMITE", 170, 40, 95},
-                  {"CVE ENTIDAD:", "QRLCVEENTIDAD", 310, 65, 65},      {"AMBITO:", "QRLAMBITO", 445, 45, 85},
+    } fields[] = {{"TIPO PROCESO:", "QRLTIPOPROCESO", 0, 70, 95},
+                  {"COMITE:", "QRLTIPOCOMITE", 170, 40, 95},
+                  {"CVE ENTIDAD:", "QRLCVEENTIDAD", 310, 65, 65},
+                  {"AMBITO:", "QRLAMBITO", 445, 45, 85},
                   {"ID CONTABILIDAD:", "QRLIDCONTAB", 580, 85, 130}};
     for (const auto& f : fields) {
         caption(ine, {f.x, 16, f.titleWidth, 12}, f.title);

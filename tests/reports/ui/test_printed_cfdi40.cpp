@@ -49,47 +49,51 @@ QString document(const QString& attributes, const QString& body)
 // Invoice A-125 in dollars: a taxed concept (IVA 16 %, exempt IVA, ISR 10 %) and an untaxed one.
 QString invoiceXml(bool taxes = true, const QString& extra = {}, const QString& complement = {})
 {
-    const QString conceptTaxes =
-        "<cfdi:Impuestos><cfdi:Traslados>"
-        "<cfdi:Traslado Base=\"1000.00\" Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" Importe=\"160.00\"/>"
-        "<cfdi:Traslado Base=\"500.00\" Impuesto=\"002\" TipoFactor=\"Exento\"/>"
-        "</cfdi:Traslados><cfdi:Retenciones>"
-        "<cfdi:Retencion Base=\"1000.00\" Impuesto=\"001\" TipoFactor=\"Tasa\" TasaOCuota=\"0.100000\" Importe=\"100.00\"/>"
-        "</cfdi:Retenciones></cfdi:Impuestos>";
+    const QString conceptTaxes = "<cfdi:Impuestos><cfdi:Traslados>"
+                                 "<cfdi:Traslado Base=\"1000.00\" Impuesto=\"002\" TipoFactor=\"Tasa\" "
+                                 "TasaOCuota=\"0.160000\" Importe=\"160.00\"/>"
+                                 "<cfdi:Traslado Base=\"500.00\" Impuesto=\"002\" TipoFactor=\"Exento\"/>"
+                                 "</cfdi:Traslados><cfdi:Retenciones>"
+                                 "<cfdi:Retencion Base=\"1000.00\" Impuesto=\"001\" TipoFactor=\"Tasa\" "
+                                 "TasaOCuota=\"0.100000\" Importe=\"100.00\"/>"
+                                 "</cfdi:Retenciones></cfdi:Impuestos>";
     const QString documentTaxes =
         "<cfdi:Impuestos TotalImpuestosRetenidos=\"100.00\" TotalImpuestosTrasladados=\"160.00\">"
         "<cfdi:Retenciones><cfdi:Retencion Impuesto=\"001\" Importe=\"100.00\"/></cfdi:Retenciones>"
         "<cfdi:Traslados>"
-        "<cfdi:Traslado Base=\"1000.00\" Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" Importe=\"160.00\"/>"
+        "<cfdi:Traslado Base=\"1000.00\" Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" "
+        "Importe=\"160.00\"/>"
         "<cfdi:Traslado Base=\"500.00\" Impuesto=\"002\" TipoFactor=\"Exento\"/>"
         "</cfdi:Traslados></cfdi:Impuestos>";
-    return document("Serie=\"A\" Folio=\"125\" FormaPago=\"99\" CondicionesDePago=\"CREDITO 30 DIAS\" "
-                    "SubTotal=\"1000.00\" Moneda=\"USD\" TipoCambio=\"17.50\" Total=\"1060.00\" "
-                    "TipoDeComprobante=\"I\" MetodoPago=\"PPD\"",
-                    extra
-                        + "<cfdi:Receptor Rfc=\"XEXX010101000\" Nombre=\"ACME\" DomicilioFiscalReceptor=\"20000\" "
-                          "ResidenciaFiscal=\"USA\" NumRegIdTrib=\"123\" RegimenFiscalReceptor=\"616\" UsoCFDI=\"G03\"/>"
-                          "<cfdi:Conceptos><cfdi:Concepto ClaveProdServ=\"31161500\" NoIdentificacion=\"TOR-1\" "
-                          "Cantidad=\"2.5\" ClaveUnidad=\"H87\" Unidad=\"Pieza\" Descripcion=\""
-                        + kDescription + "\" ValorUnitario=\"200.00\" Importe=\"500.00\" ObjetoImp=\"02\">"
-                        + (taxes ? conceptTaxes : QString())
-                        + "</cfdi:Concepto><cfdi:Concepto ClaveProdServ=\"84111506\" NoIdentificacion=\"SERV\" "
-                          "Cantidad=\"1\" ClaveUnidad=\"E48\" Unidad=\"Servicio\" Descripcion=\"ASESORIA\" "
-                          "ValorUnitario=\"500.00\" Importe=\"500.00\" ObjetoImp=\"01\"/></cfdi:Conceptos>"
-                        + (taxes ? documentTaxes : QString()) + stamp().replace("%PAGOS%", complement));
+    return document(
+        "Serie=\"A\" Folio=\"125\" FormaPago=\"99\" CondicionesDePago=\"CREDITO 30 DIAS\" "
+        "SubTotal=\"1000.00\" Moneda=\"USD\" TipoCambio=\"17.50\" Total=\"1060.00\" "
+        "TipoDeComprobante=\"I\" MetodoPago=\"PPD\"",
+        extra
+            + "<cfdi:Receptor Rfc=\"XEXX010101000\" Nombre=\"ACME\" DomicilioFiscalReceptor=\"20000\" "
+              "ResidenciaFiscal=\"USA\" NumRegIdTrib=\"123\" RegimenFiscalReceptor=\"616\" UsoCFDI=\"G03\"/>"
+              "<cfdi:Conceptos><cfdi:Concepto ClaveProdServ=\"31161500\" NoIdentificacion=\"TOR-1\" "
+              "Cantidad=\"2.5\" ClaveUnidad=\"H87\" Unidad=\"Pieza\" Descripcion=\""
+            + kDescription + "\" ValorUnitario=\"200.00\" Importe=\"500.00\" ObjetoImp=\"02\">"
+            + (taxes ? conceptTaxes : QString())
+            + "</cfdi:Concepto><cfdi:Concepto ClaveProdServ=\"84111506\" NoIdentificacion=\"SERV\" "
+              "Cantidad=\"1\" ClaveUnidad=\"E48\" Unidad=\"Servicio\" Descripcion=\"ASESORIA\" "
+              "ValorUnitario=\"500.00\" Importe=\"500.00\" ObjetoImp=\"01\"/></cfdi:Conceptos>"
+            + (taxes ? documentTaxes : QString()) + stamp().replace("%PAGOS%", complement));
 }
 
 // Payment document P-7: two payments, only the first with an operation number and an account.
 QString paymentXml()
 {
-    const QString related = "<pago20:DoctoRelacionado IdDocumento=\"%1\" Serie=\"A\" Folio=\"%2\" MonedaDR=\"MXN\" "
-                            "EquivalenciaDR=\"1\" NumParcialidad=\"%3\" ImpSaldoAnt=\"1160.00\" ImpPagado=\"580.00\" "
-                            "ImpSaldoInsoluto=\"580.00\" ObjetoImpDR=\"02\"><pago20:ImpuestosDR><pago20:TrasladosDR>"
-                            "<pago20:TrasladoDR BaseDR=\"500.00\" ImpuestoDR=\"002\" TipoFactorDR=\"Tasa\" "
-                            "TasaOCuotaDR=\"0.160000\" ImporteDR=\"80.00\"/></pago20:TrasladosDR><pago20:RetencionesDR>"
-                            "<pago20:RetencionDR BaseDR=\"500.00\" ImpuestoDR=\"001\" TipoFactorDR=\"Tasa\" "
-                            "TasaOCuotaDR=\"0.050000\" ImporteDR=\"25.00\"/></pago20:RetencionesDR></pago20:ImpuestosDR>"
-                            "</pago20:DoctoRelacionado>";
+    const QString related =
+        "<pago20:DoctoRelacionado IdDocumento=\"%1\" Serie=\"A\" Folio=\"%2\" MonedaDR=\"MXN\" "
+        "EquivalenciaDR=\"1\" NumParcialidad=\"%3\" ImpSaldoAnt=\"1160.00\" ImpPagado=\"580.00\" "
+        "ImpSaldoInsoluto=\"580.00\" ObjetoImpDR=\"02\"><pago20:ImpuestosDR><pago20:TrasladosDR>"
+        "<pago20:TrasladoDR BaseDR=\"500.00\" ImpuestoDR=\"002\" TipoFactorDR=\"Tasa\" "
+        "TasaOCuotaDR=\"0.160000\" ImporteDR=\"80.00\"/></pago20:TrasladosDR><pago20:RetencionesDR>"
+        "<pago20:RetencionDR BaseDR=\"500.00\" ImpuestoDR=\"001\" TipoFactorDR=\"Tasa\" "
+        "TasaOCuotaDR=\"0.050000\" ImporteDR=\"25.00\"/></pago20:RetencionesDR></pago20:ImpuestosDR>"
+        "</pago20:DoctoRelacionado>";
     const QString taxes = "<pago20:ImpuestosP><pago20:TrasladosP><pago20:TrasladoP BaseP=\"500.00\" ImpuestoP=\"002\" "
                           "TipoFactorP=\"Tasa\" TasaOCuotaP=\"0.160000\" ImporteP=\"80.00\"/></pago20:TrasladosP>"
                           "</pago20:ImpuestosP>";
@@ -227,18 +231,32 @@ TEST_F(PrintedCfdi40Test, InvoiceExportsAsPdfWithEveryPrintedFieldAndAVerifiable
     EXPECT_EQ(datos.PATH_CODBAR, dir.path() + "/app//CBB.BMP");
 
     const QString text = pdfPages(pdf).join('\n');
-    for (const QString& expected :
-         {kUuid, QString("(601) General de Ley Personas Morales"), QString("ACME ID TRIBUTARIO:123 RESIDENCIA:USA"),
-          QString("2.500"), QString("%16-IVA"), QString("$160.00"), QString("%-IVA"), QString("%10-ISR"),
-          QString("OBJ. IMP.:"), QString("USD(17.50)"), QString("1,060.00"), QString("00/100 USD)"),
-          QString("05/03/2024 10:20:30"), QString("A-125"), QString("04/04/2024"), QString("(G03) Gastos en general."),
-          QString("(PPD) Pago en parcialidades o diferido"), QString("EXENTO"), QString("CREDITO 30 DIAS"),
-          QString("OC-55"), QString("REFACCIONES DEMO"), QString("FACTURA:")})
+    for (const QString& expected : {kUuid,
+                                    QString("(601) General de Ley Personas Morales"),
+                                    QString("ACME ID TRIBUTARIO:123 RESIDENCIA:USA"),
+                                    QString("2.500"),
+                                    QString("%16-IVA"),
+                                    QString("$160.00"),
+                                    QString("%-IVA"),
+                                    QString("%10-ISR"),
+                                    QString("OBJ. IMP.:"),
+                                    QString("USD(17.50)"),
+                                    QString("1,060.00"),
+                                    QString("00/100 USD)"),
+                                    QString("05/03/2024 10:20:30"),
+                                    QString("A-125"),
+                                    QString("04/04/2024"),
+                                    QString("(G03) Gastos en general."),
+                                    QString("(PPD) Pago en parcialidades o diferido"),
+                                    QString("EXENTO"),
+                                    QString("CREDITO 30 DIAS"),
+                                    QString("OC-55"),
+                                    QString("REFACCIONES DEMO"),
+                                    QString("FACTURA:")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
     const QStringList lines = text.split('\n');
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
-        return l.contains("OBJ. IMP.:") && l.trimmed().endsWith("02");
-    }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const QString& l) { return l.contains("OBJ. IMP.:") && l.trimmed().endsWith("02"); }));
     EXPECT_TRUE(text.simplified().contains("(002) IVA BASE:$500.00 % EXENTO"));
 
     ASSERT_EQ(runTool("pdftoppm", {"-r", "200", "-png", "-singlefile", pdf, dir.path() + "/page"}), "");
@@ -286,7 +304,8 @@ TEST_F(PrintedCfdi40Test, ConceptLineGrowsWithTheDescriptionAndAPreviewPrintedAg
     EXPECT_EQ(satAttachments(), 0);
     EXPECT_EQ(rendered(*form), first);
     EXPECT_TRUE(first.contains("(002) IVA BASE:$1,000.00     %16     $  160.00"));
-    EXPECT_TRUE(form->report().find<rpt::Memo>("QRM_Imptras")->lines.contains("(002) IVA BASE:$500.00     %     EXENTO"));
+    EXPECT_TRUE(
+        form->report().find<rpt::Memo>("QRM_Imptras")->lines.contains("(002) IVA BASE:$500.00     %     EXENTO"));
     EXPECT_EQ(form->report().find<rpt::Memo>("QRM_ImpRet")->lines, QStringList{"(001) ISR   $  100.00"});
 }
 
