@@ -8,6 +8,7 @@
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/ReportForm.h"
+#include "reports/print/TFQRFAC_CFDI_4_0.h"
 #include "reports/print/TFQRUSERQR.h"
 #include "reports/print/TQRCOT3.h"
 #include "reports/ui/TFQRUsers.h"
@@ -38,6 +39,7 @@ void registerReportForms()
     ReportClasses::registerClass("TFQRUSERQR", [] { return std::make_unique<TFQRUSERQR>(); });
     ReportClasses::registerClass("TQRCOT3", [] { return std::make_unique<TQRCOT3>(); });
     ReportClasses::registerClass("TQRCOT_TICKET", [] { return std::make_unique<TQRCOT_TICKET>(); });
+    ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<TFQRFAC_CFDI_4_0>(); });
 }
 
 void installWindowedServices()
