@@ -73,7 +73,7 @@ bool screenPictures(TFMAIN& window, const QString& shots)
         {"TFCLIENTES2", "clientes.png"},          {"TFUSER", "usuarios.png"},
         {"TFINDMATERIAL", "busqueda.png"},        {"TFVENTADIRECTA", "venta_directa.png"},
         {"TFRECEP_PAGO", "recepcion_pago.png"},   {"TFDOCTO", "documentos.png"},
-        {"TFCOTIZACIONES", "cotizaciones.png"}};
+        {"TFCOTIZACIONES", "cotizaciones.png"},  {"TFCAP_FAC", "captura_facturas.png"}};
     bool real = true;
     for (const auto& [form, file] : screens) {
         try {
