@@ -92,8 +92,9 @@ protected:
             sets << QString("%1=:%1").arg(f);
             params[f] = row.value(f);
         }
-        execSql(c.purchaseConnection(), "UPDATE DET_COMPRA SET " + sets.join(',')
-                                            + " WHERE CIA=1 AND PROV=:PROV AND FACTURA=:FAC AND CTRL=:CTRL",
+        execSql(c.purchaseConnection(),
+                "UPDATE DET_COMPRA SET " + sets.join(',')
+                    + " WHERE CIA=1 AND PROV=:PROV AND FACTURA=:FAC AND CTRL=:CTRL",
                 params);
     }
 
@@ -160,8 +161,8 @@ TEST_F(InvoiceCaptureTest, ABarcodePrefixAddsItsOneProductAndNeverAnAmbiguousOrU
 TEST_F(InvoiceCaptureTest, PricesTypedWithoutTaxesGetTheirTaxesAndPricesTypedWithTaxesAreSplitAsTyped)
 {
     auto c = capture();
-    const QVariantMap product{{"IVAMAT", "1"}, {"PORCIVAMAT", 16}, {"IEPSMAT", "0"}, {"IVA", "1"}, {"IEPS", "0"},
-                              {"CANTIDAD", 2}};
+    const QVariantMap product{{"IVAMAT", "1"}, {"PORCIVAMAT", 16}, {"IEPSMAT", "0"},
+                              {"IVA", "1"},    {"IEPS", "0"},      {"CANTIDAD", 2}};
     QVariantMap without = product;
     without.insert({{"PRECIO_SD", 100}, {"IMPORTE_DESC_UNI", 10}});
     const QVariantMap net = c->priceLine(without, true);
@@ -218,6 +219,19 @@ TEST_F(InvoiceCaptureTest, APartialSaveCommitsHeaderAndLinesOnlyAndContinuarReop
     EXPECT_EQ(reopened.vencimiento, QDate(2026, 5, 1));
     EXPECT_EQ(reopened.recepcion, RECEPCION);
     EXPECT_DOUBLE_EQ(again->totals().total, 208.8);
+    again->close();
+
+    // By its series and entry folio.
+    auto byFolio = capture();
+    InvoiceCapture::Header folio;
+    folio.porFolio = true;
+    folio.serie = "A";
+    folio.folio = "9";
+    EXPECT_EQ(errorOf([&] { byFolio->continuar(folio); }), "Error NO EXISTEN REGISTROS DEL FOLIO DE ENTRADA 9");
+    folio.folio = "1";
+    EXPECT_EQ(byFolio->continuar(folio).status, 10);
+    EXPECT_EQ(folio.proveedor, "P1");
+    EXPECT_EQ(folio.factura, "F-1");
 }
 
 TEST_F(InvoiceCaptureTest, TheSaveWritesPayableChargeAndStockForTheCapturedSupplierAndEndsTheCapture)
@@ -425,9 +439,9 @@ TEST_F(InvoiceCaptureTest, ALayerFailureAfterTheCommitKeepsThePurchaseAndIsShown
     auto c = captured("F-1", {"7501001"}, h);
     TINV_PEPS::beforePendingCommit = [] { throw AppError("CAPAS NO DISPONIBLES"); };
     const InvoiceCapture::Saved saved = c->save(h);
-    const QString warning =
-        "La entrada de factura se realizo con exito pero existio un problema en los costos" + QString("CAPAS NO "
-                                                                                                      "DISPONIBLES");
+    const QString warning = "La entrada de factura se realizo con exito pero existio un problema en los costos"
+                            + QString("CAPAS NO "
+                                      "DISPONIBLES");
     EXPECT_EQ(saved.messages, QStringList({warning, "Datos Guardados correctamente"}));
     EXPECT_EQ(committedCount("SELECT COUNT(*) FROM DEUDAS WHERE STATUS=0"), 1);
     EXPECT_EQ(committedCount("SELECT COUNT(*) FROM MOVALM WHERE STATUS=6"), 1);

@@ -76,32 +76,47 @@ InvoiceCapture::InvoiceCapture(Connect connect, Session session, Ask ask)
     purchase_ = connect_();
     suppliers_ = TCATALOGOSDAO(*catalog_).GET_CATALOGO("CVE_PROV", "NOMBRE", "PROVEEDOR", "NOMBRE");
     inventoryChoice_ = TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(*catalog_, "HAB_MOD_INV_CAP_FAC_",
-                                                                                "TFCAP_FAC", session_.login);
+                                                                                 "TFCAP_FAC", session_.login);
     margin_ = TPARAMS_DAO::GET_PARAM_TO_REAL(*catalog_, "VALIDAR_PORCENTAJE_UTILIDAD", "TFMATERIA");
+    TCON_DB::COMMIT(catalog_.get(), false);
+}
+
+template <typename Read>
+auto InvoiceCapture::fromCatalog(Read&& read)
+{
+    // Each read ends its transaction: the screen may stay open all day.
+    return inTransaction(*catalog_, false, std::forward<Read>(read));
 }
 
 InvoiceCapture::~InvoiceCapture() = default;
 
 TListMapString InvoiceCapture::warehouses()
 {
-    db::Query q;
-    catalog_->SET_PROPERTIES(q);
-    q.setSQL("SELECT CLAVE, DESCRIPCION FROM ALMACEN WHERE CIA=:VCIA ORDER BY DESCRIPCION");
-    q.bind("VCIA", session_.cia);
-    q.open();
-    return TIBQ_CONV::IBQTOLIST(q);
+    return fromCatalog([&] {
+        db::Query q;
+        catalog_->SET_PROPERTIES(q);
+        q.setSQL("SELECT CLAVE, DESCRIPCION FROM ALMACEN WHERE CIA=:VCIA ORDER BY DESCRIPCION");
+        q.bind("VCIA", session_.cia);
+        q.open();
+        return TIBQ_CONV::IBQTOLIST(q);
+    });
 }
 
 TListMapString InvoiceCapture::currencies()
 {
-    db::Query q;
-    catalog_->SET_PROPERTIES(q);
-    q.setSQL("SELECT ID_MONEDA, DESCRIPCION FROM MONEDA ORDER BY ID_MONEDA");
-    q.open();
-    return TIBQ_CONV::IBQTOLIST(q);
+    return fromCatalog([&] {
+        db::Query q;
+        catalog_->SET_PROPERTIES(q);
+        q.setSQL("SELECT ID_MONEDA, DESCRIPCION FROM MONEDA ORDER BY ID_MONEDA");
+        q.open();
+        return TIBQ_CONV::IBQTOLIST(q);
+    });
 }
 
-QDateTime InvoiceCapture::serverNow() { return TUTILS_DB::SERVER_DATETIME(*catalog_); }
+QDateTime InvoiceCapture::serverNow()
+{
+    return fromCatalog([&] { return TUTILS_DB::SERVER_DATETIME(*catalog_); });
+}
 
 QString InvoiceCapture::supplierKey(const QString& name) const
 {
@@ -110,7 +125,7 @@ QString InvoiceCapture::supplierKey(const QString& name) const
 
 int InvoiceCapture::supplierCurrency(const QString& supplier)
 {
-    const auto row = TPROVEEDOR_DAO(*catalog_).GET_DATA_PROV(supplier);
+    const auto row = fromCatalog([&] { return TPROVEEDOR_DAO(*catalog_).GET_DATA_PROV(supplier); });
     return row ? row->value("MONEDA").toInt() : 0;
 }
 
@@ -118,7 +133,7 @@ double InvoiceCapture::rateFor(int currency, const QDate& day)
 {
     if (currency == 0)
         return 1;
-    const double rate = TCTAXPAG(*catalog_).GET_TC(day, currency);
+    const double rate = fromCatalog([&] { return TCTAXPAG(*catalog_).GET_TC(day, currency); });
     return rate == -1 ? 1 : rate;
 }
 
@@ -262,9 +277,9 @@ QVariantMap InvoiceCapture::priceLine(const QVariantMap& row, bool pricesWithout
 
     // Typed with taxes, the price is split exactly as typed, so its parts add up to it.
     TprodDao dao;
-    const TTAXES taxes =
-        pricesWithoutTaxes ? dao.GET_TAXES(iva, ieps, porcIva, porcIeps, grados, typed - descuento, 0, *purchase_)
-                           : dao.GET_TAXES(iva, ieps, porcIva, porcIeps, grados, 0, typed, *purchase_);
+    const TTAXES taxes = pricesWithoutTaxes
+                             ? dao.GET_TAXES(iva, ieps, porcIva, porcIeps, grados, typed - descuento, 0, *purchase_)
+                             : dao.GET_TAXES(iva, ieps, porcIva, porcIeps, grados, 0, typed, *purchase_);
     const double precio = pricesWithoutTaxes ? taxes.P_TOTAL : typed;
     out["PRECIO"] = precio;
     out["PRECIOSINIVA"] = taxes.P_SIN_IVA;

@@ -159,6 +159,8 @@ private:
     };
 
     // The rate of the header's currency (1 for currency 0); a typed 1 is asked first.
+    template <typename Read>
+    auto fromCatalog(Read&& read);
     void checkRate(const Header& header, bool store, double& rate);
     int partnerId();
     int takeFolio();

@@ -36,8 +36,9 @@ TDMod& dataModule()
 }
 
 // The line's fields the price of a line is worked out from.
-const QStringList kPriceInputs{"PRECIO", "PRECIO_SD",  "CANTIDAD",     "IMPORTE_DESC_UNI", "IVAMAT", "PORCIVAMAT",
-                               "IEPSMAT", "PORC_IEPSMAT", "PORC_IEPS", "IVA",              "IEPS",   "GRADOS"};
+const QStringList kPriceInputs{"PRECIO",    "PRECIO_SD",  "CANTIDAD", "IMPORTE_DESC_UNI",
+                               "IVAMAT",    "PORCIVAMAT", "IEPSMAT",  "PORC_IEPSMAT",
+                               "PORC_IEPS", "IVA",        "IEPS",     "GRADOS"};
 
 // Every column of DET_COMPRA: an edited line is written back whole.
 const QStringList kLineColumns{"CIA",
@@ -253,8 +254,9 @@ void TFCAP_FAC::buildUi()
         if (!pricing_ && lines_->isEditing() && field.compare(typed, Qt::CaseInsensitive) == 0)
             ui::guarded(this, [this] { priceCurrentLine(); });
     });
-    connect(lines_, &EditGridModel::errorRaised, this,
-            [this](const QString& message, const QString& detail) { ui::show(ui::Kind::Error, message, this, detail); });
+    connect(lines_, &EditGridModel::errorRaised, this, [this](const QString& message, const QString& detail) {
+        ui::show(ui::Kind::Error, message, this, detail);
+    });
     DBGdet = new QTableView;
     DBGdet->setModel(lines_);
     DBGdet->setItemDelegate(new ReadOnlyColumns({0, 2, 3, 9, 12}, DBGdet));
@@ -272,10 +274,9 @@ void TFCAP_FAC::buildUi()
         if (row >= 0 && DBGdet->currentIndex().row() != row)
             DBGdet->setCurrentIndex(lines_->index(row, 0));
     });
-    DBNavigator1 = new DbNavigator(lines_,
-                                   DbNavigator::First | DbNavigator::Prior | DbNavigator::Next | DbNavigator::Last
-                                       | DbNavigator::Edit | DbNavigator::Post | DbNavigator::Cancel
-                                       | DbNavigator::Delete);
+    DBNavigator1 = new DbNavigator(lines_, DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
+                                               | DbNavigator::Last | DbNavigator::Edit | DbNavigator::Post
+                                               | DbNavigator::Cancel | DbNavigator::Delete);
     DBNavigator1->setAfterAction([this](DbNavigator::Button which) {
         if (which == DbNavigator::Delete)
             showTotals();
@@ -296,10 +297,9 @@ void TFCAP_FAC::buildUi()
     LIEPS = new QLabel("0");
     LEXCENTO = new QLabel("0");
     LTOT = new QLabel("0");
-    const QList<std::pair<const char*, QWidget*>> amounts{{"SUBTOTAL", LSUB}, {"DESCUENTO", EDDESC},
-                                                          {"SUBTOTAL2", LSUBTOT2}, {"IVA", LIVA},
-                                                          {"IEPS", LIEPS},         {"EXCENTO", LEXCENTO},
-                                                          {"TOTAL", LTOT}};
+    const QList<std::pair<const char*, QWidget*>> amounts{
+        {"SUBTOTAL", LSUB}, {"DESCUENTO", EDDESC}, {"SUBTOTAL2", LSUBTOT2}, {"IVA", LIVA},
+        {"IEPS", LIEPS},    {"EXCENTO", LEXCENTO}, {"TOTAL", LTOT}};
     int column = 0;
     for (const auto& [caption, widget] : amounts) {
         totals->addWidget(label(caption), 0, column);
@@ -308,6 +308,7 @@ void TFCAP_FAC::buildUi()
     panel->addLayout(totals);
     layout->addWidget(Panel2, 1);
     Panel2->hide();
+    layout->addStretch(0);  // keeps the buttons at the bottom while the panel is hidden
 
     auto* buttons = new QHBoxLayout;
     BBSAVE = new QPushButton("GUARDAR");
@@ -320,7 +321,6 @@ void TFCAP_FAC::buildUi()
     buttons->addWidget(BBSAVE);
     buttons->addWidget(BBCANCEL);
     layout->addLayout(buttons);
-    layout->addStretch(0);
 }
 
 void TFCAP_FAC::supplierChanged()
