@@ -246,6 +246,7 @@ void TFCAP_FAC::buildUi()
         if (!capture_->editable())
             throw AppError("FACTURA YA CAPTURADA FAVOR DE VERIFICAR ");
     };
+    lines_->beforeDelete = lines_->beforeEdit;
     lines_->beforePost = [this](EditGridModel&) { priceCurrentLine(); };
     lines_->afterPost = [this](EditGridModel&) { showTotals(); };
     // Leaving the price column of the current mode prices the line at once.
