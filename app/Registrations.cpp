@@ -10,6 +10,7 @@
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRNR_GRAL.h"
 #include "reports/print/TFQRUSERQR.h"
+#include "reports/print/TFQR_CFDI_4_0_TICKET.h"
 #include "reports/print/TQRCOT3.h"
 #include "reports/ui/TFCPRINTERS.h"
 #include "reports/ui/TFQRUsers.h"
@@ -44,6 +45,7 @@ void registerReportForms()
     ReportClasses::registerClass("TFQR_TICKET_SUPER", [] { return std::make_unique<TFQR_TICKET_SUPER>(); });
     ReportClasses::registerClass("TFQR_TICKET_SUPER5", [] { return std::make_unique<TFQR_TICKET_SUPER5>(); });
     ReportClasses::registerClass("TFQR_TICKET_SUPER6", [] { return std::make_unique<TFQR_TICKET_SUPER6>(); });
+    ReportClasses::registerClass("TFQR_CFDI_4_0_TICKET", [] { return std::make_unique<TFQR_CFDI_4_0_TICKET>(); });
 }
 
 void installWindowedServices()
