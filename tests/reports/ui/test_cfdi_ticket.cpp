@@ -239,10 +239,12 @@ TEST_F(CfdiTicketTest, KindDecimalsAndTaxVariantsPrintAsStated)
                          + traslado("002", "0.160000", "160.00"),
                      traslado("002", "", "")));
     auto form = filled();
+    QList<double> taxHeights;
+    form->QR_NR_GRAL().findBand("QRCB_IMPUESTOSPROD")->afterPrint = [&](rpt::Band& b) { taxHeights << b.height; };
     texts = textsOf(rpt::render(form->QR_NR_GRAL()));
+    EXPECT_EQ(taxHeights, (QList<double>{19 + 12, 19}));
     for (const char* expected : {"%-IVA", "%26.5-IEPS", "%8-IEPS", "%16-IVA", "$265.00", "$160.00", "(002) IVA EXENTO"})
         EXPECT_TRUE(texts.contains(expected)) << expected;
-    EXPECT_EQ(form->QR_NR_GRAL().findBand("QRCB_IMPUESTOSPROD")->height, 19);  // the last concept has none
 }
 
 TEST_F(CfdiTicketTest, CatalogConnectionEndsWithTheFillAndMissingDocumentsSaySo)
