@@ -3,6 +3,7 @@
 #include "cfdi/records/cfdv40.h"
 #include "cfdi/rules/TTIMBRES.h"
 #include "cfdi/rules/TUTILERIAS_CFDI.h"
+#include "cfdi/rules/TUTILERIAS_CFDI_4_0.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
@@ -52,43 +53,6 @@ void title(rpt::Band& band, const QString& caption, const QRectF& rect)
 }
 
 QString catalogText(const TPROD_SATBEAN& bean) { return "(" + bean.ID_CAT_SAT + ") " + bean.DESC_CAT_SAT; }
-
-// The concepts of the stamped document in document order, as text.
-TConceptos conceptsOf(const cfdv40::TXMLComprobante& root)
-{
-    TConceptos partes;
-    const auto conceptos = root.Find_Conceptos();
-    if (!conceptos)
-        return partes;
-    for (int i = 0; i < conceptos.Count(); ++i) {
-        auto xml = conceptos.Get_Concepto(i);
-        TConceptos_Concepto c;
-        c.Set_ClaveProdServ(xml.Get_ClaveProdServ());
-        c.Set_NoIdentificacion(xml.Get_NoIdentificacion());
-        c.Set_Cantidad(xml.Get_Cantidad());
-        c.Set_ClaveUnidad(xml.Get_ClaveUnidad());
-        c.Set_Unidad(xml.Get_Unidad());
-        c.Set_Descripcion(xml.Get_Descripcion());
-        c.Set_ValorUnitario(xml.Get_ValorUnitario());
-        c.Set_Importe(xml.Get_Importe());
-        c.Set_Descuento(xml.Get_Descuento());
-        c.OBJETOIMPUESTO = xml.Get_ObjetoImp();
-        if (const auto taxes = xml.Find_Impuestos())
-            if (const auto traslados = taxes.Find_Traslados())
-                for (int t = 0; t < traslados.Count(); ++t) {
-                    const auto tax = traslados.Get_Traslado(t);
-                    TConceptos_Concepto_Impuestos_Traslados_Traslado item;
-                    item.Set_Base(tax.Get_Base());
-                    item.Set_Impuesto(tax.Get_Impuesto());
-                    item.Set_TipoFactor(tax.Get_TipoFactor());
-                    item.Set_TasaOCuota(tax.Get_TasaOCuota());
-                    item.Set_Importe(tax.Get_Importe());
-                    c.Get_Impuestos().Get_Traslados().Add(item);
-                }
-        partes.Add(c);
-    }
-    return partes;
-}
 
 }  // namespace
 
@@ -379,7 +343,9 @@ void TFQR_CFDI_4_0_TICKET::PRINT_RPT(TDATA_GEN& DATOS)
     }
 
     show("QRSB_TIT_ITEMS");
-    PARTES = conceptsOf(root);
+    PARTES = TConceptos();
+    QStringList trail;  // the roll ticket keeps no step trail
+    TUTILERIAS_CFDI_4_0::LOAD_PARTES_FROM_XML_(PARTES, root, trail);
     show("QRSBDET_TIT", int(PARTES.Conceptos.size()));
     for (const char* band :
          {"QRSBDATOS_IMP", "QRSBLOGO", "QRSBNOMCIA", "QRSBRFC", "QRSBDOMFISCAL", "QRSBREGIMEN", "QRSBFOLIOYFECHA",
