@@ -27,8 +27,8 @@ TEST(CfdiBandRules, DateTimeIsRearrangedOnlyWhenAFormatIsGiven)
 TEST(CfdiBandRules, RatesAreShiftedOnTheirDecimalText)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"0.160000", "16"}, {"0.265000", "26.5"}, {"0.080000", "8"},      {"0.000000", "0"},
-        {"0.106666", "10.6666"}, {"1.5", "150"}, {"0.03", "3"}, {"2", "200"}, {"", ""}, {"0.0000001", "0.00001"},
+        {"0.160000", "16"}, {"0.265000", "26.5"}, {"0.080000", "8"}, {"0.000000", "0"}, {"0.106666", "10.6666"},
+        {"1.5", "150"},     {"0.03", "3"},        {"2", "200"},      {"", ""},          {"0.0000001", "0.00001"},
     };
     for (const auto& [rate, percent] : cases)
         EXPECT_EQ(ratePercent(rate), percent) << rate;
@@ -67,8 +67,8 @@ protected:
         report.font = QFont("Arial");
         report.font.setPointSizeF(7);
         line = report.addStrings("QRSB_DET_CD", 15);
-        const char* names[] = {"QRLCANT_", "QRLUNI_", "QRLID", "QRLDESC_", "QRLCODIGO", "QRLPRECIO_", "QRLIMPORTE_DESC",
-                               "QRLTOT_"};
+        const char* names[] = {"QRLCANT_",  "QRLUNI_",    "QRLID",           "QRLDESC_",
+                               "QRLCODIGO", "QRLPRECIO_", "QRLIMPORTE_DESC", "QRLTOT_"};
         double x = 0;
         for (const char* name : names) {
             const double width = QString(name) == "QRLDESC_" ? 415 : 50;
@@ -140,10 +140,12 @@ TEST_F(ConceptLineTest, TaxesFillThePairsInOrderAndAnUntaxedConceptLeavesNoneBeh
     partes.Add(makeConcept("SERVICIO SIN IMPUESTOS", "01"));
 
     const QStringList texts = printed();
-    EXPECT_EQ(texts, (QStringList{"3.00", "Pieza(H87)", "P1", "TORNILLO", "01010101", "100.00", "300.00",  //
-                                  "%16-IVA", "$16.00", "%8-IEPS", "$8.00", "OBJ. IMP.:", "02",             //
-                                  "3.00", "Pieza(H87)", "P1", "SERVICIO SIN IMPUESTOS", "01010101", "100.00",
-                                  "300.00"}));
+    EXPECT_EQ(texts, (QStringList{"3.00",       "Pieza(H87)", "P1",      "TORNILLO",
+                                  "01010101",   "100.00",     "300.00",  //
+                                  "%16-IVA",    "$16.00",     "%8-IEPS", "$8.00",
+                                  "OBJ. IMP.:", "02",  //
+                                  "3.00",       "Pieza(H87)", "P1",      "SERVICIO SIN IMPUESTOS",
+                                  "01010101",   "100.00",     "300.00"}));
     EXPECT_EQ(heights, (QList<double>{16, 12, 16, 0}));
 }
 

@@ -150,8 +150,8 @@ void ConceptLine::print(int index)
         return;
     QList<TaxPair> pairs;
     for (const auto& tax : transferred)
-        pairs.append({"%" + ratePercent(tax.Get_TasaOCuota()) + "-" + taxName(tax.Get_Impuesto()),
-                      "$" + tax.Get_Importe()});
+        pairs.append(
+            {"%" + ratePercent(tax.Get_TasaOCuota()) + "-" + taxName(tax.Get_Impuesto()), "$" + tax.Get_Importe()});
     const int rows = fillTaxPairs(taxes, 1, kPairs - 1, pairs, kTaxRowHeight);
     taxes.height = rows * kTaxRowHeight;
     fillTaxPairs(taxes, kPairs, kPairs, {{"OBJ. IMP.:", item.OBJETOIMPUESTO.trimmed()}}, kTaxRowHeight);
