@@ -72,7 +72,6 @@ protected:
     void SetUp() override
     {
         ReportClasses::registerClass("TFQR_CFDI_4_0_TICKET", [] { return std::make_unique<TFQR_CFDI_4_0_TICKET>(); });
-        ReportClasses::registerClass("TFQR_CFDI_3_3_TICKETV2", [] { return std::make_unique<TFQR_CFDI_4_0_TICKET>(); });
         for (const char* sql :
              {"INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, TIPO_FAC) "
               "VALUES (1, 1, 'F', 7, 2374.50, CURRENT_TIMESTAMP, 2, 0, 'ALM1', 0)",
