@@ -155,6 +155,6 @@ TEST(Mail, ANoticeGoesToTheProfilesRecipientWithItsSubject)
     const MimePart message = MimePart::parse(sink.sessions().first().message);
     EXPECT_EQ(sink.sessions().first().rcptTo, QStringList{"gerente@empresa.mx"});
     EXPECT_EQ(message.text("Subject"), "AVISO DE CANCELACION");
-    EXPECT_TRUE(message.content().contains("Se cancelo el ticket A-15") ||
-                message.parts().value(0).content().contains("Se cancelo el ticket A-15"));
+    EXPECT_TRUE(message.content().contains("Se cancelo el ticket A-15")
+                || message.parts().value(0).content().contains("Se cancelo el ticket A-15"));
 }

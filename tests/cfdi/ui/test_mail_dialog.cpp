@@ -68,8 +68,8 @@ TEST(MailDialog, SendsToTheEditedRecipientsAndStaysOpen)
     messages.clear();
     dialog.LEFILE->setText(folder + "FAC_A_12_ACME.xml");
     dialog.BitBtn1Click();
-    EXPECT_EQ(messages, QStringList{"Error en el envio:Error: NO EXISTE ARCHIVO XML:" + folder +
-                                    "FAC_A_12_ACME.xmlFAC_A_12_ACME.XML"});
+    EXPECT_EQ(messages, QStringList{"Error en el envio:Error: NO EXISTE ARCHIVO XML:" + folder
+                                    + "FAC_A_12_ACME.xmlFAC_A_12_ACME.XML"});
     EXPECT_EQ(sink.sessions().size(), 1);
     EXPECT_TRUE(dialog.isVisible());
 }
