@@ -1,4 +1,5 @@
 #include "Registrations.h"
+#include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
 #include "core/ui/TFAccesoPV.h"
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFindmaterial.h"
@@ -16,6 +17,7 @@
 #include "reports/print/TQRCOT3.h"
 #include "reports/ui/TFCPRINTERS.h"
 #include "reports/ui/TFQRUsers.h"
+#include "sales/rules/SaleFollowUps.h"
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFCOTIZACIONES.h"
@@ -52,8 +54,31 @@ void registerReportForms()
     ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<TFQRFAC_CFDI_4_0>(); });
 }
 
+namespace {
+
+// The sale screens' e-invoice monitor: the modal "MONITOR PROCESOS" over the saved document.
+class MonitorDialog : public CfdiMonitor {
+public:
+    void run(TCON_DB& conn, const CfdiMonitorJob& job) override
+    {
+        std::optional<TMapString> switches;  // none when the module has no parameters
+        for (const auto& [key, value] : job.switches) {
+            if (!switches)
+                switches.emplace();
+            switches->insert(key, value);
+        }
+        TFAC_ELEC_MONITOR_PROC monitor;
+        monitor.SET_PROC_cFDI(conn, job.cia, job.tipoDoc, job.folio, job.cliente, job.folSal, job.serie, switches);
+        monitor.leyendapagare = job.leyendaPagare;
+        monitor.exec();
+    }
+};
+
+}  // namespace
+
 void installWindowedServices()
 {
     installPointOfSaleLock();
+    SaleFollowUps::setMonitor(std::make_unique<MonitorDialog>());
     rpt::installWidgetPrinting();
 }
