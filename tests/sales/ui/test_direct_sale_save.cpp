@@ -12,6 +12,7 @@
 #include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -423,4 +424,37 @@ TEST_F(DirectSaleSaveTest, AFailureBeforeTheCommitLeavesNothingAndOneAfterItLeav
     EXPECT_TRUE(messages.contains("EN EL INV PEPS EXISTIO UN PROBLEMA: CAPA FORZADA")) << messages.join("|").toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM LOGS_ERRORS WHERE ERROR_DESC LIKE '%CAPA FORZADA%'"), 1);
     EXPECT_FALSE(s->BBSAVE->isEnabled());
+}
+
+TEST_F(DirectSaleSaveTest, PrintoutsGoThroughTheRegistryWithLabelsAndItsOwnErrors)
+{
+    static QStringList labels;
+    labels.clear();
+    class RecordingLabel : public ReportForm {
+    public:
+        RecordingLabel() { addReport("ETIQUETA"); }
+        void PRINT_RPT(TDATA_GEN& d) override { labels << QString("%1 %2").arg(d.CTRL).arg(d.PRODUCTO); }
+    };
+    ReportClasses::registerClass("TFQRETI", [] { return std::make_unique<RecordingLabel>(); });
+    dmod->PARAMS.insert("IMP_TICKET", "0");
+
+    // A ticket without "IMP_TICKET" is previewed; a line with a description gets its label.
+    auto s = open();
+    ticketOfThree(*s);
+    exec("INSERT INTO FAC_DET_SAL_ALM (CIA, FOL_SAL_ALM, ID_CAJA, DESC_DET) VALUES (1, 901, 2, 'SABOR UVA')");
+    s->CHB_ETIQ->setChecked(true);
+    payCash("300");
+    save(*s);
+    ASSERT_EQ(stored(), 1) << messages.join("|").toStdString();
+    QTest::keyClick(s->ED_COD_BAR, Qt::Key_F11);
+    EXPECT_EQ(seen().printouts.size(), 1) << messages.join("|").toStdString();
+    EXPECT_EQ(seen().printed, 0);
+    EXPECT_EQ(seen().previewed, 2);  // the ticket and its one label
+    EXPECT_EQ(labels, QStringList{"2 JUGO"});
+
+    // A layout whose form is not registered says so in the registry's words.
+    dmod->PARAMS.insert("REPORT", "SARBI");
+    messages.clear();
+    s->BBPRINT->click();
+    EXPECT_TRUE(messages.contains("No se encontró la clase TQRTICKET_VTASARBI")) << messages.join("|").toStdString();
 }
