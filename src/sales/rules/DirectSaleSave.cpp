@@ -10,6 +10,7 @@ QString DirectSaleSave::store(GatheredSale& sale, const Request& request, const 
         own = std::make_unique<TCON_DB>(database.name, database.params.value(0), database.params.value(1));
         DirectSaleStore store(request.movAlm, request.counter);
         store.setExtraData(request.extra);
+        store.setDocumentRows(request.documentRows);
         const QString warning = store.store(
             sale.linked(), [&](TCON_DB& c) { return SaleLinesBuilder::read(request.lines, request.options, c); },
             *own);

@@ -96,6 +96,11 @@ public:
     // not a number).
     static double rate(const SaleHeaderInput& in);
 
+    // A refusal of the header: commits the connection, writes the LOGS_ERRORS row of the exit
+    // folio and gives the exception to raise.
+    static HeaderRefused refuse(const QString& reason, int folSal, const QString& pointOfSale,
+                                const QDateTime& saleTime, TCON_DB& conn);
+
 private:
     static GatheredSale build(const SaleHeaderInput& in, const QDateTime& saleTime);
 };

@@ -48,6 +48,6 @@ public:
         bool ticketLayout = false;  // "FORMATO TICKET COTIZACION"
         bool vatApart = false;      // "DESGLOSAR IVA COTIZACION"
     };
-    // Stores the exit folio's quotation and previews it; the caller commits.
+    // Stores and commits the exit folio's quotation, then previews it.
     static void printQuotation(const Quotation& q, const TMapString& settings, TCON_DB& conn);
 };

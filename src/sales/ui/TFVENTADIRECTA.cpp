@@ -185,6 +185,7 @@ bool TFVENTADIRECTA::SALVAR()
     request.counter = kind.counter;
     request.movAlm = VMOV_ALM;
     request.extra = saleExtra_;
+    request.documentRows = documentRows();
     TCON_DB::COMMIT(connection(), false);
     QString warning;
     try {

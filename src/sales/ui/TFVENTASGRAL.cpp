@@ -1583,15 +1583,20 @@ void TFVENTASGRAL::BBSAVEClick()
     const int folSal = get_folio_salida();
     saleTime = SaleHeaderGathering::prepare(dm.CIA, folSal, *conn_);
     try {
-        ACTULIZAR_VENTAS();
-        set_tipo_doc();
-        gathered = GatheredSale();
-        const SaleHeaderInput in = headerInput();
-        gathered = SaleHeaderGathering::gather(in, totals.total, saleTime, *conn_);
+        try {
+            ACTULIZAR_VENTAS();
+            set_tipo_doc();
+            gathered = GatheredSale();
+            gathered = SaleHeaderGathering::gather(headerInput(), totals.total, saleTime, *conn_);
+        } catch (const HeaderRefused&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw SaleHeaderGathering::refuse(errorText(e), folSal, dm.PARAMS.value("CN"), saleTime, *conn_);
+        }
         ED_OBSERV->clear();
     } catch (const HeaderRefused& refused) {
         ui::error(refused.message(), this);
-        ACTULIZAR_VENTAS();
+        ui::guarded(this, [this] { ACTULIZAR_VENTAS(); });
         throw AppError("Error al guardar : " + refused.reason());
     }
 }

@@ -457,4 +457,34 @@ TEST_F(DirectSaleSaveTest, PrintoutsGoThroughTheRegistryWithLabelsAndItsOwnError
     messages.clear();
     s->BBPRINT->click();
     EXPECT_TRUE(messages.contains("No se encontró la clase TQRTICKET_VTASARBI")) << messages.join("|").toStdString();
+
+    // "COTIZACION" prints the open sale as a quotation, stored under its exit folio.
+    for (const char* key : {"NOM_SYS", "RFC_CIA", "NOMBRE"})
+        dmod->PARAMS.insert(key, "EMPRESA");
+    auto quotation = open();
+    ticketOfThree(*quotation);
+    quotation->CHB_COT->click();
+    ASSERT_TRUE(quotation->BBPRINT->isEnabled());
+    const int previews = seen().previewed;
+    messages.clear();
+    quotation->BBPRINT->click();
+    EXPECT_EQ(seen().previewed, previews + 1) << messages.join("|").toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM COTIZACIONES WHERE ID_COT=902"), 1);
+    EXPECT_FALSE(quotation->BBSAVE->isEnabled());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE FOLIO_SAL=902"), 0);
+}
+
+TEST_F(DirectSaleSaveTest, AnyHeaderFailureIsShownLoggedAndStopsTheSave)
+{
+    dmod->PARAMS.remove("COMISION");
+    auto s = open();
+    ticketOfThree(*s);
+    messages.clear();
+    save(*s);
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(messages,
+              QStringList({"Error: C_TFVENTAS_GRAL.SAVE NO SE ENCONTRO PARAMETRO DEL SISTEMA:COMISION",
+                           "Error al guardar : NO SE ENCONTRO PARAMETRO DEL SISTEMA:COMISION"}));
+    EXPECT_EQ(errors("NO SE ENCONTRO PARAMETRO DEL SISTEMA:COMISION|FOL SAL:901|"), 1);
+    EXPECT_TRUE(s->BBSAVE->isEnabled());
 }
