@@ -183,6 +183,7 @@ protected:
 TEST_F(DirectSaleSaveTest, CashTicketIsStoredWholePrintedAndTheNextSaleStarts)
 {
     dmod->PARAMS.insert("IMP_AUTO_TICKET_AL_SALVAR", "1");
+    param("NUM_IMPRESIONES", "TFVENTADIRECTA", "0");
     auto s = open();
     showAndWait(*s);
     ticketOfThree(*s);
@@ -223,7 +224,7 @@ TEST_F(DirectSaleSaveTest, CashTicketIsStoredWholePrintedAndTheNextSaleStarts)
     EXPECT_EQ(dmod->CAMBIO.DATA_PAGOS.size(), 0);
 
     // Three printouts with "NUM_IMPRESIONES" 3.
-    param("NUM_IMPRESIONES", "TFVENTADIRECTA", "3");
+    exec("UPDATE PARAMS_SYSTEM SET VALOR='3' WHERE ID_PARAM='NUM_IMPRESIONES'");
     auto again = open();
     seen().printouts.clear();
     ticketOfThree(*again);
@@ -362,16 +363,23 @@ TEST_F(DirectSaleSaveTest, AfterTheStoreTheMonitorAndTheWebSendRunAndTheirFailur
     EXPECT_TRUE(job.switches.contains(qMakePair(QString("TIMBRAR"), QString("1"))));
     EXPECT_TRUE(seen().printouts.isEmpty());  // invoices print through the monitor
 
-    // A send that fails: told and logged; the monitor and the ticket's printout still run.
+    // A send that fails: told and logged; the monitor and the printout (an invoice previewed)
+    // still run.
     seen().sendFailure = "SIN RED";
-    auto ticket = open();
-    ticketOfThree(*ticket);
+    param("PREVISUALIZAR_VENTA_ALL", "TFVENTASGRAL");
+    ReportClasses::registerClass("TQRFAC_YUX2", [] { return std::make_unique<RecordingTicket>(); });
+    auto failing = open();
+    ticketOfThree(*failing);
+    failing->RB_FACTURA->setChecked(true);
     payCash("300");
-    save(*ticket);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=42"), 1);
-    EXPECT_EQ(ticket->LMSG->text(), "NO SE INSERTÓ VENTA WEB SIN RED");
+    save(*failing);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 2);
+    EXPECT_EQ(failing->LMSG->text(), "NO SE INSERTÓ VENTA WEB SIN RED");
     EXPECT_EQ(errors("NO SE INSERTÓ VENTA WEB SIN RED%"), 1);
-    EXPECT_EQ(seen().printouts.size(), 1);
+    EXPECT_EQ(seen().jobs.size(), 2);
+    EXPECT_EQ(seen().printouts, QStringList{QString("1 A-%1 300.00/10.00").arg(folio + 1)});
+    EXPECT_EQ(seen().previewed, 1);
+    exec("DELETE FROM PARAMS_SYSTEM WHERE ID_PARAM='PREVISUALIZAR_VENTA_ALL'");
 
     // Without a monitor plugged in the invoice is stored and the screen says so.
     SaleFollowUps::setMonitor(nullptr);
@@ -383,7 +391,7 @@ TEST_F(DirectSaleSaveTest, AfterTheStoreTheMonitorAndTheWebSendRunAndTheirFailur
     payCash("300");
     messages.clear();
     save(*invoice);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 3);
     EXPECT_TRUE(messages.contains(SaleFollowUps::kMonitorNotConfigured)) << messages.join("|").toStdString();
     EXPECT_TRUE(seen().sends.isEmpty());  // an empty "SAVE_VENTA_WS" sends nothing
 }
