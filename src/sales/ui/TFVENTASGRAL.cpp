@@ -587,6 +587,13 @@ void TFVENTASGRAL::connectHandlers()
     on(BBGENERAR, &QPushButton::clicked, &TFVENTASGRAL::GENERAR_VENTAYFOCUSONCB);
     on(BBDEL, &QPushButton::clicked, &TFVENTASGRAL::DEL_ITEM);
     on(BBDET, &QPushButton::clicked, &TFVENTASGRAL::LOAD_DET_ITEM);
+    connect(BBSAVE, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BBSAVEClick(); }); });
+    on(BBPRINT, &QPushButton::clicked, &TFVENTASGRAL::BBPRINTClick);
+    connect(CHB_COT, &QCheckBox::clicked, this, [this](bool checked) {
+        BBPRINT->setEnabled(checked);
+        if (!checked && !detail_->isEmpty())
+            BBSAVE->setEnabled(true);
+    });
     const auto recompute = [this] {
         if (detail_->isActive())
             GLOBAL(get_folio_salida(), selectedCustomer());
@@ -967,6 +974,10 @@ bool TFVENTASGRAL::FormShortCut(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_F9:
         if (BBDET->isEnabled())
             LOAD_DET_ITEM();
+        return true;
+    case Qt::Key_F11:
+        if (BBPRINT->isEnabled())
+            BBPRINTClick();
         return true;
     case Qt::Key_F10:
         if (BBDEL->isEnabled())
