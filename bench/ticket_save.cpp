@@ -29,9 +29,8 @@ struct Source {
     const char* where;
 };
 const Source kSources[] = {
-    {"VENTA", "TIPO_DOC=2 AND FOLIO=:F"},      {"FAC_DET", "TIPO_DOC=2 AND FOLIO=:F"},
-    {"MOVALM", "VALE=:V"},                     {"PAGOS", "TIPO_DOC=2 AND FOLIO=:F"},
-    {"CARTERA", "TIPO_DOC=2 AND FOLIO=:F"},    {"DET_INV_PEPS_SAL", "VALE=:V"},
+    {"VENTA", "TIPO_DOC=2 AND FOLIO=:F"}, {"FAC_DET", "TIPO_DOC=2 AND FOLIO=:F"}, {"MOVALM", "VALE=:V"},
+    {"PAGOS", "TIPO_DOC=2 AND FOLIO=:F"}, {"CARTERA", "TIPO_DOC=2 AND FOLIO=:F"}, {"DET_INV_PEPS_SAL", "VALE=:V"},
 };
 
 Ticket rowsOf(TCON_DB& conn, int folio, int folSal)

@@ -103,9 +103,8 @@ TEST_F(DirectSaleStoreTest, TheDocumentsOwnRowsGoInTheSavesTransaction)
 
     // ...and a failure among them takes the whole document back.
     QList<TVENTADETAILBEAN> more = oneLine(650);
-    store.setDocumentRows([](const TVENTAGRAL&, const QList<TVENTADETAILBEAN>&, TCON_DB&) {
-        throw AppError("SIN CONSIGNACION");
-    });
+    store.setDocumentRows(
+        [](const TVENTAGRAL&, const QList<TVENTADETAILBEAN>&, TCON_DB&) { throw AppError("SIN CONSIGNACION"); });
     TVENTAGRAL w = ticket(0, 650, 116);
     EXPECT_THROW(store.store(w, more, *conn), std::exception);
     EXPECT_EQ(committed("SELECT COUNT(*) FROM VENTA").toInt(), 1);

@@ -116,7 +116,8 @@ TEST_F(SaleHeaderGatheringTest, ARefusedHeaderIsLoggedWithItsExitFolio)
     } cases[] = {
         {"sin tipo de entrega", [](SaleHeaderInput& in) { in.deliveryKind = -1; },
          "Error ELEGIR UN TIPO DE ENTREGA CORRECTO ..."},
-        {"tipo de cambio", [](SaleHeaderInput& in) {
+        {"tipo de cambio",
+         [](SaleHeaderInput& in) {
              in.currency = 2;
              in.exchangeRate = "DIECISIETE";
          },
@@ -138,12 +139,24 @@ TEST_F(SaleHeaderGatheringTest, ARefusedHeaderIsLoggedWithItsExitFolio)
 
 TEST(SaleLinesBuilder, DetailAndGroupedRowsRoundByTheirOwnRules)
 {
-    const TMapString row{{"PRODUCTO", "REF"},     {"NOMBRE", " REFRESCO "}, {"DESC_DET", ""},
-                         {"CANTIDAD", "2.5625"},  {"IVA", "1"},             {"IEPS", "0"},
-                         {"PORC_IVA", "16"},      {"PORC_IEPS", "0"},       {"GRADOS", "0"},
-                         {"PRECIOV_CD", "10.03125"}, {"IMPORTE_DESC_UNI", "0.125"}, {"P_VENTA", "8.65625"},
-                         {"PORC_DESC_UNI", "1.125"}, {"N_CAJAS", "1"},      {"CVE_UNIDAD", "1"},
-                         {"DES_UNIDAD", "PIEZA "}, {"CB", "750001"},        {"FACTOR_CONV", "1"}};
+    const TMapString row{{"PRODUCTO", "REF"},
+                         {"NOMBRE", " REFRESCO "},
+                         {"DESC_DET", ""},
+                         {"CANTIDAD", "2.5625"},
+                         {"IVA", "1"},
+                         {"IEPS", "0"},
+                         {"PORC_IVA", "16"},
+                         {"PORC_IEPS", "0"},
+                         {"GRADOS", "0"},
+                         {"PRECIOV_CD", "10.03125"},
+                         {"IMPORTE_DESC_UNI", "0.125"},
+                         {"P_VENTA", "8.65625"},
+                         {"PORC_DESC_UNI", "1.125"},
+                         {"N_CAJAS", "1"},
+                         {"CVE_UNIDAD", "1"},
+                         {"DES_UNIDAD", "PIEZA "},
+                         {"CB", "750001"},
+                         {"FACTOR_CONV", "1"}};
     SaleLinesBuilder::Options detail;
     detail.byDetail = true;
     detail.quantityFormat = "###,##0.000";
@@ -163,8 +176,8 @@ TEST(SaleLinesBuilder, DetailAndGroupedRowsRoundByTheirOwnRules)
     SaleLinesBuilder::Options grouped;
     grouped.consignment = true;
     const TVENTADETAILBEAN g = SaleLinesBuilder::fromRows({row}, grouped).first();
-    EXPECT_DOUBLE_EQ(g.vcantidad, 2.5625);  // as read
-    EXPECT_DOUBLE_EQ(g.vPRECIOMIVA, 10.0312);    // ties to even at four decimals
+    EXPECT_DOUBLE_EQ(g.vcantidad, 2.5625);     // as read
+    EXPECT_DOUBLE_EQ(g.vPRECIOMIVA, 10.0312);  // ties to even at four decimals
     EXPECT_DOUBLE_EQ(g.VPU_SD, 8.6562);
     EXPECT_DOUBLE_EQ(g.VIMPORTE_DESC, 0.12);
     EXPECT_DOUBLE_EQ(g.VPORC_DESC, 1.12);

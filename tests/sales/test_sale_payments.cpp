@@ -44,9 +44,9 @@ TEST(SalePayments, TheDialogASaveOpensFollowsCobroEfectivoTheSaleKindAndThePayme
         int saleKind, paymentType, tipoDoc;
         D dialog;
     } cases[] = {
-        {true, 0, 0, 2, D::Cash},          {true, 0, 0, 1, D::Cash},          {true, 1, 99, 2, D::None},
-        {true, 0, 4, 2, D::None},          {false, 0, 0, 2, D::PaymentLines}, {false, 1, 99, 1, D::PaymentLines},
-        {false, 0, 0, 10, D::None},        {false, 0, 0, 3, D::None},
+        {true, 0, 0, 2, D::Cash},   {true, 0, 0, 1, D::Cash},          {true, 1, 99, 2, D::None},
+        {true, 0, 4, 2, D::None},   {false, 0, 0, 2, D::PaymentLines}, {false, 1, 99, 1, D::PaymentLines},
+        {false, 0, 0, 10, D::None}, {false, 0, 0, 3, D::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SalePayments::dialogFor(c.cobroEfectivo, c.saleKind, c.paymentType, c.tipoDoc), c.dialog)

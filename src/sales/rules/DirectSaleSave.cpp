@@ -12,8 +12,7 @@ QString DirectSaleSave::store(GatheredSale& sale, const Request& request, const 
         store.setExtraData(request.extra);
         store.setDocumentRows(request.documentRows);
         const QString warning = store.store(
-            sale.linked(), [&](TCON_DB& c) { return SaleLinesBuilder::read(request.lines, request.options, c); },
-            *own);
+            sale.linked(), [&](TCON_DB& c) { return SaleLinesBuilder::read(request.lines, request.options, c); }, *own);
         TCON_DB::COMMIT(own.get(), true);
         return warning;
     } catch (const std::exception& e) {

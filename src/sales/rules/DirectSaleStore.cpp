@@ -9,7 +9,8 @@
 
 QString DirectSaleStore::store(TVENTAGRAL& VENTA, QList<TVENTADETAILBEAN>& lines, TCON_DB& conn) const
 {
-    return run(VENTA, [&lines](TCON_DB&) -> QList<TVENTADETAILBEAN>& { return lines; }, conn);
+    return run(
+        VENTA, [&lines](TCON_DB&) -> QList<TVENTADETAILBEAN>& { return lines; }, conn);
 }
 
 QString DirectSaleStore::store(TVENTAGRAL& VENTA, const ReadLines& readLines, TCON_DB& conn) const

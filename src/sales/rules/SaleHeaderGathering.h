@@ -21,7 +21,7 @@ struct SaleHeaderInput {
     int folSal = 0;
     QString login;
     QString computerName;
-    QString commission;  // setting "COMISION"
+    QString commission;       // setting "COMISION"
     bool pepsOnSale = false;  // setting "EJEC_INV_PEPS_EN_VENTAS"
     QString version;          // setting "VERSION"
     double discount = 0;      // ED_DESCUENTO
@@ -66,8 +66,7 @@ struct GatheredSale {
 // refusal itself.
 class HeaderRefused : public AppError {
 public:
-    explicit HeaderRefused(const QString& reason)
-        : AppError("Error: C_TFVENTAS_GRAL.SAVE " + reason), reason_(reason)
+    explicit HeaderRefused(const QString& reason) : AppError("Error: C_TFVENTAS_GRAL.SAVE " + reason), reason_(reason)
     {
     }
     QString reason() const { return reason_; }

@@ -215,8 +215,8 @@ void TFVENTADIRECTA::afterStore(const QString& creditMessage, double balance)
     const TVENTAGRAL& v = gathered.venta;
     if (SaleFollowUps::sendsToWeb(settings.SAVE_VENTA_WS, settings.PV_WSVR)) {
         followUp([&] {
-            LMSG->setText(SaleFollowUps::sendToWeb(*connection(), {v.vfolio, v.VSERIE, v.vtipo_doc},
-                                                   v.VPUNTO_VENTA, v.VFEHAMOV));
+            LMSG->setText(
+                SaleFollowUps::sendToWeb(*connection(), {v.vfolio, v.VSERIE, v.vtipo_doc}, v.VPUNTO_VENTA, v.VFEHAMOV));
             LMSG->show();
         });
     }

@@ -2,6 +2,7 @@
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TFFunctions.h"
+#include "core/base/TMANAGER_LIST.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/data/TCATALOGOSDAO.h"
 #include "core/data/TCFDI3_3_CAT.h"
@@ -11,10 +12,10 @@
 #include "core/rules/TDMod.h"
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFMAIN.h"
-#include "core/ui/TFlogin.h"
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/TFindClientes.h"
 #include "core/ui/TFindmaterial.h"
+#include "core/ui/TFlogin.h"
 #include "core/ui/TGridModel.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "platform/ui/UiMessages.h"
@@ -25,12 +26,11 @@
 #include "sales/rules/SaleLineEntry.h"
 #include "sales/rules/SaleTillPermission.h"
 #include "sales/rules/TVENTAD.h"
+#include "sales/ui/SalePrint.h"
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCALC.h"
 #include "sales/ui/TFCPREVENTA.h"
 #include "sales/ui/TFDET_ITEM.h"
-#include "sales/ui/SalePrint.h"
-#include "core/base/TMANAGER_LIST.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -1066,10 +1066,7 @@ void TFVENTASGRAL::setUpGrids()
     detail_->afterPost = [this](EditGridModel&) { ACTULIZAR_VENTAS(); };
     // A changed line is written once the grid has taken the change.
     connect(
-        detail_, &EditGridModel::fieldChanged, this,
-        [this] {
-            ui::guarded(this, [this] { ACTUALIZAR_REGISTRO(); });
-        },
+        detail_, &EditGridModel::fieldChanged, this, [this] { ui::guarded(this, [this] { ACTUALIZAR_REGISTRO(); }); },
         Qt::QueuedConnection);
     connect(detail_, &EditGridModel::errorRaised, this, [this](const QString& message, const QString& detail) {
         // A refused edit is told in LMSG only.

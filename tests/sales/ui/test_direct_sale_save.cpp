@@ -210,7 +210,7 @@ TEST_F(DirectSaleSaveTest, CashTicketIsStoredWholePrintedAndTheNextSaleStarts)
     // One printout (NUM_IMPRESIONES 0 prints once), of the stored ticket with what was received.
     EXPECT_EQ(seen().printouts, QStringList{"2 0-42 500.00/210.00"});
     EXPECT_EQ(seen().printed, 1);
-    EXPECT_TRUE(seen().jobs.isEmpty());  // tickets are not CFDI
+    EXPECT_TRUE(seen().jobs.isEmpty());   // tickets are not CFDI
     EXPECT_TRUE(seen().sends.isEmpty());  // no "SAVE_VENTA_WS"
 
     // The screen is ready for the next sale.
@@ -358,7 +358,8 @@ TEST_F(DirectSaleSaveTest, AfterTheStoreTheMonitorAndTheWebSendRunAndTheirFailur
     EXPECT_EQ(s->LMSG->text(), "0\nENVIADA\nLOG");
     ASSERT_EQ(seen().jobs.size(), 1);
     const CfdiMonitorJob& job = seen().jobs[0];
-    EXPECT_EQ(QList<int>({job.cia, job.tipoDoc, job.folio, job.cliente, job.folSal}), QList<int>({1, 1, folio, 1, 901}));
+    EXPECT_EQ(QList<int>({job.cia, job.tipoDoc, job.folio, job.cliente, job.folSal}),
+              QList<int>({1, 1, folio, 1, 901}));
     EXPECT_EQ(job.serie, "A");
     EXPECT_TRUE(job.switches.contains(qMakePair(QString("TIMBRAR"), QString("1"))));
     EXPECT_TRUE(seen().printouts.isEmpty());  // invoices print through the monitor
@@ -429,7 +430,8 @@ TEST_F(DirectSaleSaveTest, AFailureBeforeTheCommitLeavesNothingAndOneAfterItLeav
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVALM WHERE VALE='901'"), 3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CARTERA WHERE FOLIO=43"), 1);
     EXPECT_EQ(count("SELECT STATUS FROM PREVENTA WHERE ID_PREVENTA=901"), 1);
-    EXPECT_TRUE(messages.contains("EN EL INV PEPS EXISTIO UN PROBLEMA: CAPA FORZADA")) << messages.join("|").toStdString();
+    EXPECT_TRUE(messages.contains("EN EL INV PEPS EXISTIO UN PROBLEMA: CAPA FORZADA"))
+        << messages.join("|").toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM LOGS_ERRORS WHERE ERROR_DESC LIKE '%CAPA FORZADA%'"), 1);
     EXPECT_FALSE(s->BBSAVE->isEnabled());
 }
@@ -490,9 +492,8 @@ TEST_F(DirectSaleSaveTest, AnyHeaderFailureIsShownLoggedAndStopsTheSave)
     messages.clear();
     save(*s);
     EXPECT_EQ(stored(), 0);
-    EXPECT_EQ(messages,
-              QStringList({"Error: C_TFVENTAS_GRAL.SAVE NO SE ENCONTRO PARAMETRO DEL SISTEMA:COMISION",
-                           "Error al guardar : NO SE ENCONTRO PARAMETRO DEL SISTEMA:COMISION"}));
+    EXPECT_EQ(messages, QStringList({"Error: C_TFVENTAS_GRAL.SAVE NO SE ENCONTRO PARAMETRO DEL SISTEMA:COMISION",
+                                     "Error al guardar : NO SE ENCONTRO PARAMETRO DEL SISTEMA:COMISION"}));
     EXPECT_EQ(errors("NO SE ENCONTRO PARAMETRO DEL SISTEMA:COMISION|FOL SAL:901|"), 1);
     EXPECT_TRUE(s->BBSAVE->isEnabled());
 }
