@@ -81,8 +81,8 @@ inline void prepareCompany(const QString& database, const QString& user, const Q
 class Till {
 public:
     Till(QString database, QString user, QString password, QString computerName)
-        : database_(std::move(database)), user_(std::move(user)), password_(std::move(password)),
-          computerName_(std::move(computerName)), screen_(database_, user_, password_)
+            : database_(std::move(database)), user_(std::move(user)), password_(std::move(password)),
+              computerName_(std::move(computerName)), screen_(database_, user_, password_)
     {
     }
 

@@ -70,8 +70,8 @@ TEST(FourTills, SellTheSameProductsAtOnceWithoutLosingATicketOrAUnit)
     std::vector<ChildProgram> tills;
     for (int i = 0; i < kTills; ++i) {
         QString failure;
-        tills.push_back(startChild("caja", {name, QString("CAJA%1").arg(i + 1), QString::number(kTickets), start},
-                                   &failure));
+        tills.push_back(
+            startChild("caja", {name, QString("CAJA%1").arg(i + 1), QString::number(kTickets), start}, &failure));
         ASSERT_TRUE(tills.back().process) << failure.toStdString();
     }
     QFile(start).open(QIODevice::WriteOnly);

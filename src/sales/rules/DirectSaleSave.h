@@ -2,6 +2,7 @@
 #include "sales/records/TVENTAEXTRADATABEAN.h"
 #include "sales/rules/SaleHeaderGathering.h"
 #include "sales/rules/SaleLinesBuilder.h"
+#include "sales/rules/SaleSave.h"
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -20,11 +21,12 @@ public:
     };
 
     struct Request {
-        SaleLinesView::Sale lines;         // the exit folio's lines as the screen prices them
+        SaleLinesView::Sale lines;  // the exit folio's lines as the screen prices them
         SaleLinesBuilder::Options options;
-        QString counter;                    // the folio counter letter of the document
+        QString counter;  // the folio counter letter of the document
         int movAlm = 1;
         std::optional<TVENTAEXTRADATABEAN> extra;  // the run's sale extra data, if any
+        SaleSave::BeforeCommit documentRows;       // kind 8: the consignment rows
     };
 
     // Stores the sale; its header gets the folio. Returns the warning of a stored sale whose cost

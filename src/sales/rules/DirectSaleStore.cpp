@@ -9,7 +9,8 @@
 
 QString DirectSaleStore::store(TVENTAGRAL& VENTA, QList<TVENTADETAILBEAN>& lines, TCON_DB& conn) const
 {
-    return run(VENTA, [&lines](TCON_DB&) -> QList<TVENTADETAILBEAN>& { return lines; }, conn);
+    return run(
+        VENTA, [&lines](TCON_DB&) -> QList<TVENTADETAILBEAN>& { return lines; }, conn);
 }
 
 QString DirectSaleStore::store(TVENTAGRAL& VENTA, const ReadLines& readLines, TCON_DB& conn) const
@@ -35,8 +36,10 @@ QString DirectSaleStore::run(TVENTAGRAL& VENTA, const std::function<QList<TVENTA
         TCON_DB::COMMIT(&conn, false);
         VENTA.vfolio = TUTILS_DB::GET_FOLIO(folioLetter_, 1, conn);
         return SaleSave::SAVE_VENTA(movAlm_, VENTA, lines, conn,
-                                    [this](const TVENTAGRAL& stored, const QList<TVENTADETAILBEAN>&, TCON_DB& c) {
+                                    [this](const TVENTAGRAL& stored, const QList<TVENTADETAILBEAN>& l, TCON_DB& c) {
                                         storeExtraData(stored, c);
+                                        if (documentRows_)
+                                            documentRows_(stored, l, c);
                                     });
     } catch (const std::exception& e) {
         try {

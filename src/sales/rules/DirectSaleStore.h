@@ -2,6 +2,7 @@
 #include "sales/records/TVENTADETAILBEAN.h"
 #include "sales/records/TVENTAEXTRADATABEAN.h"
 #include "sales/records/TVENTAGRAL.h"
+#include "sales/rules/SaleSave.h"
 #include <QList>
 #include <QString>
 #include <functional>
@@ -20,6 +21,10 @@ public:
 
     // The sale's extra data; without it, the exit folio's stored one (if any) gets the document.
     void setExtraData(std::optional<TVENTAEXTRADATABEAN> extra) { extra_ = std::move(extra); }
+
+    // Rows of the document that other parts of the system write (kind 8's consignment rows),
+    // inside the save's transaction after its extra data.
+    void setDocumentRows(SaleSave::BeforeCommit rows) { documentRows_ = std::move(rows); }
 
     // Stores the sale; VENTA gets its folio and the stored totals. Returns the warning of a
     // stored sale whose cost layers could not be posted (empty when none). Any failure rolls
@@ -40,4 +45,5 @@ private:
     int movAlm_;
     QString folioLetter_;
     std::optional<TVENTAEXTRADATABEAN> extra_;
+    SaleSave::BeforeCommit documentRows_;
 };

@@ -51,20 +51,25 @@ GatheredSale SaleHeaderGathering::gather(const SaleHeaderInput& in, double total
             throw AppError("Error ELEGIR UN TIPO DE ENTREGA CORRECTO ...");
         return build(in, saleTime);
     } catch (const std::exception& e) {
-        const QString reason = errorText(e);
-        try {
-            TCON_DB::COMMIT(&conn, false);
-        } catch (const std::exception&) {
-        }
-        TERROR_BEAN bean;
-        bean.FECHA = saleTime;
-        bean.PVENTA = in.computerName;
-        bean.MODULO = "VENTASD";
-        bean.ERROR = reason + "|FOL SAL:" + QString::number(in.folSal) + "|";
-        const QStringList& params = conn.DB_->params;
-        TERRORSDAO::INSERT_ERROR(bean, conn.DB_->databaseName, params.value(0), params.value(1));
-        throw HeaderRefused(reason);
+        throw refuse(errorText(e), in.folSal, in.computerName, saleTime, conn);
     }
+}
+
+HeaderRefused SaleHeaderGathering::refuse(const QString& reason, int folSal, const QString& pointOfSale,
+                                          const QDateTime& saleTime, TCON_DB& conn)
+{
+    try {
+        TCON_DB::COMMIT(&conn, false);
+    } catch (const std::exception&) {
+    }
+    TERROR_BEAN bean;
+    bean.FECHA = saleTime;
+    bean.PVENTA = pointOfSale;
+    bean.MODULO = "VENTASD";
+    bean.ERROR = reason + "|FOL SAL:" + QString::number(folSal) + "|";
+    const QStringList& params = conn.DB_->params;
+    TERRORSDAO::INSERT_ERROR(bean, conn.DB_->databaseName, params.value(0), params.value(1));
+    return HeaderRefused(reason);
 }
 
 GatheredSale SaleHeaderGathering::build(const SaleHeaderInput& in, const QDateTime& saleTime)

@@ -21,7 +21,7 @@ struct SaleHeaderInput {
     int folSal = 0;
     QString login;
     QString computerName;
-    QString commission;  // setting "COMISION"
+    QString commission;       // setting "COMISION"
     bool pepsOnSale = false;  // setting "EJEC_INV_PEPS_EN_VENTAS"
     QString version;          // setting "VERSION"
     double discount = 0;      // ED_DESCUENTO
@@ -66,8 +66,7 @@ struct GatheredSale {
 // refusal itself.
 class HeaderRefused : public AppError {
 public:
-    explicit HeaderRefused(const QString& reason)
-        : AppError("Error: C_TFVENTAS_GRAL.SAVE " + reason), reason_(reason)
+    explicit HeaderRefused(const QString& reason) : AppError("Error: C_TFVENTAS_GRAL.SAVE " + reason), reason_(reason)
     {
     }
     QString reason() const { return reason_; }
@@ -95,6 +94,11 @@ public:
     // payment document, else EDTCAMBIO ("Error al tratar de obtener el tipo de cambio" when it is
     // not a number).
     static double rate(const SaleHeaderInput& in);
+
+    // A refusal of the header: commits the connection, writes the LOGS_ERRORS row of the exit
+    // folio and gives the exception to raise.
+    static HeaderRefused refuse(const QString& reason, int folSal, const QString& pointOfSale,
+                                const QDateTime& saleTime, TCON_DB& conn);
 
 private:
     static GatheredSale build(const SaleHeaderInput& in, const QDateTime& saleTime);

@@ -21,23 +21,18 @@ QList<TVENTADETAILBEAN> SaleLinesBuilder::fromRows(const TListMapString& rows, c
 {
     const int quantityDigits = quantityDecimals(options.quantityFormat);
     // Detail rows round half away from zero, grouped rows half to even with fewer price digits.
-    const auto price = [&](double v) {
-        return options.byDetail ? roundHalfAwayFromZero(v, 6) : roundBankers(v, 4);
-    };
-    const auto amount = [&](double v) {
-        return options.byDetail ? roundHalfAwayFromZero(v, 2) : roundBankers(v, 2);
-    };
+    const auto price = [&](double v) { return options.byDetail ? roundHalfAwayFromZero(v, 6) : roundBankers(v, 4); };
+    const auto amount = [&](double v) { return options.byDetail ? roundHalfAwayFromZero(v, 2) : roundBankers(v, 2); };
     const int status = options.consignment ? 28 : 21;
     QList<TVENTADETAILBEAN> lines;
     int ctrl = 0;
     for (const TMapString& row : rows) {
         TVENTADETAILBEAN l;
         TDETALLE_DESCRIPCION_SERVICE::SPLIT_DESCRIPCION(options.descriptionSize, row.value("NOMBRE").trimmed(),
-                                                        row.value("DESC_DET").trimmed(), l.VDESC_PROD,
-                                                        l.VDETALLE_PROD);
+                                                        row.value("DESC_DET").trimmed(), l.VDESC_PROD, l.VDETALLE_PROD);
         l.vproducto = row.value("PRODUCTO");
-        l.vcantidad = options.byDetail ? roundHalfAwayFromZero(number(row, "CANTIDAD"), quantityDigits)
-                                       : number(row, "CANTIDAD");
+        l.vcantidad =
+            options.byDetail ? roundHalfAwayFromZero(number(row, "CANTIDAD"), quantityDigits) : number(row, "CANTIDAD");
         l.vban_iva = row.value("IVA");
         l.vban_ieps = row.value("IEPS");
         l.VPORC_IVA = number(row, "PORC_IVA");

@@ -12,10 +12,10 @@ class TCON_DB;
 class SaleLinesBuilder {
 public:
     struct Options {
-        bool byDetail = false;    // parameter "SAVE_VENTA_X_DETAIL"
-        int descriptionSize = 0;  // parameter "TAM_DESCRIPCION_MATERIA"
-        QString quantityFormat;   // the detail grid's quantity display format
-        QString warehouse;        // the header's warehouse
+        bool byDetail = false;     // parameter "SAVE_VENTA_X_DETAIL"
+        int descriptionSize = 0;   // parameter "TAM_DESCRIPCION_MATERIA"
+        QString quantityFormat;    // the detail grid's quantity display format
+        QString warehouse;         // the header's warehouse
         bool consignment = false;  // kind 8: stock and layer statuses 28 instead of 21
     };
 

@@ -27,8 +27,8 @@ public:
 
     // A save without a dialog: with "COBRO_EFECTIVO" a cash sale pays the whole total in its
     // payment type; any other sale collects nothing now.
-    static void withoutDialog(bool cobroEfectivo, int saleKind, int paymentType, double saleTotal,
-                              double exchangeRate, TVENTAGRAL& venta);
+    static void withoutDialog(bool cobroEfectivo, int saleKind, int paymentType, double saleTotal, double exchangeRate,
+                              TVENTAGRAL& venta);
 
     // A cash sale that needs no dialog: one row of its payment type for the whole amount.
     static void withoutDialog(int paymentType, double saleTotal, double exchangeRate, TVENTAGRAL& venta);

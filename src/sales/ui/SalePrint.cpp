@@ -1,4 +1,5 @@
 #include "sales/ui/SalePrint.h"
+#include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/records/TDATA_GEN.h"
 #include "platform/report/ReportOutput.h"
@@ -97,6 +98,7 @@ void SalePrint::printQuotation(const Quotation& q, const TMapString& settings, T
     d.OBSERVACIONES = q.remarks;
     d.ALM = q.warehouse;
     TCOTDAO(conn).SAVE_COT(d);
+    TCON_DB::COMMIT(&conn, false);
     std::unique_ptr<TQRCOT3> form = q.ticketLayout ? std::make_unique<TQRCOT_TICKET>() : std::make_unique<TQRCOT3>();
     form->PRINT_COT(d, q.vatApart);
     rpt::preview(form->report());

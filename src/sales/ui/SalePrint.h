@@ -21,11 +21,11 @@ public:
         bool leyendaPagare = true;  // "LEYENDA PAGARE" as gathered at the last save
     };
     struct Switches {
-        bool previewInvoice = false;       // "PREVISUALIZAR_VENTA_"
-        bool printTicket = false;          // "IMP_TICKET": print, else preview
-        bool taxesApart = false;           // "DESGLOSAR_IMPUESTOS_VENTA"
-        bool exitSheets = false;           // "IMP_SALXCLAS_VENTAS"
-        bool labels = false;               // "IMPRIMIR ETIQUETAS DETALLE"
+        bool previewInvoice = false;  // "PREVISUALIZAR_VENTA_"
+        bool printTicket = false;     // "IMP_TICKET": print, else preview
+        bool taxesApart = false;      // "DESGLOSAR_IMPUESTOS_VENTA"
+        bool exitSheets = false;      // "IMP_SALXCLAS_VENTAS"
+        bool labels = false;          // "IMPRIMIR ETIQUETAS DETALLE"
     };
 
     // Prints the stored document and what goes with it. Returns the registry's answers that
@@ -48,6 +48,6 @@ public:
         bool ticketLayout = false;  // "FORMATO TICKET COTIZACION"
         bool vatApart = false;      // "DESGLOSAR IVA COTIZACION"
     };
-    // Stores the exit folio's quotation and previews it; the caller commits.
+    // Stores and commits the exit folio's quotation, then previews it.
     static void printQuotation(const Quotation& q, const TMapString& settings, TCON_DB& conn);
 };

@@ -5,7 +5,6 @@
 #include "core/base/TPARAMS_DAO.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/rules/TDMod.h"
-#include "core/ui/grid/EditGridModel.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "platform/ui/UiMessages.h"
 #include "sales/rules/CashCollection.h"
@@ -51,28 +50,14 @@ void TFVENTADIRECTA::FormCreate()
                                                                   TDMod::instance()->LOGIN))
         setDetailEditable({"KGS"});
     TCON_DB::COMMIT(connection(), false);
-    connect(BBSAVE, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BBSAVEClick(); }); });
-    connect(BBPRINT, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BBPRINTClick(); }); });
-    connect(CHB_COT, &QCheckBox::clicked, this, [this](bool checked) {
-        BBPRINT->setEnabled(checked);
-        if (!checked && !detailLines()->isEmpty())
-            BBSAVE->setEnabled(true);
-    });
 }
 
 bool TFVENTADIRECTA::FormShortCut(int key, Qt::KeyboardModifiers modifiers)
 {
-    if (!(modifiers & Qt::ControlModifier)) {
-        if (key == Qt::Key_F12) {
-            if (BBSAVE->isEnabled())
-                BBSAVEClick();
-            return true;
-        }
-        if (key == Qt::Key_F11) {
-            if (BBPRINT->isEnabled())
-                BBPRINTClick();
-            return true;
-        }
+    if (key == Qt::Key_F12 && !(modifiers & Qt::ControlModifier)) {
+        if (BBSAVE->isEnabled())
+            BBSAVEClick();
+        return true;
     }
     return TFVENTASGRAL::FormShortCut(key, modifiers);
 }
@@ -185,6 +170,7 @@ bool TFVENTADIRECTA::SALVAR()
     request.counter = kind.counter;
     request.movAlm = VMOV_ALM;
     request.extra = saleExtra_;
+    request.documentRows = documentRows();
     TCON_DB::COMMIT(connection(), false);
     QString warning;
     try {
@@ -229,8 +215,8 @@ void TFVENTADIRECTA::afterStore(const QString& creditMessage, double balance)
     const TVENTAGRAL& v = gathered.venta;
     if (SaleFollowUps::sendsToWeb(settings.SAVE_VENTA_WS, settings.PV_WSVR)) {
         followUp([&] {
-            LMSG->setText(SaleFollowUps::sendToWeb(*connection(), {v.vfolio, v.VSERIE, v.vtipo_doc},
-                                                   v.VPUNTO_VENTA, v.VFEHAMOV));
+            LMSG->setText(
+                SaleFollowUps::sendToWeb(*connection(), {v.vfolio, v.VSERIE, v.vtipo_doc}, v.VPUNTO_VENTA, v.VFEHAMOV));
             LMSG->show();
         });
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include "sales/records/CollectionResult.h"
 #include "sales/records/TVENTAEXTRADATABEAN.h"
+#include "sales/rules/SaleSave.h"
 #include "sales/ui/TFVENTASGRAL.h"
 #include <optional>
 
@@ -24,6 +25,8 @@ public:
 protected:
     // For the classes below this one, which open with their own name.
     TFVENTADIRECTA(const QString& className, QWidget* parent);
+    // Rows a subclass stores with the document, in its transaction (the consignment's rows).
+    virtual SaleSave::BeforeCommit documentRows() const { return {}; }
 
 private:
     // Opens the collection dialog the sale needs and fills the header's payments; the result's

@@ -2,6 +2,7 @@
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TFFunctions.h"
+#include "core/base/TMANAGER_LIST.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/data/TCATALOGOSDAO.h"
 #include "core/data/TCFDI3_3_CAT.h"
@@ -11,10 +12,10 @@
 #include "core/rules/TDMod.h"
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFMAIN.h"
-#include "core/ui/TFlogin.h"
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/TFindClientes.h"
 #include "core/ui/TFindmaterial.h"
+#include "core/ui/TFlogin.h"
 #include "core/ui/TGridModel.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "platform/ui/UiMessages.h"
@@ -25,12 +26,11 @@
 #include "sales/rules/SaleLineEntry.h"
 #include "sales/rules/SaleTillPermission.h"
 #include "sales/rules/TVENTAD.h"
+#include "sales/ui/SalePrint.h"
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCALC.h"
 #include "sales/ui/TFCPREVENTA.h"
 #include "sales/ui/TFDET_ITEM.h"
-#include "sales/ui/SalePrint.h"
-#include "core/base/TMANAGER_LIST.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -587,6 +587,13 @@ void TFVENTASGRAL::connectHandlers()
     on(BBGENERAR, &QPushButton::clicked, &TFVENTASGRAL::GENERAR_VENTAYFOCUSONCB);
     on(BBDEL, &QPushButton::clicked, &TFVENTASGRAL::DEL_ITEM);
     on(BBDET, &QPushButton::clicked, &TFVENTASGRAL::LOAD_DET_ITEM);
+    connect(BBSAVE, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BBSAVEClick(); }); });
+    on(BBPRINT, &QPushButton::clicked, &TFVENTASGRAL::BBPRINTClick);
+    connect(CHB_COT, &QCheckBox::clicked, this, [this](bool checked) {
+        BBPRINT->setEnabled(checked);
+        if (!checked && !detail_->isEmpty())
+            BBSAVE->setEnabled(true);
+    });
     const auto recompute = [this] {
         if (detail_->isActive())
             GLOBAL(get_folio_salida(), selectedCustomer());
@@ -968,6 +975,10 @@ bool TFVENTASGRAL::FormShortCut(int key, Qt::KeyboardModifiers modifiers)
         if (BBDET->isEnabled())
             LOAD_DET_ITEM();
         return true;
+    case Qt::Key_F11:
+        if (BBPRINT->isEnabled())
+            BBPRINTClick();
+        return true;
     case Qt::Key_F10:
         if (BBDEL->isEnabled())
             DEL_ITEM();
@@ -1055,10 +1066,7 @@ void TFVENTASGRAL::setUpGrids()
     detail_->afterPost = [this](EditGridModel&) { ACTULIZAR_VENTAS(); };
     // A changed line is written once the grid has taken the change.
     connect(
-        detail_, &EditGridModel::fieldChanged, this,
-        [this] {
-            ui::guarded(this, [this] { ACTUALIZAR_REGISTRO(); });
-        },
+        detail_, &EditGridModel::fieldChanged, this, [this] { ui::guarded(this, [this] { ACTUALIZAR_REGISTRO(); }); },
         Qt::QueuedConnection);
     connect(detail_, &EditGridModel::errorRaised, this, [this](const QString& message, const QString& detail) {
         // A refused edit is told in LMSG only.
@@ -1583,15 +1591,20 @@ void TFVENTASGRAL::BBSAVEClick()
     const int folSal = get_folio_salida();
     saleTime = SaleHeaderGathering::prepare(dm.CIA, folSal, *conn_);
     try {
-        ACTULIZAR_VENTAS();
-        set_tipo_doc();
-        gathered = GatheredSale();
-        const SaleHeaderInput in = headerInput();
-        gathered = SaleHeaderGathering::gather(in, totals.total, saleTime, *conn_);
+        try {
+            ACTULIZAR_VENTAS();
+            set_tipo_doc();
+            gathered = GatheredSale();
+            gathered = SaleHeaderGathering::gather(headerInput(), totals.total, saleTime, *conn_);
+        } catch (const HeaderRefused&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw SaleHeaderGathering::refuse(errorText(e), folSal, dm.PARAMS.value("CN"), saleTime, *conn_);
+        }
         ED_OBSERV->clear();
     } catch (const HeaderRefused& refused) {
         ui::error(refused.message(), this);
-        ACTULIZAR_VENTAS();
+        ui::guarded(this, [this] { ACTULIZAR_VENTAS(); });
         throw AppError("Error al guardar : " + refused.reason());
     }
 }

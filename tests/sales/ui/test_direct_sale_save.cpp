@@ -12,6 +12,7 @@
 #include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,6 +183,7 @@ protected:
 TEST_F(DirectSaleSaveTest, CashTicketIsStoredWholePrintedAndTheNextSaleStarts)
 {
     dmod->PARAMS.insert("IMP_AUTO_TICKET_AL_SALVAR", "1");
+    param("NUM_IMPRESIONES", "TFVENTADIRECTA", "0");
     auto s = open();
     showAndWait(*s);
     ticketOfThree(*s);
@@ -208,7 +210,7 @@ TEST_F(DirectSaleSaveTest, CashTicketIsStoredWholePrintedAndTheNextSaleStarts)
     // One printout (NUM_IMPRESIONES 0 prints once), of the stored ticket with what was received.
     EXPECT_EQ(seen().printouts, QStringList{"2 0-42 500.00/210.00"});
     EXPECT_EQ(seen().printed, 1);
-    EXPECT_TRUE(seen().jobs.isEmpty());  // tickets are not CFDI
+    EXPECT_TRUE(seen().jobs.isEmpty());   // tickets are not CFDI
     EXPECT_TRUE(seen().sends.isEmpty());  // no "SAVE_VENTA_WS"
 
     // The screen is ready for the next sale.
@@ -222,7 +224,7 @@ TEST_F(DirectSaleSaveTest, CashTicketIsStoredWholePrintedAndTheNextSaleStarts)
     EXPECT_EQ(dmod->CAMBIO.DATA_PAGOS.size(), 0);
 
     // Three printouts with "NUM_IMPRESIONES" 3.
-    param("NUM_IMPRESIONES", "TFVENTADIRECTA", "3");
+    exec("UPDATE PARAMS_SYSTEM SET VALOR='3' WHERE ID_PARAM='NUM_IMPRESIONES'");
     auto again = open();
     seen().printouts.clear();
     ticketOfThree(*again);
@@ -356,21 +358,29 @@ TEST_F(DirectSaleSaveTest, AfterTheStoreTheMonitorAndTheWebSendRunAndTheirFailur
     EXPECT_EQ(s->LMSG->text(), "0\nENVIADA\nLOG");
     ASSERT_EQ(seen().jobs.size(), 1);
     const CfdiMonitorJob& job = seen().jobs[0];
-    EXPECT_EQ(QList<int>({job.cia, job.tipoDoc, job.folio, job.cliente, job.folSal}), QList<int>({1, 1, folio, 1, 901}));
+    EXPECT_EQ(QList<int>({job.cia, job.tipoDoc, job.folio, job.cliente, job.folSal}),
+              QList<int>({1, 1, folio, 1, 901}));
     EXPECT_EQ(job.serie, "A");
     EXPECT_TRUE(job.switches.contains(qMakePair(QString("TIMBRAR"), QString("1"))));
     EXPECT_TRUE(seen().printouts.isEmpty());  // invoices print through the monitor
 
-    // A send that fails: told and logged; the monitor and the ticket's printout still run.
+    // A send that fails: told and logged; the monitor and the printout (an invoice previewed)
+    // still run.
     seen().sendFailure = "SIN RED";
-    auto ticket = open();
-    ticketOfThree(*ticket);
+    param("PREVISUALIZAR_VENTA_ALL", "TFVENTASGRAL");
+    ReportClasses::registerClass("TQRFAC_YUX2", [] { return std::make_unique<RecordingTicket>(); });
+    auto failing = open();
+    ticketOfThree(*failing);
+    failing->RB_FACTURA->setChecked(true);
     payCash("300");
-    save(*ticket);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=42"), 1);
-    EXPECT_EQ(ticket->LMSG->text(), "NO SE INSERTÓ VENTA WEB SIN RED");
+    save(*failing);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 2);
+    EXPECT_EQ(failing->LMSG->text(), "NO SE INSERTÓ VENTA WEB SIN RED");
     EXPECT_EQ(errors("NO SE INSERTÓ VENTA WEB SIN RED%"), 1);
-    EXPECT_EQ(seen().printouts.size(), 1);
+    EXPECT_EQ(seen().jobs.size(), 2);
+    EXPECT_EQ(seen().printouts, QStringList{QString("1 A-%1 300.00/10.00").arg(folio + 1)});
+    EXPECT_EQ(seen().previewed, 1);
+    exec("DELETE FROM PARAMS_SYSTEM WHERE ID_PARAM='PREVISUALIZAR_VENTA_ALL'");
 
     // Without a monitor plugged in the invoice is stored and the screen says so.
     SaleFollowUps::setMonitor(nullptr);
@@ -382,7 +392,7 @@ TEST_F(DirectSaleSaveTest, AfterTheStoreTheMonitorAndTheWebSendRunAndTheirFailur
     payCash("300");
     messages.clear();
     save(*invoice);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 3);
     EXPECT_TRUE(messages.contains(SaleFollowUps::kMonitorNotConfigured)) << messages.join("|").toStdString();
     EXPECT_TRUE(seen().sends.isEmpty());  // an empty "SAVE_VENTA_WS" sends nothing
 }
@@ -420,7 +430,70 @@ TEST_F(DirectSaleSaveTest, AFailureBeforeTheCommitLeavesNothingAndOneAfterItLeav
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVALM WHERE VALE='901'"), 3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CARTERA WHERE FOLIO=43"), 1);
     EXPECT_EQ(count("SELECT STATUS FROM PREVENTA WHERE ID_PREVENTA=901"), 1);
-    EXPECT_TRUE(messages.contains("EN EL INV PEPS EXISTIO UN PROBLEMA: CAPA FORZADA")) << messages.join("|").toStdString();
+    EXPECT_TRUE(messages.contains("EN EL INV PEPS EXISTIO UN PROBLEMA: CAPA FORZADA"))
+        << messages.join("|").toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM LOGS_ERRORS WHERE ERROR_DESC LIKE '%CAPA FORZADA%'"), 1);
     EXPECT_FALSE(s->BBSAVE->isEnabled());
+}
+
+TEST_F(DirectSaleSaveTest, PrintoutsGoThroughTheRegistryWithLabelsAndItsOwnErrors)
+{
+    static QStringList labels;
+    labels.clear();
+    class RecordingLabel : public ReportForm {
+    public:
+        RecordingLabel() { addReport("ETIQUETA"); }
+        void PRINT_RPT(TDATA_GEN& d) override { labels << QString("%1 %2").arg(d.CTRL).arg(d.PRODUCTO); }
+    };
+    ReportClasses::registerClass("TFQRETI", [] { return std::make_unique<RecordingLabel>(); });
+    dmod->PARAMS.insert("IMP_TICKET", "0");
+
+    // A ticket without "IMP_TICKET" is previewed; a line with a description gets its label.
+    auto s = open();
+    ticketOfThree(*s);
+    exec("INSERT INTO FAC_DET_SAL_ALM (CIA, FOL_SAL_ALM, ID_CAJA, DESC_DET) VALUES (1, 901, 2, 'SABOR UVA')");
+    s->CHB_ETIQ->setChecked(true);
+    payCash("300");
+    save(*s);
+    ASSERT_EQ(stored(), 1) << messages.join("|").toStdString();
+    QTest::keyClick(s->ED_COD_BAR, Qt::Key_F11);
+    EXPECT_EQ(seen().printouts.size(), 1) << messages.join("|").toStdString();
+    EXPECT_EQ(seen().printed, 0);
+    EXPECT_EQ(seen().previewed, 2);  // the ticket and its one label
+    EXPECT_EQ(labels, QStringList{"2 JUGO"});
+
+    // A layout whose form is not registered says so in the registry's words.
+    dmod->PARAMS.insert("REPORT", "SARBI");
+    messages.clear();
+    s->BBPRINT->click();
+    EXPECT_TRUE(messages.contains("No se encontró la clase TQRTICKET_VTASARBI")) << messages.join("|").toStdString();
+
+    // "COTIZACION" prints the open sale as a quotation, stored under its exit folio.
+    for (const char* key : {"NOM_SYS", "RFC_CIA", "NOMBRE"})
+        dmod->PARAMS.insert(key, "EMPRESA");
+    auto quotation = open();
+    ticketOfThree(*quotation);
+    quotation->CHB_COT->click();
+    ASSERT_TRUE(quotation->BBPRINT->isEnabled());
+    const int previews = seen().previewed;
+    messages.clear();
+    quotation->BBPRINT->click();
+    EXPECT_EQ(seen().previewed, previews + 1) << messages.join("|").toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM COTIZACIONES WHERE ID_COT=902"), 1);
+    EXPECT_FALSE(quotation->BBSAVE->isEnabled());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE FOLIO_SAL=902"), 0);
+}
+
+TEST_F(DirectSaleSaveTest, AnyHeaderFailureIsShownLoggedAndStopsTheSave)
+{
+    dmod->PARAMS.remove("COMISION");
+    auto s = open();
+    ticketOfThree(*s);
+    messages.clear();
+    save(*s);
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(messages, QStringList({"Error: C_TFVENTAS_GRAL.SAVE NO SE ENCONTRO PARAMETRO DEL SISTEMA:COMISION",
+                                     "Error al guardar : NO SE ENCONTRO PARAMETRO DEL SISTEMA:COMISION"}));
+    EXPECT_EQ(errors("NO SE ENCONTRO PARAMETRO DEL SISTEMA:COMISION|FOL SAL:901|"), 1);
+    EXPECT_TRUE(s->BBSAVE->isEnabled());
 }
