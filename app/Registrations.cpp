@@ -1,5 +1,6 @@
 #include "Registrations.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
+#include "core/rules/TDMod.h"
 #include "core/ui/TFAccesoPV.h"
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFindmaterial.h"
@@ -23,6 +24,7 @@
 #include "sales/ui/TFCOTIZACIONES.h"
 #include "sales/ui/TFPermisosxPV.h"
 #include "sales/ui/TFVENTADIRECTA.h"
+#include "sync/rules/SaleWebSender.h"
 
 void registerScreens()
 {
@@ -81,4 +83,8 @@ void installWindowedServices()
     installPointOfSaleLock();
     SaleFollowUps::setMonitor(std::make_unique<MonitorDialog>());
     rpt::installWidgetPrinting();
+    SaleFollowUps::setWebSend(std::make_unique<SaleWebSender>([] {
+        const TDMod& run = *TDMod::instance();
+        return SaleWebSender::Run{run.PARAMS, run.ALMACEN.GET_ALM()};
+    }));
 }
