@@ -528,3 +528,27 @@ TEST_F(DirectSaleSaveTest, TheSaleExtraDataAskedAtTheSaveIsStoredWithTheDocument
     EXPECT_EQ(count(extra.arg("MODOVENTA")), 2);
     EXPECT_EQ(read(extra.arg("OBSERVACIONES_INT")).toString(), "LLAMAR ANTES");
 }
+
+TEST_F(DirectSaleSaveTest, ACreditSaleNeedsNoDialogAndTellsTheBalanceItFound)
+{
+    param("SHOW_MSG_VENTACREDITO", "TFVENTADIRECTA", "SALDO PENDIENTE DEL CLIENTE:");
+    exec("INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, CLIENTE, IMPORTE, PAGADO, TIPO_PAGO, STATUS) "
+         "VALUES (1, 2, 'A', 900, 2, 800, 0, 1, 0)");
+    exec("INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO, ID_TP_SAT, DESC_METODOPAGO_SAT, ORDERBY) "
+         "VALUES (99, 'POR DEFINIR', '99', 'Por definir', 9)");
+    auto s = open();
+    QTest::keyClick(s->EDFOLSAL, Qt::Key_F6);
+    s->CBCLI->setCurrentIndex(s->CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+    s->CBCLIExit();
+    s->RB_CREDITO->setChecked(true);
+    for (const char* cb : {"750001", "750003", "750002"}) {
+        QTest::keyClicks(s->ED_COD_BAR, cb);
+        QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
+    }
+    messages.clear();
+    save(*s);  // a dialog would wait here forever
+    ASSERT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE FOLIO=42 AND CLIENTE=2"), 1) << messages.join("|").toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAGOS WHERE FOLIO=42 AND TIPO_MOV=2"), 0);
+    EXPECT_DOUBLE_EQ(number("SELECT IMPORTE - PAGADO FROM CARTERA WHERE FOLIO=42"), 290);
+    EXPECT_TRUE(messages.contains("SALDO PENDIENTE DEL CLIENTE: 800")) << messages.join("|").toStdString();
+}
