@@ -42,16 +42,20 @@ bool documentWide(const TIMPUESTOS_X_VENTA_BEAN& b, const QList<TIMPUESTOS_X_VEN
               });
 }
 
+// The row rounded at the digit NUM_DEC, merged into the list of its document or line.
+void mergeRow(TIMPUESTOS_X_VENTA_BEAN b, int NUM_DEC, QList<TIMPUESTOS_X_VENTA_BEAN>& merged)
+{
+    b.CIMPORTE = roundHalfAwayFromZero(b.CIMPORTE, -NUM_DEC);
+    b.CBASE = roundHalfAwayFromZero(b.CBASE, -NUM_DEC);
+    if (!documentWide(b, merged))
+        TIMPUESTOS_X_VENTA_DAO::ins_update_impuestos_list(b, merged);
+}
+
 QList<TIMPUESTOS_X_VENTA_BEAN> mergedRows(db::Query& q, int NUM_DEC)
 {
     QList<TIMPUESTOS_X_VENTA_BEAN> merged;
-    for (q.first(); !q.eof(); q.next()) {
-        TIMPUESTOS_X_VENTA_BEAN b = beanOf(q);
-        b.CIMPORTE = roundHalfAwayFromZero(b.CIMPORTE, -NUM_DEC);
-        b.CBASE = roundHalfAwayFromZero(b.CBASE, -NUM_DEC);
-        if (!documentWide(b, merged))
-            TIMPUESTOS_X_VENTA_DAO::ins_update_impuestos_list(b, merged);
-    }
+    for (q.first(); !q.eof(); q.next())
+        mergeRow(beanOf(q), NUM_DEC, merged);
     return merged;
 }
 
@@ -167,4 +171,21 @@ void TIMPUESTOS_X_VENTA_DAO::ins_update_impuestos_list(const TIMPUESTOS_X_VENTA_
         }
     }
     list_imp.append(vimp);
+}
+
+TIMPUESTOS_X_ITEM TIMPUESTOS_X_VENTA_DAO::GET_ALL_IMPUESTOSXVENTA_X_ITEM(qint16 VTD, const QString& VSERIE, int VFOLIO,
+                                                                     TCON_DB& VCONN, int NUM_DEC)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT * FROM IMPUESTOS WHERE TIPO_DOC=:VTIPO_DOC AND SERIE=:VSERIE AND FOLIO=:VFOLIO "
+             "ORDER BY CTRL,TIPO_IMP,ID_IMP,ID_IMPUESTO");
+    q.bind("VTIPO_DOC", VTD).bind("VSERIE", VSERIE).bind("VFOLIO", VFOLIO);
+    q.open();
+    TIMPUESTOS_X_ITEM lines;
+    for (; !q.eof(); q.next()) {
+        const TIMPUESTOS_X_VENTA_BEAN b = beanOf(q);
+        mergeRow(b, NUM_DEC, lines[{b.CTIPO_IMP, b.CCTRL}]);
+    }
+    return lines;
 }

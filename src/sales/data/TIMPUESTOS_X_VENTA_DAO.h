@@ -1,8 +1,13 @@
 #pragma once
 #include "sales/records/TIMPUESTOS_X_VENTA_BEAN.h"
+#include <QHash>
 #include <QList>
+#include <QPair>
 
 class TCON_DB;
+
+// The tax rows of a document by tax type (1 transferred, 2 retained) and line number.
+using TIMPUESTOS_X_ITEM = QHash<QPair<qint16, qint16>, QList<TIMPUESTOS_X_VENTA_BEAN>>;
 
 // The tax rows of document lines (IMPUESTOS), on the caller's connection; nothing is
 // committed. Rates are stored as fractions with six decimals; a rate above 1 is taken as a
@@ -32,6 +37,10 @@ public:
     static QList<TIMPUESTOS_X_VENTA_BEAN>
     GET_ALL_TIPO_IMPUESTOSXVENTA_GLOBALES_X_ITEM(int VTIPO_IMPUESTO, qint16 VTD, qint16 VCTRL, const QString& VSERIE,
                                                  int VFOLIO, TCON_DB& VCONN, int NUM_DEC);
+    // The rows of every line of the document in one statement, per tax type and line merged and
+    // rounded as GET_ALL_TIPO_IMPUESTOSXVENTA_GLOBALES_X_ITEM gives them.
+    static TIMPUESTOS_X_ITEM GET_ALL_IMPUESTOSXVENTA_X_ITEM(qint16 VTD, const QString& VSERIE, int VFOLIO,
+                                                            TCON_DB& VCONN, int NUM_DEC);
     // The first bean of the same name and rate text receives vimp's amount and base;
     // with none, vimp is appended.
     static void ins_update_impuestos_list(const TIMPUESTOS_X_VENTA_BEAN& vimp,
