@@ -75,7 +75,8 @@ protected:
     }
     QVariant logged(const QString& column) const
     {
-        return readCommitted(path, "SELECT " + column + " FROM FAC_ELEC_LOGS_TIMB WHERE ID_TRAN=:ID", {{"ID", lastTran}});
+        return readCommitted(path, "SELECT " + column + " FROM FAC_ELEC_LOGS_TIMB WHERE ID_TRAN=:ID",
+                             {{"ID", lastTran}});
     }
 
     QString path;
@@ -147,7 +148,11 @@ TEST_F(RestProvider, RejectionsFailWithTheTwoMessageLines)
     const QString before = "307. El comprobante contiene un timbre previo.";
     const QList<Case> cases{
         {"wrong token: HTTP 401", "otro", {}, {}, {"401", "Token de acceso no válido"}},
-        {"rejected document: HTTP 400", token, {}, {}, {"301. XML mal formado.", "El comprobante no cumple con el estándar."}},
+        {"rejected document: HTTP 400",
+         token,
+         {},
+         {},
+         {"301. XML mal formado.", "El comprobante no cumple con el estándar."}},
         {"stamped before, no stamp in the detail", token, before, "sin timbre", {before, "sin timbre"}},
     };
     for (const Case& c : cases) {

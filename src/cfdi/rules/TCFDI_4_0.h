@@ -1,6 +1,7 @@
 #pragma once
 #include "cfdi/records/TConceptos.h"
 #include "cfdi/records/TDATOS.h"
+#include "cfdi/records/TFCDI_BEAN.h"
 #include "cfdi/records/TIMPUESTOS.h"
 #include "cfdi/records/cfdv40.h"
 #include "cfdi/records/pagos20.h"
@@ -27,6 +28,12 @@ public:
     TRESULT_WS GET_STATUS_CFDI(int VTD, const QString& VUUID) override;
 
     void set_con(TCON_DB& conn_) { CON_DB = &conn_; }
+
+    // Sends the document, prefixed as the SAT expects (or the text CFDI_BEAN.XML_TO_SEND already
+    // holds, when a logged attempt is re-sent), through the active provider under a new attempt,
+    // then stores the stamped CFDI and commits the connection. The provider's outcome is the
+    // result; a stamp that cannot be stored raises.
+    TRESULT_WS TIMBRAR_CFDI(const TMapString& PS, TXMLDocument& VCFDI, TFCDI_BEAN& CFDI_BEAN);
 
     TCON_DB* CON_DB = nullptr;
     // The document being built, or the logged one being re-sent; replaced by each build.

@@ -57,7 +57,9 @@ void readHeader(Reply& reply, const QJsonObject& object)
 template <typename Reply>
 QJsonObject header(const Reply& reply, const QJsonValue& data)
 {
-    return {{"data", data}, {"message", reply.FMessage}, {"messageDetail", reply.FMessageDetail},
+    return {{"data", data},
+            {"message", reply.FMessage},
+            {"messageDetail", reply.FMessageDetail},
             {"status", reply.FStatus}};
 }
 
@@ -74,11 +76,16 @@ TStampResponseV4 TStampResponseV4::FromJsonString(const QString& text)
         return reply;
     }
     const QJsonObject d = data.toObject();
-    reply.FData = TDataClass{textOf(d, "cadenaOriginalSAT"), textOf(d, "cfdi"),
-                             utcOf(d, "fechaTimbrado"),      textOf(d, "noCertificadoCFDI"),
-                             textOf(d, "noCertificadoSAT"),  textOf(d, "qrCode"),
-                             textOf(d, "selloCFDI"),         textOf(d, "selloSAT"),
-                             textOf(d, "uuid"),              textOf(d, "status")};
+    reply.FData = TDataClass{textOf(d, "cadenaOriginalSAT"),
+                             textOf(d, "cfdi"),
+                             utcOf(d, "fechaTimbrado"),
+                             textOf(d, "noCertificadoCFDI"),
+                             textOf(d, "noCertificadoSAT"),
+                             textOf(d, "qrCode"),
+                             textOf(d, "selloCFDI"),
+                             textOf(d, "selloSAT"),
+                             textOf(d, "uuid"),
+                             textOf(d, "status")};
     return reply;
 }
 

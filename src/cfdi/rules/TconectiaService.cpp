@@ -14,8 +14,8 @@ QByteArray bearer(const QString& token) { return "Authorization:Bearer " + token
 QByteArray throughTraceFile(const QString& xml)
 {
     QFile file(QDir::current().filePath("xml.xml"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write("\xEF\xBB\xBF" + xml.toUtf8() + "\r\n") < 0 || !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("\xEF\xBB\xBF" + xml.toUtf8() + "\r\n") < 0
+        || !file.flush())
         throw AppError("No se pudo escribir " + file.fileName() + ": " + file.errorString());
     file.close();
     if (!file.open(QIODevice::ReadOnly))
@@ -25,8 +25,8 @@ QByteArray throughTraceFile(const QString& xml)
 
 }  // namespace
 
-TStampResponseV4 TconectiaService::StampV4(const QString& customId, const QString& URL, bool base64,
-                                           const QString& xml, const QString& token)
+TStampResponseV4 TconectiaService::StampV4(const QString& customId, const QString& URL, bool base64, const QString& xml,
+                                           const QString& token)
 {
     net::HttpRequest request;
     request.method = "POST";
@@ -55,7 +55,8 @@ TCancelationResponse TconectiaService::CancelV4(const QString& URL, const QStrin
     request.url = URL + "/cfdi33/cancel/" + rfcEmisor + "/" + uuid + "/" + reason + "/";
     if (reason == "01" && !uuidSustituye.isEmpty())
         request.url += uuidSustituye + "/";
-    request.headerLines << "Accept: application/json" << "Content-Type: application/json" << bearer(token);
+    request.headerLines << "Accept: application/json"
+                        << "Content-Type: application/json" << bearer(token);
     QString reply;
     try {
         reply = QString::fromUtf8(net::HttpClient().send(request).body);
