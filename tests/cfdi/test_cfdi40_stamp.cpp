@@ -352,7 +352,8 @@ TEST_F(Cfdi40Stamp, ARejectedAttemptIsSentAgainAsLoggedOrRebuiltOnRequest)
     EXPECT_EQ(progress.positions, QList<int>{2});  // the bar stays at half
     EXPECT_EQ(stored(), 0);
     EXPECT_EQ(attempt("STATUS").toInt(), 0);
-    EXPECT_EQ(saleTotal(), 1160.05);  // the sale's correction went back with the failure
+    TCON_DB::COMMIT(conn.get(), false);  // as the screen's next operation would
+    EXPECT_EQ(saleTotal(), 1160.05);     // the sale's correction went back with the failure
     const QByteArray first = lastUpload();
 
     // The sale changes; the logged text is what goes again, byte for byte.
