@@ -7,7 +7,9 @@
 #include "cfdi/rules/ICFDI.h"
 #include "core/data/TMONEDADAO.h"
 #include "platform/xml/TXMLDocument.h"
+#include "sales/records/TIMPUESTOS_X_VENTA_BEAN.h"
 #include <memory>
+#include <optional>
 
 class TCON_DB;
 class TVENTAGRAL;
@@ -75,6 +77,10 @@ public:
     void FIX_CANTIDADES(TConceptos& partes, const QString& serie, int folio, int tipoDoc);
 
 private:
+    // The sale's tax rows, read once per build.
+    const QList<TIMPUESTOS_X_VENTA_BEAN>& IMPUESTOS_VENTA(int tipoDoc, const QString& serie, int folio, TCON_DB& conn);
+
     int FCIA = 0;       // company of the job
     int FNUM_DEC = 2;   // decimals of the sale's currency
+    std::optional<QList<TIMPUESTOS_X_VENTA_BEAN>> FIMPUESTOS;
 };

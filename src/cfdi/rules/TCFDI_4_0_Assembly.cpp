@@ -86,13 +86,16 @@ TXMLDocument& TCFDI_4_0::GENERAR_CFD(const TMapString& PARAMS_SYSTEM, TTypeCFDI 
 {
     TCON_DB& conn = *CON_DB;
     bFacturaGlobal = false;
+    FIMPUESTOS.reset();
     const QString serie = WHERE.value("SERIE");
     const int folio = sysfmt::toIntOrRaise(WHERE.value("FOLIO"));
     const int tipoDoc = sysfmt::toIntOrRaise(WHERE.value("TIPO_DOC"));
     const int valLastNot = sysfmt::toIntOrRaise(WHERE.value("VAL_LAST_NOT"));
     FCIA = sysfmt::toIntOrRaise(TMANAGER_LIST::FIND_IN_LIST(WHERE, "CIA", true));
 
-    TVENTA_ venta = SaleLoader::LOAD_VENTA(serie, folio, tipoDoc, FCIA, conn);
+    // The header alone: the concept lines come through the layout's line node.
+    TVENTA_ venta;
+    venta.VENTAG = SaleLoader::LOAD_VENTA_GRAL(serie, folio, tipoDoc, FCIA, conn);
     const TVENTAGRAL& head = venta.VENTAG;
     MONEDA = std::make_unique<TMONEDADAO>();
     MONEDA->GET_DATOS_MONEDA(head.VMONEDA, conn);

@@ -47,6 +47,12 @@ QString rateOf(const QString& text, double* value = nullptr)
     return cfditext::rate(rate);
 }
 
+QList<TIMPUESTOS_X_VENTA_BEAN> rowsOf(const TIMPUESTOS_X_ITEM& impuestos, qint16 tipo, qint16 ctrl)
+{
+    const auto rows = impuestos.constFind({tipo, ctrl});
+    return rows == impuestos.cend() ? QList<TIMPUESTOS_X_VENTA_BEAN>() : *rows;
+}
+
 QString retainedTaxCode(const QString& id)
 {
     if (id == "IVA")
@@ -114,7 +120,7 @@ TConceptos TCFDI_4_0::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, const QS
 {
     LineValues line(datos);
     const TIMPUESTOS_X_ITEM impuestos =
-        TIMPUESTOS_X_VENTA_DAO::GET_ALL_IMPUESTOSXVENTA_X_ITEM(tipoDoc, serie, folio, *CON_DB, -FNUM_DEC);
+        TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_X_ITEM(IMPUESTOS_VENTA(tipoDoc, serie, folio, *CON_DB), -FNUM_DEC);
     const bool conDetalle = !line.values("NOMBRE_PROD_DET").isEmpty();
     TConceptos partes;
     double subtotal = 0;
@@ -180,7 +186,7 @@ TConceptos TCFDI_4_0::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, const QS
             parte.TOT_IEPS = cfditext::money(importeIeps, FNUM_DEC);
 
             const qint16 ctrl = static_cast<qint16>(sysfmt::toIntOrRaise(line.at("CTRL", i)));
-            const QList<TIMPUESTOS_X_VENTA_BEAN> trasladados = impuestos.value({kTRASLADADO, ctrl});
+            const QList<TIMPUESTOS_X_VENTA_BEAN> trasladados = rowsOf(impuestos, kTRASLADADO, ctrl);
             auto& traslados = parte.Get_Impuestos().Get_Traslados();
             const auto addTraslado = [&](const QString& base, const QString& impuesto, const QString& tasa,
                                          const QString& importe) {
@@ -203,7 +209,7 @@ TConceptos TCFDI_4_0::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, const QS
                     addTraslado(cfditext::money(importeNeto + (Desglosar_Ieps ? importeIeps : 0), FNUM_DEC), "002",
                                 parte.PORC_IVA, parte.TOT_IVA);
             }
-            for (const TIMPUESTOS_X_VENTA_BEAN& row : impuestos.value({kRETENIDO, ctrl})) {
+            for (const TIMPUESTOS_X_VENTA_BEAN& row : rowsOf(impuestos, kRETENIDO, ctrl)) {
                 TConceptos_Concepto_Impuestos_Retenciones_Retencion r;
                 r.Set_Base(cfditext::shortest(row.CBASE));
                 r.Set_Impuesto(retainedTaxCode(row.CID_IMP));
@@ -212,7 +218,7 @@ TConceptos TCFDI_4_0::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, const QS
                 r.Set_Importe(cfditext::shortest(row.CIMPORTE));
                 parte.Get_Impuestos().Get_Retenciones().Add(r);
             }
-            partes.Add(parte);
+            partes.Conceptos.append(std::move(parte));
         } catch (const std::exception& e) {
             throw AppError(errorText(e) + ":NODO-LOAD-PARTES  CLAVE:" + parte.Get_NoIdentificacion() + " "
                            + errorText(e));
