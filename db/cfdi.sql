@@ -329,3 +329,39 @@ CREATE TABLE FAC_ELEC_WS (
     TIMEOUT   INTEGER DEFAULT 0,
     TOKEN     VARCHAR(4000)
 );
+
+-- Stored complements of a document, by its exit folio: Carta Porte (TYPE_COMPLEMENTO 1) or
+-- Comercio Exterior (2) as XML text. New TRX_CP come from folio counter "D".
+CREATE TABLE FAC_ELEC_CARTAPORTE (
+    TRX_CP            INTEGER NOT NULL PRIMARY KEY,
+    FECHAMOD          TIMESTAMP,
+    USUARIO           SMALLINT,
+    TIPO_DOC          SMALLINT,
+    SERIE             VARCHAR(10),
+    FOLIO             INTEGER,
+    FOLIO_SALIDA      INTEGER DEFAULT 0,
+    XML               BLOB SUB_TYPE TEXT,
+    TYPE_COMPLEMENTO  SMALLINT DEFAULT 0
+);
+CREATE INDEX IDX_FAC_ELEC_CARTAPORTE_FOLSAL ON FAC_ELEC_CARTAPORTE (FOLIO_SALIDA);
+
+-- Vehicles and employees that transport goods (the Carta Porte's vehicle and figures).
+CREATE TABLE VEHICULO (
+    ID_VEHICULO      INTEGER NOT NULL PRIMARY KEY,
+    IDPERMISOSCT     VARCHAR(10),
+    NUMPERMISOSCT    VARCHAR(50),
+    IDCONFVEHICULAR  VARCHAR(10),
+    PLACAS           VARCHAR(10),
+    ANIO             SMALLINT,
+    ASEGURADORA      VARCHAR(50),
+    POLIZASEGURO     VARCHAR(30)
+);
+
+CREATE TABLE EMPLEADO (
+    ID_EMPLEADO  INTEGER NOT NULL PRIMARY KEY,
+    RFC_EMP      VARCHAR(13),
+    LICENCIA     VARCHAR(16),
+    TIPO_FIGURA  VARCHAR(2),
+    NOMBRES      VARCHAR(100),
+    APELLIDOS    VARCHAR(100)
+);

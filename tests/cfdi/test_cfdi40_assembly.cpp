@@ -538,8 +538,9 @@ TEST_F(Cfdi40Assembly, SchemaLocationsByKind)
         EXPECT_TRUE(builder->fXmlComprobante.HasAttribute("xsi:schemaLocation")) << c.tipoDoc;
         EXPECT_EQ(builder->fXmlComprobante.Attribute("xsi:schemaLocation"), c.location) << c.tipoDoc;
         EXPECT_EQ(builder->fXmlComprobante.Get_Version(), "4.0");
-        if (c.declared)
+        if (c.declared) {
             EXPECT_TRUE(builder->fXmlComprobante.HasAttribute(c.declared)) << c.tipoDoc;
+        }
     }
 }
 
@@ -678,4 +679,69 @@ TEST_F(Cfdi40Assembly, PaymentDocumentWithProportionalTaxes)
                     "<ImpuestosP><TrasladosP><TrasladoP BaseP=\"500.00\" ImpuestoP=\"002\" TipoFactorP=\"Tasa\" "
                     "TasaOCuotaP=\"0.160000\" ImporteP=\"80.00\"/></TrasladosP></ImpuestosP></Pago></Pagos>"
                     "</Complemento></Comprobante>");
+}
+
+// (iv) A transfer carries its stored Carta Porte, no taxes and a subtotal of zero.
+TEST_F(Cfdi40Assembly, TransferWithItsStoredCartaPorte)
+{
+    Sale s;
+    s.tipoDoc = 6;
+    s.serie = "T";
+    s.folio = 3;
+    s.folioSalida = 700;
+    s.subtotal = 0;
+    s.iva = 0;
+    s.total = 0;
+    sale(s);
+    Line l;
+    l.nombre = "TRASPASO DE MERCANCIA";
+    l.cantidad = 5;
+    l.precio = 20;
+    l.iva = 3.2;
+    l.porcIeps = 8;
+    line(s, l);
+    const QByteArray cartaPorte =
+        "<cartaporte30:CartaPorte xmlns:cartaporte30=\"http://www.sat.gob.mx/CartaPorte30\" Version=\"3.0\" "
+        "IdCCP=\"CCC1A2B3C-4D5E-6F70-8192-A3B4C5D6E7F8\" TranspInternac=\"No\" TotalDistRec=\"12\">"
+        "<cartaporte30:Ubicaciones><cartaporte30:Ubicacion TipoUbicacion=\"Origen\" "
+        "RFCRemitenteDestinatario=\"EKU9003173C9\" FechaHoraSalidaLlegada=\"2026-05-04T12:30:00\"/>"
+        "</cartaporte30:Ubicaciones></cartaporte30:CartaPorte>";
+    execSql(*conn, "INSERT INTO FAC_ELEC_CARTAPORTE (TRX_CP, FOLIO_SALIDA, XML, TYPE_COMPLEMENTO) VALUES (1, 700, :X, 1)",
+            {{"X", QString::fromUtf8(cartaPorte)}});
+
+    EXPECT_EQ(build(s),
+              kDeclaration + kRoot + " xmlns:cartaporte30=\"http://www.sat.gob.mx/CartaPorte30\""
+                  + kCfdiLocation.chopped(1)
+                  + " http://www.sat.gob.mx/CartaPorte30 "
+                    "http://www.sat.gob.mx/sitio_internet/cfd/CartaPorte/CartaPorte30.xsd\""
+                    " Version=\"4.0\" Serie=\"T\" Folio=\"2001\" Fecha=\"2026-05-04T12:30:00\" FormaPago=\"03\" "
+                    "CondicionesDePago=\"CONTADO\" SubTotal=\"0.00\" Moneda=\"MXN\" Total=\"0.00\" "
+                    "TipoDeComprobante=\"T\" MetodoPago=\"PUE\" LugarExpedicion=\"64000\" Exportacion=\"01\">"
+                  + kEmisor + kReceptor
+                  + "<Conceptos><Concepto Importe=\"100.00\" ClaveProdServ=\"01010101\" NoIdentificacion=\"PRO001\" "
+                    "Cantidad=\"5.000000\" ClaveUnidad=\"H87\" Unidad=\"PIEZA\" Descripcion=\"TRASPASO DE MERCANCIA\" "
+                    "ValorUnitario=\"20.000000\" ObjetoImp=\"01\"/></Conceptos>"
+                    "<Complemento>"
+                  + cartaPorte + "</Complemento></Comprobante>");
+}
+
+// An invoice whose exit folio has a stored Comercio Exterior complement declares it and carries it.
+TEST_F(Cfdi40Assembly, InvoiceWithItsStoredComercioExterior)
+{
+    Sale s;
+    s.folioSalida = 800;
+    sale(s);
+    line(s, Line());
+    const QByteArray comercio = "<cce11:ComercioExterior xmlns:cce11=\"http://www.sat.gob.mx/ComercioExterior11\" "
+                                "Version=\"1.1\" TipoOperacion=\"2\"/>";
+    execSql(*conn, "INSERT INTO FAC_ELEC_CARTAPORTE (TRX_CP, FOLIO_SALIDA, XML, TYPE_COMPLEMENTO) VALUES (2, 800, :X, 2)",
+            {{"X", QString::fromUtf8(comercio)}});
+    const TCOMPLEMENTOS sinIne;
+    const QByteArray xml = build(where(s), &sinIne);
+    EXPECT_TRUE(xml.startsWith(kDeclaration + kRoot + " xmlns:cce11=\"http://www.sat.gob.mx/ComercioExterior11\""
+                               + kCfdiLocation.chopped(1)
+                               + " http://www.sat.gob.mx/ComercioExterior11 http://www.sat.gob.mx/sitio_internet/cfd/"
+                                 "ComercioExterior11/ComercioExterior11.xsd\" Version=\"4.0\" "))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.endsWith("<Complemento>" + comercio + "</Complemento></Comprobante>"));
 }

@@ -76,8 +76,13 @@ TEST(CompIne, ValuesGoIntoTheIneElementItsEntityAndAccounting)
     TCOMP_INE ine;
     ine.INI_XML_INE(77);
     EXPECT_EQ(ine.FOLIO_SAL, 77);
-    ine.SET_VALUES({{"TipoProceso", "Ordinario"}, {"Version", "1.1"}, {"TipoComite", "Ejecutivo Nacional"},
-                    {"IdContabilidadINE", ""}, {"CveEnditad", "AGU"}, {"Ambito", "Local"}, {"IdContabilidad", "123"}});
+    ine.SET_VALUES({{"TipoProceso", "Ordinario"},
+                    {"Version", "1.1"},
+                    {"TipoComite", "Ejecutivo Nacional"},
+                    {"IdContabilidadINE", ""},
+                    {"CveEnditad", "AGU"},
+                    {"Ambito", "Local"},
+                    {"IdContabilidad", "123"}});
     EXPECT_EQ(ine.XML_INE.XML().toStdString(),
               "<ine:INE xmlns:ine=\"http://www.sat.gob.mx/ine\" TipoProceso=\"Ordinario\" Version=\"1.1\" "
               "TipoComite=\"Ejecutivo Nacional\"><Entidad xmlns=\"http://www.sat.gob.mx/ine\" ClaveEntidad=\"AGU\" "

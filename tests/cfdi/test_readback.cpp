@@ -148,8 +148,11 @@ TEST(ReadBack40, StampedPaymentDocumentReadsBackWithoutChangingIt)
     expectTax(caja.Get_Impuestos().Get_Retenciones().Get_Retencion(1), "95.00", "002", "0.106667", "10.13");
 
     const TMapString ine = TUTILERIAS_CFDI_4_0::LOAD_COMPLEMENTO_INE_FROM_XML(complemento);
-    EXPECT_EQ(ine, (TMapString{{"TipoProceso", "Ordinario"}, {"TipoComite", "Ejecutivo Nacional"},
-                               {"CveEnditad", "AGU"}, {"Ambito", "Local"}, {"IdContabilidad", "123"}}));
+    EXPECT_EQ(ine, (TMapString{{"TipoProceso", "Ordinario"},
+                               {"TipoComite", "Ejecutivo Nacional"},
+                               {"CveEnditad", "AGU"},
+                               {"Ambito", "Local"},
+                               {"IdContabilidad", "123"}}));
 
     TLIST_TRASLADOS traslados;
     traslados.ADD_TRASLADO(TTRASLADO());  // a previous call's content does not survive
@@ -263,10 +266,14 @@ TEST(ReadBack40, MissingComplementsAndEmptyIneParts)
     EXPECT_TRUE(TUTILERIAS_CFDI_4_0::LOAD_COMPLEMENTO_INE_FROM_XML(
                     complementoOf(doc, "<ine:INE xmlns:ine=\"http://www.sat.gob.mx/ine\" TipoProceso=\"Ordinario\"/>"))
                     .isEmpty());
-    EXPECT_EQ(TUTILERIAS_CFDI_4_0::LOAD_COMPLEMENTO_INE_FROM_XML(complementoOf(
-                  doc, "<ine:INE xmlns:ine=\"http://www.sat.gob.mx/ine\" TipoProceso=\"Ordinario\" TipoComite=\"X\"/>")),
-              (TMapString{{"TipoProceso", "Ordinario"}, {"TipoComite", "X"}, {"CveEnditad", ""}, {"Ambito", ""},
-                          {"IdContabilidad", ""}}));
+    EXPECT_EQ(
+        TUTILERIAS_CFDI_4_0::LOAD_COMPLEMENTO_INE_FROM_XML(complementoOf(
+            doc, "<ine:INE xmlns:ine=\"http://www.sat.gob.mx/ine\" TipoProceso=\"Ordinario\" TipoComite=\"X\"/>")),
+        (TMapString{{"TipoProceso", "Ordinario"},
+                    {"TipoComite", "X"},
+                    {"CveEnditad", ""},
+                    {"Ambito", ""},
+                    {"IdContabilidad", ""}}));
 }
 
 TEST(ReadBack33, PagosTenIsTakenByItsNamespaceAfterTheStamp)
@@ -324,8 +331,8 @@ TEST(ReadBack40, ConceptWithholdingsAreSummedByTaxAndRateAndTraced)
     ASSERT_EQ(bean.impuestos.Traslados.LIST_TRASLADOS.size(), 1);
     EXPECT_EQ(bean.impuestos.Traslados.LIST_TRASLADOS[0].Base, "7");
     EXPECT_EQ(bean.impuestos.Traslados.LIST_TRASLADOS[0].Get_Importe(), "1.12");
-    EXPECT_EQ(TFile::read_file2("loglast.txt"), (QStringList{"cfdi:Conceptos", "cfdi:Concepto", "cfdi:Concepto",
-                                                             "cfdi:Concepto", "cfdi:Concepto"}));
+    EXPECT_EQ(TFile::read_file2("loglast.txt"),
+              (QStringList{"cfdi:Conceptos", "cfdi:Concepto", "cfdi:Concepto", "cfdi:Concepto", "cfdi:Concepto"}));
 
     // Two concepts without taxes before the first taxed one leave two marks; a taxed first one none.
     TXMLDocument doc;
@@ -389,10 +396,8 @@ TEST(ReadBackUtilities, DiscountFoldingAndDateTexts)
         const char* subtotalAfter;
     };
     const Case cases[] = {
-        {false, "100.00", true, "1000.00", "", "900.00"},
-        {true, "100.00", true, "1000.00", "100.00", "1000.00"},
-        {false, " ", true, "1000.00", " ", "1000.00"},
-        {false, "10", true, "", "", "-10"},
+        {false, "100.00", true, "1000.00", "", "900.00"}, {true, "100.00", true, "1000.00", "100.00", "1000.00"},
+        {false, " ", true, "1000.00", " ", "1000.00"},    {false, "10", true, "", "", "-10"},
         {false, "100.00", false, "", "100.00", ""},  // nothing to fold into: the discount stays
     };
     for (const Case& c : cases) {

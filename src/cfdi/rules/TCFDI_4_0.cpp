@@ -9,8 +9,8 @@ TRESULT_WS TCFDI_4_0::GENERARYTIMBRARFAC(const TMapString&, TTypeCFDI, const TWH
     throw AppError(kCFDI_NO_DISPONIBLE);
 }
 
-TRESULT_WS TCFDI_4_0::CACELAR_CFDI(int, const QString&, const QString&, TCFDIProgress&, const QString&,
-                                   const QString&, const QString&)
+TRESULT_WS TCFDI_4_0::CACELAR_CFDI(int, const QString&, const QString&, TCFDIProgress&, const QString&, const QString&,
+                                   const QString&)
 {
     throw AppError(kCFDI_NO_DISPONIBLE);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "cfdi/records/TCARTAPORTEBEAN.h"
 #include "cfdi/records/TConceptos.h"
 #include "cfdi/records/TDATOS.h"
 #include "cfdi/records/TIMPUESTOS.h"
@@ -37,9 +38,9 @@ public:
     // The payment complement, built apart before it is copied under Complemento.
     std::unique_ptr<TXMLDocument> fPAGOSXML;
     Pagos20::TXMLPagos FXMLPAGOS;
-    bool Desglosar_Ieps = false;      // IEPS shown as a tax of its own
-    QString Origen_fac;               // "N" takes the taxes from the concept lines
-    bool MOSTRAR_DESCUENTOS = false;  // discounts shown per concept
+    bool Desglosar_Ieps = false;         // IEPS shown as a tax of its own
+    QString Origen_fac;                  // "N" takes the taxes from the concept lines
+    bool MOSTRAR_DESCUENTOS = false;     // discounts shown per concept
     std::unique_ptr<TMONEDADAO> MONEDA;  // the sale's currency while a build runs
     bool bFacturaGlobal = false;         // global invoice to the general public
 
@@ -73,6 +74,8 @@ public:
     void ASIGNAR_PAGOS(const TVENTAGRAL& venta);
     // The INE complement handed in and the complement stored for the exit folio.
     void ASIGNAR_COMPLEMENTOS(const TVENTAGRAL& venta, const TCOMPLEMENTOS* COMPLEMENTOS);
+    // The complement stored for the exit folio (Carta Porte or Comercio Exterior), if any.
+    std::optional<TCARTAPORTEBEAN> GET_COMPLEMENTO(int folioSalida, TCON_DB& conn);
     // Total and SubTotal follow the concepts when they differ by at most 0.1, and so does the sale.
     void FIX_CANTIDADES(TConceptos& partes, const QString& serie, int folio, int tipoDoc);
 

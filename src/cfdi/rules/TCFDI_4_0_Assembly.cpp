@@ -184,9 +184,17 @@ void TCFDI_4_0::SET_ENCABEZADO(int folioSalida, int tipoDoc, const TCOMPLEMENTOS
         location = kSchemaCfdi;
         if (COMPLEMENTOS) {
             const auto ine = COMPLEMENTOS->find(kCOMP_INE);
-            if (ine != COMPLEMENTOS->end() && *ine && (*ine)->FOLIO_SAL == folioSalida) {
-                fXmlComprobante.SetAttribute("xmlns:ine", kNamespaceIne);
-                location += " " + kSchemaIne;
+            if (ine != COMPLEMENTOS->end()) {
+                if (*ine && (*ine)->FOLIO_SAL == folioSalida) {
+                    fXmlComprobante.SetAttribute("xmlns:ine", kNamespaceIne);
+                    location += " " + kSchemaIne;
+                }
+            } else {
+                const auto stored = GET_COMPLEMENTO(folioSalida, conn);
+                if (stored && stored->typeComple == kTYPE_COMERCIO_EXTERIOR) {
+                    fXmlComprobante.SetAttribute("xmlns:cce11", kNamespaceComercioExterior);
+                    location += " " + kSchemaComercioExterior;
+                }
             }
         }
         break;

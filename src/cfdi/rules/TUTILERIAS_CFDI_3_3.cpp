@@ -56,7 +56,10 @@ TDATOS* fieldByAlias(TLIST_DATOS& fields, const QString& alias)
     return it == fields.end() ? nullptr : &*it;
 }
 
-QString firstFinal(const TDATOS& field) { return field.VALOR_FINAL.isEmpty() ? QString() : field.VALOR_FINAL.first().trimmed(); }
+QString firstFinal(const TDATOS& field)
+{
+    return field.VALOR_FINAL.isEmpty() ? QString() : field.VALOR_FINAL.first().trimmed();
+}
 
 void setFirstFinal(TDATOS& field, const QString& value)
 {
@@ -150,8 +153,7 @@ void TUTILERIAS_CFDI_3_3::VAL_DESCUENTOS(TLIST_DATOS& LIST_DATOS, bool SHOW_DESC
     setFirstFinal(*subtotal, QString::number(amount - discount, 'f', decimalsOf(subtotalText)));
 }
 
-QString TUTILERIAS_CFDI_3_3::get_fromato_fechahora(const QString& vfechahr, const QString&, QString& DIA,
-                                                   QString& HORA)
+QString TUTILERIAS_CFDI_3_3::get_fromato_fechahora(const QString& vfechahr, const QString&, QString& DIA, QString& HORA)
 {
     const QString date = vfechahr.left(10);
     const QString time = vfechahr.mid(11);

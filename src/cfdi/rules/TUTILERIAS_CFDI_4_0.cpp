@@ -36,11 +36,11 @@ TRETENCION totalRetencion(const QString& impuesto, const QString& importe)
 void readTotales(const Pagos20::TXMLPagos_Totales& totales, TLIST_TRASLADOS& traslados, TLIST_TRETENCION& retenciones)
 {
     if (!totales.Get_TotalTrasladosImpuestoIVA0().isEmpty())
-        traslados.ADD_TRASLADO(totalTraslado("0.000000", totales.Get_TotalTrasladosBaseIVA0(),
-                                             totales.Get_TotalTrasladosImpuestoIVA0()));
+        traslados.ADD_TRASLADO(
+            totalTraslado("0.000000", totales.Get_TotalTrasladosBaseIVA0(), totales.Get_TotalTrasladosImpuestoIVA0()));
     if (!totales.Get_TotalTrasladosImpuestoIVA8().isEmpty())
-        traslados.ADD_TRASLADO(totalTraslado("0.080000", totales.Get_TotalTrasladosBaseIVA8(),
-                                             totales.Get_TotalTrasladosImpuestoIVA8()));
+        traslados.ADD_TRASLADO(
+            totalTraslado("0.080000", totales.Get_TotalTrasladosBaseIVA8(), totales.Get_TotalTrasladosImpuestoIVA8()));
     if (!totales.Get_TotalTrasladosImpuestoIVA16().isEmpty())
         traslados.ADD_TRASLADO(totalTraslado("0.160000", totales.Get_TotalTrasladosBaseIVA16(),
                                              totales.Get_TotalTrasladosImpuestoIVA16()));
@@ -144,7 +144,10 @@ tcomplemento_pago readPago(const Pagos20::TXMLPagos_Pago& p)
     return pago;
 }
 
-bool named(const TXMLNode& node, const QString& name) { return node.NodeName().compare(name, Qt::CaseInsensitive) == 0; }
+bool named(const TXMLNode& node, const QString& name)
+{
+    return node.NodeName().compare(name, Qt::CaseInsensitive) == 0;
+}
 
 }  // namespace
 
@@ -172,8 +175,7 @@ TMapString TUTILERIAS_CFDI_4_0::LOAD_COMPLEMENTO_INE_FROM_XML(const TXMLNode& NO
     values["TipoComite"] = ine.Attribute("TipoComite");
     values["CveEnditad"] = entidad.Attribute("ClaveEntidad");
     values["Ambito"] = entidad.Attribute("Ambito");
-    values["IdContabilidad"] = contabilidad.isEmpty() ? QString()
-                                                      : QString::number(sysfmt::toIntOrRaise(contabilidad));
+    values["IdContabilidad"] = contabilidad.isEmpty() ? QString() : QString::number(sysfmt::toIntOrRaise(contabilidad));
     return values;
 }
 

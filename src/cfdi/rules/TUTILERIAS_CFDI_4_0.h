@@ -8,8 +8,6 @@
 #include "core/base/RowTypes.h"
 #include <optional>
 
-inline constexpr char kIneNamespace[] = "http://www.sat.gob.mx/ine";
-
 // Reads a stamped CFDI 4.0 back for printing: its concepts, its INE and Pagos 2.0 complements,
 // and the taxes of a paid document for a payment complement.
 class TUTILERIAS_CFDI_4_0 : public TUTILERIAS_CFDI {
