@@ -48,7 +48,8 @@ void storeSale(const QString& path)
         subtotal += base;
         iva += impuesto;
         exec(conn,
-             "INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, NOMBRE, CANTIDAD, PRECIO, IVA, PORC_IVA, "
+             "INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, NOMBRE, CANTIDAD, PRECIO, IVA, "
+             "PORC_IVA, "
              "PU_SD, DESC_UNIDAD, B_IVA) VALUES (1, 1, 'F', 1, :C, :P, :N, :Q, :PR, :IVA, 16, :PR, 'PIEZA', '1')",
              {{"C", i + 1},
               {"P", QString("PRO%1").arg(i + 1, 4, 10, QChar('0'))},
@@ -62,7 +63,8 @@ void storeSale(const QString& path)
              {{"C", i + 1}, {"I", impuesto}, {"B", base}});
     }
     exec(conn,
-         "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, SUBTOTAL, IVA, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, ORIGEN, "
+         "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, SUBTOTAL, IVA, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, "
+         "ORIGEN, "
          "ID_MONEDA, FORMA_PAGO, FORMA_PAGO_CFDI, DESC_TIPO_PAGO, USOCFDI) VALUES (1, 1, 'F', 1, :S, :I, :T, "
          "'2026-05-04 12:30:00', 8, 0, 'ALM1', 'T', 1, 0, 'PUE', '03', 'G01')",
          {{"S", subtotal}, {"I", iva}, {"T", roundHalfAwayFromZero(subtotal + iva, 2)}});
@@ -78,7 +80,7 @@ QString six(double value) { return formatFloat("##########0.000000", roundHalfAw
 void build(TCON_DB& conn, const QString& shared)
 {
     TCFDI_4_0 builder(conn);
-    const TWHERE where{{"CIA", "1"},         {"TIPO_DOC", "1"}, {"SERIE", "F"},       {"FOLIO", "1"},
+    const TWHERE where{{"CIA", "1"},          {"TIPO_DOC", "1"}, {"SERIE", "F"},      {"FOLIO", "1"},
                        {"VAL_LAST_NOT", "0"}, {"CLAVE", "8"},    {"ID_CLAVE", "ALM1"}};
     builder.GENERAR_CFD({{"PATH_COMPARTIDOS", shared}}, TTypeCFDI::m_CFDI_4_0, where, {{"FOL_CFDI_ASSIG", "1"}},
                         nullptr);
@@ -102,9 +104,9 @@ QByteArray floor(TCON_DB& conn)
                  "AND TIPO_IMP=1");
     QHash<int, std::array<QString, 3>> taxOf;
     for (taxes.open(); !taxes.eof(); taxes.next())
-        taxOf.insert(taxes.field("CTRL").asInt(), {taxes.field("PORCENTAJE").asString().trimmed(),
-                                                   money(taxes.field("IMPORTE").asDouble()),
-                                                   money(taxes.field("BASE").asDouble())});
+        taxOf.insert(taxes.field("CTRL").asInt(),
+                     {taxes.field("PORCENTAJE").asString().trimmed(), money(taxes.field("IMPORTE").asDouble()),
+                      money(taxes.field("BASE").asDouble())});
     db::Query lines;
     conn.SET_PROPERTIES(lines);
     lines.setSQL("SELECT CTRL, PRODUCTO, NOMBRE, CANTIDAD, PRECIO, DESC_UNIDAD, B_IVA FROM FAC_DET "

@@ -11,9 +11,8 @@ namespace {
 QString fixed(double rounded, int decimals)
 {
     char buf[64];
-    const auto end = std::to_chars(buf, buf + sizeof buf, rounded == 0 ? 0.0 : rounded, std::chars_format::fixed,
-                                   decimals)
-                         .ptr;
+    const auto end =
+        std::to_chars(buf, buf + sizeof buf, rounded == 0 ? 0.0 : rounded, std::chars_format::fixed, decimals).ptr;
     return QString::fromLatin1(buf, end - buf);
 }
 

@@ -83,7 +83,7 @@ private:
     // The sale's tax rows, read once per build.
     const QList<TIMPUESTOS_X_VENTA_BEAN>& IMPUESTOS_VENTA(int tipoDoc, const QString& serie, int folio, TCON_DB& conn);
 
-    int FCIA = 0;       // company of the job
-    int FNUM_DEC = 2;   // decimals of the sale's currency
+    int FCIA = 0;      // company of the job
+    int FNUM_DEC = 2;  // decimals of the sale's currency
     std::optional<QList<TIMPUESTOS_X_VENTA_BEAN>> FIMPUESTOS;
 };

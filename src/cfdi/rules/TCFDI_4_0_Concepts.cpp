@@ -72,11 +72,11 @@ void TCFDI_4_0::ASIGNAR_ITEMS_VENTA(int tipoDoc, const TLIST_DATOS& datos, TConc
         cfdv40::TXMLComprobante_Conceptos conceptos = fXmlComprobante.Get_Conceptos();
         for (TConceptos_Concepto& parte : partes.Conceptos) {
             cfdv40::TXMLComprobante_Conceptos_Concepto concepto = conceptos.Add();
-            const auto setWhenPresent = [&](const QString& value,
-                                            void (cfdv40::TXMLComprobante_Conceptos_Concepto::*setter)(const QString&)) {
-                if (!value.isEmpty())
-                    (concepto.*setter)(value);
-            };
+            const auto setWhenPresent =
+                [&](const QString& value, void (cfdv40::TXMLComprobante_Conceptos_Concepto::*setter)(const QString&)) {
+                    if (!value.isEmpty())
+                        (concepto.*setter)(value);
+                };
             using C = cfdv40::TXMLComprobante_Conceptos_Concepto;
             setWhenPresent(parte.Get_Importe(), &C::Set_Importe);
             setWhenPresent(parte.Get_ClaveProdServ(), &C::Set_ClaveProdServ);
@@ -148,8 +148,7 @@ TConceptos TCFDI_4_0::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, const QS
                 objeto = "02";
 
             // A payment document counts whole units.
-            const double cantidad =
-                tipoDoc == 10 ? roundHalfAwayFromZero(cantidadDecimal, 0) : cantidadDecimal;
+            const double cantidad = tipoDoc == 10 ? roundHalfAwayFromZero(cantidadDecimal, 0) : cantidadDecimal;
             const double iepsUnidad = line.number("TOT_IEPS", i);
             const double ivaUnidad = line.number("TOT_IVA", i);
             double precioNeto = line.number("VALOR_UNI", i);

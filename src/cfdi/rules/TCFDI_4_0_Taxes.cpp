@@ -130,7 +130,7 @@ TIMPUESTOS TCFDI_4_0::LOAD_IMPUESTOS_TRASLADO_FROM_IMPUESTOS_GLOBALES(const QStr
 }
 
 const QList<TIMPUESTOS_X_VENTA_BEAN>& TCFDI_4_0::IMPUESTOS_VENTA(int tipoDoc, const QString& serie, int folio,
-                                                                TCON_DB& conn)
+                                                                 TCON_DB& conn)
 {
     if (!FIMPUESTOS)
         FIMPUESTOS = TIMPUESTOS_X_VENTA_DAO::GET_ALL_IMPUESTOSXVENTA(tipoDoc, serie, folio, conn);
@@ -142,8 +142,8 @@ void TCFDI_4_0::FIX_CANTIDADES(TConceptos& partes, const QString& serie, int fol
     if (partes.TOTDESCUENTO > 0)
         fXmlComprobante.Set_Descuento(cfditext::money(partes.TOTDESCUENTO, FNUM_DEC));
     const double retenido = partes.TOTIMPRET > 0 ? partes.TOTIMPRET : 0;
-    const double esperado = roundHalfAwayFromZero(
-        partes.TOTALSUBTOTAL - partes.TOTDESCUENTO + partes.TOTALIMPTRAS - retenido, FNUM_DEC);
+    const double esperado =
+        roundHalfAwayFromZero(partes.TOTALSUBTOTAL - partes.TOTDESCUENTO + partes.TOTALIMPTRAS - retenido, FNUM_DEC);
     const double total = cfditext::number(fXmlComprobante.Get_Total());
     cfditext::number(fXmlComprobante.Get_SubTotal());
     if (partes.TOTALIMPTRAS > 0)

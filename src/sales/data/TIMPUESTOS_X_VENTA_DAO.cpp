@@ -174,7 +174,7 @@ void TIMPUESTOS_X_VENTA_DAO::ins_update_impuestos_list(const TIMPUESTOS_X_VENTA_
 }
 
 QList<TIMPUESTOS_X_VENTA_BEAN> TIMPUESTOS_X_VENTA_DAO::GET_ALL_IMPUESTOSXVENTA(qint16 VTD, const QString& VSERIE,
-                                                                              int VFOLIO, TCON_DB& VCONN)
+                                                                               int VFOLIO, TCON_DB& VCONN)
 {
     db::Query q;
     VCONN.SET_PROPERTIES(q);
@@ -200,8 +200,9 @@ QList<TIMPUESTOS_X_VENTA_BEAN> TIMPUESTOS_X_VENTA_DAO::GET_ALL_IMPUESTOSXVENTA(q
     return rows;
 }
 
-QList<TIMPUESTOS_X_VENTA_BEAN> TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_GLOBALES(
-    const QList<TIMPUESTOS_X_VENTA_BEAN>& rows, int VTIPO_IMPUESTO, int NUM_DEC)
+QList<TIMPUESTOS_X_VENTA_BEAN>
+TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_GLOBALES(const QList<TIMPUESTOS_X_VENTA_BEAN>& rows, int VTIPO_IMPUESTO,
+                                                 int NUM_DEC)
 {
     QList<TIMPUESTOS_X_VENTA_BEAN> merged;
     for (const TIMPUESTOS_X_VENTA_BEAN& b : rows)
