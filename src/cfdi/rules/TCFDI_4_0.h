@@ -80,10 +80,16 @@ public:
     void FIX_CANTIDADES(TConceptos& partes, const QString& serie, int folio, int tipoDoc);
 
 private:
-    // The sale's tax rows, read once per build.
+    // The tax rows of the document, read once per build.
+    struct TaxRows {
+        int tipoDoc = 0;
+        QString serie;
+        int folio = 0;
+        QList<TIMPUESTOS_X_VENTA_BEAN> rows;
+    };
     const QList<TIMPUESTOS_X_VENTA_BEAN>& IMPUESTOS_VENTA(int tipoDoc, const QString& serie, int folio, TCON_DB& conn);
 
     int FCIA = 0;      // company of the job
     int FNUM_DEC = 2;  // decimals of the sale's currency
-    std::optional<QList<TIMPUESTOS_X_VENTA_BEAN>> FIMPUESTOS;
+    std::optional<TaxRows> FIMPUESTOS;
 };

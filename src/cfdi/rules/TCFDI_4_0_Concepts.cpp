@@ -34,7 +34,7 @@ private:
     QHash<QString, QStringList> values_;
 };
 
-// "16" and "0.16" give "0.160000"; an empty text gives no rate.
+// A percentage as a rate: "16" gives "0.160000", "0" gives "0.000000"; an empty text gives none.
 QString rateOf(const QString& text, double* value = nullptr)
 {
     if (text.isEmpty())

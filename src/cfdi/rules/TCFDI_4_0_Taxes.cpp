@@ -1,7 +1,6 @@
 // The document-level taxes of a CFDI 4.0 and the check of its total against its concepts.
 #include "cfdi/rules/CfdiTexts.h"
 #include "cfdi/rules/TCFDI_4_0.h"
-#include "core/base/FormatFloat.h"
 #include "core/base/Rounding.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "sales/data/StoredSaleCorrections.h"
@@ -13,7 +12,7 @@ namespace {
 constexpr int kTRASLADADO = 1;
 constexpr int kRETENIDO = 2;
 
-QString twoDecimals(double value) { return formatFloat("##########0.00", roundHalfAwayFromZero(value, 2)); }
+QString twoDecimals(double value) { return cfditext::money(value, 2); }
 
 }  // namespace
 
@@ -132,9 +131,10 @@ TIMPUESTOS TCFDI_4_0::LOAD_IMPUESTOS_TRASLADO_FROM_IMPUESTOS_GLOBALES(const QStr
 const QList<TIMPUESTOS_X_VENTA_BEAN>& TCFDI_4_0::IMPUESTOS_VENTA(int tipoDoc, const QString& serie, int folio,
                                                                  TCON_DB& conn)
 {
-    if (!FIMPUESTOS)
-        FIMPUESTOS = TIMPUESTOS_X_VENTA_DAO::GET_ALL_IMPUESTOSXVENTA(tipoDoc, serie, folio, conn);
-    return *FIMPUESTOS;
+    if (!FIMPUESTOS || FIMPUESTOS->tipoDoc != tipoDoc || FIMPUESTOS->serie != serie || FIMPUESTOS->folio != folio)
+        FIMPUESTOS = TaxRows{tipoDoc, serie, folio,
+                             TIMPUESTOS_X_VENTA_DAO::GET_ALL_IMPUESTOSXVENTA(tipoDoc, serie, folio, conn)};
+    return FIMPUESTOS->rows;
 }
 
 void TCFDI_4_0::FIX_CANTIDADES(TConceptos& partes, const QString& serie, int folio, int tipoDoc)
@@ -142,8 +142,10 @@ void TCFDI_4_0::FIX_CANTIDADES(TConceptos& partes, const QString& serie, int fol
     if (partes.TOTDESCUENTO > 0)
         fXmlComprobante.Set_Descuento(cfditext::money(partes.TOTDESCUENTO, FNUM_DEC));
     const double retenido = partes.TOTIMPRET > 0 ? partes.TOTIMPRET : 0;
+    // Compared as money, so that the binary noise of the sums never counts as a difference.
     const double esperado =
         roundHalfAwayFromZero(partes.TOTALSUBTOTAL - partes.TOTDESCUENTO + partes.TOTALIMPTRAS - retenido, FNUM_DEC);
+    // The amounts written must be numbers: an empty or malformed one fails the build here.
     const double total = cfditext::number(fXmlComprobante.Get_Total());
     cfditext::number(fXmlComprobante.Get_SubTotal());
     if (partes.TOTALIMPTRAS > 0)
