@@ -1,6 +1,6 @@
+#include "Fixtures.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "core/base/TCON_DB.h"
-#include "Fixtures.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
@@ -22,7 +22,8 @@ const QByteArray kRoot = "<Comprobante xmlns=\"http://www.sat.gob.mx/cfd/4\" "
                          "xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\"";
 const QByteArray kCfdiLocation =
     " xsi:schemaLocation=\"http://www.sat.gob.mx/cfd/4 http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd\"";
-const QByteArray kEmisor = "<Emisor Rfc=\"EKU9003173C9\" Nombre=\"EMPRESA DEMOSTRACION SA DE CV\" RegimenFiscal=\"601\"/>";
+const QByteArray kEmisor =
+    "<Emisor Rfc=\"EKU9003173C9\" Nombre=\"EMPRESA DEMOSTRACION SA DE CV\" RegimenFiscal=\"601\"/>";
 const QByteArray kReceptor = "<Receptor Rfc=\"FER010101AB1\" Nombre=\"FERRETERIA LA NORA\" UsoCFDI=\"G01\" "
                              "DomicilioFiscalReceptor=\"64700\" RegimenFiscalReceptor=\"612\"/>";
 
@@ -36,8 +37,8 @@ struct Sale {
     double iva = 160;
     double ieps = 0;
     double total = 1160;
-    int tipoFac = 0;     // 2: discounts shown per concept
-    int desglosar = 0;   // 1: IEPS shown apart
+    int tipoFac = 0;    // 2: discounts shown per concept
+    int desglosar = 0;  // 1: IEPS shown apart
     QString origen = "N";
     int moneda = 1;
     int folioSalida = 0;
@@ -72,9 +73,12 @@ protected:
     {
         path = TestDb::freshCopy("cfdi40");
         conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-        execSql(*conn, "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (1, 'PESOS', 'MXN', '2')");
-        execSql(*conn, "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (3, 'MAL', 'MAL', 'DOS')");
-        execSql(*conn, "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (4, 'PAGO', 'XXX', '0')");
+        execSql(*conn,
+                "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (1, 'PESOS', 'MXN', '2')");
+        execSql(*conn,
+                "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (3, 'MAL', 'MAL', 'DOS')");
+        execSql(*conn,
+                "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (4, 'PAGO', 'XXX', '0')");
         execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) "
                        "VALUES (1, 8, 'FERRETERIA LA NORA', 'FER010101AB1', '64700', '612')");
         execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) "
@@ -87,33 +91,35 @@ protected:
 
     void sale(const Sale& s)
     {
-        execSql(*conn,
-                "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, SUBTOTAL, DESCUENTO, IVA, IEPS, TOTAL, FECHA, CLIENTE, "
-                "STATUS, FAC_ALM, ORIGEN, ID_MONEDA, FORMA_PAGO, FORMA_PAGO_CFDI, DESC_TIPO_PAGO, USOCFDI, TIPO_FAC, "
-                "TIPO_IMPRESION, FOLIO_SAL, TIPO_RELACION) VALUES (:CIA, :TD, :S, :F, :SUB, :DES, :IVA, :IEPS, :T, :D, "
-                ":CLI, :ST, 'ALM1', :O, :M, 0, 'PUE', '03', :USO, :TF, :DI, :FS, :REL)",
-                {{"CIA", s.cia},
-                 {"TD", s.tipoDoc},
-                 {"S", s.serie},
-                 {"F", s.folio},
-                 {"SUB", s.subtotal},
-                 {"DES", s.descuento},
-                 {"IVA", s.iva},
-                 {"IEPS", s.ieps},
-                 {"T", s.total},
-                 {"D", SALE_TIME},
-                 {"CLI", s.cliente},
-                 {"ST", s.status},
-                 {"O", s.origen},
-                 {"M", s.moneda},
-                 {"USO", s.usoCfdi},
-                 {"TF", s.tipoFac},
-                 {"DI", s.desglosar},
-                 {"FS", s.folioSalida},
-                 {"REL", s.tipoRelacion.isEmpty() ? QVariant() : QVariant(s.tipoRelacion)}});
-        execSql(*conn,
-                "INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, CLIENTE, IMPORTE) VALUES (:CIA, :TD, :S, :F, :C, :T)",
-                {{"CIA", s.cia}, {"TD", s.tipoDoc}, {"S", s.serie}, {"F", s.folio}, {"C", s.cliente}, {"T", s.total}});
+        execSql(
+            *conn,
+            "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, SUBTOTAL, DESCUENTO, IVA, IEPS, TOTAL, FECHA, CLIENTE, "
+            "STATUS, FAC_ALM, ORIGEN, ID_MONEDA, FORMA_PAGO, FORMA_PAGO_CFDI, DESC_TIPO_PAGO, USOCFDI, TIPO_FAC, "
+            "TIPO_IMPRESION, FOLIO_SAL, TIPO_RELACION) VALUES (:CIA, :TD, :S, :F, :SUB, :DES, :IVA, :IEPS, :T, :D, "
+            ":CLI, :ST, 'ALM1', :O, :M, 0, 'PUE', '03', :USO, :TF, :DI, :FS, :REL)",
+            {{"CIA", s.cia},
+             {"TD", s.tipoDoc},
+             {"S", s.serie},
+             {"F", s.folio},
+             {"SUB", s.subtotal},
+             {"DES", s.descuento},
+             {"IVA", s.iva},
+             {"IEPS", s.ieps},
+             {"T", s.total},
+             {"D", SALE_TIME},
+             {"CLI", s.cliente},
+             {"ST", s.status},
+             {"O", s.origen},
+             {"M", s.moneda},
+             {"USO", s.usoCfdi},
+             {"TF", s.tipoFac},
+             {"DI", s.desglosar},
+             {"FS", s.folioSalida},
+             {"REL", s.tipoRelacion.isEmpty() ? QVariant() : QVariant(s.tipoRelacion)}});
+        execSql(
+            *conn,
+            "INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, CLIENTE, IMPORTE) VALUES (:CIA, :TD, :S, :F, :C, :T)",
+            {{"CIA", s.cia}, {"TD", s.tipoDoc}, {"S", s.serie}, {"F", s.folio}, {"C", s.cliente}, {"T", s.total}});
         extraData(s, {}, {}, {});
     }
 
@@ -134,39 +140,44 @@ protected:
 
     void line(const Sale& s, const Line& l)
     {
-        execSql(*conn,
-                "INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, NOMBRE, CANTIDAD, PRECIO, IVA, "
-                "PORC_IVA, IEPS, PORC_IEPS, IMPORTE_DESC_UNI, PU_SD, DESC_UNIDAD, B_IVA, CVE_UNIDAD) VALUES (:CIA, :TD, "
-                ":S, :F, :C, :P, :N, :Q, :PR, :IVA, :PIVA, :IEPS, :PIEPS, :DESC, :PUSD, 'PIEZA', :BIVA, :U)",
-                {{"CIA", s.cia},
-                 {"TD", s.tipoDoc},
-                 {"S", s.serie},
-                 {"F", s.folio},
-                 {"C", l.ctrl},
-                 {"P", l.producto},
-                 {"N", l.nombre},
-                 {"Q", l.cantidad},
-                 {"PR", l.precio},
-                 {"IVA", l.iva},
-                 {"PIVA", l.porcIva},
-                 {"IEPS", l.ieps},
-                 {"PIEPS", l.porcIeps},
-                 {"DESC", l.importeDesc},
-                 {"PUSD", l.precioSinDesc},
-                 {"BIVA", l.bIva},
-                 {"U", l.cveUnidad}});
+        execSql(
+            *conn,
+            "INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, NOMBRE, CANTIDAD, PRECIO, IVA, "
+            "PORC_IVA, IEPS, PORC_IEPS, IMPORTE_DESC_UNI, PU_SD, DESC_UNIDAD, B_IVA, CVE_UNIDAD) VALUES (:CIA, :TD, "
+            ":S, :F, :C, :P, :N, :Q, :PR, :IVA, :PIVA, :IEPS, :PIEPS, :DESC, :PUSD, 'PIEZA', :BIVA, :U)",
+            {{"CIA", s.cia},
+             {"TD", s.tipoDoc},
+             {"S", s.serie},
+             {"F", s.folio},
+             {"C", l.ctrl},
+             {"P", l.producto},
+             {"N", l.nombre},
+             {"Q", l.cantidad},
+             {"PR", l.precio},
+             {"IVA", l.iva},
+             {"PIVA", l.porcIva},
+             {"IEPS", l.ieps},
+             {"PIEPS", l.porcIeps},
+             {"DESC", l.importeDesc},
+             {"PUSD", l.precioSinDesc},
+             {"BIVA", l.bIva},
+             {"U", l.cveUnidad}});
         if (!l.detalle.isEmpty())
-            execSql(*conn,
-                    "INSERT INTO FAC_DET_DESC (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, DESC_DET) VALUES (:CIA, :TD, :S, :F, "
-                    ":C, :D)",
-                    {{"CIA", s.cia}, {"TD", s.tipoDoc}, {"S", s.serie}, {"F", s.folio}, {"C", l.ctrl}, {"D", l.detalle}});
+            execSql(
+                *conn,
+                "INSERT INTO FAC_DET_DESC (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, DESC_DET) VALUES (:CIA, :TD, :S, :F, "
+                ":C, :D)",
+                {{"CIA", s.cia}, {"TD", s.tipoDoc}, {"S", s.serie}, {"F", s.folio}, {"C", l.ctrl}, {"D", l.detalle}});
     }
 
     TWHERE where(const Sale& s) const
     {
-        return {{"CIA", QString::number(s.cia)},        {"TIPO_DOC", QString::number(s.tipoDoc)},
-                {"SERIE", s.serie},                      {"FOLIO", QString::number(s.folio)},
-                {"VAL_LAST_NOT", "0"},                   {"CLAVE", QString::number(s.cliente)},
+        return {{"CIA", QString::number(s.cia)},
+                {"TIPO_DOC", QString::number(s.tipoDoc)},
+                {"SERIE", s.serie},
+                {"FOLIO", QString::number(s.folio)},
+                {"VAL_LAST_NOT", "0"},
+                {"CLAVE", QString::number(s.cliente)},
                 {"ID_CLAVE", "ALM1"}};
     }
 
@@ -355,13 +366,13 @@ TEST_F(Cfdi40Assembly, GlobalInvoiceToTheGeneralPublic)
     };
     EXPECT_EQ(document(40, "VENTA"),
               expected("<Concepto Importe=\"50.00\" ClaveProdServ=\"01010101\" NoIdentificacion=\"TICKET 102\" "
-                             "Cantidad=\"1.000000\" ClaveUnidad=\"H87\" Unidad=\"PIEZA\" Descripcion=\"VENTA\" "
-                             "ValorUnitario=\"50.000000\" ObjetoImp=\"02\"><Impuestos><Traslados>"));
+                       "Cantidad=\"1.000000\" ClaveUnidad=\"H87\" Unidad=\"PIEZA\" Descripcion=\"VENTA\" "
+                       "ValorUnitario=\"50.000000\" ObjetoImp=\"02\"><Impuestos><Traslados>"));
     EXPECT_EQ(document(41, "REFRESCO"),
               expected("<Concepto Importe=\"50.00\" ClaveProdServ=\"01010101\" NoIdentificacion=\"PRO002\" "
-                             "Cantidad=\"1.000000\" ClaveUnidad=\"H87\" Unidad=\"PIEZA\" "
-                             "Descripcion=\"REFRESCO TICKET 102\" ValorUnitario=\"50.000000\" ObjetoImp=\"02\">"
-                             "<Impuestos><Traslados>"));
+                       "Cantidad=\"1.000000\" ClaveUnidad=\"H87\" Unidad=\"PIEZA\" "
+                       "Descripcion=\"REFRESCO TICKET 102\" ValorUnitario=\"50.000000\" ObjetoImp=\"02\">"
+                       "<Impuestos><Traslados>"));
 }
 
 // A total a few cents off the concepts follows them, as money text, in the XML and in the sale
@@ -395,10 +406,10 @@ TEST_F(Cfdi40Assembly, ATotalAFewCentsOffFollowsTheConcepts)
                   c.stored);
         EXPECT_EQ(value("SELECT SUBTOTAL FROM VENTA WHERE CIA=1 AND TIPO_DOC=1 AND SERIE='F' AND FOLIO=:F", keys),
                   1000);
-        EXPECT_EQ(readCommitted(path, "SELECT TOTAL FROM VENTA WHERE CIA=1 AND TIPO_DOC=1 AND SERIE='F' AND FOLIO=:F",
-                                keys)
-                      .toDouble(),
-                  c.total);
+        EXPECT_EQ(
+            readCommitted(path, "SELECT TOTAL FROM VENTA WHERE CIA=1 AND TIPO_DOC=1 AND SERIE='F' AND FOLIO=:F", keys)
+                .toDouble(),
+            c.total);
     }
 }
 
@@ -476,18 +487,47 @@ TEST_F(Cfdi40Assembly, ConceptLinesFromTheLayoutValues)
         QString cantidad, valorUnitario, importe, descuento, porcIva, objetoImp;
         double descuentos;
     } cases[] = {
-        {"pago", 10, false, {{"CANTIDAD", "1.600000"}, {"VALOR_UNI", "99.500000"}, {"B_IVA", "0"}, {"PORC_IVA", ""}},
-         1, "2", "100", "199.00", "", "", "01", 0},
+        {"pago",
+         10,
+         false,
+         {{"CANTIDAD", "1.600000"}, {"VALOR_UNI", "99.500000"}, {"B_IVA", "0"}, {"PORC_IVA", ""}},
+         1,
+         "2",
+         "100",
+         "199.00",
+         "",
+         "",
+         "01",
+         0},
         {"iva 16", 1, false, {}, 1, "1.000000", "100.000000", "100.00", "", "0.160000", "02", 0},
         {"iva 0", 1, false, {{"PORC_IVA", "0"}}, 1, "1.000000", "100.000000", "100.00", "", "0.000000", "02", 0},
         {"sin tasa", 1, false, {{"PORC_IVA", ""}}, 1, "1.000000", "100.000000", "100.00", "", "", "02", 0},
         {"cantidad 0", 1, false, {{"CANTIDAD", "0"}}, 0, {}, {}, {}, {}, {}, {}, 0},
         {"sin nombres", 1, false, {{"NOMBRE_PROD", ""}}, 0, {}, {}, {}, {}, {}, {}, 0},
-        {"descuento oculto", 1, false, {{"VALOR_UNI", "90.000000"}, {"IMPORTE_DESC_UNI", "10.000000"}}, 1, "1.000000",
-         "90.000000", "90.00", "", "0.160000", "02", 0},
-        {"descuento visible", 1, true,
-         {{"VALOR_UNI", "90.000000"}, {"IMPORTE_DESC_UNI", "10.000000"}, {"CANTIDAD", "3.000000"}}, 1, "3.000000",
-         "100.000000", "300.00", "30", "0.160000", "02", 30},
+        {"descuento oculto",
+         1,
+         false,
+         {{"VALOR_UNI", "90.000000"}, {"IMPORTE_DESC_UNI", "10.000000"}},
+         1,
+         "1.000000",
+         "90.000000",
+         "90.00",
+         "",
+         "0.160000",
+         "02",
+         0},
+        {"descuento visible",
+         1,
+         true,
+         {{"VALOR_UNI", "90.000000"}, {"IMPORTE_DESC_UNI", "10.000000"}, {"CANTIDAD", "3.000000"}},
+         1,
+         "3.000000",
+         "100.000000",
+         "300.00",
+         "30",
+         "0.160000",
+         "02",
+         30},
         {"traslado", 6, false, {{"PORC_IEPS", "8"}}, 1, "1.000000", "100.000000", "100.00", "", "0.160000", "01", 0},
     };
     for (const auto& c : cases) {
@@ -526,8 +566,10 @@ TEST_F(Cfdi40Assembly, SchemaLocationsByKind)
         {1, cfdi, nullptr},
         {3, cfdi, nullptr},
         {4, "", nullptr},
-        {6, cfdi + " http://www.sat.gob.mx/CartaPorte30 "
-                   "http://www.sat.gob.mx/sitio_internet/cfd/CartaPorte/CartaPorte30.xsd",
+        {6,
+         cfdi
+             + " http://www.sat.gob.mx/CartaPorte30 "
+               "http://www.sat.gob.mx/sitio_internet/cfd/CartaPorte/CartaPorte30.xsd",
          "xmlns:cartaporte30"},
         {7, "", nullptr},
         {10, cfdi + " http://www.sat.gob.mx/Pagos20 http://www.sat.gob.mx/sitio_internet/cfd/Pagos/Pagos20.xsd",
@@ -538,8 +580,9 @@ TEST_F(Cfdi40Assembly, SchemaLocationsByKind)
         EXPECT_TRUE(builder->fXmlComprobante.HasAttribute("xsi:schemaLocation")) << c.tipoDoc;
         EXPECT_EQ(builder->fXmlComprobante.Attribute("xsi:schemaLocation"), c.location) << c.tipoDoc;
         EXPECT_EQ(builder->fXmlComprobante.Get_Version(), "4.0");
-        if (c.declared)
+        if (c.declared) {
             EXPECT_TRUE(builder->fXmlComprobante.HasAttribute(c.declared)) << c.tipoDoc;
+        }
     }
 }
 
@@ -602,8 +645,9 @@ TEST_F(Cfdi40Assembly, IneComplementOfTheSameExitFolio)
     EXPECT_TRUE(xml.contains(" xmlns:ine=\"http://www.sat.gob.mx/ine\" ")) << xml.toStdString();
     EXPECT_TRUE(xml.contains(kCfdiLocation.chopped(1)
                              + " http://www.sat.gob.mx/ine http://www.sat.gob.mx/sitio_internet/cfd/ine/INE11.xsd\""));
-    EXPECT_TRUE(xml.endsWith("<Complemento><ine:INE xmlns:ine=\"http://www.sat.gob.mx/ine\" TipoProceso=\"Ordinario\" Version=\"1.1\" "
-                             "TipoComite=\"Ejecutivo Nacional\"/></Complemento></Comprobante>"))
+    EXPECT_TRUE(xml.endsWith(
+        "<Complemento><ine:INE xmlns:ine=\"http://www.sat.gob.mx/ine\" TipoProceso=\"Ordinario\" Version=\"1.1\" "
+        "TipoComite=\"Ejecutivo Nacional\"/></Complemento></Comprobante>"))
         << xml.toStdString();
     EXPECT_EQ(readAll("COMP_INE2.XML"), ine->XML_INE_DOC->XML());
 
@@ -620,9 +664,10 @@ TEST_F(Cfdi40Assembly, PaymentDocumentWithProportionalTaxes)
     Sale factura;
     factura.folio = 30;
     sale(factura);
-    execSql(*conn, "INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, SERIE_FOLIO_REMISION, "
-                   "FOLIO_REMISION, UUID, XML, TOTAL) VALUES (1, 1, 'F', 2001, 'F', 30, "
-                   "'6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B', :X, 1160)",
+    execSql(*conn,
+            "INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, SERIE_FOLIO_REMISION, "
+            "FOLIO_REMISION, UUID, XML, TOTAL) VALUES (1, 1, 'F', 2001, 'F', 30, "
+            "'6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B', :X, 1160)",
             {{"X", QString::fromUtf8(kStamped40)}});
 
     Sale pago;
@@ -655,8 +700,7 @@ TEST_F(Cfdi40Assembly, PaymentDocumentWithProportionalTaxes)
                    "'6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B', 'F', '30', 1, 'MXN', 1, 1160, 580, 580)");
 
     EXPECT_EQ(build(pago),
-              kDeclaration + kRoot
-                  + " xmlns:pago20=\"http://www.sat.gob.mx/Pagos20\"" + kCfdiLocation.chopped(1)
+              kDeclaration + kRoot + " xmlns:pago20=\"http://www.sat.gob.mx/Pagos20\"" + kCfdiLocation.chopped(1)
                   + " http://www.sat.gob.mx/Pagos20 http://www.sat.gob.mx/sitio_internet/cfd/Pagos/Pagos20.xsd\""
                     " Version=\"4.0\" Serie=\"P\" Folio=\"2001\" Fecha=\"2026-05-04T12:30:00\" FormaPago=\"03\" "
                     "CondicionesDePago=\"CONTADO\" SubTotal=\"0\" Moneda=\"XXX\" Total=\"0\" TipoDeComprobante=\"P\" "
@@ -678,4 +722,134 @@ TEST_F(Cfdi40Assembly, PaymentDocumentWithProportionalTaxes)
                     "<ImpuestosP><TrasladosP><TrasladoP BaseP=\"500.00\" ImpuestoP=\"002\" TipoFactorP=\"Tasa\" "
                     "TasaOCuotaP=\"0.160000\" ImporteP=\"80.00\"/></TrasladosP></ImpuestosP></Pago></Pagos>"
                     "</Complemento></Comprobante>");
+}
+
+// (iv) A transfer carries its stored Carta Porte, no taxes and a subtotal of zero.
+TEST_F(Cfdi40Assembly, TransferWithItsStoredCartaPorte)
+{
+    Sale s;
+    s.tipoDoc = 6;
+    s.serie = "T";
+    s.folio = 3;
+    s.folioSalida = 700;
+    s.subtotal = 0;
+    s.iva = 0;
+    s.total = 0;
+    sale(s);
+    Line l;
+    l.nombre = "TRASPASO DE MERCANCIA";
+    l.cantidad = 5;
+    l.precio = 20;
+    l.iva = 3.2;
+    l.porcIeps = 8;
+    line(s, l);
+    const QByteArray cartaPorte =
+        "<cartaporte30:CartaPorte xmlns:cartaporte30=\"http://www.sat.gob.mx/CartaPorte30\" Version=\"3.0\" "
+        "IdCCP=\"CCC1A2B3C-4D5E-6F70-8192-A3B4C5D6E7F8\" TranspInternac=\"No\" TotalDistRec=\"12\">"
+        "<cartaporte30:Ubicaciones><cartaporte30:Ubicacion TipoUbicacion=\"Origen\" "
+        "RFCRemitenteDestinatario=\"EKU9003173C9\" FechaHoraSalidaLlegada=\"2026-05-04T12:30:00\"/>"
+        "</cartaporte30:Ubicaciones></cartaporte30:CartaPorte>";
+    execSql(*conn,
+            "INSERT INTO FAC_ELEC_CARTAPORTE (TRX_CP, FOLIO_SALIDA, XML, TYPE_COMPLEMENTO) VALUES (1, 700, :X, 1)",
+            {{"X", QString::fromUtf8(cartaPorte)}});
+
+    EXPECT_EQ(build(s),
+              kDeclaration + kRoot + " xmlns:cartaporte30=\"http://www.sat.gob.mx/CartaPorte30\""
+                  + kCfdiLocation.chopped(1)
+                  + " http://www.sat.gob.mx/CartaPorte30 "
+                    "http://www.sat.gob.mx/sitio_internet/cfd/CartaPorte/CartaPorte30.xsd\""
+                    " Version=\"4.0\" Serie=\"T\" Folio=\"2001\" Fecha=\"2026-05-04T12:30:00\" FormaPago=\"03\" "
+                    "CondicionesDePago=\"CONTADO\" SubTotal=\"0.00\" Moneda=\"MXN\" Total=\"0.00\" "
+                    "TipoDeComprobante=\"T\" MetodoPago=\"PUE\" LugarExpedicion=\"64000\" Exportacion=\"01\">"
+                  + kEmisor + kReceptor
+                  + "<Conceptos><Concepto Importe=\"100.00\" ClaveProdServ=\"01010101\" NoIdentificacion=\"PRO001\" "
+                    "Cantidad=\"5.000000\" ClaveUnidad=\"H87\" Unidad=\"PIEZA\" Descripcion=\"TRASPASO DE MERCANCIA\" "
+                    "ValorUnitario=\"20.000000\" ObjetoImp=\"01\"/></Conceptos>"
+                    "<Complemento>"
+                  + cartaPorte + "</Complemento></Comprobante>");
+}
+
+// An invoice whose exit folio has a stored Comercio Exterior complement declares it and carries it.
+TEST_F(Cfdi40Assembly, InvoiceWithItsStoredComercioExterior)
+{
+    Sale s;
+    s.folioSalida = 800;
+    sale(s);
+    line(s, Line());
+    const QByteArray comercio = "<cce11:ComercioExterior xmlns:cce11=\"http://www.sat.gob.mx/ComercioExterior11\" "
+                                "Version=\"1.1\" TipoOperacion=\"2\"/>";
+    execSql(*conn,
+            "INSERT INTO FAC_ELEC_CARTAPORTE (TRX_CP, FOLIO_SALIDA, XML, TYPE_COMPLEMENTO) VALUES (2, 800, :X, 2)",
+            {{"X", QString::fromUtf8(comercio)}});
+    const TCOMPLEMENTOS sinIne;
+    const QByteArray xml = build(where(s), &sinIne);
+    EXPECT_TRUE(xml.startsWith(kDeclaration + kRoot + " xmlns:cce11=\"http://www.sat.gob.mx/ComercioExterior11\""
+                               + kCfdiLocation.chopped(1)
+                               + " http://www.sat.gob.mx/ComercioExterior11 http://www.sat.gob.mx/sitio_internet/cfd/"
+                                 "ComercioExterior11/ComercioExterior11.xsd\" Version=\"4.0\" "))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.endsWith("<Complemento>" + comercio + "</Complemento></Comprobante>"));
+}
+
+// A retained income tax row of the line: the concept's Retencion, the document's retained total,
+// and a total that counts it off.
+TEST_F(Cfdi40Assembly, RetainedTaxOfALine)
+{
+    Sale s;
+    s.total = 1060;
+    sale(s);
+    line(s, Line());
+    execSql(*conn, "INSERT INTO IMPUESTOS (ID_IMP, TIPO_IMP, PORCENTAJE, TIPO_DOC, SERIE, FOLIO, CTRL, IMPORTE, BASE) "
+                   "VALUES ('ISR', 2, '0.100000', 1, 'F', 12, 1, 100, 1000)");
+
+    const QByteArray xml = build(s);
+    EXPECT_TRUE(xml.contains("<Retenciones><Retencion Base=\"1000\" Impuesto=\"001\" TipoFactor=\"Tasa\" "
+                             "TasaOCuota=\"0.100000\" Importe=\"100\"/></Retenciones></Impuestos></Concepto>"))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<Impuestos TotalImpuestosRetenidos=\"100.00\" TotalImpuestosTrasladados=\"160.00\">"
+                             "<Retenciones><Retencion Impuesto=\"001\" Importe=\"100.00\"/></Retenciones><Traslados>"));
+    EXPECT_TRUE(xml.contains(" Total=\"1060.00\" "));
+    EXPECT_EQ(value("SELECT TOTAL FROM VENTA WHERE CIA=1 AND TIPO_DOC=1 AND SERIE='F' AND FOLIO=12"), 1060);
+}
+
+// A sale not typed directly takes its transferred taxes from its stored tax rows, per line and
+// for the document.
+TEST_F(Cfdi40Assembly, TransferredTaxesFromTheStoredRows)
+{
+    Sale s;
+    s.origen = "T";
+    s.subtotal = 1100;
+    s.iva = 176;
+    s.total = 1284;
+    sale(s);
+    line(s, Line());
+    Line second;
+    second.ctrl = 2;
+    second.producto = "PRO002";
+    second.cantidad = 2;
+    second.precio = 50;
+    second.iva = 8;
+    line(s, second);
+    const auto row = [&](const QString& id, const QString& tasa, int ctrl, double importe, double base) {
+        execSql(*conn,
+                "INSERT INTO IMPUESTOS (ID_IMP, TIPO_IMP, PORCENTAJE, TIPO_DOC, SERIE, FOLIO, CTRL, IMPORTE, BASE) "
+                "VALUES (:I, 1, :T, 1, 'F', 12, :C, :M, :B)",
+                {{"I", id}, {"T", tasa}, {"C", ctrl}, {"M", importe}, {"B", base}});
+    };
+    row("IVA", "0.160000", 1, 160.004, 1000.004);
+    row("IVA", "0.160000", 2, 16, 100);
+    row("IEPS", "0.080000", 2, 8, 100);
+
+    const QByteArray xml = build(s);
+    EXPECT_TRUE(xml.contains("<Traslados><Traslado Base=\"1000.00\" Impuesto=\"002\" TipoFactor=\"Tasa\" "
+                             "TasaOCuota=\"0.160000\" Importe=\"160.00\"/></Traslados>"))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<Traslados><Traslado Base=\"100.00\" Impuesto=\"003\" TipoFactor=\"Tasa\" "
+                             "TasaOCuota=\"0.080000\" Importe=\"8.00\"/><Traslado Base=\"100.00\" Impuesto=\"002\" "
+                             "TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" Importe=\"16.00\"/></Traslados>"));
+    EXPECT_TRUE(xml.contains("<Impuestos TotalImpuestosTrasladados=\"184.00\"><Traslados>"
+                             "<Traslado Impuesto=\"003\" TasaOCuota=\"0.080000\" Importe=\"8.00\" TipoFactor=\"Tasa\" "
+                             "Base=\"100.00\"/><Traslado Impuesto=\"002\" TasaOCuota=\"0.160000\" Importe=\"176.00\" "
+                             "TipoFactor=\"Tasa\" Base=\"1100.00\"/></Traslados></Impuestos>"));
+    EXPECT_TRUE(xml.contains(" Total=\"1284.00\" "));
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
 
-// The texts a CFDI 4.0 gets from numbers. Every rounding here is half away from zero.
+// The texts a CFDI 4.0 gets from numbers, as the system's masks write them, and its numbers read
+// back. Every rounding here is half away from zero. Hundreds of values go through these for
+// each document, so they work on the digits directly.
 namespace cfditext {
 
 // Rounded to the decimals and written "############0." with that many zeros: an amount.

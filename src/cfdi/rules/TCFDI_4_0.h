@@ -1,4 +1,5 @@
 #pragma once
+#include "cfdi/records/TCARTAPORTEBEAN.h"
 #include "cfdi/records/TConceptos.h"
 #include "cfdi/records/TDATOS.h"
 #include "cfdi/records/TFCDI_BEAN.h"
@@ -8,7 +9,9 @@
 #include "cfdi/rules/ICFDI.h"
 #include "core/data/TMONEDADAO.h"
 #include "platform/xml/TXMLDocument.h"
+#include "sales/records/TIMPUESTOS_X_VENTA_BEAN.h"
 #include <memory>
+#include <optional>
 
 class TCON_DB;
 class TVENTAGRAL;
@@ -78,10 +81,22 @@ public:
     void ASIGNAR_PAGOS(const TVENTAGRAL& venta);
     // The INE complement handed in and the complement stored for the exit folio.
     void ASIGNAR_COMPLEMENTOS(const TVENTAGRAL& venta, const TCOMPLEMENTOS* COMPLEMENTOS);
+    // The complement stored for the exit folio (Carta Porte or Comercio Exterior), if any.
+    std::optional<TCARTAPORTEBEAN> GET_COMPLEMENTO(int folioSalida, TCON_DB& conn);
     // Total and SubTotal follow the concepts when they differ by at most 0.1, and so does the sale.
     void FIX_CANTIDADES(TConceptos& partes, const QString& serie, int folio, int tipoDoc);
 
 private:
-    int FCIA = 0;       // company of the job
-    int FNUM_DEC = 2;   // decimals of the sale's currency
+    // The tax rows of the document, read once per build.
+    struct TaxRows {
+        int tipoDoc = 0;
+        QString serie;
+        int folio = 0;
+        QList<TIMPUESTOS_X_VENTA_BEAN> rows;
+    };
+    const QList<TIMPUESTOS_X_VENTA_BEAN>& IMPUESTOS_VENTA(int tipoDoc, const QString& serie, int folio, TCON_DB& conn);
+
+    int FCIA = 0;      // company of the job
+    int FNUM_DEC = 2;  // decimals of the sale's currency
+    std::optional<TaxRows> FIMPUESTOS;
 };

@@ -5,9 +5,9 @@
 #include "cfdi/rules/CfdiTexts.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "cfdi/rules/TUTILERIAS_CFDI_3_3.h"
+#include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
-#include "core/base/SystemFormat.h"
 #include "platform/base/AppError.h"
 #include "sales/data/SaleLoader.h"
 #include <QFile>
@@ -86,13 +86,16 @@ TXMLDocument& TCFDI_4_0::GENERAR_CFD(const TMapString& PARAMS_SYSTEM, TTypeCFDI 
 {
     TCON_DB& conn = *CON_DB;
     bFacturaGlobal = false;
+    FIMPUESTOS.reset();
     const QString serie = WHERE.value("SERIE");
     const int folio = sysfmt::toIntOrRaise(WHERE.value("FOLIO"));
     const int tipoDoc = sysfmt::toIntOrRaise(WHERE.value("TIPO_DOC"));
     const int valLastNot = sysfmt::toIntOrRaise(WHERE.value("VAL_LAST_NOT"));
     FCIA = sysfmt::toIntOrRaise(TMANAGER_LIST::FIND_IN_LIST(WHERE, "CIA", true));
 
-    TVENTA_ venta = SaleLoader::LOAD_VENTA(serie, folio, tipoDoc, FCIA, conn);
+    // The header alone: the concept lines come through the layout's line node.
+    TVENTA_ venta;
+    venta.VENTAG = SaleLoader::LOAD_VENTA_GRAL(serie, folio, tipoDoc, FCIA, conn);
     const TVENTAGRAL& head = venta.VENTAG;
     MONEDA = std::make_unique<TMONEDADAO>();
     MONEDA->GET_DATOS_MONEDA(head.VMONEDA, conn);
@@ -102,9 +105,9 @@ TXMLDocument& TCFDI_4_0::GENERAR_CFD(const TMapString& PARAMS_SYSTEM, TTypeCFDI 
     if (valLastNot == 1) {
         const QString inicio = TMANAGER_LIST::FIND_IN_LIST(PARAMS_SYSTEM, "FECHA_INICIO_CFDI").trimmed();
         // Without a start date every earlier note counts.
-        const QDateTime desde = inicio.isEmpty() ? QDateTime(QDate(1900, 1, 1), QTime(0, 0))
-                                                 : TMANAGER_LIST::FIND_IN_LIST_TO_DATETIME(PARAMS_SYSTEM,
-                                                                                           "FECHA_INICIO_CFDI");
+        const QDateTime desde = inicio.isEmpty()
+                                    ? QDateTime(QDate(1900, 1, 1), QTime(0, 0))
+                                    : TMANAGER_LIST::FIND_IN_LIST_TO_DATETIME(PARAMS_SYSTEM, "FECHA_INICIO_CFDI");
         const auto pending = SaleLoader::FIND_LAST_VENTA(tipoDoc, FCIA, serie, desde, conn);
         if (pending && pending->VENTAG.vfolio < folio)
             throw AppError("ERROR PRIMERO DEBES DE TIMBRAR ESTA NOTA DE REMISION:"
@@ -132,13 +135,27 @@ TXMLDocument& TCFDI_4_0::GENERAR_CFD(const TMapString& PARAMS_SYSTEM, TTypeCFDI 
         for (TDATOS& d : datos)
             TUTILS_CFDI::GET_VAL_DATO(d);
         switch (p) {
-        case 0: ASIGNAR_COMPROBANTE(datos); break;
-        case 1: ASIGNAR_DATOSGLOBALES(datos); break;
-        case 2: ASIGNAR_TIPO_REL(datos); break;
-        case 3: ASIGNAR_LISTA_FOL_FIS_REL(datos); break;
-        case 4: ASIGNAR_EMISOR(datos); break;
-        case 5: ASIGNAR_RECEPTOR(datos); break;
-        case 6: ASIGNAR_ITEMS_VENTA(tipoDoc, datos, partes, serie, folio); break;
+        case 0:
+            ASIGNAR_COMPROBANTE(datos);
+            break;
+        case 1:
+            ASIGNAR_DATOSGLOBALES(datos);
+            break;
+        case 2:
+            ASIGNAR_TIPO_REL(datos);
+            break;
+        case 3:
+            ASIGNAR_LISTA_FOL_FIS_REL(datos);
+            break;
+        case 4:
+            ASIGNAR_EMISOR(datos);
+            break;
+        case 5:
+            ASIGNAR_RECEPTOR(datos);
+            break;
+        case 6:
+            ASIGNAR_ITEMS_VENTA(tipoDoc, datos, partes, serie, folio);
+            break;
         case 7:
             if (tipoDoc != 6)
                 ASIGNAR_RETENCION(partes, tipoDoc, serie, folio, conn);
@@ -147,9 +164,14 @@ TXMLDocument& TCFDI_4_0::GENERAR_CFD(const TMapString& PARAMS_SYSTEM, TTypeCFDI 
             if (tipoDoc != 6)
                 ASIGNAR_TRASLADO(partes, tipoDoc, folio, serie);
             break;
-        case 9: ASIGNAR_PAGOS(head); break;
-        case 10: ASIGNAR_COMPLEMENTOS(head, COMPLEMENTOS); break;
-        default: break;
+        case 9:
+            ASIGNAR_PAGOS(head);
+            break;
+        case 10:
+            ASIGNAR_COMPLEMENTOS(head, COMPLEMENTOS);
+            break;
+        default:
+            break;
         }
     }
     FIX_CANTIDADES(partes, serie, folio, tipoDoc);
@@ -181,9 +203,17 @@ void TCFDI_4_0::SET_ENCABEZADO(int folioSalida, int tipoDoc, const TCOMPLEMENTOS
         location = kSchemaCfdi;
         if (COMPLEMENTOS) {
             const auto ine = COMPLEMENTOS->find(kCOMP_INE);
-            if (ine != COMPLEMENTOS->end() && *ine && (*ine)->FOLIO_SAL == folioSalida) {
-                fXmlComprobante.SetAttribute("xmlns:ine", kNamespaceIne);
-                location += " " + kSchemaIne;
+            if (ine != COMPLEMENTOS->end()) {
+                if (*ine && (*ine)->FOLIO_SAL == folioSalida) {
+                    fXmlComprobante.SetAttribute("xmlns:ine", kNamespaceIne);
+                    location += " " + kSchemaIne;
+                }
+            } else {
+                const auto stored = GET_COMPLEMENTO(folioSalida, conn);
+                if (stored && stored->typeComple == kTYPE_COMERCIO_EXTERIOR) {
+                    fXmlComprobante.SetAttribute("xmlns:cce11", kNamespaceComercioExterior);
+                    location += " " + kSchemaComercioExterior;
+                }
             }
         }
         break;
@@ -195,7 +225,8 @@ void TCFDI_4_0::SET_ENCABEZADO(int folioSalida, int tipoDoc, const TCOMPLEMENTOS
         fXmlComprobante.SetAttribute("xmlns:pago20", kNamespacePagos);
         location = kSchemaCfdi + " " + kSchemaPagos;
         break;
-    default: break;
+    default:
+        break;
     }
     fXmlComprobante.SetAttribute("xsi:schemaLocation", location);
     fXmlComprobante.Set_Version("4.0");

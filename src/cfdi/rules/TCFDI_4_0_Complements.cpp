@@ -4,6 +4,7 @@
 #include "cfdi/data/TCOMPLEMENTOPAGODAO.h"
 #include "cfdi/rules/CfdiTexts.h"
 #include "cfdi/rules/TCFDI_4_0.h"
+#include "cfdi/rules/TCartaPorteService.h"
 #include "cfdi/rules/TIMPUESTOS_SERVICE.h"
 #include "platform/base/AppError.h"
 #include "sales/records/TVENTAGRAL.h"
@@ -159,4 +160,19 @@ void TCFDI_4_0::ASIGNAR_COMPLEMENTOS(const TVENTAGRAL& venta, const TCOMPLEMENTO
                 throw AppError("Error al guardar " + trace.fileName() + ": " + trace.errorString());
         }
     }
+    if (venta.vtipo_doc != 1 && venta.vtipo_doc != 6)
+        return;
+    const auto stored = GET_COMPLEMENTO(venta.VFOL_SAL, *CON_DB);
+    if (!stored || stored->XML.isEmpty())
+        return;
+    TXMLDocument complemento;
+    complemento.LoadFromXML(stored->XML.toUtf8());
+    fXmlComprobante.Get_Complemento().AppendCopy(complemento.DocumentElement());
+}
+
+std::optional<TCARTAPORTEBEAN> TCFDI_4_0::GET_COMPLEMENTO(int folioSalida, TCON_DB& conn)
+{
+    TCARTAPORTEBEAN row;
+    row.FOLIOSALIDA = folioSalida;
+    return TCartaPorteService::FIND_CARTAPORTE(row, conn);
 }

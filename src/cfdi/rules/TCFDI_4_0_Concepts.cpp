@@ -34,7 +34,7 @@ private:
     QHash<QString, QStringList> values_;
 };
 
-// "16" and "0.16" give "0.160000"; an empty text gives no rate.
+// A percentage as a rate: "16" gives "0.160000", "0" gives "0.000000"; an empty text gives none.
 QString rateOf(const QString& text, double* value = nullptr)
 {
     if (text.isEmpty())
@@ -45,6 +45,12 @@ QString rateOf(const QString& text, double* value = nullptr)
     if (value)
         *value = rate;
     return cfditext::rate(rate);
+}
+
+QList<TIMPUESTOS_X_VENTA_BEAN> rowsOf(const TIMPUESTOS_X_ITEM& impuestos, qint16 tipo, qint16 ctrl)
+{
+    const auto rows = impuestos.constFind({tipo, ctrl});
+    return rows == impuestos.cend() ? QList<TIMPUESTOS_X_VENTA_BEAN>() : *rows;
 }
 
 QString retainedTaxCode(const QString& id)
@@ -66,11 +72,11 @@ void TCFDI_4_0::ASIGNAR_ITEMS_VENTA(int tipoDoc, const TLIST_DATOS& datos, TConc
         cfdv40::TXMLComprobante_Conceptos conceptos = fXmlComprobante.Get_Conceptos();
         for (TConceptos_Concepto& parte : partes.Conceptos) {
             cfdv40::TXMLComprobante_Conceptos_Concepto concepto = conceptos.Add();
-            const auto setWhenPresent = [&](const QString& value,
-                                            void (cfdv40::TXMLComprobante_Conceptos_Concepto::*setter)(const QString&)) {
-                if (!value.isEmpty())
-                    (concepto.*setter)(value);
-            };
+            const auto setWhenPresent =
+                [&](const QString& value, void (cfdv40::TXMLComprobante_Conceptos_Concepto::*setter)(const QString&)) {
+                    if (!value.isEmpty())
+                        (concepto.*setter)(value);
+                };
             using C = cfdv40::TXMLComprobante_Conceptos_Concepto;
             setWhenPresent(parte.Get_Importe(), &C::Set_Importe);
             setWhenPresent(parte.Get_ClaveProdServ(), &C::Set_ClaveProdServ);
@@ -114,7 +120,7 @@ TConceptos TCFDI_4_0::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, const QS
 {
     LineValues line(datos);
     const TIMPUESTOS_X_ITEM impuestos =
-        TIMPUESTOS_X_VENTA_DAO::GET_ALL_IMPUESTOSXVENTA_X_ITEM(tipoDoc, serie, folio, *CON_DB, -FNUM_DEC);
+        TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_X_ITEM(IMPUESTOS_VENTA(tipoDoc, serie, folio, *CON_DB), -FNUM_DEC);
     const bool conDetalle = !line.values("NOMBRE_PROD_DET").isEmpty();
     TConceptos partes;
     double subtotal = 0;
@@ -142,8 +148,7 @@ TConceptos TCFDI_4_0::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, const QS
                 objeto = "02";
 
             // A payment document counts whole units.
-            const double cantidad =
-                tipoDoc == 10 ? roundHalfAwayFromZero(cantidadDecimal, 0) : cantidadDecimal;
+            const double cantidad = tipoDoc == 10 ? roundHalfAwayFromZero(cantidadDecimal, 0) : cantidadDecimal;
             const double iepsUnidad = line.number("TOT_IEPS", i);
             const double ivaUnidad = line.number("TOT_IVA", i);
             double precioNeto = line.number("VALOR_UNI", i);
@@ -180,7 +185,7 @@ TConceptos TCFDI_4_0::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, const QS
             parte.TOT_IEPS = cfditext::money(importeIeps, FNUM_DEC);
 
             const qint16 ctrl = static_cast<qint16>(sysfmt::toIntOrRaise(line.at("CTRL", i)));
-            const QList<TIMPUESTOS_X_VENTA_BEAN> trasladados = impuestos.value({kTRASLADADO, ctrl});
+            const QList<TIMPUESTOS_X_VENTA_BEAN> trasladados = rowsOf(impuestos, kTRASLADADO, ctrl);
             auto& traslados = parte.Get_Impuestos().Get_Traslados();
             const auto addTraslado = [&](const QString& base, const QString& impuesto, const QString& tasa,
                                          const QString& importe) {
@@ -203,7 +208,7 @@ TConceptos TCFDI_4_0::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, const QS
                     addTraslado(cfditext::money(importeNeto + (Desglosar_Ieps ? importeIeps : 0), FNUM_DEC), "002",
                                 parte.PORC_IVA, parte.TOT_IVA);
             }
-            for (const TIMPUESTOS_X_VENTA_BEAN& row : impuestos.value({kRETENIDO, ctrl})) {
+            for (const TIMPUESTOS_X_VENTA_BEAN& row : rowsOf(impuestos, kRETENIDO, ctrl)) {
                 TConceptos_Concepto_Impuestos_Retenciones_Retencion r;
                 r.Set_Base(cfditext::shortest(row.CBASE));
                 r.Set_Impuesto(retainedTaxCode(row.CID_IMP));
@@ -212,7 +217,7 @@ TConceptos TCFDI_4_0::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, const QS
                 r.Set_Importe(cfditext::shortest(row.CIMPORTE));
                 parte.Get_Impuestos().Get_Retenciones().Add(r);
             }
-            partes.Add(parte);
+            partes.Conceptos.append(std::move(parte));
         } catch (const std::exception& e) {
             throw AppError(errorText(e) + ":NODO-LOAD-PARTES  CLAVE:" + parte.Get_NoIdentificacion() + " "
                            + errorText(e));

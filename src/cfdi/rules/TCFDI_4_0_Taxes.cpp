@@ -1,7 +1,6 @@
 // The document-level taxes of a CFDI 4.0 and the check of its total against its concepts.
 #include "cfdi/rules/CfdiTexts.h"
 #include "cfdi/rules/TCFDI_4_0.h"
-#include "core/base/FormatFloat.h"
 #include "core/base/Rounding.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "sales/data/StoredSaleCorrections.h"
@@ -13,15 +12,14 @@ namespace {
 constexpr int kTRASLADADO = 1;
 constexpr int kRETENIDO = 2;
 
-QString twoDecimals(double value) { return formatFloat("##########0.00", roundHalfAwayFromZero(value, 2)); }
+QString twoDecimals(double value) { return cfditext::money(value, 2); }
 
 }  // namespace
 
 void TCFDI_4_0::ASIGNAR_RETENCION(TConceptos& partes, int tipoDoc, const QString& serie, int folio, TCON_DB& conn)
 {
-    const QList<TIMPUESTOS_X_VENTA_BEAN> rows =
-        TIMPUESTOS_X_VENTA_DAO::GET_ALL_TIPO_IMPUESTOSXVENTA_GLOBALES(kRETENIDO, tipoDoc, serie, folio, conn,
-                                                                      -FNUM_DEC);
+    const QList<TIMPUESTOS_X_VENTA_BEAN> rows = TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_GLOBALES(
+        IMPUESTOS_VENTA(tipoDoc, serie, folio, conn), kRETENIDO, -FNUM_DEC);
     if (rows.isEmpty())
         return;
     double total = 0;
@@ -46,13 +44,12 @@ void TCFDI_4_0::ASIGNAR_RETENCION(TConceptos& partes, int tipoDoc, const QString
 
 void TCFDI_4_0::ASIGNAR_TRASLADO(TConceptos& partes, int tipoDoc, int folio, const QString& serie)
 {
-    const bool desdeConceptos =
-        Origen_fac == "N"
-        || TIMPUESTOS_X_VENTA_DAO::GET_ALL_TIPO_IMPUESTOSXVENTA_GLOBALES(kTRASLADADO, tipoDoc, serie, folio, *CON_DB,
-                                                                         -FNUM_DEC)
-               .isEmpty();
-    const TIMPUESTOS impuestos = desdeConceptos ? LOAD_IMPUESTOS_TRASLADO_FROM_PARTES(partes)
-                                                : LOAD_IMPUESTOS_TRASLADO_FROM_IMPUESTOS_GLOBALES(serie, tipoDoc, folio);
+    // The document's tax rows unless its origin takes the concepts'; without rows, the concepts'.
+    TIMPUESTOS impuestos;
+    if (Origen_fac != "N")
+        impuestos = LOAD_IMPUESTOS_TRASLADO_FROM_IMPUESTOS_GLOBALES(serie, tipoDoc, folio);
+    if (impuestos.Traslados.LIST_TRASLADOS.isEmpty())
+        impuestos = LOAD_IMPUESTOS_TRASLADO_FROM_PARTES(partes);
     const QList<TTRASLADO>& traslados = impuestos.Traslados.LIST_TRASLADOS;
     if (!traslados.isEmpty())
         fXmlComprobante.Get_Impuestos().Set_TotalImpuestosTrasladados(impuestos.Get_TotalImpuestosTrasladados());
@@ -116,8 +113,8 @@ TIMPUESTOS TCFDI_4_0::LOAD_IMPUESTOS_TRASLADO_FROM_IMPUESTOS_GLOBALES(const QStr
 {
     TIMPUESTOS impuestos;
     double total = 0;
-    for (const TIMPUESTOS_X_VENTA_BEAN& row : TIMPUESTOS_X_VENTA_DAO::GET_ALL_TIPO_IMPUESTOSXVENTA_GLOBALES(
-             kTRASLADADO, tipoDoc, serie, folio, *CON_DB, -FNUM_DEC)) {
+    for (const TIMPUESTOS_X_VENTA_BEAN& row : TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_GLOBALES(
+             IMPUESTOS_VENTA(tipoDoc, serie, folio, *CON_DB), kTRASLADADO, -FNUM_DEC)) {
         TTRASLADO t;
         t.Set_Impuesto(row.CID_IMP == "IVA" ? "002" : "003");
         t.Base = cfditext::money(row.CBASE, FNUM_DEC);
@@ -131,13 +128,24 @@ TIMPUESTOS TCFDI_4_0::LOAD_IMPUESTOS_TRASLADO_FROM_IMPUESTOS_GLOBALES(const QStr
     return impuestos;
 }
 
+const QList<TIMPUESTOS_X_VENTA_BEAN>& TCFDI_4_0::IMPUESTOS_VENTA(int tipoDoc, const QString& serie, int folio,
+                                                                 TCON_DB& conn)
+{
+    if (!FIMPUESTOS || FIMPUESTOS->tipoDoc != tipoDoc || FIMPUESTOS->serie != serie || FIMPUESTOS->folio != folio)
+        FIMPUESTOS = TaxRows{tipoDoc, serie, folio,
+                             TIMPUESTOS_X_VENTA_DAO::GET_ALL_IMPUESTOSXVENTA(tipoDoc, serie, folio, conn)};
+    return FIMPUESTOS->rows;
+}
+
 void TCFDI_4_0::FIX_CANTIDADES(TConceptos& partes, const QString& serie, int folio, int tipoDoc)
 {
     if (partes.TOTDESCUENTO > 0)
         fXmlComprobante.Set_Descuento(cfditext::money(partes.TOTDESCUENTO, FNUM_DEC));
     const double retenido = partes.TOTIMPRET > 0 ? partes.TOTIMPRET : 0;
-    const double esperado = roundHalfAwayFromZero(
-        partes.TOTALSUBTOTAL - partes.TOTDESCUENTO + partes.TOTALIMPTRAS - retenido, FNUM_DEC);
+    // Compared as money, so that the binary noise of the sums never counts as a difference.
+    const double esperado =
+        roundHalfAwayFromZero(partes.TOTALSUBTOTAL - partes.TOTDESCUENTO + partes.TOTALIMPTRAS - retenido, FNUM_DEC);
+    // The amounts written must be numbers: an empty or malformed one fails the build here.
     const double total = cfditext::number(fXmlComprobante.Get_Total());
     cfditext::number(fXmlComprobante.Get_SubTotal());
     if (partes.TOTALIMPTRAS > 0)

@@ -51,8 +51,8 @@ TLIST_TRASLADOS TIMPUESTOS_SERVICE::loadImpuestosGlobales(QList<tcomplemento_pag
 }
 
 TImpuestosCP_bean TIMPUESTOS_SERVICE::LOAD_EQUIVALENCIA_IMPUESTOS_BY_CFDI(int CIA, int tipoDoc, int folio,
-                                                                         const QString& serie, double importePagado,
-                                                                         TCON_DB& conn)
+                                                                          const QString& serie, double importePagado,
+                                                                          TCON_DB& conn)
 {
     TImpuestosCP_bean bean = LOAD_IMPUESTOS_CFDI_BY_KEY(CIA, tipoDoc, folio, serie, conn);
     const TVENTAGRAL venta = SaleLoader::LOAD_VENTA_GRAL(serie, folio, tipoDoc, CIA, conn);
@@ -61,7 +61,7 @@ TImpuestosCP_bean TIMPUESTOS_SERVICE::LOAD_EQUIVALENCIA_IMPUESTOS_BY_CFDI(int CI
 }
 
 TImpuestosCP_bean TIMPUESTOS_SERVICE::LOAD_IMPUESTOS_CFDI_BY_KEY(int CIA, int tipoDoc, int folio, const QString& serie,
-                                                                TCON_DB& conn)
+                                                                 TCON_DB& conn)
 {
     const std::optional<TFCDI_BEAN> cfdi =
         TCFDI_DAO::GET_FAC_CFDI(tipoDoc, serie, QString::number(folio), TCFDI_DAO::BY_NOTE, conn);
@@ -88,7 +88,8 @@ void TIMPUESTOS_SERVICE::CALCULA_IMPUESTOS_GLOBALES_ALL_CFDIS(TImpuestosCP_ALL_D
 void TIMPUESTOS_SERVICE::SUMA_IMPUESTOS_TRASLADADOS_EN_LISTA(const TLIST_TRASLADOS& origen, TLIST_TRASLADOS& destino)
 {
     for (const TTRASLADO& t : origen.LIST_TRASLADOS) {
-        if (TTRASLADO* total = TImpuestosCP_ALL_DR::GET_DATA_IMP_TASLADADO_BY_ID(t.Get_Impuesto(), t.Get_Tasa(), destino)) {
+        if (TTRASLADO* total =
+                TImpuestosCP_ALL_DR::GET_DATA_IMP_TASLADADO_BY_ID(t.Get_Impuesto(), t.Get_Tasa(), destino)) {
             total->newImporte = added(total->newImporte, t.newImporte);
             total->newBase = added(total->newBase, t.newBase);
         } else {

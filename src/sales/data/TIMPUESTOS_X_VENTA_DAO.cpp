@@ -173,19 +173,49 @@ void TIMPUESTOS_X_VENTA_DAO::ins_update_impuestos_list(const TIMPUESTOS_X_VENTA_
     list_imp.append(vimp);
 }
 
-TIMPUESTOS_X_ITEM TIMPUESTOS_X_VENTA_DAO::GET_ALL_IMPUESTOSXVENTA_X_ITEM(qint16 VTD, const QString& VSERIE, int VFOLIO,
-                                                                     TCON_DB& VCONN, int NUM_DEC)
+QList<TIMPUESTOS_X_VENTA_BEAN> TIMPUESTOS_X_VENTA_DAO::GET_ALL_IMPUESTOSXVENTA(qint16 VTD, const QString& VSERIE,
+                                                                               int VFOLIO, TCON_DB& VCONN)
 {
     db::Query q;
     VCONN.SET_PROPERTIES(q);
-    q.setSQL("SELECT * FROM IMPUESTOS WHERE TIPO_DOC=:VTIPO_DOC AND SERIE=:VSERIE AND FOLIO=:VFOLIO "
-             "ORDER BY CTRL,TIPO_IMP,ID_IMP,ID_IMPUESTO");
+    // Columns read by position: a document's lines run to hundreds of rows.
+    q.setSQL("SELECT ID_IMP,TIPO_IMP,PORCENTAJE,CTRL,IMPORTE,BASE FROM IMPUESTOS WHERE TIPO_DOC=:VTIPO_DOC "
+             "AND SERIE=:VSERIE AND FOLIO=:VFOLIO ORDER BY TIPO_IMP,ID_IMP,ID_IMPUESTO");
     q.bind("VTIPO_DOC", VTD).bind("VSERIE", VSERIE).bind("VFOLIO", VFOLIO);
     q.open();
-    TIMPUESTOS_X_ITEM lines;
+    QList<TIMPUESTOS_X_VENTA_BEAN> rows;
     for (; !q.eof(); q.next()) {
-        const TIMPUESTOS_X_VENTA_BEAN b = beanOf(q);
-        mergeRow(b, NUM_DEC, lines[{b.CTIPO_IMP, b.CCTRL}]);
+        TIMPUESTOS_X_VENTA_BEAN b;
+        b.CID_IMP = q.field(0).asString().trimmed();
+        b.CTIPO_IMP = static_cast<qint16>(q.field(1).asInt());
+        b.CPORCENTAJE = q.field(2).asString().trimmed();
+        b.CTIPO_DOC = VTD;
+        b.CSERIE = VSERIE;
+        b.CFOLIO = VFOLIO;
+        b.CCTRL = static_cast<qint16>(q.field(3).asInt());
+        b.CIMPORTE = q.field(4).asDouble();
+        b.CBASE = q.field(5).asDouble();
+        rows << b;
     }
+    return rows;
+}
+
+QList<TIMPUESTOS_X_VENTA_BEAN>
+TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_GLOBALES(const QList<TIMPUESTOS_X_VENTA_BEAN>& rows, int VTIPO_IMPUESTO,
+                                                 int NUM_DEC)
+{
+    QList<TIMPUESTOS_X_VENTA_BEAN> merged;
+    for (const TIMPUESTOS_X_VENTA_BEAN& b : rows)
+        if (b.CTIPO_IMP == VTIPO_IMPUESTO)
+            mergeRow(b, NUM_DEC, merged);
+    return merged;
+}
+
+TIMPUESTOS_X_ITEM TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_X_ITEM(const QList<TIMPUESTOS_X_VENTA_BEAN>& rows,
+                                                                 int NUM_DEC)
+{
+    TIMPUESTOS_X_ITEM lines;
+    for (const TIMPUESTOS_X_VENTA_BEAN& b : rows)
+        mergeRow(b, NUM_DEC, lines[{b.CTIPO_IMP, b.CCTRL}]);
     return lines;
 }
