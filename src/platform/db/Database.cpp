@@ -115,6 +115,7 @@ void Database::disconnect()
         }
     }
     procedureInputs_.clear();
+    statements_.clear();
     IAttachment* att = attachment_;
     attachment_ = nullptr;
     try {

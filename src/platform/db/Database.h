@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/db/StatementCache.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,8 @@ class Query;
 // One attachment to a Firebird database. A name that is a plain path is opened by the
 // embedded engine; "host:path" or "host/port:path" reaches a server.
 // Params holds the connection's parameter lines ("user_name=SYSDBA", "password=...").
+// Statements its queries prepared stay prepared while it is connected, for the next query of the
+// same text (StatementCache). One thread at a time uses it and its transactions and queries.
 class Database {
 public:
     // Seconds a server may take to answer a connection before it counts as not answering.
@@ -50,6 +53,7 @@ public:
 private:
     friend class Transaction;
     friend class Query;
+    friend class Script;
     void add(Transaction* t) { transactions_.push_back(t); }
     void remove(Transaction* t);
     void add(Query* q) { queries_.push_back(q); }
@@ -59,6 +63,7 @@ private:
     std::vector<Transaction*> transactions_;
     std::vector<Query*> queries_;
     QHash<QString, QStringList> procedureInputs_;
+    StatementCache statements_;
 };
 
 // A transaction on one database. Params are the transaction's parameter names
