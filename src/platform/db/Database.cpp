@@ -127,6 +127,16 @@ void Database::disconnect()
     }
 }
 
+void Database::ping()
+{
+    try {
+        fb::Status st;
+        handle()->ping(&st);
+    } catch (const FbException& e) {
+        fb::raise(e);
+    }
+}
+
 void Database::create(const QString& name, const QString& user, const QString& password, bool forcedWrites)
 {
     QStringList lines{"user_name=" + user, "password=" + password};

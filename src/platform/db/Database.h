@@ -42,6 +42,8 @@ public:
     void connect();
     void disconnect();
     bool connected() const { return attachment_ != nullptr; }
+    // Asks the server whether the attachment still stands; raises DbError when it does not.
+    void ping();
     Firebird::IAttachment* handle() const;
 
     // Creates a new, empty database in dialect 3 with UTF8 as its character set.
