@@ -103,10 +103,13 @@ private:
     void closeCursors();
     void finish(void (Firebird::ITransaction::*call)(Firebird::ThrowStatusWrapper*), bool ends);
     void forget();  // the attachment is gone: drop the handle without a call
+    static QByteArray parameterBlock(const QStringList& params);
 
     Database* database_ = nullptr;
     Firebird::ITransaction* handle_ = nullptr;
     std::vector<Query*> queries_;
+    QStringList tpbParams_;  // the parameters tpb_ was built from
+    QByteArray tpb_;
 };
 
 }  // namespace db

@@ -7,6 +7,7 @@
 #include <QTime>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <ibase.h>
 
 using namespace Firebird;
@@ -155,26 +156,61 @@ void Query::setTransaction(Transaction* transaction)
         transaction_->add(this);
 }
 
+namespace {
+
+// A statement's text as sent, its distinct parameter names and, per mark, the name's index.
+struct ParsedText {
+    QString text;
+    QStringList names;
+    std::vector<int> marks;
+};
+
+ParsedText parse(const QString& sql)
+{
+    ParsedText parsed;
+    QStringList occurrences;
+    parseParams(sql, parsed.text, occurrences);
+    for (const QString& name : occurrences) {
+        int index = parsed.names.indexOf(name);
+        if (index < 0) {
+            index = parsed.names.size();
+            parsed.names << name;
+        }
+        parsed.marks.push_back(index);
+    }
+    return parsed;
+}
+
+// The program runs the same few hundred texts again and again: each is parsed once per thread.
+const ParsedText& parsedOnce(const QString& sql)
+{
+    constexpr int kTexts = 1024;
+    thread_local std::unordered_map<QString, ParsedText> parsed;
+    auto it = parsed.find(sql);
+    if (it != parsed.end())
+        return it->second;
+    if (parsed.size() >= kTexts)
+        parsed.clear();
+    return parsed.emplace(sql, parse(sql)).first->second;
+}
+
+}  // namespace
+
 void Query::setSQL(const QString& sql)
 {
     if (sql == sql_ && h_->statement)
         return;
     releaseHandles();
     sql_ = sql;
-    QStringList occurrences;
-    if (paramCheck_)
-        parseParams(sql, preparedText_, occurrences);
-    else
+    if (paramCheck_) {
+        const ParsedText& parsed = parsedOnce(sql);
+        preparedText_ = parsed.text;
+        paramNames_ = parsed.names;
+        paramSlots_ = parsed.marks;
+    } else {
         preparedText_ = sql;
-    paramNames_.clear();
-    paramSlots_.clear();
-    for (const QString& name : occurrences) {
-        int index = paramNames_.indexOf(name);
-        if (index < 0) {
-            index = paramNames_.size();
-            paramNames_ << name;
-        }
-        paramSlots_.push_back(index);
+        paramNames_.clear();
+        paramSlots_.clear();
     }
     values_.assign(paramNames_.size(), QVariant());
 }
