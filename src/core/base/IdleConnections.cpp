@@ -29,11 +29,13 @@ void closeQuietly(std::unique_ptr<TCON_DB> conn)
 std::unique_ptr<TCON_DB> IdleConnections::take(const QString& name, const QString& line1, const QString& line2)
 {
     auto& kept = idle();
-    for (auto it = kept.begin(); it != kept.end(); ++it) {
+    // The one given back last: a run that takes two at a time gets each its own again, with the
+    // statements it keeps prepared.
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
         if (!same(**it, name, line1, line2))
             continue;
         std::unique_ptr<TCON_DB> conn = std::move(*it);
-        kept.erase(it);
+        kept.erase(std::next(it).base());
         try {
             conn->DB_->ping();
             return conn;
