@@ -1,21 +1,30 @@
 #include "Registrations.h"
+#include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
+#include "core/rules/TDMod.h"
 #include "core/ui/TFAccesoPV.h"
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/Tfuser.h"
+#include "finance/ui/TFCAP_FAC.h"
 #include "finance/ui/TFDOCTO.h"
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/ReportForm.h"
+#include "reports/print/TFQRFAC_CFDI_4_0.h"
+#include "reports/print/TFQRNR_GRAL.h"
 #include "reports/print/TFQRUSERQR.h"
+#include "reports/print/TFQR_CFDI_4_0_TICKET.h"
 #include "reports/print/TQRCOT3.h"
+#include "reports/ui/TFCPRINTERS.h"
 #include "reports/ui/TFQRUsers.h"
+#include "sales/rules/SaleFollowUps.h"
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFCOTIZACIONES.h"
 #include "sales/ui/TFPermisosxPV.h"
 #include "sales/ui/TFVENTADIRECTA.h"
+#include "sync/rules/SaleWebSender.h"
 
 void registerScreens()
 {
@@ -23,8 +32,10 @@ void registerScreens()
     TFormRegistry::registerForm("TFCLIENTES2", [](QWidget* owner) { return new TFCLIENTES2(owner); });
     TFormRegistry::registerForm("Tfuser", [](QWidget* owner) { return new Tfuser(owner); });
     TFormRegistry::registerForm("TFQRUsers", [](QWidget* owner) { return new TFQRUsers(owner); });
+    TFormRegistry::registerForm("TFCPRINTERS", [](QWidget* owner) { return new TFCPRINTERS(owner); });
     TFormRegistry::registerForm("TFDOCTO", [](QWidget* owner) { return new TFDOCTO(owner); });
     TFormRegistry::registerForm("TFRECEP_PAGO", [](QWidget* owner) { return new TFRECEP_PAGO(owner); });
+    TFormRegistry::registerForm("TFCAP_FAC", [](QWidget* owner) { return new TFCAP_FAC(owner); });
     TFormRegistry::registerForm("TFPermisosxPV", [](QWidget* owner) { return new TFPermisosxPV(owner); });
     TFormRegistry::registerForm("TFCOTIZACIONES", [](QWidget* owner) { return new TFCOTIZACIONES(owner); });
     TFormRegistry::registerForm("TFALLOWDELPROD", [](QWidget* owner) { return new TFALLOWDELPROD(owner); });
@@ -38,10 +49,42 @@ void registerReportForms()
     ReportClasses::registerClass("TFQRUSERQR", [] { return std::make_unique<TFQRUSERQR>(); });
     ReportClasses::registerClass("TQRCOT3", [] { return std::make_unique<TQRCOT3>(); });
     ReportClasses::registerClass("TQRCOT_TICKET", [] { return std::make_unique<TQRCOT_TICKET>(); });
+    ReportClasses::registerClass("TFQR_TICKET_SUPER", [] { return std::make_unique<TFQR_TICKET_SUPER>(); });
+    ReportClasses::registerClass("TFQR_TICKET_SUPER5", [] { return std::make_unique<TFQR_TICKET_SUPER5>(); });
+    ReportClasses::registerClass("TFQR_TICKET_SUPER6", [] { return std::make_unique<TFQR_TICKET_SUPER6>(); });
+    ReportClasses::registerClass("TFQR_CFDI_4_0_TICKET", [] { return std::make_unique<TFQR_CFDI_4_0_TICKET>(); });
+    ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<TFQRFAC_CFDI_4_0>(); });
 }
+
+namespace {
+
+// The sale screens' e-invoice monitor: the modal "MONITOR PROCESOS" over the saved document.
+class MonitorDialog : public CfdiMonitor {
+public:
+    void run(TCON_DB& conn, const CfdiMonitorJob& job) override
+    {
+        std::optional<TMapString> switches;  // none when the module has no parameters
+        for (const auto& [key, value] : job.switches) {
+            if (!switches)
+                switches.emplace();
+            switches->insert(key, value);
+        }
+        TFAC_ELEC_MONITOR_PROC monitor;
+        monitor.SET_PROC_cFDI(conn, job.cia, job.tipoDoc, job.folio, job.cliente, job.folSal, job.serie, switches);
+        monitor.leyendapagare = job.leyendaPagare;
+        monitor.exec();
+    }
+};
+
+}  // namespace
 
 void installWindowedServices()
 {
     installPointOfSaleLock();
+    SaleFollowUps::setMonitor(std::make_unique<MonitorDialog>());
     rpt::installWidgetPrinting();
+    SaleFollowUps::setWebSend(std::make_unique<SaleWebSender>([] {
+        const TDMod& run = *TDMod::instance();
+        return SaleWebSender::Run{run.PARAMS, run.ALMACEN.GET_ALM()};
+    }));
 }

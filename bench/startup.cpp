@@ -12,6 +12,7 @@
 #include "core/ui/TFlogin.h"
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/Tfuser.h"
+#include "finance/ui/TFCAP_FAC.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/UiMessages.h"
 #include <QApplication>
@@ -70,10 +71,10 @@ bool screenPictures(TFMAIN& window, const QString& shots)
 {
     registerScreens();
     const std::pair<const char*, const char*> screens[] = {
-        {"TFCLIENTES2", "clientes.png"},          {"TFUSER", "usuarios.png"},
-        {"TFINDMATERIAL", "busqueda.png"},        {"TFVENTADIRECTA", "venta_directa.png"},
-        {"TFRECEP_PAGO", "recepcion_pago.png"},   {"TFDOCTO", "documentos.png"},
-        {"TFCOTIZACIONES", "cotizaciones.png"}};
+        {"TFCLIENTES2", "clientes.png"},        {"TFUSER", "usuarios.png"},
+        {"TFINDMATERIAL", "busqueda.png"},      {"TFVENTADIRECTA", "venta_directa.png"},
+        {"TFRECEP_PAGO", "recepcion_pago.png"}, {"TFDOCTO", "documentos.png"},
+        {"TFCOTIZACIONES", "cotizaciones.png"}, {"TFCAP_FAC", "captura_facturas.png"}};
     bool real = true;
     for (const auto& [form, file] : screens) {
         try {
@@ -95,6 +96,13 @@ bool screenPictures(TFMAIN& window, const QString& shots)
             customers->PAGES->setCurrentIndex(1);
             settle(&window);
             real = saveScreen(shots, "clientes_detalle.png") && real;
+        }
+        if (auto* capture = qobject_cast<TFCAP_FAC*>(child->widget())) {
+            capture->EDFAC->setText("FAC-001");
+            capture->EDSERIE->setText("A");
+            capture->BitBtn2->click();
+            settle(&window);
+            real = saveScreen(shots, "captura_facturas_detalle.png") && real;
         }
         child->close();
         waitFor(100);

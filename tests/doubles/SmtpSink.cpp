@@ -25,10 +25,11 @@ QList<SmtpSession> SmtpSink::sessions() const
     return sessions_;
 }
 
-void SmtpSink::setRejectMessage(bool reject)
+void SmtpSink::setRejectMessage(bool reject, const QByteArray& reply)
 {
     QMutexLocker lock(&mutex_);
     rejectMessage_ = reject;
+    rejectReply_ = reply;
 }
 
 void SmtpSink::update(qsizetype index, const SmtpSession& session)
@@ -100,9 +101,9 @@ void SmtpSink::serve(Wire& wire)
                 message += (data.startsWith('.') ? data.mid(1) : data) + "\r\n";
             session.message = message;
             QMutexLocker lock(&mutex_);
-            const bool refuse = rejectMessage_;
+            const QByteArray refusal = rejectMessage_ ? rejectReply_ : QByteArray();
             lock.unlock();
-            reply(refuse ? "554 5.7.1 Message refused by policy" : "250 2.0.0 Ok: queued");
+            reply(refusal.isEmpty() ? "250 2.0.0 Ok: queued" : refusal);
         } else if (verb == "QUIT") {
             reply("221 2.0.0 Bye");
             break;

@@ -26,7 +26,7 @@ public:
              const QByteArray& mechanisms = "PLAIN LOGIN");
     quint16 port() const { return server_->port(); }
     QList<SmtpSession> sessions() const;
-    void setRejectMessage(bool reject);
+    void setRejectMessage(bool reject, const QByteArray& reply = "554 5.7.1 Message refused by policy");
 
 private:
     void serve(Wire& wire);
@@ -38,6 +38,7 @@ private:
     QByteArray mechanisms_;
     mutable QMutex mutex_;
     bool rejectMessage_ = false;
+    QByteArray rejectReply_;
     QList<SmtpSession> sessions_;
     std::unique_ptr<LoopbackServer> server_;  // last: stops before the rest goes
 };

@@ -87,3 +87,26 @@ TEST_F(DirectSaleStoreTest, FailuresStoreNothingLogTheExitFolioAndNeverReuseATak
     DirectSaleStore(1, "T").store(v, lines, *conn);
     EXPECT_EQ(v.vfolio, 43);
 }
+
+TEST_F(DirectSaleStoreTest, TheDocumentsOwnRowsGoInTheSavesTransaction)
+{
+    // The rows another part of the system writes with the document commit with it...
+    QList<TVENTADETAILBEAN> lines = oneLine(640);
+    DirectSaleStore store(1, "T");
+    store.setDocumentRows([](const TVENTAGRAL& v, const QList<TVENTADETAILBEAN>& l, TCON_DB& c) {
+        execSql(c, "INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('DOC', 'CONSIG', :T)",
+                {{"T", QString("%1 %2").arg(v.vfolio).arg(l.size())}});
+    });
+    TVENTAGRAL v = ticket(0, 640, 116);
+    store.store(v, lines, *conn);
+    EXPECT_EQ(committed("SELECT VALOR FROM PARAMS_SYSTEM WHERE MODULO='CONSIG'"), "42 1");
+
+    // ...and a failure among them takes the whole document back.
+    QList<TVENTADETAILBEAN> more = oneLine(650);
+    store.setDocumentRows(
+        [](const TVENTAGRAL&, const QList<TVENTADETAILBEAN>&, TCON_DB&) { throw AppError("SIN CONSIGNACION"); });
+    TVENTAGRAL w = ticket(0, 650, 116);
+    EXPECT_THROW(store.store(w, more, *conn), std::exception);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM VENTA").toInt(), 1);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM MOVALM WHERE VALE='650'").toInt(), 0);
+}

@@ -3,6 +3,7 @@
 #include "core/base/Rounding.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
+#include "core/base/TIBQ_CONV.h"
 
 namespace {
 
@@ -26,6 +27,19 @@ int currencyDecimals(const QString& monedaP, TCON_DB& con)
     q.bind("VMONEDA", monedaP);
     q.open();
     return sysfmt::toIntOrRaise(q.eof() ? QString() : q.field("DATO_SAT").asString().trimmed());
+}
+
+// Highest value of the statement's one column + 1, or 1 when it gives null.
+int nextNumber(db::Query& q)
+{
+    q.open();
+    return q.field(0).isNull() ? 1 : q.field(0).asInt() + 1;
+}
+
+void reopen(db::Query& q, const char* sql)
+{
+    q.close();
+    q.setSQL(sql);
 }
 
 }  // namespace
@@ -103,4 +117,80 @@ QList<tpago_docto_rel> TCOMPLEMENTOPAGODETDAO::GET_ALL_COMP_PAGOS_DET_DATOS(int 
         docs << d;
     }
     return docs;
+}
+
+int TCOMPLEMENTOPAGODAO::GET_CTRL(int VFOL_SAL, TCON_DB& CON)
+{
+    db::Query q;
+    CON.SET_PROPERTIES(q);
+    q.setSQL("SELECT MAX(CTRL) FROM FAC_ELEC_PAGO WHERE FOL_SAL=:VFOL_SAL");
+    q.bind("VFOL_SAL", VFOL_SAL);
+    return nextNumber(q);
+}
+
+TListMapString TCOMPLEMENTOPAGODAO::GET_ALL_COMPL_PAGOS_CTRL(int VFOLSAL, TCON_DB& CON)
+{
+    db::Query q;
+    CON.SET_PROPERTIES(q);
+    q.setSQL("SELECT CTRL FROM FAC_ELEC_PAGO WHERE FOL_SAL=:VFOL_SAL ORDER BY CTRL");
+    q.bind("VFOL_SAL", VFOLSAL);
+    q.open();
+    return TIBQ_CONV::IBQTOLIST(q);
+}
+
+void TCOMPLEMENTOPAGODAO::GET_ALL_COMPL_PAGOS_CTRL_TO_QRY(db::Query& VIBQ, int VFOLSAL)
+{
+    reopen(VIBQ, "SELECT CTRL FROM FAC_ELEC_PAGO WHERE FOL_SAL=:VFOL_SAL ORDER BY CTRL");
+    VIBQ.bind("VFOL_SAL", VFOLSAL);
+    VIBQ.open();
+}
+
+void TCOMPLEMENTOPAGODAO::GET_PAGO_GEN(db::Query& VIBQ, int VFOL_SAL, int VCTRL)
+{
+    reopen(VIBQ, "SELECT * FROM FAC_ELEC_PAGO WHERE FOL_SAL=:VFOL_SAL AND CTRL=:VCTRL");
+    VIBQ.bind("VFOL_SAL", VFOL_SAL).bind("VCTRL", VCTRL);
+    VIBQ.open();
+}
+
+void TCOMPLEMENTOPAGODAO::UPDATE_REL_DOC_ONCANCELPAGO(int VTD, int VFOLIO, const QString& VSERIE, TCON_DB& CON)
+{
+    db::Query q;
+    CON.SET_PROPERTIES(q);
+    q.setSQL("UPDATE PAGOS SET TD_REL=NULL,FOLIO_PAGO=NULL,SERIE_FOLIO_PAGOS=NULL "
+             "WHERE TD_REL=:VTD AND FOLIO_PAGO=:VFOLIO AND SERIE_FOLIO_PAGOS=:VSERIE");
+    q.bind("VTD", VTD).bind("VFOLIO", VFOLIO).bind("VSERIE", VSERIE);
+    q.exec();
+}
+
+int TCOMPLEMENTOPAGODETDAO::GET_CTRL(int VFOL_SAL, int VCTRL, TCON_DB& CON)
+{
+    db::Query q;
+    CON.SET_PROPERTIES(q);
+    q.setSQL("SELECT MAX(CTRL_DET) FROM FAC_ELEC_PAGO_DET WHERE FOL_SAL=:VFOL_SAL AND CTRL=:VCTRL");
+    q.bind("VFOL_SAL", VFOL_SAL).bind("VCTRL", VCTRL);
+    return nextNumber(q);
+}
+
+double TCOMPLEMENTOPAGODETDAO::TOTAL_PAGOS(int VFOL_SAL, int VCTRL, TCON_DB& CON)
+{
+    db::Query q;
+    CON.SET_PROPERTIES(q);
+    q.setSQL("SELECT COALESCE(SUM(IMPPAGADO),0) FROM FAC_ELEC_PAGO_DET WHERE FOL_SAL=:VFOL_SAL AND CTRL=:VCTRL");
+    q.bind("VFOL_SAL", VFOL_SAL).bind("VCTRL", VCTRL);
+    q.open();
+    return q.field(0).asDouble();
+}
+
+void TCOMPLEMENTOPAGODETDAO::GET_ALL_COMPL_PAGOS_DET_CTRL_TO_QRY(db::Query& VIBQ2, int VFOLSAL, int vctrl)
+{
+    reopen(VIBQ2, "SELECT CTRL_DET FROM FAC_ELEC_PAGO_DET WHERE FOL_SAL=:VFOL_SAL AND CTRL=:VCTRL ORDER BY CTRL_DET");
+    VIBQ2.bind("VFOL_SAL", VFOLSAL).bind("VCTRL", vctrl);
+    VIBQ2.open();
+}
+
+void TCOMPLEMENTOPAGODETDAO::GET_DOCTO_REL_DET(db::Query& VIBQ, int VFOLSAL, int vctrl, int VCTRLDET)
+{
+    reopen(VIBQ, "SELECT * FROM FAC_ELEC_PAGO_DET WHERE FOL_SAL=:VFOL_SAL AND CTRL=:VCTRL AND CTRL_DET=:VCTRL_DET");
+    VIBQ.bind("VFOL_SAL", VFOLSAL).bind("VCTRL", vctrl).bind("VCTRL_DET", VCTRLDET);
+    VIBQ.open();
 }

@@ -21,7 +21,91 @@ QString verificationTotal(const QString& text)
 
 QString escapedRfc(QString rfc) { return rfc.replace("&", "&amp;"); }
 
+template <class Tax>
+Tax conceptTax(const TXMLNode& node)
+{
+    Tax tax;
+    tax.Set_Base(node.Attribute("Base"));
+    tax.Set_Impuesto(node.Attribute("Impuesto"));
+    tax.Set_TipoFactor(node.Attribute("TipoFactor"));
+    tax.Set_TasaOCuota(node.Attribute("TasaOCuota"));
+    tax.Set_Importe(node.Attribute("Importe"));
+    return tax;
+}
+
 }  // namespace
+
+QList<TXMLNode> TUTILERIAS_CFDI::childrenNamed(const TXMLNode& parent, const char* localName)
+{
+    QList<TXMLNode> found;
+    if (!parent)
+        return found;
+    const QString ns = parent.NamespaceURI();
+    for (int i = 0; i < parent.ChildCount(); ++i) {
+        const TXMLNode child = parent.ChildNode(i);
+        if (child.LocalName() == localName && child.NamespaceURI() == ns)
+            found << child;
+    }
+    return found;
+}
+
+TXMLNode TUTILERIAS_CFDI::childNamed(const TXMLNode& parent, const char* localName)
+{
+    return parent ? parent.FindChild(localName, parent.NamespaceURI()) : TXMLNode();
+}
+
+QString TUTILERIAS_CFDI::GET_VALOR(const TXMLNode& N_ITEM, const QString& VVAL, const QStringList*)
+{
+    return N_ITEM.Attribute(VVAL);
+}
+
+void TUTILERIAS_CFDI::loadConcepts(TConceptos& PARTES_, const TXMLNode& conceptos, QStringList& SL, bool fourZero)
+{
+    try {
+        bool anyTax = false;
+        for (const TXMLNode& node : childrenNamed(conceptos, "Concepto")) {
+            TConceptos_Concepto c;
+            c.Set_Cantidad(GET_VALOR(node, "Cantidad"));
+            c.Set_Unidad(GET_VALOR(node, "Unidad"));
+            c.Set_ClaveUnidad(GET_VALOR(node, "ClaveUnidad"));
+            c.Set_Descripcion(GET_VALOR(node, "Descripcion"));
+            c.Set_ValorUnitario(GET_VALOR(node, "ValorUnitario"));
+            c.Set_Importe(GET_VALOR(node, "Importe"));
+            c.Set_NoIdentificacion(GET_VALOR(node, "NoIdentificacion"));
+            c.Set_ClaveProdServ(GET_VALOR(node, "ClaveProdServ"));
+            c.Set_Descuento(GET_VALOR(node, "Descuento"));
+            if (fourZero)
+                c.OBJETOIMPUESTO = GET_VALOR(node, "ObjetoImp");
+            try {
+                const TXMLNode impuestos = childNamed(node, "Impuestos");
+                for (const TXMLNode& t : childrenNamed(childNamed(impuestos, "Traslados"), "Traslado")) {
+                    c.Get_Impuestos().Get_Traslados().Add(
+                        conceptTax<TConceptos_Concepto_Impuestos_Traslados_Traslado>(t));
+                    anyTax = true;
+                }
+                if (fourZero) {
+                    for (const TXMLNode& r : childrenNamed(childNamed(impuestos, "Retenciones"), "Retencion")) {
+                        c.Get_Impuestos().Get_Retenciones().Add(
+                            conceptTax<TConceptos_Concepto_Impuestos_Retenciones_Retencion>(r));
+                        anyTax = true;
+                    }
+                }
+            } catch (const std::exception& e) {
+                throw AppError("Error EN IMPUESTOS PRODUCTO  " + errorText(e));
+            }
+            PARTES_.Add(c);
+            if (!anyTax)
+                SL.prepend("EXIST_IMPUESTOS");
+        }
+    } catch (const std::exception& e) {
+        throw AppError("Error LLENADO PARTES  " + errorText(e));
+    }
+}
+
+QString TUTILERIAS_CFDI::missingStampedCfdi(const QString& serie, const QString& folio)
+{
+    return "Error no se encontro el CFDI timbrado de la nota " + serie + "-" + folio;
+}
 
 QString TUTILERIAS_CFDI::GET_CBB(const QString& URL_VER, const QString& RFC_E, const QString& RFC_R,
                                  const QString& VTOT, const QString& VUUID, const QString& /*PATH_APP*/,
@@ -35,7 +119,7 @@ QString TUTILERIAS_CFDI::LOAD_CAD_FOR_CBB(int VTD, const QString& VSERIE, const 
 {
     const auto stored = TCFDI_DAO::GET_FAC_CFDI(VTD, VSERIE, VNOT_REM, TCFDI_DAO::BY_NOTE, VCONN);
     if (!stored)
-        throw AppError("Error no se encontro el CFDI timbrado de la nota " + VSERIE + "-" + VNOT_REM);
+        throw AppError(missingStampedCfdi(VSERIE, VNOT_REM));
     const QString url = TPARAMS_DAO::GET_PARAM_TO_STRING(VCONN, "URL_VERIFICAION_CFDI", "ALL_MODULS");
     TXMLDocument doc;
     doc.LoadFromXML(stored->XML.toUtf8());

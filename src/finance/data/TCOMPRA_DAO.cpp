@@ -73,6 +73,18 @@ void TCOMPRA_DAO::INS_PAGO_PROV(int VCIA, int VTIPO_DOC, const QString& VFOLIO, 
     q.exec();
 }
 
+int TCOMPRA_DAO::UPDATE_CARGO_PROV(int VCIA, const QString& VFOLIO, const QString& VID_PROV, double VIMPORTE,
+                                   TCON_DB& VCONN)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("UPDATE PAGOS_COMPRAS SET IMPORTE=:VIMPORTE WHERE CIA=:VCIA AND TIPO_DOC=1 AND FACTURA=:VFOLIO AND "
+             "ID_PROV=:VID_PROV AND TIPO_MOV=1");
+    q.bind("VIMPORTE", VIMPORTE).bind("VCIA", VCIA).bind("VFOLIO", VFOLIO).bind("VID_PROV", VID_PROV);
+    q.exec();
+    return q.rowsAffected();
+}
+
 int TCOMPRA_DAO::GET_CTRL(const QString& FAC, const QString& PROV, TCON_DB& VCONN)
 {
     db::Query q;
@@ -175,6 +187,22 @@ TLIST_INV_PEPS TCOMPRA_DAO::INS_ITEMS_COMPRA(const QList<TMATERIA>& LISTMATBEAN,
         layers.append(layer);
     }
     return layers;
+}
+
+bool TCOMPRA_DAO::EXISTE_ENTRADA_FACTURA(int VCIA, const QString& VFACTURA, const QString& VPROV, int VCTRL,
+                                         TCON_DB& VCONN)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT FIRST 1 1 FROM MOVALM WHERE CIA=:VCIA AND STATUS=:VSTATUS AND VALE=:VFACTURA AND "
+             "PROVEEDOR=:VPROV AND CTRL=:VCTRL");
+    q.bind("VCIA", VCIA)
+        .bind("VSTATUS", MovCode::ENTRADA_FACTURA)
+        .bind("VFACTURA", VFACTURA)
+        .bind("VPROV", VPROV)
+        .bind("VCTRL", VCTRL);
+    q.open();
+    return !q.eof();
 }
 
 TMATERIA TCOMPRA_DAO::INS_MAPA_TO_BEANPROD(const TMapString& MAPA)

@@ -29,6 +29,9 @@ public:
                               const QDateTime& VFECHA, const QDate& VFECHA_COB, const QString& VNO_CHEQUE,
                               double VIMPORTE, double VTC, int VTIPO_MOV, int VNO_DOC, const QString& VID_PROV,
                               const QString& VCONCEP, TCON_DB& VCONN);
+    // Sets the amount of the invoice's charge rows (TIPO_MOV 1); returns how many there were.
+    static int UPDATE_CARGO_PROV(int VCIA, const QString& VFOLIO, const QString& VID_PROV, double VIMPORTE,
+                                 TCON_DB& VCONN);
 
     // The next line number of the invoice: the highest stored plus 1.
     static int GET_CTRL(const QString& FAC, const QString& PROV, TCON_DB& VCONN);
@@ -40,6 +43,9 @@ public:
     // "Error PRODUCTO NO ENCONTRADO:" + invoice + ":" + line + ":" + barcode for an unknown barcode.
     static TLIST_INV_PEPS INS_ITEMS_COMPRA(const QList<TMATERIA>& LISTMATBEAN, const QDateTime& VFECHAMOV,
                                            TCON_DB& VCONN);
+    // True when line VCTRL of the supplier's invoice already entered stock (a code-6 movement).
+    static bool EXISTE_ENTRADA_FACTURA(int VCIA, const QString& VFACTURA, const QString& VPROV, int VCTRL,
+                                       TCON_DB& VCONN);
     static TMATERIA INS_MAPA_TO_BEANPROD(const TMapString& MAPA);
 
     // Fills the simulated prices of every line: the global discount as a share of VTOTAL,

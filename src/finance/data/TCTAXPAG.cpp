@@ -73,6 +73,28 @@ void TCTAXPAG::INSERTAR_CARTERA(const TCUENTABEAN& VBEAN)
     IBQ.exec();
 }
 
+int TCTAXPAG::ACTUALIZAR_CARTERA(const TCUENTABEAN& VBEAN)
+{
+    IBQ.close();
+    IBQ.setSQL("UPDATE CARTERA_PROV SET FAC_ALM=:VFAC_ALM, FECHA_DOCTO=:VFECHA_DOCTO, FECHA=:VFECHA, "
+               "FECHA_VCTO=:VFECHA_VCTO, FACTURA=:VFACTURA, IMPORTE=:VIMPORTE, IMPORTE_ORIGINAL=:VIMPORTE, "
+               "TIPO_PAGO=:VTIPO_PAGO, STATUS=:VSTATUS WHERE CIA=:VCIA AND TIPO_DOC=1 AND CVE_PROV=:VCVE_PROV AND "
+               "FOLIO=:VFOLIO");
+    IBQ.bind("VCIA", VBEAN.VCIA)
+        .bind("VFOLIO", VBEAN.VFACTURA)
+        .bind("VFAC_ALM", VBEAN.VFAC_ALM)
+        .bind("VCVE_PROV", VBEAN.VCVE_PROV)
+        .bind("VFECHA_DOCTO", dateTimeOrNull(VBEAN.VFECHA_DOC))
+        .bind("VFECHA", dateTimeOrNull(VBEAN.VFECHA_RECEP))
+        .bind("VFECHA_VCTO", dateTimeOrNull(VBEAN.VFECHA_VCTO))
+        .bind("VFACTURA", VBEAN.VFACTURA)
+        .bind("VIMPORTE", VBEAN.VIMPORTE_ORIGINAL)
+        .bind("VTIPO_PAGO", VBEAN.VTIPO_PAGO)
+        .bind("VSTATUS", VBEAN.VSTATUS);
+    IBQ.exec();
+    return IBQ.rowsAffected();
+}
+
 double TCTAXPAG::GET_TC(const QDate& VFECHA, int IDMONEDA)
 {
     IBQ.close();

@@ -35,6 +35,9 @@ public:
     // Runs INS_DEUDA for the record with those values.
     static void EXEC_INS_DEUDA(const TCUENTABEAN& VBEAN, const DeudaCall& call, TCON_DB& VCONN);
     void INSERTAR_CARTERA(const TCUENTABEAN& VBEAN);
+    // Sets the payable an imported purchase already has to the record (paid amount kept);
+    // returns the number of payables changed, 0 when the invoice has none.
+    int ACTUALIZAR_CARTERA(const TCUENTABEAN& VBEAN);
 
     // The rate of a day and currency; -1 when none is stored.
     double GET_TC(const QDate& VFECHA, int IDMONEDA);

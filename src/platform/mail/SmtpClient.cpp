@@ -101,7 +101,8 @@ void SmtpClient::send(const SmtpMessage& message) const
         curl_easy_setopt(curl, CURLOPT_USERNAME, server_.user.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, server_.password.toUtf8().constData());
     }
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(server_.startTls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
+    const long tls = !server_.startTls ? CURLUSESSL_NONE : server_.allowPlain ? CURLUSESSL_TRY : CURLUSESSL_ALL;
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, tls);
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, ("<" + message.from.trimmed() + ">").toUtf8().constData());
     const SList rcpt = recipients(message.to, message.cc);
@@ -116,6 +117,8 @@ void SmtpClient::send(const SmtpMessage& message) const
     const CURLcode code = transfer.run();
     if (code == CURLE_OK)
         return;
+    if (code == CURLE_USE_SSL_FAILED)
+        throw net::NetError(net::Failure::Tls, "Error: EL SERVIDOR DE CORREO NO OFRECE TLS");
     if (lastReply.startsWith('4') || lastReply.startsWith('5'))
         throw net::NetError(net::Failure::Rejected,
                             "Error: EL SERVIDOR DE CORREO RECHAZO EL ENVIO: " + QString::fromUtf8(lastReply));

@@ -14,6 +14,8 @@ struct SmtpServer {
     // The conversation starts in plain text and must switch to TLS 1.2 or later before
     // anything else is said; false: no TLS.
     bool startTls = false;
+    // With startTls: a server that does not offer STARTTLS is talked to in plain text.
+    bool allowPlain = false;
     int connectTimeoutMs = 0;  // 0 or less: the library's default
     int totalTimeoutMs = 0;    // 0 or less: 60 s
 };

@@ -27,6 +27,9 @@ public:
     // Printer settings: an empty name means the default printer; a form may choose one
     // in its before-print handlers (matched by choosePrinter).
     QString printerName;
+    // Print only on the printer named exactly (see namedPrinter); preview and export never
+    // depend on it.
+    bool namedPrinterOnly = false;
     int copies = 1;
     // Run at the start and at the end of every rendering (each preview, print or export).
     std::function<void(Report&)> beforePrint;

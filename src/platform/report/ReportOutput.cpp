@@ -159,4 +159,14 @@ QString choosePrinter(const QString& wanted, const QStringList& installed)
     return installed.value(0);
 }
 
+QString namedPrinter(const QString& wanted, const QStringList& installed, const QString& defaultName)
+{
+    const QString name = wanted.trimmed();
+    if (name.isEmpty())
+        return defaultName;
+    if (!installed.contains(name))
+        throw AppError("Error NO SE ENCONTRO LA IMPRESORA: " + name);
+    return name;
+}
+
 }  // namespace rpt

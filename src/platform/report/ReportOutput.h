@@ -35,6 +35,10 @@ void print(Report& report);
 // compared exactly (case counts) with the installed names in order and the last equal
 // one wins; with none equal, the first installed printer. Empty when none is installed.
 QString choosePrinter(const QString& wanted, const QStringList& installed);
+// The same match without a fallback, for reports that must reach their own printer: an
+// empty name gives the default printer; a name that matches none raises
+// "Error NO SE ENCONTRO LA IMPRESORA: " + the name.
+QString namedPrinter(const QString& wanted, const QStringList& installed, const QString& defaultName);
 
 QPageLayout pageLayout(const PageSetup& page);
 void paintDocument(const Document& document, QPagedPaintDevice& device);

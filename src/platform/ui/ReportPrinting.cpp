@@ -46,9 +46,15 @@ public:
     void print(Report& report) override
     {
         const Document document = render(report);
-        QString name = report.printerName.trimmed().isEmpty() ? QPrinterInfo::defaultPrinterName() : QString();
-        if (name.isEmpty())
-            name = choosePrinter(report.printerName, QPrinterInfo::availablePrinterNames());
+        QString name;
+        if (report.namedPrinterOnly) {
+            name = namedPrinter(report.printerName, QPrinterInfo::availablePrinterNames(),
+                                QPrinterInfo::defaultPrinterName());
+        } else {
+            name = report.printerName.trimmed().isEmpty() ? QPrinterInfo::defaultPrinterName() : QString();
+            if (name.isEmpty())
+                name = choosePrinter(report.printerName, QPrinterInfo::availablePrinterNames());
+        }
         if (name.isEmpty())
             throw AppError("No hay impresoras instaladas");
         QPrinter printer(QPrinter::HighResolution);

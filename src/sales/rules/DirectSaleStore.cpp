@@ -9,14 +9,37 @@
 
 QString DirectSaleStore::store(TVENTAGRAL& VENTA, QList<TVENTADETAILBEAN>& lines, TCON_DB& conn) const
 {
+    return run(
+        VENTA, [&lines](TCON_DB&) -> QList<TVENTADETAILBEAN>& { return lines; }, conn);
+}
+
+QString DirectSaleStore::store(TVENTAGRAL& VENTA, const ReadLines& readLines, TCON_DB& conn) const
+{
+    QList<TVENTADETAILBEAN> read;
+    return run(
+        VENTA,
+        [&](TCON_DB& c) -> QList<TVENTADETAILBEAN>& {
+            read = readLines(c);
+            return read;
+        },
+        conn);
+}
+
+QString DirectSaleStore::run(TVENTAGRAL& VENTA, const std::function<QList<TVENTADETAILBEAN>&(TCON_DB&)>& linesOf,
+                             TCON_DB& conn) const
+{
     VENTA.vfolio = 0;
     try {
         checkPreSale(VENTA, conn);
         TCON_DB::COMMIT(&conn, false);
+        QList<TVENTADETAILBEAN>& lines = linesOf(conn);
+        TCON_DB::COMMIT(&conn, false);
         VENTA.vfolio = TUTILS_DB::GET_FOLIO(folioLetter_, 1, conn);
         return SaleSave::SAVE_VENTA(movAlm_, VENTA, lines, conn,
-                                    [this](const TVENTAGRAL& stored, const QList<TVENTADETAILBEAN>&, TCON_DB& c) {
+                                    [this](const TVENTAGRAL& stored, const QList<TVENTADETAILBEAN>& l, TCON_DB& c) {
                                         storeExtraData(stored, c);
+                                        if (documentRows_)
+                                            documentRows_(stored, l, c);
                                     });
     } catch (const std::exception& e) {
         try {

@@ -2,8 +2,10 @@
 #include "sales/records/TVENTADETAILBEAN.h"
 #include "sales/records/TVENTAEXTRADATABEAN.h"
 #include "sales/records/TVENTAGRAL.h"
+#include "sales/rules/SaleSave.h"
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class TCON_DB;
@@ -20,16 +22,28 @@ public:
     // The sale's extra data; without it, the exit folio's stored one (if any) gets the document.
     void setExtraData(std::optional<TVENTAEXTRADATABEAN> extra) { extra_ = std::move(extra); }
 
+    // Rows of the document that other parts of the system write (kind 8's consignment rows),
+    // inside the save's transaction after its extra data.
+    void setDocumentRows(SaleSave::BeforeCommit rows) { documentRows_ = std::move(rows); }
+
     // Stores the sale; VENTA gets its folio and the stored totals. Returns the warning of a
     // stored sale whose cost layers could not be posted (empty when none). Any failure rolls
     // back, writes a LOGS_ERRORS row (module "VENTASD") and raises the reason.
     QString store(TVENTAGRAL& VENTA, QList<TVENTADETAILBEAN>& lines, TCON_DB& conn) const;
 
+    // The same with the lines read on the store's connection once the pre-sale is settled; a
+    // failed read is logged as the store's.
+    using ReadLines = std::function<QList<TVENTADETAILBEAN>(TCON_DB&)>;
+    QString store(TVENTAGRAL& VENTA, const ReadLines& readLines, TCON_DB& conn) const;
+
 private:
+    QString run(TVENTAGRAL& VENTA, const std::function<QList<TVENTADETAILBEAN>&(TCON_DB&)>& linesOf,
+                TCON_DB& conn) const;
     void checkPreSale(const TVENTAGRAL& venta, TCON_DB& conn) const;
     void storeExtraData(const TVENTAGRAL& venta, TCON_DB& conn) const;
 
     int movAlm_;
     QString folioLetter_;
     std::optional<TVENTAEXTRADATABEAN> extra_;
+    SaleSave::BeforeCommit documentRows_;
 };

@@ -1,5 +1,8 @@
 #include "sales/rules/SaleFollowUps.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TERRORSDAO.h"
 #include "platform/base/AppError.h"
+#include "sales/records/TVENTAGRAL.h"
 
 namespace {
 
@@ -31,6 +34,44 @@ namespace SaleFollowUps {
 
 CfdiMonitor& monitor() { return *monitorSlot(); }
 SaleWebSend& webSend() { return *webSendSlot(); }
+
+bool sendsToWeb(const QString& saveVentaWs, int pvWsvr) { return !saveVentaWs.isEmpty() && pvWsvr != 0; }
+
+bool usesMonitor(int tipoDoc) { return tipoDoc == 1 || tipoDoc == 3 || tipoDoc == 7 || tipoDoc == 10; }
+
+int printCount(bool autoPrint, int numImpresiones) { return autoPrint ? qMax(1, numImpresiones) : 0; }
+
+CfdiMonitorJob monitorJob(const TVENTAGRAL& stored, const TMapString& switches, bool leyendaPagare)
+{
+    CfdiMonitorJob job;
+    job.cia = stored.vcia;
+    job.tipoDoc = stored.vtipo_doc;
+    job.folio = stored.vfolio;
+    job.cliente = stored.VCLIENTE;
+    job.folSal = stored.VFOL_SAL;
+    job.serie = stored.VSERIE;
+    for (auto it = switches.cbegin(); it != switches.cend(); ++it)
+        job.switches << qMakePair(it.key(), it.value());
+    job.leyendaPagare = leyendaPagare;
+    return job;
+}
+
+QString sendToWeb(TCON_DB& conn, const WebSaleKey& sale, const QString& pointOfSale, const QDateTime& when)
+{
+    try {
+        return webSend().send(conn, sale).join("\n");
+    } catch (const std::exception& e) {
+        const QString shown = kWebSendFailed + errorText(e);
+        TERROR_BEAN bean;
+        bean.FECHA = when;
+        bean.PVENTA = pointOfSale;
+        bean.MODULO = "VENTASD";
+        bean.ERROR = shown + QString(" |FOLIO:%1|SERIE:%2|").arg(sale.folio).arg(sale.serie);
+        const QStringList& params = conn.DB_->params;
+        TERRORSDAO::INSERT_ERROR(bean, conn.DB_->databaseName, params.value(0), params.value(1));
+        return shown;
+    }
+}
 
 void setMonitor(std::unique_ptr<CfdiMonitor> monitor)
 {

@@ -1,10 +1,13 @@
 #pragma once
+#include "core/base/RowTypes.h"
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 class TCON_DB;
+class TVENTAGRAL;
 
 // The work that follows a stored sale and that other parts of the system provide: the e-invoice
 // monitor and the web send. Until one is plugged in, its default raises its not-configured text,
@@ -49,6 +52,25 @@ inline const QString kWebSendNotConfigured = "ENVIO DE VENTA WEB NO CONFIGURADO"
 
 CfdiMonitor& monitor();
 SaleWebSend& webSend();
+inline const QString kWebSendFailed = "NO SE INSERTÓ VENTA WEB ";
+
+// A stored sale goes to the central web service when the workstation's "SAVE_VENTA_WS" is set
+// and its "PV_WSVR" is not 0.
+bool sendsToWeb(const QString& saveVentaWs, int pvWsvr);
+// Invoices, credit and charge notes and payment documents go through the e-invoice monitor.
+bool usesMonitor(int tipoDoc);
+// How many printouts a stored sale gets at once: none without "IMP_AUTO_TICKET_AL_SALVAR", else
+// "NUM_IMPRESIONES" and at least one.
+int printCount(bool autoPrint, int numImpresiones);
+
+// The monitor's job of a stored document.
+CfdiMonitorJob monitorJob(const TVENTAGRAL& stored, const TMapString& switches, bool leyendaPagare);
+
+// Sends a stored sale. Returns what the screen shows of it: the service's progress lines, or,
+// when the send failed, kWebSendFailed + the reason, which is also written to LOGS_ERRORS
+// (module "VENTASD"). Never raises: the sale is stored whatever the send does.
+QString sendToWeb(TCON_DB& conn, const WebSaleKey& sale, const QString& pointOfSale, const QDateTime& when);
+
 // Plugs in the real service (or a test's double); nullptr puts the default back.
 void setMonitor(std::unique_ptr<CfdiMonitor> monitor);
 void setWebSend(std::unique_ptr<SaleWebSend> send);

@@ -75,6 +75,22 @@ int SaleLineEntry::insertTaken(QList<TMATERIA>& picked, TMATERIA& record, bool p
     return inserted;
 }
 
+bool SaleLineEntry::insertManual(const QString& barcode, double amount, const Lookup& lookup,
+                                 const SaleLineFlags& flags, int folio, double vcanti, int vtipoprecio,
+                                 const QDateTime& serverTime, TCON_DB& conn)
+{
+    Lookup any = lookup;
+    any.refuseZeroPrice = false;
+    any.validatePromo = false;
+    TMATERIA product = findByBarcode(barcode, any, conn);
+    if (product.MATERIAL.isEmpty())
+        throw AppError("Error: NO EXISTE EL PRODUCTO COMISION (" + barcode + ")");
+    product.PRECIO1 = product.PRECIO2 = product.PRECIO3 = amount;
+    product.PRECIO_COMPRA = 0;
+    pricesWithoutTaxes(product, conn);
+    return insert(flags, lookup.cia, folio, vcanti, vtipoprecio, serverTime, product, conn);
+}
+
 int SaleLineEntry::insProductsFromRomaneo(const QMap<QString, Packed>& productos, const SaleLineFlags& flags, int cia,
                                           int folio, int vtipoprecio, const QDateTime& serverTime, TCON_DB& VCONN)
 {

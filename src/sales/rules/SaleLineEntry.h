@@ -50,6 +50,12 @@ public:
     static int insertTaken(QList<TMATERIA>& picked, TMATERIA& record, bool promo, const SaleLineFlags& flags, int cia,
                            int folio, double vcanti, int vtipoprecio, const QDateTime& serverTime, TCON_DB& conn);
 
+    // A line of the product with that barcode priced at amount at all three levels and bought at
+    // 0 (the commission lines of a save). Raises "Error: NO EXISTE EL PRODUCTO COMISION (" +
+    // barcode + ")" when the catalog has no such product. True when a line was inserted.
+    static bool insertManual(const QString& barcode, double amount, const Lookup& lookup, const SaleLineFlags& flags,
+                             int folio, double vcanti, int vtipoprecio, const QDateTime& serverTime, TCON_DB& conn);
+
     // The products of packing lists with their quantities, one line each in key order at the
     // price level, numbered from the folio's highest line + 1. Returns how many were inserted.
     struct Packed {

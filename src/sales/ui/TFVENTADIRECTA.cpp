@@ -1,8 +1,39 @@
 #include "sales/ui/TFVENTADIRECTA.h"
+#include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
+#include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
+#include "core/base/TUTILS_DB.h"
+#include "core/data/TCATALOGOSDAO.h"
 #include "core/rules/TDMod.h"
+#include "finance/rules/TCTAXCOB.h"
+#include "platform/ui/UiMessages.h"
+#include "sales/rules/CashCollection.h"
+#include "sales/rules/DirectSaleSave.h"
+#include "sales/rules/SaleFollowUps.h"
+#include "sales/rules/SalePayments.h"
+#include "sales/ui/TFCAMBIO.h"
+#include "sales/ui/TFCOBROVENTA.h"
+#include "sales/ui/TFVENTA_EXTRADATA.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+TDMod& dataModule()
+{
+    if (!TDMod::instance())
+        throw AppError("No hay modulo de datos");
+    return *TDMod::instance();
+}
+
+bool setting(const char* key) { return TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(dataModule().PARAMS, key); }
+
+}  // namespace
 
 TFVENTADIRECTA::TFVENTADIRECTA(QWidget* parent) : TFVENTADIRECTA("TFVENTADIRECTA", parent)
 {
@@ -20,16 +51,236 @@ void TFVENTADIRECTA::FormCreate()
     if (TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(*connection(), "EDIT_CANTIDAD_", "TFVENTADIRECTA",
                                                                   TDMod::instance()->LOGIN))
         setDetailEditable({"KGS"});
+    if (settings.SHOW_VENTAEXTRADATA) {
+        TCATALOGOSDAO catalogs(*connection());
+        segments_ = catalogs.GET_CAT_BY_ID(1);
+        saleModes_ = catalogs.GET_CAT_BY_ID(2);
+    }
     TCON_DB::COMMIT(connection(), false);
 }
 
 bool TFVENTADIRECTA::FormShortCut(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key == Qt::Key_F12 && !(modifiers & Qt::ControlModifier)) {
-        // Saving the sale arrives with the direct sale's save flow.
         if (BBSAVE->isEnabled())
-            notYet(BBSAVE->text());
+            BBSAVEClick();
         return true;
     }
     return TFVENTASGRAL::FormShortCut(key, modifiers);
+}
+
+void TFVENTADIRECTA::BBSAVEClick()
+{
+    TDMod& dm = dataModule();
+    TFVENTASGRAL::BBSAVEClick();
+    TVENTAGRAL& v = gathered.venta;
+    if (settings.SHOW_VENTAEXTRADATA)
+        askExtraData();
+
+    QString creditMessage;
+    double balance = 0;
+    if (v.VID_CRED_O_CONTADO == 1) {
+        creditMessage = TPARAMS_DAO::GET_PARAM_TO_STRING(*connection(), "SHOW_MSG_VENTACREDITO", className());
+        double charges = 0, payments = 0;
+        TCTAXCOB(*connection(), dm.CIA).GET_SALDO_CLI(dm.CIA, v.VCLIENTE, charges, payments, balance);
+        TCON_DB::COMMIT(connection(), false);
+    }
+
+    const CollectionResult collected = collect();
+    if (!collected.goAhead)
+        return;
+    if (collected.voucherCommission > 0) {
+        INSERTAR_COMISION_VALES(collected.voucherCommission);
+        TCON_DB::COMMIT(connection(), false);
+        ACTULIZAR_VENTAS();
+    }
+    if (collected.cardCommission > 0)
+        INSERTAR_PRODCUTO_MANUAL("COMISION_TDCTDB", collected.cardCommission);
+
+    if (SALVAR())
+        afterStore(creditMessage, balance);
+}
+
+void TFVENTADIRECTA::askExtraData()
+{
+    TFVENTA_EXTRADATA dialog(this);
+    dialog.setSegmentos(segments_);
+    dialog.setDataIni(gathered.venta.VFOL_SAL, gathered.venta.VCLIENTE, *connection(), RB_FACTURA->isChecked() ? 0 : 1);
+    dialog.setModoVenta(saleModes_);
+    dialog.exec();
+    TCON_DB::COMMIT(connection(), false);
+    if (dialog.dataBean())
+        saleExtra_ = dialog.dataBean();
+}
+
+CollectionResult TFVENTADIRECTA::collect()
+{
+    TDMod& dm = dataModule();
+    TVENTAGRAL& v = gathered.venta;
+    const bool cobroEfectivo = setting("COBRO_EFECTIVO");
+    const double amount = SalePayments::amountToCollect(totals.total);
+    CollectionResult result;
+    switch (SalePayments::dialogFor(cobroEfectivo, v.VID_CRED_O_CONTADO, v.VTIPO_PAGO, v.vtipo_doc)) {
+    case SalePayments::Dialog::None:
+        SalePayments::withoutDialog(cobroEfectivo, v.VID_CRED_O_CONTADO, v.VTIPO_PAGO, totals.total,
+                                    gathered.exchangeRate, v);
+        result.goAhead = true;
+        return result;
+    case SalePayments::Dialog::Cash: {
+        TCON_DB::COMMIT(connection(), false);
+        ACTULIZAR_VENTAS();
+        TFCAMBIO dialog(this);
+        dialog.setImporte(CashCollection::format(amount));
+        dialog.exec();
+        result = dialog.result();
+        if (!result.goAhead)
+            return result;
+        TDATA_PAGO cash;
+        cash.CTRL = 1;
+        cash.ID_PAGO = 0;
+        cash.DESC_PAGO = "EFECTIVO";
+        cash.importe = cash.IMPORTE_REAL = amount;
+        dm.CAMBIO.DATA_PAGOS = {cash};
+        SalePayments::fromCashDialog(result, gathered.exchangeRate, v);
+        v.VRECIBO = TCONVERS_::unformatfloat(dm.CAMBIO.VRECIBO);
+        v.VCAMBIO = TCONVERS_::unformatfloat(dm.CAMBIO.VCAMBIO);
+        return result;
+    }
+    case SalePayments::Dialog::PaymentLines: {
+        TCON_DB::COMMIT(connection(), false);
+        ACTULIZAR_VENTAS();
+        try {
+            TFCOBROVENTA dialog(this);
+            dialog.LIST_D_TP = paymentTypes();
+            dialog.CBTIPO_PAGO->addItems(paymentTypes().LIST_DATO);
+            dialog.SET_TIPOVENTA(v.VID_CRED_O_CONTADO);
+            dialog.setDeudaOr(amount);
+            dialog.SET_DEUDA(amount);
+            const QString type = QString::number(v.VTIPO_PAGO);
+            dialog.ACTION_INI_dATA(type == "99" ? "0" : type);
+            dialog.exec();
+            result = dialog.result();
+        } catch (const std::exception& e) {
+            throw AppError("Error EN COBRO " + errorText(e));
+        }
+        if (!result.goAhead)
+            return result;
+        SalePayments::fromPaymentLines(dm.CAMBIO.DATA_PAGOS, gathered.exchangeRate, v);
+        v.VRECIBO = dm.CAMBIO.R_RECIBO;
+        v.VCAMBIO = dm.CAMBIO.R_CAMBIO;
+        return result;
+    }
+    }
+    return result;
+}
+
+bool TFVENTADIRECTA::SALVAR()
+{
+    TDMod& dm = dataModule();
+    if (setting("AFIRMAR_SALVAR_VENTA") && !ui::confirm(DirectSaleSave::kConfirm, this))
+        return false;
+    TCON_DB::COMMIT(connection(), false);
+    TVENTAGRAL& v = gathered.venta;
+    DirectSaleSave::Request request;
+    request.lines = currentSale(v.VFOL_SAL, v.VCLIENTE);
+    request.options.byDetail = TPARAMS_DAO::GET_PARAM_TO_BOOLEAN(*connection(), "SAVE_VENTA_X_DETAIL", "TFVENTASGRAL");
+    request.options.descriptionSize = settings.TAM_DESCRIPCION_MATERIA;
+    request.options.quantityFormat = settings.IBQDETALLE_CANTIDAD;
+    request.options.warehouse = v.VALM_MOV;
+    request.options.consignment = v.vtipo_doc == 8;
+    request.counter = kind.counter;
+    request.movAlm = VMOV_ALM;
+    request.extra = saleExtra_;
+    request.documentRows = documentRows();
+    TCON_DB::COMMIT(connection(), false);
+    QString warning;
+    try {
+        warning = DirectSaleSave::store(gathered, request, {dm.DBZUVA.databaseName, dm.DBZUVA.params});
+    } catch (const std::exception& e) {
+        ui::error(errorText(e), this);
+        return false;
+    }
+    LFOLIO->setText(QString::number(v.vfolio));
+    // The collection record starts empty for the next sale; the stored header keeps what was
+    // received for the reprint.
+    dm.CAMBIO = TCAMBIO();
+    dm.CAMBIO.VRECIBO = CashCollection::format(v.VRECIBO);
+    dm.CAMBIO.VCAMBIO = CashCollection::format(v.VCAMBIO);
+
+    BBPRINT->setEnabled(true);
+    CHB_COT->setVisible(RB_FACTURA->isChecked() && !settings.HIDE_COT_VGRL);
+    BBSAVE->setEnabled(false);
+    BBDEL->setEnabled(false);
+    flags = SaleLineFlags();
+    DES_HABILITAR_VENTA();
+    CHBCOPIA->setChecked(false);
+    if (!newFolioMode())
+        CAMBIAR_STATUS_EDFOL_SAL();
+    showCompanyPicture();
+    if (!warning.isEmpty())
+        ui::show(ui::Kind::Warning, warning, this);
+    return true;
+}
+
+void TFVENTADIRECTA::followUp(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const std::exception& e) {
+        ui::error(e, this);
+    }
+}
+
+void TFVENTADIRECTA::afterStore(const QString& creditMessage, double balance)
+{
+    const TVENTAGRAL& v = gathered.venta;
+    if (SaleFollowUps::sendsToWeb(settings.SAVE_VENTA_WS, settings.PV_WSVR)) {
+        followUp([&] {
+            LMSG->setText(
+                SaleFollowUps::sendToWeb(*connection(), {v.vfolio, v.VSERIE, v.vtipo_doc}, v.VPUNTO_VENTA, v.VFEHAMOV));
+            LMSG->show();
+        });
+    }
+    if (SaleFollowUps::usesMonitor(v.vtipo_doc)) {
+        followUp([&] {
+            SaleFollowUps::monitor().run(*connection(),
+                                         SaleFollowUps::monitorJob(v, settings.FAC_ELEC_PROC, CHB_LPAG->isChecked()));
+        });
+    }
+    if (!creditMessage.isEmpty() && balance > 0)
+        ui::info(creditMessage + " " + TCONVERS_::FLOATTOSTR_(balance), this);
+    const int prints = SaleFollowUps::printCount(setting("IMP_AUTO_TICKET_AL_SALVAR"), settings.NUM_IMPRESIONES);
+    for (int i = 0; i < prints; ++i)
+        followUp([this] { BBPRINTClick(); });
+    if (settings.AUTO_ABRIR_VENTA)
+        followUp([this] { GENERAR_VENTAYFOCUSONCB(); });
+    saleExtra_.reset();
+    followUp([this] { inicilializar_conf_venta(); });
+}
+
+void TFVENTADIRECTA::INSERTAR_PRODCUTO_MANUAL(const QString& VCB, double IMPORTE)
+{
+    TDMod& dm = dataModule();
+    bool inserted = false;
+    try {
+        inserted = SaleLineEntry::insertManual(VCB, IMPORTE, productLookup(), flags, get_folio_salida(),
+                                               GET_CANTIDAD(EDCAN->text()), priceIndex(),
+                                               TUTILS_DB::SERVER_DATETIME(*connection()), *connection());
+    } catch (const std::exception&) {
+        dm.MATERIA_SEL.CLEAR_MATERIA();
+        EDCAN->setText("1");
+        throw;
+    }
+    TCON_DB::COMMIT(connection(), false);
+    EDCAN->setText("1");
+    if (!inserted)
+        return;
+    ACTULIZAR_VENTAS();
+    dm.MATERIA_SEL.CLEAR_MATERIA();
+    ED_COD_BAR->clear();
+}
+
+void TFVENTADIRECTA::INSERTAR_COMISION_VALES(double commission)
+{
+    INSERTAR_PRODCUTO_MANUAL(SaleHeaderGathering::kVoucherCommission, commission);
 }

@@ -1,5 +1,9 @@
 #pragma once
+#include "sales/records/CollectionResult.h"
+#include "sales/records/TVENTAEXTRADATABEAN.h"
+#include "sales/rules/SaleSave.h"
 #include "sales/ui/TFVENTASGRAL.h"
+#include <optional>
 
 // The direct sale: products leave the warehouse when the sale is saved.
 class TFVENTADIRECTA : public TFVENTASGRAL {
@@ -9,7 +13,31 @@ public:
     void FormCreate() override;
     bool FormShortCut(int key, Qt::KeyboardModifiers modifiers) override;
 
+    // The whole save: header, collection, commission lines, store, and what follows a stored
+    // sale (web send, e-invoice monitor, credit message, printouts, next sale).
+    void BBSAVEClick() override;
+    // Stores the gathered sale; true when stored.
+    bool SALVAR();
+    // A line of the product with barcode VCB priced at IMPORTE.
+    void INSERTAR_PRODCUTO_MANUAL(const QString& VCB, double IMPORTE);
+    void INSERTAR_COMISION_VALES(double commission);
+
 protected:
     // For the classes below this one, which open with their own name.
     TFVENTADIRECTA(const QString& className, QWidget* parent);
+    // Rows a subclass stores with the document, in its transaction (the consignment's rows).
+    virtual SaleSave::BeforeCommit documentRows() const { return {}; }
+
+private:
+    // Opens the collection dialog the sale needs and fills the header's payments; the result's
+    // go-ahead says whether the save goes on.
+    CollectionResult collect();
+    // The sale extra-data dialog ("SHOW_VENTAEXTRADATA"); what it saves goes with the document.
+    void askExtraData();
+    void afterStore(const QString& creditMessage, double balance);
+    // Work after the store: a failure is shown and the rest goes on.
+    void followUp(const std::function<void()>& work);
+
+    std::optional<TVENTAEXTRADATABEAN> saleExtra_;  // the run's sale extra data
+    TLIST_DATOS_CVE segments_, saleModes_;          // catalogs of the sale extra-data dialog
 };

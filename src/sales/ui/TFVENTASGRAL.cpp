@@ -2,6 +2,7 @@
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TFFunctions.h"
+#include "core/base/TMANAGER_LIST.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/data/TCATALOGOSDAO.h"
 #include "core/data/TCFDI3_3_CAT.h"
@@ -14,6 +15,7 @@
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/TFindClientes.h"
 #include "core/ui/TFindmaterial.h"
+#include "core/ui/TFlogin.h"
 #include "core/ui/TGridModel.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "platform/ui/UiMessages.h"
@@ -24,6 +26,7 @@
 #include "sales/rules/SaleLineEntry.h"
 #include "sales/rules/SaleTillPermission.h"
 #include "sales/rules/TVENTAD.h"
+#include "sales/ui/SalePrint.h"
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCALC.h"
 #include "sales/ui/TFCPREVENTA.h"
@@ -584,6 +587,13 @@ void TFVENTASGRAL::connectHandlers()
     on(BBGENERAR, &QPushButton::clicked, &TFVENTASGRAL::GENERAR_VENTAYFOCUSONCB);
     on(BBDEL, &QPushButton::clicked, &TFVENTASGRAL::DEL_ITEM);
     on(BBDET, &QPushButton::clicked, &TFVENTASGRAL::LOAD_DET_ITEM);
+    connect(BBSAVE, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BBSAVEClick(); }); });
+    on(BBPRINT, &QPushButton::clicked, &TFVENTASGRAL::BBPRINTClick);
+    connect(CHB_COT, &QCheckBox::clicked, this, [this](bool checked) {
+        BBPRINT->setEnabled(checked);
+        if (!checked && !detail_->isEmpty())
+            BBSAVE->setEnabled(true);
+    });
     const auto recompute = [this] {
         if (detail_->isActive())
             GLOBAL(get_folio_salida(), selectedCustomer());
@@ -965,6 +975,10 @@ bool TFVENTASGRAL::FormShortCut(int key, Qt::KeyboardModifiers modifiers)
         if (BBDET->isEnabled())
             LOAD_DET_ITEM();
         return true;
+    case Qt::Key_F11:
+        if (BBPRINT->isEnabled())
+            BBPRINTClick();
+        return true;
     case Qt::Key_F10:
         if (BBDEL->isEnabled())
             DEL_ITEM();
@@ -1052,11 +1066,7 @@ void TFVENTASGRAL::setUpGrids()
     detail_->afterPost = [this](EditGridModel&) { ACTULIZAR_VENTAS(); };
     // A changed line is written once the grid has taken the change.
     connect(
-        detail_, &EditGridModel::fieldChanged, this,
-        [this] {
-            if (detail_->isEditing())
-                ui::guarded(this, [this] { detail_->post(); });
-        },
+        detail_, &EditGridModel::fieldChanged, this, [this] { ui::guarded(this, [this] { ACTUALIZAR_REGISTRO(); }); },
         Qt::QueuedConnection);
     connect(detail_, &EditGridModel::errorRaised, this, [this](const QString& message, const QString& detail) {
         // A refused edit is told in LMSG only.
@@ -1266,16 +1276,7 @@ void TFVENTASGRAL::barcodeEnter()
 void TFVENTASGRAL::find_producto()
 {
     TDMod& dm = dataModule();
-    SaleLineEntry::Lookup lookup;
-    lookup.cia = dm.CIA;
-    lookup.vatRate = dm.PARAMS.value("IVA");
-    lookup.warehouse = dm.ALMACEN.GET_ALM();
-    lookup.classFilter = dm.PARAMS.value("TIPO_CAT_PROD");
-    lookup.validatePromo = settings.VALIDAR_PROMO;
-    if (settings.VALIDAR_PROMO)
-        lookup.promoDate = TCONVERS_::STRTODATETIME_(dm.PARAMS.value("FECHA_IN")).date();
-    lookup.refuseZeroPrice = settings.DISABLE_IMPORT_0;
-    dm.MATERIA_SEL = SaleLineEntry::findByBarcode(ED_COD_BAR->text().trimmed(), lookup, *conn_);
+    dm.MATERIA_SEL = SaleLineEntry::findByBarcode(ED_COD_BAR->text().trimmed(), productLookup(), *conn_);
     TCON_DB::COMMIT(conn_.get(), false);
     if (!dm.MATERIA_SEL.MATERIAL.isEmpty())
         return;
@@ -1521,4 +1522,187 @@ void TFVENTASGRAL::saveProductPicture()
     const QPixmap picture = ImagepROD->pixmap();
     if (!picture.isNull())
         picture.save(dataModule().PATH_APP + "imagenprod.jpg", "JPG");
+}
+
+void TFVENTASGRAL::ACTUALIZAR_REGISTRO()
+{
+    if (!detail_->isEditing())
+        return;
+    const int row = detail_->currentRow();
+    detail_->post();  // refreshes once written
+    if (row >= 0 && row < detail_->rowCount())
+        detail_->setCurrentRow(row);
+}
+
+SaleHeaderInput TFVENTASGRAL::headerInput() const
+{
+    const TDMod& dm = dataModule();
+    SaleHeaderInput in;
+    in.cia = dm.CIA;
+    in.className = className_;
+    in.printIndex = checkedIndex(RGTIPO_IMP);
+    in.seriesId = CBSERIES->currentIndex() >= 0 ? selectedSeries() : 1;
+    in.seriesText = CBSERIES->currentText();
+    in.customer = selectedCustomer();
+    in.specialCustomer = CLIENTE_ESP;
+    in.saleKind = checkedIndex(RGventa);
+    in.folSal = get_folio_salida();
+    in.login = dm.LOGIN;
+    in.computerName = dm.PARAMS.value("CN");
+    in.commission = TMANAGER_LIST::FIND_IN_LIST(dm.PARAMS, "COMISION", true);
+    in.pepsOnSale = TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(dm.PARAMS, "EJEC_INV_PEPS_EN_VENTAS");
+    in.version = dm.PARAMS.value("VERSION");
+    in.totIsr = totals.isrAmount;
+    in.totIvaRet = totals.retainedVatAmount;
+    in.isrBase = totals.isrBase;
+    in.ivaRetBase = totals.retainedVatBase;
+    in.isrRate = isrRateText;
+    in.ivaRetRate = retainedVatRateText;
+    in.creditDays = LCOND_CRED->text();
+    in.remarks = ED_OBSERV->text();
+    in.warehouse = CB_ALMACENES->isEnabled() ? warehouses_.LIST_CVE.value(CB_ALMACENES->currentIndex()).trimmed()
+                                             : dm.ALMACEN.GET_ALM();
+    in.satPaymentForm = EDTP->text().trimmed();
+    in.paymentTypeText = CBTIPO_PAGO->currentText();
+    in.conditions = edDesc_cond_pag->text();
+    in.paymentType = selectedPaymentType();
+    in.deferredPayment = cbformaPago->currentIndex() == 1;
+    in.bank = banks_.LIST_CVE.value(CBBANCO->currentIndex(), "0").trimmed().toInt();
+    in.invoiceWithDiscounts = CHB_FAC_DESC->isChecked();
+    in.ivaOnTickets = CHBDESG_IVA_TICKETS->isChecked();
+    in.ieps = ChBdesglosarIEPS->isChecked();
+    in.contact = EDCONTACTO_CLIENTE->text();
+    in.purchaseOrder = EDNUM_ORDEN->text();
+    in.received = dm.CAMBIO.VRECIBO;
+    in.change = dm.CAMBIO.VCAMBIO;
+    in.currency = CB_MONEDA->currentIndex() >= 0 ? selectedCurrency() : 0;
+    in.exchangeRate = EDTCAMBIO->text();
+    in.relation = EDRELCFDI->text().trimmed();
+    in.usoCfdi = EDID_USOCFDI->text().trimmed();
+    in.exportKey = EdExportacion->text().trimmed();
+    in.unitPriceWithoutTaxes = settings.USAR_PU_SI;
+    in.deliveryKind = CBTIPOENTREGA->currentIndex();
+    return in;
+}
+
+void TFVENTASGRAL::BBSAVEClick()
+{
+    TDMod& dm = dataModule();
+    const int folSal = get_folio_salida();
+    saleTime = SaleHeaderGathering::prepare(dm.CIA, folSal, *conn_);
+    try {
+        try {
+            ACTULIZAR_VENTAS();
+            set_tipo_doc();
+            gathered = GatheredSale();
+            gathered = SaleHeaderGathering::gather(headerInput(), totals.total, saleTime, *conn_);
+        } catch (const HeaderRefused&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw SaleHeaderGathering::refuse(errorText(e), folSal, dm.PARAMS.value("CN"), saleTime, *conn_);
+        }
+        ED_OBSERV->clear();
+    } catch (const HeaderRefused& refused) {
+        ui::error(refused.message(), this);
+        ui::guarded(this, [this] { ACTULIZAR_VENTAS(); });
+        throw AppError("Error al guardar : " + refused.reason());
+    }
+}
+
+void TFVENTASGRAL::IMPRIMIR()
+{
+    TDMod& dm = dataModule();
+    const QString now = TUTILS_DB::SERVER_DATETIME(*conn_).toString("dd/MM/yyyy hh:mm:ss");
+    if (CHB_COT->isChecked()) {
+        BBSAVE->setEnabled(false);
+        SalePrint::Quotation q;
+        q.cia = dm.CIA;
+        q.folSal = get_folio_salida();
+        q.customer = selectedCustomer();
+        q.dateTime = now;
+        q.paymentType = CBTIPO_PAGO->currentText();
+        q.remarks = ED_OBSERV->text();
+        q.warehouse = dm.ALMACEN.GET_ALM();
+        q.ticketLayout = CHB_TICEKT_COT->isChecked();
+        q.vatApart = CHB_DESGLOSAR_IVA->isChecked();
+        SalePrint::printQuotation(q, dm.PARAMS, *conn_);
+        TCON_DB::COMMIT(conn_.get(), false);
+        if (!settings.ALLOW_MODIFY_COT)
+            flags = SaleLineFlags();
+        return;
+    }
+    const TVENTAGRAL& v = gathered.venta;
+    SalePrint::Document doc;
+    doc.cia = dm.CIA;
+    doc.tipoDoc = v.vtipo_doc;
+    doc.folio = v.vfolio;
+    doc.serie = v.VSERIE;
+    doc.warehouse = dm.ALMACEN.GET_ALM();
+    doc.received = dm.CAMBIO.VRECIBO;
+    doc.change = dm.CAMBIO.VCAMBIO;
+    doc.dateTime = now;
+    doc.leyendaPagare = CHB_LPAG->isChecked();
+    SalePrint::Switches sw;
+    sw.previewInvoice = settings.PREVISUALIZAR_VENTA;
+    sw.printTicket = settings.IMP_TICKET;
+    sw.taxesApart = settings.DESGLOSARIMPUESTOS;
+    sw.exitSheets = settings.IMP_SALXCLAS_VENTAS;
+    sw.labels = CHB_ETIQ->isChecked();
+    const QStringList answers = SalePrint::printDocument(doc, sw, dm.PARAMS, *conn_);
+    TCON_DB::COMMIT(conn_.get(), false);
+    for (const QString& answer : answers)
+        ui::info(answer, this);
+}
+
+void TFVENTASGRAL::inicilializar_conf_venta()
+{
+    TDMod& dm = dataModule();
+    fill(CBCLI, customers_, "1");
+    fill(CBTIPO_PAGO, paymentTypes_, "0");
+    CHB_CAT_SAT->setChecked(true);
+    EDTP->setReadOnly(true);
+    GET_VAL_CAT_SAT();
+    fill(CBBANCO, banks_, "0");
+    RB_CONTADO->setChecked(true);
+    if (className_ != "TFPAGOS_CFDI_2")
+        RB_TICKET->setChecked(true);
+    edDesc_cond_pag->clear();
+    const QString told = LMSG->text();  // what the web send said stays in view
+    SET_DATOS_CLI();
+    LMSG->setText(told);
+    UPDATE_CONDICIONES_PAGO();
+    ChBdesglosarIEPS->setChecked(settings.GENERA_IEPS_FACTURA);
+    STTOTISR->clear();
+    STIVARETTOT->clear();
+    EDRELCFDI->clear();
+    ST_DESC_REL_CFDI->clear();
+    if (settings.LOADLOGINAFTERV) {
+        TFlogin login(dm, TFMAIN::instance(), this);
+        login.exec();
+    }
+}
+
+SaleLineEntry::Lookup TFVENTASGRAL::productLookup() const
+{
+    const TDMod& dm = dataModule();
+    SaleLineEntry::Lookup lookup;
+    lookup.cia = dm.CIA;
+    lookup.vatRate = dm.PARAMS.value("IVA");
+    lookup.warehouse = dm.ALMACEN.GET_ALM();
+    lookup.classFilter = dm.PARAMS.value("TIPO_CAT_PROD");
+    lookup.validatePromo = settings.VALIDAR_PROMO;
+    if (settings.VALIDAR_PROMO)
+        lookup.promoDate = TCONVERS_::STRTODATETIME_(dm.PARAMS.value("FECHA_IN")).date();
+    lookup.refuseZeroPrice = settings.DISABLE_IMPORT_0;
+    return lookup;
+}
+
+int TFVENTASGRAL::saleKindIndex() const { return checkedIndex(RGventa); }
+
+int TFVENTASGRAL::priceIndex() const { return checkedIndex(RGPRECIOS); }
+
+void TFVENTASGRAL::showCompanyPicture()
+{
+    pictureProduct_.clear();
+    ImagepROD->setPixmap(companyPicture_);
 }

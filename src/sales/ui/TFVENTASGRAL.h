@@ -3,6 +3,8 @@
 #include "core/base/TIBQ_CONV.h"
 #include "core/ui/Tfwingen2.h"
 #include "sales/rules/SaleDocumentKind.h"
+#include "sales/rules/SaleHeaderGathering.h"
+#include "sales/rules/SaleLineEntry.h"
 #include "sales/rules/SaleLineFlags.h"
 #include "sales/rules/SaleLinesView.h"
 #include "sales/rules/SaleScreenSettings.h"
@@ -117,6 +119,23 @@ public:
     int selectedPaymentType() const;
     int selectedCurrency() const;
 
+    // The save's first half: the document header gathered from the screen into gathered. A
+    // refusal is shown, logged and raised as "Error al guardar : " + the reason. Subclasses add
+    // collection and the store.
+    virtual void BBSAVEClick();
+    // What the header controls hold, for the header of the save.
+    SaleHeaderInput headerInput() const;
+    // Prints the saved document, or the quotation when "COTIZACION" is checked (F11).
+    void IMPRIMIR();
+    void BBPRINTClick() { IMPRIMIR(); }
+    // Posts an edited line of the detail grid and refreshes.
+    void ACTUALIZAR_REGISTRO();
+    // The header controls back to a new sale's values.
+    void inicilializar_conf_venta();
+
+    GatheredSale gathered;  // the header of the last save; its folio once stored
+    QDateTime saleTime;     // server time read at the start of the last save
+
     int TIPO_DOC = 2;
     int VMOV_ALM = 3;
     int NUM_PROD = 500;
@@ -230,6 +249,13 @@ protected:
     void notYet(const QString& caption);
     // The fields of the detail grid a subclass lets the cashier change (written to SAL_PROD).
     void setDetailEditable(const QStringList& fields) { detailEditable_ = fields; }
+    SaleLinesView::Sale currentSale(int folio, int customer) const;
+    const TLIST_DATOS_CVE& paymentTypes() const { return paymentTypes_; }
+    // The barcode lookup of the screen's products.
+    SaleLineEntry::Lookup productLookup() const;
+    int saleKindIndex() const;
+    int priceIndex() const;
+    void showCompanyPicture();
 
 private:
     void buildLayout();
@@ -240,7 +266,6 @@ private:
     void showProductPicture();
     void showGrouped(const TListMapString& rows);
     void saveProductPicture();
-    SaleLinesView::Sale currentSale(int folio, int customer) const;
     bool directSale() const;
     void connectHandlers();
     void loadLists();

@@ -251,6 +251,14 @@ void EditGridModel::writeDelete(const Row& row)
     q.exec();
 }
 
+void EditGridModel::write(const std::function<void()>& work)
+{
+    if (commitEachWrite_)
+        inTransaction(*conn_, false, work);
+    else
+        work();
+}
+
 void EditGridModel::post()
 {
     if (!isEditing())
@@ -259,7 +267,7 @@ void EditGridModel::post()
         beforePost(*this);
     Row& row = rows_[current_];
     checkRow(row);
-    inTransaction(*conn_, false, [&] {
+    write([&] {
         if (state_ == State::Insert)
             writeInsert(row);
         else
@@ -300,7 +308,7 @@ void EditGridModel::remove()
         throw AppError("La tabla es de solo lectura");
     if (beforeDelete)
         beforeDelete(*this);
-    inTransaction(*conn_, false, [&] { writeDelete(rows_[current_]); });
+    write([&] { writeDelete(rows_[current_]); });
     beginRemoveRows({}, current_, current_);
     rows_.erase(rows_.begin() + current_);
     endRemoveRows();

@@ -51,6 +51,9 @@ public:
     void setSource(const EditGridSource& source);
     void setColumns(const QList<EditGridColumn>& columns);
     void setConnection(TCON_DB* conn) { conn_ = conn; }
+    // Off: posts and deletes join the connection's open transaction, which its owner commits or
+    // rolls back as one unit (a document captured as a whole); a refused write leaves it open.
+    void setCommitEachWrite(bool commit) { commitEachWrite_ = commit; }
     void bindParam(const QString& name, const QVariant& value) { params_[name.toUpper()] = value; }
     // The name the messages give a field (the screen's label); the column's name otherwise.
     void setFieldLabel(const QString& field, const QString& label) { labels_[field.toUpper()] = label; }
@@ -125,6 +128,7 @@ private:
     void bindKeys(db::Query& query, const Row& row) const;
     void checkRow(const Row& row) const;
     void writeDelete(const Row& row);
+    void write(const std::function<void()>& work);
 
     EditGridSource source_;
     QList<EditGridColumn> columns_;
@@ -137,4 +141,5 @@ private:
     std::vector<Row> rows_;
     int current_ = -1;
     State state_ = State::Inactive;
+    bool commitEachWrite_ = true;
 };

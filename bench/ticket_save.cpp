@@ -1,0 +1,137 @@
+// Time to save a 5-line cash ticket through the direct sale's save (header, lines, stock exits,
+// money rows and cost layers, on a connection of its own as the screen does), against the same
+// rows written by plain INSERT statements in one transaction per ticket, each on a fresh copy of
+// one database (same forced-writes setting).
+#include "../tests/sales/TillTicket.h"
+#include "support/BenchSupport.h"
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+constexpr int kTickets = 200;
+constexpr int kPasses = 3;
+const char* const kUser = "user_name=SYSDBA";
+const char* const kPassword = "password=masterkey";
+
+// One stored row: its table, columns and values.
+struct Row {
+    const char* table;
+    QStringList columns;
+    QVariantList values;
+};
+using Ticket = QList<Row>;
+
+// The rows of one stored ticket, read back by the keys the save gives them.
+struct Source {
+    const char* table;
+    const char* where;
+};
+const Source kSources[] = {
+    {"VENTA", "TIPO_DOC=2 AND FOLIO=:F"}, {"FAC_DET", "TIPO_DOC=2 AND FOLIO=:F"}, {"MOVALM", "VALE=:V"},
+    {"PAGOS", "TIPO_DOC=2 AND FOLIO=:F"}, {"CARTERA", "TIPO_DOC=2 AND FOLIO=:F"}, {"DET_INV_PEPS_SAL", "VALE=:V"},
+};
+
+Ticket rowsOf(TCON_DB& conn, int folio, int folSal)
+{
+    Ticket rows;
+    for (const Source& source : kSources) {
+        db::Query q;
+        conn.SET_PROPERTIES(q);
+        q.setSQL(QString("SELECT * FROM %1 WHERE %2").arg(source.table, source.where));
+        if (QString(source.where).contains(":F"))
+            q.bind("F", folio);
+        else
+            q.bind("V", QString::number(folSal));
+        for (q.open(); !q.eof(); q.next()) {
+            Row row{source.table, {}, {}};
+            for (int i = 0; i < q.fieldCount(); ++i) {
+                row.columns << q.fieldName(i);
+                row.values << q.field(i).value();
+            }
+            rows << row;
+        }
+    }
+    return rows;
+}
+
+bench::Timing saveThroughTheFlow(const QString& path, QList<Ticket>& stored)
+{
+    till::prepareCompany(path, kUser, kPassword, 100000);
+    till::Till till(path, kUser, kPassword, "CAJA1");
+    QList<int> exits;
+    for (int t = 0; t < kTickets; ++t)
+        exits << till.enterTicket();
+    QList<int> folios;
+    const bench::Stopwatch watch;
+    for (int folSal : exits)
+        folios << till.saveCash(folSal);
+    const bench::Timing timing = watch.read();
+    stored.clear();
+    for (int t = 0; t < kTickets; ++t)
+        stored << rowsOf(till.screen(), folios[t], exits[t]);
+    TCON_DB::COMMIT(&till.screen(), false);
+    return timing;
+}
+
+bench::Timing plainInserts(const QString& path, const QList<Ticket>& tickets)
+{
+    till::prepareCompany(path, kUser, kPassword, 100000);
+    TCON_DB conn(path, kUser, kPassword);
+    QMap<QString, std::shared_ptr<db::Query>> statements;
+    for (const Row& row : tickets.value(0)) {
+        if (statements.contains(row.table))
+            continue;
+        QStringList marks;
+        for (int i = 0; i < row.columns.size(); ++i)
+            marks << QString(":P%1").arg(i);
+        auto q = std::make_shared<db::Query>();
+        conn.SET_PROPERTIES(*q);
+        q->setSQL(QString("INSERT INTO %1 (%2) VALUES (%3)").arg(row.table, row.columns.join(","), marks.join(",")));
+        statements.insert(row.table, q);
+    }
+    const bench::Stopwatch watch;
+    for (const Ticket& ticket : tickets) {
+        for (const Row& row : ticket) {
+            db::Query& q = *statements.value(row.table);
+            for (int i = 0; i < row.values.size(); ++i)
+                q.bind(QString("P%1").arg(i), row.values[i]);
+            q.exec();
+        }
+        TCON_DB::COMMIT(&conn, false);
+    }
+    return watch.read();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        QTemporaryDir dir;
+        bench::Timing flow, plain;
+        int rows = 0;
+        // Alternating passes, the best of each kept: a busy machine slows single passes.
+        for (int pass = 0; pass < kPasses; ++pass) {
+            QList<Ticket> stored;
+            flow = bench::best(flow, saveThroughTheFlow(bench::freshCompanyCopy(dir, "venta"), stored));
+            plain = bench::best(plain, plainInserts(bench::freshCompanyCopy(dir, "directo"), stored));
+            rows = 0;
+            for (const Ticket& t : stored)
+                rows += int(t.size());
+        }
+        std::printf("tickets de contado de 5 partidas: %d (%d filas; mejor de %d pasadas)\n", kTickets, rows, kPasses);
+        std::printf("                           reloj      procesador   por ticket\n");
+        std::printf("guardado de la venta:  %7.0f ms %7.0f ms   %6.2f ms\n", flow.wall, flow.cpu, flow.wall / kTickets);
+        std::printf("INSERT directos:       %7.0f ms %7.0f ms   %6.2f ms\n", plain.wall, plain.cpu,
+                    plain.wall / kTickets);
+        std::printf("razon:                 %7.2f    %7.2f       (meta: 2.00 o menos)\n", flow.wall / plain.wall,
+                    flow.cpu / plain.cpu);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,23 @@
+-- Company database: synchronization with the central web service.
+
+-- One row per synchronization process (1 catalogs, 2 stock, 3 sales, 4 purchases, 5 outgoing
+-- transfers, 6 incoming transfers): the current or last run, the last successful one and the
+-- date the next run sends. A process is configured exactly when its row exists; the program
+-- reads and updates rows, it never inserts them. The date texts are "dd/mm/yyyy hh:nn:ss".
+-- STATUS: 1 running, 5 failed, 10 succeeded. STATUS_EXEC_SCRIPT: 0 at every start, 6 applying
+-- the run's data failed, 10 done.
+CREATE TABLE PROC_WS_VR (
+    ID_PROC               INTEGER NOT NULL PRIMARY KEY,
+    TIPO_PROC             INTEGER,
+    ID_TRANS              INTEGER DEFAULT 0,
+    FECHA_PARAM           VARCHAR(30),
+    FECHA_INI_PROC        TIMESTAMP,
+    FECHA_FIN_PROC        TIMESTAMP,
+    STATUS                INTEGER DEFAULT 0,
+    DESCRIPCION_RES       VARCHAR(500),
+    ULTIMA_TRANS_EXITOSA  INTEGER DEFAULT 0,
+    FECHA_INI_PROC_LAST   TIMESTAMP,
+    FECHA_FIN_PROC_LAST   TIMESTAMP,
+    FECHA_PARAM_LAST      VARCHAR(30),
+    STATUS_EXEC_SCRIPT    INTEGER DEFAULT 0
+);

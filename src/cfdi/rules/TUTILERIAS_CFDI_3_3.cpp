@@ -1,0 +1,167 @@
+#include "cfdi/rules/TUTILERIAS_CFDI_3_3.h"
+#include "cfdi/records/pagos10.h"
+#include "cfdi/rules/TUTILERIAS_CFDI_4_0.h"
+#include "core/base/SystemFormat.h"
+#include "platform/base/AppError.h"
+#include "platform/xml/TXMLDocument.h"
+#include <QDate>
+#include <QLocale>
+#include <QMap>
+#include <QTime>
+
+namespace {
+
+constexpr char kPagos10Namespace[] = "http://www.sat.gob.mx/Pagos";
+
+tcomplemento_pago readPago(const Pagos10::TXMLPagos_Pago& p)
+{
+    tcomplemento_pago pago;
+    pago.FechaPago = p.Get_FechaPago();
+    pago.FormaDePagoP = p.Get_FormaDePagoP();
+    pago.MonedaP = p.Get_MonedaP();
+    pago.TipoCambioP = p.Get_TipoCambioP();
+    pago.Monto = p.Get_Monto();
+    pago.NumOperacion = p.Get_NumOperacion();
+    pago.RfcEmisorCtaOrd = p.Get_RfcEmisorCtaOrd();
+    pago.NomBancoOrdExt = p.Get_NomBancoOrdExt();
+    pago.CtaOrdenante = p.Get_CtaOrdenante();
+    pago.RfcEmisorCtaBen = p.Get_RfcEmisorCtaBen();
+    pago.CtaBeneficiario = p.Get_CtaBeneficiario();
+    pago.TipoCadPago = p.Get_TipoCadPago();
+    pago.CertPago = p.Get_CertPago();
+    pago.CadPago = p.Get_CadPago();
+    pago.SelloPago = p.Get_SelloPago();
+    const auto docs = p.Get_DoctoRelacionado();
+    for (int i = 0; i < docs.Count(); ++i) {
+        const auto d = docs.Get_Item(i);
+        tpago_docto_rel doc;
+        doc.IdDocumento = d.Get_IdDocumento();
+        doc.Serie = d.Get_Serie();
+        doc.Folio = d.Get_Folio();
+        doc.MonedaDR = d.Get_MonedaDR();
+        doc.TipoCambioDR = d.Get_TipoCambioDR();
+        doc.MetodoDePagoDR = d.Get_MetodoDePagoDR();
+        doc.NumParcialidad = d.Get_NumParcialidad();
+        doc.ImpSaldoAnt = d.Get_ImpSaldoAnt();
+        doc.ImpPagado = d.Get_ImpPagado();
+        doc.ImpSaldoInsoluto = d.Get_ImpSaldoInsoluto();
+        pago.DoctosRelacionados << doc;
+    }
+    return pago;
+}
+
+TDATOS* fieldByAlias(TLIST_DATOS& fields, const QString& alias)
+{
+    const auto it = std::find_if(fields.begin(), fields.end(), [&](const TDATOS& d) { return d.ALIAS_CAMPO == alias; });
+    return it == fields.end() ? nullptr : &*it;
+}
+
+QString firstFinal(const TDATOS& field)
+{
+    return field.VALOR_FINAL.isEmpty() ? QString() : field.VALOR_FINAL.first().trimmed();
+}
+
+void setFirstFinal(TDATOS& field, const QString& value)
+{
+    if (field.VALOR_FINAL.isEmpty())
+        field.VALOR_FINAL << value;
+    else
+        field.VALOR_FINAL.first() = value;
+}
+
+int decimalsOf(const QString& number)
+{
+    const qsizetype point = number.indexOf('.');
+    return point < 0 ? 0 : int(number.size() - point - 1);
+}
+
+}  // namespace
+
+void TUTILERIAS_CFDI_3_3::LOAD_PARTES_FROM_XML_(TConceptos& PARTES_, const cfdv33::TXMLComprobante& fXmlComprobante,
+                                                QStringList& SL)
+{
+    loadConcepts(PARTES_, fXmlComprobante.Find_Conceptos(), SL, false);
+}
+
+TMapString TUTILERIAS_CFDI_3_3::LOAD_COMPLEMENTO_INE_FROM_XML(const TXMLNode& NODE1)
+{
+    return TUTILERIAS_CFDI_4_0::LOAD_COMPLEMENTO_INE_FROM_XML(NODE1);
+}
+
+QList<tcomplemento_pago> TUTILERIAS_CFDI_3_3::LOAD_COMP_PAGOS_FROM_XML(const TXMLNode& NODE1)
+{
+    const TXMLNode found = NODE1 ? NODE1.FindChild("Pagos", kPagos10Namespace) : TXMLNode();
+    if (!found)
+        throw AppError("Error no se encontro los datos de pago del xml");
+    const Pagos10::TXMLPagos pagos(found);
+    QList<tcomplemento_pago> result;
+    for (int i = 0; i < pagos.Count(); ++i)
+        result << readPago(pagos.Get_Pago(i));
+    return result;
+}
+
+TImpuestosCP_bean TUTILERIAS_CFDI_3_3::get_Impuestos_to_complementoPagos(const std::optional<TFCDI_BEAN>& CFDI_BEAN,
+                                                                         int, int, int FOLIO, const QString& SERIE,
+                                                                         TCON_DB*)
+{
+    if (!CFDI_BEAN)
+        throw AppError(missingStampedCfdi(SERIE, QString::number(FOLIO)));
+    TXMLDocument doc;
+    doc.LoadFromXML(CFDI_BEAN->XML.toUtf8());
+    const cfdv33::TXMLComprobante comprobante = cfdv33::GetComprobante33(doc);
+
+    TImpuestosCP_bean bean;
+    bean.cfdi = comprobante.Get_Folio();
+    QMap<QString, double> bases;  // Impuesto + "-" + TasaOCuota
+    const auto conceptos = comprobante.Find_Conceptos();
+    for (int i = 0; i < conceptos.Count(); ++i) {
+        const auto traslados = conceptos.Get_Concepto(i).Find_Impuestos().Find_Traslados();
+        for (int j = 0; j < traslados.Count(); ++j) {
+            const auto t = traslados.Get_Traslado(j);
+            bases[t.Get_Impuesto() + "-" + t.Get_TasaOCuota()] += sysfmt::toFloat(t.Get_Base()).value_or(0);
+        }
+    }
+    const auto traslados = comprobante.Find_Impuestos().Find_Traslados();
+    for (int i = 0; i < traslados.Count(); ++i) {
+        const auto t = traslados.Get_Traslado(i);
+        sysfmt::toFloatOrRaise(t.Get_Importe());
+        sysfmt::toFloatOrRaise(t.Get_TasaOCuota());
+        TTRASLADO item;
+        item.Base = QString::number(bases.value(t.Get_Impuesto() + "-" + t.Get_TasaOCuota()), 'g',
+                                    QLocale::FloatingPointShortest);
+        item.Set_Tasa(t.Get_TasaOCuota());
+        item.Set_Impuesto(t.Get_Impuesto());
+        item.Set_Importe(t.Get_Importe());
+        item.Set_TipoFactor(t.Get_TipoFactor());
+        bean.impuestos.Traslados.ADD_TRASLADO(item);
+    }
+    return bean;
+}
+
+void TUTILERIAS_CFDI_3_3::VAL_DESCUENTOS(TLIST_DATOS& LIST_DATOS, bool SHOW_DESC, TCON_DB*)
+{
+    if (SHOW_DESC)
+        return;
+    TDATOS* descuento = fieldByAlias(LIST_DATOS, "DESCUENTO");
+    TDATOS* subtotal = fieldByAlias(LIST_DATOS, "SUBTOTAL");
+    if (!descuento || firstFinal(*descuento).isEmpty() || !subtotal)
+        return;
+    const double discount = sysfmt::toFloatOrRaise(firstFinal(*descuento));
+    const QString subtotalText = firstFinal(*subtotal);
+    const double amount = subtotalText.isEmpty() ? 0 : sysfmt::toFloatOrRaise(subtotalText);
+    setFirstFinal(*descuento, QString());
+    setFirstFinal(*subtotal, QString::number(amount - discount, 'f', decimalsOf(subtotalText)));
+}
+
+QString TUTILERIAS_CFDI_3_3::get_fromato_fechahora(const QString& vfechahr, const QString&, QString& DIA, QString& HORA)
+{
+    const QString date = vfechahr.left(10);
+    const QString time = vfechahr.mid(11);
+    const QDate day(sysfmt::toIntOrRaise(date.mid(0, 4)), sysfmt::toIntOrRaise(date.mid(5, 2)),
+                    sysfmt::toIntOrRaise(date.mid(8, 2)));
+    const QTime hour(sysfmt::toIntOrRaise(time.mid(0, 2)), sysfmt::toIntOrRaise(time.mid(3, 2)),
+                     sysfmt::toIntOrRaise(time.mid(6, 2)));
+    DIA = day.toString("dd/MM/yyyy");
+    HORA = hour.toString("hh:mm:ss");
+    return date.mid(8, 2) + "/" + date.mid(5, 2) + "/" + date.mid(0, 4) + " " + HORA;
+}

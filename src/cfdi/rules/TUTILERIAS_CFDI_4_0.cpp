@@ -1,0 +1,270 @@
+#include "cfdi/rules/TUTILERIAS_CFDI_4_0.h"
+#include "cfdi/records/pagos20.h"
+#include "core/base/SystemFormat.h"
+#include "core/base/TFile.h"
+#include "platform/base/AppError.h"
+#include "platform/xml/TXMLDocument.h"
+#include <QLocale>
+
+namespace {
+
+constexpr char kPagos20Namespace[] = "http://www.sat.gob.mx/Pagos20";
+constexpr char kSinPagos[] = "Error no se encontro los datos de pago del xml";
+
+QString shortest(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
+
+double numberOrZero(const QString& text) { return sysfmt::toFloat(text).value_or(0); }
+
+TTRASLADO totalTraslado(const QString& tasa, const QString& base, const QString& importe)
+{
+    TTRASLADO t;
+    t.Set_Impuesto("002");
+    t.Set_Tasa(tasa);
+    t.Base = base;
+    t.Set_Importe(importe);
+    return t;
+}
+
+TRETENCION totalRetencion(const QString& impuesto, const QString& importe)
+{
+    TRETENCION r;
+    r.Set_Impuesto(impuesto);
+    r.Set_Importe(importe);
+    return r;
+}
+
+void readTotales(const Pagos20::TXMLPagos_Totales& totales, TLIST_TRASLADOS& traslados, TLIST_TRETENCION& retenciones)
+{
+    if (!totales.Get_TotalTrasladosImpuestoIVA0().isEmpty())
+        traslados.ADD_TRASLADO(
+            totalTraslado("0.000000", totales.Get_TotalTrasladosBaseIVA0(), totales.Get_TotalTrasladosImpuestoIVA0()));
+    if (!totales.Get_TotalTrasladosImpuestoIVA8().isEmpty())
+        traslados.ADD_TRASLADO(
+            totalTraslado("0.080000", totales.Get_TotalTrasladosBaseIVA8(), totales.Get_TotalTrasladosImpuestoIVA8()));
+    if (!totales.Get_TotalTrasladosImpuestoIVA16().isEmpty())
+        traslados.ADD_TRASLADO(totalTraslado("0.160000", totales.Get_TotalTrasladosBaseIVA16(),
+                                             totales.Get_TotalTrasladosImpuestoIVA16()));
+    if (!totales.Get_TotalRetencionesIVA().isEmpty())
+        retenciones.ADD_RETEN(totalRetencion("002", totales.Get_TotalRetencionesIVA()));
+    if (!totales.Get_TotalRetencionesISR().isEmpty())
+        retenciones.ADD_RETEN(totalRetencion("001", totales.Get_TotalRetencionesISR()));
+    if (!totales.Get_TotalRetencionesIEPS().isEmpty())
+        retenciones.ADD_RETEN(totalRetencion("003", totales.Get_TotalRetencionesIEPS()));
+}
+
+TImpuestosCP_bean documentTaxes(const Pagos20::TXMLPagos_Pago_DoctoRelacionado& doc)
+{
+    TImpuestosCP_bean bean;
+    const auto impuestos = doc.Find_ImpuestosDR();
+    const auto traslados = impuestos.Find_TrasladosDR();
+    for (int i = 0; i < traslados.Count(); ++i) {
+        const auto t = traslados.Get_TrasladoDR(i);
+        TTRASLADO item;
+        item.Set_Impuesto(t.Get_ImpuestoDR());
+        item.Set_Tasa(t.Get_TasaOCuotaDR());
+        item.Set_TipoFactor(t.Get_TipoFactorDR());
+        item.Set_Importe(t.Get_ImporteDR());
+        item.Base = t.Get_BaseDR();
+        bean.impuestos.Traslados.ADD_TRASLADO(item);
+    }
+    const auto retenciones = impuestos.Find_RetencionesDR();
+    for (int i = 0; i < retenciones.Count(); ++i) {
+        const auto r = retenciones.Get_RetencionDR(i);
+        TRETENCION item;
+        item.Set_Impuesto(r.Get_ImpuestoDR());
+        item.Set_Tasa(r.Get_TasaOCuotaDR());
+        item.Set_TipoFactor(r.Get_TipoFactorDR());
+        item.Set_Importe(r.Get_ImporteDR());
+        item.Set_Base(r.Get_BaseDR());
+        bean.impuestos.Retenciones.ADD_RETEN(item);
+    }
+    return bean;
+}
+
+void paymentTaxes(const Pagos20::TXMLPagos_Pago& pago, TImpuestosCP_ALL_DR& all)
+{
+    const auto impuestos = pago.Find_ImpuestosP();
+    const auto traslados = impuestos.Find_TrasladosP();
+    for (int i = 0; i < traslados.Count(); ++i) {
+        const auto t = traslados.Get_TrasladoP(i);
+        TTRASLADO item;
+        item.Set_Impuesto(t.Get_ImpuestoP());
+        item.newBase = t.Get_BaseP();
+        item.Set_TipoFactor(t.Get_TipoFactorP());
+        item.Set_Tasa(t.Get_TasaOCuotaP());
+        item.newImporte = t.Get_ImporteP();
+        all.LIST_IMP_TRASLADO_GLOBAL.ADD_TRASLADO(item);
+    }
+    const auto retenciones = impuestos.Find_RetencionesP();
+    for (int i = 0; i < retenciones.Count(); ++i) {
+        const auto r = retenciones.Get_RetencionP(i);
+        TRETENCION item;
+        item.Set_Impuesto(r.Get_ImpuestoP());
+        item.newImporte = r.Get_ImporteP();
+        all.list_imp_retenidos_global.ADD_RETEN(item);
+    }
+}
+
+tcomplemento_pago readPago(const Pagos20::TXMLPagos_Pago& p)
+{
+    tcomplemento_pago pago;
+    pago.FechaPago = p.Get_FechaPago();
+    pago.FormaDePagoP = p.Get_FormaDePagoP();
+    pago.MonedaP = p.Get_MonedaP();
+    pago.TipoCambioP = p.Get_TipoCambioP();
+    pago.Monto = p.Get_Monto();
+    pago.NumOperacion = p.Get_NumOperacion();
+    pago.RfcEmisorCtaOrd = p.Get_RfcEmisorCtaOrd();
+    pago.NomBancoOrdExt = p.Get_NomBancoOrdExt();
+    pago.CtaOrdenante = p.Get_CtaOrdenante();
+    pago.RfcEmisorCtaBen = p.Get_RfcEmisorCtaBen();
+    pago.CtaBeneficiario = p.Get_CtaBeneficiario();
+    pago.TipoCadPago = p.Get_TipoCadPago();
+    pago.CertPago = p.Get_CertPago();
+    pago.CadPago = p.Get_CadPago();
+    pago.SelloPago = p.Get_SelloPago();
+    const auto docs = p.Get_DoctoRelacionado();
+    for (int i = 0; i < docs.Count(); ++i) {
+        const auto d = docs.Get_Item(i);
+        tpago_docto_rel doc;
+        doc.IdDocumento = d.Get_IdDocumento();
+        doc.Serie = d.Get_Serie();
+        doc.Folio = d.Get_Folio();
+        doc.MonedaDR = d.Get_MonedaDR();
+        doc.TipoCambioDR = d.Get_EquivalenciaDR();
+        doc.NumParcialidad = d.Get_NumParcialidad();
+        doc.ImpSaldoAnt = d.Get_ImpSaldoAnt();
+        doc.ImpPagado = d.Get_ImpPagado();
+        doc.ImpSaldoInsoluto = d.Get_ImpSaldoInsoluto();
+        doc.objetoImpuesto = d.Get_ObjetoImpDR();
+        doc.ImpuestosCP_ByCfdi = documentTaxes(d);
+        pago.DoctosRelacionados << doc;
+    }
+    paymentTaxes(p, pago.impuestosPago_ALL_DR);
+    return pago;
+}
+
+bool named(const TXMLNode& node, const QString& name)
+{
+    return node.NodeName().compare(name, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+void TUTILERIAS_CFDI_4_0::LOAD_PARTES_FROM_XML_(TConceptos& PARTES_, const cfdv40::TXMLComprobante& fXmlComprobante,
+                                                QStringList& SL)
+{
+    loadConcepts(PARTES_, fXmlComprobante.Find_Conceptos(), SL, true);
+}
+
+TMapString TUTILERIAS_CFDI_4_0::LOAD_COMPLEMENTO_INE_FROM_XML(const TXMLNode& NODE1)
+{
+    if (NODE1.ChildCount() == 0)
+        throw AppError(kSinPagos);
+    TXMLNode ine;
+    for (int i = 0; i < NODE1.ChildCount() && !ine; ++i) {
+        if (NODE1.ChildNode(i).HasAttribute("TipoComite"))
+            ine = NODE1.ChildNode(i);
+    }
+    TMapString values;
+    if (!ine)
+        return values;
+    const TXMLNode entidad = childNamed(ine, "Entidad");
+    const QString contabilidad = childNamed(entidad, "Contabilidad").Attribute("IdContabilidad");
+    values["TipoProceso"] = ine.Attribute("TipoProceso");
+    values["TipoComite"] = ine.Attribute("TipoComite");
+    values["CveEnditad"] = entidad.Attribute("ClaveEntidad");
+    values["Ambito"] = entidad.Attribute("Ambito");
+    values["IdContabilidad"] = contabilidad.isEmpty() ? QString() : QString::number(sysfmt::toIntOrRaise(contabilidad));
+    return values;
+}
+
+QList<tcomplemento_pago> TUTILERIAS_CFDI_4_0::LOAD_COMP_PAGOS_FROM_XML(const TXMLNode& NODE1,
+                                                                       TLIST_TRASLADOS& LIST_IMP_TRASLADO_GLOBAL,
+                                                                       TLIST_TRETENCION& LIST_IMP_retencion_GLOBAL,
+                                                                       QString& totalPagos)
+{
+    LIST_IMP_TRASLADO_GLOBAL = TLIST_TRASLADOS();
+    LIST_IMP_retencion_GLOBAL = TLIST_TRETENCION();
+    const TXMLNode found = NODE1 ? NODE1.FindChild("Pagos", kPagos20Namespace) : TXMLNode();
+    if (!found)
+        throw AppError(kSinPagos);
+    const Pagos20::TXMLPagos pagos(found);
+    const auto totales = pagos.Find_Totales();
+    totalPagos = totales.Get_MontoTotalPagos();
+    readTotales(totales, LIST_IMP_TRASLADO_GLOBAL, LIST_IMP_retencion_GLOBAL);
+
+    QList<tcomplemento_pago> result;
+    const auto list = pagos.Get_Pago();
+    for (int i = 0; i < list.Count(); ++i)
+        result << readPago(list.Get_Item(i));
+    return result;
+}
+
+TImpuestosCP_bean TUTILERIAS_CFDI_4_0::get_Impuestos_to_complementoPagos(const std::optional<TFCDI_BEAN>& CFDI_BEAN,
+                                                                         int, int, int FOLIO, const QString& SERIE,
+                                                                         TCON_DB*)
+{
+    if (!CFDI_BEAN)
+        throw AppError(missingStampedCfdi(SERIE, QString::number(FOLIO)));
+    TXMLDocument doc;
+    doc.LoadFromXML(CFDI_BEAN->XML.toUtf8());
+    const cfdv40::TXMLComprobante comprobante = cfdv40::GetComprobante40(doc);
+
+    TImpuestosCP_bean bean;
+    bean.cfdi = comprobante.Get_Folio();
+    if (const TXMLNode conceptos = comprobante.Find_Conceptos())
+        bean.impuestos.Retenciones.LIST_TRETENCION = ProcesarConceptos(conceptos);
+    const auto traslados = comprobante.Find_Impuestos().Find_Traslados();
+    for (int i = 0; i < traslados.Count(); ++i) {
+        const auto t = traslados.Get_Traslado(i);
+        TTRASLADO item;
+        item.Base = t.Get_Base();
+        item.Set_Tasa(t.Get_TasaOCuota());
+        item.Set_Impuesto(t.Get_Impuesto());
+        item.Set_Importe(t.Get_Importe());
+        item.Set_TipoFactor(t.Get_TipoFactor());
+        bean.impuestos.Traslados.ADD_TRASLADO(item);
+    }
+    return bean;
+}
+
+QList<TRETENCION> TUTILERIAS_CFDI_4_0::ProcesarConceptos(const TXMLNode& ConceptosNode)
+{
+    QList<TRETENCION> sums;
+    QStringList trail{ConceptosNode.NodeName()};
+    for (int i = 0; i < ConceptosNode.ChildCount(); ++i) {
+        const TXMLNode concepto = ConceptosNode.ChildNode(i);
+        trail << concepto.NodeName();
+        if (!named(concepto, "cfdi:Concepto"))
+            continue;
+        const TXMLNode retenciones = concepto.FindChild("cfdi:Impuestos").FindChild("cfdi:Retenciones");
+        for (int j = 0; j < retenciones.ChildCount(); ++j) {
+            const TXMLNode r = retenciones.ChildNode(j);
+            if (!named(r, "cfdi:Retencion"))
+                continue;
+            const QString impuesto = r.Attribute("Impuesto");
+            const QString tasa = r.Attribute("TasaOCuota");
+            const double base = numberOrZero(r.Attribute("Base"));
+            const double importe = numberOrZero(r.Attribute("Importe"));
+            auto same = std::find_if(sums.begin(), sums.end(), [&](const TRETENCION& s) {
+                return s.Get_Impuesto() == impuesto && s.Get_Tasa() == tasa;
+            });
+            if (same != sums.end()) {
+                same->Set_Base(shortest(numberOrZero(same->Get_Base()) + base));
+                same->Set_Importe(shortest(numberOrZero(same->Get_Importe()) + importe));
+            } else {
+                TRETENCION item;
+                item.Set_Impuesto(impuesto);
+                item.Set_Tasa(tasa);
+                item.Set_Base(shortest(base));
+                item.Set_Importe(shortest(importe));
+                item.Set_TipoFactor(r.Attribute("TipoFactor"));
+                sums << item;
+            }
+        }
+    }
+    if (ConceptosNode.ChildCount() > 0)
+        TFile::create_file2("loglast.txt", trail);
+    return sums;
+}

@@ -1,0 +1,350 @@
+// The design of the printed CFDI 4.0: bands in print order with their design heights, and
+// every label with its fixed caption. Labels that print only when they apply start disabled.
+#include "platform/report/Report.h"
+#include "reports/print/TFQRFAC_CFDI_4_0.h"
+
+namespace {
+
+QFont arial(double points, bool bold = false)
+{
+    QFont f("Arial");
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+// A fixed caption of the design.
+rpt::Label* caption(rpt::Band& band, const QRectF& rect, const QString& text, const QString& name = {})
+{
+    rpt::Label* l = band.addLabel(
+        name.isEmpty() ? "QRLabel_" + band.name + "_" + QString::number(band.items().size()) : name, rect, text);
+    l->font = arial(7, true);
+    return l;
+}
+
+rpt::Label* value(rpt::Band& band, const QString& name, const QRectF& rect, Qt::Alignment alignment = Qt::AlignLeft)
+{
+    rpt::Label* l = band.addLabel(name, rect);
+    l->alignment = alignment;
+    return l;
+}
+
+rpt::Label* disabled(rpt::Label* label)
+{
+    label->enabled = false;
+    return label;
+}
+
+}  // namespace
+
+void TFQRFAC_CFDI_4_0::build()
+{
+    rpt::Report& r = addReport("QRFAC_CFDI4_0");
+    r.page = rpt::PageSetup::letter();
+    r.page.topMm = r.page.bottomMm = 5;
+    r.page.leftMm = r.page.rightMm = 2;
+    r.font = arial(7);
+    r.firstPageHeader = true;
+    r.lastPageFooter = true;
+    buildHeader();
+    buildConcepts();
+    buildTotals();
+    buildPayments();
+    buildClosing();
+}
+
+void TFQRFAC_CFDI_4_0::buildHeader()
+{
+    rpt::Report& r = report();
+    rpt::Band& t = *r.addTitle("PageHeaderBand1", 346);
+    t.addImage("QRLOGO", {0, 0, 110, 80})->stretch = true;
+    value(t, "QRLNOM_SYS", {120, 0, 430, 18})->font = arial(11, true);
+    caption(t, {120, 20, 120, 12}, "DATOS EMISOR:");
+    caption(t, {120, 34, 28, 12}, "RFC:");
+    value(t, "QRLRFC_CIA", {150, 34, 140, 12});
+    caption(t, {292, 34, 50, 12}, "REGIMEN:");
+    value(t, "QRLREGIMEN", {342, 34, 210, 12});
+    value(t, "QRLNOM_CIA", {120, 48, 430, 12});
+    value(t, "QRLdir_cia", {120, 62, 430, 24})->wordWrap = true;
+    value(t, "QRLTEL", {120, 88, 210, 12});
+    value(t, "QRLEMAIL", {332, 88, 218, 12});
+
+    rpt::Label* kind = caption(t, {560, 0, 88, 14}, "FACTURA:", "QRLTITDOC");
+    kind->font = arial(9, true);
+    caption(t, {650, 0, 34, 14}, "SERIE:");
+    value(t, "QRLSERIE", {684, 0, 40, 14});
+    value(t, "QRLFOLIO_INT", {726, 0, 75, 14})->font = arial(9, true);
+    caption(t, {560, 16, 50, 12}, "VERSION:");
+    value(t, "QRLVERSION", {610, 16, 50, 12});
+    caption(t, {664, 16, 70, 12}, "EXPORTACION:");
+    value(t, "QRLEXP", {734, 16, 67, 12});
+    const std::pair<const char*, const char*> stamp[] = {{"FOLIO FISCAL", "QRLFOLSAT"},
+                                                         {"FECHA-HORA CERTIFICACION", "QRLFECHATIMBRE"},
+                                                         {"CERTIFICADO SAT", "QRLCERTSAT"},
+                                                         {"SERIE CERTIFICADO EMISOR", "QRLCERTEMISOR"}};
+    double y = 30;
+    for (const auto& [title, name] : stamp) {
+        caption(t, {560, y, 241, 12}, title);
+        value(t, name, {560, y + 12, 241, 12});
+        y += 26;
+    }
+    caption(t, {560, y, 241, 12}, "LUGAR Y FECHA DE EXPEDICION");
+    value(t, "QRLLUGAREXPEDICION", {560, y + 12, 50, 12});
+    value(t, "QRLFECHAEXP", {612, y + 12, 189, 12});
+
+    t.addShape("QRShapeReceptor", {0, 166, 801, 178}, rpt::Shape::Kind::Box);
+    caption(t, {4, 170, 120, 12}, "DATOS RECEPTOR:");
+    caption(t, {4, 184, 64, 12}, "RFC");
+    value(t, "QRLRFC_RECEPTOR", {70, 184, 200, 12});
+    caption(t, {4, 198, 64, 12}, "NOMBRE");
+    value(t, "QRLNOMCLI", {70, 198, 725, 12});
+    caption(t, {4, 212, 64, 12}, "DOMICILIO:");
+    value(t, "QRLCPRECEPTOR", {70, 212, 200, 12});
+    caption(t, {4, 226, 64, 12}, "USO CFDI");
+    value(t, "QRLUSOCFDI", {70, 226, 330, 12});
+    caption(t, {410, 226, 60, 12}, "REGIMEN");
+    value(t, "QRLREGIMENRECEPTOR", {470, 226, 325, 12});
+    caption(t, {4, 240, 70, 12}, "METODO PAGO:");
+    value(t, "QRLTP", {76, 240, 324, 12});
+    caption(t, {410, 240, 80, 12}, "FORMA DE PAGO:");
+    value(t, "QRLFORMADEPAGO", {490, 240, 305, 12});
+    disabled(caption(t, {4, 254, 96, 12}, "CONDICIONES PAGO:", "QRLT_cond_pago"));
+    value(t, "QRLCON_PAGO", {102, 254, 298, 12});
+    caption(t, {410, 254, 80, 12}, "ORDEN COMPRA:");
+    value(t, "QRLOC", {490, 254, 305, 12});
+    caption(t, {4, 268, 64, 12}, "AGENTE");
+    value(t, "QRLAGENTE", {70, 268, 330, 12});
+    caption(t, {4, 282, 84, 12}, "OBSERVACIONES:");
+    value(t, "QRLOBSERVACIONES", {90, 282, 705, 26})->wordWrap = true;
+    disabled(caption(t, {4, 312, 84, 12}, "TIPO RELACION:", "QRLTTIPO_REL"));
+    disabled(value(t, "QRLDESC_TIPO_REL", {90, 312, 705, 12}));
+
+    rpt::Band& related = *r.addStrings("QRSBCFDI_REL", 17);
+    caption(related, {4, 2, 74, 12}, "FOLIO FISCAL:");
+    value(related, "QRLFOL_FISCAL_REL", {80, 2, 300, 12});
+
+    rpt::Band& global = *r.addStrings("QRSBDATOSGLOBALES", 31);
+    caption(global, {4, 0, 120, 12}, "DATOS GLOBALES");
+    caption(global, {4, 15, 70, 12}, "PERIODICIDAD:");
+    value(global, "QRLPERIODICIDAD", {76, 15, 210, 12});
+    caption(global, {292, 15, 38, 12}, "MESES:");
+    value(global, "QRLMESES", {330, 15, 210, 12});
+    caption(global, {550, 15, 30, 12}, "AÑO:");
+    value(global, "QRLANIO", {580, 15, 80, 12});
+}
+
+void TFQRFAC_CFDI_4_0::buildConcepts()
+{
+    rpt::Report& r = report();
+    rpt::Band& titles = *r.addStrings("QRSBTIT_CONCEPTOS", 19);
+    titles.addShape("QRShapeTitulos", {0, 0, 801, 18}, rpt::Shape::Kind::Box);
+    caption(titles, {2, 3, 38, 12}, "CANT");
+    caption(titles, {42, 3, 60, 12}, "UM");
+    caption(titles, {104, 3, 50, 12}, "ID");
+    caption(titles, {156, 3, 415, 12}, "DESCRIPCION");
+    caption(titles, {573, 3, 50, 12}, "CODIGO");
+    disabled(caption(titles, {625, 3, 55, 12}, "$ PU", "QRLT_PU"))->alignment = Qt::AlignRight;
+    disabled(caption(titles, {682, 3, 55, 12}, "DESC", "QRLT_DESC"))->alignment = Qt::AlignRight;
+    caption(titles, {739, 3, 62, 12}, "IMPORTE")->alignment = Qt::AlignRight;
+
+    rpt::Band& line = *r.addStrings("QRSB_DET_CD", 16);
+    value(line, "QRLCANT_", {0, 0, 40, 16}, Qt::AlignRight);
+    value(line, "QRLUNI_", {42, 0, 60, 16});
+    value(line, "QRLID", {104, 0, 50, 16});
+    value(line, "QRLDESC_", {156, 0, 415, 16})->wordWrap = true;
+    value(line, "QRLCODIGO", {573, 0, 50, 16});
+    value(line, "QRLPRECIO_", {625, 0, 55, 16}, Qt::AlignRight);
+    value(line, "QRLIMPORTE_DESC", {682, 0, 55, 16}, Qt::AlignRight);
+    value(line, "QRLTOT_", {739, 0, 62, 16}, Qt::AlignRight);
+    line.beforePrint = [this](rpt::Band& band, bool&) { printConcept(static_cast<rpt::StringsBand&>(band).index()); };
+
+    rpt::Band& taxes = *line.addChild("QRCB_IMPUESTOSPROD", 14);
+    disabled(caption(taxes, {104, 0, 30, 12}, "TRAS.", "QRLTIMPTRA"));
+    for (int k = 1; k <= 4; ++k) {
+        const double x = 136 + (k - 1) * 94;
+        disabled(value(taxes, "QRLIMP" + QString::number(k), {x, 0, 44, 12}));
+        disabled(value(taxes, "QRLIMPIMP" + QString::number(k), {x + 44, 0, 48, 12}));
+    }
+    disabled(caption(taxes, {514, 0, 42, 12}, "IMP. RET.", "QRLTIMPRET"));
+    for (int k = 5; k <= 6; ++k) {
+        const double x = 558 + (k - 5) * 68;
+        disabled(value(taxes, "QRLIMP" + QString::number(k), {x, 0, 37, 12}));
+        disabled(value(taxes, "QRLIMPIMP" + QString::number(k), {x + 37, 0, 31, 12}));
+    }
+    disabled(value(taxes, "QRLIMP7", {694, 0, 55, 12}));
+    disabled(value(taxes, "QRLIMPIMP7", {749, 0, 52, 12}));
+}
+
+void TFQRFAC_CFDI_4_0::buildTotals()
+{
+    rpt::Band& b = *report().addStrings("QRSBTOTALES", 165);
+    b.addImage("QRCBB", {0, 4, 150, 150})->stretch = true;
+    caption(b, {160, 4, 150, 12}, "IMPORTE CON LETRA");
+    value(b, "QRLIMP_LETRA", {160, 16, 420, 24})->wordWrap = true;
+    caption(b, {160, 44, 420, 12}, "IMPUESTOS TRASLADADOS:    IMPUESTO          TASA              IMPORTE");
+    b.addMemo("QRM_Imptras", {160, 56, 420, 48});
+    disabled(caption(b, {160, 106, 200, 12}, "IMPUESTOS RETENIDOS", "QRLTRETENCIONES"));
+    b.addMemo("QRM_ImpRet", {160, 118, 420, 44})->enabled = false;
+
+    const double titleX = 590, valueX = 705;
+    caption(b, {titleX, 4, 110, 12}, "SUBTOTAL")->alignment = Qt::AlignRight;
+    value(b, "QRLsubtotal", {valueX, 4, 96, 12}, Qt::AlignRight);
+    disabled(caption(b, {titleX, 18, 110, 12}, "DESCUENTO", "QRLTDESCUENTO"))->alignment = Qt::AlignRight;
+    disabled(value(b, "QRLDESC_GLOBAL", {valueX, 18, 96, 12}, Qt::AlignRight));
+    caption(b, {titleX - 20, 32, 130, 12}, "IMPUESTOS TRASLADADOS")->alignment = Qt::AlignRight;
+    value(b, "QRLIMP_TRASLADADOS", {valueX, 32, 96, 12}, Qt::AlignRight);
+    disabled(caption(b, {titleX - 20, 46, 130, 12}, "IMPUESTOS RETENIDOS", "QRLT_IMPRETENIDOS_DET"))->alignment =
+        Qt::AlignRight;
+    disabled(value(b, "QRLTOT_IMPRET", {valueX, 46, 96, 12}, Qt::AlignRight));
+    caption(b, {titleX, 62, 80, 14}, "TOTAL")->font = arial(9, true);
+    value(b, "QRLTIT_SIM_TOT", {672, 62, 30, 14})->font = arial(9, true);
+    rpt::Label* total = value(b, "QRLTOTAL", {valueX, 62, 96, 14}, Qt::AlignRight);
+    total->font = arial(9, true);
+    value(b, "QRLMONEDA", {titleX, 78, 211, 12}, Qt::AlignRight);
+}
+
+void TFQRFAC_CFDI_4_0::buildPayments()
+{
+    rpt::Report& r = report();
+    rpt::Band& head = *r.addStrings("QRSBTITCOMP_PAGOS", 67);
+    caption(head, {0, 0, 300, 12}, "DATOS DEL COMPLEMENTO DE PAGO");
+    caption(head, {0, 16, 70, 12}, "TOTAL PAGOS:");
+    value(head, "QRLTOTALPAGOS", {72, 16, 100, 12});
+    caption(head, {0, 32, 70, 12}, "TRASLADOS");
+    const std::pair<const char*, const char*> rates[] = {{"16", "IVA 16%"}, {"8", "IVA 8%"}, {"0", "IVA 0%"}};
+    double x = 72;
+    for (const auto& [rate, title] : rates) {
+        const QString n = QString("QRLTIVA") + rate;
+        disabled(caption(head, {x, 32, 40, 12}, title, n));
+        disabled(value(head, n + "IMPORTE", {x + 40, 32, 70, 12}));
+        disabled(caption(head, {x + 112, 32, 28, 12}, "BASE", n + "B"));
+        disabled(value(head, n + "BASE", {x + 140, 32, 70, 12}));
+        x += 240;
+    }
+    disabled(caption(head, {0, 51, 70, 12}, "RETENCION", "QRLTRETENCION"));
+    disabled(caption(head, {72, 51, 25, 12}, "IVA", "QRLTRETIVA"));
+    disabled(value(head, "QRLRETENCIONGLOBALIVA", {97, 51, 80, 12}));
+    disabled(caption(head, {184, 51, 25, 12}, "ISR", "QRLTRETISR"));
+    disabled(value(head, "QRLRETENCIONGLOBALISR", {209, 51, 80, 12}));
+
+    rpt::StringsBand& pay = *r.addStrings("QRSBPAGOS", 121);
+    const std::pair<const char*, const char*> fixed[] = {{"FECHA PAGO:", "QRLPFECHA_PAGO"},
+                                                         {"FORMA DE PAGO:", "QRLPFORMADEPAGO"},
+                                                         {"MONEDA:", "QRLPMONEDAP"},
+                                                         {"TIPO CAMBIO:", "QRLPTIPO_CAMBIO"},
+                                                         {"MONTO:", "QRLPMONTO"}};
+    for (int i = 0; i < 5; ++i) {
+        const double y = 2 + i * 14;
+        const QString name = fixed[i].second;
+        disabled(caption(pay, {0, y, 80, 12}, fixed[i].first, "QRLT" + name.mid(3)));
+        disabled(value(pay, name, {82, y, 176, 12}));
+        for (int column = 0; column < 2; ++column) {
+            const QString k = QString::number(column * 5 + i + 1);
+            const double left = 262 + column * 270;
+            disabled(caption(pay, {left, y, 85, 12}, {}, "QRLTP" + k));
+            disabled(value(pay, "QRLP" + k, {left + 87, y, 181, 12}));
+        }
+    }
+    caption(pay, {0, 92, 85, 12}, "IMP TRASLADADOS:", "QRLTIMP_ALLPAGO");
+    for (int k = 1; k <= 4; ++k)
+        disabled(value(pay, "QRLIMP_ALLPAGO_TASAIMP_" + QString::number(k), {92 + (k - 1) * 176.0, 92, 174, 12}));
+    disabled(caption(pay, {0, 108, 85, 12}, "IMP RETENIDOS:", "QRLTIMP_RET_ALLPAGO"));
+    for (int k = 1; k <= 3; ++k)
+        disabled(value(pay, "QRLIMP_RET_ALLPAGO_TASAIMP_" + QString::number(k), {92 + (k - 1) * 176.0, 108, 174, 12}));
+    pay.beforePrint = [this](rpt::Band& band, bool&) { printPayment(static_cast<rpt::StringsBand&>(band).index()); };
+
+    rpt::LoopBand& docs = *r.addLoop("QRLoopBand1", 98, &pay);
+    pay.afterPrint = [this, &docs](rpt::Band& band) {
+        docs.count = int(LISTPAGOS.value(static_cast<rpt::StringsBand&>(band).index()).DoctosRelacionados.size());
+    };
+    const struct {
+        const char* title;
+        const char* name;
+        QRectF titleRect;
+        double width;
+    } fields[] = {
+        {"ID DOCUMENTO", "QRLDPIDDOCUMENTO", {0, 2, 70, 12}, 235},
+        {"SERIE:", "QRLDPSERIE", {310, 2, 35, 12}, 60},
+        {"FOLIO:", "QRLDPFOLIO", {410, 2, 35, 12}, 70},
+        {"MONEDA:", "QRLDPMONEDA", {520, 2, 45, 12}, 40},
+        {"EQUIVALENCIA:", "QRLDPTCAMBIO", {610, 2, 70, 12}, 90},
+        {"NUM PARCIALIDAD:", "QRLDPNUMPAR", {0, 18, 85, 12}, 40},
+        {"OBJETO IMP:", "QRLDPOBJETOIMP", {130, 18, 60, 12}, 32},
+        {"IMPORTE SALDO ANT:", "QRLDPIMPSALANT", {225, 18, 95, 12}, 80},
+        {"IMPORTE PAGADO:", "QRLDPIMPPAGADO", {405, 18, 85, 12}, 80},
+        {"IMPORTE SALDO INS:", "QRLDPIMPSALINS", {575, 18, 95, 12}, 100},
+    };
+    for (const auto& f : fields) {
+        caption(docs, f.titleRect, f.title);
+        value(docs, f.name, {f.titleRect.right() + 2, f.titleRect.y(), f.width, 12});
+    }
+    caption(docs, {0, 60, 85, 12}, "IMP TRASLADADOS:", "QRLTIMP_DP");
+    for (int k = 1; k <= 4; ++k)
+        disabled(value(docs, "QRLIMP_DP_TASAIMP_" + QString::number(k), {92 + (k - 1) * 176.0, 60, 174, 12}));
+    disabled(caption(docs, {0, 82, 85, 12}, "IMP RETENIDOS:", "QRLTIMP_DP_RET"));
+    for (int k = 1; k <= 3; ++k)
+        disabled(value(docs, "QRLIMP_DP_RET_TASAIMP_" + QString::number(k), {92 + (k - 1) * 176.0, 82, 174, 12}));
+    docs.addShape("QRSlinefinal", {0, 95, 801, 0}, rpt::Shape::Kind::HorizontalLine);
+    docs.beforePrint = [this, &pay](rpt::Band& band, bool&) {
+        printRelatedDocument(pay.index(), static_cast<rpt::LoopBand&>(band).iteration());
+    };
+
+    r.addStrings("QRSBFOOTCOMP_PAGOS", 18);
+}
+
+void TFQRFAC_CFDI_4_0::buildClosing()
+{
+    rpt::Report& r = report();
+    rpt::Band& note = *r.addStrings("QRSB_PAGARE", 98);
+    caption(note, {0, 2, 80, 12}, "LA FACTURA NO.");
+    value(note, "QRLPAG_FOLIO", {82, 2, 100, 12});
+    caption(note, {400, 2, 70, 12}, "PAGARE POR $");
+    value(note, "QRLPAG_TOTAL", {470, 2, 110, 12});
+    caption(note, {0, 16, 250, 12}, "DEBE(MOS) Y PAGARE(MOS) INCONDICIONALMENTE A");
+    value(note, "QRLPAG_NOMCIA", {252, 16, 545, 12});
+    caption(note, {0, 30, 80, 12}, "LA CANTIDAD DE");
+    value(note, "QRLPAG_TOTAL2", {82, 30, 90, 12});
+    value(note, "QRLPAG_CANTIDAD_LETRA", {175, 30, 622, 12});
+    caption(note, {0, 44, 690, 12},
+            "LA SUMA  REFERIDA EN CASO DE MORA CAUSARA 6% SEIS PORCIENTO MENSUAL, A PARTIR DE LA FECHA DE "
+            "VENCIMIENTO, MISMA QUE VENCE EL")
+        ->font = arial(6, true);
+    value(note, "QRLPAG_FECHA_VENC", {692, 44, 105, 12});
+    caption(note, {0, 58, 801, 12},
+            "SIN QUE POR ESTO SE ENTIENDA PRORROGADO EL PLAZO. ESTE DOCUMENTO FORMA PARTE DE UNA SERIE DE "
+            "DOCUMENTOS ENTIENDA ")
+        ->font = arial(5.5);
+    caption(note, {0, 70, 801, 12},
+            "PRORROGADO EL PLAZO. ESTE DOCUMENTO FORMA PARTE DE UNA SERIE DE DOCUMENTOS POR LO QUE LA FALTA DE "
+            "PAGO, DE UNO FACULTA APLICAR EL ART. 79 Y 174 DE LA LEY DE TITULOS Y OPERACIONES DE CREDITO. ")
+        ->font = arial(5.5);
+    note.addShape("QRShapeFirma", {560, 85, 200, 0}, rpt::Shape::Kind::HorizontalLine);
+    caption(note, {560, 86, 200, 12}, "NOMBRE Y FIRMA")->alignment = Qt::AlignHCenter;
+
+    rpt::Band& ine = *r.addStrings("QRSBCOMP_INE", 41);
+    caption(ine, {0, 0, 200, 12}, "COMPLEMENTO INE");
+    const struct {
+        const char* title;
+        const char* name;
+        double x, titleWidth, width;
+    } fields[] = {{"TIPO PROCESO:", "QRLTIPOPROCESO", 0, 70, 95},
+                  {"COMITE:", "QRLTIPOCOMITE", 170, 40, 95},
+                  {"CVE ENTIDAD:", "QRLCVEENTIDAD", 310, 65, 65},
+                  {"AMBITO:", "QRLAMBITO", 445, 45, 85},
+                  {"ID CONTABILIDAD:", "QRLIDCONTAB", 580, 85, 130}};
+    for (const auto& f : fields) {
+        caption(ine, {f.x, 16, f.titleWidth, 12}, f.title);
+        value(ine, f.name, {f.x + f.titleWidth + 2, 16, f.width, 12});
+    }
+
+    rpt::Band& summary = *r.addSummary("SummaryBand1", 195);
+    caption(summary, {0, 0, 300, 12}, "SELLO DIGITAL DEL CFDI");
+    value(summary, "QRLSD_CFDI1", {0, 12, 801, 42})->font = arial(6);
+    caption(summary, {0, 56, 300, 12}, "SELLO DEL SAT");
+    value(summary, "QRLSD_SAT", {0, 68, 801, 42})->font = arial(6);
+    caption(summary, {0, 112, 500, 12}, "CADENA ORIGINAL DEL COMPLEMENTO DE CERTIFICACION DIGITAL DEL SAT");
+    value(summary, "QRLCADOR1", {0, 124, 801, 54})->font = arial(6);
+    caption(summary, {0, 180, 400, 12}, "Este documento es una representación impresa de un CFDI");
+
+    r.addPageFooter("PageFooterBand1", 18);
+}

@@ -1,0 +1,24 @@
+#include "sync/rules/StockSend.h"
+
+namespace {
+
+class NoStockSend : public StockSend {
+public:
+    QStringList send(TCON_DB&, const TMapString&, const QString&) override { return {}; }
+};
+
+std::unique_ptr<StockSend>& slot()
+{
+    static std::unique_ptr<StockSend> current = std::make_unique<NoStockSend>();
+    return current;
+}
+
+}  // namespace
+
+namespace StockSends {
+
+StockSend& current() { return *slot(); }
+
+void set(std::unique_ptr<StockSend> send) { slot() = send ? std::move(send) : std::make_unique<NoStockSend>(); }
+
+}  // namespace StockSends

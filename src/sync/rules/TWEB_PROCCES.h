@@ -1,0 +1,97 @@
+#pragma once
+#include "sales/rules/SaleFollowUps.h"
+#include "sync/rules/TWS_TRESOLAN.h"
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+#include <memory>
+
+class TCON_DB;
+class TPROC_WEB_BEAN;
+
+// The synchronization steps with the central service.
+//
+// The logged wrappers bracket their call with the process's row of PROC_WS_VR: the row is
+// marked running (status 1) and committed before the call, so every workstation sees it, and
+// afterwards records the outcome (10 succeeded, 5 failed) and commits. Nothing keeps two
+// workstations from running one process at once: the last update wins. A failed call is no
+// error: the caller reads the returned client's RESULTADO. Only a missing configuration (row
+// 1000 of FAC_ELEC_WS, the process's row) raises, before anything is written or sent.
+//
+// The plain wrappers only create the client and call it.
+class TWEB_PROCCES {
+public:
+    using Client = std::unique_ptr<TWS_TRESOLAN>;
+
+    static Client EXEC_WS_UPDATE_CAT_PRODUCTOS_WITH_LOG(TCON_DB& VCONN, int VCIA, const QString& VPASSCIA,
+                                                        const QString& FECHA, const QString& VID_ALMACEN, int VIDPV,
+                                                        const QString& VPASS);
+    static Client EXEC_WS_UPDATE_INVENTARIO_WITH_LOG(TCON_DB& VCONN, const QString& dataXml, int VCIA,
+                                                     const QString& PASS_CIA, const QString& FECHA,
+                                                     const QString& VID_ALMACEN, int VIDPV, const QString& VPASS);
+    static Client EXEC_WS_INS_VENTAS_WITH_LOG(TCON_DB& VCONN, const QString& dataXml, int VCIA, const QString& PASS_CIA,
+                                              const QString& FECHA, const QString& VID_ALMACEN, int VIDPV,
+                                              const QString& VPASS);
+    static Client EXEC_WS_UPDATE_COMPRAS_WITH_LOG(TCON_DB& VCONN, int VCIA, const QString& VPASSCIA,
+                                                  const QString& FECHA, const QString& VID_ALMACEN, int VIDPV,
+                                                  const QString& VPASS, int TRX_LAST);
+    static Client EXEC_WS_INS_TRASPASO_WITH_LOG(TCON_DB& VCONN, const QString& dataXml, int VCIA,
+                                                const QString& PASS_CIA, const QString& FECHA,
+                                                const QString& VID_ALMACEN, int VIDPV, const QString& VPASS);
+    static Client EXEC_WS_GET_TRASPASO_DETS_WITH_LOG(TCON_DB& VCONN, int VCIA, const QString& VPASSCIA,
+                                                     const QString& FECHA, const QString& VID_ALMACEN, int VIDPV,
+                                                     const QString& VPASS, int TRX_LAST);
+
+    static Client EXEC_WS_VERIFY_TRASPASO(TCON_DB& VCONN, int ciaweb, int idPV, int idStatusTras, int folioTraspasoAlm,
+                                          const QString& ciaPass, const QString& pvPass, const QString& fecha_exec_ws,
+                                          const QString& VID_ALMACEN, const QString& vobservaciones);
+    static Client EXEC_WS_INVENTARIOS(TCON_DB& VCONN, int VCIA, const QString& VPASSCIA, const QString& FECHA,
+                                      const QString& VID_ALMACEN);
+    static Client EXEC_WS_SYS(int CIA, int PV, const QString& VID_ALMACEN, const QString& VPASSCIA,
+                              const QString& VFECHA, const QString& VPASSPV, TCON_DB& VCONN);
+    // The reply's elements on success, also written one per line to "LOG_INSPRECOM_XML.XML"
+    // beside the program; on failure the client's LIST_ERRORS, and the file is left alone.
+    static QStringList EXEC_INSERTER_PRECOMPRA(int ciaweb, int PV, const QString& ciaPass, const QString& pvPass,
+                                               const QString& dataJson, const QString& VID_ALMACEN, TCON_DB& VCONN);
+
+    // The sales to send from the warehouse, oldest first: every sale the central service has
+    // not numbered plus the cancellations changed since VFECHA; only the unnumbered
+    // cancellations when "SEND_ONLY_VENTAS_CANCELADAS" of module "WS" is on. Empty when none.
+    static QList<WebSaleKey> GET_VENTAS_TO_SEND_CURRENTLY(TCON_DB& vconn, const QDateTime& VFECHA,
+                                                          const QString& VID_ALMACEN);
+
+    // The VENTAS document of the listed sales (of company 1, the company the selection reads and
+    // the folios are stored on), sent from warehouse VID_ALMACEN, and the listed sales that no
+    // longer exist (those are left out and the rest is built).
+    struct VentasXml {
+        QString text;  // empty when no sale was loaded
+        QList<WebSaleKey> missing;
+    };
+    // Writes the document to "VENTA.XML" beside the program when it holds a sale.
+    static VentasXml GET_VENTA_TO_XML(const QList<WebSaleKey>& ventas, const QString& VID_ALMACEN, TCON_DB& VCONN);
+
+    // Sends the listed sales: logged in process row 3 when VFECHA (the date the selection was
+    // made from) is given, directly otherwise. The lines: the reply's elements then "PROCCESS
+    // SUCCESS..." when accepted, else the error text and the rejection's elements; an empty
+    // document gives "" and "consulta vacia" and sends nothing. Each listed sale that no longer
+    // exists adds "Error ventag sin datos: " + td + "," + series + "," + folio at the end.
+    static QStringList LOAD_PROCESS_INSERT_VENTA(const QList<WebSaleKey>& VENTAS, int CIA, int PV,
+                                                 const QString& VID_ALMACEN, const QString& VPASSCIA,
+                                                 const QString& VPVPASS, const QString& VFECHA, TCON_DB& VCONN);
+
+    // Stores the web folios of the reply's folio list "td,series,folio,web folio|...", each on
+    // a sale that has none yet, committing after each item. Items of other than four fields
+    // are skipped; a field that is not an integer raises, the earlier items stay stored.
+    static void UPDATE_LOG_INS_VENTA_WEB(const QString& LOG, TCON_DB& VCONN);
+
+private:
+    template <typename Call>
+    static Client logged(TCON_DB& VCONN, int process, const QString& FECHA, Call&& call);
+    template <typename Call>
+    static Client plain(TCON_DB& VCONN, Call&& call);
+};
+
+// The files the synchronization leaves beside the program, replaced on every run.
+namespace sync_trace {
+QString path(const QString& name);
+}

@@ -1,0 +1,160 @@
+#include "core/base/TCON_DB.h"
+#include "core/rules/TDMod.h"
+#include "core/ui/TFMAIN.h"
+#include "core/ui/TFormRegistry.h"
+#include "core/ui/grid/EditGridModel.h"
+#include "finance/ui/TFCAP_FAC.h"
+#include "support/PrintTo.h"
+#include "support/TestDb.h"
+#include "support/TestSql.h"
+#include "support/TestUi.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Grid columns typed in below.
+constexpr int kCantidad = 5;
+constexpr int kPrecioSinImpuestos = 7;
+
+class TFCAP_FACTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = TestDb::freshCopy("tfcap_fac");
+        dmod = std::make_unique<TDMod>(TestDb::runDir());
+        dmod->DBZUVA.databaseName = path;
+        dmod->DBZUVA.params = {TestDb::USER_LINE, TestDb::PASSWORD_LINE};
+        dmod->LOGIN = "COMPRAS";
+        dmod->ID_USER = 3;
+        dmod->PARAMS.insert("CN", "CAJA1");
+        dmod->PARAMS.insert("RFC_CIA", "EKU9003173C9");
+        dmod->ALMACEN.valm = "ALM1";
+        execCommitted(path, "INSERT INTO PROVEEDOR (CVE_PROV, CIA, NOMBRE, RFC) VALUES ('P1', 1, 'LACTEOS DEL NORTE', "
+                            "'LNO010101AAA')");
+        execCommitted(path, "INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE) VALUES (1, 'P1', 'LECHE LITRO')");
+        execCommitted(path, "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_V_MOST, IVA, "
+                            "PORC_IVA, IEPS, STATUS) VALUES (1, 'P1', '7501001', 'LECHE LITRO', 1, 1, 200, '1', 16, "
+                            "'0', 1)");
+        TFormRegistry::registerForm("TFCAP_FAC", [](QWidget* owner) { return new TFCAP_FAC(owner); });
+    }
+
+    // The screen opened from its menu item in a main window of the smallest display.
+    TFCAP_FAC* open(TFMAIN& main)
+    {
+        main.resize(1024, 768);
+        main.show();
+        main.LLAMAR_FORM("TFCAP_FAC");
+        if (main.openChildCount() != 1)
+            return nullptr;
+        window = main.childWindows().first();
+        return qobject_cast<TFCAP_FAC*>(window->widget());
+    }
+
+    // "CONTINUAR" on invoice F-9 of series A, then one line of 2 × 90 plus VAT typed in the grid.
+    void captureOneLine(TFCAP_FAC* s)
+    {
+        s->EDFAC->setText("F-9");
+        s->EDSERIE->setText("A");
+        s->BitBtn2->click();
+        s->EDCB->setText("7501001");
+        QTest::keyClick(s->EDCB, Qt::Key_Return);
+        EditGridModel* lines = s->lines();
+        ASSERT_EQ(lines->recordCount(), 1);
+        lines->setData(lines->index(0, kCantidad), 2);
+        lines->setData(lines->index(0, kPrecioSinImpuestos), 90);
+        lines->post();
+    }
+
+    QString path;
+    std::unique_ptr<TDMod> dmod;
+    QMdiSubWindow* window = nullptr;
+    QStringList messages;
+    CapturedUi captured{messages};
+};
+
+}  // namespace
+
+TEST_F(TFCAP_FACTest, FitsTheSmallestDisplayAndLocksTheSupplierWhileALineIsCaptured)
+{
+    TFMAIN main(*dmod);
+    TFCAP_FAC* s = open(main);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->windowTitle(), "CAPTURA DE FACTURAS");
+    EXPECT_FALSE(s->CHBUPDATE_PRECIOSVENTA->isEnabled());
+    EXPECT_FALSE(s->CHBUPDATE_PRECIOSVENTA->isChecked());
+    EXPECT_TRUE(s->CBPCOMPRA->isChecked());
+    EXPECT_FALSE(s->CBPCOMPRA->isEnabled());
+    EXPECT_TRUE(s->CHBox->isChecked());
+    EXPECT_EQ(s->CBPROV->currentText(), "LACTEOS DEL NORTE");
+    EXPECT_FALSE(s->BBSAVE->isEnabled());
+
+    captureOneLine(s);
+    EXPECT_EQ(messages, QStringList());
+    // With the line panel shown; the grid's own headers are no controls a user reaches.
+    QStringList unreachable = unreachableControls(window);
+    unreachable.removeIf(
+        [](const QString& c) { return c.startsWith("QHeaderView:") || c.startsWith("QTableCornerButton:"); });
+    EXPECT_EQ(unreachable, QStringList());
+    for (QWidget* box : std::initializer_list<QWidget*>{s->CBPROV, s->EDFAC, s->EDSERIE, s->EDFOLIN})
+        EXPECT_FALSE(box->isEnabled()) << box->metaObject()->className();
+    EXPECT_EQ(s->EDFOLIN->text(), "1");
+    EXPECT_TRUE(s->BBSAVE->isEnabled());
+    EXPECT_TRUE(s->Parcial_save->isEnabled());
+    EXPECT_DOUBLE_EQ(s->lines()->value("PRECIO").toDouble(), 104.4);
+    EXPECT_EQ(s->LTOT->text(), "208.80");
+    EXPECT_EQ(s->LIVA->text(), "28.80");
+    // A deleted line goes by its key; the other one stays.
+    s->EDCB->setText("7501001");
+    QTest::keyClick(s->EDCB, Qt::Key_Return);
+    ASSERT_EQ(s->lines()->recordCount(), 2);
+    EXPECT_EQ(s->lines()->value("CTRL").toInt(), 2);
+    s->lines()->remove();
+    s->lines()->refresh();
+    EXPECT_EQ(s->lines()->recordCount(), 1);
+    EXPECT_EQ(s->LTOT->text(), "208.80");
+    // The line lives in the capture's open transaction until a save.
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM DET_COMPRA").toInt(), 0);
+
+    s->BBCANCEL->click();
+    EXPECT_TRUE(s->CBPROV->isEnabled());
+    EXPECT_FALSE(s->BBSAVE->isEnabled());
+    db::Query q;
+    s->capture().purchaseConnection().SET_PROPERTIES(q);
+    q.setSQL("SELECT COUNT(*) FROM DET_COMPRA");
+    q.open();
+    EXPECT_EQ(q.field(0).asInt(), 0);
+    q.close();
+    window->close();
+    QApplication::processEvents();
+}
+
+TEST_F(TFCAP_FACTest, SavingClearsTheScreenAndTheInvoiceCannotBeCapturedAgain)
+{
+    TFMAIN main(*dmod);
+    TFCAP_FAC* s = open(main);
+    ASSERT_NE(s, nullptr);
+    captureOneLine(s);
+    s->BBSAVE->click();
+    EXPECT_TRUE(messages.contains("Datos Guardados correctamente")) << messages.join('|').toStdString();
+    EXPECT_DOUBLE_EQ(readCommitted(path, "SELECT IMPORTE FROM CARTERA_PROV WHERE FOLIO='F-9'").toDouble(), 208.80);
+    EXPECT_EQ(s->EDFAC->text(), "");
+    EXPECT_TRUE(s->Panel2->isHidden());
+    EXPECT_TRUE(s->CBPROV->isEnabled());
+
+    messages.clear();
+    s->EDFAC->setText("F-9");
+    s->BitBtn2->click();
+    EXPECT_EQ(messages, QStringList({"FACTURA YA CAPTURADA FAVOR DE VERIFICAR "}));
+    EXPECT_FALSE(s->BBSAVE->isEnabled());
+    EXPECT_EQ(s->lines()->recordCount(), 1);
+    window->close();
+    QApplication::processEvents();
+}

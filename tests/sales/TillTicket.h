@@ -1,0 +1,155 @@
+#pragma once
+// A till of its own connection that enters cash tickets and saves them the way the direct-sale
+// screen does (header gathered, payments, store on a connection of its own), for the tests of
+// several tills and the save benchmark. Header-only: the benchmark includes it too.
+#include "core/base/TCON_DB.h"
+#include "core/base/TUTILS_DB.h"
+#include "inventory/data/TMOV_DIRECTOS.h"
+#include "inventory/records/MovementCodes.h"
+#include "inventory/rules/TINV_PEPS.h"
+#include "platform/base/AppError.h"
+#include "platform/db/Query.h"
+#include "sales/rules/DirectSaleSave.h"
+#include "sales/rules/SaleExitFolio.h"
+#include "sales/rules/SaleLineEntry.h"
+#include "sales/rules/SaleLineFlags.h"
+#include "sales/rules/SalePayments.h"
+#include <QStringList>
+
+namespace till {
+
+inline const QStringList kProducts{"T1", "T2", "T3", "T4", "T5"};
+
+inline void exec(TCON_DB& conn, const QString& sql, const QVariantMap& params = {})
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+}
+
+// The catalog rows a cash ticket needs, the five products at 116.00 and `units` of each
+// entered in ALM1 with their cost layer.
+inline void prepareCompany(const QString& database, const QString& user, const QString& password, double units)
+{
+    TCON_DB conn(database, user, password);
+    exec(conn, "UPDATE OR INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, LIM_CRED, CLIENTE_ESP) "
+               "VALUES (1, 1, 'PUBLICO EN GENERAL', 'XAXX010101000', 0, 0) MATCHING (CIA, CLAVE)");
+    exec(conn, "UPDATE OR INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO, ID_TP_SAT, DESC_METODOPAGO_SAT, "
+               "ORDERBY) VALUES (0, 'EFECTIVO', '01', 'Efectivo', 1) MATCHING (ID_TIPO_PAGO)");
+    exec(conn, "UPDATE OR INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION) VALUES (1, 'PIEZA') MATCHING (CVE_UNIDAD)");
+    for (const QString& product : kProducts)
+        exec(conn,
+             "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_V_MOST, P_V_CRED, P_V_ESP, IVA, "
+             "PORC_IVA, IEPS, PORC_IEPS, STATUS) VALUES (1, :K, :CB, :K, 1, 1, 116, 116, 116, '1', 16, '0', 0, 1)",
+             {{"K", product}, {"CB", "CB-" + product}});
+    TMOV_DIRECTOS mov;
+    TLIST_INV_PEPS layers;
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+    for (const QString& product : kProducts) {
+        mov.VCIA = 1;
+        mov.VALMACEN = mov.VALM_MOV = "ALM1";
+        mov.VMAT = product;
+        mov.VFECHA = yesterday;
+        mov.VSTATUS = MovCode::ENTRADA_DIRECTA;
+        mov.VCANTIDAD = units;
+        mov.VFAC_CONV = 1;
+        mov.VP_COMPRA = units * 50;
+        mov.VVALE = "INICIAL";
+        mov.INS_ALMACEN(conn.DB_.get(), conn.DBT_.get());
+        TOBJ_INV_PEPS layer;
+        layer.FECHA = yesterday;
+        layer.VCIA = 1;
+        layer.PK_ALMACEN = layer.PK_ALM_MOV = "ALM1";
+        layer.PK_MATERIAL = product;
+        layer.C_TIPO_MOV = MovCode::ENTRADA_DIRECTA;
+        layer.PK_VALE = "INICIAL";
+        layer.C_CAN = units;
+        layer.FAC_CONV = 1;
+        layer.P_COMPRA = units * 50;
+        layer.C_VCO = layer.C_VCD = "0";
+        layers << layer;
+    }
+    TCON_DB::COMMIT(&conn, true);
+    TINV_PEPS peps(database, user, password);
+    if (!peps.EXEC_INVPEPS(layers).isEmpty())
+        throw AppError("no se guardaron las capas iniciales");
+}
+
+class Till {
+public:
+    Till(QString database, QString user, QString password, QString computerName)
+            : database_(std::move(database)), user_(std::move(user)), password_(std::move(password)),
+              computerName_(std::move(computerName)), screen_(database_, user_, password_)
+    {
+    }
+
+    // A new exit folio with its pre-sale and one unit of each product, as the cashier scans them.
+    int enterTicket()
+    {
+        const int folSal = SaleExitFolio::takeNew(screen_);
+        const QDateTime now = TUTILS_DB::SERVER_DATETIME(screen_);
+        SaleExitFolio::PreSale pre;
+        pre.folio = folSal;
+        pre.customer = 1;
+        pre.login = "CAJERO";
+        SaleExitFolio::savePreventa(pre, now, screen_);
+        SaleLineFlags flags;
+        flags.openSale();
+        SaleLineEntry::Lookup lookup;
+        lookup.cia = 1;
+        lookup.vatRate = "16";
+        lookup.warehouse = "ALM1";
+        for (const QString& product : kProducts) {
+            TMATERIA m = SaleLineEntry::findByBarcode("CB-" + product, lookup, screen_);
+            SaleLineEntry::pricesWithoutTaxes(m, screen_);
+            SaleLineEntry::insert(flags, 1, folSal, 1, 0, now, m, screen_);
+        }
+        TCON_DB::COMMIT(&screen_, false);
+        return folSal;
+    }
+
+    // Saves the exit folio's ticket paid in cash; returns the ticket's folio.
+    int saveCash(int folSal)
+    {
+        SaleHeaderInput in;
+        in.cia = 1;
+        in.className = "TFVENTADIRECTA";
+        in.customer = 1;
+        in.folSal = folSal;
+        in.login = "CAJERO";
+        in.computerName = computerName_;
+        in.commission = "0";
+        in.pepsOnSale = true;
+        in.warehouse = "ALM1";
+        in.paymentTypeText = "EFECTIVO";
+        const QDateTime now = SaleHeaderGathering::prepare(1, folSal, screen_);
+        SaleLinesView::Sale lines;
+        lines.cia = 1;
+        lines.folio = folSal;
+        lines.customer = 1;
+        lines.priceMode = 2;
+        const double total = SaleLinesView::totals(lines, {}, screen_).total;
+        TCON_DB::COMMIT(&screen_, false);
+        GatheredSale sale = SaleHeaderGathering::gather(in, total, now, screen_);
+        SalePayments::withoutDialog(true, 0, 0, total, sale.exchangeRate, sale.venta);
+        DirectSaleSave::Request request;
+        request.lines = lines;
+        request.options.warehouse = "ALM1";
+        request.counter = "T";
+        const QString warning = DirectSaleSave::store(sale, request, {database_, {user_, password_}});
+        if (!warning.isEmpty())
+            throw AppError(warning);
+        return sale.venta.vfolio;
+    }
+
+    TCON_DB& screen() { return screen_; }
+
+private:
+    QString database_, user_, password_, computerName_;
+    TCON_DB screen_;
+};
+
+}  // namespace till
