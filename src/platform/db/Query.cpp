@@ -210,27 +210,25 @@ void Query::setSQL(const QString& sql)
     values_.assign(paramNames_.size(), QVariant());
 }
 
-int Query::paramIndex(QStringView name) const
+namespace {
+
+template <typename Name>
+int indexOfParam(const QStringList& names, Name name)
 {
-    for (int i = 0; i < paramNames_.size(); ++i)  // names are kept in upper case, as callers write them
-        if (paramNames_[i] == name)
+    for (int i = 0; i < names.size(); ++i)  // names are kept in upper case, as callers write them
+        if (names[i] == name)
             return i;
-    for (int i = 0; i < paramNames_.size(); ++i)
-        if (paramNames_[i].compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
-int Query::paramIndex(QLatin1StringView name) const
-{
-    for (int i = 0; i < paramNames_.size(); ++i)
-        if (paramNames_[i] == name)
-            return i;
-    for (int i = 0; i < paramNames_.size(); ++i)
-        if (paramNames_[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
+}  // namespace
+
+int Query::paramIndex(QStringView name) const { return indexOfParam(paramNames_, name); }
+
+int Query::paramIndex(QLatin1StringView name) const { return indexOfParam(paramNames_, name); }
 
 Query& Query::bind(const QString& name, const QVariant& value)
 {
