@@ -1,17 +1,12 @@
 // The design of the printed CFDI 4.0: bands in print order with their design heights, and
 // every label with its fixed caption. Labels that print only when they apply start disabled.
 #include "platform/report/Report.h"
+#include "reports/print/PrintItems.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
 
-namespace {
+using PrintItems::arial;
 
-QFont arial(double points, bool bold = false)
-{
-    QFont f("Arial");
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+namespace {
 
 // A fixed caption of the design.
 rpt::Label* caption(rpt::Band& band, const QRectF& rect, const QString& text, const QString& name = {})

@@ -12,12 +12,15 @@
 #include "inventory/data/TALMACENDAO.h"
 #include "platform/base/AppError.h"
 #include "platform/report/Report.h"
+#include "reports/print/PrintItems.h"
 #include "sales/data/SaleLinesLoader.h"
 #include "sales/data/SaleLoader.h"
 #include "sales/data/TPREVENTADAO.h"
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+
+using namespace PrintItems;
 
 namespace {
 
@@ -27,22 +30,6 @@ const QString kPagare =
     "Debo y pagare incondicionalmente a la orden de _____________________________ la cantidad total de este "
     "documento, valor de la mercancia recibida de confirmidad. De no ser cubierto oportunamente, causara interese "
     "moratorios de acuerdo a nuestras politicas.";
-
-QFont arial(double points, bool bold = false)
-{
-    QFont f("Arial");
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-rpt::Label* put(rpt::Band& band, const QString& name, const QRectF& rect, const QString& caption = {},
-                Qt::Alignment alignment = Qt::AlignLeft)
-{
-    rpt::Label* l = band.addLabel(name, rect, caption);
-    l->alignment = alignment;
-    return l;
-}
 
 // A title on the left and its value beside it, on one line.
 void titled(rpt::Band& band, const QString& titleName, const QString& title, double titleWidth,

@@ -20,31 +20,17 @@
 #include "platform/report/Report.h"
 #include "platform/xml/TXMLDocument.h"
 #include "reports/print/CfdiBandRules.h"
+#include "reports/print/PrintItems.h"
 #include "sales/data/SaleLoader.h"
 #include <QImage>
 #include <algorithm>
 
 using namespace CfdiBandRules;
+using namespace PrintItems;
 
 namespace {
 
 constexpr double kRow = 12;
-
-QFont arial(double points, bool bold = false)
-{
-    QFont f("Arial");
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-rpt::Label* put(rpt::Band& band, const QString& name, const QRectF& rect, const QString& caption = {},
-                Qt::Alignment alignment = Qt::AlignLeft)
-{
-    rpt::Label* l = band.addLabel(name, rect, caption);
-    l->alignment = alignment;
-    return l;
-}
 
 // Title labels carry no name of their own: only the values are filled.
 void title(rpt::Band& band, const QString& caption, const QRectF& rect)

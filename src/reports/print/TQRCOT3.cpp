@@ -9,8 +9,11 @@
 #include "inventory/data/TALMACENDAO.h"
 #include "platform/base/AppError.h"
 #include "platform/report/Report.h"
+#include "reports/print/PrintItems.h"
 #include "sales/data/TCOTDAO.h"
 #include <cmath>
+
+using namespace PrintItems;
 
 namespace {
 
@@ -22,22 +25,6 @@ struct Columns {
 };
 constexpr Columns kLetterColumns{0, 80, 84, 70, 160, 300, 464, 70, 538, 95, 637, 100};
 constexpr Columns kRollColumns{0, 0, 0, 38, 42, 110, 154, 36, 192, 42, 236, 44};
-
-QFont font(double points, bool bold = false)
-{
-    QFont f("Arial");
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-rpt::Label* label(rpt::Band& band, const QString& name, const QRectF& rect, const QString& caption = {},
-                  Qt::Alignment alignment = Qt::AlignLeft)
-{
-    rpt::Label* l = band.addLabel(name, rect, caption);
-    l->alignment = alignment;
-    return l;
-}
 
 template <class T>
 T& item(const rpt::Report& report, const char* name)
@@ -62,10 +49,10 @@ void TQRCOT3::build()
     if (roll) {
         r.page = rpt::PageSetup::custom(80, 200);
         r.page.setMargins(3);
-        r.font = font(7);
+        r.font = arial(7);
     } else {
         r.page = rpt::PageSetup::letter();
-        r.font = font(8);
+        r.font = arial(8);
     }
     const double width = r.contentWidth();
     const Columns& c = roll ? kRollColumns : kLetterColumns;
@@ -83,7 +70,7 @@ void TQRCOT3::build()
         {"QRLHIMPORTE", "IMPORTE", c.amountX, c.amountW, Qt::AlignRight}};
     for (const auto& [name, caption, x, w, alignment] : headings)
         if (w > 0)
-            label(*heads, name, {x, 2, w, 14}, caption, alignment)->font = font(roll ? 7 : 8, true);
+            put(*heads, name, {x, 2, w, 14}, caption, alignment)->font = arial(roll ? 7 : 8, true);
     heads->addShape("QRSHCOLUMNAS", {0, 16, width, 0}, rpt::Shape::Kind::HorizontalLine);
 
     rpt::DetailBand* detail = r.addDetail("DETALLE", 15, &source_);
@@ -108,18 +95,18 @@ void TQRCOT3::build()
     const double captionX = valueX - (roll ? 70 : 100);
     for (const auto& [name, caption, y] :
          {std::tuple{"QRLSUBTOTAL", "SUBTOTAL $", 4.0}, {"QRLIVA", "IVA $", 20.0}, {"QRLTOTAL", "TOTAL $", 36.0}}) {
-        label(*summary, name, {captionX, y, valueX - captionX - 4, 14}, caption, Qt::AlignRight)->font =
-            font(roll ? 7 : 8, true);
-        label(*summary, QString(name) + "V", {valueX, y, valueW, 14}, {}, Qt::AlignRight);
+        put(*summary, name, {captionX, y, valueX - captionX - 4, 14}, caption, Qt::AlignRight)->font =
+            arial(roll ? 7 : 8, true);
+        put(*summary, QString(name) + "V", {valueX, y, valueW, 14}, {}, Qt::AlignRight);
     }
-    label(*summary, "QRLINCLUYEIVA", {0, roll ? 54.0 : 36.0, roll ? width : 300, 14}, "LOS PRECIOS INCLUYEN IVA");
+    put(*summary, "QRLINCLUYEIVA", {0, roll ? 54.0 : 36.0, roll ? width : 300, 14}, "LOS PRECIOS INCLUYEN IVA");
     summary->addMemo("QRMLETRA", {0, roll ? 68.0 : 56.0, roll ? width : 500, 28});
     rpt::Memo* notice = summary->addMemo("QRMAVISO", {0, roll ? 98.0 : 86.0, width, 14});
     notice->lines = QStringList{"***PRECIOS SUJETOS A CAMBIOS SIN PREVIO AVISO ***"};
     notice->alignment = Qt::AlignHCenter;
     if (!roll) {
         summary->addShape("QRSHFIRMA", {width / 2 - 100, 112, 200, 0}, rpt::Shape::Kind::HorizontalLine);
-        label(*summary, "QRLFIRMA", {width / 2 - 100, 114, 200, 14}, "NOMBRE Y FIRMA", Qt::AlignHCenter);
+        put(*summary, "QRLFIRMA", {width / 2 - 100, 114, 200, 14}, "NOMBRE Y FIRMA", Qt::AlignHCenter);
     }
 
     rpt::Band* footer = r.addPageFooter("PIE", 16);
@@ -135,27 +122,27 @@ void TQRCOT3::buildHeading(rpt::Band& title, double width)
 {
     if (paper_ == Paper::Roll) {
         title.addImage("QRILOGO", {width / 2 - 40, 0, 80, 40})->stretch = true;
-        label(title, "QRLNOMSYS", {0, 42, width, 16}, {}, Qt::AlignHCenter)->font = font(9, true);
+        put(title, "QRLNOMSYS", {0, 42, width, 16}, {}, Qt::AlignHCenter)->font = arial(9, true);
         rpt::Memo* address = title.addMemo("QRMDIRECCION", {0, 60, width, 24});
         address->alignment = Qt::AlignHCenter;
-        label(title, "QRLMAIL", {0, 84, width, 12}, {}, Qt::AlignHCenter);
-        label(title, "QRLTELEFONOS", {0, 96, width, 12}, {}, Qt::AlignHCenter);
-        label(title, "QRLCOTIZACION", {0, 112, width, 14}, {}, Qt::AlignHCenter)->font = font(8, true);
-        label(title, "QRLFECHA", {0, 126, width, 12});
+        put(title, "QRLMAIL", {0, 84, width, 12}, {}, Qt::AlignHCenter);
+        put(title, "QRLTELEFONOS", {0, 96, width, 12}, {}, Qt::AlignHCenter);
+        put(title, "QRLCOTIZACION", {0, 112, width, 14}, {}, Qt::AlignHCenter)->font = arial(8, true);
+        put(title, "QRLFECHA", {0, 126, width, 12});
         title.addMemo("QRMCLIENTE", {0, 140, width, 24});
         return;
     }
     title.addImage("QRILOGO", {0, 0, 110, 70})->stretch = true;
-    label(title, "QRLNOMSYS", {120, 0, 470, 20})->font = font(12, true);
-    label(title, "QRLRAZONSOCIAL", {120, 22, 470, 14});
-    label(title, "QRLRFC", {120, 36, 470, 14});
+    put(title, "QRLNOMSYS", {120, 0, 470, 20})->font = arial(12, true);
+    put(title, "QRLRAZONSOCIAL", {120, 22, 470, 14});
+    put(title, "QRLRFC", {120, 36, 470, 14});
     title.addMemo("QRMDIRECCION", {120, 50, 470, 28});
-    label(title, "QRLMAIL", {120, 80, 240, 14});
-    label(title, "QRLTELEFONOS", {360, 80, 230, 14});
-    label(title, "QRLCOTIZACION", {width - 150, 0, 150, 20}, {}, Qt::AlignRight)->font = font(12, true);
-    label(title, "QRLFECHA", {width - 150, 24, 150, 14}, {}, Qt::AlignRight);
-    label(title, "QRLCLIENTE", {0, 102, width, 14})->font = font(8, true);
-    label(title, "QRLFORMAPAGO", {0, 118, width, 14});
+    put(title, "QRLMAIL", {120, 80, 240, 14});
+    put(title, "QRLTELEFONOS", {360, 80, 230, 14});
+    put(title, "QRLCOTIZACION", {width - 150, 0, 150, 20}, {}, Qt::AlignRight)->font = arial(12, true);
+    put(title, "QRLFECHA", {width - 150, 24, 150, 14}, {}, Qt::AlignRight);
+    put(title, "QRLCLIENTE", {0, 102, width, 14})->font = arial(8, true);
+    put(title, "QRLFORMAPAGO", {0, 118, width, 14});
     title.addMemo("QRMOBSERVACIONES", {0, 134, width, 28});
 }
 
