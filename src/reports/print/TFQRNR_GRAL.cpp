@@ -39,6 +39,18 @@ void titled(rpt::Band& band, const QString& titleName, const QString& title, dou
     put(band, valueName, {titleWidth + 2, y, width - titleWidth - 2, 14});
 }
 
+// A company name centred in bold; a styled name taller than one line takes the band with it.
+void companyName(rpt::Band& band, const QString& name, double width)
+{
+    rpt::Label* l = put(band, name, {0, 1, width, 15}, {}, Qt::AlignHCenter);
+    l->font = arial(8, true);
+    l->wordWrap = true;
+    band.beforePrint = [l](rpt::Band& b, bool&) {
+        if (l->rect.height() > 15)
+            b.height = l->rect.height() + 6;
+    };
+}
+
 // A title line and under it a value that wraps; the fill fits its height to the text.
 void titledBlock(rpt::Band& band, const QString& titleName, const QString& title, const QString& valueName,
                  double width)
@@ -112,26 +124,11 @@ void TFQRNR_GRAL::build(const Layout& layout)
 
     put(*strings("QRSBHEADER", 20), "QRLHEADER", {0, 2, w, 18}, {}, Qt::AlignHCenter)->font = arial(10);
 
-    rpt::Band* taxName = strings("QRSBDATOS_IMP", 17);
-    rpt::Label* nomFiscal = put(*taxName, "QRLNOMFISCAL", {0, 1, w, 15}, {}, Qt::AlignHCenter);
-    nomFiscal->font = arial(8, true);
-    nomFiscal->wordWrap = true;
-    // A styled name taller than one line takes the band with it.
-    taxName->beforePrint = [nomFiscal](rpt::Band& b, bool&) {
-        if (nomFiscal->rect.height() > 15)
-            b.height = nomFiscal->rect.height() + 6;
-    };
+    companyName(*strings("QRSBDATOS_IMP", 17), "QRLNOMFISCAL", w);
 
     strings("QRSBHEADER1", 101)->addImage("QRImageLOGO", {0, 5, w, 91});
 
-    rpt::Band* tradeName = strings("QRSBNOMCIA", 17);
-    rpt::Label* nomCia = put(*tradeName, "QRLNOMCIA", {0, 1, w, 15}, {}, Qt::AlignHCenter);
-    nomCia->font = arial(8, true);
-    nomCia->wordWrap = true;
-    tradeName->beforePrint = [nomCia](rpt::Band& b, bool&) {
-        if (nomCia->rect.height() > 15)
-            b.height = nomCia->rect.height() + 6;
-    };
+    companyName(*strings("QRSBNOMCIA", 17), "QRLNOMCIA", w);
 
     titled(*strings("QRSBMAIL", 16), "QRLT_MAIL", "CORREO:", 50, "QRLMAIL", w);
     titled(*strings("QRSBTELEFONO", 16), "QRLT_TELEFONO", "TELEFONO(S):", 75, "QRLTELEFONO", w);
