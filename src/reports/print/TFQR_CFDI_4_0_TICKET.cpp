@@ -234,11 +234,9 @@ void TFQR_CFDI_4_0_TICKET::PRINT_RPT(TDATA_GEN& DATOS)
         throw AppError("Error- NO EXISTE EL CFDI FAVOR DE VERIFICAR, NOTA REMISION: " + folio);
 
     // The catalogs are read during the fill only; the connection closes when it ends, failing too.
-    TDMod* dm = TDMod::instance();
-    if (!dm)
-        throw AppError("No hay modulo de datos");
-    TCON_DB sat(TMANAGER_LIST::FIND_IN_LIST(settings, "DB_SAT", true), dm->DBZUVA.params.value(0),
-                dm->DBZUVA.params.value(1));
+    const TDMod& dm = TDMod::current();
+    TCON_DB sat(TMANAGER_LIST::FIND_IN_LIST(settings, "DB_SAT", true), dm.DBZUVA.params.value(0),
+                dm.DBZUVA.params.value(1));
 
     const TVENTAGRAL sale = SaleLoader::LOAD_VENTA_GRAL(DATOS.SERIE, DATOS.FOL, DATOS.TIPO_DOC, DATOS.VCIA, conn);
     if (!sale.VOBSERV.isEmpty()) {
