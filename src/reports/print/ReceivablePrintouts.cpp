@@ -229,6 +229,21 @@ QString ReceivablePrintout::filterLines(const ReceivableFilter& filter, QVariant
     return lines;
 }
 
+TCON_DB& ReceivablePrintout::connectionOf(const TDATA_GEN& DATOS)
+{
+    if (!DATOS.CONN)
+        throw AppError("REPORTE SIN CONEXION A LA BASE DE DATOS");
+    return *DATOS.CONN;
+}
+
+ReceivableFilter ReceivablePrintout::customerFilter(const TDATA_GEN& DATOS)
+{
+    ReceivableFilter filter;
+    filter.cia = DATOS.VCIA;
+    filter.customer = DATOS.ID_CLI;
+    return filter;
+}
+
 void ReceivableDocumentsPrintout::printDocuments(const ReceivableFilter& filter, TCON_DB& conn)
 {
     QVariantMap params;
@@ -238,12 +253,8 @@ void ReceivableDocumentsPrintout::printDocuments(const ReceivableFilter& filter,
 
 void ReceivableDocumentsPrintout::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    if (!DATOS.CONN)
-        throw AppError("REPORTE SIN CONEXION A LA BASE DE DATOS");
-    ReceivableFilter filter;
-    filter.cia = DATOS.VCIA;
-    filter.customer = DATOS.ID_CLI;
-    printDocuments(filter, *DATOS.CONN);
+    TCON_DB& conn = connectionOf(DATOS);
+    printDocuments(customerFilter(DATOS), conn);
 }
 
 TQRCUENTAS::TQRCUENTAS()
@@ -325,12 +336,8 @@ void TQRCUENTAS2::print(const ReceivableFilter& filter, TCON_DB& conn)
 
 void TQRCUENTAS2::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    if (!DATOS.CONN)
-        throw AppError("REPORTE SIN CONEXION A LA BASE DE DATOS");
-    ReceivableFilter filter;
-    filter.cia = DATOS.VCIA;
-    filter.customer = DATOS.ID_CLI;
-    print(filter, *DATOS.CONN);
+    TCON_DB& conn = connectionOf(DATOS);
+    print(customerFilter(DATOS), conn);
 }
 
 TQRTICKET_DET_PAGO_FAC::TQRTICKET_DET_PAGO_FAC()
@@ -366,7 +373,5 @@ void TQRTICKET_DET_PAGO_FAC::print_(const QString& PRINT2_, const QString& VSERI
 
 void TQRTICKET_DET_PAGO_FAC::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    if (!DATOS.CONN)
-        throw AppError("REPORTE SIN CONEXION A LA BASE DE DATOS");
-    print_(DATOS.PRINT2, DATOS.SERIE, DATOS.TIPO_DOC, DATOS.FOL, *DATOS.CONN, DATOS.VCIA);
+    print_(DATOS.PRINT2, DATOS.SERIE, DATOS.TIPO_DOC, DATOS.FOL, connectionOf(DATOS), DATOS.VCIA);
 }
