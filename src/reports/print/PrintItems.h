@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/AppError.h"
 #include "platform/report/Report.h"
 #include <QFont>
 
@@ -21,6 +22,26 @@ inline rpt::Label* put(rpt::Band& band, const QString& name, const QRectF& rect,
     rpt::Label* l = band.addLabel(name, rect, caption);
     l->alignment = alignment;
     return l;
+}
+
+// The item of the report with that name and kind; raises when the design has none.
+template <class T>
+T& itemOf(const rpt::Report& report, const QString& name)
+{
+    T* found = report.find<T>(name);
+    if (!found)
+        throw AppError("El reporte no tiene el componente " + name);
+    return *found;
+}
+
+// The band of the report with that name and kind; raises when the design has none.
+template <class T = rpt::Band>
+T& bandOf(const rpt::Report& report, const QString& name)
+{
+    T* found = dynamic_cast<T*>(report.findBand(name));
+    if (!found)
+        throw AppError("El reporte no tiene el componente " + name);
+    return *found;
 }
 
 }  // namespace PrintItems

@@ -7,6 +7,7 @@
 #include "reports/print/PrintItems.h"
 
 using PrintItems::arial;
+using PrintItems::itemOf;
 
 namespace {
 
@@ -20,14 +21,6 @@ rpt::Label* label(rpt::Band& band, const QString& name, const QRectF& rect, cons
     if (right)
         l->alignment = Qt::AlignRight;
     return l;
-}
-
-rpt::Label& labelOf(const rpt::Report& report, const QString& name)
-{
-    auto* found = report.find<rpt::Label>(name);
-    if (!found)
-        throw AppError("El reporte no tiene el componente " + name);
-    return *found;
 }
 
 rpt::PageSetup paper(double widthMm, double sideMm)
@@ -205,7 +198,7 @@ void ReceivablePrintout::open(TCON_DB& conn, const QString& sql, const QVariantM
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         query_.bind(it.key(), it.value());
     query_.open();
-    labelOf(report(), "QRLFECHAIMP").caption = TUTILS_DB::FECHAHORA("FECHAHORA", conn);
+    itemOf<rpt::Label>(report(), "QRLFECHAIMP").caption = TUTILS_DB::FECHAHORA("FECHAHORA", conn);
 }
 
 QString ReceivablePrintout::filterLines(const ReceivableFilter& filter, QVariantMap& params)
@@ -361,7 +354,7 @@ void TQRTICKET_DET_PAGO_FAC::print_(const QString& PRINT2_, const QString& VSERI
                                     int VCIA)
 {
     report().printerName = PRINT2_.trimmed();
-    labelOf(report(), "QRLTITULO").caption = "CONSULTA DE FACTURA " + QString::number(VFOLIO);
+    itemOf<rpt::Label>(report(), "QRLTITULO").caption = "CONSULTA DE FACTURA " + QString::number(VFOLIO);
     open(CONN,
          "SELECT C.CLIENTE,C.FOLIO,C.PAGADO,T.DESC_TIPO_PAGO AS PAGO,C.IMPORTE-C.PAGADO AS DIF,CL.NOMBRE,C.FECHA,"
          "C.FECHA_VCTO,P.TIPO_MOV,CURRENT_DATE-CAST(C.FECHA_VCTO AS DATE) AS DIAS,P.TIPO_PAGO AS TP,"

@@ -87,21 +87,9 @@ TFQRNR_GRAL::TFQRNR_GRAL() : TFQRNR_GRAL(Layout{}) {}
 
 TFQRNR_GRAL::TFQRNR_GRAL(const Layout& layout) { build(layout); }
 
-rpt::TextItem& TFQRNR_GRAL::label(const QString& name) const
-{
-    auto* item = QR_NR_GRAL().find<rpt::TextItem>(name);
-    if (!item)
-        throw AppError("El reporte no tiene el componente " + name);
-    return *item;
-}
+rpt::TextItem& TFQRNR_GRAL::label(const QString& name) const { return itemOf<rpt::TextItem>(QR_NR_GRAL(), name); }
 
-rpt::Band& TFQRNR_GRAL::band(const QString& name) const
-{
-    rpt::Band* found = QR_NR_GRAL().findBand(name);
-    if (!found)
-        throw AppError("El reporte no tiene el componente " + name);
-    return *found;
-}
+rpt::Band& TFQRNR_GRAL::band(const QString& name) const { return bandOf(QR_NR_GRAL(), name); }
 
 void TFQRNR_GRAL::build(const Layout& layout)
 {

@@ -198,19 +198,14 @@ void TFQR_CFDI_4_0_TICKET::build()
 
 rpt::TextItem& TFQR_CFDI_4_0_TICKET::label(const QString& name) const
 {
-    auto* item = QR_NR_GRAL().find<rpt::TextItem>(name);
-    if (!item)
-        throw AppError("El reporte no tiene el componente " + name);
-    return *item;
+    return itemOf<rpt::TextItem>(QR_NR_GRAL(), name);
 }
 
 void TFQR_CFDI_4_0_TICKET::show(const QString& bandName, int times)
 {
-    auto* band = dynamic_cast<rpt::StringsBand*>(QR_NR_GRAL().findBand(bandName));
-    if (!band)
-        throw AppError("El reporte no tiene el componente " + bandName);
+    auto& band = bandOf<rpt::StringsBand>(QR_NR_GRAL(), bandName);
     for (int i = 0; i < times; ++i)
-        band->items.append(QString());
+        band.items.append(QString());
 }
 
 void TFQR_CFDI_4_0_TICKET::setText(const QString& name, const QString& text)

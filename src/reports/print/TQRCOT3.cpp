@@ -26,15 +26,6 @@ struct Columns {
 constexpr Columns kLetterColumns{0, 80, 84, 70, 160, 300, 464, 70, 538, 95, 637, 100};
 constexpr Columns kRollColumns{0, 0, 0, 38, 42, 110, 154, 36, 192, 42, 236, 44};
 
-template <class T>
-T& item(const rpt::Report& report, const char* name)
-{
-    T* found = report.find<T>(name);
-    if (!found)
-        throw AppError(QString("El reporte no tiene el componente ") + name);
-    return *found;
-}
-
 }  // namespace
 
 TQRCOT3::TQRCOT3() : TQRCOT3(Paper::Letter, "TQRCOT3") {}
@@ -163,21 +154,21 @@ void TQRCOT3::PRINT_COT(TDATA_GEN& DATOS, bool VDESGLOSAR_IVA)
     QString address = TALMACENDAO(conn).CAD_DIRECCION(DATOS.VCIA);
     if (address.isEmpty())
         address = TMANAGER_LIST::FIND_IN_LISTVARIANT_TO_STRING(row, "DATOS_DIR", true);
-    item<rpt::Image>(r, "QRILOGO").picture = logo;
-    item<rpt::Memo>(r, "QRMDIRECCION").lines = QStringList{address};
-    item<rpt::Label>(r, "QRLNOMSYS").caption = TMANAGER_LIST::FIND_IN_LIST(settings, "NOM_SYS", true);
-    item<rpt::Label>(r, "QRLMAIL").caption =
+    itemOf<rpt::Image>(r, "QRILOGO").picture = logo;
+    itemOf<rpt::Memo>(r, "QRMDIRECCION").lines = QStringList{address};
+    itemOf<rpt::Label>(r, "QRLNOMSYS").caption = TMANAGER_LIST::FIND_IN_LIST(settings, "NOM_SYS", true);
+    itemOf<rpt::Label>(r, "QRLMAIL").caption =
         "MAIL: " + TMANAGER_LIST::FIND_IN_LISTVARIANT_TO_STRING(row, "MAIL1").trimmed();
-    item<rpt::Label>(r, "QRLTELEFONOS").caption =
+    itemOf<rpt::Label>(r, "QRLTELEFONOS").caption =
         "TELEFONOS: " + TMANAGER_LIST::FIND_IN_LISTVARIANT_TO_STRING(row, "TELEFONOS").trimmed();
-    item<rpt::Label>(r, "QRLCOTIZACION").caption = "COTIZACION " + QString::number(DATOS.FOL);
-    item<rpt::Label>(r, "QRLFECHA").caption = "FECHA: " + DATOS.FECHA;
+    itemOf<rpt::Label>(r, "QRLCOTIZACION").caption = "COTIZACION " + QString::number(DATOS.FOL);
+    itemOf<rpt::Label>(r, "QRLFECHA").caption = "FECHA: " + DATOS.FECHA;
     if (paper_ == Paper::Letter) {
-        item<rpt::Label>(r, "QRLRFC").caption = "RFC: " + TMANAGER_LIST::FIND_IN_LIST(settings, "RFC_CIA");
-        item<rpt::Label>(r, "QRLRAZONSOCIAL").caption =
+        itemOf<rpt::Label>(r, "QRLRFC").caption = "RFC: " + TMANAGER_LIST::FIND_IN_LIST(settings, "RFC_CIA");
+        itemOf<rpt::Label>(r, "QRLRAZONSOCIAL").caption =
             "RAZON SOCIAL: " + TMANAGER_LIST::FIND_IN_LIST(settings, "NOMBRE");
-        item<rpt::Label>(r, "QRLFORMAPAGO").caption = "FORMA DE PAGO: " + DATOS.FORMA_PAGO;
-        item<rpt::Memo>(r, "QRMOBSERVACIONES").lines = QStringList{"OBSERVACIONES: " + DATOS.OBSERVACIONES};
+        itemOf<rpt::Label>(r, "QRLFORMAPAGO").caption = "FORMA DE PAGO: " + DATOS.FORMA_PAGO;
+        itemOf<rpt::Memo>(r, "QRMOBSERVACIONES").lines = QStringList{"OBSERVACIONES: " + DATOS.OBSERVACIONES};
     }
 
     TCOTDAO(conn).GET_DETAIL(lines_, DATOS.FOL);
@@ -186,8 +177,8 @@ void TQRCOT3::PRINT_COT(TDATA_GEN& DATOS, bool VDESGLOSAR_IVA)
     hide_ = TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(conn, "HIDE_IMPORTS_", className_,
                                                                       TMANAGER_LIST::FIND_IN_LIST(settings, "LOGIN"));
     desglosar_ = !hide_ && VDESGLOSAR_IVA;
-    item<rpt::DataField>(r, "QRDBPRECIO").field = desglosar_ ? "PRECIOU_SIN_IVA" : "PRECIOV_CD";
-    item<rpt::DataField>(r, "QRDBIMPORTE").field = desglosar_ ? "TOTAL_SIN_IVA" : "TOTAL";
+    itemOf<rpt::DataField>(r, "QRDBPRECIO").field = desglosar_ ? "PRECIOU_SIN_IVA" : "PRECIOV_CD";
+    itemOf<rpt::DataField>(r, "QRDBIMPORTE").field = desglosar_ ? "TOTAL_SIN_IVA" : "TOTAL";
     for (const char* name : {"QRLHPRECIO", "QRLHIMPORTE", "QRDBPRECIO", "QRDBIMPORTE", "QRLTOTAL", "QRLTOTALV"})
         r.findItem(name)->enabled = !hide_;
     for (const char* name : {"QRLSUBTOTAL", "QRLSUBTOTALV", "QRLIVA", "QRLIVAV"})
@@ -219,18 +210,18 @@ void TQRCOT3::GET_CLI(int VCLI, int VCIA, TCON_DB& conn)
     if (auto* single = report().find<rpt::Label>("QRLCLIENTE"))
         single->caption = name;
     else
-        item<rpt::Memo>(report(), "QRMCLIENTE").lines = QStringList{name};
+        itemOf<rpt::Memo>(report(), "QRMCLIENTE").lines = QStringList{name};
 }
 
 int TQRCOT3::get_height_from_cad(const QString& vcad, double vWidth) const
 {
     return int(
-        std::ceil(rpt::textHeight(vcad, report().fontOf(item<rpt::DataField>(report(), "QRDBDESCRIPCION")), vWidth)));
+        std::ceil(rpt::textHeight(vcad, report().fontOf(itemOf<rpt::DataField>(report(), "QRDBDESCRIPCION")), vWidth)));
 }
 
 void TQRCOT3::fitLine(rpt::Band& band) const
 {
-    auto& desc = item<rpt::DataField>(report(), "QRDBDESCRIPCION");
+    auto& desc = itemOf<rpt::DataField>(report(), "QRDBDESCRIPCION");
     const int height = get_height_from_cad(source_.value("NOMBREYDESC").toString().trimmed(), desc.rect.width());
     band.height = height > 14 ? height + 30 : 15;
     desc.rect.setHeight(band.height);
@@ -246,10 +237,10 @@ void TQRCOT3::addLineAmounts()
 void TQRCOT3::fillSummary()
 {
     const rpt::Report& r = report();
-    item<rpt::Label>(r, "QRLSUBTOTALV").caption = rpt::formatMasked(subtotal_, kMoney);
-    item<rpt::Label>(r, "QRLIVAV").caption = rpt::formatMasked(total_ - subtotal_, kMoney);
-    item<rpt::Label>(r, "QRLTOTALV").caption = rpt::formatMasked(total_, kMoney);
-    item<rpt::Memo>(r, "QRMLETRA").lines = QStringList{TDMod::cantidad_letra(total_)};
+    itemOf<rpt::Label>(r, "QRLSUBTOTALV").caption = rpt::formatMasked(subtotal_, kMoney);
+    itemOf<rpt::Label>(r, "QRLIVAV").caption = rpt::formatMasked(total_ - subtotal_, kMoney);
+    itemOf<rpt::Label>(r, "QRLTOTALV").caption = rpt::formatMasked(total_, kMoney);
+    itemOf<rpt::Memo>(r, "QRMLETRA").lines = QStringList{TDMod::cantidad_letra(total_)};
 }
 
 TQRCOT_TICKET::TQRCOT_TICKET() : TQRCOT3(Paper::Roll, "TQRCOT_TICKET") {}
