@@ -67,7 +67,7 @@ HttpAnswer RestStampDouble::issue(const HttpRecord& request, bool base64, bool a
     }
     static const QRegularExpression seal(R"(\sSello="([^"]*)\")");
     const QString sello = seal.match(cfdi).captured(1);
-    const QString stamped = stamp::stamped(cfdi, uuid);
+    const QString stamped = stamper ? stamper(cfdi) : stamp::stamped(cfdi, uuid);
     {
         QMutexLocker lock(&mutex_);
         stampedBefore_.insert(sent, stamped);

@@ -26,6 +26,8 @@ public:
     QString uuid = "9B4C1E6A-2F3D-4A5B-8C7D-0E1F2A3B4C5D";
     QString rejectMessage = "301. XML mal formado.";
     QString rejectDetail = "El comprobante no cumple con el estándar.";
+    // When set, makes the stamped document of the one sent instead of the double's own stamp.
+    std::function<QString(const QString& cfdi)> stamper;
 
 private:
     HttpAnswer answer(const HttpRecord& request, Step step);

@@ -19,11 +19,14 @@ QString stamped(const QString& cfdi, const QString& uuid)
     static const QRegularExpression seal(R"(\sSello="([^"]*)\")");
     const QString tfd = element(uuid, seal.match(cfdi).captured(1));
     QString document = cfdi;
-    const qsizetype complement = document.indexOf("</cfdi:Complemento>");
+    // The CFDI's elements carry "cfdi:", or none under the default namespace.
+    const QString prefix = document.contains("</cfdi:Comprobante>") ? "cfdi:" : "";
+    const qsizetype complement = document.indexOf("</" + prefix + "Complemento>");
     if (complement >= 0)
         return document.insert(complement, tfd);
-    const qsizetype end = document.lastIndexOf("</cfdi:Comprobante>");
-    return end < 0 ? document : document.insert(end, "<cfdi:Complemento>" + tfd + "</cfdi:Complemento>");
+    const qsizetype end = document.lastIndexOf("</" + prefix + "Comprobante>");
+    return end < 0 ? document
+                   : document.insert(end, "<" + prefix + "Complemento>" + tfd + "</" + prefix + "Complemento>");
 }
 
 QString chain(const QString& uuid, const QString& selloCfd)

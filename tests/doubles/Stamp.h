@@ -15,7 +15,7 @@ inline const QString qrPicture =
 
 // The stamp element for a document with this seal; extra attributes go before the end.
 QString element(const QString& uuid, const QString& selloCfd, const QString& extraAttributes = {});
-// The document with the stamp in its Complemento (created when missing).
+// The document, prefixed or not, with the stamp in its Complemento (created when missing).
 QString stamped(const QString& cfdi, const QString& uuid);
 // The printed chain of the stamp.
 QString chain(const QString& uuid, const QString& selloCfd);

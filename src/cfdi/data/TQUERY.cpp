@@ -24,18 +24,21 @@ const KeyRule* keyRuleOf(const QString& table)
     static const std::vector<KeyRule> rules = {
         {"PROVEEDOR", {{"CVE_PROV", "CVE_PROV"}}, {}, {}},
         {"FAC_DET",
-         {{"FOLIO", "FOLIO"}, {"SERIE", "SERIE"}, {"TIPO_DOC", "TIPO_DOC"}},
+         {{"FOLIO", "FOLIO"}, {"SERIE", "SERIE"}, {"TIPO_DOC", "TIPO_DOC"}, {"CIA", "CIA"}},
          {"UNIDAD", "PRODUCTO_GRAL", "FAC_DET_DESC"},
          "FAC_DET LEFT join unidad U ON FAC_DET.cve_unidad=U.cve_unidad  LEFT join producto_gral PG ON "
          "FAC_DET.CIA=PG.CIA AND FAC_DET.producto=PG.material  LEFT JOIN FAC_DET_DESC FDD ON FAC_DET.CIA= FDD.CIA AND "
          "FAC_DET.TIPO_DOC=FDD.TIPO_DOC AND FAC_DET.SERIE=FDD.SERIE AND FAC_DET.FOLIO=FDD.FOLIO AND "
          "FAC_DET.CTRL=FDD.CTRL  "},
         {"CLIENTES", {{"CLAVE", "CLAVE"}}, {}, {}},
-        {"VENTA", {{"FOLIO", "FOLIO"}, {"TIPO_DOC", "TIPO_DOC"}, {"SERIE", "SERIE"}}, {}, {}},
+        {"VENTA", {{"FOLIO", "FOLIO"}, {"TIPO_DOC", "TIPO_DOC"}, {"SERIE", "SERIE"}, {"CIA", "CIA"}}, {}, {}},
         {"FAC_ELEC", {{"ID", {}}}, {}, {}},
         {"EMPRESA", {{"CIA", "CIA"}}, {}, {}},
         {"ALMACEN", {{"CLAVE", "ID_CLAVE"}}, {}, {}},
-        {"FAC_DET_SERVICIOS", {{"FOLIO", "FOLIO"}, {"TIPO_DOC", "TIPO_DOC"}, {"SERIE", "SERIE"}}, {}, {}},
+        {"FAC_DET_SERVICIOS",
+         {{"FOLIO", "FOLIO"}, {"TIPO_DOC", "TIPO_DOC"}, {"SERIE", "SERIE"}, {"CIA", "CIA"}},
+         {},
+         {}},
         {"FAC_ELEC_CFDI_REL",
          {{"FOLIO", "FOLIO"}, {"TIPO_DOC", "TIPO_DOC"}, {"SERIE", "SERIE"}, {"CIA", "CIA"}},
          {"FAC_ELEC_DATOS"},

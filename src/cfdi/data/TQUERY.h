@@ -7,7 +7,8 @@
 
 // The statement that reads the fields of one source table of a node layout for one document:
 // the table's rows chosen by its key rule, with the conditions' values taken from the job map
-// and bound. Only tables of the key-rule table are read, and only columns the database
+// and bound; a sale's own rows (VENTA, FAC_DET, FAC_DET_SERVICIOS) are those of the job's company
+// too. Only tables of the key-rule table are read, and only columns the database
 // catalogue lists for the table or the tables it is joined with.
 class TQUERY {
 public:

@@ -97,3 +97,22 @@ std::optional<TFCDI_BEAN> TTIMBRE_LOGS_DAO::FIND_LAST_NOT_REM_WITH_ERROR(const Q
         return bean;
     });
 }
+
+void TTIMBRE_LOGS_DAO::SET_XML_TIMBRADO(int ID_TRAN, const QString& XML)
+{
+    committed("Error UPDATE LOG TIMBRE:", false, [&](db::Query& q) {
+        q.setSQL("UPDATE FAC_ELEC_LOGS_TIMB SET XML_TIMBRADO=:VXML WHERE ID_TRAN=:VID_TRAN");
+        q.bind("VXML", XML).bind("VID_TRAN", ID_TRAN);
+        q.exec();
+    });
+}
+
+QString TTIMBRE_LOGS_DAO::GET_XML_TIMBRADO(int ID_TRAN)
+{
+    return committed("Error SELECT LOG TIMBRE:", false, [&](db::Query& q) {
+        q.setSQL("SELECT XML_TIMBRADO FROM FAC_ELEC_LOGS_TIMB WHERE ID_TRAN=:VID_TRAN");
+        q.bind("VID_TRAN", ID_TRAN);
+        q.open();
+        return q.eof() ? QString() : q.field("XML_TIMBRADO").asString();
+    });
+}

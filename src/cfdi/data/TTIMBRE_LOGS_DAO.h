@@ -26,6 +26,9 @@ public:
     void DEL_LOG_LAST_REM(int ID_TRAN);
     // The note's attempt with the highest ID_TRAN; none when the note has no attempt.
     std::optional<TFCDI_BEAN> FIND_LAST_NOT_REM_WITH_ERROR(const QString& VSERIE, int NOT_REM, int VTD);
+    // The stamped CFDI of the attempt ID_TRAN, kept until the stamp is stored; empty when none.
+    void SET_XML_TIMBRADO(int ID_TRAN, const QString& XML);
+    QString GET_XML_TIMBRADO(int ID_TRAN);
 
 private:
     template <typename Work>

@@ -76,7 +76,9 @@ QString TUTILS_CFDI::ValidaCampo(const QString& sTexto)
     text.remove('|');
     for (const QChar c : {QChar('\r'), QChar('\n'), QChar('\t')})
         text.replace(c, ' ');
-    return trimBlanks(text).replace(blanks, QStringLiteral(" "));
+    text = trimBlanks(text);
+    // Most values hold no run of blanks; the expression is kept for those that do.
+    return text.contains(QLatin1String("  ")) ? text.replace(blanks, QStringLiteral(" ")) : text;
 }
 
 QString TUTILS_CFDI::FechaHora(const QDateTime& dtFecha) { return dtFecha.toString("yyyy-MM-dd'T'HH:mm:ss"); }

@@ -3,12 +3,6 @@
 
 TCFDI_4_0::TCFDI_4_0(TCON_DB& conn_) { set_con(conn_); }
 
-TRESULT_WS TCFDI_4_0::GENERARYTIMBRARFAC(const TMapString&, TTypeCFDI, const TWHERE&, TCFDIProgress&, bool,
-                                         const QString&, const TCOMPLEMENTOS*)
-{
-    throw AppError(kCFDI_NO_DISPONIBLE);
-}
-
 TRESULT_WS TCFDI_4_0::CACELAR_CFDI(int, const QString&, const QString&, TCFDIProgress&, const QString&, const QString&,
                                    const QString&)
 {

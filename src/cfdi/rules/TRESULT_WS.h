@@ -1,4 +1,5 @@
 #pragma once
+#include "cfdi/rules/TConectiaReplies.h"
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -14,6 +15,8 @@ public:
     QString CODIGO;                          // "OK"; "-001" a call that raised; "-002" a document declared invalid
     QStringList result_PROFAC;               // ProFact's six-item reply
     QStringList result_tresolan;             // the central service's whole reply on success
+    std::optional<TStampResponseV4> resultConectia;  // the REST provider's stamping reply
+    QString XML_RESULT;                              // the stamped CFDI the REST provider returned
 
     qint16 GET_IDWS() const { return SERVICIO_WS; }
     void SET_IDWS(qint16 id) { SERVICIO_WS = id; }

@@ -2,11 +2,13 @@
 #include "cfdi/data/TTIMBRE_LOGS_DAO.h"
 #include "cfdi/data/TWS_DAO.h"
 #include "cfdi/rules/TResultadoTimbre.h"
+#include "cfdi/rules/TconectiaService.h"
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TUTILS_DB.h"
 #include "platform/base/AppError.h"
+#include "platform/base/Cp1252.h"
 #include "platform/net/SoapClient.h"
 #include "platform/net/SoapServices.h"
 #include "platform/xml/TXMLDocument.h"
@@ -74,6 +76,19 @@ std::pair<QString, bool> withoutValidity(const QString& reply)
     std::ostringstream out;
     root.print(out, "", pugi::format_raw);
     return {QString::fromStdString(out.str()), valid};
+}
+
+// The REST provider's rejection of a document it stamped before; the detail holds that stamp.
+const QString kStampedBefore = "307. El comprobante contiene un timbre previo.";
+
+// The value of an attribute of the stamp element text.
+QString stampAttribute(const QString& element, const char* name)
+{
+    pugi::xml_document doc;
+    const QByteArray text = element.toUtf8();
+    if (!doc.load_buffer(text.constData(), text.size()))
+        throw AppError("El timbre recibido no es XML: " + element);
+    return QString::fromUtf8(doc.document_element().attribute(name).value());
 }
 
 class Dispatch {
@@ -172,7 +187,80 @@ public:
         }
     }
 
+    void conectiaStamp(const TXMLDocument& doc, const QString& xml)
+    {
+        std::optional<TStampResponseV4> reply;
+        try {
+            reply = TconectiaService::StampV4(TconectiaService::getIDCostumer(doc), row_.URL, false, xml, row_.TOKEN);
+            if (reply->FData) {
+                accept(result_, stampElement(reply->FData->FCfdi));
+                result_.XML_RESULT = reply->FData->FCfdi;
+                result_.resultConectia = std::move(reply);
+                return;
+            }
+            if (reply->FMessage == kStampedBefore && takeEarlierStamp(reply->FMessageDetail))
+                return;
+            result_.LIST_ERRORS = QStringList{reply->FMessage, reply->FMessageDetail};
+        } catch (const std::exception& e) {
+            QStringList errors{errorText(e)};
+            if (reply)
+                errors << reply->FMessage << reply->FMessageDetail;
+            result_.ERROR = errorText(e);
+            result_.LIST_ERRORS = errors;
+            result_.CODIGO = "-001";
+        }
+    }
+
+    void conectiaCancel(QStringList& trace, const QString& rfc, const TFCDI_BEAN& stamped)
+    {
+        try {
+            trace << "BEFORE LOAD WSD CONECTIA";
+            const TCancelationResponse reply = TconectiaService::CancelV4(
+                row_.URL, row_.TOKEN, rfc, stamped.UUID, stamped.MOTIVO_CANCELACION, stamped.UUID_SUSTITUYE);
+            trace << "AFTER LOAD WSD CONECTIA";
+            saveTrace(trace);
+            if (reply.FData) {
+                accept(result_, reply.FData->FAcuse);
+                return;
+            }
+            trace << "IN TRYEXCEPT LOAD WSD CONECTIA";
+            saveTrace(trace);
+            result_.ERROR = reply.FMessageDetail;
+            result_.CODIGO = reply.FMessage;
+        } catch (const std::exception& e) {
+            result_.ERROR = errorText(e);
+            result_.CODIGO = "-001";
+        }
+    }
+
 private:
+    // The earlier stamped document of a "stamped before" rejection taken as the reply; false
+    // when the detail holds no stamp that can be read.
+    bool takeEarlierStamp(const QString& detail)
+    {
+        try {
+            const QString element = stampElement(detail);
+            if (element.isEmpty())
+                return false;
+            TStampResponseV4 earlier;
+            earlier.FData->FCfdi = detail;
+            earlier.FData->FUuid = stampAttribute(element, "UUID");
+            earlier.FData->FFechaTimbrado =
+                TCONVERS_::STRTODATETIME_conformato_(stampAttribute(element, "FechaTimbrado").replace('T', ' '));
+            accept(result_, element);
+            result_.XML_RESULT = detail;
+            result_.resultConectia = std::move(earlier);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    static void saveTrace(const QStringList& trace)
+    {
+        cp1252::writeLines(QDir::current().filePath("CANCEL3.TXT"), trace);
+    }
+
     // The client bound to the row: its URL, else the address the WSDL gives for SERVICE/PORT.
     net::SoapClient client(const net::SoapBinding& binding) const
     {
@@ -217,6 +305,9 @@ void TWS::EXEC_WS_TIMBRADO(const TXMLDocument& doc, const TMapString& settings, 
         dispatch.timbraCfdi(doc.XML(), attempt.SERIE_CFDI + QString::number(attempt.FOLIO_CFDI)
                                            + QString::number(attempt.ID_TRAN));
         break;
+    case 5:
+        dispatch.conectiaStamp(doc, attempt.XML_TO_SEND);
+        break;
     default:
         fail(RESULTADO, "SIN LLAMADO A TIMBRADO WS ");
     }
@@ -230,6 +321,7 @@ void TWS::EXEC_WS_TIMBRADO(const TXMLDocument& doc, const TMapString& settings, 
 TFCDI_BEAN TWS::CANCELAR_CFDI(const TFCDI_BEAN& stamped, const QString& rfcEmisor, TCON_DB& conn)
 {
     TTIMBRE_LOGS_DAO log(conn);
+    QStringList trace{"BEFORE LOADDAO"};
     RESULTADO = TRESULT_WS();
 
     TFCDI_BEAN cancel;
@@ -248,6 +340,7 @@ TFCDI_BEAN TWS::CANCELAR_CFDI(const TFCDI_BEAN& stamped, const QString& rfcEmiso
                  + " NOT REM: " + QString::number(stamped.FOLIO_REMISION)
                  + " TIPO DOC: " + QString::number(stamped.TIPO_CFDI) + " SERIE: " + stamped.SERIE_CFDI;
     log.INS_LOAD_LOG_TIMB(cancel);
+    trace << "AFTER LOADDAO";
 
     Dispatch dispatch(WS_BEAN, RESULTADO);
     switch (WS_BEAN.ID_WS) {
@@ -257,6 +350,9 @@ TFCDI_BEAN TWS::CANCELAR_CFDI(const TFCDI_BEAN& stamped, const QString& rfcEmiso
         break;
     case 4:
         dispatch.cancel(net::services::timbradoSoap3_2, "CancelaCFDIAck", rfcEmisor, stamped.UUID);
+        break;
+    case 5:
+        dispatch.conectiaCancel(trace, rfcEmisor, stamped);
         break;
     default:
         fail(RESULTADO, "SIN LLAMADO A CANCELACION WS ");

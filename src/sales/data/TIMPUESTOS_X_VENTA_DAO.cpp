@@ -42,16 +42,20 @@ bool documentWide(const TIMPUESTOS_X_VENTA_BEAN& b, const QList<TIMPUESTOS_X_VEN
               });
 }
 
+// The row rounded at the digit NUM_DEC, merged into the list of its document or line.
+void mergeRow(TIMPUESTOS_X_VENTA_BEAN b, int NUM_DEC, QList<TIMPUESTOS_X_VENTA_BEAN>& merged)
+{
+    b.CIMPORTE = roundHalfAwayFromZero(b.CIMPORTE, -NUM_DEC);
+    b.CBASE = roundHalfAwayFromZero(b.CBASE, -NUM_DEC);
+    if (!documentWide(b, merged))
+        TIMPUESTOS_X_VENTA_DAO::ins_update_impuestos_list(b, merged);
+}
+
 QList<TIMPUESTOS_X_VENTA_BEAN> mergedRows(db::Query& q, int NUM_DEC)
 {
     QList<TIMPUESTOS_X_VENTA_BEAN> merged;
-    for (q.first(); !q.eof(); q.next()) {
-        TIMPUESTOS_X_VENTA_BEAN b = beanOf(q);
-        b.CIMPORTE = roundHalfAwayFromZero(b.CIMPORTE, -NUM_DEC);
-        b.CBASE = roundHalfAwayFromZero(b.CBASE, -NUM_DEC);
-        if (!documentWide(b, merged))
-            TIMPUESTOS_X_VENTA_DAO::ins_update_impuestos_list(b, merged);
-    }
+    for (q.first(); !q.eof(); q.next())
+        mergeRow(beanOf(q), NUM_DEC, merged);
     return merged;
 }
 
@@ -167,4 +171,51 @@ void TIMPUESTOS_X_VENTA_DAO::ins_update_impuestos_list(const TIMPUESTOS_X_VENTA_
         }
     }
     list_imp.append(vimp);
+}
+
+QList<TIMPUESTOS_X_VENTA_BEAN> TIMPUESTOS_X_VENTA_DAO::GET_ALL_IMPUESTOSXVENTA(qint16 VTD, const QString& VSERIE,
+                                                                               int VFOLIO, TCON_DB& VCONN)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    // Columns read by position: a document's lines run to hundreds of rows.
+    q.setSQL("SELECT ID_IMP,TIPO_IMP,PORCENTAJE,CTRL,IMPORTE,BASE FROM IMPUESTOS WHERE TIPO_DOC=:VTIPO_DOC "
+             "AND SERIE=:VSERIE AND FOLIO=:VFOLIO ORDER BY TIPO_IMP,ID_IMP,ID_IMPUESTO");
+    q.bind("VTIPO_DOC", VTD).bind("VSERIE", VSERIE).bind("VFOLIO", VFOLIO);
+    q.open();
+    QList<TIMPUESTOS_X_VENTA_BEAN> rows;
+    for (; !q.eof(); q.next()) {
+        TIMPUESTOS_X_VENTA_BEAN b;
+        b.CID_IMP = q.field(0).asString().trimmed();
+        b.CTIPO_IMP = static_cast<qint16>(q.field(1).asInt());
+        b.CPORCENTAJE = q.field(2).asString().trimmed();
+        b.CTIPO_DOC = VTD;
+        b.CSERIE = VSERIE;
+        b.CFOLIO = VFOLIO;
+        b.CCTRL = static_cast<qint16>(q.field(3).asInt());
+        b.CIMPORTE = q.field(4).asDouble();
+        b.CBASE = q.field(5).asDouble();
+        rows << b;
+    }
+    return rows;
+}
+
+QList<TIMPUESTOS_X_VENTA_BEAN>
+TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_GLOBALES(const QList<TIMPUESTOS_X_VENTA_BEAN>& rows, int VTIPO_IMPUESTO,
+                                                 int NUM_DEC)
+{
+    QList<TIMPUESTOS_X_VENTA_BEAN> merged;
+    for (const TIMPUESTOS_X_VENTA_BEAN& b : rows)
+        if (b.CTIPO_IMP == VTIPO_IMPUESTO)
+            mergeRow(b, NUM_DEC, merged);
+    return merged;
+}
+
+TIMPUESTOS_X_ITEM TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_X_ITEM(const QList<TIMPUESTOS_X_VENTA_BEAN>& rows,
+                                                                 int NUM_DEC)
+{
+    TIMPUESTOS_X_ITEM lines;
+    for (const TIMPUESTOS_X_VENTA_BEAN& b : rows)
+        mergeRow(b, NUM_DEC, lines[{b.CTIPO_IMP, b.CCTRL}]);
+    return lines;
 }

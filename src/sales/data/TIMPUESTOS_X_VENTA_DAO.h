@@ -1,8 +1,13 @@
 #pragma once
 #include "sales/records/TIMPUESTOS_X_VENTA_BEAN.h"
+#include <QHash>
 #include <QList>
+#include <QPair>
 
 class TCON_DB;
+
+// The tax rows of a document by tax type (1 transferred, 2 retained) and line number.
+using TIMPUESTOS_X_ITEM = QHash<QPair<qint16, qint16>, QList<TIMPUESTOS_X_VENTA_BEAN>>;
 
 // The tax rows of document lines (IMPUESTOS), on the caller's connection; nothing is
 // committed. Rates are stored as fractions with six decimals; a rate above 1 is taken as a
@@ -32,6 +37,15 @@ public:
     static QList<TIMPUESTOS_X_VENTA_BEAN>
     GET_ALL_TIPO_IMPUESTOSXVENTA_GLOBALES_X_ITEM(int VTIPO_IMPUESTO, qint16 VTD, qint16 VCTRL, const QString& VSERIE,
                                                  int VFOLIO, TCON_DB& VCONN, int NUM_DEC);
+    // Every row of the document as stored, in TIPO_IMP, ID_IMP order, in one statement: what the
+    // two merges below take, so that a CFDI reads its document's tax rows once.
+    static QList<TIMPUESTOS_X_VENTA_BEAN> GET_ALL_IMPUESTOSXVENTA(qint16 VTD, const QString& VSERIE, int VFOLIO,
+                                                                  TCON_DB& VCONN);
+    // The document's rows of one tax type merged and rounded as GET_ALL_TIPO_IMPUESTOSXVENTA_GLOBALES
+    // gives them, and the same per tax type and line as GET_ALL_TIPO_IMPUESTOSXVENTA_GLOBALES_X_ITEM.
+    static QList<TIMPUESTOS_X_VENTA_BEAN> MERGE_IMPUESTOS_GLOBALES(const QList<TIMPUESTOS_X_VENTA_BEAN>& rows,
+                                                                   int VTIPO_IMPUESTO, int NUM_DEC);
+    static TIMPUESTOS_X_ITEM MERGE_IMPUESTOS_X_ITEM(const QList<TIMPUESTOS_X_VENTA_BEAN>& rows, int NUM_DEC);
     // The first bean of the same name and rate text receives vimp's amount and base;
     // with none, vimp is appended.
     static void ins_update_impuestos_list(const TIMPUESTOS_X_VENTA_BEAN& vimp,

@@ -4,6 +4,7 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "core/base/TUTILS_DB.h"
+#include "core/data/TCATALOGOSDAO.h"
 #include "core/rules/TDMod.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "platform/ui/UiMessages.h"
@@ -13,6 +14,7 @@
 #include "sales/rules/SalePayments.h"
 #include "sales/ui/TFCAMBIO.h"
 #include "sales/ui/TFCOBROVENTA.h"
+#include "sales/ui/TFVENTA_EXTRADATA.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -49,6 +51,11 @@ void TFVENTADIRECTA::FormCreate()
     if (TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(*connection(), "EDIT_CANTIDAD_", "TFVENTADIRECTA",
                                                                   TDMod::instance()->LOGIN))
         setDetailEditable({"KGS"});
+    if (settings.SHOW_VENTAEXTRADATA) {
+        TCATALOGOSDAO catalogs(*connection());
+        segments_ = catalogs.GET_CAT_BY_ID(1);
+        saleModes_ = catalogs.GET_CAT_BY_ID(2);
+    }
     TCON_DB::COMMIT(connection(), false);
 }
 
@@ -67,6 +74,8 @@ void TFVENTADIRECTA::BBSAVEClick()
     TDMod& dm = dataModule();
     TFVENTASGRAL::BBSAVEClick();
     TVENTAGRAL& v = gathered.venta;
+    if (settings.SHOW_VENTAEXTRADATA)
+        askExtraData();
 
     QString creditMessage;
     double balance = 0;
@@ -90,6 +99,18 @@ void TFVENTADIRECTA::BBSAVEClick()
 
     if (SALVAR())
         afterStore(creditMessage, balance);
+}
+
+void TFVENTADIRECTA::askExtraData()
+{
+    TFVENTA_EXTRADATA dialog(this);
+    dialog.setSegmentos(segments_);
+    dialog.setDataIni(gathered.venta.VFOL_SAL, gathered.venta.VCLIENTE, *connection(), RB_FACTURA->isChecked() ? 0 : 1);
+    dialog.setModoVenta(saleModes_);
+    dialog.exec();
+    TCON_DB::COMMIT(connection(), false);
+    if (dialog.dataBean())
+        saleExtra_ = dialog.dataBean();
 }
 
 CollectionResult TFVENTADIRECTA::collect()

@@ -32,9 +32,12 @@ private:
     // Opens the collection dialog the sale needs and fills the header's payments; the result's
     // go-ahead says whether the save goes on.
     CollectionResult collect();
+    // The sale extra-data dialog ("SHOW_VENTAEXTRADATA"); what it saves goes with the document.
+    void askExtraData();
     void afterStore(const QString& creditMessage, double balance);
     // Work after the store: a failure is shown and the rest goes on.
     void followUp(const std::function<void()>& work);
 
     std::optional<TVENTAEXTRADATABEAN> saleExtra_;  // the run's sale extra data
+    TLIST_DATOS_CVE segments_, saleModes_;          // catalogs of the sale extra-data dialog
 };

@@ -11,11 +11,13 @@
 #include "sales/ui/TFCAMBIO.h"
 #include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFVENTADIRECTA.h"
+#include "sales/ui/TFVENTA_EXTRADATA.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -496,4 +498,57 @@ TEST_F(DirectSaleSaveTest, AnyHeaderFailureIsShownLoggedAndStopsTheSave)
                                      "Error al guardar : NO SE ENCONTRO PARAMETRO DEL SISTEMA:COMISION"}));
     EXPECT_EQ(errors("NO SE ENCONTRO PARAMETRO DEL SISTEMA:COMISION|FOL SAL:901|"), 1);
     EXPECT_TRUE(s->BBSAVE->isEnabled());
+}
+
+TEST_F(DirectSaleSaveTest, TheSaleExtraDataAskedAtTheSaveIsStoredWithTheDocument)
+{
+    param("SHOW_VENTAEXTRADATA", "TFVENTADIRECTA");
+    exec("DELETE FROM CATALOGOS_DET WHERE IDCATALOGOSYS IN (1, 2)");
+    for (const auto& [catalog, id, text] : {std::tuple{1, 1, "MAYOREO"}, std::tuple{1, 2, "MENUDEO"},
+                                            std::tuple{2, 1, "MOSTRADOR"}, std::tuple{2, 2, "TELEFONO"}})
+        exec("INSERT INTO CATALOGOS_DET (IDCATALOGOSYS, IDCATALOGODET, VALOR_1) VALUES (:C, :I, :T)",
+             {{"C", catalog}, {"I", id}, {"T", text}});
+    auto s = open();
+    ticketOfThree(*s);
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TFVENTA_EXTRADATA*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->CBSEGMENTOS->setCurrentIndex(dialog->CBSEGMENTOS->findText("MENUDEO"));
+        dialog->CBTIPOVENTA->setCurrentIndex(dialog->CBTIPOVENTA->findText("TELEFONO"));
+        dialog->RE_OBSERV_INT->setPlainText("LLAMAR ANTES");
+        dialog->guardar();
+        payCash("300");
+    });
+    save(*s);
+    ASSERT_EQ(stored(), 1) << messages.join("|").toStdString();
+    const QString extra = "SELECT %1 FROM VENTA_EXTRADATA WHERE CIA=1 AND FOL_SAL=901";
+    EXPECT_EQ(count(extra.arg("FOLIO")), 42);
+    EXPECT_EQ(count(extra.arg("TIPO_DOC")), 2);
+    EXPECT_EQ(count(extra.arg("ID_SEGMENTO")), 2);
+    EXPECT_EQ(count(extra.arg("MODOVENTA")), 2);
+    EXPECT_EQ(read(extra.arg("OBSERVACIONES_INT")).toString(), "LLAMAR ANTES");
+}
+
+TEST_F(DirectSaleSaveTest, ACreditSaleNeedsNoDialogAndTellsTheBalanceItFound)
+{
+    param("SHOW_MSG_VENTACREDITO", "TFVENTADIRECTA", "SALDO PENDIENTE DEL CLIENTE:");
+    exec("INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, CLIENTE, IMPORTE, PAGADO, TIPO_PAGO, STATUS) "
+         "VALUES (1, 2, 'A', 900, 2, 800, 0, 1, 0)");
+    exec("INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO, ID_TP_SAT, DESC_METODOPAGO_SAT, ORDERBY) "
+         "VALUES (99, 'POR DEFINIR', '99', 'Por definir', 9)");
+    auto s = open();
+    QTest::keyClick(s->EDFOLSAL, Qt::Key_F6);
+    s->CBCLI->setCurrentIndex(s->CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+    s->CBCLIExit();
+    s->RB_CREDITO->setChecked(true);
+    for (const char* cb : {"750001", "750003", "750002"}) {
+        QTest::keyClicks(s->ED_COD_BAR, cb);
+        QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
+    }
+    messages.clear();
+    save(*s);  // a dialog would wait here forever
+    ASSERT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE FOLIO=42 AND CLIENTE=2"), 1) << messages.join("|").toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAGOS WHERE FOLIO=42 AND TIPO_MOV=2"), 0);
+    EXPECT_DOUBLE_EQ(number("SELECT IMPORTE - PAGADO FROM CARTERA WHERE FOLIO=42"), 290);
+    EXPECT_TRUE(messages.contains("SALDO PENDIENTE DEL CLIENTE: 800")) << messages.join("|").toStdString();
 }

@@ -1,0 +1,344 @@
+// The CFDI 4.0 document of a saved note: its header and the fillers of the layout nodes up to
+// the concepts. The taxes, payments, complements and the amount check are in their own files.
+#include "cfdi/data/TFAC_ELECDAO.h"
+#include "cfdi/data/TUTILS_CFDI.h"
+#include "cfdi/rules/CfdiTexts.h"
+#include "cfdi/rules/TCFDI_4_0.h"
+#include "cfdi/rules/TUTILERIAS_CFDI_3_3.h"
+#include "core/base/SystemFormat.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TMANAGER_LIST.h"
+#include "platform/base/AppError.h"
+#include "sales/data/SaleLoader.h"
+#include <QFile>
+
+namespace {
+
+const QString kNamespaceXsi = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+const QString kNamespaceCfdi = QStringLiteral("http://www.sat.gob.mx/cfd/4");
+const QString kNamespacePagos = QStringLiteral("http://www.sat.gob.mx/Pagos20");
+const QString kNamespaceCartaPorte = QStringLiteral("http://www.sat.gob.mx/CartaPorte30");
+const QString kNamespaceIne = QStringLiteral("http://www.sat.gob.mx/ine");
+const QString kNamespaceComercioExterior = QStringLiteral("http://www.sat.gob.mx/ComercioExterior11");
+const QString kSchemaCfdi = kNamespaceCfdi + " http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd";
+const QString kSchemaPagos = kNamespacePagos + " http://www.sat.gob.mx/sitio_internet/cfd/Pagos/Pagos20.xsd";
+const QString kSchemaCartaPorte =
+    kNamespaceCartaPorte + " http://www.sat.gob.mx/sitio_internet/cfd/CartaPorte/CartaPorte30.xsd";
+const QString kSchemaIne = kNamespaceIne + " http://www.sat.gob.mx/sitio_internet/cfd/ine/INE11.xsd";
+const QString kSchemaComercioExterior =
+    kNamespaceComercioExterior + " http://www.sat.gob.mx/sitio_internet/cfd/ComercioExterior11/ComercioExterior11.xsd";
+
+constexpr int kCONCEPT_NODE = 6;
+constexpr int kTYPE_COMERCIO_EXTERIOR = 2;
+
+// The values of one node's fields by alias, and the wrapper of the node's failures, which
+// names the node and the alias last read (none for a node that names no alias).
+class NodeValues {
+public:
+    NodeValues(const TLIST_DATOS& datos, QString label, bool namesAlias = true)
+            : datos_(datos), label_(std::move(label)), namesAlias_(namesAlias)
+    {
+    }
+
+    QStringList values(const QString& alias)
+    {
+        setAlias(alias);
+        return TUTILS_CFDI::GET_VAL(datos_, alias).VALOR_F;
+    }
+    // The first value; empty when the alias has none.
+    QString value(const QString& alias) { return values(alias).value(0); }
+    // The first value; an alias without values fails.
+    QString required(const QString& alias) { return listItem(values(alias), 0); }
+    // Gives the first value to set when it is not empty.
+    template <class Set>
+    void whenPresent(const QString& alias, Set set)
+    {
+        const QString v = value(alias);
+        if (!v.isEmpty())
+            set(v);
+    }
+    template <class Work>
+    void run(Work work)
+    {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            throw AppError(errorText(e) + ":NODO-" + label_ + ",PROPIEDAD:" + alias_);
+        }
+    }
+    void setAlias(const QString& alias)
+    {
+        if (namesAlias_)
+            alias_ = alias;
+    }
+
+private:
+    const TLIST_DATOS& datos_;
+    QString label_;
+    bool namesAlias_;
+    QString alias_;
+};
+
+}  // namespace
+
+TXMLDocument& TCFDI_4_0::GENERAR_CFD(const TMapString& PARAMS_SYSTEM, TTypeCFDI typeCFDI, const TWHERE& WHERE,
+                                     const TMapString& VVAR, const TCOMPLEMENTOS* COMPLEMENTOS)
+{
+    TCON_DB& conn = *CON_DB;
+    bFacturaGlobal = false;
+    FIMPUESTOS.reset();
+    const QString serie = WHERE.value("SERIE");
+    const int folio = sysfmt::toIntOrRaise(WHERE.value("FOLIO"));
+    const int tipoDoc = sysfmt::toIntOrRaise(WHERE.value("TIPO_DOC"));
+    const int valLastNot = sysfmt::toIntOrRaise(WHERE.value("VAL_LAST_NOT"));
+    FCIA = sysfmt::toIntOrRaise(TMANAGER_LIST::FIND_IN_LIST(WHERE, "CIA", true));
+
+    // The header alone: the concept lines come through the layout's line node.
+    TVENTA_ venta;
+    venta.VENTAG = SaleLoader::LOAD_VENTA_GRAL(serie, folio, tipoDoc, FCIA, conn);
+    const TVENTAGRAL& head = venta.VENTAG;
+    MONEDA = std::make_unique<TMONEDADAO>();
+    MONEDA->GET_DATOS_MONEDA(head.VMONEDA, conn);
+    Origen_fac = head.vorigen;
+    MOSTRAR_DESCUENTOS = head.VTIPO_FAC == 2;
+
+    if (valLastNot == 1) {
+        const QString inicio = TMANAGER_LIST::FIND_IN_LIST(PARAMS_SYSTEM, "FECHA_INICIO_CFDI").trimmed();
+        // Without a start date every earlier note counts.
+        const QDateTime desde = inicio.isEmpty()
+                                    ? QDateTime(QDate(1900, 1, 1), QTime(0, 0))
+                                    : TMANAGER_LIST::FIND_IN_LIST_TO_DATETIME(PARAMS_SYSTEM, "FECHA_INICIO_CFDI");
+        const auto pending = SaleLoader::FIND_LAST_VENTA(tipoDoc, FCIA, serie, desde, conn);
+        if (pending && pending->VENTAG.vfolio < folio)
+            throw AppError("ERROR PRIMERO DEBES DE TIMBRAR ESTA NOTA DE REMISION:"
+                           + QString::number(pending->VENTAG.vfolio));
+    }
+    Desglosar_Ieps = head.VDESGLOSAR_IEPS;
+    if (head.VSTATUS == 5)
+        throw AppError("Error: La nota de remision ya fue cancelada");
+
+    TFAC_ELECDAO engine(conn);
+    const int categoria = typeCFDI == TTypeCFDI::m_CFDI_4_0 ? 4 : 3;
+    const QList<TLAYOUT> nodes = engine.GET_ALL_CAT_LAYOUT(categoria);
+    if (nodes.size() <= kCONCEPT_NODE)
+        throw AppError("Error: EL LAYOUT NO TIENE NODO DE CONCEPTOS");
+    SET_ENCABEZADO(head.VFOL_SAL, tipoDoc, COMPLEMENTOS, conn);
+    const auto decimales = sysfmt::toInt(MONEDA->VDATO_SAT.trimmed());
+    if (!decimales)
+        throw AppError("Error al obetenr num. decimales de la moneda");
+    FNUM_DEC = *decimales;
+
+    TConceptos partes;
+    for (int p = 0; p < nodes.size(); ++p) {
+        TLIST_DATOS datos = engine.GET_LAYOUT(categoria, nodes[p].ID_LAYOUT, FNUM_DEC);
+        engine.FILL_FIELDS(venta, datos, WHERE, VVAR);
+        for (TDATOS& d : datos)
+            TUTILS_CFDI::GET_VAL_DATO(d);
+        switch (p) {
+        case 0:
+            ASIGNAR_COMPROBANTE(datos);
+            break;
+        case 1:
+            ASIGNAR_DATOSGLOBALES(datos);
+            break;
+        case 2:
+            ASIGNAR_TIPO_REL(datos);
+            break;
+        case 3:
+            ASIGNAR_LISTA_FOL_FIS_REL(datos);
+            break;
+        case 4:
+            ASIGNAR_EMISOR(datos);
+            break;
+        case 5:
+            ASIGNAR_RECEPTOR(datos);
+            break;
+        case 6:
+            ASIGNAR_ITEMS_VENTA(tipoDoc, datos, partes, serie, folio);
+            break;
+        case 7:
+            if (tipoDoc != 6)
+                ASIGNAR_RETENCION(partes, tipoDoc, serie, folio, conn);
+            break;
+        case 8:
+            if (tipoDoc != 6)
+                ASIGNAR_TRASLADO(partes, tipoDoc, folio, serie);
+            break;
+        case 9:
+            ASIGNAR_PAGOS(head);
+            break;
+        case 10:
+            ASIGNAR_COMPLEMENTOS(head, COMPLEMENTOS);
+            break;
+        default:
+            break;
+        }
+    }
+    FIX_CANTIDADES(partes, serie, folio, tipoDoc);
+    if (WHERE.contains("OMITIR_SELLOCFDI")) {
+        try {
+            fXmlComprobante.Set_Sello(QString());
+        } catch (const std::exception& e) {
+            throw AppError("Error Datos certificado: " + errorText(e));
+        }
+    }
+
+    QFile trace(TMANAGER_LIST::FIND_IN_LIST(PARAMS_SYSTEM, "PATH_COMPARTIDOS", true) + "PRUEBA.XML");
+    if (!trace.open(QIODevice::WriteOnly | QIODevice::Truncate) || trace.write(fDocumentoXML->XML()) < 0)
+        throw AppError("Error al guardar " + trace.fileName() + ": " + trace.errorString());
+    MONEDA.reset();
+    return *fDocumentoXML;
+}
+
+void TCFDI_4_0::SET_ENCABEZADO(int folioSalida, int tipoDoc, const TCOMPLEMENTOS* COMPLEMENTOS, TCON_DB& conn)
+{
+    fDocumentoXML = std::make_unique<TXMLDocument>();
+    fXmlComprobante = cfdv40::GetComprobante40(*fDocumentoXML);
+    fXmlComprobante.SetAttribute("xmlns:xsi", kNamespaceXsi);
+    fXmlComprobante.SetAttribute("xmlns:cfdi", kNamespaceCfdi);
+    QString location;
+    switch (tipoDoc) {
+    case 1:
+    case 3:
+        location = kSchemaCfdi;
+        if (COMPLEMENTOS) {
+            const auto ine = COMPLEMENTOS->find(kCOMP_INE);
+            if (ine != COMPLEMENTOS->end()) {
+                if (*ine && (*ine)->FOLIO_SAL == folioSalida) {
+                    fXmlComprobante.SetAttribute("xmlns:ine", kNamespaceIne);
+                    location += " " + kSchemaIne;
+                }
+            } else {
+                const auto stored = GET_COMPLEMENTO(folioSalida, conn);
+                if (stored && stored->typeComple == kTYPE_COMERCIO_EXTERIOR) {
+                    fXmlComprobante.SetAttribute("xmlns:cce11", kNamespaceComercioExterior);
+                    location += " " + kSchemaComercioExterior;
+                }
+            }
+        }
+        break;
+    case 6:
+        fXmlComprobante.SetAttribute("xmlns:cartaporte30", kNamespaceCartaPorte);
+        location = kSchemaCfdi + " " + kSchemaCartaPorte;
+        break;
+    case 10:
+        fXmlComprobante.SetAttribute("xmlns:pago20", kNamespacePagos);
+        location = kSchemaCfdi + " " + kSchemaPagos;
+        break;
+    default:
+        break;
+    }
+    fXmlComprobante.SetAttribute("xsi:schemaLocation", location);
+    fXmlComprobante.Set_Version("4.0");
+}
+
+void TCFDI_4_0::ASIGNAR_COMPROBANTE(TLIST_DATOS& datos)
+{
+    NodeValues node(datos, "COMPROBANTE");
+    node.run([&] {
+        node.setAlias("DESCUENTO");
+        TUTILERIAS_CFDI_3_3::VAL_DESCUENTOS(datos, MOSTRAR_DESCUENTOS, CON_DB);
+        cfdv40::TXMLComprobante& c = fXmlComprobante;
+        node.whenPresent("VERSION", [&](const QString& v) { c.Set_Version(v); });
+        node.whenPresent("SERIE", [&](const QString& v) { c.Set_Serie(v); });
+        node.whenPresent("FOLIO", [&](const QString& v) { c.Set_Folio(v); });
+        node.whenPresent("FECHA", [&](const QString& v) { c.Set_Fecha(v); });
+        node.whenPresent("SELLO", [&](const QString& v) { c.Set_Sello(v); });
+        node.whenPresent("FORMA_PAGO", [&](const QString& v) { c.Set_FormaPago(v); });
+        node.whenPresent("CONDCIONESDEPAGO", [&](const QString& v) { c.Set_CondicionesDePago(v); });
+        node.whenPresent("SUBTOTAL", [&](const QString& v) { c.Set_SubTotal(v); });
+        node.whenPresent("DESCUENTO", [&](const QString& v) { c.Set_Descuento(v); });
+        node.whenPresent("MONEDA", [&](const QString& v) { c.Set_Moneda(v); });
+        node.whenPresent("TIPOCAMBIO", [&](const QString& v) { c.Set_TipoCambio(v); });
+        node.whenPresent("TOTAL", [&](const QString& v) { c.Set_Total(v); });
+        node.whenPresent("TIPODECOMPROBANTE", [&](const QString& v) { c.Set_TipoDeComprobante(v); });
+        node.whenPresent("METODODEPAGO", [&](const QString& v) { c.Set_MetodoPago(v); });
+        node.whenPresent("LUGARDEEXPEDICION", [&](const QString& v) { c.Set_LugarExpedicion(v); });
+        node.whenPresent("EXPORTACION", [&](const QString& v) { c.Set_Exportacion(v); });
+    });
+}
+
+void TCFDI_4_0::ASIGNAR_DATOSGLOBALES(const TLIST_DATOS& datos)
+{
+    NodeValues node(datos, "INFORMACION GLOBAL", false);
+    node.run([&] {
+        node.whenPresent("PERIODICIDAD",
+                         [&](const QString& v) { fXmlComprobante.Get_InformacionGlobal().Set_Periodicidad(v); });
+        node.whenPresent("MESES", [&](const QString& v) { fXmlComprobante.Get_InformacionGlobal().Set_Meses(v); });
+        node.whenPresent("ANIO", [&](const QString& v) {
+            fXmlComprobante.Get_InformacionGlobal().Set_Anio(static_cast<qint16>(sysfmt::toIntOrRaise(v)));
+        });
+    });
+}
+
+void TCFDI_4_0::ASIGNAR_TIPO_REL(const TLIST_DATOS& datos)
+{
+    NodeValues node(datos, "TIPO_RELACION");
+    node.run([&] {
+        node.whenPresent("TIPO_RELACION",
+                         [&](const QString& v) { fXmlComprobante.Get_CfdiRelacionados().Add().Set_TipoRelacion(v); });
+    });
+}
+
+QStringList TCFDI_4_0::LOAD_LIST_FOL_FIS_FROM_TDATOS(const TLIST_DATOS& datos)
+{
+    try {
+        return TUTILS_CFDI::GET_VAL(datos, "UUID").VALOR_F;
+    } catch (const std::exception& e) {
+        throw AppError(errorText(e) + ":NODO-LOAD-PARTES  CLAVE:UUID " + errorText(e));
+    }
+}
+
+void TCFDI_4_0::ASIGNAR_LISTA_FOL_FIS_REL(const TLIST_DATOS& datos)
+{
+    NodeValues node(datos, "LISTA_FOL_FIS_REL");
+    node.setAlias("UUID");
+    node.run([&] {
+        const QStringList uuids = LOAD_LIST_FOL_FIS_FROM_TDATOS(datos);
+        if (uuids.isEmpty())
+            return;
+        cfdv40::TXMLComprobante_CfdiRelacionados relacionados = fXmlComprobante.Get_CfdiRelacionados().Get_Item(0);
+        for (const QString& uuid : uuids) {
+            cfdv40::TXMLComprobante_CfdiRelacionados_CfdiRelacionado relacionado = relacionados.Add();
+            if (!uuid.isEmpty())
+                relacionado.Set_UUID(uuid);
+        }
+    });
+}
+
+void TCFDI_4_0::ASIGNAR_EMISOR(const TLIST_DATOS& datos)
+{
+    NodeValues node(datos, "EMISOR");
+    node.run([&] {
+        node.whenPresent("RFC_EMISOR", [&](const QString& v) { fXmlComprobante.Get_Emisor().Set_Rfc(v); });
+        node.whenPresent("NOMBRE_EMISOR", [&](const QString& v) { fXmlComprobante.Get_Emisor().Set_Nombre(v); });
+        const QStringList regimen = node.values("REGIMEN_FISCAL");
+        if (!regimen.isEmpty())
+            fXmlComprobante.Get_Emisor().Set_RegimenFiscal(regimen.first());
+    });
+}
+
+void TCFDI_4_0::ASIGNAR_RECEPTOR(const TLIST_DATOS& datos)
+{
+    NodeValues node(datos, "RECEPTOR");
+    node.run([&] {
+        const auto set = [&](const QString& alias, void (cfdv40::TXMLComprobante_Receptor::*setter)(const QString&)) {
+            const QString v = node.required(alias);
+            if (!v.isEmpty())
+                (fXmlComprobante.Get_Receptor().*setter)(v);
+            return v;
+        };
+        set("RFC_RECEP", &cfdv40::TXMLComprobante_Receptor::Set_Rfc);
+        if (set("NOMBRE_RECEP", &cfdv40::TXMLComprobante_Receptor::Set_Nombre) == "PUBLICO EN GENERAL")
+            bFacturaGlobal = true;
+        set("USOCFDI", &cfdv40::TXMLComprobante_Receptor::Set_UsoCFDI);
+        set("CP_RECEP", &cfdv40::TXMLComprobante_Receptor::Set_DomicilioFiscalReceptor);
+        set("REGFISRECEPTOR", &cfdv40::TXMLComprobante_Receptor::Set_RegimenFiscalReceptor);
+        const QString numRegIdTrib = node.value("NUMREGIDTRIB");
+        if (!numRegIdTrib.isEmpty()) {
+            set("RESI_FISC_RECEP", &cfdv40::TXMLComprobante_Receptor::Set_ResidenciaFiscal);
+            node.setAlias("NUMREGIDTRIB");
+            fXmlComprobante.Get_Receptor().Set_NumRegIdTrib(numRegIdTrib);
+        }
+    });
+}

@@ -1,0 +1,178 @@
+// The complements of a CFDI 4.0: the Pagos 2.0 complement of a payment document, the INE
+// complement handed in and the Carta Porte or Comercio Exterior complement stored for the
+// document's exit folio.
+#include "cfdi/data/TCOMPLEMENTOPAGODAO.h"
+#include "cfdi/rules/CfdiTexts.h"
+#include "cfdi/rules/TCFDI_4_0.h"
+#include "cfdi/rules/TCartaPorteService.h"
+#include "cfdi/rules/TIMPUESTOS_SERVICE.h"
+#include "platform/base/AppError.h"
+#include "sales/records/TVENTAGRAL.h"
+#include <QFile>
+
+namespace {
+
+constexpr int kPAGO = 10;
+
+QString money2(const QString& value) { return cfditext::money(cfditext::number(value), 2); }
+
+void setWhenPresent(Pagos20::TXMLPagos_Pago& pago, const QString& value,
+                    void (Pagos20::TXMLPagos_Pago::*setter)(const QString&))
+{
+    if (!value.isEmpty())
+        (pago.*setter)(value);
+}
+
+void writeTotales(Pagos20::TXMLPagos_Totales totales, TLIST_TRASLADOS& traslados, TLIST_TRETENCION& retenciones)
+{
+    using T = Pagos20::TXMLPagos_Totales;
+    const struct {
+        const char* tasa;
+        void (T::*base)(const QString&);
+        void (T::*importe)(const QString&);
+    } iva[] = {{"0.160000", &T::Set_TotalTrasladosBaseIVA16, &T::Set_TotalTrasladosImpuestoIVA16},
+               {"0.080000", &T::Set_TotalTrasladosBaseIVA8, &T::Set_TotalTrasladosImpuestoIVA8},
+               {"0.000000", &T::Set_TotalTrasladosBaseIVA0, &T::Set_TotalTrasladosImpuestoIVA0}};
+    for (const auto& rate : iva) {
+        if (const TTRASLADO* t = TImpuestosCP_ALL_DR::GET_DATA_IMP_TASLADADO_BY_ID("002", rate.tasa, traslados)) {
+            (totales.*rate.base)(money2(t->newBase));
+            (totales.*rate.importe)(money2(t->newImporte));
+        }
+    }
+    if (const TRETENCION* isr = TImpuestosCP_ALL_DR::GET_DATA_IMP_RETENCION_BY_ID("001", retenciones))
+        totales.Set_TotalRetencionesISR(money2(isr->newImporte));
+    if (const TRETENCION* iva = TImpuestosCP_ALL_DR::GET_DATA_IMP_RETENCION_BY_ID("002", retenciones))
+        totales.Set_TotalRetencionesIVA(money2(iva->newImporte));
+    totales.Set_MontoTotalPagos(cfditext::money(traslados.TOTALPAGOS, 2));
+}
+
+void writeDocto(Pagos20::TXMLPagos_Pago_DoctoRelacionado docto, const tpago_docto_rel& pagado, const QString& monedaP)
+{
+    if (!pagado.IdDocumento.isEmpty())
+        docto.Set_IdDocumento(pagado.IdDocumento);
+    if (!pagado.Serie.isEmpty())
+        docto.Set_Serie(pagado.Serie);
+    if (!pagado.Folio.isEmpty())
+        docto.Set_Folio(pagado.Folio);
+    if (!pagado.MonedaDR.isEmpty()) {
+        docto.Set_MonedaDR(pagado.MonedaDR);
+        docto.Set_EquivalenciaDR(pagado.MonedaDR == monedaP ? QStringLiteral("1") : pagado.TipoCambioDR);
+    }
+    docto.Set_NumParcialidad(pagado.NumParcialidad.value_or(0));
+    if (!pagado.ImpSaldoAnt.isEmpty())
+        docto.Set_ImpSaldoAnt(pagado.ImpSaldoAnt);
+    if (!pagado.ImpPagado.isEmpty())
+        docto.Set_ImpPagado(pagado.ImpPagado);
+    if (!pagado.ImpSaldoInsoluto.isEmpty())
+        docto.Set_ImpSaldoInsoluto(pagado.ImpSaldoInsoluto);
+    const TIMPUESTOS& impuestos = pagado.ImpuestosCP_ByCfdi.impuestos;
+    bool conImpuestos = false;
+    for (const TRETENCION& r : impuestos.Retenciones.LIST_TRETENCION) {
+        auto retencion = docto.Get_ImpuestosDR().Get_RetencionesDR().Add();
+        retencion.Set_BaseDR(money2(r.NewBase));
+        retencion.Set_ImporteDR(money2(r.newImporte));
+        retencion.Set_ImpuestoDR(r.Get_Impuesto());
+        retencion.Set_TipoFactorDR(r.Get_TipoFactor());
+        retencion.Set_TasaOCuotaDR(r.Get_Tasa());
+        conImpuestos = true;
+    }
+    for (const TTRASLADO& t : impuestos.Traslados.LIST_TRASLADOS) {
+        auto traslado = docto.Get_ImpuestosDR().Get_TrasladosDR().Add();
+        traslado.Set_BaseDR(money2(t.newBase));
+        traslado.Set_ImporteDR(money2(t.newImporte));
+        traslado.Set_ImpuestoDR(t.Get_Impuesto());
+        traslado.Set_TipoFactorDR(t.Get_TipoFactor());
+        traslado.Set_TasaOCuotaDR(t.Get_Tasa());
+        conImpuestos = true;
+    }
+    docto.Set_ObjetoImpDR(conImpuestos ? "02" : "01");
+}
+
+void writeImpuestosP(Pagos20::TXMLPagos_Pago_ImpuestosP impuestosP, const TImpuestosCP_ALL_DR& grupo)
+{
+    for (const TRETENCION& r : grupo.list_imp_retenidos_global.LIST_TRETENCION) {
+        auto retencion = impuestosP.Get_RetencionesP().Add();
+        retencion.Set_ImpuestoP(r.Get_Impuesto());
+        retencion.Set_ImporteP(money2(r.newImporte));
+    }
+    for (const TTRASLADO& t : grupo.LIST_IMP_TRASLADO_GLOBAL.LIST_TRASLADOS) {
+        auto traslado = impuestosP.Get_TrasladosP().Add();
+        traslado.Set_BaseP(money2(t.newBase));
+        traslado.Set_ImpuestoP(t.Get_Impuesto());
+        traslado.Set_TipoFactorP(t.Get_TipoFactor());
+        traslado.Set_TasaOCuotaP(t.Get_Tasa());
+        traslado.Set_ImporteP(money2(t.newImporte));
+    }
+}
+
+}  // namespace
+
+void TCFDI_4_0::ASIGNAR_PAGOS(const TVENTAGRAL& venta)
+{
+    if (venta.vtipo_doc != kPAGO)
+        return;
+    QList<tcomplemento_pago> pagos = TCOMPLEMENTOPAGODAO::GET_FILL_COMP_PAGOS(venta.VFOL_SAL, *CON_DB);
+    if (pagos.isEmpty())
+        return;
+    TLIST_TRETENCION retenciones;
+    TLIST_TRASLADOS traslados = TIMPUESTOS_SERVICE::loadImpuestosGlobales(pagos, FCIA, *CON_DB, retenciones);
+
+    fPAGOSXML = std::make_unique<TXMLDocument>();
+    FXMLPAGOS = Pagos20::GetPagos20(*fPAGOSXML);
+    FXMLPAGOS.Set_Version("2.0");
+    writeTotales(FXMLPAGOS.Get_Totales(), traslados, retenciones);
+    for (const tcomplemento_pago& p : pagos) {
+        Pagos20::TXMLPagos_Pago pago = FXMLPAGOS.Get_Pago().Add();
+        using P = Pagos20::TXMLPagos_Pago;
+        const QDateTime fecha = QDateTime::fromString(p.FechaPago, Qt::ISODate);
+        if (!fecha.isValid())
+            throw AppError("Error CONVERSION FECHA " + p.FechaPago);
+        pago.Set_FechaPago(fecha.date().toString("yyyy-MM-dd") + "T12:00:00");
+        setWhenPresent(pago, p.FormaDePagoP, &P::Set_FormaDePagoP);
+        setWhenPresent(pago, p.MonedaP, &P::Set_MonedaP);
+        setWhenPresent(pago, p.TipoCambioP, &P::Set_TipoCambioP);
+        setWhenPresent(pago, p.Monto, &P::Set_Monto);
+        setWhenPresent(pago, p.NumOperacion, &P::Set_NumOperacion);
+        setWhenPresent(pago, p.RfcEmisorCtaOrd, &P::Set_RfcEmisorCtaOrd);
+        setWhenPresent(pago, p.NomBancoOrdExt, &P::Set_NomBancoOrdExt);
+        setWhenPresent(pago, p.CtaOrdenante, &P::Set_CtaOrdenante);
+        setWhenPresent(pago, p.RfcEmisorCtaBen, &P::Set_RfcEmisorCtaBen);
+        setWhenPresent(pago, p.CtaBeneficiario, &P::Set_CtaBeneficiario);
+        setWhenPresent(pago, p.TipoCadPago, &P::Set_TipoCadPago);
+        setWhenPresent(pago, p.CertPago, &P::Set_CertPago);
+        setWhenPresent(pago, p.CadPago, &P::Set_CadPago);
+        setWhenPresent(pago, p.SelloPago, &P::Set_SelloPago);
+        for (const tpago_docto_rel& pagado : p.DoctosRelacionados)
+            writeDocto(pago.Get_DoctoRelacionado().Add(), pagado, p.MonedaP);
+        writeImpuestosP(pago.Get_ImpuestosP(), p.impuestosPago_ALL_DR);
+    }
+    fXmlComprobante.Get_Complemento().AppendCopy(FXMLPAGOS);
+}
+
+void TCFDI_4_0::ASIGNAR_COMPLEMENTOS(const TVENTAGRAL& venta, const TCOMPLEMENTOS* COMPLEMENTOS)
+{
+    if (COMPLEMENTOS) {
+        const std::shared_ptr<TCOMP_INE> ine = COMPLEMENTOS->value(kCOMP_INE);
+        if (ine && ine->XML_INE_DOC && ine->FOLIO_SAL == venta.VFOL_SAL) {
+            fXmlComprobante.Get_Complemento().AppendCopy(ine->XML_INE);
+            QFile trace("COMP_INE2.XML");
+            if (!trace.open(QIODevice::WriteOnly | QIODevice::Truncate) || trace.write(ine->XML_INE_DOC->XML()) < 0)
+                throw AppError("Error al guardar " + trace.fileName() + ": " + trace.errorString());
+        }
+    }
+    if (venta.vtipo_doc != 1 && venta.vtipo_doc != 6)
+        return;
+    const auto stored = GET_COMPLEMENTO(venta.VFOL_SAL, *CON_DB);
+    if (!stored || stored->XML.isEmpty())
+        return;
+    TXMLDocument complemento;
+    complemento.LoadFromXML(stored->XML.toUtf8());
+    fXmlComprobante.Get_Complemento().AppendCopy(complemento.DocumentElement());
+}
+
+std::optional<TCARTAPORTEBEAN> TCFDI_4_0::GET_COMPLEMENTO(int folioSalida, TCON_DB& conn)
+{
+    TCARTAPORTEBEAN row;
+    row.FOLIOSALIDA = folioSalida;
+    return TCartaPorteService::FIND_CARTAPORTE(row, conn);
+}

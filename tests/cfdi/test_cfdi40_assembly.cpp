@@ -1,0 +1,855 @@
+#include "Fixtures.h"
+#include "cfdi/rules/TCFDI_4_0.h"
+#include "core/base/TCON_DB.h"
+#include "support/PrintTo.h"
+#include "support/TestDb.h"
+#include "support/TestErrors.h"
+#include "support/TestFiles.h"
+#include "support/TestSql.h"
+#include <QDir>
+#include <cfenv>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QDateTime SALE_TIME{QDate(2026, 5, 4), QTime(12, 30, 0)};
+
+// The parts of the documents below that do not change from one to the other, written by hand.
+const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+const QByteArray kRoot = "<Comprobante xmlns=\"http://www.sat.gob.mx/cfd/4\" "
+                         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                         "xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\"";
+const QByteArray kCfdiLocation =
+    " xsi:schemaLocation=\"http://www.sat.gob.mx/cfd/4 http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd\"";
+const QByteArray kEmisor =
+    "<Emisor Rfc=\"EKU9003173C9\" Nombre=\"EMPRESA DEMOSTRACION SA DE CV\" RegimenFiscal=\"601\"/>";
+const QByteArray kReceptor = "<Receptor Rfc=\"FER010101AB1\" Nombre=\"FERRETERIA LA NORA\" UsoCFDI=\"G01\" "
+                             "DomicilioFiscalReceptor=\"64700\" RegimenFiscalReceptor=\"612\"/>";
+
+struct Sale {
+    int tipoDoc = 1;
+    QString serie = "F";
+    int folio = 12;
+    int cliente = 8;
+    double subtotal = 1000;
+    double descuento = 0;
+    double iva = 160;
+    double ieps = 0;
+    double total = 1160;
+    int tipoFac = 0;    // 2: discounts shown per concept
+    int desglosar = 0;  // 1: IEPS shown apart
+    QString origen = "N";
+    int moneda = 1;
+    int folioSalida = 0;
+    QString tipoRelacion;
+    int status = 0;
+    int cia = 1;
+    QString usoCfdi = "G01";
+};
+
+struct Line {
+    int ctrl = 1;
+    QString producto = "PRO001";
+    QString nombre = "TORNILLO";
+    double cantidad = 1;
+    double precio = 1000;
+    double iva = 160;
+    double porcIva = 16;
+    double ieps = 0;
+    double porcIeps = 0;
+    double importeDesc = 0;
+    double precioSinDesc = 0;
+    QString bIva = "1";
+    QString detalle;
+    QVariant cveUnidad;
+};
+
+// A company database with the currencies and the customer the documents use, and a builder
+// on its connection.
+class Cfdi40Assembly : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = TestDb::freshCopy("cfdi40");
+        conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        execSql(*conn,
+                "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (1, 'PESOS', 'MXN', '2')");
+        execSql(*conn,
+                "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (3, 'MAL', 'MAL', 'DOS')");
+        execSql(*conn,
+                "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (4, 'PAGO', 'XXX', '0')");
+        execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) "
+                       "VALUES (1, 8, 'FERRETERIA LA NORA', 'FER010101AB1', '64700', '612')");
+        execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) "
+                       "VALUES (1, 1, 'PUBLICO EN GENERAL', 'XAXX010101000', '64000', '616')");
+        shared = QDir(TestDb::runDir()).filePath("compartidos") + "/";
+        QDir().mkpath(shared);
+        params["PATH_COMPARTIDOS"] = shared;
+        builder = std::make_unique<TCFDI_4_0>(*conn);
+    }
+
+    void sale(const Sale& s)
+    {
+        execSql(
+            *conn,
+            "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, SUBTOTAL, DESCUENTO, IVA, IEPS, TOTAL, FECHA, CLIENTE, "
+            "STATUS, FAC_ALM, ORIGEN, ID_MONEDA, FORMA_PAGO, FORMA_PAGO_CFDI, DESC_TIPO_PAGO, USOCFDI, TIPO_FAC, "
+            "TIPO_IMPRESION, FOLIO_SAL, TIPO_RELACION) VALUES (:CIA, :TD, :S, :F, :SUB, :DES, :IVA, :IEPS, :T, :D, "
+            ":CLI, :ST, 'ALM1', :O, :M, 0, 'PUE', '03', :USO, :TF, :DI, :FS, :REL)",
+            {{"CIA", s.cia},
+             {"TD", s.tipoDoc},
+             {"S", s.serie},
+             {"F", s.folio},
+             {"SUB", s.subtotal},
+             {"DES", s.descuento},
+             {"IVA", s.iva},
+             {"IEPS", s.ieps},
+             {"T", s.total},
+             {"D", SALE_TIME},
+             {"CLI", s.cliente},
+             {"ST", s.status},
+             {"O", s.origen},
+             {"M", s.moneda},
+             {"USO", s.usoCfdi},
+             {"TF", s.tipoFac},
+             {"DI", s.desglosar},
+             {"FS", s.folioSalida},
+             {"REL", s.tipoRelacion.isEmpty() ? QVariant() : QVariant(s.tipoRelacion)}});
+        execSql(
+            *conn,
+            "INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, CLIENTE, IMPORTE) VALUES (:CIA, :TD, :S, :F, :C, :T)",
+            {{"CIA", s.cia}, {"TD", s.tipoDoc}, {"S", s.serie}, {"F", s.folio}, {"C", s.cliente}, {"T", s.total}});
+        extraData(s, {}, {}, {});
+    }
+
+    void extraData(const Sale& s, const QString& periodicidad, const QString& meses, const QString& anio)
+    {
+        execSql(*conn,
+                "UPDATE OR INSERT INTO FAC_ELEC_EXTRADATA (CIA, TIPO_DOC, FOLIO, SERIE, EXPORTACION, PERIODICIDAD, "
+                "MESES, ANIO, VERSION) VALUES (:CIA, :TD, :F, :S, '01', :P, :M, :A, '4.0') MATCHING (CIA, TIPO_DOC, "
+                "FOLIO, SERIE)",
+                {{"CIA", s.cia},
+                 {"TD", s.tipoDoc},
+                 {"F", s.folio},
+                 {"S", s.serie},
+                 {"P", periodicidad.isEmpty() ? QVariant() : QVariant(periodicidad)},
+                 {"M", meses.isEmpty() ? QVariant() : QVariant(meses)},
+                 {"A", anio.isEmpty() ? QVariant() : QVariant(anio)}});
+    }
+
+    void line(const Sale& s, const Line& l)
+    {
+        execSql(
+            *conn,
+            "INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, NOMBRE, CANTIDAD, PRECIO, IVA, "
+            "PORC_IVA, IEPS, PORC_IEPS, IMPORTE_DESC_UNI, PU_SD, DESC_UNIDAD, B_IVA, CVE_UNIDAD) VALUES (:CIA, :TD, "
+            ":S, :F, :C, :P, :N, :Q, :PR, :IVA, :PIVA, :IEPS, :PIEPS, :DESC, :PUSD, 'PIEZA', :BIVA, :U)",
+            {{"CIA", s.cia},
+             {"TD", s.tipoDoc},
+             {"S", s.serie},
+             {"F", s.folio},
+             {"C", l.ctrl},
+             {"P", l.producto},
+             {"N", l.nombre},
+             {"Q", l.cantidad},
+             {"PR", l.precio},
+             {"IVA", l.iva},
+             {"PIVA", l.porcIva},
+             {"IEPS", l.ieps},
+             {"PIEPS", l.porcIeps},
+             {"DESC", l.importeDesc},
+             {"PUSD", l.precioSinDesc},
+             {"BIVA", l.bIva},
+             {"U", l.cveUnidad}});
+        if (!l.detalle.isEmpty())
+            execSql(
+                *conn,
+                "INSERT INTO FAC_DET_DESC (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, DESC_DET) VALUES (:CIA, :TD, :S, :F, "
+                ":C, :D)",
+                {{"CIA", s.cia}, {"TD", s.tipoDoc}, {"S", s.serie}, {"F", s.folio}, {"C", l.ctrl}, {"D", l.detalle}});
+    }
+
+    TWHERE where(const Sale& s) const
+    {
+        return {{"CIA", QString::number(s.cia)},
+                {"TIPO_DOC", QString::number(s.tipoDoc)},
+                {"SERIE", s.serie},
+                {"FOLIO", QString::number(s.folio)},
+                {"VAL_LAST_NOT", "0"},
+                {"CLAVE", QString::number(s.cliente)},
+                {"ID_CLAVE", "ALM1"}};
+    }
+
+    QByteArray build(const TWHERE& job, const TCOMPLEMENTOS* complementos = nullptr)
+    {
+        return builder->GENERAR_CFD(params, TTypeCFDI::m_CFDI_4_0, job, vars, complementos).XML();
+    }
+    QByteArray build(const Sale& s) { return build(where(s)); }
+    QString buildError(const TWHERE& job)
+    {
+        return errorOf([&] { build(job); });
+    }
+
+    double value(const QString& sql, const QVariantMap& keys = {})
+    {
+        db::Query q;
+        conn->SET_PROPERTIES(q);
+        q.setSQL(sql);
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+            q.bind(it.key(), it.value());
+        q.open();
+        return q.field(0).asDouble();
+    }
+
+    QString path;
+    QString shared;
+    std::unique_ptr<TCON_DB> conn;
+    std::unique_ptr<TCFDI_4_0> builder;
+    TMapString params;
+    TMapString vars{{"FOL_CFDI_ASSIG", "2001"}};
+};
+
+}  // namespace
+
+// (i) IVA 16 and IEPS 8 broken out, discounts shown per concept; the rounding mode is left alone.
+TEST_F(Cfdi40Assembly, InvoiceWithIepsBrokenOutAndDiscountsShownPerConcept)
+{
+    Sale s;
+    s.subtotal = 266;
+    s.descuento = 20;
+    s.iva = 42.56;
+    s.ieps = 16;
+    s.total = 308.56;
+    s.tipoFac = 2;
+    s.desglosar = 1;
+    sale(s);
+    Line refresco;
+    refresco.nombre = "REFRESCO";
+    refresco.cantidad = 2;
+    refresco.precio = 108;
+    refresco.iva = 17.28;
+    refresco.ieps = 8;
+    refresco.porcIeps = 8;
+    refresco.importeDesc = 10;
+    refresco.precioSinDesc = 110;
+    line(s, refresco);
+    Line martillo;
+    martillo.ctrl = 2;
+    martillo.producto = "PRO002";
+    martillo.nombre = "MARTILLO";
+    martillo.precio = 50;
+    martillo.iva = 8;
+    martillo.precioSinDesc = 50;
+    line(s, martillo);
+
+    const QByteArray xml = build(s);
+    const QByteArray expected =
+        kDeclaration + kRoot + kCfdiLocation
+        + " Version=\"4.0\" Serie=\"F\" Folio=\"2001\" Fecha=\"2026-05-04T12:30:00\" FormaPago=\"03\" "
+          "CondicionesDePago=\"CONTADO\" SubTotal=\"270.00\" Descuento=\"20.00\" Moneda=\"MXN\" Total=\"308.56\" "
+          "TipoDeComprobante=\"I\" MetodoPago=\"PUE\" LugarExpedicion=\"64000\" Exportacion=\"01\">"
+        + kEmisor + kReceptor
+        + "<Conceptos>"
+          "<Concepto Importe=\"220.00\" ClaveProdServ=\"01010101\" NoIdentificacion=\"PRO001\" Cantidad=\"2.000000\" "
+          "ClaveUnidad=\"H87\" Unidad=\"PIEZA\" Descripcion=\"REFRESCO\" ValorUnitario=\"110.000000\" Descuento=\"20\" "
+          "ObjetoImp=\"02\"><Impuestos><Traslados>"
+          "<Traslado Base=\"200.00\" Impuesto=\"003\" TipoFactor=\"Tasa\" TasaOCuota=\"0.080000\" Importe=\"16.00\"/>"
+          "<Traslado Base=\"216.00\" Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" Importe=\"34.56\"/>"
+          "</Traslados></Impuestos></Concepto>"
+          "<Concepto Importe=\"50.00\" ClaveProdServ=\"01010101\" NoIdentificacion=\"PRO002\" Cantidad=\"1.000000\" "
+          "ClaveUnidad=\"H87\" Unidad=\"PIEZA\" Descripcion=\"MARTILLO\" ValorUnitario=\"50.000000\" "
+          "ObjetoImp=\"02\"><Impuestos><Traslados>"
+          "<Traslado Base=\"50.00\" Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" Importe=\"8.00\"/>"
+          "</Traslados></Impuestos></Concepto>"
+          "</Conceptos>"
+          "<Impuestos TotalImpuestosTrasladados=\"58.56\"><Traslados>"
+          "<Traslado Impuesto=\"002\" TasaOCuota=\"0.160000\" Importe=\"42.56\" TipoFactor=\"Tasa\" Base=\"266.00\"/>"
+          "<Traslado Impuesto=\"003\" TasaOCuota=\"0.080000\" Importe=\"16.00\" TipoFactor=\"Tasa\" Base=\"200.00\"/>"
+          "</Traslados></Impuestos>"
+          "</Comprobante>";
+    EXPECT_EQ(xml, expected);
+    EXPECT_EQ(readAll(shared + "PRUEBA.XML"), expected);
+    EXPECT_EQ(fegetround(), FE_TONEAREST);
+}
+
+// (ii) A credit note relating one stamped invoice.
+TEST_F(Cfdi40Assembly, CreditNoteRelatesItsUuid)
+{
+    Sale s;
+    s.tipoDoc = 3;
+    s.serie = "NC";
+    s.folio = 5;
+    s.subtotal = 100;
+    s.iva = 16;
+    s.total = 116;
+    s.tipoRelacion = "01";
+    sale(s);
+    Line l;
+    l.nombre = "DEVOLUCION";
+    l.precio = 100;
+    l.iva = 16;
+    line(s, l);
+    execSql(*conn, "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, CIA, TIPO_DOC, SERIE, FOLIO, UUID_REL) "
+                   "VALUES (0, 1, 3, 'NC', 5, '6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B')");
+
+    EXPECT_EQ(build(s),
+              kDeclaration + kRoot + kCfdiLocation
+                  + " Version=\"4.0\" Serie=\"NC\" Folio=\"2001\" Fecha=\"2026-05-04T12:30:00\" FormaPago=\"03\" "
+                    "CondicionesDePago=\"CONTADO\" SubTotal=\"100.00\" Moneda=\"MXN\" Total=\"116.00\" "
+                    "TipoDeComprobante=\"E\" MetodoPago=\"PUE\" LugarExpedicion=\"64000\" Exportacion=\"01\">"
+                    "<CfdiRelacionados TipoRelacion=\"01\">"
+                    "<CfdiRelacionado UUID=\"6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B\"/></CfdiRelacionados>"
+                  + kEmisor + kReceptor
+                  + "<Conceptos><Concepto Importe=\"100.00\" ClaveProdServ=\"01010101\" NoIdentificacion=\"PRO001\" "
+                    "Cantidad=\"1.000000\" ClaveUnidad=\"H87\" Unidad=\"PIEZA\" Descripcion=\"DEVOLUCION\" "
+                    "ValorUnitario=\"100.000000\" ObjetoImp=\"02\"><Impuestos><Traslados>"
+                    "<Traslado Base=\"100.00\" Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" "
+                    "Importe=\"16.00\"/></Traslados></Impuestos></Concepto></Conceptos>"
+                    "<Impuestos TotalImpuestosTrasladados=\"16.00\"><Traslados>"
+                    "<Traslado Impuesto=\"002\" TasaOCuota=\"0.160000\" Importe=\"16.00\" TipoFactor=\"Tasa\" "
+                    "Base=\"100.00\"/></Traslados></Impuestos></Comprobante>");
+}
+
+// (iii) An invoice to the general public of "VENTA" lines takes the global-invoice data and names
+// each line by its detail; a line with another name ends that from itself on.
+TEST_F(Cfdi40Assembly, GlobalInvoiceToTheGeneralPublic)
+{
+    const auto document = [&](int folio, const QString& secondName) {
+        Sale s;
+        s.serie = "G";
+        s.folio = folio;
+        s.cliente = 1;
+        s.usoCfdi = "S01";
+        s.subtotal = 150;
+        s.iva = 24;
+        s.total = 174;
+        sale(s);
+        extraData(s, "04", "05", "2026");
+        Line first;
+        first.nombre = "VENTA";
+        first.detalle = "TICKET 101";
+        first.precio = 100;
+        first.iva = 16;
+        line(s, first);
+        Line second;
+        second.ctrl = 2;
+        second.producto = "PRO002";
+        second.nombre = secondName;
+        second.detalle = "TICKET 102";
+        second.precio = 50;
+        second.iva = 8;
+        line(s, second);
+        return build(s);
+    };
+    const auto expected = [&](const QByteArray& secondConcept) {
+        return kDeclaration + kRoot + kCfdiLocation + " Version=\"4.0\" Serie=\"G\" Folio=\"2001\" "
+               + "Fecha=\"2026-05-04T12:30:00\" FormaPago=\"03\" CondicionesDePago=\"CONTADO\" SubTotal=\"150.00\" "
+                 "Moneda=\"MXN\" Total=\"174.00\" TipoDeComprobante=\"I\" MetodoPago=\"PUE\" "
+                 "LugarExpedicion=\"64000\" Exportacion=\"01\">"
+                 "<InformacionGlobal Periodicidad=\"04\" Meses=\"05\" Año=\"2026\"/>"
+               + kEmisor
+               + "<Receptor Rfc=\"XAXX010101000\" Nombre=\"PUBLICO EN GENERAL\" UsoCFDI=\"S01\" "
+                 "DomicilioFiscalReceptor=\"64000\" RegimenFiscalReceptor=\"616\"/>"
+                 "<Conceptos>"
+                 "<Concepto Importe=\"100.00\" ClaveProdServ=\"01010101\" NoIdentificacion=\"TICKET 101\" "
+                 "Cantidad=\"1.000000\" ClaveUnidad=\"H87\" Unidad=\"PIEZA\" Descripcion=\"VENTA\" "
+                 "ValorUnitario=\"100.000000\" ObjetoImp=\"02\"><Impuestos><Traslados>"
+                 "<Traslado Base=\"100.00\" Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" "
+                 "Importe=\"16.00\"/></Traslados></Impuestos></Concepto>"
+               + secondConcept
+               + "<Traslado Base=\"50.00\" Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" "
+                 "Importe=\"8.00\"/></Traslados></Impuestos></Concepto></Conceptos>"
+                 "<Impuestos TotalImpuestosTrasladados=\"24.00\"><Traslados>"
+                 "<Traslado Impuesto=\"002\" TasaOCuota=\"0.160000\" Importe=\"24.00\" TipoFactor=\"Tasa\" "
+                 "Base=\"150.00\"/></Traslados></Impuestos></Comprobante>";
+    };
+    EXPECT_EQ(document(40, "VENTA"),
+              expected("<Concepto Importe=\"50.00\" ClaveProdServ=\"01010101\" NoIdentificacion=\"TICKET 102\" "
+                       "Cantidad=\"1.000000\" ClaveUnidad=\"H87\" Unidad=\"PIEZA\" Descripcion=\"VENTA\" "
+                       "ValorUnitario=\"50.000000\" ObjetoImp=\"02\"><Impuestos><Traslados>"));
+    EXPECT_EQ(document(41, "REFRESCO"),
+              expected("<Concepto Importe=\"50.00\" ClaveProdServ=\"01010101\" NoIdentificacion=\"PRO002\" "
+                       "Cantidad=\"1.000000\" ClaveUnidad=\"H87\" Unidad=\"PIEZA\" "
+                       "Descripcion=\"REFRESCO TICKET 102\" ValorUnitario=\"50.000000\" ObjetoImp=\"02\">"
+                       "<Impuestos><Traslados>"));
+}
+
+// A total a few cents off the concepts follows them, as money text, in the XML and in the sale
+// and its receivable on the builder's connection, left uncommitted; ten cents more is left alone.
+TEST_F(Cfdi40Assembly, ATotalAFewCentsOffFollowsTheConcepts)
+{
+    const struct {
+        int folio;
+        double total;
+        QByteArray totalText;
+        double stored;
+    } cases[] = {{21, 1160.05, "1160.00", 1160}, {22, 1160.11, "1160.11", 1160.11}, {23, 1160, "1160.00", 1160}};
+    for (const auto& c : cases) {
+        Sale s;
+        s.folio = c.folio;
+        s.total = c.total;
+        sale(s);
+        line(s, Line());
+    }
+    conn->commitRetaining();
+    for (const auto& c : cases) {
+        Sale s;
+        s.folio = c.folio;
+        const QByteArray xml = build(s);
+        EXPECT_TRUE(xml.contains(" SubTotal=\"1000.00\" ")) << c.folio;
+        EXPECT_TRUE(xml.contains(" Total=\"" + c.totalText + "\" ")) << xml.toStdString();
+        const QVariantMap keys{{"F", c.folio}};
+        EXPECT_EQ(value("SELECT TOTAL FROM VENTA WHERE CIA=1 AND TIPO_DOC=1 AND SERIE='F' AND FOLIO=:F", keys),
+                  c.stored);
+        EXPECT_EQ(value("SELECT IMPORTE FROM CARTERA WHERE CIA=1 AND TIPO_DOC=1 AND SERIE='F' AND FOLIO=:F", keys),
+                  c.stored);
+        EXPECT_EQ(value("SELECT SUBTOTAL FROM VENTA WHERE CIA=1 AND TIPO_DOC=1 AND SERIE='F' AND FOLIO=:F", keys),
+                  1000);
+        EXPECT_EQ(
+            readCommitted(path, "SELECT TOTAL FROM VENTA WHERE CIA=1 AND TIPO_DOC=1 AND SERIE='F' AND FOLIO=:F", keys)
+                .toDouble(),
+            c.total);
+    }
+}
+
+// The job's company is the one whose sale is read and corrected; its twin in company 1 stays.
+TEST_F(Cfdi40Assembly, TheJobsCompanySaleIsReadAndCorrected)
+{
+    execSql(*conn, "INSERT INTO EMPRESA (CIA, NOMBRE, NOM_SYS, RFC, CALLE, CODPOS, ID_REG_FISCAL_SAT) "
+                   "VALUES (2, 'SEGUNDA EMPRESA SA DE CV', 'SEGUNDA', 'SEG010101AB1', 'REFORMA 1', 64100, '601')");
+    Sale twin;
+    twin.total = 1160.05;
+    sale(twin);
+    line(twin, Line());
+    Sale second = twin;
+    second.cia = 2;
+    sale(second);
+    Line own;
+    own.nombre = "TUERCA";
+    line(second, own);
+
+    const QByteArray xml = build(second);
+    EXPECT_TRUE(xml.contains("<Emisor Rfc=\"SEG010101AB1\" Nombre=\"SEGUNDA EMPRESA SA DE CV\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(" Descripcion=\"TUERCA\" "));
+    EXPECT_FALSE(xml.contains("TORNILLO"));
+    EXPECT_TRUE(xml.contains(" Total=\"1160.00\" "));
+    for (const auto& [cia, total] : {std::pair{2, 1160.0}, std::pair{1, 1160.05}}) {
+        const QVariantMap keys{{"C", cia}};
+        EXPECT_EQ(value("SELECT TOTAL FROM VENTA WHERE CIA=:C AND TIPO_DOC=1 AND SERIE='F' AND FOLIO=12", keys), total);
+        EXPECT_EQ(value("SELECT IMPORTE FROM CARTERA WHERE CIA=:C AND TIPO_DOC=1 AND SERIE='F' AND FOLIO=12", keys),
+                  total);
+    }
+}
+
+namespace {
+
+// The fields of a concept node with one line, as the layout engine leaves them.
+TLIST_DATOS conceptFields(const TMapString& changed)
+{
+    TMapString values{{"NOMBRE_PROD", "TORNILLO"},
+                      {"NOMBRE_PROD_DET", ""},
+                      {"CANTIDAD", "1.000000"},
+                      {"UNIDAD", "PIEZA"},
+                      {"NOIDENTIFICACION", "PRO001"},
+                      {"VALOR_UNI", "100.000000"},
+                      {"PORC_IEPS", "0"},
+                      {"PORC_IVA", "16"},
+                      {"TOT_IEPS", "0.000000"},
+                      {"TOT_IVA", "16.000000"},
+                      {"ID_PRODSERV_SAT", "01010101"},
+                      {"ID_UNIDAD_SAT", "H87"},
+                      {"IMPORTE_DESC_UNI", "0.000000"},
+                      {"PU_SIN_DESC", "100.000000"},
+                      {"B_IVA", "1"},
+                      {"CTRL", "1"}};
+    values.insert(changed);
+    TLIST_DATOS fields;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        TDATOS d;
+        d.ALIAS_CAMPO = it.key();
+        d.VALOR_FINAL << it.value();
+        fields << d;
+    }
+    return fields;
+}
+
+}  // namespace
+
+TEST_F(Cfdi40Assembly, ConceptLinesFromTheLayoutValues)
+{
+    const struct {
+        const char* name;
+        int tipoDoc;
+        bool mostrarDescuentos;
+        TMapString changed;
+        int conceptos;
+        QString cantidad, valorUnitario, importe, descuento, porcIva, objetoImp;
+        double descuentos;
+    } cases[] = {
+        {"pago",
+         10,
+         false,
+         {{"CANTIDAD", "1.600000"}, {"VALOR_UNI", "99.500000"}, {"B_IVA", "0"}, {"PORC_IVA", ""}},
+         1,
+         "2",
+         "100",
+         "199.00",
+         "",
+         "",
+         "01",
+         0},
+        {"iva 16", 1, false, {}, 1, "1.000000", "100.000000", "100.00", "", "0.160000", "02", 0},
+        {"iva 0", 1, false, {{"PORC_IVA", "0"}}, 1, "1.000000", "100.000000", "100.00", "", "0.000000", "02", 0},
+        {"sin tasa", 1, false, {{"PORC_IVA", ""}}, 1, "1.000000", "100.000000", "100.00", "", "", "02", 0},
+        {"cantidad 0", 1, false, {{"CANTIDAD", "0"}}, 0, {}, {}, {}, {}, {}, {}, 0},
+        {"sin nombres", 1, false, {{"NOMBRE_PROD", ""}}, 0, {}, {}, {}, {}, {}, {}, 0},
+        {"descuento oculto",
+         1,
+         false,
+         {{"VALOR_UNI", "90.000000"}, {"IMPORTE_DESC_UNI", "10.000000"}},
+         1,
+         "1.000000",
+         "90.000000",
+         "90.00",
+         "",
+         "0.160000",
+         "02",
+         0},
+        {"descuento visible",
+         1,
+         true,
+         {{"VALOR_UNI", "90.000000"}, {"IMPORTE_DESC_UNI", "10.000000"}, {"CANTIDAD", "3.000000"}},
+         1,
+         "3.000000",
+         "100.000000",
+         "300.00",
+         "30",
+         "0.160000",
+         "02",
+         30},
+        {"traslado", 6, false, {{"PORC_IEPS", "8"}}, 1, "1.000000", "100.000000", "100.00", "", "0.160000", "01", 0},
+    };
+    for (const auto& c : cases) {
+        builder->MOSTRAR_DESCUENTOS = c.mostrarDescuentos;
+        TConceptos partes = builder->LOAD_PARTES_FROM_TDATOS(conceptFields(c.changed), "F", 12, c.tipoDoc);
+        ASSERT_EQ(partes.Conceptos.size(), c.conceptos) << c.name;
+        EXPECT_DOUBLE_EQ(partes.TOTDESCUENTO, c.descuentos) << c.name;
+        if (c.conceptos == 0) {
+            EXPECT_EQ(partes.TOTALSUBTOTAL, 0) << c.name;
+            continue;
+        }
+        TConceptos_Concepto& parte = partes.Get_Concepto(0);
+        EXPECT_EQ(parte.Get_Cantidad(), c.cantidad) << c.name;
+        EXPECT_EQ(parte.Get_ValorUnitario(), c.valorUnitario) << c.name;
+        EXPECT_EQ(parte.Get_Importe(), c.importe) << c.name;
+        EXPECT_EQ(parte.Get_Descuento(), c.descuento) << c.name;
+        EXPECT_EQ(parte.PORC_IVA, c.porcIva) << c.name;
+        EXPECT_EQ(parte.OBJETOIMPUESTO, c.objetoImp) << c.name;
+        EXPECT_DOUBLE_EQ(partes.TOTALSUBTOTAL, c.importe.toDouble()) << c.name;
+        const auto& traslados = parte.Get_Impuestos().Get_Traslados().Traslados;
+        if (QString(c.objetoImp) == "02" && c.tipoDoc != 6) {
+            ASSERT_EQ(traslados.size(), 1) << c.name;
+            EXPECT_EQ(traslados[0].Get_TasaOCuota(), c.porcIva) << c.name;
+        }
+    }
+}
+
+TEST_F(Cfdi40Assembly, SchemaLocationsByKind)
+{
+    const QString cfdi = "http://www.sat.gob.mx/cfd/4 http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd";
+    const struct {
+        int tipoDoc;
+        QString location;
+        const char* declared;
+    } cases[] = {
+        {1, cfdi, nullptr},
+        {3, cfdi, nullptr},
+        {4, "", nullptr},
+        {6,
+         cfdi
+             + " http://www.sat.gob.mx/CartaPorte30 "
+               "http://www.sat.gob.mx/sitio_internet/cfd/CartaPorte/CartaPorte30.xsd",
+         "xmlns:cartaporte30"},
+        {7, "", nullptr},
+        {10, cfdi + " http://www.sat.gob.mx/Pagos20 http://www.sat.gob.mx/sitio_internet/cfd/Pagos/Pagos20.xsd",
+         "xmlns:pago20"},
+    };
+    for (const auto& c : cases) {
+        builder->SET_ENCABEZADO(0, c.tipoDoc, nullptr, *conn);
+        EXPECT_TRUE(builder->fXmlComprobante.HasAttribute("xsi:schemaLocation")) << c.tipoDoc;
+        EXPECT_EQ(builder->fXmlComprobante.Attribute("xsi:schemaLocation"), c.location) << c.tipoDoc;
+        EXPECT_EQ(builder->fXmlComprobante.Get_Version(), "4.0");
+        if (c.declared) {
+            EXPECT_TRUE(builder->fXmlComprobante.HasAttribute(c.declared)) << c.tipoDoc;
+        }
+    }
+}
+
+TEST_F(Cfdi40Assembly, BuildErrors)
+{
+    Sale earlier;
+    earlier.folio = 10;
+    sale(earlier);
+    Sale current;
+    sale(current);
+    line(current, Line());
+    Sale moneda = current;
+    moneda.folio = 13;
+    moneda.moneda = 3;
+    sale(moneda);
+    Sale cancelada = current;
+    cancelada.folio = 14;
+    cancelada.status = 5;
+    sale(cancelada);
+
+    TWHERE lastNote = where(current);
+    lastNote["VAL_LAST_NOT"] = "1";
+    EXPECT_EQ(buildError(lastNote), "ERROR PRIMERO DEBES DE TIMBRAR ESTA NOTA DE REMISION:10");
+    execSql(*conn, "INSERT INTO FAC_ELEC_LOGS_TIMB (ID_TRAN, TIPO_CFDI, FOLIO_REMISION, SERIE_FOLIO_REMISION) "
+                   "VALUES (1, 1, 10, 'F')");
+    EXPECT_EQ(buildError(lastNote), "(no error)");
+
+    EXPECT_EQ(buildError(where(moneda)), "Error al obetenr num. decimales de la moneda");
+    EXPECT_EQ(buildError(where(cancelada)), "Error: La nota de remision ya fue cancelada");
+
+    // The seal is the provider's: left out, or empty when the job asks so.
+    EXPECT_FALSE(build(current).contains("Sello="));
+    TWHERE sinSello = where(current);
+    sinSello["OMITIR_SELLOCFDI"] = "S";
+    EXPECT_TRUE(build(sinSello).contains(" Sello=\"\""));
+
+    execSql(*conn, "DELETE FROM LAYOUT WHERE ID_CAT_GRAL=4 AND ID_LAYOUT=6 AND NUM_CAMPO=27");
+    EXPECT_TRUE(buildError(where(current)).endsWith(":NODO-RECEPTOR,PROPIEDAD:REGFISRECEPTOR"))
+        << buildError(where(current)).toStdString();
+    execSql(*conn, "DELETE FROM CAT_LAYOUT WHERE ID_CAT_GRAL=4 AND ID_LAYOUT>=7");
+    EXPECT_EQ(buildError(where(current)), "Error: EL LAYOUT NO TIENE NODO DE CONCEPTOS");
+}
+
+// The INE complement handed in belongs to the document of its exit folio only.
+TEST_F(Cfdi40Assembly, IneComplementOfTheSameExitFolio)
+{
+    const QString previous = QDir::currentPath();
+    QDir().mkpath(TestDb::runDir() + "/ine");
+    QDir::setCurrent(TestDb::runDir() + "/ine");
+    Sale s;
+    s.folioSalida = 55;
+    sale(s);
+    line(s, Line());
+    auto ine = std::make_shared<TCOMP_INE>();
+    ine->INI_XML_INE(55);
+    ine->SET_VALUES({{"TipoProceso", "Ordinario"}, {"Version", "1.1"}, {"TipoComite", "Ejecutivo Nacional"}});
+    const TCOMPLEMENTOS complementos{{kCOMP_INE, ine}};
+
+    const QByteArray xml = build(where(s), &complementos);
+    EXPECT_TRUE(xml.contains(" xmlns:ine=\"http://www.sat.gob.mx/ine\" ")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(kCfdiLocation.chopped(1)
+                             + " http://www.sat.gob.mx/ine http://www.sat.gob.mx/sitio_internet/cfd/ine/INE11.xsd\""));
+    EXPECT_TRUE(xml.endsWith(
+        "<Complemento><ine:INE xmlns:ine=\"http://www.sat.gob.mx/ine\" TipoProceso=\"Ordinario\" Version=\"1.1\" "
+        "TipoComite=\"Ejecutivo Nacional\"/></Complemento></Comprobante>"))
+        << xml.toStdString();
+    EXPECT_EQ(readAll("COMP_INE2.XML"), ine->XML_INE_DOC->XML());
+
+    ine->FOLIO_SAL = 56;
+    const QByteArray other = build(where(s), &complementos);
+    EXPECT_FALSE(other.contains("ine"));
+    EXPECT_FALSE(other.contains("Complemento"));
+    QDir::setCurrent(previous);
+}
+
+// (v) A payment document paying 580.00 of a stamped invoice of 1160.00 (IVA 0.160000 on 1000.00).
+TEST_F(Cfdi40Assembly, PaymentDocumentWithProportionalTaxes)
+{
+    Sale factura;
+    factura.folio = 30;
+    sale(factura);
+    execSql(*conn,
+            "INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, SERIE_FOLIO_REMISION, "
+            "FOLIO_REMISION, UUID, XML, TOTAL) VALUES (1, 1, 'F', 2001, 'F', 30, "
+            "'6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B', :X, 1160)",
+            {{"X", QString::fromUtf8(kStamped40)}});
+
+    Sale pago;
+    pago.tipoDoc = 10;
+    pago.serie = "P";
+    pago.folio = 7;
+    pago.folioSalida = 900;
+    pago.moneda = 4;
+    pago.subtotal = 0;
+    pago.iva = 0;
+    pago.total = 0;
+    pago.usoCfdi = "CP01";
+    sale(pago);
+    execSql(*conn, "INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE, ID_PRODSERV_SAT) VALUES (1, 'PAGO', 'PAGO', "
+                   "'84111506')");
+    execSql(*conn, "INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION, ID_UNIDAD_SAT) VALUES (9, 'ACTIVIDAD', 'ACT')");
+    Line l;
+    l.producto = "PAGO";
+    l.nombre = "Pago";
+    l.precio = 0;
+    l.iva = 0;
+    l.porcIva = 0;
+    l.bIva = "0";
+    l.cveUnidad = 9;
+    line(pago, l);
+    execSql(*conn, "INSERT INTO FAC_ELEC_PAGO (FOL_SAL, CTRL, FECHA_PAGO, FORMADEPAGO, MONEDAP, MONTO) "
+                   "VALUES (900, 1, '2026-05-10 09:15:00', '03', 'MXN', 580)");
+    execSql(*conn, "INSERT INTO FAC_ELEC_PAGO_DET (FOL_SAL, CTRL, CTRL_DET, IDDOCUMENTO, SERIE, FOLIO, TD, MONEDADR, "
+                   "NUMPARCIALIDAD, IMPSALDOANT, IMPPAGADO, IMPSALDOINS) VALUES (900, 1, 1, "
+                   "'6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B', 'F', '30', 1, 'MXN', 1, 1160, 580, 580)");
+
+    EXPECT_EQ(build(pago),
+              kDeclaration + kRoot + " xmlns:pago20=\"http://www.sat.gob.mx/Pagos20\"" + kCfdiLocation.chopped(1)
+                  + " http://www.sat.gob.mx/Pagos20 http://www.sat.gob.mx/sitio_internet/cfd/Pagos/Pagos20.xsd\""
+                    " Version=\"4.0\" Serie=\"P\" Folio=\"2001\" Fecha=\"2026-05-04T12:30:00\" FormaPago=\"03\" "
+                    "CondicionesDePago=\"CONTADO\" SubTotal=\"0\" Moneda=\"XXX\" Total=\"0\" TipoDeComprobante=\"P\" "
+                    "MetodoPago=\"PUE\" LugarExpedicion=\"64000\" Exportacion=\"01\">"
+                  + kEmisor
+                  + "<Receptor Rfc=\"FER010101AB1\" Nombre=\"FERRETERIA LA NORA\" UsoCFDI=\"CP01\" "
+                    "DomicilioFiscalReceptor=\"64700\" RegimenFiscalReceptor=\"612\"/>"
+                    "<Conceptos><Concepto Importe=\"0\" ClaveProdServ=\"84111506\" Cantidad=\"1\" ClaveUnidad=\"ACT\" "
+                    "Unidad=\"PIEZA\" Descripcion=\"Pago\" ValorUnitario=\"0\" ObjetoImp=\"01\"/></Conceptos>"
+                    "<Complemento><Pagos xmlns=\"http://www.sat.gob.mx/Pagos20\" Version=\"2.0\">"
+                    "<Totales TotalTrasladosBaseIVA16=\"500.00\" TotalTrasladosImpuestoIVA16=\"80.00\" "
+                    "MontoTotalPagos=\"580.00\"/>"
+                    "<Pago FechaPago=\"2026-05-10T12:00:00\" FormaDePagoP=\"03\" MonedaP=\"MXN\" Monto=\"580.00\">"
+                    "<DoctoRelacionado IdDocumento=\"6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B\" Serie=\"F\" Folio=\"30\" "
+                    "MonedaDR=\"MXN\" EquivalenciaDR=\"1\" NumParcialidad=\"1\" ImpSaldoAnt=\"1160.00\" "
+                    "ImpPagado=\"580.00\" ImpSaldoInsoluto=\"580.00\" ObjetoImpDR=\"02\"><ImpuestosDR><TrasladosDR>"
+                    "<TrasladoDR BaseDR=\"500.00\" ImporteDR=\"80.00\" ImpuestoDR=\"002\" TipoFactorDR=\"Tasa\" "
+                    "TasaOCuotaDR=\"0.160000\"/></TrasladosDR></ImpuestosDR></DoctoRelacionado>"
+                    "<ImpuestosP><TrasladosP><TrasladoP BaseP=\"500.00\" ImpuestoP=\"002\" TipoFactorP=\"Tasa\" "
+                    "TasaOCuotaP=\"0.160000\" ImporteP=\"80.00\"/></TrasladosP></ImpuestosP></Pago></Pagos>"
+                    "</Complemento></Comprobante>");
+}
+
+// (iv) A transfer carries its stored Carta Porte, no taxes and a subtotal of zero.
+TEST_F(Cfdi40Assembly, TransferWithItsStoredCartaPorte)
+{
+    Sale s;
+    s.tipoDoc = 6;
+    s.serie = "T";
+    s.folio = 3;
+    s.folioSalida = 700;
+    s.subtotal = 0;
+    s.iva = 0;
+    s.total = 0;
+    sale(s);
+    Line l;
+    l.nombre = "TRASPASO DE MERCANCIA";
+    l.cantidad = 5;
+    l.precio = 20;
+    l.iva = 3.2;
+    l.porcIeps = 8;
+    line(s, l);
+    const QByteArray cartaPorte =
+        "<cartaporte30:CartaPorte xmlns:cartaporte30=\"http://www.sat.gob.mx/CartaPorte30\" Version=\"3.0\" "
+        "IdCCP=\"CCC1A2B3C-4D5E-6F70-8192-A3B4C5D6E7F8\" TranspInternac=\"No\" TotalDistRec=\"12\">"
+        "<cartaporte30:Ubicaciones><cartaporte30:Ubicacion TipoUbicacion=\"Origen\" "
+        "RFCRemitenteDestinatario=\"EKU9003173C9\" FechaHoraSalidaLlegada=\"2026-05-04T12:30:00\"/>"
+        "</cartaporte30:Ubicaciones></cartaporte30:CartaPorte>";
+    execSql(*conn,
+            "INSERT INTO FAC_ELEC_CARTAPORTE (TRX_CP, FOLIO_SALIDA, XML, TYPE_COMPLEMENTO) VALUES (1, 700, :X, 1)",
+            {{"X", QString::fromUtf8(cartaPorte)}});
+
+    EXPECT_EQ(build(s),
+              kDeclaration + kRoot + " xmlns:cartaporte30=\"http://www.sat.gob.mx/CartaPorte30\""
+                  + kCfdiLocation.chopped(1)
+                  + " http://www.sat.gob.mx/CartaPorte30 "
+                    "http://www.sat.gob.mx/sitio_internet/cfd/CartaPorte/CartaPorte30.xsd\""
+                    " Version=\"4.0\" Serie=\"T\" Folio=\"2001\" Fecha=\"2026-05-04T12:30:00\" FormaPago=\"03\" "
+                    "CondicionesDePago=\"CONTADO\" SubTotal=\"0.00\" Moneda=\"MXN\" Total=\"0.00\" "
+                    "TipoDeComprobante=\"T\" MetodoPago=\"PUE\" LugarExpedicion=\"64000\" Exportacion=\"01\">"
+                  + kEmisor + kReceptor
+                  + "<Conceptos><Concepto Importe=\"100.00\" ClaveProdServ=\"01010101\" NoIdentificacion=\"PRO001\" "
+                    "Cantidad=\"5.000000\" ClaveUnidad=\"H87\" Unidad=\"PIEZA\" Descripcion=\"TRASPASO DE MERCANCIA\" "
+                    "ValorUnitario=\"20.000000\" ObjetoImp=\"01\"/></Conceptos>"
+                    "<Complemento>"
+                  + cartaPorte + "</Complemento></Comprobante>");
+}
+
+// An invoice whose exit folio has a stored Comercio Exterior complement declares it and carries it.
+TEST_F(Cfdi40Assembly, InvoiceWithItsStoredComercioExterior)
+{
+    Sale s;
+    s.folioSalida = 800;
+    sale(s);
+    line(s, Line());
+    const QByteArray comercio = "<cce11:ComercioExterior xmlns:cce11=\"http://www.sat.gob.mx/ComercioExterior11\" "
+                                "Version=\"1.1\" TipoOperacion=\"2\"/>";
+    execSql(*conn,
+            "INSERT INTO FAC_ELEC_CARTAPORTE (TRX_CP, FOLIO_SALIDA, XML, TYPE_COMPLEMENTO) VALUES (2, 800, :X, 2)",
+            {{"X", QString::fromUtf8(comercio)}});
+    const TCOMPLEMENTOS sinIne;
+    const QByteArray xml = build(where(s), &sinIne);
+    EXPECT_TRUE(xml.startsWith(kDeclaration + kRoot + " xmlns:cce11=\"http://www.sat.gob.mx/ComercioExterior11\""
+                               + kCfdiLocation.chopped(1)
+                               + " http://www.sat.gob.mx/ComercioExterior11 http://www.sat.gob.mx/sitio_internet/cfd/"
+                                 "ComercioExterior11/ComercioExterior11.xsd\" Version=\"4.0\" "))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.endsWith("<Complemento>" + comercio + "</Complemento></Comprobante>"));
+}
+
+// A retained income tax row of the line: the concept's Retencion, the document's retained total,
+// and a total that counts it off.
+TEST_F(Cfdi40Assembly, RetainedTaxOfALine)
+{
+    Sale s;
+    s.total = 1060;
+    sale(s);
+    line(s, Line());
+    execSql(*conn, "INSERT INTO IMPUESTOS (ID_IMP, TIPO_IMP, PORCENTAJE, TIPO_DOC, SERIE, FOLIO, CTRL, IMPORTE, BASE) "
+                   "VALUES ('ISR', 2, '0.100000', 1, 'F', 12, 1, 100, 1000)");
+
+    const QByteArray xml = build(s);
+    EXPECT_TRUE(xml.contains("<Retenciones><Retencion Base=\"1000\" Impuesto=\"001\" TipoFactor=\"Tasa\" "
+                             "TasaOCuota=\"0.100000\" Importe=\"100\"/></Retenciones></Impuestos></Concepto>"))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<Impuestos TotalImpuestosRetenidos=\"100.00\" TotalImpuestosTrasladados=\"160.00\">"
+                             "<Retenciones><Retencion Impuesto=\"001\" Importe=\"100.00\"/></Retenciones><Traslados>"));
+    EXPECT_TRUE(xml.contains(" Total=\"1060.00\" "));
+    EXPECT_EQ(value("SELECT TOTAL FROM VENTA WHERE CIA=1 AND TIPO_DOC=1 AND SERIE='F' AND FOLIO=12"), 1060);
+}
+
+// A sale not typed directly takes its transferred taxes from its stored tax rows, per line and
+// for the document.
+TEST_F(Cfdi40Assembly, TransferredTaxesFromTheStoredRows)
+{
+    Sale s;
+    s.origen = "T";
+    s.subtotal = 1100;
+    s.iva = 176;
+    s.total = 1284;
+    sale(s);
+    line(s, Line());
+    Line second;
+    second.ctrl = 2;
+    second.producto = "PRO002";
+    second.cantidad = 2;
+    second.precio = 50;
+    second.iva = 8;
+    line(s, second);
+    const auto row = [&](const QString& id, const QString& tasa, int ctrl, double importe, double base) {
+        execSql(*conn,
+                "INSERT INTO IMPUESTOS (ID_IMP, TIPO_IMP, PORCENTAJE, TIPO_DOC, SERIE, FOLIO, CTRL, IMPORTE, BASE) "
+                "VALUES (:I, 1, :T, 1, 'F', 12, :C, :M, :B)",
+                {{"I", id}, {"T", tasa}, {"C", ctrl}, {"M", importe}, {"B", base}});
+    };
+    row("IVA", "0.160000", 1, 160.004, 1000.004);
+    row("IVA", "0.160000", 2, 16, 100);
+    row("IEPS", "0.080000", 2, 8, 100);
+
+    const QByteArray xml = build(s);
+    EXPECT_TRUE(xml.contains("<Traslados><Traslado Base=\"1000.00\" Impuesto=\"002\" TipoFactor=\"Tasa\" "
+                             "TasaOCuota=\"0.160000\" Importe=\"160.00\"/></Traslados>"))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<Traslados><Traslado Base=\"100.00\" Impuesto=\"003\" TipoFactor=\"Tasa\" "
+                             "TasaOCuota=\"0.080000\" Importe=\"8.00\"/><Traslado Base=\"100.00\" Impuesto=\"002\" "
+                             "TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" Importe=\"16.00\"/></Traslados>"));
+    EXPECT_TRUE(xml.contains("<Impuestos TotalImpuestosTrasladados=\"184.00\"><Traslados>"
+                             "<Traslado Impuesto=\"003\" TasaOCuota=\"0.080000\" Importe=\"8.00\" TipoFactor=\"Tasa\" "
+                             "Base=\"100.00\"/><Traslado Impuesto=\"002\" TasaOCuota=\"0.160000\" Importe=\"176.00\" "
+                             "TipoFactor=\"Tasa\" Base=\"1100.00\"/></Traslados></Impuestos>"));
+    EXPECT_TRUE(xml.contains(" Total=\"1284.00\" "));
+}

@@ -1,0 +1,530 @@
+#include "Fixtures.h"
+#include "RestStampDouble.h"
+#include "Stamp.h"
+#include "StampDoubles.h"
+#include "cfdi/rules/Cfdi40Prefixes.h"
+#include "cfdi/rules/TCFDI_4_0.h"
+#include "cfdi/rules/TResultadoTimbre.h"
+#include "cfdi/rules/TTIMBRES.h"
+#include "cfdi/rules/tCFDIFactory.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TENCRYP_DECRYPT.h"
+#include "support/TestDb.h"
+#include "support/TestErrors.h"
+#include "support/TestSql.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// Prefixing works on the serializer's own spelling: unprefixed elements in the CFDI's default
+// namespace, the root also declaring "cfdi:", no blanks between elements.
+const QString kRootOpen =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Comprobante xmlns=\"http://www.sat.gob.mx/cfd/4\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+    "xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\"";
+const QString kPrefixedRootOpen = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><cfdi:Comprobante "
+                                  "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                                  "xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\"";
+
+TEST(Cfdi40Prefixes, GoldenTexts)
+{
+    const struct {
+        const char* name;
+        QString serialized;
+        QString sent;
+    } cases[] = {
+        {"invoice with related CFDI, withholdings and INE",
+         kRootOpen
+             + " Version=\"4.0\" TipoDeComprobante=\"I\"><InformacionGlobal Periodicidad=\"04\"/>"
+               "<CfdiRelacionados TipoRelacion=\"01\"><CfdiRelacionado UUID=\"U1\"/></CfdiRelacionados>"
+               "<Emisor Rfc=\"E\"/><Receptor Rfc=\"R\"/><Conceptos><Concepto Importe=\"100.00\"><Impuestos>"
+               "<Traslados><Traslado Base=\"100.00\"/></Traslados><Retenciones><Retencion Base=\"100.00\"/>"
+               "</Retenciones></Impuestos></Concepto></Conceptos><Impuestos TotalImpuestosTrasladados=\"16.00\">"
+               "<Retenciones><Retencion Impuesto=\"001\"/></Retenciones><Traslados><Traslado Impuesto=\"002\"/>"
+               "</Traslados></Impuestos><Complemento><INE Version=\"1.1\"><Entidad Ambito=\"Local\"/></INE>"
+               "</Complemento></Comprobante>",
+         kPrefixedRootOpen
+             + " Version=\"4.0\" TipoDeComprobante=\"I\"><cfdi:InformacionGlobal Periodicidad=\"04\"/>"
+               "<cfdi:CfdiRelacionados TipoRelacion=\"01\"><cfdi:CfdiRelacionado UUID=\"U1\"/>"
+               "</cfdi:CfdiRelacionados><cfdi:Emisor Rfc=\"E\"/><cfdi:Receptor Rfc=\"R\"/><cfdi:Conceptos>"
+               "<cfdi:Concepto Importe=\"100.00\"><cfdi:Impuestos><cfdi:Traslados><cfdi:Traslado "
+               "Base=\"100.00\"/></cfdi:Traslados><cfdi:Retenciones><cfdi:Retencion Base=\"100.00\"/>"
+               "</cfdi:Retenciones></cfdi:Impuestos></cfdi:Concepto></cfdi:Conceptos><cfdi:Impuestos "
+               "TotalImpuestosTrasladados=\"16.00\"><cfdi:Retenciones><cfdi:Retencion Impuesto=\"001\"/>"
+               "</cfdi:Retenciones><cfdi:Traslados><cfdi:Traslado Impuesto=\"002\"/></cfdi:Traslados>"
+               "</cfdi:Impuestos><cfdi:Complemento><ine:INE Version=\"1.1\"><Entidad Ambito=\"Local\"/>"
+               "</ine:INE></cfdi:Complemento></cfdi:Comprobante>"},
+        {"payment document",
+         kRootOpen
+             + " TipoDeComprobante=\"P\"><Emisor Rfc=\"E\"/><Receptor Rfc=\"R\"/><Conceptos><Concepto "
+               "Importe=\"0\"/></Conceptos><Complemento><Pagos xmlns=\"http://www.sat.gob.mx/Pagos20\" "
+               "Version=\"2.0\"><Totales MontoTotalPagos=\"580.00\"/><Pago Monto=\"580.00\"><DoctoRelacionado "
+               "Folio=\"30\"><ImpuestosDR><RetencionesDR><RetencionDR ImporteDR=\"1.00\"/></RetencionesDR>"
+               "<TrasladosDR><TrasladoDR ImporteDR=\"80.00\"/></TrasladosDR></ImpuestosDR></DoctoRelacionado>"
+               "<ImpuestosP><RetencionesP><RetencionP ImporteP=\"1.00\"/></RetencionesP><TrasladosP><TrasladoP "
+               "ImporteP=\"80.00\"/></TrasladosP></ImpuestosP></Pago></Pagos></Complemento></Comprobante>",
+         kPrefixedRootOpen
+             + " TipoDeComprobante=\"P\"><cfdi:Emisor Rfc=\"E\"/><cfdi:Receptor Rfc=\"R\"/>"
+               "<cfdi:Conceptos><cfdi:Concepto Importe=\"0\"/></cfdi:Conceptos><cfdi:Complemento>"
+               "<pago20:Pagos xmlns=\"http://www.sat.gob.mx/Pagos20\" Version=\"2.0\"><pago20:Totales "
+               "MontoTotalPagos=\"580.00\"/><pago20:Pago Monto=\"580.00\"><pago20:DoctoRelacionado "
+               "Folio=\"30\"><pago20:ImpuestosDR><pago20:RetencionesDR><pago20:RetencionDR "
+               "ImporteDR=\"1.00\"/></pago20:RetencionesDR><pago20:TrasladosDR><pago20:TrasladoDR "
+               "ImporteDR=\"80.00\"/></pago20:TrasladosDR></pago20:ImpuestosDR></pago20:DoctoRelacionado>"
+               "<pago20:ImpuestosP><pago20:RetencionesP><pago20:RetencionP ImporteP=\"1.00\"/>"
+               "</pago20:RetencionesP><pago20:TrasladosP><pago20:TrasladoP ImporteP=\"80.00\"/>"
+               "</pago20:TrasladosP></pago20:ImpuestosP></pago20:Pago></pago20:Pagos></cfdi:Complemento>"
+               "</cfdi:Comprobante>"},
+        {"Comercio Exterior: the block moves first under Complemento",
+         kRootOpen
+             + " TipoDeComprobante=\"I\"><Emisor Rfc=\"E\"/><Receptor Rfc=\"R\"/><Conceptos><Concepto "
+               "Importe=\"1\"/></Conceptos><Complemento><INE Version=\"1.1\"/><ComercioExterior Version=\"1.1\">"
+               "<Emisor Curp=\"C\"><Domicilio Calle=\"A\"/></Emisor><Receptor NumRegIdTrib=\"N\"></Receptor>"
+               "<Mercancias><Mercancia NoIdentificacion=\"M\"/></Mercancias></ComercioExterior></Complemento>"
+               "</Comprobante>",
+         kPrefixedRootOpen
+             + " TipoDeComprobante=\"I\"><cfdi:Emisor Rfc=\"E\"/><cfdi:Receptor Rfc=\"R\"/>"
+               "<cfdi:Conceptos><cfdi:Concepto Importe=\"1\"/></cfdi:Conceptos><cfdi:Complemento>"
+               "<cce11:ComercioExterior Version=\"1.1\"><cce11:Emisor Curp=\"C\"><cce11:Domicilio "
+               "Calle=\"A\"/></cce11:Emisor><cce11:Receptor NumRegIdTrib=\"N\"></cce11:Receptor>"
+               "<cce11:Mercancias><cce11:Mercancia NoIdentificacion=\"M\"/></cce11:Mercancias>"
+               "</cce11:ComercioExterior> <ine:INE Version=\"1.1\"/></cfdi:Complemento>"
+               "</cfdi:Comprobante>"},
+        {"transfer with Carta Porte",
+         kRootOpen
+             + " TipoDeComprobante=\"T\"><Emisor Rfc=\"E\"/><Complemento><CartaPorte Version=\"3.0\">"
+               "<Ubicaciones><Ubicacion TipoUbicacion=\"Origen\"><Domicilio Estado=\"NLE\"/></Ubicacion>"
+               "</Ubicaciones><Mercancias PesoBrutoTotal=\"1\"><Mercancia BienesTransp=\"B\"></Mercancia>"
+               "<Autotransporte PermSCT=\"P\"><IdentificacionVehicular Placa=\"X\"/><Seguros A=\"S\"/>"
+               "</Autotransporte></Mercancias><FiguraTransporte><TiposFigura Tipo=\"01\"></TiposFigura>"
+               "</FiguraTransporte></CartaPorte></Complemento></Comprobante>",
+         kPrefixedRootOpen
+             + " TipoDeComprobante=\"T\"><cfdi:Emisor Rfc=\"E\"/><cfdi:Complemento>"
+               "<cartaporte30:CartaPorte Version=\"3.0\"><cartaporte30:Ubicaciones><cartaporte30:Ubicacion "
+               "TipoUbicacion=\"Origen\"><cartaporte30:Domicilio Estado=\"NLE\"/></cartaporte30:Ubicacion>"
+               "</cartaporte30:Ubicaciones><cartaporte30:Mercancias PesoBrutoTotal=\"1\">"
+               "<cartaporte30:Mercancia BienesTransp=\"B\"></cartaporte30:Mercancia>"
+               "<cartaporte30:Autotransporte PermSCT=\"P\"><cartaporte30:IdentificacionVehicular "
+               "Placa=\"X\"/><cartaporte30:Seguros A=\"S\"/></cartaporte30:Autotransporte>"
+               "</cartaporte30:Mercancias><cartaporte30:FiguraTransporte><cartaporte30:TiposFigura "
+               "Tipo=\"01\"></cartaporte30:TiposFigura></cartaporte30:FiguraTransporte>"
+               "</cartaporte30:CartaPorte></cfdi:Complemento></cfdi:Comprobante>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sent = cfdi40::prefixed(c.serialized);
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(cfdi40::prefixed(sent), sent) << "a logged text is sent again unchanged";
+    }
+}
+
+const QDateTime SALE_TIME{QDate(2026, 5, 4), QTime(12, 30, 0)};
+const QString kToken = "tok-ABC.123";
+const QString kYaTimbrado = "ERROR EN LA GENARACION DEL XMLError esta nota de remision ya fue timbrado exitosamente, "
+                            "hablar a sistemas";
+const QString kStoreFailed = "ERROR EN EL TIMBRADO DEL XMLTIMBRADO EXITOSO, ERROR EN INSERTADO DE DATOS";
+
+class Progress : public TCFDIProgress {
+public:
+    explicit Progress(int max = 5) : max_(max) {}
+    int Max() const override { return max_; }
+    void SetPosition(int position) override { positions << position; }
+    QList<int> positions;
+
+private:
+    int max_;
+};
+
+// A saved invoice F-12 of 1000.00 + IVA whose stored total is five cents off its lines, and the
+// builder of a stamping screen on a connection of its own.
+class Cfdi40Stamp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = TestDb::freshCopy("stamp40");
+        conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        previous = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        QDir().mkpath(work.filePath("compartidos"));
+        params = {{"PATH_COMPARTIDOS", work.filePath("compartidos") + "/"},
+                  {"PATH_APP", work.path() + "/"},
+                  {"VERSION_CFDI", "4.0"}};
+        sql("INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (1, 'PESOS', 'MXN', '2')");
+        sql("INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (4, 'PAGO', 'XXX', '0')");
+        sql("INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) "
+            "VALUES (1, 8, 'FERRETERIA LA NORA', 'FER010101AB1', '64700', '612')");
+        sale(1, "F", 12, 1160.05, 1000, 160);
+        line(1, "F", 12, "TORNILLO", 1000, 160, "1");
+    }
+    void TearDown() override { QDir::setCurrent(previous); }
+
+    void sql(const QString& text, const QVariantMap& params = {}) { execCommitted(path, text, params); }
+    void sale(int tipoDoc, const QString& serie, int folio, double total, double subtotal, double iva,
+              const QString& uso = "G01", int moneda = 1, int folioSalida = 0)
+    {
+        const QVariantMap keys{{"TD", tipoDoc}, {"S", serie}, {"F", folio}};
+        const QVariantMap values{{"TD", tipoDoc}, {"S", serie},     {"F", folio}, {"T", total},  {"SUB", subtotal},
+                                 {"IVA", iva},    {"D", SALE_TIME}, {"USO", uso}, {"M", moneda}, {"FS", folioSalida}};
+        sql("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, SUBTOTAL, DESCUENTO, IVA, IEPS, TOTAL, FECHA, CLIENTE, "
+            "STATUS, FAC_ALM, ORIGEN, ID_MONEDA, FORMA_PAGO, FORMA_PAGO_CFDI, DESC_TIPO_PAGO, USOCFDI, TIPO_FAC, "
+            "TIPO_IMPRESION, FOLIO_SAL) VALUES (1, :TD, :S, :F, :SUB, 0, :IVA, 0, :T, :D, 8, 0, 'ALM1', 'N', :M, 0, "
+            "'PUE', '03', :USO, 0, 0, :FS)",
+            values);
+        sql("INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, CLIENTE, IMPORTE) VALUES (1, :TD, :S, :F, 8, :T)",
+            {{"TD", tipoDoc}, {"S", serie}, {"F", folio}, {"T", total}});
+        sql("INSERT INTO FAC_ELEC_EXTRADATA (CIA, TIPO_DOC, FOLIO, SERIE, EXPORTACION, VERSION) "
+            "VALUES (1, :TD, :F, :S, '01', '4.0')",
+            keys);
+    }
+    void line(int tipoDoc, const QString& serie, int folio, const QString& nombre, double precio, double iva,
+              const QString& bIva, const QString& producto = "PRO001", QVariant unidad = {})
+    {
+        sql("INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, NOMBRE, CANTIDAD, PRECIO, IVA, "
+            "PORC_IVA, IEPS, PORC_IEPS, IMPORTE_DESC_UNI, PU_SD, DESC_UNIDAD, B_IVA, CVE_UNIDAD) VALUES (1, :TD, :S, "
+            ":F, 1, :P, :N, 1, :PR, :IVA, :PIVA, 0, 0, 0, 0, 'PIEZA', :B, :U)",
+            {{"TD", tipoDoc},
+             {"S", serie},
+             {"F", folio},
+             {"P", producto},
+             {"N", nombre},
+             {"PR", precio},
+             {"IVA", iva},
+             {"PIVA", iva > 0 ? 16 : 0},
+             {"B", bIva},
+             {"U", unidad}});
+    }
+    // The active endpoint row.
+    void provider(int id, const QString& url)
+    {
+        sql("DELETE FROM FAC_ELEC_WS");
+        sql("INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,URL,PORT,SERVICE,ACTIVO,USUARIO,PASS,TIMEOUT,TOKEN) "
+            "VALUES (:ID,'PRUEBA',:URL,'TimbradoSoap','Timbrado',1,'usuario1',:PASS,0,:TOKEN)",
+            {{"ID", id},
+             {"URL", url},
+             {"PASS", TENCRYP_DECRYPT::Cifrar("clave-secreta", CLAVE_CIFRADO)},
+             {"TOKEN", TENCRYP_DECRYPT::Cifrar(kToken, CLAVE_CIFRADO)}});
+    }
+    TWHERE job(int tipoDoc = 1, const QString& serie = "F", int folio = 12) const
+    {
+        return {{"CIA", "1"},          {"TIPO_DOC", QString::number(tipoDoc)},
+                {"SERIE", serie},      {"FOLIO", QString::number(folio)},
+                {"VAL_LAST_NOT", "0"}, {"CLAVE", "8"},
+                {"ID_CLAVE", "ALM1"}};
+    }
+    TRESULT_WS stamp(bool delLog = false, const TWHERE& where = {}, TCON_DB* on = nullptr)
+    {
+        TTypeCFDI kind;
+        const ICFDIPtr builder = tCFDIFactory::getVersionCFD(params, on ? *on : *conn, kind);
+        return builder->GENERARYTIMBRARFAC(params, kind, where.isEmpty() ? job() : where, progress, delLog, {},
+                                           nullptr);
+    }
+    QString stampError(bool delLog = false, const TWHERE& where = {})
+    {
+        return errorOf([&] { stamp(delLog, where); });
+    }
+    QVariant read(const QString& sql, const QVariantMap& keys = {}) const { return readCommitted(path, sql, keys); }
+    QVariant attempt(const QString& column, int fromLast = 0) const
+    {
+        return read("SELECT FIRST 1 SKIP " + QString::number(fromLast) + " " + column
+                    + " FROM FAC_ELEC_LOGS_TIMB ORDER BY ID_TRAN DESC");
+    }
+    int stored() const { return read("SELECT COUNT(*) FROM FAC_ELEC_DATOS").toInt(); }
+    QVariant storedColumn(const QString& column) const
+    {
+        return read("SELECT " + column
+                    + " FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=1 AND SERIE_FOLIO_REMISION='F' "
+                      "AND FOLIO_REMISION=12");
+    }
+    double saleTotal() const { return read("SELECT TOTAL FROM VENTA WHERE SERIE='F' AND FOLIO=12").toDouble(); }
+    QByteArray lastUpload() const { return uploadOf(rest.requests().last()).data; }
+
+    QString path;
+    std::unique_ptr<TCON_DB> conn;
+    QTemporaryDir work;
+    QString previous;
+    TMapString params;
+    Progress progress;
+    SatLedger ledger;
+    RestStampDouble rest{ledger, kToken};
+};
+
+TEST_F(Cfdi40Stamp, ASavedInvoiceIsStampedThroughTheRestProviderAndStoredWithTheSalesCorrections)
+{
+    provider(5, rest.baseUrl());
+    const TRESULT_WS r = stamp();
+    ASSERT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+    EXPECT_EQ(r.CODIGO, "OK");
+    EXPECT_EQ(progress.positions, (QList<int>{2, 5}));
+
+    ASSERT_EQ(rest.requests().size(), 1);
+    const HttpRecord request = rest.requests().first();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.target, "/cfdi33/issue/v4/");
+    EXPECT_TRUE(request.headerLines.contains("Authorization:Bearer " + kToken.toUtf8()));
+    EXPECT_TRUE(request.headerLines.contains("customid:  2026-05-04T12:30:00_F_12_EKU9003173C9"))
+        << request.headerLines.join("\n").toStdString();
+    const QString sent = attempt("XML").toString();
+    const RestUpload upload = uploadOf(request);
+    EXPECT_EQ(upload.name, "XML");
+    EXPECT_EQ(upload.fileName, "xml.xml");
+    EXPECT_EQ(upload.data, "\xEF\xBB\xBF" + sent.toUtf8() + "\r\n");
+    EXPECT_TRUE(sent.startsWith(kPrefixedRootOpen)) << sent.toStdString();
+    EXPECT_FALSE(sent.contains("xmlns=\"http://www.sat.gob.mx/cfd/4\""));
+    EXPECT_TRUE(sent.contains("<cfdi:Emisor Rfc=\"EKU9003173C9\""));
+    EXPECT_TRUE(sent.contains(" Folio=\"12\" "));
+    EXPECT_TRUE(sent.contains(" Total=\"1160.00\" "));
+    EXPECT_EQ(cfdi40::prefixed(sent), sent);
+    QFile trace(work.filePath("PRUEBA.XML"));
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(trace.readAll()), sent);
+
+    EXPECT_EQ(read("SELECT COUNT(*) FROM FAC_ELEC_LOGS_TIMB").toInt(), 1);
+    EXPECT_EQ(attempt("STATUS").toInt(), 100);
+    EXPECT_EQ(attempt("DESC_RESULT").toString(), r.RESULTADO);
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(storedColumn("XML").toString(), r.XML_RESULT);
+    EXPECT_EQ(storedColumn("UUID").toString(), rest.uuid);
+    EXPECT_EQ(storedColumn("FECHATIMBRADO").toString(), "10/05/2024");
+    EXPECT_EQ(storedColumn("TOTAL").toDouble(), 1160);
+    EXPECT_EQ(storedColumn("STATUS").toInt(), 0);
+    EXPECT_EQ(storedColumn("FOLIO_CFDI").toInt(), 12);
+    EXPECT_EQ(storedColumn("SERIE_CFDI").toString(), "F");
+    EXPECT_EQ(storedColumn("FECHA_CFDI").toString(), "2026-05-04T12:30:00");
+    EXPECT_EQ(storedColumn("ID_TRAN").toInt(), attempt("ID_TRAN").toInt());
+    EXPECT_EQ(saleTotal(), 1160);
+}
+
+TEST_F(Cfdi40Stamp, TheSoapProvidersStampsAreStoredAsEachReturnsThem)
+{
+    WsTimbradoDouble wsTimbrado(ledger);
+    ProFactDouble proFact(ledger);
+
+    provider(3, proFact.soap().url());
+    TRESULT_WS r = stamp();
+    ASSERT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+    const QString profactXml = storedColumn("XML").toString();
+    EXPECT_TRUE(profactXml.contains("UUID=\"" + proFact.script.uuid + "\"")) << profactXml.toStdString();
+    EXPECT_EQ(profactXml, TResultadoTimbre(r.result_PROFAC)._xml);
+    EXPECT_EQ(storedColumn("UUID").toString(), proFact.script.uuid);
+    EXPECT_EQ(storedColumn("FECHATIMBRADO").toString(), stamp::fecha);
+    EXPECT_EQ(storedColumn("TOTAL").toDouble(), 1160);
+
+    sql("DELETE FROM FAC_ELEC_DATOS");
+    sql("DELETE FROM FAC_ELEC_LOGS_TIMB");
+    provider(2, wsTimbrado.soap().url());
+    r = stamp();
+    ASSERT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+    const QString sent = attempt("XML").toString();
+    const QString kept = storedColumn("XML").toString();
+    const qsizetype end = sent.lastIndexOf("</cfdi:Comprobante>");
+    EXPECT_EQ(kept, sent.left(end) + "<cfdi:Complemento>" + r.RESULTADO + "</cfdi:Complemento></cfdi:Comprobante>");
+    TXMLDocument reloaded;
+    reloaded.LoadFromXML(kept.toUtf8());
+    TTIMBRES read;
+    read.LOAD_TIMBRE_FROM_XMLDOC(cfdv40::GetComprobante40(reloaded).Find_Complemento());
+    EXPECT_EQ(read.UUID, wsTimbrado.script.uuid);
+    EXPECT_EQ(storedColumn("UUID").toString(), wsTimbrado.script.uuid);
+    EXPECT_EQ(storedColumn("FECHATIMBRADO").toString(), stamp::fecha);
+}
+
+TEST_F(Cfdi40Stamp, AStampedNoteIsRefusedEvenWhenARebuildIsAsked)
+{
+    provider(5, rest.baseUrl());
+    ASSERT_TRUE(stamp().CORRECTO);
+    for (bool delLog : {false, true})
+        EXPECT_EQ(stampError(delLog), kYaTimbrado) << delLog;
+    EXPECT_EQ(rest.requests().size(), 1);
+    EXPECT_EQ(read("SELECT COUNT(*) FROM FAC_ELEC_LOGS_TIMB").toInt(), 1);
+}
+
+TEST_F(Cfdi40Stamp, ARejectedAttemptIsSentAgainAsLoggedOrRebuiltOnRequest)
+{
+    provider(5, rest.baseUrl());
+    rest.script({{Step::Reject}, {Step::Reject}});
+    const TRESULT_WS rejected = stamp();
+    EXPECT_FALSE(rejected.CORRECTO);
+    EXPECT_EQ(progress.positions, QList<int>{2});  // the bar stays at half
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(attempt("STATUS").toInt(), 0);
+    TCON_DB::COMMIT(conn.get(), false);  // as the screen's next operation would
+    EXPECT_EQ(saleTotal(), 1160.05);     // the sale's correction went back with the failure
+    const QByteArray first = lastUpload();
+
+    // The sale changes; the logged text is what goes again, byte for byte.
+    sql("UPDATE FAC_DET SET NOMBRE='TUERCA'");
+    EXPECT_FALSE(stamp().CORRECTO);
+    EXPECT_EQ(lastUpload(), first);
+    EXPECT_EQ(attempt("XML").toString(), attempt("XML", 1).toString());
+    EXPECT_EQ(attempt("STATUS_LOG", 1).toInt(), 0);
+
+    // A forced rebuild sets the failed attempt aside and sends the sale as it now is.
+    const TRESULT_WS rebuilt = stamp(true);
+    ASSERT_TRUE(rebuilt.CORRECTO);
+    EXPECT_TRUE(lastUpload().contains("Descripcion=\"TUERCA\""));
+    EXPECT_EQ(attempt("STATUS_LOG", 1).toInt(), 5);
+    EXPECT_EQ(attempt("STATUS_LOG").toInt(), 0);
+    EXPECT_EQ(attempt("STATUS").toInt(), 100);
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(saleTotal(), 1160);
+}
+
+TEST_F(Cfdi40Stamp, AnAttemptSetAsideIsRebuiltAndLeftAlone)
+{
+    provider(5, rest.baseUrl());
+    sql("INSERT INTO FAC_ELEC_LOGS_TIMB (ID_TRAN, TIPO_CFDI, SERIE_FOLIO_CFDI, FOLIO_CFDI, XML, FOLIO_REMISION, "
+        "SERIE_FOLIO_REMISION, STATUS, STATUS_LOG) VALUES (-7, 1, 'F', 12, '<viejo/>', 12, 'F', 0, 5)");
+    ASSERT_TRUE(stamp().CORRECTO);
+    EXPECT_TRUE(lastUpload().contains("Descripcion=\"TORNILLO\""));
+    EXPECT_EQ(
+        read("SELECT STATUS_LOG || ' ' || STATUS || ' ' || XML FROM FAC_ELEC_LOGS_TIMB WHERE ID_TRAN=-7").toString(),
+        "5 0 <viejo/>");
+}
+
+TEST_F(Cfdi40Stamp, APaymentDocumentStoresTheSumOfItsPayments)
+{
+    provider(5, rest.baseUrl());
+    sale(1, "F", 30, 1160, 1000, 160);
+    sql("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, SERIE_FOLIO_REMISION, "
+        "FOLIO_REMISION, UUID, XML, TOTAL) VALUES (1, 1, 'F', 30, 'F', 30, '6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B', "
+        ":X, 1160)",
+        {{"X", QString::fromUtf8(kStamped40)}});
+    sale(10, "P", 7, 0, 0, 0, "CP01", 4, 900);
+    sql("INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE, ID_PRODSERV_SAT) VALUES (1, 'PAGO', 'PAGO', '84111506')");
+    sql("INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION, ID_UNIDAD_SAT) VALUES (9, 'ACTIVIDAD', 'ACT')");
+    line(10, "P", 7, "Pago", 0, 0, "0", "PAGO", 9);
+    sql("INSERT INTO FAC_ELEC_PAGO (FOL_SAL, CTRL, FECHA_PAGO, FORMADEPAGO, MONEDAP, MONTO) "
+        "VALUES (900, 1, '2026-05-10 09:15:00', '03', 'MXN', 580)");
+    sql("INSERT INTO FAC_ELEC_PAGO_DET (FOL_SAL, CTRL, CTRL_DET, IDDOCUMENTO, SERIE, FOLIO, TD, MONEDADR, "
+        "NUMPARCIALIDAD, IMPSALDOANT, IMPPAGADO, IMPSALDOINS) VALUES (900, 1, 1, "
+        "'6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B', 'F', '30', 1, 'MXN', 1, 1160, 580, 580)");
+
+    TWHERE where = job(10, "P", 7);
+    where["FOLIO_SALIDA"] = "900";
+    const TRESULT_WS r = stamp(false, where);
+    ASSERT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+    const QString sent = attempt("XML").toString();
+    EXPECT_TRUE(sent.contains(" Total=\"0\" "));
+    EXPECT_TRUE(sent.contains("<pago20:Pagos ") && sent.contains("<pago20:TrasladoP ")) << sent.toStdString();
+    EXPECT_FALSE(sent.contains("<Pago"));
+    EXPECT_EQ(read("SELECT TOTAL FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=10").toDouble(), 580);
+}
+
+TEST_F(Cfdi40Stamp, ABlankSeriesIsRefusedBeforeAnything)
+{
+    provider(5, rest.baseUrl());
+    TWHERE where = job();
+    where["SERIE"] = "   ";
+    EXPECT_EQ(stampError(false, where), "ERROR EN LA GENARACION DEL XMLError SERIE NO ENCONTRADA ");
+    EXPECT_TRUE(rest.requests().isEmpty());
+    EXPECT_TRUE(progress.positions.isEmpty());
+}
+
+TEST_F(Cfdi40Stamp, TheHalfwayMarkRoundsHalvesToEven)
+{
+    provider(5, rest.baseUrl());
+    rest.script({{Step::Reject}, {Step::Reject}});
+    for (const auto& [max, half] : {std::pair{7, 4}, std::pair{100, 50}}) {
+        progress = Progress(max);
+        stamp();
+        EXPECT_EQ(progress.positions, QList<int>{half}) << max;
+    }
+}
+
+// Storing fails once after the stamp: the stamp is kept on the attempt, and the next call stores
+// it without asking the provider again.
+TEST_F(Cfdi40Stamp, AStampThatCouldNotBeStoredIsStoredFromTheLogLater)
+{
+    provider(5, rest.baseUrl());
+    sql("CREATE GENERATOR G_FALLA_UNA_VEZ");
+    sql("CREATE EXCEPTION E_FALLA_PRUEBA 'FALLA DE PRUEBA'");
+    sql("CREATE TRIGGER FAC_ELEC_DATOS_FALLA FOR FAC_ELEC_DATOS BEFORE INSERT AS BEGIN "
+        "IF (GEN_ID(G_FALLA_UNA_VEZ, 1) = 1) THEN EXCEPTION E_FALLA_PRUEBA; END");
+
+    const QString error = stampError();
+    EXPECT_TRUE(error.startsWith(kStoreFailed + "Error INS_TIMBRE:")) << error.toStdString();
+    EXPECT_TRUE(error.contains("FALLA DE PRUEBA")) << error.toStdString();
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(saleTotal(), 1160.05);
+    EXPECT_EQ(attempt("STATUS").toInt(), 100);
+    const QString stampedXml = attempt("XML_TIMBRADO").toString();
+    EXPECT_TRUE(stampedXml.contains(rest.uuid));
+
+    progress.positions.clear();
+    const TRESULT_WS r = stamp();
+    EXPECT_TRUE(r.CORRECTO);
+    EXPECT_EQ(r.CODIGO, "OK");
+    EXPECT_EQ(progress.positions, (QList<int>{2, 5}));
+    EXPECT_EQ(rest.requests().size(), 1);
+    EXPECT_EQ(storedColumn("XML").toString(), stampedXml);
+    EXPECT_EQ(storedColumn("UUID").toString(), rest.uuid);
+    EXPECT_EQ(storedColumn("TOTAL").toDouble(), 1160);
+    EXPECT_EQ(storedColumn("ID_TRAN").toInt(), attempt("ID_TRAN").toInt());
+    EXPECT_EQ(read("SELECT COUNT(*) FROM FAC_ELEC_LOGS_TIMB").toInt(), 1);
+    EXPECT_EQ(saleTotal(), 1160);
+
+    EXPECT_EQ(stampError(), kYaTimbrado);
+}
+
+TEST_F(Cfdi40Stamp, TheUuidIsReadByTheStampsNamespaceAndAStampWithoutOneIsNotStored)
+{
+    provider(5, rest.baseUrl());
+    const auto stampedWith = [](const QString& attributes) {
+        return [attributes](const QString& cfdi) {
+            QString doc = cfdi;
+            return doc.replace("</cfdi:Comprobante>",
+                               "<cfdi:Complemento><t:TimbreFiscalDigital xmlns:t=\"http://www.sat.gob.mx/"
+                               "TimbreFiscalDigital\" Version=\"1.1\" FechaTimbrado=\"2024-05-10T12:30:45\" "
+                                   + attributes + "/></cfdi:Complemento></cfdi:Comprobante>");
+        };
+    };
+    rest.stamper = stampedWith("SelloSAT=\"U0FU\" UUID=\"AB12CD34-0000-4000-8000-00000000000F\"");
+    ASSERT_TRUE(stamp().CORRECTO);
+    EXPECT_EQ(storedColumn("UUID").toString(), "AB12CD34-0000-4000-8000-00000000000F");
+
+    sql("DELETE FROM FAC_ELEC_DATOS");
+    sql("DELETE FROM FAC_ELEC_LOGS_TIMB");
+    sql("UPDATE FAC_DET SET NOMBRE='TUERCA'");  // not the document the double stamped before
+    rest.stamper = stampedWith("SelloSAT=\"U0FU\"");
+    rest.uuid = "";
+    EXPECT_EQ(stampError(), kStoreFailed + "Error: EL TIMBRE RECIBIDO NO TIENE UUID");
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(attempt("STATUS").toInt(), 100);
+    EXPECT_EQ(attempt("COALESCE(XML_TIMBRADO, '')").toString(), "");
+}
+
+// Two workstations stamp the same note: the second waits for the first and is then refused.
+TEST_F(Cfdi40Stamp, ASecondWorkstationWaitsForTheNoteAndIsRefused)
+{
+    provider(5, rest.baseUrl());
+    rest.script({{Step::Accept, 1500}});
+    TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    TRESULT_WS first;
+    std::thread a([&] { first = stamp(); });
+    while (rest.requests().isEmpty())
+        QThread::msleep(20);
+    EXPECT_EQ(attempt("STATUS").toInt(), -1);  // the call is under way
+
+    QString second;
+    Progress otherBar;
+    std::thread b([&] {
+        second = errorOf([&] {
+            TTypeCFDI kind;
+            tCFDIFactory::getVersionCFD(params, other, kind)
+                ->GENERARYTIMBRARFAC(params, kind, job(), otherBar, true, {}, nullptr);
+        });
+    });
+    a.join();
+    b.join();
+    EXPECT_TRUE(first.CORRECTO) << first.ERROR.toStdString();
+    EXPECT_EQ(second, kYaTimbrado);
+    EXPECT_EQ(rest.requests().size(), 1);
+    EXPECT_EQ(stored(), 1);
+}
+
+}  // namespace
