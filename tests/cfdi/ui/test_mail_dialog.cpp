@@ -7,10 +7,14 @@
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,15 +63,23 @@ TEST(MailDialog, SendsToTheEditedRecipientsAndStaysOpen)
 
     dialog.LECORREO->setText("otro@correo.mx");
     dialog.CC_MAIL->setText("copia@correo.mx");
-    dialog.BitBtn1Click();
+    QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{"Proceso terminado "});
     ASSERT_EQ(sink.sessions().size(), 1);
     EXPECT_EQ(sink.sessions().first().rcptTo, (QStringList{"otro@correo.mx", "copia@correo.mx"}));
 
-    // A full file name, as the file button leaves it, still gets the base name appended.
+    // A file picked with the file button leaves its full name, to which the base name is still
+    // appended.
+    QTimer::singleShot(0, [&] {
+        auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(picker);
+        picker->selectFile(folder + "FAC_A_12_ACME.xml");
+        static_cast<QDialog*>(picker)->accept();
+    });
+    QTest::mouseClick(dialog.bbfind, Qt::LeftButton);
+    EXPECT_EQ(dialog.LEFILE->text(), folder + "FAC_A_12_ACME.xml");
     messages.clear();
-    dialog.LEFILE->setText(folder + "FAC_A_12_ACME.xml");
-    dialog.BitBtn1Click();
+    QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{"Error en el envio:Error: NO EXISTE ARCHIVO XML:" + folder
                                     + "FAC_A_12_ACME.xmlFAC_A_12_ACME.XML"});
     EXPECT_EQ(sink.sessions().size(), 1);
