@@ -39,6 +39,18 @@ std::shared_ptr<TMAIL> preparedMail(TCON_DB& conn, quint16 port, const QString& 
     return mail;
 }
 
+// Answers the file dialog that opens next with the file given.
+void pickFile(const QString& name)
+{
+    QTimer::singleShot(0, [name] {
+        auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!picker)
+            return pickFile(name);
+        picker->selectFile(name);
+        static_cast<QDialog*>(picker)->accept();
+    });
+}
+
 }  // namespace
 
 TEST(MailDialog, SendsToTheEditedRecipientsAndStaysOpen)
@@ -70,12 +82,7 @@ TEST(MailDialog, SendsToTheEditedRecipientsAndStaysOpen)
 
     // A file picked with the file button leaves its full name, to which the base name is still
     // appended.
-    QTimer::singleShot(0, [&] {
-        auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(picker);
-        picker->selectFile(folder + "FAC_A_12_ACME.xml");
-        static_cast<QDialog*>(picker)->accept();
-    });
+    pickFile(folder + "FAC_A_12_ACME.xml");
     QTest::mouseClick(dialog.bbfind, Qt::LeftButton);
     EXPECT_EQ(dialog.LEFILE->text(), folder + "FAC_A_12_ACME.xml");
     messages.clear();

@@ -93,14 +93,13 @@ public:
             caught_ = monitor;
             monitor->Timer1->setInterval(10);
             monitor->setautoCloseWindow(true);
+            QTimer::singleShot(5000, monitor, [monitor] { monitor->reject(); });  // a monitor that stays open fails
             connect(monitor, &QDialog::finished, this, [this, monitor](int result) {
                 seen.closedByItself = result == QDialog::Accepted;
                 seen.mailButton = monitor->SB1->isEnabled();
                 seen.lines.clear();
                 for (QTextBlock b = monitor->RichEdresult->document()->begin(); b.isValid(); b = b.next())
-                    seen.lines.append(
-                        {b.text(), b.charFormat().foreground().color() == Qt::red
-                                       || b.begin().fragment().charFormat().foreground().color() == Qt::red});
+                    seen.lines.append({b.text(), b.begin().fragment().charFormat().foreground().color() == Qt::red});
             });
         });
         timer_.start();
