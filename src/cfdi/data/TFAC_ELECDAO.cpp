@@ -1,7 +1,7 @@
 #include "cfdi/data/TFAC_ELECDAO.h"
 #include "cfdi/data/LayoutComputedValues.h"
+#include "cfdi/data/NumberText.h"
 #include "cfdi/data/TQUERY.h"
-#include "core/base/FormatFloat.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
@@ -39,10 +39,10 @@ QString checkedByKind(const TDATOS& dato, const QString& value)
         return QString::number(*number);
     }
     if (dato.TIPO == "F") {
-        const auto number = sysfmt::toFloat(value);
+        const auto number = numbertext::parse(value);
         if (!number)
             throw conversionError("'" + value + "' no es un valor de punto flotante válido");
-        return formatFloat("##########0.000000", *number);
+        return numbertext::fixed(*number, 6);
     }
     if (dato.TIPO == "R" && (value.size() < dato.TAM_MIN || value.size() > dato.TAM_MAX))
         throw conversionError("CONVERS TAM INVALIDO :" + fieldTail(dato, value));
