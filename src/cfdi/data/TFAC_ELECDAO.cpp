@@ -128,11 +128,12 @@ void TFAC_ELECDAO::FILL_FIELDS(const TVENTA_& VENTA, TLIST_DATOS& DATOS, const T
     for (const QString& table : tables)
         QUERY.CHECK(columns.value(table), COND, table);
     for (const QString& table : tables) {
-        const TListMapString rows = QUERY.EXEC_QRY(columns.value(table), COND, table);
+        const QStringList& names = columns[table];
+        const QList<QStringList> values = QUERY.EXEC_QRY(names, COND, table);
         for (TDATOS& d : DATOS)
             if (d.TABLA == table)
-                for (const TMapString& row : rows)
-                    d.VALOR << VALIDAR_DATO(d, row.value(d.NOM_CAMPO));
+                for (const QString& value : values[names.indexOf(d.NOM_CAMPO)])
+                    d.VALOR << VALIDAR_DATO(d, value);
     }
     const LayoutComputedValues computed(VENTA, VVAR, CONN);
     for (TDATOS& d : DATOS)
