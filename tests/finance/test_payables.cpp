@@ -68,11 +68,14 @@ TEST_F(PurchaseTest, INS_DEUDA_ReplacesAPartialCaptureButNeverACapturedPurchase)
     TCUENTABEAN partial = header("P1", "F1", 0, 7);
     partial.VSTATUS = 10;
     TCTAXPAG::INSERTAR_DEUDA(partial, *conn);
+    // A delivery status set on the partial capture, not yet sent to the central service.
+    execSql(*conn, "UPDATE DEUDAS SET STATUS_FISICO=2, UPDATED=1 WHERE ID_PROV='P1' AND FACTURA='F1'");
     TCUENTABEAN final = header("P1", "F1", 290.00, 7);
     final.VIVA = 40;
     TCTAXPAG::INSERTAR_DEUDA(final, *conn);
     EXPECT_EQ(count("SELECT COUNT(*) FROM DEUDAS"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM DEUDAS WHERE STATUS=0 AND TOTAL=290 AND IVA=40"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DEUDAS WHERE STATUS_FISICO=2 AND UPDATED=1"), 1);
 
     TCUENTABEAN again = header("P1", "F1", 999, 7);
     EXPECT_TRUE(

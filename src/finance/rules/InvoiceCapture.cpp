@@ -375,20 +375,26 @@ TCUENTABEAN InvoiceCapture::headerRecord(const Header& header, int status, int f
     return b;
 }
 
-QString InvoiceCapture::partialSave(Header& header)
+const InvoiceCapture::Open& InvoiceCapture::savable(const Header& header, db::Query& lines)
 {
     const Open& open = current();
     if (!open.editable)
         throw AppError("FACTURA YA CAPTURADA FAVOR DE VERIFICAR ");
-    db::Query lines;
     openLines(lines);
     if (lines.eof())
         throw AppError("Error detalle de factura vacia ");
-    lines.close();
     if (open.factura.isEmpty())
         throw AppError("Error: No existe num. de Factura ");
     if (header.folio.trimmed().isEmpty())
         throw AppError("Error NO EXISTE EL FOLIO DE ENTRADA ");
+    return open;
+}
+
+QString InvoiceCapture::partialSave(Header& header)
+{
+    db::Query lines;
+    const Open& open = savable(header, lines);
+    lines.close();
     if (open.serie.isEmpty())
         throw AppError("Error NO EXISTE LA SERIE ");
     double rate = 1;
@@ -412,17 +418,8 @@ QString InvoiceCapture::partialSave(Header& header)
 
 InvoiceCapture::Saved InvoiceCapture::save(Header& header)
 {
-    const Open& open = current();
-    if (!open.editable)
-        throw AppError("FACTURA YA CAPTURADA FAVOR DE VERIFICAR ");
     db::Query lines;
-    openLines(lines);
-    if (lines.eof())
-        throw AppError("Error detalle de factura vacia ");
-    if (open.factura.isEmpty())
-        throw AppError("Error: No existe num. de Factura ");
-    if (header.folio.trimmed().isEmpty())
-        throw AppError("Error NO EXISTE EL FOLIO DE ENTRADA ");
+    const Open& open = savable(header, lines);
     double rate = 1;
     checkRate(header, true, rate);
     if (margin_ > 0) {
