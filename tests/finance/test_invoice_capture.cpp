@@ -309,8 +309,12 @@ TEST_F(InvoiceCaptureTest, AForeignRateOfOneIsAskedAndATypedRateIsStoredForItsDa
     refused << question;
     EXPECT_EQ(errorOf([&] { c->save(h); }), "Se cancela proceso de salvar captura");
     EXPECT_TRUE(questions.contains(question));
-    h.tipoCambio = "diez";
-    EXPECT_EQ(errorOf([&] { c->save(h); }), "Error en el tipo de cambio, favor de verificar ... ");
+    // A rate that is no number, or no price of the currency, values nothing.
+    for (const char* rate : {"diez", "0", "-17.5"}) {
+        h.tipoCambio = rate;
+        EXPECT_EQ(errorOf([&] { c->save(h); }), "Error en el tipo de cambio, favor de verificar ... ") << rate;
+        EXPECT_EQ(errorOf([&] { c->partialSave(h); }), "Error en el tipo de cambio, favor de verificar ... ") << rate;
+    }
     EXPECT_EQ(committedCount("SELECT COUNT(*) FROM DEUDAS"), 0);
 
     h.tipoCambio = "17.5";

@@ -327,7 +327,7 @@ void InvoiceCapture::checkRate(const Header& header, bool store, double& rate)
     if (header.moneda == 0)
         return;
     const auto typed = sysfmt::toFloat(header.tipoCambio.trimmed().remove(','));
-    if (!typed)
+    if (!typed || *typed <= 0)
         throw AppError("Error en el tipo de cambio, favor de verificar ... ");
     rate = *typed;
     if (rate == 1) {
