@@ -1,5 +1,5 @@
 #include "Registrations.h"
-#include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
+#include "cfdi/ui/CfdiMonitorDialog.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFAccesoPV.h"
 #include "core/ui/TFCLIENTES2.h"
@@ -56,32 +56,10 @@ void registerReportForms()
     ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<TFQRFAC_CFDI_4_0>(); });
 }
 
-namespace {
-
-// The sale screens' e-invoice monitor: the modal "MONITOR PROCESOS" over the saved document.
-class MonitorDialog : public CfdiMonitor {
-public:
-    void run(TCON_DB& conn, const CfdiMonitorJob& job) override
-    {
-        std::optional<TMapString> switches;  // none when the module has no parameters
-        for (const auto& [key, value] : job.switches) {
-            if (!switches)
-                switches.emplace();
-            switches->insert(key, value);
-        }
-        TFAC_ELEC_MONITOR_PROC monitor;
-        monitor.SET_PROC_cFDI(conn, job.cia, job.tipoDoc, job.folio, job.cliente, job.folSal, job.serie, switches);
-        monitor.leyendapagare = job.leyendaPagare;
-        monitor.exec();
-    }
-};
-
-}  // namespace
-
 void installWindowedServices()
 {
     installPointOfSaleLock();
-    SaleFollowUps::setMonitor(std::make_unique<MonitorDialog>());
+    SaleFollowUps::setMonitor(std::make_unique<CfdiMonitorDialog>());
     rpt::installWidgetPrinting();
     SaleFollowUps::setWebSend(std::make_unique<SaleWebSender>([] {
         const TDMod& run = *TDMod::instance();

@@ -6,6 +6,8 @@
 #include "core/base/DbSchema.h"
 #include "core/rules/TDMod.h"
 #include "Registrations.h"
+#include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
+#include "core/base/TCON_DB.h"
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFindmaterial.h"
@@ -27,6 +29,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -64,6 +67,27 @@ bool saveScreen(const QString& dir, const QString& name)
         return true;
     std::fprintf(stderr, "imagen en blanco: %s\n", qPrintable(name));
     return false;
+}
+
+// The e-invoice monitor after its run over a demo invoice that has no stored CFDI: the file
+// step's failure in red.
+bool monitorPicture(TFMAIN& window, const QString& shots)
+{
+    TDMod& dmod = *TDMod::instance();
+    TCON_DB conn(dmod.DBZUVA.databaseName, dmod.DBZUVA.params.value(0), dmod.DBZUVA.params.value(1));
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("UPDATE OR INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('SAVE_FILES_ALL', "
+             "'FAC_ELEC_PROC', '1') MATCHING (ID_PARAM, MODULO)");
+    q.exec();
+    TCON_DB::COMMIT(&conn, false);
+    TFAC_ELEC_MONITOR_PROC monitor(&window);
+    monitor.SET_PROC_cFDI(conn, 1, 1, 1, 1, 0, "A", TMapString{{"SAVE_FILES_ALL", "1"}});
+    monitor.Timer1->setInterval(10);
+    monitor.show();
+    waitFor(3000, [&] { return !monitor.RichEdresult->toPlainText().isEmpty(); });
+    settle(&monitor);
+    return saveScreen(shots, "monitor_procesos.png");
 }
 
 // Opens each screen from the main window and takes its picture.
@@ -107,7 +131,7 @@ bool screenPictures(TFMAIN& window, const QString& shots)
         child->close();
         waitFor(100);
     }
-    return real;
+    return monitorPicture(window, shots) && real;
 }
 
 // The measured run, in a process of its own: prints the epoch milliseconds of each moment.

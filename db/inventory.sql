@@ -670,8 +670,8 @@ BEGIN
     VALUES (:VCIA, TRIM(:VMAT), :VCB, :UNIDAD, :VFAC_CONV_IN, :VPCOMPRA, :VID_USER, CURRENT_TIMESTAMP);
 END^
 
--- The purchase price captured for a product on a supplier invoice (the first line of that
--- product), 0 when there is none. The purchase lines belong to the purchases schema, applied
+-- The purchase price per base unit captured for a product on a supplier invoice (the first
+-- line of that product, its price divided by the presentation's factor), 0 when there is none. The purchase lines belong to the purchases schema, applied
 -- after this one, hence the statement is resolved when it runs.
 CREATE PROCEDURE GET_SET_PRECIO_COMPRA (CIA INTEGER, ID_PROD VARCHAR(30), ID_PROV VARCHAR(20),
                                         FACTURA VARCHAR(30))
@@ -679,8 +679,8 @@ RETURNS (P_COMPRA DOUBLE PRECISION) AS
 BEGIN
     P_COMPRA = NULL;
     IF (EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'DET_COMPRA')) THEN
-        EXECUTE STATEMENT ('SELECT FIRST 1 PRECIO FROM DET_COMPRA WHERE CIA = :CIA AND PROV = :PROV '
-                           || 'AND FACTURA = :FAC AND PROD = :PROD ORDER BY CTRL')
+        EXECUTE STATEMENT ('SELECT FIRST 1 IIF(FACTOR_CONV > 0, PRECIO / FACTOR_CONV, PRECIO) FROM DET_COMPRA '
+                           || 'WHERE CIA = :CIA AND PROV = :PROV AND FACTURA = :FAC AND PROD = :PROD ORDER BY CTRL')
             (CIA := :CIA, PROV := :ID_PROV, FAC := :FACTURA, PROD := TRIM(:ID_PROD))
             INTO :P_COMPRA;
     P_COMPRA = COALESCE(P_COMPRA, 0);

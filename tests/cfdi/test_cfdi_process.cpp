@@ -65,6 +65,11 @@ public:
     {
         calls << QString("%1:%2").arg(name).arg(mode);
         hadQr = datos.BITMAP_QR && !datos.BITMAP_QR->isNull();
+        data = QString("%1 %2-%3 %4 %5 %6")
+                   .arg(datos.TIPO_DOC)
+                   .arg(datos.SERIE)
+                   .arg(datos.FOL)
+                   .arg(datos.ALIAS_CLI, datos.USO_CFDI, datos.PRINT2);
         if (!failWith.isEmpty())
             throw AppError(failWith);
         if (mode == 2) {
@@ -78,6 +83,7 @@ public:
     QString failWith;
     QStringList calls;
     bool hadQr = false;
+    QString data;  // of the last call
 };
 
 class CfdiProcess : public ::testing::Test {
@@ -245,12 +251,17 @@ TEST_F(CfdiProcess, SwitchesAreReadPerUserAtEachStep)
     EXPECT_TRUE(view.lines.isEmpty());
     EXPECT_EQ(reports.calls, (QStringList{"TFQRFAC_CFDI:2", "TFQRFAC_CFDI:1"}));
 
-    // Saving off and printing on: the print still gets the whole document data.
+    // Saving off and printing on: the print still gets the whole document data, and so the
+    // same printed CFDI.
     setParam("SAVE_FILES_USER_CAJERO", "FAC_ELEC_PROC", "false");
+    settings.insert("PRINTER_FAC", "FACTURAS");
+    settings.remove("FORMATO_FACTURA");
     reports.calls.clear();
     run();
     EXPECT_EQ(reports.calls, QStringList{"TFQRFAC_CFDI:1"});
     EXPECT_TRUE(reports.hadQr);
+    EXPECT_EQ(reports.data, "1 A-12 CONORTE S FACTURAS");
+    EXPECT_EQ(settings.value("FORMATO_FACTURA"), "3");
 
     // No switches at all: the run only clears its lines.
     CfdiProcessRun monitor(*conn, settings, "CAJERO", "ALM1", reports, view);

@@ -158,3 +158,50 @@ TEST(Mail, ANoticeGoesToTheProfilesRecipientWithItsSubject)
     EXPECT_TRUE(message.content().contains("Se cancelo el ticket A-15")
                 || message.parts().value(0).content().contains("Se cancelo el ticket A-15"));
 }
+
+// Whatever the host is called, the credentials go only after STARTTLS, or in clear to a server
+// without it when the profile allows that.
+TEST(Mail, TlsComesBeforeTheCredentialsWhateverTheHost)
+{
+    SmtpSink tls(user, password, TestCa::trusted().serverContext());
+    SmtpSink plain(user, password);
+    QTemporaryDir dir;
+    writeFile(dir.filePath("F.XML"), "<cfdi/>");
+    writeFile(dir.filePath("F.PDF"), "%PDF");
+    const struct {
+        const char* host;
+        bool offersTls;
+        bool allowPlain;
+        bool sent;
+    } cases[] = {
+        {"127.0.0.1", true, false, true},   {"localhost", true, false, true},   {"localhost", true, true, true},
+        {"127.0.0.1", false, false, false}, {"localhost", false, false, false}, {"localhost", false, true, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + (c.offersTls ? " STARTTLS" : " sin TLS")
+                     + (c.allowPlain ? " permitido" : ""));
+        SmtpSink& sink = c.offersTls ? tls : plain;
+        const qsizetype before = sink.sessions().size();
+        MailProfile profile(QString("mail_hosts_%1").arg(++n).toUtf8().constData(), sink.port());
+        execSql(profile.conn(), "UPDATE PARAMS_SYSTEM SET VALOR=:H WHERE ID_PARAM='SmtpServerName'", {{"H", c.host}});
+        profile.set("SmtpPermitirSinTLS", c.allowPlain ? "true" : "false");
+        TMAIL mail(profile.conn(), "TMAIL");
+        mail.To_mail = "cliente@correo.mx";
+        mail.name_file = "F";
+        const QString error = errorOf([&] { mail.SEND_MAIL(dir.path() + "/", "S"); });
+        ASSERT_EQ(sink.sessions().size(), before + 1);
+        const SmtpSession session = sink.sessions().last();
+        if (c.sent) {
+            EXPECT_EQ(error, "(no error)");
+            EXPECT_EQ(session.password, password);
+            EXPECT_EQ(session.authOverTls, c.offersTls);
+            EXPECT_EQ(session.tlsVersion.isEmpty(), !c.offersTls);
+            EXPECT_FALSE(session.message.isEmpty());
+        } else {
+            EXPECT_EQ(error, "Error: EL SERVIDOR DE CORREO NO OFRECE TLS");
+            EXPECT_TRUE(session.password.isEmpty());
+            EXPECT_TRUE(session.message.isEmpty());
+        }
+    }
+}

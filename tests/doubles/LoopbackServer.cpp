@@ -1,7 +1,9 @@
 #include "LoopbackServer.h"
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <pthread.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -113,6 +115,12 @@ LoopbackServer::~LoopbackServer()
 
 void LoopbackServer::run()
 {
+    // A client that hangs up first makes the TLS layer's writes (its closing alert) fail instead
+    // of raising SIGPIPE, which would end the whole test process.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     while (!stopping_) {
         const int socket = ::accept(listener_, nullptr, nullptr);
         if (socket < 0)

@@ -7,6 +7,8 @@
 #include "finance/data/TSOCIODAO.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "support/TestErrors.h"
+#include <QThread>
+#include <future>
 
 namespace {
 
@@ -68,11 +70,14 @@ TEST_F(PurchaseTest, INS_DEUDA_ReplacesAPartialCaptureButNeverACapturedPurchase)
     TCUENTABEAN partial = header("P1", "F1", 0, 7);
     partial.VSTATUS = 10;
     TCTAXPAG::INSERTAR_DEUDA(partial, *conn);
+    // A delivery status set on the partial capture, not yet sent to the central service.
+    execSql(*conn, "UPDATE DEUDAS SET STATUS_FISICO=2, UPDATED=1 WHERE ID_PROV='P1' AND FACTURA='F1'");
     TCUENTABEAN final = header("P1", "F1", 290.00, 7);
     final.VIVA = 40;
     TCTAXPAG::INSERTAR_DEUDA(final, *conn);
     EXPECT_EQ(count("SELECT COUNT(*) FROM DEUDAS"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM DEUDAS WHERE STATUS=0 AND TOTAL=290 AND IVA=40"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DEUDAS WHERE STATUS_FISICO=2 AND UPDATED=1"), 1);
 
     TCUENTABEAN again = header("P1", "F1", 999, 7);
     EXPECT_TRUE(
@@ -106,6 +111,22 @@ TEST_F(PurchaseTest, EntryFoliosAreNeverHandedOutTwice)
               }),
               "(no error)");
     TCON_DB::ROLLBACK(&second);
+}
+
+TEST_F(PurchaseTest, TheFirstFolioOfANewSeriesTakenByTwoWorkstationsAtOnceGivesEachItsOwn)
+{
+    // The other workstation is creating the counter of series B, its folio 8 not yet committed.
+    TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    execSql(other, "INSERT INTO FOLIO_ENTRADA_SERIE (SERIE, ULTIMO) VALUES ('B', 8)");
+    auto release = std::async(std::launch::async, [&] {
+        QThread::msleep(1000);
+        TCON_DB::COMMIT(&other, false);
+    });
+    int folio = 0;
+    const QString error = errorOf([&] { folio = TCTAXPAG::NEXT_FOLIO_ENTRADA(*conn, "B"); });
+    release.get();
+    EXPECT_EQ(error, "(no error)");
+    EXPECT_EQ(folio, 9);
 }
 
 TEST_F(PurchaseTest, ExchangeRatesAreKeptPerDayAndCurrency)

@@ -1,8 +1,10 @@
 #include "PaymentFixture.h"
 #include "core/base/TCON_DB.h"
+#include "core/records/TDATA_GEN.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
 #include "reports/print/ReceivablePrintouts.h"
+#include "support/TestErrors.h"
 #include "support/TestTools.h"
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -133,4 +135,30 @@ TEST_F(ReceivablePrintoutsTest, TheReceivablesListSumsTheBalancePerCustomerAndOv
     EXPECT_TRUE(has(text, "9 BODEGA SOL.*TOTAL SALDO 70\\.00")) << text.toStdString();
     EXPECT_TRUE(has(text, "TOTAL SALDO 155\\.00")) << text.toStdString();
     EXPECT_TRUE(text.contains("Pag. 1")) << text.toStdString();
+}
+
+TEST_F(ReceivablePrintoutsTest, APrintRequestNeedsItsConnectionAndFiltersByItsCustomer)
+{
+    TQRCUENTAS cuentas;
+    TQRSALDO_CLI saldo;
+    TQRCUENTAS2 cuentas2;
+    TQRTICKET_DET_PAGO_FAC ticket;
+    TDATA_GEN none;
+    for (ReceivablePrintout* form : std::initializer_list<ReceivablePrintout*>{&cuentas, &saldo, &cuentas2, &ticket})
+        EXPECT_EQ(errorOf([&] { form->PRINT_RPT(none); }), "REPORTE SIN CONEXION A LA BASE DE DATOS");
+
+    document(1, "F", 1, 100, 40);
+    document(1, "F", 3, 70, 0, "N", 9);
+    movement(1, "F", 3, 1, 70, T0);
+    TDATA_GEN request;
+    request.VCIA = 1;
+    request.ID_CLI = 9;
+    request.CONN = conn.get();
+    for (ReceivablePrintout* form : std::initializer_list<ReceivablePrintout*>{&cuentas, &cuentas2}) {
+        form->PRINT_RPT(request);
+        const QString text = pdf(*form);
+        EXPECT_TRUE(text.contains("BODEGA SOL")) << text.toStdString();
+        EXPECT_FALSE(text.contains("ABARROTES LUNA")) << text.toStdString();
+        EXPECT_DOUBLE_EQ(form->charges(), 70);
+    }
 }

@@ -305,6 +305,13 @@ TEST(PurchasePrices, InvoicePriceComesFromThePurchaseLines)
     q.exec();
     TINV_PEPS same(conn.get());  // the capture asks on its own open transaction
     EXPECT_DOUBLE_EQ(same.GET_SET_PRECIOS_COMPRA(row), 12.5);
+
+    // A box of 12 bought at 120.00: the price is per base unit, not per box.
+    q.setSQL("INSERT INTO DET_COMPRA (CIA, PROV, FACTURA, CTRL, PROD, PRECIO, FACTOR_CONV) "
+             "VALUES (1, 'PROV1', 'FAC10', 1, 'P1', 120, 12)");
+    q.exec();
+    row.PK_VALE = "FAC10";
+    EXPECT_DOUBLE_EQ(same.GET_SET_PRECIOS_COMPRA(row), 10);
 }
 
 TEST(CostLayers, CustomerReturnGivesBackWhatItsSaleLineTook)

@@ -167,3 +167,27 @@ TEST(PendingLayers, RowsSurviveTheRecordUnchanged)
               row.USUARIO + row.UNIDAD + row.VCTRL_IN + row.C_TIPO_MOV + row.DOC_TIPO);
     EXPECT_EQ(back.DOC_FOLIO, row.DOC_FOLIO);
 }
+
+TEST(PendingLayers, ShortAndLongDocumentsAreRecoveredWhole)
+{
+    // Every row of a long document comes back, texts outside ASCII included.
+    for (const int lines : {1, 300}) {
+        SCOPED_TRACE(lines);
+        StockFixture f(QString("largo%1").arg(lines));
+        TLIST_INV_PEPS rows;
+        for (int i = 1; i <= lines; ++i)
+            rows << StockFixture::layerRow("ALM1", "P1", MovCode::ENTRADA_DIRECTA, i, i * 2.5, "AÑO-" + QString::number(i));
+        {
+            auto doc = f.connect();
+            PendingLayers pendingLayers;
+            pendingLayers.record(*doc, rows);
+            TCON_DB::COMMIT(doc.get(), true);
+        }
+        ASSERT_EQ(pending(f).value(0).vale, "AÑO-1");
+        EXPECT_EQ(recover(f), 1);
+        EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM DET_INV_PEPS"), lines);
+        EXPECT_DOUBLE_EQ(f.scalar("SELECT SUM(CANTIDAD_ENT) FROM DET_INV_PEPS"), lines * (lines + 1) / 2.0);
+        EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM DET_INV_PEPS WHERE FACTURA = 'AÑO-" + QString::number(lines) + "'"), 1);
+        EXPECT_TRUE(pending(f).isEmpty());
+    }
+}

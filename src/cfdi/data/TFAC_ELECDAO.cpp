@@ -1,7 +1,7 @@
 #include "cfdi/data/TFAC_ELECDAO.h"
 #include "cfdi/data/LayoutComputedValues.h"
+#include "cfdi/data/NumberText.h"
 #include "cfdi/data/TQUERY.h"
-#include "core/base/FormatFloat.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
@@ -39,10 +39,10 @@ QString checkedByKind(const TDATOS& dato, const QString& value)
         return QString::number(*number);
     }
     if (dato.TIPO == "F") {
-        const auto number = sysfmt::toFloat(value);
+        const auto number = numbertext::parse(value);
         if (!number)
             throw conversionError("'" + value + "' no es un valor de punto flotante válido");
-        return formatFloat("##########0.000000", *number);
+        return numbertext::fixed(*number, 6);
     }
     if (dato.TIPO == "R" && (value.size() < dato.TAM_MIN || value.size() > dato.TAM_MAX))
         throw conversionError("CONVERS TAM INVALIDO :" + fieldTail(dato, value));
@@ -128,11 +128,12 @@ void TFAC_ELECDAO::FILL_FIELDS(const TVENTA_& VENTA, TLIST_DATOS& DATOS, const T
     for (const QString& table : tables)
         QUERY.CHECK(columns.value(table), COND, table);
     for (const QString& table : tables) {
-        const TListMapString rows = QUERY.EXEC_QRY(columns.value(table), COND, table);
+        const QStringList& names = columns[table];
+        const QList<QStringList> values = QUERY.EXEC_QRY(names, COND, table);
         for (TDATOS& d : DATOS)
             if (d.TABLA == table)
-                for (const TMapString& row : rows)
-                    d.VALOR << VALIDAR_DATO(d, row.value(d.NOM_CAMPO));
+                for (const QString& value : values[names.indexOf(d.NOM_CAMPO)])
+                    d.VALOR << VALIDAR_DATO(d, value);
     }
     const LayoutComputedValues computed(VENTA, VVAR, CONN);
     for (TDATOS& d : DATOS)

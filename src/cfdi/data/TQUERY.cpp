@@ -1,5 +1,4 @@
 #include "cfdi/data/TQUERY.h"
-#include "core/base/TIBQ_CONV.h"
 #include "platform/base/AppError.h"
 #include <vector>
 
@@ -56,22 +55,23 @@ const KeyRule* keyRuleOf(const QString& table)
 
 }  // namespace
 
-TQUERY::TQUERY(db::Database* DB, db::Transaction* TR) : IBQ(DB, TR) {}
+TQUERY::TQUERY(db::Database* DB, db::Transaction* TR) : IBQ(DB, TR), catalogueQuery_(DB, TR) {}
 
 bool TQUERY::HAS_KEY_RULE(const QString& TABLA) { return keyRuleOf(TABLA) != nullptr; }
 
+// A table's columns are read once per build, by a statement of their own that stays prepared.
 const QSet<QString>& TQUERY::columnsOf(const QString& table)
 {
     auto known = catalogue_.find(table);
     if (known != catalogue_.end())
         return *known;
-    IBQ.close();
-    IBQ.setSQL("SELECT TRIM(RDB$FIELD_NAME) AS COLUMN_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME=:VTABLA");
-    IBQ.bind("VTABLA", table);
+    catalogueQuery_.setSQL(
+        "SELECT TRIM(RDB$FIELD_NAME) AS COLUMN_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME=:VTABLA");
+    catalogueQuery_.bind("VTABLA", table);
     QSet<QString> columns;
-    for (IBQ.open(); !IBQ.eof(); IBQ.next())
-        columns.insert(IBQ.field("COLUMN_NAME").asString());
-    IBQ.close();
+    for (catalogueQuery_.open(); !catalogueQuery_.eof(); catalogueQuery_.next())
+        columns.insert(catalogueQuery_.field("COLUMN_NAME").asString());
+    catalogueQuery_.close();
     return *catalogue_.insert(table, columns);
 }
 
@@ -91,7 +91,7 @@ void TQUERY::CHECK(const QStringList& LIST_CAMPOS, const TMapString& WHERE, cons
             throw AppError("Error: CAMPO " + name + " NO EXISTE EN " + TABLA);
 }
 
-TListMapString TQUERY::EXEC_QRY(const QStringList& LIST_CAMPOS, const TMapString& WHERE, const QString& TABLA)
+QList<QStringList> TQUERY::EXEC_QRY(const QStringList& LIST_CAMPOS, const TMapString& WHERE, const QString& TABLA)
 {
     if (!HAS_KEY_RULE(TABLA))
         return {};
@@ -117,10 +117,12 @@ TListMapString TQUERY::EXEC_QRY(const QStringList& LIST_CAMPOS, const TMapString
         for (const Condition& c : rule.conditions)
             if (!c.key.isEmpty())
                 IBQ.bind("V" + c.key, WHERE.value(c.key));
-        IBQ.open();
-        TListMapString rows = TIBQ_CONV::IBQTOLIST(IBQ);
+        QList<QStringList> values(LIST_CAMPOS.size());
+        for (IBQ.open(); !IBQ.eof(); IBQ.next())
+            for (int i = 0; i < values.size(); ++i)
+                values[i] << IBQ.field(i).asString().trimmed();
         IBQ.close();
-        return rows;
+        return values;
     } catch (const std::exception&) {
         throw AppError("SQL:" + sql);
     }

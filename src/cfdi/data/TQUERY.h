@@ -2,6 +2,7 @@
 #include "core/base/RowTypes.h"
 #include "platform/db/Query.h"
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QStringList>
 
@@ -22,12 +23,14 @@ public:
     // map lacks a key of the table's rule, and "Error: CAMPO " + name + " NO EXISTE EN " + table for a name that is no
     // column of the table or its joined tables.
     void CHECK(const QStringList& LIST_CAMPOS, const TMapString& WHERE, const QString& TABLA);
-    // The rows (column to trimmed text) of the table's columns LIST_CAMPOS, after CHECK; the lines
-    // of a sale (FAC_DET) in line order. A failing statement raises "SQL:" + its text.
-    TListMapString EXEC_QRY(const QStringList& LIST_CAMPOS, const TMapString& WHERE, const QString& TABLA);
+    // The values of the table's columns LIST_CAMPOS, after CHECK: for each column in that order,
+    // its trimmed text in every row; the lines of a sale (FAC_DET) in line order. A failing
+    // statement raises "SQL:" + its text.
+    QList<QStringList> EXEC_QRY(const QStringList& LIST_CAMPOS, const TMapString& WHERE, const QString& TABLA);
 
 private:
     const QSet<QString>& columnsOf(const QString& table);
 
+    db::Query catalogueQuery_;
     QHash<QString, QSet<QString>> catalogue_;
 };

@@ -1,5 +1,5 @@
 #include "cfdi/data/TUTILS_CFDI.h"
-#include "core/base/FormatFloat.h"
+#include "cfdi/data/NumberText.h"
 #include "core/base/Rounding.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TextTrim.h"
@@ -11,7 +11,7 @@ namespace {
 // "############0." followed by as many "0" as decimals, rounded half away from zero.
 QString decimalsText(double value, int decimals)
 {
-    return formatFloat("############0." + QString(decimals, '0'), roundHalfAwayFromZero(value, decimals));
+    return numbertext::fixed(roundHalfAwayFromZero(value, decimals), decimals);
 }
 
 QString converted(const TDATOS& dato, const QString& value)
@@ -25,16 +25,16 @@ QString converted(const TDATOS& dato, const QString& value)
         return TUTILS_CFDI::FechaHora(*date);
     }
     if (kind == "F" || kind == "L" || kind == "N") {
-        const auto number = sysfmt::toFloat(value);
+        const auto number = numbertext::parse(value);
         if (!number)
             throw failed(kind == "F" ? dato.ALIAS_CAMPO + ": " : QString());
         if (kind == "F")
-            return formatFloat("##########0.000000", roundBankers(*number, 6));
+            return numbertext::fixed(roundBankers(*number, 6), 6);
         if (kind == "L")
-            return formatFloat("##########0.0000", roundBankers(*number, 4));
+            return numbertext::fixed(roundBankers(*number, 4), 4);
         const QString format = trimBlanks(dato.FORMATO);
         if (format.isEmpty())
-            return formatFloat("##########0.00", roundBankers(*number, 2));
+            return numbertext::fixed(roundBankers(*number, 2), 2);
         const auto decimals = sysfmt::toInt(format);
         if (!decimals || *decimals < 0)
             throw failed();

@@ -128,6 +128,7 @@ void CfdiProcessRun::fillData()
     DATOS.PARAMS_S = &settings_;
     DATOS.ALIAS_CLI = alias_;
     DATOS.LEYENDA_PAGARE = leyendapagare;
+    DATOS.USO_CFDI = "S";
     prepareQr(version40());
     DATOS.PATH_CODBAR = TMANAGER_LIST::FIND_IN_LIST(settings_, "PATH_APP", true) + "CBB.bmp";
     dataFilled_ = true;
@@ -146,7 +147,6 @@ bool CfdiProcessRun::fileStep()
     try {
         view_.setImageEnabled(2, true);
         fillData();
-        DATOS.USO_CFDI = "S";
         const QString done = reports_.CHOOSE_SIMPLE_REPORT("TFQRFAC_CFDI", 2, DATOS);
         if (done != "OK")
             throw AppError(done);

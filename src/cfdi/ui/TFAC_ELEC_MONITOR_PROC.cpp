@@ -117,7 +117,7 @@ void TFAC_ELEC_MONITOR_PROC::Timer1Timer()
     if (INICIO && run_) {
         INICIO = false;
         run_->leyendapagare = leyendapagare;
-        run_->INI_VAR();
+        ui::guarded(this, [&] { run_->INI_VAR(); });
         closeWindowNow = true;
         return;
     }

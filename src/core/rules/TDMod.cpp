@@ -47,6 +47,13 @@ TDMod::~TDMod()
 
 TDMod* TDMod::instance() { return runInstance; }
 
+TDMod& TDMod::current()
+{
+    if (!runInstance)
+        throw AppError("No hay modulo de datos");
+    return *runInstance;
+}
+
 void TDMod::DataModuleCreate()
 {
     CIA = 1;

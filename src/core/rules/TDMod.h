@@ -50,6 +50,8 @@ public:
 
     // The data module of the run (the program creates one; tests may create their own).
     static TDMod* instance();
+    // The same, for screens that cannot work without one: raises "No hay modulo de datos".
+    static TDMod& current();
 
     // The start-up; any failure raises StartupError.
     void DataModuleCreate();

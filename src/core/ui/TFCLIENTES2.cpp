@@ -104,19 +104,12 @@ public:
     }
 };
 
-TDMod& dataModule()
-{
-    if (!TDMod::instance())
-        throw AppError("No hay modulo de datos");
-    return *TDMod::instance();
-}
-
 }  // namespace
 
 TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
 {
     setWindowTitle("CLIENTES");
-    TDMod& dm = dataModule();
+    TDMod& dm = TDMod::current();
     conn_ = dm.newConnection();
     const QString satName = TMANAGER_LIST::FIND_IN_LIST(dm.PARAMS, "DB_SAT", true);
     satConn_ = std::make_unique<TCON_DB>(satName, dm.DBZUVA.params.value(0), dm.DBZUVA.params.value(1));

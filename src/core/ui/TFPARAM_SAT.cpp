@@ -20,19 +20,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace {
-TDMod& dataModule()
-{
-    if (!TDMod::instance())
-        throw AppError("No hay modulo de datos");
-    return *TDMod::instance();
-}
-}  // namespace
-
 TFPARAM_SAT::TFPARAM_SAT(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("PARAMETROS SAT");
-    TDMod& dm = dataModule();
+    TDMod& dm = TDMod::current();
     DB_SAT = TMANAGER_LIST::FIND_IN_LIST(dm.PARAMS, "DB_SAT", true);
     CON_SAT = std::make_unique<TCON_DB>(DB_SAT, dm.DBZUVA.params.value(0), dm.DBZUVA.params.value(1));
     LIST_D_CATSAT = TCATALOGOSDAO(*CON_SAT).GET_CATALOGO("NAME_CAT", "DESC_NAME_CAT", "CATALOGS_NAME", "NAME_CAT");
@@ -108,7 +99,7 @@ std::optional<TFPARAM_SAT::Choice> TFPARAM_SAT::pick(QWidget* parent, const QStr
     dialog.SELEC_TIPO_CATALOGO(catalog);
     dialog.SELEC_FILTRO1_CATALOGO(filter);
     dialog.exec();
-    const TDMod& dm = dataModule();
+    const TDMod& dm = TDMod::current();
     if (dm.SEL_ID_SAT.isEmpty())
         return std::nullopt;
     return Choice{dm.SEL_ID_SAT, dm.SEL_DESC_SAT, dm.SEL_DESC2_SAT};
@@ -133,7 +124,7 @@ void TFPARAM_SAT::SELEC_TIPO_CATALOGO(const QString& IDCATSAT)
 
 void TFPARAM_SAT::find_Data()
 {
-    TDMod& dm = dataModule();
+    TDMod& dm = TDMod::current();
     dm.SEL_ID_SAT.clear();
     dm.SEL_DESC_SAT.clear();
     dm.SEL_DESC2_SAT.clear();
@@ -169,7 +160,7 @@ void TFPARAM_SAT::fillGrid()
 
 void TFPARAM_SAT::SELEC_DATA()
 {
-    TDMod& dm = dataModule();
+    TDMod& dm = TDMod::current();
     dm.SEL_ID_SAT.clear();
     dm.SEL_DESC_SAT.clear();
     const QModelIndex current = DBG->currentIndex();

@@ -30,13 +30,6 @@ namespace {
 constexpr int kPasswdColumn = 40;
 constexpr qint64 kMaxPhotoBytes = 21000;
 
-TDMod& dataModule()
-{
-    if (!TDMod::instance())
-        throw AppError("No hay modulo de datos");
-    return *TDMod::instance();
-}
-
 QListWidget* titledList(QHBoxLayout* row, const QString& title)
 {
     auto* box = new QGroupBox(title);
@@ -63,7 +56,7 @@ void setChecked(QListWidgetItem* item, bool checked) { item->setCheckState(check
 Tfuser::Tfuser(QWidget* parent) : Tfwingen2(parent)
 {
     setWindowTitle("fuser");
-    TDMod& dm = dataModule();
+    TDMod& dm = TDMod::current();
     conn_ = dm.newConnection();
 
     model_ = new EditGridModel(this);
@@ -142,7 +135,7 @@ Tfuser::Tfuser(QWidget* parent) : Tfwingen2(parent)
     };
     model_->setFieldLabel("PASSWD", "PASSWORD");
     model_->beforeDelete = [this](EditGridModel& m) {
-        TusuarioBuss::checkDelete(m.value("ID_USER").toInt(), dataModule().ID_USER, *conn_);
+        TusuarioBuss::checkDelete(m.value("ID_USER").toInt(), TDMod::current().ID_USER, *conn_);
     };
     model_->afterPost = [this](EditGridModel&) {
         passwordEdited_ = false;
@@ -203,7 +196,7 @@ void Tfuser::loadPermissions()
 {
     permissions_.clear();
     if (model_->currentRow() >= 0)
-        permissions_ = UserPermissions::load(*conn_, dataModule().CIA, model_->value("ID_USER").toInt());
+        permissions_ = UserPermissions::load(*conn_, TDMod::current().CIA, model_->value("ID_USER").toInt());
 }
 
 void Tfuser::showPhoto()
@@ -326,7 +319,7 @@ void Tfuser::GUARDAR_PERMISOS()
         if (LSUBSUBMENU->item(i)->checkState() == Qt::Checked)
             checked << sub->items[i].name;
     inTransaction(*conn_, false, [&] {
-        UserPermissions::save(*conn_, dataModule().CIA, model_->value("ID_USER").toInt(), sub->items, checked);
+        UserPermissions::save(*conn_, TDMod::current().CIA, model_->value("ID_USER").toInt(), sub->items, checked);
     });
     loadPermissions();
     fillMenu();

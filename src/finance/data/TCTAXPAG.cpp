@@ -11,6 +11,22 @@ namespace {
 // Days from the due date to today: negative before it.
 const QString DIAS = "CAST('NOW' AS DATE) - CAST(d.FECHA_VCTO AS DATE)";
 
+// The row of CARTERA_PROV that a payable writes, the same on insert and on update.
+db::Query& bindCartera(db::Query& q, const TCUENTABEAN& VBEAN)
+{
+    return q.bind("VCIA", VBEAN.VCIA)
+        .bind("VFOLIO", VBEAN.VFACTURA)
+        .bind("VFAC_ALM", VBEAN.VFAC_ALM)
+        .bind("VCVE_PROV", VBEAN.VCVE_PROV)
+        .bind("VFECHA_DOCTO", dateTimeOrNull(VBEAN.VFECHA_DOC))
+        .bind("VFECHA", dateTimeOrNull(VBEAN.VFECHA_RECEP))
+        .bind("VFECHA_VCTO", dateTimeOrNull(VBEAN.VFECHA_VCTO))
+        .bind("VFACTURA", VBEAN.VFACTURA)
+        .bind("VIMPORTE", VBEAN.VIMPORTE_ORIGINAL)
+        .bind("VTIPO_PAGO", VBEAN.VTIPO_PAGO)
+        .bind("VSTATUS", VBEAN.VSTATUS);
+}
+
 }  // namespace
 
 TCTAXPAG::TCTAXPAG(TCON_DB& VCONN) { VCONN.SET_PROPERTIES(IBQ); }
@@ -58,18 +74,7 @@ void TCTAXPAG::INSERTAR_CARTERA(const TCUENTABEAN& VBEAN)
                "FACTURA, IMPORTE, PAGADO, TIPO_PAGO, STATUS, IMPORTE_ORIGINAL) VALUES (:VCIA, 1, :VFOLIO, :VFAC_ALM, "
                ":VCVE_PROV, :VFECHA_DOCTO, :VFECHA, :VFECHA_VCTO, :VFACTURA, :VIMPORTE, :VPAGADO, :VTIPO_PAGO, "
                ":VSTATUS, :VIMPORTE)");
-    IBQ.bind("VCIA", VBEAN.VCIA)
-        .bind("VFOLIO", VBEAN.VFACTURA)
-        .bind("VFAC_ALM", VBEAN.VFAC_ALM)
-        .bind("VCVE_PROV", VBEAN.VCVE_PROV)
-        .bind("VFECHA_DOCTO", dateTimeOrNull(VBEAN.VFECHA_DOC))
-        .bind("VFECHA", dateTimeOrNull(VBEAN.VFECHA_RECEP))
-        .bind("VFECHA_VCTO", dateTimeOrNull(VBEAN.VFECHA_VCTO))
-        .bind("VFACTURA", VBEAN.VFACTURA)
-        .bind("VIMPORTE", VBEAN.VIMPORTE_ORIGINAL)
-        .bind("VPAGADO", VBEAN.VPAGADO)
-        .bind("VTIPO_PAGO", VBEAN.VTIPO_PAGO)
-        .bind("VSTATUS", VBEAN.VSTATUS);
+    bindCartera(IBQ, VBEAN).bind("VPAGADO", VBEAN.VPAGADO);
     IBQ.exec();
 }
 
@@ -80,17 +85,7 @@ int TCTAXPAG::ACTUALIZAR_CARTERA(const TCUENTABEAN& VBEAN)
                "FECHA_VCTO=:VFECHA_VCTO, FACTURA=:VFACTURA, IMPORTE=:VIMPORTE, IMPORTE_ORIGINAL=:VIMPORTE, "
                "TIPO_PAGO=:VTIPO_PAGO, STATUS=:VSTATUS WHERE CIA=:VCIA AND TIPO_DOC=1 AND CVE_PROV=:VCVE_PROV AND "
                "FOLIO=:VFOLIO");
-    IBQ.bind("VCIA", VBEAN.VCIA)
-        .bind("VFOLIO", VBEAN.VFACTURA)
-        .bind("VFAC_ALM", VBEAN.VFAC_ALM)
-        .bind("VCVE_PROV", VBEAN.VCVE_PROV)
-        .bind("VFECHA_DOCTO", dateTimeOrNull(VBEAN.VFECHA_DOC))
-        .bind("VFECHA", dateTimeOrNull(VBEAN.VFECHA_RECEP))
-        .bind("VFECHA_VCTO", dateTimeOrNull(VBEAN.VFECHA_VCTO))
-        .bind("VFACTURA", VBEAN.VFACTURA)
-        .bind("VIMPORTE", VBEAN.VIMPORTE_ORIGINAL)
-        .bind("VTIPO_PAGO", VBEAN.VTIPO_PAGO)
-        .bind("VSTATUS", VBEAN.VSTATUS);
+    bindCartera(IBQ, VBEAN);
     IBQ.exec();
     return IBQ.rowsAffected();
 }

@@ -9,6 +9,7 @@
 #include "core/base/TUTILS_DB.h"
 #include "core/data/TCATALOGOSDAO.h"
 #include "core/data/TprodDao.h"
+#include "finance/data/NullableDates.h"
 #include "finance/data/TCOMPRA_DAO.h"
 #include "finance/data/TCTAXPAG.h"
 #include "finance/data/TPROVEEDOR_DAO.h"
@@ -326,7 +327,7 @@ void InvoiceCapture::checkRate(const Header& header, bool store, double& rate)
     if (header.moneda == 0)
         return;
     const auto typed = sysfmt::toFloat(header.tipoCambio.trimmed().remove(','));
-    if (!typed)
+    if (!typed || *typed <= 0)
         throw AppError("Error en el tipo de cambio, favor de verificar ... ");
     rate = *typed;
     if (rate == 1) {
@@ -372,23 +373,35 @@ TCUENTABEAN InvoiceCapture::headerRecord(const Header& header, int status, int f
     b.VFOLIO_IN = folio;
     b.VSERIE = open.serie;
     b.VIDUSER = session_.idUser;
+    // A purchase imported from the central service keeps its transaction, which tells the
+    // import where it stands, through every save that replaces its header.
+    if (open.trxWeb > 0) {
+        b.VTRX_WEB = open.trxWeb;
+        b.VFECHAWEB = open.fechaTrxWeb.isValid() ? QDateTime(open.fechaTrxWeb, QTime(0, 0)) : QDateTime();
+    }
     return b;
 }
 
-QString InvoiceCapture::partialSave(Header& header)
+const InvoiceCapture::Open& InvoiceCapture::savable(const Header& header, db::Query& lines)
 {
     const Open& open = current();
     if (!open.editable)
         throw AppError("FACTURA YA CAPTURADA FAVOR DE VERIFICAR ");
-    db::Query lines;
     openLines(lines);
     if (lines.eof())
         throw AppError("Error detalle de factura vacia ");
-    lines.close();
     if (open.factura.isEmpty())
         throw AppError("Error: No existe num. de Factura ");
     if (header.folio.trimmed().isEmpty())
         throw AppError("Error NO EXISTE EL FOLIO DE ENTRADA ");
+    return open;
+}
+
+QString InvoiceCapture::partialSave(Header& header)
+{
+    db::Query lines;
+    const Open& open = savable(header, lines);
+    lines.close();
     if (open.serie.isEmpty())
         throw AppError("Error NO EXISTE LA SERIE ");
     double rate = 1;
@@ -412,17 +425,8 @@ QString InvoiceCapture::partialSave(Header& header)
 
 InvoiceCapture::Saved InvoiceCapture::save(Header& header)
 {
-    const Open& open = current();
-    if (!open.editable)
-        throw AppError("FACTURA YA CAPTURADA FAVOR DE VERIFICAR ");
     db::Query lines;
-    openLines(lines);
-    if (lines.eof())
-        throw AppError("Error detalle de factura vacia ");
-    if (open.factura.isEmpty())
-        throw AppError("Error: No existe num. de Factura ");
-    if (header.folio.trimmed().isEmpty())
-        throw AppError("Error NO EXISTE EL FOLIO DE ENTRADA ");
+    const Open& open = savable(header, lines);
     double rate = 1;
     checkRate(header, true, rate);
     if (margin_ > 0) {
@@ -450,14 +454,8 @@ InvoiceCapture::Saved InvoiceCapture::save(Header& header)
         deuda.VDESC = totals_.descuento;
         deuda.VTIPOCAMBIO = rate;
         deuda.VIDSOCIO = socio;
-        // A purchase imported from the central service keeps its transaction, which tells the
-        // import where it stands.
-        QVariant fechaWeb = header.recepcion.date();
-        if (open.trxWeb > 0) {
-            deuda.VTRX_WEB = open.trxWeb;
-            fechaWeb = open.fechaTrxWeb.isValid() ? QVariant(open.fechaTrxWeb) : QVariant();
-        }
-        TCTAXPAG::EXEC_INS_DEUDA(deuda, {open.factura, totals_.subtotal2, fechaWeb, session_.idUser}, *purchase_);
+        TCTAXPAG::EXEC_INS_DEUDA(deuda, {open.factura, totals_.subtotal2, dateOrNull(deuda.VFECHAWEB), session_.idUser},
+                                 *purchase_);
 
         // A purchase imported with its payable keeps that payable and charge, now with this total.
         TCUENTABEAN cartera = headerRecord(header, 0, deuda.VFOLIO_IN);

@@ -170,6 +170,8 @@ private:
     QStringList afterCommit(const Header& header, const TLIST_INV_PEPS& layers, qint64 lote);
     void logCosts(const QString& text);
     const Open& current() const;
+    // The invoice open for a save, with its lines opened in `lines`; raises what keeps it from one.
+    const Open& savable(const Header& header, db::Query& lines);
 
     Connect connect_;
     Session session_;

@@ -28,13 +28,6 @@ namespace {
 
 const QString kMoney = "###,###,###.00";
 
-TDMod& dataModule()
-{
-    if (!TDMod::instance())
-        throw AppError("No hay modulo de datos");
-    return *TDMod::instance();
-}
-
 // The line's fields the price of a line is worked out from.
 const QStringList kPriceInputs{"PRECIO",    "PRECIO_SD",  "CANTIDAD", "IMPORTE_DESC_UNI",
                                "IVAMAT",    "PORCIVAMAT", "IEPSMAT",  "PORC_IEPSMAT",
@@ -95,7 +88,7 @@ void fillCombo(QComboBox* combo, const TListMapString& rows, const QString& key,
 TFCAP_FAC::TFCAP_FAC(QWidget* parent) : Tfwingen2(parent)
 {
     setWindowTitle("CAPTURA DE FACTURAS");
-    TDMod& dm = dataModule();
+    TDMod& dm = TDMod::current();
     capture_ = std::make_unique<InvoiceCapture>(
         [&dm] { return dm.newConnection(); },
         InvoiceCapture::Session{dm.CIA, dm.ID_USER, dm.LOGIN, dm.ALMACEN.GET_ALM(), dm.PARAMS},

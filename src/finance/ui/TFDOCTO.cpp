@@ -19,13 +19,6 @@
 
 namespace {
 
-TDMod& dataModule()
-{
-    if (!TDMod::instance())
-        throw AppError("No hay modulo de datos");
-    return *TDMod::instance();
-}
-
 QDateTimeEdit* datePicker()
 {
     auto* picker = new QDateTimeEdit(QDateTime::currentDateTime());
@@ -46,7 +39,7 @@ int currentRow(const QTableView* view)
 TFDOCTO::TFDOCTO(QWidget* parent) : Tfwingen2(parent)
 {
     setWindowTitle("DOCUMENTOS");
-    TDMod& dm = dataModule();
+    TDMod& dm = TDMod::current();
     conn_ = dm.newConnection();
     rules_ = std::make_unique<ManualDocuments>([&dm] { return dm.newConnection(); }, dm.CIA);
 
@@ -190,7 +183,7 @@ void TFDOCTO::followDocument()
 void TFDOCTO::agregar()
 {
     const ManualDocuments::Entry entry = ManualDocuments::readEntry(EDFOL->text(), EdTOT->text());
-    const QString pointOfSale = TMANAGER_LIST::FIND_IN_LIST(dataModule().PARAMS, "CN", true);
+    const QString pointOfSale = TMANAGER_LIST::FIND_IN_LIST(TDMod::current().PARAMS, "CN", true);
     if (!creditNote()) {
         const std::optional<int> customer = selectedCustomer();
         if (!customer)

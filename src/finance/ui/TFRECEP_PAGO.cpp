@@ -30,13 +30,6 @@ namespace {
 
 const QString kMoney = "###,###,###.00";
 
-TDMod& dataModule()
-{
-    if (!TDMod::instance())
-        throw AppError("No hay modulo de datos");
-    return *TDMod::instance();
-}
-
 int windowsColour(const QColor& c) { return (c.blue() << 16) | (c.green() << 8) | c.red(); }
 
 void fillCombo(QComboBox* combo, const TListMapString& rows, const QString& key, const QString& text)
@@ -51,7 +44,7 @@ void fillCombo(QComboBox* combo, const TListMapString& rows, const QString& key,
 TFRECEP_PAGO::TFRECEP_PAGO(QWidget* parent) : Tfwingen2(parent)
 {
     setWindowTitle("RECEPCION DE PAGO");
-    TDMod& dm = dataModule();
+    TDMod& dm = TDMod::current();
     conn_ = dm.newConnection();
     cxc_ = std::make_unique<TCTAXCOB>(*conn_, dm.CIA);
     rules_ = std::make_unique<PaymentReception>(
@@ -336,7 +329,7 @@ void TFRECEP_PAGO::imprimir()
     if (CBCLIENTE->currentIndex() < 0)
         return;
     ReceivableFilter filter;
-    filter.cia = dataModule().CIA;
+    filter.cia = TDMod::current().CIA;
     filter.customer = CBCLIENTE->currentData().toInt();
     TQRSALDO_CLI form;
     form.print_(filter, *conn_);
@@ -347,7 +340,7 @@ void TFRECEP_PAGO::imprimirPago() { rules_->printLastPayment(); }
 
 void TFRECEP_PAGO::printTicket(const PaymentReception::Document& document)
 {
-    TDMod& dm = dataModule();
+    TDMod& dm = TDMod::current();
     auto conn = dm.newConnection();
     inTransaction(*conn, true, [&] {
         TQRTICKET_DET_PAGO_FAC form;

@@ -19,6 +19,21 @@ namespace {
 constexpr unsigned kUtf8 = 4;
 constexpr int kMaxVarchar = 32765;
 
+// Values of a message buffer, which need not be aligned for their type.
+template <typename T>
+T load(const unsigned char* p)
+{
+    T x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+
+template <typename T>
+void store(unsigned char* p, const T& x)
+{
+    std::memcpy(p, &x, sizeof x);
+}
+
 unsigned bytesPerChar(unsigned charset)
 {
     switch (charset & 0xFF) {
@@ -215,27 +230,25 @@ void Query::setSQL(const QString& sql)
     values_.assign(paramNames_.size(), QVariant());
 }
 
-int Query::paramIndex(QStringView name) const
+namespace {
+
+template <typename Name>
+int indexOfParam(const QStringList& names, Name name)
 {
-    for (int i = 0; i < paramNames_.size(); ++i)  // names are kept in upper case, as callers write them
-        if (paramNames_[i] == name)
+    for (int i = 0; i < names.size(); ++i)  // names are kept in upper case, as callers write them
+        if (names[i] == name)
             return i;
-    for (int i = 0; i < paramNames_.size(); ++i)
-        if (paramNames_[i].compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
-int Query::paramIndex(QLatin1StringView name) const
-{
-    for (int i = 0; i < paramNames_.size(); ++i)
-        if (paramNames_[i] == name)
-            return i;
-    for (int i = 0; i < paramNames_.size(); ++i)
-        if (paramNames_[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
+}  // namespace
+
+int Query::paramIndex(QStringView name) const { return indexOfParam(paramNames_, name); }
+
+int Query::paramIndex(QLatin1StringView name) const { return indexOfParam(paramNames_, name); }
 
 Query& Query::bind(const QString& name, const QVariant& value)
 {
@@ -578,17 +591,17 @@ void Query::execute()
             switch (shapes[i].type) {
             case SQL_INT64: {
                 const qint64 x = v.typeId() == QMetaType::Bool ? (v.toBool() ? 1 : 0) : v.toLongLong();
-                std::memcpy(p, &x, 8);
+                store(p, x);
                 break;
             }
             case SQL_LONG: {
                 const qint32 x = static_cast<qint32>(v.toLongLong());
-                std::memcpy(p, &x, 4);
+                store(p, x);
                 break;
             }
             case SQL_SHORT: {
                 const qint16 x = static_cast<qint16>(v.toLongLong());
-                std::memcpy(p, &x, 2);
+                store(p, x);
                 break;
             }
             case SQL_BOOLEAN:
@@ -602,20 +615,20 @@ void Query::execute()
             }
             case SQL_DOUBLE: {
                 const double x = v.toDouble();
-                std::memcpy(p, &x, 8);
+                store(p, x);
                 break;
             }
             case SQL_TYPE_DATE: {
                 int year, month, day;  // one calendar conversion, not one per part
                 v.toDate().getDate(&year, &month, &day);
                 const ISC_DATE x = util->encodeDate(year, month, day);
-                std::memcpy(p, &x, 4);
+                store(p, x);
                 break;
             }
             case SQL_TYPE_TIME: {
                 const QTime t = v.toTime();
                 const ISC_TIME x = util->encodeTime(t.hour(), t.minute(), t.second(), t.msec() * 10);
-                std::memcpy(p, &x, 4);
+                store(p, x);
                 break;
             }
             case SQL_TIMESTAMP: {
@@ -625,19 +638,19 @@ void Query::execute()
                 const QTime t = dt.time();
                 ISC_TIMESTAMP x{util->encodeDate(year, month, day),
                                 util->encodeTime(t.hour(), t.minute(), t.second(), t.msec() * 10)};
-                std::memcpy(p, &x, 8);
+                store(p, x);
                 break;
             }
             case SQL_BLOB: {
                 const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : texts[i];
                 const ISC_QUAD id = writeBlob(att, tra, bytes);
-                std::memcpy(p, &id, sizeof id);
+                store(p, id);
                 break;
             }
             default: {
                 const QByteArray& bytes = texts[i];
                 const unsigned short len = static_cast<unsigned short>(bytes.size());
-                std::memcpy(p, &len, 2);
+                store(p, len);
                 std::memcpy(p + 2, bytes.constData(), len);
                 break;
             }
@@ -707,8 +720,7 @@ bool Query::fetchOne()
             break;
         }
         case SQL_VARYING: {
-            unsigned short len;
-            std::memcpy(&len, p, 2);
+            const unsigned short len = load<unsigned short>(p);
             const QByteArray bytes(reinterpret_cast<const char*>(p + 2), len);
             if ((c.charset & 0xFF) == 1)
                 row.emplace_back(bytes);
@@ -717,32 +729,27 @@ bool Query::fetchOne()
             break;
         }
         case SQL_SHORT: {
-            qint16 x;
-            std::memcpy(&x, p, 2);
+            const qint16 x = load<qint16>(p);
             row.push_back(c.scale ? scaled(x) : QVariant(int(x)));
             break;
         }
         case SQL_LONG: {
-            qint32 x;
-            std::memcpy(&x, p, 4);
+            const qint32 x = load<qint32>(p);
             row.push_back(c.scale ? scaled(x) : QVariant(int(x)));
             break;
         }
         case SQL_INT64: {
-            qint64 x;
-            std::memcpy(&x, p, 8);
+            const qint64 x = load<qint64>(p);
             row.push_back(scaled(x));
             break;
         }
         case SQL_FLOAT: {
-            float x;
-            std::memcpy(&x, p, 4);
+            const float x = load<float>(p);
             row.emplace_back(static_cast<double>(x));
             break;
         }
         case SQL_DOUBLE: {
-            double x;
-            std::memcpy(&x, p, 8);
+            const double x = load<double>(p);
             row.emplace_back(x);
             break;
         }
@@ -750,24 +757,21 @@ bool Query::fetchOne()
             row.emplace_back(*p != 0);
             break;
         case SQL_TYPE_DATE: {
-            ISC_DATE x;
-            std::memcpy(&x, p, 4);
+            const ISC_DATE x = load<ISC_DATE>(p);
             unsigned y, m, d;
             util->decodeDate(x, &y, &m, &d);
             row.emplace_back(QDate(int(y), int(m), int(d)));
             break;
         }
         case SQL_TYPE_TIME: {
-            ISC_TIME x;
-            std::memcpy(&x, p, 4);
+            const ISC_TIME x = load<ISC_TIME>(p);
             unsigned h, mi, s, f;
             util->decodeTime(x, &h, &mi, &s, &f);
             row.emplace_back(QTime(int(h), int(mi), int(s), int(f / 10)));
             break;
         }
         case SQL_TIMESTAMP: {
-            ISC_TIMESTAMP x;
-            std::memcpy(&x, p, 8);
+            const ISC_TIMESTAMP x = load<ISC_TIMESTAMP>(p);
             unsigned y, m, d, h, mi, s, f;
             util->decodeDate(x.timestamp_date, &y, &m, &d);
             util->decodeTime(x.timestamp_time, &h, &mi, &s, &f);
@@ -775,8 +779,7 @@ bool Query::fetchOne()
             break;
         }
         case SQL_BLOB: {
-            ISC_QUAD id;
-            std::memcpy(&id, p, sizeof id);
+            const ISC_QUAD id = load<ISC_QUAD>(p);
             const QByteArray bytes = readBlob(database_->handle(), transaction_->handle(), id);
             if (c.subType == 1)
                 row.emplace_back(QString::fromUtf8(bytes));

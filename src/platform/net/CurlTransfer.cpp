@@ -1,6 +1,7 @@
 #include "platform/net/CurlTransfer.h"
 #include "platform/net/BlockingCall.h"
 #include <QUrl>
+#include <csignal>
 #include <mutex>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -48,7 +49,12 @@ Failure failureOf(CURLcode code)
 CurlTransfer::CurlTransfer(const QString& url) : url_(url)
 {
     static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(initialised, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        // Transfers run without signals (NOSIGNAL), so a peer that closes its end while TLS
+        // writes must not end the program: the write fails and the transfer reports it.
+        std::signal(SIGPIPE, SIG_IGN);
+    });
     curl_ = curl_easy_init();
     if (!curl_)
         throw NetError(Failure::Transport, "Error: NO SE PUDO PREPARAR LA CONEXION CON " + url);

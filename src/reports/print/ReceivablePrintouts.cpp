@@ -4,19 +4,15 @@
 #include "core/records/TDATA_GEN.h"
 #include "platform/base/AppError.h"
 #include "platform/report/Report.h"
+#include "reports/print/PrintItems.h"
+
+using PrintItems::arial;
+using PrintItems::itemOf;
 
 namespace {
 
 const QString kMoney = "###,###,###.00";
 constexpr double kRow = 12;
-
-QFont font(double points, bool bold = false)
-{
-    QFont f("Arial");
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
 
 rpt::Label* label(rpt::Band& band, const QString& name, const QRectF& rect, const QString& caption = {},
                   bool right = false)
@@ -25,14 +21,6 @@ rpt::Label* label(rpt::Band& band, const QString& name, const QRectF& rect, cons
     if (right)
         l->alignment = Qt::AlignRight;
     return l;
-}
-
-rpt::Label& labelOf(const rpt::Report& report, const QString& name)
-{
-    auto* found = report.find<rpt::Label>(name);
-    if (!found)
-        throw AppError("El reporte no tiene el componente " + name);
-    return *found;
 }
 
 rpt::PageSetup paper(double widthMm, double sideMm)
@@ -72,14 +60,14 @@ void ReceivablePrintout::build(const Shape& shape)
     rpt::Report& r = addReport(shape.name);
     r.title = shape.title;
     r.page = shape.page;
-    r.font = font(shape.fontPoints);
+    r.font = arial(shape.fontPoints);
     const double width = r.contentWidth();
     const double small = shape.fontPoints;
 
     rpt::Band* title = r.addTitle("TITULO", shape.subtitle.isEmpty() ? 36 : 50);
-    label(*title, "QRLTITULO", {0, 0, width, 16}, shape.title)->font = font(small + 3, true);
+    label(*title, "QRLTITULO", {0, 0, width, 16}, shape.title)->font = arial(small + 3, true);
     if (!shape.subtitle.isEmpty())
-        label(*title, "QRLSUBTITULO", {0, 16, width, 14}, shape.subtitle)->font = font(small + 1, true);
+        label(*title, "QRLSUBTITULO", {0, 16, width, 14}, shape.subtitle)->font = arial(small + 1, true);
     label(*title, "QRLFECHAIMP", {0, title->height - 16, width, 14});
     title->beforePrint = [this](rpt::Band&, bool&) { charges_ = payments_ = 0; };
 
@@ -90,13 +78,13 @@ void ReceivablePrintout::build(const Shape& shape)
     for (int i = 0; i < shape.columns.size(); ++i) {
         const Column& c = shape.columns[i];
         label(*header, "QRLH" + QString::number(i), {c.x, 14, c.width, 12}, c.heading, c.right)->font =
-            font(small, true);
+            arial(small, true);
     }
     header->addShape("QRSHENCABEZADO", {0, 28, width, 0}, rpt::Shape::Kind::HorizontalLine);
 
     rpt::DetailBand* detail = r.addDetail("DETALLE", kRow, &source_);
     rpt::GroupBand* group = r.addGroup("GRUPO", 16, detail, "NOMBRE");
-    label(*group, "QRLCLIENTE", {0, 2, width, 12})->font = font(small, true);
+    label(*group, "QRLCLIENTE", {0, 2, width, 12})->font = arial(small, true);
     group->beforePrint = [this, caption = shape.groupCaption](rpt::Band& band, bool&) {
         groupCharges_ = groupPayments_ = 0;
         const QString name = source_.value("NOMBRE").toString().trimmed();
@@ -128,7 +116,7 @@ void ReceivablePrintout::build(const Shape& shape)
     const double payX = shape.columns.size() > 1 ? shape.columns[shape.columns.size() - 2].x : valueX;
     if (shape.groupFooter) {
         rpt::Band* footer = r.addGroupFooter(group, "PIEGRUPO", shape.balanceOnly ? 16 : 30);
-        label(*footer, "QRLGTITULO", {0, 2, payX - 4, 12}, "TOTAL SALDO", true)->font = font(small, true);
+        label(*footer, "QRLGTITULO", {0, 2, payX - 4, 12}, "TOTAL SALDO", true)->font = arial(small, true);
         if (shape.balanceOnly) {
             label(*footer, "QRLGCARGO", {valueX, 2, valueW, 12}, {}, true);
             footer->beforePrint = [this](rpt::Band& band, bool&) {
@@ -138,7 +126,7 @@ void ReceivablePrintout::build(const Shape& shape)
         } else {
             label(*footer, "QRLGCARGO", {payX - valueW - 4, 2, valueW, 12}, {}, true);
             label(*footer, "QRLGABONO", {valueX, 2, valueW, 12}, {}, true);
-            label(*footer, "QRLGPAGAR", {0, 16, payX - 4, 12}, "A PAGAR: $", true)->font = font(small, true);
+            label(*footer, "QRLGPAGAR", {0, 16, payX - 4, 12}, "A PAGAR: $", true)->font = arial(small, true);
             label(*footer, "QRLGSALDO", {valueX, 16, valueW, 12}, {}, true);
             footer->beforePrint = [this](rpt::Band& band, bool&) {
                 static_cast<rpt::Label*>(band.findItem("QRLGCARGO"))->caption =
@@ -155,14 +143,14 @@ void ReceivablePrintout::build(const Shape& shape)
     summary->addShape("QRSHRESUMEN", {0, 1, width, 0}, rpt::Shape::Kind::HorizontalLine);
     const double captionW = valueX - 4;
     if (shape.balanceOnly) {
-        label(*summary, "QRLSTITULO", {0, 4, captionW, 12}, "TOTAL SALDO", true)->font = font(small, true);
+        label(*summary, "QRLSTITULO", {0, 4, captionW, 12}, "TOTAL SALDO", true)->font = arial(small, true);
         label(*summary, "QRLSCARGO", {valueX, 4, valueW, 12}, {}, true);
     } else {
-        label(*summary, "QRLSTCARGO", {0, 4, captionW, 12}, "TOTAL CARGO", true)->font = font(small, true);
+        label(*summary, "QRLSTCARGO", {0, 4, captionW, 12}, "TOTAL CARGO", true)->font = arial(small, true);
         label(*summary, "QRLSCARGO", {valueX, 4, valueW, 12}, {}, true);
-        label(*summary, "QRLSTABONO", {0, 18, captionW, 12}, "TOTAL ABONO", true)->font = font(small, true);
+        label(*summary, "QRLSTABONO", {0, 18, captionW, 12}, "TOTAL ABONO", true)->font = arial(small, true);
         label(*summary, "QRLSABONO", {valueX, 18, valueW, 12}, {}, true);
-        label(*summary, "QRLSTSALDO", {0, 32, captionW, 12}, shape.balanceCaption, true)->font = font(small, true);
+        label(*summary, "QRLSTSALDO", {0, 32, captionW, 12}, shape.balanceCaption, true)->font = arial(small, true);
         label(*summary, "QRLSSALDO", {valueX, 32, valueW, 12}, {}, true);
     }
     summary->beforePrint = [this, balanceOnly = shape.balanceOnly](rpt::Band& band, bool&) {
@@ -210,7 +198,7 @@ void ReceivablePrintout::open(TCON_DB& conn, const QString& sql, const QVariantM
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         query_.bind(it.key(), it.value());
     query_.open();
-    labelOf(report(), "QRLFECHAIMP").caption = TUTILS_DB::FECHAHORA("FECHAHORA", conn);
+    itemOf<rpt::Label>(report(), "QRLFECHAIMP").caption = TUTILS_DB::FECHAHORA("FECHAHORA", conn);
 }
 
 QString ReceivablePrintout::filterLines(const ReceivableFilter& filter, QVariantMap& params)
@@ -234,6 +222,21 @@ QString ReceivablePrintout::filterLines(const ReceivableFilter& filter, QVariant
     return lines;
 }
 
+TCON_DB& ReceivablePrintout::connectionOf(const TDATA_GEN& DATOS)
+{
+    if (!DATOS.CONN)
+        throw AppError("REPORTE SIN CONEXION A LA BASE DE DATOS");
+    return *DATOS.CONN;
+}
+
+ReceivableFilter ReceivablePrintout::customerFilter(const TDATA_GEN& DATOS)
+{
+    ReceivableFilter filter;
+    filter.cia = DATOS.VCIA;
+    filter.customer = DATOS.ID_CLI;
+    return filter;
+}
+
 void ReceivableDocumentsPrintout::printDocuments(const ReceivableFilter& filter, TCON_DB& conn)
 {
     QVariantMap params;
@@ -243,12 +246,8 @@ void ReceivableDocumentsPrintout::printDocuments(const ReceivableFilter& filter,
 
 void ReceivableDocumentsPrintout::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    if (!DATOS.CONN)
-        throw AppError("REPORTE SIN CONEXION A LA BASE DE DATOS");
-    ReceivableFilter filter;
-    filter.cia = DATOS.VCIA;
-    filter.customer = DATOS.ID_CLI;
-    printDocuments(filter, *DATOS.CONN);
+    TCON_DB& conn = connectionOf(DATOS);
+    printDocuments(customerFilter(DATOS), conn);
 }
 
 TQRCUENTAS::TQRCUENTAS()
@@ -330,12 +329,8 @@ void TQRCUENTAS2::print(const ReceivableFilter& filter, TCON_DB& conn)
 
 void TQRCUENTAS2::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    if (!DATOS.CONN)
-        throw AppError("REPORTE SIN CONEXION A LA BASE DE DATOS");
-    ReceivableFilter filter;
-    filter.cia = DATOS.VCIA;
-    filter.customer = DATOS.ID_CLI;
-    print(filter, *DATOS.CONN);
+    TCON_DB& conn = connectionOf(DATOS);
+    print(customerFilter(DATOS), conn);
 }
 
 TQRTICKET_DET_PAGO_FAC::TQRTICKET_DET_PAGO_FAC()
@@ -359,7 +354,7 @@ void TQRTICKET_DET_PAGO_FAC::print_(const QString& PRINT2_, const QString& VSERI
                                     int VCIA)
 {
     report().printerName = PRINT2_.trimmed();
-    labelOf(report(), "QRLTITULO").caption = "CONSULTA DE FACTURA " + QString::number(VFOLIO);
+    itemOf<rpt::Label>(report(), "QRLTITULO").caption = "CONSULTA DE FACTURA " + QString::number(VFOLIO);
     open(CONN,
          "SELECT C.CLIENTE,C.FOLIO,C.PAGADO,T.DESC_TIPO_PAGO AS PAGO,C.IMPORTE-C.PAGADO AS DIF,CL.NOMBRE,C.FECHA,"
          "C.FECHA_VCTO,P.TIPO_MOV,CURRENT_DATE-CAST(C.FECHA_VCTO AS DATE) AS DIAS,P.TIPO_PAGO AS TP,"
@@ -371,7 +366,5 @@ void TQRTICKET_DET_PAGO_FAC::print_(const QString& PRINT2_, const QString& VSERI
 
 void TQRTICKET_DET_PAGO_FAC::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    if (!DATOS.CONN)
-        throw AppError("REPORTE SIN CONEXION A LA BASE DE DATOS");
-    print_(DATOS.PRINT2, DATOS.SERIE, DATOS.TIPO_DOC, DATOS.FOL, *DATOS.CONN, DATOS.VCIA);
+    print_(DATOS.PRINT2, DATOS.SERIE, DATOS.TIPO_DOC, DATOS.FOL, connectionOf(DATOS), DATOS.VCIA);
 }

@@ -43,6 +43,10 @@ protected:
     void open(TCON_DB& conn, const QString& sql, const QVariantMap& params);
     // The filter's conditions, as lines after the fixed ones.
     static QString filterLines(const ReceivableFilter& filter, QVariantMap& params);
+    // The connection of a print request; raises when it brings none.
+    static TCON_DB& connectionOf(const TDATA_GEN& DATOS);
+    // A print request's company and customer, as a filter.
+    static ReceivableFilter customerFilter(const TDATA_GEN& DATOS);
 
     db::Query query_;
     rpt::QuerySource source_{query_};

@@ -1,17 +1,12 @@
 // The design of the printed CFDI 4.0: bands in print order with their design heights, and
 // every label with its fixed caption. Labels that print only when they apply start disabled.
 #include "platform/report/Report.h"
+#include "reports/print/PrintItems.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
 
-namespace {
+using PrintItems::arial;
 
-QFont arial(double points, bool bold = false)
-{
-    QFont f("Arial");
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+namespace {
 
 // A fixed caption of the design.
 rpt::Label* caption(rpt::Band& band, const QRectF& rect, const QString& text, const QString& name = {})
@@ -33,6 +28,20 @@ rpt::Label* disabled(rpt::Label* label)
 {
     label->enabled = false;
     return label;
+}
+
+// A caption with its value beside it, on one line of the band.
+void captioned(rpt::Band& band, const QRectF& captionRect, const QString& text, const QString& name, double width)
+{
+    caption(band, captionRect, text);
+    value(band, name, {captionRect.right() + 2, captionRect.y(), width, 12});
+}
+
+// The amounts of one kind of tax, one per rate, hidden until the document carries them.
+void rateAmounts(rpt::Band& band, const QString& prefix, int rates, double y)
+{
+    for (int k = 1; k <= rates; ++k)
+        disabled(value(band, prefix + QString::number(k), {92 + (k - 1) * 176.0, y, 174, 12}));
 }
 
 }  // namespace
@@ -246,11 +255,9 @@ void TFQRFAC_CFDI_4_0::buildPayments()
         }
     }
     caption(pay, {0, 92, 85, 12}, "IMP TRASLADADOS:", "QRLTIMP_ALLPAGO");
-    for (int k = 1; k <= 4; ++k)
-        disabled(value(pay, "QRLIMP_ALLPAGO_TASAIMP_" + QString::number(k), {92 + (k - 1) * 176.0, 92, 174, 12}));
+    rateAmounts(pay, "QRLIMP_ALLPAGO_TASAIMP_", 4, 92);
     disabled(caption(pay, {0, 108, 85, 12}, "IMP RETENIDOS:", "QRLTIMP_RET_ALLPAGO"));
-    for (int k = 1; k <= 3; ++k)
-        disabled(value(pay, "QRLIMP_RET_ALLPAGO_TASAIMP_" + QString::number(k), {92 + (k - 1) * 176.0, 108, 174, 12}));
+    rateAmounts(pay, "QRLIMP_RET_ALLPAGO_TASAIMP_", 3, 108);
     pay.beforePrint = [this](rpt::Band& band, bool&) { printPayment(static_cast<rpt::StringsBand&>(band).index()); };
 
     rpt::LoopBand& docs = *r.addLoop("QRLoopBand1", 98, &pay);
@@ -274,16 +281,12 @@ void TFQRFAC_CFDI_4_0::buildPayments()
         {"IMPORTE PAGADO:", "QRLDPIMPPAGADO", {405, 18, 85, 12}, 80},
         {"IMPORTE SALDO INS:", "QRLDPIMPSALINS", {575, 18, 95, 12}, 100},
     };
-    for (const auto& f : fields) {
-        caption(docs, f.titleRect, f.title);
-        value(docs, f.name, {f.titleRect.right() + 2, f.titleRect.y(), f.width, 12});
-    }
+    for (const auto& f : fields)
+        captioned(docs, f.titleRect, f.title, f.name, f.width);
     caption(docs, {0, 60, 85, 12}, "IMP TRASLADADOS:", "QRLTIMP_DP");
-    for (int k = 1; k <= 4; ++k)
-        disabled(value(docs, "QRLIMP_DP_TASAIMP_" + QString::number(k), {92 + (k - 1) * 176.0, 60, 174, 12}));
+    rateAmounts(docs, "QRLIMP_DP_TASAIMP_", 4, 60);
     disabled(caption(docs, {0, 82, 85, 12}, "IMP RETENIDOS:", "QRLTIMP_DP_RET"));
-    for (int k = 1; k <= 3; ++k)
-        disabled(value(docs, "QRLIMP_DP_RET_TASAIMP_" + QString::number(k), {92 + (k - 1) * 176.0, 82, 174, 12}));
+    rateAmounts(docs, "QRLIMP_DP_RET_TASAIMP_", 3, 82);
     docs.addShape("QRSlinefinal", {0, 95, 801, 0}, rpt::Shape::Kind::HorizontalLine);
     docs.beforePrint = [this, &pay](rpt::Band& band, bool&) {
         printRelatedDocument(pay.index(), static_cast<rpt::LoopBand&>(band).iteration());
@@ -332,10 +335,8 @@ void TFQRFAC_CFDI_4_0::buildClosing()
                   {"CVE ENTIDAD:", "QRLCVEENTIDAD", 310, 65, 65},
                   {"AMBITO:", "QRLAMBITO", 445, 45, 85},
                   {"ID CONTABILIDAD:", "QRLIDCONTAB", 580, 85, 130}};
-    for (const auto& f : fields) {
-        caption(ine, {f.x, 16, f.titleWidth, 12}, f.title);
-        value(ine, f.name, {f.x + f.titleWidth + 2, 16, f.width, 12});
-    }
+    for (const auto& f : fields)
+        captioned(ine, {f.x, 16, f.titleWidth, 12}, f.title, f.name, f.width);
 
     rpt::Band& summary = *r.addSummary("SummaryBand1", 195);
     caption(summary, {0, 0, 300, 12}, "SELLO DIGITAL DEL CFDI");

@@ -12,12 +12,15 @@
 #include "inventory/data/TALMACENDAO.h"
 #include "platform/base/AppError.h"
 #include "platform/report/Report.h"
+#include "reports/print/PrintItems.h"
 #include "sales/data/SaleLinesLoader.h"
 #include "sales/data/SaleLoader.h"
 #include "sales/data/TPREVENTADAO.h"
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+
+using namespace PrintItems;
 
 namespace {
 
@@ -28,28 +31,24 @@ const QString kPagare =
     "documento, valor de la mercancia recibida de confirmidad. De no ser cubierto oportunamente, causara interese "
     "moratorios de acuerdo a nuestras politicas.";
 
-QFont arial(double points, bool bold = false)
-{
-    QFont f("Arial");
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-rpt::Label* put(rpt::Band& band, const QString& name, const QRectF& rect, const QString& caption = {},
-                Qt::Alignment alignment = Qt::AlignLeft)
-{
-    rpt::Label* l = band.addLabel(name, rect, caption);
-    l->alignment = alignment;
-    return l;
-}
-
 // A title on the left and its value beside it, on one line.
 void titled(rpt::Band& band, const QString& titleName, const QString& title, double titleWidth,
             const QString& valueName, double width, double y = 1)
 {
     put(band, titleName, {0, y, titleWidth, 14}, title);
     put(band, valueName, {titleWidth + 2, y, width - titleWidth - 2, 14});
+}
+
+// A company name centred in bold; a styled name taller than one line takes the band with it.
+void companyName(rpt::Band& band, const QString& name, double width)
+{
+    rpt::Label* l = put(band, name, {0, 1, width, 15}, {}, Qt::AlignHCenter);
+    l->font = arial(8, true);
+    l->wordWrap = true;
+    band.beforePrint = [l](rpt::Band& b, bool&) {
+        if (l->rect.height() > 15)
+            b.height = l->rect.height() + 6;
+    };
 }
 
 // A title line and under it a value that wraps; the fill fits its height to the text.
@@ -88,21 +87,9 @@ TFQRNR_GRAL::TFQRNR_GRAL() : TFQRNR_GRAL(Layout{}) {}
 
 TFQRNR_GRAL::TFQRNR_GRAL(const Layout& layout) { build(layout); }
 
-rpt::TextItem& TFQRNR_GRAL::label(const QString& name) const
-{
-    auto* item = QR_NR_GRAL().find<rpt::TextItem>(name);
-    if (!item)
-        throw AppError("El reporte no tiene el componente " + name);
-    return *item;
-}
+rpt::TextItem& TFQRNR_GRAL::label(const QString& name) const { return itemOf<rpt::TextItem>(QR_NR_GRAL(), name); }
 
-rpt::Band& TFQRNR_GRAL::band(const QString& name) const
-{
-    rpt::Band* found = QR_NR_GRAL().findBand(name);
-    if (!found)
-        throw AppError("El reporte no tiene el componente " + name);
-    return *found;
-}
+rpt::Band& TFQRNR_GRAL::band(const QString& name) const { return bandOf(QR_NR_GRAL(), name); }
 
 void TFQRNR_GRAL::build(const Layout& layout)
 {
@@ -125,26 +112,11 @@ void TFQRNR_GRAL::build(const Layout& layout)
 
     put(*strings("QRSBHEADER", 20), "QRLHEADER", {0, 2, w, 18}, {}, Qt::AlignHCenter)->font = arial(10);
 
-    rpt::Band* taxName = strings("QRSBDATOS_IMP", 17);
-    rpt::Label* nomFiscal = put(*taxName, "QRLNOMFISCAL", {0, 1, w, 15}, {}, Qt::AlignHCenter);
-    nomFiscal->font = arial(8, true);
-    nomFiscal->wordWrap = true;
-    // A styled name taller than one line takes the band with it.
-    taxName->beforePrint = [nomFiscal](rpt::Band& b, bool&) {
-        if (nomFiscal->rect.height() > 15)
-            b.height = nomFiscal->rect.height() + 6;
-    };
+    companyName(*strings("QRSBDATOS_IMP", 17), "QRLNOMFISCAL", w);
 
     strings("QRSBHEADER1", 101)->addImage("QRImageLOGO", {0, 5, w, 91});
 
-    rpt::Band* tradeName = strings("QRSBNOMCIA", 17);
-    rpt::Label* nomCia = put(*tradeName, "QRLNOMCIA", {0, 1, w, 15}, {}, Qt::AlignHCenter);
-    nomCia->font = arial(8, true);
-    nomCia->wordWrap = true;
-    tradeName->beforePrint = [nomCia](rpt::Band& b, bool&) {
-        if (nomCia->rect.height() > 15)
-            b.height = nomCia->rect.height() + 6;
-    };
+    companyName(*strings("QRSBNOMCIA", 17), "QRLNOMCIA", w);
 
     titled(*strings("QRSBMAIL", 16), "QRLT_MAIL", "CORREO:", 50, "QRLMAIL", w);
     titled(*strings("QRSBTELEFONO", 16), "QRLT_TELEFONO", "TELEFONO(S):", 75, "QRLTELEFONO", w);

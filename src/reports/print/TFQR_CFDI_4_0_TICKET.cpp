@@ -20,31 +20,17 @@
 #include "platform/report/Report.h"
 #include "platform/xml/TXMLDocument.h"
 #include "reports/print/CfdiBandRules.h"
+#include "reports/print/PrintItems.h"
 #include "sales/data/SaleLoader.h"
 #include <QImage>
 #include <algorithm>
 
 using namespace CfdiBandRules;
+using namespace PrintItems;
 
 namespace {
 
 constexpr double kRow = 12;
-
-QFont arial(double points, bool bold = false)
-{
-    QFont f("Arial");
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-rpt::Label* put(rpt::Band& band, const QString& name, const QRectF& rect, const QString& caption = {},
-                Qt::Alignment alignment = Qt::AlignLeft)
-{
-    rpt::Label* l = band.addLabel(name, rect, caption);
-    l->alignment = alignment;
-    return l;
-}
 
 // Title labels carry no name of their own: only the values are filled.
 void title(rpt::Band& band, const QString& caption, const QRectF& rect)
@@ -212,19 +198,14 @@ void TFQR_CFDI_4_0_TICKET::build()
 
 rpt::TextItem& TFQR_CFDI_4_0_TICKET::label(const QString& name) const
 {
-    auto* item = QR_NR_GRAL().find<rpt::TextItem>(name);
-    if (!item)
-        throw AppError("El reporte no tiene el componente " + name);
-    return *item;
+    return itemOf<rpt::TextItem>(QR_NR_GRAL(), name);
 }
 
 void TFQR_CFDI_4_0_TICKET::show(const QString& bandName, int times)
 {
-    auto* band = dynamic_cast<rpt::StringsBand*>(QR_NR_GRAL().findBand(bandName));
-    if (!band)
-        throw AppError("El reporte no tiene el componente " + bandName);
+    auto& band = bandOf<rpt::StringsBand>(QR_NR_GRAL(), bandName);
     for (int i = 0; i < times; ++i)
-        band->items.append(QString());
+        band.items.append(QString());
 }
 
 void TFQR_CFDI_4_0_TICKET::setText(const QString& name, const QString& text)
@@ -248,11 +229,9 @@ void TFQR_CFDI_4_0_TICKET::PRINT_RPT(TDATA_GEN& DATOS)
         throw AppError("Error- NO EXISTE EL CFDI FAVOR DE VERIFICAR, NOTA REMISION: " + folio);
 
     // The catalogs are read during the fill only; the connection closes when it ends, failing too.
-    TDMod* dm = TDMod::instance();
-    if (!dm)
-        throw AppError("No hay modulo de datos");
-    TCON_DB sat(TMANAGER_LIST::FIND_IN_LIST(settings, "DB_SAT", true), dm->DBZUVA.params.value(0),
-                dm->DBZUVA.params.value(1));
+    const TDMod& dm = TDMod::current();
+    TCON_DB sat(TMANAGER_LIST::FIND_IN_LIST(settings, "DB_SAT", true), dm.DBZUVA.params.value(0),
+                dm.DBZUVA.params.value(1));
 
     const TVENTAGRAL sale = SaleLoader::LOAD_VENTA_GRAL(DATOS.SERIE, DATOS.FOL, DATOS.TIPO_DOC, DATOS.VCIA, conn);
     if (!sale.VOBSERV.isEmpty()) {

@@ -9,8 +9,11 @@
 #include "inventory/data/TALMACENDAO.h"
 #include "platform/base/AppError.h"
 #include "platform/report/Report.h"
+#include "reports/print/PrintItems.h"
 #include "sales/data/TCOTDAO.h"
 #include <cmath>
+
+using namespace PrintItems;
 
 namespace {
 
@@ -22,31 +25,6 @@ struct Columns {
 };
 constexpr Columns kLetterColumns{0, 80, 84, 70, 160, 300, 464, 70, 538, 95, 637, 100};
 constexpr Columns kRollColumns{0, 0, 0, 38, 42, 110, 154, 36, 192, 42, 236, 44};
-
-QFont font(double points, bool bold = false)
-{
-    QFont f("Arial");
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-rpt::Label* label(rpt::Band& band, const QString& name, const QRectF& rect, const QString& caption = {},
-                  Qt::Alignment alignment = Qt::AlignLeft)
-{
-    rpt::Label* l = band.addLabel(name, rect, caption);
-    l->alignment = alignment;
-    return l;
-}
-
-template <class T>
-T& item(const rpt::Report& report, const char* name)
-{
-    T* found = report.find<T>(name);
-    if (!found)
-        throw AppError(QString("El reporte no tiene el componente ") + name);
-    return *found;
-}
 
 }  // namespace
 
@@ -62,10 +40,10 @@ void TQRCOT3::build()
     if (roll) {
         r.page = rpt::PageSetup::custom(80, 200);
         r.page.setMargins(3);
-        r.font = font(7);
+        r.font = arial(7);
     } else {
         r.page = rpt::PageSetup::letter();
-        r.font = font(8);
+        r.font = arial(8);
     }
     const double width = r.contentWidth();
     const Columns& c = roll ? kRollColumns : kLetterColumns;
@@ -83,7 +61,7 @@ void TQRCOT3::build()
         {"QRLHIMPORTE", "IMPORTE", c.amountX, c.amountW, Qt::AlignRight}};
     for (const auto& [name, caption, x, w, alignment] : headings)
         if (w > 0)
-            label(*heads, name, {x, 2, w, 14}, caption, alignment)->font = font(roll ? 7 : 8, true);
+            put(*heads, name, {x, 2, w, 14}, caption, alignment)->font = arial(roll ? 7 : 8, true);
     heads->addShape("QRSHCOLUMNAS", {0, 16, width, 0}, rpt::Shape::Kind::HorizontalLine);
 
     rpt::DetailBand* detail = r.addDetail("DETALLE", 15, &source_);
@@ -108,18 +86,18 @@ void TQRCOT3::build()
     const double captionX = valueX - (roll ? 70 : 100);
     for (const auto& [name, caption, y] :
          {std::tuple{"QRLSUBTOTAL", "SUBTOTAL $", 4.0}, {"QRLIVA", "IVA $", 20.0}, {"QRLTOTAL", "TOTAL $", 36.0}}) {
-        label(*summary, name, {captionX, y, valueX - captionX - 4, 14}, caption, Qt::AlignRight)->font =
-            font(roll ? 7 : 8, true);
-        label(*summary, QString(name) + "V", {valueX, y, valueW, 14}, {}, Qt::AlignRight);
+        put(*summary, name, {captionX, y, valueX - captionX - 4, 14}, caption, Qt::AlignRight)->font =
+            arial(roll ? 7 : 8, true);
+        put(*summary, QString(name) + "V", {valueX, y, valueW, 14}, {}, Qt::AlignRight);
     }
-    label(*summary, "QRLINCLUYEIVA", {0, roll ? 54.0 : 36.0, roll ? width : 300, 14}, "LOS PRECIOS INCLUYEN IVA");
+    put(*summary, "QRLINCLUYEIVA", {0, roll ? 54.0 : 36.0, roll ? width : 300, 14}, "LOS PRECIOS INCLUYEN IVA");
     summary->addMemo("QRMLETRA", {0, roll ? 68.0 : 56.0, roll ? width : 500, 28});
     rpt::Memo* notice = summary->addMemo("QRMAVISO", {0, roll ? 98.0 : 86.0, width, 14});
     notice->lines = QStringList{"***PRECIOS SUJETOS A CAMBIOS SIN PREVIO AVISO ***"};
     notice->alignment = Qt::AlignHCenter;
     if (!roll) {
         summary->addShape("QRSHFIRMA", {width / 2 - 100, 112, 200, 0}, rpt::Shape::Kind::HorizontalLine);
-        label(*summary, "QRLFIRMA", {width / 2 - 100, 114, 200, 14}, "NOMBRE Y FIRMA", Qt::AlignHCenter);
+        put(*summary, "QRLFIRMA", {width / 2 - 100, 114, 200, 14}, "NOMBRE Y FIRMA", Qt::AlignHCenter);
     }
 
     rpt::Band* footer = r.addPageFooter("PIE", 16);
@@ -135,27 +113,27 @@ void TQRCOT3::buildHeading(rpt::Band& title, double width)
 {
     if (paper_ == Paper::Roll) {
         title.addImage("QRILOGO", {width / 2 - 40, 0, 80, 40})->stretch = true;
-        label(title, "QRLNOMSYS", {0, 42, width, 16}, {}, Qt::AlignHCenter)->font = font(9, true);
+        put(title, "QRLNOMSYS", {0, 42, width, 16}, {}, Qt::AlignHCenter)->font = arial(9, true);
         rpt::Memo* address = title.addMemo("QRMDIRECCION", {0, 60, width, 24});
         address->alignment = Qt::AlignHCenter;
-        label(title, "QRLMAIL", {0, 84, width, 12}, {}, Qt::AlignHCenter);
-        label(title, "QRLTELEFONOS", {0, 96, width, 12}, {}, Qt::AlignHCenter);
-        label(title, "QRLCOTIZACION", {0, 112, width, 14}, {}, Qt::AlignHCenter)->font = font(8, true);
-        label(title, "QRLFECHA", {0, 126, width, 12});
+        put(title, "QRLMAIL", {0, 84, width, 12}, {}, Qt::AlignHCenter);
+        put(title, "QRLTELEFONOS", {0, 96, width, 12}, {}, Qt::AlignHCenter);
+        put(title, "QRLCOTIZACION", {0, 112, width, 14}, {}, Qt::AlignHCenter)->font = arial(8, true);
+        put(title, "QRLFECHA", {0, 126, width, 12});
         title.addMemo("QRMCLIENTE", {0, 140, width, 24});
         return;
     }
     title.addImage("QRILOGO", {0, 0, 110, 70})->stretch = true;
-    label(title, "QRLNOMSYS", {120, 0, 470, 20})->font = font(12, true);
-    label(title, "QRLRAZONSOCIAL", {120, 22, 470, 14});
-    label(title, "QRLRFC", {120, 36, 470, 14});
+    put(title, "QRLNOMSYS", {120, 0, 470, 20})->font = arial(12, true);
+    put(title, "QRLRAZONSOCIAL", {120, 22, 470, 14});
+    put(title, "QRLRFC", {120, 36, 470, 14});
     title.addMemo("QRMDIRECCION", {120, 50, 470, 28});
-    label(title, "QRLMAIL", {120, 80, 240, 14});
-    label(title, "QRLTELEFONOS", {360, 80, 230, 14});
-    label(title, "QRLCOTIZACION", {width - 150, 0, 150, 20}, {}, Qt::AlignRight)->font = font(12, true);
-    label(title, "QRLFECHA", {width - 150, 24, 150, 14}, {}, Qt::AlignRight);
-    label(title, "QRLCLIENTE", {0, 102, width, 14})->font = font(8, true);
-    label(title, "QRLFORMAPAGO", {0, 118, width, 14});
+    put(title, "QRLMAIL", {120, 80, 240, 14});
+    put(title, "QRLTELEFONOS", {360, 80, 230, 14});
+    put(title, "QRLCOTIZACION", {width - 150, 0, 150, 20}, {}, Qt::AlignRight)->font = arial(12, true);
+    put(title, "QRLFECHA", {width - 150, 24, 150, 14}, {}, Qt::AlignRight);
+    put(title, "QRLCLIENTE", {0, 102, width, 14})->font = arial(8, true);
+    put(title, "QRLFORMAPAGO", {0, 118, width, 14});
     title.addMemo("QRMOBSERVACIONES", {0, 134, width, 28});
 }
 
@@ -176,21 +154,21 @@ void TQRCOT3::PRINT_COT(TDATA_GEN& DATOS, bool VDESGLOSAR_IVA)
     QString address = TALMACENDAO(conn).CAD_DIRECCION(DATOS.VCIA);
     if (address.isEmpty())
         address = TMANAGER_LIST::FIND_IN_LISTVARIANT_TO_STRING(row, "DATOS_DIR", true);
-    item<rpt::Image>(r, "QRILOGO").picture = logo;
-    item<rpt::Memo>(r, "QRMDIRECCION").lines = QStringList{address};
-    item<rpt::Label>(r, "QRLNOMSYS").caption = TMANAGER_LIST::FIND_IN_LIST(settings, "NOM_SYS", true);
-    item<rpt::Label>(r, "QRLMAIL").caption =
+    itemOf<rpt::Image>(r, "QRILOGO").picture = logo;
+    itemOf<rpt::Memo>(r, "QRMDIRECCION").lines = QStringList{address};
+    itemOf<rpt::Label>(r, "QRLNOMSYS").caption = TMANAGER_LIST::FIND_IN_LIST(settings, "NOM_SYS", true);
+    itemOf<rpt::Label>(r, "QRLMAIL").caption =
         "MAIL: " + TMANAGER_LIST::FIND_IN_LISTVARIANT_TO_STRING(row, "MAIL1").trimmed();
-    item<rpt::Label>(r, "QRLTELEFONOS").caption =
+    itemOf<rpt::Label>(r, "QRLTELEFONOS").caption =
         "TELEFONOS: " + TMANAGER_LIST::FIND_IN_LISTVARIANT_TO_STRING(row, "TELEFONOS").trimmed();
-    item<rpt::Label>(r, "QRLCOTIZACION").caption = "COTIZACION " + QString::number(DATOS.FOL);
-    item<rpt::Label>(r, "QRLFECHA").caption = "FECHA: " + DATOS.FECHA;
+    itemOf<rpt::Label>(r, "QRLCOTIZACION").caption = "COTIZACION " + QString::number(DATOS.FOL);
+    itemOf<rpt::Label>(r, "QRLFECHA").caption = "FECHA: " + DATOS.FECHA;
     if (paper_ == Paper::Letter) {
-        item<rpt::Label>(r, "QRLRFC").caption = "RFC: " + TMANAGER_LIST::FIND_IN_LIST(settings, "RFC_CIA");
-        item<rpt::Label>(r, "QRLRAZONSOCIAL").caption =
+        itemOf<rpt::Label>(r, "QRLRFC").caption = "RFC: " + TMANAGER_LIST::FIND_IN_LIST(settings, "RFC_CIA");
+        itemOf<rpt::Label>(r, "QRLRAZONSOCIAL").caption =
             "RAZON SOCIAL: " + TMANAGER_LIST::FIND_IN_LIST(settings, "NOMBRE");
-        item<rpt::Label>(r, "QRLFORMAPAGO").caption = "FORMA DE PAGO: " + DATOS.FORMA_PAGO;
-        item<rpt::Memo>(r, "QRMOBSERVACIONES").lines = QStringList{"OBSERVACIONES: " + DATOS.OBSERVACIONES};
+        itemOf<rpt::Label>(r, "QRLFORMAPAGO").caption = "FORMA DE PAGO: " + DATOS.FORMA_PAGO;
+        itemOf<rpt::Memo>(r, "QRMOBSERVACIONES").lines = QStringList{"OBSERVACIONES: " + DATOS.OBSERVACIONES};
     }
 
     TCOTDAO(conn).GET_DETAIL(lines_, DATOS.FOL);
@@ -199,8 +177,8 @@ void TQRCOT3::PRINT_COT(TDATA_GEN& DATOS, bool VDESGLOSAR_IVA)
     hide_ = TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(conn, "HIDE_IMPORTS_", className_,
                                                                       TMANAGER_LIST::FIND_IN_LIST(settings, "LOGIN"));
     desglosar_ = !hide_ && VDESGLOSAR_IVA;
-    item<rpt::DataField>(r, "QRDBPRECIO").field = desglosar_ ? "PRECIOU_SIN_IVA" : "PRECIOV_CD";
-    item<rpt::DataField>(r, "QRDBIMPORTE").field = desglosar_ ? "TOTAL_SIN_IVA" : "TOTAL";
+    itemOf<rpt::DataField>(r, "QRDBPRECIO").field = desglosar_ ? "PRECIOU_SIN_IVA" : "PRECIOV_CD";
+    itemOf<rpt::DataField>(r, "QRDBIMPORTE").field = desglosar_ ? "TOTAL_SIN_IVA" : "TOTAL";
     for (const char* name : {"QRLHPRECIO", "QRLHIMPORTE", "QRDBPRECIO", "QRDBIMPORTE", "QRLTOTAL", "QRLTOTALV"})
         r.findItem(name)->enabled = !hide_;
     for (const char* name : {"QRLSUBTOTAL", "QRLSUBTOTALV", "QRLIVA", "QRLIVAV"})
@@ -232,18 +210,18 @@ void TQRCOT3::GET_CLI(int VCLI, int VCIA, TCON_DB& conn)
     if (auto* single = report().find<rpt::Label>("QRLCLIENTE"))
         single->caption = name;
     else
-        item<rpt::Memo>(report(), "QRMCLIENTE").lines = QStringList{name};
+        itemOf<rpt::Memo>(report(), "QRMCLIENTE").lines = QStringList{name};
 }
 
 int TQRCOT3::get_height_from_cad(const QString& vcad, double vWidth) const
 {
     return int(
-        std::ceil(rpt::textHeight(vcad, report().fontOf(item<rpt::DataField>(report(), "QRDBDESCRIPCION")), vWidth)));
+        std::ceil(rpt::textHeight(vcad, report().fontOf(itemOf<rpt::DataField>(report(), "QRDBDESCRIPCION")), vWidth)));
 }
 
 void TQRCOT3::fitLine(rpt::Band& band) const
 {
-    auto& desc = item<rpt::DataField>(report(), "QRDBDESCRIPCION");
+    auto& desc = itemOf<rpt::DataField>(report(), "QRDBDESCRIPCION");
     const int height = get_height_from_cad(source_.value("NOMBREYDESC").toString().trimmed(), desc.rect.width());
     band.height = height > 14 ? height + 30 : 15;
     desc.rect.setHeight(band.height);
@@ -259,10 +237,10 @@ void TQRCOT3::addLineAmounts()
 void TQRCOT3::fillSummary()
 {
     const rpt::Report& r = report();
-    item<rpt::Label>(r, "QRLSUBTOTALV").caption = rpt::formatMasked(subtotal_, kMoney);
-    item<rpt::Label>(r, "QRLIVAV").caption = rpt::formatMasked(total_ - subtotal_, kMoney);
-    item<rpt::Label>(r, "QRLTOTALV").caption = rpt::formatMasked(total_, kMoney);
-    item<rpt::Memo>(r, "QRMLETRA").lines = QStringList{TDMod::cantidad_letra(total_)};
+    itemOf<rpt::Label>(r, "QRLSUBTOTALV").caption = rpt::formatMasked(subtotal_, kMoney);
+    itemOf<rpt::Label>(r, "QRLIVAV").caption = rpt::formatMasked(total_ - subtotal_, kMoney);
+    itemOf<rpt::Label>(r, "QRLTOTALV").caption = rpt::formatMasked(total_, kMoney);
+    itemOf<rpt::Memo>(r, "QRMLETRA").lines = QStringList{TDMod::cantidad_letra(total_)};
 }
 
 TQRCOT_TICKET::TQRCOT_TICKET() : TQRCOT3(Paper::Roll, "TQRCOT_TICKET") {}

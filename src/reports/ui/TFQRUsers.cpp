@@ -20,13 +20,6 @@
 
 namespace {
 
-TDMod& dataModule()
-{
-    if (!TDMod::instance())
-        throw AppError("No hay modulo de datos");
-    return *TDMod::instance();
-}
-
 const char* const kCodeParam = "CODEDELPRODUCTXQR";
 const char* const kCodeModule = "TFVENTASGRAL";
 constexpr int kPasswdRole = Qt::UserRole;
@@ -36,7 +29,7 @@ constexpr int kPasswdRole = Qt::UserRole;
 TFQRUsers::TFQRUsers(QWidget* parent) : Tfwingen2(parent)
 {
     setWindowTitle("QR PARA USUARIOS");
-    conn_ = dataModule().newConnection();
+    conn_ = TDMod::current().newConnection();
 
     auto* layout = new QVBoxLayout(this);
     rows_ = new QStandardItemModel(0, 3, this);
@@ -85,8 +78,8 @@ TFQRUsers::~TFQRUsers() = default;
 void TFQRUsers::GUARDAR_CODIGO()
 {
     try {
-        TCON_DB conn(dataModule().DBZUVA.databaseName, dataModule().DBZUVA.params.value(0),
-                     dataModule().DBZUVA.params.value(1));
+        TCON_DB conn(TDMod::current().DBZUVA.databaseName, TDMod::current().DBZUVA.params.value(0),
+                     TDMod::current().DBZUVA.params.value(1));
         try {
             TPARAMSBUSS::saveValueEncrypted(conn, kCodeParam, kCodeModule, EDCODIGO->text());
             TCON_DB::COMMIT(&conn, true);
@@ -107,7 +100,7 @@ void TFQRUsers::printCard(const QString& cardText, const QString& title)
     TDATA_GEN datos;
     datos.BITMAP_QR = &picture;
     datos.PARAMS_R = &values;
-    datos.PARAMS_S = &dataModule().PARAMS;
+    datos.PARAMS_S = &TDMod::current().PARAMS;
     TLOAD_REPORT().CHOOSE_SIMPLE_REPORT("TFQRUSERQR", PRINT_MODE, datos);
 }
 

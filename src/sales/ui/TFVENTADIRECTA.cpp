@@ -245,6 +245,7 @@ void TFVENTADIRECTA::afterStore(const QString& creditMessage, double balance)
         followUp([&] {
             SaleFollowUps::monitor().run(*connection(),
                                          SaleFollowUps::monitorJob(v, settings.FAC_ELEC_PROC, CHB_LPAG->isChecked()));
+            TCON_DB::COMMIT(connection(), false);  // the monitor leaves its work to the caller
         });
     }
     if (!creditMessage.isEmpty() && balance > 0)

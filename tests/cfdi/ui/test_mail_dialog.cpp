@@ -7,10 +7,14 @@
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,6 +37,18 @@ std::shared_ptr<TMAIL> preparedMail(TCON_DB& conn, quint16 port, const QString& 
     mail->name_file = "FAC_A_12_ACME";
     mail->subject_ = "ENVIO FACTURA  A-12";
     return mail;
+}
+
+// Answers the file dialog that opens next with the file given.
+void pickFile(const QString& name)
+{
+    QTimer::singleShot(0, [name] {
+        auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!picker)
+            return pickFile(name);
+        picker->selectFile(name);
+        static_cast<QDialog*>(picker)->accept();
+    });
 }
 
 }  // namespace
@@ -59,15 +75,18 @@ TEST(MailDialog, SendsToTheEditedRecipientsAndStaysOpen)
 
     dialog.LECORREO->setText("otro@correo.mx");
     dialog.CC_MAIL->setText("copia@correo.mx");
-    dialog.BitBtn1Click();
+    QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{"Proceso terminado "});
     ASSERT_EQ(sink.sessions().size(), 1);
     EXPECT_EQ(sink.sessions().first().rcptTo, (QStringList{"otro@correo.mx", "copia@correo.mx"}));
 
-    // A full file name, as the file button leaves it, still gets the base name appended.
+    // A file picked with the file button leaves its full name, to which the base name is still
+    // appended.
+    pickFile(folder + "FAC_A_12_ACME.xml");
+    QTest::mouseClick(dialog.bbfind, Qt::LeftButton);
+    EXPECT_EQ(dialog.LEFILE->text(), folder + "FAC_A_12_ACME.xml");
     messages.clear();
-    dialog.LEFILE->setText(folder + "FAC_A_12_ACME.xml");
-    dialog.BitBtn1Click();
+    QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{"Error en el envio:Error: NO EXISTE ARCHIVO XML:" + folder
                                     + "FAC_A_12_ACME.xmlFAC_A_12_ACME.XML"});
     EXPECT_EQ(sink.sessions().size(), 1);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ TEST(MonitorDialog, RunsOnItsFirstTickAndClosesByItself)
                "<cfdi:Emisor Rfc=\"EKU9003173C9\"/><cfdi:Receptor Rfc=\"XAXX010101000\"/></cfdi:Comprobante>";
     bean.FEC_INI = QDateTime::currentDateTime();
     TCFDI_DAO::INS_TIMBRE_CFDI(bean, conn);
-    for (const char* key : {"SAVE_FILES_ALL", "PRINT_CFDI_TICKET_ALL"})
+    for (const char* key : {"SAVE_FILES_ALL", "SEND_FILES_ALL", "PRINT_CFDI_TICKET_ALL"})
         execSql(conn, "INSERT INTO PARAMS_SYSTEM (ID_PARAM,MODULO,VALOR) VALUES (:K,'FAC_ELEC_PROC','true')",
                 {{"K", key}});
     QStringList messages;
@@ -47,14 +48,38 @@ TEST(MonitorDialog, RunsOnItsFirstTickAndClosesByItself)
 
     TFAC_ELEC_MONITOR_PROC monitor;
     EXPECT_FALSE(monitor.SB1->isEnabled() || monitor.SB2->isEnabled() || monitor.SB3->isEnabled());
-    monitor.SET_PROC_cFDI(conn, 1, 1, 12, 1, 880, "A",
-                          TMapString{{"SAVE_FILES_ALL", "true"}, {"PRINT_CFDI_TICKET_ALL", "true"}});
+    monitor.SET_PROC_cFDI(
+        conn, 1, 1, 12, 1, 880, "A",
+        TMapString{{"SAVE_FILES_ALL", "true"}, {"SEND_FILES_ALL", "true"}, {"PRINT_CFDI_TICKET_ALL", "true"}});
     monitor.setautoCloseWindow(true);
     monitor.Timer1->setInterval(10);
     monitor.exec();  // returns only because the monitor closes itself
 
+    // Only the file step's failure: neither the mail nor the print ran after it.
     EXPECT_EQ(monitor.RichEdresult->toPlainText(), "No se encontró la clase TFQRFAC_CFDI_4_0");
+    EXPECT_EQ(monitor.RichEdresult->document()->begin().begin().fragment().charFormat().foreground().color(),
+              QColor(Qt::red));
     EXPECT_FALSE(monitor.SB2->isEnabled());
     EXPECT_FALSE(monitor.SB3->isEnabled());
     EXPECT_TRUE(QDir(dir.filePath("CFDI")).entryList(QDir::Files).isEmpty());
+}
+
+// A failure outside the steps (here the connection is gone before the customer is read) is
+// shown in a message box; the dialog still ends its run and closes by itself.
+TEST(MonitorDialog, AFailureOutsideTheStepsIsShownAndTheRunStillEnds)
+{
+    TDMod dmod(TestDb::runDir());
+    dmod.LOGIN = "CAJERO";
+    TCON_DB conn(TestDb::freshCopy("monitor_dialog_gone"), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    QStringList messages;
+    CapturedUi captured(messages);
+
+    TFAC_ELEC_MONITOR_PROC monitor;
+    monitor.SET_PROC_cFDI(conn, 1, 1, 12, 1, 880, "A", TMapString{{"SAVE_FILES_ALL", "true"}});
+    TCON_DB::CLOSE_CONN(&conn);
+    monitor.setautoCloseWindow(true);
+    monitor.Timer1->setInterval(10);
+    monitor.exec();
+
+    EXPECT_EQ(messages.size(), 1) << messages.join("|").toStdString();
 }

@@ -279,15 +279,20 @@ void EditGridModel::post()
         afterPost(*this);
 }
 
+void EditGridModel::dropCurrentRow()
+{
+    beginRemoveRows({}, current_, current_);
+    rows_.erase(rows_.begin() + current_);
+    endRemoveRows();
+    current_ = std::min(current_, recordCount() - 1);
+    setState(State::Browse);
+    emit currentRowChanged(current_);
+}
+
 void EditGridModel::cancel()
 {
     if (state_ == State::Insert) {
-        beginRemoveRows({}, current_, current_);
-        rows_.erase(rows_.begin() + current_);
-        endRemoveRows();
-        current_ = std::min(current_, recordCount() - 1);
-        setState(State::Browse);
-        emit currentRowChanged(current_);
+        dropCurrentRow();
     } else if (state_ == State::Edit) {
         rows_[current_].values = rows_[current_].original;
         setState(State::Browse);
@@ -309,12 +314,7 @@ void EditGridModel::remove()
     if (beforeDelete)
         beforeDelete(*this);
     write([&] { writeDelete(rows_[current_]); });
-    beginRemoveRows({}, current_, current_);
-    rows_.erase(rows_.begin() + current_);
-    endRemoveRows();
-    current_ = std::min(current_, recordCount() - 1);
-    setState(State::Browse);
-    emit currentRowChanged(current_);
+    dropCurrentRow();
 }
 
 QVariant EditGridModel::valueAt(int row, const QString& field) const

@@ -123,6 +123,8 @@ private:
     QVariant cell(int row, const EditGridColumn& column) const;
     void readRows();
     void setState(State state);
+    // Takes the current row out of the grid and browses the row now in its place.
+    void dropCurrentRow();
     void writeInsert(const Row& row);
     void writeUpdate(const Row& row);
     void bindKeys(db::Query& query, const Row& row) const;

@@ -1,0 +1,312 @@
+#include "Mime.h"
+#include "RestStampDouble.h"
+#include "SaleUiFixture.h"
+#include "SmtpSink.h"
+#include "TestCa.h"
+#include "cfdi/rules/CfdiProcessRun.h"
+#include "cfdi/ui/CfdiMonitorDialog.h"
+#include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
+#include "core/base/TENCRYP_DECRYPT.h"
+#include "core/base/TUTILS_DB.h"
+#include "core/records/TDATA_GEN.h"
+#include "platform/report/ReportOutput.h"
+#include "platform/ui/ReportPrinting.h"
+#include "reports/print/ReportForm.h"
+#include "sales/SaleHeaderData.h"
+#include "sales/rules/SaleFollowUps.h"
+#include "sales/ui/TFCAMBIO.h"
+#include "sales/ui/TFVENTADIRECTA.h"
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+const QString kToken = "tok-MONITOR";
+const QString kSender = "facturas@empresa.mx";
+const QString kSmtpPassword = "secreto";
+
+// What the stand-in of the printed CFDI was handed, one line per fill.
+QStringList& filled()
+{
+    static QStringList list;
+    return list;
+}
+
+// Stands in for the printed CFDI 4.0 under the class name the registry resolves.
+class StandInCfdi : public ReportForm {
+public:
+    StandInCfdi() { addReport("QRCFDI").addTitle("TITLE", 20)->addLabel("QRLDOC", {0, 0, 500, 18}); }
+    void PRINT_RPT(TDATA_GEN& d) override
+    {
+        filled() << QString("%1 %2-%3 %4 %5 %6")
+                        .arg(d.TIPO_DOC)
+                        .arg(d.SERIE)
+                        .arg(d.FOL)
+                        .arg(d.ALIAS_CLI, d.USO_CFDI)
+                        .arg(d.BITMAP_QR && !d.BITMAP_QR->isNull() ? "QR" : "SIN QR");
+        component()->find<rpt::Label>("QRLDOC")->caption = "FACTURA " + d.SERIE + "-" + QString::number(d.FOL);
+    }
+};
+
+class CountingPrinter : public rpt::PrintOutlet {
+public:
+    void preview(rpt::Report&) override { ++previewed; }
+    void print(rpt::Report&) override { ++printed; }
+    int printed = 0;
+    int previewed = 0;
+};
+
+// One outcome line of the monitor and whether it was written in red.
+struct Line {
+    QString text;
+    bool red = false;
+    bool operator==(const Line&) const = default;
+};
+
+void PrintTo(const Line& line, std::ostream* os) { *os << (line.red ? "red: " : "blue: ") << line.text.toStdString(); }
+
+// What the monitor showed when it closed.
+struct MonitorSeen {
+    QList<Line> lines;
+    bool closedByItself = false;
+    bool mailButton = false;
+};
+
+// Catches the monitor the sale opens, makes it tick fast with auto-close on, and keeps its lines
+// when it closes (the dialog is gone once the sale's modal call returns).
+class MonitorWatch : public QObject {
+public:
+    MonitorWatch()
+    {
+        timer_.setInterval(5);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* monitor = qobject_cast<TFAC_ELEC_MONITOR_PROC*>(QApplication::activeModalWidget());
+            if (!monitor || monitor == caught_)
+                return;
+            caught_ = monitor;
+            monitor->Timer1->setInterval(10);
+            monitor->setautoCloseWindow(true);
+            QTimer::singleShot(5000, monitor, [monitor] { monitor->reject(); });  // a monitor that stays open fails
+            connect(monitor, &QDialog::finished, this, [this, monitor](int result) {
+                seen.closedByItself = result == QDialog::Accepted;
+                seen.mailButton = monitor->SB1->isEnabled();
+                seen.lines.clear();
+                for (QTextBlock b = monitor->RichEdresult->document()->begin(); b.isValid(); b = b.next())
+                    seen.lines.append({b.text(), b.begin().fragment().charFormat().foreground().color() == Qt::red});
+            });
+        });
+        timer_.start();
+    }
+    MonitorSeen seen;
+
+private:
+    QTimer timer_;
+    QObject* caught_ = nullptr;
+};
+
+// A direct sale on a company that stamps through the REST double and mails through the sink;
+// all four steps of the monitor are on for every user, and the invoice counter of series A
+// stands at 11.
+class SaleMonitorTest : public SaleUiFixture {
+protected:
+    void SetUp() override
+    {
+        SaleUiFixture::SetUp();
+        filled().clear();
+        previous = QDir::currentPath();
+        QDir::setCurrent(work.path());  // the builder's trace copy goes to the working folder
+        QDir().mkpath(work.filePath("compartidos/CFDI"));
+        cfdiFolder = work.filePath("compartidos/CFDI") + "/";
+        for (const auto& [key, value] :
+             QList<QPair<QString, QString>>{{"DB_SAT", TestDb::satCopy("sale_monitor")},
+                                            {"TIPO_VENTA_PRECIOS", "2"},
+                                            {"IVA", "16"},
+                                            {"COMISION", "0"},
+                                            {"COBRO_EFECTIVO", "1"},
+                                            {"PATH_COMPARTIDOS", work.filePath("compartidos") + "/"},
+                                            {"PATH_APP", work.path() + "/"},
+                                            {"DIR_CFDI", "CFDI/"},
+                                            {"PRINTER2", "TICKETS"},
+                                            {"VERSION_CFDI", "4.0"}})
+            dmod->PARAMS.insert(key, value);
+        insertSaleHeaderData(path);
+        exec("UPDATE CLIENTES SET NOMBRE='FERRETERIA LA NORA', RFC='FER010101AB1', CP='64700', ID_REG_FISCAL='612', "
+             "ALIAS_CLIENTE='NORA', MAIL_FACTURAS=' compras@nora.example ', MAIL_FACTURAS_CC='contador@nora.example' "
+             "WHERE CLAVE=1");
+        exec("UPDATE MONEDA SET ID_MON_SAT='MXN', DATO_SAT='2' WHERE ID_MONEDA=0");
+        exec("INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION) VALUES (1, 'PIEZA')");
+        exec("INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_V_MOST, P_V_CRED, P_V_ESP, IVA, "
+             "PORC_IVA, IEPS, PORC_IEPS, STATUS) VALUES (1, 'TOR', '750001', 'TORNILLO', 1, 1, 116, 116, 116, '1', "
+             "16, '0', 0, 1)");
+        {
+            TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+            TUTILS_DB::GET_FOLIO_SALIDA(900 - TUTILS_DB::GET_FOLIO_SALIDA(0, conn), conn);
+            TUTILS_DB::GET_FOLIO_FAC(1, 11 - TUTILS_DB::GET_FOLIO_FAC(1, 0, conn), conn);
+            TCON_DB::COMMIT(&conn, true);
+        }
+        exec("INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,URL,PORT,SERVICE,ACTIVO,USUARIO,PASS,TIMEOUT,TOKEN) "
+             "VALUES (5,'PRUEBA',:URL,'TimbradoSoap','Timbrado',1,'usuario1',:PASS,0,:TOKEN)",
+             {{"URL", rest.baseUrl()},
+              {"PASS", TENCRYP_DECRYPT::Cifrar("clave-secreta", CLAVE_CIFRADO)},
+              {"TOKEN", TENCRYP_DECRYPT::Cifrar(kToken, CLAVE_CIFRADO)}});
+        for (const auto& [key, value] : QList<QPair<QString, QString>>{
+                 {"SmtpServerName", "127.0.0.1"},
+                 {"SmtpServerPort", QString::number(sink.port())},
+                 {"SmtpServerUser", kSender},
+                 {"SmtpServerPassword", TENCRYP_DECRYPT::Cifrar(kSmtpPassword, CLAVE_CIFRADO)},
+                 {"UserEmail", kSender},
+                 {"msjEnvioFactura", "Le enviamos su factura electronica."}})
+            param(key, "TMAIL", value);
+        for (const char* step : {"GENERARYTIMBRAR_ALL", "SAVE_FILES_ALL", "SEND_FILES_ALL", "PRINT_CFDI_TICKET_ALL"})
+            param(step, "FAC_ELEC_PROC", "true");
+        ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<StandInCfdi>(); });
+        rpt::setPrintOutlet(&printer);
+        SaleFollowUps::setMonitor(std::make_unique<CfdiMonitorDialog>());
+    }
+    void TearDown() override
+    {
+        dmod->CONN_BUSQ = nullptr;
+        rpt::installWidgetPrinting();
+        SaleFollowUps::setMonitor(nullptr);
+        QDir::setCurrent(previous);
+    }
+
+    void exec(const QString& sql, const QVariantMap& params = {}) { execCommitted(path, sql, params); }
+    QVariant read(const QString& sql, const QVariantMap& params = {}) { return readCommitted(path, sql, params); }
+    void param(const QString& key, const QString& module, const QString& value)
+    {
+        exec("UPDATE OR INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES (:K, :M, :V) "
+             "MATCHING (ID_PARAM, MODULO)",
+             {{"K", key}, {"M", module}, {"V", value}});
+    }
+
+    // Sells one product as an invoice paid in cash and returns what the monitor showed.
+    MonitorSeen sellInvoice()
+    {
+        auto s = std::make_unique<TFVENTADIRECTA>();
+        s->setAttribute(Qt::WA_DeleteOnClose, false);
+        s->resize(1000, 700);
+        QTest::keyClick(s->EDFOLSAL, Qt::Key_F6);
+        QTest::keyClicks(s->ED_COD_BAR, "750001");
+        QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
+        s->RB_FACTURA->setChecked(true);
+        payCash("200");
+        MonitorWatch watch;
+        QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
+        return watch.seen;
+    }
+    static void payCash(const QString& received)
+    {
+        QTimer::singleShot(0, [=] {
+            auto* dialog = qobject_cast<TFCAMBIO*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return payCash(received);
+            dialog->EDRECIBO->setText(received);
+            dialog->ACEPTAR();
+        });
+    }
+    QByteArray file(const QString& name) const
+    {
+        QFile f(cfdiFolder + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString storedXml(int folio)
+    {
+        return read("SELECT XML FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=1 AND SERIE_FOLIO_REMISION='A' AND "
+                    "FOLIO_REMISION=:F",
+                    {{"F", folio}})
+            .toString();
+    }
+
+    QTemporaryDir work;
+    QString previous;
+    QString cfdiFolder;
+    SatLedger ledger;
+    RestStampDouble rest{ledger, kToken};
+    SmtpSink sink{kSender, kSmtpPassword, TestCa::trusted().serverContext()};
+    CountingPrinter printer;
+};
+
+}  // namespace
+
+TEST_F(SaleMonitorTest, ASavedInvoiceIsStampedFiledMailedAndPrintedByTheMonitor)
+{
+    const MonitorSeen seen = sellInvoice();
+    ASSERT_EQ(read("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=12").toInt(), 1)
+        << messages.join("|").toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_TRUE(seen.closedByItself);
+
+    // Stamped once.
+    EXPECT_EQ(rest.requests().size(), 1);
+    EXPECT_TRUE(CfdiProcessRun::TIMBRADO_OK);
+    EXPECT_TRUE(seen.mailButton);
+    ASSERT_EQ(seen.lines.size(), 2) << ::testing::PrintToString(seen.lines);
+    EXPECT_FALSE(seen.lines[0].red);
+    EXPECT_TRUE(seen.lines[0].text.contains("UUID=\"" + rest.uuid + "\"")) << seen.lines[0].text.toStdString();
+    EXPECT_EQ(seen.lines[1], (Line{"Archivos enviados a: compras@nora.example", false}));
+
+    // Filed: the stored XML as it is, and the PDF, under one name.
+    const QString xml = storedXml(12);
+    ASSERT_FALSE(xml.isEmpty());
+    EXPECT_EQ(file("FAC_A_12_NORA.xml"), xml.toUtf8());
+    EXPECT_TRUE(file("FAC_A_12_NORA.PDF").startsWith("%PDF"));
+    EXPECT_EQ(QDir(cfdiFolder).entryList(QDir::Files), (QStringList{"FAC_A_12_NORA.PDF", "FAC_A_12_NORA.xml"}));
+
+    // Mailed from the profile's sender to the customer, with the copy, both files.
+    ASSERT_EQ(sink.sessions().size(), 1);
+    const SmtpSession session = sink.sessions().first();
+    EXPECT_TRUE(session.authOverTls);
+    EXPECT_EQ(session.rcptTo, (QStringList{"compras@nora.example", "contador@nora.example"}));
+    const MimePart message = MimePart::parse(session.message);
+    EXPECT_EQ(message.header("From"), kSender.toUtf8());
+    EXPECT_EQ(message.header("Reply-To"), kSender.toUtf8());
+    EXPECT_EQ(message.header("To"), "compras@nora.example");
+    EXPECT_EQ(message.header("Cc"), "contador@nora.example");
+    EXPECT_EQ(message.text("Subject"), "ENVIO FACTURA  A-12");
+    const QList<MimePart> parts = message.parts();
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_TRUE(parts[0].content().startsWith("Le enviamos su factura electronica."));
+    EXPECT_EQ(parts[1].parameter("Content-Disposition", "filename"), "FAC_A_12_NORA.xml");
+    EXPECT_EQ(parts[1].content(), xml.toUtf8());
+    EXPECT_EQ(parts[2].parameter("Content-Disposition", "filename"), "FAC_A_12_NORA.PDF");
+    EXPECT_EQ(parts[2].content(), file("FAC_A_12_NORA.PDF"));
+
+    // Printed through the registry: the same printed CFDI, once for the PDF and once printed.
+    EXPECT_EQ(filled(), QStringList(2, "1 A-12 NORA S QR"));
+    EXPECT_EQ(printer.printed, 1);
+    EXPECT_EQ(printer.previewed, 0);
+
+    // With "PREVIEW_DOC" the next invoice is previewed instead.
+    dmod->PARAMS.insert("PREVIEW_DOC", "S");
+    sellInvoice();
+    EXPECT_EQ(rest.requests().size(), 2);
+    EXPECT_EQ(printer.printed, 1);
+    EXPECT_EQ(printer.previewed, 1);
+    EXPECT_FALSE(file("FAC_A_13_NORA.xml").isEmpty());
+}
+
+TEST_F(SaleMonitorTest, ARejectedStampIsShownAndTheFileStepFailsAfterIt)
+{
+    rest.script({{Step::Reject}});
+    const MonitorSeen seen = sellInvoice();
+    ASSERT_EQ(read("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=12").toInt(), 1)
+        << messages.join("|").toStdString();
+    EXPECT_EQ(rest.requests().size(), 1);
+    EXPECT_FALSE(CfdiProcessRun::TIMBRADO_OK);
+    EXPECT_FALSE(seen.mailButton);
+    // The provider's own list, then the file step's failure in red.
+    EXPECT_EQ(seen.lines, (QList<Line>{{rest.rejectMessage, false},
+                                       {rest.rejectDetail, false},
+                                       {"Error no se encontro el CFDI timbrado de la nota A-12", true}}));
+    EXPECT_TRUE(file("FAC_A_12_NORA.xml").isEmpty());
+    EXPECT_TRUE(sink.sessions().isEmpty());
+    EXPECT_EQ(printer.printed + printer.previewed, 0);
+}
