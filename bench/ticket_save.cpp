@@ -3,6 +3,7 @@
 // rows written by plain INSERT statements in one transaction per ticket, each on a fresh copy of
 // one database (same forced-writes setting).
 #include "../tests/sales/TillTicket.h"
+#include "core/base/IdleConnections.h"
 #include "support/BenchSupport.h"
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -72,6 +73,7 @@ bench::Timing saveThroughTheFlow(const QString& path, QList<Ticket>& stored)
     for (int t = 0; t < kTickets; ++t)
         stored << rowsOf(till.screen(), folios[t], exits[t]);
     TCON_DB::COMMIT(&till.screen(), false);
+    IdleConnections::closeAll();  // the till's run ends: its kept connections close
     return timing;
 }
 

@@ -93,13 +93,21 @@ TEST_F(DirectSaleStoreTest, TheDocumentsOwnRowsGoInTheSavesTransaction)
     // The rows another part of the system writes with the document commit with it...
     QList<TVENTADETAILBEAN> lines = oneLine(640);
     DirectSaleStore store(1, "T");
-    store.setDocumentRows([](const TVENTAGRAL& v, const QList<TVENTADETAILBEAN>& l, TCON_DB& c) {
+    int lockTimeout = 0;
+    store.setDocumentRows([&lockTimeout](const TVENTAGRAL& v, const QList<TVENTADETAILBEAN>& l, TCON_DB& c) {
         execSql(c, "INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('DOC', 'CONSIG', :T)",
                 {{"T", QString("%1 %2").arg(v.vfolio).arg(l.size())}});
+        db::Query q;
+        c.SET_PROPERTIES(q);
+        q.setSQL("SELECT MON$LOCK_TIMEOUT FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION");
+        q.open();
+        lockTimeout = q.field(0).asInt();
     });
     TVENTAGRAL v = ticket(0, 640, 116);
     store.store(v, lines, *conn);
     EXPECT_EQ(committed("SELECT VALOR FROM PARAMS_SYSTEM WHERE MODULO='CONSIG'"), "42 1");
+    // The save's transaction is its own from its first run, with its lock time-out.
+    EXPECT_EQ(lockTimeout, SaleSave::LOCK_TIMEOUT);
 
     // ...and a failure among them takes the whole document back.
     QList<TVENTADETAILBEAN> more = oneLine(650);

@@ -115,6 +115,7 @@ void Database::disconnect()
         }
     }
     procedureInputs_.clear();
+    statements_.clear();
     IAttachment* att = attachment_;
     attachment_ = nullptr;
     try {
@@ -122,6 +123,16 @@ void Database::disconnect()
         att->detach(&st);
     } catch (const FbException& e) {
         att->release();
+        fb::raise(e);
+    }
+}
+
+void Database::ping()
+{
+    try {
+        fb::Status st;
+        handle()->ping(&st);
+    } catch (const FbException& e) {
         fb::raise(e);
     }
 }
@@ -210,6 +221,22 @@ void Transaction::start()
         throw DbError("La transacción ya está activa");
     if (!database_)
         throw DbError("Transacción sin base de datos");
+    // The parameter block is built again only when the parameters change.
+    if (tpb_.isEmpty() || tpbParams_ != params) {
+        tpb_ = parameterBlock(params);
+        tpbParams_ = params;
+    }
+    try {
+        fb::Status st;
+        handle_ = database_->handle()->startTransaction(&st, tpb_.size(),
+                                                        reinterpret_cast<const unsigned char*>(tpb_.constData()));
+    } catch (const FbException& e) {
+        fb::raise(e);
+    }
+}
+
+QByteArray Transaction::parameterBlock(const QStringList& params)
+{
     QByteArray tpb(1, static_cast<char>(isc_tpb_version3));
     static const QHash<QString, char> codes = {{"read_committed", isc_tpb_read_committed},
                                                {"rec_version", isc_tpb_rec_version},
@@ -238,13 +265,7 @@ void Transaction::start()
             throw DbError("Parámetro de transacción desconocido: " + p);
         tpb.append(*it);
     }
-    try {
-        fb::Status st;
-        handle_ = database_->handle()->startTransaction(&st, tpb.size(),
-                                                        reinterpret_cast<const unsigned char*>(tpb.constData()));
-    } catch (const FbException& e) {
-        fb::raise(e);
-    }
+    return tpb;
 }
 
 ITransaction* Transaction::handle()

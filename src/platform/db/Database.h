@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/db/StatementCache.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,8 @@ class Query;
 // One attachment to a Firebird database. A name that is a plain path is opened by the
 // embedded engine; "host:path" or "host/port:path" reaches a server.
 // Params holds the connection's parameter lines ("user_name=SYSDBA", "password=...").
+// Statements its queries prepared stay prepared while it is connected, for the next query of the
+// same text (StatementCache). One thread at a time uses it and its transactions and queries.
 class Database {
 public:
     // Seconds a server may take to answer a connection before it counts as not answering.
@@ -39,6 +42,8 @@ public:
     void connect();
     void disconnect();
     bool connected() const { return attachment_ != nullptr; }
+    // Asks the server whether the attachment still stands; raises DbError when it does not.
+    void ping();
     Firebird::IAttachment* handle() const;
 
     // Creates a new, empty database in dialect 3 with UTF8 as its character set.
@@ -50,6 +55,7 @@ public:
 private:
     friend class Transaction;
     friend class Query;
+    friend class Script;
     void add(Transaction* t) { transactions_.push_back(t); }
     void remove(Transaction* t);
     void add(Query* q) { queries_.push_back(q); }
@@ -59,6 +65,7 @@ private:
     std::vector<Transaction*> transactions_;
     std::vector<Query*> queries_;
     QHash<QString, QStringList> procedureInputs_;
+    StatementCache statements_;
 };
 
 // A transaction on one database. Params are the transaction's parameter names
@@ -96,10 +103,13 @@ private:
     void closeCursors();
     void finish(void (Firebird::ITransaction::*call)(Firebird::ThrowStatusWrapper*), bool ends);
     void forget();  // the attachment is gone: drop the handle without a call
+    static QByteArray parameterBlock(const QStringList& params);
 
     Database* database_ = nullptr;
     Firebird::ITransaction* handle_ = nullptr;
     std::vector<Query*> queries_;
+    QStringList tpbParams_;  // the parameters tpb_ was built from
+    QByteArray tpb_;
 };
 
 }  // namespace db

@@ -1,10 +1,13 @@
 #include "platform/db/Query.h"
 #include "platform/db/Database.h"
 #include "platform/db/FbClient.h"
+#include "platform/db/QueryHandles.h"
+#include "platform/db/StatementCache.h"
 #include <QStringEncoder>
 #include <QTime>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <ibase.h>
 
 using namespace Firebird;
@@ -15,21 +18,6 @@ namespace {
 
 constexpr unsigned kUtf8 = 4;
 constexpr int kMaxVarchar = 32765;
-
-// The shape of one input slot of the message we send.
-struct Shape {
-    unsigned type = SQL_VARYING;
-    unsigned subType = 0;
-    unsigned length = 0;
-    unsigned charset = 0;
-    int scale = 0;
-    bool operator==(const Shape&) const = default;
-};
-
-struct Column {
-    unsigned type, subType, length, charset, offset, nullOffset;
-    int scale;
-};
 
 // Values of a message buffer, which need not be aligned for their type.
 template <typename T>
@@ -60,59 +48,41 @@ unsigned bytesPerChar(unsigned charset)
 
 }  // namespace
 
-struct QueryHandles {
-    fb::Status status;  // reused by every call of the hot paths
-    IStatement* statement = nullptr;
-    unsigned kind = 0;
-    IMessageMetadata* described = nullptr;  // input metadata as the server described it
-    IMessageMetadata* input = nullptr;      // the metadata of the message we send
-    std::vector<Shape> shapes;
-    std::vector<Shape> describedShapes;
-    std::vector<Shape> nextShapes;
-    std::vector<unsigned char> inBuffer;
-    std::vector<unsigned> inOffsets, inNullOffsets;
-    std::vector<QByteArray> texts;  // UTF-8 of the values bound as text, per slot
-    IMessageMetadata* output = nullptr;
-    std::vector<Column> columns;
-    std::vector<unsigned char> outBuffer;
-    IResultSet* cursor = nullptr;
+void QueryHandles::closeCursor()
+{
+    if (!cursor)
+        return;
+    try {
+        fb::Status st;
+        cursor->close(&st);
+    } catch (const FbException&) {
+        cursor->release();
+    }
+    cursor = nullptr;
+}
 
-    void closeCursor()
-    {
-        if (!cursor)
-            return;
+void QueryHandles::release()
+{
+    closeCursor();
+    if (input)
+        input->release();
+    if (described)
+        described->release();
+    if (output)
+        output->release();
+    input = described = output = nullptr;
+    shapes.clear();
+    describedShapes.clear();
+    if (statement) {
         try {
             fb::Status st;
-            cursor->close(&st);
+            statement->free(&st);
         } catch (const FbException&) {
-            cursor->release();
+            statement->release();
         }
-        cursor = nullptr;
+        statement = nullptr;
     }
-
-    void release()
-    {
-        closeCursor();
-        if (input)
-            input->release();
-        if (described)
-            described->release();
-        if (output)
-            output->release();
-        input = described = output = nullptr;
-        shapes.clear();
-        describedShapes.clear();
-        if (statement) {
-            try {
-                fb::Status st;
-                statement->free(&st);
-            } catch (const FbException&) {
-                statement->release();
-            }
-            statement = nullptr;
-        }
-    }
-};
+}
 
 void parseParams(const QString& sql, QString& text, QStringList& names)
 {
@@ -201,26 +171,61 @@ void Query::setTransaction(Transaction* transaction)
         transaction_->add(this);
 }
 
+namespace {
+
+// A statement's text as sent, its distinct parameter names and, per mark, the name's index.
+struct ParsedText {
+    QString text;
+    QStringList names;
+    std::vector<int> marks;
+};
+
+ParsedText parse(const QString& sql)
+{
+    ParsedText parsed;
+    QStringList occurrences;
+    parseParams(sql, parsed.text, occurrences);
+    for (const QString& name : occurrences) {
+        int index = parsed.names.indexOf(name);
+        if (index < 0) {
+            index = parsed.names.size();
+            parsed.names << name;
+        }
+        parsed.marks.push_back(index);
+    }
+    return parsed;
+}
+
+// The program runs the same few hundred texts again and again: each is parsed once per thread.
+const ParsedText& parsedOnce(const QString& sql)
+{
+    constexpr int kTexts = 1024;
+    thread_local std::unordered_map<QString, ParsedText> parsed;
+    auto it = parsed.find(sql);
+    if (it != parsed.end())
+        return it->second;
+    if (parsed.size() >= kTexts)
+        parsed.clear();
+    return parsed.emplace(sql, parse(sql)).first->second;
+}
+
+}  // namespace
+
 void Query::setSQL(const QString& sql)
 {
     if (sql == sql_ && h_->statement)
         return;
     releaseHandles();
     sql_ = sql;
-    QStringList occurrences;
-    if (paramCheck_)
-        parseParams(sql, preparedText_, occurrences);
-    else
+    if (paramCheck_) {
+        const ParsedText& parsed = parsedOnce(sql);
+        preparedText_ = parsed.text;
+        paramNames_ = parsed.names;
+        paramSlots_ = parsed.marks;
+    } else {
         preparedText_ = sql;
-    paramNames_.clear();
-    paramSlots_.clear();
-    for (const QString& name : occurrences) {
-        int index = paramNames_.indexOf(name);
-        if (index < 0) {
-            index = paramNames_.size();
-            paramNames_ << name;
-        }
-        paramSlots_.push_back(index);
+        paramNames_.clear();
+        paramSlots_.clear();
     }
     values_.assign(paramNames_.size(), QVariant());
 }
@@ -281,12 +286,27 @@ void Query::prepare()
         throw DbError("Consulta sin base de datos");
     if (!transaction_)
         throw DbError("Consulta sin transacción");
+    IAttachment* att = database_->handle();
+    if (std::unique_ptr<QueryHandles> kept = database_->statements_.take(preparedText_)) {
+        if (kept->describedShapes.size() != paramSlots_.size()) {
+            database_->statements_.give(std::move(kept));
+            throw DbError("El número de parámetros no coincide con la sentencia");
+        }
+        h_ = std::move(kept);
+        columns_ = h_->aliases;
+        columnIndex_ = h_->aliasIndex;
+        return;
+    }
     const QByteArray text = preparedText_.toUtf8();
     try {
         fb::Status st;
-        h_->statement = database_->handle()->prepare(&st, transaction_->handle(), 0, text.constData(), SQL_DIALECT_V6,
-                                                     IStatement::PREPARE_PREFETCH_METADATA);
+        h_->statement = att->prepare(&st, transaction_->handle(), 0, text.constData(), SQL_DIALECT_V6,
+                                     IStatement::PREPARE_PREFETCH_METADATA);
+        h_->text = preparedText_;
         h_->kind = h_->statement->getType(&st);
+        // Statements kept prepared may stand on what a schema change alters: they go first.
+        if (h_->kind == isc_info_sql_stmt_ddl)
+            database_->statements_.clear();
         h_->described = h_->statement->getInputMetadata(&st);
         if (h_->described->getCount(&st) != paramSlots_.size())
             throw DbError("El número de parámetros no coincide con la sentencia");
@@ -297,8 +317,8 @@ void Query::prepare()
         h_->output = h_->statement->getOutputMetadata(&st);
         const unsigned count = h_->output->getCount(&st);
         h_->columns.clear();
-        columns_.clear();
-        columnIndex_.clear();
+        h_->aliases.clear();
+        h_->aliasIndex.clear();
         for (unsigned i = 0; i < count; ++i) {
             Column c{h_->output->getType(&st, i),   static_cast<unsigned>(h_->output->getSubType(&st, i)),
                      h_->output->getLength(&st, i), h_->output->getCharSet(&st, i),
@@ -306,10 +326,12 @@ void Query::prepare()
                      h_->output->getScale(&st, i)};
             h_->columns.push_back(c);
             const QString alias = QString::fromUtf8(h_->output->getAlias(&st, i));
-            columns_ << alias;
-            columnIndex_.insert(alias.toUpper(), static_cast<int>(i));  // first one wins
+            h_->aliases << alias;
+            h_->aliasIndex.insert(alias.toUpper(), static_cast<int>(i));  // first one wins
         }
         h_->outBuffer.assign(h_->output->getMessageLength(&st), 0);
+        columns_ = h_->aliases;
+        columnIndex_ = h_->aliasIndex;
     } catch (const FbException& e) {
         h_->release();
         fb::raise(e);
@@ -321,10 +343,18 @@ void Query::prepare()
 
 void Query::unprepare() { releaseHandles(); }
 
+// The statement goes back to the attachment's cache while the attachment lasts.
 void Query::releaseHandles()
 {
     close();
-    h_->release();
+    if (!h_->statement)
+        return;
+    if (database_ && database_->connected() && StatementCache::keeps(h_->kind)) {
+        database_->statements_.give(std::move(h_));
+        h_ = std::make_unique<QueryHandles>();
+    } else {
+        h_->release();
+    }
 }
 
 namespace {

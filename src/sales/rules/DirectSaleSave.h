@@ -9,7 +9,7 @@
 
 // The store of a direct sale: on a connection of its own, the pre-sale settled, the lines read
 // from the exit folio, the folio taken from the document's counter and the document stored with
-// its extra data; the connection is committed and closed.
+// its extra data; the connection is committed and kept open for the next sale (IdleConnections).
 class DirectSaleSave {
 public:
     static inline const QString kFailure = "Error: C_TFVENTADIRECTA.SAVE ";

@@ -33,8 +33,10 @@ QString DirectSaleStore::run(TVENTAGRAL& VENTA, const std::function<QList<TVENTA
         checkPreSale(VENTA, conn);
         TCON_DB::COMMIT(&conn, false);
         QList<TVENTADETAILBEAN>& lines = linesOf(conn);
-        TCON_DB::COMMIT(&conn, false);
+        // The counter stands outside transactions; ending this one here lets the save start its
+        // own, with its lock time-out.
         VENTA.vfolio = TUTILS_DB::GET_FOLIO(folioLetter_, 1, conn);
+        TCON_DB::COMMIT(&conn, false);
         return SaleSave::SAVE_VENTA(movAlm_, VENTA, lines, conn,
                                     [this](const TVENTAGRAL& stored, const QList<TVENTADETAILBEAN>& l, TCON_DB& c) {
                                         storeExtraData(stored, c);

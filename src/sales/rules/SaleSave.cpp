@@ -2,6 +2,7 @@
 #include "cfdi/data/TCFDI_RELDAO.h"
 #include "cfdi/data/TCOMPLEMENTOPAGODAO.h"
 #include "core/base/Rounding.h"
+#include "core/base/IdleConnections.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TERRORSDAO.h"
 #include "finance/rules/TCTAXCOB.h"
@@ -276,9 +277,16 @@ QString postLayers(const Stored& stored, const TVENTAGRAL& v, TCON_DB& conn)
     const QString name = conn.DB_->databaseName;
     const QStringList& params = conn.DB_->params;
     try {
-        TINV_PEPS peps(name, params.value(0), params.value(1));
-        const QString failure = peps.EXEC_PENDIENTE(stored.lote, stored.layers);
-        peps.FREE_OBJ();
+        // The poster's connection stays open for the next document; one that met a failure is closed.
+        KeptConnection own(name, params.value(0), params.value(1));
+        own->DBT_->params << "lock_timeout=1";
+        QString failure;
+        {
+            TINV_PEPS peps(own.get());
+            failure = peps.EXEC_PENDIENTE(stored.lote, stored.layers);
+        }
+        if (failure.isEmpty())
+            own.keep();
         // The poster has already logged its own failure.
         if (!failure.isEmpty())
             return failure.startsWith(LAYER_WARNING) ? failure : LAYER_WARNING + failure;

@@ -1,0 +1,115 @@
+#include "core/base/IdleConnections.h"
+#include "support/TestDb.h"
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+// Connections kept open between operations: handed out again only clean, never when broken.
+namespace {
+
+class IdleConnectionsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { path = TestDb::freshCopy("idle_connections"); }
+    void TearDown() override { IdleConnections::closeAll(); }
+
+    static std::unique_ptr<TCON_DB> take() { return IdleConnections::take(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); }
+    static int attachments()
+    {
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        db::Query q;
+        conn.SET_PROPERTIES(q);
+        q.setSQL("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                 "AND MON$SYSTEM_FLAG = 0");
+        q.open();
+        return q.field(0).asInt();
+    }
+    static void touch(TCON_DB& conn)
+    {
+        db::Query q;
+        conn.SET_PROPERTIES(q);
+        q.setSQL("SELECT 1 FROM RDB$DATABASE");
+        q.open();
+    }
+
+    static QString path;
+};
+QString IdleConnectionsTest::path;
+
+TEST_F(IdleConnectionsTest, ACleanConnectionIsHandedOutAgainAndOnlyTwoAreKept)
+{
+    std::unique_ptr<TCON_DB> first = take();
+    TCON_DB* const kept = first.get();
+    IdleConnections::give(std::move(first));
+    EXPECT_EQ(take().get(), kept);  // handed back out, then closed as this unique_ptr goes
+
+    std::unique_ptr<TCON_DB> a = take(), b = take(), c = take();
+    IdleConnections::give(std::move(a));
+    IdleConnections::give(std::move(b));
+    IdleConnections::give(std::move(c));
+    EXPECT_EQ(IdleConnections::count(), IdleConnections::kPerDatabase);
+    EXPECT_EQ(attachments(), IdleConnections::kPerDatabase);
+    IdleConnections::closeAll();
+    EXPECT_EQ(attachments(), 0);
+}
+
+TEST_F(IdleConnectionsTest, AConnectionWithWorkOpenOrBrokenIsClosedNotKept)
+{
+    std::unique_ptr<TCON_DB> open = take();
+    touch(*open);  // its transaction is still running
+    IdleConnections::give(std::move(open));
+    EXPECT_EQ(IdleConnections::count(), 0);
+
+    std::unique_ptr<TCON_DB> detached = take();
+    detached->DB_->disconnect();
+    IdleConnections::give(std::move(detached));
+    EXPECT_EQ(IdleConnections::count(), 0);
+
+    // An operation that leaves by a failure closes its connection; one that ends keeps it with
+    // the transaction parameters it was handed.
+    try {
+        KeptConnection conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        touch(*conn);
+        throw std::runtime_error("falla");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(IdleConnections::count(), 0);
+    EXPECT_EQ(attachments(), 0);
+    {
+        KeptConnection conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        const QStringList params = conn->DBT_->params;
+        conn->DBT_->params << "lock_timeout=1";
+        touch(*conn);
+        TCON_DB::COMMIT(conn.get(), false);
+        conn.keep();
+        std::unique_ptr<TCON_DB> again = take();
+        EXPECT_EQ(again->DBT_->params, params);
+    }
+}
+
+TEST_F(IdleConnectionsTest, AConnectionTheServerDroppedWhileIdleIsReplaced)
+{
+    auto idOf = [](TCON_DB& conn) {
+        db::Query q;
+        conn.SET_PROPERTIES(q);
+        q.setSQL("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+        q.open();
+        const int id = q.field(0).asInt();
+        TCON_DB::COMMIT(&conn, false);
+        return id;
+    };
+    std::unique_ptr<TCON_DB> idle = take();
+    const int id = idOf(*idle);
+    IdleConnections::give(std::move(idle));
+    {
+        TCON_DB admin(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        db::Query q;
+        admin.SET_PROPERTIES(q);
+        q.setSQL("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :VID");
+        q.bind("VID", id).exec();
+        TCON_DB::COMMIT(&admin, true);
+    }
+    std::unique_ptr<TCON_DB> next = take();
+    EXPECT_NE(idOf(*next), id);
+    EXPECT_EQ(IdleConnections::count(), 0);
+}
+
+}  // namespace
