@@ -96,6 +96,19 @@ TEST(Cfdi40Prefixes, GoldenTexts)
                "<cce11:Mercancias><cce11:Mercancia NoIdentificacion=\"M\"/></cce11:Mercancias>"
                "</cce11:ComercioExterior> <ine:INE Version=\"1.1\"/></cfdi:Complemento>"
                "</cfdi:Comprobante>"},
+        {"Comercio Exterior whose receiver carries only its address",
+         kRootOpen
+             + " TipoDeComprobante=\"I\"><Emisor Rfc=\"E\"/><Receptor Rfc=\"R\"/><Complemento><ComercioExterior "
+               "xmlns=\"http://www.sat.gob.mx/ComercioExterior11\" Version=\"1.1\"><Emisor><Domicilio Calle=\"A\"/>"
+               "</Emisor><Receptor><Domicilio Calle=\"B\"/></Receptor><Mercancias><Mercancia "
+               "NoIdentificacion=\"M\"></Mercancia></Mercancias></ComercioExterior></Complemento></Comprobante>",
+         kPrefixedRootOpen
+             + " TipoDeComprobante=\"I\"><cfdi:Emisor Rfc=\"E\"/><cfdi:Receptor Rfc=\"R\"/><cfdi:Complemento>"
+               "<cce11:ComercioExterior xmlns=\"http://www.sat.gob.mx/ComercioExterior11\" Version=\"1.1\">"
+               "<cce11:Emisor><cce11:Domicilio Calle=\"A\"/></cce11:Emisor><cce11:Receptor><cce11:Domicilio "
+               "Calle=\"B\"/></cce11:Receptor><cce11:Mercancias><cce11:Mercancia NoIdentificacion=\"M\">"
+               "</cce11:Mercancia></cce11:Mercancias></cce11:ComercioExterior> </cfdi:Complemento>"
+               "</cfdi:Comprobante>"},
         {"transfer with Carta Porte",
          kRootOpen
              + " TipoDeComprobante=\"T\"><Emisor Rfc=\"E\"/><Complemento><CartaPorte Version=\"3.0\">"
