@@ -1,5 +1,6 @@
 #include "core/base/TCON_DB.h"
 #include "finance/data/TCOMPRA_DAO.h"
+#include "finance/data/TCTAXPAG.h"
 #include "finance/rules/InvoiceCapture.h"
 #include "inventory/rules/TINV_PEPS.h"
 #include "support/PrintTo.h"
@@ -308,8 +309,12 @@ TEST_F(InvoiceCaptureTest, AForeignRateOfOneIsAskedAndATypedRateIsStoredForItsDa
     refused << question;
     EXPECT_EQ(errorOf([&] { c->save(h); }), "Se cancela proceso de salvar captura");
     EXPECT_TRUE(questions.contains(question));
-    h.tipoCambio = "diez";
-    EXPECT_EQ(errorOf([&] { c->save(h); }), "Error en el tipo de cambio, favor de verificar ... ");
+    // A rate that is no number, or no price of the currency, values nothing.
+    for (const char* rate : {"diez", "0", "-17.5"}) {
+        h.tipoCambio = rate;
+        EXPECT_EQ(errorOf([&] { c->save(h); }), "Error en el tipo de cambio, favor de verificar ... ") << rate;
+        EXPECT_EQ(errorOf([&] { c->partialSave(h); }), "Error en el tipo de cambio, favor de verificar ... ") << rate;
+    }
     EXPECT_EQ(committedCount("SELECT COUNT(*) FROM DEUDAS"), 0);
 
     h.tipoCambio = "17.5";
@@ -396,6 +401,44 @@ TEST_F(InvoiceCaptureTest, CompletingAnImportedPurchaseKeepsItsPayableChargeAndS
     EXPECT_EQ(committedCount("SELECT COUNT(*) FROM MOVALM WHERE STATUS=6 AND VALE='F-WEB' AND CTRL=1"), 1);
     EXPECT_EQ(committedCount("SELECT COUNT(*) FROM MOVALM WHERE STATUS=6 AND VALE='F-WEB' AND CTRL=2"), 1);
     EXPECT_EQ(committedCount("SELECT COUNT(*) FROM DET_INV_PEPS WHERE FACTURA='F-WEB'"), 1);
+}
+
+TEST_F(InvoiceCaptureTest, APartialSaveOfAnImportedPurchaseKeepsItsWebTransaction)
+{
+    {
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        TCUENTABEAN b;
+        b.VCIA = 1;
+        b.VTIPO_DOC = 1;
+        b.VFACTURA = b.VFOLIO = "F-WEB";
+        b.VFAC_ALM = "ALM1";
+        b.VCVE_PROV = "P1";
+        b.VFECHA_RECEP = b.VFECHA_DOC = b.VFECHA_CAP = RECEPCION;
+        b.VTIPO_PAGO = 1;
+        b.VSTATUS = 10;
+        b.VSERIE = "W";
+        b.VFOLIO_IN = 5;
+        b.VTRX_WEB = 900;
+        TCTAXPAG::EXEC_INS_DEUDA(b, {"F-WEB", 0, QDate(2026, 3, 1), 99}, conn);
+        TCON_DB::COMMIT(&conn, true);
+    }
+    const QString imported = "SELECT COUNT(*) FROM DEUDAS WHERE FACTURA='F-WEB' AND TRX_WEB=900 AND "
+                             "FECHA_UPDATE_TRXWEB='2026-03-01' AND STATUS=";
+    auto c = capture();
+    InvoiceCapture::Header h = header("F-WEB");
+    c->continuar(h);
+    c->addByBarcode("7501001");
+    setLine(*c, 1, {{"CANTIDAD", 1}, {"PRECIO_SD", 100}});
+    c->partialSave(h);
+    EXPECT_EQ(committedCount(imported + "10"), 1);
+    c->close();
+
+    // Completed from another capture, which knows the purchase only from what is stored.
+    auto again = capture();
+    InvoiceCapture::Header reopened = header("F-WEB");
+    again->continuar(reopened);
+    EXPECT_TRUE(again->save(reopened).saved);
+    EXPECT_EQ(committedCount(imported + "0"), 1);
 }
 
 TEST_F(InvoiceCaptureTest, SalePricesNeedASimulationAndAFailedUpdateIsUndoneAtOnce)

@@ -7,6 +7,8 @@
 #include "finance/data/TSOCIODAO.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "support/TestErrors.h"
+#include <QThread>
+#include <future>
 
 namespace {
 
@@ -109,6 +111,22 @@ TEST_F(PurchaseTest, EntryFoliosAreNeverHandedOutTwice)
               }),
               "(no error)");
     TCON_DB::ROLLBACK(&second);
+}
+
+TEST_F(PurchaseTest, TheFirstFolioOfANewSeriesTakenByTwoWorkstationsAtOnceGivesEachItsOwn)
+{
+    // The other workstation is creating the counter of series B, its folio 8 not yet committed.
+    TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    execSql(other, "INSERT INTO FOLIO_ENTRADA_SERIE (SERIE, ULTIMO) VALUES ('B', 8)");
+    auto release = std::async(std::launch::async, [&] {
+        QThread::msleep(1000);
+        TCON_DB::COMMIT(&other, false);
+    });
+    int folio = 0;
+    const QString error = errorOf([&] { folio = TCTAXPAG::NEXT_FOLIO_ENTRADA(*conn, "B"); });
+    release.get();
+    EXPECT_EQ(error, "(no error)");
+    EXPECT_EQ(folio, 9);
 }
 
 TEST_F(PurchaseTest, ExchangeRatesAreKeptPerDayAndCurrency)

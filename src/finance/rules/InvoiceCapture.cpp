@@ -9,6 +9,7 @@
 #include "core/base/TUTILS_DB.h"
 #include "core/data/TCATALOGOSDAO.h"
 #include "core/data/TprodDao.h"
+#include "finance/data/NullableDates.h"
 #include "finance/data/TCOMPRA_DAO.h"
 #include "finance/data/TCTAXPAG.h"
 #include "finance/data/TPROVEEDOR_DAO.h"
@@ -326,7 +327,7 @@ void InvoiceCapture::checkRate(const Header& header, bool store, double& rate)
     if (header.moneda == 0)
         return;
     const auto typed = sysfmt::toFloat(header.tipoCambio.trimmed().remove(','));
-    if (!typed)
+    if (!typed || *typed <= 0)
         throw AppError("Error en el tipo de cambio, favor de verificar ... ");
     rate = *typed;
     if (rate == 1) {
@@ -372,6 +373,12 @@ TCUENTABEAN InvoiceCapture::headerRecord(const Header& header, int status, int f
     b.VFOLIO_IN = folio;
     b.VSERIE = open.serie;
     b.VIDUSER = session_.idUser;
+    // A purchase imported from the central service keeps its transaction, which tells the
+    // import where it stands, through every save that replaces its header.
+    if (open.trxWeb > 0) {
+        b.VTRX_WEB = open.trxWeb;
+        b.VFECHAWEB = open.fechaTrxWeb.isValid() ? QDateTime(open.fechaTrxWeb, QTime(0, 0)) : QDateTime();
+    }
     return b;
 }
 
@@ -447,14 +454,8 @@ InvoiceCapture::Saved InvoiceCapture::save(Header& header)
         deuda.VDESC = totals_.descuento;
         deuda.VTIPOCAMBIO = rate;
         deuda.VIDSOCIO = socio;
-        // A purchase imported from the central service keeps its transaction, which tells the
-        // import where it stands.
-        QVariant fechaWeb = header.recepcion.date();
-        if (open.trxWeb > 0) {
-            deuda.VTRX_WEB = open.trxWeb;
-            fechaWeb = open.fechaTrxWeb.isValid() ? QVariant(open.fechaTrxWeb) : QVariant();
-        }
-        TCTAXPAG::EXEC_INS_DEUDA(deuda, {open.factura, totals_.subtotal2, fechaWeb, session_.idUser}, *purchase_);
+        TCTAXPAG::EXEC_INS_DEUDA(deuda, {open.factura, totals_.subtotal2, dateOrNull(deuda.VFECHAWEB), session_.idUser},
+                                 *purchase_);
 
         // A purchase imported with its payable keeps that payable and charge, now with this total.
         TCUENTABEAN cartera = headerRecord(header, 0, deuda.VFOLIO_IN);
