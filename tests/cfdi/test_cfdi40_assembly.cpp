@@ -377,6 +377,8 @@ TEST_F(Cfdi40Assembly, GlobalInvoiceToTheGeneralPublic)
 
 // A total a few cents off the concepts follows them, as money text, in the XML and in the sale
 // and its receivable on the builder's connection, left uncommitted; ten cents more is left alone.
+// Ten cents exactly is within reach whatever the binary noise of the amounts (1000.10 - 1000 is
+// a hair above 0.1 as doubles).
 TEST_F(Cfdi40Assembly, ATotalAFewCentsOffFollowsTheConcepts)
 {
     const struct {
@@ -384,13 +386,21 @@ TEST_F(Cfdi40Assembly, ATotalAFewCentsOffFollowsTheConcepts)
         double total;
         QByteArray totalText;
         double stored;
-    } cases[] = {{21, 1160.05, "1160.00", 1160}, {22, 1160.11, "1160.11", 1160.11}, {23, 1160, "1160.00", 1160}};
+        double iva;
+    } cases[] = {{21, 1160.05, "1160.00", 1160, 160}, {22, 1160.11, "1160.11", 1160.11, 160},
+                 {23, 1160, "1160.00", 1160, 160},     {24, 1000.10, "1000.00", 1000, 0},
+                 {25, 1000.11, "1000.11", 1000.11, 0}, {26, 1160.10, "1160.00", 1160, 160}};
     for (const auto& c : cases) {
         Sale s;
         s.folio = c.folio;
         s.total = c.total;
+        s.iva = c.iva;
         sale(s);
-        line(s, Line());
+        Line l;
+        l.iva = c.iva;
+        l.porcIva = c.iva > 0 ? 16 : 0;
+        l.bIva = c.iva > 0 ? "1" : "0";
+        line(s, l);
     }
     conn->commitRetaining();
     for (const auto& c : cases) {

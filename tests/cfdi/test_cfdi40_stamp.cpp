@@ -2,6 +2,7 @@
 #include "RestStampDouble.h"
 #include "Stamp.h"
 #include "StampDoubles.h"
+#include "cfdi/rules/CfdiProcessRun.h"
 #include "cfdi/rules/Cfdi40Prefixes.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "cfdi/rules/TResultadoTimbre.h"
@@ -9,6 +10,7 @@
 #include "cfdi/rules/tCFDIFactory.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TENCRYP_DECRYPT.h"
+#include "core/base/TPARAMS_DAO.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestSql.h"
@@ -95,6 +97,19 @@ TEST(Cfdi40Prefixes, GoldenTexts)
                "Calle=\"A\"/></cce11:Emisor><cce11:Receptor NumRegIdTrib=\"N\"></cce11:Receptor>"
                "<cce11:Mercancias><cce11:Mercancia NoIdentificacion=\"M\"/></cce11:Mercancias>"
                "</cce11:ComercioExterior> <ine:INE Version=\"1.1\"/></cfdi:Complemento>"
+               "</cfdi:Comprobante>"},
+        {"Comercio Exterior whose receiver carries only its address",
+         kRootOpen
+             + " TipoDeComprobante=\"I\"><Emisor Rfc=\"E\"/><Receptor Rfc=\"R\"/><Complemento><ComercioExterior "
+               "xmlns=\"http://www.sat.gob.mx/ComercioExterior11\" Version=\"1.1\"><Emisor><Domicilio Calle=\"A\"/>"
+               "</Emisor><Receptor><Domicilio Calle=\"B\"/></Receptor><Mercancias><Mercancia "
+               "NoIdentificacion=\"M\"></Mercancia></Mercancias></ComercioExterior></Complemento></Comprobante>",
+         kPrefixedRootOpen
+             + " TipoDeComprobante=\"I\"><cfdi:Emisor Rfc=\"E\"/><cfdi:Receptor Rfc=\"R\"/><cfdi:Complemento>"
+               "<cce11:ComercioExterior xmlns=\"http://www.sat.gob.mx/ComercioExterior11\" Version=\"1.1\">"
+               "<cce11:Emisor><cce11:Domicilio Calle=\"A\"/></cce11:Emisor><cce11:Receptor><cce11:Domicilio "
+               "Calle=\"B\"/></cce11:Receptor><cce11:Mercancias><cce11:Mercancia NoIdentificacion=\"M\">"
+               "</cce11:Mercancia></cce11:Mercancias></cce11:ComercioExterior> </cfdi:Complemento>"
                "</cfdi:Comprobante>"},
         {"transfer with Carta Porte",
          kRootOpen
@@ -525,6 +540,57 @@ TEST_F(Cfdi40Stamp, ASecondWorkstationWaitsForTheNoteAndIsRefused)
     EXPECT_EQ(second, kYaTimbrado);
     EXPECT_EQ(rest.requests().size(), 1);
     EXPECT_EQ(stored(), 1);
+}
+
+// The monitor's stamping step: only its stamping switch on, no window.
+class StampStepView : public CfdiProcessView {
+public:
+    void clearLines() override {}
+    void addLine(const QString& text, bool) override { lines << text; }
+    void replaceLines(const QStringList& replaced) override { lines = replaced; }
+    void setStepMaximum(int) override {}
+    void advanceStep() override {}
+    void setButtonEnabled(int, bool) override {}
+    void setImageEnabled(int, bool) override {}
+    void showError(const QString&) override {}
+    void showInfo(const QString&) override {}
+    void showMailDialog(const std::shared_ptr<TMAIL>&) override {}
+    TCFDIProgress& builderProgress() override { return progress; }
+
+    QStringList lines;
+    Progress progress;
+};
+
+class NoReports : public CfdiReports {
+public:
+    QString CHOOSE_SIMPLE_REPORT(const QString&, qint16, TDATA_GEN&) override { return "OK"; }
+};
+
+// The monitor leaves the seal out only when the stamping screen's parameter says so; with the
+// parameter off the document keeps the layout's seal (none in the seeded layout).
+TEST_F(Cfdi40Stamp, TheMonitorOmitsTheSealOnlyWhenItsParameterIsOn)
+{
+    provider(5, rest.baseUrl());
+    const auto param = [&](const QString& key, const QString& module, const QString& value) {
+        sql("UPDATE OR INSERT INTO PARAMS_SYSTEM (ID_PARAM,MODULO,VALOR) VALUES (:K,:M,:V) MATCHING (ID_PARAM,MODULO)",
+            {{"K", key}, {"M", module}, {"V", value}});
+    };
+    param("GENERARYTIMBRAR_ALL", "FAC_ELEC_PROC", "true");
+    for (const char* step : {"SAVE_FILES_ALL", "SEND_FILES_ALL", "PRINT_CFDI_TICKET_ALL"})
+        param(step, "FAC_ELEC_PROC", "false");
+    for (const bool omit : {false, true}) {
+        SCOPED_TRACE(omit);
+        sql("DELETE FROM FAC_ELEC_DATOS");
+        sql("DELETE FROM FAC_ELEC_LOGS_TIMB");
+        param("OMITIR_SELLOCFDI", "TFAC_ELEC_ADM_TIMBRAR", omit ? "S" : "N");
+        StampStepView view;
+        NoReports reports;
+        CfdiProcessRun run(*conn, params, "CAJERO", "ALM1", reports, view);
+        run.SET_PROC_cFDI({1, 1, 12, 8, 0, "F", TPARAMS_DAO::GET_PARAMS_OF_ALL_MODULE(*conn, "FAC_ELEC_PROC")});
+        run.INI_VAR();
+        ASSERT_EQ(stored(), 1) << view.lines.join("\n").toStdString();
+        EXPECT_EQ(attempt("XML").toString().contains(" Sello=\"\""), omit);
+    }
 }
 
 }  // namespace

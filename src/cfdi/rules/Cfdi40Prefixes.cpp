@@ -22,7 +22,9 @@ void removeDefaultNamespace(QString& text)
 }
 
 // The first Comercio Exterior block, taken out wherever it stands and put, prefixed, first
-// under Complemento.
+// under Complemento. Every tag of an element the block prefixes is prefixed, opening and
+// closing alike, so that a receiver with no attributes or a good with a closing tag still
+// leaves a well-formed document.
 void moveComercioExterior(QString& text)
 {
     const qsizetype start = text.indexOf(QLatin1String("<ComercioExterior"));
@@ -40,10 +42,12 @@ void moveComercioExterior(QString& text)
                        {"<Emisor>", "<cce11:Emisor>"},
                        {"</Emisor>", "</cce11:Emisor>"},
                        {"<Receptor ", "<cce11:Receptor "},
+                       {"<Receptor>", "<cce11:Receptor>"},
                        {"</Receptor>", "</cce11:Receptor>"},
                        {"<Mercancias>", "<cce11:Mercancias>"},
                        {"</Mercancias>", "</cce11:Mercancias>"},
                        {"<Mercancia ", "<cce11:Mercancia "},
+                       {"</Mercancia>", "</cce11:Mercancia>"},
                        {"<Domicilio ", "<cce11:Domicilio "}});
     const QLatin1String complemento("<Complemento>");
     const qsizetype at = text.indexOf(complemento);

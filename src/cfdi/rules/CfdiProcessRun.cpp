@@ -80,7 +80,7 @@ bool CfdiProcessRun::stampStep()
         if (switchOn("GENERARYTIMBRAR_")) {
             view_.setButtonEnabled(1, false);
             view_.setImageEnabled(1, true);
-            const TWHERE where{
+            TWHERE where{
                 {"SERIE", job_.VSERIE_},
                 {"FOLIO", QString::number(job_.VFOL_)},
                 {"CLAVE", QString::number(job_.VCLI_)},
@@ -89,9 +89,10 @@ bool CfdiProcessRun::stampStep()
                 {"ID_CLAVE", warehouse_},
                 {"VAL_LAST_NOT", "0"},
                 {"FOLIO_SALIDA", QString::number(job_.VFOL_SAL_)},
-                {"OMITIR_SELLOCFDI",
-                 TPARAMS_DAO::GET_PARAM_TO_BOOLEAN(conn_, "OMITIR_SELLOCFDI", "TFAC_ELEC_ADM_TIMBRAR") ? "S" : ""},
             };
+            // The builder empties the seal whenever the key is present, whatever its value.
+            if (TPARAMS_DAO::GET_PARAM_TO_BOOLEAN(conn_, "OMITIR_SELLOCFDI", "TFAC_ELEC_ADM_TIMBRAR"))
+                where.insert("OMITIR_SELLOCFDI", "S");
             TTypeCFDI type = TTypeCFDI::m_CFDI_3_3;
             const ICFDIPtr builder = tCFDIFactory::getVersionCFD(settings_, conn_, type);
             const TRESULT_WS result = builder->GENERARYTIMBRARFAC(settings_, type, where, view_.builderProgress(), true,

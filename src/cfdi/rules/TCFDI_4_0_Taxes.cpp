@@ -150,7 +150,8 @@ void TCFDI_4_0::FIX_CANTIDADES(TConceptos& partes, const QString& serie, int fol
     cfditext::number(fXmlComprobante.Get_SubTotal());
     if (partes.TOTALIMPTRAS > 0)
         cfditext::number(fXmlComprobante.Find_Impuestos().Get_TotalImpuestosTrasladados());
-    const double diferencia = std::abs(total - esperado);
+    // The difference is money too: 1000.10 - 1000 is a hair above 0.1 as doubles.
+    const double diferencia = roundHalfAwayFromZero(std::abs(total - esperado), FNUM_DEC);
     if (diferencia <= 0 || diferencia > 0.1)
         return;
     const double subtotal = roundHalfAwayFromZero(partes.TOTALSUBTOTAL, FNUM_DEC);
