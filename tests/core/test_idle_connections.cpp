@@ -2,6 +2,7 @@
 #include "support/TestDb.h"
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <thread>
 
 // Connections kept open between operations: handed out again only clean, never when broken.
 namespace {
@@ -110,6 +111,32 @@ TEST_F(IdleConnectionsTest, AConnectionTheServerDroppedWhileIdleIsReplaced)
     std::unique_ptr<TCON_DB> next = take();
     EXPECT_NE(idOf(*next), id);
     EXPECT_EQ(IdleConnections::count(), 0);
+}
+
+// The program ending at once closes the kept connections with the others; none of them is
+// handed out or kept afterwards, and a thread's kept connections close when it ends.
+TEST_F(IdleConnectionsTest, KeptConnectionsCloseWhenTheProgramEndsAtOnceOrTheirThreadEnds)
+{
+    std::unique_ptr<TCON_DB> a = take(), b = take();
+    IdleConnections::give(std::move(a));
+    IdleConnections::give(std::move(b));
+    TCON_DB::ROLLBACK_AND_CLOSE_ALL();
+    EXPECT_EQ(attachments(), 0);
+    std::unique_ptr<TCON_DB> next = take();
+    touch(*next);
+    TCON_DB::COMMIT(next.get(), false);
+    IdleConnections::give(std::move(next));
+    EXPECT_EQ(IdleConnections::count(), 1);
+    IdleConnections::closeAll();
+
+    std::thread worker([] {
+        std::unique_ptr<TCON_DB> conn = take();
+        touch(*conn);
+        TCON_DB::COMMIT(conn.get(), false);
+        IdleConnections::give(std::move(conn));
+    });
+    worker.join();
+    EXPECT_EQ(attachments(), 0);
 }
 
 }  // namespace
