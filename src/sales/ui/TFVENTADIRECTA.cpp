@@ -243,9 +243,8 @@ void TFVENTADIRECTA::afterStore(const QString& creditMessage, double balance)
     }
     if (SaleFollowUps::usesMonitor(v.vtipo_doc)) {
         followUp([&] {
-            SaleFollowUps::monitor().run(*connection(),
-                                         SaleFollowUps::monitorJob(v, settings.FAC_ELEC_PROC, CHB_LPAG->isChecked()));
-            TCON_DB::COMMIT(connection(), false);  // the monitor leaves its work to the caller
+            SaleFollowUps::runMonitor(*connection(),
+                                      SaleFollowUps::monitorJob(v, settings.FAC_ELEC_PROC, CHB_LPAG->isChecked()));
         });
     }
     if (!creditMessage.isEmpty() && balance > 0)
