@@ -95,7 +95,7 @@ void TFVENTADIRECTA::BBSAVEClick()
         ACTULIZAR_VENTAS();
     }
     if (collected.cardCommission > 0)
-        INSERTAR_PRODCUTO_MANUAL("COMISION_TDCTDB", collected.cardCommission);
+        INSERTAR_PRODCUTO_MANUAL(SaleHeaderGathering::kCardCommission, collected.cardCommission);
 
     if (SALVAR())
         afterStore(creditMessage, balance);

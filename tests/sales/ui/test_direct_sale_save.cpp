@@ -311,6 +311,34 @@ TEST_F(DirectSaleSaveTest, RefusedSavesStoreNothingAndKeepTheSaleOpen)
     EXPECT_TRUE(s->BBSAVE->isEnabled());
 }
 
+// The card commission belongs to the save whose payment dialog charged it: a save tried again
+// after one that did not store charges it once, on the sale without the earlier commission.
+TEST_F(DirectSaleSaveTest, ACardCommissionIsChargedOnceWhenTheSaveIsTriedAgain)
+{
+    product("COM", "COMISION_TDCTDB", "COMISION TARJETA", 0);
+    dmod->PARAMS.insert("COBRO_EFECTIVO", "0");
+    dmod->PARAMS.insert("ALLOW_ADD_PORC_COBRO_BY_TP", "1");
+    dmod->PARAMS.insert("COMISION_COBRO_TP_4", "0.03");
+    auto s = open();
+    ticketOfThree(*s);
+    s->CBTIPO_PAGO->setCurrentIndex(s->CBTIPO_PAGO->findText("TARJETA"));
+
+    exec("UPDATE PREVENTA SET ID_CLIENTE=2 WHERE ID_PREVENTA=901");
+    payLines();
+    save(*s);
+    ASSERT_EQ(stored(), 0);
+    exec("UPDATE PREVENTA SET ID_CLIENTE=1 WHERE ID_PREVENTA=901");
+    messages.clear();
+    payLines();
+    save(*s);
+    ASSERT_EQ(stored(), 1) << messages.join("|").toStdString();
+
+    // 3% of 290.00 is 8.70.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM FAC_DET WHERE FOLIO=42 AND PRODUCTO='COM'"), 1);
+    EXPECT_DOUBLE_EQ(number("SELECT TOTAL FROM VENTA WHERE FOLIO=42"), 298.7);
+    EXPECT_DOUBLE_EQ(number("SELECT IMPORTE FROM PAGOS WHERE FOLIO=42 AND TIPO_MOV=2 AND TIPO_PAGO=4"), 298.7);
+}
+
 TEST_F(DirectSaleSaveTest, ACreditSalePastTheLimitIsRefusedAndLogged)
 {
     exec("UPDATE CLIENTES SET LIM_IMPORTE_CREDITO=1000 WHERE CLAVE=2");
