@@ -339,6 +339,27 @@ TEST_F(DirectSaleSaveTest, ACardCommissionIsChargedOnceWhenTheSaveIsTriedAgain)
     EXPECT_DOUBLE_EQ(number("SELECT IMPORTE FROM PAGOS WHERE FOLIO=42 AND TIPO_MOV=2 AND TIPO_PAGO=4"), 298.7);
 }
 
+// What a save that did not store collected is not the next attempt's: a card sale saved after a
+// failed cash save shows and stores nothing received and no change.
+TEST_F(DirectSaleSaveTest, ASaveThatDidNotStoreLeavesNoCashReceivedToTheNextAttempt)
+{
+    auto s = open();
+    ticketOfThree(*s);
+    exec("UPDATE PREVENTA SET ID_CLIENTE=2 WHERE ID_PREVENTA=901");
+    payCash("500");
+    save(*s);
+    ASSERT_EQ(stored(), 0);
+
+    exec("UPDATE PREVENTA SET ID_CLIENTE=1 WHERE ID_PREVENTA=901");
+    s->CBTIPO_PAGO->setCurrentIndex(s->CBTIPO_PAGO->findText("TARJETA"));
+    messages.clear();
+    save(*s);  // "COBRO_EFECTIVO" with a card: no dialog
+    ASSERT_EQ(stored(), 1) << messages.join("|").toStdString();
+    EXPECT_DOUBLE_EQ(number("SELECT RECIBO FROM VENTA WHERE FOLIO=42"), 0);
+    EXPECT_DOUBLE_EQ(number("SELECT CAMBIO FROM VENTA WHERE FOLIO=42"), 0);
+    EXPECT_DOUBLE_EQ(number("SELECT IMPORTE FROM PAGOS WHERE FOLIO=42 AND TIPO_MOV=2 AND TIPO_PAGO=4"), 290);
+}
+
 TEST_F(DirectSaleSaveTest, ACreditSalePastTheLimitIsRefusedAndLogged)
 {
     exec("UPDATE CLIENTES SET LIM_IMPORTE_CREDITO=1000 WHERE CLAVE=2");
