@@ -4,6 +4,7 @@
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/base/TFFunctions.h"
 #include "core/base/TIBQ_CONV.h"
+#include "core/rules/TDMod.h"
 #include "platform/base/AppError.h"
 #include "support/TestErrors.h"
 #include <QCoreApplication>
@@ -361,4 +362,13 @@ TEST(SystemUtilities, SeedProcessesVersionAndCfdiNames)
     };
     for (const auto& n : names)
         EXPECT_EQ(F::get_name_file_cfdi(n.td, n.folio, n.serie, n.alias), n.name);
+}
+
+TEST(AmountInWords, TheCentsOfAnAmountInTheMillionsAreItsOwn)
+{
+    // 1234567.89 is 1234567.8899999999 in binary: the words take the cents of the amount itself.
+    EXPECT_TRUE(TDMod::cantidad_letra(1234567.89).endsWith("89/100 M.N.)"))
+        << TDMod::cantidad_letra(1234567.89).toStdString();
+    EXPECT_TRUE(TDMod::cantidad_letra(2345678.01).endsWith("01/100 M.N.)"));
+    EXPECT_TRUE(TDMod::cantidad_letra(0.5).endsWith("50/100 M.N.)"));
 }

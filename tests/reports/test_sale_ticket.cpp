@@ -220,6 +220,24 @@ TEST_F(SaleTicketTest, AmountInWordsFollowsTheRoundedTotal)
     EXPECT_FALSE(words.contains("99/100"));
 }
 
+TEST_F(SaleTicketTest, AmountInWordsCarriesTheCentsOfTheTotal)
+{
+    settings["SHOW_TICKET_IMPORTELETRA"] = "S";
+    const struct {
+        double total;
+        const char* figure;
+        const char* cents;
+    } cases[] = {
+        {1234567.89, "1,234,567.89", "89/100"}, {2345678.01, "2,345,678.01", "01/100"}, {0.01, ".01", "01/100"}};
+    for (const auto& c : cases) {
+        execSql(*conn, "UPDATE VENTA SET TOTAL=:T WHERE FOLIO=15", {{"T", c.total}});
+        const rpt::Document doc = rendered();
+        EXPECT_EQ(besideOf(doc, "TOTAL $"), c.figure);
+        const QString words = textsOf(doc).join(' ');
+        EXPECT_TRUE(words.contains(QString(" ") + c.cents)) << words.toStdString();
+    }
+}
+
 TEST_F(SaleTicketTest, LongTicketContinuesOnPagesOfTheSameSize)
 {
     execSql(*conn, "DELETE FROM FAC_DET_DESC");

@@ -38,6 +38,10 @@ TEST(CashCollection, ChangeAndTheCashPartHandedToTheSave)
         {"0", "500", 67.5, "Error : No puede ser mayor la cantidad en vales que el total a pagar", "", "", 0},
         {"abc", "", -432.5, "ERROR EL CAMBIO ES NEGATIVO", "", "", 0},
         {"0", "0", -432.5, "Error FAVOR DE INGRESAR LA CANTIDAD RECIBIDA DEL CLIENTE ", "", "", 0},
+        // A negative amount is no amount: the cash line never grows past the sale's amount.
+        {"", "-50", -432.5, "", "0", "0", 432.5},
+        {"500", "-50", 67.5, "", "67.50", "500", 432.5},
+        {"-500", "", -432.5, "ERROR EL CAMBIO ES NEGATIVO", "", "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.received) + " / " + c.vouchers);

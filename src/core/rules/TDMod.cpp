@@ -12,6 +12,7 @@
 #include "platform/base/Cp1252.h"
 #include "platform/base/HostName.h"
 #include <QFile>
+#include <QLocale>
 
 namespace {
 TDMod* runInstance = nullptr;
@@ -257,12 +258,8 @@ QString TDMod::existencia(const QString& valm, const QString& vprod, double cant
 QString TDMod::cantidad_letra(double cantidad)
 {
     // The amount as its shortest decimal text, as the words are built from its digits.
-    QString text = QString::number(cantidad, 'f', 10);
-    while (text.endsWith('0'))
-        text.chop(1);
-    if (text.endsWith('.'))
-        text.chop(1);
-    return TFFunctions::cantidad_letra(text, " pesos", "M.N.");
+    return TFFunctions::cantidad_letra(QString::number(cantidad, 'f', QLocale::FloatingPointShortest), " pesos",
+                                       "M.N.");
 }
 
 double TDMod::unformatfloat(const QString& cad)

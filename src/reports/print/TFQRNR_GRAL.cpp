@@ -3,11 +3,11 @@
 #include "core/base/Rounding.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
+#include "core/base/TFFunctions.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/data/TCiaDao.h"
 #include "core/data/tclientes.h"
 #include "core/records/TDATA_GEN.h"
-#include "core/rules/TDMod.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "inventory/data/TALMACENDAO.h"
 #include "platform/base/AppError.h"
@@ -470,9 +470,11 @@ void TFQRNR_GRAL::PRINT_RPT(TDATA_GEN& DATOS)
     if (isNumber && copies > 0)
         r.copies = copies;
 
-    // The words follow the total as printed: rounded to cents first, so 10.999 reads as
-    // eleven with 00/100 like the "11.00" above it.
-    const QString words = TDMod::cantidad_letra(roundHalfAwayFromZero(sale.vtotal, 2));
+    // The words follow the total as printed: rounded to cents and written with two decimals,
+    // so 10.999 reads as eleven with 00/100 like the "11.00" above it, and a total of millions
+    // keeps its cents (a longer text of the double would read 1234567.89 as ...88999).
+    const QString words =
+        TFFunctions::cantidad_letra(QString::number(roundHalfAwayFromZero(sale.vtotal, 2), 'f', 2), " pesos", "M.N.");
     if (DESGLOSAR_IMPUESTOS) {
         setText("QRLTOT_ID", formatFloat(kMoney, sale.vtotal));
         setText("QRLIMP_LETRA_ID", words);

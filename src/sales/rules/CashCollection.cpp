@@ -12,7 +12,11 @@ namespace {
 bool blankOrZero(const QString& text) { return text.trimmed().isEmpty() || text.trimmed() == "0"; }
 }  // namespace
 
-double CashCollection::readAmount(const QString& text) { return TCONVERS_::STRTOFLOAT_(text.trimmed()); }
+double CashCollection::readAmount(const QString& text)
+{
+    // Money is received, never given back through these boxes: a negative amount counts as none.
+    return std::max(0.0, TCONVERS_::STRTOFLOAT_(text.trimmed()));
+}
 
 QString CashCollection::format(double value) { return formatFloat("###,###,###.00", value); }
 

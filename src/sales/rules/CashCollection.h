@@ -11,7 +11,7 @@ public:
 
     explicit CashCollection(double amount) : amount_(amount) {}
 
-    // A typed amount; empty or not a number reads 0.
+    // A typed amount; empty, not a number or below 0 reads 0.
     static double readAmount(const QString& text);
     // Amounts as the dialogs show them: "###,###,###.00".
     static QString format(double value);

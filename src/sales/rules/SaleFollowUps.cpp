@@ -28,6 +28,15 @@ std::unique_ptr<SaleWebSend>& webSendSlot()
     return slot;
 }
 
+// What a failed service left half done on the screen's connection is dropped.
+void rollbackQuietly(TCON_DB& conn)
+{
+    try {
+        TCON_DB::ROLLBACK(&conn);
+    } catch (const std::exception&) {
+    }
+}
+
 }  // namespace
 
 namespace SaleFollowUps {
@@ -56,11 +65,25 @@ CfdiMonitorJob monitorJob(const TVENTAGRAL& stored, const TMapString& switches, 
     return job;
 }
 
+void runMonitor(TCON_DB& conn, const CfdiMonitorJob& job)
+{
+    try {
+        monitor().run(conn, job);
+    } catch (const std::exception&) {
+        rollbackQuietly(conn);
+        throw;
+    }
+    TCON_DB::COMMIT(&conn, false);
+}
+
 QString sendToWeb(TCON_DB& conn, const WebSaleKey& sale, const QString& pointOfSale, const QDateTime& when)
 {
     try {
-        return webSend().send(conn, sale).join("\n");
+        const QStringList lines = webSend().send(conn, sale);
+        TCON_DB::COMMIT(&conn, false);
+        return lines.join("\n");
     } catch (const std::exception& e) {
+        rollbackQuietly(conn);
         const QString shown = kWebSendFailed + errorText(e);
         TERROR_BEAN bean;
         bean.FECHA = when;

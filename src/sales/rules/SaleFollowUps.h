@@ -66,8 +66,13 @@ int printCount(bool autoPrint, int numImpresiones);
 // The monitor's job of a stored document.
 CfdiMonitorJob monitorJob(const TVENTAGRAL& stored, const TMapString& switches, bool leyendaPagare);
 
-// Sends a stored sale. Returns what the screen shows of it: the service's progress lines, or,
-// when the send failed, kWebSendFailed + the reason, which is also written to LOGS_ERRORS
+// Runs the monitor's job of a stored document on the screen's connection: what it did is
+// committed; when it fails, what it left half done is rolled back and the failure raised.
+void runMonitor(TCON_DB& conn, const CfdiMonitorJob& job);
+
+// Sends a stored sale on the screen's connection and commits what the send recorded there. Returns
+// what the screen shows of it: the service's progress lines, or, when the send failed (what it
+// left half done rolled back), kWebSendFailed + the reason, which is also written to LOGS_ERRORS
 // (module "VENTASD"). Never raises: the sale is stored whatever the send does.
 QString sendToWeb(TCON_DB& conn, const WebSaleKey& sale, const QString& pointOfSale, const QDateTime& when);
 

@@ -35,7 +35,8 @@ double exchangeRate(const SaleHeaderInput& in, int tipoDoc)
 
 QDateTime SaleHeaderGathering::prepare(int cia, int folSal, TCON_DB& conn)
 {
-    ExitFolioLines::DEL_COM_VALES(cia, folSal, kVoucherCommission, conn);
+    for (const QString& commission : {kVoucherCommission, kCardCommission})
+        ExitFolioLines::DEL_COM_VALES(cia, folSal, commission, conn);
     const QDateTime now = TUTILS_DB::SERVER_DATETIME(conn);
     TCON_DB::COMMIT(&conn, false);
     return now;

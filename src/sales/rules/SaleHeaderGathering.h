@@ -80,9 +80,11 @@ private:
 class SaleHeaderGathering {
 public:
     static inline const QString kVoucherCommission = "COMISION_VALES";
+    static inline const QString kCardCommission = "COMISION_TDCTDB";
 
-    // Drops the exit folio's voucher-commission lines (a save adds them again) and returns the
-    // server's date and time; commits.
+    // Drops the exit folio's voucher- and card-commission lines (a save adds them again from its
+    // own collection, so one that did not store never leaves its commission to be charged twice)
+    // and returns the server's date and time; commits.
     static QDateTime prepare(int cia, int folSal, TCON_DB& conn);
 
     // The header of a sale of that total, taken at saleTime. A refusal commits the connection,

@@ -89,16 +89,32 @@ void TFVENTADIRECTA::BBSAVEClick()
     const CollectionResult collected = collect();
     if (!collected.goAhead)
         return;
-    if (collected.voucherCommission > 0) {
-        INSERTAR_COMISION_VALES(collected.voucherCommission);
-        TCON_DB::COMMIT(connection(), false);
-        ACTULIZAR_VENTAS();
+    bool stored = false;
+    try {
+        if (collected.voucherCommission > 0) {
+            INSERTAR_COMISION_VALES(collected.voucherCommission);
+            TCON_DB::COMMIT(connection(), false);
+            ACTULIZAR_VENTAS();
+        }
+        if (collected.cardCommission > 0)
+            INSERTAR_PRODCUTO_MANUAL(SaleHeaderGathering::kCardCommission, collected.cardCommission);
+        stored = SALVAR();
+    } catch (const std::exception&) {
+        forgetCollection();
+        throw;
     }
-    if (collected.cardCommission > 0)
-        INSERTAR_PRODCUTO_MANUAL("COMISION_TDCTDB", collected.cardCommission);
-
-    if (SALVAR())
+    if (stored)
         afterStore(creditMessage, balance);
+    else
+        forgetCollection();
+}
+
+void TFVENTADIRECTA::forgetCollection()
+{
+    TDMod& dm = dataModule();
+    dm.CAMBIO = TCAMBIO();
+    dm.CAMBIO.VRECIBO = "0";
+    dm.CAMBIO.VCAMBIO = "0";
 }
 
 void TFVENTADIRECTA::askExtraData()
@@ -243,9 +259,8 @@ void TFVENTADIRECTA::afterStore(const QString& creditMessage, double balance)
     }
     if (SaleFollowUps::usesMonitor(v.vtipo_doc)) {
         followUp([&] {
-            SaleFollowUps::monitor().run(*connection(),
-                                         SaleFollowUps::monitorJob(v, settings.FAC_ELEC_PROC, CHB_LPAG->isChecked()));
-            TCON_DB::COMMIT(connection(), false);  // the monitor leaves its work to the caller
+            SaleFollowUps::runMonitor(*connection(),
+                                      SaleFollowUps::monitorJob(v, settings.FAC_ELEC_PROC, CHB_LPAG->isChecked()));
         });
     }
     if (!creditMessage.isEmpty() && balance > 0)

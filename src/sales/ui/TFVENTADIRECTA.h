@@ -34,6 +34,9 @@ private:
     CollectionResult collect();
     // The sale extra-data dialog ("SHOW_VENTAEXTRADATA"); what it saves goes with the document.
     void askExtraData();
+    // The collection of a save that did not store: received and change back to "0", no payments,
+    // as for a new sale, so the next attempt without a dialog does not store them.
+    void forgetCollection();
     void afterStore(const QString& creditMessage, double balance);
     // Work after the store: a failure is shown and the rest goes on.
     void followUp(const std::function<void()>& work);

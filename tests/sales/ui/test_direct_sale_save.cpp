@@ -311,6 +311,55 @@ TEST_F(DirectSaleSaveTest, RefusedSavesStoreNothingAndKeepTheSaleOpen)
     EXPECT_TRUE(s->BBSAVE->isEnabled());
 }
 
+// The card commission belongs to the save whose payment dialog charged it: a save tried again
+// after one that did not store charges it once, on the sale without the earlier commission.
+TEST_F(DirectSaleSaveTest, ACardCommissionIsChargedOnceWhenTheSaveIsTriedAgain)
+{
+    product("COM", "COMISION_TDCTDB", "COMISION TARJETA", 0);
+    dmod->PARAMS.insert("COBRO_EFECTIVO", "0");
+    dmod->PARAMS.insert("ALLOW_ADD_PORC_COBRO_BY_TP", "1");
+    dmod->PARAMS.insert("COMISION_COBRO_TP_4", "0.03");
+    auto s = open();
+    ticketOfThree(*s);
+    s->CBTIPO_PAGO->setCurrentIndex(s->CBTIPO_PAGO->findText("TARJETA"));
+
+    exec("UPDATE PREVENTA SET ID_CLIENTE=2 WHERE ID_PREVENTA=901");
+    payLines();
+    save(*s);
+    ASSERT_EQ(stored(), 0);
+    exec("UPDATE PREVENTA SET ID_CLIENTE=1 WHERE ID_PREVENTA=901");
+    messages.clear();
+    payLines();
+    save(*s);
+    ASSERT_EQ(stored(), 1) << messages.join("|").toStdString();
+
+    // 3% of 290.00 is 8.70.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM FAC_DET WHERE FOLIO=42 AND PRODUCTO='COM'"), 1);
+    EXPECT_DOUBLE_EQ(number("SELECT TOTAL FROM VENTA WHERE FOLIO=42"), 298.7);
+    EXPECT_DOUBLE_EQ(number("SELECT IMPORTE FROM PAGOS WHERE FOLIO=42 AND TIPO_MOV=2 AND TIPO_PAGO=4"), 298.7);
+}
+
+// What a save that did not store collected is not the next attempt's: a card sale saved after a
+// failed cash save shows and stores nothing received and no change.
+TEST_F(DirectSaleSaveTest, ASaveThatDidNotStoreLeavesNoCashReceivedToTheNextAttempt)
+{
+    auto s = open();
+    ticketOfThree(*s);
+    exec("UPDATE PREVENTA SET ID_CLIENTE=2 WHERE ID_PREVENTA=901");
+    payCash("500");
+    save(*s);
+    ASSERT_EQ(stored(), 0);
+
+    exec("UPDATE PREVENTA SET ID_CLIENTE=1 WHERE ID_PREVENTA=901");
+    s->CBTIPO_PAGO->setCurrentIndex(s->CBTIPO_PAGO->findText("TARJETA"));
+    messages.clear();
+    save(*s);  // "COBRO_EFECTIVO" with a card: no dialog
+    ASSERT_EQ(stored(), 1) << messages.join("|").toStdString();
+    EXPECT_DOUBLE_EQ(number("SELECT RECIBO FROM VENTA WHERE FOLIO=42"), 0);
+    EXPECT_DOUBLE_EQ(number("SELECT CAMBIO FROM VENTA WHERE FOLIO=42"), 0);
+    EXPECT_DOUBLE_EQ(number("SELECT IMPORTE FROM PAGOS WHERE FOLIO=42 AND TIPO_MOV=2 AND TIPO_PAGO=4"), 290);
+}
+
 TEST_F(DirectSaleSaveTest, ACreditSalePastTheLimitIsRefusedAndLogged)
 {
     exec("UPDATE CLIENTES SET LIM_IMPORTE_CREDITO=1000 WHERE CLAVE=2");
