@@ -1,7 +1,12 @@
 #include "core/base/IdleConnections.h"
+#include "support/TestChild.h"
 #include "support/TestDb.h"
+#include "support/TestServer.h"
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <thread>
 
 // Connections kept open between operations: handed out again only clean, never when broken.
 namespace {
@@ -110,6 +115,100 @@ TEST_F(IdleConnectionsTest, AConnectionTheServerDroppedWhileIdleIsReplaced)
     std::unique_ptr<TCON_DB> next = take();
     EXPECT_NE(idOf(*next), id);
     EXPECT_EQ(IdleConnections::count(), 0);
+}
+
+// The program ending at once closes the kept connections with the others; none of them is
+// handed out or kept afterwards, and a thread's kept connections close when it ends.
+TEST_F(IdleConnectionsTest, KeptConnectionsCloseWhenTheProgramEndsAtOnceOrTheirThreadEnds)
+{
+    std::unique_ptr<TCON_DB> a = take(), b = take();
+    IdleConnections::give(std::move(a));
+    IdleConnections::give(std::move(b));
+    TCON_DB::ROLLBACK_AND_CLOSE_ALL();
+    EXPECT_EQ(attachments(), 0);
+    std::unique_ptr<TCON_DB> next = take();
+    touch(*next);
+    TCON_DB::COMMIT(next.get(), false);
+    IdleConnections::give(std::move(next));
+    EXPECT_EQ(IdleConnections::count(), 1);
+    IdleConnections::closeAll();
+
+    std::thread worker([] {
+        std::unique_ptr<TCON_DB> conn = take();
+        touch(*conn);
+        TCON_DB::COMMIT(conn.get(), false);
+        IdleConnections::give(std::move(conn));
+    });
+    worker.join();
+    EXPECT_EQ(attachments(), 0);
+}
+
+// A till storing document after document on kept connections, as the sale does: the header and
+// its three lines in one transaction, committed, the connection kept for the next one. It never
+// ends by itself.
+const ChildScenarioRegistration keptTill("caja_conexion_guardada", [](const QStringList& args) {
+    childReady();
+    for (int id = 1;; ++id) {
+        KeptConnection own(args.value(0), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        db::Query q;
+        own->SET_PROPERTIES(q);
+        q.setSQL("INSERT INTO GUARDADA_DOC (ID) VALUES (:VID)");
+        q.bind("VID", id).exec();
+        q.setSQL("INSERT INTO GUARDADA_LINEA (DOC, N) VALUES (:VDOC, :VN)");
+        for (int n = 1; n <= 3; ++n)
+            q.bind("VDOC", id).bind("VN", n).exec();
+        TCON_DB::COMMIT(own.get(), false);
+        own.keep();
+    }
+    return 0;
+});
+
+// Killed in the middle of its saves, a till with kept connections leaves every document whole
+// and nothing locked: the next document of the same number goes in at once.
+TEST(KeptConnectionKill, KilledDuringASaveEveryDocumentIsWholeAndNothingStaysLocked)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    const QString name = server.freshCompany("guardada_matar");
+    TCON_DB check(name, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    check.script().execute("CREATE TABLE GUARDADA_DOC (ID INTEGER NOT NULL PRIMARY KEY);\n"
+                           "CREATE TABLE GUARDADA_LINEA (DOC INTEGER NOT NULL, N INTEGER NOT NULL);\n");
+    auto scalar = [&](const QString& sql) {
+        TCON_DB::COMMIT(&check, false);
+        db::Query q;
+        check.SET_PROPERTIES(q);
+        q.setSQL(sql);
+        q.open();
+        const int n = q.field(0).asInt();
+        TCON_DB::COMMIT(&check, false);
+        return n;
+    };
+
+    QString failure;
+    ChildProgram till = startChild("caja_conexion_guardada", {name}, &failure);
+    ASSERT_TRUE(till.process) << failure.toStdString();
+    for (int waited = 0; scalar("SELECT COUNT(*) FROM GUARDADA_DOC") < 50 && waited < 600; ++waited)
+        QThread::msleep(50);
+    ::kill(pid_t(till.process->processId()), SIGKILL);
+    ASSERT_TRUE(till.waitForEnd(30000));
+
+    const int documents = scalar("SELECT COUNT(*) FROM GUARDADA_DOC");
+    EXPECT_GE(documents, 50);
+    EXPECT_EQ(scalar("SELECT MAX(ID) FROM GUARDADA_DOC"), documents);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM GUARDADA_DOC D WHERE (SELECT COUNT(*) FROM GUARDADA_LINEA L "
+                     "WHERE L.DOC = D.ID) <> 3"),
+              0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM GUARDADA_LINEA L WHERE NOT EXISTS (SELECT 1 FROM GUARDADA_DOC D "
+                     "WHERE D.ID = L.DOC)"),
+              0);
+
+    check.DBT_->params << "lock_timeout=10";
+    db::Query next;
+    check.SET_PROPERTIES(next);
+    next.setSQL("INSERT INTO GUARDADA_DOC (ID) VALUES (:VID)");
+    EXPECT_NO_THROW(next.bind("VID", documents + 1).exec());
+    TCON_DB::COMMIT(&check, true);
 }
 
 }  // namespace

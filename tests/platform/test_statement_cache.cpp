@@ -102,6 +102,60 @@ TEST_F(StatementCacheTest, SchemaChangesAndReconnectionsNeverServeAStaleStatemen
     EXPECT_EQ(prepared("SELECT TXT FROM C WHERE ID = ?"), 1);
 }
 
+// A statement a query still held, or one prepared while a schema change was not yet committed,
+// describes the schema before the change: it is freed, never kept for the next query.
+TEST_F(StatementCacheTest, AStatementPreparedBeforeASchemaChangeIsNotKeptAfterIt)
+{
+    const QString all = "SELECT * FROM C WHERE ID = 2";
+    {
+        db::Query held;
+        conn->SET_PROPERTIES(held);
+        held.setSQL(all);
+        held.open();
+        TCON_DB::COMMIT(conn.get(), false);
+        conn->script().execute("ALTER TABLE C ADD HELD INTEGER;");
+    }
+    EXPECT_EQ(texts(all), (QStringList{"ID=2", "TXT=dos", "HELD="}));
+    TCON_DB::COMMIT(conn.get(), false);
+
+    db::Query ddl;
+    conn->SET_PROPERTIES(ddl);
+    ddl.setSQL("ALTER TABLE C ADD PENDING INTEGER");
+    ddl.exec();
+    texts(all);  // prepared before the change is committed
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(texts(all), (QStringList{"ID=2", "TXT=dos", "HELD=", "PENDING="}));
+    TCON_DB::COMMIT(conn.get(), false);
+}
+
+TEST_F(StatementCacheTest, AProcedureChangedByAScriptIsCalledAsItNowStands)
+{
+    auto define = [&](const QString& header, const QString& body) {
+        conn->script().execute("SET TERM ^;\nCREATE OR ALTER PROCEDURE P_CACHE " + header + " RETURNS (R INTEGER) AS BEGIN "
+                               + body + " END^\nSET TERM ;^\n");
+    };
+    auto call = [&](const QVariantMap& inputs) {
+        db::StoredProc p = conn->storedProc("P_CACHE");
+        for (auto it = inputs.cbegin(); it != inputs.cend(); ++it)
+            p.bind(it.key(), it.value());
+        p.execProc();
+        const int r = p.output("R").asInt();
+        TCON_DB::COMMIT(conn.get(), false);
+        return r;
+    };
+    define("(A INTEGER)", "R = A;");
+    {
+        db::StoredProc held = conn->storedProc("P_CACHE");
+        held.bind("A", 5).execProc();
+        EXPECT_EQ(held.output("R").asInt(), 5);
+        TCON_DB::COMMIT(conn.get(), false);
+        define("(A INTEGER)", "R = A * 10;");
+    }
+    EXPECT_EQ(call({{"A", 5}}), 50);
+    define("(A INTEGER, B INTEGER)", "R = A + B;");
+    EXPECT_EQ(call({{"A", 5}, {"B", 2}}), 7);
+}
+
 TEST_F(StatementCacheTest, AKeptStatementFailsWithTheSameTextsAsANewOne)
 {
     auto failure = [&](const QString& sql, bool paramCheck) {

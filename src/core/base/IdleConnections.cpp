@@ -30,18 +30,20 @@ std::unique_ptr<TCON_DB> IdleConnections::take(const QString& name, const QStrin
 {
     auto& kept = idle();
     // The one given back last: a run that takes two at a time gets each its own again, with the
-    // statements it keeps prepared.
-    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
-        if (!same(**it, name, line1, line2))
+    // statements it keeps prepared. Those that no longer answer (the server dropped them, or the
+    // program closed every connection) are closed, not left to hold a place.
+    for (auto it = kept.rbegin(); it != kept.rend();) {
+        if (!same(**it, name, line1, line2)) {
+            ++it;
             continue;
+        }
         std::unique_ptr<TCON_DB> conn = std::move(*it);
-        kept.erase(std::next(it).base());
+        it = std::make_reverse_iterator(kept.erase(std::next(it).base()));
         try {
             conn->DB_->ping();
             return conn;
         } catch (const std::exception&) {
             closeQuietly(std::move(conn));
-            break;
         }
     }
     return std::make_unique<TCON_DB>(name, line1, line2);

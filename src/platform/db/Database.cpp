@@ -3,6 +3,7 @@
 #include "platform/db/Query.h"
 #include <QElapsedTimer>
 #include <algorithm>
+#include <utility>
 #include <ibase.h>
 
 using namespace Firebird;
@@ -182,6 +183,12 @@ const QStringList& Database::procedureInputs(const QString& procedure, Transacti
     return *procedureInputs_.insert(key, names);
 }
 
+void Database::schemaChanged()
+{
+    statements_.clear();
+    procedureInputs_.clear();
+}
+
 void Database::remove(Transaction* t) { std::erase(transactions_, t); }
 void Database::remove(Query* q) { std::erase(queries_, q); }
 
@@ -293,6 +300,9 @@ void Transaction::finish(void (ITransaction::*call)(ThrowStatusWrapper*), bool e
         (handle_->*call)(&st);
         if (ends)
             handle_ = nullptr;
+        // Statements prepared while a schema change was pending describe the schema before it.
+        if (std::exchange(changedSchema_, false) && database_)
+            database_->schemaChanged();
     } catch (const FbException& e) {
         fb::raise(e);
     }
@@ -308,6 +318,7 @@ void Transaction::forget()
     if (handle_)
         handle_->release();
     handle_ = nullptr;
+    changedSchema_ = false;
 }
 
 void Transaction::remove(Query* q) { std::erase(queries_, q); }

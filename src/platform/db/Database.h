@@ -60,6 +60,8 @@ private:
     void remove(Transaction* t);
     void add(Query* q) { queries_.push_back(q); }
     void remove(Query* q);
+    // The schema changed on this attachment: what was learnt of it is forgotten.
+    void schemaChanged();
 
     Firebird::IAttachment* attachment_ = nullptr;
     std::vector<Transaction*> transactions_;
@@ -110,6 +112,7 @@ private:
     std::vector<Query*> queries_;
     QStringList tpbParams_;  // the parameters tpb_ was built from
     QByteArray tpb_;
+    bool changedSchema_ = false;  // ran a schema change not yet committed or rolled back
 };
 
 }  // namespace db

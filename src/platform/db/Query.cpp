@@ -306,7 +306,8 @@ void Query::prepare()
         h_->kind = h_->statement->getType(&st);
         // Statements kept prepared may stand on what a schema change alters: they go first.
         if (h_->kind == isc_info_sql_stmt_ddl)
-            database_->statements_.clear();
+            database_->schemaChanged();
+        h_->generation = database_->statements_.generation();
         h_->described = h_->statement->getInputMetadata(&st);
         if (h_->described->getCount(&st) != paramSlots_.size())
             throw DbError("El número de parámetros no coincide con la sentencia");
@@ -671,6 +672,8 @@ void Query::execute()
             fetchOne();
         } else {
             h_->statement->execute(&st, tra, h_->input, buf, nullptr, nullptr);
+            if (h_->kind == isc_info_sql_stmt_ddl)
+                transaction_->changedSchema_ = true;
         }
         rowsAffected_ = -1;
         current_ = 0;

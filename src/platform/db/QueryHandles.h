@@ -46,7 +46,8 @@ struct QueryHandles {
     QHash<QString, int> aliasIndex;  // upper case; the first column of a name wins
     std::vector<unsigned char> outBuffer;
     Firebird::IResultSet* cursor = nullptr;
-    quint64 lastUse = 0;  // when the cache last got it back
+    quint64 lastUse = 0;     // when the cache last got it back
+    quint64 generation = 0;  // the cache's generation when it was prepared
 
     QueryHandles() = default;
     ~QueryHandles() { release(); }

@@ -58,7 +58,7 @@ QStringList Script::split(const QString& script)
 void Script::execute(const QString& script)
 {
     // A script may change the schema the kept statements stand on.
-    database_->statements_.clear();
+    database_->schemaChanged();
     int number = 0;
     for (const QString& statement : split(script)) {
         ++number;

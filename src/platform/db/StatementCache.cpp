@@ -38,7 +38,7 @@ std::unique_ptr<QueryHandles> StatementCache::take(const QString& text)
 
 void StatementCache::give(std::unique_ptr<QueryHandles> handles)
 {
-    if (!handles || !handles->statement || !keeps(handles->kind))
+    if (!handles || !handles->statement || !keeps(handles->kind) || handles->generation != generation_)
         return;  // freed here
     handles->closeCursor();
     handles->lastUse = ++clock_;
@@ -69,6 +69,7 @@ void StatementCache::clear()
 {
     idle_.clear();
     count_ = 0;
+    ++generation_;
 }
 
 }  // namespace db

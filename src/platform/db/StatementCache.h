@@ -26,11 +26,15 @@ public:
     // A prepared statement of that text, or null when none is idle.
     std::unique_ptr<QueryHandles> take(const QString& text);
     // Keeps a prepared statement (its cursor closed) for the next query of its text; statements
-    // that change the schema or the transaction are freed instead.
+    // that change the schema or the transaction, and those prepared before the last clear(), are
+    // freed instead.
     void give(std::unique_ptr<QueryHandles> handles);
-    // Frees every idle statement: the attachment closes or the schema changes.
+    // Frees every idle statement: the attachment closes or the schema changes. Statements
+    // queries still hold are freed when they come back.
     void clear();
     int size() const { return count_; }
+    // Stamped on a statement when it is prepared; clear() moves it on.
+    quint64 generation() const { return generation_; }
 
     // Whether a statement of this kind may be kept.
     static bool keeps(unsigned kind);
@@ -41,6 +45,7 @@ private:
     std::unordered_map<QString, std::vector<std::unique_ptr<QueryHandles>>> idle_;
     int count_ = 0;
     quint64 clock_ = 0;
+    quint64 generation_ = 0;
 };
 
 }  // namespace db
