@@ -347,5 +347,10 @@ void Tfuser::closeEvent(QCloseEvent* event)
             TCON_DB::COMMIT(conn_.get(), true);
         }
     });
+    // A row that could not be saved stays on screen, as typed, for the user to mend or cancel.
+    if (model_->isEditing()) {
+        event->ignore();
+        return;
+    }
     Tfwingen2::closeEvent(event);
 }

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -367,6 +368,30 @@ TEST_F(UsersTest, SavedUserAndPermissionsAreCommittedAtOnceAndCheckedFirst)
     screen.BGUARDAR->click();
     EXPECT_EQ(column("SELECT FORMA FROM PERMISOS WHERE ID_USER = 9"), "TFPROV");  // screen still open
     screen.close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UsersTest, ClosingWithAnEditThatCannotBeSavedKeepsTheScreenAndTheTypedRow)
+{
+    Tfuser& screen = openOn(2);
+    QPointer<Tfuser> alive(&screen);
+    screen.show();
+    screen.model()->insert();
+    QTest::keyClicks(screen.edit("ID_USER"), "9");
+    QTest::keyClicks(screen.edit("CIA"), "1");
+    QTest::keyClicks(screen.edit("LOGIN"), "LOGINDEONCE");
+    EXPECT_FALSE(screen.close());
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_EQ(messages, QStringList({"EL CAMPO LOGIN ADMITE COMO MAXIMO 10 CARACTERES"}));
+    EXPECT_EQ(screen.model()->state(), EditGridModel::State::Insert);
+
+    QTest::keyClick(screen.edit("LOGIN"), Qt::Key_Backspace);
+    EXPECT_TRUE(screen.close());
+    QApplication::processEvents();
+    EXPECT_EQ(column("SELECT LOGIN FROM USUARIOS WHERE ID_USER = 9"), "LOGINDEONC");
 }
 
 }  // namespace
