@@ -18,8 +18,8 @@
 #include "support/TestSql.h"
 #include "support/TestUi.h"
 #include <QAction>
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
