@@ -318,6 +318,8 @@ void Tfuser::GUARDAR_PERMISOS()
     for (int i = 0; i < LSUBSUBMENU->count() && i < sub->items.size(); ++i)
         if (LSUBSUBMENU->item(i)->checkState() == Qt::Checked)
             checked << sub->items[i].name;
+    // The user is saved first: permissions of a row never saved would pass to a later user of that number.
+    model_->post();
     inTransaction(*conn_, false, [&] {
         UserPermissions::save(*conn_, TDMod::current().CIA, model_->value("ID_USER").toInt(), sub->items, checked);
     });
