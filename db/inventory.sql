@@ -578,6 +578,7 @@ DECLARE CANTIDAD NUMERIC(18,3);
 DECLARE ORIGEN VARCHAR(10);
 DECLARE DESTINO VARCHAR(10);
 DECLARE OLDEST BIGINT;
+DECLARE LOTE BIGINT;
 BEGIN
     IF (FECHA IS NULL) THEN
         EXCEPTION E_INVENTARIO 'PEPS: movimiento sin fecha';
@@ -598,6 +599,20 @@ BEGIN
             DOC_TIPO = IIF(C_TIPO_MOV = 7, 2, 1);
             DOC_FOLIO = CAST(PK_VALE AS BIGINT);
         END
+        -- What the document took is not in the layers while its own layer work still waits on
+        -- record: giving back now would give back nothing. The cancellation fails and waits too;
+        -- the pending work is posted oldest first, the document before its cancellation. The
+        -- record is locked, so a posting of it under way is waited for (and then retried).
+        LOTE = NULL;
+        SELECT FIRST 1 P.ID_LOTE FROM PEPS_PENDIENTE P
+        WHERE P.CIA = :VCIA AND P.DOC_TIPO IS NOT NULL
+          AND ((P.DOC_TIPO = :DOC_TIPO AND P.DOC_FOLIO = :DOC_FOLIO
+                AND (:DOC_SERIE IS NULL OR P.DOC_SERIE = :DOC_SERIE))
+               OR (:DOC_TIPO IS NULL AND :C_TIPO_MOV = 8 AND P.VALE = :PK_VALE))
+        ORDER BY P.ID_LOTE
+        WITH LOCK INTO :LOTE;
+        IF (LOTE IS NOT NULL) THEN
+            EXCEPTION E_INVENTARIO 'PEPS: el documento tiene capas pendientes de guardar (lote ' || LOTE || ')';
         -- A return without a document names the exit folio of its sale.
         EXECUTE PROCEDURE PEPS_RESTAURA :VCIA, :PK_ALMACEN, NULLIF(:PRODUCTO, ''),
                                         IIF(:DOC_TIPO IS NULL AND :C_TIPO_MOV = 8, :PK_VALE, NULL), NULL,
