@@ -325,8 +325,9 @@ BEGIN
     SUSPEND;
 END^
 
--- Ties the oldest shortfalls of a product in a warehouse to its open layers, oldest first. Each
--- layer is locked as its remainder is taken, so two postings never take the same remainder.
+-- Ties the oldest shortfalls of a product in a warehouse to its open layers, oldest first. The
+-- shortfall is locked and read again before a layer is touched, and each layer is locked as its
+-- remainder is taken: two postings never settle one shortfall nor take the same remainder.
 CREATE PROCEDURE PEPS_LIQUIDA_FALTANTES (CIA INTEGER, ALMACEN VARCHAR(10), PRODUCTO VARCHAR(30)) AS
 DECLARE ID_SAL BIGINT;
 DECLARE FALTA NUMERIC(18,3);
@@ -337,11 +338,17 @@ BEGIN
     WHILE (1 = 1) DO
     BEGIN
         ID_SAL = NULL;
-        SELECT FIRST 1 S.ID_SAL, S.CANTIDAD FROM DET_INV_PEPS_SAL S
+        SELECT FIRST 1 S.ID_SAL FROM DET_INV_PEPS_SAL S
         WHERE S.CIA = :CIA AND S.ALMACEN = :ALMACEN AND S.PRODUCTO = :PRODUCTO AND S.ID_PEPS IS NULL
-        ORDER BY S.ID_SAL INTO :ID_SAL, :FALTA;
+        ORDER BY S.ID_SAL INTO :ID_SAL;
         IF (ID_SAL IS NULL) THEN
             LEAVE;
+        FALTA = NULL;
+        SELECT S.CANTIDAD FROM DET_INV_PEPS_SAL S
+        WHERE S.ID_SAL = :ID_SAL AND S.ID_PEPS IS NULL WITH LOCK INTO :FALTA;
+        -- Settled or given back by a posting that committed since it was picked.
+        IF (FALTA IS NULL) THEN
+            CONTINUE;
         ID_PEPS = NULL;
         SELECT FIRST 1 P.ID_PEPS FROM DET_INV_PEPS P
         WHERE P.CIA = :CIA AND P.ALMACEN = :ALMACEN AND P.PRODUCTO = :PRODUCTO AND P.ABIERTA = 1
