@@ -1,5 +1,6 @@
 #include "cfdi/rules/TUTILERIAS_CFDI_3_3.h"
 #include "cfdi/records/pagos10.h"
+#include "cfdi/rules/PagoFields.h"
 #include "cfdi/rules/TUTILERIAS_CFDI_4_0.h"
 #include "core/base/SystemFormat.h"
 #include "platform/base/AppError.h"
@@ -16,35 +17,14 @@ constexpr char kPagos10Namespace[] = "http://www.sat.gob.mx/Pagos";
 tcomplemento_pago readPago(const Pagos10::TXMLPagos_Pago& p)
 {
     tcomplemento_pago pago;
-    pago.FechaPago = p.Get_FechaPago();
-    pago.FormaDePagoP = p.Get_FormaDePagoP();
-    pago.MonedaP = p.Get_MonedaP();
-    pago.TipoCambioP = p.Get_TipoCambioP();
-    pago.Monto = p.Get_Monto();
-    pago.NumOperacion = p.Get_NumOperacion();
-    pago.RfcEmisorCtaOrd = p.Get_RfcEmisorCtaOrd();
-    pago.NomBancoOrdExt = p.Get_NomBancoOrdExt();
-    pago.CtaOrdenante = p.Get_CtaOrdenante();
-    pago.RfcEmisorCtaBen = p.Get_RfcEmisorCtaBen();
-    pago.CtaBeneficiario = p.Get_CtaBeneficiario();
-    pago.TipoCadPago = p.Get_TipoCadPago();
-    pago.CertPago = p.Get_CertPago();
-    pago.CadPago = p.Get_CadPago();
-    pago.SelloPago = p.Get_SelloPago();
+    readPagoFields(p, pago);
     const auto docs = p.Get_DoctoRelacionado();
     for (int i = 0; i < docs.Count(); ++i) {
         const auto d = docs.Get_Item(i);
         tpago_docto_rel doc;
-        doc.IdDocumento = d.Get_IdDocumento();
-        doc.Serie = d.Get_Serie();
-        doc.Folio = d.Get_Folio();
-        doc.MonedaDR = d.Get_MonedaDR();
+        readDoctoFields(d, doc);
         doc.TipoCambioDR = d.Get_TipoCambioDR();
         doc.MetodoDePagoDR = d.Get_MetodoDePagoDR();
-        doc.NumParcialidad = d.Get_NumParcialidad();
-        doc.ImpSaldoAnt = d.Get_ImpSaldoAnt();
-        doc.ImpPagado = d.Get_ImpPagado();
-        doc.ImpSaldoInsoluto = d.Get_ImpSaldoInsoluto();
         pago.DoctosRelacionados << doc;
     }
     return pago;

@@ -1,5 +1,6 @@
 #include "cfdi/rules/TUTILERIAS_CFDI_4_0.h"
 #include "cfdi/records/pagos20.h"
+#include "cfdi/rules/PagoFields.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TFile.h"
 #include "platform/base/AppError.h"
@@ -108,34 +109,13 @@ void paymentTaxes(const Pagos20::TXMLPagos_Pago& pago, TImpuestosCP_ALL_DR& all)
 tcomplemento_pago readPago(const Pagos20::TXMLPagos_Pago& p)
 {
     tcomplemento_pago pago;
-    pago.FechaPago = p.Get_FechaPago();
-    pago.FormaDePagoP = p.Get_FormaDePagoP();
-    pago.MonedaP = p.Get_MonedaP();
-    pago.TipoCambioP = p.Get_TipoCambioP();
-    pago.Monto = p.Get_Monto();
-    pago.NumOperacion = p.Get_NumOperacion();
-    pago.RfcEmisorCtaOrd = p.Get_RfcEmisorCtaOrd();
-    pago.NomBancoOrdExt = p.Get_NomBancoOrdExt();
-    pago.CtaOrdenante = p.Get_CtaOrdenante();
-    pago.RfcEmisorCtaBen = p.Get_RfcEmisorCtaBen();
-    pago.CtaBeneficiario = p.Get_CtaBeneficiario();
-    pago.TipoCadPago = p.Get_TipoCadPago();
-    pago.CertPago = p.Get_CertPago();
-    pago.CadPago = p.Get_CadPago();
-    pago.SelloPago = p.Get_SelloPago();
+    readPagoFields(p, pago);
     const auto docs = p.Get_DoctoRelacionado();
     for (int i = 0; i < docs.Count(); ++i) {
         const auto d = docs.Get_Item(i);
         tpago_docto_rel doc;
-        doc.IdDocumento = d.Get_IdDocumento();
-        doc.Serie = d.Get_Serie();
-        doc.Folio = d.Get_Folio();
-        doc.MonedaDR = d.Get_MonedaDR();
+        readDoctoFields(d, doc);
         doc.TipoCambioDR = d.Get_EquivalenciaDR();
-        doc.NumParcialidad = d.Get_NumParcialidad();
-        doc.ImpSaldoAnt = d.Get_ImpSaldoAnt();
-        doc.ImpPagado = d.Get_ImpPagado();
-        doc.ImpSaldoInsoluto = d.Get_ImpSaldoInsoluto();
         doc.objetoImpuesto = d.Get_ObjetoImpDR();
         doc.ImpuestosCP_ByCfdi = documentTaxes(d);
         pago.DoctosRelacionados << doc;
