@@ -325,8 +325,9 @@ BEGIN
     SUSPEND;
 END^
 
--- Ties the oldest shortfalls of a product in a warehouse to its open layers, oldest first. Each
--- layer is locked as its remainder is taken, so two postings never take the same remainder.
+-- Ties the oldest shortfalls of a product in a warehouse to its open layers, oldest first. The
+-- shortfall is locked and read again before a layer is touched, and each layer is locked as its
+-- remainder is taken: two postings never settle one shortfall nor take the same remainder.
 CREATE PROCEDURE PEPS_LIQUIDA_FALTANTES (CIA INTEGER, ALMACEN VARCHAR(10), PRODUCTO VARCHAR(30)) AS
 DECLARE ID_SAL BIGINT;
 DECLARE FALTA NUMERIC(18,3);
@@ -337,11 +338,17 @@ BEGIN
     WHILE (1 = 1) DO
     BEGIN
         ID_SAL = NULL;
-        SELECT FIRST 1 S.ID_SAL, S.CANTIDAD FROM DET_INV_PEPS_SAL S
+        SELECT FIRST 1 S.ID_SAL FROM DET_INV_PEPS_SAL S
         WHERE S.CIA = :CIA AND S.ALMACEN = :ALMACEN AND S.PRODUCTO = :PRODUCTO AND S.ID_PEPS IS NULL
-        ORDER BY S.ID_SAL INTO :ID_SAL, :FALTA;
+        ORDER BY S.ID_SAL INTO :ID_SAL;
         IF (ID_SAL IS NULL) THEN
             LEAVE;
+        FALTA = NULL;
+        SELECT S.CANTIDAD FROM DET_INV_PEPS_SAL S
+        WHERE S.ID_SAL = :ID_SAL AND S.ID_PEPS IS NULL WITH LOCK INTO :FALTA;
+        -- Settled or given back by a posting that committed since it was picked.
+        IF (FALTA IS NULL) THEN
+            CONTINUE;
         ID_PEPS = NULL;
         SELECT FIRST 1 P.ID_PEPS FROM DET_INV_PEPS P
         WHERE P.CIA = :CIA AND P.ALMACEN = :ALMACEN AND P.PRODUCTO = :PRODUCTO AND P.ABIERTA = 1
@@ -578,6 +585,7 @@ DECLARE CANTIDAD NUMERIC(18,3);
 DECLARE ORIGEN VARCHAR(10);
 DECLARE DESTINO VARCHAR(10);
 DECLARE OLDEST BIGINT;
+DECLARE LOTE BIGINT;
 BEGIN
     IF (FECHA IS NULL) THEN
         EXCEPTION E_INVENTARIO 'PEPS: movimiento sin fecha';
@@ -598,6 +606,20 @@ BEGIN
             DOC_TIPO = IIF(C_TIPO_MOV = 7, 2, 1);
             DOC_FOLIO = CAST(PK_VALE AS BIGINT);
         END
+        -- What the document took is not in the layers while its own layer work still waits on
+        -- record: giving back now would give back nothing. The cancellation fails and waits too;
+        -- the pending work is posted oldest first, the document before its cancellation. The
+        -- record is locked, so a posting of it under way is waited for (and then retried).
+        LOTE = NULL;
+        SELECT FIRST 1 P.ID_LOTE FROM PEPS_PENDIENTE P
+        WHERE P.CIA = :VCIA AND P.DOC_TIPO IS NOT NULL
+          AND ((P.DOC_TIPO = :DOC_TIPO AND P.DOC_FOLIO = :DOC_FOLIO
+                AND (:DOC_SERIE IS NULL OR P.DOC_SERIE = :DOC_SERIE))
+               OR (:DOC_TIPO IS NULL AND :C_TIPO_MOV = 8 AND P.VALE = :PK_VALE))
+        ORDER BY P.ID_LOTE
+        WITH LOCK INTO :LOTE;
+        IF (LOTE IS NOT NULL) THEN
+            EXCEPTION E_INVENTARIO 'PEPS: el documento tiene capas pendientes de guardar (lote ' || LOTE || ')';
         -- A return without a document names the exit folio of its sale.
         EXECUTE PROCEDURE PEPS_RESTAURA :VCIA, :PK_ALMACEN, NULLIF(:PRODUCTO, ''),
                                         IIF(:DOC_TIPO IS NULL AND :C_TIPO_MOV = 8, :PK_VALE, NULL), NULL,

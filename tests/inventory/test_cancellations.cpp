@@ -1,6 +1,10 @@
 #include "StockFixture.h"
 #include "inventory/records/MovementCodes.h"
+#include "inventory/rules/PendingLayers.h"
+#include "support/TestDb.h"
 #include <gtest/gtest.h>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -94,4 +98,64 @@ TEST(Cancellations, ReturnTakesBackFromTheSaleOfItsExitFolioOnly)
     EXPECT_DOUBLE_EQ(f.scalar("SELECT SUM(CANTIDAD-CANTIDAD_DEV) FROM DET_INV_PEPS_SAL WHERE TIPO_MOV=21"), 0);
     // Two of the five came back from the sale; the other three open a layer at the last cost.
     EXPECT_DOUBLE_EQ(f.scalar("SELECT SUM(CANTIDAD_ENT-CANTIDAD_SAL) FROM DET_INV_PEPS"), 20 - 6 - 2 + 5);
+}
+
+// A document's layer work may still wait on record (its posting failed, or the workstation died
+// after the commit) when the document is cancelled or returned. The cancellation must not pass
+// over the missing exits: it waits on record too, and the next pass posts the sale first and
+// then gives back exactly what the sale took.
+TEST(Cancellations, CancellingADocumentWhoseLayersArePendingWaitsForThem)
+{
+    struct Case {
+        const char* name;
+        TOBJ_INV_PEPS cancellation;
+        double stock;                          // ledger after the sale of 4 and the cancellation
+        std::vector<double> layersAfter;       // remaining of the 5.00 and 7.00 layers
+    };
+    const TOBJ_INV_PEPS wholeTicket = StockFixture::layerRow("ALM1", "", MovCode::CANCELACION_TICKET, 0, 0, "10");
+    const TOBJ_INV_PEPS returnOfTwo = StockFixture::layerRow("ALM1", "P1", MovCode::ENTRADA_DEVOLUCION, 2, 0, "11");
+    for (const Case& c : {Case{"pendticket", wholeTicket, 110, {100, 10}},
+                          Case{"penddevol", returnOfTwo, 108, {98, 10}}}) {
+        SCOPED_TRACE(c.name);
+        StockFixture f(c.name);
+        for (const auto& [cantidad, compra, factura] : {std::tuple{100.0, 500.0, "FAC1"}, std::tuple{10.0, 70.0, "FAC2"}}) {
+            f.postCommitted({.status = MovCode::ENTRADA_FACTURA, .cantidad = cantidad});
+            ASSERT_EQ(f.postLayers({StockFixture::layerRow("ALM1", "P1", MovCode::ENTRADA_FACTURA, cantidad, compra,
+                                                           factura)}),
+                      "");
+        }
+
+        // Ticket 10 (exit folio 11) and then its cancellation are saved; neither's layers posted.
+        auto record = [&](const StockFixture::Move& move, const TOBJ_INV_PEPS& row) {
+            auto doc = f.connect();
+            StockFixture::post(*doc, move);
+            PendingLayers pendingLayers;
+            const qint64 lote = pendingLayers.record(*doc, {row});
+            TCON_DB::COMMIT(doc.get(), true);
+            return lote;
+        };
+        TOBJ_INV_PEPS sale = StockFixture::layerRow("ALM1", "P1", MovCode::SALIDA_VENTA, 4, 0, "11");
+        sale.DOC_TIPO = 2;
+        sale.DOC_FOLIO = 10;
+        record({.status = MovCode::SALIDA_VENTA, .cantidad = 4, .vale = "11", .orden = 10}, sale);
+        const double back = c.stock - 106;
+        const qint64 lote = record({.status = c.cancellation.C_TIPO_MOV, .cantidad = back,
+                                    .vale = c.cancellation.PK_VALE},
+                                   c.cancellation);
+
+        // The cancellation's own posting does not claim success over the missing exits.
+        TINV_PEPS peps(f.path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        bool posted = true;
+        EXPECT_NE(peps.EXEC_PENDIENTE(lote, {c.cancellation}, &posted), "");
+        EXPECT_FALSE(posted);
+        peps.FREE_OBJ();
+
+        EXPECT_EQ(PendingLayers::recover(f.path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, 0), 2);
+        EXPECT_DOUBLE_EQ(f.stock("ALM1", "P1").final, c.stock);
+        std::vector<double> remaining;
+        for (const StockFixture::Layer& layer : f.openLayers("ALM1", "P1"))
+            remaining.push_back(layer.remaining);
+        EXPECT_EQ(remaining, c.layersAfter);
+        EXPECT_DOUBLE_EQ(f.scalar("SELECT SUM(CANTIDAD_ENT-CANTIDAD_SAL) FROM DET_INV_PEPS"), c.stock);
+    }
 }

@@ -1,6 +1,7 @@
 #include "StockFixture.h"
 #include "platform/base/AppError.h"
 #include "support/TestDb.h"
+#include "support/TestSql.h"
 #include <QThread>
 #include <chrono>
 #include <cstdlib>
@@ -88,6 +89,48 @@ TEST(CostLayers, ShortfallIsSettledByTheNextEntry)
     // Giving the exit back returns each piece to the layer that finally covered it.
     ASSERT_EQ(f.postLayers({StockFixture::layerRow("ALM1", "P1", 8, 5, 0, "700")}), "");
     expectLayers(f.openLayers("ALM1", "P1"), {{2, 10}, {8, 3}});
+}
+
+// Two workstations post entries of one product while a shortfall waits. The second one's
+// whole posting is made to run, and commit, at the worst moment of the first: after the first
+// picked the shortfall, before it tied it to its layer. The shortfall is settled by one entry
+// only; the other waits for it, and what it could not post is posted again.
+TEST(CostLayers, ShortfallIsSettledOnceWhenTwoEntriesMeetIt)
+{
+    StockFixture f("faltantecarrera");
+    f.postCommitted({.status = 21, .cantidad = 5, .vale = "700"});
+    ASSERT_EQ(f.postLayers({StockFixture::layerRow("ALM1", "P1", 21, 5, 0, "700")}), "");
+    const QString otherEntry = "EXECUTE PROCEDURE MAN_INV_PEPS (CURRENT_TIMESTAMP, 1, 'ALM1', 'P1', 'ALM1', 6, "
+                               "'FAC2', 5, '0', '0', 0, 7, 0, '')";
+    execCommitted(f.path, "CREATE TABLE OTRA_CAJA_ESPERO (N INTEGER)");
+    execCommitted(f.path, "CREATE TRIGGER OTRA_CAJA FOR DET_INV_PEPS ACTIVE AFTER UPDATE POSITION 10 AS "
+                          "BEGIN "
+                          "  IF (RDB$GET_CONTEXT('USER_SESSION', 'OTRA_CAJA') IS NULL "
+                          "      AND NEW.CANTIDAD_SAL > OLD.CANTIDAD_SAL) THEN "
+                          "  BEGIN "
+                          "    RDB$SET_CONTEXT('USER_SESSION', 'OTRA_CAJA', '1'); "
+                          "    BEGIN "
+                          "      IN AUTONOMOUS TRANSACTION DO "
+                          "        "
+                          + otherEntry
+                          + "; "
+                            "      WHEN ANY DO INSERT INTO OTRA_CAJA_ESPERO (N) VALUES (1); "
+                            "    END "
+                            "  END "
+                            "END");
+
+    f.postCommitted({.status = 6, .cantidad = 5});
+    f.postCommitted({.status = 6, .cantidad = 5});
+    ASSERT_EQ(f.postLayers({StockFixture::layerRow("ALM1", "P1", 6, 5, 30, "FAC1")}), "");
+    execCommitted(f.path, "ALTER TRIGGER OTRA_CAJA INACTIVE");
+    if (f.scalar("SELECT COUNT(*) FROM OTRA_CAJA_ESPERO") > 0)
+        execCommitted(f.path, otherEntry);
+
+    EXPECT_DOUBLE_EQ(f.stock("ALM1", "P1").final, 5);
+    EXPECT_DOUBLE_EQ(f.scalar("SELECT SUM(CANTIDAD_ENT-CANTIDAD_SAL) FROM DET_INV_PEPS"), 5);
+    EXPECT_DOUBLE_EQ(f.scalar("SELECT SUM(CANTIDAD_SAL) FROM DET_INV_PEPS"),
+                     f.scalar("SELECT SUM(CANTIDAD-CANTIDAD_DEV) FROM DET_INV_PEPS_SAL WHERE ID_PEPS IS NOT NULL"));
+    EXPECT_DOUBLE_EQ(f.scalar("SELECT COUNT(*) FROM DET_INV_PEPS_SAL WHERE ID_PEPS IS NULL"), 0);
 }
 
 TEST(CostLayers, WholeTicketCancellationFindsTheSaleThroughItsLedgerRows)

@@ -7,6 +7,7 @@
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include <QVariantMap>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,6 +132,28 @@ TEST(StockQueries, UploadFlagClearsOnlyUnchangedRows)
     EXPECT_EQ(TINVENTARIO_DAO::GET_IDS_ALMACENES("ALM1", *c), "\"ALM1\",\"ALM2\"");
     TMapString missing{{"ID_ALMACEN", "ALM1"}, {"ID_MATERIAL", "NADA"}};
     EXPECT_FALSE(TINVENTARIO_DAO::GET_DATA_EXISTENCIAS(missing, *c).has_value());
+}
+
+// A movement stamped before another workstation's but committed after the upload read the
+// stock: its change is in no upload yet, so the flag stays although the stamp still matches.
+TEST(StockQueries, UploadFlagStaysForAChangeCommittedLateWithAnEarlierStamp)
+{
+    StockFixture f("stock_upload_late");
+    f.postCommitted({.material = "UP1", .cantidad = 5});
+    auto late = f.connect();
+    StockFixture::post(*late, {.material = "UP1", .cantidad = 2});
+    QThread::msleep(5);
+    f.postCommitted({.material = "UP1", .cantidad = 3});
+
+    auto c = f.connect();
+    const TListMapString rows = TINVENTARIO_DAO::GET_CURRENTLY_CHANGES_INVEN("\"ALM1\"", QDate(), *c);
+    ASSERT_EQ(rows.size(), 1);
+    TCON_DB::COMMIT(c.get(), false);
+    TCON_DB::COMMIT(late.get(), true);
+
+    TINVENTARIO_DAO::UPDATE_BANDERA_MODIFY(rows, *c);
+    EXPECT_EQ(StockFixture::stock(*c, "ALM1", "UP1").modify, 1);
+    EXPECT_DOUBLE_EQ(StockFixture::stock(*c, "ALM1", "UP1").final, 10);
 }
 
 TEST(StockQueries, StockPerWarehouseAndValue)

@@ -99,6 +99,10 @@ void TINVENTARIO_DAO::UPDATE_BANDERA_MODIFY(const TListMapString& listRecords, T
         const auto actual = GET_DATA_EXISTENCIAS(row, VCONN);
         if (!actual || actual->value("FECHA_MOD") != subido)
             continue;
+        // A movement stamped before the uploaded stamp but committed after the read leaves the
+        // stamp as it was; the stock it moved tells it apart.
+        if (row.contains("EXIS_FINAL") && actual->value("EXIS_FINAL") != row.value("EXIS_FINAL"))
+            continue;
         db::Query q;
         VCONN.SET_PROPERTIES(q);
         // The stamp condition keeps the flag of a change committed after the read above.
