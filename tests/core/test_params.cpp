@@ -210,9 +210,10 @@ TEST_F(ParamsTest, EncipheredValuesReadBack)
     TPARAMSBUSS::saveValueEncrypted(*conn, "CODEDELPRODUCTXQR", "TFVENTASGRAL", "");
     EXPECT_EQ(TPARAMSBUSS::getValueDecryp(*conn, "CODEDELPRODUCTXQR", "TFVENTASGRAL"), "Clave-Ñ 123");
 
-    // A parameter with no row stores nothing and reports nothing.
-    TPARAMSBUSS::saveValueEncrypted(*conn, "SIN_FILA", "TFVENTASGRAL", "x");
-    EXPECT_TRUE(stored("SIN_FILA", "TFVENTASGRAL").isNull());
+    // A parameter with no row yet gets one: the value saved is never silently dropped.
+    TPARAMSBUSS::saveValueEncrypted(*conn, "NUEVA_FILA", "TFVENTASGRAL", "x");
+    EXPECT_EQ(stored("NUEVA_FILA", "TFVENTASGRAL").toString(), TENCRYP_DECRYPT::Cifrar("x", CLAVE_CIFRADO));
+    EXPECT_EQ(TPARAMSBUSS::getValueDecryp(*conn, "NUEVA_FILA", "TFVENTASGRAL"), "x");
 
     // Values that cannot be deciphered, and missing ones, read as empty.
     row("BASURA", "TFVENTASGRAL", "esto no es base64 !!");

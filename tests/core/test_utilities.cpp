@@ -371,4 +371,16 @@ TEST(AmountInWords, TheCentsOfAnAmountInTheMillionsAreItsOwn)
         << TDMod::cantidad_letra(1234567.89).toStdString();
     EXPECT_TRUE(TDMod::cantidad_letra(2345678.01).endsWith("01/100 M.N.)"));
     EXPECT_TRUE(TDMod::cantidad_letra(0.5).endsWith("50/100 M.N.)"));
+
+    // Totals summed from lines carry binary noise below the cent they print as.
+    const struct {
+        double total;
+        const char* cents;
+    } sums[] = {{0.7 + 0.1, "80/100 M.N.)"},
+                {0.3 - 0.1, "20/100 M.N.)"},
+                {1.74 + 2.11, "85/100 M.N.)"},
+                {0.1 + 0.2 - 0.3, "00/100 M.N.)"},
+                {12.345, "34/100 M.N.)"}};
+    for (const auto& s : sums)
+        EXPECT_TRUE(TDMod::cantidad_letra(s.total).endsWith(s.cents)) << TDMod::cantidad_letra(s.total).toStdString();
 }

@@ -16,8 +16,9 @@ void TPARAMSBUSS::updateValorparam(TCON_DB& vconn, const QString& vID_PARAM, con
 void TPARAMSBUSS::saveValueEncrypted(TCON_DB& vconn, const QString& vID_PARAM, const QString& vMODULO,
                                      const QString& vValue)
 {
+    // A missing row is created: the screens that save these report the value as stored.
     if (!vValue.isEmpty())
-        updateValorparam(vconn, vID_PARAM, vMODULO, TENCRYP_DECRYPT::Cifrar(vValue, CLAVE_CIFRADO));
+        TPARAMS_DAO::SAVE_VALUE_PARAM(vconn, vID_PARAM, vMODULO, TENCRYP_DECRYPT::Cifrar(vValue, CLAVE_CIFRADO));
 }
 
 QString TPARAMSBUSS::getValueDecryp(TCON_DB& vconn, const QString& vID_PARAM, const QString& vMODULO)

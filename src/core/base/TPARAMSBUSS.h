@@ -9,7 +9,7 @@ public:
     static QString getValueString(TCON_DB& vconn, const QString& vID_PARAM, const QString& vMODULO);
     static void updateValorparam(TCON_DB& vconn, const QString& vID_PARAM, const QString& vMODULO,
                                  const QString& vValue);
-    // Stores vValue enciphered in an existing row; an empty value changes nothing.
+    // Stores vValue enciphered, creating the row when missing; an empty value changes nothing.
     static void saveValueEncrypted(TCON_DB& vconn, const QString& vID_PARAM, const QString& vMODULO,
                                    const QString& vValue);
     // The stored value deciphered; empty when it cannot be deciphered.

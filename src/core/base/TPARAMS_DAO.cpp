@@ -100,6 +100,16 @@ void TPARAMS_DAO::UPDATE_VALUE_PARAM(TCON_DB& VCONN, const QString& VKEY, const 
     q.exec();
 }
 
+void TPARAMS_DAO::SAVE_VALUE_PARAM(TCON_DB& VCONN, const QString& VKEY, const QString& VMODUL, const QString& VVAL)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("UPDATE OR INSERT INTO PARAMS_SYSTEM (ID_PARAM,MODULO,VALOR) VALUES (:VIDPARAM,:VMODULO,:VVAL) "
+             "MATCHING (ID_PARAM,MODULO)");
+    q.bind("VIDPARAM", VKEY).bind("VMODULO", VMODUL).bind("VVAL", VVAL);
+    q.exec();
+}
+
 void TPARAMS_DAO::Split(QChar Delimiter, const QString& Str, QStringList& ListOfStrings)
 {
     TFFunctions::Split(Delimiter, Str, ListOfStrings);
@@ -164,11 +174,6 @@ void TPARAMS_DAO::DO_BAKCUP_PROGRAMED(TCON_DB& VCON)
         throw;
     }
     // The stamp row is created when missing: without it every hourly check would back up again.
-    db::Query q;
-    VCON.SET_PROPERTIES(q);
-    q.setSQL("UPDATE OR INSERT INTO PARAMS_SYSTEM (ID_PARAM,MODULO,VALOR) VALUES ('BACKUP_LAST_DOIT',:VMODULO,:VVAL) "
-             "MATCHING (ID_PARAM,MODULO)");
-    q.bind("VMODULO", kBackup).bind("VVAL", nowText);
-    q.exec();
+    SAVE_VALUE_PARAM(VCON, "BACKUP_LAST_DOIT", kBackup, nowText);
     TCON_DB::COMMIT(&VCON, false);
 }

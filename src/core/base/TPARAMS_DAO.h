@@ -29,6 +29,8 @@ public:
                                           TMapString& PARAMS);
     // Updates an existing row (scope as given); a missing row is not created.
     static void UPDATE_VALUE_PARAM(TCON_DB& VCONN, const QString& VKEY, const QString& VMODUL, const QString& VVAL);
+    // Stores the value (scope as given), creating the row when it is missing.
+    static void SAVE_VALUE_PARAM(TCON_DB& VCONN, const QString& VKEY, const QString& VMODUL, const QString& VVAL);
 
     static void Split(QChar Delimiter, const QString& Str, QStringList& ListOfStrings);
 

@@ -12,7 +12,7 @@
 #include "platform/base/Cp1252.h"
 #include "platform/base/HostName.h"
 #include <QFile>
-#include <QLocale>
+#include <cmath>
 
 namespace {
 TDMod* runInstance = nullptr;
@@ -257,9 +257,11 @@ QString TDMod::existencia(const QString& valm, const QString& vprod, double cant
 
 QString TDMod::cantidad_letra(double cantidad)
 {
-    // The amount as its shortest decimal text, as the words are built from its digits.
-    return TFFunctions::cantidad_letra(QString::number(cantidad, 'f', QLocale::FloatingPointShortest), " pesos",
-                                       "M.N.");
+    // The amount as decimal text to 15 significant digits: an amount typed keeps its cents, and a
+    // summed total loses the binary noise that would put it below the cent it prints as.
+    const double size = std::fabs(cantidad);
+    const int intDigits = size < 1 ? 1 : int(std::floor(std::log10(size))) + 1;
+    return TFFunctions::cantidad_letra(QString::number(cantidad, 'f', std::max(0, 15 - intDigits)), " pesos", "M.N.");
 }
 
 double TDMod::unformatfloat(const QString& cad)

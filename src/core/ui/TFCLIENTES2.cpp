@@ -310,12 +310,19 @@ bool TFCLIENTES2::eventFilter(QObject* watched, QEvent* event)
 void TFCLIENTES2::closeEvent(QCloseEvent* event)
 {
     ui::guarded(this, [this] {
-        if (satConn_->DB_)
-            TCON_DB::CLOSE_CONN(satConn_.get());
         if (conn_->DB_) {
             model_->post();
             TCON_DB::COMMIT(conn_.get(), true);
         }
+    });
+    // A row that could not be saved stays on screen, as typed, for the user to mend or cancel.
+    if (model_->isEditing()) {
+        event->ignore();
+        return;
+    }
+    ui::guarded(this, [this] {
+        if (satConn_->DB_)
+            TCON_DB::CLOSE_CONN(satConn_.get());
     });
     Tfwingen2::closeEvent(event);
 }

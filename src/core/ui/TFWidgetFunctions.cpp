@@ -1,5 +1,6 @@
 #include "core/ui/TFWidgetFunctions.h"
 #include "core/base/TFFunctions.h"
+#include "core/base/TIBQ_CONV.h"
 #include "platform/db/Field.h"
 #include <QComboBox>
 #include <QImage>
@@ -29,6 +30,10 @@ QString TFWidgetFunctions::GET_IDVALUE_OF_STR_LIST_FROM_TCOMBOBOX(const QComboBo
     if (CB)
         for (int i = 0; i < CB->count(); ++i)
             items << CB->itemText(i);
+    // The chosen item stands for itself: two items may read alike (customers of the same name).
+    const int chosen = CB ? CB->currentIndex() : -1;
+    if (chosen >= 0 && chosen < LIST_DATOS.LISTA_S.size() && CB->itemText(chosen) == CB->currentText())
+        return LIST_DATOS.LISTA_S.at(chosen).section(u'=', 0, 0);  // the key part of "key=text"
     return TFFunctions::GET_IDVALUE_OF_STR_LIST_FROM_ITEMS(items, CB ? CB->currentText() : QString(), CAD, LIST_DATOS);
 }
 

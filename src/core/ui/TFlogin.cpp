@@ -86,7 +86,7 @@ TFlogin::TFlogin(TDMod& dmod, TFMAIN* mainWindow, QWidget* parent) : QDialog(par
     for (QWidget* w : {static_cast<QWidget*>(CBcia), static_cast<QWidget*>(Edlogin), static_cast<QWidget*>(Edpas),
                        static_cast<QWidget*>(EDANIO)})
         w->installEventFilter(this);
-    connect(CBcia, &QComboBox::currentTextChanged, this, [this] { CBciaChange(); });
+    connect(CBcia, &QComboBox::currentIndexChanged, this, [this] { CBciaChange(); });
     connect(BBaceptar, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BBaceptarClick(); }); });
     connect(BBcancelar, &QPushButton::clicked, this, [this] { BBcancelarClick(); });
     FormCreate();
@@ -136,15 +136,10 @@ const TMapVariant& TFlogin::company() const
 
 void TFlogin::CBciaChange()
 {
-    const QString typed = CBcia->currentText();
-    companyIndex_ = -1;
-    for (int i = 0; i < companies_.size(); ++i) {
-        if (companies_[i].value("NOMBRE").toString().startsWith(typed)) {
-            companyIndex_ = i;
-            break;
-        }
-    }
-    if (companyIndex_ < 0) {
+    // The list holds the companies in the order read, each shown by its system name, which
+    // need not begin its name: the chosen item is the company.
+    companyIndex_ = CBcia->currentIndex();
+    if (companyIndex_ < 0 || companyIndex_ >= companies_.size()) {
         companyIndex_ = 0;
         const QSignalBlocker block(CBcia);
         CBcia->setCurrentIndex(0);

@@ -318,6 +318,8 @@ void Tfuser::GUARDAR_PERMISOS()
     for (int i = 0; i < LSUBSUBMENU->count() && i < sub->items.size(); ++i)
         if (LSUBSUBMENU->item(i)->checkState() == Qt::Checked)
             checked << sub->items[i].name;
+    // The user is saved first: permissions of a row never saved would pass to a later user of that number.
+    model_->post();
     inTransaction(*conn_, false, [&] {
         UserPermissions::save(*conn_, TDMod::current().CIA, model_->value("ID_USER").toInt(), sub->items, checked);
     });
@@ -347,5 +349,10 @@ void Tfuser::closeEvent(QCloseEvent* event)
             TCON_DB::COMMIT(conn_.get(), true);
         }
     });
+    // A row that could not be saved stays on screen, as typed, for the user to mend or cancel.
+    if (model_->isEditing()) {
+        event->ignore();
+        return;
+    }
     Tfwingen2::closeEvent(event);
 }

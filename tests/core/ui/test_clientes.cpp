@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -390,3 +391,26 @@ TEST_F(ClientesTest, SavedCustomerOutlivesAKilledProgram)
 }
 
 }  // namespace
+
+TEST_F(ClientesTest, ClosingWithAnEditThatCannotBeSavedKeepsTheScreenAndTheTypedRow)
+{
+    auto* screen = new TFCLIENTES2;
+    QPointer<TFCLIENTES2> alive(screen);
+    screen->show();
+    screen->NAV->button(DbNavigator::Insert)->click();
+    QTest::keyClicks(screen->edit("CIA"), "1");
+    QTest::keyClicks(screen->edit("CLAVE"), "2");
+    QTest::keyClicks(screen->edit("NOMBRE"), "FERRETERIA SUR");
+    QTest::keyClicks(screen->edit("CP"), "640001");
+    EXPECT_FALSE(screen->close());
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_EQ(messages, QStringList({"EL CAMPO CP ADMITE COMO MAXIMO 5 CARACTERES"}));
+    EXPECT_EQ(screen->model()->state(), EditGridModel::State::Insert);
+    EXPECT_EQ(screen->model()->text("NOMBRE"), "FERRETERIA SUR");
+
+    // Corrected, the row is saved on closing and the SAT descriptions still work until then.
+    QTest::keyClick(screen->edit("CP"), Qt::Key_Backspace);
+    EXPECT_TRUE(screen->close());
+    QApplication::processEvents();
+    EXPECT_EQ(readCommitted(database, "SELECT CP FROM CLIENTES WHERE CIA = 1 AND CLAVE = 2").toString(), "64000");
+}

@@ -19,6 +19,7 @@
 #include "support/TestUi.h"
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -238,6 +239,38 @@ TEST_F(MainWindowTest, ScannedCardLogsItsUserIn)
     main->FormCreate();
     EXPECT_TRUE(dmod->LOGUEADO);
     EXPECT_EQ(dmod->LOGIN, "CAJERO");
+}
+
+TEST_F(MainWindowTest, TheCompanyChosenInTheListIsTheOneLoggedInto)
+{
+    // The list shows the system names, which need not begin the companies' names.
+    company.run("INSERT INTO EMPRESA (CIA, NOMBRE, NOM_SYS, IVA, PCFC, DB_SAT) "
+                "VALUES (2, 'COMERCIAL DEL NORTE SA DE CV', 'SUCURSAL NORTE', 8, 'N', 'SAT.FDB')");
+    company.run("INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, PASSWD, NOMBRE, APELLIDOS, TIPO, COMISION) VALUES "
+                "(3, 2, 'NORTE', '"
+                + enciphered("norte1") + "', 'ANA', 'LOPEZ', 1, 0)");
+    QString chosen;
+    QTimer::singleShot(0, [&] {
+        auto* login = qobject_cast<TFlogin*>(QApplication::activeModalWidget());
+        ASSERT_NE(login, nullptr);
+        login->CBcia->setCurrentIndex(1);
+        chosen = login->CBcia->currentText();
+        login->Edlogin->setText("NORTE");
+        login->Edpas->setText("norte1");
+        login->BBaceptar->click();
+        if (login->isVisible()) {  // refused: leave with a user of the first company
+            login->Edlogin->setText("ADMIN");
+            login->Edpas->setText("admin");
+            login->BBaceptar->click();
+        }
+    });
+    main->FormCreate();
+    EXPECT_EQ(chosen, "SUCURSAL NORTE");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(dmod->CIA, 2);
+    EXPECT_EQ(dmod->LOGIN, "NORTE");
+    EXPECT_EQ(dmod->PARAMS.value("NOM_SYS"), "SUCURSAL NORTE");
+    EXPECT_EQ(dmod->PARAMS.value("IVA"), "8");
 }
 
 TEST_F(MainWindowTest, IdleTimeOutShowsTheLoginOnTheThirdTick)

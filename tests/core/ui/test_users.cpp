@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -367,6 +368,58 @@ TEST_F(UsersTest, SavedUserAndPermissionsAreCommittedAtOnceAndCheckedFirst)
     screen.BGUARDAR->click();
     EXPECT_EQ(column("SELECT FORMA FROM PERMISOS WHERE ID_USER = 9"), "TFPROV");  // screen still open
     screen.close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UsersTest, PermissionsOfAUserBeingTypedAreSavedWithTheUserOrNotAtAll)
+{
+    Tfuser& screen = openOn(2);
+    const auto typeNewUser = [&](const QString& login) {
+        screen.model()->insert();
+        QTest::keyClicks(screen.edit("ID_USER"), "9");
+        QTest::keyClicks(screen.edit("CIA"), "1");
+        QTest::keyClicks(screen.edit("LOGIN"), login);
+        screen.selectMenu(0);
+        screen.selectSubmenu(0);
+        screen.LSUBSUBMENU->item(0)->setCheckState(Qt::Checked);
+        screen.BGUARDAR->click();
+    };
+    // A row that cannot be saved takes no permissions: a user numbered 9 later would inherit them.
+    typeNewUser("LOGINDEONCE");
+    EXPECT_EQ(messages, QStringList({"EL CAMPO LOGIN ADMITE COMO MAXIMO 10 CARACTERES"}));
+    EXPECT_EQ(column("SELECT FORMA FROM PERMISOS WHERE ID_USER = 9"), "");
+    screen.model()->cancel();
+
+    messages.clear();
+    typeNewUser("NUEVO");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(screen.model()->state(), EditGridModel::State::Browse);
+    EXPECT_EQ(column("SELECT LOGIN FROM USUARIOS WHERE ID_USER = 9"), "NUEVO");
+    EXPECT_EQ(column("SELECT FORMA FROM PERMISOS WHERE ID_USER = 9"), "TFPROV");
+    screen.close();
+}
+
+TEST_F(UsersTest, ClosingWithAnEditThatCannotBeSavedKeepsTheScreenAndTheTypedRow)
+{
+    Tfuser& screen = openOn(2);
+    QPointer<Tfuser> alive(&screen);
+    screen.show();
+    screen.model()->insert();
+    QTest::keyClicks(screen.edit("ID_USER"), "9");
+    QTest::keyClicks(screen.edit("CIA"), "1");
+    QTest::keyClicks(screen.edit("LOGIN"), "LOGINDEONCE");
+    EXPECT_FALSE(screen.close());
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_EQ(messages, QStringList({"EL CAMPO LOGIN ADMITE COMO MAXIMO 10 CARACTERES"}));
+    EXPECT_EQ(screen.model()->state(), EditGridModel::State::Insert);
+
+    QTest::keyClick(screen.edit("LOGIN"), Qt::Key_Backspace);
+    EXPECT_TRUE(screen.close());
+    QApplication::processEvents();
+    EXPECT_EQ(column("SELECT LOGIN FROM USUARIOS WHERE ID_USER = 9"), "LOGINDEONC");
 }
 
 }  // namespace
