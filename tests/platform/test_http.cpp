@@ -103,3 +103,22 @@ TEST(HttpClient, HttpsSpeaksTls12WithTheTestAuthority)
         EXPECT_EQ(e.failure(), Failure::Tls);
     }
 }
+
+TEST(HttpClient, NeverFollowsARedirectFromHttpsToPlainHttp)
+{
+    const auto answer = [](int status, const QByteArrayList& headers) {
+        return [=](const HttpRecord&, Step) { return HttpAnswer{status, "text/plain", "", headers}; };
+    };
+    HttpDouble plain(answer(200, {}));
+    HttpDouble secure(answer(307, {"Location: " + plain.baseUrl().toUtf8() + "/cfdi33/issue/v4/"}),
+                      TestCa::trusted().serverContext());
+    ASSERT_TRUE(secure.baseUrl().startsWith("https://"));
+    ASSERT_TRUE(plain.baseUrl().startsWith("http://"));
+    try {
+        HttpClient().send(issue(secure.baseUrl(), "tok"));
+        ADD_FAILURE() << "the redirect to plain HTTP was followed";
+    } catch (const NetError&) {
+    }
+    EXPECT_EQ(secure.requests().size(), 1);
+    EXPECT_TRUE(plain.requests().isEmpty()) << "the document and the token went out without TLS";
+}
