@@ -2,8 +2,11 @@
 #include "TestCa.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace net;
@@ -121,4 +124,22 @@ TEST(HttpClient, NeverFollowsARedirectFromHttpsToPlainHttp)
     }
     EXPECT_EQ(secure.requests().size(), 1);
     EXPECT_TRUE(plain.requests().isEmpty()) << "the document and the token went out without TLS";
+}
+
+TEST(HttpClient, AnAddressOfAnotherSchemeIsRefusedNotRead)
+{
+    // A configuration row or a service description may name any address: only HTTP(S) is a reply.
+    QTemporaryDir dir;
+    QFile file(dir.filePath("respuesta.xml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Envelope/>");
+    file.close();
+    HttpRequest request;
+    request.url = QUrl::fromLocalFile(file.fileName()).toString();
+    try {
+        const HttpResponse response = HttpClient().send(request);
+        ADD_FAILURE() << "read as a reply: " << response.body.constData();
+    } catch (const NetError& e) {
+        EXPECT_EQ(e.failure(), Failure::Transport) << e.what();
+    }
 }

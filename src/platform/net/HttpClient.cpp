@@ -38,6 +38,7 @@ HttpResponse HttpClient::send(const HttpRequest& request) const
     CurlTransfer transfer(request.url);
     CURL* curl = transfer.handle();
     transfer.setTimeouts(request.connectTimeoutMs, request.totalTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
