@@ -145,3 +145,21 @@ TEST_F(ManualDocumentsTest, TheListsShowTheCustomersAndTheirDocumentsButTickets)
         documents << d.value("DOCTO") + " " + d.value("FOLIO") + " " + d.value("TOTAL") + " " + d.value("PAGADO");
     EXPECT_EQ(documents, (QStringList{"N. CRED. 5 10 ", "FACTURA 12 100 30"}));
 }
+
+TEST_F(ManualDocumentsTest, ACancelledInvoiceTakesNoCreditNote)
+{
+    storeInvoice();
+    const ManualDocuments::Document invoice = invoiceF12();
+    for (const QString table : {"VENTA", "CARTERA"}) {
+        execSql(*conn, "UPDATE VENTA SET STATUS=0");
+        execSql(*conn, "UPDATE CARTERA SET STATUS=0");
+        execSql(*conn, "UPDATE " + table + " SET STATUS=5");
+        TCON_DB::COMMIT(conn.get(), false);
+        EXPECT_EQ(failureOf([&] { docs->checkCreditNote(invoice, 10); }), "Error: VENTA CANCELADA F-12")
+            << table.toStdString();
+        EXPECT_EQ(failureOf([&] { docs->applyCreditNote(invoice, 10, "CAJA1"); }), "Error: VENTA CANCELADA F-12")
+            << table.toStdString();
+    }
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM PAGOS"), 0);
+    EXPECT_DOUBLE_EQ(paid(1, "F", 12), 30);
+}

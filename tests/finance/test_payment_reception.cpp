@@ -220,3 +220,16 @@ TEST_F(PaymentReceptionTest, DocumentsAreListedWithTheirAgeAndColour)
     EXPECT_DOUBLE_EQ(PaymentReception::totalBalance(rows), 300);
     EXPECT_EQ(rows[0].value("DOC"), "FACTURA");
 }
+
+TEST_F(PaymentReceptionTest, ADocumentCancelledAfterItWasListedTakesNoPayment)
+{
+    document(1, "F", 10, 100);
+    PaymentReception r = reception();
+    const TMapString row = listed(r).first();
+    run("UPDATE CARTERA SET STATUS=5 WHERE FOLIO=10");
+    EXPECT_EQ(failureOf([&] { r.save(payment(row, 40), {}); }), "ERROR INESPERADO : Error: VENTA CANCELADA F-10");
+    EXPECT_DOUBLE_EQ(paid(1, "F", 10), 0);
+    EXPECT_EQ(payments(), 0);
+    EXPECT_FALSE(r.paymentRecorded());
+    EXPECT_TRUE(printed.isEmpty());
+}

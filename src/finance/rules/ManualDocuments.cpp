@@ -25,28 +25,38 @@ int creditNoteCounter(TCON_DB& conn, int step)
     return sp.output(0).asInt();
 }
 
-// The invoice's total less what its receivable has paid, rounded to cents; none when the
-// invoice or its receivable is missing.
-std::optional<double> invoiceBalance(TCON_DB& conn, const ManualDocuments::Document& invoice)
+constexpr int CANCELLED = 5;
+
+struct InvoiceState {
+    double balance = 0;  // total less what its receivable has paid, rounded to cents
+    bool cancelled = false;
+};
+
+// The invoice as its credit note sees it; none when the invoice or its receivable is missing.
+std::optional<InvoiceState> invoiceState(TCON_DB& conn, const ManualDocuments::Document& invoice)
 {
     db::Query q;
     conn.SET_PROPERTIES(q);
-    q.setSQL("SELECT V.TOTAL-C.PAGADO AS SALDO FROM VENTA V JOIN CARTERA C ON C.CIA=V.CIA AND C.TIPO_DOC=V.TIPO_DOC "
-             "AND C.SERIE=V.SERIE AND C.FOLIO=V.FOLIO WHERE V.CIA=:VCIA AND V.TIPO_DOC=1 AND V.SERIE=:VSERIE "
-             "AND V.FOLIO=:VFOLIO");
+    q.setSQL("SELECT V.TOTAL-C.PAGADO AS SALDO,V.STATUS AS VENTA_STATUS,C.STATUS AS CARTERA_STATUS FROM VENTA V "
+             "JOIN CARTERA C ON C.CIA=V.CIA AND C.TIPO_DOC=V.TIPO_DOC AND C.SERIE=V.SERIE AND C.FOLIO=V.FOLIO "
+             "WHERE V.CIA=:VCIA AND V.TIPO_DOC=1 AND V.SERIE=:VSERIE AND V.FOLIO=:VFOLIO");
     q.bind("VCIA", invoice.cia).bind("VSERIE", invoice.serie).bind("VFOLIO", invoice.folio);
     q.open();
     if (q.eof())
         return std::nullopt;
-    return roundHalfAwayFromZero(q.field("SALDO").asDouble(), 2);
+    return InvoiceState{roundHalfAwayFromZero(q.field("SALDO").asDouble(), 2),
+                        q.field("VENTA_STATUS").asInt() == CANCELLED || q.field("CARTERA_STATUS").asInt() == CANCELLED};
 }
 
 void requireBalance(TCON_DB& conn, const ManualDocuments::Document& invoice, double amount)
 {
-    const std::optional<double> balance = invoiceBalance(conn, invoice);
-    if (!balance)
+    const std::optional<InvoiceState> state = invoiceState(conn, invoice);
+    if (!state)
         throw AppError(NO_INVOICE);
-    if (*balance < amount)
+    // A credit put on a cancelled invoice would leave every balance: the customer would lose it.
+    if (state->cancelled)
+        throw AppError("Error: VENTA CANCELADA " + invoice.serie + "-" + QString::number(invoice.folio));
+    if (state->balance < amount)
         throw AppError("Error: La nota de credito rebasa el saldo de esta factura");
 }
 

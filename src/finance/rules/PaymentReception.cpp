@@ -16,6 +16,7 @@ namespace {
 const QString OVERPAYMENT = "EL ABONO ES MAYOR AL SALDO DE LA CUENTA FAVOR DE VERIFICARLO";
 constexpr double TOLERANCE = 0.01;
 constexpr int PAYMENT = 2;
+constexpr int CANCELLED = 5;
 constexpr int ATTEMPTS = 3;
 
 // A refusal shown as it is, not as an unexpected failure.
@@ -123,12 +124,15 @@ void PaymentReception::record(TCON_DB& conn, const Payment& payment) const
     // The row is now ours until the commit: its stored balance tells whether another
     // workstation paid it meanwhile.
     q.close();
-    q.setSQL(
-        "SELECT IMPORTE-PAGADO FROM CARTERA WHERE CIA=:VCIA AND TIPO_DOC=:VTD AND SERIE=:VSERIE AND FOLIO=:VFOLIO");
+    q.setSQL("SELECT IMPORTE-PAGADO,STATUS FROM CARTERA WHERE CIA=:VCIA AND TIPO_DOC=:VTD AND SERIE=:VSERIE "
+             "AND FOLIO=:VFOLIO");
     q.bind("VCIA", session_.cia).bind("VTD", kind).bind("VSERIE", serie).bind("VFOLIO", folio);
     q.open();
     if (q.eof())
         throw AppError("Error: VENTA NO ENCONTRADA " + serie + "-" + QString::number(folio));
+    // Cancelled since it was listed: the money would leave every balance.
+    if (q.field(1).asInt() == CANCELLED)
+        throw AppError("Error: VENTA CANCELADA " + serie + "-" + QString::number(folio));
     if (q.field(0).asDouble() < -TOLERANCE)
         throw Refusal(OVERPAYMENT);
     q.close();
