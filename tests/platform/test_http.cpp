@@ -2,8 +2,11 @@
 #include "TestCa.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace net;
@@ -101,5 +104,42 @@ TEST(HttpClient, HttpsSpeaksTls12WithTheTestAuthority)
         ADD_FAILURE() << "an unknown authority was trusted";
     } catch (const NetError& e) {
         EXPECT_EQ(e.failure(), Failure::Tls);
+    }
+}
+
+TEST(HttpClient, NeverFollowsARedirectFromHttpsToPlainHttp)
+{
+    const auto answer = [](int status, const QByteArrayList& headers) {
+        return [=](const HttpRecord&, Step) { return HttpAnswer{status, "text/plain", "", headers}; };
+    };
+    HttpDouble plain(answer(200, {}));
+    HttpDouble secure(answer(307, {"Location: " + plain.baseUrl().toUtf8() + "/cfdi33/issue/v4/"}),
+                      TestCa::trusted().serverContext());
+    ASSERT_TRUE(secure.baseUrl().startsWith("https://"));
+    ASSERT_TRUE(plain.baseUrl().startsWith("http://"));
+    try {
+        HttpClient().send(issue(secure.baseUrl(), "tok"));
+        ADD_FAILURE() << "the redirect to plain HTTP was followed";
+    } catch (const NetError&) {
+    }
+    EXPECT_EQ(secure.requests().size(), 1);
+    EXPECT_TRUE(plain.requests().isEmpty()) << "the document and the token went out without TLS";
+}
+
+TEST(HttpClient, AnAddressOfAnotherSchemeIsRefusedNotRead)
+{
+    // A configuration row or a service description may name any address: only HTTP(S) is a reply.
+    QTemporaryDir dir;
+    QFile file(dir.filePath("respuesta.xml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Envelope/>");
+    file.close();
+    HttpRequest request;
+    request.url = QUrl::fromLocalFile(file.fileName()).toString();
+    try {
+        const HttpResponse response = HttpClient().send(request);
+        ADD_FAILURE() << "read as a reply: " << response.body.constData();
+    } catch (const NetError& e) {
+        EXPECT_EQ(e.failure(), Failure::Transport) << e.what();
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/xml/TXMLDocument.h"
 #include <QRandomGenerator>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -39,6 +40,7 @@ public:
     void setV(const QString& value) { setAttrText(0, value); }
     Sub at(int index) const { return Sub(item(index)); }
     Sub add() { return Sub(addItem()); }
+    Sub insert(int position) { return Sub(insertItem(position)); }
 };
 
 class Root : public TXMLNodeCollection {
@@ -221,6 +223,30 @@ TEST(XmlItems, NestedCollectionsReadBackwardsAcrossManyOwners)
     EXPECT_EQ(last.at(1).v(), "29.1");
     EXPECT_EQ(first.Count(), 2);
     EXPECT_EQ(first.at(1).v(), "0.1");
+}
+
+TEST(XmlItems, InsertCountsOnlyTheItemsAmongTheOwnersChildren)
+{
+    // A list's owner holds other elements too, and another namespace's element of the same name.
+    const QByteArray text = "<r xmlns=\"urn:prueba\" xmlns:o=\"urn:otro\"><i v=\"0\"><x/><o:j v=\"ajeno\"/>"
+                            "<j v=\"a\"/><x/><j v=\"b\"/></i></r>";
+    const QList<QStringList> expected{
+        {"nuevo", "a", "b"},
+        {"a", "nuevo", "b"},
+        {"a", "b", "nuevo"},
+    };
+    for (int position = 0; position < expected.size(); ++position) {
+        SCOPED_TRACE(position);
+        TXMLDocument doc;
+        doc.LoadFromXML(text);
+        Item owner = bindRoot(doc).at(0);
+        EXPECT_EQ(owner.insert(position).v(), "");
+        owner.at(position).setV("nuevo");
+        QStringList values;
+        for (int i = 0; i < owner.Count(); ++i)
+            values << owner.at(i).v();
+        EXPECT_EQ(values, expected[position]);
+    }
 }
 
 TEST(XmlValues, AnAttributeAddedThroughAnotherHandleIsNotAddedTwice)

@@ -38,12 +38,19 @@ HttpResponse HttpClient::send(const HttpRequest& request) const
     CurlTransfer transfer(request.url);
     CURL* curl = transfer.handle();
     transfer.setTimeouts(request.connectTimeoutMs, request.totalTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL));
-    if (QUrl(request.url).scheme().compare("https", Qt::CaseInsensitive) == 0)
+    // A redirect never leaves TLS once a request started over it: the body and the header lines
+    // carry documents and tokens.
+    if (QUrl(request.url).scheme().compare("https", Qt::CaseInsensitive) == 0) {
         curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    } else {
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    }
 
     // "Expect:" keeps libcurl from asking for a 100-continue before larger bodies.
     transfer.setHeaderLines(request.headerLines + QByteArrayList{"Expect:"});

@@ -31,7 +31,8 @@ struct HttpResponse {
     QByteArray body;
 };
 
-// HTTP/1.1 requests that follow redirects and speak TLS 1.2 to "https" addresses. Any status
+// HTTP/1.1 requests that follow redirects and speak TLS 1.2 to "https" addresses; an address of
+// any other scheme fails, and a redirect never leads from "https" to plain "http". Any status
 // the server answers, 4xx and 5xx included, comes back with its body; only a request that
 // gets no answer raises (NetError).
 class HttpClient {

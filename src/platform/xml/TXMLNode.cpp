@@ -383,11 +383,9 @@ TXMLNode TXMLNodeCollection::insertItem(int position)
     requireNode();
     if (position < 0)
         throw listIndexError(position);
-    pugi::xml_node before = FNode.first_child();
-    for (int i = 0; before; before = before.next_sibling()) {
-        if (before.type() == pugi::node_element && i++ == position)
-            break;
-    }
+    // The position is among the items: a list's owner holds other children too.
+    const std::vector<pugi::xml_node>& list = items();
+    const pugi::xml_node before = size_t(position) < list.size() ? list[size_t(position)] : pugi::xml_node();
     pugi::xml_node c = createElement(FNode, before, {}, itemTag(), namespaceURI(), unprefixed());
     FDoc->changed();
     return made(c);
