@@ -70,6 +70,13 @@ TEST(SmtpClient, SendsTheMessageWithBothAttachments)
     EXPECT_EQ(parts[1].content(), xmlFile);
     EXPECT_EQ(parts[2].parameter("Content-Disposition", "filename"), "FAC_A_7.PDF");
     EXPECT_EQ(parts[2].content(), pdfFile);
+
+    // Without a reply-to address the message carries no empty header for it.
+    SmtpMessage noReply = message();
+    noReply.replyTo.clear();
+    SmtpClient(server(sink, "secreto", false)).send(noReply);
+    ASSERT_EQ(sink.sessions().size(), 2);
+    EXPECT_FALSE(sink.sessions().last().message.contains("Reply-To:"));
 }
 
 TEST(SmtpClient, RequiredStartTlsComesBeforeTheCredentials)

@@ -79,10 +79,11 @@ QByteArrayList headerLines(const SmtpMessage& message)
     QByteArrayList lines{
         "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toUtf8(),
         "From: " + message.from.toUtf8(),
-        "Reply-To: " + message.replyTo.toUtf8(),
         "To: " + message.to.join(", ").toUtf8(),
         "Subject: " + encodedWords(message.subject),
     };
+    if (!message.replyTo.trimmed().isEmpty())
+        lines << "Reply-To: " + message.replyTo.toUtf8();
     if (!message.cc.isEmpty())
         lines << "Cc: " + message.cc.join(", ").toUtf8();
     if (message.highestPriority)
