@@ -107,6 +107,21 @@ TEST_F(SaleDialogRulesTest, CalculatorLinesContinueTheSaleAndCarryTheirText)
     EXPECT_EQ(count("SELECT COUNT(*) FROM SAL_PROD WHERE FOLIO=:F", {{"F", calc.folio()}}), 1);
 }
 
+TEST_F(SaleDialogRulesTest, CalculatorLinesStayAfterTheSaleOnceItsOwnLinesAreDeleted)
+{
+    // The sale has lines 1 to 4; the calculator's lines are copied into it by their numbers.
+    AreaCalculator calc(*conn, 1, 4);
+    const TMATERIA vidrio = sale_dialog_data::product("000300");
+    calc.addLine(vidrio, AreaCalculator::compute("3", "50", "40"));
+    db::Query q;
+    calc.openLines(q);
+    calc.deleteLine(calc.addressOf(TIBQ_CONV::IBQTOLIST(q).first()));
+    calc.addLine(vidrio, AreaCalculator::compute("1", "100", "100"));
+    calc.addLine(vidrio, AreaCalculator::compute("2", "10", "10"));
+    EXPECT_EQ(lines(calc), QStringList({"6 000300 0.2 PZAS( 2 )   BASE: 10 cm  X ALTURA:10 cm ",
+                                        "5 000300 10 PZAS( 1 )   BASE: 100 cm  X ALTURA:100 cm "}));
+}
+
 TEST_F(SaleDialogRulesTest, RemovalCodeComparesPlainCodes)
 {
     execSql(*conn,

@@ -8,6 +8,7 @@
 #include "platform/db/Query.h"
 #include "sales/data/ExitFolioPricing.h"
 #include "sales/data/TITEM_DET_DAO.h"
+#include <algorithm>
 
 namespace {
 
@@ -55,8 +56,9 @@ AreaCalculator::AreaCalculator(TCON_DB& conn, int cia, int saleLines)
 void AreaCalculator::addLine(const TMATERIA& product, const Area& area)
 {
     requireProduct(product);
-    const int line = ExitFolioLines::GET_MAX_CTRL_SAL_VENTA(cia_, folio_, conn_) + 1 + saleLines_;
-    saleLines_ = 0;
+    // Numbered after the sale's lines even once the calculator's own lines are all deleted, so
+    // that the copy into the sale never repeats a line number.
+    const int line = std::max(ExitFolioLines::GET_MAX_CTRL_SAL_VENTA(cia_, folio_, conn_), saleLines_) + 1;
     ExitFolioLines::ins_DETALLE_PREVENTA(qint16(cia_), conn_, TUTILS_DB::SERVER_DATETIME(conn_), folio_, line,
                                          area.quantity, 0, product);
     TITEM_DET_BEAN text;

@@ -50,5 +50,5 @@ private:
     TCON_DB& conn_;
     int cia_;
     int folio_;
-    int saleLines_;
+    const int saleLines_;
 };

@@ -2,6 +2,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/records/TDATA_GEN.h"
+#include "platform/base/AppError.h"
 #include "platform/report/ReportOutput.h"
 #include "reports/print/TLOAD_REPORT.h"
 #include "reports/print/TQRCOT3.h"
@@ -56,11 +57,16 @@ QStringList SalePrint::printDocument(const Document& doc, const Switches& switch
                                                    switches.printTicket ? kPrint : kPreview, d));
     }
     if (switches.exitSheets) {
+        // The exit sheets never stop the document's printout, but a sheet that did not print is
+        // told: the storeroom would not learn of the sale.
+        QString failed;
         try {
-            TSAL_ALM_X_CLAS::IMPRIMIR_ALL_SALIDAXCLAS(d);
-        } catch (const std::exception&) {
-            // The exit sheets never stop the document's printout.
+            failed = TSAL_ALM_X_CLAS::IMPRIMIR_ALL_SALIDAXCLAS(d);
+        } catch (const std::exception& e) {
+            failed = errorText(e);
         }
+        if (!failed.isEmpty())
+            answers << failed;
     }
     if (switches.labels)
         answers << printLabels(doc, own, conn);

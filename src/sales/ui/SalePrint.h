@@ -29,8 +29,8 @@ public:
     };
 
     // Prints the stored document and what goes with it. Returns the registry's answers that
-    // were not "OK" (a layout key without a layout, for example); a form that is not registered
-    // raises the registry's own error.
+    // were not "OK" (a layout key without a layout, for example) and the exit sheets that did
+    // not print; a form that is not registered raises the registry's own error.
     static QStringList printDocument(const Document& doc, const Switches& switches, const TMapString& settings,
                                      TCON_DB& conn);
 

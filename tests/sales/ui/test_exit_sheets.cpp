@@ -4,6 +4,7 @@
 #include "platform/report/ReportOutput.h"
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/ReportForm.h"
+#include "sales/ui/SalePrint.h"
 #include "sales/ui/TSAL_ALM_X_CLAS.h"
 
 namespace {
@@ -95,4 +96,29 @@ TEST_F(ExitSheetsTest, AFailedSheetIsLoggedAndNamedWhileTheOthersPrint)
     EXPECT_EQ(TSAL_ALM_X_CLAS::IMPRIMIR_ALL_SALIDAXCLAS(datos), "NO SE IMPRIMIO LA SALIDA DE LA CLASIFICACION: 7");
     EXPECT_EQ(printed(), (QStringList{"5 BODEGA"}));
     EXPECT_EQ(errors(), 1);
+}
+
+TEST_F(ExitSheetsTest, TheSalePrintoutTellsWhichSheetFailed)
+{
+    // A kind without a document printout of its own: only the exit sheets print.
+    execSql(*conn, "UPDATE FAC_DET SET TIPO_DOC=3 WHERE FOLIO=43");
+    TCON_DB::COMMIT(conn.get(), false);
+    printerFor(5, "BODEGA");
+    printerFor(7, "PATIO");
+    SalePrint::Document doc;
+    doc.cia = 1;
+    doc.tipoDoc = 3;
+    doc.folio = 43;
+    doc.serie = "0";
+    doc.warehouse = "ALM1";
+    SalePrint::Switches switches;
+    switches.exitSheets = true;
+    EXPECT_EQ(SalePrint::printDocument(doc, switches, {}, *conn),
+              QStringList{"NO SE IMPRIMIO LA SALIDA DE LA CLASIFICACION: 7"});
+    EXPECT_EQ(printed(), (QStringList{"5 BODEGA"}));
+
+    printed().clear();
+    switches.exitSheets = false;
+    EXPECT_EQ(SalePrint::printDocument(doc, switches, {}, *conn), QStringList());
+    EXPECT_TRUE(printed().isEmpty());
 }
