@@ -1185,8 +1185,15 @@ bool TFVENTASGRAL::openExistingFolio()
     if (profile >= 0)
         CBCLIDESCU->setCurrentIndex(profile);
     if (CHBCOPIA->isChecked()) {
-        EDFOLSAL->setText(QString::number(SaleExitFolio::copy(dm.CIA, folio, *conn_)));
-        save_preventa();
+        try {
+            EDFOLSAL->setText(QString::number(SaleExitFolio::copy(dm.CIA, folio, *conn_)));
+            save_preventa();
+        } catch (...) {
+            // The copied lines go only with their pre-sale.
+            TCON_DB::ROLLBACK(conn_.get());
+            EDFOLSAL->setText(text);
+            throw;
+        }
     } else {
         SaleExitFolio::limitReuse(pre, settings.ALLOW_MODIFY_COT, flags, *conn_);
     }

@@ -282,6 +282,22 @@ TEST_F(SaleLinesScreenTest, ACopyOfAPreSaleTakesANewFolioWithItsLinesAndTexts)
     EXPECT_EQ(lines(520), 2);
 }
 
+TEST_F(SaleLinesScreenTest, ACopyWhosePreSaleCannotBeWrittenLeavesNoLines)
+{
+    preventa(520, 1, {"REF", "GAL"});
+    exec("UPDATE PREVENTA SET ID_CLIENTE=99 WHERE ID_PREVENTA=520");  // a customer the list does not hold
+    auto s = open();
+    s->CBCLI->setCurrentIndex(-1);
+    s->CBCLI->setEditText("NADIE");
+    s->CHBCOPIA->setChecked(true);
+    reuse(*s, 520);
+    ASSERT_FALSE(messages.isEmpty());
+    // The copied lines go only with their pre-sale: nothing of the copy is left for a later commit.
+    TCON_DB::COMMIT(s->connection(), false);
+    EXPECT_EQ(read("SELECT COUNT(*) FROM SAL_PROD WHERE FOLIO<>520").toInt(), 0);
+    EXPECT_EQ(lines(520), 2);
+}
+
 TEST_F(SaleLinesScreenTest, QuotationsAndWarehouseExitsRefuseChanges)
 {
     param("EDIT_CANTIDAD_ALL", "TFVENTADIRECTA");
