@@ -268,6 +268,7 @@ CREATE SEQUENCE NUM_CAJA;
 CREATE SEQUENCE FOLIO_CORTE_CAJA;
 
 CREATE EXCEPTION E_FOLIO_LETRA 'Letra de folio no valida';
+CREATE EXCEPTION E_PRESENTACION 'Presentacion no encontrada';
 
 SET TERM ^ ;
 
@@ -361,7 +362,8 @@ BEGIN
 END^
 
 -- Sets the sale prices of one presentation whose flags are 1 and leaves the others:
--- VP1 counter, VP2 credit, VP3 special.
+-- VP1 counter, VP2 credit, VP3 special. A presentation that is not there is an error: the
+-- caller reports it instead of taking the prices as written.
 CREATE PROCEDURE SP_UPDATE_PVENTA (VMAT VARCHAR(6), VCB VARCHAR(35),
                                    VP1 DOUBLE PRECISION, VP2 DOUBLE PRECISION, VP3 DOUBLE PRECISION,
                                    UPDATE_P1 SMALLINT, UPDATE_P2 SMALLINT, UPDATE_P3 SMALLINT,
@@ -374,6 +376,8 @@ BEGIN
         M.P_V_ESP = IIF(:UPDATE_P3 = 1, :VP3, M.P_V_ESP),
         M.ID_USER = :ID_USER
     WHERE M.CB = :VCB AND M.MATERIAL = :VMAT;
+    IF (ROW_COUNT = 0) THEN
+        EXCEPTION E_PRESENTACION 'Presentacion no encontrada: ' || COALESCE(:VMAT, '') || ' ' || COALESCE(:VCB, '');
 END^
 
 SET TERM ; ^
