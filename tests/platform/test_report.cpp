@@ -310,6 +310,9 @@ TEST_F(ReportTest, AFileThatCannotBeWrittenIsAnError)
     report.addTitle("T", 20)->addLabel("QRL", {0, 0, 100, 18}, "TEXTO");
     EXPECT_THROW(exportPdf(report, file("no/existe/falla.pdf")), AppError);
     EXPECT_THROW(exportSpreadsheet(report, file("no/existe/falla.xlsx")), AppError);
+    // A device that takes no more bytes: the write itself fails, not the opening.
+    EXPECT_THROW(exportPdf(report, "/dev/full"), AppError);
+    EXPECT_THROW(exportSpreadsheet(report, "/dev/full"), AppError);
 }
 
 TEST(PrinterChoice, MatchesTheTrimmedNameExactlyAndTakesTheLastEqual)

@@ -2,6 +2,7 @@
 #include "platform/base/AppError.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportEngine.h"
+#include <QFile>
 #include <QMap>
 #include <QPageLayout>
 #include <QPainter>
@@ -80,10 +81,18 @@ void paintDocument(const Document& document, QPagedPaintDevice& device)
 void exportPdf(Report& report, const QString& path)
 {
     const Document document = render(report);
-    QPdfWriter writer(path);
-    writer.setTitle(document.title);
-    writer.setPageLayout(pageLayout(document.page));
-    paintDocument(document, writer);
+    // The file is ours so that a write that fails (a full disk, a lost share) is seen.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw AppError("No se pudo crear el archivo " + path);
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(document.title);
+        writer.setPageLayout(pageLayout(document.page));
+        paintDocument(document, writer);
+    }
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        throw AppError("No se pudo escribir el archivo " + path);
 }
 
 void exportSpreadsheet(Report& report, const QString& path)

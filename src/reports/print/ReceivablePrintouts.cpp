@@ -109,7 +109,13 @@ void ReceivablePrintout::build(const Shape& shape)
     addLayout(charge_, "QRDBC", chargeItems_);
     addLayout(payment_, "QRDBP", paymentItems_);
     detail->beforePrint = [this](rpt::Band&, bool&) { chooseLayout(); };
-    detail->afterPrint = [this](rpt::Band&) { addAmount(); };
+    detail->afterPrint = [this](rpt::Band&) {
+        addAmount();
+        // A payment row gives the charge columns back, so that a row without movement that
+        // follows still shows its document.
+        for (const QString& name : chargeItems_)
+            report().findItem(name)->enabled = true;
+    };
 
     const double valueW = shape.columns.last().width;
     const double valueX = width - valueW;

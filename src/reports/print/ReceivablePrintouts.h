@@ -7,7 +7,8 @@
 class TCON_DB;
 
 // The banded printouts of customer receivables. Each row prints either as a charge or as a
-// payment, chosen by its TIPO_MOV (1 charge, 2 payment; other rows keep the last layout), and
+// payment, chosen by its TIPO_MOV (1 charge, 2 payment; other rows keep the last layout, with
+// the charge columns shown again after a payment), and
 // adds its amount to the charge or payment totals of its customer group and of the report.
 // The totals start again on every rendering, so a preview and an export show the same.
 class ReceivablePrintout : public ReportForm {
