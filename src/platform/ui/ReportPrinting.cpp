@@ -29,12 +29,12 @@ public:
     void preview(Report& report) override
     {
         QPrinter printer(QPrinter::HighResolution);
-        applyPage(printer, report.page);
         if (!report.printerName.trimmed().isEmpty()) {
             const QString name = choosePrinter(report.printerName, QPrinterInfo::availablePrinterNames());
             if (!name.isEmpty())
                 printer.setPrinterName(name);
         }
+        applyPage(printer, report.page);  // after the printer, whose own paper would replace it
         printer.setCopyCount(report.copies);
         QPrintPreviewDialog dialog(&printer);
         dialog.setWindowTitle(report.title.isEmpty() ? report.name : report.title);
