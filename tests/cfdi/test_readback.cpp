@@ -406,8 +406,9 @@ TEST(ReadBackUtilities, DiscountFoldingAndDateTexts)
             fields << field("SUBTOTAL", c.subtotal);
         TUTILERIAS_CFDI_3_3::VAL_DESCUENTOS(fields, c.show);
         EXPECT_EQ(fields[1].VALOR_FINAL.first(), c.descuentoAfter) << c.descuento << " " << c.subtotal;
-        if (c.withSubtotal)
+        if (c.withSubtotal) {
             EXPECT_EQ(fields[2].VALOR_FINAL.first(), c.subtotalAfter) << c.descuento << " " << c.subtotal;
+        }
     }
 
     QString dia, hora;
