@@ -249,7 +249,7 @@ void TFindmaterial::ALLOW_UPDATE_PROC()
     grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                            | QAbstractItemView::AnyKeyPressed);
     model_->setEditable(
-        {"P_V_CRED", "P_V_ESP", "P_V_MOST"}, [this](const TMapString& row, const QString& field, const QString& text) {
+        {"P_V_CRED", "P_V_ESP", "P_V_MOST"}, [this](TMapString& row, const QString& field, const QString& text) {
             bool ok = false;
             const double price = text.toDouble(&ok);
             if (!ok)
@@ -258,6 +258,9 @@ void TFindmaterial::ALLOW_UPDATE_PROC()
             prices.insert(field, QString::number(price, 'g', 15));
             TprodDao::UPDATE_PRECIOS_CB(*CONN_PROPIA, row.value("CB"), toNumber(prices.value("P_V_CRED")),
                                         toNumber(prices.value("P_V_ESP")), toNumber(prices.value("P_V_MOST")));
+            // The pick reads the counter price from PRECIOV, the same column under another name.
+            if (field == "P_V_MOST")
+                row.insert("PRECIOV", prices.value("P_V_MOST"));
             return true;
         });
 }

@@ -151,10 +151,12 @@ bool TGridModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return false;
     const QString field = columns_.at(index.column()).field;
     const QString text = value.toString().trimmed();
-    if (!save_(rows_.at(index.row()), field, text))
+    TMapString row = rows_.at(index.row());
+    if (!save_(row, field, text))
         return false;
-    rows_[index.row()].insert(field, text);
-    emit dataChanged(index, index);
+    row.insert(field, text);
+    rows_[index.row()] = row;
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
     return true;
 }
 

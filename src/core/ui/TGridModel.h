@@ -39,8 +39,8 @@ public:
     void setColourRule(ColourRule rule);
 
     // Cells of these fields become editable; save stores a new text of a row and says
-    // whether it was taken.
-    using SaveRule = std::function<bool(const TMapString& row, const QString& field, const QString& text)>;
+    // whether it was taken. It may also set other fields of the row that show the same value.
+    using SaveRule = std::function<bool(TMapString& row, const QString& field, const QString& text)>;
     void setEditable(const QStringList& fields, SaveRule save);
 
     void setRows(const TListMapString& rows);

@@ -236,6 +236,33 @@ TEST_F(FindMaterialTest, ColumnsFromParametersAndPriceEditing)
     TCON_DB::COMMIT(c.get(), true);
 }
 
+TEST_F(FindMaterialTest, PickAfterEditingTheCounterPriceTakesTheNewPrice)
+{
+    auto d = open();
+    d->ALLOW_UPDATE_PROC();
+    d->SIN_PRECIO_CERO = true;
+    QTest::keyClicks(d->nameField(), "LIGHT");
+    ASSERT_EQ(barcodes(*d), QStringList{"880200"});
+    ASSERT_EQ(d->results()->column(4).field, "P_V_MOST");
+    ASSERT_TRUE(d->results()->setData(d->results()->index(0, 4), "22.5", Qt::EditRole));
+    d->grid()->setCurrentIndex(d->results()->index(0, 0));
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    QTest::keyClick(d->grid(), Qt::Key_Return);
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(dmod->MATERIA_SEL.COD_BAR, "880200");
+    EXPECT_DOUBLE_EQ(dmod->MATERIA_SEL.PRECIO1, 22.5);
+    d.reset();
+    auto c = db->connect();
+    ProductDb::exec(*c, "UPDATE MATERIA SET P_V_MOST = 0 WHERE CB = '880200'");
+    TCON_DB::COMMIT(c.get(), true);
+}
+
 TEST_F(FindMaterialTest, CallersConnectionIsCommittedAndLeftOpen)
 {
     auto conn = db->connect();
