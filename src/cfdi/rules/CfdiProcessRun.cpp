@@ -57,12 +57,11 @@ void CfdiProcessRun::INI_VAR()
     dataFilled_ = false;
     if (job_.PROC_CFDI) {
         view_.setStepMaximum(int(job_.PROC_CFDI->size()));
-        if (const auto customer = tclientes(conn_, login_).GET_PROD_DATOS_CLI(job_.VCIA_, job_.VCLI_)) {
-            alias_ = customer->value("ALIAS_CLIENTE");
-            TOmail = customer->value("MAIL_FACTURAS").trimmed();
-            TOmailcc = customer->value("MAIL_FACTURAS_CC");
-        }
-        DATOS.ALIAS_CLI = alias_;
+        const TMapString customer =
+            tclientes(conn_, login_).GET_PROD_DATOS_CLI(job_.VCIA_, job_.VCLI_).value_or(TMapString());
+        alias_ = customer.value("ALIAS_CLIENTE");
+        TOmail = customer.value("MAIL_FACTURAS").trimmed();
+        TOmailcc = customer.value("MAIL_FACTURAS_CC");
         bool succeeded = stampStep();
         if (switchOn("SAVE_FILES_") && succeeded) {
             succeeded = fileStep();
