@@ -1,13 +1,12 @@
 // Times the start of the program on the demo company: from process start to the login window
 // and, after a scripted login of the demo administrator, to the main window. With
 // "--screenshot DIR" it also saves pictures of the screen into DIR: the login, the main
-// window and the customers (both pages), users and product search screens; it fails when
-// one is blank.
+// window, the screens, and the main road on the demo (a ticket with change and its preview, a
+// customer payment, an invoice's monitor); it fails when one is blank.
 #include "core/base/DbSchema.h"
 #include "core/rules/TDMod.h"
 #include "Registrations.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
-#include "core/base/TCON_DB.h"
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFindmaterial.h"
@@ -15,23 +14,31 @@
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/Tfuser.h"
 #include "finance/ui/TFCAP_FAC.h"
+#include "finance/ui/TFRECEP_PAGO.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/UiMessages.h"
+#include "sales/ui/TFCOBROVENTA.h"
+#include "sales/ui/TFVENTADIRECTA.h"
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSet>
 #include <QTabWidget>
-#include <QTextEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 #include <cstdio>
 
@@ -69,25 +76,118 @@ bool saveScreen(const QString& dir, const QString& name)
     return false;
 }
 
-// The e-invoice monitor after its run over a demo invoice that has no stored CFDI: the file
-// step's failure in red.
-bool monitorPicture(TFMAIN& window, const QString& shots)
+// Runs work on the modal window of class T as soon as it shows.
+template <class T>
+void onModal(std::function<void(T*)> work, int tries = 3000)
 {
-    TDMod& dmod = *TDMod::instance();
-    TCON_DB conn(dmod.DBZUVA.databaseName, dmod.DBZUVA.params.value(0), dmod.DBZUVA.params.value(1));
-    db::Query q;
-    conn.SET_PROPERTIES(q);
-    q.setSQL("UPDATE OR INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('SAVE_FILES_ALL', "
-             "'FAC_ELEC_PROC', '1') MATCHING (ID_PARAM, MODULO)");
-    q.exec();
-    TCON_DB::COMMIT(&conn, false);
-    TFAC_ELEC_MONITOR_PROC monitor(&window);
-    monitor.SET_PROC_cFDI(conn, 1, 1, 1, 1, 0, "A", TMapString{{"SAVE_FILES_ALL", "1"}});
-    monitor.Timer1->setInterval(10);
-    monitor.show();
-    waitFor(3000, [&] { return !monitor.RichEdresult->toPlainText().isEmpty(); });
-    settle(&monitor);
-    return saveScreen(shots, "monitor_procesos.png");
+    QTimer::singleShot(10, [work, tries] {
+        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget()))
+            return work(modal);
+        if (tries > 0)
+            onModal<T>(work, tries - 1);
+    });
+}
+
+void press(QWidget* target, int key)
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &down);
+}
+
+void type(QWidget* target, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &down);
+    }
+}
+
+void sell(TFVENTADIRECTA& sale, const QStringList& barcodes)
+{
+    press(sale.EDFOLSAL, Qt::Key_F6);
+    for (const QString& cb : barcodes) {
+        sale.ED_COD_BAR->setText(cb);
+        press(sale.ED_COD_BAR, Qt::Key_Return);
+    }
+}
+
+void toCustomer2OnCredit(TFVENTADIRECTA& sale)
+{
+    sale.CBCLI->setCurrentIndex(sale.CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+    sale.CBCLIExit();
+    sale.RB_CREDITO->setChecked(true);
+    onModal<TFCOBROVENTA>([](TFCOBROVENTA* pay) { press(pay, Qt::Key_F3); });
+}
+
+// Takes the picture of a preview when it shows, then closes it.
+void previewPicture(const QString& shots, const QString& name, bool& real)
+{
+    onModal<QPrintPreviewDialog>([&real, shots, name](QPrintPreviewDialog* preview) {
+        settle(preview);
+        if (!name.isEmpty())
+            real = saveScreen(shots, name) && real;
+        preview->close();
+    });
+}
+
+// The main road on the demo: a cash ticket with change and its preview, a credit ticket and a
+// payment of part of it, and an invoice whose monitor says that no stamping provider is set.
+bool roadPictures(TFMAIN& window, const QString& shots)
+{
+    bool real = true;
+    window.toolButton("BTFVENTADIRECTA")->click();
+    auto* sale = window.childWindows().isEmpty()
+                     ? nullptr
+                     : qobject_cast<TFVENTADIRECTA*>(window.childWindows().last()->widget());
+    if (!sale) {
+        std::fprintf(stderr, "no abrio la venta directa\n");
+        return false;
+    }
+    sell(*sale, {"7501000000012", "7501000000036", "7501000000043"});
+    onModal<TFCOBROVENTA>([&](TFCOBROVENTA* pay) {
+        type(pay->focusWidget(), "600");
+        press(pay->focusWidget(), Qt::Key_Return);
+        settle(pay);
+        real = saveScreen(shots, "cobro_venta_cambio.png") && real;
+        previewPicture(shots, "ticket_vista_previa.png", real);
+        press(pay, Qt::Key_F3);
+    });
+    press(sale->ED_COD_BAR, Qt::Key_F12);
+    settle(&window);
+    real = saveScreen(shots, "venta_directa_cobrada.png") && real;
+
+    sell(*sale, {"7501000000050", "7501000000081"});
+    toCustomer2OnCredit(*sale);
+    previewPicture(shots, QString(), real);
+    press(sale->ED_COD_BAR, Qt::Key_F12);
+
+    window.LLAMAR_FORM("TFRECEP_PAGO");
+    if (auto* reception = qobject_cast<TFRECEP_PAGO*>(window.childWindows().last()->widget())) {
+        reception->CBCLIENTE->setCurrentIndex(reception->CBCLIENTE->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+        reception->BitBtn1->click();
+        reception->DBGrid2->selectRow(0);
+        reception->showPaymentPage();
+        reception->EdIMP->setText("50");
+        previewPicture(shots, "ticket_pago.png", real);
+        reception->BBSAVE->click();
+        settle(&window);
+        real = saveScreen(shots, "recepcion_pago_abono.png") && real;
+        window.childWindows().last()->close();
+    }
+
+    window.LLAMAR_FORM("TFVENTADIRECTA");  // brings the open sale to the front
+    sell(*sale, {"7501000000012"});
+    toCustomer2OnCredit(*sale);
+    sale->RB_FACTURA->setChecked(true);
+    onModal<TFAC_ELEC_MONITOR_PROC>([&](TFAC_ELEC_MONITOR_PROC* monitor) {
+        settle(monitor);
+        real = saveScreen(shots, "monitor_sin_proveedor.png") && real;
+        monitor->reject();
+    });
+    press(sale->ED_COD_BAR, Qt::Key_F12);
+    window.childWindows().last()->close();
+    waitFor(100);
+    return real;
 }
 
 // Opens each screen from the main window and takes its picture.
@@ -131,7 +231,7 @@ bool screenPictures(TFMAIN& window, const QString& shots)
         child->close();
         waitFor(100);
     }
-    return monitorPicture(window, shots) && real;
+    return roadPictures(window, shots) && real;
 }
 
 // The measured run, in a process of its own: prints the epoch milliseconds of each moment.
@@ -144,6 +244,8 @@ int measuredRun(int argc, char** argv, const QString& home, const QString& shots
         std::fprintf(stderr, "mensaje: %s\n", qPrintable(text));
         return true;
     });
+    registerReportForms();
+    installWindowedServices();
     TDMod dmod(home);
     dmod.DataModuleCreate();
     TFMAIN window(dmod);

@@ -6,6 +6,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/base/TPARAMS_DAO.h"
+#include "platform/db/Query.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include <QDir>
@@ -48,6 +49,14 @@ public:
     void showMailDialog(const std::shared_ptr<TMAIL>&) override { ++mailDialogs; }
     TCFDIProgress& builderProgress() override { return *this; }
     int Max() const override { return 100; }
+    QList<Line> red() const
+    {
+        QList<Line> out;
+        for (const Line& line : lines)
+            if (line.red)
+                out << line;
+        return out;
+    }
     void SetPosition(int) override {}
 
     QList<Line> lines;
@@ -177,7 +186,12 @@ TEST_F(CfdiProcess, FilesTheStoredCfdiUnderOneNameMailsItAndPrintsIt)
     QFile xml(folder + "FAC_A_12_CONORTE.xml");
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     EXPECT_EQ(xml.readAll(), QByteArray(kStoredXml));
-    EXPECT_EQ(view.lines, (QList<Line>{{"Archivos enviados a: facturas@conorte.example", false}}));
+    // Every step tells its outcome in the log as it ends.
+    EXPECT_EQ(view.lines, (QList<Line>{{"DOCUMENTO A-12", false},
+                                       {"TIMBRADO: DESACTIVADO", false},
+                                       {"ARCHIVOS GUARDADOS EN: " + folder, false},
+                                       {"Archivos enviados a: facturas@conorte.example", false},
+                                       {"IMPRESION TERMINADA", false}}));
     EXPECT_TRUE(view.buttons[1] && view.buttons[2]);
     EXPECT_FALSE(CfdiProcessRun::TIMBRADO_OK);
 
@@ -205,16 +219,16 @@ TEST_F(CfdiProcess, MailOutcomesAreToldAsTheyAre)
 
     sink.setRejectMessage(true, "550 5.1.1 Buzon inexistente");
     run();
-    ASSERT_EQ(view.lines.size(), 1);
-    EXPECT_TRUE(view.lines[0].red);
-    EXPECT_TRUE(view.lines[0].text.startsWith("Error en el envio:")) << view.lines[0].text.toStdString();
-    EXPECT_TRUE(view.lines[0].text.contains("550 5.1.1 Buzon inexistente"));
-    EXPECT_EQ(view.boxes, QStringList{view.lines[0].text});
+    ASSERT_EQ(view.red().size(), 1);
+    const QString failure = view.red()[0].text;
+    EXPECT_TRUE(failure.startsWith("Error en el envio:")) << failure.toStdString();
+    EXPECT_TRUE(failure.contains("550 5.1.1 Buzon inexistente"));
+    EXPECT_EQ(view.boxes, QStringList{failure});
     EXPECT_EQ(reports.calls.last(), "TFQRFAC_CFDI:1");  // the print still runs
 
     execSql(*conn, "UPDATE CLIENTES SET MAIL_FACTURAS = NULL WHERE CIA = 1 AND CLAVE = 2");
     run();
-    EXPECT_EQ(view.lines, (QList<Line>{{"ARCHIVOS NO ENVIADOS: CLIENTE SIN CORREO", true}}));
+    EXPECT_EQ(view.red(), (QList<Line>{{"ARCHIVOS NO ENVIADOS: CLIENTE SIN CORREO", true}}));
     EXPECT_EQ(sink.sessions().size(), 1);
 }
 
@@ -225,7 +239,9 @@ TEST_F(CfdiProcess, AFailedFileStepStopsMailAndPrint)
     storeCfdi();
     reports.failWith = "Error: NO EXISTE LA CLASE TFQRFAC_CFDI_4_0";
     run();
-    EXPECT_EQ(view.lines, (QList<Line>{{"Error: NO EXISTE LA CLASE TFQRFAC_CFDI_4_0", true}}));
+    EXPECT_EQ(view.red(), (QList<Line>{{"Error: NO EXISTE LA CLASE TFQRFAC_CFDI_4_0", true},
+                                       {"ENVIO DE CORREO: NO SE REALIZA, LOS ARCHIVOS NO SE GUARDARON", true},
+                                       {"IMPRESION: NO SE REALIZA, LOS ARCHIVOS NO SE GUARDARON", true}}));
     EXPECT_EQ(reports.calls.size(), 1);
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(sink.sessions().isEmpty());
@@ -235,8 +251,8 @@ TEST_F(CfdiProcess, AFailedFileStepStopsMailAndPrint)
     reports.failWith.clear();
     reports.calls.clear();
     run();
-    ASSERT_EQ(view.lines.size(), 1);
-    EXPECT_EQ(view.lines[0], (Line{"Error no se encontro el CFDI timbrado de la nota A-12", true}));
+    ASSERT_EQ(view.red().size(), 3);
+    EXPECT_EQ(view.red()[0], (Line{"Error no se encontro el CFDI timbrado de la nota A-12", true}));
     EXPECT_TRUE(reports.calls.isEmpty());
 }
 
@@ -248,7 +264,7 @@ TEST_F(CfdiProcess, SwitchesAreReadPerUserAtEachStep)
     // The user's own row wins over "ALL": no stamping, the stored CFDI is filed and printed.
     setParam("GENERARYTIMBRAR_USER_CAJERO", "FAC_ELEC_PROC", "false");
     run();
-    EXPECT_TRUE(view.lines.isEmpty());
+    EXPECT_TRUE(view.red().isEmpty());
     EXPECT_EQ(reports.calls, (QStringList{"TFQRFAC_CFDI:2", "TFQRFAC_CFDI:1"}));
 
     // Saving off and printing on: the print still gets the whole document data, and so the
@@ -271,4 +287,31 @@ TEST_F(CfdiProcess, SwitchesAreReadPerUserAtEachStep)
     monitor.INI_VAR();
     EXPECT_TRUE(view.lines.isEmpty());
     EXPECT_TRUE(reports.calls.isEmpty());
+}
+
+// With no stamping provider configured the stamping step says so at once, builds and stores
+// nothing (the document stays unstamped for a later try), and the later steps say why they
+// do not run.
+TEST_F(CfdiProcess, WithoutAProviderTheLogSaysSoAtOnceAndTheDocumentStaysUnstamped)
+{
+    setParam("GENERARYTIMBRAR_ALL", "FAC_ELEC_PROC", "true");
+    execSql(*conn, "DELETE FROM FAC_ELEC_WS");
+    run();
+    const QString notStamped = ": NO SE REALIZA, EL DOCUMENTO NO SE TIMBRO";
+    EXPECT_EQ(view.lines, (QList<Line>{{"DOCUMENTO A-12", false},
+                                       {"NO HAY PROVEEDOR DE TIMBRADO CONFIGURADO: EL DOCUMENTO QUEDA SIN TIMBRAR "
+                                        "PARA TIMBRARLO DESPUES",
+                                        true},
+                                       {"GUARDAR ARCHIVOS" + notStamped, true},
+                                       {"ENVIO DE CORREO" + notStamped, true},
+                                       {"IMPRESION" + notStamped, true}}));
+    EXPECT_TRUE(reports.calls.isEmpty());
+    EXPECT_FALSE(CfdiProcessRun::TIMBRADO_OK);
+    for (const char* table : {"FAC_ELEC_DATOS", "FAC_ELEC_LOGS_TIMB"}) {
+        db::Query q;
+        conn->SET_PROPERTIES(q);
+        q.setSQL(QString("SELECT COUNT(*) FROM %1").arg(table));
+        q.open();
+        EXPECT_EQ(q.field(0).asInt(), 0) << table;
+    }
 }

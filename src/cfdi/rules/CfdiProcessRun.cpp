@@ -1,5 +1,6 @@
 #include "cfdi/rules/CfdiProcessRun.h"
 #include "cfdi/data/TCFDI_DAO.h"
+#include "cfdi/data/TWS_DAO.h"
 #include "cfdi/rules/TMAIL.h"
 #include "cfdi/rules/TUTILERIAS_CFDI.h"
 #include "cfdi/rules/tCFDIFactory.h"
@@ -62,14 +63,29 @@ void CfdiProcessRun::INI_VAR()
         alias_ = customer.value("ALIAS_CLIENTE");
         TOmail = customer.value("MAIL_FACTURAS").trimmed();
         TOmailcc = customer.value("MAIL_FACTURAS_CC");
-        bool succeeded = stampStep();
-        if (switchOn("SAVE_FILES_") && succeeded) {
-            succeeded = fileStep();
-            if (succeeded && switchOn("SEND_FILES_"))
-                mailStep();
+        view_.addLine("DOCUMENTO " + job_.VSERIE_ + "-" + QString::number(job_.VFOL_), false);
+        // A step that cannot run says why, so the log never ends in silence.
+        const bool stamped = stampStep();
+        const QString why = stamped ? ": NO SE REALIZA, LOS ARCHIVOS NO SE GUARDARON"
+                                    : ": NO SE REALIZA, EL DOCUMENTO NO SE TIMBRO";
+        bool succeeded = stamped;
+        if (switchOn("SAVE_FILES_")) {
+            succeeded = stamped && fileStep();
+            if (!stamped)
+                view_.addLine("GUARDAR ARCHIVOS" + why, true);
+            if (switchOn("SEND_FILES_")) {
+                if (succeeded)
+                    mailStep();
+                else
+                    view_.addLine("ENVIO DE CORREO" + why, true);
+            }
         }
-        if (switchOn("PRINT_CFDI_TICKET_") && succeeded)
-            printStep();
+        if (switchOn("PRINT_CFDI_TICKET_")) {
+            if (succeeded)
+                printStep();
+            else
+                view_.addLine("IMPRESION" + why, true);
+        }
     }
 }
 
@@ -79,6 +95,10 @@ bool CfdiProcessRun::stampStep()
         if (switchOn("GENERARYTIMBRAR_")) {
             view_.setButtonEnabled(1, false);
             view_.setImageEnabled(1, true);
+            // Without a provider nothing is built: the document stays unstamped for a later try.
+            if (!TWS_DAO::HAS_WS_ACTIVE(conn_))
+                throw AppError("NO HAY PROVEEDOR DE TIMBRADO CONFIGURADO: EL DOCUMENTO QUEDA SIN TIMBRAR PARA "
+                               "TIMBRARLO DESPUES");
             TWHERE where{
                 {"SERIE", job_.VSERIE_},
                 {"FOLIO", QString::number(job_.VFOL_)},
@@ -103,6 +123,8 @@ bool CfdiProcessRun::stampStep()
             } else {
                 view_.replaceLines(result.LIST_ERRORS.value_or(QStringList{result.ERROR}));
             }
+        } else {
+            view_.addLine("TIMBRADO: DESACTIVADO", false);
         }
         view_.advanceStep();
         return true;
@@ -164,6 +186,7 @@ bool CfdiProcessRun::fileStep()
         if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
             throw AppError("Error al guardar el archivo " + file.fileName() + ": " + file.errorString());
         view_.setButtonEnabled(2, true);
+        view_.addLine("ARCHIVOS GUARDADOS EN: " + cfdiFolder(), false);
         view_.advanceStep();
         return true;
     } catch (const std::exception& e) {
@@ -235,6 +258,7 @@ void CfdiProcessRun::printStep()
 {
     try {
         print();
+        view_.addLine("IMPRESION TERMINADA", false);
         view_.advanceStep();
         view_.setButtonEnabled(3, true);
     } catch (const std::exception& e) {

@@ -131,6 +131,7 @@ void TFAC_ELEC_MONITOR_PROC::addLine(const QString& text, bool red)
 {
     RichEdresult->setTextColor(red ? Qt::red : Qt::blue);
     RichEdresult->append(text);
+    RichEdresult->repaint();  // the run holds the event loop: each outcome shows as it ends
 }
 
 void TFAC_ELEC_MONITOR_PROC::replaceLines(const QStringList& lines)

@@ -336,7 +336,7 @@ QList<QMdiSubWindow*> TFMAIN::childWindows() const { return mdi_->subWindowList(
 
 int TFMAIN::openChildCount() const { return static_cast<int>(mdi_->subWindowList().size()); }
 
-bool TFMAIN::find_windows(const QString& vname) const
+QMdiSubWindow* TFMAIN::openWindow(const QString& vname) const
 {
     for (QMdiSubWindow* window : mdi_->subWindowList())
         if (window->widget()
@@ -346,21 +346,31 @@ bool TFMAIN::find_windows(const QString& vname) const
                        .trimmed()
                        .compare(vname.trimmed(), Qt::CaseInsensitive)
                    == 0)
-            return true;
-    return false;
+            return window;
+    return nullptr;
 }
+
+bool TFMAIN::find_windows(const QString& vname) const { return openWindow(vname) != nullptr; }
 
 void TFMAIN::LLAMAR_FORM(const QString& senderName)
 {
     QString name = senderName;
     bool permission = true;
     if (name.startsWith('B')) {
+        // A tool button takes the permission of the menu item it stands for; an administrator
+        // may use every one.
         name = name.mid(1);
         const QAction* item = menuAction(name.trimmed());
-        permission = item && item->isEnabled();
+        permission = dmod_.TIPO_ACTUAL == 1 || (item && item->isEnabled());
     }
-    if (find_windows(name))
+    if (QMdiSubWindow* open = openWindow(name)) {
+        // No second copy: the open one comes to the front, out of a minimized state too.
+        if (open->isMinimized())
+            open->showNormal();
+        mdi_->setActiveSubWindow(open);
+        open->raise();
         return;
+    }
     if (!permission) {
         ui::error("SIN PERMISO PARA CONTINUAR", this);
         return;

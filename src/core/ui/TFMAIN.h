@@ -28,6 +28,8 @@ public:
     void admin(bool VAL);
     void cargar_permisos();
     bool find_windows(const QString& vname) const;
+    // The child window of a screen class (letter case ignored); none when it is not open.
+    QMdiSubWindow* openWindow(const QString& vname) const;
     int openChildCount() const;
     QList<QMdiSubWindow*> childWindows() const;
     QMdiArea* mdiArea() const { return mdi_; }

@@ -278,6 +278,9 @@ void TFindmaterial::UPDATE_FIELDS()
         c.width = TCONVERS_::STRTOINT_(it.value());
     }
     TGridModel::setUp(grid_, model_, grid_->selectionMode() == QAbstractItemView::ExtendedSelection);
+    // A width the shop configured is kept as given, even below its caption.
+    for (int i = 5; i < column; ++i)
+        grid_->setColumnWidth(i, model_->column(i).width);
 }
 
 void TFindmaterial::searchByName(const QString& text)

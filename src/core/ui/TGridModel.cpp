@@ -234,7 +234,8 @@ void TGridModel::setUp(QTableView* view, TGridModel* model, bool multiSelect)
     for (int i = 0; i < model->columns().size(); ++i) {
         const Column& c = model->columns().at(i);
         view->setColumnHidden(i, c.field.isEmpty());
+        // Never narrower than its caption, so every title reads whole.
         if (c.width > 0)
-            view->setColumnWidth(i, c.width);
+            view->setColumnWidth(i, std::max(c.width, view->horizontalHeader()->sectionSizeHint(i)));
     }
 }

@@ -185,6 +185,11 @@ InvoiceCapture::Opened InvoiceCapture::continuar(Header& header)
 
     Opened opened{open.status, QString()};
     open.editable = open.status == -1 || open.status == 10;
+    // The save needs both; refusing here keeps the header open to type them, before any line.
+    if (open.editable && header.serie.isEmpty())
+        throw AppError("Error NO EXISTE LA SERIE ");
+    if (open.editable && header.folio.trimmed().isEmpty())
+        throw AppError("Error NO EXISTE EL FOLIO DE ENTRADA ");
     if (open.status == 0 || open.status == 5)
         opened.message = "FACTURA YA CAPTURADA FAVOR DE VERIFICAR ";
     open_ = open;

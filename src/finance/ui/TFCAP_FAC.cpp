@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
@@ -63,18 +64,26 @@ const QStringList kLineColumns{"CIA",
                                "IMPORTE_GANANCIA1",
                                "IMPORTE_GANANCIA2"};
 
-// Grid columns shown but never typed into.
+// Grid columns shown but never typed into: the fixed ones, and those the current mode reads only.
 class ReadOnlyColumns : public QStyledItemDelegate {
 public:
-    ReadOnlyColumns(QList<int> columns, QObject* parent) : QStyledItemDelegate(parent), columns_(std::move(columns)) {}
+    ReadOnlyColumns(QList<int> columns, std::function<bool(int)> readOnlyNow, QObject* parent)
+            : QStyledItemDelegate(parent), columns_(std::move(columns)), readOnlyNow_(std::move(readOnlyNow))
+    {
+    }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return columns_.contains(index.column()) ? nullptr : QStyledItemDelegate::createEditor(parent, option, index);
+        if (columns_.contains(index.column()) || readOnlyNow_(index.column()))
+            return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
     }
 
 private:
     QList<int> columns_;
+    std::function<bool(int)> readOnlyNow_;
 };
+
+constexpr int kPriceColumn = 6;
 
 void fillCombo(QComboBox* combo, const TListMapString& rows, const QString& key, const QString& text)
 {
@@ -253,13 +262,12 @@ void TFCAP_FAC::buildUi()
     });
     DBGdet = new QTableView;
     DBGdet->setModel(lines_);
-    DBGdet->setItemDelegate(new ReadOnlyColumns({0, 2, 3, 9, 12}, DBGdet));
+    // Prices without taxes are typed in PRECIO_SI; PRECIO is then the priced result.
+    DBGdet->setItemDelegate(new ReadOnlyColumns(
+        {0, 2, 3, 9, 12}, [this](int column) { return column == kPriceColumn && CBPRECIOS->isChecked(); }, DBGdet));
     DBGdet->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGdet->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGdet->verticalHeader()->hide();
-    const QList<int> widths{40, 70, 200, 70, 70, 70, 70, 70, 80, 80, 70, 70, 65, 110};
-    for (int c = 0; c < widths.size(); ++c)
-        DBGdet->setColumnWidth(c, widths[c]);
     connect(DBGdet->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) {
         if (i.isValid())
             ui::guarded(this, [&] { lines_->setCurrentRow(i.row()); });
@@ -409,6 +417,8 @@ void TFCAP_FAC::openLines()
         lines_->bindParam(it.key(), it.value());
     lines_->open();
     lines_->last();
+    // Each column as wide as its caption or its widest value, so no caption is cut.
+    DBGdet->resizeColumnsToContents();
     showTotals();
 }
 
@@ -513,6 +523,9 @@ void TFCAP_FAC::guardar()
 
 void TFCAP_FAC::cancelar()
 {
+    if (capture_->editable() && lines_->rowCount() > 0
+        && !ui::confirm("SE PERDERAN LAS LINEAS CAPTURADAS DESDE EL ULTIMO GUARDADO. ¿DESEA CANCELAR LA CAPTURA?", this))
+        return;
     if (lines_->isEditing())
         lines_->cancel();
     capture_->cancel();

@@ -1,5 +1,4 @@
 #include "platform/ui/ReportPrinting.h"
-#include "platform/base/AppError.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
@@ -56,7 +55,7 @@ public:
                 name = choosePrinter(report.printerName, QPrinterInfo::availablePrinterNames());
         }
         if (name.isEmpty())
-            throw AppError("No hay impresoras instaladas");
+            return preview(report);  // a workstation without printers shows the printout on screen
         QPrinter printer(QPrinter::HighResolution);
         printer.setPrinterName(name);
         printer.setCopyCount(report.copies);

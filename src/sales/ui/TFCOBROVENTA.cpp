@@ -237,8 +237,11 @@ void TFCOBROVENTA::FILL_GRID_FROM_LIST()
 void TFCOBROVENTA::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // A cash sale opens in the amount, so the first digits typed are not lost.
     if (pay_.credit())
         BTNACEPTAR->setFocus();
+    else if (EDIMPORTE->isEnabled())
+        EDIMPORTE->setFocus();
 }
 
 void TFCOBROVENTA::keyPressEvent(QKeyEvent* event)

@@ -6,6 +6,7 @@
 #include "core/ui/TGridModel.h"
 #include "support/TestUi.h"
 #include <QApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -303,6 +304,22 @@ TEST_F(FindMaterialTest, EveryNumberColumnShowsItsValuesWithOneMask)
         }
     }
     EXPECT_EQ(unmasked, QStringList());
+}
+
+// Every shown column is at least as wide as its caption, so each title reads whole.
+TEST_F(FindMaterialTest, EveryCaptionReadsWhole)
+{
+    auto d = open();
+    QHeaderView* header = d->grid()->horizontalHeader();
+    int shown = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        if (d->grid()->isColumnHidden(c))
+            continue;
+        ++shown;
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
+            << d->results()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString();
+    }
+    EXPECT_GT(shown, 5);
 }
 
 TEST_F(FindMaterialTest, OpenedFromTheMainWindowItClosesWholeAndKeepsThePick)

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -208,6 +209,54 @@ TEST_F(MainWindowTest, DispatcherOpensEachClassOnceAndMaximizesSaleScreens)
     main->menuAction("TFPROV")->trigger();  // in the menu, no screen registered
     EXPECT_EQ(messages.last(), "Clase TFPROV no encontrada");
     EXPECT_EQ(main->openChildCount(), 3);
+}
+
+// The sale tool button renamed by "BOTON_VENTA" follows its menu item: the administrator may
+// use it (as every tool button), a user without the item may not.
+TEST_F(MainWindowTest, ToolButtonsFollowTheirMenuItemAndTheAdministratorUsesEveryOne)
+{
+    main.reset();
+    dmod.reset();
+    company.writeConf(company.defaultConf() << "BOTON_VENTA|BTFVENTADIRECTA|");
+    dmod = std::make_unique<TDMod>(company.home);
+    dmod->DataModuleCreate();
+    main = std::make_unique<TFMAIN>(*dmod);
+    main->show();
+    loginAs("ADMIN", "admin");
+    QToolButton* sale = main->toolButton("BTFVENTADIRECTA");
+    ASSERT_NE(sale, nullptr);
+    EXPECT_EQ(sale->text(), "VENTAS");
+    sale->click();
+    main->toolButton("BTFMATERIA")->click();
+    EXPECT_EQ(main->openChildCount(), 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    for (QMdiSubWindow* window : main->childWindows())
+        window->close();
+
+    answerLogin({{"CAJERO", "caja123"}});
+    main->ACTIVATE_LOGIN();
+    sale->click();
+    EXPECT_EQ(messages.value(0), "SIN PERMISO PARA CONTINUAR");
+    EXPECT_EQ(main->openChildCount(), 0);
+}
+
+// Choosing the item of a screen already open brings that screen to the front, even when it
+// was minimized behind another; no second copy opens.
+TEST_F(MainWindowTest, AnOpenScreenComesToTheFrontInsteadOfASecondCopy)
+{
+    loginAs("ADMIN", "admin");
+    main->LLAMAR_FORM("TFCLIENTES2");
+    QMdiSubWindow* customers = main->childWindows().value(0);
+    customers->showMinimized();
+    main->LLAMAR_FORM("TFMATERIA");
+    ASSERT_EQ(main->openChildCount(), 2);
+    ASSERT_NE(main->findChild<QMdiArea*>()->activeSubWindow(), customers);
+
+    main->menuAction("TFCLIENTES2")->trigger();
+    EXPECT_EQ(main->openChildCount(), 2);
+    EXPECT_EQ(main->findChild<QMdiArea*>()->activeSubWindow(), customers);
+    EXPECT_FALSE(customers->isMinimized());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
 TEST_F(MainWindowTest, ExitIsRefusedWithScreensOpenAndRecordedWithout)

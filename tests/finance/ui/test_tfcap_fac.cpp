@@ -8,9 +8,13 @@
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
+#include "platform/ui/UiMessages.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -155,6 +159,58 @@ TEST_F(TFCAP_FACTest, SavingClearsTheScreenAndTheInvoiceCannotBeCapturedAgain)
     EXPECT_EQ(messages, QStringList({"FACTURA YA CAPTURADA FAVOR DE VERIFICAR "}));
     EXPECT_FALSE(s->BBSAVE->isEnabled());
     EXPECT_EQ(s->lines()->recordCount(), 1);
+    window->close();
+    QApplication::processEvents();
+}
+
+// "CONTINUAR" refuses a capture the save would refuse, while the header is still open to fix
+// it; "CANCELAR" with lines asks first; a price without taxes is typed in PRECIO_SI only.
+TEST_F(TFCAP_FACTest, TheHeaderIsCheckedBeforeLinesAndTypedLinesAreNotDroppedUnasked)
+{
+    TFMAIN main(*dmod);
+    TFCAP_FAC* s = open(main);
+    ASSERT_NE(s, nullptr);
+    s->EDFAC->setText("F-9");
+    s->BitBtn2->click();
+    EXPECT_EQ(messages, QStringList{"Error NO EXISTE LA SERIE "});
+    EXPECT_TRUE(s->EDSERIE->isEnabled());
+    EXPECT_TRUE(s->Panel2->isHidden());
+    EXPECT_FALSE(s->BBSAVE->isEnabled());
+
+    messages.clear();
+    captureOneLine(s);
+    EXPECT_EQ(messages, QStringList());
+
+    // The grid shows the screen's captions, each whole.
+    QHeaderView* header = s->DBGdet->horizontalHeader();
+    QStringList captions;
+    for (int c = 0; c < header->count(); ++c) {
+        captions << s->lines()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << captions.last().toStdString();
+    }
+    EXPECT_EQ(captions.mid(1, 7), QStringList({"CVE", "NOMBRE", "UNIDAD", "UNIDADES", "CANTIDAD", "PRECIO", "PRECIO_SI"}));
+
+    const QModelIndex price = s->lines()->index(0, 6);
+    QWidget holder;
+    QAbstractItemDelegate* delegate = s->DBGdet->itemDelegate();
+    ASSERT_TRUE(s->CBPRECIOS->isChecked());
+    EXPECT_EQ(delegate->createEditor(&holder, QStyleOptionViewItem(), price), nullptr);
+    EXPECT_NE(delegate->createEditor(&holder, QStyleOptionViewItem(), price.siblingAtColumn(kPrecioSinImpuestos)),
+              nullptr);
+    s->CBPRECIOS->setChecked(false);
+    EXPECT_NE(delegate->createEditor(&holder, QStyleOptionViewItem(), price), nullptr);
+
+    // Cancelling with typed lines asks; saying no keeps them.
+    ui::setMessageHandler([this](ui::Kind kind, const QString& text) {
+        messages << text;
+        return kind != ui::Kind::Question;
+    });
+    s->BBCANCEL->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("SE PERDERAN LAS LINEAS CAPTURADAS")) << messages[0].toStdString();
+    EXPECT_EQ(s->lines()->recordCount(), 1);
+    EXPECT_TRUE(s->BBSAVE->isEnabled());
+    EXPECT_FALSE(s->CBPROV->isEnabled());
     window->close();
     QApplication::processEvents();
 }

@@ -2,6 +2,7 @@
 #include "core/ui/TGridModel.h"
 #include "sales/ui/TFCAMBIO.h"
 #include "sales/ui/TFCOBROVENTA.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -167,6 +168,17 @@ TEST_F(PaymentDialogTest, CardThenCashCoverTheDebtWithChange)
     EXPECT_EQ(dmod->CAMBIO.DATA_PAGOS.size(), 2);
     EXPECT_DOUBLE_EQ(dmod->CAMBIO.R_RECIBO, 500);
     EXPECT_DOUBLE_EQ(dmod->CAMBIO.R_CAMBIO, 67.5);
+}
+
+// A cash sale opens in the amount: digits typed at once go there and Enter adds the cash line.
+TEST_F(PaymentDialogTest, CashSaleOpensWithTheCursorInTheAmount)
+{
+    auto d = open(0, 290, "0");
+    ASSERT_EQ(d->focusWidget(), d->EDIMPORTE);
+    QTest::keyClicks(d->focusWidget(), "600");
+    QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(grid(*d), QStringList{"0 EFECTIVO 600.00"});
+    EXPECT_EQ(d->LCAMBIO->text(), "310.00");
 }
 
 TEST_F(PaymentDialogTest, RefusedLinesAndDuplicatedTypes)

@@ -1,0 +1,103 @@
+#pragma once
+#include "Registrations.h"
+#include "core/base/DbSchema.h"
+#include "core/rules/TDMod.h"
+#include "core/ui/TFMAIN.h"
+#include "core/ui/TFlogin.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportOutput.h"
+#include "platform/ui/ReportPrinting.h"
+#include "support/TestSql.h"
+#include "support/TestTools.h"
+#include "support/TestUi.h"
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Stands in for the screen preview and the printer: each printout is written as a PDF whose
+// text the test reads.
+class PdfOutlet : public rpt::PrintOutlet {
+public:
+    explicit PdfOutlet(QString folder) : folder_(std::move(folder)) {}
+    void preview(rpt::Report& report) override { keep(report, "preview"); }
+    void print(rpt::Report& report) override { keep(report, "print"); }
+
+    struct Printout {
+        QString how;   // "preview" or "print"
+        QString name;  // the report's name
+        QString text;  // every page's text
+    };
+    QList<Printout> printouts;
+
+private:
+    void keep(rpt::Report& report, const QString& how)
+    {
+        const QString path = folder_ + QString("/printout%1.pdf").arg(printouts.size());
+        rpt::exportPdf(report, path);
+        printouts << Printout{how, report.name, pdfPages(path).join('\n')};
+    }
+    QString folder_;
+};
+
+// The demo company as scripts/run makes it, in a folder of its own, with the program's
+// screens, printouts and services, and its administrator logged in on the main window at
+// 1024×768. The messages the screens show are collected.
+class DemoSession {
+public:
+    DemoSession()
+    {
+        home = dir.path() + "/";
+        // The demo's databases are made once per run and copied; conf.ini is written anew.
+        static QTemporaryDir made;
+        static const bool once = (DbSchema::createDemo(made.path() + "/"), true);
+        Q_UNUSED(once);
+        for (const char* file : {"DEMO.FDB", "SAT.FDB"})
+            QFile::copy(made.path() + "/" + file, home + file);
+        DbSchema::createDemo(home);
+        registerScreens();
+        registerReportForms();
+        installWindowedServices();
+        rpt::setPrintOutlet(&outlet);
+        dmod = std::make_unique<TDMod>(home);
+        dmod->DataModuleCreate();
+        main = std::make_unique<TFMAIN>(*dmod);
+        main->resize(1024, 768);
+        main->show();
+        QTimer::singleShot(0, [] {
+            auto* login = qobject_cast<TFlogin*>(QApplication::activeModalWidget());
+            if (!login)
+                return;
+            login->Edlogin->setText("ADMIN");
+            login->Edpas->setText("admin");
+            login->BBaceptar->click();
+            if (login->isVisible())
+                login->close();
+        });
+        main->FormCreate();
+    }
+    ~DemoSession()
+    {
+        main.reset();
+        dmod.reset();
+        rpt::installWidgetPrinting();
+    }
+
+    QString database() const { return home + "DEMO.FDB"; }
+    double number(const QString& sql, const QVariantMap& params = {}) const
+    {
+        return readCommitted(database(), sql, params).toDouble();
+    }
+
+    QTemporaryDir dir;
+    QString home;
+    QStringList messages;
+    CapturedUi captured{messages};
+    PdfOutlet outlet{dir.path()};
+    std::unique_ptr<TDMod> dmod;
+    std::unique_ptr<TFMAIN> main;
+};
