@@ -36,6 +36,7 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -180,6 +181,7 @@ bool roadPictures(TFMAIN& window, const QString& shots)
     toCustomer2OnCredit(*sale);
     sale->RB_FACTURA->setChecked(true);
     onModal<TFAC_ELEC_MONITOR_PROC>([&](TFAC_ELEC_MONITOR_PROC* monitor) {
+        waitFor(20000, [monitor] { return monitor->RichEdresult->toPlainText().contains("IMPRESION"); });
         settle(monitor);
         real = saveScreen(shots, "monitor_sin_proveedor.png") && real;
         monitor->reject();

@@ -125,6 +125,16 @@ void TFAC_ELEC_MONITOR_PROC::Timer1Timer()
         accept();
 }
 
+void TFAC_ELEC_MONITOR_PROC::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The run starts once the window is painted, not a timer tick later: it never sits blank.
+    QTimer::singleShot(0, this, [this] {
+        repaint();
+        Timer1Timer();
+    });
+}
+
 void TFAC_ELEC_MONITOR_PROC::clearLines() { RichEdresult->clear(); }
 
 void TFAC_ELEC_MONITOR_PROC::addLine(const QString& text, bool red)

@@ -10,8 +10,8 @@ class QTextEdit;
 class QTimer;
 
 // "MONITOR PROCESOS": runs the steps of one saved CFDI document (stamp, files, mail, print)
-// on the first timer tick after it is shown, with the outcome lines and buttons to mail, open
-// the CFDI folder and print again.
+// as soon as it is shown and painted, with the outcome lines and buttons to mail, open the CFDI
+// folder and print again; its timer closes it when it closes by itself.
 class TFAC_ELEC_MONITOR_PROC : public QDialog, private CfdiProcessView, private CfdiReports {
     Q_OBJECT
 public:
@@ -37,6 +37,9 @@ public:
     QLabel* Image3;
     QLabel* imgCode;
     QTimer* Timer1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Timer1Timer();

@@ -15,7 +15,7 @@
 
 // The monitor runs on its first tick and, with auto-close, closes by itself; a form the
 // registry cannot make is the file step's red line, and the steps after it do not run.
-TEST(MonitorDialog, RunsOnItsFirstTickAndClosesByItself)
+TEST(MonitorDialog, RunsAsItShowsTellsEachStepAndClosesByItself)
 {
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath("CFDI"));
@@ -55,10 +55,17 @@ TEST(MonitorDialog, RunsOnItsFirstTickAndClosesByItself)
     monitor.Timer1->setInterval(10);
     monitor.exec();  // returns only because the monitor closes itself
 
-    // Only the file step's failure: neither the mail nor the print ran after it.
-    EXPECT_EQ(monitor.RichEdresult->toPlainText(), "No se encontró la clase TFQRFAC_CFDI_4_0");
+    // The file step's failure in red: neither the mail nor the print ran after it, and both
+    // say why.
+    const QString notFiled = ": NO SE REALIZA, LOS ARCHIVOS NO SE GUARDARON";
+    EXPECT_EQ(monitor.RichEdresult->toPlainText(), QStringList({"DOCUMENTO A-12", "TIMBRADO: DESACTIVADO",
+                                                                "No se encontró la clase TFQRFAC_CFDI_4_0",
+                                                                "ENVIO DE CORREO" + notFiled, "IMPRESION" + notFiled})
+                                                       .join('\n'));
+    const QTextBlock failure = monitor.RichEdresult->document()->findBlockByNumber(2);
+    EXPECT_EQ(failure.begin().fragment().charFormat().foreground().color(), QColor(Qt::red));
     EXPECT_EQ(monitor.RichEdresult->document()->begin().begin().fragment().charFormat().foreground().color(),
-              QColor(Qt::red));
+              QColor(Qt::blue));
     EXPECT_FALSE(monitor.SB2->isEnabled());
     EXPECT_FALSE(monitor.SB3->isEnabled());
     EXPECT_TRUE(QDir(dir.filePath("CFDI")).entryList(QDir::Files).isEmpty());
