@@ -1,4 +1,5 @@
 #include "core/ui/grid/EditGridModel.h"
+#include <algorithm>
 #include "core/base/FormatFloat.h"
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
@@ -144,6 +145,35 @@ void EditGridModel::setCurrentRow(int row)
             row = std::clamp(row, 0, recordCount() - 1);
     }
     current_ = row;
+    emit currentRowChanged(current_);
+}
+
+void EditGridModel::sortRows(const QString& field)
+{
+    const int column = fieldOf(field);
+    if (column < 0 || rows_.empty())
+        return;
+    post();
+    const Row* current = current_ >= 0 ? &rows_[current_] : nullptr;
+    const QVector<QVariant> currentValues = current ? current->values : QVector<QVariant>();
+    std::stable_sort(rows_.begin(), rows_.end(), [column](const Row& a, const Row& b) {
+        const QVariant& x = a.values[column];
+        const QVariant& y = b.values[column];
+        bool xNum = false;
+        bool yNum = false;
+        const double xv = x.toDouble(&xNum);
+        const double yv = y.toDouble(&yNum);
+        if (xNum && yNum)
+            return xv < yv;
+        return x.toString().trimmed() < y.toString().trimmed();
+    });
+    beginResetModel();
+    endResetModel();
+    for (int r = 0; r < recordCount(); ++r)
+        if (rows_[r].values == currentValues) {
+            current_ = r;
+            break;
+        }
     emit currentRowChanged(current_);
 }
 

@@ -83,6 +83,9 @@ public:
     void prior() { setCurrentRow(current_ - 1); }
     void next() { setCurrentRow(current_ + 1); }
     void last() { setCurrentRow(recordCount() - 1); }
+    // Orders the rows already read by a field's trimmed text (numbers by value), posting a
+    // pending edit first and staying on the same row.
+    void sortRows(const QString& field);
     // Moves to the first row whose field equals value (compared as trimmed text).
     bool locate(const QString& field, const QVariant& value);
 
