@@ -88,6 +88,7 @@ TEST_F(CatalogDbTest, ExportBindsTheChosenKeysOrTakesEveryActivePresentation)
         return names;
     };
     EXPECT_EQ(exportedNames({}), (QStringList{"ACEITE", "AZUCAR", "LECHE"}));
+    EXPECT_EQ(exportedNames({"LEC001", "AZU001"}), (QStringList{"AZUCAR", "LECHE"}));
     EXPECT_EQ(exportedNames({"LEC001", "JAB001", "AZU001') OR (1=1"}), (QStringList{"LECHE"}));
 }
 

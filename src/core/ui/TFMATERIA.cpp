@@ -520,7 +520,12 @@ QWidget* TFMATERIA::buildPrintPage()
 
 QString TFMATERIA::generalKey() const { return general_->text("MATERIAL"); }
 
-double TFMATERIA::vatRate() const { return TDMod::current().PARAMS.value("IVA").toDouble(); }
+// The company's VAT as a fraction; the setting may hold it in percent.
+double TFMATERIA::vatRate() const
+{
+    const double rate = TDMod::current().PARAMS.value("IVA").toDouble();
+    return rate >= 1 ? rate / 100 : rate;
+}
 
 void TFMATERIA::showGeneral()
 {

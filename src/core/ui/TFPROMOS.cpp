@@ -138,6 +138,7 @@ TFPROMOS::TFPROMOS(QWidget* parent) : Tfwingen2(parent)
     connect(BBORRAR, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { borrar(); }); });
     EDDESC_PRECIO->installEventFilter(this);
 
+    setMinimumWidth(900);
     listPromotions();
 }
 

@@ -149,7 +149,10 @@ TFmatprov::TFmatprov(QWidget* parent) : Tfwingen2(parent)
             [this](const QModelIndex& i) { ui::guarded(this, [&] { rows_->setCurrentRow(i.row()); }); });
     connect(DBG, &QTableView::doubleClicked, this, [this] { PAGES->setCurrentIndex(1); });
 
+    setMinimumSize(900, 460);
     FIND_PROV();
+    if (PROVEEDORES->count() > 0)
+        PROVEEDORES->setCurrentRow(0);
 }
 
 TFmatprov::~TFmatprov() = default;

@@ -201,6 +201,9 @@ TEST_F(CatalogScreensTest, PresentationEditorMarginTaxesAndPriceWithoutVat)
     QTest::keyClick(screen->SIN_IVA_MOST, Qt::Key_Return);
     screen->NAVPRES->button(DbNavigator::Post)->click();
     EXPECT_DOUBLE_EQ(value("SELECT P_V_MOST FROM MATERIA WHERE CB='750200'").toDouble(), 232);
+    dmod->PARAMS["IVA"] = "16";  // the company's rate as the login keeps it, in percent
+    screen = catalogOn("REF001");
+    EXPECT_EQ(screen->SIN_IVA_MOST->text(), "200.000");
 
     // A presentation sold at a loss shows its real margin.
     run("UPDATE MATERIA SET P_COMPRA=100, P_V_MOST=90 WHERE CB='750200'");
