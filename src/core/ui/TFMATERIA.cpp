@@ -116,6 +116,7 @@ TFMATERIA::TFMATERIA(QWidget* parent) : Tfwingen2(parent)
 
     general_ = new EditGridModel(this);
     general_->setConnection(conn_.get());
+    general_->setPageSize(200);
     general_->setSource({kGeneralSelect + generalOrder_,
                          "PRODUCTO_GRAL",
                          {"CIA", "MATERIAL"},
