@@ -35,26 +35,6 @@
 
 namespace {
 
-// Runs checks on the next modal dialog once it shows, and closes it afterwards.
-template <class Dialog>
-void onNextModal(std::function<void(Dialog*)> checks)
-{
-    QTimer::singleShot(0, [checks] {
-        QWidget* modal = QApplication::activeModalWidget();
-        struct Closer {
-            QWidget* w;
-            ~Closer()
-            {
-                if (w && w->isVisible())
-                    w->close();
-            }
-        } closer{modal};
-        auto* dialog = qobject_cast<Dialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        checks(dialog);
-    });
-}
-
 // Picks the first presentation whose name holds the text in the next product search.
 void pickInNextSearch(const QString& name)
 {
