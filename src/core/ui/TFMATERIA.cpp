@@ -72,6 +72,7 @@ QTableView* gridOf(EditGridModel* model, bool editable = false)
                                    : QAbstractItemView::NoEditTriggers);
     grid->setWordWrap(false);
     grid->verticalHeader()->hide();
+    grid->setColumnWidth(1, grid->fontMetrics().averageCharWidth() * 34);  // the name
     return grid;
 }
 

@@ -85,6 +85,7 @@ TFmatprov::TFmatprov(QWidget* parent) : Tfwingen2(parent)
     DBG->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBG->verticalHeader()->hide();
+    DBG->setColumnWidth(1, DBG->fontMetrics().averageCharWidth() * 30);
     gh->addWidget(DBG, 1);
     PAGES->addTab(general, "GENERAL");
 
@@ -201,6 +202,7 @@ void TFmatprov::pickProduct()
     picking_ = Pick::Product;
     pick_->setColumns({{"MATERIAL", "MATERIAL", 0, {}}, {"NOMBRE", "NOMBRE", 0, {}}});
     pick_->setRows(rowsOf(*conn_, "Select material,nombre from materia where cia=:vcia  order by MATERIAL"));
+    LISTA->setColumnWidth(1, LISTA->fontMetrics().averageCharWidth() * 40);
     LISTA->show();
     LISTA->setFocus();
 }
@@ -211,6 +213,7 @@ void TFmatprov::pickSupplier()
     pick_->setColumns({{"CVE_PROV", "CVE_PROV", 0, {}}, {"NOMBRE", "NOMBRE", 0, {}}});
     pick_->setRows(rowsOf(*conn_, "Select P.cve_prov,P.nombre,P.moneda,M.descripcion from (proveedor P  left join "
                                   "moneda M on  P.moneda=M.id_moneda)  where P.cia=:vcia  order by P.cve_prov"));
+    LISTA->setColumnWidth(1, LISTA->fontMetrics().averageCharWidth() * 40);
     LISTA->show();
     LISTA->setFocus();
 }
