@@ -6,6 +6,7 @@
 #include "core/rules/TDMod.h"
 #include "platform/base/AppError.h"
 #include "platform/base/Cp1252.h"
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -61,5 +62,6 @@ void WorkstationJoin::connect(const QString& home, const QString& database, cons
     } catch (const std::exception& e) {
         throw StartupError(errorText(e));
     }
+    QDir().mkpath(dmod.PATH_APP);
     cp1252::writeLines(file, settingsLines(current, database, password));
 }
