@@ -7,11 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -21,34 +17,11 @@ QByteArray bytesOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A socket on 127.0.0.1 that takes connections (the kernel completes them) and never answers.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(socket_, 8) != 0
-            || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("no se pudo abrir el puerto de prueba");
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentServer() { ::close(socket_); }
-    int port() const { return port_; }
-
-private:
-    int socket_ = -1;
-    int port_ = 0;
-};
-
 // A port where nothing listens: a socket bound and closed again.
 int closedPort()
 {
     SilentServer taken;
-    return taken.port();
+    return taken.port;
 }
 
 TEST(WorkstationSettings, SetsTheDatabaseEncipheredAndKeepsEveryOtherLine)
@@ -143,10 +116,10 @@ TEST_F(WorkstationJoinTest, AFailedJoinSaysWhyWithinTheTimeOutAndLeavesConfIniAl
         QString database, contains, password = "masterkey";
     };
     const QString noServer = QString("127.0.0.1/%1:/srv/EMPRESA.FDB").arg(closedPort());
-    const QString silentName = QString("127.0.0.1/%1:/srv/EMPRESA.FDB").arg(silent.port());
+    const QString silentName = QString("127.0.0.1/%1:/srv/EMPRESA.FDB").arg(silent.port);
     const Case cases[] = {
         {noServer, "ERROR AL CONECTARSE A:" + noServer},
-        {silentName, "NO RESPONDE EL SERVIDOR DE BASE DE DATOS: 127.0.0.1/" + QString::number(silent.port())},
+        {silentName, "NO RESPONDE EL SERVIDOR DE BASE DE DATOS: 127.0.0.1/" + QString::number(silent.port)},
         {server->remoteName(notADatabase), "ERROR AL CONECTARSE A:" + server->remoteName(notADatabase)},
         {server->remoteName(TestDb::satCopy("unir_sat")), "EMPRESA"},
         {server->remoteName(company), "ERROR AL CONECTARSE A:" + server->remoteName(company), "otra"},

@@ -62,17 +62,6 @@ QString workstation(const QString& home, const QString& action, const QString& c
     return QString::fromUtf8(child.process->readAllStandardOutput());
 }
 
-double scalar(TCON_DB& conn, const QString& sql, const QString& product = QString())
-{
-    db::Query q;
-    conn.SET_PROPERTIES(q);
-    q.setSQL(sql);
-    if (!product.isEmpty())
-        q.bind("VMAT", product);
-    q.open();
-    return q.field(0).asDouble();
-}
-
 }  // namespace
 
 // A company made on the server by --init-db, two workstations joined by --connect: a ticket
@@ -93,7 +82,7 @@ TEST(TwoWorkstations, ATicketSavedOnOneIsListedOnTheOther)
     const QString made = program({"--init-db", name, "--password-file", passwordFile});
     ASSERT_TRUE(made.startsWith("Empresa creada")) << made.toStdString();
     TCON_DB sat(server.remoteName(dir.filePath("datos/SAT.FDB")), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-    EXPECT_GT(scalar(sat, "SELECT COUNT(*) FROM CAT_SAT"), 0);
+    EXPECT_GT(till::scalar(sat, "SELECT COUNT(*) FROM CAT_SAT"), 0);
     TCON_DB::COMMIT(&sat, true);
     till::prepareCompany(name, TestDb::USER_LINE, TestDb::PASSWORD_LINE, 100);
 
@@ -111,21 +100,10 @@ TEST(TwoWorkstations, ATicketSavedOnOneIsListedOnTheOther)
     TCON_DB check(name, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     EXPECT_TRUE(PendingLayers::list(check).isEmpty());
     for (const QString& product : till::kProducts) {
-        const double stock =
-            scalar(check, "SELECT FINAL FROM EXISTENCIA WHERE ALMACEN='ALM1' AND MATERIAL=:VMAT", product);
-        EXPECT_DOUBLE_EQ(stock, 99) << product.toStdString();
-        EXPECT_DOUBLE_EQ(scalar(check,
-                                "SELECT SUM(IIF(STATUS<20,CANTIDAD,-CANTIDAD)) FROM MOVALM "
-                                "WHERE ALMACEN='ALM1' AND MATERIAL=:VMAT",
-                                product),
-                         stock)
-            << product.toStdString();
-        EXPECT_DOUBLE_EQ(scalar(check,
-                                "SELECT SUM(CANTIDAD_ENT-CANTIDAD_SAL) FROM DET_INV_PEPS "
-                                "WHERE ALMACEN='ALM1' AND PRODUCTO=:VMAT",
-                                product),
-                         stock)
-            << product.toStdString();
+        const till::StockWays units = till::stockWays(check, product);
+        EXPECT_DOUBLE_EQ(units.stock, 99) << product.toStdString();
+        EXPECT_DOUBLE_EQ(units.ledger, units.stock) << product.toStdString();
+        EXPECT_DOUBLE_EQ(units.layers, units.stock) << product.toStdString();
     }
     TCON_DB::COMMIT(&check, true);
 }
