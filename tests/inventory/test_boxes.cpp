@@ -5,9 +5,9 @@
 #include "inventory/rules/BoxEntryPosting.h"
 #include "inventory/rules/BoxExitFolio.h"
 #include "inventory/rules/PendingLayers.h"
-#include "inventory/rules/TINV_PEPS.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,8 +39,6 @@ protected:
         dmod->ID_USER = 7;
         dmod->ALMACEN.valm = "ALM1";
     }
-    void TearDown() override { TINV_PEPS::beforePendingCommit = nullptr; }
-
     void exec(const QString& sql, const QVariantMap& params = {}) { execCommitted(f.path, sql, params); }
     double scalar(const QString& sql) { return f.scalar(sql); }
 
@@ -360,17 +358,17 @@ TEST_F(Boxes, TwoWorkstationsScanningOneBox)
 TEST_F(Boxes, KilledBetweenTheSaveAndItsLayersThemArePostedOnceAtTheNextStart)
 {
     storedBox("0001", 4, 2);
-    TINV_PEPS::beforePendingCommit = [] { throw std::runtime_error("corte de luz"); };
-    {
-        BoxExitFolio folio(run());
-        folio.open();
-        ASSERT_EQ(folio.scan(code("ABCD", "000100", "0001")), "");
-        ASSERT_EQ(folio.save(), "");
-    }
-    TINV_PEPS::beforePendingCommit = nullptr;
+    QProcess worker;
+    worker.start(STOCK_WORKER, {"cajas", f.path, code("ABCD", "000100", "0001")});
+    ASSERT_TRUE(worker.waitForFinished(60000));
+    ASSERT_EQ(worker.exitStatus(), QProcess::CrashExit) << worker.readAllStandardOutput().toStdString();
+
+    // The folio is in, its layers wait on record; the next start posts them once.
     EXPECT_DOUBLE_EQ(f.stock("ALM1", "P").final, 6);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PREVENTA WHERE TIPO_MOV=6"), 1);
     EXPECT_EQ(PendingLayers::list(*f.connect()).size(), 1);
     EXPECT_EQ(PendingLayers::recover(f.path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, 0), 1);
     EXPECT_EQ(PendingLayers::recover(f.path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, 0), 0);
     EXPECT_DOUBLE_EQ(agreedStock("ALM1"), 6);
+    EXPECT_DOUBLE_EQ(f.exitCost("1"), 10);
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-db::Query& prepared(TCON_DB& conn, db::Query& q, const char* sql)
+db::Query& prepared(TCON_DB& conn, db::Query& q, const QString& sql)
 {
     conn.SET_PROPERTIES(q);
     q.setSQL(sql);
@@ -170,10 +170,8 @@ void TCAJASDAO::EXIT_LINES(TCON_DB& conn, db::Query& q, int folio)
     q.close();
     prepared(conn, q,
              "SELECT S.PRODUCTO,M.NOMBRE,U.DESCRIPCION MEDIDA,S.KGS,CASE S.VENTA WHEN 0 THEN 'SIN VENTA' WHEN 1 THEN "
-             "'CON VENTA' WHEN 5 THEN 'CANCELADO' END STAT FROM SAL_PROD S LEFT JOIN MATERIA M ON M.CIA=S.CIA AND "
-             "M.CB=COALESCE(NULLIF(TRIM(S.CB),''),(SELECT FIRST 1 M2.CB FROM MATERIA M2 WHERE M2.CIA=S.CIA AND "
-             "M2.MATERIAL=S.PRODUCTO ORDER BY M2.FACTOR_CONV,M2.CB)) LEFT JOIN UNIDAD U ON U.CVE_UNIDAD=M.UNIDAD "
-             "WHERE S.FOLIO=:VFOL ORDER BY S.ID_SAL_PROD");
+             "'CON VENTA' WHEN 5 THEN 'CANCELADO' END STAT FROM SAL_PROD S"
+                 + LINE_PRESENTATION + "WHERE S.FOLIO=:VFOL ORDER BY S.ID_SAL_PROD");
     q.bind("VFOL", folio);
     q.open();
 }

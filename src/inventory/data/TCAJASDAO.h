@@ -15,6 +15,13 @@ class Query;
 // operation works on the connection's transaction and commits nothing.
 class TCAJASDAO {
 public:
+    // The presentation an exit line S (SAL_PROD) stands for, as M (MATERIA) with its unit U: the
+    // line's own barcode, else its product's first presentation.
+    static inline const QString LINE_PRESENTATION =
+        " LEFT JOIN MATERIA M ON M.CIA=S.CIA AND M.CB=COALESCE(NULLIF(TRIM(S.CB),''),(SELECT FIRST 1 M2.CB FROM "
+        "MATERIA M2 WHERE M2.CIA=S.CIA AND M2.MATERIAL=S.PRODUCTO ORDER BY M2.FACTOR_CONV,M2.CB)) LEFT JOIN UNIDAD U "
+        "ON U.CVE_UNIDAD=M.UNIDAD ";
+
     // The supplier's layout of that code length (-1: the first of any length); TAM_CB 0 when none.
     static TCB_LAYOUT LOAD_PARAMS(TCON_DB& conn, int cia, const QString& prov, int length);
     // Suppliers with a layout, as (name, key) by name.

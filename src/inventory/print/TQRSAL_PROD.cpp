@@ -2,6 +2,7 @@
 #include "core/base/FormatFloat.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TUTILS_DB.h"
+#include "inventory/data/TCAJASDAO.h"
 #include "platform/report/ReportOutput.h"
 
 namespace {
@@ -68,10 +69,8 @@ void TQRSAL_PROD::load(TCON_DB& conn, int vfol, const QString& companyName)
         TUTILS_DB::SERVER_DATETIME(conn).toString("dd/MM/yyyy hh:mm:ss");
     q.close();
 
-    q.setSQL("SELECT S.PRODUCTO,S.ALMACEN,M.NOMBRE,U.DESCRIPCION MEDIDA,S.KGS,S.NCAJA FROM SAL_PROD S LEFT JOIN "
-             "MATERIA M ON M.CIA=S.CIA AND M.CB=COALESCE(NULLIF(TRIM(S.CB),''),(SELECT FIRST 1 M2.CB FROM MATERIA M2 "
-             "WHERE M2.CIA=S.CIA AND M2.MATERIAL=S.PRODUCTO ORDER BY M2.FACTOR_CONV,M2.CB)) LEFT JOIN UNIDAD U ON "
-             "U.CVE_UNIDAD=M.UNIDAD WHERE S.FOLIO=:VFOL ORDER BY S.ALMACEN,S.PRODUCTO,S.ID_SAL_PROD");
+    q.setSQL("SELECT S.PRODUCTO,S.ALMACEN,M.NOMBRE,U.DESCRIPCION MEDIDA,S.KGS,S.NCAJA FROM SAL_PROD S"
+             + TCAJASDAO::LINE_PRESENTATION + "WHERE S.FOLIO=:VFOL ORDER BY S.ALMACEN,S.PRODUCTO,S.ID_SAL_PROD");
     q.bind("VFOL", vfol);
     q.open();
     QList<QMap<QString, QVariant>> rows;

@@ -1,28 +1,10 @@
 #include "inventory/records/TCAJA.h"
-#include "platform/base/AppError.h"
+#include "core/base/SystemFormat.h"
 
 namespace {
 
 const char* const PESO_FUERA = "ERROR EN CB, PESO FUERA DEL RANGO. VERIFICARLO";
 constexpr double PESO_MAXIMO = 100;
-
-double number(const QString& text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok)
-        throw AppError("'" + text + "' no es un número válido");
-    return value;
-}
-
-int wholeNumber(const QString& text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw AppError("'" + text + "' no es un número entero válido");
-    return value;
-}
 
 double hundredths(double weight) { return weight != 0 ? weight / 100 : 0; }
 
@@ -39,22 +21,22 @@ QString TCAJA::part(const QString& code, int start, int length)
 void TCAJA::INS_DATA(const QString& code, const TCB_LAYOUT& l)
 {
     MATERIAL = part(code, l.PIM, l.PFM);
-    PESO = hundredths(number(part(code, l.PIP, l.PFP)));
+    PESO = hundredths(sysfmt::toFloatOrRaise(part(code, l.PIP, l.PFP)));
     CAJA = part(code, l.PIC, l.PFC);
-    FECHA = wholeNumber(part(code, l.PIF, l.PFF));
+    FECHA = sysfmt::toIntOrRaise(part(code, l.PIF, l.PFF));
 }
 
 void TCAJA::INS_DATA_OPCIONAL(const QString& code, const TCB_LAYOUT& l, const LastFecha& lastFecha)
 {
     MATERIAL = part(code, l.PIM, l.PFM);
-    PESO = (l.PIP == 0 && l.PFP == 0) ? 0 : hundredths(number(part(code, l.PIP, l.PFP)));
+    PESO = (l.PIP == 0 && l.PFP == 0) ? 0 : hundredths(sysfmt::toFloatOrRaise(part(code, l.PIP, l.PFP)));
     const bool datePositions = !(l.PIF == 0 && l.PFF == 0);
     if (!(l.PIC == 0 && l.PFC == 0)) {
         CAJA = part(code, l.PIC, l.PFC);
-        FECHA = wholeNumber(part(code, l.PIF, l.PFF));
+        FECHA = sysfmt::toIntOrRaise(part(code, l.PIF, l.PFF));
     } else if (const std::optional<int> last = lastFecha(MATERIAL)) {
         CAJA = QString::number(*last + 1);
-        FECHA = datePositions ? wholeNumber(part(code, l.PIF, l.PFF)) : *last + 1;
+        FECHA = datePositions ? sysfmt::toIntOrRaise(part(code, l.PIF, l.PFF)) : *last + 1;
     } else {
         CAJA = "1";
         FECHA = 1;

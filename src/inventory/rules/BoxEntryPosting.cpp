@@ -171,6 +171,8 @@ void postLayers(TCON_DB& conn, qint64 lote, const TLIST_INV_PEPS& rows)
 QString BoxEntryPosting::SAVE_ENT_ROM(TDMod& dmod, int VFOL, int VTIPO_ING, const QString& VCO, const QString& VCD)
 {
     std::unique_ptr<TCON_DB> conn = dmod.newConnection();
+    // Boxes another workstation is posting fail their group at once instead of waiting.
+    conn->DBT_->params << "lock_timeout=1";
     const QDateTime now = TUTILS_DB::SERVER_DATETIME(*conn);
     const QList<Group> groups = pendingGroups(*conn, VFOL, now);
     TCON_DB::COMMIT(conn.get(), false);

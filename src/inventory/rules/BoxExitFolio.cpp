@@ -20,12 +20,6 @@ constexpr int TIPO_ING_DIRECT = 4;
 constexpr int PREVENTA_WAREHOUSE_EXIT = 6;
 constexpr int COUNTER_CUSTOMER = 1;
 
-// The presentation a line stands for: its own barcode, else the product's first presentation.
-const char* const LINES_FROM =
-    " FROM SAL_PROD S LEFT JOIN MATERIA M ON M.CIA=S.CIA AND M.CB=COALESCE(NULLIF(TRIM(S.CB),''),"
-    "(SELECT FIRST 1 M2.CB FROM MATERIA M2 WHERE M2.CIA=S.CIA AND M2.MATERIAL=S.PRODUCTO ORDER BY M2.FACTOR_CONV,M2.CB))"
-    " LEFT JOIN UNIDAD U ON U.CVE_UNIDAD=M.UNIDAD WHERE S.CIA=:VCIA AND S.FOLIO=:VFOL";
-
 void exec(TCON_DB& conn, const QString& sql)
 {
     db::Query q;
@@ -230,29 +224,32 @@ QString BoxExitFolio::changeQuantity(const Line& line, double quantity)
     });
 }
 
-TListMapString BoxExitFolio::lines()
+TListMapString BoxExitFolio::folioRows(const QString& sql)
 {
     db::Query q;
     conn_->SET_PROPERTIES(q);
-    q.setSQL(QString("SELECT S.ID_MATERIAL,S.ID_CAJA,S.FECHA,S.ALMACEN,S.PRODUCTO,S.KGS,S.NCAJA,M.NOMBRE,"
-                     "U.DESCRIPCION MEDIDA")
-             + LINES_FROM + " ORDER BY S.ID_SAL_PROD");
+    q.setSQL(sql);
     q.bind("VCIA", run_.cia).bind("VFOL", folio_);
     q.open();
     return TIBQ_CONV::IBQTOLIST(q);
 }
 
+TListMapString BoxExitFolio::lines()
+{
+    return folioRows("SELECT S.ID_MATERIAL,S.ID_CAJA,S.FECHA,S.ALMACEN,S.PRODUCTO,S.KGS,S.NCAJA,M.NOMBRE,"
+                     "U.DESCRIPCION MEDIDA FROM SAL_PROD S"
+                     + TCAJASDAO::LINE_PRESENTATION + "WHERE S.CIA=:VCIA AND S.FOLIO=:VFOL ORDER BY S.ID_SAL_PROD");
+}
+
 TListMapString BoxExitFolio::groups()
 {
-    db::Query q;
-    conn_->SET_PROPERTIES(q);
-    q.setSQL(QString("SELECT PRODUCTO,ALMACEN,NOMBRE,FACTOR_CONV,MEDIDA,SUM(KGS) KGS,SUM(NCAJA) CAJAS FROM (SELECT "
+    // A line without a barcode counts in base units.
+    return folioRows("SELECT PRODUCTO,ALMACEN,NOMBRE,FACTOR_CONV,MEDIDA,SUM(KGS) KGS,SUM(NCAJA) CAJAS FROM (SELECT "
                      "S.PRODUCTO,S.ALMACEN,M.NOMBRE,IIF(TRIM(COALESCE(S.CB,''))='',1,M.FACTOR_CONV) FACTOR_CONV,"
-                     "U.DESCRIPCION MEDIDA,S.KGS,S.NCAJA")
-             + LINES_FROM + ") GROUP BY PRODUCTO,ALMACEN,NOMBRE,FACTOR_CONV,MEDIDA ORDER BY PRODUCTO,ALMACEN");
-    q.bind("VCIA", run_.cia).bind("VFOL", folio_);
-    q.open();
-    return TIBQ_CONV::IBQTOLIST(q);
+                     "U.DESCRIPCION MEDIDA,S.KGS,S.NCAJA FROM SAL_PROD S"
+                     + TCAJASDAO::LINE_PRESENTATION
+                     + "WHERE S.CIA=:VCIA AND S.FOLIO=:VFOL) GROUP BY PRODUCTO,ALMACEN,NOMBRE,FACTOR_CONV,MEDIDA "
+                       "ORDER BY PRODUCTO,ALMACEN");
 }
 
 double BoxExitFolio::totalUnits()

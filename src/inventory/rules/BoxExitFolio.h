@@ -70,6 +70,7 @@ public:
 private:
     QString placeBox(TCAJA& box, int tipoIng, const QString& supplierKey);
     void takeFolio();
+    TListMapString folioRows(const QString& sql);
     template <typename Work>
     QString inScanUnit(Work&& work);
 

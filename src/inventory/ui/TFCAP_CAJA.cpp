@@ -1,4 +1,5 @@
 #include "inventory/ui/TFCAP_CAJA.h"
+#include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TGridModel.h"
@@ -11,19 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-
-namespace {
-
-double number(const QString& text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok)
-        throw AppError("'" + text + "' no es un número válido");
-    return value;
-}
-
-}  // namespace
 
 TFCAP_CAJA::TFCAP_CAJA(QWidget* parent) : QDialog(parent)
 {
@@ -131,8 +119,8 @@ void TFCAP_CAJA::GUARDAR()
     const int p = currentRow(DBGPRODUCTOS);
     if (w < 0 || p < 0)
         throw AppError("SELECCIONAR ALMACEN Y PRODUCTO");
-    const double quantity = number(EDCANTIDAD->text());
-    const int boxes = int(number(EDCAJAS->text()));
+    const double quantity = sysfmt::toFloatOrRaise(EDCANTIDAD->text().trimmed());
+    const int boxes = sysfmt::toIntOrRaise(EDCAJAS->text().trimmed());
     const int numero = TCAJASDAO::NUM_CAJA(*conn_) + 1;
     TDMod& dm = TDMod::current();
     TCAJAG& box = dm.CAJAG;

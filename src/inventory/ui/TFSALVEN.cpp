@@ -1,12 +1,12 @@
 #include "inventory/ui/TFSALVEN.h"
 #include "core/base/FormatFloat.h"
+#include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TGridModel.h"
 #include "inventory/print/TQRSAL_PROD.h"
 #include "inventory/rules/BoxExitFolio.h"
-#include "platform/base/AppError.h"
 #include "platform/ui/UiMessages.h"
 #include <QAction>
 #include <QCloseEvent>
@@ -205,10 +205,7 @@ void TFSALVEN::acceptWeight()
     const int row = DBGLINEAS->currentIndex().row();
     if (row < 0 || row >= lines_->rowCount())
         return;
-    bool ok = false;
-    const double quantity = EDKGS->text().trimmed().toDouble(&ok);
-    if (!ok)
-        throw AppError("'" + EDKGS->text() + "' no es un número válido");
+    const double quantity = sysfmt::toFloatOrRaise(EDKGS->text().trimmed());
     const QString message = folio_->changeQuantity(
         {lines_->value(row, "ID_MATERIAL"), lines_->value(row, "ID_CAJA"), lines_->value(row, "FECHA").toInt()},
         quantity);
