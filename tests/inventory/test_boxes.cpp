@@ -297,6 +297,23 @@ TEST_F(Boxes, ExitFolioSavePostsOnceAndTheSaleOfItMovesNothing)
     EXPECT_TRUE(PendingLayers::list(*f.connect()).isEmpty());
 }
 
+TEST_F(Boxes, ABoxThatCannotBeWrittenStopsItsScan)
+{
+    storedBox("0001", 4, 2);
+    exec("CREATE TRIGGER CAJA_RECHAZADA FOR INV_CAJAS ACTIVE BEFORE INSERT AS BEGIN EXCEPTION E_INVENTARIO 'CAJA "
+         "RECHAZADA'; END");
+    BoxExitFolio folio(run());
+    folio.open();
+    ASSERT_EQ(folio.scan(code("ABCD", "000100", "0001")), "");
+    const QString refused = folio.scan(code("ABCD", "000100", "0002"));
+    EXPECT_TRUE(refused.startsWith("ERROR INESPERADO, APARTAR LA CAJA:")) << refused.toStdString();
+    EXPECT_TRUE(refused.contains("CAJA RECHAZADA")) << refused.toStdString();
+    EXPECT_EQ(folio.lines().size(), 1);
+    ASSERT_EQ(folio.save(), "");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SAL_PROD"), 1);
+    EXPECT_EQ(scalar("SELECT STATUS FROM INV_CAJAS"), 3);
+}
+
 TEST_F(Boxes, DroppedFolioLeavesEverythingAsBefore)
 {
     storedBox("0001", 12.5, 2);

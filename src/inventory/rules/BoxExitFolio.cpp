@@ -163,7 +163,11 @@ QString BoxExitFolio::placeBox(TCAJA& box, int tipoIng, const QString& supplierK
         b.PRODUCTO = box.CVE_PRODUCTO;
         b.CB = box.CB;
         // A box that cannot be written stops the scan: no line without its box.
-        TCAJASDAO::INS_CAJA(*conn_, b);
+        try {
+            TCAJASDAO::INS_CAJA(*conn_, b);
+        } catch (const std::exception& e) {
+            return "ERROR INESPERADO, APARTAR LA CAJA:" + errorText(e);
+        }
     } else if (stored->STATUS == BOX_OUT) {
         return YA_VENDIDA;
     } else {
