@@ -50,6 +50,10 @@ TQRSAL_PROD::TQRSAL_PROD()
                             QString("K%1").arg(i))
             ->alignment = Qt::AlignRight;
     }
+    // A row shows either its text line or its boxes.
+    detail->beforePrint = [this](rpt::Band& band, bool&) {
+        band.height = rows_.value("TEXTO").toString().isEmpty() ? 0 : kRow + 2;
+    };
     boxes->beforePrint = [this](rpt::Band&, bool& printBand) { printBand = !rows_.value("N1").toString().isEmpty(); };
 }
 
