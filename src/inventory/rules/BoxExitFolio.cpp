@@ -276,6 +276,12 @@ QString BoxExitFolio::save()
                + " PRODUCTOS Y LAS FACTURAS SOLO ADMITEN 18 PRODUCTOS, FAVOR DE ELIMINAR ALGUNOS PRODUCTOS";
     TLIST_INV_PEPS layers;
     qint64 lote = 0;
+    if (rows.isEmpty()) {
+        // Every line was removed: the boxes put back are kept, and there is nothing to sell.
+        TCON_DB::COMMIT(conn_.get(), false);
+        saved_ = true;
+        return QString();
+    }
     try {
         const QDateTime now = TUTILS_DB::SERVER_DATETIME(*conn_);
         TMOV_DIRECTOS mov;

@@ -243,12 +243,20 @@ void TFSALVEN::IMPRIMIR()
 void TFSALVEN::closeEvent(QCloseEvent* event)
 {
     if (BGUARDAR->isEnabled() && folio_->folioTaken() && !folio_->saved()) {
-        ui::guarded(this, [this] {
-            if (ui::confirm("NO SE HA GUARDADO LA INFORMACION ¿DESEAS GUARDAR ESTE FOLIO?", this))
+        bool keepOpen = false;
+        ui::guarded(this, [&] {
+            if (ui::confirm("NO SE HA GUARDADO LA INFORMACION ¿DESEAS GUARDAR ESTE FOLIO?", this)) {
                 GUARDAR();
-            else
+                // A folio the save refused stays on the screen instead of being dropped.
+                keepOpen = !folio_->saved() && BGUARDAR->isEnabled();
+            } else {
                 folio_->drop();
+            }
         });
+        if (keepOpen) {
+            event->ignore();
+            return;
+        }
     }
     Tfwingen2::closeEvent(event);
 }

@@ -139,6 +139,35 @@ TEST_F(BoxScreens, ExitScreenScansSavesAndTheQueryShowsTheFolio)
     QApplication::processEvents();
 }
 
+TEST_F(BoxScreens, AFolioTheSaveRefusesStaysOpenWhenTheScreenCloses)
+{
+    dmod->NUM_PROD = 0;
+    TFMAIN main(*dmod);
+    main.resize(1024, 768);
+    main.show();
+    auto* s = open<TFSALVEN>(main, "TFSALVEN");
+    ASSERT_NE(s, nullptr);
+    enter(s, "ABCD00125024010007");
+    main.childWindows().last()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(messages, (QStringList{"NO SE HA GUARDADO LA INFORMACION ¿DESEAS GUARDAR ESTE FOLIO?",
+                                     "SON MAS DE0 PRODUCTOS Y LAS FACTURAS SOLO ADMITEN 18 PRODUCTOS, FAVOR DE "
+                                     "ELIMINAR ALGUNOS PRODUCTOS"}));
+    EXPECT_EQ(main.openChildCount(), 1);
+    EXPECT_EQ(s->lines()->rowCount(), 1);
+
+    // With its line removed the folio saves nothing and the box is back in stock.
+    s->DBGLINEAS->selectRow(0);
+    s->removeLine();
+    s->GUARDAR();
+    EXPECT_TRUE(s->folio().saved());
+    EXPECT_EQ(readCommitted(path, "SELECT STATUS FROM INV_CAJAS").toInt(), 2);
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM PREVENTA").toInt(), 0);
+    main.childWindows().last()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(main.openChildCount(), 0);
+}
+
 TEST_F(BoxScreens, EntryAndLayoutScreensOpenFromTheirHiddenItems)
 {
     execCommitted(path, "INSERT INTO INV_CAJAS (ID_CIA, ID_MATERIAL, ID_PROD, ID_ALMACEN, ID_CAJA, FECHA, KGS, KGS_REST, "
