@@ -99,9 +99,8 @@ bool screenPictures(TFMAIN& window, const QString& shots)
         {"TFINDMATERIAL", "busqueda.png"},      {"TFVENTADIRECTA", "venta_directa.png"},
         {"TFRECEP_PAGO", "recepcion_pago.png"}, {"TFDOCTO", "documentos.png"},
         {"TFCOTIZACIONES", "cotizaciones.png"}, {"TFCAP_FAC", "captura_facturas.png"},
-        // Weighed boxes.
-        {"TFSALVEN", "salida_venta.png"}, {"TFCSAL_ALM", "salidas_almacen.png"},
-        {"TFINV_ENTCAJAS", "entrada_cajas.png"}, {"TFCONFIGCB", "configuracion_cb.png"}};
+        {"TFSALVEN", "salida_venta.png"},       {"TFCSAL_ALM", "salidas_almacen.png"},
+        {"TFCONFIGCB", "configuracion_cb.png"}, {"TFINV_ENTCAJAS", "entrada_cajas.png"}};
     bool real = true;
     for (const auto& [form, file] : screens) {
         try {

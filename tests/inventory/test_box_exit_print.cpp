@@ -10,8 +10,9 @@
 TEST(BoxExitPrint, ThirteenBoxesPrintInRowsOfElevenWithTheProductTotal)
 {
     StockFixture f("salida_impresa");
-    execCommitted(f.path, "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD) VALUES (1, 'P', 'CB-P', "
-                          "'PRODUCTO P', 1, 3)");
+    execCommitted(f.path,
+                  "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD) VALUES (1, 'P', 'CB-P', "
+                  "'PRODUCTO P', 1, 3)");
     execCommitted(f.path, "INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION) VALUES (3, 'KILOGRAMO')");
     for (int i = 1; i <= 13; ++i)
         execCommitted(f.path,

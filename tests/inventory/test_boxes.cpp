@@ -29,8 +29,8 @@ protected:
              "POS_INI_FEC, POS_FIN_FEC, POS_INI_CAJ, POS_FIN_CAJ, NOMBRE) VALUES (1, 'ABC', 18, 1, 4, 5, 6, 11, 4, 15, "
              "4, 'PROVEEDOR ABC')");
         exec("INSERT INTO MAT_PROD (PRODUCTOR, CVE_PRODUCTO, MATERIA, UNIDAD_CONS) VALUES ('ABC', 'ABCD', 'P', 0)");
-        f.postCommitted({.almacen = "ALM1", .material = "P", .status = MovCode::ENTRADA_DIRECTA, .cantidad = 10,
-                         .compra = 25});
+        f.postCommitted(
+            {.almacen = "ALM1", .material = "P", .status = MovCode::ENTRADA_DIRECTA, .cantidad = 10, .compra = 25});
         EXPECT_EQ(f.postLayers({StockFixture::layerRow("ALM1", "P", MovCode::ENTRADA_DIRECTA, 10, 25)}), "");
         dmod = std::make_unique<TDMod>(TestDb::runDir());
         dmod->DBZUVA.databaseName = f.path;

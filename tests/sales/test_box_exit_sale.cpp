@@ -12,9 +12,10 @@ protected:
     void SetUp() override
     {
         SaleDocuments::SetUp();
-        execSql(*conn, "INSERT INTO CB_PROV (CIA, ID_PROV, TAM_CB, POS_INI_MAT, POS_FIN_MAT, POS_INI_PESO, "
-                       "POS_FIN_PESO, POS_INI_FEC, POS_FIN_FEC, POS_INI_CAJ, POS_FIN_CAJ, NOMBRE) VALUES (1, 'ABC', 18, "
-                       "1, 4, 5, 6, 11, 4, 15, 4, 'PROVEEDOR ABC')");
+        execSql(*conn,
+                "INSERT INTO CB_PROV (CIA, ID_PROV, TAM_CB, POS_INI_MAT, POS_FIN_MAT, POS_INI_PESO, "
+                "POS_FIN_PESO, POS_INI_FEC, POS_FIN_FEC, POS_INI_CAJ, POS_FIN_CAJ, NOMBRE) VALUES (1, 'ABC', 18, "
+                "1, 4, 5, 6, 11, 4, 15, 4, 'PROVEEDOR ABC')");
         execSql(*conn, "INSERT INTO MAT_PROD (PRODUCTOR, CVE_PRODUCTO, MATERIA) VALUES ('ABC', 'ABCD', 'PRO001')");
         const std::pair<const char*, double> boxes[] = {{"0001", 12.5}, {"0002", 10}, {"0003", 7.5}};
         for (const auto& [caja, kgs] : boxes)
@@ -50,7 +51,10 @@ protected:
         ASSERT_EQ(peps.EXEC_INVPEPS({layer}), "");
     }
 
-    double stock() const { return committedNumber("SELECT FINAL FROM EXISTENCIA WHERE ALMACEN='ALM1' AND MATERIAL='PRO001'"); }
+    double stock() const
+    {
+        return committedNumber("SELECT FINAL FROM EXISTENCIA WHERE ALMACEN='ALM1' AND MATERIAL='PRO001'");
+    }
     double openLayers() const
     {
         return committedNumber("SELECT SUM(CANTIDAD_ENT-CANTIDAD_SAL) FROM DET_INV_PEPS WHERE PRODUCTO='PRO001'");

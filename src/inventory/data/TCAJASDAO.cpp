@@ -132,8 +132,7 @@ void TCAJASDAO::INS_CAJA(TCON_DB& conn, const NewBox& b)
     q.exec();
 }
 
-void TCAJASDAO::UPDATE_STATUS_CAJA(TCON_DB& conn, const QString& caja, const QString& material, int fecha,
-                                   int status)
+void TCAJASDAO::UPDATE_STATUS_CAJA(TCON_DB& conn, const QString& caja, const QString& material, int fecha, int status)
 {
     db::Query q;
     prepared(conn, q,

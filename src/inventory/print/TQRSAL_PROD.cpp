@@ -43,11 +43,13 @@ TQRSAL_PROD::TQRSAL_PROD()
     rpt::Band* boxes = detail->addChild("CAJAS", 2 * kRow);
     for (int i = 1; i <= BOXES_PER_ROW; ++i) {
         const double x = (i - 1) * kBoxWidth;
-        boxes->addDataField(QString("QRLN_CAJA%1").arg(i), QRectF(x, 0, kBoxWidth - 4, kRow), &rows_,
-                            QString("N%1").arg(i))
+        boxes
+            ->addDataField(QString("QRLN_CAJA%1").arg(i), QRectF(x, 0, kBoxWidth - 4, kRow), &rows_,
+                           QString("N%1").arg(i))
             ->alignment = Qt::AlignRight;
-        boxes->addDataField(QString("QRLkgs%1").arg(i), QRectF(x, kRow, kBoxWidth - 4, kRow), &rows_,
-                            QString("K%1").arg(i))
+        boxes
+            ->addDataField(QString("QRLkgs%1").arg(i), QRectF(x, kRow, kBoxWidth - 4, kRow), &rows_,
+                           QString("K%1").arg(i))
             ->alignment = Qt::AlignRight;
     }
     // A row shows either its text line or its boxes.
@@ -69,8 +71,7 @@ void TQRSAL_PROD::load(TCON_DB& conn, int vfol, const QString& companyName)
     report_.find<rpt::Label>("QRLTIT")->caption = "SALIDA DEL ALMACEN " + q.field("DESCRIPCION").asString().trimmed();
     report_.find<rpt::Label>("QRLFOL")->caption = "FOLIO: " + QString::number(vfol);
     report_.find<rpt::Label>("QRLFECHA")->caption = "FECHA: " + q.field("FECHA_VENTA").asDate().toString("dd/MM/yyyy");
-    report_.find<rpt::Label>("QRLFECHA_IM")->caption =
-        TUTILS_DB::SERVER_DATETIME(conn).toString("dd/MM/yyyy hh:mm:ss");
+    report_.find<rpt::Label>("QRLFECHA_IM")->caption = TUTILS_DB::SERVER_DATETIME(conn).toString("dd/MM/yyyy hh:mm:ss");
     q.close();
 
     q.setSQL("SELECT S.PRODUCTO,S.ALMACEN,M.NOMBRE,U.DESCRIPCION MEDIDA,S.KGS,S.NCAJA FROM SAL_PROD S"

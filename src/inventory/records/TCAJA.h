@@ -7,7 +7,7 @@
 // 1-based start and its length in characters.
 struct TCB_LAYOUT {
     QString ID_PROV;
-    int TAM_CB = 0;  // 0: no layout loaded
+    int TAM_CB = 0;        // 0: no layout loaded
     int PIM = 0, PFM = 0;  // product code
     int PIP = 0, PFP = 0;  // weight, in hundredths
     int PIF = 0, PFF = 0;  // date number
@@ -18,9 +18,9 @@ struct TCB_LAYOUT {
 class TCAJA {
 public:
     double PESO = 0;
-    QString CAJA;      // box number, as printed
-    QString MATERIAL;  // supplier product code
-    int FECHA = 0;     // date number; with MATERIAL and CAJA it names the box
+    QString CAJA;          // box number, as printed
+    QString MATERIAL;      // supplier product code
+    int FECHA = 0;         // date number; with MATERIAL and CAJA it names the box
     QString CVE_PRODUCTO;  // product key
     QString NOM_PRODUCTO;
     int STATUS = 0;  // state of the stored box: 1 captured, 2 in stock, 3 out for sale
@@ -43,7 +43,7 @@ public:
     void INS_DATA_OPCIONAL(const QString& code, const TCB_LAYOUT& layout, const LastFecha& lastFecha);
 
     // Scan checks: empty text when the box passes, else the message.
-    QString VAL_DATOS_SALIDA() const;                  // sale exit: 0 up to 100 passes
+    QString VAL_DATOS_SALIDA() const;                     // sale exit: 0 up to 100 passes
     QString VAL_DATOS_ESCANEO(bool alreadyStored) const;  // entry scan: above 0 up to 100, not stored yet
 };
 

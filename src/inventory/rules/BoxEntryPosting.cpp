@@ -20,7 +20,10 @@ QString pairWarehouse(int kind, const QString& vco, const QString& vcd)
 {
     return kind == MovCode::ENTRADA_TRASPASO ? vco : vcd;
 }
-int pairCode(int kind) { return kind == MovCode::ENTRADA_TRASPASO ? MovCode::SALIDA_TRASPASO : MovCode::ENTRADA_TRASPASO; }
+int pairCode(int kind)
+{
+    return kind == MovCode::ENTRADA_TRASPASO ? MovCode::SALIDA_TRASPASO : MovCode::ENTRADA_TRASPASO;
+}
 
 void ensureStockRow(TCON_DB& conn, int cia, const QString& product, const QString& warehouse)
 {
@@ -233,7 +236,8 @@ void BoxEntryPosting::traspaso(TDMod& dmod, int VTRX, int VFOL, int VTIPO_ING, c
     q.bind("NEWFOL", VFOL).bind("VORDEN", VTRX);
     q.exec();
 
-    q.setSQL("Select I.CB,COALESCE(NULLIF(TRIM(I.PRODUCTO),''),M.MATERIAL) PRODUCTO,I.FECHA,I.ID_ALMACEN,n_cajas as cajas, i.kgs as kgs,M.UNIDAD,I.FACTOR_CONV,"
+    q.setSQL("Select I.CB,COALESCE(NULLIF(TRIM(I.PRODUCTO),''),M.MATERIAL) PRODUCTO,I.FECHA,I.ID_ALMACEN,n_cajas as "
+             "cajas, i.kgs as kgs,M.UNIDAD,I.FACTOR_CONV,"
              "M.MATERIAL from INV_CAJAS I LEFT JOIN MATERIA M ON I.CB = M.CB WHERE I.STATUS=1 and "
              "I.FOLIO_ENT=:VFOL and i.id_cia=:vcia ");
     q.bind("VFOL", VFOL).bind("VCIA", dmod.CIA);

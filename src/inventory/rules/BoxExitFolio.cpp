@@ -37,7 +37,8 @@ db::Query& lineQuery(TCON_DB& conn, db::Query& q, const QString& sql, const BoxE
     return q;
 }
 
-const char* const LINE_KEY = " WHERE CIA=:VCIA AND FOLIO=:VFOL AND ID_MATERIAL=:VMAT AND ID_CAJA=:VCAJA AND FECHA=:VFECHA";
+const char* const LINE_KEY =
+    " WHERE CIA=:VCIA AND FOLIO=:VFOL AND ID_MATERIAL=:VMAT AND ID_CAJA=:VCAJA AND FECHA=:VFECHA";
 
 }  // namespace
 

@@ -13,9 +13,9 @@ TFCONFIGCB::TFCONFIGCB(QWidget* parent) : Tfwingen2(parent)
     setWindowTitle("CONFIGURACION CB");
     TDMod& dm = TDMod::current();
     conn_ = dm.newConnection();
-    const QStringList columns{"CIA",          "ID_PROV",     "TAM_CB",      "POS_INI_MAT", "POS_FIN_MAT",
-                              "POS_INI_PESO", "POS_FIN_PESO", "POS_INI_FEC", "POS_FIN_FEC", "POS_INI_CAJ",
-                              "POS_FIN_CAJ",  "NOMBRE"};
+    const QStringList columns{"CIA",         "ID_PROV",      "TAM_CB",       "POS_INI_MAT",
+                              "POS_FIN_MAT", "POS_INI_PESO", "POS_FIN_PESO", "POS_INI_FEC",
+                              "POS_FIN_FEC", "POS_INI_CAJ",  "POS_FIN_CAJ",  "NOMBRE"};
     model_ = new EditGridModel(this);
     model_->setConnection(conn_.get());
     model_->setSource({"select * from CB_PROV ORDER BY NOMBRE", "CB_PROV", {"CIA", "ID_PROV", "TAM_CB"}, columns});

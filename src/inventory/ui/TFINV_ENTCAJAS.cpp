@@ -109,9 +109,9 @@ void TFINV_ENTCAJAS::GUARDAR()
     if (row_ < 0 || row_ >= folios_->rowCount())
         return;
     const int kind = folios_->value(row_, "TIPO_ING").toInt();
-    const QString message = BoxEntryPosting::SAVE_ENT_ROM(
-        TDMod::current(), folios_->value(row_, "FOLIO_ENT").toInt(), kind, folios_->value(row_, "CAM_OR"),
-        folios_->value(row_, "CAM_DEST"));
+    const QString message =
+        BoxEntryPosting::SAVE_ENT_ROM(TDMod::current(), folios_->value(row_, "FOLIO_ENT").toInt(), kind,
+                                      folios_->value(row_, "CAM_OR"), folios_->value(row_, "CAM_DEST"));
     folios_->releaseQuery();
     detail_->releaseQuery();
     TCON_DB::COMMIT(conn_.get(), false);

@@ -23,8 +23,13 @@ namespace {
 
 BoxExitFolio::Run runOf(const TDMod& dm)
 {
-    return {dm.DBZUVA.databaseName, dm.DBZUVA.params.value(0), dm.DBZUVA.params.value(1), dm.CIA, dm.LOGIN,
-            dm.ID_USER, dm.NUM_PROD};
+    return {dm.DBZUVA.databaseName,
+            dm.DBZUVA.params.value(0),
+            dm.DBZUVA.params.value(1),
+            dm.CIA,
+            dm.LOGIN,
+            dm.ID_USER,
+            dm.NUM_PROD};
 }
 
 }  // namespace

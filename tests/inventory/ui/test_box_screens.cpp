@@ -170,10 +170,12 @@ TEST_F(BoxScreens, AFolioTheSaveRefusesStaysOpenWhenTheScreenCloses)
 
 TEST_F(BoxScreens, EntryAndLayoutScreensOpenFromTheirHiddenItems)
 {
-    execCommitted(path, "INSERT INTO INV_CAJAS (ID_CIA, ID_MATERIAL, ID_PROD, ID_ALMACEN, ID_CAJA, FECHA, KGS, KGS_REST, "
-                        "STATUS, FECHA_CAP, TIPO_ING, FOLIO_ENT) VALUES (1, 'ABCD', 'ABC', 'ALM1', '0001', 2401, 12.5, "
-                        "12.5, 1, DATEADD(-1 MINUTE TO CURRENT_TIMESTAMP), 6, 5)");
-    execCommitted(path, "INSERT INTO ENT_CAJAS (FOLIO, PROV, FECHA, CAJAS, TIPO_ING) VALUES (5, 'ABC', CURRENT_DATE, 1, 1)");
+    execCommitted(path,
+                  "INSERT INTO INV_CAJAS (ID_CIA, ID_MATERIAL, ID_PROD, ID_ALMACEN, ID_CAJA, FECHA, KGS, KGS_REST, "
+                  "STATUS, FECHA_CAP, TIPO_ING, FOLIO_ENT) VALUES (1, 'ABCD', 'ABC', 'ALM1', '0001', 2401, 12.5, "
+                  "12.5, 1, DATEADD(-1 MINUTE TO CURRENT_TIMESTAMP), 6, 5)");
+    execCommitted(path,
+                  "INSERT INTO ENT_CAJAS (FOLIO, PROV, FECHA, CAJAS, TIPO_ING) VALUES (5, 'ABC', CURRENT_DATE, 1, 1)");
     TFMAIN main(*dmod);
     main.resize(1024, 768);
     main.show();
