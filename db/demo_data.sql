@@ -157,6 +157,18 @@ ALTER SEQUENCE FOLIO_T RESTART WITH 1000;
 ALTER SEQUENCE FOLIO_F RESTART WITH 100;
 ALTER SEQUENCE FOLIO_SALIDA RESTART WITH 500;
 
+-- Product catalog, promotions and supplier prices: the presentation name's length, the purchase
+-- price open to every user, a promotion on the soap and what the demo supplier charges.
+INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('TAM_DESCRIPCION_MATERIA', 'TFMATERIA', '80');
+INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('BLOCK_UPDATE_PC_ALL', 'TFMATERIA', 'N');
+INSERT INTO PROMOS (ID_PROMO, FECHA_INI, FECHA_FIN, CVE_MARCA, ID_CLASIFICACION, CB, STATUS, PORC_DESC, DESC_PROMO,
+                    PRECIO_V, ID_USER, FECHA_MOV, FECHA_MOD)
+VALUES (1, '2026-01-01 00:00:00', '2027-01-01 00:00:00', -1, -1, '7501000000081', 0, 10, 'JABON 10 %', 16.65, 1,
+        '2026-01-01 00:00:00', '2026-01-01 00:00:00');
+UPDATE MATERIA SET ID_PROMO = 1 WHERE CB = '7501000000081';
+INSERT INTO MATPROV (CIA, MATERIAL, PROVEED, MODELO_PROV, P_COMPRA, MONEDA) VALUES (1, 'LEC001', 'PRV01', 'LE-1L', 21.5, 0);
+INSERT INTO MATPROV (CIA, MATERIAL, PROVEED, MODELO_PROV, P_COMPRA, MONEDA) VALUES (1, 'ACE001', 'PRV01', 'AC-1L', 32.9, 0);
+
 -- Weighed boxes: supplier "GRJ" prints 18-character box codes (product 1/4, weight 5/6 in
 -- hundredths, date number 11/4, box number 15/4); its sugar boxes are AZU001 and its oil boxes
 -- count 12 bottles each.
