@@ -6,6 +6,7 @@
 #include "inventory/rules/BoxExitFolio.h"
 #include "inventory/rules/PendingLayers.h"
 #include "support/TestDb.h"
+#include "support/TestServer.h"
 #include "support/TestSql.h"
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -354,22 +355,50 @@ TEST_F(Boxes, TooManyProductsSaveNothing)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVALM WHERE STATUS=21"), 18);
 }
 
-TEST_F(Boxes, TwoWorkstationsScanningOneBox)
+TEST(BoxesOnAServer, TwoWorkstationsScanningOneBox)
 {
-    storedBox("0001", 4, 2);
-    BoxExitFolio first(run());
-    BoxExitFolio second(run());
+    TestServer server;
+    const QString name = server.freshCompany("cajas_servidor");
+    {
+        TCON_DB conn(name, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        for (const char* sql :
+             {"INSERT INTO CB_PROV (CIA, ID_PROV, TAM_CB, POS_INI_MAT, POS_FIN_MAT, POS_INI_PESO, POS_FIN_PESO, "
+              "POS_INI_FEC, POS_FIN_FEC, POS_INI_CAJ, POS_FIN_CAJ, NOMBRE) VALUES (1, 'ABC', 18, 1, 4, 5, 6, 11, 4, "
+              "15, "
+              "4, 'PROVEEDOR ABC')",
+              "INSERT INTO MAT_PROD (PRODUCTOR, CVE_PRODUCTO, MATERIA, UNIDAD_CONS) VALUES ('ABC', 'ABCD', 'P', 0)",
+              "INSERT INTO INV_CAJAS (ID_CIA, ID_MATERIAL, ID_PROD, ID_ALMACEN, ID_CAJA, FECHA, KGS, KGS_REST, STATUS, "
+              "FECHA_CAP, TIPO_ING, FOLIO_ENT) VALUES (1, 'ABCD', 'ABC', 'ALM1', '0001', 2401, 4, 4, 2, "
+              "CURRENT_TIMESTAMP, 6, 1)"})
+            execSql(conn, sql);
+        TCON_DB::COMMIT(&conn, true);
+    }
+    const BoxExitFolio::Run run{name, TestDb::USER_LINE, TestDb::PASSWORD_LINE, 1, "ALMACENISTA", 7, 18};
+    const QString box = "ABCD00010024010001";
+    BoxExitFolio first(run);
+    BoxExitFolio second(run);
     first.open();
     second.open();
-    ASSERT_EQ(first.scan(code("ABCD", "000100", "0001")), "");
-    EXPECT_EQ(second.scan(code("ABCD", "000100", "0001")), BoxExitFolio::EN_USO);
+    ASSERT_EQ(first.scan(box), "");
+    // The other workstation is refused at once and writes nothing.
+    EXPECT_EQ(second.scan(box), BoxExitFolio::EN_USO);
     EXPECT_FALSE(second.folioTaken());
     ASSERT_EQ(first.save(), "");
-    EXPECT_EQ(second.scan(code("ABCD", "000100", "0001")), BoxExitFolio::YA_VENDIDA);
+    EXPECT_EQ(second.scan(box), BoxExitFolio::YA_VENDIDA);
     EXPECT_EQ(second.save(), "");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SAL_PROD"), 1);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVALM WHERE STATUS=21"), 1);
-    EXPECT_DOUBLE_EQ(agreedStock("ALM1"), 6);
+
+    TCON_DB conn(name, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    const auto count = [&](const QString& sql) {
+        db::Query q;
+        conn.SET_PROPERTIES(q);
+        q.setSQL(sql);
+        q.open();
+        return q.field(0).asInt();
+    };
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SAL_PROD"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVALM WHERE STATUS=21"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PREVENTA"), 1);
+    EXPECT_EQ(count("SELECT STATUS FROM INV_CAJAS"), 3);
 }
 
 TEST_F(Boxes, KilledBetweenTheSaveAndItsLayersThemArePostedOnceAtTheNextStart)
