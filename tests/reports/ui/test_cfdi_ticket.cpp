@@ -178,6 +178,13 @@ TEST_F(CfdiTicketTest, InvoiceExportsAsRollPdfWithItsQr)
                                     QString("CADENA ORIGINAL DEL COMPLEMENTO DE CERTIFICACION DIGITAL DEL SAT")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     EXPECT_EQ(text.count("RELACION CFDI:"), 1);
+
+    // The stamp's chain reads back exactly once its line breaks are gone: nothing added to it,
+    // and its date starts a line rather than being split.
+    const QString plain = runTool("pdftotext", {pdf, "-"});
+    const QString chain = "||1.1|" + kUuid + "|2026-05-04T12:31:00|" + kSeal + "|30001000000500003456||";
+    EXPECT_TRUE(QString(plain).remove(u'\n').contains(chain)) << plain.toStdString();
+    EXPECT_TRUE(plain.contains("\n2026-05-04T12:31:00|")) << plain.toStdString();
     EXPECT_EQ(text.count("%16-IVA"), 1);  // the untaxed concept shows no taxes
 
     runTool("pdftoppm", {"-r", "300", "-png", "-f", "1", "-l", "1", "-singlefile", pdf, reports + "ticket"});
@@ -203,8 +210,7 @@ TEST_F(CfdiTicketTest, RenderedTicketKeepsItsLinesAndBandsInShape)
         for (const rpt::Element& e : page.elements)
             if (e.font.pointSizeF() == 6 && e.text.size() > 30 && !e.text.startsWith("CADENA ORIGINAL")) {
                 ++sealLines;
-                // Each piece keeps the blank the wrapping puts before it.
-                EXPECT_LE(e.text.trimmed().size(), 50) << e.text.toStdString();
+                EXPECT_LE(e.text.size(), 50) << e.text.toStdString();
             }
     EXPECT_GE(sealLines, 3 * 7);  // two seals and the chain, each over several lines
     EXPECT_EQ(form->QR_NR_GRAL().printerName, "TICKETS CFDI");
