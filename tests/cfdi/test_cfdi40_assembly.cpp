@@ -1094,3 +1094,42 @@ TEST_F(Cfdi40Assembly, TransferredTaxesFromTheStoredRows)
                              "TipoFactor=\"Tasa\" Base=\"1100.00\"/></Traslados></Impuestos>"));
     EXPECT_TRUE(xml.contains(" Total=\"1284.00\" "));
 }
+
+// The check the built documents pass refuses each fault it stands for.
+TEST(SatChecks, RefuseTheFaultsTheyStandFor)
+{
+    const QByteArray pago =
+        "<Comprobante Version=\"4.0\" SubTotal=\"0\" Moneda=\"XXX\" Total=\"0\" TipoDeComprobante=\"P\"%1>"
+        "<Receptor UsoCFDI=\"CP01\"/><Conceptos><Concepto Importe=\"0\" ClaveProdServ=\"84111506\" Cantidad=\"1\" "
+        "ClaveUnidad=\"ACT\" Descripcion=\"Pago\" ValorUnitario=\"0\" ObjetoImp=\"01\"%2/></Conceptos>"
+        "<Complemento><Pagos Version=\"2.0\"><Totales TotalTrasladosBaseIVA16=\"%3\" "
+        "TotalTrasladosImpuestoIVA16=\"24.15\" MontoTotalPagos=\"175.00\"/>"
+        "<Pago MonedaP=\"USD\" TipoCambioP=\"17.50\" Monto=\"10.00\"><DoctoRelacionado MonedaDR=\"USD\" "
+        "EquivalenciaDR=\"1\" ImpPagado=\"10.00\"><ImpuestosDR><TrasladosDR><TrasladoDR BaseDR=\"8.62\" "
+        "ImporteDR=\"1.38\" ImpuestoDR=\"002\" TasaOCuotaDR=\"0.160000\"/></TrasladosDR></ImpuestosDR>"
+        "</DoctoRelacionado><ImpuestosP><TrasladosP><TrasladoP BaseP=\"8.62\" ImpuestoP=\"002\" "
+        "TasaOCuotaP=\"0.160000\" ImporteP=\"1.38\"/></TrasladosP></ImpuestosP></Pago></Pagos></Complemento>"
+        "</Comprobante>";
+    const auto payment = [&](const char* root, const char* concepto, const char* base) {
+        return QString::fromUtf8(pago).arg(root, concepto, base).toUtf8();
+    };
+    EXPECT_TRUE(passesSatChecks(payment("", "", "150.85")));
+    EXPECT_FALSE(passesSatChecks(payment(" FormaPago=\"03\"", "", "150.85")));
+    EXPECT_FALSE(passesSatChecks(payment("", " Unidad=\"PIEZA\"", "150.85")));
+    EXPECT_FALSE(passesSatChecks(payment("", "", "8.62")));  // Totales in dollars
+
+    const QByteArray factura =
+        "<Comprobante SubTotal=\"4000.00\" Total=\"%1\" TipoDeComprobante=\"I\"><Receptor UsoCFDI=\"%2\"/>"
+        "<Conceptos><Concepto><Impuestos><Retenciones><Retencion Impuesto=\"002\" Importe=\"%3\"/></Retenciones>"
+        "</Impuestos></Concepto><Concepto><Impuestos><Retenciones><Retencion Impuesto=\"002\" Importe=\"106.66\"/>"
+        "</Retenciones></Impuestos></Concepto></Conceptos><Impuestos TotalImpuestosRetenidos=\"426.66\" "
+        "TotalImpuestosTrasladados=\"640.00\"><Retenciones><Retencion Impuesto=\"002\" Importe=\"426.66\"/>"
+        "</Retenciones></Impuestos></Comprobante>";
+    const auto invoice = [&](const char* total, const char* uso, const char* retencion) {
+        return QString::fromUtf8(factura).arg(total, uso, retencion).toUtf8();
+    };
+    EXPECT_TRUE(passesSatChecks(invoice("4213.34", "G03", "320.00")));
+    EXPECT_FALSE(passesSatChecks(invoice("4213.35", "G03", "320.00")));
+    EXPECT_FALSE(passesSatChecks(invoice("4213.34", "P01", "320.00")));
+    EXPECT_FALSE(passesSatChecks(invoice("4213.34", "G03", "426.66")));  // copied whole onto the line
+}

@@ -1595,9 +1595,9 @@ SaleHeaderInput TFVENTASGRAL::headerInput() const
 void TFVENTASGRAL::BBSAVEClick()
 {
     TDMod& dm = dataModule();
-    const SaleHeaderInput input = headerInput();
-    SaleHeaderRules::checkUsoCfdi(SaleDocumentKind::of(input.className, input.printIndex, input.seriesId).TIPO_DOC,
-                                  input.usoCfdi);
+    const int series = CBSERIES->currentIndex() >= 0 ? selectedSeries() : 1;
+    SaleHeaderRules::checkUsoCfdi(SaleDocumentKind::of(className_, checkedIndex(RGTIPO_IMP), series).TIPO_DOC,
+                                  EDID_USOCFDI->text());
     const int folSal = get_folio_salida();
     saleTime = SaleHeaderGathering::prepare(dm.CIA, folSal, *conn_);
     try {

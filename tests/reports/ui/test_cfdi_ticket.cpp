@@ -1,3 +1,5 @@
+#include "cfdi/rules/TTIMBRES.h"
+#include "platform/xml/TXMLDocument.h"
 #include "cfdi/rules/TUTILERIAS_CFDI.h"
 #include "core/rules/TDMod.h"
 #include "platform/report/Report.h"
@@ -182,7 +184,12 @@ TEST_F(CfdiTicketTest, InvoiceExportsAsRollPdfWithItsQr)
     // The stamp's chain reads back exactly once its line breaks are gone: nothing added to it,
     // and its date starts a line rather than being split.
     const QString plain = runTool("pdftotext", {pdf, "-"});
-    const QString chain = "||1.1|" + kUuid + "|2026-05-04T12:31:00|" + kSeal + "|30001000000500003456||";
+    TXMLDocument stored;
+    stored.LoadFromXML(invoiceXml().toUtf8());
+    TTIMBRES stamp;
+    stamp.LOAD_TIMBRE_FROM_XMLDOC(stored.DocumentElement().FindChild("Complemento"));
+    const QString chain = stamp.GET_CAD_OR_SAT();
+    ASSERT_TRUE(chain.startsWith("||1.1|" + kUuid + "|2026-05-04T12:31:00|")) << chain.toStdString();
     EXPECT_TRUE(QString(plain).remove(u'\n').contains(chain)) << plain.toStdString();
     EXPECT_TRUE(plain.contains("\n2026-05-04T12:31:00|")) << plain.toStdString();
     EXPECT_EQ(text.count("%16-IVA"), 1);  // the untaxed concept shows no taxes
