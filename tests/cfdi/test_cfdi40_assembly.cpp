@@ -197,6 +197,15 @@ protected:
         return builder->GENERAR_CFD(params, TTypeCFDI::m_CFDI_4_0, job, vars, complementos).XML();
     }
 
+    // A tax row of a line of invoice F of that folio: transferred (1) or retained (2).
+    void taxRow(int tipoImp, int folio, const QString& id, const QString& tasa, int ctrl, double importe, double base)
+    {
+        execSql(*conn,
+                "INSERT INTO IMPUESTOS (ID_IMP, TIPO_IMP, PORCENTAJE, TIPO_DOC, SERIE, FOLIO, CTRL, IMPORTE, BASE) "
+                "VALUES (:I, :TI, :T, 1, 'F', :F, :C, :M, :B)",
+                {{"I", id}, {"TI", tipoImp}, {"T", tasa}, {"F", folio}, {"C", ctrl}, {"M", importe}, {"B", base}});
+    }
+
     // The document stored as stamped for its sale, prefixed as the provider returns it.
     void stamped(const Sale& s, const QByteArray& xml, const QString& uuid)
     {
@@ -928,16 +937,10 @@ TEST_F(Cfdi40Assembly, RetainedIsrAndIvaOfAnInvoiceAndItsPayment)
     line(factura, segunda);
     // The rows the sale's save writes: ISR per line, the retained VAT of 426.66 on 4,000.00
     // spread over the lines at cents.
-    const auto retenido = [&](const QString& id, const QString& tasa, int ctrl, double importe, double base) {
-        execSql(*conn,
-                "INSERT INTO IMPUESTOS (ID_IMP, TIPO_IMP, PORCENTAJE, TIPO_DOC, SERIE, FOLIO, CTRL, IMPORTE, BASE) "
-                "VALUES (:I, 2, :T, 1, 'F', 32, :C, :M, :B)",
-                {{"I", id}, {"T", tasa}, {"C", ctrl}, {"M", importe}, {"B", base}});
-    };
-    retenido("ISR", "0.100000", 1, 300, 3000);
-    retenido("ISR", "0.100000", 2, 100, 1000);
-    retenido("IVA", "0.106666", 1, 320, 3000);
-    retenido("IVA", "0.106666", 2, 106.66, 1000);
+    taxRow(2, 32, "ISR", "0.100000", 1, 300, 3000);
+    taxRow(2, 32, "ISR", "0.100000", 2, 100, 1000);
+    taxRow(2, 32, "IVA", "0.106666", 1, 320, 3000);
+    taxRow(2, 32, "IVA", "0.106666", 2, 106.66, 1000);
 
     const QByteArray invoice = build(factura);
     EXPECT_TRUE(invoice.contains("<Impuestos TotalImpuestosRetenidos=\"826.66\" TotalImpuestosTrasladados=\"640.00\">"
@@ -1040,8 +1043,7 @@ TEST_F(Cfdi40Assembly, RetainedTaxOfALine)
     s.total = 1060;
     sale(s);
     line(s, Line());
-    execSql(*conn, "INSERT INTO IMPUESTOS (ID_IMP, TIPO_IMP, PORCENTAJE, TIPO_DOC, SERIE, FOLIO, CTRL, IMPORTE, BASE) "
-                   "VALUES ('ISR', 2, '0.100000', 1, 'F', 12, 1, 100, 1000)");
+    taxRow(2, 12, "ISR", "0.100000", 1, 100, 1000);
 
     const QByteArray xml = build(s);
     EXPECT_TRUE(xml.contains("<Retenciones><Retencion Base=\"1000\" Impuesto=\"001\" TipoFactor=\"Tasa\" "
@@ -1071,15 +1073,9 @@ TEST_F(Cfdi40Assembly, TransferredTaxesFromTheStoredRows)
     second.precio = 50;
     second.iva = 8;
     line(s, second);
-    const auto row = [&](const QString& id, const QString& tasa, int ctrl, double importe, double base) {
-        execSql(*conn,
-                "INSERT INTO IMPUESTOS (ID_IMP, TIPO_IMP, PORCENTAJE, TIPO_DOC, SERIE, FOLIO, CTRL, IMPORTE, BASE) "
-                "VALUES (:I, 1, :T, 1, 'F', 12, :C, :M, :B)",
-                {{"I", id}, {"T", tasa}, {"C", ctrl}, {"M", importe}, {"B", base}});
-    };
-    row("IVA", "0.160000", 1, 160.004, 1000.004);
-    row("IVA", "0.160000", 2, 16, 100);
-    row("IEPS", "0.080000", 2, 8, 100);
+    taxRow(1, 12, "IVA", "0.160000", 1, 160.004, 1000.004);
+    taxRow(1, 12, "IVA", "0.160000", 2, 16, 100);
+    taxRow(1, 12, "IEPS", "0.080000", 2, 8, 100);
 
     const QByteArray xml = build(s);
     EXPECT_TRUE(xml.contains("<Traslados><Traslado Base=\"1000.00\" Impuesto=\"002\" TipoFactor=\"Tasa\" "
