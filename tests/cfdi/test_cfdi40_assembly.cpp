@@ -911,6 +911,18 @@ TEST_F(Cfdi40Assembly, PaymentsAcrossCurrencies)
               c.impuestosP, c.totales})
             EXPECT_TRUE(xml.contains(expected)) << c.name << "\n" << expected.toStdString() << "\n" << xml.toStdString();
     }
+
+    // A document in another currency without its equivalence, or a payment whose exchange rate
+    // is no number, stops the build.
+    const Sale sinEquivalencia = paymentDocument(folioSalida, folioSalida);
+    payment(folioSalida, "MXN", QVariant(), 175);
+    paid(folioSalida, uuid, factura, "USD", QVariant(), 10);
+    EXPECT_EQ(buildError(where(sinEquivalencia)), "Error: EQUIVALENCIA INVALIDA DEL DOCUMENTO F-31: ");
+    ++folioSalida;
+    const Sale sinTipoCambio = paymentDocument(folioSalida, folioSalida);
+    payment(folioSalida, "USD", "DIECISIETE", 10);
+    paid(folioSalida, uuid, factura, "USD", QVariant(), 10);
+    EXPECT_EQ(buildError(where(sinTipoCambio)), "Error: TIPO DE CAMBIO INVALIDO DEL PAGO: DIECISIETE");
 }
 
 // An invoice of two concepts (3,000.00 and 1,000.00) with ISR retained at 10 % and IVA at two

@@ -26,12 +26,13 @@ QString added(const QString& total, const QString& value)
     return cfditext::shortest(cfditext::number(total) + cfditext::number(value));
 }
 
-// A factor that must be a positive number: an equivalence or an exchange rate.
-double factor(const QString& text, const QString& what)
+// A factor that must be a positive number: an equivalence or an exchange rate; otherwise the
+// message followed by the text found.
+double factor(const QString& text, const QString& message)
 {
     const std::optional<double> value = sysfmt::toFloat(text.trimmed());
     if (!value || *value <= 0)
-        throw AppError("Error: " + what + " INVALIDO: " + text);
+        throw AppError(message + text);
     return *value;
 }
 
@@ -75,7 +76,8 @@ TLIST_TRASLADOS TIMPUESTOS_SERVICE::loadImpuestosGlobales(QList<tcomplemento_pag
             docto.ImpuestosCP_ByCfdi = LOAD_EQUIVALENCIA_IMPUESTOS_BY_CFDI(
                 CIA, kFACTURA, sysfmt::toIntOrRaise(docto.Folio), docto.Serie, importe, conn);
             const double equivalencia =
-                factor(EQUIVALENCIA_DR(docto, pago.MonedaP), "EQUIVALENCIA DEL DOCUMENTO " + docto.Folio);
+                factor(EQUIVALENCIA_DR(docto, pago.MonedaP),
+                       "Error: EQUIVALENCIA INVALIDA DEL DOCUMENTO " + docto.Serie + "-" + docto.Folio + ": ");
             grupo.impuestosDR.append(inPaymentCurrency(docto.ImpuestosCP_ByCfdi, equivalencia));
         }
         CALCULA_IMPUESTOS_GLOBALES_ALL_CFDIS(grupo);
@@ -83,7 +85,7 @@ TLIST_TRASLADOS TIMPUESTOS_SERVICE::loadImpuestosGlobales(QList<tcomplemento_pag
 
         // Totales are in pesos, from what the payment states.
         const double tipoCambio =
-            pago.TipoCambioP.trimmed().isEmpty() ? 1 : factor(pago.TipoCambioP, "TIPO DE CAMBIO DEL PAGO");
+            pago.TipoCambioP.trimmed().isEmpty() ? 1 : factor(pago.TipoCambioP, "Error: TIPO DE CAMBIO INVALIDO DEL PAGO: ");
         for (TTRASLADO& t : grupo.LIST_IMP_TRASLADO_GLOBAL.LIST_TRASLADOS) {
             t.newBase = inPesos(t.newBase, tipoCambio);
             t.newImporte = inPesos(t.newImporte, tipoCambio);
