@@ -44,7 +44,10 @@ QList<pugi::xml_node> descendants(const pugi::xml_node& parent, const QString& n
 }
 
 bool has(const pugi::xml_node& n, const char* attribute) { return bool(n.attribute(attribute)); }
-QString text(const pugi::xml_node& n, const char* attribute) { return QString::fromUtf8(n.attribute(attribute).value()); }
+QString text(const pugi::xml_node& n, const char* attribute)
+{
+    return QString::fromUtf8(n.attribute(attribute).value());
+}
 double number(const pugi::xml_node& n, const char* attribute, double absent = 0)
 {
     return has(n, attribute) ? n.attribute(attribute).as_double() : absent;
@@ -93,7 +96,7 @@ void checkPaymentDocument(const pugi::xml_node& root, Faults& f)
     }
     const pugi::xml_node c = conceptos.first();
     const QStringList expected = {"ClaveProdServ=84111506", "Cantidad=1", "ClaveUnidad=ACT", "Descripcion=Pago",
-                                  "ValorUnitario=0", "Importe=0", "ObjetoImp=01"};
+                                  "ValorUnitario=0",        "Importe=0",  "ObjetoImp=01"};
     QStringList actual;
     for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute())
         actual << QString::fromUtf8(a.name()) + "=" + QString::fromUtf8(a.value());
@@ -141,7 +144,10 @@ void checkPagos(const pugi::xml_node& pagos, Faults& f)
             stated[key] = 1;
             if (text(t, "ImpuestoP") == "002") {
                 const QString rate = text(t, "TasaOCuotaP");
-                const QString suffix = rate == "0.160000" ? "16" : rate == "0.080000" ? "8" : rate == "0.000000" ? "0" : "";
+                const QString suffix = rate == "0.160000"   ? "16"
+                                       : rate == "0.080000" ? "8"
+                                       : rate == "0.000000" ? "0"
+                                                            : "";
                 totales["TotalTrasladosBaseIVA" + suffix] += cents(number(t, "BaseP")) * tipoCambio;
                 totales["TotalTrasladosImpuestoIVA" + suffix] += cents(number(t, "ImporteP")) * tipoCambio;
             }

@@ -401,7 +401,8 @@ TEST_F(Cfdi40Assembly, DiscountOfAProductWithIeps)
 
         const QByteArray xml = build(s);
         for (const QByteArray& expected : {c.concepto, c.ivaBase, c.amounts})
-            EXPECT_TRUE(xml.contains(expected)) << c.desglosar << "\n" << expected.toStdString() << "\n"
+            EXPECT_TRUE(xml.contains(expected)) << c.desglosar << "\n"
+                                                << expected.toStdString() << "\n"
                                                 << xml.toStdString();
     }
 }
@@ -879,16 +880,14 @@ TEST_F(Cfdi40Assembly, PaymentsAcrossCurrencies)
         QVariant tipoCambioDR;
         QByteArray pago, docto, impuestosP, totales;
     } cases[] = {
-        {"en dolares", "USD", "17.50", 10, QVariant(),
-         "MonedaP=\"USD\" TipoCambioP=\"17.50\" Monto=\"10.00\"",
+        {"en dolares", "USD", "17.50", 10, QVariant(), "MonedaP=\"USD\" TipoCambioP=\"17.50\" Monto=\"10.00\"",
          "MonedaDR=\"USD\" EquivalenciaDR=\"1\" NumParcialidad=\"1\" ImpSaldoAnt=\"10.00\" ImpPagado=\"10.00\" "
          "ImpSaldoInsoluto=\"0.00\"",
          "<TrasladoP BaseP=\"8.62\" ImpuestoP=\"002\" TipoFactorP=\"Tasa\" TasaOCuotaP=\"0.160000\" "
          "ImporteP=\"1.38\"/>",
          "<Totales TotalTrasladosBaseIVA16=\"150.85\" TotalTrasladosImpuestoIVA16=\"24.15\" "
          "MontoTotalPagos=\"175.00\"/>"},
-        {"en pesos", "MXN", QVariant(), 175, "0.057143",
-         "MonedaP=\"MXN\" Monto=\"175.00\"",
+        {"en pesos", "MXN", QVariant(), 175, "0.057143", "MonedaP=\"MXN\" Monto=\"175.00\"",
          "MonedaDR=\"USD\" EquivalenciaDR=\"0.057143\" NumParcialidad=\"1\" ImpSaldoAnt=\"10.00\" "
          "ImpPagado=\"10.00\" ImpSaldoInsoluto=\"0.00\"",
          "<TrasladoP BaseP=\"150.85\" ImpuestoP=\"002\" TipoFactorP=\"Tasa\" TasaOCuotaP=\"0.160000\" "
@@ -909,7 +908,9 @@ TEST_F(Cfdi40Assembly, PaymentsAcrossCurrencies)
               QByteArray("<TrasladoDR BaseDR=\"8.62\" ImporteDR=\"1.38\" ImpuestoDR=\"002\" TipoFactorDR=\"Tasa\" "
                          "TasaOCuotaDR=\"0.160000\"/>"),
               c.impuestosP, c.totales})
-            EXPECT_TRUE(xml.contains(expected)) << c.name << "\n" << expected.toStdString() << "\n" << xml.toStdString();
+            EXPECT_TRUE(xml.contains(expected)) << c.name << "\n"
+                                                << expected.toStdString() << "\n"
+                                                << xml.toStdString();
     }
 
     // A document in another currency without its equivalence, or a payment whose exchange rate

@@ -74,8 +74,7 @@ TEST_F(SaleTaxesTest, RetainedTaxesOfEveryLine)
             value("SELECT IMPORTE FROM IMPUESTOS WHERE ID_IMP='IVA' AND TIPO_IMP=2 AND CTRL=:C", key).toDouble(),
             c.importe);
         EXPECT_DOUBLE_EQ(value("SELECT BASE FROM IMPUESTOS WHERE ID_IMP='IVA' AND CTRL=:C", key).toDouble(), c.base);
-        EXPECT_EQ(value("SELECT PORCENTAJE FROM IMPUESTOS WHERE ID_IMP='IVA' AND CTRL=:C", key).toString(),
-                  "0.106666");
+        EXPECT_EQ(value("SELECT PORCENTAJE FROM IMPUESTOS WHERE ID_IMP='IVA' AND CTRL=:C", key).toString(), "0.106666");
         EXPECT_DOUBLE_EQ(value("SELECT BASE FROM IMPUESTOS WHERE ID_IMP='ISR' AND CTRL=:C", key).toDouble(), c.base);
         EXPECT_DOUBLE_EQ(value("SELECT IMPORTE FROM IMPUESTOS WHERE ID_IMP='ISR' AND CTRL=:C", key).toDouble(),
                          c.base / 10);

@@ -84,8 +84,9 @@ TLIST_TRASLADOS TIMPUESTOS_SERVICE::loadImpuestosGlobales(QList<tcomplemento_pag
         pago.impuestosPago_ALL_DR = grupo;
 
         // Totales are in pesos, from what the payment states.
-        const double tipoCambio =
-            pago.TipoCambioP.trimmed().isEmpty() ? 1 : factor(pago.TipoCambioP, "Error: TIPO DE CAMBIO INVALIDO DEL PAGO: ");
+        const double tipoCambio = pago.TipoCambioP.trimmed().isEmpty()
+                                      ? 1
+                                      : factor(pago.TipoCambioP, "Error: TIPO DE CAMBIO INVALIDO DEL PAGO: ");
         for (TTRASLADO& t : grupo.LIST_IMP_TRASLADO_GLOBAL.LIST_TRASLADOS) {
             t.newBase = inPesos(t.newBase, tipoCambio);
             t.newImporte = inPesos(t.newImporte, tipoCambio);

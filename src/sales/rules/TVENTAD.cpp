@@ -102,7 +102,8 @@ QList<double> spreadAtCents(double amount, const QList<double>& weights)
             given += shares[i];
             leftOver.append({exact - double(shares[i]), i});
         }
-        std::stable_sort(leftOver.begin(), leftOver.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::stable_sort(leftOver.begin(), leftOver.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
         for (int k = 0; given < cents; ++k, ++given)
             ++shares[leftOver[k % leftOver.size()].second];
     }
