@@ -2,8 +2,12 @@
 // and, after a scripted login of the demo administrator, to the main window. With
 // "--screenshot DIR" it also saves pictures of the screen into DIR: the login, the main
 // window and the customers (both pages), users and product search screens; it fails when
-// one is blank.
+// one is blank. With "--cinco-anios" it starts on the five-year shop of the scale benchmarks
+// instead of the demo company.
 #include "core/base/DbSchema.h"
+#include "core/base/TENCRYP_DECRYPT.h"
+#include "platform/base/Cp1252.h"
+#include "support/ScaleCompany.h"
 #include "core/rules/TDMod.h"
 #include "Registrations.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
@@ -186,7 +190,16 @@ int main(int argc, char** argv)
     QString shots;
     if (argc >= 3 && QString(argv[1]) == "--screenshot")
         shots = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+    const bool fiveYears = argc >= 2 && QString(argv[1]) == "--cinco-anios";
     QTemporaryDir home(QDir::tempPath() + "/tresolan-startup-XXXXXX");
+    if (fiveYears) {
+        // The installation's conf.ini names the five-year database; the demo files give the rest.
+        const QString database = bench::ScaleCompany::kept(app.applicationDirPath() + "/escala");
+        cp1252::writeLines(home.path() + "/conf.ini",
+                           {"SERVERDB|" + TENCRYP_DECRYPT::Cifrar(database, CLAVE_CIFRADO) + "|",
+                            "PASSDB|" + TENCRYP_DECRYPT::Cifrar("masterkey", CLAVE_CIFRADO) + "|", "NUM_PROD|500|",
+                            "ID_PV_WS|0|"});
+    }
     DbSchema::createDemo(home.path() + "/");
 
     QProcess child;
@@ -213,9 +226,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "el arranque medido falló: %s\n", child.readAllStandardError().constData());
         return 1;
     }
-    std::printf("arranque en la base demo\n");
+    std::printf("arranque en %s\n", fiveYears ? "la empresa de cinco anios" : "la base demo");
     std::printf("  hasta la ventana de acceso:      %6lld ms (meta: menos de 1000 ms)\n", login - start);
     std::printf("  hasta la ventana principal:      %6lld ms\n", shown - start);
+    std::printf("  del acceso a la ventana principal: %6lld ms (meta: menos de 1000 ms)\n", shown - login);
     std::printf("  razón acceso / meta: %.2f\n", (login - start) / 1000.0);
     return 0;
 }
