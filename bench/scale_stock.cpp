@@ -10,7 +10,7 @@
 
 namespace {
 
-QString barcode(const QString& material) { return QString("75%11").arg(material.toInt() - 1, 9, 10, QChar('0')); }
+QString barcode(const QString& material) { return QString("75%1").arg(material.toInt() - 1, 9, 10, QChar('0')) + "1"; }
 
 }  // namespace
 

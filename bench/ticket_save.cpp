@@ -60,9 +60,9 @@ Ticket rowsOf(TCON_DB& conn, int folio, int folSal)
     return rows;
 }
 
-bench::Timing saveThroughTheFlow(const QString& path, QList<Ticket>& stored, bool prepare = true)
+bench::Timing saveThroughTheFlow(const QString& path, QList<Ticket>& stored, bool fresh = true)
 {
-    if (prepare)
+    if (fresh)
         till::prepareCompany(path, kUser, kPassword, 100000);
     till::Till till(path, kUser, kPassword, "CAJA1");
     QList<int> exits;
@@ -74,7 +74,8 @@ bench::Timing saveThroughTheFlow(const QString& path, QList<Ticket>& stored, boo
         folios << till.saveCash(folSal);
     const bench::Timing timing = watch.read();
     stored.clear();
-    for (int t = 0; t < kTickets; ++t)
+    // The rows are read back, for the plain inserts' pass, from a fresh company only.
+    for (int t = 0; fresh && t < kTickets; ++t)
         stored << rowsOf(till.screen(), folios[t], exits[t]);
     TCON_DB::COMMIT(&till.screen(), false);
     IdleConnections::closeAll();  // the till's run ends: its kept connections close

@@ -709,17 +709,20 @@ private:
         carteraProv_, detCompra_, pagosCompras_, fac_;
 };
 
-// The indexes of the loaded tables that are not constraints: off during the load, rebuilt after.
-QStringList loadIndexes(TCON_DB& conn)
+// The indexes of the loaded tables, those of constraints or the others. The others are off
+// during the load and rebuilt after it.
+QStringList loadIndexes(TCON_DB& conn, bool constraints)
 {
     db::Query q;
     conn.SET_PROPERTIES(q);
-    q.setSQL("SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 "
-             "AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS C "
-             "WHERE C.RDB$INDEX_NAME = I.RDB$INDEX_NAME) AND TRIM(I.RDB$RELATION_NAME) IN ('VENTA', 'FAC_DET', "
-             "'SAL_PROD', 'PREVENTA', 'VENTA_EXTRADATA', 'PAGOS', 'CARTERA', 'MOVALM', 'DET_INV_PEPS_SAL', "
-             "'DET_INV_PEPS', 'DEUDAS', 'CARTERA_PROV', 'DET_COMPRA', 'PAGOS_COMPRAS', 'FAC_ELEC_DATOS', 'MATERIA', "
-             "'PRODUCTO_GRAL', 'CLIENTES') ORDER BY 1");
+    q.setSQL(QString("SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 "
+                     "AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 AND %1 EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS "
+                     "C WHERE C.RDB$INDEX_NAME = I.RDB$INDEX_NAME) AND TRIM(I.RDB$RELATION_NAME) IN ('VENTA', "
+                     "'FAC_DET', 'SAL_PROD', 'PREVENTA', 'VENTA_EXTRADATA', 'PAGOS', 'CARTERA', 'MOVALM', "
+                     "'DET_INV_PEPS_SAL', 'DET_INV_PEPS', 'DEUDAS', 'CARTERA_PROV', 'DET_COMPRA', 'PAGOS_COMPRAS', "
+                     "'FAC_ELEC_DATOS', 'MATERIA', 'PRODUCTO_GRAL', 'CLIENTES', 'PROVEEDOR', 'EXISTENCIA_SALDO') "
+                     "ORDER BY 1")
+                 .arg(constraints ? "" : "NOT"));
     QStringList names;
     for (q.open(); !q.eof(); q.next())
         names << q.field(0).asString();
@@ -728,11 +731,11 @@ QStringList loadIndexes(TCON_DB& conn)
     return names;
 }
 
-void switchIndexes(TCON_DB& conn, const QStringList& names, const char* state)
+void alterIndexes(TCON_DB& conn, const QStringList& names, const char* statement)
 {
     db::Script script = conn.script();
     for (const QString& name : names)
-        script.execute(QString("ALTER INDEX %1 %2").arg(name, state));
+        script.execute(QString(statement).arg(name));
 }
 
 }  // namespace
@@ -774,8 +777,8 @@ ScaleCompany::ScaleCompany(ScalePlan plan) : plan_(plan) {}
 ScaleCounts ScaleCompany::generate(const QString& path) const
 {
     TCON_DB conn(path, kUser, kPassword);
-    const QStringList indexes = loadIndexes(conn);
-    switchIndexes(conn, indexes, "INACTIVE");
+    const QStringList indexes = loadIndexes(conn, false);
+    alterIndexes(conn, indexes, "ALTER INDEX %1 INACTIVE");
     // The ledger trigger's work (the stock rows) is written at the end, consistent with the ledger.
     conn.script().execute("ALTER TRIGGER MOVALM_EXISTENCIA INACTIVE");
     ScaleCounts counts;
@@ -785,7 +788,10 @@ ScaleCounts ScaleCompany::generate(const QString& path) const
         counts = generator.run();
     }
     conn.script().execute("ALTER TRIGGER MOVALM_EXISTENCIA ACTIVE");
-    switchIndexes(conn, indexes, "ACTIVE");
+    alterIndexes(conn, indexes, "ALTER INDEX %1 ACTIVE");
+    // The rebuilt indexes have their statistics; the constraints' indexes get theirs as a
+    // database in use has them (a restore or a maintenance run makes them).
+    alterIndexes(conn, loadIndexes(conn, true), "SET STATISTICS INDEX %1");
     TCON_DB::COMMIT(&conn, true);
     return counts;
 }
