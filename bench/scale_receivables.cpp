@@ -71,8 +71,9 @@ int main(int argc, char** argv)
             [&](TCON_DB& c, const QVariant& key) { reception.documents(c, key.toInt(), "N"); },
             [](TCON_DB& c, const QVariant& key) {
                 bench::floorRead(c,
-                                 "SELECT TIPO_DOC, SERIE, FOLIO, IMPORTE, PAGADO FROM CARTERA WHERE CLIENTE = :VCLI "
-                                 "AND TIPO_PAGO = 1 AND IMPORTE - PAGADO > 0.01",
+                                 "SELECT TIPO_DOC, SERIE, FOLIO, FAC_ALM, FECHA, FECHA_VCTO, IMPORTE, PAGADO, ORIGEN "
+                                 "FROM CARTERA WHERE CLIENTE = :VCLI AND TIPO_PAGO = 1 AND IMPORTE - PAGADO > 0.01 "
+                                 "ORDER BY FOLIO",
                                  {{"VCLI", key}});
             }};
         bench::measure(conn, open, customerKeys);
