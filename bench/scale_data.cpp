@@ -35,8 +35,8 @@ int main(int argc, char** argv)
         const QStringList failures = bench::ScaleCompany::check(path, counts);
         for (const QString& failure : failures)
             std::printf("  INVARIANTE ROTO: %s\n", qPrintable(failure));
-        std::printf("generada en %.1f s, revisada en %.1f s, %.3f GB: %s\n", ms / 1000.0, (timer.elapsed() - ms) / 1000.0,
-                    QFileInfo(path).size() / 1e9, qPrintable(path));
+        std::printf("generada en %.1f s, revisada en %.1f s, %.3f GB: %s\n", ms / 1000.0,
+                    (timer.elapsed() - ms) / 1000.0, QFileInfo(path).size() / 1e9, qPrintable(path));
         return failures.isEmpty() ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -105,27 +105,27 @@ int main(int argc, char** argv)
                              "WHERE C.CLIENTE = :VCLI AND C.TIPO_PAGO = 1 AND C.IMPORTE - C.PAGADO > 0.01",
                              {{"VCLI", key}}, 100000);
         };
-        bench::ScaleRead statement{"estado de cuenta del cliente (TQRCUENTAS2) a PDF",
-                                   [&](TCON_DB& c, const QVariant& key) {
-                                       ReceivableFilter filter;
-                                       filter.customer = key.toInt();
-                                       TQRCUENTAS2 form;
-                                       form.print(filter, c);
-                                       rpt::exportPdf(form.report(), pdf);
-                                   },
-                                   statementFloor, 1000, 1e9};
-        bench::measure(conn, statement, customerKeys);
-
-        bench::ScaleRead balance{"saldo del cliente (TQRSALDO_CLI) a PDF",
-                                 [&](TCON_DB& c, const QVariant& key) {
-                                     ReceivableFilter filter;
-                                     filter.customer = key.toInt();
-                                     TQRSALDO_CLI form;
-                                     form.print_(filter, c);
-                                     rpt::exportPdf(form.report(), pdf);
-                                 },
-                                 statementFloor, 1000, 1e9};
-        bench::measure(conn, balance, customerKeys);
+        // A printout of one customer to PDF, against the 1 s of printouts.
+        const auto printout = [&](const char* name, const std::function<void(const ReceivableFilter&)>& print) {
+            bench::ScaleRead read{name,
+                                  [&](TCON_DB&, const QVariant& key) {
+                                      ReceivableFilter filter;
+                                      filter.customer = key.toInt();
+                                      print(filter);
+                                  },
+                                  statementFloor, 1000, 1e9};
+            bench::measure(conn, read, customerKeys);
+        };
+        printout("estado de cuenta del cliente (TQRCUENTAS2) a PDF", [&](const ReceivableFilter& filter) {
+            TQRCUENTAS2 form;
+            form.print(filter, conn);
+            rpt::exportPdf(form.report(), pdf);
+        });
+        printout("saldo del cliente (TQRSALDO_CLI) a PDF", [&](const ReceivableFilter& filter) {
+            TQRSALDO_CLI form;
+            form.print_(filter, conn);
+            rpt::exportPdf(form.report(), pdf);
+        });
         TCON_DB::COMMIT(&conn, true);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

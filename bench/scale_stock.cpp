@@ -39,17 +39,17 @@ int main(int argc, char** argv)
             keys << QString("%1").arg(1 + rng.bounded(products), 6, 10, QChar('0'));
         const QDate since = QDate::currentDate().addDays(-1).addYears(-5).addDays(1);
 
-        bench::ScaleRead stock{
-            "existencia del producto a una fecha de hace cinco anios (GET_EXISTENCIA)",
-            [&](TCON_DB& c, const QVariant& key) {
-                TEXISTENCIAS::GET_EXISTENCIAS_PARCIAL(1, "ALM1", key.toString(), since, c);
-            },
-            [&](TCON_DB& c, const QVariant& key) {
-                bench::floorRead(c,
-                                 "SELECT SUM(CANTIDAD) FROM MOVALM WHERE CIA = 1 AND MATERIAL = :VMAT "
-                                 "AND ALMACEN = 'ALM1' AND FECHA >= :VFECHA",
-                                 {{"VMAT", key}, {"VFECHA", QDateTime(since, QTime(0, 0))}});
-            }};
+        bench::ScaleRead stock{"existencia del producto a una fecha de hace cinco anios (GET_EXISTENCIA)",
+                               [&](TCON_DB& c, const QVariant& key) {
+                                   TEXISTENCIAS::GET_EXISTENCIAS_PARCIAL(1, "ALM1", key.toString(), since, c);
+                               },
+                               [&](TCON_DB& c, const QVariant& key) {
+                                   bench::floorRead(
+                                       c,
+                                       "SELECT SUM(CANTIDAD) FROM MOVALM WHERE CIA = 1 AND MATERIAL = :VMAT "
+                                       "AND ALMACEN = 'ALM1' AND FECHA >= :VFECHA",
+                                       {{"VMAT", key}, {"VFECHA", QDateTime(since, QTime(0, 0))}});
+                               }};
         bench::measure(conn, stock, keys);
 
         TprodDao dao;
@@ -75,9 +75,9 @@ int main(int argc, char** argv)
             }};
         bench::measure(conn, byBarcode, codes);
 
-        const QVariantList names{"LECHE",      "QUESO",  "ARROZ NORTE", "CAFE",     "HERD",     "SOPA",   "JUGO MON",
-                                 "AGUA",       "PAN",    "FRIJOL",      "ACEITE S", "AZUCAR",   "GALLETA", "JABON",
-                                 "ATUN PERLA", "SALSA",  "CHILE",       "TORTILLA", "HARINA E", "CREMA"};
+        const QVariantList names{"LECHE",      "QUESO", "ARROZ NORTE", "CAFE",     "HERD",     "SOPA",    "JUGO MON",
+                                 "AGUA",       "PAN",   "FRIJOL",      "ACEITE S", "AZUCAR",   "GALLETA", "JABON",
+                                 "ATUN PERLA", "SALSA", "CHILE",       "TORTILLA", "HARINA E", "CREMA"};
         bench::ScaleRead byName{
             "busqueda por nombre, primera pagina con existencias",
             [&](TCON_DB& c, const QVariant& key) {

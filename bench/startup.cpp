@@ -4,24 +4,24 @@
 // window and the customers (both pages), users and product search screens; it fails when
 // one is blank. With "--cinco-anios" it starts on the five-year shop of the scale benchmarks
 // instead of the demo company.
-#include "core/base/DbSchema.h"
-#include "core/base/TENCRYP_DECRYPT.h"
-#include "platform/base/Cp1252.h"
-#include "support/ScaleCompany.h"
-#include "core/rules/TDMod.h"
 #include "Registrations.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
+#include "core/base/DbSchema.h"
 #include "core/base/TCON_DB.h"
+#include "core/base/TENCRYP_DECRYPT.h"
+#include "core/rules/TDMod.h"
 #include "core/ui/TFCLIENTES2.h"
-#include "core/ui/TFMATERIA.h"
 #include "core/ui/TFMAIN.h"
+#include "core/ui/TFMATERIA.h"
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFlogin.h"
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/Tfuser.h"
 #include "finance/ui/TFCAP_FAC.h"
+#include "platform/base/Cp1252.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/UiMessages.h"
+#include "support/ScaleCompany.h"
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -34,8 +34,8 @@
 #include <QScreen>
 #include <QSet>
 #include <QTabWidget>
-#include <QTextEdit>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
@@ -100,10 +100,10 @@ bool screenPictures(TFMAIN& window, const QString& shots)
 {
     registerScreens();
     const std::pair<const char*, const char*> screens[] = {
-        {"TFCLIENTES2", "clientes.png"},        {"TFUSER", "usuarios.png"},
-        {"TFINDMATERIAL", "busqueda.png"},      {"TFVENTADIRECTA", "venta_directa.png"},
-        {"TFRECEP_PAGO", "recepcion_pago.png"}, {"TFDOCTO", "documentos.png"},
-        {"TFCOTIZACIONES", "cotizaciones.png"}, {"TFCAP_FAC", "captura_facturas.png"},
+        {"TFCLIENTES2", "clientes.png"},         {"TFUSER", "usuarios.png"},
+        {"TFINDMATERIAL", "busqueda.png"},       {"TFVENTADIRECTA", "venta_directa.png"},
+        {"TFRECEP_PAGO", "recepcion_pago.png"},  {"TFDOCTO", "documentos.png"},
+        {"TFCOTIZACIONES", "cotizaciones.png"},  {"TFCAP_FAC", "captura_facturas.png"},
         {"TFMATERIA", "catalogo_productos.png"}, {"TFPROMOS", "promociones.png"},
         {"TFMATPROV", "productos_proveedor.png"}};
     bool real = true;

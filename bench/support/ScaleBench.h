@@ -44,8 +44,7 @@ struct ScaleFigures {
     bool met = false;
 };
 
-inline double timedBest(TCON_DB& conn, const std::function<void(TCON_DB&, const QVariant&)>& read,
-                        const QVariant& key)
+inline double timedBest(TCON_DB& conn, const std::function<void(TCON_DB&, const QVariant&)>& read, const QVariant& key)
 {
     return bestMilliseconds(3, [&] { read(conn, key); });
 }
@@ -91,8 +90,11 @@ inline ScaleFigures measure(TCON_DB& conn, const ScaleRead& read, const QVariant
     std::printf("  peor de %2lld:     %8.2f ms  piso %7.2f ms  razon %5.2f  (clave %s)\n",
                 static_cast<long long>(keys.size()), f.worst, f.worstFloor, ratio(f.worst, f.worstFloor),
                 qPrintable(f.worstKey.toString()));
-    std::printf("  meta: menos de %.0f ms y razon hasta %.0f: %s\n", read.targetMs, read.targetRatio,
-                f.met ? "CUMPLE" : "NO CUMPLE");
+    if (read.targetRatio < 1e6)
+        std::printf("  meta: menos de %.0f ms y razon hasta %.0f: %s\n", read.targetMs, read.targetRatio,
+                    f.met ? "CUMPLE" : "NO CUMPLE");
+    else
+        std::printf("  meta: menos de %.0f ms: %s\n", read.targetMs, f.met ? "CUMPLE" : "NO CUMPLE");
     for (const QString& plan : distinct)
         std::printf("  plan: %s\n", qPrintable(QString(plan).replace("\n", "\n        ")));
     for (const QString& plan : floorPlans)

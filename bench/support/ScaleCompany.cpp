@@ -4,6 +4,7 @@
 #include "core/base/TCON_DB.h"
 #include "platform/db/Query.h"
 #include "platform/db/Script.h"
+#include "support/BenchSupport.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,13 +30,6 @@ constexpr int kCia = 1;
 const char* const kTicketSerie = "0";
 const char* const kInvoiceSerie = "A";
 const char* const kEntrySerie = "E";
-
-const QStringList kWords = {"LECHE",  "QUESO",   "PAN",      "ARROZ",  "FRIJOL", "ACEITE", "AZUCAR",
-                            "CAFE",   "GALLETA", "JABON",    "ATUN",   "SALSA",  "CHILE",  "TORTILLA",
-                            "HARINA", "SOPA",    "REFRESCO", "AGUA",   "JUGO",   "CEREAL", "DETERGENTE",
-                            "PAPEL",  "YOGUR",   "CREMA",    "MANTEQUILLA"};
-const QStringList kBrands = {"DEL VALLE", "LA COSTENA", "HERDEZ",   "NORTE",   "SUR",    "DON JULIO",
-                             "LA PERLA",  "EL SOL",     "SAN JUAN", "LA VIGA", "O'HARA", "MONTE"};
 
 // Tills and the warehouse each sells from.
 struct Till {
@@ -110,7 +104,7 @@ struct Layer {
 
 struct Pair {
     std::vector<int> layers;  // indexes into the layer list, oldest first
-    size_t head = 0;           // first layer that may still be open
+    size_t head = 0;          // first layer that may still be open
     double stock = 0;
     QDateTime last;
 };
@@ -171,29 +165,32 @@ private:
     void catalog()
     {
         db::Script script = conn_.script();
-        script.execute("UPDATE OR INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION, ID_UNIDAD_SAT) VALUES (1, 'PIEZA', 'H87') "
-                       "MATCHING (CVE_UNIDAD);"
-                       "UPDATE OR INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION, ID_UNIDAD_SAT) VALUES (2, 'CAJA', 'XBX') "
-                       "MATCHING (CVE_UNIDAD);"
-                       "UPDATE OR INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION, ID_UNIDAD_SAT) VALUES (3, 'PAQUETE', "
-                       "'XPK') MATCHING (CVE_UNIDAD);"
-                       "UPDATE OR INSERT INTO ALMACEN (CIA, CLAVE, DESCRIPCION, UBICACION, TIPO, ID_KEY) "
-                       "VALUES (1, 'ALM2', 'SUCURSAL', 0, 'L', '2') MATCHING (CIA, CLAVE);"
-                       "UPDATE OR INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO, ID_TP_SAT, DESC_METODOPAGO_SAT, "
-                       "ORDERBY) VALUES (0, 'EFECTIVO', '01', 'Efectivo', 1) MATCHING (ID_TIPO_PAGO);"
-                       "UPDATE OR INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO, ID_TP_SAT, DESC_METODOPAGO_SAT, "
-                       "ORDERBY) VALUES (4, 'TARJETA DE CREDITO', '04', 'Tarjeta de credito', 2) "
-                       "MATCHING (ID_TIPO_PAGO);");
+        script.execute(
+            "UPDATE OR INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION, ID_UNIDAD_SAT) VALUES (1, 'PIEZA', 'H87') "
+            "MATCHING (CVE_UNIDAD);"
+            "UPDATE OR INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION, ID_UNIDAD_SAT) VALUES (2, 'CAJA', 'XBX') "
+            "MATCHING (CVE_UNIDAD);"
+            "UPDATE OR INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION, ID_UNIDAD_SAT) VALUES (3, 'PAQUETE', "
+            "'XPK') MATCHING (CVE_UNIDAD);"
+            "UPDATE OR INSERT INTO ALMACEN (CIA, CLAVE, DESCRIPCION, UBICACION, TIPO, ID_KEY) "
+            "VALUES (1, 'ALM2', 'SUCURSAL', 0, 'L', '2') MATCHING (CIA, CLAVE);"
+            "UPDATE OR INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO, ID_TP_SAT, DESC_METODOPAGO_SAT, "
+            "ORDERBY) VALUES (0, 'EFECTIVO', '01', 'Efectivo', 1) MATCHING (ID_TIPO_PAGO);"
+            "UPDATE OR INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO, ID_TP_SAT, DESC_METODOPAGO_SAT, "
+            "ORDERBY) VALUES (4, 'TARJETA DE CREDITO', '04', 'Tarjeta de credito', 2) "
+            "MATCHING (ID_TIPO_PAGO);");
         const int productCount = int(scaled(plan_.scale, 20000, 100));
         const int supplierCount = int(scaled(plan_.scale, 500, 10));
-        Insert general(conn_, "PRODUCTO_GRAL", {"CIA", "MATERIAL", "NOMBRE", "P_V_MOST", "P_COMPRA", "ID_PRODSERV_SAT"});
+        Insert general(conn_, "PRODUCTO_GRAL",
+                       {"CIA", "MATERIAL", "NOMBRE", "P_V_MOST", "P_COMPRA", "ID_PRODSERV_SAT"});
         Insert materia(conn_, "MATERIA",
                        {"CIA", "MATERIAL", "CB", "NOMBRE", "FACTOR_CONV", "UNIDAD", "P_COMPRA", "P_V_MOST", "P_V_CRED",
                         "P_V_ESP", "IVA", "PORC_IVA", "IEPS", "PORC_IEPS", "STATUS", "TIPO_CATALOGO", "ID_OBJ_IMP"});
         for (int p = 0; p < productCount; ++p) {
             Product product;
             product.material = material(p);
-            product.name = kWords[rng_.bounded(kWords.size())] + " " + kBrands[rng_.bounded(kBrands.size())]
+            product.name = kProductWords[rng_.bounded(kProductWords.size())] + " "
+                           + kProductBrands[rng_.bounded(kProductBrands.size())]
                            + QString(" %1 G %2").arg(50 * (1 + rng_.bounded(20))).arg(p + 1);
             product.supplier = rng_.bounded(supplierCount);
             const double price = 5 + rng_.bounded(20000) / 100.0;
@@ -218,8 +215,8 @@ private:
                 pr.iepsRate = ieps;
                 pr.ivaExempt = exempt;
                 materia.row({kCia, product.material, pr.cb, pr.name, pr.factor, u, round4(product.cost * pr.factor),
-                             pr.price, round2(pr.price * 1.05), round2(pr.price * 0.95), exempt ? "0" : "1",
-                             iva * 100, ieps > 0 ? "1" : "0", ieps * 100, 1, 1, "02"});
+                             pr.price, round2(pr.price * 1.05), round2(pr.price * 0.95), exempt ? "0" : "1", iva * 100,
+                             ieps > 0 ? "1" : "0", ieps * 100, 1, 1, "02"});
                 (u == 1 ? pieces_ : (u == 2 ? boxes_ : packs_)).push_back(int(presentations_.size()));
                 presentations_.push_back(pr);
             }
@@ -246,8 +243,8 @@ private:
             for (int i = 0; i < 4; ++i)
                 rfc += QChar('A' + rng_.bounded(26));
             rfc += QString("%1").arg(800101 + rng_.bounded(200000), 6, 10, QChar('0')) + "AB" + QString::number(c % 10);
-            clientes.row({kCia, c, QString("CLIENTE %1 %2").arg(kWords[c % kWords.size()]).arg(c), rfc,
-                          QString("CALLE %1 NUM %2").arg(kBrands[c % kBrands.size()]).arg(c), "64000",
+            clientes.row({kCia, c, QString("CLIENTE %1 %2").arg(kProductWords[c % kProductWords.size()]).arg(c), rfc,
+                          QString("CALLE %1 NUM %2").arg(kProductBrands[c % kProductBrands.size()]).arg(c), "64000",
                           credit ? 30 : 0, credit ? 200000 : 0, credit ? "30 DIAS" : "CONTADO", 0, "G03", "601",
                           QDateTime(plan_.end.addYears(-5), QTime(8, 0))});
         }
@@ -258,7 +255,8 @@ private:
         const int supplierCount = int(scaled(plan_.scale, 500, 10));
         Insert proveedor(conn_, "PROVEEDOR", {"CVE_PROV", "CIA", "NOMBRE", "RFC", "DIRECCION", "STATUS", "MONEDA"});
         for (int s = 0; s < supplierCount; ++s)
-            proveedor.row({supplierKey(s), kCia, QString("PROVEEDOR %1 %2").arg(kBrands[s % kBrands.size()]).arg(s + 1),
+            proveedor.row({supplierKey(s), kCia,
+                           QString("PROVEEDOR %1 %2").arg(kProductBrands[s % kProductBrands.size()]).arg(s + 1),
                            QString("PRO%1AB1").arg(s + 100000, 6, 10, QChar('0')), "", 1, 0});
         counts_.suppliers = supplierCount;
     }
@@ -328,13 +326,15 @@ private:
         if (lines.empty())
             return;
         // One warehouse's lines together, so a purchase enters one warehouse.
-        std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first % 2 < b.first % 2; });
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const auto& a, const auto& b) { return a.first % 2 < b.first % 2; });
         const qint64 wanted = std::clamp<qint64>(share(totalPurchases_, day), 1, qint64(lines.size()));
         const QDateTime time(date, QTime(7, 0));
         for (qint64 k = 0; k < wanted; ++k) {
             const size_t from = size_t(k * qint64(lines.size()) / wanted);
             const size_t to = size_t((k + 1) * qint64(lines.size()) / wanted);
-            purchase(time.addSecs(60 * k), std::vector<std::pair<int, double>>(lines.begin() + from, lines.begin() + to));
+            purchase(time.addSecs(60 * k),
+                     std::vector<std::pair<int, double>>(lines.begin() + from, lines.begin() + to));
         }
     }
 
@@ -356,9 +356,27 @@ private:
             ++ctrl;
             const double amount = round2(units * product.cost);
             subtotal += amount;
-            detCompra_->row({kCia, supplier, factura, ctrl, product.material, product.cb,
-                             product.name.left(80), 1, 0, units, 1, units, product.cost, amount, product.cost, 0.0, 0.0,
-                             product.cost, product.cost, "1", "0"});
+            detCompra_->row({kCia,
+                             supplier,
+                             factura,
+                             ctrl,
+                             product.material,
+                             product.cb,
+                             product.name.left(80),
+                             1,
+                             0,
+                             units,
+                             1,
+                             units,
+                             product.cost,
+                             amount,
+                             product.cost,
+                             0.0,
+                             0.0,
+                             product.cost,
+                             product.cost,
+                             "1",
+                             "0"});
             movalm_->row({kCia, almacen, product.material, time, 6, units, QVariant(), "COMPRA", factura, ctrl, 1,
                           product.cost, 0.0, supplier, factura});
             Layer layer{++layerId_, pair, time, factura, supplier, ctrl, product.cost, units, 0};
@@ -380,15 +398,35 @@ private:
             if (when.date() > plan_.end)
                 break;
             const double amount = i + 1 == payments ? round2(total - paid) : round2(total / payments);
-            pagosCompras_->row({kCia, 1, factura, supplier, 0, QVariant(), when, when, "", amount, 2, folio,
-                                "PAGO A PROVEEDOR", 0.0});
+            pagosCompras_->row(
+                {kCia, 1, factura, supplier, 0, QVariant(), when, when, "", amount, 2, folio, "PAGO A PROVEEDOR", 0.0});
             paid = round2(paid + amount);
             ++counts_.purchasePayments;
         }
-        deudas_->row({kCia, almacen, supplier, factura, time, time.date(), time.date().addDays(30), time.date(), subtotal,
-                      0.0, iva, 0.0, total, paid, 0, 0.0, 1, 0, kEntrySerie, folio, 0, 1});
-        carteraProv_->row({kCia, 1, supplier, factura, factura, almacen, time, time, time.addDays(30), total, total, paid,
-                           1, 0});
+        deudas_->row({kCia,
+                      almacen,
+                      supplier,
+                      factura,
+                      time,
+                      time.date(),
+                      time.date().addDays(30),
+                      time.date(),
+                      subtotal,
+                      0.0,
+                      iva,
+                      0.0,
+                      total,
+                      paid,
+                      0,
+                      0.0,
+                      1,
+                      0,
+                      kEntrySerie,
+                      folio,
+                      0,
+                      1});
+        carteraProv_->row(
+            {kCia, 1, supplier, factura, factura, almacen, time, time, time.addDays(30), total, total, paid, 1, 0});
         counts_.purchases += 1;
         counts_.purchaseLines += ctrl;
         counts_.movements += ctrl;
@@ -458,10 +496,29 @@ private:
             subtotal += base;
             ivaTotal += iva;
             iepsTotal += ieps;
-            facDet_->row({kCia, tipoDoc, serie, folio, ctrl, product.material, pr.name, line.quantity, unitBase, iva,
-                          ieps, pr.ivaRate * 100, pr.iepsRate * 100, round2(base + iva + ieps), unitBase,
-                          credit ? 2 : 1, till.warehouse, pr.unit, pr.unit == 1 ? "PIEZA" : (pr.unit == 2 ? "CAJA" : "PAQUETE"),
-                          pr.cb, pr.factor, pr.ivaExempt ? "0" : "1", pr.iepsRate > 0 ? "1" : "0"});
+            facDet_->row({kCia,
+                          tipoDoc,
+                          serie,
+                          folio,
+                          ctrl,
+                          product.material,
+                          pr.name,
+                          line.quantity,
+                          unitBase,
+                          iva,
+                          ieps,
+                          pr.ivaRate * 100,
+                          pr.iepsRate * 100,
+                          round2(base + iva + ieps),
+                          unitBase,
+                          credit ? 2 : 1,
+                          till.warehouse,
+                          pr.unit,
+                          pr.unit == 1 ? "PIEZA" : (pr.unit == 2 ? "CAJA" : "PAQUETE"),
+                          pr.cb,
+                          pr.factor,
+                          pr.ivaExempt ? "0" : "1",
+                          pr.iepsRate > 0 ? "1" : "0"});
             salProd_->row({kCia, exitFolio, product.material, product.material, ctrl, ctrl, line.quantity,
                            QDateTime(d.time.date(), QTime(0, 0)), till.warehouse, "", d.customer, 1, 1, pr.unit, pr.cb,
                            unitPrice, unitPrice});
@@ -475,9 +532,9 @@ private:
             movalm_->row({kCia, till.warehouse, product.material, d.time, 21, units, QVariant(), "VENTA", vale, ctrl,
                           pr.unit, round4(cost / units), round4(unitBase / pr.factor), QVariant(), QVariant()});
             for (const Piece& piece : pieces)
-                pepsSal_->row({kCia, till.warehouse, product.material, layerList_[size_t(piece.layer)].id, piece.quantity,
-                               d.cancelled ? piece.quantity : 0.0, layerList_[size_t(piece.layer)].cost, 21, vale, ctrl,
-                               d.time, tipoDoc, serie, folio});
+                pepsSal_->row({kCia, till.warehouse, product.material, layerList_[size_t(piece.layer)].id,
+                               piece.quantity, d.cancelled ? piece.quantity : 0.0, layerList_[size_t(piece.layer)].cost,
+                               21, vale, ctrl, d.time, tipoDoc, serie, folio});
             counts_.layerPieces += qint64(pieces.size());
             Pair& p = pairs_[size_t(pair)];
             p.stock -= units;
@@ -485,7 +542,8 @@ private:
             if (d.cancelled) {
                 const QDateTime back = d.time.addSecs(600);
                 movalm_->row({kCia, till.warehouse, product.material, back, 7, units, QVariant(), "CANCELACION", vale,
-                              ctrl, pr.unit, round4(cost / units), round4(unitBase / pr.factor), QVariant(), QVariant()});
+                              ctrl, pr.unit, round4(cost / units), round4(unitBase / pr.factor), QVariant(),
+                              QVariant()});
                 giveBack(pair, pieces);
                 p.stock += units;
                 p.last = back;
@@ -501,10 +559,33 @@ private:
         // The last sales of the day before the end are still to go to the central service.
         const bool unsent = number >= totalDocs_ - std::min<qint64>(200, totalDocs_ / 5);
         counts_.unsent += unsent ? 1 : 0;
-        venta_->row({kCia, tipoDoc, serie, folio, subtotal, 0.0, round2(ivaTotal), round2(iepsTotal), total, d.time,
-                     d.customer, d.cancelled ? 5 : 0, exitFolio, "N", till.warehouse, "ADMIN", till.name,
-                     credit ? "CREDITO" : "EFECTIVO", "MOSTRADOR", credit ? 1 : 0, invoice ? 1 : 0, credit ? 30 : 0,
-                     credit ? "99" : "01", credit ? "PPD" : "PUE", invoice ? "G03" : "S01", 1, modified,
+        venta_->row({kCia,
+                     tipoDoc,
+                     serie,
+                     folio,
+                     subtotal,
+                     0.0,
+                     round2(ivaTotal),
+                     round2(iepsTotal),
+                     total,
+                     d.time,
+                     d.customer,
+                     d.cancelled ? 5 : 0,
+                     exitFolio,
+                     "N",
+                     till.warehouse,
+                     "ADMIN",
+                     till.name,
+                     credit ? "CREDITO" : "EFECTIVO",
+                     "MOSTRADOR",
+                     credit ? 1 : 0,
+                     invoice ? 1 : 0,
+                     credit ? 30 : 0,
+                     credit ? "99" : "01",
+                     credit ? "PPD" : "PUE",
+                     invoice ? "G03" : "S01",
+                     1,
+                     modified,
                      unsent ? QVariant() : QVariant(qint64(d.time.date().toJulianDay() - start_.toJulianDay() + 1))});
         preventa_->row({exitFolio, tipoDoc, d.time, d.customer, "ADMIN", 1, modified, serie, folio, credit ? 1 : 0});
         extra_->row({kCia, exitFolio, tipoDoc, folio, serie, d.customer, invoice ? "S" : "N", 0, 0});
@@ -547,8 +628,7 @@ private:
                 when = when.addDays(7 + rng_.bounded(14));
                 if (when.date() > plan_.end)
                     break;
-                const double amount =
-                    i + 1 == payments ? round2(total * part - paid) : round2(total * part / payments);
+                const double amount = i + 1 == payments ? round2(total * part - paid) : round2(total * part / payments);
                 collect(when, amount, 0);
             }
         }
@@ -565,7 +645,8 @@ private:
                                  .toUpper();
         const QString when = d.time.toString("yyyy-MM-ddTHH:mm:ss");
         const QString xml =
-            QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?><cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" "
+            QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?><cfdi:Comprobante "
+                    "xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" "
                     "Version=\"4.0\" Serie=\"%1\" Folio=\"%2\" Fecha=\"%3\" Total=\"%4\" Moneda=\"MXN\" "
                     "TipoDeComprobante=\"I\"><cfdi:Complemento><tfd:TimbreFiscalDigital "
                     "xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" UUID=\"%5\" FechaTimbrado=\"%3\"/>"
@@ -608,20 +689,21 @@ private:
         const qint64 cuts = qint64(days_) * kTillCount;
         counts_.cashCuts = cuts;
         db::Script script = conn_.script();
-        script.execute(QString("ALTER SEQUENCE FOLIO_T RESTART WITH %1;ALTER SEQUENCE FOLIO_F RESTART WITH %2;"
-                               "ALTER SEQUENCE FOLIO_SALIDA RESTART WITH %3;ALTER SEQUENCE FOLIO_CORTE_CAJA RESTART WITH "
-                               "%4;ALTER SEQUENCE FOLIO_Y RESTART WITH %5;"
-                               "UPDATE OR INSERT INTO FOLIO_ENTRADA_SERIE (SERIE, ULTIMO) VALUES ('%6', %7) "
-                               "MATCHING (SERIE);"
-                               "ALTER TABLE DET_INV_PEPS ALTER ID_PEPS RESTART WITH %8;")
-                           .arg(ticketFolio_)
-                           .arg(invoiceFolio_)
-                           .arg(exitFolio_)
-                           .arg(cuts)
-                           .arg(cfdiId_)
-                           .arg(kEntrySerie)
-                           .arg(entryFolio_)
-                           .arg(layerId_));
+        script.execute(
+            QString("ALTER SEQUENCE FOLIO_T RESTART WITH %1;ALTER SEQUENCE FOLIO_F RESTART WITH %2;"
+                    "ALTER SEQUENCE FOLIO_SALIDA RESTART WITH %3;ALTER SEQUENCE FOLIO_CORTE_CAJA RESTART WITH "
+                    "%4;ALTER SEQUENCE FOLIO_Y RESTART WITH %5;"
+                    "UPDATE OR INSERT INTO FOLIO_ENTRADA_SERIE (SERIE, ULTIMO) VALUES ('%6', %7) "
+                    "MATCHING (SERIE);"
+                    "ALTER TABLE DET_INV_PEPS ALTER ID_PEPS RESTART WITH %8;")
+                .arg(ticketFolio_)
+                .arg(invoiceFolio_)
+                .arg(exitFolio_)
+                .arg(cuts)
+                .arg(cfdiId_)
+                .arg(kEntrySerie)
+                .arg(entryFolio_)
+                .arg(layerId_));
     }
 
 public:
@@ -629,63 +711,85 @@ public:
     {
         venta_ = std::make_unique<Insert>(
             conn_, "VENTA",
-            QStringList{"CIA", "TIPO_DOC", "SERIE", "FOLIO", "SUBTOTAL", "DESCUENTO", "IVA", "IEPS", "TOTAL", "FECHA",
-                        "CLIENTE", "STATUS", "FOLIO_SAL", "ORIGEN", "FAC_ALM", "USUARIO", "PUNTO_VENTA",
-                        "DESC_TIPO_PAGO", "REFERENCIA", "FORMA_PAGO", "TIPO_VENTA", "DIAS_CRED", "FORMA_PAGO_CFDI",
-                        "DESC_LIM_CRE", "USOCFDI", "ID_MONEDA", "FECHA_MOD", "ID_TRANS_WEB"});
-        facDet_ = std::make_unique<Insert>(
-            conn_, "FAC_DET",
-            QStringList{"CIA", "TIPO_DOC", "SERIE", "FOLIO", "CTRL", "PRODUCTO", "NOMBRE", "CANTIDAD", "PRECIO", "IVA",
-                        "IEPS", "PORC_IVA", "PORC_IEPS", "TOTALMIVA", "PU_SD", "TIPO_PRE", "FAC_ALM", "CVE_UNIDAD",
-                        "DESC_UNIDAD", "CB", "FACTOR_CONV", "B_IVA", "B_IEPS"});
-        salProd_ = std::make_unique<Insert>(
-            conn_, "SAL_PROD",
-            QStringList{"CIA", "FOLIO", "ID_MATERIAL", "PRODUCTO", "ID_CAJA", "FECHA", "KGS", "FECHA_VENTA", "ALMACEN",
-                        "ID_PROD", "CLIENTE", "NCAJA", "VENTA", "CVE_UNIDAD", "CB", "P_VENTA", "PRECIOV"});
-        preventa_ = std::make_unique<Insert>(conn_, "PREVENTA",
-                                             QStringList{"ID_PREVENTA", "TIPO_MOV", "FECHA_MOV", "ID_CLIENTE", "USUARIO",
-                                                         "STATUS", "FECHA_MOD", "SERIE", "FOLIO", "FORMA_VENTA"});
-        extra_ = std::make_unique<Insert>(conn_, "VENTA_EXTRADATA",
-                                          QStringList{"CIA", "FOL_SAL", "TIPO_DOC", "FOLIO", "SERIE",
-                                                      "ID_CLIENTE_FACTURA", "BAN_FACTURA", "TIPO_ENTREGA", "MODOVENTA"});
+            QStringList{"CIA",        "TIPO_DOC",   "SERIE",      "FOLIO",       "SUBTOTAL",        "DESCUENTO",
+                        "IVA",        "IEPS",       "TOTAL",      "FECHA",       "CLIENTE",         "STATUS",
+                        "FOLIO_SAL",  "ORIGEN",     "FAC_ALM",    "USUARIO",     "PUNTO_VENTA",     "DESC_TIPO_PAGO",
+                        "REFERENCIA", "FORMA_PAGO", "TIPO_VENTA", "DIAS_CRED",   "FORMA_PAGO_CFDI", "DESC_LIM_CRE",
+                        "USOCFDI",    "ID_MONEDA",  "FECHA_MOD",  "ID_TRANS_WEB"});
+        facDet_ = std::make_unique<Insert>(conn_, "FAC_DET",
+                                           QStringList{"CIA",         "TIPO_DOC", "SERIE",      "FOLIO",       "CTRL",
+                                                       "PRODUCTO",    "NOMBRE",   "CANTIDAD",   "PRECIO",      "IVA",
+                                                       "IEPS",        "PORC_IVA", "PORC_IEPS",  "TOTALMIVA",   "PU_SD",
+                                                       "TIPO_PRE",    "FAC_ALM",  "CVE_UNIDAD", "DESC_UNIDAD", "CB",
+                                                       "FACTOR_CONV", "B_IVA",    "B_IEPS"});
+        salProd_ = std::make_unique<Insert>(conn_, "SAL_PROD",
+                                            QStringList{"CIA", "FOLIO", "ID_MATERIAL", "PRODUCTO", "ID_CAJA", "FECHA",
+                                                        "KGS", "FECHA_VENTA", "ALMACEN", "ID_PROD", "CLIENTE", "NCAJA",
+                                                        "VENTA", "CVE_UNIDAD", "CB", "P_VENTA", "PRECIOV"});
+        preventa_ =
+            std::make_unique<Insert>(conn_, "PREVENTA",
+                                     QStringList{"ID_PREVENTA", "TIPO_MOV", "FECHA_MOV", "ID_CLIENTE", "USUARIO",
+                                                 "STATUS", "FECHA_MOD", "SERIE", "FOLIO", "FORMA_VENTA"});
+        extra_ =
+            std::make_unique<Insert>(conn_, "VENTA_EXTRADATA",
+                                     QStringList{"CIA", "FOL_SAL", "TIPO_DOC", "FOLIO", "SERIE", "ID_CLIENTE_FACTURA",
+                                                 "BAN_FACTURA", "TIPO_ENTREGA", "MODOVENTA"});
         pagos_ = std::make_unique<Insert>(conn_, "PAGOS",
-                                          QStringList{"CIA", "TIPO_DOC", "SERIE", "FOLIO", "FAC_ALM", "TIPO_PAGO", "FECHA",
-                                                      "FECHA_COB", "REFERENCIA", "IMPORTE", "TIPO_MOV", "N_CORTE",
-                                                      "PUNTO_VENTA"});
-        cartera_ = std::make_unique<Insert>(
-            conn_, "CARTERA",
-            QStringList{"CIA", "TIPO_DOC", "SERIE", "FOLIO", "CLIENTE", "HABILI", "FECHA", "FECHA_VCTO", "IMPORTE",
-                        "PAGADO", "ORIGEN", "TIPO_PAGO", "FAC_ALM", "TIPO_FAC", "STATUS"});
-        movalm_ = std::make_unique<Insert>(
-            conn_, "MOVALM",
-            QStringList{"CIA", "ALMACEN", "MATERIAL", "FECHA", "STATUS", "CANTIDAD", "ORDEN", "OBSERV", "VALE", "CTRL",
-                        "CVE_UNIDAD", "P_COMPRA", "P_VENTA", "PROVEEDOR", "FACTURA"});
-        pepsSal_ = std::make_unique<Insert>(
-            conn_, "DET_INV_PEPS_SAL",
-            QStringList{"CIA", "ALMACEN", "PRODUCTO", "ID_PEPS", "CANTIDAD", "CANTIDAD_DEV", "PRECIO_COMPRA", "TIPO_MOV",
-                        "VALE", "CTRL", "FECHA", "DOC_TIPO", "DOC_SERIE", "DOC_FOLIO"});
+                                          QStringList{"CIA", "TIPO_DOC", "SERIE", "FOLIO", "FAC_ALM", "TIPO_PAGO",
+                                                      "FECHA", "FECHA_COB", "REFERENCIA", "IMPORTE", "TIPO_MOV",
+                                                      "N_CORTE", "PUNTO_VENTA"});
+        cartera_ = std::make_unique<Insert>(conn_, "CARTERA",
+                                            QStringList{"CIA", "TIPO_DOC", "SERIE", "FOLIO", "CLIENTE", "HABILI",
+                                                        "FECHA", "FECHA_VCTO", "IMPORTE", "PAGADO", "ORIGEN",
+                                                        "TIPO_PAGO", "FAC_ALM", "TIPO_FAC", "STATUS"});
+        movalm_ = std::make_unique<Insert>(conn_, "MOVALM",
+                                           QStringList{"CIA", "ALMACEN", "MATERIAL", "FECHA", "STATUS", "CANTIDAD",
+                                                       "ORDEN", "OBSERV", "VALE", "CTRL", "CVE_UNIDAD", "P_COMPRA",
+                                                       "P_VENTA", "PROVEEDOR", "FACTURA"});
+        pepsSal_ = std::make_unique<Insert>(conn_, "DET_INV_PEPS_SAL",
+                                            QStringList{"CIA", "ALMACEN", "PRODUCTO", "ID_PEPS", "CANTIDAD",
+                                                        "CANTIDAD_DEV", "PRECIO_COMPRA", "TIPO_MOV", "VALE", "CTRL",
+                                                        "FECHA", "DOC_TIPO", "DOC_SERIE", "DOC_FOLIO"});
         deudas_ = std::make_unique<Insert>(
             conn_, "DEUDAS",
-            QStringList{"CIA", "ALMACEN", "ID_PROV", "FACTURA", "FECHA", "FECHA_CAP", "FECHA_VEN", "FECHA_FAC", "IMPORTE",
-                        "DESCUENTO", "IVA", "IEPS", "TOTAL", "PAGADO", "MONEDA", "TIPO_CAMBIO", "TIPO_PAGO", "STATUS",
-                        "SERIE", "FOLIO_ENTRADA", "TRX_WEB", "ID_USER"});
-        carteraProv_ = std::make_unique<Insert>(
-            conn_, "CARTERA_PROV",
-            QStringList{"CIA", "TIPO_DOC", "CVE_PROV", "FOLIO", "FACTURA", "FAC_ALM", "FECHA", "FECHA_DOCTO",
-                        "FECHA_VCTO", "IMPORTE", "IMPORTE_ORIGINAL", "PAGADO", "TIPO_PAGO", "STATUS"});
-        detCompra_ = std::make_unique<Insert>(
-            conn_, "DET_COMPRA",
-            QStringList{"CIA", "PROV", "FACTURA", "CTRL", "PROD", "CB", "NOMBRE", "UNIDAD", "CAJAS", "CANTIDAD",
-                        "FACTOR_CONV", "CANTIDAD_TOTAL", "PRECIO", "TOTAL", "PRECIO_SD", "IMPORTE_DESC_UNI",
-                        "PORC_DESC_UNI", "PRECIOSINIVA", "PRECIO_COMPRA_NETO", "IVA", "IEPS"});
-        pagosCompras_ = std::make_unique<Insert>(
-            conn_, "PAGOS_COMPRAS",
-            QStringList{"CIA", "TIPO_DOC", "FACTURA", "ID_PROV", "TIPO_PAGO", "ID_BANCO", "FECHA", "FECHA_COB",
-                        "NO_CHEQUE", "IMPORTE", "TIPO_MOV", "NO_DOC", "CONCEPTO", "TIPO_CAMBIO"});
-        fac_ = std::make_unique<Insert>(
-            conn_, "FAC_ELEC_DATOS",
-            QStringList{"ID_TRAN", "TIPO_CFDI", "SERIE_CFDI", "FOLIO_CFDI", "FECHA_CFDI", "STATUS", "XML",
-                        "SERIE_FOLIO_REMISION", "FOLIO_REMISION", "UUID", "FECHATIMBRADO", "TOTAL"});
+            QStringList{"CIA",       "ALMACEN",       "ID_PROV", "FACTURA",     "FECHA",     "FECHA_CAP",
+                        "FECHA_VEN", "FECHA_FAC",     "IMPORTE", "DESCUENTO",   "IVA",       "IEPS",
+                        "TOTAL",     "PAGADO",        "MONEDA",  "TIPO_CAMBIO", "TIPO_PAGO", "STATUS",
+                        "SERIE",     "FOLIO_ENTRADA", "TRX_WEB", "ID_USER"});
+        carteraProv_ = std::make_unique<Insert>(conn_, "CARTERA_PROV",
+                                                QStringList{"CIA", "TIPO_DOC", "CVE_PROV", "FOLIO", "FACTURA",
+                                                            "FAC_ALM", "FECHA", "FECHA_DOCTO", "FECHA_VCTO", "IMPORTE",
+                                                            "IMPORTE_ORIGINAL", "PAGADO", "TIPO_PAGO", "STATUS"});
+        detCompra_ = std::make_unique<Insert>(conn_, "DET_COMPRA",
+                                              QStringList{"CIA",
+                                                          "PROV",
+                                                          "FACTURA",
+                                                          "CTRL",
+                                                          "PROD",
+                                                          "CB",
+                                                          "NOMBRE",
+                                                          "UNIDAD",
+                                                          "CAJAS",
+                                                          "CANTIDAD",
+                                                          "FACTOR_CONV",
+                                                          "CANTIDAD_TOTAL",
+                                                          "PRECIO",
+                                                          "TOTAL",
+                                                          "PRECIO_SD",
+                                                          "IMPORTE_DESC_UNI",
+                                                          "PORC_DESC_UNI",
+                                                          "PRECIOSINIVA",
+                                                          "PRECIO_COMPRA_NETO",
+                                                          "IVA",
+                                                          "IEPS"});
+        pagosCompras_ = std::make_unique<Insert>(conn_, "PAGOS_COMPRAS",
+                                                 QStringList{"CIA", "TIPO_DOC", "FACTURA", "ID_PROV", "TIPO_PAGO",
+                                                             "ID_BANCO", "FECHA", "FECHA_COB", "NO_CHEQUE", "IMPORTE",
+                                                             "TIPO_MOV", "NO_DOC", "CONCEPTO", "TIPO_CAMBIO"});
+        fac_ = std::make_unique<Insert>(conn_, "FAC_ELEC_DATOS",
+                                        QStringList{"ID_TRAN", "TIPO_CFDI", "SERIE_CFDI", "FOLIO_CFDI", "FECHA_CFDI",
+                                                    "STATUS", "XML", "SERIE_FOLIO_REMISION", "FOLIO_REMISION", "UUID",
+                                                    "FECHATIMBRADO", "TOTAL"});
     }
 
 private:
@@ -851,8 +955,10 @@ QStringList ScaleCompany::check(const QString& path, const ScaleCounts& expected
     expect("clientes de credito", expected.creditCustomers, "SELECT COUNT(*) FROM CLIENTES WHERE LIM_CRED > 0");
     expect("proveedores", expected.suppliers, "SELECT COUNT(*) FROM PROVEEDOR");
     expect("documentos", expected.documents, "SELECT COUNT(*) FROM VENTA");
-    expect("tickets de contado", expected.cashTickets, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC = 2 AND FORMA_PAGO = 0");
-    expect("tickets de credito", expected.creditTickets, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC = 2 AND FORMA_PAGO = 1");
+    expect("tickets de contado", expected.cashTickets,
+           "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC = 2 AND FORMA_PAGO = 0");
+    expect("tickets de credito", expected.creditTickets,
+           "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC = 2 AND FORMA_PAGO = 1");
     expect("facturas", expected.invoices, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC = 1");
     expect("cancelados", expected.cancelled, "SELECT COUNT(*) FROM VENTA WHERE STATUS = 5");
     expect("sin enviar", expected.unsent, "SELECT COUNT(*) FROM VENTA WHERE ID_TRANS_WEB IS NULL");
@@ -876,8 +982,8 @@ QStringList ScaleCompany::check(const QString& path, const ScaleCounts& expected
     const QString sumOfPagos = "COALESCE((SELECT SUM(P.IMPORTE) FROM PAGOS P WHERE P.CIA = C.CIA AND P.TIPO_DOC = "
                                "C.TIPO_DOC AND P.SERIE = C.SERIE AND P.FOLIO = C.FOLIO AND P.TIPO_MOV = %1), 0)";
     expect("CARTERA con cargo distinto", 0,
-           "SELECT COUNT(*) FROM CARTERA C WHERE C.PAGADO > C.IMPORTE + 0.005 OR ABS(C.IMPORTE - "
-               + sumOfPagos.arg(1) + ") > 0.005 OR ABS(C.PAGADO - " + sumOfPagos.arg(2) + ") > 0.005");
+           "SELECT COUNT(*) FROM CARTERA C WHERE C.PAGADO > C.IMPORTE + 0.005 OR ABS(C.IMPORTE - " + sumOfPagos.arg(1)
+               + ") > 0.005 OR ABS(C.PAGADO - " + sumOfPagos.arg(2) + ") > 0.005");
     expect("CARTERA sin movimientos", 0,
            "SELECT COUNT(*) FROM CARTERA C WHERE NOT EXISTS (SELECT 1 FROM PAGOS P WHERE P.CIA = C.CIA "
            "AND P.TIPO_DOC = C.TIPO_DOC AND P.SERIE = C.SERIE AND P.FOLIO = C.FOLIO)");

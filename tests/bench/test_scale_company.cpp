@@ -1,7 +1,7 @@
-#include "support/TestDb.h"
 #include "core/base/TCON_DB.h"
 #include "platform/db/Query.h"
 #include "support/ScaleCompany.h"
+#include "support/TestDb.h"
 #include <gtest/gtest.h>
 
 namespace {
