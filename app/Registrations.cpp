@@ -3,6 +3,10 @@
 #include "core/rules/TDMod.h"
 #include "core/ui/TFAccesoPV.h"
 #include "core/ui/TFCLIENTES2.h"
+#include "core/ui/TFDETFAC.h"
+#include "core/ui/TFMATERIA.h"
+#include "core/ui/TFPROMOS.h"
+#include "core/ui/TFmatprov.h"
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/Tfuser.h"
@@ -30,6 +34,9 @@ void registerScreens()
 {
     TFormRegistry::registerForm("TFindmaterial", [](QWidget* owner) { return new TFindmaterial(owner); });
     TFormRegistry::registerForm("TFCLIENTES2", [](QWidget* owner) { return new TFCLIENTES2(owner); });
+    TFormRegistry::registerForm("TFMATERIA", [](QWidget* owner) { return new TFMATERIA(owner); });
+    TFormRegistry::registerForm("TFPROMOS", [](QWidget* owner) { return new TFPROMOS(owner); });
+    TFormRegistry::registerForm("TFMATPROV", [](QWidget* owner) { return new TFmatprov(owner); });
     TFormRegistry::registerForm("Tfuser", [](QWidget* owner) { return new Tfuser(owner); });
     TFormRegistry::registerForm("TFQRUsers", [](QWidget* owner) { return new TFQRUsers(owner); });
     TFormRegistry::registerForm("TFCPRINTERS", [](QWidget* owner) { return new TFCPRINTERS(owner); });
@@ -59,6 +66,7 @@ void registerReportForms()
 void installWindowedServices()
 {
     installPointOfSaleLock();
+    TFDETFAC::install();
     SaleFollowUps::setMonitor(std::make_unique<CfdiMonitorDialog>());
     rpt::installWidgetPrinting();
     SaleFollowUps::setWebSend(std::make_unique<SaleWebSender>([] {

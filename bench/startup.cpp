@@ -9,6 +9,7 @@
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
 #include "core/base/TCON_DB.h"
 #include "core/ui/TFCLIENTES2.h"
+#include "core/ui/TFMATERIA.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFlogin.h"
@@ -98,7 +99,9 @@ bool screenPictures(TFMAIN& window, const QString& shots)
         {"TFCLIENTES2", "clientes.png"},        {"TFUSER", "usuarios.png"},
         {"TFINDMATERIAL", "busqueda.png"},      {"TFVENTADIRECTA", "venta_directa.png"},
         {"TFRECEP_PAGO", "recepcion_pago.png"}, {"TFDOCTO", "documentos.png"},
-        {"TFCOTIZACIONES", "cotizaciones.png"}, {"TFCAP_FAC", "captura_facturas.png"}};
+        {"TFCOTIZACIONES", "cotizaciones.png"}, {"TFCAP_FAC", "captura_facturas.png"},
+        {"TFMATERIA", "catalogo_productos.png"}, {"TFPROMOS", "promociones.png"},
+        {"TFMATPROV", "productos_proveedor.png"}};
     bool real = true;
     for (const auto& [form, file] : screens) {
         try {
@@ -120,6 +123,11 @@ bool screenPictures(TFMAIN& window, const QString& shots)
             customers->PAGES->setCurrentIndex(1);
             settle(&window);
             real = saveScreen(shots, "clientes_detalle.png") && real;
+        }
+        if (auto* catalog = qobject_cast<TFMATERIA*>(child->widget())) {
+            catalog->PAGES->setCurrentIndex(2);
+            settle(&window);
+            real = saveScreen(shots, "catalogo_productos_detalle.png") && real;
         }
         if (auto* capture = qobject_cast<TFCAP_FAC*>(child->widget())) {
             capture->EDFAC->setText("FAC-001");

@@ -16,42 +16,27 @@ protected:
         cashier = std::make_unique<till::Till>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, "CAJA1");
     }
 
-    double scalar(const QString& sql, const QString& product = "T1")
+    double scalar(const QString& sql)
     {
-        db::Query q;
-        cashier->screen().SET_PROPERTIES(q);
-        q.setSQL(sql);
-        if (sql.contains(":VMAT"))
-            q.bind("VMAT", product);
-        q.open();
-        const double value = q.field(0).asDouble();
+        const double value = till::scalar(cashier->screen(), sql, sql.contains(":VMAT") ? "T1" : "");
         TCON_DB::COMMIT(&cashier->screen(), false);
         return value;
-    }
-    double stock() { return scalar("SELECT FINAL FROM EXISTENCIA WHERE ALMACEN='ALM1' AND MATERIAL=:VMAT"); }
-    double ledger()
-    {
-        return scalar("SELECT SUM(IIF(STATUS<20,CANTIDAD,-CANTIDAD)) FROM MOVALM WHERE ALMACEN='ALM1' "
-                      "AND MATERIAL=:VMAT");
-    }
-    double openLayers()
-    {
-        return scalar("SELECT COALESCE(SUM(CANTIDAD_ENT-CANTIDAD_SAL),0) FROM DET_INV_PEPS WHERE ALMACEN='ALM1' "
-                      "AND PRODUCTO=:VMAT");
     }
     double shortfall()
     {
         return scalar("SELECT COALESCE(SUM(CANTIDAD-CANTIDAD_DEV),0) FROM DET_INV_PEPS_SAL WHERE ALMACEN='ALM1' "
                       "AND PRODUCTO=:VMAT AND ID_PEPS IS NULL");
     }
+    double openLayers() { return till::stockWays(cashier->screen(), "T1").layers; }
     // stock = ledger = open layers - pending shortfall, and no layer work left waiting.
     void expectBalanced(double expectedStock)
     {
-        EXPECT_DOUBLE_EQ(stock(), expectedStock);
-        EXPECT_DOUBLE_EQ(ledger(), expectedStock);
-        EXPECT_DOUBLE_EQ(openLayers() - shortfall(), expectedStock);
-        EXPECT_GE(openLayers(), 0);
-        EXPECT_TRUE(openLayers() == 0 || shortfall() == 0) << "open layers beside a shortfall";
+        const till::StockWays units = till::stockWays(cashier->screen(), "T1");
+        EXPECT_DOUBLE_EQ(units.stock, expectedStock);
+        EXPECT_DOUBLE_EQ(units.ledger, expectedStock);
+        EXPECT_DOUBLE_EQ(units.layers - shortfall(), expectedStock);
+        EXPECT_GE(units.layers, 0);
+        EXPECT_TRUE(units.layers == 0 || shortfall() == 0) << "open layers beside a shortfall";
         EXPECT_TRUE(PendingLayers::list(cashier->screen()).isEmpty());
         TCON_DB::COMMIT(&cashier->screen(), false);
     }

@@ -1,7 +1,10 @@
 #pragma once
+#include <QApplication>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
+#include <gtest/gtest.h>
 
 class QMdiSubWindow;
 
@@ -22,3 +25,24 @@ bool closingModals(const std::function<void()>& work);
 // page holding one is shown and each scroll area around one is scrolled to it first. The
 // window itself is listed as "window" when it lies outside the area.
 QStringList unreachableControls(QMdiSubWindow* window);
+
+// Runs checks on the next modal dialog once it shows; it is closed afterwards whatever the
+// checks found, so a failing check never leaves the test waiting.
+template <class Dialog>
+void onNextModal(std::function<void(Dialog*)> checks)
+{
+    QTimer::singleShot(0, [checks] {
+        QWidget* modal = QApplication::activeModalWidget();
+        struct Closer {
+            QWidget* w;
+            ~Closer()
+            {
+                if (w && w->isVisible())
+                    w->close();
+            }
+        } closer{modal};
+        auto* dialog = qobject_cast<Dialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        checks(dialog);
+    });
+}

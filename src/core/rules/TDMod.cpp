@@ -17,6 +17,7 @@
 namespace {
 TDMod* runInstance = nullptr;
 TDMod::Unlock pointOfSaleUnlock;
+TDMod::DetailViewer detailViewer;
 constexpr const char* USER_LINE = "user_name=SYSDBA";
 }  // namespace
 
@@ -95,6 +96,17 @@ void TDMod::startUp()
 }
 
 void TDMod::setPointOfSaleUnlock(Unlock unlock) { pointOfSaleUnlock = std::move(unlock); }
+
+void TDMod::setDetailViewer(DetailViewer viewer) { detailViewer = std::move(viewer); }
+
+void TDMod::INI_FORM_DET(const QString& VSERIE, int VFOL, int DOC, int TF) const
+{
+    if (BLOCK_VIEW)
+        return;
+    if (!detailViewer)
+        throw AppError("No hay visor de documentos");
+    detailViewer(VSERIE, VFOL, DOC, TF);
+}
 
 std::unique_ptr<TCON_DB> TDMod::INI(const QString& Vfile)
 {

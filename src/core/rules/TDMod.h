@@ -44,6 +44,13 @@ public:
     // of sale stays closed.
     using Unlock = std::function<void(TCON_DB& conn, int seed)>;
     static void setPointOfSaleUnlock(Unlock unlock);
+    // Shows the lines of one sale document (series, folio, document kind, line kind 0 or 2 goods,
+    // any other services). The program installs its viewer here.
+    using DetailViewer = std::function<void(const QString& serie, int folio, int doc, int lineKind)>;
+    static void setDetailViewer(DetailViewer viewer);
+    // Opens the viewer of a document unless the user's view block is set; raises when no
+    // viewer is installed.
+    void INI_FORM_DET(const QString& VSERIE, int VFOL, int DOC, int TF) const;
     ~TDMod();
     TDMod(const TDMod&) = delete;
     TDMod& operator=(const TDMod&) = delete;

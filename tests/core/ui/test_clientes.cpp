@@ -32,27 +32,6 @@
 
 namespace {
 
-// Runs checks on the next modal dialog once it shows; it is closed afterwards whatever
-// the checks found, so a failing check never leaves the test waiting.
-template <class Dialog>
-void onNextModal(std::function<void(Dialog*)> checks)
-{
-    QTimer::singleShot(0, [checks] {
-        QWidget* modal = QApplication::activeModalWidget();
-        struct Closer {
-            QWidget* w;
-            ~Closer()
-            {
-                if (w && w->isVisible())
-                    w->close();
-            }
-        } closer{modal};
-        auto* dialog = qobject_cast<Dialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        checks(dialog);
-    });
-}
-
 // A workstation that saves customer 2 on the customers screen and stays there (arguments: the
 // company database and the SAT catalogs).
 const ChildScenarioRegistration savesACustomer("guarda-cliente", [](const QStringList& args) {

@@ -271,3 +271,39 @@ TEST_F(EditGridTest, NavigatorAndBoundEditFollowTheModel)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditGridTest, PagedListReadsMoreAsNeededWithoutSkippingOrRepeatingRows)
+{
+    for (int id = 4; id <= 9; ++id)
+        run(QString("INSERT INTO BANCOS (ID_BANCO, DESCRIPCION) VALUES (%1, 'BANCO %1')").arg(id));
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setPageSize(2);
+    model.open();
+    ASSERT_EQ(model.rowCount(), 2);
+    ASSERT_TRUE(model.canFetchMore({}));
+    model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), 4);
+
+    // A deleted row moves the later ones up: the next page starts at the right one.
+    model.setCurrentRow(1);
+    model.remove();
+    model.fetchMore({});
+    // A row inserted among those not read yet is not listed twice.
+    model.insert();
+    model.setValue("ID_BANCO", 8);
+    EXPECT_THROW(model.post(), std::exception);  // 8 exists
+    model.setValue("ID_BANCO", 10);
+    model.setValue("DESCRIPCION", "NUEVO");
+    model.post();
+    EXPECT_TRUE(model.locate("ID_BANCO", 9));
+    EXPECT_FALSE(model.canFetchMore({}));
+    QList<int> ids;
+    for (int r = 0; r < model.rowCount(); ++r)
+        ids << model.valueAt(r, "ID_BANCO").toInt();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (QList<int>{1, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+}  // namespace

@@ -4,6 +4,9 @@
 #include "platform/base/AppError.h"
 #include "platform/ui/EngineErrors.h"
 #include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -34,9 +37,11 @@ void EditGridModel::setSource(const EditGridSource& source)
 
 void EditGridModel::setColumns(const QList<EditGridColumn>& columns)
 {
+    changing_ = true;
     beginResetModel();
     columns_ = columns;
     endResetModel();
+    changing_ = false;
 }
 
 int EditGridModel::fieldOf(const QString& field) const { return fieldIndex_.value(field.toUpper(), -1); }
@@ -47,7 +52,7 @@ void EditGridModel::readRows()
         throw AppError("La tabla no tiene conexion");
     db::Query q;
     conn_->SET_PROPERTIES(q);
-    q.setSQL(source_.selectSql);
+    q.setSQL(source_.selectSql + (pageSize_ > 0 ? QString(" ROWS 1 TO %1").arg(pageSize_) : QString()));
     for (const QString& name : q.paramNames())
         q.bind(name, params_.value(name));
     q.open();
@@ -71,10 +76,76 @@ void EditGridModel::readRows()
         rows_.push_back(std::move(row));
     }
     q.close();
+    fetched_ = recordCount();
+    more_ = pageSize_ > 0 && fetched_ == pageSize_;
+}
+
+void EditGridModel::appendRows(int first, int count)
+{
+    db::Query q;
+    conn_->SET_PROPERTIES(q);
+    q.setSQL(source_.selectSql + QString(" ROWS %1 TO %2").arg(first).arg(count > 0 ? first + count - 1 : INT_MAX));
+    for (const QString& name : q.paramNames())
+        q.bind(name, params_.value(name));
+    q.open();
+    // Rows written since the last page may shift the positions: a row already read is not
+    // read twice.
+    QSet<QString> known;
+    const auto keyOf = [this](const QVector<QVariant>& values) {
+        QStringList parts;
+        for (const QString& k : source_.keys)
+            parts << values.value(fieldOf(k)).toString().trimmed();
+        return parts.join('\x1f');
+    };
+    if (!source_.keys.isEmpty())
+        for (const Row& r : rows_)
+            known.insert(keyOf(r.original));  // as stored: a row being typed is not stored yet
+    std::vector<Row> fresh;
+    int read = 0;
+    for (; !q.eof(); q.next(), ++read) {
+        Row row;
+        row.values.resize(fields_.size());
+        for (int i = 0; i < q.fieldCount(); ++i)
+            row.values[i] = q.field(i).value();
+        if (!source_.keys.isEmpty() && known.contains(keyOf(row.values)))
+            continue;
+        row.original = row.values;
+        fresh.push_back(std::move(row));
+    }
+    q.close();
+    fetched_ += read;
+    more_ = count > 0 && read == count;
+    if (fresh.empty())
+        return;
+    changing_ = true;
+    beginInsertRows({}, recordCount(), recordCount() + int(fresh.size()) - 1);
+    for (Row& row : fresh)
+        rows_.push_back(std::move(row));
+    endInsertRows();
+    changing_ = false;
+}
+
+bool EditGridModel::canFetchMore(const QModelIndex& parent) const
+{
+    // Not while rows are being changed: the views ask in the middle of a change.
+    return !parent.isValid() && more_ && !changing_ && state_ != State::Inactive;
+}
+
+void EditGridModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        appendRows(fetched_ + 1, pageSize_);
+}
+
+void EditGridModel::fetchAll()
+{
+    if (more_ && state_ != State::Inactive)
+        appendRows(fetched_ + 1, 0);
 }
 
 void EditGridModel::open()
 {
+    changing_ = true;
     beginResetModel();
     try {
         readRows();
@@ -83,20 +154,24 @@ void EditGridModel::open()
         current_ = -1;
         state_ = State::Inactive;
         endResetModel();
+        changing_ = false;
         throw;
     }
     current_ = rows_.empty() ? -1 : 0;
     endResetModel();
+    changing_ = false;
     setState(State::Browse);
     emit currentRowChanged(current_);
 }
 
 void EditGridModel::close()
 {
+    changing_ = true;
     beginResetModel();
     rows_.clear();
     current_ = -1;
     endResetModel();
+    changing_ = false;
     setState(State::Inactive);
     emit currentRowChanged(current_);
 }
@@ -111,14 +186,19 @@ void EditGridModel::refresh()
     open();
     if (source_.keys.isEmpty() || keys.isEmpty() || current_ < 0)
         return;
-    for (int r = 0; r < recordCount(); ++r) {
-        bool same = true;
-        for (int k = 0; k < source_.keys.size() && same; ++k)
-            same = sameKey(valueAt(r, source_.keys[k]), keys[k]);
-        if (same) {
-            setCurrentRow(r);
-            return;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int r = 0; r < recordCount(); ++r) {
+            bool same = true;
+            for (int k = 0; k < source_.keys.size() && same; ++k)
+                same = sameKey(valueAt(r, source_.keys[k]), keys[k]);
+            if (same) {
+                setCurrentRow(r);
+                return;
+            }
         }
+        if (!more_)
+            return;
+        fetchAll();
     }
 }
 
@@ -147,13 +227,50 @@ void EditGridModel::setCurrentRow(int row)
     emit currentRowChanged(current_);
 }
 
+void EditGridModel::sortRows(const QString& field)
+{
+    const int column = fieldOf(field);
+    if (column < 0 || rows_.empty())
+        return;
+    post();
+    fetchAll();
+    const Row* current = current_ >= 0 ? &rows_[current_] : nullptr;
+    const QVector<QVariant> currentValues = current ? current->values : QVector<QVariant>();
+    std::stable_sort(rows_.begin(), rows_.end(), [column](const Row& a, const Row& b) {
+        const QVariant& x = a.values[column];
+        const QVariant& y = b.values[column];
+        bool xNum = false;
+        bool yNum = false;
+        const double xv = x.toDouble(&xNum);
+        const double yv = y.toDouble(&yNum);
+        if (xNum && yNum)
+            return xv < yv;
+        return x.toString().trimmed() < y.toString().trimmed();
+    });
+    changing_ = true;
+    beginResetModel();
+    endResetModel();
+    changing_ = false;
+    for (int r = 0; r < recordCount(); ++r)
+        if (rows_[r].values == currentValues) {
+            current_ = r;
+            break;
+        }
+    emit currentRowChanged(current_);
+}
+
 bool EditGridModel::locate(const QString& field, const QVariant& value)
 {
-    for (int r = 0; r < recordCount(); ++r) {
-        if (sameKey(valueAt(r, field), value)) {
-            setCurrentRow(r);
-            return true;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int r = 0; r < recordCount(); ++r) {
+            if (sameKey(valueAt(r, field), value)) {
+                setCurrentRow(r);
+                return true;
+            }
         }
+        if (!more_)
+            break;
+        fetchAll();
     }
     return false;
 }
@@ -178,11 +295,13 @@ void EditGridModel::insert()
     if (isEditing())
         post();
     const int row = recordCount();
+    changing_ = true;
     beginInsertRows({}, row, row);
     Row fresh;
     fresh.values.resize(fields_.size());
     rows_.push_back(fresh);
     endInsertRows();
+    changing_ = false;
     current_ = row;
     setState(State::Insert);
     emit currentRowChanged(current_);
@@ -281,9 +400,11 @@ void EditGridModel::post()
 
 void EditGridModel::dropCurrentRow()
 {
+    changing_ = true;
     beginRemoveRows({}, current_, current_);
     rows_.erase(rows_.begin() + current_);
     endRemoveRows();
+    changing_ = false;
     current_ = std::min(current_, recordCount() - 1);
     setState(State::Browse);
     emit currentRowChanged(current_);
@@ -314,6 +435,8 @@ void EditGridModel::remove()
     if (beforeDelete)
         beforeDelete(*this);
     write([&] { writeDelete(rows_[current_]); });
+    if (pageSize_ > 0 && current_ < fetched_)
+        --fetched_;  // the rows after it moved up by one
     dropCurrentRow();
 }
 

@@ -55,6 +55,9 @@ public:
     // rolls back as one unit (a document captured as a whole); a refused write leaves it open.
     void setCommitEachWrite(bool commit) { commitEachWrite_ = commit; }
     void bindParam(const QString& name, const QVariant& value) { params_[name.toUpper()] = value; }
+    // Above 0: the statement is read that many rows at a time, more as the view scrolls or a
+    // search needs them (the statement must end with its ORDER BY). 0 reads every row at once.
+    void setPageSize(int rows) { pageSize_ = rows; }
     // The name the messages give a field (the screen's label); the column's name otherwise.
     void setFieldLabel(const QString& field, const QString& label) { labels_[field.toUpper()] = label; }
 
@@ -82,7 +85,16 @@ public:
     void first() { setCurrentRow(0); }
     void prior() { setCurrentRow(current_ - 1); }
     void next() { setCurrentRow(current_ + 1); }
-    void last() { setCurrentRow(recordCount() - 1); }
+    void last()
+    {
+        fetchAll();
+        setCurrentRow(recordCount() - 1);
+    }
+    // Orders the rows already read by a field's trimmed text (numbers by value), posting a
+    // pending edit first and staying on the same row.
+    void sortRows(const QString& field);
+    // Reads the rows not read yet.
+    void fetchAll();
     // Moves to the first row whose field equals value (compared as trimmed text).
     bool locate(const QString& field, const QVariant& value);
 
@@ -105,6 +117,8 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
 signals:
     void currentRowChanged(int row);
@@ -122,6 +136,9 @@ private:
     int fieldOf(const QString& field) const;
     QVariant cell(int row, const EditGridColumn& column) const;
     void readRows();
+    // Appends the statement's rows from position first (1 based), count of them (all when below 1),
+    // leaving out rows already read.
+    void appendRows(int first, int count);
     void setState(State state);
     // Takes the current row out of the grid and browses the row now in its place.
     void dropCurrentRow();
@@ -144,4 +161,8 @@ private:
     int current_ = -1;
     State state_ = State::Inactive;
     bool commitEachWrite_ = true;
+    int pageSize_ = 0;
+    int fetched_ = 0;  // rows of the statement read so far
+    bool more_ = false;
+    bool changing_ = false;
 };
