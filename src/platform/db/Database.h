@@ -119,4 +119,8 @@ private:
     bool changedSchema_ = false;  // ran a schema change not yet committed or rolled back
 };
 
+// Ends the client's work before the process ends: open attachments are closed and the
+// embedded engine's threads are stopped and waited for.
+void shutdownClient();
+
 }  // namespace db
