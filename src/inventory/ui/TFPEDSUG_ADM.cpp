@@ -128,7 +128,7 @@ void TFPEDSUG_ADM::buildUi()
     model_ = new TGridModel(this);
     model_->setColumns({{"CTRL", "CTRL", 40},
                         {"MATERIAL", "ID", 60},
-                        {"NOMBRE", "NOMBRE", 220},
+                        {"NOMBRE", "NOMBRE", 180},
                         {"DESC_UNIDAD", "UNIDAD", 70},
                         {"FACTOR_CONV", "FACTOR", 55},
                         {"DESC_CLASIFICACION", "LINEA", 100},

@@ -42,6 +42,8 @@ public:
     void exportar();
     // The record the ticket reads.
     TDATA_GEN datosImpresion();
+    // Room for the whole grid; the main window bounds it to its area.
+    QSize sizeHint() const override { return {1000, 620}; }
 
     QLabel* LFOLIO;
     QLabel* LDIAS;
