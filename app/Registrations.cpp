@@ -18,7 +18,9 @@
 #include "inventory/ui/TFCSAL_ALM.h"
 #include "inventory/ui/TFINV_ENTCAJAS.h"
 #include "inventory/ui/TFSALVEN.h"
+#include "inventory/ui/TFPEDSUG_ADM.h"
 #include "platform/ui/ReportPrinting.h"
+#include "reports/print/InventoryPrintouts.h"
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
 #include "reports/print/TFQRNR_GRAL.h"
@@ -59,6 +61,7 @@ void registerScreens()
     TFormRegistry::registerForm("TFCAP_CAJA", [](QWidget* owner) { return new TFCAP_CAJA(owner); });
     TFormRegistry::registerForm("TFSALVEN", [](QWidget* owner) { return new TFSALVEN(owner); });
     TFormRegistry::registerForm("TFCSAL_ALM", [](QWidget* owner) { return new TFCSAL_ALM(owner); });
+    TFormRegistry::registerForm("TFPEDSUG_ADM", [](QWidget* owner) { return new TFPEDSUG_ADM(owner); });
 }
 
 // The printouts register here as they are written, one line each.
@@ -72,6 +75,7 @@ void registerReportForms()
     ReportClasses::registerClass("TFQR_TICKET_SUPER6", [] { return std::make_unique<TFQR_TICKET_SUPER6>(); });
     ReportClasses::registerClass("TFQR_CFDI_4_0_TICKET", [] { return std::make_unique<TFQR_CFDI_4_0_TICKET>(); });
     ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<TFQRFAC_CFDI_4_0>(); });
+    ReportClasses::registerClass("TFQRTICKET_PEDSUG", [] { return std::make_unique<PedSugTicketForm>(); });
 }
 
 void installWindowedServices()

@@ -210,7 +210,7 @@ bool screenPictures(TFMAIN& window, const QString& shots)
         {"TFMATERIA", "catalogo_productos.png"}, {"TFPROMOS", "promociones.png"},
         {"TFMATPROV", "productos_proveedor.png"}, {"TFSALVEN", "salida_venta.png"},
         {"TFCSAL_ALM", "salidas_almacen.png"},   {"TFCONFIGCB", "configuracion_cb.png"},
-        {"TFINV_ENTCAJAS", "entrada_cajas.png"}};
+        {"TFINV_ENTCAJAS", "entrada_cajas.png"}, {"TFPEDSUG_ADM", "pedido_sugerido.png"}};
     bool real = true;
     for (const auto& [form, file] : screens) {
         try {

@@ -130,6 +130,9 @@ public:
     TMATERIA MATERIA_SEL;               // the product search's single pick (empty CVE_ALM: none)
     QList<TMATERIA> LISTA_MATERIA_SEL;  // its multiple pick
 
+    // The product lines a suggested order is limited to: line ids joined by ","; empty, all.
+    QString SEL_IDS_LINEA;
+
     TPAGOS PAGOS;
     QList<TPAGOS> LISTA_PAGOS;
     TCAMBIO CAMBIO;

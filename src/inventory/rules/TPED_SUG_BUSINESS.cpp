@@ -1,0 +1,456 @@
+#include "inventory/rules/TPED_SUG_BUSINESS.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TFile.h"
+#include "core/base/TMANAGER_LIST.h"
+#include "core/base/TUTILS_DB.h"
+#include "core/data/TprodDao.h"
+#include "core/records/TDATA_GEN.h"
+#include "inventory/data/TINVENTARIO_DAO.h"
+#include "inventory/data/TLISTA_ALMACENES.h"
+#include "inventory/data/TMOV_ALMDAO.h"
+#include "inventory/data/TPEDIDO_SUG_DAO.h"
+#include "inventory/rules/PedSugUpload.h"
+#include "platform/base/AppError.h"
+#include "reports/data/TRPTS_ALM.h"
+#include "sales/data/SalesQueries.h"
+#include <QDir>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr int kMovTraspasoSalida = 23;
+constexpr int kMovTraspasoEntrada = 3;
+// Bound values per IN list of the set-wide reads.
+constexpr int kChunk = 500;
+
+QString num(double value) { return QString::number(value, 'g', 15); }
+
+QString messageOf(const std::exception& e)
+{
+    if (auto* app = dynamic_cast<const AppError*>(&e))
+        return app->message();
+    return QString::fromUtf8(e.what());
+}
+
+TMapString newRow(const QString& producto, const QString& nombre, double total)
+{
+    return {{"PRODUCTO", producto}, {"NOMBRE", nombre}, {"TOTAL", num(total)}};
+}
+
+// Runs sql (with ":IN_LIST" standing for the IN list) once per chunk of keys, handing each
+// open query to read.
+template <typename Read>
+void forChunks(TCON_DB& conn, const QStringList& keys, const QString& sql, const std::function<void(db::Query&)>& bind,
+               Read&& read)
+{
+    for (qsizetype start = 0; start < keys.size(); start += kChunk) {
+        const QStringList chunk = keys.mid(start, kChunk);
+        QStringList marks;
+        for (qsizetype i = 0; i < chunk.size(); ++i)
+            marks << ":VKEY" + QString::number(i);
+        db::Query q;
+        conn.SET_PROPERTIES(q);
+        q.setSQL(QString(sql).replace(":IN_LIST", marks.join(',')));
+        for (qsizetype i = 0; i < chunk.size(); ++i)
+            q.bind("VKEY" + QString::number(i), chunk.at(i));
+        bind(q);
+        q.open();
+        for (; !q.eof(); q.next())
+            read(q);
+    }
+}
+
+QStringList productsOf(const TListMapString& rows)
+{
+    QStringList keys;
+    QSet<QString> seen;
+    for (const TMapString& row : rows) {
+        const QString p = TMANAGER_LIST::FIND_IN_LIST(row, "PRODUCTO", true).trimmed();
+        if (!seen.contains(p)) {
+            seen.insert(p);
+            keys << p;
+        }
+    }
+    return keys;
+}
+
+// Stock of each product summed over the warehouses at the start of a day: the current stock
+// less what the ledger moved from that day on.
+QHash<QString, double> stockAt(TCON_DB& conn, const TLISTA_ALMACENES& almacenes, const QStringList& products,
+                               const QDate& day)
+{
+    QHash<QString, double> stock;
+    const auto bindAlmacenes = [&](db::Query& q) { almacenes.bind(q); };
+    forChunks(conn, products,
+              "SELECT E.MATERIAL,SUM(E.FINAL) TOTAL FROM EXISTENCIA E WHERE E.CIA=1 AND E.ALMACEN IN ("
+                  + almacenes.marks() + ") AND E.MATERIAL IN (:IN_LIST) GROUP BY E.MATERIAL",
+              bindAlmacenes,
+              [&](db::Query& q) { stock[q.field("MATERIAL").asString().trimmed()] += q.field("TOTAL").asDouble(); });
+    forChunks(conn, products,
+              "SELECT M.MATERIAL,SUM(IIF(M.STATUS < 20, M.CANTIDAD, IIF(M.STATUS > 20, -M.CANTIDAD, 0))) TOTAL "
+              "FROM MOVALM M WHERE M.CIA=1 AND M.ALMACEN IN ("
+                  + almacenes.marks() + ") AND M.FECHA >= :VFECHA AND M.MATERIAL IN (:IN_LIST) GROUP BY M.MATERIAL",
+              [&](db::Query& q) {
+                  almacenes.bind(q);
+                  q.bind("VFECHA", QDateTime(day, QTime(0, 0)));
+              },
+              [&](db::Query& q) { stock[q.field("MATERIAL").asString().trimmed()] -= q.field("TOTAL").asDouble(); });
+    return stock;
+}
+
+struct Package {
+    QString material;
+    QString cb;
+    double factor = 0;
+    double compra = 0;
+};
+
+const char* const PACKAGE_COLUMNS = "SELECT M.MATERIAL,M.CB,M.FACTOR_CONV,M.P_COMPRA FROM MATERIA M WHERE M.CIA=1 ";
+
+Package packageOf(db::Query& q)
+{
+    return {q.field("MATERIAL").asString().trimmed(), q.field("CB").asString().trimmed(),
+            q.field("FACTOR_CONV").asDouble(), q.field("P_COMPRA").asDouble()};
+}
+
+// The active presentations of each product, largest conversion factor first.
+QHash<QString, QList<Package>> activePackages(TCON_DB& conn, const QStringList& products)
+{
+    QHash<QString, QList<Package>> packages;
+    forChunks(conn, products,
+              QString(PACKAGE_COLUMNS)
+                  + "AND M.STATUS=1 AND M.MATERIAL IN (:IN_LIST) ORDER BY M.MATERIAL,M.FACTOR_CONV DESC",
+              [](db::Query&) {},
+              [&](db::Query& q) {
+                  const Package p = packageOf(q);
+                  packages[p.material] << p;
+              });
+    return packages;
+}
+
+QHash<QString, Package> packagesByCB(TCON_DB& conn, const QStringList& barcodes)
+{
+    QHash<QString, Package> packages;
+    forChunks(conn, barcodes, QString(PACKAGE_COLUMNS) + "AND M.CB IN (:IN_LIST)", [](db::Query&) {},
+              [&](db::Query& q) {
+                  const Package p = packageOf(q);
+                  packages.insert(p.cb, p);
+              });
+    return packages;
+}
+
+QString quotedIds(const QList<TMATERIA>& listMateria)
+{
+    QStringList ids;
+    for (const TMATERIA& m : listMateria)
+        ids << "'" + m.MATERIAL.trimmed() + "'";
+    return ids.join(',');
+}
+
+}  // namespace
+
+QString TPED_SUG_BUSINESS::getStatusDescripcion(int vstatus)
+{
+    static const QStringList names = {"CANCELADO",  "INICIADO",   "X SUBIR", "X AUTORIZAR",
+                                      "X MODIFICAR", "AUTORIZADO", "PEDIDO"};
+    return vstatus >= 0 && vstatus < names.size() ? names.at(vstatus) : QStringLiteral("Desconocido");
+}
+
+void TPED_SUG_BUSINESS::updateStatusPs(int idPS, int vstatus, TCON_DB& connSave)
+{
+    const QDateTime hoy(TUTILS_DB::SERVER_DATETIME(connSave).date(), QTime(0, 0));
+    TPEDIDO_SUG_DAO::updateStatusPS(idPS, vstatus, hoy, connSave);
+}
+
+void TPED_SUG_BUSINESS::updateStatusPSWeb(int vIdPedidoWeb, int vstatusWeb, TCON_DB& connSave)
+{
+    TPEDIDO_SUG_DAO::updateStatusPSWeb(vIdPedidoWeb, vstatusWeb, connSave);
+}
+
+void TPED_SUG_BUSINESS::updatefolioWeb_PS(int vIdPedidoPs, int vIdPedidoWeb, TCON_DB& connSave)
+{
+    TPEDIDO_SUG_DAO::updatefolioWeb_PS(vIdPedidoPs, vIdPedidoWeb, connSave);
+}
+
+void TPED_SUG_BUSINESS::getPedidoSug(int idPedSug, TCON_DB& connSave, db::Query& vibq)
+{
+    TPEDIDO_SUG_DAO::getPedidoSug(idPedSug, connSave, vibq);
+}
+
+std::optional<TPEDIDO_SUG_BEAN> TPED_SUG_BUSINESS::getPedidoSugBean(int idPedSug, TCON_DB& connSave)
+{
+    return TPEDIDO_SUG_DAO::getPedidoSugBean(idPedSug, connSave);
+}
+
+int TPED_SUG_BUSINESS::getLastFolioActivo(TCON_DB& connSave) { return TPEDIDO_SUG_DAO::getLastFolioActivo(connSave); }
+
+int TPED_SUG_BUSINESS::getLastCtrl(int vIdPedido, TCON_DB& connSave)
+{
+    return TPEDIDO_SUG_DAO::getLastCtrl(vIdPedido, connSave);
+}
+
+void TPED_SUG_BUSINESS::getPedidosSugByFecha(const QDate& vfecini, const QDate& vfecfin, TCON_DB& connSave,
+                                             db::Query& vibq)
+{
+    TPEDIDO_SUG_DAO::getPedidosSugByFecha(vfecini, vfecfin, connSave, vibq);
+}
+
+void TPED_SUG_BUSINESS::getDetailPS(bool minimoFields, int nPedido, const QString& orderByColumn, TCON_DB& VCONN,
+                                    db::Query& vibq, bool showAllFields, bool NotAllrows)
+{
+    TPEDIDO_SUG_DAO::getPedidoSugDet(minimoFields, nPedido, orderByColumn, VCONN, vibq, showAllFields, NotAllrows);
+}
+
+void TPED_SUG_BUSINESS::savePS(const TListMapString& recordsPS, const TPEDIDO_SUG_BEAN& pedSugBean, TCON_DB& VCONN)
+{
+    try {
+        TPEDIDO_SUG_DAO::insertPedidoSug(pedSugBean, VCONN);
+        saveDetailPS(pedSugBean.ID_PEDIDO_SUG, 0, recordsPS, VCONN);
+        VCONN.commitRetaining();
+    } catch (const std::exception& e) {
+        TCON_DB::ROLLBACK(&VCONN);
+        throw AppError("Error Save PS:" + messageOf(e));
+    }
+}
+
+void TPED_SUG_BUSINESS::delItemsPS(int nPedido, const QList<int>& idItems, TCON_DB& VCONN)
+{
+    if (idItems.isEmpty())
+        return;
+    try {
+        TPEDIDO_SUG_DAO::delItemsPS(nPedido, idItems, VCONN);
+        VCONN.commitRetaining();
+    } catch (const std::exception& e) {
+        TCON_DB::ROLLBACK(&VCONN);
+        throw AppError("Error Save PS:" + messageOf(e));
+    }
+}
+
+void TPED_SUG_BUSINESS::uploadPS(int idPs, const TMapString& PS, const QString& idalmacen, TCON_DB& connSave)
+{
+    try {
+        updateStatusPs(idPs, 2, connSave);
+        connSave.commitRetaining();
+        const std::optional<QStringList> lines =
+            PedSugUpload::sender().LAUNCH_SRV_SEND_PRECOMPRA(idPs, connSave, PS, idalmacen);
+        if (lines)
+            TFile::create_file2(QDir::current().filePath("respuesta.txt"), *lines);
+    } catch (const std::exception& e) {
+        TCON_DB::ROLLBACK(&connSave);
+        throw AppError("Error Upload PS:" + messageOf(e));
+    }
+}
+
+int TPED_SUG_BUSINESS::diasCubiertos(const QDateTime& FEC_INI, const QDateTime& FEC_FIN)
+{
+    return static_cast<int>(FEC_INI.secsTo(FEC_FIN) / 86400);
+}
+
+bool TPED_SUG_BUSINESS::isExcludedCB(const QString& cb)
+{
+    const QString code = cb.trimmed();
+    return code == "TICKET" || (code.size() > 3 && code.startsWith("R3"));
+}
+
+void TPED_SUG_BUSINESS::get_pivotes(int numProd, TCategoria vcategoria, int& indIni, int& indFin)
+{
+    const auto R = [numProd](int p) { return static_cast<int>(std::lround(p / 100.0 * numProd)); };
+    switch (vcategoria) {
+    case TCategoria::clasifi_A:
+        indIni = 0;
+        indFin = R(20);
+        break;
+    case TCategoria::clasifi_B:
+        indIni = R(20) + 1;
+        indFin = R(20) + 1 + R(40);
+        break;
+    default:
+        indIni = R(60) + 1;
+        indFin = numProd;
+        break;
+    }
+}
+
+TListMapString TPED_SUG_BUSINESS::GETLIST_PRODMASPEDIDOS(const QDateTime& FECHAINI, const QDateTime& FECHAFIN,
+                                                         const QString& idsProd, const QString& idsLinea,
+                                                         TCON_DB& VCONN)
+{
+    db::Query q;
+    SalesQueries::MASVENDIDOSGRAL(1, FECHAINI.date(), FECHAFIN.date(), q, VCONN, idsProd, idsLinea);
+    TListMapString rows;
+    for (; !q.eof(); q.next()) {
+        TMapString row = newRow(q.field("PRODUCTO").asString().trimmed(), q.field("NOMBRE").asString().trimmed(),
+                                q.field("TOTAL").asDouble());
+        row.insert("DESC_CLASIFICACION", q.field("DESC_CLASIFICACION").asString().trimmed());
+        rows << row;
+    }
+    return rows;
+}
+
+int TPED_SUG_BUSINESS::getIndxFromListPedSug(const TListMapString& listPedsug, const QString& idProd)
+{
+    for (qsizetype i = 0; i < listPedsug.size(); ++i)
+        if (TMANAGER_LIST::FIND_IN_LIST(listPedsug.at(i), "PRODUCTO").trimmed() == idProd.trimmed())
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TPED_SUG_BUSINESS::AddToListTraspasos(const QString& idalmacen, const QDateTime& FECHAINI,
+                                           const QDateTime& FECHAFIN, const QString& idsLinea, TCON_DB& VCONN,
+                                           TListMapString& listPedsug)
+{
+    const QDate ini = FECHAINI.date();
+    const QDate fin = FECHAFIN.date();
+    const auto moved = TMOV_ALMDAO::MovOfProdbetweenDate(kMovTraspasoSalida, ini, fin, idalmacen, idsLinea, VCONN);
+    if (!moved)
+        return;
+    for (const TMapString& m : *moved) {
+        const QString prod = TMANAGER_LIST::FIND_IN_LIST(m, "MATERIAL").trimmed();
+        const double salidas =
+            TMOV_ALMDAO::getCantidadEntradaOSalidaByProd(kMovTraspasoSalida, ini, fin, prod, idalmacen, VCONN);
+        const double entradas =
+            TMOV_ALMDAO::getCantidadEntradaOSalidaByProd(kMovTraspasoEntrada, ini, fin, prod, idalmacen, VCONN);
+        const double neto = salidas - entradas;
+        if (neto <= 0)
+            continue;
+        const int i = getIndxFromListPedSug(listPedsug, prod);
+        if (i >= 0)
+            TMANAGER_LIST::SET_VALUE_STRING(
+                listPedsug[i], "TOTAL", num(TMANAGER_LIST::FIND_IN_LIST_TO_FLOAT(listPedsug.at(i), "TOTAL") + neto));
+        else
+            listPedsug << newRow(prod, QString(), neto);
+    }
+}
+
+void TPED_SUG_BUSINESS::AddToListMinimos(const QString& IDSALMACENES, const QString& idsLinea, TCON_DB& VCONN,
+                                         TListMapString& listPedsug)
+{
+    TDATA_GEN datos;
+    datos.CONN = &VCONN;
+    datos.ALMACENES = IDSALMACENES;
+    datos.INDICES_LINEAS = idsLinea;
+    const TListMapString minimos = TRPTS_ALM::GET_RPT_MIN_TO_LIST(datos);
+    QStringList keys;
+    for (const TMapString& m : minimos)
+        keys << TMANAGER_LIST::FIND_IN_LIST(m, "MATERIAL").trimmed();
+    keys.removeDuplicates();
+    const QHash<QString, QList<Package>> activos = activePackages(VCONN, keys);
+    QSet<QString> present;
+    for (const TMapString& row : listPedsug)
+        present.insert(TMANAGER_LIST::FIND_IN_LIST(row, "PRODUCTO").trimmed());
+    for (const TMapString& m : minimos) {
+        const QString prod = TMANAGER_LIST::FIND_IN_LIST(m, "MATERIAL").trimmed();
+        if (!activos.contains(prod) || present.contains(prod))
+            continue;
+        present.insert(prod);
+        listPedsug << newRow(prod, QString(), TMANAGER_LIST::FIND_IN_LIST_TO_FLOAT(m, "CAN_MIN"));
+    }
+}
+
+TListMapString TPED_SUG_BUSINESS::GENERATE_DETIAL_PED_SUG(bool incluirTraspasos, const QList<TMATERIA>& listMateria,
+                                                          const QString& ALMACEN_DEFAULT, const QDateTime& FECHAINI,
+                                                          const QDateTime& FECHAFIN, TCategoria cateforia,
+                                                          const QString& idsLiena, TCON_DB& VCONN)
+{
+    const QString idsProd = quotedIds(listMateria);
+    const QString grupo = TINVENTARIO_DAO::GET_IDS_ALMACENES(ALMACEN_DEFAULT, VCONN);
+    TListMapString rows = GETLIST_PRODMASPEDIDOS(FECHAINI, FECHAFIN, idsProd, idsLiena, VCONN);
+    if (incluirTraspasos)
+        AddToListTraspasos(ALMACEN_DEFAULT, FECHAINI, FECHAFIN, idsLiena, VCONN, rows);
+    if (listMateria.isEmpty())
+        AddToListMinimos(grupo, idsLiena, VCONN, rows);
+    if (!listMateria.isEmpty() && listMateria.size() != rows.size()) {
+        for (const TMATERIA& m : listMateria)
+            if (getIndxFromListPedSug(rows, m.MATERIAL) < 0) {
+                TMapString row = newRow(m.MATERIAL.trimmed(), m.NOMBRE.trimmed(), 0);
+                row.insert("CB", m.COD_BAR.trimmed());
+                rows << row;
+            }
+    }
+    if (listMateria.isEmpty() && cateforia != TCategoria::clasifi_All) {
+        int ini = 0, fin = 0;
+        get_pivotes(static_cast<int>(rows.size()), cateforia, ini, fin);
+        ini = std::clamp(ini, 0, static_cast<int>(rows.size()));
+        fin = std::clamp(fin, ini, static_cast<int>(rows.size()));
+        rows = rows.mid(ini, fin - ini);
+    }
+    const TLISTA_ALMACENES almacenes(VCONN, grupo);
+    if (almacenes.isEmpty())
+        return rows;
+    const QHash<QString, double> stock = stockAt(VCONN, almacenes, productsOf(rows), FECHAFIN.date().addDays(1));
+    for (TMapString& row : rows) {
+        const double demanda = TMANAGER_LIST::FIND_IN_LIST_TO_FLOAT(row, "TOTAL", true);
+        const double existencia = std::max(stock.value(TMANAGER_LIST::FIND_IN_LIST(row, "PRODUCTO").trimmed()), 0.0);
+        row.insert("cantidadSugerida", num(demanda > existencia ? demanda - existencia : 0));
+        row.insert("cantidadVendida", num(demanda));
+        row.insert("cantidadInvParcial", num(existencia));
+    }
+    return rows;
+}
+
+void TPED_SUG_BUSINESS::fillCB(TListMapString& recordsPS, TCON_DB& vconn)
+{
+    QStringList barcodes, products;
+    for (const TMapString& row : recordsPS) {
+        const QString cb = TMANAGER_LIST::FIND_IN_LIST(row, "CB").trimmed();
+        if (!cb.isEmpty() || row.contains("cantidadSugeridaXU"))
+            barcodes << cb;
+        else
+            products << TMANAGER_LIST::FIND_IN_LIST(row, "PRODUCTO", true).trimmed();
+    }
+    const QHash<QString, Package> byCB = packagesByCB(vconn, barcodes);
+    const QHash<QString, QList<Package>> byProduct = activePackages(vconn, products);
+
+    for (TMapString& row : recordsPS) {
+        const double sugerida = TMANAGER_LIST::FIND_IN_LIST_TO_FLOAT(row, "cantidadSugerida", true);
+        row.insert("cantidadPedida", "-1");
+        const QString cb = TMANAGER_LIST::FIND_IN_LIST(row, "CB").trimmed();
+        if (isExcludedCB(cb))
+            continue;
+        std::optional<Package> package;
+        if (!cb.isEmpty() || row.contains("cantidadSugeridaXU")) {
+            if (byCB.contains(cb))
+                package = byCB.value(cb);
+        } else {
+            row.insert("CB", "-1");
+            const QString prod = TMANAGER_LIST::FIND_IN_LIST(row, "PRODUCTO", true).trimmed();
+            for (const Package& p : byProduct.value(prod))
+                if (!isExcludedCB(p.cb) && (p.factor == 1 || p.factor <= sugerida)) {
+                    package = p;
+                    break;
+                }
+        }
+        if (!package)
+            continue;
+        const double x = package->factor == 0 ? 0 : sugerida / package->factor;
+        row.insert("CB", package->cb);
+        row.insert("importeCompra", num(package->compra));
+        row.insert("cantidadSugeridaXU", num(x));
+        row.insert("cantidadPedida", num(std::nearbyint(x)));
+    }
+}
+
+TListMapString TPED_SUG_BUSINESS::saveDetailPS(int nPedido, int ctrlIni, const TListMapString& recordsPS,
+                                               TCON_DB& VCONN)
+{
+    TListMapString insertar, repetidos;
+    for (const TMapString& row : recordsPS) {
+        if (isExcludedCB(TMANAGER_LIST::FIND_IN_LIST(row, "CB")))
+            continue;
+        const auto linea = TPEDIDO_SUG_DAO::getItemByIdprodFromPedidoSug(
+            nPedido, TMANAGER_LIST::FIND_IN_LIST(row, "PRODUCTO"), VCONN);
+        if (linea->isEmpty()) {
+            insertar << row;
+            continue;
+        }
+        const auto unidad = TprodDao::GET_ONLY_PROD_BY_CB_TO_MAP(VCONN, linea->field("CB").asString().trimmed());
+        repetidos << TMapString{{linea->field("MATERIAL").asString().trimmed(),
+                                 unidad ? TMANAGER_LIST::FIND_IN_LIST(*unidad, "NOMBRE") : QString()}};
+    }
+    TPEDIDO_SUG_DAO::insertDetItemsPS(nPedido, ctrlIni, insertar, VCONN);
+    return repetidos;
+}

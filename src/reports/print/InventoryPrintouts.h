@@ -1,0 +1,13 @@
+#pragma once
+#include "inventory/print/TFQRTICKET_PEDSUG.h"
+#include "reports/print/ReportForm.h"
+
+// The inventory printouts as forms of the report registry.
+class PedSugTicketForm : public ReportForm {
+public:
+    PedSugTicketForm() : ticket_(addReport("QRINVEN")) {}
+    void PRINT_RPT(TDATA_GEN& DATOS) override { ticket_.PRINT_RPT(DATOS); }
+
+private:
+    TFQRTICKET_PEDSUG ticket_;
+};
