@@ -535,7 +535,7 @@ BEGIN
         END
         FOR SELECT DISTINCT M.VALE FROM MOVALM M
             WHERE M.ORDEN = :DOC_FOLIO AND M.CIA = :CIA AND M.ALMACEN = :ALMACEN AND M.STATUS = 21
-              AND M.VALE IS NOT NULL
+              AND M.VALE IS NOT NULL AND :DOC_TIPO <> 24
             INTO :EXIT_FOLIO DO
             FOR SELECT S.ID_SAL FROM DET_INV_PEPS_SAL S
                 WHERE S.CIA = :CIA AND S.ALMACEN = :ALMACEN AND S.VALE = :EXIT_FOLIO AND S.TIPO_MOV = 21
@@ -571,8 +571,8 @@ END^
 --   5, 7, 8: cancellation or return of a document; an empty product gives back the whole
 --           document.
 -- DOC_TIPO, DOC_SERIE and DOC_FOLIO name the document the row belongs to (a sales kind, series
--- and folio): an exit's pieces carry it, and a cancellation gives back only that document's
--- pieces. Without them a cancellation names a ticket (7) or an invoice (5) numbered PK_VALE.
+-- and folio; kind 24 a work order, whose material lines are named by VCTRL_IN): an exit's pieces
+-- carry it, and a cancellation gives back only that document's pieces. Without them a cancellation names a ticket (7) or an invoice (5) numbered PK_VALE.
 -- Afterwards the committed stock changes of the product may be folded into its balance.
 CREATE PROCEDURE MAN_INV_PEPS (
     FECHA TIMESTAMP, VCIA INTEGER, PK_ALMACEN VARCHAR(10), PK_MATERIAL VARCHAR(30),
@@ -621,8 +621,10 @@ BEGIN
         IF (LOTE IS NOT NULL) THEN
             EXCEPTION E_INVENTARIO 'PEPS: el documento tiene capas pendientes de guardar (lote ' || LOTE || ')';
         -- A return without a document names the exit folio of its sale.
+        -- A work order's material (document kind 24) is given back line by line.
         EXECUTE PROCEDURE PEPS_RESTAURA :VCIA, :PK_ALMACEN, NULLIF(:PRODUCTO, ''),
-                                        IIF(:DOC_TIPO IS NULL AND :C_TIPO_MOV = 8, :PK_VALE, NULL), NULL,
+                                        IIF(:DOC_TIPO IS NULL AND :C_TIPO_MOV = 8, :PK_VALE, NULL),
+                                        IIF(:DOC_TIPO = 24, :VCTRL_IN, NULL),
                                         IIF(:PRODUCTO = '', NULL, :CANTIDAD), :FECHA, :C_TIPO_MOV,
                                         :DOC_TIPO, :DOC_SERIE, :DOC_FOLIO;
         EXIT;
@@ -986,3 +988,61 @@ CREATE TABLE PEDIDO_SUG_DET (
     PRIMARY KEY (ID_PEDIDO_SUG, CTRL)
 );
 CREATE INDEX IX_PEDIDO_SUG_DET_MATERIAL ON PEDIDO_SUG_DET (ID_PEDIDO_SUG, MATERIAL);
+
+-- Work orders: a customer's order for goods to be made, its lines and the raw material each
+-- line took out of stock (movement 24, voucher = the order number, line = the material line).
+CREATE TABLE ORDEN_TRABAJO_STATUS (
+    ID_STATUS_OT    SMALLINT NOT NULL PRIMARY KEY,
+    DESC_STATUS_OT  VARCHAR(40)
+);
+
+INSERT INTO ORDEN_TRABAJO_STATUS (ID_STATUS_OT, DESC_STATUS_OT) VALUES (0, 'POR CONFIRMAR');
+INSERT INTO ORDEN_TRABAJO_STATUS (ID_STATUS_OT, DESC_STATUS_OT) VALUES (10, 'EN PROCESO');
+INSERT INTO ORDEN_TRABAJO_STATUS (ID_STATUS_OT, DESC_STATUS_OT) VALUES (50, 'TERMINADO');
+INSERT INTO ORDEN_TRABAJO_STATUS (ID_STATUS_OT, DESC_STATUS_OT) VALUES (60, 'CANCELADO');
+
+CREATE TABLE ORDEN_TRABAJO (
+    NUM_ORDENT   INTEGER NOT NULL PRIMARY KEY,
+    CLIENTE      INTEGER NOT NULL,
+    FECHA_OT     TIMESTAMP,
+    STATUS_GRAL  SMALLINT DEFAULT 0 NOT NULL,
+    ID_NO_CLI    INTEGER
+);
+CREATE INDEX IX_ORDEN_TRABAJO_CLI ON ORDEN_TRABAJO (CLIENTE, STATUS_GRAL);
+
+-- RESPONSABLE holds an employee (EMPLEADO.ID_EMPLEADO).
+CREATE TABLE ORDEN_TRABAJO_DET (
+    FOLIO_OT        INTEGER NOT NULL,
+    CTRL            INTEGER NOT NULL,
+    FOLIO_COT       INTEGER,
+    CB              VARCHAR(35),
+    DESC_PROD       VARCHAR(200),
+    MATERIAL        VARCHAR(100),
+    NUM_DIBUJO      VARCHAR(50),
+    CANTIDAD        DOUBLE PRECISION DEFAULT 0,
+    CANT_FABRICADA  DOUBLE PRECISION DEFAULT 0,
+    CANT_WIP        DOUBLE PRECISION DEFAULT 0,
+    CANT_ENTREGADA  DOUBLE PRECISION DEFAULT 0,
+    TOTALMIVA       DOUBLE PRECISION DEFAULT 0,
+    FECHA_INICIO    TIMESTAMP,
+    FECHA_ENTREGA   TIMESTAMP,
+    RESPONSABLE     INTEGER,
+    OBSERVACIONES   VARCHAR(2000),
+    STATUS          SMALLINT DEFAULT 0,
+    PRIMARY KEY (FOLIO_OT, CTRL)
+);
+
+CREATE TABLE OT_MATERIAL (
+    FOLIO_OT    INTEGER NOT NULL,
+    CTRL_OT     INTEGER NOT NULL,
+    CTRL        INTEGER NOT NULL,
+    MATERIAL    VARCHAR(30),
+    CB          VARCHAR(35),
+    FC          DOUBLE PRECISION DEFAULT 1,
+    CVE_UNIDAD  SMALLINT,
+    CANTIDAD    DOUBLE PRECISION DEFAULT 0,
+    FECHA_ASIG  TIMESTAMP,
+    P_COMPRA    DOUBLE PRECISION DEFAULT 0,
+    P_VENTA     DOUBLE PRECISION DEFAULT 0,
+    PRIMARY KEY (FOLIO_OT, CTRL_OT, CTRL)
+);

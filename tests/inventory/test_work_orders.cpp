@@ -1,0 +1,276 @@
+#include "StockFixture.h"
+#include "inventory/data/TORDENT.h"
+#include "inventory/data/TOT_MATERIA_DAO.h"
+#include "inventory/records/MovementCodes.h"
+#include "inventory/rules/PendingLayers.h"
+#include "inventory/rules/WorkOrderMaterial.h"
+#include "platform/db/Query.h"
+#include "support/TestDb.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+void exec(TCON_DB& conn, const QString& sql)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL(sql);
+    q.exec();
+}
+
+// Customers 1 and 2, orders 40 (customer 1, status 10), 41 (customer 2, status 0) and 42
+// (customer 1, status 99 which has no row).
+void seedOrders(TCON_DB& conn)
+{
+    exec(conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE) VALUES (1, 1, 'UNO')");
+    exec(conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE) VALUES (1, 2, 'DOS')");
+    exec(conn, "INSERT INTO ORDEN_TRABAJO VALUES (40, 1, '2026-01-05 10:00', 10, 700)");
+    exec(conn, "INSERT INTO ORDEN_TRABAJO VALUES (41, 2, '2026-01-06 10:00', 0, 701)");
+    exec(conn, "INSERT INTO ORDEN_TRABAJO VALUES (42, 1, '2026-01-07 10:00', 99, 702)");
+}
+
+QList<int> orderNumbers(TORDENT& ot, TCON_DB& conn, const QString& orderBy = "NUM_ORDENT")
+{
+    db::Query q;
+    ot.LOAD_OT(conn, q, orderBy);
+    QList<int> numbers;
+    for (; !q.eof(); q.next())
+        numbers << q.field("NUM_ORDENT").asInt();
+    return numbers;
+}
+
+}  // namespace
+
+TEST(WorkOrders, LineNumbersFollowTheHighestAndStartAtOne)
+{
+    StockFixture f("ot_ctrl");
+    auto conn = f.connect();
+    EXPECT_EQ(TORDENT::MAX_CTRL_DETAIL(*conn, 41), 1);
+    for (int ctrl : {1, 2, 5})
+        exec(*conn, QString("INSERT INTO ORDEN_TRABAJO_DET (FOLIO_OT, CTRL, CANTIDAD) VALUES (41, %1, 1)").arg(ctrl));
+    EXPECT_EQ(TORDENT::MAX_CTRL_DETAIL(*conn, 41), 6);
+    EXPECT_EQ(TORDENT::MAX_CTRL_DETAIL(*conn, 40), 1);
+    EXPECT_EQ(TOT_MATERIA_DAO::GET_CTRL(41, 1, *conn), 1);
+}
+
+TEST(WorkOrders, ListingFiltersByCustomerAndCheckedStatusKeys)
+{
+    StockFixture f("ot_load");
+    auto conn = f.connect();
+    seedOrders(*conn);
+    TORDENT ot;
+    EXPECT_EQ(orderNumbers(ot, *conn), (QList<int>{40, 41}));  // 42's status has no row
+    ot.OTBEAN.CLIENTE = 1;
+    EXPECT_EQ(orderNumbers(ot, *conn), (QList<int>{40}));
+    ot.OTBEAN.CLIENTE = -1;
+    ot.OTBEAN.SOME_STATUS = "0, 50";
+    EXPECT_EQ(orderNumbers(ot, *conn), (QList<int>{41}));
+    EXPECT_EQ(ot.LOAD_OT_GROUP_CLI(*conn), (QMap<int, int>{{2, 1}}));
+    ot.OTBEAN.SOME_STATUS.clear();
+    ot.OTBEAN.STATUS_GRAL = 99;
+    EXPECT_EQ(ot.LOAD_OT_GROUP_CLI(*conn), (QMap<int, int>{{1, 1}}));
+
+    // Text that is not a whole number never reaches the statement, nor does a free ORDER BY.
+    ot.OTBEAN.SOME_STATUS = "0) OR (1=1";
+    EXPECT_THROW(orderNumbers(ot, *conn), std::exception);
+    EXPECT_THROW(ot.LOAD_OT_GROUP_CLI(*conn), std::exception);
+    ot.OTBEAN.SOME_STATUS.clear();
+    EXPECT_THROW(orderNumbers(ot, *conn, "NOMBRE; DROP TABLE X"), std::exception);
+    EXPECT_EQ(orderNumbers(ot, *conn, "CLIENTE"), (QList<int>{40, 41}));
+}
+
+TEST(WorkOrders, SaveAndUpdateKeepTheCustomersOwnNumber)
+{
+    StockFixture f("ot_save");
+    auto conn = f.connect();
+    seedOrders(*conn);
+    TORDENT ot;
+    ot.OTBEAN.NUM_ORDEN = 43;
+    ot.OTBEAN.CLIENTE = 1;
+    ot.OTBEAN.FECHA_OT = QDateTime(QDate(2026, 2, 1), QTime(9, 0));
+    ot.OTBEAN.STATUS_GRAL = 0;
+    ot.OTBEAN.NO_ID_CLI = 555;
+    ot.SAVE_OT(*conn);
+    ot.OTBEAN.CLIENTE = 2;
+    ot.OTBEAN.FECHA_OT = QDateTime(QDate(2026, 2, 3), QTime(9, 0));
+    ot.OTBEAN.STATUS_GRAL = 50;
+    ot.OTBEAN.NO_ID_CLI = 1;
+    ot.UPDATE_OT(*conn);
+    db::Query q;
+    conn->SET_PROPERTIES(q);
+    q.setSQL("SELECT CLIENTE, FECHA_OT, STATUS_GRAL, ID_NO_CLI FROM ORDEN_TRABAJO WHERE NUM_ORDENT = 43");
+    q.open();
+    EXPECT_EQ(q.field("CLIENTE").asInt(), 2);
+    EXPECT_EQ(q.field("FECHA_OT").asDateTime().date(), QDate(2026, 2, 3));
+    EXPECT_EQ(q.field("STATUS_GRAL").asInt(), 50);
+    EXPECT_EQ(q.field("ID_NO_CLI").asInt(), 555);
+}
+
+TEST(WorkOrders, LinesCarryEmployeeStatusDifferenceAndDays)
+{
+    StockFixture f("ot_detail");
+    auto conn = f.connect();
+    seedOrders(*conn);
+    exec(*conn, "INSERT INTO EMPLEADO (ID_EMPLEADO, NOMBRES, APELLIDOS) VALUES (7, ' ANA ', 'PEREZ ')");
+    const QDate today = QDate::currentDate();
+    struct Case {
+        int ctrl;
+        const char* made;
+        double dif;
+        int daysAgo;
+    };
+    const Case cases[] = {{1, "7.6", 2.4, 3}, {2, "2.5", 7.5, -4}, {3, "NULL", 10, 0}};
+    for (const Case& c : cases)
+        exec(*conn, QString("INSERT INTO ORDEN_TRABAJO_DET (FOLIO_OT, CTRL, CANTIDAD, CANT_FABRICADA, FECHA_ENTREGA, "
+                            "RESPONSABLE, STATUS, DESC_PROD) VALUES (40, %1, 10, %2, '%3', 7, 50, ' PIEZA ')")
+                        .arg(c.ctrl)
+                        .arg(c.made)
+                        .arg(today.addDays(-c.daysAgo).toString("yyyy-MM-dd")));
+    TORDENT ot;
+    ot.OTBEAN.NUM_ORDEN = 40;
+    db::Query q;
+    ot.LOAD_OT_DETAIL(*conn, q);
+    for (const Case& c : cases) {
+        ASSERT_FALSE(q.eof());
+        EXPECT_NEAR(q.field("DIF").asDouble(), c.dif, 1e-9) << c.ctrl;
+        EXPECT_EQ(q.field("DIAS").asInt(), c.daysAgo) << c.ctrl;
+        EXPECT_EQ(q.field("NOM_EMP").asString(), "ANA PEREZ");
+        EXPECT_EQ(q.field("DESC_STATUS_OT").asString(), "TERMINADO");
+        q.next();
+    }
+
+    const QList<TORDENTBEAN> orders = ot.LOAD_OT_AND_DETAIL(*conn, "10");
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_EQ(orders[0].NUM_ORDEN, 40);
+    EXPECT_EQ(orders[0].NOMBRE_CLI, "UNO");
+    ASSERT_EQ(orders[0].LIST_DETAIL_OT.size(), 3);
+    EXPECT_EQ(orders[0].LIST_DETAIL_OT[2].DIFERENCIA, "10");
+    EXPECT_EQ(orders[0].LIST_DETAIL_OT[0].NOM_EMPLEADO, "ANA PEREZ");
+    EXPECT_EQ(orders[0].LIST_DETAIL_OT[0].DESC_PROD, "PIEZA");
+    EXPECT_EQ(orders[0].LIST_DETAIL_OT[0].DESC_STATUS, "TERMINADO");
+}
+
+TEST(WorkOrders, AssignedMaterialKeepsNoAssignmentDate)
+{
+    StockFixture f("ot_fecha");
+    auto conn = f.connect();
+    TOT_MATERIA_BEAN m;
+    m.FOLIO_OT = 41;
+    m.CTRL_OT = 1;
+    m.CTRL = 1;
+    m.MATERIAL = "P1";
+    m.CANTIDAD = 2;
+    m.FECHA_ASIG = QDateTime::currentDateTime();
+    TOT_MATERIA_DAO::INSERT_OT_MATERIA(m, *conn);
+    EXPECT_EQ(TOT_MATERIA_DAO::GET_CTRL(41, 1, *conn), 2);
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM OT_MATERIAL"), 0);  // not committed
+    TCON_DB::COMMIT(conn.get(), true);
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM OT_MATERIAL WHERE FECHA_ASIG IS NULL"), 1);
+}
+
+namespace {
+
+class MaterialTest : public ::testing::Test {
+protected:
+    StockFixture f{"ot_material"};
+    WorkOrderMaterial material{{f.path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, StockFixture::ALM1, 1}};
+    const WorkOrderMaterial::Product p1{"P1", "CB1", 1, 1};
+    const QDateTime picked{QDate(2026, 3, 2), QTime(8, 30)};
+
+    void SetUp() override
+    {
+        f.postCommitted({.status = MovCode::ENTRADA_DIRECTA, .cantidad = 10});
+        ASSERT_EQ(f.postLayers({StockFixture::layerRow(StockFixture::ALM1, "P1", MovCode::ENTRADA_DIRECTA, 10, 50)}),
+                  "");
+    }
+    void TearDown() override { TINV_PEPS::beforePendingCommit = nullptr; }
+
+    // Stock, ledger and open layers of P1 in the default warehouse agree; returns the stock.
+    double balanced() const
+    {
+        const double stock = f.stock(StockFixture::ALM1, "P1").final;
+        EXPECT_DOUBLE_EQ(stock, f.scalar("SELECT SUM(IIF(STATUS < 20, CANTIDAD, -CANTIDAD)) FROM MOVALM "
+                                         "WHERE CIA=1 AND ALMACEN='ALM1' AND MATERIAL='P1'"));
+        EXPECT_DOUBLE_EQ(stock, f.scalar("SELECT SUM(CANTIDAD_ENT-CANTIDAD_SAL) FROM DET_INV_PEPS "
+                                         "WHERE CIA=1 AND ALMACEN='ALM1' AND PRODUCTO='P1'"));
+        return stock;
+    }
+};
+
+}  // namespace
+
+TEST_F(MaterialTest, AssigningTakesStockAndLayersAndRemovingGivesBackThatLine)
+{
+    EXPECT_EQ(material.assign(41, 1, p1, "4", picked), "");
+    EXPECT_DOUBLE_EQ(balanced(), 6);
+    EXPECT_EQ(material.assign(41, 1, p1, "3", picked), "");
+    EXPECT_DOUBLE_EQ(balanced(), 3);
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM OT_MATERIAL WHERE FOLIO_OT=41 AND CTRL_OT=1 AND "
+                       "((CTRL=1 AND CANTIDAD=4) OR (CTRL=2 AND CANTIDAD=3)) AND FECHA_ASIG IS NULL"),
+              2);
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM MOVALM WHERE STATUS=24 AND VALE='41' AND ORDEN=41 AND "
+                       "OBSERV='SALIDA X OT' AND CAST(FECHA AS DATE)='2026-03-02' AND "
+                       "((CTRL=1 AND CANTIDAD=4) OR (CTRL=2 AND CANTIDAD=3))"),
+              2);
+    auto layers = f.openLayers(StockFixture::ALM1, "P1");
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_DOUBLE_EQ(layers[0].remaining, 3);
+    EXPECT_DOUBLE_EQ(layers[0].price, 5);
+
+    EXPECT_EQ(material.remove(41, 1, 1, "P1 "), "");
+    EXPECT_DOUBLE_EQ(balanced(), 7);
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM OT_MATERIAL WHERE CTRL=2"), 1);
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM OT_MATERIAL"), 1);
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM MOVALM WHERE STATUS=24 AND CTRL=2"), 1);
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM MOVALM WHERE STATUS=24"), 1);
+    layers = f.openLayers(StockFixture::ALM1, "P1");
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_DOUBLE_EQ(layers[0].remaining, 7);
+    EXPECT_DOUBLE_EQ(layers[0].price, 5);
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM PEPS_PENDIENTE"), 0);
+}
+
+TEST_F(MaterialTest, InputThatIsNotAnAssignmentWritesNothing)
+{
+    const struct {
+        WorkOrderMaterial::Product product;
+        const char* cantidad;
+        QString message;
+    } cases[] = {
+        {{}, "4", "Error NO EXISTE PRODUCTO A ASIGNAR..."},
+        {p1, "abc", "error:'abc' no es un valor de punto flotante válido"},
+        {p1, "0", "Cantidad no válida, favor de verificar ..."},
+        {p1, "-2", "Cantidad no válida, favor de verificar ..."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(material.assign(41, 1, c.product, c.cantidad, picked), c.message) << c.cantidad;
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM OT_MATERIAL"), 0);
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM MOVALM WHERE STATUS=24"), 0);
+    EXPECT_DOUBLE_EQ(balanced(), 10);
+}
+
+// A failure between the document's commit and its layers' commit stands for a kill there: the
+// work stays on record and the next start posts it once.
+TEST_F(MaterialTest, LayerWorkCutOffAfterTheCommitIsPostedOnceLater)
+{
+    TINV_PEPS::beforePendingCommit = [] { throw std::runtime_error("corte de luz"); };
+    EXPECT_EQ(material.assign(41, 1, p1, "4", picked), "");
+    EXPECT_EQ(material.remove(41, 1, 1, "P1"), "");
+    TINV_PEPS::beforePendingCommit = nullptr;
+    EXPECT_DOUBLE_EQ(f.stock(StockFixture::ALM1, "P1").final, 10);
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM PEPS_PENDIENTE"), 2);
+    EXPECT_DOUBLE_EQ(f.scalar("SELECT SUM(CANTIDAD_ENT-CANTIDAD_SAL) FROM DET_INV_PEPS"), 10);
+
+    EXPECT_EQ(PendingLayers::recover(f.path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, 0), 2);
+    EXPECT_EQ(PendingLayers::recover(f.path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, 0), 0);
+    EXPECT_DOUBLE_EQ(balanced(), 10);
+    EXPECT_DOUBLE_EQ(f.scalar("SELECT SUM(CANTIDAD - CANTIDAD_DEV) FROM DET_INV_PEPS_SAL WHERE TIPO_MOV=24"), 0);
+
+    // Material lines of two order lines share the voucher and line number: removing one gives
+    // back what the ledger lost.
+    EXPECT_EQ(material.assign(41, 1, p1, "2", picked), "");
+    EXPECT_EQ(material.assign(41, 2, p1, "5", picked), "");
+    EXPECT_DOUBLE_EQ(balanced(), 3);
+    EXPECT_EQ(material.remove(41, 2, 1, "P1"), "");
+    balanced();
+}
