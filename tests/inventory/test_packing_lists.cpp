@@ -1,6 +1,7 @@
 #include "StockFixture.h"
 #include "core/base/TCON_DB.h"
 #include "inventory/data/TROMANEODAO.h"
+#include "inventory/rules/PackingListCapture.h"
 #include "inventory/rules/TROM_BUSS.h"
 #include "platform/base/AppError.h"
 #include "support/TestSql.h"
@@ -360,6 +361,94 @@ TEST_F(PackingLists, DownloadedCountsBecomeLists)
     } catch (const AppError& e) {
         EXPECT_TRUE(e.message().contains("idAlmacen"));
     }
+}
+
+TEST_F(PackingLists, SavingTheCodesRead)
+{
+    const TROMANEOBEAN b = list(100, 99);
+    PackingListCapture screen(*c, 100);
+    // Counting: equal codes become one box counted by their lines.
+    EXPECT_EQ(screen.saveCodes({"A", " B", "A ", ""}, {.counting = true}), (QStringList{"A", "A", "B"}));
+    EXPECT_EQ(box(100, 1, "CBBOX").toString(), "A");
+    EXPECT_EQ(box(100, 1, "CANTIDAD").toDouble(), 2);
+    EXPECT_EQ(box(100, 2, "CANTIDAD").toDouble(), 1);
+    screen.saveCodes({"A"}, {.counting = true});
+    EXPECT_EQ(box(100, 3, "CBBOX").toString(), "A");
+
+    // Read twice: one box, the second line stays; with duplicate, two boxes.
+    EXPECT_EQ(screen.saveCodes({"C", "C"}, {}), QStringList{"C"});
+    EXPECT_EQ(dao.GET_MAX_CTRL(100, *c), 4);
+    EXPECT_TRUE(screen.saveCodes({"D", "D"}, {.duplicate = true}).isEmpty());
+    EXPECT_EQ(dao.GET_MAX_CTRL(100, *c), 6);
+    EXPECT_EQ(screen.saveCodes({"C"}, {}), QStringList{"C"});
+
+    // A code assigned in an earlier purchase list: taken at once in sale mode, pending in transfer mode.
+    list(101, 97);
+    exec("INSERT INTO ROMANEO_DATA_DET (NOTRX, CTRL, CB_PROD, IDPROD, CBBOX, CANTIDAD, STATUSBOX) VALUES "
+         "(101, 1, '7500000001230', '000123', 'COMPRADA', 9.5, 10)");
+    TCON_DB::COMMIT(c.get(), false);
+    screen.saveCodes({"COMPRADA"}, {.saleMode = true});
+    EXPECT_EQ(box(100, 7, "STATUSBOX").toInt(), 10);
+    EXPECT_EQ(box(100, 7, "CANTIDAD").toDouble(), 9.5);
+    EXPECT_EQ(box(100, 7, "IDPROD").toString().trimmed(), "000123");
+    list(102, 98);
+    PackingListCapture transfer(*c, 102);
+    transfer.saveCodes({"COMPRADA"}, {.saleMode = false});
+    EXPECT_EQ(box(102, 1, "STATUSBOX").toInt(), 0);
+}
+
+TEST_F(PackingLists, ProcessingWithASuggestionAndClosing)
+{
+    const TROMANEOBEAN b = list(110, 99);
+    PackingListCapture screen(*c, 110);
+    screen.saveCodes({"ABCDEFGHIJ01250XYZ", "ABCDEFGHIJ00000XYZ", "CORTO", "ABCDEFGHIJ00500XYZ"}, {.saleMode = false});
+    auto work = f->connect();
+    db::Query q;
+    TMapString suggestion = producerRow();
+    dao.GET_CB_SIN_ASIGNAR_PROD(q, 110, *c);
+    // Only the selected box.
+    EXPECT_EQ(screen.process(q, {.suggestion = suggestion, .selectedCtrl = 3, .selectedCode = "CORTO"}, *work),
+              TROM_BUSS::ERROR_TAMANO);
+    dao.GET_CB_SIN_ASIGNAR_PROD(q, 110, *c);
+    // Only the last box's answer is shown; here it was assigned.
+    EXPECT_EQ(screen.process(q, {.suggestion = suggestion, .suggestionForAll = true}, *work), "");
+    TCON_DB::COMMIT(c.get(), false);
+    const int expected[] = {10, 0, 0, 10};
+    for (int ctrl = 1; ctrl <= 4; ++ctrl)
+        EXPECT_EQ(box(110, ctrl, "STATUSBOX").toInt(), expected[ctrl - 1]) << ctrl;
+    EXPECT_EQ(box(110, 4, "CANTIDAD").toDouble(), 5);
+
+    screen.close(99);
+    TCON_DB::COMMIT(c.get(), false);
+    EXPECT_EQ(bus.GET_ROMANEO_BY_TRX(110, *c).STATUS, 10);
+}
+
+TEST(PackingListDialogs, TypedWeightsLayoutsAndSelections)
+{
+    const struct {
+        const char* text;
+        std::optional<double> weight;
+    } weights[] = {{"1,250.00", 1250}, {"12.5", 12.5}, {" 3 ", 3}, {"0", {}}, {"-2", {}}, {"abc", {}}, {"", {}}};
+    for (const auto& k : weights)
+        EXPECT_EQ(PackingListCapture::typedWeight(k.text), k.weight) << k.text;
+
+    const auto layout = PackingListCapture::deriveLayout("7501234012509", "01250");
+    EXPECT_EQ(layout.size, 13);
+    EXPECT_EQ(layout.first, 7);
+    EXPECT_EQ(layout.past, 12);
+    EXPECT_EQ(PackingListCapture::deriveLayout("1212", "12").past, 2);
+    EXPECT_EQ(PackingListCapture::deriveLayout("7501234", "999").first, 0);
+
+    QStringList refused;
+    const TListMapString rows = {{{"NOTRX", "4"}, {"STATUS", "10"}, {"FOLIO_MOV", ""}},
+                                 {{"NOTRX", "5"}, {"STATUS", "0"}, {"FOLIO_MOV", ""}},
+                                 {{"NOTRX", "7"}, {"STATUS", "10"}, {"FOLIO_MOV", ""}},
+                                 {{"NOTRX", "8"}, {"STATUS", "10"}, {"FOLIO_MOV", "33"}},
+                                 {{"NOTRX", "9"}, {"STATUS", "10"}, {"FOLIO_MOV", ""}}};
+    EXPECT_EQ(PackingListCapture::selectLists(rows, refused), "4,7,9");
+    ASSERT_EQ(refused.size(), 2);
+    EXPECT_EQ(refused[0], "ES NECESARIO CERRAR EL INVENTARIO:5 PARA AGREGARLO O ELEGIR UN ROMNEO SIN ASIGNACION DE "
+                          "MOVIMIENTO");
 }
 
 }  // namespace

@@ -129,6 +129,11 @@ public:
     TMATERIA MATERIA_SEL;               // the product search's single pick (empty CVE_ALM: none)
     QList<TMATERIA> LISTA_MATERIA_SEL;  // its multiple pick
 
+    // Packing lists: the producer suggestion chosen on the list screen (a brand-product row,
+    // empty: none) and the lists chosen ("," between numbers, empty: none).
+    TMapString ROMANEO_SUGERENCIA;
+    QString ROMANEOS_SELECCIONADOS;
+
     TPAGOS PAGOS;
     QList<TPAGOS> LISTA_PAGOS;
     TCAMBIO CAMBIO;
