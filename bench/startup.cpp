@@ -11,6 +11,8 @@
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFMATERIA.h"
 #include "core/ui/TFMAIN.h"
+#include "inventory/ui/TFROMANEOADM.h"
+#include "inventory/ui/TFROMANEO_LAUNCH.h"
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFlogin.h"
 #include "core/ui/TFormRegistry.h"
@@ -101,7 +103,8 @@ bool screenPictures(TFMAIN& window, const QString& shots)
         {"TFRECEP_PAGO", "recepcion_pago.png"}, {"TFDOCTO", "documentos.png"},
         {"TFCOTIZACIONES", "cotizaciones.png"}, {"TFCAP_FAC", "captura_facturas.png"},
         {"TFMATERIA", "catalogo_productos.png"}, {"TFPROMOS", "promociones.png"},
-        {"TFMATPROV", "productos_proveedor.png"}};
+        {"TFMATPROV", "productos_proveedor.png"}, {"TFROMANEO_LAUNCH", "romaneo_launcher.png"},
+        {"TFROMANEMARCA", "romaneo_marcas.png"}, {"TFRELPRODUCTORPRO", "romaneo_productor.png"}};
     bool real = true;
     for (const auto& [form, file] : screens) {
         try {
@@ -135,6 +138,15 @@ bool screenPictures(TFMAIN& window, const QString& shots)
             capture->BitBtn2->click();
             settle(&window);
             real = saveScreen(shots, "captura_facturas_detalle.png") && real;
+        }
+        if (auto* launcher = qobject_cast<TFROMANEO_LAUNCH*>(child->widget())) {
+            TFROMANEOADM* list = launcher->NUEVO(99);
+            list->RE_CB->setPlainText("7501000000012\n7501000000012\n7501000000029");
+            list->GUARDAR();
+            list->PROCESAR();
+            settle(&window);
+            real = saveScreen(shots, "romaneo.png") && real;
+            list->parentWidget()->close();
         }
         child->close();
         waitFor(100);
