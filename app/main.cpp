@@ -4,13 +4,17 @@
 #include "core/base/DbSchema.h"
 #include "core/base/ProgramSignals.h"
 #include "core/rules/TDMod.h"
+#include "core/rules/WorkstationJoin.h"
 #include "core/ui/TFMAIN.h"
 #include "platform/ui/QtTranslations.h"
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QScreen>
 #include <cstdio>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,19 +59,72 @@ int runProgram(QApplication& app)
     return app.exec();
 }
 
-// Builds a database without a window: "--init-db PATH" (empty company) or "--init-demo".
+// The value after option, removed from args with the option; empty when absent.
+QString takeOption(QStringList& args, const QString& option)
+{
+    const int at = args.indexOf(option);
+    if (at < 0 || at + 1 >= args.size())
+        return QString();
+    const QString value = args[at + 1];
+    args.remove(at, 2);
+    return value;
+}
+
+// The database password: the first line of the file named by "--password-file", else asked on
+// the terminal without echo (or read from the input when it is no terminal).
+QString databasePassword(QStringList& args)
+{
+    const QString file = takeOption(args, "--password-file");
+    if (!file.isEmpty()) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            throw AppError("No se puede leer el archivo de la contraseña " + file);
+        return QString::fromUtf8(f.readLine()).remove('\r').remove('\n');
+    }
+    const bool terminal = ::isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fprintf(stderr, "Contraseña de SYSDBA en el servidor: ");
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios silent = saved;
+        silent.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &silent);
+    }
+    QFile in;
+    (void)in.open(stdin, QIODevice::ReadOnly);
+    const QString password = QString::fromUtf8(in.readLine()).remove('\r').remove('\n');
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    return password;
+}
+
+// Without a window: "--init-db NAME" (a new company at a path or on a server), "--init-demo",
+// or "--connect HOST[/PORT]:PATH" (this workstation's conf.ini names the server's company).
 int runCommand(int argc, char** argv, const QString& command)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = takeHome(app.arguments());
+    QStringList args = takeHome(app.arguments());
     try {
         if (command == "--init-demo")
             return initDemo();
-        if (args.size() < 3) {
-            std::fprintf(stderr, "uso: tresolan --init-db RUTA\n");
+        const QString name = takeOption(args, command);
+        if (name.isEmpty()) {
+            std::fprintf(stderr, "uso: tresolan --init-db RUTA|SERVIDOR[/PUERTO]:RUTA [--password-file ARCHIVO]\n"
+                                 "     tresolan --connect SERVIDOR[/PUERTO]:RUTA [--password-file ARCHIVO]\n");
             return 2;
         }
-        DbSchema::createCompanyDatabase(args[2], "masterkey", false);
+        const bool server = !db::Database::serverOf(name).isEmpty();
+        const bool asked = server || args.contains("--password-file");
+        const QString password = asked ? databasePassword(args) : QString("masterkey");
+        if (command == "--init-db") {
+            DbSchema::createCompany(name, password);
+            std::printf("Empresa creada: %s\n", qPrintable(name));
+            return 0;
+        }
+        WorkstationJoin::connect(appHomeFolder(), name, password);
+        std::printf("Estación unida a %s (%sconf.ini)\n", qPrintable(name), qPrintable(appHomeFolder()));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
@@ -81,7 +138,7 @@ int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == "--init-db" || arg == "--init-demo")
+        if (arg == "--init-db" || arg == "--init-demo" || arg == "--connect")
             return runCommand(argc, argv, arg);
     }
     ProgramSignals::blockInEveryThread();  // before any thread starts

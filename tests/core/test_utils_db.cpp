@@ -205,6 +205,10 @@ TEST(UtilsDbNames, ServerPartAndSatDatabase)
         EXPECT_EQ(servicePath, c.db);
         EXPECT_EQ(TUTILS_DB::GET_STR_CONN_TO_DBSAT(c.name, "C:\\SAT\\CATSAT.FDB"), c.sat);
     }
+    // A bare SAT file name lives beside the company database, on a server as on this computer.
+    EXPECT_EQ(TUTILS_DB::GET_STR_CONN_TO_DBSAT("10.0.0.5/3051:/d/emp.fdb", "SAT.FDB"), "10.0.0.5/3051:/d/SAT.FDB");
+    EXPECT_EQ(TUTILS_DB::GET_STR_CONN_TO_DBSAT("srv:/data/emp.fdb", "SAT.FDB"), "srv:/data/SAT.FDB");
+    EXPECT_EQ(TUTILS_DB::GET_STR_CONN_TO_DBSAT("/data/emp.fdb", "SAT.FDB"), "/data/SAT.FDB");
     try {
         TUTILS_DB::GET_STR_CONN_TO_DBSAT("", "CATSAT.FDB");
         FAIL() << "an empty company database name must raise";

@@ -8,36 +8,10 @@
 #include "support/TestServer.h"
 #include <QElapsedTimer>
 #include <QProcess>
-#include <arpa/inet.h>
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-// Accepts TCP connections (the kernel completes them) and never answers.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 8);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-    }
-    ~SilentServer() { ::close(fd_); }
-    int port = 0;
-
-private:
-    int fd_ = -1;
-};
 
 double scalar(TCON_DB& conn, const QString& sql, const QString& product = QString())
 {

@@ -30,6 +30,33 @@ inline void exec(TCON_DB& conn, const QString& sql, const QVariantMap& params = 
     q.exec();
 }
 
+// The first column of the first row of sql, with the product bound to VMAT when given.
+inline double scalar(TCON_DB& conn, const QString& sql, const QString& product = QString())
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL(sql);
+    if (!product.isEmpty())
+        q.bind("VMAT", product);
+    q.open();
+    return q.field(0).asDouble();
+}
+
+// A product's units in ALM1 three ways, which agree after every save: the stock row, the
+// ledger's entries less its exits and the open cost layers.
+struct StockWays {
+    double stock, ledger, layers;
+};
+inline StockWays stockWays(TCON_DB& conn, const QString& product)
+{
+    return {scalar(conn, "SELECT FINAL FROM EXISTENCIA WHERE ALMACEN='ALM1' AND MATERIAL=:VMAT", product),
+            scalar(conn,
+                   "SELECT SUM(IIF(STATUS<20,CANTIDAD,-CANTIDAD)) FROM MOVALM WHERE ALMACEN='ALM1' AND MATERIAL=:VMAT",
+                   product),
+            scalar(conn, "SELECT SUM(CANTIDAD_ENT-CANTIDAD_SAL) FROM DET_INV_PEPS WHERE ALMACEN='ALM1' AND PRODUCTO=:VMAT",
+                   product)};
+}
+
 // The catalog rows a cash ticket needs, the five products at 116.00 and `units` of each
 // entered in ALM1 with their cost layer.
 inline void prepareCompany(const QString& database, const QString& user, const QString& password, double units)

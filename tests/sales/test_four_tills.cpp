@@ -38,17 +38,6 @@ const ChildScenarioRegistration tillScenario("caja", [](const QStringList& args)
     return 0;
 });
 
-double scalar(TCON_DB& conn, const QString& sql, const QString& product = QString())
-{
-    db::Query q;
-    conn.SET_PROPERTIES(q);
-    q.setSQL(sql);
-    if (!product.isEmpty())
-        q.bind("VMAT", product);
-    q.open();
-    return q.field(0).asDouble();
-}
-
 }  // namespace
 
 // Four tills, each a process with its own connection to the server, sell the same five products
@@ -83,30 +72,19 @@ TEST(FourTills, SellTheSameProductsAtOnceWithoutLosingATicketOrAUnit)
     }
 
     const int all = kTills * kTickets;
-    EXPECT_EQ(scalar(check, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=2"), all);
-    EXPECT_EQ(scalar(check, "SELECT COUNT(DISTINCT FOLIO) FROM VENTA WHERE TIPO_DOC=2"), all);
-    EXPECT_EQ(scalar(check, "SELECT MIN(FOLIO) FROM VENTA WHERE TIPO_DOC=2"), firstFolio);
-    EXPECT_EQ(scalar(check, "SELECT MAX(FOLIO) FROM VENTA WHERE TIPO_DOC=2"), firstFolio + all - 1);
-    EXPECT_EQ(scalar(check, "SELECT COUNT(DISTINCT FOLIO_SAL) FROM VENTA WHERE TIPO_DOC=2"), all);
-    EXPECT_EQ(scalar(check, "SELECT COUNT(*) FROM LOGS_ERRORS"), 0);
-    EXPECT_EQ(scalar(check, "SELECT COUNT(*) FROM PREVENTA WHERE STATUS<>1"), 0);
+    EXPECT_EQ(till::scalar(check, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=2"), all);
+    EXPECT_EQ(till::scalar(check, "SELECT COUNT(DISTINCT FOLIO) FROM VENTA WHERE TIPO_DOC=2"), all);
+    EXPECT_EQ(till::scalar(check, "SELECT MIN(FOLIO) FROM VENTA WHERE TIPO_DOC=2"), firstFolio);
+    EXPECT_EQ(till::scalar(check, "SELECT MAX(FOLIO) FROM VENTA WHERE TIPO_DOC=2"), firstFolio + all - 1);
+    EXPECT_EQ(till::scalar(check, "SELECT COUNT(DISTINCT FOLIO_SAL) FROM VENTA WHERE TIPO_DOC=2"), all);
+    EXPECT_EQ(till::scalar(check, "SELECT COUNT(*) FROM LOGS_ERRORS"), 0);
+    EXPECT_EQ(till::scalar(check, "SELECT COUNT(*) FROM PREVENTA WHERE STATUS<>1"), 0);
     EXPECT_TRUE(PendingLayers::list(check).isEmpty());
     for (const QString& product : till::kProducts) {
-        const double stock =
-            scalar(check, "SELECT FINAL FROM EXISTENCIA WHERE ALMACEN='ALM1' AND MATERIAL=:VMAT", product);
-        EXPECT_DOUBLE_EQ(stock, 1000 - kTills * kTickets) << product.toStdString();
-        EXPECT_DOUBLE_EQ(scalar(check,
-                                "SELECT SUM(IIF(STATUS<20,CANTIDAD,-CANTIDAD)) FROM MOVALM "
-                                "WHERE ALMACEN='ALM1' AND MATERIAL=:VMAT",
-                                product),
-                         stock)
-            << product.toStdString();
-        EXPECT_DOUBLE_EQ(scalar(check,
-                                "SELECT SUM(CANTIDAD_ENT-CANTIDAD_SAL) FROM DET_INV_PEPS "
-                                "WHERE ALMACEN='ALM1' AND PRODUCTO=:VMAT",
-                                product),
-                         stock)
-            << product.toStdString();
+        const till::StockWays units = till::stockWays(check, product);
+        EXPECT_DOUBLE_EQ(units.stock, 1000 - kTills * kTickets) << product.toStdString();
+        EXPECT_DOUBLE_EQ(units.ledger, units.stock) << product.toStdString();
+        EXPECT_DOUBLE_EQ(units.layers, units.stock) << product.toStdString();
     }
     TCON_DB::COMMIT(&check, true);
 }

@@ -168,3 +168,16 @@ int TestServer::lockCounter(const QString& path, const QString& counter) const
     const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(tool.readAllStandardOutput()));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
+
+SilentServer::SilentServer()
+{
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 8) != 0
+        || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("no se pudo abrir el puerto de prueba");
+    port = ntohs(address.sin_port);
+}
+
+SilentServer::~SilentServer() { ::close(fd_); }

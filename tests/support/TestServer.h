@@ -37,3 +37,17 @@ private:
     QProcess server_;
     int port_ = 0;
 };
+
+// A socket on 127.0.0.1 that takes TCP connections (the kernel completes them) and never
+// answers: a server that does not respond.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    int port = 0;
+
+private:
+    int fd_ = -1;
+};

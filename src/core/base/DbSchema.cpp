@@ -2,10 +2,26 @@
 #include "core/base/DbScripts.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TENCRYP_DECRYPT.h"
+#include "core/base/TUTILS_DB.h"
 #include "platform/base/AppError.h"
 #include "platform/base/Cp1252.h"
 #include <QDir>
 #include <QFile>
+
+namespace {
+
+bool opens(const QString& name, const QString& password)
+{
+    try {
+        TCON_DB conn(name, DbSchema::USER_LINE, "password=" + password);
+        TCON_DB::COMMIT(&conn, true);
+        return true;
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+}  // namespace
 
 void DbSchema::createCompanyDatabase(const QString& name, const QString& password, bool demo, bool forcedWrites)
 {
@@ -17,6 +33,15 @@ void DbSchema::createCompanyDatabase(const QString& name, const QString& passwor
             applyScript(conn, name);
     }
     TCON_DB::COMMIT(&conn, true);
+}
+
+void DbSchema::createCompany(const QString& name, const QString& password)
+{
+    createCompanyDatabase(name, password, true);
+    const QString sat = TUTILS_DB::GET_STR_CONN_TO_DBSAT(name, "SAT.FDB");
+    if (db::Database::serverOf(sat).isEmpty() ? QFile::exists(sat) : opens(sat, password))
+        return;
+    createSatDatabase(sat, password);
 }
 
 void DbSchema::createDemo(const QString& home, const QString& password)

@@ -12,6 +12,10 @@ public:
     // with demo, the demo company's rows too.
     static void createCompanyDatabase(const QString& name, const QString& password, bool demo,
                                       bool forcedWrites = true);
+    // A new company at name (a file, or "host[/port]:path" on a server): the schema, company 1
+    // with its local default warehouse and the administrator, and its SAT catalogs "SAT.FDB"
+    // beside it unless that database exists already.
+    static void createCompany(const QString& name, const QString& password);
     // The demo company in folder home (with its trailing separator), each file made when
     // missing: DEMO.FDB (the demo rows and what the demo holds for trying the program), its
     // SAT catalogs SAT.FDB and conf.ini.

@@ -169,10 +169,12 @@ QString TUTILS_DB::GET_STR_CONN_TO_DBSAT(const QString& STR_CONN_DBSYS, const QS
         throw AppError("Error: NO SE ENCONTRO NOMBRE SERVIDOR");
     QString companyDb;
     const QString server = GET_NAME_SERVER(STR_CONN_DBSYS, companyDb);
-    if (!server.isEmpty())
-        return server + PATH_DB_SAT;
     const QString folder = companyDb.left(companyDb.size() - fileNamePart(companyDb).size());
-    return folder + fileNamePart(PATH_DB_SAT);
+    if (server.isEmpty())
+        return folder + fileNamePart(PATH_DB_SAT);
+    // A bare file name lives beside the company database on the server as well: the server
+    // would look it up in its own working folder.
+    return server + (fileNamePart(PATH_DB_SAT) == PATH_DB_SAT ? folder + PATH_DB_SAT : PATH_DB_SAT);
 }
 
 void TUTILS_DB::DO_BACKUP(const QString& NAME_DB, const QString& VCAD1, const QString& VCAD2, const QString& VPATH)

@@ -39,8 +39,9 @@ public:
     // The server part of a database name ("host:" or "host/port:"), empty for a local path,
     // and in db the database path on that server (the name itself when local).
     static QString GET_NAME_SERVER(const QString& DBPATH, QString& db);
-    // The SAT catalog database's name: on the company database's server, or, when the company
-    // database is a local file, the SAT database's file beside it.
+    // The SAT catalog database's name: on the company database's server (beside the company
+    // database when PATH_DB_SAT is a bare file name), or, when the company database is a local
+    // file, the SAT database's file beside it.
     static QString GET_STR_CONN_TO_DBSAT(const QString& STR_CONN_DBSYS, const QString& PATH_DB_SAT);
 
     // Backs up the database (its name as the program opens it) into VPATH (the default folder

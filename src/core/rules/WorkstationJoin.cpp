@@ -1,0 +1,67 @@
+#include "core/rules/WorkstationJoin.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TENCRYP_DECRYPT.h"
+#include "core/base/TFFunctions.h"
+#include "core/base/TMANAGER_LIST.h"
+#include "core/rules/TDMod.h"
+#include "platform/base/AppError.h"
+#include "platform/base/Cp1252.h"
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QString keyOf(const QString& line)
+{
+    const int bar = line.indexOf('|');
+    return bar < 0 ? QString() : line.left(bar);
+}
+
+}  // namespace
+
+QStringList WorkstationJoin::settingsLines(const QStringList& current, const QString& database,
+                                           const QString& password)
+{
+    struct Entry {
+        QString key, value;
+        bool replaced;  // else only added when missing
+    };
+    const Entry entries[] = {{"SERVERDB", TENCRYP_DECRYPT::Cifrar(database, CLAVE_CIFRADO), true},
+                             {"PASSDB", TENCRYP_DECRYPT::Cifrar(password, CLAVE_CIFRADO), true},
+                             {"NUM_PROD", "500", false},
+                             {"ID_PV_WS", "0", false}};
+    QStringList lines = current;
+    for (const Entry& entry : entries) {
+        const QString line = entry.key + "|" + entry.value + "|";
+        bool found = false;
+        for (QString& old : lines) {
+            if (keyOf(old) == entry.key) {
+                found = true;
+                if (entry.replaced)
+                    old = line;
+            }
+        }
+        if (!found)
+            lines << line;
+    }
+    return lines;
+}
+
+void WorkstationJoin::connect(const QString& home, const QString& database, const QString& password)
+{
+    if (db::Database::serverOf(database).isEmpty())
+        throw AppError("La base de datos de un servidor se indica como SERVIDOR:RUTA o SERVIDOR/PUERTO:RUTA");
+    TDMod dmod(home);
+    const QString file = dmod.PATH_APP + "conf.ini";
+    const QStringList current = QFile::exists(file) ? cp1252::readLines(file) : QStringList();
+    try {
+        const int year = TMANAGER_LIST::FIND_IN_LIST_TO_INT(TFFunctions::load_params(current), "BD_X_YAER");
+        std::unique_ptr<TCON_DB> conn = dmod.INI_CONNECTION(database, year, password);
+        dmod.ALMACEN.INI_DATA(*conn, dmod.CIA);
+        TCON_DB::COMMIT(conn.get(), true);
+    } catch (const std::exception& e) {
+        throw StartupError(errorText(e));
+    }
+    QDir().mkpath(dmod.PATH_APP);
+    cp1252::writeLines(file, settingsLines(current, database, password));
+}
