@@ -13,6 +13,7 @@
 #include "core/ui/TFMAIN.h"
 #include "inventory/ui/TFROMANEOADM.h"
 #include "inventory/ui/TFROMANEO_LAUNCH.h"
+#include <QPlainTextEdit>
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFlogin.h"
 #include "core/ui/TFormRegistry.h"
