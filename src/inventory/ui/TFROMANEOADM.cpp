@@ -97,14 +97,15 @@ void TFROMANEOADM::buildUi()
     auto* productsRow = new QHBoxLayout;
     DBGrid2 = new QTableView;
     global_ = new TGridModel(this);
-    global_->setColumns({{"DESCPROD", "PRODUCTO", 220, {}},
-                         {"CAJAS", "CAJAS", 55, {}},
-                         {"TOTALPESO", "TOTAL", 80, "###,###.00"},
+    global_->setColumns({{"DESCPROD", "PRODUCTO", 170, {}},
+                         {"CAJAS", "CAJAS", 50, {}},
+                         {"TOTALPESO", "TOTAL", 75, "###,###.00"},
                          {"EXISTENCIA", "EXISTENCIA", 80, "###,###.00"},
-                         {"DIFERENCIA", "DIFERENCIA", 80, "###,###.00"}});
+                         {"DIFERENCIA", "DIFERENCIA", 85, "###,###.00"}});
     TGridModel::setUp(DBGrid2, global_, false);
     DBGrid2->verticalHeader()->hide();
     DBGrid2->setSortingEnabled(false);
+    DBGrid2->setMinimumWidth(450);
     productsRow->addWidget(DBGrid2, 1);
     auto* productButtons = new QVBoxLayout;
     SB_SAVE = new QPushButton("GUARDAR ROMANEO");
@@ -146,6 +147,7 @@ void TFROMANEOADM::buildUi()
 
     auto* right = new QVBoxLayout;
     PAGES = new QTabWidget;
+    PAGES->setUsesScrollButtons(false);
     auto* codes = new QWidget;
     auto* codesLayout = new QVBoxLayout(codes);
     RE_CB = new QPlainTextEdit;
@@ -187,7 +189,7 @@ void TFROMANEOADM::buildUi()
     pendingLayout->addLayout(suggestion);
     DBGrid1 = new QTableView;
     pending_ = new TGridModel(this);
-    pending_->setColumns({{"CTRL", "CAJA", 50, {}}, {"CBBOX", "CODIGO", 200, {}}, {"CANTIDAD", "CANTIDAD", 70, {}}});
+    pending_->setColumns({{"CTRL", "CAJA", 45, {}}, {"CBBOX", "CODIGO", 150, {}}, {"CANTIDAD", "CANTIDAD", 70, {}}});
     TGridModel::setUp(DBGrid1, pending_, false);
     DBGrid1->verticalHeader()->hide();
     pendingLayout->addWidget(DBGrid1);
