@@ -13,6 +13,11 @@
 #include "finance/ui/TFCAP_FAC.h"
 #include "finance/ui/TFDOCTO.h"
 #include "finance/ui/TFRECEP_PAGO.h"
+#include "inventory/ui/TFCAP_CAJA.h"
+#include "inventory/ui/TFCONFIGCB.h"
+#include "inventory/ui/TFCSAL_ALM.h"
+#include "inventory/ui/TFINV_ENTCAJAS.h"
+#include "inventory/ui/TFSALVEN.h"
 #include "inventory/ui/TFRELPRODUCTORPRO.h"
 #include "inventory/ui/TFROMANEMARCA.h"
 #include "inventory/ui/TFROMANEO_LAUNCH.h"
@@ -51,6 +56,12 @@ void registerScreens()
     TFormRegistry::registerForm("TFALLOWDELPROD", [](QWidget* owner) { return new TFALLOWDELPROD(owner); });
     TFormRegistry::registerForm("TFCOBROVENTA", [](QWidget* owner) { return new TFCOBROVENTA(owner); });
     TFormRegistry::registerForm("TFVENTADIRECTA", [](QWidget* owner) { return new TFVENTADIRECTA(owner); });
+    // Weighed boxes.
+    TFormRegistry::registerForm("TFCONFIGCB", [](QWidget* owner) { return new TFCONFIGCB(owner); });
+    TFormRegistry::registerForm("TFINV_ENTCAJAS", [](QWidget* owner) { return new TFINV_ENTCAJAS(owner); });
+    TFormRegistry::registerForm("TFCAP_CAJA", [](QWidget* owner) { return new TFCAP_CAJA(owner); });
+    TFormRegistry::registerForm("TFSALVEN", [](QWidget* owner) { return new TFSALVEN(owner); });
+    TFormRegistry::registerForm("TFCSAL_ALM", [](QWidget* owner) { return new TFCSAL_ALM(owner); });
     // Packing lists.
     TFormRegistry::registerForm("TFROMANEO_LAUNCH", [](QWidget* owner) { return new TFROMANEO_LAUNCH(owner); });
     TFormRegistry::registerForm("TFROMANEMARCA", [](QWidget* owner) { return new TFROMANEMARCA(owner); });

@@ -104,7 +104,9 @@ bool screenPictures(TFMAIN& window, const QString& shots)
         {"TFRECEP_PAGO", "recepcion_pago.png"}, {"TFDOCTO", "documentos.png"},
         {"TFCOTIZACIONES", "cotizaciones.png"}, {"TFCAP_FAC", "captura_facturas.png"},
         {"TFMATERIA", "catalogo_productos.png"}, {"TFPROMOS", "promociones.png"},
-        {"TFMATPROV", "productos_proveedor.png"}, {"TFROMANEO_LAUNCH", "romaneo_launcher.png"},
+        {"TFMATPROV", "productos_proveedor.png"}, {"TFSALVEN", "salida_venta.png"},
+        {"TFCSAL_ALM", "salidas_almacen.png"},   {"TFCONFIGCB", "configuracion_cb.png"},
+        {"TFINV_ENTCAJAS", "entrada_cajas.png"}, {"TFROMANEO_LAUNCH", "romaneo_launcher.png"},
         {"TFROMANEMARCA", "romaneo_marcas.png"}, {"TFRELPRODUCTORPRO", "romaneo_productor.png"}};
     bool real = true;
     for (const auto& [form, file] : screens) {
