@@ -948,6 +948,7 @@ CREATE TABLE ENT_CAJAS (
     FECHA_VER     TIMESTAMP,
     FECHA_VER_WS  TIMESTAMP,
     PRIMARY KEY (CIA, FOLIO)
+);
 
 -- Packing lists: numbered lists of boxes read by barcode in one warehouse; they never move stock.
 CREATE TABLE ROMANEO_DATA_GRAL (
