@@ -19,6 +19,9 @@
 #include "inventory/ui/TFINV_ENTCAJAS.h"
 #include "inventory/ui/TFSALVEN.h"
 #include "inventory/ui/TFPEDSUG_ADM.h"
+#include "inventory/ui/TFRELPRODUCTORPRO.h"
+#include "inventory/ui/TFROMANEMARCA.h"
+#include "inventory/ui/TFROMANEO_LAUNCH.h"
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/InventoryPrintouts.h"
 #include "reports/print/ReportForm.h"
@@ -62,6 +65,10 @@ void registerScreens()
     TFormRegistry::registerForm("TFSALVEN", [](QWidget* owner) { return new TFSALVEN(owner); });
     TFormRegistry::registerForm("TFCSAL_ALM", [](QWidget* owner) { return new TFCSAL_ALM(owner); });
     TFormRegistry::registerForm("TFPEDSUG_ADM", [](QWidget* owner) { return new TFPEDSUG_ADM(owner); });
+    // Packing lists.
+    TFormRegistry::registerForm("TFROMANEO_LAUNCH", [](QWidget* owner) { return new TFROMANEO_LAUNCH(owner); });
+    TFormRegistry::registerForm("TFROMANEMARCA", [](QWidget* owner) { return new TFROMANEMARCA(owner); });
+    TFormRegistry::registerForm("TFRELPRODUCTORPRO", [](QWidget* owner) { return new TFRELPRODUCTORPRO(owner); });
 }
 
 // The printouts register here as they are written, one line each.

@@ -19,12 +19,15 @@
 #include "core/ui/Tfuser.h"
 #include "finance/ui/TFCAP_FAC.h"
 #include "finance/ui/TFRECEP_PAGO.h"
+#include "inventory/ui/TFROMANEOADM.h"
+#include "inventory/ui/TFROMANEO_LAUNCH.h"
 #include "platform/base/Cp1252.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/UiMessages.h"
 #include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include "support/ScaleCompany.h"
+#include <QPlainTextEdit>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -210,7 +213,9 @@ bool screenPictures(TFMAIN& window, const QString& shots)
         {"TFMATERIA", "catalogo_productos.png"}, {"TFPROMOS", "promociones.png"},
         {"TFMATPROV", "productos_proveedor.png"}, {"TFSALVEN", "salida_venta.png"},
         {"TFCSAL_ALM", "salidas_almacen.png"},   {"TFCONFIGCB", "configuracion_cb.png"},
-        {"TFINV_ENTCAJAS", "entrada_cajas.png"}, {"TFPEDSUG_ADM", "pedido_sugerido.png"}};
+        {"TFINV_ENTCAJAS", "entrada_cajas.png"}, {"TFPEDSUG_ADM", "pedido_sugerido.png"},
+        {"TFROMANEO_LAUNCH", "romaneo_launcher.png"}, {"TFROMANEMARCA", "romaneo_marcas.png"},
+        {"TFRELPRODUCTORPRO", "romaneo_productor.png"}};
     bool real = true;
     for (const auto& [form, file] : screens) {
         try {
@@ -244,6 +249,15 @@ bool screenPictures(TFMAIN& window, const QString& shots)
             capture->BitBtn2->click();
             settle(&window);
             real = saveScreen(shots, "captura_facturas_detalle.png") && real;
+        }
+        if (auto* launcher = qobject_cast<TFROMANEO_LAUNCH*>(child->widget())) {
+            TFROMANEOADM* list = launcher->NUEVO(99);
+            list->RE_CB->setPlainText("7501000000012\n7501000000012\n7501000000029");
+            list->GUARDAR();
+            list->PROCESAR();
+            settle(&window);
+            real = saveScreen(shots, "romaneo.png") && real;
+            list->parentWidget()->close();
         }
         child->close();
         waitFor(100);

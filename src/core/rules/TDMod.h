@@ -132,6 +132,10 @@ public:
 
     // The product lines a suggested order is limited to: line ids joined by ","; empty, all.
     QString SEL_IDS_LINEA;
+    // Packing lists: the producer suggestion chosen on the list screen (a brand-product row,
+    // empty: none) and the lists chosen ("," between numbers, empty: none).
+    TMapString ROMANEO_SUGERENCIA;
+    QString ROMANEOS_SELECCIONADOS;
 
     TPAGOS PAGOS;
     QList<TPAGOS> LISTA_PAGOS;

@@ -375,7 +375,11 @@ void TFMAIN::LLAMAR_FORM(const QString& senderName)
         ui::error("SIN PERMISO PARA CONTINUAR", this);
         return;
     }
-    QWidget* screen = TFormRegistry::create(name, this);
+    openChild(TFormRegistry::create(name, this));
+}
+
+void TFMAIN::openChild(QWidget* screen)
+{
     QMdiSubWindow* window = mdi_->addSubWindow(screen);
     window->setAttribute(Qt::WA_DeleteOnClose);
     Tfwingen2::setOpenScreens(openChildCount());

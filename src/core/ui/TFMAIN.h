@@ -25,6 +25,8 @@ public:
     void FormCreate();
 
     void LLAMAR_FORM(const QString& senderName);
+    // Shows a screen made by another screen as a child window, placed like the menu's screens.
+    void openChild(QWidget* screen);
     void admin(bool VAL);
     void cargar_permisos();
     bool find_windows(const QString& vname) const;

@@ -43,3 +43,10 @@ QStringList TLAUNCH_SERVICES::LAUNCH_SRV_GET_COMPRAS(TCON_DB&, const TMapString&
 {
     return run(PS, "COMPRAS");
 }
+
+QStringList TLAUNCH_SERVICES::LAUNCH_SRV_INVENTARIOS(bool, TCON_DB&, const QString&, const TMapString& PS)
+{
+    if (TMANAGER_LIST::FIND_IN_LIST_TO_INT(PS, "CIA_WEB") == 0)
+        throw AppError("Error NO EXISTE RELACION CON CIA WEB");
+    throw AppError("Error: EL SERVICIO CENTRAL NO ESTA DISPONIBLE PARA INVENTARIOS");
+}

@@ -17,6 +17,8 @@ public:
     QStringList LAUNCH_SRV_SEND_VENTAS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN);
     QStringList LAUNCH_SRV_GET_COMPRAS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN, bool FORZARINI,
                                        int FOL_TRX_COMPRA);
+    // The physical counts the central service holds for the warehouse, stored as packing lists.
+    QStringList LAUNCH_SRV_INVENTARIOS(bool DUPLICAR, TCON_DB& VCONN, const QString& ID_ALMACEN, const TMapString& PS);
 
 private:
     // The checks every launcher makes; false when the point of sale sends nothing ("ID_PV_WS" 0).
