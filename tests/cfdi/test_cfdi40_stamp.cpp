@@ -1,3 +1,4 @@
+#include "CfdiChecks.h"
 #include "Fixtures.h"
 #include "RestStampDouble.h"
 #include "Stamp.h"
@@ -295,6 +296,7 @@ TEST_F(Cfdi40Stamp, ASavedInvoiceIsStampedThroughTheRestProviderAndStoredWithThe
     EXPECT_TRUE(sent.contains(" Folio=\"12\" "));
     EXPECT_TRUE(sent.contains(" Total=\"1160.00\" "));
     EXPECT_EQ(cfdi40::prefixed(sent), sent);
+    EXPECT_TRUE(passesSatChecks(sent.toUtf8()));
     QFile trace(work.filePath("PRUEBA.XML"));
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(trace.readAll()), sent);
@@ -427,6 +429,7 @@ TEST_F(Cfdi40Stamp, APaymentDocumentStoresTheSumOfItsPayments)
     EXPECT_TRUE(sent.contains(" Total=\"0\" "));
     EXPECT_TRUE(sent.contains("<pago20:Pagos ") && sent.contains("<pago20:TrasladoP ")) << sent.toStdString();
     EXPECT_FALSE(sent.contains("<Pago"));
+    EXPECT_TRUE(passesSatChecks(sent.toUtf8()));
     EXPECT_EQ(read("SELECT TOTAL FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=10").toDouble(), 580);
 }
 

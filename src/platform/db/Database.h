@@ -36,6 +36,10 @@ public:
     QString databaseName;
     QStringList params;
     Transaction* defaultTransaction = nullptr;
+    // When set, each statement prepared on the attachment leaves its text and the engine's
+    // plan for it in plans (for the benchmarks).
+    bool collectPlans = false;
+    QStringList plans;
 
     // Raises DbError; a server that does not answer within connectTimeout is reported as
     // "NO RESPONDE EL SERVIDOR DE BASE DE DATOS: " followed by the server.
