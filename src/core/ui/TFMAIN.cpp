@@ -11,11 +11,13 @@
 #include "core/ui/TFlogin.h"
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/Tfwingen2.h"
+#include "inventory/data/TTRASPASODAO.h"
 #include "inventory/rules/PendingLayers.h"
 #include "platform/base/HostName.h"
 #include "platform/base/OutsideProgram.h"
 #include "platform/base/ProgramEnd.h"
 #include "platform/ui/UiMessages.h"
+#include "sync/data/TPROC_WEB_DAO.h"
 #include "sync/rules/TLAUNCH_SERVICES.h"
 #include <QApplication>
 #include <QCloseEvent>
@@ -237,6 +239,7 @@ void TFMAIN::FormCreate()
         ui::error(e, this);
         return;
     }
+    ui::guarded(this, [this] { CHECK_BUTTON_TRAS_VERIFY(); });
     postPendingLayers(0);
     if (dmod_.BLOQUEO_PV)
         setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
@@ -586,8 +589,22 @@ QStringList TFMAIN::defaultSync(const QString& list, TCON_DB& conn)
 
 void TFMAIN::secondTick() { dmod_.RELOJ = dmod_.RELOJ.addSecs(1); }
 
+void TFMAIN::CHECK_BUTTON_TRAS_VERIFY()
+{
+    QToolButton* button = toolButton("BTFTRAS_VERIFI_MOD");
+    auto conn = dmod_.newConnection();
+    inTransaction(*conn, true, [&] {
+        if (!button || !TPROC_WEB_DAO::GET_DATA_PROC(PROC_TRASPASOS_ENTRANTES, *conn))
+            return;
+        db::Query q;
+        TTRASPASODAO::GET_HEAD_ALL_TRASPASO_SIN_VER(dmod_.ALMACEN.GET_ALM(), *conn, q);
+        button->setEnabled(!q.eof());
+    });
+}
+
 void TFMAIN::hourTick()
 {
+    ui::guarded(this, [this] { CHECK_BUTTON_TRAS_VERIFY(); });
     auto conn = dmod_.newConnection();
     TPARAMS_DAO::DO_BAKCUP_PROGRAMED(*conn);
     TCON_DB::COMMIT(conn.get(), true);

@@ -56,6 +56,10 @@ public:
     void clockTick();
     void secondTick();
     void hourTick();
+    // Enables "VERIFICAR" while transfers to this warehouse wait for verification; left as it is
+    // when incoming transfers are not synchronized here.
+    void CHECK_BUTTON_TRAS_VERIFY();
+    static constexpr int PROC_TRASPASOS_ENTRANTES = 6;
     // Runs each daily list entry whose time lies after `previous` and up to `now`.
     void runSchedules(const QDateTime& previous, const QDateTime& now);
     static QString clockText(const QTime& time);

@@ -28,6 +28,9 @@ public:
     int COMPLETA = 0;  // boxes the record stands for
     int UNIDAD = 0;
     QString CB;
+    int ORDEN = 0;        // capture number of a transfer being gathered, else 0
+    double FAC_CONV = 1;  // barcode unit to base unit
+    double PVENTA = 0;    // unit sale price
 
     // The part that starts at the 1-based start and has length characters: a start below 1
     // counts as 1, one past the end gives "", a length past the end stops at the end.

@@ -505,3 +505,24 @@ TEST_F(MainWindowTest, LayerWorkLeftPendingIsPostedAtStartAndByTheMinuteTimer)
 }
 
 }  // namespace
+
+TEST_F(MainWindowTest, VerifyButtonFollowsTheTransfersWaitingForThisWarehouse)
+{
+    loginAs("ADMIN", "admin");
+    QToolButton* verify = main->toolButton("BTFTRAS_VERIFI_MOD");
+    ASSERT_NE(verify, nullptr);
+    // Incoming transfers not synchronized here: the button keeps its state.
+    for (bool state : {true, false}) {
+        verify->setEnabled(state);
+        main->CHECK_BUTTON_TRAS_VERIFY();
+        EXPECT_EQ(verify->isEnabled(), state);
+    }
+    company.run("INSERT INTO PROC_WS_VR (ID_PROC, TIPO_PROC) VALUES (6, 6)");
+    company.run("INSERT INTO ENT_CAJAS (CIA, FOLIO, TIPO_ING, CAM_OR, CAM_DEST, STATUS) VALUES (1, 1, 3, 'ALM2', "
+                "'ALM1', 0)");
+    main->CHECK_BUTTON_TRAS_VERIFY();
+    EXPECT_TRUE(verify->isEnabled());
+    company.run("UPDATE ENT_CAJAS SET STATUS = 5");
+    main->hourTick();
+    EXPECT_FALSE(verify->isEnabled());
+}
