@@ -5,6 +5,7 @@
 #include "core/records/TCAMBIO.h"
 #include "core/records/TMATERIA.h"
 #include "finance/records/TPAGOS.h"
+#include "inventory/records/TRUTADETBEAN.h"
 #include "platform/base/AppError.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -136,6 +137,10 @@ public:
     QList<TVENTAGRAL> LISTA_VENTAS;
     TCONSIGBEAN CONSIGNACION;
     TCFDI_RELBEAN CFDI_REL;
+    // Delivery routes: the documents the sale picker chose for a route, and the route number the
+    // route manager picked in picking mode (0: none).
+    QList<TRUTADETBEAN> LISTA_RUTA_DET;
+    int ID_RUTA_SEL = 0;
 
     // The main database (its name and two parameter lines are what each operation's own
     // connection is made from) and the data module's own transaction.
