@@ -13,6 +13,7 @@
 #include "finance/ui/TFCAP_FAC.h"
 #include "finance/ui/TFDOCTO.h"
 #include "finance/ui/TFRECEP_PAGO.h"
+#include "inventory/ui/RouteCatalogs.h"
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
@@ -48,6 +49,8 @@ void registerScreens()
     TFormRegistry::registerForm("TFALLOWDELPROD", [](QWidget* owner) { return new TFALLOWDELPROD(owner); });
     TFormRegistry::registerForm("TFCOBROVENTA", [](QWidget* owner) { return new TFCOBROVENTA(owner); });
     TFormRegistry::registerForm("TFVENTADIRECTA", [](QWidget* owner) { return new TFVENTADIRECTA(owner); });
+    TFormRegistry::registerForm("TFVEHICULOS", [](QWidget* owner) { return new TFVEHICULOS(owner); });
+    TFormRegistry::registerForm("TFEMPLEADO", [](QWidget* owner) { return new TFEMPLEADO(owner); });
 }
 
 // The printouts register here as they are written, one line each.
