@@ -4,7 +4,8 @@
 void TCOMP_INE::INI_XML_INE(int folioSalida)
 {
     XML_INE_DOC = std::make_unique<TXMLDocument>();
-    XML_INE = ine11::GetINE(*XML_INE_DOC);
+    XML_INE = ine11::GetINE11(*XML_INE_DOC);
+    TIPO_DOC = 1;
     FOLIO_SAL = folioSalida;
 }
 

@@ -15,11 +15,11 @@ public:
     std::unique_ptr<TXMLDocument> XML_INE_DOC;
     ine11::TXMLINE XML_INE;
 
-    // Starts a new document with an empty "ine:INE" element for the exit folio.
+    // Starts a new invoice complement (TIPO_DOC 1) with an empty "ine:INE" element for the exit folio.
     void INI_XML_INE(int folioSalida);
     // Writes "TipoProceso", "Version", "TipoComite", "IdContabilidadINE" into the INE element,
     // "CveEnditad" and "Ambito" into a new Entidad and "IdContabilidad" into a new Contabilidad
-    // of the first Entidad. Empty values are skipped; a whole-number value that is not one
-    // raises the conversion error.
+    // of the first Entidad. Empty values are skipped, and so is an Entidad or a Contabilidad
+    // that would carry none; a whole-number value that is not one raises the conversion error.
     void SET_VALUES(const TMapString& values);
 };

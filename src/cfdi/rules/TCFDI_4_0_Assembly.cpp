@@ -2,6 +2,7 @@
 // the concepts. The taxes, payments, complements and the amount check are in their own files.
 #include "cfdi/data/TFAC_ELECDAO.h"
 #include "cfdi/data/TUTILS_CFDI.h"
+#include "cfdi/records/CfdiNamespaces.h"
 #include "cfdi/rules/CfdiTexts.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "cfdi/rules/TUTILERIAS_CFDI_3_3.h"
@@ -14,19 +15,21 @@
 
 namespace {
 
-const QString kNamespaceXsi = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
-const QString kNamespaceCfdi = QStringLiteral("http://www.sat.gob.mx/cfd/4");
-const QString kNamespacePagos = QStringLiteral("http://www.sat.gob.mx/Pagos20");
-const QString kNamespaceCartaPorte = QStringLiteral("http://www.sat.gob.mx/CartaPorte30");
-const QString kNamespaceIne = QStringLiteral("http://www.sat.gob.mx/ine");
-const QString kNamespaceComercioExterior = QStringLiteral("http://www.sat.gob.mx/ComercioExterior11");
-const QString kSchemaCfdi = kNamespaceCfdi + " http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd";
-const QString kSchemaPagos = kNamespacePagos + " http://www.sat.gob.mx/sitio_internet/cfd/Pagos/Pagos20.xsd";
-const QString kSchemaCartaPorte =
-    kNamespaceCartaPorte + " http://www.sat.gob.mx/sitio_internet/cfd/CartaPorte/CartaPorte30.xsd";
-const QString kSchemaIne = kNamespaceIne + " http://www.sat.gob.mx/sitio_internet/cfd/ine/INE11.xsd";
-const QString kSchemaComercioExterior =
-    kNamespaceComercioExterior + " http://www.sat.gob.mx/sitio_internet/cfd/ComercioExterior11/ComercioExterior11.xsd";
+const QString kNamespaceXsi = QString::fromLatin1(cfdins::XMLSchemaInstance.uri);
+const QString kNamespaceCfdi = QString::fromLatin1(cfdins::cfdv40.uri);
+const QString kNamespacePagos = QString::fromLatin1(cfdins::Pagos20.uri);
+const QString kNamespaceCartaPorte = QString::fromLatin1(cfdins::CartaPorte30.uri);
+const QString kNamespaceIne = QString::fromLatin1(cfdins::INE11.uri);
+const QString kNamespaceComercioExterior = QString::fromLatin1(cfdins::ComercioExterior11.uri);
+
+// The schema location pair a CFDI declares for the namespace.
+QString schemaPair(const cfdins::Schema& schema) { return QString::fromLatin1(schema.uri) + ' ' + schema.location; }
+
+const QString kSchemaCfdi = schemaPair(cfdins::cfdv40);
+const QString kSchemaPagos = schemaPair(cfdins::Pagos20);
+const QString kSchemaCartaPorte = schemaPair(cfdins::CartaPorte30);
+const QString kSchemaIne = schemaPair(cfdins::INE11);
+const QString kSchemaComercioExterior = schemaPair(cfdins::ComercioExterior11);
 
 constexpr int kCONCEPT_NODE = 6;
 constexpr int kTYPE_COMERCIO_EXTERIOR = 2;

@@ -22,7 +22,7 @@ constexpr int kPagos = 10;
 constexpr int kLockAttempts = 5;
 const QString kYaTimbrado = "Error esta nota de remision ya fue timbrado exitosamente, hablar a sistemas";
 const QString kSinUuid = "Error: EL TIMBRE RECIBIDO NO TIENE UUID";
-const QString kCfdi40Namespace = "http://www.sat.gob.mx/cfd/4";
+const QString kCfdi40Namespace = QString::fromLatin1(cfdv40::TargetNamespace);
 
 // Half the bar's maximum, a half rounded to the even neighbour.
 int halfToEven(int max)

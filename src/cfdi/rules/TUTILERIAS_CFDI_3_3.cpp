@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char kPagos10Namespace[] = "http://www.sat.gob.mx/Pagos";
+constexpr const char* kPagos10Namespace = Pagos10::TargetNamespace;
 
 tcomplemento_pago readPago(const Pagos10::TXMLPagos_Pago& p)
 {

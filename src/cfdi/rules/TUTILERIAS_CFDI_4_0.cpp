@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char kPagos20Namespace[] = "http://www.sat.gob.mx/Pagos20";
+constexpr const char* kPagos20Namespace = Pagos20::TargetNamespace;
 constexpr char kSinPagos[] = "Error no se encontro los datos de pago del xml";
 
 QString shortest(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }

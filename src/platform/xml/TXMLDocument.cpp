@@ -74,7 +74,8 @@ QByteArray TXMLDocument::XML() const
 
 TXMLNode TXMLDocument::DocumentElement() { return TXMLNode(this, FDom.document_element()); }
 
-TXMLNode TXMLDocument::BindRoot(const char* tag, const char* namespaceURI, const TXMLClassInfo* cls)
+TXMLNode TXMLDocument::BindRoot(const char* tag, const char* namespaceURI, const TXMLClassInfo* cls,
+                                const char* newRootTag)
 {
     bool replaced = false;
     for (Registration& r : FRoots) {
@@ -88,7 +89,8 @@ TXMLNode TXMLDocument::BindRoot(const char* tag, const char* namespaceURI, const
 
     pugi::xml_node root = FDom.document_element();
     if (!root) {
-        root = createElement(FDom, {}, prefixOf(tag), localOf(tag).data(), namespaceURI);  // the end of `tag`
+        const char* name = newRootTag ? newRootTag : tag;
+        root = createElement(FDom, {}, prefixOf(name), localOf(name).data(), namespaceURI);  // the end of `name`
         changed();
     }
     return TXMLNode(this, root);

@@ -21,8 +21,9 @@ public:
     TXMLNode DocumentElement();
 
     // Root accessor steps: register the root class for the tag in the namespace, create the root
-    // when the document has none, and return the root element.
-    TXMLNode BindRoot(const char* tag, const char* namespaceURI, const TXMLClassInfo* cls);
+    // (named newRootTag, else tag) when the document has none, and return the root element.
+    TXMLNode BindRoot(const char* tag, const char* namespaceURI, const TXMLClassInfo* cls,
+                      const char* newRootTag = nullptr);
 
     // The class that wraps the element under the registrations, nullptr for none.
     const TXMLClassInfo* classOf(pugi::xml_node element) const;
