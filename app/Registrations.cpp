@@ -14,6 +14,10 @@
 #include "finance/ui/TFDOCTO.h"
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "inventory/ui/RouteCatalogs.h"
+#include "inventory/ui/TFCRutasReport.h"
+#include "inventory/ui/TFRUTAGRAL.h"
+#include "inventory/ui/TFRUTAS.h"
+#include "inventory/ui/TFRUTASEG.h"
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
@@ -51,6 +55,10 @@ void registerScreens()
     TFormRegistry::registerForm("TFVENTADIRECTA", [](QWidget* owner) { return new TFVENTADIRECTA(owner); });
     TFormRegistry::registerForm("TFVEHICULOS", [](QWidget* owner) { return new TFVEHICULOS(owner); });
     TFormRegistry::registerForm("TFEMPLEADO", [](QWidget* owner) { return new TFEMPLEADO(owner); });
+    TFormRegistry::registerForm("TFRUTAS", [](QWidget* owner) { return new TFRUTAS(owner); });
+    TFormRegistry::registerForm("TFRUTAGRAL", [](QWidget* owner) { return new TFRUTAGRAL(owner); });
+    TFormRegistry::registerForm("TFRUTASEG", [](QWidget* owner) { return new TFRUTASEG(owner); });
+    TFormRegistry::registerForm("TFCRutasReport", [](QWidget* owner) { return new TFCRutasReport(owner); });
 }
 
 // The printouts register here as they are written, one line each.

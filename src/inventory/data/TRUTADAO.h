@@ -54,7 +54,7 @@ public:
     static void UPDATE_STATUS_ON_RUTADET_ALL_EXCEPT_ERROR(int VSTATUS, int VIDRUTA, TCON_DB& VCONN);
     // The route's documents not cancelled, with total, date, customer and DESC_ESTATUS_RD.
     static void OBTENER_RUTA_DETALLE_ON_QRY(int IDRUTA, db::Query& IBQ, TCON_DB& VCONN);
-    // The recorded lines of a document on a route with the line (FAC_DET), TOTAL,
+    // The recorded lines of a document on a route with their line's columns (FAC_DET), TOTAL,
     // DESC_ESTATUS_DET_DET and DESC_DET_ALL.
     static void OBTENER_RUTA_DETALLE_ALL_DET(int VIDRUTA, int VFOLIO, int VTD, const QString& VSERIE,
                                              db::Query& IBQR, TCON_DB& VCONN);
