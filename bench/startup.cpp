@@ -101,7 +101,10 @@ bool screenPictures(TFMAIN& window, const QString& shots)
         {"TFRECEP_PAGO", "recepcion_pago.png"}, {"TFDOCTO", "documentos.png"},
         {"TFCOTIZACIONES", "cotizaciones.png"}, {"TFCAP_FAC", "captura_facturas.png"},
         {"TFMATERIA", "catalogo_productos.png"}, {"TFPROMOS", "promociones.png"},
-        {"TFMATPROV", "productos_proveedor.png"}};
+        {"TFMATPROV", "productos_proveedor.png"}, {"TFRUTAS", "rutas.png"},
+        {"TFRUTAGRAL", "ruta_adm.png"},         {"TFRUTASEG", "ruta_seguimiento.png"},
+        {"TFCRutasReport", "consulta_rutas.png"}, {"TFVEHICULOS", "vehiculos.png"},
+        {"TFEMPLEADO", "empleados.png"}};
     bool real = true;
     for (const auto& [form, file] : screens) {
         try {

@@ -151,10 +151,12 @@ void SaleLoader::LOAD_VENTAS_FOR_RUTA(db::Query& VIBQ, const QDate& FECINI, cons
 {
     VIBQ.close();
     CONN.SET_PROPERTIES(VIBQ);
+    // The sales of the period lead (index on FECHA); the extra data is joined to each of them
+    // and its delivery kind filtered after, so no scan of VENTA_EXTRADATA takes place.
     VIBQ.setSQL(QString("SELECT V.TIPO_DOC,V.FOLIO,V.SERIE,V.FECHA,V.TOTAL,C.NOMBRE,V.ID_RUTA,"
                         "CAST(CASE R.STATUS_RUTA WHEN 0 THEN 'X INICIAR' WHEN 1 THEN 'EN RUTA' WHEN 5 THEN 'FINALIZADO' "
                         "WHEN 6 THEN 'ERROR ENTREGA' ELSE '' END AS VARCHAR(15)) DESC_ESTATUS "
-                        "FROM VENTA V INNER JOIN VENTA_EXTRADATA VE ON VE.CIA = V.CIA AND VE.TIPO_DOC = V.TIPO_DOC "
+                        "FROM VENTA V LEFT JOIN VENTA_EXTRADATA VE ON VE.CIA = V.CIA AND VE.TIPO_DOC = V.TIPO_DOC "
                         "AND VE.FOLIO = V.FOLIO AND VE.SERIE = V.SERIE "
                         "LEFT JOIN CLIENTES C ON C.CIA = V.CIA AND C.CLAVE = V.CLIENTE "
                         "LEFT JOIN RUTA R ON R.ID_RUTA = V.ID_RUTA "
