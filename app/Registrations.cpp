@@ -18,6 +18,11 @@
 #include "inventory/ui/TFRUTAGRAL.h"
 #include "inventory/ui/TFRUTAS.h"
 #include "inventory/ui/TFRUTASEG.h"
+#include "inventory/ui/TFCAP_CAJA.h"
+#include "inventory/ui/TFCONFIGCB.h"
+#include "inventory/ui/TFCSAL_ALM.h"
+#include "inventory/ui/TFINV_ENTCAJAS.h"
+#include "inventory/ui/TFSALVEN.h"
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
@@ -59,6 +64,12 @@ void registerScreens()
     TFormRegistry::registerForm("TFRUTAGRAL", [](QWidget* owner) { return new TFRUTAGRAL(owner); });
     TFormRegistry::registerForm("TFRUTASEG", [](QWidget* owner) { return new TFRUTASEG(owner); });
     TFormRegistry::registerForm("TFCRutasReport", [](QWidget* owner) { return new TFCRutasReport(owner); });
+    // Weighed boxes.
+    TFormRegistry::registerForm("TFCONFIGCB", [](QWidget* owner) { return new TFCONFIGCB(owner); });
+    TFormRegistry::registerForm("TFINV_ENTCAJAS", [](QWidget* owner) { return new TFINV_ENTCAJAS(owner); });
+    TFormRegistry::registerForm("TFCAP_CAJA", [](QWidget* owner) { return new TFCAP_CAJA(owner); });
+    TFormRegistry::registerForm("TFSALVEN", [](QWidget* owner) { return new TFSALVEN(owner); });
+    TFormRegistry::registerForm("TFCSAL_ALM", [](QWidget* owner) { return new TFCSAL_ALM(owner); });
 }
 
 // The printouts register here as they are written, one line each.

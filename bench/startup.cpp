@@ -104,7 +104,9 @@ bool screenPictures(TFMAIN& window, const QString& shots)
         {"TFMATPROV", "productos_proveedor.png"}, {"TFRUTAS", "rutas.png"},
         {"TFRUTAGRAL", "ruta_adm.png"},         {"TFRUTASEG", "ruta_seguimiento.png"},
         {"TFCRutasReport", "consulta_rutas.png"}, {"TFVEHICULOS", "vehiculos.png"},
-        {"TFEMPLEADO", "empleados.png"}};
+        {"TFEMPLEADO", "empleados.png"},         {"TFSALVEN", "salida_venta.png"},
+        {"TFCSAL_ALM", "salidas_almacen.png"},   {"TFCONFIGCB", "configuracion_cb.png"},
+        {"TFINV_ENTCAJAS", "entrada_cajas.png"}};
     bool real = true;
     for (const auto& [form, file] : screens) {
         try {

@@ -26,7 +26,7 @@ CREATE TABLE SAL_PROD (
     FOLIO             INTEGER NOT NULL,
     ID_MATERIAL       VARCHAR(30),
     PRODUCTO          VARCHAR(30),
-    ID_CAJA           INTEGER,
+    ID_CAJA           VARCHAR(13),
     FECHA             INTEGER,
     KGS               DOUBLE PRECISION DEFAULT 0,
     FECHA_VENTA       TIMESTAMP,
@@ -50,6 +50,8 @@ CREATE INDEX IDX_SAL_PROD_FOLIO ON SAL_PROD (CIA, FOLIO, VENTA);
 CREATE INDEX IDX_SAL_PROD_LINEA ON SAL_PROD (CIA, FOLIO, ID_MATERIAL, ID_CAJA);
 -- The sold mark of a pre-sale (trigger PREVENTA_VENDIDA) finds its lines by the exit folio alone.
 CREATE INDEX IDX_SAL_PROD_SALIDA ON SAL_PROD (FOLIO);
+-- The warehouse exits query lists the folios of a range of days.
+CREATE INDEX IDX_SAL_PROD_FECHA_VENTA ON SAL_PROD (FECHA_VENTA);
 
 -- One row per document.
 CREATE TABLE VENTA (

@@ -6,6 +6,7 @@
 #include "core/records/TMATERIA.h"
 #include "finance/records/TPAGOS.h"
 #include "inventory/records/TRUTADETBEAN.h"
+#include "inventory/records/TCAJA.h"
 #include "platform/base/AppError.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -141,6 +142,10 @@ public:
     // route manager picked in picking mode (0: none).
     QList<TRUTADETBEAN> LISTA_RUTA_DET;
     int ID_RUTA_SEL = 0;
+
+    // Weighed boxes: the box captured by hand (TFCAP_CAJA) and the product key of the last one.
+    TCAJAG CAJAG;
+    QString CAJAG_ULTIMO_PRODUCTO;
 
     // The main database (its name and two parameter lines are what each operation's own
     // connection is made from) and the data module's own transaction.

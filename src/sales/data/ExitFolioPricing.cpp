@@ -58,7 +58,7 @@ QString ExitFolioPricing::EXEC_VENTA_SQL(int TIPO)
                                    : "(" + price + "-S.IMPORTE_DESC_UNI)*S.KGS";
     return "SELECT S.ID_SAL_PROD,S.FOLIO,S.FECHA,S.ID_CAJA,S.NCAJA N_CAJAS,S.KGS,S.KGS CANTIDAD,S.P_VENTA,"
            + PRODUCT_COLUMNS + "," + price + " PRECIOV," + price + "-S.IMPORTE_DESC_UNI PRECIOV_CD," + total + " TOTAL "
-           + FROM_LINES + CUSTOMER_PRICE + OF_FOLIO + PENDING + "ORDER BY S.ID_CAJA";
+           + FROM_LINES + CUSTOMER_PRICE + OF_FOLIO + PENDING + "ORDER BY S.FECHA";
 }
 
 void ExitFolioPricing::EXEC_VENTA(db::Query& VIBQ, TCON_DB& CONN, int TIPO, int VCIA, int VFOL, int VCLI)

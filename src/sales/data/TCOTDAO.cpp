@@ -75,7 +75,7 @@ double TCOTDAO::GET_DETAIL(db::Query& IBQ, int ID)
                "LEFT JOIN FAC_DET_SAL_ALM FD ON FD.CIA=S.CIA AND FD.FOL_SAL_ALM=S.FOLIO AND FD.ID_CAJA=S.ID_CAJA "
                "LEFT JOIN UNIDAD U ON U.CVE_UNIDAD=S.CVE_UNIDAD "
                "LEFT JOIN MATERIA M ON M.CIA=S.CIA AND M.CB=S.CB "
-               "WHERE C.ID_COT=:VID ORDER BY S.ID_CAJA");
+               "WHERE C.ID_COT=:VID ORDER BY S.FECHA");
     IBQ.bind("VID", ID);
     IBQ.open();
     double total = 0;

@@ -4,11 +4,14 @@
 //
 //   stock_worker kill NAME             posts one document and dies before its layers commit
 //   stock_worker load NAME SEED COUNT  posts COUNT documents of 4 lines over products P1-P3
+//   stock_worker cajas NAME CODE       scans one box onto an exit folio, saves it and dies
+//                                      before its layers commit
 //
 // It prints "documentos N errores E" and, for each error, a line "error: " and the text.
 #include "core/base/TCON_DB.h"
 #include "inventory/data/TMOV_DIRECTOS.h"
 #include "inventory/records/MovementCodes.h"
+#include "inventory/rules/BoxExitFolio.h"
 #include "inventory/rules/PendingLayers.h"
 #include "inventory/rules/TINV_PEPS.h"
 #include "platform/base/AppError.h"
@@ -116,7 +119,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "uso: stock_worker kill|load NOMBRE [SEMILLA CUENTA]\n");
+        std::fprintf(stderr, "uso: stock_worker kill|load|cajas NOMBRE [SEMILLA CUENTA | CODIGO]\n");
         return 2;
     }
     try {
@@ -124,6 +127,18 @@ int main(int argc, char** argv)
         if (args[1] == "kill") {
             TINV_PEPS::beforePendingCommit = [] { std::raise(SIGKILL); };
             station.post({{"P1", MovCode::ENTRADA_DIRECTA, 10, 120}, {"P1", MovCode::SALIDA_DIRECTA, 4, 0}}, "K1");
+            return 1;  // not reached: the hook killed the process
+        }
+        if (args[1] == "cajas") {
+            BoxExitFolio folio({args[2], kUser, kPassword, 1, "ALMACEN", 1, 18});
+            folio.open();
+            const QString refused = folio.scan(args.value(3));
+            if (!refused.isEmpty()) {
+                std::printf("error: %s\n", qPrintable(refused));
+                return 1;
+            }
+            TINV_PEPS::beforePendingCommit = [] { std::raise(SIGKILL); };
+            std::printf("error: %s\n", qPrintable(folio.save()));
             return 1;  // not reached: the hook killed the process
         }
         const unsigned seed = args.value(3).toUInt();
