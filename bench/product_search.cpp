@@ -21,12 +21,6 @@ const char* kUser = "user_name=SYSDBA";
 const char* kPassword = "password=masterkey";
 constexpr int kProducts = 25000;
 constexpr int kLookups = 2000;
-const QStringList kWords = {"LECHE",  "QUESO",   "PAN",      "ARROZ",      "FRIJOL", "ACEITE", "AZUCAR",
-                            "CAFE",   "GALLETA", "JABON",    "ATUN",       "SALSA",  "CHILE",  "TORTILLA",
-                            "HARINA", "SOPA",    "REFRESCO", "AGUA",       "JUGO",   "CEREAL", "DETERGENTE",
-                            "PAPEL",  "YOGUR",   "CREMA",    "MANTEQUILLA"};
-const QStringList kBrands = {"DEL VALLE", "LA COSTENA", "HERDEZ",   "NORTE",   "SUR",    "DON JULIO",
-                             "LA PERLA",  "EL SOL",     "SAN JUAN", "LA VIGA", "O'HARA", "MONTE"};
 const QStringList kSearches = {"LEC", "QUESO", "ARROZ NORTE", "CAFE", "HERD", "SOPA", "JUGO MON", "AGUA"};
 
 QString barcode(int product, int unit) { return QString("75%1%2").arg(product, 9, 10, QChar('0')).arg(unit); }
@@ -51,7 +45,8 @@ void generate(const QString& path)
     QRandomGenerator rng(7);
     for (int p = 0; p < kProducts; ++p) {
         const QString key = QString("G%1").arg(p, 5, 10, QChar('0'));
-        const QString name = kWords[rng.bounded(kWords.size())] + " " + kBrands[rng.bounded(kBrands.size())]
+        const QString name = bench::kProductWords[rng.bounded(bench::kProductWords.size())] + " "
+                             + bench::kProductBrands[rng.bounded(bench::kProductBrands.size())]
                              + QString(" %1 G").arg(50 * (1 + rng.bounded(20)));
         general.bind("M", key).bind("N", name);
         general.exec();

@@ -2,22 +2,26 @@
 // and, after a scripted login of the demo administrator, to the main window. With
 // "--screenshot DIR" it also saves pictures of the screen into DIR: the login, the main
 // window and the customers (both pages), users and product search screens; it fails when
-// one is blank.
-#include "core/base/DbSchema.h"
-#include "core/rules/TDMod.h"
+// one is blank. With "--cinco-anios" it starts on the five-year shop of the scale benchmarks
+// instead of the demo company.
 #include "Registrations.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
+#include "core/base/DbSchema.h"
 #include "core/base/TCON_DB.h"
+#include "core/base/TENCRYP_DECRYPT.h"
+#include "core/rules/TDMod.h"
 #include "core/ui/TFCLIENTES2.h"
-#include "core/ui/TFMATERIA.h"
 #include "core/ui/TFMAIN.h"
+#include "core/ui/TFMATERIA.h"
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFlogin.h"
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/Tfuser.h"
 #include "finance/ui/TFCAP_FAC.h"
+#include "platform/base/Cp1252.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/UiMessages.h"
+#include "support/ScaleCompany.h"
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -30,8 +34,8 @@
 #include <QScreen>
 #include <QSet>
 #include <QTabWidget>
-#include <QTextEdit>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
@@ -96,10 +100,10 @@ bool screenPictures(TFMAIN& window, const QString& shots)
 {
     registerScreens();
     const std::pair<const char*, const char*> screens[] = {
-        {"TFCLIENTES2", "clientes.png"},        {"TFUSER", "usuarios.png"},
-        {"TFINDMATERIAL", "busqueda.png"},      {"TFVENTADIRECTA", "venta_directa.png"},
-        {"TFRECEP_PAGO", "recepcion_pago.png"}, {"TFDOCTO", "documentos.png"},
-        {"TFCOTIZACIONES", "cotizaciones.png"}, {"TFCAP_FAC", "captura_facturas.png"},
+        {"TFCLIENTES2", "clientes.png"},         {"TFUSER", "usuarios.png"},
+        {"TFINDMATERIAL", "busqueda.png"},       {"TFVENTADIRECTA", "venta_directa.png"},
+        {"TFRECEP_PAGO", "recepcion_pago.png"},  {"TFDOCTO", "documentos.png"},
+        {"TFCOTIZACIONES", "cotizaciones.png"},  {"TFCAP_FAC", "captura_facturas.png"},
         {"TFMATERIA", "catalogo_productos.png"}, {"TFPROMOS", "promociones.png"},
         {"TFMATPROV", "productos_proveedor.png"}, {"TFRUTAS", "rutas.png"},
         {"TFRUTAGRAL", "ruta_adm.png"},         {"TFRUTASEG", "ruta_seguimiento.png"},
@@ -199,7 +203,16 @@ int main(int argc, char** argv)
     QString shots;
     if (argc >= 3 && QString(argv[1]) == "--screenshot")
         shots = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+    const bool fiveYears = argc >= 2 && QString(argv[1]) == "--cinco-anios";
     QTemporaryDir home(QDir::tempPath() + "/tresolan-startup-XXXXXX");
+    if (fiveYears) {
+        // The installation's conf.ini names the five-year database; the demo files give the rest.
+        const QString database = bench::ScaleCompany::kept(app.applicationDirPath() + "/escala");
+        cp1252::writeLines(home.path() + "/conf.ini",
+                           {"SERVERDB|" + TENCRYP_DECRYPT::Cifrar(database, CLAVE_CIFRADO) + "|",
+                            "PASSDB|" + TENCRYP_DECRYPT::Cifrar("masterkey", CLAVE_CIFRADO) + "|", "NUM_PROD|500|",
+                            "ID_PV_WS|0|"});
+    }
     DbSchema::createDemo(home.path() + "/");
 
     QProcess child;
@@ -226,9 +239,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "el arranque medido falló: %s\n", child.readAllStandardError().constData());
         return 1;
     }
-    std::printf("arranque en la base demo\n");
+    std::printf("arranque en %s\n", fiveYears ? "la empresa de cinco anios" : "la base demo");
     std::printf("  hasta la ventana de acceso:      %6lld ms (meta: menos de 1000 ms)\n", login - start);
     std::printf("  hasta la ventana principal:      %6lld ms\n", shown - start);
+    std::printf("  del acceso a la ventana principal: %6lld ms (meta: menos de 1000 ms)\n", shown - login);
     std::printf("  razón acceso / meta: %.2f\n", (login - start) / 1000.0);
     return 0;
 }

@@ -1,10 +1,13 @@
 // Time to save a 5-line cash ticket through the direct sale's save (header, lines, stock exits,
 // money rows and cost layers, on a connection of its own as the screen does), against the same
 // rows written by plain INSERT statements in one transaction per ticket, each on a fresh copy of
-// one database (same forced-writes setting).
+// one database (same forced-writes setting). With "--cinco-anios" it also saves on a copy of the
+// five-year shop of the scale benchmarks and prints the ratio of that save to the one on an
+// empty company.
 #include "../tests/sales/TillTicket.h"
 #include "core/base/IdleConnections.h"
 #include "support/BenchSupport.h"
+#include "support/ScaleCompany.h"
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -57,9 +60,10 @@ Ticket rowsOf(TCON_DB& conn, int folio, int folSal)
     return rows;
 }
 
-bench::Timing saveThroughTheFlow(const QString& path, QList<Ticket>& stored)
+bench::Timing saveThroughTheFlow(const QString& path, QList<Ticket>& stored, bool fresh = true)
 {
-    till::prepareCompany(path, kUser, kPassword, 100000);
+    if (fresh)
+        till::prepareCompany(path, kUser, kPassword, 100000);
     till::Till till(path, kUser, kPassword, "CAJA1");
     QList<int> exits;
     for (int t = 0; t < kTickets; ++t)
@@ -70,7 +74,8 @@ bench::Timing saveThroughTheFlow(const QString& path, QList<Ticket>& stored)
         folios << till.saveCash(folSal);
     const bench::Timing timing = watch.read();
     stored.clear();
-    for (int t = 0; t < kTickets; ++t)
+    // The rows are read back, for the plain inserts' pass, from a fresh company only.
+    for (int t = 0; fresh && t < kTickets; ++t)
         stored << rowsOf(till.screen(), folios[t], exits[t]);
     TCON_DB::COMMIT(&till.screen(), false);
     IdleConnections::closeAll();  // the till's run ends: its kept connections close
@@ -108,11 +113,36 @@ bench::Timing plainInserts(const QString& path, const QList<Ticket>& tickets)
 
 }  // namespace
 
+// The save on an empty company beside the same save on a copy of the five-year shop.
+int fiveYears(const QTemporaryDir& dir)
+{
+    const QString copy = dir.path() + "/cinco_anios.fdb";
+    if (!QFile::copy(bench::ScaleCompany::kept(QCoreApplication::applicationDirPath() + "/escala"), copy))
+        throw std::runtime_error("no se pudo copiar la empresa de cinco anios");
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    till::prepareCompany(copy, kUser, kPassword, 100000);
+    bench::Timing empty, five;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        QList<Ticket> stored;
+        empty = bench::best(empty, saveThroughTheFlow(bench::freshCompanyCopy(dir, "venta"), stored));
+        five = bench::best(five, saveThroughTheFlow(copy, stored, false));
+    }
+    std::printf("tickets de contado de 5 partidas: %d (mejor de %d pasadas)\n", kTickets, kPasses);
+    std::printf("                           reloj      procesador   por ticket\n");
+    std::printf("empresa vacia:         %7.0f ms %7.0f ms   %6.2f ms\n", empty.wall, empty.cpu, empty.wall / kTickets);
+    std::printf("cinco anios:           %7.0f ms %7.0f ms   %6.2f ms\n", five.wall, five.cpu, five.wall / kTickets);
+    std::printf("razon:                 %7.2f    %7.2f       (meta: 1.20 o menos)\n", five.wall / empty.wall,
+                five.cpu / empty.cpu);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     try {
         QTemporaryDir dir;
+        if (argc > 1 && QString(argv[1]) == "--cinco-anios")
+            return fiveYears(dir);
         bench::Timing flow, plain;
         int rows = 0;
         // Alternating passes, the best of each kept: a busy machine slows single passes.

@@ -3,6 +3,7 @@
 #include "core/base/DbSchema.h"
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <ctime>
@@ -12,6 +13,14 @@
 #include <vector>
 
 namespace bench {
+
+// The words and brands the generated catalogs name their products with.
+inline const QStringList kProductWords = {
+    "LECHE", "QUESO",  "PAN",        "ARROZ", "FRIJOL",   "ACEITE", "AZUCAR",     "CAFE",     "GALLETA",
+    "JABON", "ATUN",   "SALSA",      "CHILE", "TORTILLA", "HARINA", "SOPA",       "REFRESCO", "AGUA",
+    "JUGO",  "CEREAL", "DETERGENTE", "PAPEL", "YOGUR",    "CREMA",  "MANTEQUILLA"};
+inline const QStringList kProductBrands = {"DEL VALLE", "LA COSTENA", "HERDEZ",   "NORTE",   "SUR",    "DON JULIO",
+                                           "LA PERLA",  "EL SOL",     "SAN JUAN", "LA VIGA", "O'HARA", "MONTE"};
 
 // Wall-clock and processor time of one pass, in milliseconds. The engine runs inside the
 // benchmark's process, so the processor time holds all of its work and is steady on a busy machine.

@@ -1,4 +1,6 @@
+#include "CfdiChecks.h"
 #include "Fixtures.h"
+#include "cfdi/rules/Cfdi40Prefixes.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "core/base/TCON_DB.h"
 #include "support/PrintTo.h"
@@ -181,11 +183,93 @@ protected:
                 {"ID_CLAVE", "ALM1"}};
     }
 
+    // The document of the job; every one must pass what the SAT checks.
     QByteArray build(const TWHERE& job, const TCOMPLEMENTOS* complementos = nullptr)
+    {
+        const QByteArray xml = buildUnchecked(job, complementos);
+        EXPECT_TRUE(passesSatChecks(xml));
+        return xml;
+    }
+    QByteArray build(const Sale& s) { return build(where(s)); }
+    // A document left as the sale holds it, which the SAT may refuse.
+    QByteArray buildUnchecked(const TWHERE& job, const TCOMPLEMENTOS* complementos = nullptr)
     {
         return builder->GENERAR_CFD(params, TTypeCFDI::m_CFDI_4_0, job, vars, complementos).XML();
     }
-    QByteArray build(const Sale& s) { return build(where(s)); }
+
+    // A tax row of a line of invoice F of that folio: transferred (1) or retained (2).
+    void taxRow(int tipoImp, int folio, const QString& id, const QString& tasa, int ctrl, double importe, double base)
+    {
+        execSql(*conn,
+                "INSERT INTO IMPUESTOS (ID_IMP, TIPO_IMP, PORCENTAJE, TIPO_DOC, SERIE, FOLIO, CTRL, IMPORTE, BASE) "
+                "VALUES (:I, :TI, :T, 1, 'F', :F, :C, :M, :B)",
+                {{"I", id}, {"TI", tipoImp}, {"T", tasa}, {"F", folio}, {"C", ctrl}, {"M", importe}, {"B", base}});
+    }
+
+    // The document stored as stamped for its sale, prefixed as the provider returns it.
+    void stamped(const Sale& s, const QByteArray& xml, const QString& uuid)
+    {
+        static int transaction = 0;
+        execSql(*conn,
+                "INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, SERIE_FOLIO_REMISION, "
+                "FOLIO_REMISION, UUID, XML, TOTAL) VALUES (:T, :TD, :S, 2001, :S, :F, :U, :X, :TOT)",
+                {{"T", ++transaction},
+                 {"TD", s.tipoDoc},
+                 {"S", s.serie},
+                 {"F", s.folio},
+                 {"U", uuid},
+                 {"X", cfdi40::prefixed(QString::fromUtf8(xml))},
+                 {"TOT", s.total}});
+    }
+
+    // A payment document of the exit folio (its payments are added apart).
+    Sale paymentDocument(int folio, int folioSalida)
+    {
+        Sale pago;
+        pago.tipoDoc = 10;
+        pago.serie = "P";
+        pago.folio = folio;
+        pago.folioSalida = folioSalida;
+        pago.moneda = 4;
+        pago.subtotal = 0;
+        pago.iva = 0;
+        pago.total = 0;
+        pago.usoCfdi = "CP01";
+        sale(pago);
+        Line l;
+        l.producto = "PAGO";
+        l.nombre = "Pago";
+        l.precio = 0;
+        l.iva = 0;
+        l.porcIva = 0;
+        l.bIva = "0";
+        line(pago, l);
+        return pago;
+    }
+    void payment(int folioSalida, const QString& monedaP, const QVariant& tipoCambioP, double monto)
+    {
+        execSql(*conn,
+                "INSERT INTO FAC_ELEC_PAGO (FOL_SAL, CTRL, FECHA_PAGO, FORMADEPAGO, MONEDAP, TIPO_CAMBIO, MONTO) "
+                "VALUES (:FS, 1, '2026-05-10 09:15:00', '03', :M, :TC, :MONTO)",
+                {{"FS", folioSalida}, {"M", monedaP}, {"TC", tipoCambioP}, {"MONTO", monto}});
+    }
+    void paid(int folioSalida, const QString& uuid, const Sale& factura, const QString& monedaDR,
+              const QVariant& tipoCambioDR, double pagado)
+    {
+        execSql(*conn,
+                "INSERT INTO FAC_ELEC_PAGO_DET (FOL_SAL, CTRL, CTRL_DET, IDDOCUMENTO, SERIE, FOLIO, TD, MONEDADR, "
+                "TIPOCAMBIODR, NUMPARCIALIDAD, IMPSALDOANT, IMPPAGADO, IMPSALDOINS) VALUES (:FS, 1, 1, :U, :S, :F, 1, "
+                ":M, :TC, 1, :T, :P, :I)",
+                {{"FS", folioSalida},
+                 {"U", uuid},
+                 {"S", factura.serie},
+                 {"F", QString::number(factura.folio)},
+                 {"M", monedaDR},
+                 {"TC", tipoCambioDR},
+                 {"T", factura.total},
+                 {"P", pagado},
+                 {"I", factura.total - pagado}});
+    }
     QString buildError(const TWHERE& job)
     {
         return errorOf([&] { build(job); });
@@ -271,6 +355,56 @@ TEST_F(Cfdi40Assembly, InvoiceWithIepsBrokenOutAndDiscountsShownPerConcept)
     EXPECT_EQ(xml, expected);
     EXPECT_EQ(readAll(shared + "PRUEBA.XML"), expected);
     EXPECT_EQ(fegetround(), FE_TONEAREST);
+}
+
+// Biscuits (IEPS 8 %, IVA 16 %, 45.00 with taxes) sold at 10 % off with discounts shown, as the
+// sale stores the line: the price before the discount is kept without taxes. The discount and
+// ValorUnitario are on the net price's basis, IEPS inside it or broken out, so that Descuento,
+// SubTotal and the IVA base agree.
+TEST_F(Cfdi40Assembly, DiscountOfAProductWithIeps)
+{
+    const struct {
+        int desglosar;
+        QByteArray concepto, ivaBase, amounts;
+    } cases[] = {
+        {0,
+         " ValorUnitario=\"38.793103\" Descuento=\"3.88\" ObjetoImp=\"02\"><Impuestos><Traslados>"
+         "<Traslado Base=\"34.91\" Impuesto=\"002\"",
+         "Base=\"34.91\"/></Traslados>", " SubTotal=\"38.79\" Descuento=\"3.88\" Moneda=\"MXN\" Total=\"40.50\" "},
+        {1,
+         " ValorUnitario=\"35.919540\" Descuento=\"3.59\" ObjetoImp=\"02\"><Impuestos><Traslados>"
+         "<Traslado Base=\"32.33\" Impuesto=\"003\"",
+         "Base=\"34.92\"/>", " SubTotal=\"35.92\" Descuento=\"3.59\" Moneda=\"MXN\" Total=\"40.51\" "},
+    };
+    int folio = 60;
+    for (const auto& c : cases) {
+        Sale s;
+        s.folio = folio++;
+        s.subtotal = 35.92;
+        s.descuento = 3.59;
+        s.iva = 5.59;
+        s.ieps = 2.59;
+        s.total = 40.50;
+        s.tipoFac = 2;
+        s.desglosar = c.desglosar;
+        sale(s);
+        Line galletas;
+        galletas.producto = "GAL001";
+        galletas.nombre = "GALLETAS SURTIDAS 500 G";
+        galletas.precio = 34.913793;
+        galletas.iva = 5.586207;
+        galletas.ieps = 2.586207;
+        galletas.porcIeps = 8;
+        galletas.importeDesc = 4.5;
+        galletas.precioSinDesc = 35.91954;
+        line(s, galletas);
+
+        const QByteArray xml = build(s);
+        for (const QByteArray& expected : {c.concepto, c.ivaBase, c.amounts})
+            EXPECT_TRUE(xml.contains(expected)) << c.desglosar << "\n"
+                                                << expected.toStdString() << "\n"
+                                                << xml.toStdString();
+    }
 }
 
 // (ii) A credit note relating one stamped invoice.
@@ -406,7 +540,9 @@ TEST_F(Cfdi40Assembly, ATotalAFewCentsOffFollowsTheConcepts)
     for (const auto& c : cases) {
         Sale s;
         s.folio = c.folio;
-        const QByteArray xml = build(s);
+        const QByteArray xml = buildUnchecked(where(s));
+        // A total more than ten cents off is left as the sale holds it, which the SAT refuses.
+        EXPECT_EQ(bool(passesSatChecks(xml)), c.stored == 1000 + c.iva) << c.folio;
         EXPECT_TRUE(xml.contains(" SubTotal=\"1000.00\" ")) << c.folio;
         EXPECT_TRUE(xml.contains(" Total=\"" + c.totalText + "\" ")) << xml.toStdString();
         const QVariantMap keys{{"F", c.folio}};
@@ -669,6 +805,8 @@ TEST_F(Cfdi40Assembly, IneComplementOfTheSameExitFolio)
 }
 
 // (v) A payment document paying 580.00 of a stamped invoice of 1160.00 (IVA 0.160000 on 1000.00).
+// Whatever the layout and the sale's lines hold, the root carries no payment terms and the one
+// concept is the SAT's fixed one.
 TEST_F(Cfdi40Assembly, PaymentDocumentWithProportionalTaxes)
 {
     Sale factura;
@@ -680,46 +818,23 @@ TEST_F(Cfdi40Assembly, PaymentDocumentWithProportionalTaxes)
             "'6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B', :X, 1160)",
             {{"X", QString::fromUtf8(kStamped40)}});
 
-    Sale pago;
-    pago.tipoDoc = 10;
-    pago.serie = "P";
-    pago.folio = 7;
-    pago.folioSalida = 900;
-    pago.moneda = 4;
-    pago.subtotal = 0;
-    pago.iva = 0;
-    pago.total = 0;
-    pago.usoCfdi = "CP01";
-    sale(pago);
+    const Sale pago = paymentDocument(7, 900);
     execSql(*conn, "INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE, ID_PRODSERV_SAT) VALUES (1, 'PAGO', 'PAGO', "
-                   "'84111506')");
-    execSql(*conn, "INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION, ID_UNIDAD_SAT) VALUES (9, 'ACTIVIDAD', 'ACT')");
-    Line l;
-    l.producto = "PAGO";
-    l.nombre = "Pago";
-    l.precio = 0;
-    l.iva = 0;
-    l.porcIva = 0;
-    l.bIva = "0";
-    l.cveUnidad = 9;
-    line(pago, l);
-    execSql(*conn, "INSERT INTO FAC_ELEC_PAGO (FOL_SAL, CTRL, FECHA_PAGO, FORMADEPAGO, MONEDAP, MONTO) "
-                   "VALUES (900, 1, '2026-05-10 09:15:00', '03', 'MXN', 580)");
-    execSql(*conn, "INSERT INTO FAC_ELEC_PAGO_DET (FOL_SAL, CTRL, CTRL_DET, IDDOCUMENTO, SERIE, FOLIO, TD, MONEDADR, "
-                   "NUMPARCIALIDAD, IMPSALDOANT, IMPPAGADO, IMPSALDOINS) VALUES (900, 1, 1, "
-                   "'6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B', 'F', '30', 1, 'MXN', 1, 1160, 580, 580)");
+                   "'01010101')");
+    payment(900, "MXN", QVariant(), 580);
+    paid(900, "6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B", factura, "MXN", QVariant(), 580);
 
     EXPECT_EQ(build(pago),
               kDeclaration + kRoot + " xmlns:pago20=\"http://www.sat.gob.mx/Pagos20\"" + kCfdiLocation.chopped(1)
                   + " http://www.sat.gob.mx/Pagos20 http://www.sat.gob.mx/sitio_internet/cfd/Pagos/Pagos20.xsd\""
-                    " Version=\"4.0\" Serie=\"P\" Folio=\"2001\" Fecha=\"2026-05-04T12:30:00\" FormaPago=\"03\" "
-                    "CondicionesDePago=\"CONTADO\" SubTotal=\"0\" Moneda=\"XXX\" Total=\"0\" TipoDeComprobante=\"P\" "
-                    "MetodoPago=\"PUE\" LugarExpedicion=\"64000\" Exportacion=\"01\">"
+                    " Version=\"4.0\" Serie=\"P\" Folio=\"2001\" Fecha=\"2026-05-04T12:30:00\" SubTotal=\"0\" "
+                    "Moneda=\"XXX\" Total=\"0\" TipoDeComprobante=\"P\" LugarExpedicion=\"64000\" "
+                    "Exportacion=\"01\">"
                   + kEmisor
                   + "<Receptor Rfc=\"FER010101AB1\" Nombre=\"FERRETERIA LA NORA\" UsoCFDI=\"CP01\" "
                     "DomicilioFiscalReceptor=\"64700\" RegimenFiscalReceptor=\"612\"/>"
                     "<Conceptos><Concepto Importe=\"0\" ClaveProdServ=\"84111506\" Cantidad=\"1\" ClaveUnidad=\"ACT\" "
-                    "Unidad=\"PIEZA\" Descripcion=\"Pago\" ValorUnitario=\"0\" ObjetoImp=\"01\"/></Conceptos>"
+                    "Descripcion=\"Pago\" ValorUnitario=\"0\" ObjetoImp=\"01\"/></Conceptos>"
                     "<Complemento><Pagos xmlns=\"http://www.sat.gob.mx/Pagos20\" Version=\"2.0\">"
                     "<Totales TotalTrasladosBaseIVA16=\"500.00\" TotalTrasladosImpuestoIVA16=\"80.00\" "
                     "MontoTotalPagos=\"580.00\"/>"
@@ -732,6 +847,138 @@ TEST_F(Cfdi40Assembly, PaymentDocumentWithProportionalTaxes)
                     "<ImpuestosP><TrasladosP><TrasladoP BaseP=\"500.00\" ImpuestoP=\"002\" TipoFactorP=\"Tasa\" "
                     "TasaOCuotaP=\"0.160000\" ImporteP=\"80.00\"/></TrasladosP></ImpuestosP></Pago></Pagos>"
                     "</Complemento></Comprobante>");
+}
+
+// A dollar invoice of 10.00 (8.62 and IVA 1.38), paid in dollars at 17.50 and in pesos at an
+// equivalence of 0.057143: the paid document's taxes stay in dollars, the payment's are in its
+// own currency and Totales in pesos.
+TEST_F(Cfdi40Assembly, PaymentsAcrossCurrencies)
+{
+    execSql(*conn,
+            "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (2, 'DOLARES', 'USD', '2')");
+    Sale factura;
+    factura.folio = 31;
+    factura.moneda = 2;
+    factura.subtotal = 8.62;
+    factura.iva = 1.38;
+    factura.total = 10;
+    sale(factura);
+    Line l;
+    l.precio = 8.62;
+    l.iva = 1.38;
+    line(factura, l);
+    const QByteArray invoice = build(factura);
+    EXPECT_TRUE(invoice.contains(" Moneda=\"USD\" Total=\"10.00\" ")) << invoice.toStdString();
+    const QString uuid = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
+    stamped(factura, invoice, uuid);
+
+    const struct {
+        const char* name;
+        QString monedaP;
+        QVariant tipoCambioP;
+        double monto;
+        QVariant tipoCambioDR;
+        QByteArray pago, docto, impuestosP, totales;
+    } cases[] = {
+        {"en dolares", "USD", "17.50", 10, QVariant(), "MonedaP=\"USD\" TipoCambioP=\"17.50\" Monto=\"10.00\"",
+         "MonedaDR=\"USD\" EquivalenciaDR=\"1\" NumParcialidad=\"1\" ImpSaldoAnt=\"10.00\" ImpPagado=\"10.00\" "
+         "ImpSaldoInsoluto=\"0.00\"",
+         "<TrasladoP BaseP=\"8.62\" ImpuestoP=\"002\" TipoFactorP=\"Tasa\" TasaOCuotaP=\"0.160000\" "
+         "ImporteP=\"1.38\"/>",
+         "<Totales TotalTrasladosBaseIVA16=\"150.85\" TotalTrasladosImpuestoIVA16=\"24.15\" "
+         "MontoTotalPagos=\"175.00\"/>"},
+        {"en pesos", "MXN", QVariant(), 175, "0.057143", "MonedaP=\"MXN\" Monto=\"175.00\"",
+         "MonedaDR=\"USD\" EquivalenciaDR=\"0.057143\" NumParcialidad=\"1\" ImpSaldoAnt=\"10.00\" "
+         "ImpPagado=\"10.00\" ImpSaldoInsoluto=\"0.00\"",
+         "<TrasladoP BaseP=\"150.85\" ImpuestoP=\"002\" TipoFactorP=\"Tasa\" TasaOCuotaP=\"0.160000\" "
+         "ImporteP=\"24.15\"/>",
+         "<Totales TotalTrasladosBaseIVA16=\"150.85\" TotalTrasladosImpuestoIVA16=\"24.15\" "
+         "MontoTotalPagos=\"175.00\"/>"},
+    };
+    int folioSalida = 910;
+    for (const auto& c : cases) {
+        const Sale pago = paymentDocument(folioSalida, folioSalida);
+        payment(folioSalida, c.monedaP, c.tipoCambioP, c.monto);
+        paid(folioSalida, uuid, factura, "USD", c.tipoCambioDR, 10);
+        ++folioSalida;
+
+        const QByteArray xml = build(pago);
+        for (const QByteArray& expected :
+             {c.pago, c.docto,
+              QByteArray("<TrasladoDR BaseDR=\"8.62\" ImporteDR=\"1.38\" ImpuestoDR=\"002\" TipoFactorDR=\"Tasa\" "
+                         "TasaOCuotaDR=\"0.160000\"/>"),
+              c.impuestosP, c.totales})
+            EXPECT_TRUE(xml.contains(expected)) << c.name << "\n"
+                                                << expected.toStdString() << "\n"
+                                                << xml.toStdString();
+    }
+
+    // A document in another currency without its equivalence, or a payment whose exchange rate
+    // is no number, stops the build.
+    const Sale sinEquivalencia = paymentDocument(folioSalida, folioSalida);
+    payment(folioSalida, "MXN", QVariant(), 175);
+    paid(folioSalida, uuid, factura, "USD", QVariant(), 10);
+    EXPECT_EQ(buildError(where(sinEquivalencia)), "Error: EQUIVALENCIA INVALIDA DEL DOCUMENTO F-31: ");
+    ++folioSalida;
+    const Sale sinTipoCambio = paymentDocument(folioSalida, folioSalida);
+    payment(folioSalida, "USD", "DIECISIETE", 10);
+    paid(folioSalida, uuid, factura, "USD", QVariant(), 10);
+    EXPECT_EQ(buildError(where(sinTipoCambio)), "Error: TIPO DE CAMBIO INVALIDO DEL PAGO: DIECISIETE");
+}
+
+// An invoice of two concepts (3,000.00 and 1,000.00) with ISR retained at 10 % and IVA at two
+// thirds of its rate, as the sale stores them: the concepts' retentions add up to the document's,
+// and the payment of the whole invoice states the document's retained bases and amounts.
+TEST_F(Cfdi40Assembly, RetainedIsrAndIvaOfAnInvoiceAndItsPayment)
+{
+    Sale factura;
+    factura.folio = 32;
+    factura.subtotal = 4000;
+    factura.iva = 640;
+    factura.total = 3813.34;
+    sale(factura);
+    Line primera;
+    primera.precio = 3000;
+    primera.iva = 480;
+    line(factura, primera);
+    Line segunda;
+    segunda.ctrl = 2;
+    segunda.producto = "PRO002";
+    segunda.nombre = "ASESORIA";
+    segunda.precio = 1000;
+    segunda.iva = 160;
+    line(factura, segunda);
+    // The rows the sale's save writes: ISR per line, the retained VAT of 426.66 on 4,000.00
+    // spread over the lines at cents.
+    taxRow(2, 32, "ISR", "0.100000", 1, 300, 3000);
+    taxRow(2, 32, "ISR", "0.100000", 2, 100, 1000);
+    taxRow(2, 32, "IVA", "0.106666", 1, 320, 3000);
+    taxRow(2, 32, "IVA", "0.106666", 2, 106.66, 1000);
+
+    const QByteArray invoice = build(factura);
+    EXPECT_TRUE(invoice.contains("<Impuestos TotalImpuestosRetenidos=\"826.66\" TotalImpuestosTrasladados=\"640.00\">"
+                                 "<Retenciones><Retencion Impuesto=\"001\" Importe=\"400.00\"/>"
+                                 "<Retencion Impuesto=\"002\" Importe=\"426.66\"/></Retenciones>"))
+        << invoice.toStdString();
+    EXPECT_TRUE(invoice.contains("<Retencion Base=\"1000\" Impuesto=\"002\" TipoFactor=\"Tasa\" "
+                                 "TasaOCuota=\"0.106666\" Importe=\"106.66\"/>"));
+    EXPECT_TRUE(invoice.contains(" Total=\"3813.34\" "));
+    const QString uuid = "5E6F7A8B-9C0D-4E1F-8A2B-3C4D5E6F7A8B";
+    stamped(factura, invoice, uuid);
+
+    const Sale pago = paymentDocument(33, 920);
+    payment(920, "MXN", QVariant(), 3813.34);
+    paid(920, uuid, factura, "MXN", QVariant(), 3813.34);
+    const QByteArray xml = build(pago);
+    for (const QByteArray& expected :
+         {QByteArray("<RetencionesDR><RetencionDR BaseDR=\"4000.00\" ImporteDR=\"400.00\" ImpuestoDR=\"001\" "
+                     "TipoFactorDR=\"Tasa\" TasaOCuotaDR=\"0.100000\"/><RetencionDR BaseDR=\"4000.00\" "
+                     "ImporteDR=\"426.66\" ImpuestoDR=\"002\" TipoFactorDR=\"Tasa\" TasaOCuotaDR=\"0.106666\"/>"
+                     "</RetencionesDR>"),
+          QByteArray("<RetencionesP><RetencionP ImpuestoP=\"001\" ImporteP=\"400.00\"/><RetencionP ImpuestoP=\"002\" "
+                     "ImporteP=\"426.66\"/></RetencionesP>"),
+          QByteArray("TotalRetencionesISR=\"400.00\" TotalRetencionesIVA=\"426.66\" MontoTotalPagos=\"3813.34\"")})
+        EXPECT_TRUE(xml.contains(expected)) << expected.toStdString() << "\n" << xml.toStdString();
 }
 
 // (iv) A transfer carries its stored Carta Porte, no taxes and a subtotal of zero.
@@ -768,9 +1015,9 @@ TEST_F(Cfdi40Assembly, TransferWithItsStoredCartaPorte)
                   + kCfdiLocation.chopped(1)
                   + " http://www.sat.gob.mx/CartaPorte30 "
                     "http://www.sat.gob.mx/sitio_internet/cfd/CartaPorte/CartaPorte30.xsd\""
-                    " Version=\"4.0\" Serie=\"T\" Folio=\"2001\" Fecha=\"2026-05-04T12:30:00\" FormaPago=\"03\" "
-                    "CondicionesDePago=\"CONTADO\" SubTotal=\"0.00\" Moneda=\"MXN\" Total=\"0.00\" "
-                    "TipoDeComprobante=\"T\" MetodoPago=\"PUE\" LugarExpedicion=\"64000\" Exportacion=\"01\">"
+                    " Version=\"4.0\" Serie=\"T\" Folio=\"2001\" Fecha=\"2026-05-04T12:30:00\" "
+                    "SubTotal=\"0.00\" Moneda=\"MXN\" Total=\"0.00\" TipoDeComprobante=\"T\" "
+                    "LugarExpedicion=\"64000\" Exportacion=\"01\">"
                   + kEmisor + kReceptor
                   + "<Conceptos><Concepto Importe=\"100.00\" ClaveProdServ=\"01010101\" NoIdentificacion=\"PRO001\" "
                     "Cantidad=\"5.000000\" ClaveUnidad=\"H87\" Unidad=\"PIEZA\" Descripcion=\"TRASPASO DE MERCANCIA\" "
@@ -809,8 +1056,7 @@ TEST_F(Cfdi40Assembly, RetainedTaxOfALine)
     s.total = 1060;
     sale(s);
     line(s, Line());
-    execSql(*conn, "INSERT INTO IMPUESTOS (ID_IMP, TIPO_IMP, PORCENTAJE, TIPO_DOC, SERIE, FOLIO, CTRL, IMPORTE, BASE) "
-                   "VALUES ('ISR', 2, '0.100000', 1, 'F', 12, 1, 100, 1000)");
+    taxRow(2, 12, "ISR", "0.100000", 1, 100, 1000);
 
     const QByteArray xml = build(s);
     EXPECT_TRUE(xml.contains("<Retenciones><Retencion Base=\"1000\" Impuesto=\"001\" TipoFactor=\"Tasa\" "
@@ -840,15 +1086,9 @@ TEST_F(Cfdi40Assembly, TransferredTaxesFromTheStoredRows)
     second.precio = 50;
     second.iva = 8;
     line(s, second);
-    const auto row = [&](const QString& id, const QString& tasa, int ctrl, double importe, double base) {
-        execSql(*conn,
-                "INSERT INTO IMPUESTOS (ID_IMP, TIPO_IMP, PORCENTAJE, TIPO_DOC, SERIE, FOLIO, CTRL, IMPORTE, BASE) "
-                "VALUES (:I, 1, :T, 1, 'F', 12, :C, :M, :B)",
-                {{"I", id}, {"T", tasa}, {"C", ctrl}, {"M", importe}, {"B", base}});
-    };
-    row("IVA", "0.160000", 1, 160.004, 1000.004);
-    row("IVA", "0.160000", 2, 16, 100);
-    row("IEPS", "0.080000", 2, 8, 100);
+    taxRow(1, 12, "IVA", "0.160000", 1, 160.004, 1000.004);
+    taxRow(1, 12, "IVA", "0.160000", 2, 16, 100);
+    taxRow(1, 12, "IEPS", "0.080000", 2, 8, 100);
 
     const QByteArray xml = build(s);
     EXPECT_TRUE(xml.contains("<Traslados><Traslado Base=\"1000.00\" Impuesto=\"002\" TipoFactor=\"Tasa\" "
@@ -862,4 +1102,43 @@ TEST_F(Cfdi40Assembly, TransferredTaxesFromTheStoredRows)
                              "Base=\"100.00\"/><Traslado Impuesto=\"002\" TasaOCuota=\"0.160000\" Importe=\"176.00\" "
                              "TipoFactor=\"Tasa\" Base=\"1100.00\"/></Traslados></Impuestos>"));
     EXPECT_TRUE(xml.contains(" Total=\"1284.00\" "));
+}
+
+// The check the built documents pass refuses each fault it stands for.
+TEST(SatChecks, RefuseTheFaultsTheyStandFor)
+{
+    const QByteArray pago =
+        "<Comprobante Version=\"4.0\" SubTotal=\"0\" Moneda=\"XXX\" Total=\"0\" TipoDeComprobante=\"P\"%1>"
+        "<Receptor UsoCFDI=\"CP01\"/><Conceptos><Concepto Importe=\"0\" ClaveProdServ=\"84111506\" Cantidad=\"1\" "
+        "ClaveUnidad=\"ACT\" Descripcion=\"Pago\" ValorUnitario=\"0\" ObjetoImp=\"01\"%2/></Conceptos>"
+        "<Complemento><Pagos Version=\"2.0\"><Totales TotalTrasladosBaseIVA16=\"%3\" "
+        "TotalTrasladosImpuestoIVA16=\"24.15\" MontoTotalPagos=\"175.00\"/>"
+        "<Pago MonedaP=\"USD\" TipoCambioP=\"17.50\" Monto=\"10.00\"><DoctoRelacionado MonedaDR=\"USD\" "
+        "EquivalenciaDR=\"1\" ImpPagado=\"10.00\"><ImpuestosDR><TrasladosDR><TrasladoDR BaseDR=\"8.62\" "
+        "ImporteDR=\"1.38\" ImpuestoDR=\"002\" TasaOCuotaDR=\"0.160000\"/></TrasladosDR></ImpuestosDR>"
+        "</DoctoRelacionado><ImpuestosP><TrasladosP><TrasladoP BaseP=\"8.62\" ImpuestoP=\"002\" "
+        "TasaOCuotaP=\"0.160000\" ImporteP=\"1.38\"/></TrasladosP></ImpuestosP></Pago></Pagos></Complemento>"
+        "</Comprobante>";
+    const auto payment = [&](const char* root, const char* concepto, const char* base) {
+        return QString::fromUtf8(pago).arg(root, concepto, base).toUtf8();
+    };
+    EXPECT_TRUE(passesSatChecks(payment("", "", "150.85")));
+    EXPECT_FALSE(passesSatChecks(payment(" FormaPago=\"03\"", "", "150.85")));
+    EXPECT_FALSE(passesSatChecks(payment("", " Unidad=\"PIEZA\"", "150.85")));
+    EXPECT_FALSE(passesSatChecks(payment("", "", "8.62")));  // Totales in dollars
+
+    const QByteArray factura =
+        "<Comprobante SubTotal=\"4000.00\" Total=\"%1\" TipoDeComprobante=\"I\"><Receptor UsoCFDI=\"%2\"/>"
+        "<Conceptos><Concepto><Impuestos><Retenciones><Retencion Impuesto=\"002\" Importe=\"%3\"/></Retenciones>"
+        "</Impuestos></Concepto><Concepto><Impuestos><Retenciones><Retencion Impuesto=\"002\" Importe=\"106.66\"/>"
+        "</Retenciones></Impuestos></Concepto></Conceptos><Impuestos TotalImpuestosRetenidos=\"426.66\" "
+        "TotalImpuestosTrasladados=\"640.00\"><Retenciones><Retencion Impuesto=\"002\" Importe=\"426.66\"/>"
+        "</Retenciones></Impuestos></Comprobante>";
+    const auto invoice = [&](const char* total, const char* uso, const char* retencion) {
+        return QString::fromUtf8(factura).arg(total, uso, retencion).toUtf8();
+    };
+    EXPECT_TRUE(passesSatChecks(invoice("4213.34", "G03", "320.00")));
+    EXPECT_FALSE(passesSatChecks(invoice("4213.35", "G03", "320.00")));
+    EXPECT_FALSE(passesSatChecks(invoice("4213.34", "P01", "320.00")));
+    EXPECT_FALSE(passesSatChecks(invoice("4213.34", "G03", "426.66")));  // copied whole onto the line
 }

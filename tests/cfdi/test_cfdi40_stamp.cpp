@@ -1,3 +1,4 @@
+#include "CfdiChecks.h"
 #include "Fixtures.h"
 #include "RestStampDouble.h"
 #include "Stamp.h"
@@ -16,6 +17,8 @@
 #include "support/TestSql.h"
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -144,6 +147,7 @@ const QString kToken = "tok-ABC.123";
 const QString kYaTimbrado = "ERROR EN LA GENARACION DEL XMLError esta nota de remision ya fue timbrado exitosamente, "
                             "hablar a sistemas";
 const QString kStoreFailed = "ERROR EN EL TIMBRADO DEL XMLTIMBRADO EXITOSO, ERROR EN INSERTADO DE DATOS";
+const QString kNotStamped = "Error: EL PROVEEDOR NO DEVOLVIO UN CFDI TIMBRADO VALIDO";
 
 class Progress : public TCFDIProgress {
 public:
@@ -295,6 +299,7 @@ TEST_F(Cfdi40Stamp, ASavedInvoiceIsStampedThroughTheRestProviderAndStoredWithThe
     EXPECT_TRUE(sent.contains(" Folio=\"12\" "));
     EXPECT_TRUE(sent.contains(" Total=\"1160.00\" "));
     EXPECT_EQ(cfdi40::prefixed(sent), sent);
+    EXPECT_TRUE(passesSatChecks(sent.toUtf8()));
     QFile trace(work.filePath("PRUEBA.XML"));
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(trace.readAll()), sent);
@@ -427,6 +432,7 @@ TEST_F(Cfdi40Stamp, APaymentDocumentStoresTheSumOfItsPayments)
     EXPECT_TRUE(sent.contains(" Total=\"0\" "));
     EXPECT_TRUE(sent.contains("<pago20:Pagos ") && sent.contains("<pago20:TrasladoP ")) << sent.toStdString();
     EXPECT_FALSE(sent.contains("<Pago"));
+    EXPECT_TRUE(passesSatChecks(sent.toUtf8()));
     EXPECT_EQ(read("SELECT TOTAL FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=10").toDouble(), 580);
 }
 
@@ -507,10 +513,69 @@ TEST_F(Cfdi40Stamp, TheUuidIsReadByTheStampsNamespaceAndAStampWithoutOneIsNotSto
     sql("UPDATE FAC_DET SET NOMBRE='TUERCA'");  // not the document the double stamped before
     rest.stamper = stampedWith("SelloSAT=\"U0FU\"");
     rest.uuid = "";
-    EXPECT_EQ(stampError(), kStoreFailed + "Error: EL TIMBRE RECIBIDO NO TIENE UUID");
+    const TRESULT_WS withoutUuid = stamp();
+    EXPECT_FALSE(withoutUuid.CORRECTO);
+    EXPECT_EQ(withoutUuid.ERROR, kNotStamped);
     EXPECT_EQ(stored(), 0);
-    EXPECT_EQ(attempt("STATUS").toInt(), 100);
+    EXPECT_EQ(attempt("STATUS").toInt(), 0);
+    EXPECT_EQ(attempt("DESC_RESULT").toString(), kNotStamped);
     EXPECT_EQ(attempt("COALESCE(XML_TIMBRADO, '')").toString(), "");
+}
+
+// Whatever a provider answers that is not a stamp of the note's document leaves the note
+// unstamped, its attempt failed with a reason, and free to be stamped through a good provider.
+TEST_F(Cfdi40Stamp, AReplyThatIsNoStampLeavesTheNoteStampable)
+{
+    const QString sentNow = [&] {
+        RestStampDouble first(ledger, kToken);
+        provider(5, first.baseUrl());
+        first.script({{Step::Reject}});
+        stamp();
+        return attempt("XML").toString();
+    }();
+    const QString stampedDoc = stamp::stamped(sentNow, "AB12CD34-0000-4000-8000-00000000000F");
+    const auto data = [](const QString& cfdi) {
+        return QJsonDocument(QJsonObject{{"data", QJsonObject{{"cfdi", cfdi}, {"uuid", "X"}}}}).toJson();
+    };
+    const struct {
+        const char* name;
+        QByteArray body;
+        QString error;
+    } cases[] = {
+        {"a cut document", data("<cfdi:Comprobante"), kNotStamped},
+        {"another document", data("<a/>"), kNotStamped},
+        {"without UUID", data(QString(stampedDoc).replace("AB12CD34-0000-4000-8000-00000000000F", "")), kNotStamped},
+        {"another folio", data(QString(stampedDoc).replace(" Folio=\"12\"", " Folio=\"13\"")), kNotStamped},
+        {"another total", data(QString(stampedDoc).replace(" Total=\"1160.00\"", " Total=\"1.00\"")), kNotStamped},
+        {"another receiver",
+         data(QString(stampedDoc).replace("Rfc=\"FER010101AB1\"", "Rfc=\"XAXX010101000\"")), kNotStamped},
+        {"success without data", R"({"status":"success"})",
+         "Error: RESPUESTA DEL PROVEEDOR SIN DETALLE: ID_WS 5, HTTP 200"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestStampDouble bad(ledger, kToken);
+        provider(5, bad.baseUrl());
+        bad.script({{Step::Body, 0, c.body}});
+        const TRESULT_WS r = stamp();
+        EXPECT_FALSE(r.CORRECTO);
+        EXPECT_EQ(r.ERROR, c.error);
+        EXPECT_EQ(stored(), 0);
+        EXPECT_EQ(attempt("STATUS").toInt(), 0);
+        EXPECT_EQ(attempt("DESC_RESULT").toString(), c.error);
+        EXPECT_EQ(uploadOf(bad.requests().last()).data, "\xEF\xBB\xBF" + sentNow.toUtf8() + "\r\n");
+    }
+    ProFactDouble proFact(ledger);
+    proFact.script.uuid = "";
+    provider(3, proFact.soap().url());
+    EXPECT_EQ(stamp().ERROR, kNotStamped);
+    EXPECT_EQ(read("SELECT COUNT(*) FROM FAC_ELEC_LOGS_TIMB WHERE STATUS=100").toInt(), 0);
+
+    provider(5, rest.baseUrl());
+    const TRESULT_WS good = stamp();
+    ASSERT_TRUE(good.CORRECTO) << good.ERROR.toStdString();
+    EXPECT_EQ(storedColumn("UUID").toString(), rest.uuid);
+    EXPECT_EQ(stored(), 1);
 }
 
 // Two workstations stamp the same note: the second waits for the first and is then refused.

@@ -151,8 +151,9 @@ TEST_F(ProviderDispatch, ProFactStampFailuresKeepTheirReason)
         {3, Step::Reject, "301 - XML mal formado", 6, ""},
         {97, Step::Reject, "301 - XML mal formado", 6, ""},
         {3, Step::Fault, "Error interno del servicio", 1, "-001"},
-        {97, Step::Fault, "", 1, ""},
-        {98, Step::Fault, "", 1, ""},
+        // Rows 97 and 98 keep the reason only in the list; the error and the log still say it.
+        {97, Step::Fault, "Error interno del servicio", 1, ""},
+        {98, Step::Fault, "Error interno del servicio", 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);

@@ -87,6 +87,18 @@ TEST(PaymentComplement, PaymentsWithTheirPaidDocumentsInTheCurrencysDecimals)
     EXPECT_EQ(pagos[1].num_dec, 0);
     EXPECT_EQ(pagos[1].Monto, "");
     EXPECT_TRUE(pagos[1].DoctosRelacionados.isEmpty());
+
+    // A peso document paid in yen keeps its balances in pesos, with their cents.
+    execSql(conn, "INSERT INTO FAC_ELEC_PAGO (FOL_SAL, CTRL, MONEDAP, MONTO) VALUES (73, 1, 'JPY', 1500.4)");
+    execSql(conn, "INSERT INTO FAC_ELEC_PAGO_DET (FOL_SAL, CTRL, CTRL_DET, FOLIO, MONEDADR, TIPOCAMBIODR, IMPSALDOANT, "
+                  "IMPPAGADO, IMPSALDOINS) VALUES (73, 1, 1, '5', 'MXN', '7.5', 300.25, 200.05, 100.2)");
+    const QList<tcomplemento_pago> yen = TCOMPLEMENTOPAGODAO::GET_FILL_COMP_PAGOS(73, conn);
+    ASSERT_EQ(yen.size(), 1);
+    EXPECT_EQ(yen[0].Monto, "1500");
+    ASSERT_EQ(yen[0].DoctosRelacionados.size(), 1);
+    const tpago_docto_rel& peso = yen[0].DoctosRelacionados[0];
+    EXPECT_EQ(QStringList({peso.ImpSaldoAnt, peso.ImpPagado, peso.ImpSaldoInsoluto}),
+              QStringList({"300.25", "200.05", "100.20"}));
     EXPECT_TRUE(TCOMPLEMENTOPAGODAO::GET_FILL_COMP_PAGOS(71, conn).isEmpty());
 
     execSql(conn, "INSERT INTO FAC_ELEC_PAGO (FOL_SAL, CTRL, MONEDAP, MONTO) VALUES (72, 1, 'USD', 10)");

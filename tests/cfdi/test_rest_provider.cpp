@@ -1,4 +1,5 @@
 #include "RestStampDouble.h"
+#include "Stamp.h"
 #include "TestCa.h"
 #include "cfdi/rules/TWS.h"
 #include "cfdi/rules/TconectiaService.h"
@@ -10,6 +11,8 @@
 #include "support/TestSql.h"
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -168,7 +171,8 @@ TEST_F(RestProvider, RejectionsFailWithTheTwoMessageLines)
         EXPECT_FALSE(r.CORRECTO);
         ASSERT_TRUE(r.LIST_ERRORS);
         EXPECT_EQ(*r.LIST_ERRORS, c.errors);
-        EXPECT_EQ(r.ERROR, "");
+        EXPECT_EQ(r.ERROR, c.errors.join('\n'));
+        EXPECT_EQ(logged("DESC_RESULT").toString(), r.ERROR);
         EXPECT_EQ(r.CODIGO, "");
         EXPECT_EQ(r.RESULTADO, "");
         EXPECT_EQ(logged("STATUS").toInt(), 0);
@@ -208,6 +212,70 @@ TEST_F(RestProvider, TransportAndReplyFailuresAreCalls)
         EXPECT_EQ(logged("STATUS").toInt(), 0);
         EXPECT_EQ(logged("DESC_RESULT").toString(), r.ERROR);
     }
+}
+
+// Replies that are no stamp, or say nothing, or never end: each a failure with its reason, the
+// reply's text in the message and the log cut to 2,000 characters.
+TEST_F(RestProvider, RepliesThatAreNoStampFailWithAReason)
+{
+    addRow(rest.baseUrl());
+    const QString noStamp = "Error: EL PROVEEDOR NO DEVOLVIO UN CFDI TIMBRADO VALIDO";
+    const QString noDetail = "Error: RESPUESTA DEL PROVEEDOR SIN DETALLE: ID_WS 5, HTTP 200";
+    const QString stamped = stamp::stamped(sent, rest.uuid);
+    const auto data = [](const QString& cfdi, const QString& uuid) {
+        return QJsonDocument(QJsonObject{{"data", QJsonObject{{"cfdi", cfdi}, {"uuid", uuid}}}}).toJson();
+    };
+    struct Case {
+        const char* name;
+        Scripted step;
+        QString error;  // empty: starts with the prefix below
+        QString prefix;
+    };
+    const QList<Case> cases{
+        {"a cut document", {Step::Body, 0, data("<cfdi:Comprobante", "X")}, noStamp, {}},
+        {"another document", {Step::Body, 0, data("<a/>", "X")}, noStamp, {}},
+        {"the stamp without UUID", {Step::Body, 0, data(QString(stamped).replace(rest.uuid, ""), "X")}, noStamp, {}},
+        {"another folio", {Step::Body, 0, data(QString(stamped).replace(" Folio=\"12\"", " Folio=\"13\""), "X")},
+         noStamp, {}},
+        {"another emitter",
+         {Step::Body, 0, data(QString(stamped).replace("Rfc=\"EKU9003173C9\"", "Rfc=\"XIA190128J61\""), "X")},
+         noStamp, {}},
+        {"another total",
+         {Step::Body, 0, data(QString(stamped).replace("Total=\"116.00\"", "Total=\"117.00\""), "X")}, noStamp,
+         {}},
+        {"a stamp of version 1.0",
+         {Step::Body, 0, data(QString(stamped).replace("Version=\"1.1\" UUID", "Version=\"1.0\" UUID"), "X")},
+         noStamp, {}},
+        {"success without data", {Step::Body, 0, R"({"status":"success"})"}, noDetail, {}},
+        {"empty message and detail", {Step::Body, 0, R"({"data":null,"message":"","messageDetail":" "})"}, noDetail, {}},
+        {"a long reply that is no JSON", {Step::Body, 0, QByteArray(100000, 'x')}, {},
+         "Respuesta no válida del servicio de timbrado: xxxx"},
+        {"a reply past the limit", {Step::Flood, 0, {}, 40 * 1024 * 1024}, {},
+         "Error: RESPUESTA DEMASIADO GRANDE DE 127.0.0.1:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rest.script({c.step});
+        const TRESULT_WS r = stamp();
+        EXPECT_FALSE(r.CORRECTO);
+        EXPECT_NE(r.CODIGO, "OK");
+        if (c.error.isEmpty())
+            EXPECT_TRUE(r.ERROR.startsWith(c.prefix)) << r.ERROR.left(200).toStdString();
+        else
+            EXPECT_EQ(r.ERROR, c.error);
+        EXPECT_LE(r.ERROR.size(), 2100);
+        ASSERT_TRUE(r.LIST_ERRORS);
+        EXPECT_FALSE(r.LIST_ERRORS->join("").trimmed().isEmpty());
+        EXPECT_EQ(logged("STATUS").toInt(), 0);
+        EXPECT_EQ(logged("DESC_RESULT").toString(), r.ERROR.left(2000));
+        EXPECT_TRUE(logged("XML_TIMBRADO").isNull());
+    }
+
+    // The stamp of the document sent counts.
+    const TRESULT_WS good = stamp();
+    EXPECT_TRUE(good.CORRECTO) << good.ERROR.toStdString();
+    EXPECT_EQ(logged("STATUS").toInt(), 100);
+    EXPECT_EQ(logged("XML_TIMBRADO").toString(), good.XML_RESULT);
 }
 
 TEST_F(RestProvider, HttpsSpeaksTls12AndFollowsRedirects)

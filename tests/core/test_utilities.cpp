@@ -240,18 +240,32 @@ TEST(Conversions, Dates)
             << bad;
 }
 
-TEST(Conversions, WordWrapOfSeals)
+TEST(Conversions, WordWrapOfSealsAndChains)
 {
     const QString seal = QString(10, u'A') + QString(10, u'B') + QString(5, u'C');
-    EXPECT_EQ(TCONVERS_::WORD_WRAP(seal, " ", 10, 0), " AAAAAAAAAA \r\nBBBBBBBBBB \r\nCCCCC");
-    EXPECT_EQ(TCONVERS_::WORD_WRAP(QString(20, u'x'), " ", 10, 99), " xxxxxxxxxx \r\nxxxxxxxxxx");
-    EXPECT_EQ(TCONVERS_::WORD_WRAP("abc", " ", 10, 0), " abc");
-    // A realistic seal: every line holds at most the width plus its break blank.
+    EXPECT_EQ(TCONVERS_::WORD_WRAP(seal, " ", 10, 0), "AAAAAAAAAA\r\nBBBBBBBBBB\r\nCCCCC");
+    EXPECT_EQ(TCONVERS_::WORD_WRAP(QString(20, u'x'), " ", 10, 99), "xxxxxxxxxx\r\nxxxxxxxxxx");
+    EXPECT_EQ(TCONVERS_::WORD_WRAP("abc", " ", 10, 0), "abc");
+    EXPECT_EQ(TCONVERS_::WORD_WRAP("", " ", 10, 0), "");
+    // A realistic seal: lines of the width, nothing added.
     const QString longSeal = QString("Qm9ndXMrc2VsbG8vZGlnaXRhbD09").repeated(12);
     const QStringList lines = TCONVERS_::WORD_WRAP(longSeal, " ", 130, 0).split("\r\n");
-    EXPECT_EQ(lines.join(QString()).remove(u' '), longSeal);
+    EXPECT_EQ(lines.join(QString()), longSeal);
     for (const QString& line : lines)
-        EXPECT_LE(line.size(), 132);
+        EXPECT_LE(line.size(), 130);
+
+    // The stamp's chain: the fields a line would cut start the next one; the seal is cut.
+    const QString chain = "||1.1|AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE|2026-05-04T12:31:00|" + longSeal.left(100)
+                          + "|30001000000500003456||";
+    const QStringList chainLines = TCONVERS_::WORD_WRAP(chain, " ", 50, 0).split("\r\n");
+    EXPECT_EQ(chainLines.join(QString()), chain);
+    EXPECT_EQ(chainLines.value(0), "||1.1|AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE|");
+    EXPECT_TRUE(chainLines.value(1).startsWith("2026-05-04T12:31:00|" + longSeal.left(30)))
+        << chainLines.value(1).toStdString();
+    EXPECT_EQ(chainLines.value(1).size(), 50);
+    for (const QString& line : chainLines)
+        EXPECT_LE(line.size(), 50) << line.toStdString();
+    EXPECT_TRUE(chainLines.last().endsWith("|30001000000500003456||")) << chainLines.last().toStdString();
 }
 
 TEST(QrCards, AccessCardRoundTripAndFailures)

@@ -106,6 +106,18 @@ void HttpDouble::serve(Wire& wire)
     case Step::Redirect:
         send(wire, {307, "text/plain", "moved", {"Location: " + baseUrl().toUtf8() + request.target}});
         return;
+    case Step::Body:
+        send(wire, {200, "application/json; charset=utf-8", step.body, {}});
+        return;
+    case Step::Flood: {
+        wire.write(httpStatusLine(200) + "\r\nContent-Type: application/json\r\nContent-Length: "
+                   + QByteArray::number(step.size) + "\r\nConnection: close\r\n\r\n");
+        const QByteArray chunk(1 << 20, 'x');
+        for (qint64 left = step.size; left > 0; left -= chunk.size())
+            if (!wire.write(left < chunk.size() ? chunk.left(qsizetype(left)) : chunk))
+                break;
+        return;
+    }
     default:
         send(wire, responder_(request, step.step));
     }

@@ -16,11 +16,15 @@ enum class Step {
     Close,     // closes the connection without answering
     NotXml,    // HTTP 200 whose body is not XML
     Redirect,  // HTTP 307 to the same address
+    Body,      // HTTP 200 with the step's body, as JSON
+    Flood,     // HTTP 200 announcing and streaming the step's size in bytes, until the client goes
 };
 
 struct Scripted {
     Step step = Step::Accept;
     int delayMs = 0;  // waited before answering
+    QByteArray body = {};  // of a Body step
+    qint64 size = 0;  // of a Flood step
 };
 
 // A request as the double received it.
@@ -45,7 +49,7 @@ struct HttpAnswer {
 // An HTTP/1.1 server on 127.0.0.1, over TLS with the context's certificate when one is
 // given (TestCa), that records every request and answers it through the
 // protocol double that owns it, or by the script's transport steps (Http500, Close, NotXml,
-// Redirect) and delays.
+// Redirect, Body, Flood) and delays.
 class HttpDouble {
 public:
     // The owner's answer to a request for an Accept, Reject or Fault step.

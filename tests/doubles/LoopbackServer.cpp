@@ -55,16 +55,17 @@ QByteArray Wire::read(qsizetype size)
     return data;
 }
 
-void Wire::write(const QByteArray& data)
+bool Wire::write(const QByteArray& data)
 {
     qsizetype sent = 0;
     while (sent < data.size()) {
         const int n = ssl_ ? SSL_write(ssl_, data.constData() + sent, int(data.size() - sent))
                            : int(::send(socket_, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL));
         if (n <= 0)
-            return;
+            return false;
         sent += n;
     }
+    return true;
 }
 
 bool Wire::startTls()

@@ -24,7 +24,8 @@ public:
     QByteArray readLine();
     QByteArray read(qsizetype size);
     bool atEnd() const { return atEnd_ && buffer_.isEmpty(); }
-    void write(const QByteArray& data);
+    // False once the peer has gone.
+    bool write(const QByteArray& data);
     // Server side of a TLS handshake; false when it failed.
     bool startTls();
     bool secure() const { return ssl_ != nullptr; }

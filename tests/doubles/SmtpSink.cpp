@@ -32,6 +32,12 @@ void SmtpSink::setRejectMessage(bool reject, const QByteArray& reply)
     rejectReply_ = reply;
 }
 
+void SmtpSink::setSilentAfterMessage(bool silent)
+{
+    QMutexLocker lock(&mutex_);
+    silentAfterMessage_ = silent;
+}
+
 void SmtpSink::update(qsizetype index, const SmtpSession& session)
 {
     QMutexLocker lock(&mutex_);
@@ -102,7 +108,14 @@ void SmtpSink::serve(Wire& wire)
             session.message = message;
             QMutexLocker lock(&mutex_);
             const QByteArray refusal = rejectMessage_ ? rejectReply_ : QByteArray();
+            const bool silent = silentAfterMessage_;
             lock.unlock();
+            if (silent) {
+                update(index, session);
+                while (!wire.atEnd())
+                    wire.readLine();
+                break;
+            }
             reply(refusal.isEmpty() ? "250 2.0.0 Ok: queued" : refusal);
         } else if (verb == "QUIT") {
             reply("221 2.0.0 Bye");

@@ -19,7 +19,8 @@ struct SmtpSession {
 
 // A mail server on 127.0.0.1 that keeps what it is sent. It offers STARTTLS when given a
 // TLS context (TestCa), offers the AUTH mechanisms given (PLAIN, LOGIN or both), refuses credentials other than its
-// own with "535 5.7.8 ...", and refuses the message itself while rejectMessage is set.
+// own with "535 5.7.8 ...", refuses the message itself while rejectMessage is set, and
+// falls silent after the message while silentAfterMessage is set.
 class SmtpSink {
 public:
     SmtpSink(const QString& user, const QString& password, SSL_CTX* startTls = nullptr,
@@ -27,6 +28,8 @@ public:
     quint16 port() const { return server_->port(); }
     QList<SmtpSession> sessions() const;
     void setRejectMessage(bool reject, const QByteArray& reply = "554 5.7.1 Message refused by policy");
+    // Keeps the message and then says nothing more until the client goes.
+    void setSilentAfterMessage(bool silent);
 
 private:
     void serve(Wire& wire);
@@ -38,6 +41,7 @@ private:
     QByteArray mechanisms_;
     mutable QMutex mutex_;
     bool rejectMessage_ = false;
+    bool silentAfterMessage_ = false;
     QByteArray rejectReply_;
     QList<SmtpSession> sessions_;
     std::unique_ptr<LoopbackServer> server_;  // last: stops before the rest goes

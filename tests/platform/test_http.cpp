@@ -143,3 +143,34 @@ TEST(HttpClient, AnAddressOfAnotherSchemeIsRefusedNotRead)
         EXPECT_EQ(e.failure(), Failure::Transport) << e.what();
     }
 }
+
+// A reply is read up to the request's limit and refused beyond it, naming the server, however
+// long the server would go on.
+TEST(HttpClient, AReplyPastItsLimitIsRefused)
+{
+    SatLedger ledger;
+    RestStampDouble rest(ledger, "tok");
+    HttpRequest request = issue(rest.baseUrl(), "tok");
+    const QString tooLarge = "Error: RESPUESTA DEMASIADO GRANDE DE 127.0.0.1:" + QString::number(QUrl(rest.baseUrl()).port());
+
+    request.maxReplyBytes = 1000;
+    rest.script({{Step::Body, 0, QByteArray(1000, 'x')}, {Step::Body, 0, QByteArray(1001, 'x')}});
+    EXPECT_EQ(HttpClient().send(request).body.size(), 1000);
+    try {
+        HttpClient().send(request);
+        ADD_FAILURE() << "accepted";
+    } catch (const NetError& e) {
+        EXPECT_EQ(e.failure(), Failure::Reply);
+        EXPECT_EQ(e.message(), tooLarge);
+    }
+
+    request.maxReplyBytes = HttpRequest().maxReplyBytes;
+    EXPECT_EQ(request.maxReplyBytes, 32 * 1024 * 1024);
+    rest.script({{Step::Flood, 0, {}, qint64(200) * 1024 * 1024}});
+    try {
+        HttpClient().send(request);
+        ADD_FAILURE() << "accepted";
+    } catch (const NetError& e) {
+        EXPECT_EQ(e.message(), tooLarge);
+    }
+}

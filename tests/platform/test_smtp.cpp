@@ -3,6 +3,7 @@
 #include "TestCa.h"
 #include "platform/mail/SmtpClient.h"
 #include "platform/net/NetError.h"
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace mail;
@@ -143,4 +144,24 @@ TEST(SmtpClient, RefusalCarriesTheServersReply)
             EXPECT_TRUE(e.message().endsWith(c.reply)) << e.what();
         }
     }
+}
+
+// A server that takes the message and then says nothing: the send ends within its total
+// time-out, the closing of the conversation included.
+TEST(SmtpClient, ASilentServerAfterTheMessageEndsWithinTheTotalTimeout)
+{
+    SmtpSink sink("ventas@empresa.mx", "secreto");
+    sink.setSilentAfterMessage(true);
+    SmtpServer silent = server(sink, "secreto", false);
+    silent.totalTimeoutMs = 1500;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        SmtpClient(silent).send(message());
+        ADD_FAILURE() << "accepted";
+    } catch (const NetError& e) {
+        EXPECT_EQ(e.failure(), Failure::Timeout) << e.what();
+    }
+    EXPECT_LT(clock.elapsed(), 20000);  // not the library's own two-minute wait for a reply
+    EXPECT_FALSE(sink.sessions().first().message.isEmpty());
 }

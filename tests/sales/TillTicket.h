@@ -30,6 +30,45 @@ inline void exec(TCON_DB& conn, const QString& sql, const QVariantMap& params = 
     q.exec();
 }
 
+// `units` of each product entered in ALM1 yesterday under the voucher vale, with their cost
+// layers posted.
+inline void enterStock(const QString& database, const QString& user, const QString& password,
+                       const QStringList& products, double units, const QString& vale)
+{
+    TCON_DB conn(database, user, password);
+    TMOV_DIRECTOS mov;
+    TLIST_INV_PEPS layers;
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+    for (const QString& product : products) {
+        mov.VCIA = 1;
+        mov.VALMACEN = mov.VALM_MOV = "ALM1";
+        mov.VMAT = product;
+        mov.VFECHA = yesterday;
+        mov.VSTATUS = MovCode::ENTRADA_DIRECTA;
+        mov.VCANTIDAD = units;
+        mov.VFAC_CONV = 1;
+        mov.VP_COMPRA = units * 50;
+        mov.VVALE = vale;
+        mov.INS_ALMACEN(conn.DB_.get(), conn.DBT_.get());
+        TOBJ_INV_PEPS layer;
+        layer.FECHA = yesterday;
+        layer.VCIA = 1;
+        layer.PK_ALMACEN = layer.PK_ALM_MOV = "ALM1";
+        layer.PK_MATERIAL = product;
+        layer.C_TIPO_MOV = MovCode::ENTRADA_DIRECTA;
+        layer.PK_VALE = vale;
+        layer.C_CAN = units;
+        layer.FAC_CONV = 1;
+        layer.P_COMPRA = units * 50;
+        layer.C_VCO = layer.C_VCD = "0";
+        layers << layer;
+    }
+    TCON_DB::COMMIT(&conn, true);
+    TINV_PEPS peps(database, user, password);
+    if (!peps.EXEC_INVPEPS(layers).isEmpty())
+        throw AppError("no se guardaron las capas de " + vale);
+}
+
 // The first column of the first row of sql, with the product bound to VMAT when given.
 inline double scalar(TCON_DB& conn, const QString& sql, const QString& product = QString())
 {
@@ -72,37 +111,8 @@ inline void prepareCompany(const QString& database, const QString& user, const Q
              "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_V_MOST, P_V_CRED, P_V_ESP, IVA, "
              "PORC_IVA, IEPS, PORC_IEPS, STATUS) VALUES (1, :K, :CB, :K, 1, 1, 116, 116, 116, '1', 16, '0', 0, 1)",
              {{"K", product}, {"CB", "CB-" + product}});
-    TMOV_DIRECTOS mov;
-    TLIST_INV_PEPS layers;
-    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
-    for (const QString& product : kProducts) {
-        mov.VCIA = 1;
-        mov.VALMACEN = mov.VALM_MOV = "ALM1";
-        mov.VMAT = product;
-        mov.VFECHA = yesterday;
-        mov.VSTATUS = MovCode::ENTRADA_DIRECTA;
-        mov.VCANTIDAD = units;
-        mov.VFAC_CONV = 1;
-        mov.VP_COMPRA = units * 50;
-        mov.VVALE = "INICIAL";
-        mov.INS_ALMACEN(conn.DB_.get(), conn.DBT_.get());
-        TOBJ_INV_PEPS layer;
-        layer.FECHA = yesterday;
-        layer.VCIA = 1;
-        layer.PK_ALMACEN = layer.PK_ALM_MOV = "ALM1";
-        layer.PK_MATERIAL = product;
-        layer.C_TIPO_MOV = MovCode::ENTRADA_DIRECTA;
-        layer.PK_VALE = "INICIAL";
-        layer.C_CAN = units;
-        layer.FAC_CONV = 1;
-        layer.P_COMPRA = units * 50;
-        layer.C_VCO = layer.C_VCD = "0";
-        layers << layer;
-    }
     TCON_DB::COMMIT(&conn, true);
-    TINV_PEPS peps(database, user, password);
-    if (!peps.EXEC_INVPEPS(layers).isEmpty())
-        throw AppError("no se guardaron las capas iniciales");
+    enterStock(database, user, password, kProducts, units, "INICIAL");
 }
 
 class Till {
@@ -113,8 +123,8 @@ public:
     {
     }
 
-    // A new exit folio with its pre-sale and one unit of each product, as the cashier scans them.
-    int enterTicket()
+    // A new exit folio with its pre-sale and `quantity` of each product, as the cashier scans them.
+    int enterTicket(double quantity = 1, const QStringList& products = kProducts)
     {
         const int folSal = SaleExitFolio::takeNew(screen_);
         const QDateTime now = TUTILS_DB::SERVER_DATETIME(screen_);
@@ -129,10 +139,10 @@ public:
         lookup.cia = 1;
         lookup.vatRate = "16";
         lookup.warehouse = "ALM1";
-        for (const QString& product : kProducts) {
+        for (const QString& product : products) {
             TMATERIA m = SaleLineEntry::findByBarcode("CB-" + product, lookup, screen_);
             SaleLineEntry::pricesWithoutTaxes(m, screen_);
-            SaleLineEntry::insert(flags, 1, folSal, 1, 0, now, m, screen_);
+            SaleLineEntry::insert(flags, 1, folSal, quantity, 0, now, m, screen_);
         }
         TCON_DB::COMMIT(&screen_, false);
         return folSal;

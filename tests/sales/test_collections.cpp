@@ -3,6 +3,7 @@
 #include "sales/rules/CashCollection.h"
 #include "sales/rules/PaymentCollection.h"
 #include "support/PrintTo.h"
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +43,12 @@ TEST(CashCollection, ChangeAndTheCashPartHandedToTheSave)
         {"", "-50", -432.5, "", "0", "0", 432.5},
         {"500", "-50", 67.5, "", "67.50", "500", 432.5},
         {"-500", "", -432.5, "ERROR EL CAMBIO ES NEGATIVO", "", "", 0},
+        // Nor is an amount no till takes: above a thousand million, or no finite number.
+        {"1e308", "", -432.5, "ERROR EL CAMBIO ES NEGATIVO", "", "", 0},
+        {"1000000000.01", "", -432.5, "ERROR EL CAMBIO ES NEGATIVO", "", "", 0},
+        {"inf", "", -432.5, "ERROR EL CAMBIO ES NEGATIVO", "", "", 0},
+        {"nan", "", -432.5, "ERROR EL CAMBIO ES NEGATIVO", "", "", 0},
+        {"500", "1e308", 67.5, "", "67.50", "500", 432.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.received) + " / " + c.vouchers);
@@ -92,6 +99,8 @@ TEST(CashCollection, VouchersAboveTheTotalAndTheShownAmounts)
     EXPECT_EQ(CashCollection::format(-32.5), "-32.50");
     EXPECT_DOUBLE_EQ(CashCollection::readAmount(" 12.5 "), 12.5);
     EXPECT_DOUBLE_EQ(CashCollection::readAmount("1,000"), 0);
+    EXPECT_DOUBLE_EQ(CashCollection::readAmount("1000000000"), 1e9);
+    EXPECT_DOUBLE_EQ(CashCollection::readAmount("1000000000.01"), 0);
 }
 
 TEST(PaymentCollection, CardThenCashAppliesOnlyWhatIsOwed)
@@ -137,7 +146,11 @@ TEST(PaymentCollection, RefusalsLeaveTheLinesAsTheyWere)
               "Error NO SE PUEDE REBASAR EL IMPORTE CON OTRO TIPO DE PAGO...");
     pay.add(6, "TARJETA", 0);
     pay.add(6, "TARJETA", -5);
+    for (double amount : {std::nan(""), HUGE_VAL, -HUGE_VAL})
+        for (qint16 type : {0, 6})
+            EXPECT_EQ(raised([&] { pay.add(type, "PAGO", amount); }), PaymentCollection::kNotAnAmount);
     EXPECT_TRUE(pay.lines().isEmpty());
+    EXPECT_FALSE(pay.canAccept());
 
     pay.add(6, "TARJETA", 100);
     pay.add(6, "TARJETA", 100);

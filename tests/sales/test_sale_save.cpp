@@ -186,6 +186,25 @@ TEST_F(SaleSaveTest, RetainedTaxesLeaveTheTotalAlsoWithALineDiscount)
     EXPECT_DOUBLE_EQ(committedNumber("SELECT DESCUENTO FROM VENTA WHERE FOLIO=40"), 100);
     EXPECT_DOUBLE_EQ(committedNumber("SELECT IMPORTE FROM CARTERA WHERE FOLIO=40"), 953.33);
     EXPECT_EQ(committed("SELECT COUNT(*) FROM IMPUESTOS WHERE FOLIO=40 AND TIPO_IMP=2").toInt(), 2);
+
+    // Two lines share the retained VAT; the total takes it off once, whole.
+    preventa(531);
+    TVENTAGRAL two = ticket(41, 531, 0);
+    two.vtipo_doc = 1;
+    two.VSERIE = "F";
+    two.VID_CRED_O_CONTADO = 1;
+    two.vTotISR = 200;
+    two.vporcISR = "0.1";
+    two.vTotIvaRet = 2000 * 0.106666;
+    two.vTivaRetBase = 2000;
+    QList<TVENTADETAILBEAN> twoLines{line(1, "PRO001", "750001", 1, 1160), line(2, "PRO002", "750002", 1, 1160)};
+    for (TVENTADETAILBEAN& l : twoLines)
+        l.VPU_SD = 1000;
+    EXPECT_EQ(TVENTAD::SAVE_VENTA(3, two, twoLines, *conn), "");
+    EXPECT_DOUBLE_EQ(committedNumber("SELECT TOTAL FROM VENTA WHERE FOLIO=41"), 2320 - 200 - 213.33);
+    EXPECT_DOUBLE_EQ(committedNumber("SELECT IMPORTE FROM CARTERA WHERE FOLIO=41"), 2320 - 200 - 213.33);
+    EXPECT_DOUBLE_EQ(
+        committedNumber("SELECT SUM(IMPORTE) FROM IMPUESTOS WHERE FOLIO=41 AND TIPO_IMP=2 AND ID_IMP='IVA'"), 213.33);
 }
 
 TEST_F(SaleSaveTest, ACreditNotePaysTheFirstRelatedCfdiAndAPaymentDocumentMarksItsPayments)

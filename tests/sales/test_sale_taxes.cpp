@@ -56,36 +56,65 @@ TEST_F(SaleTaxesTest, RetainedTaxesOfEveryLine)
     v.vtipo_doc = 1;
     v.VSERIE = "F";
     v.vfolio = 50;
-    v.vTotIvaRet = 32;
-    v.vTivaRetBase = 300;
-    v.vTotISR = 30;
+    v.vTotIvaRet = 4000 * 0.106666;
+    v.vTivaRetBase = 4000;
+    v.vTotISR = 400;
     v.vporcISR = "0.1";
-    const QList<TVENTADETAILBEAN> lines = {line(1, 2, 50), line(2, 1, 100), line(3, 4, 25)};
+    const QList<TVENTADETAILBEAN> lines = {line(1, 2, 1500), line(2, 1, 1000)};
     TVENTAD::SAVE_IMPUESTOS_RETENIDOS(v, lines, *conn);
 
-    EXPECT_EQ(rows("ID_IMP='IVA' AND TIPO_IMP=2 AND PORCENTAJE='0.106666' AND IMPORTE=32 AND BASE=300"), 3);
-    EXPECT_EQ(rows("ID_IMP='IVA' AND CTRL IN (1, 2, 3)"), 3);
-    EXPECT_EQ(rows("ID_IMP='ISR' AND TIPO_IMP=2 AND PORCENTAJE='0.100000'"), 3);
-    // The document's retained taxes: ISR summed over its lines, retained VAT counted once.
+    // The retained VAT is spread over the lines at cents, adding up to the document's.
+    const struct {
+        int ctrl;
+        double importe, base;
+    } iva[] = {{1, 320, 3000}, {2, 106.66, 1000}};
+    for (const auto& c : iva) {
+        const QVariantMap key{{"C", c.ctrl}};
+        EXPECT_DOUBLE_EQ(
+            value("SELECT IMPORTE FROM IMPUESTOS WHERE ID_IMP='IVA' AND TIPO_IMP=2 AND CTRL=:C", key).toDouble(),
+            c.importe);
+        EXPECT_DOUBLE_EQ(value("SELECT BASE FROM IMPUESTOS WHERE ID_IMP='IVA' AND CTRL=:C", key).toDouble(), c.base);
+        EXPECT_EQ(value("SELECT PORCENTAJE FROM IMPUESTOS WHERE ID_IMP='IVA' AND CTRL=:C", key).toString(), "0.106666");
+        EXPECT_DOUBLE_EQ(value("SELECT BASE FROM IMPUESTOS WHERE ID_IMP='ISR' AND CTRL=:C", key).toDouble(), c.base);
+        EXPECT_DOUBLE_EQ(value("SELECT IMPORTE FROM IMPUESTOS WHERE ID_IMP='ISR' AND CTRL=:C", key).toDouble(),
+                         c.base / 10);
+    }
     const auto retained = TIMPUESTOS_X_VENTA_DAO::GET_ALL_TIPO_IMPUESTOSXVENTA_GLOBALES(2, 1, "F", 50, *conn, -2);
     ASSERT_EQ(retained.size(), 2);
     for (const auto& r : retained) {
-        EXPECT_DOUBLE_EQ(r.CIMPORTE, r.CID_IMP == "IVA" ? 32 : 30) << r.CID_IMP.toStdString();
-        EXPECT_DOUBLE_EQ(r.CBASE, 300) << r.CID_IMP.toStdString();
+        EXPECT_DOUBLE_EQ(r.CIMPORTE, r.CID_IMP == "IVA" ? 426.66 : 400) << r.CID_IMP.toStdString();
+        EXPECT_DOUBLE_EQ(r.CBASE, 4000) << r.CID_IMP.toStdString();
     }
-    for (int ctrl : {1, 2, 3}) {
-        EXPECT_DOUBLE_EQ(value("SELECT BASE FROM IMPUESTOS WHERE ID_IMP='ISR' AND CTRL=:C", {{"C", ctrl}}).toDouble(),
-                         100);
-        EXPECT_DOUBLE_EQ(
-            value("SELECT IMPORTE FROM IMPUESTOS WHERE ID_IMP='ISR' AND CTRL=:C", {{"C", ctrl}}).toDouble(), 10);
+
+    // Equal lines share the odd cent from the first; lines without an amount take the rest.
+    const struct {
+        int folio;
+        QList<TVENTADETAILBEAN> lines;
+        QList<double> shares;
+    } spreads[] = {{51, {line(1, 2, 50), line(2, 1, 100), line(3, 4, 25)}, {10.67, 10.67, 10.66}},
+                   {52, {line(1, 0, 0), line(2, 0, 0)}, {32}}};
+    for (const auto& c : spreads) {
+        v.vfolio = c.folio;
+        v.vTotIvaRet = 32;
+        v.vTivaRetBase = 300;
+        v.vTotISR = 0;
+        TVENTAD::SAVE_IMPUESTOS_RETENIDOS(v, c.lines, *conn);
+        QList<double> stored;
+        db::Query q;
+        conn->SET_PROPERTIES(q);
+        q.setSQL("SELECT IMPORTE FROM IMPUESTOS WHERE FOLIO=:F AND ID_IMP='IVA' ORDER BY CTRL");
+        q.bind("F", c.folio);
+        for (q.open(); !q.eof(); q.next())
+            stored << q.field(0).asDouble();
+        EXPECT_EQ(stored, c.shares) << c.folio;
     }
 
     // Nothing retained, nothing written.
-    v.vfolio = 51;
+    v.vfolio = 53;
     v.vTotIvaRet = 0;
     v.vTotISR = 0;
     TVENTAD::SAVE_IMPUESTOS_RETENIDOS(v, lines, *conn);
-    EXPECT_EQ(rows("FOLIO=51"), 0);
+    EXPECT_EQ(rows("FOLIO=53"), 0);
 }
 
 TEST_F(SaleTaxesTest, AccumulatingOneRateGivenTwoWaysLeavesOneRow)

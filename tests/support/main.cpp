@@ -1,7 +1,11 @@
 #include "core/base/ProgramSignals.h"
+#include "platform/db/Database.h"
 #include "support/TestChild.h"
 #include <QDir>
 #include <gtest/gtest.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 #ifdef TRESOLAN_UI_TESTS
 #include "platform/ui/ReportPrinting.h"
 #include <QApplication>
@@ -10,6 +14,23 @@ using TestApplication = QApplication;
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
 #endif
+
+namespace {
+
+// The embedded engine starts threads for each database and stops them a moment after its last
+// detach, so at the end of a run some may still be ending. LeakSanitizer's exit check stops
+// every thread to scan it, and its tracer crashes now and then on a thread caught ending. The
+// engine is shut down first, its threads waited for; the leak check then runs here, with only
+// idle threads left, and not again at exit.
+void finish()
+{
+    db::shutdownClient();
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_do_leak_check();
+#endif
+}
+
+}  // namespace
 
 // Every test binary runs offscreen; the screens' binaries get the widget application and
 // the windowed preview and printing the program installs. Started as a child of a test, it
@@ -31,8 +52,13 @@ int main(int argc, char** argv)
 #ifdef TRESOLAN_UI_TESTS
     rpt::installWidgetPrinting();
 #endif
-    if (!child.isEmpty())
-        return runChildScenario(child, app.arguments().mid(1));
+    if (!child.isEmpty()) {
+        const int code = runChildScenario(child, app.arguments().mid(1));
+        finish();
+        return code;
+    }
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    finish();
+    return failed;
 }

@@ -109,9 +109,12 @@ QList<tpago_docto_rel> TCOMPLEMENTOPAGODETDAO::GET_ALL_COMP_PAGOS_DET_DATOS(int 
         d.MetodoDePagoDR = q.field("METODODEPAGODR").asString();
         if (!q.field("NUMPARCIALIDAD").isNull())
             d.NumParcialidad = q.field("NUMPARCIALIDAD").asInt();
-        d.ImpSaldoAnt = moneyText(q.field("IMPSALDOANT"), NUM_DEC);
-        d.ImpPagado = moneyText(q.field("IMPPAGADO"), NUM_DEC);
-        d.ImpSaldoInsoluto = moneyText(q.field("IMPSALDOINS"), NUM_DEC);
+        // The document's balances are in its own currency, with that currency's decimals.
+        const QString monedaDR = d.MonedaDR.trimmed();
+        const int decimales = monedaDR.isEmpty() ? NUM_DEC : currencyDecimals(monedaDR, CON);
+        d.ImpSaldoAnt = moneyText(q.field("IMPSALDOANT"), decimales);
+        d.ImpPagado = moneyText(q.field("IMPPAGADO"), decimales);
+        d.ImpSaldoInsoluto = moneyText(q.field("IMPSALDOINS"), decimales);
         d.fecha_mov = q.field("FECHA_PAGO").asDateTime();
         d.tipo_pago = q.field("TIPO_PAGO").asInt();
         docs << d;

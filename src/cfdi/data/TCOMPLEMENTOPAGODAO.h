@@ -33,7 +33,8 @@ public:
 // The documents one payment of a payment document pays (FAC_ELEC_PAGO_DET).
 class TCOMPLEMENTOPAGODETDAO {
 public:
-    // The paid documents of payment VCTRL, by CTRL_DET, amounts with NUM_DEC decimals.
+    // The paid documents of payment VCTRL, by CTRL_DET; their amounts with the decimals of their
+    // own currency (MonedaDR), or NUM_DEC when they name none.
     static QList<tpago_docto_rel> GET_ALL_COMP_PAGOS_DET_DATOS(int VFOL_SAL, int VCTRL, TCON_DB& CON, int NUM_DEC);
     // The number of the payment's next paid document: its highest CTRL_DET + 1, or 1.
     static int GET_CTRL(int VFOL_SAL, int VCTRL, TCON_DB& CON);

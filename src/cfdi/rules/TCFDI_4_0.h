@@ -51,6 +51,10 @@ public:
     std::unique_ptr<TMONEDADAO> MONEDA;  // the sale's currency while a build runs
     bool bFacturaGlobal = false;         // global invoice to the general public
 
+    // The kinds of CFDI the SAT restricts most (TipoDeComprobante).
+    static inline const QString kCOMPROBANTE_PAGO = QStringLiteral("P");
+    static inline const QString kCOMPROBANTE_TRASLADO = QStringLiteral("T");
+
     // The document of the note named in WHERE (SERIE, FOLIO, TIPO_DOC, VAL_LAST_NOT, CIA), built
     // from the sale and the layout nodes of the version's category, each node's fields given to
     // the filler of its position; also kept in fDocumentoXML. Nothing is committed.
@@ -95,6 +99,8 @@ private:
         QList<TIMPUESTOS_X_VENTA_BEAN> rows;
     };
     const QList<TIMPUESTOS_X_VENTA_BEAN>& IMPUESTOS_VENTA(int tipoDoc, const QString& serie, int folio, TCON_DB& conn);
+    // Transfers and payment documents carry no document-level taxes.
+    bool conImpuestos(int tipoDoc) const;
 
     int FCIA = 0;      // company of the job
     int FNUM_DEC = 2;  // decimals of the sale's currency

@@ -160,11 +160,11 @@ TXMLDocument& TCFDI_4_0::GENERAR_CFD(const TMapString& PARAMS_SYSTEM, TTypeCFDI 
             ASIGNAR_ITEMS_VENTA(tipoDoc, datos, partes, serie, folio);
             break;
         case 7:
-            if (tipoDoc != 6)
+            if (conImpuestos(tipoDoc))
                 ASIGNAR_RETENCION(partes, tipoDoc, serie, folio, conn);
             break;
         case 8:
-            if (tipoDoc != 6)
+            if (conImpuestos(tipoDoc))
                 ASIGNAR_TRASLADO(partes, tipoDoc, folio, serie);
             break;
         case 9:
@@ -191,6 +191,11 @@ TXMLDocument& TCFDI_4_0::GENERAR_CFD(const TMapString& PARAMS_SYSTEM, TTypeCFDI 
         throw AppError("Error al guardar " + trace.fileName() + ": " + trace.errorString());
     MONEDA.reset();
     return *fDocumentoXML;
+}
+
+bool TCFDI_4_0::conImpuestos(int tipoDoc) const
+{
+    return tipoDoc != 6 && fXmlComprobante.Get_TipoDeComprobante() != kCOMPROBANTE_PAGO;
 }
 
 void TCFDI_4_0::SET_ENCABEZADO(int folioSalida, int tipoDoc, const TCOMPLEMENTOS* COMPLEMENTOS, TCON_DB& conn)
@@ -242,20 +247,38 @@ void TCFDI_4_0::ASIGNAR_COMPROBANTE(TLIST_DATOS& datos)
         node.setAlias("DESCUENTO");
         TUTILERIAS_CFDI_3_3::VAL_DESCUENTOS(datos, MOSTRAR_DESCUENTOS, CON_DB);
         cfdv40::TXMLComprobante& c = fXmlComprobante;
+        // The SAT forbids the payment terms on payment documents and transfers, and wants a
+        // payment document's amounts at zero in no currency, whatever the layout holds.
+        const QString tipo = node.value("TIPODECOMPROBANTE");
+        const bool pago = tipo == kCOMPROBANTE_PAGO;
+        const bool sinCondiciones = pago || tipo == kCOMPROBANTE_TRASLADO;
+        const auto unlessForbidden = [&](bool forbidden, const QString& alias, auto set) {
+            if (!forbidden)
+                node.whenPresent(alias, set);
+        };
         node.whenPresent("VERSION", [&](const QString& v) { c.Set_Version(v); });
         node.whenPresent("SERIE", [&](const QString& v) { c.Set_Serie(v); });
         node.whenPresent("FOLIO", [&](const QString& v) { c.Set_Folio(v); });
         node.whenPresent("FECHA", [&](const QString& v) { c.Set_Fecha(v); });
         node.whenPresent("SELLO", [&](const QString& v) { c.Set_Sello(v); });
-        node.whenPresent("FORMA_PAGO", [&](const QString& v) { c.Set_FormaPago(v); });
-        node.whenPresent("CONDCIONESDEPAGO", [&](const QString& v) { c.Set_CondicionesDePago(v); });
-        node.whenPresent("SUBTOTAL", [&](const QString& v) { c.Set_SubTotal(v); });
-        node.whenPresent("DESCUENTO", [&](const QString& v) { c.Set_Descuento(v); });
-        node.whenPresent("MONEDA", [&](const QString& v) { c.Set_Moneda(v); });
-        node.whenPresent("TIPOCAMBIO", [&](const QString& v) { c.Set_TipoCambio(v); });
-        node.whenPresent("TOTAL", [&](const QString& v) { c.Set_Total(v); });
+        unlessForbidden(sinCondiciones, "FORMA_PAGO", [&](const QString& v) { c.Set_FormaPago(v); });
+        unlessForbidden(sinCondiciones, "CONDCIONESDEPAGO", [&](const QString& v) { c.Set_CondicionesDePago(v); });
+        if (pago)
+            c.Set_SubTotal("0");
+        else
+            node.whenPresent("SUBTOTAL", [&](const QString& v) { c.Set_SubTotal(v); });
+        unlessForbidden(sinCondiciones, "DESCUENTO", [&](const QString& v) { c.Set_Descuento(v); });
+        if (pago)
+            c.Set_Moneda("XXX");
+        else
+            node.whenPresent("MONEDA", [&](const QString& v) { c.Set_Moneda(v); });
+        unlessForbidden(pago, "TIPOCAMBIO", [&](const QString& v) { c.Set_TipoCambio(v); });
+        if (pago)
+            c.Set_Total("0");
+        else
+            node.whenPresent("TOTAL", [&](const QString& v) { c.Set_Total(v); });
         node.whenPresent("TIPODECOMPROBANTE", [&](const QString& v) { c.Set_TipoDeComprobante(v); });
-        node.whenPresent("METODODEPAGO", [&](const QString& v) { c.Set_MetodoPago(v); });
+        unlessForbidden(sinCondiciones, "METODODEPAGO", [&](const QString& v) { c.Set_MetodoPago(v); });
         node.whenPresent("LUGARDEEXPEDICION", [&](const QString& v) { c.Set_LugarExpedicion(v); });
         node.whenPresent("EXPORTACION", [&](const QString& v) { c.Set_Exportacion(v); });
     });

@@ -56,7 +56,7 @@ void writeDocto(Pagos20::TXMLPagos_Pago_DoctoRelacionado docto, const tpago_doct
         docto.Set_Folio(pagado.Folio);
     if (!pagado.MonedaDR.isEmpty()) {
         docto.Set_MonedaDR(pagado.MonedaDR);
-        docto.Set_EquivalenciaDR(pagado.MonedaDR == monedaP ? QStringLiteral("1") : pagado.TipoCambioDR);
+        docto.Set_EquivalenciaDR(TIMPUESTOS_SERVICE::EQUIVALENCIA_DR(pagado, monedaP));
     }
     docto.Set_NumParcialidad(pagado.NumParcialidad.value_or(0));
     if (!pagado.ImpSaldoAnt.isEmpty())

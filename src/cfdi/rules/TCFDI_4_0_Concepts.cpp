@@ -53,6 +53,22 @@ QList<TIMPUESTOS_X_VENTA_BEAN> rowsOf(const TIMPUESTOS_X_ITEM& impuestos, qint16
     return rows == impuestos.cend() ? QList<TIMPUESTOS_X_VENTA_BEAN>() : *rows;
 }
 
+// The one concept the SAT wants on a payment document, whatever the sale's lines hold.
+TConceptos conceptoDePago()
+{
+    TConceptos_Concepto parte;
+    parte.Set_ClaveProdServ("84111506");
+    parte.Set_Cantidad("1");
+    parte.Set_ClaveUnidad("ACT");
+    parte.Set_Descripcion("Pago");
+    parte.Set_ValorUnitario("0");
+    parte.Set_Importe("0");
+    parte.OBJETOIMPUESTO = "01";
+    TConceptos partes;
+    partes.Conceptos.append(parte);
+    return partes;
+}
+
 QString retainedTaxCode(const QString& id)
 {
     if (id == "IVA")
@@ -68,7 +84,8 @@ void TCFDI_4_0::ASIGNAR_ITEMS_VENTA(int tipoDoc, const TLIST_DATOS& datos, TConc
                                     int folio)
 {
     try {
-        partes = LOAD_PARTES_FROM_TDATOS(datos, serie, folio, tipoDoc);
+        const bool pago = fXmlComprobante.Get_TipoDeComprobante() == kCOMPROBANTE_PAGO;
+        partes = pago ? conceptoDePago() : LOAD_PARTES_FROM_TDATOS(datos, serie, folio, tipoDoc);
         cfdv40::TXMLComprobante_Conceptos conceptos = fXmlComprobante.Get_Conceptos();
         for (TConceptos_Concepto& parte : partes.Conceptos) {
             cfdv40::TXMLComprobante_Conceptos_Concepto concepto = conceptos.Add();
@@ -108,9 +125,12 @@ void TCFDI_4_0::ASIGNAR_ITEMS_VENTA(int tipoDoc, const TLIST_DATOS& datos, TConc
                 retencion.Set_Importe(r.Get_Importe());
             }
         }
-        if (tipoDoc == 6)
+        // A transfer states no amounts, so no discount either.
+        if (tipoDoc == 6) {
             partes.TOTALSUBTOTAL = 0;
-        fXmlComprobante.Set_SubTotal(cfditext::money(partes.TOTALSUBTOTAL, FNUM_DEC));
+            partes.TOTDESCUENTO = 0;
+        }
+        fXmlComprobante.Set_SubTotal(pago ? QStringLiteral("0") : cfditext::money(partes.TOTALSUBTOTAL, FNUM_DEC));
     } catch (const std::exception& e) {
         throw AppError(errorText(e) + ":NODO-PARTES DETAIL:" + errorText(e));
     }
@@ -154,9 +174,16 @@ TConceptos TCFDI_4_0::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, const QS
             double precioNeto = line.number("VALOR_UNI", i);
             if (Desglosar_Ieps)
                 precioNeto -= iepsUnidad;
+            double tasaIeps = 0;
+            parte.PORC_IEPS = rateOf(line.at("PORC_IEPS", i), &tasaIeps);
             double descuentoUnidad = 0;
             if (line.number("IMPORTE_DESC_UNI", i) > 0 && MOSTRAR_DESCUENTOS) {
-                descuentoUnidad = line.number("PU_SIN_DESC", i) - precioNeto;
+                // The price before the discount is kept without taxes; the net price carries the
+                // IEPS when it is not broken out, and so must the price it is compared with.
+                double precioSinDescuento = line.number("PU_SIN_DESC", i);
+                if (!Desglosar_Ieps && iepsUnidad > 0)
+                    precioSinDescuento *= 1 + tasaIeps;
+                descuentoUnidad = precioSinDescuento - precioNeto;
                 const double descuento = roundHalfAwayFromZero(descuentoUnidad * cantidadDecimal, 2);
                 parte.Set_Descuento(cfditext::shortest(descuento));
                 descuentos += descuento;
@@ -173,8 +200,6 @@ TConceptos TCFDI_4_0::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, const QS
             parte.IVAXUNIDAD = cfditext::unitValue(ivaUnidad);
             parte.IEPSXUNIDAD = cfditext::unitValue(iepsUnidad);
             parte.PORC_IVA = rateOf(line.at("PORC_IVA", i));
-            double tasaIeps = 0;
-            parte.PORC_IEPS = rateOf(line.at("PORC_IEPS", i), &tasaIeps);
             if (tasaIeps > 0 && tipoDoc != 6)
                 objeto = "02";
             parte.OBJETOIMPUESTO = objeto;

@@ -4,6 +4,7 @@
 #include "cfdi/data/TCOMPLEMENTOPAGODAO.h"
 #include "cfdi/data/TTIMBRE_LOGS_DAO.h"
 #include "cfdi/rules/Cfdi40Prefixes.h"
+#include "cfdi/rules/StampedReply.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "cfdi/rules/TResultadoTimbre.h"
 #include "cfdi/rules/TTIMBRES.h"
@@ -89,67 +90,6 @@ TTIMBRES stampOf(const QString& xml)
     TTIMBRES stamp;
     stamp.LOAD_TIMBRE_FROM_XMLDOC(rootOf(doc).Find_Complemento());
     return stamp;
-}
-
-// The sent text with the stamp element as the last child of cfdi:Complemento, made when absent.
-QString withStamp(const QString& sent, const QString& stamp)
-{
-    QString xml = sent;
-    const QLatin1String close("</cfdi:Complemento>");
-    const QLatin1String empty("<cfdi:Complemento/>");
-    if (const qsizetype at = xml.lastIndexOf(close); at >= 0)
-        return xml.insert(at, stamp);
-    if (xml.contains(empty))
-        return xml.replace(empty, "<cfdi:Complemento>" + stamp + close);
-    qsizetype at = xml.indexOf(QLatin1String("<cfdi:Addenda"));
-    if (at < 0)
-        at = xml.lastIndexOf(QLatin1String("</cfdi:Comprobante>"));
-    if (at < 0)
-        throw AppError("Error: EL XML ENVIADO NO TIENE FIN DE COMPROBANTE");
-    return xml.insert(at, "<cfdi:Complemento>" + stamp + close);
-}
-
-struct StampedCfdi {
-    QString xml;
-    QString uuid;
-    QString fecha;
-};
-
-// The stamped CFDI of a successful call and its stamp, by the provider that answered.
-StampedCfdi stampedCfdi(const TRESULT_WS& result, const QString& sent)
-{
-    StampedCfdi stamped;
-    switch (result.GET_IDWS()) {
-    case 5:
-        stamped.xml = result.XML_RESULT;
-        try {
-            stamped.uuid = stampOf(stamped.xml).UUID;
-        } catch (const std::exception&) {
-        }
-        if (stamped.uuid.isEmpty() && result.resultConectia && result.resultConectia->FData)
-            stamped.uuid = result.resultConectia->FData->FUuid;
-        if (result.resultConectia && result.resultConectia->FData)
-            stamped.fecha = result.resultConectia->FData->FFechaTimbrado.date().toString("dd/MM/yyyy");
-        break;
-    case 3:
-    case 97:
-    case 98: {
-        const TResultadoTimbre reply(result.result_PROFAC);
-        stamped.xml = reply._xml;
-        stamped.uuid = reply.FolioUUID;
-        stamped.fecha = reply.FechaCertificacion;
-        break;
-    }
-    default: {
-        stamped.xml = withStamp(sent, result.RESULTADO);
-        const TTIMBRES stamp = stampOf(stamped.xml);
-        stamped.uuid = stamp.UUID;
-        stamped.fecha = stamp.FECHA_TIMBRE;
-    }
-    }
-    if (stamped.uuid.isEmpty())
-        throw AppError(kSinUuid);
-    return stamped;
 }
 
 // Stores the record with its stamped CFDI and commits the builder's connection.
@@ -301,11 +241,9 @@ TRESULT_WS TCFDI_4_0::TIMBRAR_CFDI(const TMapString& PS, TXMLDocument& VCFDI, TF
 
     CFDI_BEAN.DESC_RESULTADO = result.RESULTADO;
     try {
-        const StampedCfdi stamped = stampedCfdi(result, CFDI_BEAN.XML_TO_SEND);
-        TTIMBRE_LOGS_DAO(*CON_DB).SET_XML_TIMBRADO(CFDI_BEAN.ID_TRAN, stamped.xml);
         if (CFDI_BEAN.TIPO_CFDI != kPagos)
             CFDI_BEAN.TOTAL = sysfmt::toFloatOrRaise(rootOf(VCFDI).Get_Total());
-        store(CFDI_BEAN, stamped, *CON_DB);
+        store(CFDI_BEAN, ws.STAMPED, *CON_DB);
     } catch (const std::exception& e) {
         raiseStoreFailure(e);
     }

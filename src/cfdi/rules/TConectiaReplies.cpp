@@ -1,5 +1,6 @@
 #include "cfdi/rules/TConectiaReplies.h"
 #include "platform/base/AppError.h"
+#include "platform/net/NetError.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -10,7 +11,7 @@ QJsonObject objectOf(const QString& text)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw AppError("Respuesta no válida del servicio de timbrado: " + text);
+        throw AppError("Respuesta no válida del servicio de timbrado: " + net::replyExcerpt(text));
     return doc.object();
 }
 

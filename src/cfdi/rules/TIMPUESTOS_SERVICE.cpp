@@ -7,6 +7,7 @@
 #include "core/base/Rounding.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TFFunctions.h"
+#include "platform/base/AppError.h"
 #include "sales/data/SaleLoader.h"
 
 namespace {
@@ -25,7 +26,43 @@ QString added(const QString& total, const QString& value)
     return cfditext::shortest(cfditext::number(total) + cfditext::number(value));
 }
 
+// A factor that must be a positive number: an equivalence or an exchange rate; otherwise the
+// message followed by the text found.
+double factor(const QString& text, const QString& message)
+{
+    const std::optional<double> value = sysfmt::toFloat(text.trimmed());
+    if (!value || *value <= 0)
+        throw AppError(message + text);
+    return *value;
+}
+
+// The document's shares, in the document's currency, taken into the payment's currency.
+TImpuestosCP_bean inPaymentCurrency(TImpuestosCP_bean bean, double equivalencia)
+{
+    const auto convert = [&](QString& amount) { amount = cfditext::shortest(cfditext::number(amount) / equivalencia); };
+    for (TTRASLADO& t : bean.impuestos.Traslados.LIST_TRASLADOS) {
+        convert(t.newBase);
+        convert(t.newImporte);
+    }
+    for (TRETENCION& r : bean.impuestos.Retenciones.LIST_TRETENCION) {
+        convert(r.NewBase);
+        convert(r.newImporte);
+    }
+    return bean;
+}
+
+// The payment's amounts as its ImpuestosP states them (at cents), in pesos.
+QString inPesos(const QString& amount, double tipoCambio)
+{
+    return cfditext::shortest(roundHalfAwayFromZero(cfditext::number(amount), 2) * tipoCambio);
+}
+
 }  // namespace
+
+QString TIMPUESTOS_SERVICE::EQUIVALENCIA_DR(const tpago_docto_rel& docto, const QString& monedaP)
+{
+    return docto.MonedaDR == monedaP ? QStringLiteral("1") : docto.TipoCambioDR;
+}
 
 TLIST_TRASLADOS TIMPUESTOS_SERVICE::loadImpuestosGlobales(QList<tcomplemento_pago>& pagos, int CIA, TCON_DB& conn,
                                                           TLIST_TRETENCION& retenciones)
@@ -38,13 +75,29 @@ TLIST_TRASLADOS TIMPUESTOS_SERVICE::loadImpuestosGlobales(QList<tcomplemento_pag
             const double importe = cfditext::number(docto.ImpPagado);
             docto.ImpuestosCP_ByCfdi = LOAD_EQUIVALENCIA_IMPUESTOS_BY_CFDI(
                 CIA, kFACTURA, sysfmt::toIntOrRaise(docto.Folio), docto.Serie, importe, conn);
-            grupo.impuestosDR.append(docto.ImpuestosCP_ByCfdi);
-            pagado += importe;
+            const double equivalencia =
+                factor(EQUIVALENCIA_DR(docto, pago.MonedaP),
+                       "Error: EQUIVALENCIA INVALIDA DEL DOCUMENTO " + docto.Serie + "-" + docto.Folio + ": ");
+            grupo.impuestosDR.append(inPaymentCurrency(docto.ImpuestosCP_ByCfdi, equivalencia));
         }
         CALCULA_IMPUESTOS_GLOBALES_ALL_CFDIS(grupo);
+        pago.impuestosPago_ALL_DR = grupo;
+
+        // Totales are in pesos, from what the payment states.
+        const double tipoCambio = pago.TipoCambioP.trimmed().isEmpty()
+                                      ? 1
+                                      : factor(pago.TipoCambioP, "Error: TIPO DE CAMBIO INVALIDO DEL PAGO: ");
+        for (TTRASLADO& t : grupo.LIST_IMP_TRASLADO_GLOBAL.LIST_TRASLADOS) {
+            t.newBase = inPesos(t.newBase, tipoCambio);
+            t.newImporte = inPesos(t.newImporte, tipoCambio);
+        }
+        for (TRETENCION& r : grupo.list_imp_retenidos_global.LIST_TRETENCION) {
+            r.NewBase = inPesos(r.NewBase, tipoCambio);
+            r.newImporte = inPesos(r.newImporte, tipoCambio);
+        }
         SUMA_IMPUESTOS_TRASLADADOS_EN_LISTA(grupo.LIST_IMP_TRASLADO_GLOBAL, traslados);
         SUMA_IMPUESTOS_RETENIDOS_EN_LISTA(grupo.list_imp_retenidos_global, retenciones);
-        pago.impuestosPago_ALL_DR = grupo;
+        pagado += roundHalfAwayFromZero(cfditext::number(pago.Monto), 2) * tipoCambio;
     }
     traslados.TOTALPAGOS = pagado;
     return traslados;

@@ -10,11 +10,17 @@ class TCON_DB;
 // Works on the caller's connection; reads only.
 class TIMPUESTOS_SERVICE {
 public:
-    // Fills every paid document's ImpuestosCP_ByCfdi and every payment's impuestosPago_ALL_DR;
-    // returns the transferred totals per tax and rate (TOTALPAGOS the sum paid) and leaves the
-    // retained totals per tax in retenciones. Paid documents are invoices of company CIA.
+    // Fills every paid document's ImpuestosCP_ByCfdi (in the document's currency) and every
+    // payment's impuestosPago_ALL_DR (in the payment's currency: each document's amounts divided
+    // by its EquivalenciaDR); returns the transferred totals per tax and rate in pesos (each
+    // payment's amounts, at cents, times its TipoCambioP; TOTALPAGOS the payments' Monto times
+    // TipoCambioP) and leaves the retained totals per tax in pesos in retenciones. Paid documents
+    // are invoices of company CIA.
     static TLIST_TRASLADOS loadImpuestosGlobales(QList<tcomplemento_pago>& pagos, int CIA, TCON_DB& conn,
                                                  TLIST_TRETENCION& retenciones);
+    // The EquivalenciaDR of a paid document: "1" in the payment's own currency, else its stored
+    // TipoCambioDR.
+    static QString EQUIVALENCIA_DR(const tpago_docto_rel& docto, const QString& monedaP);
     // The taxes of the stamped document in proportion to importePagado of its sale's total.
     static TImpuestosCP_bean LOAD_EQUIVALENCIA_IMPUESTOS_BY_CFDI(int CIA, int tipoDoc, int folio, const QString& serie,
                                                                  double importePagado, TCON_DB& conn);

@@ -41,11 +41,9 @@ QList<TXMLNode> TUTILERIAS_CFDI::childrenNamed(const TXMLNode& parent, const cha
     if (!parent)
         return found;
     const QString ns = parent.NamespaceURI();
-    for (int i = 0; i < parent.ChildCount(); ++i) {
-        const TXMLNode child = parent.ChildNode(i);
+    for (const TXMLNode& child : parent.ChildNodes())
         if (child.LocalName() == localName && child.NamespaceURI() == ns)
             found << child;
-    }
     return found;
 }
 

@@ -213,14 +213,13 @@ QList<TRETENCION> TUTILERIAS_CFDI_4_0::ProcesarConceptos(const TXMLNode& Concept
 {
     QList<TRETENCION> sums;
     QStringList trail{ConceptosNode.NodeName()};
-    for (int i = 0; i < ConceptosNode.ChildCount(); ++i) {
-        const TXMLNode concepto = ConceptosNode.ChildNode(i);
+    const QList<TXMLNode> conceptos = ConceptosNode.ChildNodes();
+    for (const TXMLNode& concepto : conceptos) {
         trail << concepto.NodeName();
         if (!named(concepto, "cfdi:Concepto"))
             continue;
         const TXMLNode retenciones = concepto.FindChild("cfdi:Impuestos").FindChild("cfdi:Retenciones");
-        for (int j = 0; j < retenciones.ChildCount(); ++j) {
-            const TXMLNode r = retenciones.ChildNode(j);
+        for (const TXMLNode& r : retenciones.ChildNodes()) {
             if (!named(r, "cfdi:Retencion"))
                 continue;
             const QString impuesto = r.Attribute("Impuesto");
@@ -244,7 +243,7 @@ QList<TRETENCION> TUTILERIAS_CFDI_4_0::ProcesarConceptos(const TXMLNode& Concept
             }
         }
     }
-    if (ConceptosNode.ChildCount() > 0)
+    if (!conceptos.isEmpty())
         TFile::create_file2("loglast.txt", trail);
     return sums;
 }

@@ -1,6 +1,7 @@
 #include "cfdi/rules/TWS.h"
 #include "cfdi/data/TTIMBRE_LOGS_DAO.h"
 #include "cfdi/data/TWS_DAO.h"
+#include "cfdi/rules/StampedReply.h"
 #include "cfdi/rules/TResultadoTimbre.h"
 #include "cfdi/rules/TconectiaService.h"
 #include "core/base/TCONVERS_.h"
@@ -9,11 +10,13 @@
 #include "core/base/TUTILS_DB.h"
 #include "platform/base/AppError.h"
 #include "platform/base/Cp1252.h"
+#include "platform/net/NetError.h"
 #include "platform/net/SoapClient.h"
 #include "platform/net/SoapServices.h"
 #include "platform/xml/TXMLDocument.h"
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -69,7 +72,7 @@ std::pair<QString, bool> withoutValidity(const QString& reply)
     pugi::xml_document doc;
     const QByteArray text = reply.toUtf8();
     if (!doc.load_buffer(text.constData(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single))
-        throw AppError("Respuesta del servicio de timbrado no es XML: " + reply);
+        throw AppError("Respuesta del servicio de timbrado no es XML: " + net::replyExcerpt(reply));
     pugi::xml_node root = doc.document_element();
     const bool valid = TCONVERS_::CHARTOBOOLEAN(QString::fromUtf8(root.attribute("esValido").value()).trimmed());
     root.remove_attribute("esValido");
@@ -107,7 +110,7 @@ public:
             if (valid) {
                 accept(result_, element);
             } else {
-                result_.ERROR = element;
+                result_.ERROR = net::replyExcerpt(element);
                 result_.CODIGO = "-002";
             }
         } catch (const std::exception& e) {
@@ -125,11 +128,13 @@ public:
                                          SoapParam::string("xmlComprobanteBase64", mimeBase64(xml)),
                                          SoapParam::string("idComprobante", idComprobante)})
                     .items();
+            httpStatus_ = 200;
             if (items.value(1) == "0") {
                 accept(result_, stampElement(items.value(3)));
                 result_.result_PROFAC = items;
             } else {
-                result_.ERROR = items.value(1) + " - " + items.value(2);
+                if (!items.value(1).isEmpty() || !items.value(2).isEmpty())
+                    result_.ERROR = net::replyExcerpt(items.value(1) + " - " + items.value(2));
                 result_.LIST_ERRORS = items;
             }
         } catch (const std::exception& e) {
@@ -191,7 +196,8 @@ public:
     {
         std::optional<TStampResponseV4> reply;
         try {
-            reply = TconectiaService::StampV4(TconectiaService::getIDCostumer(doc), row_.URL, false, xml, row_.TOKEN);
+            reply = TconectiaService::StampV4(TconectiaService::getIDCostumer(doc), row_.URL, false, xml, row_.TOKEN,
+                                              &httpStatus_);
             if (reply->FData) {
                 accept(result_, stampElement(reply->FData->FCfdi));
                 result_.XML_RESULT = reply->FData->FCfdi;
@@ -232,6 +238,9 @@ public:
             result_.CODIGO = "-001";
         }
     }
+
+    // The HTTP status of the provider's stamping reply; 0 when none came.
+    int httpStatus() const { return httpStatus_; }
 
 private:
     // The earlier stamped document of a "stamped before" rejection taken as the reply; false
@@ -277,7 +286,26 @@ private:
 
     const TWS_BEAN& row_;
     TRESULT_WS& result_;
+    int httpStatus_ = 0;
 };
+
+// A failed stamping always says why: the provider's messages, else its id and HTTP status.
+void giveReason(TRESULT_WS& result, int idWs, int httpStatus)
+{
+    QStringList messages;
+    for (const QString& message : result.LIST_ERRORS.value_or(QStringList{}))
+        if (!message.trimmed().isEmpty())
+            messages << net::replyExcerpt(message);
+    if (messages.isEmpty() && !result.ERROR.trimmed().isEmpty())
+        messages << result.ERROR;
+    if (messages.isEmpty())
+        messages << QString("Error: RESPUESTA DEL PROVEEDOR SIN DETALLE: ID_WS %1, HTTP %2").arg(idWs).arg(httpStatus);
+    if (result.LIST_ERRORS && std::all_of(result.LIST_ERRORS->cbegin(), result.LIST_ERRORS->cend(),
+                                          [](const QString& m) { return m.trimmed().isEmpty(); }))
+        result.LIST_ERRORS = messages;
+    if (result.ERROR.trimmed().isEmpty())
+        result.ERROR = net::replyExcerpt(messages.join('\n'));
+}
 
 }  // namespace
 
@@ -312,9 +340,25 @@ void TWS::EXEC_WS_TIMBRADO(const TXMLDocument& doc, const TMapString& settings, 
         fail(RESULTADO, "SIN LLAMADO A TIMBRADO WS ");
     }
 
+    if (RESULTADO.CORRECTO) {
+        try {
+            STAMPED = StampedReply::of(RESULTADO, attempt.XML_TO_SEND);
+        } catch (const std::exception& e) {
+            RESULTADO = TRESULT_WS();
+            RESULTADO.SET_IDWS(static_cast<qint16>(WS_BEAN.ID_WS));
+            fail(RESULTADO, errorText(e));
+        }
+    }
+    if (!RESULTADO.CORRECTO)
+        giveReason(RESULTADO, WS_BEAN.ID_WS, dispatch.httpStatus());
+
     attempt.SET_FEC_FIN("FECHAHORA", conn);
-    attempt.DESC_RESULTADO = RESULTADO.CORRECTO ? RESULTADO.RESULTADO : RESULTADO.ERROR;
+    attempt.DESC_RESULTADO = net::replyExcerpt(RESULTADO.CORRECTO ? RESULTADO.RESULTADO : RESULTADO.ERROR);
     attempt.STATUS = RESULTADO.CORRECTO ? 100 : 0;
+    // The stamp is kept on the attempt before it counts as stamped, so a later try stores it
+    // without asking the provider again.
+    if (RESULTADO.CORRECTO)
+        log.SET_XML_TIMBRADO(attempt.ID_TRAN, STAMPED.xml);
     log.UPDATE_LOAD_LOG_TIMB(attempt);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "cfdi/records/TFCDI_BEAN.h"
 #include "cfdi/records/TWS_BEAN.h"
+#include "cfdi/rules/StampedReply.h"
 #include "cfdi/rules/TRESULT_WS.h"
 #include "core/base/RowTypes.h"
 
@@ -15,7 +16,8 @@ public:
     // Selector 1 takes the active row, any other value the row with that ID_WS.
     TWS(const TCON_DB& conn, int selector);
 
-    // Stamps the built document; settings must hold "PATH_APP" for row 2.
+    // Stamps the built document; settings must hold "PATH_APP" for row 2. A reply counts as
+    // stamped only when StampedReply accepts it; a failure always carries a reason.
     void EXEC_WS_TIMBRADO(const TXMLDocument& doc, const TMapString& settings, TCON_DB& conn, TFCDI_BEAN& attempt);
     // Cancels the stamped CFDI; returns the cancellation attempt.
     TFCDI_BEAN CANCELAR_CFDI(const TFCDI_BEAN& stamped, const QString& rfcEmisor, TCON_DB& conn);
@@ -24,4 +26,6 @@ public:
 
     TWS_BEAN WS_BEAN;
     TRESULT_WS RESULTADO;
+    // The checked stamped CFDI of a stamping RESULTADO counts as stamped.
+    StampedCfdi STAMPED;
 };

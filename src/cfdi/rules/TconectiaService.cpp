@@ -26,7 +26,7 @@ QByteArray throughTraceFile(const QString& xml)
 }  // namespace
 
 TStampResponseV4 TconectiaService::StampV4(const QString& customId, const QString& URL, bool base64, const QString& xml,
-                                           const QString& token)
+                                           const QString& token, int* httpStatus)
 {
     net::HttpRequest request;
     request.method = "POST";
@@ -35,7 +35,10 @@ TStampResponseV4 TconectiaService::StampV4(const QString& customId, const QStrin
     request.headerLines << bearer(token);
     if (!customId.isEmpty())
         request.headerLines << "customid:  " + customId.toUtf8();
-    return TStampResponseV4::FromJsonString(QString::fromUtf8(net::HttpClient().send(request).body));
+    const net::HttpResponse response = net::HttpClient().send(request);
+    if (httpStatus)
+        *httpStatus = response.status;
+    return TStampResponseV4::FromJsonString(QString::fromUtf8(response.body));
 }
 
 QString TconectiaService::getIDCostumer(const TXMLDocument& cfdi)

@@ -11,8 +11,9 @@ class TconectiaService {
 public:
     // Writes the text to "xml.xml" in the working folder (UTF-8 with byte-order mark, then
     // CR LF) and uploads that file to URL + "/cfdi33/issue/v4/" (+ "b64" when base64 is set).
+    // The reply's HTTP status goes to httpStatus when given.
     static TStampResponseV4 StampV4(const QString& customId, const QString& URL, bool base64, const QString& xml,
-                                    const QString& token);
+                                    const QString& token, int* httpStatus = nullptr);
     // Fecha_Serie_Folio_Rfc of the CFDI 4.0 document and its issuer.
     static QString getIDCostumer(const TXMLDocument& cfdi);
     // Asks to cancel the UUID for the reason; the substitute goes in the address only with reason

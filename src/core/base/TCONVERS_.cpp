@@ -77,76 +77,25 @@ QDateTime TCONVERS_::STRTODATETIME_conformato_(const QString& S_DATE, const QStr
     throw AppError("'" + S_DATE + "' no es una fecha y hora válida");
 }
 
-namespace {
-
-bool isBreakChar(QChar c) { return c == u' ' || c == u'-' || c == u'\t'; }
-bool isQuote(QChar c) { return c == u'\'' || c == u'"'; }
-
-// Wraps at MAX_TAM columns: a line ends after the last break character seen before it grows
-// past the width, further break characters are skipped, quoted runs and runs without break
-// characters are never cut, existing CR LF breaks are kept.
-QString wrapText(const QString& line, int maxCol)
-{
-    static const QString kBreak = QStringLiteral("\r\n");
-    QString result;
-    const qsizetype len = line.size();
-    qsizetype pos = 0, linePos = 0, breakPos = -1, col = 1;
-    QChar quote;
-    bool existingBreak = false;
-    while (pos < len) {
-        const QChar cur = line.at(pos);
-        if (cur == u'\r') {
-            if (quote.isNull()) {
-                existingBreak = line.mid(pos, 2) == kBreak;
-                if (existingBreak) {
-                    ++pos;
-                    breakPos = pos;
-                }
-            }
-        } else if (isBreakChar(cur)) {
-            if (quote.isNull())
-                breakPos = pos;
-        } else if (isQuote(cur)) {
-            if (cur == quote)
-                quote = QChar();
-            else if (quote.isNull())
-                quote = cur;
-        }
-        ++pos;
-        ++col;
-        if (quote.isNull() && (existingBreak || (col > maxCol && breakPos > linePos))) {
-            result += line.mid(linePos, breakPos - linePos + 1);
-            if (!isQuote(cur)) {
-                while (pos < len) {
-                    if (isBreakChar(line.at(pos))) {
-                        ++pos;
-                        existingBreak = false;
-                    } else if (line.mid(pos, 2) == kBreak) {
-                        pos += 2;
-                        existingBreak = true;
-                    } else {
-                        break;
-                    }
-                }
-            }
-            if (pos < len && !existingBreak)
-                result += kBreak;
-            linePos = ++breakPos;
-            col = pos - breakPos + 1;
-            existingBreak = false;
-        }
-    }
-    return result + line.mid(linePos);
-}
-
-}  // namespace
-
 QString TCONVERS_::WORD_WRAP(const QString& VCAD, const QString&, int MAX_TAM, int)
 {
     if (MAX_TAM <= 0)
         return VCAD;
-    QString pieces;
-    for (qsizetype i = 0; i < VCAD.size(); i += MAX_TAM)
-        pieces += u' ' + VCAD.mid(i, MAX_TAM);
-    return wrapText(pieces, MAX_TAM);
+    QStringList lines;
+    qsizetype start = 0;
+    while (VCAD.size() - start > MAX_TAM) {
+        qsizetype end = start + MAX_TAM;
+        // A field of a chain ("|" between fields) that the width would cut goes whole to the next
+        // line when it fits there: dates, UUIDs and numbers are never split; seals are.
+        const qsizetype fieldStart = VCAD.lastIndexOf(u'|', end - 1) + 1;
+        qsizetype fieldEnd = VCAD.indexOf(u'|', end);
+        if (fieldEnd < 0)
+            fieldEnd = VCAD.size();
+        if (fieldStart > start && fieldStart < end && fieldEnd > end && fieldEnd - fieldStart <= MAX_TAM)
+            end = fieldStart;
+        lines << VCAD.mid(start, end - start);
+        start = end;
+    }
+    lines << VCAD.mid(start);
+    return lines.join(QStringLiteral("\r\n"));
 }

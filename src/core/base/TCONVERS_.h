@@ -22,8 +22,9 @@ public:
     // "yyyy-mm-dd" with an optional time "hh:mm" or "hh:mm:ss"; shortDateFormat is not used.
     // Raises "'x' no es una fecha y hora válida".
     static QDateTime STRTODATETIME_conformato_(const QString& S_DATE, const QString& shortDateFormat = {});
-    // Long unbroken texts (seals) as lines of at most MAX_TAM columns joined by CR LF: the
-    // text is cut into pieces of MAX_TAM characters, each after a blank, then wrapped at
-    // blanks, hyphens and tabs. CAD_INS and MAX_PART have no effect.
+    // Long unbroken texts (seals, the stamp's chain) as lines of at most MAX_TAM characters
+    // joined by CR LF, adding nothing to the text: without the line breaks it reads as given. A
+    // field of a chain ("|" between fields) the width would cut starts the next line when it fits
+    // there whole. CAD_INS and MAX_PART have no effect.
     static QString WORD_WRAP(const QString& VCAD, const QString& CAD_INS, int MAX_TAM, int MAX_PART);
 };

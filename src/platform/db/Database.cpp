@@ -323,4 +323,17 @@ void Transaction::forget()
 
 void Transaction::remove(Query* q) { std::erase(queries_, q); }
 
+void shutdownClient()
+{
+    IProvider* provider = fb::master()->getDispatcher();
+    try {
+        fb::Status st;
+        provider->shutdown(&st, 10000, fb_shutrsn_app_stopped);
+    } catch (const FbException& e) {
+        provider->release();
+        fb::raise(e);
+    }
+    provider->release();
+}
+
 }  // namespace db

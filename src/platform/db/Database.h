@@ -36,6 +36,10 @@ public:
     QString databaseName;
     QStringList params;
     Transaction* defaultTransaction = nullptr;
+    // When set, each statement prepared on the attachment leaves its text and the engine's
+    // plan for it in plans (for the benchmarks).
+    bool collectPlans = false;
+    QStringList plans;
 
     // Raises DbError; a server that does not answer within connectTimeout is reported as
     // "NO RESPONDE EL SERVIDOR DE BASE DE DATOS: " followed by the server.
@@ -114,5 +118,9 @@ private:
     QByteArray tpb_;
     bool changedSchema_ = false;  // ran a schema change not yet committed or rolled back
 };
+
+// Ends the client's work before the process ends: open attachments are closed and the
+// embedded engine's threads are stopped and waited for.
+void shutdownClient();
 
 }  // namespace db

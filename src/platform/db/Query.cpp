@@ -278,6 +278,19 @@ QVariant Query::param(const QString& name) const
 
 void Query::clearParams() { values_.assign(paramNames_.size(), QVariant()); }
 
+QString Query::plan()
+{
+    prepare();
+    fb::Status st;
+    try {
+        const char* text = h_->statement->getPlan(&st, false);
+        return text ? QString::fromUtf8(text).trimmed() : QString();
+    } catch (const FbException& e) {
+        fb::raise(e);
+    }
+    return QString();
+}
+
 void Query::prepare()
 {
     if (h_->statement)
@@ -308,6 +321,10 @@ void Query::prepare()
         if (h_->kind == isc_info_sql_stmt_ddl)
             database_->schemaChanged();
         h_->generation = database_->statements_.generation();
+        if (database_->collectPlans) {
+            const char* plan = h_->statement->getPlan(&st, false);
+            database_->plans << preparedText_ + "\n" + QString::fromUtf8(plan ? plan : "").trimmed();
+        }
         h_->described = h_->statement->getInputMetadata(&st);
         if (h_->described->getCount(&st) != paramSlots_.size())
             throw DbError("El número de parámetros no coincide con la sentencia");

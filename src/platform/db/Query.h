@@ -46,6 +46,8 @@ public:
 
     void prepare();
     void unprepare();
+    // The access plan the engine chose for the statement (prepared when needed).
+    QString plan();
 
     // Runs a SELECT (or a selectable procedure) and stands on its first row.
     void open();

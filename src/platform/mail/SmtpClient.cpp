@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QMimeDatabase>
 #include <memory>
+#include <sys/socket.h>
 
 namespace mail {
 namespace {
@@ -74,6 +75,16 @@ private:
     curl_mime* mime_;
 };
 
+// Ends the conversation without its QUIT: libcurl sends it when the handle goes and waits up to
+// two minutes for the reply, past the total time-out, when the server has fallen silent. The
+// message's fate is known by then.
+void hangUp(CURL* curl)
+{
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD)
+        ::shutdown(socket, SHUT_RDWR);
+}
+
 QByteArrayList headerLines(const SmtpMessage& message)
 {
     QByteArrayList lines{
@@ -116,6 +127,7 @@ void SmtpClient::send(const SmtpMessage& message) const
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &lastReply);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     const CURLcode code = transfer.run();
+    hangUp(curl);
     if (code == CURLE_OK)
         return;
     if (code == CURLE_USE_SSL_FAILED)

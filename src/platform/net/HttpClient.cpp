@@ -5,9 +5,22 @@
 namespace net {
 namespace {
 
+// The reply's body, kept up to a limit; past it the transfer stops.
+struct BoundedBody {
+    QByteArray& body;
+    qsizetype limit;
+    bool tooLarge = false;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+    auto* bounded = static_cast<BoundedBody*>(target);
+    const auto bytes = qsizetype(size * count);
+    if (bytes > bounded->limit - bounded->body.size()) {
+        bounded->tooLarge = true;
+        return 0;
+    }
+    bounded->body.append(data, bytes);
     return size * count;
 }
 
@@ -63,9 +76,14 @@ HttpResponse HttpClient::send(const HttpRequest& request) const
     }
 
     HttpResponse response;
+    BoundedBody bounded{response.body, request.maxReplyBytes};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
-    transfer.perform();
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bounded);
+    const CURLcode code = transfer.run();
+    if (bounded.tooLarge)
+        throw NetError(Failure::Reply, "Error: RESPUESTA DEMASIADO GRANDE DE " + transfer.server());
+    if (code != CURLE_OK)
+        throw transfer.error(code);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     response.status = int(status);

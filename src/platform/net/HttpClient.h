@@ -24,6 +24,8 @@ struct HttpRequest {
     std::optional<HttpPart> part;
     int connectTimeoutMs = 0;  // 0 or less: the library's default
     int totalTimeoutMs = 0;    // 0 or less: 60 s
+    // A longer reply is refused (NetError) as soon as it passes this size.
+    qsizetype maxReplyBytes = 32 * 1024 * 1024;
 };
 
 struct HttpResponse {
@@ -34,7 +36,7 @@ struct HttpResponse {
 // HTTP/1.1 requests that follow redirects and speak TLS 1.2 to "https" addresses; an address of
 // any other scheme fails, and a redirect never leads from "https" to plain "http". Any status
 // the server answers, 4xx and 5xx included, comes back with its body; only a request that
-// gets no answer raises (NetError).
+// gets no answer, or a reply longer than the request's limit, raises (NetError).
 class HttpClient {
 public:
     HttpResponse send(const HttpRequest& request) const;

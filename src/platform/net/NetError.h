@@ -3,6 +3,9 @@
 
 namespace net {
 
+// A reply's text as a message or a log column carries it: its first 2,000 characters.
+inline QString replyExcerpt(const QString& text) { return text.left(2000); }
+
 // How a call to an outside service failed.
 enum class Failure {
     Connect,    // the server does not answer: refused, unreachable or unknown host
@@ -32,7 +35,10 @@ private:
 // A fault answered by a SOAP service; its message is the fault's text.
 class SoapFault : public NetError {
 public:
-    SoapFault(const QString& faultText, int httpStatus) : NetError(Failure::Fault, faultText, httpStatus) {}
+    SoapFault(const QString& faultText, int httpStatus)
+            : NetError(Failure::Fault, replyExcerpt(faultText), httpStatus)
+    {
+    }
 };
 
 }  // namespace net

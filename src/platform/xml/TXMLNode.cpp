@@ -181,6 +181,15 @@ TXMLNode TXMLNode::ChildNode(int index) const
     throw listIndexError(index);
 }
 
+QList<TXMLNode> TXMLNode::ChildNodes() const
+{
+    QList<TXMLNode> children;
+    for (pugi::xml_node c = FNode.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element)
+            children << TXMLNode(FDoc, c);
+    return children;
+}
+
 TXMLNode TXMLNode::FindChild(const QString& name, const QString& namespaceURI) const
 {
     const QByteArray tag = name.toUtf8();

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/base/AppError.h"
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 #include <pugixml.hpp>
@@ -101,6 +102,8 @@ public:
 
     int ChildCount() const;  // child elements only
     TXMLNode ChildNode(int index) const;
+    // The child elements in order, in one pass (ChildNode walks from the first each time).
+    QList<TXMLNode> ChildNodes() const;
     // First child element whose qualified or local name is the name, in the namespace when one is given.
     TXMLNode FindChild(const QString& name, const QString& namespaceURI = {}) const;
     TXMLNode ParentNode() const;

@@ -43,9 +43,11 @@ struct SatConnectionClose {
 QList<TXMLNode> children(const TXMLNode& parent, const QString& localName)
 {
     QList<TXMLNode> found;
-    for (int i = 0; parent && i < parent.ChildCount(); ++i)
-        if (parent.ChildNode(i).LocalName() == localName)
-            found << parent.ChildNode(i);
+    if (!parent)
+        return found;
+    for (const TXMLNode& child : parent.ChildNodes())
+        if (child.LocalName() == localName)
+            found << child;
     return found;
 }
 

@@ -3,7 +3,6 @@
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TFFunctions.h"
-#include <algorithm>
 
 namespace {
 
@@ -32,23 +31,12 @@ TIMPUESTOS_X_VENTA_BEAN beanOf(const db::Query& q)
     return b;
 }
 
-// Retained VAT is written on every line with the whole document's amount and base, so the
-// document's list counts it once.
-bool documentWide(const TIMPUESTOS_X_VENTA_BEAN& b, const QList<TIMPUESTOS_X_VENTA_BEAN>& merged)
-{
-    return b.CTIPO_IMP == 2 && b.CID_IMP == "IVA"
-           && std::any_of(merged.cbegin(), merged.cend(), [&](const TIMPUESTOS_X_VENTA_BEAN& m) {
-                  return m.CTIPO_IMP == 2 && m.CID_IMP == "IVA" && m.CPORCENTAJE == b.CPORCENTAJE;
-              });
-}
-
 // The row rounded at the digit NUM_DEC, merged into the list of its document or line.
 void mergeRow(TIMPUESTOS_X_VENTA_BEAN b, int NUM_DEC, QList<TIMPUESTOS_X_VENTA_BEAN>& merged)
 {
     b.CIMPORTE = roundHalfAwayFromZero(b.CIMPORTE, -NUM_DEC);
     b.CBASE = roundHalfAwayFromZero(b.CBASE, -NUM_DEC);
-    if (!documentWide(b, merged))
-        TIMPUESTOS_X_VENTA_DAO::ins_update_impuestos_list(b, merged);
+    TIMPUESTOS_X_VENTA_DAO::ins_update_impuestos_list(b, merged);
 }
 
 QList<TIMPUESTOS_X_VENTA_BEAN> mergedRows(db::Query& q, int NUM_DEC)

@@ -4,6 +4,7 @@
 #include "core/records/TCAMBIO.h"
 #include "platform/base/AppError.h"
 #include <algorithm>
+#include <cmath>
 
 const char* const CashCollection::kVouchersAboveTotal =
     "Error : No puede ser mayor la cantidad en vales que el total a pagar";
@@ -14,8 +15,10 @@ bool blankOrZero(const QString& text) { return text.trimmed().isEmpty() || text.
 
 double CashCollection::readAmount(const QString& text)
 {
-    // Money is received, never given back through these boxes: a negative amount counts as none.
-    return std::max(0.0, TCONVERS_::STRTOFLOAT_(text.trimmed()));
+    // Money is received, never given back through these boxes: a negative amount counts as none,
+    // and so does one no till takes.
+    const double value = TCONVERS_::STRTOFLOAT_(text.trimmed());
+    return std::isfinite(value) && value > 0 && value <= kMaxAmount ? value : 0;
 }
 
 QString CashCollection::format(double value) { return formatFloat("###,###,###.00", value); }

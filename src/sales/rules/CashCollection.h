@@ -11,7 +11,10 @@ public:
 
     explicit CashCollection(double amount) : amount_(amount) {}
 
-    // A typed amount; empty, not a number or below 0 reads 0.
+    // The largest amount the collection dialogs take.
+    static constexpr double kMaxAmount = 1000000000;
+
+    // A typed amount; empty, not a number, below 0 or above kMaxAmount reads 0.
     static double readAmount(const QString& text);
     // Amounts as the dialogs show them: "###,###,###.00".
     static QString format(double value);

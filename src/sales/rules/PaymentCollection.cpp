@@ -2,6 +2,7 @@
 #include "core/base/Rounding.h"
 #include "platform/base/AppError.h"
 #include <QSet>
+#include <cmath>
 
 namespace {
 // Amounts are compared in cents, so that sums of typed amounts meet the debt exactly.
@@ -23,6 +24,8 @@ void PaymentCollection::applyCommissionRate(double rate)
 
 void PaymentCollection::add(qint16 typeId, const QString& typeText, double amount)
 {
+    if (!std::isfinite(amount))
+        throw AppError(kNotAnAmount);
     const double given = paid();
     if (cents(given + amount) > cents(debt_) && typeId != kCash)
         throw AppError("Error NO SE PUEDE REBASAR EL IMPORTE CON OTRO TIPO DE PAGO...");
@@ -89,7 +92,7 @@ CollectionResult PaymentCollection::accept(TCAMBIO& record) const
     record.DATA_PAGOS.clear();
     record.R_RECIBO = 0;
     record.R_CAMBIO = 0;
-    if (!credit() && cents(paid()) < cents(debt_))
+    if (!canAccept())
         throw AppError("NO ESTA COMPLETO EL PAGO, VERIFICAR ");
     record.DATA_PAGOS = lines_;
     record.R_CAMBIO = change();

@@ -22,7 +22,10 @@ public:
     // both rounded to one decimal (ties to even). A rate of 0 or less takes it off again.
     void applyCommissionRate(double rate);
 
-    // Adds a line of that payment type. Raises "Error NO SE PUEDE REBASAR EL IMPORTE CON OTRO
+    static inline const QString kNotAnAmount = "Error: IMPORTE NO VALIDO, FAVOR DE VERIFICAR";
+
+    // Adds a line of that payment type. Raises kNotAnAmount for an amount that is not a finite
+    // number and "Error NO SE PUEDE REBASAR EL IMPORTE CON OTRO
     // TIPO DE PAGO..." when a type other than cash would pay more than the debt; adds nothing
     // for an amount of 0 or less or when the debt is paid. Of a cash amount above what is owed
     // only the owed part is applied (IMPORTE_REAL).
@@ -41,8 +44,8 @@ public:
 
     // Accepts into the run's record: its payment list becomes these lines, R_RECIBO what was
     // given and R_CAMBIO the change. Raises "Validacion no puede haber dos o mas tipos de la
-    // misma forma de pago" for two lines of one type (the record untouched) and, on a cash sale
-    // not paid in full, "NO ESTA COMPLETO EL PAGO, VERIFICAR " (the record emptied).
+    // misma forma de pago" for two lines of one type (the record untouched) and, when
+    // canAccept refuses, "NO ESTA COMPLETO EL PAGO, VERIFICAR " (the record emptied).
     CollectionResult accept(TCAMBIO& record) const;
 
 private:

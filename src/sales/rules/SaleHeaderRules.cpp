@@ -38,6 +38,12 @@ std::optional<CustomerData> customer(TCON_DB& conn, int cia, const QString& logi
     return data;
 }
 
+void checkUsoCfdi(int tipoDoc, const QString& usoCfdi)
+{
+    if (tipoDoc == 1 && usoCfdi.trimmed() == kUsoCfdiPorDefinir)
+        throw AppError("Error: ELIJA EL USO DEL CFDI DEL CLIENTE");
+}
+
 void checkCreditLimit(TCON_DB& conn, int cia, int customerId, double total)
 {
     TCTAXCOB receivables(conn, cia);

@@ -31,6 +31,11 @@ std::optional<CustomerData> customer(TCON_DB& conn, int cia, const QString& logi
 // raises "Error: NO SE PUEDE REALIZAR VENTA POR EL LIMITE DE CREDITO:" + the limit when it does.
 void checkCreditLimit(TCON_DB& conn, int cia, int customerId, double total);
 
+// "P01" (to be defined) is only a placeholder on screen: an invoice (document kind 1) may not
+// be saved with it; raises "Error: ELIJA EL USO DEL CFDI DEL CLIENTE".
+void checkUsoCfdi(int tipoDoc, const QString& usoCfdi);
+inline const QString kUsoCfdiPorDefinir = "P01";
+
 // The company's warehouses (CLAVE, DESCRIPCION).
 TLIST_DATOS_CVE warehouses(TCON_DB& conn, int cia);
 

@@ -4,12 +4,21 @@
 #include "platform/base/AppError.h"
 #include "sales/data/ExitFolioLines.h"
 #include "sales/rules/SaleLineFlags.h"
+#include <cmath>
 
 double SaleLineEntry::quantity(const QString& text)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    return ok ? value : 1;
+    return ok && std::isfinite(value) ? value : 1;
+}
+
+void SaleLineEntry::checkQuantity(double vcanti, int vtipoprecio, const TMATERIA& product)
+{
+    const double prices[] = {product.PRECIO1, product.PRECIO2, product.PRECIO3};
+    const double price = vtipoprecio >= 0 && vtipoprecio < 3 ? prices[vtipoprecio] : 0;
+    if (!(vcanti >= kMinQuantity && vcanti <= kMaxQuantity) || std::abs(vcanti * price) > kMaxLineTotal)
+        throw AppError(kBadQuantity);
 }
 
 QString SaleLineEntry::quantityText(const QString& typed) { return QString::number(quantity(typed), 'g', 15); }
@@ -49,6 +58,7 @@ bool SaleLineEntry::insert(const SaleLineFlags& flags, int cia, int folio, doubl
 {
     if (!flags.canInsert() || product.CVE_ALM.isEmpty())
         return false;
+    checkQuantity(vcanti, vtipoprecio, product);
     const int line = ExitFolioLines::GET_MAX_CTRL_SAL_VENTA(cia, folio, conn) + 1;
     product.CAJAS = qint16(line);
     ExitFolioLines::ins_DETALLE_PREVENTA(qint16(cia), conn, serverTime, folio, line, vcanti, vtipoprecio, product);
@@ -62,6 +72,8 @@ int SaleLineEntry::insertTaken(QList<TMATERIA>& picked, TMATERIA& record, bool p
     int inserted = 0;
     record.APPLY_PROMO = promo;
     if (!picked.isEmpty()) {
+        for (const TMATERIA& product : picked)
+            checkQuantity(vcanti, vtipoprecio, product);
         for (TMATERIA& product : picked) {
             product.APPLY_PROMO = promo;
             if (insert(flags, cia, folio, vcanti, vtipoprecio, serverTime, product, conn))
@@ -94,6 +106,8 @@ bool SaleLineEntry::insertManual(const QString& barcode, double amount, const Lo
 int SaleLineEntry::insProductsFromRomaneo(const QMap<QString, Packed>& productos, const SaleLineFlags& flags, int cia,
                                           int folio, int vtipoprecio, const QDateTime& serverTime, TCON_DB& VCONN)
 {
+    for (const Packed& packed : productos)
+        checkQuantity(packed.quantity, vtipoprecio, packed.product);
     int inserted = 0;
     for (Packed packed : productos)
         if (insert(flags, cia, folio, packed.quantity, vtipoprecio, serverTime, packed.product, VCONN))

@@ -15,9 +15,19 @@ public:
     static inline const QString kLimitReached = "ALCANZO EL LIMITE DE PRODUCTOS ";
     static inline const QString kNotFound = "NO SE ENCONTRO PRODUCTO CON ESTE CODIGO DE BARRAS ";
     static inline const QString kZeroPrice = "NO PUEDES ELEGIR UN PRODUCTO CON IMPORTE 0";
+    static inline const QString kBadQuantity = "Cantidad no válida, favor de verificar ...";
+    // The smallest and the largest quantity a line holds (three decimals), and the largest
+    // total of a line.
+    static constexpr double kMinQuantity = 0.001;
+    static constexpr double kMaxQuantity = 9999999.999;
+    static constexpr double kMaxLineTotal = 1000000000;
 
-    // The quantity typed before the barcode; 1 when the text is not a number.
+    // The quantity typed before the barcode; 1 when the text is not a number (nor is "nan"
+    // or "inf" one a cashier types).
     static double quantity(const QString& text);
+    // Raises kBadQuantity unless vcanti is from kMinQuantity to kMaxQuantity and its line at price
+    // level vtipoprecio stays within kMaxLineTotal.
+    static void checkQuantity(double vcanti, int vtipoprecio, const TMATERIA& product);
     // What the quantity field shows once "*" ends the typed quantity.
     static QString quantityText(const QString& typed);
 
@@ -39,14 +49,15 @@ public:
 
     // One line of vcanti units at price level vtipoprecio (0, 1, 2) numbered after the folio's
     // highest line; only when flags allow inserting and the product has a warehouse key. The
-    // product's CAJAS gets the line number. True when a line was inserted.
+    // product's CAJAS gets the line number. True when a line was inserted. A quantity
+    // checkQuantity refuses raises before anything is written.
     static bool insert(const SaleLineFlags& flags, int cia, int folio, double vcanti, int vtipoprecio,
                        const QDateTime& serverTime, TMATERIA& product, TCON_DB& conn);
 
     // The products the cashier took (INS_SALIDA): each product picked in the search, else the
     // product record (its level prices without taxes worked out first), vcanti units each at
     // price level vtipoprecio, with the product's promotion only when promo ("APLICAR PROMO").
-    // Returns how many lines were inserted.
+    // Returns how many lines were inserted; a refused quantity inserts none.
     static int insertTaken(QList<TMATERIA>& picked, TMATERIA& record, bool promo, const SaleLineFlags& flags, int cia,
                            int folio, double vcanti, int vtipoprecio, const QDateTime& serverTime, TCON_DB& conn);
 

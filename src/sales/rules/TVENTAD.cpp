@@ -8,6 +8,8 @@
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -76,6 +78,40 @@ QVariant nullWhenZero(int value) { return value == 0 ? QVariant() : QVariant(val
 QVariant nullWhenEmpty(const QString& value) { return value.isEmpty() ? QVariant() : QVariant(value); }
 
 double numberOr0(const QString& text) { return sysfmt::toFloat(text).value_or(0); }
+
+// A document's amount spread over its lines in proportion to their weights, at cents, so that
+// the shares add up to the amount at cents: each share is its exact part cut to cents, and the
+// cents left over go to the largest parts cut off. Without weights the first line takes it all.
+QList<double> spreadAtCents(double amount, const QList<double>& weights)
+{
+    const qint64 cents = qRound64(roundHalfAwayFromZero(amount, 2) * 100);
+    double weight = 0;
+    for (double w : weights)
+        weight += std::max(w, 0.0);
+    QList<qint64> shares(weights.size(), 0);
+    if (weights.isEmpty())
+        return {};
+    if (weight <= 0) {
+        shares[0] = cents;
+    } else {
+        QList<std::pair<double, int>> leftOver;
+        qint64 given = 0;
+        for (int i = 0; i < weights.size(); ++i) {
+            const double exact = double(cents) * std::max(weights[i], 0.0) / weight;
+            shares[i] = qint64(std::floor(exact));
+            given += shares[i];
+            leftOver.append({exact - double(shares[i]), i});
+        }
+        std::stable_sort(leftOver.begin(), leftOver.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (int k = 0; given < cents; ++k, ++given)
+            ++shares[leftOver[k % leftOver.size()].second];
+    }
+    QList<double> result;
+    for (qint64 share : shares)
+        result.append(double(share) / 100);
+    return result;
+}
 
 }  // namespace
 
@@ -289,7 +325,14 @@ void TVENTAD::SAVE_IMPUESTOS_RETENIDOS(const TVENTAGRAL& VENTA, const QList<TVEN
         row.CTIPO_DOC = static_cast<qint16>(VENTA.vtipo_doc);
         row.CSERIE = VENTA.VSERIE;
         row.CFOLIO = VENTA.vfolio;
-        for (const TVENTADETAILBEAN& line : LIST_V) {
+        // The retained VAT is the document's: its lines share it, adding up to it at cents.
+        QList<double> weights;
+        for (const TVENTADETAILBEAN& line : LIST_V)
+            weights.append(line.VPU_SD * line.vcantidad);
+        const QList<double> ivaBases = spreadAtCents(VENTA.vTivaRetBase, weights);
+        const QList<double> ivaAmounts = spreadAtCents(VENTA.vTotIvaRet, weights);
+        for (int i = 0; i < LIST_V.size(); ++i) {
+            const TVENTADETAILBEAN& line = LIST_V[i];
             row.CCTRL = static_cast<qint16>(line.Vctrl);
             if (VENTA.vTotISR > 0) {
                 row.CID_IMP = "ISR";
@@ -298,11 +341,11 @@ void TVENTAD::SAVE_IMPUESTOS_RETENIDOS(const TVENTAGRAL& VENTA, const QList<TVEN
                 row.CIMPORTE = sysfmt::toFloatOrRaise(VENTA.vporcISR.trimmed()) * line.VPU_SD * line.vcantidad;
                 TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(row, CON_DB);
             }
-            if (VENTA.vTotIvaRet > 0) {
+            if (VENTA.vTotIvaRet > 0 && ivaAmounts[i] > 0) {
                 row.CID_IMP = "IVA";
                 row.CPORCENTAJE = "0.106666";
-                row.CIMPORTE = VENTA.vTotIvaRet;
-                row.CBASE = VENTA.vTivaRetBase;
+                row.CIMPORTE = ivaAmounts[i];
+                row.CBASE = ivaBases[i];
                 TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(row, CON_DB);
             }
         }

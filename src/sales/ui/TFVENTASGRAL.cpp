@@ -262,7 +262,7 @@ void TFVENTASGRAL::buildLayout()
     CHB_CAT_SAT = new QCheckBox("CAT - SAT");
     CBBANCO = new QComboBox(CPDATOS_FP->body());  // kept hidden, out of the layout
     CBBANCO->setVisible(false);
-    EDID_USOCFDI = new QLineEdit("P01");
+    EDID_USOCFDI = new QLineEdit(SaleHeaderRules::kUsoCfdiPorDefinir);
     EDID_USOCFDI->setMaximumWidth(60);
     LDESC_USOCFDI = new QLabel("SIN EFECTOS FISCALES");
     CB_MONEDA = new QComboBox;
@@ -689,7 +689,7 @@ void TFVENTASGRAL::SET_DATOS_CLI()
     LCOND_CRED->setText(data->creditDays);
     CLIENTE_ESP = data->specialCustomer;
     if (className_ == "TFVENTADIRECTA" || className_ == "TFVENTADIR_MOD_PRE") {
-        EDID_USOCFDI->setText(data->usoCfdi.isEmpty() ? "P01" : data->usoCfdi);
+        EDID_USOCFDI->setText(data->usoCfdi.isEmpty() ? SaleHeaderRules::kUsoCfdiPorDefinir : data->usoCfdi);
         if (data->usoCfdi.isEmpty())
             LDESC_USOCFDI->setText("POR DEFINIR");
         else
@@ -1595,6 +1595,9 @@ SaleHeaderInput TFVENTASGRAL::headerInput() const
 void TFVENTASGRAL::BBSAVEClick()
 {
     TDMod& dm = dataModule();
+    const int series = CBSERIES->currentIndex() >= 0 ? selectedSeries() : 1;
+    SaleHeaderRules::checkUsoCfdi(SaleDocumentKind::of(className_, checkedIndex(RGTIPO_IMP), series).TIPO_DOC,
+                                  EDID_USOCFDI->text());
     const int folSal = get_folio_salida();
     saleTime = SaleHeaderGathering::prepare(dm.CIA, folSal, *conn_);
     try {

@@ -6,6 +6,7 @@
 #include "core/base/TUTILS_DB.h"
 #include "platform/base/AppError.h"
 #include "platform/base/Cp1252.h"
+#include "platform/net/NetError.h"
 #include "sales/data/SaleHeaderSetters.h"
 #include "sales/data/SaleLoader.h"
 #include "sync/data/TPROC_WEB_DAO.h"
@@ -87,7 +88,7 @@ TWEB_PROCCES::Client TWEB_PROCCES::logged(TCON_DB& VCONN, int process, const QSt
         result.DESCRIPCION_RES = outcome.result_tresolan.value(0);
     } else {
         result.STATUS = proc_ws::kFailed;
-        result.DESCRIPCION_RES = linesText(outcome.LIST_ERRORS.value_or(QStringList{}));
+        result.DESCRIPCION_RES = net::replyExcerpt(linesText(outcome.LIST_ERRORS.value_or(QStringList{})));
     }
     TPROC_WEB_DAO::UPDATE_BEAN_PROC_FIN(result, *row, VCONN);
     if (isUpload(process) && outcome.CORRECTO) {

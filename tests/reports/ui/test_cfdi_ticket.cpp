@@ -1,7 +1,9 @@
+#include "cfdi/rules/TTIMBRES.h"
 #include "cfdi/rules/TUTILERIAS_CFDI.h"
 #include "core/rules/TDMod.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportOutput.h"
+#include "platform/xml/TXMLDocument.h"
 #include "reports/SaleTicketFixture.h"
 #include "reports/print/TFQR_CFDI_4_0_TICKET.h"
 #include "reports/print/TLOAD_REPORT.h"
@@ -178,6 +180,18 @@ TEST_F(CfdiTicketTest, InvoiceExportsAsRollPdfWithItsQr)
                                     QString("CADENA ORIGINAL DEL COMPLEMENTO DE CERTIFICACION DIGITAL DEL SAT")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     EXPECT_EQ(text.count("RELACION CFDI:"), 1);
+
+    // The stamp's chain reads back exactly once its line breaks are gone: nothing added to it,
+    // and its date starts a line rather than being split.
+    const QString plain = runTool("pdftotext", {pdf, "-"});
+    TXMLDocument stored;
+    stored.LoadFromXML(invoiceXml().toUtf8());
+    TTIMBRES stamp;
+    stamp.LOAD_TIMBRE_FROM_XMLDOC(stored.DocumentElement().FindChild("Complemento"));
+    const QString chain = stamp.GET_CAD_OR_SAT();
+    ASSERT_TRUE(chain.startsWith("||1.1|" + kUuid + "|2026-05-04T12:31:00|")) << chain.toStdString();
+    EXPECT_TRUE(QString(plain).remove(u'\n').contains(chain)) << plain.toStdString();
+    EXPECT_TRUE(plain.contains("\n2026-05-04T12:31:00|")) << plain.toStdString();
     EXPECT_EQ(text.count("%16-IVA"), 1);  // the untaxed concept shows no taxes
 
     runTool("pdftoppm", {"-r", "300", "-png", "-f", "1", "-l", "1", "-singlefile", pdf, reports + "ticket"});
@@ -203,8 +217,7 @@ TEST_F(CfdiTicketTest, RenderedTicketKeepsItsLinesAndBandsInShape)
         for (const rpt::Element& e : page.elements)
             if (e.font.pointSizeF() == 6 && e.text.size() > 30 && !e.text.startsWith("CADENA ORIGINAL")) {
                 ++sealLines;
-                // Each piece keeps the blank the wrapping puts before it.
-                EXPECT_LE(e.text.trimmed().size(), 50) << e.text.toStdString();
+                EXPECT_LE(e.text.size(), 50) << e.text.toStdString();
             }
     EXPECT_GE(sealLines, 3 * 7);  // two seals and the chain, each over several lines
     EXPECT_EQ(form->QR_NR_GRAL().printerName, "TICKETS CFDI");

@@ -311,6 +311,36 @@ TEST_F(DirectSaleSaveTest, RefusedSavesStoreNothingAndKeepTheSaleOpen)
     EXPECT_TRUE(s->BBSAVE->isEnabled());
 }
 
+// "P01" only holds the place of a use not chosen yet: an invoice with it is refused before
+// anything is stored; a ticket does not carry the use and is saved.
+TEST_F(DirectSaleSaveTest, AnInvoiceWhoseUseIsToBeDefinedIsRefusedBeforeAnythingIsStored)
+{
+    auto s = open();
+    ticketOfThree(*s);
+    s->RB_FACTURA->setChecked(true);
+    s->EDID_USOCFDI->setText("P01");
+    messages.clear();
+    save(*s);
+    EXPECT_EQ(messages, QStringList{"Error: ELIJA EL USO DEL CFDI DEL CLIENTE"});
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOGS_ERRORS"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SAL_PROD WHERE FOLIO=901"), 3);
+    EXPECT_TRUE(s->BBSAVE->isEnabled());
+
+    s->EDID_USOCFDI->setText("G03");
+    payCash("300");
+    save(*s);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1 AND USOCFDI='G03'"), 1)
+        << messages.join("|").toStdString();
+
+    auto ticket = open();
+    ticketOfThree(*ticket);
+    ticket->EDID_USOCFDI->setText("P01");
+    payCash("300");
+    save(*ticket);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=2"), 1) << messages.join("|").toStdString();
+}
+
 // The card commission belongs to the save whose payment dialog charged it: a save tried again
 // after one that did not store charges it once, on the sale without the earlier commission.
 TEST_F(DirectSaleSaveTest, ACardCommissionIsChargedOnceWhenTheSaveIsTriedAgain)
@@ -397,6 +427,7 @@ TEST_F(DirectSaleSaveTest, AfterTheStoreTheMonitorAndTheWebSendRunAndTheirFailur
     auto s = open();
     ticketOfThree(*s);
     s->RB_FACTURA->setChecked(true);
+    s->EDID_USOCFDI->setText("S01");
     payCash("300");
     save(*s);
     ASSERT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1 AND SERIE='A'"), 1)
@@ -423,6 +454,7 @@ TEST_F(DirectSaleSaveTest, AfterTheStoreTheMonitorAndTheWebSendRunAndTheirFailur
     auto failing = open();
     ticketOfThree(*failing);
     failing->RB_FACTURA->setChecked(true);
+    failing->EDID_USOCFDI->setText("S01");
     payCash("300");
     save(*failing);
     EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 2);
@@ -440,6 +472,7 @@ TEST_F(DirectSaleSaveTest, AfterTheStoreTheMonitorAndTheWebSendRunAndTheirFailur
     auto invoice = open();
     ticketOfThree(*invoice);
     invoice->RB_FACTURA->setChecked(true);
+    invoice->EDID_USOCFDI->setText("S01");
     payCash("300");
     messages.clear();
     save(*invoice);

@@ -197,6 +197,7 @@ protected:
         QTest::keyClicks(s->ED_COD_BAR, "750001");
         QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
         s->RB_FACTURA->setChecked(true);
+        s->EDID_USOCFDI->setText("S01");
         payCash("200");
         MonitorWatch watch;
         QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
