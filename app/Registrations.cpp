@@ -13,6 +13,11 @@
 #include "finance/ui/TFCAP_FAC.h"
 #include "finance/ui/TFDOCTO.h"
 #include "finance/ui/TFRECEP_PAGO.h"
+#include "inventory/ui/RouteCatalogs.h"
+#include "inventory/ui/TFCRutasReport.h"
+#include "inventory/ui/TFRUTAGRAL.h"
+#include "inventory/ui/TFRUTAS.h"
+#include "inventory/ui/TFRUTASEG.h"
 #include "inventory/ui/TFCAP_CAJA.h"
 #include "inventory/ui/TFCONFIGCB.h"
 #include "inventory/ui/TFCSAL_ALM.h"
@@ -58,6 +63,12 @@ void registerScreens()
     TFormRegistry::registerForm("TFALLOWDELPROD", [](QWidget* owner) { return new TFALLOWDELPROD(owner); });
     TFormRegistry::registerForm("TFCOBROVENTA", [](QWidget* owner) { return new TFCOBROVENTA(owner); });
     TFormRegistry::registerForm("TFVENTADIRECTA", [](QWidget* owner) { return new TFVENTADIRECTA(owner); });
+    TFormRegistry::registerForm("TFVEHICULOS", [](QWidget* owner) { return new TFVEHICULOS(owner); });
+    TFormRegistry::registerForm("TFEMPLEADO", [](QWidget* owner) { return new TFEMPLEADO(owner); });
+    TFormRegistry::registerForm("TFRUTAS", [](QWidget* owner) { return new TFRUTAS(owner); });
+    TFormRegistry::registerForm("TFRUTAGRAL", [](QWidget* owner) { return new TFRUTAGRAL(owner); });
+    TFormRegistry::registerForm("TFRUTASEG", [](QWidget* owner) { return new TFRUTASEG(owner); });
+    TFormRegistry::registerForm("TFCRutasReport", [](QWidget* owner) { return new TFCRutasReport(owner); });
     // Weighed boxes.
     TFormRegistry::registerForm("TFCONFIGCB", [](QWidget* owner) { return new TFCONFIGCB(owner); });
     TFormRegistry::registerForm("TFINV_ENTCAJAS", [](QWidget* owner) { return new TFINV_ENTCAJAS(owner); });

@@ -355,7 +355,12 @@ CREATE TABLE VEHICULO (
     PLACAS           VARCHAR(10),
     ANIO             SMALLINT,
     ASEGURADORA      VARCHAR(50),
-    POLIZASEGURO     VARCHAR(30)
+    POLIZASEGURO     VARCHAR(30),
+    -- What the route screens show and keep of a vehicle.
+    ALIAS_UNIDAD     VARCHAR(10),
+    MARCA            VARCHAR(15),
+    MODELO           VARCHAR(15),
+    STATUS           SMALLINT
 );
 
 CREATE TABLE EMPLEADO (
@@ -364,5 +369,9 @@ CREATE TABLE EMPLEADO (
     LICENCIA     VARCHAR(16),
     TIPO_FIGURA  VARCHAR(2),
     NOMBRES      VARCHAR(100),
-    APELLIDOS    VARCHAR(100)
+    APELLIDOS    VARCHAR(100),
+    -- What the route screens show and keep of an employee.
+    ALIAS_EMP    VARCHAR(20),
+    PUESTO       VARCHAR(20),
+    TELEFONO     VARCHAR(30)
 );

@@ -860,6 +860,50 @@ END^
 
 SET TERM ; ^
 
+-- Delivery routes: the route header, its documents and the delivery result of each line.
+-- States: 0 to start, 1 on the road, 5 finished or delivered, 6 delivery error, -1 the
+-- document's sale was cancelled.
+CREATE TABLE RUTA (
+    ID_RUTA           INTEGER NOT NULL PRIMARY KEY,
+    DESCRIPCION_RUTA  VARCHAR(20),
+    FECHA_MOV         TIMESTAMP,
+    ID_CHOFER         SMALLINT,
+    ID_AYUDANTE       SMALLINT,
+    ID_VEHICULO       SMALLINT,
+    OBSERVACIONES     VARCHAR(50),
+    STATUS_RUTA       SMALLINT DEFAULT 0,
+    USUARIO_N         VARCHAR(30),
+    KM_INI_RUTA       INTEGER,
+    KM_FIN_RUTA       INTEGER,
+    FECHA_INI_RUTA    TIMESTAMP,
+    FECHA_FIN_RUTA    TIMESTAMP
+);
+CREATE INDEX IDX_RUTA_FECHA_MOV ON RUTA (FECHA_MOV);
+CREATE INDEX IDX_RUTA_VEHICULO ON RUTA (ID_VEHICULO, ID_RUTA);
+
+CREATE TABLE RUTA_DET (
+    ID_RUTA    INTEGER NOT NULL,
+    CIA        INTEGER NOT NULL,
+    TIPO_DOC   SMALLINT NOT NULL,
+    SERIE      VARCHAR(10) NOT NULL,
+    FOLIO      INTEGER NOT NULL,
+    STATUS_RD  SMALLINT DEFAULT 0,
+    PRIMARY KEY (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO)
+);
+CREATE INDEX IDX_RUTA_DET_DOC ON RUTA_DET (CIA, TIPO_DOC, SERIE, FOLIO);
+
+CREATE TABLE RUTA_DET_DET (
+    ID_RUTA     INTEGER NOT NULL,
+    CIA         INTEGER NOT NULL,
+    TIPO_DOC    SMALLINT NOT NULL,
+    SERIE       VARCHAR(10) NOT NULL,
+    FOLIO       INTEGER NOT NULL,
+    CTRL        INTEGER NOT NULL,
+    STATUS_RDD  SMALLINT DEFAULT 0,
+    OBSERVA     VARCHAR(200),
+    PRIMARY KEY (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO, CTRL)
+);
+
 -- Weighed boxes. Supplier box barcode layouts: each part starts at POS_INI_ (1-based) and runs
 -- POS_FIN_ characters; a supplier keeps one layout per code length.
 CREATE TABLE CB_PROV (

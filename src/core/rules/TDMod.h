@@ -5,6 +5,7 @@
 #include "core/records/TCAMBIO.h"
 #include "core/records/TMATERIA.h"
 #include "finance/records/TPAGOS.h"
+#include "inventory/records/TRUTADETBEAN.h"
 #include "inventory/records/TCAJA.h"
 #include "platform/base/AppError.h"
 #include "platform/db/Database.h"
@@ -144,6 +145,10 @@ public:
     QList<TVENTAGRAL> LISTA_VENTAS;
     TCONSIGBEAN CONSIGNACION;
     TCFDI_RELBEAN CFDI_REL;
+    // Delivery routes: the documents the sale picker chose for a route, and the route number the
+    // route manager picked in picking mode (0: none).
+    QList<TRUTADETBEAN> LISTA_RUTA_DET;
+    int ID_RUTA_SEL = 0;
 
     // Weighed boxes: the box captured by hand (TFCAP_CAJA) and the product key of the last one.
     TCAJAG CAJAG;

@@ -145,3 +145,27 @@ QString SaleLoader::GET_DESCRIPCION_FOL_IMPORTE_FROM_FAC_GLOBAL(const TVENTAGRAL
         throw AppError("Error:RELACION FOLIO-IMPORTE MAYOR A 1000 CARACTERES");
     return text;
 }
+
+void SaleLoader::LOAD_VENTAS_FOR_RUTA(db::Query& VIBQ, const QDate& FECINI, const QDate& FECFIN, int tipo,
+                                      int TIPO_ENTREGA, TCON_DB& CONN)
+{
+    VIBQ.close();
+    CONN.SET_PROPERTIES(VIBQ);
+    // The sales of the period lead (index on FECHA); the extra data is joined to each of them
+    // and its delivery kind filtered after, so no scan of VENTA_EXTRADATA takes place.
+    VIBQ.setSQL(QString("SELECT V.TIPO_DOC,V.FOLIO,V.SERIE,V.FECHA,V.TOTAL,C.NOMBRE,V.ID_RUTA,"
+                        "CAST(CASE R.STATUS_RUTA WHEN 0 THEN 'X INICIAR' WHEN 1 THEN 'EN RUTA' WHEN 5 THEN 'FINALIZADO' "
+                        "WHEN 6 THEN 'ERROR ENTREGA' ELSE '' END AS VARCHAR(15)) DESC_ESTATUS "
+                        "FROM VENTA V LEFT JOIN VENTA_EXTRADATA VE ON VE.CIA = V.CIA AND VE.TIPO_DOC = V.TIPO_DOC "
+                        "AND VE.FOLIO = V.FOLIO AND VE.SERIE = V.SERIE "
+                        "LEFT JOIN CLIENTES C ON C.CIA = V.CIA AND C.CLAVE = V.CLIENTE "
+                        "LEFT JOIN RUTA R ON R.ID_RUTA = V.ID_RUTA "
+                        "WHERE V.CIA = 1 AND V.FECHA >= :FECINI AND V.FECHA <= :FECFIN "
+                        "AND VE.TIPO_ENTREGA = :VTIPO_ENTREGA AND V.STATUS <> 5 "
+                        "AND ((V.TIPO_DOC = 1 AND V.ORIGEN = 'N') OR V.TIPO_DOC = 2) ") +
+                (tipo != 0 ? "AND V.ID_RUTA IS NOT NULL " : "AND V.ID_RUTA IS NULL ") + "ORDER BY V.FECHA,V.FOLIO");
+    VIBQ.bind("FECINI", QDateTime(FECINI, QTime(0, 0)))
+            .bind("FECFIN", QDateTime(FECFIN, QTime(0, 0)))
+            .bind("VTIPO_ENTREGA", TIPO_ENTREGA);
+    VIBQ.open();
+}

@@ -6,6 +6,9 @@
 #include <optional>
 
 class TCON_DB;
+namespace db {
+class Query;
+}
 
 // Reads a stored sale back for the other subsystems: the header, with or without its extra
 // data, and the tickets an invoice absorbed. Works on the caller's connection, commits nothing.
@@ -19,6 +22,12 @@ public:
     // FOLIO, SERIE and TIPO_DOC of the company's tickets absorbed by invoice vserie-vfol_fac,
     // by series and folio.
     static TListMapString GET_TICKETS_FROM_FAC(int vcia, int vfol_fac, const QString& vserie, TCON_DB& VCONN);
+    // Opens VIBQ on the company's documents to deliver: invoices of origin "N" and tickets, not
+    // cancelled, dated from FECINI's midnight to FECFIN's midnight, whose delivery kind is
+    // TIPO_ENTREGA, with a route (tipo other than 0) or without one; by date and folio, with the
+    // customer's NOMBRE, ID_RUTA and the route's state text DESC_ESTATUS.
+    static void LOAD_VENTAS_FOR_RUTA(db::Query& VIBQ, const QDate& FECINI, const QDate& FECFIN, int tipo,
+                                     int TIPO_ENTREGA, TCON_DB& CONN);
 
     // The header with its extra data and its lines (loaded by the header's TIPO_FAC, for its
     // warehouse); no payment data.

@@ -1,0 +1,75 @@
+#include "inventory/ui/RouteUi.h"
+#include "core/base/TIBQ_CONV.h"
+#include "core/records/TDATA_GEN.h"
+#include "core/rules/TDMod.h"
+#include "core/ui/TFWidgetFunctions.h"
+#include "platform/ui/UiMessages.h"
+#include "reports/print/TLOAD_REPORT.h"
+#include <QComboBox>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QTableView>
+
+namespace RouteUi {
+
+void showModal(QWidget* screen, QWidget* owner)
+{
+    screen->setParent(owner, Qt::Dialog);
+    screen->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QObject::connect(screen, &QObject::destroyed, &loop, &QEventLoop::quit);
+    screen->show();
+    loop.exec();
+}
+
+QTableView* grid(TGridModel* model, const QList<TGridModel::Column>& columns, bool multiSelect)
+{
+    model->setColumns(columns);
+    auto* view = new QTableView;
+    TGridModel::setUp(view, model, multiSelect);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(true);
+    return view;
+}
+
+QString dateTimeText(const QString& value)
+{
+    if (value.trimmed().isEmpty())
+        return {};
+    QDateTime moment = QDateTime::fromString(value, Qt::ISODate);
+    if (!moment.isValid())
+        moment = QDateTime::fromString(value, "dd/MM/yyyy hh:mm:ss");
+    return moment.isValid() ? moment.toString("dd/MM/yyyy hh:mm:ss") : value;
+}
+
+void fill(QComboBox* combo, const TLIST_DATOS_CVE& list)
+{
+    combo->clear();
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->addItems(list.LIST_DATO);
+}
+
+int chosenId(const QComboBox* combo, const QString& label, const TLIST_DATOS_CVE& list)
+{
+    if (combo->currentText().trimmed().isEmpty())
+        return 0;
+    return TFWidgetFunctions::GET_IDVALUE_OF_STR_LIST_FROM_TCOMBOBOX(combo, label, list).trimmed().toInt();
+}
+
+void printRouteSheet(int route, TCON_DB& conn, QWidget* parent)
+{
+    const TDMod& run = TDMod::current();
+    TDATA_GEN datos;
+    datos.FOLIO_RUTA = route;
+    datos.USUARIO = run.NOMBRE_USUARIO;
+    datos.NOM_CIA = run.NOM_SYS;
+    datos.CONN = &conn;
+    datos.ALM = run.ALMACEN.GET_ALM().trimmed();
+    const QString answer = TLOAD_REPORT().CHOOSE_SIMPLE_REPORT("TFQRRUTA", 0, datos);
+    if (!answer.isEmpty() && answer != "OK")
+        ui::info(answer, parent);
+}
+
+}  // namespace RouteUi
