@@ -1089,6 +1089,7 @@ CREATE TABLE OT_MATERIAL (
     P_COMPRA    DOUBLE PRECISION DEFAULT 0,
     P_VENTA     DOUBLE PRECISION DEFAULT 0,
     PRIMARY KEY (FOLIO_OT, CTRL_OT, CTRL)
+);
 
 -- Packing lists: numbered lists of boxes read by barcode in one warehouse; they never move stock.
 CREATE TABLE ROMANEO_DATA_GRAL (
