@@ -234,6 +234,3 @@ INSERT INTO MAT_PROD (PRODUCTOR, CVE_PRODUCTO, MATERIA, UNIDAD_CONS) VALUES ('GR
 
 -- Suggested purchase orders: every user of the demo sees demand, stock and suggestion.
 INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('VIEW_FIELDS_ALL', 'TFPEDSUG_ADM', 'S');
-
--- Packing lists: counting product barcodes is the list screen's default.
-INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('TIPO_ROMANE_CAJAS', 'TFROMANEOADM', 'N');

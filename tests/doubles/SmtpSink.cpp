@@ -116,6 +116,8 @@ void SmtpSink::serve(Wire& wire)
                     wire.readLine();
                 break;
             }
+            // Recorded before the answer: a client may close as soon as it reads it.
+            update(index, session);
             reply(refusal.isEmpty() ? "250 2.0.0 Ok: queued" : refusal);
         } else if (verb == "QUIT") {
             reply("221 2.0.0 Bye");
