@@ -1,8 +1,7 @@
-// Times the two lists of the product catalog screen on a generated catalogue of 50,000
-// presentations (25,000 general products in two units): opening the screen up to its first page
-// of general products, and the presentations of one general product. Each is compared with a
-// floor measured in the same run: the bare read of the same rows. (The shared five-year data set
-// replaces this catalogue once it is in the build.)
+// Times the two lists of the product catalog screen on the five-year shop (20,000 general
+// products, 50,000 presentations): opening the screen up to its first page of general products,
+// and the presentations of one general product. Each is compared with a floor measured in the
+// same run: the bare read of the same rows.
 #include "core/base/DbSchema.h"
 #include "core/base/TCON_DB.h"
 #include "core/rules/TDMod.h"
@@ -10,45 +9,14 @@
 #include "core/ui/grid/EditGridModel.h"
 #include <limits>
 #include "platform/ui/UiMessages.h"
-#include "support/BenchSupport.h"
+#include "support/ScaleBench.h"
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
 
-const char* kUser = "user_name=SYSDBA";
-const char* kPassword = "password=masterkey";
-constexpr int kProducts = 25000;
 constexpr int kRuns = 5;
-
-void generate(const QString& path)
-{
-    TCON_DB conn(path, kUser, kPassword);
-    db::Script script = conn.script();
-    script.execute("INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION, ID_UNIDAD_SAT) VALUES (1, 'PIEZA', 'H87')");
-    script.execute("INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION, ID_UNIDAD_SAT) VALUES (2, 'CAJA', 'XBX')");
-    script.execute("INSERT INTO MARCA (CVE_MARCA, DESCRIPCION) VALUES (1, 'GENERICA')");
-    script.execute("INSERT INTO CLASIFICACION (ID_CLASIFICACION, DESC_CLASIFICACION) VALUES (1, 'ABARROTES')");
-    db::Query block;
-    conn.SET_PROPERTIES(block);
-    block.setParamCheck(false);
-    block.setSQL(QString("EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE K CHAR(6); DECLARE N VARCHAR(80); BEGIN "
-                         "WHILE (I < %1) DO BEGIN "
-                         "K = 'G' || LPAD(I, 5, '0'); N = 'PRODUCTO ' || LPAD(MOD(I * 7919, %1), 5, '0'); "
-                         "INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE, CVE_MARCA, ID_CLASIFICACION, "
-                         "ID_PRODSERV_SAT) VALUES (1, :K, :N, 1, 1, '50181900'); "
-                         "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_COMPRA, P_V_MOST, "
-                         "P_V_CRED, P_V_ESP, IVA, PORC_IVA, IEPS, STATUS, TIPO_CATALOGO) VALUES (1, :K, '75' || "
-                         "LPAD(:I, 9, '0') || '1', :N, 1, 1, 7, 10, 10.5, 9.5, '1', 16, '0', 1, 1); "
-                         "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_COMPRA, P_V_MOST, "
-                         "P_V_CRED, P_V_ESP, IVA, PORC_IVA, IEPS, STATUS, TIPO_CATALOGO) VALUES (1, :K, '75' || "
-                         "LPAD(:I, 9, '0') || '2', :N || ' CAJA 12', 12, 2, 84, 120, 126, 114, '1', 16, '0', 1, 1); "
-                         "I = I + 1; END END")
-                     .arg(kProducts));
-    block.exec();
-    TCON_DB::COMMIT(&conn, true);
-}
 
 // Reads every row of a statement, as the bare floor of a list.
 int bareRead(TCON_DB& conn, const QString& sql, const QVariantMap& params = {})
@@ -77,21 +45,25 @@ int main(int argc, char** argv)
     });
     try {
         QTemporaryDir dir;
-        const QString path = dir.path() + "/catalogo.fdb";
+        const QString path = bench::fiveYearCompany();
         const QString sat = dir.path() + "/sat.fdb";
-        DbSchema::createCompanyDatabase(path, "masterkey", true, false);
         DbSchema::createSatDatabase(sat, "masterkey", false);
-        const bench::Stopwatch made;
-        generate(path);
-        std::printf("catalogo: %d productos, %d presentaciones (generado en %.0f ms)\n", kProducts, 2 * kProducts,
-                    made.read().wall);
+        TCON_DB conn(path, bench::kScaleUser, bench::kScalePassword);
+        db::Query count;
+        conn.SET_PROPERTIES(count);
+        count.setSQL("SELECT (SELECT COUNT(*) FROM PRODUCTO_GRAL), (SELECT COUNT(*) FROM MATERIA), "
+                     "(SELECT FIRST 1 SKIP 12345 MATERIAL FROM PRODUCTO_GRAL ORDER BY MATERIAL) FROM RDB$DATABASE");
+        count.open();
+        std::printf("catalogo de cinco anios: %d productos, %d presentaciones\n", count.field(0).asInt(),
+                    count.field(1).asInt());
+        const QString material = count.field(2).asString();
+        count.close();
 
         TDMod dmod(dir.path() + "/");
         dmod.DBZUVA.databaseName = path;
-        dmod.DBZUVA.params = QStringList{kUser, kPassword};
+        dmod.DBZUVA.params = QStringList{bench::kScaleUser, bench::kScalePassword};
         dmod.PARAMS["DB_SAT"] = sat;
         dmod.PARAMS["IVA"] = "16";
-        TCON_DB conn(path, kUser, kPassword);
 
         const QString general =
             "SELECT PRODUCTO_GRAL.CIA,PRODUCTO_GRAL.MATERIAL,PRODUCTO_GRAL.NOMBRE,PRODUCTO_GRAL.CAN_MIN,"
@@ -111,12 +83,12 @@ int main(int argc, char** argv)
             screen.close();
         }
 
-        const QVariantMap product{{"VCIA", 1}, {"VMAT", "G12345"}};
+        const QVariantMap product{{"VCIA", 1}, {"VMAT", material}};
         const double presFloor = bench::bestMilliseconds(kRuns, [&] {
             bareRead(conn, "select M.* from MATERIA M WHERE CIA=:VCIA AND MATERIAL=:VMAT ORDER BY M.NOMBRE", product);
         });
         TFMATERIA screen;
-        screen.generales()->locate("MATERIAL", "G12345");
+        screen.generales()->locate("MATERIAL", material);
         const double presentations = bench::bestMilliseconds(kRuns, [&] { screen.loadPresentations(); });
         const int presRows = screen.presentaciones()->recordCount();
         screen.close();
