@@ -6,9 +6,13 @@
 #include "platform/ui/UiMessages.h"
 #include "reports/print/TLOAD_REPORT.h"
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDateTime>
 #include <QEventLoop>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableView>
 
 namespace RouteUi {
@@ -31,6 +35,25 @@ QTableView* grid(TGridModel* model, const QList<TGridModel::Column>& columns, bo
     view->verticalHeader()->hide();
     view->horizontalHeader()->setStretchLastSection(true);
     return view;
+}
+
+QGroupBox* dateRange(QDateEdit*& start, QDateEdit*& end, QHBoxLayout** row)
+{
+    auto* range = new QGroupBox("RANGO DE FECHA");
+    auto* rl = new QHBoxLayout(range);
+    start = new QDateEdit;
+    end = new QDateEdit;
+    for (QDateEdit* d : {start, end}) {
+        d->setDisplayFormat("dd/MM/yyyy");
+        d->setCalendarPopup(true);
+    }
+    rl->addWidget(new QLabel("FECHA INICIAL"));
+    rl->addWidget(start);
+    rl->addWidget(new QLabel("FECHA FINAL"));
+    rl->addWidget(end);
+    if (row)
+        *row = rl;
+    return range;
 }
 
 QString dateTimeText(const QString& value)

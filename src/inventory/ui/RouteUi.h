@@ -3,6 +3,9 @@
 #include <QString>
 
 class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QHBoxLayout;
 class QTableView;
 class QWidget;
 class TCON_DB;
@@ -21,6 +24,9 @@ void fill(QComboBox* combo, const TLIST_DATOS_CVE& list);
 // The id of the combo's text, 0 when the combo is empty; a text not in the list raises
 // "No existe " + label + " seleccionado".
 int chosenId(const QComboBox* combo, const QString& label, const TLIST_DATOS_CVE& list);
+// The "RANGO DE FECHA" box with its two dates ("FECHA INICIAL", "FECHA FINAL"); row is the
+// box's own row, for controls that go beside the dates.
+QGroupBox* dateRange(QDateEdit*& start, QDateEdit*& end, QHBoxLayout** row = nullptr);
 // Prints the route sheet of a route (report "TFQRRUTA", preview) and shows the registry's
 // answer when it is not "OK".
 void printRouteSheet(int route, TCON_DB& conn, QWidget* parent);

@@ -34,18 +34,7 @@ TFCRutasReport::TFCRutasReport(QWidget* parent) : Tfwingen2(parent)
     setWindowTitle("CONSULTA RUTAS");
     conn_ = TDMod::current().newConnection();
 
-    auto* range = new QGroupBox("RANGO DE FECHA");
-    auto* rl = new QHBoxLayout(range);
-    FECHAINI = new QDateEdit;
-    FECHAFIN = new QDateEdit;
-    for (QDateEdit* d : {FECHAINI, FECHAFIN}) {
-        d->setDisplayFormat("dd/MM/yyyy");
-        d->setCalendarPopup(true);
-    }
-    rl->addWidget(new QLabel("FECHA INICIAL"));
-    rl->addWidget(FECHAINI);
-    rl->addWidget(new QLabel("FECHA FINAL"));
-    rl->addWidget(FECHAFIN);
+    auto* range = RouteUi::dateRange(FECHAINI, FECHAFIN);
     auto* filters = new QGridLayout;
     CBCHOFER = new QComboBox;
     CBVEHICULO = new QComboBox;

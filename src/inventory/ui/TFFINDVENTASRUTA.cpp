@@ -29,18 +29,8 @@ TFFINDVENTASRUTA::TFFINDVENTASRUTA(QWidget* parent) : Tfwingen2(parent)
     setWindowTitle("VENTAS A ENTREGAR");
     conn_ = TDMod::current().newConnection();
 
-    auto* range = new QGroupBox("RANGO DE FECHA");
-    auto* rl = new QHBoxLayout(range);
-    FECHAINI = new QDateEdit;
-    FECHAFIN = new QDateEdit;
-    for (QDateEdit* d : {FECHAINI, FECHAFIN}) {
-        d->setDisplayFormat("dd/MM/yyyy");
-        d->setCalendarPopup(true);
-    }
-    rl->addWidget(new QLabel("FECHA INICIAL"));
-    rl->addWidget(FECHAINI);
-    rl->addWidget(new QLabel("FECHA FINAL"));
-    rl->addWidget(FECHAFIN);
+    QHBoxLayout* rl = nullptr;
+    auto* range = RouteUi::dateRange(FECHAINI, FECHAFIN, &rl);
     BBUSCAR = new QPushButton("BUSCAR");
     rl->addWidget(BBUSCAR);
     CHSUCURSAL = new QCheckBox("ENTREGA SUCURSAL");

@@ -62,18 +62,7 @@ TFRUTAS::TFRUTAS(QWidget* parent) : Tfwingen2(parent)
     EdIdRuta->setMaximumWidth(90);
     find->addWidget(new QLabel("FOLIO RUTA"));
     find->addWidget(EdIdRuta);
-    auto* range = new QGroupBox("RANGO DE FECHA");
-    auto* rl = new QHBoxLayout(range);
-    FECHAINI = new QDateEdit;
-    FECHAFIN = new QDateEdit;
-    for (QDateEdit* d : {FECHAINI, FECHAFIN}) {
-        d->setDisplayFormat("dd/MM/yyyy");
-        d->setCalendarPopup(true);
-    }
-    rl->addWidget(new QLabel("FECHA INICIAL"));
-    rl->addWidget(FECHAINI);
-    rl->addWidget(new QLabel("FECHA FINAL"));
-    rl->addWidget(FECHAFIN);
+    auto* range = RouteUi::dateRange(FECHAINI, FECHAFIN);
     find->addWidget(range);
     SB_FIND = new QPushButton("BUSCAR");
     find->addWidget(SB_FIND);
