@@ -7,12 +7,12 @@
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMATERIA.h"
 #include "core/ui/grid/EditGridModel.h"
-#include <limits>
 #include "platform/ui/UiMessages.h"
 #include "support/ScaleBench.h"
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <limits>
 
 namespace {
 

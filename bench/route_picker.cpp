@@ -31,7 +31,8 @@ int main(int argc, char** argv)
         for (plainRows = 0; !q.eof() && plainRows < 100; q.next())
             ++plainRows;
     });
-    std::printf("busqueda del selector de ventas de ruta (un dia, primera pagina de %d filas): %.1f ms\n", rows, picker);
+    std::printf("busqueda del selector de ventas de ruta (un dia, primera pagina de %d filas): %.1f ms\n", rows,
+                picker);
     std::printf("lectura simple de las ventas del dia (%d filas): %.1f ms, razon %.2f\n", plainRows, floor,
                 floor > 0 ? picker / floor : 0);
     std::printf("meta: menos de 200 ms\n");

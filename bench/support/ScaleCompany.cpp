@@ -588,7 +588,9 @@ private:
                      modified,
                      unsent ? QVariant() : QVariant(qint64(d.time.date().toJulianDay() - start_.toJulianDay() + 1))});
         preventa_->row({exitFolio, tipoDoc, d.time, d.customer, "ADMIN", 1, modified, serie, folio, credit ? 1 : 0});
-        extra_->row({kCia, exitFolio, tipoDoc, folio, serie, d.customer, invoice ? "S" : "N", 0, 0});
+        // One document in three goes out on a delivery route.
+        extra_->row(
+            {kCia, exitFolio, tipoDoc, folio, serie, d.customer, invoice ? "S" : "N", number % 3 == 0 ? 1 : 0, 0});
         money(d, tipoDoc, serie, folio, total, credit);
         if (invoice && number >= cfdiFrom_)
             stamp(d, folio, total);

@@ -74,8 +74,8 @@ TFCRutasReport::TFCRutasReport(QWidget* parent) : Tfwingen2(parent)
     TCATALOGOSDAO catalogs(*conn_);
     LIST_D_VEHICULO = withAll(catalogs.GET_CATALOGO("ID_VEHICULO", "ALIAS_UNIDAD", "VEHICULO", "ALIAS_UNIDAD"),
                               "TODOS LOS VEHICULOS ...");
-    LIST_D_CHOFER = withAll(catalogs.GET_CATALOGO("ID_EMPLEADO", "ALIAS_EMP", "EMPLEADO", "ALIAS_EMP"),
-                            "TODOS LOS CHOFERES ...");
+    LIST_D_CHOFER =
+        withAll(catalogs.GET_CATALOGO("ID_EMPLEADO", "ALIAS_EMP", "EMPLEADO", "ALIAS_EMP"), "TODOS LOS CHOFERES ...");
     LIST_D_AYUDANTE = LIST_D_CHOFER;
     RouteUi::fill(CBVEHICULO, LIST_D_VEHICULO);
     RouteUi::fill(CBCHOFER, LIST_D_CHOFER);
@@ -105,8 +105,8 @@ QString TFCRutasReport::EXPORT()
         return QString();
     query_.first();
     return TFile::EXPORT_FILE(TDMod::current().PARAMS, "RUTAS_",
-                              "RUTAS DEL " + FECHAINI->date().toString("dd/MM/yyyy") + " AL " +
-                                      FECHAFIN->date().toString("dd/MM/yyyy"),
+                              "RUTAS DEL " + FECHAINI->date().toString("dd/MM/yyyy") + " AL "
+                                  + FECHAFIN->date().toString("dd/MM/yyyy"),
                               query_);
 }
 

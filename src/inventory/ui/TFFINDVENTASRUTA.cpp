@@ -115,7 +115,7 @@ void TFFINDVENTASRUTA::REMOVE_ROUTE()
     if (row < 0 || !ui::confirm("¿BORRAR RUTA DE LA VENTA?", this))
         return;
     routeActions().clearSaleRoute(GRID->value(row, "FOLIO").toInt(), GRID->value(row, "TIPO_DOC").toInt(),
-                             GRID->value(row, "SERIE").trimmed());
+                                  GRID->value(row, "SERIE").trimmed());
     FIND();
 }
 
@@ -125,7 +125,7 @@ void TFFINDVENTASRUTA::TO_BRANCH()
     if (row < 0)
         return;
     routeActions().deliverAtBranch(GRID->value(row, "FOLIO").toInt(), GRID->value(row, "TIPO_DOC").toInt(),
-                              GRID->value(row, "SERIE").trimmed());
+                                   GRID->value(row, "SERIE").trimmed());
     FIND();
 }
 

@@ -135,7 +135,9 @@ TFRUTAS::TFRUTAS(QWidget* parent) : Tfwingen2(parent)
     sbseleccionar->setEnabled(false);
     setButtons();
 
-    auto slot = [this](void (TFRUTAS::*work)()) { return [this, work] { ui::guarded(this, [&] { (this->*work)(); }); }; };
+    auto slot = [this](void (TFRUTAS::*work)()) {
+        return [this, work] { ui::guarded(this, [&] { (this->*work)(); }); };
+    };
     connect(SB_FIND, &QPushButton::clicked, this, slot(&TFRUTAS::FIND));
     connect(SB_START, &QPushButton::clicked, this, slot(&TFRUTAS::START));
     connect(SB_FINISH, &QPushButton::clicked, this, slot(&TFRUTAS::FINISH));
@@ -323,7 +325,7 @@ void TFRUTAS::REMOVE_DOCUMENT()
     if (doc < 0 || !ui::confirm(QString("¿BORRAR VENTA %1 DE LA RUTA?").arg(route), this))
         return;
     routeActions().removeDocument(route, DETALLE->value(doc, "FOLIO").toInt(), DETALLE->value(doc, "TIPO_DOC").toInt(),
-                             DETALLE->value(doc, "SERIE").trimmed());
+                                  DETALLE->value(doc, "SERIE").trimmed());
     listDocuments();
 }
 
