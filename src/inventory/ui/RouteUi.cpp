@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTableView>
 
 namespace RouteUi {
@@ -54,6 +55,24 @@ QGroupBox* dateRange(QDateEdit*& start, QDateEdit*& end, QHBoxLayout** row)
     if (row)
         *row = rl;
     return range;
+}
+
+QGroupBox* lineDetail(TGridModel* model, QTableView*& grid, QPlainTextEdit*& remarks)
+{
+    auto* detail = new QGroupBox("DETALLE");
+    auto* dl = new QHBoxLayout(detail);
+    grid = RouteUi::grid(model, {{"PRODUCTO", "PRODUCTO", 80, {}},
+                                 {"DESC_DET_ALL", "DESCRIPCION", 220, {}},
+                                 {"CANTIDAD", "CANTIDAD", 70, {}},
+                                 {"TOTALMIVA", "IMPORTE", 80, "###,###,##0.00"},
+                                 {"TOTAL", "TOTAL", 80, "###,###,##0.00"},
+                                 {"DESC_ESTATUS_DET_DET", "ESTATUS", 110, {}}});
+    remarks = new QPlainTextEdit;
+    remarks->setReadOnly(true);
+    remarks->setMaximumWidth(220);
+    dl->addWidget(grid, 1);
+    dl->addWidget(remarks);
+    return detail;
 }
 
 QString dateTimeText(const QString& value)

@@ -6,6 +6,7 @@ class QComboBox;
 class QDateEdit;
 class QGroupBox;
 class QHBoxLayout;
+class QPlainTextEdit;
 class QTableView;
 class QWidget;
 class TCON_DB;
@@ -27,6 +28,9 @@ int chosenId(const QComboBox* combo, const QString& label, const TLIST_DATOS_CVE
 // The "RANGO DE FECHA" box with its two dates ("FECHA INICIAL", "FECHA FINAL"); row is the
 // box's own row, for controls that go beside the dates.
 QGroupBox* dateRange(QDateEdit*& start, QDateEdit*& end, QHBoxLayout** row = nullptr);
+// The "DETALLE" box: the goods of a route document in a grid over model, beside its
+// read-only remarks.
+QGroupBox* lineDetail(TGridModel* model, QTableView*& grid, QPlainTextEdit*& remarks);
 // Prints the route sheet of a route (report "TFQRRUTA", preview) and shows the registry's
 // answer when it is not "OK".
 void printRouteSheet(int route, TCON_DB& conn, QWidget* parent);

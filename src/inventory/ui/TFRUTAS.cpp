@@ -104,20 +104,8 @@ TFRUTAS::TFRUTAS(QWidget* parent) : Tfwingen2(parent)
     ml->addLayout(docButtons);
     ml->addWidget(DBGDETALLE, 1);
 
-    auto* detail = new QGroupBox("DETALLE");
-    auto* dl = new QHBoxLayout(detail);
     DETDET = new TGridModel(this);
-    DBGDETDET = RouteUi::grid(DETDET, {{"PRODUCTO", "PRODUCTO", 80, {}},
-                                       {"DESC_DET_ALL", "DESCRIPCION", 220, {}},
-                                       {"CANTIDAD", "CANTIDAD", 70, {}},
-                                       {"TOTALMIVA", "IMPORTE", 80, "###,###,##0.00"},
-                                       {"TOTAL", "TOTAL", 80, "###,###,##0.00"},
-                                       {"DESC_ESTATUS_DET_DET", "ESTATUS", 110, {}}});
-    REOBSERVA = new QPlainTextEdit;
-    REOBSERVA->setReadOnly(true);
-    REOBSERVA->setMaximumWidth(220);
-    dl->addWidget(DBGDETDET, 1);
-    dl->addWidget(REOBSERVA);
+    auto* detail = RouteUi::lineDetail(DETDET, DBGDETDET, REOBSERVA);
 
     auto* split = new QSplitter(Qt::Vertical);
     split->addWidget(top);

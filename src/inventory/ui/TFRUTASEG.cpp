@@ -47,20 +47,8 @@ TFRUTASEG::TFRUTASEG(QWidget* parent) : Tfwingen2(parent)
                                          {"NOMBRE", "NOMBRE", 260, {}},
                                          {"TOTAL", "TOTAL", 100, "###,###,##0.00"},
                                          {"DESC_ESTATUS_RD", "ESTATUS", 110, {}}});
-    auto* detail = new QGroupBox("DETALLE");
-    auto* dl = new QHBoxLayout(detail);
     DETDET = new TGridModel(this);
-    DBGDETDET = RouteUi::grid(DETDET, {{"PRODUCTO", "PRODUCTO", 80, {}},
-                                       {"DESC_DET_ALL", "DESCRIPCION", 220, {}},
-                                       {"CANTIDAD", "CANTIDAD", 70, {}},
-                                       {"TOTALMIVA", "IMPORTE", 80, "###,###,##0.00"},
-                                       {"TOTAL", "TOTAL", 80, "###,###,##0.00"},
-                                       {"DESC_ESTATUS_DET_DET", "ESTATUS", 110, {}}});
-    REOBSERVA = new QPlainTextEdit;
-    REOBSERVA->setReadOnly(true);
-    REOBSERVA->setMaximumWidth(220);
-    dl->addWidget(DBGDETDET, 1);
-    dl->addWidget(REOBSERVA);
+    auto* detail = RouteUi::lineDetail(DETDET, DBGDETDET, REOBSERVA);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);
