@@ -393,7 +393,8 @@ TFQRCC_DETAIL::TFQRCC_DETAIL(const QString& name, const QString& title, bool byC
     heading(true);
     rpt::Band* columns = r.addPageHeader("COLUMNAS", 20);
     for (const PaymentColumn& c : kPaymentColumns)
-        caption(*columns, QString("QRLH") + c.field, {c.x, 2, c.width, kRow}, c.title, true);
+        caption(*columns, QString("QRLH") + c.field, {c.x, 2, c.width, kRow}, c.title, true)->alignment =
+            c.money ? Qt::AlignRight : Qt::AlignLeft;
     columns->addShape("QRSHCOLUMNAS", {0, 18, width, 0}, rpt::Shape::Kind::HorizontalLine);
 
     rpt::DetailBand* detail = r.addDetail("DETALLE", kRow, &source_);
