@@ -87,6 +87,10 @@ TFCRomaneo::TFCRomaneo(QWidget* parent) : Tfwingen2(parent)
     layout->addLayout(totals);
     LCAJAS = new QLabel;
     LKGS = new QLabel;
+    for (QLabel* total : {LCAJAS, LKGS}) {
+        total->setMinimumWidth(90);
+        total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
     totals->addStretch();
     totals->addWidget(new QLabel("CAJAS"));
     totals->addWidget(LCAJAS);
