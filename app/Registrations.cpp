@@ -36,6 +36,7 @@
 #include "reports/print/TFQRNR_GRAL.h"
 #include "reports/print/TFQRUSERQR.h"
 #include "reports/print/TFQR_CFDI_4_0_TICKET.h"
+#include "reports/print/CashCutPrintouts.h"
 #include "reports/print/TQRCOT3.h"
 #include "reports/ui/TFCPRINTERS.h"
 #include "reports/ui/TFQRUsers.h"
@@ -99,6 +100,12 @@ void registerReportForms()
     ReportClasses::registerClass("TFQR_CFDI_4_0_TICKET", [] { return std::make_unique<TFQR_CFDI_4_0_TICKET>(); });
     ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<TFQRFAC_CFDI_4_0>(); });
     ReportClasses::registerClass("TFQRTICKET_PEDSUG", [] { return std::make_unique<PedSugTicketForm>(); });
+    // Cash cuts.
+    ReportClasses::registerClass("TFCOR_CAJA_CONTA", [] { return std::make_unique<TFCOR_CAJA_CONTA>(); });
+    ReportClasses::registerClass("TFQRCC_GLOBAL", [] { return std::make_unique<TFQRCC_GLOBAL>(); });
+    ReportClasses::registerClass("TFQRCC_DETAIL", [] { return std::make_unique<TFQRCC_DETAIL>(); });
+    ReportClasses::registerClass("TFQRCC_DETAIL_DETAIL", [] { return std::make_unique<TFQRCC_DETAIL_DETAIL>(); });
+    ReportClasses::registerClass("TQRCORTEZ", [] { return std::make_unique<TQRCORTEZ>(); });
 }
 
 void installWindowedServices()
