@@ -125,7 +125,6 @@ void TFOT_ADM_MAT::buildUi()
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);
     layout->addLayout(body, 1);
-    resize(860, 440);
 }
 
 bool TFOT_ADM_MAT::eventFilter(QObject* watched, QEvent* event)

@@ -39,6 +39,8 @@ public:
     void quitar();   // ">>"
     void cargarMaterial();
 
+    QSize sizeHint() const override { return {900, 460}; }
+
     QLabel* LOT;
     QLabel* LCTRL;
     QLabel* LPRODFINAL;
