@@ -76,7 +76,7 @@ void WorkOrderAdmin::modificar() { mode_ = Mode::Modify; }
 
 void WorkOrderAdmin::lineaEditada()
 {
-    if (mode_ == Mode::Browse)
+    if (mode_ == Mode::Browse && ot_.OTBEAN.NUM_ORDEN > 0)
         mode_ = Mode::Modify;
 }
 

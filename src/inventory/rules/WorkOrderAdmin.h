@@ -47,7 +47,7 @@ public:
     // Takes the next number of counter "R" for a new order; returns it.
     int nueva();
     void modificar();
-    // A line is being edited or inserted: browsing turns into modifying.
+    // A line is being edited or inserted: browsing an order turns into modifying it.
     void lineaEditada();
     // The number the next line of the order takes; raises when no order is on screen.
     int siguienteLinea();

@@ -183,13 +183,19 @@ TEST_F(WorkOrderScreens, ANewOrderAndItsLinesAreStoredTogetherAtGuardar)
     s->PageControl1->setCurrentIndex(1);
     EXPECT_TRUE(s->BBNEW->isEnabled());
     EXPECT_FALSE(s->BBSAVE->isEnabled());
+    EditGridModel* lines = s->lines();
+    QToolButton* insert = s->DBNavigator1->button(DbNavigator::Insert);
+    // No order on screen: a line would belong to none.
+    insert->click();
+    EXPECT_EQ(lines->recordCount(), 0);
+    EXPECT_EQ(messages, QStringList{"NO HAY ORDEN DE TRABAJO SELECCIONADA"});
+    messages.clear();
+
     s->BBNEW->click();
     EXPECT_EQ(s->NO_ORDEN->text(), "41");
     EXPECT_FALSE(s->BBNEW->isEnabled());
     EXPECT_FALSE(s->BBMOD->isEnabled());
     EXPECT_TRUE(s->BBSAVE->isEnabled());
-    EditGridModel* lines = s->lines();
-    QToolButton* insert = s->DBNavigator1->button(DbNavigator::Insert);
 
     // What is left to make is worked out as the made quantity is typed.
     const struct {
