@@ -25,7 +25,6 @@ public:
 
     explicit WorkOrderAdmin(TCON_DB& conn);
 
-    TORDENT& ot() { return ot_; }
     const TORDENTBEAN& orden() const { return ot_.OTBEAN; }
     Mode mode() const { return mode_; }
 

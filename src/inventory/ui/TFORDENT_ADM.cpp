@@ -1,5 +1,4 @@
 #include "inventory/ui/TFORDENT_ADM.h"
-#include "core/rules/TDMod.h"
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/grid/DbNavigator.h"
 #include "core/ui/grid/EditGridModel.h"

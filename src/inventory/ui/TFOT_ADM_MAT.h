@@ -28,7 +28,6 @@ public:
     explicit TFOT_ADM_MAT(const Linea& linea, QWidget* parent = nullptr);
     ~TFOT_ADM_MAT() override;
 
-    const Linea& linea() const { return linea_; }
     TGridModel* material() const { return material_; }
     const WorkOrderMaterial::Product& aAsignar() const { return toInst_; }
 
