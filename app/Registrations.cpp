@@ -20,9 +20,11 @@
 #include "inventory/ui/TFRUTASEG.h"
 #include "inventory/ui/TFCAP_CAJA.h"
 #include "inventory/ui/TFCONFIGCB.h"
+#include "inventory/ui/TFCRomaneo.h"
 #include "inventory/ui/TFCSAL_ALM.h"
 #include "inventory/ui/TFINV_ENTCAJAS.h"
 #include "inventory/ui/TFSALVEN.h"
+#include "inventory/ui/TFTraspaso.h"
 #include "inventory/ui/TFPEDSUG_ADM.h"
 #include "inventory/ui/TFRELPRODUCTORPRO.h"
 #include "inventory/ui/TFROMANEMARCA.h"
@@ -77,6 +79,9 @@ void registerScreens()
     TFormRegistry::registerForm("TFCAP_CAJA", [](QWidget* owner) { return new TFCAP_CAJA(owner); });
     TFormRegistry::registerForm("TFSALVEN", [](QWidget* owner) { return new TFSALVEN(owner); });
     TFormRegistry::registerForm("TFCSAL_ALM", [](QWidget* owner) { return new TFCSAL_ALM(owner); });
+    // Transfers of boxes and their folios.
+    TFormRegistry::registerForm("TFTRASPASO", [](QWidget* owner) { return new TFTraspaso(owner); });
+    TFormRegistry::registerForm("TFCROMANEO", [](QWidget* owner) { return new TFCRomaneo(owner); });
     TFormRegistry::registerForm("TFPEDSUG_ADM", [](QWidget* owner) { return new TFPEDSUG_ADM(owner); });
     // Packing lists.
     TFormRegistry::registerForm("TFROMANEO_LAUNCH", [](QWidget* owner) { return new TFROMANEO_LAUNCH(owner); });
