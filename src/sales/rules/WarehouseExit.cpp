@@ -103,8 +103,15 @@ QString WarehouseExit::post(const Request& request, const DirectSaleSave::Databa
     }
     if (lote == 0)
         return QString();
-    TINV_PEPS peps(database.name, user, password);
-    const QString failure = peps.EXEC_PENDIENTE(lote, layers);
-    peps.FREE_OBJ();
+    // The exit is committed: a failure from here on is a warning, and the recorded layer work
+    // waits for the next pass.
+    QString failure;
+    try {
+        TINV_PEPS peps(database.name, user, password);
+        failure = peps.EXEC_PENDIENTE(lote, layers);
+        peps.FREE_OBJ();
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
     return failure.isEmpty() || failure.startsWith(kLayerWarning) ? failure : kLayerWarning + failure;
 }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
+#include <QWidget>
 
 namespace {
 
@@ -122,7 +123,7 @@ void TFVENTADIR_MOD_PRE::APPLY_UPDATE()
 void TFVENTADIR_MOD_PRE::UPDATE_ALL_DESCUENTOS()
 {
     EditGridModel& grid = *detailLines();
-    if (TIPO_VENTA_PRECIOS != 1 || !grid.isActive() || !flags.canEdit())
+    if (TIPO_VENTA_PRECIOS != 1 || !grid.isActive() || !flags.canEdit() || PAN_FIND->isHidden())
         return;
     for (int row = 0; row < grid.recordCount(); ++row) {
         grid.setCurrentRow(row);
