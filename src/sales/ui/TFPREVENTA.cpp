@@ -6,8 +6,6 @@
 #include "core/base/TUTILS_DB.h"
 #include "core/records/TDATA_GEN.h"
 #include "core/rules/TDMod.h"
-#include "core/ui/TFMAIN.h"
-#include "core/ui/TFlogin.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "platform/base/AppError.h"
 #include "platform/ui/UiMessages.h"
@@ -60,13 +58,9 @@ void TFPREVENTA::FormCreate()
 
 bool TFPREVENTA::FormShortCut(int key, Qt::KeyboardModifiers modifiers)
 {
-    if (modifiers & Qt::ControlModifier) {
-        if (key != Qt::Key_Return && key != Qt::Key_Enter)
-            return false;
-        TFlogin login(dataModule(), TFMAIN::instance(), this);
-        login.exec();
-        return true;
-    }
+    // Ctrl+Enter (the login again) is the main window's, on every screen.
+    if (modifiers & Qt::ControlModifier)
+        return false;
     switch (key) {
     case Qt::Key_F2:
     case Qt::Key_F5:
