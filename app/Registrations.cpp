@@ -48,6 +48,11 @@
 #include "sales/ui/TFCOTIZACIONES.h"
 #include "sales/ui/TFPermisosxPV.h"
 #include "sales/ui/TFVENTADIRECTA.h"
+// Price-editable sale, return sale, pre-sale and warehouse exit.
+#include "sales/ui/TFDEVOLUCIONVENTA.h"
+#include "sales/ui/TFPREVENTA.h"
+#include "sales/ui/TFSAL_ALMACEN.h"
+#include "sales/ui/TFVENTADIR_MOD_PRE.h"
 #include "sync/rules/SaleWebSender.h"
 
 void registerScreens()
@@ -93,6 +98,11 @@ void registerScreens()
     TFormRegistry::registerForm("TFORDENT_ADM", [](QWidget* owner) { return new TFORDENT_ADM(owner); });
     TFormRegistry::registerForm("TFORDENTR2ADMMATERIAL",
                                 [](QWidget* owner) { return new TFORDENTR2ADMMATERIAL(owner); });
+    // Price-editable sale, return sale, pre-sale and warehouse exit.
+    TFormRegistry::registerForm("TFVENTADIR_MOD_PRE", [](QWidget* owner) { return new TFVENTADIR_MOD_PRE(owner); });
+    TFormRegistry::registerForm("TFDEVOLUCIONVENTA", [](QWidget* owner) { return new TFDEVOLUCIONVENTA(owner); });
+    TFormRegistry::registerForm("TFPREVENTA", [](QWidget* owner) { return new TFPREVENTA(owner); });
+    TFormRegistry::registerForm("TFSAL_ALMACEN", [](QWidget* owner) { return new TFSAL_ALMACEN(owner); });
 }
 
 // The printouts register here as they are written, one line each.
