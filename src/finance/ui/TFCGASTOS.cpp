@@ -111,7 +111,7 @@ TFCGASTOS::TFCGASTOS(QWidget* parent, const QString& formName) : Tfwingen2(paren
     top->addStretch();
 
     GRID = new TGridModel(this);
-    GRID->setColumns({{"FECHAMOV", "FECHA", 130, {}},
+    GRID->setColumns({{"FECHAMOV", "FECHA", 140, {}},
                       {"ID_POLIZA", "POLIZA", 60, {}},
                       {"CTRL", "CTRL", 45, {}},
                       {"ID_CTA_MAYOR", "ID_CTA_MAYOR", 90, {}},

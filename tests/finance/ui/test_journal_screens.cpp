@@ -176,6 +176,12 @@ TEST_F(JournalScreensTest, AnEntryIsCapturedAndSavedOrDroppedAsAWhole)
 TEST_F(JournalScreensTest, ACaptureRefusesLinesOutsideItsBooksCatalog)
 {
     auto s = open<TFADM_POLIZA>();
+    QTest::keyClicks(s->EDNUM_POL, "UNO");
+    s->BBFINF->click();
+    EXPECT_EQ(messages, QStringList{"Error BUSCAR: 'UNO' no es un valor entero válido"});
+    EXPECT_EQ(s->state(), JournalCapture::State::Initial);
+    messages.clear();
+    s->EDNUM_POL->clear();
     s->BBFINF->click();
     typeLine(*s, "999", "01", 5.00);
     // The refused line is still the one being typed.
