@@ -96,15 +96,14 @@ rpt::Band* JournalPrintout::addGrandTotal()
     return summary;
 }
 
-const TMapString& JournalPrintout::start(TDATA_GEN& DATOS, TCON_DB*& conn)
+TCON_DB& JournalPrintout::start(const TDATA_GEN& DATOS)
 {
-    conn = &connectionOf(DATOS);
+    TCON_DB& conn = connectionOf(DATOS);
     kind_ = kindOf(DATOS);
-    const TMapString& filter = filterOf(DATOS);
-    setCaption(report(), "QRLTITULO", TMANAGER_LIST::FIND_IN_LIST(filter, "VTIT"));
-    setCaption(report(), "QRLSUBTITULO", TMANAGER_LIST::FIND_IN_LIST(filter, "VSUBTIT"));
-    setCaption(report(), "QRLFECHAIMP", TUTILS_DB::FECHAHORA("FECHAHORA", *conn));
-    return filter;
+    setCaption(report(), "QRLTITULO", TMANAGER_LIST::FIND_IN_LIST(filterOf(DATOS), "VTIT"));
+    setCaption(report(), "QRLSUBTITULO", TMANAGER_LIST::FIND_IN_LIST(filterOf(DATOS), "VSUBTIT"));
+    setCaption(report(), "QRLFECHAIMP", TUTILS_DB::FECHAHORA("FECHAHORA", conn));
+    return conn;
 }
 
 TQRFGASTOSGROUP::TQRFGASTOSGROUP() : JournalPrintout("QRGASTOSGROUP")
@@ -119,9 +118,8 @@ TQRFGASTOSGROUP::TQRFGASTOSGROUP() : JournalPrintout("QRGASTOSGROUP")
 
 void TQRFGASTOSGROUP::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    TCON_DB* conn = nullptr;
-    const TMapString& filter = start(DATOS, conn);
-    tPolGral().GET_DATOS_POLIZA_GROUP_BY_MAYOR(kind_, filter, query_, *conn);
+    TCON_DB& conn = start(DATOS);
+    tPolGral().GET_DATOS_POLIZA_GROUP_BY_MAYOR(kind_, filterOf(DATOS), query_, conn);
 }
 
 TFQRGASTOS_DET::TFQRGASTOS_DET() : JournalPrintout("QRGASTOS_DET")
@@ -163,9 +161,8 @@ TFQRGASTOS_DET::TFQRGASTOS_DET() : JournalPrintout("QRGASTOS_DET")
 
 void TFQRGASTOS_DET::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    TCON_DB* conn = nullptr;
-    const TMapString& filter = start(DATOS, conn);
-    tPolGral().GET_DATOS(kind_, ORDER_CTA, filter, query_, *conn);
+    TCON_DB& conn = start(DATOS);
+    tPolGral().GET_DATOS(kind_, ORDER_CTA, filterOf(DATOS), query_, conn);
 }
 
 namespace {

@@ -1,5 +1,4 @@
 #pragma once
-#include "core/base/RowTypes.h"
 #include "finance/records/JournalRecords.h"
 #include "platform/db/Query.h"
 #include "platform/report/DataSource.h"
@@ -25,8 +24,8 @@ protected:
     explicit JournalPrintout(const QString& name);
     rpt::DetailBand* addDetail(const QList<Column>& columns);
     rpt::Band* addGrandTotal();
-    // Reads the kind, sets the titles and the server's date, and gives the filter.
-    const TMapString& start(TDATA_GEN& DATOS, TCON_DB*& conn);
+    // Reads the kind and sets the titles and the server's date; the connection to read with.
+    TCON_DB& start(const TDATA_GEN& DATOS);
 
     db::Query query_;
     rpt::QuerySource source_{query_};
