@@ -269,6 +269,8 @@ TEST_F(JournalScreensTest, TheQueryFiltersTotalsPrintsAndExportsItsBook)
     entry(2, 1, at(2024, 3, 12));
     line(2, 1, 1, "700", "01", 500.00);
     ReportClasses::registerClass("TQRFGASTOSGROUP", [] { return std::make_unique<TQRFGASTOSGROUP>(); });
+    ReportClasses::registerClass("TFQRGASTOS_DET", [] { return std::make_unique<TFQRGASTOS_DET>(); });
+    ReportClasses::registerClass("TFQRGASTOANUAL", [] { return std::make_unique<TFQRGASTOANUAL>(); });
     PdfPreview preview(files.path());
     rpt::setPrintOutlet(&preview);
 
@@ -302,8 +304,17 @@ TEST_F(JournalScreensTest, TheQueryFiltersTotalsPrintsAndExportsItsBook)
     s->CBCTA->setEditText("NO ES CUENTA");
     EXPECT_FALSE(s->CBSUBCUENTA->isEnabled());
     EXPECT_EQ(s->CBSUBCUENTA->count(), 0);
-    s->CBCTA->setCurrentIndex(0);
     s->BitBtn1->click();
+    EXPECT_EQ(messages, QStringList{"No existe CUENTA MAYOR seleccionado"});
+    messages.clear();
+    s->CBCTA->setCurrentIndex(s->CBCTA->findText("GASTOS DE VENTA"));
+    EXPECT_TRUE(s->CBSUBCUENTA->isEnabled());
+    // Every account: the sub-account box keeps its list and its choice is not read.
+    s->CBCTA->setCurrentIndex(0);
+    EXPECT_EQ(s->CBSUBCUENTA->count(), 3);
+    s->CBSUBCUENTA->setEditText("NO ES SUBCUENTA");
+    s->BitBtn1->click();
+    EXPECT_EQ(s->LTOTAL->text(), "1,234.56");
     EXPECT_EQ(messages, QStringList());
 
     // "GLOBAL" previews its book's accounts only.
@@ -311,11 +322,19 @@ TEST_F(JournalScreensTest, TheQueryFiltersTotalsPrintsAndExportsItsBook)
     ASSERT_EQ(preview.texts.size(), 1) << messages.join('|').toStdString();
     EXPECT_TRUE(preview.texts[0].simplified().contains("TOTAL GASTOS 1,234.56"));
     EXPECT_FALSE(preview.texts[0].contains("500.00"));
+    s->RGTIPOIMP[1]->setChecked(true);  // "DETALLE"
+    s->BBPRINT->click();
+    s->RGTIPOIMP[2]->setChecked(true);  // "ANUAL"
+    s->BBPRINT->click();
+    ASSERT_EQ(preview.texts.size(), 3) << messages.join('|').toStdString();
+    EXPECT_TRUE(preview.texts[1].simplified().contains("TOTAL CTA: 600 1,234.56"));
+    EXPECT_TRUE(preview.texts[2].simplified().contains("600 GASTOS DE VENTA 1,234.56 1,234.56"));
+    EXPECT_FALSE(preview.texts[2].contains("500.00"));
 
     // "EXPO": the grid's lines as a text file in the reports folder, nothing shown.
     s->CH_EX->setChecked(true);
     s->BBPRINT->click();
-    EXPECT_EQ(preview.texts.size(), 1);
+    EXPECT_EQ(preview.texts.size(), 3);
     const QStringList written = QDir(files.path() + "/REPORTES").entryList({"EGRESOS _*.TXT"});
     ASSERT_EQ(written.size(), 1);
     EXPECT_TRUE(QRegularExpression("^EGRESOS _\\d{4}_\\d{1,2}_\\d{1,2}_\\d{1,2}_\\d{1,2}_\\d{1,2}\\.TXT$")
