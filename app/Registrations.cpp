@@ -32,6 +32,8 @@
 #include "inventory/ui/TFRELPRODUCTORPRO.h"
 #include "inventory/ui/TFROMANEMARCA.h"
 #include "inventory/ui/TFROMANEO_LAUNCH.h"
+// Work orders.
+#include "inventory/ui/TFORDENTR2ADMMATERIAL.h"
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/InventoryPrintouts.h"
 #include "reports/print/JournalPrintouts.h"
@@ -97,6 +99,11 @@ void registerScreens()
     TFormRegistry::registerForm("TFCTAS_GASTOS2", [](QWidget* owner) { return new TFCTAS_GASTOS2(owner); });
     TFormRegistry::registerForm("TFADM_POLIZA2", [](QWidget* owner) { return new TFADM_POLIZA2(owner); });
     TFormRegistry::registerForm("TFCGASTOS2", [](QWidget* owner) { return new TFCGASTOS2(owner); });
+    // Work orders.
+    TFormRegistry::registerForm("TFORDENTRv2", [](QWidget* owner) { return new TFORDENTRv2(owner); });
+    TFormRegistry::registerForm("TFORDENT_ADM", [](QWidget* owner) { return new TFORDENT_ADM(owner); });
+    TFormRegistry::registerForm("TFORDENTR2ADMMATERIAL",
+                                [](QWidget* owner) { return new TFORDENTR2ADMMATERIAL(owner); });
 }
 
 // The printouts register here as they are written, one line each.
