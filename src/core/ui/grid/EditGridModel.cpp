@@ -450,6 +450,14 @@ QVariant EditGridModel::valueAt(int row, const QString& field) const
 
 QVariant EditGridModel::value(const QString& field) const { return valueAt(current_, field); }
 
+QVariant EditGridModel::originalValue(const QString& field) const
+{
+    const int f = fieldOf(field);
+    if (current_ < 0 || current_ >= recordCount() || f < 0)
+        return {};
+    return rows_[current_].original.value(f);
+}
+
 void EditGridModel::setValue(const QString& field, const QVariant& value)
 {
     const int f = fieldOf(field);

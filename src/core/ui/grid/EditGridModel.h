@@ -110,6 +110,8 @@ public:
     QString text(const QString& field) const { return value(field).toString().trimmed(); }
     void setValue(const QString& field, const QVariant& value);
     QVariant valueAt(int row, const QString& field) const;
+    // The current row's field as it was read or last written (before the pending edit).
+    QVariant originalValue(const QString& field) const;
     bool hasField(const QString& field) const { return fieldIndex_.contains(field.toUpper()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
