@@ -57,6 +57,12 @@
 #include "sales/ui/TFPREVENTA.h"
 #include "sales/ui/TFSAL_ALMACEN.h"
 #include "sales/ui/TFVENTADIR_MOD_PRE.h"
+// Consignment, service sales and service places.
+#include "sales/ui/TFCCONSIGNACION.h"
+#include "sales/ui/TFDEV_CONSIG.h"
+#include "sales/ui/TFSERVICIOS.h"
+#include "sales/ui/TFVCONSIGNACION.h"
+#include "sales/ui/TFVentaServicios.h"
 #include "sync/rules/SaleWebSender.h"
 
 void registerScreens()
@@ -114,6 +120,12 @@ void registerScreens()
     TFormRegistry::registerForm("TFDEVOLUCIONVENTA", [](QWidget* owner) { return new TFDEVOLUCIONVENTA(owner); });
     TFormRegistry::registerForm("TFPREVENTA", [](QWidget* owner) { return new TFPREVENTA(owner); });
     TFormRegistry::registerForm("TFSAL_ALMACEN", [](QWidget* owner) { return new TFSAL_ALMACEN(owner); });
+    // Consignment, service sales and service places.
+    TFormRegistry::registerForm("TFVCONSIGNACION", [](QWidget* owner) { return new TFVCONSIGNACION(owner); });
+    TFormRegistry::registerForm("TFCCONSIGNACION", [](QWidget* owner) { return new TFCCONSIGNACION(owner); });
+    TFormRegistry::registerForm("TFDEV_CONSIG", [](QWidget* owner) { return new TFDEV_CONSIG(owner); });
+    TFormRegistry::registerForm("TFSERVICIOS", [](QWidget* owner) { return new TFSERVICIOS(owner); });
+    TFormRegistry::registerForm("TFVentaServicios", [](QWidget* owner) { return new TFVentaServicios(owner); });
 }
 
 // The printouts register here as they are written, one line each.
