@@ -254,8 +254,9 @@ QList<DirectTransfer::Line> DirectTransfer::lines()
 {
     db::Query q;
     capture_->SET_PROPERTIES(q);
-    q.setSQL("SELECT I.*,M.NOMBRE,U.DESCRIPCION DESC_UNIDAD FROM INV_CAJAS I,MATERIA M,UNIDAD U WHERE  I.CB = M.CB "
-             "AND  M.UNIDAD = U.CVE_UNIDAD AND  ORDEN=:VFOL AND STATUS=1 ORDER BY I.FECHA");
+    // Every pending row shows, also one whose barcode or unit is not in the catalog: it is saved too.
+    q.setSQL("SELECT I.*,M.NOMBRE,U.DESCRIPCION DESC_UNIDAD FROM INV_CAJAS I LEFT JOIN MATERIA M ON I.CB = M.CB "
+             "LEFT JOIN UNIDAD U ON M.UNIDAD = U.CVE_UNIDAD WHERE I.ORDEN=:VFOL AND I.STATUS=1 ORDER BY I.FECHA");
     q.bind("VFOL", trx_);
     q.open();
     QList<Line> list;
