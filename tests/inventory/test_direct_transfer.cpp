@@ -375,3 +375,27 @@ TEST_F(DirectTransfers, LinesAreRefusedOrCopiedAsTheScreenAsks)
     }
     EXPECT_DOUBLE_EQ(f.stock("ALM2", "P2").final, 1);
 }
+
+TEST_F(DirectTransfers, ParametersRestrictTheWarehousesByMovementType)
+{
+    exec("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('VALIDAR_ALMACEN_ES_ALL', 'TFTRASPASOD', 'S')");
+    exec("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('VALIDAR_ONLY_EXIT_PROD_USER_ADMIN', "
+         "'TFTRASPASOD', 'S')");
+    DirectTransfer t(*dmod);
+    EXPECT_TRUE(t.validarAlmacenes());
+    EXPECT_TRUE(t.onlyExit());
+    const auto keys = [](const QList<DirectTransfer::Warehouse>& list) {
+        QStringList out;
+        for (const auto& w : list)
+            out << w.CLAVE;
+        return out.join(",");
+    };
+    EXPECT_EQ(keys(t.origins()), "ALM1");
+    EXPECT_EQ(keys(t.destinations()), "ALM2");
+    EXPECT_TRUE(t.exitMode());
+    t.VALIDAR_ALMACENES(1);
+    EXPECT_EQ(keys(t.origins()), "ALM2");
+    EXPECT_EQ(keys(t.destinations()), "ALM1");
+    EXPECT_FALSE(t.exitMode());
+    EXPECT_EQ(t.modeCaption(), "FOLIO DE ENTRADA");
+}
