@@ -14,6 +14,7 @@
 #include "platform/base/AppError.h"
 #include "platform/db/Query.h"
 #include "reports/print/ReportForm.h"
+#include "TransferPrintRecorder.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
@@ -33,24 +34,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString printedReport;
-int printedFolio = 0;
-
-// Stands in for the transfer printouts: keeps what the screen hands over, previews nothing.
-class RecordingPrintout : public ReportForm {
-public:
-    explicit RecordingPrintout(const QString& name) : name_(name) { addReport("QRTRASPASO"); }
-    void PRINT_RPT(TDATA_GEN& datos) override
-    {
-        printedReport = name_;
-        printedFolio = datos.FOL;
-        throw AppError("IMPRESION REGISTRADA");
-    }
-
-private:
-    QString name_;
-};
 
 // Accepts every verification as the synchronization does.
 class AcceptingService : public TransferSend {
@@ -157,8 +140,7 @@ protected:
 TEST_F(DirectTransferScreens, DirectTransferGathersLinesSavesAndPrints)
 {
     openingStock(10, 25);
-    ReportClasses::registerClass("TFqrtraspasoTICKET", [] { return std::make_unique<RecordingPrintout>("TICKET"); });
-    ReportClasses::registerClass("TFQRTRASPASO2", [] { return std::make_unique<RecordingPrintout>("PAGINA"); });
+    transfer_print::install();
     TFMAIN main(*dmod);
     main.resize(1024, 768);
     main.show();
@@ -206,11 +188,11 @@ TEST_F(DirectTransferScreens, DirectTransferGathersLinesSavesAndPrints)
 
     s->CBTICKET->setChecked(true);
     s->BBprint->click();
-    EXPECT_EQ(printedReport, "TICKET");
-    EXPECT_EQ(printedFolio, preview);
+    EXPECT_EQ(transfer_print::report, "TICKET");
+    EXPECT_EQ(transfer_print::folio, preview);
     s->CBTICKET->setChecked(false);
     s->BBprint->click();
-    EXPECT_EQ(printedReport, "PAGINA");
+    EXPECT_EQ(transfer_print::report, "PAGINA");
     closeAll(main);
 }
 
