@@ -399,3 +399,21 @@ TEST_F(DirectTransfers, ParametersRestrictTheWarehousesByMovementType)
     EXPECT_FALSE(t.exitMode());
     EXPECT_EQ(t.modeCaption(), "FOLIO DE ENTRADA");
 }
+
+TEST_F(DirectTransfers, LayersThatCannotBePostedStayPendingAndAreReported)
+{
+    auto t = accepted("ALM1", "ALM2");
+    addLine(*t, "CB-P1", "3");
+    TINV_PEPS::beforePendingCommit = [] { throw AppError("SIN CONEXION"); };
+    const QString warning = t->save("");
+    TINV_PEPS::beforePendingCommit = nullptr;
+    EXPECT_TRUE(warning.startsWith(DirectTransfer::ERROR_PEPS)) << warning.toStdString();
+    EXPECT_TRUE(t->saved());
+    auto conn = f.connect();
+    EXPECT_EQ(PendingLayers::list(*conn).size(), 1);
+    TCON_DB::COMMIT(conn.get(), true);
+    EXPECT_EQ(f.openLayers("ALM2", "P1").size(), 0u);
+    EXPECT_EQ(PendingLayers::recover(f.path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, 0), 1);
+    EXPECT_DOUBLE_EQ(agreedStock("ALM1", "P1"), 7);
+    EXPECT_DOUBLE_EQ(agreedStock("ALM2", "P1"), 3);
+}

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +48,21 @@ public:
         TTRASPASODAO::VERIFICACION_TRASPASO_WS(status, q.field("FOLIO").asInt(), QDateTime::currentDateTime(), conn);
         TCON_DB::COMMIT(&conn, false);
         return {"OK"};
+    }
+};
+
+QString verificationProduct;
+QDate verificationFrom;
+
+// Stands in for the verification report: keeps the filter and the first date it is given.
+class VerificationPrintout : public ReportForm {
+public:
+    VerificationPrintout() { addReport("QRVERIFI"); }
+    void PRINT_RPT(TDATA_GEN& datos) override
+    {
+        verificationProduct = datos.PRODUCTO;
+        verificationFrom = datos.FEC_INI;
+        throw AppError("IMPRESION REGISTRADA");
     }
 };
 
@@ -226,6 +242,18 @@ TEST_F(DirectTransferScreens, VerificationScreensPaintSaveAndRefreshTheToolButto
     };
     EXPECT_EQ(colour(0), "#feef98");
     EXPECT_EQ(colour(1), "#e0f1ef");
+
+    // The report: a barcode typed and entered filters it by its product; typing again clears it.
+    ReportClasses::registerClass("TFQRTraspasosVerifi", [] { return std::make_unique<VerificationPrintout>(); });
+    query->EDCB->setText("CB-P");
+    QTest::keyClick(query->EDCB, Qt::Key_Return);
+    EXPECT_EQ(query->verification().filter(), "P");
+    query->BBprint->click();
+    EXPECT_EQ(verificationProduct, "P");
+    EXPECT_EQ(verificationFrom, query->TP1->date());
+    QTest::keyClick(query->EDCB, Qt::Key_X);
+    EXPECT_EQ(query->verification().filter(), "");
+    messages.clear();
     closeAll(main);
 
     auto* s = open<TFTRAS_VERIFI_MOD>(main, "TFTRAS_VERIFI_MOD");
