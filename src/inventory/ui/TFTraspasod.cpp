@@ -117,6 +117,8 @@ TFTraspasod::TFTraspasod(QWidget* parent) : Tfwingen2(parent)
     line->addWidget(EDCANTIDAD);
     line->addWidget(BBADD);
     line->addWidget(BBDEL);
+    LUNIDAD->setMinimumWidth(110);
+    LFACTOR->setMinimumWidth(40);
     Edit1->setMaximumWidth(50);
     EDCANTIDAD->setMaximumWidth(80);
     layout->addWidget(LinePanel);
