@@ -9,6 +9,7 @@
 #include "core/ui/TFmatprov.h"
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFormRegistry.h"
+#include "core/ui/MasterDataScreens.h"
 #include "core/ui/Tfuser.h"
 #include "finance/ui/TFCAP_FAC.h"
 #include "finance/ui/TFDOCTO.h"
@@ -80,6 +81,7 @@ void registerScreens()
     TFormRegistry::registerForm("TFROMANEO_LAUNCH", [](QWidget* owner) { return new TFROMANEO_LAUNCH(owner); });
     TFormRegistry::registerForm("TFROMANEMARCA", [](QWidget* owner) { return new TFROMANEMARCA(owner); });
     TFormRegistry::registerForm("TFRELPRODUCTORPRO", [](QWidget* owner) { return new TFRELPRODUCTORPRO(owner); });
+    registerMasterDataScreens();
 }
 
 // The printouts register here as they are written, one line each.

@@ -533,7 +533,7 @@ Qt::ItemFlags EditGridModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (!source_.table.isEmpty())
+    if (!source_.table.isEmpty() && !columns_[index.column()].readOnly)
         f |= Qt::ItemIsEditable;
     return f;
 }

@@ -30,6 +30,7 @@ struct EditGridColumn {
     QString lookupKeyField;          // not empty: a lookup column
     QHash<QString, QString> lookup;  // trimmed key text to the text shown
     QString mask;                    // not empty: numbers shown through this display mask (formatFloat)
+    bool readOnly = false;           // shown only: the field is not one the table receives
 };
 
 // An editable dataset over a Firebird table for the catalog screens: a current row, the
