@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -53,7 +54,6 @@ CatalogGridScreen::CatalogGridScreen(const QString& caption, const EditGridSourc
     });
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& i) { ui::guarded(this, [&] { rows_->setCurrentRow(i.row()); }); });
-    resize(900, 480);
 }
 
 CatalogGridScreen::~CatalogGridScreen() = default;
@@ -73,6 +73,14 @@ QPushButton* CatalogGridScreen::button(const QString& caption) const
         if (b->text() == caption)
             return b;
     return nullptr;
+}
+
+QSize CatalogGridScreen::sizeHint() const
+{
+    const QSize hint = Tfwingen2::sizeHint();
+    const int columns = grid_->horizontalHeader()->length() + grid_->verticalScrollBar()->sizeHint().width()
+                        + 2 * grid_->frameWidth() + 40;
+    return {qMax(hint.width(), columns), qMax(hint.height(), 420)};
 }
 
 void CatalogGridScreen::stampCompany()

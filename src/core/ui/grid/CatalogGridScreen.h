@@ -27,6 +27,8 @@ public:
     QTableView* grid() const { return grid_; }
     // A button of the bar beside the navigator, by caption; null when there is none.
     QPushButton* button(const QString& caption) const;
+    // Room for every column of the grid (the main window bounds it to its area).
+    QSize sizeHint() const override;
 
 protected:
     CatalogGridScreen(const QString& caption, const EditGridSource& source, const QList<EditGridColumn>& columns,
