@@ -21,9 +21,11 @@
 #include "inventory/ui/TFRUTASEG.h"
 #include "inventory/ui/TFCAP_CAJA.h"
 #include "inventory/ui/TFCONFIGCB.h"
+#include "inventory/ui/TFCRomaneo.h"
 #include "inventory/ui/TFCSAL_ALM.h"
 #include "inventory/ui/TFINV_ENTCAJAS.h"
 #include "inventory/ui/TFSALVEN.h"
+#include "inventory/ui/TFTraspaso.h"
 #include "inventory/ui/TFPEDSUG_ADM.h"
 #include "inventory/ui/TFRELPRODUCTORPRO.h"
 #include "inventory/ui/TFROMANEMARCA.h"
@@ -35,6 +37,7 @@
 #include "reports/print/TFQRNR_GRAL.h"
 #include "reports/print/TFQRUSERQR.h"
 #include "reports/print/TFQR_CFDI_4_0_TICKET.h"
+#include "reports/print/CashCutPrintouts.h"
 #include "reports/print/TQRCOT3.h"
 #include "reports/ui/TFCPRINTERS.h"
 #include "reports/ui/TFQRUsers.h"
@@ -76,6 +79,9 @@ void registerScreens()
     TFormRegistry::registerForm("TFCAP_CAJA", [](QWidget* owner) { return new TFCAP_CAJA(owner); });
     TFormRegistry::registerForm("TFSALVEN", [](QWidget* owner) { return new TFSALVEN(owner); });
     TFormRegistry::registerForm("TFCSAL_ALM", [](QWidget* owner) { return new TFCSAL_ALM(owner); });
+    // Transfers of boxes and their folios.
+    TFormRegistry::registerForm("TFTRASPASO", [](QWidget* owner) { return new TFTraspaso(owner); });
+    TFormRegistry::registerForm("TFCROMANEO", [](QWidget* owner) { return new TFCRomaneo(owner); });
     TFormRegistry::registerForm("TFPEDSUG_ADM", [](QWidget* owner) { return new TFPEDSUG_ADM(owner); });
     // Packing lists.
     TFormRegistry::registerForm("TFROMANEO_LAUNCH", [](QWidget* owner) { return new TFROMANEO_LAUNCH(owner); });
@@ -96,6 +102,12 @@ void registerReportForms()
     ReportClasses::registerClass("TFQR_CFDI_4_0_TICKET", [] { return std::make_unique<TFQR_CFDI_4_0_TICKET>(); });
     ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<TFQRFAC_CFDI_4_0>(); });
     ReportClasses::registerClass("TFQRTICKET_PEDSUG", [] { return std::make_unique<PedSugTicketForm>(); });
+    // Cash cuts.
+    ReportClasses::registerClass("TFCOR_CAJA_CONTA", [] { return std::make_unique<TFCOR_CAJA_CONTA>(); });
+    ReportClasses::registerClass("TFQRCC_GLOBAL", [] { return std::make_unique<TFQRCC_GLOBAL>(); });
+    ReportClasses::registerClass("TFQRCC_DETAIL", [] { return std::make_unique<TFQRCC_DETAIL>(); });
+    ReportClasses::registerClass("TFQRCC_DETAIL_DETAIL", [] { return std::make_unique<TFQRCC_DETAIL_DETAIL>(); });
+    ReportClasses::registerClass("TQRCORTEZ", [] { return std::make_unique<TQRCORTEZ>(); });
 }
 
 void installWindowedServices()

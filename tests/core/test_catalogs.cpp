@@ -81,7 +81,7 @@ TEST_F(CatalogTest, PaymentTypesSeriesAndSatForms)
     run("INSERT INTO TIPO_PAGOS VALUES (0, 'EFECTIVO', '01', 'Efectivo', 1, 1)");
     run("INSERT INTO TIPO_PAGOS VALUES (1, 'CHEQUE', '02', 'Cheque nominativo', 3, 1)");
     run("INSERT INTO TIPO_PAGOS VALUES (2, 'VALES', NULL, NULL, 2, 0)");
-    run("INSERT INTO TIPO_PAGOS VALUES (-1, 'INTERNO', '99', 'Por definir', 0, 1)");
+    run("UPDATE OR INSERT INTO TIPO_PAGOS VALUES (-1, 'INTERNO', '99', 'Por definir', 0, 1) MATCHING (ID_TIPO_PAGO)");
     run("INSERT INTO FOLIOS_FAC_SERIES VALUES (1, 'A')");
     run("INSERT INTO FOLIOS_FAC_SERIES VALUES (10, 'NC')");
 

@@ -21,6 +21,7 @@
 #include "platform/ui/UiMessages.h"
 #include "sales/data/TCLIEXDESCDAO.h"
 #include "sales/data/TITEM_DET_DAO.h"
+#include "sales/rules/CashCutWarning.h"
 #include "sales/rules/SaleExitFolio.h"
 #include "sales/rules/SaleHeaderRules.h"
 #include "sales/rules/SaleLineEntry.h"
@@ -425,7 +426,7 @@ void TFVENTASGRAL::FormCreate()
     // 3. Regime, opening date and company picture.
     regime_ = settings.IDREGIMEN_FISCAL;
     if (settings.VALIDAR_FECHA_CORTE)
-        notYet("AVISO DE CORTE DE CAJA");
+        SHOW_MSJ_WARNING(CashCutWarning::message(*conn_, dm.PARAMS.value("CN")));
     DATETIME_OPENMODUL = TUTILS_DB::SERVER_DATETIME(*conn_);
     try {
         QImage logo;
@@ -611,6 +612,12 @@ void TFVENTASGRAL::connectHandlers()
             [this] { ui::guarded(this, [this] { update_preventa_cliente(false); }); });
     connect(SpeedButton2, &QPushButton::clicked, this,
             [this] { PCDETALLEVENTA->setCurrentIndex(settings.VISTA_VENTA_DETALLE ? 1 : 0); });
+}
+
+void TFVENTASGRAL::SHOW_MSJ_WARNING(const QString& warning)
+{
+    if (!warning.isEmpty())
+        ui::show(ui::Kind::Warning, warning, this);
 }
 
 void TFVENTASGRAL::notYet(const QString& caption) { ui::info("NO DISPONIBLE TODAVIA: " + caption, this); }

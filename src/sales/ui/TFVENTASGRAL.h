@@ -247,6 +247,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void notYet(const QString& caption);
+    // The opening's warning of sales no cash cut took yet; nothing when there is none.
+    void SHOW_MSJ_WARNING(const QString& warning);
     // The fields of the detail grid a subclass lets the cashier change (written to SAL_PROD).
     void setDetailEditable(const QStringList& fields) { detailEditable_ = fields; }
     SaleLinesView::Sale currentSale(int folio, int customer) const;

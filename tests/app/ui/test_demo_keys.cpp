@@ -61,6 +61,8 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"cantidadPedida", "a line row of the suggested order"},
     {"cantidadSugeridaXU", "a line row of the suggested order"},
     {"importeCompra", "a line row of the suggested order"},
+    {"FECHA_CC", "a key of the cash-cut printout's request, filled by the cut screens"},
+    {"NC", "a key of the cash-cut printout's request, filled by the cut screens"},
     // Settings whose absence is the wanted behaviour.
     {"TAPIZ", "no wallpaper in the main window"},
     {"REPORTES", "the report folder is the shared folder itself"},

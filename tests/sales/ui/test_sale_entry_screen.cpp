@@ -229,3 +229,36 @@ TEST_F(SaleEntryScreenTest, KeyboardMapAndClosing)
     EXPECT_FALSE(s->satConnection()->DB_);
     EXPECT_EQ(dmod->CONN_BUSQ, nullptr);
 }
+
+// With "VALIDAR_FECHA_CORTE" on, an open sale of this till from an earlier day is told at
+// opening, with its date; the screen opens all the same. Today's open sales need no warning.
+TEST_F(SaleEntryScreenTest, WarnsOfSalesNoCashCutTook)
+{
+    dmod->PARAMS.insert("VALIDAR_FECHA_CORTE", "1");
+    QDateTime now;
+    {
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        now = TUTILS_DB::SERVER_DATETIME(conn);
+    }
+    const auto openSale = [&](int folio, const QDateTime& when, const QString& pv) {
+        exec("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, STATUS, ORIGEN, FAC_ALM, PUNTO_VENTA) "
+             "VALUES (1, 2, '0', :F, 116, :D, 0, 'N', 'ALM1', :PV)",
+             {{"F", folio}, {"D", when}, {"PV", pv}});
+        exec("INSERT INTO PAGOS (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, TIPO_PAGO, FECHA, IMPORTE, TIPO_MOV, "
+             "PUNTO_VENTA) VALUES (1, 2, '0', :F, 'ALM1', -3, :D, 116, 1, :PV)",
+             {{"F", folio}, {"D", when}, {"PV", pv}});
+    };
+    const auto warnings = [&] {
+        messages.clear();
+        open();
+        return messages.filter("EXISTEN VENTAS SIN CORTE");
+    };
+    openSale(900, now, "CAJA1");
+    openSale(901, now.addDays(-3), "CAJA2");
+    EXPECT_TRUE(warnings().isEmpty());
+    const QDateTime yesterday = now.addDays(-1);
+    openSale(902, yesterday, "CAJA1");
+    EXPECT_EQ(warnings(), QStringList{"EXISTEN VENTAS SIN CORTE DE CAJA DESDE EL " + yesterday.toString("dd/MM/yyyy")});
+    dmod->PARAMS.insert("VALIDAR_FECHA_CORTE", "0");
+    EXPECT_TRUE(warnings().isEmpty());
+}
