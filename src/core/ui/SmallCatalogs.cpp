@@ -102,7 +102,7 @@ TFPROV::TFPROV(QWidget* parent)
     pages_->addTab(grid(), "General");
     auto* detail = new QWidget;
     auto* form = new QGridLayout(detail);
-    binder_ = new FieldBinder(rows(), this);
+    auto* binder = new FieldBinder(rows(), this);
     const TLIST_DATOS_CVE currencies =
         TCATALOGOSDAO(connection()).GET_CATALOGO("ID_MONEDA", "DESCRIPCION", "MONEDA", "ID_MONEDA");
     for (int i = 0; i < kSupplierFields.size(); ++i) {
@@ -112,18 +112,18 @@ TFPROV::TFPROV(QWidget* parent)
             auto* combo = new QComboBox;
             for (int c = 0; c < currencies.LIST_CVE.size(); ++c)
                 combo->addItem(currencies.LIST_DATO[c], currencies.LIST_CVE[c].trimmed());
-            binder_->bind(combo, name);
+            binder->bind(combo, name);
             box = combo;
         } else if (name == "FECHA_ALTA") {
             auto* date = new QDateEdit;
             date->setDisplayFormat("dd/MM/yyyy");
             date->setSpecialValueText(" ");
-            binder_->bind(date, name);
+            binder->bind(date, name);
             box = date;
         } else {
             auto* edit = new QLineEdit;
             edit->setReadOnly(name == "CVE_EDO" || name == "CIA");
-            binder_->bind(edit, name);
+            binder->bind(edit, name);
             box = edit;
         }
         box->setObjectName(name);

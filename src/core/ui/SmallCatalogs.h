@@ -1,7 +1,6 @@
 #pragma once
 #include "core/ui/grid/CatalogGridScreen.h"
 
-class FieldBinder;
 class QTabWidget;
 
 // The small catalogs of the company database, each a grid over one table (CatalogGridScreen).
@@ -24,7 +23,6 @@ public:
 
 private:
     QTabWidget* pages_;
-    FieldBinder* binder_;
 };
 
 class TFCOLORES : public CatalogGridScreen {

@@ -362,7 +362,6 @@ void TFRELACION::putSearchedIntoPares()
 
 void TFRELACION::setPendingPares(bool pending)
 {
-    pendingPares_ = pending;
     BGUARDAR_T->setEnabled(pending);
     BCANCELAR_T->setEnabled(pending);
 }

@@ -66,6 +66,7 @@ private:
     bool searchProduct();
     void putSearchedIntoVentas();
     void putSearchedIntoPares();
+    // "GUARDAR" and "CANCELAR" are enabled while the pairs page has unsaved edits.
     void setPendingPares(bool pending);
     void updateQuitar();
 
@@ -82,5 +83,4 @@ private:
     QString material_;  // the product shown, empty when none
     QString relacionSort_ = "PRODUCTO_OLD";
     QString ventasSort_ = "PROD_NEW";
-    bool pendingPares_ = false;
 };
