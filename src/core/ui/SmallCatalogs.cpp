@@ -96,6 +96,7 @@ TFPROV::TFPROV(QWidget* parent)
                             plainColumns({"CVE_PROV", "NOMBRE", "RFC", "TELEFONO", "CONTACTO", "POBLACION"}),
                             DbNavigator::All, parent)
 {
+    rows()->setPageSize(200);
     grid()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     pages_ = new QTabWidget;
     body()->removeWidget(grid());

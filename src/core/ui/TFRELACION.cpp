@@ -101,6 +101,7 @@ void TFRELACION::buildRelacionPage()
     auto* layout = new QGridLayout(page);
     relacion_ = new EditGridModel(this);
     relacion_->setConnection(conn_.get());
+    relacion_->setPageSize(500);  // an earlier catalog may be long
     relacion_->setColumns(columnsOf(kRelacion, {"PRODUCTO_NEW"}));
     GRELACION = gridOver(relacion_, this);
     GRELACION->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -190,6 +191,7 @@ void TFRELACION::buildVentasPage()
     layout->addLayout(bar);
     ventas_ = new EditGridModel(this);
     ventas_->setConnection(conn_.get());
+    ventas_->setPageSize(500);
     ventas_->setColumns(columnsOf(kVentas, {"PROD_NEW", "FC"}));
     GVENTAS = gridOver(ventas_, this);
     GVENTAS->installEventFilter(this);

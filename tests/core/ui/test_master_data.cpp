@@ -164,6 +164,10 @@ TEST_F(MasterDataTest, CompanyLocationCodesComeFromTheSatCatalogsUnderTheirParen
     screen.show();
     EditGridModel& company = *screen.company();
 
+    pickSatInNextDialog("603");
+    QTest::keyClick(screen.edit("ID_REG_FISCAL_SAT"), Qt::Key_Return);
+    EXPECT_EQ(company.text("REGIMEN_FISCAL"), "Personas Morales con Fines no Lucrativos");
+
     QStringList listed;
     pickSatInNextDialog("0001", &listed);
     QTest::keyClick(screen.edit("IDCOLONIA"), Qt::Key_Return);
@@ -192,8 +196,10 @@ TEST_F(MasterDataTest, CompanyLocationCodesComeFromTheSatCatalogsUnderTheirParen
         EXPECT_EQ(screen.edit("ESTADO")->text(), t.description);
     }
     screen.navigator()->button(DbNavigator::Post)->click();
-    EXPECT_EQ(value("SELECT IDCOLONIA || '|' || COLONIA || '|' || IDESTADO FROM EMPRESA WHERE CIA=1").toString(),
-              "0001|Monterrey Centro|XXX");
+    EXPECT_EQ(value("SELECT IDCOLONIA || '|' || COLONIA || '|' || IDESTADO || '|' || ID_REG_FISCAL_SAT FROM EMPRESA "
+                    "WHERE CIA=1")
+                  .toString(),
+              "0001|Monterrey Centro|XXX|603");
     EXPECT_TRUE(value("SELECT ESTADO FROM EMPRESA WHERE CIA=1").isNull());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
