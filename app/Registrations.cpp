@@ -30,6 +30,8 @@
 #include "inventory/ui/TFRELPRODUCTORPRO.h"
 #include "inventory/ui/TFROMANEMARCA.h"
 #include "inventory/ui/TFROMANEO_LAUNCH.h"
+// Work orders.
+#include "inventory/ui/TFORDENTR2ADMMATERIAL.h"
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/InventoryPrintouts.h"
 #include "reports/print/ReportForm.h"
@@ -87,6 +89,12 @@ void registerScreens()
     TFormRegistry::registerForm("TFROMANEO_LAUNCH", [](QWidget* owner) { return new TFROMANEO_LAUNCH(owner); });
     TFormRegistry::registerForm("TFROMANEMARCA", [](QWidget* owner) { return new TFROMANEMARCA(owner); });
     TFormRegistry::registerForm("TFRELPRODUCTORPRO", [](QWidget* owner) { return new TFRELPRODUCTORPRO(owner); });
+    // Work orders.
+    TFormRegistry::registerForm("TFORDENTRv2", [](QWidget* owner) { return new TFORDENTRv2(owner); });
+    TFormRegistry::registerForm("TFORDENT_ADM", [](QWidget* owner) { return new TFORDENT_ADM(owner); });
+    TFormRegistry::registerForm("TFORDENTR2ADMMATERIAL",
+                                [](QWidget* owner) { return new TFORDENTR2ADMMATERIAL(owner); });
+    // Company, small catalogs, folio counters, price list load and product code relation.
     registerMasterDataScreens();
 }
 
