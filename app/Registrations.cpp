@@ -9,6 +9,7 @@
 #include "core/ui/TFmatprov.h"
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFormRegistry.h"
+#include "core/ui/MasterDataScreens.h"
 #include "core/ui/Tfuser.h"
 #include "finance/ui/TFADM_POLIZA.h"
 #include "finance/ui/TFCAP_FAC.h"
@@ -142,6 +143,8 @@ void registerScreens()
     TFormRegistry::registerForm("TFDEVOLUCIONVENTA", [](QWidget* owner) { return new TFDEVOLUCIONVENTA(owner); });
     TFormRegistry::registerForm("TFPREVENTA", [](QWidget* owner) { return new TFPREVENTA(owner); });
     TFormRegistry::registerForm("TFSAL_ALMACEN", [](QWidget* owner) { return new TFSAL_ALMACEN(owner); });
+    // Company, small catalogs, folio counters, price list load and product code relation.
+    registerMasterDataScreens();
 }
 
 // The printouts register here as they are written, one line each.
