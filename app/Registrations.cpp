@@ -43,6 +43,8 @@
 #include "sales/rules/SaleFollowUps.h"
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCOBROVENTA.h"
+#include "sales/ui/TFCCOR_CAJA.h"
+#include "sales/ui/TFCOR_CAJA.h"
 #include "sales/ui/TFCOTIZACIONES.h"
 #include "sales/ui/TFPermisosxPV.h"
 #include "sales/ui/TFVENTADIRECTA.h"
@@ -86,6 +88,9 @@ void registerScreens()
     TFormRegistry::registerForm("TFROMANEO_LAUNCH", [](QWidget* owner) { return new TFROMANEO_LAUNCH(owner); });
     TFormRegistry::registerForm("TFROMANEMARCA", [](QWidget* owner) { return new TFROMANEMARCA(owner); });
     TFormRegistry::registerForm("TFRELPRODUCTORPRO", [](QWidget* owner) { return new TFRELPRODUCTORPRO(owner); });
+    // Cash cuts.
+    TFormRegistry::registerForm("TFCOR_CAJA", [](QWidget* owner) { return new TFCOR_CAJA(owner); });
+    TFormRegistry::registerForm("TFCCOR_CAJA", [](QWidget* owner) { return new TFCCOR_CAJA(owner); });
 }
 
 // The printouts register here as they are written, one line each.
