@@ -9,7 +9,7 @@ namespace cashcut {
 
 QTableView* breakdownGrid(TGridModel* model)
 {
-    model->setColumns({{"T_IMPORTE", "IMPORTE", 110, MONEY}, {"TPAGO", "TIPO PAGO", 170, {}}});
+    model->setColumns({{"T_IMPORTE", "IMPORTE", 100, MONEY}, {"TPAGO", "TIPO PAGO", 130, {}}});
     auto* view = new QTableView;
     TGridModel::setUp(view, model, false);
     view->verticalHeader()->hide();

@@ -63,6 +63,8 @@ TFCCOR_CAJA::TFCCOR_CAJA(QWidget* parent) : Tfwingen2(parent)
     left->addWidget(DBCORTES, 1);
     auto* totalRow = new QHBoxLayout;
     LTOTAL = new QLabel(".00");
+    LTOTAL->setMinimumWidth(140);
+    LTOTAL->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     totalRow->addStretch();
     totalRow->addWidget(new QLabel("$"));
     totalRow->addWidget(LTOTAL);
@@ -74,7 +76,7 @@ TFCCOR_CAJA::TFCCOR_CAJA(QWidget* parent) : Tfwingen2(parent)
     printRow->addWidget(CBPRINT, 1);
     printRow->addWidget(BBPRINT);
     left->addLayout(printRow);
-    layout->addLayout(left, 1);
+    layout->addLayout(left, 3);
 
     auto* panel = new QGroupBox;
     auto* right = new QVBoxLayout(panel);
@@ -111,7 +113,7 @@ TFCCOR_CAJA::TFCCOR_CAJA(QWidget* parent) : Tfwingen2(parent)
     right->addLayout(totals);
     BBGASTOS = new QPushButton("GASTOS");
     right->addWidget(BBGASTOS);
-    layout->addWidget(panel, 1);
+    layout->addWidget(panel, 2);
     resize(960, 600);
 
     TDMod& dmod = TDMod::current();
