@@ -97,6 +97,7 @@ CashCutGeneration::Cut CashCutGeneration::generate(const QString& pv, TCON_DB& g
         numberDrawn(cut.number);
     // Another workstation cutting the same till meets this stamp: it waits a moment, runs again
     // and then finds nothing left to cut.
+    generation.DBT_->params.removeIf([](const QString& p) { return p.startsWith("lock_timeout"); });
     generation.DBT_->params << "lock_timeout=2";
     for (int attempt = 1;; ++attempt) {
         try {

@@ -1,9 +1,13 @@
 #include "sales/ui/CashCutWidgets.h"
+#include "core/rules/TDMod.h"
+#include "core/ui/TFMAIN.h"
 #include "core/ui/TGridModel.h"
+#include "sales/ui/TFDETALLECC.h"
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <memory>
 
 namespace cashcut {
 
@@ -31,6 +35,18 @@ QLineEdit* amountField()
     field->setReadOnly(true);
     field->setAlignment(Qt::AlignRight);
     return field;
+}
+
+void openDetail(TCON_DB& conn, int cut, int selection, const QString& pv)
+{
+    const TDMod& dmod = TDMod::current();
+    auto window = std::make_unique<TFDETALLECC>();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->GET_DETALLE_CC(conn, dmod.CIA, cut, selection, dmod.ALMACEN.GET_ALM(), pv);
+    if (TFMAIN* main = TFMAIN::instance())
+        main->openChild(window.release());
+    else
+        window.release()->show();
 }
 
 }  // namespace cashcut

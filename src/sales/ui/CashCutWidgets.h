@@ -2,6 +2,7 @@
 #include <QString>
 
 class QLineEdit;
+class TCON_DB;
 class QPushButton;
 class QTableView;
 class TGridModel;
@@ -15,4 +16,7 @@ QTableView* breakdownGrid(TGridModel* model);
 QPushButton* link(const QString& caption);
 // A read-only amount, ".00" at first.
 QLineEdit* amountField();
+// The payment detail window of cut `cut` (0: the open payments of point of sale `pv`) in
+// selection 1 to 3, the run's warehouse and company, as a child of the main window.
+void openDetail(TCON_DB& conn, int cut, int selection, const QString& pv);
 }  // namespace cashcut

@@ -6,7 +6,6 @@
 #include "core/base/TUTILS_DB.h"
 #include "core/records/TDATA_GEN.h"
 #include "core/rules/TDMod.h"
-#include "core/ui/TFMAIN.h"
 #include "core/ui/TGridModel.h"
 #include "platform/ui/UiMessages.h"
 #include "reports/print/TLOAD_REPORT.h"
@@ -15,7 +14,6 @@
 #include "sales/rules/CashCutGeneration.h"
 #include "sales/ui/CashCutWidgets.h"
 #include "sales/ui/TFCAJACHICA.h"
-#include "sales/ui/TFDETALLECC.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -185,14 +183,7 @@ void TFCCOR_CAJA::FIND_CORTE(int NFOL)
 
 void TFCCOR_CAJA::detalle(int selection)
 {
-    const TDMod& dmod = TDMod::current();
-    auto* window = new TFDETALLECC;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->GET_DETALLE_CC(*conn_, dmod.CIA, selectedCut(), selection, dmod.ALMACEN.GET_ALM());
-    if (TFMAIN* main = TFMAIN::instance())
-        main->openChild(window);
-    else
-        window->show();
+    openDetail(*conn_, selectedCut(), selection, QString());
 }
 
 void TFCCOR_CAJA::gastos()

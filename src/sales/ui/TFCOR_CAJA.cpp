@@ -7,7 +7,6 @@
 #include "core/base/TUTILS_DB.h"
 #include "core/records/TDATA_GEN.h"
 #include "core/rules/TDMod.h"
-#include "core/ui/TFMAIN.h"
 #include "core/ui/TGridModel.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportOutput.h"
@@ -18,7 +17,6 @@
 #include "sales/rules/CashCutGeneration.h"
 #include "sales/ui/CashCutWidgets.h"
 #include "sales/ui/TFCAJACHICA.h"
-#include "sales/ui/TFDETALLECC.h"
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -175,13 +173,11 @@ void TFCOR_CAJA::showAmounts(double contado, double credito)
 {
     EDCONTADO->setText(formatFloat(MONEY, contado));
     EDCREDITO->setText(formatFloat(MONEY, credito));
-    total_ = CashCutGeneration::Amounts{contado, credito}.IMPORTE();
-    LIMPORTE->setText(formatFloat(MONEY, total_));
+    LIMPORTE->setText(formatFloat(MONEY, CashCutGeneration::Amounts{contado, credito}.IMPORTE()));
 }
 
 void TFCOR_CAJA::FIND_DATOS_PARA_CC(const QString& S_PV)
 {
-    total_ = 0;
     if (usuarios_->rowCount() == 0) {
         BBGENERAR->setEnabled(false);
         ui::info("CORTE DE CAJA SIN DATOS ", this);
@@ -201,12 +197,9 @@ void TFCOR_CAJA::generar()
     const std::unique_ptr<TCON_DB> generation = TDMod::current().newConnection();
     TCON_DB::COMMIT(work_.get(), false);
     FIND_DATOS_PARA_CC(pv);
-    if (total_ == 0)
-        throw AppError(CashCutGeneration::NO_DATA);
     const CashCutGeneration::Cut cut =
         cuts_->generate(pv, *generation, [this](int number) { EDFOLIO->setText(QString::number(number)); });
     TCON_DB::COMMIT(generation.get(), true);
-    folio_ = cut.number;
     showBreakdowns(cut.number, pv);
     showAmounts(cut.amounts.CONTADO, cut.amounts.CREDITO);
     BBPRINT->setEnabled(!HIDE_IMPORTES);
@@ -253,14 +246,7 @@ void TFCOR_CAJA::gastos()
 
 void TFCOR_CAJA::detalle(int selection)
 {
-    const TDMod& dmod = TDMod::current();
-    auto* window = new TFDETALLECC;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->GET_DETALLE_CC(*work_, dmod.CIA, 0, selection, dmod.ALMACEN.GET_ALM(), selectedPointOfSale());
-    if (TFMAIN* main = TFMAIN::instance())
-        main->openChild(window);
-    else
-        window->show();
+    openDetail(*work_, 0, selection, selectedPointOfSale());
 }
 
 void TFCOR_CAJA::closeEvent(QCloseEvent* event)

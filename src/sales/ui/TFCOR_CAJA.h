@@ -69,6 +69,4 @@ private:
     TGridModel* contado_;
     TGridModel* credito_;
     TGridModel* pagos_;
-    double total_ = 0;
-    int folio_ = 0;
 };
