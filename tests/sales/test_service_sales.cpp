@@ -16,7 +16,8 @@ protected:
     {
         SalesFixture::SetUp();
         for (const char* sql : {
-                 "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, LIM_CRED) VALUES (1, 1, 'PUBLICO', 'XAXX010101000', 0)",
+                 "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, LIM_CRED) VALUES (1, 1, 'PUBLICO', 'XAXX010101000', "
+                 "0)",
                  "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, LIM_CRED) VALUES (1, 2, 'TALLER', 'TAL150101AB3', 30)",
                  "INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION) VALUES (7, 'SERVICIO')",
              })
@@ -98,7 +99,8 @@ TEST_F(ServiceSaleTest, ACashTicketStoresServiceLinesChargePaymentAndAPaidReceiv
     EXPECT_DOUBLE_EQ(committed("SELECT IVA" + ticket).toDouble(), 32);
     EXPECT_DOUBLE_EQ(committed("SELECT TOTAL" + ticket).toDouble(), 232);
     EXPECT_EQ(committed("SELECT SERIE || ' ' || TIPO_FAC || ' ' || FOLIO_SAL || ' ' || COALESCE(FACTURA, -1) || ' ' || "
-                        "COALESCE(FACTURA_SERIE, 'NULA') || ' ' || FORMA_PAGO" + ticket)
+                        "COALESCE(FACTURA_SERIE, 'NULA') || ' ' || FORMA_PAGO"
+                        + ticket)
                   .toString(),
               QString("0 1 %1 -1 NULA 0").arg(os));
     EXPECT_EQ(committed("SELECT LIST(TIPO_PAGO || ':' || TIPO_MOV || ':' || CAST(IMPORTE AS NUMERIC(18,2)) || ':' || "
@@ -152,7 +154,8 @@ TEST_F(ServiceSaleTest, AFailingSaveStoresNothingAndSaysSo)
         save(request(os, 1, 0));
         FAIL() << "guardó";
     } catch (const AppError& e) {
-        EXPECT_TRUE(e.message().startsWith("Error inesperado: No se guardaron los datos: ")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith("Error inesperado: No se guardaron los datos: "))
+            << e.message().toStdString();
         EXPECT_TRUE(e.message().contains("LINEA RECHAZADA")) << e.message().toStdString();
     }
     for (const char* table : {"VENTA", "FAC_DET_SERVICIOS", "PAGOS", "CARTERA"})

@@ -1,7 +1,7 @@
 #include "sales/rules/ServiceSale.h"
 #include "core/base/Rounding.h"
-#include "core/base/TCON_DB.h"
 #include "core/base/TCONVERS_.h"
+#include "core/base/TCON_DB.h"
 #include "core/base/TIBQ_CONV.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/data/TprodDao.h"
@@ -177,7 +177,9 @@ int newOrder(TCON_DB& conn) { return TUTILS_DB::GET_FOLIO("O", 1, conn); }
 int addLine(int order, const std::optional<Product>& product, TCON_DB& conn)
 {
     db::Query last;
-    prepared(last, conn, "SELECT COALESCE(MAX(CTRL),0) FROM PREVENTA_DET WHERE FOLIO_OS=:VFOL").bind("VFOL", order).open();
+    prepared(last, conn, "SELECT COALESCE(MAX(CTRL),0) FROM PREVENTA_DET WHERE FOLIO_OS=:VFOL")
+        .bind("VFOL", order)
+        .open();
     const int ctrl = last.field(0).asInt() + 1;
     db::Query q;
     prepared(q, conn,

@@ -20,7 +20,7 @@ inline const QString kNewProduct = "SERV01";
 // The screen's document: by class name and print kind (0 "FACTURA", 1 "TICKET").
 struct Document {
     int tipoDoc = 2;
-    QString counter;      // "T", "Z", or empty for the invoice series' own counter
+    QString counter;  // "T", "Z", or empty for the invoice series' own counter
     bool showSeries = true;
 };
 Document documentOf(const QString& className, int printIndex);

@@ -42,8 +42,8 @@ QString TCONSIGBUSINESS::refusal(const TListMapString& lines)
 TListMapString TCONSIGBUSINESS::returnPresentations(const QString& product, double factor, int VCIA, TCON_DB& conn)
 {
     TListMapString offered;
-    for (const TMapString& row : TprodDao::LIST_PROD_DETALLE_FROM_PRODGRAL(product.trimmed(), conn, VCIA).value_or(
-             TListMapString{}))
+    for (const TMapString& row :
+         TprodDao::LIST_PROD_DETALLE_FROM_PRODGRAL(product.trimmed(), conn, VCIA).value_or(TListMapString{}))
         if (TCONVERS_::STRTOFLOAT_(row.value("FACTOR_CONV")) <= factor)
             offered << row;
     return offered;
@@ -54,8 +54,9 @@ TLIST_INV_PEPS TCONSIGBUSINESS::REGRESAR_PRODUCTOS(int VCIA, const QString& VALM
 {
     db::Query lines;
     conn.SET_PROPERTIES(lines);
-    lines.setSQL("SELECT CTRL,PRODUCTO,CB,CANTIDAD,FACTOR_CONV,CVE_UNIDAD FROM CONSIGNACION_DET WHERE TIPO_DOC_CON=:VTD "
-                 "AND FOLIO_CON=:VFOL AND SERIE_CON=:VSERIE ORDER BY CTRL");
+    lines.setSQL(
+        "SELECT CTRL,PRODUCTO,CB,CANTIDAD,FACTOR_CONV,CVE_UNIDAD FROM CONSIGNACION_DET WHERE TIPO_DOC_CON=:VTD "
+        "AND FOLIO_CON=:VFOL AND SERIE_CON=:VSERIE ORDER BY CTRL");
     lines.bind("VTD", c.tipoDoc).bind("VFOL", c.folio).bind("VSERIE", c.serie);
     lines.open();
     const QString vale = QString::number(c.folio);

@@ -1,7 +1,7 @@
 #pragma once
+#include "core/base/RowTypes.h"
 #include "inventory/records/TOBJ_INV_PEPS.h"
 #include "sales/records/TRESUL_PROCESO.h"
-#include "core/base/RowTypes.h"
 #include "sales/rules/DirectSaleSave.h"
 #include <QDateTime>
 #include <QString>

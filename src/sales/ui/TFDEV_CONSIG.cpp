@@ -192,7 +192,8 @@ bool TFDEV_CONSIG::saveReturned(int ctrl, const QString& text)
     });
     // The lines are read again once the grid has taken the change.
     if (written)
-        QMetaObject::invokeMethod(this, [this] { ui::guarded(this, [this] { reload(); }); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ui::guarded(this, [this] { reload(); }); }, Qt::QueuedConnection);
     return written;
 }
 
@@ -230,9 +231,9 @@ void TFDEV_CONSIG::GUARDARClick()
     const TDMod& dm = TDMod::current();
     const QDateTime now = TUTILS_DB::SERVER_DATETIME(*conn_);
     TCON_DB::COMMIT(conn_.get(), false);
-    const TRESUL_PROCESO result = TCONSIGBUSINESS::SAVE_CONSIGNACION(
-        dm.CIA, dm.ALMACEN.GET_ALM(), {dm.DBZUVA.databaseName, dm.DBZUVA.params}, {kind_, folio_, serie_}, now,
-        dm.PARAMS.value("IDUSER").toInt());
+    const TRESUL_PROCESO result =
+        TCONSIGBUSINESS::SAVE_CONSIGNACION(dm.CIA, dm.ALMACEN.GET_ALM(), {dm.DBZUVA.databaseName, dm.DBZUVA.params},
+                                           {kind_, folio_, serie_}, now, dm.PARAMS.value("IDUSER").toInt());
     if (result.STATUS_ID == TRESUL_PROCESO::FINISHED) {
         BBGUARDAR->setEnabled(false);
         DBG->setEnabled(false);

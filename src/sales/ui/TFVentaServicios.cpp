@@ -52,8 +52,7 @@ TFVentaServicios::TFVentaServicios(QWidget* parent) : TFVentaServicios("TFVentaS
     FormCreate();
 }
 
-TFVentaServicios::TFVentaServicios(const QString& className, QWidget* parent)
-        : Tfwingen2(parent), className_(className)
+TFVentaServicios::TFVentaServicios(const QString& className, QWidget* parent) : Tfwingen2(parent), className_(className)
 {
     buildLayout();
 }
@@ -185,10 +184,9 @@ void TFVentaServicios::buildLayout()
     TGridModel::setUp(DBG, model_, false);
     DBG->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                          | QAbstractItemView::AnyKeyPressed);
-    model_->setEditable({"PRODUCTO", "DESC_PROD", "CANTIDAD", "PRECIO"},
-                        [this](TMapString& row, const QString& field, const QString& text) {
-                            return postLine(row, field, text);
-                        });
+    model_->setEditable(
+        {"PRODUCTO", "DESC_PROD", "CANTIDAD", "PRECIO"},
+        [this](TMapString& row, const QString& field, const QString& text) { return postLine(row, field, text); });
     layout->addWidget(DBG, 1);
     LTOT = new QLabel("0.00");
     LTOT->setAlignment(Qt::AlignRight);
@@ -233,8 +231,7 @@ void TFVentaServicios::FormCreate()
     SET_DATOS_CLI();
     UPDATE_CONDICIONES_PAGO();
 
-    const QDateTime since =
-        TCONVERS_::STRTODATETIME_(TPARAMS_DAO::GET_PARAM_TO_STRING(*conn_, "METODOPAGOSAT", "SAT"));
+    const QDateTime since = TCONVERS_::STRTODATETIME_(TPARAMS_DAO::GET_PARAM_TO_STRING(*conn_, "METODOPAGOSAT", "SAT"));
     CHB_CAT_SAT->setChecked(since.isValid() && TUTILS_DB::SERVER_DATETIME(*conn_) > since);
     GET_VAL_CAT_SAT();
     TCON_DB::COMMIT(conn_.get(), false);
@@ -349,7 +346,8 @@ void TFVentaServicios::refreshLines()
     TListMapString rows = TIBQ_CONV::IBQTOLIST(q);
     q.close();
     for (TMapString& row : rows)
-        row.insert("DESC_UNIDAD", units_.LIST_DATO.value(int(units_.LIST_CVE.indexOf(row.value("CVE_UNIDAD").trimmed()))));
+        row.insert("DESC_UNIDAD",
+                   units_.LIST_DATO.value(int(units_.LIST_CVE.indexOf(row.value("CVE_UNIDAD").trimmed()))));
     model_->setRows(rows);
     LTOT->setText(formatFloat("###,###,##0.00", SalesQueries::TOTAL_VENTA_SERV(*conn_, order_)));
     TCON_DB::COMMIT(conn_.get(), false);
@@ -435,8 +433,8 @@ ServiceSale::Request TFVentaServicios::request() const
     r.saleKind = RB_CREDITO->isChecked() ? 1 : 0;
     r.reference = EDREFERENCIA->text().trimmed();
     r.bank = idOf(banks_, CBBANCO->currentIndex());
-    r.paymentDescription = EDMETODO_PAGO->text().trimmed().isEmpty() ? CBTIPO_PAGO->currentText()
-                                                                      : EDMETODO_PAGO->text().trimmed();
+    r.paymentDescription =
+        EDMETODO_PAGO->text().trimmed().isEmpty() ? CBTIPO_PAGO->currentText() : EDMETODO_PAGO->text().trimmed();
     r.pointOfSale = dm.PARAMS.value("CN");
     r.currency = CB_MONEDA->currentIndex() >= 0 ? idOf(currencies_, CB_MONEDA->currentIndex()) : 0;
     r.satPaymentForm = CBFORMA_PAGO->currentText();
@@ -497,8 +495,7 @@ void TFVentaServicios::IMPRIMIRClick()
     d.PRINT2 = settings.value("PRINTER2");
     d.PARAMS_S = &settings;
     const int mode = doc.tipoDoc == 2 && TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(settings, "IMP_TICKET") ? 1 : 0;
-    const QString answer =
-        TLOAD_REPORT().CHOOSE_REPORT(TMANAGER_LIST::FIND_IN_LIST(settings, "REPORT", true), mode, d);
+    const QString answer = TLOAD_REPORT().CHOOSE_REPORT(TMANAGER_LIST::FIND_IN_LIST(settings, "REPORT", true), mode, d);
     TCON_DB::COMMIT(conn_.get(), false);
     if (answer != "OK")
         ui::info(answer, this);

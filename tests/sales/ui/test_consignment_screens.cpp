@@ -156,7 +156,9 @@ TEST_F(ConsignmentTest, OnlyACreditSaleToACustomerOtherThanTheCounterGoesOutOnCo
     EXPECT_EQ(s.gathered.venta.vfolio, 41) << said().toStdString();
     EXPECT_EQ(read("SELECT TIPO_DOC || ' ' || CLIENTE || ' ' || FORMA_PAGO FROM VENTA").toString(), "8 40000 1");
     EXPECT_DOUBLE_EQ(read("SELECT TOTAL FROM VENTA").toDouble(), 480);
-    EXPECT_EQ(read("SELECT TIPO_PAGO || ' ' || CAST(PAGADO AS INTEGER) FROM CARTERA WHERE TIPO_DOC=8 AND FOLIO=41").toString(), "1 0");
+    EXPECT_EQ(read("SELECT TIPO_PAGO || ' ' || CAST(PAGADO AS INTEGER) FROM CARTERA WHERE TIPO_DOC=8 AND FOLIO=41")
+                  .toString(),
+              "1 0");
     EXPECT_EQ(read("SELECT STATUS || ' ' || OBSERV || ' ' || CAST(CANTIDAD AS INTEGER) FROM MOVALM WHERE STATUS>20")
                   .toString(),
               "28 SALIDA X CONSIGNACION 24");

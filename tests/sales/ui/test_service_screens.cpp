@@ -181,7 +181,8 @@ TEST_F(ServiceScreensTest, APlaceHoldsItsOpenSaleFromStartToClose)
     places.TBDETALLE->click();
     EXPECT_EQ(lines, 1) << said().toStdString();
     EXPECT_FALSE(quantityEditable);
-    exec("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('EDIT_CANTIDAD_ALL', 'TFVENTA_TO_SERVICIOS', '1')");
+    exec("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('EDIT_CANTIDAD_ALL', 'TFVENTA_TO_SERVICIOS', "
+         "'1')");
     onSaleDialog<TFVENTA_TO_SERVICIOS>([&](TFVENTA_TO_SERVICIOS* sale) {
         quantityEditable = sale->detailLines()->flags(sale->detailLines()->index(0, 0)) & Qt::ItemIsEditable;
     });
@@ -224,9 +225,8 @@ TEST_F(ServiceScreensTest, TheScreensOpenFromTheirMenuItemsOrByNameAndFitTheSmal
         EXPECT_EQ(window->widget()->property("formClass").toString(), name);
         // The header parts of a grid without rows have no size of their own.
         QStringList unreachable = unreachableControls(window);
-        unreachable.removeIf([](const QString& c) {
-            return c.startsWith("QHeaderView:") || c.startsWith("QTableCornerButton:");
-        });
+        unreachable.removeIf(
+            [](const QString& c) { return c.startsWith("QHeaderView:") || c.startsWith("QTableCornerButton:"); });
         EXPECT_EQ(unreachable, QStringList());
         window->close();
         QApplication::processEvents();
