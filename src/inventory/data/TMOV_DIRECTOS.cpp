@@ -35,8 +35,8 @@ void TMOV_DIRECTOS::INS_ALMACEN(db::Database* DB, db::Transaction* TR)
             MAPA.insert(key, key);
 
         const double quantity = baseQuantity(VCANTIDAD, VFAC_CONV);
-        if (VOBSERV.size() > 30)
-            VOBSERV.truncate(30);
+        if (VOBSERV.size() > 20)
+            VOBSERV.truncate(20);
         if (!VFECHA.isValid())
             throw AppError("Fecha del movimiento no valida");
 

@@ -27,7 +27,7 @@ public:
     qint16 VSTATUS = 0;    // movement code
     double VCANTIDAD = 0;  // quantity in the line's unit
     qint32 VORDEN = 0;     // document folio or 0
-    QString VOBSERV;       // remark; at most 30 characters are stored
+    QString VOBSERV;       // remark; at most 20 characters are stored
     QString VVALE;         // document reference
     QString VCAM_OR;
     QString VCAM_DEST;

@@ -1,5 +1,6 @@
 #include "sales/ui/TFVentaServicios.h"
 #include "core/base/FormatFloat.h"
+#include "core/base/SystemFormat.h"
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
@@ -231,8 +232,10 @@ void TFVentaServicios::FormCreate()
     SET_DATOS_CLI();
     UPDATE_CONDICIONES_PAGO();
 
-    const QDateTime since = TCONVERS_::STRTODATETIME_(TPARAMS_DAO::GET_PARAM_TO_STRING(*conn_, "METODOPAGOSAT", "SAT"));
-    CHB_CAT_SAT->setChecked(since.isValid() && TUTILS_DB::SERVER_DATETIME(*conn_) > since);
+    // The SAT payment method applies from the date-time of parameter "METODOPAGOSAT" on.
+    const std::optional<QDateTime> since =
+        sysfmt::toDateTime(TPARAMS_DAO::GET_PARAM_TO_STRING(*conn_, "METODOPAGOSAT", "SAT"));
+    CHB_CAT_SAT->setChecked(since && TUTILS_DB::SERVER_DATETIME(*conn_) > *since);
     GET_VAL_CAT_SAT();
     TCON_DB::COMMIT(conn_.get(), false);
 

@@ -161,7 +161,7 @@ TEST_F(ConsignmentTest, OnlyACreditSaleToACustomerOtherThanTheCounterGoesOutOnCo
               "1 0");
     EXPECT_EQ(read("SELECT STATUS || ' ' || OBSERV || ' ' || CAST(CANTIDAD AS INTEGER) FROM MOVALM WHERE STATUS>20")
                   .toString(),
-              "28 SALIDA X CONSIGNACION 24");
+              "28 SALIDA X CONSIGNACIO 24");  // the ledger keeps 20 characters of a remark
     EXPECT_EQ(read("SELECT TIPO_DOC_CON || ' ' || FOLIO_CON || ' ' || ESTATUS || ' ' || ID_CLIENTE FROM CONSIGNACION")
                   .toString(),
               "8 41 0 40000");
