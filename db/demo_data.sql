@@ -250,3 +250,7 @@ INSERT INTO MAT_PROD (PRODUCTOR, CVE_PRODUCTO, MATERIA, UNIDAD_CONS) VALUES ('GR
 
 -- Suggested purchase orders: every user of the demo sees demand, stock and suggestion.
 INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('VIEW_FIELDS_ALL', 'TFPEDSUG_ADM', 'S');
+
+-- Direct transfers: any warehouse may be origin or destination, entries and exits allowed.
+INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('VALIDAR_ALMACEN_ES_ALL', 'TFTRASPASOD', 'N');
+INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('VALIDAR_ONLY_EXIT_PROD_ALL', 'TFTRASPASOD', 'N');
