@@ -123,11 +123,13 @@ int main(int argc, char** argv)
         if (hadCentral)
             throw std::runtime_error("la empresa ya tiene configurado el servicio central (FAC_ELEC_WS 1000)");
         exec(conn,
-             "INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,WSDL,PORT,SERVICE,ACTIVO,TIMEOUT) VALUES (1000,'CENTRAL',:W,:P,:S,0,0)",
+             "INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,WSDL,PORT,SERVICE,ACTIVO,TIMEOUT) VALUES "
+             "(1000,'CENTRAL',:W,:P,:S,0,0)",
              {{"W", central.wsdlUrl()}, {"P", kPort}, {"S", kService}});
         if (!hadRow)
-            exec(conn, "INSERT INTO PROC_WS_VR (ID_PROC,TIPO_PROC,ID_TRANS,STATUS,STATUS_EXEC_SCRIPT,ULTIMA_TRANS_EXITOSA) "
-                       "VALUES (2,0,0,0,0,0)");
+            exec(conn,
+                 "INSERT INTO PROC_WS_VR (ID_PROC,TIPO_PROC,ID_TRANS,STATUS,STATUS_EXEC_SCRIPT,ULTIMA_TRANS_EXITOSA) "
+                 "VALUES (2,0,0,0,0,0)");
 
         const QString ids = markRows(conn);
         exec(conn,

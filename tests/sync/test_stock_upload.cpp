@@ -63,8 +63,8 @@ protected:
     }
     QStringList send()
     {
-        return TWEB_PROCCES::LOAD_PROCESS_SEND_CURRETLY_INVENTARIO(*conn, 5, "pc", QDateTime(QDate(2024, 3, 5), QTime(8, 0)), "01",
-                                                                   3, "pp");
+        return TWEB_PROCCES::LOAD_PROCESS_SEND_CURRETLY_INVENTARIO(
+            *conn, 5, "pc", QDateTime(QDate(2024, 3, 5), QTime(8, 0)), "01", 3, "pp");
     }
     QStringList materialsSent(int call)
     {
@@ -87,7 +87,10 @@ TEST(StockDocument, RowsBecomeItemsInTheWireFormWhateverTheLocale)
 {
     const DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
     const TListMapString rows{
-        {{"ID_ALMACEN", "01"}, {"ID_MATERIAL", "P1"}, {"EXIS_FINAL", "12.500"}, {"FECHA_MOD", "05/03/2024 10:00:00.123"}},
+        {{"ID_ALMACEN", "01"},
+         {"ID_MATERIAL", "P1"},
+         {"EXIS_FINAL", "12.500"},
+         {"FECHA_MOD", "05/03/2024 10:00:00.123"}},
         {{"ID_ALMACEN", "01"}, {"ID_MATERIAL", "P2"}, {"EXIS_FINAL", "0"}, {"FECHA_MOD", "05/03/2024 10:00:00.999"}},
         {{"ID_ALMACEN", "02"}, {"ID_MATERIAL", "P3"}, {"EXIS_FINAL", ""}, {"FECHA_MOD", "06/03/2024"}},
     };
@@ -177,7 +180,8 @@ TEST_F(StockUpload, NoChangedRowOrNoProcessRowSendsNothing)
 
     execCommitted(path, "DELETE FROM PROC_WS_VR WHERE ID_PROC=2");
     stock("01", "P2", 1);
-    EXPECT_EQ(send(), (QStringList{"Error: On Load process INVENTARIO ...", "Msg:Error: SIN CONFIGURACION WS CATALOGOS"}));
+    EXPECT_EQ(send(),
+              (QStringList{"Error: On Load process INVENTARIO ...", "Msg:Error: SIN CONFIGURACION WS CATALOGOS"}));
     EXPECT_TRUE(central.soap().calls().isEmpty());
     EXPECT_EQ(modify("01", "P2"), 1);
 }
@@ -187,7 +191,8 @@ namespace {
 const ChildScenarioRegistration stockSender("envio_existencias", [](const QStringList& args) {
     TCON_DB own(args.value(0), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     childReady();
-    TWEB_PROCCES::LOAD_PROCESS_SEND_CURRETLY_INVENTARIO(own, 5, "pc", QDateTime(QDate(2024, 3, 5), QTime(8, 0)), "01", 3, "pp");
+    TWEB_PROCCES::LOAD_PROCESS_SEND_CURRETLY_INVENTARIO(own, 5, "pc", QDateTime(QDate(2024, 3, 5), QTime(8, 0)), "01",
+                                                        3, "pp");
     return QCoreApplication::exec();
 });
 

@@ -150,8 +150,8 @@ TEST_F(TransferUpload, ATransferWithAnEmptyValueIsLeftOutAndReportedAndTheRestGo
 TEST_F(TransferUpload, TheVerificationGoesWithItsValuesAndReturnsTheReplyLines)
 {
     central.reply("verificaTraspaso", {"0", "05/03/2024 14:08:00"});
-    const QStringList lines = TWEB_PROCCES::LOAD_PROCESS_VERIFY_TRASPASO(5, 3, 4, 901, "pc", "pp", "05/03/2024 14:07:09",
-                                                                         "ALM2", "FALTA UNA CAJA", *conn);
+    const QStringList lines = TWEB_PROCCES::LOAD_PROCESS_VERIFY_TRASPASO(
+        5, 3, 4, 901, "pc", "pp", "05/03/2024 14:07:09", "ALM2", "FALTA UNA CAJA", *conn);
     EXPECT_EQ(lines, (QStringList{"0", "05/03/2024 14:08:00", "PROCCESS SUCCESS..."}));
     ASSERT_EQ(central.soap().calls().size(), 1);
     const SoapCall call = central.soap().calls().first();
@@ -162,9 +162,9 @@ TEST_F(TransferUpload, TheVerificationGoesWithItsValuesAndReturnsTheReplyLines)
     EXPECT_EQ(call.value("idalmacen"), "ALM2");
 
     central.reply("verificaTraspaso", {"-1", "TRASPASO NO EXISTE"});
-    EXPECT_EQ(TWEB_PROCCES::LOAD_PROCESS_VERIFY_TRASPASO(5, 3, 4, 901, "pc", "pp", "05/03/2024 14:07:09", "ALM2", "",
-                                                         *conn),
-              (QStringList{"-1", "TRASPASO NO EXISTE"}));
+    EXPECT_EQ(
+        TWEB_PROCCES::LOAD_PROCESS_VERIFY_TRASPASO(5, 3, 4, 901, "pc", "pp", "05/03/2024 14:07:09", "ALM2", "", *conn),
+        (QStringList{"-1", "TRASPASO NO EXISTE"}));
 }
 
 TEST_F(TransferUpload, ThePurchaseStatusListGoesAsProcessNineAndNeverRaises)

@@ -85,7 +85,4 @@ void VentasDocument::add(const TVENTA_& venta)
     ++count_;
 }
 
-QByteArray VentasDocument::text() const
-{
-    return wire::rawText(doc_);
-}
+QByteArray VentasDocument::text() const { return wire::rawText(doc_); }

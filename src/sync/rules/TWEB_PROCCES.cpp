@@ -2,8 +2,8 @@
 #include "core/base/AppHome.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
-#include "core/base/TPARAMS_DAO.h"
 #include "core/base/TMANAGER_LIST.h"
+#include "core/base/TPARAMS_DAO.h"
 #include "core/base/TUTILS_DB.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "inventory/data/TTRASPASODAO.h"
@@ -303,7 +303,7 @@ void TWEB_PROCCES::UPDATE_LOG_INS_VENTA_WEB(const QString& LOG, TCON_DB& VCONN)
 }
 
 TListMapString TWEB_PROCCES::get_Existencias_currently(const QString& vid_almacen, const QDateTime& vfecha,
-                                                      TCON_DB& vconn)
+                                                       TCON_DB& vconn)
 {
     return TINVENTARIO_DAO::GET_CURRENTLY_CHANGES_INVEN(TINVENTARIO_DAO::GET_IDS_ALMACENES(vid_almacen, vconn),
                                                         vfecha.date(), vconn);
@@ -325,8 +325,8 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_SEND_CURRETLY_INVENTARIO(TCON_DB& vconn, 
             return {"SIN DATOS A ENVIAR ..."};
         const QString xml = GET_EXISTENCIAS_TO_XML(VCIA, rows);
         writeFile(sync_trace::path("INVCURRENTLY.xml"), xml.toUtf8());
-        const Client client = EXEC_WS_UPDATE_INVENTARIO_WITH_LOG(vconn, xml, VCIA, VPASSCIA,
-                                                                 sysfmt::fromDateTime(VFECHA), VID_ALMACEN, VIDPV, VPASS);
+        const Client client = EXEC_WS_UPDATE_INVENTARIO_WITH_LOG(
+            vconn, xml, VCIA, VPASSCIA, sysfmt::fromDateTime(VFECHA), VID_ALMACEN, VIDPV, VPASS);
         const TRESULT_WS& outcome = client->RESULTADO;
         if (outcome.CORRECTO) {
             lines << outcome.result_tresolan;
@@ -336,7 +336,8 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_SEND_CURRETLY_INVENTARIO(TCON_DB& vconn, 
             lines << outcome.LIST_ERRORS.value_or(QStringList{}) << outcome.ERROR;
         }
     } catch (const std::exception& e) {
-        lines << "Error: On Load process INVENTARIO ..." << "Msg:" + errorText(e);
+        lines << "Error: On Load process INVENTARIO ..."
+              << "Msg:" + errorText(e);
     }
     return lines;
 }
@@ -409,7 +410,7 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_VERIFY_TRASPASO(int ciaweb, int idPV, int
                                                        const QString& vobservaciones, TCON_DB& VCONN)
 {
     const Client client = EXEC_WS_VERIFY_TRASPASO(VCONN, ciaweb, idPV, idStatusTras, folioTraspasoAlm, ciaPass, pvPass,
-                                                   fecha_exec_ws, VID_ALMACEN, vobservaciones);
+                                                  fecha_exec_ws, VID_ALMACEN, vobservaciones);
     return replyLines(client->RESULTADO);
 }
 
