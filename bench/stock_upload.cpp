@@ -3,7 +3,7 @@
 // service's double on 127.0.0.1 and clear the marks. The floor, on the same rows marked again:
 // the same read through the bare client, pugixml writing the same document from the texts
 // read, and one UPDATE clearing the marks in the balance table. Target: within 5 times the floor.
-// The shop is left as it was found, but for the marks, which end cleared on the 20,000 rows.
+// The shop is left as it was found, but for the stock marks, which all end cleared.
 // An optional argument names another company database to run on.
 #include "CentralDouble.h"
 #include "inventory/data/TLISTA_ALMACENES.h"
