@@ -138,7 +138,7 @@ int main(int argc, char** argv)
              {{"V", ids}});
         TCON_DB::COMMIT(&conn, false);
         const int rows = marked(conn, ids);
-        std::printf("subida de existencias en la empresa de cinco anios: %d filas marcadas en %s\n\n", rows,
+        std::printf("subida de existencias en %s: %d filas marcadas en %s\n\n", qPrintable(path), rows,
                     qPrintable(ids));
 
         // Warms the cache and the statements' plans on both roads, without touching the marks.
