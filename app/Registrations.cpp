@@ -49,6 +49,14 @@
 #include "sales/ui/TFPermisosxPV.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include "sync/rules/SaleWebSender.h"
+// Ticket cancellation, returns and extra discounts.
+#include "inventory/ui/TFRUTADETALLE.h"
+#include "sales/ui/TFCAN_TICKET.h"
+#include "sales/ui/TFDESCUENTOSEXTRA.h"
+#include "sales/ui/TFDEVOL.h"
+#include "sync/rules/TNOTIFIC.h"
+#include <QDialog>
+#include <QVBoxLayout>
 
 void registerScreens()
 {
@@ -93,6 +101,10 @@ void registerScreens()
     TFormRegistry::registerForm("TFORDENT_ADM", [](QWidget* owner) { return new TFORDENT_ADM(owner); });
     TFormRegistry::registerForm("TFORDENTR2ADMMATERIAL",
                                 [](QWidget* owner) { return new TFORDENTR2ADMMATERIAL(owner); });
+    // Ticket cancellation, returns and extra discounts.
+    TFormRegistry::registerForm("TFCAN_TICKET", [](QWidget* owner) { return new TFCAN_TICKET(owner); });
+    TFormRegistry::registerForm("TFDEVOL", [](QWidget* owner) { return new TFDEVOL(owner); });
+    TFormRegistry::registerForm("TFDESCUENTOSEXTRA", [](QWidget* owner) { return new TFDESCUENTOSEXTRA(owner); });
 }
 
 // The printouts register here as they are written, one line each.
@@ -125,4 +137,14 @@ void installWindowedServices()
         const TDMod& run = *TDMod::instance();
         return SaleWebSender::Run{run.PARAMS, run.ALMACEN.GET_ALM()};
     }));
+    // Ticket cancellation, returns and extra discounts.
+    SaleNoticesSlot::set(std::make_unique<NotificationNotices>());
+    TFRUTADETALLE::setReturnsScreen([](int folio, QWidget* owner) {
+        QDialog box(owner);
+        box.setWindowTitle("DEVOLUCIONES");
+        auto* returns = new TFDEVOL(&box);
+        (new QVBoxLayout(&box))->addWidget(returns);
+        returns->SET_FOLIO_VENTA_INI(folio);
+        box.exec();
+    });
 }
