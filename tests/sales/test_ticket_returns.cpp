@@ -224,3 +224,30 @@ TEST(TicketReturnsServer, KillsAndTwoWorkstations)
     EXPECT_DOUBLE_EQ(arroz.ledger, arroz.stock);
     EXPECT_DOUBLE_EQ(arroz.layers, arroz.stock);
 }
+
+// A product sold on two lines from layers of two costs: a return of the first line gives back
+// the first line's layer, not the newest piece of the product.
+TEST_F(TicketReturns, AReturnGivesBackItsOwnLinesLayer)
+{
+    {
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        const TOBJ_INV_PEPS later = shop::movement(conn, "ALM1", "FRIJOL", MovCode::ENTRADA_DIRECTA, 5, "SEGUNDA", 0,
+                                                   0, shop::kSold.addSecs(-60));
+        shop::post(path, conn, {later});
+    }
+    exec("UPDATE DET_INV_PEPS SET PRECIO_COMPRA=20 WHERE PRODUCTO='FRIJOL' AND FACTURA='SEGUNDA'");
+    shop::ticket(path, 30, 0, {{"FRIJOL", 10, 116, 100, 16, 16}, {"FRIJOL", 3, 116, 100, 16, 16}});
+    doReturn(path, typed(*screen, 30, 2), 30);
+    EXPECT_DOUBLE_EQ(value("SELECT CANTIDAD_ENT-CANTIDAD_SAL FROM DET_INV_PEPS WHERE PRODUCTO='FRIJOL' "
+                           "AND ALMACEN='ALM1' AND FACTURA='INICIAL'")
+                         .toDouble(),
+                     2);
+    EXPECT_DOUBLE_EQ(value("SELECT CANTIDAD_ENT-CANTIDAD_SAL FROM DET_INV_PEPS WHERE PRODUCTO='FRIJOL' "
+                           "AND ALMACEN='ALM1' AND FACTURA='SEGUNDA'")
+                         .toDouble(),
+                     2);
+    const shop::Ways frijol = shop::ways(path, "FRIJOL");
+    EXPECT_DOUBLE_EQ(frijol.stock, 4);
+    EXPECT_DOUBLE_EQ(frijol.ledger, frijol.stock);
+    EXPECT_DOUBLE_EQ(frijol.layers, frijol.stock);
+}
