@@ -9,8 +9,12 @@
 #include "core/ui/TFmatprov.h"
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFormRegistry.h"
+#include "core/ui/MasterDataScreens.h"
 #include "core/ui/Tfuser.h"
+#include "finance/ui/TFADM_POLIZA.h"
 #include "finance/ui/TFCAP_FAC.h"
+#include "finance/ui/TFCGASTOS.h"
+#include "finance/ui/TFCTAS_GASTOS.h"
 #include "finance/ui/TFDOCTO.h"
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "inventory/ui/RouteCatalogs.h"
@@ -33,6 +37,7 @@
 #include "inventory/ui/TFORDENTR2ADMMATERIAL.h"
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/InventoryPrintouts.h"
+#include "reports/print/JournalPrintouts.h"
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
 #include "reports/print/TFQRNR_GRAL.h"
@@ -48,6 +53,11 @@
 #include "sales/ui/TFCOTIZACIONES.h"
 #include "sales/ui/TFPermisosxPV.h"
 #include "sales/ui/TFVENTADIRECTA.h"
+// Price-editable sale, return sale, pre-sale and warehouse exit.
+#include "sales/ui/TFDEVOLUCIONVENTA.h"
+#include "sales/ui/TFPREVENTA.h"
+#include "sales/ui/TFSAL_ALMACEN.h"
+#include "sales/ui/TFVENTADIR_MOD_PRE.h"
 #include "sync/rules/SaleWebSender.h"
 // Ticket cancellation, returns and extra discounts.
 #include "inventory/ui/TFRUTADETALLE.h"
@@ -57,6 +67,30 @@
 #include "sync/rules/TNOTIFIC.h"
 #include <QDialog>
 #include <QVBoxLayout>
+// Direct transfers and their verification.
+#include "inventory/rules/TransferUpload.h"
+#include "inventory/ui/TFTRAS_VERIFI.h"
+#include "inventory/ui/TFTraspasod.h"
+#include "sync/rules/TLAUNCH_SERVICES.h"
+
+namespace {
+
+// The transfer exchanges through the synchronization launchers.
+class TransferSender : public TransferSend {
+public:
+    QStringList LAUNCH_SRV_SEND_TRASPASOS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN) override
+    {
+        return TLAUNCH_SERVICES(PS, VCONN).LAUNCH_SRV_SEND_TRASPASOS(VCONN, PS, ID_ALMACEN);
+    }
+    QStringList LAUNCH_SRV_VERIFY_TRASPASO(TCON_DB& VCONN, const TMapString& PS, const QString& OBSERVACIONES,
+                                           int STATUS, qint64 FOLIO_WEB, const QString& ID_ALMACEN_DEST) override
+    {
+        return TLAUNCH_SERVICES(PS, VCONN).LAUNCH_SRV_VERIFY_TRASPASO(VCONN, PS, OBSERVACIONES, STATUS, FOLIO_WEB,
+                                                                      ID_ALMACEN_DEST);
+    }
+};
+
+}  // namespace
 
 void registerScreens()
 {
@@ -96,6 +130,17 @@ void registerScreens()
     TFormRegistry::registerForm("TFROMANEO_LAUNCH", [](QWidget* owner) { return new TFROMANEO_LAUNCH(owner); });
     TFormRegistry::registerForm("TFROMANEMARCA", [](QWidget* owner) { return new TFROMANEMARCA(owner); });
     TFormRegistry::registerForm("TFRELPRODUCTORPRO", [](QWidget* owner) { return new TFRELPRODUCTORPRO(owner); });
+    // Direct transfers and their verification.
+    TFormRegistry::registerForm("TFTRASPASOD", [](QWidget* owner) { return new TFTraspasod(owner); });
+    TFormRegistry::registerForm("TFTRAS_VERIFI", [](QWidget* owner) { return new TFTRAS_VERIFI(owner); });
+    TFormRegistry::registerForm("TFTRAS_VERIFI_MOD", [](QWidget* owner) { return new TFTRAS_VERIFI_MOD(owner); });
+    // Expense and income journals.
+    TFormRegistry::registerForm("TFCTAS_GASTOS", [](QWidget* owner) { return new TFCTAS_GASTOS(owner); });
+    TFormRegistry::registerForm("TFADM_POLIZA", [](QWidget* owner) { return new TFADM_POLIZA(owner); });
+    TFormRegistry::registerForm("TFCGASTOS", [](QWidget* owner) { return new TFCGASTOS(owner); });
+    TFormRegistry::registerForm("TFCTAS_GASTOS2", [](QWidget* owner) { return new TFCTAS_GASTOS2(owner); });
+    TFormRegistry::registerForm("TFADM_POLIZA2", [](QWidget* owner) { return new TFADM_POLIZA2(owner); });
+    TFormRegistry::registerForm("TFCGASTOS2", [](QWidget* owner) { return new TFCGASTOS2(owner); });
     // Work orders.
     TFormRegistry::registerForm("TFORDENTRv2", [](QWidget* owner) { return new TFORDENTRv2(owner); });
     TFormRegistry::registerForm("TFORDENT_ADM", [](QWidget* owner) { return new TFORDENT_ADM(owner); });
@@ -105,6 +150,13 @@ void registerScreens()
     TFormRegistry::registerForm("TFCAN_TICKET", [](QWidget* owner) { return new TFCAN_TICKET(owner); });
     TFormRegistry::registerForm("TFDEVOL", [](QWidget* owner) { return new TFDEVOL(owner); });
     TFormRegistry::registerForm("TFDESCUENTOSEXTRA", [](QWidget* owner) { return new TFDESCUENTOSEXTRA(owner); });
+    // Price-editable sale, return sale, pre-sale and warehouse exit.
+    TFormRegistry::registerForm("TFVENTADIR_MOD_PRE", [](QWidget* owner) { return new TFVENTADIR_MOD_PRE(owner); });
+    TFormRegistry::registerForm("TFDEVOLUCIONVENTA", [](QWidget* owner) { return new TFDEVOLUCIONVENTA(owner); });
+    TFormRegistry::registerForm("TFPREVENTA", [](QWidget* owner) { return new TFPREVENTA(owner); });
+    TFormRegistry::registerForm("TFSAL_ALMACEN", [](QWidget* owner) { return new TFSAL_ALMACEN(owner); });
+    // Company, small catalogs, folio counters, price list load and product code relation.
+    registerMasterDataScreens();
 }
 
 // The printouts register here as they are written, one line each.
@@ -119,6 +171,10 @@ void registerReportForms()
     ReportClasses::registerClass("TFQR_CFDI_4_0_TICKET", [] { return std::make_unique<TFQR_CFDI_4_0_TICKET>(); });
     ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<TFQRFAC_CFDI_4_0>(); });
     ReportClasses::registerClass("TFQRTICKET_PEDSUG", [] { return std::make_unique<PedSugTicketForm>(); });
+    // Expense and income journals.
+    ReportClasses::registerClass("TQRFGASTOSGROUP", [] { return std::make_unique<TQRFGASTOSGROUP>(); });
+    ReportClasses::registerClass("TFQRGASTOS_DET", [] { return std::make_unique<TFQRGASTOS_DET>(); });
+    ReportClasses::registerClass("TFQRGASTOANUAL", [] { return std::make_unique<TFQRGASTOANUAL>(); });
     // Cash cuts.
     ReportClasses::registerClass("TFCOR_CAJA_CONTA", [] { return std::make_unique<TFCOR_CAJA_CONTA>(); });
     ReportClasses::registerClass("TFQRCC_GLOBAL", [] { return std::make_unique<TFQRCC_GLOBAL>(); });
@@ -146,5 +202,13 @@ void installWindowedServices()
         (new QVBoxLayout(&box))->addWidget(returns);
         returns->SET_FOLIO_VENTA_INI(folio);
         box.exec();
+    });
+    // Direct transfers: uploads and the quotation they copy.
+    TransferUpload::setSender(std::make_unique<TransferSender>());
+    TFTraspasod::setQuotationPicker([](QWidget* parent) {
+        TFCOTIZACIONES quotations(parent);
+        quotations.iniFrmMoodExportacion();
+        quotations.exec();
+        return quotations.selectedId();
     });
 }

@@ -170,14 +170,18 @@ void TFVENTASGRAL::buildLayout()
     top->addWidget(BBGENERAR);
     top->addWidget(RGventa);
     top->addWidget(RGTIPO_IMP);
+    Panel7 = new QWidget;
+    auto* folioPanel = new QHBoxLayout(Panel7);
+    folioPanel->setContentsMargins(0, 0, 0, 0);
     auto* folio = new QVBoxLayout;
     folio->addWidget(L_TIT_FOLIO);
     auto* folioLine = new QHBoxLayout;
     folioLine->addWidget(LSERIE);
     folioLine->addWidget(LFOLIO);
     folio->addLayout(folioLine);
-    top->addLayout(folio);
-    top->addWidget(CBSERIES);
+    folioPanel->addLayout(folio);
+    folioPanel->addWidget(CBSERIES);
+    top->addWidget(Panel7);
     top->addStretch();
     main->addLayout(top);
 
@@ -634,6 +638,12 @@ int TFVENTASGRAL::selectedSeries() const { return selectedId(CBSERIES, series_, 
 int TFVENTASGRAL::selectedPaymentType() const { return selectedId(CBTIPO_PAGO, paymentTypes_, "TIPO PAGO"); }
 int TFVENTASGRAL::selectedCurrency() const { return selectedId(CB_MONEDA, currencies_, "MONEDA"); }
 
+int TFVENTASGRAL::selectedProfile() const
+{
+    const int profile = CBCLIDESCU->currentIndex();
+    return profile >= 0 ? profiles_.LIST_CVE.value(profile).trimmed().toInt() : 0;
+}
+
 int TFVENTASGRAL::get_folio_salida() const
 {
     bool ok = false;
@@ -1071,10 +1081,19 @@ void TFVENTASGRAL::setUpGrids()
         throw AppError("SIN MODIFICAR");
     };
     detail_->afterPost = [this](EditGridModel&) { ACTULIZAR_VENTAS(); };
-    // A changed line is written once the grid has taken the change.
-    connect(
-        detail_, &EditGridModel::fieldChanged, this, [this] { ui::guarded(this, [this] { ACTUALIZAR_REGISTRO(); }); },
-        Qt::QueuedConnection);
+    // A changed line is written once the grid has taken the change; the fields set while it is
+    // written (the line's recomputed values) ask for no second write.
+    connect(detail_, &EditGridModel::fieldChanged, this, [this] {
+        if (std::exchange(linePostQueued_, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                ui::guarded(this, [this] { ACTUALIZAR_REGISTRO(); });
+                linePostQueued_ = false;
+            },
+            Qt::QueuedConnection);
+    });
     connect(detail_, &EditGridModel::errorRaised, this, [this](const QString& message, const QString& detail) {
         // A refused edit is told in LMSG only.
         if (std::exchange(editRefused_, false))
@@ -1221,8 +1240,7 @@ void TFVENTASGRAL::save_preventa()
     pre.folio = get_folio_salida();
     if (customers_.LIST_DATO.contains(CBCLI->currentText()))
         pre.customer = selectedCustomer();
-    const int profile = CBCLIDESCU->currentIndex();
-    pre.profile = profile >= 0 ? profiles_.LIST_CVE.value(profile).trimmed().toInt() : 0;
+    pre.profile = selectedProfile();
     pre.login = dm.LOGIN;
     pre.saleKind = qint16(checkedIndex(RGventa));
     pre.promo = CHBPROMO->isChecked();

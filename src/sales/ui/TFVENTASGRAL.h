@@ -118,6 +118,8 @@ public:
     int selectedSeries() const;
     int selectedPaymentType() const;
     int selectedCurrency() const;
+    // The discount profile chosen, 0 when none.
+    int selectedProfile() const;
 
     // The save's first half: the document header gathered from the screen into gathered. A
     // refusal is shown, logged and raised as "Error al guardar : " + the reason. Subclasses add
@@ -127,11 +129,11 @@ public:
     SaleHeaderInput headerInput() const;
     // Prints the saved document, or the quotation when "COTIZACION" is checked (F11).
     void IMPRIMIR();
-    void BBPRINTClick() { IMPRIMIR(); }
+    virtual void BBPRINTClick() { IMPRIMIR(); }
     // Posts an edited line of the detail grid and refreshes.
-    void ACTUALIZAR_REGISTRO();
+    virtual void ACTUALIZAR_REGISTRO();
     // The header controls back to a new sale's values.
-    void inicilializar_conf_venta();
+    virtual void inicilializar_conf_venta();
 
     GatheredSale gathered;  // the header of the last save; its folio once stored
     QDateTime saleTime;     // server time read at the start of the last save
@@ -169,6 +171,7 @@ public:
     QLabel* LFOLIO;
     QLabel* LSERIE;
     QComboBox* CBSERIES;
+    QWidget* Panel7;  // the folio and series panel
     QGroupBox* RGPRECIOS;
     QCheckBox* CHBPROMO;
     QComboBox* cbformaPago;
@@ -290,6 +293,7 @@ private:
     QStringList detailEditable_;
     QString detailSql_;
     bool editRefused_ = false;
+    bool linePostQueued_ = false;  // a write of the changed line is on its way
     QPixmap companyPicture_;
     QString pictureProduct_;
 };

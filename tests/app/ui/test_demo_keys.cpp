@@ -93,6 +93,17 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"PV_WSVR_PROC_DIARIO_VEN", "no scheduled synchronization"},
     {"PV_WSVR_PROC_DIARIO_COM", "no scheduled synchronization"},
     {"SAVE_VENTA_WS", "the demo sends no sales to the central service"},
+    // Keys of the journals' filter dictionary and of their yearly rows.
+    {"FECHAINI", "filter dictionary of the journal statements"},
+    {"FECHAFIN", "filter dictionary of the journal statements"},
+    {"TIPO_SUBCTA", "filter dictionary of the journal statements"},
+    {"ID_CTA", "filter dictionary of the journal statements"},
+    {"ID_SUBCTA", "filter dictionary of the journal statements"},
+    {"TIPO_GASTOS", "filter dictionary of the journal printouts"},
+    {"VTIT", "filter dictionary of the journal printouts"},
+    {"VSUBTIT", "filter dictionary of the journal printouts"},
+    {"ID_CTA_MAYOR", "a month row of the yearly journal printout"},
+    {"DESC_CTA_MAYOR", "a month row of the yearly journal printout"},
 };
 
 // One literal key passed to a reader somewhere in the sources.
