@@ -183,6 +183,17 @@ TEST_F(TicketCancellationTest, AcceptedCancellationNotifiesAndGivesTheGoodsBack)
 {
     SmtpSink sink(kUser, kPassword);
     mailTo(sink.port());
+    {
+        // The ticket on a route still under way and on one where it was delivered.
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        for (int route : {8, 9}) {
+            execSql(conn, "INSERT INTO RUTA (ID_RUTA, STATUS_RUTA) VALUES (:R, 1)", {{"R", route}});
+            execSql(conn, "INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO, STATUS_RD) "
+                          "VALUES (:R, 1, 2, '0', 1234, :S)",
+                    {{"R", route}, {"S", route == 8 ? 0 : 5}});
+        }
+        TCON_DB::COMMIT(&conn, true);
+    }
     const QDateTime when = shop::kSold.addSecs(600);
     const QStringList shown = at(when).cancel(request(1234), [](const QString&) { return true; });
     EXPECT_EQ(shown, QStringList{TicketCancellation::kDone});
@@ -190,6 +201,8 @@ TEST_F(TicketCancellationTest, AcceptedCancellationNotifiesAndGivesTheGoodsBack)
     EXPECT_EQ(value("SELECT STATUS FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=1234").toInt(), 5);
     EXPECT_EQ(value("SELECT IMPORTE FROM CARTERA WHERE TIPO_DOC=2 AND FOLIO=1234").toDouble(), 0);
     EXPECT_EQ(value("SELECT COUNT(*) FROM PAGOS WHERE FOLIO=1234 AND N_CORTE=-1").toInt(), 2);
+    EXPECT_EQ(value("SELECT LIST(ID_RUTA||':'||STATUS_RD) FROM (SELECT * FROM RUTA_DET ORDER BY ID_RUTA)").toString(),
+              "8:-1,9:5");
     EXPECT_EQ(value("SELECT LIST(TRIM(MATERIAL)||' '||CANTIDAD, ',') FROM MOVALM WHERE STATUS=7").toString(),
               "ARROZ 1.000,AGUA 1.000");
     EXPECT_EQ(value("SELECT ID_NOTIFI||'|'||TRIM(MODULO)||'|'||ID_USER||'|'||TRIM(ACTION)||'|'||TRIM(REASON)||'|'"
