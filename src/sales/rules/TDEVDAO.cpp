@@ -11,6 +11,7 @@
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
 #include "sales/rules/TVENTAD.h"
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -235,14 +236,21 @@ TVENTAGRAL TDEVDAO::DO_DEVOLUCION(const TMapString& settings, int trx, const Dat
                 const QDateTime when = TUTILS_DB::SERVER_DATETIME(conn);
                 Made m;
                 m.header = DEVOLUCION_VENTA_GRAL(trx, ticket, conn, pv, login, returnFolio, when);
+                QList<std::pair<TVENTADETAILBEAN, double>> returned;
                 for (const Row& row : rows) {
                     const auto line = std::find_if(lines.cbegin(), lines.cend(),
                                                    [&](const TVENTADETAILBEAN& l) { return l.Vctrl == row.ctrl; });
                     if (line == lines.cend())
                         throw AppError(kOverReturn);
-                    DEVOLUCION_ITEM(m.header, ticket, conn, *line, row.quantity);
-                    m.layers << devolucion_PEPS(cia, QString::number(ticket.VFOL_SAL), row.quantity, line->vproducto,
-                                                ticket.VALM_MOV, line->Vctrl, line->VFC, when);
+                    returned.append({*line, row.quantity});
+                }
+                // Stock rows are locked product by product, as every other workstation does.
+                std::stable_sort(returned.begin(), returned.end(),
+                                 [](const auto& a, const auto& b) { return a.first.vproducto < b.first.vproducto; });
+                for (const auto& [line, quantity] : returned) {
+                    DEVOLUCION_ITEM(m.header, ticket, conn, line, quantity);
+                    m.layers << devolucion_PEPS(cia, QString::number(ticket.VFOL_SAL), quantity, line.vproducto,
+                                                ticket.VALM_MOV, line.Vctrl, line.VFC, when);
                 }
                 TVENTAD::FIX_DATA_V(cia, td, folio, ticket.VALM_MOV, serie, pv, when, conn);
                 TVENTAD::FIX_DATA_V(cia, RETURN_DOCUMENT, returnFolio, ticket.VALM_MOV, m.header.VSERIE, pv, when,

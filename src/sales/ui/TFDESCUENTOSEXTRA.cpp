@@ -26,6 +26,7 @@ TFDESCUENTOSEXTRA::TFDESCUENTOSEXTRA(QWidget* parent) : Tfwingen2(parent)
     EdSERIE->setReadOnly(true);
     EdSERIE->setMaximumWidth(50);
     BLOAD = new QPushButton("...");
+    BLOAD->setMaximumWidth(40);
     auto* ticket = new QHBoxLayout;
     ticket->addWidget(EDFOL);
     ticket->addWidget(BLOAD);

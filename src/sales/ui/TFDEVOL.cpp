@@ -34,6 +34,7 @@ TFDEVOL::TFDEVOL(QWidget* parent) : Tfwingen2(parent)
     EdSERIE->setReadOnly(true);
     EdSERIE->setMaximumWidth(50);
     BLOAD = new QPushButton("...");
+    BLOAD->setMaximumWidth(40);
     auto* head = new QHBoxLayout;
     head->addWidget(new QLabel("NUM VENTA"));
     head->addWidget(EDFOL);
@@ -45,13 +46,13 @@ TFDEVOL::TFDEVOL(QWidget* parent) : Tfwingen2(parent)
     LTICKET = new QLabel;
     LTICKET->setStyleSheet("font-weight: bold");
     GRID = new TGridModel(this);
-    GRID->setColumns({{"PRODUCTO", "PRODUCTO", 80, {}},
-                      {"DESC_PRODUCTO", "PRODUCTO", 260, {}},
-                      {"DESC_UNIDAD", "UNIDAD", 70, {}},
-                      {"TOTALMIVA", "TOTALMIVA", 90, kMoney},
-                      {"CANTIDAD_OR", "CANTIDAD_OR", 90, {}},
-                      {"DEVOLUCION", "DEVOLUCION", 90, {}},
-                      {"CANTIDAD_X_DEV", "X DEV", 70, {}},
+    GRID->setColumns({{"PRODUCTO", "PRODUCTO", 70, {}},
+                      {"DESC_PRODUCTO", "PRODUCTO", 220, {}},
+                      {"DESC_UNIDAD", "UNIDAD", 60, {}},
+                      {"TOTALMIVA", "TOTALMIVA", 80, kMoney},
+                      {"CANTIDAD_OR", "CANTIDAD_OR", 80, {}},
+                      {"DEVOLUCION", "DEVOLUCION", 80, {}},
+                      {"CANTIDAD_X_DEV", "X DEV", 60, {}},
                       {"IMPORTETODEV", "IMPORTE", 90, kMoney}});
     GRID->setEditable({"CANTIDAD_X_DEV"}, [this](TMapString& row, const QString&, const QString& text) {
         bool taken = false;
@@ -65,6 +66,7 @@ TFDEVOL::TFDEVOL(QWidget* parent) : Tfwingen2(parent)
 
     LIMPORTE = new QLabel;
     LIMPORTE->setStyleSheet("font-weight: bold; font-size: 14pt");
+    LIMPORTE->setMinimumWidth(180);
     BSAVE = new QPushButton("GUARDAR");
     BPRINT = new QPushButton("IMPRIMIR");
     BSAVE->setEnabled(false);
