@@ -98,8 +98,8 @@ inline void prepare(const QString& db)
 }
 
 // A ticket sold in cash (formaPago 0, paid in full) or on credit (1, nothing paid).
-inline void ticket(const QString& db, int folio, int formaPago, const QList<Line>& lines,
-                   const QString& alm = "ALM1", const QDateTime& when = kSold, const QString& pv = "CAJA1")
+inline void ticket(const QString& db, int folio, int formaPago, const QList<Line>& lines, const QString& alm = "ALM1",
+                   const QDateTime& when = kSold, const QString& pv = "CAJA1")
 {
     TCON_DB conn(db, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     double total = 0, subtotal = 0, iva = 0;
@@ -108,9 +108,17 @@ inline void ticket(const QString& db, int folio, int formaPago, const QList<Line
         subtotal += l.quantity * l.precio;
         iva += l.quantity * l.iva;
     }
-    const QVariantMap p{{"F", folio}, {"T", total}, {"S", subtotal}, {"I", iva}, {"D", when},
-                        {"A", alm}, {"PV", pv}, {"FP", formaPago}, {"FS", exitFolio(folio)},
-                        {"C", formaPago == 0 ? 1 : 2}, {"PG", formaPago == 0 ? total : 0.0},
+    const QVariantMap p{{"F", folio},
+                        {"T", total},
+                        {"S", subtotal},
+                        {"I", iva},
+                        {"D", when},
+                        {"A", alm},
+                        {"PV", pv},
+                        {"FP", formaPago},
+                        {"FS", exitFolio(folio)},
+                        {"C", formaPago == 0 ? 1 : 2},
+                        {"PG", formaPago == 0 ? total : 0.0},
                         {"DTP", formaPago == 0 ? "EFECTIVO" : "CREDITO"}};
     // The values a statement names.
     const auto only = [&p](const QStringList& keys) {
@@ -143,11 +151,20 @@ inline void ticket(const QString& db, int folio, int formaPago, const QList<Line
                 "IEPS, PORC_IVA, PORC_IEPS, TOTALMIVA, PU_SD, FAC_ALM, CVE_UNIDAD, CB, FACTOR_CONV, PORC_DESC_UNI, "
                 "IMPORTE_DESC_UNI, DESC_UNIDAD) VALUES (1, 2, '0', :F, :CT, :P, :P, :Q, :PR, :I, 0, :PI, 0, :TM, "
                 ":PSD, :A, 1, :P, 1, :PD, :DU, 'PIEZA')",
-                {{"F", folio}, {"CT", i + 1}, {"P", l.product}, {"Q", l.quantity}, {"PR", l.precio}, {"I", l.iva},
-                 {"PI", l.porcIva}, {"TM", l.totalmiva}, {"A", alm}, {"PD", l.porcDesc}, {"DU", l.descUni},
+                {{"F", folio},
+                 {"CT", i + 1},
+                 {"P", l.product},
+                 {"Q", l.quantity},
+                 {"PR", l.precio},
+                 {"I", l.iva},
+                 {"PI", l.porcIva},
+                 {"TM", l.totalmiva},
+                 {"A", alm},
+                 {"PD", l.porcDesc},
+                 {"DU", l.descUni},
                  {"PSD", l.descUni > 0 ? (l.totalmiva + l.descUni) / (1 + l.porcIva / 100) : l.precio}});
-        layers << movement(conn, alm, l.product, MovCode::SALIDA_VENTA, l.quantity,
-                           QString::number(exitFolio(folio)), i + 1, folio, when);
+        layers << movement(conn, alm, l.product, MovCode::SALIDA_VENTA, l.quantity, QString::number(exitFolio(folio)),
+                           i + 1, folio, when);
     }
     post(db, conn, layers);
 }
@@ -160,10 +177,16 @@ inline Ways ways(const QString& db, const QString& product, const QString& alm =
 {
     const QVariantMap p{{"P", product}, {"A", alm}};
     return {readCommitted(db, "SELECT FINAL FROM EXISTENCIA WHERE ALMACEN=:A AND MATERIAL=:P", p).toDouble(),
-            readCommitted(db, "SELECT SUM(IIF(STATUS<20,CANTIDAD,-CANTIDAD)) FROM MOVALM WHERE ALMACEN=:A "
-                              "AND MATERIAL=:P", p).toDouble(),
-            readCommitted(db, "SELECT SUM(CANTIDAD_ENT-CANTIDAD_SAL) FROM DET_INV_PEPS WHERE ALMACEN=:A "
-                              "AND PRODUCTO=:P", p).toDouble()};
+            readCommitted(db,
+                          "SELECT SUM(IIF(STATUS<20,CANTIDAD,-CANTIDAD)) FROM MOVALM WHERE ALMACEN=:A "
+                          "AND MATERIAL=:P",
+                          p)
+                .toDouble(),
+            readCommitted(db,
+                          "SELECT SUM(CANTIDAD_ENT-CANTIDAD_SAL) FROM DET_INV_PEPS WHERE ALMACEN=:A "
+                          "AND PRODUCTO=:P",
+                          p)
+                .toDouble()};
 }
 
 }  // namespace shop

@@ -56,7 +56,8 @@ TEST_F(ExtraDiscount, TenPointsMoreOnACreditTicket)
                                   "CAST(TOTAL AS NUMERIC(18,2)) FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=20")
                   .toString(),
               "430.00 68.80 498.80");
-    EXPECT_DOUBLE_EQ(readCommitted(path, "SELECT IMPORTE FROM CARTERA WHERE TIPO_DOC=2 AND FOLIO=20").toDouble(), 498.80);
+    EXPECT_DOUBLE_EQ(readCommitted(path, "SELECT IMPORTE FROM CARTERA WHERE TIPO_DOC=2 AND FOLIO=20").toDouble(),
+                     498.80);
     EXPECT_EQ(readCommitted(path, "SELECT LIST(TIPO_PAGO||' '||CAST(IMPORTE AS NUMERIC(18,2))) FROM PAGOS WHERE "
                                   "FOLIO=20 AND TIPO_MOV=1 AND IMPORTE<0")
                   .toString(),

@@ -4,11 +4,11 @@
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "inventory/rules/PendingLayers.h"
 #include "sales/rules/TicketCancellation.h"
+#include "support/PrintTo.h"
 #include "support/TestChild.h"
 #include "support/TestErrors.h"
 #include "support/TestServer.h"
 #include "sync/rules/TNOTIFIC.h"
-#include "support/PrintTo.h"
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -77,8 +77,9 @@ protected:
     void param(const QString& key, const QString& value, const QString& module = TicketCancellation::kClassName)
     {
         TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-        execSql(conn, "UPDATE OR INSERT INTO PARAMS_SYSTEM (ID_PARAM,MODULO,VALOR) VALUES (:K,:M,:V) "
-                      "MATCHING (ID_PARAM,MODULO)",
+        execSql(conn,
+                "UPDATE OR INSERT INTO PARAMS_SYSTEM (ID_PARAM,MODULO,VALOR) VALUES (:K,:M,:V) "
+                "MATCHING (ID_PARAM,MODULO)",
                 {{"K", key}, {"M", module}, {"V", value}});
         TCON_DB::COMMIT(&conn, true);
     }
@@ -98,8 +99,7 @@ protected:
 
     TicketCancellation at(const QDateTime& now) const
     {
-        return TicketCancellation({path, {TestDb::USER_LINE, TestDb::PASSWORD_LINE}},
-                                  [now](TCON_DB&) { return now; });
+        return TicketCancellation({path, {TestDb::USER_LINE, TestDb::PASSWORD_LINE}}, [now](TCON_DB&) { return now; });
     }
     // The attempt's answer: its refusal, or "?" + the question when it reached the confirmation.
     QString attempt(const QDateTime& now, const TicketCancellation::Request& r) const
@@ -144,8 +144,9 @@ TEST_F(TicketCancellationTest, RulesDecideInTheirOrder)
     const QString ok = "?¿ESTAS SEGURO DE CANCELAR TICKET NO.1234  IMPORTE:1234.50";
     // Before anything is read: not even the database is looked for.
     EXPECT_EQ(errorOf([&] {
-                  TicketCancellation({"/no/existe.fdb", {}}).cancel(request(1234, "123456789"),
-                                                                      [](const QString&) { return true; });
+                  TicketCancellation({"/no/existe.fdb", {}}).cancel(request(1234, "123456789"), [](const QString&) {
+                      return true;
+                  });
               }),
               "Error el mensaje es muy corto: ...");
     EXPECT_EQ(attempt(sold.addSecs(60), request(1234, "1234567890")), ok);
@@ -188,8 +189,9 @@ TEST_F(TicketCancellationTest, AcceptedCancellationNotifiesAndGivesTheGoodsBack)
         TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
         for (int route : {8, 9}) {
             execSql(conn, "INSERT INTO RUTA (ID_RUTA, STATUS_RUTA) VALUES (:R, 1)", {{"R", route}});
-            execSql(conn, "INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO, STATUS_RD) "
-                          "VALUES (:R, 1, 2, '0', 1234, :S)",
+            execSql(conn,
+                    "INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO, STATUS_RD) "
+                    "VALUES (:R, 1, 2, '0', 1234, :S)",
                     {{"R", route}, {"S", route == 8 ? 0 : 5}});
         }
         TCON_DB::COMMIT(&conn, true);
@@ -215,8 +217,8 @@ TEST_F(TicketCancellationTest, AcceptedCancellationNotifiesAndGivesTheGoodsBack)
     EXPECT_EQ(bodyOf(sink.sessions().first()).split(QRegularExpression("\r?\n")),
               QStringList({"CANCELACION TICKET SISTEMA: TIENDA CENTRO", "FECHA:10/05/2024 10:10:00",
                            "MOTIVO:CLIENTE SE ARREPINTIO", "USER:CAJERO", "IMPORTE: 1,234.50"}));
-    EXPECT_TRUE(PendingLayers::list(*std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE))
-                    .isEmpty());
+    EXPECT_TRUE(
+        PendingLayers::list(*std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE)).isEmpty());
     for (const QString& product : shop::kProducts)
         EXPECT_DOUBLE_EQ(shop::ways(path, product).stock, shop::kOpening) << product.toStdString();
     expectStockAgrees();

@@ -85,9 +85,9 @@ TEST_F(TicketReturns, TwoUnitsOfALineComeBack)
     EXPECT_DOUBLE_EQ(TDEVDAO::GET_IMPORTE_TO_DEV(trx, *screen), 232);
     const TVENTAGRAL ret = doReturn(path, trx, 15);
 
-    EXPECT_EQ(value("SELECT CANTIDAD||' '||DEVOLUCION FROM FAC_DET WHERE TIPO_DOC=2 AND FOLIO=15 AND CTRL=1")
-                  .toString(),
-              "3.000000000000000 2.000000000000000");
+    EXPECT_EQ(
+        value("SELECT CANTIDAD||' '||DEVOLUCION FROM FAC_DET WHERE TIPO_DOC=2 AND FOLIO=15 AND CTRL=1").toString(),
+        "3.000000000000000 2.000000000000000");
     EXPECT_EQ(ret.vtipo_doc, 5);
     EXPECT_EQ(ret.VSERIE, "DEV");
     EXPECT_EQ(ret.vfolio, TUTILS_DB::GET_FOLIO("H", 0, *screen));
@@ -107,9 +107,12 @@ TEST_F(TicketReturns, TwoUnitsOfALineComeBack)
     EXPECT_DOUBLE_EQ(value("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=15").toDouble(), 464);
     EXPECT_DOUBLE_EQ(value("SELECT SUBTOTAL FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=15").toDouble(), 416);
     EXPECT_DOUBLE_EQ(value("SELECT IVA FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=15").toDouble(), 48);
-    EXPECT_EQ(value("SELECT CAST(IMPORTE AS NUMERIC(18,2))||' '||CAST(PAGADO AS NUMERIC(18,2)) FROM CARTERA WHERE TIPO_DOC=2 AND FOLIO=15").toString(),
+    EXPECT_EQ(value("SELECT CAST(IMPORTE AS NUMERIC(18,2))||' '||CAST(PAGADO AS NUMERIC(18,2)) FROM CARTERA WHERE "
+                    "TIPO_DOC=2 AND FOLIO=15")
+                  .toString(),
               "464.00 464.00");
-    EXPECT_EQ(value("SELECT LIST(TIPO_MOV||' '||TIPO_PAGO||' '||CAST(IMPORTE AS NUMERIC(18,2))||' '||COALESCE(N_CORTE,'-'), ', ') FROM "
+    EXPECT_EQ(value("SELECT LIST(TIPO_MOV||' '||TIPO_PAGO||' '||CAST(IMPORTE AS NUMERIC(18,2))||' "
+                    "'||COALESCE(N_CORTE,'-'), ', ') FROM "
                     "(SELECT * FROM PAGOS WHERE FOLIO=15 AND PUNTO_VENTA='CAJA2' ORDER BY TIPO_MOV)")
                   .toString(),
               "1 -3 -232.00 -, 2 0 -232.00 -");
@@ -215,8 +218,8 @@ TEST(TicketReturnsServer, KillsAndTwoWorkstations)
         answers << QString::fromUtf8(s.process->readAllStandardOutput()).trimmed();
     }
     answers.sort();
-    EXPECT_EQ(answers, QStringList({"DEVOLUCION EXITOSA...",
-                                    "Error SAVE_DEV:Error:CANTIDAD A DEVOLVER MAYOR A LA DISPONIBLE"}));
+    EXPECT_EQ(answers,
+              QStringList({"DEVOLUCION EXITOSA...", "Error SAVE_DEV:Error:CANTIDAD A DEVOLVER MAYOR A LA DISPONIBLE"}));
     EXPECT_DOUBLE_EQ(line1(), 0);
     EXPECT_EQ(readCommitted(name, "SELECT COUNT(*) FROM PEPS_PENDIENTE").toInt(), 0);
     const shop::Ways arroz = shop::ways(name, "ARROZ");
@@ -231,8 +234,8 @@ TEST_F(TicketReturns, AReturnGivesBackItsOwnLinesLayer)
 {
     {
         TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-        const TOBJ_INV_PEPS later = shop::movement(conn, "ALM1", "FRIJOL", MovCode::ENTRADA_DIRECTA, 5, "SEGUNDA", 0,
-                                                   0, shop::kSold.addSecs(-60));
+        const TOBJ_INV_PEPS later = shop::movement(conn, "ALM1", "FRIJOL", MovCode::ENTRADA_DIRECTA, 5, "SEGUNDA", 0, 0,
+                                                   shop::kSold.addSecs(-60));
         shop::post(path, conn, {later});
     }
     exec("UPDATE DET_INV_PEPS SET PRECIO_COMPRA=20 WHERE PRODUCTO='FRIJOL' AND FACTURA='SEGUNDA'");

@@ -1,9 +1,9 @@
 #include "core/base/TCON_DB.h"
-#include "sync/rules/TNOTIFIC.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestSql.h"
+#include "sync/rules/TNOTIFIC.h"
 #include <gtest/gtest.h>
 
 // A row written from a map and read back; what the map leaves out or cannot say as a number is
@@ -11,9 +11,9 @@
 TEST(Notifications, StoreReadAndMarkMailed)
 {
     TCON_DB conn(TestDb::freshCopy("notifications"), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-    const TMapString row{{"ID_NOTIFI", "4"},   {"MODULO", "TFCAN_TICKET"}, {"ID_USER", "7"},
-                         {"FECHA_MOV", "10/05/2024 10:30:00"}, {"ACTION", "CANCEL_TICKET"}, {"REASON", "MOTIVO"},
-                         {"VALE", "X12"},     {"SERIE", "0"}};
+    const TMapString row{
+        {"ID_NOTIFI", "4"},          {"MODULO", "TFCAN_TICKET"}, {"ID_USER", "7"}, {"FECHA_MOV", "10/05/2024 10:30:00"},
+        {"ACTION", "CANCEL_TICKET"}, {"REASON", "MOTIVO"},       {"VALE", "X12"},  {"SERIE", "0"}};
     TNOTIFIC::INSERT_NOTIFI(&row, conn);
     TNOTIFIC::INSERT_NOTIFI(nullptr, conn);
     TMapString read{{"OTRA", "CLAVE"}};

@@ -26,9 +26,8 @@ bool taxDataOf(db::Query& product, int cia, const QString& barcode, const QStrin
 
 }  // namespace
 
-void tDescuendoExtraDao::updateDescuentoExtra(int cia, const QString& serie, int folio, TCON_DB& conn,
-                                              double totalmiva, double importeDescuento, double porcDescuento,
-                                              int ctrl, int tipoDoc)
+void tDescuendoExtraDao::updateDescuentoExtra(int cia, const QString& serie, int folio, TCON_DB& conn, double totalmiva,
+                                              double importeDescuento, double porcDescuento, int ctrl, int tipoDoc)
 {
     db::Query q;
     conn.SET_PROPERTIES(q);

@@ -81,8 +81,7 @@ int TDEVDAO::START_DEV(int folio, const QString& serie, int cia, TCON_DB& conn)
     return trx;
 }
 
-void TDEVDAO::INSERT_DATA_TO_DEV(int trx, const TVENTAGRAL& ticket, TCON_DB& conn,
-                                 const QList<TVENTADETAILBEAN>& lines)
+void TDEVDAO::INSERT_DATA_TO_DEV(int trx, const TVENTAGRAL& ticket, TCON_DB& conn, const QList<TVENTADETAILBEAN>& lines)
 {
     for (const TVENTADETAILBEAN& line : lines)
         INSERT_ITEM_TO_DEV(ticket, trx, conn, line);
@@ -225,8 +224,8 @@ TVENTAGRAL TDEVDAO::DO_DEVOLUCION(const TMapString& settings, int trx, const Dat
                 if (td != TICKET)
                     throw AppError("Error:TIPO DE DOCUMENTO INVALIDO ...");
                 const TVENTAGRAL ticket = TVENTAD::LOAD_VENTA_HEAD(serie, folio, td, cia, conn);
-                const QList<TVENTADETAILBEAN> lines = TVENTAD::LOAD_DETAIL_VENTA(
-                    folio, td, cia, ticket.VTIPO_FAC, ticket.VALM_MOV, serie, conn);
+                const QList<TVENTADETAILBEAN> lines =
+                    TVENTAD::LOAD_DETAIL_VENTA(folio, td, cia, ticket.VTIPO_FAC, ticket.VALM_MOV, serie, conn);
                 CHECK_TICKET(ticket, conn);
                 const QList<Row> rows = rowsToReturn(trx, conn);
                 if (rows.isEmpty())

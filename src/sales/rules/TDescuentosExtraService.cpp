@@ -70,8 +70,8 @@ double TDescuentosExtraService::previewTotal(const QList<TVENTADETAILBEAN>& line
     return total;
 }
 
-void TDescuentosExtraService::addDescuentoExtraVenta(const TMapString& settings, const QString& serie,
-                                                     TCON_DB& conn, double extra, int tipoDoc, int folio, int cia)
+void TDescuentosExtraService::addDescuentoExtraVenta(const TMapString& settings, const QString& serie, TCON_DB& conn,
+                                                     double extra, int tipoDoc, int folio, int cia)
 {
     const TVENTA_ venta = TVENTAD::LOAD_VENTA(serie, folio, tipoDoc, cia, conn);
     if (!venta.VENTAG.VFACTURA.trimmed().isEmpty())

@@ -68,8 +68,8 @@ void notify(TCON_DB& conn, const TicketCancellation::Request& r, const QDateTime
     const QString subject = "CANCELACION TICKET SISTEMA: " + r.nomSys;
     try {
         notices.mail(conn, {}, subject,
-                     QStringList{subject, "FECHA:" + sysfmt::fromDateTime(when), "MOTIVO:" + reason,
-                                 "USER:" + r.login, "IMPORTE: " + amountText(total)}
+                     QStringList{subject, "FECHA:" + sysfmt::fromDateTime(when), "MOTIVO:" + reason, "USER:" + r.login,
+                                 "IMPORTE: " + amountText(total)}
                          .join("\n"));
         if (id > 0) {
             notices.markMailed(id, conn);
@@ -84,8 +84,8 @@ void notify(TCON_DB& conn, const TicketCancellation::Request& r, const QDateTime
         notices.mail(conn, lateRecipient.trimmed(), "CANCELACION TICKET SISTEMA EXTEMPORANEO:",
                      QStringList{"CANCELACION TICKET SISTEMA EXTEMPORANEO: " + r.nomSys,
                                  "FECHA CANCELACION:" + sysfmt::fromDateTime(when),
-                                 "FECHA VENTA:" + sysfmt::fromDateTime(sold), "MOTIVO:" + reason,
-                                 "USER:" + r.login, "IMPORTE: " + amountText(total)}
+                                 "FECHA VENTA:" + sysfmt::fromDateTime(sold), "MOTIVO:" + reason, "USER:" + r.login,
+                                 "IMPORTE: " + amountText(total)}
                          .join("\n"));
     } catch (const std::exception&) {
     }
@@ -107,10 +107,10 @@ QStringList TicketCancellation::cancel(const Request& r, const Confirm& confirm)
     TCON_DB conn(database_.name, database_.params.value(0), database_.params.value(1));
     conn.DBT_->params << "lock_timeout=5";
     try {
-        const QString window = TPARAMS_DAO::GET_PARAM_TO_STRING_MAYOR_A_MENOR_JERARQUIA(conn, "TIEMPO_CANCELACION_",
-                                                                                       kClassName, r.login);
-        const int factor = TPARAMS_DAO::GET_PARAM_TO_INT_MAYOR_A_MENOR_JERARQUIA(conn, "CODIGO_CANCELACION_",
-                                                                               kClassName, r.login);
+        const QString window =
+            TPARAMS_DAO::GET_PARAM_TO_STRING_MAYOR_A_MENOR_JERARQUIA(conn, "TIEMPO_CANCELACION_", kClassName, r.login);
+        const int factor =
+            TPARAMS_DAO::GET_PARAM_TO_INT_MAYOR_A_MENOR_JERARQUIA(conn, "CODIGO_CANCELACION_", kClassName, r.login);
         const QDateTime now = clock_(conn);
         if (factor > 0)
             checkCode(r, factor, now.date());
@@ -120,8 +120,7 @@ QStringList TicketCancellation::cancel(const Request& r, const Confirm& confirm)
             throw AppError(" ERROR: No puedes cancelar la venta hasta que la elimines de la ruta:"
                            + QString::number(ticket.VID_RUTA));
         if (!window.trimmed().isEmpty() && ticket.VFEHAMOV.secsTo(now) / 60 > window.trimmed().toLongLong())
-            throw AppError("Error: NO TIENES PERMITIDO CANCELAR TICKET DESPUES DE " + window
-                           + " MINUTOS PERMITIDOS");
+            throw AppError("Error: NO TIENES PERMITIDO CANCELAR TICKET DESPUES DE " + window + " MINUTOS PERMITIDOS");
         TCON_DB::COMMIT(&conn, false);
         if (!confirm("¿ESTAS SEGURO DE CANCELAR TICKET NO." + QString::number(r.folio)
                      + "  IMPORTE:" + QString::number(ticket.vtotal, 'f', 2)))

@@ -153,8 +153,8 @@ void TFDEVOL::SAVE()
     TCON_DB::COMMIT(CONDB_C.get(), false);
     const TDMod& run = TDMod::current();
     try {
-        VENTADEV = TDEVDAO::DO_DEVOLUCION(run.PARAMS, TRX_SALIDA, {run.DBZUVA.databaseName, run.DBZUVA.params},
-                                          run.CIA, EdSERIE->text(), FOL_TICKET, TICKET);
+        VENTADEV = TDEVDAO::DO_DEVOLUCION(run.PARAMS, TRX_SALIDA, {run.DBZUVA.databaseName, run.DBZUVA.params}, run.CIA,
+                                          EdSERIE->text(), FOL_TICKET, TICKET);
     } catch (const std::exception& e) {
         reload();
         throw AppError("ERROR EN PROCESO DEVOLUCION..." + errorText(e));
