@@ -50,6 +50,8 @@
 #include "sales/rules/SaleFollowUps.h"
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCOBROVENTA.h"
+#include "sales/ui/TFCCOR_CAJA.h"
+#include "sales/ui/TFCOR_CAJA.h"
 #include "sales/ui/TFCOTIZACIONES.h"
 #include "sales/ui/TFPermisosxPV.h"
 #include "sales/ui/TFVENTADIRECTA.h"
@@ -157,6 +159,9 @@ void registerScreens()
     TFormRegistry::registerForm("TFSAL_ALMACEN", [](QWidget* owner) { return new TFSAL_ALMACEN(owner); });
     // Company, small catalogs, folio counters, price list load and product code relation.
     registerMasterDataScreens();
+    // Cash cuts.
+    TFormRegistry::registerForm("TFCOR_CAJA", [](QWidget* owner) { return new TFCOR_CAJA(owner); });
+    TFormRegistry::registerForm("TFCCOR_CAJA", [](QWidget* owner) { return new TFCCOR_CAJA(owner); });
 }
 
 // The printouts register here as they are written, one line each.

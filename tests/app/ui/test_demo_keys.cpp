@@ -66,6 +66,7 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"ID_NOTIFI", "a notification row's map"},
     {"ID_USER", "a notification row's map"},
     {"FECHA_MOV", "a notification row's map"},
+    {"GENERAR_ALL_CC_", "a switch per login; without it a user who is not an administrator cuts only the workstation's till"},
     // Settings whose absence is the wanted behaviour.
     {"TAPIZ", "no wallpaper in the main window"},
     {"REPORTES", "the report folder is the shared folder itself"},
