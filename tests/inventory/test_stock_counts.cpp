@@ -212,6 +212,16 @@ TEST_F(Counts, LinesAreNumberedAfterTheHighestAndAnEditRunsTheRuleAgain)
         ++shown;
     EXPECT_EQ(shown, 2);
     EXPECT_THROW(count->lines(q, false, "PRODUCTO; DELETE FROM MOVALM"), AppError);
+    for (const QString& column : TMOV_DIRECTOS::ORDER_COLUMNS())
+        EXPECT_NO_THROW(count->lines(q, false, column)) << column.toStdString();
+
+    // The captures of a day range, and the number after the highest.
+    count->partialSave();
+    TMOV_DIRECTOS::GET_DATA_FROM_mov_directos_DATE_AND_TRANS(QDate::currentDate(), QDate::currentDate(), q,
+                                                             count->conn());
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.field("ID_TRANS").asInt(), count->trans());
+    EXPECT_EQ(TMOV_DIRECTOS::GET_LAST_FOL_TRANS(count->conn()), count->trans() + 1);
 }
 
 TEST_F(Counts, CaptureIsSavedPartWayReopenedAndReadOnlyOnceProcessed)

@@ -109,10 +109,9 @@ TFMOV_DIR::TFMOV_DIR(QWidget* parent) : Tfwingen2(parent)
                         {"UNIDADES", "UNIDADES_SYS", 60, {}}});
     lines_->setEditable({"CANTIDAD_FISICA", "PRECIO_COMPRA", "UNIDADES_FISICA"},
                         [this](TMapString& row, const QString& field, const QString& text) {
-                            row[field] = text;
-                            const int index = DBGrid1->currentIndex().row();
+                            row.insert(field, text);
                             bool saved = false;
-                            ui::guarded(this, [&] { saved = saveCell(index, field, text); });
+                            ui::guarded(this, [&] { saved = saveLine(row); });
                             return saved;
                         });
     lines_->setColourRule([](const TMapString& row, const QString&) {
@@ -397,18 +396,14 @@ void TFMOV_DIR::deleteLine()
     reload();
 }
 
-bool TFMOV_DIR::saveCell(int row, const QString& field, const QString& text)
+bool TFMOV_DIR::saveLine(const TMapString& row)
 {
-    if (row < 0 || row >= lines_->rowCount())
-        return false;
-    const auto number = [&](const QString& name) {
-        return TCONVERS_::unformatfloat(name == field ? text : lines_->value(row, name));
-    };
+    const auto number = [&](const QString& name) { return TCONVERS_::unformatfloat(row.value(name)); };
     StockCount::Line line;
-    line.ctrl = lines_->value(row, "CTRL").toInt();
+    line.ctrl = row.value("CTRL").toInt();
     line.exisSys = number("EXIS_SYS");
     line.fisico = number("CANTIDAD_FISICA");
-    line.observ = lines_->value(row, "OBSERV");
+    line.observ = row.value("OBSERV");
     line.precioCompra = number("PRECIO_COMPRA");
     line.unidadesFisica = number("UNIDADES_FISICA");
     if (!count_->editLine(line))

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/base/RowTypes.h"
 #include "core/ui/Tfwingen2.h"
 #include <memory>
 
@@ -74,7 +75,8 @@ public:
 private:
     void setEditable(bool editable);
     void moveToLine(int ctrl);
-    bool saveCell(int row, const QString& field, const QString& text);
+    // Writes a line edited on the grid; false when the capture is read-only.
+    bool saveLine(const TMapString& row);
 
     std::unique_ptr<StockCount> count_;
     std::unique_ptr<db::Query> query_;

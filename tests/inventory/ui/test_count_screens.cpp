@@ -138,6 +138,15 @@ TEST_F(CountScreens, CountScreenCapturesProcessesAndBecomesReadOnly)
     enter(s->EDCB, "CB-A");
     EXPECT_EQ(messages, QStringList{"PRODUCTO YA EXISTE EN CAPTURA:CB-A"});
     EXPECT_EQ(s->lines()->rowCount(), 1);
+    EXPECT_EQ(s->DBGrid1->currentIndex().row(), 0);
+
+    // "FISICO" edited on the grid: the rule runs again against "SISTEMA".
+    ASSERT_TRUE(s->lines()->setData(s->lines()->index(0, 5), "11", Qt::EditRole));
+    QApplication::processEvents();
+    EXPECT_EQ(s->lines()->value(0, "CANTIDAD").toDouble(), 1);
+    EXPECT_EQ(s->lines()->value(0, "DESCRIPCION_MOV"), "ENTRADA");
+    ASSERT_TRUE(s->lines()->setData(s->lines()->index(0, 5), "7", Qt::EditRole));
+    QApplication::processEvents();
 
     // The packing-list search closed without a choice.
     messages.clear();
