@@ -236,6 +236,7 @@ TEST_F(Counts, CaptureIsSavedPartWayReopenedAndReadOnlyOnceProcessed)
         const auto again = count->addScan("CB-B", "9");
         EXPECT_EQ(again.message, "PRODUCTO YA EXISTE EN CAPTURA:CB-B");
         EXPECT_EQ(again.ctrl, 2);
+        EXPECT_EQ(count->addScan("CB-NADA", "1").message, "CODIGOS SIN PRODUCTO: CB-NADA");
         count->partialSave();
     }
     EXPECT_EQ(read("SELECT COUNT(*) FROM MOV_DIRECTOS WHERE ID_TRANS=:T", {{"T", trans}}).toInt(), 2);

@@ -278,7 +278,7 @@ TMOV_DIRECTOS::Romaneos TMOV_DIRECTOS::LOAD_DATA_FROM_IDS_ROMANEO(int grouptype,
         const TMATERIA box =
             dao.GET_PROD_BY_CB_RETURN_MATERIA(VCONN, "", -1, false, false, TprodDao::CB_EXACTO);
         if (box.MATERIAL.trimmed().isEmpty()) {
-            if (!result.sinProducto.contains(cb))
+            if (!cb.isEmpty() && !result.sinProducto.contains(cb))  // a box still pending has no barcode
                 result.sinProducto << cb;
             continue;
         }

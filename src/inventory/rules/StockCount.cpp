@@ -149,9 +149,11 @@ StockCount::Added StockCount::addScan(const QString& barcode, const QString& fis
     dao.PRODUCTO.CIA = run_.cia;
     dao.PRODUCTO.IVA = run_.iva;
     dao.ALMACEN = almacen_;
-    return addProducts({dao.GET_PROD_BY_CB_RETURN_MATERIA(*conn_, "", -1, run_.showExist, false,
-                                                          TprodDao::CB_EXACTO)},
-                       fisico);
+    const TMATERIA product =
+        dao.GET_PROD_BY_CB_RETURN_MATERIA(*conn_, "", -1, run_.showExist, false, TprodDao::CB_EXACTO);
+    if (product.MATERIAL.trimmed().isEmpty())
+        return {"CODIGOS SIN PRODUCTO: " + barcode.trimmed(), 0};
+    return addProducts({product}, fisico);
 }
 
 QString StockCount::loadPackingLists(const QString& ids)
@@ -271,11 +273,13 @@ QStringList StockCount::process(const QString& orderBy)
                                q.field("TIPO_MOV").asInt(),
                                q.field("OBSERV").asString().trimmed().left(40)};
     }
+    editable_ = false;
+    if (toPost.isEmpty())
+        return {MSG_GUARDADO};
     // One folio for the whole count, taken before its first line: two counts processed at the
     // same time never share one.
     folio_ = TUTILS_DB::GET_FOLIO("Q", 1, *conn_);
     TCON_DB::COMMIT(conn_.get(), false);
-    editable_ = false;
 
     QStringList messages;
     TCON_DB post(run_.database, run_.line1, run_.line2);

@@ -51,7 +51,8 @@ public:
     TTOT_MOV totals();
 
     // Adds one line per product against its stock now. A product the capture already holds is
-    // not added: message "PRODUCTO YA EXISTE EN CAPTURA:" + its barcode and ctrl its line.
+    // not added: message "PRODUCTO YA EXISTE EN CAPTURA:" + its barcode and ctrl its line. A
+    // barcode of no product gives "CODIGOS SIN PRODUCTO: " + the barcode.
     struct Added {
         QString message;
         int ctrl = 0;

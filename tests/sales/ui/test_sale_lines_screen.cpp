@@ -635,8 +635,9 @@ TEST_F(SaleLinesScreenTest, TheCurrentLinesPictureAndTheOtherView)
     EXPECT_EQ(s->PCDETALLEVENTA->currentIndex(), 0);
 
     messages.clear();
-    s->F->click();  // packing lists are not there yet
-    EXPECT_EQ(messages, QStringList({"NO DISPONIBLE TODAVIA: ROMANEO"}));
+    onNextModal<TFROMANEOADM>([](TFROMANEOADM*) {});
+    s->F->click();  // the packing list closed without a choice
+    EXPECT_EQ(messages, QStringList({"SIN SELECCION..."}));
 }
 
 TEST_F(SaleLinesScreenTest, AnOpenSaleFitsTheSmallestDisplay)
