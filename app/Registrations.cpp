@@ -9,8 +9,12 @@
 #include "core/ui/TFmatprov.h"
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFormRegistry.h"
+#include "core/ui/MasterDataScreens.h"
 #include "core/ui/Tfuser.h"
+#include "finance/ui/TFADM_POLIZA.h"
 #include "finance/ui/TFCAP_FAC.h"
+#include "finance/ui/TFCGASTOS.h"
+#include "finance/ui/TFCTAS_GASTOS.h"
 #include "finance/ui/TFDOCTO.h"
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "inventory/ui/RouteCatalogs.h"
@@ -20,32 +24,69 @@
 #include "inventory/ui/TFRUTASEG.h"
 #include "inventory/ui/TFCAP_CAJA.h"
 #include "inventory/ui/TFCONFIGCB.h"
+#include "inventory/ui/TFCRomaneo.h"
 #include "inventory/ui/TFCSAL_ALM.h"
 #include "inventory/ui/TFMOVTOS.h"
 #include "inventory/ui/TFMOV_DIR.h"
 #include "inventory/ui/TFINV_ENTCAJAS.h"
 #include "inventory/ui/TFSALVEN.h"
+#include "inventory/ui/TFTraspaso.h"
 #include "inventory/ui/TFPEDSUG_ADM.h"
 #include "inventory/ui/TFRELPRODUCTORPRO.h"
 #include "inventory/ui/TFROMANEMARCA.h"
 #include "inventory/ui/TFROMANEO_LAUNCH.h"
+// Work orders.
+#include "inventory/ui/TFORDENTR2ADMMATERIAL.h"
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/InventoryPrintouts.h"
+#include "reports/print/JournalPrintouts.h"
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
 #include "reports/print/TFQRNR_GRAL.h"
 #include "reports/print/TFQRUSERQR.h"
 #include "reports/print/TFQR_CFDI_4_0_TICKET.h"
+#include "reports/print/CashCutPrintouts.h"
 #include "reports/print/TQRCOT3.h"
 #include "reports/ui/TFCPRINTERS.h"
 #include "reports/ui/TFQRUsers.h"
 #include "sales/rules/SaleFollowUps.h"
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCOBROVENTA.h"
+#include "sales/ui/TFCCOR_CAJA.h"
+#include "sales/ui/TFCOR_CAJA.h"
 #include "sales/ui/TFCOTIZACIONES.h"
 #include "sales/ui/TFPermisosxPV.h"
 #include "sales/ui/TFVENTADIRECTA.h"
+// Price-editable sale, return sale, pre-sale and warehouse exit.
+#include "sales/ui/TFDEVOLUCIONVENTA.h"
+#include "sales/ui/TFPREVENTA.h"
+#include "sales/ui/TFSAL_ALMACEN.h"
+#include "sales/ui/TFVENTADIR_MOD_PRE.h"
 #include "sync/rules/SaleWebSender.h"
+// Direct transfers and their verification.
+#include "inventory/rules/TransferUpload.h"
+#include "inventory/ui/TFTRAS_VERIFI.h"
+#include "inventory/ui/TFTraspasod.h"
+#include "sync/rules/TLAUNCH_SERVICES.h"
+
+namespace {
+
+// The transfer exchanges through the synchronization launchers.
+class TransferSender : public TransferSend {
+public:
+    QStringList LAUNCH_SRV_SEND_TRASPASOS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN) override
+    {
+        return TLAUNCH_SERVICES(PS, VCONN).LAUNCH_SRV_SEND_TRASPASOS(VCONN, PS, ID_ALMACEN);
+    }
+    QStringList LAUNCH_SRV_VERIFY_TRASPASO(TCON_DB& VCONN, const TMapString& PS, const QString& OBSERVACIONES,
+                                           int STATUS, qint64 FOLIO_WEB, const QString& ID_ALMACEN_DEST) override
+    {
+        return TLAUNCH_SERVICES(PS, VCONN).LAUNCH_SRV_VERIFY_TRASPASO(VCONN, PS, OBSERVACIONES, STATUS, FOLIO_WEB,
+                                                                      ID_ALMACEN_DEST);
+    }
+};
+
+}  // namespace
 
 void registerScreens()
 {
@@ -77,6 +118,9 @@ void registerScreens()
     TFormRegistry::registerForm("TFCAP_CAJA", [](QWidget* owner) { return new TFCAP_CAJA(owner); });
     TFormRegistry::registerForm("TFSALVEN", [](QWidget* owner) { return new TFSALVEN(owner); });
     TFormRegistry::registerForm("TFCSAL_ALM", [](QWidget* owner) { return new TFCSAL_ALM(owner); });
+    // Transfers of boxes and their folios.
+    TFormRegistry::registerForm("TFTRASPASO", [](QWidget* owner) { return new TFTraspaso(owner); });
+    TFormRegistry::registerForm("TFCROMANEO", [](QWidget* owner) { return new TFCRomaneo(owner); });
     TFormRegistry::registerForm("TFPEDSUG_ADM", [](QWidget* owner) { return new TFPEDSUG_ADM(owner); });
     // Packing lists.
     TFormRegistry::registerForm("TFROMANEO_LAUNCH", [](QWidget* owner) { return new TFROMANEO_LAUNCH(owner); });
@@ -85,6 +129,32 @@ void registerScreens()
     // Direct movements and physical counts.
     TFormRegistry::registerForm("TFMOVTOS", [](QWidget* owner) { return new TFMOVTOS(owner); });
     TFormRegistry::registerForm("TFMOV_DIR", [](QWidget* owner) { return new TFMOV_DIR(owner); });
+    // Direct transfers and their verification.
+    TFormRegistry::registerForm("TFTRASPASOD", [](QWidget* owner) { return new TFTraspasod(owner); });
+    TFormRegistry::registerForm("TFTRAS_VERIFI", [](QWidget* owner) { return new TFTRAS_VERIFI(owner); });
+    TFormRegistry::registerForm("TFTRAS_VERIFI_MOD", [](QWidget* owner) { return new TFTRAS_VERIFI_MOD(owner); });
+    // Expense and income journals.
+    TFormRegistry::registerForm("TFCTAS_GASTOS", [](QWidget* owner) { return new TFCTAS_GASTOS(owner); });
+    TFormRegistry::registerForm("TFADM_POLIZA", [](QWidget* owner) { return new TFADM_POLIZA(owner); });
+    TFormRegistry::registerForm("TFCGASTOS", [](QWidget* owner) { return new TFCGASTOS(owner); });
+    TFormRegistry::registerForm("TFCTAS_GASTOS2", [](QWidget* owner) { return new TFCTAS_GASTOS2(owner); });
+    TFormRegistry::registerForm("TFADM_POLIZA2", [](QWidget* owner) { return new TFADM_POLIZA2(owner); });
+    TFormRegistry::registerForm("TFCGASTOS2", [](QWidget* owner) { return new TFCGASTOS2(owner); });
+    // Work orders.
+    TFormRegistry::registerForm("TFORDENTRv2", [](QWidget* owner) { return new TFORDENTRv2(owner); });
+    TFormRegistry::registerForm("TFORDENT_ADM", [](QWidget* owner) { return new TFORDENT_ADM(owner); });
+    TFormRegistry::registerForm("TFORDENTR2ADMMATERIAL",
+                                [](QWidget* owner) { return new TFORDENTR2ADMMATERIAL(owner); });
+    // Price-editable sale, return sale, pre-sale and warehouse exit.
+    TFormRegistry::registerForm("TFVENTADIR_MOD_PRE", [](QWidget* owner) { return new TFVENTADIR_MOD_PRE(owner); });
+    TFormRegistry::registerForm("TFDEVOLUCIONVENTA", [](QWidget* owner) { return new TFDEVOLUCIONVENTA(owner); });
+    TFormRegistry::registerForm("TFPREVENTA", [](QWidget* owner) { return new TFPREVENTA(owner); });
+    TFormRegistry::registerForm("TFSAL_ALMACEN", [](QWidget* owner) { return new TFSAL_ALMACEN(owner); });
+    // Company, small catalogs, folio counters, price list load and product code relation.
+    registerMasterDataScreens();
+    // Cash cuts.
+    TFormRegistry::registerForm("TFCOR_CAJA", [](QWidget* owner) { return new TFCOR_CAJA(owner); });
+    TFormRegistry::registerForm("TFCCOR_CAJA", [](QWidget* owner) { return new TFCCOR_CAJA(owner); });
 }
 
 // The printouts register here as they are written, one line each.
@@ -99,6 +169,16 @@ void registerReportForms()
     ReportClasses::registerClass("TFQR_CFDI_4_0_TICKET", [] { return std::make_unique<TFQR_CFDI_4_0_TICKET>(); });
     ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<TFQRFAC_CFDI_4_0>(); });
     ReportClasses::registerClass("TFQRTICKET_PEDSUG", [] { return std::make_unique<PedSugTicketForm>(); });
+    // Expense and income journals.
+    ReportClasses::registerClass("TQRFGASTOSGROUP", [] { return std::make_unique<TQRFGASTOSGROUP>(); });
+    ReportClasses::registerClass("TFQRGASTOS_DET", [] { return std::make_unique<TFQRGASTOS_DET>(); });
+    ReportClasses::registerClass("TFQRGASTOANUAL", [] { return std::make_unique<TFQRGASTOANUAL>(); });
+    // Cash cuts.
+    ReportClasses::registerClass("TFCOR_CAJA_CONTA", [] { return std::make_unique<TFCOR_CAJA_CONTA>(); });
+    ReportClasses::registerClass("TFQRCC_GLOBAL", [] { return std::make_unique<TFQRCC_GLOBAL>(); });
+    ReportClasses::registerClass("TFQRCC_DETAIL", [] { return std::make_unique<TFQRCC_DETAIL>(); });
+    ReportClasses::registerClass("TFQRCC_DETAIL_DETAIL", [] { return std::make_unique<TFQRCC_DETAIL_DETAIL>(); });
+    ReportClasses::registerClass("TQRCORTEZ", [] { return std::make_unique<TQRCORTEZ>(); });
 }
 
 void installWindowedServices()
@@ -111,4 +191,12 @@ void installWindowedServices()
         const TDMod& run = *TDMod::instance();
         return SaleWebSender::Run{run.PARAMS, run.ALMACEN.GET_ALM()};
     }));
+    // Direct transfers: uploads and the quotation they copy.
+    TransferUpload::setSender(std::make_unique<TransferSender>());
+    TFTraspasod::setQuotationPicker([](QWidget* parent) {
+        TFCOTIZACIONES quotations(parent);
+        quotations.iniFrmMoodExportacion();
+        quotations.exec();
+        return quotations.selectedId();
+    });
 }

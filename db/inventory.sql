@@ -974,6 +974,7 @@ CREATE INDEX IX_INV_CAJAS_CAJA ON INV_CAJAS (ID_MATERIAL, ID_CAJA, FECHA);
 CREATE INDEX IX_INV_CAJAS_FOLIO ON INV_CAJAS (FOLIO_ENT);
 CREATE INDEX IX_INV_CAJAS_ORDEN ON INV_CAJAS (ORDEN);
 CREATE INDEX IX_INV_CAJAS_STATUS ON INV_CAJAS (STATUS);
+CREATE INDEX IX_INV_CAJAS_FECHA_CAP ON INV_CAJAS (FECHA_CAP);
 
 -- One row per box folio: TIPO_ING 1 supplier boxes, 3 transfer entry, 23 transfer exit.
 CREATE TABLE ENT_CAJAS (
@@ -1184,3 +1185,28 @@ CREATE TABLE TEMPORAL (
     PRODUCTO  VARCHAR(30),
     CANTIDAD  DOUBLE PRECISION
 );
+
+-- Keys of a set-wide read (products, barcodes), held for the statements of one transaction that
+-- join them: one indexed probe per key instead of a long IN list per few hundred keys.
+CREATE GLOBAL TEMPORARY TABLE TMP_CLAVES (
+    CLAVE VARCHAR(35) NOT NULL PRIMARY KEY
+) ON COMMIT DELETE ROWS;
+
+SET TERM ^ ;
+
+-- Adds the keys of LISTA to TMP_CLAVES: each key written as its length in two digits followed
+-- by the key, so a key may hold any character.
+CREATE PROCEDURE CARGA_CLAVES (LISTA VARCHAR(8000))
+AS
+DECLARE VARIABLE P INTEGER = 1;
+DECLARE VARIABLE N INTEGER;
+BEGIN
+    WHILE (P < CHAR_LENGTH(LISTA)) DO
+    BEGIN
+        N = CAST(SUBSTRING(LISTA FROM P FOR 2) AS INTEGER);
+        UPDATE OR INSERT INTO TMP_CLAVES (CLAVE) VALUES (SUBSTRING(:LISTA FROM :P + 2 FOR :N));
+        P = P + 2 + N;
+    END
+END^
+
+SET TERM ; ^

@@ -4,6 +4,9 @@
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
 #include "support/TestDb.h"
+#include "support/TestErrors.h"
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,6 +72,18 @@ TEST(CfdiFactory, OperationsNotYetBuiltRaiseInsteadOfAnsweringSuccess)
     expectPending([&] { cfdi->CACELAR_CFDI(1, "U", "R", pb, "", "02", ""); });
     expectPending([&] { cfdi->GET_STATUS_CFDI(1, "U"); });
     EXPECT_EQ(pb.last, -1);
+
+    // The 4.0 builder carries them: it looks the CFDI up (its trace goes to the working folder).
+    QTemporaryDir work;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    const ICFDIPtr fourZero = tCFDIFactory::getVersionCFD(QString("4.0"), conn, kind);
+    EXPECT_EQ(errorOf([&] { fourZero->CACELAR_CFDI(1, "U", "R", pb, "", "02", ""); }),
+              "No existe el folio el SAT para cancelar favor de verificar");
+    EXPECT_EQ(errorOf([&] { fourZero->GET_STATUS_CFDI(1, "U"); }),
+              "No existe el folio el SAT para obtener estatus favor de verificar");
+    EXPECT_EQ(pb.last, -1);
+    QDir::setCurrent(previous);
 }
 
 TEST(CompIne, ValuesGoIntoTheIneElementItsEntityAndAccounting)

@@ -4,6 +4,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/base/TUTILS_DB.h"
+#include "platform/base/Cp1252.h"
 #include "platform/xml/TXMLDocument.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
@@ -29,7 +30,10 @@ protected:
         path = TestDb::freshCopy("dispatch");
         conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
         doc.LoadFromXML(cfdi);
+        previous = QDir::currentPath();
+        QDir::setCurrent(home.path());  // the traces of the calls go there
     }
+    void TearDown() override { QDir::setCurrent(previous); }
 
     // An endpoint row aimed at the double of its protocol; rows without one get no address.
     void addRow(int id, bool active, const QString& url = {}, const QString& wsdl = {})
@@ -50,6 +54,8 @@ protected:
             return wsTimbrado.soap().url();
         case 4:
             return proFact32.soap().url();
+        case 6:
+            return sat.soap().url();
         case 3:
         case 97:
         case 98:
@@ -60,7 +66,8 @@ protected:
     }
     int allCalls()
     {
-        return int(wsTimbrado.soap().calls().size() + proFact.soap().calls().size() + proFact32.soap().calls().size());
+        return int(wsTimbrado.soap().calls().size() + proFact.soap().calls().size() + proFact32.soap().calls().size()
+                   + sat.soap().calls().size());
     }
 
     static TFCDI_BEAN attempt()
@@ -94,10 +101,12 @@ protected:
     std::unique_ptr<TCON_DB> conn;
     TXMLDocument doc;
     QTemporaryDir home;
+    QString previous;
     SatLedger ledger;
     WsTimbradoDouble wsTimbrado{ledger};
     ProFactDouble proFact{ledger};
     ProFactDouble proFact32{ledger, ProFactDouble::Interface::Timbrado3_2};
+    SatStatusDouble sat{ledger};
 };
 
 TEST_F(ProviderDispatch, ProFactStampSendsTheDocumentAndLogsTheStamp)
@@ -217,7 +226,7 @@ TEST_F(ProviderDispatch, RowsWithoutACallSendNothingAndSaySo)
         bool stamps, cancels, queries;
     };
     const QList<Case> cases{
-        {1, false, false, false}, {2, true, false, false},  {4, false, true, false},   {6, false, false, false},
+        {1, false, false, false}, {2, true, false, false},  {4, false, true, false},   {6, false, false, true},
         {7, false, false, false}, {98, true, false, false}, {99, false, false, false},
     };
     int idTran = 200;
@@ -249,12 +258,14 @@ TEST_F(ProviderDispatch, RowsWithoutACallSendNothingAndSaySo)
             EXPECT_EQ(logged("DESC_RESULT", cancel.ID_TRAN).toString(), "SIN LLAMADO A CANCELACION WS ");
         }
 
-        EXPECT_EQ(ws.GET_STATUS_CFDI(stamped(), nullptr, *conn), -1);
-        EXPECT_FALSE(ws.RESULTADO.CORRECTO);
-        EXPECT_EQ(ws.RESULTADO.ERROR, "SIN LLAMADO A CONSULTA CFDI WS ");
-        EXPECT_EQ(ws.RESULTADO.CODIGO, "-001");
+        EXPECT_EQ(ws.GET_STATUS_CFDI(stamped(), nullptr, *conn), c.queries ? 0 : -1);
+        EXPECT_EQ(ws.RESULTADO.CORRECTO, c.queries);
+        if (!c.queries) {
+            EXPECT_EQ(ws.RESULTADO.ERROR, "SIN LLAMADO A CONSULTA CFDI WS ");
+            EXPECT_EQ(ws.RESULTADO.CODIGO, "-001");
+        }
 
-        EXPECT_EQ(allCalls() - before, int(c.stamps) + int(c.cancels));
+        EXPECT_EQ(allCalls() - before, int(c.stamps) + int(c.cancels) + int(c.queries));
     }
 }
 
@@ -314,6 +325,57 @@ TEST_F(ProviderDispatch, StatusReadsTheProvidersCode)
     EXPECT_EQ(ws.GET_STATUS_CFDI(stamped(), nullptr, *conn), -1);
     EXPECT_FALSE(ws.RESULTADO.CORRECTO);
     EXPECT_EQ(ws.RESULTADO.CODIGO, "-001");
+}
+
+// Row 6 asks the SAT with the printed expression of the keys; RFCs keep their "&" escaped.
+TEST_F(ProviderDispatch, TheSatsStatusServiceAnswersTheExpression)
+{
+    addRow(6, false, sat.soap().url());
+    SatStatus status;
+    status.estatusCancelacion.reset();
+    ledger.set(uuid, status);
+    TWS ws(*conn, 6);
+    const TMapString keys{{"RE", "S&S010101AA1"}, {"RR", "URE180429TM6"}, {"TO", "116.500000"}, {"SE", "c2VsbG8="}};
+    EXPECT_EQ(ws.GET_STATUS_CFDI(stamped(), &keys, *conn), 0);
+    const QString expression = "?re=S&amp;S010101AA1&rr=URE180429TM6&tt=116.500000&id=" + uuid + "&fe=c2VsbG8=";
+    ASSERT_EQ(sat.soap().calls().size(), 1);
+    EXPECT_EQ(sat.soap().calls()[0].value("expresionImpresa"), expression);
+    EXPECT_EQ(sat.soap().calls()[0].action, "http://tempuri.org/IConsultaCFDIService/Consulta");
+    const TRESULT_WS& r = ws.RESULTADO;
+    EXPECT_TRUE(r.CORRECTO);
+    EXPECT_EQ(r.CODIGO, "OK");
+    EXPECT_EQ(r.RESULTADO, "Vigente - Cancelable sin aceptación");
+    ASSERT_TRUE(r.consultaSAT_conectia);
+    EXPECT_EQ(r.consultaSAT_conectia->Estado, "Vigente");
+    EXPECT_EQ(r.consultaSAT_conectia->CodigoEstatus, "S - Comprobante obtenido satisfactoriamente.");
+    EXPECT_EQ(r.consultaSAT_conectia->ValidacionEFOS, "200");
+    EXPECT_FALSE(r.consultaSAT_conectia->EstatusCancelacion);
+    EXPECT_EQ(cp1252::readLines(home.filePath("WS_STATUS.txt")),
+              (QStringList{"BEFORE GetIConsultaCFDIService", "expresionImpresa" + expression,
+                           "AFTER GetIConsultaCFDIService"}));
+
+    sat.soap().script({{Step::Fault}});
+    EXPECT_EQ(ws.GET_STATUS_CFDI(stamped(), &keys, *conn), -1);
+    EXPECT_FALSE(ws.RESULTADO.CORRECTO);
+    EXPECT_FALSE(ws.RESULTADO.consultaSAT_conectia);
+    EXPECT_EQ(ws.RESULTADO.CODIGO, "");
+    EXPECT_EQ(ws.RESULTADO.ERROR, "Error interno del servicio");
+    EXPECT_EQ(cp1252::readLines(home.filePath("WS_STATUS.txt")).last(), "error on load ws:Error interno del servicio");
+}
+
+// A document the SAT shows cancelled is cancelled again with error number "202".
+TEST_F(ProviderDispatch, CancellingAgainAnswers202)
+{
+    addRow(3, true, proFact.soap().url());
+    ledger.stamped(uuid);
+    TWS ws(*conn, 1);
+    ws.CANCELAR_CFDI(stamped(), "EKU9003173C9", *conn);
+    EXPECT_TRUE(ws.RESULTADO.CORRECTO);
+    const TFCDI_BEAN again = ws.CANCELAR_CFDI(stamped(), "EKU9003173C9", *conn);
+    EXPECT_FALSE(ws.RESULTADO.CORRECTO);
+    EXPECT_EQ(ws.RESULTADO.CODIGO, "202");
+    EXPECT_EQ(ws.RESULTADO.ERROR, "UUID Previamente cancelado");
+    EXPECT_EQ(logged("STATUS", again.ID_TRAN).toInt(), 0);
 }
 
 TEST_F(ProviderDispatch, TheCallersTransactionIsLeftToTheCaller)

@@ -93,6 +93,8 @@ HttpAnswer RestStampDouble::cancel(const QList<QByteArray>& path, bool accepted)
         return refusal(400, "205", "UUID no existe");
     const QString rfc = QString::fromUtf8(path[3]);
     const QString folio = QString::fromUtf8(path[4]);
+    if (ledger_.status(folio).estado == "Cancelado")
+        return refusal(400, "202", "UUID Previamente cancelado");
     ledger_.cancelled(folio);
     const QString acuse = "<Acuse Fecha=\"2024-05-11T10:00:00\" RfcEmisor=\"" + rfc + "\"><Folios><UUID>" + folio
                           + "</UUID><EstatusUUID>201</EstatusUUID></Folios></Acuse>";

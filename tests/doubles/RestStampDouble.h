@@ -15,7 +15,8 @@ RestUpload uploadOf(const HttpRecord& request);
 // The REST stamping provider: POST base + "/cfdi33/issue/v4/" (or ".../v4/b64") with the
 // CFDI as a multipart part, and POST base + "/cfdi33/cancel/RFC/UUID/REASON/[SUBSTITUTE/]",
 // answering JSON. A document stamped before answers the "307." rejection with the earlier
-// stamped document; a token other than the double's answers 401.
+// stamped document, a cancellation of a document the ledger shows cancelled the rejection
+// "202"; a token other than the double's answers 401.
 class RestStampDouble {
 public:
     RestStampDouble(SatLedger& ledger, const QString& token, SSL_CTX* tls = nullptr);

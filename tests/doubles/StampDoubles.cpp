@@ -68,6 +68,8 @@ QString ProFactDouble::cancel(const SoapCall& call, bool accepted)
     if (!accepted)
         return anyTypes(call.operation, {"CancelacionException", script.rejectCode, script.rejectText, "", "", ""});
     const QString uuid = call.value("folioUUID");
+    if (ledger_.status(uuid).estado == "Cancelado")
+        return anyTypes(call.operation, {"CancelacionException", "202", "UUID Previamente cancelado", "", "", ""});
     ledger_.cancelled(uuid);
     QString receipt = script.receipt;
     return anyTypes(call.operation,
@@ -79,7 +81,8 @@ QString ProFactDouble::status(const SoapCall& call, bool accepted)
     if (!accepted)
         return anyTypes(call.operation, {"ConsultaException", script.rejectCode, script.rejectText, "", "", ""});
     const SatStatus sat = ledger_.status(call.value("folioUUID"));
-    const QString cancelable = sat.esCancelable.value_or("").startsWith("Cancelable") ? "true" : "false";
+    const QString cancelable =
+        script.cancelable.value_or(sat.esCancelable.value_or("").startsWith("Cancelable") ? "true" : "false");
     const QString payload = "<ResultadoServicioConsultaEstatusSat><RespuestaSat><CodigoEstatus>"
                             + sat.codigoEstatus.toHtmlEscaped() + "</CodigoEstatus><EsCancelable>" + cancelable
                             + "</EsCancelable><EstadoComprobante>" + sat.estado.toHtmlEscaped()

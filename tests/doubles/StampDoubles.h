@@ -10,6 +10,8 @@ struct StampScript {
     // The cancellation receipt; empty sends the item empty.
     QString receipt = "<Acuse Fecha=\"2024-05-11T10:00:00\" RfcEmisor=\"EKU9003173C9\"><Folios><UUID>{uuid}</UUID>"
                       "<EstatusUUID>201</EstatusUUID></Folios></Acuse>";
+    // EsCancelable of a status reply as written; unset, "true" or "false" from the ledger.
+    std::optional<QString> cancelable;
 };
 
 // The provider of wsTimbradoSoap (row 2): obtenerTimbrado answers the stamp carrying
@@ -26,7 +28,8 @@ private:
 };
 
 // ProFact: TimbradoSoap (TimbraCFDI, CancelaCFDI, ConsultaEstatusSat) or the older
-// TimbradoSoap3_2 (CancelaCFDIAck), each answering the six-item array.
+// TimbradoSoap3_2 (CancelaCFDIAck), each answering the six-item array. Cancelling a document the
+// ledger shows cancelled answers error number "202".
 class ProFactDouble {
 public:
     enum class Interface { Timbrado, Timbrado3_2 };

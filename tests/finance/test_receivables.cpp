@@ -306,7 +306,7 @@ TEST_F(ReceivablesTest, PaymentListsReadTheCompanyOfTheRun)
 {
     execSql(*conn, "INSERT INTO BANCOS (ID_BANCO, DESCRIPCION) VALUES (1, 'BANCO UNO')");
     execSql(*conn, "INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO) VALUES (0, 'EFECTIVO')");
-    execSql(*conn, "INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO) VALUES (-1, 'CREDITO')");
+    execSql(*conn, "UPDATE OR INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO) VALUES (-1, 'CREDITO') MATCHING (ID_TIPO_PAGO)");
     for (int cia : {1, 2}) {
         movement(1, "F", 7, 2, 30 * cia, T0.addDays(2), {}, 0, cia);
         movement(1, "F", 7, 1, 100 * cia, T0, {}, -1, cia);

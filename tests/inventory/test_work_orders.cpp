@@ -1,11 +1,14 @@
 #include "StockFixture.h"
+#include "core/base/TUTILS_DB.h"
 #include "inventory/data/TORDENT.h"
 #include "inventory/data/TOT_MATERIA_DAO.h"
 #include "inventory/records/MovementCodes.h"
 #include "inventory/rules/PendingLayers.h"
+#include "inventory/rules/WorkOrderAdmin.h"
 #include "inventory/rules/WorkOrderMaterial.h"
 #include "platform/db/Query.h"
 #include "support/TestDb.h"
+#include "support/TestSql.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,7 +53,7 @@ TEST(WorkOrders, LineNumbersFollowTheHighestAndStartAtOne)
         exec(*conn, QString("INSERT INTO ORDEN_TRABAJO_DET (FOLIO_OT, CTRL, CANTIDAD) VALUES (41, %1, 1)").arg(ctrl));
     EXPECT_EQ(TORDENT::MAX_CTRL_DETAIL(*conn, 41), 6);
     EXPECT_EQ(TORDENT::MAX_CTRL_DETAIL(*conn, 40), 1);
-    EXPECT_EQ(TOT_MATERIA_DAO::GET_CTRL(41, 1, *conn), 1);
+    EXPECT_EQ(TOT_MATERIA_DAO::GET_CTRL(41, *conn), 1);
 }
 
 TEST(WorkOrders, ListingFiltersByCustomerAndCheckedStatusKeys)
@@ -162,7 +165,8 @@ TEST(WorkOrders, AssignedMaterialKeepsNoAssignmentDate)
     m.CANTIDAD = 2;
     m.FECHA_ASIG = QDateTime::currentDateTime();
     TOT_MATERIA_DAO::INSERT_OT_MATERIA(m, *conn);
-    EXPECT_EQ(TOT_MATERIA_DAO::GET_CTRL(41, 1, *conn), 2);
+    EXPECT_EQ(TOT_MATERIA_DAO::GET_CTRL(41, *conn), 2);
+    EXPECT_EQ(TOT_MATERIA_DAO::GET_CTRL(40, *conn), 1);
     EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM OT_MATERIAL"), 0);  // not committed
     TCON_DB::COMMIT(conn.get(), true);
     EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM OT_MATERIAL WHERE FECHA_ASIG IS NULL"), 1);
@@ -265,12 +269,146 @@ TEST_F(MaterialTest, LayerWorkCutOffAfterTheCommitIsPostedOnceLater)
     EXPECT_EQ(PendingLayers::recover(f.path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, 0), 0);
     EXPECT_DOUBLE_EQ(balanced(), 10);
     EXPECT_DOUBLE_EQ(f.scalar("SELECT SUM(CANTIDAD - CANTIDAD_DEV) FROM DET_INV_PEPS_SAL WHERE TIPO_MOV=24"), 0);
+}
 
-    // Material lines of two order lines share the voucher and line number: removing one gives
-    // back what the ledger lost.
+// An exit is known by the order number and the material line only: material lines are numbered
+// across the order, so removing one order line's material never takes another line's exit.
+TEST_F(MaterialTest, RemovingOneOrderLinesMaterialLeavesTheOtherLinesExits)
+{
     EXPECT_EQ(material.assign(41, 1, p1, "2", picked), "");
     EXPECT_EQ(material.assign(41, 2, p1, "5", picked), "");
-    EXPECT_DOUBLE_EQ(balanced(), 3);
+    EXPECT_EQ(material.assign(41, 1, p1, "1", picked), "");
+    EXPECT_EQ(readCommitted(f.path,
+                            "SELECT LIST(CTRL_OT || '.' || CTRL, ',') FROM (SELECT CTRL_OT, CTRL FROM OT_MATERIAL "
+                            "ORDER BY CTRL)")
+                  .toString(),
+              "1.1,2.2,1.3");
+    EXPECT_DOUBLE_EQ(balanced(), 2);
+
+    // Line 2 holds no material line 1: nothing is removed (line 1's exit stays).
     EXPECT_EQ(material.remove(41, 2, 1, "P1"), "");
-    balanced();
+    EXPECT_DOUBLE_EQ(balanced(), 2);
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM MOVALM WHERE STATUS=24"), 3);
+
+    EXPECT_EQ(material.remove(41, 2, 2, "P1"), "");
+    EXPECT_DOUBLE_EQ(balanced(), 7);
+    EXPECT_EQ(readCommitted(f.path,
+                            "SELECT LIST(CTRL || '=' || CAST(CANTIDAD AS INTEGER), ',') FROM (SELECT CTRL, CANTIDAD "
+                            "FROM MOVALM WHERE STATUS=24 AND VALE='41' ORDER BY CTRL)")
+                  .toString(),
+              "1=2,3=1");
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM OT_MATERIAL WHERE CTRL_OT=1"), 2);
+    const auto layers = f.openLayers(StockFixture::ALM1, "P1");
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_DOUBLE_EQ(layers[0].remaining, 7);
+    EXPECT_DOUBLE_EQ(layers[0].price, 5);
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM PEPS_PENDIENTE"), 0);
+}
+
+TEST(WorkOrders, WhatIsLeftToMakeCountsWholePieces)
+{
+    const struct {
+        QVariant cantidad, fabricada;
+        double dif;
+    } cases[] = {{10, 7.6, 2}, {10, 2.5, 8}, {10, QVariant(), 10}, {10, "", 10}, {9.5, 3.5, 6}, {QVariant(), 4, -4}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(WorkOrderAdmin::diferencia(c.cantidad, c.fabricada), c.dif)
+            << c.cantidad.toString().toStdString() << " " << c.fabricada.toString().toStdString();
+}
+
+namespace {
+
+// An order administration on its own connection, with customers 1 and 2 and counter "R" at 40.
+class OrderAdminTest : public ::testing::Test {
+protected:
+    StockFixture f{"ot_admin"};
+    std::unique_ptr<TCON_DB> conn = f.connect();
+    WorkOrderAdmin admin{*conn};
+
+    void SetUp() override
+    {
+        exec(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE) VALUES (1, 1, 'UNO')");
+        exec(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE) VALUES (1, 2, 'DOS')");
+        TUTILS_DB::GET_FOLIO("R", 40, *conn);
+        TCON_DB::COMMIT(conn.get(), false);
+    }
+    void line(int ctrl)
+    {
+        exec(*conn, QString("INSERT INTO ORDEN_TRABAJO_DET (FOLIO_OT, CTRL, CANTIDAD) VALUES (%1, %2, 5)")
+                        .arg(admin.orden().NUM_ORDEN)
+                        .arg(ctrl));
+    }
+    QString stored(int orden) const
+    {
+        return readCommitted(f.path, QString("SELECT CLIENTE || '|' || CAST(FECHA_OT AS DATE) || '|' || STATUS_GRAL || "
+                                             "'|' || ID_NO_CLI || '|' || (SELECT LIST(CTRL) FROM ORDEN_TRABAJO_DET "
+                                             "WHERE FOLIO_OT = NUM_ORDENT) FROM ORDEN_TRABAJO WHERE NUM_ORDENT = %1")
+                                         .arg(orden))
+            .toString();
+    }
+};
+
+}  // namespace
+
+TEST_F(OrderAdminTest, ANewOrderIsStoredWithItsLinesOnlyWhenSaved)
+{
+    EXPECT_EQ(admin.nueva(), 41);
+    EXPECT_EQ(admin.mode(), WorkOrderAdmin::Mode::New);
+    for (int i = 0; i < 2; ++i)
+        line(admin.siguienteLinea());
+    EXPECT_EQ(stored(41), "");
+    admin.guardar({2, QDateTime(QDate(2026, 4, 1), QTime(0, 0)), 10, "77"});
+    EXPECT_EQ(stored(41), "2|2026-04-01|10|77|1,2");
+    EXPECT_EQ(admin.mode(), WorkOrderAdmin::Mode::Browse);
+
+    // Dropped before it is saved: neither header nor lines, and the number stays taken.
+    EXPECT_EQ(admin.nueva(), 42);
+    line(admin.siguienteLinea());
+    admin.descartar();
+    EXPECT_EQ(readCommitted(f.path, "SELECT COUNT(*) FROM ORDEN_TRABAJO_DET WHERE FOLIO_OT = 42").toInt(), 0);
+    EXPECT_EQ(stored(42), "");
+    EXPECT_EQ(admin.nueva(), 43);
+
+    // A customer's number that is not a whole number is refused.
+    EXPECT_THROW(admin.guardar({2, QDateTime::currentDateTime(), 0, "7a"}), std::exception);
+    EXPECT_EQ(stored(43), "");
+}
+
+TEST_F(OrderAdminTest, ModifyingUpdatesCustomerDateAndStatusWithTheLines)
+{
+    exec(*conn, "INSERT INTO ORDEN_TRABAJO VALUES (40, 1, '2026-01-05 10:00', 10, 700)");
+    db::Query q;
+    admin.buscar(-1, q);
+    admin.seleccionar(q.field("NUM_ORDENT").asInt(), q.field("CLIENTE").asInt(), q.field("FECHA_OT").asDateTime(),
+                      q.field("STATUS_GRAL").asInt(), q.field("ID_NO_CLI").asInt());
+    q.close();
+    EXPECT_EQ(admin.orden().NUM_ORDEN, 40);
+    EXPECT_EQ(admin.orden().NO_ID_CLI, 700);
+    admin.lineaEditada();
+    EXPECT_EQ(admin.mode(), WorkOrderAdmin::Mode::Modify);
+    line(admin.siguienteLinea());
+    admin.guardar({2, QDateTime(QDate(2026, 5, 2), QTime(0, 0)), 50, "1"});
+    EXPECT_EQ(stored(40), "2|2026-05-02|50|700|1");
+
+    // Nothing to save while browsing.
+    admin.guardar({1, QDateTime(QDate(2026, 5, 3), QTime(0, 0)), 0, "1"});
+    EXPECT_EQ(stored(40), "2|2026-05-02|50|700|1");
+}
+
+TEST_F(OrderAdminTest, SearchingListsEveryCustomersOrdersOrOnlyOnesByNumber)
+{
+    for (const char* row : {"41, 2, '2026-01-06 10:00', 0, 701", "39, 2, '2026-01-04 10:00', 60, 1",
+                            "40, 1, '2026-01-05 10:00', 10, 700", "42, 1, '2026-01-07 10:00', 99, 702"})
+        exec(*conn, QString("INSERT INTO ORDEN_TRABAJO VALUES (%1)").arg(row));
+    const auto numbers = [&](int cliente) {
+        db::Query q;
+        admin.buscar(cliente, q);
+        QList<int> list;
+        for (; !q.eof(); q.next())
+            list << q.field("NUM_ORDENT").asInt();
+        return list;
+    };
+    EXPECT_EQ(numbers(-1), (QList<int>{39, 40, 41}));
+    EXPECT_EQ(numbers(2), (QList<int>{39, 41}));
+    EXPECT_EQ(numbers(1), (QList<int>{40}));
 }

@@ -36,11 +36,15 @@ public:
     virtual TRESULT_WS GENERARYTIMBRARFAC(const TMapString& PARAMS_SYSTEM, TTypeCFDI typeCFDI, const TWHERE& WHERE,
                                           TCFDIProgress& PB, bool DEL_LOG, const QString& valias,
                                           const TCOMPLEMENTOS* COMPLEMENTOS) = 0;
-    // Asks the provider to cancel the stored CFDI VUUID with the SAT's reason and substitute.
+    // Asks the active provider to cancel the stored CFDI VUUID with the SAT's reason and
+    // substitute. Once the provider accepted (or answered "202": cancelled before) the CFDI is
+    // marked as being cancelled with the remark VOBS, and the cancellation is recorded when the
+    // SAT shows the CFDI cancelled; both are committed. Returns the provider's outcome.
     virtual TRESULT_WS CACELAR_CFDI(int VTD, const QString& VUUID, const QString& RFC_EMISOR, TCFDIProgress& PB,
                                     const QString& VOBS, const QString& VID_MOTIVO_CANCEL,
                                     const QString& UUID_SUSTITUYE) = 0;
-    // The SAT's status of the stored CFDI VUUID.
+    // The SAT's status of the stored CFDI VUUID, in CANCEL_cFDI and CODIGO; a call that failed
+    // comes back as the provider's client left it, without CANCEL_cFDI.
     virtual TRESULT_WS GET_STATUS_CFDI(int VTD, const QString& VUUID) = 0;
 };
 

@@ -29,6 +29,11 @@ public:
                             const QString& VOBS, const QString& VID_MOTIVO_CANCEL,
                             const QString& UUID_SUSTITUYE) override;
     TRESULT_WS GET_STATUS_CFDI(int VTD, const QString& VUUID) override;
+    // Records the cancellation of the stored CFDI VUUID that RES, a status result, shows as
+    // "Cancelado", without asking the provider; returns RES. The cancellation's numbers are
+    // taken from counters "Y" and "U" even when nothing is recorded.
+    TRESULT_WS CACELAR_CFDI_WITHOUT_LOAD_WS(int VTD, const QString& VUUID, const QString& RFC_EMISOR, TCFDIProgress& PB,
+                                            const QString& VOBS, const TRESULT_WS& RES);
 
     void set_con(TCON_DB& conn_) { CON_DB = &conn_; }
 

@@ -4,8 +4,10 @@
 #include "cfdi/data/TCOMPLEMENTOPAGODAO.h"
 #include "cfdi/data/TTIMBRE_LOGS_DAO.h"
 #include "cfdi/rules/Cfdi40Prefixes.h"
+#include "cfdi/rules/CfdiRowLock.h"
 #include "cfdi/rules/StampedReply.h"
 #include "cfdi/rules/TCFDI_4_0.h"
+#include "cfdi/rules/TCFDI_4_0_SERVICE.h"
 #include "cfdi/rules/TResultadoTimbre.h"
 #include "cfdi/rules/TTIMBRES.h"
 #include "cfdi/rules/TWS.h"
@@ -13,17 +15,14 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TUTILS_DB.h"
 #include "platform/base/AppError.h"
-#include "platform/db/DbError.h"
 #include <QDir>
 #include <QFile>
 
 namespace {
 
 constexpr int kPagos = 10;
-constexpr int kLockAttempts = 5;
 const QString kYaTimbrado = "Error esta nota de remision ya fue timbrado exitosamente, hablar a sistemas";
 const QString kSinUuid = "Error: EL TIMBRE RECIBIDO NO TIENE UUID";
-const QString kCfdi40Namespace = QString::fromLatin1(cfdv40::TargetNamespace);
 
 // Half the bar's maximum, a half rounded to the even neighbour.
 int halfToEven(int max)
@@ -35,34 +34,11 @@ int halfToEven(int max)
 }
 
 // Locks the note's sale rows on the builder's connection until it commits or rolls back: a
-// second workstation stamping the same note waits here and then sees this one's attempt. When
-// the holder has committed meanwhile the wait ends in a conflict, and the lock is taken again.
+// second workstation stamping the same note waits here and then sees this one's attempt.
 void lockNote(TCON_DB& conn, int tipoDoc, const QString& serie, int folio)
 {
-    for (int attempt = 1;; ++attempt) {
-        try {
-            db::Query q;
-            conn.SET_PROPERTIES(q);
-            q.setSQL("SELECT FOLIO FROM VENTA WHERE TIPO_DOC=:VTD AND SERIE=:VSERIE AND FOLIO=:VFOLIO WITH LOCK");
-            q.bind("VTD", tipoDoc).bind("VSERIE", serie).bind("VFOLIO", folio);
-            q.open();
-            return;
-        } catch (const db::DbError& e) {
-            if (!e.isConflict() || attempt == kLockAttempts)
-                throw;
-            TCON_DB::ROLLBACK(&conn);
-        }
-    }
-}
-
-// The builder gives up its connection's work: the sale's corrections and the note's lock.
-void rollBack(TCON_DB* conn) noexcept
-{
-    try {
-        TCON_DB::ROLLBACK(conn);
-    } catch (...) {
-        // The connection is broken: nothing of it was committed either.
-    }
+    lockRows(conn, "SELECT FOLIO FROM VENTA WHERE TIPO_DOC=:VTD AND SERIE=:VSERIE AND FOLIO=:VFOLIO WITH LOCK",
+             {{"VTD", tipoDoc}, {"VSERIE", serie}, {"VFOLIO", folio}});
 }
 
 double paymentsTotal(int folioSalida, TCON_DB& conn)
@@ -73,14 +49,6 @@ double paymentsTotal(int folioSalida, TCON_DB& conn)
     return total;
 }
 
-cfdv40::TXMLComprobante rootOf(TXMLDocument& doc)
-{
-    const TXMLNode root = doc.DocumentElement();
-    if (!root || root.LocalName() != "Comprobante" || root.NamespaceURI() != kCfdi40Namespace)
-        throw AppError("Error: EL XML NO ES UN CFDI 4.0");
-    return cfdv40::GetComprobante40(doc);
-}
-
 // The stamp under the Complemento of a stamped CFDI 4.0 text; raises when the text does not
 // load as one or carries no stamp.
 TTIMBRES stampOf(const QString& xml)
@@ -88,7 +56,7 @@ TTIMBRES stampOf(const QString& xml)
     TXMLDocument doc;
     doc.LoadFromXML(xml.toUtf8());
     TTIMBRES stamp;
-    stamp.LOAD_TIMBRE_FROM_XMLDOC(rootOf(doc).Find_Complemento());
+    stamp.LOAD_TIMBRE_FROM_XMLDOC(TCFDI_4_0_SERVICE::ROOT_OF(doc).Find_Complemento());
     return stamp;
 }
 
@@ -114,7 +82,7 @@ TRESULT_WS storeLoggedStamp(const TFCDI_BEAN& last, const QString& stampedXml, T
     try {
         TXMLDocument doc;
         doc.LoadFromXML(stampedXml.toUtf8());
-        const cfdv40::TXMLComprobante root = rootOf(doc);
+        const cfdv40::TXMLComprobante root = TCFDI_4_0_SERVICE::ROOT_OF(doc);
         const TTIMBRES stamp = stampOf(stampedXml);
         if (stamp.UUID.isEmpty())
             throw AppError(kSinUuid);
@@ -182,7 +150,7 @@ TRESULT_WS TCFDI_4_0::GENERARYTIMBRARFAC(const TMapString& PARAMS_SYSTEM, TTypeC
         } else {
             fDocumentoXML = std::make_unique<TXMLDocument>();
             fDocumentoXML->LoadFromXML(last->XML.toUtf8());
-            fXmlComprobante = rootOf(*fDocumentoXML);
+            fXmlComprobante = TCFDI_4_0_SERVICE::ROOT_OF(*fDocumentoXML);
             const TFCDI_BEAN job = attempt;
             attempt = *last;
             attempt.SERIE_REMISION = job.SERIE_REMISION;
@@ -198,7 +166,7 @@ TRESULT_WS TCFDI_4_0::GENERARYTIMBRARFAC(const TMapString& PARAMS_SYSTEM, TTypeC
             attempt.TOTAL = paymentsTotal(folioSalida, *CON_DB);
         PB.SetPosition(halfToEven(PB.Max()));
     } catch (const std::exception& e) {
-        rollBack(CON_DB);
+        rollBackQuietly(CON_DB);
         throw AppError("ERROR EN LA GENARACION DEL XML" + errorText(e));
     }
 
@@ -210,11 +178,11 @@ TRESULT_WS TCFDI_4_0::GENERARYTIMBRARFAC(const TMapString& PARAMS_SYSTEM, TTypeC
             result = TIMBRAR_CFDI(PARAMS_SYSTEM, *fDocumentoXML, attempt);
         }
     } catch (const std::exception& e) {
-        rollBack(CON_DB);
+        rollBackQuietly(CON_DB);
         throw AppError("ERROR EN EL TIMBRADO DEL XML" + errorText(e));
     }
     if (result.CODIGO != "OK")
-        rollBack(CON_DB);
+        rollBackQuietly(CON_DB);
     if (!result.CORRECTO)
         return result;
     PB.SetPosition(PB.Max());
@@ -242,7 +210,7 @@ TRESULT_WS TCFDI_4_0::TIMBRAR_CFDI(const TMapString& PS, TXMLDocument& VCFDI, TF
     CFDI_BEAN.DESC_RESULTADO = result.RESULTADO;
     try {
         if (CFDI_BEAN.TIPO_CFDI != kPagos)
-            CFDI_BEAN.TOTAL = sysfmt::toFloatOrRaise(rootOf(VCFDI).Get_Total());
+            CFDI_BEAN.TOTAL = sysfmt::toFloatOrRaise(TCFDI_4_0_SERVICE::ROOT_OF(VCFDI).Get_Total());
         store(CFDI_BEAN, ws.STAMPED, *CON_DB);
     } catch (const std::exception& e) {
         raiseStoreFailure(e);

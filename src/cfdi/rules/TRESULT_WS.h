@@ -1,4 +1,6 @@
 #pragma once
+#include "cfdi/records/Acuse2.h"
+#include "cfdi/rules/TCANCEL_CFDI.h"
 #include "cfdi/rules/TConectiaReplies.h"
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,8 @@ public:
     QStringList result_tresolan;             // the central service's whole reply on success
     std::optional<TStampResponseV4> resultConectia;  // the REST provider's stamping reply
     QString XML_RESULT;                              // the stamped CFDI the REST provider returned
+    std::optional<TCANCEL_CFDI> CANCEL_cFDI;         // the status a builder's status query read
+    std::optional<Acuse2> consultaSAT_conectia;      // the SAT's reply to a status query
 
     qint16 GET_IDWS() const { return SERVICIO_WS; }
     void SET_IDWS(qint16 id) { SERVICIO_WS = id; }

@@ -19,8 +19,6 @@ QString verificationTotal(const QString& text)
     return digits;
 }
 
-QString escapedRfc(QString rfc) { return rfc.replace("&", "&amp;"); }
-
 template <class Tax>
 Tax conceptTax(const TXMLNode& node)
 {
@@ -34,6 +32,8 @@ Tax conceptTax(const TXMLNode& node)
 }
 
 }  // namespace
+
+QString TUTILERIAS_CFDI::escapedRfc(QString rfc) { return rfc.replace("&", "&amp;"); }
 
 QList<TXMLNode> TUTILERIAS_CFDI::childrenNamed(const TXMLNode& parent, const char* localName)
 {

@@ -16,6 +16,8 @@ public:
     // URL?id=UUID&re=RFC&rr=RFC&tt=TOTAL&fe=last 8 characters of the seal.
     static QString GET_CBB(const QString& URL_VER, const QString& RFC_E, const QString& RFC_R, const QString& VTOT,
                            const QString& VUUID, const QString& PATH_APP, const QString& sello);
+    // An RFC as the SAT's expressions carry it: "&" written "&amp;".
+    static QString escapedRfc(QString rfc);
     // The QR text of the stored CFDI of kind VTD numbered VSERIE-VNOT_REM, with the stored row's
     // UUID. Raises "Error no se encontro el CFDI timbrado de la nota " + series + "-" + folio.
     static QString LOAD_CAD_FOR_CBB(int VTD, const QString& VSERIE, const QString& VNOT_REM, TCON_DB& VCONN);

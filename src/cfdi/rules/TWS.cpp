@@ -1,13 +1,15 @@
 #include "cfdi/rules/TWS.h"
 #include "cfdi/data/TTIMBRE_LOGS_DAO.h"
 #include "cfdi/data/TWS_DAO.h"
+#include "cfdi/rules/CancelRecord.h"
 #include "cfdi/rules/StampedReply.h"
 #include "cfdi/rules/TResultadoTimbre.h"
+#include "cfdi/rules/TUTILERIAS_CFDI.h"
 #include "cfdi/rules/TconectiaService.h"
+#include "cfdi/rules/TraceFile.h"
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
-#include "core/base/TUTILS_DB.h"
 #include "platform/base/AppError.h"
 #include "platform/base/Cp1252.h"
 #include "platform/net/NetError.h"
@@ -192,6 +194,32 @@ public:
         }
     }
 
+    // The SAT's own status service, asked with the CFDI's printed expression from keys RE, RR,
+    // TO and SE; its reply is kept whole.
+    int consulta(const QString& uuid, const TMapString& keys)
+    {
+        TraceFile trace("WS_STATUS.txt");
+        try {
+            const QString expression = "?re=" + TUTILERIAS_CFDI::escapedRfc(keys.value("RE"))
+                                       + "&rr=" + TUTILERIAS_CFDI::escapedRfc(keys.value("RR"))
+                                       + "&tt=" + keys.value("TO") + "&id=" + uuid + "&fe=" + keys.value("SE");
+            trace.add("BEFORE GetIConsultaCFDIService");
+            trace.add("expresionImpresa" + expression);
+            const net::SoapRecord reply = client(net::services::consultaCfdiService)
+                                              .call("Consulta", {SoapParam::string("expresionImpresa", expression)})
+                                              .record();
+            trace.add("AFTER GetIConsultaCFDIService");
+            const Acuse2 acuse = acuseOf(reply);
+            accept(result_, acuse.Estado.value_or(QString()) + " - " + acuse.EsCancelable.value_or(QString()));
+            result_.consultaSAT_conectia = acuse;
+            return 0;
+        } catch (const std::exception& e) {
+            trace.add("error on load ws:" + errorText(e));
+            result_.ERROR = errorText(e);
+            return -1;
+        }
+    }
+
     void conectiaStamp(const TXMLDocument& doc, const QString& xml)
     {
         std::optional<TStampResponseV4> reply;
@@ -265,6 +293,15 @@ private:
         }
     }
 
+    static Acuse2 acuseOf(const net::SoapRecord& reply)
+    {
+        const auto field = [&reply](const char* name) {
+            return reply.has(name) ? std::optional<QString>(reply.value(name)) : std::nullopt;
+        };
+        return {field("CodigoEstatus"), field("EsCancelable"), field("Estado"), field("EstatusCancelacion"),
+                field("ValidacionEFOS")};
+    }
+
     static void saveTrace(const QStringList& trace)
     {
         cp1252::writeLines(QDir::current().filePath("CANCEL3.TXT"), trace);
@@ -300,8 +337,9 @@ void giveReason(TRESULT_WS& result, int idWs, int httpStatus)
         messages << result.ERROR;
     if (messages.isEmpty())
         messages << QString("Error: RESPUESTA DEL PROVEEDOR SIN DETALLE: ID_WS %1, HTTP %2").arg(idWs).arg(httpStatus);
-    if (result.LIST_ERRORS && std::all_of(result.LIST_ERRORS->cbegin(), result.LIST_ERRORS->cend(),
-                                          [](const QString& m) { return m.trimmed().isEmpty(); }))
+    if (result.LIST_ERRORS
+        && std::all_of(result.LIST_ERRORS->cbegin(), result.LIST_ERRORS->cend(),
+                       [](const QString& m) { return m.trimmed().isEmpty(); }))
         result.LIST_ERRORS = messages;
     if (result.ERROR.trimmed().isEmpty())
         result.ERROR = net::replyExcerpt(messages.join('\n'));
@@ -368,21 +406,7 @@ TFCDI_BEAN TWS::CANCELAR_CFDI(const TFCDI_BEAN& stamped, const QString& rfcEmiso
     QStringList trace{"BEFORE LOADDAO"};
     RESULTADO = TRESULT_WS();
 
-    TFCDI_BEAN cancel;
-    cancel.ID_TRAN = TUTILS_DB::GET_FOLIO("Y", 1, conn);
-    cancel.FEC_INI = TUTILS_DB::SERVER_DATETIME(conn);
-    cancel.FOLIO_APLICADO_CFDI = stamped.FOLIO_CFDI;
-    cancel.SERIE_FOLIO_APLICADO_CFDI = stamped.SERIE_REMISION;
-    cancel.SERIE_REMISION = stamped.SERIE_REMISION;
-    cancel.TIPO_CFDI = 50;
-    cancel.GENERATOR = 'U';
-    cancel.FOLIO_CFDI = TUTILS_DB::GET_FOLIO("U", 1, conn);
-    cancel.STATUS = -1;
-    cancel.MOTIVO_CANCELACION = stamped.MOTIVO_CANCELACION;
-    cancel.UUID_SUSTITUYE = stamped.UUID_SUSTITUYE;
-    cancel.XML = "CANCELACION UUDI: " + stamped.UUID + " FOL FCFDI:" + QString::number(stamped.FOLIO_CFDI)
-                 + " NOT REM: " + QString::number(stamped.FOLIO_REMISION)
-                 + " TIPO DOC: " + QString::number(stamped.TIPO_CFDI) + " SERIE: " + stamped.SERIE_CFDI;
+    TFCDI_BEAN cancel = newCancelRecord(stamped, conn);
     log.INS_LOAD_LOG_TIMB(cancel);
     trace << "AFTER LOADDAO";
 
@@ -415,11 +439,19 @@ TFCDI_BEAN TWS::CANCELAR_CFDI(const TFCDI_BEAN& stamped, const QString& rfcEmiso
     return cancel;
 }
 
-int TWS::GET_STATUS_CFDI(const TFCDI_BEAN& stamped, const TMapString* /*keys: the SAT row's*/, TCON_DB& /*conn*/)
+int TWS::GET_STATUS_CFDI(const TFCDI_BEAN& stamped, const TMapString* keys, TCON_DB& /*conn*/)
 {
     RESULTADO = TRESULT_WS();
-    if (WS_BEAN.ID_WS == 3 || WS_BEAN.ID_WS == 97)
-        return Dispatch(WS_BEAN, RESULTADO).consultaEstatusSat(stamped.UUID);
+    Dispatch dispatch(WS_BEAN, RESULTADO);
+    switch (WS_BEAN.ID_WS) {
+    case 3:
+    case 97:
+        return dispatch.consultaEstatusSat(stamped.UUID);
+    case 6:
+        return dispatch.consulta(stamped.UUID, keys ? *keys : TMapString());
+    default:
+        break;
+    }
     RESULTADO.ERROR = "SIN LLAMADO A CONSULTA CFDI WS ";
     RESULTADO.CODIGO = "-001";
     return -1;

@@ -21,7 +21,9 @@ public:
     void EXEC_WS_TIMBRADO(const TXMLDocument& doc, const TMapString& settings, TCON_DB& conn, TFCDI_BEAN& attempt);
     // Cancels the stamped CFDI; returns the cancellation attempt.
     TFCDI_BEAN CANCELAR_CFDI(const TFCDI_BEAN& stamped, const QString& rfcEmisor, TCON_DB& conn);
-    // The provider's status code; -1 when no call was made or it failed.
+    // The status of the stamped CFDI: the SOAP provider's status code, or 0 once the SAT's own
+    // service (row 6) answered the expression made of keys "RE", "RR", "TO" and "SE"; -1 when no
+    // call was made or it failed.
     int GET_STATUS_CFDI(const TFCDI_BEAN& stamped, const TMapString* keys, TCON_DB& conn);
 
     TWS_BEAN WS_BEAN;

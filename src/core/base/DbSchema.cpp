@@ -88,7 +88,7 @@ void DbSchema::createDemo(const QString& home, const QString& password)
     for (const char* off : {"COMPROBAR_CAMBIO", "HABILITAR_PAGO_VALES", "BORRAR_IMAGEN_VENTA", "IMAGEN_EN_VENTA",
                             "VISTA_VENTA_DETALLE", "IMP_SALXCLAS_VENTAS", "SHOW_DESC_VENTA", "DESG_IVA_TICKETS",
                             "IMP_ETIQ_DET", "VALIDAR_FECHA_CORTE", "ORDENAR_BUSQ_PROD_X_DESC", "LOAD_ITEMS_FROM_DB",
-                            "TIPO_ROMANE_CAJAS"})
+                            "TIPO_ROMANE_CAJAS", "VENTA_PROMEDIO", "CANTIDAD_PROMEDIO"})
         conf << QString(off) + "|N|";
     cp1252::writeLines(home + "conf.ini", conf);
 }

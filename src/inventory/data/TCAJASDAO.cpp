@@ -206,3 +206,47 @@ void TCAJASDAO::WAITING_DETAIL(TCON_DB& conn, db::Query& q, int folio)
     q.bind("VFOL", folio);
     q.open();
 }
+
+void TCAJASDAO::BOX_FOLIOS(TCON_DB& conn, db::Query& q, const QDate& from, const QDate& to, const QString& destination)
+{
+    q.close();
+    const bool oneDestination = !destination.trimmed().isEmpty();
+    prepared(conn, q,
+             QString("Select I.FOLIO_ENT,E.PROV,E.FECHA,E.CAM_OR,E.CAM_DEST,E.OBSERVA,count(i.id_CAJA) as cajas,"
+                     "IA.ID_TIPO,IA.DESCRIPCION AS MOV, sum(i.kgs) as kgs,E.FOLIO_WEB  from (INV_CAJAS I INNER JOIN "
+                     "(ENT_CAJAS E LEFT JOIN INGRESO_ALMA IA ON E.TIPO_ING=IA.ID_TIPO) ON  I.FOLIO_ENT=E.FOLIO) WHERE  "
+                     "I.FOLIO_ENT>0 AND  (I.FECHA_CAP>=:VF_INI) AND  (I.FECHA_CAP<:VF_FIN) AND ((I.TIPO_ING<>3) AND "
+                     "(I.TIPO_ING<>4) AND (I.TIPO_ING<>8)) ")
+                 + (oneDestination ? " AND E.CAM_DEST=:VDEST " : "")
+                 + " GROUP BY I.FOLIO_ENT,E.PROV,E.FECHA,E.CAM_OR,E.CAM_DEST,E.OBSERVA,E.TIPO_ING,IA.ID_TIPO,"
+                   "IA.DESCRIPCION,E.FOLIO_WEB ORDER BY I.FOLIO_ENT");
+    q.bind("VF_INI", QDateTime(from, QTime(0, 0))).bind("VF_FIN", QDateTime(to.addDays(1), QTime(0, 0)));
+    if (oneDestination)
+        q.bind("VDEST", destination.trimmed());
+    q.open();
+}
+
+void TCAJASDAO::BOX_FOLIO_DETAIL(TCON_DB& conn, db::Query& q, int folio)
+{
+    q.close();
+    // A box names its product by its barcode (transfers of products) or by the product key
+    // the scan resolved (producers' boxes, which carry no barcode).
+    prepared(conn, q,
+             "SELECT B.ID_MATERIAL,B.NOMBRE,SUM(B.KGS) AS KGS,COUNT(B.ID_CAJA) AS CAJAS FROM (SELECT I.ID_MATERIAL,"
+             "I.KGS,I.ID_CAJA,COALESCE((SELECT FIRST 1 MA.NOMBRE FROM MATERIA MA WHERE MA.CB=I.CB),(SELECT FIRST 1 "
+             "MA.NOMBRE FROM MATERIA MA WHERE MA.MATERIAL=I.PRODUCTO ORDER BY MA.FACTOR_CONV,MA.CB)) NOMBRE FROM "
+             "INV_CAJAS I WHERE I.FOLIO_ENT=:VFOL AND I.FOLIO_ENT>0) B GROUP BY B.ID_MATERIAL,B.NOMBRE");
+    q.bind("VFOL", folio);
+    q.open();
+}
+
+QPair<int, double> TCAJASDAO::BOX_FOLIO_TOTALS(TCON_DB& conn, int folio)
+{
+    db::Query q;
+    prepared(conn, q,
+             "SELECT sum(i.kgs) as kgs, count(i.id_caja) AS CAJAS FROM INV_CAJAS I WHERE i.folio_ent=:vfol AND "
+             "I.FOLIO_ENT>0  ")
+        .bind("VFOL", folio);
+    q.open();
+    return {q.field("CAJAS").asInt(), q.field("KGS").asDouble()};
+}

@@ -70,6 +70,13 @@ public:
     // A waiting folio's boxes by supplier product (ID_MATERIAL, MATERIA, NOMBRE, KGS, CAJAS).
     static void WAITING_DETAIL(TCON_DB& conn, db::Query& q, int folio);
 
+    // Box folios with boxes captured on the days from `from` to `to` (box exits left out), to
+    // the destination warehouse given or to any (empty), opened on q.
+    static void BOX_FOLIOS(TCON_DB& conn, db::Query& q, const QDate& from, const QDate& to, const QString& destination);
+    // A box folio's boxes by producer code (ID_MATERIAL, NOMBRE, KGS, CAJAS) and in all.
+    static void BOX_FOLIO_DETAIL(TCON_DB& conn, db::Query& q, int folio);
+    static QPair<int, double> BOX_FOLIO_TOTALS(TCON_DB& conn, int folio);
+
     static void UPDATE_REST(TCON_DB& conn, int cia, const QString& caja, const QString& material, int fecha,
                             double rest);
 };

@@ -6,10 +6,7 @@
 
 namespace {
 
-QString statusParam(int i)
-{
-    return QString("VST%1").arg(i);
-}
+QString statusParam(int i) { return QString("VST%1").arg(i); }
 
 void bindStatus(db::Query& q, const QList<int>& keys)
 {
@@ -17,15 +14,9 @@ void bindStatus(db::Query& q, const QList<int>& keys)
         q.bind(statusParam(i), keys.at(i));
 }
 
-QString dateText(const db::Field& f)
-{
-    return f.isNull() ? QString() : f.asDateTime().toString("dd/MM/yyyy");
-}
+QString dateText(const db::Field& f) { return f.isNull() ? QString() : f.asDateTime().toString("dd/MM/yyyy"); }
 
-QString numberText(const db::Field& f)
-{
-    return f.isNull() ? QString() : TCONVERS_::FLOATTOSTR_(f.asDouble());
-}
+QString numberText(const db::Field& f) { return f.isNull() ? QString() : TCONVERS_::FLOATTOSTR_(f.asDouble()); }
 
 }  // namespace
 
@@ -66,20 +57,25 @@ void TORDENT::LOAD_OT(TCON_DB& CONN, db::Query& IBQ, const QString& VORDER_BY)
     IBQ.open();
 }
 
+QString TORDENT::DETAIL_SQL()
+{
+    return "SELECT D.CB,M.NOMBRE,D.FOLIO_COT,D.FOLIO_OT, D.CANTIDAD,D.CANT_ENTREGADA,D.CANT_WIP,D.NUM_DIBUJO,"
+           "D.TOTALMIVA,D.CTRL, D.DESC_PROD,D.CANT_FABRICADA,D.CANTIDAD-COALESCE(D.CANT_FABRICADA, 0) DIF,"
+           "D.FECHA_ENTREGA,D.MATERIAL,  D.OBSERVACIONES,D.STATUS,D.FECHA_INICIO,D.RESPONSABLE, "
+           "CAST('TODAY' AS DATE) - CAST(D.FECHA_ENTREGA AS DATE) DIAS, "
+           "TRIM(TRIM(COALESCE(E.NOMBRES, '')) || ' ' || TRIM(COALESCE(E.APELLIDOS, ''))) NOM_EMP, "
+           "S.DESC_STATUS_OT "
+           " FROM ((ORDEN_TRABAJO_DET D LEFT JOIN MATERIA M ON D.CB = M.CB) "
+           " LEFT JOIN EMPLEADO E ON E.ID_EMPLEADO = D.RESPONSABLE) "
+           " LEFT JOIN ORDEN_TRABAJO_STATUS S ON S.ID_STATUS_OT = D.STATUS "
+           " WHERE D.FOLIO_OT=:VOT ORDER BY D.CTRL";
+}
+
 void TORDENT::LOAD_OT_DETAIL(TCON_DB& CONN, db::Query& IBQ)
 {
     IBQ.close();
     CONN.SET_PROPERTIES(IBQ);
-    IBQ.setSQL("SELECT D.CB,M.NOMBRE,D.FOLIO_COT,D.FOLIO_OT, D.CANTIDAD,D.CANT_ENTREGADA,D.CANT_WIP,D.NUM_DIBUJO,"
-               "D.TOTALMIVA,D.CTRL, D.DESC_PROD,D.CANT_FABRICADA,D.CANTIDAD-COALESCE(D.CANT_FABRICADA, 0) DIF,D.FECHA_ENTREGA,"
-               "D.MATERIAL,  D.OBSERVACIONES,D.STATUS,D.FECHA_INICIO,D.RESPONSABLE, "
-               "CAST('TODAY' AS DATE) - CAST(D.FECHA_ENTREGA AS DATE) DIAS, "
-               "TRIM(TRIM(COALESCE(E.NOMBRES, '')) || ' ' || TRIM(COALESCE(E.APELLIDOS, ''))) NOM_EMP, "
-               "S.DESC_STATUS_OT "
-               " FROM ((ORDEN_TRABAJO_DET D LEFT JOIN MATERIA M ON D.CB = M.CB) "
-               " LEFT JOIN EMPLEADO E ON E.ID_EMPLEADO = D.RESPONSABLE) "
-               " LEFT JOIN ORDEN_TRABAJO_STATUS S ON S.ID_STATUS_OT = D.STATUS "
-               " WHERE D.FOLIO_OT=:VOT ORDER BY D.CTRL");
+    IBQ.setSQL(DETAIL_SQL());
     IBQ.bind("VOT", OTBEAN.NUM_ORDEN);
     IBQ.open();
 }

@@ -21,6 +21,8 @@ public:
     // The lines of order NUM_ORDEN with the responsible employee's name (NOM_EMP), the line
     // status text (DESC_STATUS_OT), DIF (ordered minus made) and DIAS (days since delivery).
     void LOAD_OT_DETAIL(TCON_DB& CONN, db::Query& IBQ);
+    // The statement of LOAD_OT_DETAIL, parameter VOT the order number (the screens' line grid).
+    static QString DETAIL_SQL();
     // The next line number of an order: 1 for an order without lines.
     static int MAX_CTRL_DETAIL(TCON_DB& CONN, int OT);
     void SAVE_OT(TCON_DB& CONN);

@@ -17,12 +17,12 @@ void TOT_MATERIA_DAO::INSERT_OT_MATERIA(const TOT_MATERIA_BEAN& OT_MATERIA, TCON
     q.exec();
 }
 
-int TOT_MATERIA_DAO::GET_CTRL(int VFOLIO_OT, int VCTRL_OT, TCON_DB& CONN)
+int TOT_MATERIA_DAO::GET_CTRL(int VFOLIO_OT, TCON_DB& CONN)
 {
     db::Query q;
     CONN.SET_PROPERTIES(q);
-    q.setSQL("SELECT MAX(CTRL) MAX_CTRL FROM OT_MATERIAL OTM WHERE OTM.FOLIO_OT = :VFOLIO AND OTM.CTRL_OT = :VCTRL ");
-    q.bind("VFOLIO", VFOLIO_OT).bind("VCTRL", VCTRL_OT);
+    q.setSQL("SELECT MAX(CTRL) MAX_CTRL FROM OT_MATERIAL OTM WHERE OTM.FOLIO_OT = :VFOLIO ");
+    q.bind("VFOLIO", VFOLIO_OT);
     q.open();
     const int max = q.eof() ? 0 : q.field("MAX_CTRL").asInt();
     return max > 0 ? max + 1 : 1;
@@ -40,11 +40,12 @@ void TOT_MATERIA_DAO::LOAD_DETAIL_OT_MATERIA(int VFOLIO_OT, int VCTRL_OT, db::Qu
     VIBQ.open();
 }
 
-void TOT_MATERIA_DAO::DEL_ITEM(int VFOLIO_OT, int VCTRL_OT, int CTRL_ITEM, TCON_DB& CONN)
+bool TOT_MATERIA_DAO::DEL_ITEM(int VFOLIO_OT, int VCTRL_OT, int CTRL_ITEM, TCON_DB& CONN)
 {
     db::Query q;
     CONN.SET_PROPERTIES(q);
     q.setSQL("DELETE FROM OT_MATERIAL OTM WHERE OTM.FOLIO_OT = :VFOLIO AND OTM.CTRL_OT = :VCTRL_OT AND CTRL=:VCTRL");
     q.bind("VFOLIO", VFOLIO_OT).bind("VCTRL_OT", VCTRL_OT).bind("VCTRL", CTRL_ITEM);
     q.exec();
+    return q.rowsAffected() > 0;
 }

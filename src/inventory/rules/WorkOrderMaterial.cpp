@@ -77,7 +77,7 @@ QString WorkOrderMaterial::assign(int folioOt, int ctrlOt, const Product& produc
             bean.FC = product.factor;
             bean.CVE_UNIDAD = product.unidad;
             bean.CANTIDAD = quantity;
-            bean.CTRL = TOT_MATERIA_DAO::GET_CTRL(folioOt, ctrlOt, conn);
+            bean.CTRL = TOT_MATERIA_DAO::GET_CTRL(folioOt, conn);
             TOT_MATERIA_DAO::INSERT_OT_MATERIA(bean, conn);
 
             TMOV_DIRECTOS mov;
@@ -121,8 +121,10 @@ QString WorkOrderMaterial::remove(int folioOt, int ctrlOt, int ctrl, const QStri
     try {
         TCON_DB conn(run_.database, run_.line1, run_.line2);
         inTransaction(conn, true, [&] {
+            // The exit is only this order line's when the line held that material line.
+            if (!TOT_MATERIA_DAO::DEL_ITEM(folioOt, ctrlOt, ctrl, conn))
+                return;
             const double taken = exitQuantity(conn, run_.almacen, vale, product, ctrl);
-            TOT_MATERIA_DAO::DEL_ITEM(folioOt, ctrlOt, ctrl, conn);
             TMOV_ALMDAO::DELETE_ITEM_MOVALM_ON_OC(run_.almacen, vale, product, ctrl, conn);
             if (taken > 0) {
                 TOBJ_INV_PEPS row =

@@ -86,6 +86,21 @@ TFCAP_CAJA::~TFCAP_CAJA()
         TCON_DB::CLOSE_CONN(conn_.get());
 }
 
+void TFCAP_CAJA::onlyWarehouse(const QString& clave)
+{
+    warehouses_->releaseQuery();
+    warehouseQuery_.close();
+    warehouseQuery_.setSQL("SELECT A.clave,A.descripcion FROM   ALMACEN A   WHERE A.cia=:VCIA AND A.CLAVE=:VCLAVE ORDER "
+                           "BY A.ubicacion DESC,A.descripcion");
+    warehouseQuery_.bind("VCIA", TDMod::current().CIA).bind("VCLAVE", clave.trimmed());
+    warehouseQuery_.open();
+    warehouses_->setQuery(&warehouseQuery_);
+    if (warehouses_->rowCount() > 0)
+        DBGALMACEN->selectRow(0);
+    EDCAJAS->setText("1");
+    EDCAJAS->setReadOnly(true);
+}
+
 int TFCAP_CAJA::currentRow(QTableView* view) const { return view->currentIndex().row(); }
 
 void TFCAP_CAJA::showEvent(QShowEvent* event)

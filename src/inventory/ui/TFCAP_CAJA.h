@@ -22,6 +22,8 @@ public:
 
     // Fills the data module's box record and closes; an empty quantity closes without a box.
     void GUARDAR();
+    // Captures into that warehouse only, one box at a time (the origin of a box transfer).
+    void onlyWarehouse(const QString& clave);
     TGridModel* warehouses() const { return warehouses_; }
     TGridModel* products() const { return products_; }
 

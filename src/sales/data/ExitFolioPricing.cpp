@@ -57,6 +57,7 @@ QString ExitFolioPricing::EXEC_VENTA_SQL(int TIPO)
     const QString total = customer ? "IIF(CP.PRECIO IS NULL,(" + price + "-S.IMPORTE_DESC_UNI)*S.KGS,CP.PRECIO*S.KGS)"
                                    : "(" + price + "-S.IMPORTE_DESC_UNI)*S.KGS";
     return "SELECT S.ID_SAL_PROD,S.FOLIO,S.FECHA,S.ID_CAJA,S.NCAJA N_CAJAS,S.KGS,S.KGS CANTIDAD,S.P_VENTA,"
+           "S.PORC_DESC_UNI,"
            + PRODUCT_COLUMNS + "," + price + " PRECIOV," + price + "-S.IMPORTE_DESC_UNI PRECIOV_CD," + total + " TOTAL "
            + FROM_LINES + CUSTOMER_PRICE + OF_FOLIO + PENDING + "ORDER BY S.FECHA";
 }

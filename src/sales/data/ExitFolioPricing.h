@@ -20,7 +20,7 @@ public:
     // VSTAT_SAL of the stored-price queries that lists lines whatever their sold mark.
     static constexpr int ANY_STATUS = -1;
 
-    // One row per pending line with ID_SAL_PROD, FOLIO, FECHA, ID_CAJA, N_CAJAS, KGS and P_VENTA,
+    // One row per pending line with ID_SAL_PROD, FOLIO, FECHA, ID_CAJA, N_CAJAS, KGS, P_VENTA and PORC_DESC_UNI,
     // by line number. A customer's own price is charged whole (TOTAL without the line discount); a
     // catalog price less the discount.
     static void EXEC_VENTA(db::Query& VIBQ, TCON_DB& CONN, int TIPO, int VCIA, int VFOL, int VCLI);

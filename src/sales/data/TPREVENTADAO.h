@@ -12,11 +12,16 @@ class Query;
 // connection; nothing is committed.
 class TPREVENTADAO {
 public:
-    // The row of the exit folio; FORMA_VENTA and APPLY_PROMO are not read.
-    static std::optional<TPREVENTABEAN> get_Preventa(int vid_Preventa, TCON_DB& VCONN);
+    // The row of the exit folio; FORMA_VENTA and APPLY_PROMO are not read. With lock the row stays
+    // locked until the caller's transaction ends.
+    static std::optional<TPREVENTABEAN> get_Preventa(int vid_Preventa, TCON_DB& VCONN, bool lock = false);
     // With VUPDATE and a row present, only the customer, sale kind, discount profile and
     // promotion flag change; otherwise the whole bean is inserted (a duplicate raises).
     static void INSERTPREV(bool VUPDATE, const TPREVENTABEAN& VPREVENTA, TCON_DB& VCONN);
+    // The folio's goods left by a warehouse exit: the row takes kind 6, the bean's customer and
+    // FECHA_MOD, no discount profile, FORMA_VENTA 0 and no promotion, only while it is open and
+    // not already out. False when the row did not pass (out already, sold or missing).
+    static bool markWarehouseExit(const TPREVENTABEAN& VPREVENTA, TCON_DB& VCONN);
     // The sale made from the pre-sale: STATUS, SERIE and FOLIO of the bean, FECHA_MOD the
     // server's time.
     static void update_venta(const TPREVENTABEAN& VPREVENTA, TCON_DB& VCONN);

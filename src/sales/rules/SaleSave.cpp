@@ -7,6 +7,7 @@
 #include "core/base/TERRORSDAO.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "inventory/data/TMOV_DIRECTOS.h"
+#include "inventory/records/MovementCodes.h"
 #include "inventory/rules/PendingLayers.h"
 #include "inventory/rules/TINV_PEPS.h"
 #include "platform/base/HostName.h"
@@ -90,7 +91,7 @@ public:
         const bool stockMoves = preventa.TIPO_MOV <= WAREHOUSE_EXIT && v_.vtipo_doc != PAYMENT_DOCUMENT
                                 && v_.vtipo_doc != CREDIT_NOTE && v_.vtipo_doc != CHARGE_NOTE
                                 && (movAlm_ == 1 || movAlm_ == 2);
-        withLayers_ = v_.VBAN_EXE_PEPS && movAlm_ == 1 && preventa.TIPO_MOV <= WAREHOUSE_EXIT;
+        withLayers_ = v_.VBAN_EXE_PEPS && stockMoves;
 
         for (TVENTADETAILBEAN& line : lines_)
             storeLine(line, stockMoves);
@@ -109,7 +110,9 @@ public:
 private:
     TPREVENTABEAN soldPreventa()
     {
-        const std::optional<TPREVENTABEAN> preventa = TPREVENTADAO::get_Preventa(v_.VFOL_SAL, conn_);
+        // Locked, so a warehouse exit of the folio cannot change it while the sale decides whether
+        // its goods still have to leave.
+        const std::optional<TPREVENTABEAN> preventa = TPREVENTADAO::get_Preventa(v_.VFOL_SAL, conn_, true);
         if (!preventa)
             throw AppError("Error No existe preventa ");
         if (preventa->STATUS == 1)
@@ -144,10 +147,13 @@ private:
         }
     }
 
-    void addLayer(const TVENTADETAILBEAN& line, int code, double amount)
+    // An exit takes from the layers under the document; a return's entry names its own exit folio
+    // and no document, so it gives back nothing and opens a layer at the product's last cost.
+    void addLayer(const TVENTADETAILBEAN& line, int exitCode, double amount)
     {
         if (!withLayers_)
             return;
+        const bool entry = movAlm_ != 1;
         TOBJ_INV_PEPS row;
         row.FECHA = v_.VFEHAMOV;
         row.VCIA = v_.vcia;
@@ -160,15 +166,17 @@ private:
         row.C_VCD = "0";
         row.P_VENTA = amount;
         row.P_COMPRA = 0;
-        row.C_TIPO_MOV = code;
+        row.C_TIPO_MOV = entry ? MovCode::ENTRADA_DEVOLUCION : exitCode;
         row.UNIDAD = line.VCVE_UNIDAD;
         row.CB = line.VCB;
         row.FAC_CONV = line.VFC;
         row.USUARIO = v_.vIDuser;
         row.VCTRL_IN = line.Vctrl;
-        row.DOC_TIPO = static_cast<qint16>(v_.vtipo_doc);
-        row.DOC_SERIE = v_.VSERIE;
-        row.DOC_FOLIO = v_.vfolio;
+        if (!entry) {
+            row.DOC_TIPO = static_cast<qint16>(v_.vtipo_doc);
+            row.DOC_SERIE = v_.VSERIE;
+            row.DOC_FOLIO = v_.vfolio;
+        }
         stored_.layers << row;
     }
 

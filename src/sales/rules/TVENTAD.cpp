@@ -5,6 +5,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/data/TprodDao.h"
 #include "finance/data/ReceivableRows.h"
+#include "inventory/rules/PendingLayers.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
@@ -114,6 +115,20 @@ QList<double> spreadAtCents(double amount, const QList<double>& weights)
 }
 
 }  // namespace
+
+QString TVENTAD::CANCELAR_TICKET(const TDATA_GEN& DATOS, TCON_DB& CONN)
+{
+    TOBJ_INV_PEPS layers;
+    const QString result = DocumentCancellation::CANCELAR_TICKET(DATOS, CONN, layers);
+    if (result != "OK")
+        return result;
+    try {
+        PendingLayers().record(CONN, {layers});
+    } catch (const std::exception& e) {
+        return "ERROR, NO SE CANCELO EL TICKET: " + errorText(e);
+    }
+    return result;
+}
 
 void TVENTAD::INIT_VENTA(db::Database* DB, db::Transaction* TR)
 {

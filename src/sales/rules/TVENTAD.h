@@ -1,6 +1,7 @@
 #pragma once
 #include "finance/records/TPAGOS.h"
 #include "platform/db/Query.h"
+#include "sales/data/DocumentCancellation.h"
 #include "sales/data/ExitFolioLines.h"
 #include "sales/data/ExitFolioPricing.h"
 #include "sales/data/SaleHeaderSetters.h"
@@ -22,6 +23,7 @@
 
 class TCON_DB;
 class TEXTRADATABEAN;
+struct TDATA_GEN;
 
 // The sales data access: turns a document's header and lines into rows and reads them back.
 // Every operation that takes a connection works in its transaction and commits nothing, but
@@ -37,7 +39,8 @@ class TVENTAD : public SaleSave,
                 public ExitFolioPricing,
                 public StoredSaleCorrections,
                 public SaleHeaderSetters,
-                public SalesQueries {
+                public SalesQueries,
+                public DocumentCancellation {
 public:
     TVENTAD() = default;
     TVENTAD(const TVENTAD&) = delete;
@@ -87,6 +90,11 @@ public:
     // P_VENTA, PRECIOV_CD, CANTIDAD, CB), read from its first row; both 0 without a query.
     static void CALC_ISR_FROM_ITEMS_VENTA(bool VUSAR_PU_SI, double PORC_ISR, db::Query* VIBQ, TCON_DB& CON_DB,
                                           double& IMPORTE_IMP, double& VSUBTOTAL);
+
+    // Cancels a ticket as DocumentCancellation does and, on "OK", records in the same
+    // transaction the layer work that gives the ticket's cost layers back; once the caller
+    // commits, the layer poster (or the start-up and minute pass) posts it.
+    static QString CANCELAR_TICKET(const TDATA_GEN& DATOS, TCON_DB& CONN);
 
     // The report queries that run on the object's own query IBQ (INIT_VENTA first), with the
     // brand and classification filters VARGEN and VCLAS.

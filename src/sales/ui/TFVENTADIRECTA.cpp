@@ -74,8 +74,10 @@ void TFVENTADIRECTA::BBSAVEClick()
     TDMod& dm = dataModule();
     TFVENTASGRAL::BBSAVEClick();
     TVENTAGRAL& v = gathered.venta;
-    if (settings.SHOW_VENTAEXTRADATA)
-        askExtraData();
+    if (settings.SHOW_VENTAEXTRADATA) {
+        if (auto extra = askExtraData(v.VFOL_SAL, v.VCLIENTE))
+            saleExtra_ = extra;
+    }
 
     QString creditMessage;
     double balance = 0;
@@ -117,16 +119,15 @@ void TFVENTADIRECTA::forgetCollection()
     dm.CAMBIO.VCAMBIO = "0";
 }
 
-void TFVENTADIRECTA::askExtraData()
+std::optional<TVENTAEXTRADATABEAN> TFVENTADIRECTA::askExtraData(int folSal, int customer)
 {
     TFVENTA_EXTRADATA dialog(this);
     dialog.setSegmentos(segments_);
-    dialog.setDataIni(gathered.venta.VFOL_SAL, gathered.venta.VCLIENTE, *connection(), RB_FACTURA->isChecked() ? 0 : 1);
+    dialog.setDataIni(folSal, customer, *connection(), RB_FACTURA->isChecked() ? 0 : 1);
     dialog.setModoVenta(saleModes_);
     dialog.exec();
     TCON_DB::COMMIT(connection(), false);
-    if (dialog.dataBean())
-        saleExtra_ = dialog.dataBean();
+    return dialog.dataBean();
 }
 
 CollectionResult TFVENTADIRECTA::collect()

@@ -27,13 +27,14 @@ protected:
     TFVENTADIRECTA(const QString& className, QWidget* parent);
     // Rows a subclass stores with the document, in its transaction (the consignment's rows).
     virtual SaleSave::BeforeCommit documentRows() const { return {}; }
+    // The sale extra-data dialog ("SHOW_VENTAEXTRADATA") of the exit folio and customer; what it
+    // saved, none when it was not saved.
+    std::optional<TVENTAEXTRADATABEAN> askExtraData(int folSal, int customer);
 
 private:
     // Opens the collection dialog the sale needs and fills the header's payments; the result's
     // go-ahead says whether the save goes on.
     CollectionResult collect();
-    // The sale extra-data dialog ("SHOW_VENTAEXTRADATA"); what it saves goes with the document.
-    void askExtraData();
     // The collection of a save that did not store: received and change back to "0", no payments,
     // as for a new sale, so the next attempt without a dialog does not store them.
     void forgetCollection();

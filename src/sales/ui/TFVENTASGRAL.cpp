@@ -21,6 +21,7 @@
 #include "platform/ui/UiMessages.h"
 #include "sales/data/TCLIEXDESCDAO.h"
 #include "sales/data/TITEM_DET_DAO.h"
+#include "sales/rules/CashCutWarning.h"
 #include "sales/rules/SaleExitFolio.h"
 #include "sales/rules/SaleHeaderRules.h"
 #include "inventory/data/TMOV_DIRECTOS.h"
@@ -32,6 +33,7 @@
 #include "sales/ui/SalePrint.h"
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCALC.h"
+#include "sales/ui/TFCAJACHICA.h"
 #include "sales/ui/TFCPREVENTA.h"
 #include "sales/ui/TFDET_ITEM.h"
 #include <QAction>
@@ -172,14 +174,18 @@ void TFVENTASGRAL::buildLayout()
     top->addWidget(BBGENERAR);
     top->addWidget(RGventa);
     top->addWidget(RGTIPO_IMP);
+    Panel7 = new QWidget;
+    auto* folioPanel = new QHBoxLayout(Panel7);
+    folioPanel->setContentsMargins(0, 0, 0, 0);
     auto* folio = new QVBoxLayout;
     folio->addWidget(L_TIT_FOLIO);
     auto* folioLine = new QHBoxLayout;
     folioLine->addWidget(LSERIE);
     folioLine->addWidget(LFOLIO);
     folio->addLayout(folioLine);
-    top->addLayout(folio);
-    top->addWidget(CBSERIES);
+    folioPanel->addLayout(folio);
+    folioPanel->addWidget(CBSERIES);
+    top->addWidget(Panel7);
     top->addStretch();
     main->addLayout(top);
 
@@ -428,7 +434,7 @@ void TFVENTASGRAL::FormCreate()
     // 3. Regime, opening date and company picture.
     regime_ = settings.IDREGIMEN_FISCAL;
     if (settings.VALIDAR_FECHA_CORTE)
-        notYet("AVISO DE CORTE DE CAJA");
+        SHOW_MSJ_WARNING(CashCutWarning::message(*conn_, dm.PARAMS.value("CN")));
     DATETIME_OPENMODUL = TUTILS_DB::SERVER_DATETIME(*conn_);
     try {
         QImage logo;
@@ -617,6 +623,12 @@ void TFVENTASGRAL::connectHandlers()
             [this] { PCDETALLEVENTA->setCurrentIndex(settings.VISTA_VENTA_DETALLE ? 1 : 0); });
 }
 
+void TFVENTASGRAL::SHOW_MSJ_WARNING(const QString& warning)
+{
+    if (!warning.isEmpty())
+        ui::show(ui::Kind::Warning, warning, this);
+}
+
 void TFVENTASGRAL::notYet(const QString& caption) { ui::info("NO DISPONIBLE TODAVIA: " + caption, this); }
 
 int TFVENTASGRAL::selectedId(const QComboBox* box, const TLIST_DATOS_CVE& list, const QString& name)
@@ -630,6 +642,12 @@ int TFVENTASGRAL::selectedCustomer() const { return selectedId(CBCLI, customers_
 int TFVENTASGRAL::selectedSeries() const { return selectedId(CBSERIES, series_, "SERIE"); }
 int TFVENTASGRAL::selectedPaymentType() const { return selectedId(CBTIPO_PAGO, paymentTypes_, "TIPO PAGO"); }
 int TFVENTASGRAL::selectedCurrency() const { return selectedId(CB_MONEDA, currencies_, "MONEDA"); }
+
+int TFVENTASGRAL::selectedProfile() const
+{
+    const int profile = CBCLIDESCU->currentIndex();
+    return profile >= 0 ? profiles_.LIST_CVE.value(profile).trimmed().toInt() : 0;
+}
 
 int TFVENTASGRAL::get_folio_salida() const
 {
@@ -949,7 +967,8 @@ bool TFVENTASGRAL::FormShortCut(int key, Qt::KeyboardModifiers modifiers)
     if (modifiers & Qt::ControlModifier) {
         if (key != Qt::Key_F1)
             return false;
-        notYet("CAJA CHICA");
+        TFCAJACHICA pettyCash(this);
+        pettyCash.exec();
         return true;
     }
     switch (key) {
@@ -1068,10 +1087,19 @@ void TFVENTASGRAL::setUpGrids()
         throw AppError("SIN MODIFICAR");
     };
     detail_->afterPost = [this](EditGridModel&) { ACTULIZAR_VENTAS(); };
-    // A changed line is written once the grid has taken the change.
-    connect(
-        detail_, &EditGridModel::fieldChanged, this, [this] { ui::guarded(this, [this] { ACTUALIZAR_REGISTRO(); }); },
-        Qt::QueuedConnection);
+    // A changed line is written once the grid has taken the change; the fields set while it is
+    // written (the line's recomputed values) ask for no second write.
+    connect(detail_, &EditGridModel::fieldChanged, this, [this] {
+        if (std::exchange(linePostQueued_, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                ui::guarded(this, [this] { ACTUALIZAR_REGISTRO(); });
+                linePostQueued_ = false;
+            },
+            Qt::QueuedConnection);
+    });
     connect(detail_, &EditGridModel::errorRaised, this, [this](const QString& message, const QString& detail) {
         // A refused edit is told in LMSG only.
         if (std::exchange(editRefused_, false))
@@ -1218,8 +1246,7 @@ void TFVENTASGRAL::save_preventa()
     pre.folio = get_folio_salida();
     if (customers_.LIST_DATO.contains(CBCLI->currentText()))
         pre.customer = selectedCustomer();
-    const int profile = CBCLIDESCU->currentIndex();
-    pre.profile = profile >= 0 ? profiles_.LIST_CVE.value(profile).trimmed().toInt() : 0;
+    pre.profile = selectedProfile();
     pre.login = dm.LOGIN;
     pre.saleKind = qint16(checkedIndex(RGventa));
     pre.promo = CHBPROMO->isChecked();

@@ -120,6 +120,8 @@ public:
     int selectedSeries() const;
     int selectedPaymentType() const;
     int selectedCurrency() const;
+    // The discount profile chosen, 0 when none.
+    int selectedProfile() const;
 
     // The save's first half: the document header gathered from the screen into gathered. A
     // refusal is shown, logged and raised as "Error al guardar : " + the reason. Subclasses add
@@ -129,11 +131,11 @@ public:
     SaleHeaderInput headerInput() const;
     // Prints the saved document, or the quotation when "COTIZACION" is checked (F11).
     void IMPRIMIR();
-    void BBPRINTClick() { IMPRIMIR(); }
+    virtual void BBPRINTClick() { IMPRIMIR(); }
     // Posts an edited line of the detail grid and refreshes.
-    void ACTUALIZAR_REGISTRO();
+    virtual void ACTUALIZAR_REGISTRO();
     // The header controls back to a new sale's values.
-    void inicilializar_conf_venta();
+    virtual void inicilializar_conf_venta();
 
     GatheredSale gathered;  // the header of the last save; its folio once stored
     QDateTime saleTime;     // server time read at the start of the last save
@@ -171,6 +173,7 @@ public:
     QLabel* LFOLIO;
     QLabel* LSERIE;
     QComboBox* CBSERIES;
+    QWidget* Panel7;  // the folio and series panel
     QGroupBox* RGPRECIOS;
     QCheckBox* CHBPROMO;
     QComboBox* cbformaPago;
@@ -249,6 +252,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void notYet(const QString& caption);
+    // The opening's warning of sales no cash cut took yet; nothing when there is none.
+    void SHOW_MSJ_WARNING(const QString& warning);
     // The fields of the detail grid a subclass lets the cashier change (written to SAL_PROD).
     void setDetailEditable(const QStringList& fields) { detailEditable_ = fields; }
     SaleLinesView::Sale currentSale(int folio, int customer) const;
@@ -290,6 +295,7 @@ private:
     QStringList detailEditable_;
     QString detailSql_;
     bool editRefused_ = false;
+    bool linePostQueued_ = false;  // a write of the changed line is on its way
     QPixmap companyPicture_;
     QString pictureProduct_;
 };

@@ -61,6 +61,9 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"cantidadPedida", "a line row of the suggested order"},
     {"cantidadSugeridaXU", "a line row of the suggested order"},
     {"importeCompra", "a line row of the suggested order"},
+    {"FECHA_CC", "a key of the cash-cut printout's request, filled by the cut screens"},
+    {"NC", "a key of the cash-cut printout's request, filled by the cut screens"},
+    {"GENERAR_ALL_CC_", "a switch per login; without it a user who is not an administrator cuts only the workstation's till"},
     // Settings whose absence is the wanted behaviour.
     {"TAPIZ", "no wallpaper in the main window"},
     {"REPORTES", "the report folder is the shared folder itself"},
@@ -88,6 +91,17 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"PV_WSVR_PROC_DIARIO_VEN", "no scheduled synchronization"},
     {"PV_WSVR_PROC_DIARIO_COM", "no scheduled synchronization"},
     {"SAVE_VENTA_WS", "the demo sends no sales to the central service"},
+    // Keys of the journals' filter dictionary and of their yearly rows.
+    {"FECHAINI", "filter dictionary of the journal statements"},
+    {"FECHAFIN", "filter dictionary of the journal statements"},
+    {"TIPO_SUBCTA", "filter dictionary of the journal statements"},
+    {"ID_CTA", "filter dictionary of the journal statements"},
+    {"ID_SUBCTA", "filter dictionary of the journal statements"},
+    {"TIPO_GASTOS", "filter dictionary of the journal printouts"},
+    {"VTIT", "filter dictionary of the journal printouts"},
+    {"VSUBTIT", "filter dictionary of the journal printouts"},
+    {"ID_CTA_MAYOR", "a month row of the yearly journal printout"},
+    {"DESC_CTA_MAYOR", "a month row of the yearly journal printout"},
 };
 
 // One literal key passed to a reader somewhere in the sources.

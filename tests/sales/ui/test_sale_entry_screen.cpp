@@ -1,6 +1,7 @@
 #include "SaleUiFixture.h"
 #include "core/base/TUTILS_DB.h"
 #include "sales/SaleHeaderData.h"
+#include "sales/ui/TFCAJACHICA.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include "support/TestErrors.h"
 #include <QCheckBox>
@@ -218,8 +219,11 @@ TEST_F(SaleEntryScreenTest, KeyboardMapAndClosing)
     EXPECT_TRUE(s->CBCLI->isAncestorOf(s->focusWidget()) || s->focusWidget() == s->CBCLI);
 
     messages.clear();
+    bool pettyCash = false;
+    onNextModal<TFCAJACHICA>([&](TFCAJACHICA* d) { pettyCash = d->windowTitle() == "GASTOS"; });
     QTest::keyClick(s->EDFOLSAL, Qt::Key_F1, Qt::ControlModifier);
-    EXPECT_EQ(messages, QStringList({"NO DISPONIBLE TODAVIA: CAJA CHICA"}));
+    EXPECT_TRUE(pettyCash);
+    EXPECT_EQ(messages, QStringList());
     messages.clear();
     s->Label5->click();
     EXPECT_EQ(messages, QStringList({"INICIA LA VENTA PARA PODER HACER UN COMPLEMENTO"}));
@@ -228,4 +232,37 @@ TEST_F(SaleEntryScreenTest, KeyboardMapAndClosing)
     EXPECT_FALSE(s->connection()->DB_);
     EXPECT_FALSE(s->satConnection()->DB_);
     EXPECT_EQ(dmod->CONN_BUSQ, nullptr);
+}
+
+// With "VALIDAR_FECHA_CORTE" on, an open sale of this till from an earlier day is told at
+// opening, with its date; the screen opens all the same. Today's open sales need no warning.
+TEST_F(SaleEntryScreenTest, WarnsOfSalesNoCashCutTook)
+{
+    dmod->PARAMS.insert("VALIDAR_FECHA_CORTE", "1");
+    QDateTime now;
+    {
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        now = TUTILS_DB::SERVER_DATETIME(conn);
+    }
+    const auto openSale = [&](int folio, const QDateTime& when, const QString& pv) {
+        exec("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, STATUS, ORIGEN, FAC_ALM, PUNTO_VENTA) "
+             "VALUES (1, 2, '0', :F, 116, :D, 0, 'N', 'ALM1', :PV)",
+             {{"F", folio}, {"D", when}, {"PV", pv}});
+        exec("INSERT INTO PAGOS (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, TIPO_PAGO, FECHA, IMPORTE, TIPO_MOV, "
+             "PUNTO_VENTA) VALUES (1, 2, '0', :F, 'ALM1', -3, :D, 116, 1, :PV)",
+             {{"F", folio}, {"D", when}, {"PV", pv}});
+    };
+    const auto warnings = [&] {
+        messages.clear();
+        open();
+        return messages.filter("EXISTEN VENTAS SIN CORTE");
+    };
+    openSale(900, now, "CAJA1");
+    openSale(901, now.addDays(-3), "CAJA2");
+    EXPECT_TRUE(warnings().isEmpty());
+    const QDateTime yesterday = now.addDays(-1);
+    openSale(902, yesterday, "CAJA1");
+    EXPECT_EQ(warnings(), QStringList{"EXISTEN VENTAS SIN CORTE DE CAJA DESDE EL " + yesterday.toString("dd/MM/yyyy")});
+    dmod->PARAMS.insert("VALIDAR_FECHA_CORTE", "0");
+    EXPECT_TRUE(warnings().isEmpty());
 }

@@ -450,6 +450,14 @@ QVariant EditGridModel::valueAt(int row, const QString& field) const
 
 QVariant EditGridModel::value(const QString& field) const { return valueAt(current_, field); }
 
+QVariant EditGridModel::originalValue(const QString& field) const
+{
+    const int f = fieldOf(field);
+    if (current_ < 0 || current_ >= recordCount() || f < 0)
+        return {};
+    return rows_[current_].original.value(f);
+}
+
 void EditGridModel::setValue(const QString& field, const QVariant& value)
 {
     const int f = fieldOf(field);
@@ -533,7 +541,7 @@ Qt::ItemFlags EditGridModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (!source_.table.isEmpty())
+    if (!source_.table.isEmpty() && !columns_.value(index.column()).readOnly)
         f |= Qt::ItemIsEditable;
     return f;
 }

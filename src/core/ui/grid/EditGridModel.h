@@ -30,6 +30,7 @@ struct EditGridColumn {
     QString lookupKeyField;          // not empty: a lookup column
     QHash<QString, QString> lookup;  // trimmed key text to the text shown
     QString mask;                    // not empty: numbers shown through this display mask (formatFloat)
+    bool readOnly = false;           // shown only: the grid never offers the column for editing
 };
 
 // An editable dataset over a Firebird table for the catalog screens: a current row, the
@@ -109,6 +110,8 @@ public:
     QString text(const QString& field) const { return value(field).toString().trimmed(); }
     void setValue(const QString& field, const QVariant& value);
     QVariant valueAt(int row, const QString& field) const;
+    // The current row's field as it was read or last written (before the pending edit).
+    QVariant originalValue(const QString& field) const;
     bool hasField(const QString& field) const { return fieldIndex_.contains(field.toUpper()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;

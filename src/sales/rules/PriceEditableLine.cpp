@@ -1,0 +1,19 @@
+#include "sales/rules/PriceEditableLine.h"
+#include "core/base/Rounding.h"
+#include "core/base/TFFunctions.h"
+#include "core/data/TprodDao.h"
+
+void PriceEditableLine::ACTUALIZAR_REGISTRO(Line& line, bool unitPriceWithoutTaxes, bool percentageEdited,
+                                            TCON_DB& conn)
+{
+    const TTAXES taxes = TprodDao().GET_TAXES(line.iva, line.ieps, line.porcIva, line.porcIeps, line.grados,
+                                              unitPriceWithoutTaxes ? line.pVenta : 0, line.precioV, conn);
+    if (unitPriceWithoutTaxes)
+        line.precioV = roundBankers(taxes.P_TOTAL, 4);
+    else
+        line.pVenta = taxes.P_SIN_IMPUESTOS;
+    if (percentageEdited)
+        line.importeDesc = TFFunctions::GET_CANTIDAD_DE_PORCENTAJE(line.precioV, line.porcDesc);
+    else
+        line.porcDesc = TFFunctions::GET_PORC_DE_CANTIDAD(line.precioV, line.importeDesc);
+}

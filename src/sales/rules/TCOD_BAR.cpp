@@ -1,0 +1,11 @@
+#include "sales/rules/TCOD_BAR.h"
+#include "platform/base/AppError.h"
+#include "platform/report/Barcodes.h"
+#include <QImage>
+
+void TCOD_BAR::GEN_COD_BAR(const QString& fileName, const QString& text)
+{
+    const QString path = fileName + ".bmp";
+    if (!rpt::code39Page(text, rpt::BarcodePage()).save(path, "BMP"))
+        throw AppError("No se pudo escribir la imagen del codigo de barras: " + path);
+}
