@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -189,6 +190,7 @@ TFMOV_DIR::TFMOV_DIR(QWidget* parent) : Tfwingen2(parent)
     act(BDELETE, &QToolButton::clicked, &TFMOV_DIR::deleteLine);
     act(CBDIFERIENCIAS, &QCheckBox::toggled, &TFMOV_DIR::reload);
     connect(EDCAN_FIS, &QLineEdit::editingFinished, EDCB, [this] { EDCB->setFocus(); });
+    DBGrid1->installEventFilter(this);
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         ui::guarded(this, [this, section] { sortBy(lines_->columns().value(section).field); });
     });
@@ -198,6 +200,19 @@ TFMOV_DIR::TFMOV_DIR(QWidget* parent) : Tfwingen2(parent)
 TFMOV_DIR::~TFMOV_DIR()
 {
     lines_->releaseQuery();
+}
+
+bool TFMOV_DIR::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ui::guarded(this, [this] { reload(); });
+            EDCB->setFocus();
+            return true;
+        }
+    }
+    return Tfwingen2::eventFilter(watched, event);
 }
 
 void TFMOV_DIR::setEditable(bool editable)

@@ -72,6 +72,10 @@ public:
     QCheckBox* chbexport;
     QPushButton* SpeedButton1;
 
+protected:
+    // Enter in the grid reads the lines again and goes back to "CB".
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setEditable(bool editable);
     void moveToLine(int ctrl);

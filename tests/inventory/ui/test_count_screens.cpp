@@ -147,6 +147,10 @@ TEST_F(CountScreens, CountScreenCapturesProcessesAndBecomesReadOnly)
     EXPECT_EQ(s->lines()->value(0, "DESCRIPCION_MOV"), "ENTRADA");
     ASSERT_TRUE(s->lines()->setData(s->lines()->index(0, 5), "7", Qt::EditRole));
     QApplication::processEvents();
+    s->DBGrid1->setFocus();
+    QTest::keyClick(s->DBGrid1, Qt::Key_Return);
+    EXPECT_EQ(s->lines()->value(0, "DESCRIPCION_MOV"), "SALIDA");
+    EXPECT_TRUE(s->EDCB->hasFocus());
 
     // The packing-list search closed without a choice.
     messages.clear();
