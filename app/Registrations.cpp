@@ -63,6 +63,14 @@
 #include "sales/ui/TFSAL_ALMACEN.h"
 #include "sales/ui/TFVENTADIR_MOD_PRE.h"
 #include "sync/rules/SaleWebSender.h"
+// Ticket cancellation, returns and extra discounts.
+#include "inventory/ui/TFRUTADETALLE.h"
+#include "sales/ui/TFCAN_TICKET.h"
+#include "sales/ui/TFDESCUENTOSEXTRA.h"
+#include "sales/ui/TFDEVOL.h"
+#include "sync/rules/TNOTIFIC.h"
+#include <QDialog>
+#include <QVBoxLayout>
 // Direct transfers and their verification.
 #include "inventory/rules/TransferUpload.h"
 #include "inventory/ui/TFTRAS_VERIFI.h"
@@ -145,6 +153,10 @@ void registerScreens()
     TFormRegistry::registerForm("TFORDENT_ADM", [](QWidget* owner) { return new TFORDENT_ADM(owner); });
     TFormRegistry::registerForm("TFORDENTR2ADMMATERIAL",
                                 [](QWidget* owner) { return new TFORDENTR2ADMMATERIAL(owner); });
+    // Ticket cancellation, returns and extra discounts.
+    TFormRegistry::registerForm("TFCAN_TICKET", [](QWidget* owner) { return new TFCAN_TICKET(owner); });
+    TFormRegistry::registerForm("TFDEVOL", [](QWidget* owner) { return new TFDEVOL(owner); });
+    TFormRegistry::registerForm("TFDESCUENTOSEXTRA", [](QWidget* owner) { return new TFDESCUENTOSEXTRA(owner); });
     // Price-editable sale, return sale, pre-sale and warehouse exit.
     TFormRegistry::registerForm("TFVENTADIR_MOD_PRE", [](QWidget* owner) { return new TFVENTADIR_MOD_PRE(owner); });
     TFormRegistry::registerForm("TFDEVOLUCIONVENTA", [](QWidget* owner) { return new TFDEVOLUCIONVENTA(owner); });
@@ -191,6 +203,16 @@ void installWindowedServices()
         const TDMod& run = *TDMod::instance();
         return SaleWebSender::Run{run.PARAMS, run.ALMACEN.GET_ALM()};
     }));
+    // Ticket cancellation, returns and extra discounts.
+    SaleNoticesSlot::set(std::make_unique<NotificationNotices>());
+    TFRUTADETALLE::setReturnsScreen([](int folio, QWidget* owner) {
+        QDialog box(owner);
+        box.setWindowTitle("DEVOLUCIONES");
+        auto* returns = new TFDEVOL(&box);
+        (new QVBoxLayout(&box))->addWidget(returns);
+        returns->SET_FOLIO_VENTA_INI(folio);
+        box.exec();
+    });
     // Direct transfers: uploads and the quotation they copy.
     TransferUpload::setSender(std::make_unique<TransferSender>());
     TFTraspasod::setQuotationPicker([](QWidget* parent) {

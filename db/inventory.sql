@@ -621,10 +621,12 @@ BEGIN
         IF (LOTE IS NOT NULL) THEN
             EXCEPTION E_INVENTARIO 'PEPS: el documento tiene capas pendientes de guardar (lote ' || LOTE || ')';
         -- A return without a document names the exit folio of its sale.
-        -- A work order's material (document kind 24) is given back line by line.
+        -- A work order's material (document kind 24) is given back line by line, and so is a
+        -- return of the sale line it names.
         EXECUTE PROCEDURE PEPS_RESTAURA :VCIA, :PK_ALMACEN, NULLIF(:PRODUCTO, ''),
                                         IIF(:DOC_TIPO IS NULL AND :C_TIPO_MOV = 8, :PK_VALE, NULL),
-                                        IIF(:DOC_TIPO = 24, :VCTRL_IN, NULL),
+                                        IIF(:DOC_TIPO = 24 OR (:DOC_TIPO IS NULL AND :C_TIPO_MOV = 8
+                                                               AND :VCTRL_IN > 0), :VCTRL_IN, NULL),
                                         IIF(:PRODUCTO = '', NULL, :CANTIDAD), :FECHA, :C_TIPO_MOV,
                                         :DOC_TIPO, :DOC_SERIE, :DOC_FOLIO;
         EXIT;
