@@ -84,8 +84,9 @@ TFDEV_CONSIG::TFDEV_CONSIG(QWidget* parent) : Tfwingen2(parent)
                         {"CB_DEV", "CB_DEV", 110, {}}});
     DBG = new QTableView;
     TGridModel::setUp(DBG, model_, false);
-    model_->setEditable({"CANTIDAD_DEV"}, [this](TMapString& row, const QString&, const QString& text) {
-        return saveReturned(row.value("CTRL").toInt(), text);
+    model_->setEditable({"CANTIDAD_DEV", "CB_DEV"}, [this](TMapString& row, const QString& field, const QString& text) {
+        return field.compare("CB_DEV", Qt::CaseInsensitive) == 0 ? saveReturnBarcode(row, text)
+                                                                 : saveReturned(row.value("CTRL").toInt(), text);
     });
     DBG->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                          | QAbstractItemView::AnyKeyPressed);
@@ -203,19 +204,45 @@ void TFDEV_CONSIG::SELECCIONAR_PRODUCTOClick()
     if (!current.isValid() || folio_ < 0)
         return;
     const TMapString line = model_->row(current.row());
+    TFPRODUCTOS picker(returnPresentations(line), this);
+    picker.exec();
+    if (picker.selected())
+        setReturnPresentation(line, *picker.selected());
+}
+
+TListMapString TFDEV_CONSIG::returnPresentations(const TMapString& line)
+{
     const TListMapString offered = TCONSIGBUSINESS::returnPresentations(
         line.value("PRODUCTO"), TCONVERS_::STRTOFLOAT_(line.value("FACTOR_CONV")), TDMod::current().CIA, *conn_);
     TCON_DB::COMMIT(conn_.get(), false);
-    TFPRODUCTOS picker(offered, this);
-    picker.exec();
-    if (!picker.selected())
-        return;
-    const TMapString& chosen = *picker.selected();
-    TCONSIGDAO::UPDATE_DEV_CONSIGNACION(chosen.value("CB"), chosen.value("UNIDAD").toInt(), serie_,
+    return offered;
+}
+
+void TFDEV_CONSIG::setReturnPresentation(const TMapString& line, const TMapString& presentation)
+{
+    TCONSIGDAO::UPDATE_DEV_CONSIGNACION(presentation.value("CB"), presentation.value("UNIDAD").toInt(), serie_,
                                         line.value("CTRL").toInt(), folio_, kind_, *conn_,
-                                        TCONVERS_::STRTOFLOAT_(chosen.value("FACTOR_CONV")));
+                                        TCONVERS_::STRTOFLOAT_(presentation.value("FACTOR_CONV")));
     TCON_DB::COMMIT(conn_.get(), false);
     reload();
+}
+
+bool TFDEV_CONSIG::saveReturnBarcode(const TMapString& line, const QString& barcode)
+{
+    // Only a presentation the picker would offer is taken, with its own unit and factor.
+    bool taken = false;
+    ui::guarded(this, [&] {
+        for (const TMapString& presentation : returnPresentations(line))
+            if (presentation.value("CB").trimmed() == barcode) {
+                const TMapString chosen = presentation;
+                QMetaObject::invokeMethod(
+                    this, [this, line, chosen] { ui::guarded(this, [&] { setReturnPresentation(line, chosen); }); },
+                    Qt::QueuedConnection);
+                taken = true;
+                return;
+            }
+    });
+    return taken;
 }
 
 void TFDEV_CONSIG::GUARDARClick()

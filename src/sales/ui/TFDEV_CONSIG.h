@@ -1,4 +1,5 @@
 #pragma once
+#include "core/base/RowTypes.h"
 #include "core/ui/Tfwingen2.h"
 #include "platform/db/Query.h"
 #include <memory>
@@ -50,6 +51,10 @@ private:
     // Reopens the lines on the current row and shows both amounts.
     void reload();
     bool saveReturned(int ctrl, const QString& text);
+    // A barcode typed as the return presentation: taken only when it is one the picker offers.
+    bool saveReturnBarcode(const TMapString& line, const QString& barcode);
+    TListMapString returnPresentations(const TMapString& line);
+    void setReturnPresentation(const TMapString& line, const TMapString& presentation);
 
     std::unique_ptr<TCON_DB> conn_;  // CONN_C
     db::Query query_;

@@ -115,14 +115,20 @@ protected:
         screen->BBFIND->click();
         return screen;
     }
-    static void typeReturned(TFDEV_CONSIG& s, int row, const QString& quantity)
+    // Types text into a cell of the line; false when the screen did not take it.
+    static bool type(TFDEV_CONSIG& s, int row, const QString& title, const QString& text)
     {
         TGridModel* lines = s.lines();
         int column = 0;
-        while (lines->columns().at(column).title != "DEVOLUCION")
+        while (lines->columns().at(column).title != title)
             ++column;
-        ASSERT_TRUE(lines->setData(lines->index(row, column), quantity, Qt::EditRole));
+        const bool taken = lines->setData(lines->index(row, column), text, Qt::EditRole);
         QCoreApplication::processEvents();
+        return taken;
+    }
+    static void typeReturned(TFDEV_CONSIG& s, int row, const QString& quantity)
+    {
+        ASSERT_TRUE(type(s, row, "DEVOLUCION", quantity));
     }
 };
 
@@ -209,6 +215,15 @@ TEST_F(ConsignmentTest, TheSettlementShowsWhatWasSoldAndBringsTheWholeConsignmen
     EXPECT_EQ(offered, QStringList({"750012", "750001"}));
     EXPECT_EQ(s->lines()->value(0, "CB_DEV"), "750001");
     EXPECT_EQ(s->lines()->value(0, "DESC_UNIDAD_DEV"), "PIEZA");
+    // A barcode typed instead: only a presentation the picker offers, with its unit and factor.
+    EXPECT_FALSE(type(*s, 0, "CB_DEV", "750024"));
+    EXPECT_TRUE(type(*s, 0, "CB_DEV", "750012"));
+    EXPECT_EQ(s->lines()->value(0, "DESC_UNIDAD_DEV"), "CAJA");
+    EXPECT_TRUE(type(*s, 0, "CB_DEV", "750001"));
+    EXPECT_EQ(read("SELECT CB_DEV || ' ' || CVE_UNIDAD_DEV || ' ' || CAST(FACTOR_CONV_DEV AS INTEGER) FROM "
+                   "CONSIGNACION_DET")
+                  .toString(),
+              "750001 1 1");
 
     typeReturned(*s, 0, "5");
     EXPECT_DOUBLE_EQ(s->lines()->value(0, "CANTIDAD_VENDIDA2").toDouble(), 1.6);
