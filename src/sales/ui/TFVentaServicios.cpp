@@ -200,8 +200,6 @@ void TFVentaServicios::buildLayout()
 void TFVentaServicios::FormCreate()
 {
     TDMod& dm = dataModule();
-    if (className_ == "TFNOTASCRED_SERV")
-        PAGOS = TPAGOS();
     conn_ = dm.newConnection();
     TCATALOGOSDAO catalogs(*conn_);
     paymentTypes_ = ServiceSale::paymentTypes(*conn_);
@@ -272,8 +270,6 @@ ServiceSale::Document TFVentaServicios::document() const
 {
     return ServiceSale::documentOf(className_, RB_FACTURA->isChecked() ? 0 : 1);
 }
-
-int TFVentaServicios::seriesId() const { return seriesId_; }
 
 void TFVentaServicios::LOAD_FOLIO()
 {
@@ -429,7 +425,7 @@ ServiceSale::Request TFVentaServicios::request() const
     r.className = className_;
     r.document = document();
     r.seriesId = seriesId_;
-    r.serie = LSERIE->isVisible() || r.document.showSeries ? LSERIE->text().trimmed() : "0";
+    r.serie = r.document.showSeries ? LSERIE->text().trimmed() : "0";
     r.order = order_;
     r.customer = idOf(customers_, CBCLI->currentIndex());
     r.creditDays = LCOND_CRED->text().trimmed().toInt();

@@ -89,7 +89,6 @@ private:
     void FormCreate();
     void buildLayout();
     ServiceSale::Document document() const;
-    int seriesId() const;
     bool postLine(TMapString& row, const QString& field, const QString& text);
     ServiceSale::Request request() const;
 
