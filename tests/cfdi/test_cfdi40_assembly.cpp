@@ -1,4 +1,5 @@
 #include "CfdiChecks.h"
+#include "support/CfdiChecker.h"
 #include "Fixtures.h"
 #include "cfdi/rules/Cfdi40Prefixes.h"
 #include "cfdi/rules/TCFDI_4_0.h"
@@ -188,6 +189,7 @@ protected:
     {
         const QByteArray xml = buildUnchecked(job, complementos);
         EXPECT_TRUE(passesSatChecks(xml));
+        EXPECT_TRUE(cfdichecker::passes(xml));
         return xml;
     }
     QByteArray build(const Sale& s) { return build(where(s)); }
