@@ -1,5 +1,6 @@
 #include "Fixtures.h"
 #include "RestStampDouble.h"
+#include "Stamp.h"
 #include "StampDoubles.h"
 #include "cfdi/records/cfdv33.h"
 #include "cfdi/rules/Cfdi33Prefixes.h"
@@ -13,11 +14,14 @@
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "support/CfdiChecker.h"
 #include "support/PrintTo.h"
+#include "support/TestChild.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestFiles.h"
 #include "support/TestSql.h"
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -39,6 +43,20 @@ public:
     void SetPosition(int position) override { positions << position; }
     QList<int> positions;
 };
+
+// A workstation that stamps note B-55 at the active provider (arguments: the database and the
+// working folder).
+const ChildScenarioRegistration stampsTheNote("timbra-cfdi33", [](const QStringList& args) {
+    QDir::setCurrent(args.value(1));
+    TCON_DB conn(args.value(0), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    const TMapString params{{"PATH_COMPARTIDOS", args.value(1) + "/"}, {"PATH_APP", args.value(1) + "/"}};
+    const TWHERE job{{"CIA", "1"},          {"TIPO_DOC", "1"}, {"SERIE", "B"},      {"FOLIO", "55"},
+                     {"VAL_LAST_NOT", "0"}, {"CLAVE", "8"},    {"ID_CLAVE", "ALM1"}};
+    Progress pb;
+    childReady();
+    TCFDI_3_3(conn).GENERARYTIMBRARFAC(params, TTypeCFDI::m_CFDI_3_3, job, pb, false, {}, nullptr);
+    return 0;
+});
 
 struct Sale {
     int tipoDoc = 1;
@@ -452,6 +470,297 @@ TEST_F(Cfdi33, TheCheckerNamesTheRulesEachBrokenCopyBreaks)
         QStringList expected = c.rules;
         expected.sort();
         EXPECT_EQ(brokenRules(c.xml), expected) << c.name << "\n" << cfdichecker::passes(c.xml).message();
+    }
+}
+
+// The stamping, status and cancellation of invoice B-55 at the provider doubles.
+class Cfdi33Stamp : public Cfdi33 {
+protected:
+    void SetUp() override
+    {
+        Cfdi33::SetUp();
+        note = invoiceB55();
+    }
+    // The active provider row, and the SAT's status service as row 6.
+    void provider(int id, const QString& url, const QString& satUrl = {})
+    {
+        sql("DELETE FROM FAC_ELEC_WS");
+        const auto row = [&](int rowId, const QString& rowUrl, int active) {
+            sql("INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,URL,PORT,SERVICE,ACTIVO,USUARIO,PASS,TIMEOUT,TOKEN) "
+                "VALUES (:ID,'PRUEBA',:URL,'','',:ACT,'usuario1',:PASS,0,:TOKEN)",
+                {{"ID", rowId},
+                 {"URL", rowUrl},
+                 {"ACT", active},
+                 {"PASS", TENCRYP_DECRYPT::Cifrar("clave-secreta", CLAVE_CIFRADO)},
+                 {"TOKEN", TENCRYP_DECRYPT::Cifrar(kToken, CLAVE_CIFRADO)}});
+        };
+        row(id, url, 1);
+        row(6, satUrl.isEmpty() ? sat.soap().url() : satUrl, 0);
+    }
+    TRESULT_WS stamp(bool delLog = false, TCON_DB* on = nullptr)
+    {
+        TTypeCFDI kind;
+        const ICFDIPtr builder = tCFDIFactory::getVersionCFD(params, on ? *on : *conn, kind);
+        EXPECT_EQ(kind, TTypeCFDI::m_CFDI_3_3);
+        return builder->GENERARYTIMBRARFAC(params, kind, job(note), progress, delLog, {}, nullptr);
+    }
+    QString stampError(bool delLog = false) { return errorOf([&] { stamp(delLog); }); }
+    QVariant attempt(const QString& column, int fromLast = 0) const
+    {
+        return read("SELECT FIRST 1 SKIP " + QString::number(fromLast) + " " + column
+                    + " FROM FAC_ELEC_LOGS_TIMB ORDER BY ID_TRAN DESC");
+    }
+    int stored() const { return read("SELECT COUNT(*) FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=1").toInt(); }
+    QVariant storedColumn(const QString& column) const
+    {
+        return read("SELECT " + column + " FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=1 AND FOLIO_REMISION=55");
+    }
+    QByteArray lastUpload() const { return uploadOf(rest.requests().last()).data; }
+
+    Sale note;
+    Progress progress;
+    SatLedger ledger;
+    RestStampDouble rest{ledger, kToken};
+    SatStatusDouble sat{ledger};
+    ProFactDouble proFact{ledger};
+};
+
+// Elements without a prefix in a text: none may be left in a stored CFDI 3.3.
+QStringList unprefixedTags(const QString& xml)
+{
+    QStringList found;
+    static const QRegularExpression tag("</?([A-Za-z]+)[ />]");
+    for (auto it = tag.globalMatch(xml); it.hasNext();)
+        found << it.next().captured(1);
+    found.removeDuplicates();
+    return found;
+}
+
+// The REST provider returns the stamped document whole, but a 3.3 document is stored as it was
+// sent with the stamp in a Complemento of its own, every CFDI element in "cfdi:".
+TEST_F(Cfdi33Stamp, AtTheRestProviderTheSentTextIsStoredWithTheStampInItsOwnComplemento)
+{
+    provider(5, rest.baseUrl());
+    const TRESULT_WS r = stamp();
+    ASSERT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+    EXPECT_EQ(progress.positions, (QList<int>{5, 10}));
+    ASSERT_EQ(rest.requests().size(), 1);
+    EXPECT_EQ(rest.requests().first().target, "/cfdi33/issue/v4/");
+    const QString sent = attempt("XML").toString();
+    EXPECT_EQ(uploadOf(rest.requests().first()).data, "\xEF\xBB\xBF" + sent.toUtf8() + "\r\n");
+    vars["FOL_CFDI_ASSIG"] = "55";  // the stamping numbers the CFDI as its note
+    EXPECT_EQ(sent, QString::fromUtf8(build(note)));  // nothing of an invoice without complements changes
+    EXPECT_EQ(readAll(work.filePath("PRUEBA.XML")), sent.toUtf8());
+
+    const QString kept = storedColumn("XML").toString();
+    EXPECT_TRUE(unprefixedTags(kept).isEmpty()) << unprefixedTags(kept).join(" ").toStdString();
+    EXPECT_TRUE(kept.contains("</cfdi:Concepto><cfdi:Concepto ")) << kept.toStdString();
+    EXPECT_TRUE(kept.contains("</cfdi:Impuestos><cfdi:Complemento><tfd:TimbreFiscalDigital "));
+    EXPECT_TRUE(kept.endsWith("</cfdi:Complemento></cfdi:Comprobante>"));
+    EXPECT_FALSE(kept.contains("xmlns=\"http://www.sat.gob.mx/cfd/3\""));
+    EXPECT_TRUE(cfdichecker::passes(kept.toUtf8()));
+
+    // It reads back as the printouts read it.
+    TXMLDocument doc;
+    doc.LoadFromXML(kept.toUtf8());
+    const cfdv33::TXMLComprobante root = cfdv33::GetComprobante33(doc);
+    TConceptos partes;
+    QStringList lines;
+    TUTILERIAS_CFDI_3_3::LOAD_PARTES_FROM_XML_(partes, root, lines);
+    EXPECT_EQ(partes.Conceptos.size(), 2);
+    ASSERT_EQ(root.Get_Complemento().Count(), 1);
+    TTIMBRES timbre;
+    timbre.LOAD_TIMBRE_FROM_XMLDOC(root.Get_Complemento().Get_Item(0));
+    EXPECT_EQ(timbre.UUID, rest.uuid);
+
+    EXPECT_EQ(storedColumn("UUID").toString(), rest.uuid);
+    EXPECT_EQ(storedColumn("FECHATIMBRADO").toString(), ::stamp::fecha);
+    EXPECT_EQ(storedColumn("TOTAL").toDouble(), 371);
+    EXPECT_EQ(storedColumn("FOLIO_CFDI").toInt(), 55);
+    EXPECT_EQ(attempt("STATUS").toInt(), 100);
+}
+
+// The SOAP provider of row 3 returns the stamped document, which is what is stored.
+TEST_F(Cfdi33Stamp, AtTheSoapProviderTheRepliedDocumentIsStored)
+{
+    provider(3, proFact.soap().url());
+    const TRESULT_WS r = stamp();
+    ASSERT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+    EXPECT_EQ(storedColumn("XML").toString(), TResultadoTimbre(r.result_PROFAC)._xml);
+    EXPECT_EQ(storedColumn("UUID").toString(), proFact.script.uuid);
+    EXPECT_EQ(storedColumn("TOTAL").toDouble(), 371);
+}
+
+TEST_F(Cfdi33Stamp, AFailedAttemptIsSentAgainAsLoggedAndAStampedNoteIsRefused)
+{
+    provider(5, rest.baseUrl());
+    rest.script({{Step::Reject}, {Step::Reject}});
+    EXPECT_FALSE(stamp().CORRECTO);
+    EXPECT_EQ(stored(), 0);
+    const QByteArray first = lastUpload();
+    sql("UPDATE FAC_DET SET NOMBRE='ARANDELA' WHERE CTRL=1");
+    EXPECT_FALSE(stamp().CORRECTO);
+    EXPECT_EQ(lastUpload(), first);
+
+    ASSERT_TRUE(stamp(true).CORRECTO);
+    EXPECT_TRUE(lastUpload().contains("Descripcion=\"ARANDELA\""));
+    EXPECT_EQ(attempt("STATUS_LOG", 1).toInt(), 5);
+    for (bool delLog : {false, true})
+        EXPECT_EQ(stampError(delLog), kYaTimbrado);
+    EXPECT_EQ(rest.requests().size(), 3);
+    EXPECT_EQ(stored(), 1);
+}
+
+TEST_F(Cfdi33Stamp, AStampThatCouldNotBeStoredIsStoredFromTheLogWithoutANewRequest)
+{
+    provider(5, rest.baseUrl());
+    sql("CREATE GENERATOR G_FALLA_UNA_VEZ");
+    sql("CREATE EXCEPTION E_FALLA_PRUEBA 'FALLA DE PRUEBA'");
+    sql("CREATE TRIGGER FAC_ELEC_DATOS_FALLA FOR FAC_ELEC_DATOS BEFORE INSERT AS BEGIN "
+        "IF (GEN_ID(G_FALLA_UNA_VEZ, 1) = 1) THEN EXCEPTION E_FALLA_PRUEBA; END");
+    EXPECT_TRUE(stampError().startsWith(kStoreFailed));
+    EXPECT_EQ(stored(), 0);
+    const QString stampedXml = attempt("XML_TIMBRADO").toString();
+
+    const TRESULT_WS r = stamp();
+    EXPECT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+    EXPECT_EQ(rest.requests().size(), 1);
+    EXPECT_EQ(storedColumn("XML").toString(), stampedXml);
+    EXPECT_EQ(storedColumn("UUID").toString(), rest.uuid);
+    EXPECT_EQ(storedColumn("TOTAL").toDouble(), 371);
+}
+
+// The workstation dies once the provider's stamp is logged and before it is stored: the next
+// stamping stores the logged stamp, and the provider is not asked again.
+TEST_F(Cfdi33Stamp, AStampingKilledBeforeItsStoreLosesNothing)
+{
+    provider(5, rest.baseUrl());
+    // The stored stamp's insert takes a minute, time enough to kill the workstation there.
+    sql("CREATE TRIGGER FAC_ELEC_DATOS_LENTO FOR FAC_ELEC_DATOS BEFORE INSERT AS DECLARE T TIMESTAMP; BEGIN "
+        "T = CAST('NOW' AS TIMESTAMP); WHILE (CAST('NOW' AS TIMESTAMP) < DATEADD(60 SECOND TO T)) DO T = T; END");
+    conn.reset();  // the embedded engine lets one process at a time open the database
+    {
+        QString failure;
+        ChildProgram workstation = startChild("timbra-cfdi33", {path, work.path()}, &failure);
+        ASSERT_TRUE(workstation.process) << failure.toStdString();
+        QElapsedTimer waited;
+        waited.start();
+        while (rest.requests().isEmpty() && waited.elapsed() < 30000)
+            QThread::msleep(20);
+        ASSERT_EQ(rest.requests().size(), 1);
+        QThread::msleep(3000);  // the reply is logged and the insert under way
+        workstation.process->kill();
+        ASSERT_TRUE(workstation.waitForEnd(10000));
+    }
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(attempt("STATUS").toInt(), 100);
+    EXPECT_TRUE(attempt("XML_TIMBRADO").toString().contains(rest.uuid));
+
+    sql("DROP TRIGGER FAC_ELEC_DATOS_LENTO");
+    conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    const TRESULT_WS r = stamp();
+    EXPECT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+    EXPECT_EQ(rest.requests().size(), 1);
+    EXPECT_EQ(storedColumn("UUID").toString(), rest.uuid);
+    EXPECT_EQ(read("SELECT TOTAL FROM VENTA WHERE SERIE='B' AND FOLIO=55").toDouble(), 371);
+}
+
+TEST_F(Cfdi33Stamp, TwoWorkstationsStampingOneNoteSendOneRequest)
+{
+    provider(5, rest.baseUrl());
+    rest.script({{Step::Accept, 1500}});
+    TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    TRESULT_WS first;
+    std::thread a([&] { first = stamp(); });
+    while (rest.requests().isEmpty())
+        QThread::msleep(20);
+    QString second;
+    std::thread b([&] {
+        Progress otherBar;
+        second = errorOf([&] {
+            TTypeCFDI kind;
+            tCFDIFactory::getVersionCFD(params, other, kind)
+                ->GENERARYTIMBRARFAC(params, kind, job(note), otherBar, true, {}, nullptr);
+        });
+    });
+    a.join();
+    b.join();
+    EXPECT_TRUE(first.CORRECTO) << first.ERROR.toStdString();
+    EXPECT_EQ(second, kYaTimbrado);
+    EXPECT_EQ(rest.requests().size(), 1);
+    EXPECT_EQ(stored(), 1);
+}
+
+TEST_F(Cfdi33Stamp, StatusAtTheSoapProviderOrAtTheSatWithTheKeysOfTheRowFound)
+{
+    provider(5, rest.baseUrl());
+    ASSERT_TRUE(stamp().CORRECTO);
+    const QString uuid = rest.uuid;
+    // Another CFDI stored for the same note must not lend its keys.
+    sql("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, SERIE_FOLIO_REMISION, "
+        "FOLIO_REMISION, UUID, XML, TOTAL) VALUES (-1, 1, 'B', 55, 'B', 55, 'OTRO', :X, 1)",
+        {{"X", QString(storedColumn("XML").toString()).replace("FER010101AB1", "AAA010101AAA")}});
+
+    TRESULT_WS r = TCFDI_3_3(*conn).GET_STATUS_CFDI(1, uuid);
+    ASSERT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+    ASSERT_TRUE(r.CANCEL_cFDI);
+    EXPECT_EQ(r.CODIGO, "EstadoComprobante:Vigente  EstadoCancelacion:  EsCancelable:Cancelable sin aceptación");
+    ASSERT_EQ(sat.soap().calls().size(), 1);
+    EXPECT_EQ(sat.soap().calls().first().value("expresionImpresa"),
+              "?re=EKU9003173C9&rr=FER010101AB1&tt=371.00&id=" + uuid + "&fe=");
+
+    provider(3, proFact.soap().url());
+    r = TCFDI_3_3(*conn).GET_STATUS_CFDI(1, uuid);
+    ASSERT_TRUE(r.CANCEL_cFDI);
+    EXPECT_EQ(r.CODIGO, "EstadoComprobante:Vigente  EstadoCancelacion:  EsCancelable:SI");
+    EXPECT_EQ(proFact.soap().calls().size(), 1);
+    EXPECT_EQ(sat.soap().calls().size(), 1);
+
+    // A call that failed comes back as it came, without a status.
+    provider(5, rest.baseUrl(), "http://127.0.0.1:1");
+    r = TCFDI_3_3(*conn).GET_STATUS_CFDI(1, uuid);
+    EXPECT_FALSE(r.CORRECTO);
+    EXPECT_FALSE(r.CANCEL_cFDI);
+    EXPECT_EQ(errorOf([&] { TCFDI_3_3(*conn).GET_STATUS_CFDI(1, "NINGUNO"); }),
+              "No existe el folio el SAT para obtener estatus favor de verificar");
+}
+
+// The provider receives the user's reason, and the substitute with reason "01".
+TEST_F(Cfdi33Stamp, TheCancellationCarriesTheReasonAndTheSubstitute)
+{
+    const QString substitute = "11111111-2222-4333-8444-555555555555";
+    const struct {
+        const char* motivo;
+        QString sustituye;
+        QByteArray path;
+    } cases[] = {
+        {"02", "", "/02/"},
+        {"01", substitute, "/01/" + substitute.toUtf8() + "/"},
+    };
+    provider(5, rest.baseUrl());
+    int folio = 55;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.motivo);
+        if (folio > 55) {
+            note.folio = folio;
+            sale(note);
+            line(note, Line{});
+            line(note, Line{2, "TUERCA", 3, 50, 8, 16, "1"});
+            taxRow(note, 2, "ISR", "0.100000", 1, 20, 200);
+            taxRow(note, 2, "ISR", "0.100000", 2, 15, 150);
+        }
+        rest.uuid = QString("9B4C1E6A-2F3D-4A5B-8C7D-0E1F2A3B4C%1").arg(folio);
+        ASSERT_TRUE(stamp().CORRECTO);
+        const TRESULT_WS r =
+            TCFDI_3_3(*conn).CACELAR_CFDI(1, rest.uuid, "EKU9003173C9", progress, "ERROR", c.motivo, c.sustituye);
+        EXPECT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+        EXPECT_EQ(rest.requests().last().target, "/cfdi33/cancel/EKU9003173C9/" + rest.uuid.toUtf8() + c.path);
+        EXPECT_EQ(attempt("ID_MOTIVO_CANCEL").toString(), c.motivo);
+        EXPECT_EQ(read("SELECT STATUS FROM FAC_ELEC_DATOS WHERE UUID=:U", {{"U", rest.uuid}}).toInt(), 5);
+        EXPECT_EQ(read("SELECT COUNT(*) FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=50").toInt(), folio - 54);
+        EXPECT_EQ(errorOf([&] { TCFDI_3_3(*conn).CACELAR_CFDI(1, rest.uuid, "EKU9003173C9", progress, "", "02", ""); }),
+                  "Error CFDI CANCELADO");
+        ++folio;
     }
 }
 

@@ -34,12 +34,14 @@ TRESULT_WS TCFDI_3_3::TIMBRAR_CFDI(const TMapString& PS, TXMLDocument& VCFDI, TF
     CFDI_BEAN.FEC_INI = TUTILS_DB::SERVER_DATETIME(*CON_DB);
     const QString text =
         cfdi33::prefixed(CFDI_BEAN.XML_TO_SEND.isEmpty() ? QString::fromUtf8(VCFDI.XML()) : CFDI_BEAN.XML_TO_SEND);
-    // The document itself carries the prefixes from here on.
-    if (&VCFDI == fDocumentoXML.get())
+    // The document itself carries the prefixes from here on; the builder's own is read anew, root
+    // and all.
+    const bool own = &VCFDI == fDocumentoXML.get();
+    if (own)
         loadDocument(text.toUtf8());
     else
         VCFDI.LoadFromXML(text.toUtf8());
-    TXMLDocument& sent = &VCFDI == fDocumentoXML.get() ? *fDocumentoXML : VCFDI;
+    TXMLDocument& sent = own ? *fDocumentoXML : VCFDI;
     traceSent(text);
     CFDI_BEAN.XML_TO_SEND = text;
 
