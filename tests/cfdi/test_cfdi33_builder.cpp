@@ -202,12 +202,9 @@ protected:
 
     TWHERE job(const Sale& s) const
     {
-        return {{"CIA", "1"},
-                {"TIPO_DOC", QString::number(s.tipoDoc)},
-                {"SERIE", s.serie},
-                {"FOLIO", QString::number(s.folio)},
-                {"VAL_LAST_NOT", "0"},
-                {"CLAVE", "8"},
+        return {{"CIA", "1"},          {"TIPO_DOC", QString::number(s.tipoDoc)},
+                {"SERIE", s.serie},    {"FOLIO", QString::number(s.folio)},
+                {"VAL_LAST_NOT", "0"}, {"CLAVE", "8"},
                 {"ID_CLAVE", "ALM1"}};
     }
     QByteArray build(const Sale& s, const TCOMPLEMENTOS* complementos = nullptr)
@@ -234,8 +231,9 @@ const QString kPagosPair = "http://www.sat.gob.mx/Pagos http://www.sat.gob.mx/si
 const QByteArray kRoot = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Comprobante xmlns=\"http://www.sat.gob.mx/cfd/3\" "
                          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
                          "xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\"";
-const QByteArray kParties = "<Emisor Rfc=\"EKU9003173C9\" Nombre=\"EMPRESA DEMOSTRACION SA DE CV\" RegimenFiscal=\"601\"/>"
-                            "<Receptor Rfc=\"FER010101AB1\" Nombre=\"FERRETERIA LA NORA\" UsoCFDI=\"%1\"/>";
+const QByteArray kParties =
+    "<Emisor Rfc=\"EKU9003173C9\" Nombre=\"EMPRESA DEMOSTRACION SA DE CV\" RegimenFiscal=\"601\"/>"
+    "<Receptor Rfc=\"FER010101AB1\" Nombre=\"FERRETERIA LA NORA\" UsoCFDI=\"%1\"/>";
 
 QByteArray parties(const char* uso) { return QString::fromUtf8(kParties).arg(uso).toUtf8(); }
 
@@ -342,9 +340,9 @@ TEST_F(Cfdi33, TransferWithItsStoredCartaPorte)
     const QString sent = cfdi33::prefixed(QString::fromUtf8(xml));
     TXMLDocument loaded;
     loaded.LoadFromXML(sent.toUtf8());  // still well formed
-    for (const char* element : {"CartaPorte", "Ubicaciones", "Ubicacion", "Domicilio", "Mercancias", "Mercancia",
-                                "Autotransporte", "IdentificacionVehicular", "Seguros", "FiguraTransporte",
-                                "TiposFigura"}) {
+    for (const char* element :
+         {"CartaPorte", "Ubicaciones", "Ubicacion", "Domicilio", "Mercancias", "Mercancia", "Autotransporte",
+          "IdentificacionVehicular", "Seguros", "FiguraTransporte", "TiposFigura"}) {
         EXPECT_FALSE(sent.contains(QString("<") + element + ">") || sent.contains(QString("<") + element + " ")
                      || sent.contains(QString("</") + element + ">"))
             << element;
@@ -368,8 +366,8 @@ TEST_F(Cfdi33, InvoiceWithTheIneOfItsExitFolio)
     const TCOMPLEMENTOS complementos{{kCOMP_INE, ine}};
 
     const QByteArray xml = build(s, &complementos);
-    EXPECT_TRUE(xml.contains(" xmlns:ine=\"http://www.sat.gob.mx/ine\" xsi:schemaLocation=\"" + kCfdiPair.toUtf8()
-                             + " " + kInePair.toUtf8() + " " + kCartaPortePair.toUtf8() + "\""))
+    EXPECT_TRUE(xml.contains(" xmlns:ine=\"http://www.sat.gob.mx/ine\" xsi:schemaLocation=\"" + kCfdiPair.toUtf8() + " "
+                             + kInePair.toUtf8() + " " + kCartaPortePair.toUtf8() + "\""))
         << xml.toStdString();
     EXPECT_TRUE(xml.endsWith("<Complemento>" + ine->XML_INE.XML() + "</Complemento></Comprobante>"))
         << xml.toStdString();
@@ -439,29 +437,38 @@ TEST_F(Cfdi33, TheCheckerNamesTheRulesEachBrokenCopyBreaks)
          replaced(invoice, "Importe=\"200.00\" ClaveProdServ", "Importe=\"200.02\" ClaveProdServ"),
          {kConceptAmount, kSubTotal}},
         {"a concept amount within its limits",
-         replaced(invoice, "Importe=\"200.00\" ClaveProdServ", "Importe=\"200.01\" ClaveProdServ"), {kSubTotal}},
+         replaced(invoice, "Importe=\"200.00\" ClaveProdServ", "Importe=\"200.01\" ClaveProdServ"),
+         {kSubTotal}},
         {"the total a cent off", replaced(invoice, " Total=\"371.00\"", " Total=\"371.01\""), {kTotal}},
         {"a document transfer off the concepts'",
          replaced(invoice, "TasaOCuota=\"0.160000\" Importe=\"56.00\"", "TasaOCuota=\"0.160000\" Importe=\"56.01\""),
          {kDocumentTaxes}},
-        {"a line tax off its base", replaced(invoice, "Importe=\"32.00\"", "Importe=\"32.10\""),
+        {"a line tax off its base",
+         replaced(invoice, "Importe=\"32.00\"", "Importe=\"32.10\""),
          {kDocumentTaxes, kTaxAmount}},
         {"a required attribute missing", replaced(invoice, " UsoCFDI=\"G01\"", ""), {kSchema}},
         {"elements out of order",
-         replaced(invoice, "<Emisor Rfc=\"EKU9003173C9\" Nombre=\"EMPRESA DEMOSTRACION SA DE CV\" RegimenFiscal=\"601\"/>", "")
+         replaced(invoice,
+                  "<Emisor Rfc=\"EKU9003173C9\" Nombre=\"EMPRESA DEMOSTRACION SA DE CV\" RegimenFiscal=\"601\"/>", "")
              .replace("</Conceptos>", "</Conceptos><Emisor Rfc=\"EKU9003173C9\" RegimenFiscal=\"601\"/>"),
          {kSchema}},
         {"an amount with more decimals than the currency",
-         replaced(invoice, " SubTotal=\"350.00\"", " SubTotal=\"350.000\""), {kDecimals}},
-        {"a payment with its form of payment", replaced(payment, " SubTotal=\"0\"", " FormaPago=\"03\" SubTotal=\"0\""),
+         replaced(invoice, " SubTotal=\"350.00\"", " SubTotal=\"350.000\""),
+         {kDecimals}},
+        {"a payment with its form of payment",
+         replaced(payment, " SubTotal=\"0\"", " FormaPago=\"03\" SubTotal=\"0\""),
          {kPayment}},
-        {"a payment's balance off", replaced(payment, "ImpSaldoInsoluto=\"580.00\"", "ImpSaldoInsoluto=\"580.01\""),
+        {"a payment's balance off",
+         replaced(payment, "ImpSaldoInsoluto=\"580.00\"", "ImpSaldoInsoluto=\"580.01\""),
          {kBalance}},
         {"a Pagos 2.0 total off its payments",
-         replaced(payment40, "MontoTotalPagos=\"580.00\"", "MontoTotalPagos=\"580.01\""), {kPaymentTotals}},
+         replaced(payment40, "MontoTotalPagos=\"580.00\"", "MontoTotalPagos=\"580.01\""),
+         {kPaymentTotals}},
         {"a Pagos 2.0 balance off",
-         replaced(payment40, "ImpSaldoInsoluto=\"580.00\"", "ImpSaldoInsoluto=\"580.01\""), {kBalance}},
-        {"no currency with an exchange rate", replaced(payment, " Moneda=\"XXX\"", " Moneda=\"XXX\" TipoCambio=\"1\""),
+         replaced(payment40, "ImpSaldoInsoluto=\"580.00\"", "ImpSaldoInsoluto=\"580.01\""),
+         {kBalance}},
+        {"no currency with an exchange rate",
+         replaced(payment, " Moneda=\"XXX\"", " Moneda=\"XXX\" TipoCambio=\"1\""),
          {kExchangeRate, kPayment}},
     };
     EXPECT_TRUE(cfdichecker::passes(invoice));
@@ -504,7 +511,10 @@ protected:
         EXPECT_EQ(kind, TTypeCFDI::m_CFDI_3_3);
         return builder->GENERARYTIMBRARFAC(params, kind, job(note), progress, delLog, {}, nullptr);
     }
-    QString stampError(bool delLog = false) { return errorOf([&] { stamp(delLog); }); }
+    QString stampError(bool delLog = false)
+    {
+        return errorOf([&] { stamp(delLog); });
+    }
     QVariant attempt(const QString& column, int fromLast = 0) const
     {
         return read("SELECT FIRST 1 SKIP " + QString::number(fromLast) + " " + column
@@ -548,7 +558,7 @@ TEST_F(Cfdi33Stamp, AtTheRestProviderTheSentTextIsStoredWithTheStampInItsOwnComp
     EXPECT_EQ(rest.requests().first().target, "/cfdi33/issue/v4/");
     const QString sent = attempt("XML").toString();
     EXPECT_EQ(uploadOf(rest.requests().first()).data, "\xEF\xBB\xBF" + sent.toUtf8() + "\r\n");
-    vars["FOL_CFDI_ASSIG"] = "55";  // the stamping numbers the CFDI as its note
+    vars["FOL_CFDI_ASSIG"] = "55";                    // the stamping numbers the CFDI as its note
     EXPECT_EQ(sent, QString::fromUtf8(build(note)));  // nothing of an invoice without complements changes
     EXPECT_EQ(readAll(work.filePath("PRUEBA.XML")), sent.toUtf8());
 

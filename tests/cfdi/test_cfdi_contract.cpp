@@ -67,8 +67,9 @@ TEST(CfdiFactory, BothBuildersLookTheCfdiUpInsteadOfAnsweringSuccess)
     for (const char* version : {"3.3", "4.0"}) {
         SCOPED_TRACE(version);
         const ICFDIPtr cfdi = tCFDIFactory::getVersionCFD(QString(version), conn, kind);
-        EXPECT_TRUE(errorOf([&] { cfdi->GENERARYTIMBRARFAC({}, kind, where, pb, false, {}, nullptr); })
-                        .startsWith("ERROR EN LA GENARACION DEL XML"));
+        EXPECT_TRUE(errorOf([&] {
+                        cfdi->GENERARYTIMBRARFAC({}, kind, where, pb, false, {}, nullptr);
+                    }).startsWith("ERROR EN LA GENARACION DEL XML"));
         EXPECT_EQ(errorOf([&] { cfdi->CACELAR_CFDI(1, "U", "R", pb, "", "02", ""); }),
                   "No existe el folio el SAT para cancelar favor de verificar");
         EXPECT_EQ(errorOf([&] { cfdi->GET_STATUS_CFDI(1, "U"); }),

@@ -54,7 +54,10 @@ QList<pugi::xml_node> at(const pugi::xml_node& parent, const QString& path)
 }
 
 bool has(const pugi::xml_node& n, const char* attribute) { return bool(n.attribute(attribute)); }
-QString text(const pugi::xml_node& n, const char* attribute) { return QString::fromUtf8(n.attribute(attribute).value()); }
+QString text(const pugi::xml_node& n, const char* attribute)
+{
+    return QString::fromUtf8(n.attribute(attribute).value());
+}
 double number(const pugi::xml_node& n, const char* attribute, double absent = 0)
 {
     return has(n, attribute) ? text(n, attribute).toDouble() : absent;
@@ -130,7 +133,8 @@ struct ElementSchema {
 const char* const kConceptTaxes[][3] = {
     {"Comprobante/Conceptos/Concepto/Impuestos", "", "Traslados? Retenciones?"},
     {"Comprobante/Conceptos/Concepto/Impuestos/Traslados", "", "Traslado+"},
-    {"Comprobante/Conceptos/Concepto/Impuestos/Traslados/Traslado", "Base Impuesto TipoFactor TasaOCuota? Importe?", ""},
+    {"Comprobante/Conceptos/Concepto/Impuestos/Traslados/Traslado", "Base Impuesto TipoFactor TasaOCuota? Importe?",
+     ""},
     {"Comprobante/Conceptos/Concepto/Impuestos/Retenciones", "", "Retencion+"},
     {"Comprobante/Conceptos/Concepto/Impuestos/Retenciones/Retencion", "Base Impuesto TipoFactor TasaOCuota Importe",
      ""},
@@ -270,7 +274,8 @@ void checkChildren(const pugi::xml_node& n, const QString& path, const char* spe
             if (expected[i].name == name)
                 found = i;
         if (found < 0) {
-            const bool known = std::any_of(expected.cbegin(), expected.cend(), [&](const Item& i) { return i.name == name; });
+            const bool known =
+                std::any_of(expected.cbegin(), expected.cend(), [&](const Item& i) { return i.name == name; });
             b.add(kSchema, path + "/" + name + (known ? " fuera de orden" : " no es de su esquema"));
             continue;
         }
@@ -323,7 +328,8 @@ void checkDecimals(const Document& d, Breaches& b)
         {"Impuestos/Traslados/Traslado", {"Base", "Importe"}},
     };
     for (const auto& a : amounts) {
-        const QList<pugi::xml_node> nodes = QString(a.path).isEmpty() ? QList<pugi::xml_node>{d.root} : at(d.root, a.path);
+        const QList<pugi::xml_node> nodes =
+            QString(a.path).isEmpty() ? QList<pugi::xml_node>{d.root} : at(d.root, a.path);
         for (const pugi::xml_node& n : nodes)
             for (const char* attribute : a.attributes)
                 if (has(n, attribute) && decimalsOf(text(n, attribute)) > d.decimals)
@@ -343,7 +349,8 @@ void checkConcepts(const Document& d, Breaches& b)
             b.add(kConceptAmount, "Importe " + text(c, "Importe") + " fuera de " + shown(low) + " a " + shown(high)
                                       + " (" + text(c, "Cantidad") + " x " + text(c, "ValorUnitario") + ")");
         if (number(c, "Descuento") > importe + 1e-9)
-            b.add(kConceptDiscount, "Descuento " + text(c, "Descuento") + " mayor que el Importe " + text(c, "Importe"));
+            b.add(kConceptDiscount,
+                  "Descuento " + text(c, "Descuento") + " mayor que el Importe " + text(c, "Importe"));
         for (const char* kind : {"Traslados/Traslado", "Retenciones/Retencion"})
             for (const pugi::xml_node& t : at(c, QString("Impuestos/") + kind)) {
                 if (!has(t, "TasaOCuota") || !has(t, "Importe"))
@@ -381,13 +388,15 @@ void checkDocumentTaxes(const Document& d, Breaches& b)
         document[key(t)].base += number(t, "Base");
         trasladado += number(t, "Importe");
     }
-    for (const QString& k : QSet<QString>(concepts.keyBegin(), concepts.keyEnd()) + QSet<QString>(document.keyBegin(), document.keyEnd())) {
+    for (const QString& k : QSet<QString>(concepts.keyBegin(), concepts.keyEnd())
+                                + QSet<QString>(document.keyBegin(), document.keyEnd())) {
         if (!concepts.contains(k) || !document.contains(k)) {
-            b.add(kDocumentTaxes, "Traslado " + k + (concepts.contains(k) ? " falta en el comprobante" : " sin conceptos"));
+            b.add(kDocumentTaxes,
+                  "Traslado " + k + (concepts.contains(k) ? " falta en el comprobante" : " sin conceptos"));
             continue;
         }
-        b.amount(kDocumentTaxes, "Traslado " + k + " Importe", document[k].importe, roundTo(concepts[k].importe, d.money()),
-                 d.money());
+        b.amount(kDocumentTaxes, "Traslado " + k + " Importe", document[k].importe,
+                 roundTo(concepts[k].importe, d.money()), d.money());
         if (d.v40)
             b.amount(kDocumentTaxes, "Traslado " + k + " Base", document[k].base, roundTo(concepts[k].base, d.money()),
                      d.money());
@@ -401,14 +410,15 @@ void checkDocumentTaxes(const Document& d, Breaches& b)
         retDocument[text(r, "Impuesto")] += number(r, "Importe");
         retenido += number(r, "Importe");
     }
-    for (const QString& tax : QSet<QString>(retConcepts.keyBegin(), retConcepts.keyEnd()) + QSet<QString>(retDocument.keyBegin(), retDocument.keyEnd()))
+    for (const QString& tax : QSet<QString>(retConcepts.keyBegin(), retConcepts.keyEnd())
+                                  + QSet<QString>(retDocument.keyBegin(), retDocument.keyEnd()))
         b.amount(kDocumentTaxes, "Retencion " + tax, retDocument.value(tax), roundTo(retConcepts.value(tax), d.money()),
                  d.money());
 
     const pugi::xml_node impuestos = child(d.root, "Impuestos");
     if (!document.isEmpty() || has(impuestos, "TotalImpuestosTrasladados"))
-        b.amount(kDocumentTaxes, "TotalImpuestosTrasladados", number(impuestos, "TotalImpuestosTrasladados"), trasladado,
-                 d.money());
+        b.amount(kDocumentTaxes, "TotalImpuestosTrasladados", number(impuestos, "TotalImpuestosTrasladados"),
+                 trasladado, d.money());
     if (!retDocument.isEmpty() || has(impuestos, "TotalImpuestosRetenidos"))
         b.amount(kDocumentTaxes, "TotalImpuestosRetenidos", number(impuestos, "TotalImpuestosRetenidos"), retenido,
                  d.money());
@@ -458,8 +468,8 @@ void checkKind(const Document& d, Breaches& b)
         b.add(kPayment, "un pago lleva " + QString::number(conceptos.size()) + " conceptos");
         return;
     }
-    QStringList expected = {"ClaveProdServ=84111506", "Cantidad=1", "ClaveUnidad=ACT", "Descripcion=Pago",
-                            "ValorUnitario=0",        "Importe=0"};
+    QStringList expected = {"ClaveProdServ=84111506", "Cantidad=1",      "ClaveUnidad=ACT",
+                            "Descripcion=Pago",       "ValorUnitario=0", "Importe=0"};
     if (d.v40)
         expected << "ObjetoImp=01";
     QStringList actual;
@@ -510,8 +520,8 @@ void checkPagos20(const pugi::xml_node& pagos, Breaches& b)
                 if (has(t, "ImporteDR") && has(t, "TasaOCuotaDR")) {
                     const auto [low, high] = limits(text(t, "BaseDR"), text(t, "TasaOCuotaDR"), true, decimals);
                     if (number(t, "ImporteDR") < low - 1e-9 || number(t, "ImporteDR") > high + 1e-9)
-                        b.add(kPaymentTaxes, "ImporteDR " + text(t, "ImporteDR") + " fuera de " + shown(low) + " a "
-                                                 + shown(high));
+                        b.add(kPaymentTaxes,
+                              "ImporteDR " + text(t, "ImporteDR") + " fuera de " + shown(low) + " a " + shown(high));
                 }
             }
             for (const pugi::xml_node& r : at(docto, "ImpuestosDR/RetencionesDR/RetencionDR"))
@@ -528,7 +538,10 @@ void checkPagos20(const pugi::xml_node& pagos, Breaches& b)
             stated << key;
             if (text(t, "ImpuestoP") == "002") {
                 const QString rate = rateKey(text(t, "TasaOCuotaP"));
-                const QString suffix = rate == "0.160000" ? "16" : rate == "0.080000" ? "8" : rate == "0.000000" ? "0" : "";
+                const QString suffix = rate == "0.160000"   ? "16"
+                                       : rate == "0.080000" ? "8"
+                                       : rate == "0.000000" ? "0"
+                                                            : "";
                 totales["TotalTrasladosBaseIVA" + suffix] += roundTo(number(t, "BaseP"), 2) * tipoCambio;
                 totales["TotalTrasladosImpuestoIVA" + suffix] += roundTo(number(t, "ImporteP"), 2) * tipoCambio;
             }

@@ -11,11 +11,11 @@
 namespace cfdichecker {
 
 // The rules, as the breaches name them.
-inline constexpr char kSchema[] = "esquema";                        // order, names, required attributes
-inline constexpr char kDecimals[] = "decimales de la moneda";       // amounts (not ValorUnitario)
+inline constexpr char kSchema[] = "esquema";                   // order, names, required attributes
+inline constexpr char kDecimals[] = "decimales de la moneda";  // amounts (not ValorUnitario)
 inline constexpr char kExchangeRate[] = "TipoCambio con XXX";
-inline constexpr char kConceptAmount[] = "Importe del concepto";    // Cantidad x ValorUnitario
-inline constexpr char kTaxAmount[] = "Importe del impuesto";        // Base x TasaOCuota
+inline constexpr char kConceptAmount[] = "Importe del concepto";  // Cantidad x ValorUnitario
+inline constexpr char kTaxAmount[] = "Importe del impuesto";      // Base x TasaOCuota
 inline constexpr char kConceptDiscount[] = "Descuento del concepto";
 inline constexpr char kDocumentTaxes[] = "impuestos del comprobante";  // the concepts' grouped
 inline constexpr char kSubTotal[] = "SubTotal";
@@ -24,8 +24,8 @@ inline constexpr char kDiscount[] = "Descuento del comprobante";
 inline constexpr char kTransfer[] = "traslado";
 inline constexpr char kPayment[] = "pago";
 inline constexpr char kBalance[] = "saldo insoluto";
-inline constexpr char kPaymentTaxes[] = "impuestos del pago";      // ImporteDR, ImpuestosP
-inline constexpr char kPaymentTotals[] = "Totales del pago";       // Totales, MontoTotalPagos
+inline constexpr char kPaymentTaxes[] = "impuestos del pago";  // ImporteDR, ImpuestosP
+inline constexpr char kPaymentTotals[] = "Totales del pago";   // Totales, MontoTotalPagos
 inline constexpr char kUse[] = "UsoCFDI";
 
 struct Breach {

@@ -113,7 +113,8 @@ QString stamped(const QString& sent, const QString& stampElement)
 
     pugi::xml_document dom;
     const QByteArray withStamp = doc.XML();
-    if (!dom.load_buffer(withStamp.constData(), size_t(withStamp.size()), pugi::parse_default | pugi::parse_declaration))
+    if (!dom.load_buffer(withStamp.constData(), size_t(withStamp.size()),
+                         pugi::parse_default | pugi::parse_declaration))
         notStamped("XML mal formado");
     pugi::xml_node root = dom.document_element();
     if (QString::fromUtf8(root.attribute("xmlns").value()) == kCfdi)

@@ -54,8 +54,7 @@ void markRequestedAfterFailure(int VTD, const QString& VUUID, const QString& VOB
 
 }  // namespace
 
-TRESULT_WS askStatus(const TFCDI_BEAN& stored, const std::optional<TMapString>& keys, TCON_DB& conn,
-                     TraceFile* trace)
+TRESULT_WS askStatus(const TFCDI_BEAN& stored, const std::optional<TMapString>& keys, TCON_DB& conn, TraceFile* trace)
 {
     TWS ws(conn, keys ? kSatStatusService : 1);
     add(trace, "BEFORE WS.GET_STATUS_CFDI");
@@ -116,9 +115,9 @@ TFCDI_BEAN lockedForCancel(int VTD, const QString& VUUID, TCON_DB& conn)
     }
 }
 
-TRESULT_WS cancelAtProvider(TFCDI_BEAN stored, const QString& VUUID, const QString& RFC_EMISOR,
-                            const QString& VOBS, TCON_DB& conn,
-                            const std::function<TRESULT_WS(int VTD, const QString& VUUID)>& status, TraceFile* trace)
+TRESULT_WS cancelAtProvider(TFCDI_BEAN stored, const QString& VUUID, const QString& RFC_EMISOR, const QString& VOBS,
+                            TCON_DB& conn, const std::function<TRESULT_WS(int VTD, const QString& VUUID)>& status,
+                            TraceFile* trace)
 {
     const int VTD = stored.TIPO_CFDI;
     TRESULT_WS result;

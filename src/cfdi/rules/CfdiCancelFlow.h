@@ -15,8 +15,7 @@ namespace cfdicancel {
 // "RR", "TO" and "SE" when given, else of the active provider. A call that failed comes back as
 // the provider's client left it; otherwise CANCEL_cFDI and CODIGO hold the answer. Each step is
 // added to trace when one is given.
-TRESULT_WS askStatus(const TFCDI_BEAN& stored, const std::optional<TMapString>& keys, TCON_DB& conn,
-                     TraceFile* trace);
+TRESULT_WS askStatus(const TFCDI_BEAN& stored, const std::optional<TMapString>& keys, TCON_DB& conn, TraceFile* trace);
 
 // The status keys of a stored CFDI text of either version: emitter and receiver RFC, Total and
 // the last 8 characters of the seal.
@@ -26,9 +25,9 @@ TMapString statusKeys(const QString& storedXml);
 // already in stored. Once the provider accepted (or answered "202") the CFDI is marked as being
 // cancelled with VOBS and, when status shows it "Cancelado", the cancellation is recorded; both
 // are committed. A refusal leaves the CFDI as it was. Returns the provider's outcome.
-TRESULT_WS cancelAtProvider(TFCDI_BEAN stored, const QString& VUUID, const QString& RFC_EMISOR,
-                            const QString& VOBS, TCON_DB& conn,
-                            const std::function<TRESULT_WS(int VTD, const QString& VUUID)>& status, TraceFile* trace);
+TRESULT_WS cancelAtProvider(TFCDI_BEAN stored, const QString& VUUID, const QString& RFC_EMISOR, const QString& VOBS,
+                            TCON_DB& conn, const std::function<TRESULT_WS(int VTD, const QString& VUUID)>& status,
+                            TraceFile* trace);
 
 // The stored CFDI to cancel, its row locked on conn until the cancellation ends: a second
 // workstation cancelling it waits, then finds it cancelled. Raises when there is none or it is

@@ -59,7 +59,6 @@ private:
     QString alias_;
 };
 
-
 // The values of the concept node's fields by alias, each list read once; a line beyond an
 // alias's values fails with the list-index error.
 class LineValues {

@@ -9,10 +9,10 @@ class TXMLDocument;
 
 // What the stamping of a note asks of the builder of one CFDI version.
 struct CfdiStampSteps {
-    std::function<void(const TMapString& VVAR)> build;        // builds the note's document anew
-    std::function<void(const QString& xml)> loadLogged;       // takes a logged text as the document
-    std::function<TXMLDocument&()> document;                  // the document built or loaded
-    std::function<TRESULT_WS(TFCDI_BEAN& attempt)> send;      // TIMBRAR_CFDI of the document
+    std::function<void(const TMapString& VVAR)> build;    // builds the note's document anew
+    std::function<void(const QString& xml)> loadLogged;   // takes a logged text as the document
+    std::function<TXMLDocument&()> document;              // the document built or loaded
+    std::function<TRESULT_WS(TFCDI_BEAN& attempt)> send;  // TIMBRAR_CFDI of the document
 };
 
 // The build-and-stamp operation both builders share. The note's sale rows are locked on conn

@@ -49,4 +49,3 @@ public:
 };
 
 using ICFDIPtr = std::shared_ptr<ICFDI>;
-

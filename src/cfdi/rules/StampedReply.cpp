@@ -35,10 +35,8 @@ QString childRfc(const TXMLNode& root, const char* name)
 // What must not change between the document sent and the one stamped.
 QStringList identity(const TXMLNode& root)
 {
-    return {root.NamespaceURI(),        root.LocalName(),
-            root.Attribute("Serie"),    root.Attribute("Folio"),
-            root.Attribute("Total"),    childRfc(root, "Emisor"),
-            childRfc(root, "Receptor")};
+    return {root.NamespaceURI(),     root.LocalName(),         root.Attribute("Serie"),   root.Attribute("Folio"),
+            root.Attribute("Total"), childRfc(root, "Emisor"), childRfc(root, "Receptor")};
 }
 
 [[noreturn]] void notStamped() { throw AppError(StampedReply::kNotStamped); }

@@ -324,7 +324,8 @@ void TCFDI_3_3::ASIGNAR_TRASLADO(TConceptos& partes)
                           : TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_GLOBALES(FIMPUESTOS, kTRASLADADO, -FNUM_DEC);
     if (!rows.isEmpty()) {
         for (const TIMPUESTOS_X_VENTA_BEAN& row : rows) {
-            taxes.append({row.CID_IMP == "IVA" ? "002" : "003", row.CPORCENTAJE, cfditext::money(row.CIMPORTE, FNUM_DEC)});
+            taxes.append(
+                {row.CID_IMP == "IVA" ? "002" : "003", row.CPORCENTAJE, cfditext::money(row.CIMPORTE, FNUM_DEC)});
             total += roundHalfAwayFromZero(row.CIMPORTE, 2);
         }
     } else {
@@ -392,13 +393,20 @@ void TCFDI_3_3::ASIGNAR_PAGOS(const TVENTAGRAL& venta)
             pago.Set_FechaPago(fecha.date().toString("yyyy-MM-dd") + "T12:00:00");
         }
         const std::pair<const QString&, void (P::*)(const QString&)> fields[] = {
-            {p.FormaDePagoP, &P::Set_FormaDePagoP},       {p.MonedaP, &P::Set_MonedaP},
-            {p.TipoCambioP, &P::Set_TipoCambioP},         {p.Monto, &P::Set_Monto},
-            {p.NumOperacion, &P::Set_NumOperacion},       {p.RfcEmisorCtaOrd, &P::Set_RfcEmisorCtaOrd},
-            {p.NomBancoOrdExt, &P::Set_NomBancoOrdExt},   {p.CtaOrdenante, &P::Set_CtaOrdenante},
-            {p.RfcEmisorCtaBen, &P::Set_RfcEmisorCtaBen}, {p.CtaBeneficiario, &P::Set_CtaBeneficiario},
-            {p.TipoCadPago, &P::Set_TipoCadPago},         {p.CertPago, &P::Set_CertPago},
-            {p.CadPago, &P::Set_CadPago},                 {p.SelloPago, &P::Set_SelloPago}};
+            {p.FormaDePagoP, &P::Set_FormaDePagoP},
+            {p.MonedaP, &P::Set_MonedaP},
+            {p.TipoCambioP, &P::Set_TipoCambioP},
+            {p.Monto, &P::Set_Monto},
+            {p.NumOperacion, &P::Set_NumOperacion},
+            {p.RfcEmisorCtaOrd, &P::Set_RfcEmisorCtaOrd},
+            {p.NomBancoOrdExt, &P::Set_NomBancoOrdExt},
+            {p.CtaOrdenante, &P::Set_CtaOrdenante},
+            {p.RfcEmisorCtaBen, &P::Set_RfcEmisorCtaBen},
+            {p.CtaBeneficiario, &P::Set_CtaBeneficiario},
+            {p.TipoCadPago, &P::Set_TipoCadPago},
+            {p.CertPago, &P::Set_CertPago},
+            {p.CadPago, &P::Set_CadPago},
+            {p.SelloPago, &P::Set_SelloPago}};
         for (const auto& [value, setter] : fields)
             if (!value.isEmpty())
                 (pago.*setter)(value);
@@ -406,9 +414,12 @@ void TCFDI_3_3::ASIGNAR_PAGOS(const TVENTAGRAL& venta)
         for (const tpago_docto_rel& pagado : p.DoctosRelacionados) {
             D docto = pago.Get_DoctoRelacionado().Add();
             const std::pair<const QString&, void (D::*)(const QString&)> head[] = {
-                {pagado.IdDocumento, &D::Set_IdDocumento},   {pagado.Serie, &D::Set_Serie},
-                {pagado.Folio, &D::Set_Folio},               {pagado.MonedaDR, &D::Set_MonedaDR},
-                {pagado.TipoCambioDR, &D::Set_TipoCambioDR}, {pagado.MetodoDePagoDR, &D::Set_MetodoDePagoDR}};
+                {pagado.IdDocumento, &D::Set_IdDocumento},
+                {pagado.Serie, &D::Set_Serie},
+                {pagado.Folio, &D::Set_Folio},
+                {pagado.MonedaDR, &D::Set_MonedaDR},
+                {pagado.TipoCambioDR, &D::Set_TipoCambioDR},
+                {pagado.MetodoDePagoDR, &D::Set_MetodoDePagoDR}};
             for (const auto& [value, setter] : head)
                 if (!value.isEmpty())
                     (docto.*setter)(value);
