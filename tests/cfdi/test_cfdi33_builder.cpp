@@ -336,6 +336,8 @@ TEST_F(Cfdi33, TransferWithItsStoredCartaPorte)
     EXPECT_FALSE(xml.contains("FormaPago") || xml.contains("MetodoPago"));
     EXPECT_TRUE(xml.contains("<Complemento>" + cartaPorte.toUtf8() + "</Complemento>")) << xml.toStdString();
     EXPECT_TRUE(cfdichecker::passes(xml));
+    EXPECT_EQ(cfdichecker::brokenRules(QByteArray(xml).replace(" SubTotal=", " FormaPago=\"01\" SubTotal=")),
+              QStringList{cfdichecker::kTransfer});
 
     const QString sent = cfdi33::prefixed(QString::fromUtf8(xml));
     TXMLDocument loaded;
@@ -446,6 +448,9 @@ TEST_F(Cfdi33, TheCheckerNamesTheRulesEachBrokenCopyBreaks)
         {"a line tax off its base",
          replaced(invoice, "Importe=\"32.00\"", "Importe=\"32.10\""),
          {kDocumentTaxes, kTaxAmount}},
+        {"a concept discount above its amount",
+         replaced(invoice, "ValorUnitario=\"100.000000\"", "ValorUnitario=\"100.000000\" Descuento=\"250.00\""),
+         {kConceptDiscount, kDiscount}},
         {"a required attribute missing", replaced(invoice, " UsoCFDI=\"G01\"", ""), {kSchema}},
         {"elements out of order",
          replaced(invoice,
