@@ -9,6 +9,7 @@
 #include "core/ui/TFmatprov.h"
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFormRegistry.h"
+#include "core/ui/MasterDataScreens.h"
 #include "core/ui/Tfuser.h"
 #include "finance/ui/TFADM_POLIZA.h"
 #include "finance/ui/TFCAP_FAC.h"
@@ -49,6 +50,8 @@
 #include "sales/rules/SaleFollowUps.h"
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCOBROVENTA.h"
+#include "sales/ui/TFCCOR_CAJA.h"
+#include "sales/ui/TFCOR_CAJA.h"
 #include "sales/ui/TFCOTIZACIONES.h"
 #include "sales/ui/TFPermisosxPV.h"
 #include "sales/ui/TFVENTADIRECTA.h"
@@ -58,6 +61,38 @@
 #include "sales/ui/TFSAL_ALMACEN.h"
 #include "sales/ui/TFVENTADIR_MOD_PRE.h"
 #include "sync/rules/SaleWebSender.h"
+// Ticket cancellation, returns and extra discounts.
+#include "inventory/ui/TFRUTADETALLE.h"
+#include "sales/ui/TFCAN_TICKET.h"
+#include "sales/ui/TFDESCUENTOSEXTRA.h"
+#include "sales/ui/TFDEVOL.h"
+#include "sync/rules/TNOTIFIC.h"
+#include <QDialog>
+#include <QVBoxLayout>
+// Direct transfers and their verification.
+#include "inventory/rules/TransferUpload.h"
+#include "inventory/ui/TFTRAS_VERIFI.h"
+#include "inventory/ui/TFTraspasod.h"
+#include "sync/rules/TLAUNCH_SERVICES.h"
+
+namespace {
+
+// The transfer exchanges through the synchronization launchers.
+class TransferSender : public TransferSend {
+public:
+    QStringList LAUNCH_SRV_SEND_TRASPASOS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN) override
+    {
+        return TLAUNCH_SERVICES(PS, VCONN).LAUNCH_SRV_SEND_TRASPASOS(VCONN, PS, ID_ALMACEN);
+    }
+    QStringList LAUNCH_SRV_VERIFY_TRASPASO(TCON_DB& VCONN, const TMapString& PS, const QString& OBSERVACIONES,
+                                           int STATUS, qint64 FOLIO_WEB, const QString& ID_ALMACEN_DEST) override
+    {
+        return TLAUNCH_SERVICES(PS, VCONN).LAUNCH_SRV_VERIFY_TRASPASO(VCONN, PS, OBSERVACIONES, STATUS, FOLIO_WEB,
+                                                                      ID_ALMACEN_DEST);
+    }
+};
+
+}  // namespace
 
 void registerScreens()
 {
@@ -97,6 +132,10 @@ void registerScreens()
     TFormRegistry::registerForm("TFROMANEO_LAUNCH", [](QWidget* owner) { return new TFROMANEO_LAUNCH(owner); });
     TFormRegistry::registerForm("TFROMANEMARCA", [](QWidget* owner) { return new TFROMANEMARCA(owner); });
     TFormRegistry::registerForm("TFRELPRODUCTORPRO", [](QWidget* owner) { return new TFRELPRODUCTORPRO(owner); });
+    // Direct transfers and their verification.
+    TFormRegistry::registerForm("TFTRASPASOD", [](QWidget* owner) { return new TFTraspasod(owner); });
+    TFormRegistry::registerForm("TFTRAS_VERIFI", [](QWidget* owner) { return new TFTRAS_VERIFI(owner); });
+    TFormRegistry::registerForm("TFTRAS_VERIFI_MOD", [](QWidget* owner) { return new TFTRAS_VERIFI_MOD(owner); });
     // Expense and income journals.
     TFormRegistry::registerForm("TFCTAS_GASTOS", [](QWidget* owner) { return new TFCTAS_GASTOS(owner); });
     TFormRegistry::registerForm("TFADM_POLIZA", [](QWidget* owner) { return new TFADM_POLIZA(owner); });
@@ -109,11 +148,20 @@ void registerScreens()
     TFormRegistry::registerForm("TFORDENT_ADM", [](QWidget* owner) { return new TFORDENT_ADM(owner); });
     TFormRegistry::registerForm("TFORDENTR2ADMMATERIAL",
                                 [](QWidget* owner) { return new TFORDENTR2ADMMATERIAL(owner); });
+    // Ticket cancellation, returns and extra discounts.
+    TFormRegistry::registerForm("TFCAN_TICKET", [](QWidget* owner) { return new TFCAN_TICKET(owner); });
+    TFormRegistry::registerForm("TFDEVOL", [](QWidget* owner) { return new TFDEVOL(owner); });
+    TFormRegistry::registerForm("TFDESCUENTOSEXTRA", [](QWidget* owner) { return new TFDESCUENTOSEXTRA(owner); });
     // Price-editable sale, return sale, pre-sale and warehouse exit.
     TFormRegistry::registerForm("TFVENTADIR_MOD_PRE", [](QWidget* owner) { return new TFVENTADIR_MOD_PRE(owner); });
     TFormRegistry::registerForm("TFDEVOLUCIONVENTA", [](QWidget* owner) { return new TFDEVOLUCIONVENTA(owner); });
     TFormRegistry::registerForm("TFPREVENTA", [](QWidget* owner) { return new TFPREVENTA(owner); });
     TFormRegistry::registerForm("TFSAL_ALMACEN", [](QWidget* owner) { return new TFSAL_ALMACEN(owner); });
+    // Company, small catalogs, folio counters, price list load and product code relation.
+    registerMasterDataScreens();
+    // Cash cuts.
+    TFormRegistry::registerForm("TFCOR_CAJA", [](QWidget* owner) { return new TFCOR_CAJA(owner); });
+    TFormRegistry::registerForm("TFCCOR_CAJA", [](QWidget* owner) { return new TFCCOR_CAJA(owner); });
 }
 
 // The printouts register here as they are written, one line each.
@@ -150,4 +198,22 @@ void installWindowedServices()
         const TDMod& run = *TDMod::instance();
         return SaleWebSender::Run{run.PARAMS, run.ALMACEN.GET_ALM()};
     }));
+    // Ticket cancellation, returns and extra discounts.
+    SaleNoticesSlot::set(std::make_unique<NotificationNotices>());
+    TFRUTADETALLE::setReturnsScreen([](int folio, QWidget* owner) {
+        QDialog box(owner);
+        box.setWindowTitle("DEVOLUCIONES");
+        auto* returns = new TFDEVOL(&box);
+        (new QVBoxLayout(&box))->addWidget(returns);
+        returns->SET_FOLIO_VENTA_INI(folio);
+        box.exec();
+    });
+    // Direct transfers: uploads and the quotation they copy.
+    TransferUpload::setSender(std::make_unique<TransferSender>());
+    TFTraspasod::setQuotationPicker([](QWidget* parent) {
+        TFCOTIZACIONES quotations(parent);
+        quotations.iniFrmMoodExportacion();
+        quotations.exec();
+        return quotations.selectedId();
+    });
 }

@@ -375,3 +375,7 @@ CREATE TABLE EMPLEADO (
     PUESTO       VARCHAR(20),
     TELEFONO     VARCHAR(30)
 );
+
+-- The employee catalog screen shows a full name and a start date kept apart from the names
+-- it edits.
+ALTER TABLE EMPLEADO ADD NOMBRE VARCHAR(70), ADD FECHA_ING TIMESTAMP;

@@ -488,3 +488,77 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+-- Small catalogs: colours, and what the catalog screens keep of units and product lines
+-- (codes of the earlier catalog and the SAT unit's description).
+CREATE TABLE COLORES (
+    COLOR        SMALLINT NOT NULL PRIMARY KEY,
+    DESCRIPCION  VARCHAR(15)
+);
+ALTER TABLE UNIDAD ADD ID_UNI_CON VARCHAR(10), ADD DESC_UNIDAD_SAT VARCHAR(100);
+ALTER TABLE CLASIFICACION ADD ID_CLAS_CON_5 VARCHAR(10), ADD ID_CLAS_CON_6 VARCHAR(10);
+
+-- Work tables of the product code relation tool: products of an earlier catalog loaded to be
+-- related to today's (PRODUCTO_NEW, PROD_NEW and the T2 columns are null while unrelated).
+-- Rows are found by the values they were read with, so those columns are never null.
+CREATE TABLE T_RELACION (
+    PRODUCTO_OLD  VARCHAR(20) NOT NULL,
+    FAC_CONV      DOUBLE PRECISION DEFAULT 1 NOT NULL,
+    CB            VARCHAR(35) NOT NULL,
+    NOMBRE        VARCHAR(80) DEFAULT '' NOT NULL,
+    PRODUCTO_NEW  VARCHAR(6)
+);
+CREATE INDEX IX_T_RELACION_NEW ON T_RELACION (PRODUCTO_NEW);
+CREATE INDEX IX_T_RELACION_CB ON T_RELACION (CB);
+
+CREATE TABLE TPROD_VENTA (
+    PRODUCTO  VARCHAR(20) NOT NULL,
+    NOMBRE    VARCHAR(80) DEFAULT '' NOT NULL,
+    CB        VARCHAR(35) NOT NULL,
+    PROD_NEW  VARCHAR(6),
+    FC        DOUBLE PRECISION
+);
+
+CREATE TABLE RELACION_T (
+    PRODUCTO_T1  VARCHAR(20) NOT NULL,
+    CB_T1        VARCHAR(35) NOT NULL,
+    FC_T1        DOUBLE PRECISION DEFAULT 1 NOT NULL,
+    NOMBRE_T1    VARCHAR(80) DEFAULT '' NOT NULL,
+    PRODUCTO_T2  VARCHAR(6),
+    CB_T2        VARCHAR(35),
+    FC_T2        DOUBLE PRECISION,
+    NOMRE_T2     VARCHAR(80)
+);
+
+SET TERM ^ ;
+
+-- Sale prices of a product line's presentations: for every general product of the line, each
+-- active presentation whose factor is not 1 takes the three sale prices of the product's
+-- factor-1 presentation times its factor, rounded to 2 decimals. Products without a factor-1
+-- presentation keep their prices. Products are updated in key order.
+CREATE PROCEDURE UPDATE_PRECIOVENTA_HIJOS_ZEB (IDLINEA INTEGER) AS
+DECLARE CIA SMALLINT;
+DECLARE MAT CHAR(6);
+DECLARE P1 DOUBLE PRECISION;
+DECLARE P2 DOUBLE PRECISION;
+DECLARE P3 DOUBLE PRECISION;
+BEGIN
+    FOR SELECT PG.CIA, PG.MATERIAL FROM PRODUCTO_GRAL PG
+        WHERE PG.ID_CLASIFICACION = :IDLINEA ORDER BY PG.MATERIAL
+        INTO :CIA, :MAT DO
+    BEGIN
+        P1 = NULL;
+        SELECT FIRST 1 M.P_V_MOST, M.P_V_CRED, M.P_V_ESP FROM MATERIA M
+        WHERE M.CIA = :CIA AND M.MATERIAL = :MAT AND M.FACTOR_CONV = 1
+        ORDER BY M.STATUS DESC, M.CB
+        INTO :P1, :P2, :P3;
+        IF (P1 IS NOT NULL) THEN
+            UPDATE MATERIA H
+            SET H.P_V_MOST = ROUND(:P1 * H.FACTOR_CONV, 2),
+                H.P_V_CRED = ROUND(COALESCE(:P2, 0) * H.FACTOR_CONV, 2),
+                H.P_V_ESP = ROUND(COALESCE(:P3, 0) * H.FACTOR_CONV, 2)
+            WHERE H.CIA = :CIA AND H.MATERIAL = :MAT AND H.FACTOR_CONV <> 1 AND H.STATUS = 1;
+    END
+END^
+
+SET TERM ; ^

@@ -2,6 +2,7 @@
 #include "cfdi/data/TCARTAPORTEDAO.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TUTILS_DB.h"
+#include "core/data/TCATALOGOS_SAT.h"
 
 std::optional<TCARTAPORTEBEAN> TCartaPorteService::FIND_CARTAPORTE(const TCARTAPORTEBEAN& row, TCON_DB& conn)
 {
@@ -52,4 +53,30 @@ void TCartaPorteService::insertNew(TCARTAPORTEBEAN& row, TCON_DB& conn)
     row.FECHAMOD = TUTILS_DB::SERVER_DATETIME(conn);
     row.TRX_CP = TUTILS_DB::GET_FOLIO("D", 1, conn);
     TCARTAPORTEDAO::INSERT_CP(row, conn);
+}
+
+std::optional<TPROD_SATBEAN> TCartaPorteService::LOAD_DESCRIPCION_FROM_CATALOGOS(const QString& key,
+                                                                                const QString& code,
+                                                                                TCON_DB& satConn,
+                                                                                const QString& filter,
+                                                                                const TMapString* source)
+{
+    struct AddressCatalog {
+        const char* key;
+        const char* catalog;
+        const char* parent;  // the attribute holding the parent code
+    };
+    static const AddressCatalog kCatalogs[] = {
+        {"Estado", "c_Estado", "Pais"},
+        {"Municipio", "c_Municipio", "Estado"},
+        {"Colonia", "c_Colonia", "CodigoPostal"},
+        {"Localidad", "c_Localidad", "Estado"},
+    };
+    for (const AddressCatalog& c : kCatalogs) {
+        if (key != QLatin1String(c.key))
+            continue;
+        const QString parentCode = source ? source->value(c.parent) : filter;
+        return TCATALOGOS_SAT::getDatafromID(c.catalog, code, parentCode, satConn);
+    }
+    return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include "cfdi/records/TCARTAPORTEBEAN.h"
+#include "core/base/RowTypes.h"
+#include "core/records/TPROD_SATBEAN.h"
 #include <optional>
 
 class TCON_DB;
@@ -19,6 +21,14 @@ public:
     // Saves row's XML into the stored row it finds (row takes that row's TRX_CP); else inserts
     // row as a new complement with its XML, exit folio and type. Commits.
     static void INSERT_UPDATE_CARTAPORTE(TCARTAPORTEBEAN& row, TCON_DB& conn);
+
+    // The SAT value of an address code: key "Estado", "Municipio", "Colonia" or "Localidad" names
+    // its catalog; the filter is the parent code (state, or postal code for a neighbourhood),
+    // read from source under the parent's attribute when source is given. None when the key
+    // has no catalog or the code is not in it. Reads only.
+    static std::optional<TPROD_SATBEAN> LOAD_DESCRIPCION_FROM_CATALOGOS(const QString& key, const QString& code,
+                                                                        TCON_DB& satConn, const QString& filter,
+                                                                        const TMapString* source = nullptr);
 
 private:
     static void insertNew(TCARTAPORTEBEAN& row, TCON_DB& conn);

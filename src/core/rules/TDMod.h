@@ -128,6 +128,8 @@ public:
     TCON_DB* CONN_BUSQ = nullptr;
     // The value picked in the SAT catalog picker; an empty SEL_ID_SAT means nothing was picked.
     QString SEL_ID_SAT, SEL_DESC_SAT, SEL_DESC2_SAT;
+    // The currency picker's further values: the system currency id and its SAT datum.
+    QString SEL_ID_MONEDA, SEL_DATO_SAT;
     TMATERIA MATERIA_SEL;               // the product search's single pick (empty CVE_ALM: none)
     QList<TMATERIA> LISTA_MATERIA_SEL;  // its multiple pick
 

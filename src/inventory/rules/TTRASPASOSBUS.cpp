@@ -84,7 +84,8 @@ int TTRASPASOSBUS::GET_LAST_FOLIO(int VTIPO, TCON_DB& VCONN)
     return q.field(0).asInt();
 }
 
-void TTRASPASOSBUS::SAVE_DETALLE_TRASPASO_FROM_COTIZACION(int TRX, int ID_COT, int FOL_ENT, TCON_DB& VCONN)
+void TTRASPASOSBUS::SAVE_DETALLE_TRASPASO_FROM_COTIZACION(int TRX, int ID_COT, int FOL_ENT, const QString& ALMACEN,
+                                                          TCON_DB& VCONN)
 {
     db::Query lines;
     TCOTDAO(VCONN).GET_DETAIL(lines, ID_COT);
@@ -93,7 +94,7 @@ void TTRASPASOSBUS::SAVE_DETALLE_TRASPASO_FROM_COTIZACION(int TRX, int ID_COT, i
         TCAJA c;
         c.PESO = lines.field("CANTIDAD").asDouble();
         c.MATERIAL = c.CVE_PRODUCTO = lines.field("PRODUCTO").asString().trimmed();
-        c.ALMACEN = lines.field("ALMACEN").asString().trimmed();
+        c.ALMACEN = ALMACEN.trimmed();
         c.CAJA = QString::number(box);
         c.FECHA = box;
         c.COMPLETA = 1;
@@ -134,14 +135,15 @@ TTRASPASOSBUS::PendingPeps TTRASPASOSBUS::INSERT_PEPS_TRASPASOS(int CIA, int ID_
     return record(VCONN, rows);
 }
 
-void TTRASPASOSBUS::POST_PEPS(TCON_DB& VCONN, const PendingPeps& pending)
+QString TTRASPASOSBUS::POST_PEPS(TCON_DB& VCONN, const PendingPeps& pending)
 {
     if (pending.lote == 0)
-        return;
+        return QString();
     const QStringList& params = VCONN.DB_->params;
     TINV_PEPS peps(VCONN.DB_->databaseName, params.value(0), params.value(1));
-    peps.EXEC_PENDIENTE(pending.lote, pending.rows);
+    const QString failure = peps.EXEC_PENDIENTE(pending.lote, pending.rows);
     peps.FREE_OBJ();
+    return failure;
 }
 
 TTRASPASOSBUS::PendingPeps TTRASPASOSBUS::INS_TRASPSO(int VNEWFOLALM, const QDateTime& VFECHAMOV,

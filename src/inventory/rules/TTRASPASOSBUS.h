@@ -30,15 +30,18 @@ public:
     // SP_FOL_ENT: 0 reads the last box folio issued, 1 issues the next.
     static int GET_LAST_FOLIO(int VTIPO, TCON_DB& VCONN);
 
-    // The lines of quotation ID_COT as box rows (kind 6) of capture TRX on folio FOL_ENT.
-    static void SAVE_DETALLE_TRASPASO_FROM_COTIZACION(int TRX, int ID_COT, int FOL_ENT, TCON_DB& VCONN);
+    // The lines of quotation ID_COT as box rows (kind 6) of capture TRX on folio FOL_ENT, at the
+    // transfer's origin ALMACEN: the exit lands where the layers are taken from.
+    static void SAVE_DETALLE_TRASPASO_FROM_COTIZACION(int TRX, int ID_COT, int FOL_ENT, const QString& ALMACEN,
+                                                      TCON_DB& VCONN);
 
     // Records, in VCONN's transaction, the layer work of saved transfer ID_TRASPASO: each line
     // moves the origin's oldest layers to the destination. The caller posts it after its commit
     // (POST_PEPS); what stays unposted the start-up and one-minute recovery post.
     static PendingPeps INSERT_PEPS_TRASPASOS(int CIA, int ID_TRASPASO, TCON_DB& VCONN);
-    // Posts recorded layer work on a connection of its own; a failure stays recorded and logged.
-    static void POST_PEPS(TCON_DB& VCONN, const PendingPeps& pending);
+    // Posts recorded layer work on a connection of its own; a failure stays recorded and logged,
+    // and its text is returned (empty when posted).
+    static QString POST_PEPS(TCON_DB& VCONN, const PendingPeps& pending);
 
     // Stores a downloaded transfer on folio VNEWFOLALM: header, box rows, the movement pair of
     // each product and the layer work moving the origin's layers to the destination.

@@ -50,3 +50,14 @@ QStringList TLAUNCH_SERVICES::LAUNCH_SRV_INVENTARIOS(bool, TCON_DB&, const QStri
         throw AppError("Error NO EXISTE RELACION CON CIA WEB");
     throw AppError("Error: EL SERVICIO CENTRAL NO ESTA DISPONIBLE PARA INVENTARIOS");
 }
+
+QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SEND_TRASPASOS(TCON_DB&, const TMapString& PS, const QString&)
+{
+    return run(PS, "TRASPASOS");
+}
+
+QStringList TLAUNCH_SERVICES::LAUNCH_SRV_VERIFY_TRASPASO(TCON_DB&, const TMapString& PS, const QString&, int, qint64,
+                                                         const QString&)
+{
+    return run(PS, "VERIFICAR TRASPASO");
+}

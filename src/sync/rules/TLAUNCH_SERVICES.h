@@ -19,6 +19,10 @@ public:
                                        int FOL_TRX_COMPRA);
     // The physical counts the central service holds for the warehouse, stored as packing lists.
     QStringList LAUNCH_SRV_INVENTARIOS(bool DUPLICAR, TCON_DB& VCONN, const QString& ID_ALMACEN, const TMapString& PS);
+    // Outgoing transfers without web folio, and the verification of a received one.
+    QStringList LAUNCH_SRV_SEND_TRASPASOS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN);
+    QStringList LAUNCH_SRV_VERIFY_TRASPASO(TCON_DB& VCONN, const TMapString& PS, const QString& OBSERVACIONES,
+                                           int STATUS, qint64 FOLIO_WEB, const QString& ID_ALMACEN_DEST);
 
 private:
     // The checks every launcher makes; false when the point of sale sends nothing ("ID_PV_WS" 0).

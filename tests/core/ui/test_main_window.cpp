@@ -206,8 +206,8 @@ TEST_F(MainWindowTest, DispatcherOpensEachClassOnceAndMaximizesSaleScreens)
     main->LLAMAR_FORM("TFVENTADIRECTA");
     EXPECT_TRUE(main->childWindows().last()->isMaximized());
     EXPECT_FALSE(main->childWindows().first()->isMaximized());
-    main->menuAction("TFPROV")->trigger();  // in the menu, no screen registered
-    EXPECT_EQ(messages.last(), "Clase TFPROV no encontrada");
+    main->menuAction("TFPROCESOS_WEB")->trigger();  // in the menu, no screen registered
+    EXPECT_EQ(messages.last(), "Clase TFPROCESOS_WEB no encontrada");
     EXPECT_EQ(main->openChildCount(), 3);
 }
 

@@ -8,6 +8,7 @@
 #include "inventory/ui/TFTraspaso.h"
 #include "platform/base/AppError.h"
 #include "reports/print/ReportForm.h"
+#include "TransferPrintRecorder.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
@@ -26,26 +27,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString printedReport;
-int printedFolio = 0;
-QString printedCompany;
-
-// Stands in for the transfer printouts: keeps what the screen hands over, previews nothing.
-class RecordingPrintout : public ReportForm {
-public:
-    explicit RecordingPrintout(const QString& name) : name_(name) { addReport("QRTRASPASO"); }
-    void PRINT_RPT(TDATA_GEN& datos) override
-    {
-        printedReport = name_;
-        printedFolio = datos.FOL;
-        printedCompany = datos.NOM_CIA;
-        throw AppError("IMPRESION REGISTRADA");
-    }
-
-private:
-    QString name_;
-};
 
 class TransferScreens : public ::testing::Test {
 protected:
@@ -194,8 +175,7 @@ TEST_F(TransferScreens, BoxFolioQueryListsTheDaysFoliosAndPrintsThem)
     header(13, "ALM1");
     box(13, "0007", 7, "2024-03-06 00:00:00");  // the next day
 
-    ReportClasses::registerClass("TFqrtraspasoTICKET", [] { return std::make_unique<RecordingPrintout>("TICKET"); });
-    ReportClasses::registerClass("TFQRTRASPASO2", [] { return std::make_unique<RecordingPrintout>("PAGINA"); });
+    transfer_print::install();
     TFMAIN main(*dmod);
     main.resize(1024, 768);
     main.show();
@@ -228,18 +208,18 @@ TEST_F(TransferScreens, BoxFolioQueryListsTheDaysFoliosAndPrintsThem)
     dmod->PARAMS.insert("NOM_SYS", "EMPRESA DEMO");
     q->CHBTICKET->setChecked(true);
     q->BIMPRIMIR->click();
-    EXPECT_EQ(printedReport, "TICKET");
-    EXPECT_EQ(printedFolio, 12);
-    EXPECT_EQ(printedCompany, "EMPRESA DEMO");
+    EXPECT_EQ(transfer_print::report, "TICKET");
+    EXPECT_EQ(transfer_print::folio, 12);
+    EXPECT_EQ(transfer_print::company, "EMPRESA DEMO");
     q->CHBTICKET->setChecked(false);
     q->BIMPRIMIR->click();
-    EXPECT_EQ(printedReport, "PAGINA");
-    printedReport.clear();
+    EXPECT_EQ(transfer_print::report, "PAGINA");
+    transfer_print::report.clear();
     messages.clear();
     dmod->PARAMS.remove("NOM_SYS");
     q->BIMPRIMIR->click();
     EXPECT_EQ(messages, QStringList{"NO SE ENCONTRO PARAMETRO DEL SISTEMA:NOM_SYS"});
-    EXPECT_TRUE(printedReport.isEmpty());
+    EXPECT_TRUE(transfer_print::report.isEmpty());
     main.childWindows().last()->close();
     QApplication::processEvents();
 }

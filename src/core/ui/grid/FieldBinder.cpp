@@ -2,6 +2,7 @@
 #include "core/ui/grid/EditGridModel.h"
 #include "platform/ui/UiMessages.h"
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 
 FieldBinder::FieldBinder(EditGridModel* model, QObject* parent) : QObject(parent), model_(model)
@@ -26,6 +27,15 @@ void FieldBinder::bind(QComboBox* combo, const QString& field)
     bindings_.append({combo, field});
     connect(combo, &QComboBox::activated, this,
             [this, combo, field](int index) { write(combo, field, combo->itemData(index)); });
+    reload();
+}
+
+void FieldBinder::bind(QDateEdit* date, const QString& field)
+{
+    bindings_.append({date, field});
+    connect(date, &QDateEdit::dateChanged, this, [this, date, field](const QDate& value) {
+        write(date, field, value == date->minimumDate() ? QVariant() : QVariant(value));
+    });
     reload();
 }
 
@@ -61,6 +71,8 @@ void FieldBinder::reload()
                 if (combo->itemData(i).toString().trimmed() == v.toString().trimmed())
                     found = i;
             combo->setCurrentIndex(found);
+        } else if (auto* date = qobject_cast<QDateEdit*>(b.widget)) {
+            date->setDate(v.isNull() ? date->minimumDate() : v.toDate());
         }
     }
     loading_ = false;

@@ -5,6 +5,7 @@
 
 class EditGridModel;
 class QComboBox;
+class QDateEdit;
 class QLineEdit;
 class QWidget;
 
@@ -18,6 +19,8 @@ public:
     void bind(QLineEdit* edit, const QString& field);
     // A combo box whose item data are the keys stored in the field.
     void bind(QComboBox* combo, const QString& field);
+    // A date box: the field receives the date chosen (an empty field shows the box's minimum).
+    void bind(QDateEdit* date, const QString& field);
     // Shows every bound box again from the current row.
     void reload();
 
