@@ -595,6 +595,42 @@ TEST_F(Cfdi33Stamp, AtTheRestProviderTheSentTextIsStoredWithTheStampInItsOwnComp
     EXPECT_EQ(attempt("STATUS").toInt(), 100);
 }
 
+// An invoice with its INE goes with "ine:INE" and keeps it in the first Complemento, the stamp in
+// a second one.
+TEST_F(Cfdi33Stamp, AnInvoiceWithItsIneKeepsTheStampInASecondComplemento)
+{
+    Sale s;
+    s.folio = 60;
+    s.folioSalida = 60;
+    s.total = 406;
+    sale(s);
+    line(s, Line{});
+    line(s, Line{2, "TUERCA", 3, 50, 8, 16, "1"});
+    auto ine = std::make_shared<TCOMP_INE>();
+    ine->INI_XML_INE(60);
+    ine->SET_VALUES({{"TipoProceso", "Ordinario"}, {"Version", "1.1"}, {"TipoComite", "Ejecutivo Nacional"}});
+    const TCOMPLEMENTOS complementos{{kCOMP_INE, ine}};
+    provider(5, rest.baseUrl());
+
+    const TRESULT_WS r =
+        TCFDI_3_3(*conn).GENERARYTIMBRARFAC(params, TTypeCFDI::m_CFDI_3_3, job(s), progress, false, {}, &complementos);
+    ASSERT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+    EXPECT_TRUE(attempt("XML").toString().contains("<Complemento><ine:INE "));
+    const QString kept = read("SELECT XML FROM FAC_ELEC_DATOS WHERE FOLIO_REMISION=60").toString();
+    EXPECT_TRUE(kept.contains("<cfdi:Complemento><ine:INE ")) << kept.toStdString();
+    EXPECT_TRUE(kept.endsWith("</cfdi:Complemento><cfdi:Complemento><tfd:TimbreFiscalDigital "
+                              + kept.section("<tfd:TimbreFiscalDigital ", 1)))
+        << kept.toStdString();
+    EXPECT_TRUE(cfdichecker::passes(kept.toUtf8()));
+    TXMLDocument doc;
+    doc.LoadFromXML(kept.toUtf8());
+    const cfdv33::TXMLComprobante root = cfdv33::GetComprobante33(doc);
+    ASSERT_EQ(root.Get_Complemento().Count(), 2);
+    TTIMBRES timbre;
+    timbre.LOAD_TIMBRE_FROM_XMLDOC(root.Get_Complemento().Get_Item(1));
+    EXPECT_EQ(timbre.UUID, rest.uuid);
+}
+
 // The SOAP provider of row 3 returns the stamped document, which is what is stored.
 TEST_F(Cfdi33Stamp, AtTheSoapProviderTheRepliedDocumentIsStored)
 {
