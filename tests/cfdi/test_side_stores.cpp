@@ -161,10 +161,16 @@ TEST(ComplementStore, RowsByExitFolioAndByIdWithNullDocumentColumns)
     TCARTAPORTEBEAN key;
     EXPECT_FALSE(TCartaPorteService::FIND_CARTAPORTE(key, conn));
     key.FOLIOSALIDA = 300;
-    EXPECT_FALSE(TCartaPorteService::FIND_CARTAPORTE(key, conn)) << "a row of type 0 is never picked";
+    EXPECT_EQ(TCartaPorteService::FIND_CARTAPORTE(key, conn)->TRX_CP, 4) << "without type: the Carta Porte";
     key.typeComple = 2;
     EXPECT_EQ(TCartaPorteService::FIND_CARTAPORTE(key, conn)->TRX_CP, 5);
     key.typeComple = 1;
+    EXPECT_EQ(TCartaPorteService::FIND_CARTAPORTE(key, conn)->TRX_CP, 4);
+    // A newer row of type 0 (an orphan of an earlier save) is never picked.
+    bean.TRX_CP = 6;
+    bean.typeComple = 0;
+    TCARTAPORTEDAO::INSERT_CP(bean, conn);
+    key.typeComple = 0;
     EXPECT_EQ(TCartaPorteService::FIND_CARTAPORTE(key, conn)->TRX_CP, 4);
     key.TRX_CP = 5;
     EXPECT_EQ(TCartaPorteService::FIND_CARTAPORTE(key, conn)->TRX_CP, 5);
@@ -218,6 +224,15 @@ TEST(ComplementStore, NewComplementsTakeCounterDAndAreCommitted)
     EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM FAC_ELEC_CARTAPORTE").toInt(), 2);
 
     // A save under a row id that has no row stores nothing: it would be found by no document.
+    // Neither does a save of a row without exit folio.
+    TCARTAPORTEBEAN sinFolio;
+    sinFolio.XML = "<CartaPorte/>";
+    try {
+        TCartaPorteService::INSERT_UPDATE_CARTAPORTE(sinFolio, conn);
+        ADD_FAILURE() << "a row without exit folio was saved";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), "Error: NO EXISTE EL COMPLEMENTO 0");
+    }
     TCARTAPORTEBEAN orphan;
     orphan.TRX_CP = 9999;
     orphan.XML = "<CartaPorte/>";

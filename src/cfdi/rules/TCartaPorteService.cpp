@@ -9,13 +9,23 @@
 #include "core/data/TCATALOGOS_SAT.h"
 #include "platform/base/AppError.h"
 
+namespace {
+
+// A row asked for without a type is the document's Carta Porte. Stored rows of type 0 (left by
+// saves that found no row) belong to no document and are never picked.
+qint16 typeOf(const TCARTAPORTEBEAN& row)
+{
+    return row.typeComple == 0 ? TCartaPorteService::kCARTA_PORTE : row.typeComple;
+}
+
+}  // namespace
+
 std::optional<TCARTAPORTEBEAN> TCartaPorteService::FIND_CARTAPORTE(const TCARTAPORTEBEAN& row, TCON_DB& conn)
 {
     if (row.TRX_CP > 0)
         return TCARTAPORTEDAO::GET_CP_FROM_TRX(row.TRX_CP, conn);
-    // A row of type 0 (stored before saves were refused without a row) belongs to no complement.
-    if (row.FOLIOSALIDA > 0 && (row.typeComple == kCARTA_PORTE || row.typeComple == kCOMERCIO_EXTERIOR))
-        return TCARTAPORTEDAO::GET_CP_FROM_FOLSAL(row.FOLIOSALIDA, row.typeComple, conn);
+    if (row.FOLIOSALIDA > 0)
+        return TCARTAPORTEDAO::GET_CP_FROM_FOLSAL(row.FOLIOSALIDA, typeOf(row), conn);
     return std::nullopt;
 }
 
@@ -48,8 +58,8 @@ void TCartaPorteService::INSERT_UPDATE_CARTAPORTE(TCARTAPORTEBEAN& row, TCON_DB&
         // A row found by its exit folio is the one saved into, not a row numbered 0.
         row.TRX_CP = found->TRX_CP;
         TCARTAPORTEDAO::UPDATE_CP_XML(row, conn);
-    } else if (row.TRX_CP == 0 && row.FOLIOSALIDA > 0
-               && (row.typeComple == kCARTA_PORTE || row.typeComple == kCOMERCIO_EXTERIOR)) {
+    } else if (row.TRX_CP == 0 && row.FOLIOSALIDA > 0) {
+        row.typeComple = typeOf(row);
         insertNew(row, conn);
     } else {
         // Inserting here would leave a complement that no document finds.

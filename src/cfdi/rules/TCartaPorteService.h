@@ -21,7 +21,7 @@ public:
     static constexpr qint16 kCOMERCIO_EXTERIOR = 2;
 
     // By TRX_CP when it is above 0, else the newest row of FOLIOSALIDA with the row's type
-    // (1 or 2) when the folio is above 0; else none.
+    // (a row without type asks for the Carta Porte) when the folio is above 0; else none.
     static std::optional<TCARTAPORTEBEAN> FIND_CARTAPORTE(const TCARTAPORTEBEAN& row, TCON_DB& conn);
     // The exit folio's complement of the type in row, created empty when there is none.
     static void find_OR_Create_CartaProteDTO(int folioSalida, TCON_DB& conn, qint16 typeComplemento,
@@ -31,7 +31,8 @@ public:
     static void INSERT_AND_GET_CARTAPORTE(TCARTAPORTEBEAN& row, TCON_DB& conn, qint16 typeComplemento);
     // Saves row's XML into the stored row it finds (row takes that row's TRX_CP). A row known
     // only by its exit folio and type (TRX_CP 0) is inserted when it has none; a row id without
-    // a row raises "Error: NO EXISTE EL COMPLEMENTO " + id and stores nothing. Commits.
+    // a row, or a row without exit folio, raises "Error: NO EXISTE EL COMPLEMENTO " + id and
+    // stores nothing. Commits.
     static void INSERT_UPDATE_CARTAPORTE(TCARTAPORTEBEAN& row, TCON_DB& conn);
 
     // The SAT value of an attribute's code from its catalog (Carta Porte correspondence), the
