@@ -50,6 +50,8 @@
 #include "sales/rules/SaleFollowUps.h"
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCOBROVENTA.h"
+#include "sales/ui/TFCCOR_CAJA.h"
+#include "sales/ui/TFCOR_CAJA.h"
 #include "sales/ui/TFCOTIZACIONES.h"
 #include "sales/ui/TFPermisosxPV.h"
 #include "sales/ui/TFVENTADIRECTA.h"
@@ -59,6 +61,14 @@
 #include "sales/ui/TFSAL_ALMACEN.h"
 #include "sales/ui/TFVENTADIR_MOD_PRE.h"
 #include "sync/rules/SaleWebSender.h"
+// Ticket cancellation, returns and extra discounts.
+#include "inventory/ui/TFRUTADETALLE.h"
+#include "sales/ui/TFCAN_TICKET.h"
+#include "sales/ui/TFDESCUENTOSEXTRA.h"
+#include "sales/ui/TFDEVOL.h"
+#include "sync/rules/TNOTIFIC.h"
+#include <QDialog>
+#include <QVBoxLayout>
 // Direct transfers and their verification.
 #include "inventory/rules/TransferUpload.h"
 #include "inventory/ui/TFTRAS_VERIFI.h"
@@ -141,6 +151,10 @@ void registerScreens()
     TFormRegistry::registerForm("TFORDENT_ADM", [](QWidget* owner) { return new TFORDENT_ADM(owner); });
     TFormRegistry::registerForm("TFORDENTR2ADMMATERIAL",
                                 [](QWidget* owner) { return new TFORDENTR2ADMMATERIAL(owner); });
+    // Ticket cancellation, returns and extra discounts.
+    TFormRegistry::registerForm("TFCAN_TICKET", [](QWidget* owner) { return new TFCAN_TICKET(owner); });
+    TFormRegistry::registerForm("TFDEVOL", [](QWidget* owner) { return new TFDEVOL(owner); });
+    TFormRegistry::registerForm("TFDESCUENTOSEXTRA", [](QWidget* owner) { return new TFDESCUENTOSEXTRA(owner); });
     // Price-editable sale, return sale, pre-sale and warehouse exit.
     TFormRegistry::registerForm("TFVENTADIR_MOD_PRE", [](QWidget* owner) { return new TFVENTADIR_MOD_PRE(owner); });
     TFormRegistry::registerForm("TFDEVOLUCIONVENTA", [](QWidget* owner) { return new TFDEVOLUCIONVENTA(owner); });
@@ -148,6 +162,9 @@ void registerScreens()
     TFormRegistry::registerForm("TFSAL_ALMACEN", [](QWidget* owner) { return new TFSAL_ALMACEN(owner); });
     // Company, small catalogs, folio counters, price list load and product code relation.
     registerMasterDataScreens();
+    // Cash cuts.
+    TFormRegistry::registerForm("TFCOR_CAJA", [](QWidget* owner) { return new TFCOR_CAJA(owner); });
+    TFormRegistry::registerForm("TFCCOR_CAJA", [](QWidget* owner) { return new TFCCOR_CAJA(owner); });
 }
 
 // The printouts register here as they are written, one line each.
@@ -184,6 +201,16 @@ void installWindowedServices()
         const TDMod& run = *TDMod::instance();
         return SaleWebSender::Run{run.PARAMS, run.ALMACEN.GET_ALM()};
     }));
+    // Ticket cancellation, returns and extra discounts.
+    SaleNoticesSlot::set(std::make_unique<NotificationNotices>());
+    TFRUTADETALLE::setReturnsScreen([](int folio, QWidget* owner) {
+        QDialog box(owner);
+        box.setWindowTitle("DEVOLUCIONES");
+        auto* returns = new TFDEVOL(&box);
+        (new QVBoxLayout(&box))->addWidget(returns);
+        returns->SET_FOLIO_VENTA_INI(folio);
+        box.exec();
+    });
     // Direct transfers: uploads and the quotation they copy.
     TransferUpload::setSender(std::make_unique<TransferSender>());
     TFTraspasod::setQuotationPicker([](QWidget* parent) {

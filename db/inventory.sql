@@ -621,10 +621,12 @@ BEGIN
         IF (LOTE IS NOT NULL) THEN
             EXCEPTION E_INVENTARIO 'PEPS: el documento tiene capas pendientes de guardar (lote ' || LOTE || ')';
         -- A return without a document names the exit folio of its sale.
-        -- A work order's material (document kind 24) is given back line by line.
+        -- A work order's material (document kind 24) is given back line by line, and so is a
+        -- return of the sale line it names.
         EXECUTE PROCEDURE PEPS_RESTAURA :VCIA, :PK_ALMACEN, NULLIF(:PRODUCTO, ''),
                                         IIF(:DOC_TIPO IS NULL AND :C_TIPO_MOV = 8, :PK_VALE, NULL),
-                                        IIF(:DOC_TIPO = 24, :VCTRL_IN, NULL),
+                                        IIF(:DOC_TIPO = 24 OR (:DOC_TIPO IS NULL AND :C_TIPO_MOV = 8
+                                                               AND :VCTRL_IN > 0), :VCTRL_IN, NULL),
                                         IIF(:PRODUCTO = '', NULL, :CANTIDAD), :FECHA, :C_TIPO_MOV,
                                         :DOC_TIPO, :DOC_SERIE, :DOC_FOLIO;
         EXIT;
@@ -1150,3 +1152,28 @@ CREATE TABLE ROMANEO_PROD_MARCA (
     NUM_DEC             SMALLINT DEFAULT 2,
     PRIMARY KEY (CB_PROD, ID_MARCA)
 );
+
+-- Keys of a set-wide read (products, barcodes), held for the statements of one transaction that
+-- join them: one indexed probe per key instead of a long IN list per few hundred keys.
+CREATE GLOBAL TEMPORARY TABLE TMP_CLAVES (
+    CLAVE VARCHAR(35) NOT NULL PRIMARY KEY
+) ON COMMIT DELETE ROWS;
+
+SET TERM ^ ;
+
+-- Adds the keys of LISTA to TMP_CLAVES: each key written as its length in two digits followed
+-- by the key, so a key may hold any character.
+CREATE PROCEDURE CARGA_CLAVES (LISTA VARCHAR(8000))
+AS
+DECLARE VARIABLE P INTEGER = 1;
+DECLARE VARIABLE N INTEGER;
+BEGIN
+    WHILE (P < CHAR_LENGTH(LISTA)) DO
+    BEGIN
+        N = CAST(SUBSTRING(LISTA FROM P FOR 2) AS INTEGER);
+        UPDATE OR INSERT INTO TMP_CLAVES (CLAVE) VALUES (SUBSTRING(:LISTA FROM :P + 2 FOR :N));
+        P = P + 2 + N;
+    END
+END^
+
+SET TERM ; ^
