@@ -220,6 +220,6 @@ void installWindowedServices()
         return quotations.selectedId();
     });
     // The transfer service fills and stores a route's Carta Porte through the CFDI side.
-    TTRASLADOSERVICE::setCartaPorte(
-        std::make_unique<RouteCartaPorteService>([] { return TDMod::instance() ? TDMod::instance()->PARAMS : TMapString(); }));
+    TTRASLADOSERVICE::setCartaPorte(std::make_unique<RouteCartaPorteService>(
+        [] { return TDMod::instance() ? TDMod::instance()->PARAMS : TMapString(); }));
 }

@@ -32,7 +32,7 @@ TEST(AddressCatalogs, CodesAreLookedUpUnderTheirParent)
         {"Municipio", "039", "CMX", nullptr, nullptr},
         {"Municipio", "001", "", &guadalajara, "Acatic"},
         {"Municipio", "001", "AGU", &guadalajara, "Acatic"},  // the node's state, not the filter given
-        {"Municipio", "001", "", &sinEstado, nullptr},       // a node without state: an empty filter finds one
+        {"Municipio", "001", "", &sinEstado, nullptr},        // a node without state: an empty filter finds one
         {"Colonia", "0001", "64000", nullptr, "Monterrey Centro"},
         {"Colonia", "0001", "NLE", &guadalajara, "Guadalajara Centro"},
         {"Estado", "XXX", "", nullptr, nullptr},
@@ -104,9 +104,8 @@ TEST(AddressCatalogs, OneLineAddresses)
     const QStringList lines{TestDb::USER_LINE, TestDb::PASSWORD_LINE};
     QList<TUBICACION> ubicaciones(3);
     ubicaciones[0].UBICACION_HEAD = {{"IDUbicacion", "OR000001"}};
-    ubicaciones[0].UBICACION_DOMICILIO = {{"Calle", "JUAREZ"},         {"NumeroExterior", "10"},
-                                          {"Colonia", "0001"},         {"Municipio", "039"},
-                                          {"Estado", "NLE"},           {"CodigoPostal", "64000"},
+    ubicaciones[0].UBICACION_DOMICILIO = {{"Calle", "JUAREZ"},  {"NumeroExterior", "10"}, {"Colonia", "0001"},
+                                          {"Municipio", "039"}, {"Estado", "NLE"},        {"CodigoPostal", "64000"},
                                           {"Pais", "MEX"}};
     ubicaciones[1].UBICACION_HEAD = {{"IDUbicacion", "DE000045"}};
     ubicaciones[1].UBICACION_DOMICILIO = {{"NumeroExterior", "5"}, {"Colonia", "9999"}, {"CodigoPostal", "64000"}};
@@ -131,8 +130,8 @@ TEST(AddressCatalogs, OneLineAddresses)
     EXPECT_EQ(TComercioExteriorServices::GET_DOMICILIO(&soloCp, sat), " CP:64000");
     EXPECT_EQ(TComercioExteriorServices::GET_DOMICILIO(nullptr, sat), "");
     // The colony is looked up under the postal code, the municipality under the state.
-    const TCP_ATRIBUTOS completo{{"Calle", "JUAREZ"},     {"Colonia", "0001"}, {"CodigoPostal", "64060"},
-                                 {"Municipio", "039"},    {"Estado", "JAL"},   {"Pais", "MEX"},
+    const TCP_ATRIBUTOS completo{{"Calle", "JUAREZ"},  {"Colonia", "0001"}, {"CodigoPostal", "64060"},
+                                 {"Municipio", "039"}, {"Estado", "JAL"},   {"Pais", "MEX"},
                                  {"Localidad", "99"}};
     EXPECT_EQ(TComercioExteriorServices::GET_DOMICILIO(&completo, sat),
               "CALLE:JUAREZ COLONIA:(0001) Obispado LOCALIDAD:(99)  MUNICIPIO:(039) Guadalajara ESTADO:(JAL) Jalisco "

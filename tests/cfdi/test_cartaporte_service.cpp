@@ -30,9 +30,9 @@ QString errorOf(const std::function<void()>& work)
 }
 
 const TMapString kCompany{{"RFC_CIA", "EKU9003173C9"}, {"NOMBRE", "EMPRESA DEMOSTRACION"},
-                          {"CALLE_CIA", "HIDALGO"},     {"NUMERO_CIA", "100"},
-                          {"IDCOLONIA", "0001"},        {"IDMUNICIPIO", "039"},
-                          {"IDESTADO", "NLE"},          {"CP_CIA", "64000"}};
+                          {"CALLE_CIA", "HIDALGO"},    {"NUMERO_CIA", "100"},
+                          {"IDCOLONIA", "0001"},       {"IDMUNICIPIO", "039"},
+                          {"IDESTADO", "NLE"},         {"CP_CIA", "64000"}};
 
 // Route 7: folio 501 of customer 123 (generic RFC) with 2 of A, folio 502 of customer 45 with 3
 // of A and 1 of B; vehicle 2 and driver 3. The fill's trace file lands in a folder of its own.
@@ -114,14 +114,13 @@ TEST_F(CartaPorteService, RouteFill)
                                      {"IDUbicacion", "OR000001"},
                                      {"RFCRemitenteDestinatario", "EKU9003173C9"},
                                      {"NombreRemitenteDestinatario", "EMPRESA DEMOSTRACION"}}));
-    EXPECT_EQ(cp.CP_UBICACIONES[0].UBICACION_DOMICILIO,
-              (TCP_ATRIBUTOS{{"Calle", "HIDALGO"},
-                             {"NumeroExterior", "100"},
-                             {"Colonia", "0001"},
-                             {"Municipio", "039"},
-                             {"Estado", "NLE"},
-                             {"CodigoPostal", "64000"},
-                             {"Pais", "MEX"}}));
+    EXPECT_EQ(cp.CP_UBICACIONES[0].UBICACION_DOMICILIO, (TCP_ATRIBUTOS{{"Calle", "HIDALGO"},
+                                                                       {"NumeroExterior", "100"},
+                                                                       {"Colonia", "0001"},
+                                                                       {"Municipio", "039"},
+                                                                       {"Estado", "NLE"},
+                                                                       {"CodigoPostal", "64000"},
+                                                                       {"Pais", "MEX"}}));
     // The general public: no name, street, colonia, locality or numbers.
     TCP_ATRIBUTOS publico = cp.CP_UBICACIONES[1].UBICACION_HEAD;
     EXPECT_TRUE(kCfdiDateTime.match(publico.take("FechaHoraSalidaLlegada")).hasMatch());
@@ -132,17 +131,16 @@ TEST_F(CartaPorteService, RouteFill)
               (TCP_ATRIBUTOS{{"Municipio", "039"}, {"Estado", "JAL"}, {"CodigoPostal", "44100"}, {"Pais", "MEX"}}));
     EXPECT_EQ(cp.CP_UBICACIONES[2].UBICACION_HEAD.value("IDUbicacion"), "DE000045");
     EXPECT_EQ(cp.CP_UBICACIONES[2].UBICACION_HEAD.value("NombreRemitenteDestinatario"), "UNIVERSIDAD ROBOTICA");
-    EXPECT_EQ(cp.CP_UBICACIONES[2].UBICACION_DOMICILIO,
-              (TCP_ATRIBUTOS{{"Calle", "AV. SUR"},
-                             {"NumeroExterior", "20"},
-                             {"NumeroInterior", "3"},
-                             {"Referencia", "ESQUINA"},
-                             {"Colonia", "0001"},
-                             {"Localidad", "02"},
-                             {"Municipio", "039"},
-                             {"Estado", "NLE"},
-                             {"CodigoPostal", "64000"},
-                             {"Pais", "MEX"}}));
+    EXPECT_EQ(cp.CP_UBICACIONES[2].UBICACION_DOMICILIO, (TCP_ATRIBUTOS{{"Calle", "AV. SUR"},
+                                                                       {"NumeroExterior", "20"},
+                                                                       {"NumeroInterior", "3"},
+                                                                       {"Referencia", "ESQUINA"},
+                                                                       {"Colonia", "0001"},
+                                                                       {"Localidad", "02"},
+                                                                       {"Municipio", "039"},
+                                                                       {"Estado", "NLE"},
+                                                                       {"CodigoPostal", "64000"},
+                                                                       {"Pais", "MEX"}}));
 
     ASSERT_TRUE(cp.CP_MERCANCIA);
     EXPECT_EQ(cp.CP_MERCANCIA->CP_MERCANCIA_HEAD, (TCP_ATRIBUTOS{{"NumTotalMercancias", "2"}}));
@@ -225,10 +223,10 @@ TEST_F(CartaPorteService, DocumentLinesAsGoods)
     ASSERT_TRUE(cp.CP_MERCANCIA);
     ASSERT_EQ(cp.CP_MERCANCIA->MERCANCIAS.size(), 2);
     EXPECT_EQ(cp.CP_MERCANCIA->MERCANCIAS[0].MERCANCIA_HEAD, (TCP_ATRIBUTOS{{"BienesTransp", "50131700"},
-                                                                             {"Descripcion", "PRODUCTO A"},
-                                                                             {"ClaveUnidad", "H87"},
-                                                                             {"Cantidad", "3"},
-                                                                             {"MaterialPeligroso", "No"}}));
+                                                                            {"Descripcion", "PRODUCTO A"},
+                                                                            {"ClaveUnidad", "H87"},
+                                                                            {"Cantidad", "3"},
+                                                                            {"MaterialPeligroso", "No"}}));
     EXPECT_TRUE(cp.CP_MERCANCIA->MERCANCIAS[0].CANTIDAD_TRANSPORTA_LISTA.isEmpty());
     EXPECT_TRUE(cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.isEmpty());
 }
@@ -253,25 +251,30 @@ TCARTA_PORTE fullDto()
                                            {"FechaHoraSalidaLlegada", "2026-05-04T14:00:00"},
                                            {"DistanciaRecorrida", "12"}};
     cp.CP_MERCANCIA.emplace();
-    cp.CP_MERCANCIA->CP_MERCANCIA_HEAD = {
-        {"NumTotalMercancias", "1"}, {"UnidadPeso", "KGM"}, {"PesoBrutoTotal", "5"}};
+    cp.CP_MERCANCIA->CP_MERCANCIA_HEAD = {{"NumTotalMercancias", "1"}, {"UnidadPeso", "KGM"}, {"PesoBrutoTotal", "5"}};
     TMERCANCIA m;
-    m.MERCANCIA_HEAD = {{"PesoEnKg", "5"},   {"Cantidad", "5"},      {"Descripcion", "LECHE"},
-                        {"ClaveUnidad", "H87"}, {"BienesTransp", "50131700"}, {"MaterialPeligroso", "No"}};
-    m.DETALLE_MERCANCIA = {{"NumPiezas", "5"}, {"PesoTara", "0.5"}, {"PesoNeto", "4.5"}, {"PesoBruto", "5"},
-                           {"UnidadPesoMerc", "KGM"}};
+    m.MERCANCIA_HEAD = {{"PesoEnKg", "5"},
+                        {"Cantidad", "5"},
+                        {"Descripcion", "LECHE"},
+                        {"ClaveUnidad", "H87"},
+                        {"BienesTransp", "50131700"},
+                        {"MaterialPeligroso", "No"}};
+    m.DETALLE_MERCANCIA = {
+        {"NumPiezas", "5"}, {"PesoTara", "0.5"}, {"PesoNeto", "4.5"}, {"PesoBruto", "5"}, {"UnidadPesoMerc", "KGM"}};
     m.CANTIDAD_TRANSPORTA_LISTA = {{{"IDDestino", "DE000045"}, {"IDOrigen", "OR000001"}, {"Cantidad", "5"}}};
     cp.CP_MERCANCIA->MERCANCIAS.append(m);
     TAUTOTRASPORTE& t = cp.CP_MERCANCIA->AUTOTRANSPORTE;
     t.AUTOTRASPORTE_HEAD = {{"NumPermisoSCT", "P-1"}, {"PermSCT", "TPAF01"}};
-    t.AUTOTRASPORTE_IDENTVEHI = {{"PesoBrutoVehicular", "8.5"}, {"AnioModeloVM", "2020"}, {"PlacaVM", "ABC123"},
-                                 {"ConfigVehicular", "C2"}};
+    t.AUTOTRASPORTE_IDENTVEHI = {
+        {"PesoBrutoVehicular", "8.5"}, {"AnioModeloVM", "2020"}, {"PlacaVM", "ABC123"}, {"ConfigVehicular", "C2"}};
     t.AUTOTRASPORTE_SEGUROS = {{"PolizaRespCivil", "POL-9"}, {"AseguraRespCivil", "SEGUROS"}};
     cp.CP_TIPOFIGURA.resize(2);
-    cp.CP_TIPOFIGURA[0].TIPO_FIGURA_HEAD = {{"NombreFigura", "MARIO VAZQUEZ"}, {"RFCFigura", "VAAM130719H60"},
-                                            {"TipoFigura", "01"}, {"NumLicencia", "LIC-1"}};
-    cp.CP_TIPOFIGURA[1].TIPO_FIGURA_HEAD = {{"NombreFigura", "ANA RUIZ"}, {"TipoFigura", "01"},
-                                            {"RFCFigura", "RUAA800101AB1"}};
+    cp.CP_TIPOFIGURA[0].TIPO_FIGURA_HEAD = {{"NombreFigura", "MARIO VAZQUEZ"},
+                                            {"RFCFigura", "VAAM130719H60"},
+                                            {"TipoFigura", "01"},
+                                            {"NumLicencia", "LIC-1"}};
+    cp.CP_TIPOFIGURA[1].TIPO_FIGURA_HEAD = {
+        {"NombreFigura", "ANA RUIZ"}, {"TipoFigura", "01"}, {"RFCFigura", "RUAA800101AB1"}};
     return cp;
 }
 
@@ -297,8 +300,10 @@ TEST_F(CartaPorteService, WriterGolden)
               "ClaveUnidad=\"H87\" MaterialPeligroso=\"No\"><CantidadTransporta Cantidad=\"5\" IDOrigen=\"OR000001\" "
               "IDDestino=\"DE000045\"/><DetalleMercancia UnidadPesoMerc=\"KGM\" PesoBruto=\"5\" PesoNeto=\"4.5\" "
               "PesoTara=\"0.5\" NumPiezas=\"5\"/></Mercancia>"
-              "<Autotransporte PermSCT=\"TPAF01\" NumPermisoSCT=\"P-1\"><IdentificacionVehicular ConfigVehicular=\"C2\" "
-              "PlacaVM=\"ABC123\" AnioModeloVM=\"2020\" PesoBrutoVehicular=\"8.5\"/><Seguros AseguraRespCivil=\"SEGUROS\" "
+              "<Autotransporte PermSCT=\"TPAF01\" NumPermisoSCT=\"P-1\"><IdentificacionVehicular "
+              "ConfigVehicular=\"C2\" "
+              "PlacaVM=\"ABC123\" AnioModeloVM=\"2020\" PesoBrutoVehicular=\"8.5\"/><Seguros "
+              "AseguraRespCivil=\"SEGUROS\" "
               "PolizaRespCivil=\"POL-9\"/></Autotransporte></Mercancias>"
               "<FiguraTransporte><TiposFigura TipoFigura=\"01\" RFCFigura=\"VAAM130719H60\" NumLicencia=\"LIC-1\" "
               "NombreFigura=\"MARIO VAZQUEZ\"/><TiposFigura TipoFigura=\"01\" RFCFigura=\"RUAA800101AB1\" "
@@ -328,7 +333,8 @@ TEST_F(CartaPorteService, StoredWrittenReadAndWrittenAgain)
     const auto read = TCartaPorteService::GET_CP_DTO(row.TRX_CP, *conn);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->CP_TIPOFIGURA.size(), 2);
-    EXPECT_EQ(read->CP_MERCANCIA->MERCANCIAS[0].DETALLE_MERCANCIA, fullDto().CP_MERCANCIA->MERCANCIAS[0].DETALLE_MERCANCIA);
+    EXPECT_EQ(read->CP_MERCANCIA->MERCANCIAS[0].DETALLE_MERCANCIA,
+              fullDto().CP_MERCANCIA->MERCANCIAS[0].DETALLE_MERCANCIA);
     EXPECT_EQ(TCartaPorteService::SAVE_CP_FROM_DTO_TO_XML(row.TRX_CP, *read, *conn), first);
 
     // A count of pieces that is no number: the conversion error, nothing stored.
@@ -411,10 +417,11 @@ TEST(CartaPorteReadBack, FromTheComplementoOfAStampedCfdi)
                                     .replace("<T", "<cartaporte30:T");
     for (const QByteArray& complement : {cartaPorte, prefixed}) {
         TXMLDocument doc;
-        doc.LoadFromXML("<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" "
-                        "xmlns:cartaporte30=\"http://www.sat.gob.mx/CartaPorte30\"><cfdi:Complemento>"
-                        "<tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" Version=\"1.1\"/>"
-                        + complement + "</cfdi:Complemento></cfdi:Comprobante>");
+        doc.LoadFromXML(
+            "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" "
+            "xmlns:cartaporte30=\"http://www.sat.gob.mx/CartaPorte30\"><cfdi:Complemento>"
+            "<tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" Version=\"1.1\"/>"
+            + complement + "</cfdi:Complemento></cfdi:Comprobante>");
         const TXMLNode complemento = doc.DocumentElement().ChildNode(0);
         const auto read = TUTILERIAS_CFDI_4_0::LOAD_COMP_cartaporte_FROM_XML(complemento);
         ASSERT_TRUE(read);

@@ -20,20 +20,22 @@ const QByteArray kRoot = "<ComercioExterior xmlns=\"http://www.sat.gob.mx/Comerc
 tComercioExterior exportacion()
 {
     tComercioExterior ce;
-    ce.CE_HEAD = {{"TotalUSD", "130.00"},  {"TipoOperacion", "2"},     {"TipoCambioUSD", "17.50"},
-                  {"Incoterm", "FOB"},     {"CertificadoOrigen", "0"}, {"ClaveDePedimento", "A1"},
+    ce.CE_HEAD = {{"TotalUSD", "130.00"}, {"TipoOperacion", "2"},     {"TipoCambioUSD", "17.50"},
+                  {"Incoterm", "FOB"},    {"CertificadoOrigen", "0"}, {"ClaveDePedimento", "A1"},
                   {"Version", "1.1"}};
-    ce.CE_EMISOR.EMISOR_DOMICILIO = {{"Calle", "HIDALGO"}, {"Estado", "NLE"}, {"Pais", "MEX"},
-                                     {"CodigoPostal", "64000"}, {"Municipio", "039"}};
+    ce.CE_EMISOR.EMISOR_DOMICILIO = {
+        {"Calle", "HIDALGO"}, {"Estado", "NLE"}, {"Pais", "MEX"}, {"CodigoPostal", "64000"}, {"Municipio", "039"}};
     ce.CE_RECEPTOR.RECEPTOR_HEAD = {{"NumRegIdTrib", "123456789"}};
-    ce.CE_RECEPTOR.RECEPTOR_DOMICILIO = {{"Calle", "MAIN ST"}, {"Estado", "TX"}, {"Pais", "USA"},
-                                         {"CodigoPostal", "78040"}};
+    ce.CE_RECEPTOR.RECEPTOR_DOMICILIO = {
+        {"Calle", "MAIN ST"}, {"Estado", "TX"}, {"Pais", "USA"}, {"CodigoPostal", "78040"}};
     ce.CE_MERCANCIAS.resize(2);
     ce.CE_MERCANCIAS[0].MERCANCIA_HEAD = {{"ValorDolares", "100.00"}, {"NoIdentificacion", "LEC001"},
                                           {"CantidadAduana", "2"},    {"ValorUnitarioAduana", "50.00"},
                                           {"UnidadAduana", "06"},     {"FraccionArancelaria", "0401200100"}};
-    ce.CE_MERCANCIAS[1].MERCANCIA_HEAD = {{"NoIdentificacion", "AZU001"}, {"ValorDolares", "30.00"},
-                                          {"CantidadAduana", "1"},        {"ValorUnitarioAduana", "30.00"}};
+    ce.CE_MERCANCIAS[1].MERCANCIA_HEAD = {{"NoIdentificacion", "AZU001"},
+                                          {"ValorDolares", "30.00"},
+                                          {"CantidadAduana", "1"},
+                                          {"ValorUnitarioAduana", "30.00"}};
     return ce;
 }
 
@@ -84,7 +86,8 @@ TEST(ComercioExteriorService, ReadFromACfdiAndTemplates)
         "xmlns:cce11=\"http://www.sat.gob.mx/ComercioExterior11\"><cfdi:Complemento>"
         "<cce11:ComercioExterior Version=\"1.1\" TipoOperacion=\"2\" NumCertificadoOrigen=\"N-1\" TotalUSD=\"1.00\">"
         "<cce11:Emisor Curp=\"CURP1\"/><cce11:Propietario NumRegIdTrib=\"9\" ResidenciaFiscal=\"USA\"/>"
-        "<cce11:Receptor><cce11:Domicilio Calle=\"MAIN\" Estado=\"TX\" Pais=\"USA\" CodigoPostal=\"1\"/></cce11:Receptor>"
+        "<cce11:Receptor><cce11:Domicilio Calle=\"MAIN\" Estado=\"TX\" Pais=\"USA\" "
+        "CodigoPostal=\"1\"/></cce11:Receptor>"
         "<cce11:Mercancias><cce11:Mercancia NoIdentificacion=\"A\" ValorDolares=\"1.00\"/></cce11:Mercancias>"
         "</cce11:ComercioExterior><tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" "
         "Version=\"1.1\"/></cfdi:Complemento></cfdi:Comprobante>";
@@ -167,8 +170,9 @@ TEST(ComercioExteriorService, StoredBesideTheCartaPorte)
     malo.CE_HEAD["CertificadoOrigen"] = "x";
     EXPECT_EQ(errorOf([&] { TComercioExteriorServices::SAVE_CE_FROM_DTO_TO_XML(row.TRX_CP, malo, conn); }),
               "'x' no es un valor entero válido");
-    EXPECT_EQ(readCommitted(path, "SELECT XML FROM FAC_ELEC_CARTAPORTE WHERE TRX_CP=:T", {{"T", row.TRX_CP}}).toString(),
-              xml);
+    EXPECT_EQ(
+        readCommitted(path, "SELECT XML FROM FAC_ELEC_CARTAPORTE WHERE TRX_CP=:T", {{"T", row.TRX_CP}}).toString(),
+        xml);
     // A save under an unknown id stores nothing either.
     EXPECT_EQ(errorOf([&] { TComercioExteriorServices::SAVE_CE_FROM_DTO_TO_XML(4321, exportacion(), conn); }),
               "Error: NO EXISTE EL COMPLEMENTO 4321");

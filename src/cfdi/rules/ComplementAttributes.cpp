@@ -15,8 +15,8 @@ void write(TXMLNode node, const TCP_ATRIBUTOS& map, Keys keys, Keys integers)
         const QString value = map.value(key);
         if (value.isEmpty())
             continue;
-        const bool integer = std::any_of(integers.begin(), integers.end(),
-                                         [&](const char* k) { return qstrcmp(k, key) == 0; });
+        const bool integer =
+            std::any_of(integers.begin(), integers.end(), [&](const char* k) { return qstrcmp(k, key) == 0; });
         node.SetAttribute(key, integer ? QString::number(sysfmt::toIntOrRaise(value)) : value);
     }
 }

@@ -1,8 +1,7 @@
 #include "cfdi/rules/RouteCartaPorteService.h"
 #include "cfdi/rules/TCartaPorteService.h"
 
-void RouteCartaPorteService::FILL_AND_SAVE_FROM_RUTA(int VID_RUTA, int FOL_SAL, qint16 typeComplemento,
-                                                     TCON_DB& VCON)
+void RouteCartaPorteService::FILL_AND_SAVE_FROM_RUTA(int VID_RUTA, int FOL_SAL, qint16 typeComplemento, TCON_DB& VCON)
 {
     TCARTA_PORTE cp;
     TCARTAPORTEBEAN row;

@@ -10,23 +10,23 @@ using TCP_CLAVES = QSet<QString>;
 
 class TCP_PLANTILLA {
 public:
-    const TCP_CLAVES PLANTILLA_HEAD{"Version",           "IdCCP",            "TranspInternac", "EntradaSalidaMerc",
-                                    "PaisOrigenDestino", "ViaEntradaSalida", "TotalDistRec"};
+    const TCP_CLAVES PLANTILLA_HEAD{
+        "Version",          "IdCCP",       "TranspInternac", "EntradaSalidaMerc", "PaisOrigenDestino",
+        "ViaEntradaSalida", "TotalDistRec"};
     // No TipoUbicacion: the editor sets it from its own origin/destination choice.
-    const TCP_CLAVES PLANTILLA_UBICACION_HEAD{"IDUbicacion",       "RFCRemitenteDestinatario",
-                                              "NombreRemitenteDestinatario", "NumRegIdTrib",
-                                              "ResidenciaFiscal",  "NumEstacion",
-                                              "NombreEstacion",    "FechaHoraSalidaLlegada",
-                                              "TipoEstacion",      "DistanciaRecorrida"};
-    const TCP_CLAVES PLANTILLA_UBICACION_DOMICILIO{"Calle",      "NumeroExterior", "NumeroInterior", "Colonia",
-                                                   "Localidad",  "Referencia",     "Municipio",      "Estado",
-                                                   "Pais",       "CodigoPostal"};
+    const TCP_CLAVES PLANTILLA_UBICACION_HEAD{
+        "IDUbicacion", "RFCRemitenteDestinatario", "NombreRemitenteDestinatario", "NumRegIdTrib", "ResidenciaFiscal",
+        "NumEstacion", "NombreEstacion",           "FechaHoraSalidaLlegada",      "TipoEstacion", "DistanciaRecorrida"};
+    const TCP_CLAVES PLANTILLA_UBICACION_DOMICILIO{"Calle",     "NumeroExterior", "NumeroInterior", "Colonia",
+                                                   "Localidad", "Referencia",     "Municipio",      "Estado",
+                                                   "Pais",      "CodigoPostal"};
     const TCP_CLAVES PLANTILLA_MERCANCIAS{"PesoBrutoTotal", "UnidadPeso", "PesoNetoTotal", "NumTotalMercancias",
                                           "CargoPorTasacion"};
     const TCP_CLAVES PLANTILLA_MERCANCIAS_MERCANCIA{
-        "BienesTransp", "ClaveSTCC",       "Descripcion", "Cantidad",       "ClaveUnidad", "Unidad",
-        "Dimensiones",  "MaterialPeligroso", "CveMaterialPeligroso", "Embalaje", "DescripEmbalaje", "PesoEnKg",
-        "ValorMercancia", "Moneda",        "FraccionArancelaria", "UUIDComercioExt"};
+        "BienesTransp",         "ClaveSTCC", "Descripcion",         "Cantidad",
+        "ClaveUnidad",          "Unidad",    "Dimensiones",         "MaterialPeligroso",
+        "CveMaterialPeligroso", "Embalaje",  "DescripEmbalaje",     "PesoEnKg",
+        "ValorMercancia",       "Moneda",    "FraccionArancelaria", "UUIDComercioExt"};
     const TCP_CLAVES PLANTILLA_MERCANCIAS_MERCANCIA_CANTIDADTRANSPORTA{"Cantidad", "IDOrigen", "IDDestino",
                                                                        "CvesTransporte"};
     const TCP_CLAVES PLANTILLA_MERCANCIAS_MERCANCIA_DETALLEMERCANCIA{"UnidadPesoMerc", "PesoBruto", "PesoNeto",
@@ -34,8 +34,8 @@ public:
     const TCP_CLAVES PLANTILLA_AUTOTRASPORTE_HEAD{"PermSCT", "NumPermisoSCT"};
     const TCP_CLAVES PLANTILLA_AUTOTRASPORTE_IDENTVEHI{"ConfigVehicular", "PlacaVM", "AnioModeloVM",
                                                        "PesoBrutoVehicular"};
-    const TCP_CLAVES PLANTILLA_AUTOTRASPORTE_SEGUROS{"AseguraRespCivil", "PolizaRespCivil", "AseguraMedAmbiente",
-                                                     "PolizaMedAmbiente", "AseguraCarga", "PolizaCarga",
+    const TCP_CLAVES PLANTILLA_AUTOTRASPORTE_SEGUROS{"AseguraRespCivil",  "PolizaRespCivil", "AseguraMedAmbiente",
+                                                     "PolizaMedAmbiente", "AseguraCarga",    "PolizaCarga",
                                                      "PrimaSeguro"};
     const TCP_CLAVES PLANTILLA_TIPOS_FIGURA_HEAD{"TipoFigura", "RFCFigura", "NumLicencia", "NombreFigura"};
 };

@@ -77,10 +77,9 @@ void TCartaPorteService::insertNew(TCARTAPORTEBEAN& row, TCON_DB& conn)
 }
 
 std::optional<TPROD_SATBEAN> TCartaPorteService::LOAD_DESCRIPCION_FROM_CATALOGOS(const QString& key,
-                                                                                const QString& code,
-                                                                                TCON_DB& satConn,
-                                                                                const QString& filter,
-                                                                                const TCP_ATRIBUTOS* source)
+                                                                                 const QString& code, TCON_DB& satConn,
+                                                                                 const QString& filter,
+                                                                                 const TCP_ATRIBUTOS* source)
 {
     const TCORRESPONDENCIA_CATALOGO correspondence = TCORRESPONDENCIA_CATALOGO::CREATE();
     const QString catalog = correspondence.MAPA_EQUIV_CAT.value(key);
@@ -91,7 +90,7 @@ std::optional<TPROD_SATBEAN> TCartaPorteService::LOAD_DESCRIPCION_FROM_CATALOGOS
 }
 
 std::optional<TPROD_SATBEAN> TCartaPorteService::GET_VAL_CAT_FROM_ID(const QString& key, const QString& code,
-                                                                    TCON_DB& satConn, const TCP_ATRIBUTOS* source)
+                                                                     TCON_DB& satConn, const TCP_ATRIBUTOS* source)
 {
     return LOAD_DESCRIPCION_FROM_CATALOGOS(key, code, satConn, {}, source);
 }

@@ -55,14 +55,14 @@ public:
     // settings, one destination per document), goods grouped by barcode, vehicle and driver.
     static void FILL_PRODUCTOS_TO_CP_FROM_RUTA(int VID_RUTA, TCON_DB& conn, TCARTA_PORTE& cp,
                                                const TMapString& settings);
-    static void FILL_PRODUCTOS_UBICACION_TO_CP_FROM_ITEMS(const TListMapString& ventas, TCARTA_PORTE& cp,
-                                                          TCON_DB& conn, const TMapString& settings);
+    static void FILL_PRODUCTOS_UBICACION_TO_CP_FROM_ITEMS(const TListMapString& ventas, TCARTA_PORTE& cp, TCON_DB& conn,
+                                                          const TMapString& settings);
     static void FILL_PRODUCTOS_TO_CP_FROM_ITEMS(const TListMapString& lineas, TCARTA_PORTE& cp, TCON_DB& conn);
     static void FILL_VEHICULO_TO_CP_FROM_RUTA(int VID_VEHICULO, TCON_DB& conn, TCARTA_PORTE& cp);
     static void FILL_AUTOTRANS_TO_CP_FROM_RUTA(int VID_CHOFER, TCON_DB& conn, TCARTA_PORTE& cp);
     // One good per line of document (company 1) VTIPODOC VSERIE-VFOLIO.
-    static void LOAD_PRODUCTOS_FROM_TRASLADO_TO_CP(const QString& VSERIE, int VTIPODOC, TCARTA_PORTE& cp,
-                                                   TCON_DB& conn, int VFOLIO);
+    static void LOAD_PRODUCTOS_FROM_TRASLADO_TO_CP(const QString& VSERIE, int VTIPODOC, TCARTA_PORTE& cp, TCON_DB& conn,
+                                                   int VFOLIO);
     // PesoBrutoTotal := the goods' PesoEnKg summed, NumTotalMercancias := the number of goods.
     static void VALIDAR_PESO_TOTAL_MERCANCIA(TCARTA_PORTE& cp);
     // TotalDistRec := the destinations' DistanciaRecorrida summed.

@@ -23,7 +23,8 @@ QString shortest(double value) { return QString::number(value, 'g', QLocale::Flo
 QString destino(int cliente) { return "DE" + QString::number(cliente).rightJustified(6, '0'); }
 
 // Copies the source's non-empty values into the map, each under its attribute.
-void copyFilled(TCP_ATRIBUTOS& map, const TMapString& source, std::initializer_list<std::pair<const char*, const char*>> pairs)
+void copyFilled(TCP_ATRIBUTOS& map, const TMapString& source,
+                std::initializer_list<std::pair<const char*, const char*>> pairs)
 {
     for (const auto& [attribute, column] : pairs) {
         const QString value = source.value(column);
@@ -145,9 +146,8 @@ void TCartaPorteService::FILL_PRODUCTOS_TO_CP_FROM_ITEMS(const TListMapString& l
         }
         TMERCANCIA& m = grouped.last();
         m.MERCANCIA_HEAD.insert("Cantidad", shortest(quantity));
-        m.CANTIDAD_TRANSPORTA_LISTA.append({{"Cantidad", linea.value("CANTIDAD")},
-                                            {"IDOrigen", kOrigen},
-                                            {"IDDestino", destino(clienteOf(linea))}});
+        m.CANTIDAD_TRANSPORTA_LISTA.append(
+            {{"Cantidad", linea.value("CANTIDAD")}, {"IDOrigen", kOrigen}, {"IDDestino", destino(clienteOf(linea))}});
     }
     goods.CP_MERCANCIA_HEAD.insert("NumTotalMercancias", QString::number(grouped.size()));
     goods.MERCANCIAS.append(grouped);
@@ -176,7 +176,8 @@ void TCartaPorteService::FILL_AUTOTRANS_TO_CP_FROM_RUTA(int VID_CHOFER, TCON_DB&
         cp.CP_TIPOFIGURA.append(TCP_TIPOFIGURA());
     TCP_ATRIBUTOS& figura = cp.CP_TIPOFIGURA.first().TIPO_FIGURA_HEAD;
     figura.clear();
-    copyFilled(figura, *empleado, {{"RFCFigura", "RFC_EMP"}, {"NumLicencia", "LICENCIA"}, {"TipoFigura", "TIPO_FIGURA"}});
+    copyFilled(figura, *empleado,
+               {{"RFCFigura", "RFC_EMP"}, {"NumLicencia", "LICENCIA"}, {"TipoFigura", "TIPO_FIGURA"}});
     figura.insert("NombreFigura", empleado->value("NOMBRES") + " " + empleado->value("APELLIDOS"));
 }
 
@@ -209,7 +210,8 @@ void TCartaPorteService::VALIDAR_PESO_TOTAL_MERCANCIA(TCARTA_PORTE& cp)
     }
     if (total >= 0)
         cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.insert("PesoBrutoTotal", shortest(total));
-    cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.insert("NumTotalMercancias", QString::number(cp.CP_MERCANCIA->MERCANCIAS.size()));
+    cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.insert("NumTotalMercancias",
+                                              QString::number(cp.CP_MERCANCIA->MERCANCIAS.size()));
 }
 
 void TCartaPorteService::VALIDAR_TOTAL_DISTANCIA_RECORRIDA_TOTAL(TCARTA_PORTE& cp)

@@ -14,16 +14,17 @@ using complement_attributes::hasValues;
 using complement_attributes::Keys;
 
 const Keys kHead = {"Version", "TranspInternac", "TotalDistRec", "IdCCP"};
-const Keys kUbicacion = {"IDUbicacion",  "TipoUbicacion",  "RFCRemitenteDestinatario", "NombreRemitenteDestinatario",
-                         "NumRegIdTrib", "ResidenciaFiscal", "NumEstacion",            "NombreEstacion",
-                         "FechaHoraSalidaLlegada", "TipoEstacion", "DistanciaRecorrida"};
-const Keys kDomicilio = {"Calle",     "NumeroExterior", "NumeroInterior", "Colonia", "Localidad",
-                         "Referencia", "Municipio",     "Estado",         "Pais",    "CodigoPostal"};
+const Keys kUbicacion = {
+    "IDUbicacion",       "TipoUbicacion", "RFCRemitenteDestinatario", "NombreRemitenteDestinatario", "NumRegIdTrib",
+    "ResidenciaFiscal",  "NumEstacion",   "NombreEstacion",           "FechaHoraSalidaLlegada",      "TipoEstacion",
+    "DistanciaRecorrida"};
+const Keys kDomicilio = {"Calle",      "NumeroExterior", "NumeroInterior", "Colonia", "Localidad",
+                         "Referencia", "Municipio",      "Estado",         "Pais",    "CodigoPostal"};
 const Keys kMercancias = {"PesoBrutoTotal", "UnidadPeso", "PesoNetoTotal", "NumTotalMercancias", "CargoPorTasacion"};
-const Keys kMercancia = {"BienesTransp", "PesoEnKg",   "ClaveSTCC",          "Descripcion",    "Cantidad",
-                         "ClaveUnidad",  "Unidad",     "Dimensiones",        "MaterialPeligroso", "CveMaterialPeligroso",
-                         "Embalaje",     "DescripEmbalaje", "ValorMercancia", "Moneda",         "FraccionArancelaria",
-                         "UUIDComercioExt"};
+const Keys kMercancia = {
+    "BienesTransp",   "PesoEnKg",    "ClaveSTCC",           "Descripcion",          "Cantidad", "ClaveUnidad",
+    "Unidad",         "Dimensiones", "MaterialPeligroso",   "CveMaterialPeligroso", "Embalaje", "DescripEmbalaje",
+    "ValorMercancia", "Moneda",      "FraccionArancelaria", "UUIDComercioExt"};
 const Keys kCantidadTransporta = {"Cantidad", "IDOrigen", "IDDestino", "CvesTransporte"};
 const Keys kDetalle = {"UnidadPesoMerc", "PesoBruto", "PesoNeto", "PesoTara", "NumPiezas"};
 const Keys kAutotransporte = {"PermSCT", "NumPermisoSCT"};
@@ -81,7 +82,7 @@ void TCartaPorteService::SAVE_CP_MERCANCIAS(const TCARTA_PORTE& cp, TXMLCartaPor
     complement_attributes::write(node, a.AUTOTRASPORTE_HEAD, kAutotransporte);
     if (hasValues(a.AUTOTRASPORTE_IDENTVEHI))
         complement_attributes::write(node.Get_IdentificacionVehicular(), a.AUTOTRASPORTE_IDENTVEHI, kIdentificacion,
-                        {"AnioModeloVM"});
+                                     {"AnioModeloVM"});
     if (hasValues(a.AUTOTRASPORTE_SEGUROS))
         complement_attributes::write(node.Get_Seguros(), a.AUTOTRASPORTE_SEGUROS, kSeguros);
 }
@@ -189,7 +190,8 @@ void TCartaPorteService::SET_MERCANCIAS_AUTOTRANSPORTE_TO_DTO(const TXMLCartaPor
     const auto autotransporte = node.Find_Mercancias().Find_Autotransporte();
     TAUTOTRASPORTE& a = cp.CP_MERCANCIA->AUTOTRANSPORTE;
     complement_attributes::read(autotransporte, a.AUTOTRASPORTE_HEAD, kAutotransporte);
-    complement_attributes::read(autotransporte.Find_IdentificacionVehicular(), a.AUTOTRASPORTE_IDENTVEHI, kIdentificacion);
+    complement_attributes::read(autotransporte.Find_IdentificacionVehicular(), a.AUTOTRASPORTE_IDENTVEHI,
+                                kIdentificacion);
     complement_attributes::read(autotransporte.Find_Seguros(), a.AUTOTRASPORTE_SEGUROS, kSeguros);
 }
 

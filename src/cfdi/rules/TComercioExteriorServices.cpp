@@ -38,8 +38,7 @@ std::unique_ptr<tComercioExterior> dtoOf(const TXMLComercioExterior& root)
 
 }  // namespace
 
-std::unique_ptr<tComercioExterior> TComercioExteriorServices::GET_CE_DTO_FROM_NODE_XML(const TXMLNode& NODE1,
-                                                                                      TCON_DB*)
+std::unique_ptr<tComercioExterior> TComercioExteriorServices::GET_CE_DTO_FROM_NODE_XML(const TXMLNode& NODE1, TCON_DB*)
 {
     for (const TXMLNode& child : NODE1.ChildNodes()) {
         if (!child.HasAttribute("Version"))
@@ -134,8 +133,8 @@ TCP_CLAVES TComercioExteriorServices::GET_PLANTILLA(QString& prefijo, TSelecPlan
         MAPADESTINO = &CE_DTO.CE_RECEPTOR.RECEPTOR_DOMICILIO;
         return plantilla.PLANTILLA_RECPETOR_DOMICILIO;
     case ce_Mercancia:
-        MAPADESTINO = INDX >= 0 && INDX < CE_DTO.CE_MERCANCIAS.size() ? &CE_DTO.CE_MERCANCIAS[INDX].MERCANCIA_HEAD
-                                                                        : nullptr;
+        MAPADESTINO =
+            INDX >= 0 && INDX < CE_DTO.CE_MERCANCIAS.size() ? &CE_DTO.CE_MERCANCIAS[INDX].MERCANCIA_HEAD : nullptr;
         return plantilla.PLANTILLA_MERCANCIA;
     }
     return {};
@@ -158,7 +157,8 @@ QByteArray TComercioExteriorServices::CE_TO_XML(const tComercioExterior& Ce)
     return doc.XML();
 }
 
-void TComercioExteriorServices::SAVE_EMISOR_FROM_MAPA_TO_XML(const tComercioExterior& CE, TXMLComercioExterior_Emisor emisor)
+void TComercioExteriorServices::SAVE_EMISOR_FROM_MAPA_TO_XML(const tComercioExterior& CE,
+                                                             TXMLComercioExterior_Emisor emisor)
 {
     attrs::write(emisor, CE.CE_EMISOR.EMISOR_HEAD, {"Curp"});
     if (attrs::hasValues(CE.CE_EMISOR.EMISOR_DOMICILIO))
@@ -201,8 +201,7 @@ void TComercioExteriorServices::find_OR_Create_CartaProteDTO(int folsal, TCON_DB
     TCartaPorteService::find_OR_Create_CartaProteDTO(folsal, VCONDB, TCartaPorteService::kCOMERCIO_EXTERIOR, cpbean);
 }
 
-std::optional<TCARTAPORTEBEAN> TComercioExteriorServices::FIND_CARTAPORTE(const TCARTAPORTEBEAN& CPBEAN,
-                                                                         TCON_DB& CONDB)
+std::optional<TCARTAPORTEBEAN> TComercioExteriorServices::FIND_CARTAPORTE(const TCARTAPORTEBEAN& CPBEAN, TCON_DB& CONDB)
 {
     TCARTAPORTEBEAN key = CPBEAN;
     key.typeComple = TCartaPorteService::kCOMERCIO_EXTERIOR;
@@ -231,17 +230,16 @@ TCORRESPONDENCIA_CATALOGO TComercioExteriorServices::CORRESPONDENCIA()
             {{"Municipio", "Estado"}, {"Colonia", "CodigoPostal"}, {"Localidad", "Estado"}}};
 }
 
-std::optional<TPROD_SATBEAN> TComercioExteriorServices::GET_VAL_CAT_FROM_ID(const QString& key_,
-                                                                           const QString& valorID,
-                                                                           const TCP_ATRIBUTOS* MAPA_FUENTE,
-                                                                           TCON_DB& CON_SAT)
+std::optional<TPROD_SATBEAN> TComercioExteriorServices::GET_VAL_CAT_FROM_ID(const QString& key_, const QString& valorID,
+                                                                            const TCP_ATRIBUTOS* MAPA_FUENTE,
+                                                                            TCON_DB& CON_SAT)
 {
     const TCORRESPONDENCIA_CATALOGO correspondence = CORRESPONDENCIA();
     const QString catalog = correspondence.MAPA_EQUIV_CAT.value(key_);
     if (catalog.isEmpty())
         return std::nullopt;
-    return TCATALOGOS_SAT::getDatafromID(catalog, valorID,
-                                         correspondence.GET_FILTRO_DEPENDIENTE_DEL_CATALOGO(key_, MAPA_FUENTE), CON_SAT);
+    return TCATALOGOS_SAT::getDatafromID(
+        catalog, valorID, correspondence.GET_FILTRO_DEPENDIENTE_DEL_CATALOGO(key_, MAPA_FUENTE), CON_SAT);
 }
 
 QString TComercioExteriorServices::GET_DOMICILIO(const TCP_ATRIBUTOS* MAPADATA, TCON_DB& VCONNSAT)

@@ -13,20 +13,29 @@ class TEditField;
 namespace cce {
 
 // The parts of the complement, each with its template and its editor's control prefix.
-enum TSelecPlantilla { ce_Head, ce_Emisor_head, ce_Emisor_Domicilio, ce_Receptor_head, ce_Receptor_Domicilio, ce_Mercancia };
+enum TSelecPlantilla {
+    ce_Head,
+    ce_Emisor_head,
+    ce_Emisor_Domicilio,
+    ce_Receptor_head,
+    ce_Receptor_Domicilio,
+    ce_Mercancia
+};
 
 // The attributes the system handles for each part; the others of the schema are neither read nor written.
 class TCE_PLANTILLA {
 public:
-    const TCP_CLAVES PLANTILLA_HEAD{"Version",  "MotivoTraslado", "CertificadoOrigen", "ClaveDePedimento", "Incoterm",
-                                    "Subdivision", "TipoCambioUSD", "TipoOperacion",  "TotalUSD"};
+    const TCP_CLAVES PLANTILLA_HEAD{"Version",          "MotivoTraslado", "CertificadoOrigen",
+                                    "ClaveDePedimento", "Incoterm",       "Subdivision",
+                                    "TipoCambioUSD",    "TipoOperacion",  "TotalUSD"};
     const TCP_CLAVES PLANTILLA_EMISOR_HEAD{"Curp"};
-    const TCP_CLAVES PLANTILLA_EMISOR_DOMICILIO{"Calle",     "NumeroExterior", "NumeroInterior", "Colonia", "Localidad",
-                                                "Referencia", "Municipio",     "Estado",         "Pais",    "CodigoPostal"};
+    const TCP_CLAVES PLANTILLA_EMISOR_DOMICILIO{"Calle",     "NumeroExterior", "NumeroInterior", "Colonia",
+                                                "Localidad", "Referencia",     "Municipio",      "Estado",
+                                                "Pais",      "CodigoPostal"};
     const TCP_CLAVES PLANTILLA_RECPETOR_HEAD{"NumRegIdTrib"};
     const TCP_CLAVES PLANTILLA_RECPETOR_DOMICILIO = PLANTILLA_EMISOR_DOMICILIO;
-    const TCP_CLAVES PLANTILLA_MERCANCIA{"NoIdentificacion",    "FraccionArancelaria", "CantidadAduana",
-                                         "UnidadAduana",        "ValorUnitarioAduana", "ValorDolares"};
+    const TCP_CLAVES PLANTILLA_MERCANCIA{"NoIdentificacion", "FraccionArancelaria", "CantidadAduana",
+                                         "UnidadAduana",     "ValorUnitarioAduana", "ValorDolares"};
 };
 
 }  // namespace cce
@@ -58,10 +67,12 @@ public:
     // numbers (the conversion error, nothing stored).
     static QString SAVE_CE_FROM_DTO_TO_XML(int TRX, const cce::tComercioExterior& Ce, TCON_DB& CONDB);
     static QByteArray CE_TO_XML(const cce::tComercioExterior& Ce);
-    static void SAVE_EMISOR_FROM_MAPA_TO_XML(const cce::tComercioExterior& CE, ComercioExterior11::TXMLComercioExterior_Emisor emisor);
+    static void SAVE_EMISOR_FROM_MAPA_TO_XML(const cce::tComercioExterior& CE,
+                                             ComercioExterior11::TXMLComercioExterior_Emisor emisor);
     static void SAVE_RECEPTOR_FROM_MAPA_TO_XML(const cce::tComercioExterior& CE,
                                                ComercioExterior11::TXMLComercioExterior_Receptor receptor);
-    static void SAVE_CE_MERCANCIAS(const cce::tComercioExterior& CE, ComercioExterior11::TXMLComercioExterior_Mercancias mercancias);
+    static void SAVE_CE_MERCANCIAS(const cce::tComercioExterior& CE,
+                                   ComercioExterior11::TXMLComercioExterior_Mercancias mercancias);
 
     // The stored-row operations of the complement store, always of type 2 by exit folio.
     static void find_OR_Create_CartaProteDTO(int folsal, TCON_DB& VCONDB, TCARTAPORTEBEAN& cpbean);

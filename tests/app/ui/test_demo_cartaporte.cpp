@@ -15,9 +15,10 @@ TEST(DemoCartaPorte, TheTransferServiceFillsTheRoutesCartaPorte)
     TTRASLADOSERVICE::FILL_TRASLADO_Y_CARTAPORTE_FROM_RUTA(77, 990, "ALM1", *conn);
     TCON_DB::COMMIT(conn.get(), false);
     QDir::setCurrent(previous);
-    const QString xml = readCommitted(session.database(),
-                                      "SELECT XML FROM FAC_ELEC_CARTAPORTE WHERE FOLIO_SALIDA=990 AND TYPE_COMPLEMENTO=1")
-                            .toString();
+    const QString xml =
+        readCommitted(session.database(),
+                      "SELECT XML FROM FAC_ELEC_CARTAPORTE WHERE FOLIO_SALIDA=990 AND TYPE_COMPLEMENTO=1")
+            .toString();
     EXPECT_TRUE(xml.contains("<CartaPorte xmlns=\"http://www.sat.gob.mx/CartaPorte30\"")) << xml.toStdString();
     EXPECT_TRUE(xml.contains("Version=\"3.0\" TranspInternac=\"No\" TotalDistRec=\"0\"")) << xml.toStdString();
 }
