@@ -6,6 +6,7 @@
 #include "cfdi/rules/CfdiLayoutValues.h"
 #include "cfdi/rules/CfdiTexts.h"
 #include "cfdi/rules/TCFDI_4_0.h"
+#include "cfdi/rules/TCartaPorteService.h"
 #include "cfdi/rules/TUTILERIAS_CFDI_3_3.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
@@ -33,7 +34,6 @@ const QString kSchemaIne = schemaPair(cfdins::INE11);
 const QString kSchemaComercioExterior = schemaPair(cfdins::ComercioExterior11);
 
 constexpr int kCONCEPT_NODE = 6;
-constexpr int kTYPE_COMERCIO_EXTERIOR = 2;
 
 using cfdilayout::NodeValues;
 
@@ -172,8 +172,7 @@ void TCFDI_4_0::SET_ENCABEZADO(int folioSalida, int tipoDoc, const TCOMPLEMENTOS
                     location += " " + kSchemaIne;
                 }
             } else {
-                const auto stored = GET_COMPLEMENTO(folioSalida, conn);
-                if (stored && stored->typeComple == kTYPE_COMERCIO_EXTERIOR) {
+                if (GET_COMPLEMENTO(folioSalida, TCartaPorteService::kCOMERCIO_EXTERIOR, conn)) {
                     fXmlComprobante.SetAttribute("xmlns:cce11", kNamespaceComercioExterior);
                     location += " " + kSchemaComercioExterior;
                 }
