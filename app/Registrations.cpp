@@ -82,6 +82,9 @@
 #include "inventory/ui/TFTRAS_VERIFI.h"
 #include "inventory/ui/TFTraspasod.h"
 #include "sync/rules/TLAUNCH_SERVICES.h"
+// The Carta Porte of a transfer filled from a route.
+#include "cfdi/rules/RouteCartaPorteService.h"
+#include "inventory/rules/TTRASLADOSERVICE.h"
 
 namespace {
 
@@ -233,4 +236,7 @@ void installWindowedServices()
         quotations.exec();
         return quotations.selectedId();
     });
+    // The transfer service fills and stores a route's Carta Porte through the CFDI side.
+    TTRASLADOSERVICE::setCartaPorte(std::make_unique<RouteCartaPorteService>(
+        [] { return TDMod::instance() ? TDMod::instance()->PARAMS : TMapString(); }));
 }
