@@ -1,0 +1,192 @@
+#include "finance/rules/ReceivedPayments.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TFile.h"
+#include "platform/base/AppError.h"
+
+namespace {
+
+const QString SELECT =
+    "SELECT P.CIA,P.IMPORTE,P.FECHA_COB,P.TIPO_DOC,P.FECHA,P.TIPO_PAGO,P.SERIE,B.DESCRIPCION,P.FOLIO,"
+    "CASE P.TIPO_DOC WHEN 1 THEN 'FACTURA' WHEN 2 THEN 'TICKET' END AS DOC,"
+    "CASE P.TIPO_PAGO WHEN 0 THEN 'EFECTIVO' WHEN 1 THEN 'CHEQUE' WHEN -1 THEN 'CREDITO' WHEN -2 THEN 'EFECTIVO VM' "
+    "ELSE '' END AS TPAGO,"
+    "C.CLIENTE,CL.NOMBRE,F.UUID,P.FOLIO_PAGO,P.SERIE_FOLIO_PAGOS,V.FACTURA AS FAC_REL,V.TOTAL,P.ID_PAGO "
+    "FROM PAGOS P JOIN CARTERA C ON C.CIA=P.CIA AND C.TIPO_DOC=P.TIPO_DOC AND C.SERIE=P.SERIE AND C.FOLIO=P.FOLIO "
+    "AND C.FAC_ALM=P.FAC_ALM "
+    "LEFT JOIN VENTA V ON V.CIA=C.CIA AND V.TIPO_DOC=C.TIPO_DOC AND V.SERIE=C.SERIE AND V.FOLIO=C.FOLIO "
+    "LEFT JOIN FAC_ELEC_DATOS F ON F.TIPO_CFDI=C.TIPO_DOC AND F.SERIE_CFDI=C.SERIE AND F.FOLIO_CFDI=C.FOLIO "
+    "AND F.CIA=1 "
+    "LEFT JOIN CLIENTES CL ON CL.CIA=C.CIA AND CL.CLAVE=C.CLIENTE "
+    "LEFT JOIN BANCOS B ON B.ID_BANCO=P.ID_BANCO ";
+
+const QString SUM = "SELECT SUM(P.IMPORTE) FROM PAGOS P JOIN CARTERA C ON C.CIA=P.CIA AND C.TIPO_DOC=P.TIPO_DOC "
+                    "AND C.SERIE=P.SERIE AND C.FOLIO=P.FOLIO AND C.FAC_ALM=P.FAC_ALM ";
+
+// The grid's fields and what a click on their title orders by.
+const QList<std::pair<QString, QString>> ORDERS{
+    {"FECHA_COB", "P.FECHA_COB"}, {"CLIENTE", "C.CLIENTE"},      {"NOMBRE", "CL.NOMBRE"},
+    {"DOC", "P.TIPO_DOC"},        {"FOLIO", "C.FOLIO"},          {"TOTAL", "V.TOTAL"},
+    {"TPAGO", "P.TIPO_PAGO"},     {"DESCRIPCION", "B.DESCRIPCION"}, {"IMPORTE", "P.IMPORTE"},
+    {"UUID", "F.UUID"},           {"FOLIO_PAGO", "P.FOLIO_PAGO"}, {"FAC_REL", "V.FACTURA"}};
+
+}  // namespace
+
+QString ReceivedPayments::orderOf(const QString& field)
+{
+    QString name = field.trimmed().toUpper();
+    if (name.startsWith("C."))
+        name = name.mid(2);
+    for (const auto& [grid, expression] : ORDERS)
+        if (grid == name)
+            return expression;
+    return "C.FOLIO";
+}
+
+void ReceivedPayments::FILL_LISTDETPAGOS(const QList<tcomplemento_pago>& LIST_PAG_GEN)
+{
+    for (const tcomplemento_pago& pago : LIST_PAG_GEN)
+        listSel_.append(pago.DoctosRelacionados);
+}
+
+QString ReceivedPayments::where(int vfol, Documents documents) const
+{
+    QString sql = "WHERE P.TIPO_MOV=2 ";
+    sql += documents == TODOS ? "AND P.TIPO_DOC IN (1,2) " : "AND P.TIPO_DOC=:VDOCS ";
+    sql += "AND C.TIPO_PAGO=:VTP AND P.CIA=:VCIA AND P.FAC_ALM=:VALM ";
+    sql += vfol != 0 ? "AND P.TIPO_DOC=:VTD AND P.FOLIO=:VFOL AND P.SERIE=:VSERIE "
+                     : "AND P.FECHA_COB>=:VF1 AND P.FECHA_COB<:VF2 ";
+    if (customer_ != -1)
+        sql += "AND C.CLIENTE=:VCLI ";
+    return sql;
+}
+
+void ReceivedPayments::bindAll(db::Query& q, const QDate& date1, const QDate& date2, int vfol, int vtd,
+                               const QString& vserie, Documents documents, bool credit) const
+{
+    if (documents != TODOS)
+        q.bind("VDOCS", int(documents));
+    q.bind("VTP", credit ? 1 : 0).bind("VCIA", cia_).bind("VALM", warehouse_);
+    if (vfol != 0)
+        q.bind("VTD", vtd).bind("VFOL", vfol).bind("VSERIE", vserie);
+    else
+        q.bind("VF1", QDateTime(date1, QTime(0, 0))).bind("VF2", QDateTime(date2.addDays(1), QTime(0, 0)));
+    if (customer_ != -1)
+        q.bind("VCLI", customer_);
+}
+
+void ReceivedPayments::load_qry(const QDate& date1, const QDate& date2, const QString& filed_ord, int vfol, int vtd,
+                                const QString& vserie, Documents documents, bool credit, db::Query& rows)
+{
+    last_ = {date1, date2, filed_ord, vfol, vtd, vserie, documents, credit};
+    rows.close();
+    conn_->SET_PROPERTIES(rows);
+    rows.setSQL(SELECT + where(vfol, documents) + "ORDER BY " + orderOf(filed_ord));
+    bindAll(rows, date1, date2, vfol, vtd, vserie, documents, credit);
+    rows.open();
+}
+
+double ReceivedPayments::total(const QDate& date1, const QDate& date2, int vfol, int vtd, const QString& vserie,
+                               Documents documents, bool credit) const
+{
+    db::Query q;
+    conn_->SET_PROPERTIES(q);
+    q.setSQL(SUM + where(vfol, documents));
+    bindAll(q, date1, date2, vfol, vtd, vserie, documents, credit);
+    q.open();
+    return q.field(0).asDouble();
+}
+
+double ReceivedPayments::BBCONSULTARClick(const Filter& filter, db::Query& rows, const QString& orderField)
+{
+    int folio = 0;
+    if (!filter.folio.trimmed().isEmpty()) {
+        bool ok = false;
+        folio = filter.folio.trimmed().toInt(&ok);
+        if (!ok)
+            throw AppError("'" + filter.folio.trimmed() + "' no es un valor entero válido");
+    }
+    const int kind = int(filter.documents);
+    load_qry(filter.from, filter.to, orderField, folio, kind, filter.serie, filter.documents, filter.credit, rows);
+    return total(filter.from, filter.to, folio, kind, filter.serie, filter.documents, filter.credit);
+}
+
+TPAGOS ReceivedPayments::pagoOf(const TMapString& row) const
+{
+    TPAGOS pago;
+    pago.VCIA = cia_;
+    pago.VTD_OR = row.value("TIPO_DOC").toInt();
+    pago.VSERIE_OR = row.value("SERIE").trimmed();
+    pago.VFOLIO_OR = row.value("FOLIO").toInt();
+    pago.VTIPO_PAGO = row.value("TIPO_PAGO").toInt();
+    pago.VUUID = row.value("UUID").trimmed();
+    pago.VMONTO_ABONO = row.value("IMPORTE").toDouble();
+    // The grid shows dates to the second; the complement compares the payment's instant exactly.
+    db::Query q;
+    conn_->SET_PROPERTIES(q);
+    q.setSQL("SELECT FECHA,FECHA_COB FROM PAGOS WHERE ID_PAGO=:VID");
+    q.bind("VID", row.value("ID_PAGO").toInt());
+    q.open();
+    if (!q.eof()) {
+        pago.VFECHA_MOV = q.field("FECHA").value().toDateTime();
+        pago.VFECHA_PAGO = q.field("FECHA_COB").value().toDateTime();
+    }
+    return pago;
+}
+
+bool ReceivedPayments::FIND_SELEC_ON_PAGOS(const TPAGOS& DOCTO_REL_PAGO) const
+{
+    for (const tpago_docto_rel& d : listSel_)
+        if (d.TD == DOCTO_REL_PAGO.VTD_OR && d.Serie == DOCTO_REL_PAGO.VSERIE_OR &&
+            d.Folio == QString::number(DOCTO_REL_PAGO.VFOLIO_OR) && d.fecha_mov == DOCTO_REL_PAGO.VFECHA_MOV &&
+            d.tipo_pago == DOCTO_REL_PAGO.VTIPO_PAGO)
+            return true;
+    return false;
+}
+
+QString ReceivedPayments::pickOne(const TMapString& row, TPAGOS& shared) const
+{
+    if (!row.value("FOLIO_PAGO").isEmpty())
+        return "EL PAGO YA ESTA ASIGNADO EN OTRO COMPLEMENTO NUM " + row.value("FOLIO_PAGO");
+    if (row.value("UUID").trimmed().isEmpty())
+        return "NO TIENE TIMBRE FISCAL ";
+    shared = pagoOf(row);
+    if (FIND_SELEC_ON_PAGOS(shared)) {
+        shared.VFOLIO_OR = 0;
+        return "ESTE PAGO YA ESTA SELECCIONADO PARA ESTE COMPLEMENTO DE PAGO";
+    }
+    return QString();
+}
+
+QList<TPAGOS> ReceivedPayments::FILL_PAGOS_SELEC(const TListMapString& rows) const
+{
+    QList<TPAGOS> picked;
+    for (const TMapString& row : rows) {
+        if (!row.value("FOLIO_PAGO").isEmpty() || row.value("UUID").trimmed().isEmpty())
+            continue;
+        const TPAGOS pago = pagoOf(row);
+        if (!FIND_SELEC_ON_PAGOS(pago))
+            picked << pago;
+    }
+    return picked;
+}
+
+QString ReceivedPayments::exportRows(const TMapString& settings)
+{
+    db::Query rows;
+    load_qry(last_.date1, last_.date2, last_.order, last_.vfol, last_.vtd, last_.vserie, last_.documents,
+             last_.credit, rows);
+    return TFile::EXPORT_FILE(
+        settings, "PAGOS.TXT",
+        "PAGOS DEL " + last_.date1.toString("dd/MM/yyyy") + " AL " + last_.date2.toString("dd/MM/yyyy"), rows);
+}
+
+double ReceivedPayments::reorder(const QString& field, db::Query& rows)
+{
+    load_qry(last_.date1, last_.date2, field, 0, last_.vtd, last_.vserie, last_.documents, last_.credit, rows);
+    return total(last_.date1, last_.date2, 0, last_.vtd, last_.vserie, last_.documents, last_.credit);
+}
+
+bool ReceivedPayments::marked(const TMapString& row) const
+{
+    return customer_ != -1 && row.value("FOLIO_PAGO").toInt() > 0;
+}
