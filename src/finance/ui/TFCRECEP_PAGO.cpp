@@ -227,7 +227,7 @@ void TFCRECEP_PAGO::setMultiSelect(bool on)
     DBGPAGOS->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
 }
 
-void TFCRECEP_PAGO::show(double total)
+void TFCRECEP_PAGO::showRows(double total)
 {
     GRID->setQuery(&IBQPAGOS);
     LIMPORTE->setText(formatFloat(AMOUNT, total));
@@ -245,7 +245,7 @@ void TFCRECEP_PAGO::BBCONSULTARClick()
     filter.folio = EDFOL->text();
     filter.serie = EDSERIE->text();
     GRID->releaseQuery();
-    show(query_->BBCONSULTARClick(filter, IBQPAGOS));
+    showRows(query_->BBCONSULTARClick(filter, IBQPAGOS));
 }
 
 void TFCRECEP_PAGO::DBGPAGOSTitleClick(int column)
@@ -253,7 +253,7 @@ void TFCRECEP_PAGO::DBGPAGOSTitleClick(int column)
     if (!IBQPAGOS.active())
         return;
     GRID->releaseQuery();
-    show(query_->reorder(GRID->columns().at(column).field, IBQPAGOS));
+    showRows(query_->reorder(GRID->columns().at(column).field, IBQPAGOS));
 }
 
 void TFCRECEP_PAGO::SELECCIONAR_MULTI()

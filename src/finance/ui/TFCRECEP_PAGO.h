@@ -72,7 +72,7 @@ protected:
 
 private:
     void FormCreate();
-    void show(double total);
+    void showRows(double total);
 
     std::unique_ptr<TCON_DB> CON;
     std::unique_ptr<ReceivedPayments> query_;
