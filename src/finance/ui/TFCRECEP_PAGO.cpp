@@ -120,7 +120,7 @@ void TFCRECEP_PAGO::FormCreate()
     top->addLayout(actions);
 
     GRID = new TGridModel(this);
-    GRID->setColumns({{"FECHA_COB", "FECHA", 80, {}},
+    GRID->setColumns({{"FECHA_COB", "FECHA", 130, {}},
                       {"CLIENTE", "CVE", 45, {}},
                       {"NOMBRE", "CLIENTE", 160, {}},
                       {"DOC", "DOCUMENTO", 75, {}},
@@ -142,6 +142,8 @@ void TFCRECEP_PAGO::FormCreate()
     DBGPAGOS->horizontalHeader()->setSectionsClickable(true);
 
     LIMPORTE = new QLabel;
+    LIMPORTE->setMinimumWidth(140);
+    LIMPORTE->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* total = new QHBoxLayout;
     total->addStretch();
     total->addWidget(new QLabel("IMPORTE"));
