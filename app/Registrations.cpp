@@ -52,6 +52,8 @@
 #include "sales/rules/SaleFollowUps.h"
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCOBROVENTA.h"
+#include "sales/ui/TFCCOR_CAJA.h"
+#include "sales/ui/TFCOR_CAJA.h"
 #include "sales/ui/TFCOTIZACIONES.h"
 #include "sales/ui/TFPermisosxPV.h"
 #include "sales/ui/TFVENTADIRECTA.h"
@@ -147,6 +149,9 @@ void registerScreens()
     TFormRegistry::registerForm("TFSAL_ALMACEN", [](QWidget* owner) { return new TFSAL_ALMACEN(owner); });
     // Company, small catalogs, folio counters, price list load and product code relation.
     registerMasterDataScreens();
+    // Cash cuts.
+    TFormRegistry::registerForm("TFCOR_CAJA", [](QWidget* owner) { return new TFCOR_CAJA(owner); });
+    TFormRegistry::registerForm("TFCCOR_CAJA", [](QWidget* owner) { return new TFCCOR_CAJA(owner); });
     // Invoice cancellation and the received-payments query.
     TFormRegistry::registerForm("TFCAN_FAC", [](QWidget* owner) { return new TFCAN_FAC(owner); });
     TFormRegistry::registerForm("TFCRECEP_PAGO", [](QWidget* owner) { return new TFCRECEP_PAGO(owner); });

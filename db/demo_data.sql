@@ -59,6 +59,7 @@ INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('USAR_PU_SI', 'TFVEN
 INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('SHOW_VENTAEXTRADATA', 'TFVENTADIRECTA', 'N');
 INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('EDIT_CANTIDAD_ALL', 'TFVENTADIRECTA', 'S');
 INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('HIDE_IMPORTS_ALL', 'TQRCOT3', 'N');
+INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('HIDE_IMPORTES_CC_ALL', 'TFCOR_CAJA', 'N');
 -- The price-editable sale and the pre-sale: quantity, price and discount (percentage or amount)
 -- may be changed per line, with the discount columns shown; the exit ticket of a pre-sale is
 -- previewed.

@@ -1150,3 +1150,28 @@ CREATE TABLE ROMANEO_PROD_MARCA (
     NUM_DEC             SMALLINT DEFAULT 2,
     PRIMARY KEY (CB_PROD, ID_MARCA)
 );
+
+-- Keys of a set-wide read (products, barcodes), held for the statements of one transaction that
+-- join them: one indexed probe per key instead of a long IN list per few hundred keys.
+CREATE GLOBAL TEMPORARY TABLE TMP_CLAVES (
+    CLAVE VARCHAR(35) NOT NULL PRIMARY KEY
+) ON COMMIT DELETE ROWS;
+
+SET TERM ^ ;
+
+-- Adds the keys of LISTA to TMP_CLAVES: each key written as its length in two digits followed
+-- by the key, so a key may hold any character.
+CREATE PROCEDURE CARGA_CLAVES (LISTA VARCHAR(8000))
+AS
+DECLARE VARIABLE P INTEGER = 1;
+DECLARE VARIABLE N INTEGER;
+BEGIN
+    WHILE (P < CHAR_LENGTH(LISTA)) DO
+    BEGIN
+        N = CAST(SUBSTRING(LISTA FROM P FOR 2) AS INTEGER);
+        UPDATE OR INSERT INTO TMP_CLAVES (CLAVE) VALUES (SUBSTRING(:LISTA FROM :P + 2 FOR :N));
+        P = P + 2 + N;
+    END
+END^
+
+SET TERM ; ^

@@ -150,6 +150,7 @@ public:
         }
         layers();
         stockRows();
+        cashCuts();
         counters();
         commit();
         return counts_;
@@ -608,13 +609,22 @@ private:
     {
         const Till& till = kTills[d.till];
         // The charge, then what was collected: at once for cash, over the following weeks for credit.
+        // Each row belongs to the cut of its day and till; a cut amounts to the money received and
+        // the credit charged of its documents still standing.
+        const auto toCut = [&](const QDate& day, double amount, bool counts) {
+            CutTotal& cut = cuts_[cutOf(day, d.till)];
+            cut.day = day;
+            cut.till = d.till;
+            cut.cents += counts && !d.cancelled ? std::llround(amount * 100) : 0;
+            return cutOf(day, d.till);
+        };
         pagos_->row({kCia, tipoDoc, serie, folio, till.warehouse, credit ? -1 : -3, d.time, QVariant(),
-                     credit ? "CREDITO" : "EFECTIVO", total, 1, QVariant(), till.name});
+                     credit ? "CREDITO" : "EFECTIVO", total, 1, toCut(d.time.date(), total, credit), till.name});
         ++counts_.pagos;
         double paid = 0;
         auto collect = [&](const QDateTime& when, double amount, int form) {
             pagos_->row({kCia, tipoDoc, serie, folio, till.warehouse, form, when, QDateTime(when.date(), QTime(0, 0)),
-                         "MOSTRADOR", amount, 2, cutOf(when.date(), d.till), till.name});
+                         "MOSTRADOR", amount, 2, toCut(when.date(), amount, true), till.name});
             paid = round2(paid + amount);
             ++counts_.pagos;
             ++pending_;
@@ -686,10 +696,19 @@ private:
     }
 
     // The counters the program takes numbers from go on past what the five years used.
+    // One CORTE_CAJA row per cut that took rows, generated when the day closed.
+    void cashCuts()
+    {
+        Insert corte(conn_, "CORTE_CAJA", {"CIA", "N_CORTE", "FECHA", "IMPORTE", "PUNTO_VENTA"});
+        for (const auto& [number, cut] : cuts_)
+            corte.row({kCia, number, QDateTime(cut.day, QTime(21, 30)), double(cut.cents) / 100,
+                       kTills[cut.till].name});
+        counts_.cashCuts = qint64(cuts_.size());
+    }
+
     void counters()
     {
         const qint64 cuts = qint64(days_) * kTillCount;
-        counts_.cashCuts = cuts;
         db::Script script = conn_.script();
         script.execute(
             QString("ALTER SEQUENCE FOLIO_T RESTART WITH %1;ALTER SEQUENCE FOLIO_F RESTART WITH %2;"
@@ -811,6 +830,12 @@ private:
     qint64 layerId_ = 0;
     qint64 pending_ = 0;
     ScaleCounts counts_;
+    struct CutTotal {
+        QDate day;
+        int till = 0;
+        qint64 cents = 0;
+    };
+    std::map<int, CutTotal> cuts_;
     std::unique_ptr<Insert> venta_, facDet_, salProd_, preventa_, extra_, pagos_, cartera_, movalm_, pepsSal_, deudas_,
         carteraProv_, detCompra_, pagosCompras_, fac_;
 };
@@ -993,7 +1018,15 @@ QStringList ScaleCompany::check(const QString& path, const ScaleCounts& expected
            "SELECT COUNT(*) FROM CARTERA_PROV C WHERE C.PAGADO > C.IMPORTE + 0.005 OR ABS(C.PAGADO - COALESCE(("
            "SELECT SUM(P.IMPORTE) FROM PAGOS_COMPRAS P WHERE P.CIA = C.CIA AND P.FACTURA = C.FOLIO "
            "AND P.ID_PROV = C.CVE_PROV), 0)) > 0.005");
-    expect("cobros sin corte", 0, "SELECT COUNT(*) FROM PAGOS WHERE TIPO_MOV = 2 AND N_CORTE IS NULL");
+    expect("cobros sin corte", 0, "SELECT COUNT(*) FROM PAGOS WHERE N_CORTE IS NULL");
+    expect("cortes de caja", expected.cashCuts, "SELECT COUNT(*) FROM CORTE_CAJA");
+    // Each cut's amount is what its rows add up to: money received plus credit charged of the
+    // invoices and tickets still standing.
+    expect("cortes con importe distinto", 0,
+           "SELECT COUNT(*) FROM CORTE_CAJA C WHERE ABS(C.IMPORTE - COALESCE((SELECT SUM(P.IMPORTE) FROM PAGOS P "
+           "JOIN VENTA V ON V.CIA = P.CIA AND V.TIPO_DOC = P.TIPO_DOC AND V.SERIE = P.SERIE AND V.FOLIO = P.FOLIO "
+           "WHERE P.N_CORTE = C.N_CORTE AND V.STATUS = 0 AND V.ORIGEN <> 'T' AND P.TIPO_DOC IN (1, 2) "
+           "AND (P.TIPO_MOV = 2 OR (P.TIPO_MOV = 1 AND V.FORMA_PAGO = 1))), 0)) > 0.005");
     // Stock = ledger = open layers, per product and warehouse; each layer's exits are its pieces.
     const Balances stock =
         balances(conn, "SELECT ALMACEN, MATERIAL, FINAL FROM EXISTENCIA WHERE CIA = 1 AND FINAL <> 0");

@@ -64,6 +64,8 @@ TEST(ScaleCompany, ThousandthOfFiveYearsHoldsItsInvariants)
     EXPECT_TRUE(failures.filter("PAGOS").size() == 1 && failures.filter("CARTERA con cargo distinto").size() == 1)
         << failures.join("\n").toStdString();
     EXPECT_EQ(failures.filter("capas").size(), 2) << failures.join("\n").toStdString();
+    // The payment lost leaves its cut's amount above what its rows add up to.
+    EXPECT_EQ(failures.filter("cortes con importe distinto").size(), 1) << failures.join("\n").toStdString();
 }
 
 // The same seed gives the same shop.

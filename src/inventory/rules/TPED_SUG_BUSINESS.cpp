@@ -24,8 +24,10 @@ namespace {
 
 constexpr int kMovTraspasoSalida = 23;
 constexpr int kMovTraspasoEntrada = 3;
-// Bound values per IN list of the set-wide reads.
-constexpr int kChunk = 500;
+// Characters of keys handed to CARGA_CLAVES per call (the procedure walks its text from the
+// start for every key, so short lists load fastest), and the longest key (barcodes).
+constexpr int kPackedKeys = 1000;
+constexpr int kMaxKey = 35;
 
 QString num(double value) { return QString::number(value, 'g', 15); }
 
@@ -41,27 +43,43 @@ TMapString newRow(const QString& producto, const QString& nombre, double total)
     return {{"PRODUCTO", producto}, {"NOMBRE", nombre}, {"TOTAL", num(total)}};
 }
 
-// Runs sql (with ":IN_LIST" standing for the IN list) once per chunk of keys, handing each
-// open query to read.
-template <typename Read>
-void forChunks(TCON_DB& conn, const QStringList& keys, const QString& sql, const std::function<void(db::Query&)>& bind,
-               Read&& read)
+// Loads the keys into the transaction's key table TMP_CLAVES (emptied first), a few thousand
+// per call, for the statements that join them as "TMP_CLAVES K".
+void loadKeys(TCON_DB& conn, const QStringList& keys)
 {
-    for (qsizetype start = 0; start < keys.size(); start += kChunk) {
-        const QStringList chunk = keys.mid(start, kChunk);
-        QStringList marks;
-        for (qsizetype i = 0; i < chunk.size(); ++i)
-            marks << ":VKEY" + QString::number(i);
-        db::Query q;
-        conn.SET_PROPERTIES(q);
-        q.setSQL(QString(sql).replace(":IN_LIST", marks.join(',')));
-        for (qsizetype i = 0; i < chunk.size(); ++i)
-            q.bind("VKEY" + QString::number(i), chunk.at(i));
-        bind(q);
-        q.open();
-        for (; !q.eof(); q.next())
-            read(q);
+    db::Query clear;
+    conn.SET_PROPERTIES(clear);
+    clear.setSQL("DELETE FROM TMP_CLAVES");
+    clear.exec();
+    db::Query load;
+    conn.SET_PROPERTIES(load);
+    load.setSQL("EXECUTE PROCEDURE CARGA_CLAVES(:LISTA)");
+    QString packed;
+    const auto flush = [&] {
+        load.bind("LISTA", packed);
+        load.exec();
+        packed.clear();
+    };
+    for (const QString& key : keys) {
+        const QString k = key.left(kMaxKey);
+        if (packed.size() + 2 + k.size() > kPackedKeys)
+            flush();
+        packed += QString::number(k.size()).rightJustified(2, '0') + k;
     }
+    if (!packed.isEmpty())
+        flush();
+}
+
+// Runs sql, handing each row of the open query to read.
+template <typename Read>
+void eachRow(TCON_DB& conn, const QString& sql, const std::function<void(db::Query&)>& bind, Read&& read)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL(sql);
+    bind(q);
+    for (q.open(); !q.eof(); q.next())
+        read(q);
 }
 
 QStringList productsOf(const TListMapString& rows)
@@ -84,21 +102,31 @@ QHash<QString, double> stockAt(TCON_DB& conn, const TLISTA_ALMACENES& almacenes,
                                const QDate& day)
 {
     QHash<QString, double> stock;
-    const auto bindAlmacenes = [&](db::Query& q) { almacenes.bind(q); };
-    forChunks(conn, products,
-              "SELECT E.MATERIAL,SUM(E.FINAL) TOTAL FROM EXISTENCIA E WHERE E.CIA=1 AND E.ALMACEN IN ("
-                  + almacenes.marks() + ") AND E.MATERIAL IN (:IN_LIST) GROUP BY E.MATERIAL",
-              bindAlmacenes,
-              [&](db::Query& q) { stock[q.field("MATERIAL").asString().trimmed()] += q.field("TOTAL").asDouble(); });
-    forChunks(conn, products,
-              "SELECT M.MATERIAL,SUM(IIF(M.STATUS < 20, M.CANTIDAD, IIF(M.STATUS > 20, -M.CANTIDAD, 0))) TOTAL "
-              "FROM MOVALM M WHERE M.CIA=1 AND M.ALMACEN IN ("
-                  + almacenes.marks() + ") AND M.FECHA >= :VFECHA AND M.MATERIAL IN (:IN_LIST) GROUP BY M.MATERIAL",
-              [&](db::Query& q) {
-                  almacenes.bind(q);
-                  q.bind("VFECHA", QDateTime(day, QTime(0, 0)));
-              },
-              [&](db::Query& q) { stock[q.field("MATERIAL").asString().trimmed()] -= q.field("TOTAL").asDouble(); });
+    const auto add = [&](double sign) {
+        return [&stock, sign](db::Query& q) {
+            stock[q.field("MATERIAL").asString().trimmed()] += sign * q.field("TOTAL").asDouble();
+        };
+    };
+    // One warehouse at a time: with the warehouse an equality, the stock's key and the ledger's
+    // product index reach each product's row and its movements from the day on.
+    loadKeys(conn, products);
+    for (const QString& almacen : almacenes.keys()) {
+        eachRow(
+            conn,
+            "SELECT E.MATERIAL,SUM(E.FINAL) TOTAL FROM TMP_CLAVES K JOIN EXISTENCIA E ON E.CIA=1 "
+            "AND E.ALMACEN=:VALMACEN AND E.MATERIAL=K.CLAVE GROUP BY E.MATERIAL",
+            [&](db::Query& q) { q.bind("VALMACEN", almacen); }, add(1));
+        eachRow(
+            conn,
+            "SELECT M.MATERIAL,SUM(IIF(M.STATUS < 20, M.CANTIDAD, IIF(M.STATUS > 20, -M.CANTIDAD, 0))) TOTAL "
+            "FROM TMP_CLAVES K JOIN MOVALM M ON M.CIA=1 AND M.ALMACEN=:VALMACEN AND M.MATERIAL=K.CLAVE "
+            "AND M.FECHA >= :VFECHA GROUP BY M.MATERIAL",
+            [&](db::Query& q) {
+                q.bind("VALMACEN", almacen);
+                q.bind("VFECHA", QDateTime(day, QTime(0, 0)));
+            },
+            add(-1));
+    }
     return stock;
 }
 
@@ -109,7 +137,7 @@ struct Package {
     double compra = 0;
 };
 
-const char* const PACKAGE_COLUMNS = "SELECT M.MATERIAL,M.CB,M.FACTOR_CONV,M.P_COMPRA FROM MATERIA M WHERE M.CIA=1 ";
+const char* const PACKAGE_COLUMNS = "SELECT M.MATERIAL,M.CB,M.FACTOR_CONV,M.P_COMPRA FROM TMP_CLAVES K JOIN MATERIA M ";
 
 Package packageOf(db::Query& q)
 {
@@ -121,25 +149,29 @@ Package packageOf(db::Query& q)
 QHash<QString, QList<Package>> activePackages(TCON_DB& conn, const QStringList& products)
 {
     QHash<QString, QList<Package>> packages;
-    forChunks(conn, products,
-              QString(PACKAGE_COLUMNS)
-                  + "AND M.STATUS=1 AND M.MATERIAL IN (:IN_LIST) ORDER BY M.MATERIAL,M.FACTOR_CONV DESC",
-              [](db::Query&) {},
-              [&](db::Query& q) {
-                  const Package p = packageOf(q);
-                  packages[p.material] << p;
-              });
+    loadKeys(conn, products);
+    eachRow(
+        conn,
+        QString(PACKAGE_COLUMNS)
+            + "ON M.CIA=1 AND M.MATERIAL=K.CLAVE WHERE M.STATUS=1 ORDER BY M.MATERIAL,M.FACTOR_CONV DESC",
+        [](db::Query&) {},
+        [&](db::Query& q) {
+            const Package p = packageOf(q);
+            packages[p.material] << p;
+        });
     return packages;
 }
 
 QHash<QString, Package> packagesByCB(TCON_DB& conn, const QStringList& barcodes)
 {
     QHash<QString, Package> packages;
-    forChunks(conn, barcodes, QString(PACKAGE_COLUMNS) + "AND M.CB IN (:IN_LIST)", [](db::Query&) {},
-              [&](db::Query& q) {
-                  const Package p = packageOf(q);
-                  packages.insert(p.cb, p);
-              });
+    loadKeys(conn, barcodes);
+    eachRow(
+        conn, QString(PACKAGE_COLUMNS) + "ON M.CIA=1 AND M.CB=K.CLAVE", [](db::Query&) {},
+        [&](db::Query& q) {
+            const Package p = packageOf(q);
+            packages.insert(p.cb, p);
+        });
     return packages;
 }
 
@@ -155,7 +187,7 @@ QString quotedIds(const QList<TMATERIA>& listMateria)
 
 QString TPED_SUG_BUSINESS::getStatusDescripcion(int vstatus)
 {
-    static const QStringList names = {"CANCELADO",  "INICIADO",   "X SUBIR", "X AUTORIZAR",
+    static const QStringList names = {"CANCELADO",   "INICIADO",   "X SUBIR", "X AUTORIZAR",
                                       "X MODIFICAR", "AUTORIZADO", "PEDIDO"};
     return vstatus >= 0 && vstatus < names.size() ? names.at(vstatus) : QStringLiteral("Desconocido");
 }
@@ -441,8 +473,8 @@ TListMapString TPED_SUG_BUSINESS::saveDetailPS(int nPedido, int ctrlIni, const T
     for (const TMapString& row : recordsPS) {
         if (isExcludedCB(TMANAGER_LIST::FIND_IN_LIST(row, "CB")))
             continue;
-        const auto linea = TPEDIDO_SUG_DAO::getItemByIdprodFromPedidoSug(
-            nPedido, TMANAGER_LIST::FIND_IN_LIST(row, "PRODUCTO"), VCONN);
+        const auto linea =
+            TPEDIDO_SUG_DAO::getItemByIdprodFromPedidoSug(nPedido, TMANAGER_LIST::FIND_IN_LIST(row, "PRODUCTO"), VCONN);
         if (linea->isEmpty()) {
             insertar << row;
             continue;

@@ -30,6 +30,7 @@
 #include "sales/ui/SalePrint.h"
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCALC.h"
+#include "sales/ui/TFCAJACHICA.h"
 #include "sales/ui/TFCPREVENTA.h"
 #include "sales/ui/TFDET_ITEM.h"
 #include <QAction>
@@ -962,7 +963,8 @@ bool TFVENTASGRAL::FormShortCut(int key, Qt::KeyboardModifiers modifiers)
     if (modifiers & Qt::ControlModifier) {
         if (key != Qt::Key_F1)
             return false;
-        notYet("CAJA CHICA");
+        TFCAJACHICA pettyCash(this);
+        pettyCash.exec();
         return true;
     }
     switch (key) {

@@ -63,6 +63,7 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"importeCompra", "a line row of the suggested order"},
     {"FECHA_CC", "a key of the cash-cut printout's request, filled by the cut screens"},
     {"NC", "a key of the cash-cut printout's request, filled by the cut screens"},
+    {"GENERAR_ALL_CC_", "a switch per login; without it a user who is not an administrator cuts only the workstation's till"},
     // Settings whose absence is the wanted behaviour.
     {"TAPIZ", "no wallpaper in the main window"},
     {"REPORTES", "the report folder is the shared folder itself"},

@@ -1,6 +1,7 @@
 #include "SaleUiFixture.h"
 #include "core/base/TUTILS_DB.h"
 #include "sales/SaleHeaderData.h"
+#include "sales/ui/TFCAJACHICA.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include "support/TestErrors.h"
 #include <QCheckBox>
@@ -218,8 +219,11 @@ TEST_F(SaleEntryScreenTest, KeyboardMapAndClosing)
     EXPECT_TRUE(s->CBCLI->isAncestorOf(s->focusWidget()) || s->focusWidget() == s->CBCLI);
 
     messages.clear();
+    bool pettyCash = false;
+    onNextModal<TFCAJACHICA>([&](TFCAJACHICA* d) { pettyCash = d->windowTitle() == "GASTOS"; });
     QTest::keyClick(s->EDFOLSAL, Qt::Key_F1, Qt::ControlModifier);
-    EXPECT_EQ(messages, QStringList({"NO DISPONIBLE TODAVIA: CAJA CHICA"}));
+    EXPECT_TRUE(pettyCash);
+    EXPECT_EQ(messages, QStringList());
     messages.clear();
     s->Label5->click();
     EXPECT_EQ(messages, QStringList({"INICIA LA VENTA PARA PODER HACER UN COMPLEMENTO"}));
