@@ -118,9 +118,10 @@ TEST_F(ReceivedPaymentsTest, TheTotalSumsInTheDatabaseAndShowsWithItsMask)
 TEST_F(ReceivedPaymentsTest, ATitleOrdersOnlyByAGridColumn)
 {
     EXPECT_EQ(ReceivedPayments::orderOf("IMPORTE"), "P.IMPORTE");
-    EXPECT_EQ(ReceivedPayments::orderOf("C.FOLIO"), "C.FOLIO");
-    EXPECT_EQ(ReceivedPayments::orderOf("IMPORTE; DELETE FROM PAGOS"), "C.FOLIO");
-    EXPECT_EQ(ReceivedPayments::orderOf("1 DESC"), "C.FOLIO");
+    EXPECT_EQ(ReceivedPayments::orderOf("NOMBRE"), "CL.NOMBRE");
+    EXPECT_EQ(ReceivedPayments::orderOf("C.FOLIO"), "P.FOLIO");
+    EXPECT_EQ(ReceivedPayments::orderOf("IMPORTE; DELETE FROM PAGOS"), "P.FOLIO");
+    EXPECT_EQ(ReceivedPayments::orderOf("1 DESC"), "P.FOLIO");
 
     listed(march());
     query->reorder("IMPORTE", rows);
@@ -128,6 +129,9 @@ TEST_F(ReceivedPaymentsTest, ATitleOrdersOnlyByAGridColumn)
     for (; !rows.eof(); rows.next())
         amounts << rows.field("IMPORTE").asDouble();
     EXPECT_EQ(amounts, (QList<double>{0.25, 3, 6, 1000.5}));
+    // A column of another table orders the whole result; the total stays.
+    EXPECT_DOUBLE_EQ(query->reorder("NOMBRE", rows), 1009.75);
+    EXPECT_EQ(rows.field("NOMBRE").asString(), "ABARROTES LUNA");
 }
 
 TEST_F(ReceivedPaymentsTest, APickRefusesCoveredUnstampedAndAlreadyChosenPayments)

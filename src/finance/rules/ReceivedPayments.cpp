@@ -5,40 +5,56 @@
 
 namespace {
 
-const QString SELECT =
-    "SELECT P.CIA,P.IMPORTE,P.FECHA_COB,P.TIPO_DOC,P.FECHA,P.TIPO_PAGO,P.SERIE,B.DESCRIPCION,P.FOLIO,"
-    "CASE P.TIPO_DOC WHEN 1 THEN 'FACTURA' WHEN 2 THEN 'TICKET' END AS DOC,"
-    "CASE P.TIPO_PAGO WHEN 0 THEN 'EFECTIVO' WHEN 1 THEN 'CHEQUE' WHEN -1 THEN 'CREDITO' WHEN -2 THEN 'EFECTIVO VM' "
-    "ELSE '' END AS TPAGO,"
-    "C.CLIENTE,CL.NOMBRE,F.UUID,P.FOLIO_PAGO,P.SERIE_FOLIO_PAGOS,V.FACTURA AS FAC_REL,V.TOTAL,P.ID_PAGO "
+// The payments and their receivables, with the sum of all of them on every row: the rows are
+// read once for the page and its total. The rows of the other tables join the page only.
+const QString INNER =
+    "SELECT P.CIA,P.IMPORTE,P.FECHA_COB,P.TIPO_DOC,P.FECHA,P.TIPO_PAGO,P.SERIE,P.FOLIO,P.ID_BANCO,P.FOLIO_PAGO,"
+    "P.SERIE_FOLIO_PAGOS,P.ID_PAGO,C.CLIENTE,SUM(P.IMPORTE) OVER () AS SUMA_IMPORTE "
     "FROM PAGOS P JOIN CARTERA C ON C.CIA=P.CIA AND C.TIPO_DOC=P.TIPO_DOC AND C.SERIE=P.SERIE AND C.FOLIO=P.FOLIO "
-    "AND C.FAC_ALM=P.FAC_ALM "
-    "LEFT JOIN VENTA V ON V.CIA=C.CIA AND V.TIPO_DOC=C.TIPO_DOC AND V.SERIE=C.SERIE AND V.FOLIO=C.FOLIO "
-    "LEFT JOIN FAC_ELEC_DATOS F ON F.TIPO_CFDI=C.TIPO_DOC AND F.SERIE_CFDI=C.SERIE AND F.FOLIO_CFDI=C.FOLIO "
-    "LEFT JOIN CLIENTES CL ON CL.CIA=C.CIA AND CL.CLAVE=C.CLIENTE "
-    "LEFT JOIN BANCOS B ON B.ID_BANCO=P.ID_BANCO ";
+    "AND C.FAC_ALM=P.FAC_ALM ";
 
-const QString SUM = "SELECT SUM(P.IMPORTE) FROM PAGOS P JOIN CARTERA C ON C.CIA=P.CIA AND C.TIPO_DOC=P.TIPO_DOC "
-                    "AND C.SERIE=P.SERIE AND C.FOLIO=P.FOLIO AND C.FAC_ALM=P.FAC_ALM ";
+const QString OUTER =
+    "SELECT X.CIA,X.IMPORTE,X.FECHA_COB,X.TIPO_DOC,X.FECHA,X.TIPO_PAGO,X.SERIE,B.DESCRIPCION,X.FOLIO,"
+    "CASE X.TIPO_DOC WHEN 1 THEN 'FACTURA' WHEN 2 THEN 'TICKET' END AS DOC,"
+    "CASE X.TIPO_PAGO WHEN 0 THEN 'EFECTIVO' WHEN 1 THEN 'CHEQUE' WHEN -1 THEN 'CREDITO' WHEN -2 THEN 'EFECTIVO VM' "
+    "ELSE '' END AS TPAGO,"
+    "X.CLIENTE,CL.NOMBRE,F.UUID,X.FOLIO_PAGO,X.SERIE_FOLIO_PAGOS,V.FACTURA AS FAC_REL,V.TOTAL,X.ID_PAGO,"
+    "X.SUMA_IMPORTE FROM (%1) X "
+    "LEFT JOIN VENTA V ON V.CIA=X.CIA AND V.TIPO_DOC=X.TIPO_DOC AND V.SERIE=X.SERIE AND V.FOLIO=X.FOLIO "
+    "LEFT JOIN FAC_ELEC_DATOS F ON F.TIPO_CFDI=X.TIPO_DOC AND F.SERIE_CFDI=X.SERIE AND F.FOLIO_CFDI=X.FOLIO "
+    "LEFT JOIN CLIENTES CL ON CL.CIA=X.CIA AND CL.CLAVE=X.CLIENTE "
+    "LEFT JOIN BANCOS B ON B.ID_BANCO=X.ID_BANCO ";
 
-// The grid's fields and what a click on their title orders by.
-const QList<std::pair<QString, QString>> ORDERS{
-    {"FECHA_COB", "P.FECHA_COB"}, {"CLIENTE", "C.CLIENTE"},      {"NOMBRE", "CL.NOMBRE"},
-    {"DOC", "P.TIPO_DOC"},        {"FOLIO", "C.FOLIO"},          {"TOTAL", "V.TOTAL"},
-    {"TPAGO", "P.TIPO_PAGO"},     {"DESCRIPCION", "B.DESCRIPCION"}, {"IMPORTE", "P.IMPORTE"},
-    {"UUID", "F.UUID"},           {"FOLIO_PAGO", "P.FOLIO_PAGO"}, {"FAC_REL", "V.FACTURA"}};
+// The grid's fields and what a click on their title orders by. The payments' own columns order
+// the payments before the other tables join them (the joins keep that order), so only the page
+// read is joined; the columns of the other tables order the whole result.
+struct Order {
+    QString field, payments, result;
+};
+const QList<Order> ORDERS{{"FECHA_COB", "P.FECHA_COB", {}}, {"CLIENTE", "C.CLIENTE", {}},
+                          {"NOMBRE", {}, "CL.NOMBRE"},       {"DOC", "P.TIPO_DOC", {}},
+                          {"FOLIO", "P.FOLIO", {}},           {"TOTAL", {}, "V.TOTAL"},
+                          {"TPAGO", "P.TIPO_PAGO", {}},       {"DESCRIPCION", {}, "B.DESCRIPCION"},
+                          {"IMPORTE", "P.IMPORTE", {}},       {"UUID", {}, "F.UUID"},
+                          {"FOLIO_PAGO", "P.FOLIO_PAGO", {}}, {"FAC_REL", {}, "V.FACTURA"}};
+
+const Order& orderFor(const QString& field)
+{
+    QString name = field.trimmed().toUpper();
+    if (name.startsWith("C."))
+        name = name.mid(2);
+    for (const Order& order : ORDERS)
+        if (order.field == name)
+            return order;
+    return ORDERS[4];  // the folio
+}
 
 }  // namespace
 
 QString ReceivedPayments::orderOf(const QString& field)
 {
-    QString name = field.trimmed().toUpper();
-    if (name.startsWith("C."))
-        name = name.mid(2);
-    for (const auto& [grid, expression] : ORDERS)
-        if (grid == name)
-            return expression;
-    return "C.FOLIO";
+    const Order& order = orderFor(field);
+    return order.payments.isEmpty() ? order.result : order.payments;
 }
 
 void ReceivedPayments::FILL_LISTDETPAGOS(const QList<tcomplemento_pago>& LIST_PAG_GEN)
@@ -79,20 +95,18 @@ void ReceivedPayments::load_qry(const QDate& date1, const QDate& date2, const QS
     last_ = {date1, date2, filed_ord, vfol, vtd, vserie, documents, credit};
     rows.close();
     conn_->SET_PROPERTIES(rows);
-    rows.setSQL(SELECT + where(vfol, documents) + "ORDER BY " + orderOf(filed_ord));
+    const Order& order = orderFor(filed_ord);
+    if (order.payments.isEmpty())
+        rows.setSQL(OUTER.arg(INNER + where(vfol, documents)) + "ORDER BY " + order.result);
+    else
+        rows.setSQL(OUTER.arg(INNER + where(vfol, documents) + "ORDER BY " + order.payments));
     bindAll(rows, date1, date2, vfol, vtd, vserie, documents, credit);
     rows.open();
 }
 
-double ReceivedPayments::total(const QDate& date1, const QDate& date2, int vfol, int vtd, const QString& vserie,
-                               Documents documents, bool credit) const
+double ReceivedPayments::totalOf(const db::Query& rows)
 {
-    db::Query q;
-    conn_->SET_PROPERTIES(q);
-    q.setSQL(SUM + where(vfol, documents));
-    bindAll(q, date1, date2, vfol, vtd, vserie, documents, credit);
-    q.open();
-    return q.field(0).asDouble();
+    return rows.eof() ? 0 : rows.field("SUMA_IMPORTE").asDouble();
 }
 
 double ReceivedPayments::BBCONSULTARClick(const Filter& filter, db::Query& rows, const QString& orderField)
@@ -106,7 +120,7 @@ double ReceivedPayments::BBCONSULTARClick(const Filter& filter, db::Query& rows,
     }
     const int kind = int(filter.documents);
     load_qry(filter.from, filter.to, orderField, folio, kind, filter.serie, filter.documents, filter.credit, rows);
-    return total(filter.from, filter.to, folio, kind, filter.serie, filter.documents, filter.credit);
+    return totalOf(rows);
 }
 
 TPAGOS ReceivedPayments::pagoOf(const TMapString& row) const
@@ -182,7 +196,7 @@ QString ReceivedPayments::exportRows(const TMapString& settings)
 double ReceivedPayments::reorder(const QString& field, db::Query& rows)
 {
     load_qry(last_.date1, last_.date2, field, 0, last_.vtd, last_.vserie, last_.documents, last_.credit, rows);
-    return total(last_.date1, last_.date2, 0, last_.vtd, last_.vserie, last_.documents, last_.credit);
+    return totalOf(rows);
 }
 
 bool ReceivedPayments::marked(const TMapString& row) const

@@ -49,9 +49,8 @@ public:
     // The statement of the query, every value bound; vfol 0 searches by dates.
     void load_qry(const QDate& date1, const QDate& date2, const QString& filed_ord, int vfol, int vtd,
                   const QString& vserie, Documents documents, bool credit, db::Query& rows);
-    // The sum of IMPORTE over the same rows.
-    double total(const QDate& date1, const QDate& date2, int vfol, int vtd, const QString& vserie,
-                 Documents documents, bool credit) const;
+    // The sum of IMPORTE over the rows of an open query of load_qry (every row carries it).
+    static double totalOf(const db::Query& rows);
     // The ORDER BY expression of a grid field, from a fixed list.
     static QString orderOf(const QString& field);
 
