@@ -204,5 +204,6 @@ TEST_F(ReceivedPaymentsTest, TheExportWritesTheListWithItsTitle)
     const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n");
     EXPECT_EQ(lines.value(0), "PAGOS DEL 01/03/2024 AL 31/03/2024");
     EXPECT_TRUE(lines.value(1).startsWith("CIA \tIMPORTE \tFECHA_COB \t")) << lines.value(1).toStdString();
+    EXPECT_TRUE(lines.value(1).endsWith("FAC_REL \tTOTAL \t")) << lines.value(1).toStdString();
     EXPECT_EQ(lines.size(), 2 + 4 + 1);
 }

@@ -18,8 +18,7 @@ const QString OUTER =
     "CASE X.TIPO_DOC WHEN 1 THEN 'FACTURA' WHEN 2 THEN 'TICKET' END AS DOC,"
     "CASE X.TIPO_PAGO WHEN 0 THEN 'EFECTIVO' WHEN 1 THEN 'CHEQUE' WHEN -1 THEN 'CREDITO' WHEN -2 THEN 'EFECTIVO VM' "
     "ELSE '' END AS TPAGO,"
-    "X.CLIENTE,CL.NOMBRE,F.UUID,X.FOLIO_PAGO,X.SERIE_FOLIO_PAGOS,V.FACTURA AS FAC_REL,V.TOTAL,X.ID_PAGO,"
-    "X.SUMA_IMPORTE FROM (%1) X "
+    "X.CLIENTE,CL.NOMBRE,F.UUID,X.FOLIO_PAGO,X.SERIE_FOLIO_PAGOS,V.FACTURA AS FAC_REL,V.TOTAL%2 FROM (%1) X "
     "LEFT JOIN VENTA V ON V.CIA=X.CIA AND V.TIPO_DOC=X.TIPO_DOC AND V.SERIE=X.SERIE AND V.FOLIO=X.FOLIO "
     "LEFT JOIN FAC_ELEC_DATOS F ON F.TIPO_CFDI=X.TIPO_DOC AND F.SERIE_CFDI=X.SERIE AND F.FOLIO_CFDI=X.FOLIO "
     "LEFT JOIN CLIENTES CL ON CL.CIA=X.CIA AND CL.CLAVE=X.CLIENTE "
@@ -47,6 +46,16 @@ const Order& orderFor(const QString& field)
         if (order.field == name)
             return order;
     return ORDERS[4];  // the folio
+}
+
+// The statement of the filter's payments in the given order; the screen's also carries each
+// payment's id and the total, the export the listed columns only.
+QString statement(const QString& filter, const Order& order, bool screen)
+{
+    const QString keys = screen ? ",X.ID_PAGO,X.SUMA_IMPORTE" : "";
+    if (order.payments.isEmpty())
+        return OUTER.arg(INNER + filter, keys) + "ORDER BY " + order.result;
+    return OUTER.arg(INNER + filter + "ORDER BY " + order.payments, keys);
 }
 
 }  // namespace
@@ -95,11 +104,7 @@ void ReceivedPayments::load_qry(const QDate& date1, const QDate& date2, const QS
     last_ = {date1, date2, filed_ord, vfol, vtd, vserie, documents, credit};
     rows.close();
     conn_->SET_PROPERTIES(rows);
-    const Order& order = orderFor(filed_ord);
-    if (order.payments.isEmpty())
-        rows.setSQL(OUTER.arg(INNER + where(vfol, documents)) + "ORDER BY " + order.result);
-    else
-        rows.setSQL(OUTER.arg(INNER + where(vfol, documents) + "ORDER BY " + order.payments));
+    rows.setSQL(statement(where(vfol, documents), orderFor(filed_ord), true));
     bindAll(rows, date1, date2, vfol, vtd, vserie, documents, credit);
     rows.open();
 }
@@ -186,8 +191,10 @@ QList<TPAGOS> ReceivedPayments::FILL_PAGOS_SELEC(const TListMapString& rows) con
 QString ReceivedPayments::exportRows(const TMapString& settings)
 {
     db::Query rows;
-    load_qry(last_.date1, last_.date2, last_.order, last_.vfol, last_.vtd, last_.vserie, last_.documents,
-             last_.credit, rows);
+    conn_->SET_PROPERTIES(rows);
+    rows.setSQL(statement(where(last_.vfol, last_.documents), orderFor(last_.order), false));
+    bindAll(rows, last_.date1, last_.date2, last_.vfol, last_.vtd, last_.vserie, last_.documents, last_.credit);
+    rows.open();
     return TFile::EXPORT_FILE(
         settings, "PAGOS.TXT",
         "PAGOS DEL " + last_.date1.toString("dd/MM/yyyy") + " AL " + last_.date2.toString("dd/MM/yyyy"), rows);
