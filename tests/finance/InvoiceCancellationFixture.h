@@ -121,10 +121,9 @@ inline void prepare(const QString& name)
     move(conn, "P2", MovCode::SALIDA_VENTA, 3, "7");
     TCON_DB::COMMIT(&conn, false);
     TINV_PEPS peps(&conn);
-    const QString failure = peps.EXEC_INVPEPS({layer("P1", MovCode::ENTRADA_DIRECTA, 30, 300),
-                                                layer("P2", MovCode::ENTRADA_DIRECTA, 10, 40),
-                                                layer("P1", MovCode::SALIDA_VENTA, 24, 0),
-                                                layer("P2", MovCode::SALIDA_VENTA, 3, 0)});
+    const QString failure = peps.EXEC_INVPEPS(
+        {layer("P1", MovCode::ENTRADA_DIRECTA, 30, 300), layer("P2", MovCode::ENTRADA_DIRECTA, 10, 40),
+         layer("P1", MovCode::SALIDA_VENTA, 24, 0), layer("P2", MovCode::SALIDA_VENTA, 3, 0)});
     if (!failure.isEmpty())
         throw AppError(failure);
 }
@@ -146,10 +145,14 @@ inline Ways ways(TCON_DB& conn, const QString& product)
 {
     const QVariantMap p{{"P", product}};
     return {number(conn, "SELECT FINAL FROM EXISTENCIA WHERE CIA=1 AND ALMACEN='ALM1' AND MATERIAL=:P", p),
-            number(conn, "SELECT SUM(IIF(STATUS<20,CANTIDAD,-CANTIDAD)) FROM MOVALM WHERE ALMACEN='ALM1' "
-                         "AND MATERIAL=:P", p),
-            number(conn, "SELECT SUM(CANTIDAD_ENT-CANTIDAD_SAL) FROM DET_INV_PEPS WHERE ALMACEN='ALM1' "
-                         "AND PRODUCTO=:P", p)};
+            number(conn,
+                   "SELECT SUM(IIF(STATUS<20,CANTIDAD,-CANTIDAD)) FROM MOVALM WHERE ALMACEN='ALM1' "
+                   "AND MATERIAL=:P",
+                   p),
+            number(conn,
+                   "SELECT SUM(CANTIDAD_ENT-CANTIDAD_SAL) FROM DET_INV_PEPS WHERE ALMACEN='ALM1' "
+                   "AND PRODUCTO=:P",
+                   p)};
 }
 
 }  // namespace cancel_fixture

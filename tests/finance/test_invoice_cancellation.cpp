@@ -67,8 +67,8 @@ TEST_F(InvoiceCancellationTest, AnInvoiceOfTicketsReleasesThemInEveryWarehouseAn
     EXPECT_EQ(openFolios(), (QList<int>{125, 7}));
     EXPECT_EQ(cancellation(path).cancel(A125), "");
 
-    EXPECT_EQ(read("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=2 AND (FACTURA IS NOT NULL OR FACTURA_SERIE IS NOT NULL)"),
-              0);
+    EXPECT_EQ(
+        read("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=2 AND (FACTURA IS NOT NULL OR FACTURA_SERIE IS NOT NULL)"), 0);
     EXPECT_EQ(read("SELECT COUNT(*) FROM CARTERA WHERE TIPO_DOC=2 AND HABILI=1 AND FACTURA IS NULL"), 3);
     EXPECT_EQ(read("SELECT STATUS*10000+IMPORTE*100+PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND SERIE='A'"), 50000);
     EXPECT_EQ(read("SELECT STATUS FROM VENTA WHERE TIPO_DOC=1 AND SERIE='A'"), 5);
@@ -91,8 +91,8 @@ TEST_F(InvoiceCancellationTest, ADirectInvoiceGivesBackWhatItsExitTookOnce)
     QStringList rows;
     QSet<QDateTime> times;
     for (; !q.eof(); q.next()) {
-        rows << q.field("MATERIAL").asString() + " " + q.field("CANTIDAD").asString() + " " +
-                    q.field("VALE").asString() + " " + q.field("OBSERV").asString();
+        rows << q.field("MATERIAL").asString() + " " + q.field("CANTIDAD").asString() + " " + q.field("VALE").asString()
+                    + " " + q.field("OBSERV").asString();
         times << q.field("FECHA").value().toDateTime();
     }
     EXPECT_EQ(rows, (QStringList{"P1 24 7 ENTRADA X CAN FAC", "P2 3 7 ENTRADA X CAN FAC"}));
@@ -118,7 +118,8 @@ TEST_F(InvoiceCancellationTest, AServiceInvoiceCancelsItsBooksOnly)
                     "FACTOR_CONV) VALUES (1, 1, 'S', 9, 1, 'P1', 1, 'ALM1', 1)");
         payment(setup, "S", 9, 25, QVariant());
         exec(setup, "INSERT INTO RUTA (ID_RUTA) VALUES (3)");
-        exec(setup, "INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO, STATUS_RD) VALUES (3, 1, 1, 'S', 9, 1)");
+        exec(setup,
+             "INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO, STATUS_RD) VALUES (3, 1, 1, 'S', 9, 1)");
         TCON_DB::COMMIT(&setup, true);
     }
     EXPECT_EQ(cancellation(path).cancel({"S", 9, "ALM1", 1}), "");
@@ -134,8 +135,10 @@ TEST_F(InvoiceCancellationTest, TheInvoiceLeavesTheRoutesItIsStillOn)
 {
     execCommitted(path, "INSERT INTO RUTA (ID_RUTA) VALUES (1)");
     execCommitted(path, "INSERT INTO RUTA (ID_RUTA) VALUES (2)");
-    execCommitted(path, "INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO, STATUS_RD) VALUES (1,1,1,'B',7,1)");
-    execCommitted(path, "INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO, STATUS_RD) VALUES (2,1,1,'B',7,5)");
+    execCommitted(path,
+                  "INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO, STATUS_RD) VALUES (1,1,1,'B',7,1)");
+    execCommitted(path,
+                  "INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO, STATUS_RD) VALUES (2,1,1,'B',7,5)");
     EXPECT_EQ(cancellation(path).cancel(B7), "");
     EXPECT_EQ(read("SELECT STATUS_RD FROM RUTA_DET WHERE ID_RUTA=1"), -1);
     EXPECT_EQ(read("SELECT STATUS_RD FROM RUTA_DET WHERE ID_RUTA=2"), 5);
@@ -145,7 +148,8 @@ TEST_F(InvoiceCancellationTest, TheInvoiceLeavesTheRoutesItIsStillOn)
 TEST_F(InvoiceCancellationTest, AFailureIsToldAndChangesNothing)
 {
     execCommitted(path, "INSERT INTO RUTA (ID_RUTA) VALUES (1)");
-    execCommitted(path, "INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO, STATUS_RD) VALUES (1,1,1,'B',7,1)");
+    execCommitted(path,
+                  "INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO, STATUS_RD) VALUES (1,1,1,'B',7,1)");
     execCommitted(path, "CREATE TRIGGER RUTA_FALLA FOR RUTA_DET BEFORE UPDATE AS BEGIN "
                         "EXCEPTION E_INVENTARIO 'RUTA FORZADA'; END");
     execCommitted(path, "CREATE TRIGGER SERVICIO_FALLA FOR PAGOS BEFORE UPDATE AS BEGIN "

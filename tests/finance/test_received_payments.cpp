@@ -40,8 +40,8 @@ protected:
             *total = sum;
         QStringList out;
         for (; !rows.eof(); rows.next())
-            out << rows.field("SERIE").asString() + "-" + rows.field("FOLIO").asString() + " " +
-                       rows.field("IMPORTE").asString();
+            out << rows.field("SERIE").asString() + "-" + rows.field("FOLIO").asString() + " "
+                       + rows.field("IMPORTE").asString();
         return out;
     }
 

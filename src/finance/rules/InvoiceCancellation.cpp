@@ -186,7 +186,8 @@ QString InvoiceCancellation::run(const Invoice& invoice, bool goods)
                 inTransaction(*conn, false, [&] {
                     // The receivable's change from status 0 is what makes this the one cancellation.
                     if (DocumentCancellation::cancelar_documento(INVOICE, invoice.folio, invoice.serie, session_.cia,
-                                                                 invoice.warehouse, *conn) != 1)
+                                                                 invoice.warehouse, *conn)
+                        != 1)
                         throw AlreadyCancelled("Error: FACTURA YA CANCELADA " + name);
                     if (!goods)
                         return;

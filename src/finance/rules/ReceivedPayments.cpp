@@ -30,8 +30,8 @@ const QString OUTER =
 struct Order {
     QString field, payments, result;
 };
-const QList<Order> ORDERS{{"FECHA_COB", "P.FECHA_COB", {}}, {"CLIENTE", "C.CLIENTE", {}},
-                          {"NOMBRE", {}, "CL.NOMBRE"},       {"DOC", "P.TIPO_DOC", {}},
+const QList<Order> ORDERS{{"FECHA_COB", "P.FECHA_COB", {}},   {"CLIENTE", "C.CLIENTE", {}},
+                          {"NOMBRE", {}, "CL.NOMBRE"},        {"DOC", "P.TIPO_DOC", {}},
                           {"FOLIO", "P.FOLIO", {}},           {"TOTAL", {}, "V.TOTAL"},
                           {"TPAGO", "P.TIPO_PAGO", {}},       {"DESCRIPCION", {}, "B.DESCRIPCION"},
                           {"IMPORTE", "P.IMPORTE", {}},       {"UUID", {}, "F.UUID"},
@@ -154,9 +154,9 @@ TPAGOS ReceivedPayments::pagoOf(const TMapString& row) const
 bool ReceivedPayments::FIND_SELEC_ON_PAGOS(const TPAGOS& DOCTO_REL_PAGO) const
 {
     for (const tpago_docto_rel& d : listSel_)
-        if (d.TD == DOCTO_REL_PAGO.VTD_OR && d.Serie == DOCTO_REL_PAGO.VSERIE_OR &&
-            d.Folio == QString::number(DOCTO_REL_PAGO.VFOLIO_OR) && d.fecha_mov == DOCTO_REL_PAGO.VFECHA_MOV &&
-            d.tipo_pago == DOCTO_REL_PAGO.VTIPO_PAGO)
+        if (d.TD == DOCTO_REL_PAGO.VTD_OR && d.Serie == DOCTO_REL_PAGO.VSERIE_OR
+            && d.Folio == QString::number(DOCTO_REL_PAGO.VFOLIO_OR) && d.fecha_mov == DOCTO_REL_PAGO.VFECHA_MOV
+            && d.tipo_pago == DOCTO_REL_PAGO.VTIPO_PAGO)
             return true;
     return false;
 }

@@ -26,8 +26,7 @@ public:
         QString serie;
     };
 
-    ReceivedPayments(TCON_DB& conn, int cia, const QString& warehouse)
-            : conn_(&conn), cia_(cia), warehouse_(warehouse)
+    ReceivedPayments(TCON_DB& conn, int cia, const QString& warehouse) : conn_(&conn), cia_(cia), warehouse_(warehouse)
     {
     }
     // The connection the statements run on from now on.
@@ -36,11 +35,9 @@ public:
     // The customer restriction; -1: every customer.
     void set_idcliente(int vcli) { customer_ = vcli; }
     void set_off_idcliente() { customer_ = -1; }
-    int customer() const { return customer_; }
 
     // The documents of every payment of a payment complement join LIST_SEL.
     void FILL_LISTDETPAGOS(const QList<tcomplemento_pago>& LIST_PAG_GEN);
-    const QList<tpago_docto_rel>& LIST_SEL() const { return listSel_; }
 
     // Opens the payments of the filter ordered by the grid field given (the folio when it is not
     // one of the grid's); a folio search with "TODOS" finds nothing. Returns the sum of IMPORTE.

@@ -31,7 +31,7 @@ TFCAN_FAC::TFCAN_FAC(QWidget* parent) : Tfwingen2(parent)
                          {"NOMBRE", "NOMBRE", 220, {}},
                          {"IMPORTE", "IMPORTE", 90, AMOUNT},
                          {"PAGADO", "ABONO", 90, AMOUNT},
-                         {"DIF", "SALDO", 90, AMOUNT},
+                         {"DIF", "SALDO", 90, AMOUNT, true},
                          {"FECHA_VCTO", "VCTO", 90, {}},
                          {"DIAS", "DIAS", 50, {}}});
     DBGrid5 = new QTableView;

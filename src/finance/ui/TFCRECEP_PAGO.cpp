@@ -289,9 +289,8 @@ void TFCRECEP_PAGO::BitBtn2Click()
     const TMapString& r = GRID->row(row);
     TDMod& run = TDMod::current();
     const TVENTAGRAL sale = SaleLoader::LOAD_VENTA_HEAD(r.value("SERIE").trimmed(), r.value("FOLIO").toInt(),
-                                                         r.value("TIPO_DOC").toInt(), run.CIA, *CON);
-    run.INI_FORM_DET(r.value("SERIE").trimmed(), r.value("FOLIO").toInt(), r.value("TIPO_DOC").toInt(),
-                     sale.VTIPO_FAC);
+                                                        r.value("TIPO_DOC").toInt(), run.CIA, *CON);
+    run.INI_FORM_DET(r.value("SERIE").trimmed(), r.value("FOLIO").toInt(), r.value("TIPO_DOC").toInt(), sale.VTIPO_FAC);
 }
 
 QString TFCRECEP_PAGO::Button1Click()

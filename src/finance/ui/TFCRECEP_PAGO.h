@@ -32,8 +32,8 @@ public:
     // invoice payments (every customer's when allCustomers) with several rows selectable, shown
     // modally. Afterwards TDMod::LISTA_PAGOS holds a multiple pick, else TDMod::PAGOS a single
     // one (VFOLIO_OR 0: nothing picked).
-    static void pickForComplement(QWidget* owner, const QList<tcomplemento_pago>& pagos, bool allCustomers,
-                                  int cliente, const QString& nombre);
+    static void pickForComplement(QWidget* owner, const QList<tcomplemento_pago>& pagos, bool allCustomers, int cliente,
+                                  const QString& nombre);
 
     void set_idcliente(int vcli, const QString& vnombre);
     void set_off_idcliente();

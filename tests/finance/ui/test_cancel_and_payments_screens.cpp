@@ -10,6 +10,7 @@
 #include "support/TestUi.h"
 #include <QApplication>
 #include <QDateEdit>
+#include <QFont>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -78,6 +79,7 @@ TEST(CancelInvoiceScreen, OpensFromItsMenuAndCancelsOnlyOnYes)
     EXPECT_EQ(s->IBQDIAS->value(0, "FOLIO"), "125");
     EXPECT_EQ(s->IBQDIAS->value(0, "DIAS"), "3");
     EXPECT_EQ(s->IBQDIAS->data(s->IBQDIAS->index(0, 7), Qt::DisplayRole).toString(), "250.00");
+    EXPECT_TRUE(s->IBQDIAS->data(s->IBQDIAS->index(0, 7), Qt::FontRole).value<QFont>().bold());
 
     s->DBGrid5->setCurrentIndex(s->IBQDIAS->index(1, 0));
     s->DBGrid5DblClick();
@@ -166,6 +168,14 @@ TEST_F(PaymentsScreen, OpensFromItsMenuListsAndTotals)
     const int covered = rowOfFolio(s->GRID, 32);
     ASSERT_GE(covered, 0);
     EXPECT_FALSE(s->GRID->data(s->GRID->index(covered, 0), Qt::BackgroundRole).isValid());
+    QList<QVariantList> shown;
+    TDMod::setDetailViewer([&shown](const QString& serie, int folio, int doc, int lineKind) {
+        shown << QVariantList{serie, folio, doc, lineKind};
+    });
+    s->DBGPAGOS->setCurrentIndex(s->GRID->index(covered, 0));
+    s->BitBtn2->click();
+    TDMod::setDetailViewer(nullptr);
+    EXPECT_EQ(shown, (QList<QVariantList>{{"F", 32, 1, 0}}));
     s->DBGPAGOSTitleClick(8);  // IMPORTE
     EXPECT_EQ(s->GRID->value(0, "IMPORTE"), "0.25");
     EXPECT_EQ(s->LIMPORTE->text(), "1,009.75");
@@ -182,8 +192,7 @@ TEST_F(PaymentsScreen, ASinglePickRefusesOrFillsTheSharedPaymentAndCloses)
               already = rowOfFolio(s->GRID, 34), good = rowOfFolio(s->GRID, 30, "F");
     ASSERT_GE(covered, 0);
     ASSERT_GE(unstamped, 0);
-    EXPECT_EQ(s->GRID->data(s->GRID->index(covered, 0), Qt::BackgroundRole).value<QBrush>().color().name(),
-              "#e0f4dd");
+    EXPECT_EQ(s->GRID->data(s->GRID->index(covered, 0), Qt::BackgroundRole).value<QBrush>().color().name(), "#e0f4dd");
     EXPECT_FALSE(s->GRID->data(s->GRID->index(already, 0), Qt::BackgroundRole).isValid());
 
     QStringList messages;
