@@ -17,6 +17,8 @@
 #include "finance/ui/TFCTAS_GASTOS.h"
 #include "finance/ui/TFDOCTO.h"
 #include "finance/ui/TFRECEP_PAGO.h"
+#include "finance/ui/TFCAN_FAC.h"
+#include "finance/ui/TFCRECEP_PAGO.h"
 #include "inventory/ui/RouteCatalogs.h"
 #include "inventory/ui/TFCRutasReport.h"
 #include "inventory/ui/TFRUTAGRAL.h"
@@ -182,6 +184,9 @@ void registerScreens()
     TFormRegistry::registerForm("TFDEV_CONSIG", [](QWidget* owner) { return new TFDEV_CONSIG(owner); });
     TFormRegistry::registerForm("TFSERVICIOS", [](QWidget* owner) { return new TFSERVICIOS(owner); });
     TFormRegistry::registerForm("TFVentaServicios", [](QWidget* owner) { return new TFVentaServicios(owner); });
+    // Invoice cancellation and the received-payments query.
+    TFormRegistry::registerForm("TFCAN_FAC", [](QWidget* owner) { return new TFCAN_FAC(owner); });
+    TFormRegistry::registerForm("TFCRECEP_PAGO", [](QWidget* owner) { return new TFCRECEP_PAGO(owner); });
 }
 
 // The printouts register here as they are written, one line each.
