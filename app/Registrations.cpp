@@ -26,6 +26,8 @@
 #include "inventory/ui/TFCONFIGCB.h"
 #include "inventory/ui/TFCRomaneo.h"
 #include "inventory/ui/TFCSAL_ALM.h"
+#include "inventory/ui/TFMOVTOS.h"
+#include "inventory/ui/TFMOV_DIR.h"
 #include "inventory/ui/TFINV_ENTCAJAS.h"
 #include "inventory/ui/TFSALVEN.h"
 #include "inventory/ui/TFTraspaso.h"
@@ -60,6 +62,12 @@
 #include "sales/ui/TFPREVENTA.h"
 #include "sales/ui/TFSAL_ALMACEN.h"
 #include "sales/ui/TFVENTADIR_MOD_PRE.h"
+// Consignment, service sales and service places.
+#include "sales/ui/TFCCONSIGNACION.h"
+#include "sales/ui/TFDEV_CONSIG.h"
+#include "sales/ui/TFSERVICIOS.h"
+#include "sales/ui/TFVCONSIGNACION.h"
+#include "sales/ui/TFVentaServicios.h"
 #include "sync/rules/SaleWebSender.h"
 // Ticket cancellation, returns and extra discounts.
 #include "inventory/ui/TFRUTADETALLE.h"
@@ -74,6 +82,9 @@
 #include "inventory/ui/TFTRAS_VERIFI.h"
 #include "inventory/ui/TFTraspasod.h"
 #include "sync/rules/TLAUNCH_SERVICES.h"
+// The Carta Porte of a transfer filled from a route.
+#include "cfdi/rules/RouteCartaPorteService.h"
+#include "inventory/rules/TTRASLADOSERVICE.h"
 
 namespace {
 
@@ -132,6 +143,9 @@ void registerScreens()
     TFormRegistry::registerForm("TFROMANEO_LAUNCH", [](QWidget* owner) { return new TFROMANEO_LAUNCH(owner); });
     TFormRegistry::registerForm("TFROMANEMARCA", [](QWidget* owner) { return new TFROMANEMARCA(owner); });
     TFormRegistry::registerForm("TFRELPRODUCTORPRO", [](QWidget* owner) { return new TFRELPRODUCTORPRO(owner); });
+    // Direct movements and physical counts.
+    TFormRegistry::registerForm("TFMOVTOS", [](QWidget* owner) { return new TFMOVTOS(owner); });
+    TFormRegistry::registerForm("TFMOV_DIR", [](QWidget* owner) { return new TFMOV_DIR(owner); });
     // Direct transfers and their verification.
     TFormRegistry::registerForm("TFTRASPASOD", [](QWidget* owner) { return new TFTraspasod(owner); });
     TFormRegistry::registerForm("TFTRAS_VERIFI", [](QWidget* owner) { return new TFTRAS_VERIFI(owner); });
@@ -162,6 +176,12 @@ void registerScreens()
     // Cash cuts.
     TFormRegistry::registerForm("TFCOR_CAJA", [](QWidget* owner) { return new TFCOR_CAJA(owner); });
     TFormRegistry::registerForm("TFCCOR_CAJA", [](QWidget* owner) { return new TFCCOR_CAJA(owner); });
+    // Consignment, service sales and service places.
+    TFormRegistry::registerForm("TFVCONSIGNACION", [](QWidget* owner) { return new TFVCONSIGNACION(owner); });
+    TFormRegistry::registerForm("TFCCONSIGNACION", [](QWidget* owner) { return new TFCCONSIGNACION(owner); });
+    TFormRegistry::registerForm("TFDEV_CONSIG", [](QWidget* owner) { return new TFDEV_CONSIG(owner); });
+    TFormRegistry::registerForm("TFSERVICIOS", [](QWidget* owner) { return new TFSERVICIOS(owner); });
+    TFormRegistry::registerForm("TFVentaServicios", [](QWidget* owner) { return new TFVentaServicios(owner); });
 }
 
 // The printouts register here as they are written, one line each.
@@ -216,4 +236,7 @@ void installWindowedServices()
         quotations.exec();
         return quotations.selectedId();
     });
+    // The transfer service fills and stores a route's Carta Porte through the CFDI side.
+    TTRASLADOSERVICE::setCartaPorte(std::make_unique<RouteCartaPorteService>(
+        [] { return TDMod::instance() ? TDMod::instance()->PARAMS : TMapString(); }));
 }
