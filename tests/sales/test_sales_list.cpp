@@ -2,6 +2,7 @@
 #include "core/base/FormatFloat.h"
 #include "sales/data/SalesList.h"
 #include "sales/rules/SalesExport.h"
+#include "sales/rules/SalesQueryPrinting.h"
 #include "sales/rules/TVENTAD.h"
 #include "support/TestDb.h"
 #include <QFile>
@@ -197,4 +198,14 @@ TEST_F(SalesListTest, CancelledDocumentsWithTheirReasonsOverWholeDays)
     EXPECT_TRUE(q.eof());
     TVENTAD::GET_REASON_CANCEL_TICKETS(2, MAY1, MAY31, q, *conn);
     EXPECT_TRUE(q.eof());
+}
+
+TEST(SalesQueryPrinting, TicketsArePrintedWhenAskedAndFiledUnderTheirOwnName)
+{
+    EXPECT_EQ(salesprint::printMode(1, {{"IMP_TICKET", "S"}}), 0);
+    EXPECT_EQ(salesprint::printMode(2, {{"IMP_TICKET", "S"}}), 1);
+    EXPECT_EQ(salesprint::printMode(2, {{"IMP_TICKET", "N"}}), 0);
+    EXPECT_EQ(salesprint::printMode(2, {}), 0);
+    EXPECT_EQ(salesprint::rollTicketFile("/c/", 2, " 0 ", 15), "/c/NR_0_15.PDF");
+    EXPECT_EQ(salesprint::rollTicketFile("/c/", 1, "F", 21), "");
 }

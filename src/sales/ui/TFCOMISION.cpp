@@ -90,7 +90,7 @@ void TFCOMISION::CONSULTAR()
     LB->clear();
     commissions_.clear();
     LIMPORTE->setText("0");
-    TCON_DB::COMMIT(conn_.get(), true);
+    TCON_DB::COMMIT(conn_.get(), false);
     const TListMapString rows = comision_->GET_COMISION_ALL(DTPINI->date(), DTPFIN->date());
     double total = 0;
     for (const TMapString& row : rows) {

@@ -278,7 +278,7 @@ SalesListFilter TFCVENTAS::filter() const
 void TFCVENTAS::BUSCAR()
 {
     const SalesListFilter f = filter();
-    TCON_DB::COMMIT(CONN_SINC.get(), true);
+    TCON_DB::COMMIT(CONN_SINC.get(), false);
     grid_->releaseQuery();
     CONN_SINC->SET_PROPERTIES(list_);
     SalesList::list(list_, f);
