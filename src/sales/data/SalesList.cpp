@@ -4,12 +4,16 @@
 
 namespace {
 
-const QString kFrom = " FROM CARTERA C LEFT JOIN VENTA V ON V.CIA=C.CIA AND V.TIPO_DOC=C.TIPO_DOC AND V.SERIE=C.SERIE "
+// The sale and its pre-sale, at most one row each: joined to filter only when a condition needs
+// them, since joining a month of documents costs more than reading them.
+const QString kSale = " LEFT JOIN VENTA V ON V.CIA=C.CIA AND V.TIPO_DOC=C.TIPO_DOC AND V.SERIE=C.SERIE "
                       "AND V.FOLIO=C.FOLIO LEFT JOIN PREVENTA PR ON PR.ID_PREVENTA=V.FOLIO_SAL ";
 
 const QString kWhere = " WHERE C.CIA=:VCIA AND (((C.TIPO_DOC=1) AND (C.ORIGEN='N')) OR (C.TIPO_DOC=2)) "
                        "AND C.FECHA>=:VFECINI AND C.FECHA<:VFECFIN ";
 
+// FECHAPAGO orders by ID_PAGO+0 so the engine reads the document's few payments through their
+// index instead of walking the whole PAGOS key in order.
 const QString kColumns =
     "SELECT C.CIA,C.TIPO_DOC,C.SERIE,C.FOLIO,C.FAC_ALM,C.CLIENTE,C.HABILI,C.FECHA,C.FECHA_VCTO,C.IMPORTE,"
     "C.PAGADO,C.ORIGEN,C.TIPO_PAGO,C.ID_MONEDA,C.TIPO_FAC,C.STATUS,COALESCE(V.FACTURA,C.FACTURA) FACTURA,"
@@ -34,7 +38,7 @@ const QString kColumns =
     "WHERE P.CIA=C.CIA AND P.TIPO_DOC=C.TIPO_DOC AND P.SERIE=C.SERIE AND P.FOLIO=C.FOLIO AND P.TIPO_MOV=2 "
     "ORDER BY P.ID_PAGO) FORMAPAGO,"
     "(SELECT FIRST 1 P.FECHA_COB FROM PAGOS P WHERE P.CIA=C.CIA AND P.TIPO_DOC=C.TIPO_DOC AND P.SERIE=C.SERIE "
-    "AND P.FOLIO=C.FOLIO AND P.TIPO_MOV=2 ORDER BY P.ID_PAGO) FECHAPAGO";
+    "AND P.FOLIO=C.FOLIO AND P.TIPO_MOV=2 ORDER BY P.ID_PAGO+0) FECHAPAGO";
 
 // Joined only to show: each finds at most one row, so the list has one row per receivable.
 const QString kShown = " LEFT JOIN CLIENTES CLI ON CLI.CIA=C.CIA AND CLI.CLAVE=C.CLIENTE "
@@ -65,6 +69,7 @@ public:
             add(" AND V.PUNTO_VENTA=:VPUNTO_VENTA ", "VPUNTO_VENTA", filter.pointOfSale);
         if (!filter.attendant.isEmpty())
             add(" AND PR.USUARIO=:VATENDIO ", "VATENDIO", filter.attendant);
+        needsSale_ = !values_.isEmpty();
         if (filter.customer >= 0)
             add(" AND C.CLIENTE=:VCLI ", "VCLI", filter.customer);
         else if (scope == Everything) {
@@ -78,6 +83,12 @@ public:
     }
 
     const QString& text() const { return text_; }
+
+    // FROM and WHERE of the documents that meet the conditions, with a further join.
+    QString documents(bool withSale = false, const QString& join = {}) const
+    {
+        return " FROM CARTERA C " + (withSale || needsSale_ ? kSale : QString()) + join + kWhere + text_;
+    }
 
     void bind(db::Query& q) const
     {
@@ -109,6 +120,7 @@ private:
 
     const SalesListFilter& filter_;
     QString text_;
+    bool needsSale_ = false;
     QList<std::pair<QString, QVariant>> values_;
 };
 
@@ -118,7 +130,10 @@ void SalesList::list(db::Query& query, const SalesListFilter& filter)
 {
     const Conditions conditions(filter, Everything);
     query.close();
-    query.setSQL(kColumns + kFrom + kShown + kWhere + conditions.text() + " ORDER BY C.TIPO_DOC,C.FOLIO ");
+    // The documents are sorted alone, then joined row by row as they are read, so the first page
+    // comes without joining the whole period.
+    query.setSQL(kColumns + " FROM (SELECT C.*" + conditions.documents() + " ORDER BY C.TIPO_DOC,C.FOLIO) C" + kSale
+                 + kShown);
     conditions.bind(query);
     query.open();
 }
@@ -129,13 +144,12 @@ SalesList::Totals SalesList::totals(TCON_DB& conn, const SalesListFilter& filter
     db::Query q;
     conn.SET_PROPERTIES(q);
     if (filter.status == 5)
-        q.setSQL("SELECT SUM(FD.CANTIDAD*FD.TOTALMIVA) IMPORTE,0 PAGADO,0 DIF" + kFrom
-                 + "JOIN FAC_DET FD ON FD.CIA=C.CIA AND FD.TIPO_DOC=C.TIPO_DOC AND FD.SERIE=C.SERIE "
-                   "AND FD.FOLIO=C.FOLIO"
-                 + kWhere + conditions.text());
+        q.setSQL("SELECT SUM(FD.CANTIDAD*FD.TOTALMIVA) IMPORTE,0 PAGADO,0 DIF"
+                 + conditions.documents(false, " JOIN FAC_DET FD ON FD.CIA=C.CIA AND FD.TIPO_DOC=C.TIPO_DOC "
+                                               "AND FD.SERIE=C.SERIE AND FD.FOLIO=C.FOLIO "));
     else
-        q.setSQL("SELECT SUM(C.IMPORTE) IMPORTE,SUM(C.PAGADO) PAGADO,SUM(C.IMPORTE-C.PAGADO) DIF" + kFrom + kWhere
-                 + conditions.text());
+        q.setSQL("SELECT SUM(C.IMPORTE) IMPORTE,SUM(C.PAGADO) PAGADO,SUM(C.IMPORTE-C.PAGADO) DIF"
+                 + conditions.documents());
     conditions.bind(q);
     q.open();
     return {q.field("IMPORTE").asDouble(), q.field("PAGADO").asDouble(), q.field("DIF").asDouble()};
@@ -145,7 +159,7 @@ void SalesList::choices(db::Query& query, const SalesListFilter& filter)
 {
     const Conditions conditions(filter, ChoiceLists);
     query.close();
-    query.setSQL("SELECT V.USUARIO,V.PUNTO_VENTA,V.FAC_ALM,PR.USUARIO UATENDIO" + kFrom + kWhere + conditions.text()
+    query.setSQL("SELECT V.USUARIO,V.PUNTO_VENTA,V.FAC_ALM,PR.USUARIO UATENDIO" + conditions.documents(true)
                  + " GROUP BY V.USUARIO,V.PUNTO_VENTA,V.FAC_ALM,PR.USUARIO ");
     conditions.bind(query);
     query.open();

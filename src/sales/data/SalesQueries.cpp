@@ -305,8 +305,8 @@ void SalesQueries::ventasxVendedor(int VCIA, const QDate& FECHAINI, const QDate&
     VIBQ.open();
 }
 
-void SalesQueries::GET_REASON_CANCEL_TICKETS(int VCIA, const QDate& FECHAINI, const QDate& FECHAFIN,
-                                             db::Query& VIBQ, TCON_DB& VCONN)
+void SalesQueries::GET_REASON_CANCEL_TICKETS(int VCIA, const QDate& FECHAINI, const QDate& FECHAFIN, db::Query& VIBQ,
+                                             TCON_DB& VCONN)
 {
     prepare(VIBQ, VCONN,
             "SELECT V.TIPO_DOC,V.FOLIO,V.SERIE,V.FOLIO_SAL,V.FECHA,N.FECHA_MOV,N.ACTION,U.LOGIN,N.REASON "

@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -287,10 +288,15 @@ void TFCVENTAS::BUSCAR()
     LCARGOS->setText(formatFloat(MONEY, totals.charges));
     LABONOS->setText(formatFloat(MONEY, totals.payments));
     LSALDO->setText(formatFloat(MONEY, totals.balance));
-    db::Query IBQG;
-    CONN_SINC->SET_PROPERTIES(IBQG);
-    SalesList::choices(IBQG, f);
-    CLASIFICAR(IBQG);
+    // The choice lists join every document of the period; they follow once the page shows.
+    QTimer::singleShot(0, this, [this, f] {
+        ui::guarded(this, [this, &f] {
+            db::Query IBQG;
+            CONN_SINC->SET_PROPERTIES(IBQG);
+            SalesList::choices(IBQG, f);
+            CLASIFICAR(IBQG);
+        });
+    });
 }
 
 void TFCVENTAS::CLASIFICAR(db::Query& IBQG)

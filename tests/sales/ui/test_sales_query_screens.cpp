@@ -124,6 +124,7 @@ TEST_F(SalesQueryScreens, SearchListsTotalsAndRefillsTheChoiceLists)
     may(s);
     s.BUSCAR();
     EXPECT_EQ(listed(s), QStringList({"F21", "F23", "T11", "T12", "T13", "T14", "015"}));
+    QCoreApplication::processEvents();
     // Users, tills and attendants in the order the search found them.
     EXPECT_EQ(items(s.CBUSUARIO), QStringList({"TODOS LOS USUARIOS", "ANA", "LUIS", "PEDRO"}));
     EXPECT_EQ(items(s.CBPUNTOVENTA), QStringList({"TODOS LOS PUNTOS DE VENTA", "CAJA1", "CAJA2"}));
