@@ -4,6 +4,8 @@
 #include "core/ui/TGridModel.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/ui/UiMessages.h"
+#include "reports/print/ReportForm.h"
+#include "reports/print/TFQRNR_GRAL.h"
 #include "sales/SalesListFixture.h"
 #include "sales/ui/TFCCANCELACIONTICKETS.h"
 #include "sales/ui/TFCOMISION.h"
@@ -222,6 +224,46 @@ TEST_F(SalesQueryScreens, AllSalesFileTicketsOnlyAndKeepExistingFiles)
     s.PRINT();
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "X");
+}
+
+namespace {
+
+// Whether each printout was previewed or printed.
+class RecordingOutlet : public rpt::PrintOutlet {
+public:
+    void preview(rpt::Report&) override { outputs << "vista"; }
+    void print(rpt::Report&) override { outputs << "impresion"; }
+    QStringList outputs;
+};
+
+}  // namespace
+
+TEST_F(SalesQueryScreens, TicketsPrintInTheCustomerLayoutAndRowsOpenTheirDocument)
+{
+    RecordingOutlet outlet;
+    rpt::setPrintOutlet(&outlet);
+    ReportClasses::registerClass("TFQR_TICKET_SUPER5", [] { return std::make_unique<TFQR_TICKET_SUPER5>(); });
+    QStringList opened;
+    TDMod::setDetailViewer([&](const QString& serie, int folio, int doc, int lineKind) {
+        opened << QString("%1 %2 %3 %4").arg(serie).arg(folio).arg(doc).arg(lineKind);
+    });
+    dmod->PARAMS.insert("REPORT", "QUIRVAL5");
+    TFCVENTAS s;
+    s.DTPINI->setDate(QDate(2024, 5, 12));
+    s.DTPFIN->setDate(QDate(2024, 5, 12));
+    s.BUSCAR();
+    s.DBG->setCurrentIndex(s.grid()->index(0, 0));
+    dmod->PARAMS.insert("IMP_TICKET", "S");
+    s.PRINT();
+    dmod->PARAMS.insert("IMP_TICKET", "N");
+    s.PRINT();
+    EXPECT_EQ(outlet.outputs, QStringList({"impresion", "vista"}));
+    EXPECT_EQ(dmod->PARAMS.value("DESGLOSAR_IMPUESTOS_VENTA"), "N");
+    s.DOBLE_CLICK();
+    EXPECT_EQ(opened, QStringList({"0 15 2 0"}));
+    EXPECT_EQ(messages, QStringList());
+    TDMod::setDetailViewer({});
+    rpt::setPrintOutlet(nullptr);
 }
 
 TEST_F(SalesQueryScreens, ReturnsAndCancellationDialogs)
