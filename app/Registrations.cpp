@@ -26,6 +26,8 @@
 #include "inventory/ui/TFCONFIGCB.h"
 #include "inventory/ui/TFCRomaneo.h"
 #include "inventory/ui/TFCSAL_ALM.h"
+#include "inventory/ui/TFMOVTOS.h"
+#include "inventory/ui/TFMOV_DIR.h"
 #include "inventory/ui/TFINV_ENTCAJAS.h"
 #include "inventory/ui/TFSALVEN.h"
 #include "inventory/ui/TFTraspaso.h"
@@ -76,6 +78,9 @@
 #include "inventory/ui/TFTRAS_VERIFI.h"
 #include "inventory/ui/TFTraspasod.h"
 #include "sync/rules/TLAUNCH_SERVICES.h"
+// The Carta Porte of a transfer filled from a route.
+#include "cfdi/rules/RouteCartaPorteService.h"
+#include "inventory/rules/TTRASLADOSERVICE.h"
 
 namespace {
 
@@ -134,6 +139,9 @@ void registerScreens()
     TFormRegistry::registerForm("TFROMANEO_LAUNCH", [](QWidget* owner) { return new TFROMANEO_LAUNCH(owner); });
     TFormRegistry::registerForm("TFROMANEMARCA", [](QWidget* owner) { return new TFROMANEMARCA(owner); });
     TFormRegistry::registerForm("TFRELPRODUCTORPRO", [](QWidget* owner) { return new TFRELPRODUCTORPRO(owner); });
+    // Direct movements and physical counts.
+    TFormRegistry::registerForm("TFMOVTOS", [](QWidget* owner) { return new TFMOVTOS(owner); });
+    TFormRegistry::registerForm("TFMOV_DIR", [](QWidget* owner) { return new TFMOV_DIR(owner); });
     // Direct transfers and their verification.
     TFormRegistry::registerForm("TFTRASPASOD", [](QWidget* owner) { return new TFTraspasod(owner); });
     TFormRegistry::registerForm("TFTRAS_VERIFI", [](QWidget* owner) { return new TFTRAS_VERIFI(owner); });
@@ -221,4 +229,7 @@ void installWindowedServices()
         quotations.exec();
         return quotations.selectedId();
     });
+    // The transfer service fills and stores a route's Carta Porte through the CFDI side.
+    TTRASLADOSERVICE::setCartaPorte(std::make_unique<RouteCartaPorteService>(
+        [] { return TDMod::instance() ? TDMod::instance()->PARAMS : TMapString(); }));
 }
