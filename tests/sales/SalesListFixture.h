@@ -3,8 +3,8 @@
 #include <QDateTime>
 
 // May 2024 of two companies: tickets of two tills and two warehouses, pre-sales of two users, a
-// route, a dollar invoice, an unstamped peso one, a stamped invoice made from a ticket, a cancelled ticket with its
-// lines, and documents just outside the month.
+// route, a dollar invoice, an unstamped peso one, a stamped invoice made from a ticket, a
+// cancelled ticket with its lines, and documents just outside the month.
 class SalesListFixture : public SalesFixture {
 protected:
     static inline const QDate MAY1{2024, 5, 1};

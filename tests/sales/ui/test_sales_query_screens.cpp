@@ -266,6 +266,21 @@ TEST_F(SalesQueryScreens, TicketsPrintInTheCustomerLayoutAndRowsOpenTheirDocumen
     rpt::setPrintOutlet(nullptr);
 }
 
+TEST_F(SalesQueryScreens, RowButtonsOpenTheirDialogs)
+{
+    TFCVENTAS s;
+    may(s);
+    s.BUSCAR();
+    s.DBG->setCurrentIndex(s.grid()->index(2, 0));  // ticket 11, on route 1
+    onNextModal<QWidget>([](QWidget* w) { EXPECT_EQ(w->windowTitle(), "SEGUIMIENTO"); });
+    s.RUTA_SEGUIMIENTO();
+    onNextModal<TFDEVOLADMPRINT>([](TFDEVOLADMPRINT* d) { EXPECT_EQ(d->LTICKET->text(), "11"); });
+    s.DEVOLUCION();
+    onNextModal<TFCCANCELACIONTICKETS>([](TFCCANCELACIONTICKETS* d) { EXPECT_EQ(d->GRID->rowCount(), 0); });
+    s.CANCELADAS();
+    EXPECT_EQ(messages, QStringList());
+}
+
 TEST_F(SalesQueryScreens, ReturnsAndCancellationDialogs)
 {
     {
