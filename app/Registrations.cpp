@@ -55,6 +55,8 @@
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFCCOR_CAJA.h"
+#include "sales/ui/TFCOMISION.h"
+#include "sales/ui/TFCVENTAS.h"
 #include "sales/ui/TFCOR_CAJA.h"
 #include "sales/ui/TFCOTIZACIONES.h"
 #include "sales/ui/TFPermisosxPV.h"
@@ -178,6 +180,9 @@ void registerScreens()
     // Cash cuts.
     TFormRegistry::registerForm("TFCOR_CAJA", [](QWidget* owner) { return new TFCOR_CAJA(owner); });
     TFormRegistry::registerForm("TFCCOR_CAJA", [](QWidget* owner) { return new TFCCOR_CAJA(owner); });
+    // Sales query and commissions.
+    TFormRegistry::registerForm("TFCVENTAS", [](QWidget* owner) { return new TFCVENTAS(owner); });
+    TFormRegistry::registerForm("TFCOMISION", [](QWidget* owner) { return new TFCOMISION(owner); });
     // Consignment, service sales and service places.
     TFormRegistry::registerForm("TFVCONSIGNACION", [](QWidget* owner) { return new TFVCONSIGNACION(owner); });
     TFormRegistry::registerForm("TFCCONSIGNACION", [](QWidget* owner) { return new TFCCONSIGNACION(owner); });
