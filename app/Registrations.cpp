@@ -79,6 +79,10 @@
 // The Carta Porte of a transfer filled from a route.
 #include "cfdi/rules/RouteCartaPorteService.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
+// Carta Porte and Comercio Exterior editors.
+#include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
+#include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
+#include "sales/ui/TFVENTASGRAL.h"
 
 namespace {
 
@@ -170,6 +174,8 @@ void registerScreens()
     // Cash cuts.
     TFormRegistry::registerForm("TFCOR_CAJA", [](QWidget* owner) { return new TFCOR_CAJA(owner); });
     TFormRegistry::registerForm("TFCCOR_CAJA", [](QWidget* owner) { return new TFCCOR_CAJA(owner); });
+    // Carta Porte and Comercio Exterior editors.
+    TFormRegistry::registerForm("TFCARTAPORTE_ADM", [](QWidget* owner) { return new TFCARTAPORTE_ADM(owner); });
 }
 
 // The printouts register here as they are written, one line each.
@@ -227,4 +233,10 @@ void installWindowedServices()
     // The transfer service fills and stores a route's Carta Porte through the CFDI side.
     TTRASLADOSERVICE::setCartaPorte(std::make_unique<RouteCartaPorteService>(
         [] { return TDMod::instance() ? TDMod::instance()->PARAMS : TMapString(); }));
+    // The sale-entry screen's "COMERCIO EXTERIOR".
+    TFVENTASGRAL::setComercioExteriorScreen([](int folioSalida, int idCliente, TCON_DB& conn, QWidget* owner) {
+        TFCOMERCIO_EXT editor(owner);
+        editor.INI_COMERCIOEXT(folioSalida, idCliente, conn);
+        editor.exec();
+    });
 }
