@@ -114,6 +114,7 @@ void TFCARTAPORTE_ADM::buildUi()
 {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QGridLayout;
+    layout->addLayout(top);
     const QList<std::pair<QString, QString>> head{
         {"Version", "3.0"}, {"TranspInternac", "No"}, {"TotalDistRec", "0"}, {"IdCCP", "0"}};
     for (int i = 0; i < head.size(); ++i)
@@ -134,7 +135,6 @@ void TFCARTAPORTE_ADM::buildUi()
         buttons->addWidget(b);
     buttons->addStretch();
     top->addLayout(buttons, 2, 0, 1, 8);
-    layout->addLayout(top);
 
     PC_CARTAPORTE_ITEMS = new QTabWidget;
     PC_CARTAPORTE_ITEMS->setObjectName("PC_CARTAPORTE_ITEMS");
@@ -142,6 +142,10 @@ void TFCARTAPORTE_ADM::buildUi()
     PC_CARTAPORTE_ITEMS->addTab(scrolled(buildMercanciasTab()), "MERCANCIAS");
     PC_CARTAPORTE_ITEMS->addTab(scrolled(buildTransporteTab()), "TRANSPORTE");
     layout->addWidget(PC_CARTAPORTE_ITEMS, 1);
+    // Defaults of fields found by name, now that every tab is in the screen.
+    edits_.setText("ED_Pais", "MEX");
+    edits_.setText("ED_MaterialPeligroso", "No");
+    setTipo(false);
 
     // Kept for the user's notes; no operation reads them.
     auto* international = new QHBoxLayout;
@@ -218,9 +222,7 @@ QWidget* TFCARTAPORTE_ADM::buildUbicacionTab()
     addFields(*dg, 3, {"Colonia", "Localidad", "Municipio", "Estado", "Pais"}, {"Municipio", "Pais"},
               {"Colonia", "Localidad", "Municipio", "Estado", "Pais"});
     grid->addWidget(domicilio, 7, 0, 1, 4);
-    edits_.setText("ED_Pais", "MEX");
     layout->addWidget(CategoryPanelUBICACION, 1);
-    setTipo(false);
 
     connect(SB_ADD_RUTA, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { ADD_UBICACION(); }); });
     connect(LVUBICACIONES, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -250,7 +252,6 @@ QWidget* TFCARTAPORTE_ADM::buildMercanciasTab()
     addFields(*header, 0, {"PesoBrutoTotal", "PesoNetoTotal", "CargoPorTasacion", "NumTotalMercancias"},
               {"PesoBrutoTotal", "NumTotalMercancias"});
     addFields(*header, 2, {"UnidadPeso"}, {"UnidadPeso"}, {"UnidadPeso"});
-    edits_.edit("ED_NumTotalMercancias")->setObjectName("Ed_NumTotalMercancias");
     SpeedButton1 = button("SpeedButton1", "GUARDAR");
     SBADDFROMTRASLADO = button("SBADDFROMTRASLADO", "AGREGAR DESDE TRASLADO");
     header->addWidget(SpeedButton1, 3, 0);
@@ -277,7 +278,6 @@ QWidget* TFCARTAPORTE_ADM::buildMercanciasTab()
               {"Descripcion", "Cantidad", "Dimensiones", "MaterialPeligroso", "CveMaterialPeligroso", "PesoEnKg",
                "Embalaje", "ValorMercancia", "Moneda", "FraccionArancelaria", "UUIDComercioExt"},
               {"Descripcion", "Cantidad", "PesoEnKg"});
-    edits_.setText("ED_MaterialPeligroso", "No");
     mg->addLayout(goods, 0, 1);
 
     PC_MERCANCIA = new QTabWidget;
@@ -308,7 +308,6 @@ QWidget* TFCARTAPORTE_ADM::buildMercanciasTab()
     auto* dg = new QGridLayout(detalle);
     addFields(*dg, 0, {"UnidadPesoMerc"}, {"UnidadPesoMerc"}, {"UnidadPesoMerc"});
     addFields(*dg, 1, {"PesoBruto", "PesoNeto", "PesoTara", "NumPiezas"}, {"PesoBruto", "PesoNeto", "PesoTara"});
-    edits_.edit("ED_PesoBruto")->setObjectName("Ed_PesoBruto");
     BBDEL_MERCANCIA_MERCANCIA_DETALLEMERCANCIA = button("BBDEL_MERCANCIA_MERCANCIA_DETALLEMERCANCIA", "ELIMINAR");
     dg->addWidget(BBDEL_MERCANCIA_MERCANCIA_DETALLEMERCANCIA, 3, 0);
     PC_MERCANCIA->addTab(detalle, "DETALLE MERCANCIA");

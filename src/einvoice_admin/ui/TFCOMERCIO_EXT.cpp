@@ -48,6 +48,7 @@ void TFCOMERCIO_EXT::buildUi()
 {
     auto* layout = new QVBoxLayout(this);
     auto* head = new QGridLayout;
+    layout->addLayout(head);
     const QStringList headFields{"Version",       "CertificadoOrigen", "ClaveDePedimento", "TipoOperacion",
                                  "Incoterm",      "Subdivision",       "TipoCambioUSD",    "TotalUSD"};
     for (int i = 0; i < headFields.size(); ++i)
@@ -57,7 +58,6 @@ void TFCOMERCIO_EXT::buildUi()
     EDIDCP->setReadOnly(true);
     SBSaveData = button("SBSaveData", "GUARDAR");
     head->addWidget(SBSaveData, 2, 3);
-    layout->addLayout(head);
 
     tabs = new QTabWidget;
     // Emitter.
@@ -118,7 +118,7 @@ void TFCOMERCIO_EXT::buildUi()
                              "ED_NoIdentificacion"})
         TNameBoundEdits::markMandatory(edits_.edit(name));
 
-    const auto guardedSave = [this](std::initializer_list<TSelecPlantilla> kinds) {
+    const auto guardedSave = [this](QList<TSelecPlantilla> kinds) {
         return [this, kinds] { ui::guarded(this, [this, kinds] { save(kinds); }); };
     };
     connect(SBSaveData, &QPushButton::clicked, this, guardedSave({ce_Head}));
@@ -240,7 +240,7 @@ void TFCOMERCIO_EXT::FILL_DATA_TO_DTO_FROM_VIEW_TO_DTO_CE(TSelecPlantilla kind)
         edits_.readInto(*map, prefix, keys);
 }
 
-void TFCOMERCIO_EXT::save(std::initializer_list<TSelecPlantilla> kinds)
+void TFCOMERCIO_EXT::save(const QList<TSelecPlantilla>& kinds)
 {
     if (!CE_dto)
         return;

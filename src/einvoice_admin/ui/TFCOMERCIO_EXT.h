@@ -57,7 +57,7 @@ private:
     void SHOW_PLANTILLA_ON_TEDIT(cce::TSelecPlantilla tipoPlantilla);
     void CLEAR_PLANTILLA_ON_TEDIT(cce::TSelecPlantilla tipoPlantilla);
     void CLEAR_ALL_VIEWS();
-    void save(std::initializer_list<cce::TSelecPlantilla> kinds);
+    void save(const QList<cce::TSelecPlantilla>& kinds);
     // The catalog description of key_ into descName.
     void LOAD_CATALOGOS_UBICACION(const QString& key_, const QString& valorID, const QString& VFILTRO,
                                   const QString& descName);
