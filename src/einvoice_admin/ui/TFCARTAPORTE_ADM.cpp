@@ -175,12 +175,13 @@ QWidget* TFCARTAPORTE_ADM::buildUbicacionTab()
     SB_ADD_RUTA = button("SB_ADD_RUTA", "AGREGAR");
     LVUBICACIONES = new QListWidget;
     LVUBICACIONES->setObjectName("LVUBICACIONES");
-    LVUBICACIONES->setMaximumWidth(110);
+    LVUBICACIONES->setMaximumSize(110, 240);
     SBSaveUbicacion = button("SBSaveUbicacion", "GUARDAR");
     left->addWidget(SB_ADD_RUTA);
     left->addWidget(new QLabel("ITEM"));
     left->addWidget(LVUBICACIONES);
     left->addWidget(SBSaveUbicacion);
+    left->addStretch();
     layout->addLayout(left);
 
     CategoryPanelUBICACION = new TCategoryPanel("EMISOR");
@@ -263,13 +264,14 @@ QWidget* TFCARTAPORTE_ADM::buildMercanciasTab()
     auto* goodsButtons = new QVBoxLayout;
     LVMercancia = new QListWidget;
     LVMercancia->setObjectName("LVMercancia");
-    LVMercancia->setMaximumWidth(110);
+    LVMercancia->setMaximumSize(110, 200);
     SB_ADD_NODO_MERCANCIA = button("SB_ADD_NODO_MERCANCIA", "AGREGAR");
     SBADD_PRODUCTO = button("SBADD_PRODUCTO", "Agregar producto");
     SB_DEL_NODO_MERCANCIA = button("SB_DEL_NODO_MERCANCIA", "ELIMINAR");
     goodsButtons->addWidget(LVMercancia);
     for (QPushButton* b : {SB_ADD_NODO_MERCANCIA, SBADD_PRODUCTO, SB_DEL_NODO_MERCANCIA})
         goodsButtons->addWidget(b);
+    goodsButtons->addStretch();
     mg->addLayout(goodsButtons, 0, 0, 3, 1);
     auto* goods = new QGridLayout;
     addFields(*goods, 0, {"BienesTransp", "ClaveUnidad"}, {"BienesTransp", "ClaveUnidad"},
@@ -286,7 +288,7 @@ QWidget* TFCARTAPORTE_ADM::buildMercanciasTab()
     auto* cg = new QGridLayout(cantidad);
     LVCANTIDADTRANS = new QListWidget;
     LVCANTIDADTRANS->setObjectName("LVCANTIDADTRANS");
-    LVCANTIDADTRANS->setMaximumWidth(80);
+    LVCANTIDADTRANS->setMaximumSize(80, 160);
     cg->addWidget(LVCANTIDADTRANS, 0, 0, 4, 1);
     auto* cf = new QGridLayout;
     TNameBoundEdits::markMandatory(TNameBoundEdits::addField(*cf, 0, 0, "Cantidad", "Ed_CT_Cantidad"));

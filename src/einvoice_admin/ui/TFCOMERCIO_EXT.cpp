@@ -52,7 +52,7 @@ void TFCOMERCIO_EXT::buildUi()
     const QStringList headFields{"Version",       "CertificadoOrigen", "ClaveDePedimento", "TipoOperacion",
                                  "Incoterm",      "Subdivision",       "TipoCambioUSD",    "TotalUSD"};
     for (int i = 0; i < headFields.size(); ++i)
-        TNameBoundEdits::addField(*head, i / 4, i % 4, headFields[i], "ED_" + headFields[i]);
+        TNameBoundEdits::addField(*head, i / 4, i % 4, headFields[i], "ED_" + headFields[i])->setMinimumWidth(110);
     edits_.edit("ED_Version")->setReadOnly(true);
     EDIDCP = TNameBoundEdits::addField(*head, 2, 0, "ID", "EDIDCP");
     EDIDCP->setReadOnly(true);
@@ -114,6 +114,8 @@ void TFCOMERCIO_EXT::buildUi()
     tabs->addTab(mercancias, "MERCANCIAS");
     layout->addWidget(tabs);
 
+    edits_.setText("ED_Pais", "MEX");
+    edits_.setText("ED_RE_Pais", "MEX");
     for (const char* name : {"ED_CodigoPostal", "ED_Pais", "ED_Municipio", "ED_RE_CodigoPostal", "ED_RE_Pais",
                              "ED_NoIdentificacion"})
         TNameBoundEdits::markMandatory(edits_.edit(name));
