@@ -89,6 +89,10 @@
 // The Carta Porte of a transfer filled from a route.
 #include "cfdi/rules/RouteCartaPorteService.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
+// Carta Porte and Comercio Exterior editors.
+#include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
+#include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
+#include "sales/ui/TFVENTASGRAL.h"
 
 namespace {
 
@@ -183,6 +187,8 @@ void registerScreens()
     // Sales query and commissions.
     TFormRegistry::registerForm("TFCVENTAS", [](QWidget* owner) { return new TFCVENTAS(owner); });
     TFormRegistry::registerForm("TFCOMISION", [](QWidget* owner) { return new TFCOMISION(owner); });
+    // Carta Porte and Comercio Exterior editors.
+    TFormRegistry::registerForm("TFCARTAPORTE_ADM", [](QWidget* owner) { return new TFCARTAPORTE_ADM(owner); });
     // Consignment, service sales and service places.
     TFormRegistry::registerForm("TFVCONSIGNACION", [](QWidget* owner) { return new TFVCONSIGNACION(owner); });
     TFormRegistry::registerForm("TFCCONSIGNACION", [](QWidget* owner) { return new TFCCONSIGNACION(owner); });
@@ -249,4 +255,10 @@ void installWindowedServices()
     // The transfer service fills and stores a route's Carta Porte through the CFDI side.
     TTRASLADOSERVICE::setCartaPorte(std::make_unique<RouteCartaPorteService>(
         [] { return TDMod::instance() ? TDMod::instance()->PARAMS : TMapString(); }));
+    // The sale-entry screen's "COMERCIO EXTERIOR".
+    TFVENTASGRAL::setComercioExteriorScreen([](int folioSalida, int idCliente, TCON_DB& conn, QWidget* owner) {
+        TFCOMERCIO_EXT editor(owner);
+        editor.INI_COMERCIOEXT(folioSalida, idCliente, conn);
+        editor.exec();
+    });
 }
