@@ -21,3 +21,10 @@ CREATE TABLE PROC_WS_VR (
     FECHA_PARAM_LAST      VARCHAR(30),
     STATUS_EXEC_SCRIPT    INTEGER DEFAULT 0
 );
+
+-- Structure-change scripts of the central service applied to this database, by the service's
+-- transaction number: one is recorded in the transaction that ends it, and is never run again.
+CREATE TABLE DDL_APLICADO (
+    TRXDLL        INTEGER NOT NULL PRIMARY KEY,
+    FECHA_APLICA  TIMESTAMP DEFAULT CURRENT_TIMESTAMP
+);
