@@ -1,7 +1,11 @@
 #include "CatalogFixture.h"
 #include "platform/base/Cp1252.h"
+#include "support/TestChild.h"
 #include "support/TestErrors.h"
+#include "support/TestServer.h"
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 namespace {
 
@@ -15,6 +19,21 @@ const QString kGeneral = CatalogFixture::document(
                     {"id_linea", "8"}}});
 
 QString fileText(const QString& path) { return cp1252::readLines(path).join('\n'); }
+
+QStringList downloadOn(TCON_DB& conn)
+{
+    TWEB_PROCCES process;
+    return process.LOAD_PROCESS_UPDATE_CAT_PRODUCTOS(conn, 5, "pc", QDateTime(QDate(2024, 3, 1), QTime(0, 0)), "ALM1",
+                                                     3, "pp");
+}
+
+// A workstation running the catalog download of the database given, until it is killed.
+const ChildScenarioRegistration downloadsCatalogs("descarga-catalogos", [](const QStringList& args) {
+    TCON_DB conn(args.value(0), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    childReady();
+    downloadOn(conn);
+    return 0;
+});
 
 class CatalogDownload : public CatalogFixture {
 protected:
@@ -235,4 +254,55 @@ TEST_F(CatalogDownload, AFailureStopsTheRunAtItsDocumentAndKeepsTheDate)
         EXPECT_EQ(row1("FECHA_PARAM_LAST").toString(), kOldFecha);
         EXPECT_EQ(row1("STATUS_EXEC_SCRIPT").toInt(), 6);
     }
+}
+
+// A workstation killed after the second document's commit leaves those two documents; the
+// next full run leaves the data of one clean run.
+TEST(CatalogDownloadKilled, TheNextRunEndsTheWork)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    CentralDouble central("TresolanWSService", "TresolanWSPort");
+    const QString path = server.freshCompany("catalog_killed");
+    execCommitted(path,
+                  "INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,WSDL,PORT,SERVICE,ACTIVO,TIMEOUT) "
+                  "VALUES (1000,'CENTRAL',:WSDL,'TresolanWSPort','TresolanWSService',0,0)",
+                  {{"WSDL", central.wsdlUrl()}});
+    execCommitted(path, "INSERT INTO PROC_WS_VR (ID_PROC,ID_TRANS,STATUS,FECHA_PARAM_LAST) VALUES (1,4,10,'X')");
+    execCommitted(path, "INSERT INTO MARCA (CVE_MARCA,DESCRIPCION) VALUES (9,'VIEJA')");
+    execCommitted(path, "INSERT INTO MATERIA (CIA,MATERIAL,CB,NOMBRE,FACTOR_CONV,UNIDAD) VALUES (1,'P1','7501','X',1,1)");
+    qputenv("TRESOLAN_HOME", (TestDb::runDir() + "/").toUtf8());
+    central.reply("atualizaProductos", {"0", "06/03/2024 08:00:00", "x", "y", kUnits, kLines, kBrands,
+                                        CatalogFixture::detail("7501", "P2", "1")});
+    {
+        // Another workstation holds the brand: the killed one waits in its third document.
+        TCON_DB holder(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        execSql(holder, "UPDATE MARCA SET DESCRIPCION='OCUPADA' WHERE CVE_MARCA=9");
+        QString failure;
+        ChildProgram workstation = startChild("descarga-catalogos", {path}, &failure);
+        ASSERT_TRUE(workstation.process) << failure.toStdString();
+        QElapsedTimer waited;
+        waited.start();
+        while (readCommitted(path, "SELECT COUNT(*) FROM CLASIFICACION WHERE ID_CLASIFICACION=8").toInt() == 0
+               && waited.elapsed() < 30000)
+            QThread::msleep(20);
+        QThread::msleep(200);
+        workstation.process->kill();
+        ASSERT_TRUE(workstation.waitForEnd(10000));
+        TCON_DB::ROLLBACK(&holder);
+    }
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM UNIDAD WHERE CVE_UNIDAD=7").toInt(), 1);
+    EXPECT_EQ(readCommitted(path, "SELECT DESCRIPCION FROM MARCA WHERE CVE_MARCA=9").toString(), "VIEJA");
+    EXPECT_EQ(readCommitted(path, "SELECT FECHA_PARAM_LAST FROM PROC_WS_VR WHERE ID_PROC=1").toString(), "X");
+
+    TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    EXPECT_EQ(downloadOn(conn), QStringList{"PROCCESS SUCCESS..."});
+    qunsetenv("TRESOLAN_HOME");
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM UNIDAD WHERE CVE_UNIDAD=7").toInt(), 1);
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM CLASIFICACION WHERE ID_CLASIFICACION=8").toInt(), 1);
+    EXPECT_EQ(readCommitted(path, "SELECT DESCRIPCION FROM MARCA WHERE CVE_MARCA=9").toString(), "LA PERLA");
+    EXPECT_EQ(readCommitted(path, "SELECT TRIM(MATERIAL) FROM MATERIA WHERE CB='7501'").toString(), "P2");
+    EXPECT_EQ(readCommitted(path, "SELECT FECHA_PARAM_LAST FROM PROC_WS_VR WHERE ID_PROC=1").toString(),
+              "06/03/2024 08:00:00");
 }
