@@ -77,18 +77,16 @@ QVariant CatalogUpsert::value(const QString& column, const QString& text) const
 
 void CatalogUpsert::write(const TMapString& row)
 {
-    QStringList columns;
-    QStringList marks;
-    for (auto it = row.cbegin(); it != row.cend(); ++it) {
-        columns << it.key();
-        marks << ":" + it.key();
+    const QStringList columns = row.keys();
+    std::shared_ptr<db::Query>& statement = statements_[columns.join(',')];
+    if (!statement) {
+        statement = std::make_shared<db::Query>();
+        conn_.SET_PROPERTIES(*statement);
+        statement->setSQL("UPDATE OR INSERT INTO " + table_ + " (" + columns.join(',') + ") VALUES (:"
+                          + columns.join(",:") + ") MATCHING (" + matching_ + ")");
     }
-    db::Query q;
-    conn_.SET_PROPERTIES(q);
-    q.setSQL("UPDATE OR INSERT INTO " + table_ + " (" + columns.join(',') + ") VALUES (" + marks.join(',')
-             + ") MATCHING (" + matching_ + ")");
     for (auto it = row.cbegin(); it != row.cend(); ++it)
-        q.bind(it.key(), value(it.key(), it.value()));
-    q.exec();
-    q.close();
+        statement->bind(it.key(), value(it.key(), it.value()));
+    statement->exec();
+    statement->close();
 }

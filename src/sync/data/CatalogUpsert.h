@@ -1,7 +1,9 @@
 #pragma once
 #include "core/base/RowTypes.h"
+#include "platform/db/Query.h"
 #include <QHash>
 #include <QStringList>
+#include <memory>
 
 class TCON_DB;
 
@@ -23,4 +25,6 @@ private:
     QString table_;
     QString matching_;
     QHash<QString, Kind> kinds_;  // by column name
+    // One prepared statement per set of columns the rows bring.
+    QHash<QString, std::shared_ptr<db::Query>> statements_;
 };

@@ -204,21 +204,24 @@ QStringList TWEB_PROCCES::GET_PRODGRAL(TCON_DB& VCONN, const QString& xml_table)
 TListMapString TWEB_PROCCES::VALIDAR_CAMBIO_CODIGO_MATERIAL(TListMapString& LISTDATA, TCON_DB& VCONN)
 {
     TListMapString changes;
+    db::Query stored;
+    VCONN.SET_PROPERTIES(stored);
     for (const TMapString& row : LISTDATA) {
         const QString cb = required(row, "CB");
         const QString material = required(row, "MATERIAL");
         const double factor = sysfmt::toFloat(required(row, "FACTOR_CONV")).value_or(0);
-        const std::optional<TMapString> stored = TprodDao::GET_ONLY_PROD_BY_CB_TO_MAP(VCONN, cb);
-        if (!stored)
+        TprodDao::GET_ONLY_PROD_BY_CB(stored, cb);
+        if (stored.eof())
             continue;
-        const QString storedMaterial = stored->value("MATERIAL");
+        const QString storedMaterial = stored.field("MATERIAL").asString().trimmed();
         if (storedMaterial != material) {
             changes.append(
                 {{"TYPE_CHANGE", "ID_CHANGE"}, {"CB", cb}, {"ID_PROD_NEW", material}, {"ID_PROD_OLD", storedMaterial}});
-        } else if (factor != 0 && factor != TCONVERS_::STRTOFLOAT_(stored->value("FACTOR_CONV"))) {
+        } else if (factor != 0 && factor != TCONVERS_::STRTOFLOAT_(stored.field("FACTOR_CONV").asString())) {
             changes.append({{"TYPE_CHANGE", "FC_CHANGE"}, {"CB", cb}, {"ID_PROD_OLD", storedMaterial}});
         }
     }
+    stored.close();
     return changes;
 }
 
