@@ -188,6 +188,48 @@ TEST_F(CatalogDownload, MovedBarcodesAndNewFactorsRebuildTheirHistoryOnce)
     EXPECT_EQ(historyLog(), "");
 }
 
+TEST_F(CatalogDownload, TheChangesOfADocumentApplyOnceAfterIt)
+{
+    product("P1", "7501", 1);
+    movement("P1", 10);
+    movement("P2", 4);
+    logHistory();
+    const auto rebuilt = [&] { return value("SELECT COUNT(*) FROM HISTORIA_LOG").toInt(); };
+    // The barcode moves, goes back by hand and moves again, alone and then with a later document.
+    QList<int> rebuilds;
+    for (const QStringList& reply : {QStringList{detail("7501", "P2", "1")}, QStringList{detail("7501", "P2", "1")},
+                                     QStringList{detail("7501", "P2", "1"), kUnits}}) {
+        execCommitted(path, "UPDATE MATERIA SET MATERIAL='P1' WHERE CB='7501'");
+        execCommitted(path, "DELETE FROM HISTORIA_LOG");
+        ASSERT_EQ(download(reply), QStringList{"PROCCESS SUCCESS..."});
+        rebuilds << rebuilt();
+    }
+    EXPECT_GT(rebuilds[1], 0);
+    EXPECT_EQ(rebuilds[2], rebuilds[1]);
+}
+
+TEST_F(CatalogDownload, DatesAreBoundAsDatesAndABadOneFailsItsDocument)
+{
+    const auto purchase = [](const QString& fechaFac) {
+        return document("COMPRAS", {{{"cia", "4"},
+                                     {"idProv", "GRJ"},
+                                     {"factura", "F-1"},
+                                     {"fechaFac", fechaFac},
+                                     {"fechaMov", "2024-03-04"},
+                                     {"fechaEntrega", "2024-03-05 10:30:00"},
+                                     {"total", "116.5"}}});
+    };
+    ASSERT_EQ(download({purchase("2024-03-05")}), QStringList{"PROCCESS SUCCESS..."});
+    EXPECT_EQ(value("SELECT FECHA_FAC FROM DEUDAS WHERE CIA=1 AND FACTURA='F-1'").toDate(), QDate(2024, 3, 5));
+    EXPECT_EQ(value("SELECT FECHA FROM DEUDAS WHERE CIA=1 AND FACTURA='F-1'").toDateTime(),
+              QDateTime(QDate(2024, 3, 5), QTime(10, 30)));
+    EXPECT_EQ(value("SELECT TOTAL FROM DEUDAS WHERE CIA=1 AND FACTURA='F-1'").toDouble(), 116.5);
+
+    const QStringList lines = download({purchase("05/03/2024")});
+    EXPECT_TRUE(lines.last().contains("FECHA_FAC: 05/03/2024")) << lines.last().toStdString();
+    EXPECT_EQ(value("SELECT FECHA_FAC FROM DEUDAS WHERE CIA=1 AND FACTURA='F-1'").toDate(), QDate(2024, 3, 5));
+}
+
 TEST_F(CatalogDownload, AFailedRebuildTakesItsDocumentWithIt)
 {
     product("P1", "7501", 1);
