@@ -26,6 +26,8 @@
 #include "inventory/ui/TFCONFIGCB.h"
 #include "inventory/ui/TFCRomaneo.h"
 #include "inventory/ui/TFCSAL_ALM.h"
+#include "inventory/ui/TFMOVTOS.h"
+#include "inventory/ui/TFMOV_DIR.h"
 #include "inventory/ui/TFINV_ENTCAJAS.h"
 #include "inventory/ui/TFSALVEN.h"
 #include "inventory/ui/TFTraspaso.h"
@@ -61,11 +63,22 @@
 #include "sales/ui/TFSAL_ALMACEN.h"
 #include "sales/ui/TFVENTADIR_MOD_PRE.h"
 #include "sync/rules/SaleWebSender.h"
+// Ticket cancellation, returns and extra discounts.
+#include "inventory/ui/TFRUTADETALLE.h"
+#include "sales/ui/TFCAN_TICKET.h"
+#include "sales/ui/TFDESCUENTOSEXTRA.h"
+#include "sales/ui/TFDEVOL.h"
+#include "sync/rules/TNOTIFIC.h"
+#include <QDialog>
+#include <QVBoxLayout>
 // Direct transfers and their verification.
 #include "inventory/rules/TransferUpload.h"
 #include "inventory/ui/TFTRAS_VERIFI.h"
 #include "inventory/ui/TFTraspasod.h"
 #include "sync/rules/TLAUNCH_SERVICES.h"
+// The Carta Porte of a transfer filled from a route.
+#include "cfdi/rules/RouteCartaPorteService.h"
+#include "inventory/rules/TTRASLADOSERVICE.h"
 
 namespace {
 
@@ -124,6 +137,9 @@ void registerScreens()
     TFormRegistry::registerForm("TFROMANEO_LAUNCH", [](QWidget* owner) { return new TFROMANEO_LAUNCH(owner); });
     TFormRegistry::registerForm("TFROMANEMARCA", [](QWidget* owner) { return new TFROMANEMARCA(owner); });
     TFormRegistry::registerForm("TFRELPRODUCTORPRO", [](QWidget* owner) { return new TFRELPRODUCTORPRO(owner); });
+    // Direct movements and physical counts.
+    TFormRegistry::registerForm("TFMOVTOS", [](QWidget* owner) { return new TFMOVTOS(owner); });
+    TFormRegistry::registerForm("TFMOV_DIR", [](QWidget* owner) { return new TFMOV_DIR(owner); });
     // Direct transfers and their verification.
     TFormRegistry::registerForm("TFTRASPASOD", [](QWidget* owner) { return new TFTraspasod(owner); });
     TFormRegistry::registerForm("TFTRAS_VERIFI", [](QWidget* owner) { return new TFTRAS_VERIFI(owner); });
@@ -140,6 +156,10 @@ void registerScreens()
     TFormRegistry::registerForm("TFORDENT_ADM", [](QWidget* owner) { return new TFORDENT_ADM(owner); });
     TFormRegistry::registerForm("TFORDENTR2ADMMATERIAL",
                                 [](QWidget* owner) { return new TFORDENTR2ADMMATERIAL(owner); });
+    // Ticket cancellation, returns and extra discounts.
+    TFormRegistry::registerForm("TFCAN_TICKET", [](QWidget* owner) { return new TFCAN_TICKET(owner); });
+    TFormRegistry::registerForm("TFDEVOL", [](QWidget* owner) { return new TFDEVOL(owner); });
+    TFormRegistry::registerForm("TFDESCUENTOSEXTRA", [](QWidget* owner) { return new TFDESCUENTOSEXTRA(owner); });
     // Price-editable sale, return sale, pre-sale and warehouse exit.
     TFormRegistry::registerForm("TFVENTADIR_MOD_PRE", [](QWidget* owner) { return new TFVENTADIR_MOD_PRE(owner); });
     TFormRegistry::registerForm("TFDEVOLUCIONVENTA", [](QWidget* owner) { return new TFDEVOLUCIONVENTA(owner); });
@@ -186,6 +206,16 @@ void installWindowedServices()
         const TDMod& run = *TDMod::instance();
         return SaleWebSender::Run{run.PARAMS, run.ALMACEN.GET_ALM()};
     }));
+    // Ticket cancellation, returns and extra discounts.
+    SaleNoticesSlot::set(std::make_unique<NotificationNotices>());
+    TFRUTADETALLE::setReturnsScreen([](int folio, QWidget* owner) {
+        QDialog box(owner);
+        box.setWindowTitle("DEVOLUCIONES");
+        auto* returns = new TFDEVOL(&box);
+        (new QVBoxLayout(&box))->addWidget(returns);
+        returns->SET_FOLIO_VENTA_INI(folio);
+        box.exec();
+    });
     // Direct transfers: uploads and the quotation they copy.
     TransferUpload::setSender(std::make_unique<TransferSender>());
     TFTraspasod::setQuotationPicker([](QWidget* parent) {
@@ -194,4 +224,7 @@ void installWindowedServices()
         quotations.exec();
         return quotations.selectedId();
     });
+    // The transfer service fills and stores a route's Carta Porte through the CFDI side.
+    TTRASLADOSERVICE::setCartaPorte(std::make_unique<RouteCartaPorteService>(
+        [] { return TDMod::instance() ? TDMod::instance()->PARAMS : TMapString(); }));
 }

@@ -621,10 +621,12 @@ BEGIN
         IF (LOTE IS NOT NULL) THEN
             EXCEPTION E_INVENTARIO 'PEPS: el documento tiene capas pendientes de guardar (lote ' || LOTE || ')';
         -- A return without a document names the exit folio of its sale.
-        -- A work order's material (document kind 24) is given back line by line.
+        -- A work order's material (document kind 24) is given back line by line, and so is a
+        -- return of the sale line it names.
         EXECUTE PROCEDURE PEPS_RESTAURA :VCIA, :PK_ALMACEN, NULLIF(:PRODUCTO, ''),
                                         IIF(:DOC_TIPO IS NULL AND :C_TIPO_MOV = 8, :PK_VALE, NULL),
-                                        IIF(:DOC_TIPO = 24, :VCTRL_IN, NULL),
+                                        IIF(:DOC_TIPO = 24 OR (:DOC_TIPO IS NULL AND :C_TIPO_MOV = 8
+                                                               AND :VCTRL_IN > 0), :VCTRL_IN, NULL),
                                         IIF(:PRODUCTO = '', NULL, :CANTIDAD), :FECHA, :C_TIPO_MOV,
                                         :DOC_TIPO, :DOC_SERIE, :DOC_FOLIO;
         EXIT;
@@ -1151,6 +1153,41 @@ CREATE TABLE ROMANEO_PROD_MARCA (
     CONVERSION          DOUBLE PRECISION DEFAULT 0,
     NUM_DEC             SMALLINT DEFAULT 2,
     PRIMARY KEY (CB_PROD, ID_MARCA)
+);
+
+-- Physical counts and batches of direct adjustments, captured line by line before anything
+-- moves in the stock. ID_TRANS is the capture number (counter "J"); ID_MOV the movement folio
+-- the lines were posted under (counter "Q"). TIPO_MOV 0 entry, 1 exit; STATUS_TRANS 0
+-- captured, 4 posting failed, 5 posted. Quantities are in the line's unit.
+CREATE TABLE MOV_DIRECTOS (
+    ID_TRANS         INTEGER NOT NULL,
+    CTRL             INTEGER NOT NULL,
+    FECHA_MOV        TIMESTAMP,
+    ID_USUARIO       INTEGER,
+    ALM              VARCHAR(10),
+    PRODUCTO         VARCHAR(30),
+    UNIDAD           SMALLINT,
+    CANTIDAD         DOUBLE PRECISION DEFAULT 0,
+    FACTOR_CONV      DOUBLE PRECISION DEFAULT 1,
+    CB               VARCHAR(35),
+    TIPO_MOV         SMALLINT DEFAULT 0,
+    CIA              INTEGER,
+    STATUS_TRANS     SMALLINT DEFAULT 0,
+    OBSERV           VARCHAR(40),
+    ID_MOV           INTEGER,
+    CANTIDAD_FISICA  DOUBLE PRECISION DEFAULT 0,
+    PRECIO_COMPRA    DOUBLE PRECISION DEFAULT 0,
+    UNIDADES_FISICA  DOUBLE PRECISION DEFAULT 0,
+    PRIMARY KEY (ID_TRANS, CTRL)
+);
+CREATE INDEX IDX_MOV_DIRECTOS_ID_MOV ON MOV_DIRECTOS (ID_MOV);
+CREATE INDEX IDX_MOV_DIRECTOS_CB ON MOV_DIRECTOS (ID_TRANS, CB);
+CREATE INDEX IDX_MOV_DIRECTOS_FECHA ON MOV_DIRECTOS (FECHA_MOV);
+
+-- Counted quantities per product key, filled by the shop's own tools outside the program.
+CREATE TABLE TEMPORAL (
+    PRODUCTO  VARCHAR(30),
+    CANTIDAD  DOUBLE PRECISION
 );
 
 -- Keys of a set-wide read (products, barcodes), held for the statements of one transaction that

@@ -314,3 +314,19 @@ UPDATE OR INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO, ORDERBY) VALUES 
 MATCHING (ID_TIPO_PAGO);
 UPDATE OR INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO, ORDERBY) VALUES (-1, 'CREDITO', 0)
 MATCHING (ID_TIPO_PAGO);
+
+-- Returns of ticket items: one row per ticket line per return transaction (TRX, an exit folio
+-- taken when the ticket is loaded). CANTIDAD_OR is what the line sold, CANTIDAD_DEV what went
+-- back before the transaction, CANTIDAD_X_DEV what the cashier asks to return now. Rows stay as
+-- the record of each transaction.
+CREATE TABLE DEVOLUCION (
+    TRX             INTEGER NOT NULL,
+    CTRL            INTEGER NOT NULL,
+    TD              SMALLINT,
+    FOLIO           INTEGER,
+    SERIE           VARCHAR(10),
+    CANTIDAD_OR     DOUBLE PRECISION DEFAULT 0,
+    CANTIDAD_DEV    DOUBLE PRECISION DEFAULT 0,
+    CANTIDAD_X_DEV  DOUBLE PRECISION DEFAULT 0,
+    PRIMARY KEY (TRX, CTRL)
+);

@@ -22,6 +22,24 @@ CREATE TABLE PROC_WS_VR (
     STATUS_EXEC_SCRIPT    INTEGER DEFAULT 0
 );
 
+-- Actions taken at the point of sale that a manager is told about (a ticket cancelled, an extra
+-- discount given). ENVIAR 1 asks for a notice mail, ENVIADO 1 once it went out. ID_NOTIFI comes
+-- from folio counter "N".
+CREATE TABLE NOTIFICATION (
+    ID_NOTIFI    INTEGER NOT NULL PRIMARY KEY,
+    MODULO       VARCHAR(60),
+    ID_USER      INTEGER,
+    FECHA_MOV    TIMESTAMP,
+    ACTION       VARCHAR(60),
+    REASON       VARCHAR(250),
+    DESCRIPTION  VARCHAR(250),
+    VALE         INTEGER,
+    SERIE        VARCHAR(10),
+    ENVIADO      SMALLINT DEFAULT 0,
+    ENVIAR       SMALLINT DEFAULT 0
+);
+CREATE INDEX IDX_NOTIFICATION_VALE ON NOTIFICATION (VALE, SERIE);
+
 -- Structure-change scripts of the central service applied to this database, by the service's
 -- transaction number: one is recorded in the transaction that ends it, and is never run again.
 CREATE TABLE DDL_APLICADO (

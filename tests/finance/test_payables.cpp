@@ -5,6 +5,7 @@
 #include "finance/data/TCTAXPAG.h"
 #include "finance/data/TPROVEEDOR_DAO.h"
 #include "finance/data/TSOCIODAO.h"
+#include "finance/rules/TCOMPRABUSSISNES.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "support/TestErrors.h"
 #include <QThread>
@@ -210,6 +211,27 @@ TEST_F(PurchaseTest, PhysicalStatusFlagsTheFeedToTheCentralService)
     EXPECT_EQ(pending->field("STATUS_FISICO").asInt(), 2);
     EXPECT_EQ(TCTAXPAG::UPDATE_BANDERA_ENVIO_WEB(bean, 0, *conn), 1);
     EXPECT_TRUE(TCTAXPAG::findUpdatedStatusToWeb(*conn)->eof());
+}
+
+TEST_F(PurchaseTest, ThePurchasesWaitingForTheCentralServiceGoAsOneStatusList)
+{
+    EXPECT_TRUE(TCOMPRABUSSISNES::getComprasUpdatedToWeb(*conn).isEmpty());
+    EXPECT_EQ(TCOMPRABUSSISNES::comprasToString({}), "");
+    EXPECT_EQ(TCOMPRABUSSISNES::compraBeanToString(nullptr), "");
+
+    payable("F1", 100, 0, RECEPCION, RECEPCION.date());
+    payable("F2", 100, 0, RECEPCION, RECEPCION.date(), 0, "P2");
+    payable("F3", 100, 0, RECEPCION, RECEPCION.date());
+    execSql(*conn, "UPDATE DEUDAS SET UPDATED=1, TRX_WEB=2900+FOLIO_ENTRADA, STATUS_FISICO=FOLIO_ENTRADA-100 "
+                   "WHERE FACTURA IN ('F1','F2')");
+    const QList<TCOMPRABEAN> compras = TCOMPRABUSSISNES::getComprasUpdatedToWeb(*conn);
+    ASSERT_EQ(compras.size(), 2);
+    QStringList items = TCOMPRABUSSISNES::comprasToString(compras).split('|');
+    items.sort();
+    EXPECT_EQ(items, (QStringList{"3001,1", "3002,2"}));
+
+    TCOMPRABUSSISNES::updateBanderaEnvioWeb(compras, *conn);
+    EXPECT_TRUE(TCOMPRABUSSISNES::getComprasUpdatedToWeb(*conn).isEmpty());
 }
 
 TEST_F(PurchaseTest, PartnersAndDegreeClasses)

@@ -5,6 +5,7 @@
 #include "cfdi/records/CfdiNamespaces.h"
 #include "cfdi/rules/CfdiTexts.h"
 #include "cfdi/rules/TCFDI_4_0.h"
+#include "cfdi/rules/TCartaPorteService.h"
 #include "cfdi/rules/TUTILERIAS_CFDI_3_3.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
@@ -32,7 +33,6 @@ const QString kSchemaIne = schemaPair(cfdins::INE11);
 const QString kSchemaComercioExterior = schemaPair(cfdins::ComercioExterior11);
 
 constexpr int kCONCEPT_NODE = 6;
-constexpr int kTYPE_COMERCIO_EXTERIOR = 2;
 
 // The values of one node's fields by alias, and the wrapper of the node's failures, which
 // names the node and the alias last read (none for a node that names no alias).
@@ -217,8 +217,7 @@ void TCFDI_4_0::SET_ENCABEZADO(int folioSalida, int tipoDoc, const TCOMPLEMENTOS
                     location += " " + kSchemaIne;
                 }
             } else {
-                const auto stored = GET_COMPLEMENTO(folioSalida, conn);
-                if (stored && stored->typeComple == kTYPE_COMERCIO_EXTERIOR) {
+                if (GET_COMPLEMENTO(folioSalida, TCartaPorteService::kCOMERCIO_EXTERIOR, conn)) {
                     fXmlComprobante.SetAttribute("xmlns:cce11", kNamespaceComercioExterior);
                     location += " " + kSchemaComercioExterior;
                 }

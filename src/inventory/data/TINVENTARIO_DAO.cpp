@@ -9,6 +9,8 @@
 namespace {
 
 const QString TODOS = "-1";
+// Stock marks cleared per commit.
+constexpr int kMarkBatch = 500;
 
 // The stamp of a stock row as text, to the millisecond: two changes within one second must
 // not look alike to the upload.
@@ -94,25 +96,29 @@ std::optional<TMapString> TINVENTARIO_DAO::GET_DATA_EXISTENCIAS(const TMapString
 
 void TINVENTARIO_DAO::UPDATE_BANDERA_MODIFY(const TListMapString& listRecords, TCON_DB& VCONN)
 {
+    // The stamp condition keeps the flag of a row changed after it was read; the stock
+    // condition that of a movement stamped before the uploaded stamp but committed after the
+    // read, which leaves the stamp as it was.
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("UPDATE EXISTENCIA E SET E.MODIFY=0 WHERE E.CIA=1 AND E.ALMACEN=:VALM  AND E.MATERIAL=:VMAT "
+             "AND E.FECHA_MOD=:VFECHA_MOD AND E.FINAL=COALESCE(CAST(:VFINAL AS NUMERIC(18,3)),E.FINAL)");
+    int pending = 0;
     for (const TMapString& row : listRecords) {
         const QString subido = TMANAGER_LIST::FIND_IN_LIST(row, "FECHA_MOD", true);
-        const auto actual = GET_DATA_EXISTENCIAS(row, VCONN);
-        if (!actual || actual->value("FECHA_MOD") != subido)
-            continue;
-        // A movement stamped before the uploaded stamp but committed after the read leaves the
-        // stamp as it was; the stock it moved tells it apart.
-        if (row.contains("EXIS_FINAL") && actual->value("EXIS_FINAL") != row.value("EXIS_FINAL"))
-            continue;
-        db::Query q;
-        VCONN.SET_PROPERTIES(q);
-        // The stamp condition keeps the flag of a change committed after the read above.
-        q.setSQL("UPDATE EXISTENCIA E SET E.MODIFY=0 WHERE E.CIA=1 AND E.ALMACEN=:VALM  AND E.MATERIAL=:VMAT "
-                 "AND E.FECHA_MOD=:VFECHA_MOD");
-        q.bind("VALM", row.value("ID_ALMACEN")).bind("VMAT", row.value("ID_MATERIAL"));
+        q.bind("VALM", TMANAGER_LIST::FIND_IN_LIST(row, "ID_ALMACEN", true));
+        q.bind("VMAT", TMANAGER_LIST::FIND_IN_LIST(row, "ID_MATERIAL", true));
         q.bind("VFECHA_MOD", QDateTime::fromString(subido, "dd/MM/yyyy hh:mm:ss.zzz"));
+        const QString final = row.value("EXIS_FINAL");
+        q.bind("VFINAL", final.isEmpty() ? QVariant() : QVariant(final));
         q.exec();
-        VCONN.commitRetaining();
+        if (++pending == kMarkBatch) {
+            VCONN.commitRetaining();
+            pending = 0;
+        }
     }
+    if (pending > 0)
+        VCONN.commitRetaining();
 }
 
 QString TINVENTARIO_DAO::GET_IDS_ALMACENES(const QString& ID_ALMACENDEFAULT, TCON_DB& VCONN)

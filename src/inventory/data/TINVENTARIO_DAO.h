@@ -19,7 +19,8 @@ public:
     // The stock row of FIELD's "ID_ALMACEN" and "ID_MATERIAL" (company 1), none without one.
     static std::optional<TMapString> GET_DATA_EXISTENCIAS(const TMapString& FIELD, TCON_DB& VCONN);
     // Clears the change flag of each uploaded row whose stock did not change since it was
-    // read (same FECHA_MOD); commits after each row.
+    // read (same FECHA_MOD and, when the row has it, same EXIS_FINAL); commits every few
+    // hundred rows.
     static void UPDATE_BANDERA_MODIFY(const TListMapString& listRecords, TCON_DB& VCONN);
     // Parameter "PARAM_IDS_ALMACENES_EXISTENCIAS" of module "WS", else the default warehouse
     // between double quotes.

@@ -1,6 +1,7 @@
 #include "inventory/print/TQRSAL_PROD.h"
 #include "core/base/FormatFloat.h"
 #include "core/base/TCON_DB.h"
+#include "inventory/print/BoxRowBands.h"
 #include "core/base/TUTILS_DB.h"
 #include "inventory/data/TCAJASDAO.h"
 #include "platform/report/ReportOutput.h"
@@ -40,23 +41,7 @@ TQRSAL_PROD::TQRSAL_PROD()
     detail->addDataField("QRLTOTCAJAS", QRectF(width - 110, 0, 40, kRow), &rows_, "TOTCAJAS")->alignment =
         Qt::AlignRight;
     detail->addDataField("QRLTOTKGS", QRectF(width - 70, 0, 70, kRow), &rows_, "TOTKGS")->alignment = Qt::AlignRight;
-    rpt::Band* boxes = detail->addChild("CAJAS", 2 * kRow);
-    for (int i = 1; i <= BOXES_PER_ROW; ++i) {
-        const double x = (i - 1) * kBoxWidth;
-        boxes
-            ->addDataField(QString("QRLN_CAJA%1").arg(i), QRectF(x, 0, kBoxWidth - 4, kRow), &rows_,
-                           QString("N%1").arg(i))
-            ->alignment = Qt::AlignRight;
-        boxes
-            ->addDataField(QString("QRLkgs%1").arg(i), QRectF(x, kRow, kBoxWidth - 4, kRow), &rows_,
-                           QString("K%1").arg(i))
-            ->alignment = Qt::AlignRight;
-    }
-    // A row shows either its text line or its boxes.
-    detail->beforePrint = [this](rpt::Band& band, bool&) {
-        band.height = rows_.value("TEXTO").toString().isEmpty() ? 0 : kRow + 2;
-    };
-    boxes->beforePrint = [this](rpt::Band&, bool& printBand) { printBand = !rows_.value("N1").toString().isEmpty(); };
+    addBoxRowBands(detail, &rows_, BOXES_PER_ROW, kBoxWidth, kRow);
 }
 
 void TQRSAL_PROD::load(TCON_DB& conn, int vfol, const QString& companyName)

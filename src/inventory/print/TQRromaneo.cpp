@@ -1,5 +1,6 @@
 #include "inventory/print/TQRromaneo.h"
 #include "core/base/TCON_DB.h"
+#include "inventory/print/BoxRowBands.h"
 #include "platform/db/Query.h"
 #include <QDate>
 #include <optional>
@@ -64,22 +65,7 @@ TQRromaneo::TQRromaneo()
     // One band serves the three kinds of rows: product heading, boxes, product footer.
     rpt::DetailBand* detail = report_.addDetail("DETALLE", kRow + 2, &rows_);
     detail->addDataField("QRLTEXTO", QRectF(0, 0, width, kRow), &rows_, "TEXTO");
-    rpt::Band* boxes = detail->addChild("CAJAS", 2 * kRow);
-    for (int i = 1; i <= BOXES_PER_ROW; ++i) {
-        const double x = (i - 1) * kBoxWidth;
-        boxes
-            ->addDataField(QString("QRLN_CAJA%1").arg(i), QRectF(x, 0, kBoxWidth - 4, kRow), &rows_,
-                           QString("N%1").arg(i))
-            ->alignment = Qt::AlignRight;
-        boxes
-            ->addDataField(QString("QRLkgs%1").arg(i), QRectF(x, kRow, kBoxWidth - 4, kRow), &rows_,
-                           QString("K%1").arg(i))
-            ->alignment = Qt::AlignRight;
-    }
-    detail->beforePrint = [this](rpt::Band& band, bool&) {
-        band.height = rows_.value("TEXTO").toString().isEmpty() ? 0 : kRow + 2;
-    };
-    boxes->beforePrint = [this](rpt::Band&, bool& printBand) { printBand = !rows_.value("N1").toString().isEmpty(); };
+    addBoxRowBands(detail, &rows_, BOXES_PER_ROW, kBoxWidth, kRow);
 
     rpt::Band* summary = report_.addSummary("RESUMEN", 2 * kRow + 8);
     summary->addShape("LINEA_FIN", QRectF(0, 2, width, 1), rpt::Shape::Kind::HorizontalLine);

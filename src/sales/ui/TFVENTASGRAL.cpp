@@ -24,6 +24,9 @@
 #include "sales/rules/CashCutWarning.h"
 #include "sales/rules/SaleExitFolio.h"
 #include "sales/rules/SaleHeaderRules.h"
+#include "inventory/data/TMOV_DIRECTOS.h"
+#include "inventory/ui/RouteUi.h"
+#include "inventory/ui/TFROMANEOADM.h"
 #include "sales/rules/SaleLineEntry.h"
 #include "sales/rules/SaleTillPermission.h"
 #include "sales/rules/TVENTAD.h"
@@ -587,7 +590,8 @@ void TFVENTASGRAL::connectHandlers()
             return ui::info("INICIA LA VENTA PARA PODER HACER UN COMPLEMENTO", this);
         notYet(Label5->text());
     });
-    for (QPushButton* link : {StaticText13, ST_EXTRADATA, Button1, F})
+    connect(F, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { ROMANEO(); }); });
+    for (QPushButton* link : {StaticText13, ST_EXTRADATA, Button1})
         connect(link, &QPushButton::clicked, this, [this, link] { notYet(link->text()); });
 
     on(BBGENERAR, &QPushButton::clicked, &TFVENTASGRAL::GENERAR_VENTAYFOCUSONCB);
@@ -1333,6 +1337,31 @@ void TFVENTASGRAL::INS_SALIDA()
                                get_folio_salida(), GET_CANTIDAD(EDCAN->text()), checkedIndex(RGPRECIOS),
                                TUTILS_DB::SERVER_DATETIME(*conn_), *conn_);
     TCON_DB::COMMIT(conn_.get(), false);
+}
+
+void TFVENTASGRAL::ROMANEO()
+{
+    TDMod& dm = dataModule();
+    dm.ROMANEOS_SELECCIONADOS.clear();
+    auto* list = new TFROMANEOADM;
+    list->RBSALIDA->setChecked(true);
+    list->setmovAlm(21);
+    list->NUEVO_ROMANEO(dm.ALMACEN.GET_ALM());
+    RouteUi::showModal(list, this);
+    const QString ids = dm.ROMANEOS_SELECCIONADOS;
+    if (ids.isEmpty())
+        return ui::info("SIN SELECCION...", this);
+    const TMOV_DIRECTOS::Romaneos loaded = TMOV_DIRECTOS::LOAD_DATA_FROM_IDS_ROMANEO(
+        TMOV_DIRECTOS::AGRUPA_X_CB, dm.ALMACEN.GET_ALM(), ids, *conn_);
+    QMap<QString, SaleLineEntry::Packed> productos;
+    for (auto it = loaded.productos.cbegin(); it != loaded.productos.cend(); ++it)
+        productos.insert(it.key(), {it.value(), it.value().EXISTENCIA_FISICA});
+    SaleLineEntry::insProductsFromRomaneo(productos, flags, dm.CIA, get_folio_salida(), checkedIndex(RGPRECIOS),
+                                          TUTILS_DB::SERVER_DATETIME(*conn_), *conn_);
+    TCON_DB::COMMIT(conn_.get(), false);
+    ACTULIZAR_VENTAS();
+    if (!loaded.sinProducto.isEmpty())
+        ui::info("CODIGOS SIN PRODUCTO: " + loaded.sinProducto.join(", "), this);
 }
 
 void TFVENTASGRAL::DEL_ITEM()

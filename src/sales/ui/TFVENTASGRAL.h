@@ -95,6 +95,8 @@ public:
     // The product search, several products at once.
     void TIPBOOT();
     void INS_SALIDA();
+    // "ROMANEO": the products of a packing list made for this sale, one line each.
+    void ROMANEO();
     static double GET_CANTIDAD(const QString& CAN);
     void DEL_ITEM();
     void LOAD_DET_ITEM();

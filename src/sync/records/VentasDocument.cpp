@@ -1,18 +1,11 @@
 #include "sync/records/VentasDocument.h"
 #include "core/base/SystemFormat.h"
-#include "core/base/TCONVERS_.h"
-#include <cmath>
+#include "sync/records/WireFormat.h"
 
 namespace {
 
 std::string utf8(const QString& text) { return text.toStdString(); }
-// Whole amounts, the most frequent, skip the general conversion; both give the same text.
-std::string number(double value)
-{
-    if (std::fabs(value) < 1e15 && value == std::trunc(value))
-        return std::to_string(static_cast<long long>(value));
-    return TCONVERS_::FLOATTOSTR_(value).toStdString();
-}
+using wire::number;
 std::string whole(int value) { return std::to_string(value); }
 
 QString trimmedRight(QString text)
@@ -23,11 +16,6 @@ QString trimmedRight(QString text)
     text.truncate(end);
     return text;
 }
-
-struct Writer : pugi::xml_writer {
-    QByteArray out;
-    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), qsizetype(size)); }
-};
 
 }  // namespace
 
@@ -54,7 +42,7 @@ void VentasDocument::add(const TVENTA_& venta)
     attribute("SERIE", utf8(g.VSERIE));
     attribute("FOLIO", whole(g.vfolio));
     attribute("IDALMACEN", almacen_);
-    attribute("FECHA", utf8(sysfmt::fromDateTime(g.VFEHAMOV)));
+    attribute("FECHA", wire::dateTime(g.VFEHAMOV));
     attribute("SUBTOTAL", number(g.vSUBTOTAL));
     attribute("TOTAL", number(g.vtotal));
     attribute("STATUS", whole(g.VSTATUS));
@@ -97,9 +85,4 @@ void VentasDocument::add(const TVENTA_& venta)
     ++count_;
 }
 
-QByteArray VentasDocument::text() const
-{
-    Writer w;
-    doc_.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return w.out;
-}
+QByteArray VentasDocument::text() const { return wire::rawText(doc_); }

@@ -2,14 +2,19 @@
 #include "core/base/AppHome.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
+#include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "core/base/TUTILS_DB.h"
+#include "inventory/data/TINVENTARIO_DAO.h"
+#include "inventory/data/TTRASPASODAO.h"
+#include "inventory/rules/TPED_SUG_BUSINESS.h"
 #include "platform/base/AppError.h"
 #include "platform/base/Cp1252.h"
 #include "platform/net/NetError.h"
 #include "sales/data/SaleHeaderSetters.h"
 #include "sales/data/SaleLoader.h"
 #include "sync/data/TPROC_WEB_DAO.h"
+#include "sync/records/UploadDocuments.h"
 #include "sync/records/VentasDocument.h"
 #include <QFile>
 
@@ -49,6 +54,16 @@ QStringList replyLines(const TRESULT_WS& outcome)
     if (!outcome.ERROR.isEmpty())
         lines << outcome.ERROR;
     return lines + outcome.LIST_ERRORS.value_or(QStringList{});
+}
+
+// The parts of a reply's list "a,b,...|a,b,...|..." that have exactly `fields` fields.
+QList<QStringList> listItems(const QString& list, int fields)
+{
+    QList<QStringList> items;
+    for (const QString& part : list.split('|', Qt::SkipEmptyParts))
+        if (const QStringList f = part.split(','); f.size() == fields)
+            items.append(f);
+    return items;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -283,6 +298,150 @@ void TWEB_PROCCES::UPDATE_LOG_INS_VENTA_WEB(const QString& LOG, TCON_DB& VCONN)
         const int folio = sysfmt::toIntOrRaise(fields[2]);
         const int folioWeb = sysfmt::toIntOrRaise(fields[3]);
         SaleHeaderSetters::UPDATE_FOLIOWEB_ON_VENTAS(kCompany, tipoDoc, fields[1], folio, folioWeb, VCONN);
+        VCONN.commitRetaining();
+    }
+}
+
+TListMapString TWEB_PROCCES::get_Existencias_currently(const QString& vid_almacen, const QDateTime& vfecha,
+                                                       TCON_DB& vconn)
+{
+    return TINVENTARIO_DAO::GET_CURRENTLY_CHANGES_INVEN(TINVENTARIO_DAO::GET_IDS_ALMACENES(vid_almacen, vconn),
+                                                        vfecha.date(), vconn);
+}
+
+QString TWEB_PROCCES::GET_EXISTENCIAS_TO_XML(int, const TListMapString& LIST_DATA)
+{
+    return LIST_DATA.isEmpty() ? QString() : QString::fromUtf8(existenciasXml(LIST_DATA));
+}
+
+QStringList TWEB_PROCCES::LOAD_PROCESS_SEND_CURRETLY_INVENTARIO(TCON_DB& vconn, int VCIA, const QString& VPASSCIA,
+                                                                const QDateTime& VFECHA, const QString& VID_ALMACEN,
+                                                                int VIDPV, const QString& VPASS)
+{
+    QStringList lines;
+    try {
+        const TListMapString rows = get_Existencias_currently(VID_ALMACEN, VFECHA, vconn);
+        if (rows.isEmpty())
+            return {"SIN DATOS A ENVIAR ..."};
+        const QString xml = GET_EXISTENCIAS_TO_XML(VCIA, rows);
+        writeFile(sync_trace::path("INVCURRENTLY.xml"), xml.toUtf8());
+        const Client client = EXEC_WS_UPDATE_INVENTARIO_WITH_LOG(
+            vconn, xml, VCIA, VPASSCIA, sysfmt::fromDateTime(VFECHA), VID_ALMACEN, VIDPV, VPASS);
+        const TRESULT_WS& outcome = client->RESULTADO;
+        if (outcome.CORRECTO) {
+            lines << outcome.result_tresolan;
+            TINVENTARIO_DAO::UPDATE_BANDERA_MODIFY(rows, vconn);
+            lines << "PROCCESS SUCCESS...";
+        } else {
+            lines << outcome.LIST_ERRORS.value_or(QStringList{}) << outcome.ERROR;
+        }
+    } catch (const std::exception& e) {
+        lines << "Error: On Load process INVENTARIO ..."
+              << "Msg:" + errorText(e);
+    }
+    return lines;
+}
+
+TListMapString TWEB_PROCCES::GET_TRASPASOS_TO_SEND_CURRENTLY(TCON_DB& vconn, const QDateTime&, const QString&)
+{
+    TListMapString items;
+    for (const TMapString& row : TTRASPASODAO::GET_HEAD_TRASPASO_FROM_NULL_FOLIOWEB(vconn).value_or(TListMapString{}))
+        items.append({{"folio_mov", TMANAGER_LIST::FIND_IN_LIST(row, "FOLIO", true)},
+                      {"fecha_mov", TMANAGER_LIST::FIND_IN_LIST(row, "FECHA", true)},
+                      {"id_alm", TMANAGER_LIST::FIND_IN_LIST(row, "CAM_OR", true)},
+                      {"id_alm_dest", TMANAGER_LIST::FIND_IN_LIST(row, "CAM_DEST", true)}});
+    return items;
+}
+
+TWEB_PROCCES::TraspasosXml TWEB_PROCCES::GET_TRASPASO_TO_XML(const TListMapString& TRASPASOS, TCON_DB& VCONN)
+{
+    TraspasosDocument document;
+    TraspasosXml result;
+    for (const TMapString& item : TRASPASOS) {
+        const QString folio = TMANAGER_LIST::FIND_IN_LIST(item, "folio_mov", true);
+        const TListMapString lines =
+            TTRASPASODAO::GET_DETAIL_TRASPASO_TO_LIST(sysfmt::toIntOrRaise(folio.trimmed()), VCONN);
+        if (lines.isEmpty())
+            continue;
+        try {
+            document.add(item, lines);
+        } catch (const AppError& e) {
+            result.errors << "Error traspaso no enviado: " + folio + " |" + e.message();
+        }
+    }
+    if (document.count() == 0)
+        return result;
+    const QByteArray text = document.text();
+    writeFile(sync_trace::path("TRAS.XML"), text);
+    result.text = QString::fromUtf8(text);
+    return result;
+}
+
+QStringList TWEB_PROCCES::LOAD_PROCESS_INSERT_TRASPASO(const TListMapString& TRASPASO, int CIA, int PV,
+                                                       const QString& VID_ALMACEN, const QString& VPASSCIA,
+                                                       const QString& VFECHA, const QString& VPASSPV, TCON_DB& VCONN)
+{
+    const TraspasosXml xml = TRASPASO.isEmpty() ? TraspasosXml{} : GET_TRASPASO_TO_XML(TRASPASO, VCONN);
+    QStringList lines{xml.text};
+    cp1252::writeLines(sync_trace::path("xmltest.xml"), lines);
+    if (xml.text.isEmpty()) {
+        lines << "SIN TRASPASO A ENVIAR ...";
+    } else {
+        const Client client =
+            EXEC_WS_INS_TRASPASO_WITH_LOG(VCONN, xml.text, CIA, VPASSCIA, VFECHA, VID_ALMACEN, PV, VPASSPV);
+        lines = replyLines(client->RESULTADO);
+    }
+    return lines + xml.errors;
+}
+
+void TWEB_PROCCES::UPDATE_LOG_INS_TRAS_WEB(const QString& LOG, TCON_DB& VCONN)
+{
+    for (const QStringList& item : listItems(LOG, 2)) {
+        const int folio = sysfmt::toIntOrRaise(item[0]);
+        const int folioWeb = sysfmt::toIntOrRaise(item[1]);
+        TTRASPASODAO::UPDATE_FOLIOWEB_ON_TRASPASOS(folio, folioWeb, VCONN);
+        VCONN.commitRetaining();
+    }
+}
+
+QStringList TWEB_PROCCES::LOAD_PROCESS_VERIFY_TRASPASO(int ciaweb, int idPV, int idStatusTras, int folioTraspasoAlm,
+                                                       const QString& ciaPass, const QString& pvPass,
+                                                       const QString& fecha_exec_ws, const QString& VID_ALMACEN,
+                                                       const QString& vobservaciones, TCON_DB& VCONN)
+{
+    const Client client = EXEC_WS_VERIFY_TRASPASO(VCONN, ciaweb, idPV, idStatusTras, folioTraspasoAlm, ciaPass, pvPass,
+                                                  fecha_exec_ws, VID_ALMACEN, vobservaciones);
+    return replyLines(client->RESULTADO);
+}
+
+TRESULT_WS TWEB_PROCCES::LOAD_PROCESS_VERIFY(int VCIA, const QString& PASS_CIA, const QString& VID_ALMACEN, int VIDPV,
+                                             const QString& VPASSPV, const QString& TRX_WS_LIST, int ID_USER,
+                                             TCON_DB& VCONN)
+{
+    if (TRX_WS_LIST.isEmpty())
+        return {};
+    try {
+        const Client client = plain(VCONN, [&](TWS_TRESOLAN& ws) {
+            ws.EXEC_WS_UPDATE_STATUS_PROC_WS(VCIA, PASS_CIA, VID_ALMACEN, VIDPV, VPASSPV, TRX_WS_LIST, 9,
+                                             "UPDATESTATUSFISCOCOMPRA", "OK EXEC COMPRA ENTREGADA", 10, ID_USER);
+        });
+        return client->RESULTADO;
+    } catch (const std::exception& e) {
+        TRESULT_WS failed;
+        failed.ERROR = errorText(e);
+        return failed;
+    }
+}
+
+void TWEB_PROCCES::UPDATE_LOG_INS_PRECOMPRA_WEB(const QString& LOG, TCON_DB& VCONN)
+{
+    for (const QStringList& item : listItems(LOG, 3)) {
+        const int pedido = sysfmt::toIntOrRaise(item[0]);
+        const int pedidoWeb = sysfmt::toIntOrRaise(item[1]);
+        const int status = sysfmt::toIntOrRaise(item[2]);
+        TPED_SUG_BUSINESS::updateStatusPs(pedido, status, VCONN);
+        TPED_SUG_BUSINESS::updatefolioWeb_PS(pedido, pedidoWeb, VCONN);
+        TPED_SUG_BUSINESS::updateStatusPSWeb(pedidoWeb, 0, VCONN);
         VCONN.commitRetaining();
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/base/RowTypes.h"
 #include "sales/rules/SaleFollowUps.h"
 #include "sync/rules/TWS_TRESOLAN.h"
 #include "core/base/RowTypes.h"
@@ -138,6 +139,65 @@ public:
     // a sale that has none yet, committing after each item. Items of other than four fields
     // are skipped; a field that is not an integer raises, the earlier items stay stored.
     static void UPDATE_LOG_INS_VENTA_WEB(const QString& LOG, TCON_DB& VCONN);
+
+    // Changed stock. The stock rows marked changed of company 1 in the upload's warehouses:
+    // parameter "PARAM_IDS_ALMACENES_EXISTENCIAS" of module "WS", else vid_almacen. vfecha
+    // does not narrow them. Each row keeps its FECHA_MOD to the millisecond.
+    static TListMapString get_Existencias_currently(const QString& vid_almacen, const QDateTime& vfecha,
+                                                    TCON_DB& vconn);
+    // The EXISTENCIAS document; empty without rows. CIA is not written.
+    static QString GET_EXISTENCIAS_TO_XML(int CIA, const TListMapString& LIST_DATA);
+    // Sends the changed stock, logged in process row 2, writing the document to
+    // "INVCURRENTLY.xml". Accepted: the reply's elements, the marks of the sent rows cleared
+    // (a row changed meanwhile keeps its mark), "PROCCESS SUCCESS...". Rejected: the
+    // rejection's elements then the error text, also when empty. No row: "SIN DATOS A ENVIAR
+    // ..." and nothing is sent. Any error ends in "Error: On Load process INVENTARIO ..." and
+    // "Msg:" + its message; nothing raises.
+    static QStringList LOAD_PROCESS_SEND_CURRETLY_INVENTARIO(TCON_DB& vconn, int VCIA, const QString& VPASSCIA,
+                                                             const QDateTime& VFECHA, const QString& VID_ALMACEN,
+                                                             int VIDPV, const QString& VPASS);
+
+    // Outgoing transfers. The transfers the service has no web folio for, by folio, as items
+    // "folio_mov", "fecha_mov", "id_alm", "id_alm_dest"; empty when none. The date and the
+    // warehouse do not narrow them.
+    static TListMapString GET_TRASPASOS_TO_SEND_CURRENTLY(TCON_DB& vconn, const QDateTime& VFECHA,
+                                                          const QString& VID_ALMACEN);
+    // The TRASPASOS document of the items (transfers without boxes are left out), written to
+    // "TRAS.XML" when it holds a transfer. A transfer one of whose values is empty (a box
+    // whose product is not in the catalog) is left out too, so that it does not hold back the
+    // others: each gives the line "Error traspaso no enviado: " + folio + " |" + the cause.
+    struct TraspasosXml {
+        QString text;  // empty when no transfer was added
+        QStringList errors;
+    };
+    static TraspasosXml GET_TRASPASO_TO_XML(const TListMapString& TRASPASOS, TCON_DB& VCONN);
+    // Sends the transfers, logged in process row 5; the document is written to "xmltest.xml".
+    // The lines: the reply lines, or "" and "SIN TRASPASO A ENVIAR ..." when no transfer had
+    // boxes; then the line of each transfer left out.
+    static QStringList LOAD_PROCESS_INSERT_TRASPASO(const TListMapString& TRASPASO, int CIA, int PV,
+                                                    const QString& VID_ALMACEN, const QString& VPASSCIA,
+                                                    const QString& VFECHA, const QString& VPASSPV, TCON_DB& VCONN);
+    // Stores the reply's folio list "folio,web folio|...", overwriting a web folio stored
+    // before, committing after each item. Items of other than two fields are skipped; a field
+    // that is not an integer raises, the earlier items stay stored.
+    static void UPDATE_LOG_INS_TRAS_WEB(const QString& LOG, TCON_DB& VCONN);
+
+    // The verification of a received transfer (folioTraspasoAlm: its web folio); the reply lines.
+    static QStringList LOAD_PROCESS_VERIFY_TRASPASO(int ciaweb, int idPV, int idStatusTras, int folioTraspasoAlm,
+                                                    const QString& ciaPass, const QString& pvPass,
+                                                    const QString& fecha_exec_ws, const QString& VID_ALMACEN,
+                                                    const QString& vobservaciones, TCON_DB& VCONN);
+    // Sends the purchases' delivery status list "trx,status|..." as process 9 of module
+    // "UPDATESTATUSFISCOCOMPRA". An empty list sends nothing and gives an empty result; an
+    // error (no configuration) gives a result holding its message. Nothing raises.
+    static TRESULT_WS LOAD_PROCESS_VERIFY(int VCIA, const QString& PASS_CIA, const QString& VID_ALMACEN, int VIDPV,
+                                          const QString& VPASSPV, const QString& TRX_WS_LIST, int ID_USER,
+                                          TCON_DB& VCONN);
+    // Stores the suggested orders' list "order,web id,status|...": the order's status (with the
+    // server's date), its web id, and web status 0 on the orders of that web id, committing
+    // after each item. Items of other than three fields are skipped; a field that is not an
+    // integer raises, the earlier items stay stored.
+    static void UPDATE_LOG_INS_PRECOMPRA_WEB(const QString& LOG, TCON_DB& VCONN);
 
 private:
     template <typename Call>

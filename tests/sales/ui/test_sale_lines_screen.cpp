@@ -14,6 +14,8 @@
 #include "sales/ui/TFCPREVENTA.h"
 #include "sales/ui/TFDET_ITEM.h"
 #include "sales/ui/TFVENTADIRECTA.h"
+#include "inventory/ui/TFROMANEOADM.h"
+#include <tuple>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -633,8 +635,9 @@ TEST_F(SaleLinesScreenTest, TheCurrentLinesPictureAndTheOtherView)
     EXPECT_EQ(s->PCDETALLEVENTA->currentIndex(), 0);
 
     messages.clear();
-    s->F->click();  // packing lists are not there yet
-    EXPECT_EQ(messages, QStringList({"NO DISPONIBLE TODAVIA: ROMANEO"}));
+    onNextModal<TFROMANEOADM>([](TFROMANEOADM*) {});
+    s->F->click();  // the packing list closed without a choice
+    EXPECT_EQ(messages, QStringList({"SIN SELECCION..."}));
 }
 
 TEST_F(SaleLinesScreenTest, AnOpenSaleFitsTheSmallestDisplay)
@@ -653,4 +656,39 @@ TEST_F(SaleLinesScreenTest, AnOpenSaleFitsTheSmallestDisplay)
     EXPECT_FALSE(sale->PAN_FIND->isHidden());
     EXPECT_EQ(unreachableControls(window), QStringList());
     window->close();
+}
+
+TEST_F(SaleLinesScreenTest, APackingListMadeForTheSaleBecomesItsLines)
+{
+    auto s = open();
+    startSale(*s);
+    onNextModal<TFROMANEOADM>([this](TFROMANEOADM* list) {
+        EXPECT_EQ(list->getMovAlm(), 21);
+        EXPECT_TRUE(list->RBSALIDA->isChecked());
+        int ctrl = 0;
+        for (const auto& [cb, product, quantity] :
+             {std::tuple{"7503", "TRES", 2.0}, std::tuple{"750001", "REF", 1.5}, std::tuple{"7503", "TRES", 1.0}})
+            exec("INSERT INTO ROMANEO_DATA_DET (NOTRX, CTRL, CB_PROD, IDPROD, CBBOX, CANTIDAD, NUMPAQUETE, STATUSBOX) "
+                 "VALUES (:N, :C, :CB, :P, :BOX, :Q, 0, 10)",
+                 {{"N", list->TRX},
+                  {"C", ++ctrl},
+                  {"CB", cb},
+                  {"P", product},
+                  {"BOX", "CAJA" + QString::number(ctrl)},
+                  {"Q", quantity}});
+        list->SAVE();
+    });
+    s->F->click();
+    ASSERT_EQ(lines(901), 2);
+    // One line per barcode, in barcode order, with the boxes' total.
+    EXPECT_EQ(line(901, 1, "TRIM(ID_MATERIAL)").toString(), "REF");
+    EXPECT_DOUBLE_EQ(line(901, 1, "KGS").toDouble(), 1.5);
+    EXPECT_EQ(line(901, 2, "TRIM(ID_MATERIAL)").toString(), "TRES");
+    EXPECT_DOUBLE_EQ(line(901, 2, "KGS").toDouble(), 3);
+
+    messages.clear();
+    onNextModal<TFROMANEOADM>([](TFROMANEOADM*) {});
+    s->F->click();
+    EXPECT_EQ(messages, QStringList{"SIN SELECCION..."});
+    EXPECT_EQ(lines(901), 2);
 }

@@ -1,0 +1,193 @@
+// The stock upload (LOAD_PROCESS_SEND_CURRETLY_INVENTARIO) on the five-year shop with 20,000
+// of its stock rows marked changed: read them, build EXISTENCIAS, send it to the central
+// service's double on 127.0.0.1 and clear the marks. The floor, on the same rows marked again:
+// the same read through the bare client, pugixml writing the same document from the texts
+// read, and one UPDATE clearing the marks in the balance table. Target: within 5 times the floor.
+// The shop is left as it was found, but for the stock marks, which all end cleared.
+// An optional argument names another company database to run on.
+#include "CentralDouble.h"
+#include "inventory/data/TLISTA_ALMACENES.h"
+#include "support/ScaleBench.h"
+#include "sync/rules/TWEB_PROCCES.h"
+#include <pugixml.hpp>
+#include <sstream>
+
+namespace {
+
+constexpr int kRows = 20000;
+const QString kService = "TresolanWSService";
+const QString kPort = "TresolanWSPort";
+
+void exec(TCON_DB& conn, const QString& sql, const QVariantMap& params = {})
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+}
+
+QVariant scalar(TCON_DB& conn, const QString& sql)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL(sql);
+    q.open();
+    return q.eof() ? QVariant() : q.field(0).value();
+}
+
+// Marks the first kRows stock rows as changed, and no other; returns the warehouse list.
+QString markRows(TCON_DB& conn)
+{
+    exec(conn, "UPDATE EXISTENCIA_SALDO SET MODIFY=0 WHERE MODIFY=1");
+    exec(conn, "UPDATE EXISTENCIA_SALDO SET MODIFY=1 WHERE CIA=1 AND MATERIAL<>'' ORDER BY ALMACEN, MATERIAL ROWS "
+                   + QString::number(kRows));
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT DISTINCT ALMACEN FROM EXISTENCIA_SALDO WHERE CIA=1 AND MODIFY=1");
+    q.open();
+    QStringList keys;
+    for (; !q.eof(); q.next())
+        keys << "\"" + q.field(0).asString().trimmed() + "\"";
+    TCON_DB::COMMIT(&conn, false);
+    return keys.join(',');
+}
+
+int marked(TCON_DB& conn, const QString& ids)
+{
+    const TLISTA_ALMACENES almacenes(conn, ids);
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT COUNT(*) FROM EXISTENCIA E WHERE E.CIA=1 AND E.MODIFY=1 AND E.ALMACEN IN (" + almacenes.marks()
+             + ")");
+    almacenes.bind(q);
+    q.open();
+    return q.field(0).asInt();
+}
+
+struct Writer : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+// The floor's read and document; returns the document's size.
+size_t floorDocument(TCON_DB& conn, const TLISTA_ALMACENES& almacenes)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT E.ALMACEN ID_ALMACEN,E.MATERIAL ID_MATERIAL,E.FINAL exis_final,E.FECHA_MOD FROM EXISTENCIA E "
+             "WHERE E.CIA=1 AND E.MODIFY=1  AND E.ALMACEN IN ("
+             + almacenes.marks() + ") AND E.MATERIAL<>''");
+    almacenes.bind(q);
+    q.open();
+    pugi::xml_document doc;
+    pugi::xml_node current = doc.append_child("EXISTENCIAS").append_child("INVENT_CURR");
+    for (; !q.eof(); q.next()) {
+        pugi::xml_node item = current.append_child("ITEM_INVEN");
+        for (int i = 0; i < 4; ++i)
+            item.append_child(q.fieldName(i).toUtf8().constData())
+                .text()
+                .set(q.field(i).asString().trimmed().toUtf8().constData());
+    }
+    Writer w;
+    doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return w.out.size();
+}
+
+void floorClear(TCON_DB& conn, const TLISTA_ALMACENES& almacenes)
+{
+    db::Query clear;
+    conn.SET_PROPERTIES(clear);
+    clear.setSQL("UPDATE EXISTENCIA_SALDO S SET S.MODIFY=0 WHERE S.CIA=1 AND S.MODIFY=1 AND S.ALMACEN IN ("
+                 + almacenes.marks() + ")");
+    almacenes.bind(clear);
+    clear.exec();
+    conn.commitRetaining();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : bench::fiveYearCompany();
+        TCON_DB conn(path, bench::kScaleUser, bench::kScalePassword);
+        CentralDouble central(kService, kPort);
+
+        const bool hadCentral = scalar(conn, "SELECT COUNT(*) FROM FAC_ELEC_WS WHERE ID_WS=1000").toInt() > 0;
+        const bool hadRow = scalar(conn, "SELECT COUNT(*) FROM PROC_WS_VR WHERE ID_PROC=2").toInt() > 0;
+        const QVariant setting = scalar(conn, "SELECT VALOR FROM PARAMS_SYSTEM WHERE "
+                                              "ID_PARAM='PARAM_IDS_ALMACENES_EXISTENCIAS' AND MODULO='WS'");
+        if (hadCentral)
+            throw std::runtime_error("la empresa ya tiene configurado el servicio central (FAC_ELEC_WS 1000)");
+        exec(conn,
+             "INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,WSDL,PORT,SERVICE,ACTIVO,TIMEOUT) VALUES "
+             "(1000,'CENTRAL',:W,:P,:S,0,0)",
+             {{"W", central.wsdlUrl()}, {"P", kPort}, {"S", kService}});
+        if (!hadRow)
+            exec(conn,
+                 "INSERT INTO PROC_WS_VR (ID_PROC,TIPO_PROC,ID_TRANS,STATUS,STATUS_EXEC_SCRIPT,ULTIMA_TRANS_EXITOSA) "
+                 "VALUES (2,0,0,0,0,0)");
+
+        const QString ids = markRows(conn);
+        exec(conn,
+             "UPDATE OR INSERT INTO PARAMS_SYSTEM (ID_PARAM,MODULO,VALOR) VALUES ('PARAM_IDS_ALMACENES_EXISTENCIAS',"
+             "'WS',:V) MATCHING (ID_PARAM,MODULO)",
+             {{"V", ids}});
+        TCON_DB::COMMIT(&conn, false);
+        const int rows = marked(conn, ids);
+        std::printf("subida de existencias en %s: %d filas marcadas en %s\n\n", qPrintable(path), rows,
+                    qPrintable(ids));
+
+        // Warms the cache and the statements' plans on both roads, without touching the marks.
+        TWEB_PROCCES::get_Existencias_currently("", QDateTime::currentDateTime(), conn);
+        const double read = bench::bestMilliseconds(
+            1, [&] { TWEB_PROCCES::get_Existencias_currently("", QDateTime::currentDateTime(), conn); });
+        const TListMapString list = TWEB_PROCCES::get_Existencias_currently("", QDateTime::currentDateTime(), conn);
+        QString xml;
+        const double build = bench::bestMilliseconds(1, [&] { xml = TWEB_PROCCES::GET_EXISTENCIAS_TO_XML(1, list); });
+        TCON_DB::COMMIT(&conn, false);
+
+        QStringList lines;
+        const double program = bench::bestMilliseconds(1, [&] {
+            lines = TWEB_PROCCES::LOAD_PROCESS_SEND_CURRETLY_INVENTARIO(conn, 5, "pc", QDateTime::currentDateTime(), "",
+                                                                        3, "pp");
+        });
+        if (lines.value(lines.size() - 1) != "PROCCESS SUCCESS...")
+            throw std::runtime_error("la subida no termino bien: " + lines.join(" | ").toStdString());
+        const int left = marked(conn, ids);
+
+        markRows(conn);
+        const TLISTA_ALMACENES almacenes(conn, ids);
+        size_t bytes = floorDocument(conn, almacenes);  // warms as the program's first read did
+        const double floor = bench::bestMilliseconds(1, [&] {
+            bytes = floorDocument(conn, almacenes);
+            floorClear(conn, almacenes);
+        });
+
+        std::printf("  leer las filas:               %9.1f ms\n", read);
+        std::printf("  armar EXISTENCIAS:            %9.1f ms  (%lld bytes; piso %zu bytes)\n", build,
+                    static_cast<long long>(xml.toUtf8().size()), bytes);
+        std::printf("  leer, armar, enviar, limpiar: %9.1f ms  (%d marcas quedaron)\n", program, left);
+        std::printf("  piso (leer, pugixml, un UPDATE): %6.1f ms\n", floor);
+        const double ratio = program / std::max(floor, 0.1);
+        std::printf("  razon %5.2f; meta hasta 5: %s\n", ratio, ratio <= 5 ? "CUMPLE" : "NO CUMPLE");
+
+        if (setting.isNull())
+            exec(conn, "DELETE FROM PARAMS_SYSTEM WHERE ID_PARAM='PARAM_IDS_ALMACENES_EXISTENCIAS' AND MODULO='WS'");
+        else
+            exec(conn,
+                 "UPDATE PARAMS_SYSTEM SET VALOR=:V WHERE ID_PARAM='PARAM_IDS_ALMACENES_EXISTENCIAS' AND MODULO='WS'",
+                 {{"V", setting}});
+        exec(conn, "DELETE FROM FAC_ELEC_WS WHERE ID_WS=1000");
+        if (!hadRow)
+            exec(conn, "DELETE FROM PROC_WS_VR WHERE ID_PROC=2");
+        TCON_DB::COMMIT(&conn, true);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,163 @@
+#include "sales/rules/TicketCancellation.h"
+#include "core/base/FormatFloat.h"
+#include "core/base/SystemFormat.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TPARAMS_DAO.h"
+#include "core/base/TUTILS_DB.h"
+#include "core/records/TDATA_GEN.h"
+#include "inventory/records/MovementCodes.h"
+#include "inventory/rules/PendingLayers.h"
+#include "inventory/rules/TINV_PEPS.h"
+#include "inventory/rules/TRUTASERVICE.h"
+#include "platform/base/AppError.h"
+#include "sales/data/DocumentCancellation.h"
+#include "sales/data/SaleLoader.h"
+#include "sales/rules/SaleNotices.h"
+
+namespace {
+
+constexpr int TICKET = 2;
+constexpr int MIN_REASON = 10;
+const QString TICKET_SERIES = "0";
+const QString DESCRIPTION = "CANCELACION TICKET";
+
+QString amountText(double total) { return formatFloat("###,###,.00", total); }
+
+// Step 4: the code a supervisor worked out from the ticket, today's day and month, and the factor.
+void checkCode(const TicketCancellation::Request& r, int factor, const QDate& today)
+{
+    try {
+        const int expected = (r.folio + today.day() + today.month()) * factor;
+        if (sysfmt::toIntOrRaise(r.code.trimmed()) != expected)
+            throw AppError("VERIFICAR CODIGO INCORRECTO...");
+    } catch (const std::exception& e) {
+        throw AppError(errorText(e) + " ERROR:" + r.code);
+    }
+}
+
+// The notices are best effort: a failure never undoes the cancellation.
+void notify(TCON_DB& conn, const TicketCancellation::Request& r, const QDateTime& when, const QDateTime& sold,
+            double total)
+{
+    SaleNotices& notices = SaleNoticesSlot::notices();
+    const bool mailIt = TPARAMS_DAO::GET_PARAM_TO_BOOLEAN(conn, "CANCEL_TICKET", "NOTIFICATION");
+    const QString lateRecipient = TPARAMS_DAO::GET_PARAM_TO_STRING(conn, "CANCEL_TICKET_EXTEMPO", "NOTIFICATION");
+    const QString reason = r.reason.trimmed();
+    int id = 0;
+    try {
+        id = TUTILS_DB::GET_FOLIO("N", 1, conn);
+        notices.insert({{"ID_NOTIFI", QString::number(id)},
+                        {"MODULO", TicketCancellation::kClassName},
+                        {"ID_USER", QString::number(r.userId)},
+                        {"FECHA_MOV", sysfmt::fromDateTime(when)},
+                        {"ACTION", "CANCEL_TICKET"},
+                        {"REASON", reason},
+                        {"DESCRIPTION", DESCRIPTION},
+                        {"VALE", QString::number(r.folio)},
+                        {"SERIE", TICKET_SERIES},
+                        {"ENVIADO", "0"},
+                        {"ENVIAR", mailIt ? "1" : "0"}},
+                       conn);
+        TCON_DB::COMMIT(&conn, false);
+    } catch (const std::exception&) {
+        TCON_DB::ROLLBACK(&conn);
+        id = 0;
+    }
+    if (!mailIt)
+        return;
+    const QString subject = "CANCELACION TICKET SISTEMA: " + r.nomSys;
+    try {
+        notices.mail(conn, {}, subject,
+                     QStringList{subject, "FECHA:" + sysfmt::fromDateTime(when), "MOTIVO:" + reason, "USER:" + r.login,
+                                 "IMPORTE: " + amountText(total)}
+                         .join("\n"));
+        if (id > 0) {
+            notices.markMailed(id, conn);
+            TCON_DB::COMMIT(&conn, false);
+        }
+    } catch (const std::exception&) {
+        TCON_DB::ROLLBACK(&conn);
+    }
+    if (lateRecipient.trimmed().isEmpty() || sold.date() >= when.date())
+        return;
+    try {
+        notices.mail(conn, lateRecipient.trimmed(), "CANCELACION TICKET SISTEMA EXTEMPORANEO:",
+                     QStringList{"CANCELACION TICKET SISTEMA EXTEMPORANEO: " + r.nomSys,
+                                 "FECHA CANCELACION:" + sysfmt::fromDateTime(when),
+                                 "FECHA VENTA:" + sysfmt::fromDateTime(sold), "MOTIVO:" + reason, "USER:" + r.login,
+                                 "IMPORTE: " + amountText(total)}
+                         .join("\n"));
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
+TicketCancellation::TicketCancellation(Database database, Clock clock)
+        : database_(std::move(database)), clock_(std::move(clock))
+{
+    if (!clock_)
+        clock_ = [](TCON_DB& conn) { return TUTILS_DB::SERVER_DATETIME(conn); };
+}
+
+QStringList TicketCancellation::cancel(const Request& r, const Confirm& confirm) const
+{
+    if (r.reason.length() < MIN_REASON)
+        throw AppError("Error el mensaje es muy corto: ...");
+    TCON_DB conn(database_.name, database_.params.value(0), database_.params.value(1));
+    conn.DBT_->params << "lock_timeout=5";
+    try {
+        const QString window =
+            TPARAMS_DAO::GET_PARAM_TO_STRING_MAYOR_A_MENOR_JERARQUIA(conn, "TIEMPO_CANCELACION_", kClassName, r.login);
+        const int factor =
+            TPARAMS_DAO::GET_PARAM_TO_INT_MAYOR_A_MENOR_JERARQUIA(conn, "CODIGO_CANCELACION_", kClassName, r.login);
+        const QDateTime now = clock_(conn);
+        if (factor > 0)
+            checkCode(r, factor, now.date());
+
+        const TVENTAGRAL ticket = SaleLoader::LOAD_VENTA_HEAD(TICKET_SERIES, r.folio, TICKET, r.cia, conn);
+        if (ticket.VID_RUTA > 0)
+            throw AppError(" ERROR: No puedes cancelar la venta hasta que la elimines de la ruta:"
+                           + QString::number(ticket.VID_RUTA));
+        if (!window.trimmed().isEmpty() && ticket.VFEHAMOV.secsTo(now) / 60 > window.trimmed().toLongLong())
+            throw AppError("Error: NO TIENES PERMITIDO CANCELAR TICKET DESPUES DE " + window + " MINUTOS PERMITIDOS");
+        TCON_DB::COMMIT(&conn, false);
+        if (!confirm("¿ESTAS SEGURO DE CANCELAR TICKET NO." + QString::number(r.folio)
+                     + "  IMPORTE:" + QString::number(ticket.vtotal, 'f', 2)))
+            return {};
+
+        TDATA_GEN datos;
+        datos.VCIA = static_cast<qint16>(r.cia);
+        datos.FOL = r.folio;
+        datos.ALM = r.warehouse;
+        datos.FECHA = sysfmt::fromDateTime(now);
+        datos.STATUS = MovCode::CANCELACION_TICKET;
+        datos.DESC_STATUS = DESCRIPTION;
+        TOBJ_INV_PEPS layer;
+        const QString result = DocumentCancellation::CANCELAR_TICKET(datos, conn, layer);
+        if (result != "OK")
+            throw AppError("ERROR: " + result);
+        layer.USUARIO = r.userId;
+        const qint64 lote = PendingLayers().record(conn, {layer});
+        TCON_DB::COMMIT(&conn, false);
+
+        TRUTASERVICE::CANCEL_VENTA_ON_RUTAS(r.folio, TICKET, TICKET_SERIES, conn);
+        TCON_DB::COMMIT(&conn, false);
+        notify(conn, r, now, ticket.VFEHAMOV, ticket.vtotal);
+
+        QStringList shown{kDone};
+        try {
+            TINV_PEPS peps(database_.name, database_.params.value(0), database_.params.value(1));
+            const QString failure = peps.EXEC_PENDIENTE(lote, {layer});
+            peps.FREE_OBJ();
+            if (!failure.isEmpty())
+                shown << kLayersFailed + failure;
+        } catch (const std::exception& e) {
+            shown << kLayersFailed + errorText(e);
+        }
+        return shown;
+    } catch (const std::exception&) {
+        TCON_DB::ROLLBACK(&conn);
+        throw;
+    }
+}

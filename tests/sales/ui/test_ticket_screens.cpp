@@ -1,0 +1,132 @@
+#include "../TicketShop.h"
+#include "SaleUiFixture.h"
+#include "core/ui/TFMAIN.h"
+#include "core/ui/TFormRegistry.h"
+#include "core/ui/TGridModel.h"
+#include "sales/ui/TFCAN_TICKET.h"
+#include "sales/ui/TFDESCUENTOSEXTRA.h"
+#include "sales/ui/TFDEVOL.h"
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+class TicketScreensTest : public SaleUiFixture {
+protected:
+    void SetUp() override
+    {
+        SaleUiFixture::SetUp();
+        dmod->CIA = 1;
+        dmod->ID_USER = 1;
+        dmod->PARAMS.insert("IDUSER", "1");
+        dmod->PARAMS.insert("NOM_SYS", "TIENDA CENTRO");
+        shop::prepare(path);
+    }
+    double value(const QString& sql) const { return readCommitted(path, sql).toDouble(); }
+};
+
+}  // namespace
+
+TEST_F(TicketScreensTest, EachScreenOpensFromItsMenuItemAndFitsTheSmallestDisplay)
+{
+    TFormRegistry::registerForm("TFCAN_TICKET", [](QWidget* owner) { return new TFCAN_TICKET(owner); });
+    TFormRegistry::registerForm("TFDEVOL", [](QWidget* owner) { return new TFDEVOL(owner); });
+    TFormRegistry::registerForm("TFDESCUENTOSEXTRA", [](QWidget* owner) { return new TFDESCUENTOSEXTRA(owner); });
+    TFMAIN main(*dmod);
+    main.resize(1024, 768);
+    main.show();
+    for (const char* name : {"TFCAN_TICKET", "TFDEVOL", "TFDESCUENTOSEXTRA"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(main.menuAction(name), nullptr);
+        main.menuAction(name)->trigger();
+        ASSERT_EQ(main.openChildCount(), 1) << messages.join('|').toStdString();
+        QMdiSubWindow* window = main.childWindows().first();
+        EXPECT_EQ(unreachableControls(window), QStringList());
+        window->close();
+        QApplication::processEvents();
+        EXPECT_EQ(main.openChildCount(), 0);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// A return typed on the grid: its amount, the save, the refusal of more than the line holds and
+// the printout's answer while it does not exist.
+TEST_F(TicketScreensTest, ReturnsScreen)
+{
+    shop::ticket(path, 15, 0, {{"ARROZ", 5, 116, 100, 16, 16}, {"AGUA", 2, 58, 58, 0, 0}});
+    TFDEVOL screen;
+    showAndWait(screen);
+    screen.SET_FOLIO_VENTA_INI(15);
+    EXPECT_FALSE(screen.EDFOL->isEnabled());
+    EXPECT_FALSE(screen.BPRINT->isEnabled());
+    EXPECT_EQ(screen.LTICKET->text(), "TICKET - 15");
+    ASSERT_EQ(screen.GRID->rowCount(), 2);
+    const int column = 6;  // "X DEV"
+    ASSERT_EQ(screen.GRID->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), "X DEV");
+    ASSERT_TRUE(screen.GRID->setData(screen.GRID->index(0, column), "2", Qt::EditRole));
+    QApplication::processEvents();
+    EXPECT_EQ(screen.LIMPORTE->text(), "232.00");
+    screen.BSAVE->click();
+    EXPECT_EQ(messages, QStringList{"DEVOLUCION EXITOSA..."});
+    EXPECT_FALSE(screen.BSAVE->isEnabled());
+    EXPECT_TRUE(screen.BPRINT->isEnabled());
+    EXPECT_DOUBLE_EQ(value("SELECT CANTIDAD FROM FAC_DET WHERE TIPO_DOC=2 AND FOLIO=15 AND CTRL=1"), 3);
+    messages.clear();
+    screen.BPRINT->click();
+    EXPECT_EQ(messages, QStringList{"No se encontró la clase TFQRDEVOLUCION"});  // until the printout exists
+
+    TFDEVOL again;
+    showAndWait(again);
+    again.EDFOL->setText("15");
+    again.BLOAD->click();
+    ASSERT_TRUE(again.GRID->setData(again.GRID->index(0, column), "4", Qt::EditRole));
+    QApplication::processEvents();
+    messages.clear();
+    again.BSAVE->click();
+    EXPECT_EQ(messages, QStringList{"ERROR EN PROCESO DEVOLUCION...Error SAVE_DEV:Error:CANTIDAD A DEVOLVER MAYOR A "
+                                    "LA DISPONIBLE"});
+    EXPECT_TRUE(again.BSAVE->isEnabled());
+}
+
+TEST_F(TicketScreensTest, ExtraDiscountScreen)
+{
+    shop::ticket(path, 20, 1, {{"ARROZ", 3, 116, 100, 16, 16}, {"FRIJOL", 2, 104.4, 90, 14.4, 16, 10, 11.6}});
+    shop::ticket(path, 21, 0, {{"ARROZ", 1, 116, 100, 16, 16}});
+    TFDESCUENTOSEXTRA screen;
+    showAndWait(screen);
+    screen.EDFOL->setText("21");
+    screen.BLOAD->click();
+    EXPECT_EQ(messages, QStringList{"E: Venta de contado "});
+    EXPECT_FALSE(screen.BSAVE->isEnabled());
+    messages.clear();
+    screen.EDFOL->setText("20");
+    screen.BLOAD->click();
+    EXPECT_EQ(screen.LIMPORTE->text(), "556.80");
+    screen.EDPORC->setText("10");
+    EXPECT_EQ(screen.LNUEVO->text(), "498.80");
+    screen.BSAVE->click();
+    EXPECT_EQ(messages, QStringList{"Descuento agregado"});
+    EXPECT_DOUBLE_EQ(value("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=20"), 498.80);
+}
+
+TEST_F(TicketScreensTest, CancellationScreen)
+{
+    shop::ticket(path, 1234, 0, {{"ARROZ", 1, 116, 100, 16, 16}});
+    TFCAN_TICKET screen;
+    showAndWait(screen);
+    screen.EDFOL->setText("1234");
+    screen.REMOTIVO->setPlainText("CORTO");
+    screen.BitBtn1->click();
+    EXPECT_EQ(messages, QStringList{"Error el mensaje es muy corto: ..."});
+    messages.clear();
+    screen.REMOTIVO->setPlainText(QString(250, 'X'));
+    EXPECT_EQ(screen.REMOTIVO->toPlainText().size(), TFCAN_TICKET::kReasonSize);
+    screen.BitBtn1->click();
+    EXPECT_EQ(messages, QStringList({"¿ESTAS SEGURO DE CANCELAR TICKET NO.1234  IMPORTE:116.00",
+                                     "CANCELACION REALIZADA CON EXITO"}));
+    EXPECT_DOUBLE_EQ(value("SELECT STATUS FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=1234"), 5);
+}
