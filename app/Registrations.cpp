@@ -62,6 +62,12 @@
 #include "sales/ui/TFPREVENTA.h"
 #include "sales/ui/TFSAL_ALMACEN.h"
 #include "sales/ui/TFVENTADIR_MOD_PRE.h"
+// Consignment, service sales and service places.
+#include "sales/ui/TFCCONSIGNACION.h"
+#include "sales/ui/TFDEV_CONSIG.h"
+#include "sales/ui/TFSERVICIOS.h"
+#include "sales/ui/TFVCONSIGNACION.h"
+#include "sales/ui/TFVentaServicios.h"
 #include "sync/rules/SaleWebSender.h"
 // Ticket cancellation, returns and extra discounts.
 #include "inventory/ui/TFRUTADETALLE.h"
@@ -170,6 +176,12 @@ void registerScreens()
     // Cash cuts.
     TFormRegistry::registerForm("TFCOR_CAJA", [](QWidget* owner) { return new TFCOR_CAJA(owner); });
     TFormRegistry::registerForm("TFCCOR_CAJA", [](QWidget* owner) { return new TFCCOR_CAJA(owner); });
+    // Consignment, service sales and service places.
+    TFormRegistry::registerForm("TFVCONSIGNACION", [](QWidget* owner) { return new TFVCONSIGNACION(owner); });
+    TFormRegistry::registerForm("TFCCONSIGNACION", [](QWidget* owner) { return new TFCCONSIGNACION(owner); });
+    TFormRegistry::registerForm("TFDEV_CONSIG", [](QWidget* owner) { return new TFDEV_CONSIG(owner); });
+    TFormRegistry::registerForm("TFSERVICIOS", [](QWidget* owner) { return new TFSERVICIOS(owner); });
+    TFormRegistry::registerForm("TFVentaServicios", [](QWidget* owner) { return new TFVentaServicios(owner); });
 }
 
 // The printouts register here as they are written, one line each.
