@@ -880,10 +880,11 @@ BEGIN
         INTO :ALM DO
     BEGIN
         MES = DATEADD(1 - EXTRACT(DAY FROM FINI) DAY TO FINI);
+        -- Each month starts with what the one before ended with.
+        SELECT VEXIS FROM GET_EXISTENCIA(:MES, :MAT, :ALM, 1) INTO :INICIO;
         WHILE (MES <= FFIN) DO
         BEGIN
             SIGUIENTE = DATEADD(1 MONTH TO MES);
-            SELECT VEXIS FROM GET_EXISTENCIA(:MES, :MAT, :ALM, 1) INTO :INICIO;
             SELECT COALESCE(SUM(IIF(V.STATUS < 20, V.CANTIDAD, 0)), 0),
                    COALESCE(SUM(IIF(V.STATUS > 20, V.CANTIDAD, 0)), 0)
             FROM MOVALM V
@@ -901,6 +902,7 @@ BEGIN
                                || '_TOTAL = :T WHERE ANIO = :Y AND ALMACEN = :A AND PRODUCTO = :P')
                 (I := :INICIO, E := :ENTRADAS, S := :SALIDAS, T := :INICIO + :ENTRADAS - :SALIDAS,
                  Y := EXTRACT(YEAR FROM :MES), A := :ALM, P := :MAT);
+            INICIO = INICIO + ENTRADAS - SALIDAS;
             MES = SIGUIENTE;
         END
     END
