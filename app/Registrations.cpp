@@ -28,6 +28,10 @@
 #include "inventory/ui/TFCSAL_ALM.h"
 #include "inventory/ui/TFMOVTOS.h"
 #include "inventory/ui/TFMOV_DIR.h"
+// Stock valuation, month close and stock queries.
+#include "inventory/ui/TFCINVXMES.h"
+#include "inventory/ui/TFINVENTARIO_COSTO.h"
+#include "inventory/ui/TGENINVXMES.h"
 #include "inventory/ui/TFINV_ENTCAJAS.h"
 #include "inventory/ui/TFSALVEN.h"
 #include "inventory/ui/TFTraspaso.h"
@@ -141,6 +145,10 @@ void registerScreens()
     TFormRegistry::registerForm("TFTRASPASOD", [](QWidget* owner) { return new TFTraspasod(owner); });
     TFormRegistry::registerForm("TFTRAS_VERIFI", [](QWidget* owner) { return new TFTRAS_VERIFI(owner); });
     TFormRegistry::registerForm("TFTRAS_VERIFI_MOD", [](QWidget* owner) { return new TFTRAS_VERIFI_MOD(owner); });
+    // Stock valuation, month close and stock queries.
+    TFormRegistry::registerForm("TFINVENTARIO_COSTO", [](QWidget* owner) { return new TFINVENTARIO_COSTO(owner); });
+    TFormRegistry::registerForm("TGENINVXMES", [](QWidget* owner) { return new TGENINVXMES(owner); });
+    TFormRegistry::registerForm("TFCINVXMES", [](QWidget* owner) { return new TFCINVXMES(owner); });
     // Expense and income journals.
     TFormRegistry::registerForm("TFCTAS_GASTOS", [](QWidget* owner) { return new TFCTAS_GASTOS(owner); });
     TFormRegistry::registerForm("TFADM_POLIZA", [](QWidget* owner) { return new TFADM_POLIZA(owner); });

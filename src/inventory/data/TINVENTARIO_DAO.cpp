@@ -379,3 +379,18 @@ double TEXISTENCIAS::GET_EXISTENCIAS(const QString& valm, const QString& vprod, 
         return q.isEmpty() ? 0.0 : q.field("FINAL").asDouble();
     });
 }
+
+// Stock value totals of the investment screen.
+
+TINVENTARIO_DAO::TotalesVenta TINVENTARIO_DAO::TOTALES_VENTA_INVENTARIO(const QString& VALM, TCON_DB& VCONN)
+{
+    const TLISTA_ALMACENES almacenes(VCONN, VALM);
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT SUM(V.TOTAL) TOTAL,SUM(V.TOTAL_COMPRA) TOTAL_COMPRA FROM (" + valueColumns(false)
+             + " FROM existencia e, producto_gral PG WHERE E.cia=PG.cia AND E.material=PG.material AND E.almacen in ("
+             + (almacenes.isEmpty() ? QString("''") : almacenes.marks()) + ") AND E.cia=1 AND E.final>0) V");
+    almacenes.bind(q);
+    q.open();
+    return {q.field("TOTAL").asDouble(), q.field("TOTAL_COMPRA").asDouble()};
+}
