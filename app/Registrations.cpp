@@ -30,6 +30,7 @@
 #include "inventory/ui/TFMOV_DIR.h"
 // Stock valuation, month close and stock queries.
 #include "inventory/ui/TFCINVXMES.h"
+#include "inventory/ui/TFCMOV_DIR.h"
 #include "inventory/ui/TFINVENTARIO_COSTO.h"
 #include "inventory/ui/TGENINVXMES.h"
 #include "inventory/ui/TFINV_ENTCAJAS.h"
@@ -149,6 +150,7 @@ void registerScreens()
     TFormRegistry::registerForm("TFINVENTARIO_COSTO", [](QWidget* owner) { return new TFINVENTARIO_COSTO(owner); });
     TFormRegistry::registerForm("TGENINVXMES", [](QWidget* owner) { return new TGENINVXMES(owner); });
     TFormRegistry::registerForm("TFCINVXMES", [](QWidget* owner) { return new TFCINVXMES(owner); });
+    TFormRegistry::registerForm("TFCMOV_DIR", [](QWidget* owner) { return new TFCMOV_DIR(owner); });
     // Expense and income journals.
     TFormRegistry::registerForm("TFCTAS_GASTOS", [](QWidget* owner) { return new TFCTAS_GASTOS(owner); });
     TFormRegistry::registerForm("TFADM_POLIZA", [](QWidget* owner) { return new TFADM_POLIZA(owner); });
@@ -189,6 +191,8 @@ void registerReportForms()
     ReportClasses::registerClass("TFQR_CFDI_4_0_TICKET", [] { return std::make_unique<TFQR_CFDI_4_0_TICKET>(); });
     ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<TFQRFAC_CFDI_4_0>(); });
     ReportClasses::registerClass("TFQRTICKET_PEDSUG", [] { return std::make_unique<PedSugTicketForm>(); });
+    // Products not counted since a count transaction.
+    ReportClasses::registerClass("TFQRNOINVEN", [] { return std::make_unique<NoInventariadosForm>(); });
     // Expense and income journals.
     ReportClasses::registerClass("TQRFGASTOSGROUP", [] { return std::make_unique<TQRFGASTOSGROUP>(); });
     ReportClasses::registerClass("TFQRGASTOS_DET", [] { return std::make_unique<TFQRGASTOS_DET>(); });
