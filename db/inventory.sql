@@ -46,6 +46,8 @@ CREATE TABLE MOVALM (
 CREATE INDEX IX_MOVALM_PRODUCTO ON MOVALM (CIA, MATERIAL, ALMACEN, FECHA);
 CREATE INDEX IX_MOVALM_VALE ON MOVALM (VALE);
 CREATE INDEX IX_MOVALM_ORDEN ON MOVALM (ORDEN);
+-- The movement report reads a range of days over every product.
+CREATE INDEX IX_MOVALM_FECHA ON MOVALM (FECHA);
 
 -- Stock per company, warehouse and product.
 -- Two workstations moving the same product must never fight over one row, so a movement does
