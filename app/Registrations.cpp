@@ -31,6 +31,7 @@
 // Stock valuation, month close and stock queries.
 #include "inventory/ui/TFCINVXMES.h"
 #include "inventory/ui/TFCMOV_DIR.h"
+#include "inventory/ui/TFinventario.h"
 #include "inventory/ui/TFmov_gen.h"
 #include "inventory/ui/TFINVENTARIO_COSTO.h"
 #include "inventory/ui/TGENINVXMES.h"
@@ -153,6 +154,7 @@ void registerScreens()
     TFormRegistry::registerForm("TFCINVXMES", [](QWidget* owner) { return new TFCINVXMES(owner); });
     TFormRegistry::registerForm("TFCMOV_DIR", [](QWidget* owner) { return new TFCMOV_DIR(owner); });
     TFormRegistry::registerForm("TFmov_gen", [](QWidget* owner) { return new TFmov_gen(owner); });
+    TFormRegistry::registerForm("TFinventario", [](QWidget* owner) { return new TFinventario(owner); });
     // Expense and income journals.
     TFormRegistry::registerForm("TFCTAS_GASTOS", [](QWidget* owner) { return new TFCTAS_GASTOS(owner); });
     TFormRegistry::registerForm("TFADM_POLIZA", [](QWidget* owner) { return new TFADM_POLIZA(owner); });
