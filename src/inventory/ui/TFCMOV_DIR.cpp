@@ -80,7 +80,7 @@ TFCMOV_DIR::TFCMOV_DIR(QWidget* parent) : Tfwingen2(parent)
     EDTRXINI = new QLineEdit("0");
     CBCLAS = new QComboBox;
     const TLIST_DATOS_CVE clases =
-        TCATALOGOSDAO(*conn_).GET_CATALOGO("ID_CLASIFICACION", "DESC_CLASIFICACION", "CLASIFICACION", "");
+        TCATALOGOSDAO(*conn_).GET_CATALOGO("ID_CLASIFICACION", "DESC_CLASIFICACION", "CLASIFICACION", "ID_CLASIFICACION");
     CBCLAS->addItem("TODAS LAS CLASIFICACIONES", "-1");
     CBCLAS->addItem("SIN CLASIFICAR", "-2");
     for (int i = 0; i < clases.LIST_CVE.size(); ++i)

@@ -200,10 +200,15 @@ void TFinventario::BUSCAR_PRODUCTO()
     }
     if (dm.MATERIA_SEL.CVE_ALM.trimmed().isEmpty())
         return;
-    material_ = dm.MATERIA_SEL.MATERIAL.trimmed();
-    EDIDPRODUCTO->setText(material_);
-    EDNOMBRE->setText(dm.MATERIA_SEL.NOMBRE.trimmed());
-    EDCB->setText(dm.MATERIA_SEL.COD_BAR.trimmed());
+    setProducto(dm.MATERIA_SEL.MATERIAL.trimmed(), dm.MATERIA_SEL.NOMBRE.trimmed(), dm.MATERIA_SEL.COD_BAR.trimmed());
+}
+
+void TFinventario::setProducto(const QString& clave, const QString& nombre, const QString& cb)
+{
+    material_ = clave;
+    EDIDPRODUCTO->setText(clave);
+    EDNOMBRE->setText(nombre);
+    EDCB->setText(cb);
     showProduct();
 }
 

@@ -27,6 +27,8 @@ public:
 
     void BUSCAR();
     void BUSCAR_PRODUCTO();
+    // Shows the product the search returned and its stock per warehouse.
+    void setProducto(const QString& clave, const QString& nombre, const QString& cb);
     // The product's stock per checked warehouse (every warehouse when none is checked).
     void showProduct();
     void IMPRIMIR();

@@ -203,8 +203,13 @@ void TFmov_gen::BUSCAR_PRODUCTO()
     }
     if (dm.MATERIA_SEL.CVE_ALM.trimmed().isEmpty())
         return;
-    material_ = dm.MATERIA_SEL.MATERIAL.trimmed();
-    EDPRODUCTO->setText(dm.MATERIA_SEL.NOMBRE.trimmed());
+    setProducto(dm.MATERIA_SEL.MATERIAL.trimmed(), dm.MATERIA_SEL.NOMBRE.trimmed());
+}
+
+void TFmov_gen::setProducto(const QString& clave, const QString& nombre)
+{
+    material_ = clave;
+    EDPRODUCTO->setText(nombre);
 }
 
 void TFmov_gen::run(const QString& orderBy)

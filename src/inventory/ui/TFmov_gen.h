@@ -29,6 +29,8 @@ public:
     void sortBy(const QString& field);
     void IMPRIMIR();
     void BUSCAR_PRODUCTO();
+    // The product of the filter, as the product search returns it.
+    void setProducto(const QString& clave, const QString& nombre);
     TGridModel* movements() const { return movements_; }
     // The filters as the controls stand.
     StockMovementQuery filtros() const;
