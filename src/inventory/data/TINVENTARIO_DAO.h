@@ -62,6 +62,10 @@ public:
         double TOTAL_COMPRA = 0;
     };
     static TotalesVenta TOTALES_VENTA_INVENTARIO(const QString& VALM, TCON_DB& VCONN);
+
+    // Stock per warehouse of the company: ALMACEN, KGS_TOT, CAJAS and DESCRIPCION, local
+    // warehouse first, then by name.
+    static void EXISTENCIA_X_ALMACEN(int VCIA, TCON_DB& VCONN, db::Query& VIBQ);
 };
 
 // Stock of one product in one warehouse, now or at a date.

@@ -131,13 +131,7 @@ TFinventario::TFinventario(QWidget* parent) : Tfwingen2(parent)
     layout->addLayout(filters);
     layout->addWidget(PAGES, 1);
 
-    conn_->SET_PROPERTIES(warehousesQuery_);
-    warehousesQuery_.setSQL("SELECT E.almacen,SUM(E.final) AS KGS_TOT,SUM(E.UNIDADES) AS CAJAS,A.descripcion FROM "
-                            "(EXISTENCIA E LEFT JOIN ALMACEN A ON E.almacen=A.clave AND A.cia=:VCIA) WHERE "
-                            "E.cia=:VCIA GROUP BY E.almacen,A.descripcion,A.UBICACION ORDER BY A.UBICACION,"
-                            "A.descripcion");
-    warehousesQuery_.bind("VCIA", dm.CIA);
-    warehousesQuery_.open();
+    TINVENTARIO_DAO::EXISTENCIA_X_ALMACEN(dm.CIA, *conn_, warehousesQuery_);
     warehouses_->setQuery(&warehousesQuery_);
 
     const auto act = [this](auto* sender, auto signal, void (TFinventario::*action)()) {
