@@ -130,7 +130,7 @@ int main(int argc, char** argv)
                                  "DET_INV_PEPS DI WHERE DI.CIA=1 AND DI.ALMACEN=:A AND DI.CANTIDAD_ENT>DI.CANTIDAD_SAL",
                                  {{"A", key}}, 100000000);
             },
-            1e9, 3};
+            10000, 3};
         bench::measure(conn, valuation, {"ALM1"});
         std::printf("  productos valuados: %d\n", valued);
         TCON_DB::COMMIT(&conn, true);

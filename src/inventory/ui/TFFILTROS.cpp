@@ -67,9 +67,12 @@ QString TFFILTROS::clasificacion() const
     return CBCLAS->currentData().toString();
 }
 
-QString TFFILTROS::producto() const
+QString TFFILTROS::producto()
 {
-    return CHBFILTRAR->isChecked() ? material_ : QString();
+    // Unchecked, the product last picked is forgotten.
+    if (!CHBFILTRAR->isChecked())
+        material_.clear();
+    return material_;
 }
 
 void TFFILTROS::BUSCAR_MATERIAL()

@@ -23,7 +23,7 @@ public:
     QString marca() const;
     QString clasificacion() const;
     // The product picked, when "FILTRAR MATERIAL" is checked; else empty.
-    QString producto() const;
+    QString producto();
     void BUSCAR_MATERIAL();
 
     QComboBox* CBMARCA;
