@@ -19,6 +19,7 @@ INSERT INTO DESC_MOV (ID_DES, DESCRIPCION) VALUES (21, 'SALIDA X VENTA');
 INSERT INTO DESC_MOV (ID_DES, DESCRIPCION) VALUES (22, 'SALIDA DIRECTA');
 INSERT INTO DESC_MOV (ID_DES, DESCRIPCION) VALUES (23, 'SALIDA TRASPASO');
 INSERT INTO DESC_MOV (ID_DES, DESCRIPCION) VALUES (24, 'SALIDA X OT');
+INSERT INTO DESC_MOV (ID_DES, DESCRIPCION) VALUES (28, 'SALIDA X CONSIGNACION');
 
 -- The movement ledger. Quantities are in the product's base unit, prices per base unit.
 CREATE TABLE MOVALM (
@@ -297,7 +298,7 @@ CREATE PROCEDURE INS_MOVALM2 (
 BEGIN
     IF (TRIM(COALESCE(MATERIAL, '')) = '') THEN
         EXCEPTION E_INVENTARIO 'Movimiento sin producto';
-    IF (STATUS IS NULL OR STATUS NOT IN (1, 2, 3, 5, 6, 7, 8, 21, 22, 23, 24)) THEN
+    IF (STATUS IS NULL OR STATUS NOT IN (1, 2, 3, 5, 6, 7, 8, 21, 22, 23, 24, 28)) THEN
         EXCEPTION E_INVENTARIO 'Codigo de movimiento no valido: ' || COALESCE(STATUS, '');
     IF (FECHA IS NULL) THEN
         EXCEPTION E_INVENTARIO 'Movimiento sin fecha';
@@ -569,7 +570,7 @@ END^
 --           known cost when none is given);
 --   3 or 23 with origin and destination (C_VCO, C_VCD): transfer, the origin's oldest layers
 --           move to the destination with their cost and entry date;
---   21, 22, 24 and 23 without a transfer pair: exit, first in first out;
+--   21, 22, 24, 28 and 23 without a transfer pair: exit, first in first out;
 --   5, 7, 8: cancellation or return of a document; an empty product gives back the whole
 --           document.
 -- DOC_TIPO, DOC_SERIE and DOC_FOLIO name the document the row belongs to (a sales kind, series
@@ -591,7 +592,7 @@ DECLARE LOTE BIGINT;
 BEGIN
     IF (FECHA IS NULL) THEN
         EXCEPTION E_INVENTARIO 'PEPS: movimiento sin fecha';
-    IF (C_TIPO_MOV IS NULL OR C_TIPO_MOV NOT IN (1, 2, 3, 5, 6, 7, 8, 21, 22, 23, 24)) THEN
+    IF (C_TIPO_MOV IS NULL OR C_TIPO_MOV NOT IN (1, 2, 3, 5, 6, 7, 8, 21, 22, 23, 24, 28)) THEN
         EXCEPTION E_INVENTARIO 'PEPS: codigo de movimiento no valido: ' || COALESCE(C_TIPO_MOV, '');
     IF (NOT EXISTS (SELECT 1 FROM ALMACEN A WHERE A.CIA = :VCIA AND A.CLAVE = :PK_ALMACEN)) THEN
         EXCEPTION E_INVENTARIO 'PEPS: no existe el almacen: ' || COALESCE(PK_ALMACEN, '');

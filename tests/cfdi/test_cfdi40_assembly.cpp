@@ -3,6 +3,7 @@
 #include "cfdi/rules/Cfdi40Prefixes.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "core/base/TCON_DB.h"
+#include "support/CfdiChecker.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
@@ -188,6 +189,7 @@ protected:
     {
         const QByteArray xml = buildUnchecked(job, complementos);
         EXPECT_TRUE(passesSatChecks(xml));
+        EXPECT_TRUE(cfdichecker::passes(xml));
         return xml;
     }
     QByteArray build(const Sale& s) { return build(where(s)); }

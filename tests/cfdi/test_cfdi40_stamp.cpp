@@ -6,6 +6,9 @@
 #include "cfdi/rules/CfdiProcessRun.h"
 #include "cfdi/rules/Cfdi40Prefixes.h"
 #include "cfdi/rules/TCFDI_4_0.h"
+#include "cfdi/rules/TCartaPorteService.h"
+#include "cfdi/rules/TComercioExteriorServices.h"
+#include "cfdi/rules/TUTILERIAS_CFDI_4_0.h"
 #include "cfdi/rules/TResultadoTimbre.h"
 #include "cfdi/rules/TTIMBRES.h"
 #include "cfdi/rules/tCFDIFactory.h"
@@ -21,6 +24,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -659,3 +663,140 @@ TEST_F(Cfdi40Stamp, TheMonitorOmitsTheSealOnlyWhenItsParameterIsOn)
 }
 
 }  // namespace
+
+namespace {
+
+// Every element inside a complement's root, read by namespace: the namespaces they are in, and
+// an empty list when the text is not namespace-well-formed.
+QSet<QString> namespacesUnder(const QString& xml, const QString& rootName)
+{
+    QXmlStreamReader reader(xml);
+    QSet<QString> found;
+    int depth = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            if (depth > 0 || reader.name() == rootName)
+                ++depth;
+            if (depth > 0)
+                found << reader.namespaceUri().toString();
+        } else if (reader.isEndElement() && depth > 0) {
+            --depth;
+        }
+    }
+    if (reader.hasError())
+        return {QStringLiteral("ERROR: ") + reader.errorString()};
+    return found;
+}
+
+TCARTA_PORTE transferCartaPorte()
+{
+    TCARTA_PORTE cp;
+    cp.CP_HEAD = {{"Version", "3.0"}, {"TranspInternac", "No"}, {"TotalDistRec", "12"}};
+    cp.CP_UBICACIONES.resize(2);
+    cp.CP_UBICACIONES[0].UBICACION_HEAD = {{"TipoUbicacion", "Origen"}, {"IDUbicacion", "OR000001"},
+                                           {"RFCRemitenteDestinatario", "EKU9003173C9"},
+                                           {"FechaHoraSalidaLlegada", "2026-05-04T12:30:00"}};
+    cp.CP_UBICACIONES[0].UBICACION_DOMICILIO = {{"Estado", "NLE"}, {"Pais", "MEX"}, {"CodigoPostal", "64000"}};
+    cp.CP_UBICACIONES[1].UBICACION_HEAD = {{"TipoUbicacion", "Destino"}, {"IDUbicacion", "DE000008"},
+                                           {"RFCRemitenteDestinatario", "FER010101AB1"},
+                                           {"FechaHoraSalidaLlegada", "2026-05-04T14:00:00"},
+                                           {"DistanciaRecorrida", "12"}};
+    cp.CP_MERCANCIA.emplace();
+    cp.CP_MERCANCIA->CP_MERCANCIA_HEAD = {{"PesoBrutoTotal", "5"}, {"UnidadPeso", "KGM"}, {"NumTotalMercancias", "1"}};
+    TMERCANCIA m;
+    m.MERCANCIA_HEAD = {{"BienesTransp", "50131700"}, {"Descripcion", "LECHE"}, {"Cantidad", "5"},
+                        {"ClaveUnidad", "H87"},       {"PesoEnKg", "5"}};
+    m.CANTIDAD_TRANSPORTA_LISTA = {{{"Cantidad", "5"}, {"IDOrigen", "OR000001"}, {"IDDestino", "DE000008"}}};
+    m.DETALLE_MERCANCIA = {{"UnidadPesoMerc", "KGM"}, {"PesoBruto", "5"}, {"PesoNeto", "4.5"}, {"PesoTara", "0.5"}};
+    cp.CP_MERCANCIA->MERCANCIAS.append(m);
+    cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_HEAD = {{"PermSCT", "TPAF01"}, {"NumPermisoSCT", "P-1"}};
+    cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_IDENTVEHI = {
+        {"ConfigVehicular", "C2"}, {"PlacaVM", "ABC123"}, {"AnioModeloVM", "2020"}, {"PesoBrutoVehicular", "8"}};
+    cp.CP_TIPOFIGURA.resize(1);
+    cp.CP_TIPOFIGURA[0].TIPO_FIGURA_HEAD = {{"TipoFigura", "01"}, {"RFCFigura", "VAAM130719H60"},
+                                            {"NombreFigura", "MARIO VAZQUEZ"}};
+    return cp;
+}
+
+cce::tComercioExterior exportDollars()
+{
+    cce::tComercioExterior ce;
+    ce.CE_HEAD = {{"Version", "1.1"}, {"TipoOperacion", "2"}, {"CertificadoOrigen", "0"}, {"TotalUSD", "130.00"},
+                  {"TipoCambioUSD", "17.50"}};
+    ce.CE_RECEPTOR.RECEPTOR_HEAD = {{"NumRegIdTrib", "123456789"}};
+    ce.CE_MERCANCIAS.resize(2);
+    ce.CE_MERCANCIAS[0].MERCANCIA_HEAD = {{"NoIdentificacion", "PRO001"}, {"CantidadAduana", "2"},
+                                          {"ValorUnitarioAduana", "50.00"}, {"ValorDolares", "100.00"}};
+    ce.CE_MERCANCIAS[1].MERCANCIA_HEAD = {{"NoIdentificacion", "PRO002"}, {"CantidadAduana", "1"},
+                                          {"ValorUnitarioAduana", "30.00"}, {"ValorDolares", "30.00"}};
+    return ce;
+}
+
+TXMLNode complementoOf(TXMLDocument& doc, const QString& xml)
+{
+    doc.LoadFromXML(xml.toUtf8());
+    return doc.DocumentElement().FindChild("Complemento", "http://www.sat.gob.mx/cfd/4");
+}
+
+}  // namespace
+
+// A transfer stamped with the Carta Porte filled for its exit folio: every element of the
+// complement, the quantities and details the sending step does not prefix included, is in the
+// Carta Porte 3.0 namespace, and the stored CFDI gives the complement back.
+TEST_F(Cfdi40Stamp, ATransferCarriesItsCartaPorteInItsNamespace)
+{
+    sale(6, "T", 3, 0, 0, 0, "G01", 1, 700);
+    line(6, "T", 3, "TRASPASO DE LECHE", 20, 0, "0");
+    TCARTAPORTEBEAN row;
+    TCartaPorteService::find_OR_Create_CartaProteDTO(700, *conn, 1, row);
+    TCartaPorteService::SAVE_CP_FROM_DTO_TO_XML(row.TRX_CP, transferCartaPorte(), *conn);
+    provider(5, rest.baseUrl());
+
+    const TRESULT_WS r = stamp(false, job(6, "T", 3));
+    ASSERT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+    const QString sent = attempt("XML").toString();
+    EXPECT_TRUE(sent.contains("<cartaporte30:CartaPorte ")) << sent.toStdString();
+    EXPECT_TRUE(sent.contains("<CantidadTransporta ")) << "left unprefixed by the sending step";
+    EXPECT_EQ(namespacesUnder(sent, "CartaPorte"), QSet<QString>{"http://www.sat.gob.mx/CartaPorte30"});
+    EXPECT_TRUE(passesSatChecks(sent.toUtf8()));
+
+    TXMLDocument doc;
+    const auto read = TUTILERIAS_CFDI_4_0::LOAD_COMP_cartaporte_FROM_XML(complementoOf(doc, r.XML_RESULT));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(TCartaPorteService::CP_TO_XML(*read), TCartaPorteService::CP_TO_XML(transferCartaPorte()));
+}
+
+// An export invoice whose exit folio has a Carta Porte row and a newer Comercio Exterior row
+// carries both: the Comercio Exterior first under Complemento as "cce11:", each in its namespace.
+TEST_F(Cfdi40Stamp, AnExportInvoiceCarriesItsComercioExteriorAndItsCartaPorte)
+{
+    sale(1, "F", 13, 1160, 1000, 160, "G01", 1, 800);
+    line(1, "F", 13, "TORNILLO", 1000, 160, "1");
+    TCARTAPORTEBEAN cartaPorte;
+    TCartaPorteService::find_OR_Create_CartaProteDTO(800, *conn, 1, cartaPorte);
+    TCartaPorteService::SAVE_CP_FROM_DTO_TO_XML(cartaPorte.TRX_CP, transferCartaPorte(), *conn);
+    TCARTAPORTEBEAN comercio;
+    TComercioExteriorServices::find_OR_Create_CartaProteDTO(800, *conn, comercio);
+    ASSERT_GT(comercio.TRX_CP, cartaPorte.TRX_CP);
+    TComercioExteriorServices::SAVE_CE_FROM_DTO_TO_XML(comercio.TRX_CP, exportDollars(), *conn);
+    provider(5, rest.baseUrl());
+
+    const TRESULT_WS r = stamp(false, job(1, "F", 13));
+    ASSERT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+    const QString sent = attempt("XML").toString();
+    EXPECT_TRUE(sent.contains("<cfdi:Complemento><cce11:ComercioExterior ")) << sent.toStdString();
+    EXPECT_TRUE(sent.contains("<cce11:Mercancia NoIdentificacion=\"PRO001\" CantidadAduana=\"2\" "
+                              "ValorUnitarioAduana=\"50.00\" ValorDolares=\"100.00\"/>"));
+    EXPECT_EQ(namespacesUnder(sent, "ComercioExterior"), QSet<QString>{"http://www.sat.gob.mx/ComercioExterior11"});
+    EXPECT_EQ(namespacesUnder(sent, "CartaPorte"), QSet<QString>{"http://www.sat.gob.mx/CartaPorte30"});
+    EXPECT_TRUE(passesSatChecks(sent.toUtf8()));
+
+    TXMLDocument doc;
+    const TXMLNode complemento = complementoOf(doc, r.XML_RESULT);
+    const auto ce = TComercioExteriorServices::GET_CE_DTO_FROM_NODE_XML(complemento, conn.get());
+    ASSERT_TRUE(ce);
+    EXPECT_EQ(ce->CE_HEAD.value("TotalUSD"), "130.00");
+    EXPECT_EQ(ce->CE_MERCANCIAS.size(), 2);
+    EXPECT_TRUE(TUTILERIAS_CFDI_4_0::LOAD_COMP_cartaporte_FROM_XML(complemento));
+}

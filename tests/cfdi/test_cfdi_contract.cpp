@@ -52,36 +52,29 @@ TEST(CfdiFactory, OnlyTheExactVersionTextGivesTheFourZeroBuilder)
     EXPECT_FALSE(fourZero->MONEDA);
 }
 
-// Operations that this build does not carry say so; none pretends to have stamped, cancelled or asked.
-TEST(CfdiFactory, OperationsNotYetBuiltRaiseInsteadOfAnsweringSuccess)
+// Both builders look the CFDI up before anything else; none pretends to have stamped, cancelled
+// or asked.
+TEST(CfdiFactory, BothBuildersLookTheCfdiUpInsteadOfAnsweringSuccess)
 {
     TCON_DB conn(TestDb::freshCopy("cfdipending"), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     TTypeCFDI kind;
     NoProgress pb;
-    const TWHERE where{{"SERIE", "A"}, {"FOLIO", "1"}, {"TIPO_DOC", "1"}, {"VAL_LAST_NOT", "0"}};
-    const ICFDIPtr cfdi = tCFDIFactory::getVersionCFD(QString("3.3"), conn, kind);
-    const auto expectPending = [&](auto&& call) {
-        try {
-            call();
-            ADD_FAILURE() << "an operation not yet built answered";
-        } catch (const AppError& e) {
-            EXPECT_EQ(e.message(), "Error: OPERACION DE CFDI AUN NO DISPONIBLE");
-        }
-    };
-    expectPending([&] { cfdi->GENERARYTIMBRARFAC({}, kind, where, pb, false, {}, nullptr); });
-    expectPending([&] { cfdi->CACELAR_CFDI(1, "U", "R", pb, "", "02", ""); });
-    expectPending([&] { cfdi->GET_STATUS_CFDI(1, "U"); });
-    EXPECT_EQ(pb.last, -1);
-
-    // The 4.0 builder carries them: it looks the CFDI up (its trace goes to the working folder).
+    const TWHERE where{{"SERIE", "A"}, {"FOLIO", "1"}, {"TIPO_DOC", "1"}, {"VAL_LAST_NOT", "0"}, {"CIA", "1"}};
+    // Their traces go to the working folder.
     QTemporaryDir work;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(work.path());
-    const ICFDIPtr fourZero = tCFDIFactory::getVersionCFD(QString("4.0"), conn, kind);
-    EXPECT_EQ(errorOf([&] { fourZero->CACELAR_CFDI(1, "U", "R", pb, "", "02", ""); }),
-              "No existe el folio el SAT para cancelar favor de verificar");
-    EXPECT_EQ(errorOf([&] { fourZero->GET_STATUS_CFDI(1, "U"); }),
-              "No existe el folio el SAT para obtener estatus favor de verificar");
+    for (const char* version : {"3.3", "4.0"}) {
+        SCOPED_TRACE(version);
+        const ICFDIPtr cfdi = tCFDIFactory::getVersionCFD(QString(version), conn, kind);
+        EXPECT_TRUE(errorOf([&] {
+                        cfdi->GENERARYTIMBRARFAC({}, kind, where, pb, false, {}, nullptr);
+                    }).startsWith("ERROR EN LA GENARACION DEL XML"));
+        EXPECT_EQ(errorOf([&] { cfdi->CACELAR_CFDI(1, "U", "R", pb, "", "02", ""); }),
+                  "No existe el folio el SAT para cancelar favor de verificar");
+        EXPECT_EQ(errorOf([&] { cfdi->GET_STATUS_CFDI(1, "U"); }),
+                  "No existe el folio el SAT para obtener estatus favor de verificar");
+    }
     EXPECT_EQ(pb.last, -1);
     QDir::setCurrent(previous);
 }

@@ -137,7 +137,9 @@ TEST(ComplementStore, RowsByExitFolioAndByIdWithNullDocumentColumns)
         bean.XML = type == 1 ? "<CartaPorte/>" : "<ComercioExterior/>";
         TCARTAPORTEDAO::INSERT_CP(bean, conn);
     }
-    const auto newest = TCARTAPORTEDAO::GET_CP_FROM_FOLSAL(300, conn);
+    // By exit folio and type: the folio's Carta Porte is not its newer Comercio Exterior.
+    EXPECT_EQ(TCARTAPORTEDAO::GET_CP_FROM_FOLSAL(300, 1, conn)->TRX_CP, 4);
+    const auto newest = TCARTAPORTEDAO::GET_CP_FROM_FOLSAL(300, 2, conn);
     ASSERT_TRUE(newest);
     EXPECT_EQ(newest->TRX_CP, 5);
     EXPECT_EQ(newest->typeComple, 2);
@@ -146,7 +148,7 @@ TEST(ComplementStore, RowsByExitFolioAndByIdWithNullDocumentColumns)
     EXPECT_EQ(newest->TIPO_DOC, 0);
     EXPECT_EQ(newest->SERIE, "");
     EXPECT_EQ(newest->FOLIO, 0);
-    EXPECT_FALSE(TCARTAPORTEDAO::GET_CP_FROM_FOLSAL(301, conn));
+    EXPECT_FALSE(TCARTAPORTEDAO::GET_CP_FROM_FOLSAL(301, 2, conn));
 
     TCARTAPORTEBEAN edit = *TCARTAPORTEDAO::GET_CP_FROM_TRX(4, conn);
     edit.XML = "<CartaPorte Version=\"3.0\"/>";
@@ -155,13 +157,23 @@ TEST(ComplementStore, RowsByExitFolioAndByIdWithNullDocumentColumns)
     EXPECT_EQ(TCARTAPORTEDAO::GET_CP_FROM_TRX(5, conn)->XML, "<ComercioExterior/>");
     EXPECT_FALSE(TCARTAPORTEDAO::GET_CP_FROM_TRX(6, conn));
 
-    // The service looks up by id first, then by exit folio, and never by nothing.
+    // The service looks up by id first, then by exit folio and type, and never by nothing.
     TCARTAPORTEBEAN key;
     EXPECT_FALSE(TCartaPorteService::FIND_CARTAPORTE(key, conn));
     key.FOLIOSALIDA = 300;
+    EXPECT_EQ(TCartaPorteService::FIND_CARTAPORTE(key, conn)->TRX_CP, 4) << "without type: the Carta Porte";
+    key.typeComple = 2;
     EXPECT_EQ(TCartaPorteService::FIND_CARTAPORTE(key, conn)->TRX_CP, 5);
-    key.TRX_CP = 4;
+    key.typeComple = 1;
     EXPECT_EQ(TCartaPorteService::FIND_CARTAPORTE(key, conn)->TRX_CP, 4);
+    // A newer row of type 0 (an orphan of an earlier save) is never picked.
+    bean.TRX_CP = 6;
+    bean.typeComple = 0;
+    TCARTAPORTEDAO::INSERT_CP(bean, conn);
+    key.typeComple = 0;
+    EXPECT_EQ(TCartaPorteService::FIND_CARTAPORTE(key, conn)->TRX_CP, 4);
+    key.TRX_CP = 5;
+    EXPECT_EQ(TCartaPorteService::FIND_CARTAPORTE(key, conn)->TRX_CP, 5);
 }
 
 TEST(ComplementStore, NewComplementsTakeCounterDAndAreCommitted)
@@ -185,21 +197,54 @@ TEST(ComplementStore, NewComplementsTakeCounterDAndAreCommitted)
 
     // Asked again, the folio's row comes back; no second row, no number taken.
     TCARTAPORTEBEAN again;
-    TCartaPorteService::find_OR_Create_CartaProteDTO(400, conn, 2, again);
+    TCartaPorteService::find_OR_Create_CartaProteDTO(400, conn, 1, again);
     EXPECT_EQ(again.TRX_CP, row.TRX_CP);
     EXPECT_EQ(again.typeComple, 1);
     EXPECT_EQ(TUTILS_DB::GET_FOLIO("D", 0, conn), before + 1);
 
-    // A save of a row known only by its exit folio lands in that folio's stored row.
+    // The folio's Comercio Exterior is a row of its own: it never takes the Carta Porte's place.
+    TCARTAPORTEBEAN comercio;
+    TCartaPorteService::find_OR_Create_CartaProteDTO(400, conn, 2, comercio);
+    EXPECT_EQ(comercio.TRX_CP, before + 2);
+    EXPECT_EQ(comercio.typeComple, 2);
+    TCARTAPORTEBEAN cartaPorte;
+    TCartaPorteService::find_OR_Create_CartaProteDTO(400, conn, 1, cartaPorte);
+    EXPECT_EQ(cartaPorte.TRX_CP, row.TRX_CP);
+
+    // A save of a row known only by its exit folio and type lands in that folio's stored row.
     TCARTAPORTEBEAN save;
     save.FOLIOSALIDA = 400;
+    save.typeComple = 1;
     save.XML = "<CartaPorte Version=\"3.0\" TranspInternac=\"No\"/>";
     TCartaPorteService::INSERT_UPDATE_CARTAPORTE(save, conn);
     EXPECT_EQ(save.TRX_CP, row.TRX_CP);
     EXPECT_EQ(
         readCommitted(path, "SELECT XML FROM FAC_ELEC_CARTAPORTE WHERE TRX_CP=:T", {{"T", row.TRX_CP}}).toString(),
         save.XML);
-    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM FAC_ELEC_CARTAPORTE").toInt(), 1);
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM FAC_ELEC_CARTAPORTE").toInt(), 2);
+
+    // A save under a row id that has no row stores nothing: it would be found by no document.
+    // Neither does a save of a row without exit folio.
+    TCARTAPORTEBEAN sinFolio;
+    sinFolio.XML = "<CartaPorte/>";
+    try {
+        TCartaPorteService::INSERT_UPDATE_CARTAPORTE(sinFolio, conn);
+        ADD_FAILURE() << "a row without exit folio was saved";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), "Error: NO EXISTE EL COMPLEMENTO 0");
+    }
+    TCARTAPORTEBEAN orphan;
+    orphan.TRX_CP = 9999;
+    orphan.XML = "<CartaPorte/>";
+    try {
+        TCartaPorteService::INSERT_UPDATE_CARTAPORTE(orphan, conn);
+        ADD_FAILURE() << "an unknown id was saved";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), "Error: NO EXISTE EL COMPLEMENTO 9999");
+    }
+    TCON_DB::ROLLBACK(&conn);
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM FAC_ELEC_CARTAPORTE").toInt(), 2);
+    EXPECT_EQ(TUTILS_DB::GET_FOLIO("D", 0, conn), before + 2);
 
     // A save with nothing stored inserts the row with its XML, folio and type.
     TCARTAPORTEBEAN fresh;
@@ -207,7 +252,7 @@ TEST(ComplementStore, NewComplementsTakeCounterDAndAreCommitted)
     fresh.typeComple = 2;
     fresh.XML = "<ComercioExterior/>";
     TCartaPorteService::INSERT_UPDATE_CARTAPORTE(fresh, conn);
-    EXPECT_EQ(fresh.TRX_CP, before + 2);
+    EXPECT_EQ(fresh.TRX_CP, before + 3);
     EXPECT_EQ(readCommitted(path, "SELECT XML FROM FAC_ELEC_CARTAPORTE WHERE FOLIO_SALIDA=401").toString(),
               "<ComercioExterior/>");
 }

@@ -4,16 +4,6 @@
 
 namespace {
 
-std::optional<TCARTAPORTEBEAN> firstRow(TCON_DB& conn, const char* sql, const char* param, int value)
-{
-    db::Query q;
-    conn.SET_PROPERTIES(q);
-    q.setSQL(sql);
-    q.bind(param, value);
-    q.open();
-    return TCARTAPORTEDAO::SETEAR_DATA_TOBEAN_FROM_IBQ(q);
-}
-
 std::unique_ptr<db::Query> openById(TCON_DB& conn, const char* sql, const char* param, int value)
 {
     auto q = std::make_unique<db::Query>();
@@ -34,16 +24,26 @@ std::optional<TMapString> firstRowAsMap(db::Query& q)
 
 }  // namespace
 
-std::optional<TCARTAPORTEBEAN> TCARTAPORTEDAO::GET_CP_FROM_FOLSAL(int VFOLIO_SALIDA, TCON_DB& CONN)
+std::optional<TCARTAPORTEBEAN> TCARTAPORTEDAO::GET_CP_FROM_FOLSAL(int VFOLIO_SALIDA, qint16 VTYPE_COMPLEMENTO,
+                                                                 TCON_DB& CONN)
 {
-    return firstRow(CONN,
-                    "SELECT FIRST 1 * FROM FAC_ELEC_CARTAPORTE WHERE FOLIO_SALIDA=:VFOLIO_SALIDA ORDER BY TRX_CP DESC",
-                    "VFOLIO_SALIDA", VFOLIO_SALIDA);
+    db::Query q;
+    CONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT FIRST 1 * FROM FAC_ELEC_CARTAPORTE WHERE FOLIO_SALIDA=:VFOLIO_SALIDA "
+             "AND TYPE_COMPLEMENTO=:VTYPE ORDER BY TRX_CP DESC");
+    q.bind("VFOLIO_SALIDA", VFOLIO_SALIDA).bind("VTYPE", VTYPE_COMPLEMENTO);
+    q.open();
+    return SETEAR_DATA_TOBEAN_FROM_IBQ(q);
 }
 
 std::optional<TCARTAPORTEBEAN> TCARTAPORTEDAO::GET_CP_FROM_TRX(int VTRX_CP, TCON_DB& CONN)
 {
-    return firstRow(CONN, "SELECT * FROM FAC_ELEC_CARTAPORTE WHERE TRX_CP=:VTRX_CP", "VTRX_CP", VTRX_CP);
+    db::Query q;
+    CONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT * FROM FAC_ELEC_CARTAPORTE WHERE TRX_CP=:VTRX_CP");
+    q.bind("VTRX_CP", VTRX_CP);
+    q.open();
+    return SETEAR_DATA_TOBEAN_FROM_IBQ(q);
 }
 
 void TCARTAPORTEDAO::INSERT_CP(const TCARTAPORTEBEAN& bean, TCON_DB& CONN)

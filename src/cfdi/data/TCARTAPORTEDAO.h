@@ -12,8 +12,9 @@ class Query;
 // The stored complements (FAC_ELEC_CARTAPORTE) on the caller's connection; nothing is committed.
 class TCARTAPORTEDAO {
 public:
-    // The folio's newest row (highest TRX_CP), whatever its type; none when it has no row.
-    static std::optional<TCARTAPORTEBEAN> GET_CP_FROM_FOLSAL(int VFOLIO_SALIDA, TCON_DB& CONN);
+    // The folio's newest row (highest TRX_CP) of the complement type; none when it has no such row.
+    static std::optional<TCARTAPORTEBEAN> GET_CP_FROM_FOLSAL(int VFOLIO_SALIDA, qint16 VTYPE_COMPLEMENTO,
+                                                             TCON_DB& CONN);
     static std::optional<TCARTAPORTEBEAN> GET_CP_FROM_TRX(int VTRX_CP, TCON_DB& CONN);
     // Writes TRX_CP, FECHAMOD, USUARIO, XML, FOLIO_SALIDA and TYPE_COMPLEMENTO.
     static void INSERT_CP(const TCARTAPORTEBEAN& bean, TCON_DB& CONN);

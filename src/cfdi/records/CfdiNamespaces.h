@@ -20,6 +20,8 @@ inline constexpr Schema Pagos10{"http://www.sat.gob.mx/Pagos",
                                 "http://www.sat.gob.mx/sitio_internet/cfd/Pagos/Pagos10.xsd"};
 inline constexpr Schema Pagos20{"http://www.sat.gob.mx/Pagos20",
                                 "http://www.sat.gob.mx/sitio_internet/cfd/Pagos/Pagos20.xsd"};
+inline constexpr Schema CartaPorte20{"http://www.sat.gob.mx/CartaPorte20",
+                                     "http://www.sat.gob.mx/sitio_internet/cfd/CartaPorte/CartaPorte20.xsd"};
 inline constexpr Schema CartaPorte30{"http://www.sat.gob.mx/CartaPorte30",
                                      "http://www.sat.gob.mx/sitio_internet/cfd/CartaPorte/CartaPorte30.xsd"};
 inline constexpr Schema ComercioExterior11{

@@ -49,6 +49,3 @@ public:
 };
 
 using ICFDIPtr = std::shared_ptr<ICFDI>;
-
-// Raised by an operation this build of the program does not carry yet.
-inline constexpr char kCFDI_NO_DISPONIBLE[] = "Error: OPERACION DE CFDI AUN NO DISPONIBLE";

@@ -1,4 +1,5 @@
 #include "cfdi/rules/StampedReply.h"
+#include "cfdi/rules/Cfdi33Prefixes.h"
 #include "cfdi/rules/TResultadoTimbre.h"
 #include "cfdi/rules/TTIMBRES.h"
 #include "platform/base/AppError.h"
@@ -34,13 +35,22 @@ QString childRfc(const TXMLNode& root, const char* name)
 // What must not change between the document sent and the one stamped.
 QStringList identity(const TXMLNode& root)
 {
-    return {root.NamespaceURI(),        root.LocalName(),
-            root.Attribute("Serie"),    root.Attribute("Folio"),
-            root.Attribute("Total"),    childRfc(root, "Emisor"),
-            childRfc(root, "Receptor")};
+    return {root.NamespaceURI(),     root.LocalName(),         root.Attribute("Serie"),   root.Attribute("Folio"),
+            root.Attribute("Total"), childRfc(root, "Emisor"), childRfc(root, "Receptor")};
 }
 
 [[noreturn]] void notStamped() { throw AppError(StampedReply::kNotStamped); }
+
+// The stored text of a CFDI 3.3 whose provider returned the stamp alone; a text that does not
+// read back is no stamp.
+QString stamped33(const QString& sent, const QString& stamp)
+{
+    try {
+        return cfdi33::stamped(sent, stamp);
+    } catch (const std::exception&) {
+        notStamped();
+    }
+}
 
 }  // namespace
 
@@ -54,7 +64,11 @@ StampedCfdi StampedReply::check(const QString& stampedXml, const QString& sent)
         const TXMLNode root = doc.DocumentElement();
         if (!root || root.LocalName() != "Comprobante" || identity(root) != identity(sentDoc.DocumentElement()))
             notStamped();
-        const TXMLNode element = TTIMBRES::FIND_TIMBRE(root.FindChild("Complemento", root.NamespaceURI()));
+        // A CFDI 3.3 may carry several Complemento elements, the stamp in any of them.
+        TXMLNode element;
+        for (const TXMLNode& child : root.ChildNodes())
+            if (!element && child.LocalName() == "Complemento" && child.NamespaceURI() == root.NamespaceURI())
+                element = TTIMBRES::FIND_TIMBRE(child);
         if (!element)
             notStamped();
         TTIMBRES stamp;
@@ -69,8 +83,13 @@ StampedCfdi StampedReply::check(const QString& stampedXml, const QString& sent)
 
 StampedCfdi StampedReply::of(const TRESULT_WS& result, const QString& sent)
 {
+    // A CFDI 3.3 takes the stamp alone from every provider but those that return the stamped
+    // document whole.
+    const bool version33 = cfdi33::isCfdi33(sent);
     switch (result.GET_IDWS()) {
     case 5: {
+        if (version33)
+            return check(stamped33(sent, result.RESULTADO), sent);
         StampedCfdi stamped = check(result.XML_RESULT, sent);
         if (result.resultConectia && result.resultConectia->FData
             && result.resultConectia->FData->FFechaTimbrado.isValid())
@@ -82,6 +101,6 @@ StampedCfdi StampedReply::of(const TRESULT_WS& result, const QString& sent)
     case 98:
         return check(TResultadoTimbre(result.result_PROFAC)._xml, sent);
     default:
-        return check(withStamp(sent, result.RESULTADO), sent);
+        return check(version33 ? stamped33(sent, result.RESULTADO) : withStamp(sent, result.RESULTADO), sent);
     }
 }

@@ -90,8 +90,8 @@ public:
     void ASIGNAR_PAGOS(const TVENTAGRAL& venta);
     // The INE complement handed in and the complement stored for the exit folio.
     void ASIGNAR_COMPLEMENTOS(const TVENTAGRAL& venta, const TCOMPLEMENTOS* COMPLEMENTOS);
-    // The complement stored for the exit folio (Carta Porte or Comercio Exterior), if any.
-    std::optional<TCARTAPORTEBEAN> GET_COMPLEMENTO(int folioSalida, TCON_DB& conn);
+    // The complement of the type (1 Carta Porte, 2 Comercio Exterior) stored for the exit folio, if any.
+    std::optional<TCARTAPORTEBEAN> GET_COMPLEMENTO(int folioSalida, qint16 typeComplemento, TCON_DB& conn);
     // Total and SubTotal follow the concepts when they differ by at most 0.1, and so does the sale.
     void FIX_CANTIDADES(TConceptos& partes, const QString& serie, int folio, int tipoDoc);
 

@@ -3,8 +3,10 @@
 #include "cfdi/data/TFAC_ELECDAO.h"
 #include "cfdi/data/TUTILS_CFDI.h"
 #include "cfdi/records/CfdiNamespaces.h"
+#include "cfdi/rules/CfdiLayoutValues.h"
 #include "cfdi/rules/CfdiTexts.h"
 #include "cfdi/rules/TCFDI_4_0.h"
+#include "cfdi/rules/TCartaPorteService.h"
 #include "cfdi/rules/TUTILERIAS_CFDI_3_3.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
@@ -32,55 +34,8 @@ const QString kSchemaIne = schemaPair(cfdins::INE11);
 const QString kSchemaComercioExterior = schemaPair(cfdins::ComercioExterior11);
 
 constexpr int kCONCEPT_NODE = 6;
-constexpr int kTYPE_COMERCIO_EXTERIOR = 2;
 
-// The values of one node's fields by alias, and the wrapper of the node's failures, which
-// names the node and the alias last read (none for a node that names no alias).
-class NodeValues {
-public:
-    NodeValues(const TLIST_DATOS& datos, QString label, bool namesAlias = true)
-            : datos_(datos), label_(std::move(label)), namesAlias_(namesAlias)
-    {
-    }
-
-    QStringList values(const QString& alias)
-    {
-        setAlias(alias);
-        return TUTILS_CFDI::GET_VAL(datos_, alias).VALOR_F;
-    }
-    // The first value; empty when the alias has none.
-    QString value(const QString& alias) { return values(alias).value(0); }
-    // The first value; an alias without values fails.
-    QString required(const QString& alias) { return listItem(values(alias), 0); }
-    // Gives the first value to set when it is not empty.
-    template <class Set>
-    void whenPresent(const QString& alias, Set set)
-    {
-        const QString v = value(alias);
-        if (!v.isEmpty())
-            set(v);
-    }
-    template <class Work>
-    void run(Work work)
-    {
-        try {
-            work();
-        } catch (const std::exception& e) {
-            throw AppError(errorText(e) + ":NODO-" + label_ + ",PROPIEDAD:" + alias_);
-        }
-    }
-    void setAlias(const QString& alias)
-    {
-        if (namesAlias_)
-            alias_ = alias;
-    }
-
-private:
-    const TLIST_DATOS& datos_;
-    QString label_;
-    bool namesAlias_;
-    QString alias_;
-};
+using cfdilayout::NodeValues;
 
 }  // namespace
 
@@ -217,8 +172,7 @@ void TCFDI_4_0::SET_ENCABEZADO(int folioSalida, int tipoDoc, const TCOMPLEMENTOS
                     location += " " + kSchemaIne;
                 }
             } else {
-                const auto stored = GET_COMPLEMENTO(folioSalida, conn);
-                if (stored && stored->typeComple == kTYPE_COMERCIO_EXTERIOR) {
+                if (GET_COMPLEMENTO(folioSalida, TCartaPorteService::kCOMERCIO_EXTERIOR, conn)) {
                     fXmlComprobante.SetAttribute("xmlns:cce11", kNamespaceComercioExterior);
                     location += " " + kSchemaComercioExterior;
                 }

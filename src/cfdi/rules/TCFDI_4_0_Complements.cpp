@@ -2,6 +2,7 @@
 // complement handed in and the Carta Porte or Comercio Exterior complement stored for the
 // document's exit folio.
 #include "cfdi/data/TCOMPLEMENTOPAGODAO.h"
+#include "cfdi/records/CfdiNamespaces.h"
 #include "cfdi/rules/CfdiTexts.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "cfdi/rules/TCartaPorteService.h"
@@ -162,17 +163,25 @@ void TCFDI_4_0::ASIGNAR_COMPLEMENTOS(const TVENTAGRAL& venta, const TCOMPLEMENTO
     }
     if (venta.vtipo_doc != 1 && venta.vtipo_doc != 6)
         return;
-    const auto stored = GET_COMPLEMENTO(venta.VFOL_SAL, *CON_DB);
-    if (!stored || stored->XML.isEmpty())
-        return;
-    TXMLDocument complemento;
-    complemento.LoadFromXML(stored->XML.toUtf8());
-    fXmlComprobante.Get_Complemento().AppendCopy(complemento.DocumentElement());
+    // A document may carry both its Carta Porte and its Comercio Exterior.
+    for (const qint16 type : {TCartaPorteService::kCARTA_PORTE, TCartaPorteService::kCOMERCIO_EXTERIOR}) {
+        const auto stored = GET_COMPLEMENTO(venta.VFOL_SAL, type, *CON_DB);
+        if (!stored || stored->XML.isEmpty())
+            continue;
+        TXMLDocument complemento;
+        complemento.LoadFromXML(stored->XML.toUtf8());
+        TXMLNode copy = fXmlComprobante.Get_Complemento().AppendCopy(complemento.DocumentElement());
+        // The sending step prefixes the block "cce11:"; the prefix is declared on the root only
+        // when the header was asked with the complements map.
+        if (type == TCartaPorteService::kCOMERCIO_EXTERIOR && !fXmlComprobante.HasAttribute("xmlns:cce11"))
+            copy.SetAttribute("xmlns:cce11", QString::fromLatin1(cfdins::ComercioExterior11.uri));
+    }
 }
 
-std::optional<TCARTAPORTEBEAN> TCFDI_4_0::GET_COMPLEMENTO(int folioSalida, TCON_DB& conn)
+std::optional<TCARTAPORTEBEAN> TCFDI_4_0::GET_COMPLEMENTO(int folioSalida, qint16 typeComplemento, TCON_DB& conn)
 {
     TCARTAPORTEBEAN row;
     row.FOLIOSALIDA = folioSalida;
+    row.typeComple = typeComplemento;
     return TCartaPorteService::FIND_CARTAPORTE(row, conn);
 }

@@ -1,6 +1,7 @@
 // The concepts of a CFDI 4.0: the concept beans made from the lines of the layout's concept
 // node and the sale's tax rows, and their Concepto nodes.
 #include "cfdi/data/TUTILS_CFDI.h"
+#include "cfdi/rules/CfdiLayoutValues.h"
 #include "cfdi/rules/CfdiTexts.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "core/base/Rounding.h"
@@ -13,39 +14,9 @@ namespace {
 constexpr qint16 kTRASLADADO = 1;
 constexpr qint16 kRETENIDO = 2;
 
-// The values of the concept node's fields by alias, each list read once; a line beyond an
-// alias's values fails with the list-index error.
-class LineValues {
-public:
-    explicit LineValues(const TLIST_DATOS& datos) : datos_(datos) {}
-
-    const QStringList& values(const QString& alias)
-    {
-        auto known = values_.find(alias);
-        if (known == values_.end())
-            known = values_.insert(alias, TUTILS_CFDI::GET_VAL(datos_, alias).VALOR_F);
-        return *known;
-    }
-    QString at(const QString& alias, int line) { return listItem(values(alias), line); }
-    double number(const QString& alias, int line) { return cfditext::number(at(alias, line)); }
-
-private:
-    const TLIST_DATOS& datos_;
-    QHash<QString, QStringList> values_;
-};
-
-// A percentage as a rate: "16" gives "0.160000", "0" gives "0.000000"; an empty text gives none.
-QString rateOf(const QString& text, double* value = nullptr)
-{
-    if (text.isEmpty())
-        return QString();
-    double rate = cfditext::number(text);
-    if (rate > 0)
-        rate /= 100;
-    if (value)
-        *value = rate;
-    return cfditext::rate(rate);
-}
+using cfdilayout::LineValues;
+using cfdilayout::rateOf;
+using cfdilayout::retainedTaxCode;
 
 QList<TIMPUESTOS_X_VENTA_BEAN> rowsOf(const TIMPUESTOS_X_ITEM& impuestos, qint16 tipo, qint16 ctrl)
 {
@@ -67,15 +38,6 @@ TConceptos conceptoDePago()
     TConceptos partes;
     partes.Conceptos.append(parte);
     return partes;
-}
-
-QString retainedTaxCode(const QString& id)
-{
-    if (id == "IVA")
-        return "002";
-    if (id == "ISR")
-        return "001";
-    return QString();
 }
 
 }  // namespace

@@ -1,15 +1,31 @@
 #include "cfdi/rules/TCartaPorteService.h"
 #include "cfdi/data/TCARTAPORTEDAO.h"
+#include "cfdi/rules/ComplementAttributes.h"
+#include "cfdi/rules/TCP_PLANTILLA.h"
+#include "cfdi/rules/TEditField.h"
 #include "core/base/TCON_DB.h"
+#include "core/base/TMANAGER_LIST.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/data/TCATALOGOS_SAT.h"
+#include "platform/base/AppError.h"
+
+namespace {
+
+// A row asked for without a type is the document's Carta Porte. Stored rows of type 0 (left by
+// saves that found no row) belong to no document and are never picked.
+qint16 typeOf(const TCARTAPORTEBEAN& row)
+{
+    return row.typeComple == 0 ? TCartaPorteService::kCARTA_PORTE : row.typeComple;
+}
+
+}  // namespace
 
 std::optional<TCARTAPORTEBEAN> TCartaPorteService::FIND_CARTAPORTE(const TCARTAPORTEBEAN& row, TCON_DB& conn)
 {
     if (row.TRX_CP > 0)
         return TCARTAPORTEDAO::GET_CP_FROM_TRX(row.TRX_CP, conn);
     if (row.FOLIOSALIDA > 0)
-        return TCARTAPORTEDAO::GET_CP_FROM_FOLSAL(row.FOLIOSALIDA, conn);
+        return TCARTAPORTEDAO::GET_CP_FROM_FOLSAL(row.FOLIOSALIDA, typeOf(row), conn);
     return std::nullopt;
 }
 
@@ -17,6 +33,7 @@ void TCartaPorteService::find_OR_Create_CartaProteDTO(int folioSalida, TCON_DB& 
                                                       TCARTAPORTEBEAN& row)
 {
     row.FOLIOSALIDA = folioSalida;
+    row.typeComple = typeComplemento;
     if (const auto found = FIND_CARTAPORTE(row, conn))
         row = *found;
     else
@@ -25,11 +42,11 @@ void TCartaPorteService::find_OR_Create_CartaProteDTO(int folioSalida, TCON_DB& 
 
 void TCartaPorteService::INSERT_AND_GET_CARTAPORTE(TCARTAPORTEBEAN& row, TCON_DB& conn, qint16 typeComplemento)
 {
+    row.typeComple = typeComplemento;
     if (const auto found = FIND_CARTAPORTE(row, conn)) {
         row = *found;
     } else {
         row.XML.clear();
-        row.typeComple = typeComplemento;
         insertNew(row, conn);
     }
     TCON_DB::COMMIT(&conn, false);
@@ -41,8 +58,12 @@ void TCartaPorteService::INSERT_UPDATE_CARTAPORTE(TCARTAPORTEBEAN& row, TCON_DB&
         // A row found by its exit folio is the one saved into, not a row numbered 0.
         row.TRX_CP = found->TRX_CP;
         TCARTAPORTEDAO::UPDATE_CP_XML(row, conn);
-    } else {
+    } else if (row.TRX_CP == 0 && row.FOLIOSALIDA > 0) {
+        row.typeComple = typeOf(row);
         insertNew(row, conn);
+    } else {
+        // Inserting here would leave a complement that no document finds.
+        throw AppError("Error: NO EXISTE EL COMPLEMENTO " + QString::number(row.TRX_CP));
     }
     TCON_DB::COMMIT(&conn, false);
 }
@@ -56,27 +77,65 @@ void TCartaPorteService::insertNew(TCARTAPORTEBEAN& row, TCON_DB& conn)
 }
 
 std::optional<TPROD_SATBEAN> TCartaPorteService::LOAD_DESCRIPCION_FROM_CATALOGOS(const QString& key,
-                                                                                const QString& code,
-                                                                                TCON_DB& satConn,
-                                                                                const QString& filter,
-                                                                                const TMapString* source)
+                                                                                 const QString& code, TCON_DB& satConn,
+                                                                                 const QString& filter,
+                                                                                 const TCP_ATRIBUTOS* source)
 {
-    struct AddressCatalog {
-        const char* key;
-        const char* catalog;
-        const char* parent;  // the attribute holding the parent code
-    };
-    static const AddressCatalog kCatalogs[] = {
-        {"Estado", "c_Estado", "Pais"},
-        {"Municipio", "c_Municipio", "Estado"},
-        {"Colonia", "c_Colonia", "CodigoPostal"},
-        {"Localidad", "c_Localidad", "Estado"},
-    };
-    for (const AddressCatalog& c : kCatalogs) {
-        if (key != QLatin1String(c.key))
+    const TCORRESPONDENCIA_CATALOGO correspondence = TCORRESPONDENCIA_CATALOGO::CREATE();
+    const QString catalog = correspondence.MAPA_EQUIV_CAT.value(key);
+    if (catalog.isEmpty())
+        return std::nullopt;
+    const QString byFilter = source ? correspondence.GET_FILTRO_DEPENDIENTE_DEL_CATALOGO(key, source) : filter;
+    return TCATALOGOS_SAT::getDatafromID(catalog, code, byFilter, satConn);
+}
+
+std::optional<TPROD_SATBEAN> TCartaPorteService::GET_VAL_CAT_FROM_ID(const QString& key, const QString& code,
+                                                                     TCON_DB& satConn, const TCP_ATRIBUTOS* source)
+{
+    return LOAD_DESCRIPCION_FROM_CATALOGOS(key, code, satConn, {}, source);
+}
+
+QString TCartaPorteService::GET_DOMICILIO(const QList<TUBICACION>* ubicaciones, const QString& id,
+                                          const TMapString& settings, const QStringList& mainDbParams)
+{
+    if (!ubicaciones)
+        return {};
+    TCON_DB sat(TMANAGER_LIST::FIND_IN_LIST(settings, "DB_SAT", true), mainDbParams.value(0), mainDbParams.value(1));
+    QString text;
+    for (const TUBICACION& u : *ubicaciones) {
+        if (u.UBICACION_HEAD.value("IDUbicacion") != id)
             continue;
-        const QString parentCode = source ? source->value(c.parent) : filter;
-        return TCATALOGOS_SAT::getDatafromID(c.catalog, code, parentCode, satConn);
+        const TCP_ATRIBUTOS& d = u.UBICACION_DOMICILIO;
+        const auto described = [&](const char* key) {
+            const QString code = d.value(key);
+            const auto found = GET_VAL_CAT_FROM_ID(key, code, sat, &d);
+            return found ? found->DESC_CAT_SAT : code;
+        };
+        // Every piece but the street starts with a blank, so an address without street does too.
+        const auto piece = [&](const char* label, const char* key, bool catalog) {
+            if (!d.value(key).isEmpty())
+                text += label + (catalog ? described(key) : d.value(key));
+        };
+        piece("CALLE:", "Calle", false);
+        piece(" NUM. EXT:", "NumeroExterior", false);
+        piece(" NUM. INT:", "NumeroInterior", false);
+        piece(" COLONIA:", "Colonia", true);
+        piece(" LOCALIDAD:", "Localidad", true);
+        piece(" MUNICIPIO:", "Municipio", true);
+        piece(" ESTADO:", "Estado", true);
+        piece(" CP:", "CodigoPostal", false);
+        break;
     }
-    return std::nullopt;
+    TCON_DB::COMMIT(&sat, true);
+    return text;
+}
+
+bool TCartaPorteService::INSDATA_TO_MAP(const TXMLNode& node, TCP_ATRIBUTOS& map, const QString& key)
+{
+    return complement_attributes::readOne(node, map, key);
+}
+
+void TCartaPorteService::setData_from_edit_To_map(TCP_ATRIBUTOS& map, TEditField& edit, const QString& key)
+{
+    copyEditToMap(map, edit, key);
 }

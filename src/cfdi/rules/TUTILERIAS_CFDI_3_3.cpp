@@ -145,3 +145,8 @@ QString TUTILERIAS_CFDI_3_3::get_fromato_fechahora(const QString& vfechahr, cons
     HORA = hour.toString("hh:mm:ss");
     return date.mid(8, 2) + "/" + date.mid(5, 2) + "/" + date.mid(0, 4) + " " + HORA;
 }
+
+std::unique_ptr<TCARTA_PORTE> TUTILERIAS_CFDI_3_3::LOAD_COMP_cartaporte_FROM_XML(const TXMLNode& NODE1)
+{
+    return TUTILERIAS_CFDI_4_0::LOAD_COMP_cartaporte_FROM_XML(NODE1);
+}

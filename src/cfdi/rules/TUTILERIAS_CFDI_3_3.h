@@ -1,4 +1,5 @@
 #pragma once
+#include "cfdi/records/TCARTA_PORTE.h"
 #include "cfdi/records/TDATOS.h"
 #include "cfdi/records/TFCDI_BEAN.h"
 #include "cfdi/records/TImpuestosCP.h"
@@ -6,6 +7,7 @@
 #include "cfdi/records/tcomplemento_pago.h"
 #include "cfdi/rules/TUTILERIAS_CFDI.h"
 #include "core/base/RowTypes.h"
+#include <memory>
 #include <optional>
 
 // Reads a stamped CFDI 3.3 back for printing, and the utilities both builders use.
@@ -33,4 +35,6 @@ public:
     // A part that is not a number raises the conversion error.
     static QString get_fromato_fechahora(const QString& vfechahr, const QString& vformatdate, QString& DIA,
                                          QString& HORA);
+    // As the 4.0 reader.
+    static std::unique_ptr<TCARTA_PORTE> LOAD_COMP_cartaporte_FROM_XML(const TXMLNode& NODE1);
 };

@@ -1,4 +1,5 @@
 #include "cfdi/rules/TUTILERIAS_CFDI_4_0.h"
+#include "cfdi/rules/TCartaPorteService.h"
 #include "cfdi/records/pagos20.h"
 #include "cfdi/rules/PagoFields.h"
 #include "core/base/SystemFormat.h"
@@ -246,4 +247,18 @@ QList<TRETENCION> TUTILERIAS_CFDI_4_0::ProcesarConceptos(const TXMLNode& Concept
     if (!conceptos.isEmpty())
         TFile::create_file2("loglast.txt", trail);
     return sums;
+}
+
+std::unique_ptr<TCARTA_PORTE> TUTILERIAS_CFDI_4_0::LOAD_COMP_cartaporte_FROM_XML(const TXMLNode& NODE1)
+{
+    for (const TXMLNode& child : NODE1.ChildNodes()) {
+        if (!child.HasAttribute("TranspInternac"))
+            continue;
+        // Read in place: the prefix may be declared on the Comprobante rather than on the element.
+        if (child.LocalName() != QLatin1String(CartaPorte30::RootTag)
+            || child.NamespaceURI() != QLatin1String(CartaPorte30::TargetNamespace))
+            return nullptr;
+        return TCartaPorteService::GET_CP_DTO_FROM_NODE(CartaPorte30::TXMLCartaPorte(child));
+    }
+    return nullptr;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "cfdi/records/TCARTA_PORTE.h"
 #include "cfdi/records/TFCDI_BEAN.h"
 #include "cfdi/records/TIMPUESTOS.h"
 #include "cfdi/records/TImpuestosCP.h"
@@ -6,6 +7,7 @@
 #include "cfdi/records/tcomplemento_pago.h"
 #include "cfdi/rules/TUTILERIAS_CFDI.h"
 #include "core/base/RowTypes.h"
+#include <memory>
 #include <optional>
 
 // Reads a stamped CFDI 4.0 back for printing: its concepts, its INE and Pagos 2.0 complements,
@@ -36,4 +38,7 @@ public:
     // The concepts' withholdings summed by tax and rate (exact texts); the names of the Conceptos
     // element and its children go to "loglast.txt" in the working folder.
     static QList<TRETENCION> ProcesarConceptos(const TXMLNode& ConceptosNode);
+    // The Carta Porte of the first child of Complemento that carries TranspInternac; none when
+    // no child does or it is no Carta Porte 3.0.
+    static std::unique_ptr<TCARTA_PORTE> LOAD_COMP_cartaporte_FROM_XML(const TXMLNode& NODE1);
 };

@@ -1,5 +1,4 @@
 #include "cfdi/rules/TconectiaService.h"
-#include "cfdi/records/cfdv40.h"
 #include "platform/base/AppError.h"
 #include "platform/net/HttpClient.h"
 #include "platform/xml/TXMLDocument.h"
@@ -43,10 +42,13 @@ TStampResponseV4 TconectiaService::StampV4(const QString& customId, const QStrin
 
 QString TconectiaService::getIDCostumer(const TXMLDocument& cfdi)
 {
+    // Read by name, so that a CFDI 3.3 gives its own.
     TXMLDocument copy;
     copy.LoadFromXML(cfdi.XML());
-    const cfdv40::TXMLComprobante root = cfdv40::GetComprobante40(copy);
-    return root.Get_Fecha() + "_" + root.Get_Serie() + "_" + root.Get_Folio() + "_" + root.Find_Emisor().Get_Rfc();
+    const TXMLNode root = copy.DocumentElement();
+    const TXMLNode emisor = root.FindChild("Emisor", root.NamespaceURI());
+    return root.Attribute("Fecha") + "_" + root.Attribute("Serie") + "_" + root.Attribute("Folio") + "_"
+           + (emisor ? emisor.Attribute("Rfc") : QString());
 }
 
 TCancelationResponse TconectiaService::CancelV4(const QString& URL, const QString& token, const QString& rfcEmisor,

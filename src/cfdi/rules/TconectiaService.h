@@ -14,7 +14,7 @@ public:
     // The reply's HTTP status goes to httpStatus when given.
     static TStampResponseV4 StampV4(const QString& customId, const QString& URL, bool base64, const QString& xml,
                                     const QString& token, int* httpStatus = nullptr);
-    // Fecha_Serie_Folio_Rfc of the CFDI 4.0 document and its issuer.
+    // Fecha_Serie_Folio_Rfc of the CFDI (4.0 or 3.3) and its issuer.
     static QString getIDCostumer(const TXMLDocument& cfdi);
     // Asks to cancel the UUID for the reason; the substitute goes in the address only with reason
     // "01". A transport failure's text is read as the reply (and so raises as no JSON).

@@ -1,0 +1,62 @@
+// The build-and-stamp operation of the CFDI 3.3 builder: the text sent with its INE and Carta
+// Porte 2.0 prefixes and the stored stamped CFDI; the decision from the note's last attempt is
+// shared with the 4.0 builder.
+#include "cfdi/rules/Cfdi33Prefixes.h"
+#include "cfdi/rules/CfdiStampFlow.h"
+#include "cfdi/rules/TCFDI_3_3.h"
+#include "cfdi/rules/TWS.h"
+#include "core/base/SystemFormat.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TUTILS_DB.h"
+
+namespace {
+
+constexpr int kPagos = 10;
+
+}  // namespace
+
+TRESULT_WS TCFDI_3_3::GENERARYTIMBRARFAC(const TMapString& PARAMS_SYSTEM, TTypeCFDI typeCFDI, const TWHERE& WHERE,
+                                         TCFDIProgress& PB, bool DEL_LOG, const QString& /*valias*/,
+                                         const TCOMPLEMENTOS* COMPLEMENTOS)
+{
+    CfdiStampSteps steps;
+    steps.build = [&](const TMapString& VVAR) { GENERAR_CFD(PARAMS_SYSTEM, typeCFDI, WHERE, VVAR, COMPLEMENTOS); };
+    steps.loadLogged = [&](const QString& xml) { loadDocument(xml.toUtf8()); };
+    steps.document = [&]() -> TXMLDocument& { return *fDocumentoXML; };
+    steps.send = [&](TFCDI_BEAN& attempt) { return TIMBRAR_CFDI(PARAMS_SYSTEM, *fDocumentoXML, attempt); };
+    return stampNote(WHERE, PB, DEL_LOG, *CON_DB, steps);
+}
+
+TRESULT_WS TCFDI_3_3::TIMBRAR_CFDI(const TMapString& PS, TXMLDocument& VCFDI, TFCDI_BEAN& CFDI_BEAN)
+{
+    TWS ws(*CON_DB, 1);
+    CFDI_BEAN.ID_TRAN = TUTILS_DB::GET_FOLIO("Y", 1, *CON_DB);
+    CFDI_BEAN.FEC_INI = TUTILS_DB::SERVER_DATETIME(*CON_DB);
+    const QString text =
+        cfdi33::prefixed(CFDI_BEAN.XML_TO_SEND.isEmpty() ? QString::fromUtf8(VCFDI.XML()) : CFDI_BEAN.XML_TO_SEND);
+    // The document itself carries the prefixes from here on; the builder's own is read anew, root
+    // and all.
+    const bool own = &VCFDI == fDocumentoXML.get();
+    if (own)
+        loadDocument(text.toUtf8());
+    else
+        VCFDI.LoadFromXML(text.toUtf8());
+    TXMLDocument& sent = own ? *fDocumentoXML : VCFDI;
+    traceSent(text);
+    CFDI_BEAN.XML_TO_SEND = text;
+
+    ws.EXEC_WS_TIMBRADO(sent, PS, *CON_DB, CFDI_BEAN);
+    const TRESULT_WS result = ws.RESULTADO;
+    if (result.CODIGO != "OK")
+        return result;
+
+    CFDI_BEAN.DESC_RESULTADO = result.RESULTADO;
+    try {
+        if (CFDI_BEAN.TIPO_CFDI != kPagos)
+            CFDI_BEAN.TOTAL = sysfmt::toFloatOrRaise(sent.DocumentElement().Attribute("Total"));
+        storeStamp(CFDI_BEAN, ws.STAMPED, *CON_DB);
+    } catch (const std::exception& e) {
+        raiseStoreFailure(e);
+    }
+    return result;
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <gtest/gtest.h>
+
+// The rules of the SAT's Anexo 20 and payment guides that a CFDI 4.0 or 3.3 must keep before a
+// provider is asked, each breach listed under the rule it breaks. Takes the document with or
+// without namespace prefixes; Sello, NoCertificado and Certificado, which the provider adds,
+// may be absent.
+namespace cfdichecker {
+
+// The rules, as the breaches name them.
+inline constexpr char kSchema[] = "esquema";                   // order, names, required attributes
+inline constexpr char kDecimals[] = "decimales de la moneda";  // amounts (not ValorUnitario)
+inline constexpr char kExchangeRate[] = "TipoCambio con XXX";
+inline constexpr char kConceptAmount[] = "Importe del concepto";  // Cantidad x ValorUnitario
+inline constexpr char kTaxAmount[] = "Importe del impuesto";      // Base x TasaOCuota
+inline constexpr char kConceptDiscount[] = "Descuento del concepto";
+inline constexpr char kDocumentTaxes[] = "impuestos del comprobante";  // the concepts' grouped
+inline constexpr char kSubTotal[] = "SubTotal";
+inline constexpr char kTotal[] = "Total";
+inline constexpr char kDiscount[] = "Descuento del comprobante";
+inline constexpr char kTransfer[] = "traslado";
+inline constexpr char kPayment[] = "pago";
+inline constexpr char kBalance[] = "saldo insoluto";
+inline constexpr char kPaymentTaxes[] = "impuestos del pago";  // ImporteDR, ImpuestosP
+inline constexpr char kPaymentTotals[] = "Totales del pago";   // Totales, MontoTotalPagos
+inline constexpr char kUse[] = "UsoCFDI";
+
+struct Breach {
+    QString rule;
+    QString detail;
+};
+
+QList<Breach> breaches(const QByteArray& xml);
+// The rules the text breaks, each once, sorted.
+QStringList brokenRules(const QByteArray& xml);
+// Success when the text breaks no rule; otherwise every breach and the text.
+::testing::AssertionResult passes(const QByteArray& xml);
+
+}  // namespace cfdichecker
