@@ -3,6 +3,7 @@
 #include "core/base/TIBQ_CONV.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TUTILS_DB.h"
+#include "core/base/SystemFormat.h"
 #include "core/data/TprodDao.h"
 #include "finance/data/TCOMPRA_DAO.h"
 #include "inventory/data/TCAJASDAO.h"
@@ -221,11 +222,12 @@ QList<TMATERIA> TTRASPASOSBUS::GET_ITEMS_TRASPASO_FROM_LIST(TCON_DB& VCONDB, qin
             throw AppError("ERROR:  NO SE ENCUENTRA CVE MATERIAL CB:" + m.COD_BAR);
         m.MATERIAL = product->value("MATERIAL").trimmed();
         m.CVE_UNIDAD = product->value("UNIDAD").toInt();
-        m.CANTIDAD = row.value("CANTIDAD").toDouble();
-        m.FAC_CONV = row.value("FACTOR_CONV").toDouble();
+        // A garbled number fails the transfer rather than be stored as 0.
+        m.CANTIDAD = sysfmt::toFloatOrRaise(row.value("CANTIDAD").trimmed());
+        m.FAC_CONV = sysfmt::toFloatOrRaise(row.value("FACTOR_CONV").trimmed());
         if (!(m.FAC_CONV > 0))
             m.FAC_CONV = 1;
-        m.PRECIO1 = row.value("PVENTA").toDouble();
+        m.PRECIO1 = sysfmt::toFloatOrRaise(row.value("PVENTA").trimmed());
         items << m;
     }
     return items;

@@ -182,6 +182,19 @@ public:
     // that is not an integer raises, the earlier items stay stored.
     static void UPDATE_LOG_INS_TRAS_WEB(const QString& LOG, TCON_DB& VCONN);
 
+    // Incoming transfers (process row 6): each web transfer this database does not hold yet is
+    // stored with its boxes, its movement pair dated by the reply's date and its layers, one
+    // commit per transfer. The caller owns the lines; on failure they end with the step trail.
+    QStringList LOAD_PROCESS_TRASPASO_DESTINO(TCON_DB& VCONN, int VCIA, const QString& VPASSCIA,
+                                              const QDateTime& VFECHA, const QString& VID_ALMACEN, int VIDPV,
+                                              const QString& VPASS, int TRX_LAST);
+
+    // Physical counts: each count becomes a packing list with its boxes ("DUPLICAR" off: a count
+    // already stored is skipped), and the web numbers saved are reported. On failure the run's
+    // open work is rolled back; the lists saved before stay. The caller owns the lines.
+    QStringList LOAD_PROCESS_OBTENER_INVENTARIOS(bool DUPLICAR, TCON_DB& VCONN, int VCIA, const QString& VPASSCIA,
+                                                 const QString& VID_ALMACEN);
+
     // The verification of a received transfer (folioTraspasoAlm: its web folio); the reply lines.
     static QStringList LOAD_PROCESS_VERIFY_TRASPASO(int ciaweb, int idPV, int idStatusTras, int folioTraspasoAlm,
                                                     const QString& ciaPass, const QString& pvPass,
