@@ -1,45 +1,46 @@
 #include "Registrations.h"
 #include "cfdi/ui/CfdiMonitorDialog.h"
 #include "core/rules/TDMod.h"
+#include "core/ui/MasterDataScreens.h"
 #include "core/ui/TFAccesoPV.h"
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFDETFAC.h"
 #include "core/ui/TFMATERIA.h"
 #include "core/ui/TFPROMOS.h"
-#include "core/ui/TFmatprov.h"
 #include "core/ui/TFindmaterial.h"
+#include "core/ui/TFmatprov.h"
 #include "core/ui/TFormRegistry.h"
-#include "core/ui/MasterDataScreens.h"
 #include "core/ui/Tfuser.h"
 #include "finance/ui/TFADM_POLIZA.h"
+#include "finance/ui/TFCAN_FAC.h"
 #include "finance/ui/TFCAP_FAC.h"
 #include "finance/ui/TFCGASTOS.h"
+#include "finance/ui/TFCRECEP_PAGO.h"
 #include "finance/ui/TFCTAS_GASTOS.h"
 #include "finance/ui/TFDOCTO.h"
 #include "finance/ui/TFRECEP_PAGO.h"
-#include "finance/ui/TFCAN_FAC.h"
-#include "finance/ui/TFCRECEP_PAGO.h"
 #include "inventory/ui/RouteCatalogs.h"
-#include "inventory/ui/TFCRutasReport.h"
-#include "inventory/ui/TFRUTAGRAL.h"
-#include "inventory/ui/TFRUTAS.h"
-#include "inventory/ui/TFRUTASEG.h"
 #include "inventory/ui/TFCAP_CAJA.h"
 #include "inventory/ui/TFCONFIGCB.h"
 #include "inventory/ui/TFCRomaneo.h"
+#include "inventory/ui/TFCRutasReport.h"
 #include "inventory/ui/TFCSAL_ALM.h"
+#include "inventory/ui/TFINV_ENTCAJAS.h"
 #include "inventory/ui/TFMOVTOS.h"
 #include "inventory/ui/TFMOV_DIR.h"
-#include "inventory/ui/TFINV_ENTCAJAS.h"
-#include "inventory/ui/TFSALVEN.h"
-#include "inventory/ui/TFTraspaso.h"
 #include "inventory/ui/TFPEDSUG_ADM.h"
 #include "inventory/ui/TFRELPRODUCTORPRO.h"
 #include "inventory/ui/TFROMANEMARCA.h"
 #include "inventory/ui/TFROMANEO_LAUNCH.h"
+#include "inventory/ui/TFRUTAGRAL.h"
+#include "inventory/ui/TFRUTAS.h"
+#include "inventory/ui/TFRUTASEG.h"
+#include "inventory/ui/TFSALVEN.h"
+#include "inventory/ui/TFTraspaso.h"
 // Work orders.
 #include "inventory/ui/TFORDENTR2ADMMATERIAL.h"
 #include "platform/ui/ReportPrinting.h"
+#include "reports/print/CashCutPrintouts.h"
 #include "reports/print/InventoryPrintouts.h"
 #include "reports/print/JournalPrintouts.h"
 #include "reports/print/ReportForm.h"
@@ -47,18 +48,17 @@
 #include "reports/print/TFQRNR_GRAL.h"
 #include "reports/print/TFQRUSERQR.h"
 #include "reports/print/TFQR_CFDI_4_0_TICKET.h"
-#include "reports/print/CashCutPrintouts.h"
 #include "reports/print/TQRCOT3.h"
 #include "reports/ui/TFCPRINTERS.h"
 #include "reports/ui/TFQRUsers.h"
 #include "sales/rules/SaleFollowUps.h"
 #include "sales/ui/TFALLOWDELPROD.h"
-#include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFCCOR_CAJA.h"
+#include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFCOMISION.h"
-#include "sales/ui/TFCVENTAS.h"
 #include "sales/ui/TFCOR_CAJA.h"
 #include "sales/ui/TFCOTIZACIONES.h"
+#include "sales/ui/TFCVENTAS.h"
 #include "sales/ui/TFPermisosxPV.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 // Price-editable sale, return sale, pre-sale and warehouse exit.
@@ -86,6 +86,9 @@
 #include "inventory/ui/TFTRAS_VERIFI.h"
 #include "inventory/ui/TFTraspasod.h"
 #include "sync/rules/TLAUNCH_SERVICES.h"
+// The stock upload after a web sale and the suggested-order upload.
+#include "inventory/rules/PedSugUpload.h"
+#include "sync/rules/StockSend.h"
 // The Carta Porte of a transfer filled from a route.
 #include "cfdi/rules/RouteCartaPorteService.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
@@ -108,6 +111,15 @@ public:
     {
         return TLAUNCH_SERVICES(PS, VCONN).LAUNCH_SRV_VERIFY_TRASPASO(VCONN, PS, OBSERVACIONES, STATUS, FOLIO_WEB,
                                                                       ID_ALMACEN_DEST);
+    }
+};
+
+class SuggestedOrderSender : public PedSugSend {
+public:
+    std::optional<QStringList> LAUNCH_SRV_SEND_PRECOMPRA(int folioPS, TCON_DB& VCONN, const TMapString& PS,
+                                                         const QString& ID_ALMACEN) override
+    {
+        return TLAUNCH_SERVICES(PS, VCONN).LAUNCH_SRV_SEND_PRECOMPRA(folioPS, VCONN, PS, ID_ALMACEN);
     }
 };
 
@@ -246,6 +258,8 @@ void installWindowedServices()
     });
     // Direct transfers: uploads and the quotation they copy.
     TransferUpload::setSender(std::make_unique<TransferSender>());
+    StockSends::set(std::make_unique<LaunchedStockSend>());
+    PedSugUpload::setSender(std::make_unique<SuggestedOrderSender>());
     TFTraspasod::setQuotationPicker([](QWidget* parent) {
         TFCOTIZACIONES quotations(parent);
         quotations.iniFrmMoodExportacion();
