@@ -30,6 +30,13 @@
 #include "inventory/ui/TFCSAL_ALM.h"
 #include "inventory/ui/TFMOVTOS.h"
 #include "inventory/ui/TFMOV_DIR.h"
+// Stock valuation, month close and stock queries.
+#include "inventory/ui/TFCINVXMES.h"
+#include "inventory/ui/TFCMOV_DIR.h"
+#include "inventory/ui/TFinventario.h"
+#include "inventory/ui/TFmov_gen.h"
+#include "inventory/ui/TFINVENTARIO_COSTO.h"
+#include "inventory/ui/TGENINVXMES.h"
 #include "inventory/ui/TFINV_ENTCAJAS.h"
 #include "inventory/ui/TFSALVEN.h"
 #include "inventory/ui/TFTraspaso.h"
@@ -170,6 +177,13 @@ void registerScreens()
     TFormRegistry::registerForm("TFTRASPASOD", [](QWidget* owner) { return new TFTraspasod(owner); });
     TFormRegistry::registerForm("TFTRAS_VERIFI", [](QWidget* owner) { return new TFTRAS_VERIFI(owner); });
     TFormRegistry::registerForm("TFTRAS_VERIFI_MOD", [](QWidget* owner) { return new TFTRAS_VERIFI_MOD(owner); });
+    // Stock valuation, month close and stock queries.
+    TFormRegistry::registerForm("TFINVENTARIO_COSTO", [](QWidget* owner) { return new TFINVENTARIO_COSTO(owner); });
+    TFormRegistry::registerForm("TGENINVXMES", [](QWidget* owner) { return new TGENINVXMES(owner); });
+    TFormRegistry::registerForm("TFCINVXMES", [](QWidget* owner) { return new TFCINVXMES(owner); });
+    TFormRegistry::registerForm("TFCMOV_DIR", [](QWidget* owner) { return new TFCMOV_DIR(owner); });
+    TFormRegistry::registerForm("TFmov_gen", [](QWidget* owner) { return new TFmov_gen(owner); });
+    TFormRegistry::registerForm("TFinventario", [](QWidget* owner) { return new TFinventario(owner); });
     // Expense and income journals.
     TFormRegistry::registerForm("TFCTAS_GASTOS", [](QWidget* owner) { return new TFCTAS_GASTOS(owner); });
     TFormRegistry::registerForm("TFADM_POLIZA", [](QWidget* owner) { return new TFADM_POLIZA(owner); });
@@ -224,6 +238,8 @@ void registerReportForms()
     ReportClasses::registerClass("TFQR_CFDI_4_0_TICKET", [] { return std::make_unique<TFQR_CFDI_4_0_TICKET>(); });
     ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<TFQRFAC_CFDI_4_0>(); });
     ReportClasses::registerClass("TFQRTICKET_PEDSUG", [] { return std::make_unique<PedSugTicketForm>(); });
+    // Products not counted since a count transaction.
+    ReportClasses::registerClass("TFQRNOINVEN", [] { return std::make_unique<NoInventariadosForm>(); });
     // Expense and income journals.
     ReportClasses::registerClass("TQRFGASTOSGROUP", [] { return std::make_unique<TQRFGASTOSGROUP>(); });
     ReportClasses::registerClass("TFQRGASTOS_DET", [] { return std::make_unique<TFQRGASTOS_DET>(); });

@@ -181,6 +181,8 @@ CREATE TABLE PRODUCTO_GRAL (
     PRIMARY KEY (CIA, MATERIAL)
 );
 CREATE INDEX IX_PRODUCTO_GRAL_MATERIAL ON PRODUCTO_GRAL (MATERIAL);
+-- The stock inquiry lists a warehouse by product name.
+CREATE INDEX IX_PRODUCTO_GRAL_NOMBRE ON PRODUCTO_GRAL (NOMBRE);
 
 -- A discount in force from FECHA_INI (included) to FECHA_FIN (excluded) for the presentations
 -- whose ID_PROMO names it. CVE_MARCA and ID_CLASIFICACION are -1 when not made for a brand or line.

@@ -47,6 +47,8 @@ CREATE TABLE MOVALM (
 CREATE INDEX IX_MOVALM_PRODUCTO ON MOVALM (CIA, MATERIAL, ALMACEN, FECHA);
 CREATE INDEX IX_MOVALM_VALE ON MOVALM (VALE);
 CREATE INDEX IX_MOVALM_ORDEN ON MOVALM (ORDEN);
+-- The movement report reads a range of days over every product.
+CREATE INDEX IX_MOVALM_FECHA ON MOVALM (FECHA);
 
 -- Stock per company, warehouse and product.
 -- Two workstations moving the same product must never fight over one row, so a movement does
@@ -906,6 +908,57 @@ BEGIN
             MES = SIGUIENTE;
         END
     END
+END^
+
+-- Month close of one product in one warehouse: the figures of month VMES ("01" to "12") of
+-- year VANIO in EXISTENCIASXMES, in the caller's transaction. "N": the start is the stock at
+-- the month's first day, entries and exits the month's codes below and above 20, the end start
+-- + entries - exits. "S" (a first close after loading stock): start and end the stock now,
+-- entries and exits 0. M_PC_ is the last purchase price per base unit recorded before the
+-- month ends, else 0.
+CREATE PROCEDURE SP_CERRAR_MES_INV (VANIO INTEGER, VALMACEN VARCHAR(10), VPRODUCTO VARCHAR(30), VMES CHAR(2),
+                                    VINI_INI_NOW CHAR(1)) AS
+DECLARE MES DATE;
+DECLARE SIGUIENTE DATE;
+DECLARE INICIO DOUBLE PRECISION;
+DECLARE ENTRADAS DOUBLE PRECISION = 0;
+DECLARE SALIDAS DOUBLE PRECISION = 0;
+DECLARE PC DOUBLE PRECISION;
+DECLARE NMES INTEGER;
+BEGIN
+    NMES = CAST(VMES AS INTEGER);
+    IF (NMES < 1 OR NMES > 12) THEN
+        EXCEPTION E_INVENTARIO 'MES NO VALIDO: ' || VMES;
+    MES = CAST(VANIO || '-' || NMES || '-1' AS DATE);
+    SIGUIENTE = DATEADD(1 MONTH TO MES);
+    IF (VINI_INI_NOW = 'S') THEN
+        SELECT COALESCE(SUM(E.FINAL), 0) FROM EXISTENCIA E
+        WHERE E.CIA = 1 AND E.ALMACEN = :VALMACEN AND E.MATERIAL = :VPRODUCTO
+        INTO :INICIO;
+    ELSE
+    BEGIN
+        SELECT VEXIS FROM GET_EXISTENCIA(:MES, :VPRODUCTO, :VALMACEN, 1) INTO :INICIO;
+        SELECT COALESCE(SUM(IIF(V.STATUS < 20, V.CANTIDAD, 0)), 0),
+               COALESCE(SUM(IIF(V.STATUS > 20, V.CANTIDAD, 0)), 0)
+        FROM MOVALM V
+        WHERE V.CIA = 1 AND V.MATERIAL = :VPRODUCTO AND V.ALMACEN = :VALMACEN
+          AND V.FECHA >= :MES AND V.FECHA < :SIGUIENTE
+        INTO :ENTRADAS, :SALIDAS;
+    END
+    SELECT FIRST 1 H.P_COMPRA FROM HIST_PCOMPRA H
+    WHERE H.CIA = 1 AND H.MATERIAL = :VPRODUCTO AND H.FECHA < :SIGUIENTE
+    ORDER BY H.FECHA DESC, H.ID_HIST DESC
+    INTO :PC;
+    IF (NOT EXISTS (SELECT 1 FROM EXISTENCIASXMES X WHERE X.ANIO = :VANIO AND X.ALMACEN = :VALMACEN
+                    AND X.PRODUCTO = :VPRODUCTO)) THEN
+        INSERT INTO EXISTENCIASXMES (ANIO, ALMACEN, PRODUCTO) VALUES (:VANIO, :VALMACEN, :VPRODUCTO);
+    -- The column names come from the month number alone.
+    EXECUTE STATEMENT ('UPDATE EXISTENCIASXMES SET M_' || LPAD(NMES, 2, '0') || '_INICIO = :I, M_'
+                       || LPAD(NMES, 2, '0') || '_ENTRADAS = :E, M_' || LPAD(NMES, 2, '0') || '_SALIDAS = :S, M_'
+                       || LPAD(NMES, 2, '0') || '_TOTAL = :T, M_PC_' || LPAD(NMES, 2, '0')
+                       || ' = :PC WHERE ANIO = :Y AND ALMACEN = :A AND PRODUCTO = :P')
+        (I := :INICIO, E := :ENTRADAS, S := :SALIDAS, T := :INICIO + :ENTRADAS - :SALIDAS, PC := COALESCE(:PC, 0),
+         Y := :VANIO, A := :VALMACEN, P := :VPRODUCTO);
 END^
 
 SET TERM ; ^

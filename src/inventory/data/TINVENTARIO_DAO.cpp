@@ -286,17 +286,18 @@ void TINVENTARIO_DAO::INVEN_DET_FIRST_MATERIA(int VSTATUS_PROD, const QString& V
 void TINVENTARIO_DAO::FIND_INVEN(const QString& VMARCA, const QString& VCLAS, const QString& VALM, TCON_DB& VCONN,
                                  db::Query& VIBQ, int vsatus)
 {
+    // Outer joins driven by the products in name order, so the first page comes through the
+    // name index without sorting the whole warehouse; the conditions keep only matched rows.
     QString sql = "SELECT E.almacen,E.material,cast (E.final/MA.FACTOR_CONV AS numeric(5,2)) AS KGS,E.UNIDADES AS "
-                  "CAJAS, M.nombre,U.descripcion DESC_UNI FROM ( (EXISTENCIA E inner join (materia ma LEFT JOIN "
-                  "unidad U ON  MA.unidad = U.cve_unidad ) on  e.cia=ma.cia and e.material=ma.material and "
-                  "ma.status=:vstat_mat)  LEFT JOIN PRODUCTO_GRAL M ON E.material=M.material AND e.cia=m.cia)  "
-                  "WHERE  E.cia=:VCIA AND E.almacen=:VALM ";
+                  "CAJAS, M.nombre,U.descripcion DESC_UNI FROM ((PRODUCTO_GRAL M LEFT JOIN materia MA ON "
+                  "MA.cia=M.cia AND MA.material=M.material AND MA.status=:vstat_mat) LEFT JOIN EXISTENCIA E ON "
+                  "E.cia=M.cia AND E.material=M.material AND E.almacen=:VALM) LEFT JOIN unidad U ON "
+                  "MA.unidad=U.cve_unidad WHERE M.cia=:VCIA AND MA.material IS NOT NULL AND E.material IS NOT NULL ";
     if (VMARCA != TODOS)
         sql += " AND M.CVE_MARCA=:VCVE_MARCA";
     if (VCLAS != TODOS)
         sql += " AND M.ID_CLASIFICACION=:VID_CLASIFICACION";
-    sql += " group by  E.almacen,E.material,E.final,MA.FACTOR_CONV,E.UNIDADES, M.nombre,U.descripcion ORDER BY "
-           "M.nombre ";
+    sql += " ORDER BY M.nombre ";
     VIBQ.close();
     VCONN.SET_PROPERTIES(VIBQ);
     VIBQ.setSQL(sql);
@@ -378,4 +379,36 @@ double TEXISTENCIAS::GET_EXISTENCIAS(const QString& valm, const QString& vprod, 
         VUNIDADES = q.isEmpty() ? 0 : q.field("UNIDADES").asDouble();
         return q.isEmpty() ? 0.0 : q.field("FINAL").asDouble();
     });
+}
+
+// Stock value totals of the investment screen.
+
+TINVENTARIO_DAO::TotalesVenta TINVENTARIO_DAO::TOTALES_VENTA_INVENTARIO(const QString& VALM, TCON_DB& VCONN)
+{
+    const TLISTA_ALMACENES almacenes(VCONN, VALM);
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT SUM(V.TOTAL) TOTAL,SUM(V.TOTAL_COMPRA) TOTAL_COMPRA FROM (" + valueColumns(false)
+             + " FROM existencia e, producto_gral PG WHERE E.cia=PG.cia AND E.material=PG.material AND E.almacen in ("
+             + (almacenes.isEmpty() ? QString("''") : almacenes.marks()) + ") AND E.cia=1 AND E.final>0) V");
+    almacenes.bind(q);
+    q.open();
+    return {q.field("TOTAL").asDouble(), q.field("TOTAL_COMPRA").asDouble()};
+}
+
+// Stock per warehouse of the stock inquiry.
+
+void TINVENTARIO_DAO::EXISTENCIA_X_ALMACEN(int VCIA, TCON_DB& VCONN, db::Query& VIBQ)
+{
+    // The balances and the pending changes summed apart: the same figures as EXISTENCIA
+    // grouped by warehouse, without the view's lookups per row.
+    VIBQ.close();
+    VCONN.SET_PROPERTIES(VIBQ);
+    VIBQ.setSQL("SELECT T.ALMACEN,T.KGS_TOT,T.CAJAS,A.DESCRIPCION FROM (SELECT U.ALMACEN,SUM(U.FINAL) AS KGS_TOT,"
+                "SUM(U.UNIDADES) AS CAJAS FROM (SELECT S.ALMACEN,S.FINAL,S.UNIDADES FROM EXISTENCIA_SALDO S WHERE "
+                "S.CIA=:VCIA UNION ALL SELECT D.ALMACEN,D.CANTIDAD,D.UNIDADES FROM EXISTENCIA_MOV D WHERE "
+                "D.CIA=:VCIA) U GROUP BY U.ALMACEN) T LEFT JOIN ALMACEN A ON T.ALMACEN=A.CLAVE AND A.CIA=:VCIA "
+                "ORDER BY A.UBICACION,A.DESCRIPCION");
+    VIBQ.bind("VCIA", VCIA);
+    VIBQ.open();
 }

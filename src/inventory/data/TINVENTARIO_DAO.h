@@ -54,6 +54,18 @@ public:
     // of other lines.
     static void GET_MATCH_MOVDIR_WITH_PARAMS_CAT(const QString& FALTANTECLAS, int TRX, const QString& VMARCA,
                                                  const QString& VCLAS, int VCOND_CLAS, TCON_DB& VCONN, db::Query& VIBQ);
+
+    // Stock value totals of the investment screen: the sums of TOTAL and TOTAL_COMPRA of
+    // TOTAL_VENTA_INVENTARIO over the warehouses of VALM.
+    struct TotalesVenta {
+        double TOTAL = 0;
+        double TOTAL_COMPRA = 0;
+    };
+    static TotalesVenta TOTALES_VENTA_INVENTARIO(const QString& VALM, TCON_DB& VCONN);
+
+    // Stock per warehouse of the company: ALMACEN, KGS_TOT, CAJAS and DESCRIPCION, local
+    // warehouse first, then by name.
+    static void EXISTENCIA_X_ALMACEN(int VCIA, TCON_DB& VCONN, db::Query& VIBQ);
 };
 
 // Stock of one product in one warehouse, now or at a date.

@@ -11,3 +11,15 @@ public:
 private:
     TFQRTICKET_PEDSUG ticket_;
 };
+
+// Products not counted since a count transaction.
+#include "inventory/print/TFQRNOINVEN.h"
+
+class NoInventariadosForm : public ReportForm {
+public:
+    NoInventariadosForm() : form_(addReport("QRNOINVEN")) {}
+    void PRINT_RPT(TDATA_GEN& DATOS) override { form_.PRINT_RPT(DATOS); }
+
+private:
+    TFQRNOINVEN form_;
+};
