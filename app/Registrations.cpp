@@ -93,6 +93,9 @@
 #include "inventory/ui/TFTRAS_VERIFI.h"
 #include "inventory/ui/TFTraspasod.h"
 #include "sync/rules/TLAUNCH_SERVICES.h"
+// The stock upload after a web sale and the suggested-order upload.
+#include "inventory/rules/PedSugUpload.h"
+#include "sync/rules/StockSend.h"
 // The Carta Porte of a transfer filled from a route.
 #include "cfdi/rules/RouteCartaPorteService.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
@@ -115,6 +118,15 @@ public:
     {
         return TLAUNCH_SERVICES(PS, VCONN).LAUNCH_SRV_VERIFY_TRASPASO(VCONN, PS, OBSERVACIONES, STATUS, FOLIO_WEB,
                                                                       ID_ALMACEN_DEST);
+    }
+};
+
+class SuggestedOrderSender : public PedSugSend {
+public:
+    std::optional<QStringList> LAUNCH_SRV_SEND_PRECOMPRA(int folioPS, TCON_DB& VCONN, const TMapString& PS,
+                                                         const QString& ID_ALMACEN) override
+    {
+        return TLAUNCH_SERVICES(PS, VCONN).LAUNCH_SRV_SEND_PRECOMPRA(folioPS, VCONN, PS, ID_ALMACEN);
     }
 };
 
@@ -262,6 +274,8 @@ void installWindowedServices()
     });
     // Direct transfers: uploads and the quotation they copy.
     TransferUpload::setSender(std::make_unique<TransferSender>());
+    StockSends::set(std::make_unique<LaunchedStockSend>());
+    PedSugUpload::setSender(std::make_unique<SuggestedOrderSender>());
     TFTraspasod::setQuotationPicker([](QWidget* parent) {
         TFCOTIZACIONES quotations(parent);
         quotations.iniFrmMoodExportacion();

@@ -19,8 +19,14 @@ struct Param {
 
 struct Operation {
     QString name;
-    QList<Param> params;  // in wire order
-    QString successCode;  // element 0 of a successful reply; empty for operations never called
+    QList<Param> params;       // in wire order
+    QString successCode;       // element 0 of a successful reply; empty for operations never called
+    QString otherSuccessCode;  // a second code the service also answers on success, if any
+
+    bool accepts(const QString& code) const
+    {
+        return code == successCode || (!otherSuccessCode.isEmpty() && code == otherSuccessCode);
+    }
 };
 
 // The thirteen operations in the order of the interface's slots.

@@ -1,4 +1,5 @@
 #include "sync/rules/StockSend.h"
+#include "sync/rules/TLAUNCH_SERVICES.h"
 
 namespace {
 
@@ -14,6 +15,11 @@ std::unique_ptr<StockSend>& slot()
 }
 
 }  // namespace
+
+QStringList LaunchedStockSend::send(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN)
+{
+    return TLAUNCH_SERVICES(PS, VCONN).LAUNCH_SRV_SEND_EXISTENCIAS(VCONN, PS, ID_ALMACEN);
+}
 
 namespace StockSends {
 

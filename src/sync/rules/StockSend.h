@@ -14,6 +14,12 @@ public:
     virtual QStringList send(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN) = 0;
 };
 
+// The stock launcher, on a new launcher of the run's settings.
+class LaunchedStockSend : public StockSend {
+public:
+    QStringList send(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN) override;
+};
+
 namespace StockSends {
 StockSend& current();
 // Plugs in the stock launcher (or a test's stub); nullptr puts the default back.

@@ -1,47 +1,176 @@
 #include "sync/rules/TLAUNCH_SERVICES.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TENCRYP_DECRYPT.h"
+#include "core/base/TFile.h"
 #include "core/base/TMANAGER_LIST.h"
+#include "core/base/TPARAMS_DAO.h"
+#include "core/base/TUTILS_DB.h"
+#include "inventory/data/TTRASPASODAO.h"
+#include "inventory/rules/TPED_SUG_BUSINESS.h"
 #include "platform/base/AppError.h"
+#include "platform/db/Query.h"
+#include "sync/data/TPROC_WEB_DAO.h"
+#include "sync/records/TjsonTools.h"
+#include "sync/records/TresolanContract.h"
+#include "sync/rules/TWEB_PROCCES.h"
+#include <QJsonDocument>
 
-TLAUNCH_SERVICES::TLAUNCH_SERVICES(const TMapString& PS, TCON_DB&) { TMANAGER_LIST::FIND_IN_LIST(PS, "IDUSER", true); }
+namespace {
 
-bool TLAUNCH_SERVICES::mustSend(const TMapString& PS)
+const QString kWireDateTime = "dd/MM/yyyy HH:mm:ss";
+constexpr int kMaxDocuments = 500;
+
+QString decipher(const QString& text) { return TENCRYP_DECRYPT::Descifrar(text.trimmed(), CLAVE_CIFRADO); }
+
+template <typename List>
+bool keepNewest(List& selection)
 {
-    if (TMANAGER_LIST::FIND_IN_LIST_TO_INT(PS, "ID_PV_WS", true) == 0)
+    if (selection.size() <= kMaxDocuments)
         return false;
-    if (TMANAGER_LIST::FIND_IN_LIST_TO_INT(PS, "CIA_WEB") == 0)
-        throw AppError("Error NO EXISTE RELACION CON CIA WEB");
+    selection.erase(selection.begin(), selection.end() - kMaxDocuments);
     return true;
 }
 
-// The exchange with the central service itself is not part of this program yet: a point of
-// sale configured to send gets an error, never a pretended success.
-QStringList TLAUNCH_SERVICES::run(const TMapString& PS, const QString& process)
+}  // namespace
+
+TLAUNCH_SERVICES::TLAUNCH_SERVICES(const TMapString& PS, TCON_DB&)
+        : ID_USER(TMANAGER_LIST::FIND_IN_LIST_TO_INT(PS, "IDUSER", true))
 {
-    if (!mustSend(PS))
-        return {};
-    throw AppError("Error: EL SERVICIO CENTRAL NO ESTA DISPONIBLE PARA " + process);
 }
 
-QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SYS(TCON_DB&, const TMapString& PS, const QString&) { return run(PS, "SYS"); }
-
-QStringList TLAUNCH_SERVICES::LAUNCH_SRV_CAT(TCON_DB&, const TMapString& PS, const QString&)
+TLAUNCH_SERVICES::Identity TLAUNCH_SERVICES::identity(const TMapString& PS)
 {
-    return run(PS, "CATALOGOS");
+    Identity id;
+    id.pv = TMANAGER_LIST::FIND_IN_LIST_TO_INT(PS, "ID_PV_WS", true);
+    id.cia = TMANAGER_LIST::FIND_IN_LIST_TO_INT(PS, "CIA_WEB");
+    const QString ciaPass = TMANAGER_LIST::FIND_IN_LIST(PS, "CIA_PASS");
+    id.cn = TMANAGER_LIST::FIND_IN_LIST(PS, "CN", true);
+    if (id.cia == 0)
+        throw AppError("Error NO EXISTE RELACION CON CIA WEB");
+    id.ciaPass = decipher(ciaPass);
+    return id;
 }
 
-QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SEND_EXISTENCIAS(TCON_DB&, const TMapString& PS, const QString&)
+QString TLAUNCH_SERVICES::pointOfSalePassword(TCON_DB& VCONN, const Identity& id, const QString& setting)
 {
-    return run(PS, "EXISTENCIAS");
+    return decipher(TPARAMS_DAO::GET_PARAM_TO_STRING(VCONN, id.cn, setting));
 }
 
-QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SEND_VENTAS(TCON_DB&, const TMapString& PS, const QString&)
+TPROC_WEB_BEAN TLAUNCH_SERVICES::processRow(int process, TCON_DB& VCONN, const QString& missing)
 {
-    return run(PS, "VENTAS");
+    const std::optional<TPROC_WEB_BEAN> row = TPROC_WEB_DAO::GET_DATA_PROC(process, VCONN);
+    if (!row)
+        throw AppError(missing);
+    return *row;
+}
+
+QDateTime TLAUNCH_SERVICES::lastSuccess(const TPROC_WEB_BEAN& row)
+{
+    const QString text = TPROC_WEB_DAO::GET_LAST_FECHA_PROC_OK_ENVIO(&row);
+    const QDateTime fecha = QDateTime::fromString(text, kWireDateTime);
+    if (!fecha.isValid())
+        throw AppError("Error: FECHA DE ULTIMO PROCESO NO VALIDA: " + text);
+    return fecha;
+}
+
+void TLAUNCH_SERVICES::storeSuccess(int process, const QString& fecha, const QString& text, TCON_DB& VCONN)
+{
+    TPROC_WEB_BEAN row;
+    row.ID_PROC = process;
+    row.STATUS = proc_ws::kSucceeded;
+    row.FECHA_PARAM_LAST = fecha;
+    row.DESCRIPCION_RES = text;
+    TPROC_WEB_DAO::MODIFICAR__STATUS_PROC_EXEC_SCRIPT(row, VCONN);
+    TCON_DB::COMMIT(&VCONN, false);
+}
+
+QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SYS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN)
+{
+    const Identity id = identity(PS);
+    QStringList lines{"INICIA PROCESO SYS"};
+    if (id.pv != 0) {
+        lines << "IN PROCESS SYS ...";
+        const QString pvPass = pointOfSalePassword(VCONN, id, "PV_PASS_WS");
+        lines << TWEB_PROCCES::LOAD_PROCESS_SYS(id.cia, id.pv, ID_ALMACEN, id.ciaPass, QString(), pvPass, VCONN);
+    }
+    lines << "TERMINA PROCESO SYS";
+    return lines;
+}
+
+QStringList TLAUNCH_SERVICES::LAUNCH_SRV_CAT(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN)
+{
+    const Identity id = identity(PS);
+    QStringList lines{"INICIA PROCESO CATALOGO"};
+    if (id.pv != 0) {
+        lines << "IN PROCESS CATALOGO ...";
+        const QString pvPass = pointOfSalePassword(VCONN, id, "PV_PASS_WS");
+        const TPROC_WEB_BEAN row =
+            processRow(proc_ws::kCatalogos, VCONN, "Error: NO ESTA CONFIGURADO EL SERVICIO DE CATALOGOS");
+        TWEB_PROCCES process;
+        lines << process.LOAD_PROCESS_UPDATE_CAT_PRODUCTOS(VCONN, id.cia, id.ciaPass, lastSuccess(row), ID_ALMACEN,
+                                                           id.pv, pvPass);
+    }
+    lines << "TERMINA PROCESO CATALOGO";
+    return lines;
+}
+
+QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SEND_EXISTENCIAS(TCON_DB& VCONN, const TMapString& PS,
+                                                          const QString& ID_ALMACEN)
+{
+    const Identity id = identity(PS);
+    QStringList lines{"INICIA PROCESO EXISTENCIA"};
+    if (id.pv == 0)
+        return lines;
+    lines << "IN PROCESS EXISTENCIA...";
+    const QString pvPass = pointOfSalePassword(VCONN, id, "PV_PASS_WS");
+    const TPROC_WEB_BEAN row =
+        processRow(proc_ws::kExistencias, VCONN, "Error: NO ESTA CONFIGURADO EL SERVICIO DE EXISTENCIAS");
+    lines << TWEB_PROCCES::LOAD_PROCESS_SEND_CURRETLY_INVENTARIO(VCONN, id.cia, id.ciaPass, lastSuccess(row),
+                                                                 ID_ALMACEN, id.pv, pvPass);
+    return lines;
+}
+
+// The next run starts from the server's time read before the selection, so a sale changed
+// while this run sends is selected again. A run that left sales out keeps its anchor, so that
+// the cancellations among them are sent later.
+QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SEND_VENTAS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN)
+{
+    const Identity id = identity(PS);
+    QStringList lines{"INICIA PROCESO VENTAS"};
+    if (id.pv != 0) {
+        lines << "IN PROCESS VENTAS...";
+        const TPROC_WEB_BEAN row =
+            processRow(proc_ws::kVentas, VCONN, "Error: NO ESTA CONFIGURADO EL SERVICIO DE VENTAS");
+        const QString savePass = pointOfSalePassword(VCONN, id, "SAVE_VENTA_WS");
+        const QDateTime anchor = lastSuccess(row);
+        const QString anchorText = anchor.toString(kWireDateTime);
+        const QDateTime now = TUTILS_DB::SERVER_DATETIME(VCONN);
+        QList<WebSaleKey> ventas = TWEB_PROCCES::GET_VENTAS_TO_SEND_CURRENTLY(VCONN, anchor, ID_ALMACEN);
+        if (ventas.isEmpty()) {
+            lines << "CONSULTA SIN DATOS VENTAS ...";
+        } else {
+            const bool dropped = keepNewest(ventas);
+            if (dropped)
+                lines << "ELIMINAN VENTAS>500";
+            const QStringList reply = TWEB_PROCCES::LOAD_PROCESS_INSERT_VENTA(ventas, id.cia, id.pv, ID_ALMACEN,
+                                                                              id.ciaPass, savePass, anchorText, VCONN);
+            if (reply.value(0) == "0" && reply.size() >= 3) {
+                TWEB_PROCCES::UPDATE_LOG_INS_VENTA_WEB(reply[2], VCONN);
+                storeSuccess(proc_ws::kVentas, dropped ? anchorText : now.toString(kWireDateTime), "OK SUCCES VENTAS",
+                             VCONN);
+            }
+            lines << reply;
+        }
+    }
+    TCON_DB::COMMIT(&VCONN, false);
+    return lines;
 }
 
 QStringList TLAUNCH_SERVICES::LAUNCH_SRV_GET_COMPRAS(TCON_DB&, const TMapString& PS, const QString&, bool, int)
 {
-    return run(PS, "COMPRAS");
+    if (identity(PS).pv == 0)
+        return {"INICIA PROCESO COMPRAS", "TERMINA PROCESO COMPRAS"};
+    throw AppError("Error: EL SERVICIO CENTRAL NO ESTA DISPONIBLE PARA COMPRAS");
 }
 
 QStringList TLAUNCH_SERVICES::LAUNCH_SRV_INVENTARIOS(bool, TCON_DB&, const QString&, const TMapString& PS)
@@ -51,13 +180,96 @@ QStringList TLAUNCH_SERVICES::LAUNCH_SRV_INVENTARIOS(bool, TCON_DB&, const QStri
     throw AppError("Error: EL SERVICIO CENTRAL NO ESTA DISPONIBLE PARA INVENTARIOS");
 }
 
-QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SEND_TRASPASOS(TCON_DB&, const TMapString& PS, const QString&)
+// A failure rolls the run back before it is reported, so that no half of it is committed.
+QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SEND_TRASPASOS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN)
 {
-    return run(PS, "TRASPASOS");
+    QStringList lines;
+    try {
+        const Identity id = identity(PS);
+        lines << "INICIA PROCESO TRASPASO ENVIO";
+        if (id.pv != 0) {
+            lines << "IN PROCESS TRASPASO ENVIO...";
+            const QString pvPass = pointOfSalePassword(VCONN, id, "PV_PASS_WS");
+            const TPROC_WEB_BEAN row =
+                processRow(proc_ws::kTraspasosEnvio, VCONN, "Error: NO ESTA CONFIGURADO EL SERVICIO DE TRASPASO ENVIO");
+            const QDateTime anchor = lastSuccess(row);
+            TListMapString traspasos = TWEB_PROCCES::GET_TRASPASOS_TO_SEND_CURRENTLY(VCONN, anchor, ID_ALMACEN);
+            if (traspasos.isEmpty()) {
+                lines << "SIN DATOS TRASPASO ENVIO...";
+            } else {
+                if (keepNewest(traspasos))
+                    lines << "ELIMINAN TRASPASOS ENVIO>500";
+                const QStringList reply = TWEB_PROCCES::LOAD_PROCESS_INSERT_TRASPASO(
+                    traspasos, id.cia, id.pv, ID_ALMACEN, id.ciaPass, anchor.toString(kWireDateTime), pvPass, VCONN);
+                if (reply.value(0) == "0" && reply.size() >= 3) {
+                    TWEB_PROCCES::UPDATE_LOG_INS_TRAS_WEB(reply[2], VCONN);
+                    storeSuccess(proc_ws::kTraspasosEnvio, TUTILS_DB::SERVER_DATETIME(VCONN).toString(kWireDateTime),
+                                 "OK SUCCES 2/2 TRASPASO", VCONN);
+                }
+                lines << reply;
+            }
+        }
+    } catch (const std::exception& e) {
+        TCON_DB::ROLLBACK(&VCONN);
+        lines << "exception:" << QString::fromUtf8(e.what());
+    }
+    TCON_DB::COMMIT(&VCONN, false);
+    return lines;
 }
 
-QStringList TLAUNCH_SERVICES::LAUNCH_SRV_VERIFY_TRASPASO(TCON_DB&, const TMapString& PS, const QString&, int, qint64,
-                                                         const QString&)
+QStringList TLAUNCH_SERVICES::LAUNCH_SRV_VERIFY_TRASPASO(TCON_DB& VCONN, const TMapString& PS,
+                                                         const QString& OBSERVACIONES, int STATUS, qint64 FOLIO_WEB,
+                                                         const QString& ID_ALMACEN_DEST)
 {
-    return run(PS, "VERIFICAR TRASPASO");
+    const Identity id = identity(PS);
+    if (id.pv == 0) {
+        TCON_DB::COMMIT(&VCONN, false);
+        return {"INICIA PROCESO VERIFIFCACION TRASPASO "};
+    }
+    const QString pvPass = pointOfSalePassword(VCONN, id, "PV_PASS_WS");
+    const QDateTime now = TUTILS_DB::SERVER_DATETIME(VCONN);
+    QStringList lines = TWEB_PROCCES::LOAD_PROCESS_VERIFY_TRASPASO(id.cia, id.pv, STATUS, static_cast<int>(FOLIO_WEB),
+                                                                   id.ciaPass, pvPass, now.toString(kWireDateTime),
+                                                                   ID_ALMACEN_DEST, OBSERVACIONES, VCONN);
+    if (lines.value(0) != "0")
+        throw AppError("Error EN PROCESO VERIFICAR:" + lines.value(0));
+
+    // The service accepted it: a date it did not give as one must not lose the verification.
+    QDateTime fecha = QDateTime::fromString(lines.value(1), kWireDateTime);
+    if (!fecha.isValid()) {
+        lines << "FECHA DE VERIFICACION NO VALIDA: " + lines.value(1);
+        fecha = now;
+    }
+    db::Query head;
+    TTRASPASODAO::GET_HEAD_TRASPASO_BY_TRXWEB(FOLIO_WEB, VCONN, head);
+    if (!head.isEmpty())
+        TTRASPASODAO::VERIFICACION_TRASPASO_WS(STATUS, head.field("FOLIO").asInt(), fecha, VCONN);
+    TCON_DB::COMMIT(&VCONN, false);
+    return lines;
+}
+
+QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SEND_PRECOMPRA(int folioPS, TCON_DB& VCONN, const TMapString& PS,
+                                                        const QString& ID_ALMACEN)
+{
+    if (folioPS == 0)
+        return {};
+    db::Query header;
+    TPED_SUG_BUSINESS::getPedidoSug(folioPS, VCONN, header);
+    if (header.isEmpty())
+        return {};
+    db::Query items;
+    TPED_SUG_BUSINESS::getDetailPS(true, folioPS, "CTRL", VCONN, items, true, true);
+    const QString json =
+        QString::fromUtf8(QJsonDocument(TjsonTools::masterDetailToJson(header, items)).toJson(QJsonDocument::Compact));
+    TFile::create_file2(sync_trace::path("jsonPS.json"), {json});
+
+    const Identity id = identity(PS);
+    if (id.pv == 0)
+        return {};
+    const QString pvPass = pointOfSalePassword(VCONN, id, "PV_PASS_WS");
+    const QStringList lines =
+        TWEB_PROCCES::EXEC_INSERTER_PRECOMPRA(id.cia, id.pv, id.ciaPass, pvPass, json, ID_ALMACEN, VCONN);
+    if (tresolan::operation("enviarprecompra").accepts(lines.value(0)) && lines.size() > 1)
+        TWEB_PROCCES::UPDATE_LOG_INS_PRECOMPRA_WEB(lines[1], VCONN);
+    return lines;
 }

@@ -84,7 +84,7 @@ void TWS_TRESOLAN::call(const QString& operationName, const QVariantList& values
                                       .items();
         if (items.isEmpty())
             throw AppError("Error: RESPUESTA SIN ELEMENTOS DEL SERVICIO CENTRAL");
-        if (items.first() == operation.successCode) {
+        if (operation.accepts(items.first())) {
             RESULTADO.CORRECTO = true;
             RESULTADO.result_tresolan = items;
             RESULTADO.CODIGO = "OK";

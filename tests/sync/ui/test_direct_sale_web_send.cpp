@@ -152,6 +152,21 @@ TEST_F(DirectSaleWebSend, ASavedTicketIsSentOnceAndKeepsItsWebFolio)
     EXPECT_EQ(printed(), 1);
 }
 
+TEST_F(DirectSaleWebSend, AnAcceptedTicketIsFollowedByOneStockUpload)
+{
+    dmod->PARAMS.insert("IDUSER", "1");
+    exec("INSERT INTO PROC_WS_VR (ID_PROC,ID_TRANS,STATUS,DESCRIPCION_RES) VALUES (2,4,10,'X')");
+    param("CAJA1", "PV_PASS_WS", TENCRYP_DECRYPT::Cifrar("clave existencias", CLAVE_CIFRADO));
+    StockSends::set(std::make_unique<LaunchedStockSend>());
+    central.reply("insertarventa", {"0", "x", "2,0,42,901"});
+    saveTicket();
+    QStringList operations;
+    for (const SoapCall& call : central.soap().calls())
+        operations << call.operation;
+    EXPECT_EQ(operations, (QStringList{"insertarventa", "actualizaExistencias"}));
+    EXPECT_EQ(central.soap().calls().last().value("passWord"), "clave existencias");
+}
+
 TEST_F(DirectSaleWebSend, ARejectionOrAFailureIsShownAndTheTicketStillPrints)
 {
     central.reply("insertarventa", {"-4", "VENTA DUPLICADA"});
