@@ -143,3 +143,19 @@ void TPROC_WEB_DAO::MODIFICAR__STATUS_PROC_EXEC_SCRIPT_WITH_ERROR(TPROC_WEB_BEAN
     q.bind("VDESC_RES", PROC_BEAN.DESCRIPCION_RES);
     q.exec();
 }
+
+void TPROC_WEB_DAO::WRITE_EXEC_STATUS(int idProc, int status, const QString& description,
+                                      const std::optional<QString>& fechaLast, TCON_DB& CONDB)
+{
+    TPROC_WEB_BEAN row;
+    row.ID_PROC = idProc;
+    row.STATUS = status;
+    row.DESCRIPCION_RES = description;
+    if (fechaLast) {
+        row.FECHA_PARAM_LAST = *fechaLast;
+        MODIFICAR__STATUS_PROC_EXEC_SCRIPT(row, CONDB);
+    } else {
+        MODIFICAR__STATUS_PROC_EXEC_SCRIPT_WITH_ERROR(row, CONDB);
+    }
+    CONDB.commitRetaining();
+}

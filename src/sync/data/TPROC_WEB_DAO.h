@@ -36,6 +36,10 @@ public:
     static void MODIFICAR__STATUS_PROC_EXEC_SCRIPT(TPROC_WEB_BEAN& PROC_BEAN, TCON_DB& CONDB);
     // The same without the date.
     static void MODIFICAR__STATUS_PROC_EXEC_SCRIPT_WITH_ERROR(TPROC_WEB_BEAN& PROC_BEAN, TCON_DB& CONDB);
+    // Writes the applying state of process idProc, with the next date when given (the date kept
+    // otherwise), and commits it, keeping the transaction open.
+    static void WRITE_EXEC_STATUS(int idProc, int status, const QString& description,
+                                  const std::optional<QString>& fechaLast, TCON_DB& CONDB);
 
     static constexpr int kMaxDescripcion = 500;
 };

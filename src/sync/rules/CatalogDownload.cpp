@@ -1,7 +1,7 @@
 // The reading of downloaded documents and the catalog download.
-#include "core/base/TCON_DB.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCONVERS_.h"
+#include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/data/TCATALOGOS_SAT.h"
 #include "core/data/TprodDao.h"
@@ -17,11 +17,11 @@
 
 namespace {
 
-const QStringList kRoots{"UNIDADES",    "CALIFICAIONES", "LINEAS",   "MARCAS",     "PRODGRALES",  "PRODUCTOSDETALLE",
-                         "COMPRAS",     "COMPRAITEMS",   "DOCTOITEMS", "DOCTOSITEMS", "INVENTARIOS", "INVENTARIODETITEM"};
+const QStringList kRoots{"UNIDADES", "CALIFICAIONES", "LINEAS",     "MARCAS",      "PRODGRALES",  "PRODUCTOSDETALLE",
+                         "COMPRAS",  "COMPRAITEMS",   "DOCTOITEMS", "DOCTOSITEMS", "INVENTARIOS", "INVENTARIODETITEM"};
 // The roots a catalog document is read under, in this order.
-const QStringList kCatalogRoots{"UNIDADES", "CALIFICAIONES", "LINEAS", "MARCAS", "PRODGRALES", "PRODUCTOSDETALLE",
-                                "COMPRAS"};
+const QStringList kCatalogRoots{"UNIDADES",   "CALIFICAIONES",    "LINEAS", "MARCAS",
+                                "PRODGRALES", "PRODUCTOSDETALLE", "COMPRAS"};
 
 struct Target {
     QString table;
@@ -30,12 +30,9 @@ struct Target {
 const QHash<QString, Target>& targets()
 {
     static const QHash<QString, Target> all{
-        {"UNIDADES", {"UNIDAD", "CVE_UNIDAD"}},
-        {"LINEAS", {"CLASIFICACION", "ID_CLASIFICACION"}},
-        {"MARCAS", {"MARCA", "CVE_MARCA"}},
-        {"PRODGRALES", {"PRODUCTO_GRAL", "CIA, MATERIAL"}},
-        {"PRODUCTOSDETALLE", {"MATERIA", "CB"}},
-        {"COMPRAS", {"DEUDAS", "CIA, ID_PROV, FACTURA"}},
+        {"UNIDADES", {"UNIDAD", "CVE_UNIDAD"}},  {"LINEAS", {"CLASIFICACION", "ID_CLASIFICACION"}},
+        {"MARCAS", {"MARCA", "CVE_MARCA"}},      {"PRODGRALES", {"PRODUCTO_GRAL", "CIA, MATERIAL"}},
+        {"PRODUCTOSDETALLE", {"MATERIA", "CB"}}, {"COMPRAS", {"DEUDAS", "CIA, ID_PROV, FACTURA"}},
     };
     return all;
 }
@@ -81,17 +78,7 @@ constexpr int kDownloadUser = 99;
 
 void writeStatus(TCON_DB& conn, int status, const QString& description, const std::optional<QString>& fechaLast)
 {
-    TPROC_WEB_BEAN row;
-    row.ID_PROC = proc_ws::kCatalogos;
-    row.STATUS = status;
-    row.DESCRIPCION_RES = description;
-    if (fechaLast) {
-        row.FECHA_PARAM_LAST = *fechaLast;
-        TPROC_WEB_DAO::MODIFICAR__STATUS_PROC_EXEC_SCRIPT(row, conn);
-    } else {
-        TPROC_WEB_DAO::MODIFICAR__STATUS_PROC_EXEC_SCRIPT_WITH_ERROR(row, conn);
-    }
-    conn.commitRetaining();
+    TPROC_WEB_DAO::WRITE_EXEC_STATUS(proc_ws::kCatalogos, status, description, fechaLast, conn);
 }
 
 }  // namespace

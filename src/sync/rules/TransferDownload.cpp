@@ -12,24 +12,14 @@ const QString kFechaFormat = "dd/MM/yyyy HH:mm:ss";
 
 void writeStatus(TCON_DB& conn, int status, const QString& description, const std::optional<QString>& fechaLast)
 {
-    TPROC_WEB_BEAN row;
-    row.ID_PROC = proc_ws::kTraspasosDestino;
-    row.STATUS = status;
-    row.DESCRIPCION_RES = description;
-    if (fechaLast) {
-        row.FECHA_PARAM_LAST = *fechaLast;
-        TPROC_WEB_DAO::MODIFICAR__STATUS_PROC_EXEC_SCRIPT(row, conn);
-    } else {
-        TPROC_WEB_DAO::MODIFICAR__STATUS_PROC_EXEC_SCRIPT_WITH_ERROR(row, conn);
-    }
-    conn.commitRetaining();
+    TPROC_WEB_DAO::WRITE_EXEC_STATUS(proc_ws::kTraspasosDestino, status, description, fechaLast, conn);
 }
 
 }  // namespace
 
 QStringList TWEB_PROCCES::LOAD_PROCESS_TRASPASO_DESTINO(TCON_DB& VCONN, int VCIA, const QString& VPASSCIA,
-                                                        const QDateTime& VFECHA, const QString& VID_ALMACEN,
-                                                        int VIDPV, const QString& VPASS, int TRX_LAST)
+                                                        const QDateTime& VFECHA, const QString& VID_ALMACEN, int VIDPV,
+                                                        const QString& VPASS, int TRX_LAST)
 {
     QStringList trail{"BEFORE GET TRAS"};
     const Client client = EXEC_WS_GET_TRASPASO_DETS_WITH_LOG(VCONN, VCIA, VPASSCIA, VFECHA.toString(kFechaFormat),
@@ -53,7 +43,8 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_TRASPASO_DESTINO(TCON_DB& VCONN, int VCIA
     int received = 0;
     const bool withData = reply.size() > 2;
     if (withData) {
-        trail << "IN IF HIGH:" << "BEFORE SAVE TEST.XML";
+        trail << "IN IF HIGH:"
+              << "BEFORE SAVE TEST.XML";
         cp1252::writeLines(sync_trace::path("test.xml"), {reply[2]});
         trail << "AFTER SAVE TEST.XML";
         work = cp1252::readLines(sync_trace::path("test.xml"));
@@ -69,15 +60,16 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_TRASPASO_DESTINO(TCON_DB& VCONN, int VCIA
                 throw AppError("SIN DETALLE TRASPASO ...");
             const TListMapString heads = GET_LIST_DICTIONARY_FROM_XML(VCONN, work.join('\n'));
             const TListMapString lines = GET_LIST_DICTIONARY_FROM_XML(VCONN, reply[3]);
-            trail << "AFTER GET ALM[3]" << "BEFORE GET LIST TRASP";
+            trail << "AFTER GET ALM[3]"
+                  << "BEFORE GET LIST TRASP";
             QList<TTRASPASOBEAN> beans = TTRASPASOSBUS::GET_LIST_TRASPASOBEAN_FROM_DICTIONARY_TO_LISTBEAN(heads);
-            trail << "AFTER GET LIST TRASP" << "BEFORE LIST_RES";
+            trail << "AFTER GET LIST TRASP"
+                  << "BEFORE LIST_RES";
             for (int j = 0; j < beans.size(); ++j) {
                 position = j;
                 TTRASPASOBEAN& bean = beans[j];
                 const QString web = QString::number(bean.FOLIO_WEB);
-                trail << "IN FOR LIST_RES:" + QString::number(j) << "FOLIO WEB:" + web
-                      << "BEFORE ITEM_TRASPASO:" + web;
+                trail << "IN FOR LIST_RES:" + QString::number(j) << "FOLIO WEB:" + web << "BEFORE ITEM_TRASPASO:" + web;
                 const int found = TTRASPASOSBUS::GET_TRASPASO_HEAD_BY_TRXWEB(bean.FOLIO_WEB, VCONN).size();
                 trail << "AFTER ITEM_TRASPASO COUNT:" + QString::number(found);
                 if (found > 0)
@@ -87,7 +79,8 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_TRASPASO_DESTINO(TCON_DB& VCONN, int VCIA
                 try {
                     trail << "BEFORE GET_ITEMS_TRASPASO_FROM_LIST:" + QString::number(j);
                     QList<TMATERIA> items = TTRASPASOSBUS::GET_ITEMS_TRASPASO_FROM_LIST(VCONN, bean.FOLIO_WEB, lines);
-                    trail << "AFTER GET_ITEMS_TRASPASO_FROM_LIST" << "BEFORE INS_TRASPSO:" + QString::number(j);
+                    trail << "AFTER GET_ITEMS_TRASPASO_FROM_LIST"
+                          << "BEFORE INS_TRASPSO:" + QString::number(j);
                     // The counter is advanced first, so no other workstation is given this folio.
                     const int folio = TTRASPASOSBUS::GET_LAST_FOLIO(1, VCONN);
                     pending = TTRASPASOSBUS::INS_TRASPSO(folio, fechaMov, bean, 1, items, VCONN);
@@ -111,7 +104,8 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_TRASPASO_DESTINO(TCON_DB& VCONN, int VCIA
     }
 
     try {
-        trail << "IN SAVE_SUCCES_PROC" << "BEFORE MOD STATUS";
+        trail << "IN SAVE_SUCCES_PROC"
+              << "BEFORE MOD STATUS";
         writeStatus(VCONN, proc_ws::kSucceeded, withData ? "OK SUCCES " : "OK SUCCES SIN DATOS", reply.value(1));
         trail << "AFTER MOD STATUS";
         return {"OK", "PROCESS SUCCES OBTENER TRASPASOS:" + QString::number(received)};
