@@ -1645,6 +1645,9 @@ SaleHeaderInput TFVENTASGRAL::headerInput() const
     in.exportKey = EdExportacion->text().trimmed();
     in.unitPriceWithoutTaxes = settings.USAR_PU_SI;
     in.deliveryKind = CBTIPOENTREGA->currentIndex();
+    in.periodicity = dm.FAC_GLOBAL.periodicidad;
+    in.months = dm.FAC_GLOBAL.meses;
+    in.year = dm.FAC_GLOBAL.anio;
     return in;
 }
 
@@ -1723,6 +1726,7 @@ void TFVENTASGRAL::IMPRIMIR()
 void TFVENTASGRAL::inicilializar_conf_venta()
 {
     TDMod& dm = dataModule();
+    dm.FAC_GLOBAL.clear();  // a new sale starts without the last one's global-invoice data
     fill(CBCLI, customers_, "1");
     fill(CBTIPO_PAGO, paymentTypes_, "0");
     CHB_CAT_SAT->setChecked(true);
