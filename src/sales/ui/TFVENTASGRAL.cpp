@@ -10,6 +10,8 @@
 #include "core/data/TprodDao.h"
 #include "core/data/tclientes.h"
 #include "core/rules/TDMod.h"
+#include "core/ui/TFormRegistry.h"
+#include <QDialog>
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFPARAM_SAT.h"
@@ -591,8 +593,9 @@ void TFVENTASGRAL::connectHandlers()
         notYet(Label5->text());
     });
     connect(F, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { ROMANEO(); }); });
-    for (QPushButton* link : {StaticText13, ST_EXTRADATA, Button1})
+    for (QPushButton* link : {StaticText13, Button1})
         connect(link, &QPushButton::clicked, this, [this, link] { notYet(link->text()); });
+    connect(ST_EXTRADATA, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { EXTRADATOSClick(); }); });
 
     on(BBGENERAR, &QPushButton::clicked, &TFVENTASGRAL::GENERAR_VENTAYFOCUSONCB);
     on(BBDEL, &QPushButton::clicked, &TFVENTASGRAL::DEL_ITEM);
@@ -1655,8 +1658,12 @@ void TFVENTASGRAL::BBSAVEClick()
 {
     TDMod& dm = dataModule();
     const int series = CBSERIES->currentIndex() >= 0 ? selectedSeries() : 1;
-    SaleHeaderRules::checkUsoCfdi(SaleDocumentKind::of(className_, checkedIndex(RGTIPO_IMP), series).TIPO_DOC,
-                                  EDID_USOCFDI->text());
+    const int kind = SaleDocumentKind::of(className_, checkedIndex(RGTIPO_IMP), series).TIPO_DOC;
+    SaleHeaderRules::checkUsoCfdi(kind, EDID_USOCFDI->text());
+    // An invoice to the general public asks for its global-invoice data before it is saved, where
+    // the program installed the invoicing parameters dialog.
+    if (kind == 1 && selectedCustomer() == 1 && !TFormRegistry::registeredName("TFFAC_ELEC_EXTRADATA").isEmpty())
+        EXTRADATOSClick();
     const int folSal = get_folio_salida();
     saleTime = SaleHeaderGathering::prepare(dm.CIA, folSal, *conn_);
     try {
@@ -1676,6 +1683,13 @@ void TFVENTASGRAL::BBSAVEClick()
         ui::guarded(this, [this] { ACTULIZAR_VENTAS(); });
         throw AppError("Error al guardar : " + refused.reason());
     }
+}
+
+void TFVENTASGRAL::EXTRADATOSClick()
+{
+    std::unique_ptr<QWidget> dialog(TFormRegistry::create("TFFAC_ELEC_EXTRADATA", this));
+    if (auto* modal = qobject_cast<QDialog*>(dialog.get()))
+        modal->exec();
 }
 
 void TFVENTASGRAL::IMPRIMIR()
