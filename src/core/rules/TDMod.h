@@ -4,6 +4,7 @@
 #include "core/data/talmacen.h"
 #include "core/records/TCAMBIO.h"
 #include "core/records/TMATERIA.h"
+#include "einvoice_admin/records/GlobalInvoiceValues.h"
 #include "finance/records/TPAGOS.h"
 #include "inventory/records/TRUTADETBEAN.h"
 #include "inventory/records/TCAJA.h"
@@ -147,6 +148,10 @@ public:
     QList<TVENTAGRAL> LISTA_VENTAS;
     TCONSIGBEAN CONSIGNACION;
     TCFDI_RELBEAN CFDI_REL;
+
+    // Invoices to the general public: the global-information values saved in the invoicing
+    // parameters dialog, taken by the next invoices; empty at start-up.
+    GlobalInvoiceValues FAC_GLOBAL;
     // Delivery routes: the documents the sale picker chose for a route, and the route number the
     // route manager picked in picking mode (0: none).
     QList<TRUTADETBEAN> LISTA_RUTA_DET;

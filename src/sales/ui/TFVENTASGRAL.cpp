@@ -10,6 +10,8 @@
 #include "core/data/TprodDao.h"
 #include "core/data/tclientes.h"
 #include "core/rules/TDMod.h"
+#include "core/ui/TFormRegistry.h"
+#include <QDialog>
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFPARAM_SAT.h"
@@ -572,8 +574,8 @@ void TFVENTASGRAL::connectHandlers()
         notYet(Label5->text());
     });
     connect(F, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { ROMANEO(); }); });
-    for (QPushButton* link : {StaticText13, ST_EXTRADATA})
-        connect(link, &QPushButton::clicked, this, [this, link] { notYet(link->text()); });
+    connect(StaticText13, &QPushButton::clicked, this, [this] { notYet(StaticText13->text()); });
+    connect(ST_EXTRADATA, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { EXTRADATOSClick(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] {
         if (!comercioExteriorScreen())
             return notYet(Button1->text());
@@ -1642,6 +1644,9 @@ SaleHeaderInput TFVENTASGRAL::headerInput() const
     in.exportKey = EdExportacion->text().trimmed();
     in.unitPriceWithoutTaxes = settings.USAR_PU_SI;
     in.deliveryKind = CBTIPOENTREGA->currentIndex();
+    in.periodicity = dm.FAC_GLOBAL.periodicidad;
+    in.months = dm.FAC_GLOBAL.meses;
+    in.year = dm.FAC_GLOBAL.anio;
     return in;
 }
 
@@ -1649,8 +1654,12 @@ void TFVENTASGRAL::BBSAVEClick()
 {
     TDMod& dm = dataModule();
     const int series = CBSERIES->currentIndex() >= 0 ? selectedSeries() : 1;
-    SaleHeaderRules::checkUsoCfdi(SaleDocumentKind::of(className_, checkedIndex(RGTIPO_IMP), series).TIPO_DOC,
-                                  EDID_USOCFDI->text());
+    const int kind = SaleDocumentKind::of(className_, checkedIndex(RGTIPO_IMP), series).TIPO_DOC;
+    SaleHeaderRules::checkUsoCfdi(kind, EDID_USOCFDI->text());
+    // An invoice to the general public asks for its global-invoice data before it is saved, where
+    // the program installed the invoicing parameters dialog.
+    if (kind == 1 && selectedCustomer() == 1 && !TFormRegistry::registeredName("TFFAC_ELEC_EXTRADATA").isEmpty())
+        EXTRADATOSClick();
     const int folSal = get_folio_salida();
     saleTime = SaleHeaderGathering::prepare(dm.CIA, folSal, *conn_);
     try {
@@ -1670,6 +1679,13 @@ void TFVENTASGRAL::BBSAVEClick()
         ui::guarded(this, [this] { ACTULIZAR_VENTAS(); });
         throw AppError("Error al guardar : " + refused.reason());
     }
+}
+
+void TFVENTASGRAL::EXTRADATOSClick()
+{
+    std::unique_ptr<QWidget> dialog(TFormRegistry::create("TFFAC_ELEC_EXTRADATA", this));
+    if (auto* modal = qobject_cast<QDialog*>(dialog.get()))
+        modal->exec();
 }
 
 void TFVENTASGRAL::IMPRIMIR()
@@ -1720,6 +1736,7 @@ void TFVENTASGRAL::IMPRIMIR()
 void TFVENTASGRAL::inicilializar_conf_venta()
 {
     TDMod& dm = dataModule();
+    dm.FAC_GLOBAL.clear();  // a new sale starts without the last one's global-invoice data
     fill(CBCLI, customers_, "1");
     fill(CBTIPO_PAGO, paymentTypes_, "0");
     CHB_CAT_SAT->setChecked(true);

@@ -245,6 +245,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void notYet(const QString& caption);
+    // "<<EXTRA DATOS>>": the invoicing parameters of the next invoice to the general public.
+    void EXTRADATOSClick();
     static ComercioExteriorScreen& comercioExteriorScreen();
     // The opening's warning of sales no cash cut took yet; nothing when there is none.
     void SHOW_MSJ_WARNING(const QString& warning);

@@ -1,0 +1,46 @@
+#include "einvoice_admin/data/TTICKETSFACDAO.h"
+#include "core/base/TCON_DB.h"
+#include "einvoice_admin/data/TicketFolios.h"
+#include "platform/base/AppError.h"
+
+const QStringList& TTICKETSFACDAO::ORDER_COLUMNS()
+{
+    static const QStringList columns{"FOLIO", "FECHA", "CLIENTE", "NOMBRE", "AFACTURAR", "IMPORTE", "SALDO"};
+    return columns;
+}
+
+void TTICKETSFACDAO::LOCATE_TIKETS_TO_FAC(bool VSHOWALL, const QString& VALM, TCON_DB& VCONN, db::Query& VIBQ,
+                                          const QString& VORDEN, const TTIPO_SELECCION& SEL, int VSKIP, int VROWS)
+{
+    if (!ORDER_COLUMNS().contains(VORDEN))
+        throw AppError("Orden no valido: " + VORDEN);
+    QString folios;
+    if (SEL.typeSelec == selec_rango) {
+        folios = "C.FOLIO BETWEEN :VTICK_INI AND :VTICK_FIN";
+    } else {
+        const QString list = TicketFolios::inList(SEL.LISTA_S);
+        folios = list.isEmpty() ? QStringLiteral("1=0") : "C.FOLIO IN (" + list + ")";
+    }
+    const QString pending = VSHOWALL ? QString() : " AND C.HABILI=1 AND X.BAN_FACTURA='1' AND V.FACTURA IS NULL";
+    VIBQ.close();
+    VCONN.SET_PROPERTIES(VIBQ);
+    VIBQ.setSQL("SELECT * FROM (SELECT C.*,'TICKET' DOC,CL.NOMBRE,CL.ALIAS_CLIENTE,CF.NOMBRE AFACTURAR,"
+                "(SELECT FIRST 1 D.UUID FROM FAC_ELEC_DATOS D WHERE D.FOLIO_CFDI=V.FACTURA "
+                "AND D.SERIE_CFDI=V.FACTURA_SERIE AND D.TIPO_CFDI=1) UUID,"
+                "C.IMPORTE-C.PAGADO SALDO,CASE X.BAN_FACTURA WHEN '1' THEN 'SI' ELSE 'NO' END FACTURAR,"
+                "V.FOLIO_SAL,CF.USO_CFDI_DEFAULT,X.BAN_FACTURA,X.ID_CLIENTE_FACTURA,"
+                "(SELECT FIRST 1 TRIM(T.DESC_TIPO_PAGO) FROM PAGOS P JOIN TIPO_PAGOS T ON T.ID_TIPO_PAGO=P.TIPO_PAGO "
+                "WHERE P.CIA=C.CIA AND P.TIPO_DOC=C.TIPO_DOC AND P.SERIE=C.SERIE AND P.FOLIO=C.FOLIO "
+                "AND P.TIPO_MOV=2 ORDER BY P.ID_PAGO) FORMAPAGO "
+                "FROM CARTERA C JOIN VENTA V ON V.CIA=C.CIA AND V.TIPO_DOC=C.TIPO_DOC AND V.SERIE=C.SERIE "
+                "AND V.FOLIO=C.FOLIO "
+                "LEFT JOIN VENTA_EXTRADATA X ON X.CIA=V.CIA AND X.FOL_SAL=V.FOLIO_SAL "
+                "LEFT JOIN CLIENTES CL ON CL.CIA=C.CIA AND CL.CLAVE=C.CLIENTE "
+                "LEFT JOIN CLIENTES CF ON CF.CIA=1 AND CF.CLAVE=X.ID_CLIENTE_FACTURA "
+                "WHERE C.CIA=1 AND C.TIPO_DOC=2 AND C.STATUS=0 AND C.FAC_ALM=:VALM AND " +
+                folios + pending + ") ORDER BY " + VORDEN + " ROWS :VFIRST TO :VLAST");
+    VIBQ.bind("VALM", VALM).bind("VFIRST", VSKIP + 1).bind("VLAST", VSKIP + VROWS);
+    if (SEL.typeSelec == selec_rango)
+        VIBQ.bind("VTICK_INI", SEL.TICK_INI).bind("VTICK_FIN", SEL.TICK_FIN);
+    VIBQ.open();
+}

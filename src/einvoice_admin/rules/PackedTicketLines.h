@@ -1,0 +1,12 @@
+#pragma once
+#include <QString>
+
+class TCON_DB;
+
+// The packed lines of an invoice of absorbed tickets (CFDI versions other than "4.0"): each line
+// sums tickets until their texts ("folio: $ total ") reach 950 characters.
+class PackedTicketLines {
+public:
+    static int INS_FAC_DET_GLOBAL_x_ITEM(int VCIA, const QString& VALM, int VFOLIO, TCON_DB& VCONN,
+                                         const QString& CB_PROD_GRAL, const QString& VSERIE);
+};

@@ -1,0 +1,128 @@
+#include "einvoice_admin/rules/TFAC_TICKETS_SERVICES.h"
+#include "cfdi/records/TEXTRADATABEAN.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TMANAGER_LIST.h"
+#include "core/base/TUTILS_DB.h"
+#include "core/data/TCATALOGOSDAO.h"
+#include "core/data/tclientes.h"
+#include "einvoice_admin/data/TFAC_TICKETS.h"
+#include "einvoice_admin/rules/TicketInvoiceLines.h"
+#include "finance/rules/TCTAXCOB.h"
+#include "platform/base/AppError.h"
+#include "sales/data/TVENTAEXTRADATADAO.h"
+#include "sales/rules/TVENTAD.h"
+#include "sales/rules/TVENTAEXTRADATAIMP.h"
+
+TFAC_TICKETS_SERVICES::TFAC_TICKETS_SERVICES(const TMapString& settings, const GlobalInvoiceValues& global)
+        : settings_(settings), global_(global)
+{
+}
+
+int TFAC_TICKETS_SERVICES::INS_FAC_DET_GLOBAL_x_ITEM_TICKET(int VCIA, TCON_DB& VCONN, const QString& VALM,
+                                                            const QString& CB_PROD_GRAL, const QString& VSERIE,
+                                                            int VFOLIO)
+{
+    return TicketInvoiceLines::write(
+            {VCIA, VALM, CB_PROD_GRAL, VSERIE, VFOLIO}, VCONN,
+            [](const QString& folio, double) { return folio; }, [](int) { return true; });
+}
+
+QString TFAC_TICKETS_SERVICES::facturarTicket(int VCIA, int VTD, TCON_DB& VCONN, int VIDSERIE,
+                                              const TListMapString& LIST_TP, const QString& VSERIE_TICKET,
+                                              int VFOLIO) const
+{
+    Q_UNUSED(VCIA);  // company 1 throughout, as every ticket invoice
+    try {
+        if (VTD != 2)
+            throw AppError("Error no es un ticket");
+        const TVENTAGRAL ticket = TVENTAD::LOAD_VENTA_GRAL(VSERIE_TICKET, VFOLIO, 2, 1, VCONN);
+        if (!ticket.VFACTURA.trimmed().isEmpty())
+            throw AppError("Error ticket con factura asignada:" + QString::number(VFOLIO) + ":" + ticket.VFACTURA);
+
+        const auto extra = TVENTAEXTRADATADAO::getDataBean(1, ticket.VFOL_SAL, VCONN);
+        const int customer = (extra && extra->BAN_FACTURA == "1") ? extra->ID_CLIENTE_FACTURA : ticket.VCLIENTE;
+        TEXTRADATABEAN global;
+        QString usoCfdi = "S01";
+        if (customer == 1) {
+            global.periodicidad = global_.periodicidad;
+            global.meses = global_.meses;
+            global.anio = global_.anio;
+        } else {
+            tclientes clientes(VCONN, QString());
+            const TListMapString rows = clientes.GET_DATOS_CLI(1, customer);
+            if (rows.isEmpty())
+                throw AppError("Error: No existe uso de CFDI para cliente a facturar");
+            usoCfdi = rows.first().value("USO_CFDI_DEFAULT").trimmed();
+        }
+
+        TCTAXCOB cobranza(VCONN, 1);
+        double cargos = 0, abonos = 0, saldo = 0;
+        cobranza.GET_SALDO_VTA(1, 2, VFOLIO, VSERIE_TICKET, cargos, abonos, saldo);
+        if (saldo > 0.1)
+            throw AppError("Error: Venta:" + QString::number(VFOLIO) + " con saldo pendiente:" +
+                           QString::number(saldo));
+
+        const auto pago = cobranza.GET_1_PAGO(2, VFOLIO, 2, ticket.VALM_MOV, VSERIE_TICKET.trimmed());
+        if (!pago)
+            throw AppError("Error: TICKET SIN PAGO REGISTRADO:" + QString::number(VFOLIO));
+        const int tipoPago = pago->value("TIPO_PAGO").toInt();
+        QString satCode, satDesc;
+        TCATALOGOSDAO::GET_VAT_CAT_SAT_FROM_LIST_AND_ID_SYS(qint16(tipoPago), satCode, satDesc, LIST_TP);
+
+        TVENTAGRAL invoice = ticket;
+        invoice.vtipo_doc = 1;
+        invoice.VSERIE = TCATALOGOSDAO(VCONN).GET_SERIES_BY_ID(VIDSERIE);
+        invoice.vfolio = TUTILS_DB::GET_FOLIO_FAC(VIDSERIE, 1, VCONN);
+        invoice.vorigen = "T";
+        invoice.VFOL_SAL = -1;
+        invoice.VFEHAMOV = TUTILS_DB::SERVER_DATETIME(VCONN);
+        invoice.VID_CRED_O_CONTADO = 0;
+        invoice.VFORMA_PAGO = "PUE";
+        invoice.VCLIENTE = customer;
+        invoice.VVERSION = TMANAGER_LIST::FIND_IN_LIST(settings_, "VERSION_CFDI");
+        invoice.VTIPO_FAC = 0;
+        invoice.VFACTURA.clear();
+        invoice.VLIST_FORMASPAGO = {TPAGOS_MONTO{tipoPago, ticket.vtotal, 1}};
+        invoice.VTIPO_PAGO = tipoPago;
+        invoice.VDESC_TIPO_PAGO = satCode;
+        invoice.VUSOCFDI = usoCfdi;
+        invoice.EXTRADATABEAN = customer == 1 ? &global : nullptr;
+
+        const QList<TVENTADETAILBEAN> lines =
+                TVENTAD::LOAD_DETAIL_VENTA(VFOLIO, 2, 1, ticket.VTIPO_FAC, ticket.VALM_MOV, "0", VCONN);
+        TVENTAD::INSERT_GRAL_FAC(invoice, VCONN);
+        for (const TVENTADETAILBEAN& line : lines)
+            TVENTAD::INSERT_DET_VENTA(invoice, line, VCONN);
+
+        TTIPO_SELECCION sel;
+        sel.typeSelec = selec_list;
+        sel.LISTA_S = {QString::number(VFOLIO)};
+        sel.VNEWFAC = invoice.vfolio;
+        sel.VALM = ticket.VALM_MOV;
+        sel.VSERIE = invoice.VSERIE;
+        // A marking that fails would leave the ticket invoiceable beside its invoice.
+        const QString marked = TFAC_TICKETS::UPDATE_CARTERAYVENTAS(VCONN, selec_list, QString(), QDate(), false,
+                                                                   VSERIE_TICKET, sel, 1);
+        if (!marked.isEmpty())
+            throw AppError(marked);
+        return QString::number(invoice.vfolio);
+    } catch (const std::exception& e) {
+        TCON_DB::ROLLBACK(&VCONN);
+        throw AppError("Error:" + errorText(e));
+    }
+}
+
+void TFAC_TICKETS_SERVICES::deshabilitarTicketsToFac(const QList<TVENTAGRAL>& tickets, TCON_DB& VCONN)
+{
+    for (const TVENTAGRAL& t : tickets) {
+        TVENTAEXTRADATABEAN bean;
+        bean.cia = 1;
+        bean.tipoDoc = t.vtipo_doc;
+        bean.folio = t.vfolio;
+        bean.serie = t.VSERIE;
+        bean.fol_sal = t.VFOL_SAL;
+        bean.BAN_FACTURA = "0";
+        bean.ID_CLIENTE_FACTURA = t.VCLIENTE;
+        TVENTAEXTRADATAIMP::insertUpdateOnlyFac(VCONN, bean);
+    }
+}

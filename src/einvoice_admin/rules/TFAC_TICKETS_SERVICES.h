@@ -1,0 +1,38 @@
+#pragma once
+#include "core/base/RowTypes.h"
+#include "einvoice_admin/records/GlobalInvoiceValues.h"
+#include "einvoice_admin/records/TTIPO_SELECCION.h"
+#include <QList>
+#include <QString>
+
+class TCON_DB;
+class TVENTAGRAL;
+namespace db {
+class Query;
+}
+
+// Invoices made of tickets: one line per absorbed ticket, one invoice of one paid ticket, the
+// tickets of the automatic invoicing screen. Works on the connection it is handed; only
+// facturarTicket rolls it back, on failure.
+class TFAC_TICKETS_SERVICES {
+public:
+    // settings: the run's settings ("VERSION_CFDI"); global: what invoices to the general
+    // public carry.
+    TFAC_TICKETS_SERVICES(const TMapString& settings, const GlobalInvoiceValues& global);
+
+    // One line of the general product per ticket absorbed by the invoice, with its tax rows;
+    // returns the number of lines.
+    static int INS_FAC_DET_GLOBAL_x_ITEM_TICKET(int VCIA, TCON_DB& VCONN, const QString& VALM,
+                                                const QString& CB_PROD_GRAL, const QString& VSERIE, int VFOLIO);
+    // A cash "PUE" invoice of series id VIDSERIE made of the one ticket, the ticket marked as
+    // absorbed; returns the invoice folio. Any failure rolls VCONN back and is raised with
+    // "Error:" in front. LIST_TP: the payment types with their SAT data.
+    QString facturarTicket(int VCIA, int VTD, TCON_DB& VCONN, int VIDSERIE, const TListMapString& LIST_TP,
+                           const QString& VSERIE_TICKET, int VFOLIO) const;
+    // Takes the tickets out of automatic invoicing, keeping their invoice customer (VCLIENTE).
+    static void deshabilitarTicketsToFac(const QList<TVENTAGRAL>& tickets, TCON_DB& VCONN);
+
+private:
+    TMapString settings_;
+    GlobalInvoiceValues global_;
+};
