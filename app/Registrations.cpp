@@ -17,6 +17,8 @@
 #include "finance/ui/TFCTAS_GASTOS.h"
 #include "finance/ui/TFDOCTO.h"
 #include "finance/ui/TFRECEP_PAGO.h"
+#include "finance/ui/TFCAN_FAC.h"
+#include "finance/ui/TFCRECEP_PAGO.h"
 #include "inventory/ui/RouteCatalogs.h"
 #include "inventory/ui/TFCRutasReport.h"
 #include "inventory/ui/TFRUTAGRAL.h"
@@ -53,6 +55,8 @@
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFCCOR_CAJA.h"
+#include "sales/ui/TFCOMISION.h"
+#include "sales/ui/TFCVENTAS.h"
 #include "sales/ui/TFCOR_CAJA.h"
 #include "sales/ui/TFCOTIZACIONES.h"
 #include "sales/ui/TFPermisosxPV.h"
@@ -62,6 +66,12 @@
 #include "sales/ui/TFPREVENTA.h"
 #include "sales/ui/TFSAL_ALMACEN.h"
 #include "sales/ui/TFVENTADIR_MOD_PRE.h"
+// Consignment, service sales and service places.
+#include "sales/ui/TFCCONSIGNACION.h"
+#include "sales/ui/TFDEV_CONSIG.h"
+#include "sales/ui/TFSERVICIOS.h"
+#include "sales/ui/TFVCONSIGNACION.h"
+#include "sales/ui/TFVentaServicios.h"
 #include "sync/rules/SaleWebSender.h"
 // Ticket cancellation, returns and extra discounts.
 #include "inventory/ui/TFRUTADETALLE.h"
@@ -79,6 +89,10 @@
 // The Carta Porte of a transfer filled from a route.
 #include "cfdi/rules/RouteCartaPorteService.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
+// Carta Porte and Comercio Exterior editors.
+#include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
+#include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
+#include "sales/ui/TFVENTASGRAL.h"
 
 namespace {
 
@@ -170,6 +184,20 @@ void registerScreens()
     // Cash cuts.
     TFormRegistry::registerForm("TFCOR_CAJA", [](QWidget* owner) { return new TFCOR_CAJA(owner); });
     TFormRegistry::registerForm("TFCCOR_CAJA", [](QWidget* owner) { return new TFCCOR_CAJA(owner); });
+    // Sales query and commissions.
+    TFormRegistry::registerForm("TFCVENTAS", [](QWidget* owner) { return new TFCVENTAS(owner); });
+    TFormRegistry::registerForm("TFCOMISION", [](QWidget* owner) { return new TFCOMISION(owner); });
+    // Carta Porte and Comercio Exterior editors.
+    TFormRegistry::registerForm("TFCARTAPORTE_ADM", [](QWidget* owner) { return new TFCARTAPORTE_ADM(owner); });
+    // Consignment, service sales and service places.
+    TFormRegistry::registerForm("TFVCONSIGNACION", [](QWidget* owner) { return new TFVCONSIGNACION(owner); });
+    TFormRegistry::registerForm("TFCCONSIGNACION", [](QWidget* owner) { return new TFCCONSIGNACION(owner); });
+    TFormRegistry::registerForm("TFDEV_CONSIG", [](QWidget* owner) { return new TFDEV_CONSIG(owner); });
+    TFormRegistry::registerForm("TFSERVICIOS", [](QWidget* owner) { return new TFSERVICIOS(owner); });
+    TFormRegistry::registerForm("TFVentaServicios", [](QWidget* owner) { return new TFVentaServicios(owner); });
+    // Invoice cancellation and the received-payments query.
+    TFormRegistry::registerForm("TFCAN_FAC", [](QWidget* owner) { return new TFCAN_FAC(owner); });
+    TFormRegistry::registerForm("TFCRECEP_PAGO", [](QWidget* owner) { return new TFCRECEP_PAGO(owner); });
 }
 
 // The printouts register here as they are written, one line each.
@@ -227,4 +255,10 @@ void installWindowedServices()
     // The transfer service fills and stores a route's Carta Porte through the CFDI side.
     TTRASLADOSERVICE::setCartaPorte(std::make_unique<RouteCartaPorteService>(
         [] { return TDMod::instance() ? TDMod::instance()->PARAMS : TMapString(); }));
+    // The sale-entry screen's "COMERCIO EXTERIOR".
+    TFVENTASGRAL::setComercioExteriorScreen([](int folioSalida, int idCliente, TCON_DB& conn, QWidget* owner) {
+        TFCOMERCIO_EXT editor(owner);
+        editor.INI_COMERCIOEXT(folioSalida, idCliente, conn);
+        editor.exec();
+    });
 }

@@ -19,6 +19,7 @@ INSERT INTO DESC_MOV (ID_DES, DESCRIPCION) VALUES (21, 'SALIDA X VENTA');
 INSERT INTO DESC_MOV (ID_DES, DESCRIPCION) VALUES (22, 'SALIDA DIRECTA');
 INSERT INTO DESC_MOV (ID_DES, DESCRIPCION) VALUES (23, 'SALIDA TRASPASO');
 INSERT INTO DESC_MOV (ID_DES, DESCRIPCION) VALUES (24, 'SALIDA X OT');
+INSERT INTO DESC_MOV (ID_DES, DESCRIPCION) VALUES (28, 'SALIDA X CONSIGNACION');
 
 -- The movement ledger. Quantities are in the product's base unit, prices per base unit.
 CREATE TABLE MOVALM (
@@ -295,7 +296,7 @@ CREATE PROCEDURE INS_MOVALM2 (
 BEGIN
     IF (TRIM(COALESCE(MATERIAL, '')) = '') THEN
         EXCEPTION E_INVENTARIO 'Movimiento sin producto';
-    IF (STATUS IS NULL OR STATUS NOT IN (1, 2, 3, 5, 6, 7, 8, 21, 22, 23, 24)) THEN
+    IF (STATUS IS NULL OR STATUS NOT IN (1, 2, 3, 5, 6, 7, 8, 21, 22, 23, 24, 28)) THEN
         EXCEPTION E_INVENTARIO 'Codigo de movimiento no valido: ' || COALESCE(STATUS, '');
     IF (FECHA IS NULL) THEN
         EXCEPTION E_INVENTARIO 'Movimiento sin fecha';
@@ -325,9 +326,56 @@ BEGIN
     SUSPEND;
 END^
 
+-- Takes up to CANTIDAD from the oldest open layer of a product in a warehouse; returns the layer
+-- and what it gave, or a null layer when none is open. The layer's remainder is read by the
+-- statement that locks and takes it. Under read committed that statement, when it had to wait
+-- for a posting that committed meanwhile, may leave the layer alone although it is still open
+-- (or fail with "no current record for fetch"): the layer is then looked for again. The lookup
+-- itself, under load, has been seen to miss for an instant a layer another posting is changing:
+-- no layer is taken to be open only when three looks in a row agree. A layer that keeps slipping
+-- away fails the posting (which stays pending for a later pass) rather than record a shortfall.
+CREATE PROCEDURE PEPS_TOMA_CAPA (CIA INTEGER, ALMACEN VARCHAR(10), PRODUCTO VARCHAR(30),
+                                 CANTIDAD NUMERIC(18,3))
+RETURNS (ID_PEPS BIGINT, TOMA NUMERIC(18,3)) AS
+DECLARE CAPA BIGINT;
+DECLARE VISTAS INTEGER;
+DECLARE INTENTOS INTEGER = 0;
+BEGIN
+    WHILE (1 = 1) DO
+    BEGIN
+        CAPA = NULL;
+        VISTAS = 0;
+        WHILE (CAPA IS NULL AND VISTAS < 3) DO
+        BEGIN
+            SELECT FIRST 1 P.ID_PEPS FROM DET_INV_PEPS P
+            WHERE P.CIA = :CIA AND P.ALMACEN = :ALMACEN AND P.PRODUCTO = :PRODUCTO
+              AND P.ABIERTA = 1 AND P.CANTIDAD_ENT > P.CANTIDAD_SAL
+            ORDER BY P.FECHA_FAC, P.ID_PEPS INTO :CAPA;
+            VISTAS = VISTAS + 1;
+        END
+        ID_PEPS = NULL;
+        TOMA = 0;
+        IF (CAPA IS NULL) THEN
+            EXIT;
+        BEGIN
+            UPDATE DET_INV_PEPS SET CANTIDAD_SAL = CANTIDAD_SAL + MINVALUE(:CANTIDAD, CANTIDAD_ENT - CANTIDAD_SAL)
+            WHERE ID_PEPS = :CAPA AND CANTIDAD_ENT > CANTIDAD_SAL
+            RETURNING ID_PEPS, NEW.CANTIDAD_SAL - OLD.CANTIDAD_SAL INTO :ID_PEPS, :TOMA;
+            WHEN GDSCODE no_cur_rec DO
+                ID_PEPS = NULL;
+        END
+        IF (ID_PEPS IS NOT NULL AND TOMA > 0) THEN
+            EXIT;
+        INTENTOS = INTENTOS + 1;
+        IF (INTENTOS >= 1000) THEN
+            EXCEPTION E_INVENTARIO 'PEPS: la capa ' || CAPA || ' sigue ocupada por otra estacion';
+    END
+END^
+
 -- Ties the oldest shortfalls of a product in a warehouse to its open layers, oldest first. The
 -- shortfall is locked and read again before a layer is touched, and each layer is locked as its
--- remainder is taken: two postings never settle one shortfall nor take the same remainder.
+-- remainder is taken (PEPS_TOMA_CAPA): two postings never settle one shortfall nor take the same
+-- remainder.
 CREATE PROCEDURE PEPS_LIQUIDA_FALTANTES (CIA INTEGER, ALMACEN VARCHAR(10), PRODUCTO VARCHAR(30)) AS
 DECLARE ID_SAL BIGINT;
 DECLARE FALTA NUMERIC(18,3);
@@ -349,19 +397,10 @@ BEGIN
         -- Settled or given back by a posting that committed since it was picked.
         IF (FALTA IS NULL) THEN
             CONTINUE;
-        ID_PEPS = NULL;
-        SELECT FIRST 1 P.ID_PEPS FROM DET_INV_PEPS P
-        WHERE P.CIA = :CIA AND P.ALMACEN = :ALMACEN AND P.PRODUCTO = :PRODUCTO AND P.ABIERTA = 1
-          AND P.CANTIDAD_ENT > P.CANTIDAD_SAL
-        ORDER BY P.FECHA_FAC, P.ID_PEPS INTO :ID_PEPS;
+        EXECUTE PROCEDURE PEPS_TOMA_CAPA :CIA, :ALMACEN, :PRODUCTO, :FALTA RETURNING_VALUES :ID_PEPS, :TOMA;
         IF (ID_PEPS IS NULL) THEN
             LEAVE;
-        TOMA = 0;
-        UPDATE DET_INV_PEPS SET CANTIDAD_SAL = CANTIDAD_SAL + MINVALUE(:FALTA, CANTIDAD_ENT - CANTIDAD_SAL)
-        WHERE ID_PEPS = :ID_PEPS AND CANTIDAD_ENT > CANTIDAD_SAL
-        RETURNING NEW.CANTIDAD_SAL - OLD.CANTIDAD_SAL, PRECIO_COMPRA INTO :TOMA, :PRECIO;
-        IF (TOMA <= 0) THEN
-            LEAVE;
+        SELECT PRECIO_COMPRA FROM DET_INV_PEPS WHERE ID_PEPS = :ID_PEPS INTO :PRECIO;
         BEGIN
             IF (TOMA = FALTA) THEN
                 UPDATE DET_INV_PEPS_SAL SET ID_PEPS = :ID_PEPS, PRECIO_COMPRA = :PRECIO WHERE ID_SAL = :ID_SAL;
@@ -401,8 +440,7 @@ END^
 -- Takes a quantity from the oldest open layers and records each piece taken; what no layer
 -- covers is recorded as a shortfall (ID_PEPS null). With DESTINO (a transfer) every piece opens
 -- a layer there with its cost and entry date; the shortfall's piece at the last known cost.
--- A layer's remainder is read by the same statement that locks and takes it: a concurrent
--- posting either waits for this one or has already left its part out of the remainder.
+-- Each piece comes from PEPS_TOMA_CAPA, so a shortfall is recorded only when no layer is open.
 CREATE PROCEDURE PEPS_SALIDA (CIA INTEGER, ALMACEN VARCHAR(10), PRODUCTO VARCHAR(30),
                               FECHA TIMESTAMP, CANTIDAD NUMERIC(18,3), TIPO_MOV SMALLINT,
                               VALE VARCHAR(30), CTRL INTEGER, DESTINO VARCHAR(10),
@@ -419,28 +457,19 @@ BEGIN
     RESTO = CANTIDAD;
     WHILE (RESTO > 0) DO
     BEGIN
-        ID_PEPS = NULL;
-        UPDATE DET_INV_PEPS SET CANTIDAD_SAL = CANTIDAD_SAL + MINVALUE(:RESTO, CANTIDAD_ENT - CANTIDAD_SAL)
-        WHERE ID_PEPS = (SELECT FIRST 1 P.ID_PEPS FROM DET_INV_PEPS P
-                         WHERE P.CIA = :CIA AND P.ALMACEN = :ALMACEN AND P.PRODUCTO = :PRODUCTO
-                           AND P.ABIERTA = 1 AND P.CANTIDAD_ENT > P.CANTIDAD_SAL
-                         ORDER BY P.FECHA_FAC, P.ID_PEPS)
-          AND CANTIDAD_ENT > CANTIDAD_SAL
-        RETURNING ID_PEPS, NEW.CANTIDAD_SAL - OLD.CANTIDAD_SAL, PRECIO_COMPRA, FECHA_FAC, FACTURA, CTRL, PROVEEDOR
-        INTO :ID_PEPS, :TOMA, :PRECIO, :FECHA_FAC, :FACTURA, :CTRL_FAC, :PROVEEDOR;
+        EXECUTE PROCEDURE PEPS_TOMA_CAPA :CIA, :ALMACEN, :PRODUCTO, :RESTO RETURNING_VALUES :ID_PEPS, :TOMA;
         IF (ID_PEPS IS NULL) THEN
             LEAVE;
-        IF (TOMA > 0) THEN
-        BEGIN
-            INSERT INTO DET_INV_PEPS_SAL (CIA, ALMACEN, PRODUCTO, ID_PEPS, CANTIDAD, PRECIO_COMPRA,
-                                          TIPO_MOV, VALE, CTRL, FECHA, DOC_TIPO, DOC_SERIE, DOC_FOLIO)
-            VALUES (:CIA, :ALMACEN, :PRODUCTO, :ID_PEPS, :TOMA, :PRECIO, :TIPO_MOV, :VALE, :CTRL, :FECHA,
-                    :DOC_TIPO, :DOC_SERIE, :DOC_FOLIO);
-            IF (DESTINO IS NOT NULL) THEN
-                EXECUTE PROCEDURE PEPS_ENTRADA :CIA, :DESTINO, :PRODUCTO, :FECHA_FAC, :TOMA, :PRECIO,
-                                               :FACTURA, :CTRL_FAC, :PROVEEDOR, 3, :ID_PEPS;
-            RESTO = RESTO - TOMA;
-        END
+        SELECT PRECIO_COMPRA, FECHA_FAC, FACTURA, CTRL, PROVEEDOR FROM DET_INV_PEPS WHERE ID_PEPS = :ID_PEPS
+        INTO :PRECIO, :FECHA_FAC, :FACTURA, :CTRL_FAC, :PROVEEDOR;
+        INSERT INTO DET_INV_PEPS_SAL (CIA, ALMACEN, PRODUCTO, ID_PEPS, CANTIDAD, PRECIO_COMPRA,
+                                      TIPO_MOV, VALE, CTRL, FECHA, DOC_TIPO, DOC_SERIE, DOC_FOLIO)
+        VALUES (:CIA, :ALMACEN, :PRODUCTO, :ID_PEPS, :TOMA, :PRECIO, :TIPO_MOV, :VALE, :CTRL, :FECHA,
+                :DOC_TIPO, :DOC_SERIE, :DOC_FOLIO);
+        IF (DESTINO IS NOT NULL) THEN
+            EXECUTE PROCEDURE PEPS_ENTRADA :CIA, :DESTINO, :PRODUCTO, :FECHA_FAC, :TOMA, :PRECIO,
+                                           :FACTURA, :CTRL_FAC, :PROVEEDOR, 3, :ID_PEPS;
+        RESTO = RESTO - TOMA;
     END
     IF (RESTO > 0) THEN
     BEGIN
@@ -465,6 +494,7 @@ DECLARE PENDIENTE NUMERIC(18,3);
 DECLARE CIA INTEGER;
 DECLARE ALMACEN VARCHAR(10);
 DECLARE PRODUCTO VARCHAR(30);
+DECLARE INTENTOS INTEGER;
 BEGIN
     DEVUELTO = 0;
     PENDIENTE = NULL;
@@ -482,7 +512,23 @@ BEGIN
     END
     ELSE
     BEGIN
-        UPDATE DET_INV_PEPS SET CANTIDAD_SAL = CANTIDAD_SAL - :DEVUELTO WHERE ID_PEPS = :ID_PEPS;
+        -- Under read committed the update may leave the layer alone when it had to wait for a
+        -- posting that committed meanwhile: it is run again until the layer took the quantity.
+        INTENTOS = 0;
+        WHILE (1 = 1) DO
+        BEGIN
+            BEGIN
+                UPDATE DET_INV_PEPS SET CANTIDAD_SAL = CANTIDAD_SAL - :DEVUELTO WHERE ID_PEPS = :ID_PEPS;
+                IF (ROW_COUNT > 0) THEN
+                    LEAVE;
+                WHEN GDSCODE no_cur_rec DO
+                BEGIN
+                END
+            END
+            INTENTOS = INTENTOS + 1;
+            IF (INTENTOS >= 1000) THEN
+                EXCEPTION E_INVENTARIO 'PEPS: la capa ' || ID_PEPS || ' sigue ocupada por otra estacion';
+        END
         UPDATE DET_INV_PEPS_SAL SET CANTIDAD_DEV = CANTIDAD_DEV + :DEVUELTO WHERE ID_SAL = :ID_SAL;
     END
 END^
@@ -567,7 +613,7 @@ END^
 --           known cost when none is given);
 --   3 or 23 with origin and destination (C_VCO, C_VCD): transfer, the origin's oldest layers
 --           move to the destination with their cost and entry date;
---   21, 22, 24 and 23 without a transfer pair: exit, first in first out;
+--   21, 22, 24, 28 and 23 without a transfer pair: exit, first in first out;
 --   5, 7, 8: cancellation or return of a document; an empty product gives back the whole
 --           document.
 -- DOC_TIPO, DOC_SERIE and DOC_FOLIO name the document the row belongs to (a sales kind, series
@@ -589,7 +635,7 @@ DECLARE LOTE BIGINT;
 BEGIN
     IF (FECHA IS NULL) THEN
         EXCEPTION E_INVENTARIO 'PEPS: movimiento sin fecha';
-    IF (C_TIPO_MOV IS NULL OR C_TIPO_MOV NOT IN (1, 2, 3, 5, 6, 7, 8, 21, 22, 23, 24)) THEN
+    IF (C_TIPO_MOV IS NULL OR C_TIPO_MOV NOT IN (1, 2, 3, 5, 6, 7, 8, 21, 22, 23, 24, 28)) THEN
         EXCEPTION E_INVENTARIO 'PEPS: codigo de movimiento no valido: ' || COALESCE(C_TIPO_MOV, '');
     IF (NOT EXISTS (SELECT 1 FROM ALMACEN A WHERE A.CIA = :VCIA AND A.CLAVE = :PK_ALMACEN)) THEN
         EXCEPTION E_INVENTARIO 'PEPS: no existe el almacen: ' || COALESCE(PK_ALMACEN, '');
@@ -834,10 +880,11 @@ BEGIN
         INTO :ALM DO
     BEGIN
         MES = DATEADD(1 - EXTRACT(DAY FROM FINI) DAY TO FINI);
+        -- Each month starts with what the one before ended with.
+        SELECT VEXIS FROM GET_EXISTENCIA(:MES, :MAT, :ALM, 1) INTO :INICIO;
         WHILE (MES <= FFIN) DO
         BEGIN
             SIGUIENTE = DATEADD(1 MONTH TO MES);
-            SELECT VEXIS FROM GET_EXISTENCIA(:MES, :MAT, :ALM, 1) INTO :INICIO;
             SELECT COALESCE(SUM(IIF(V.STATUS < 20, V.CANTIDAD, 0)), 0),
                    COALESCE(SUM(IIF(V.STATUS > 20, V.CANTIDAD, 0)), 0)
             FROM MOVALM V
@@ -855,6 +902,7 @@ BEGIN
                                || '_TOTAL = :T WHERE ANIO = :Y AND ALMACEN = :A AND PRODUCTO = :P')
                 (I := :INICIO, E := :ENTRADAS, S := :SALIDAS, T := :INICIO + :ENTRADAS - :SALIDAS,
                  Y := EXTRACT(YEAR FROM :MES), A := :ALM, P := :MAT);
+            INICIO = INICIO + ENTRADAS - SALIDAS;
             MES = SIGUIENTE;
         END
     END

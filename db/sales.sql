@@ -330,3 +330,48 @@ CREATE TABLE DEVOLUCION (
     CANTIDAD_X_DEV  DOUBLE PRECISION DEFAULT 0,
     PRIMARY KEY (TRX, CTRL)
 );
+
+-- Consignment: the kind-8 document's goods out on credit, one row per document and per line;
+-- the return columns of a line are typed at settlement. ESTATUS 1 marks a settled consignment.
+CREATE TABLE CONSIGNACION (
+    TIPO_DOC_CON  SMALLINT NOT NULL,
+    FOLIO_CON     INTEGER NOT NULL,
+    SERIE_CON     VARCHAR(10) NOT NULL,
+    FECHA_CON     TIMESTAMP,
+    ESTATUS       SMALLINT DEFAULT 0,
+    ID_CLIENTE    INTEGER,
+    TIPO_DOC_V    SMALLINT,
+    FOLIO_V       INTEGER,
+    SERIE_V       VARCHAR(10),
+    FECHA_V       TIMESTAMP,
+    PRIMARY KEY (TIPO_DOC_CON, FOLIO_CON, SERIE_CON)
+);
+CREATE INDEX IDX_CONSIGNACION_FECHA ON CONSIGNACION (FECHA_CON);
+
+CREATE TABLE CONSIGNACION_DET (
+    TIPO_DOC_CON      SMALLINT NOT NULL,
+    FOLIO_CON         INTEGER NOT NULL,
+    SERIE_CON         VARCHAR(10) NOT NULL,
+    CTRL              SMALLINT NOT NULL,
+    PRODUCTO          VARCHAR(30),
+    CB                VARCHAR(30),
+    CANTIDAD          DOUBLE PRECISION DEFAULT 0,
+    FACTOR_CONV       DOUBLE PRECISION DEFAULT 1,
+    P_V_U             DOUBLE PRECISION DEFAULT 0,
+    CANTIDAD_DEV      DOUBLE PRECISION DEFAULT 0,
+    CB_DEV            VARCHAR(30),
+    FACTOR_CONV_DEV   DOUBLE PRECISION DEFAULT 1,
+    CVE_UNIDAD_DEV    SMALLINT,
+    CVE_UNIDAD        SMALLINT,
+    CANTIDAD_VENDIDA  DOUBLE PRECISION,
+    PRIMARY KEY (TIPO_DOC_CON, FOLIO_CON, SERIE_CON, CTRL)
+);
+
+-- Places where a service runs over time (a table, a bay): STATUS 0 free, 1 in service; FOL_SAL
+-- is the exit folio of the sale opened when the service started.
+CREATE TABLE SERVICIOS (
+    ID_SERVICIO       INTEGER NOT NULL PRIMARY KEY,
+    DESCRIPCION_SERV  VARCHAR(100),
+    STATUS            INTEGER DEFAULT 0 NOT NULL,
+    FOL_SAL           INTEGER
+);

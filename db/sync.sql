@@ -39,3 +39,10 @@ CREATE TABLE NOTIFICATION (
     ENVIAR       SMALLINT DEFAULT 0
 );
 CREATE INDEX IDX_NOTIFICATION_VALE ON NOTIFICATION (VALE, SERIE);
+
+-- Structure-change scripts of the central service applied to this database, by the service's
+-- transaction number: one is recorded in the transaction that ends it, and is never run again.
+CREATE TABLE DDL_APLICADO (
+    TRXDLL        INTEGER NOT NULL PRIMARY KEY,
+    FECHA_APLICA  TIMESTAMP DEFAULT CURRENT_TIMESTAMP
+);

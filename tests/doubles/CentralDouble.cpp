@@ -2,7 +2,7 @@
 #include "sync/records/TresolanContract.h"
 
 CentralDouble::CentralDouble(const QString& service, const QString& port, SSL_CTX* tls)
-        : soap_({"1.1", ns, false, "javax.xml.bind.JAXBException",
+        : service_(service), port_(port), soap_({"1.1", ns, false, "javax.xml.bind.JAXBException",
                  "<ns2:JAXBException xmlns:ns2=\"http://central.ws/\"><message>javax.xml.bind.JAXBException</message>"
                  "</ns2:JAXBException>"},
                 tls)
@@ -25,26 +25,33 @@ CentralDouble::CentralDouble(const QString& service, const QString& port, SSL_CT
             return xml;
         });
     }
-    soap_.serveDescription(
-        ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-         "<definitions xmlns=\"http://schemas.xmlsoap.org/wsdl/\" xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\" "
-         "xmlns:tns=\""
-         + QString(ns) + "\" targetNamespace=\"" + QString(ns) + "\" name=\"" + service
-         + "\">"
-           "<binding name=\""
-         + port
-         + "Binding\" type=\"tns:TresolanWS\">"
-           "<soap:binding transport=\"http://schemas.xmlsoap.org/soap/http\" style=\"document\"/></binding>"
-           "<service name=\""
-         + service + "\"><port name=\"" + port + "\" binding=\"tns:" + port
-         + "Binding\">"
-           "<soap:address location=\""
-         + soap_.url() + "\"/></port></service></definitions>")
-            .toUtf8());
+    describe(soap_.url());
 }
 
 void CentralDouble::reply(const QString& operation, const QStringList& items)
 {
     QMutexLocker lock(&mutex_);
     replies_.insert(operation, items);
+}
+
+void CentralDouble::describeAddress(const QString& address) { describe(address); }
+
+void CentralDouble::describe(const QString& address)
+{
+    soap_.serveDescription(
+        ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+         "<definitions xmlns=\"http://schemas.xmlsoap.org/wsdl/\" xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\" "
+         "xmlns:tns=\""
+         + QString(ns) + "\" targetNamespace=\"" + QString(ns) + "\" name=\"" + service_
+         + "\">"
+           "<binding name=\""
+         + port_
+         + "Binding\" type=\"tns:TresolanWS\">"
+           "<soap:binding transport=\"http://schemas.xmlsoap.org/soap/http\" style=\"document\"/></binding>"
+           "<service name=\""
+         + service_ + "\"><port name=\"" + port_ + "\" binding=\"tns:" + port_
+         + "Binding\">"
+           "<soap:address location=\""
+         + address + "\"/></port></service></definitions>")
+            .toUtf8());
 }

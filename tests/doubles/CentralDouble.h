@@ -11,9 +11,15 @@ public:
     CentralDouble(const QString& service, const QString& port, SSL_CTX* tls = nullptr);
     QString wsdlUrl() const { return soap_.url() + "?wsdl"; }
     void reply(const QString& operation, const QStringList& items);
+    // Serves a description whose port names this address in place of the double's own.
+    void describeAddress(const QString& address);
     SoapDouble& soap() { return soap_; }
 
 private:
+    void describe(const QString& address);
+
+    QString service_;
+    QString port_;
     QMutex mutex_;
     QHash<QString, QStringList> replies_;
     SoapDouble soap_;

@@ -163,3 +163,45 @@ TEST(DatabaseServer, FourWorkstationsPostEveryDocumentAndItsLayers)
             << product.toStdString();
     }
 }
+
+// Eight workstations take one unit each of P1 at once, document after document, from the one
+// layer that holds plenty, while a ninth reposts whatever is on record as soon as it is there
+// (the start-up and one-minute pass, at its busiest). No exit may come out short while that
+// layer is open, each unit taken is one unit off the layer, and the stock, the ledger and the
+// open layers agree.
+TEST(DatabaseServer, EightTillsTakeOneLayerAtOnceWithoutLosingAUnit)
+{
+    constexpr int kStations = 8;
+    constexpr int kExits = 60;
+    TestServer server;
+    const QString name = server.remoteName(TestDb::freshCopy("una_capa"));
+    openingStock(name);
+
+    std::vector<std::unique_ptr<QProcess>> stations;
+    auto start = [&](const QStringList& args) {
+        stations.push_back(std::make_unique<QProcess>());
+        stations.back()->setProcessChannelMode(QProcess::MergedChannels);
+        stations.back()->start(STOCK_WORKER, args);
+    };
+    start({"recupera", name, "4000"});
+    for (int i = 0; i < kStations; ++i)
+        start({"salidas", name, QString::number(i + 1), QString::number(kExits)});
+    for (auto& station : stations) {
+        ASSERT_TRUE(station->waitForFinished(300000));
+        const QString out = QString::fromUtf8(station->readAll());
+        EXPECT_EQ(station->exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(" errores 0")) << out.toStdString();
+    }
+
+    TCON_DB check(name, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    EXPECT_TRUE(PendingLayers::list(check).isEmpty());
+    EXPECT_EQ(scalar(check, "SELECT COUNT(*) FROM DET_INV_PEPS WHERE PRODUCTO='P1'"), 1);
+    EXPECT_EQ(scalar(check, "SELECT COUNT(*) FROM DET_INV_PEPS_SAL WHERE ID_PEPS IS NULL"), 0);
+    EXPECT_EQ(scalar(check, "SELECT COUNT(*) FROM DET_INV_PEPS_SAL WHERE PRODUCTO='P1'"), kStations * kExits);
+    EXPECT_EQ(scalar(check, "SELECT SUM(CANTIDAD_SAL) FROM DET_INV_PEPS WHERE PRODUCTO='P1'"), kStations * kExits);
+    const double stock = scalar(check, "SELECT FINAL FROM EXISTENCIA WHERE ALMACEN='ALM1' AND MATERIAL='P1'");
+    EXPECT_EQ(stock, 10000 - kStations * kExits);
+    EXPECT_EQ(scalar(check, "SELECT SUM(IIF(STATUS<20,CANTIDAD,-CANTIDAD)) FROM MOVALM WHERE MATERIAL='P1'"), stock);
+    EXPECT_EQ(scalar(check, "SELECT SUM(CANTIDAD_ENT-CANTIDAD_SAL) FROM DET_INV_PEPS WHERE PRODUCTO='P1'"), stock);
+    TCON_DB::COMMIT(&check, true);
+}

@@ -268,7 +268,7 @@ TEST(MovementCodes, CatalogListsEntriesOrExits)
         return list;
     };
     EXPECT_EQ(ids(1), (QStringList{"1", "2", "3", "5", "6", "7", "8"}));
-    EXPECT_EQ(ids(0), (QStringList{"21", "22", "23", "24"}));
+    EXPECT_EQ(ids(0), (QStringList{"21", "22", "23", "24", "28"}));
     EXPECT_EQ(ids(2), ids(0));
     EXPECT_EQ(TMOV_ALMDAO::GET_CAT_MOV(1, "", *conn).first().value("DESC_MOV"), "ENTRADA FOLIO CAJAS");
 }

@@ -80,6 +80,8 @@ TEST(FourTills, SellTheSameProductsAtOnceWithoutLosingATicketOrAUnit)
     EXPECT_EQ(till::scalar(check, "SELECT COUNT(*) FROM LOGS_ERRORS"), 0);
     EXPECT_EQ(till::scalar(check, "SELECT COUNT(*) FROM PREVENTA WHERE STATUS<>1"), 0);
     EXPECT_TRUE(PendingLayers::list(check).isEmpty());
+    // Every unit came out of the one layer of each product, which stays open throughout.
+    EXPECT_EQ(till::scalar(check, "SELECT COUNT(*) FROM DET_INV_PEPS_SAL WHERE ID_PEPS IS NULL"), 0);
     for (const QString& product : till::kProducts) {
         const till::StockWays units = till::stockWays(check, product);
         EXPECT_DOUBLE_EQ(units.stock, 1000 - kTills * kTickets) << product.toStdString();

@@ -26,14 +26,6 @@ db::Field firstOutput(TCON_DB& conn, const QString& procedure, const QString& in
     return sp.output(0);
 }
 
-bool isDataDefinition(const QString& statement)
-{
-    static const QStringList verbs{"CREATE", "ALTER", "DROP", "RECREATE", "DECLARE", "COMMENT", "GRANT", "REVOKE"};
-    const QStringList words = statement.simplified().toUpper().split(' ');
-    const QString verb = words.value(0);
-    return verbs.contains(verb) || (verb == "SET" && (words.value(1) == "GENERATOR" || words.value(1) == "STATISTICS"));
-}
-
 // Whether the engine that makes a backup of the database writes it on this computer: the
 // embedded one, or a server reached as this computer.
 bool writtenOnThisComputer(const QString& database)
@@ -137,7 +129,7 @@ QString TUTILS_DB::DO_EXEC_SCRIPT(const QString& SCRIPT, TCON_DB& VCONN)
             q.setSQL(statement);
             q.exec();
             q.close();
-            if (isDataDefinition(statement))
+            if (IS_DATA_DEFINITION(statement))
                 TCON_DB::COMMIT(&VCONN, false);
         }
         return "OK";
@@ -148,6 +140,14 @@ QString TUTILS_DB::DO_EXEC_SCRIPT(const QString& SCRIPT, TCON_DB& VCONN)
         }
         return "ERROR:" + errorText(e);
     }
+}
+
+bool TUTILS_DB::IS_DATA_DEFINITION(const QString& statement)
+{
+    static const QStringList verbs{"CREATE", "ALTER", "DROP", "RECREATE", "DECLARE", "COMMENT", "GRANT", "REVOKE"};
+    const QStringList words = statement.simplified().toUpper().split(' ');
+    const QString verb = words.value(0);
+    return verbs.contains(verb) || (verb == "SET" && (words.value(1) == "GENERATOR" || words.value(1) == "STATISTICS"));
 }
 
 QString TUTILS_DB::GET_NAME_SERVER(const QString& DBPATH, QString& db)

@@ -35,6 +35,8 @@ public:
     // of "SET TERM"); data-definition statements are committed when they end, the rest is left
     // for the caller to commit. Answers "OK", or rolls back and answers "ERROR:" + the message.
     static QString DO_EXEC_SCRIPT(const QString& SCRIPT, TCON_DB& VCONN);
+    // Whether a statement defines the schema (CREATE, ALTER, DROP, ..., SET GENERATOR).
+    static bool IS_DATA_DEFINITION(const QString& statement);
 
     // The server part of a database name ("host:" or "host/port:"), empty for a local path,
     // and in db the database path on that server (the name itself when local).

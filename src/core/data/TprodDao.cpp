@@ -263,12 +263,12 @@ std::optional<TMapString> TprodDao::GET_PRODUCTO_FC_1_BY_ID(const QString& IDMAT
     return rows.first();
 }
 
-std::optional<TListMapString> TprodDao::LIST_PROD_DETALLE_FROM_PRODGRAL(const QString& VPROD, TCON_DB& VCONN)
+std::optional<TListMapString> TprodDao::LIST_PROD_DETALLE_FROM_PRODGRAL(const QString& VPROD, TCON_DB& VCONN, int VCIA)
 {
     db::Query q;
     VCONN.SET_PROPERTIES(q);
     q.setSQL("select * from materia m where m.MATERIAL=:vmat and m.cia=:vcia ORDER BY M.FACTOR_CONV DESC");
-    q.bind("vmat", VPROD).bind("vcia", 1);
+    q.bind("vmat", VPROD).bind("vcia", VCIA);
     q.open();
     TListMapString rows = TIBQ_CONV::IBQTOLIST(q);
     if (rows.isEmpty())

@@ -53,7 +53,9 @@ public:
     static std::unique_ptr<db::Query> GET_PRODUCTOS_BY_ID(const QString& IDMATERIA, TCON_DB& vconn);
     static bool EXIST_PRODUCTOS_ACTIVOS_BY_ID(const QString& IDMATERIA, TCON_DB& vconn);
     static std::optional<TMapString> GET_PRODUCTO_FC_1_BY_ID(const QString& IDMATERIA, TCON_DB& vconn);
-    static std::optional<TListMapString> LIST_PROD_DETALLE_FROM_PRODGRAL(const QString& VPROD, TCON_DB& VCONN);
+    // The presentations of a general product in company VCIA, largest factor first; none without any.
+    static std::optional<TListMapString> LIST_PROD_DETALLE_FROM_PRODGRAL(const QString& VPROD, TCON_DB& VCONN,
+                                                                         int VCIA = 1);
     static void GET_CAT_PROD_GRAL_DAO(db::Query& VIBQ, int VSTAT);
     static TLIST_DATOS_CVE GET_CAT_PROD_GRAL(db::Query& VIBQ);
     // "OK" when the general product's picture was loaded into IMAGE, else "NIL".

@@ -1,6 +1,7 @@
 #include "core/ui/TGridModel.h"
 #include "core/base/FormatFloat.h"
 #include "platform/db/Query.h"
+#include <QFont>
 #include <QHeaderView>
 #include <QTableView>
 #include <algorithm>
@@ -109,6 +110,13 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const
         return row.value(column.field);
     case Qt::TextAlignmentRole:
         return column.mask.isEmpty() ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::FontRole: {
+        if (!column.bold)
+            return {};
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
     case Qt::ForegroundRole:
     case Qt::BackgroundRole: {
         if (!colours_)

@@ -21,6 +21,7 @@ public:
         QString title;
         int width = 0;  // 0: the view's default; a column without field stays empty
         QString mask;
+        bool bold = false;
     };
     struct Colours {
         int text = -1;

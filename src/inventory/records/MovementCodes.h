@@ -15,6 +15,7 @@ constexpr int SALIDA_VENTA = 21;
 constexpr int SALIDA_DIRECTA = 22;  // direct exit, count shortage
 constexpr int SALIDA_TRASPASO = 23;
 constexpr int SALIDA_OT = 24;  // work-order material
+constexpr int SALIDA_CONSIGNACION = 28;
 
 constexpr bool isEntry(int code) { return code < 20; }
 }  // namespace MovCode

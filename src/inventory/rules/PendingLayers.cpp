@@ -191,40 +191,45 @@ QList<PendingLayers::Entry> PendingLayers::list(TCON_DB& conn)
 int PendingLayers::recover(const QString& name, const QString& line1, const QString& line2, int minAgeSeconds)
 {
     TINV_PEPS peps(name, line1, line2);
-    struct Work {
-        Entry entry;
-        QByteArray rows;
-    };
-    QList<Work> work;
+    QList<Entry> entries;
     {
         db::Query q;
         peps.CONN->SET_PROPERTIES(q);
-        q.setSQL(QString("SELECT %1, RENGLONES FROM PEPS_PENDIENTE WHERE FECHA <= DATEADD(:VSEGUNDOS SECOND TO "
+        q.setSQL(QString("SELECT %1 FROM PEPS_PENDIENTE WHERE FECHA <= DATEADD(:VSEGUNDOS SECOND TO "
                          "CURRENT_TIMESTAMP) ORDER BY ID_LOTE")
                      .arg(kEntryColumns));
         q.bind("VSEGUNDOS", -minAgeSeconds);
         q.open();
         for (; !q.eof(); q.next())
-            work.push_back({entryOf(q), q.field("RENGLONES").asBytes()});
+            entries << entryOf(q);
     }
     TCON_DB::COMMIT(peps.CONN, false);
     int count = 0;
-    for (const Work& w : work) {
+    for (const Entry& entry : entries) {
         bool posted = false;
         TLIST_INV_PEPS rows;
         try {
-            rows = decode(w.rows);
+            // Read only now: a record another poster posts meanwhile is gone with its rows (its
+            // blob may already be collected, "BLOB not found") and simply skipped.
+            db::Query q;
+            peps.CONN->SET_PROPERTIES(q);
+            q.setSQL("SELECT RENGLONES FROM PEPS_PENDIENTE WHERE ID_LOTE = :VLOTE");
+            q.bind("VLOTE", entry.lote);
+            q.open();
+            if (q.eof())
+                continue;
+            rows = decode(q.field(0).asBytes());
         } catch (const std::exception&) {
-            continue;  // a record no program of ours wrote; it stays for someone to look at
+            continue;  // gone meanwhile, or a record no program of ours wrote: it stays for someone to look at
         }
-        if (!peps.EXEC_PENDIENTE(w.entry.lote, rows, &posted).isEmpty() || !posted)
+        if (!peps.EXEC_PENDIENTE(entry.lote, rows, &posted).isEmpty() || !posted)
             continue;
         ++count;
         TERROR_BEAN bean;
         bean.FECHA = TUTILS_DB::SERVER_DATETIME(*peps.CONN);
         bean.PVENTA = hostname::computerName();
         bean.MODULO = "INV PEPS";
-        bean.ERROR = "CAPAS PEPS PENDIENTES GUARDADAS" + describe(w.entry);
+        bean.ERROR = "CAPAS PEPS PENDIENTES GUARDADAS" + describe(entry);
         TCON_DB::COMMIT(peps.CONN, false);
         TERRORSDAO::INSERT_ERROR(bean, name, line1, line2);
     }

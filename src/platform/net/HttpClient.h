@@ -24,6 +24,8 @@ struct HttpRequest {
     std::optional<HttpPart> part;
     int connectTimeoutMs = 0;  // 0 or less: the library's default
     int totalTimeoutMs = 0;    // 0 or less: 60 s
+    // Off, a redirect comes back as the answer instead of being followed.
+    bool followRedirects = true;
     // A longer reply is refused (NetError) as soon as it passes this size.
     qsizetype maxReplyBytes = 32 * 1024 * 1024;
 };

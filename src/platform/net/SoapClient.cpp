@@ -152,6 +152,7 @@ SoapReply SoapClient::call(const QString& operation, const QList<SoapParam>& par
     request.body = envelope(binding_, ns, operation, params, texts);
     request.connectTimeoutMs = endpoint_.connectTimeoutMs;
     request.totalTimeoutMs = endpoint_.totalTimeoutMs;
+    request.followRedirects = endpoint_.followRedirects;
     const HttpResponse response = HttpClient().send(request);
 
     std::optional<XmlTree> tree = XmlTree::parse(QString::fromUtf8(response.body));

@@ -73,6 +73,7 @@ struct SoapEndpoint {
     QString port;
     int connectTimeoutMs = 0;  // 0 or less: the library's default
     int totalTimeoutMs = 0;    // 0 or less: 60 s
+    bool followRedirects = true;
 };
 
 // Calls operations of one service. A SOAP fault raises SoapFault; an HTTP error without a

@@ -107,17 +107,18 @@ void returnGoods(TCON_DB& conn, const Document& d, const TDATA_GEN& DATOS, const
 
 }  // namespace
 
-void DocumentCancellation::cancelar_documento(int vtd, int vfol, const QString& vserie, int vcia, const QString& valm,
+int DocumentCancellation::cancelar_documento(int vtd, int vfol, const QString& vserie, int vcia, const QString& valm,
                                               TCON_DB& vconn)
 {
     const Document d{vcia, vtd, vfol, vserie, valm};
-    run(vconn, "UPDATE CARTERA SET STATUS=5,IMPORTE=0,PAGADO=0", d, " AND STATUS=0");
+    const int receivables = run(vconn, "UPDATE CARTERA SET STATUS=5,IMPORTE=0,PAGADO=0", d, " AND STATUS=0");
     run(vconn, "UPDATE VENTA SET STATUS=5", d, " AND STATUS=0");
     keepOutOfCuts(vconn, d);
     if (vtd == CREDIT_NOTE)
         takeBackCreditNote(vconn, d);
     else if (vtd == PAYMENT_DOCUMENT)
         freeCoveredPayments(vconn, d);
+    return receivables;
 }
 
 QString DocumentCancellation::CANCELAR_TICKET(const TDATA_GEN& DATOS, TCON_DB& CONN, TOBJ_INV_PEPS& layers)

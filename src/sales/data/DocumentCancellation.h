@@ -13,7 +13,8 @@ public:
     // in a cash cut leave every cut (-1). A credit note (kind 3) takes back what it paid: each
     // payment row it wrote is zeroed and the document that row paid owes that amount again. A
     // payment document (kind 10) frees the payments it covered. Database errors reach the caller.
-    static void cancelar_documento(int vtd, int vfol, const QString& vserie, int vcia, const QString& valm,
+    // Answers how many receivables went from status 0 to 5: 0 when another workstation did first.
+    static int cancelar_documento(int vtd, int vfol, const QString& vserie, int vcia, const QString& valm,
                                    TCON_DB& vconn);
 
     // Cancels ticket DATOS.FOL of company DATOS.VCIA in the warehouse and series it was sold in:

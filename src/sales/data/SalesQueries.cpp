@@ -305,6 +305,19 @@ void SalesQueries::ventasxVendedor(int VCIA, const QDate& FECHAINI, const QDate&
     VIBQ.open();
 }
 
+void SalesQueries::GET_REASON_CANCEL_TICKETS(int VCIA, const QDate& FECHAINI, const QDate& FECHAFIN, db::Query& VIBQ,
+                                             TCON_DB& VCONN)
+{
+    prepare(VIBQ, VCONN,
+            "SELECT V.TIPO_DOC,V.FOLIO,V.SERIE,V.FOLIO_SAL,V.FECHA,N.FECHA_MOV,N.ACTION,U.LOGIN,N.REASON "
+            "FROM VENTA V JOIN NOTIFICATION N ON N.VALE=V.FOLIO AND N.SERIE=V.SERIE "
+            "LEFT JOIN USUARIOS U ON U.ID_USER=N.ID_USER WHERE V.CIA=:VCIA AND V.STATUS=5 AND "
+                + SALES + " AND " + IN_PERIOD + " ORDER BY V.FECHA,V.TIPO_DOC,V.FOLIO");
+    VIBQ.bind("VCIA", VCIA);
+    bindPeriod(VIBQ, FECHAINI, FECHAFIN);
+    VIBQ.open();
+}
+
 void SalesQueries::EXEC_VENTA_SERV(db::Query& IBQ, TCON_DB& CONN, int VFOL)
 {
     prepare(IBQ, CONN,

@@ -56,6 +56,11 @@ public:
     // PROMVENTA, ordered by the column orderBy names, largest first.
     static void ventasxVendedor(int VCIA, const QDate& FECHAINI, const QDate& FECHAFIN, db::Query& VIBQ, TCON_DB& VCONN,
                                 const QString& orderBy);
+    // The cancelled invoices and tickets of company VCIA of the period that have a notification
+    // (matched on VALE = folio and series): TIPO_DOC, FOLIO, SERIE, FOLIO_SAL, FECHA, FECHA_MOV,
+    // ACTION, LOGIN and REASON, by date.
+    static void GET_REASON_CANCEL_TICKETS(int VCIA, const QDate& FECHAINI, const QDate& FECHAFIN, db::Query& VIBQ,
+                                          TCON_DB& VCONN);
     // The lines of service order VFOL with TOTALSINIVA (quantity times price), and their total.
     static void EXEC_VENTA_SERV(db::Query& IBQ, TCON_DB& CONN, int VFOL);
     static double TOTAL_VENTA_SERV(TCON_DB& CONN, int VFOL);

@@ -14,5 +14,5 @@ public:
     int FOLIO_V = 0;
     QString SERIE_V;
     QDateTime FECHA_V;
-    qint16 IDCLIENTE = 0;
+    int IDCLIENTE = 0;  // customer key (any customer, not only the first 32767)
 };

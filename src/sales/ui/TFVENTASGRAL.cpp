@@ -109,25 +109,6 @@ QLabel* boldLabel(const QString& text)
 
 }  // namespace
 
-TCategoryPanel::TCategoryPanel(const QString& caption, QWidget* parent) : QWidget(parent)
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    header_ = new QPushButton(caption);
-    header_->setCheckable(true);
-    header_->setChecked(true);
-    header_->setFocusPolicy(Qt::NoFocus);
-    header_->setStyleSheet("text-align: left; font-weight: bold;");
-    body_ = new QWidget;
-    layout->addWidget(header_);
-    layout->addWidget(body_);
-    connect(header_, &QPushButton::toggled, body_, &QWidget::setVisible);
-}
-
-bool TCategoryPanel::isExpanded() const { return header_->isChecked(); }
-
-void TCategoryPanel::setExpanded(bool expanded) { header_->setChecked(expanded); }
-
 TFVENTASGRAL::TFVENTASGRAL(const QString& className, QWidget* parent) : Tfwingen2(parent), className_(className)
 {
     setObjectName(className);
@@ -591,8 +572,13 @@ void TFVENTASGRAL::connectHandlers()
         notYet(Label5->text());
     });
     connect(F, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { ROMANEO(); }); });
-    for (QPushButton* link : {StaticText13, ST_EXTRADATA, Button1})
+    for (QPushButton* link : {StaticText13, ST_EXTRADATA})
         connect(link, &QPushButton::clicked, this, [this, link] { notYet(link->text()); });
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        if (!comercioExteriorScreen())
+            return notYet(Button1->text());
+        ui::guarded(this, [this] { comercioExteriorScreen()(get_folio_salida(), selectedCustomer(), *conn_, this); });
+    });
 
     on(BBGENERAR, &QPushButton::clicked, &TFVENTASGRAL::GENERAR_VENTAYFOCUSONCB);
     on(BBDEL, &QPushButton::clicked, &TFVENTASGRAL::DEL_ITEM);
@@ -627,6 +613,17 @@ void TFVENTASGRAL::SHOW_MSJ_WARNING(const QString& warning)
 {
     if (!warning.isEmpty())
         ui::show(ui::Kind::Warning, warning, this);
+}
+
+TFVENTASGRAL::ComercioExteriorScreen& TFVENTASGRAL::comercioExteriorScreen()
+{
+    static ComercioExteriorScreen screen;
+    return screen;
+}
+
+void TFVENTASGRAL::setComercioExteriorScreen(ComercioExteriorScreen screen)
+{
+    comercioExteriorScreen() = std::move(screen);
 }
 
 void TFVENTASGRAL::notYet(const QString& caption) { ui::info("NO DISPONIBLE TODAVIA: " + caption, this); }

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/ui/TCategoryPanel.h"
+#include <functional>
 #include "core/base/RowTypes.h"
 #include "core/base/TIBQ_CONV.h"
 #include "core/ui/Tfwingen2.h"
@@ -29,20 +31,6 @@ class TCON_DB;
 class TGridModel;
 class TVENTAD;
 
-// A titled group whose body opens and closes.
-class TCategoryPanel : public QWidget {
-    Q_OBJECT
-public:
-    TCategoryPanel(const QString& caption, QWidget* parent = nullptr);
-    QWidget* body() const { return body_; }
-    bool isExpanded() const;
-    void setExpanded(bool expanded);
-
-private:
-    QPushButton* header_;
-    QWidget* body_;
-};
-
 // The common sale-entry screen. Each sale-like screen is a subclass that gives its class name,
 // which decides the document, folio counter and series; the subclass constructor runs
 // FormCreate, which fails (and the screen does not open) on missing settings or series.
@@ -58,6 +46,11 @@ public:
     virtual bool FormShortCut(int key, Qt::KeyboardModifiers modifiers);
 
     void set_tipo_doc();
+
+    // The Comercio Exterior editor of the export subsystem, opened modally for an exit folio,
+    // a customer and the sale's connection; plugged in by the program.
+    using ComercioExteriorScreen = std::function<void(int folioSalida, int idCliente, TCON_DB& conn, QWidget* owner)>;
+    static void setComercioExteriorScreen(ComercioExteriorScreen screen);
     void LOAD_FOLIO();
     void LOAD_SERIES();
     void SET_DATOS_CLI();
@@ -252,6 +245,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void notYet(const QString& caption);
+    static ComercioExteriorScreen& comercioExteriorScreen();
     // The opening's warning of sales no cash cut took yet; nothing when there is none.
     void SHOW_MSJ_WARNING(const QString& warning);
     // The fields of the detail grid a subclass lets the cashier change (written to SAL_PROD).

@@ -2,6 +2,8 @@
 #include "core/base/RowTypes.h"
 #include "sales/rules/SaleFollowUps.h"
 #include "sync/rules/TWS_TRESOLAN.h"
+#include "core/base/RowTypes.h"
+#include <pugixml.hpp>
 #include <QDateTime>
 #include <QList>
 #include <QStringList>
@@ -23,6 +25,59 @@ class TPROC_WEB_BEAN;
 class TWEB_PROCCES {
 public:
     using Client = std::unique_ptr<TWS_TRESOLAN>;
+
+    // ---- Downloaded documents: reading, catalogs, structure changes ----
+
+    // Appends to LISTDAT one row per record of the document whose root is NODOPADRE, each
+    // field under its local column (the entity's TFIELDS_WEB); fields of a key group (an
+    // element whose name holds "PK") count as fields of the record. Unknown names are dropped,
+    // and a record with no known field. A column met twice in one record raises, and then
+    // nothing is appended.
+    static void XML_TO_LISTDICTIONRY(TCON_DB& VCONN, const pugi::xml_document& LDocument, const QString& NODOPADRE,
+                                     TListMapString& LISTDAT);
+    // The rows of a document, its entity taken from the first of the known roots it has; none
+    // for another root. Text that is not XML raises.
+    static TListMapString GET_LIST_DICTIONARY_FROM_XML(TCON_DB& VCONN, const QString& xml_table);
+    // One "UPDATE OR INSERT" line per row, values as double-quoted literals, the company always
+    // 1 and, for MATERIA, user 99. It is the trace "SCRIPT.SQL" shows; the rows themselves are
+    // written by bound statements.
+    static QStringList get_script_updateinser(const TListMapString& LISTDATA, const QString& CATALOGO_NAME,
+                                              const QString& NAMETABLE, const QString& PK);
+
+    // The catalog download (process row 1): every document of the reply is written with its
+    // product changes in one transaction of its own; a failure stops the run at that document
+    // and the next run asks again from the same date. The caller owns the lines.
+    QStringList LOAD_PROCESS_UPDATE_CAT_PRODUCTOS(TCON_DB& VCONN, int VCIA, const QString& VPASSCIA,
+                                                  const QDateTime& VFECHA, const QString& VID_ALMACEN, int VIDPV,
+                                                  const QString& VPASS);
+    // Reads one catalog document into DOCUMENT with its checks (SAT codes of general products;
+    // for product details the change records into DATA_CHANGES) and returns its trace script.
+    QStringList GET_PRODGRAL(TCON_DB& VCONN, const QString& xml_table);
+    // The barcodes of the rows already stored under another product key ("ID_CHANGE") or with
+    // another conversion factor ("FC_CHANGE", a downloaded 0 aside), read before the rows are
+    // written. A row without CB, MATERIAL or FACTOR_CONV raises.
+    static TListMapString VALIDAR_CAMBIO_CODIGO_MATERIAL(TListMapString& LISTDATA, TCON_DB& VCONN);
+    // Rebuilds the history and stock of each changed barcode's products, in VCONN's transaction.
+    static void APPLY_CHANGES_ON_PRODUCTOS(const TListMapString& VLISTMAPA, TCON_DB& VCONN);
+    // A SAT product code found in neither CAT_SAT_PROD nor the SAT catalogs is taken out of its
+    // row, so the product keeps its own; one found only in the SAT catalogs is added locally.
+    static void VALIDAR_COD_SAT(TListMapString& LISTDATA, TCON_DB& VCONN, TCON_DB& VCONN_SAT);
+
+    // Structure changes: each script the central service queues runs at most once per
+    // database, whole or not at all, and its outcome goes back to the service. Asked for and
+    // run only when the service's address is the configured one. The caller owns the lines.
+    static QStringList LOAD_PROCESS_SYS(int CIA, int PV, const QString& VID_ALMACEN, const QString& VPASSCIA,
+                                        const QString& VFECHA, const QString& VPASSPV, TCON_DB& VCONN);
+
+    // Where a catalog document's rows go.
+    struct CatalogRows {
+        QString table;     // empty: the document writes nothing
+        QString matching;  // the MATCHING columns
+        TListMapString rows;
+    };
+    CatalogRows DOCUMENT;         // the last document GET_PRODGRAL read
+    TListMapString DATA_CHANGES;  // the product changes of that document, when it held products
+
 
     static Client EXEC_WS_UPDATE_CAT_PRODUCTOS_WITH_LOG(TCON_DB& VCONN, int VCIA, const QString& VPASSCIA,
                                                         const QString& FECHA, const QString& VID_ALMACEN, int VIDPV,

@@ -5,6 +5,7 @@
 #include "platform/net/SoapClient.h"
 #include "platform/net/SoapServices.h"
 #include "sync/records/TresolanContract.h"
+#include <QUrl>
 
 namespace {
 
@@ -34,6 +35,24 @@ QList<net::SoapParam> paramsOf(const tresolan::Operation& operation, const QVari
     return params;
 }
 
+// The service's address when the description names the scheme and host of its own location, or
+// is a file of this computer; otherwise the call is refused before any request.
+QString configuredAddress(const net::SoapEndpoint& endpoint)
+{
+    const QString address = net::WsdlDescription::load(endpoint.wsdl, endpoint.connectTimeoutMs,
+                                                       endpoint.totalTimeoutMs)
+                                .address(endpoint.service, endpoint.port);
+    const QUrl description(endpoint.wsdl);
+    const QUrl service(address);
+    const bool remote = description.scheme().compare("http", Qt::CaseInsensitive) == 0
+                        || description.scheme().compare("https", Qt::CaseInsensitive) == 0;
+    const bool same = service.scheme().compare(description.scheme(), Qt::CaseInsensitive) == 0
+                      && service.host().compare(description.host(), Qt::CaseInsensitive) == 0;
+    if (!address.isEmpty() && remote && !same)
+        throw AppError("Error: LOS CAMBIOS DE ESTRUCTURA SOLO SE RECIBEN DEL SERVICIO CENTRAL CONFIGURADO");
+    return address;
+}
+
 }  // namespace
 
 TWS_TRESOLAN::TWS_TRESOLAN(TCON_DB& CONN, int WS_TIPO)
@@ -43,7 +62,7 @@ TWS_TRESOLAN::TWS_TRESOLAN(TCON_DB& CONN, int WS_TIPO)
     CONN.commitRetaining();
 }
 
-void TWS_TRESOLAN::call(const QString& operationName, const QVariantList& values)
+void TWS_TRESOLAN::call(const QString& operationName, const QVariantList& values, bool configuredHostOnly)
 {
     RESULTADO = TRESULT_WS();
     RESULTADO.SET_IDWS(0);
@@ -56,6 +75,10 @@ void TWS_TRESOLAN::call(const QString& operationName, const QVariantList& values
         endpoint.port = WS_BEAN.PORT;
         endpoint.connectTimeoutMs = WS_BEAN.TIMEOUT;
         endpoint.totalTimeoutMs = totalTimeoutMs_;
+        if (configuredHostOnly) {
+            endpoint.url = configuredAddress(endpoint);
+            endpoint.followRedirects = false;
+        }
         const QStringList items = net::SoapClient(net::services::tresolanWs, endpoint)
                                       .call(operation.name, paramsOf(operation, values))
                                       .items();
@@ -91,7 +114,8 @@ void TWS_TRESOLAN::EXEC_WS_UPDATE_CAT_PRODUCTOS(int VCIA, const QString& PASS_CI
 void TWS_TRESOLAN::EXEC_WS_PROCESSES_SYS(int VCIA, const QString& PASS_CIA, const QString&, const QString& VID_ALMACEN,
                                          int VIDPV, const QString& VPASS)
 {
-    call("getChangeDataStructure", {VIDPV, VCIA, PASS_CIA, VPASS, VID_ALMACEN, QString(), 0, QString()});
+    // The scripts it answers run with full rights: only the configured service may send them.
+    call("getChangeDataStructure", {VIDPV, VCIA, PASS_CIA, VPASS, VID_ALMACEN, QString(), 0, QString()}, true);
 }
 
 void TWS_TRESOLAN::EXEC_WS_EXIST_PRODUCTOS(const QString& dataXml, int VCIA, const QString& PASS_CIA,

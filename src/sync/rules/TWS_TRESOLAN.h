@@ -45,7 +45,7 @@ public:
 private:
     // Calls the operation with the values of its parameters in wire order and leaves the
     // outcome in RESULTADO.
-    void call(const QString& operationName, const QVariantList& values);
+    void call(const QString& operationName, const QVariantList& values, bool configuredHostOnly = false);
 
     int totalTimeoutMs_ = 0;
 };

@@ -4,6 +4,10 @@
 //
 //   stock_worker kill NAME             posts one document and dies before its layers commit
 //   stock_worker load NAME SEED COUNT  posts COUNT documents of 4 lines over products P1-P3
+//   stock_worker salidas NAME SEED COUNT
+//                                      posts COUNT exits of one unit of P1, one document each
+//   stock_worker recupera NAME MS      reposts whatever work is on record, again and again for
+//                                      MS milliseconds, as a second poster beside the others
 //   stock_worker cajas NAME CODE       scans one box onto an exit folio, saves it and dies
 //                                      before its layers commit
 //
@@ -16,6 +20,7 @@
 #include "inventory/rules/TINV_PEPS.h"
 #include "platform/base/AppError.h"
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
@@ -119,7 +124,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "uso: stock_worker kill|load|cajas NOMBRE [SEMILLA CUENTA | CODIGO]\n");
+        std::fprintf(stderr, "uso: stock_worker kill|load|salidas|recupera|cajas NOMBRE [SEMILLA CUENTA | MS | CODIGO]\n");
         return 2;
     }
     try {
@@ -141,12 +146,23 @@ int main(int argc, char** argv)
             std::printf("error: %s\n", qPrintable(folio.save()));
             return 1;  // not reached: the hook killed the process
         }
+        if (args[1] == "recupera") {
+            QElapsedTimer timer;
+            timer.start();
+            int posted = 0;
+            while (timer.elapsed() < args.value(3).toInt())
+                posted += PendingLayers::recover(args[2], kUser, kPassword, 0);
+            std::printf("documentos %d errores 0\n", posted);
+            return 0;
+        }
         const unsigned seed = args.value(3).toUInt();
         const int count = args.value(4).toInt();
         std::mt19937 rng(seed);
         QStringList errors;
         for (int d = 0; d < count; ++d) {
-            const QString error = station.post(randomDocument(rng), QString("W%1-%2").arg(seed).arg(d + 1));
+            const QList<Line> document =
+                args[1] == "salidas" ? QList<Line>{{"P1", MovCode::SALIDA_VENTA, 1, 0}} : randomDocument(rng);
+            const QString error = station.post(document, QString("W%1-%2").arg(seed).arg(d + 1));
             if (!error.isEmpty())
                 errors << error;
         }

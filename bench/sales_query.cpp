@@ -1,0 +1,115 @@
+// The sales query ("CONSULTA DE VENTAS") on the five-year shop: the time from "BUSCAR" to the
+// first 50 rows shown with the totals, for one day and for one month, every status; the choice
+// lists, which the screen refills once the page shows, are timed apart. The floor, in the same
+// run: one plain indexed SELECT of the same range's first 50 CARTERA rows by kind and folio,
+// best of five. Target: under 200 ms.
+// An optional argument names another company database to run on; it needs the index of
+// CARTERA by company and date that db/ creates.
+#include "core/rules/TDMod.h"
+#include "core/ui/TGridModel.h"
+#include "sales/ui/TFCVENTAS.h"
+#include "support/ScaleBench.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QTemporaryDir>
+
+namespace {
+
+double scalar(TCON_DB& conn, const QString& sql, const QVariantMap& params = {})
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bind(it.key(), it.value());
+    q.open();
+    return q.eof() ? 0 : q.field(0).asDouble();
+}
+
+struct Range {
+    const char* name;
+    QDate from;
+    QDate to;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    try {
+        const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : bench::fiveYearCompany();
+        TCON_DB conn(path, bench::kScaleUser, bench::kScalePassword);
+        if (scalar(conn, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME='IDX_CARTERA_CIA_FECHA'") == 0)
+            std::printf("AVISO: %s no tiene el indice IDX_CARTERA_CIA_FECHA de CARTERA (CIA, FECHA)\n",
+                        qPrintable(path));
+        db::Query newest;
+        conn.SET_PROPERTIES(newest);
+        newest.setSQL("SELECT MAX(FECHA) FROM CARTERA WHERE CIA=1");
+        newest.open();
+        // A whole month and a day within it, the month before the newest document's.
+        const QDate month = newest.field(0).asDate().addMonths(-1);
+        const QDate first(month.year(), month.month(), 1);
+        const QDate lastDay = first.addMonths(1).addDays(-1);
+        const QList<Range> ranges = {{"un dia", first.addDays(14), first.addDays(14)}, {"un mes", first, lastDay}};
+        TCON_DB::COMMIT(&conn, false);
+
+        QTemporaryDir home;
+        TDMod dmod(home.path());
+        dmod.DBZUVA.databaseName = path;
+        dmod.DBZUVA.params = {bench::kScaleUser, bench::kScalePassword};
+        dmod.LOGIN = "ADMIN";
+        dmod.PARAMS = {{"LOGIN", "ADMIN"}, {"TIPO_USUARIO", "ADM"}};
+        TFCVENTAS screen;
+        screen.CBSTATUS->setCurrentText("TODAS");
+
+        std::printf("consulta de ventas en %s\n", qPrintable(path));
+        bool met = true;
+        for (const Range& r : ranges) {
+            const QVariantMap bounds{{"A", r.from.startOfDay()}, {"B", r.to.addDays(1).startOfDay()}};
+            const double documents =
+                scalar(conn,
+                       "SELECT COUNT(*) FROM CARTERA C WHERE C.CIA=1 AND C.FECHA>=:A AND C.FECHA<:B AND "
+                       "((C.TIPO_DOC=1 AND C.ORIGEN='N') OR C.TIPO_DOC=2)",
+                       bounds);
+            screen.DTPINI->setDate(r.from);
+            screen.DTPFIN->setDate(r.to);
+            // Once to warm the cache and the plans, then the best of three; the choice lists,
+            // which the screen refills once the page shows, are timed apart.
+            double shown = std::numeric_limits<double>::max();
+            double lists = std::numeric_limits<double>::max();
+            for (int run = 0; run < 4; ++run) {
+                screen.CBUSUARIO->setCurrentIndex(0);
+                screen.CBPUNTOVENTA->setCurrentIndex(0);
+                screen.CBATENDIO->setCurrentIndex(0);
+                const double search = bench::bestMilliseconds(1, [&] { screen.BUSCAR(); });
+                if (screen.grid()->rowCount() < std::min(50.0, documents))
+                    throw std::runtime_error("la consulta no mostro las primeras 50 filas");
+                const double refill = bench::bestMilliseconds(1, [] { QCoreApplication::processEvents(); });
+                if (run > 0) {
+                    shown = std::min(shown, search);
+                    lists = std::min(lists, refill);
+                }
+            }
+            const double floor = bench::bestMilliseconds(5, [&] {
+                bench::floorRead(conn,
+                                 "SELECT FIRST 50 C.* FROM CARTERA C WHERE C.CIA=1 AND C.FECHA>=:A AND C.FECHA<:B "
+                                 "ORDER BY C.TIPO_DOC,C.FOLIO",
+                                 bounds, 50);
+            });
+            met = met && shown < 200;
+            std::printf("  %s (%s a %s, %.0f documentos): %8.2f ms  piso %7.2f ms  razon %6.2f"
+                        "  (listas de eleccion despues: %.2f ms)\n",
+                        r.name, qPrintable(r.from.toString("dd/MM/yyyy")), qPrintable(r.to.toString("dd/MM/yyyy")),
+                        documents, shown, floor, shown / std::max(floor, 0.1), lists);
+        }
+        std::printf("  meta: menos de 200 ms: %s\n", met ? "CUMPLE" : "NO CUMPLE");
+        TCON_DB::COMMIT(&conn, true);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,253 @@
+#include "sales/rules/ServiceSale.h"
+#include "core/base/Rounding.h"
+#include "core/base/TCONVERS_.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TIBQ_CONV.h"
+#include "core/base/TUTILS_DB.h"
+#include "core/data/TprodDao.h"
+#include "platform/base/AppError.h"
+#include "platform/db/Query.h"
+#include "sales/rules/TVENTAD.h"
+
+namespace ServiceSale {
+
+namespace {
+
+constexpr int INVOICE = 1;
+constexpr int CREDIT_NOTE = 3;
+
+double round6(double v) { return roundBankers(v, 6); }
+double round2(double v) { return roundHalfAwayFromZero(v, 2); }
+
+db::Query& prepared(db::Query& q, TCON_DB& conn, const QString& sql)
+{
+    conn.SET_PROPERTIES(q);
+    q.setSQL(sql);
+    return q;
+}
+
+int takeFolio(const Request& r, TCON_DB& conn)
+{
+    if (r.document.counter.isEmpty())
+        return TUTILS_DB::GET_FOLIO_FAC(r.seriesId, 1, conn);
+    return TUTILS_DB::GET_FOLIO(r.document.counter, 1, conn);
+}
+
+// One FAC_DET_SERVICIOS row per order line, the line's unit price with VAT split at the VAT
+// setting; adds the line to the document's amounts.
+void storeLines(const Request& r, Stored& s, TCON_DB& conn)
+{
+    const double percent = vatPercent(r.ivaSetting);
+    db::Query lines;
+    prepared(lines, conn,
+             "SELECT D.*,U.DESCRIPCION DESC_UNIDAD FROM PREVENTA_DET D LEFT JOIN UNIDAD U ON U.CVE_UNIDAD=D.CVE_UNIDAD "
+             "WHERE D.FOLIO_OS=:VFOL ORDER BY D.CTRL")
+        .bind("VFOL", r.order)
+        .open();
+    db::Query insert;
+    prepared(insert, conn,
+             "INSERT INTO FAC_DET_SERVICIOS (CIA,TIPO_DOC,SERIE,FOLIO,PRODUCTO,CANTIDAD,PRECIO,CTRL,FAC_ALM,CVE_UNIDAD,"
+             "IVA,TOTALMIVA,DESC_PROD,DESC_UNIDAD,PORC_IEPS,PORC_IVA,IEPS) VALUES (:VCIA,:VTD,:VSERIE,:VFOLIO,:VPROD,"
+             ":VCAN,:VPRECIO,:VCTRL,:VALM,:VUNI,:VIVA,:VTOTALMIVA,:VDESC,:VDESC_UNI,0,:VPORC_IVA,0)");
+    TprodDao taxes;
+    double subtotal = 0, total = 0, vat = 0;
+    for (; !lines.eof(); lines.next()) {
+        const double cantidad = lines.field("CANTIDAD").asDouble();
+        const double totalMiva = roundHalfAwayFromZero(lines.field("TOTALMIVA").asDouble(), 6);
+        const TTAXES unit = taxes.GET_TAXES("1", "0", percent, 0, 0, 0, totalMiva, conn);
+        insert.bind("VCIA", r.cia).bind("VTD", r.document.tipoDoc).bind("VSERIE", r.serie).bind("VFOLIO", s.folio);
+        insert.bind("VPROD", lines.field("PRODUCTO").asString().trimmed()).bind("VCAN", cantidad);
+        insert.bind("VPRECIO", unit.P_SIN_IMPUESTOS).bind("VCTRL", lines.field("CTRL").asInt());
+        insert.bind("VALM", r.warehouse).bind("VUNI", lines.field("CVE_UNIDAD").value());
+        insert.bind("VIVA", unit.IVA).bind("VTOTALMIVA", totalMiva);
+        insert.bind("VDESC", lines.field("DESC_PROD").asString().trimmed());
+        insert.bind("VDESC_UNI", lines.field("DESC_UNIDAD").asString().trimmed()).bind("VPORC_IVA", percent);
+        insert.exec();
+        const double base = cantidad * unit.P_SIN_IVA;
+        const double withVat = TprodDao::AGREGAR_IMPUESTO(base, percent);
+        subtotal += base;
+        total += round6(withVat);
+        vat += withVat - base;
+    }
+    s.subtotal = round2(subtotal);
+    s.iva = round2(vat);
+    s.total = round2(total);
+}
+
+void storeHeader(const Request& r, const Stored& s, TCON_DB& conn)
+{
+    TVENTAGRAL v;
+    v.vcia = r.cia;
+    v.vtipo_doc = r.document.tipoDoc;
+    v.VSERIE = r.serie;
+    v.vfolio = s.folio;
+    v.vSUBTOTAL = s.subtotal;
+    v.VTOT_IVA = s.iva;
+    v.vtotal = s.total;
+    v.VFEHAMOV = s.when;
+    v.VCLIENTE = r.customer;
+    v.VFOL_SAL = r.order;
+    v.vorigen = "N";
+    v.VALM_MOV = r.warehouse;
+    v.VUSUARIO = r.login;
+    v.VPUNTO_VENTA = r.pointOfSale;
+    v.VPORC_COM = r.commission;
+    v.VID_CRED_O_CONTADO = r.saleKind;
+    v.VTIPO_FAC = 1;  // service lines
+    v.VCONTACTO = r.customerContact;
+    v.VDIAS_CRED = r.creditDays;
+    v.VORDENCOMPRA = r.purchaseOrder;
+    v.VDESC_TIPO_PAGO = r.paymentDescription;
+    v.VREFERENCIA = r.reference;
+    v.VDESC_LIM_CRED = r.conditions;
+    v.VFORMA_PAGO = r.satPaymentForm;
+    v.VMONEDA = qint16(r.currency);
+    v.VOBSERV = r.remarks;
+    TVENTAD::INSERT_ONLY_DATA_VENTA_GRAL(v, conn);
+}
+
+void storeMoney(const Request& r, const Stored& s, TCON_DB& conn)
+{
+    const int kind = r.document.tipoDoc, folio = s.folio;
+    if (kind == CREDIT_NOTE) {
+        TPAGOS payment = r.payment;
+        payment.VFOLIO_PAGO = folio;
+        payment.VSERIE_FOLIO_PAGO = r.serie;
+        TVENTAD::update_pago_folio_pagos(payment, conn);
+        return;
+    }
+    const QVariant alm(r.warehouse);
+    const bool cash = r.saleKind == 0;
+    TVENTAD::INS_PAGO(r.cia, kind, folio, cash ? -3 : -1, 0, s.when, QDate(), QString(), "CREDITO", r.serie,
+                      r.pointOfSale, s.total, 1, QVariant(), alm, conn);
+    if (cash)
+        TVENTAD::INS_PAGO(r.cia, kind, folio, 0, r.bank, s.when, QDate(), QString(), r.reference, r.serie,
+                          r.pointOfSale, s.total, 2, QVariant(), alm, conn);
+    TVENTAD::INS_CARTERA(r.cia, kind, folio, r.customer, 1, cash ? 0 : 1, 1, s.when,
+                         cash ? s.when : s.when.addDays(r.creditDays), "N", r.serie, s.total, cash ? s.total : 0, alm,
+                         conn);
+}
+
+}  // namespace
+
+Document documentOf(const QString& className, int printIndex)
+{
+    if (className == "TFNOTASCRED_SERV")
+        return {CREDIT_NOTE, "Z", true};
+    if (printIndex == 0)
+        return {INVOICE, QString(), true};
+    return {2, "T", false};
+}
+
+int previewFolio(const Document& document, int seriesId, TCON_DB& conn)
+{
+    if (document.counter.isEmpty())
+        return TUTILS_DB::GET_FOLIO_FAC(seriesId, 0, conn) + 1;
+    return TUTILS_DB::GET_FOLIO(document.counter, 0, conn) + 1;
+}
+
+TListMapString paymentTypes(TCON_DB& conn)
+{
+    db::Query q;
+    prepared(q, conn,
+             "SELECT ID_TIPO_PAGO,DESC_TIPO_PAGO,ID_TP_SAT,DESC_METODOPAGO_SAT FROM TIPO_PAGOS WHERE ID_TIPO_PAGO>=0 "
+             "ORDER BY ID_TIPO_PAGO")
+        .open();
+    return TIBQ_CONV::IBQTOLIST(q);
+}
+
+double vatPercent(const QString& ivaSetting)
+{
+    const double rate = TCONVERS_::STRTOFLOAT_(ivaSetting);
+    return rate < 1 ? rate * 100 : rate;
+}
+
+LineAmounts amounts(double precio, double cantidad, const QString& ivaSetting)
+{
+    LineAmounts a;
+    a.totalMiva = round6(TprodDao::AGREGAR_IMPUESTO(precio, vatPercent(ivaSetting)));
+    a.iva = round6(a.totalMiva - precio);
+    a.total = round6(a.totalMiva * cantidad);
+    a.totalSinIva = round6(precio * cantidad);
+    return a;
+}
+
+int newOrder(TCON_DB& conn) { return TUTILS_DB::GET_FOLIO("O", 1, conn); }
+
+int addLine(int order, const std::optional<Product>& product, TCON_DB& conn)
+{
+    db::Query last;
+    prepared(last, conn, "SELECT COALESCE(MAX(CTRL),0) FROM PREVENTA_DET WHERE FOLIO_OS=:VFOL")
+        .bind("VFOL", order)
+        .open();
+    const int ctrl = last.field(0).asInt() + 1;
+    db::Query q;
+    prepared(q, conn,
+             "INSERT INTO PREVENTA_DET (FOLIO_OS,CTRL,PRODUCTO,DESC_PROD,CVE_UNIDAD,CANTIDAD) "
+             "VALUES (:VFOL,:VCTRL,:VPROD,:VDESC,:VUNI,1)")
+        .bind("VFOL", order)
+        .bind("VCTRL", ctrl)
+        .bind("VPROD", product ? product->key : kNewProduct)
+        .bind("VDESC", product ? QVariant(product->name) : QVariant())
+        .bind("VUNI", product ? QVariant(product->unit) : QVariant())
+        .exec();
+    return ctrl;
+}
+
+void postLine(int order, const Line& line, const QString& ivaSetting, TCON_DB& conn)
+{
+    const LineAmounts a = amounts(line.precio, line.cantidad, ivaSetting);
+    db::Query q;
+    prepared(q, conn,
+             "UPDATE PREVENTA_DET SET PRODUCTO=:VPROD,DESC_PROD=:VDESC,CVE_UNIDAD=:VUNI,CANTIDAD=:VCAN,PRECIO=:VPRECIO,"
+             "TOTALMIVA=:VTMIVA,IVA=:VIVA,TOTAL=:VTOTAL WHERE FOLIO_OS=:VFOL AND CTRL=:VCTRL")
+        .bind("VPROD", line.product.trimmed().isEmpty() ? kNewProduct : line.product.trimmed())
+        .bind("VDESC", line.description)
+        .bind("VUNI", line.unit > 0 ? QVariant(line.unit) : QVariant())
+        .bind("VCAN", line.cantidad)
+        .bind("VPRECIO", line.precio)
+        .bind("VTMIVA", a.totalMiva)
+        .bind("VIVA", a.iva)
+        .bind("VTOTAL", a.total)
+        .bind("VFOL", order)
+        .bind("VCTRL", line.ctrl)
+        .exec();
+}
+
+int lineCount(int order, TCON_DB& conn)
+{
+    db::Query q;
+    prepared(q, conn, "SELECT COUNT(*) FROM PREVENTA_DET WHERE FOLIO_OS=:VFOL").bind("VFOL", order).open();
+    return q.field(0).asInt();
+}
+
+QString tooManyLines(int order, int maxLines, TCON_DB& conn)
+{
+    if (lineCount(order, conn) <= maxLines)
+        return QString();
+    return "Son mas de " + QString::number(maxLines) + " PRODUCTOS";
+}
+
+Stored save(const Request& request, const DirectSaleSave::Database& database)
+{
+    Stored s;
+    try {
+        if (request.serie.trimmed().isEmpty())
+            throw AppError("Error: No existe serie de folios");
+        TCON_DB own(database.name, database.params.value(0), database.params.value(1));
+        // The counter stands outside the document's transaction: a number once taken stays taken.
+        s.folio = takeFolio(request, own);
+        s.when = TUTILS_DB::SERVER_DATETIME(own);
+        TCON_DB::COMMIT(&own, false);
+        inTransaction(own, true, [&] {
+            storeLines(request, s, own);
+            storeHeader(request, s, own);
+            storeMoney(request, s, own);
+        });
+    } catch (const std::exception& e) {
+        throw AppError(kFailure + errorText(e));
+    }
+    return s;
+}
+
+}  // namespace ServiceSale

@@ -1,0 +1,96 @@
+#pragma once
+#include "core/base/RowTypes.h"
+#include "finance/records/TPAGOS.h"
+#include "sales/rules/DirectSaleSave.h"
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+class TCON_DB;
+
+// A sale of services: free-form lines typed under a service-order folio (PREVENTA_DET) and saved
+// as a ticket (2), an invoice (1) or a credit note on services (3) with its lines in
+// FAC_DET_SERVICIOS, its charge, payment and receivable rows. No stock moves and no pre-sale is made.
+namespace ServiceSale {
+
+inline const QString kConfirm = "¿ESTAS SEGURO DE GUARDAR LA INFORMACION?";
+inline const QString kFailure = "Error inesperado: No se guardaron los datos: ";
+inline const QString kNewProduct = "SERV01";
+
+// The screen's document: by class name and print kind (0 "FACTURA", 1 "TICKET").
+struct Document {
+    int tipoDoc = 2;
+    QString counter;  // "T", "Z", or empty for the invoice series' own counter
+    bool showSeries = true;
+};
+Document documentOf(const QString& className, int printIndex);
+// The folio shown before the save: the counter's current value plus 1, nothing taken.
+int previewFolio(const Document& document, int seriesId, TCON_DB& conn);
+
+// The payment types with id 0 or above (ID_TIPO_PAGO, DESC_TIPO_PAGO, ID_TP_SAT, DESC_METODOPAGO_SAT).
+TListMapString paymentTypes(TCON_DB& conn);
+
+// A line's amounts from its unit price without VAT and quantity, at the VAT setting ("16" or
+// "0.16"): unit with VAT, unit VAT, quantity times each; 6 decimals, halves to even.
+struct LineAmounts {
+    double totalMiva = 0, iva = 0, total = 0, totalSinIva = 0;
+};
+LineAmounts amounts(double precio, double cantidad, const QString& ivaSetting);
+// The VAT setting as a percentage (16 for "16" and for "0.16").
+double vatPercent(const QString& ivaSetting);
+
+// A new service order: its folio, taken from counter "O".
+int newOrder(TCON_DB& conn);
+// A new line of the order, numbered after its last one, product "SERV01", quantity 1; the
+// product's key, name and unit when given. Returns its number.
+struct Product {
+    QString key, name;
+    int unit = 0;
+};
+int addLine(int order, const std::optional<Product>& product, TCON_DB& conn);
+// Writes a line as typed with its amounts recomputed.
+struct Line {
+    int ctrl = 0;
+    QString product, description;
+    int unit = 0;
+    double cantidad = 0, precio = 0;
+};
+void postLine(int order, const Line& line, const QString& ivaSetting, TCON_DB& conn);
+int lineCount(int order, TCON_DB& conn);
+
+struct Request {
+    int cia = 1;
+    QString className = "TFVentaServicios";
+    Document document;
+    int seriesId = 1;
+    QString serie;  // "0" for a ticket
+    int order = 0;
+    int customer = 1;
+    int creditDays = 0;
+    int saleKind = 0;  // 0 cash, 1 credit
+    QString reference;
+    int bank = 0;
+    QString paymentDescription;
+    QString pointOfSale;
+    int currency = 0;
+    QString satPaymentForm;
+    QString warehouse;
+    QString login;
+    double commission = 0;  // percent
+    QString contact, customerContact, purchaseOrder, conditions, remarks;
+    QString ivaSetting = "16";
+    int maxLines = 500;  // "NUM_PROD"
+    TPAGOS payment;      // the credit note's related payment
+};
+struct Stored {
+    int folio = 0;
+    double subtotal = 0, iva = 0, total = 0;
+    QDateTime when;
+};
+// "Son mas de " + the limit + " PRODUCTOS" when the order has more lines than allowed.
+QString tooManyLines(int order, int maxLines, TCON_DB& conn);
+// Takes the folio and stores the document on a connection of its own, in one transaction. A
+// failure rolls back and raises kFailure + the cause.
+Stored save(const Request& request, const DirectSaleSave::Database& database);
+
+}  // namespace ServiceSale

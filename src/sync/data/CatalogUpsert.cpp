@@ -1,0 +1,92 @@
+#include "sync/data/CatalogUpsert.h"
+#include "core/base/TCON_DB.h"
+#include "platform/base/AppError.h"
+#include <QLocale>
+#include <cmath>
+
+CatalogUpsert::CatalogUpsert(TCON_DB& conn, const QString& table, const QString& matching)
+        : conn_(conn), table_(table), matching_(matching)
+{
+    db::Query q;
+    conn_.SET_PROPERTIES(q);
+    q.setSQL("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, COALESCE(F.RDB$FIELD_SCALE, 0) "
+             "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+             "WHERE RF.RDB$RELATION_NAME = :VTABLA");
+    q.bind("VTABLA", table);
+    for (q.open(); !q.eof(); q.next()) {
+        const int type = q.field(1).asInt();
+        Kind kind = Kind::Text;
+        if (type == 7 || type == 8 || type == 16)  // SMALLINT, INTEGER, BIGINT (NUMERIC when scaled)
+            kind = q.field(2).asInt() < 0 ? Kind::Number : Kind::Whole;
+        else if (type == 10 || type == 27)  // FLOAT, DOUBLE PRECISION
+            kind = Kind::Number;
+        else if (type == 12)
+            kind = Kind::Date;
+        else if (type == 13)
+            kind = Kind::Time;
+        else if (type == 35)
+            kind = Kind::Timestamp;
+        kinds_.insert(q.field(0).asString(), kind);
+    }
+    q.close();
+}
+
+QVariant CatalogUpsert::value(const QString& column, const QString& text) const
+{
+    const Kind kind = kinds_.value(column, Kind::Text);
+    if (kind == Kind::Text)
+        return text;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    bool ok = false;
+    QVariant result;
+    switch (kind) {
+    case Kind::Whole: {
+        const double number = QLocale::c().toDouble(trimmed, &ok);
+        ok = ok && std::floor(number) == number;
+        result = qlonglong(number);
+        break;
+    }
+    case Kind::Number:
+        result = QLocale::c().toDouble(trimmed, &ok);
+        break;
+    case Kind::Date:
+    case Kind::Timestamp: {
+        const QString iso = QString(trimmed).replace(' ', 'T');
+        QDateTime stamp = QDateTime::fromString(iso, Qt::ISODateWithMs);
+        if (!stamp.isValid() && iso.size() == 10)
+            stamp = QDateTime(QDate::fromString(iso, "yyyy-MM-dd"), QTime(0, 0));
+        ok = stamp.isValid();
+        result = kind == Kind::Date ? QVariant(stamp.date()) : QVariant(stamp);
+        break;
+    }
+    case Kind::Time: {
+        const QTime time = QTime::fromString(trimmed, Qt::ISODateWithMs);
+        ok = time.isValid();
+        result = time;
+        break;
+    }
+    case Kind::Text:
+        break;
+    }
+    if (!ok)
+        throw AppError("Error: VALOR NO VALIDO PARA " + table_ + "." + column + ": " + text);
+    return result;
+}
+
+void CatalogUpsert::write(const TMapString& row)
+{
+    const QStringList columns = row.keys();
+    std::shared_ptr<db::Query>& statement = statements_[columns.join(',')];
+    if (!statement) {
+        statement = std::make_shared<db::Query>();
+        conn_.SET_PROPERTIES(*statement);
+        statement->setSQL("UPDATE OR INSERT INTO " + table_ + " (" + columns.join(',') + ") VALUES (:"
+                          + columns.join(",:") + ") MATCHING (" + matching_ + ")");
+    }
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        statement->bind(it.key(), value(it.key(), it.value()));
+    statement->exec();
+    statement->close();
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include "core/base/RowTypes.h"
+#include "platform/db/Query.h"
+#include <QHash>
+#include <QStringList>
+#include <memory>
+
+class TCON_DB;
+
+// Writes downloaded rows into one local table by a prepared "UPDATE OR INSERT ... MATCHING",
+// each value bound by its column's type: numbers with "." as decimal point, dates as
+// "yyyy-MM-dd" with an optional time; an empty value of a column that is not text is null.
+// A value that does not convert raises, naming the column. Table and column names come from
+// the caller's fixed lists; the caller commits.
+class CatalogUpsert {
+public:
+    CatalogUpsert(TCON_DB& conn, const QString& table, const QString& matching);
+    void write(const TMapString& row);
+
+private:
+    enum class Kind { Text, Whole, Number, Date, Time, Timestamp };
+    QVariant value(const QString& column, const QString& text) const;
+
+    TCON_DB& conn_;
+    QString table_;
+    QString matching_;
+    QHash<QString, Kind> kinds_;  // by column name
+    // One prepared statement per set of columns the rows bring.
+    QHash<QString, std::shared_ptr<db::Query>> statements_;
+};

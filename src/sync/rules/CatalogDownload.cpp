@@ -1,0 +1,310 @@
+// The reading of downloaded documents and the catalog download.
+#include "core/base/TCON_DB.h"
+#include "core/base/SystemFormat.h"
+#include "core/base/TCONVERS_.h"
+#include "core/base/TMANAGER_LIST.h"
+#include "core/data/TCATALOGOS_SAT.h"
+#include "core/data/TprodDao.h"
+#include "core/rules/TDMod.h"
+#include "core/rules/TPRODUCTOSERVICE.h"
+#include "platform/base/AppError.h"
+#include "platform/base/Cp1252.h"
+#include "sync/data/CatalogUpsert.h"
+#include "sync/data/TPROC_WEB_DAO.h"
+#include "sync/records/TFIELDS_WEB.h"
+#include "sync/rules/TWEB_PROCCES.h"
+#include <QDateTime>
+
+namespace {
+
+const QStringList kRoots{"UNIDADES",    "CALIFICAIONES", "LINEAS",   "MARCAS",     "PRODGRALES",  "PRODUCTOSDETALLE",
+                         "COMPRAS",     "COMPRAITEMS",   "DOCTOITEMS", "DOCTOSITEMS", "INVENTARIOS", "INVENTARIODETITEM"};
+// The roots a catalog document is read under, in this order.
+const QStringList kCatalogRoots{"UNIDADES", "CALIFICAIONES", "LINEAS", "MARCAS", "PRODGRALES", "PRODUCTOSDETALLE",
+                                "COMPRAS"};
+
+struct Target {
+    QString table;
+    QString matching;
+};
+const QHash<QString, Target>& targets()
+{
+    static const QHash<QString, Target> all{
+        {"UNIDADES", {"UNIDAD", "CVE_UNIDAD"}},
+        {"LINEAS", {"CLASIFICACION", "ID_CLASIFICACION"}},
+        {"MARCAS", {"MARCA", "CVE_MARCA"}},
+        {"PRODGRALES", {"PRODUCTO_GRAL", "CIA, MATERIAL"}},
+        {"PRODUCTOSDETALLE", {"MATERIA", "CB"}},
+        {"COMPRAS", {"DEUDAS", "CIA, ID_PROV, FACTURA"}},
+    };
+    return all;
+}
+
+const QString kFechaFormat = "dd/MM/yyyy HH:mm:ss";
+
+void parse(pugi::xml_document& document, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const pugi::xml_parse_result parsed = document.load_buffer(bytes.constData(), size_t(bytes.size()));
+    if (!parsed)
+        throw AppError(QString("Error: DOCUMENTO XML NO VALIDO: ") + parsed.description() + " (posicion "
+                       + QString::number(parsed.offset) + ")");
+}
+
+QString firstRoot(const pugi::xml_document& document, const QStringList& names)
+{
+    for (const QString& name : names)
+        if (document.child(name.toUtf8().constData()))
+            return name;
+    return {};
+}
+
+QString text(const pugi::xml_node& node) { return QString::fromUtf8(node.child_value()); }
+
+void addColumn(TMapString& row, const QString& column, const QString& value)
+{
+    if (row.contains(column))
+        throw AppError("Error: CAMPO REPETIDO EN EL REGISTRO: " + column);
+    row.insert(column, value);
+}
+
+QString required(const TMapString& row, const QString& column)
+{
+    const QString value = row.value(column);
+    if (value.isEmpty())
+        throw AppError("NO SE ENCONTRO PARAMETRO DEL SISTEMA:" + column);
+    return value;
+}
+
+// The user the downloaded products are written as.
+constexpr int kDownloadUser = 99;
+
+void writeStatus(TCON_DB& conn, int status, const QString& description, const std::optional<QString>& fechaLast)
+{
+    TPROC_WEB_BEAN row;
+    row.ID_PROC = proc_ws::kCatalogos;
+    row.STATUS = status;
+    row.DESCRIPCION_RES = description;
+    if (fechaLast) {
+        row.FECHA_PARAM_LAST = *fechaLast;
+        TPROC_WEB_DAO::MODIFICAR__STATUS_PROC_EXEC_SCRIPT(row, conn);
+    } else {
+        TPROC_WEB_DAO::MODIFICAR__STATUS_PROC_EXEC_SCRIPT_WITH_ERROR(row, conn);
+    }
+    conn.commitRetaining();
+}
+
+}  // namespace
+
+void TWEB_PROCCES::XML_TO_LISTDICTIONRY(TCON_DB& VCONN, const pugi::xml_document& LDocument, const QString& NODOPADRE,
+                                        TListMapString& LISTDAT)
+{
+    const TFIELDS_WEB fields(NODOPADRE, VCONN);
+    const pugi::xml_node root = LDocument.child(NODOPADRE.toUtf8().constData());
+    TListMapString read;
+    for (const pugi::xml_node& record : root.children()) {
+        if (record.type() != pugi::node_element)
+            continue;
+        TMapString row;
+        for (const pugi::xml_node& field : record.children()) {
+            if (field.type() != pugi::node_element)
+                continue;
+            const QString name = QString::fromUtf8(field.name());
+            if (name.contains("PK")) {
+                for (const pugi::xml_node& key : field.children()) {
+                    const QString column = fields.get_equivalencia_campo(QString::fromUtf8(key.name()));
+                    if (key.type() == pugi::node_element && !column.isEmpty())
+                        addColumn(row, column, text(key));
+                }
+                continue;
+            }
+            const QString column = fields.get_equivalencia_campo(name);
+            if (!column.isEmpty())
+                addColumn(row, column, text(field));
+        }
+        if (!row.isEmpty())
+            read.append(row);
+    }
+    LISTDAT.append(read);
+}
+
+TListMapString TWEB_PROCCES::GET_LIST_DICTIONARY_FROM_XML(TCON_DB& VCONN, const QString& xml_table)
+{
+    pugi::xml_document document;
+    parse(document, xml_table);
+    TListMapString rows;
+    const QString root = firstRoot(document, kRoots);
+    if (!root.isEmpty())
+        XML_TO_LISTDICTIONRY(VCONN, document, root, rows);
+    return rows;
+}
+
+QStringList TWEB_PROCCES::get_script_updateinser(const TListMapString& LISTDATA, const QString&,
+                                                 const QString& NAMETABLE, const QString& PK)
+{
+    QStringList script;
+    for (const TMapString& row : LISTDATA) {
+        QStringList columns;
+        QStringList values;
+        for (auto it = row.cbegin(); it != row.cend(); ++it) {
+            const bool company = it.key() == "CIA" || it.key() == "cia";
+            columns << it.key();
+            values << "\"" + QString(company ? "1" : it.value()).replace("\"", "\"\"") + "\"";
+        }
+        if (NAMETABLE == "MATERIA") {
+            columns << "ID_USER";
+            values << QString::number(kDownloadUser);
+        }
+        script << "UPDATE OR INSERT INTO  " + NAMETABLE + " (" + columns.join(',') + ") VALUES (" + values.join(',')
+                      + ") MATCHING (" + PK + ");";
+    }
+    return script;
+}
+
+QStringList TWEB_PROCCES::GET_PRODGRAL(TCON_DB& VCONN, const QString& xml_table)
+{
+    pugi::xml_document document;
+    parse(document, xml_table);
+    DOCUMENT = {};
+    DATA_CHANGES.clear();
+    const QString root = firstRoot(document, kCatalogRoots);
+    if (root.isEmpty())
+        return {};
+    const Target target = targets().value(root);
+    if (target.table.isEmpty())
+        return {};
+    TListMapString rows;
+    XML_TO_LISTDICTIONRY(VCONN, document, root, rows);
+    if (rows.isEmpty())
+        return {};
+    if (root == "PRODGRALES") {
+        const TDMod* run = TDMod::instance();
+        static const TMapString noRun;
+        const QString satName = TMANAGER_LIST::FIND_IN_LIST(run ? run->PARAMS : noRun, "DB_SAT", true);
+        withConnection(satName, run->DBZUVA.params.value(0), run->DBZUVA.params.value(1),
+                       [&](TCON_DB& sat) { VALIDAR_COD_SAT(rows, VCONN, sat); });
+    } else if (root == "PRODUCTOSDETALLE") {
+        DATA_CHANGES = VALIDAR_CAMBIO_CODIGO_MATERIAL(rows, VCONN);
+    }
+    // The local company is always 1, whatever number the service sent.
+    for (TMapString& row : rows) {
+        if (row.contains("CIA"))
+            row["CIA"] = "1";
+        if (target.table == "MATERIA")
+            row["ID_USER"] = QString::number(kDownloadUser);
+    }
+    DOCUMENT = {target.table, target.matching, rows};
+    TListMapString traced = rows;
+    if (target.table == "MATERIA")
+        for (TMapString& row : traced)
+            row.remove("ID_USER");
+    return get_script_updateinser(traced, root, target.table, target.matching);
+}
+
+TListMapString TWEB_PROCCES::VALIDAR_CAMBIO_CODIGO_MATERIAL(TListMapString& LISTDATA, TCON_DB& VCONN)
+{
+    TListMapString changes;
+    db::Query stored;
+    VCONN.SET_PROPERTIES(stored);
+    for (const TMapString& row : LISTDATA) {
+        const QString cb = required(row, "CB");
+        const QString material = required(row, "MATERIAL");
+        const double factor = sysfmt::toFloat(required(row, "FACTOR_CONV")).value_or(0);
+        TprodDao::GET_ONLY_PROD_BY_CB(stored, cb);
+        if (stored.eof())
+            continue;
+        const QString storedMaterial = stored.field("MATERIAL").asString().trimmed();
+        if (storedMaterial != material) {
+            changes.append(
+                {{"TYPE_CHANGE", "ID_CHANGE"}, {"CB", cb}, {"ID_PROD_NEW", material}, {"ID_PROD_OLD", storedMaterial}});
+        } else if (factor != 0 && factor != TCONVERS_::STRTOFLOAT_(stored.field("FACTOR_CONV").asString())) {
+            changes.append({{"TYPE_CHANGE", "FC_CHANGE"}, {"CB", cb}, {"ID_PROD_OLD", storedMaterial}});
+        }
+    }
+    stored.close();
+    return changes;
+}
+
+void TWEB_PROCCES::APPLY_CHANGES_ON_PRODUCTOS(const TListMapString& VLISTMAPA, TCON_DB& VCONN)
+{
+    for (const TMapString& change : VLISTMAPA) {
+        const QString cb = required(change, "CB");
+        if (required(change, "TYPE_CHANGE").trimmed() == "ID_CHANGE")
+            TPRODUCTOSERVICE::CHANGE_IDMATERIA_TO_NEWIDMATERIA(false, required(change, "ID_PROD_NEW"),
+                                                               required(change, "ID_PROD_OLD"), cb, VCONN);
+        else
+            TPRODUCTOSERVICE::FIX_HISTORY(change.value("ID_PROD_OLD"), cb, VCONN);
+    }
+}
+
+void TWEB_PROCCES::VALIDAR_COD_SAT(TListMapString& LISTDATA, TCON_DB& VCONN, TCON_DB& VCONN_SAT)
+{
+    for (TMapString& row : LISTDATA) {
+        const QString code = row.value("ID_PRODSERV_SAT");
+        if (code.isEmpty() || TCAT_SAT_PROD::GET_PROD_DATA(code, VCONN))
+            continue;
+        if (const auto sat = TCATALOGOS_SAT::getDatafromID("c_ClaveProdServ", code, "", VCONN_SAT))
+            TCAT_SAT_PROD::INSERT_DATA(*sat, VCONN);
+        else
+            row.remove("ID_PRODSERV_SAT");
+    }
+}
+
+QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_CAT_PRODUCTOS(TCON_DB& VCONN, int VCIA, const QString& VPASSCIA,
+                                                            const QDateTime& VFECHA, const QString& VID_ALMACEN,
+                                                            int VIDPV, const QString& VPASS)
+{
+    const Client client = EXEC_WS_UPDATE_CAT_PRODUCTOS_WITH_LOG(VCONN, VCIA, VPASSCIA, VFECHA.toString(kFechaFormat),
+                                                                VID_ALMACEN, VIDPV, VPASS);
+    const TRESULT_WS& outcome = client->RESULTADO;
+    if (!outcome.CORRECTO)
+        return {outcome.LIST_ERRORS.value_or(QStringList{}).join('\n')};
+    const QStringList reply = outcome.result_tresolan;
+    cp1252::writeLines(sync_trace::path("LOG_XML.XML"), reply);
+
+    QStringList work;
+    QString lastScript = reply.join("\r\n");
+    // Ends the run at element i: what was read, the script and the cause.
+    auto fail = [&](int i, const QString& description, const QString& message) {
+        TCON_DB::ROLLBACK(&VCONN);
+        writeStatus(VCONN, 6, description, std::nullopt);
+        const QString sofar = work.join("\r\n");
+        work << "ERROR EN I" + QString::number(i) << sofar << "ERROR SCRIPT:" + lastScript << message;
+        return work;
+    };
+
+    // Element 1 is the date the next run asks from: a reply without a valid one applies nothing.
+    const QString fecha = reply.value(1);
+    if (!QDateTime::fromString(fecha, kFechaFormat).isValid()) {
+        const QString message = "Error: RESPUESTA NO VALIDA DEL SERVICIO CENTRAL: " + fecha;
+        work << fecha;
+        return fail(1, "ERROR AL GENERAR SCRIPT" + message, message);
+    }
+    for (int i = 4; i < reply.size(); ++i) {
+        work = reply[i].split('\n');
+        cp1252::writeLines(sync_trace::path("test.xml"), {reply[i]});
+        try {
+            const QStringList script = GET_PRODGRAL(VCONN, reply[i]);
+            lastScript = script.join("\r\n");
+            cp1252::writeLines(sync_trace::path("SCRIPT.SQL"), script);
+        } catch (const std::exception& e) {
+            return fail(i, "ERROR AL GENERAR SCRIPT" + errorText(e), errorText(e));
+        }
+        try {
+            if (!DOCUMENT.table.isEmpty()) {
+                CatalogUpsert upsert(VCONN, DOCUMENT.table, DOCUMENT.matching);
+                for (const TMapString& row : DOCUMENT.rows)
+                    upsert.write(row);
+            }
+            // The changes belong to this document alone: written and recomputed in one unit.
+            APPLY_CHANGES_ON_PRODUCTOS(std::exchange(DATA_CHANGES, {}), VCONN);
+            VCONN.commitRetaining();
+        } catch (const std::exception& e) {
+            return fail(i, QString(), errorText(e));
+        }
+        work.clear();
+    }
+    writeStatus(VCONN, proc_ws::kSucceeded,
+                "OK SUCCES" + QString::number(reply.size() - 1) + "/" + QString::number(reply.size()), fecha);
+    return {"PROCCESS SUCCESS..."};
+}

@@ -1,0 +1,85 @@
+#include "DemoSession.h"
+#include "cfdi/rules/TCartaPorteService.h"
+#include "core/base/TCON_DB.h"
+#include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
+#include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
+#include "sales/ui/TFVENTADIRECTA.h"
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QTest>
+
+namespace {
+
+template <class T>
+T* openedWindow(TFMAIN& main, const QString& menuItem, QMdiSubWindow** window)
+{
+    main.LLAMAR_FORM(menuItem);
+    for (QMdiSubWindow* w : main.childWindows())
+        if (auto* s = qobject_cast<T*>(w->widget())) {
+            *window = w;
+            return s;
+        }
+    return nullptr;
+}
+
+}  // namespace
+
+// The Carta Porte editor opens from its menu item and fits the main window's area.
+TEST(DemoComplements, TheCartaPorteEditorOpensFromItsMenuItem)
+{
+    DemoSession demo;
+    QMdiSubWindow* window = nullptr;
+    auto* editor = openedWindow<TFCARTAPORTE_ADM>(*demo.main, "TFCARTAPORTE_ADM", &window);
+    ASSERT_NE(editor, nullptr) << demo.messages.join('|').toStdString();
+    EXPECT_EQ(editor->windowTitle(), "CARTA PORTE ADMINISTRACIÓN");
+    EXPECT_EQ(unreachableControls(window), QStringList()) << unreachableControls(window).join('|').toStdString();
+}
+
+// The sale's "COMERCIO EXTERIOR" edits the exit folio's own complement: a Carta Porte row of
+// the same folio stays as it was.
+TEST(DemoComplements, TheSaleOpensItsComercioExterior)
+{
+    DemoSession demo;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(demo.dir.path());
+    QMdiSubWindow* window = nullptr;
+    auto* sale = openedWindow<TFVENTADIRECTA>(*demo.main, "TFVENTADIRECTA", &window);
+    ASSERT_NE(sale, nullptr);
+    QTest::keyClick(sale->EDFOLSAL, Qt::Key_F6);
+    const int folio = sale->get_folio_salida();
+    ASSERT_GT(folio, 0);
+    TCARTAPORTEBEAN cartaPorte;
+    {
+        auto conn = demo.dmod->newConnection();
+        TCartaPorteService::find_OR_Create_CartaProteDTO(folio, *conn, 1, cartaPorte);
+    }
+    execCommitted(demo.database(), "UPDATE FAC_ELEC_CARTAPORTE SET XML='<CartaPorte Version=\"3.0\"/>' WHERE TRX_CP=:T",
+                  {{"T", cartaPorte.TRX_CP}});
+
+    QString version;
+    int trx = 0;
+    QSize size;
+    QTimer::singleShot(0, [&] {
+        auto* editor = qobject_cast<TFCOMERCIO_EXT*>(QApplication::activeModalWidget());
+        if (!editor)
+            return;
+        version = editor->findChild<QLineEdit*>("ED_Version")->text();
+        trx = editor->GET_IDTRX();
+        size = editor->size();
+        editor->close();
+    });
+    sale->Button1->click();
+    QDir::setCurrent(previous);
+    EXPECT_EQ(version, "1.1") << demo.messages.join('|').toStdString();
+    EXPECT_GT(trx, cartaPorte.TRX_CP);
+    EXPECT_LE(size.width(), 1024);
+    EXPECT_LE(size.height(), 768);
+    const QVariantMap folioParam{{"F", folio}};
+    EXPECT_EQ(demo.number("SELECT COUNT(*) FROM FAC_ELEC_CARTAPORTE WHERE FOLIO_SALIDA=:F AND TYPE_COMPLEMENTO=2",
+                          folioParam),
+              1);
+    EXPECT_EQ(readCommitted(demo.database(), "SELECT XML FROM FAC_ELEC_CARTAPORTE WHERE TRX_CP=:T",
+                            {{"T", cartaPorte.TRX_CP}})
+                  .toString(),
+              "<CartaPorte Version=\"3.0\"/>");
+}

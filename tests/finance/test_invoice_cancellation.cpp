@@ -1,0 +1,270 @@
+#include "InvoiceCancellationFixture.h"
+#include "inventory/rules/PendingLayers.h"
+#include "support/TestChild.h"
+#include "support/TestServer.h"
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+using namespace cancel_fixture;
+
+namespace {
+
+class InvoiceCancellationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = TestDb::freshCopy("cancelacion_factura");
+        prepare(path);
+        conn = std::make_unique<TCON_DB>(path, USER, PASSWORD);
+    }
+    void TearDown() override
+    {
+        TINV_PEPS::beforePendingCommit = nullptr;
+        TCON_DB::COMMIT(conn.get(), true);
+    }
+
+    // Read in a transaction of its own, so only committed rows count.
+    double read(const QString& sql, const QVariantMap& params = {})
+    {
+        TCON_DB::COMMIT(conn.get(), false);
+        return number(*conn, sql, params);
+    }
+    int movements() { return int(read("SELECT COUNT(*) FROM MOVALM WHERE STATUS=5")); }
+    QList<int> openFolios()
+    {
+        TCON_DB::COMMIT(conn.get(), false);
+        db::Query rows;
+        InvoiceCancellation::openList(1, rows, *conn);
+        QList<int> folios;
+        for (; !rows.eof(); rows.next())
+            folios << rows.field("FOLIO").asInt();
+        return folios;
+    }
+    void expectLayersBack()
+    {
+        TCON_DB::COMMIT(conn.get(), false);
+        for (const auto& [product, units] : {std::pair{"P1", 30.0}, std::pair{"P2", 10.0}}) {
+            const Ways w = ways(*conn, product);
+            EXPECT_DOUBLE_EQ(w.stock, units) << product;
+            EXPECT_DOUBLE_EQ(w.ledger, units) << product;
+            EXPECT_DOUBLE_EQ(w.layers, units) << product;
+        }
+    }
+
+    QString path;
+    std::unique_ptr<TCON_DB> conn;
+};
+
+}  // namespace
+
+TEST_F(InvoiceCancellationTest, AnInvoiceOfTicketsReleasesThemInEveryWarehouseAndMovesNoStock)
+{
+    EXPECT_EQ(openFolios(), (QList<int>{125, 7}));
+    EXPECT_EQ(cancellation(path).cancel(A125), "");
+
+    EXPECT_EQ(
+        read("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=2 AND (FACTURA IS NOT NULL OR FACTURA_SERIE IS NOT NULL)"), 0);
+    EXPECT_EQ(read("SELECT COUNT(*) FROM CARTERA WHERE TIPO_DOC=2 AND HABILI=1 AND FACTURA IS NULL"), 3);
+    EXPECT_EQ(read("SELECT STATUS*10000+IMPORTE*100+PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND SERIE='A'"), 50000);
+    EXPECT_EQ(read("SELECT STATUS FROM VENTA WHERE TIPO_DOC=1 AND SERIE='A'"), 5);
+    EXPECT_EQ(read("SELECT N_CORTE FROM PAGOS WHERE SERIE='A' AND IMPORTE=30"), 12);
+    EXPECT_EQ(read("SELECT N_CORTE FROM PAGOS WHERE SERIE='A' AND IMPORTE=20"), -1);
+    EXPECT_EQ(movements(), 0);
+    EXPECT_TRUE(PendingLayers::list(*conn).isEmpty());
+    EXPECT_EQ(openFolios(), QList<int>{7});
+}
+
+TEST_F(InvoiceCancellationTest, ADirectInvoiceGivesBackWhatItsExitTookOnce)
+{
+    EXPECT_EQ(cancellation(path).cancel(B7), "");
+
+    TCON_DB::COMMIT(conn.get(), false);
+    db::Query q;
+    conn->SET_PROPERTIES(q);
+    q.setSQL("SELECT MATERIAL,CANTIDAD,VALE,OBSERV,FECHA FROM MOVALM WHERE STATUS=5 ORDER BY MATERIAL");
+    q.open();
+    QStringList rows;
+    QSet<QDateTime> times;
+    for (; !q.eof(); q.next()) {
+        rows << q.field("MATERIAL").asString() + " " + q.field("CANTIDAD").asString() + " " + q.field("VALE").asString()
+                    + " " + q.field("OBSERV").asString();
+        times << q.field("FECHA").value().toDateTime();
+    }
+    EXPECT_EQ(rows, (QStringList{"P1 24 7 ENTRADA X CAN FAC", "P2 3 7 ENTRADA X CAN FAC"}));
+    EXPECT_EQ(times.size(), 1);
+    EXPECT_TRUE(PendingLayers::list(*conn).isEmpty());
+    expectLayersBack();
+    EXPECT_DOUBLE_EQ(read("SELECT SUM(CANTIDAD_ENT-CANTIDAD_SAL) FROM DET_INV_PEPS WHERE PRODUCTO='P1' "
+                          "AND PRECIO_COMPRA=10"),
+                     30);
+
+    // A second workstation's stale list: refused, and the goods are not given back again.
+    EXPECT_EQ(cancellation(path).cancel(B7), "Error: FACTURA YA CANCELADA B-7");
+    EXPECT_EQ(movements(), 2);
+    expectLayersBack();
+}
+
+TEST_F(InvoiceCancellationTest, AServiceInvoiceCancelsItsBooksOnly)
+{
+    {
+        TCON_DB setup(path, USER, PASSWORD);
+        document(setup, 1, "S", 9, 200, "N", 1);
+        exec(setup, "INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, CANTIDAD, FAC_ALM, "
+                    "FACTOR_CONV) VALUES (1, 1, 'S', 9, 1, 'P1', 1, 'ALM1', 1)");
+        payment(setup, "S", 9, 25, QVariant());
+        exec(setup, "INSERT INTO RUTA (ID_RUTA) VALUES (3)");
+        exec(setup,
+             "INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO, STATUS_RD) VALUES (3, 1, 1, 'S', 9, 1)");
+        TCON_DB::COMMIT(&setup, true);
+    }
+    EXPECT_EQ(cancellation(path).cancel({"S", 9, "ALM1", 1}), "");
+    EXPECT_EQ(read("SELECT STATUS*10000+IMPORTE*100+PAGADO FROM CARTERA WHERE SERIE='S'"), 50000);
+    EXPECT_EQ(read("SELECT STATUS FROM VENTA WHERE SERIE='S'"), 5);
+    EXPECT_EQ(read("SELECT N_CORTE FROM PAGOS WHERE SERIE='S'"), -1);
+    EXPECT_EQ(read("SELECT STATUS_RD FROM RUTA_DET WHERE SERIE='S'"), 1);
+    EXPECT_EQ(movements(), 0);
+    EXPECT_EQ(cancellation(path).cancel({"S", 9, "ALM1", 1}), "Error: FACTURA YA CANCELADA S-9");
+}
+
+TEST_F(InvoiceCancellationTest, TheInvoiceLeavesTheRoutesItIsStillOn)
+{
+    execCommitted(path, "INSERT INTO RUTA (ID_RUTA) VALUES (1)");
+    execCommitted(path, "INSERT INTO RUTA (ID_RUTA) VALUES (2)");
+    execCommitted(path,
+                  "INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO, STATUS_RD) VALUES (1,1,1,'B',7,1)");
+    execCommitted(path,
+                  "INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO, STATUS_RD) VALUES (2,1,1,'B',7,5)");
+    EXPECT_EQ(cancellation(path).cancel(B7), "");
+    EXPECT_EQ(read("SELECT STATUS_RD FROM RUTA_DET WHERE ID_RUTA=1"), -1);
+    EXPECT_EQ(read("SELECT STATUS_RD FROM RUTA_DET WHERE ID_RUTA=2"), 5);
+}
+
+// A failure anywhere in the unit is told and leaves everything as it was.
+TEST_F(InvoiceCancellationTest, AFailureIsToldAndChangesNothing)
+{
+    execCommitted(path, "INSERT INTO RUTA (ID_RUTA) VALUES (1)");
+    execCommitted(path,
+                  "INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO, STATUS_RD) VALUES (1,1,1,'B',7,1)");
+    execCommitted(path, "CREATE TRIGGER RUTA_FALLA FOR RUTA_DET BEFORE UPDATE AS BEGIN "
+                        "EXCEPTION E_INVENTARIO 'RUTA FORZADA'; END");
+    execCommitted(path, "CREATE TRIGGER SERVICIO_FALLA FOR PAGOS BEFORE UPDATE AS BEGIN "
+                        "IF (NEW.SERIE = 'S') THEN EXCEPTION E_INVENTARIO 'PAGO FORZADO'; END");
+    {
+        TCON_DB setup(path, USER, PASSWORD);
+        document(setup, 1, "S", 9, 200, "N", 1);
+        payment(setup, "S", 9, 25, QVariant());
+        TCON_DB::COMMIT(&setup, true);
+    }
+    const QString goods = cancellation(path).cancel(B7);
+    EXPECT_TRUE(goods.startsWith("Ocurrio un error :")) << goods.toStdString();
+    EXPECT_TRUE(goods.contains("RUTA FORZADA")) << goods.toStdString();
+    const QString service = cancellation(path).cancel({"S", 9, "ALM1", 1});
+    EXPECT_TRUE(service.startsWith("Ocurrio un error :")) << service.toStdString();
+    EXPECT_TRUE(service.contains("PAGO FORZADO")) << service.toStdString();
+
+    EXPECT_EQ(read("SELECT COUNT(*) FROM CARTERA WHERE STATUS<>0"), 0);
+    EXPECT_EQ(read("SELECT COUNT(*) FROM VENTA WHERE STATUS<>0"), 0);
+    EXPECT_EQ(read("SELECT COUNT(*) FROM PAGOS WHERE N_CORTE=-1"), 0);
+    EXPECT_EQ(movements(), 0);
+    EXPECT_TRUE(PendingLayers::list(*conn).isEmpty());
+    EXPECT_EQ(openFolios(), (QList<int>{125, 9, 7}));
+}
+
+// Layers that fail after the commit stay recorded, are logged and told; the next pass posts them.
+TEST_F(InvoiceCancellationTest, ALayerFailureAfterTheCommitIsToldAndWaitsForTheNextPass)
+{
+    const double logged = read("SELECT COUNT(*) FROM LOGS_ERRORS");
+    TINV_PEPS::beforePendingCommit = [] { throw AppError("CAPA FORZADA"); };
+    const QString outcome = cancellation(path).cancel(B7);
+    TINV_PEPS::beforePendingCommit = nullptr;
+    EXPECT_TRUE(outcome.startsWith("La cancelacion se realizo con exito pero existio un problema en los costos"))
+        << outcome.toStdString();
+    EXPECT_TRUE(outcome.contains("CAPA FORZADA")) << outcome.toStdString();
+    EXPECT_EQ(read("SELECT STATUS FROM CARTERA WHERE SERIE='B'"), 5);
+    EXPECT_GT(read("SELECT COUNT(*) FROM LOGS_ERRORS"), logged);
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(PendingLayers::list(*conn).size(), 1);
+
+    EXPECT_EQ(PendingLayers::recover(path, USER, PASSWORD, 0), 1);
+    EXPECT_EQ(PendingLayers::recover(path, USER, PASSWORD, 0), 0);
+    expectLayersBack();
+}
+
+namespace {
+
+// A workstation that cancels B-7 once the start file exists (at once without one) and prints
+// what it was told; "muere" kills it between the commit and the layers' commit.
+const ChildScenarioRegistration cancelScenario("cancela_factura", [](const QStringList& args) {
+    const QString database = args.value(0), start = args.value(1);
+    if (args.value(2) == "muere")
+        TINV_PEPS::beforePendingCommit = [] { std::raise(SIGKILL); };
+    childReady();
+    while (!start.isEmpty() && !QFile::exists(start))
+        QThread::msleep(2);
+    const QString outcome = cancellation(database).cancel(B7);
+    std::printf("resultado [%s]\n", qPrintable(outcome));
+    std::fflush(stdout);
+    return 0;
+});
+
+}  // namespace
+
+TEST_F(InvoiceCancellationTest, AKillBetweenTheCommitAndTheLayersLeavesThemForTheNextStart)
+{
+    TCON_DB::COMMIT(conn.get(), true);
+    QString failure;
+    ChildProgram child = startChild("cancela_factura", {path, QString(), "muere"}, &failure);
+    ASSERT_TRUE(child.process) << failure.toStdString();
+    ASSERT_TRUE(child.waitForEnd(120000));
+    EXPECT_EQ(child.process->exitStatus(), QProcess::CrashExit);
+
+    conn = std::make_unique<TCON_DB>(path, USER, PASSWORD);
+    EXPECT_EQ(read("SELECT STATUS FROM CARTERA WHERE SERIE='B'"), 5);
+    EXPECT_EQ(PendingLayers::list(*conn).size(), 1);
+    EXPECT_EQ(PendingLayers::recover(path, USER, PASSWORD, 0), 1);
+    EXPECT_EQ(PendingLayers::recover(path, USER, PASSWORD, 0), 0);
+    expectLayersBack();
+}
+
+// Two workstations on the server cancel B-7 at once: one does, the other is told it is
+// cancelled, and the goods come back once.
+TEST(InvoiceCancellationServer, TwoWorkstationsCancelOneInvoiceOnce)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    const QString name = server.freshCompany("cancelacion_servidor");
+    prepare(name);
+    QTemporaryDir dir;
+    const QString start = dir.filePath("arranque");
+    std::vector<ChildProgram> stations;
+    for (int i = 0; i < 2; ++i) {
+        QString failure;
+        stations.push_back(startChild("cancela_factura", {name, start}, &failure));
+        ASSERT_TRUE(stations.back().process) << failure.toStdString();
+    }
+    QFile(start).open(QIODevice::WriteOnly);
+    QStringList outcomes;
+    for (ChildProgram& s : stations) {
+        ASSERT_TRUE(s.waitForEnd(120000));
+        outcomes << QString::fromUtf8(s.process->readAllStandardOutput()).trimmed();
+    }
+    outcomes.sort();
+    EXPECT_EQ(outcomes, (QStringList{"resultado [Error: FACTURA YA CANCELADA B-7]", "resultado []"}));
+
+    TCON_DB check(name, USER, PASSWORD);
+    EXPECT_EQ(number(check, "SELECT COUNT(*) FROM MOVALM WHERE STATUS=5"), 2);
+    EXPECT_TRUE(PendingLayers::list(check).isEmpty());
+    for (const auto& [product, units] : {std::pair{"P1", 30.0}, std::pair{"P2", 10.0}}) {
+        const Ways w = ways(check, product);
+        EXPECT_DOUBLE_EQ(w.stock, units) << product;
+        EXPECT_DOUBLE_EQ(w.ledger, units) << product;
+        EXPECT_DOUBLE_EQ(w.layers, units) << product;
+    }
+    TCON_DB::COMMIT(&check, true);
+}

@@ -1,0 +1,236 @@
+#include "SaleUiFixture.h"
+#include "core/base/TUTILS_DB.h"
+#include "core/ui/TFMAIN.h"
+#include "core/ui/TFormRegistry.h"
+#include "core/ui/TGridModel.h"
+#include "core/ui/grid/EditGridModel.h"
+#include "sales/SaleHeaderData.h"
+#include "sales/TillTicket.h"
+#include "sales/rules/ServicePlaces.h"
+#include "sales/ui/TFCCONSIGNACION.h"
+#include "sales/ui/TFDEV_CONSIG.h"
+#include "sales/ui/TFSERVICIOS.h"
+#include "sales/ui/TFVCONSIGNACION.h"
+#include "sales/ui/TFVENTADIR_MOD_PRE.h"
+#include "sales/ui/TFVENTA_TO_SERVICIOS.h"
+#include "sales/ui/TFVentaServicios.h"
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace {
+
+// Two service places, the product REF at 116.00 with ten pieces in ALM1, exit folios from 901,
+// tickets from 1001.
+class ServiceScreensTest : public SaleUiFixture {
+protected:
+    void SetUp() override
+    {
+        SaleUiFixture::SetUp();
+        dmod->PARAMS.insert("DB_SAT", TestDb::satCopy("service_screens"));
+        dmod->PARAMS.insert("TIPO_VENTA_PRECIOS", "2");
+        dmod->PARAMS.insert("IVA", "16");
+        dmod->PARAMS.insert("COMISION", "0");
+        dmod->PARAMS.insert("EJEC_INV_PEPS_EN_VENTAS", "1");
+        dmod->PARAMS.insert("COBRO_EFECTIVO", "0");
+        for (const char* key : {"NOM_SYS", "RFC_CIA", "NOMBRE"})
+            dmod->PARAMS.insert(key, "EMPRESA");
+        insertSaleHeaderData(path);
+        exec("INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION) VALUES (1, 'PIEZA')");
+        exec("INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_V_MOST, P_V_CRED, P_V_ESP, IVA, "
+             "PORC_IVA, IEPS, PORC_IEPS, STATUS) VALUES (1, 'REF', '750001', 'REFRESCO', 1, 1, 116, 116, 116, '1', 16, "
+             "'0', 0, 1)");
+        exec("INSERT INTO SERVICIOS (ID_SERVICIO, DESCRIPCION_SERV, STATUS) VALUES (1, 'MESA 1', 0)");
+        exec("INSERT INTO SERVICIOS (ID_SERVICIO, DESCRIPCION_SERV, STATUS) VALUES (2, 'MESA 2', 0)");
+        till::enterStock(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, {"REF"}, 10, "INICIAL");
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        TUTILS_DB::GET_FOLIO_SALIDA(900 - TUTILS_DB::GET_FOLIO_SALIDA(0, conn), conn);
+        TUTILS_DB::GET_FOLIO("T", 1000 - TUTILS_DB::GET_FOLIO("T", 0, conn), conn);
+        TCON_DB::COMMIT(&conn, true);
+    }
+    void TearDown() override { dmod->CONN_BUSQ = nullptr; }
+
+    void exec(const QString& sql) { execCommitted(path, sql); }
+    QVariant read(const QString& sql) { return readCommitted(path, sql); }
+    QString said() const { return messages.join("|"); }
+    int ticketCounter()
+    {
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        const int folio = TUTILS_DB::GET_FOLIO("T", 0, conn);
+        TCON_DB::COMMIT(&conn, true);
+        return folio;
+    }
+    static void setCell(TGridModel* grid, int row, const QString& title, const QString& text)
+    {
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (grid->columns().at(c).title == title) {
+                ASSERT_TRUE(grid->setData(grid->index(row, c), text, Qt::EditRole)) << title.toStdString();
+                return;
+            }
+        FAIL() << title.toStdString();
+    }
+    // The sale screen shown in the next modal dialog, for checks while it is open.
+    template <class Sale>
+    static void onSaleDialog(std::function<void(Sale*)> checks)
+    {
+        onNextModal<QDialog>([checks](QDialog* dialog) {
+            Sale* sale = dialog->findChild<Sale*>();
+            ASSERT_TRUE(sale);
+            checks(sale);
+        });
+    }
+    static void scan(TFVENTASGRAL& s, const QString& cb)
+    {
+        QTest::keyClicks(s.ED_COD_BAR, cb);
+        QTest::keyClick(s.ED_COD_BAR, Qt::Key_Return);
+    }
+};
+
+}  // namespace
+
+TEST_F(ServiceScreensTest, AServiceTicketIsTypedLineByLineAndSavedWithoutTakingTicketFoliosBefore)
+{
+    dmod->PARAMS.insert("NUM_PROD", "3");
+    TFVentaServicios s;
+    s.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(s.LFOLIO->text(), "1001");
+    for (int i = 0; i < 2; ++i) {
+        s.RB_FACTURA->setChecked(true);
+        EXPECT_EQ(s.LFOLIO->text(), "1");
+        s.RB_TICKET->setChecked(true);
+    }
+    EXPECT_EQ(s.LFOLIO->text(), "1001");
+    EXPECT_EQ(ticketCounter(), 1000);
+
+    s.BBGENERAR->click();
+    EXPECT_GT(s.order(), 0);
+    EXPECT_FALSE(s.RGTIPO_IMP->isEnabled());
+    s.BBADD->click();
+    QTest::keyClicks(s.ED_COD_BAR, "750001");
+    QTest::keyClick(s.ED_COD_BAR, Qt::Key_Return);
+    ASSERT_EQ(s.lines()->rowCount(), 2) << said().toStdString();
+    EXPECT_EQ(s.lines()->value(0, "PRODUCTO").trimmed(), "SERV01");
+    EXPECT_EQ(s.lines()->value(1, "PRODUCTO").trimmed(), "REF");
+    EXPECT_EQ(s.lines()->value(1, "DESC_UNIDAD"), "PIEZA");
+    setCell(s.lines(), 0, "DESCRIPCION", "LAVADO");
+    setCell(s.lines(), 0, "PRECIO", "100");
+    setCell(s.lines(), 1, "CANTIDAD", "2");
+    setCell(s.lines(), 1, "PRECIO", "50");
+    EXPECT_DOUBLE_EQ(s.lines()->value(0, "TOTALMIVA").toDouble(), 116);
+    EXPECT_DOUBLE_EQ(s.lines()->value(1, "TOTAL").toDouble(), 116);
+    EXPECT_EQ(s.LTOT->text(), "232.00");
+
+    s.BBADD->click();
+    s.BBADD->click();
+    s.BBSAVE->click();
+    EXPECT_EQ(messages.last(), "Son mas de 3 PRODUCTOS");
+    EXPECT_EQ(read("SELECT COUNT(*) FROM VENTA").toInt(), 0);
+    exec(QString("DELETE FROM PREVENTA_DET WHERE FOLIO_OS=%1 AND CTRL=4").arg(s.order()));
+    s.refreshLines();
+
+    s.BBSAVE->click();
+    EXPECT_EQ(s.stored().folio, 1001) << said().toStdString();
+    EXPECT_EQ(s.LFOLIO->text(), "1001");
+    EXPECT_DOUBLE_EQ(read("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=1001").toDouble(), 232);
+    EXPECT_EQ(read("SELECT COUNT(*) FROM FAC_DET_SERVICIOS").toInt(), 3);
+    EXPECT_FALSE(s.BBSAVE->isEnabled());
+    EXPECT_TRUE(s.BBPRINT->isEnabled());
+    EXPECT_EQ(read("SELECT COUNT(*) FROM MOVALM WHERE STATUS > 20").toInt(), 0);
+}
+
+TEST_F(ServiceScreensTest, APlaceHoldsItsOpenSaleFromStartToClose)
+{
+    TFSERVICIOS places;
+    TFSERVICIOS other;  // another workstation's screen, read while both places were free
+    places.setAttribute(Qt::WA_DeleteOnClose, false);
+    other.setAttribute(Qt::WA_DeleteOnClose, false);
+    places.LVSERVICIOS->setCurrentRow(0);
+    other.LVSERVICIOS->setCurrentRow(0);
+    EXPECT_EQ(places.LSERVICIO->text(), "1 - MESA 1");
+
+    places.TBDETALLE->click();
+    EXPECT_EQ(messages.last(), "EL SERVICIO NO SE HA INICIADO ...");
+
+    onSaleDialog<TFVENTADIR_MOD_PRE>([&](TFVENTADIR_MOD_PRE* sale) {
+        EXPECT_EQ(sale->EDFOLSAL->text(), "901");
+        scan(*sale, "750001");
+        other.TBINICIAR->click();  // the other workstation meets the started place
+    });
+    places.TBINICIAR->click();
+    EXPECT_EQ(read("SELECT STATUS || ' ' || FOL_SAL FROM SERVICIOS WHERE ID_SERVICIO=1").toString(), "1 901");
+    EXPECT_EQ(messages.last(), "SERVICIO INICIADO ...");
+    messages.clear();
+    places.TBINICIAR->click();
+    EXPECT_EQ(messages.value(0), "SERVICIO INICIADO ...");
+
+    int lines = 0;
+    bool quantityEditable = true;
+    onSaleDialog<TFVENTA_TO_SERVICIOS>([&](TFVENTA_TO_SERVICIOS* sale) {
+        EXPECT_EQ(sale->EDFOLSAL->text(), "901");
+        lines = sale->detailLines()->recordCount();
+        quantityEditable = sale->detailLines()->flags(sale->detailLines()->index(0, 0)) & Qt::ItemIsEditable;
+    });
+    places.TBDETALLE->click();
+    EXPECT_EQ(lines, 1) << said().toStdString();
+    EXPECT_FALSE(quantityEditable);
+    exec("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('EDIT_CANTIDAD_ALL', 'TFVENTA_TO_SERVICIOS', "
+         "'1')");
+    onSaleDialog<TFVENTA_TO_SERVICIOS>([&](TFVENTA_TO_SERVICIOS* sale) {
+        quantityEditable = sale->detailLines()->flags(sale->detailLines()->index(0, 0)) & Qt::ItemIsEditable;
+    });
+    places.TBDETALLE->click();
+    EXPECT_TRUE(quantityEditable);
+
+    places.TBCERRAR->click();
+    EXPECT_EQ(read("SELECT STATUS FROM SERVICIOS WHERE ID_SERVICIO=1").toInt(), 0);
+    EXPECT_EQ(read("SELECT STATUS FROM PREVENTA WHERE ID_PREVENTA=901").toInt(), 0);
+
+    QString restarted;
+    onSaleDialog<TFVENTADIR_MOD_PRE>([&](TFVENTADIR_MOD_PRE* sale) { restarted = sale->EDFOLSAL->text(); });
+    places.TBINICIAR->click();
+    EXPECT_EQ(restarted.toInt(), read("SELECT FOL_SAL FROM SERVICIOS WHERE ID_SERVICIO=1").toInt());
+    EXPECT_GT(restarted.toInt(), 901);
+}
+
+TEST_F(ServiceScreensTest, TheScreensOpenFromTheirMenuItemsOrByNameAndFitTheSmallestDisplay)
+{
+    TFormRegistry::registerForm("TFVCONSIGNACION", [](QWidget* owner) { return new TFVCONSIGNACION(owner); });
+    TFormRegistry::registerForm("TFCCONSIGNACION", [](QWidget* owner) { return new TFCCONSIGNACION(owner); });
+    TFormRegistry::registerForm("TFDEV_CONSIG", [](QWidget* owner) { return new TFDEV_CONSIG(owner); });
+    TFormRegistry::registerForm("TFSERVICIOS", [](QWidget* owner) { return new TFSERVICIOS(owner); });
+    TFormRegistry::registerForm("TFVentaServicios", [](QWidget* owner) { return new TFVentaServicios(owner); });
+    TFMAIN main(*dmod);
+    main.admin(true);
+    main.resize(1024, 768);
+    main.show();
+    for (const char* name : {"TFVCONSIGNACION", "TFCCONSIGNACION", "TFDEV_CONSIG", "TFSERVICIOS", "TFVentaServicios"}) {
+        SCOPED_TRACE(name);
+        if (QString(name) == "TFVentaServicios") {
+            main.LLAMAR_FORM(name);
+        } else {
+            QAction* item = main.menuAction(name);
+            ASSERT_TRUE(item);
+            item->trigger();
+        }
+        ASSERT_EQ(main.openChildCount(), 1) << said().toStdString();
+        QMdiSubWindow* window = main.childWindows().first();
+        EXPECT_EQ(window->widget()->property("formClass").toString(), name);
+        // The header parts of a grid without rows have no size of their own.
+        QStringList unreachable = unreachableControls(window);
+        unreachable.removeIf(
+            [](const QString& c) { return c.startsWith("QHeaderView:") || c.startsWith("QTableCornerButton:"); });
+        EXPECT_EQ(unreachable, QStringList());
+        window->close();
+        QApplication::processEvents();
+        EXPECT_EQ(main.openChildCount(), 0);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << said().toStdString();
+}

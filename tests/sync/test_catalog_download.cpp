@@ -1,0 +1,350 @@
+#include "CatalogFixture.h"
+#include "platform/base/Cp1252.h"
+#include "support/TestChild.h"
+#include "support/TestErrors.h"
+#include "support/TestServer.h"
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+namespace {
+
+const QString kUnits = CatalogFixture::document("UNIDADES", {{{"idUnidad", "7"}, {"descUnidad", "CAJA"}}});
+const QString kLines = CatalogFixture::document("LINEAS", {{{"idLinea", "8"}, {"descLinea", "ABARROTES"}}});
+const QString kBrands = CatalogFixture::document("MARCAS", {{{"idMarca", "9"}, {"descMarca", "LA PERLA"}}});
+const QString kGeneral = CatalogFixture::document(
+    "PRODGRALES", {{{"prodGralPK", "<cia>5</cia><idMaterial>A1</idMaterial>"},
+                    {"descProdGral", "AZUCAR"},
+                    {"id_marca", "9"},
+                    {"id_linea", "8"}}});
+
+QString fileText(const QString& path) { return cp1252::readLines(path).join('\n'); }
+
+QStringList downloadOn(TCON_DB& conn)
+{
+    TWEB_PROCCES process;
+    return process.LOAD_PROCESS_UPDATE_CAT_PRODUCTOS(conn, 5, "pc", QDateTime(QDate(2024, 3, 1), QTime(0, 0)), "ALM1",
+                                                     3, "pp");
+}
+
+// A workstation running the catalog download of the database given, until it is killed.
+const ChildScenarioRegistration downloadsCatalogs("descarga-catalogos", [](const QStringList& args) {
+    TCON_DB conn(args.value(0), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    childReady();
+    downloadOn(conn);
+    return 0;
+});
+
+class CatalogDownload : public CatalogFixture {
+protected:
+    void product(const QString& material, const QString& cb, double factor)
+    {
+        execCommitted(path,
+                      "INSERT INTO MATERIA (CIA,MATERIAL,CB,NOMBRE,FACTOR_CONV,UNIDAD,STATUS) VALUES "
+                      "(1,:M,:C,'GUARDADO',:F,1,1)",
+                      {{"M", material}, {"C", cb}, {"F", factor}});
+    }
+    void movement(const QString& material, double quantity)
+    {
+        execCommitted(path,
+                      "INSERT INTO MOVALM (CIA,ALMACEN,MATERIAL,FECHA,STATUS,CANTIDAD,VALE) VALUES "
+                      "(1,'ALM1',:M,'2024-02-10 10:00:00',1,:Q,'T1')",
+                      {{"M", material}, {"Q", quantity}});
+    }
+    // Records the products whose monthly history is rebuilt.
+    void logHistory()
+    {
+        execCommitted(path, "CREATE TABLE HISTORIA_LOG (PRODUCTO VARCHAR(30))");
+        execCommitted(path, "CREATE TRIGGER HISTORIA_LOG_T FOR EXISTENCIASXMES AFTER INSERT OR UPDATE AS "
+                            "BEGIN INSERT INTO HISTORIA_LOG VALUES (NEW.PRODUCTO); END");
+    }
+    QString historyLog()
+    {
+        return value("SELECT LIST(DISTINCT TRIM(PRODUCTO)) FROM HISTORIA_LOG").toString();
+    }
+    QString material(const QString& cb) { return value("SELECT TRIM(MATERIAL) FROM MATERIA WHERE CB=:C", {{"C", cb}}).toString(); }
+};
+
+}  // namespace
+
+TEST_F(CatalogDownload, DocumentsAreReadUnderTheirLocalColumns)
+{
+    struct Case {
+        const char* name;
+        QString xml;
+        TListMapString rows;
+    };
+    const QList<Case> cases{
+        {"a third element of another name is dropped",
+         document("MARCAS", {{{"idMarca", "3"}, {"descMarca", "NORTE"}, {"idLinea", "4"}}}),
+         {{{"CVE_MARCA", "3"}, {"DESCRIPCION", "NORTE"}}}},
+        {"a key group's fields belong to the record",
+         document("PRODGRALES", {{{"prodGralPK", "<cia>5</cia><idMaterial>A1</idMaterial>"}, {"descProdGral", "AZUCAR"}}}),
+         {{{"CIA", "5"}, {"MATERIAL", "A1"}, {"NOMBRE", "AZUCAR"}}}},
+        {"ratings have no table", document("CALIFICAIONES", {{{"idCalificacion", "1"}}}), {}},
+        {"a brand in a line is dropped",
+         document("LINEAS", {{{"idLinea", "4"}, {"descLinea", "LACTEOS"}, {"idMarca", "3"}}}),
+         {{{"ID_CLASIFICACION", "4"}, {"DESC_CLASIFICACION", "LACTEOS"}}}},
+        {"a record with no known field is dropped", document("UNIDADES", {{{"otro", "1"}}}), {}},
+        {"another root reads nothing", "<OTRO><r><idUnidad>1</idUnidad></r></OTRO>", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TWEB_PROCCES::GET_LIST_DICTIONARY_FROM_XML(*conn, c.xml), c.rows) << c.name;
+
+    EXPECT_THROW(TWEB_PROCCES::GET_LIST_DICTIONARY_FROM_XML(
+                     *conn, document("MARCAS", {{{"idMarca", "3"}, {"idMarca", "4"}}})),
+                 AppError);
+    EXPECT_THROW(TWEB_PROCCES::GET_LIST_DICTIONARY_FROM_XML(*conn, "<MARCAS><r>"), AppError);
+
+    // Excluded product fields are cut at commas only: a blank belongs to the name.
+    const QString detalle = document("PRODUCTOSDETALLE", {{{"cb", "1"}, {"p_v_most", "2"}, {"p_v_cred", "3"}}});
+    for (const auto& [excluded, kept] : {std::pair{QString("p_v_most,p_v_cred"), QStringList{"CB"}},
+                                         {QString("p_v_most, p_v_cred"), QStringList{"CB", "P_V_CRED"}}}) {
+        param("TMATERIA_EXCEPT_FIELDS", "WS", excluded);
+        EXPECT_EQ(TWEB_PROCCES::GET_LIST_DICTIONARY_FROM_XML(*conn, detalle).value(0).keys(), kept)
+            << excluded.toStdString();
+    }
+
+    const QStringList script = TWEB_PROCCES::get_script_updateinser(
+        {{{"CIA", "5"}, {"NOMBRE", "DI \"HOLA\""}}}, "MATERIA", "MATERIA", "CB");
+    EXPECT_EQ(script, QStringList{"UPDATE OR INSERT INTO  MATERIA (CIA,NOMBRE,ID_USER) VALUES (\"1\",\"DI \"\"HOLA\"\"\",99) "
+                                  "MATCHING (CB);"});
+}
+
+TEST_F(CatalogDownload, AReplyWritesItsCatalogsAndTheNextDate)
+{
+    const QStringList lines = download({kUnits, kLines, kBrands, kGeneral, detail("750999", "A1", "1")});
+    EXPECT_EQ(lines, QStringList{"PROCCESS SUCCESS..."});
+    EXPECT_EQ(value("SELECT DESCRIPCION FROM UNIDAD WHERE CVE_UNIDAD=7").toString(), "CAJA");
+    EXPECT_EQ(value("SELECT DESC_CLASIFICACION FROM CLASIFICACION WHERE ID_CLASIFICACION=8").toString(), "ABARROTES");
+    EXPECT_EQ(value("SELECT DESCRIPCION FROM MARCA WHERE CVE_MARCA=9").toString(), "LA PERLA");
+    EXPECT_EQ(value("SELECT NOMBRE FROM PRODUCTO_GRAL WHERE CIA=1 AND MATERIAL='A1'").toString(), "AZUCAR");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM PRODUCTO_GRAL WHERE CIA=5").toInt(), 0);
+    EXPECT_EQ(value("SELECT CIA||'/'||ID_USER FROM MATERIA WHERE CB='750999'").toString(), "1/99");
+    EXPECT_EQ(value("SELECT P_V_MOST FROM MATERIA WHERE CB='750999'").toDouble(), 10.5);
+    EXPECT_EQ(row1("STATUS_EXEC_SCRIPT").toInt(), 10);
+    EXPECT_EQ(row1("DESCRIPCION_RES").toString(), "OK SUCCES8/9");
+    EXPECT_EQ(row1("FECHA_PARAM_LAST").toString(), kFecha);
+    EXPECT_EQ(row1("STATUS").toInt(), 10);
+    EXPECT_TRUE(fileText(sync_trace::path("LOG_XML.XML")).startsWith("0\n" + kFecha + "\nx\ny\n"));
+    EXPECT_EQ(fileText(sync_trace::path("test.xml")), detail("750999", "A1", "1"));
+    EXPECT_TRUE(fileText(sync_trace::path("SCRIPT.SQL")).startsWith("UPDATE OR INSERT INTO  MATERIA ("));
+
+    // Four elements: nothing to read, the date still moves on.
+    central.reply("atualizaProductos", {"0", "07/03/2024 09:00:00", "", "<no es xml"});
+    EXPECT_EQ(runDownload(), QStringList{"PROCCESS SUCCESS..."});
+    EXPECT_EQ(row1("DESCRIPCION_RES").toString(), "OK SUCCES3/4");
+    EXPECT_EQ(row1("FECHA_PARAM_LAST").toString(), "07/03/2024 09:00:00");
+}
+
+TEST_F(CatalogDownload, SatCodesComeFromTheSatCatalogsOrAreLeftAsTheyWere)
+{
+    execCommitted(path, "INSERT INTO PRODUCTO_GRAL (CIA,MATERIAL,NOMBRE,ID_PRODSERV_SAT) VALUES (1,'A2','X','01010101')");
+    const QString general = document(
+        "PRODGRALES", {{{"cia", "1"}, {"idMaterial", "A1"}, {"descProdGral", "REFRESCO"}, {"id_prodserv_sat", "50202306"}},
+                       {{"cia", "1"}, {"idMaterial", "A2"}, {"descProdGral", "OTRO"}, {"id_prodserv_sat", "99999999"}}});
+    ASSERT_EQ(download({general}), QStringList{"PROCCESS SUCCESS..."});
+    EXPECT_EQ(value("SELECT DESC_PROD_SERV_SAT FROM CAT_SAT_PROD WHERE ID_PRODSERV_SAT='50202306'").toString(),
+              "Refrescos");
+    EXPECT_EQ(value("SELECT ID_PRODSERV_SAT FROM PRODUCTO_GRAL WHERE MATERIAL='A1'").toString(), "50202306");
+    EXPECT_EQ(value("SELECT ID_PRODSERV_SAT||NOMBRE FROM PRODUCTO_GRAL WHERE MATERIAL='A2'").toString(), "01010101OTRO");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM CAT_SAT_PROD WHERE ID_PRODSERV_SAT='99999999'").toInt(), 0);
+}
+
+TEST_F(CatalogDownload, MovedBarcodesAndNewFactorsRebuildTheirHistoryOnce)
+{
+    product("P1", "7501", 1);
+    product("P2", "7511", 1);
+    product("P3", "7502", 12);
+    product("P4", "7503", 5);
+    movement("P1", 10);
+    movement("P2", 4);
+    movement("P3", 24);
+    movement("P4", 5);
+    logHistory();
+    const QString nombre = "AZUCAR \"ESTANDAR\"; 1KG";
+    const QString details = document("PRODUCTOSDETALLE",
+                                     {{{"cb", "7501"}, {"id_material", "P2"}, {"fac_conv", "1"}, {"desc_prod", nombre}},
+                                      {{"cb", "7502"}, {"id_material", "P3"}, {"fac_conv", "6"}},
+                                      {{"cb", "7503"}, {"id_material", "P4"}, {"fac_conv", "0"}}});
+    ASSERT_EQ(download({details}), QStringList{"PROCCESS SUCCESS..."});
+    EXPECT_EQ(material("7501"), "P2");
+    EXPECT_EQ(value("SELECT NOMBRE FROM MATERIA WHERE CB='7501'").toString(), nombre);
+    EXPECT_TRUE(fileText(sync_trace::path("SCRIPT.SQL")).contains("\"AZUCAR \"\"ESTANDAR\"\"; 1KG\""));
+    EXPECT_EQ(value("SELECT FACTOR_CONV FROM MATERIA WHERE CB='7503'").toDouble(), 0);
+    EXPECT_EQ(value("SELECT FACTOR_CONV FROM MATERIA WHERE CB='7502'").toDouble(), 6);
+    // The moved barcode's history now under P2, and P3's with its new factor; P4 untouched.
+    EXPECT_EQ(historyLog(), "P2,P3");
+    for (const char* m : {"P1", "P2"})
+        EXPECT_EQ(value("SELECT SUM(FINAL) FROM EXISTENCIA WHERE MATERIAL=:M", {{"M", m}}).toDouble(),
+                  value("SELECT SUM(CANTIDAD) FROM MOVALM WHERE MATERIAL=:M", {{"M", m}}).toDouble())
+            << m;
+
+    // The same reply again: the same rows, nothing to rebuild.
+    execCommitted(path, "DELETE FROM HISTORIA_LOG");
+    const QVariant before = value("SELECT LIST(CB||MATERIAL||FACTOR_CONV||NOMBRE) FROM MATERIA");
+    ASSERT_EQ(runDownload(), QStringList{"PROCCESS SUCCESS..."});
+    EXPECT_EQ(value("SELECT LIST(CB||MATERIAL||FACTOR_CONV||NOMBRE) FROM MATERIA"), before);
+    EXPECT_EQ(historyLog(), "");
+}
+
+TEST_F(CatalogDownload, TheChangesOfADocumentApplyOnceAfterIt)
+{
+    product("P1", "7501", 1);
+    movement("P1", 10);
+    movement("P2", 4);
+    logHistory();
+    const auto rebuilt = [&] { return value("SELECT COUNT(*) FROM HISTORIA_LOG").toInt(); };
+    // The barcode moves, goes back by hand and moves again, alone and then with a later document.
+    QList<int> rebuilds;
+    for (const QStringList& reply : {QStringList{detail("7501", "P2", "1")}, QStringList{detail("7501", "P2", "1")},
+                                     QStringList{detail("7501", "P2", "1"), kUnits}}) {
+        execCommitted(path, "UPDATE MATERIA SET MATERIAL='P1' WHERE CB='7501'");
+        execCommitted(path, "DELETE FROM HISTORIA_LOG");
+        ASSERT_EQ(download(reply), QStringList{"PROCCESS SUCCESS..."});
+        rebuilds << rebuilt();
+    }
+    EXPECT_GT(rebuilds[1], 0);
+    EXPECT_EQ(rebuilds[2], rebuilds[1]);
+}
+
+TEST_F(CatalogDownload, DatesAreBoundAsDatesAndABadOneFailsItsDocument)
+{
+    const auto purchase = [](const QString& fechaFac) {
+        return document("COMPRAS", {{{"cia", "4"},
+                                     {"idProv", "GRJ"},
+                                     {"factura", "F-1"},
+                                     {"fechaFac", fechaFac},
+                                     {"fechaMov", "2024-03-04"},
+                                     {"fechaEntrega", "2024-03-05 10:30:00"},
+                                     {"total", "116.5"}}});
+    };
+    ASSERT_EQ(download({purchase("2024-03-05")}), QStringList{"PROCCESS SUCCESS..."});
+    EXPECT_EQ(value("SELECT FECHA_FAC FROM DEUDAS WHERE CIA=1 AND FACTURA='F-1'").toDate(), QDate(2024, 3, 5));
+    EXPECT_EQ(value("SELECT FECHA FROM DEUDAS WHERE CIA=1 AND FACTURA='F-1'").toDateTime(),
+              QDateTime(QDate(2024, 3, 5), QTime(10, 30)));
+    EXPECT_EQ(value("SELECT TOTAL FROM DEUDAS WHERE CIA=1 AND FACTURA='F-1'").toDouble(), 116.5);
+
+    const QStringList lines = download({purchase("05/03/2024")});
+    EXPECT_TRUE(lines.last().contains("FECHA_FAC: 05/03/2024")) << lines.last().toStdString();
+    EXPECT_EQ(value("SELECT FECHA_FAC FROM DEUDAS WHERE CIA=1 AND FACTURA='F-1'").toDate(), QDate(2024, 3, 5));
+}
+
+TEST_F(CatalogDownload, AFailedRebuildTakesItsDocumentWithIt)
+{
+    product("P1", "7501", 1);
+    movement("P1", 10);
+    movement("P2", 4);
+    execCommitted(path, "CREATE EXCEPTION E_HISTORIA 'historia rota'");
+    execCommitted(path, "CREATE TRIGGER HISTORIA_ROTA FOR EXISTENCIASXMES BEFORE INSERT AS "
+                        "BEGIN EXCEPTION E_HISTORIA; END");
+    const QStringList lines = download({kUnits, detail("7501", "P2", "1")});
+    EXPECT_TRUE(lines.contains("ERROR EN I5"));
+    EXPECT_TRUE(lines.last().contains("historia rota")) << lines.last().toStdString();
+    EXPECT_EQ(material("7501"), "P1");
+    EXPECT_EQ(value("SELECT DESCRIPCION FROM UNIDAD WHERE CVE_UNIDAD=7").toString(), "CAJA");
+    EXPECT_EQ(row1("STATUS_EXEC_SCRIPT").toInt(), 6);
+}
+
+TEST_F(CatalogDownload, AFailureStopsTheRunAtItsDocumentAndKeepsTheDate)
+{
+    execCommitted(path, "CREATE EXCEPTION E_MARCA 'marca rechazada'");
+    execCommitted(path, "CREATE TRIGGER MARCA_RECHAZADA FOR MARCA BEFORE INSERT AS BEGIN EXCEPTION E_MARCA; END");
+    struct Case {
+        const char* name;
+        QStringList reply;  // after the units (4) and the lines (5)
+        int failing;
+        QString description;  // prefix of DESCRIPCION_RES
+        QString message;      // part of the last line
+    };
+    const QList<Case> cases{
+        {"a brand the database refuses", {kBrands}, 6, "", "marca rechazada"},
+        {"an element that is not XML", {kUnits, "<PRODGRALES><r>"}, 7, "ERROR AL GENERAR SCRIPT", "XML"},
+        {"a detail without barcode", {kUnits, document("PRODUCTOSDETALLE", {{{"id_material", "P1"}, {"fac_conv", "1"}}})},
+         7, "ERROR AL GENERAR SCRIPT", "NO SE ENCONTRO PARAMETRO DEL SISTEMA:CB"},
+        {"a price with a decimal comma", {detail("7509", "P9", "1", "12,50")}, 6, "", "P_V_MOST: 12,50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        execCommitted(path, "DELETE FROM UNIDAD WHERE CVE_UNIDAD=7");
+        execCommitted(path, "DELETE FROM CLASIFICACION WHERE ID_CLASIFICACION=8");
+        // The failing document's lines, then what failed.
+        const QStringList all = download(QStringList{kUnits, kLines} + c.reply);
+        ASSERT_GE(all.size(), 4);
+        const QStringList lines = all.mid(all.size() - 4);
+        EXPECT_EQ(lines[0], "ERROR EN I" + QString::number(c.failing));
+        EXPECT_TRUE(lines[2].startsWith("ERROR SCRIPT:"));
+        EXPECT_TRUE(lines[3].contains(c.message)) << lines[3].toStdString();
+        EXPECT_EQ(value("SELECT COUNT(*) FROM UNIDAD WHERE CVE_UNIDAD=7").toInt(), 1);
+        EXPECT_EQ(value("SELECT COUNT(*) FROM CLASIFICACION WHERE ID_CLASIFICACION=8").toInt(), 1);
+        EXPECT_EQ(row1("STATUS_EXEC_SCRIPT").toInt(), 6);
+        EXPECT_TRUE(row1("DESCRIPCION_RES").toString().startsWith(c.description));
+        if (c.description.isEmpty())
+            EXPECT_EQ(row1("DESCRIPCION_RES").toString(), "");
+        EXPECT_EQ(row1("FECHA_PARAM_LAST").toString(), kOldFecha);
+    }
+    EXPECT_EQ(value("SELECT COUNT(*) FROM MATERIA WHERE CB='7509'").toInt(), 0);
+
+    // A success reply without a date, or with one that is no date: nothing is applied.
+    execCommitted(path, "DELETE FROM UNIDAD WHERE CVE_UNIDAD=7");
+    for (const QStringList& reply : {QStringList{"0", "ayer", "x", "y", kUnits}, QStringList{"0"}}) {
+        central.reply("atualizaProductos", reply);
+        const QStringList lines = runDownload();
+        EXPECT_TRUE(lines.contains("ERROR EN I1"));
+        EXPECT_EQ(lines.last(), "Error: RESPUESTA NO VALIDA DEL SERVICIO CENTRAL: " + reply.value(1));
+        EXPECT_EQ(value("SELECT COUNT(*) FROM UNIDAD WHERE CVE_UNIDAD=7").toInt(), 0);
+        EXPECT_EQ(row1("FECHA_PARAM_LAST").toString(), kOldFecha);
+        EXPECT_EQ(row1("STATUS_EXEC_SCRIPT").toInt(), 6);
+    }
+}
+
+// A workstation killed after the second document's commit leaves those two documents; the
+// next full run leaves the data of one clean run.
+TEST(CatalogDownloadKilled, TheNextRunEndsTheWork)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    CentralDouble central("TresolanWSService", "TresolanWSPort");
+    const QString path = server.freshCompany("catalog_killed");
+    execCommitted(path,
+                  "INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,WSDL,PORT,SERVICE,ACTIVO,TIMEOUT) "
+                  "VALUES (1000,'CENTRAL',:WSDL,'TresolanWSPort','TresolanWSService',0,0)",
+                  {{"WSDL", central.wsdlUrl()}});
+    execCommitted(path, "INSERT INTO PROC_WS_VR (ID_PROC,ID_TRANS,STATUS,FECHA_PARAM_LAST) VALUES (1,4,10,'X')");
+    execCommitted(path, "INSERT INTO MARCA (CVE_MARCA,DESCRIPCION) VALUES (9,'VIEJA')");
+    execCommitted(path, "INSERT INTO MATERIA (CIA,MATERIAL,CB,NOMBRE,FACTOR_CONV,UNIDAD) VALUES (1,'P1','7501','X',1,1)");
+    qputenv("TRESOLAN_HOME", (TestDb::runDir() + "/").toUtf8());
+    central.reply("atualizaProductos", {"0", "06/03/2024 08:00:00", "x", "y", kUnits, kLines, kBrands,
+                                        CatalogFixture::detail("7501", "P2", "1")});
+    {
+        // Another workstation holds the brand: the killed one waits in its third document.
+        TCON_DB holder(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        execSql(holder, "UPDATE MARCA SET DESCRIPCION='OCUPADA' WHERE CVE_MARCA=9");
+        QString failure;
+        ChildProgram workstation = startChild("descarga-catalogos", {path}, &failure);
+        ASSERT_TRUE(workstation.process) << failure.toStdString();
+        QElapsedTimer waited;
+        waited.start();
+        while (readCommitted(path, "SELECT COUNT(*) FROM CLASIFICACION WHERE ID_CLASIFICACION=8").toInt() == 0
+               && waited.elapsed() < 30000)
+            QThread::msleep(20);
+        QThread::msleep(200);
+        workstation.process->kill();
+        ASSERT_TRUE(workstation.waitForEnd(10000));
+        TCON_DB::ROLLBACK(&holder);
+    }
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM UNIDAD WHERE CVE_UNIDAD=7").toInt(), 1);
+    EXPECT_EQ(readCommitted(path, "SELECT DESCRIPCION FROM MARCA WHERE CVE_MARCA=9").toString(), "VIEJA");
+    EXPECT_EQ(readCommitted(path, "SELECT FECHA_PARAM_LAST FROM PROC_WS_VR WHERE ID_PROC=1").toString(), "X");
+
+    TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    EXPECT_EQ(downloadOn(conn), QStringList{"PROCCESS SUCCESS..."});
+    qunsetenv("TRESOLAN_HOME");
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM UNIDAD WHERE CVE_UNIDAD=7").toInt(), 1);
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM CLASIFICACION WHERE ID_CLASIFICACION=8").toInt(), 1);
+    EXPECT_EQ(readCommitted(path, "SELECT DESCRIPCION FROM MARCA WHERE CVE_MARCA=9").toString(), "LA PERLA");
+    EXPECT_EQ(readCommitted(path, "SELECT TRIM(MATERIAL) FROM MATERIA WHERE CB='7501'").toString(), "P2");
+    EXPECT_EQ(readCommitted(path, "SELECT FECHA_PARAM_LAST FROM PROC_WS_VR WHERE ID_PROC=1").toString(),
+              "06/03/2024 08:00:00");
+}

@@ -1,0 +1,157 @@
+#include "CentralFixture.h"
+#include "core/base/TENCRYP_DECRYPT.h"
+#include "support/TestServer.h"
+#include "sync/rules/TWEB_PROCCES.h"
+#include <thread>
+
+namespace {
+
+const QString kRefused = "Error: LOS CAMBIOS DE ESTRUCTURA SOLO SE RECIBEN DEL SERVICIO CENTRAL CONFIGURADO";
+
+// A "DDLS" document of scripts by transaction number, each enciphered as the service sends it.
+QString ddls(const QList<QPair<int, QString>>& scripts)
+{
+    QString xml = "<DDLS>";
+    for (const auto& [trx, script] : scripts)
+        xml += "<r><trxDll>" + QString::number(trx) + "</trxDll><statusDll>1</statusDll><dataSql>"
+               + TENCRYP_DECRYPT::Cifrar(script, CLAVE_CIFRADO) + "</dataSql></r>";
+    return xml + "</DDLS>";
+}
+
+// A status report as the service received it.
+struct Report {
+    QString folios;
+    int status;
+    bool operator==(const Report&) const = default;
+};
+void PrintTo(const Report& r, std::ostream* os) { *os << r.folios.toStdString() << "/" << r.status; }
+
+QList<Report> reports(CentralDouble& central)
+{
+    QList<Report> sent;
+    for (const SoapCall& call : central.soap().calls())
+        if (call.operation == "sendStatusProc")
+            sent.append({call.value("foliosRefList"), call.value("status").toInt()});
+    return sent;
+}
+
+QStringList runSys(TCON_DB& conn) { return TWEB_PROCCES::LOAD_PROCESS_SYS(5, 3, "ALM1", "pc", "", "pp", conn); }
+
+bool tableExists(const QString& database, const QString& table)
+{
+    return readCommitted(database, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=:T", {{"T", table}})
+               .toInt()
+           > 0;
+}
+
+const QString k41 = "CREATE TABLE T41 (A INTEGER);";
+const QString k42 = "CREATE TABLE T42 (A INTEGER);\nCREATE INDEX IX_T42 ON NO_EXISTE (A);";
+const QString k43 = "CREATE TABLE T43 (A INTEGER);";
+
+class StructureChanges : public CentralFixture {
+protected:
+    QStringList run(const QStringList& elements)
+    {
+        central.reply("getChangeDataStructure", QStringList{"OK"} + elements);
+        return runSys(*conn);
+    }
+    bool exists(const QString& table) { return tableExists(path, table); }
+};
+
+}  // namespace
+
+TEST_F(StructureChanges, AFailingScriptIsUndoneWholeAndAppliedOnesNeverRunAgain)
+{
+    const QString element = ddls({{41, k41}, {42, k42}, {43, k43}});
+    QStringList lines = run({element});
+    EXPECT_TRUE(exists("T41"));
+    EXPECT_FALSE(exists("T42"));
+    EXPECT_FALSE(exists("T43"));
+    EXPECT_TRUE(lines.contains("ERROR EN I1"));
+    EXPECT_FALSE(lines.contains("PROCCESS SUCCESS..."));
+    EXPECT_TRUE(lines.last().startsWith("Error EXEC SCRIPT:ERROR:")) << lines.last().toStdString();
+    EXPECT_EQ(reports(central), (QList<Report>{{"42", 6}, {"41", 10}}));
+    const SoapCall failure = central.soap().calls().value(1);
+    EXPECT_TRUE(failure.value("descripcion").startsWith("ERROR EXEC TRX DDL:Error EXEC SCRIPT:"));
+    EXPECT_EQ(failure.value("proceso"), "99");
+    EXPECT_EQ(failure.value("modulo"), "UPDATESTATUS");
+
+    // The report of 41 was lost: it comes again, is not run again and is reported executed.
+    lines = run({element});
+    EXPECT_TRUE(lines.contains("ERROR EN I1"));
+    EXPECT_EQ(reports(central).mid(2), (QList<Report>{{"42", 6}, {"41", 10}}));
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM DDL_APLICADO").toInt(), 1);
+}
+
+TEST_F(StructureChanges, EachScriptRunsOnceAndOneReportNamesThemAll)
+{
+    EXPECT_EQ(run({ddls({{41, k41}}), ddls({{44, "CREATE TABLE T44 (A INTEGER);"}}), ""}),
+              (QStringList{"EMPTY DATA ...", "PROCCESS SUCCESS..."}));
+    EXPECT_TRUE(exists("T41"));
+    EXPECT_TRUE(exists("T44"));
+    EXPECT_EQ(reports(central), (QList<Report>{{"41,44", 10}}));
+
+    // A definition the script then uses: committed before the data statement that needs it.
+    EXPECT_EQ(run({ddls({{45, "CREATE TABLE T45 (A INTEGER);\nINSERT INTO T45 VALUES (1);\nALTER TABLE T45 ADD B "
+                              "INTEGER;\nUPDATE T45 SET B = A + 1;"}})}),
+              QStringList{"PROCCESS SUCCESS..."});
+    EXPECT_EQ(readCommitted(path, "SELECT B FROM T45").toInt(), 2);
+
+    // A reply with nothing to run reports nothing.
+    EXPECT_EQ(run({}), QStringList{"PROCCESS SUCCESS..."});
+    EXPECT_EQ(reports(central).size(), 2);
+}
+
+TEST_F(StructureChanges, ScriptsComeOnlyFromTheConfiguredServiceAndNoRedirectIsFollowed)
+{
+    central.describeAddress(central.soap().url().replace("127.0.0.1", "localhost"));
+    central.reply("getChangeDataStructure", {"OK", ddls({{41, k41}})});
+    EXPECT_EQ(runSys(*conn), QStringList{kRefused});
+    EXPECT_TRUE(central.soap().calls().isEmpty());
+    EXPECT_FALSE(exists("T41"));
+}
+
+TEST_F(StructureChanges, ARedirectedCallIsNotFollowed)
+{
+    central.reply("getChangeDataStructure", {"OK", ddls({{41, k41}})});
+    central.soap().script({{Step::Redirect}});
+    const QStringList lines = runSys(*conn);
+    EXPECT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.value(0).contains("307")) << lines.value(0).toStdString();
+    EXPECT_EQ(central.soap().requests().size(), 2);  // the description and the one call
+    EXPECT_FALSE(exists("T41"));
+}
+
+// Two workstations of one company database get the same script at once: it is applied once,
+// and both report it executed.
+TEST(StructureChangesOnAServer, TwoWorkstationsApplyAScriptOnce)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    CentralDouble central("TresolanWSService", "TresolanWSPort");
+    const QString path = server.freshCompany("ddl_server");
+    execCommitted(path,
+                  "INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,WSDL,PORT,SERVICE,ACTIVO,TIMEOUT) "
+                  "VALUES (1000,'CENTRAL',:WSDL,'TresolanWSPort','TresolanWSService',0,0)",
+                  {{"WSDL", central.wsdlUrl()}});
+    qputenv("TRESOLAN_HOME", (TestDb::runDir() + "/").toUtf8());
+    // The script works a moment before its definition, so both workstations are inside it.
+    const QString slow = "SET TERM ^ ;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 2000000) DO I = I + 1; "
+                         "END^\nSET TERM ; ^\n"
+                         + k41;
+    central.reply("getChangeDataStructure", {"OK", ddls({{41, slow}})});
+    TCON_DB first(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    TCON_DB second(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    QStringList a, b;
+    std::thread one([&] { a = runSys(first); });
+    std::thread two([&] { b = runSys(second); });
+    one.join();
+    two.join();
+    qunsetenv("TRESOLAN_HOME");
+    EXPECT_EQ(a, QStringList{"PROCCESS SUCCESS..."});
+    EXPECT_EQ(b, QStringList{"PROCCESS SUCCESS..."});
+    EXPECT_TRUE(tableExists(path, "T41"));
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM DDL_APLICADO WHERE TRXDLL=41").toInt(), 1);
+    EXPECT_EQ(reports(central), (QList<Report>{{"41", 10}, {"41", 10}}));
+}
