@@ -22,8 +22,9 @@ const QString kModule = "FAC_ELEC_PROC";
 }  // namespace
 
 CfdiProcessRun::CfdiProcessRun(TCON_DB& conn, TMapString& settings, const QString& login, const QString& warehouse,
-                               CfdiReports& reports, CfdiProcessView& view)
-        : conn_(conn), settings_(settings), login_(login), warehouse_(warehouse), reports_(reports), view_(view)
+                               CfdiReports& reports, CfdiProcessView& view, const TCOMPLEMENTOS* complements)
+        : conn_(conn), settings_(settings), login_(login), warehouse_(warehouse), reports_(reports), view_(view),
+          complements_(complements)
 {
     TIMBRADO_OK = false;
     for (int i = 1; i <= 3; ++i) {
@@ -115,7 +116,7 @@ bool CfdiProcessRun::stampStep()
             TTypeCFDI type = TTypeCFDI::m_CFDI_3_3;
             const ICFDIPtr builder = tCFDIFactory::getVersionCFD(settings_, conn_, type);
             const TRESULT_WS result = builder->GENERARYTIMBRARFAC(settings_, type, where, view_.builderProgress(), true,
-                                                                  alias_, &complements_);
+                                                                  alias_, complements_);
             if (result.CORRECTO) {
                 view_.setButtonEnabled(1, true);
                 view_.addLine(result.RESULTADO, false);

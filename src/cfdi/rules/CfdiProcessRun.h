@@ -55,7 +55,7 @@ public:
 class CfdiProcessRun {
 public:
     CfdiProcessRun(TCON_DB& conn, TMapString& settings, const QString& login, const QString& warehouse,
-                   CfdiReports& reports, CfdiProcessView& view);
+                   CfdiReports& reports, CfdiProcessView& view, const TCOMPLEMENTOS* complements = nullptr);
     ~CfdiProcessRun();
 
     void SET_PROC_cFDI(const CfdiProcessJob& job);
@@ -96,5 +96,5 @@ private:
     QString TOmail;
     QString TOmailcc;
     QString alias_;
-    TCOMPLEMENTOS complements_;
+    const TCOMPLEMENTOS* complements_;  // the run's, handed to every build; may be null
 };

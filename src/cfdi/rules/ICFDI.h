@@ -1,5 +1,5 @@
 #pragma once
-#include "cfdi/records/TCOMP_INE.h"
+#include "cfdi/records/TCOMPLEMENTOS.h"
 #include "cfdi/rules/TRESULT_WS.h"
 #include "core/base/RowTypes.h"
 #include <QMap>
@@ -12,9 +12,6 @@ enum class TTypeCFDI : quint8 { m_CFDI_3_3 = 0, m_CFDI_4_0 = 1 };
 // OMITIR_SELLOCFDI and the layout condition keys (CLAVE, CIA, ID_CLAVE, CVE_PROV), all as text.
 using TWHERE = TMapString;
 
-// The complements a caller hands to a build, by name; "COMP_INE" carries the INE complement.
-using TCOMPLEMENTOS = QMap<QString, std::shared_ptr<TCOMP_INE>>;
-inline constexpr char kCOMP_INE[] = "COMP_INE";
 
 // The caller's progress bar as a builder moves it.
 class TCFDIProgress {

@@ -108,7 +108,8 @@ void TFAC_ELEC_MONITOR_PROC::SET_PROC_cFDI(TCON_DB& VCON, int VCIA, int VTD, int
     TDMod& dm = dataModule();
     CfdiReports& reports = *this;
     CfdiProcessView& view = *this;
-    run_ = std::make_unique<CfdiProcessRun>(VCON, dm.PARAMS, dm.LOGIN, dm.ALMACEN.valm, reports, view);
+    run_ =
+        std::make_unique<CfdiProcessRun>(VCON, dm.PARAMS, dm.LOGIN, dm.ALMACEN.valm, reports, view, &dm.COMPLEMENTOS);
     run_->SET_PROC_cFDI({VCIA, VTD, VFOL, VCLI, VFOL_SAL, VSERIE, PROC_CFDI});
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "cfdi/records/TCFDI_RELBEAN.h"
+#include "cfdi/records/TCOMPLEMENTOS.h"
 #include "core/base/RowTypes.h"
 #include "core/data/talmacen.h"
 #include "core/records/TCAMBIO.h"
@@ -152,6 +153,9 @@ public:
     // Invoices to the general public: the global-information values saved in the invoicing
     // parameters dialog, taken by the next invoices; empty at start-up.
     GlobalInvoiceValues FAC_GLOBAL;
+
+    // The complements every stamp of the run hands to its build (the INE editor's under "COMP_INE").
+    TCOMPLEMENTOS COMPLEMENTOS;
     // Delivery routes: the documents the sale picker chose for a route, and the route number the
     // route manager picked in picking mode (0: none).
     QList<TRUTADETBEAN> LISTA_RUTA_DET;
