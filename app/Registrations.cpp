@@ -101,6 +101,7 @@
 #include "cfdi/rules/RouteCartaPorteService.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
 // Carta Porte and Comercio Exterior editors.
+#include "einvoice_admin/ui/TFAC_ELEC_ADM_CANCELAR.h"
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
 #include "sales/ui/TFVENTASGRAL.h"
@@ -217,6 +218,9 @@ void registerScreens()
     TFormRegistry::registerForm("TFCOMISION", [](QWidget* owner) { return new TFCOMISION(owner); });
     // Carta Porte and Comercio Exterior editors.
     TFormRegistry::registerForm("TFCARTAPORTE_ADM", [](QWidget* owner) { return new TFCARTAPORTE_ADM(owner); });
+    // CFDI cancellation.
+    TFormRegistry::registerForm("TFAC_ELEC_ADM_CANCELAR",
+                                [](QWidget* owner) { return new TFAC_ELEC_ADM_CANCELAR(owner); });
     // Consignment, service sales and service places.
     TFormRegistry::registerForm("TFVCONSIGNACION", [](QWidget* owner) { return new TFVCONSIGNACION(owner); });
     TFormRegistry::registerForm("TFCCONSIGNACION", [](QWidget* owner) { return new TFCCONSIGNACION(owner); });
