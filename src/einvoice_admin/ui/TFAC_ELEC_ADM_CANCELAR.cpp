@@ -137,10 +137,13 @@ TFAC_ELEC_ADM_CANCELAR::TFAC_ELEC_ADM_CANCELAR(QWidget* parent) : Tfwingen2(pare
 
     tclientes customers(*conn_, run.LOGIN);
     clientes_ = customers.GET_ALL_CLI_TO_LIST_DATOS(run.CIA);
-    clientes_.LIST_CVE.prepend(QString::number(TCOMPROBANTE::kTODAS));
-    clientes_.LIST_DATO.prepend("TODAS LAS NOTAS ...");
-    clientes_.LIST_CVE.prepend(QString::number(TCOMPROBANTE::kSIN_TIMBRAR));
-    clientes_.LIST_DATO.prepend("NOTAS SIN TIMBRAR ...");
+    // In front: "NOTAS SIN TIMBRAR ...", then "TODAS LAS NOTAS ...".
+    for (const auto& [id, text] : {std::pair{TCOMPROBANTE::kTODAS, "TODAS LAS NOTAS ..."},
+                                   std::pair{TCOMPROBANTE::kSIN_TIMBRAR, "NOTAS SIN TIMBRAR ..."}}) {
+        clientes_.LIST_CVE.prepend(QString::number(id));
+        clientes_.LIST_DATO.prepend(text);
+        clientes_.LISTA_S.prepend(QString::number(id) + "=" + text);
+    }
     CBCLI->addItems(clientes_.LIST_DATO);
 
     connect(BBFIND_CLI, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BUSCAR_DATOS(); }); });
