@@ -1,6 +1,7 @@
 #include "DemoSession.h"
 #include "cfdi/rules/TCartaPorteService.h"
 #include "core/base/TCON_DB.h"
+#include "einvoice_admin/ui/TFAC_ELEC_ADM_CANCELAR.h"
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
 #include "sales/ui/TFVENTADIRECTA.h"
@@ -32,6 +33,17 @@ TEST(DemoComplements, TheCartaPorteEditorOpensFromItsMenuItem)
     auto* editor = openedWindow<TFCARTAPORTE_ADM>(*demo.main, "TFCARTAPORTE_ADM", &window);
     ASSERT_NE(editor, nullptr) << demo.messages.join('|').toStdString();
     EXPECT_EQ(editor->windowTitle(), "CARTA PORTE ADMINISTRACIÓN");
+    EXPECT_EQ(unreachableControls(window), QStringList()) << unreachableControls(window).join('|').toStdString();
+}
+
+// The CFDI cancellation screen opens from "CANCELAR CFDI" and fits the main window's area.
+TEST(DemoComplements, TheCancellationScreenOpensFromItsMenuItem)
+{
+    DemoSession demo;
+    QMdiSubWindow* window = nullptr;
+    auto* screen = openedWindow<TFAC_ELEC_ADM_CANCELAR>(*demo.main, "TFAC_ELEC_ADM_CANCELAR", &window);
+    ASSERT_NE(screen, nullptr) << demo.messages.join('|').toStdString();
+    EXPECT_EQ(screen->windowTitle(), "FAC_ELEC_ADM_CANCELAR");
     EXPECT_EQ(unreachableControls(window), QStringList()) << unreachableControls(window).join('|').toStdString();
 }
 
