@@ -6,17 +6,16 @@
 #include "core/data/TCFDI3_3_CAT.h"
 #include "core/data/tclientes.h"
 #include "core/rules/TDMod.h"
-#include "core/ui/SmallCatalogs.h"
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/grid/DbNavigator.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "core/ui/grid/FieldBinder.h"
 #include "einvoice_admin/rules/PaymentComplementRows.h"
+#include "einvoice_admin/ui/ModalScreens.h"
 #include "finance/ui/TFCRECEP_PAGO.h"
 #include "platform/ui/UiMessages.h"
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -77,17 +76,6 @@ EditGridModel* dataset(QObject* owner, const QString& select, const QString& tab
     rows->setCommitEachWrite(false);
     rows->setSource({select, table, keys, columns});
     return rows;
-}
-
-// A screen shown as a modal window until it closes (it is freed then).
-void showModal(QWidget* screen, QWidget* owner)
-{
-    screen->setParent(owner, Qt::Dialog);
-    screen->setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    QObject::connect(screen, &QObject::destroyed, &loop, &QEventLoop::quit);
-    screen->show();
-    loop.exec();
 }
 
 }  // namespace
@@ -503,31 +491,14 @@ void TFADMCOMPLEPAGOS::pickFormaPago()
     LDESC_FORMAPAGO->setText(chosen->desc);
 }
 
-namespace {
-
-// The currency picked in the currency catalog: its SAT key and description; none when closed
-// without a choice.
-std::optional<std::pair<QString, QString>> pickCurrency(QWidget* owner)
-{
-    auto* catalog = new TFMONEDA;
-    catalog->setPicker();
-    showModal(catalog, owner);
-    const TDMod& run = TDMod::current();
-    if (run.SEL_ID_SAT.isEmpty())
-        return std::nullopt;
-    return std::make_pair(run.SEL_ID_SAT, run.SEL_DESC_SAT);
-}
-
-}  // namespace
-
 void TFADMCOMPLEPAGOS::pickMonedaPago()
 {
-    const auto chosen = pickCurrency(this);
+    const std::optional<PickedCurrency> chosen = pickCurrency(this);
     if (!chosen)
         return;
-    IBQPAGOGEN->setValue("MONEDAP", chosen->first);
-    LDESC_MONEDAP->setText(chosen->second);
-    if (chosen->first == "MXN")
+    IBQPAGOGEN->setValue("MONEDAP", chosen->satKey);
+    LDESC_MONEDAP->setText(chosen->description);
+    if (chosen->satKey == "MXN")
         IBQPAGOGEN->setValue("TIPO_CAMBIO", "1");
 }
 
@@ -546,9 +517,9 @@ void TFADMCOMPLEPAGOS::pickMetodoDocto()
 
 void TFADMCOMPLEPAGOS::pickMonedaDocto()
 {
-    const auto chosen = pickCurrency(this);
+    const std::optional<PickedCurrency> chosen = pickCurrency(this);
     if (!chosen)
         return;
-    IBQDOCTOREL->setValue("MONEDADR", chosen->first);
-    LDESC_MONEDADR->setText(chosen->second);
+    IBQDOCTOREL->setValue("MONEDADR", chosen->satKey);
+    LDESC_MONEDADR->setText(chosen->description);
 }
