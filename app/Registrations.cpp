@@ -103,6 +103,7 @@
 // Carta Porte and Comercio Exterior editors.
 #include "einvoice_admin/ui/TFAC_ELEC_ADM_CANCELAR.h"
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
+#include "einvoice_admin/ui/TFFacSinTimbres.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
 #include "sales/ui/TFVENTASGRAL.h"
 
@@ -221,6 +222,8 @@ void registerScreens()
     // CFDI cancellation.
     TFormRegistry::registerForm("TFAC_ELEC_ADM_CANCELAR",
                                 [](QWidget* owner) { return new TFAC_ELEC_ADM_CANCELAR(owner); });
+    // Cancelled invoices that were never stamped.
+    TFormRegistry::registerForm("TFFacSinTimbres", [](QWidget* owner) { return new TFFacSinTimbres(owner); });
     // Consignment, service sales and service places.
     TFormRegistry::registerForm("TFVCONSIGNACION", [](QWidget* owner) { return new TFVCONSIGNACION(owner); });
     TFormRegistry::registerForm("TFCCONSIGNACION", [](QWidget* owner) { return new TFCCONSIGNACION(owner); });

@@ -3,6 +3,7 @@
 #include "core/base/TCON_DB.h"
 #include "einvoice_admin/ui/TFAC_ELEC_ADM_CANCELAR.h"
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
+#include "einvoice_admin/ui/TFFacSinTimbres.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include <QDir>
@@ -36,8 +37,9 @@ TEST(DemoComplements, TheCartaPorteEditorOpensFromItsMenuItem)
     EXPECT_EQ(unreachableControls(window), QStringList()) << unreachableControls(window).join('|').toStdString();
 }
 
-// The CFDI cancellation screen opens from "CANCELAR CFDI" and fits the main window's area.
-TEST(DemoComplements, TheCancellationScreenOpensFromItsMenuItem)
+// The CFDI cancellation screen and the unstamped invoice print open from their menu items and fit
+// the main window's area.
+TEST(DemoComplements, TheCancellationAndUnstampedPrintScreensOpenFromTheirMenuItems)
 {
     DemoSession demo;
     QMdiSubWindow* window = nullptr;
@@ -45,6 +47,11 @@ TEST(DemoComplements, TheCancellationScreenOpensFromItsMenuItem)
     ASSERT_NE(screen, nullptr) << demo.messages.join('|').toStdString();
     EXPECT_EQ(screen->windowTitle(), "FAC_ELEC_ADM_CANCELAR");
     EXPECT_EQ(unreachableControls(window), QStringList()) << unreachableControls(window).join('|').toStdString();
+
+    auto* print = openedWindow<TFFacSinTimbres>(*demo.main, "TFFacSinTimbres", &window);
+    ASSERT_NE(print, nullptr) << demo.messages.join('|').toStdString();
+    EXPECT_EQ(print->windowTitle(), "Impresion Facturas sin Timbres");
+    EXPECT_EQ(unreachableControls(window), QStringList());
 }
 
 // The sale's "COMERCIO EXTERIOR" edits the exit folio's own complement: a Carta Porte row of
