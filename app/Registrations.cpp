@@ -103,7 +103,9 @@
 // Carta Porte and Comercio Exterior editors.
 #include "einvoice_admin/ui/TFAC_ELEC_ADM_CANCELAR.h"
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
+#include "einvoice_admin/ui/TFANTICIPOS_CFDI.h"
 #include "einvoice_admin/ui/TFFacSinTimbres.h"
+#include "einvoice_admin/ui/TFPAGOS_CFDI_2.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
 #include "sales/ui/TFVENTASGRAL.h"
 
@@ -224,6 +226,9 @@ void registerScreens()
                                 [](QWidget* owner) { return new TFAC_ELEC_ADM_CANCELAR(owner); });
     // Cancelled invoices that were never stamped.
     TFormRegistry::registerForm("TFFacSinTimbres", [](QWidget* owner) { return new TFFacSinTimbres(owner); });
+    // CFDI sale documents.
+    TFormRegistry::registerForm("TFPAGOS_CFDI_2", [](QWidget* owner) { return new TFPAGOS_CFDI_2(owner); });
+    TFormRegistry::registerForm("TFANTICIPOS_CFDI", [](QWidget* owner) { return new TFANTICIPOS_CFDI(owner); });
     // Consignment, service sales and service places.
     TFormRegistry::registerForm("TFVCONSIGNACION", [](QWidget* owner) { return new TFVCONSIGNACION(owner); });
     TFormRegistry::registerForm("TFCCONSIGNACION", [](QWidget* owner) { return new TFCCONSIGNACION(owner); });

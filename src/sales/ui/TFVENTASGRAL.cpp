@@ -1310,6 +1310,20 @@ void TFVENTASGRAL::barcodeEnter()
     ED_COD_BAR->clear();
 }
 
+void TFVENTASGRAL::addProductByCode(const QString& code)
+{
+    ED_COD_BAR->setText(code);
+    TFVENTASGRAL::barcodeEnter();
+    ED_COD_BAR->clear();
+}
+
+void TFVENTASGRAL::chooseCurrency(const QString& id)
+{
+    for (int i = 0; i < currencies_.LIST_CVE.size(); ++i)
+        if (currencies_.LIST_CVE[i].trimmed() == id)
+            return CB_MONEDA->setCurrentIndex(i);
+}
+
 void TFVENTASGRAL::find_producto()
 {
     TDMod& dm = dataModule();
