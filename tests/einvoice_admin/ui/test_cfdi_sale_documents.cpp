@@ -4,6 +4,7 @@
 #include "core/ui/grid/EditGridModel.h"
 #include "einvoice_admin/ui/TFADMCOMPLEPAGOS.h"
 #include "einvoice_admin/ui/TFANTICIPOS_CFDI.h"
+#include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
 #include "einvoice_admin/ui/TFPAGOS_CFDI_2.h"
 #include "sales/SaleHeaderData.h"
 #include "support/PrintTo.h"
@@ -44,6 +45,7 @@ protected:
         dmod->PARAMS.insert("DB_SAT", TestDb::satCopy("cfdi_sale_documents"));
         insertSaleHeaderData(path);
         for (const char* sql : {"INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (12, 'AN')",
+                                "INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (11, 'Z')",
                                 "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, VALOR, ID_MON_SAT) "
                                 "VALUES (99, 'SIN MONEDA', 1, 'XXX')",
                                 "INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION) VALUES (1, 'ACTIVIDAD')"})
@@ -112,4 +114,54 @@ TEST_F(CfdiSaleDocuments, AnAdvanceStartsWithItsLine)
     screen.BBGENERAR->click();
     ASSERT_EQ(screen.detailLines()->recordCount(), 1) << messages.join("|").toStdString();
     EXPECT_EQ(readCommitted(path, "SELECT TRIM(CB) FROM SAL_PROD WHERE FOLIO=901").toString(), "CFDIANTICIPO");
+}
+
+// A credit note related to invoice A-30 (1 x 900.00 and 1 x 100.00 plus IVA, paid 300.00) starts with
+// its lines and shows its balance with the note applied.
+TEST_F(CfdiSaleDocuments, ACreditNoteStartsWithTheRelatedInvoiceAndShowsItsBalance)
+{
+    const QString uuid = "6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B";
+    for (const auto& [key, cb, name, price] :
+         {std::tuple{"TOR", "7501", "TORNILLO", 900.0}, std::tuple{"PIJ", "7502", "PIJA", 100.0}}) {
+        execCommitted(path,
+                      "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_V_MOST, P_V_CRED, "
+                      "P_V_ESP, IVA, PORC_IVA, IEPS, PORC_IEPS, STATUS) VALUES (1, :K, :CB, :N, 1, 1, :P, :P, :P, "
+                      "'1', 16, '0', 0, 1)",
+                      {{"K", key}, {"CB", cb}, {"N", name}, {"P", price * 1.16}});
+        execCommitted(path,
+                      "INSERT INTO SAL_PROD (CIA, FOLIO, ID_MATERIAL, PRODUCTO, ID_CAJA, FECHA, KGS, ALMACEN, CB, "
+                      "CVE_UNIDAD, P_VENTA, PRECIOV, VENTA) VALUES (1, 700, :K, :K, :L, :L, 1, 'ALM1', :CB, 1, :PV, "
+                      ":P, 1)",
+                      {{"K", key}, {"CB", cb}, {"L", price > 500 ? 1 : 2}, {"PV", price}, {"P", price * 1.16}});
+    }
+    execCommitted(path,
+                  "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, "
+                  "ORIGEN, FOLIO_SAL) VALUES (1, 1, 'A', 30, 1160, '2024-05-04 12:30:00', 2, 0, 'ALM1', 'N', 700)");
+    execCommitted(path, "INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, CLIENTE, IMPORTE, PAGADO) "
+                        "VALUES (1, 1, 'A', 30, 'ALM1', 2, 1160, 300)");
+    execCommitted(path,
+                  "INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, STATUS, "
+                  "SERIE_FOLIO_REMISION, FOLIO_REMISION, UUID, TOTAL) VALUES (1, 1, 'A', 30, 0, 'A', 30, :U, 1160)",
+                  {{"U", uuid}});
+
+    TFNOTA_CREDITO_CFDI screen;
+    screen.show();
+    EXPECT_EQ(screen.L_TIT_FOLIO->text(), "NOTA DE CREDITO CFDI");
+    EXPECT_EQ(screen.EDRELCFDI->text(), "01");
+    EXPECT_EQ(screen.EDID_USOCFDI->text(), "S01");
+    screen.BBGENERAR->click();
+    screen.REFRESH_SALDO();
+    EXPECT_EQ(screen.LCARGO->text(), "0.0");
+
+    // The related-CFDI editor relates the note's exit folio to A-30's CFDI.
+    execCommitted(path, "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (901, :U)", {{"U", uuid}});
+    screen.REFRESH_SALDO();
+    ASSERT_EQ(screen.detailLines()->recordCount(), 2) << messages.join("|").toStdString();
+    screen.detailLines()->locate("PRODUCTO", "TOR");
+    screen.DEL_ITEM();
+    screen.REFRESH_SALDO();
+    EXPECT_EQ(screen.LTOT->text(), "116.00") << messages.join("|").toStdString();
+    EXPECT_EQ(screen.LCARGO->text(), "1,160.0");
+    EXPECT_EQ(screen.LABONO->text(), "416.0");
+    EXPECT_EQ(screen.LSALDO->text(), "744.0");
 }
