@@ -576,11 +576,7 @@ void TFVENTASGRAL::connectHandlers()
     connect(F, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { ROMANEO(); }); });
     connect(StaticText13, &QPushButton::clicked, this, [this] { notYet(StaticText13->text()); });
     connect(ST_EXTRADATA, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { EXTRADATOSClick(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] {
-        if (!comercioExteriorScreen())
-            return notYet(Button1->text());
-        ui::guarded(this, [this] { comercioExteriorScreen()(get_folio_salida(), selectedCustomer(), *conn_, this); });
-    });
+    connect(Button1, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { Button1Click(); }); });
 
     on(BBGENERAR, &QPushButton::clicked, &TFVENTASGRAL::GENERAR_VENTAYFOCUSONCB);
     on(BBDEL, &QPushButton::clicked, &TFVENTASGRAL::DEL_ITEM);
@@ -1308,6 +1304,13 @@ void TFVENTASGRAL::barcodeEnter()
     dm.MATERIA_SEL.CLEAR_MATERIA();
     dm.LISTA_MATERIA_SEL.clear();
     ED_COD_BAR->clear();
+}
+
+void TFVENTASGRAL::Button1Click()
+{
+    if (!comercioExteriorScreen())
+        return notYet(Button1->text());
+    comercioExteriorScreen()(get_folio_salida(), selectedCustomer(), *conn_, this);
 }
 
 void TFVENTASGRAL::addProductByCode(const QString& code)

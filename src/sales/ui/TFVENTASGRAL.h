@@ -260,6 +260,8 @@ protected:
     int saleKindIndex() const;
     int priceIndex() const;
     void showCompanyPicture();
+    // "COMERCIO EXTERIOR": the sale's foreign-trade complement, modally.
+    virtual void Button1Click();
     // Enter in the barcode box: the product typed (or searched) becomes a line.
     virtual void barcodeEnter();
     // A line of the product with that code, as if it were typed in the barcode box.
@@ -267,6 +269,7 @@ protected:
     // The currency entry of that id is chosen.
     void chooseCurrency(const QString& id);
     const TLIST_DATOS_CVE& customers() const { return customers_; }
+    const TLIST_DATOS_CVE& currencies() const { return currencies_; }
 
 private:
     void buildLayout();

@@ -6,6 +6,7 @@
 #include "einvoice_admin/ui/TFANTICIPOS_CFDI.h"
 #include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
 #include "einvoice_admin/ui/TFPAGOS_CFDI_2.h"
+#include "einvoice_admin/ui/TFRECEP_PAGO_CFDI.h"
 #include "sales/SaleHeaderData.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
@@ -164,4 +165,21 @@ TEST_F(CfdiSaleDocuments, ACreditNoteStartsWithTheRelatedInvoiceAndShowsItsBalan
     EXPECT_EQ(screen.LCARGO->text(), "1,160.0");
     EXPECT_EQ(screen.LABONO->text(), "416.0");
     EXPECT_EQ(screen.LSALDO->text(), "744.0");
+}
+
+// The account state of the customer chosen on the process page, once the process starts.
+TEST_F(CfdiSaleDocuments, PaymentReceptionShowsTheCustomersAccount)
+{
+    execCommitted(path, "INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, CLIENTE, IMPORTE, PAGADO, "
+                        "TIPO_PAGO) VALUES (1, 1, 'A', 30, 'ALM1', 2, 1160, 300, 1)");
+    TFRECEP_PAGO_CFDI screen;
+    screen.show();
+    EXPECT_EQ(screen.CB_CLI2->count(), screen.CBCLI->count());
+    EXPECT_EQ(screen.edTipoCambio->text(), "1");
+    screen.CB_CLI2->setCurrentIndex(screen.CB_CLI2->findText("COMERCIALIZADORA DEL NORTE SA DE CV"));
+    screen.Button1Click();
+    EXPECT_EQ(screen.LCARGOS->text(), "$1,160.00") << messages.join("|").toStdString();
+    EXPECT_EQ(screen.LABONOS->text(), "$300.00");
+    EXPECT_EQ(screen.LSALDO->text(), "$860.00");
+    EXPECT_EQ(screen.CBFP_2->currentText(), "EFECTIVO");
 }
