@@ -108,6 +108,7 @@
 #include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
 #include "einvoice_admin/ui/TFPAGOS_CFDI_2.h"
 #include "einvoice_admin/ui/TFRECEP_PAGO_CFDI.h"
+#include "einvoice_admin/ui/TFTRASLADOS.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
 #include "sales/ui/TFVENTASGRAL.h"
 
@@ -234,6 +235,7 @@ void registerScreens()
     TFormRegistry::registerForm("TFNOTA_CREDITO_CFDI", [](QWidget* owner) { return new TFNOTA_CREDITO_CFDI(owner); });
     TFormRegistry::registerForm("TFNOTA_CARGO_CFDI", [](QWidget* owner) { return new TFNOTA_CARGO_CFDI(owner); });
     TFormRegistry::registerForm("TFRECEP_PAGO_CFDI", [](QWidget* owner) { return new TFRECEP_PAGO_CFDI(owner); });
+    TFormRegistry::registerForm("TFTRASLADOS", [](QWidget* owner) { return new TFTRASLADOS(owner); });
     // Consignment, service sales and service places.
     TFormRegistry::registerForm("TFVCONSIGNACION", [](QWidget* owner) { return new TFVCONSIGNACION(owner); });
     TFormRegistry::registerForm("TFCCONSIGNACION", [](QWidget* owner) { return new TFCCONSIGNACION(owner); });

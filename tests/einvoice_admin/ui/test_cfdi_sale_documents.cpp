@@ -7,6 +7,9 @@
 #include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
 #include "einvoice_admin/ui/TFPAGOS_CFDI_2.h"
 #include "einvoice_admin/ui/TFRECEP_PAGO_CFDI.h"
+#include "einvoice_admin/ui/TFTRASLADOS.h"
+#include "inventory/rules/TTRASLADOSERVICE.h"
+#include "platform/base/AppError.h"
 #include "sales/SaleHeaderData.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -47,6 +51,7 @@ protected:
         insertSaleHeaderData(path);
         for (const char* sql : {"INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (12, 'AN')",
                                 "INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (11, 'Z')",
+                                "INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (13, 'TR')",
                                 "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, VALOR, ID_MON_SAT) "
                                 "VALUES (99, 'SIN MONEDA', 1, 'XXX')",
                                 "INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION) VALUES (1, 'ACTIVIDAD')"})
@@ -62,7 +67,12 @@ protected:
         TUTILS_DB::GET_FOLIO("X", 6 - TUTILS_DB::GET_FOLIO("X", 0, conn), conn);
         TCON_DB::COMMIT(&conn, true);
     }
-    void TearDown() override { TFADMCOMPLEPAGOS::setPaymentPicker(nullptr); }
+    void TearDown() override
+    {
+        TFADMCOMPLEPAGOS::setPaymentPicker(nullptr);
+        TFTRASLADOS::setRoutePicker(nullptr);
+        TTRASLADOSERVICE::setCartaPorte(nullptr);
+    }
 
     QString path;
     std::unique_ptr<TDMod> dmod;
@@ -182,4 +192,63 @@ TEST_F(CfdiSaleDocuments, PaymentReceptionShowsTheCustomersAccount)
     EXPECT_EQ(screen.LABONOS->text(), "$300.00");
     EXPECT_EQ(screen.LSALDO->text(), "$860.00");
     EXPECT_EQ(screen.CBFP_2->currentText(), "EFECTIVO");
+}
+
+namespace {
+
+// Writes the route's type-1 Carta Porte row, or fails.
+class ScriptedCartaPorte : public RouteCartaPorte {
+public:
+    explicit ScriptedCartaPorte(bool fails) : fails_(fails) {}
+    void FILL_AND_SAVE_FROM_RUTA(int, int folSal, qint16 type, TCON_DB& conn) override
+    {
+        if (fails_)
+            throw AppError("SIN VEHICULO");
+        execSql(conn, "INSERT INTO FAC_ELEC_CARTAPORTE (TRX_CP, FOLIO_SALIDA, TYPE_COMPLEMENTO) VALUES (77, :F, :T)",
+                {{"F", folSal}, {"T", type}});
+    }
+
+private:
+    bool fails_;
+};
+
+}  // namespace
+
+// A transfer takes a ticket's lines whatever the series box shows, and a route's Carta Porte,
+// committed only when the whole fill worked.
+TEST_F(CfdiSaleDocuments, ATransferTakesTicketLinesAndARoutesCartaPorte)
+{
+    execCommitted(path,
+                  "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, ORIGEN) "
+                  "VALUES (1, 2, '0', 15, 0, '2024-05-04 12:30:00', 1, 0, 'ALM1', 'N')");
+    execCommitted(path, "INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, CB, NOMBRE, CANTIDAD, "
+                        "PRECIO, IVA, FAC_ALM) VALUES (1, 2, '0', 15, 1, 'CFDIPA', 'CFDIPAGO', 'PAGO', 3, 0, 0, "
+                        "'ALM1')");
+    TFTRASLADOS screen;
+    screen.show();
+    EXPECT_EQ(screen.L_TIT_FOLIO->text(), "FOLIO TRASLADO CFDI");
+    EXPECT_EQ(screen.EDID_USOCFDI->text(), "P01");
+    EXPECT_FALSE(screen.EDID_USOCFDI->isEnabled());
+    EXPECT_EQ(screen.CB_MONEDA->currentText(), "SIN MONEDA");
+    EXPECT_EQ(screen.VMOV_ALM, 3);
+    screen.BBGENERAR->click();
+    screen.RGDOC[1]->setChecked(true);
+    screen.EDFOL->setText("15");
+    screen.SBADDVENTA->click();
+    ASSERT_EQ(screen.detailLines()->recordCount(), 1) << messages.join("|").toStdString();
+    EXPECT_DOUBLE_EQ(readCommitted(path, "SELECT KGS FROM SAL_PROD WHERE FOLIO=901").toDouble(), 3);
+
+    TFTRASLADOS::setRoutePicker([](QWidget*) { return 4; });
+    TTRASLADOSERVICE::setCartaPorte(std::make_unique<ScriptedCartaPorte>(true));
+    messages.clear();
+    screen.SpeedButton3->click();
+    EXPECT_EQ(messages, QStringList{"Error AL GENERAR INFORMACION APARTIR DE RUTA:SIN VEHICULO"});
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM FAC_ELEC_CARTAPORTE").toInt(), 0);
+
+    TTRASLADOSERVICE::setCartaPorte(std::make_unique<ScriptedCartaPorte>(false));
+    messages.clear();
+    screen.SpeedButton3->click();
+    EXPECT_EQ(messages, QStringList{"DATOS GENERADOS ..."});
+    EXPECT_EQ(readCommitted(path, "SELECT TYPE_COMPLEMENTO FROM FAC_ELEC_CARTAPORTE WHERE FOLIO_SALIDA=901").toInt(),
+              1);
 }

@@ -1,0 +1,119 @@
+#include "einvoice_admin/ui/TFTRASLADOS.h"
+#include "core/base/TCON_DB.h"
+#include "core/rules/TDMod.h"
+#include "einvoice_admin/ui/CfdiSaleScreen.h"
+#include "einvoice_admin/ui/ModalScreens.h"
+#include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
+#include "inventory/rules/TTRASLADOSERVICE.h"
+#include "inventory/ui/TFRUTAS.h"
+#include "platform/base/AppError.h"
+#include "platform/ui/UiMessages.h"
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+constexpr int TRANSFER = 6;
+
+int pickRoute(QWidget* owner)
+{
+    TDMod::current().ID_RUTA_SEL = 0;
+    auto* routes = new TFRUTAS;
+    routes->INI_TO_CP();
+    showModal(routes, owner);
+    return TDMod::current().ID_RUTA_SEL;
+}
+
+TFTRASLADOS::RoutePicker& routePicker()
+{
+    static TFTRASLADOS::RoutePicker installed = &pickRoute;
+    return installed;
+}
+
+}  // namespace
+
+void TFTRASLADOS::setRoutePicker(RoutePicker picker) { routePicker() = picker ? std::move(picker) : &pickRoute; }
+
+TFTRASLADOS::TFTRASLADOS(QWidget* parent) : TFVENTADIR_MOD_PRE("TFTRASLADOS", parent)
+{
+    setWindowTitle("TRASLADOS");
+    FormCreate();
+}
+
+void TFTRASLADOS::FormCreate()
+{
+    TFVENTADIR_MOD_PRE::FormCreate();
+    hideSaleChoices(*this);
+    chooseCurrency("99");
+    CB_MONEDA->setEnabled(false);
+    EDID_USOCFDI->setText("P01");
+    SET_DESC_USOCFDI();
+    EDID_USOCFDI->setEnabled(false);
+    VMOV_ALM = 3;  // a transfer document moves no stock
+
+    auto* box = new QGroupBox("DOCUMENTO");
+    auto* row = new QHBoxLayout(box);
+    RGDOC[0] = new QRadioButton("FACTURA");
+    RGDOC[1] = new QRadioButton("TICKET");
+    RGDOC[0]->setChecked(true);
+    EDFOL = new QLineEdit;
+    EDFOL->setValidator(new QIntValidator(0, 999999999, EDFOL));
+    EDFOL->setMaximumWidth(90);
+    SBADDVENTA = new QPushButton("AGREGAR VENTA");
+    SpeedButton3 = new QPushButton("AGREGAR DE RUTA");
+    SpeedButton1 = new QPushButton("CARTA PORTE");
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{RGDOC[0], RGDOC[1], EDFOL, SBADDVENTA, SpeedButton3, SpeedButton1})
+        row->addWidget(w);
+    static_cast<QHBoxLayout*>(Panel7->layout())->addWidget(box);
+    connect(SBADDVENTA, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { SBADDVENTAClick(); }); });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { SpeedButton1Click(); }); });
+    connect(SpeedButton3, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { SpeedButton3Click(); }); });
+}
+
+void TFTRASLADOS::SBADDVENTAClick()
+{
+    const bool invoice = RGDOC[0]->isChecked();
+    TCON_DB& conn = *connection();
+    inTransaction(conn, false, [&] {
+        TTRASLADOSERVICE::ADDVENTA_TO_TRASLADO(TDMod::current().ALMACEN.GET_ALM(), invoice ? 1 : 2,
+                                               EDFOL->text().toInt(), invoice ? CBSERIES->currentText() : "0",
+                                               get_folio_salida(), conn);
+    });
+    ACTULIZAR_VENTAS();
+}
+
+void TFTRASLADOS::SpeedButton1Click()
+{
+    SpeedButton2->click();
+    std::unique_ptr<TCON_DB> own = TDMod::current().newConnection();
+    auto* editor = new TFCARTAPORTE_ADM;
+    editor->SET_DATA_CFDI(TRANSFER, LFOLIO->text().toInt(), get_folio_salida(), LSERIE->text().trimmed());
+    editor->INI_CARTAPORTE(get_folio_salida(), *own);
+    showModal(editor, this);
+    TCON_DB::CLOSE_CONN(own.get());
+}
+
+void TFTRASLADOS::SpeedButton3Click()
+{
+    const int route = routePicker()(this);
+    if (route <= 0)
+        return;
+    std::unique_ptr<TCON_DB> own = TDMod::current().newConnection();
+    try {
+        TTRASLADOSERVICE::FILL_TRASLADO_Y_CARTAPORTE_FROM_RUTA(route, get_folio_salida(),
+                                                               TDMod::current().ALMACEN.GET_ALM(), *own);
+        TCON_DB::CLOSE_CONN(own.get());  // commits
+    } catch (const std::exception& e) {
+        TCON_DB::ROLLBACK(own.get());
+        throw AppError("Error AL GENERAR INFORMACION APARTIR DE RUTA:" + errorText(e));
+    }
+    ACTULIZAR_VENTAS();
+    ui::info("DATOS GENERADOS ...", this);
+}
