@@ -3,6 +3,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QTabWidget>
 
 void hideSaleChoices(TFVENTASGRAL& screen)
 {
@@ -11,4 +13,12 @@ void hideSaleChoices(TFVENTASGRAL& screen)
         w->hide();
     screen.LSERIE->show();
     screen.RB_FACTURA->setChecked(true);
+}
+
+void addLinesPage(TFVENTASGRAL& screen, QWidget* page, const QString& caption)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    screen.PCDETALLEVENTA->addTab(scroll, caption);
 }

@@ -45,7 +45,7 @@ void TFPAGOS_CFDI_2::FormCreate()
     ST_DeScTP->clear();
     EDID_USOCFDI->setText("CP01");
     SET_DESC_USOCFDI();
-    PCDETALLEVENTA->addTab(buildPaymentsPage(), "PAGOS");
+    addLinesPage(*this, buildPaymentsPage(), "PAGOS");
 }
 
 QWidget* TFPAGOS_CFDI_2::buildPaymentsPage()

@@ -3,11 +3,13 @@
 #include "core/base/TCON_DB.h"
 #include "core/ui/TFWidgetFunctions.h"
 #include "core/ui/TFindClientes.h"
+#include "einvoice_admin/ui/CfdiSaleScreen.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "platform/ui/UiMessages.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,22 +40,20 @@ TFRECEP_PAGO_CFDI::TFRECEP_PAGO_CFDI(QWidget* parent) : TFVENTASGRAL("TFRECEP_PA
 void TFRECEP_PAGO_CFDI::FormCreate()
 {
     TFVENTASGRAL::FormCreate();
-    PCTOTALES->addTab(buildProcessPage(), "TSPROC");
+    addLinesPage(*this, buildProcessPage(), "TSPROC");
 }
 
 QWidget* TFRECEP_PAGO_CFDI::buildProcessPage()
 {
     auto* page = new QWidget;
-    auto* row = new QHBoxLayout(page);
-    auto* customer = new QVBoxLayout;
+    auto* grid = new QGridLayout(page);
     CB_CLI2 = new QComboBox;
     CB_CLI2->setEditable(true);
+    CB_CLI2->setMaximumWidth(320);
     copyItems(CBCLI, CB_CLI2);
     SpeedButton3 = new QPushButton("...");
-    auto* pick = new QHBoxLayout;
-    pick->addWidget(CB_CLI2, 1);
-    pick->addWidget(SpeedButton3);
-    customer->addLayout(pick);
+    grid->addWidget(CB_CLI2, 0, 0);
+    grid->addWidget(SpeedButton3, 0, 1);
     auto* saldo = new QGroupBox("ESTADO DE CUENTA");
     auto* saldoForm = new QFormLayout(saldo);
     LCARGOS = new QLabel;
@@ -62,8 +62,7 @@ QWidget* TFRECEP_PAGO_CFDI::buildProcessPage()
     saldoForm->addRow("CARGOS", LCARGOS);
     saldoForm->addRow("ABONOS", LABONOS);
     saldoForm->addRow("SALDO", LSALDO);
-    customer->addWidget(saldo);
-    row->addLayout(customer);
+    grid->addWidget(saldo, 1, 0, 1, 2);
 
     auto* pago = new QGroupBox("DATOS PAGO");
     auto* pagoForm = new QFormLayout(pago);
@@ -80,14 +79,15 @@ QWidget* TFRECEP_PAGO_CFDI::buildProcessPage()
     pagoForm->addRow("MONEDAP", CBMONEDA2);
     pagoForm->addRow("TIPO CAMBIO", edTipoCambio);
     pagoForm->addRow("MONTO", EDPago);
-    row->addWidget(pago);
+    grid->addWidget(pago, 0, 2, 2, 1);
 
     DBGrid2 = new QTableView;
     auto* columns = new QStandardItemModel(0, 6, DBGrid2);
     columns->setHorizontalHeaderLabels({"FECHA", "FACTURA", "SERIE", "IMPORTE", "ABONO", "SALDO"});
     DBGrid2->setModel(columns);
     DBGrid2->setEnabled(false);
-    row->addWidget(DBGrid2, 1);
+    grid->addWidget(DBGrid2, 2, 0, 1, 3);
+    grid->setColumnStretch(3, 1);
     connect(SpeedButton3, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { SpeedButton3Click(); }); });
     return page;
 }

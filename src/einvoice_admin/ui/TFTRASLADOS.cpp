@@ -9,6 +9,7 @@
 #include "platform/base/AppError.h"
 #include "platform/ui/UiMessages.h"
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -57,21 +58,30 @@ void TFTRASLADOS::FormCreate()
     EDID_USOCFDI->setEnabled(false);
     VMOV_ALM = 3;  // a transfer document moves no stock
 
-    auto* box = new QGroupBox("DOCUMENTO");
-    auto* row = new QHBoxLayout(box);
+    auto* box = new QWidget;
+    auto* grid = new QGridLayout(box);
+    auto* kind = new QGroupBox("DOCUMENTO");
+    auto* kinds = new QHBoxLayout(kind);
     RGDOC[0] = new QRadioButton("FACTURA");
     RGDOC[1] = new QRadioButton("TICKET");
     RGDOC[0]->setChecked(true);
+    kinds->addWidget(RGDOC[0]);
+    kinds->addWidget(RGDOC[1]);
     EDFOL = new QLineEdit;
     EDFOL->setValidator(new QIntValidator(0, 999999999, EDFOL));
     EDFOL->setMaximumWidth(90);
     SBADDVENTA = new QPushButton("AGREGAR VENTA");
     SpeedButton3 = new QPushButton("AGREGAR DE RUTA");
     SpeedButton1 = new QPushButton("CARTA PORTE");
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{RGDOC[0], RGDOC[1], EDFOL, SBADDVENTA, SpeedButton3, SpeedButton1})
-        row->addWidget(w);
-    static_cast<QHBoxLayout*>(Panel7->layout())->addWidget(box);
+    grid->addWidget(kind, 0, 0, 1, 2);
+    grid->addWidget(new QLabel("FOLIO"), 1, 0);
+    grid->addWidget(EDFOL, 1, 1);
+    grid->addWidget(SBADDVENTA, 2, 0, 1, 2);
+    grid->addWidget(SpeedButton3, 3, 0, 1, 2);
+    grid->addWidget(SpeedButton1, 4, 0, 1, 2);
+    grid->setRowStretch(5, 1);
+    grid->setColumnStretch(2, 1);
+    addLinesPage(*this, box, "ORIGEN");
     connect(SBADDVENTA, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { SBADDVENTAClick(); }); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { SpeedButton1Click(); }); });
     connect(SpeedButton3, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { SpeedButton3Click(); }); });

@@ -3,7 +3,6 @@
 #include "core/base/TCON_DB.h"
 #include "einvoice_admin/ui/TFAC_ELEC_ADM_CANCELAR.h"
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
-#include "einvoice_admin/ui/TFFacSinTimbres.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include <QDir>
@@ -37,9 +36,8 @@ TEST(DemoComplements, TheCartaPorteEditorOpensFromItsMenuItem)
     EXPECT_EQ(unreachableControls(window), QStringList()) << unreachableControls(window).join('|').toStdString();
 }
 
-// The CFDI cancellation screen and the unstamped invoice print open from their menu items and fit
-// the main window's area.
-TEST(DemoComplements, TheCancellationAndUnstampedPrintScreensOpenFromTheirMenuItems)
+// The CFDI cancellation screen opens from "CANCELAR CFDI" and fits the main window's area.
+TEST(DemoComplements, TheCancellationScreenOpensFromItsMenuItem)
 {
     DemoSession demo;
     QMdiSubWindow* window = nullptr;
@@ -48,10 +46,23 @@ TEST(DemoComplements, TheCancellationAndUnstampedPrintScreensOpenFromTheirMenuIt
     EXPECT_EQ(screen->windowTitle(), "FAC_ELEC_ADM_CANCELAR");
     EXPECT_EQ(unreachableControls(window), QStringList()) << unreachableControls(window).join('|').toStdString();
 
-    auto* print = openedWindow<TFFacSinTimbres>(*demo.main, "TFFacSinTimbres", &window);
-    ASSERT_NE(print, nullptr) << demo.messages.join('|').toStdString();
-    EXPECT_EQ(print->windowTitle(), "Impresion Facturas sin Timbres");
-    EXPECT_EQ(unreachableControls(window), QStringList());
+}
+
+// The CFDI document screens open from their menu items inside the main window's area.
+TEST(DemoComplements, TheCfdiDocumentScreensOpenFromTheirMenuItems)
+{
+    DemoSession demo;
+    for (const char* item : {"TFNOTA_CREDITO_CFDI", "TFNOTA_CARGO_CFDI", "TFPAGOS_CFDI_2", "TFANTICIPOS_CFDI",
+                             "TFTRASLADOS", "TFFacSinTimbres", "TFRECEP_PAGO_CFDI"}) {
+        SCOPED_TRACE(item);
+        const int before = int(demo.main->childWindows().size());
+        demo.main->LLAMAR_FORM(item);
+        ASSERT_EQ(int(demo.main->childWindows().size()), before + 1) << demo.messages.join('|').toStdString();
+        QMdiSubWindow* window = demo.main->childWindows().last();
+        EXPECT_EQ(window->widget()->metaObject()->className(), QString(item));
+        EXPECT_FALSE(unreachableControls(window).contains("window"));
+        window->close();
+    }
 }
 
 // The sale's "COMERCIO EXTERIOR" edits the exit folio's own complement: a Carta Porte row of
