@@ -97,6 +97,8 @@
 // The stock upload after a web sale and the suggested-order upload.
 #include "inventory/rules/PedSugUpload.h"
 #include "sync/rules/StockSend.h"
+// The manual synchronization screen.
+#include "sync/ui/TFPROCESOS_WEB.h"
 // The Carta Porte of a transfer filled from a route.
 #include "cfdi/rules/RouteCartaPorteService.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
@@ -169,6 +171,7 @@ void registerScreens()
     TFormRegistry::registerForm("TFCROMANEO", [](QWidget* owner) { return new TFCRomaneo(owner); });
     TFormRegistry::registerForm("TFPEDSUG_ADM", [](QWidget* owner) { return new TFPEDSUG_ADM(owner); });
     // Packing lists.
+    TFormRegistry::registerForm("TFPROCESOS_WEB", [](QWidget* owner) { return new TFPROCESOS_WEB(owner); });
     TFormRegistry::registerForm("TFROMANEO_LAUNCH", [](QWidget* owner) { return new TFROMANEO_LAUNCH(owner); });
     TFormRegistry::registerForm("TFROMANEMARCA", [](QWidget* owner) { return new TFROMANEMARCA(owner); });
     TFormRegistry::registerForm("TFRELPRODUCTORPRO", [](QWidget* owner) { return new TFRELPRODUCTORPRO(owner); });
