@@ -31,7 +31,8 @@ QLabel* captionStrip(const QString& text)
 {
     auto* label = new QLabel(text);
     label->setAlignment(Qt::AlignCenter);
-    label->setFixedWidth(120);
+    label->setWordWrap(true);
+    label->setFixedSize(120, 36);
     label->setStyleSheet("background-color: #000080; color: white; font-weight: bold; padding: 2px;");
     return label;
 }
@@ -45,12 +46,12 @@ TFPROCESOS_WEB::TFPROCESOS_WEB(QWidget* parent) : Tfwingen2(parent)
     VCONN = TDMod::current().newConnection();
 
     SpeedButton1 = tile(QStyle::SP_FileDialogDetailedView, this);
-    SpeedButton3 = tile(QStyle::SP_DriveHDIcon, this);
+    SpeedButton3 = tile(QStyle::SP_FileDialogContentsView, this);
     SpeedButton2 = tile(QStyle::SP_DialogApplyButton, this);
     SpeedButton4 = tile(QStyle::SP_ArrowDown, this);
-    SpeedButton5 = tile(QStyle::SP_BrowserReload, this);
+    SpeedButton5 = tile(QStyle::SP_ArrowRight, this);
     SpeedButton7 = tile(QStyle::SP_FileDialogNewFolder, this);
-    SpeedButton6 = tile(QStyle::SP_ComputerIcon, this);
+    SpeedButton6 = tile(QStyle::SP_FileDialogInfoView, this);
     CHKBF = new QCheckBox("FORZAR");
     EdFolTrxCompra = new QLineEdit;
     EDFOLTRXINI = new QLineEdit;
