@@ -165,9 +165,13 @@ TEST_F(Launchers, TheIdentityAndTheProcessRowAreCheckedBeforeAnythingIsSent)
         TLAUNCH_SERVICES it = launcher();
         EXPECT_EQ(errorOf([&] { l.launch(it, *conn, ps); }), l.missingRow) << l.name;
     }
+    // The transfer launchers undo the run's open work before they answer with the error.
+    param("CAJA1", "MARCA", "0");
+    execSql(*conn, "UPDATE PARAMS_SYSTEM SET VALOR='1' WHERE MODULO='MARCA'");
     EXPECT_EQ(launcher().LAUNCH_SRV_SEND_TRASPASOS(*conn, ps, "ALM1"),
               (QStringList{"INICIA PROCESO TRASPASO ENVIO", "IN PROCESS TRASPASO ENVIO...",
                            "exception:", "Error: NO ESTA CONFIGURADO EL SERVICIO DE TRASPASO ENVIO"}));
+    EXPECT_EQ(readCommitted(path, "SELECT VALOR FROM PARAMS_SYSTEM WHERE MODULO='MARCA'").toString(), "0");
     EXPECT_EQ(launcher().LAUNCH_SRV_GET_TRASPASOS_DESTINO(*conn, ps, "ALM1", ""),
               (QStringList{"INICI PROC", "BEFORE IF ID", "Error: NO ESTA CONFIGURADO EL SERVICIO DE TRASPASO DESTINO"}));
     EXPECT_TRUE(central.soap().calls().isEmpty());
