@@ -4,6 +4,7 @@
 #include "core/ui/TFAccesoPV.h"
 #include "core/ui/TFCLIENTES2.h"
 #include "einvoice_admin/ui/TFFAC_ELEC_EXTRADATA.h"
+#include "einvoice_admin/ui/TFLOADXML.h"
 #include "core/ui/TFDETFAC.h"
 #include "core/ui/TFMATERIA.h"
 #include "core/ui/TFPROMOS.h"
@@ -171,6 +172,7 @@ void registerScreens()
     TFormRegistry::registerForm("TFCROMANEO", [](QWidget* owner) { return new TFCRomaneo(owner); });
     TFormRegistry::registerForm("TFPEDSUG_ADM", [](QWidget* owner) { return new TFPEDSUG_ADM(owner); });
     // Packing lists.
+    TFormRegistry::registerForm("TFLOADXML", [](QWidget* owner) { return new TFLOADXML(owner); });
     TFormRegistry::registerForm("TFPROCESOS_WEB", [](QWidget* owner) { return new TFPROCESOS_WEB(owner); });
     TFormRegistry::registerForm("TFROMANEO_LAUNCH", [](QWidget* owner) { return new TFROMANEO_LAUNCH(owner); });
     TFormRegistry::registerForm("TFROMANEMARCA", [](QWidget* owner) { return new TFROMANEMARCA(owner); });
