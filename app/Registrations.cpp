@@ -5,6 +5,7 @@
 #include "core/ui/TFCLIENTES2.h"
 #include "einvoice_admin/ui/TFFAC_ELEC_EXTRADATA.h"
 #include "einvoice_admin/ui/TFLOADXML.h"
+#include "einvoice_admin/ui/TFPROGRAMACIONFAC.h"
 #include "core/ui/TFDETFAC.h"
 #include "core/ui/TFMATERIA.h"
 #include "core/ui/TFPROMOS.h"
@@ -173,6 +174,7 @@ void registerScreens()
     TFormRegistry::registerForm("TFPEDSUG_ADM", [](QWidget* owner) { return new TFPEDSUG_ADM(owner); });
     // Packing lists.
     TFormRegistry::registerForm("TFLOADXML", [](QWidget* owner) { return new TFLOADXML(owner); });
+    TFormRegistry::registerForm("TFPROGRAMACIONFAC", [](QWidget* owner) { return new TFPROGRAMACIONFAC(owner); });
     TFormRegistry::registerForm("TFPROCESOS_WEB", [](QWidget* owner) { return new TFPROCESOS_WEB(owner); });
     TFormRegistry::registerForm("TFROMANEO_LAUNCH", [](QWidget* owner) { return new TFROMANEO_LAUNCH(owner); });
     TFormRegistry::registerForm("TFROMANEMARCA", [](QWidget* owner) { return new TFROMANEMARCA(owner); });
