@@ -4,6 +4,7 @@
 #include "core/ui/TFAccesoPV.h"
 #include "core/ui/TFCLIENTES2.h"
 #include "einvoice_admin/ui/TFFAC_ELEC_EXTRADATA.h"
+#include "einvoice_admin/ui/LayoutScreens.h"
 #include "einvoice_admin/ui/TFLOADXML.h"
 #include "einvoice_admin/ui/TFPROGRAMACIONFAC.h"
 #include "core/ui/TFDETFAC.h"
@@ -173,6 +174,11 @@ void registerScreens()
     TFormRegistry::registerForm("TFCROMANEO", [](QWidget* owner) { return new TFCRomaneo(owner); });
     TFormRegistry::registerForm("TFPEDSUG_ADM", [](QWidget* owner) { return new TFPEDSUG_ADM(owner); });
     // Packing lists.
+    // Layouts and general data of the CFDI.
+    TFormRegistry::registerForm("TFCAT_FAC_ELEC", [](QWidget* owner) { return new TFCAT_FAC_ELEC(owner); });
+    TFormRegistry::registerForm("TFCAMPOS", [](QWidget* owner) { return new TFCAMPOS(owner); });
+    TFormRegistry::registerForm("TFADM_LAYOUTS", [](QWidget* owner) { return new TFADM_LAYOUTS(owner); });
+    TFormRegistry::registerForm("TFDATOS_GEN_FE", [](QWidget* owner) { return new TFDATOS_GEN_FE(owner); });
     TFormRegistry::registerForm("TFLOADXML", [](QWidget* owner) { return new TFLOADXML(owner); });
     TFormRegistry::registerForm("TFPROGRAMACIONFAC", [](QWidget* owner) { return new TFPROGRAMACIONFAC(owner); });
     TFormRegistry::registerForm("TFPROCESOS_WEB", [](QWidget* owner) { return new TFPROCESOS_WEB(owner); });

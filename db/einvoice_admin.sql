@@ -54,3 +54,16 @@ CREATE TABLE FAC_PERIODO_HIS (
     FECHA_CFDI    TIMESTAMP,
     PRIMARY KEY (ID_PLANTILLA, ID_PERIODO, FOL_SAL_ALM)
 );
+
+-- General e-invoicing data; the layout engine reads row ID 1 for fields of this table.
+CREATE TABLE FAC_ELEC (
+    ID                 SMALLINT NOT NULL PRIMARY KEY,
+    N_APROBACION       DOUBLE PRECISION,
+    SERIE              CHAR(10),
+    FOL_INI            DOUBLE PRECISION,
+    FOL_FIN            DOUBLE PRECISION,
+    PATH_CER           CHAR(300),
+    PATH_KEY           CHAR(300),
+    PASSWD             CHAR(150),
+    FECHA_INICIO_CFDI  TIMESTAMP
+);

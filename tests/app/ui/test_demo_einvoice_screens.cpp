@@ -7,7 +7,11 @@ TEST(DemoEinvoiceScreens, EachScreenOpensFromItsMenuItemAndFits)
 {
     DemoSession demo;
     const QList<std::pair<QString, QString>> screens{{"TFLOADXML", "FLOADXML"},
-                                                     {"TFPROGRAMACIONFAC", "PROGRAMACION FACTURAS"}};
+                                                     {"TFPROGRAMACIONFAC", "PROGRAMACION FACTURAS"},
+                                                     {"TFCAT_FAC_ELEC", "CATALOGO DE LAYOUTS"},
+                                                     {"TFCAMPOS", "CAMPOS"},
+                                                     {"TFADM_LAYOUTS", "ADMINSITRACION DE LAYOUTS"},
+                                                     {"TFDATOS_GEN_FE", "DATOS GENERALES"}};
     for (const auto& [item, title] : screens) {
         QAction* action = demo.main->menuAction(item);
         ASSERT_NE(action, nullptr) << item.toStdString();
