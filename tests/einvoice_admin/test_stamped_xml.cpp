@@ -2,6 +2,7 @@
 #include "cfdi/rules/TUTILERIAS_CFDI_3_3.h"
 #include "cfdi/rules/TUTILERIAS_CFDI_4_0.h"
 #include "core/base/TCON_DB.h"
+#include "einvoice_admin/data/TCOMPROBANTE.h"
 #include "einvoice_admin/rules/TVENTASERVICES.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
@@ -63,6 +64,15 @@ TEST_F(StampedXml, AnInvoiceIsRegisteredThenAttachedOnce)
               kUuid + ",1160.00,0,A-125");
     EXPECT_EQ(value("SELECT XML FROM FAC_ELEC_DATOS").toString(), invoice.text());
     EXPECT_EQ(value("SELECT STATUS FROM FAC_ELEC_LOGS_TIMB").toInt(), 100);
+    // The administration's list shows the invoice with its stamp.
+    TCOMPROBANTE list(*conn);
+    TCOMPROBANTE::Filtro mayo;
+    mayo.tipoDoc = 1;
+    mayo.desde = QDate(2024, 5, 1);
+    mayo.hasta = QDate(2024, 5, 31);
+    db::Query& listed = list.CONSULTA_NOTASREMXCLI(mayo);
+    EXPECT_EQ(listed.field("FOLIO").asInt(), 125);
+    EXPECT_EQ(listed.field("UUID").asString().trimmed(), kUuid);
 
     EXPECT_EQ(attach(invoice), "EL LOG SE ENCUENTRA CON TIMBRADO EXITOSO");
     EXPECT_EQ(count("FAC_ELEC_DATOS"), 1);
