@@ -1,8 +1,11 @@
 #include "StockFixture.h"
+#include "cfdi/rules/TCFDI_4_0.h"
+#include "support/CfdiChecker.h"
 #include "core/base/TUTILS_DB.h"
 #include "einvoice_admin/rules/TPROGSERVICES.h"
 #include "inventory/records/MovementCodes.h"
 #include "support/TestSql.h"
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,7 +26,7 @@ public:
                  "IVA,PORC_IVA,IEPS,PORC_IEPS,GRADOS,STATUS,TIPO_CATALOGO) VALUES (1,'ACE001','750100','ACEITE 1L',1,"
                  "1,400,600,600,600,'1',16,'0',0,0,1,1)",
                  "INSERT INTO PLANTILLA (ID_PLANTILLA,ID_CLIENTE,FORMA_PAGO,USOCFDI,TIPOPAGO) VALUES (1,5,'PPD','G03',"
-                 "'CREDITO')",
+                 "'99')",
                  "INSERT INTO PLANTILLA_DET (ID_PLANTILLA,CTRL,CB,CANTIDAD,IMPORTE) VALUES (1,1,'750100',2,580)",
                  "INSERT INTO FAC_PERIODO (ID_PLANTILLA,ID_PERIODO,ID_SERIE,SERIE,TD,STATUS) VALUES (1,1,2,'B',1,0)"})
             execCommitted(f.path, sql);
@@ -83,6 +86,19 @@ TEST_F(InvoiceTemplates, EachClickIssuesOneSaleFromTheTemplateAndRecordsTheRun)
     EXPECT_FALSE(value("SELECT FECHA_ULT_FAC FROM FAC_PERIODO").isNull());
     EXPECT_EQ(value("SELECT COUNT(*) FROM CARTERA WHERE SERIE='B' AND FOLIO=41 AND PAGADO=0").toInt(), 1);
     EXPECT_DOUBLE_EQ(agreedStock(), 8);
+
+    // The sale is the document a CFDI 4.0 is built from, as the SAT wants it.
+    execCommitted(f.path, "UPDATE CLIENTES SET CP='64700', ID_REG_FISCAL='612' WHERE CLAVE=5");
+    execCommitted(f.path, "UPDATE OR INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES "
+                          "(0, 'PESOS', 'MXN', '2') MATCHING (ID_MONEDA)");
+    const TMapString job{{"CIA", "1"},      {"TIPO_DOC", "1"}, {"SERIE", "B"},       {"FOLIO", "41"},
+                         {"VAL_LAST_NOT", "0"}, {"CLAVE", "5"},    {"ID_CLAVE", "ALM1"}};
+    TMapString params{{"PATH_COMPARTIDOS", f.path + "-compartidos/"}};
+    QDir().mkpath(params["PATH_COMPARTIDOS"]);
+    const QByteArray xml =
+        TCFDI_4_0(*conn).GENERAR_CFD(params, TTypeCFDI::m_CFDI_4_0, job, {{"FOL_CFDI_ASSIG", "41"}}, nullptr).XML();
+    EXPECT_TRUE(cfdichecker::passes(xml)) << xml.toStdString();
+    TCON_DB::ROLLBACK(conn.get());
 
     EXPECT_EQ(run(), "OK");
     EXPECT_EQ(value("SELECT MAX(FOLIO) FROM VENTA WHERE SERIE='B'").toInt(), 42);
