@@ -83,6 +83,9 @@ TEST_F(InvoiceTemplates, EachClickIssuesOneSaleFromTheTemplateAndRecordsTheRun)
     EXPECT_EQ(value("SELECT FOL_SAL_ALM||','||TD||','||SERIE||'-'||FOLIO FROM FAC_PERIODO_HIS").toString(),
               QString::number(exitFolio) + ",1,B-41");
     EXPECT_EQ(value("SELECT FOL_SAL_ALM FROM FAC_PERIODO").toInt(), exitFolio);
+    EXPECT_EQ(readCommitted(f.path, "SELECT SERIE||'-'||FOLIO FROM PREVENTA WHERE ID_PREVENTA=:P", {{"P", exitFolio}})
+                  .toString(),
+              "B-41");
     EXPECT_FALSE(value("SELECT FECHA_ULT_FAC FROM FAC_PERIODO").isNull());
     EXPECT_EQ(value("SELECT COUNT(*) FROM CARTERA WHERE SERIE='B' AND FOLIO=41 AND PAGADO=0").toInt(), 1);
     EXPECT_DOUBLE_EQ(agreedStock(), 8);
