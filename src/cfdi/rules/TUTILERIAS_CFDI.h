@@ -29,6 +29,10 @@ public:
     // The stamp's date and UUID, read from the stamp element by its namespace whatever the order
     // of its attributes. Raises "Error: EL XML NO TIENE TIMBRE FISCAL" when the document has none.
     static void get_Datos_timbre(const QString& xml, QString& vfecha, QString& vuuid);
+    // A Comprobante's whole number (Folio) or amount (Total, SubTotal, tax totals); text that is
+    // not one raises the conversion error.
+    static int folioOf(const QString& text);
+    static double totalOf(const QString& text);
 
 protected:
     // What attaching a stamped file reads of its Comprobante.
@@ -45,10 +49,6 @@ protected:
     // stored again. Raises for a foreign emitter or a file without stamp.
     static QString attachStamped(const TMapString& PS, TCON_DB& condb, const QString& xml, int INDX,
                                  const StampedHead& head);
-    // Folio and Total of the Comprobante; a folio or total that is not a number raises.
-    static int folioOf(const QString& text);
-    static double totalOf(const QString& text);
-
     // The child elements with that local name in the parent's own namespace; none under a null handle.
     static QList<TXMLNode> childrenNamed(const TXMLNode& parent, const char* localName);
     static TXMLNode childNamed(const TXMLNode& parent, const char* localName);

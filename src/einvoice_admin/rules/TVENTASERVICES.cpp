@@ -13,15 +13,6 @@
 
 namespace {
 
-double numberOf(const QString& text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok)
-        throw AppError("'" + text + "' no es un valor numérico válido");
-    return value;
-}
-
 // Both CFDI 3.3 and 4.0 write the issue date-time so.
 QDateTime issueDate(const QString& fecha)
 {
@@ -37,23 +28,20 @@ TVENTAGRAL saleOf(const Comprobante& comprobante, const TMapString& PS, TCON_DB&
 {
     TVENTAGRAL venta;
     venta.VFEHAMOV = issueDate(comprobante.Get_Fecha());
-    bool folioOk = false;
-    venta.vfolio = comprobante.Get_Folio().trimmed().toInt(&folioOk);
-    if (!folioOk)
-        throw AppError("'" + comprobante.Get_Folio() + "' no es un valor entero válido");
+    venta.vfolio = TUTILERIAS_CFDI::folioOf(comprobante.Get_Folio());
     venta.VSERIE = comprobante.Get_Serie();
-    venta.vtotal = numberOf(comprobante.Get_Total());
+    venta.vtotal = TUTILERIAS_CFDI::totalOf(comprobante.Get_Total());
     const auto receptor = comprobante.Find_Receptor();
     if (TMANAGER_LIST::FIND_IN_LIST(PS, "RFC_CIA", true) != comprobante.Find_Emisor().Get_Rfc())
         throw AppError("Error NO COINCIDE EL RFC");
 
     venta.vcia = 1;
     venta.vtipo_doc = kind;
-    venta.vSUBTOTAL = numberOf(comprobante.Get_SubTotal());
+    venta.vSUBTOTAL = TUTILERIAS_CFDI::totalOf(comprobante.Get_SubTotal());
     // A payment document carries no taxes: its transferred total reads 0.
     const auto impuestos = comprobante.Find_Impuestos();
     const QString trasladados = impuestos ? impuestos.Get_TotalImpuestosTrasladados() : QString();
-    venta.VTOT_IVA = trasladados.trimmed().isEmpty() ? 0 : numberOf(trasladados);
+    venta.VTOT_IVA = trasladados.trimmed().isEmpty() ? 0 : TUTILERIAS_CFDI::totalOf(trasladados);
     const QString rfcReceptor = receptor.Get_Rfc();
     const int cliente = tclientes(condb, QString()).GET_IDCLIENTE_FROM_RFC(1, rfcReceptor);
     if (cliente < 0)
