@@ -125,7 +125,7 @@ void TFQRFAC_CFDI_4_0::buildHeader()
     value(t, "QRLAGENTE", {70, 268, 330, 12});
     caption(t, {4, 282, 84, 12}, "OBSERVACIONES:");
     value(t, "QRLOBSERVACIONES", {90, 282, 705, 26})->wordWrap = true;
-    disabled(caption(t, {4, 312, 84, 12}, "TIPO RELACION:", "QRLTTIPO_REL"));
+    disabled(caption(t, {4, 312, 84, 12}, "TIPO RELACION:", "QRLTIT_TIPO_REL"));
     disabled(value(t, "QRLDESC_TIPO_REL", {90, 312, 705, 12}));
 
     rpt::Band& related = *r.addStrings("QRSBCFDI_REL", 17);
