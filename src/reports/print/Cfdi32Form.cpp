@@ -10,11 +10,13 @@
 #include "platform/base/AppError.h"
 #include "platform/report/Barcodes.h"
 #include "reports/print/CfdiBandRules.h"
+#include "reports/print/CfdiDesign.h"
 #include "reports/print/PrintItems.h"
 #include "sales/data/SaleLoader.h"
 
 using PrintItems::arial;
 using cfdi32::TUTILERIAS_CFDI;
+using namespace CfdiDesign;
 
 const TMapString& Cfdi32Form::settingsOf(const TDATA_GEN& DATOS)
 {
@@ -174,25 +176,6 @@ void Cfdi32Form::fillQr(TDATA_GEN& DATOS)
                                                   header_.Get_total(), uuidStored_);
     trail_.step("ANTES DE FILEEXIST");
     report().find<rpt::Image>("QRCBB")->picture = rpt::qrImage(text, 4, 3);
-}
-
-rpt::Label* Cfdi32Form::caption(rpt::Band& band, const QRectF& rect, const QString& text, const QString& name)
-{
-    rpt::Label* l = band.addLabel(
-        name.isEmpty() ? "QRLabel_" + band.name + "_" + QString::number(band.items().size()) : name, rect, text);
-    l->font = arial(7, true);
-    return l;
-}
-
-rpt::Label* Cfdi32Form::value(rpt::Band& band, const QString& name, const QRectF& rect, Qt::Alignment alignment)
-{
-    return PrintItems::put(band, name, rect, {}, alignment);
-}
-
-rpt::Label* Cfdi32Form::disabled(rpt::Label* label)
-{
-    label->enabled = false;
-    return label;
 }
 
 void Cfdi32Form::buildIssuer(rpt::Band& t, const QString& folioTitle) const

@@ -73,10 +73,6 @@ protected:
     void buildAmounts(rpt::Band& band, double y, bool currencySymbol) const;
     // The seals, the chain and the legends, from y.
     void buildSeals(rpt::Band& band, double y) const;
-    static rpt::Label* caption(rpt::Band& band, const QRectF& rect, const QString& text, const QString& name = {});
-    static rpt::Label* value(rpt::Band& band, const QString& name, const QRectF& rect,
-                             Qt::Alignment alignment = Qt::AlignLeft);
-    static rpt::Label* disabled(rpt::Label* label);
 
     CfdiStepTrail trail_;
     TCON_DB* CONN_G = nullptr;

@@ -7,10 +7,12 @@
 #include "core/data/TCATALOGOSDAO.h"
 #include "core/records/TDATA_GEN.h"
 #include "reports/print/CfdiBandRules.h"
+#include "reports/print/CfdiDesign.h"
 #include "reports/print/PrintItems.h"
 
 using PrintItems::arial;
 using cfdi32::TUTILERIAS_CFDI;
+using namespace CfdiDesign;
 
 TFQRFAC_CFDI::TFQRFAC_CFDI() { build(); }
 

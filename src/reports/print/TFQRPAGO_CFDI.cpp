@@ -1,11 +1,13 @@
 #include "reports/print/TFQRPAGO_CFDI.h"
 #include "core/base/TFFunctions.h"
 #include "core/records/TDATA_GEN.h"
+#include "reports/print/CfdiDesign.h"
 #include "reports/print/PrintItems.h"
 #include <array>
 
 using PrintItems::arial;
 using cfdi32::TUTILERIAS_CFDI;
+using namespace CfdiDesign;
 
 TFQRPAGO_CFDI::TFQRPAGO_CFDI() { build(); }
 
