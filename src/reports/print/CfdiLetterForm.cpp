@@ -67,17 +67,6 @@ QString CfdiLetterForm::catalogText(const QString& catalog, const QString& key) 
     return "(" + key + ") " + (found ? found->DESC_CAT_SAT : kNotFound);
 }
 
-QList<TXMLNode> CfdiLetterForm::children(const TXMLNode& parent, const QString& localName)
-{
-    QList<TXMLNode> found;
-    if (!parent)
-        return found;
-    for (const TXMLNode& child : parent.ChildNodes())
-        if (child.LocalName() == localName)
-            found << child;
-    return found;
-}
-
 void CfdiLetterForm::PRINT_RPT(TDATA_GEN& DATOS)
 {
     trail_ = CfdiStepTrail();
@@ -137,7 +126,7 @@ void CfdiLetterForm::stages(TDATA_GEN& DATOS)
     trail_.step("NUM CONCEPTOR");
     auto& conceptLines = static_cast<rpt::StringsBand&>(*report().findBand("QRSB_DET_CD"));
     conceptLines.items.clear();
-    for (int i = 0; i < children(root.FindChild("Conceptos"), "Concepto").size(); ++i)
+    for (int i = 0; i < CfdiBandRules::children(root.FindChild("Conceptos"), "Concepto").size(); ++i)
         conceptLines.items << QString();
     for (const QString& title : conceptTitles())
         label(title).enabled = true;
@@ -232,7 +221,7 @@ void CfdiLetterForm::fillRelated(const TXMLNode& root)
     if (group) {
         show("QRLTIT_TIPO_REL", "TIPO RELACION:");
         show("QRLDESC_TIPO_REL", catalogText("c_TipoRelacion", group.Attribute("TipoRelacion")));
-        for (const TXMLNode& related : children(group, "CfdiRelacionado"))
+        for (const TXMLNode& related : CfdiBandRules::children(group, "CfdiRelacionado"))
             LIST_FOL_FIS_REL << related.Attribute("UUID");
     }
     auto& band = static_cast<rpt::StringsBand&>(*report().findBand("QRSBCFDI_REL"));
@@ -258,12 +247,12 @@ void CfdiLetterForm::fillDocumentTaxes(const TXMLNode& root)
         label("QRLT_IMPRETENIDOS_DET").enabled = true;
         show("QRLTOT_IMPRET", money(taxes.Attribute("TotalImpuestosRetenidos")));
         retainedMemo.enabled = true;
-        for (const TXMLNode& tax : children(retained, "Retencion"))
+        for (const TXMLNode& tax : CfdiBandRules::children(retained, "Retencion"))
             retainedMemo.lines << "(" + tax.Attribute("Impuesto") + ") "
                                       + CfdiBandRules::taxName(tax.Attribute("Impuesto")) + "   " + "$  "
                                       + money(tax.Attribute("Importe"));
     }
-    for (const TXMLNode& tax : children(taxes.FindChild("Traslados"), "Traslado")) {
+    for (const TXMLNode& tax : CfdiBandRules::children(taxes.FindChild("Traslados"), "Traslado")) {
         // An exempt tax carries neither rate nor amount.
         const QString amount =
             tax.HasAttribute("Importe") ? "     $  " + money(tax.Attribute("Importe")) : QString("     EXENTO");

@@ -60,7 +60,6 @@ protected:
     void show(const QString& name, const QString& caption) const;  // enabled with that caption
     QString money(const QString& amount) const;
     QString catalogText(const QString& catalog, const QString& key) const;
-    static QList<TXMLNode> children(const TXMLNode& parent, const QString& localName);
     // The payments of a payment document: empties the complement's bands, and for kind 10 gives
     // its title and footer one line each and resolves each payment's catalog texts. False for
     // other kinds.
