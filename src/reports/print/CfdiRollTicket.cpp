@@ -65,8 +65,8 @@ void CfdiRollTicket::buildSections()
     buildRelated();
     buildPayment();
     buildReceiver();
-    buildConcepts({"CANTIDAD", "P.U.", "DESC", "IMPORTE"});
-    buildTotals();
+    buildConcepts({"CANTIDAD", "P.U.", "DESC", "IMPORTE"}, true);
+    buildTotals(true);
     buildTaxLines();
     auto* seals = static_cast<rpt::StringsBand*>(QR_NR_GRAL().addStrings("QRSBSELLOS", 13));
     rpt::Label* seal = put(*seals, "QRLSELLOSITEM", {0, 0, QR_NR_GRAL().contentWidth(), 13});
@@ -180,7 +180,7 @@ void CfdiRollTicket::buildReceiver()
     }
 }
 
-void CfdiRollTicket::buildConcepts(const QStringList& headings)
+void CfdiRollTicket::buildConcepts(const QStringList& headings, bool amounts)
 {
     rpt::Report& r = QR_NR_GRAL();
     const double w = r.contentWidth();
@@ -204,9 +204,10 @@ void CfdiRollTicket::buildConcepts(const QStringList& headings)
     heads->addShape({}, {0, 15, w, 0}, rpt::Shape::Kind::HorizontalLine);
 
     auto* conceptBand = static_cast<rpt::StringsBand*>(r.addStrings("QRSBDET_TIT", 2 * kRow + 2));
-    put(*conceptBand, "QRLNOMBRE_PROD", {0, 0, w, kRow});
-    for (const Column& c : columns)
-        put(*conceptBand, c.name, {c.x, kRow + 1, c.width, kRow}, {}, c.right ? Qt::AlignRight : Qt::AlignLeft);
+    put(*conceptBand, "QRLNOMBRE_PROD", {0, 0, w, kRow})->wordWrap = !amounts;
+    if (amounts)
+        for (const Column& c : columns)
+            put(*conceptBand, c.name, {c.x, kRow + 1, c.width, kRow}, {}, c.right ? Qt::AlignRight : Qt::AlignLeft);
     if (layout_.conceptTaxPairs > 0) {
         rpt::Band* taxes = conceptBand->addChild("QRCB_IMPUESTOSPROD", 19);
         const double pairWidth = w / layout_.conceptTaxPairs;
@@ -220,7 +221,7 @@ void CfdiRollTicket::buildConcepts(const QStringList& headings)
     conceptBand->beforePrint = [this, conceptBand](rpt::Band&, bool&) { QRSBDET_TITBeforePrint(conceptBand->index()); };
 }
 
-void CfdiRollTicket::buildTotals()
+void CfdiRollTicket::buildTotals(bool taxHeadings)
 {
     rpt::Report& r = QR_NR_GRAL();
     const double w = r.contentWidth();
@@ -242,6 +243,8 @@ void CfdiRollTicket::buildTotals()
         label(name).enabled = false;
     put(*total, "QRLMONEDA", {tx, 4 + 5 * kRow, w - tx, kRow}, {}, Qt::AlignRight);
     put(*total, "QRLIMP_LETRA", {0, qr + 4, w, 2 * kRow})->wordWrap = true;
+    if (!taxHeadings)
+        return;
     title(*total, "IMPUESTOS TRASLADADOS:", {0, qr + 2 * kRow + 6, w * 0.6, kRow});
     put(*total, "QRLTRETENCIONES", {w * 0.6, qr + 2 * kRow + 6, w * 0.4, kRow}, "IMPUESTOS RETENIDOS")->enabled = false;
 }
@@ -442,6 +445,9 @@ void CfdiRollTicket::PRINT_RPT(TDATA_GEN& DATOS)
                                     + money(tax.Attribute("Importe"), NUM_DECIMALES));
     }
 
+    // A layout with a band of its own for the tax headings prints it over the tax lines.
+    if (!LIST_IMP_TRAS.isEmpty() && r.findBand("QRSBIMPUESTOS"))
+        show("QRSBIMPUESTOS");
     fillSeals(timbre.selloCFD, timbre.selloSAT, timbre.GET_CAD_OR_SAT());
 
     QImage qr;

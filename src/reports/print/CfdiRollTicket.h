@@ -55,8 +55,10 @@ protected:
     void buildRelated();
     void buildPayment();
     void buildReceiver();
-    void buildConcepts(const QStringList& headings);
-    void buildTotals();
+    // The column headings and one band per concept: its description over its amounts, or alone.
+    void buildConcepts(const QStringList& headings, bool amounts);
+    // The totals with the QR; the tax headings at its foot unless a band of their own holds them.
+    void buildTotals(bool taxHeadings);
     void buildTaxLines();
     void buildFooter(const QString& bandName);
     static void title(rpt::Band& band, const QString& caption, const QRectF& rect);
