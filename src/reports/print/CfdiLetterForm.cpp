@@ -162,7 +162,7 @@ void CfdiLetterForm::stages(TDATA_GEN& DATOS)
     trail_.step("ANTES DE GET_CBB");
 
     trail_.step("ANTES DE FILEEXIST");
-    fillQr(DATOS, root, stored->UUID);
+    fillQr(DATOS);
 
     trail_.step("TERMINA PRECESO CARGA CFDI");
     fillPromissoryNote(DATOS);
@@ -272,17 +272,13 @@ void CfdiLetterForm::fillTotals(const TXMLNode& root)
     label("QRLDESC_GLOBAL").caption = showDiscount ? money(discount) : QString();
 }
 
-void CfdiLetterForm::fillQr(const TDATA_GEN& DATOS, const TXMLNode& root, const QString& uuid)
+void CfdiLetterForm::fillQr(const TDATA_GEN& DATOS)
 {
-    QImage qr;
-    if (DATOS.BITMAP_QR && !DATOS.BITMAP_QR->isNull())
-        qr = *DATOS.BITMAP_QR;
-    else
-        qr = rpt::qrImage(TUTILERIAS_CFDI::GET_CBB(
-            TPARAMS_DAO::GET_PARAM_TO_STRING(*CONN_G, "URL_VERIFICAION_CFDI", "ALL_MODULS"),
-            root.FindChild("Emisor").Attribute("Rfc"), root.FindChild("Receptor").Attribute("Rfc"),
-            root.Attribute("Total"), uuid, {}, root.Attribute("Sello")));
-    report().find<rpt::Image>("QRCBB")->picture = qr;
+    report().find<rpt::Image>("QRCBB")->picture =
+        DATOS.BITMAP_QR && !DATOS.BITMAP_QR->isNull()
+            ? *DATOS.BITMAP_QR
+            : rpt::qrImage(TUTILERIAS_CFDI::LOAD_CAD_FOR_CBB(DATOS.TIPO_DOC, DATOS.SERIE, QString::number(DATOS.FOL),
+                                                             *CONN_G));
 }
 
 void CfdiLetterForm::fillPromissoryNote(const TDATA_GEN& DATOS)

@@ -78,7 +78,7 @@ private:
     void fillRelated(const TXMLNode& root);
     void fillDocumentTaxes(const TXMLNode& root);
     void fillTotals(const TXMLNode& root);
-    void fillQr(const TDATA_GEN& DATOS, const TXMLNode& root, const QString& uuid);
+    void fillQr(const TDATA_GEN& DATOS);
     void fillPromissoryNote(const TDATA_GEN& DATOS);
     void fillIne(const TXMLNode& root);
     void fillTitle(const TXMLNode& root);
