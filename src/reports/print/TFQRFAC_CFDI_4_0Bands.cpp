@@ -4,8 +4,6 @@
 #include "core/base/FormatFloat.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TFFunctions.h"
-#include "core/data/TCFDI3_3_CAT.h"
-#include "core/data/TMONEDADAO.h"
 #include "platform/report/Report.h"
 #include "reports/print/CfdiBandRules.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
