@@ -21,6 +21,7 @@ public:
     // The QR text of the stored CFDI of kind VTD numbered VSERIE-VNOT_REM, with the stored row's
     // UUID. Raises "Error no se encontro el CFDI timbrado de la nota " + series + "-" + folio.
     static QString LOAD_CAD_FOR_CBB(int VTD, const QString& VSERIE, const QString& VNOT_REM, TCON_DB& VCONN);
+    static QString missingStampedCfdi(const QString& serie, const QString& folio);
 
 protected:
     // The child elements with that local name in the parent's own namespace; none under a null handle.
@@ -29,5 +30,4 @@ protected:
     // The concepts of the Conceptos element into PARTES_, in document order. Every concept read
     // before the first one with a tax puts "EXIST_IMPUESTOS" at the top of SL.
     static void loadConcepts(TConceptos& PARTES_, const TXMLNode& conceptos, QStringList& SL, bool fourZero);
-    static QString missingStampedCfdi(const QString& serie, const QString& folio);
 };
