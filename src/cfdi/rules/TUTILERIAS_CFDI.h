@@ -22,6 +22,7 @@ public:
     // The QR text of the stored CFDI of kind VTD numbered VSERIE-VNOT_REM, with the stored row's
     // UUID. Raises "Error no se encontro el CFDI timbrado de la nota " + series + "-" + folio.
     static QString LOAD_CAD_FOR_CBB(int VTD, const QString& VSERIE, const QString& VNOT_REM, TCON_DB& VCONN);
+    static QString missingStampedCfdi(const QString& serie, const QString& folio);
 
     // The document kind of the stamped-file screen's choice: 0 invoice (1), 1 credit note (3),
     // 2 payment document (10); any other index an invoice.
@@ -55,5 +56,4 @@ protected:
     // The concepts of the Conceptos element into PARTES_, in document order. Every concept read
     // before the first one with a tax puts "EXIST_IMPUESTOS" at the top of SL.
     static void loadConcepts(TConceptos& PARTES_, const TXMLNode& conceptos, QStringList& SL, bool fourZero);
-    static QString missingStampedCfdi(const QString& serie, const QString& folio);
 };

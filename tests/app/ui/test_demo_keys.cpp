@@ -74,6 +74,7 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"GENERAR_ALL_CC_", "a switch per login; without it a user who is not an administrator cuts only the workstation's till"},
     // Settings whose absence is the wanted behaviour.
     {"TAPIZ", "no wallpaper in the main window"},
+    {"FORMATO_FECHA", "the printed CFDI show the issue date as year-month-day"},
     {"REPORTES", "the report folder is the shared folder itself"},
     {"PRINTER_FAC", "the printed invoice goes to the default printer"},
     {"MSG_TICKET_PAGEFOOT", "tickets carry no footer message"},
