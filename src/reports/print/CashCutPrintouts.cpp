@@ -37,10 +37,10 @@ struct PaymentColumn {
     bool money;
 };
 const QList<PaymentColumn> kPaymentColumns{
-    {"FECHA", "FECHA", 0, 110, false},        {"CLIENTE", "NOMBRE", 112, 170, false},
-    {"TIPO DOC", "DOC", 284, 60, false},      {"FOLIO", "FOLIO", 346, 50, false},
-    {"BANCO", "DESCRIPCION", 398, 80, false}, {"NO. CHEQUE", "NO_CHEQUE", 480, 70, false},
-    {"IMPORTE", "IMPORTE", 552, 80, true},    {"FECHA COBRO", "FECHA_COB", 636, 104, false}};
+    {"FECHA", "FECHA", 0, 110, false},          {"CLIENTE", "NOMBRE", 112, 170, false},
+    {"TIPO DOC", "DOC", 284, 60, false},        {"FOLIO", "FOLIO", 346, 50, false},
+    {"BANCO", "DESCRIPCION", 398, 80, false},   {"NO. CHEQUE", "NO_CHEQUE", 480, 70, false},
+    {"IMPORTE", "IMPORTE", 552, 80, true},      {"FECHA COBRO", "FECHA_COB", 636, 104, false}};
 
 }  // namespace
 
@@ -83,8 +83,7 @@ rpt::Band& CashCutForm::heading(bool paged)
     put(*title, "QRLIMPRESION", {width - 200, 40, 200, kRow}, {}, Qt::AlignRight);
     if (paged) {
         rpt::Band* footer = r.addPageFooter("PIE", 16);
-        rpt::SysData* page =
-            footer->addSysData("QRSPAGINA", {width - 100, 2, 100, kRow}, rpt::SysData::Kind::PageNumber);
+        rpt::SysData* page = footer->addSysData("QRSPAGINA", {width - 100, 2, 100, kRow}, rpt::SysData::Kind::PageNumber);
         page->prefix = "Pag. ";
         page->alignment = Qt::AlignRight;
     }
@@ -146,9 +145,8 @@ void TFCOR_CAJA_CONTA::build()
     put(*title, "QRLCAJA", {250, 38, 240, kRow}, "CAJA:");
     put(*title, "QRLNCORTE", {500, 38, 240, kRow}, "N CORTE:");
 
-    const QStringList buckets{"VENTAS TASA  0.00%", "VENTAS TASA 16.00%", "I.V.A. 16%",
-                              "IEPS AL  25%",       "IEPS AL  30%",       "IEPS AL  53%",
-                              "IEPS OTRO%",         "TOTAL DE VENTAS",    "DESCUENTOS"};
+    const QStringList buckets{"VENTAS TASA  0.00%", "VENTAS TASA 16.00%", "I.V.A. 16%", "IEPS AL  25%",
+                              "IEPS AL  30%", "IEPS AL  53%", "IEPS OTRO%", "TOTAL DE VENTAS", "DESCUENTOS"};
     rpt::StringsBand& taxes = itemBand("IMPUESTOS", buckets.size() * kRow + 6, {});
     for (int i = 0; i < buckets.size(); ++i) {
         caption(taxes, "QRLIMP" + QString::number(i), {0, i * kRow, 200, kRow}, buckets[i], true);
@@ -187,8 +185,8 @@ void TFCOR_CAJA_CONTA::build()
     }
 
     caption(itemBand("DEVOLUCIONES", kRow + 4, {}), "QRLDEVOLUCIONES", {0, 0, 300, kRow}, "DEVOLUCIONES", true);
-    rpt::StringsBand& returned =
-        itemBand("DEVOLUCIONESLINEAS", kRow, {{0, 230}, {280, 50}, {340, -80}, {490, -60}, {620, -100}});
+    rpt::StringsBand& returned = itemBand("DEVOLUCIONESLINEAS", kRow, {{0, 230}, {280, 50}, {340, -80}, {490, -60},
+                                                                       {620, -100}});
     caption(returned, "QRLDEVFOLIO", {234, 0, 44, kRow}, "FOLIO");
     caption(returned, "QRLDEVCANTIDAD", {426, 0, 62, kRow}, "CANTIDAD");
     caption(returned, "QRLDEVPESOS", {556, 0, 14, kRow}, "$");
@@ -252,7 +250,7 @@ void TFCOR_CAJA_CONTA::PRINT_RPT(TDATA_GEN& DATOS)
     setRows("VENTASCONTADO",
             {{money2(TCOR_CAJADAO::CREATE_CC_GLOBAL(conn, DATOS.VCIA, DATOS.NUM_CC, 3, DATOS.ALM, point, ""))}});
 
-    const double values[] = {cut.TASA_0, cut.TASA_16, cut.T_IVA, cut.IEPS1,    cut.IEPS2,
+    const double values[] = {cut.TASA_0, cut.TASA_16, cut.T_IVA, cut.IEPS1, cut.IEPS2,
                              cut.IEPS3,  cut.IEPS4,   cut.TOTAL, cut.DESCUENTO};
     for (int i = 0; i < 9; ++i)
         itemOf<rpt::Label>(r, "QRLIMPV" + QString::number(i)).caption = money(values[i]);
@@ -277,11 +275,8 @@ void TFCOR_CAJA_CONTA::PRINT_RPT(TDATA_GEN& DATOS)
         setRows("PAGOSCREDITO", {{money2(TCOR_CAJADAO::GET_TOTAL_CREATE_CC_DETAIL(q))}});
         rows.clear();
         for (const TMapString& p : TCOR_CAJADAO::GET_CC_DETAIL_LIST(q, DATOS.VCIA, DATOS.NUM_CC, 3, DATOS.ALM, point))
-            rows << QStringList{p.value("NOMBRE").trimmed(),
-                                p.value("DOC"),
-                                p.value("FOLIO"),
-                                money2(p.value("IMPORTE").toDouble()),
-                                p.value("TPAGO").trimmed(),
+            rows << QStringList{p.value("NOMBRE").trimmed(), p.value("DOC"), p.value("FOLIO"),
+                                money2(p.value("IMPORTE").toDouble()), p.value("TPAGO").trimmed(),
                                 p.value("FECHA_COB").left(10)};
         setRows("PAGOSCREDITOLINEAS", rows);
     }
@@ -315,9 +310,9 @@ void TFCOR_CAJA_CONTA::returnedLines(const TDATA_GEN& DATOS)
     TCOR_CAJADAO::GET_VENTAS_DID_TICKETS_BY_CC(DATOS.NUM_CC, tickets, conn);
     for (; !tickets.eof(); tickets.next()) {
         const int folio = tickets.field("FOLIO").asInt();
-        for (TVENTADETAILBEAN& line :
-             SaleLinesLoader::LOAD_DETAIL_VENTA(folio, tickets.field("TIPO_DOC").asInt(), tickets.field("CIA").asInt(),
-                                                0, DATOS.ALM, tickets.field("SERIE").asString().trimmed(), conn))
+        for (TVENTADETAILBEAN& line : SaleLinesLoader::LOAD_DETAIL_VENTA(
+                 folio, tickets.field("TIPO_DOC").asInt(), tickets.field("CIA").asInt(), 0, DATOS.ALM,
+                 tickets.field("SERIE").asString().trimmed(), conn))
             if (line.VDEVOLUCION > 0) {
                 line.VFOLIO = folio;
                 VENTASINCCWITHDEV << line;
@@ -369,8 +364,7 @@ void TFQRCC_GLOBAL::PRINT_RPT(TDATA_GEN& DATOS)
     conn.SET_PROPERTIES(q);
     const auto lines = [&](int selection) {
         QList<QStringList> rows;
-        for (const TMapString& row :
-             TCOR_CAJADAO::GET_CC_DETAIL_(q, DATOS.VCIA, DATOS.NUM_CC, selection, DATOS.ALM, cuts))
+        for (const TMapString& row : TCOR_CAJADAO::GET_CC_DETAIL_(q, DATOS.VCIA, DATOS.NUM_CC, selection, DATOS.ALM, cuts))
             rows << QStringList{money2(row.value("T_IMPORTE").toDouble()), row.value("TPAGO").trimmed()};
         return rows;
     };
@@ -405,8 +399,8 @@ TFQRCC_DETAIL::TFQRCC_DETAIL(const QString& name, const QString& title, bool byC
 
     rpt::DetailBand* detail = r.addDetail("DETALLE", kRow, &source_);
     for (const PaymentColumn& c : kPaymentColumns) {
-        rpt::DataField* f = detail->addDataField(QString("QRDB") + c.field, {c.x, 0, c.width, kRow}, &source_, c.field,
-                                                 c.money ? kMoney : QString());
+        rpt::DataField* f = detail->addDataField(QString("QRDB") + c.field, {c.x, 0, c.width, kRow}, &source_,
+                                                 c.field, c.money ? kMoney : QString());
         if (c.money)
             f->alignment = Qt::AlignRight;
     }
@@ -479,8 +473,7 @@ void TQRCOR_CAJA::PRINT_FOL(int VFOL, const QString& FI, const QString& FF, TCON
     db::Query q;
     vconn.SET_PROPERTIES(q);
     q.setSQL("SELECT N_CORTE FROM CORTE_CAJA WHERE FECHA>:VFECHA_INI AND FECHA<:VFECHA_FIN ORDER BY FECHA,N_CORTE");
-    q.bind("VFECHA_INI", QDateTime(from->date(), QTime(0, 0)))
-        .bind("VFECHA_FIN", QDateTime(to->date().addDays(1), QTime(0, 0)));
+    q.bind("VFECHA_INI", QDateTime(from->date(), QTime(0, 0))).bind("VFECHA_FIN", QDateTime(to->date().addDays(1), QTime(0, 0)));
     q.open();
     int place = 0;
     for (int i = 1; !q.eof(); q.next(), ++i)
@@ -515,8 +508,7 @@ TFQRCC_DETAIL_DETAIL::TFQRCC_DETAIL_DETAIL() : CashCutForm("QRCORTESUBDETALLE", 
     rpt::DetailBand* detail = r.addDetail("DETALLE", kRow, &source_);
     detail->addDataField("QRDBCTRL", {20, 0, 30, kRow}, &source_, "CTRL");
     detail->addDataField("QRDBNOMBRE", {54, 0, 300, kRow}, &source_, "NOMBRE");
-    detail->addDataField("QRDBTOTALMIVA", {360, 0, 80, kRow}, &source_, "TOTALMIVA", kMoney)->alignment =
-        Qt::AlignRight;
+    detail->addDataField("QRDBTOTALMIVA", {360, 0, 80, kRow}, &source_, "TOTALMIVA", kMoney)->alignment = Qt::AlignRight;
     detail->addDataField("QRDBDESCUNI", {446, 0, 70, kRow}, &source_, "DESC_UNI", kMoney)->alignment = Qt::AlignRight;
     detail->addDataField("QRDBCANTIDAD", {520, 0, 70, kRow}, &source_, "CANTIDAD")->alignment = Qt::AlignRight;
     detail->addDataField("QRDBTOTAL", {600, 0, 90, kRow}, &source_, "TOTAL", kMoney)->alignment = Qt::AlignRight;
@@ -539,8 +531,7 @@ TFQRCC_DETAIL_DETAIL::TFQRCC_DETAIL_DETAIL() : CashCutForm("QRCORTESUBDETALLE", 
     document->addDataField("QRDBFOLIO", {200, 1, 80, kRow}, &source_, "FOLIO");
     document->addDataField("QRDBIMPORTE", {290, 1, 90, kRow}, &source_, "IMPORTE", kMoney)->alignment = Qt::AlignRight;
 
-    r.addGroupFooter(document, "PIEFOLIO", 6)
-        ->addShape("QRSHFOLIO", {0, 3, width, 0}, rpt::Shape::Kind::HorizontalLine);
+    r.addGroupFooter(document, "PIEFOLIO", 6)->addShape("QRSHFOLIO", {0, 3, width, 0}, rpt::Shape::Kind::HorizontalLine);
     const auto footer = [&](rpt::GroupBand* group, const QString& name, QString* text) {
         rpt::Band* band = r.addGroupFooter(group, name, 18);
         caption(*band, name + "_T", {300, 2, 290, kRow}, {}, true);

@@ -2,10 +2,10 @@
 #include "platform/db/Query.h"
 #include "platform/report/DataSource.h"
 #include "reports/print/ReportForm.h"
-#include "sales/records/TVENTADETAILBEAN.h"
 #include <QList>
 #include <QStringList>
 #include <map>
+#include "sales/records/TVENTADETAILBEAN.h"
 
 class TCON_DB;
 namespace rpt {
