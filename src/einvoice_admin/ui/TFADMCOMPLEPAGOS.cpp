@@ -31,6 +31,9 @@
 namespace {
 
 const QString kMascara = "###,###,###.000";
+const QString kPaymentSelect = "SELECT * FROM FAC_ELEC_PAGO WHERE FOL_SAL=:VFOLSAL AND CTRL=:VCTRL";
+const QString kDocumentSelect =
+    "SELECT * FROM FAC_ELEC_PAGO_DET WHERE FOL_SAL=:VFOLSAL AND CTRL=:VCTRL AND CTRL_DET=:VCTRLDET";
 
 const QStringList kPaymentColumns = {"CERTPAGO",        "CTABENEFICIARIO", "CTAORDENANTE",  "CTRL",
                                      "FECHA_PAGO",      "FOL_SAL",         "FORMADEPAGO",   "MONEDAP",
@@ -94,17 +97,14 @@ TFADMCOMPLEPAGOS::TFADMCOMPLEPAGOS(QWidget* parent) : QDialog(parent)
 
     IBQCTRL = dataset(this, "SELECT CTRL FROM FAC_ELEC_PAGO FEP WHERE FEP.FOL_SAL=:VFOLSAL ORDER BY CTRL", {}, {}, {});
     IBQCTRL->setColumns({{"CTRL", "CTRL"}});
-    IBQPAGOGEN = dataset(this, "SELECT * FROM FAC_ELEC_PAGO WHERE FOL_SAL=:VFOLSAL AND CTRL=:VCTRL", "FAC_ELEC_PAGO",
-                         {"CTRL", "FOL_SAL"}, kPaymentColumns);
+    IBQPAGOGEN = dataset(this, kPaymentSelect, "FAC_ELEC_PAGO", {"CTRL", "FOL_SAL"}, kPaymentColumns);
     IBQNUMDOCTO = dataset(this,
                           "SELECT CTRL_DET FROM FAC_ELEC_PAGO_DET WHERE FOL_SAL=:VFOLSAL and CTRL=:VCTRL "
                           "ORDER BY CTRL_DET",
                           {}, {}, {});
     IBQNUMDOCTO->setColumns({{"CTRL_DET", "DOCTO REL"}});
-    IBQDOCTOREL = dataset(this,
-                          "SELECT * FROM FAC_ELEC_PAGO_DET WHERE FOL_SAL=:VFOLSAL AND CTRL=:VCTRL "
-                          "AND CTRL_DET=:VCTRLDET",
-                          "FAC_ELEC_PAGO_DET", {"CTRL", "CTRL_DET", "FOL_SAL"}, kDocumentColumns);
+    IBQDOCTOREL =
+        dataset(this, kDocumentSelect, "FAC_ELEC_PAGO_DET", {"CTRL", "CTRL_DET", "FOL_SAL"}, kDocumentColumns);
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -449,12 +449,7 @@ void TFADMCOMPLEPAGOS::setReadOnly()
     readOnly_ = true;
     for (EditGridModel* rows : {IBQPAGOGEN, IBQDOCTOREL}) {
         rows->cancel();
-        rows->setSource({rows == IBQPAGOGEN ? "SELECT * FROM FAC_ELEC_PAGO WHERE FOL_SAL=:VFOLSAL AND CTRL=:VCTRL"
-                                            : "SELECT * FROM FAC_ELEC_PAGO_DET WHERE FOL_SAL=:VFOLSAL AND "
-                                              "CTRL=:VCTRL AND CTRL_DET=:VCTRLDET",
-                         {},
-                         {},
-                         {}});
+        rows->setSource({rows == IBQPAGOGEN ? kPaymentSelect : kDocumentSelect, {}, {}, {}});
     }
     for (QWidget* w : std::initializer_list<QWidget*>{NAVPAGO, NAVDOCTO, BBFIND, CHBALL_CLIENTES, DTPAGO})
         w->setEnabled(false);
