@@ -115,6 +115,16 @@ TEST_F(CfdiSaleDocuments, APaymentDocumentListsThePaymentsOfItsComplement)
     EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM FAC_ELEC_PAGO WHERE FOL_SAL=901").toInt(), 1);
 }
 
+TEST_F(CfdiSaleDocuments, AChargeNoteIsRelatedByTwo)
+{
+    TFNOTA_CARGO_CFDI screen;
+    EXPECT_EQ(screen.L_TIT_FOLIO->text(), "NOTA DE CARGO CFDI");
+    EXPECT_EQ(screen.LSERIE->text(), "NCA");
+    EXPECT_EQ(screen.EDRELCFDI->text(), "02");
+    EXPECT_FALSE(screen.RGventa->isHidden());
+    EXPECT_TRUE(screen.RGTIPO_IMP->isHidden());
+}
+
 TEST_F(CfdiSaleDocuments, AnAdvanceStartsWithItsLine)
 {
     TFANTICIPOS_CFDI screen;
