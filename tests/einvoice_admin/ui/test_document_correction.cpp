@@ -1,4 +1,7 @@
+#include "RestStampDouble.h"
+#include "cfdi/rules/tCFDIFactory.h"
 #include "core/base/TCON_DB.h"
+#include "core/base/TENCRYP_DECRYPT.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/SmallCatalogs.h"
 #include "core/ui/TFPARAM_SAT.h"
@@ -6,16 +9,19 @@
 #include "core/ui/grid/EditGridModel.h"
 #include "einvoice_admin/ui/TFFIXDOCTO.h"
 #include "platform/ui/UiMessages.h"
+#include "support/CfdiChecker.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -170,6 +176,16 @@ TEST_F(DocumentCorrectionScreen, ProductKeysAreSavedOnlyWithTheirButton)
     EXPECT_FALSE(screen->BBSAVEDET->isEnabled());
 }
 
+namespace {
+
+class NoProgress : public TCFDIProgress {
+public:
+    int Max() const override { return 5; }
+    void SetPosition(int) override {}
+};
+
+}  // namespace
+
 TEST_F(DocumentCorrectionScreen, TaxesAreRecomputedFromTheLinesTotals)
 {
     open(31);
@@ -220,4 +236,53 @@ TEST_F(DocumentCorrectionScreen, ThePaymentComplementLinkIsForPaymentDocuments)
     open(31, 10);
     EXPECT_TRUE(screen->LCOMPLEMENTOSPAGO->isEnabled());
     EXPECT_EQ(screen->GET_FOL_SAL(), 531);
+}
+
+// A-31 corrected (product key and taxes) is stamped afterwards as a valid CFDI 4.0.
+TEST_F(DocumentCorrectionScreen, TheCorrectedDocumentIsStampedValid)
+{
+    QTemporaryDir work;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    QDir().mkpath(work.filePath("compartidos"));
+    SatLedger ledger;
+    RestStampDouble rest(ledger, "tok-FIX");
+    for (const char* text :
+         {"INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) VALUES (1, 8, 'FERRETERIA LA NORA', "
+          "'FER010101AB1', '64700', '612')",
+          "UPDATE MONEDA SET DATO_SAT='2' WHERE ID_MONEDA=1",
+          "INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION, ID_UNIDAD_SAT) VALUES (1, 'PIEZA', 'H87')",
+          "UPDATE VENTA SET FORMA_PAGO=0, DESC_TIPO_PAGO='03', TIPO_FAC=0, TIPO_IMPRESION=0 WHERE FOLIO=31",
+          "UPDATE FAC_DET SET PU_SD=116, DESC_UNIDAD='PIEZA', B_IVA='0', IMPORTE_DESC_UNI=0, CVE_UNIDAD=1 WHERE "
+          "FOLIO=31",
+          "INSERT INTO FAC_ELEC_EXTRADATA (CIA, TIPO_DOC, FOLIO, SERIE, EXPORTACION, VERSION) VALUES (1, 1, 31, 'A', "
+          "'01', '4.0')"})
+        sql(text);
+    sql("INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,URL,PORT,SERVICE,ACTIVO,USUARIO,PASS,TIMEOUT,TOKEN) "
+        "VALUES (5,'PRUEBA',:URL,'','',1,'usuario1',:PASS,0,:TOKEN)",
+        {{"URL", rest.baseUrl()},
+         {"PASS", TENCRYP_DECRYPT::Cifrar("clave-secreta", CLAVE_CIFRADO)},
+         {"TOKEN", TENCRYP_DECRYPT::Cifrar("tok-FIX", CLAVE_CIFRADO)}});
+    open(31);
+    screen->FIXIMPUESTOS->click();
+    sql("UPDATE PRODUCTO_GRAL SET ID_PRODSERV_SAT='50211503'");
+    screen->close();
+
+    const TMapString stampParams{{"PATH_COMPARTIDOS", work.filePath("compartidos") + "/"},
+                                 {"PATH_APP", work.path() + "/"},
+                                 {"VERSION_CFDI", "4.0"}};
+    TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    TTypeCFDI kind;
+    const ICFDIPtr builder = tCFDIFactory::getVersionCFD(stampParams, conn, kind);
+    NoProgress progress;
+    const TWHERE where{{"CIA", "1"},          {"TIPO_DOC", "1"}, {"SERIE", "A"},      {"FOLIO", "31"},
+                       {"VAL_LAST_NOT", "0"}, {"CLAVE", "8"},    {"ID_CLAVE", "ALM1"}};
+    const TRESULT_WS r = builder->GENERARYTIMBRARFAC(stampParams, kind, where, progress, false, {}, nullptr);
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+    const QString sent = read("SELECT FIRST 1 XML FROM FAC_ELEC_LOGS_TIMB ORDER BY ID_TRAN DESC").toString();
+    EXPECT_TRUE(sent.contains("Importe=\"200.00\"")) << sent.toStdString();
+    EXPECT_TRUE(sent.contains("Base=\"200.00\"") && sent.contains("Importe=\"32.00\""));
+    EXPECT_TRUE(sent.contains("ClaveProdServ=\"50211503\""));
+    EXPECT_TRUE(cfdichecker::passes(sent.toUtf8()));
 }
