@@ -53,7 +53,8 @@ void TFTRASLADOS::FormCreate()
     hideSaleChoices(*this);
     chooseCurrency("99");
     CB_MONEDA->setEnabled(false);
-    EDID_USOCFDI->setText("P01");
+    // "P01" left the CFDI uses with CFDI 4.0, where a transfer is "S01".
+    EDID_USOCFDI->setText(TDMod::current().PARAMS.value("VERSION") == "4.0" ? "S01" : "P01");
     SET_DESC_USOCFDI();
     EDID_USOCFDI->setEnabled(false);
     VMOV_ALM = 3;  // a transfer document moves no stock

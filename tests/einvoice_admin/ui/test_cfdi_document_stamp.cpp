@@ -1,5 +1,6 @@
 #include "RestStampDouble.h"
 #include "cfdi/Fixtures.h"
+#include "cfdi/rules/tCFDIFactory.h"
 #include "cfdi/ui/CfdiMonitorDialog.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
 #include "core/base/TCON_DB.h"
@@ -10,6 +11,7 @@
 #include "einvoice_admin/ui/TFADMCOMPLEPAGOS.h"
 #include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
 #include "einvoice_admin/ui/TFPAGOS_CFDI_2.h"
+#include "einvoice_admin/ui/TFTRASLADOS.h"
 #include "sales/SaleHeaderData.h"
 #include "sales/rules/SaleFollowUps.h"
 #include "sales/ui/TFCAMBIO.h"
@@ -267,5 +269,55 @@ TEST_F(CfdiDocumentStamp, APaymentDocumentIsSavedAndStampedWithItsComplement)
         EXPECT_TRUE(xml.contains(attribute)) << attribute;
     EXPECT_FALSE(xml.contains(" FormaPago="));
     EXPECT_FALSE(xml.contains(" MetodoPago="));
+    EXPECT_TRUE(cfdichecker::passes(xml.toUtf8()));
+}
+
+namespace {
+
+class NoProgress : public TCFDIProgress {
+public:
+    int Max() const override { return 5; }
+    void SetPosition(int) override {}
+};
+
+}  // namespace
+
+// A transfer saved on its screen moves no stock and is stamped later as a valid transfer CFDI.
+TEST_F(CfdiDocumentStamp, ATransferIsSavedWithoutStockAndStampedLater)
+{
+    exec(path, "INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (13, 'TR')");
+    exec(path, "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, VALOR, ID_MON_SAT, DATO_SAT) VALUES (99, 'SIN MONEDA', 1, "
+               "'XXX', '0')");
+    {
+        TFTRASLADOS screen;
+        screen.setAttribute(Qt::WA_DeleteOnClose, false);
+        screen.show();
+        screen.CBCLI->setCurrentIndex(screen.CBCLI->findText("COMERCIALIZADORA DEL NORTE SA DE CV"));
+        screen.CBCLIExit();
+        screen.BBGENERAR->click();
+        QTest::keyClicks(screen.ED_COD_BAR, "7502");
+        QTest::keyClick(screen.ED_COD_BAR, Qt::Key_Return);
+        ASSERT_EQ(screen.detailLines()->recordCount(), 1) << messages.join("|").toStdString();
+        payWhenAsked("0");
+        QTest::keyClick(screen.ED_COD_BAR, Qt::Key_F12);
+    }
+    const int folio = readCommitted(path, "SELECT MAX(FOLIO) FROM VENTA WHERE TIPO_DOC=6").toInt();
+    ASSERT_GT(folio, 0) << messages.join("|").toStdString();
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM MOVALM").toInt(), 0);
+
+    const TMapString stampParams{{"PATH_COMPARTIDOS", work.filePath("compartidos") + "/"},
+                                 {"PATH_APP", work.path() + "/"},
+                                 {"VERSION_CFDI", "4.0"}};
+    TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    TTypeCFDI kind;
+    const ICFDIPtr builder = tCFDIFactory::getVersionCFD(stampParams, conn, kind);
+    NoProgress progress;
+    const TWHERE where{{"CIA", "1"},          {"TIPO_DOC", "6"}, {"SERIE", "TR"},     {"FOLIO", QString::number(folio)},
+                       {"VAL_LAST_NOT", "0"}, {"CLAVE", "2"},    {"ID_CLAVE", "ALM1"}};
+    const TRESULT_WS r = builder->GENERARYTIMBRARFAC(stampParams, kind, where, progress, false, {}, nullptr);
+    ASSERT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+    const QString xml = sent();
+    EXPECT_TRUE(xml.contains("TipoDeComprobante=\"T\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("UsoCFDI=\"S01\""));
     EXPECT_TRUE(cfdichecker::passes(xml.toUtf8()));
 }

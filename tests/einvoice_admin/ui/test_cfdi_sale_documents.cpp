@@ -237,7 +237,7 @@ TEST_F(CfdiSaleDocuments, ATransferTakesTicketLinesAndARoutesCartaPorte)
     TFTRASLADOS screen;
     screen.show();
     EXPECT_EQ(screen.L_TIT_FOLIO->text(), "FOLIO TRASLADO CFDI");
-    EXPECT_EQ(screen.EDID_USOCFDI->text(), "P01");
+    EXPECT_EQ(screen.EDID_USOCFDI->text(), "P01");  // CFDI 3.3
     EXPECT_FALSE(screen.EDID_USOCFDI->isEnabled());
     EXPECT_EQ(screen.CB_MONEDA->currentText(), "SIN MONEDA");
     EXPECT_EQ(screen.VMOV_ALM, 3);
