@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QTableView>
 #include <QDateEdit>
 #include <QDir>
 #include <QKeyEvent>
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
@@ -164,9 +164,8 @@ TEST_F(ComplementEditors, CartaPorteLocations)
     EXPECT_EQ(head.value("TipoUbicacion"), "Destino");
     EXPECT_EQ(head.value("IDUbicacion"), "DE000001");
     const QString xml = stored(trx);
-    for (const char* part :
-         {"RFCRemitenteDestinatario=\"URE180429TM6\"", "FechaHoraSalidaLlegada=\"2024-05-10T08:30:00\"",
-          "Municipio=\"039\"", "Estado=\"NLE\"", "CodigoPostal=\"64000\""})
+    for (const char* part : {"RFCRemitenteDestinatario=\"URE180429TM6\"", "FechaHoraSalidaLlegada=\"2024-05-10T08:30:00\"",
+                             "Municipio=\"039\"", "Estado=\"NLE\"", "CodigoPostal=\"64000\""})
         EXPECT_TRUE(xml.contains(part)) << part << " in " << xml.toStdString();
 
     // An origin is stored as one whatever its ID says; only destinations add to the distance.
@@ -236,10 +235,7 @@ TEST_F(ComplementEditors, CartaPorteGoods)
 
     // With the detail page active the detail is read, not the quantity.
     cp->PC_MERCANCIA->setCurrentIndex(1);
-    set(*cp, {{"ED_UnidadPesoMerc", "KGM"},
-              {"Ed_PesoBruto", "5"},
-              {"ED_PesoNeto", "4"},
-              {"ED_PesoTara", "1"},
+    set(*cp, {{"ED_UnidadPesoMerc", "KGM"}, {"Ed_PesoBruto", "5"}, {"ED_PesoNeto", "4"}, {"ED_PesoTara", "1"},
               {"Ed_CT_Cantidad", "9"}});
     cp->SpeedButton1->click();
     first = &cp->dto()->CP_MERCANCIA->MERCANCIAS[0];
@@ -474,17 +470,18 @@ TEST_F(ComplementEditors, ComercioExteriorGoods)
     EXPECT_TRUE(stored(single.GET_IDTRX()).contains("<Mercancia NoIdentificacion=\"LEC001\""));
     messages.clear();
     single.SB_DEL_NODO_MERCANCIA->click();
-    EXPECT_EQ(messages,
-              (QStringList{"¿ESTAS SEGURO DE ELIMINAR LA INFORMACION DEL NODO MERCANCIA?", "DATOS GUARDADOS ..."}));
+    EXPECT_EQ(messages, (QStringList{"¿ESTAS SEGURO DE ELIMINAR LA INFORMACION DEL NODO MERCANCIA?",
+                                     "DATOS GUARDADOS ..."}));
     EXPECT_EQ(field(single, "ED_NoIdentificacion")->text(), "");
     EXPECT_FALSE(stored(single.GET_IDTRX()).contains("<Mercancia "));
 }
 
 TEST_F(ComplementEditors, ComercioExteriorDefaults)
 {
-    execCommitted(path, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, DIRECCION, NO_EXTERIOR, IDMUNICIPIO, IDESTADO, "
-                        "CP_EXTRANJERO, RESIDENCIAFISCAL, NUMREGIDTRIB) VALUES (1, 45, 'IMPORTADORA', 'XEXX010101000', "
-                        "'MAIN ST', '20', '039', 'NLE', '78040', 'USA', '123456789')");
+    execCommitted(path,
+                  "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, DIRECCION, NO_EXTERIOR, IDMUNICIPIO, IDESTADO, "
+                  "CP_EXTRANJERO, RESIDENCIAFISCAL, NUMREGIDTRIB) VALUES (1, 45, 'IMPORTADORA', 'XEXX010101000', "
+                  "'MAIN ST', '20', '039', 'NLE', '78040', 'USA', '123456789')");
     TFCOMERCIO_EXT ce;
     ce.INI_COMERCIOEXT(803, 45, *conn);
     field(ce, "ED_RE_NumeroInterior")->setText("X");

@@ -110,7 +110,8 @@ TEST_F(LayoutScreens, TheLayoutFieldsShowTheCatalogsDefinitionAndNewRowsTakeTheS
     // Another category refills the list; the grid keeps the rows it showed.
     screen.CBCATEGORIAS->setCurrentIndex(screen.CBCATEGORIAS->findText(
         value("SELECT TRIM(DESC_GRAL_CAT) FROM FE_CAT_LAYOUT_GRAL WHERE ID_CAT_GRAL=3").toString()));
-    EXPECT_EQ(screen.LBLAYOUTS->count(), value("SELECT COUNT(*) FROM CAT_LAYOUT WHERE ID_CAT_GRAL=3").toInt());
+    EXPECT_EQ(screen.LBLAYOUTS->count(),
+              value("SELECT COUNT(*) FROM CAT_LAYOUT WHERE ID_CAT_GRAL=3").toInt());
     EXPECT_EQ(fields->recordCount(), shown);
 }
 
