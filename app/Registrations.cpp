@@ -67,6 +67,8 @@
 #include "reports/ui/TFCPRINTERS.h"
 #include "reports/ui/TFCOSTOS.h"
 #include "reports/ui/TFCVentasGralXCliente.h"
+#include "reports/ui/ReportLaunchScreens.h"
+#include "reports/ui/TFPRINTPRECIOS.h"
 #include "reports/ui/TFQRUsers.h"
 #include "reports/ui/TFVENTASXVENDEDOR.h"
 #include "sales/rules/SaleFollowUps.h"
@@ -159,6 +161,13 @@ void registerScreens()
     TFormRegistry::registerForm("TFCVentasGralXCliente",
                                 [](QWidget* owner) { return new TFCVentasGralXCliente(owner); });
     TFormRegistry::registerForm("TFVENTASXVENDEDOR", [](QWidget* owner) { return new TFVENTASXVENDEDOR(owner); });
+    TFormRegistry::registerForm("TFPRINTPRECIOS", [](QWidget* owner) { return new TFPRINTPRECIOS(owner); });
+    TFormRegistry::registerForm("TFREPORTES_PROD", [](QWidget* owner) { return new TFREPORTES_PROD(owner); });
+    TFormRegistry::registerForm("TFRPT_MINIMOS_LIM", [](QWidget* owner) { return new TFRPT_MINIMOS_LIM(owner); });
+    TFormRegistry::registerForm("TFCOMPRASXPROV", [](QWidget* owner) { return new TFCOMPRASXPROV(owner); });
+    TFormRegistry::registerForm("TFENT_MAT_X_COM", [](QWidget* owner) { return new TFENT_MAT_X_COM(owner); });
+    TFormRegistry::registerForm("TFVENTASXPROD", [](QWidget* owner) { return new TFVENTASXPROD(owner); });
+    TFormRegistry::registerForm("TFCCLIENTEXDESC", [](QWidget* owner) { return new TFCCLIENTEXDESC(owner); });
     TFormRegistry::registerForm("TFCPRINTERS", [](QWidget* owner) { return new TFCPRINTERS(owner); });
     TFormRegistry::registerForm("TFDOCTO", [](QWidget* owner) { return new TFDOCTO(owner); });
     TFormRegistry::registerForm("TFRECEP_PAGO", [](QWidget* owner) { return new TFRECEP_PAGO(owner); });

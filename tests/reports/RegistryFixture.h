@@ -7,6 +7,7 @@
 #include "support/TestTools.h"
 #include <QDir>
 #include <QTemporaryDir>
+#include <optional>
 #include <gtest/gtest.h>
 
 // Sample printouts registered under the names of the real ones, and a fixture with the
@@ -16,6 +17,17 @@ namespace registry_test {
 inline QStringList& filled()
 {
     static QStringList list;
+    return list;
+}
+
+// What each sample was handed: a copy of the record (without its options) and its options.
+struct HandedRecord {
+    TDATA_GEN record;
+    std::optional<TMapString> options;
+};
+inline QList<HandedRecord>& handed()
+{
+    static QList<HandedRecord> list;
     return list;
 }
 
@@ -30,6 +42,9 @@ public:
     void PRINT_RPT(TDATA_GEN& d) override
     {
         filled() << className_;
+        HandedRecord h{d, d.PARAMS_R ? std::optional(*d.PARAMS_R) : std::nullopt};
+        h.record.PARAMS_R = nullptr;
+        handed() << h;
         for (const char* name : {"QRSAMPLE", "QRPRIMERO", "QRMASVENDIDOS"})
             if (rpt::Report* report = component(name))
                 report->find<rpt::Label>("qrlclase")->caption = className_ + " " + name + " " + d.NOM_RPT;

@@ -118,6 +118,10 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"TIPO_DOC", "a row of the sales-by-customer search"},
     {"SERIE", "a row of the sales-by-customer search"},
     {"NUM_VENTAS", "a row of the sales-by-customer search"},
+    // Options the price-label screen hands to the adhesive labels.
+    {"QRLPROD1_SIZE", "option of the price labels"},
+    {"QRLPREC1_SIZE", "option of the price labels"},
+    {"QRLPREC1_HIDE", "option of the price labels"},
 };
 
 // One literal key passed to a reader somewhere in the sources.
