@@ -56,6 +56,7 @@
 #include "reports/print/TFQRUSERQR.h"
 #include "reports/print/TFQR_CFDI_4_0_TICKET.h"
 #include "reports/print/CashCutPrintouts.h"
+#include "reports/print/CustomerLayouts.h"
 #include "reports/print/TQRCOT3.h"
 #include "reports/ui/TFCPRINTERS.h"
 #include "reports/ui/TFQRUsers.h"
@@ -252,6 +253,8 @@ void registerReportForms()
     ReportClasses::registerClass("TFQRCC_DETAIL", [] { return std::make_unique<TFQRCC_DETAIL>(); });
     ReportClasses::registerClass("TFQRCC_DETAIL_DETAIL", [] { return std::make_unique<TFQRCC_DETAIL_DETAIL>(); });
     ReportClasses::registerClass("TQRCORTEZ", [] { return std::make_unique<TQRCORTEZ>(); });
+    // Customer ticket and plain invoice layouts chosen by the layout key.
+    registerCustomerLayouts();
 }
 
 void installWindowedServices()
