@@ -102,6 +102,12 @@ TEST_F(CustomerLayoutTest, RenderingsAgainPrintTheSameSums)
     EXPECT_TRUE(same(filled<TQRTICKET_VBLUNTAVIR2>()->report()).contains("126.50"));
     EXPECT_TRUE(same(filled<TQRTICKET_VTASARBI>()->report()).contains("126.50"));
     EXPECT_TRUE(same(filled<TFQRSUPER1>()->report()).contains("126.50"));
+
+    remissionA57();
+    EXPECT_TRUE(same(filled<TQRTICKET_VTA_QZOV2>()->report()).contains("3.5"));  // the quantities printed
+    datos.ID_CLI = 2;
+    execSql(*conn, "UPDATE CLIENTES SET RFC='CCC010101CCC' WHERE CIA=1 AND CLAVE=2");
+    EXPECT_TRUE(same(filled<TQRFAC_YUX2>()->report()).contains("500.00"));
 }
 
 TEST_F(CustomerLayoutTest, TrevoTicketCountsItemsAndPrintsThePromissoryNoteLast)
