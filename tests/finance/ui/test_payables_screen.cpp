@@ -167,3 +167,26 @@ TEST_F(PayablesScreenTest, OpensFromItsMenuItemSearchesSortsAndColours)
 }
 
 }  // namespace
+
+namespace {
+
+// A screen built on this one that keeps the user on the invoices of a period.
+class PeriodOnly : public TFCcuentasxpag {
+protected:
+    bool pageChangeAllowed(int, int to) override { return to == 2; }
+};
+
+TEST_F(PayablesScreenTest, AScreenBuiltOnItMayHideTabsAndRefuseAPageChange)
+{
+    PeriodOnly screen;
+    screen.PAGES->setTabVisible(0, false);
+    screen.PAGES->setTabVisible(1, false);
+    screen.PAGES->setCurrentIndex(2);
+    EXPECT_EQ(screen.PAGES->currentIndex(), 2);
+    screen.PAGES->setCurrentIndex(1);
+    EXPECT_EQ(screen.PAGES->currentIndex(), 2);
+    EXPECT_EQ(screen.GRID5->rowCount(), 3);
+    screen.close();
+}
+
+}  // namespace
