@@ -37,7 +37,7 @@ PayablesReport::PayablesReport(const QString& name, const QList<Column>& columns
     r.font = arial(8);
     const double w = r.contentWidth();
 
-    rpt::Band* header = r.addPageHeader("QRBENCABEZADO", 58);
+    rpt::Band* header = r.addPageHeader("QRBENCABEZADO", 66);
     put(*header, "QRLFECHAHORA", {0, 0, 200, kRow});
     put(*header, "QRLT_CONSULTA", {0, 16, w, 16}, "CONSULTA DE CUENTAS ", Qt::AlignHCenter)->font = arial(11, true);
     put(*header, "QRLT_CXP", {0, 32, w, kRow}, "CONSULTA CUENTAS POR PAGAR", Qt::AlignHCenter)->font = arial(9, true);
@@ -46,10 +46,10 @@ PayablesReport::PayablesReport(const QString& name, const QList<Column>& columns
     page->alignment = Qt::AlignRight;
     int i = 0;
     for (const Column& c : columns)
-        put(*header, "QRLH" + QString::number(i++), {c.x, 42, c.width, kRow}, c.title,
+        put(*header, "QRLH" + QString::number(i++), {c.x, 48, c.width, kRow}, c.title,
             c.right ? Qt::AlignRight : Qt::AlignLeft)
             ->font = arial(8, true);
-    header->addShape("QRSHENCABEZADO", {0, 57, w, 0}, rpt::Shape::Kind::HorizontalLine);
+    header->addShape("QRSHENCABEZADO", {0, 64, w, 0}, rpt::Shape::Kind::HorizontalLine);
 
     rpt::DetailBand* detail = r.addDetail("QRBDETALLE", kRow + 1, &source_);
     rpt::GroupBand* group = r.addGroup("QRGPROVEEDOR", 18, detail, "CVE_MONEDA");
