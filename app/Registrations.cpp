@@ -52,9 +52,13 @@
 #include "reports/print/InventoryPrintouts.h"
 #include "reports/print/JournalPrintouts.h"
 #include "reports/print/ReportForm.h"
+#include "reports/print/TFQRFAC_CFDI.h"
+#include "reports/print/TFQRFAC_CFDI_3_3.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
+#include "reports/print/TFQRPAGO_CFDI.h"
 #include "reports/print/TFQRNR_GRAL.h"
 #include "reports/print/TFQRUSERQR.h"
+#include "reports/print/TFQR_CFDI_3_3_TICKET.h"
 #include "reports/print/TFQR_CFDI_4_0_TICKET.h"
 #include "reports/print/CashCutPrintouts.h"
 #include "reports/print/CustomerLayouts.h"
@@ -243,7 +247,14 @@ void registerReportForms()
     ReportClasses::registerClass("TFQR_TICKET_SUPER5", [] { return std::make_unique<TFQR_TICKET_SUPER5>(); });
     ReportClasses::registerClass("TFQR_TICKET_SUPER6", [] { return std::make_unique<TFQR_TICKET_SUPER6>(); });
     ReportClasses::registerClass("TFQR_CFDI_4_0_TICKET", [] { return std::make_unique<TFQR_CFDI_4_0_TICKET>(); });
+    ReportClasses::registerClass("TFQR_CFDI_3_3_TICKETV2", [] { return std::make_unique<TFQR_CFDI_3_3_TICKETV2>(); });
+    ReportClasses::registerClass("TFQR_CFDI_3_3_TICKET", [] { return std::make_unique<TFQR_CFDI_3_3_TICKET>(); });
     ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<TFQRFAC_CFDI_4_0>(); });
+    ReportClasses::registerClass("TFQRFAC_CFDI_3_3", [] { return std::make_unique<TFQRFAC_CFDI_3_3>(); });
+    ReportClasses::registerClass("TFQRFAC_CFDI_3_3_V2", [] { return std::make_unique<TFQRFAC_CFDI_3_3_V2>(); });
+    // The printed CFDI 3.2 invoice and payment receipt.
+    ReportClasses::registerClass("TFQRFAC_CFDI", [] { return std::make_unique<TFQRFAC_CFDI>(); });
+    ReportClasses::registerClass("TFQRPAGO_CFDI", [] { return std::make_unique<TFQRPAGO_CFDI>(); });
     ReportClasses::registerClass("TFQRTICKET_PEDSUG", [] { return std::make_unique<PedSugTicketForm>(); });
     // Products not counted since a count transaction.
     ReportClasses::registerClass("TFQRNOINVEN", [] { return std::make_unique<NoInventariadosForm>(); });

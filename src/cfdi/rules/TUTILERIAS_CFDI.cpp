@@ -3,7 +3,6 @@
 #include "core/base/TPARAMS_DAO.h"
 #include "platform/base/AppError.h"
 #include "platform/xml/TXMLDocument.h"
-#include "sales/records/TVENTA_.h"
 
 namespace {
 
@@ -125,25 +124,4 @@ QString TUTILERIAS_CFDI::LOAD_CAD_FOR_CBB(int VTD, const QString& VSERIE, const 
     const TXMLNode root = doc.DocumentElement();
     return GET_CBB(url, root.FindChild("Emisor").Attribute("Rfc"), root.FindChild("Receptor").Attribute("Rfc"),
                    root.Attribute("Total"), stored->UUID, {}, root.Attribute("Sello"));
-}
-
-TPARTES TUTILERIAS_CFDI::LOAD_PARTES_FROM_VENTAS(const TVENTA_& VENTA)
-{
-    auto general = [](double value) { return QString::number(value, 'g', 15); };
-    TPARTES partes;
-    for (const TVENTADETAILBEAN& line : VENTA.LIST_V) {
-        TPARTE parte;
-        parte.SetCantidad(general(line.vcantidad));
-        parte.SetUnidad(line.VDESC_UNIDAD);
-        parte.SetNoIdentificacion(line.vproducto);
-        parte.SetDescripcion(line.VDESC_PROD + "   " + line.VDETALLE_PROD);
-        parte.SetValorUnitario(general(line.VSUBTOTAL_ITEM));
-        parte.SetImporte(general(line.VSUBTOTAL_ITEM * line.vcantidad));
-        parte.PORC_IVA = general(line.VPORC_IVA);
-        parte.PORC_IEPS = general(line.VPORC_IEPS);
-        parte.TOT_IVA = general(line.VIVA * line.vcantidad);
-        parte.TOT_IEPS = general(line.VPRECIOIEPS * line.vcantidad);
-        partes.ADD_PARTE(parte);
-    }
-    return partes;
 }

@@ -1,12 +1,10 @@
 #pragma once
 #include "cfdi/records/TConceptos.h"
-#include "cfdi/records/TPARTES.h"
 #include "platform/xml/TXMLNode.h"
 #include <QString>
 #include <QStringList>
 
 class TCON_DB;
-class TVENTA_;
 
 // What the 4.0 and 3.3 readers of a stamped CFDI share: attribute reads, the concept lines and
 // the verification QR text. Readers never create anything in the document they read.
@@ -23,10 +21,7 @@ public:
     // The QR text of the stored CFDI of kind VTD numbered VSERIE-VNOT_REM, with the stored row's
     // UUID. Raises "Error no se encontro el CFDI timbrado de la nota " + series + "-" + folio.
     static QString LOAD_CAD_FOR_CBB(int VTD, const QString& VSERIE, const QString& VNOT_REM, TCON_DB& VCONN);
-    // The concept lines of a loaded sale, one per line in its order: quantity, unit, product,
-    // name + three blanks + detail text, the per-item subtotal and that times the quantity,
-    // the tax rates and the taxes per item times the quantity; numbers in the general form.
-    static TPARTES LOAD_PARTES_FROM_VENTAS(const TVENTA_& VENTA);
+    static QString missingStampedCfdi(const QString& serie, const QString& folio);
 
 protected:
     // The child elements with that local name in the parent's own namespace; none under a null handle.
@@ -35,5 +30,4 @@ protected:
     // The concepts of the Conceptos element into PARTES_, in document order. Every concept read
     // before the first one with a tax puts "EXIST_IMPUESTOS" at the top of SL.
     static void loadConcepts(TConceptos& PARTES_, const TXMLNode& conceptos, QStringList& SL, bool fourZero);
-    static QString missingStampedCfdi(const QString& serie, const QString& folio);
 };

@@ -1,5 +1,5 @@
 #include "reports/print/TQRFAC_YUX2.h"
-#include "cfdi/rules/TUTILERIAS_CFDI.h"
+#include "cfdi/rules/TUTILERIAS_CFDI_3_2.h"
 #include "core/base/FormatFloat.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
@@ -146,7 +146,7 @@ void TQRFAC_YUX2::PRINT_RPT(TDATA_GEN& DATOS)
     setText("QRLMAIL", TMANAGER_LIST::FIND_IN_LIST(s, "MAIL_CIA"));
 
     const TVENTA_ venta = SaleLoader::LOAD_VENTA(DATOS.SERIE, DATOS.FOL, DATOS.TIPO_DOC, DATOS.VCIA, conn);
-    partes_ = TUTILERIAS_CFDI::LOAD_PARTES_FROM_VENTAS(venta);
+    partes_ = cfdi32::TUTILERIAS_CFDI::LOAD_PARTES_FROM_VENTAS(venta);
     QStringList entries;
     for (qsizetype i = 0; i < partes_.LIST_PARTE.size(); ++i)
         entries << QString();

@@ -77,6 +77,7 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"CLAS_ITEMS_TICKET", "the remission note keeps the lines in their order"},
     {"HIDEN_TICKET_RFC", "the remission note prints the company's RFC"},
     {"TAPIZ", "no wallpaper in the main window"},
+    {"FORMATO_FECHA", "the printed CFDI show the issue date as year-month-day"},
     {"REPORTES", "the report folder is the shared folder itself"},
     {"PRINTER_FAC", "the printed invoice goes to the default printer"},
     {"MSG_TICKET_PAGEFOOT", "tickets carry no footer message"},
