@@ -23,6 +23,7 @@
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "finance/ui/TFCAN_FAC.h"
 #include "finance/ui/TFCRECEP_PAGO.h"
+#include "finance/ui/TFCcuentasxpag.h"
 #include "inventory/ui/RouteCatalogs.h"
 #include "inventory/ui/TFCRutasReport.h"
 #include "inventory/ui/TFRUTAGRAL.h"
@@ -63,6 +64,8 @@
 #include "reports/print/TFQR_CFDI_3_3_TICKET.h"
 #include "reports/print/TFQR_CFDI_4_0_TICKET.h"
 #include "reports/print/CashCutPrintouts.h"
+#include "reports/print/CustomerLayouts.h"
+#include "reports/print/PayablesPrintouts.h"
 #include "reports/print/TQRCOT3.h"
 #include "reports/ui/TFCPRINTERS.h"
 #include "reports/ui/TFCOSTOS.h"
@@ -259,6 +262,8 @@ void registerScreens()
     // Invoice cancellation and the received-payments query.
     TFormRegistry::registerForm("TFCAN_FAC", [](QWidget* owner) { return new TFCAN_FAC(owner); });
     TFormRegistry::registerForm("TFCRECEP_PAGO", [](QWidget* owner) { return new TFCRECEP_PAGO(owner); });
+    // Payables query.
+    TFormRegistry::registerForm("TFCcuentasxpag", [](QWidget* owner) { return new TFCcuentasxpag(owner); });
 }
 
 // The printouts register here as they are written, one line each.
@@ -292,6 +297,11 @@ void registerReportForms()
     ReportClasses::registerClass("TFQRCC_DETAIL", [] { return std::make_unique<TFQRCC_DETAIL>(); });
     ReportClasses::registerClass("TFQRCC_DETAIL_DETAIL", [] { return std::make_unique<TFQRCC_DETAIL_DETAIL>(); });
     ReportClasses::registerClass("TQRCORTEZ", [] { return std::make_unique<TQRCORTEZ>(); });
+    // Customer ticket and plain invoice layouts chosen by the layout key.
+    registerCustomerLayouts();
+    // Payables.
+    ReportClasses::registerClass("TFQRTICKET_DET_PAGO_COMPRA",
+                                 [] { return std::make_unique<TFQRTICKET_DET_PAGO_COMPRA>(); });
 }
 
 void installWindowedServices()

@@ -68,11 +68,29 @@ inline void registerSamples()
 {
     // The program's own printout comes first, as the program registers it at start.
     ReportClasses::registerClass("TFQRUSERQR", [] { return std::make_unique<TFQRUSERQR>(); });
-    for (const char* name :
-         {"TFMAXIMOS", "TFqrtraspaso2", "TFQRFAC_CFDI", "TFQRFAC_CFDI_3_3", "TFQRFAC_CFDI_3_3_V2", "TFQRFAC_CFDI_4_0",
-          "TFQRFAC_CFDI_CE", "TFQR_CFDI_3_3_TICKETV2", "TFQR_CFDI_4_0_TICKET", "TFQRFAC_CFDI_3_3_CP",
-          "TFQRFAC_CFDI_CP_4_0V2", "TFQRNOTACREDITOCFDI", "TFQRFAC_NC_CFDI_3_3", "TFQRTICKET_PEDSUG", "TFQRUSERQR",
-          "TFQRTraspasosVerifi", "TQRTICKET_VTA_QUIRVAL", "TQRFAC_YUX2"})
+    for (const char* name : {"TFMAXIMOS",
+                             "TFqrtraspaso2",
+                             "TFQRFAC_CFDI",
+                             "TFQRFAC_CFDI_3_3",
+                             "TFQRFAC_CFDI_3_3_V2",
+                             "TFQRFAC_CFDI_4_0",
+                             "TFQRFAC_CFDI_CE",
+                             "TFQR_CFDI_3_3_TICKETV2",
+                             "TFQR_CFDI_4_0_TICKET",
+                             "TFQRFAC_CFDI_3_3_CP",
+                             "TFQRFAC_CFDI_CP_4_0V2",
+                             "TFQRNOTACREDITOCFDI",
+                             "TFQRFAC_NC_CFDI_3_3",
+                             "TFQRTICKET_PEDSUG",
+                             "TFQRUSERQR",
+                             "TFQRTraspasosVerifi",
+                             "TQRTICKET_VTA_QUIRVAL",
+                             "TQRFAC_YUX2",
+                             "TQRTICKET_VTA_QZOV2",
+                             "TQRTICKET_VTA",
+                             "TQRTICKET_VTASARBI",
+                             "TQRTICKET_VBLUNTAVIR2",
+                             "TFQRSUPER1"})
         ReportClasses::registerClass(name, [n = QString(name)] { return std::make_unique<SampleForm>(n); });
     ReportClasses::registerClass("TFMASVENDIDO", [] {
         return std::make_unique<SampleForm>("TFMASVENDIDO", QStringList{"QRPRIMERO", "QRMASVENDIDOS"});

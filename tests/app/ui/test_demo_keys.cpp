@@ -36,6 +36,7 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"id_alm_dest", "a transfer sent to the central service"},
     {"UNIDAD", "a purchase line row"},
     {"IMPORTE", "a payment row of the ticket"},
+    {"RFC", "the customer row of the plain invoice"},
     {"PAGO", "a payment row of the ticket"},
     {"PRODUCTO", "a line row of the suggested order"},
     {"MATERIAL", "a line row of the suggested order"},
@@ -73,6 +74,8 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"FECHA_MOV", "a notification row's map"},
     {"GENERAR_ALL_CC_", "a switch per login; without it a user who is not an administrator cuts only the workstation's till"},
     // Settings whose absence is the wanted behaviour.
+    {"CLAS_ITEMS_TICKET", "the remission note keeps the lines in their order"},
+    {"HIDEN_TICKET_RFC", "the remission note prints the company's RFC"},
     {"TAPIZ", "no wallpaper in the main window"},
     {"FORMATO_FECHA", "the printed CFDI show the issue date as year-month-day"},
     {"REPORTES", "the report folder is the shared folder itself"},
