@@ -20,6 +20,7 @@
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "finance/ui/TFCAN_FAC.h"
 #include "finance/ui/TFCRECEP_PAGO.h"
+#include "finance/ui/TFCcuentas.h"
 #include "inventory/ui/RouteCatalogs.h"
 #include "inventory/ui/TFCRutasReport.h"
 #include "inventory/ui/TFRUTAGRAL.h"
@@ -51,6 +52,7 @@
 #include "reports/print/InventoryPrintouts.h"
 #include "reports/print/JournalPrintouts.h"
 #include "reports/print/ReportForm.h"
+#include "reports/print/SalesPrintouts.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
 #include "reports/print/TFQRNR_GRAL.h"
 #include "reports/print/TFQRUSERQR.h"
@@ -226,6 +228,8 @@ void registerScreens()
     // Invoice cancellation and the received-payments query.
     TFormRegistry::registerForm("TFCAN_FAC", [](QWidget* owner) { return new TFCAN_FAC(owner); });
     TFormRegistry::registerForm("TFCRECEP_PAGO", [](QWidget* owner) { return new TFCRECEP_PAGO(owner); });
+    // The receivables query.
+    TFormRegistry::registerForm("TFCCUENTAS", [](QWidget* owner) { return new TFCcuentas(owner); });
 }
 
 // The printouts register here as they are written, one line each.
@@ -252,6 +256,15 @@ void registerReportForms()
     ReportClasses::registerClass("TFQRCC_DETAIL", [] { return std::make_unique<TFQRCC_DETAIL>(); });
     ReportClasses::registerClass("TFQRCC_DETAIL_DETAIL", [] { return std::make_unique<TFQRCC_DETAIL_DETAIL>(); });
     ReportClasses::registerClass("TQRCORTEZ", [] { return std::make_unique<TQRCORTEZ>(); });
+    // Sales and warehouse-exit printouts.
+    ReportClasses::registerClass("TFQRDEVOLUCION", [] { return std::make_unique<TFQRDEVOLUCION>(); });
+    ReportClasses::registerClass("TFQRFOL_SAL", [] { return std::make_unique<TFQRFOL_SAL>(); });
+    ReportClasses::registerClass("TFQRSAL_ALM_PRECIOS", [] { return std::make_unique<TFQRSAL_ALM_PRECIOS>(); });
+    ReportClasses::registerClass("TfQRSAL_ALMXCLAS", [] { return std::make_unique<TfQRSAL_ALMXCLAS>(); });
+    ReportClasses::registerClass("TFQRETI", [] { return std::make_unique<TFQRETI>(); });
+    ReportClasses::registerClass("TFMASVENDIDO", [] { return std::make_unique<TFMASVENDIDO>(); });
+    ReportClasses::registerClass("TFQRVENTAXPROD", [] { return std::make_unique<TFQRVENTAXPROD>(); });
+    ReportClasses::registerClass("TFQRALL_FAC", [] { return std::make_unique<TFQRALL_FAC>(); });
 }
 
 void installWindowedServices()
