@@ -183,7 +183,7 @@ void TFQRDEVOLUCION::PRINT_RPT(TDATA_GEN& DATOS)
     const TListMapString refunds = cta.GET_ONLY_PAGOSXFECHA(header.VTIPO_DOC_REL, header.VNO_DOC, header.VALM_MOV,
                                                             header.VSERIE_REL, header.VFEHAMOV);
     label("QRLEFECTIVO").caption =
-        formatFloat(kMoney, refunds.isEmpty() ? 0.0 : refunds.first().value("IMPORTE").toDouble());
+        refunds.isEmpty() ? "0.00" : formatFloat(kMoney, refunds.first().value("IMPORTE").toDouble());
     static_cast<rpt::StringsBand&>(bandOf(report(), "QRSBFOOT")).items = QStringList{QString()};
 }
 
