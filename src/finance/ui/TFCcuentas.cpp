@@ -228,8 +228,8 @@ QWidget* TFCcuentas::documentsPage()
                        {"FACTURA", "FACTURA", 80, {}},
                        {"SERIE", "SERIE", 45, {}},
                        {"ALIAS", "CLIENTE", 200, {}},
-                       {"FECHA", "FECHA", 125, {}},
-                       {"FECHA_VCTO", "FECHA VCTO", 125, {}},
+                       {"FECHA", "FECHA", 140, {}},
+                       {"FECHA_VCTO", "FECHA VCTO", 140, {}},
                        {"DIAS", "DIAS", 45, {}},
                        {"IMPORTE", "IMPORTE", 90, AMOUNT},
                        {"PAGADO", "ABONO", 90, AMOUNT},
@@ -253,7 +253,7 @@ QWidget* TFCcuentas::documentsPage()
     balance->addWidget(legend("VENCIDAS", ReceivablesQuery::OVERDUE));
 
     GRID4 = new TGridModel(this);
-    GRID4->setColumns({{"FECHA", "FECHA", 125, {}},
+    GRID4->setColumns({{"FECHA", "FECHA", 140, {}},
                        {"PAGO", "TIPO", 100, {}},
                        {"ID_BANCO", "CVE", 40, {}},
                        {"DESCRIPCION", "DESCRIPCION", 120, {}},
@@ -333,7 +333,7 @@ QWidget* TFCcuentas::invoicesPage()
     top->addStretch();
 
     GRID5 = new TGridModel(this);
-    GRID5->setColumns({{"FECHA", "FECHA", 125, {}},
+    GRID5->setColumns({{"FECHA", "FECHA", 140, {}},
                        {"SERIE", "SERIE", 45, {}},
                        {"FOLIO", "FOLIO", 60, {}},
                        {"NOMBRE", "CLIENTE", 200, {}},
