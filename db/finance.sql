@@ -519,3 +519,24 @@ ALTER TABLE PROVEEDOR ADD DOMICILIO VARCHAR(60), ADD COLONIA VARCHAR(40), ADD PO
 
 -- The received-payments query: a warehouse's payments by collection date.
 CREATE INDEX IDX_PAGOS_COBRO ON PAGOS (CIA, FAC_ALM, FECHA_COB);
+
+-- Payment batches: the lines of the payments one user of one workstation receives at once,
+-- before and after they are applied (STATUS 1 waiting, 10 applied, -1 removed).
+CREATE TABLE PREPAGO (
+    ID_FECHA    TIMESTAMP NOT NULL,
+    PUNTOVENTA  VARCHAR(60) NOT NULL,
+    ID_USER     INTEGER NOT NULL,
+    CTRL        INTEGER NOT NULL,
+    TIPO_DOC    SMALLINT,
+    FOLIO       INTEGER,
+    SERIE       VARCHAR(10),
+    CLIENTE     INTEGER,
+    ABONO       NUMERIC(18,2) DEFAULT 0,
+    SALDO       NUMERIC(18,2) DEFAULT 0,
+    IMPORTE     NUMERIC(18,2) DEFAULT 0,
+    XPAGAR      NUMERIC(18,2) DEFAULT 0,
+    TIPO_PAGO   INTEGER,
+    STATUS      SMALLINT DEFAULT 1,
+    FECHAPAGO   TIMESTAMP,
+    PRIMARY KEY (ID_FECHA, PUNTOVENTA, ID_USER, CTRL)
+);
