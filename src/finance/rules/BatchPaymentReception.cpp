@@ -119,6 +119,14 @@ QStringList BatchPaymentReception::process(const TListMapString& rows, const QSt
     std::unique_ptr<TCON_DB> own = connect_();
     // A document another workstation is paying is waited for a while, then its line runs again.
     own->DBT_->params << "lock_timeout=5";
+    const QStringList messages = applyWaiting(run_, idFecha_, rows, *own);
+    TCON_DB::COMMIT(own.get(), true);
+    return messages;
+}
+
+QStringList BatchPaymentReception::applyWaiting(const Run& run, const QDateTime& idFecha, const TListMapString& rows,
+                                                TCON_DB& own)
+{
     QStringList messages;
     for (int i = 0; i < rows.size(); ++i) {
         const TMapString& row = rows[i];
@@ -126,18 +134,17 @@ QStringList BatchPaymentReception::process(const TListMapString& rows, const QSt
             continue;
         TPAGOS pago;
         pago.VCIA = 1;
-        pago.VALMACEN = run_.warehouse;
+        pago.VALMACEN = run.warehouse;
         pago.VTD_OR = row.value("TIPO_DOC").toInt();
         pago.VFOLIO_OR = row.value("FOLIO").toInt();
         pago.VSERIE_OR = row.value("SERIE").trimmed();
         pago.VFECHA_PAGO = sysfmt::toDateTime(row.value("FECHAPAGO")).value_or(QDateTime());
         pago.VMONTO_ABONO = row.value("XPAGAR").toDouble();
         pago.VTIPO_PAGO = row.value("TIPO_PAGO").toInt();
-        pago.VPV = run_.pv;
+        pago.VPV = run.pv;
         messages << "PAGO CTRL: " + QString::number(i + 1);
-        messages << TCTASXCOBBUS::applyPagoYUpdateStatus(run_.pv, run_.idUser, idFecha_, row.value("CTRL").toInt(),
-                                                         TPREPAGOBEAN::APPLIED, pago, *own);
+        messages << TCTASXCOBBUS::applyPagoYUpdateStatus(run.pv, run.idUser, idFecha, row.value("CTRL").toInt(),
+                                                         TPREPAGOBEAN::APPLIED, pago, own);
     }
-    TCON_DB::COMMIT(own.get(), true);
     return messages;
 }

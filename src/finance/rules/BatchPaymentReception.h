@@ -62,6 +62,9 @@ public:
     // "No coincide el total a pagar con el detalle de los pagos ..." when the typed amount does not
     // match the total.
     QStringList process(const TListMapString& rows, const QString& typed);
+    // The application of process on a connection given, for a batch of any workstation.
+    static QStringList applyWaiting(const Run& run, const QDateTime& idFecha, const TListMapString& rows,
+                                    TCON_DB& own);
 
 private:
     void fill(const std::function<void(TCON_DB&)>& work);
