@@ -21,6 +21,7 @@
 #include "finance/ui/TFCAN_FAC.h"
 #include "finance/ui/TFCRECEP_PAGO.h"
 #include "finance/ui/TFCcuentas.h"
+#include "finance/ui/TFRECEP_PAGOS_ALL.h"
 #include "inventory/ui/RouteCatalogs.h"
 #include "inventory/ui/TFCRutasReport.h"
 #include "inventory/ui/TFRUTAGRAL.h"
@@ -230,6 +231,8 @@ void registerScreens()
     TFormRegistry::registerForm("TFCRECEP_PAGO", [](QWidget* owner) { return new TFCRECEP_PAGO(owner); });
     // The receivables query.
     TFormRegistry::registerForm("TFCCUENTAS", [](QWidget* owner) { return new TFCcuentas(owner); });
+    // Batch payment reception.
+    TFormRegistry::registerForm("TFRECEP_PAGOS_ALL", [](QWidget* owner) { return new TFRECEP_PAGOS_ALL(owner); });
 }
 
 // The printouts register here as they are written, one line each.

@@ -148,3 +148,11 @@ QStringList BatchPaymentReception::applyWaiting(const Run& run, const QDateTime&
     }
     return messages;
 }
+
+int BatchPaymentReception::lineColour(const TMapString& row)
+{
+    if (row.value("XPAGAR").toDouble() == 0)
+        return NO_AMOUNT_COLOUR;
+    const int status = row.value("STATUS").toInt();
+    return status == TPREPAGOBEAN::WAITING ? WAITING_COLOUR : status == TPREPAGOBEAN::APPLIED ? APPLIED_COLOUR : -1;
+}

@@ -31,6 +31,7 @@ public:
     BatchPaymentReception(TCON_DB& conn, Connect connect, const Run& run);
 
     const QDateTime& idFecha() const { return idFecha_; }
+    const Run& run() const { return run_; }
     const TLIST_DATOS_CVE& paymentTypes() const { return paymentTypes_; }
     const TLIST_DATOS_CVE& currencies() const { return currencies_; }
     // The payment type id of a combo text; raises "No existe TIPO PAGO seleccionado" for a text
@@ -65,6 +66,11 @@ public:
     // The application of process on a connection given, for a batch of any workstation.
     static QStringList applyWaiting(const Run& run, const QDateTime& idFecha, const TListMapString& rows,
                                     TCON_DB& own);
+
+    // A line's row colour as a Windows colour number (-1: the grid's own): with an amount and
+    // waiting, with an amount and applied, or without an amount.
+    static constexpr int WAITING_COLOUR = 0xF0F6F8, APPLIED_COLOUR = 0xACE2E6, NO_AMOUNT_COLOUR = 0xBBB9FD;
+    static int lineColour(const TMapString& row);
 
 private:
     void fill(const std::function<void(TCON_DB&)>& work);
