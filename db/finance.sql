@@ -540,3 +540,5 @@ CREATE TABLE PREPAGO (
     FECHAPAGO   TIMESTAMP,
     PRIMARY KEY (ID_FECHA, PUNTOVENTA, ID_USER, CTRL)
 );
+-- A document's lines within a batch: the pending amounts of a line's other lines.
+CREATE INDEX IDX_PREPAGO_DOC ON PREPAGO (FOLIO, TIPO_DOC, SERIE);

@@ -138,7 +138,7 @@ TPREPAGOBUS::FileDocument TPREPAGOBUS::fileDocument(int folio, TCON_DB& conn)
 {
     FileDocument d;
     try {
-        d.sale = SaleLoader::LOAD_VENTA_GRAL("0", folio, TICKET, CIA, conn);
+        d.sale = SaleLoader::LOAD_VENTA_HEAD("0", folio, TICKET, CIA, conn);
     } catch (const AppError&) {
         d.state = FileDocument::Unreadable;
         return d;
@@ -150,7 +150,7 @@ TPREPAGOBUS::FileDocument TPREPAGOBUS::fileDocument(int folio, TCON_DB& conn)
     const TLIST_DATOS_CVE series = TCATALOGOSDAO(conn).GET_SERIES();
     if (series.LIST_DATO.isEmpty())
         throw AppError("Error: NO EXISTEN SERIES DE FACTURAS");
-    d.sale = SaleLoader::LOAD_VENTA_GRAL(series.LIST_DATO.first(), folio, INVOICE, CIA, conn);
+    d.sale = SaleLoader::LOAD_VENTA_HEAD(series.LIST_DATO.first(), folio, INVOICE, CIA, conn);
     d.state = d.sale.VID_CRED_O_CONTADO == 1 ? FileDocument::Found : FileDocument::None;
     return d;
 }
