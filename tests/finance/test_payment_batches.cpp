@@ -2,6 +2,7 @@
 #include "finance/data/TPREPAGODAO.h"
 #include "finance/rules/PaymentLineEditor.h"
 #include "finance/rules/TPREPAGOBUS.h"
+#include "sales/rules/TVENTAD.h"
 #include "support/TestErrors.h"
 
 namespace {
@@ -220,6 +221,17 @@ TEST_F(PaymentBatches, ProcessingAppliesEachWaitingLineWholeAndOnce)
     EXPECT_DOUBLE_EQ(paid(2, "0", 70), 100);
     // The two payments of one document keep instants of their own.
     EXPECT_EQ(read("SELECT COUNT(DISTINCT FECHA) FROM PAGOS WHERE FOLIO=70 AND TIPO_MOV=2").toInt(), 2);
+    TPAGOS link;
+    link.VCIA = 1;
+    link.VTD_OR = 2;
+    link.VSERIE_OR = "0";
+    link.VFOLIO_OR = 70;
+    link.VALMACEN = "ALM1";
+    link.VFECHA_PAGO = read("SELECT MIN(FECHA) FROM PAGOS WHERE FOLIO=70 AND TIPO_MOV=2").toDateTime();
+    link.VFOLIO_PAGO = 9;
+    link.VSERIE_FOLIO_PAGO = "P";
+    inTransaction(*conn, false, [&] { TVENTAD::update_pago_folio_pagos(link, *conn); });
+    EXPECT_EQ(read("SELECT COUNT(*) FROM PAGOS WHERE FOLIO=70 AND FOLIO_PAGO=9").toInt(), 1);
     const TListMapString after = lines(*b);
     EXPECT_EQ(after[0].value("STATUS"), "10");
     EXPECT_EQ(after[0].value("DESC_ESTATUS"), "APLICADO");
