@@ -42,8 +42,8 @@ QString paymentFile(const QString& path, const QList<Ticket>& tickets)
         const Ticket& first = tickets[2 * i];
         const Ticket& second = tickets[2 * i + 1];
         const double amount = first.balance + std::floor(second.balance / 2);
-        lines << QString::number(amount, 'f', 2) + "," + QString::number(first.folio) + "-" +
-                     QString::number(second.folio);
+        lines << QString::number(amount, 'f', 2) + "," + QString::number(first.folio) + "-"
+                     + QString::number(second.folio);
     }
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -89,9 +89,9 @@ void undo(TCON_DB& conn)
     exec(conn, "DELETE FROM PREPAGO WHERE PUNTOVENTA=:VPV", {{"VPV", kStation}});
     TCON_DB::COMMIT(&conn, false);
     // The old versions are collected now, by reading the rows touched, not inside the next timing.
-    for (const char* sql : {"SELECT COUNT(*) FROM PAGOS WHERE CIA=1 AND TIPO_DOC=2 AND SERIE='0'",
-                            "SELECT COUNT(*) FROM CARTERA WHERE CIA=1 AND TIPO_DOC=2 AND SERIE='0'",
-                            "SELECT COUNT(*) FROM PREPAGO"}) {
+    for (const char* sql :
+         {"SELECT COUNT(*) FROM PAGOS WHERE CIA=1 AND TIPO_DOC=2 AND SERIE='0'",
+          "SELECT COUNT(*) FROM CARTERA WHERE CIA=1 AND TIPO_DOC=2 AND SERIE='0'", "SELECT COUNT(*) FROM PREPAGO"}) {
         db::Query q;
         conn.SET_PROPERTIES(q);
         q.setSQL(sql);

@@ -68,23 +68,23 @@ int main(int argc, char** argv)
             200, 2};
         bench::measure(conn, documents, {0});
 
-        bench::ScaleRead invoices{
-            "facturas de un mes (FACTURAS, todos los clientes)",
-            [&](TCON_DB&, const QVariant& key) {
-                const QDate first = key.toDate();
-                query.invoices(0, first, first.addMonths(1).addDays(-1), rows);
-                bench::readPage(rows);
-                rows.close();
-            },
-            [](TCON_DB& c, const QVariant& key) {
-                const QDate first = key.toDate();
-                bench::floorRead(c,
-                                 "SELECT V.FECHA, V.SERIE, V.FOLIO, V.TOTAL, V.CLIENTE FROM VENTA V "
-                                 "WHERE V.FECHA >= :VF1 AND V.FECHA < :VF2 AND V.CIA = 1 AND V.TIPO_DOC = 1 "
-                                 "ORDER BY V.FECHA DESC",
-                                 {{"VF1", first.startOfDay()}, {"VF2", first.addMonths(1).startOfDay()}});
-            },
-            200, 2};
+        bench::ScaleRead invoices{"facturas de un mes (FACTURAS, todos los clientes)",
+                                  [&](TCON_DB&, const QVariant& key) {
+                                      const QDate first = key.toDate();
+                                      query.invoices(0, first, first.addMonths(1).addDays(-1), rows);
+                                      bench::readPage(rows);
+                                      rows.close();
+                                  },
+                                  [](TCON_DB& c, const QVariant& key) {
+                                      const QDate first = key.toDate();
+                                      bench::floorRead(
+                                          c,
+                                          "SELECT V.FECHA, V.SERIE, V.FOLIO, V.TOTAL, V.CLIENTE FROM VENTA V "
+                                          "WHERE V.FECHA >= :VF1 AND V.FECHA < :VF2 AND V.CIA = 1 AND V.TIPO_DOC = 1 "
+                                          "ORDER BY V.FECHA DESC",
+                                          {{"VF1", first.startOfDay()}, {"VF2", first.addMonths(1).startOfDay()}});
+                                  },
+                                  200, 2};
         bench::measure(conn, invoices, months(end));
 
         bench::ScaleRead bestSellers{
@@ -97,14 +97,14 @@ int main(int argc, char** argv)
             },
             [](TCON_DB& c, const QVariant& key) {
                 const QDate last = key.toDate();
-                bench::floorRead(c,
-                                 "SELECT F.PRODUCTO, F.CVE_UNIDAD, F.CB, SUM(F.CANTIDAD) FROM VENTA V JOIN FAC_DET F "
-                                 "ON F.CIA = V.CIA AND F.TIPO_DOC = V.TIPO_DOC AND F.SERIE = V.SERIE AND F.FOLIO = "
-                                 "V.FOLIO WHERE V.FECHA >= :VF1 AND V.FECHA < :VF2 AND V.CIA = 1 AND V.STATUS <> 5 "
-                                 "AND ((V.TIPO_DOC = 1 AND V.ORIGEN = 'N') OR V.TIPO_DOC = 2) "
-                                 "GROUP BY F.PRODUCTO, F.CVE_UNIDAD, F.CB ORDER BY 4 DESC",
-                                 {{"VF1", last.addYears(-1).addDays(1).startOfDay()},
-                                  {"VF2", last.addDays(1).startOfDay()}});
+                bench::floorRead(
+                    c,
+                    "SELECT F.PRODUCTO, F.CVE_UNIDAD, F.CB, SUM(F.CANTIDAD) FROM VENTA V JOIN FAC_DET F "
+                    "ON F.CIA = V.CIA AND F.TIPO_DOC = V.TIPO_DOC AND F.SERIE = V.SERIE AND F.FOLIO = "
+                    "V.FOLIO WHERE V.FECHA >= :VF1 AND V.FECHA < :VF2 AND V.CIA = 1 AND V.STATUS <> 5 "
+                    "AND ((V.TIPO_DOC = 1 AND V.ORIGEN = 'N') OR V.TIPO_DOC = 2) "
+                    "GROUP BY F.PRODUCTO, F.CVE_UNIDAD, F.CB ORDER BY 4 DESC",
+                    {{"VF1", last.addYears(-1).addDays(1).startOfDay()}, {"VF2", last.addDays(1).startOfDay()}});
             },
             200, 2};
         bench::measure(conn, bestSellers, {end, end.addYears(-2)});

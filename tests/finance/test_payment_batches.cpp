@@ -27,9 +27,8 @@ protected:
             list << v;
         }
         TMapString data = dato(b);
-        inTransaction(*conn, false, [&] {
-            TPREPAGOBUS::FILL_PREPAGO_FROM_LISTVENTA(b.idFecha(), "CAJA1", 7, data, list, *conn);
-        });
+        inTransaction(*conn, false,
+                      [&] { TPREPAGOBUS::FILL_PREPAGO_FROM_LISTVENTA(b.idFecha(), "CAJA1", 7, data, list, *conn); });
     }
 
     int paymentRows(int kind, const QString& serie, int folio) const
@@ -53,7 +52,7 @@ TEST_F(PaymentBatches, APaymentFileSpreadsEachAmountOverItsFoliosInOrder)
     sale(1, "A", 30, 75, 0, 1);
     ticket(31, 75, 0, 0);  // cash ticket whose invoice A-31 is cash too
     sale(1, "A", 31, 75, 0, 0);
-    ticket(40, 10, 10);    // paid
+    ticket(40, 10, 10);  // paid
 
     struct Case {
         QString file;
@@ -125,8 +124,7 @@ TEST_F(PaymentBatches, LinesCountTheBatchsPendingAmountsAndAreRecomputedAfterAnE
     EXPECT_EQ(stored[1].value("ABONO"), "500");
     EXPECT_EQ(stored[1].value("SALDO"), "0");
 
-    inTransaction(*conn, false,
-                  [&] { TPREPAGOBUS::updatePagosYAbonos("CAJA1", 7, b->idFecha(), 50, 2, "0", *conn); });
+    inTransaction(*conn, false, [&] { TPREPAGOBUS::updatePagosYAbonos("CAJA1", 7, b->idFecha(), 50, 2, "0", *conn); });
     stored = lines(*b);
     EXPECT_EQ(stored[0].value("ABONO"), "300");
     EXPECT_EQ(stored[0].value("SALDO"), "500");

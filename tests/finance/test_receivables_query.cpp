@@ -127,13 +127,13 @@ TEST_F(ReceivablesQueryTest, DocumentsByAgeListOnlyOpenCreditDocumentsAndTheirBa
     doc(1, "F", 3, 50, 0, 0);
     doc(1, "F", 4, 400, 0, 5);
     doc(1, "F", 5, 70, 0, -3);
-    doc(1, "F", 6, 80, 79.995, 10);  // paid: owes half a cent
-    doc(1, "F", 7, 90, 89.98, 10);   // owes two cents
-    doc(1, "F", 8, 60, 0, -9, {}, "N", 8, 5);       // cancelled
-    doc(2, "T", 9, 60, 0, -9, {}, "N", 8, 0, 0);    // cash
-    doc(1, "F", 10, 500, 0, -20, {}, "T");          // invoice made from tickets
-    doc(2, "T", 11, 30, 0, -8, {}, "N");            // one of its tickets, owing
-    doc(2, "T", 12, 30, 30, -8, {}, "N");           // another, paid
+    doc(1, "F", 6, 80, 79.995, 10);               // paid: owes half a cent
+    doc(1, "F", 7, 90, 89.98, 10);                // owes two cents
+    doc(1, "F", 8, 60, 0, -9, {}, "N", 8, 5);     // cancelled
+    doc(2, "T", 9, 60, 0, -9, {}, "N", 8, 0, 0);  // cash
+    doc(1, "F", 10, 500, 0, -20, {}, "T");        // invoice made from tickets
+    doc(2, "T", 11, 30, 0, -8, {}, "N");          // one of its tickets, owing
+    doc(2, "T", 12, 30, 30, -8, {}, "N");         // another, paid
 
     struct Case {
         const char* name;
@@ -228,9 +228,12 @@ TEST_F(ReceivablesQueryTest, RowColoursFollowTheBalanceAndTheDaysOverdue)
         QString dif, dias;
         int colour;
     };
-    const Case cases[] = {{"0.04", "9", ReceivablesQuery::PAID},         {"10", "-3", ReceivablesQuery::SEVERAL_DAYS},
-                          {"10", "-2", ReceivablesQuery::DUE_SOON},      {"10", "0", ReceivablesQuery::DUE_SOON},
-                          {"10", "1", ReceivablesQuery::OVERDUE},        {"0.05", "1", ReceivablesQuery::OVERDUE},
+    const Case cases[] = {{"0.04", "9", ReceivablesQuery::PAID},
+                          {"10", "-3", ReceivablesQuery::SEVERAL_DAYS},
+                          {"10", "-2", ReceivablesQuery::DUE_SOON},
+                          {"10", "0", ReceivablesQuery::DUE_SOON},
+                          {"10", "1", ReceivablesQuery::OVERDUE},
+                          {"0.05", "1", ReceivablesQuery::OVERDUE},
                           {"10", "", -1}};
     for (const Case& c : cases)
         EXPECT_EQ(ReceivablesQuery::documentColour({{"DIF", c.dif}, {"DIAS", c.dias}}), c.colour)
@@ -351,7 +354,8 @@ TEST_F(ReceivablesQueryTest, ExportsAndTheSingleInvoicePrint)
     EXPECT_EQ(prints.printDocuments(documents), QStringList{"Reporte exportado ..."});
     QStringList written = QDir(dir.path() + "/REPORTES").entryList({"CTASXCOBRAR__*.TXT"});
     ASSERT_EQ(written.size(), 1);
-    EXPECT_TRUE(QRegularExpression("^CTASXCOBRAR__\\d{4}_\\d+_\\d+_\\d+_\\d+_\\d+\\.TXT$").match(written[0]).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression("^CTASXCOBRAR__\\d{4}_\\d+_\\d+_\\d+_\\d+_\\d+\\.TXT$").match(written[0]).hasMatch());
     QFile file(dir.path() + "/REPORTES/" + written[0]);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n");

@@ -18,8 +18,8 @@ db::Query& prepare(db::Query& q, TCON_DB& conn, const QString& sql, const QStrin
 }
 
 // The view's fields a title click may order by.
-const QStringList VIEW_ORDER{"CTRL",    "FECHAPAGO",    "FOLIO",     "SERIE",         "IMPORTE",     "ABONO",
-                             "XPAGAR",  "SALDOIMPORTE", "FORMAPAGO", "NOMBRECLIENTE", "DESC_ESTATUS"};
+const QStringList VIEW_ORDER{"CTRL",   "FECHAPAGO",    "FOLIO",     "SERIE",         "IMPORTE",     "ABONO",
+                             "XPAGAR", "SALDOIMPORTE", "FORMAPAGO", "NOMBRECLIENTE", "DESC_ESTATUS"};
 
 }  // namespace
 

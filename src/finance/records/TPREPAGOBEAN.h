@@ -16,7 +16,7 @@ public:
     int FOLIO = 0;
     QString SERIE;
     int CLIENTE = 0;
-    double ABONO = 0;    // paid on the document, the batch's earlier pending lines included
+    double ABONO = 0;  // paid on the document, the batch's earlier pending lines included
     double SALDO = 0;
     double IMPORTE = 0;  // the document's total
     double XPAGAR = 0;   // what this line pays

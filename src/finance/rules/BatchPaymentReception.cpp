@@ -1,7 +1,7 @@
 #include "finance/rules/BatchPaymentReception.h"
 #include "core/base/SystemFormat.h"
-#include "core/base/TCON_DB.h"
 #include "core/base/TCONVERS_.h"
+#include "core/base/TCON_DB.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/data/TCATALOGOSDAO.h"
 #include "finance/data/TPREPAGODAO.h"
@@ -60,9 +60,7 @@ void BatchPaymentReception::fillFromRoute(int routeId, const TMapString& dato)
     if (routeId <= 0)
         return;
     TMapString data = dato;
-    fill([&](TCON_DB& c) {
-        TPREPAGOBUS::FILL_PREPAGO_FROM_RUTA(idFecha_, run_.pv, run_.idUser, data, routeId, c);
-    });
+    fill([&](TCON_DB& c) { TPREPAGOBUS::FILL_PREPAGO_FROM_RUTA(idFecha_, run_.pv, run_.idUser, data, routeId, c); });
 }
 
 void BatchPaymentReception::fillFromDocuments(const QList<TVENTAGRAL>& documents, const TMapString& dato)

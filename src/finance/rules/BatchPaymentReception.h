@@ -64,8 +64,7 @@ public:
     // match the total.
     QStringList process(const TListMapString& rows, const QString& typed);
     // The application of process on a connection given, for a batch of any workstation.
-    static QStringList applyWaiting(const Run& run, const QDateTime& idFecha, const TListMapString& rows,
-                                    TCON_DB& own);
+    static QStringList applyWaiting(const Run& run, const QDateTime& idFecha, const TListMapString& rows, TCON_DB& own);
 
     // A line's row colour as a Windows colour number (-1: the grid's own): with an amount and
     // waiting, with an amount and applied, or without an amount.

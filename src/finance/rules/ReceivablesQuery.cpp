@@ -1,7 +1,7 @@
 #include "finance/rules/ReceivablesQuery.h"
 #include "cfdi/data/TCFDI_DAO.h"
-#include "core/base/TCON_DB.h"
 #include "core/base/SystemFormat.h"
+#include "core/base/TCON_DB.h"
 #include "core/base/TFile.h"
 #include "core/data/tclientes.h"
 #include "finance/data/ReceivableConditions.h"

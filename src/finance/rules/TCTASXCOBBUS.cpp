@@ -89,8 +89,8 @@ QStringList TCTASXCOBBUS::applyPagoYUpdateStatus(const QString& pv, int idUser, 
             return {};
         } catch (const db::DbError& e) {
             if (!e.isConflict() || attempt == ATTEMPTS)
-                return {"ERROR", "Error al aplicar el pago a la nota:" + QString::number(VPAGOS.VFOLIO_OR) + ":" +
-                                     e.message()};
+                return {"ERROR",
+                        "Error al aplicar el pago a la nota:" + QString::number(VPAGOS.VFOLIO_OR) + ":" + e.message()};
         } catch (const std::exception& e) {
             return {"ERROR",
                     "Error al aplicar el pago a la nota:" + QString::number(VPAGOS.VFOLIO_OR) + ":" + errorText(e)};
@@ -110,9 +110,9 @@ void TCTASXCOBBUS::updatePregadoDet(const TPREPAGOBEAN& prePagoBean, TCON_DB& co
     TPREPAGODAO::updateDataPrePago(prePagoBean, conDB);
 }
 
-void TCTASXCOBBUS::validarPago(const QString& pv, int idUser, const QDateTime& idFecha, int vctrl, int VFOL_,
-                               int VTD_, const QString& VSERIE_, TCON_DB& VCONN_, double& vcargo, double& vabono,
-                               double& vsaldo, double& vxpagar)
+void TCTASXCOBBUS::validarPago(const QString& pv, int idUser, const QDateTime& idFecha, int vctrl, int VFOL_, int VTD_,
+                               const QString& VSERIE_, TCON_DB& VCONN_, double& vcargo, double& vabono, double& vsaldo,
+                               double& vxpagar)
 {
     TCTAXCOB(VCONN_, CIA).GET_SALDO_VTA(CIA, VTD_, VFOL_, VSERIE_, vcargo, vabono, vsaldo);
     const double pending = TPREPAGODAO::getPagosInPrepago(pv, idUser, idFecha, vctrl, VFOL_, VTD_, VSERIE_, VCONN_);

@@ -52,18 +52,19 @@ void TPREPAGOBUS::addLines(const QDateTime& idFecha, const QString& pv, int idUs
 }
 
 void TPREPAGOBUS::FILL_PREPAGO_FROM_LISTVENTA(const QDateTime& idFecha, const QString& pv, int idUser,
-                                              TMapString& DatoPago, const QList<TVENTAGRAL>& ventaList,
-                                              TCON_DB& conDB)
+                                              TMapString& DatoPago, const QList<TVENTAGRAL>& ventaList, TCON_DB& conDB)
 {
-    addLines(idFecha, pv, idUser, DatoPago,
-             [&](int lastCtrl) { return fillListPrepagoFromListVenta(lastCtrl, ventaList); }, conDB);
+    addLines(
+        idFecha, pv, idUser, DatoPago, [&](int lastCtrl) { return fillListPrepagoFromListVenta(lastCtrl, ventaList); },
+        conDB);
 }
 
-void TPREPAGOBUS::FILL_PREPAGO_FROM_RUTA(const QDateTime& idFecha, const QString& pv, int idUser,
-                                         TMapString& DatoPago, int VID_RUTA_SELECTED, TCON_DB& conDB)
+void TPREPAGOBUS::FILL_PREPAGO_FROM_RUTA(const QDateTime& idFecha, const QString& pv, int idUser, TMapString& DatoPago,
+                                         int VID_RUTA_SELECTED, TCON_DB& conDB)
 {
-    addLines(idFecha, pv, idUser, DatoPago,
-             [&](int lastCtrl) { return fillListPrepagoFromRuta(lastCtrl, VID_RUTA_SELECTED, conDB); }, conDB);
+    addLines(
+        idFecha, pv, idUser, DatoPago,
+        [&](int lastCtrl) { return fillListPrepagoFromRuta(lastCtrl, VID_RUTA_SELECTED, conDB); }, conDB);
 }
 
 QList<TPREPAGOBEAN> TPREPAGOBUS::fillListPrepagoFromListVenta(int lastCtrl, const QList<TVENTAGRAL>& ventaList)
@@ -115,8 +116,8 @@ void TPREPAGOBUS::fillExtraDatosToListPagos(const TMapString& extraData, TCON_DB
         line.PUNTOVENTA = pv;
         line.ID_USER = idUser;
         const Receivable r = receivableOf(conDB, line.TIPO_DOC, line.FOLIO, line.SERIE);
-        const double pending = TPREPAGODAO::getPagosInPrepago(pv, idUser, idFecha, line.CTRL, line.FOLIO,
-                                                              line.TIPO_DOC, line.SERIE, conDB);
+        const double pending = TPREPAGODAO::getPagosInPrepago(pv, idUser, idFecha, line.CTRL, line.FOLIO, line.TIPO_DOC,
+                                                              line.SERIE, conDB);
         line.ABONO = r.paid + pending;
         if (line.XPAGAR == NOT_ASSIGNED)
             line.XPAGAR = pending <= r.balance ? cents(r.balance - pending) : 0;

@@ -452,8 +452,7 @@ void TFCcuentas::DBGrid4DblClick()
     const int movement = DBGrid4->currentIndex().row();
     if (document < 0 || movement < 0)
         return;
-    const QString refusal =
-        query_->pickPayment(GRID3->row(document), GRID4->row(movement), TDMod::current().PAGOS);
+    const QString refusal = query_->pickPayment(GRID3->row(document), GRID4->row(movement), TDMod::current().PAGOS);
     if (!refusal.isEmpty()) {
         ui::error(refusal, this);
         return;

@@ -167,7 +167,8 @@ TFRECEP_PAGOS_ALL::TFRECEP_PAGOS_ALL(QWidget* parent) : Tfwingen2(parent)
     layout->addLayout(top);
     layout->addWidget(docs, 1);
 
-    connect(SBTRASPASOADD, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { SBTRASPASOADDClick(); }); });
+    connect(SBTRASPASOADD, &QPushButton::clicked, this,
+            [this] { ui::guarded(this, [this] { SBTRASPASOADDClick(); }); });
     connect(SB_ADD_RUTA, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { SB_ADD_RUTAClick(); }); });
     connect(SBEXPORT, &QPushButton::clicked, this, [this] {
         ui::guarded(this, [this] {
@@ -177,7 +178,8 @@ TFRECEP_PAGOS_ALL::TFRECEP_PAGOS_ALL(QWidget* parent) : Tfwingen2(parent)
         });
     });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BitBtn1Click(); }); });
-    connect(SB_BBELIMINAR, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { SB_BBELIMINARClick(); }); });
+    connect(SB_BBELIMINAR, &QPushButton::clicked, this,
+            [this] { ui::guarded(this, [this] { SB_BBELIMINARClick(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BitBtn2Click(); }); });
     connect(EDPago, &QLineEdit::textChanged, this, [this] { validartotalXPagar(); });
     connect(EDPago, &QLineEdit::textEdited, this, [this](const QString& text) {

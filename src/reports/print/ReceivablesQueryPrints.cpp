@@ -13,10 +13,7 @@ namespace {
 constexpr qint16 INVOICE = 1;
 constexpr qint16 PREVIEW = 0;
 
-QStringList unlessOk(const QString& answer)
-{
-    return answer == "OK" ? QStringList() : QStringList{answer};
-}
+QStringList unlessOk(const QString& answer) { return answer == "OK" ? QStringList() : QStringList{answer}; }
 
 }  // namespace
 

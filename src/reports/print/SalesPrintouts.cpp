@@ -267,9 +267,7 @@ TFQRSAL_ALM_PRECIOS::TFQRSAL_ALM_PRECIOS()
     column(*detail, "QRDBPRECIOU", 442, 90, &source_, "PRECIOU", kMoney, true);
     column(*detail, "QRDBTOTAL", 534, 100, &source_, "TOTAL", kMoney, true);
     column(*detail, "QRDBUNIDAD", 640, w - 640, &source_, "DES_UNIDAD");
-    detail->afterPrint = [this](rpt::Band&) {
-        total_ += roundHalfAwayFromZero(source_.value("TOTAL").toDouble(), 2);
-    };
+    detail->afterPrint = [this](rpt::Band&) { total_ += roundHalfAwayFromZero(source_.value("TOTAL").toDouble(), 2); };
 
     rpt::Band* footer = r.addPageFooter("PIE", 40);
     put(*footer, "QRLLETRA", {0, 2, w, kRow}, {}, Qt::AlignRight);
@@ -324,8 +322,7 @@ TfQRSAL_ALMXCLAS::TfQRSAL_ALMXCLAS()
     put(*header, "QRLFECHAIMP", {w - 180, 40, 180, kRow}, {}, Qt::AlignRight);
     put(*header, "QRLCLIENTE_T", {0, 58, 60, kRow}, "CLIENTE:");
     put(*header, "QRLCLIENTE", {62, 58, w - 62, kRow});
-    headings(*header, 84, {{"PRODUCTO", 0, 480, false}, {"CANTIDAD", 490, 100, true}, {"UNIDAD", 600, 130, false}},
-             w);
+    headings(*header, 84, {{"PRODUCTO", 0, 480, false}, {"CANTIDAD", 490, 100, true}, {"UNIDAD", 600, 130, false}}, w);
 
     rpt::StringsBand* lines = r.addStrings("QRSBLINEAS", kRow + 2);
     put(*lines, "QRLPRODUCTO", {0, 0, 480, kRow})->wordWrap = true;
@@ -333,8 +330,8 @@ TfQRSAL_ALMXCLAS::TfQRSAL_ALMXCLAS()
     put(*lines, "QRLUNIDAD", {600, 0, 130, kRow});
     lines->beforePrint = [this, lines](rpt::Band& band, bool&) {
         const TVENTADETAILBEAN& line = lines_.at(lines->index());
-        const QString product = line.VDETALLE_PROD.isEmpty() ? line.VDESC_PROD
-                                                             : line.VDESC_PROD + " " + line.VDETALLE_PROD;
+        const QString product =
+            line.VDETALLE_PROD.isEmpty() ? line.VDESC_PROD : line.VDESC_PROD + " " + line.VDETALLE_PROD;
         rpt::Label& name = label("QRLPRODUCTO");
         name.caption = product;
         const double height = rpt::textHeight(product, report().fontOf(name), name.rect.width());
@@ -351,7 +348,7 @@ void TfQRSAL_ALMXCLAS::PRINT_RPT(TDATA_GEN& DATOS)
     report().printerName = DATOS.PRINT2;
     const TVENTAGRAL sale = SaleLoader::LOAD_VENTA_GRAL(DATOS.SERIE, DATOS.FOL, DATOS.TIPO_DOC, DATOS.VCIA, conn);
     lines_ = SaleLinesLoader::LOAD_DETAIL_VENTA_BY_CLAS(DATOS.FOL, DATOS.TIPO_DOC, DATOS.VCIA, sale.VTIPO_FAC,
-                                                       DATOS.ALM, DATOS.SERIE, DATOS.INDICE_CLAS, conn);
+                                                        DATOS.ALM, DATOS.SERIE, DATOS.INDICE_CLAS, conn);
     const TListMapString customer = TCTAXCOB(conn, DATOS.VCIA).GET_DATOS_CLI(DATOS.VCIA, sale.VCLIENTE);
     if (customer.isEmpty())
         throw AppError("NO SE ENCONTRO EL CLIENTE: " + QString::number(sale.VCLIENTE));
@@ -512,8 +509,8 @@ TFQRALL_FAC::TFQRALL_FAC()
     put(*header, "QRLACTIVA", {220, 20, 100, kRow}, "ACTIVA = A");
     put(*header, "QRLCANCELADA", {330, 20, 120, kRow}, "CANCELADA = C");
     pageNumber(*header, w - 80, 20);
-    const QList<Heading> cols{{"FECHA", 0, 95, false},    {"FACTURA", 97, 55, false}, {"IMPORTE", 154, 70, true},
-                              {"ABONO", 226, 70, true},   {"SALDO", 298, 70, true},   {"CVE", 372, 35, true},
+    const QList<Heading> cols{{"FECHA", 0, 95, false},      {"FACTURA", 97, 55, false}, {"IMPORTE", 154, 70, true},
+                              {"ABONO", 226, 70, true},     {"SALDO", 298, 70, true},   {"CVE", 372, 35, true},
                               {"CLIENTE", 411, 150, false}, {"ST", 563, 16, false},     {"UUID", 581, w - 581, false}};
     headings(*header, 42, cols, w);
     rpt::DetailBand* detail = r.addDetail("DETALLE", kRow, &source_);

@@ -36,7 +36,7 @@ protected:
         dmod->ALMACEN.valm = "ALM1";
         TFormRegistry::registerForm("TFCCUENTAS", [](QWidget* owner) { return new TFCcuentas(owner); });
 
-        document(1, "F", 1, 100, 0, "N", 8, 1);    // due soon
+        document(1, "F", 1, 100, 0, "N", 8, 1);     // due soon
         document(1, "F", 2, 300, 100, "N", 9, -4);  // overdue
         document(1, "F", 3, 50, 0, "N", 8, -8);     // overdue, not stamped
         run("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, STATUS, UUID, "
