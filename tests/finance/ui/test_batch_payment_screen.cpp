@@ -3,11 +3,13 @@
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/TGridModel.h"
+#include "finance/ui/TFCcuentas.h"
 #include "finance/ui/TFRECEP_PAGOS_ALL.h"
 #include "support/TestUi.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -134,4 +136,28 @@ TEST_F(BatchPaymentScreen, LoadsChecksEditsRemovesAndProcessesABatch)
     EXPECT_EQ(s->GRID->value(0, "FOLIO"), "50");
     main.childWindows().first()->close();
     QApplication::processEvents();
+}
+
+TEST_F(BatchPaymentScreen, DocumentsPickedInTheReceivablesQueryBecomeLinesOfTheirOpenBalance)
+{
+    run("UPDATE CARTERA SET FECHA_VCTO=CURRENT_DATE");
+    TFRECEP_PAGOS_ALL s;
+    onNextModal<TFCcuentas>([](TFCcuentas* query) {
+        EXPECT_FALSE(query->SBSELEC->isHidden());
+        query->BitBtn1->click();
+        ASSERT_EQ(query->GRID3->rowCount(), 3);
+        for (int row = 0; row < 3; ++row)
+            if (query->GRID3->value(row, "FOLIO") != "1207")
+                query->DBGrid3->selectionModel()->select(query->GRID3->index(row, 0),
+                                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        query->SBSELEC->click();
+    });
+    s.SB_ADD_RUTA->click();
+    ASSERT_EQ(s.GRID->rowCount(), 2);
+    EXPECT_EQ(s.LXPAGAR->text(), "1,100.00");
+
+    // Nothing picked: nothing added.
+    onNextModal<TFCcuentas>([](TFCcuentas* query) { query->SBSELEC->click(); });
+    s.SB_ADD_RUTA->click();
+    EXPECT_EQ(s.GRID->rowCount(), 2);
 }
