@@ -1,11 +1,13 @@
 #include "PaymentFixture.h"
 #include "core/base/TCON_DB.h"
+#include "core/records/TDATA_GEN.h"
 #include "finance/rules/ReceivablesQuery.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
 #include "reports/print/ReceivablePrintouts.h"
 #include "reports/print/ReceivablesQueryPrints.h"
+#include "reports/print/ReportForm.h"
 #include "support/TestErrors.h"
 #include "support/TestTools.h"
 #include <QDir>
@@ -38,6 +40,30 @@ public:
     }
     void print(rpt::Report&) override {}
     int previews = 0;
+};
+
+// A printout that records what it was asked to print.
+class RecordingForm : public ReportForm {
+public:
+    RecordingForm() { addReport("REGISTRO"); }
+    void PRINT_RPT(TDATA_GEN& d) override
+    {
+        if (d.NOM_RPT == "TFQRALL_FAC")
+            seen << QStringList{QString::number(d.TIPO_DOC), d.NOM_RPT, QString::number(d.STATUS),
+                                QString::number(d.ID_CLI), d.FEC_INI.toString("dd/MM/yyyy")}
+                        .join(' ');
+        else
+            seen << QStringList{QString::number(d.TIPO_DOC),
+                                d.SERIE,
+                                QString::number(d.FOL),
+                                d.NOM_RPT,
+                                d.CAN_REC,
+                                d.CAN_CAM,
+                                d.PRINT2,
+                                d.ALM}
+                        .join(' ');
+    }
+    static inline QStringList seen;
 };
 
 class ReceivablesQueryTest : public PaymentFixture {
@@ -382,5 +408,19 @@ TEST_F(ReceivablesQueryTest, ExportsAndTheSingleInvoicePrint)
     ReceivablesQueryPrints withPrinter(*conn, {1, "ALM1", {{"PRINTER2", "TICKETS"}}});
     EXPECT_EQ(errorOf([&] { withPrinter.printInvoices(invoices); }), "NO SE ENCONTRO PARAMETRO DEL SISTEMA:REPORT");
     EXPECT_EQ(outlet.previews, 0);
+
+    // With its printer and layout key the invoice goes to the layout's form, previewed.
+    ReportClasses::registerClass("TQRFAC_YUX2", [] { return std::make_unique<RecordingForm>(); });
+    ReportClasses::registerClass("TFQRALL_FAC", [] { return std::make_unique<RecordingForm>(); });
+    ReceivablesQueryPrints complete(*conn, {1, "ALM1", {{"PRINTER2", "TICKETS"}, {"REPORT", "QUIRVAL"}}});
+    EXPECT_EQ(complete.printInvoices(invoices), QStringList());
+    EXPECT_EQ(RecordingForm::seen, QStringList{"1 F 1 TQRFac 0 0 TICKETS ALM1"});
+    invoices.all = true;
+    invoices.status = ReceivablesQueryPrints::Status::Cancelled;
+    invoices.selected["CLIENTE"] = "8";
+    RecordingForm::seen.clear();
+    EXPECT_EQ(complete.printInvoices(invoices), QStringList());
+    EXPECT_EQ(RecordingForm::seen, QStringList{"1 TFQRALL_FAC 5 8 " + QDate::currentDate().toString("dd/MM/yyyy")});
+    EXPECT_EQ(outlet.previews, 2);
     rpt::setPrintOutlet(nullptr);
 }
