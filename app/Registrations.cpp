@@ -24,6 +24,8 @@
 #include "finance/ui/TFCAN_FAC.h"
 #include "finance/ui/TFCRECEP_PAGO.h"
 #include "finance/ui/TFCcuentasxpag.h"
+#include "finance/ui/TFCcuentas.h"
+#include "finance/ui/TFRECEP_PAGOS_ALL.h"
 #include "inventory/ui/RouteCatalogs.h"
 #include "inventory/ui/TFCRutasReport.h"
 #include "inventory/ui/TFRUTAGRAL.h"
@@ -55,6 +57,7 @@
 #include "reports/print/InventoryPrintouts.h"
 #include "reports/print/JournalPrintouts.h"
 #include "reports/print/ReportForm.h"
+#include "reports/print/SalesPrintouts.h"
 #include "reports/print/TFQRFAC_CFDI.h"
 #include "reports/print/TFQRFAC_CFDI_3_3.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
@@ -264,6 +267,10 @@ void registerScreens()
     TFormRegistry::registerForm("TFCRECEP_PAGO", [](QWidget* owner) { return new TFCRECEP_PAGO(owner); });
     // Payables query.
     TFormRegistry::registerForm("TFCcuentasxpag", [](QWidget* owner) { return new TFCcuentasxpag(owner); });
+    // The receivables query.
+    TFormRegistry::registerForm("TFCCUENTAS", [](QWidget* owner) { return new TFCcuentas(owner); });
+    // Batch payment reception.
+    TFormRegistry::registerForm("TFRECEP_PAGOS_ALL", [](QWidget* owner) { return new TFRECEP_PAGOS_ALL(owner); });
 }
 
 // The printouts register here as they are written, one line each.
@@ -302,6 +309,15 @@ void registerReportForms()
     // Payables.
     ReportClasses::registerClass("TFQRTICKET_DET_PAGO_COMPRA",
                                  [] { return std::make_unique<TFQRTICKET_DET_PAGO_COMPRA>(); });
+    // Sales and warehouse-exit printouts.
+    ReportClasses::registerClass("TFQRDEVOLUCION", [] { return std::make_unique<TFQRDEVOLUCION>(); });
+    ReportClasses::registerClass("TFQRFOL_SAL", [] { return std::make_unique<TFQRFOL_SAL>(); });
+    ReportClasses::registerClass("TFQRSAL_ALM_PRECIOS", [] { return std::make_unique<TFQRSAL_ALM_PRECIOS>(); });
+    ReportClasses::registerClass("TfQRSAL_ALMXCLAS", [] { return std::make_unique<TfQRSAL_ALMXCLAS>(); });
+    ReportClasses::registerClass("TFQRETI", [] { return std::make_unique<TFQRETI>(); });
+    ReportClasses::registerClass("TFMASVENDIDO", [] { return std::make_unique<TFMASVENDIDO>(); });
+    ReportClasses::registerClass("TFQRVENTAXPROD", [] { return std::make_unique<TFQRVENTAXPROD>(); });
+    ReportClasses::registerClass("TFQRALL_FAC", [] { return std::make_unique<TFQRALL_FAC>(); });
 }
 
 void installWindowedServices()
