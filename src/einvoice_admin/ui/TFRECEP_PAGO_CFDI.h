@@ -16,6 +16,8 @@ class TFRECEP_PAGO_CFDI : public TFVENTASGRAL {
 public:
     explicit TFRECEP_PAGO_CFDI(QWidget* parent = nullptr);
     void FormCreate() override;
+    // Not opened maximized: as large as the main window lets it be.
+    QSize sizeHint() const override { return {1010, 700}; }
     // After the foreign-trade window: the payment starts in the entries of key "0" and the
     // account state of the customer chosen on the page.
     void Button1Click() override;

@@ -14,6 +14,8 @@ class TFTRASLADOS : public TFVENTADIR_MOD_PRE {
 public:
     explicit TFTRASLADOS(QWidget* parent = nullptr);
     void FormCreate() override;
+    // Not opened maximized: as large as the main window lets it be.
+    QSize sizeHint() const override { return {1010, 700}; }
 
     // The lines of the invoice (series of the series box) or ticket (series "0") of EDFOL.
     void SBADDVENTAClick();

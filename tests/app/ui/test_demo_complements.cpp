@@ -48,7 +48,7 @@ TEST(DemoComplements, TheCancellationScreenOpensFromItsMenuItem)
 
 }
 
-// The CFDI document screens open from their menu items inside the main window's area.
+// The CFDI document screens open from their menu items and fit the main window's area.
 TEST(DemoComplements, TheCfdiDocumentScreensOpenFromTheirMenuItems)
 {
     DemoSession demo;
@@ -60,7 +60,9 @@ TEST(DemoComplements, TheCfdiDocumentScreensOpenFromTheirMenuItems)
         ASSERT_EQ(int(demo.main->childWindows().size()), before + 1) << demo.messages.join('|').toStdString();
         QMdiSubWindow* window = demo.main->childWindows().last();
         EXPECT_EQ(window->widget()->metaObject()->className(), QString(item));
-        EXPECT_FALSE(unreachableControls(window).contains("window"));
+        // The line grids of the sale screen are hidden until a document starts.
+        for (const QString& control : unreachableControls(window))
+            EXPECT_TRUE(control.startsWith("QHeaderView:") || control.startsWith("QTableCornerButton:")) << control.toStdString();
         window->close();
     }
 }
