@@ -53,7 +53,9 @@
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRFAC_CFDI.h"
 #include "reports/print/TFQRFAC_CFDI_3_3.h"
+#include "reports/print/TFQRFAC_CFDI_3_3_CP.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
+#include "reports/print/TFQRFAC_NC_CFDI_3_3.h"
 #include "reports/print/TFQRPAGO_CFDI.h"
 #include "reports/print/TFQRNR_GRAL.h"
 #include "reports/print/TFQRUSERQR.h"
@@ -247,6 +249,8 @@ void registerReportForms()
     ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<TFQRFAC_CFDI_4_0>(); });
     ReportClasses::registerClass("TFQRFAC_CFDI_3_3", [] { return std::make_unique<TFQRFAC_CFDI_3_3>(); });
     ReportClasses::registerClass("TFQRFAC_CFDI_3_3_V2", [] { return std::make_unique<TFQRFAC_CFDI_3_3_V2>(); });
+    ReportClasses::registerClass("TFQRFAC_NC_CFDI_3_3", [] { return std::make_unique<TFQRFAC_NC_CFDI_3_3>(); });
+    ReportClasses::registerClass("TFQRFAC_CFDI_3_3_CP", [] { return std::make_unique<TFQRFAC_CFDI_3_3_CP>(); });
     // The printed CFDI 3.2 invoice and payment receipt.
     ReportClasses::registerClass("TFQRFAC_CFDI", [] { return std::make_unique<TFQRFAC_CFDI>(); });
     ReportClasses::registerClass("TFQRPAGO_CFDI", [] { return std::make_unique<TFQRPAGO_CFDI>(); });
