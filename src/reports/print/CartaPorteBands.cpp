@@ -20,8 +20,9 @@ rpt::Label* heading(rpt::Band& band, const QRectF& rect, const QString& text)
 
 }  // namespace
 
-void CartaPorteBands::build(rpt::Report& r)
+void CartaPorteBands::build(rpt::Report& r, Labels labels)
 {
+    const bool v40 = labels == Labels::Cfdi40;
     head_ = r.addStrings("QRSB_CARTAPORTE", 50);
     heading(*head_, {0, 2, 200, 14}, "CARTA PORTE");
     caption(*head_, {0, 18, 50, 12}, "VERSION:");
@@ -30,6 +31,10 @@ void CartaPorteBands::build(rpt::Report& r)
     value(*head_, "QRLTotalDistRec", {242, 18, 80, 12});
     caption(*head_, {340, 18, 140, 12}, "TRANSPORTE INTRNACIONAL");
     value(*head_, "QRLTranspInternac", {482, 18, 60, 12});
+    if (v40) {
+        caption(*head_, {550, 18, 40, 12}, "IdCCP:");
+        value(*head_, "QRLIdCCP", {592, 18, 209, 12});
+    }
     heading(*head_, {0, 34, 200, 14}, "UBICACION");
 
     locations_ = r.addStrings("QRSBUBICACION", 64);
@@ -99,7 +104,11 @@ void CartaPorteBands::build(rpt::Report& r)
     caption(*transport_, {520, 32, 40, 12}, "PLACA:");
     value(*transport_, "QRLPlacaVM", {562, 32, 90, 12});
     caption(*transport_, {660, 32, 30, 12}, "AÑO:");
-    value(*transport_, "QRLAnioModeloVM", {692, 32, 60, 12});
+    value(*transport_, "QRLAnioModeloVM", {692, 32, 40, 12});
+    if (v40) {
+        caption(*transport_, {734, 32, 30, 12}, "PESO:");
+        value(*transport_, "QRLPesoBrutoVehicular", {764, 32, 37, 12});
+    }
     caption(*transport_, {0, 46, 80, 12}, "ASEGURADORA:");
     value(*transport_, "QRLAseguraRespCivil", {82, 46, 430, 12});
     caption(*transport_, {520, 46, 40, 12}, "POLIZA:");

@@ -17,8 +17,10 @@ class TCON_DB;
 // band handlers read no database and a second rendering comes out alike.
 class CartaPorteBands {
 public:
+    // The CFDI 4.0 forms also show the complement's IdCCP and the vehicle's gross weight.
+    enum class Labels { Cfdi33, Cfdi40 };
     // Appends the section's bands to the report; the object must outlive the report's renderings.
-    void build(rpt::Report& report);
+    void build(rpt::Report& report, Labels labels = Labels::Cfdi33);
     // Gives each band its lines for the complement; without one no band prints.
     void fill(const TCARTA_PORTE* cp, TCON_DB& sat);
 
