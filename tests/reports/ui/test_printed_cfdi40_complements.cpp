@@ -376,6 +376,7 @@ TEST_F(PrintedCfdi40ComplementsTest, BothFormsShareTheLetterStages)
                    "Total=\"1053.33\" TipoDeComprobante=\"I\"";
         store(kind, serie, folio, d.xml());
         auto form = print();
+        EXPECT_EQ(trail().mid(trail().size() - 2), (QStringList{"SALE DE LOAD VENTA", "SALE DE GET_FAC_CFDI"}));
         const QStringList memo = form->report().find<rpt::Memo>("QRM_Imptras")->lines;
         EXPECT_EQ(memo, (QStringList{"(002) IVA BASE:$1,000.00     %16     $  160.00",
                                      "(002) IVA BASE:$500.00     %     EXENTO"}));
