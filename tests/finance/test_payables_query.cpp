@@ -85,18 +85,20 @@ TEST_F(PayablesQueryTest, SecondTabListsByDueBucketAndSumsBalancesPerCurrency)
         int days;
         bool pagadas;
         QStringList listed;
+        const char* owed;
     } cases[] = {
-        {PayablesQuery::Due::TODAS, 0, false, {"D-3", "D0", "D1", "D4", "D5"}},
-        {PayablesQuery::Due::POR_VENCER, 0, false, {"D1"}},
-        {PayablesQuery::Due::POR_VENCER, 3, true, {"D1", "D4"}},
-        {PayablesQuery::Due::VENCIDAS, 0, true, {"D-3"}},
-        {PayablesQuery::Due::TODAS, 0, true, {}},
+        {PayablesQuery::Due::TODAS, 0, false, {"D-3", "D0", "D1", "D4", "D5"}, "50.00"},
+        {PayablesQuery::Due::POR_VENCER, 0, false, {"D1"}, "10.00"},
+        {PayablesQuery::Due::POR_VENCER, 3, true, {"D1", "D4"}, "20.00"},
+        {PayablesQuery::Due::VENCIDAS, 0, true, {"D-3"}, "10.00"},
+        {PayablesQuery::Due::TODAS, 0, true, {}, ".00"},
     };
     for (const auto& c : cases) {
         search.due = c.due;
         search.days = c.days;
         search.pagadas = c.pagadas;
-        query.buscar_facturas(search, "T", rows);
+        balances = query.buscar_facturas(search, "T", rows);
+        EXPECT_EQ(formatFloat("###,###,###.00", balances.mx), c.owed) << int(c.due) << " " << c.days;
         QStringList listed = column(rows, "FACTURA");
         listed.sort();
         QStringList expected = c.listed;
@@ -124,8 +126,9 @@ TEST_F(PayablesQueryTest, DateRangeListsBothChosenDaysAndTitleClicksKeepTheirOrd
     PayablesQuery query(*conn, 1);
     PayablesQuery::Search search;
     search.range = std::pair{tenth, tenth.addDays(5)};
-    query.buscar_facturas(search, query.letterForTitle("FACTURA"), rows);
+    const PayablesQuery::Balances ranged = query.buscar_facturas(search, query.letterForTitle("FACTURA"), rows);
     EXPECT_EQ(column(rows, "FACTURA"), QStringList({"R10", "R15", "R15B"}));
+    EXPECT_DOUBLE_EQ(ranged.mx, 30.0);
     EXPECT_EQ(query.params().value("VFECHAINI"), tenth.toString("dd/MM/yyyy"));
     EXPECT_EQ(query.orderLetter(), "T");
     EXPECT_EQ(query.letterForTitle("SALDO"), "T");

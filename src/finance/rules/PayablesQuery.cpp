@@ -75,24 +75,13 @@ PayablesQuery::Balances PayablesQuery::buscar_facturas(const Search& search, con
     params_.insert("VORDERBY", order_);
     params_.insert("VCIA", QString::number(cia_));
     TCTAXPAG::GET_ALL_FAC_BY_PARAMS(conn_, rows, params_);
-    return balancesOf(rows);
+    return balances();
 }
 
-PayablesQuery::Balances PayablesQuery::balancesOf(const db::Query& rows)
+PayablesQuery::Balances PayablesQuery::balances()
 {
-    // The same statement summed in the database, so no list is read to add it up.
-    QString listed = rows.sql();
-    const qsizetype order = listed.lastIndexOf(" ORDER BY ");
-    if (order >= 0)
-        listed.truncate(order);
     db::Query q;
-    conn_.SET_PROPERTIES(q);
-    q.setSQL("SELECT SUM(CASE WHEN L.MONEDA=0 THEN L.SALDO ELSE 0 END) MX, "
-             "SUM(CASE WHEN L.MONEDA=0 THEN 0 ELSE L.SALDO END) DL FROM ("
-             + listed + ") L");
-    for (const QString& name : rows.paramNames())
-        q.bind(name, rows.param(name));
-    q.open();
+    TCTAXPAG::GET_SALDOS_BY_PARAMS(conn_, q, params_);
     return {q.field("MX").asDouble(), q.field("DL").asDouble()};
 }
 
