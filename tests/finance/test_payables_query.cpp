@@ -63,6 +63,25 @@ protected:
     db::Query rows;
 };
 
+TEST_F(PayablesQueryTest, SummaryAddsEachSuppliersLiveInvoicesInNameOrder)
+{
+    execSql(*conn, "UPDATE PROVEEDOR SET NOMBRE = 'A PRIMERO' WHERE CVE_PROV = 'S2'");
+    invoice("S1", "F-1", 1000.00, 0, today, today, 400.00);
+    invoice("S1", "F-2", 250.50, 1, today, today);
+    payable("F-X", 99.00, 0, QDateTime(today, QTime(9, 0)), today, 10, "S1");
+    invoice("S2", "F-3", 10.00, 0, today, today);
+
+    PayablesQuery query(*conn, 1);
+    query.openSummary(rows);
+    EXPECT_EQ(column(rows, "ID_PROV"), QStringList({"S2", "S1"}));
+    rows.last();
+    EXPECT_EQ(rows.field("NOMBRE").asString(), "PROVEEDOR S1");
+    EXPECT_EQ(rows.field("NUM_FAC").asInt(), 2);
+    EXPECT_DOUBLE_EQ(rows.field("IMPORTE").asDouble(), 1250.50);
+    EXPECT_DOUBLE_EQ(rows.field("PAGADO").asDouble(), 400.00);
+    EXPECT_DOUBLE_EQ(rows.field("SALDO").asDouble(), 850.50);
+}
+
 TEST_F(PayablesQueryTest, SecondTabListsByDueBucketAndSumsBalancesPerCurrency)
 {
     invoice("S1", "F-1000", 1000.00, 0, today.addDays(-20), today.addDays(10));
