@@ -324,13 +324,16 @@ protected:
 TEST_F(PrintedPurchaseTest, PurchaseFillsTheInvoiceFormBoxes)
 {
     purchase("S1", "42", 42);
+    execSql(*conn, "UPDATE PROVEEDOR SET DOMICILIO = 'AV. JUAREZ 12', POBLACION = 'SALTILLO', RFC = 'PRO010101AAA' "
+                   "WHERE CVE_PROV = 'S1'");
     TCON_DB::COMMIT(conn.get(), false);
     TQRDET_COM form;
     form.PRINT_COMPRA("42", "S1");
     const rpt::Document document = rpt::render(form.report());
     const QStringList printed = texts(document);
-    for (const char* expected : {"COMPRA A PROVEEDOR", "PROVEEDOR S1", "300.00", "290.00", "10.00", "46.40", "336.40",
-                                 "05", "03", "2024", "FOLIO INTERNO:", "A - 42", "AZUCAR KG", "42"})
+    for (const char* expected :
+         {"COMPRA A PROVEEDOR", "PROVEEDOR S1", "300.00", "290.00", "10.00", "46.40", "336.40", "05", "03", "2024",
+          "FOLIO INTERNO:", "A - 42", "AZUCAR KG", "42", "AV. JUAREZ 12", "SALTILLO", "PRO010101AAA"})
         EXPECT_TRUE(printed.contains(expected)) << expected << "\n" << printed.join('|').toStdString();
     EXPECT_TRUE(printed.join(' ').contains("40/100 M.N.)")) << printed.join('|').toStdString();
     EXPECT_EQ(printed.count("SUBTOTAL"), 2);
