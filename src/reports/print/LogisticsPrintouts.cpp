@@ -14,6 +14,7 @@
 #include "reports/data/TROMANEOMARCADAO.h"
 #include "reports/print/LayoutParts.h"
 #include "reports/print/PrintItems.h"
+#include <algorithm>
 #include <cmath>
 
 using namespace PrintItems;
@@ -37,12 +38,15 @@ void setCount(rpt::StringsBand& band, qsizetype count)
         band.items << QString();
 }
 
-// A caption and the label holding its value, side by side.
+// A caption and the label holding its value, side by side; the value moves right when the
+// caption needs more room than its column.
 void captioned(rpt::Band& band, const QString& name, const QString& caption, double x, double y, double captionWidth,
                double valueWidth)
 {
-    put(band, name + "_T", {x, y, captionWidth, kRow}, caption)->font = arial(8, true);
-    put(band, name, {x + captionWidth + 4, y, valueWidth, kRow});
+    const QFont font = arial(8, true);
+    const double width = std::max(captionWidth, std::ceil(rpt::textWidth(caption, font)) + 2);
+    put(band, name + "_T", {x, y, width, kRow}, caption)->font = font;
+    put(band, name, {x + width + 4, y, valueWidth - (width - captionWidth), kRow});
 }
 
 double currency(double value) { return std::round(value * 10000) / 10000; }

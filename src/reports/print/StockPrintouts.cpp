@@ -11,6 +11,8 @@
 #include "platform/db/Field.h"
 #include "reports/print/LayoutParts.h"
 #include "reports/print/PrintItems.h"
+#include <algorithm>
+#include <cmath>
 
 using namespace PrintItems;
 
@@ -64,12 +66,15 @@ void signatures(rpt::Band& band, double y, double width)
     put(band, "QRLFIRMARECIBIO", {half + 20, y + 2, half - 40, kRow}, "FIRMA RECIBIO", Qt::AlignHCenter);
 }
 
-// A caption and the label holding its value, side by side.
+// A caption and the label holding its value, side by side; the value moves right when the
+// caption needs more room than its column.
 void captioned(rpt::Band& band, const QString& name, const QString& caption, double x, double y, double captionWidth,
                double valueWidth)
 {
-    put(band, name + "_T", {x, y, captionWidth, kRow}, caption)->font = arial(8, true);
-    put(band, name, {x + captionWidth + 4, y, valueWidth, kRow});
+    const QFont font = arial(8, true);
+    const double width = std::max(captionWidth, std::ceil(rpt::textWidth(caption, font)) + 2);
+    put(band, name + "_T", {x, y, width, kRow}, caption)->font = font;
+    put(band, name, {x + width + 4, y, valueWidth - (width - captionWidth), kRow});
 }
 
 }  // namespace
@@ -157,7 +162,7 @@ TFqrtraspasoTICKET::TFqrtraspasoTICKET() : TransferPrintout("QRTRASPASO_TICKET")
     rpt::Band* title = r.addTitle("QRBTITLE", 150);
     captioned(*title, "QRLFECHAIMPR", "FECHA IMPRESION:", 0, 0, 90, w - 94);
     put(*title, "QRLFOLIO_T", {0, 16, 110, 18}, "TRASPASO NO:")->font = arial(11, true);
-    put(*title, "QRLFOLIO", {114, 16, w - 114, 18})->font = arial(11, true);
+    put(*title, "QRLFOLIO", {124, 16, w - 124, 18})->font = arial(11, true);
     captioned(*title, "QRLSISTEMA", "SISTEMA:", 0, 36, 60, w - 64);
     captioned(*title, "QRLORIGEN", "ORIGEN:", 0, 52, 60, w - 64);
     captioned(*title, "QRLDESTINO", "DESTINO:", 0, 68, 60, w - 64);
@@ -279,16 +284,16 @@ TFQRTraspasosVerifi::TFQRTraspasosVerifi() : StockQueryForm("QRTRASPASOSVERIFI")
         group->addDataField(QString("QRDB") + name, {x + captionWidth + 4, y, valueWidth, kRow}, &source_, name);
     };
     field("FOLIO", "FOLIO:", 0, 2, 50, 80);
-    field("CAM_OR", "PROCESO ORIGEN:", 0, 18, 100, 40);
-    group->addDataField("QRDBALMACEN_ORIGEN", {150, 18, 240, kRow}, &source_, "ALMACEN_ORIGEN");
-    field("CAM_DEST", "PROCESO DESTINO:", 400, 18, 100, 40);
-    group->addDataField("QRDBALMACEN_DESTINO", {550, 18, w - 550, kRow}, &source_, "ALMACEN_DESTINO");
-    field("FECHA", "FECHA TRASPASO:", 0, 34, 100, 200);
-    field("FECHA_VER", "FECHA VERIFICACION:", 400, 34, 110, 200);
-    field("NUSER_MOD", "REALIZO:", 0, 50, 100, 200);
-    field("NUSER_VER", "VERIFICO:", 400, 50, 110, 200);
-    field("OBSERVA", "OBSERVACIONES:", 0, 66, 100, 290);
-    field("OBSERV_VER", "OBSERVACIONES:", 400, 66, 110, w - 514);
+    field("CAM_OR", "PROCESO ORIGEN:", 0, 18, 112, 40);
+    group->addDataField("QRDBALMACEN_ORIGEN", {160, 18, 230, kRow}, &source_, "ALMACEN_ORIGEN");
+    field("CAM_DEST", "PROCESO DESTINO:", 400, 18, 124, 40);
+    group->addDataField("QRDBALMACEN_DESTINO", {572, 18, w - 572, kRow}, &source_, "ALMACEN_DESTINO");
+    field("FECHA", "FECHA TRASPASO:", 0, 34, 112, 200);
+    field("FECHA_VER", "FECHA VERIFICACION:", 400, 34, 124, 200);
+    field("NUSER_MOD", "REALIZO:", 0, 50, 112, 200);
+    field("NUSER_VER", "VERIFICO:", 400, 50, 124, 200);
+    field("OBSERVA", "OBSERVACIONES:", 0, 66, 112, 280);
+    field("OBSERV_VER", "OBSERVACIONES:", 400, 66, 124, w - 528);
     putColumns(*group, 88, *detail, 0, &source_,
                {{"CLAVE", "PRODUCTO", 0, 90, false},
                 {"PRODUCTO", "NOMBRE", 94, 380, false},
