@@ -58,6 +58,8 @@
 #include "reports/print/JournalPrintouts.h"
 #include "reports/print/ReportForm.h"
 #include "reports/print/SalesPrintouts.h"
+#include "reports/print/LogisticsPrintouts.h"
+#include "reports/print/StockPrintouts.h"
 #include "reports/print/TFQRFAC_CFDI.h"
 #include "reports/print/TFQRFAC_CFDI_3_3.h"
 #include "reports/print/TFQRFAC_CFDI_3_3_CP.h"
@@ -326,6 +328,17 @@ void registerReportForms()
     ReportClasses::registerClass("TFMASVENDIDO", [] { return std::make_unique<TFMASVENDIDO>(); });
     ReportClasses::registerClass("TFQRVENTAXPROD", [] { return std::make_unique<TFQRVENTAXPROD>(); });
     ReportClasses::registerClass("TFQRALL_FAC", [] { return std::make_unique<TFQRALL_FAC>(); });
+    // Transfers and warehouse movements.
+    ReportClasses::registerClass("TFQRTRASPASO2", [] { return std::make_unique<TFqrtraspaso2>(); });
+    ReportClasses::registerClass("TFqrtraspasoTICKET", [] { return std::make_unique<TFqrtraspasoTICKET>(); });
+    ReportClasses::registerClass("TFQRMOV_DIRECTOS", [] { return std::make_unique<TFQRMOV_DIRECTOS>(); });
+    ReportClasses::registerClass("TFQRTraspasosVerifi", [] { return std::make_unique<TFQRTraspasosVerifi>(); });
+    ReportClasses::registerClass("TFQRMOV_ALM3", [] { return std::make_unique<TFQRMOV_ALM3>(); });
+    // Packing lists, stock-count tickets and route sheets.
+    ReportClasses::registerClass("TFQRROMANEODET", [] { return std::make_unique<TFQRROMANEODET>(); });
+    ReportClasses::registerClass("TFQRROMDETBIG", [] { return std::make_unique<TFQRROMDETBIG>(); });
+    ReportClasses::registerClass("TFQRINVENTICKET", [] { return std::make_unique<TFQRINVENTICKET>(); });
+    ReportClasses::registerClass("TFQRRUTA", [] { return std::make_unique<TFQRRUTA>(); });
 }
 
 void installWindowedServices()
