@@ -88,6 +88,8 @@
 #include "sales/ui/TFDEVOL.h"
 #include "sync/rules/TNOTIFIC.h"
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 // Direct transfers and their verification.
 #include "inventory/rules/TransferUpload.h"
@@ -103,6 +105,8 @@
 // Carta Porte and Comercio Exterior editors.
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
+#include "einvoice_admin/ui/TFCOMPLEMENTOS.h"
+#include "einvoice_admin/ui/TFREL_CFDI.h"
 #include "sales/ui/TFVENTASGRAL.h"
 
 namespace {
@@ -293,4 +297,21 @@ void installWindowedServices()
         editor.INI_COMERCIOEXT(folioSalida, idCliente, conn);
         editor.exec();
     });
+    // The sale-entry screen's "<<MOSTRAR RELACION DE DOCUMENTOS>>" and "Complementos".
+    TFVENTASGRAL::setCfdiEditors(
+        {[](int folioSalida, const QString& tipoRelacion, const QString& descripcion, QWidget* owner) {
+             TFREL_CFDI editor(owner);
+             editor.EDRELCFDI_->setEnabled(false);
+             editor.SET_FOL_SAL(folioSalida);
+             editor.FIND_DATOS(0, 0, 0, QString());
+             editor.EDRELCFDI_->setText(tipoRelacion);
+             editor.ST_DESC_REL_CFDI_->setText(descripcion);
+             editor.exec();
+         },
+         [](int folioSalida, QWidget* owner) {
+             TFCOMPLEMENTOS editor(owner);
+             editor.SETFOLSAL(folioSalida);
+             editor.INI_SET_DATA(folioSalida);
+             editor.exec();
+         }});
 }

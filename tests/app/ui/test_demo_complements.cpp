@@ -3,6 +3,8 @@
 #include "core/base/TCON_DB.h"
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
+#include "einvoice_admin/ui/TFCOMPLEMENTOS.h"
+#include "einvoice_admin/ui/TFREL_CFDI.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include <QDir>
 #include <QMdiSubWindow>
@@ -82,4 +84,51 @@ TEST(DemoComplements, TheSaleOpensItsComercioExterior)
                             {{"T", cartaPorte.TRX_CP}})
                   .toString(),
               "<CartaPorte Version=\"3.0\"/>");
+}
+
+// The sale's "<<MOSTRAR RELACION DE DOCUMENTOS>>" and "Complementos" open the related-CFDI editor
+// on the sale's exit folio, with its relation type fixed, and the INE editor once a sale is started.
+TEST(DemoComplements, TheSaleOpensItsRelatedCfdiAndComplementEditors)
+{
+    DemoSession demo;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(demo.dir.path());
+    QMdiSubWindow* window = nullptr;
+    auto* sale = openedWindow<TFVENTADIRECTA>(*demo.main, "TFVENTADIRECTA", &window);
+    ASSERT_NE(sale, nullptr);
+    sale->Label5->click();
+    EXPECT_EQ(demo.messages, QStringList{"INICIA LA VENTA PARA PODER HACER UN COMPLEMENTO"});
+    QTest::keyClick(sale->EDFOLSAL, Qt::Key_F6);
+    const int folio = sale->get_folio_salida();
+    sale->EDRELCFDI->setText("04");
+
+    int folSal = 0;
+    bool typeFixed = false;
+    QString type;
+    QSize relSize, complementSize;
+    onNextModal<TFREL_CFDI>([&](TFREL_CFDI* editor) {
+        folSal = editor->GET_FOL_SAL();
+        typeFixed = !editor->EDRELCFDI_->isEnabled();
+        type = editor->EDRELCFDI_->text();
+        relSize = editor->frameGeometry().size();
+    });
+    sale->StaticText13->click();
+    onNextModal<TFCOMPLEMENTOS>([&](TFCOMPLEMENTOS* editor) {
+        complementSize = editor->frameGeometry().size();
+        editor->Button2->click();
+    });
+    sale->Label5->click();
+    QDir::setCurrent(previous);
+
+    EXPECT_EQ(demo.messages, QStringList{"INICIA LA VENTA PARA PODER HACER UN COMPLEMENTO"});
+    EXPECT_EQ(folSal, folio);
+    EXPECT_TRUE(typeFixed);
+    EXPECT_EQ(type, "04");
+    ASSERT_TRUE(demo.dmod->COMPLEMENTOS.value("COMP_INE"));
+    EXPECT_EQ(demo.dmod->COMPLEMENTOS.value("COMP_INE")->FOLIO_SAL, folio);
+    for (const QSize& size : {relSize, complementSize}) {
+        EXPECT_GT(size.width(), 0);
+        EXPECT_LE(size.width(), 1024);
+        EXPECT_LE(size.height(), 768);
+    }
 }
