@@ -9,6 +9,7 @@
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/records/TDATA_GEN.h"
+#include "einvoice_admin/rules/IneComplementEditing.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/ReportForm.h"
@@ -16,6 +17,7 @@
 #include "sales/rules/SaleFollowUps.h"
 #include "sales/ui/TFCAMBIO.h"
 #include "sales/ui/TFVENTADIRECTA.h"
+#include "support/CfdiChecker.h"
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -187,13 +189,16 @@ protected:
              {{"K", key}, {"M", module}, {"V", value}});
     }
 
-    // Sells one product as an invoice paid in cash and returns what the monitor showed.
-    MonitorSeen sellInvoice()
+    // Sells one product as an invoice paid in cash and returns what the monitor showed; started
+    // runs once the sale has its exit folio.
+    MonitorSeen sellInvoice(const std::function<void(int folioSalida)>& started = {})
     {
         auto s = std::make_unique<TFVENTADIRECTA>();
         s->setAttribute(Qt::WA_DeleteOnClose, false);
         s->resize(1000, 700);
         QTest::keyClick(s->EDFOLSAL, Qt::Key_F6);
+        if (started)
+            started(s->get_folio_salida());
         QTest::keyClicks(s->ED_COD_BAR, "750001");
         QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
         s->RB_FACTURA->setChecked(true);
@@ -224,6 +229,14 @@ protected:
                     "FOLIO_REMISION=:F",
                     {{"F", folio}})
             .toString();
+    }
+
+    // The CFDI of the last issue request.
+    QByteArray sentCfdi() const
+    {
+        const HttpRecord request = rest.requests().last();
+        const QByteArray sent = uploadOf(request).data;
+        return request.target.endsWith("b64") ? QByteArray::fromBase64(sent) : sent;
     }
 
     QTemporaryDir work;
@@ -317,4 +330,31 @@ TEST_F(SaleMonitorTest, ARejectedStampIsShownAndTheFileStepFailsAfterIt)
     EXPECT_TRUE(file("FAC_A_12_NORA.xml").isEmpty());
     EXPECT_TRUE(sink.sessions().isEmpty());
     EXPECT_EQ(printer.printed + printer.previewed, 0);
+}
+
+TEST_F(SaleMonitorTest, TheInvoiceCarriesTheIneComplementKeptForItsExitFolio)
+{
+    sellInvoice([this](int started) {
+        IneComplementEditing::save(dmod->COMPLEMENTOS, started,
+                                   {{"Version", "1.1"},
+                                    {"TipoProceso", "Campaña"},
+                                    {"TipoComite", "Ejecutivo Nacional"},
+                                    {"IdContabilidadINE", ""},
+                                    {"CveEnditad", "MEX"},
+                                    {"Ambito", "FEDERAL"},
+                                    {"IdContabilidad", "446"}});
+    });
+    ASSERT_EQ(rest.requests().size(), 1) << messages.join("|").toStdString();
+    const QByteArray cfdi = sentCfdi();
+    const QString text = QString::fromUtf8(cfdi);
+    EXPECT_TRUE(text.contains("<ine:INE ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("TipoProceso=\"Campaña\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains("<Entidad xmlns=\"http://www.sat.gob.mx/ine\" ClaveEntidad=\"MEX\" Ambito=\"FEDERAL\">"))
+        << text.toStdString();
+    EXPECT_TRUE(cfdichecker::passes(cfdi));
+    EXPECT_TRUE(CfdiProcessRun::TIMBRADO_OK);
+
+    // Another sale's exit folio leaves the complement out.
+    sellInvoice();
+    EXPECT_FALSE(QString::fromUtf8(sentCfdi()).contains("ine:INE"));
 }
