@@ -246,11 +246,11 @@ int TFAC_ELEC_ADM::chosenCustomer() const
     return TFWidgetFunctions::GET_IDVALUE_OF_STR_LIST_FROM_TCOMBOBOX(CBCLI, "CLIENTE", customers_).trimmed().toInt();
 }
 
-void TFAC_ELEC_ADM::BUSCAR_DATOS()
+bool TFAC_ELEC_ADM::BUSCAR_DATOS()
 {
     if (CBCLI->currentText().isEmpty()) {
         ui::info(kNO_CLIENTE, this);
-        return;
+        return false;
     }
     const int cliente = chosenCustomer();
     TDMod& run = TDMod::current();
@@ -258,12 +258,12 @@ void TFAC_ELEC_ADM::BUSCAR_DATOS()
     if (run.TIPO_DOC_ADM == -1)
         throw AppError(kSIN_OPCION);
     EJEC_CONSULTA(run.TIPO_DOC_ADM, cliente, DTP1->date(), DTP2->date());
+    return true;
 }
 
 void TFAC_ELEC_ADM::BBFIND_CLIClick()
 {
-    BUSCAR_DATOS();
-    if (PC->currentWidget() == TSFACTURAS && DBGrid5->model()->rowCount() > 0)
+    if (BUSCAR_DATOS() && PC->currentWidget() == TSFACTURAS)
         LIMPORTEFACTURAR->setText(
             formatFloat(kIMPORTE, list_->getImporteToFac(filtro(1, chosenCustomer(), DTP1->date(), DTP2->date()))));
 }

@@ -48,7 +48,8 @@ public:
     // The active tab's current row, if any.
     std::optional<TMapString> currentRow() const;
 
-    void BUSCAR_DATOS();
+    // False when no customer was chosen (said so, nothing searched).
+    bool BUSCAR_DATOS();
     void BBFIND_CLIClick();
     void EJEC_CONSULTA(int tipoDoc, int cliente, const QDate& desde, const QDate& hasta);
     // Lists again with the last search's kind, the chosen customer and the dates, without the

@@ -168,6 +168,10 @@ TEST_F(AdminList, ListsTheChosenDaysWholeOfTheRunsCompany)
     EXPECT_EQ(listed(*s), (QStringList{"A-12", "A-10"}));  // A-9 is before the first CFDI date
     search(*s, "FERRETERIA", mayo1, mayo31);
     EXPECT_EQ(listed(*s), QStringList{"A-11"});
+    // Listing again (after a cancellation) keeps the last search's kind and takes the customer chosen now.
+    s->CBCLI->setCurrentText("PAPELERIA");
+    s->FIND_CLIClick();
+    EXPECT_EQ(listed(*s), (QStringList{"A-12", "A-10"}));
 
     // Changing tabs closes the invoice list.
     s->PC->setCurrentWidget(s->TSNC);
