@@ -1,5 +1,6 @@
 #include "Registrations.h"
 #include "cfdi/ui/CfdiMonitorDialog.h"
+#include "cfdi/ui/TFADENDA.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFAccesoPV.h"
 #include "core/ui/TFCLIENTES2.h"
@@ -230,6 +231,8 @@ void registerScreens()
     // Invoice cancellation and the received-payments query.
     TFormRegistry::registerForm("TFCAN_FAC", [](QWidget* owner) { return new TFCAN_FAC(owner); });
     TFormRegistry::registerForm("TFCRECEP_PAGO", [](QWidget* owner) { return new TFCRECEP_PAGO(owner); });
+    // Buyers' addenda.
+    TFormRegistry::registerForm("TFADENDA", [](QWidget* owner) { return new TFADENDA(owner); });
 }
 
 // The printouts register here as they are written, one line each.

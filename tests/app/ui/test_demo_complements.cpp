@@ -1,5 +1,6 @@
 #include "DemoSession.h"
 #include "cfdi/rules/TCartaPorteService.h"
+#include "cfdi/ui/TFADENDA.h"
 #include "core/base/TCON_DB.h"
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
@@ -131,4 +132,14 @@ TEST(DemoComplements, TheSaleOpensItsRelatedCfdiAndComplementEditors)
         EXPECT_LE(size.width(), 1024);
         EXPECT_LE(size.height(), 768);
     }
+}
+
+// The menu item "ADENDAS" opens the addenda screen without a document; it fits the window's area.
+TEST(DemoComplements, TheAddendaScreenOpensFromItsMenuItem)
+{
+    DemoSession demo;
+    QMdiSubWindow* window = nullptr;
+    auto* addenda = openedWindow<TFADENDA>(*demo.main, "TFADENDA", &window);
+    ASSERT_NE(addenda, nullptr) << demo.messages.join('|').toStdString();
+    EXPECT_EQ(unreachableControls(window), QStringList()) << unreachableControls(window).join('|').toStdString();
 }
