@@ -104,6 +104,7 @@
 #include "cfdi/rules/RouteCartaPorteService.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
 // Carta Porte and Comercio Exterior editors.
+#include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
 #include "einvoice_admin/ui/TFCOMPLEMENTOS.h"
@@ -233,6 +234,8 @@ void registerScreens()
     TFormRegistry::registerForm("TFCRECEP_PAGO", [](QWidget* owner) { return new TFCRECEP_PAGO(owner); });
     // Buyers' addenda.
     TFormRegistry::registerForm("TFADENDA", [](QWidget* owner) { return new TFADENDA(owner); });
+    // The stamping administration.
+    TFormRegistry::registerForm("TFAC_ELEC_ADM_TIMBRAR", [](QWidget* owner) { return new TFAC_ELEC_ADM_TIMBRAR(owner); });
 }
 
 // The printouts register here as they are written, one line each.

@@ -67,8 +67,6 @@ int batch(const TListMapString& rows, int start, const std::function<bool(const 
 Timbrado timbrar(TCON_DB& conn, const TMapString& params, const TMapString& row, const TWHERE& where,
                  TCFDIProgress& progress, bool delLog, const TCOMPLEMENTOS& complements, ICFDIPtr& builder)
 {
-    if (row.value("STAT_NOT_REM_NUM") == "5")
-        throw AppError(kCANCELADA);
     TTypeCFDI type = TTypeCFDI::m_CFDI_3_3;
     builder = tCFDIFactory::getVersionCFD(params, conn, type);
     const TRESULT_WS result = builder->GENERARYTIMBRARFAC(params, type, where, progress, delLog,
@@ -84,6 +82,27 @@ Timbrado timbrar(TCON_DB& conn, const TMapString& params, const TMapString& row,
         t.etiqueta = "ERROR AL TIMBRAR, INTENTARLO MAS TARDE";
     }
     return t;
+}
+
+QString reportFor(int tipoDoc, bool ticket, const QString& serie)
+{
+    switch (tipoDoc) {
+    case 1:
+    case 4:
+    case 6:
+        return ticket ? "TFQR_CFDI_3_3_TICKETV2" : tipoDoc == 6 ? "TFQRFAC_CFDI_3_3_CP" : "TFQRFAC_CFDI";
+    case 7:
+        return serie.trimmed().size() == 2 ? "TFQRFAC_CFDI" : "TFQRNOTACREDITOCFDI";
+    default:
+        return "TFQRFAC_CFDI";
+    }
+}
+
+QString formatoFactura(const QString& version, bool comercioExterior)
+{
+    if (comercioExterior)
+        return "4";
+    return version == "4.0" ? "3" : "0";
 }
 
 QString baseName(const TMapString& row)

@@ -42,8 +42,7 @@ struct Timbrado {
     QString memo;
     QString servicio;  // "SERVICIO:" + the provider, empty without a result
 };
-// Stamps the row through the builder the settings' "VERSION_CFDI" picks (left in `builder`);
-// a cancelled note raises kCANCELADA and builds nothing.
+// Stamps the row through the builder the settings' "VERSION_CFDI" picks (left in `builder`).
 Timbrado timbrar(TCON_DB& conn, const TMapString& params, const TMapString& row, const TWHERE& where,
                  TCFDIProgress& progress, bool delLog, const TCOMPLEMENTOS& complements, ICFDIPtr& builder);
 
@@ -59,6 +58,14 @@ struct XmlGuardado {
     QString aviso;
 };
 XmlGuardado saveXml(TCON_DB& conn, const TMapString& params, const TMapString& row, bool conAdenda);
+
+// The printed form of a document kind: the roll-paper CFDI when asked (invoices, advances and
+// transfers), the printed Carta Porte for transfers, the printed credit note for a charge note
+// whose series is not two characters long, else the printed CFDI.
+QString reportFor(int tipoDoc, bool ticket, const QString& serie);
+// "FORMATO_FACTURA" for the print: "4" when the document carries a Comercio Exterior, else "3"
+// for a CFDI 4.0 and "0" for any other.
+QString formatoFactura(const QString& version, bool comercioExterior);
 
 // The base name of a row's files (PDF, XML, mail attachments): the note's kind, folio and series
 // and the customer alias.

@@ -14,6 +14,7 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,9 +41,11 @@ QDateEdit* datePicker(const QDate& date)
     return picker;
 }
 
-// The grid columns of a kind's list; the payment documents show the stored CFDI's amount in place
-// of the note's total, paid amount and balance.
-QList<TGridModel::Column> columnsOf(bool invoices, bool payments)
+}  // namespace
+
+// The payment documents show the stored CFDI's amount in place of the note's total, paid amount
+// and balance.
+QList<TGridModel::Column> TFAC_ELEC_ADM::listColumns(bool invoices, bool payments)
 {
     const QString money = TCOMPROBANTE::kMASCARA_TOTAL;
     QList<TGridModel::Column> c{{"SERIE", "SERIE", 45, {}}, {"FOLIO", "NOTA REM", 70, {}}};
@@ -62,8 +65,6 @@ QList<TGridModel::Column> columnsOf(bool invoices, bool payments)
       << TGridModel::Column{"MAIL_FACTURAS", "MAIL_FACTURAS", 180, {}};
     return c;
 }
-
-}  // namespace
 
 TFAC_ELEC_ADM::TFAC_ELEC_ADM(QWidget* parent) : Tfwingen2(parent)
 {
@@ -186,15 +187,23 @@ QWidget* TFAC_ELEC_ADM::listTab(const QString& caption, int tipoDoc, QTableView*
 {
     auto* page = new QWidget;
     auto* model = new TGridModel(this);
-    model->setColumns(columnsOf(invoices, payments));
+    model->setColumns(listColumns(invoices, payments));
     view = new QTableView;
     TGridModel::setUp(view, model, false);
+    view->verticalHeader()->hide();
     (new QVBoxLayout(page))->addWidget(view);
     PC->addTab(page, caption);
     tabs_.insert(page, {tipoDoc, view, model});
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { UPDATE_TITULOS_NOT_REM(); });
+            [this] { rowChanged(); });
     return page;
+}
+
+void TFAC_ELEC_ADM::setColumns(QWidget* tab, const QList<TGridModel::Column>& columns)
+{
+    const ListTab& list = tabs_[tab];
+    list.model->setColumns(columns);
+    TGridModel::setUp(list.view, list.model, false);
 }
 
 const TFAC_ELEC_ADM::ListTab* TFAC_ELEC_ADM::activeTab() const
@@ -285,7 +294,7 @@ void TFAC_ELEC_ADM::EJEC_CONSULTA(int tipoDoc, int cliente, const QDate& desde, 
     tab->model->setQuery(&list_->CONSULTA_NOTASREMXCLI(filtro(tipoDoc, cliente, desde, hasta)));
     if (tab->model->rowCount() > 0)
         tab->view->setCurrentIndex(tab->model->index(0, 0));
-    UPDATE_TITULOS_NOT_REM();
+    rowChanged();
 }
 
 void TFAC_ELEC_ADM::FIND_CLIClick()

@@ -2,6 +2,7 @@
 #include "cfdi/rules/ICFDI.h"
 #include "core/base/RowTypes.h"
 #include "core/base/TIBQ_CONV.h"
+#include "core/ui/TGridModel.h"
 #include "core/ui/Tfwingen2.h"
 #include "einvoice_admin/data/TCOMPROBANTE.h"
 #include <QDate>
@@ -22,7 +23,6 @@ class QTabWidget;
 class QTableView;
 class QVBoxLayout;
 class TCON_DB;
-class TGridModel;
 
 // The list the e-invoicing administration screens share: the sale documents of the active tab's
 // kind with their stored CFDI, by customer (or every note, or the unstamped ones) and by days, the
@@ -56,7 +56,7 @@ public:
     // search's checks (the invoice and payment tabs only).
     void FIND_CLIClick();
     void UPDATE_TITULOS_NOT_REM();
-    void PCChange();
+    virtual void PCChange();
     void PAGOSClick();
     void BTN_STATUSClick();
 
@@ -98,6 +98,18 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A list's current row changed (or a search placed it).
+    virtual void rowChanged() { UPDATE_TITULOS_NOT_REM(); }
+    // The grid of a list tab.
+    TGridModel& model(QWidget* tab) const { return *tabs_.value(tab).model; }
+    // The columns of a kind's grid.
+    static QList<TGridModel::Column> listColumns(bool invoices, bool payments);
+    // Shows a kind's grid with other columns.
+    void setColumns(QWidget* tab, const QList<TGridModel::Column>& columns);
+    // The list's filter for a kind, a customer filter and the days, of the run's company.
+    TCOMPROBANTE::Filtro filtro(int tipoDoc, int cliente, const QDate& desde, const QDate& hasta) const;
+    // The id behind the customer box's text; raises "No existe CLIENTE seleccionado".
+    int chosenCustomer() const;
     // Where derived screens put their own controls, below the filters.
     QVBoxLayout* actionsLayout;
 
@@ -111,8 +123,6 @@ private:
     void FormCreate();
     QWidget* listTab(const QString& caption, int tipoDoc, QTableView*& view, bool invoices, bool payments);
     const ListTab* activeTab() const;
-    TCOMPROBANTE::Filtro filtro(int tipoDoc, int cliente, const QDate& desde, const QDate& hasta) const;
-    int chosenCustomer() const;
     void closeLists(const QList<int>& kinds);
 
     std::unique_ptr<TCON_DB> CON;

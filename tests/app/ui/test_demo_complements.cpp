@@ -2,6 +2,7 @@
 #include "cfdi/rules/TCartaPorteService.h"
 #include "cfdi/ui/TFADENDA.h"
 #include "core/base/TCON_DB.h"
+#include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
 #include "einvoice_admin/ui/TFCOMPLEMENTOS.h"
@@ -142,4 +143,18 @@ TEST(DemoComplements, TheAddendaScreenOpensFromItsMenuItem)
     auto* addenda = openedWindow<TFADENDA>(*demo.main, "TFADENDA", &window);
     ASSERT_NE(addenda, nullptr) << demo.messages.join('|').toStdString();
     EXPECT_EQ(unreachableControls(window), QStringList()) << unreachableControls(window).join('|').toStdString();
+}
+
+// The stamping administration opens from its menu item and from its tool button, and fits.
+TEST(DemoComplements, TheStampingAdministrationOpensFromItsMenuItemAndToolButton)
+{
+    for (const QString name : {"TFAC_ELEC_ADM_TIMBRAR", "BTFAC_ELEC_ADM_TIMBRAR"}) {
+        DemoSession demo;
+        QMdiSubWindow* window = nullptr;
+        auto* screen = openedWindow<TFAC_ELEC_ADM_TIMBRAR>(*demo.main, name, &window);
+        ASSERT_NE(screen, nullptr) << name.toStdString() << demo.messages.join('|').toStdString();
+        EXPECT_EQ(screen->windowTitle(), "FAC_ELEC_ADM_TIMBRAR");
+        EXPECT_EQ(unreachableControls(window), QStringList()) << unreachableControls(window).join('|').toStdString();
+        EXPECT_FALSE(screen->GEN_CFDI->isEnabled());
+    }
 }
