@@ -10,6 +10,7 @@
 #include "core/base/TUTILS_DB.h"
 #include "core/records/TDATA_GEN.h"
 #include "einvoice_admin/rules/IneComplementEditing.h"
+#include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/ReportForm.h"
@@ -18,7 +19,13 @@
 #include "sales/ui/TFCAMBIO.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include "support/CfdiChecker.h"
+#include "support/TestErrors.h"
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -357,4 +364,131 @@ TEST_F(SaleMonitorTest, TheInvoiceCarriesTheIneComplementKeptForItsExitFolio)
     // Another sale's exit folio leaves the complement out.
     sellInvoice();
     EXPECT_FALSE(QString::fromUtf8(sentCfdi()).contains("ine:INE"));
+}
+
+namespace {
+
+// Sales stored without a monitor, so they wait unstamped for the stamping administration.
+class NoMonitor : public CfdiMonitor {
+public:
+    void run(TCON_DB&, const CfdiMonitorJob&) override {}
+};
+
+// Makes every monitor of a batch tick fast; counts them.
+class BatchWatch : public QObject {
+public:
+    BatchWatch()
+    {
+        timer_.setInterval(5);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* monitor = qobject_cast<TFAC_ELEC_MONITOR_PROC*>(QApplication::activeModalWidget());
+            if (!monitor || monitor->property("watched").toBool())
+                return;
+            monitor->setProperty("watched", true);
+            monitor->Timer1->setInterval(10);
+            ++opened;
+            QTimer::singleShot(5000, monitor, [monitor] { monitor->reject(); });
+        });
+        timer_.start();
+    }
+    int opened = 0;
+
+private:
+    QTimer timer_;
+};
+
+// The stamping administration over the invoices sold today; the monitor of a batch only stamps.
+class StampingAdminTest : public SaleMonitorTest {
+protected:
+    void SetUp() override
+    {
+        SaleMonitorTest::SetUp();
+        for (const char* step : {"SAVE_FILES_ALL", "SEND_FILES_ALL", "PRINT_CFDI_TICKET_ALL"})
+            param(step, "FAC_ELEC_PROC", "false");
+        SaleFollowUps::setMonitor(std::make_unique<NoMonitor>());
+    }
+    std::unique_ptr<TFAC_ELEC_ADM_TIMBRAR> listed()
+    {
+        auto s = std::make_unique<TFAC_ELEC_ADM_TIMBRAR>();
+        s->setAttribute(Qt::WA_DeleteOnClose, false);
+        s->CBCLI->setCurrentText("TODAS LAS NOTAS ...");
+        s->BBFIND_CLI->click();
+        return s;
+    }
+    static int currentFolio(TFAC_ELEC_ADM_TIMBRAR& s) { return s.currentRow().value_or(TMapString()).value("FOLIO").toInt(); }
+    static void select(TFAC_ELEC_ADM_TIMBRAR& s, int folio)
+    {
+        for (int i = 0; i < s.DBGrid5->model()->rowCount(); ++i)
+            if (s.DBGrid5->model()->index(i, 1).data().toInt() == folio)
+                return s.DBGrid5->setCurrentIndex(s.DBGrid5->model()->index(i, 0));
+        FAIL() << "no row " << folio;
+    }
+    int stamped() { return read("SELECT COUNT(*) FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=1").toInt(); }
+};
+
+}  // namespace
+
+TEST_F(StampingAdminTest, OneInvoiceIsStampedOnRequestAndACancelledNoteIsRefused)
+{
+    sellInvoice();
+    sellInvoice();
+    ASSERT_EQ(read("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1").toInt(), 2) << messages.join('|').toStdString();
+    messages.clear();
+    auto s = listed();
+    select(*s, 12);
+    EXPECT_TRUE(s->GEN_CFDI->isEnabled());
+    s->GEN_CFDI->click();
+    EXPECT_EQ(messages, QStringList{"¿ESTAS SEGURO TIMBRAR LA VENTA 12 ?"});
+    ASSERT_EQ(rest.requests().size(), 1);
+    EXPECT_EQ(s->LRESULT->text(), "TIMBRADO EXITOSAMENTE");
+    EXPECT_TRUE(s->Memo1->toPlainText().contains(rest.uuid)) << s->Memo1->toPlainText().toStdString();
+    EXPECT_EQ(s->SB_WS->text(), "SERVICIO:5");
+    EXPECT_EQ(currentFolio(*s), 12);
+    EXPECT_FALSE(s->currentRow()->value("UUID").isEmpty());
+    EXPECT_TRUE(cfdichecker::passes(storedXml(12).toUtf8()));
+
+    rest.script({{Step::Reject}});
+    select(*s, 13);
+    s->GEN_CFDI->click();
+    EXPECT_EQ(s->LRESULT->text(), "ERROR AL TIMBRAR, INTENTARLO MAS TARDE");
+    EXPECT_TRUE(s->Memo1->toPlainText().contains(rest.rejectMessage)) << s->Memo1->toPlainText().toStdString();
+    EXPECT_EQ(currentFolio(*s), 13);
+
+    exec("UPDATE VENTA SET STATUS=5 WHERE TIPO_DOC=1 AND FOLIO=13");
+    s->BBFIND_CLI->click();
+    select(*s, 13);
+    EXPECT_EQ(errorOf([&] { s->timbrarVenta(); }), "Error NOTA REMISION CANCELADA ");
+    EXPECT_EQ(rest.requests().size(), 2);
+    EXPECT_EQ(stamped(), 1);
+}
+
+TEST_F(StampingAdminTest, TheBatchStopsAfterFourDocumentsInARowAreNotStamped)
+{
+    for (int i = 0; i < 10; ++i)
+        sellInvoice();
+    ASSERT_EQ(read("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1").toInt(), 10) << messages.join('|').toStdString();
+    // Rows in the list's order: 1 and 5 accepted, 2, 3, 4 and 6 to 9 rejected.
+    QList<Scripted> steps;
+    for (int row = 1; row <= 10; ++row)
+        steps << Scripted{QList<int>{1, 5, 10}.contains(row) ? Step::Accept : Step::Reject};
+    rest.script(steps);
+    auto s = listed();
+    s->CHBTIMBRARALL->setChecked(true);
+    BatchWatch watch;
+    s->launchTimbrar();
+    EXPECT_EQ(watch.opened, 9);
+    EXPECT_EQ(rest.requests().size(), 9);
+    EXPECT_EQ(stamped(), 2);
+    // The folios of the list run from 21 down: rows 1 and 5 are folios 21 and 17.
+    EXPECT_EQ(read("SELECT LIST(FOLIO_REMISION) FROM (SELECT FOLIO_REMISION FROM FAC_ELEC_DATOS ORDER BY 1)").toString(),
+              "17,21");
+    EXPECT_EQ(currentFolio(*s), 13);
+
+    // Every row stamped or cancelled: no monitor, and the list comes back on no folio.
+    exec("UPDATE VENTA SET STATUS=5 WHERE TIPO_DOC=1 AND FOLIO NOT IN (17, 21)");
+    s->BBFIND_CLI->click();
+    BatchWatch none;
+    s->launchTimbrar();
+    EXPECT_EQ(none.opened, 0);
+    EXPECT_EQ(rest.requests().size(), 9);
 }
