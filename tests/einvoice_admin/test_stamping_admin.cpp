@@ -159,3 +159,24 @@ TEST_F(SaveXml, TheStoredCfdiIsSavedUnderTheNotesNameWithTheAddendaWhenAsked)
     EXPECT_EQ(errorOf([&] { CfdiStampingAdmin::saveXml(conn, params, other, false); }),
               "Error- NO EXISTE EL CFDI FAVOR DE VERIFICAR, NOTA REMISION: 13");
 }
+
+TEST(StampingAdmin, ThePrintedFormFollowsTheKindTheTicketChoiceTheSeriesAndTheVersion)
+{
+    const struct {
+        int tipoDoc;
+        bool ticket;
+        QString serie, form;
+    } forms[] = {
+        {1, false, "A", "TFQRFAC_CFDI"},           {1, true, "A", "TFQR_CFDI_3_3_TICKETV2"},
+        {6, false, "T", "TFQRFAC_CFDI_3_3_CP"},    {6, true, "T", "TFQR_CFDI_3_3_TICKETV2"},
+        {4, false, "AN", "TFQRFAC_CFDI"},          {10, true, "X", "TFQRFAC_CFDI"},
+        {3, true, "Z", "TFQRFAC_CFDI"},            {7, false, "NC", "TFQRFAC_CFDI"},
+        {7, false, "NCA", "TFQRNOTACREDITOCFDI"},
+    };
+    for (const auto& f : forms)
+        EXPECT_EQ(CfdiStampingAdmin::reportFor(f.tipoDoc, f.ticket, f.serie), f.form) << f.tipoDoc << " " << f.ticket;
+    EXPECT_EQ(CfdiStampingAdmin::formatoFactura("4.0", false), "3");
+    EXPECT_EQ(CfdiStampingAdmin::formatoFactura("4.0", true), "4");
+    EXPECT_EQ(CfdiStampingAdmin::formatoFactura("3.3", false), "0");
+    EXPECT_EQ(CfdiStampingAdmin::formatoFactura("", false), "0");
+}

@@ -6,6 +6,7 @@
 #include "cfdi/rules/CfdiProcessRun.h"
 #include "cfdi/ui/CfdiMonitorDialog.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
+#include "cfdi/ui/TFMAIL.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/records/TDATA_GEN.h"
@@ -27,6 +28,7 @@
 #include <QTableView>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -406,6 +408,7 @@ protected:
         for (const char* step : {"SAVE_FILES_ALL", "SEND_FILES_ALL", "PRINT_CFDI_TICKET_ALL"})
             param(step, "FAC_ELEC_PROC", "false");
         SaleFollowUps::setMonitor(std::make_unique<NoMonitor>());
+        dmod->PARAMS.insert("VERSION", "4.0");  // the version the sales record in their extra data
     }
     std::unique_ptr<TFAC_ELEC_ADM_TIMBRAR> listed()
     {
@@ -491,4 +494,47 @@ TEST_F(StampingAdminTest, TheBatchStopsAfterFourDocumentsInARowAreNotStamped)
     s->launchTimbrar();
     EXPECT_EQ(none.opened, 0);
     EXPECT_EQ(rest.requests().size(), 9);
+}
+
+TEST_F(StampingAdminTest, AStampedInvoiceIsPrintedSavedMailedAndItsLastAttemptShown)
+{
+    sellInvoice();
+    sellInvoice();
+    auto s = listed();
+    select(*s, 12);
+    s->timbrarVenta();
+    ASSERT_EQ(s->LRESULT->text(), "TIMBRADO EXITOSAMENTE");
+    QDateTime sold = read("SELECT FECHA FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=12").toDateTime();
+    sold.setTime(QTime(sold.time().hour(), sold.time().minute(), sold.time().second()));  // as the list shows it
+
+    // Printed as a PDF through the registry, under the note's name, dated as the document.
+    s->cbtopdf->setChecked(true);
+    EXPECT_TRUE(s->BBPRINT->isEnabled());
+    s->BBPRINT->click();
+    EXPECT_EQ(s->EDPATH->text(), cfdiFolder + "FAC_A_12_NORA.PDF");
+    EXPECT_EQ(dmod->PARAMS.value("FORMATO_FACTURA"), "3");
+    EXPECT_EQ(filled(), QStringList{"1 A-12 NORA S01 QR"});
+    EXPECT_EQ(QFileInfo(cfdiFolder + "FAC_A_12_NORA.PDF").lastModified(), sold);
+
+    // The stored XML as it is.
+    s->BBSAVE->click();
+    EXPECT_EQ(file("FAC_A_12_NORA.xml"), storedXml(12).toUtf8());
+    EXPECT_EQ(QFileInfo(cfdiFolder + "FAC_A_12_NORA.xml").lastModified(), sold);
+
+    // The mail of the customer's addresses, with the note's files.
+    QStringList mail;
+    onNextModal<TFMAIL>([&](TFMAIL* dialog) {
+        mail << dialog->LECORREO->text() << dialog->CC_MAIL->text() << dialog->LEFILE->text();
+    });
+    s->FSEND->click();
+    EXPECT_EQ(mail, (QStringList{"compras@nora.example", "contador@nora.example", cfdiFolder}));
+
+    s->btnshowerror->click();
+    EXPECT_FALSE(s->memoXml->toPlainText().isEmpty());
+    select(*s, 13);
+    s->btnshowerror->click();
+    EXPECT_EQ(s->memoerror->toPlainText(), "SIN INTENTOS DE TIMBRADO PARA ESTA NOTA");
+    EXPECT_FALSE(s->BBPRINT->isEnabled());
+    EXPECT_EQ(errorOf([&] { s->BBPRINTClick(); }), "Error - FOLIO SIN TIMBRE: 13");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
