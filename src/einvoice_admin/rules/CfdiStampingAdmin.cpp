@@ -2,6 +2,7 @@
 #include "cfdi/data/TADENDADAO.h"
 #include "cfdi/data/TCFDI_DAO.h"
 #include "cfdi/rules/TADENDA_.h"
+#include "cfdi/rules/TMAIL.h"
 #include "cfdi/rules/tCFDIFactory.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TFFunctions.h"
@@ -109,6 +110,18 @@ QString baseName(const TMapString& row)
 {
     return TFFunctions::get_name_file_cfdi(row.value("TIPO_DOC").toInt(), row.value("FOLIO").toInt(),
                                            row.value("SERIE").trimmed(), row.value("ALIAS_CLIENTE").trimmed());
+}
+
+std::shared_ptr<TMAIL> mailOf(TCON_DB& conn, const TMapString& params, const TMapString& row)
+{
+    auto mail = std::make_shared<TMAIL>(conn, "TMAIL");
+    mail->To_mail = row.value("MAIL_FACTURAS").trimmed();
+    mail->To_CC = row.value("MAIL_FACTURAS_CC").trimmed();
+    mail->subject_ = (mail->SubjectMail.isEmpty() ? "ENVIO FACTURA " : mail->SubjectMail) + " "
+                     + row.value("SERIE_CFDI").trimmed() + "-" + row.value("FOLIO_CFDI");
+    mail->path_attach_file = TUTILS_DB::GET_PATH_SAVE_CFDI(params);
+    mail->name_file = baseName(row);
+    return mail;
 }
 
 void setFileTimes(const QString& path, const QDateTime& when)

@@ -3,8 +3,10 @@
 #include "core/base/RowTypes.h"
 #include <QDateTime>
 #include <functional>
+#include <memory>
 
 class TCON_DB;
+class TMAIL;
 
 // The stamping administration's work on the rows of the administration list (TCOMPROBANTE's
 // columns): the builder's job map, the grid colours, stamping one row, the batch over the list
@@ -70,6 +72,10 @@ QString formatoFactura(const QString& version, bool comercioExterior);
 // The base name of a row's files (PDF, XML, mail attachments): the note's kind, folio and series
 // and the customer alias.
 QString baseName(const TMapString& row);
+
+// The mail of a row's CFDI files on the "TMAIL" profile: the customer's invoice addresses, the
+// subject with the stored CFDI's series and folio, the files under the row's base name.
+std::shared_ptr<TMAIL> mailOf(TCON_DB& conn, const TMapString& params, const TMapString& row);
 
 // Sets a file's access and modification times to the document's date.
 void setFileTimes(const QString& path, const QDateTime& when);

@@ -2,7 +2,6 @@
 #include "cfdi/data/TEXTRADATADAO.h"
 #include "cfdi/data/TTIMBRE_LOGS_DAO.h"
 #include "cfdi/rules/TCartaPorteService.h"
-#include "cfdi/rules/TMAIL.h"
 #include "cfdi/rules/TUTILERIAS_CFDI.h"
 #include "cfdi/ui/TFADENDA.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
@@ -361,16 +360,7 @@ void TFAC_ELEC_ADM_TIMBRAR::Button4Click()
 
 void TFAC_ELEC_ADM_TIMBRAR::FSENDClick()
 {
-    const TMapString row = requiredRow();
-    TDMod& run = TDMod::current();
-    auto mail = std::make_shared<TMAIL>(connection(), "TMAIL");
-    mail->To_mail = row.value("MAIL_FACTURAS").trimmed();
-    mail->To_CC = row.value("MAIL_FACTURAS_CC").trimmed();
-    mail->subject_ = (mail->SubjectMail.isEmpty() ? "ENVIO FACTURA " : mail->SubjectMail) + " "
-                     + row.value("SERIE_CFDI").trimmed() + "-" + row.value("FOLIO_CFDI");
-    mail->path_attach_file = TUTILS_DB::GET_PATH_SAVE_CFDI(run.PARAMS);
-    mail->name_file = CfdiStampingAdmin::baseName(row);
-    TFMAIL(mail, this).exec();
+    TFMAIL(CfdiStampingAdmin::mailOf(connection(), TDMod::current().PARAMS, requiredRow()), this).exec();
 }
 
 void TFAC_ELEC_ADM_TIMBRAR::BBFIXClick()

@@ -3,6 +3,7 @@
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TGridModel.h"
+#include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
 #include "einvoice_admin/ui/TFAC_ELEC_FIND.h"
 #include "einvoice_admin/ui/TFCOMPLEMENTOS.h"
 #include "einvoice_admin/ui/TFREL_CFDI.h"
@@ -11,6 +12,7 @@
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -381,4 +383,38 @@ TEST_F(AdminList, TheIneEditorKeepsOneComplementPerRunForItsExitFolio)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().contains("abc")) << messages.first().toStdString();
     EXPECT_EQ(dmod->COMPLEMENTOS.value("COMP_INE"), saved);
+}
+
+TEST_F(AdminList, TheStampingScreenListsAnInvoicesTicketsAndExportsTheInvoices)
+{
+    execCommitted(path, "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, CLIENTE, STATUS, FECHA, TOTAL, ORIGEN) "
+                        "VALUES (1, 1, 'A', 14, 8, 0, '2024-05-10 12:00:00', 300, 'T')");
+    for (int ticket : {1002, 1001})
+        execCommitted(path,
+                      "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, CLIENTE, STATUS, FECHA, TOTAL, FACTURA, "
+                      "FACTURA_SERIE) VALUES (1, 2, 'T', :F, 8, 0, '2024-05-09 12:00:00', 150, 14, 'A')",
+                      {{"F", ticket}});
+    QDir(work.path()).mkpath("REP");
+    dmod->PARAMS.insert("PATH_COMPARTIDOS", work.path() + "/");
+    dmod->PARAMS.insert("REPORTES", "REP/");
+    TFAC_ELEC_ADM_TIMBRAR s;
+    s.setAttribute(Qt::WA_DeleteOnClose, false);
+    search(s, "TODAS LAS NOTAS ...", QDate(2024, 5, 1), QDate(2024, 5, 31));
+    selectRow(s, "14");
+    EXPECT_TRUE(s.RETICKETS->toPlainText().isEmpty());
+    s.CHBSHOWTICKETS->setChecked(true);
+    selectRow(s, "11");
+    EXPECT_TRUE(s.RETICKETS->toPlainText().isEmpty());
+    selectRow(s, "14");
+    EXPECT_EQ(s.RETICKETS->toPlainText(), "1001\n1002");
+
+    s.CHBEXPORT->click();
+    const QStringList files = QDir(work.path() + "/REP").entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.first().startsWith("EXPORT_FACTURACION")) << files.first().toStdString();
+    QFile exported(work.path() + "/REP/" + files.first());
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(exported.readAll().startsWith("EXPORT_FACTURACION"));
+    EXPECT_EQ(listed(s).size(), 4);  // the grid still shows its list
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }

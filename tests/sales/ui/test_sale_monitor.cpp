@@ -10,6 +10,8 @@
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/records/TDATA_GEN.h"
+#include "cfdi/rules/TMAIL.h"
+#include "einvoice_admin/rules/CfdiStampingAdmin.h"
 #include "einvoice_admin/rules/IneComplementEditing.h"
 #include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
 #include "platform/report/ReportOutput.h"
@@ -528,6 +530,9 @@ TEST_F(StampingAdminTest, AStampedInvoiceIsPrintedSavedMailedAndItsLastAttemptSh
     });
     s->FSEND->click();
     EXPECT_EQ(mail, (QStringList{"compras@nora.example", "contador@nora.example", cfdiFolder}));
+    const auto prepared = CfdiStampingAdmin::mailOf(s->connection(), dmod->PARAMS, *s->currentRow());
+    EXPECT_EQ(prepared->subject_, "ENVIO FACTURA  A-12");
+    EXPECT_EQ(prepared->name_file, "FAC_A_12_NORA");
 
     s->btnshowerror->click();
     EXPECT_FALSE(s->memoXml->toPlainText().isEmpty());
