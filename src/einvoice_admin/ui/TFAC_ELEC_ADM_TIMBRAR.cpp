@@ -258,7 +258,7 @@ void TFAC_ELEC_ADM_TIMBRAR::timbrarTodas()
                               row.value("SERIE").trimmed(), procesos);
         monitor.leyendapagare = CHB_LPAG->isChecked();
         monitor.exec();
-        batch->commitRetaining();
+        TCON_DB::COMMIT(batch.get(), false);
         return TFAC_ELEC_MONITOR_PROC::TIMBRADO_OK();
     });
     TCON_DB::COMMIT(batch.get(), true);

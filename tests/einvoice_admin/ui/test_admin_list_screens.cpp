@@ -2,6 +2,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/rules/TDMod.h"
+#include "cfdi/ui/TFADENDA.h"
 #include "core/ui/TGridModel.h"
 #include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
 #include "einvoice_admin/ui/TFAC_ELEC_FIND.h"
@@ -417,4 +418,18 @@ TEST_F(AdminList, TheStampingScreenListsAnInvoicesTicketsAndExportsTheInvoices)
     EXPECT_TRUE(exported.readAll().startsWith("EXPORT_FACTURACION"));
     EXPECT_EQ(listed(s).size(), 4);  // the grid still shows its list
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+    // "ADENDA" opens the addenda of the invoice row; it fits the display.
+    QString folio;
+    QSize size;
+    onNextModal<TFADENDA>([&](TFADENDA* addenda) {
+        folio = addenda->STFOLIO->text();
+        size = addenda->frameGeometry().size();
+    });
+    s.BitBtn2->click();
+    EXPECT_EQ(folio, "14");
+    EXPECT_LE(size.width(), 1024);
+    EXPECT_LE(size.height(), 768);
+    s.BBFIX->click();
+    EXPECT_EQ(messages, QStringList{"NO DISPONIBLE TODAVIA: FFIXDOCTO"});
 }
