@@ -347,9 +347,11 @@ void TFAC_ELEC_ADM_TIMBRAR::BBSAVEClick()
 void TFAC_ELEC_ADM_TIMBRAR::Button4Click()
 {
     TGridModel& list = model(TSFACTURAS);
-    for (int i = std::max(0, DBGrid5->currentIndex().row()); i < list.rowCount() || list.canFetchMore({}); ++i) {
-        if (i >= list.rowCount())
+    for (int i = std::max(0, DBGrid5->currentIndex().row());; ++i) {
+        if (i >= list.rowCount() && list.canFetchMore({}))
             list.fetchMore({});
+        if (i >= list.rowCount())
+            return;
         DBGrid5->setCurrentIndex(list.index(i, 0));
         if (BBPRINT->isEnabled() && !list.row(i).value("UUID").trimmed().isEmpty()) {
             BBPRINTClick();

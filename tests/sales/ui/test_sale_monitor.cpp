@@ -534,6 +534,16 @@ TEST_F(StampingAdminTest, AStampedInvoiceIsPrintedSavedMailedAndItsLastAttemptSh
     EXPECT_EQ(prepared->subject_, "ENVIO FACTURA  A-12");
     EXPECT_EQ(prepared->name_file, "FAC_A_12_NORA");
 
+    // "TODAS" from the first row prints and saves the stamped invoices only.
+    QFile::remove(cfdiFolder + "FAC_A_12_NORA.xml");
+    filled().clear();
+    select(*s, 13);
+    s->Button4->click();
+    EXPECT_EQ(filled(), QStringList{"1 A-12 NORA S01 QR"});
+    EXPECT_EQ(file("FAC_A_12_NORA.xml"), storedXml(12).toUtf8());
+    EXPECT_TRUE(file("FAC_A_13_NORA.xml").isEmpty());
+
+    select(*s, 12);
     s->btnshowerror->click();
     EXPECT_FALSE(s->memoXml->toPlainText().isEmpty());
     select(*s, 13);
