@@ -1,5 +1,6 @@
 #include "Registrations.h"
 #include "cfdi/ui/CfdiMonitorDialog.h"
+#include "cfdi/ui/TFADENDA.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFAccesoPV.h"
 #include "core/ui/TFCLIENTES2.h"
@@ -112,6 +113,8 @@
 #include "sales/ui/TFDEVOL.h"
 #include "sync/rules/TNOTIFIC.h"
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 // Direct transfers and their verification.
 #include "inventory/rules/TransferUpload.h"
@@ -127,8 +130,11 @@
 #include "cfdi/rules/RouteCartaPorteService.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
 // Carta Porte and Comercio Exterior editors.
+#include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
+#include "einvoice_admin/ui/TFCOMPLEMENTOS.h"
+#include "einvoice_admin/ui/TFREL_CFDI.h"
 #include "sales/ui/TFVENTASGRAL.h"
 
 namespace {
@@ -271,6 +277,10 @@ void registerScreens()
     // Invoice cancellation and the received-payments query.
     TFormRegistry::registerForm("TFCAN_FAC", [](QWidget* owner) { return new TFCAN_FAC(owner); });
     TFormRegistry::registerForm("TFCRECEP_PAGO", [](QWidget* owner) { return new TFCRECEP_PAGO(owner); });
+    // Buyers' addenda.
+    TFormRegistry::registerForm("TFADENDA", [](QWidget* owner) { return new TFADENDA(owner); });
+    // The stamping administration.
+    TFormRegistry::registerForm("TFAC_ELEC_ADM_TIMBRAR", [](QWidget* owner) { return new TFAC_ELEC_ADM_TIMBRAR(owner); });
     // Payables query.
     TFormRegistry::registerForm("TFCcuentasxpag", [](QWidget* owner) { return new TFCcuentasxpag(owner); });
     // The receivables query.
@@ -380,4 +390,21 @@ void installWindowedServices()
         editor.INI_COMERCIOEXT(folioSalida, idCliente, conn);
         editor.exec();
     });
+    // The sale-entry screen's "<<MOSTRAR RELACION DE DOCUMENTOS>>" and "Complementos".
+    TFVENTASGRAL::setCfdiEditors(
+        {[](int folioSalida, const QString& tipoRelacion, const QString& descripcion, QWidget* owner) {
+             TFREL_CFDI editor(owner);
+             editor.EDRELCFDI_->setEnabled(false);
+             editor.SET_FOL_SAL(folioSalida);
+             editor.FIND_DATOS(0, 0, 0, QString());
+             editor.EDRELCFDI_->setText(tipoRelacion);
+             editor.ST_DESC_REL_CFDI_->setText(descripcion);
+             editor.exec();
+         },
+         [](int folioSalida, QWidget* owner) {
+             TFCOMPLEMENTOS editor(owner);
+             editor.SETFOLSAL(folioSalida);
+             editor.INI_SET_DATA(folioSalida);
+             editor.exec();
+         }});
 }
