@@ -5,6 +5,7 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "core/base/TUTILS_DB.h"
+#include "finance/data/TCOMPRA_DAO.h"
 #include "inventory/data/TTRASPASODAO.h"
 #include "inventory/rules/TPED_SUG_BUSINESS.h"
 #include "platform/base/AppError.h"
@@ -166,18 +167,36 @@ QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SEND_VENTAS(TCON_DB& VCONN, const TMapS
     return lines;
 }
 
-QStringList TLAUNCH_SERVICES::LAUNCH_SRV_GET_COMPRAS(TCON_DB&, const TMapString& PS, const QString&, bool, int)
+QStringList TLAUNCH_SERVICES::LAUNCH_SRV_GET_COMPRAS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN,
+                                                     bool FORZARINI, int FOL_TRX_COMPRA)
 {
-    if (identity(PS).pv == 0)
-        return {"INICIA PROCESO COMPRAS", "TERMINA PROCESO COMPRAS"};
-    throw AppError("Error: EL SERVICIO CENTRAL NO ESTA DISPONIBLE PARA COMPRAS");
+    const Identity id = identity(PS);
+    QStringList lines{"INICIA PROCESO COMPRAS"};
+    if (id.pv != 0) {
+        lines << "IN PROCESS COMPRAS...";
+        const QString pvPass = pointOfSalePassword(VCONN, id, "PV_PASS_WS");
+        processRow(proc_ws::kCompras, VCONN, "Error: NO ESTA CONFIGURADO EL SERVICIO DE COMPRAS");
+        const int trxLast = FORZARINI ? FOL_TRX_COMPRA : TCOMPRA_DAO::GET_LAST_TRXWEB(VCONN);
+        TWEB_PROCCES process;
+        lines << process.LOAD_PROCESS_UPDATE_COMPRAS(VCONN, id.cia, id.ciaPass, TUTILS_DB::SERVER_DATETIME(VCONN),
+                                                     ID_ALMACEN, id.pv, pvPass, trxLast);
+    }
+    lines << "TERMINA PROCESO COMPRAS";
+    return lines;
 }
 
-QStringList TLAUNCH_SERVICES::LAUNCH_SRV_INVENTARIOS(bool, TCON_DB&, const QString&, const TMapString& PS)
+QStringList TLAUNCH_SERVICES::LAUNCH_SRV_INVENTARIOS(bool DUPLICAR, TCON_DB& VCONN, const QString& ID_ALMACEN,
+                                                     const TMapString& PS)
 {
-    if (TMANAGER_LIST::FIND_IN_LIST_TO_INT(PS, "CIA_WEB") == 0)
+    const int cia = TMANAGER_LIST::FIND_IN_LIST_TO_INT(PS, "CIA_WEB");
+    if (cia == 0)
         throw AppError("Error NO EXISTE RELACION CON CIA WEB");
-    throw AppError("Error: EL SERVICIO CENTRAL NO ESTA DISPONIBLE PARA INVENTARIOS");
+    QStringList lines{"INICIA PROCESO OBTENER INVENTARIOS...", "IN PROCESS INVENTARIOS ..."};
+    TWEB_PROCCES process;
+    lines << process.LOAD_PROCESS_OBTENER_INVENTARIOS(DUPLICAR, VCONN, cia,
+                                                      decipher(TMANAGER_LIST::FIND_IN_LIST(PS, "CIA_PASS")), ID_ALMACEN);
+    lines << "TERMINA PROCESO INVENTARIOS";
+    return lines;
 }
 
 // A failure rolls the run back before it is reported, so that no half of it is committed.

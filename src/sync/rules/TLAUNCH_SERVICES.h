@@ -22,6 +22,8 @@ public:
     QStringList LAUNCH_SRV_SEND_EXISTENCIAS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN);
     // Uploads the newest 500 sales to send (process row 3) and stores their web folios; commits.
     QStringList LAUNCH_SRV_SEND_VENTAS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN);
+    // Downloads the purchases after the last web transaction held (FOL_TRX_COMPRA when forced)
+    // (process row 4); does not commit.
     QStringList LAUNCH_SRV_GET_COMPRAS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN, bool FORZARINI,
                                        int FOL_TRX_COMPRA);
     // The physical counts the central service holds for the warehouse, stored as packing lists.
