@@ -187,6 +187,15 @@ TEST_F(TransferDownload, AFailingTransferKeepsTheOnesBeforeItAndEndsWithItsCause
     }
 }
 
+TEST_F(TransferDownload, ALineWithoutSalePriceIsStoredWithoutOne)
+{
+    QString doc = lines({{"901", "CB-P1"}});
+    doc.remove("<pVenta>10.5</pVenta>");
+    EXPECT_EQ(run({"OK", "06/03/2024 09:30:00", heads({"901"}), doc}),
+              (QStringList{"OK", "PROCESS SUCCES OBTENER TRASPASOS:1"}));
+    EXPECT_EQ(scalar("SELECT PVENTA FROM INV_CAJAS WHERE FOLIO_ENT=121"), 0);
+}
+
 TEST_F(TransferDownload, RepliesWithoutTransfersOrWithoutADateStoreNothing)
 {
     EXPECT_EQ(run({"OK", "06/03/2024 09:30:00"}), (QStringList{"OK", "PROCESS SUCCES OBTENER TRASPASOS:0"}));
