@@ -2,6 +2,7 @@
 #include "CentralDouble.h"
 #include "StockFixture.h"
 #include "RowHold.h"
+#include "finance/data/TCTAXPAG.h"
 #include "finance/rules/TCOMPRABUSSISNES.h"
 #include "inventory/rules/PendingLayers.h"
 #include "support/TestChild.h"
@@ -162,6 +163,18 @@ TEST_F(PurchaseDownload, NewPurchasesBecomeInvoicesWithPayableStockAndLayers)
     EXPECT_EQ(scalar("SELECT TRX_WEB " + f100), 3001);
     EXPECT_EQ(readCommitted(f.path, "SELECT FECHA_UPDATE_TRXWEB " + f100).toDate(), QDate(2024, 3, 6));
     EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTE FROM CARTERA_PROV WHERE FOLIO='F-100'"), 1160);
+    // Its charge is the one a captured invoice books, shown among the payable's movements.
+    TCTAXPAG payables(*conn);
+    db::Query movements;
+    payables.GET_PAGOS(movements, "F-100", "P01");
+    ASSERT_FALSE(movements.eof());
+    EXPECT_EQ(movements.field("TIPO_DOC").asInt(), 1);
+    EXPECT_EQ(movements.field("TIPO_MOV").asInt(), 1);
+    EXPECT_EQ(movements.field("TIPO_PAGO").asInt(), 20);
+    EXPECT_EQ(movements.field("CONCEPTO").asString(), "NUEVA FACTURA");
+    EXPECT_DOUBLE_EQ(movements.field("CARGO").asDouble(), 1160);
+    movements.next();
+    EXPECT_TRUE(movements.eof());
     EXPECT_EQ(scalar("SELECT SUM(CANTIDAD) FROM DET_COMPRA WHERE FACTURA='F-100'"), 10);
     EXPECT_EQ(scalar("SELECT SUM(CANTIDAD) FROM MOVALM WHERE STATUS=6 AND ALMACEN='ALM1' AND VALE='F-100'"), 10);
     EXPECT_EQ(scalar("SELECT SUM(CANTIDAD_ENT) FROM DET_INV_PEPS WHERE FACTURA='F-100'"), 10);
