@@ -5,9 +5,12 @@
 #include "finance/data/TCTAXPAG.h"
 #include "finance/data/TPROVEEDOR_DAO.h"
 #include "finance/data/TSOCIODAO.h"
+#include "finance/rules/PurchaseVerification.h"
 #include "finance/rules/TCOMPRABUSSISNES.h"
 #include "finance/rules/TCTAXCOB.h"
+#include "support/TestDb.h"
 #include "support/TestErrors.h"
+#include "support/TestSql.h"
 #include <QThread>
 #include <future>
 
@@ -292,6 +295,34 @@ TEST_F(PurchaseTest, PurchasesFromTheCentralServiceBecomeRecordsAndTaxedLines)
     items[0]["CANTIDAD"] = "1O";
     EXPECT_EQ(errorOf([&] { TCOMPRABUSSISNES::GET_ITEMS_COMPRA(*conn, "P1", "F-100", "ALM1", 3001, items); }),
               "'1O' no es un valor de punto flotante válido");
+}
+
+TEST_F(PurchaseTest, AFixedDeliveryStatusIsStoredAndWaitsForTheCentralService)
+{
+    execSql(*conn, "INSERT INTO CATALOGOS_DET (IDCATALOGOSYS, IDCATALOGODET, VALOR_1) VALUES (3, 1, "
+                   "'EN PROCESO ENTREGA')");
+    execSql(*conn, "INSERT INTO CATALOGOS_DET (IDCATALOGOSYS, IDCATALOGODET, VALOR_1) VALUES (3, 2, 'ENTREGADO')");
+    payable("F-100", 100, 0, RECEPCION, RECEPCION.date());
+    execSql(*conn, "UPDATE DEUDAS SET TRX_WEB=3001 WHERE FACTURA='F-100'");
+    TCON_DB::COMMIT(conn.get(), false);
+    const PurchaseVerification verification(
+        *conn, [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); });
+    EXPECT_EQ(verification.LIST_D_STATUSCOMPRA().LIST_DATO, (QStringList{"EN PROCESO ENTREGA", "ENTREGADO"}));
+    EXPECT_EQ(verification.statusIndex(2), 1);
+    EXPECT_EQ(verification.statusIndex(7), -1);
+    EXPECT_FALSE(PurchaseVerification::canFix(5));
+    EXPECT_TRUE(PurchaseVerification::canFix(2));
+
+    EXPECT_EQ(verification.udpateStatus("F-100 ", "P1 ", "ENTREGADO"), "estatus actualizado ...");
+    EXPECT_EQ(readCommitted(path, "SELECT STATUS_FISICO || ',' || UPDATED FROM DEUDAS WHERE FACTURA='F-100'"),
+              "2,1");
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(TCOMPRABUSSISNES::comprasToString(TCOMPRABUSSISNES::getComprasUpdatedToWeb(*conn)), "3001,2");
+
+    EXPECT_EQ(errorOf([&] { verification.udpateStatus("F-100", "P1", "PERDIDO"); }),
+              "No existe STATUS seleccionado");
+    EXPECT_EQ(verification.udpateStatus("F-OTRA", "P1", "EN PROCESO ENTREGA"), "No se actualizo registro");
+    EXPECT_EQ(readCommitted(path, "SELECT STATUS_FISICO FROM DEUDAS WHERE FACTURA='F-100'").toInt(), 2);
 }
 
 TEST_F(PurchaseTest, PartnersAndDegreeClasses)
