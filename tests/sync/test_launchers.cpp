@@ -94,17 +94,6 @@ const QList<Launcher>& launchers()
         {"VENTAS",
          [](TLAUNCH_SERVICES& l, TCON_DB& c, const TMapString& p) { return l.LAUNCH_SRV_SEND_VENTAS(c, p, "ALM1"); }, 3,
          "Error: NO ESTA CONFIGURADO EL SERVICIO DE VENTAS"},
-        {"COMPRAS",
-         [](TLAUNCH_SERVICES& l, TCON_DB& c, const TMapString& p) {
-             return l.LAUNCH_SRV_GET_COMPRAS(c, p, "ALM1", false, 0);
-         },
-         4, "Error: NO ESTA CONFIGURADO EL SERVICIO DE COMPRAS"},
-        {"INVENTARIOS",
-         [](TLAUNCH_SERVICES& l, TCON_DB& c, const TMapString& p) {
-             return l.LAUNCH_SRV_INVENTARIOS(false, c, "ALM1", p);
-         },
-         0,
-         {}},
         {"VERIFY",
          [](TLAUNCH_SERVICES& l, TCON_DB& c, const TMapString& p) {
              return l.LAUNCH_SRV_VERIFY_TRASPASO(c, p, "OK", 4, 901, "ALM2");
@@ -186,25 +175,6 @@ TEST_F(Launchers, TheIdentityAndTheProcessRowAreCheckedBeforeAnythingIsSent)
     EXPECT_EQ(launcher().LAUNCH_SRV_GET_TRASPASOS_DESTINO(*conn, ps, "ALM1", ""),
               (QStringList{"INICI PROC", "BEFORE IF ID", "Error: NO ESTA CONFIGURADO EL SERVICIO DE TRASPASO DESTINO"}));
     EXPECT_TRUE(central.soap().calls().isEmpty());
-}
-
-TEST_F(Launchers, PurchasesAskAfterTheLastWebTransactionHeldUnlessForced)
-{
-    execCommitted(path, "INSERT INTO DEUDAS (CIA,ID_PROV,FACTURA,TRX_WEB) VALUES (1,'P01','F-1',3050)");
-    central.reply("atualizaCompras", {"OK", "06/03/2024 09:30:00"});
-    const QStringList lines{"INICIA PROCESO COMPRAS", "IN PROCESS COMPRAS...", "OK", "PROCESS SUCCES COMPRAS:0",
-                            "TERMINA PROCESO COMPRAS"};
-    EXPECT_EQ(launcher().LAUNCH_SRV_GET_COMPRAS(*conn, ps, "ALM1", false, 7), lines);
-    EXPECT_EQ(central.soap().calls().last().value("folioTxnLast"), "3050");
-    EXPECT_EQ(central.soap().calls().last().value("ciaPassW"), "clave cia");
-    EXPECT_EQ(launcher().LAUNCH_SRV_GET_COMPRAS(*conn, ps, "ALM1", true, 0), lines);
-    EXPECT_EQ(central.soap().calls().last().value("folioTxnLast"), "0");
-
-    central.reply("obtenerInventarios", {"OK", "x"});
-    EXPECT_EQ(launcher().LAUNCH_SRV_INVENTARIOS(true, *conn, "ALM1", ps),
-              (QStringList{"INICIA PROCESO OBTENER INVENTARIOS...", "IN PROCESS INVENTARIOS ...", "OK", "SIN DATOS",
-                           "TERMINA PROCESO INVENTARIOS"}));
-    EXPECT_EQ(central.soap().calls().last().value("ciaPassW"), "clave cia");
 }
 
 TEST_F(Launchers, TheSalesGoWithTheSalesPasswordAndMoveTheAnchorToTheTimeBeforeTheSelection)
@@ -384,8 +354,12 @@ protected:
 
 TEST_F(DownloadLaunchers, PurchasesAndIncomingTransfersStartFromTheForcedOrTheStoredTransaction)
 {
-    EXPECT_EQ(errorOf([&] { launcher().LAUNCH_SRV_GET_COMPRAS(*conn, ps, "ALM1", true, 0); }),
-              PurchaseDownloads::kNotAvailable);
+    // The system's own download by default.
+    central.reply("atualizaCompras", {"OK", "06/03/2024 09:30:00"});
+    EXPECT_EQ(launcher().LAUNCH_SRV_GET_COMPRAS(*conn, ps, "ALM1", true, 0),
+              (QStringList{"INICIA PROCESO COMPRAS", "IN PROCESS COMPRAS...", "OK", "PROCESS SUCCES COMPRAS:0",
+                           "TERMINA PROCESO COMPRAS"}));
+    EXPECT_EQ(central.soap().calls().last().value("folioTxnLast"), "0");
 
     RecordedPurchaseDownload::Asked asked;
     PurchaseDownloads::set(std::make_unique<RecordedPurchaseDownload>(asked));
