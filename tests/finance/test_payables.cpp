@@ -269,7 +269,8 @@ TEST_F(PurchaseTest, PurchasesFromTheCentralServiceBecomeRecordsAndTaxedLines)
     // Ten at 116.00 with VAT 16 % included and factor 0; a line of another purchase.
     execSql(*conn, "UPDATE MATERIA SET PORC_IVA=16 WHERE CB='222'");
     TListMapString items{
-        {{"TRX_WEB", "3001"}, {"CTRL", "1"}, {"CANTIDAD", "10"}, {"FACTOR_CONV", "0"}, {"CB", "222"}, {"PRECIO", "116.00"}},
+        {{"TRX_WEB", "3001"}, {"CTRL", "1"}, {"CANTIDAD", "10"}, {"FACTOR_CONV", "0"}, {"CB", "222"},
+         {"PRECIO", "116.00"}},
         {{"TRX_WEB", "3002"}, {"CTRL", "1"}, {"CANTIDAD", "3"}, {"FACTOR_CONV", "1"}, {"CB", "222"}, {"PRECIO", "50"}}};
     const QList<TMATERIA> lines = TCOMPRABUSSISNES::GET_ITEMS_COMPRA(*conn, "P1", "F-100", "ALM1", 3001, items);
     ASSERT_EQ(lines.size(), 1);

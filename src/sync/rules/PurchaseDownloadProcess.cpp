@@ -40,7 +40,8 @@ bool sameLines(const TListMapString& stored, const QList<TMATERIA>& downloaded)
         return false;
     for (const TMATERIA& item : downloaded) {
         const bool found = std::any_of(stored.begin(), stored.end(), [&](const TMapString& line) {
-            return line.value("CTRL").toInt() == item.CTRL && line.value("PRODUCTO").trimmed() == item.MATERIAL.trimmed()
+            return line.value("CTRL").toInt() == item.CTRL
+                   && line.value("PRODUCTO").trimmed() == item.MATERIAL.trimmed()
                    && line.value("CANTIDAD").toDouble() == item.CANTIDAD;
         });
         if (!found)
@@ -100,12 +101,13 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_COMPRAS(TCON_DB& VCONN, int VCIA, 
                     try {
                         // The folio comes from the series' counter, so no other workstation takes it.
                         p.VFOLIO_IN = TCTAXPAG::NEXT_FOLIO_ENTRADA(VCONN, p.VSERIE.trimmed());
-                        const QList<TMATERIA> lineas = items();
-                        TCOMPRABUSSISNES::GET_TOTALES_FROM_ITEMSCOMPRABEAN(p.VIMPORTE, p.VIVA, p.VIEPS, lineas);
+                        const QList<TMATERIA> purchaseLines = items();
+                        TCOMPRABUSSISNES::GET_TOTALES_FROM_ITEMSCOMPRABEAN(p.VIMPORTE, p.VIVA, p.VIEPS,
+                                                                           purchaseLines);
                         p.VTIPOCAMBIO = 1;
                         p.VSTATUSFISICO = 1;
                         TCOMPRA_DAO::INS_COMPRA_FROM_BEAN(p, fechaWeb, kWebUser, VCONN);
-                        pending.rows = TCOMPRA_DAO::INS_ITEMS_COMPRA(lineas, p.VFECHA_RECEP, VCONN);
+                        pending.rows = TCOMPRA_DAO::INS_ITEMS_COMPRA(purchaseLines, p.VFECHA_RECEP, VCONN);
                         if (!pending.rows.isEmpty())
                             pending.lote = PendingLayers().record(VCONN, pending.rows);
                         VCONN.commitRetaining();
