@@ -24,6 +24,7 @@
 #include "finance/ui/TFCAN_FAC.h"
 #include "finance/ui/TFCRECEP_PAGO.h"
 #include "finance/ui/TFCcuentasxpag.h"
+#include "finance/ui/TFVERIFICACOMPRA.h"
 #include "finance/ui/TFCcuentas.h"
 #include "finance/ui/TFRECEP_PAGOS_ALL.h"
 #include "inventory/ui/RouteCatalogs.h"
@@ -267,6 +268,8 @@ void registerScreens()
     TFormRegistry::registerForm("TFCRECEP_PAGO", [](QWidget* owner) { return new TFCRECEP_PAGO(owner); });
     // Payables query.
     TFormRegistry::registerForm("TFCcuentasxpag", [](QWidget* owner) { return new TFCcuentasxpag(owner); });
+    // Purchase verification.
+    TFormRegistry::registerForm("TFVERIFICACOMPRA", [](QWidget* owner) { return new TFVERIFICACOMPRA(owner); });
     // The receivables query.
     TFormRegistry::registerForm("TFCCUENTAS", [](QWidget* owner) { return new TFCcuentas(owner); });
     // Batch payment reception.
