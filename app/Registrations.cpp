@@ -25,6 +25,7 @@
 #include "finance/ui/TFCAN_FAC.h"
 #include "finance/ui/TFCRECEP_PAGO.h"
 #include "finance/ui/TFCcuentasxpag.h"
+#include "finance/ui/TFVERIFICACOMPRA.h"
 #include "finance/ui/TFCcuentas.h"
 #include "finance/ui/TFRECEP_PAGOS_ALL.h"
 #include "inventory/ui/RouteCatalogs.h"
@@ -283,6 +284,8 @@ void registerScreens()
     TFormRegistry::registerForm("TFAC_ELEC_ADM_TIMBRAR", [](QWidget* owner) { return new TFAC_ELEC_ADM_TIMBRAR(owner); });
     // Payables query.
     TFormRegistry::registerForm("TFCcuentasxpag", [](QWidget* owner) { return new TFCcuentasxpag(owner); });
+    // Purchase verification.
+    TFormRegistry::registerForm("TFVERIFICACOMPRA", [](QWidget* owner) { return new TFVERIFICACOMPRA(owner); });
     // The receivables query.
     TFormRegistry::registerForm("TFCCUENTAS", [](QWidget* owner) { return new TFCcuentas(owner); });
     // Batch payment reception.
