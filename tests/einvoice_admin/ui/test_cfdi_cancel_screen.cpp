@@ -243,7 +243,7 @@ TEST_F(CfdiCancelScreen, TheReasonDialog)
 // A payment document's complement opens read only from the payment list.
 TEST_F(CfdiCancelScreen, ThePaymentListShowsTheComplementReadOnly)
 {
-    listAndSelect(TFAC_ELEC_ADM_CANCELAR::PAGOS, 7);
+    listAndSelect(TFAC_ELEC_ADM_CANCELAR::PAGOS_TAB, 7);
     bool shown = false;
     onNextModal<TFADMCOMPLEPAGOS>([&](TFADMCOMPLEPAGOS* editor) {
         shown = true;
@@ -254,7 +254,7 @@ TEST_F(CfdiCancelScreen, ThePaymentListShowsTheComplementReadOnly)
         EXPECT_LE(editor->width(), 1024);
         EXPECT_LE(editor->height(), 768);
     });
-    QTableView* grid = screen->grid(TFAC_ELEC_ADM_CANCELAR::PAGOS);
+    QTableView* grid = screen->grid(TFAC_ELEC_ADM_CANCELAR::PAGOS_TAB);
     emit grid->doubleClicked(grid->currentIndex());
     EXPECT_TRUE(shown);
 }
