@@ -9,7 +9,9 @@
 #include "einvoice_admin/ui/TFADMCOMPLEPAGOS.h"
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
+#include "einvoice_admin/ui/TFCOMPLEMENTOS.h"
 #include "einvoice_admin/ui/TFFAC_ELEC_EXTRADATA.h"
+#include "einvoice_admin/ui/TFREL_CFDI.h"
 #include "platform/ui/UiMessages.h"
 #include "sales/rules/TVENTAD.h"
 #include <QGridLayout>
@@ -172,11 +174,25 @@ QWidget* TFFIXDOCTO::buildLinks()
     row->addStretch();
     LCOMPLEMENTOSPAGO->setEnabled(false);
 
-    // The related-CFDI and INE editors are not part of this program yet.
-    connect(LRELACION, &QPushButton::clicked, this,
-            [this] { ui::info("NO DISPONIBLE TODAVIA: RELACION DE CFDI", this); });
-    connect(LCOMPLEMENTOS, &QPushButton::clicked, this,
-            [this] { ui::info("NO DISPONIBLE TODAVIA: COMPLEMENTOS", this); });
+    connect(LRELACION, &QPushButton::clicked, this, [this] {
+        ui::guarded(this, [this] {
+            TFREL_CFDI editor(this);
+            editor.FIND_DATOS(1, NDOC, IDVENTA, SERIE);
+            editor.SET_FOL_SALIDA_VENTA(VENTAGRAL.VFOL_SAL);
+            editor.EDRELCFDI_->setText(EDc_TipoRelacion->text());
+            editor.ST_DESC_REL_CFDI_->setText(STc_TipoRelacion->text());
+            editor.EDRELCFDI_->setEnabled(false);
+            editor.exec();
+        });
+    });
+    connect(LCOMPLEMENTOS, &QPushButton::clicked, this, [this] {
+        ui::guarded(this, [this] {
+            TFCOMPLEMENTOS editor(this);
+            editor.SETFOLSAL(FOL_SAL);
+            editor.INI_SET_DATA(FOL_SAL);
+            editor.exec();
+        });
+    });
     connect(LCOMPLEMENTOSPAGO, &QPushButton::clicked, this, [this] {
         ui::guarded(this, [this] {
             TFADMCOMPLEPAGOS editor(this);

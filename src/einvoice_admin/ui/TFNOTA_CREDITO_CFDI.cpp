@@ -5,6 +5,7 @@
 #include "core/rules/TDMod.h"
 #include "einvoice_admin/rules/RelatedDocumentBalance.h"
 #include "einvoice_admin/ui/CfdiSaleScreen.h"
+#include "einvoice_admin/ui/TFREL_CFDI.h"
 #include "platform/ui/UiMessages.h"
 #include <QComboBox>
 #include <QGridLayout>
@@ -57,11 +58,15 @@ void TFNOTA_CREDITO_CFDI::FormCreate()
     }
     grid->addWidget(LFACORIGINAL, 0, 3, 2, 1);
     static_cast<QHBoxLayout*>(Panel7->layout())->addWidget(box);
-    // The related-CFDI editor is not part of this program yet: "DOC. REL." says so, then reads
-    // the relations the exit folio has.
+    // "DOC. REL.": the related-CFDI editor of the note's exit folio.
     connect(LFACORIGINAL, &QPushButton::clicked, this, [this] {
-        notYet(LFACORIGINAL->text());
-        ui::guarded(this, [this] { REFRESH_SALDO(); });
+        ui::guarded(this, [this] {
+            TFREL_CFDI editor(this);
+            editor.SET_FOL_SAL(get_folio_salida());
+            editor.FIND_DATOS(0, 0, 0, QString());
+            editor.exec();
+            REFRESH_SALDO();
+        });
     });
     detailLines()->afterPost = [this](EditGridModel&) {
         ACTULIZAR_VENTAS();

@@ -7,7 +7,10 @@
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/TGridModel.h"
 #include "core/ui/grid/EditGridModel.h"
+#include "einvoice_admin/ui/TFADMCOMPLEPAGOS.h"
+#include "einvoice_admin/ui/TFCOMPLEMENTOS.h"
 #include "einvoice_admin/ui/TFFIXDOCTO.h"
+#include "einvoice_admin/ui/TFREL_CFDI.h"
 #include "platform/ui/UiMessages.h"
 #include "support/CfdiChecker.h"
 #include "support/PrintTo.h"
@@ -236,6 +239,17 @@ TEST_F(DocumentCorrectionScreen, ThePaymentComplementLinkIsForPaymentDocuments)
     open(31, 10);
     EXPECT_TRUE(screen->LCOMPLEMENTOSPAGO->isEnabled());
     EXPECT_EQ(screen->GET_FOL_SAL(), 531);
+
+    // Each link opens its editor.
+    QStringList opened;
+    onNextModal<TFADMCOMPLEPAGOS>([&](TFADMCOMPLEPAGOS* e) { opened << QString::number(e->GET_FOL_SALP()); });
+    screen->LCOMPLEMENTOSPAGO->click();
+    onNextModal<TFREL_CFDI>([&](TFREL_CFDI* e) { opened << e->EDRELCFDI_->text(); });
+    screen->EDc_TipoRelacion->setText("04");
+    screen->LRELACION->click();
+    onNextModal<TFCOMPLEMENTOS>([&](TFCOMPLEMENTOS*) { opened << "INE"; });
+    screen->LCOMPLEMENTOS->click();
+    EXPECT_EQ(opened, QStringList({"531", "04", "INE"})) << messages.join('|').toStdString();
 }
 
 // A-31 corrected (product key and taxes) is stamped afterwards as a valid CFDI 4.0.
