@@ -20,6 +20,8 @@
 #include "finance/ui/TFCGASTOS.h"
 #include "finance/ui/TFCTAS_GASTOS.h"
 #include "finance/ui/TFDOCTO.h"
+#include "finance/ui/TFDOCTOSXPAGAR.h"
+#include "finance/ui/TFPAGO_COM.h"
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "finance/ui/TFCAN_FAC.h"
 #include "finance/ui/TFCRECEP_PAGO.h"
@@ -59,6 +61,7 @@
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
 #include "reports/print/TFQRPAGO_CFDI.h"
 #include "reports/print/TFQRNR_GRAL.h"
+#include "reports/print/PayablesTicket.h"
 #include "reports/print/TFQRUSERQR.h"
 #include "reports/print/TFQR_CFDI_3_3_TICKET.h"
 #include "reports/print/TFQR_CFDI_4_0_TICKET.h"
@@ -155,6 +158,8 @@ void registerScreens()
     TFormRegistry::registerForm("TFCPRINTERS", [](QWidget* owner) { return new TFCPRINTERS(owner); });
     TFormRegistry::registerForm("TFDOCTO", [](QWidget* owner) { return new TFDOCTO(owner); });
     TFormRegistry::registerForm("TFRECEP_PAGO", [](QWidget* owner) { return new TFRECEP_PAGO(owner); });
+    TFormRegistry::registerForm("TFPAGO_COM", [](QWidget* owner) { return new TFPAGO_COM(owner); });
+    TFormRegistry::registerForm("TFDOCTOSXPAGAR", [](QWidget* owner) { return new TFDOCTOSXPAGAR(owner); });
     TFormRegistry::registerForm("TFCAP_FAC", [](QWidget* owner) { return new TFCAP_FAC(owner); });
     TFormRegistry::registerForm("TFPermisosxPV", [](QWidget* owner) { return new TFPermisosxPV(owner); });
     TFormRegistry::registerForm("TFCOTIZACIONES", [](QWidget* owner) { return new TFCOTIZACIONES(owner); });
@@ -249,6 +254,8 @@ void registerScreens()
 void registerReportForms()
 {
     ReportClasses::registerClass("TFQRUSERQR", [] { return std::make_unique<TFQRUSERQR>(); });
+    ReportClasses::registerClass("TFQRTICKET_DET_PAGO_COMPRA",
+                                 [] { return std::make_unique<TFQRTICKET_DET_PAGO_COMPRA>(); });
     ReportClasses::registerClass("TQRCOT3", [] { return std::make_unique<TQRCOT3>(); });
     ReportClasses::registerClass("TQRCOT_TICKET", [] { return std::make_unique<TQRCOT_TICKET>(); });
     ReportClasses::registerClass("TFQR_TICKET_SUPER", [] { return std::make_unique<TFQR_TICKET_SUPER>(); });
