@@ -111,7 +111,8 @@ TFDOCTOSXPAGAR::TFDOCTOSXPAGAR(QWidget* parent) : Tfwingen2(parent)
     SGMATERIAL->verticalHeader()->hide();
     SGMATERIAL->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SGMATERIAL->setSelectionMode(QAbstractItemView::SingleSelection);
-    const int widths[kColumns] = {25, 190, 80, 45, 60, 70, 75};
+    SGMATERIAL->verticalHeader()->setDefaultSectionSize(SGMATERIAL->fontMetrics().height() + 6);
+    const int widths[kColumns] = {25, 160, 70, 40, 55, 60, 65};
     for (int c = 0; c < kColumns; ++c)
         SGMATERIAL->setColumnWidth(c, widths[c]);
     SGMATERIAL->setCurrentCell(0, 0);

@@ -158,7 +158,8 @@ TFPAGO_COM::TFPAGO_COM(QWidget* parent) : Tfwingen2(parent)
     paymentLayout->addLayout(form, 1);
     PageControl1->addTab(payment, "GENERAR PAGO");
     layout->addWidget(PageControl1, 1);
-    DBGrid2->setMinimumHeight(170);
+    DBGrid2->setMinimumSize(720, 170);
+    DBGrid3->setMinimumWidth(380);
     DBGrid1->setMinimumHeight(110);
     resize(940, 580);
 

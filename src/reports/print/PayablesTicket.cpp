@@ -22,8 +22,8 @@ TFQRTICKET_DET_PAGO_COMPRA::TFQRTICKET_DET_PAGO_COMPRA()
              rollPaper(),
              7,
              {{"FACTURA", 0, 50, false}, {"FECHA", 52, 110, false}, {"CARGO", 164, 68, true}, {"ABONO", 234, 64, true}},
-             {{"", "FECHA", "CARGO", ""}, "CARGO"},
-             {{"", "FECHA", "", "ABONO"}, "ABONO"},
+             {{"", "FECHA", "IMPORTE", ""}, "IMPORTE"},
+             {{"", "FECHA", "", "IMPORTE"}, "IMPORTE"},
              "PROV",
              false,
              false,
@@ -36,8 +36,7 @@ void TFQRTICKET_DET_PAGO_COMPRA::print_(const QString& VFOLIO, const QString& VP
     PrintItems::itemOf<rpt::Label>(report(), "QRLTITULO").caption = "CONSULTA DE FACTURA " + VFOLIO.trimmed();
     // A supplier that is not found prints no name.
     open(CONN,
-         "SELECT P.FECHA,P.TIPO_MOV,CASE WHEN P.TIPO_MOV=1 THEN P.IMPORTE END CARGO,"
-         "CASE WHEN P.TIPO_MOV=2 THEN P.IMPORTE END ABONO,PR.NOMBRE "
+         "SELECT P.FECHA,P.TIPO_MOV,P.IMPORTE,PR.NOMBRE "
          "FROM PAGOS_COMPRAS P LEFT JOIN PROVEEDOR PR ON PR.CVE_PROV=P.ID_PROV AND PR.CIA=P.CIA "
          "WHERE P.CIA=:VCIA AND P.TIPO_DOC IN (1, 3) AND P.FACTURA=:VFOL AND P.ID_PROV=:VPROV "
          "ORDER BY P.FECHA,P.TIPO_MOV",
