@@ -68,7 +68,10 @@
 #include "reports/print/CashCutPrintouts.h"
 #include "reports/print/TQRCOT3.h"
 #include "reports/ui/TFCPRINTERS.h"
+#include "reports/ui/TFCOSTOS.h"
+#include "reports/ui/TFCVentasGralXCliente.h"
 #include "reports/ui/TFQRUsers.h"
+#include "reports/ui/TFVENTASXVENDEDOR.h"
 #include "sales/rules/SaleFollowUps.h"
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCOBROVENTA.h"
@@ -155,6 +158,10 @@ void registerScreens()
     TFormRegistry::registerForm("TFMATPROV", [](QWidget* owner) { return new TFmatprov(owner); });
     TFormRegistry::registerForm("Tfuser", [](QWidget* owner) { return new Tfuser(owner); });
     TFormRegistry::registerForm("TFQRUsers", [](QWidget* owner) { return new TFQRUsers(owner); });
+    TFormRegistry::registerForm("TFCOSTOS", [](QWidget* owner) { return new TFCOSTOS(owner); });
+    TFormRegistry::registerForm("TFCVentasGralXCliente",
+                                [](QWidget* owner) { return new TFCVentasGralXCliente(owner); });
+    TFormRegistry::registerForm("TFVENTASXVENDEDOR", [](QWidget* owner) { return new TFVENTASXVENDEDOR(owner); });
     TFormRegistry::registerForm("TFCPRINTERS", [](QWidget* owner) { return new TFCPRINTERS(owner); });
     TFormRegistry::registerForm("TFDOCTO", [](QWidget* owner) { return new TFDOCTO(owner); });
     TFormRegistry::registerForm("TFRECEP_PAGO", [](QWidget* owner) { return new TFRECEP_PAGO(owner); });

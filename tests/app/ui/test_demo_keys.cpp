@@ -112,6 +112,12 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"VSUBTIT", "filter dictionary of the journal printouts"},
     {"ID_CTA_MAYOR", "a month row of the yearly journal printout"},
     {"DESC_CTA_MAYOR", "a month row of the yearly journal printout"},
+    // Keys of the rows of the sales-by-customer search.
+    {"CLIENTE", "a row of the sales-by-customer search"},
+    {"FECHA_V", "a row of the sales-by-customer search"},
+    {"TIPO_DOC", "a row of the sales-by-customer search"},
+    {"SERIE", "a row of the sales-by-customer search"},
+    {"NUM_VENTAS", "a row of the sales-by-customer search"},
 };
 
 // One literal key passed to a reader somewhere in the sources.
