@@ -22,6 +22,7 @@
 #include "finance/ui/TFDOCTO.h"
 #include "finance/ui/TFDOCTOSXPAGAR.h"
 #include "finance/ui/TFPAGO_COM.h"
+#include "finance/ui/TFREPORT_CONTA.h"
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "finance/ui/TFCAN_FAC.h"
 #include "finance/ui/TFCRECEP_PAGO.h"
@@ -167,6 +168,7 @@ void registerScreens()
     TFormRegistry::registerForm("TFRECEP_PAGO", [](QWidget* owner) { return new TFRECEP_PAGO(owner); });
     TFormRegistry::registerForm("TFPAGO_COM", [](QWidget* owner) { return new TFPAGO_COM(owner); });
     TFormRegistry::registerForm("TFDOCTOSXPAGAR", [](QWidget* owner) { return new TFDOCTOSXPAGAR(owner); });
+    TFormRegistry::registerForm("TFREPORT_CONTA", [](QWidget* owner) { return new TFREPORT_CONTA(owner); });
     TFormRegistry::registerForm("TFCAP_FAC", [](QWidget* owner) { return new TFCAP_FAC(owner); });
     TFormRegistry::registerForm("TFPermisosxPV", [](QWidget* owner) { return new TFPermisosxPV(owner); });
     TFormRegistry::registerForm("TFCOTIZACIONES", [](QWidget* owner) { return new TFCOTIZACIONES(owner); });
