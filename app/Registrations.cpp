@@ -63,6 +63,7 @@
 #include "reports/print/TFQRPAGO_CFDI.h"
 #include "reports/print/TFQRNR_GRAL.h"
 #include "reports/print/PayablesTicket.h"
+#include "reports/print/StockReports.h"
 #include "reports/print/TFQRUSERQR.h"
 #include "reports/print/TFQR_CFDI_3_3_TICKET.h"
 #include "reports/print/TFQR_CFDI_4_0_TICKET.h"
@@ -265,6 +266,12 @@ void registerReportForms()
     ReportClasses::registerClass("TFQRUSERQR", [] { return std::make_unique<TFQRUSERQR>(); });
     ReportClasses::registerClass("TFQRTICKET_DET_PAGO_COMPRA",
                                  [] { return std::make_unique<TFQRTICKET_DET_PAGO_COMPRA>(); });
+    ReportClasses::registerClass("TFMAXIMOS", [] { return std::make_unique<TFMAXIMOS>(); });
+    ReportClasses::registerClass("TFMINIMOS", [] { return std::make_unique<TFMINIMOS>(); });
+    ReportClasses::registerClass("TFQRPRODXPROV", [] { return std::make_unique<TFQRPRODXPROV>(); });
+    ReportClasses::registerClass("TFQRENT_MAT", [] { return std::make_unique<TFQRENT_MAT>(); });
+    ReportClasses::registerClass("TFQRINVEN", [] { return std::make_unique<TFQRINVEN>(); });
+    ReportClasses::registerClass("TFQRINVPRODXALM", [] { return std::make_unique<TFQRINVPRODXALM>(); });
     ReportClasses::registerClass("TQRCOT3", [] { return std::make_unique<TQRCOT3>(); });
     ReportClasses::registerClass("TQRCOT_TICKET", [] { return std::make_unique<TQRCOT_TICKET>(); });
     ReportClasses::registerClass("TFQR_TICKET_SUPER", [] { return std::make_unique<TFQR_TICKET_SUPER>(); });
