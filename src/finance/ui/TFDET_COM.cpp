@@ -3,76 +3,58 @@
 #include "core/base/TCON_DB.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TGridModel.h"
-#include "finance/data/TCTAXPAG.h"
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QTableView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-const QString kMoney = "###,###,###.00";
-}
-
-TFDET_COM::TFDET_COM(QWidget* parent) : QDialog(parent)
+TFDET_COM::TFDET_COM(QWidget* parent) : TFDETFAC({}, 0, 1, parent)
 {
     setWindowTitle("DETALLE COMPRA PROVEEDOR");
-    VCONN = TDMod::current().newConnection();
-    auto* layout = new QVBoxLayout(this);
-    PROVEEDOR = new QLabel;
-    LDOC = new QLabel;
-    QFont bold = LDOC->font();
-    bold.setBold(true);
-    LDOC->setFont(bold);
-    layout->addWidget(PROVEEDOR);
-    layout->addWidget(LDOC);
-    GRID = new TGridModel(this);
+    PROVEEDOR = new QLineEdit;
+    PROVEEDOR->setReadOnly(true);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, PROVEEDOR);
     GRID->setColumns({{"CTRL", "CTRL", 40, {}},
-                      {"PRODUCTO", "PRODUCTO", 90, {}},
-                      {"NOMBRE", "NOMBRE", 260, {}},
+                      {"PRODUCTO", "PRODUCTO", 80, {}},
+                      {"NOMBRE", "NOMBRE", 280, {}},
                       {"DESC_UNI", "DESC_UNI", 80, {}},
                       {"N_CAJAS", "N_CAJAS", 60, {}},
                       {"CANTIDAD", "CANTIDAD", 70, {}},
-                      {"PRECIO", "PRECIO", 80, kMoney},
+                      {"PRECIO", "PRECIO", 90, "###,###,###.00"},
                       {"T", "$", 20, {}},
-                      {"TOTAL", "TOTAL", 90, kMoney}});
-    DBG = new QTableView;
-    TGridModel::setUp(DBG, GRID, false);
-    layout->addWidget(DBG, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(new QLabel("TOTAL"));
-    LTOT = new QLabel("0");
-    bottom->addWidget(LTOT);
-    layout->addLayout(bottom);
-    resize(900, 500);
-}
-
-TFDET_COM::~TFDET_COM()
-{
-    GRID->clear();
-    try {
-        if (VCONN->DB_)
-            TCON_DB::CLOSE_CONN(VCONN.get());
-    } catch (...) {  // the window goes away whatever the server answers
-    }
+                      {"TOTAL", "TOTAL", 100, "###,###,###.00"}});
+    BETIQUETA->hide();
 }
 
 void TFDET_COM::fill(const QString& VFOL, const QString& VPROV)
 {
-    db::Query q;
-    VCONN->SET_PROPERTIES(q);
-    q.setSQL("select nombre from proveedor where cia=:vcia and cve_prov=:vprov");
-    q.bind("vcia", TDMod::current().CIA).bind("vprov", VPROV);
-    q.open();
-    PROVEEDOR->setText(q.eof() ? QString() : q.field(0).asString().trimmed());
-    q.close();
-    const TListMapString lines = TCTAXPAG::GET_DETAIL_COMPRA(VFOL, VPROV, *VCONN);
-    GRID->setRows(lines);
-    double total = 0;
-    for (const TMapString& line : lines)
-        total += line.value("TOTAL").toDouble();
-    LTOT->setText(formatFloat("###,###.00", total));
-    LDOC->setText("FACTURA No. " + VFOL);
+    const int cia = TDMod::current().CIA;
+    db::Query name;
+    VCONN->SET_PROPERTIES(name);
+    name.setSQL("select nombre from proveedor where cia=:vcia and cve_prov=:vprov");
+    name.bind("vcia", cia).bind("vprov", VPROV);
+    name.open();
+    PROVEEDOR->setText(name.eof() ? QString() : name.field("NOMBRE").asString().trimmed());
+
+    GRID->releaseQuery();
+    lines_.close();
+    VCONN->SET_PROPERTIES(lines_);
+    lines_.setSQL("select det.cia,det.ctrl,det.cajas as N_CAJAS ,'$' as T ,det.prod as producto, "
+                  "det.cantidad,det.precio,det.total,det.NOMBRE,U.descripcion DESC_UNI,'' DESC_DET  from DET_COMPRA "
+                  "DET left join unidad u on det.UNIDAD = u.CVE_UNIDAD  where det.cia=:vcia  and det.prov=:VPROV and "
+                  "dET.factura=:VFAC ORDER BY det.ctrl");
+    lines_.bind("vcia", cia).bind("VPROV", VPROV).bind("VFAC", VFOL);
+    lines_.open();
+    GRID->setQuery(&lines_);
+
+    db::Query total;
+    VCONN->SET_PROPERTIES(total);
+    total.setSQL("select sum(total) TOTAL from DET_COMPRA where cia=:vcia and prov=:VPROV and factura=:VFAC");
+    total.bind("vcia", cia).bind("VPROV", VPROV).bind("VFAC", VFOL);
+    total.open();
+    TOTAL->setText(formatFloat("###,###.00", total.field("TOTAL").asDouble()));
+    TITULO->setText("FACTURA No. " + VFOL);
+    BETIQUETA->hide();
 }
 
 void TFDET_COM::LOAD_FORM(const QString& VFOL, const QString& VPROV)

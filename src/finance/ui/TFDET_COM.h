@@ -1,31 +1,18 @@
 #pragma once
-#include <QDialog>
-#include <memory>
+#include "core/ui/TFDETFAC.h"
 
-class QLabel;
-class QTableView;
-class TCON_DB;
-class TGridModel;
+class QLineEdit;
 
-// "DETALLE COMPRA PROVEEDOR": the lines of one supplier invoice with their total, read on a
-// connection of its own that lives as long as the window.
-class TFDET_COM : public QDialog {
+// "DETALLE COMPRA PROVEEDOR": the lines of one supplier invoice with their total and the
+// supplier's name above them, on the document-detail window.
+class TFDET_COM : public TFDETFAC {
     Q_OBJECT
 public:
     explicit TFDET_COM(QWidget* parent = nullptr);
-    ~TFDET_COM() override;
-
-    // Fills the window for the supplier's invoice.
-    void fill(const QString& VFOL, const QString& VPROV);
-    // Fills it and shows it modally.
+    // Fills the window with invoice VFOL of supplier VPROV and shows it modally.
     void LOAD_FORM(const QString& VFOL, const QString& VPROV);
+    // The same filling without showing.
+    void fill(const QString& VFOL, const QString& VPROV);
 
-    QLabel* PROVEEDOR;
-    QLabel* LDOC;
-    QTableView* DBG;
-    TGridModel* GRID;
-    QLabel* LTOT;
-
-private:
-    std::unique_ptr<TCON_DB> VCONN;
+    QLineEdit* PROVEEDOR;
 };

@@ -9,7 +9,7 @@
 #include "finance/ui/TFDOCTOSXPAGAR.h"
 #include "finance/ui/TFPAGO_COM.h"
 #include "platform/report/ReportOutput.h"
-#include "reports/print/PayablesTicket.h"
+#include "reports/print/PayablesPrintouts.h"
 #include "reports/print/ReportForm.h"
 #include "support/TestTools.h"
 #include "support/TestUi.h"
@@ -233,9 +233,9 @@ TEST_F(SupplierScreensTest, ACreditNoteIsItemisedValidatedAndSavedAgainstTheSele
     onNextModal<TFDET_COM>([&shown](TFDET_COM* d) {
         shown = true;
         EXPECT_EQ(d->windowTitle(), "DETALLE COMPRA PROVEEDOR");
-        EXPECT_EQ(d->LDOC->text(), "FACTURA No. F-9");
+        EXPECT_EQ(d->TITULO->text(), "FACTURA No. F-9");
         EXPECT_EQ(d->PROVEEDOR->text(), "LACTEOS DEL NORTE");
-        EXPECT_EQ(d->LTOT->text(), "120.00");
+        EXPECT_EQ(d->TOTAL->text(), "120.00");
     });
     s->verCompra();
     EXPECT_TRUE(shown);
