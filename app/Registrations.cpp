@@ -63,7 +63,11 @@
 #include "reports/print/SalesPrintouts.h"
 #include "reports/print/TFQRFAC_CFDI.h"
 #include "reports/print/TFQRFAC_CFDI_3_3.h"
+#include "reports/print/TFQRFAC_CFDI_3_3_CP.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
+#include "reports/print/TFQRFAC_CFDI_CE.h"
+#include "reports/print/TFQRFAC_CFDI_CP_4_0V2.h"
+#include "reports/print/TFQRFAC_NC_CFDI_3_3.h"
 #include "reports/print/TFQRPAGO_CFDI.h"
 #include "reports/print/TFQRNR_GRAL.h"
 #include "reports/print/StockReports.h"
@@ -301,6 +305,10 @@ void registerReportForms()
     ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<TFQRFAC_CFDI_4_0>(); });
     ReportClasses::registerClass("TFQRFAC_CFDI_3_3", [] { return std::make_unique<TFQRFAC_CFDI_3_3>(); });
     ReportClasses::registerClass("TFQRFAC_CFDI_3_3_V2", [] { return std::make_unique<TFQRFAC_CFDI_3_3_V2>(); });
+    ReportClasses::registerClass("TFQRFAC_NC_CFDI_3_3", [] { return std::make_unique<TFQRFAC_NC_CFDI_3_3>(); });
+    ReportClasses::registerClass("TFQRFAC_CFDI_3_3_CP", [] { return std::make_unique<TFQRFAC_CFDI_3_3_CP>(); });
+    ReportClasses::registerClass("TFQRFAC_CFDI_CP_4_0V2", [] { return std::make_unique<TFQRFAC_CFDI_CP_4_0V2>(); });
+    ReportClasses::registerClass("TFQRFAC_CFDI_CE", [] { return std::make_unique<TFQRFAC_CFDI_CE>(); });
     // The printed CFDI 3.2 invoice and payment receipt.
     ReportClasses::registerClass("TFQRFAC_CFDI", [] { return std::make_unique<TFQRFAC_CFDI>(); });
     ReportClasses::registerClass("TFQRPAGO_CFDI", [] { return std::make_unique<TFQRPAGO_CFDI>(); });
