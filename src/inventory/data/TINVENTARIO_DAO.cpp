@@ -321,7 +321,9 @@ void TINVENTARIO_DAO::FIND_INVEN_DET(int VSTATUS_PROD, const QString& VMARCA, co
         sql += " AND M.CVE_MARCA=:VCVE_MARCA";
     if (VCLAS != TODOS)
         sql += " AND M.ID_CLASIFICACION=:VID_CLASIFICACION";
-    sql += VMARCA != TODOS ? " ORDER BY CVE_MARCA,ma.unidad DESC,MA.nombre " : " ORDER BY M.nombre ";
+    // Each product's presentations stay together, largest first, as the stock breakdown takes them.
+    sql += VMARCA != TODOS ? " ORDER BY CVE_MARCA,M.nombre,M.material,MA.factor_conv DESC "
+                           : " ORDER BY M.nombre,M.material,MA.factor_conv DESC ";
     VIBQ.close();
     VCONN.SET_PROPERTIES(VIBQ);
     VIBQ.setSQL(sql);
