@@ -21,6 +21,9 @@
 #include "finance/ui/TFCGASTOS.h"
 #include "finance/ui/TFCTAS_GASTOS.h"
 #include "finance/ui/TFDOCTO.h"
+#include "finance/ui/TFDOCTOSXPAGAR.h"
+#include "finance/ui/TFPAGO_COM.h"
+#include "finance/ui/TFREPORT_CONTA.h"
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "finance/ui/TFCAN_FAC.h"
 #include "finance/ui/TFCRECEP_PAGO.h"
@@ -71,6 +74,7 @@
 #include "reports/print/TFQRFAC_NC_CFDI_3_3.h"
 #include "reports/print/TFQRPAGO_CFDI.h"
 #include "reports/print/TFQRNR_GRAL.h"
+#include "reports/print/StockReports.h"
 #include "reports/print/TFQRUSERQR.h"
 #include "reports/print/TFQR_CFDI_3_3_TICKET.h"
 #include "reports/print/TFQR_CFDI_4_0_TICKET.h"
@@ -197,6 +201,9 @@ void registerScreens()
     TFormRegistry::registerForm("TFCPRINTERS", [](QWidget* owner) { return new TFCPRINTERS(owner); });
     TFormRegistry::registerForm("TFDOCTO", [](QWidget* owner) { return new TFDOCTO(owner); });
     TFormRegistry::registerForm("TFRECEP_PAGO", [](QWidget* owner) { return new TFRECEP_PAGO(owner); });
+    TFormRegistry::registerForm("TFPAGO_COM", [](QWidget* owner) { return new TFPAGO_COM(owner); });
+    TFormRegistry::registerForm("TFDOCTOSXPAGAR", [](QWidget* owner) { return new TFDOCTOSXPAGAR(owner); });
+    TFormRegistry::registerForm("TFREPORT_CONTA", [](QWidget* owner) { return new TFREPORT_CONTA(owner); });
     TFormRegistry::registerForm("TFCAP_FAC", [](QWidget* owner) { return new TFCAP_FAC(owner); });
     TFormRegistry::registerForm("TFPermisosxPV", [](QWidget* owner) { return new TFPermisosxPV(owner); });
     TFormRegistry::registerForm("TFCOTIZACIONES", [](QWidget* owner) { return new TFCOTIZACIONES(owner); });
@@ -315,6 +322,12 @@ void registerScreens()
 void registerReportForms()
 {
     ReportClasses::registerClass("TFQRUSERQR", [] { return std::make_unique<TFQRUSERQR>(); });
+    ReportClasses::registerClass("TFMAXIMOS", [] { return std::make_unique<TFMAXIMOS>(); });
+    ReportClasses::registerClass("TFMINIMOS", [] { return std::make_unique<TFMINIMOS>(); });
+    ReportClasses::registerClass("TFQRPRODXPROV", [] { return std::make_unique<TFQRPRODXPROV>(); });
+    ReportClasses::registerClass("TFQRENT_MAT", [] { return std::make_unique<TFQRENT_MAT>(); });
+    ReportClasses::registerClass("TFQRINVEN", [] { return std::make_unique<TFQRINVEN>(); });
+    ReportClasses::registerClass("TFQRINVPRODXALM", [] { return std::make_unique<TFQRINVPRODXALM>(); });
     ReportClasses::registerClass("TQRCOT3", [] { return std::make_unique<TQRCOT3>(); });
     ReportClasses::registerClass("TQRCOT_TICKET", [] { return std::make_unique<TQRCOT_TICKET>(); });
     ReportClasses::registerClass("TFQR_TICKET_SUPER", [] { return std::make_unique<TFQR_TICKET_SUPER>(); });

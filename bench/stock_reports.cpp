@@ -7,6 +7,7 @@
 #include "reports/print/LogisticsPrintouts.h"
 #include "reports/print/StockPrintouts.h"
 #include "support/ScaleBench.h"
+#include <QGuiApplication>
 
 namespace {
 
@@ -24,7 +25,9 @@ int readDetail(ReportForm& form, const QString& band)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The printouts measure their text, which needs the fonts of a GUI application.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     try {
         const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : bench::fiveYearCompany();
         const QString busiest = bench::ScaleCompany::busiestProduct(path);

@@ -369,6 +369,12 @@ TEST_F(PurchaseTest, PurchaseEntriesOfADateRangeNewestFirst)
     EXPECT_EQ(q.field("FACTURA").asString(), "F2");
     q.next();
     EXPECT_TRUE(q.eof());
+
+    // An invoice received at midnight of the first day is in the period.
+    datos.FEC_INI = QDate(2026, 3, 16);
+    TCTAXCOB::get_entrada_mat(q, datos);
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.field("FACTURA").asString(), "F2");
 }
 
 namespace {
