@@ -135,8 +135,15 @@
 #include "cfdi/rules/RouteCartaPorteService.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
 // Carta Porte and Comercio Exterior editors.
+#include "einvoice_admin/ui/TFAC_ELEC_ADM_CANCELAR.h"
 #include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
+#include "einvoice_admin/ui/TFANTICIPOS_CFDI.h"
+#include "einvoice_admin/ui/TFFacSinTimbres.h"
+#include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
+#include "einvoice_admin/ui/TFPAGOS_CFDI_2.h"
+#include "einvoice_admin/ui/TFRECEP_PAGO_CFDI.h"
+#include "einvoice_admin/ui/TFTRASLADOS.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
 #include "einvoice_admin/ui/TFCOMPLEMENTOS.h"
 #include "einvoice_admin/ui/TFREL_CFDI.h"
@@ -276,6 +283,18 @@ void registerScreens()
     TFormRegistry::registerForm("TFCOMISION", [](QWidget* owner) { return new TFCOMISION(owner); });
     // Carta Porte and Comercio Exterior editors.
     TFormRegistry::registerForm("TFCARTAPORTE_ADM", [](QWidget* owner) { return new TFCARTAPORTE_ADM(owner); });
+    // CFDI cancellation.
+    TFormRegistry::registerForm("TFAC_ELEC_ADM_CANCELAR",
+                                [](QWidget* owner) { return new TFAC_ELEC_ADM_CANCELAR(owner); });
+    // Cancelled invoices that were never stamped.
+    TFormRegistry::registerForm("TFFacSinTimbres", [](QWidget* owner) { return new TFFacSinTimbres(owner); });
+    // CFDI sale documents.
+    TFormRegistry::registerForm("TFPAGOS_CFDI_2", [](QWidget* owner) { return new TFPAGOS_CFDI_2(owner); });
+    TFormRegistry::registerForm("TFANTICIPOS_CFDI", [](QWidget* owner) { return new TFANTICIPOS_CFDI(owner); });
+    TFormRegistry::registerForm("TFNOTA_CREDITO_CFDI", [](QWidget* owner) { return new TFNOTA_CREDITO_CFDI(owner); });
+    TFormRegistry::registerForm("TFNOTA_CARGO_CFDI", [](QWidget* owner) { return new TFNOTA_CARGO_CFDI(owner); });
+    TFormRegistry::registerForm("TFRECEP_PAGO_CFDI", [](QWidget* owner) { return new TFRECEP_PAGO_CFDI(owner); });
+    TFormRegistry::registerForm("TFTRASLADOS", [](QWidget* owner) { return new TFTRASLADOS(owner); });
     // Consignment, service sales and service places.
     TFormRegistry::registerForm("TFVCONSIGNACION", [](QWidget* owner) { return new TFVCONSIGNACION(owner); });
     TFormRegistry::registerForm("TFCCONSIGNACION", [](QWidget* owner) { return new TFCCONSIGNACION(owner); });

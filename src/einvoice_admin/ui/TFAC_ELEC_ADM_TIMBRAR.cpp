@@ -1,4 +1,5 @@
 #include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
+#include "einvoice_admin/ui/TFFIXDOCTO.h"
 #include "cfdi/data/TEXTRADATADAO.h"
 #include "cfdi/data/TTIMBRE_LOGS_DAO.h"
 #include "cfdi/rules/TCartaPorteService.h"
@@ -367,8 +368,14 @@ void TFAC_ELEC_ADM_TIMBRAR::FSENDClick()
 
 void TFAC_ELEC_ADM_TIMBRAR::BBFIXClick()
 {
-    requiredRow();
-    ui::info("NO DISPONIBLE TODAVIA: FFIXDOCTO", this);
+    const TMapString row = requiredRow();
+    const int folio = row.value("FOLIO").toInt();
+    const int kind = row.value("TIPO_DOC").toInt();
+    const QString serie = row.value("SERIE").trimmed();
+    TFFIXDOCTO fix(this);
+    fix.SET_VAR(1, folio, kind, serie);
+    fix.FIND_DOC(1, folio, kind, serie, TDMod::current().PARAMS);
+    fix.exec();
 }
 
 void TFAC_ELEC_ADM_TIMBRAR::BitBtn2Click()

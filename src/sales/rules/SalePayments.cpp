@@ -19,6 +19,12 @@ void SalePayments::withoutDialog(int paymentType, double saleTotal, double excha
     venta.VPAGO_VALES = 0;
 }
 
+bool SalePayments::collects(int tipoDoc)
+{
+    constexpr int TRANSFER = 6;
+    return tipoDoc != TRANSFER;
+}
+
 SalePayments::Dialog SalePayments::dialogFor(bool cobroEfectivo, int saleKind, int paymentType, int tipoDoc)
 {
     if (cobroEfectivo)

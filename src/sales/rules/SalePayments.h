@@ -17,6 +17,10 @@ public:
     // and the vouchers apart.
     static void fromCashDialog(const CollectionResult& collection, double exchangeRate, TVENTAGRAL& venta);
 
+    // Whether a document of that kind collects anything: a transfer is stored at total 0 and
+    // collects nothing, whatever its lines are worth on the screen.
+    static bool collects(int tipoDoc);
+
     // The collection dialog a save opens: with "COBRO_EFECTIVO" the cash dialog for a cash sale
     // of payment type 0; without it the payment-lines dialog for invoices and tickets.
     enum class Dialog { None, Cash, PaymentLines };

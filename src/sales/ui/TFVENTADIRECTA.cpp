@@ -134,7 +134,7 @@ CollectionResult TFVENTADIRECTA::collect()
 {
     TDMod& dm = dataModule();
     TVENTAGRAL& v = gathered.venta;
-    const bool cobroEfectivo = setting("COBRO_EFECTIVO");
+    const bool cobroEfectivo = setting("COBRO_EFECTIVO") && SalePayments::collects(v.vtipo_doc);
     const double amount = SalePayments::amountToCollect(totals.total);
     CollectionResult result;
     switch (SalePayments::dialogFor(cobroEfectivo, v.VID_CRED_O_CONTADO, v.VTIPO_PAGO, v.vtipo_doc)) {

@@ -584,11 +584,7 @@ void TFVENTASGRAL::connectHandlers()
         });
     });
     connect(ST_EXTRADATA, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { EXTRADATOSClick(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] {
-        if (!comercioExteriorScreen())
-            return notYet(Button1->text());
-        ui::guarded(this, [this] { comercioExteriorScreen()(get_folio_salida(), selectedCustomer(), *conn_, this); });
-    });
+    connect(Button1, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { Button1Click(); }); });
 
     on(BBGENERAR, &QPushButton::clicked, &TFVENTASGRAL::GENERAR_VENTAYFOCUSONCB);
     on(BBDEL, &QPushButton::clicked, &TFVENTASGRAL::DEL_ITEM);
@@ -1324,6 +1320,27 @@ void TFVENTASGRAL::barcodeEnter()
     dm.MATERIA_SEL.CLEAR_MATERIA();
     dm.LISTA_MATERIA_SEL.clear();
     ED_COD_BAR->clear();
+}
+
+void TFVENTASGRAL::Button1Click()
+{
+    if (!comercioExteriorScreen())
+        return notYet(Button1->text());
+    comercioExteriorScreen()(get_folio_salida(), selectedCustomer(), *conn_, this);
+}
+
+void TFVENTASGRAL::addProductByCode(const QString& code)
+{
+    ED_COD_BAR->setText(code);
+    TFVENTASGRAL::barcodeEnter();
+    ED_COD_BAR->clear();
+}
+
+void TFVENTASGRAL::chooseCurrency(const QString& id)
+{
+    for (int i = 0; i < currencies_.LIST_CVE.size(); ++i)
+        if (currencies_.LIST_CVE[i].trimmed() == id)
+            return CB_MONEDA->setCurrentIndex(i);
 }
 
 void TFVENTASGRAL::find_producto()

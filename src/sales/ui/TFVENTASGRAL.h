@@ -81,7 +81,8 @@ public:
 
     // The sale in progress: its exit folio, lines and totals.
     void GENERAR_VENTA();
-    void GENERAR_VENTAYFOCUSONCB();
+    // "GENERAR (F6)": a new document; the document screens add their default lines after it.
+    virtual void GENERAR_VENTAYFOCUSONCB();
     // Writes the pre-sale row of the exit folio from the customer, profile, sale kind and promotion.
     void save_preventa();
     // With a sale with lines open: the cancel permission (when it is counted) and the question;
@@ -269,12 +270,21 @@ protected:
     int saleKindIndex() const;
     int priceIndex() const;
     void showCompanyPicture();
+    // "COMERCIO EXTERIOR": the sale's foreign-trade complement, modally.
+    virtual void Button1Click();
+    // Enter in the barcode box: the product typed (or searched) becomes a line.
+    virtual void barcodeEnter();
+    // A line of the product with that code, as if it were typed in the barcode box.
+    void addProductByCode(const QString& code);
+    // The currency entry of that id is chosen.
+    void chooseCurrency(const QString& id);
+    const TLIST_DATOS_CVE& customers() const { return customers_; }
+    const TLIST_DATOS_CVE& currencies() const { return currencies_; }
 
 private:
     void buildLayout();
     void setUpGrids();
     bool openExistingFolio();
-    void barcodeEnter();
     bool folioKey(QKeyEvent* key);
     void showProductPicture();
     void showGrouped(const TListMapString& rows);

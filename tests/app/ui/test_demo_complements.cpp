@@ -2,6 +2,7 @@
 #include "cfdi/rules/TCartaPorteService.h"
 #include "cfdi/ui/TFADENDA.h"
 #include "core/base/TCON_DB.h"
+#include "einvoice_admin/ui/TFAC_ELEC_ADM_CANCELAR.h"
 #include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
@@ -37,6 +38,37 @@ TEST(DemoComplements, TheCartaPorteEditorOpensFromItsMenuItem)
     ASSERT_NE(editor, nullptr) << demo.messages.join('|').toStdString();
     EXPECT_EQ(editor->windowTitle(), "CARTA PORTE ADMINISTRACIÓN");
     EXPECT_EQ(unreachableControls(window), QStringList()) << unreachableControls(window).join('|').toStdString();
+}
+
+// The CFDI cancellation screen opens from "CANCELAR CFDI" and fits the main window's area.
+TEST(DemoComplements, TheCancellationScreenOpensFromItsMenuItem)
+{
+    DemoSession demo;
+    QMdiSubWindow* window = nullptr;
+    auto* screen = openedWindow<TFAC_ELEC_ADM_CANCELAR>(*demo.main, "TFAC_ELEC_ADM_CANCELAR", &window);
+    ASSERT_NE(screen, nullptr) << demo.messages.join('|').toStdString();
+    EXPECT_EQ(screen->windowTitle(), "FAC_ELEC_ADM_CANCELAR");
+    EXPECT_EQ(unreachableControls(window), QStringList()) << unreachableControls(window).join('|').toStdString();
+
+}
+
+// The CFDI document screens open from their menu items and fit the main window's area.
+TEST(DemoComplements, TheCfdiDocumentScreensOpenFromTheirMenuItems)
+{
+    DemoSession demo;
+    for (const char* item : {"TFNOTA_CREDITO_CFDI", "TFNOTA_CARGO_CFDI", "TFPAGOS_CFDI_2", "TFANTICIPOS_CFDI",
+                             "TFTRASLADOS", "TFFacSinTimbres", "TFRECEP_PAGO_CFDI"}) {
+        SCOPED_TRACE(item);
+        const int before = int(demo.main->childWindows().size());
+        demo.main->LLAMAR_FORM(item);
+        ASSERT_EQ(int(demo.main->childWindows().size()), before + 1) << demo.messages.join('|').toStdString();
+        QMdiSubWindow* window = demo.main->childWindows().last();
+        EXPECT_EQ(window->widget()->metaObject()->className(), QString(item));
+        // The line grids of the sale screen are hidden until a document starts.
+        for (const QString& control : unreachableControls(window))
+            EXPECT_TRUE(control.startsWith("QHeaderView:") || control.startsWith("QTableCornerButton:")) << control.toStdString();
+        window->close();
+    }
 }
 
 // The sale's "COMERCIO EXTERIOR" edits the exit folio's own complement: a Carta Porte row of

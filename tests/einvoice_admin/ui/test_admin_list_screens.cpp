@@ -5,6 +5,7 @@
 #include "cfdi/ui/TFADENDA.h"
 #include "core/ui/TGridModel.h"
 #include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
+#include "einvoice_admin/ui/TFFIXDOCTO.h"
 #include "einvoice_admin/ui/TFAC_ELEC_FIND.h"
 #include "einvoice_admin/ui/TFCOMPLEMENTOS.h"
 #include "einvoice_admin/ui/TFREL_CFDI.h"
@@ -430,6 +431,13 @@ TEST_F(AdminList, TheStampingScreenListsAnInvoicesTicketsAndExportsTheInvoices)
     EXPECT_EQ(folio, "14");
     EXPECT_LE(size.width(), 1024);
     EXPECT_LE(size.height(), 768);
+
+    // "CORREGIR" opens the correction of the row's document.
+    dmod->PARAMS.insert("DB_SAT", TestDb::satCopy("admin_list_fix"));
+    dmod->PARAMS.insert("IDREGIMEN_FISCAL", "601");
+    dmod->PARAMS.insert("REGIMEN_FISCAL", "GENERAL DE LEY");
+    QString corrected;
+    onNextModal<TFFIXDOCTO>([&](TFFIXDOCTO* fix) { corrected = fix->EDSERIE->text() + "-" + fix->EDFOLIO->text(); });
     s.BBFIX->click();
-    EXPECT_EQ(messages, QStringList{"NO DISPONIBLE TODAVIA: FFIXDOCTO"});
+    EXPECT_EQ(corrected, "A-14") << messages.join('|').toStdString();
 }

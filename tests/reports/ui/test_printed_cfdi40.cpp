@@ -134,9 +134,6 @@ protected:
                     {"FORMATO_FACTURA", "3"},
                     {"FORMATO_FECHA", "dd/mm/yyyy"}};
 
-        for (const char* row : {"('c_FormaPagoP', '01', 'Efectivo', NULL, '')",
-                                "('c_FormaPagoP', '03', 'Transferencia electrónica de fondos', NULL, '')"})
-            execCommitted(sat, QString("INSERT INTO CAT_SAT VALUES ") + row);
         exec("INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, VALOR, SIMBOLO, DESC_1, DESC_2, ID_MON_SAT, DESC_MON_SAT) "
              "VALUES (2, 'DOLAR', 17.5, 'US$', 'DOLARES', 'USD', 'USD', 'Dolar americano')");
         exec("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('URL_VERIFICAION_CFDI', 'ALL_MODULS', :U)",

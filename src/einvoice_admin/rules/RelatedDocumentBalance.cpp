@@ -1,0 +1,33 @@
+#include "einvoice_admin/rules/RelatedDocumentBalance.h"
+#include "cfdi/data/TCFDI_RELDAO.h"
+#include "core/base/TCON_DB.h"
+#include "finance/rules/TCTAXCOB.h"
+#include "sales/rules/TVENTAD.h"
+
+namespace {
+constexpr int COMPANY = 1;
+}
+
+std::optional<RelatedDocumentBalance::Documento> RelatedDocumentBalance::firstRelated(int folSal, TCON_DB& conn)
+{
+    const std::unique_ptr<db::Query> q = TCFDI_RELDAO::GET_FOLIOS_REL_BY_FOLSAL(conn, folSal);
+    if (q->eof())
+        return std::nullopt;
+    return Documento{q->field("TIPO_CFDI").asInt(), q->field("FOLIO_CFDI").asInt(),
+                     q->field("SERIE_CFDI").asString().trimmed()};
+}
+
+void RelatedDocumentBalance::copyLines(const Documento& related, int folSalNota, TCON_DB& conn)
+{
+    const TVENTAGRAL sale = TVENTAD::LOAD_VENTA_GRAL(related.serie, related.folio, related.tipoDoc, COMPANY, conn);
+    TVENTAD::DO_COPY_SAL_VENTA(COMPANY, sale.VFOL_SAL, folSalNota, conn);
+    TVENTAD::DO_COPY_SAL_VENTA_DETALLE(COMPANY, sale.VFOL_SAL, folSalNota, conn);
+}
+
+RelatedDocumentBalance::Saldo RelatedDocumentBalance::balance(const Documento& related, double totalNota, TCON_DB& conn)
+{
+    TCTAXCOB cxc(conn, COMPANY);
+    double cargo = 0, abono = 0, saldo = 0;
+    cxc.GET_SALDO_VTA(COMPANY, related.tipoDoc, related.folio, related.serie, cargo, abono, saldo);
+    return {cargo, abono + totalNota, saldo - totalNota};
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+class TCON_DB;
+
+// The first document a credit note relates to through its CFDI, its lines as the note's
+// starting lines, and its balance once the note applies.
+class RelatedDocumentBalance {
+public:
+    struct Documento {
+        int tipoDoc = 0;
+        int folio = 0;
+        QString serie;
+    };
+    struct Saldo {
+        double cargo = 0;  // the document's amount
+        double abono = 0;  // paid, this note included
+        double saldo = 0;  // owed after this note
+    };
+    static inline const QString kSIN_DATOS = "SIN DATOS ORIGINALES...";
+
+    // The sale of the first CFDI related to the exit folio; none without a relation.
+    static std::optional<Documento> firstRelated(int folSal, TCON_DB& conn);
+    // The related document's lines (and their texts) copied into the note's exit folio; nothing
+    // is committed.
+    static void copyLines(const Documento& related, int folSalNota, TCON_DB& conn);
+    // Its receivable with the note's total applied.
+    static Saldo balance(const Documento& related, double totalNota, TCON_DB& conn);
+};

@@ -1,0 +1,134 @@
+#include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
+#include "core/base/FormatFloat.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TMANAGER_LIST.h"
+#include "core/rules/TDMod.h"
+#include "einvoice_admin/rules/RelatedDocumentBalance.h"
+#include "einvoice_admin/ui/CfdiSaleScreen.h"
+#include "einvoice_admin/ui/TFREL_CFDI.h"
+#include "platform/ui/UiMessages.h"
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString kMascara = "###,###,###.0";
+
+// The creation both notes share: the sale choices hidden but the payment form, the folio, the
+// relation type.
+void createNote(TFVENTASGRAL& screen, const QString& relation)
+{
+    hideSaleChoices(screen);
+    screen.cbformaPago->show();
+    screen.cbformaPago->setCurrentIndex(0);
+    screen.LOAD_FOLIO();
+    screen.EDRELCFDI->setText(relation);
+}
+
+}  // namespace
+
+TFNOTA_CREDITO_CFDI::TFNOTA_CREDITO_CFDI(QWidget* parent) : TFVENTADIR_MOD_PRE("TFNOTA_CREDITO_CFDI", parent)
+{
+    setWindowTitle("NOTA DE CREDITO CFDI");
+    FormCreate();
+}
+
+void TFNOTA_CREDITO_CFDI::FormCreate()
+{
+    TFVENTADIR_MOD_PRE::FormCreate();
+    createNote(*this, "01");
+    EDID_USOCFDI->setText("S01");
+    SET_DESC_USOCFDI();
+
+    auto* box = new QGroupBox("SALDO DOC. REL.");
+    auto* grid = new QGridLayout(box);
+    LCARGO = new QLabel("0.0");
+    LABONO = new QLabel("0.0");
+    LSALDO = new QLabel("0.0");
+    LFACORIGINAL = new QPushButton("DOC. REL.");
+    const QList<std::pair<QString, QLabel*>> labels{{"CARGO", LCARGO}, {"ABONO", LABONO}, {"SALDO", LSALDO}};
+    for (int i = 0; i < labels.size(); ++i) {
+        grid->addWidget(new QLabel(labels[i].first), 0, i);
+        grid->addWidget(labels[i].second, 1, i);
+    }
+    grid->addWidget(LFACORIGINAL, 0, 3, 2, 1);
+    static_cast<QHBoxLayout*>(Panel7->layout())->addWidget(box);
+    // "DOC. REL.": the related-CFDI editor of the note's exit folio.
+    connect(LFACORIGINAL, &QPushButton::clicked, this, [this] {
+        ui::guarded(this, [this] {
+            TFREL_CFDI editor(this);
+            editor.SET_FOL_SAL(get_folio_salida());
+            editor.FIND_DATOS(0, 0, 0, QString());
+            editor.exec();
+            REFRESH_SALDO();
+        });
+    });
+    detailLines()->afterPost = [this](EditGridModel&) {
+        ACTULIZAR_VENTAS();
+        ui::guarded(this, [this] { REFRESH_SALDO(); });
+    };
+}
+
+void TFNOTA_CREDITO_CFDI::GENERAR_VENTAYFOCUSONCB()
+{
+    TFVENTADIR_MOD_PRE::GENERAR_VENTAYFOCUSONCB();
+    ED_COD_BAR->clear();
+}
+
+void TFNOTA_CREDITO_CFDI::barcodeEnter()
+{
+    TFVENTADIR_MOD_PRE::barcodeEnter();
+    REFRESH_SALDO();
+}
+
+void TFNOTA_CREDITO_CFDI::REFRESH_SALDO()
+{
+    TCON_DB& conn = *connection();
+    const int folSal = get_folio_salida();
+    const std::optional<RelatedDocumentBalance::Documento> related = RelatedDocumentBalance::firstRelated(folSal, conn);
+    TCON_DB::COMMIT(&conn, false);
+    if (!related) {
+        for (QLabel* l : {LCARGO, LABONO, LSALDO})
+            l->setText("0.0");
+        return;
+    }
+    if (detailLines()->isEmpty()) {
+        try {
+            inTransaction(conn, false, [&] { RelatedDocumentBalance::copyLines(*related, folSal, conn); });
+            save_preventa();
+            ACTULIZAR_VENTAS();
+        } catch (const std::exception& e) {
+            ui::info(RelatedDocumentBalance::kSIN_DATOS + errorText(e), this);
+        }
+    }
+    const RelatedDocumentBalance::Saldo s = RelatedDocumentBalance::balance(*related, GET_TOTG(), conn);
+    TCON_DB::COMMIT(&conn, false);
+    LCARGO->setText(formatFloat(kMascara, s.cargo));
+    LABONO->setText(formatFloat(kMascara, s.abono));
+    LSALDO->setText(formatFloat(kMascara, s.saldo));
+}
+
+void TFNOTA_CREDITO_CFDI::BBSAVEClick()
+{
+    ACTULIZAR_VENTAS();
+    TMANAGER_LIST::FIND_IN_LIST(TDMod::current().PARAMS, "CN", true);
+    TFVENTADIR_MOD_PRE::BBSAVEClick();
+}
+
+TFNOTA_CARGO_CFDI::TFNOTA_CARGO_CFDI(QWidget* parent) : TFVENTADIR_MOD_PRE("TFNOTA_CARGO_CFDI", parent)
+{
+    setWindowTitle("NOTA DE CARGO CFDI");
+    FormCreate();
+}
+
+void TFNOTA_CARGO_CFDI::FormCreate()
+{
+    TFVENTADIR_MOD_PRE::FormCreate();
+    createNote(*this, "02");
+    RGventa->show();
+}

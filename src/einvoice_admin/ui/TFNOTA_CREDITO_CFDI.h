@@ -1,0 +1,35 @@
+#pragma once
+#include "sales/ui/TFVENTADIR_MOD_PRE.h"
+
+class QLabel;
+class QPushButton;
+
+// The credit note (kind 3, folio "Z", relation "01", use "S01"). It starts with the lines of the
+// first document its CFDI relates to and shows that document's balance with the note applied.
+class TFNOTA_CREDITO_CFDI : public TFVENTADIR_MOD_PRE {
+    Q_OBJECT
+public:
+    explicit TFNOTA_CREDITO_CFDI(QWidget* parent = nullptr);
+    void FormCreate() override;
+    void GENERAR_VENTAYFOCUSONCB() override;
+    void BBSAVEClick() override;
+
+    // The balance panel: the related document's lines when the note has none, and its balance.
+    void REFRESH_SALDO();
+
+    QLabel* LCARGO;
+    QLabel* LABONO;
+    QLabel* LSALDO;
+    QPushButton* LFACORIGINAL;
+
+protected:
+    void barcodeEnter() override;
+};
+
+// The charge note (kind 7, folio "S", relation "02").
+class TFNOTA_CARGO_CFDI : public TFVENTADIR_MOD_PRE {
+    Q_OBJECT
+public:
+    explicit TFNOTA_CARGO_CFDI(QWidget* parent = nullptr);
+    void FormCreate() override;
+};

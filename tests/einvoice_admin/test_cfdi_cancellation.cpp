@@ -1,0 +1,394 @@
+#include "RestStampDouble.h"
+#include "StampDoubles.h"
+#include "cfdi/Fixtures.h"
+#include "cfdi/rules/TraceFile.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TENCRYP_DECRYPT.h"
+#include "einvoice_admin/rules/CfdiCancellation.h"
+#include "support/PrintTo.h"
+#include "support/TestChild.h"
+#include "support/TestDb.h"
+#include "support/TestErrors.h"
+#include "support/TestFiles.h"
+#include "support/TestServer.h"
+#include "support/TestSql.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace {
+
+const QString kInvoiceUuid = "6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B";
+const QString kNoteUuid = "11111111-2222-4333-8444-555555555555";
+const QString kPaymentUuid = "22222222-3333-4444-8555-666666666666";
+const QString kToken = "tok-ABC.123";
+const QString kRemark = "CANCELADA POR ERROR EN EL RFC";
+const QString kRefused = "http://127.0.0.1:1";  // nobody listens there
+
+class Progress : public TCFDIProgress {
+public:
+    int Max() const override { return 10; }
+    void SetPosition(int) override {}
+};
+
+const TMapString kParams{{"RFC_CIA", "EKU9003173C9"}, {"VERSION_CFDI", "4.0"}};
+
+CfdiCancellation::Documento creditNote() { return {1, 3, 41, "Z", kNoteUuid, 0}; }
+
+CfdiCancellation::Resultado cancelOn(TCON_DB& conn, const CfdiCancellation::Documento& doc)
+{
+    Progress pb;
+    TraceFile trace("logcancel.txt");
+    return CfdiCancellation(conn, kParams, pb).cancelar(doc, {kRemark, "02", ""}, trace);
+}
+
+// A workstation that cancels credit note Z-41 (argument: the database).
+const ChildScenarioRegistration cancelsTheNote("cancela-nota-z41", [](const QStringList& args) {
+    TCON_DB conn(args.value(0), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    childReady();
+    cancelOn(conn, creditNote());
+    return 0;
+});
+
+// Invoice A-11 of 1,160.00 and invoice A-30 of 1,160.00 paid 416.00, of which 116.00 by credit note
+// Z-41; payment document X-7 covering a payment of A-30. All stamped and current at the SAT; the
+// REST provider is active, with the SAT's own status service.
+class CfdiCancellationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        prepare(TestDb::freshCopy("cfdi_cancellation"));
+        conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        for (const QString& uuid : {kInvoiceUuid, kNoteUuid, kPaymentUuid})
+            ledger.stamped(uuid);
+        provider(5, rest.baseUrl());
+    }
+    void TearDown() override { QDir::setCurrent(previous); }
+
+    void prepare(const QString& database)
+    {
+        path = database;
+        sale(1, "A", 11, 1160, 0);
+        sale(1, "A", 30, 1160, 416);
+        sale(3, "Z", 41, 116, 116);
+        sale(10, "X", 7, 0, 0);
+        sql("INSERT INTO FAC_ELEC_EXTRADATA (CIA, TIPO_DOC, FOLIO, SERIE, VERSION) VALUES (1, 1, 11, 'A', '4.0')");
+        payment(1, "A", 30, 300, {}, "EFECTIVO");
+        payment(1, "A", 30, 116, "3,41,Z", "NOTA");
+        payment(3, "Z", 41, 116, {}, "APLICADA");
+        payment(1, "A", 30, 0.01, "10,7,X", "COMPLEMENTO");
+        storeCfdi(1, "A", 11, kInvoiceUuid);
+        storeCfdi(3, "Z", 41, kNoteUuid);
+        storeCfdi(10, "X", 7, kPaymentUuid);
+    }
+    void sql(const QString& text, const QVariantMap& params = {}) { execCommitted(path, text, params); }
+    void sale(int kind, const QString& serie, int folio, double total, double paid)
+    {
+        QVariantMap p{{"TD", kind}, {"S", serie}, {"F", folio}, {"T", total}};
+        sql("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, ORIGEN, "
+            "FORMA_PAGO) VALUES (1, :TD, :S, :F, :T, '2024-05-10 10:00:00', 8, 0, 'ALM1', 'N', 1)",
+            p);
+        p.insert("P", paid);
+        sql("INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, CLIENTE, IMPORTE, PAGADO) "
+            "VALUES (1, :TD, :S, :F, 'ALM1', 8, :T, :P)",
+            p);
+    }
+    // A received payment of the document, told by its reference; paidBy "kind,folio,series" of the
+    // document that paid or covered it.
+    void payment(int kind, const QString& serie, int folio, double amount, const QString& paidBy, const QString& tag)
+    {
+        const QStringList by = paidBy.split(',');
+        sql("INSERT INTO PAGOS (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, TIPO_PAGO, IMPORTE, TIPO_MOV, TD_REL, "
+            "FOLIO_PAGO, SERIE_FOLIO_PAGOS, PUNTO_VENTA, REFERENCIA) VALUES (1, :TD, :S, :F, 'ALM1', 0, :I, 2, :REL, "
+            ":FP, :SP, 'CAJA1', :TAG)",
+            {{"TD", kind},
+             {"S", serie},
+             {"F", folio},
+             {"I", amount},
+             {"REL", paidBy.isEmpty() ? QVariant() : by.value(0).toInt()},
+             {"FP", paidBy.isEmpty() ? QVariant() : by.value(1).toInt()},
+             {"SP", paidBy.isEmpty() ? QVariant() : by.value(2)},
+             {"TAG", tag}});
+    }
+    void storeCfdi(int kind, const QString& serie, int folio, const QString& uuid)
+    {
+        sql("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, STATUS, XML, "
+            "SERIE_FOLIO_REMISION, FOLIO_REMISION, UUID, TOTAL) VALUES (:ID, :TD, :S, :F, 0, :X, :S, :F, :U, 1160)",
+            {{"ID", folio * 100 + kind},
+             {"TD", kind},
+             {"S", serie},
+             {"F", folio},
+             {"U", uuid},
+             {"X", QString::fromUtf8(kStamped40)}});
+    }
+    // The active provider row, and the SAT's status service as row 6.
+    void provider(int id, const QString& url, const QString& satUrl = {})
+    {
+        sql("DELETE FROM FAC_ELEC_WS");
+        const auto row = [&](int rowId, const QString& rowUrl, int active) {
+            sql("INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,URL,PORT,SERVICE,ACTIVO,USUARIO,PASS,TIMEOUT,TOKEN) "
+                "VALUES (:ID,'PRUEBA',:URL,'','',:ACT,'usuario1',:PASS,0,:TOKEN)",
+                {{"ID", rowId},
+                 {"URL", rowUrl},
+                 {"ACT", active},
+                 {"PASS", TENCRYP_DECRYPT::Cifrar("clave-secreta", CLAVE_CIFRADO)},
+                 {"TOKEN", TENCRYP_DECRYPT::Cifrar(kToken, CLAVE_CIFRADO)}});
+        };
+        row(id, url, 1);
+        row(6, satUrl.isEmpty() ? sat.soap().url() : satUrl, 0);
+    }
+    CfdiCancellation::Resultado cancel(const CfdiCancellation::Documento& doc) { return cancelOn(*conn, doc); }
+
+    QVariant read(const QString& text, const QVariantMap& params = {}) const
+    {
+        return readCommitted(path, text, params);
+    }
+    int cfdiStatus(const QString& uuid) const
+    {
+        return read("SELECT STATUS FROM FAC_ELEC_DATOS WHERE UUID=:U", {{"U", uuid}}).toInt();
+    }
+    int receipts() const { return read("SELECT COUNT(*) FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=50").toInt(); }
+    double paidA30() const { return read("SELECT PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND FOLIO=30").toDouble(); }
+    // Status of the document's sale and receivable, "sale/receivable".
+    QString saleStatus(int kind, int folio) const
+    {
+        const QVariantMap k{{"TD", kind}, {"F", folio}};
+        return read("SELECT STATUS FROM VENTA WHERE TIPO_DOC=:TD AND FOLIO=:F", k).toString() + "/"
+               + read("SELECT STATUS FROM CARTERA WHERE TIPO_DOC=:TD AND FOLIO=:F", k).toString();
+    }
+    // The link of the payment with that reference to the document that paid it, "kind folio series".
+    QString links(const QString& tag) const
+    {
+        return read("SELECT COALESCE(TD_REL,'-')||' '||COALESCE(FOLIO_PAGO,'-')||' '||COALESCE(SERIE_FOLIO_PAGOS,'-') "
+                    "FROM PAGOS WHERE REFERENCIA=:T",
+                    {{"T", tag}})
+            .toString();
+    }
+    double amount(const QString& tag) const
+    {
+        return read("SELECT IMPORTE FROM PAGOS WHERE REFERENCIA=:T", {{"T", tag}}).toDouble();
+    }
+    qsizetype cancelRequests() const
+    {
+        qsizetype n = 0;
+        for (const HttpRecord& r : rest.requests())
+            n += r.target.contains("/cancel/");
+        return n;
+    }
+    bool connectionIdle() const { return !conn->DBT_->inTransaction(); }
+
+    QTemporaryDir work;
+    QString previous;
+    QString path;
+    std::unique_ptr<TCON_DB> conn;
+    SatLedger ledger;
+    RestStampDouble rest{ledger, kToken};
+    SatStatusDouble sat{ledger};
+    ProFactDouble proFact{ledger};
+};
+
+}  // namespace
+
+// The SAT already shows the invoice cancelled: it is recorded without asking the provider.
+TEST_F(CfdiCancellationTest, AnInvoiceTheSatShowsCancelledIsOnlyRecorded)
+{
+    ledger.cancelled(kInvoiceUuid);
+    const CfdiCancellation::Resultado r = cancel({1, 1, 11, "A", kInvoiceUuid, 0});
+    EXPECT_TRUE(r.correcto);
+    EXPECT_EQ(r.etiqueta, "CANCELACION EXITOSA");
+    EXPECT_TRUE(r.memo.startsWith("EstadoComprobante:Cancelado")) << r.memo.toStdString();
+    EXPECT_FALSE(r.refrescar);
+    EXPECT_EQ(cancelRequests(), 0);
+    EXPECT_EQ(receipts(), 1);
+    EXPECT_EQ(cfdiStatus(kInvoiceUuid), 5);
+    EXPECT_EQ(read("SELECT LOG_CANCELACION FROM FAC_ELEC_DATOS WHERE UUID=:U", {{"U", kInvoiceUuid}}).toString(),
+              kRemark);
+    EXPECT_TRUE(connectionIdle());
+    const QString trace = QString::fromUtf8(readAll(work.filePath("logcancel.txt")));
+    EXPECT_TRUE(trace.contains("IN TO ST_EDO_DOC_CANCELADO")) << trace.toStdString();
+}
+
+// Requested and not cancellable, in either provider's words: back to active, nobody asked to cancel;
+// the same answer for an active one goes on to the provider.
+TEST_F(CfdiCancellationTest, ARequestedInvoiceTheSatKeepsIsRestored)
+{
+    SatStatus kept;
+    kept.esCancelable = QString("No cancelable");
+    const struct {
+        const char* name;
+        int provider;
+    } cases[] = {{"SOAP provider's NO", 3}, {"the SAT's No cancelable", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("UPDATE FAC_ELEC_DATOS SET STATUS=1, LOG_CANCELACION='PEDIDA' WHERE UUID=:U", {{"U", kInvoiceUuid}});
+        proFact.script.cancelable = "false";
+        ledger.set(kInvoiceUuid, kept);
+        provider(c.provider, c.provider == 3 ? proFact.soap().url() : rest.baseUrl());
+        const CfdiCancellation::Resultado r = cancel({1, 1, 11, "A", kInvoiceUuid, 1});
+        EXPECT_FALSE(r.mostrar);
+        EXPECT_EQ(cfdiStatus(kInvoiceUuid), 0);
+        EXPECT_EQ(read("SELECT LOG_CANCELACION FROM FAC_ELEC_DATOS WHERE UUID=:U", {{"U", kInvoiceUuid}}).toString(),
+                  "SE REACTIVA FOLIO");
+        EXPECT_EQ(cancelRequests(), 0);
+        EXPECT_EQ(receipts(), 0);
+        EXPECT_TRUE(connectionIdle());
+    }
+    const CfdiCancellation::Resultado r = cancel({1, 1, 11, "A", kInvoiceUuid, 0});
+    EXPECT_TRUE(r.refrescar);
+    EXPECT_EQ(cancelRequests(), 1);
+}
+
+TEST_F(CfdiCancellationTest, WithoutAStatusAnswerNothingIsCancelled)
+{
+    provider(5, rest.baseUrl(), kRefused);
+    const CfdiCancellation::Resultado r = cancel({1, 1, 11, "A", kInvoiceUuid, 0});
+    EXPECT_FALSE(r.correcto);
+    EXPECT_EQ(r.etiqueta, "ERROR AL LLAMAR AL ESTATUS CFDI ");
+    EXPECT_FALSE(r.memo.isEmpty());
+    EXPECT_EQ(cancelRequests(), 0);
+    EXPECT_EQ(cfdiStatus(kInvoiceUuid), 0);
+    EXPECT_EQ(errorOf([&] { cancel({1, 1, 12, "A", " ", 0}); }), "Error LA NOTA REMISION NO HA SIDO TIMBRADA ");
+}
+
+// The credit note is undone in the sales tables only with a request the provider accepted, in the
+// same commit.
+TEST_F(CfdiCancellationTest, ACreditNoteIsUndoneOnlyWithTheProvidersAcceptance)
+{
+    rest.script({{Step::Reject}});
+    CfdiCancellation::Resultado r = cancel(creditNote());
+    EXPECT_FALSE(r.correcto);
+    EXPECT_EQ(r.etiqueta, "ERROR AL CANCELAR CFDI ");
+    EXPECT_EQ(saleStatus(3, 41), "0/0");
+    EXPECT_DOUBLE_EQ(paidA30(), 416);
+    EXPECT_EQ(links("NOTA"), "3 41 Z");
+    EXPECT_DOUBLE_EQ(amount("NOTA"), 116);
+    EXPECT_EQ(cfdiStatus(kNoteUuid), 0);
+    EXPECT_TRUE(connectionIdle());
+
+    r = cancel(creditNote());
+    EXPECT_TRUE(r.correcto) << r.memo.toStdString();
+    EXPECT_EQ(r.etiqueta, "CANCELACION EXITOSA");
+    EXPECT_EQ(saleStatus(3, 41), "5/5");
+    EXPECT_DOUBLE_EQ(paidA30(), 300);
+    EXPECT_DOUBLE_EQ(amount("NOTA"), 0);
+    EXPECT_EQ(links("NOTA"), "- - -");
+    EXPECT_DOUBLE_EQ(amount("EFECTIVO"), 300);
+    EXPECT_EQ(cfdiStatus(kNoteUuid), 5);
+    EXPECT_EQ(receipts(), 1);
+    EXPECT_TRUE(connectionIdle());
+
+    // Once more: refused before anything changes.
+    EXPECT_EQ(errorOf([&] { cancel(creditNote()); }), "Error CFDI CANCELADO");
+    EXPECT_DOUBLE_EQ(paidA30(), 300);
+}
+
+TEST_F(CfdiCancellationTest, APaymentDocumentFreesItsPaymentsOnlyOnceAccepted)
+{
+    const CfdiCancellation::Documento x7{1, 10, 7, "X", kPaymentUuid, 0};
+    rest.script({{Step::Reject}});
+    cancel(x7);
+    EXPECT_EQ(links("COMPLEMENTO"), "10 7 X");
+    EXPECT_EQ(saleStatus(10, 7), "0/0");
+
+    EXPECT_TRUE(cancel(x7).correcto);
+    EXPECT_EQ(links("COMPLEMENTO"), "- - -");
+    EXPECT_EQ(saleStatus(10, 7), "5/5");
+    EXPECT_EQ(cfdiStatus(kPaymentUuid), 5);
+
+    // Never stamped: undone in the sales tables alone, once.
+    sale(10, "X", 8, 0, 0);
+    payment(1, "A", 11, 0.02, "10,8,X", "SIN TIMBRE");
+    const CfdiCancellation::Documento x8{1, 10, 8, "X", "", 0};
+    for (int time = 0; time < 2; ++time) {
+        const CfdiCancellation::Resultado r = cancel(x8);
+        EXPECT_TRUE(r.correcto);
+        EXPECT_EQ(r.memo, "CANCELACION SOLO EN SISTEMA");
+        EXPECT_EQ(r.etiqueta, "CANCELACION EXITOSA");
+        EXPECT_EQ(saleStatus(10, 8), "5/5");
+        EXPECT_EQ(links("SIN TIMBRE"), "- - -");
+    }
+    EXPECT_EQ(cancelRequests(), 2);
+}
+
+// An unstamped advance, charge note or transfer has nothing to cancel, and says so.
+TEST_F(CfdiCancellationTest, UnstampedAdvancesChargeNotesAndTransfersAreRefused)
+{
+    for (int kind : {4, 7, 6}) {
+        SCOPED_TRACE(kind);
+        sale(kind, "S", 50 + kind, 100, 0);
+        const CfdiCancellation::Resultado r = cancel({1, kind, 50 + kind, "S", "", 0});
+        EXPECT_FALSE(r.correcto);
+        EXPECT_EQ(r.memo, "NADA QUE CANCELAR: DOCUMENTO SIN TIMBRE");
+        EXPECT_EQ(r.etiqueta, "ERROR AL CANCELAR CFDI ");
+        EXPECT_EQ(saleStatus(kind, 50 + kind), "0/0");
+    }
+    EXPECT_EQ(cancelRequests(), 0);
+}
+
+// Killed after the provider accepted and before the commit: the note and the invoice are as they
+// were; the next click gets "202", records once and lowers the invoice once.
+TEST_F(CfdiCancellationTest, AKilledCancellationLeavesTheSaleAsItWas)
+{
+    {
+        SatStatusDouble slowSat(ledger);
+        slowSat.soap().script({{Step::Accept, 60000}});
+        provider(5, rest.baseUrl(), slowSat.soap().url());
+        conn.reset();  // the embedded engine lets one process at a time open the database
+        QString failure;
+        ChildProgram workstation = startChild("cancela-nota-z41", {path}, &failure);
+        ASSERT_TRUE(workstation.process) << failure.toStdString();
+        QElapsedTimer waited;
+        waited.start();
+        while (slowSat.soap().requests().isEmpty() && waited.elapsed() < 30000)
+            QThread::msleep(20);
+        ASSERT_EQ(slowSat.soap().requests().size(), 1);
+        EXPECT_EQ(cancelRequests(), 1);
+        workstation.process->kill();
+        ASSERT_TRUE(workstation.waitForEnd(10000));
+    }
+    EXPECT_EQ(saleStatus(3, 41), "0/0");
+    EXPECT_DOUBLE_EQ(paidA30(), 416);
+    EXPECT_EQ(cfdiStatus(kNoteUuid), 0);
+
+    provider(5, rest.baseUrl());
+    conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    cancel(creditNote());
+    EXPECT_EQ(cancelRequests(), 2);
+    EXPECT_EQ(receipts(), 1);
+    EXPECT_EQ(cfdiStatus(kNoteUuid), 5);
+    EXPECT_EQ(saleStatus(3, 41), "5/5");
+    EXPECT_DOUBLE_EQ(paidA30(), 300);
+}
+
+// Two workstations cancel the credit note at once: one does it, the other finds it cancelled.
+TEST_F(CfdiCancellationTest, TwoWorkstationsLowerTheInvoiceOnce)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    prepare(server.freshCompany("cfdi_cancellation_server"));
+    provider(5, rest.baseUrl());
+    rest.script({{Step::Accept, 1500}});
+    TCON_DB first(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    TCON_DB second(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    QString failedFirst, failedSecond;
+    std::thread a([&] { failedFirst = errorOf([&] { cancelOn(first, creditNote()); }); });
+    QElapsedTimer waited;
+    waited.start();
+    while (rest.requests().isEmpty() && waited.elapsed() < 30000)
+        QThread::msleep(20);
+    std::thread b([&] { failedSecond = errorOf([&] { cancelOn(second, creditNote()); }); });
+    a.join();
+    b.join();
+    EXPECT_EQ(failedFirst, "(no error)");
+    EXPECT_EQ(failedSecond, "Error CFDI CANCELADO");
+    EXPECT_DOUBLE_EQ(paidA30(), 300);
+    EXPECT_EQ(receipts(), 1);
+    EXPECT_EQ(cancelRequests(), 1);
+}

@@ -1,0 +1,264 @@
+#include "core/base/TCON_DB.h"
+#include "core/base/TUTILS_DB.h"
+#include "core/rules/TDMod.h"
+#include "core/ui/grid/EditGridModel.h"
+#include "einvoice_admin/ui/TFADMCOMPLEPAGOS.h"
+#include "einvoice_admin/ui/TFANTICIPOS_CFDI.h"
+#include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
+#include "einvoice_admin/ui/TFPAGOS_CFDI_2.h"
+#include "einvoice_admin/ui/TFRECEP_PAGO_CFDI.h"
+#include "einvoice_admin/ui/TFTRASLADOS.h"
+#include "inventory/rules/TTRASLADOSERVICE.h"
+#include "platform/base/AppError.h"
+#include "sales/SaleHeaderData.h"
+#include "support/PrintTo.h"
+#include "support/TestDb.h"
+#include "support/TestSql.h"
+#include "support/TestUi.h"
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A company with the payment and advance products, the series of payment documents (10) and
+// advances (12), the "no currency" 99 and invoice A-30 of 1,160.00; exit folios from 901.
+class CfdiSaleDocuments : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = TestDb::freshCopy("cfdi_sale_documents");
+        dmod = std::make_unique<TDMod>(TestDb::runDir());
+        dmod->DBZUVA.databaseName = path;
+        dmod->DBZUVA.params = {TestDb::USER_LINE, TestDb::PASSWORD_LINE};
+        dmod->LOGIN = "CAJERO";
+        dmod->ALMACEN.valm = "ALM1";
+        for (const auto& [key, value] : {std::pair{"CN", "CAJA1"},
+                                         {"LOGIN", "CAJERO"},
+                                         {"IVA", "16"},
+                                         {"COMISION", "0"},
+                                         {"TIPO_VENTA_PRECIOS", "2"},
+                                         {"COBRO_EFECTIVO", "0"}})
+            dmod->PARAMS.insert(key, value);
+        dmod->PARAMS.insert("DB_SAT", TestDb::satCopy("cfdi_sale_documents"));
+        insertSaleHeaderData(path);
+        for (const char* sql : {"INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (12, 'AN')",
+                                "INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (11, 'Z')",
+                                "INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (13, 'TR')",
+                                "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, VALOR, ID_MON_SAT) "
+                                "VALUES (99, 'SIN MONEDA', 1, 'XXX')",
+                                "INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION) VALUES (1, 'ACTIVIDAD')"})
+            execCommitted(path, sql);
+        for (const char* code : {"CFDIPAGO", "CFDIANTICIPO"})
+            execCommitted(path,
+                          "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_V_MOST, P_V_CRED, "
+                          "P_V_ESP, IVA, PORC_IVA, IEPS, PORC_IEPS, STATUS) VALUES (1, :K, :CB, :CB, 1, 1, 0, 0, 0, "
+                          "'0', 0, '0', 0, 1)",
+                          {{"K", QString(code).left(6)}, {"CB", code}});
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        TUTILS_DB::GET_FOLIO_SALIDA(900 - TUTILS_DB::GET_FOLIO_SALIDA(0, conn), conn);
+        TUTILS_DB::GET_FOLIO("X", 6 - TUTILS_DB::GET_FOLIO("X", 0, conn), conn);
+        TCON_DB::COMMIT(&conn, true);
+    }
+    void TearDown() override
+    {
+        TFADMCOMPLEPAGOS::setPaymentPicker(nullptr);
+        TFTRASLADOS::setRoutePicker(nullptr);
+        TTRASLADOSERVICE::setCartaPorte(nullptr);
+    }
+
+    QString path;
+    std::unique_ptr<TDMod> dmod;
+    QStringList messages;
+    CapturedUi captured{messages};
+};
+
+}  // namespace
+
+// A new payment document takes one "CFDIPAGO" line and shows its payments, none yet; one added in
+// the complement editor is listed.
+TEST_F(CfdiSaleDocuments, APaymentDocumentListsThePaymentsOfItsComplement)
+{
+    TFPAGOS_CFDI_2 screen;
+    screen.show();
+    EXPECT_EQ(screen.L_TIT_FOLIO->text(), "FOLIO PAGO CFDI");
+    EXPECT_EQ(screen.LFOLIO->text(), "7");
+    EXPECT_EQ(screen.LSERIE->text(), "P");
+    EXPECT_EQ(screen.CB_MONEDA->currentText(), "SIN MONEDA");
+    EXPECT_FALSE(screen.CB_MONEDA->isEnabled());
+    EXPECT_EQ(screen.EDID_USOCFDI->text(), "CP01");
+    EXPECT_TRUE(screen.RGventa->isHidden());
+
+    screen.BBGENERAR->click();
+    ASSERT_EQ(screen.detailLines()->recordCount(), 1) << messages.join("|").toStdString();
+    EXPECT_EQ(screen.LisTctrl->count(), 0);
+    EXPECT_TRUE(screen.field("MONTO")->text().isEmpty());
+
+    onNextModal<TFADMCOMPLEPAGOS>([](TFADMCOMPLEPAGOS* editor) {
+        editor->IBQPAGOGEN->insert();
+        editor->IBQPAGOGEN->setValue("FORMADEPAGO", "03");
+        editor->IBQPAGOGEN->setValue("MONTO", 580);
+        editor->IBQPAGOGEN->post();
+        editor->close();
+    });
+    screen.SpeedButton1->click();
+    ASSERT_EQ(screen.LisTctrl->count(), 1) << messages.join("|").toStdString();
+    EXPECT_EQ(screen.LisTctrl->item(0)->text(), "1");
+    EXPECT_EQ(screen.field("MONTO")->text(), "580");
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM FAC_ELEC_PAGO WHERE FOL_SAL=901").toInt(), 1);
+}
+
+TEST_F(CfdiSaleDocuments, AChargeNoteIsRelatedByTwo)
+{
+    TFNOTA_CARGO_CFDI screen;
+    EXPECT_EQ(screen.L_TIT_FOLIO->text(), "NOTA DE CARGO CFDI");
+    EXPECT_EQ(screen.LSERIE->text(), "NCA");
+    EXPECT_EQ(screen.EDRELCFDI->text(), "02");
+    EXPECT_FALSE(screen.RGventa->isHidden());
+    EXPECT_TRUE(screen.RGTIPO_IMP->isHidden());
+}
+
+TEST_F(CfdiSaleDocuments, AnAdvanceStartsWithItsLine)
+{
+    TFANTICIPOS_CFDI screen;
+    screen.show();
+    EXPECT_EQ(screen.L_TIT_FOLIO->text(), "FOLIO ANTICIPO CFDI");
+    EXPECT_EQ(screen.LSERIE->text(), "AN");
+    EXPECT_FALSE(screen.EDRELCFDI->isEnabled());
+    screen.BBGENERAR->click();
+    ASSERT_EQ(screen.detailLines()->recordCount(), 1) << messages.join("|").toStdString();
+    EXPECT_EQ(readCommitted(path, "SELECT TRIM(CB) FROM SAL_PROD WHERE FOLIO=901").toString(), "CFDIANTICIPO");
+}
+
+// A credit note related to invoice A-30 (1 x 900.00 and 1 x 100.00 plus IVA, paid 300.00) starts with
+// its lines and shows its balance with the note applied.
+TEST_F(CfdiSaleDocuments, ACreditNoteStartsWithTheRelatedInvoiceAndShowsItsBalance)
+{
+    const QString uuid = "6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B";
+    for (const auto& [key, cb, name, price] :
+         {std::tuple{"TOR", "7501", "TORNILLO", 900.0}, std::tuple{"PIJ", "7502", "PIJA", 100.0}}) {
+        execCommitted(path,
+                      "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_V_MOST, P_V_CRED, "
+                      "P_V_ESP, IVA, PORC_IVA, IEPS, PORC_IEPS, STATUS) VALUES (1, :K, :CB, :N, 1, 1, :P, :P, :P, "
+                      "'1', 16, '0', 0, 1)",
+                      {{"K", key}, {"CB", cb}, {"N", name}, {"P", price * 1.16}});
+        execCommitted(path,
+                      "INSERT INTO SAL_PROD (CIA, FOLIO, ID_MATERIAL, PRODUCTO, ID_CAJA, FECHA, KGS, ALMACEN, CB, "
+                      "CVE_UNIDAD, P_VENTA, PRECIOV, VENTA) VALUES (1, 700, :K, :K, :L, :L, 1, 'ALM1', :CB, 1, :PV, "
+                      ":P, 1)",
+                      {{"K", key}, {"CB", cb}, {"L", price > 500 ? 1 : 2}, {"PV", price}, {"P", price * 1.16}});
+    }
+    execCommitted(path,
+                  "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, "
+                  "ORIGEN, FOLIO_SAL) VALUES (1, 1, 'A', 30, 1160, '2024-05-04 12:30:00', 2, 0, 'ALM1', 'N', 700)");
+    execCommitted(path, "INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, CLIENTE, IMPORTE, PAGADO) "
+                        "VALUES (1, 1, 'A', 30, 'ALM1', 2, 1160, 300)");
+    execCommitted(path,
+                  "INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, STATUS, "
+                  "SERIE_FOLIO_REMISION, FOLIO_REMISION, UUID, TOTAL) VALUES (1, 1, 'A', 30, 0, 'A', 30, :U, 1160)",
+                  {{"U", uuid}});
+
+    TFNOTA_CREDITO_CFDI screen;
+    screen.show();
+    EXPECT_EQ(screen.L_TIT_FOLIO->text(), "NOTA DE CREDITO CFDI");
+    EXPECT_EQ(screen.EDRELCFDI->text(), "01");
+    EXPECT_EQ(screen.EDID_USOCFDI->text(), "S01");
+    screen.BBGENERAR->click();
+    screen.REFRESH_SALDO();
+    EXPECT_EQ(screen.LCARGO->text(), "0.0");
+
+    // The related-CFDI editor relates the note's exit folio to A-30's CFDI.
+    execCommitted(path, "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (901, :U)", {{"U", uuid}});
+    screen.REFRESH_SALDO();
+    ASSERT_EQ(screen.detailLines()->recordCount(), 2) << messages.join("|").toStdString();
+    screen.detailLines()->locate("PRODUCTO", "TOR");
+    screen.DEL_ITEM();
+    screen.REFRESH_SALDO();
+    EXPECT_EQ(screen.LTOT->text(), "116.00") << messages.join("|").toStdString();
+    EXPECT_EQ(screen.LCARGO->text(), "1,160.0");
+    EXPECT_EQ(screen.LABONO->text(), "416.0");
+    EXPECT_EQ(screen.LSALDO->text(), "744.0");
+}
+
+// The account state of the customer chosen on the process page, once the process starts.
+TEST_F(CfdiSaleDocuments, PaymentReceptionShowsTheCustomersAccount)
+{
+    execCommitted(path, "INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, CLIENTE, IMPORTE, PAGADO, "
+                        "TIPO_PAGO) VALUES (1, 1, 'A', 30, 'ALM1', 2, 1160, 300, 1)");
+    TFRECEP_PAGO_CFDI screen;
+    screen.show();
+    EXPECT_EQ(screen.CB_CLI2->count(), screen.CBCLI->count());
+    EXPECT_EQ(screen.edTipoCambio->text(), "1");
+    screen.CB_CLI2->setCurrentIndex(screen.CB_CLI2->findText("COMERCIALIZADORA DEL NORTE SA DE CV"));
+    screen.Button1Click();
+    EXPECT_EQ(screen.LCARGOS->text(), "$1,160.00") << messages.join("|").toStdString();
+    EXPECT_EQ(screen.LABONOS->text(), "$300.00");
+    EXPECT_EQ(screen.LSALDO->text(), "$860.00");
+    EXPECT_EQ(screen.CBFP_2->currentText(), "EFECTIVO");
+}
+
+namespace {
+
+// Writes the route's type-1 Carta Porte row, or fails.
+class ScriptedCartaPorte : public RouteCartaPorte {
+public:
+    explicit ScriptedCartaPorte(bool fails) : fails_(fails) {}
+    void FILL_AND_SAVE_FROM_RUTA(int, int folSal, qint16 type, TCON_DB& conn) override
+    {
+        if (fails_)
+            throw AppError("SIN VEHICULO");
+        execSql(conn, "INSERT INTO FAC_ELEC_CARTAPORTE (TRX_CP, FOLIO_SALIDA, TYPE_COMPLEMENTO) VALUES (77, :F, :T)",
+                {{"F", folSal}, {"T", type}});
+    }
+
+private:
+    bool fails_;
+};
+
+}  // namespace
+
+// A transfer takes a ticket's lines whatever the series box shows, and a route's Carta Porte,
+// committed only when the whole fill worked.
+TEST_F(CfdiSaleDocuments, ATransferTakesTicketLinesAndARoutesCartaPorte)
+{
+    execCommitted(path,
+                  "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, ORIGEN) "
+                  "VALUES (1, 2, '0', 15, 0, '2024-05-04 12:30:00', 1, 0, 'ALM1', 'N')");
+    execCommitted(path, "INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, CB, NOMBRE, CANTIDAD, "
+                        "PRECIO, IVA, FAC_ALM) VALUES (1, 2, '0', 15, 1, 'CFDIPA', 'CFDIPAGO', 'PAGO', 3, 0, 0, "
+                        "'ALM1')");
+    TFTRASLADOS screen;
+    screen.show();
+    EXPECT_EQ(screen.L_TIT_FOLIO->text(), "FOLIO TRASLADO CFDI");
+    EXPECT_EQ(screen.EDID_USOCFDI->text(), "P01");  // CFDI 3.3
+    EXPECT_FALSE(screen.EDID_USOCFDI->isEnabled());
+    EXPECT_EQ(screen.CB_MONEDA->currentText(), "SIN MONEDA");
+    EXPECT_EQ(screen.VMOV_ALM, 3);
+    screen.BBGENERAR->click();
+    screen.RGDOC[1]->setChecked(true);
+    screen.EDFOL->setText("15");
+    screen.SBADDVENTA->click();
+    ASSERT_EQ(screen.detailLines()->recordCount(), 1) << messages.join("|").toStdString();
+    EXPECT_DOUBLE_EQ(readCommitted(path, "SELECT KGS FROM SAL_PROD WHERE FOLIO=901").toDouble(), 3);
+
+    TFTRASLADOS::setRoutePicker([](QWidget*) { return 4; });
+    TTRASLADOSERVICE::setCartaPorte(std::make_unique<ScriptedCartaPorte>(true));
+    messages.clear();
+    screen.SpeedButton3->click();
+    EXPECT_EQ(messages, QStringList{"Error AL GENERAR INFORMACION APARTIR DE RUTA:SIN VEHICULO"});
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM FAC_ELEC_CARTAPORTE").toInt(), 0);
+
+    TTRASLADOSERVICE::setCartaPorte(std::make_unique<ScriptedCartaPorte>(false));
+    messages.clear();
+    screen.SpeedButton3->click();
+    EXPECT_EQ(messages, QStringList{"DATOS GENERADOS ..."});
+    EXPECT_EQ(readCommitted(path, "SELECT TYPE_COMPLEMENTO FROM FAC_ELEC_CARTAPORTE WHERE FOLIO_SALIDA=901").toInt(),
+              1);
+}

@@ -1,0 +1,302 @@
+#include "RestStampDouble.h"
+#include "cfdi/rules/tCFDIFactory.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TENCRYP_DECRYPT.h"
+#include "core/rules/TDMod.h"
+#include "core/ui/SmallCatalogs.h"
+#include "core/ui/TFPARAM_SAT.h"
+#include "core/ui/TGridModel.h"
+#include "core/ui/grid/EditGridModel.h"
+#include "einvoice_admin/ui/TFADMCOMPLEPAGOS.h"
+#include "einvoice_admin/ui/TFCOMPLEMENTOS.h"
+#include "einvoice_admin/ui/TFFIXDOCTO.h"
+#include "einvoice_admin/ui/TFREL_CFDI.h"
+#include "platform/ui/UiMessages.h"
+#include "support/CfdiChecker.h"
+#include "support/PrintTo.h"
+#include "support/TestDb.h"
+#include "support/TestSql.h"
+#include "support/TestUi.h"
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kRefusal = "NO SE PUEDED ACUALIZAR LOS DATOS DE ESTE DOCUMENTO";
+
+// Unstamped invoice A-31 (2 units at 116.00 of a product whose IVA went from 0 to 16 %) and
+// invoice A-32 stamped as CFDI B-900; the run's data module on them.
+class DocumentCorrectionScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = TestDb::freshCopy("document_correction");
+        sat = TestDb::satCopy("document_correction");
+        dmod = std::make_unique<TDMod>(TestDb::runDir());
+        dmod->DBZUVA.databaseName = path;
+        dmod->DBZUVA.params = {TestDb::USER_LINE, TestDb::PASSWORD_LINE};
+        dmod->LOGIN = "ADMIN";
+        params = {{"DB_SAT", sat}, {"IDREGIMEN_FISCAL", "601"}, {"REGIMEN_FISCAL", "GENERAL DE LEY"}};
+        dmod->PARAMS = params;
+        execCommitted(sat, "INSERT INTO CAT_SAT VALUES ('c_ClaveProdServ', '50211503', 'Cigarros', NULL, '')");
+        sql("INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DESC_MON_SAT) VALUES (1, 'PESOS', 'MXN', "
+            "'Peso Mexicano')");
+        sql("INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DESC_MON_SAT) VALUES (99, 'PAGO', 'XXX', "
+            "'Sin moneda')");
+        sql("INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE, ID_PRODSERV_SAT) VALUES (1, 'TAB', 'TABACO', "
+            "'01010101')");
+        sql("INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, IVA, PORC_IVA, IEPS, PORC_IEPS) "
+            "VALUES (1, 'TAB', '7501', 'TABACO', '1', 16, '0', 0)");
+        for (int folio : {31, 32}) {
+            sql("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, SUBTOTAL, IVA, TOTAL, FECHA, CLIENTE, STATUS, "
+                "FAC_ALM, ORIGEN, ID_MONEDA, FORMA_PAGO_CFDI, DESC_LIM_CRE, USOCFDI, FOLIO_SAL) VALUES (1, 1, 'A', "
+                ":F, 232, 0, 232, '2024-05-04 12:30:00', 8, 0, 'ALM1', 'N', 1, 'PUE', 'CONTADO', 'G01', :FS)",
+                {{"F", folio}, {"FS", 500 + folio}});
+            sql("INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, CB, NOMBRE, CANTIDAD, PRECIO, "
+                "TOTALMIVA, IVA, PORC_IVA, IEPS, PORC_IEPS) VALUES (1, 1, 'A', :F, 1, 'TAB', '7501', 'TABACO', 2, "
+                "116, 116, 0, 0, 0, 0)",
+                {{"F", folio}});
+        }
+        sql("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, STATUS, SERIE_FOLIO_REMISION, "
+            "FOLIO_REMISION, UUID, TOTAL) VALUES (1, 1, 'B', 900, 0, 'A', 32, 'U-32', 232)");
+        QStringList* out = &messages;
+        ui::setMessageHandler([out](ui::Kind, const QString& text) {
+            *out << text;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        ui::setMessageHandler(nullptr);
+    }
+
+    void sql(const QString& text, const QVariantMap& p = {}) { execCommitted(path, text, p); }
+    QVariant read(const QString& text) const { return readCommitted(path, text); }
+    QString header(int folio, const QString& column) const
+    {
+        return read("SELECT " + column + " FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=" + QString::number(folio))
+            .toString()
+            .trimmed();
+    }
+    void open(int folio, int kind = 1)
+    {
+        screen = std::make_unique<TFFIXDOCTO>();
+        screen->FIND_DOC(1, folio, kind, "A", params);
+        screen->show();
+    }
+
+    QString path, sat;
+    TMapString params;
+    std::unique_ptr<TDMod> dmod;
+    std::unique_ptr<TFFIXDOCTO> screen;
+    QStringList messages;
+};
+
+}  // namespace
+
+TEST_F(DocumentCorrectionScreen, HeaderValuesAreSavedOneByOne)
+{
+    open(31);
+    EXPECT_EQ(screen->windowTitle(), "FFIXDOCTO");
+    EXPECT_LE(screen->width(), 1024);
+    EXPECT_LE(screen->height(), 768);
+    EXPECT_EQ(screen->EDc_Moneda->text(), "MXN");
+    EXPECT_EQ(screen->EDCONDPAGO->text(), "CONTADO");
+    EXPECT_EQ(screen->STEDIDREGIMEN->text(), "GENERAL DE LEY");
+    EXPECT_TRUE(screen->allowUpdate());
+    EXPECT_FALSE(screen->LCOMPLEMENTOSPAGO->isEnabled());
+
+    // The CFDI use is saved without reading the document again.
+    screen->EDc_MetodoPago->setText("PPD");
+    screen->EDc_UsoCFDI->setText("G03");
+    screen->BBc_UsoCFDIClick();
+    EXPECT_EQ(header(31, "USOCFDI"), "G03");
+    EXPECT_EQ(screen->EDc_MetodoPago->text(), "PPD");
+
+    // The conditions are, and the document is read again.
+    QTest::keyClicks(screen->EDCONDPAGO, " 15 DIAS");
+    EXPECT_TRUE(screen->BBc_FormaPago->isEnabled());
+    screen->BBc_FormaPago->click();
+    EXPECT_EQ(header(31, "DESC_LIM_CRE"), "CONTADO 15 DIAS");
+    EXPECT_FALSE(screen->BBc_FormaPago->isEnabled());
+    EXPECT_EQ(screen->EDc_MetodoPago->text(), "PUE");
+
+    // The currency goes in by its system number.
+    onNextModal<TFMONEDA>([](TFMONEDA* catalog) {
+        catalog->rows()->locate("ID_MONEDA", 99);
+        catalog->SELECCIONAR();
+    });
+    QTest::keyClick(screen->EDc_Moneda, Qt::Key_Return);
+    EXPECT_EQ(screen->EDc_Moneda->text(), "XXX");
+    EXPECT_EQ(screen->GET_MONEDASYS(), 99);
+    screen->BBc_Moneda->click();
+    EXPECT_EQ(header(31, "ID_MONEDA"), "99");
+    EXPECT_EQ(screen->STc_Moneda->text(), "Sin moneda");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+}
+
+// A product's SAT key waits for "BBSAVEDET": closed without it, nothing changes.
+TEST_F(DocumentCorrectionScreen, ProductKeysAreSavedOnlyWithTheirButton)
+{
+    const auto pickKey = [this] {
+        onNextModal<TFPARAM_SAT>([](TFPARAM_SAT* picker) {
+            picker->RGIPOBUSQ->button(TFPARAM_SAT::Clave)->setChecked(true);
+            picker->EDCAD->setText("50211503");
+            picker->find_Data();
+            picker->DBG->setCurrentIndex(picker->DBG->model()->index(0, 0));
+            picker->SELEC_DATA();
+            picker->accept();
+        });
+        screen->DBGDET->setCurrentIndex(screen->lines()->index(0, 0));
+        QTest::keyClick(screen->DBGDET, Qt::Key_Return);
+    };
+    const auto productKey = [this] {
+        return read("SELECT ID_PRODSERV_SAT FROM PRODUCTO_GRAL WHERE MATERIAL='TAB'").toString();
+    };
+    open(31);
+    pickKey();
+    EXPECT_TRUE(screen->BBSAVEDET->isEnabled());
+    EXPECT_EQ(screen->lines()->value(0, "ID_PRODSERV_SAT"), "50211503");
+    screen->close();
+    EXPECT_EQ(productKey(), "01010101");
+    EXPECT_EQ(read("SELECT COUNT(*) FROM CAT_SAT_PROD").toInt(), 0);
+
+    open(31);
+    pickKey();
+    screen->BBSAVEDET->click();
+    EXPECT_EQ(productKey(), "50211503");
+    EXPECT_EQ(read("SELECT DESC_PROD_SERV_SAT FROM CAT_SAT_PROD WHERE ID_PRODSERV_SAT='50211503'").toString(),
+              "Cigarros");
+    EXPECT_FALSE(screen->BBSAVEDET->isEnabled());
+}
+
+namespace {
+
+class NoProgress : public TCFDIProgress {
+public:
+    int Max() const override { return 5; }
+    void SetPosition(int) override {}
+};
+
+}  // namespace
+
+TEST_F(DocumentCorrectionScreen, TaxesAreRecomputedFromTheLinesTotals)
+{
+    open(31);
+    ASSERT_TRUE(screen->FIXIMPUESTOS->isEnabled());
+    screen->FIXIMPUESTOS->click();
+    EXPECT_DOUBLE_EQ(read("SELECT PRECIO FROM FAC_DET WHERE FOLIO=31").toDouble(), 100);
+    EXPECT_DOUBLE_EQ(read("SELECT IVA FROM FAC_DET WHERE FOLIO=31").toDouble(), 16);
+    EXPECT_DOUBLE_EQ(read("SELECT SUBTOTAL FROM VENTA WHERE FOLIO=31").toDouble(), 200);
+    EXPECT_DOUBLE_EQ(read("SELECT IVA FROM VENTA WHERE FOLIO=31").toDouble(), 32);
+}
+
+// A stamped document, found by its note although its CFDI is numbered apart, is refused; so is
+// one another workstation stamps after the screen opened.
+TEST_F(DocumentCorrectionScreen, AStampedDocumentIsNeverChanged)
+{
+    open(32);
+    EXPECT_FALSE(screen->allowUpdate());
+    EXPECT_FALSE(screen->FIXIMPUESTOS->isEnabled());
+    screen->EDc_UsoCFDI->setText("G03");
+    for (QPushButton* save : {screen->BBc_UsoCFDI, screen->BBc_FormaPago, screen->BBSAVEDET}) {
+        save->setEnabled(true);
+        save->click();
+    }
+    screen->FIXIMPUESTOSClick();
+    EXPECT_EQ(header(32, "USOCFDI"), "G01");
+    EXPECT_EQ(header(32, "DESC_LIM_CRE"), "CONTADO");
+    EXPECT_DOUBLE_EQ(read("SELECT PRECIO FROM FAC_DET WHERE FOLIO=32").toDouble(), 116);
+    EXPECT_EQ(messages, QStringList({kRefusal, kRefusal, kRefusal}));
+    messages.clear();
+
+    open(31);
+    ASSERT_TRUE(screen->allowUpdate());
+    sql("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, STATUS, SERIE_FOLIO_REMISION, "
+        "FOLIO_REMISION, UUID, TOTAL) VALUES (2, 1, 'A', 31, 0, 'A', 31, 'U-31', 232)");
+    screen->EDc_UsoCFDI->setText("G03");
+    screen->BBc_UsoCFDI->setEnabled(true);
+    screen->BBc_UsoCFDI->click();
+    EXPECT_EQ(header(31, "USOCFDI"), "G01");
+    screen->FIXIMPUESTOS->click();
+    EXPECT_DOUBLE_EQ(read("SELECT PRECIO FROM FAC_DET WHERE FOLIO=31").toDouble(), 116);
+    EXPECT_EQ(messages, QStringList{kRefusal});
+}
+
+TEST_F(DocumentCorrectionScreen, ThePaymentComplementLinkIsForPaymentDocuments)
+{
+    sql("UPDATE VENTA SET TIPO_DOC=10 WHERE FOLIO=31");
+    sql("UPDATE FAC_DET SET TIPO_DOC=10 WHERE FOLIO=31");
+    open(31, 10);
+    EXPECT_TRUE(screen->LCOMPLEMENTOSPAGO->isEnabled());
+    EXPECT_EQ(screen->GET_FOL_SAL(), 531);
+
+    // Each link opens its editor.
+    QStringList opened;
+    onNextModal<TFADMCOMPLEPAGOS>([&](TFADMCOMPLEPAGOS* e) { opened << QString::number(e->GET_FOL_SALP()); });
+    screen->LCOMPLEMENTOSPAGO->click();
+    onNextModal<TFREL_CFDI>([&](TFREL_CFDI* e) { opened << e->EDRELCFDI_->text(); });
+    screen->EDc_TipoRelacion->setText("04");
+    screen->LRELACION->click();
+    onNextModal<TFCOMPLEMENTOS>([&](TFCOMPLEMENTOS*) { opened << "INE"; });
+    screen->LCOMPLEMENTOS->click();
+    EXPECT_EQ(opened, QStringList({"531", "04", "INE"})) << messages.join('|').toStdString();
+}
+
+// A-31 corrected (product key and taxes) is stamped afterwards as a valid CFDI 4.0.
+TEST_F(DocumentCorrectionScreen, TheCorrectedDocumentIsStampedValid)
+{
+    QTemporaryDir work;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    QDir().mkpath(work.filePath("compartidos"));
+    SatLedger ledger;
+    RestStampDouble rest(ledger, "tok-FIX");
+    for (const char* text :
+         {"INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) VALUES (1, 8, 'FERRETERIA LA NORA', "
+          "'FER010101AB1', '64700', '612')",
+          "UPDATE MONEDA SET DATO_SAT='2' WHERE ID_MONEDA=1",
+          "INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION, ID_UNIDAD_SAT) VALUES (1, 'PIEZA', 'H87')",
+          "UPDATE VENTA SET FORMA_PAGO=0, DESC_TIPO_PAGO='03', TIPO_FAC=0, TIPO_IMPRESION=0 WHERE FOLIO=31",
+          "UPDATE FAC_DET SET PU_SD=116, DESC_UNIDAD='PIEZA', B_IVA='0', IMPORTE_DESC_UNI=0, CVE_UNIDAD=1 WHERE "
+          "FOLIO=31",
+          "INSERT INTO FAC_ELEC_EXTRADATA (CIA, TIPO_DOC, FOLIO, SERIE, EXPORTACION, VERSION) VALUES (1, 1, 31, 'A', "
+          "'01', '4.0')"})
+        sql(text);
+    sql("INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,URL,PORT,SERVICE,ACTIVO,USUARIO,PASS,TIMEOUT,TOKEN) "
+        "VALUES (5,'PRUEBA',:URL,'','',1,'usuario1',:PASS,0,:TOKEN)",
+        {{"URL", rest.baseUrl()},
+         {"PASS", TENCRYP_DECRYPT::Cifrar("clave-secreta", CLAVE_CIFRADO)},
+         {"TOKEN", TENCRYP_DECRYPT::Cifrar("tok-FIX", CLAVE_CIFRADO)}});
+    open(31);
+    screen->FIXIMPUESTOS->click();
+    sql("UPDATE PRODUCTO_GRAL SET ID_PRODSERV_SAT='50211503'");
+    screen->close();
+
+    const TMapString stampParams{{"PATH_COMPARTIDOS", work.filePath("compartidos") + "/"},
+                                 {"PATH_APP", work.path() + "/"},
+                                 {"VERSION_CFDI", "4.0"}};
+    TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    TTypeCFDI kind;
+    const ICFDIPtr builder = tCFDIFactory::getVersionCFD(stampParams, conn, kind);
+    NoProgress progress;
+    const TWHERE where{{"CIA", "1"},          {"TIPO_DOC", "1"}, {"SERIE", "A"},      {"FOLIO", "31"},
+                       {"VAL_LAST_NOT", "0"}, {"CLAVE", "8"},    {"ID_CLAVE", "ALM1"}};
+    const TRESULT_WS r = builder->GENERARYTIMBRARFAC(stampParams, kind, where, progress, false, {}, nullptr);
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+    const QString sent = read("SELECT FIRST 1 XML FROM FAC_ELEC_LOGS_TIMB ORDER BY ID_TRAN DESC").toString();
+    EXPECT_TRUE(sent.contains("Importe=\"200.00\"")) << sent.toStdString();
+    EXPECT_TRUE(sent.contains("Base=\"200.00\"") && sent.contains("Importe=\"32.00\""));
+    EXPECT_TRUE(sent.contains("ClaveProdServ=\"50211503\""));
+    EXPECT_TRUE(cfdichecker::passes(sent.toUtf8()));
+}
