@@ -3,6 +3,7 @@
 #include "core/rules/TDMod.h"
 #include "core/ui/TFAccesoPV.h"
 #include "core/ui/TFCLIENTES2.h"
+#include "einvoice_admin/ui/TFCLIENTESAFACTURAR.h"
 #include "einvoice_admin/ui/TFFAC_ELEC_EXTRADATA.h"
 #include "core/ui/TFDETFAC.h"
 #include "core/ui/TFMATERIA.h"
@@ -138,6 +139,7 @@ void registerScreens()
     TFormRegistry::registerForm("TFindmaterial", [](QWidget* owner) { return new TFindmaterial(owner); });
     TFormRegistry::registerForm("TFCLIENTES2", [](QWidget* owner) { return new TFCLIENTES2(owner); });
     TFormRegistry::registerForm("TFFAC_ELEC_EXTRADATA", [](QWidget* owner) { return new TFFAC_ELEC_EXTRADATA(owner); });
+    TFormRegistry::registerForm("TFCLIENTESAFACTURAR", [](QWidget* owner) { return new TFCLIENTESAFACTURAR(owner); });
     TFormRegistry::registerForm("TFMATERIA", [](QWidget* owner) { return new TFMATERIA(owner); });
     TFormRegistry::registerForm("TFPROMOS", [](QWidget* owner) { return new TFPROMOS(owner); });
     TFormRegistry::registerForm("TFMATPROV", [](QWidget* owner) { return new TFmatprov(owner); });
