@@ -100,6 +100,9 @@ int TicketInvoiceLines::write(const Invoice& inv, TCON_DB& conn, const TicketTex
                               const CloseLine& closeLine)
 {
     const GeneralProduct product = generalProduct(inv, conn);
+    // Tickets are found by their invoice (IDX_VENTA_FACTURA). Most tickets have no invoice, so
+    // that index looks unselective to the optimizer, which would rather walk every ticket by kind
+    // and status: "+0" keeps those two columns off the indexes.
     db::Query q;
     conn.SET_PROPERTIES(q);
     q.setSQL("SELECT V.SERIE,V.FOLIO,V.TOTAL,D.B_IVA,D.B_IEPS,D.PORC_IEPS,D.PORC_IVA,"
@@ -107,8 +110,8 @@ int TicketInvoiceLines::write(const Invoice& inv, TCON_DB& conn, const TicketTex
              "SUM(D.CANTIDAD*D.IEPS) TIEPS,SUM(D.CANTIDAD*D.IMPORTE_DESC_UNI) TOTALIMPORTEDESC "
              "FROM VENTA V LEFT JOIN FAC_DET D ON D.CIA=V.CIA AND D.TIPO_DOC=V.TIPO_DOC AND D.SERIE=V.SERIE "
              "AND D.FOLIO=V.FOLIO AND D.FAC_ALM=V.FAC_ALM "
-             "WHERE V.CIA=:VCIA AND V.TIPO_DOC=2 AND V.FACTURA=:VFAC AND V.FACTURA_SERIE=:VSERIE "
-             "AND V.FAC_ALM=:VALM AND V.STATUS=0 "
+             "WHERE V.CIA=:VCIA AND V.TIPO_DOC+0=2 AND V.FACTURA=:VFAC AND V.FACTURA_SERIE=:VSERIE "
+             "AND V.FAC_ALM=:VALM AND V.STATUS+0=0 "
              "GROUP BY V.SERIE,V.FOLIO,V.TOTAL,D.B_IVA,D.B_IEPS,D.PORC_IEPS,D.PORC_IVA ORDER BY V.FOLIO,V.SERIE");
     q.bind("VCIA", inv.cia).bind("VFAC", inv.folio).bind("VSERIE", inv.serie).bind("VALM", inv.almacen);
     q.open();
