@@ -139,3 +139,25 @@ TEST_F(DirectSaleGlobalData, AnInvoiceToTheGeneralPublicCarriesTheGlobalDataAske
     EXPECT_TRUE(dmod->FAC_GLOBAL.periodicidad.isEmpty());
     EXPECT_TRUE(dmod->FAC_GLOBAL.anio.isEmpty());
 }
+
+TEST_F(DirectSaleGlobalData, TheExtraDataLinkOpensTheDialogOnTheRunsValues)
+{
+    dmod->FAC_GLOBAL = {"04", "05", "2024"};
+    auto s = std::make_unique<TFVENTADIRECTA>();
+    s->setAttribute(Qt::WA_DeleteOnClose, false);
+    QString caption, year, months;
+    QSize size;
+    onNextModal<TFFAC_ELEC_EXTRADATA>([&](TFFAC_ELEC_EXTRADATA* dialog) {
+        caption = dialog->windowTitle();
+        year = dialog->edYear->text();
+        months = dialog->ED_DESC_c_Meses->text();
+        size = dialog->size();
+    });
+    s->ST_EXTRADATA->click();
+    EXPECT_EQ(caption, "PARAMETROS FACTURACIÓN");
+    EXPECT_EQ(year, "2024");
+    EXPECT_EQ(months, "Mayo");
+    EXPECT_LE(size.width(), 1024);
+    EXPECT_LE(size.height(), 768);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
