@@ -5,6 +5,7 @@
 #include "core/ui/TFCLIENTES2.h"
 #include "einvoice_admin/ui/TFCLIENTESAFACTURAR.h"
 #include "einvoice_admin/ui/TFFAC_ELEC_EXTRADATA.h"
+#include "einvoice_admin/ui/TFFAC_TICKETS.h"
 #include "core/ui/TFDETFAC.h"
 #include "core/ui/TFMATERIA.h"
 #include "core/ui/TFPROMOS.h"
@@ -140,6 +141,7 @@ void registerScreens()
     TFormRegistry::registerForm("TFCLIENTES2", [](QWidget* owner) { return new TFCLIENTES2(owner); });
     TFormRegistry::registerForm("TFFAC_ELEC_EXTRADATA", [](QWidget* owner) { return new TFFAC_ELEC_EXTRADATA(owner); });
     TFormRegistry::registerForm("TFCLIENTESAFACTURAR", [](QWidget* owner) { return new TFCLIENTESAFACTURAR(owner); });
+    TFormRegistry::registerForm("TFFAC_TICKETS", [](QWidget* owner) { return new TFFAC_TICKETS(owner); });
     TFormRegistry::registerForm("TFMATERIA", [](QWidget* owner) { return new TFMATERIA(owner); });
     TFormRegistry::registerForm("TFPROMOS", [](QWidget* owner) { return new TFPROMOS(owner); });
     TFormRegistry::registerForm("TFMATPROV", [](QWidget* owner) { return new TFmatprov(owner); });

@@ -44,3 +44,30 @@ void TTICKETSFACDAO::LOCATE_TIKETS_TO_FAC(bool VSHOWALL, const QString& VALM, TC
         VIBQ.bind("VTICK_INI", SEL.TICK_INI).bind("VTICK_FIN", SEL.TICK_FIN);
     VIBQ.open();
 }
+
+const QStringList& TTICKETSFACDAO::SEARCH_ORDER_COLUMNS()
+{
+    static const QStringList columns{"FECHA", "CLIENTE", "NOMBRE", "ALIAS_CLIENTE", "DOC", "FOLIO", "IMPORTE",
+                                     "AFACTURAR"};
+    return columns;
+}
+
+void TTICKETSFACDAO::LOCATE_TIKETS(db::Query& VIBQ, TCON_DB& VCONN, int VCIA, const QString& VALM, int VINI, int VFIN,
+                                   const QString& VORDEN)
+{
+    const QString order = VORDEN.toUpper();
+    if (!SEARCH_ORDER_COLUMNS().contains(order))
+        throw AppError("Orden no valido: " + VORDEN);
+    VIBQ.close();
+    VCONN.SET_PROPERTIES(VIBQ);
+    VIBQ.setSQL("SELECT * FROM (SELECT C.*,'TICKET' DOC,CL.NOMBRE,CL.ALIAS_CLIENTE,CF.NOMBRE AFACTURAR "
+                "FROM CARTERA C LEFT JOIN CLIENTES CL ON CL.CIA=C.CIA AND CL.CLAVE=C.CLIENTE "
+                "LEFT JOIN VENTA_EXTRADATA X ON X.CIA=C.CIA AND X.TIPO_DOC=C.TIPO_DOC AND X.FOLIO=C.FOLIO "
+                "AND X.SERIE=C.SERIE "
+                "LEFT JOIN CLIENTES CF ON CF.CIA=C.CIA AND CF.CLAVE=X.ID_CLIENTE_FACTURA "
+                "WHERE C.CIA=:VCIA AND C.TIPO_DOC=2 AND C.STATUS=0 AND C.HABILI=1 AND C.FAC_ALM=:VALM "
+                "AND C.FOLIO BETWEEN :VINI AND :VFIN) ORDER BY " +
+                order);
+    VIBQ.bind("VCIA", VCIA).bind("VALM", VALM).bind("VINI", VINI).bind("VFIN", VFIN);
+    VIBQ.open();
+}

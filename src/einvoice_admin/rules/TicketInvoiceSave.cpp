@@ -10,6 +10,7 @@
 #include "platform/base/AppError.h"
 #include "sales/data/TITEM_DET_DAO.h"
 #include "sales/rules/TVENTAD.h"
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -159,6 +160,33 @@ QString TicketInvoiceSave::excludedByMethod(const TicketInvoiceOrder& o, TCON_DB
     if (o.metodoPago == 0)
         return TFAC_TICKETS::VALIDARTICKETS_A_CRED_SALDO(conn, 1, o.serieTickets, o.seleccion, o.cia, kind);
     return TFAC_TICKETS::VALIDARTICKETS_A_CRED(conn, o.serieTickets, o.seleccion, o.cia, kind);
+}
+
+TicketInvoiceSave::Total TicketInvoiceSave::runningTotal(const TicketInvoiceOrder& order, const TicketDayLimit& limit,
+                                                         TCON_DB& conn)
+{
+    TicketInvoiceOrder o = order;
+    o.seleccion.VALM = o.almacen;
+    const int kind = o.seleccion.typeSelec;
+    Total t;
+    if (o.metodoPago == 0)
+        t.excluded = TFAC_TICKETS::VALIDARTICKETS_A_CRED_SALDO(conn, 1, "0", o.seleccion, o.cia, kind);
+    else if (!o.seleccion.LISTA_S.isEmpty())
+        t.excluded = TFAC_TICKETS::VALIDARTICKETS_A_CRED(conn, "0", o.seleccion, o.cia, kind);
+    if (kind == selec_rango)
+        t.overLimit = limit.overLimit(o.cia, o.seleccion, conn);
+    const QString leftOut = QStringList({t.excluded, t.overLimit}).filter(QRegularExpression(".")).join(',');
+    {
+        db::Query q;
+        TFAC_TICKETS::GET_IMPORTE_PREFACTURA(conn, q, leftOut, o.fechaLimite, o.conFechaLimite, o.serieTickets,
+                                             o.seleccion, o.cia, kind);
+        t.importe = q.field("IMPORTE").asDouble();
+    }
+    db::Query folios;
+    TFAC_TICKETS::GET_FOLIOS_E_IMPORTES(folios, conn, o.serieTickets, o.seleccion, o.cia, kind);
+    for (; !folios.eof(); folios.next())
+        t.folios << folios.field("FOLIO").asString().trimmed().toInt();
+    return t;
 }
 
 QString TicketInvoiceSave::exclusions(const TicketInvoiceOrder& o, TCON_DB& conn)

@@ -3,6 +3,7 @@
 #include "einvoice_admin/records/TTIPO_SELECCION.h"
 #include "einvoice_admin/rules/TicketDayLimit.h"
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -53,6 +54,15 @@ public:
     // Commits the save connection and returns the invoice folio; any failure rolls it back and
     // is raised.
     int save(const TicketInvoiceOrder& order, TCON_DB& saveConn);
+
+    // The running total of the tickets chosen, as the screen shows it before saving.
+    struct Total {
+        double importe = 0;
+        QString excluded;   // left out by the payment method (series "0")
+        QString overLimit;  // tickets of the range over the day limit, also left out
+        QList<int> folios;  // the tickets summed
+    };
+    static Total runningTotal(const TicketInvoiceOrder& order, const TicketDayLimit& limit, TCON_DB& conn);
 
     // The tickets of the selection that the payment method leaves out, folios joined with ",":
     // PUE the credit tickets still owing more than 0.1, otherwise the cash tickets.
