@@ -70,12 +70,16 @@ TFFAC_TICKETS::TFFAC_TICKETS(QWidget* parent) : Tfwingen2(parent)
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(pages);
 
-    // Tab "FACTURACIÓN".
+    // Tab "FACTURACIÓN": the invoice's data scrolls above the ticket search.
+    auto* invoicingTab = new QWidget;
+    auto* tabLayout = new QVBoxLayout(invoicingTab);
     auto* invoicing = new QWidget;
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setWidget(invoicing);
-    pages->addTab(scroll, "FACTURACIÓN");
+    scroll->setMinimumHeight(260);
+    tabLayout->addWidget(scroll, 3);
+    pages->addTab(invoicingTab, "FACTURACIÓN");
     auto* page = new QVBoxLayout(invoicing);
     auto* top = new QGridLayout;
     page->addLayout(top);
@@ -193,14 +197,14 @@ TFFAC_TICKETS::TFFAC_TICKETS(QWidget* parent) : Tfwingen2(parent)
     search->addWidget(ED_TICKETFINDFIN);
     search->addWidget(BBUSCAR);
     search->addStretch();
-    page->addLayout(search);
+    tabLayout->addLayout(search);
     tickets = new TGridModel(this);
     tickets->setColumns(ticketColumns());
     DBGrid1 = new QTableView;
+    DBGrid1->setObjectName("DBGrid1");
     TGridModel::setUp(DBGrid1, tickets, false);
     DBGrid1->setSortingEnabled(false);
-    DBGrid1->setMinimumHeight(200);
-    page->addWidget(DBGrid1, 1);
+    tabLayout->addWidget(DBGrid1, 2);
 
     // Tab "CONSULTA": its search fills the first tab's grid.
     auto* consulta = new QWidget;
@@ -215,6 +219,7 @@ TFFAC_TICKETS::TFFAC_TICKETS(QWidget* parent) : Tfwingen2(parent)
         consultaSearch->addWidget(w);
     consultaLayout->addLayout(consultaSearch);
     DBGrid2 = new QTableView;
+    DBGrid2->setObjectName("DBGrid2");
     consultaLayout->addWidget(DBGrid2, 1);
     pages->addTab(consulta, "CONSULTA");
 
