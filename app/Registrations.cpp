@@ -6,6 +6,7 @@
 #include "einvoice_admin/ui/TFCLIENTESAFACTURAR.h"
 #include "einvoice_admin/ui/TFFAC_ELEC_EXTRADATA.h"
 #include "einvoice_admin/ui/TFFAC_TICKETS.h"
+#include "einvoice_admin/ui/TFTICKETSTOFAC.h"
 #include "core/ui/TFDETFAC.h"
 #include "core/ui/TFMATERIA.h"
 #include "core/ui/TFPROMOS.h"
@@ -142,6 +143,7 @@ void registerScreens()
     TFormRegistry::registerForm("TFFAC_ELEC_EXTRADATA", [](QWidget* owner) { return new TFFAC_ELEC_EXTRADATA(owner); });
     TFormRegistry::registerForm("TFCLIENTESAFACTURAR", [](QWidget* owner) { return new TFCLIENTESAFACTURAR(owner); });
     TFormRegistry::registerForm("TFFAC_TICKETS", [](QWidget* owner) { return new TFFAC_TICKETS(owner); });
+    TFormRegistry::registerForm("TFTICKETSTOFAC", [](QWidget* owner) { return new TFTICKETSTOFAC(owner); });
     TFormRegistry::registerForm("TFMATERIA", [](QWidget* owner) { return new TFMATERIA(owner); });
     TFormRegistry::registerForm("TFPROMOS", [](QWidget* owner) { return new TFPROMOS(owner); });
     TFormRegistry::registerForm("TFMATPROV", [](QWidget* owner) { return new TFmatprov(owner); });
