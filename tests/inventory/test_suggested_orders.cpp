@@ -15,8 +15,10 @@ using DAO = TPEDIDO_SUG_DAO;
 
 TMapString row(const QString& prod, const QString& cb, double ped = 1)
 {
-    return {{"PRODUCTO", prod},         {"CB", cb},         {"cantidadSugerida", "2"}, {"cantidadVendida", "3"},
-            {"cantidadInvParcial", "1"}, {"cantidadPedida", QString::number(ped)}, {"importeCompra", "4.5"}};
+    return {{"PRODUCTO", prod},          {"CB", cb},
+            {"cantidadSugerida", "2"},   {"cantidadVendida", "3"},
+            {"cantidadInvParcial", "1"}, {"cantidadPedida", QString::number(ped)},
+            {"importeCompra", "4.5"}};
 }
 
 QList<QVariant> column(db::Query& q, const QString& name)
@@ -131,7 +133,8 @@ public:
     std::optional<QStringList> LAUNCH_SRV_SEND_PRECOMPRA(int folioPS, TCON_DB& conn, const TMapString&,
                                                          const QString& almacen) override
     {
-        statusSeen = readCommitted(path_, "SELECT STATUS FROM PEDIDO_SUG WHERE ID_PEDIDO_SUG=:I", {{"I", folioPS}}).toInt();
+        statusSeen =
+            readCommitted(path_, "SELECT STATUS FROM PEDIDO_SUG WHERE ID_PEDIDO_SUG=:I", {{"I", folioPS}}).toInt();
         if (fail_)
             throw AppError("SIN CONEXION CON " + almacen);
         QStringList lines{"INICIA PROCESO PRECOMPRA"};
@@ -265,6 +268,48 @@ TEST_F(SuggestedOrderFixture, DemandLessTheGroupsStock)
     }
 }
 
+// Past a couple of thousand products the stock and the packages are read in one pass over the
+// company's rows instead of a lookup per product: the figures are those a short list gets.
+TEST_F(SuggestedOrderFixture, ALongListGetsTheSameFigures)
+{
+    groupOfBoth();
+    product("S1");
+    presentation("S1", "S1X6", 6, 30);
+    presentation("S1", "S1X1", 1);
+    sale("S1", 10);
+    move("ALM1", "S1", 2, 4);
+    move("ALM2", "S1", 22, 3);
+    move("ALM1", "S1", 22, 1, END.addDays(3));
+    product("S2");
+    sale("S2", 5);
+    move("ALM1", "S2", 2, 8);
+    db::Query block;
+    conn->SET_PROPERTIES(block);
+    block.setParamCheck(false);
+    block.setSQL(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 2100) DO BEGIN "
+        "INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE) VALUES (1, 'F' || :I, 'RELLENO'); "
+        "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, STATUS, ORIGEN, CLIENTE, USUARIO, FOLIO_SAL, "
+        "FAC_ALM) VALUES (1, 2, 'A', 100000 + :I, 1, '2026-03-05', 0, 'N', 1, 'ADMIN', 100000 + :I, 'ALM1'); "
+        "INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, NOMBRE, CANTIDAD, PRECIO, IVA, TOTALMIVA, "
+        "FACTOR_CONV, CB, CVE_UNIDAD) VALUES (1, 2, 'A', 100000 + :I, 1, 'F' || :I, 'F', 1, 1, 0, 1, 1, 'X', 1); "
+        "I = I + 1; END END");
+    block.exec();
+    TListMapString list = generate(*conn);
+    ASSERT_EQ(list.size(), 2102);
+    TPED_SUG_BUSINESS::fillCB(list, *conn);
+    const auto rows = byProduct(list);
+    // Sold 10 against a stock of 4 - 3 at the period's end (the later exit counts as stock).
+    EXPECT_EQ(rows.value("S1").value("cantidadSugerida"), "9");
+    EXPECT_EQ(rows.value("S1").value("cantidadInvParcial"), "1");
+    EXPECT_EQ(rows.value("S1").value("CB"), "S1X6");
+    EXPECT_EQ(rows.value("S1").value("cantidadSugeridaXU"), "1.5");
+    EXPECT_EQ(rows.value("S2").value("cantidadSugerida"), "0");
+    EXPECT_EQ(rows.value("S2").value("cantidadInvParcial"), "8");
+    EXPECT_EQ(rows.value("F7").value("cantidadSugerida"), "1");
+    EXPECT_EQ(rows.value("F7").value("CB"), "-1");
+}
+
 TEST_F(SuggestedOrderFixture, TransfersOutAndMinimumsAddDemand)
 {
     product("T1");
@@ -318,7 +363,7 @@ TEST_F(SuggestedOrderFixture, PackagesFitTheSuggestion)
         QString sugerida;
         QString cb, xu, pedida, compra;
     } cases[] = {
-        {"K1", "12", "K12", "1", "1", "24"},   {"K1", "30", "K24", "1.25", "1", "48"},
+        {"K1", "12", "K12", "1", "1", "24"},    {"K1", "30", "K24", "1.25", "1", "48"},
         {"K3", "10", "K3X4", "2.5", "2", "10"}, {"K3", "14", "K3X4", "3.5", "4", "10"},
         {"K2", "50", "-1", "", "-1", ""},
     };

@@ -96,6 +96,28 @@ QStringList productsOf(const TListMapString& rows)
     return keys;
 }
 
+// Rows of the products of a list: a short list through the key table, one index lookup per key
+// (keyedSql joins "TMP_CLAVES K"); a long one in one pass over the company's rows (wholeSql, the
+// same statement without the key table), keeping those of the listed products. Either way the
+// rows read are bounded by the catalog, not by the years of history.
+void rowsOfProducts(TCON_DB& conn, const QStringList& products, const QString& keyedSql, const QString& wholeSql,
+                    const std::function<void(db::Query&)>& bind, const std::function<void(db::Query&)>& read,
+                    bool keysLoaded = false)
+{
+    constexpr int kWholePass = 2000;
+    if (products.size() <= kWholePass) {
+        if (!keysLoaded)
+            loadKeys(conn, products);
+        eachRow(conn, keyedSql, bind, read);
+        return;
+    }
+    const QSet<QString> listed(products.begin(), products.end());
+    eachRow(conn, wholeSql, bind, [&](db::Query& q) {
+        if (listed.contains(q.field("MATERIAL").asString().trimmed()))
+            read(q);
+    });
+}
+
 // Stock of each product summed over the warehouses at the start of a day: the current stock
 // less what the ledger moved from that day on.
 QHash<QString, double> stockAt(TCON_DB& conn, const TLISTA_ALMACENES& almacenes, const QStringList& products,
@@ -109,23 +131,31 @@ QHash<QString, double> stockAt(TCON_DB& conn, const TLISTA_ALMACENES& almacenes,
     };
     // One warehouse at a time: with the warehouse an equality, the stock's key and the ledger's
     // product index reach each product's row and its movements from the day on.
-    loadKeys(conn, products);
+    bool keysLoaded = false;
     for (const QString& almacen : almacenes.keys()) {
-        eachRow(
-            conn,
+        rowsOfProducts(
+            conn, products,
             "SELECT E.MATERIAL,SUM(E.FINAL) TOTAL FROM TMP_CLAVES K JOIN EXISTENCIA E ON E.CIA=1 "
             "AND E.ALMACEN=:VALMACEN AND E.MATERIAL=K.CLAVE GROUP BY E.MATERIAL",
-            [&](db::Query& q) { q.bind("VALMACEN", almacen); }, add(1));
-        eachRow(
-            conn,
-            "SELECT M.MATERIAL,SUM(IIF(M.STATUS < 20, M.CANTIDAD, IIF(M.STATUS > 20, -M.CANTIDAD, 0))) TOTAL "
-            "FROM TMP_CLAVES K JOIN MOVALM M ON M.CIA=1 AND M.ALMACEN=:VALMACEN AND M.MATERIAL=K.CLAVE "
-            "AND M.FECHA >= :VFECHA GROUP BY M.MATERIAL",
+            "SELECT E.MATERIAL,SUM(E.FINAL) TOTAL FROM EXISTENCIA E WHERE E.CIA=1 AND E.ALMACEN=:VALMACEN "
+            "GROUP BY E.MATERIAL",
+            [&](db::Query& q) { q.bind("VALMACEN", almacen); }, add(1), keysLoaded);
+        keysLoaded = true;
+        const QString moved = "SUM(IIF(M.STATUS < 20, M.CANTIDAD, IIF(M.STATUS > 20, -M.CANTIDAD, 0))) TOTAL ";
+        rowsOfProducts(
+            conn, products,
+            "SELECT M.MATERIAL," + moved
+                + "FROM TMP_CLAVES K JOIN MOVALM M ON M.CIA=1 AND M.ALMACEN=:VALMACEN AND M.MATERIAL=K.CLAVE "
+                  "AND M.FECHA >= :VFECHA GROUP BY M.MATERIAL",
+            // Grouped by an expression, so the date index picks the rows instead of a walk of the
+            // whole product index in its order.
+            "SELECT TRIM(M.MATERIAL) MATERIAL," + moved
+                + "FROM MOVALM M WHERE M.CIA=1 AND M.ALMACEN=:VALMACEN AND M.FECHA >= :VFECHA GROUP BY 1",
             [&](db::Query& q) {
                 q.bind("VALMACEN", almacen);
                 q.bind("VFECHA", QDateTime(day, QTime(0, 0)));
             },
-            add(-1));
+            add(-1), true);
     }
     return stock;
 }
@@ -149,12 +179,10 @@ Package packageOf(db::Query& q)
 QHash<QString, QList<Package>> activePackages(TCON_DB& conn, const QStringList& products)
 {
     QHash<QString, QList<Package>> packages;
-    loadKeys(conn, products);
-    eachRow(
-        conn,
-        QString(PACKAGE_COLUMNS)
-            + "ON M.CIA=1 AND M.MATERIAL=K.CLAVE WHERE M.STATUS=1 ORDER BY M.MATERIAL,M.FACTOR_CONV DESC",
-        [](db::Query&) {},
+    const QString active = " M.STATUS=1 ORDER BY M.MATERIAL,M.FACTOR_CONV DESC";
+    rowsOfProducts(
+        conn, products, QString(PACKAGE_COLUMNS) + "ON M.CIA=1 AND M.MATERIAL=K.CLAVE WHERE" + active,
+        "SELECT M.MATERIAL,M.CB,M.FACTOR_CONV,M.P_COMPRA FROM MATERIA M WHERE M.CIA=1 AND" + active, [](db::Query&) {},
         [&](db::Query& q) {
             const Package p = packageOf(q);
             packages[p.material] << p;
@@ -340,6 +368,9 @@ void TPED_SUG_BUSINESS::AddToListTraspasos(const QString& idalmacen, const QDate
     const auto moved = TMOV_ALMDAO::MovOfProdbetweenDate(kMovTraspasoSalida, ini, fin, idalmacen, idsLinea, VCONN);
     if (!moved)
         return;
+    QHash<QString, qsizetype> rowOf;
+    for (qsizetype i = 0; i < listPedsug.size(); ++i)
+        rowOf.insert(TMANAGER_LIST::FIND_IN_LIST(listPedsug.at(i), "PRODUCTO").trimmed(), i);
     for (const TMapString& m : *moved) {
         const QString prod = TMANAGER_LIST::FIND_IN_LIST(m, "MATERIAL").trimmed();
         const double salidas =
@@ -349,12 +380,14 @@ void TPED_SUG_BUSINESS::AddToListTraspasos(const QString& idalmacen, const QDate
         const double neto = salidas - entradas;
         if (neto <= 0)
             continue;
-        const int i = getIndxFromListPedSug(listPedsug, prod);
-        if (i >= 0)
+        const qsizetype i = rowOf.value(prod, -1);
+        if (i >= 0) {
             TMANAGER_LIST::SET_VALUE_STRING(
                 listPedsug[i], "TOTAL", num(TMANAGER_LIST::FIND_IN_LIST_TO_FLOAT(listPedsug.at(i), "TOTAL") + neto));
-        else
+        } else {
+            rowOf.insert(prod, listPedsug.size());
             listPedsug << newRow(prod, QString(), neto);
+        }
     }
 }
 
