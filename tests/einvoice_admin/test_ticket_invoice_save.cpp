@@ -4,7 +4,12 @@
 #include "einvoice_admin/rules/TicketInvoiceSave.h"
 #include "platform/base/AppError.h"
 #include "support/CfdiChecker.h"
+#include "support/TestChild.h"
+#include "support/TestServer.h"
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
@@ -33,7 +38,8 @@ protected:
         formConn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     }
 
-    TicketInvoiceOrder order(int cliente, QString uso, int from = 2001, int to = 2002)
+public:
+    static TicketInvoiceOrder order(int cliente, QString uso, int from = 2001, int to = 2002)
     {
         TicketInvoiceOrder o;
         o.almacen = "01";
@@ -50,6 +56,8 @@ protected:
         o.versionCfdi = "4.0";
         return o;
     }
+
+protected:
     int save(const TicketInvoiceOrder& o, int limitDays = 0)
     {
         TicketInvoiceSave saving(*formConn, TicketDayLimit(limitDays, QDateTime::currentDateTime()),
@@ -228,4 +236,90 @@ TEST_F(TicketInvoiceSaveTest, ATicketAbsorbedMeanwhileRefusesTheSave)
     EXPECT_EQ(refusal(order(5, "G03")), TicketInvoiceSave::kAlreadyInvoiced);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 0);
     EXPECT_TRUE(committed("SELECT FACTURA FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=2001").isNull());
+}
+
+namespace {
+
+void waitFor(const QString& file)
+{
+    while (!QFile::exists(file))
+        QThread::msleep(2);
+}
+
+// A workstation saving an invoice of customer 5 over tickets args[2] to args[3]. After its sums
+// it leaves the file args[4] and waits for args[5] before marking; when done it leaves args[6].
+const ChildScenarioRegistration saveScenario("factura_tickets", [](const QStringList& args) {
+    const QString database = args.value(0);
+    childReady();
+    waitFor(args.value(1));
+    TCON_DB form(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    TCON_DB save(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    TicketInvoiceSave saving(form, TicketDayLimit(0, QDateTime::currentDateTime()), [](const QString&) {},
+                             [&args](int) {
+                                 QFile(args.value(4)).open(QIODevice::WriteOnly);
+                                 waitFor(args.value(5));
+                             });
+    QString outcome;
+    try {
+        outcome = QString::number(saving.save(TicketInvoiceSaveTest::order(5, "G03", args.value(2).toInt(),
+                                                                            args.value(3).toInt()),
+                                              save));
+    } catch (const std::exception& e) {
+        outcome = e.what();
+    }
+    QFile(args.value(6)).open(QIODevice::WriteOnly);
+    std::printf("resultado [%s]\n", outcome.toUtf8().constData());
+    std::fflush(stdout);
+    return 0;
+});
+
+}  // namespace
+
+// Two workstations on the server invoice 2001-2002 and 2002-2003; the second took its sums
+// before the first absorbed 2002 and marks after it: it is refused and rolled back, and every
+// ticket ends in exactly one invoice whose header is its tickets' sum.
+TEST_F(TicketInvoiceSaveTest, TwoWorkstationsNeverChargeOneTicketTwice)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    ticket(2003, "01", 1, 10, 0, 11.6);
+    TCON_DB::COMMIT(conn.get(), true);
+    conn.reset();
+    formConn.reset();
+    TestServer server;
+    const QString name = server.remoteName(path);
+    QTemporaryDir dir;
+    const auto file = [&dir](const char* n) { return dir.filePath(n); };
+    QString failure;
+    ChildProgram first = startChild("factura_tickets", {name, file("inicio"), "2001", "2002", file("suma1"),
+                                                         file("suma2"), file("fin1")},
+                                    &failure);
+    ASSERT_TRUE(first.process) << failure.toStdString();
+    ChildProgram second = startChild("factura_tickets", {name, file("inicio"), "2002", "2003", file("suma2"),
+                                                          file("fin1"), file("fin2")},
+                                     &failure);
+    ASSERT_TRUE(second.process) << failure.toStdString();
+    QFile(file("inicio")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(first.waitForEnd(120000));
+    ASSERT_TRUE(second.waitForEnd(120000));
+    EXPECT_EQ(QString::fromUtf8(first.process->readAllStandardOutput()).trimmed(), "resultado [77]");
+    EXPECT_EQ(QString::fromUtf8(second.process->readAllStandardOutput()).trimmed(),
+              "resultado [" + TicketInvoiceSave::kAlreadyInvoiced + "]");
+
+    TCON_DB check(name, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    const auto read = [&check](const QString& sql) {
+        db::Query q;
+        check.SET_PROPERTIES(q);
+        q.setSQL(sql);
+        q.open();
+        return q.field(0).value();
+    };
+    EXPECT_EQ(read("SELECT LIST(FOLIO||':'||COALESCE(FACTURA,0), ' ') FROM (SELECT * FROM VENTA WHERE TIPO_DOC=2 "
+                   "ORDER BY FOLIO)")
+                  .toString(),
+              "2001:77 2002:77 2003:0");
+    EXPECT_EQ(read("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1").toInt(), 1);
+    EXPECT_DOUBLE_EQ(read("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=1").toDouble(), 174);
+    EXPECT_EQ(read("SELECT COUNT(*) FROM CARTERA WHERE TIPO_DOC=1").toInt(), 1);
+    TCON_DB::COMMIT(&check, true);
 }
