@@ -8,6 +8,8 @@
 #include "core/ui/TFormRegistry.h"
 #include "einvoice_admin/ui/TFFAC_ELEC_EXTRADATA.h"
 #include "einvoice_admin/ui/TFFAC_TICKETS.h"
+#include "einvoice_admin/ui/TFTICKETSTOFAC.h"
+#include <QPlainTextEdit>
 #include "sales/rules/SaleFollowUps.h"
 #include "support/CfdiChecker.h"
 #include "support/TestDb.h"
@@ -73,7 +75,11 @@ protected:
                 execCommitted(path,
                               "INSERT INTO VENTA (CIA,TIPO_DOC,SERIE,FOLIO,SUBTOTAL,IVA,TOTAL,FECHA,CLIENTE,STATUS,"
                               "FAC_ALM,FORMA_PAGO,FOLIO_SAL,ORIGEN) VALUES (1,2,'0',:F,:T/1.16,:T-:T/1.16,:T,"
-                              "CURRENT_TIMESTAMP,1,0,'01',0,0,'N')",
+                              "CURRENT_TIMESTAMP,1,0,'01',0,:F+7000,'N')",
+                              p);
+                execCommitted(path,
+                              "INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,FECHA,IMPORTE,TIPO_MOV) "
+                              "VALUES (1,2,'0',:F,'01',0,CURRENT_TIMESTAMP,:T,2)",
                               p);
                 execCommitted(path,
                               "INSERT INTO CARTERA (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,CLIENTE,HABILI,FECHA,IMPORTE,"
@@ -191,4 +197,23 @@ TEST_F(TicketInvoiceStamping, PlainGlobalAndGroupedInvoicesAreStampedAndPassTheC
         s.close();
     }
     EXPECT_EQ(rest.requests().size(), 3);
+}
+
+// Pasted tickets, each invoiced on its own to the general public and stamped by its monitor run.
+TEST_F(TicketInvoiceStamping, AutomaticInvoicesAreStampedOneByOne)
+{
+    Answers answers;
+    TFTICKETSTOFAC s;
+    s.pctickets->setCurrentIndex(2);
+    s.RETICKETS->setPlainText("2001\n2002");
+    s.sbfind->click();
+    s.SBCreate->click();
+    EXPECT_EQ(rest.requests().size(), 2) << s.relogs->toPlainText().toStdString();
+    for (int folio : {77, 78}) {
+        const QByteArray xml = storedXml(folio).toUtf8();
+        ASSERT_FALSE(xml.isEmpty()) << folio << s.relogs->toPlainText().toStdString();
+        EXPECT_TRUE(cfdichecker::passes(xml)) << folio;
+        EXPECT_TRUE(xml.contains("UsoCFDI=\"S01\"")) << xml.toStdString();
+    }
+    s.close();
 }
