@@ -6,6 +6,10 @@
 #include "core/ui/TGridModel.h"
 #include "einvoice_admin/ui/TFFAC_ELEC_EXTRADATA.h"
 #include "einvoice_admin/ui/TFFAC_TICKETS.h"
+#include "core/records/TDATA_GEN.h"
+#include "platform/report/ReportOutput.h"
+#include "platform/ui/ReportPrinting.h"
+#include "reports/print/ReportForm.h"
 #include "sales/rules/SaleFollowUps.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
@@ -29,6 +33,21 @@ class RecordingMonitor : public CfdiMonitor {
 public:
     void run(TCON_DB&, const CfdiMonitorJob& job) override { jobs << job; }
     static inline QList<CfdiMonitorJob> jobs;
+};
+
+// The invoice layout of "REPORT": what it was filled with, and how it was shown.
+class RecordingInvoice : public ReportForm {
+public:
+    RecordingInvoice() { addReport("FACTURA"); }
+    void PRINT_RPT(TDATA_GEN& d) override { filled << QString("%1 %2-%3").arg(d.TIPO_DOC).arg(d.SERIE).arg(d.FOL); }
+    static inline QStringList filled;
+};
+
+class RecordingOutlet : public rpt::PrintOutlet {
+public:
+    void preview(rpt::Report&) override { ++previewed; }
+    void print(rpt::Report&) override { ++printed; }
+    int previewed = 0, printed = 0;
 };
 
 // Cash tickets T-2001 (116.00) and T-2002 (58.00) of warehouse "01", T-2003 (11.60) sold 40
@@ -93,7 +112,11 @@ protected:
         RecordingMonitor::jobs.clear();
         SaleFollowUps::setMonitor(std::make_unique<RecordingMonitor>());
     }
-    void TearDown() override { SaleFollowUps::setMonitor(nullptr); }
+    void TearDown() override
+    {
+        SaleFollowUps::setMonitor(nullptr);
+        rpt::installWidgetPrinting();
+    }
 
     TFFAC_TICKETS* open(TFMAIN& main)
     {
@@ -168,6 +191,17 @@ TEST_F(TicketInvoicingScreen, OpensFromItsMenuTotalsTheRangeAndSavesTheInvoice)
     ASSERT_EQ(RecordingMonitor::jobs.size(), 1);
     EXPECT_EQ(RecordingMonitor::jobs[0].folio, 77);
     EXPECT_EQ(RecordingMonitor::jobs[0].serie, "A");
+
+    // The preview goes through the company's layout of "REPORT", on screen.
+    dmod->PARAMS.insert("REPORT", "TREVO");
+    ReportClasses::registerClass("TQRFAC_YUX2", [] { return std::make_unique<RecordingInvoice>(); });
+    RecordingOutlet outlet;
+    rpt::setPrintOutlet(&outlet);
+    RecordingInvoice::filled.clear();
+    s->BBPRINT->click();
+    EXPECT_EQ(RecordingInvoice::filled, QStringList{"1 A-77"}) << messages.join('|').toStdString();
+    EXPECT_EQ(outlet.previewed, 1);
+    EXPECT_EQ(outlet.printed, 0);
     main.childWindows().first()->close();
 }
 
