@@ -7,6 +7,9 @@
 #include "einvoice_admin/ui/TFFAC_ELEC_EXTRADATA.h"
 #include "einvoice_admin/ui/TFFAC_TICKETS.h"
 #include "einvoice_admin/ui/TFTICKETSTOFAC.h"
+#include "einvoice_admin/ui/LayoutScreens.h"
+#include "einvoice_admin/ui/TFLOADXML.h"
+#include "einvoice_admin/ui/TFPROGRAMACIONFAC.h"
 #include "core/ui/TFDETFAC.h"
 #include "core/ui/TFMATERIA.h"
 #include "core/ui/TFPROMOS.h"
@@ -54,14 +57,21 @@
 #include "reports/print/InventoryPrintouts.h"
 #include "reports/print/JournalPrintouts.h"
 #include "reports/print/ReportForm.h"
+#include "reports/print/TFQRFAC_CFDI.h"
+#include "reports/print/TFQRFAC_CFDI_3_3.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
+#include "reports/print/TFQRPAGO_CFDI.h"
 #include "reports/print/TFQRNR_GRAL.h"
 #include "reports/print/TFQRUSERQR.h"
+#include "reports/print/TFQR_CFDI_3_3_TICKET.h"
 #include "reports/print/TFQR_CFDI_4_0_TICKET.h"
 #include "reports/print/CashCutPrintouts.h"
 #include "reports/print/TQRCOT3.h"
 #include "reports/ui/TFCPRINTERS.h"
+#include "reports/ui/TFCOSTOS.h"
+#include "reports/ui/TFCVentasGralXCliente.h"
 #include "reports/ui/TFQRUsers.h"
+#include "reports/ui/TFVENTASXVENDEDOR.h"
 #include "sales/rules/SaleFollowUps.h"
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCOBROVENTA.h"
@@ -100,6 +110,8 @@
 // The stock upload after a web sale and the suggested-order upload.
 #include "inventory/rules/PedSugUpload.h"
 #include "sync/rules/StockSend.h"
+// The manual synchronization screen.
+#include "sync/ui/TFPROCESOS_WEB.h"
 // The Carta Porte of a transfer filled from a route.
 #include "cfdi/rules/RouteCartaPorteService.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
@@ -149,6 +161,10 @@ void registerScreens()
     TFormRegistry::registerForm("TFMATPROV", [](QWidget* owner) { return new TFmatprov(owner); });
     TFormRegistry::registerForm("Tfuser", [](QWidget* owner) { return new Tfuser(owner); });
     TFormRegistry::registerForm("TFQRUsers", [](QWidget* owner) { return new TFQRUsers(owner); });
+    TFormRegistry::registerForm("TFCOSTOS", [](QWidget* owner) { return new TFCOSTOS(owner); });
+    TFormRegistry::registerForm("TFCVentasGralXCliente",
+                                [](QWidget* owner) { return new TFCVentasGralXCliente(owner); });
+    TFormRegistry::registerForm("TFVENTASXVENDEDOR", [](QWidget* owner) { return new TFVENTASXVENDEDOR(owner); });
     TFormRegistry::registerForm("TFCPRINTERS", [](QWidget* owner) { return new TFCPRINTERS(owner); });
     TFormRegistry::registerForm("TFDOCTO", [](QWidget* owner) { return new TFDOCTO(owner); });
     TFormRegistry::registerForm("TFRECEP_PAGO", [](QWidget* owner) { return new TFRECEP_PAGO(owner); });
@@ -175,6 +191,14 @@ void registerScreens()
     TFormRegistry::registerForm("TFCROMANEO", [](QWidget* owner) { return new TFCRomaneo(owner); });
     TFormRegistry::registerForm("TFPEDSUG_ADM", [](QWidget* owner) { return new TFPEDSUG_ADM(owner); });
     // Packing lists.
+    // Layouts and general data of the CFDI.
+    TFormRegistry::registerForm("TFCAT_FAC_ELEC", [](QWidget* owner) { return new TFCAT_FAC_ELEC(owner); });
+    TFormRegistry::registerForm("TFCAMPOS", [](QWidget* owner) { return new TFCAMPOS(owner); });
+    TFormRegistry::registerForm("TFADM_LAYOUTS", [](QWidget* owner) { return new TFADM_LAYOUTS(owner); });
+    TFormRegistry::registerForm("TFDATOS_GEN_FE", [](QWidget* owner) { return new TFDATOS_GEN_FE(owner); });
+    TFormRegistry::registerForm("TFLOADXML", [](QWidget* owner) { return new TFLOADXML(owner); });
+    TFormRegistry::registerForm("TFPROGRAMACIONFAC", [](QWidget* owner) { return new TFPROGRAMACIONFAC(owner); });
+    TFormRegistry::registerForm("TFPROCESOS_WEB", [](QWidget* owner) { return new TFPROCESOS_WEB(owner); });
     TFormRegistry::registerForm("TFROMANEO_LAUNCH", [](QWidget* owner) { return new TFROMANEO_LAUNCH(owner); });
     TFormRegistry::registerForm("TFROMANEMARCA", [](QWidget* owner) { return new TFROMANEMARCA(owner); });
     TFormRegistry::registerForm("TFRELPRODUCTORPRO", [](QWidget* owner) { return new TFRELPRODUCTORPRO(owner); });
@@ -244,7 +268,14 @@ void registerReportForms()
     ReportClasses::registerClass("TFQR_TICKET_SUPER5", [] { return std::make_unique<TFQR_TICKET_SUPER5>(); });
     ReportClasses::registerClass("TFQR_TICKET_SUPER6", [] { return std::make_unique<TFQR_TICKET_SUPER6>(); });
     ReportClasses::registerClass("TFQR_CFDI_4_0_TICKET", [] { return std::make_unique<TFQR_CFDI_4_0_TICKET>(); });
+    ReportClasses::registerClass("TFQR_CFDI_3_3_TICKETV2", [] { return std::make_unique<TFQR_CFDI_3_3_TICKETV2>(); });
+    ReportClasses::registerClass("TFQR_CFDI_3_3_TICKET", [] { return std::make_unique<TFQR_CFDI_3_3_TICKET>(); });
     ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<TFQRFAC_CFDI_4_0>(); });
+    ReportClasses::registerClass("TFQRFAC_CFDI_3_3", [] { return std::make_unique<TFQRFAC_CFDI_3_3>(); });
+    ReportClasses::registerClass("TFQRFAC_CFDI_3_3_V2", [] { return std::make_unique<TFQRFAC_CFDI_3_3_V2>(); });
+    // The printed CFDI 3.2 invoice and payment receipt.
+    ReportClasses::registerClass("TFQRFAC_CFDI", [] { return std::make_unique<TFQRFAC_CFDI>(); });
+    ReportClasses::registerClass("TFQRPAGO_CFDI", [] { return std::make_unique<TFQRPAGO_CFDI>(); });
     ReportClasses::registerClass("TFQRTICKET_PEDSUG", [] { return std::make_unique<PedSugTicketForm>(); });
     // Products not counted since a count transaction.
     ReportClasses::registerClass("TFQRNOINVEN", [] { return std::make_unique<NoInventariadosForm>(); });

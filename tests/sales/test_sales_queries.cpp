@@ -156,7 +156,7 @@ TEST_F(SalesQueriesTest, OrderingNamesOnlyTheQuerysOwnColumns)
     TVENTAD::GET_VENTAS_GRAL_XCLI(-1, FIRST, LAST, options, q, *conn);
     EXPECT_EQ(column(q, "CLIENTE"), (QList<int>{2, 1}));
     q.first();
-    EXPECT_EQ(q.field("FECHA_V").asString(), " 2026/06/02 ");
+    EXPECT_EQ(q.field("FECHA_V").asString(), " 2026/6/2 ");
     options["VORDENAR"] = "t_total desc, FECHA_V";
     TVENTAD::GET_VENTAS_GRAL_XCLI(0, FIRST, LAST, options, q, *conn);
     EXPECT_EQ(column(q, "CLIENTE"), (QList<int>{2, 1}));

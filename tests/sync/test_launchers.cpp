@@ -3,6 +3,8 @@
 #include "platform/db/Query.h"
 #include "support/TestErrors.h"
 #include "sync/records/TresolanContract.h"
+#include "finance/records/PurchaseRecords.h"
+#include "sync/rules/PurchaseDownload.h"
 #include "sync/rules/TLAUNCH_SERVICES.h"
 #include <QFile>
 #include <QRegularExpression>
@@ -102,6 +104,23 @@ const QList<Launcher>& launchers()
          [](TLAUNCH_SERVICES& l, TCON_DB& c, const TMapString& p) { return l.LAUNCH_SRV_SYS(c, p, "ALM1"); },
          0,
          {}},
+        {"COMPRAS",
+         [](TLAUNCH_SERVICES& l, TCON_DB& c, const TMapString& p) {
+             return l.LAUNCH_SRV_GET_COMPRAS(c, p, "ALM1", false, 0);
+         },
+         4, "Error: NO ESTA CONFIGURADO EL SERVICIO DE COMPRAS"},
+        {"INVENTARIOS",
+         [](TLAUNCH_SERVICES& l, TCON_DB& c, const TMapString& p) {
+             return l.LAUNCH_SRV_INVENTARIOS(false, c, p, "ALM1");
+         },
+         0,
+         {}},
+        {"STATUSFISICO",
+         [](TLAUNCH_SERVICES& l, TCON_DB& c, const TMapString& p) {
+             return l.LAUNCH_SRV_SEND_STATUSFISICO_COMPRA(c, p, "ALM1", nullptr);
+         },
+         0,
+         {}},
     };
     return list;
 }
@@ -117,6 +136,11 @@ TEST_F(Launchers, TheIdentityAndTheProcessRowAreCheckedBeforeAnythingIsSent)
     }
     EXPECT_EQ(launcher().LAUNCH_SRV_SEND_TRASPASOS(*conn, ps, "ALM1"),
               (QStringList{"exception:", "Error NO EXISTE RELACION CON CIA WEB"}));
+    EXPECT_EQ(launcher().LAUNCH_SRV_GET_TRASPASOS_DESTINO(*conn, ps, "ALM1", ""),
+              (QStringList{"INICI PROC", "Error NO EXISTE RELACION CON CIA WEB"}));
+    ps.remove("CIA_WEB");
+    EXPECT_EQ(errorOf([&] { launcher().LAUNCH_SRV_SEND_STATUSFISICO_COMPRA(*conn, ps, "ALM1", nullptr); }),
+              "NO SE ENCONTRO PARAMETRO DEL SISTEMA:CIA_WEB");
 
     ps["CIA_WEB"] = "5";
     ps["ID_PV_WS"] = "0";
@@ -126,6 +150,11 @@ TEST_F(Launchers, TheIdentityAndTheProcessRowAreCheckedBeforeAnythingIsSent)
     EXPECT_EQ(launcher().LAUNCH_SRV_SEND_VENTAS(*conn, ps, "ALM1"), QStringList{"INICIA PROCESO VENTAS"});
     EXPECT_EQ(launcher().LAUNCH_SRV_SEND_TRASPASOS(*conn, ps, "ALM1"), QStringList{"INICIA PROCESO TRASPASO ENVIO"});
     EXPECT_EQ(launcher().LAUNCH_SRV_SEND_PRECOMPRA(0, *conn, ps, "ALM1"), QStringList{});
+    EXPECT_EQ(launcher().LAUNCH_SRV_GET_COMPRAS(*conn, ps, "ALM1", true, 0),
+              (QStringList{"INICIA PROCESO COMPRAS", "TERMINA PROCESO COMPRAS"}));
+    EXPECT_EQ(launcher().LAUNCH_SRV_GET_TRASPASOS_DESTINO(*conn, ps, "ALM1", ""),
+              (QStringList{"INICIA PROCESO TRASPASOS DESTINO", "TERMINA PROCESO TRASPASOS DESTINO"}));
+    EXPECT_EQ(launcher().LAUNCH_SRV_SEND_STATUSFISICO_COMPRA(*conn, ps, "ALM1", nullptr), QStringList{});
     EXPECT_TRUE(central.soap().calls().isEmpty());
 
     ps["ID_PV_WS"] = "3";
@@ -136,9 +165,15 @@ TEST_F(Launchers, TheIdentityAndTheProcessRowAreCheckedBeforeAnythingIsSent)
         TLAUNCH_SERVICES it = launcher();
         EXPECT_EQ(errorOf([&] { l.launch(it, *conn, ps); }), l.missingRow) << l.name;
     }
+    // The transfer launchers undo the run's open work before they answer with the error.
+    param("CAJA1", "MARCA", "0");
+    execSql(*conn, "UPDATE PARAMS_SYSTEM SET VALOR='1' WHERE MODULO='MARCA'");
     EXPECT_EQ(launcher().LAUNCH_SRV_SEND_TRASPASOS(*conn, ps, "ALM1"),
               (QStringList{"INICIA PROCESO TRASPASO ENVIO", "IN PROCESS TRASPASO ENVIO...",
                            "exception:", "Error: NO ESTA CONFIGURADO EL SERVICIO DE TRASPASO ENVIO"}));
+    EXPECT_EQ(readCommitted(path, "SELECT VALOR FROM PARAMS_SYSTEM WHERE MODULO='MARCA'").toString(), "0");
+    EXPECT_EQ(launcher().LAUNCH_SRV_GET_TRASPASOS_DESTINO(*conn, ps, "ALM1", ""),
+              (QStringList{"INICI PROC", "BEFORE IF ID", "Error: NO ESTA CONFIGURADO EL SERVICIO DE TRASPASO DESTINO"}));
     EXPECT_TRUE(central.soap().calls().isEmpty());
 }
 
@@ -267,4 +302,143 @@ TEST_F(Launchers, ASuggestedOrderAcceptedWithEitherCodeStoresItsWebIdAndStatus)
     EXPECT_EQ(send(0), QStringList{});
     EXPECT_EQ(send(99), QStringList{});
     EXPECT_EQ(central.soap().calls().size(), calls);
+}
+
+namespace {
+
+// Stands in for the purchase download and keeps what the launcher asked it for.
+class RecordedPurchaseDownload : public PurchaseDownload {
+public:
+    struct Asked {
+        int cia = 0, pv = 0, trx = -1;
+        QString ciaPass, pvPass, almacen;
+        QDateTime fecha;
+    };
+    explicit RecordedPurchaseDownload(Asked& asked) : asked_(asked) {}
+    QStringList LOAD_PROCESS_UPDATE_COMPRAS(TCON_DB&, int VCIA, const QString& VPASSCIA, const QDateTime& VFECHA,
+                                            const QString& VID_ALMACEN, int VIDPV, const QString& VPASS,
+                                            int TRX_LAST) override
+    {
+        asked_ = {VCIA, VIDPV, TRX_LAST, VPASSCIA, VPASS, VID_ALMACEN, VFECHA};
+        return {"OK", "PROCESS SUCCES COMPRAS:0"};
+    }
+
+private:
+    Asked& asked_;
+};
+
+class DownloadLaunchers : public Launchers {
+protected:
+    void TearDown() override
+    {
+        PurchaseDownloads::set(nullptr);
+        Launchers::TearDown();
+    }
+    void purchase(const QString& factura, int trx, int statusFisico = 0, int updated = 0)
+    {
+        execCommitted(path,
+                      "INSERT INTO DEUDAS (CIA,ID_PROV,FACTURA,TRX_WEB,STATUS_FISICO,UPDATED) VALUES "
+                      "(1,'P01',:F,:T,:S,:U)",
+                      {{"F", factura}, {"T", trx}, {"S", statusFisico}, {"U", updated}});
+    }
+    void transfer(int folio, const QString& destination, const QString& webFolio)
+    {
+        execCommitted(path,
+                      "INSERT INTO ENT_CAJAS (CIA,FOLIO,FECHA,TIPO_ING,CAM_OR,CAM_DEST,STATUS,FOLIO_WEB) VALUES "
+                      "(1,:F,'2024-03-05 10:00:00',3,'ALM9',:D,1,:W)",
+                      {{"F", folio}, {"D", destination}, {"W", webFolio}});
+    }
+};
+
+}  // namespace
+
+TEST_F(DownloadLaunchers, PurchasesAndIncomingTransfersStartFromTheForcedOrTheStoredTransaction)
+{
+    EXPECT_EQ(errorOf([&] { launcher().LAUNCH_SRV_GET_COMPRAS(*conn, ps, "ALM1", true, 0); }),
+              PurchaseDownloads::kNotAvailable);
+
+    RecordedPurchaseDownload::Asked asked;
+    PurchaseDownloads::set(std::make_unique<RecordedPurchaseDownload>(asked));
+    purchase("F-100", 3001);
+    purchase("F-090", 3003);
+    purchase("F-101", 3002);
+    EXPECT_EQ(launcher().LAUNCH_SRV_GET_COMPRAS(*conn, ps, "ALM1", true, 0),
+              (QStringList{"INICIA PROCESO COMPRAS", "IN PROCESS COMPRAS...", "OK", "PROCESS SUCCES COMPRAS:0",
+                           "TERMINA PROCESO COMPRAS"}));
+    EXPECT_EQ(asked.trx, 0);
+    EXPECT_EQ(asked.cia, 5);
+    EXPECT_EQ(asked.pv, 3);
+    EXPECT_EQ(asked.ciaPass, "clave cia");
+    EXPECT_EQ(asked.pvPass, "clave pv");
+    EXPECT_EQ(asked.almacen, "ALM1");
+    EXPECT_GT(asked.fecha, QDateTime::currentDateTime().addDays(-1));  // the server's now, not the row's date
+    launcher().LAUNCH_SRV_GET_COMPRAS(*conn, ps, "ALM1", false, 77);
+    EXPECT_EQ(asked.trx, 3003);
+
+    // Incoming transfers: after the highest web folio the warehouse holds, or the one typed.
+    transfer(1, "ALM1", "901");
+    transfer(2, "ALM1", "902");
+    transfer(3, "ALM2", "990");
+    central.reply("obtenerTraspasoDestino", {"OK", "06/03/2024 09:30:00"});
+    EXPECT_EQ(launcher().LAUNCH_SRV_GET_TRASPASOS_DESTINO(*conn, ps, "ALM1", ""),
+              (QStringList{"INICIA PROCESO TRASPASOS DESTINO", "IN PROCESS TRASPASOS DESTINO...", "OK",
+                           "PROCESS SUCCES OBTENER TRASPASOS:0", "TERMINA PROCESO TRASPASOS DESTINO"}));
+    EXPECT_EQ(central.soap().calls().last().value("folioTxnLast"), "902");
+    EXPECT_EQ(central.soap().calls().last().value("passWord"), "clave pv");
+    launcher().LAUNCH_SRV_GET_TRASPASOS_DESTINO(*conn, ps, "ALM1", "950");
+    EXPECT_EQ(central.soap().calls().last().value("folioTxnLast"), "950");
+
+    // A folio that is no number: the trace lines, nothing asked, and the run's open work undone.
+    const qsizetype calls = central.soap().calls().size();
+    execSql(*conn, "UPDATE ENT_CAJAS SET STATUS=9 WHERE FOLIO=1");
+    EXPECT_EQ(launcher().LAUNCH_SRV_GET_TRASPASOS_DESTINO(*conn, ps, "ALM1", "abc"),
+              (QStringList{"INICI PROC", "BEFORE IF ID", "Error: FOLIO DE TRANSACCION NO VALIDO: abc"}));
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(central.soap().calls().size(), calls);
+    EXPECT_EQ(readCommitted(path, "SELECT STATUS FROM ENT_CAJAS WHERE FOLIO=1").toInt(), 1);
+
+    // Physical counts go with the company alone.
+    central.reply("obtenerInventarios", {"OK", "x"});
+    EXPECT_EQ(launcher().LAUNCH_SRV_INVENTARIOS(false, *conn, ps, "ALM1"),
+              (QStringList{"INICIA PROCESO OBTENER INVENTARIOS...", "IN PROCESS INVENTARIOS ...", "OK", "SIN DATOS",
+                           "TERMINA PROCESO INVENTARIOS"}));
+    EXPECT_EQ(central.soap().calls().last().value("ciaPassW"), "clave cia");
+}
+
+TEST_F(DownloadLaunchers, ThePurchasesStatusGoesAsOneListAndItsMarksClearOnlyWhenAccepted)
+{
+    EXPECT_EQ(launcher().LAUNCH_SRV_SEND_STATUSFISICO_COMPRA(*conn, ps, "ALM1", nullptr),
+              (QStringList{"EMPTY UPDATED ...", "LIST:", "ERROR UPDATED STATUS WEB", "", ""}));
+    EXPECT_TRUE(central.soap().calls().isEmpty());
+
+    purchase("F-15", 15, 2, 1);
+    purchase("F-16", 16, 1, 1);
+    purchase("F-17", 17, 3, 0);
+    auto marked = [&] {
+        TCON_DB::COMMIT(conn.get(), false);
+        return readCommitted(path, "SELECT COUNT(*) FROM DEUDAS WHERE UPDATED=1").toInt();
+    };
+    central.reply("sendStatusProc", {"-1", "NO"});
+    EXPECT_EQ(launcher().LAUNCH_SRV_SEND_STATUSFISICO_COMPRA(*conn, ps, "ALM1", nullptr),
+              (QStringList{"LIST:15,2|16,1", "ERROR UPDATED STATUS WEB", "", "15,2|16,1"}));
+    EXPECT_EQ(marked(), 2);
+
+    central.reply("sendStatusProc", {"OK"});
+    EXPECT_EQ(launcher().LAUNCH_SRV_SEND_STATUSFISICO_COMPRA(*conn, ps, "ALM1", nullptr),
+              (QStringList{"LIST:15,2|16,1", "UPDATED WEB STATUS", "TERMINA PROCESO UPDATE STATUS"}));
+    const SoapCall call = central.soap().calls().last();
+    EXPECT_EQ(call.value("foliosRefList"), "15,2|16,1");
+    EXPECT_EQ(call.value("proceso"), "9");
+    EXPECT_EQ(call.value("status"), "10");
+    EXPECT_EQ(call.value("idUser"), "1");
+    EXPECT_EQ(call.value("pVPassW"), "clave pv");
+    EXPECT_EQ(marked(), 0);
+
+    // A given purchase goes alone.
+    TCOMPRABEAN one;
+    one.id_prov = "P01";
+    one.FACTURA = "F-17";
+    one.TRX_WEB = 17;
+    one.STATUS_FISICO = 3;
+    EXPECT_EQ(launcher().LAUNCH_SRV_SEND_STATUSFISICO_COMPRA(*conn, ps, "ALM1", &one).value(0), "LIST:17,3");
 }

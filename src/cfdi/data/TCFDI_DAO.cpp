@@ -91,6 +91,16 @@ std::optional<TFCDI_BEAN> TCFDI_DAO::GET_DATOS_TIMBRADO(const QString& VSERIE, i
     }
 }
 
+bool TCFDI_DAO::EXISTS_UUID(const QString& UUID, TCON_DB& VCONN)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT FIRST 1 1 FROM FAC_ELEC_DATOS WHERE UUID=:VUUID");
+    q.bind("VUUID", UUID.trimmed());
+    q.open();
+    return !q.eof();
+}
+
 QString TCFDI_DAO::GET_ACUSE_CANCELACION(int VFOL, int VTD, const QString& VSERIE, TCON_DB& VCONN)
 {
     db::Query q;

@@ -19,6 +19,8 @@ public:
                                                   TCON_DB& CONN);
     // The UUID of the CFDI numbered VSERIE-NOT_REM of kind VTD, when it is stored.
     static std::optional<TFCDI_BEAN> GET_DATOS_TIMBRADO(const QString& VSERIE, int NOT_REM, int VTD, TCON_DB& VCONN);
+    // Whether a CFDI of that UUID is stored, of any kind.
+    static bool EXISTS_UUID(const QString& UUID, TCON_DB& VCONN);
     // The acknowledgement stored for the cancelled CFDI folio VFOL of note series VSERIE; empty when none.
     static QString GET_ACUSE_CANCELACION(int VFOL, int VTD, const QString& VSERIE, TCON_DB& VCONN);
     // Stores the record as an active CFDI (STATUS 0); both date-times are cut to 19 characters

@@ -22,6 +22,9 @@ public:
     void INS_LOAD_LOG_TIMB(const TFCDI_BEAN& TIM_BEAN);
     // The outcome of the attempt ID_TRAN (DESC_RESULT, FEC_FIN, STATUS); closes the connection.
     void UPDATE_LOAD_LOG_TIMB(const TFCDI_BEAN& TIM_BEAN);
+    // The outcome of the attempt ID_TRAN written in the caller's transaction, so that it holds
+    // exactly when the caller's work does.
+    static void CLOSE_ATTEMPT_ON(TCON_DB& CONN, int ID_TRAN, int STATUS);
     // Sets the attempt aside (STATUS_LOG 5): the note's document is built anew.
     void DEL_LOG_LAST_REM(int ID_TRAN);
     // The note's attempt with the highest ID_TRAN; none when the note has no attempt.

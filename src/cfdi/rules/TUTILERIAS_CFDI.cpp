@@ -1,5 +1,8 @@
 #include "cfdi/rules/TUTILERIAS_CFDI.h"
 #include "cfdi/data/TCFDI_DAO.h"
+#include "cfdi/data/TTIMBRE_LOGS_DAO.h"
+#include "cfdi/rules/TTIMBRES.h"
+#include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "platform/base/AppError.h"
 #include "platform/xml/TXMLDocument.h"
@@ -124,4 +127,82 @@ QString TUTILERIAS_CFDI::LOAD_CAD_FOR_CBB(int VTD, const QString& VSERIE, const 
     const TXMLNode root = doc.DocumentElement();
     return GET_CBB(url, root.FindChild("Emisor").Attribute("Rfc"), root.FindChild("Receptor").Attribute("Rfc"),
                    root.Attribute("Total"), stored->UUID, {}, root.Attribute("Sello"));
+}
+
+int TUTILERIAS_CFDI::KIND_OF_INDEX(int INDX)
+{
+    switch (INDX) {
+    case 1:
+        return 3;
+    case 2:
+        return 10;
+    default:
+        return 1;
+    }
+}
+
+void TUTILERIAS_CFDI::get_Datos_timbre(const QString& xml, QString& vfecha, QString& vuuid)
+{
+    TXMLDocument doc;
+    doc.LoadFromXML(xml.toUtf8());
+    const TXMLNode stamp = TTIMBRES::FIND_TIMBRE(childNamed(doc.DocumentElement(), "Complemento"));
+    if (!stamp)
+        throw AppError("Error: EL XML NO TIENE TIMBRE FISCAL");
+    TTIMBRES timbre;
+    timbre.LOAD_FROM_TIMBRE(stamp);
+    vfecha = timbre.FECHA_TIMBRE;
+    vuuid = timbre.UUID;
+}
+
+int TUTILERIAS_CFDI::folioOf(const QString& text)
+{
+    bool ok = false;
+    const int folio = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw AppError("'" + text + "' no es un valor entero válido");
+    return folio;
+}
+
+double TUTILERIAS_CFDI::totalOf(const QString& text)
+{
+    bool ok = false;
+    const double total = text.trimmed().toDouble(&ok);
+    if (!ok)
+        throw AppError("'" + text + "' no es un valor numérico válido");
+    return total;
+}
+
+QString TUTILERIAS_CFDI::attachStamped(const TMapString& PS, TCON_DB& condb, const QString& xml, int INDX,
+                                       const StampedHead& head)
+{
+    const int kind = KIND_OF_INDEX(INDX);
+    if (TMANAGER_LIST::FIND_IN_LIST(PS, "RFC_CIA", true) != head.rfcEmisor)
+        throw AppError("Error NO COINCIDE EL RFC");
+    QString fechaTimbrado, uuid;
+    get_Datos_timbre(xml, fechaTimbrado, uuid);
+
+    std::optional<TFCDI_BEAN> attempt =
+        TTIMBRE_LOGS_DAO(condb).FIND_LAST_NOT_REM_WITH_ERROR(head.serie, head.folio, kind);
+    if (!attempt)
+        return "NO EXISTE INTENTO DE TIBRADO ";
+    if (attempt->STATUS == 100)
+        return "EL LOG SE ENCUENTRA CON TIMBRADO EXITOSO";
+    // The stored row takes its series from the attempt: both it and the file's are looked for.
+    if (TCFDI_DAO::GET_DATOS_TIMBRADO(head.serie, head.folio, kind, condb)
+        || TCFDI_DAO::GET_DATOS_TIMBRADO(attempt->SERIE_CFDI, attempt->FOLIO_CFDI, kind, condb)
+        || TCFDI_DAO::EXISTS_UUID(uuid, condb))
+        return "ESTE FOLIO YA FUE TIMBRADO EXISTOSO, NO SE PUEDE INSERTAR XML";
+
+    TFCDI_BEAN stored = *attempt;
+    stored.FOLIO_APLICADO_CFDI = 0;
+    stored.SERIE_FOLIO_APLICADO_CFDI.clear();
+    stored.FECHA_VENTA = head.fecha.left(19);
+    stored.STATUS = 0;
+    stored.XML = xml;
+    stored.UUID = uuid;
+    stored.FECHA_TIMBRADO = fechaTimbrado.left(19);
+    stored.TOTAL = head.total;
+    TCFDI_DAO::INS_TIMBRE_CFDI(stored, condb);
+    TTIMBRE_LOGS_DAO::CLOSE_ATTEMPT_ON(condb, attempt->ID_TRAN, 100);
+    return "PROCESO TERMINADO CON EXITO...";
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "cfdi/records/TConceptos.h"
+#include "core/base/RowTypes.h"
 #include "platform/xml/TXMLNode.h"
 #include <QString>
 #include <QStringList>
@@ -21,13 +22,38 @@ public:
     // The QR text of the stored CFDI of kind VTD numbered VSERIE-VNOT_REM, with the stored row's
     // UUID. Raises "Error no se encontro el CFDI timbrado de la nota " + series + "-" + folio.
     static QString LOAD_CAD_FOR_CBB(int VTD, const QString& VSERIE, const QString& VNOT_REM, TCON_DB& VCONN);
+    static QString missingStampedCfdi(const QString& serie, const QString& folio);
+
+    // The document kind of the stamped-file screen's choice: 0 invoice (1), 1 credit note (3),
+    // 2 payment document (10); any other index an invoice.
+    static int KIND_OF_INDEX(int INDX);
+    // The stamp's date and UUID, read from the stamp element by its namespace whatever the order
+    // of its attributes. Raises "Error: EL XML NO TIENE TIMBRE FISCAL" when the document has none.
+    static void get_Datos_timbre(const QString& xml, QString& vfecha, QString& vuuid);
+    // A Comprobante's whole number (Folio) or amount (Total, SubTotal, tax totals); text that is
+    // not one raises the conversion error.
+    static int folioOf(const QString& text);
+    static double totalOf(const QString& text);
 
 protected:
+    // What attaching a stamped file reads of its Comprobante.
+    struct StampedHead {
+        int folio = 0;
+        QString serie;
+        QString fecha;
+        double total = 0;
+        QString rfcEmisor;
+    };
+    // Attaches the stamped file to its document's latest stamping attempt: the file is stored
+    // as the document's CFDI in condb's transaction and the attempt is closed (STATUS 100) in
+    // it. The outcome message; a file whose UUID, or whose document, is stored already is not
+    // stored again. Raises for a foreign emitter or a file without stamp.
+    static QString attachStamped(const TMapString& PS, TCON_DB& condb, const QString& xml, int INDX,
+                                 const StampedHead& head);
     // The child elements with that local name in the parent's own namespace; none under a null handle.
     static QList<TXMLNode> childrenNamed(const TXMLNode& parent, const char* localName);
     static TXMLNode childNamed(const TXMLNode& parent, const char* localName);
     // The concepts of the Conceptos element into PARTES_, in document order. Every concept read
     // before the first one with a tax puts "EXIST_IMPUESTOS" at the top of SL.
     static void loadConcepts(TConceptos& PARTES_, const TXMLNode& conceptos, QStringList& SL, bool fourZero);
-    static QString missingStampedCfdi(const QString& serie, const QString& folio);
 };

@@ -150,3 +150,39 @@ std::unique_ptr<TCARTA_PORTE> TUTILERIAS_CFDI_3_3::LOAD_COMP_cartaporte_FROM_XML
 {
     return TUTILERIAS_CFDI_4_0::LOAD_COMP_cartaporte_FROM_XML(NODE1);
 }
+
+void TUTILERIAS_CFDI_3_3::getFolioYTotal3_3(const QString& xml, QString& folio, QString& importe)
+{
+    TXMLDocument doc;
+    doc.LoadFromXML(xml.toUtf8());
+    const cfdv33::TXMLComprobante comprobante = cfdv33::GetComprobante33(doc);
+    folio = comprobante.Get_Folio();
+    importe = comprobante.Get_Total();
+}
+
+QString TUTILERIAS_CFDI_3_3::LOAD_INSERT_XML_FROM_FILE(const TMapString& PS, TCON_DB& condb, const QString& xml,
+                                                        int INDX)
+{
+    TXMLDocument doc;
+    doc.LoadFromXML(xml.toUtf8());
+    const cfdv33::TXMLComprobante comprobante = cfdv33::GetComprobante33(doc);
+    StampedHead head;
+    head.folio = folioOf(comprobante.Get_Folio());
+    head.serie = comprobante.Get_Serie();
+    head.fecha = comprobante.Get_Fecha();
+    head.total = totalOf(comprobante.Get_Total());
+    head.rfcEmisor = comprobante.Find_Emisor().Get_Rfc();
+    return attachStamped(PS, condb, xml, INDX, head);
+}
+
+QString TUTILERIAS_CFDI_3_3::UNFORMAT_FECHA3_3(const QString& FECHASTR)
+{
+    QString text = FECHASTR;
+    const qsizetype lf = text.indexOf('\n');
+    if (lf >= 0)
+        text = text.left(lf) + " " + text.mid(lf + 1);
+    const qsizetype t = text.indexOf('T');
+    const QString day = text.mid(8, t < 0 ? -1 : t - 8);
+    const QString time = t < 0 ? QString() : text.mid(t + 1);
+    return day + "/" + text.mid(5, 2) + "/" + text.left(4) + " " + time;
+}

@@ -13,6 +13,15 @@
 // Reads a stamped CFDI 3.3 back for printing, and the utilities both builders use.
 class TUTILERIAS_CFDI_3_3 : public TUTILERIAS_CFDI {
 public:
+    // The Comprobante's Folio and Total, as written.
+    static void getFolioYTotal3_3(const QString& xml, QString& folio, QString& importe);
+    // Stores a stamped file as the CFDI of its document (kind by the screen's INDX) in condb's
+    // transaction; returns the outcome message. Raises for a foreign emitter or a file
+    // without stamp.
+    static QString LOAD_INSERT_XML_FROM_FILE(const TMapString& PS, TCON_DB& condb, const QString& xml, int INDX);
+    // A CFDI date-time "yyyy-mm-ddThh:nn:ss" as "dd/mm/yyyy hh:nn:ss"; a first line feed counts
+    // as a blank.
+    static QString UNFORMAT_FECHA3_3(const QString& FECHASTR);
     // Concepts with their transferred taxes. Raises "Error LLENADO PARTES  " + cause.
     static void LOAD_PARTES_FROM_XML_(TConceptos& PARTES_, const cfdv33::TXMLComprobante& fXmlComprobante,
                                       QStringList& SL);

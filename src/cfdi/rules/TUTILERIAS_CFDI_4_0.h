@@ -14,6 +14,12 @@
 // and the taxes of a paid document for a payment complement.
 class TUTILERIAS_CFDI_4_0 : public TUTILERIAS_CFDI {
 public:
+    // The Comprobante's Folio and Total, as written.
+    static void getFolioYTotal4_0(const QString& xml, QString& folio, QString& importe);
+    // Stores a stamped file as the CFDI of its document (kind by the screen's INDX) in condb's
+    // transaction; returns the outcome message. Raises for a foreign emitter or a file
+    // without stamp.
+    static QString LOAD_INSERT_XML_FROM_FILE(const TMapString& PS, TCON_DB& condb, const QString& xml, int INDX);
     // Concepts with ObjetoImp, transferred and withheld taxes. Raises "Error LLENADO PARTES  " + cause.
     static void LOAD_PARTES_FROM_XML_(TConceptos& PARTES_, const cfdv40::TXMLComprobante& fXmlComprobante,
                                       QStringList& SL);

@@ -183,7 +183,7 @@ void TFROMANEO_LAUNCH::DESCARGAR()
     TDMod& dm = TDMod::current();
     TLAUNCH_SERVICES launcher(dm.PARAMS, *CONN_C);
     const QStringList lines =
-        launcher.LAUNCH_SRV_INVENTARIOS(CHBDUPLICAR->isChecked(), *CONN_C, selectedAlmacen(), dm.PARAMS);
+        launcher.LAUNCH_SRV_INVENTARIOS(CHBDUPLICAR->isChecked(), *CONN_C, dm.PARAMS, selectedAlmacen());
     MEMO->setPlainText(lines.join('\n'));
 }
 

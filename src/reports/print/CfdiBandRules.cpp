@@ -4,6 +4,7 @@
 #include "core/base/TFFunctions.h"
 #include "core/data/TCFDI3_3_CAT.h"
 #include "platform/report/Report.h"
+#include "platform/xml/TXMLNode.h"
 #include <cmath>
 
 namespace CfdiBandRules {
@@ -81,6 +82,17 @@ QString ratePercent(const QString& tasaOCuota)
         fraction.chop(1);
     const QString result = fraction.isEmpty() ? whole : whole + "." + fraction;
     return result == "0" ? result : sign + result;
+}
+
+QList<TXMLNode> children(const TXMLNode& parent, const QString& localName)
+{
+    QList<TXMLNode> found;
+    if (!parent)
+        return found;
+    for (const TXMLNode& child : parent.ChildNodes())
+        if (child.LocalName() == localName)
+            found << child;
+    return found;
 }
 
 QString taxName(const QString& impuesto) { return TCFDI3_3_CAT::GET_IMPUESTO(impuesto).DESC_CAT_SAT; }

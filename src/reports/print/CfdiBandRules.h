@@ -7,6 +7,7 @@ namespace rpt {
 class Band;
 }
 class TConceptos;
+class TXMLNode;
 
 // Band routines shared by the printed CFDI 4.0 forms (letter size and roll ticket). They work
 // on the forms' own components, found by name in the band handed to them:
@@ -35,6 +36,9 @@ QString money(const QString& amount, int decimals);
 // rounding shows: "0.160000" gives 16, "0.265000" 26.5, "0.080000" 8. An empty text (an exempt
 // tax) stays empty. Raises the conversion message when it is not a number.
 QString ratePercent(const QString& tasaOCuota);
+
+// The child elements of that local name, in document order; none under a null handle.
+QList<TXMLNode> children(const TXMLNode& parent, const QString& localName);
 
 // "ISR" for 001, "IVA" for 002, "IEPS" for 003, else "VALOR NO ENCONTRADO EN CATALOGO".
 QString taxName(const QString& impuesto);

@@ -4,15 +4,12 @@
 #include "core/base/FormatFloat.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TFFunctions.h"
-#include "core/data/TCFDI3_3_CAT.h"
-#include "core/data/TMONEDADAO.h"
 #include "platform/report/Report.h"
 #include "reports/print/CfdiBandRules.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
 
 namespace {
 
-const QString kNotFound = "VALOR NO ENCONTRADO EN CATALOGO";
 constexpr double kRow = 12;
 
 rpt::Label& labelOf(rpt::Band& band, const QString& name)
@@ -107,25 +104,17 @@ void TFQRFAC_CFDI_4_0::printConcept(int index)
 
 void TFQRFAC_CFDI_4_0::fillPayments(const TXMLNode& root)
 {
-    rpt::Report& r = report();
-    auto& head = static_cast<rpt::StringsBand&>(*r.findBand("QRSBTITCOMP_PAGOS"));
-    auto& payments = static_cast<rpt::StringsBand&>(*r.findBand("QRSBPAGOS"));
-    auto& foot = static_cast<rpt::StringsBand&>(*r.findBand("QRSBFOOTCOMP_PAGOS"));
-    head.items.clear();
-    payments.items.clear();
-    foot.items.clear();
-    LISTPAGOS.clear();
-    paymentTexts_.clear();
-    if (VENTA.VENTAG.vtipo_doc != 10)
-        return;
-    head.items << QString();
-    foot.items << QString();
-
+    showretencion = false;
     TLIST_TRASLADOS transferred;
     TLIST_TRETENCION retained;
     QString totalPaid;
-    LISTPAGOS =
-        TUTILERIAS_CFDI_4_0::LOAD_COMP_PAGOS_FROM_XML(root.FindChild("Complemento"), transferred, retained, totalPaid);
+    const QList<tcomplemento_pago> payments =
+        VENTA.VENTAG.vtipo_doc == 10
+            ? TUTILERIAS_CFDI_4_0::LOAD_COMP_PAGOS_FROM_XML(root.FindChild("Complemento"), transferred, retained,
+                                                            totalPaid)
+            : QList<tcomplemento_pago>();
+    if (!startPayments(payments))
+        return;
 
     // The six IVA values of the document's payment totals.
     for (const char* rate : {"16", "8", "0"})
@@ -156,63 +145,14 @@ void TFQRFAC_CFDI_4_0::fillPayments(const TXMLNode& root)
         label(QString("QRLRETENCIONGLOBAL") + name).caption = entry ? money(entry->Get_Importe()) : QString();
     }
     label("QRLTRETENCION").enabled = showretencion;
-    head.height = showretencion ? 67 : 50;
-
-    for (const tcomplemento_pago& payment : LISTPAGOS) {
-        const TPROD_SATBEAN form =
-            TCFDI3_3_CAT::GET_DESC_FORMA_PAGO_OF_PAGOS_FROM_IDSAT(payment.FormaDePagoP, *CON_SAT_G);
-        TMONEDADAO currency;
-        currency.GET_DATOS_MONEDA_BY_IDSAT(payment.MonedaP, *CONN_G);
-        paymentTexts_.append({form.DESC_CAT_SAT == kNotFound ? "(" + payment.FormaDePagoP + ") " + kNotFound
-                                                             : payment.FormaDePagoP + " " + form.DESC_CAT_SAT,
-                              payment.MonedaP + " " + currency.VDESC_MON_SAT});
-        payments.items << QString();
-    }
+    report().findBand("QRSBTITCOMP_PAGOS")->height = showretencion ? 67 : 50;
 }
 
 void TFQRFAC_CFDI_4_0::printPayment(int index)
 {
     const tcomplemento_pago& p = LISTPAGOS.at(index);
-    const PaymentTexts& texts = paymentTexts_.at(index);
     rpt::Band& band = *report().findBand("QRSBPAGOS");
-
-    const std::pair<const char*, QString> fixed[] = {
-        {"QRLPFECHA_PAGO", p.FechaPago},
-        {"QRLPFORMADEPAGO", p.FormaDePagoP.isEmpty() ? "" : texts.formaPago},
-        {"QRLPMONEDAP", p.MonedaP.isEmpty() ? "" : texts.moneda},
-        {"QRLPTIPO_CAMBIO", p.TipoCambioP},
-        {"QRLPMONTO", p.Monto.isEmpty() ? "" : "$" + money(p.Monto)}};
-    for (const auto& [name, text] : fixed) {
-        rpt::Label& value = labelOf(band, name);
-        value.caption = text;
-        value.enabled = !text.isEmpty();
-        labelOf(band, "QRLT" + QString(name).mid(3)).enabled = value.enabled;
-    }
-
-    for (int k = 1; k <= 10; ++k)
-        for (const char* prefix : {"QRLTP", "QRLP"}) {
-            rpt::Label& l = labelOf(band, QString(prefix) + QString::number(k));
-            l.caption.clear();
-            l.enabled = false;
-        }
-    const std::pair<const char*, QString> optional[] = {{"NumOperacion", p.NumOperacion},
-                                                        {"RfcEmisorCtaOrd", p.RfcEmisorCtaOrd},
-                                                        {"NomBancoOrdExt", p.NomBancoOrdExt},
-                                                        {"CtaOrdenante", p.CtaOrdenante},
-                                                        {"RfcEmisorCtaBen", p.RfcEmisorCtaBen},
-                                                        {"CtaBeneficiario", p.CtaBeneficiario},
-                                                        {"TipoCadPago", p.TipoCadPago},
-                                                        {"CertPago", p.CertPago},
-                                                        {"CadPago", p.CadPago},
-                                                        {"SelloPago", p.SelloPago}};
-    int shown = 0;
-    for (const auto& [field, text] : optional) {
-        if (text.isEmpty())
-            continue;
-        ++shown;
-        show("QRLTP" + QString::number(shown), field);
-        show("QRLP" + QString::number(shown), text);
-    }
+    fillPaymentFields(band, index);
 
     QStringList transferred, retained;
     for (const TTRASLADO& tax : p.impuestosPago_ALL_DR.LIST_IMP_TRASLADO_GLOBAL.LIST_TRASLADOS)

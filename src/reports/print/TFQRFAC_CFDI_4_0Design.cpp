@@ -1,41 +1,15 @@
 // The design of the printed CFDI 4.0: bands in print order with their design heights, and
 // every label with its fixed caption. Labels that print only when they apply start disabled.
 #include "platform/report/Report.h"
+#include "reports/print/CfdiDesign.h"
 #include "reports/print/PrintItems.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
 
 using PrintItems::arial;
 
+using namespace CfdiDesign;
+
 namespace {
-
-// A fixed caption of the design.
-rpt::Label* caption(rpt::Band& band, const QRectF& rect, const QString& text, const QString& name = {})
-{
-    rpt::Label* l = band.addLabel(
-        name.isEmpty() ? "QRLabel_" + band.name + "_" + QString::number(band.items().size()) : name, rect, text);
-    l->font = arial(7, true);
-    return l;
-}
-
-rpt::Label* value(rpt::Band& band, const QString& name, const QRectF& rect, Qt::Alignment alignment = Qt::AlignLeft)
-{
-    rpt::Label* l = band.addLabel(name, rect);
-    l->alignment = alignment;
-    return l;
-}
-
-rpt::Label* disabled(rpt::Label* label)
-{
-    label->enabled = false;
-    return label;
-}
-
-// A caption with its value beside it, on one line of the band.
-void captioned(rpt::Band& band, const QRectF& captionRect, const QString& text, const QString& name, double width)
-{
-    caption(band, captionRect, text);
-    value(band, name, {captionRect.right() + 2, captionRect.y(), width, 12});
-}
 
 // The amounts of one kind of tax, one per rate, hidden until the document carries them.
 void rateAmounts(rpt::Band& band, const QString& prefix, int rates, double y)
@@ -125,7 +99,7 @@ void TFQRFAC_CFDI_4_0::buildHeader()
     value(t, "QRLAGENTE", {70, 268, 330, 12});
     caption(t, {4, 282, 84, 12}, "OBSERVACIONES:");
     value(t, "QRLOBSERVACIONES", {90, 282, 705, 26})->wordWrap = true;
-    disabled(caption(t, {4, 312, 84, 12}, "TIPO RELACION:", "QRLTTIPO_REL"));
+    disabled(caption(t, {4, 312, 84, 12}, "TIPO RELACION:", "QRLTIT_TIPO_REL"));
     disabled(value(t, "QRLDESC_TIPO_REL", {90, 312, 705, 12}));
 
     rpt::Band& related = *r.addStrings("QRSBCFDI_REL", 17);
@@ -184,33 +158,7 @@ void TFQRFAC_CFDI_4_0::buildConcepts()
     disabled(value(taxes, "QRLIMPIMP7", {749, 0, 52, 12}));
 }
 
-void TFQRFAC_CFDI_4_0::buildTotals()
-{
-    rpt::Band& b = *report().addStrings("QRSBTOTALES", 165);
-    b.addImage("QRCBB", {0, 4, 150, 150})->stretch = true;
-    caption(b, {160, 4, 150, 12}, "IMPORTE CON LETRA");
-    value(b, "QRLIMP_LETRA", {160, 16, 420, 24})->wordWrap = true;
-    caption(b, {160, 44, 420, 12}, "IMPUESTOS TRASLADADOS:    IMPUESTO          TASA              IMPORTE");
-    b.addMemo("QRM_Imptras", {160, 56, 420, 48});
-    disabled(caption(b, {160, 106, 200, 12}, "IMPUESTOS RETENIDOS", "QRLTRETENCIONES"));
-    b.addMemo("QRM_ImpRet", {160, 118, 420, 44})->enabled = false;
-
-    const double titleX = 590, valueX = 705;
-    caption(b, {titleX, 4, 110, 12}, "SUBTOTAL")->alignment = Qt::AlignRight;
-    value(b, "QRLsubtotal", {valueX, 4, 96, 12}, Qt::AlignRight);
-    disabled(caption(b, {titleX, 18, 110, 12}, "DESCUENTO", "QRLTDESCUENTO"))->alignment = Qt::AlignRight;
-    disabled(value(b, "QRLDESC_GLOBAL", {valueX, 18, 96, 12}, Qt::AlignRight));
-    caption(b, {titleX - 20, 32, 130, 12}, "IMPUESTOS TRASLADADOS")->alignment = Qt::AlignRight;
-    value(b, "QRLIMP_TRASLADADOS", {valueX, 32, 96, 12}, Qt::AlignRight);
-    disabled(caption(b, {titleX - 20, 46, 130, 12}, "IMPUESTOS RETENIDOS", "QRLT_IMPRETENIDOS_DET"))->alignment =
-        Qt::AlignRight;
-    disabled(value(b, "QRLTOT_IMPRET", {valueX, 46, 96, 12}, Qt::AlignRight));
-    caption(b, {titleX, 62, 80, 14}, "TOTAL")->font = arial(9, true);
-    value(b, "QRLTIT_SIM_TOT", {672, 62, 30, 14})->font = arial(9, true);
-    rpt::Label* total = value(b, "QRLTOTAL", {valueX, 62, 96, 14}, Qt::AlignRight);
-    total->font = arial(9, true);
-    value(b, "QRLMONEDA", {titleX, 78, 211, 12}, Qt::AlignRight);
-}
+void TFQRFAC_CFDI_4_0::buildTotals() { totals(report(), 165); }
 
 void TFQRFAC_CFDI_4_0::buildPayments()
 {
@@ -236,24 +184,7 @@ void TFQRFAC_CFDI_4_0::buildPayments()
     disabled(caption(head, {184, 51, 25, 12}, "ISR", "QRLTRETISR"));
     disabled(value(head, "QRLRETENCIONGLOBALISR", {209, 51, 80, 12}));
 
-    rpt::StringsBand& pay = *r.addStrings("QRSBPAGOS", 121);
-    const std::pair<const char*, const char*> fixed[] = {{"FECHA PAGO:", "QRLPFECHA_PAGO"},
-                                                         {"FORMA DE PAGO:", "QRLPFORMADEPAGO"},
-                                                         {"MONEDA:", "QRLPMONEDAP"},
-                                                         {"TIPO CAMBIO:", "QRLPTIPO_CAMBIO"},
-                                                         {"MONTO:", "QRLPMONTO"}};
-    for (int i = 0; i < 5; ++i) {
-        const double y = 2 + i * 14;
-        const QString name = fixed[i].second;
-        disabled(caption(pay, {0, y, 80, 12}, fixed[i].first, "QRLT" + name.mid(3)));
-        disabled(value(pay, name, {82, y, 176, 12}));
-        for (int column = 0; column < 2; ++column) {
-            const QString k = QString::number(column * 5 + i + 1);
-            const double left = 262 + column * 270;
-            disabled(caption(pay, {left, y, 85, 12}, {}, "QRLTP" + k));
-            disabled(value(pay, "QRLP" + k, {left + 87, y, 181, 12}));
-        }
-    }
+    rpt::StringsBand& pay = payments(r, 121);
     caption(pay, {0, 92, 85, 12}, "IMP TRASLADADOS:", "QRLTIMP_ALLPAGO");
     rateAmounts(pay, "QRLIMP_ALLPAGO_TASAIMP_", 4, 92);
     disabled(caption(pay, {0, 108, 85, 12}, "IMP RETENIDOS:", "QRLTIMP_RET_ALLPAGO"));
@@ -324,28 +255,6 @@ void TFQRFAC_CFDI_4_0::buildClosing()
     note.addShape("QRShapeFirma", {560, 85, 200, 0}, rpt::Shape::Kind::HorizontalLine);
     caption(note, {560, 86, 200, 12}, "NOMBRE Y FIRMA")->alignment = Qt::AlignHCenter;
 
-    rpt::Band& ine = *r.addStrings("QRSBCOMP_INE", 41);
-    caption(ine, {0, 0, 200, 12}, "COMPLEMENTO INE");
-    const struct {
-        const char* title;
-        const char* name;
-        double x, titleWidth, width;
-    } fields[] = {{"TIPO PROCESO:", "QRLTIPOPROCESO", 0, 70, 95},
-                  {"COMITE:", "QRLTIPOCOMITE", 170, 40, 95},
-                  {"CVE ENTIDAD:", "QRLCVEENTIDAD", 310, 65, 65},
-                  {"AMBITO:", "QRLAMBITO", 445, 45, 85},
-                  {"ID CONTABILIDAD:", "QRLIDCONTAB", 580, 85, 130}};
-    for (const auto& f : fields)
-        captioned(ine, {f.x, 16, f.titleWidth, 12}, f.title, f.name, f.width);
-
-    rpt::Band& summary = *r.addSummary("SummaryBand1", 195);
-    caption(summary, {0, 0, 300, 12}, "SELLO DIGITAL DEL CFDI");
-    value(summary, "QRLSD_CFDI1", {0, 12, 801, 42})->font = arial(6);
-    caption(summary, {0, 56, 300, 12}, "SELLO DEL SAT");
-    value(summary, "QRLSD_SAT", {0, 68, 801, 42})->font = arial(6);
-    caption(summary, {0, 112, 500, 12}, "CADENA ORIGINAL DEL COMPLEMENTO DE CERTIFICACION DIGITAL DEL SAT");
-    value(summary, "QRLCADOR1", {0, 124, 801, 54})->font = arial(6);
-    caption(summary, {0, 180, 400, 12}, "Este documento es una representación impresa de un CFDI");
-
+    ineAndSeals(r);
     r.addPageFooter("PageFooterBand1", 18);
 }

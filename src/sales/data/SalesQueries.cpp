@@ -33,9 +33,14 @@ void prepare(db::Query& q, const QString& sql)
 }
 
 // The date group of the options: year, month and day, as far as they are on, each followed by
-// "/" but the day, then a blank; with a blank before when leadingBlank.
-QString dateGroup(const TMapString& options, bool leadingBlank)
+// "/" but the day, then a blank; with a blank before when leadingBlank; month and day with two
+// digits when padded.
+QString dateGroup(const TMapString& options, bool leadingBlank, bool padded = true)
 {
+    const auto part = [padded](const char* name) {
+        const QString number = QString("CAST(EXTRACT(%1 FROM V.FECHA) AS VARCHAR(4))").arg(name);
+        return padded ? "LPAD(" + number + ",2,'0')" : number;
+    };
     QStringList pieces;
     if (leadingBlank)
         pieces << "' '";
@@ -43,10 +48,9 @@ QString dateGroup(const TMapString& options, bool leadingBlank)
         pieces << "EXTRACT(YEAR FROM V.FECHA)"
                << "'/'";
     if (TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(options, "VMONTH"))
-        pieces << "LPAD(CAST(EXTRACT(MONTH FROM V.FECHA) AS VARCHAR(2)),2,'0')"
-               << "'/'";
+        pieces << part("MONTH") << "'/'";
     if (TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(options, "VDAY"))
-        pieces << "LPAD(CAST(EXTRACT(DAY FROM V.FECHA) AS VARCHAR(2)),2,'0')";
+        pieces << part("DAY");
     pieces << "' '";
     return "CAST(" + pieces.join("||") + " AS VARCHAR(20))";
 }
@@ -226,11 +230,13 @@ void SalesQueries::GET_VENTAS_CONTA_WITH_DATA_FOLIO(db::Query& IBQ, const QDate&
     IBQ.open();
 }
 
+QString SalesQueries::CUSTOMER_DATE_GROUP(const TMapString& VMAPA) { return dateGroup(VMAPA, true, false); }
+
 void SalesQueries::GET_VENTAS_GRAL_XCLI(int IDCLIENTE, const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA,
                                         db::Query& IBQ_, TCON_DB& CONN)
 {
     const QString order = orderByColumns(TMANAGER_LIST::FIND_IN_LIST(VMAPA, "VORDENAR", true), BY_CUSTOMER_COLUMNS);
-    const QString fecha = dateGroup(VMAPA, true);
+    const QString fecha = CUSTOMER_DATE_GROUP(VMAPA);
     prepare(
         IBQ_, CONN,
         "SELECT " + fecha

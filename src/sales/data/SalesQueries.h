@@ -35,6 +35,9 @@ public:
     // Every such line with its document, amounts, description and the product's degrees.
     static void GET_VENTAS_CONTA_WITH_DATA_FOLIO(db::Query& IBQ, const QDate& FINI, const QDate& FFINF,
                                                  const TMapString& VMAPA);
+    // The date-group text of a sale V over V.FECHA: a blank, the year and "/", the month and "/"
+    // and the day as far as "VYEAR", "VMONTH" and "VDAY" are on, without leading zeros, a blank.
+    static QString CUSTOMER_DATE_GROUP(const TMapString& VMAPA);
     // The active sales of the period grouped by date group and customer (one customer when
     // IDCLIENTE is above 0): FECHA_V, NOMBRE_CLIENTE, CLIENTE, OBS_CLI, LIM_IMPORTE_CREDITO, CP,
     // T_TOTAL, NUM_VENTAS, PROM_VENTAS. "VORDENAR" is required.

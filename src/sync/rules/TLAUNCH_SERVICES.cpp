@@ -5,6 +5,8 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "core/base/TUTILS_DB.h"
+#include "finance/data/TCOMPRA_DAO.h"
+#include "finance/rules/TCOMPRABUSSISNES.h"
 #include "inventory/data/TTRASPASODAO.h"
 #include "inventory/rules/TPED_SUG_BUSINESS.h"
 #include "platform/base/AppError.h"
@@ -12,6 +14,7 @@
 #include "sync/data/TPROC_WEB_DAO.h"
 #include "sync/records/TjsonTools.h"
 #include "sync/records/TresolanContract.h"
+#include "sync/rules/PurchaseDownload.h"
 #include "sync/rules/TWEB_PROCCES.h"
 #include <QJsonDocument>
 
@@ -21,6 +24,16 @@ const QString kWireDateTime = "dd/MM/yyyy HH:mm:ss";
 constexpr int kMaxDocuments = 500;
 
 QString decipher(const QString& text) { return TENCRYP_DECRYPT::Descifrar(text.trimmed(), CLAVE_CIFRADO); }
+
+// A transfer transaction typed by the user.
+int transactionNumber(const QString& text)
+{
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw AppError("Error: FOLIO DE TRANSACCION NO VALIDO: " + text);
+    return number;
+}
 
 template <typename List>
 bool keepNewest(List& selection)
@@ -166,18 +179,36 @@ QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SEND_VENTAS(TCON_DB& VCONN, const TMapS
     return lines;
 }
 
-QStringList TLAUNCH_SERVICES::LAUNCH_SRV_GET_COMPRAS(TCON_DB&, const TMapString& PS, const QString&, bool, int)
+QStringList TLAUNCH_SERVICES::LAUNCH_SRV_GET_COMPRAS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN,
+                                                     bool FORZARINI, int FOL_TRX_COMPRA)
 {
-    if (identity(PS).pv == 0)
-        return {"INICIA PROCESO COMPRAS", "TERMINA PROCESO COMPRAS"};
-    throw AppError("Error: EL SERVICIO CENTRAL NO ESTA DISPONIBLE PARA COMPRAS");
+    const Identity id = identity(PS);
+    QStringList lines{"INICIA PROCESO COMPRAS"};
+    if (id.pv != 0) {
+        lines << "IN PROCESS COMPRAS...";
+        const QString pvPass = pointOfSalePassword(VCONN, id, "PV_PASS_WS");
+        processRow(proc_ws::kCompras, VCONN, "Error: NO ESTA CONFIGURADO EL SERVICIO DE COMPRAS");
+        const QDateTime now = TUTILS_DB::SERVER_DATETIME(VCONN);
+        const int trx = FORZARINI ? FOL_TRX_COMPRA : TCOMPRA_DAO::GET_LAST_TRXWEB(VCONN);
+        lines << PurchaseDownloads::current().LOAD_PROCESS_UPDATE_COMPRAS(VCONN, id.cia, id.ciaPass, now, ID_ALMACEN,
+                                                                          id.pv, pvPass, trx);
+    }
+    lines << "TERMINA PROCESO COMPRAS";
+    return lines;
 }
 
-QStringList TLAUNCH_SERVICES::LAUNCH_SRV_INVENTARIOS(bool, TCON_DB&, const QString&, const TMapString& PS)
+QStringList TLAUNCH_SERVICES::LAUNCH_SRV_INVENTARIOS(bool DUPLICAR, TCON_DB& VCONN, const TMapString& PS,
+                                                     const QString& ID_ALMACEN)
 {
-    if (TMANAGER_LIST::FIND_IN_LIST_TO_INT(PS, "CIA_WEB") == 0)
+    const int cia = TMANAGER_LIST::FIND_IN_LIST_TO_INT(PS, "CIA_WEB");
+    const QString ciaPass = TMANAGER_LIST::FIND_IN_LIST(PS, "CIA_PASS");
+    if (cia == 0)
         throw AppError("Error NO EXISTE RELACION CON CIA WEB");
-    throw AppError("Error: EL SERVICIO CENTRAL NO ESTA DISPONIBLE PARA INVENTARIOS");
+    QStringList lines{"INICIA PROCESO OBTENER INVENTARIOS...", "IN PROCESS INVENTARIOS ..."};
+    TWEB_PROCCES process;
+    lines << process.LOAD_PROCESS_OBTENER_INVENTARIOS(DUPLICAR, VCONN, cia, decipher(ciaPass), ID_ALMACEN);
+    lines << "TERMINA PROCESO INVENTARIOS";
+    return lines;
 }
 
 // A failure rolls the run back before it is reported, so that no half of it is committed.
@@ -215,6 +246,38 @@ QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SEND_TRASPASOS(TCON_DB& VCONN, const TM
     }
     TCON_DB::COMMIT(&VCONN, false);
     return lines;
+}
+
+// The trace list shows how far a failed run got; the main list is the outcome of a run that
+// ended normally. A failure rolls back what the run left open, so that the caller's commit
+// never stores half of it.
+QStringList TLAUNCH_SERVICES::LAUNCH_SRV_GET_TRASPASOS_DESTINO(TCON_DB& VCONN, const TMapString& PS,
+                                                               const QString& ID_ALMACEN, const QString& FOLTRX)
+{
+    QStringList trace{"INICI PROC"};
+    try {
+        const Identity id = identity(PS);
+        QStringList lines{"INICIA PROCESO TRASPASOS DESTINO"};
+        trace << "BEFORE IF ID";
+        if (id.pv != 0) {
+            lines << "IN PROCESS TRASPASOS DESTINO...";
+            const QString pvPass = pointOfSalePassword(VCONN, id, "PV_PASS_WS");
+            processRow(proc_ws::kTraspasosDestino, VCONN, "Error: NO ESTA CONFIGURADO EL SERVICIO DE TRASPASO DESTINO");
+            const QDateTime now = TUTILS_DB::SERVER_DATETIME(VCONN);
+            const int trx = FOLTRX.trimmed().isEmpty()
+                                ? int(TTRASPASODAO::GET_LAST_TRXWEB_FROM_ALMACEN(ID_ALMACEN, VCONN))
+                                : transactionNumber(FOLTRX);
+            TWEB_PROCCES process;
+            lines << process.LOAD_PROCESS_TRASPASO_DESTINO(VCONN, id.cia, id.ciaPass, now, ID_ALMACEN, id.pv, pvPass,
+                                                           trx);
+        }
+        lines << "TERMINA PROCESO TRASPASOS DESTINO";
+        return lines;
+    } catch (const std::exception& e) {
+        TCON_DB::ROLLBACK(&VCONN);
+        trace << errorText(e);
+        return trace;
+    }
 }
 
 QStringList TLAUNCH_SERVICES::LAUNCH_SRV_VERIFY_TRASPASO(TCON_DB& VCONN, const TMapString& PS,
@@ -271,5 +334,33 @@ QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SEND_PRECOMPRA(int folioPS, TCON_DB& VC
         TWEB_PROCCES::EXEC_INSERTER_PRECOMPRA(id.cia, id.pv, id.ciaPass, pvPass, json, ID_ALMACEN, VCONN);
     if (tresolan::operation("enviarprecompra").accepts(lines.value(0)) && lines.size() > 1)
         TWEB_PROCCES::UPDATE_LOG_INS_PRECOMPRA_WEB(lines[1], VCONN);
+    return lines;
+}
+
+QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SEND_STATUSFISICO_COMPRA(TCON_DB& VCONN, const TMapString& PS,
+                                                                  const QString& ID_ALMACEN,
+                                                                  const TCOMPRABEAN* COMPRABEAN)
+{
+    TMANAGER_LIST::FIND_IN_LIST(PS, "CIA_WEB", true);
+    const Identity id = identity(PS);
+    QStringList lines;
+    if (id.pv == 0)
+        return lines;
+    const QList<TCOMPRABEAN> compras =
+        COMPRABEAN ? QList<TCOMPRABEAN>{*COMPRABEAN} : TCOMPRABUSSISNES::getComprasUpdatedToWeb(VCONN);
+    if (compras.isEmpty())
+        lines << "EMPTY UPDATED ...";
+    const QString list = TCOMPRABUSSISNES::comprasToString(compras);
+    lines << "LIST:" + list;
+    const QString pvPass = pointOfSalePassword(VCONN, id, "PV_PASS_WS");
+    const TRESULT_WS result =
+        TWEB_PROCCES::LOAD_PROCESS_VERIFY(id.cia, id.ciaPass, ID_ALMACEN, id.pv, pvPass, list, ID_USER, VCONN);
+    if (result.CODIGO == "OK") {
+        lines << "UPDATED WEB STATUS";
+        TCOMPRABUSSISNES::updateBanderaEnvioWeb(compras, VCONN);
+        lines << "TERMINA PROCESO UPDATE STATUS";
+    } else {
+        lines << "ERROR UPDATED STATUS WEB" << result.ERROR << list;
+    }
     return lines;
 }

@@ -5,6 +5,7 @@
 
 class TCON_DB;
 class TPROC_WEB_BEAN;
+struct TCOMPRABEAN;
 
 // Entry points of the synchronization processes with the central service. Each reads the
 // installation's identity at the service, works out where its process continues and returns
@@ -22,10 +23,21 @@ public:
     QStringList LAUNCH_SRV_SEND_EXISTENCIAS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN);
     // Uploads the newest 500 sales to send (process row 3) and stores their web folios; commits.
     QStringList LAUNCH_SRV_SEND_VENTAS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN);
+    // Downloads the purchases (process row 4) after web transaction FOL_TRX_COMPRA when
+    // FORZARINI, else after the highest one stored; does not commit.
     QStringList LAUNCH_SRV_GET_COMPRAS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN, bool FORZARINI,
                                        int FOL_TRX_COMPRA);
     // The physical counts the central service holds for the warehouse, stored as packing lists.
-    QStringList LAUNCH_SRV_INVENTARIOS(bool DUPLICAR, TCON_DB& VCONN, const QString& ID_ALMACEN, const TMapString& PS);
+    QStringList LAUNCH_SRV_INVENTARIOS(bool DUPLICAR, TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN);
+    // Downloads the transfers addressed to the warehouse (process row 6) after web transfer
+    // FOLTRX, or after the highest one the warehouse holds when FOLTRX is empty. Nothing
+    // raises: a failure is rolled back and answered with the trace lines and its message.
+    QStringList LAUNCH_SRV_GET_TRASPASOS_DESTINO(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN,
+                                                 const QString& FOLTRX);
+    // Reports the physical status of the given purchase, or of every purchase marked changed,
+    // and clears their marks when the service accepts; does not commit.
+    QStringList LAUNCH_SRV_SEND_STATUSFISICO_COMPRA(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN,
+                                                    const TCOMPRABEAN* COMPRABEAN);
     // Outgoing transfers without web folio (process row 5). Errors become the lines
     // "exception:" and the message, after rolling back; commits.
     QStringList LAUNCH_SRV_SEND_TRASPASOS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN);

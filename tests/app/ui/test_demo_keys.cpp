@@ -74,6 +74,7 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"GENERAR_ALL_CC_", "a switch per login; without it a user who is not an administrator cuts only the workstation's till"},
     // Settings whose absence is the wanted behaviour.
     {"TAPIZ", "no wallpaper in the main window"},
+    {"FORMATO_FECHA", "the printed CFDI show the issue date as year-month-day"},
     {"REPORTES", "the report folder is the shared folder itself"},
     {"PRINTER_FAC", "the printed invoice goes to the default printer"},
     {"MSG_TICKET_PAGEFOOT", "tickets carry no footer message"},
@@ -111,6 +112,12 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"VSUBTIT", "filter dictionary of the journal printouts"},
     {"ID_CTA_MAYOR", "a month row of the yearly journal printout"},
     {"DESC_CTA_MAYOR", "a month row of the yearly journal printout"},
+    // Keys of the rows of the sales-by-customer search.
+    {"CLIENTE", "a row of the sales-by-customer search"},
+    {"FECHA_V", "a row of the sales-by-customer search"},
+    {"TIPO_DOC", "a row of the sales-by-customer search"},
+    {"SERIE", "a row of the sales-by-customer search"},
+    {"NUM_VENTAS", "a row of the sales-by-customer search"},
 };
 
 // One literal key passed to a reader somewhere in the sources.

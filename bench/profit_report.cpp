@@ -1,0 +1,63 @@
+// Times, on the five-year shop, the profit of one month's sold lines with its total, the profit
+// per month and product of the printed report, and the first page of "COSTOS", against the floor:
+// one plain SELECT of the same month's sums of quantity × price and quantity × cost over the
+// sale exits.
+#include "platform/db/Query.h"
+#include "reports/data/TcostosDao.h"
+#include "reports/print/TQRUTILIDAD.h"
+#include "support/ScaleBench.h"
+#include <QGuiApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : bench::fiveYearCompany();
+    TCON_DB conn(path, bench::kScaleUser, bench::kScalePassword);
+    const QDate today = QDate::currentDate();
+    const QDate first = QDate(today.year(), today.month(), 1).addMonths(-2);
+    const QDate last = first.addMonths(1).addDays(-1);
+
+    double total = 0;
+    const double profit =
+        bench::bestMilliseconds(3, [&] { total = TcostosDao::utilidadXFolioYCtrl(0, first, last, conn); });
+    int reportRows = 0;
+    // The report's own query, read to its end as the preview does.
+    const double reportQuery = bench::bestMilliseconds(3, [&] {
+        db::Query rows;
+        TQRUTILIDAD::openRows(conn, first, last, rows);
+        for (reportRows = 0; !rows.eof(); rows.next())
+            ++reportRows;
+    });
+    int shown = 0;
+    const double page = bench::bestMilliseconds(3, [&] {
+        db::Query rows;
+        TcostosDao::costosXFolioYCtrl(0, first, last, conn, rows);
+        shown = bench::readPage(rows);
+    });
+    double floorSale = 0, floorCost = 0;
+    const double floor = bench::bestMilliseconds(3, [&] {
+        db::Query q;
+        conn.SET_PROPERTIES(q);
+        q.setSQL("SELECT SUM(M.CANTIDAD*M.P_VENTA),SUM(M.CANTIDAD*M.P_COMPRA) FROM MOVALM M "
+                 "WHERE M.FECHA>=:A AND M.FECHA<:B AND M.STATUS=21 AND M.CIA=1");
+        q.bind("A", QDateTime(first, QTime(0, 0))).bind("B", QDateTime(last.addDays(1), QTime(0, 0)));
+        q.open();
+        floorSale = q.field(0).asDouble();
+        floorCost = q.field(1).asDouble();
+    });
+    TCON_DB::ROLLBACK(&conn);
+
+    const auto ratio = [&](double t) { return floor > 0 ? t / floor : 0; };
+    std::printf("mes %s a %s\n", qPrintable(first.toString("dd/MM/yyyy")), qPrintable(last.toString("dd/MM/yyyy")));
+    std::printf("utilidad por renglon del mes (total %.2f): %.1f ms, razon %.2f; meta: menos de 1000 ms y razon hasta "
+                "3: %s\n",
+                total, profit, ratio(profit), profit < 1000 && ratio(profit) <= 3 ? "CUMPLE" : "NO CUMPLE");
+    std::printf("consulta del reporte de utilidad (%d filas): %.1f ms, razon %.2f\n", reportRows, reportQuery,
+                ratio(reportQuery));
+    std::printf("primera pagina de COSTOS (%d renglones): %.1f ms; meta: menos de 200 ms: %s\n", shown, page,
+                page < 200 ? "CUMPLE" : "NO CUMPLE");
+    std::printf("piso (sumas del mes: venta %.2f, costo %.2f): %.1f ms\n", floorSale, floorCost, floor);
+    return 0;
+}

@@ -1,0 +1,37 @@
+-- Company database: reports.
+
+-- The stock exits of sales (code 21), one row per exit line, with the cost the layer posting
+-- charged it: the weighted price of the layer pieces the line took (same company, warehouse,
+-- exit folio, line and product). P_COMPRA stays NULL while the line's layer work is pending.
+-- CANTIDAD is in base units and P_VENTA is the unit sale price of a base unit.
+CREATE VIEW MOVALM_DET (CIA, ALMACEN, VALE, STATUS, CTRL_VTA, MATERIAL, CANTIDAD, P_COMPRA, P_VENTA, FECHA) AS
+SELECT M.CIA, M.ALMACEN, M.VALE, M.STATUS, M.CTRL, M.MATERIAL, M.CANTIDAD,
+       (SELECT CAST(SUM(CAST(S.CANTIDAD AS DOUBLE PRECISION) * S.PRECIO_COMPRA)
+                    / NULLIF(SUM(CAST(S.CANTIDAD AS DOUBLE PRECISION)), 0) AS NUMERIC(18,4))
+        FROM DET_INV_PEPS_SAL S
+        WHERE S.CIA = M.CIA AND S.ALMACEN = M.ALMACEN AND S.VALE = M.VALE AND S.CTRL = M.CTRL
+          AND S.PRODUCTO = M.MATERIAL AND S.TIPO_MOV = 21),
+       M.P_VENTA, M.FECHA
+FROM MOVALM M
+WHERE M.STATUS = 21;
+
+-- The rows a sales-by-customer screen shows, under the screen's key. Each connection sees only
+-- its own rows, so two screens open at once never mix theirs.
+CREATE GLOBAL TEMPORARY TABLE TREPORTVENTASXUTILIDAD (
+    ID                   INTEGER NOT NULL,
+    FOLIOSERIE           VARCHAR(40),
+    FECHA_V              VARCHAR(25) NOT NULL,
+    ID_CLIENTE           INTEGER,
+    NOMBRE_CLIENTE       VARCHAR(200),
+    OBS_CLI              VARCHAR(200),
+    LIM_IMPORTE_CREDITO  NUMERIC(15,2),
+    CP                   CHAR(5),
+    T_TOTAL              NUMERIC(15,2),
+    NUM_VENTAS           INTEGER,
+    PROM_VENTAS          NUMERIC(15,2),
+    TOTAL_COMPRA         NUMERIC(15,2),
+    UTILIDAD             NUMERIC(15,2),
+    NUM_PREVENTAS        INTEGER,
+    PORC_EV              NUMERIC(15,2),
+    ORDEN                INTEGER
+) ON COMMIT PRESERVE ROWS;

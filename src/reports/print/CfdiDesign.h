@@ -1,0 +1,23 @@
+#pragma once
+#include "platform/report/Report.h"
+#include <QString>
+
+// Pieces of the designs of the printed CFDI on letter paper.
+namespace CfdiDesign {
+
+// A fixed caption (Arial 7 bold); named after its band and place unless a name is given.
+rpt::Label* caption(rpt::Band& band, const QRectF& rect, const QString& text, const QString& name = {});
+rpt::Label* value(rpt::Band& band, const QString& name, const QRectF& rect, Qt::Alignment alignment = Qt::AlignLeft);
+rpt::Label* disabled(rpt::Label* label);
+// A caption with its value beside it, on one line of the band.
+void captioned(rpt::Band& band, const QRectF& captionRect, const QString& text, const QString& name, double width);
+
+// The totals band QRSBTOTALES of that height: QR, amount in words, the tax memos and the totals.
+rpt::StringsBand& totals(rpt::Report& report, double height);
+// The payment band QRSBPAGOS of that height: five fixed fields on the left and ten optional pairs
+// QRLTP<k>/QRLP<k> in two columns of five.
+rpt::StringsBand& payments(rpt::Report& report, double height);
+// The INE band and the summary with the seals and the chain.
+void ineAndSeals(rpt::Report& report);
+
+}  // namespace CfdiDesign

@@ -1,0 +1,135 @@
+#include "reports/ui/TFCOSTOS.h"
+#include "core/base/AppHome.h"
+#include "core/base/FormatFloat.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TUTILS_DB.h"
+#include "core/rules/TDMod.h"
+#include "core/ui/TGridModel.h"
+#include "platform/ui/UiMessages.h"
+#include "reports/print/TQRUTILIDAD.h"
+#include "reports/rules/ProfitListing.h"
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+const QString MONEY = "###,###,###.00";
+}
+
+TFCOSTOS::TFCOSTOS(QWidget* parent) : Tfwingen2(parent)
+{
+    setWindowTitle("COSTOS");
+    setProperty("formClass", "TFCOSTOS");
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    auto* range = new QGroupBox("RANGO DE FECHA");
+    auto* rangeLayout = new QGridLayout(range);
+    DTP1 = new QDateEdit;
+    DTP2 = new QDateEdit;
+    for (QDateEdit* date : {DTP1, DTP2}) {
+        date->setCalendarPopup(true);
+        date->setDisplayFormat("dd/MM/yyyy");
+    }
+    rangeLayout->addWidget(new QLabel("FECHA INICIAL"), 0, 0);
+    rangeLayout->addWidget(DTP1, 1, 0);
+    rangeLayout->addWidget(new QLabel("FECHA FINAL"), 0, 1);
+    rangeLayout->addWidget(DTP2, 1, 1);
+    top->addWidget(range);
+    auto* products = new QGroupBox("PRODUCTOS");
+    auto* productsLayout = new QVBoxLayout(products);
+    LBPRODUCTOS = new QListWidget;
+    LBPRODUCTOS->addItem("TODOS LOS PRODUCTOS");
+    LBPRODUCTOS->setMaximumHeight(48);
+    productsLayout->addWidget(LBPRODUCTOS);
+    top->addWidget(products);
+    BBUSCAR = new QPushButton("BUSCAR");
+    BBPRINT = new QPushButton("IMPRIMIR");
+    CHBEXPO = new QCheckBox("EXPO");
+    for (QWidget* w : std::initializer_list<QWidget*>{BBUSCAR, BBPRINT, CHBEXPO})
+        top->addWidget(w);
+    top->addStretch();
+    layout->addLayout(top);
+
+    GRID = new TGridModel(this);
+    GRID->setColumns({{"MATERIAL", "MATERIAL", 80, {}},
+                      {"NOMBRE", "NOMBRE", 220, {}},
+                      {"FOLIO", "FOLIO", 70, {}},
+                      {"CANTIDAD", "CANTIDAD", 70, {}},
+                      {"P_COMPRA", "P_COMPRA", 80, MONEY},
+                      {"TOTAL_COMPRA", "TOTAL_COMPRA", 90, MONEY},
+                      {"P_VENTA", "P_VENTA", 80, MONEY},
+                      {"TOTAL_VENTA", "TOTAL_VENTA", 90, MONEY},
+                      {"UTXUNI", "UTXUNI", 80, MONEY},
+                      {"UTILIDAD", "UTILIDAD", 90, MONEY}});
+    DBGrid1 = new QTableView;
+    TGridModel::setUp(DBGrid1, GRID, false);
+    DBGrid1->verticalHeader()->hide();
+    layout->addWidget(DBGrid1, 1);
+    auto* total = new QHBoxLayout;
+    total->addStretch();
+    total->addWidget(new QLabel("UTILIDAD"));
+    LUTILIDAD = new QLabel(".00");
+    LUTILIDAD->setMinimumWidth(120);
+    LUTILIDAD->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    total->addWidget(LUTILIDAD);
+    layout->addLayout(total);
+    resize(980, 600);
+
+    conn_ = TDMod::current().newConnection();
+    listing_ = std::make_unique<ProfitListing>(*conn_);
+    const QDate today = TUTILS_DB::SERVER_DATETIME(*conn_).date();
+    DTP1->setDate(today);
+    DTP2->setDate(today);
+
+    connect(BBUSCAR, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BUSCAR(); }); });
+    connect(BBPRINT, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { IMPRIMIR(); }); });
+}
+
+TFCOSTOS::~TFCOSTOS()
+{
+    try {
+        closeConnection();
+    } catch (...) {
+    }
+}
+
+void TFCOSTOS::BUSCAR()
+{
+    GRID->releaseQuery();
+    const double total = listing_->search(DTP1->date(), DTP2->date(), rows_);
+    GRID->setQuery(&rows_);
+    LUTILIDAD->setText(formatFloat(MONEY, total));
+}
+
+void TFCOSTOS::IMPRIMIR()
+{
+    if (CHBEXPO->isChecked()) {
+        listing_->exportTo(appHomeFolder(), DTP1->date(), DTP2->date());
+        return;
+    }
+    TQRUTILIDAD report;
+    report.PRINT_REPORT(*conn_, DTP1->date(), DTP2->date(), 1);
+}
+
+void TFCOSTOS::closeEvent(QCloseEvent* event)
+{
+    Tfwingen2::closeEvent(event);
+    ui::guarded(this, [this] { closeConnection(); });
+}
+
+void TFCOSTOS::closeConnection()
+{
+    if (!conn_)
+        return;
+    GRID->releaseQuery();
+    rows_.close();
+    TCON_DB::COMMIT(conn_.get(), true);
+    conn_.reset();
+}

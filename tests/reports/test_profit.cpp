@@ -1,0 +1,176 @@
+#include "ProfitFixture.h"
+#include "core/base/TFile.h"
+#include "core/base/TIBQ_CONV.h"
+#include "platform/report/ReportOutput.h"
+#include "reports/data/TcostosDao.h"
+#include "reports/print/TQRUTILIDAD.h"
+#include "reports/rules/ProfitListing.h"
+#include "support/TestErrors.h"
+#include "support/TestTools.h"
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+class ProfitTest : public ProfitFixture {
+protected:
+    TListMapString lines(const QDate& first, const QDate& last)
+    {
+        db::Query q;
+        TcostosDao::costosXFolioYCtrl(0, first, last, *conn, q);
+        return TIBQ_CONV::IBQTOLIST(q);
+    }
+    TMapString document(int folio, int tipo, const QString& serie)
+    {
+        db::Query q;
+        TcostosDao::costosXFolio(folio, tipo, serie, *conn, q);
+        const TListMapString rows = TIBQ_CONV::IBQTOLIST(q);
+        return rows.isEmpty() ? TMapString{} : rows.first();
+    }
+    static double number(const TMapString& row, const QString& key) { return row.value(key).toDouble(); }
+};
+
+const QDate DAY = ProfitFixture::SOLD.date();
+
+}  // namespace
+
+// What each sold line earned: a line at cost 0 earns nothing per line but its whole sale in the
+// document's sums; the cost is the weight of the layers the line took.
+TEST_F(ProfitTest, EachLineAndEachDocument)
+{
+    ticketA1();
+    const TListMapString rows = lines(DAY, DAY);
+    ASSERT_EQ(rows.size(), 2);
+    const TMapString& first = rows[0].value("MATERIAL") == "P1" ? rows[0] : rows[1];
+    const TMapString& second = rows[0].value("MATERIAL") == "P1" ? rows[1] : rows[0];
+    EXPECT_DOUBLE_EQ(number(first, "P_COMPRA"), 6.00);
+    EXPECT_DOUBLE_EQ(number(first, "TOTAL_COMPRA"), 18.00);
+    EXPECT_DOUBLE_EQ(number(first, "TOTAL_VENTA"), 30.00);
+    EXPECT_DOUBLE_EQ(number(first, "UTXUNI"), 4.00);
+    EXPECT_DOUBLE_EQ(number(first, "UTILIDAD"), 12.00);
+    EXPECT_EQ(first.value("NOMBRE"), "P1");
+    EXPECT_EQ(first.value("FOLIO"), "1");
+    EXPECT_DOUBLE_EQ(number(second, "TOTAL_VENTA"), 10.00);
+    EXPECT_DOUBLE_EQ(number(second, "UTXUNI"), 0);
+    EXPECT_DOUBLE_EQ(number(second, "UTILIDAD"), 0);
+
+    const TMapString doc = document(1, 2, "A");
+    EXPECT_DOUBLE_EQ(number(doc, "TOTAL_COMPRA"), 18.00);
+    EXPECT_DOUBLE_EQ(number(doc, "TOTAL_VENTA"), 40.00);
+    EXPECT_DOUBLE_EQ(number(doc, "UTILIDAD"), 22.00);
+
+    db::Query shown;
+    EXPECT_DOUBLE_EQ(ProfitListing(*conn).search(DAY, DAY, shown), 12.00);
+}
+
+// Which sales count: a line still waiting for its layers has no cost (no profit per line, its
+// sale in the document's sums); cancelled sales, invoices of another origin and the days
+// around the range count nowhere.
+TEST_F(ProfitTest, WhatCounts)
+{
+    ticketA1();
+    sale({.folio = 2, .folioSal = 501, .lines = {{1, "P1", 1, 10.00, 6.00}, {2, "P2", 4, 2.50, std::nullopt}}});
+    sale({.folio = 3, .folioSal = 502, .status = 5, .lines = {{1, "P1", 9, 10.00, 1.00}}});
+    sale({.folio = 4, .folioSal = 503, .tipoDoc = 1, .origen = "T", .lines = {{1, "P1", 9, 10.00, 1.00}}});
+    sale({.folio = 5, .folioSal = 504, .tipoDoc = 1, .lines = {{1, "P1", 1, 20.00, 15.00}}});
+    sale({.folio = 6, .folioSal = 505, .when = QDateTime(DAY.addDays(1), QTime(0, 0)), .lines = {{1, "P1", 9, 10, 1}}});
+    sale(
+        {.folio = 7, .folioSal = 506, .when = QDateTime(DAY, QTime(0, 0)).addSecs(-1), .lines = {{1, "P1", 9, 10, 1}}});
+
+    QStringList folios;
+    for (const TMapString& row : lines(DAY, DAY))
+        folios << row.value("FOLIO");
+    folios.sort();
+    EXPECT_EQ(folios, QStringList({"1", "1", "2", "2", "5"}));
+
+    const TMapString pending = document(2, 2, "A");
+    EXPECT_DOUBLE_EQ(number(pending, "TOTAL_COMPRA"), 6.00);
+    EXPECT_DOUBLE_EQ(number(pending, "TOTAL_VENTA"), 20.00);
+    EXPECT_DOUBLE_EQ(number(pending, "UTILIDAD"), 14.00);
+    EXPECT_TRUE(document(3, 2, "A").isEmpty());
+    EXPECT_TRUE(document(4, 1, "A").isEmpty());
+    db::Query shown;
+    EXPECT_DOUBLE_EQ(ProfitListing(*conn).search(DAY, DAY, shown), 12.00 + 4.00 + 5.00);
+}
+
+// The date-group texts: no leading zeros, sorted as text.
+TEST_F(ProfitTest, DateGroups)
+{
+    ticketA1();
+    sale({.folio = 2,
+          .folioSal = 501,
+          .when = QDateTime(QDate(2024, 10, 1), QTime(9, 0)),
+          .lines = {{1, "P1", 1, 10.00, 6.00}}});
+    sale({.folio = 3,
+          .folioSal = 502,
+          .when = QDateTime(QDate(2024, 2, 1), QTime(9, 0)),
+          .lines = {{1, "P1", 1, 10.00, 6.00}}});
+    const struct {
+        TMapString flags;
+        QStringList groups;
+    } cases[] = {
+        {{{"VYEAR", "1"}, {"VMONTH", "1"}, {"VDAY", "1"}}, {" 2024/10/1 ", " 2024/2/1 ", " 2024/3/5 "}},
+        {{{"VYEAR", "1"}, {"VMONTH", "1"}}, {" 2024/10/ ", " 2024/2/ ", " 2024/3/ "}},
+        {{{"VDAY", "1"}}, {" 1 ", " 5 "}},
+        {{}, {"  "}},
+    };
+    for (const auto& c : cases) {
+        db::Query q;
+        TcostosDao::costosXFecha(c.flags, 0, QDate(2024, 1, 1), QDate(2024, 12, 31), *conn, q);
+        QStringList groups;
+        for (; !q.eof(); q.next())
+            groups << q.field("FECHA_V").asString();
+        EXPECT_EQ(groups, c.groups);
+    }
+    db::Query q;
+    TcostosDao::costosXFecha({{"VYEAR", "1"}, {"VMONTH", "1"}, {"VDAY", "1"}}, 0, DAY, DAY, *conn, q);
+    EXPECT_DOUBLE_EQ(q.field("UTILIDAD").asDouble(), 22.00);
+}
+
+// "costos.txt" holds the last search's rows under the dates shown now; nothing before a search.
+TEST_F(ProfitTest, TheExport)
+{
+    ticketA1();
+    QTemporaryDir dir;
+    ProfitListing listing(*conn);
+    EXPECT_EQ(errorOf([&] { listing.exportTo(dir.path(), DAY, DAY); }), ProfitListing::kNoData);
+    EXPECT_FALSE(QFile::exists(dir.filePath("costos.txt")));
+    db::Query shown;
+    listing.search(DAY, DAY, shown);
+    listing.exportTo(dir.path(), DAY.addDays(1), DAY.addDays(2));
+    QFile file(dir.filePath("costos.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_TRUE(content.endsWith("\r\n"));
+    QStringList lines = QString::fromLatin1(content).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "Costos del 06/03/2024 al 07/03/2024");
+    EXPECT_EQ(
+        lines[1],
+        "MATERIAL\tNOMBRE\tCANTIDAD\tP_COMPRA\tTOTAL COMPRA\tP VENTA\tTOTAL VENTA\tUT. X UNIDAD\tUTILIDAD\tFOLIO");
+    lines = lines.mid(2);
+    lines.sort();
+    EXPECT_EQ(lines[0], "P1\tP1\t3\t6\t18\t10\t30\t4\t12\t1");
+    EXPECT_EQ(lines[1], "P2\tP2\t2\t0\t0\t5\t10\t0\t0\t1");
+}
+
+// The profit per month and product, chosen by the receivables: two sales of one folio in two
+// series are each counted once.
+TEST_F(ProfitTest, TheProfitReport)
+{
+    ticketA1();
+    sale({.serie = "A", .folio = 7, .folioSal = 507, .lines = {{1, "P1", 1, 10.00, 6.00}}});
+    sale({.serie = "B", .folio = 7, .folioSal = 508, .lines = {{1, "P1", 1, 10.00, 6.00}}});
+    TQRUTILIDAD report;
+    report.fill(*conn, DAY, DAY);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("utilidad.pdf");
+    rpt::exportPdf(report.report(), pdf);
+    const QString text = pdfPages(pdf).join("\f").simplified();
+    EXPECT_TRUE(text.contains("UTILIDAD DEL 05/03/2024 AL 05/03/2024")) << text.toStdString();
+    EXPECT_TRUE(text.contains("MES: 3")) << text.toStdString();
+    EXPECT_TRUE(QRegularExpression("ARROZ 5.00 10.00 6.00 4.00 50.00 30.00 20.00 5.00 20.00").match(text).hasMatch())
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("UTILIDAD TOTAL $ 20.00")) << text.toStdString();
+}
