@@ -302,7 +302,10 @@ TEST_F(TicketInvoiceSaveTest, TwoWorkstationsNeverChargeOneTicketTwice)
     QFile(file("inicio")).open(QIODevice::WriteOnly);
     ASSERT_TRUE(first.waitForEnd(120000));
     ASSERT_TRUE(second.waitForEnd(120000));
-    EXPECT_EQ(QString::fromUtf8(first.process->readAllStandardOutput()).trimmed(), "resultado [77]");
+    // Both took a folio of the counter (77 and 78, in either order); the refused one is a gap.
+    const QString made = QString::fromUtf8(first.process->readAllStandardOutput()).trimmed();
+    EXPECT_TRUE(made == "resultado [77]" || made == "resultado [78]") << made.toStdString();
+    const QString folio = made.mid(11, 2);
     EXPECT_EQ(QString::fromUtf8(second.process->readAllStandardOutput()).trimmed(),
               "resultado [" + TicketInvoiceSave::kAlreadyInvoiced + "]");
 
@@ -317,7 +320,7 @@ TEST_F(TicketInvoiceSaveTest, TwoWorkstationsNeverChargeOneTicketTwice)
     EXPECT_EQ(read("SELECT LIST(FOLIO||':'||COALESCE(FACTURA,0), ' ') FROM (SELECT * FROM VENTA WHERE TIPO_DOC=2 "
                    "ORDER BY FOLIO)")
                   .toString(),
-              "2001:77 2002:77 2003:0");
+              "2001:" + folio + " 2002:" + folio + " 2003:0");
     EXPECT_EQ(read("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1").toInt(), 1);
     EXPECT_DOUBLE_EQ(read("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=1").toDouble(), 174);
     EXPECT_EQ(read("SELECT COUNT(*) FROM CARTERA WHERE TIPO_DOC=1").toInt(), 1);

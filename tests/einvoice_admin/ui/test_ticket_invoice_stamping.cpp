@@ -194,6 +194,7 @@ TEST_F(TicketInvoiceStamping, PlainGlobalAndGroupedInvoicesAreStampedAndPassTheC
         EXPECT_TRUE(cfdichecker::passes(xml)) << c.folio;
         if (c.global)
             EXPECT_TRUE(xml.contains("Periodicidad=\"04\"")) << xml.toStdString();
+        EXPECT_TRUE(dmod->FAC_GLOBAL.periodicidad.isEmpty());  // cleared by the save
         s.close();
     }
     EXPECT_EQ(rest.requests().size(), 3);

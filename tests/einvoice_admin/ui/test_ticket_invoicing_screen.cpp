@@ -6,6 +6,8 @@
 #include "core/ui/TGridModel.h"
 #include "einvoice_admin/ui/TFFAC_ELEC_EXTRADATA.h"
 #include "einvoice_admin/ui/TFFAC_TICKETS.h"
+#include "einvoice_admin/ui/TFPagosDiferentes.h"
+#include <QTextEdit>
 #include "core/records/TDATA_GEN.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/ui/ReportPrinting.h"
@@ -171,9 +173,16 @@ TEST_F(TicketInvoicingScreen, OpensFromItsMenuTotalsTheRangeAndSavesTheInvoice)
     s->BBUSCAR->click();
     EXPECT_EQ(s->tickets->rowCount(), 3);
 
-    // The range's ticket over the day limit is left out and named.
+    // The range's ticket over the day limit is left out and named; a ticket paid with two payment
+    // rows is pointed out and stays in.
+    execCommitted(path, "INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,FECHA,IMPORTE,TIPO_MOV) "
+                        "SELECT 1,2,'0',2001,'01',0,CURRENT_TIMESTAMP,58,2 FROM RDB$DATABASE UNION ALL "
+                        "SELECT 1,2,'0',2001,'01',0,CURRENT_TIMESTAMP,58,2 FROM RDB$DATABASE");
+    QString warned;
+    onNextModal<TFPagosDiferentes>([&warned](TFPagosDiferentes* d) { warned = d->REText->toPlainText(); });
     range(*s, "2001", "2003");
     s->BCONTINUAR->click();
+    EXPECT_TRUE(warned.startsWith("Folio:2001 Pagos:")) << warned.toStdString();
     EXPECT_EQ(s->LIMPORTE->text(), "174.00");
     EXPECT_EQ(messages, QStringList{"TICKETS NO INCLUIDOS POR LIMITE DE DIAS: 2003"});
     EXPECT_TRUE(s->BBGEN->isEnabled());
