@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <thread>
 
 namespace {
 
@@ -236,6 +237,25 @@ TEST_F(TicketInvoiceSaveTest, ATicketAbsorbedMeanwhileRefusesTheSave)
     EXPECT_EQ(refusal(order(5, "G03")), TicketInvoiceSave::kAlreadyInvoiced);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 0);
     EXPECT_TRUE(committed("SELECT FACTURA FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=2001").isNull());
+}
+
+// Another workstation marks 2002 while this save is marking: the save waits for it, meets the
+// conflict, and is refused and rolled back.
+TEST_F(TicketInvoiceSaveTest, AWorkstationMarkingTheSameTicketAtOnceRefusesTheSave)
+{
+    TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    std::thread committer;
+    meanwhile = [&](int) {
+        execSql(other, "UPDATE CARTERA SET FACTURA=500, HABILI=0 WHERE TIPO_DOC=2 AND FOLIO=2002");
+        committer = std::thread([&other] {
+            QThread::msleep(300);
+            TCON_DB::COMMIT(&other, false);
+        });
+    };
+    EXPECT_EQ(refusal(order(5, "G03")), TicketInvoiceSave::kAlreadyInvoiced);
+    committer.join();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 0);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM CARTERA WHERE TIPO_DOC=2 AND FACTURA=77"), 0);
 }
 
 namespace {

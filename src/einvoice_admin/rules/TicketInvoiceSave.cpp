@@ -8,6 +8,7 @@
 #include "einvoice_admin/rules/TFAC_TICKETS_SERVICES.h"
 #include "einvoice_admin/rules/TicketInvoiceLines.h"
 #include "platform/base/AppError.h"
+#include "platform/db/DbError.h"
 #include "sales/data/TITEM_DET_DAO.h"
 #include "sales/rules/TVENTAD.h"
 #include <QRegularExpression>
@@ -260,9 +261,15 @@ int TicketInvoiceSave::write(const TicketInvoiceOrder& order, TCON_DB& conn)
     TVENTAD::INSERT_ONLY_DATA_VENTA_GRAL(invoice, conn);
     TEXTRADATADAO::insertUpdate(extra, conn);
 
-    const QString marked =
-        TFAC_TICKETS::UPDATE_CARTERAYVENTAS(conn, kind, excluded, o.fechaLimite, o.conFechaLimite, o.serieTickets, sel,
-                                            o.cia);
+    QString marked;
+    try {
+        marked = TFAC_TICKETS::UPDATE_CARTERAYVENTAS(conn, kind, excluded, o.fechaLimite, o.conFechaLimite,
+                                                     o.serieTickets, sel, o.cia);
+    } catch (const db::DbError& e) {
+        if (e.isConflict())  // another workstation absorbed some of these tickets meanwhile
+            throw AppError(kAlreadyInvoiced);
+        throw;
+    }
     if (!marked.isEmpty())
         throw AppError("Error EN UPDATE CARTERA ||" + marked);
     // A ticket another workstation absorbed since the sums were taken is not marked here.
