@@ -88,7 +88,7 @@ TFFAC_TICKETS::TFFAC_TICKETS(QWidget* parent) : Tfwingen2(parent)
     CBCLI = new QComboBox;
     CBCLI->setEditable(true);
     CBCLI->setInsertPolicy(QComboBox::NoInsert);
-    CBCLI->setMinimumWidth(260);
+    CBCLI->setMinimumWidth(200);
     SBFINDCLIENTES = new QPushButton("...");
     CBTIPO_PAGO = new QComboBox;
     ED_IDTP = new QLineEdit;
@@ -98,10 +98,12 @@ TFFAC_TICKETS::TFFAC_TICKETS(QWidget* parent) : Tfwingen2(parent)
     EDID_USOCFDI = new QLineEdit("G03");
     EDID_USOCFDI->setObjectName("EDID_USOCFDI");
     ED_DESC_c_UsoCFDI = description(kUso);
+    EDID_USOCFDI->setMaximumWidth(70);
     ED_DESC_c_UsoCFDI->setText("GASTOS EN GENERAL");
     EdExportacion = new QLineEdit("01");
     EdExportacion->setObjectName("EdExportacion");
     ED_DESC_c_Exportacion = description(kExportacion);
+    EdExportacion->setMaximumWidth(70);
     ChBdesglosarIEPS = new QCheckBox("DESGLOSAR IEPS");
     EDOBS = new QLineEdit;
     EDOBS->setMaxLength(60);

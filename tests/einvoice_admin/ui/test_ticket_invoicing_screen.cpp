@@ -7,6 +7,8 @@
 #include "einvoice_admin/ui/TFFAC_ELEC_EXTRADATA.h"
 #include "einvoice_admin/ui/TFFAC_TICKETS.h"
 #include "einvoice_admin/ui/TFPagosDiferentes.h"
+#include <QHeaderView>
+#include <QTableView>
 #include <QTextEdit>
 #include "core/records/TDATA_GEN.h"
 #include "platform/report/ReportOutput.h"
@@ -172,6 +174,9 @@ TEST_F(TicketInvoicingScreen, OpensFromItsMenuTotalsTheRangeAndSavesTheInvoice)
     s->ED_TICKETFINDFIN->setText("2003");
     s->BBUSCAR->click();
     EXPECT_EQ(s->tickets->rowCount(), 3);
+    s->DBGrid1->horizontalHeader()->sectionClicked(6);  // "IMPORTE"
+    EXPECT_EQ(s->orderby, "IMPORTE");
+    EXPECT_EQ(s->tickets->value(0, "FOLIO"), "2003");
 
     // The range's ticket over the day limit is left out and named; a ticket paid with two payment
     // rows is pointed out and stays in.
