@@ -26,6 +26,9 @@
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "finance/ui/TFCAN_FAC.h"
 #include "finance/ui/TFCRECEP_PAGO.h"
+#include "finance/ui/TFCcuentasxpag.h"
+#include "finance/ui/TFCcuentas.h"
+#include "finance/ui/TFRECEP_PAGOS_ALL.h"
 #include "inventory/ui/RouteCatalogs.h"
 #include "inventory/ui/TFCRutasReport.h"
 #include "inventory/ui/TFRUTAGRAL.h"
@@ -57,6 +60,7 @@
 #include "reports/print/InventoryPrintouts.h"
 #include "reports/print/JournalPrintouts.h"
 #include "reports/print/ReportForm.h"
+#include "reports/print/SalesPrintouts.h"
 #include "reports/print/TFQRFAC_CFDI.h"
 #include "reports/print/TFQRFAC_CFDI_3_3.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
@@ -66,10 +70,14 @@
 #include "reports/print/TFQR_CFDI_3_3_TICKET.h"
 #include "reports/print/TFQR_CFDI_4_0_TICKET.h"
 #include "reports/print/CashCutPrintouts.h"
+#include "reports/print/CustomerLayouts.h"
+#include "reports/print/PayablesPrintouts.h"
 #include "reports/print/TQRCOT3.h"
 #include "reports/ui/TFCPRINTERS.h"
 #include "reports/ui/TFCOSTOS.h"
 #include "reports/ui/TFCVentasGralXCliente.h"
+#include "reports/ui/ReportLaunchScreens.h"
+#include "reports/ui/TFPRINTPRECIOS.h"
 #include "reports/ui/TFQRUsers.h"
 #include "reports/ui/TFVENTASXVENDEDOR.h"
 #include "sales/rules/SaleFollowUps.h"
@@ -165,6 +173,13 @@ void registerScreens()
     TFormRegistry::registerForm("TFCVentasGralXCliente",
                                 [](QWidget* owner) { return new TFCVentasGralXCliente(owner); });
     TFormRegistry::registerForm("TFVENTASXVENDEDOR", [](QWidget* owner) { return new TFVENTASXVENDEDOR(owner); });
+    TFormRegistry::registerForm("TFPRINTPRECIOS", [](QWidget* owner) { return new TFPRINTPRECIOS(owner); });
+    TFormRegistry::registerForm("TFREPORTES_PROD", [](QWidget* owner) { return new TFREPORTES_PROD(owner); });
+    TFormRegistry::registerForm("TFRPT_MINIMOS_LIM", [](QWidget* owner) { return new TFRPT_MINIMOS_LIM(owner); });
+    TFormRegistry::registerForm("TFCOMPRASXPROV", [](QWidget* owner) { return new TFCOMPRASXPROV(owner); });
+    TFormRegistry::registerForm("TFENT_MAT_X_COM", [](QWidget* owner) { return new TFENT_MAT_X_COM(owner); });
+    TFormRegistry::registerForm("TFVENTASXPROD", [](QWidget* owner) { return new TFVENTASXPROD(owner); });
+    TFormRegistry::registerForm("TFCCLIENTEXDESC", [](QWidget* owner) { return new TFCCLIENTEXDESC(owner); });
     TFormRegistry::registerForm("TFCPRINTERS", [](QWidget* owner) { return new TFCPRINTERS(owner); });
     TFormRegistry::registerForm("TFDOCTO", [](QWidget* owner) { return new TFDOCTO(owner); });
     TFormRegistry::registerForm("TFRECEP_PAGO", [](QWidget* owner) { return new TFRECEP_PAGO(owner); });
@@ -256,6 +271,12 @@ void registerScreens()
     // Invoice cancellation and the received-payments query.
     TFormRegistry::registerForm("TFCAN_FAC", [](QWidget* owner) { return new TFCAN_FAC(owner); });
     TFormRegistry::registerForm("TFCRECEP_PAGO", [](QWidget* owner) { return new TFCRECEP_PAGO(owner); });
+    // Payables query.
+    TFormRegistry::registerForm("TFCcuentasxpag", [](QWidget* owner) { return new TFCcuentasxpag(owner); });
+    // The receivables query.
+    TFormRegistry::registerForm("TFCCUENTAS", [](QWidget* owner) { return new TFCcuentas(owner); });
+    // Batch payment reception.
+    TFormRegistry::registerForm("TFRECEP_PAGOS_ALL", [](QWidget* owner) { return new TFRECEP_PAGOS_ALL(owner); });
 }
 
 // The printouts register here as they are written, one line each.
@@ -289,6 +310,20 @@ void registerReportForms()
     ReportClasses::registerClass("TFQRCC_DETAIL", [] { return std::make_unique<TFQRCC_DETAIL>(); });
     ReportClasses::registerClass("TFQRCC_DETAIL_DETAIL", [] { return std::make_unique<TFQRCC_DETAIL_DETAIL>(); });
     ReportClasses::registerClass("TQRCORTEZ", [] { return std::make_unique<TQRCORTEZ>(); });
+    // Customer ticket and plain invoice layouts chosen by the layout key.
+    registerCustomerLayouts();
+    // Payables.
+    ReportClasses::registerClass("TFQRTICKET_DET_PAGO_COMPRA",
+                                 [] { return std::make_unique<TFQRTICKET_DET_PAGO_COMPRA>(); });
+    // Sales and warehouse-exit printouts.
+    ReportClasses::registerClass("TFQRDEVOLUCION", [] { return std::make_unique<TFQRDEVOLUCION>(); });
+    ReportClasses::registerClass("TFQRFOL_SAL", [] { return std::make_unique<TFQRFOL_SAL>(); });
+    ReportClasses::registerClass("TFQRSAL_ALM_PRECIOS", [] { return std::make_unique<TFQRSAL_ALM_PRECIOS>(); });
+    ReportClasses::registerClass("TfQRSAL_ALMXCLAS", [] { return std::make_unique<TfQRSAL_ALMXCLAS>(); });
+    ReportClasses::registerClass("TFQRETI", [] { return std::make_unique<TFQRETI>(); });
+    ReportClasses::registerClass("TFMASVENDIDO", [] { return std::make_unique<TFMASVENDIDO>(); });
+    ReportClasses::registerClass("TFQRVENTAXPROD", [] { return std::make_unique<TFQRVENTAXPROD>(); });
+    ReportClasses::registerClass("TFQRALL_FAC", [] { return std::make_unique<TFQRALL_FAC>(); });
 }
 
 void installWindowedServices()

@@ -7,6 +7,7 @@
 #include "support/TestTools.h"
 #include <QDir>
 #include <QTemporaryDir>
+#include <optional>
 #include <gtest/gtest.h>
 
 // Sample printouts registered under the names of the real ones, and a fixture with the
@@ -16,6 +17,17 @@ namespace registry_test {
 inline QStringList& filled()
 {
     static QStringList list;
+    return list;
+}
+
+// What each sample was handed: a copy of the record (without its options) and its options.
+struct HandedRecord {
+    TDATA_GEN record;
+    std::optional<TMapString> options;
+};
+inline QList<HandedRecord>& handed()
+{
+    static QList<HandedRecord> list;
     return list;
 }
 
@@ -30,6 +42,9 @@ public:
     void PRINT_RPT(TDATA_GEN& d) override
     {
         filled() << className_;
+        HandedRecord h{d, d.PARAMS_R ? std::optional(*d.PARAMS_R) : std::nullopt};
+        h.record.PARAMS_R = nullptr;
+        handed() << h;
         for (const char* name : {"QRSAMPLE", "QRPRIMERO", "QRMASVENDIDOS"})
             if (rpt::Report* report = component(name))
                 report->find<rpt::Label>("qrlclase")->caption = className_ + " " + name + " " + d.NOM_RPT;
@@ -53,11 +68,29 @@ inline void registerSamples()
 {
     // The program's own printout comes first, as the program registers it at start.
     ReportClasses::registerClass("TFQRUSERQR", [] { return std::make_unique<TFQRUSERQR>(); });
-    for (const char* name :
-         {"TFMAXIMOS", "TFqrtraspaso2", "TFQRFAC_CFDI", "TFQRFAC_CFDI_3_3", "TFQRFAC_CFDI_3_3_V2", "TFQRFAC_CFDI_4_0",
-          "TFQRFAC_CFDI_CE", "TFQR_CFDI_3_3_TICKETV2", "TFQR_CFDI_4_0_TICKET", "TFQRFAC_CFDI_3_3_CP",
-          "TFQRFAC_CFDI_CP_4_0V2", "TFQRNOTACREDITOCFDI", "TFQRFAC_NC_CFDI_3_3", "TFQRTICKET_PEDSUG", "TFQRUSERQR",
-          "TFQRTraspasosVerifi", "TQRTICKET_VTA_QUIRVAL", "TQRFAC_YUX2"})
+    for (const char* name : {"TFMAXIMOS",
+                             "TFqrtraspaso2",
+                             "TFQRFAC_CFDI",
+                             "TFQRFAC_CFDI_3_3",
+                             "TFQRFAC_CFDI_3_3_V2",
+                             "TFQRFAC_CFDI_4_0",
+                             "TFQRFAC_CFDI_CE",
+                             "TFQR_CFDI_3_3_TICKETV2",
+                             "TFQR_CFDI_4_0_TICKET",
+                             "TFQRFAC_CFDI_3_3_CP",
+                             "TFQRFAC_CFDI_CP_4_0V2",
+                             "TFQRNOTACREDITOCFDI",
+                             "TFQRFAC_NC_CFDI_3_3",
+                             "TFQRTICKET_PEDSUG",
+                             "TFQRUSERQR",
+                             "TFQRTraspasosVerifi",
+                             "TQRTICKET_VTA_QUIRVAL",
+                             "TQRFAC_YUX2",
+                             "TQRTICKET_VTA_QZOV2",
+                             "TQRTICKET_VTA",
+                             "TQRTICKET_VTASARBI",
+                             "TQRTICKET_VBLUNTAVIR2",
+                             "TFQRSUPER1"})
         ReportClasses::registerClass(name, [n = QString(name)] { return std::make_unique<SampleForm>(n); });
     ReportClasses::registerClass("TFMASVENDIDO", [] {
         return std::make_unique<SampleForm>("TFMASVENDIDO", QStringList{"QRPRIMERO", "QRMASVENDIDOS"});

@@ -189,6 +189,52 @@ TEST_F(RegistryTest, LayoutsAreChosenByKeyAndDocumentType)
     EXPECT_EQ(files("app/CFDI").size(), 4);
 }
 
+TEST_F(RegistryTest, EveryLayoutKeyReachesItsTicketAndInvoiceLayouts)
+{
+    struct Case {
+        const char* key;
+        qint16 kind;
+        const char* layout;  // null: none
+    };
+    const Case cases[] = {
+        {"QZOV", 2, "TQRTICKET_VTA_QUIRVAL"},
+        {"QZOV_2", 2, "TQRTICKET_VTA_QZOV2"},
+        {"TREVO", 2, "TQRTICKET_VTA"},
+        {"SARBI", 2, "TQRTICKET_VTASARBI"},
+        {"BLUNTAVIR", 2, "TQRTICKET_VBLUNTAVIR2"},
+        {"QUIRVAL3", 2, "TFQRSUPER1"},
+        {"GOLVER", 2, nullptr},
+        {"VANDRIL", 2, nullptr},
+        {"QZOV", 8, "TQRTICKET_VTA_QUIRVAL"},
+        {"QZOV_2", 8, "TQRTICKET_VTA_QZOV2"},
+        {"TREVO", 8, "TQRTICKET_VTA"},
+        {"SARBI", 8, "TQRTICKET_VTASARBI"},
+        {"BLUNTAVIR", 8, "TQRTICKET_VBLUNTAVIR2"},
+        {"QUIRVAL3", 8, "TFQRSUPER1"},
+        {"GOLVER", 8, nullptr},
+        {"FENTILOSA", 1, "TQRFac"},
+        {"QUIRVAL", 1, "TQRFAC_YUX2"},
+        {"GOLVER", 1, "TQRFAC_YUX2"},
+        {"DESMOR", 1, nullptr},
+        {"QZOV_2", 3, nullptr},
+    };
+    datos.FOL = 57;
+    datos.ALM = "ALM1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.kind));
+        filled().clear();
+        datos.TIPO_DOC = c.kind;
+        const QString answer = registry.CHOOSE_REPORT(c.key, 2, datos);
+        if (c.layout) {
+            EXPECT_EQ(answer, "OK");
+            EXPECT_EQ(filled(), QStringList{c.layout});
+        } else {
+            EXPECT_EQ(answer, "NO EXISTE REPORTE CONFIGURADO");
+            EXPECT_TRUE(filled().isEmpty());
+        }
+    }
+}
+
 TEST_F(RegistryTest, PrintoutsFormatMasksWithTheSystemFormatter)
 {
     rpt::ListSource source({{{"IMPORTE", 0}}, {{"IMPORTE", 1234.5}}, {{"IMPORTE", "-0.004"}}});

@@ -63,8 +63,8 @@ void DbSchema::createDemo(const QString& home, const QString& password)
         createSatDatabase(home + "SAT.FDB", password);
     // This workstation is no point of sale of the central service ("ID_PV_WS" 0). Tickets are
     // previewed as each sale is saved, the printed invoice too, a payment's ticket follows it,
-    // the tool button "VENTAS" opens the direct sale and the CFDI files go to the folder CFDI
-    // beside conf.ini; the sale screens' other options are off.
+    // line labels name their own printer, the tool button "VENTAS" opens the direct sale and
+    // the CFDI files go to the folder CFDI beside conf.ini; the sale screens' other options are off.
     QDir().mkpath(home + "CFDI");
     if (QFile::exists(home + "conf.ini"))
         return;
@@ -81,6 +81,7 @@ void DbSchema::createDemo(const QString& home, const QString& password)
                      "PREVIEW_DOC|S|",
                      "PRINT_FORMAT_TICKET|N|",
                      "TRECPAG|S|",
+                     "PRINTER1|IMPRESORA ETIQUETAS|",
                      "SERIE_FOLIO|1|",
                      "FIND_PRODUCT_CHAR|0|",
                      "SONIDO_PROD_NO_ENCONTRADO|0|",

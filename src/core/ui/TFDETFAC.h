@@ -37,9 +37,9 @@ public:
 protected:
     void done(int r) override;
 
-private:
-    void currentLineChanged();
-
     std::unique_ptr<TCON_DB> VCONN;
     db::Query lines_;
+
+private:
+    void currentLineChanged();
 };

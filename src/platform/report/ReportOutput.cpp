@@ -159,13 +159,20 @@ void preview(Report& report) { outlet().preview(report); }
 
 void print(Report& report) { outlet().print(report); }
 
-QString choosePrinter(const QString& wanted, const QStringList& installed)
+QStringList installedPrinters() { return installedOutlet ? installedOutlet->printers() : QStringList(); }
+
+int printerIndex(const QString& wanted, const QStringList& installed, bool lastEqual)
 {
     const QString name = wanted.trimmed();
-    for (qsizetype i = installed.size() - 1; i >= 0; --i)
-        if (installed[i] == name)
-            return installed[i];
-    return installed.value(0);
+    const qsizetype found = lastEqual ? installed.lastIndexOf(name) : installed.indexOf(name);
+    if (found >= 0)
+        return int(found);
+    return installed.isEmpty() ? -1 : 0;
+}
+
+QString choosePrinter(const QString& wanted, const QStringList& installed)
+{
+    return installed.value(printerIndex(wanted, installed));
 }
 
 QString namedPrinter(const QString& wanted, const QStringList& installed, const QString& defaultName)

@@ -25,6 +25,8 @@ void printDocument(const Document& document, QPrinter& printer)
 
 class WidgetPrintOutlet : public PrintOutlet {
 public:
+    QStringList printers() const override { return QPrinterInfo::availablePrinterNames(); }
+
     void preview(Report& report) override
     {
         QPrinter printer(QPrinter::HighResolution);

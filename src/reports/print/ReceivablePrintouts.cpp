@@ -2,6 +2,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/records/TDATA_GEN.h"
+#include "finance/data/ReceivableConditions.h"
 #include "platform/base/AppError.h"
 #include "platform/report/Report.h"
 #include "reports/print/PrintItems.h"
@@ -207,27 +208,6 @@ void ReceivablePrintout::open(TCON_DB& conn, const QString& sql, const QVariantM
     itemOf<rpt::Label>(report(), "QRLFECHAIMP").caption = TUTILS_DB::FECHAHORA("FECHAHORA", conn);
 }
 
-QString ReceivablePrintout::filterLines(const ReceivableFilter& filter, QVariantMap& params)
-{
-    QString lines;
-    params.insert("VCIA", filter.cia);
-    if (filter.openOnly)
-        lines += " AND C.IMPORTE-C.PAGADO>0.01";
-    if (filter.customer != 0) {
-        lines += " AND C.CLIENTE=:VCLI";
-        params.insert("VCLI", filter.customer);
-    }
-    if (!filter.warehouse.isEmpty()) {
-        lines += " AND C.FAC_ALM=:VALM";
-        params.insert("VALM", filter.warehouse);
-    }
-    if (!filter.origin.isEmpty()) {
-        lines += " AND C.ORIGEN=:VORIGEN";
-        params.insert("VORIGEN", filter.origin);
-    }
-    return lines;
-}
-
 TCON_DB& ReceivablePrintout::connectionOf(const TDATA_GEN& DATOS)
 {
     if (!DATOS.CONN)
@@ -246,7 +226,7 @@ ReceivableFilter ReceivablePrintout::customerFilter(const TDATA_GEN& DATOS)
 void ReceivableDocumentsPrintout::printDocuments(const ReceivableFilter& filter, TCON_DB& conn)
 {
     QVariantMap params;
-    const QString lines = filterLines(filter, params);
+    const QString lines = receivableConditions(filter, params);
     open(conn, DOCUMENTS_SQL + lines + " ORDER BY C.CLIENTE,C.FECHA", params);
 }
 
@@ -321,7 +301,7 @@ TQRCUENTAS2::TQRCUENTAS2()
 void TQRCUENTAS2::print(const ReceivableFilter& filter, TCON_DB& conn)
 {
     QVariantMap params;
-    const QString lines = filterLines(filter, params);
+    const QString lines = receivableConditions(filter, params);
     open(conn,
          "SELECT C.TIPO_DOC,C.CLIENTE,C.FOLIO,C.PAGADO,CASE C.TIPO_DOC WHEN 1 THEN 'FACTURA' WHEN 2 THEN 'TICKET' END "
          "AS DOC,C.IMPORTE-C.PAGADO AS DIF,CL.NOMBRE,CAST(C.FECHA AS DATE) AS FECHA,"

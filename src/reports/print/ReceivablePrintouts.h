@@ -42,8 +42,6 @@ protected:
 
     // Opens the statement on the connection and shows the server's date and time.
     void open(TCON_DB& conn, const QString& sql, const QVariantMap& params);
-    // The filter's conditions, as lines after the fixed ones.
-    static QString filterLines(const ReceivableFilter& filter, QVariantMap& params);
     // The connection of a print request; raises when it brings none.
     static TCON_DB& connectionOf(const TDATA_GEN& DATOS);
     // A print request's company and customer, as a filter.

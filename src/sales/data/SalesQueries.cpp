@@ -263,12 +263,14 @@ void SalesQueries::GET_VENTASXFOLIO(int IDCLIENTE, const QDate& FINI, const QDat
 void SalesQueries::MASVENDIDOSXCB(int VCIA, const QDate& FECHAINI, const QDate& FECHAFIN, db::Query& VIBQ,
                                   TCON_DB& VCONN)
 {
+    // The lines are summed first; each group then takes its names once (the barcode and the unit
+    // are keys of their tables).
     prepare(VIBQ, VCONN,
-            "SELECT F.PRODUCTO,F.CVE_UNIDAD,F.CB,M.NOMBRE,U.DESCRIPCION DESC_UNIDAD,SUM(F.CANTIDAD) TOTAL " + SALE_LINES
-                + "LEFT JOIN MATERIA M ON M.CB=F.CB LEFT JOIN UNIDAD U ON U.CVE_UNIDAD=F.CVE_UNIDAD "
-                  "WHERE V.CIA=:VCIA AND V.STATUS<>5 AND "
-                + DIRECT_SALES + " AND " + IN_PERIOD
-                + " GROUP BY F.PRODUCTO,F.CVE_UNIDAD,F.CB,M.NOMBRE,U.DESCRIPCION ORDER BY 6 DESC");
+            "SELECT G.PRODUCTO,G.CVE_UNIDAD,G.CB,M.NOMBRE,U.DESCRIPCION DESC_UNIDAD,G.TOTAL FROM "
+            "(SELECT F.PRODUCTO,F.CVE_UNIDAD,F.CB,SUM(F.CANTIDAD) TOTAL "
+                + SALE_LINES + "WHERE V.CIA=:VCIA AND V.STATUS<>5 AND " + DIRECT_SALES + " AND " + IN_PERIOD
+                + " GROUP BY F.PRODUCTO,F.CVE_UNIDAD,F.CB) G LEFT JOIN MATERIA M ON M.CB=G.CB "
+                  "LEFT JOIN UNIDAD U ON U.CVE_UNIDAD=G.CVE_UNIDAD ORDER BY 6 DESC");
     VIBQ.bind("VCIA", VCIA);
     bindPeriod(VIBQ, FECHAINI, FECHAFIN);
     VIBQ.open();

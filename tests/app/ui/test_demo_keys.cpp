@@ -26,6 +26,11 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"VORDERBY", "filter dictionary of the payables query"},
     {"VPROV", "filter dictionary of the payables query"},
     {"VSTATUS", "filter dictionary of the payables query"},
+    {"idFecha", "batch data of a payment batch"},
+    {"pv", "batch data of a payment batch"},
+    {"idUser", "batch data of a payment batch"},
+    {"formaPago", "batch data of a payment batch"},
+    {"fechaPago", "batch data of a payment batch"},
     {"ID_ALMACEN", "a stock row sent to the central service (the setting is filled at login too)"},
     {"ID_MATERIAL", "a stock row sent to the central service"},
     {"FECHA_MOD", "a stock row sent to the central service"},
@@ -36,6 +41,7 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"id_alm_dest", "a transfer sent to the central service"},
     {"UNIDAD", "a purchase line row"},
     {"IMPORTE", "a payment row of the ticket"},
+    {"RFC", "the customer row of the plain invoice"},
     {"PAGO", "a payment row of the ticket"},
     {"PRODUCTO", "a line row of the suggested order"},
     {"MATERIAL", "a line row of the suggested order"},
@@ -73,6 +79,8 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"FECHA_MOV", "a notification row's map"},
     {"GENERAR_ALL_CC_", "a switch per login; without it a user who is not an administrator cuts only the workstation's till"},
     // Settings whose absence is the wanted behaviour.
+    {"CLAS_ITEMS_TICKET", "the remission note keeps the lines in their order"},
+    {"HIDEN_TICKET_RFC", "the remission note prints the company's RFC"},
     {"TAPIZ", "no wallpaper in the main window"},
     {"FORMATO_FECHA", "the printed CFDI show the issue date as year-month-day"},
     {"REPORTES", "the report folder is the shared folder itself"},
@@ -118,6 +126,10 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"TIPO_DOC", "a row of the sales-by-customer search"},
     {"SERIE", "a row of the sales-by-customer search"},
     {"NUM_VENTAS", "a row of the sales-by-customer search"},
+    // Options the price-label screen hands to the adhesive labels.
+    {"QRLPROD1_SIZE", "option of the price labels"},
+    {"QRLPREC1_SIZE", "option of the price labels"},
+    {"QRLPREC1_HIDE", "option of the price labels"},
 };
 
 // One literal key passed to a reader somewhere in the sources.

@@ -1,0 +1,117 @@
+// The receivables query on the five-year shop: the time to the first page of the documents by age
+// of every customer ("TODAS") with their balance (LSAL), of the invoices of one month (the
+// "FACTURAS" page) and of the best sellers by barcode over one year (the data of TFMASVENDIDO),
+// each against its floor: a plain indexed SELECT of the same rows or aggregate, read to its first
+// page, in the same run.
+#include "finance/rules/ReceivablesQuery.h"
+#include "sales/data/SalesQueries.h"
+#include "support/ScaleBench.h"
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+namespace {
+
+QDate lastSale(TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT MAX(FECHA) FROM VENTA WHERE CIA = 1");
+    q.open();
+    return q.field(0).value().toDateTime().date();
+}
+
+// The first day of the last month with sales, then 11 months drawn at random from the five years.
+QVariantList months(const QDate& end)
+{
+    QVariantList keys{QDate(end.year(), end.month(), 1)};
+    QRandomGenerator rng(83);
+    while (keys.size() < 12)
+        keys << QDate(end.year(), end.month(), 1).addMonths(-int(rng.bounded(60)));
+    return keys;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        const QString path = bench::fiveYearCompany();
+        TCON_DB conn(path, bench::kScaleUser, bench::kScalePassword);
+        const QDate end = lastSale(conn);
+        std::printf("consulta de cuentas por cobrar en la empresa de cinco anios (hasta %s)\n\n",
+                    qPrintable(end.toString("dd/MM/yyyy")));
+        const ReceivablesQuery query(conn, 1, "ADMIN", "ALM1");
+        db::Query rows;
+
+        ReceivablesQuery::Search all;
+        const ReceivableFilter byAge = query.filterOf(all);
+        bench::ScaleRead documents{
+            "documentos por antiguedad, todos los clientes (TODAS), con su saldo (LSAL)",
+            [&](TCON_DB&, const QVariant&) {
+                query.documents(byAge, rows);
+                bench::readPage(rows);
+                rows.close();
+                query.balance(byAge);
+            },
+            [](TCON_DB& c, const QVariant&) {
+                bench::floorRead(c,
+                                 "SELECT C.TIPO_DOC, C.SERIE, C.FOLIO, C.CLIENTE, C.FECHA, C.FECHA_VCTO, C.IMPORTE, "
+                                 "C.PAGADO FROM CARTERA C WHERE C.CIA = 1 AND C.IMPORTE - C.PAGADO > 0.01 "
+                                 "AND C.TIPO_PAGO = 1 ORDER BY C.FECHA_VCTO",
+                                 {});
+                bench::floorRead(c,
+                                 "SELECT SUM(C.IMPORTE - C.PAGADO) FROM CARTERA C WHERE C.CIA = 1 "
+                                 "AND C.IMPORTE - C.PAGADO > 0.01 AND C.TIPO_PAGO = 1",
+                                 {});
+            },
+            200, 2};
+        bench::measure(conn, documents, {0});
+
+        bench::ScaleRead invoices{"facturas de un mes (FACTURAS, todos los clientes)",
+                                  [&](TCON_DB&, const QVariant& key) {
+                                      const QDate first = key.toDate();
+                                      query.invoices(0, first, first.addMonths(1).addDays(-1), rows);
+                                      bench::readPage(rows);
+                                      rows.close();
+                                  },
+                                  [](TCON_DB& c, const QVariant& key) {
+                                      const QDate first = key.toDate();
+                                      bench::floorRead(
+                                          c,
+                                          "SELECT V.FECHA, V.SERIE, V.FOLIO, V.TOTAL, V.CLIENTE FROM VENTA V "
+                                          "WHERE V.FECHA >= :VF1 AND V.FECHA < :VF2 AND V.CIA = 1 AND V.TIPO_DOC = 1 "
+                                          "ORDER BY V.FECHA DESC",
+                                          {{"VF1", first.startOfDay()}, {"VF2", first.addMonths(1).startOfDay()}});
+                                  },
+                                  200, 2};
+        bench::measure(conn, invoices, months(end));
+
+        bench::ScaleRead bestSellers{
+            "lo mas vendido por codigo de barras en un anio (TFMASVENDIDO)",
+            [&](TCON_DB& c, const QVariant& key) {
+                const QDate last = key.toDate();
+                SalesQueries::MASVENDIDOSXCB(1, last.addYears(-1).addDays(1), last, rows, c);
+                bench::readPage(rows);
+                rows.close();
+            },
+            [](TCON_DB& c, const QVariant& key) {
+                const QDate last = key.toDate();
+                bench::floorRead(
+                    c,
+                    "SELECT F.PRODUCTO, F.CVE_UNIDAD, F.CB, SUM(F.CANTIDAD) FROM VENTA V JOIN FAC_DET F "
+                    "ON F.CIA = V.CIA AND F.TIPO_DOC = V.TIPO_DOC AND F.SERIE = V.SERIE AND F.FOLIO = "
+                    "V.FOLIO WHERE V.FECHA >= :VF1 AND V.FECHA < :VF2 AND V.CIA = 1 AND V.STATUS <> 5 "
+                    "AND ((V.TIPO_DOC = 1 AND V.ORIGEN = 'N') OR V.TIPO_DOC = 2) "
+                    "GROUP BY F.PRODUCTO, F.CVE_UNIDAD, F.CB ORDER BY 4 DESC",
+                    {{"VF1", last.addYears(-1).addDays(1).startOfDay()}, {"VF2", last.addDays(1).startOfDay()}});
+            },
+            200, 2};
+        bench::measure(conn, bestSellers, {end, end.addYears(-2)});
+        TCON_DB::COMMIT(&conn, true);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,263 @@
+#include "PaymentBatchFixture.h"
+#include "finance/data/TPREPAGODAO.h"
+#include "finance/rules/PaymentLineEditor.h"
+#include "finance/rules/TPREPAGOBUS.h"
+#include "sales/rules/TVENTAD.h"
+#include "support/TestErrors.h"
+
+namespace {
+
+const QDateTime PAID_AT(QDate(2026, 3, 10), QTime(12, 0));
+
+class PaymentBatches : public PaymentBatchFixture {
+protected:
+    TMapString dato(BatchPaymentReception& b) { return b.datoPago(0, PAID_AT); }
+
+    // Stores lines for the documents with the amounts given (0: its open balance), committed.
+    void add(BatchPaymentReception& b, const QList<std::tuple<int, QString, int, double>>& documents)
+    {
+        QList<TVENTAGRAL> list;
+        for (const auto& [kind, serie, folio, amount] : documents) {
+            TVENTAGRAL v;
+            v.vtipo_doc = kind;
+            v.VSERIE = serie;
+            v.vfolio = folio;
+            v.VCLIENTE = 8;
+            v.vpago = amount;
+            list << v;
+        }
+        TMapString data = dato(b);
+        inTransaction(*conn, false,
+                      [&] { TPREPAGOBUS::FILL_PREPAGO_FROM_LISTVENTA(b.idFecha(), "CAJA1", 7, data, list, *conn); });
+    }
+
+    int paymentRows(int kind, const QString& serie, int folio) const
+    {
+        return read("SELECT COUNT(*) FROM PAGOS WHERE TIPO_DOC=:K AND SERIE=:S AND FOLIO=:F AND TIPO_MOV=2",
+                    {{"K", kind}, {"S", serie}, {"F", folio}})
+            .toInt();
+    }
+};
+
+}  // namespace
+
+TEST_F(PaymentBatches, APaymentFileSpreadsEachAmountOverItsFoliosInOrder)
+{
+    ticket(1203, 600);
+    ticket(1207, 300);
+    ticket(1210, 500);
+    ticket(1, 600);
+    ticket(2, 300);
+    ticket(30, 75, 0, 0);  // cash ticket; invoice A-30 of the same number is on credit
+    sale(1, "A", 30, 75, 0, 1);
+    ticket(31, 75, 0, 0);  // cash ticket whose invoice A-31 is cash too
+    sale(1, "A", 31, 75, 0, 0);
+    ticket(40, 10, 10);  // paid
+
+    struct Case {
+        QString file;
+        QStringList lines;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"1000,1203-1207-1210\r\n", {"1203:600", "1207:300", "1210:100"}, {}},
+        {"500,1-2\r\n", {"1:500", "2:0"}, {"EL IMPORTE DE PAGO NO ALCANZA PARA EL FOLIO: 2"}},
+        {"5000,1-2\r\n", {"1:600", "2:300"}, {}},
+        {"20,40\r\n", {"40:0"}, {"EL IMPORTE DE PAGO NO ALCANZA PARA EL FOLIO: 40"}},
+        {"100,\r\n", {}, {"FOLIO::ERROR:NO EXISTE importe O folios (LINEA 1)"}},
+        {"-5,12\r\n", {}, {"importe:-5:ERROR:IMPORTE < 0 (LINEA 1)"}},
+        {"50,30\r\n", {"30:50"}, {}},
+        {"50,99\r\n", {}, {"NO FUE POSIBLE OBTENER EL FOLIO:99"}},
+        {"50,31\r\n", {}, {"No se encontro folio:31"}},
+        {"\r\n0.10,1203\r\n\r\n0.20,1207\r\n", {"1203:0.1", "1207:0.2"}, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        auto b = batch(QString("CAJA%1").arg(++n));
+        TMapString data = b->datoPago(0, PAID_AT);
+        const QStringList messages = b->loadFile(file(c.file), data);
+        EXPECT_EQ(messages, c.messages) << c.file.toStdString();
+        EXPECT_EQ(amounts(*b), c.lines) << c.file.toStdString();
+    }
+    // The invoice stands for the cash ticket of its number.
+    EXPECT_EQ(read("SELECT TIPO_DOC||SERIE FROM PREPAGO WHERE PUNTOVENTA='CAJA7'").toString(), "1A");
+}
+
+TEST_F(PaymentBatches, AFaultyFolioStopsTheLoadAndASecondFileContinuesTheLines)
+{
+    ticket(1, 600);
+    ticket(2, 300);
+    auto b = batch();
+    TMapString data = b->datoPago(4, PAID_AT);
+    EXPECT_EQ(errorOf([&] { b->loadFile(file("100,1\r\n50,12A\r\n"), data); }), "'12A' no es un valor entero válido");
+    EXPECT_TRUE(lines(*b).isEmpty());
+
+    EXPECT_EQ(b->loadFile(file("100,1\r\n"), data), QStringList());
+    EXPECT_EQ(b->loadFile(file("50,2-1\r\n"), data), QStringList{"EL IMPORTE DE PAGO NO ALCANZA PARA EL FOLIO: 1"});
+    const TListMapString stored = lines(*b);
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[0].value("CTRL"), "1");
+    EXPECT_EQ(stored[2].value("CTRL"), "3");
+    EXPECT_EQ(stored[2].value("FOLIO"), "1");
+    EXPECT_EQ(stored[2].value("XPAGAR"), "0");  // 2 took the 50
+    EXPECT_EQ(stored[0].value("FORMAPAGO"), "TRANSFERENCIA");
+    EXPECT_EQ(stored[0].value("DESC_ESTATUS"), "X APLICAR");
+}
+
+TEST_F(PaymentBatches, LinesCountTheBatchsPendingAmountsAndAreRecomputedAfterAnEdit)
+{
+    ticket(50, 800, 300);  // owes 500
+    auto b = batch();
+    add(*b, {{2, "0", 50, 200}});
+    b->fillFromDocuments({[] {
+                             TVENTAGRAL v;
+                             v.vtipo_doc = 2;
+                             v.VSERIE = "0";
+                             v.vfolio = 50;
+                             v.vpago = 123;  // the selection's amount is never taken
+                             return v;
+                         }()},
+                         dato(*b));
+    TListMapString stored = lines(*b);
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[1].value("XPAGAR"), "300");
+    EXPECT_EQ(stored[1].value("ABONO"), "500");
+    EXPECT_EQ(stored[1].value("SALDO"), "0");
+
+    inTransaction(*conn, false, [&] { TPREPAGOBUS::updatePagosYAbonos("CAJA1", 7, b->idFecha(), 50, 2, "0", *conn); });
+    stored = lines(*b);
+    EXPECT_EQ(stored[0].value("ABONO"), "300");
+    EXPECT_EQ(stored[0].value("SALDO"), "500");
+    EXPECT_EQ(stored[1].value("ABONO"), "500");
+    EXPECT_EQ(stored[1].value("SALDO"), "300");
+
+    // The editor of the second line: the other line counts as paid, the amount is capped.
+    PaymentLineEditor editor(*conn, {"CAJA1", 7, b->idFecha(), 2, 50, 2, "0", 300});
+    EXPECT_DOUBLE_EQ(editor.paid(), 500);
+    EXPECT_DOUBLE_EQ(editor.proposed(), 300);
+    EXPECT_DOUBLE_EQ(editor.updateImportes(400), 300);
+    EXPECT_DOUBLE_EQ(editor.balance(), 0);
+    EXPECT_EQ(errorOf([&] { editor.save(-1, PAID_AT.date(), 0); }), "Error: EL IMPORTE NO PUEDE SER NEGATIVO");
+    editor.save(250, PAID_AT.date(), 4);
+    stored = lines(*b);
+    EXPECT_EQ(stored[1].value("XPAGAR"), "250");
+    EXPECT_EQ(stored[1].value("TIPO_PAGO"), "4");
+    EXPECT_DOUBLE_EQ(b->totalXPagar(), 450);
+}
+
+TEST_F(PaymentBatches, ARouteDocumentWithoutReceivableGetsALineOfNothing)
+{
+    ticket(60, 100, 20);
+    run("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM) "
+        "VALUES (1, 2, '0', 61, 40, '2026-03-01', 8, 0, 'ALM1')");
+    run("INSERT INTO RUTA (ID_RUTA, DESCRIPCION_RUTA) VALUES (3, 'NORTE')");
+    run("INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO) VALUES (3, 1, 2, '0', 60)");
+    run("INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO) VALUES (3, 1, 2, '0', 61)");
+    auto b = batch();
+    b->fillFromRoute(3, dato(*b));
+    EXPECT_EQ(amounts(*b), QStringList({"60:80", "61:0"}));
+}
+
+TEST_F(PaymentBatches, AFailingFillAddsNothing)
+{
+    auto b = batch();
+    TMapString incomplete{{"formaPago", "0"}};
+    TVENTAGRAL v;
+    v.vtipo_doc = 2;
+    v.VSERIE = "0";
+    v.vfolio = 1;
+    EXPECT_EQ(errorOf([&] { b->fillFromDocuments({v}, incomplete); }),
+              "Error AL GENERAR INFORMACION APARTIR DE RUTA:NO SE ENCONTRO PARAMETRO DEL SISTEMA:fechaPago");
+    EXPECT_TRUE(lines(*b).isEmpty());
+    EXPECT_EQ(errorOf([&] { b->paymentTypeOf("CHEQUE"); }), "No existe TIPO PAGO seleccionado");
+    EXPECT_EQ(b->paymentTypeOf("TRANSFERENCIA"), 4);
+}
+
+TEST_F(PaymentBatches, TheTotalCheckComparesCents)
+{
+    struct Case {
+        double total;
+        QString typed;
+        QString answer;
+    };
+    const Case cases[] = {{0.10 + 0.20, "0.30", "OK"},
+                          {1500.00, "1,500.00", "OK"},
+                          {1499.99, "1,500.00", "NOTOK"},
+                          {0, "0.00", "OK"},
+                          {10, "abc", "NOTOK"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(BatchPaymentReception::check(c.total, c.typed), c.answer) << c.typed.toStdString();
+}
+
+TEST_F(PaymentBatches, ProcessingAppliesEachWaitingLineWholeAndOnce)
+{
+    ticket(1203, 300);
+    ticket(1207, 300);
+    ticket(1210, 50, 50);
+    ticket(70, 100);
+    auto b = batch();
+    add(*b, {{2, "0", 1203, 300}, {2, "0", 1207, 300.01}, {2, "0", 1210, -1}, {2, "0", 70, 40}, {2, "0", 70, 60}});
+    EXPECT_DOUBLE_EQ(b->totalXPagar(), 700.01);
+
+    EXPECT_EQ(errorOf([&] { b->process(lines(*b), "700.00"); }),
+              "No coincide el total a pagar con el detalle de los pagos ...");
+    EXPECT_EQ(paymentRows(2, "0", 1203), 0);
+
+    const QStringList messages = b->process(lines(*b), "700.01");
+    EXPECT_EQ(messages, QStringList({"PAGO CTRL: 1", "PAGO CTRL: 2", "ERROR",
+                                     "Error al aplicar el pago a la nota:1207:Error Monto abono, mayor al saldo ...",
+                                     "PAGO CTRL: 4", "PAGO CTRL: 5"}));
+    EXPECT_EQ(paymentRows(2, "0", 1203), 1);
+    EXPECT_DOUBLE_EQ(paid(2, "0", 1203), 300);
+    EXPECT_EQ(read("SELECT COUNT(*) FROM PAGOS WHERE FOLIO=1203 AND TIPO_MOV=2 AND N_CORTE IS NULL AND IMPORTE=300 "
+                   "AND FAC_ALM='ALM1' AND PUNTO_VENTA='CAJA1' AND CAST(FECHA_COB AS DATE)='2026-03-10'")
+                  .toInt(),
+              1);
+    EXPECT_EQ(paymentRows(2, "0", 1207), 0);
+    EXPECT_DOUBLE_EQ(paid(2, "0", 1207), 0);
+    EXPECT_EQ(paymentRows(2, "0", 1210), 0);
+    EXPECT_DOUBLE_EQ(paid(2, "0", 70), 100);
+    // The two payments of one document keep instants of their own.
+    EXPECT_EQ(read("SELECT COUNT(DISTINCT FECHA) FROM PAGOS WHERE FOLIO=70 AND TIPO_MOV=2").toInt(), 2);
+    TPAGOS link;
+    link.VCIA = 1;
+    link.VTD_OR = 2;
+    link.VSERIE_OR = "0";
+    link.VFOLIO_OR = 70;
+    link.VALMACEN = "ALM1";
+    link.VFECHA_PAGO = read("SELECT MIN(FECHA) FROM PAGOS WHERE FOLIO=70 AND TIPO_MOV=2").toDateTime();
+    link.VFOLIO_PAGO = 9;
+    link.VSERIE_FOLIO_PAGO = "P";
+    inTransaction(*conn, false, [&] { TVENTAD::update_pago_folio_pagos(link, *conn); });
+    EXPECT_EQ(read("SELECT COUNT(*) FROM PAGOS WHERE FOLIO=70 AND FOLIO_PAGO=9").toInt(), 1);
+    const TListMapString after = lines(*b);
+    EXPECT_EQ(after[0].value("STATUS"), "10");
+    EXPECT_EQ(after[0].value("DESC_ESTATUS"), "APLICADO");
+    EXPECT_EQ(after[1].value("STATUS"), "1");
+    EXPECT_DOUBLE_EQ(b->totalXPagar(), 300.01);
+
+    // Again: only the line still waiting is tried.
+    EXPECT_EQ(b->process(lines(*b), "300.01"),
+              QStringList({"PAGO CTRL: 2", "ERROR",
+                           "Error al aplicar el pago a la nota:1207:Error Monto abono, mayor al saldo ..."}));
+    EXPECT_EQ(paymentRows(2, "0", 1203), 1);
+    EXPECT_EQ(paymentRows(2, "0", 70), 2);
+
+    // Removing the line takes it out of the view and of the total.
+    b->remove(2);
+    EXPECT_DOUBLE_EQ(b->totalXPagar(), 0);
+    EXPECT_EQ(lines(*b).size(), 4);
+}
+
+TEST_F(PaymentBatches, ALineAlreadyClaimedIsSkippedAsApplied)
+{
+    ticket(1, 100);
+    auto b = batch();
+    add(*b, {{2, "0", 1, 100}});
+    const TListMapString shown = lines(*b);
+    // Another processing of the same batch took the line after this view was read.
+    TPREPAGODAO::updatStatusPago("CAJA1", 7, b->idFecha(), 1, TPREPAGOBEAN::APPLIED, *conn);
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(b->process(shown, "0.00"), QStringList{"PAGO CTRL: 1"});
+    EXPECT_EQ(paymentRows(2, "0", 1), 0);
+}
