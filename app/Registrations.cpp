@@ -1,5 +1,6 @@
 #include "Registrations.h"
 #include "cfdi/ui/CfdiMonitorDialog.h"
+#include "cfdi/ui/TFADENDA.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFAccesoPV.h"
 #include "core/ui/TFCLIENTES2.h"
@@ -27,6 +28,7 @@
 #include "finance/ui/TFCAN_FAC.h"
 #include "finance/ui/TFCRECEP_PAGO.h"
 #include "finance/ui/TFCcuentasxpag.h"
+#include "finance/ui/TFVERIFICACOMPRA.h"
 #include "finance/ui/TFCcuentas.h"
 #include "finance/ui/TFRECEP_PAGOS_ALL.h"
 #include "inventory/ui/RouteCatalogs.h"
@@ -61,9 +63,15 @@
 #include "reports/print/JournalPrintouts.h"
 #include "reports/print/ReportForm.h"
 #include "reports/print/SalesPrintouts.h"
+#include "reports/print/LogisticsPrintouts.h"
+#include "reports/print/StockPrintouts.h"
 #include "reports/print/TFQRFAC_CFDI.h"
 #include "reports/print/TFQRFAC_CFDI_3_3.h"
+#include "reports/print/TFQRFAC_CFDI_3_3_CP.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
+#include "reports/print/TFQRFAC_CFDI_CE.h"
+#include "reports/print/TFQRFAC_CFDI_CP_4_0V2.h"
+#include "reports/print/TFQRFAC_NC_CFDI_3_3.h"
 #include "reports/print/TFQRPAGO_CFDI.h"
 #include "reports/print/TFQRNR_GRAL.h"
 #include "reports/print/TFQRUSERQR.h"
@@ -109,6 +117,8 @@
 #include "sales/ui/TFDEVOL.h"
 #include "sync/rules/TNOTIFIC.h"
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 // Direct transfers and their verification.
 #include "inventory/rules/TransferUpload.h"
@@ -124,8 +134,11 @@
 #include "cfdi/rules/RouteCartaPorteService.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
 // Carta Porte and Comercio Exterior editors.
+#include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
+#include "einvoice_admin/ui/TFCOMPLEMENTOS.h"
+#include "einvoice_admin/ui/TFREL_CFDI.h"
 #include "sales/ui/TFVENTASGRAL.h"
 
 namespace {
@@ -271,8 +284,14 @@ void registerScreens()
     // Invoice cancellation and the received-payments query.
     TFormRegistry::registerForm("TFCAN_FAC", [](QWidget* owner) { return new TFCAN_FAC(owner); });
     TFormRegistry::registerForm("TFCRECEP_PAGO", [](QWidget* owner) { return new TFCRECEP_PAGO(owner); });
+    // Buyers' addenda.
+    TFormRegistry::registerForm("TFADENDA", [](QWidget* owner) { return new TFADENDA(owner); });
+    // The stamping administration.
+    TFormRegistry::registerForm("TFAC_ELEC_ADM_TIMBRAR", [](QWidget* owner) { return new TFAC_ELEC_ADM_TIMBRAR(owner); });
     // Payables query.
     TFormRegistry::registerForm("TFCcuentasxpag", [](QWidget* owner) { return new TFCcuentasxpag(owner); });
+    // Purchase verification.
+    TFormRegistry::registerForm("TFVERIFICACOMPRA", [](QWidget* owner) { return new TFVERIFICACOMPRA(owner); });
     // The receivables query.
     TFormRegistry::registerForm("TFCCUENTAS", [](QWidget* owner) { return new TFCcuentas(owner); });
     // Batch payment reception.
@@ -294,6 +313,10 @@ void registerReportForms()
     ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<TFQRFAC_CFDI_4_0>(); });
     ReportClasses::registerClass("TFQRFAC_CFDI_3_3", [] { return std::make_unique<TFQRFAC_CFDI_3_3>(); });
     ReportClasses::registerClass("TFQRFAC_CFDI_3_3_V2", [] { return std::make_unique<TFQRFAC_CFDI_3_3_V2>(); });
+    ReportClasses::registerClass("TFQRFAC_NC_CFDI_3_3", [] { return std::make_unique<TFQRFAC_NC_CFDI_3_3>(); });
+    ReportClasses::registerClass("TFQRFAC_CFDI_3_3_CP", [] { return std::make_unique<TFQRFAC_CFDI_3_3_CP>(); });
+    ReportClasses::registerClass("TFQRFAC_CFDI_CP_4_0V2", [] { return std::make_unique<TFQRFAC_CFDI_CP_4_0V2>(); });
+    ReportClasses::registerClass("TFQRFAC_CFDI_CE", [] { return std::make_unique<TFQRFAC_CFDI_CE>(); });
     // The printed CFDI 3.2 invoice and payment receipt.
     ReportClasses::registerClass("TFQRFAC_CFDI", [] { return std::make_unique<TFQRFAC_CFDI>(); });
     ReportClasses::registerClass("TFQRPAGO_CFDI", [] { return std::make_unique<TFQRPAGO_CFDI>(); });
@@ -324,6 +347,17 @@ void registerReportForms()
     ReportClasses::registerClass("TFMASVENDIDO", [] { return std::make_unique<TFMASVENDIDO>(); });
     ReportClasses::registerClass("TFQRVENTAXPROD", [] { return std::make_unique<TFQRVENTAXPROD>(); });
     ReportClasses::registerClass("TFQRALL_FAC", [] { return std::make_unique<TFQRALL_FAC>(); });
+    // Transfers and warehouse movements.
+    ReportClasses::registerClass("TFQRTRASPASO2", [] { return std::make_unique<TFqrtraspaso2>(); });
+    ReportClasses::registerClass("TFqrtraspasoTICKET", [] { return std::make_unique<TFqrtraspasoTICKET>(); });
+    ReportClasses::registerClass("TFQRMOV_DIRECTOS", [] { return std::make_unique<TFQRMOV_DIRECTOS>(); });
+    ReportClasses::registerClass("TFQRTraspasosVerifi", [] { return std::make_unique<TFQRTraspasosVerifi>(); });
+    ReportClasses::registerClass("TFQRMOV_ALM3", [] { return std::make_unique<TFQRMOV_ALM3>(); });
+    // Packing lists, stock-count tickets and route sheets.
+    ReportClasses::registerClass("TFQRROMANEODET", [] { return std::make_unique<TFQRROMANEODET>(); });
+    ReportClasses::registerClass("TFQRROMDETBIG", [] { return std::make_unique<TFQRROMDETBIG>(); });
+    ReportClasses::registerClass("TFQRINVENTICKET", [] { return std::make_unique<TFQRINVENTICKET>(); });
+    ReportClasses::registerClass("TFQRRUTA", [] { return std::make_unique<TFQRRUTA>(); });
 }
 
 void installWindowedServices()
@@ -365,4 +399,21 @@ void installWindowedServices()
         editor.INI_COMERCIOEXT(folioSalida, idCliente, conn);
         editor.exec();
     });
+    // The sale-entry screen's "<<MOSTRAR RELACION DE DOCUMENTOS>>" and "Complementos".
+    TFVENTASGRAL::setCfdiEditors(
+        {[](int folioSalida, const QString& tipoRelacion, const QString& descripcion, QWidget* owner) {
+             TFREL_CFDI editor(owner);
+             editor.EDRELCFDI_->setEnabled(false);
+             editor.SET_FOL_SAL(folioSalida);
+             editor.FIND_DATOS(0, 0, 0, QString());
+             editor.EDRELCFDI_->setText(tipoRelacion);
+             editor.ST_DESC_REL_CFDI_->setText(descripcion);
+             editor.exec();
+         },
+         [](int folioSalida, QWidget* owner) {
+             TFCOMPLEMENTOS editor(owner);
+             editor.SETFOLSAL(folioSalida);
+             editor.INI_SET_DATA(folioSalida);
+             editor.exec();
+         }});
 }

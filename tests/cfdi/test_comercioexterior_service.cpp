@@ -126,6 +126,27 @@ TEST(ComercioExteriorService, ReadFromACfdiAndTemplates)
 
 // The document's Comercio Exterior row is its own: the Carta Porte row of the same exit folio
 // is neither taken nor overwritten.
+// The complement is found by element and namespace, wherever the stamp stands; a Complemento
+// holding only other complements has none.
+TEST(ComercioExteriorService, FoundByNameBesideTheStamp)
+{
+    const QString stamp = "<tfd:TimbreFiscalDigital xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" "
+                          "Version=\"1.1\" UUID=\"U-1\"/>";
+    const QString complement = "<cce11:ComercioExterior Version=\"1.1\" TipoOperacion=\"2\" TotalUSD=\"1.00\"/>";
+    const auto read = [](const QString& children) {
+        TXMLDocument doc;
+        doc.LoadFromXML(("<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" "
+                         "xmlns:cce11=\"http://www.sat.gob.mx/ComercioExterior11\"><cfdi:Complemento>"
+                         + children + "</cfdi:Complemento></cfdi:Comprobante>")
+                            .toUtf8());
+        return TComercioExteriorServices::GET_CE_DTO_FROM_NODE_XML(doc.DocumentElement().ChildNode(0), nullptr);
+    };
+    const auto afterStamp = read(stamp + complement);
+    ASSERT_TRUE(afterStamp);
+    EXPECT_EQ(afterStamp->CE_HEAD.value("TotalUSD"), "1.00");
+    EXPECT_FALSE(read(stamp));
+}
+
 TEST(ComercioExteriorService, StoredBesideTheCartaPorte)
 {
     QTemporaryDir work;

@@ -101,8 +101,15 @@ QString TCartaPorteService::GET_DOMICILIO(const QList<TUBICACION>* ubicaciones, 
     if (!ubicaciones)
         return {};
     TCON_DB sat(TMANAGER_LIST::FIND_IN_LIST(settings, "DB_SAT", true), mainDbParams.value(0), mainDbParams.value(1));
+    const QString text = GET_DOMICILIO(*ubicaciones, id, sat);
+    TCON_DB::COMMIT(&sat, true);
+    return text;
+}
+
+QString TCartaPorteService::GET_DOMICILIO(const QList<TUBICACION>& ubicaciones, const QString& id, TCON_DB& sat)
+{
     QString text;
-    for (const TUBICACION& u : *ubicaciones) {
+    for (const TUBICACION& u : ubicaciones) {
         if (u.UBICACION_HEAD.value("IDUbicacion") != id)
             continue;
         const TCP_ATRIBUTOS& d = u.UBICACION_DOMICILIO;
@@ -126,7 +133,6 @@ QString TCartaPorteService::GET_DOMICILIO(const QList<TUBICACION>* ubicaciones, 
         piece(" CP:", "CodigoPostal", false);
         break;
     }
-    TCON_DB::COMMIT(&sat, true);
     return text;
 }
 

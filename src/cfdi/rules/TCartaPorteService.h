@@ -50,6 +50,8 @@ public:
     // setting "DB_SAT" with the main database's parameter lines, and closes them.
     static QString GET_DOMICILIO(const QList<TUBICACION>* ubicaciones, const QString& id, const TMapString& settings,
                                  const QStringList& mainDbParams);
+    // The same on an open connection to the SAT catalogs.
+    static QString GET_DOMICILIO(const QList<TUBICACION>& ubicaciones, const QString& id, TCON_DB& sat);
 
     // Fills the DTO from delivery route VID_RUTA: head, locations (the company's address from
     // settings, one destination per document), goods grouped by barcode, vehicle and driver.

@@ -164,6 +164,8 @@ void TCartaPorteService::SET_UBICACIONES_TO_DTO(const TXMLCartaPorte& node, TCAR
 void TCartaPorteService::SET_MERCANCIAS_TO_DTO(const TXMLCartaPorte& node, TCARTA_PORTE& cp)
 {
     const TXMLCartaPorte_Mercancias mercancias = node.Find_Mercancias();
+    if (!mercancias)
+        return;
     TCP_MERCANCIA goods;
     complement_attributes::read(mercancias, goods.CP_MERCANCIA_HEAD, kMercancias);
     const auto list = mercancias.Get_Mercancia();
@@ -185,8 +187,9 @@ void TCartaPorteService::SET_MERCANCIAS_TO_DTO(const TXMLCartaPorte& node, TCART
 
 void TCartaPorteService::SET_MERCANCIAS_AUTOTRANSPORTE_TO_DTO(const TXMLCartaPorte& node, TCARTA_PORTE& cp)
 {
+    // Road transport belongs to the goods: without them there is none.
     if (!cp.CP_MERCANCIA)
-        cp.CP_MERCANCIA.emplace();
+        return;
     const auto autotransporte = node.Find_Mercancias().Find_Autotransporte();
     TAUTOTRASPORTE& a = cp.CP_MERCANCIA->AUTOTRANSPORTE;
     complement_attributes::read(autotransporte, a.AUTOTRASPORTE_HEAD, kAutotransporte);

@@ -40,15 +40,14 @@ std::unique_ptr<tComercioExterior> dtoOf(const TXMLComercioExterior& root)
 
 std::unique_ptr<tComercioExterior> TComercioExteriorServices::GET_CE_DTO_FROM_NODE_XML(const TXMLNode& NODE1, TCON_DB*)
 {
-    for (const TXMLNode& child : NODE1.ChildNodes()) {
-        if (!child.HasAttribute("Version"))
-            continue;
-        // Read in place: the "cce11" prefix may be declared on the Comprobante.
-        if (!isComercioExterior(child))
-            return nullptr;
-        return dtoOf(TXMLComercioExterior(child));
-    }
-    throw AppError(kSinComplemento);
+    const QList<TXMLNode> children = NODE1.ChildNodes();
+    if (children.isEmpty())
+        throw AppError(kSinComplemento);
+    // Found by element and namespace: the stamp and the other complements carry a Version too.
+    for (const TXMLNode& child : children)
+        if (isComercioExterior(child))
+            return dtoOf(TXMLComercioExterior(child));  // read in place: the prefix may be the Comprobante's
+    return nullptr;
 }
 
 std::unique_ptr<tComercioExterior> TComercioExteriorServices::GET_CE_DTO_FROM_XML(const QByteArray& XML, TCON_DB*)

@@ -45,9 +45,9 @@ public:
 // one-line domicile.
 class TComercioExteriorServices {
 public:
-    // The complement among the children of a CFDI's Complemento (the first with a Version that
-    // is a ComercioExterior). Raises "Error no se encontro los datos de pago del xml" when
-    // Complemento has no children or none has a Version.
+    // The ComercioExterior 1.1 element among the children of a CFDI's Complemento; none when it
+    // has none. Raises "Error no se encontro los datos de pago del xml" when Complemento has no
+    // children.
     static std::unique_ptr<cce::tComercioExterior> GET_CE_DTO_FROM_NODE_XML(const TXMLNode& NODE1, TCON_DB* CON_DB);
     // None when the text is empty or is no ComercioExterior.
     static std::unique_ptr<cce::tComercioExterior> GET_CE_DTO_FROM_XML(const QByteArray& XML, TCON_DB* CON_DB);

@@ -266,9 +266,10 @@ void TINVENTARIO_DAO::INVEN_DET_FIRST_MATERIA(int VSTATUS_PROD, const QString& V
 {
     Q_UNUSED(VSTATUS_PROD);
     Q_UNUSED(VMARCA);
+    const TLISTA_ALMACENES almacenes(VCONN, VALM);
     QString sql = valueColumns(true)
                   + " FROM existencia e, producto_gral PG WHERE E.cia=PG.cia  AND E.material=PG.material  AND "
-                    "E.almacen in (:VALM)  AND E.cia=:VCIA ";
+                    "E.almacen in (" + almacenes.marks() + ")  AND E.cia=:VCIA ";
     if (VCLAS == "-2")
         sql += " AND PG.ID_CLASIFICACION IS NULL ";
     else if (VCLAS != TODOS)
@@ -277,7 +278,8 @@ void TINVENTARIO_DAO::INVEN_DET_FIRST_MATERIA(int VSTATUS_PROD, const QString& V
     VIBQ.close();
     VCONN.SET_PROPERTIES(VIBQ);
     VIBQ.setSQL(sql);
-    VIBQ.bind("VALM", VALM).bind("VCIA", 1);
+    almacenes.bind(VIBQ);
+    VIBQ.bind("VCIA", 1);
     if (VCLAS != "-2" && VCLAS != TODOS)
         VIBQ.bind("VID_CLASIFICACION", VCLAS.toInt());
     VIBQ.open();

@@ -96,7 +96,11 @@ void ineAndSeals(rpt::Report& r)
                   {"ID CONTABILIDAD:", "QRLIDCONTAB", 580, 85, 130}};
     for (const auto& f : fields)
         captioned(ine, {f.x, 16, f.titleWidth, 12}, f.title, f.name, f.width);
+    seals(r);
+}
 
+rpt::Band& seals(rpt::Report& r)
+{
     rpt::Band& summary = *r.addSummary("SummaryBand1", 195);
     caption(summary, {0, 0, 300, 12}, "SELLO DIGITAL DEL CFDI");
     value(summary, "QRLSD_CFDI1", {0, 12, 801, 42})->font = arial(6);
@@ -105,6 +109,7 @@ void ineAndSeals(rpt::Report& r)
     caption(summary, {0, 112, 500, 12}, "CADENA ORIGINAL DEL COMPLEMENTO DE CERTIFICACION DIGITAL DEL SAT");
     value(summary, "QRLCADOR1", {0, 124, 801, 54})->font = arial(6);
     caption(summary, {0, 180, 400, 12}, "Este documento es una representación impresa de un CFDI");
+    return summary;
 }
 
 }  // namespace CfdiDesign

@@ -19,5 +19,7 @@ rpt::StringsBand& totals(rpt::Report& report, double height);
 rpt::StringsBand& payments(rpt::Report& report, double height);
 // The INE band and the summary with the seals and the chain.
 void ineAndSeals(rpt::Report& report);
+// The summary SummaryBand1 with the seals, the chain and the closing sentence.
+rpt::Band& seals(rpt::Report& report);
 
 }  // namespace CfdiDesign

@@ -59,6 +59,11 @@ void CfdiLetterForm::show(const QString& name, const QString& caption) const
     l.enabled = true;
 }
 
+rpt::StringsBand* CfdiLetterForm::section(const QString& name) const
+{
+    return dynamic_cast<rpt::StringsBand*>(report().findBand(name));
+}
+
 QString CfdiLetterForm::money(const QString& amount) const { return CfdiBandRules::money(amount, NUM_DECIMALES); }
 
 QString CfdiLetterForm::catalogText(const QString& catalog, const QString& key) const
@@ -206,6 +211,7 @@ void CfdiLetterForm::fillStamp(const TDATA_GEN& DATOS, const TXMLNode& root)
     label("QRLFECHAEXP").caption = CfdiBandRules::get_fromato_fechahora(
         root.Attribute("Fecha"), TMANAGER_LIST::FIND_IN_LIST(settingsOf(DATOS), "FORMATO_FECHA"));
     fillVersion(root);
+    fillComplementSections(root);
     label("QRLRFC_RECEPTOR").caption = root.FindChild("Receptor").Attribute("Rfc");
     label("QRLUSOCFDI").caption = catalogText("c_UsoCFDI", root.FindChild("Receptor").Attribute("UsoCFDI"));
     fillReceiver(root);
@@ -217,6 +223,9 @@ void CfdiLetterForm::fillStamp(const TDATA_GEN& DATOS, const TXMLNode& root)
 void CfdiLetterForm::fillRelated(const TXMLNode& root)
 {
     LIST_FOL_FIS_REL.clear();
+    rpt::StringsBand* band = section("QRSBCFDI_REL");
+    if (!band)
+        return;
     const TXMLNode group = root.FindChild("CfdiRelacionados");
     if (group) {
         show("QRLTIT_TIPO_REL", "TIPO RELACION:");
@@ -224,11 +233,10 @@ void CfdiLetterForm::fillRelated(const TXMLNode& root)
         for (const TXMLNode& related : CfdiBandRules::children(group, "CfdiRelacionado"))
             LIST_FOL_FIS_REL << related.Attribute("UUID");
     }
-    auto& band = static_cast<rpt::StringsBand&>(*report().findBand("QRSBCFDI_REL"));
-    band.items = QStringList();
+    band->items = QStringList();
     for (int i = 0; i < LIST_FOL_FIS_REL.size(); ++i)
-        band.items << QString();
-    band.beforePrint = [this](rpt::Band& b, bool&) {
+        band->items << QString();
+    band->beforePrint = [this](rpt::Band& b, bool&) {
         label("QRLFOL_FISCAL_REL").caption = LIST_FOL_FIS_REL.value(static_cast<rpt::StringsBand&>(b).index());
     };
 }
@@ -259,7 +267,7 @@ void CfdiLetterForm::fillDocumentTaxes(const TXMLNode& root)
         const QString base = taxBase() ? " BASE:$" + money(tax.Attribute("Base")) : QString();
         transferredMemo.lines << "(" + tax.Attribute("Impuesto") + ") "
                                      + CfdiBandRules::taxName(tax.Attribute("Impuesto")) + base + "     %"
-                                     + CfdiBandRules::ratePercent(tax.Attribute("TasaOCuota")) + amount;
+                                     + documentRate(tax.Attribute("TasaOCuota")) + amount;
     }
 }
 
@@ -284,11 +292,13 @@ void CfdiLetterForm::fillQr(const TDATA_GEN& DATOS)
 void CfdiLetterForm::fillPromissoryNote(const TDATA_GEN& DATOS)
 {
     const TVENTAGRAL& sale = VENTA.VENTAG;
-    auto& band = static_cast<rpt::StringsBand&>(*report().findBand("QRSB_PAGARE"));
-    band.items = QStringList();
+    rpt::StringsBand* band = section("QRSB_PAGARE");
+    if (!band)
+        return;
+    band->items = QStringList();
     if (sale.VID_CRED_O_CONTADO != 1 || sale.vtipo_doc != 1 || !DATOS.LEYENDA_PAGARE)
         return;
-    band.items << QString();
+    band->items << QString();
     label("QRLPAG_FOLIO").caption = sale.VSERIE + "-" + QString::number(sale.vfolio);
     label("QRLPAG_TOTAL").caption = total_;
     label("QRLPAG_NOMCIA").caption = label("QRLNOM_CIA").caption;
@@ -299,14 +309,16 @@ void CfdiLetterForm::fillPromissoryNote(const TDATA_GEN& DATOS)
 
 void CfdiLetterForm::fillIne(const TXMLNode& root)
 {
-    auto& band = static_cast<rpt::StringsBand&>(*report().findBand("QRSBCOMP_INE"));
-    band.items = QStringList();
+    rpt::StringsBand* band = section("QRSBCOMP_INE");
+    if (!band)
+        return;
+    band->items = QStringList();
     if (VENTA.VENTAG.vtipo_doc != 1)
         return;
     const TMapString ine = TUTILERIAS_CFDI_4_0::LOAD_COMPLEMENTO_INE_FROM_XML(root.FindChild("Complemento"));
     if (ine.isEmpty())
         return;
-    band.items << QString();
+    band->items << QString();
     label("QRLTIPOPROCESO").caption = ine.value("TipoProceso");
     label("QRLTIPOCOMITE").caption = ine.value("TipoComite");
     label("QRLCVEENTIDAD").caption = ine.value("CveEnditad");
@@ -316,26 +328,32 @@ void CfdiLetterForm::fillIne(const TXMLNode& root)
 
 void CfdiLetterForm::fillTitle(const TXMLNode& root)
 {
-    const QString kind = root.Attribute("TipoDeComprobante");
-    switch (VENTA.VENTAG.vtipo_doc) {
+    const QString title = documentTitle(VENTA.VENTAG.vtipo_doc, root.Attribute("TipoDeComprobante"));
+    if (!title.isEmpty())
+        label("QRLTITDOC").caption = title;
+}
+
+QString CfdiLetterForm::documentTitle(int kind, const QString& type) const
+{
+    switch (kind) {
     case 3:
-        label("QRLTITDOC").caption = "N.C.(" + kind + ")";
-        break;
+        return "N.C.(" + type + ")";
     case 4:
-        label("QRLTITDOC").caption = "ANTICIPO:(" + kind + ")";
-        break;
+        return "ANTICIPO:(" + type + ")";
     case 6:
-        label("QRLTITDOC").caption = "TRASLADO(" + kind + ")";
-        break;
+        return "TRASLADO(" + type + ")";
     case 7:
-        label("QRLTITDOC").caption = "N. CARGO(" + kind + ")";
-        break;
+        return "N. CARGO(" + type + ")";
     case 10:
-        label("QRLTITDOC").caption = "C. PAGO(" + kind + ")";
-        break;
+        return "C. PAGO(" + type + ")";
     default:
-        break;
+        return {};
     }
+}
+
+QString CfdiLetterForm::documentRate(const QString& tasaOCuota) const
+{
+    return CfdiBandRules::ratePercent(tasaOCuota);
 }
 
 bool CfdiLetterForm::startPayments(const QList<tcomplemento_pago>& payments)

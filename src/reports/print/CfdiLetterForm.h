@@ -54,6 +54,12 @@ protected:
     // Whether the document's transferred taxes print their base.
     virtual bool taxBase() const = 0;
     virtual void fillPayments(const TXMLNode& root) = 0;
+    // The rate of a document-level transferred tax as its memo line shows it.
+    virtual QString documentRate(const QString& tasaOCuota) const;
+    // The title for the sale's kind and the document's type; empty keeps the design's "FACTURA:".
+    virtual QString documentTitle(int kind, const QString& type) const;
+    // A complement the form prints in sections of its own, read after the issuing place and date.
+    virtual void fillComplementSections(const TXMLNode&) {}
 
     // For the versions' forms.
     rpt::Label& label(const QString& name) const;
@@ -67,6 +73,8 @@ protected:
     // The payment's fixed fields and its optional ones in the pairs QRLTP<k>/QRLP<k>, every pair
     // cleared first.
     void fillPaymentFields(rpt::Band& band, int index);
+    // The design's strings band of that name; none when the design lacks that section.
+    rpt::StringsBand* section(const QString& name) const;
 
     TCON_DB* CONN_G = nullptr;
     std::unique_ptr<TCON_DB> CON_SAT_G;

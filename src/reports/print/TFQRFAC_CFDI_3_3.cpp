@@ -13,7 +13,6 @@ using PrintItems::arial;
 
 namespace {
 
-const TFQRFAC_CFDI_3_3::Layout kLayout{344, 166, "DATOS EMISOR:", "DATOS RECEPTOR:", "RFC", "CANT", "UM"};
 const TFQRFAC_CFDI_3_3::Layout kLayoutV2{414, 236, "EMISOR:", "RECEPTOR:", "RFC:", "CANTIDAD", "UNIDAD"};
 constexpr double kDescriptionWidth = 418;
 constexpr double kRow = 12;
@@ -67,7 +66,8 @@ void TFQRFAC_CFDI_3_3::printConcept(int index)
     label("QRLUNI_").caption = item.Get_Unidad() + "(" + item.Get_ClaveUnidad() + ")";
     label("QRLDESC_").caption = item.Get_Descripcion();
     label("QRLCODIGO").caption = item.Get_ClaveProdServ();
-    label("QRLID").caption = item.Get_NoIdentificacion();
+    if (auto* id = report().find<rpt::Label>("QRLID"))
+        id->caption = item.Get_NoIdentificacion();
     label("QRLPRECIO_").caption = money(item.Get_ValorUnitario());
     label("QRLTOT_").caption = money(item.Get_Importe());
     label("QRLIMPORTE_DESC").caption = item.Get_Descuento().isEmpty() ? QString() : money(item.Get_Descuento());
@@ -76,6 +76,8 @@ void TFQRFAC_CFDI_3_3::printConcept(int index)
 
     // Every concept is followed by its row of transferred taxes, empty or not; more taxes than
     // pairs continue on added rows of the same pairs.
+    if (!line.child())
+        return;
     rpt::Band& taxes = *line.child();
     CfdiBandRules::CLEAN_ETIQUETAS_IMPUESTOS_PRODUCTOS(taxes, kTaxPairs);
     QList<CfdiBandRules::TaxPair> pairs;
@@ -105,17 +107,24 @@ void TFQRFAC_CFDI_3_3::printRelatedDocument(int payment, int document)
         label(name).caption = text;
 }
 
-void TFQRFAC_CFDI_3_3::build(const Layout& layout)
+rpt::Report& TFQRFAC_CFDI_3_3::startReport()
 {
     rpt::Report& r = addReport("QRFAC_CFDI3_3");
     r.page = rpt::PageSetup::letter();
-    r.page.topMm = r.page.bottomMm = 5;
-    r.page.leftMm = r.page.rightMm = 2;
     r.font = arial(7);
     r.firstPageHeader = true;
     r.lastPageFooter = true;
-    buildHeader(layout);
-    buildConcepts(layout);
+    return r;
+}
+
+void TFQRFAC_CFDI_3_3::build(const Layout& layout)
+{
+    rpt::Report& r = startReport();
+    r.page.topMm = r.page.bottomMm = 5;
+    r.page.leftMm = r.page.rightMm = 2;
+    buildHeader(layout, Header::Document);
+    buildRelated();
+    buildConcepts(layout, {true, "DESC", true});
     totals(r, 160);
     buildPayments();
     buildPromissoryNote();
@@ -123,8 +132,9 @@ void TFQRFAC_CFDI_3_3::build(const Layout& layout)
     r.addPageFooter("PageFooterBand1", 18);
 }
 
-void TFQRFAC_CFDI_3_3::buildHeader(const Layout& layout)
+void TFQRFAC_CFDI_3_3::buildHeader(const Layout& layout, Header kind)
 {
+    const bool document = kind == Header::Document;
     rpt::Report& r = report();
     rpt::Band& t = *r.addTitle("PageHeaderBand1", layout.titleHeight);
     t.addImage("QRLOGO", {0, 0, 110, 80})->stretch = true;
@@ -139,7 +149,10 @@ void TFQRFAC_CFDI_3_3::buildHeader(const Layout& layout)
     value(t, "QRLTEL", {120, 88, 210, 12});
     value(t, "QRLEMAIL", {332, 88, 218, 12});
 
-    caption(t, {560, 0, 88, 14}, "FACTURA:", "QRLTITDOC")->font = arial(9, true);
+    rpt::Label* title = caption(t, {560, 0, 88, 14}, "FACTURA:", "QRLTITDOC");
+    title->font = arial(9, true);
+    if (!document)
+        title->alignment = Qt::AlignHCenter;
     caption(t, {650, 0, 34, 14}, "SERIE:");
     value(t, "QRLSERIE", {684, 0, 40, 14});
     value(t, "QRLFOLIO_INT", {726, 0, 75, 14})->font = arial(9, true);
@@ -178,40 +191,51 @@ void TFQRFAC_CFDI_3_3::buildHeader(const Layout& layout)
     value(t, "QRLAGENTE", {70, top + 88, 330, 12});
     caption(t, {4, top + 102, 84, 12}, "OBSERVACIONES:");
     value(t, "QRLOBSERVACIONES", {90, top + 102, 705, 26})->wordWrap = true;
-    disabled(value(t, "QRLOBSCLI", {4, top + 130, 791, 12}));
+    if (document)
+        disabled(value(t, "QRLOBSCLI", {4, top + 130, 791, 12}));
     disabled(value(t, "QRLDIRCLI", {4, top + 144, 791, 12}));
-    disabled(caption(t, {4, top + 160, 84, 12}, "TIPO RELACION:", "QRLTIT_TIPO_REL"));
-    disabled(value(t, "QRLDESC_TIPO_REL", {90, top + 160, 705, 12}));
+    if (document) {
+        disabled(caption(t, {4, top + 160, 84, 12}, "TIPO RELACION:", "QRLTIT_TIPO_REL"));
+        disabled(value(t, "QRLDESC_TIPO_REL", {90, top + 160, 705, 12}));
+    }
+}
 
+void TFQRFAC_CFDI_3_3::buildRelated()
+{
+    rpt::Report& r = report();
     rpt::Band& related = *r.addStrings("QRSBCFDI_REL", 17);
     caption(related, {4, 2, 74, 12}, "FOLIO FISCAL:");
     value(related, "QRLFOL_FISCAL_REL", {80, 2, 300, 12});
 }
 
-void TFQRFAC_CFDI_3_3::buildConcepts(const Layout& layout)
+void TFQRFAC_CFDI_3_3::buildConcepts(const Layout& layout, const Concepts& design)
 {
     rpt::Report& r = report();
     rpt::Band& titles = *r.addStrings("QRSBTIT_CONCEPTOS", 19);
     titles.addShape("QRShapeTitulos", {0, 0, 801, 18}, rpt::Shape::Kind::Box);
     caption(titles, {0, 3, 46, 12}, layout.quantity);
     caption(titles, {48, 3, 54, 12}, layout.unit);
-    caption(titles, {104, 3, 50, 12}, "ID");
+    if (design.idColumn)
+        caption(titles, {104, 3, 50, 12}, "ID");
     caption(titles, {156, 3, kDescriptionWidth, 12}, "DESCRIPCION");
     disabled(caption(titles, {576, 3, 48, 12}, "CODIGO", "QRLT_CODIGO"));
     caption(titles, {626, 3, 55, 12}, "$ PU")->alignment = Qt::AlignRight;
-    disabled(caption(titles, {683, 3, 54, 12}, "DESC", "QRLT_DESC"))->alignment = Qt::AlignRight;
+    disabled(caption(titles, {683, 3, 54, 12}, design.discountTitle, "QRLT_DESC"))->alignment = Qt::AlignRight;
     caption(titles, {739, 3, 62, 12}, "IMPORTE")->alignment = Qt::AlignRight;
 
     rpt::Band& line = *r.addStrings("QRSB_DET_CD", 17);
     value(line, "QRLCANT_", {0, 0, 40, 17}, Qt::AlignRight);
     value(line, "QRLUNI_", {42, 0, 60, 17});
-    value(line, "QRLID", {104, 0, 50, 17});
+    if (design.idColumn)
+        value(line, "QRLID", {104, 0, 50, 17});
     value(line, "QRLDESC_", {156, 0, kDescriptionWidth, 17})->wordWrap = true;
     value(line, "QRLCODIGO", {576, 0, 48, 17});
     value(line, "QRLPRECIO_", {626, 0, 55, 17}, Qt::AlignRight);
     value(line, "QRLIMPORTE_DESC", {683, 0, 54, 17}, Qt::AlignRight);
     value(line, "QRLTOT_", {739, 0, 62, 17}, Qt::AlignRight);
     line.beforePrint = [this](rpt::Band& band, bool&) { printConcept(static_cast<rpt::StringsBand&>(band).index()); };
+    if (!design.taxRow)
+        return;
 
     rpt::Band& taxes = *line.addChild("QRCB_IMPUESTOSPROD", kRow);
     for (int k = 1; k <= kTaxPairs; ++k) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "cfdi/records/cfdv33.h"
+#include "platform/report/Report.h"
 #include "reports/print/CfdiLetterForm.h"
 
 // The printed CFDI 3.3 on letter paper (report QRFAC_CFDI3_3): the stages of the 4.0 form over the
@@ -26,9 +27,28 @@ public:
         const char* quantity;
         const char* unit;
     };
+    static constexpr Layout kLayout{344, 166, "DATOS EMISOR:", "DATOS RECEPTOR:", "RFC", "CANT", "UM"};
 
 protected:
     explicit TFQRFAC_CFDI_3_3(const Layout& layout);
+    // For the forms that compose their own design from the pieces below.
+    struct OwnDesign {};
+    explicit TFQRFAC_CFDI_3_3(OwnDesign) {}
+
+    // The report QRFAC_CFDI3_3 on letter paper in Arial, margins to be set by the form.
+    rpt::Report& startReport();
+    // The title band; a transfer's has no customer note and no relation type and centres its title.
+    enum class Header { Document, Transfer };
+    void buildHeader(const Layout& layout, Header kind);
+    void buildRelated();
+    struct Concepts {
+        bool idColumn;
+        const char* discountTitle;
+        bool taxRow;  // the child band of the concept's transferred taxes
+    };
+    void buildConcepts(const Layout& layout, const Concepts& design);
+    void buildPayments();
+    void buildPromissoryNote();
 
     QString agent() const override { return VENTA.VENTAG.VCONTACTO; }
     void bind(TXMLDocument& document) override;
@@ -42,10 +62,6 @@ protected:
 
 private:
     void build(const Layout& layout);
-    void buildHeader(const Layout& layout);
-    void buildConcepts(const Layout& layout);
-    void buildPayments();
-    void buildPromissoryNote();
 
     void printConcept(int index);
     void printRelatedDocument(int payment, int document);

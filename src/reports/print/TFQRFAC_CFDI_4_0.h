@@ -1,5 +1,6 @@
 #pragma once
 #include "cfdi/records/cfdv40.h"
+#include "platform/report/Report.h"
 #include "reports/print/CfdiLetterForm.h"
 
 // The printed CFDI 4.0 on letter paper (report QRFAC_CFDI4_0): emitter, receiver and stamp,
@@ -13,6 +14,17 @@ public:
     bool showretencion = false;
 
 protected:
+    // For the forms that compose their own design from the pieces below.
+    struct OwnDesign {};
+    explicit TFQRFAC_CFDI_4_0(OwnDesign) {}
+
+    // The report on letter paper in Arial, margins 5 mm at top and bottom and 2 mm at the sides.
+    rpt::Report& startReport(const QString& name);
+    // The title band with the version under that label's name, the related CFDI and the global data.
+    void buildHeader(const QString& versionLabel = "QRLVERSION");
+    void buildTotals();
+    void buildPromissoryNote();
+
     QString agent() const override { return {}; }
     void bind(TXMLDocument& document) override;
     void loadParts(QStringList& trail) override;
@@ -25,11 +37,8 @@ protected:
 
 private:
     void build();
-    void buildHeader();
     void buildConcepts();
-    void buildTotals();
     void buildPayments();
-    void buildClosing();
 
     void printConcept(int index);
     void printPayment(int index);

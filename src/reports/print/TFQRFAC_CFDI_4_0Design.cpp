@@ -20,23 +20,31 @@ void rateAmounts(rpt::Band& band, const QString& prefix, int rates, double y)
 
 }  // namespace
 
-void TFQRFAC_CFDI_4_0::build()
+rpt::Report& TFQRFAC_CFDI_4_0::startReport(const QString& name)
 {
-    rpt::Report& r = addReport("QRFAC_CFDI4_0");
+    rpt::Report& r = addReport(name);
     r.page = rpt::PageSetup::letter();
     r.page.topMm = r.page.bottomMm = 5;
     r.page.leftMm = r.page.rightMm = 2;
     r.font = arial(7);
     r.firstPageHeader = true;
     r.lastPageFooter = true;
+    return r;
+}
+
+void TFQRFAC_CFDI_4_0::build()
+{
+    rpt::Report& r = startReport("QRFAC_CFDI4_0");
     buildHeader();
     buildConcepts();
     buildTotals();
     buildPayments();
-    buildClosing();
+    buildPromissoryNote();
+    ineAndSeals(r);
+    r.addPageFooter("PageFooterBand1", 18);
 }
 
-void TFQRFAC_CFDI_4_0::buildHeader()
+void TFQRFAC_CFDI_4_0::buildHeader(const QString& versionLabel)
 {
     rpt::Report& r = report();
     rpt::Band& t = *r.addTitle("PageHeaderBand1", 346);
@@ -58,7 +66,7 @@ void TFQRFAC_CFDI_4_0::buildHeader()
     value(t, "QRLSERIE", {684, 0, 40, 14});
     value(t, "QRLFOLIO_INT", {726, 0, 75, 14})->font = arial(9, true);
     caption(t, {560, 16, 50, 12}, "VERSION:");
-    value(t, "QRLVERSION", {610, 16, 50, 12});
+    value(t, versionLabel, {610, 16, 50, 12});
     caption(t, {664, 16, 70, 12}, "EXPORTACION:");
     value(t, "QRLEXP", {734, 16, 67, 12});
     const std::pair<const char*, const char*> stamp[] = {{"FOLIO FISCAL", "QRLFOLSAT"},
@@ -226,10 +234,9 @@ void TFQRFAC_CFDI_4_0::buildPayments()
     r.addStrings("QRSBFOOTCOMP_PAGOS", 18);
 }
 
-void TFQRFAC_CFDI_4_0::buildClosing()
+void TFQRFAC_CFDI_4_0::buildPromissoryNote()
 {
-    rpt::Report& r = report();
-    rpt::Band& note = *r.addStrings("QRSB_PAGARE", 98);
+    rpt::Band& note = *report().addStrings("QRSB_PAGARE", 98);
     caption(note, {0, 2, 80, 12}, "LA FACTURA NO.");
     value(note, "QRLPAG_FOLIO", {82, 2, 100, 12});
     caption(note, {400, 2, 70, 12}, "PAGARE POR $");
@@ -254,7 +261,4 @@ void TFQRFAC_CFDI_4_0::buildClosing()
         ->font = arial(5.5);
     note.addShape("QRShapeFirma", {560, 85, 200, 0}, rpt::Shape::Kind::HorizontalLine);
     caption(note, {560, 86, 200, 12}, "NOMBRE Y FIRMA")->alignment = Qt::AlignHCenter;
-
-    ineAndSeals(r);
-    r.addPageFooter("PageFooterBand1", 18);
 }

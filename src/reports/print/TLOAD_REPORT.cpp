@@ -167,7 +167,8 @@ TLOAD_REPORT::TLOAD_REPORT()
 QString TLOAD_REPORT::CHOOSE_SIMPLE_REPORT(const QString& NAME_REPORT, qint16 PRINT_, TDATA_GEN& DATOS)
 {
     // The printed-CFDI entries check the class their rule creates, not the older form's own name.
-    const bool cfdiEntry = NAME_REPORT == kNames[kCfdi].name || NAME_REPORT == kNames[kCfdiTicket].name;
+    const bool cfdiEntry = NAME_REPORT == kNames[kCfdi].name || NAME_REPORT == kNames[kCfdiTicket].name
+                           || NAME_REPORT == kNames[kCreditNote].name;
     const QString registered = cfdiEntry ? NAME_REPORT : ReportClasses::resolve(NAME_REPORT);
     int entry = -1;
     for (int i = 0; i < int(kNames.size()) && entry < 0; ++i)

@@ -1,0 +1,128 @@
+#include "reports/print/TFQRFAC_CFDI_CE.h"
+#include "cfdi/rules/TComercioExteriorServices.h"
+#include "platform/report/Report.h"
+#include "reports/print/CfdiDesign.h"
+#include "reports/print/PrintItems.h"
+
+using namespace CfdiDesign;
+
+namespace {
+
+const char* const kHead[] = {"CertificadoOrigen", "ClaveDePedimento", "Incoterm",
+                             "TipoCambioUSD",     "TipoOperacion",    "TotalUSD"};
+const char* const kGood[] = {"NoIdentificacion", "FraccionArancelaria", "CantidadAduana",
+                             "UnidadAduana",     "ValorDolares",        "ValorUnitarioAduana"};
+
+rpt::StringsBand& bandOf(const rpt::Report& report, const QString& name)
+{
+    return static_cast<rpt::StringsBand&>(*report.findBand(name));
+}
+
+}  // namespace
+
+TFQRFAC_CFDI_CE::TFQRFAC_CFDI_CE() : Cfdi40ComplementForm("QRFAC_CFDI4_0", "QRLVERSION")
+{
+    buildComplement();
+    buildPromissoryNote();
+    finishDesign();
+}
+
+void TFQRFAC_CFDI_CE::buildComplement()
+{
+    rpt::Report& r = report();
+    rpt::Band& head = *r.addStrings("QRSBCE", 48);
+    caption(head, {0, 2, 300, 14}, "COMPLEMENTO COMERCIO EXTERIOR")->font = PrintItems::arial(8, true);
+    caption(head, {0, 18, 85, 12}, "CertificadoOrigen:", "QRLTCertificadoOrigen");
+    value(head, "QRLCertificadoOrigen", {87, 18, 40, 12});
+    caption(head, {135, 18, 85, 12}, "ClaveDePedimento", "QRLTClaveDePedimento");
+    disabled(value(head, "QRLClaveDePedimento", {222, 18, 40, 12}));
+    disabled(caption(head, {270, 18, 45, 12}, "Incoterm", "QRLTIncoterm"));
+    disabled(value(head, "QRLIncoterm", {317, 18, 40, 12}));
+    disabled(caption(head, {365, 18, 55, 12}, "Subdivision", "QRLTSubdivision"));
+    disabled(value(head, "QRLSubdivision", {422, 18, 30, 12}));
+    disabled(caption(head, {0, 32, 75, 12}, "TipoCambioUSD", "QRLTTipoCambioUSD"));
+    disabled(value(head, "QRLTipoCambioUSD", {77, 32, 60, 12}));
+    disabled(caption(head, {145, 32, 70, 12}, "TipoOperacion", "QRLTTipoOperacion"));
+    disabled(value(head, "QRLTipoOperacion", {217, 32, 40, 12}));
+    disabled(caption(head, {265, 32, 50, 12}, "TotalUSD", "QRLTTotalUSD"));
+    disabled(value(head, "QRLTotalUSD", {317, 32, 100, 12}));
+
+    rpt::Band& parties = *r.addStrings("QRSB_CE_EMISOR_RECEPTOR", 78);
+    caption(parties, {0, 2, 200, 12}, "EMISOR");
+    disabled(caption(parties, {0, 16, 35, 12}, "Curp:", "QRLETCurp"));
+    disabled(value(parties, "QRLECurp", {37, 16, 150, 12}));
+    disabled(caption(parties, {195, 16, 30, 12}, "Pais:", "QRLETPais"));
+    disabled(value(parties, "QRLePais", {227, 16, 60, 12}));
+    value(parties, "QRLDOMEMISOR", {0, 30, 395, 28})->wordWrap = true;
+    caption(parties, {405, 2, 200, 12}, "RECEPTOR");
+    disabled(caption(parties, {405, 16, 75, 12}, "NumRegIdTrib:", "QRLRTNumRegIdTrib"));
+    disabled(value(parties, "QRLRNumRegIdTrib", {482, 16, 140, 12}));
+    disabled(caption(parties, {405, 30, 35, 12}, "Calle:", "QRLRTCalle"));
+    disabled(value(parties, "QRLRCalle", {442, 30, 359, 12}));
+    disabled(caption(parties, {405, 44, 75, 12}, "CodigoPostal:", "QRLRTCodigoPostal"));
+    disabled(value(parties, "QRLRCodigoPostal", {482, 44, 60, 12}));
+    disabled(caption(parties, {550, 44, 30, 12}, "Pais:", "QRLRTPais"));
+    disabled(value(parties, "QRLRPais", {582, 44, 40, 12}));
+    disabled(caption(parties, {630, 44, 40, 12}, "Estado:", "QRLRTEstado"));
+    disabled(value(parties, "QRLREstado", {672, 44, 129, 12}));
+    caption(parties, {0, 62, 200, 14}, "MERCANCIAS")->font = PrintItems::arial(8, true);
+
+    rpt::Band& goods = *r.addStrings("QRSBMERCANCIA", 16);
+    const struct {
+        const char* title;
+        double x, titleWidth, width;
+    } columns[] = {{"NoIdentificacion", 0, 75, 60},  {"FRACCION ARANCELARIA:", 140, 110, 50},
+                   {"CantidadAduana:", 305, 75, 40}, {"UnidadAduana:", 425, 65, 20},
+                   {"ValorDolares:", 515, 60, 60},   {"ValorUnitarioAduana:", 640, 95, 66}};
+    for (int i = 0; i < 6; ++i) {
+        const QString key = kGood[i];
+        disabled(caption(goods, {columns[i].x, 2, columns[i].titleWidth, 12}, columns[i].title, "QRLT" + key));
+        disabled(value(goods, "QRL" + key, {columns[i].x + columns[i].titleWidth + 2, 2, columns[i].width, 12}));
+    }
+    goods.beforePrint = [this](rpt::Band& band, bool&) {
+        printGood(band, static_cast<rpt::StringsBand&>(band).index());
+    };
+}
+
+void TFQRFAC_CFDI_CE::fillPayments(const TXMLNode& root)
+{
+    CP_DTO = TComercioExteriorServices::GET_CE_DTO_FROM_NODE_XML(root.FindChild("Complemento"), CONN_G);
+    rpt::StringsBand& head = bandOf(report(), "QRSBCE");
+    rpt::StringsBand& parties = bandOf(report(), "QRSB_CE_EMISOR_RECEPTOR");
+    rpt::StringsBand& goods = bandOf(report(), "QRSBMERCANCIA");
+    head.items = parties.items = goods.items = QStringList();
+    if (!CP_DTO)
+        return;
+    head.items << QString();
+    parties.items << QString();
+    for (qsizetype i = 0; i < CP_DTO->CE_MERCANCIAS.size(); ++i)
+        goods.items << QString();
+
+    for (const char* key : kHead)
+        habilitarLabels(key, "QRL", &CP_DTO->CE_HEAD);
+    habilitarLabels("Curp", "QRLE", &CP_DTO->CE_EMISOR.EMISOR_HEAD);
+    habilitarLabels("Pais", "QRLE", &CP_DTO->CE_EMISOR.EMISOR_DOMICILIO);
+    const TCP_ATRIBUTOS& receiver = CP_DTO->CE_RECEPTOR.RECEPTOR_DOMICILIO;
+    habilitarLabels("NumRegIdTrib", "QRLR", &CP_DTO->CE_RECEPTOR.RECEPTOR_HEAD);
+    for (const char* key : {"Calle", "CodigoPostal", "Pais", "Estado"})
+        habilitarLabels(key, "QRLR", &receiver);
+
+    // The catalog texts are read now, on the form's catalog connection, not while the band prints.
+    label("QRLDOMEMISOR").caption =
+        TComercioExteriorServices::GET_DOMICILIO(&CP_DTO->CE_EMISOR.EMISOR_DOMICILIO, *CON_SAT_G);
+    const QString state = receiver.value("Estado");
+    if (!state.isEmpty()) {
+        const auto found = TComercioExteriorServices::GET_VAL_CAT_FROM_ID("Estado", state, &receiver, *CON_SAT_G);
+        label("QRLREstado").caption = "(" + state + ") " + (found ? found->DESC_CAT_SAT : QString());
+    }
+}
+
+void TFQRFAC_CFDI_CE::printGood(rpt::Band& band, int index)
+{
+    const TCP_ATRIBUTOS& good = CP_DTO->CE_MERCANCIAS.at(index).MERCANCIA_HEAD;
+    for (const char* key : kGood) {
+        band.findItem(QString("QRLT") + key)->enabled = false;
+        band.findItem(QString("QRL") + key)->enabled = false;
+        habilitarLabels(key, "QRL", &good);
+    }
+}
