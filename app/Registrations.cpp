@@ -4,7 +4,10 @@
 #include "core/rules/TDMod.h"
 #include "core/ui/TFAccesoPV.h"
 #include "core/ui/TFCLIENTES2.h"
+#include "einvoice_admin/ui/TFCLIENTESAFACTURAR.h"
 #include "einvoice_admin/ui/TFFAC_ELEC_EXTRADATA.h"
+#include "einvoice_admin/ui/TFFAC_TICKETS.h"
+#include "einvoice_admin/ui/TFTICKETSTOFAC.h"
 #include "einvoice_admin/ui/LayoutScreens.h"
 #include "einvoice_admin/ui/TFLOADXML.h"
 #include "einvoice_admin/ui/TFPROGRAMACIONFAC.h"
@@ -182,6 +185,9 @@ void registerScreens()
     TFormRegistry::registerForm("TFindmaterial", [](QWidget* owner) { return new TFindmaterial(owner); });
     TFormRegistry::registerForm("TFCLIENTES2", [](QWidget* owner) { return new TFCLIENTES2(owner); });
     TFormRegistry::registerForm("TFFAC_ELEC_EXTRADATA", [](QWidget* owner) { return new TFFAC_ELEC_EXTRADATA(owner); });
+    TFormRegistry::registerForm("TFCLIENTESAFACTURAR", [](QWidget* owner) { return new TFCLIENTESAFACTURAR(owner); });
+    TFormRegistry::registerForm("TFFAC_TICKETS", [](QWidget* owner) { return new TFFAC_TICKETS(owner); });
+    TFormRegistry::registerForm("TFTICKETSTOFAC", [](QWidget* owner) { return new TFTICKETSTOFAC(owner); });
     TFormRegistry::registerForm("TFMATERIA", [](QWidget* owner) { return new TFMATERIA(owner); });
     TFormRegistry::registerForm("TFPROMOS", [](QWidget* owner) { return new TFPROMOS(owner); });
     TFormRegistry::registerForm("TFMATPROV", [](QWidget* owner) { return new TFmatprov(owner); });

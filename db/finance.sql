@@ -26,6 +26,8 @@ CREATE TABLE CARTERA (
 CREATE INDEX IDX_CARTERA_CLIENTE ON CARTERA (CLIENTE, CIA);
 -- The sales query reads a company's documents of a period.
 CREATE INDEX IDX_CARTERA_CIA_FECHA ON CARTERA (CIA, FECHA);
+-- The ticket invoicing screens read the tickets of a folio range of every series.
+CREATE INDEX IDX_CARTERA_DOC_FOLIO ON CARTERA (CIA, TIPO_DOC, FOLIO);
 -- The receivables query finds the few documents still owing among all of them.
 CREATE INDEX IDX_CARTERA_SALDO ON CARTERA COMPUTED BY (IMPORTE - PAGADO);
 

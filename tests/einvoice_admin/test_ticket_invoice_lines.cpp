@@ -2,7 +2,10 @@
 #include "einvoice_admin/data/TFAC_TICKETS.h"
 #include "einvoice_admin/rules/PackedTicketLines.h"
 #include "einvoice_admin/rules/TFAC_TICKETS_SERVICES.h"
+#include "cfdi/rules/TCFDI_4_0.h"
 #include "platform/base/AppError.h"
+#include "support/CfdiChecker.h"
+#include <QDir>
 
 namespace {
 
@@ -26,6 +29,37 @@ protected:
     QVariant line(int ctrl, const QString& column)
     {
         return value("SELECT " + column + " FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=77 AND CTRL=:C", {{"C", ctrl}});
+    }
+    // The header of invoice A-77 of customer 8, as the ticket invoicing screen writes it for
+    // the tickets summed.
+    void invoiceHeader(double subtotal, double iva, double total)
+    {
+        execSql(*conn, "INSERT INTO MONEDA (ID_MONEDA,DESCRIPCION,ID_MON_SAT,DATO_SAT) VALUES (1,'PESOS','MXN','2')");
+        execSql(*conn, "INSERT INTO CLIENTES (CIA,CLAVE,NOMBRE,RFC,CP,ID_REG_FISCAL) "
+                       "VALUES (1,8,'FERRETERIA LA NORA','FER010101AB1','64700','612')");
+        execSql(*conn,
+                "INSERT INTO VENTA (CIA,TIPO_DOC,SERIE,FOLIO,SUBTOTAL,DESCUENTO,IVA,IEPS,TOTAL,FECHA,CLIENTE,STATUS,"
+                "FAC_ALM,ORIGEN,ID_MONEDA,FORMA_PAGO,FORMA_PAGO_CFDI,DESC_TIPO_PAGO,USOCFDI,TIPO_FAC,TIPO_IMPRESION,"
+                "FOLIO_SAL) VALUES (1,1,'A',77,:S,0,:I,0,:T,'2026-05-04 12:30:00',8,0,'01','T',1,0,'PUE','01','G03',"
+                "0,0,-1)",
+                {{"S", subtotal}, {"I", iva}, {"T", total}});
+        execSql(*conn, "INSERT INTO CARTERA (CIA,TIPO_DOC,SERIE,FOLIO,CLIENTE,IMPORTE,PAGADO,FAC_ALM,HABILI,STATUS) "
+                       "VALUES (1,1,'A',77,8,:T,:T,'01',1,0)",
+                {{"T", total}});
+        execSql(*conn, "INSERT INTO FAC_ELEC_EXTRADATA (CIA,TIPO_DOC,FOLIO,SERIE,EXPORTACION,VERSION) "
+                       "VALUES (1,1,77,'A','01','4.0')");
+    }
+    QByteArray cfdi()
+    {
+        const QString shared = QDir(TestDb::runDir()).filePath("compartidos") + "/";
+        QDir().mkpath(shared);
+        TCFDI_4_0 builder(*conn);
+        return builder
+            .GENERAR_CFD({{"PATH_COMPARTIDOS", shared}}, TTypeCFDI::m_CFDI_4_0,
+                         {{"CIA", "1"}, {"TIPO_DOC", "1"}, {"SERIE", "A"}, {"FOLIO", "77"}, {"VAL_LAST_NOT", "0"},
+                          {"CLAVE", "8"}, {"ID_CLAVE", "01"}},
+                         {{"FOL_CFDI_ASSIG", "2001"}}, nullptr)
+            .XML();
     }
     QVariant tax(int ctrl, const QString& column)
     {
@@ -65,6 +99,20 @@ TEST_F(TicketInvoiceLinesTest, PerTicketBuilderWritesOneLineWithItsTaxRowsPerTic
         EXPECT_DOUBLE_EQ(tax(c.ctrl, "IMPORTE").toDouble(), c.iva);
         EXPECT_DOUBLE_EQ(tax(c.ctrl, "BASE").toDouble(), c.precio);
     }
+}
+
+// The invoice of tickets 1001 and 1002, one line each, is a CFDI the SAT takes.
+TEST_F(TicketInvoiceLinesTest, AnInvoiceOfOneLinePerTicketPassesTheCfdiChecks)
+{
+    shop();
+    generalProduct();
+    invoiceHeader(600, 96, 696);
+    mark({"1001", "1002"}, 77, "A");
+    TFAC_TICKETS_SERVICES::INS_FAC_DET_GLOBAL_x_ITEM_TICKET(1, *conn, "01", "PRODGENSINCOD", "A", 77);
+    const QByteArray xml = cfdi();
+    EXPECT_TRUE(cfdichecker::passes(xml));
+    EXPECT_TRUE(xml.contains("Total=\"696.00\"")) << xml.toStdString();
+    EXPECT_EQ(xml.count("<cfdi:Concepto ") + xml.count("<Concepto "), 2) << xml.toStdString();
 }
 
 TEST_F(TicketInvoiceLinesTest, PackedBuilderClosesALineAt950CharactersOfTicketTexts)

@@ -12,5 +12,6 @@ void CfdiMonitorDialog::run(TCON_DB& conn, const CfdiMonitorJob& job)
     TFAC_ELEC_MONITOR_PROC monitor;
     monitor.SET_PROC_cFDI(conn, job.cia, job.tipoDoc, job.folio, job.cliente, job.folSal, job.serie, switches);
     monitor.leyendapagare = job.leyendaPagare;
+    monitor.setautoCloseWindow(job.autoClose);
     monitor.exec();
 }

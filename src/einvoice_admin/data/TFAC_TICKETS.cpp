@@ -3,6 +3,7 @@
 #include "core/base/TCON_DB.h"
 #include "einvoice_admin/data/TicketFolios.h"
 #include "platform/base/AppError.h"
+#include "platform/db/DbError.h"
 #include <QVariantMap>
 
 namespace {
@@ -116,6 +117,9 @@ QString TFAC_TICKETS::UPDATE_CARTERAYVENTAS(TCON_DB& VCONN, int VTIPO, const QSt
         venta.bindTo(q);
         q.exec();
     } catch (const std::exception& e) {
+        // Another workstation marking the same tickets: the caller's whole unit is undone.
+        if (const auto* dbError = dynamic_cast<const db::DbError*>(&e); dbError && dbError->isConflict())
+            throw;
         return "ERROR EN UPDATE VENTAS Y CARTERA " + errorText(e);
     }
     return QString();

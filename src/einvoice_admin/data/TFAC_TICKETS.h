@@ -16,7 +16,8 @@ class Query;
 class TFAC_TICKETS {
 public:
     // Marks the selected tickets of the selection's warehouse as absorbed by invoice VNEWFAC of
-    // series VSERIE; returns "" or "ERROR EN UPDATE VENTAS Y CARTERA " + the failure.
+    // series VSERIE; returns "" or "ERROR EN UPDATE VENTAS Y CARTERA " + the failure. A conflict
+    // with another transaction marking the same rows is raised (db::DbError).
     static QString UPDATE_CARTERAYVENTAS(TCON_DB& VCONN, int VTIPO, const QString& VEXCLUIR, const QDate& VFECHA_LIM,
                                          bool VBAN_FECHA, const QString& VSERIE_TICKET, const TTIPO_SELECCION& SEL,
                                          int VCIA);

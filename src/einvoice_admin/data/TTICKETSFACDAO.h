@@ -17,4 +17,12 @@ public:
                                      const QString& VORDEN, const TTIPO_SELECCION& SEL, int VSKIP = 0,
                                      int VROWS = 500);
     static const QStringList& ORDER_COLUMNS();
+
+    // The ticket search of the ticket invoicing screen: the open receivables (HABILI 1) of the
+    // company's tickets of the warehouse, folios VINI to VFIN, with the customer's NOMBRE and
+    // ALIAS_CLIENTE, DOC "TICKET" and AFACTURAR, the invoice customer the sale's extra data names;
+    // ordered by VORDEN, one of SEARCH_ORDER_COLUMNS (else refused).
+    static void LOCATE_TIKETS(db::Query& VIBQ, TCON_DB& VCONN, int VCIA, const QString& VALM, int VINI, int VFIN,
+                              const QString& VORDEN);
+    static const QStringList& SEARCH_ORDER_COLUMNS();
 };

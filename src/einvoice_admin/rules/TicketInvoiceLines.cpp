@@ -4,39 +4,9 @@
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 #include "sales/rules/TVENTAD.h"
 
+using GeneralProduct = TicketInvoiceLines::GeneralProduct;
+
 namespace {
-
-struct GeneralProduct {
-    QString material, descUnidad, iva, ieps;
-    int unidad = 0;
-    double grados = 0;
-};
-
-GeneralProduct generalProduct(const TicketInvoiceLines::Invoice& inv, TCON_DB& conn)
-{
-    db::Query q;
-    conn.SET_PROPERTIES(q);
-    q.setSQL("SELECT M.MATERIAL,M.UNIDAD,U.DESCRIPCION DESC_UNIDAD,M.IVA,M.IEPS,M.GRADOS FROM MATERIA M "
-             "LEFT JOIN UNIDAD U ON U.CVE_UNIDAD=M.UNIDAD WHERE M.CIA=:VCIA AND M.CB=:VCB");
-    q.bind("VCIA", inv.cia).bind("VCB", inv.cbProdGral);
-    q.open();
-    if (q.eof())
-        throw AppError("Error NO SE ENCONTRO EL PRODUCTO GENERAL " + inv.cbProdGral);
-    const auto mandatory = [&](const char* column) {
-        const QString v = q.field(column).value().toString().trimmed();
-        if (v.isEmpty())
-            throw AppError(QString("NO SE ENCONTRO PARAMETRO DEL SISTEMA:") + column);
-        return v;
-    };
-    GeneralProduct p;
-    p.material = mandatory("MATERIAL");
-    p.iva = mandatory("IVA");
-    p.ieps = mandatory("IEPS");
-    p.unidad = q.field("UNIDAD").value().toInt();
-    p.descUnidad = q.field("DESC_UNIDAD").value().toString().trimmed();
-    p.grados = q.field("GRADOS").value().toDouble();
-    return p;
-}
 
 struct LineSums {
     double precio = 0, iva = 0, totalMIva = 0, ieps = 0, importeDesc = 0;
@@ -96,10 +66,42 @@ void addTax(const TicketInvoiceLines::Invoice& inv, int ctrl, const QString& id,
 
 }  // namespace
 
+std::optional<GeneralProduct> TicketInvoiceLines::generalProduct(int cia, const QString& barcode, TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT M.MATERIAL,M.UNIDAD,U.DESCRIPCION DESC_UNIDAD,M.IVA,M.IEPS,M.GRADOS FROM MATERIA M "
+             "LEFT JOIN UNIDAD U ON U.CVE_UNIDAD=M.UNIDAD WHERE M.CIA=:VCIA AND M.CB=:VCB");
+    q.bind("VCIA", cia).bind("VCB", barcode);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    const auto mandatory = [&](const char* column) {
+        const QString v = q.field(column).value().toString().trimmed();
+        if (v.isEmpty())
+            throw AppError(QString("NO SE ENCONTRO PARAMETRO DEL SISTEMA:") + column);
+        return v;
+    };
+    GeneralProduct p;
+    p.material = mandatory("MATERIAL");
+    p.iva = mandatory("IVA");
+    p.ieps = mandatory("IEPS");
+    p.unidad = q.field("UNIDAD").value().toInt();
+    p.descUnidad = q.field("DESC_UNIDAD").value().toString().trimmed();
+    p.grados = q.field("GRADOS").value().toDouble();
+    return p;
+}
+
 int TicketInvoiceLines::write(const Invoice& inv, TCON_DB& conn, const TicketText& ticketText,
                               const CloseLine& closeLine)
 {
-    const GeneralProduct product = generalProduct(inv, conn);
+    const std::optional<GeneralProduct> found = generalProduct(inv.cia, inv.cbProdGral, conn);
+    if (!found)
+        throw AppError("Error NO SE ENCONTRO EL PRODUCTO GENERAL " + inv.cbProdGral);
+    const GeneralProduct& product = *found;
+    // Tickets are found by their invoice (IDX_VENTA_FACTURA). Most tickets have no invoice, so
+    // that index looks unselective to the optimizer, which would rather walk every ticket by kind
+    // and status: "+0" keeps those two columns off the indexes.
     db::Query q;
     conn.SET_PROPERTIES(q);
     q.setSQL("SELECT V.SERIE,V.FOLIO,V.TOTAL,D.B_IVA,D.B_IEPS,D.PORC_IEPS,D.PORC_IVA,"
@@ -107,8 +109,8 @@ int TicketInvoiceLines::write(const Invoice& inv, TCON_DB& conn, const TicketTex
              "SUM(D.CANTIDAD*D.IEPS) TIEPS,SUM(D.CANTIDAD*D.IMPORTE_DESC_UNI) TOTALIMPORTEDESC "
              "FROM VENTA V LEFT JOIN FAC_DET D ON D.CIA=V.CIA AND D.TIPO_DOC=V.TIPO_DOC AND D.SERIE=V.SERIE "
              "AND D.FOLIO=V.FOLIO AND D.FAC_ALM=V.FAC_ALM "
-             "WHERE V.CIA=:VCIA AND V.TIPO_DOC=2 AND V.FACTURA=:VFAC AND V.FACTURA_SERIE=:VSERIE "
-             "AND V.FAC_ALM=:VALM AND V.STATUS=0 "
+             "WHERE V.CIA=:VCIA AND V.TIPO_DOC+0=2 AND V.FACTURA=:VFAC AND V.FACTURA_SERIE=:VSERIE "
+             "AND V.FAC_ALM=:VALM AND V.STATUS+0=0 "
              "GROUP BY V.SERIE,V.FOLIO,V.TOTAL,D.B_IVA,D.B_IEPS,D.PORC_IEPS,D.PORC_IVA ORDER BY V.FOLIO,V.SERIE");
     q.bind("VCIA", inv.cia).bind("VFAC", inv.folio).bind("VSERIE", inv.serie).bind("VALM", inv.almacen);
     q.open();

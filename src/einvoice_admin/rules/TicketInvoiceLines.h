@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <optional>
 
 class TCON_DB;
 
@@ -10,6 +11,16 @@ class TCON_DB;
 // statement grouped by ticket. On the caller's connection; nothing is committed.
 class TicketInvoiceLines {
 public:
+    // The general product the lines name, found by its barcode in the company.
+    struct GeneralProduct {
+        QString material, descUnidad, iva, ieps;
+        int unidad = 0;
+        double grados = 0;
+    };
+    // None when no product has the barcode; raises "NO SE ENCONTRO PARAMETRO DEL SISTEMA:" +
+    // "MATERIAL", "IVA" or "IEPS" when the product has that value empty.
+    static std::optional<GeneralProduct> generalProduct(int cia, const QString& barcode, TCON_DB& conn);
+
     struct Invoice {
         int cia = 1;
         QString almacen;  // warehouse of the tickets (FAC_ALM)

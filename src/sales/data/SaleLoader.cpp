@@ -131,7 +131,9 @@ QString SaleLoader::GET_DESCRIPCION_FOL_IMPORTE_FROM_FAC_GLOBAL(const TVENTAGRAL
 {
     db::Query q;
     CON_DB.SET_PROPERTIES(q);
-    q.setSQL("SELECT FOLIO,TOTAL FROM VENTA WHERE CIA=:VCIA AND TIPO_DOC=2 AND STATUS=0 AND FAC_ALM=:VALM "
+    // Found through the invoice's index: "+0" keeps kind and status, which nearly every ticket
+    // shares, from leading the plan.
+    q.setSQL("SELECT FOLIO,TOTAL FROM VENTA WHERE CIA=:VCIA AND TIPO_DOC+0=2 AND STATUS+0=0 AND FAC_ALM=:VALM "
              "AND FACTURA=:VFACTURA AND FACTURA_SERIE=:VSERIE ORDER BY FOLIO");
     q.bind("VCIA", VENTA.vcia).bind("VALM", VENTA.VALM_MOV).bind("VFACTURA", VENTA.vfolio);
     q.bind("VSERIE", VENTA.VSERIE);

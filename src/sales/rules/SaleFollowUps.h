@@ -23,6 +23,7 @@ struct CfdiMonitorJob {
     QString serie;
     QList<QPair<QString, QString>> switches;  // the "FAC_ELEC_PROC" parameters
     bool leyendaPagare = false;
+    bool autoClose = false;  // the monitor closes itself when done
 };
 
 class CfdiMonitor {

@@ -1,0 +1,290 @@
+#include "einvoice_admin/rules/TicketInvoiceSave.h"
+#include "cfdi/data/TEXTRADATADAO.h"
+#include "core/base/Rounding.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TUTILS_DB.h"
+#include "einvoice_admin/data/TFAC_TICKETS.h"
+#include "einvoice_admin/rules/PackedTicketLines.h"
+#include "einvoice_admin/rules/TFAC_TICKETS_SERVICES.h"
+#include "einvoice_admin/rules/TicketInvoiceLines.h"
+#include "platform/base/AppError.h"
+#include "platform/db/DbError.h"
+#include "sales/data/TITEM_DET_DAO.h"
+#include "sales/rules/TVENTAD.h"
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+
+constexpr double kGlobalLinePrice = 0.001;
+
+struct Sums {
+    double subtotal = 0, descuento = 0, iva = 0, importe = 0, ieps = 0;
+};
+
+// The invoice's header as the tickets summed make it.
+TVENTAGRAL header(const TicketInvoiceOrder& o, int folio, const QDateTime& when, const Sums& s)
+{
+    const bool globalLine = o.global && !o.agrupado;
+    TVENTAGRAL v;
+    v.vcia = o.cia;
+    v.vtipo_doc = 1;
+    v.VSERIE = o.serie;
+    v.vfolio = folio;
+    v.vSUBTOTAL = s.subtotal + (globalLine ? kGlobalLinePrice : 0);
+    v.vdescuento = s.descuento;
+    v.VTOT_IVA = s.iva;
+    v.vtotal = s.importe + (globalLine ? kGlobalLinePrice : 0);
+    v.VTOT_IEPS = s.ieps;
+    v.VFEHAMOV = when;
+    v.VCLIENTE = o.cliente;
+    v.VFOL_SAL = -1;
+    v.vorigen = "T";
+    v.VALM_MOV = o.almacen;
+    v.VUSUARIO = o.login;
+    v.VPUNTO_VENTA = o.puntoVenta;
+    v.VID_CRED_O_CONTADO = o.metodoPago == 0 ? 0 : 1;
+    v.VDESGLOSAR_IEPS = o.desglosarIeps;
+    v.VTIPO_FAC = 0;
+    v.VDESC_TIPO_PAGO = o.descTipoPago;
+    v.VTIPO_VENTA = 0;
+    v.VOBSERV = o.observaciones;
+    v.VFORMA_PAGO = o.metodoPago == 0 ? "PUE" : "PPD";
+    v.VREFERENCIA = o.referencia;
+    v.VUSOCFDI = o.usoCfdi;
+    return v;
+}
+
+double absorbedTotal(const TVENTAGRAL& invoice, TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    // "+0": see TicketInvoiceLines (the tickets are found through their invoice's index).
+    q.setSQL("SELECT COALESCE(SUM(TOTAL),0) FROM VENTA WHERE CIA=:VCIA AND TIPO_DOC+0=2 AND STATUS+0=0 "
+             "AND FAC_ALM=:VALM AND FACTURA=:VFAC AND FACTURA_SERIE=:VSERIE");
+    q.bind("VCIA", invoice.vcia).bind("VALM", invoice.VALM_MOV).bind("VFAC", invoice.vfolio);
+    q.bind("VSERIE", invoice.VSERIE);
+    q.open();
+    return q.field(0).asDouble();
+}
+
+// Line 0 of a global invoice: the general product at 0.001 listing the tickets.
+void globalLine(const TicketInvoiceOrder& o, const TVENTAGRAL& invoice, TCON_DB& conn)
+{
+    const auto product = TicketInvoiceLines::generalProduct(o.cia, TicketInvoiceSave::kGeneralProduct, conn);
+    if (!product)
+        throw AppError("Error: NO EXISTE PRODUCTO DEFINIDO PARA VENTA GLOBAL ");
+    TVENTADETAILBEAN line;
+    line.vproducto = product->material;
+    line.vcantidad = 1;
+    line.vban_iva = product->iva;
+    line.vban_ieps = product->ieps;
+    line.vgrados = product->grados;
+    line.vPRECIOMIVA = kGlobalLinePrice;
+    line.VPRECIOSINIVA = kGlobalLinePrice;
+    line.VCVE_UNIDAD = product->unidad;
+    line.Vctrl = 0;
+    line.VDETALLE_PROD = "VENTA " + TVENTAD::GET_DESCRIPCION_FOL_IMPORTE_FROM_FAC_GLOBAL(invoice, conn);
+    TVENTAD::INSERT_DET_FAC(invoice, line, conn);
+}
+
+// Every line of the absorbed tickets, numbered from 1; a global invoice names them "VENTA "
+// and keeps the product's name in the free text.
+void copyTicketLines(const TicketInvoiceOrder& o, const TVENTAGRAL& invoice, TCON_DB& conn)
+{
+    db::Query lines;
+    conn.SET_PROPERTIES(lines);
+    lines.setSQL("SELECT D.*,DD.DESC_DET FROM VENTA V JOIN FAC_DET D ON D.CIA=V.CIA AND D.TIPO_DOC=V.TIPO_DOC "
+                 "AND D.SERIE=V.SERIE AND D.FOLIO=V.FOLIO LEFT JOIN FAC_DET_DESC DD ON DD.CIA=D.CIA "
+                 "AND DD.TIPO_DOC=D.TIPO_DOC AND DD.SERIE=D.SERIE AND DD.FOLIO=D.FOLIO AND DD.CTRL=D.CTRL "
+                 "WHERE V.CIA=:VCIA AND V.TIPO_DOC+0=2 AND V.STATUS+0=0 AND V.FAC_ALM=:VALM AND V.FACTURA=:VFAC "
+                 "AND V.FACTURA_SERIE=:VSERIE");
+    lines.bind("VCIA", invoice.vcia).bind("VALM", invoice.VALM_MOV).bind("VFAC", invoice.vfolio);
+    lines.bind("VSERIE", invoice.VSERIE);
+    db::Query insert;
+    conn.SET_PROPERTIES(insert);
+    insert.setSQL("INSERT INTO FAC_DET (CIA,TIPO_DOC,SERIE,FOLIO,CTRL,TIPO_PRE,FAC_ALM,CANTIDAD,NOMBRE,PRODUCTO,PRECIO,"
+                  "N_CAJAS,CB,FACTOR_CONV,IVA,CVE_UNIDAD,TOTALMIVA,PORC_IEPS,IEPS,PORC_IVA,DESC_UNIDAD,PORC_DESC_UNI,"
+                  "IMPORTE_DESC_UNI,B_IVA,B_IEPS) VALUES (:VCIA,1,:VSERIE,:VFOLIO,:VCTRL,0,:VALM,:VCANTIDAD,:VNOMBRE,"
+                  ":PRODUCTO,:PRECIO,:N_CAJAS,:CB,:FACTOR_CONV,:IVA,:CVE_UNIDAD,:TOTALMIVA,:PORC_IEPS,:IEPS,:PORC_IVA,"
+                  ":DESC_UNIDAD,:PORC_DESC_UNI,:IMPORTE_DESC_UNI,:B_IVA,:B_IEPS)");
+    const QStringList copied = {"PRODUCTO",  "PRECIO",      "N_CAJAS",  "CB",          "FACTOR_CONV",
+                                "IVA",       "CVE_UNIDAD",  "TOTALMIVA", "PORC_IEPS",  "IEPS",
+                                "PORC_IVA",  "DESC_UNIDAD", "PORC_DESC_UNI", "IMPORTE_DESC_UNI", "B_IVA",
+                                "B_IEPS"};
+    int ctrl = 0;
+    for (lines.open(); !lines.eof(); lines.next()) {
+        ++ctrl;
+        const QString nombre = lines.field("NOMBRE").asString().trimmed();
+        const QString detalle = lines.field("DESC_DET").asString().trimmed();
+        insert.bind("VCIA", invoice.vcia).bind("VSERIE", invoice.VSERIE).bind("VFOLIO", invoice.vfolio);
+        insert.bind("VCTRL", ctrl).bind("VALM", invoice.VALM_MOV);
+        insert.bind("VCANTIDAD", roundBankers(lines.field("CANTIDAD").asDouble(), 4));
+        insert.bind("VNOMBRE", o.global ? QString("VENTA ") : lines.field("NOMBRE").asString());
+        for (const QString& column : copied)
+            insert.bind(column, lines.field(column).value());
+        insert.exec();
+        TITEM_DET_BEAN text;
+        text.VCIA = invoice.vcia;
+        text.VTIPO_DOC = 1;
+        text.VSERIE = invoice.VSERIE;
+        text.VFOLIO = invoice.vfolio;
+        text.VCTRL = ctrl;
+        text.VDESC_ITEM = o.global ? (nombre + " " + detalle).trimmed() : detalle;
+        TITEM_DET_FAC_DAO::INSERT_DET_FROM_COPY_TICKET(text, conn);
+    }
+}
+
+}  // namespace
+
+TicketInvoiceSave::TicketInvoiceSave(TCON_DB& formConn, const TicketDayLimit& limit,
+                                     std::function<void(const QString&)> notice, std::function<void(int)> folioTaken)
+    : formConn_(formConn), limit_(limit), notice_(std::move(notice)), folioTaken_(std::move(folioTaken))
+{
+}
+
+int TicketInvoiceSave::save(const TicketInvoiceOrder& order, TCON_DB& saveConn)
+{
+    try {
+        const int folio = write(order, saveConn);
+        TCON_DB::COMMIT(&saveConn, false);
+        return folio;
+    } catch (...) {
+        TCON_DB::ROLLBACK(&saveConn);
+        throw;
+    }
+}
+
+QString TicketInvoiceSave::excludedByMethod(const TicketInvoiceOrder& o, TCON_DB& conn)
+{
+    const int kind = o.seleccion.typeSelec;
+    if (o.metodoPago == 0)
+        return TFAC_TICKETS::VALIDARTICKETS_A_CRED_SALDO(conn, 1, o.serieTickets, o.seleccion, o.cia, kind);
+    return TFAC_TICKETS::VALIDARTICKETS_A_CRED(conn, o.serieTickets, o.seleccion, o.cia, kind);
+}
+
+TicketInvoiceSave::Total TicketInvoiceSave::runningTotal(const TicketInvoiceOrder& order, const TicketDayLimit& limit,
+                                                         TCON_DB& conn)
+{
+    TicketInvoiceOrder o = order;
+    o.seleccion.VALM = o.almacen;
+    const int kind = o.seleccion.typeSelec;
+    Total t;
+    if (o.metodoPago == 0)
+        t.excluded = TFAC_TICKETS::VALIDARTICKETS_A_CRED_SALDO(conn, 1, "0", o.seleccion, o.cia, kind);
+    else if (!o.seleccion.LISTA_S.isEmpty())
+        t.excluded = TFAC_TICKETS::VALIDARTICKETS_A_CRED(conn, "0", o.seleccion, o.cia, kind);
+    if (kind == selec_rango)
+        t.overLimit = limit.overLimit(o.cia, o.seleccion, conn);
+    const QString leftOut = QStringList({t.excluded, t.overLimit}).filter(QRegularExpression(".")).join(',');
+    {
+        db::Query q;
+        TFAC_TICKETS::GET_IMPORTE_PREFACTURA(conn, q, leftOut, o.fechaLimite, o.conFechaLimite, o.serieTickets,
+                                             o.seleccion, o.cia, kind);
+        t.importe = q.field("IMPORTE").asDouble();
+    }
+    db::Query folios;
+    TFAC_TICKETS::GET_FOLIOS_E_IMPORTES(folios, conn, o.serieTickets, o.seleccion, o.cia, kind);
+    for (; !folios.eof(); folios.next())
+        t.folios << folios.field("FOLIO").asString().trimmed().toInt();
+    return t;
+}
+
+QString TicketInvoiceSave::exclusions(const TicketInvoiceOrder& o, TCON_DB& conn)
+{
+    QStringList excluded;
+    const QString byMethod = excludedByMethod(o, conn);
+    if (!byMethod.isEmpty()) {
+        notice_(o.metodoPago == 0 ? "ESTOS TICKETS NO SERAN INCLUIDOS, YA QUE NO PUEDES INCLUIR TICKETS DE CREDITO "
+                                    "SIN SALDAR A FACTURA (PUE): " + byMethod
+                                  : "Error NO PUEDES INCLUIR TICKETS DE CONTADO A FACTURA A CREDITO " + byMethod);
+        excluded << byMethod;
+    }
+    if (o.seleccion.typeSelec == selec_rango) {
+        const QString old = limit_.overLimit(o.cia, o.seleccion, conn);
+        if (!old.isEmpty()) {
+            notice_(TicketDayLimit::kLeftOut + old);
+            excluded << old;
+        }
+    }
+    return excluded.join(',');
+}
+
+int TicketInvoiceSave::write(const TicketInvoiceOrder& order, TCON_DB& conn)
+{
+    TicketInvoiceOrder o = order;
+    o.seleccion.VALM = o.almacen;  // the sums take the warehouse the marking takes
+    o.seleccion.VSERIE = o.serie;
+    const int kind = o.seleccion.typeSelec;
+    const QString excluded = exclusions(o, conn);
+    Sums s;
+    {
+        db::Query q;
+        TFAC_TICKETS::GET_IMPORTE_PREFACTURA(conn, q, excluded, o.fechaLimite, o.conFechaLimite, o.serieTickets,
+                                             o.seleccion, o.cia, kind);
+        s = {q.field("SUBTOTAL").asDouble(), q.field("DESCUENTO").asDouble(), q.field("IVA").asDouble(),
+             q.field("IMPORTE").asDouble(), q.field("TIEPS").asDouble()};
+    }
+    if (s.importe == 0)
+        throw AppError("Error TICKETS SIN VENTA HABILITADA PARA FACTURA ");
+    if (o.metodoPago < 0)
+        throw AppError("Error: METODO DE PAGO SIN VALOR");
+    const bool pue = o.metodoPago == 0;
+    const double pagado = pue ? s.importe : 0;
+
+    const int folio = TUTILS_DB::GET_FOLIO_FAC(o.serieId, 1, formConn_);
+    if (folioTaken_)
+        folioTaken_(folio);
+    TTIPO_SELECCION sel = o.seleccion;
+    sel.VNEWFAC = folio;
+    TEXTRADATABEAN extra;
+    extra.cia = 1;
+    extra.tipoDoc = 1;
+    extra.folio = folio;
+    extra.serie = o.serie;
+    extra.exportacion = o.exportacion;
+    extra.periodicidad = o.valoresGlobales.periodicidad;
+    extra.meses = o.valoresGlobales.meses;
+    extra.anio = o.valoresGlobales.anio;
+    extra.version = o.versionCfdi;
+
+    const QDateTime when = TUTILS_DB::SERVER_DATETIME(conn);
+    const QVariant alm(o.almacen);
+    TVENTAD::INS_CARTERA(o.cia, 1, folio, o.cliente, 1, pue ? 0 : 1, 0, when, when, "T", o.serie, s.importe, pagado,
+                         alm, conn);
+    TVENTAD::INS_PAGO(o.cia, 1, folio, -2, 0, when, QDate(), QString(), "VENTA MOST", o.serie, o.puntoVenta,
+                      s.importe, 1, -1, alm, conn);
+    if (pue)
+        TVENTAD::INS_PAGO(o.cia, 1, folio, o.tipoPago, 0, when, QDate(), QString(), "VENTA MOST", o.serie,
+                          o.puntoVenta, pagado, 2, -1, alm, conn);
+    const TVENTAGRAL invoice = header(o, folio, when, s);
+    TVENTAD::INSERT_ONLY_DATA_VENTA_GRAL(invoice, conn);
+    TEXTRADATADAO::insertUpdate(extra, conn);
+
+    QString marked;
+    try {
+        marked = TFAC_TICKETS::UPDATE_CARTERAYVENTAS(conn, kind, excluded, o.fechaLimite, o.conFechaLimite,
+                                                     o.serieTickets, sel, o.cia);
+    } catch (const db::DbError& e) {
+        if (e.isConflict())  // another workstation absorbed some of these tickets meanwhile
+            throw AppError(kAlreadyInvoiced);
+        throw;
+    }
+    if (!marked.isEmpty())
+        throw AppError("Error EN UPDATE CARTERA ||" + marked);
+    // A ticket another workstation absorbed since the sums were taken is not marked here.
+    if (std::abs(absorbedTotal(invoice, conn) - s.importe) > 0.005)
+        throw AppError(kAlreadyInvoiced);
+
+    if (o.agrupado) {
+        if (o.versionCfdi == "4.0")
+            TFAC_TICKETS_SERVICES::INS_FAC_DET_GLOBAL_x_ITEM_TICKET(1, conn, o.almacen, kGeneralProduct, o.serie, folio);
+        else
+            PackedTicketLines::INS_FAC_DET_GLOBAL_x_ITEM(o.cia, o.almacen, folio, conn, kGeneralProduct, o.serie);
+        return folio;
+    }
+    if (o.global)
+        globalLine(o, invoice, conn);
+    copyTicketLines(o, invoice, conn);
+    return folio;
+}

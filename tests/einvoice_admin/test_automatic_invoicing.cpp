@@ -1,0 +1,149 @@
+#include "TicketFixture.h"
+#include "cfdi/rules/CfdiProcessRun.h"
+#include "core/base/TIBQ_CONV.h"
+#include "einvoice_admin/data/TTICKETSFACDAO.h"
+#include "einvoice_admin/rules/AutomaticTicketInvoicing.h"
+#include "sales/rules/SaleFollowUps.h"
+
+namespace {
+
+// Answers each monitor run with the next outcome of its script.
+class ScriptedMonitor : public CfdiMonitor {
+public:
+    explicit ScriptedMonitor(QList<bool> script) : script_(std::move(script)) {}
+    void run(TCON_DB&, const CfdiMonitorJob& job) override
+    {
+        folios << job.folio;
+        autoClose = job.autoClose;
+        CfdiProcessRun::TIMBRADO_OK = !script_.isEmpty() && script_.takeFirst();
+    }
+    static inline QList<int> folios;
+    static inline bool autoClose = false;
+
+private:
+    QList<bool> script_;
+};
+
+class AutomaticInvoicingTest : public TicketFixture {
+protected:
+    void SetUp() override
+    {
+        TicketFixture::SetUp();
+        for (const char* sql : {
+                 "INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE,NOM_SERIE) VALUES (1,'A')",
+                 "INSERT INTO CLIENTES (CIA,CLAVE,NOMBRE,RFC) VALUES (1,1,'PUBLICO EN GENERAL','XAXX010101000')",
+                 "INSERT INTO CLIENTES (CIA,CLAVE,NOMBRE,RFC,USO_CFDI_DEFAULT) VALUES (1,7,'CLIENTE SIETE',"
+                 "'SIE010101AAA','G01')",
+             })
+            execSql(*conn, sql);
+        ScriptedMonitor::folios.clear();
+    }
+    void TearDown() override { SaleFollowUps::setMonitor(nullptr); }
+
+    AutomaticTicketInvoicing automatic() const
+    {
+        return AutomaticTicketInvoicing(1, "01", TicketDayLimit(0, QDateTime::currentDateTime()));
+    }
+    std::unique_ptr<TCON_DB> newConnection() const
+    {
+        return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    }
+    // The rows the automatic screen shows for the folios.
+    TListMapString shown(int from, int to)
+    {
+        TTIPO_SELECCION range;
+        range.TICK_INI = from;
+        range.TICK_FIN = to;
+        db::Query q;
+        TTICKETSFACDAO::LOCATE_TIKETS_TO_FAC(false, "01", *conn, q, "FOLIO", range);
+        return TIBQ_CONV::IBQTOLIST(q);
+    }
+    QString invoiceOf(int ticket)
+    {
+        return value("SELECT FACTURA FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=:F", {{"F", ticket}}).toString();
+    }
+
+    QStringList log;
+};
+
+}  // namespace
+
+TEST_F(AutomaticInvoicingTest, PastedFoliosAreMarkedForTheGeneralPublicAndTheRestLogged)
+{
+    ticket(3001, "01", 1, 100, 0, 116, 1, 9301);
+    ticket(3003, "01", 1, 100, 0, 116, 1, 9303);
+    ticket(3004, "01", 1, 100, 0, 116, 1, 9304);
+    execSql(*conn, "UPDATE VENTA SET STATUS=5 WHERE FOLIO=3004");
+    ticket(3006, "01", 1, 100, 0, 116, 7, 9306);
+    execSql(*conn, "INSERT INTO VENTA_EXTRADATA (CIA,FOL_SAL,TIPO_DOC,FOLIO,SERIE,ID_CLIENTE_FACTURA,BAN_FACTURA) "
+                   "VALUES (1,9306,2,3006,'0',7,'1')");
+    const QList<int> done = automatic().validarlistaTicketsParaFacturar(
+        {"3001", "30x2", " 3003 ", "3004", "3006"}, *conn, [this](const QString& m) { log << m; });
+    EXPECT_EQ(done, (QList<int>{3001, 3003, 3004, 3006}));
+    ASSERT_EQ(log.size(), 2) << log.join('|').toStdString();
+    EXPECT_TRUE(log[0].endsWith(":30x2")) << log[0].toStdString();
+    EXPECT_EQ(log[1], "TICKET CANCELADO O CON FACTURA ASIGNADA :3004");
+    const QString marks = "SELECT LIST(FOLIO||':'||BAN_FACTURA||':'||ID_CLIENTE_FACTURA, ' ') FROM (SELECT * FROM "
+                          "VENTA_EXTRADATA ORDER BY FOLIO)";
+    EXPECT_EQ(value(marks).toString(), "3001:1:1 3003:1:1 3006:1:7");
+}
+
+TEST_F(AutomaticInvoicingTest, EachMarkedTicketBecomesAnInvoiceOfItsOwnButCreditOwingIsSkipped)
+{
+    ticket(3001, "01", 1, 100, 0, 116, 1, 9301);
+    payment(3001, 0, 116);
+    ticket(3005, "01", 1, 100, 1, 16, 1, 9305);  // owes 100.00
+    payment(3005, 0, 16);
+    ticket(3006, "01", 1, 100, 0, 116, 7, 9306);
+    payment(3006, 0, 116);
+    execSql(*conn, "INSERT INTO VENTA_EXTRADATA (CIA,FOL_SAL,TIPO_DOC,FOLIO,SERIE,ID_CLIENTE_FACTURA,BAN_FACTURA) "
+                   "VALUES (1,9306,2,3006,'0',7,'1')");
+    automatic().validarlistaTicketsParaFacturar({"3001", "3005", "3006"}, *conn, [this](const QString& m) { log << m; });
+    TCON_DB::COMMIT(conn.get(), false);
+
+    int walked = 0;
+    const QList<int> made = AutomaticTicketInvoicing::generarFacturas(
+        shown(3001, 3006), 1, {{{"ID_TIPO_PAGO", "0"}, {"ID_TP_SAT", "01"}}}, {{"VERSION_CFDI", "4.0"}}, {}, 1,
+        [this] { return newConnection(); }, [this](const QString& m) { log << m; }, [&walked](int n) { walked = n; });
+    ASSERT_EQ(made.size(), 2) << log.join('|').toStdString();
+    EXPECT_EQ(walked, 3);
+    EXPECT_EQ(log, QStringList{AutomaticTicketInvoicing::kCreditExcluded + "3005"});
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(invoiceOf(3001).toInt(), made[0]);
+    EXPECT_EQ(invoiceOf(3006).toInt(), made[1]);
+    EXPECT_TRUE(invoiceOf(3005).isEmpty());
+    EXPECT_EQ(value("SELECT CLIENTE||':'||USOCFDI FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=:F", {{"F", made[0]}})
+                  .toString(),
+              "1:S01");
+    EXPECT_EQ(value("SELECT CLIENTE||':'||USOCFDI FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=:F", {{"F", made[1]}})
+                  .toString(),
+              "7:G01");
+}
+
+// Four failed runs in a row end the batch; a success starts the count again; a folio whose
+// invoice is not in the series is skipped without counting.
+TEST_F(AutomaticInvoicingTest, TheStampingBatchStopsAfterFourFailuresInARow)
+{
+    for (int folio = 1; folio <= 9; ++folio)
+        execSql(*conn, "INSERT INTO VENTA (CIA,TIPO_DOC,SERIE,FOLIO,TOTAL,FECHA,CLIENTE,STATUS,FAC_ALM,FOLIO_SAL) "
+                       "VALUES (1,1,'A',:F,116,'2024-05-02 10:00:00',1,0,'01',-1)",
+                {{"F", folio}});
+    TCON_DB::COMMIT(conn.get(), false);
+    const struct {
+        QList<bool> script;
+        QList<int> folios, runs;
+    } cases[] = {
+            {{false, false, false, false, true}, {1, 2, 3, 4, 5}, {1, 2, 3, 4}},
+            {{false, false, false, true, false, false, false, false, true},
+             {1, 2, 3, 4, 5, 6, 7, 8, 9},
+             {1, 2, 3, 4, 5, 6, 7, 8}},
+            {{false, false, false, true}, {1, 99, 2, 98, 3, 4}, {1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        ScriptedMonitor::folios.clear();
+        SaleFollowUps::setMonitor(std::make_unique<ScriptedMonitor>(c.script));
+        AutomaticTicketInvoicing::timbrarfac(c.folios, "A", *conn, 1, [this] { return newConnection(); });
+        EXPECT_EQ(ScriptedMonitor::folios, c.runs);
+    }
+    EXPECT_TRUE(ScriptedMonitor::autoClose);
+}

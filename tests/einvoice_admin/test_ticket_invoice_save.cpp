@@ -1,0 +1,348 @@
+#include "TicketFixture.h"
+#include "cfdi/rules/TCFDI_4_0.h"
+#include "core/base/TUTILS_DB.h"
+#include "einvoice_admin/rules/TicketInvoiceSave.h"
+#include "platform/base/AppError.h"
+#include "support/CfdiChecker.h"
+#include "support/TestChild.h"
+#include "support/TestServer.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <thread>
+
+namespace {
+
+// Cash tickets T-2001 (116.00) and T-2002 (58.00) of warehouse "01", the general product
+// without taxes, invoice series "A" (id 1) whose counter stands at 76, customers 1 and 5.
+class TicketInvoiceSaveTest : public TicketFixture {
+protected:
+    void SetUp() override
+    {
+        TicketFixture::SetUp();
+        ticket(2001, "01", 1, 100, 0, 116);
+        ticket(2002, "01", 1, 50, 0, 58);
+        for (const char* sql : {
+                 "INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE,NOM_SERIE) VALUES (1,'A')",
+                 "INSERT INTO MONEDA (ID_MONEDA,DESCRIPCION,ID_MON_SAT,DATO_SAT) VALUES (0,'PESOS','MXN','2')",
+                 "INSERT INTO CLIENTES (CIA,CLAVE,NOMBRE,RFC,CP,ID_REG_FISCAL) "
+                 "VALUES (1,1,'PUBLICO EN GENERAL','XAXX010101000','64000','616')",
+                 "INSERT INTO CLIENTES (CIA,CLAVE,NOMBRE,RFC,CP,ID_REG_FISCAL,USO_CFDI_DEFAULT) "
+                 "VALUES (1,5,'ABARROTES CINCO','ABC010101AB1','64700','612','G03')",
+                 "INSERT INTO MATERIA (CIA,MATERIAL,CB,NOMBRE,FACTOR_CONV,UNIDAD,IVA,PORC_IVA,IEPS,PORC_IEPS,GRADOS,"
+                 "STATUS) VALUES (1,'PGEN','PRODGENSINCOD','PRODUCTO GENERAL',1,1,'0',0,'0',0,0,1)",
+             })
+            execSql(*conn, sql);
+        TUTILS_DB::GET_FOLIO_FAC(1, 76 - TUTILS_DB::GET_FOLIO_FAC(1, 0, *conn), *conn);
+        TCON_DB::COMMIT(conn.get(), false);
+        formConn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    }
+
+public:
+    static TicketInvoiceOrder order(int cliente, QString uso, int from = 2001, int to = 2002)
+    {
+        TicketInvoiceOrder o;
+        o.almacen = "01";
+        o.login = "ADMIN";
+        o.puntoVenta = "CAJA1";
+        o.cliente = cliente;
+        o.usoCfdi = std::move(uso);
+        o.serie = "A";
+        o.descTipoPago = "01";
+        o.serieTickets = "0";
+        o.seleccion.TICK_INI = from;
+        o.seleccion.TICK_FIN = to;
+        o.exportacion = "01";
+        o.versionCfdi = "4.0";
+        return o;
+    }
+
+protected:
+    int save(const TicketInvoiceOrder& o, int limitDays = 0)
+    {
+        TicketInvoiceSave saving(*formConn, TicketDayLimit(limitDays, QDateTime::currentDateTime()),
+                                 [this](const QString& m) { notices << m; }, [this](int f) {
+                                     if (meanwhile)
+                                         meanwhile(f);
+                                 });
+        TCON_DB saveConn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        return saving.save(o, saveConn);
+    }
+    QString refusal(const TicketInvoiceOrder& o, int limitDays = 0)
+    {
+        try {
+            save(o, limitDays);
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return "(sin error)";
+    }
+    QVariant committed(const QString& sql, const QVariantMap& params = {}) { return readCommitted(path, sql, params); }
+    int rows(const QString& sql) { return committed(sql).toInt(); }
+    // Nothing of an invoice is left and no ticket is marked.
+    void expectNothingWritten()
+    {
+        for (const char* table : {"VENTA WHERE TIPO_DOC=1", "CARTERA WHERE TIPO_DOC=1", "PAGOS WHERE TIPO_DOC=1",
+                                  "FAC_ELEC_EXTRADATA", "FAC_DET WHERE TIPO_DOC=1", "IMPUESTOS",
+                                  "VENTA WHERE TIPO_DOC=2 AND FACTURA IS NOT NULL",
+                                  "CARTERA WHERE TIPO_DOC=2 AND HABILI=0"})
+            EXPECT_EQ(rows(QString("SELECT COUNT(*) FROM ") + table), 0) << table;
+    }
+    QByteArray cfdi(int folio, int cliente)
+    {
+        const QString shared = QDir(TestDb::runDir()).filePath("compartidos") + "/";
+        QDir().mkpath(shared);
+        TCON_DB c(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        TCFDI_4_0 builder(c);
+        return builder
+            .GENERAR_CFD({{"PATH_COMPARTIDOS", shared}}, TTypeCFDI::m_CFDI_4_0,
+                         {{"CIA", "1"}, {"TIPO_DOC", "1"}, {"SERIE", "A"}, {"FOLIO", QString::number(folio)},
+                          {"VAL_LAST_NOT", "0"}, {"CLAVE", QString::number(cliente)}, {"ID_CLAVE", "01"}},
+                         {{"FOL_CFDI_ASSIG", QString::number(folio)}}, nullptr)
+            .XML();
+    }
+
+    std::unique_ptr<TCON_DB> formConn;
+    QStringList notices;
+    std::function<void(int)> meanwhile;
+};
+
+}  // namespace
+
+TEST_F(TicketInvoiceSaveTest, APlainCashInvoiceCopiesTheTicketLinesAndIsPaidAtOnce)
+{
+    ASSERT_EQ(save(order(5, "G03")), 77);
+    const QString head = "SELECT %1 FROM VENTA WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=77";
+    EXPECT_DOUBLE_EQ(committed(head.arg("SUBTOTAL")).toDouble(), 150);
+    EXPECT_DOUBLE_EQ(committed(head.arg("IVA")).toDouble(), 24);
+    EXPECT_DOUBLE_EQ(committed(head.arg("TOTAL")).toDouble(), 174);
+    EXPECT_EQ(committed(head.arg("ORIGEN||'|'||FOLIO_SAL||'|'||FORMA_PAGO_CFDI||'|'||USOCFDI||'|'||CLIENTE")).toString(),
+              "T|-1|PUE|G03|5");
+    EXPECT_EQ(committed("SELECT CAST(IMPORTE AS INTEGER)||'|'||CAST(PAGADO AS INTEGER)||'|'||ORIGEN FROM CARTERA WHERE TIPO_DOC=1 AND FOLIO=77")
+                  .toString(),
+              "174|174|T");
+    EXPECT_EQ(committed("SELECT LIST(TIPO_PAGO||':'||TIPO_MOV||':'||CAST(IMPORTE AS INTEGER)||':'||N_CORTE||':'||REFERENCIA, ' ') "
+                        "FROM (SELECT * FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=77 ORDER BY TIPO_MOV)")
+                  .toString(),
+              "-2:1:174:-1:VENTA MOST 0:2:174:-1:VENTA MOST");
+    EXPECT_EQ(committed("SELECT EXPORTACION||'|'||VERSION FROM FAC_ELEC_EXTRADATA WHERE TIPO_DOC=1 AND FOLIO=77")
+                  .toString(),
+              "01|4.0");
+    EXPECT_EQ(committed("SELECT LIST(CTRL||':'||NOMBRE||':'||CAST(PRECIO AS INTEGER), ' ') FROM (SELECT * FROM FAC_DET WHERE "
+                        "TIPO_DOC=1 AND FOLIO=77 ORDER BY CTRL)")
+                  .toString(),
+              "1:PRODUCTO:100 2:PRODUCTO:50");
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=2 AND FACTURA=77 AND FACTURA_SERIE='A'"), 2);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM CARTERA WHERE TIPO_DOC=2 AND FACTURA=77 AND HABILI=0"), 2);
+    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_TRUE(cfdichecker::passes(cfdi(77, 5)));
+}
+
+TEST_F(TicketInvoiceSaveTest, AGlobalInvoiceAddsTheLineListingItsTicketsAndNamesTheCopiesVenta)
+{
+    TicketInvoiceOrder o = order(1, "S01");
+    o.global = true;
+    o.valoresGlobales = {"04", "05", "2024"};
+    ASSERT_EQ(save(o), 77);
+    const QString head = "SELECT %1 FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=77";
+    EXPECT_NEAR(committed(head.arg("SUBTOTAL")).toDouble(), 150.001, 1e-9);
+    EXPECT_NEAR(committed(head.arg("TOTAL")).toDouble(), 174.001, 1e-9);
+    EXPECT_DOUBLE_EQ(committed("SELECT IMPORTE FROM CARTERA WHERE TIPO_DOC=1 AND FOLIO=77").toDouble(), 174);
+    EXPECT_NEAR(committed("SELECT PRECIO FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=77 AND CTRL=0").toDouble(), 0.001,
+                1e-9);
+    EXPECT_EQ(committed("SELECT LIST(CTRL||':'||TRIM(NOMBRE)||':'||COALESCE(X.DESC_DET,''), '|') FROM (SELECT D.CTRL,"
+                        "D.NOMBRE,DD.DESC_DET FROM FAC_DET D LEFT JOIN FAC_DET_DESC DD ON DD.TIPO_DOC=D.TIPO_DOC AND "
+                        "DD.FOLIO=D.FOLIO AND DD.CTRL=D.CTRL WHERE D.TIPO_DOC=1 AND D.FOLIO=77 AND D.CTRL>0 ORDER BY "
+                        "D.CTRL) X")
+                  .toString(),
+              "1:VENTA:PRODUCTO|2:VENTA:PRODUCTO");
+    EXPECT_EQ(committed("SELECT DESC_DET FROM FAC_DET_DESC WHERE TIPO_DOC=1 AND FOLIO=77 AND CTRL=0").toString(),
+              "VENTA 2001: $ 116.00 ,2002: $ 58.00");  // stored trimmed
+    EXPECT_EQ(committed("SELECT PERIODICIDAD||MESES||ANIO FROM FAC_ELEC_EXTRADATA WHERE FOLIO=77").toString(),
+              "04052024");
+    const QByteArray xml = cfdi(77, 1);
+    EXPECT_TRUE(cfdichecker::passes(xml));
+    EXPECT_TRUE(xml.contains("Total=\"174.00\"")) << xml.toStdString();
+}
+
+TEST_F(TicketInvoiceSaveTest, AGroupedInvoiceWritesOneLinePerTicketWithItsTaxRows)
+{
+    TicketInvoiceOrder o = order(1, "S01");
+    o.global = o.agrupado = true;
+    o.valoresGlobales = {"04", "05", "2024"};
+    ASSERT_EQ(save(o), 77);
+    EXPECT_EQ(committed("SELECT LIST(CTRL||':'||CAST(PRECIO AS INTEGER)||':'||CAST(IVA AS INTEGER), ' ') FROM (SELECT * FROM FAC_DET WHERE TIPO_DOC=1 "
+                        "AND FOLIO=77 ORDER BY CTRL)")
+                  .toString(),
+              "1:100:16 2:50:8");
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM IMPUESTOS WHERE TIPO_DOC=1 AND FOLIO=77"), 2);
+    EXPECT_DOUBLE_EQ(committed("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=77").toDouble(), 174);
+    EXPECT_TRUE(cfdichecker::passes(cfdi(77, 1)));
+}
+
+TEST_F(TicketInvoiceSaveTest, RefusalsWriteNothingAndAFailureAfterTheFolioLeavesAGap)
+{
+    TicketInvoiceOrder ppd = order(5, "G03");
+    ppd.metodoPago = 1;
+    EXPECT_EQ(refusal(ppd), "Error TICKETS SIN VENTA HABILITADA PARA FACTURA ");
+    EXPECT_EQ(notices, QStringList{"Error NO PUEDES INCLUIR TICKETS DE CONTADO A FACTURA A CREDITO 2001,2002"});
+    // Without a method chosen the cash tickets are left out as for PPD, then the method is asked for.
+    ticket(2005, "01", 1, 100, 1, 0);
+    TCON_DB::COMMIT(conn.get(), false);
+    TicketInvoiceOrder none = order(5, "G03", 2001, 2005);
+    none.metodoPago = -1;
+    EXPECT_EQ(refusal(none), "Error: METODO DE PAGO SIN VALOR");
+    TicketInvoiceOrder empty = order(5, "G03");
+    empty.seleccion.typeSelec = selec_list;
+    EXPECT_EQ(refusal(empty), "Error TICKETS SIN VENTA HABILITADA PARA FACTURA ");
+    expectNothingWritten();
+    EXPECT_EQ(TUTILS_DB::GET_FOLIO_FAC(1, 0, *formConn), 76);
+
+    conn.reset();
+    execCommitted(path, "CREATE TRIGGER COPIA_FALLA FOR FAC_DET BEFORE INSERT AS BEGIN "
+                        "IF (NEW.TIPO_DOC = 1 AND NEW.CTRL = 2) THEN NEW.FOLIO = 1 / 0; END");
+    EXPECT_TRUE(refusal(order(5, "G03")).contains("divide")) << refusal(order(5, "G03")).toStdString();
+    expectNothingWritten();
+    EXPECT_GE(TUTILS_DB::GET_FOLIO_FAC(1, 0, *formConn), 77);
+}
+
+// Tickets of a range over the day limit are left out and named; the rest is invoiced.
+TEST_F(TicketInvoiceSaveTest, TicketsOfTheRangeOverTheDayLimitAreLeftOut)
+{
+    ticket(2003, "01", 1, 10, 0, 11.6);
+    execSql(*conn, "UPDATE VENTA SET FECHA=:D WHERE FOLIO=2003", {{"D", QDateTime::currentDateTime().addDays(-40)}});
+    execSql(*conn, "UPDATE VENTA SET FECHA=:D WHERE FOLIO IN (2001,2002)",
+            {{"D", QDateTime::currentDateTime().addDays(-2)}});
+    TCON_DB::COMMIT(conn.get(), false);
+    const TicketDayLimit limit(30, QDateTime::currentDateTime());
+    EXPECT_FALSE(limit.passes(1, 2003, *conn));
+    EXPECT_TRUE(limit.passes(1, 2001, *conn));
+    EXPECT_EQ(limit.exceeded(), "EXCEDES EL NUMERO DE DÍAS PERMITIDOS PARA FACTURAR :30");
+
+    ASSERT_EQ(save(order(5, "G03", 2001, 2003), 30), 77);
+    EXPECT_EQ(notices, QStringList{"TICKETS NO INCLUIDOS POR LIMITE DE DIAS: 2003"});
+    EXPECT_DOUBLE_EQ(committed("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=77").toDouble(), 174);
+    EXPECT_TRUE(committed("SELECT FACTURA FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=2003").isNull());
+}
+
+// A ticket absorbed by another workstation after the sums were taken: the header would charge
+// it, so the save is refused and rolled back.
+TEST_F(TicketInvoiceSaveTest, ATicketAbsorbedMeanwhileRefusesTheSave)
+{
+    meanwhile = [this](int) {
+        execCommitted(path, "UPDATE VENTA SET FACTURA=500, FACTURA_SERIE='B' WHERE TIPO_DOC=2 AND FOLIO=2002");
+        execCommitted(path, "UPDATE CARTERA SET FACTURA=500, HABILI=0 WHERE TIPO_DOC=2 AND FOLIO=2002");
+    };
+    EXPECT_EQ(refusal(order(5, "G03")), TicketInvoiceSave::kAlreadyInvoiced);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 0);
+    EXPECT_TRUE(committed("SELECT FACTURA FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=2001").isNull());
+}
+
+// Another workstation marks 2002 while this save is marking: the save waits for it, meets the
+// conflict, and is refused and rolled back.
+TEST_F(TicketInvoiceSaveTest, AWorkstationMarkingTheSameTicketAtOnceRefusesTheSave)
+{
+    TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    std::thread committer;
+    meanwhile = [&](int) {
+        execSql(other, "UPDATE CARTERA SET FACTURA=500, HABILI=0 WHERE TIPO_DOC=2 AND FOLIO=2002");
+        committer = std::thread([&other] {
+            QThread::msleep(300);
+            TCON_DB::COMMIT(&other, false);
+        });
+    };
+    EXPECT_EQ(refusal(order(5, "G03")), TicketInvoiceSave::kAlreadyInvoiced);
+    committer.join();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 0);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM CARTERA WHERE TIPO_DOC=2 AND FACTURA=77"), 0);
+}
+
+namespace {
+
+void waitFor(const QString& file)
+{
+    while (!QFile::exists(file))
+        QThread::msleep(2);
+}
+
+// A workstation saving an invoice of customer 5 over tickets args[2] to args[3]. After its sums
+// it leaves the file args[4] and waits for args[5] before marking; when done it leaves args[6].
+const ChildScenarioRegistration saveScenario("factura_tickets", [](const QStringList& args) {
+    const QString database = args.value(0);
+    childReady();
+    waitFor(args.value(1));
+    TCON_DB form(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    TCON_DB save(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    TicketInvoiceSave saving(form, TicketDayLimit(0, QDateTime::currentDateTime()), [](const QString&) {},
+                             [&args](int) {
+                                 QFile(args.value(4)).open(QIODevice::WriteOnly);
+                                 waitFor(args.value(5));
+                             });
+    QString outcome;
+    try {
+        outcome = QString::number(saving.save(TicketInvoiceSaveTest::order(5, "G03", args.value(2).toInt(),
+                                                                            args.value(3).toInt()),
+                                              save));
+    } catch (const std::exception& e) {
+        outcome = e.what();
+    }
+    QFile(args.value(6)).open(QIODevice::WriteOnly);
+    std::printf("resultado [%s]\n", outcome.toUtf8().constData());
+    std::fflush(stdout);
+    return 0;
+});
+
+}  // namespace
+
+// Two workstations on the server invoice 2001-2002 and 2002-2003; the second took its sums
+// before the first absorbed 2002 and marks after it: it is refused and rolled back, and every
+// ticket ends in exactly one invoice whose header is its tickets' sum.
+TEST_F(TicketInvoiceSaveTest, TwoWorkstationsNeverChargeOneTicketTwice)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    ticket(2003, "01", 1, 10, 0, 11.6);
+    TCON_DB::COMMIT(conn.get(), true);
+    conn.reset();
+    formConn.reset();
+    TestServer server;
+    const QString name = server.remoteName(path);
+    QTemporaryDir dir;
+    const auto file = [&dir](const char* n) { return dir.filePath(n); };
+    QString failure;
+    ChildProgram first = startChild("factura_tickets", {name, file("inicio"), "2001", "2002", file("suma1"),
+                                                         file("suma2"), file("fin1")},
+                                    &failure);
+    ASSERT_TRUE(first.process) << failure.toStdString();
+    ChildProgram second = startChild("factura_tickets", {name, file("inicio"), "2002", "2003", file("suma2"),
+                                                          file("fin1"), file("fin2")},
+                                     &failure);
+    ASSERT_TRUE(second.process) << failure.toStdString();
+    QFile(file("inicio")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(first.waitForEnd(120000));
+    ASSERT_TRUE(second.waitForEnd(120000));
+    // Both took a folio of the counter (77 and 78, in either order); the refused one is a gap.
+    const QString made = QString::fromUtf8(first.process->readAllStandardOutput()).trimmed();
+    EXPECT_TRUE(made == "resultado [77]" || made == "resultado [78]") << made.toStdString();
+    const QString folio = made.mid(11, 2);
+    EXPECT_EQ(QString::fromUtf8(second.process->readAllStandardOutput()).trimmed(),
+              "resultado [" + TicketInvoiceSave::kAlreadyInvoiced + "]");
+
+    TCON_DB check(name, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    const auto read = [&check](const QString& sql) {
+        db::Query q;
+        check.SET_PROPERTIES(q);
+        q.setSQL(sql);
+        q.open();
+        return q.field(0).value();
+    };
+    EXPECT_EQ(read("SELECT LIST(FOLIO||':'||COALESCE(FACTURA,0), ' ') FROM (SELECT * FROM VENTA WHERE TIPO_DOC=2 "
+                   "ORDER BY FOLIO)")
+                  .toString(),
+              "2001:" + folio + " 2002:" + folio + " 2003:0");
+    EXPECT_EQ(read("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1").toInt(), 1);
+    EXPECT_DOUBLE_EQ(read("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=1").toDouble(), 174);
+    EXPECT_EQ(read("SELECT COUNT(*) FROM CARTERA WHERE TIPO_DOC=1").toInt(), 1);
+    TCON_DB::COMMIT(&check, true);
+}
