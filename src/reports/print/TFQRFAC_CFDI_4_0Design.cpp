@@ -124,7 +124,8 @@ void TFQRFAC_CFDI_4_0::buildHeader(const QString& versionLabel)
     value(global, "QRLANIO", {580, 15, 80, 12});
 }
 
-void TFQRFAC_CFDI_4_0::buildConcepts()
+rpt::StringsBand& TFQRFAC_CFDI_4_0::conceptBands(double lineHeight, const QString& priceTitle,
+                                                 const QString& discountTitle)
 {
     rpt::Report& r = report();
     rpt::Band& titles = *r.addStrings("QRSBTIT_CONCEPTOS", 19);
@@ -134,19 +135,25 @@ void TFQRFAC_CFDI_4_0::buildConcepts()
     caption(titles, {104, 3, 50, 12}, "ID");
     caption(titles, {156, 3, 415, 12}, "DESCRIPCION");
     caption(titles, {573, 3, 50, 12}, "CODIGO");
-    disabled(caption(titles, {625, 3, 55, 12}, "$ PU", "QRLT_PU"))->alignment = Qt::AlignRight;
-    disabled(caption(titles, {682, 3, 55, 12}, "DESC", "QRLT_DESC"))->alignment = Qt::AlignRight;
+    disabled(caption(titles, {625, 3, 55, 12}, "$ PU", priceTitle))->alignment = Qt::AlignRight;
+    disabled(caption(titles, {682, 3, 55, 12}, "DESC", discountTitle))->alignment = Qt::AlignRight;
     caption(titles, {739, 3, 62, 12}, "IMPORTE")->alignment = Qt::AlignRight;
 
-    rpt::Band& line = *r.addStrings("QRSB_DET_CD", 16);
-    value(line, "QRLCANT_", {0, 0, 40, 16}, Qt::AlignRight);
-    value(line, "QRLUNI_", {42, 0, 60, 16});
-    value(line, "QRLID", {104, 0, 50, 16});
-    value(line, "QRLDESC_", {156, 0, 415, 16})->wordWrap = true;
-    value(line, "QRLCODIGO", {573, 0, 50, 16});
-    value(line, "QRLPRECIO_", {625, 0, 55, 16}, Qt::AlignRight);
-    value(line, "QRLIMPORTE_DESC", {682, 0, 55, 16}, Qt::AlignRight);
-    value(line, "QRLTOT_", {739, 0, 62, 16}, Qt::AlignRight);
+    rpt::StringsBand& line = *r.addStrings("QRSB_DET_CD", lineHeight);
+    value(line, "QRLCANT_", {0, 0, 40, lineHeight}, Qt::AlignRight);
+    value(line, "QRLUNI_", {42, 0, 60, lineHeight});
+    value(line, "QRLID", {104, 0, 50, lineHeight});
+    value(line, "QRLDESC_", {156, 0, 415, lineHeight})->wordWrap = true;
+    value(line, "QRLCODIGO", {573, 0, 50, lineHeight});
+    value(line, "QRLPRECIO_", {625, 0, 55, lineHeight}, Qt::AlignRight);
+    value(line, "QRLIMPORTE_DESC", {682, 0, 55, lineHeight}, Qt::AlignRight);
+    value(line, "QRLTOT_", {739, 0, 62, lineHeight}, Qt::AlignRight);
+    return line;
+}
+
+void TFQRFAC_CFDI_4_0::buildConcepts()
+{
+    rpt::StringsBand& line = conceptBands(16, "QRLT_PU", "QRLT_DESC");
     line.beforePrint = [this](rpt::Band& band, bool&) { printConcept(static_cast<rpt::StringsBand&>(band).index()); };
 
     rpt::Band& taxes = *line.addChild("QRCB_IMPUESTOSPROD", 14);
