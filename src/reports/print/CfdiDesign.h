@@ -11,6 +11,13 @@ rpt::Label* value(rpt::Band& band, const QString& name, const QRectF& rect, Qt::
 rpt::Label* disabled(rpt::Label* label);
 // A caption with its value beside it, on one line of the band.
 void captioned(rpt::Band& band, const QRectF& captionRect, const QString& text, const QString& name, double width);
+// A caption at titleRect and its value beside it, width wide.
+struct CaptionedField {
+    const char* title;
+    const char* name;
+    QRectF titleRect;
+    double width;
+};
 
 // The totals band QRSBTOTALES of that height: QR, amount in words, the tax memos and the totals.
 rpt::StringsBand& totals(rpt::Report& report, double height);

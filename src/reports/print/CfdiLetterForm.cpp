@@ -59,6 +59,22 @@ void CfdiLetterForm::show(const QString& name, const QString& caption) const
     l.enabled = true;
 }
 
+rpt::LoopBand& CfdiLetterForm::relatedDocuments(rpt::StringsBand& pay, double height,
+                                                std::initializer_list<CfdiDesign::CaptionedField> fields,
+                                                std::function<void(int, int)> printDocument)
+{
+    rpt::LoopBand& docs = *report().addLoop("QRLoopBand1", height, &pay);
+    pay.afterPrint = [this, &docs](rpt::Band& band) {
+        docs.count = int(LISTPAGOS.value(static_cast<rpt::StringsBand&>(band).index()).DoctosRelacionados.size());
+    };
+    for (const CfdiDesign::CaptionedField& f : fields)
+        CfdiDesign::captioned(docs, f.titleRect, f.title, f.name, f.width);
+    docs.beforePrint = [&pay, print = std::move(printDocument)](rpt::Band& band, bool&) {
+        print(pay.index(), static_cast<rpt::LoopBand&>(band).iteration());
+    };
+    return docs;
+}
+
 rpt::StringsBand* CfdiLetterForm::section(const QString& name) const
 {
     return dynamic_cast<rpt::StringsBand*>(report().findBand(name));

@@ -206,37 +206,24 @@ void TFQRFAC_CFDI_4_0::buildPayments()
     rateAmounts(pay, "QRLIMP_RET_ALLPAGO_TASAIMP_", 3, 108);
     pay.beforePrint = [this](rpt::Band& band, bool&) { printPayment(static_cast<rpt::StringsBand&>(band).index()); };
 
-    rpt::LoopBand& docs = *r.addLoop("QRLoopBand1", 98, &pay);
-    pay.afterPrint = [this, &docs](rpt::Band& band) {
-        docs.count = int(LISTPAGOS.value(static_cast<rpt::StringsBand&>(band).index()).DoctosRelacionados.size());
-    };
-    const struct {
-        const char* title;
-        const char* name;
-        QRectF titleRect;
-        double width;
-    } fields[] = {
-        {"ID DOCUMENTO", "QRLDPIDDOCUMENTO", {0, 2, 70, 12}, 235},
-        {"SERIE:", "QRLDPSERIE", {310, 2, 35, 12}, 60},
-        {"FOLIO:", "QRLDPFOLIO", {410, 2, 35, 12}, 70},
-        {"MONEDA:", "QRLDPMONEDA", {520, 2, 45, 12}, 40},
-        {"EQUIVALENCIA:", "QRLDPTCAMBIO", {610, 2, 70, 12}, 90},
-        {"NUM PARCIALIDAD:", "QRLDPNUMPAR", {0, 18, 85, 12}, 40},
-        {"OBJETO IMP:", "QRLDPOBJETOIMP", {130, 18, 60, 12}, 32},
-        {"IMPORTE SALDO ANT:", "QRLDPIMPSALANT", {225, 18, 95, 12}, 80},
-        {"IMPORTE PAGADO:", "QRLDPIMPPAGADO", {405, 18, 85, 12}, 80},
-        {"IMPORTE SALDO INS:", "QRLDPIMPSALINS", {575, 18, 95, 12}, 100},
-    };
-    for (const auto& f : fields)
-        captioned(docs, f.titleRect, f.title, f.name, f.width);
+    rpt::LoopBand& docs =
+        relatedDocuments(pay, 98,
+                         {{"ID DOCUMENTO", "QRLDPIDDOCUMENTO", {0, 2, 70, 12}, 235},
+                          {"SERIE:", "QRLDPSERIE", {310, 2, 35, 12}, 60},
+                          {"FOLIO:", "QRLDPFOLIO", {410, 2, 35, 12}, 70},
+                          {"MONEDA:", "QRLDPMONEDA", {520, 2, 45, 12}, 40},
+                          {"EQUIVALENCIA:", "QRLDPTCAMBIO", {610, 2, 70, 12}, 90},
+                          {"NUM PARCIALIDAD:", "QRLDPNUMPAR", {0, 18, 85, 12}, 40},
+                          {"OBJETO IMP:", "QRLDPOBJETOIMP", {130, 18, 60, 12}, 32},
+                          {"IMPORTE SALDO ANT:", "QRLDPIMPSALANT", {225, 18, 95, 12}, 80},
+                          {"IMPORTE PAGADO:", "QRLDPIMPPAGADO", {405, 18, 85, 12}, 80},
+                          {"IMPORTE SALDO INS:", "QRLDPIMPSALINS", {575, 18, 95, 12}, 100}},
+                         [this](int payment, int document) { printRelatedDocument(payment, document); });
     caption(docs, {0, 60, 85, 12}, "IMP TRASLADADOS:", "QRLTIMP_DP");
     rateAmounts(docs, "QRLIMP_DP_TASAIMP_", 4, 60);
     disabled(caption(docs, {0, 82, 85, 12}, "IMP RETENIDOS:", "QRLTIMP_DP_RET"));
     rateAmounts(docs, "QRLIMP_DP_RET_TASAIMP_", 3, 82);
     docs.addShape("QRSlinefinal", {0, 95, 801, 0}, rpt::Shape::Kind::HorizontalLine);
-    docs.beforePrint = [this, &pay](rpt::Band& band, bool&) {
-        printRelatedDocument(pay.index(), static_cast<rpt::LoopBand&>(band).iteration());
-    };
 
     r.addStrings("QRSBFOOTCOMP_PAGOS", 18);
 }
