@@ -18,6 +18,12 @@ using PrintItems::arial;
 using cfdi32::TUTILERIAS_CFDI;
 using namespace CfdiDesign;
 
+void Cfdi32Form::PRINT_RPT(TDATA_GEN& DATOS)
+{
+    trail_ = CfdiStepTrail();
+    trail_.run(settingsOf(DATOS), [&] { stages(DATOS); });
+}
+
 const TMapString& Cfdi32Form::settingsOf(const TDATA_GEN& DATOS)
 {
     static const TMapString none;

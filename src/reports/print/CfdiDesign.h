@@ -19,6 +19,12 @@ struct CaptionedField {
     double width;
 };
 
+// Letter paper, margins 5 mm at top and bottom and 2 mm at the sides, Arial 7, the page header
+// on the first page and the footer on the last.
+void letterPage(rpt::Report& report);
+// The promissory note's rows from the invoice and its amount down to the due date.
+void promissoryNoteHead(rpt::Band& note);
+
 // The totals band QRSBTOTALES of that height: QR, amount in words, the tax memos and the totals.
 rpt::StringsBand& totals(rpt::Report& report, double height);
 // The payment band QRSBPAGOS of that height: five fixed fields on the left and ten optional pairs
