@@ -31,8 +31,6 @@ protected:
     // The form's own stages, run under the step trail.
     virtual void stages(TDATA_GEN& DATOS) = 0;
 
-    static const TMapString& settingsOf(const TDATA_GEN& DATOS);
-
     // Stages "ANTES DE ENTRAR A LOAD VENTA" and "SALE DE LOAD VENTA".
     void loadSale(const TDATA_GEN& DATOS);
     // Stages "ANTES DE ENTRAR A GT FAC CFDI" and "SALE DE GET_FAC_CFDI": the stored document, parsed

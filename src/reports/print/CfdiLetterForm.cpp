@@ -19,17 +19,14 @@
 #include "platform/report/Report.h"
 #include "platform/xml/TXMLDocument.h"
 #include "reports/print/CfdiBandRules.h"
+#include "reports/print/PrintRun.h"
 #include "sales/data/SaleLoader.h"
+
+using printrun::settingsOf;
 
 namespace {
 
 const QString kNotFound = "VALOR NO ENCONTRADO EN CATALOGO";
-
-const TMapString& settingsOf(const TDATA_GEN& d)
-{
-    static const TMapString none;
-    return d.PARAMS_S ? *d.PARAMS_S : none;
-}
 
 // The form's catalog connection, closed when the print ends, whether it ends well or not.
 struct SatConnectionClose {

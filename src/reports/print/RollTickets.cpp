@@ -9,6 +9,7 @@
 #include "platform/report/ReportOutput.h"
 #include "reports/print/LayoutParts.h"
 #include "reports/print/PrintItems.h"
+#include "reports/print/PrintRun.h"
 #include "sales/data/SaleLinesLoader.h"
 #include "sales/data/SaleLoader.h"
 #include "sales/data/TPREVENTADAO.h"
@@ -18,6 +19,7 @@
 
 using namespace PrintItems;
 using layoutparts::general;
+using printrun::settingsOf;
 
 namespace {
 
@@ -95,12 +97,6 @@ void productName(rpt::DetailBand& detail, double width, double height, double po
     rpt::DataField* name = detail.addDataField("QRDBNOMBRE", {0, 1, width, height}, detail.source, "NOMBRE");
     name->font = arial(points);
     name->wordWrap = height > 14;
-}
-
-const TMapString& settingsOf(const TDATA_GEN& DATOS)
-{
-    static const TMapString none;
-    return DATOS.PARAMS_S ? *DATOS.PARAMS_S : none;
 }
 
 // The rule and "TOTAL $" on the summary's next row, right-aligned up to the fraction split of
@@ -201,12 +197,6 @@ QString DataBoundTicket::itemCount(const TDATA_GEN& DATOS)
 
 namespace {
 
-void requireConnection(const TDATA_GEN& DATOS)
-{
-    if (!DATOS.CONN)
-        throw AppError("El reporte no tiene conexion a la base de datos");
-}
-
 // "Recibo:" of a typed received amount, 0 when it is no number.
 QString received(const QString& typed) { return formatFloat(kMoney, layoutparts::numberOrZero(typed)); }
 
@@ -252,8 +242,7 @@ TQRTICKET_VTA_QUIRVAL::TQRTICKET_VTA_QUIRVAL() : DataBoundTicket("QRTICKET_VTA_Q
 
 void TQRTICKET_VTA_QUIRVAL::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    requireConnection(DATOS);
-    TCON_DB& conn = *DATOS.CONN;
+    TCON_DB& conn = printrun::connectionOf(DATOS);
     printer_ = DATOS.PRINT2;
     openHeader(DATOS, DATOS.TIPO_DOC);
     fillSaleLabels(DATOS);
@@ -316,8 +305,7 @@ TFQRSUPER1::TFQRSUPER1() : DataBoundTicket("QuickRep1", 55.41, 600.0, Printer::D
 
 void TFQRSUPER1::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    requireConnection(DATOS);
-    TCON_DB& conn = *DATOS.CONN;
+    TCON_DB& conn = printrun::connectionOf(DATOS);
     openHeader(DATOS, 2);
     fillSaleLabels(DATOS);
     SaleLinesLoader::LOAD_VENTA_DETALLE_ON_QRY(IBQPRINT, DATOS.FOL, 2, DATOS.VCIA, DATOS.SERIE, conn);
@@ -385,8 +373,7 @@ TQRTICKET_VTA::TQRTICKET_VTA() : DataBoundTicket("QRTICKET_VTA", 77.26, 315.65, 
 
 void TQRTICKET_VTA::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    requireConnection(DATOS);
-    TCON_DB& conn = *DATOS.CONN;
+    TCON_DB& conn = printrun::connectionOf(DATOS);
     printer_ = DATOS.PRINT2;
     openHeader(DATOS, 2);
     fillSaleLabels(DATOS);
@@ -499,8 +486,7 @@ void TQRTICKET_VTASARBI::DetailBand1BeforePrint()
 
 void TQRTICKET_VTASARBI::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    requireConnection(DATOS);
-    TCON_DB& conn = *DATOS.CONN;
+    TCON_DB& conn = printrun::connectionOf(DATOS);
     printer_ = DATOS.PRINT2;
     if (!openHeader(DATOS, 2))
         throw AppError("Error: VENTA NO ENCONTRADA ");
@@ -531,8 +517,7 @@ TQRTICKET_VBLUNTAVIR2::TQRTICKET_VBLUNTAVIR2()
 
 void TQRTICKET_VBLUNTAVIR2::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    requireConnection(DATOS);
-    TCON_DB& conn = *DATOS.CONN;
+    TCON_DB& conn = printrun::connectionOf(DATOS);
     printer_ = DATOS.PRINT2;
     openHeader(DATOS, 2);
     fillSaleLabels(DATOS);

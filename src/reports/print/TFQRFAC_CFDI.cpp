@@ -9,10 +9,12 @@
 #include "reports/print/CfdiBandRules.h"
 #include "reports/print/CfdiDesign.h"
 #include "reports/print/PrintItems.h"
+#include "reports/print/PrintRun.h"
 
 using PrintItems::arial;
 using cfdi32::TUTILERIAS_CFDI;
 using namespace CfdiDesign;
+using printrun::settingsOf;
 
 TFQRFAC_CFDI::TFQRFAC_CFDI() { build(); }
 
