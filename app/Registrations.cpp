@@ -1,5 +1,6 @@
 #include "Registrations.h"
 #include "cfdi/ui/CfdiMonitorDialog.h"
+#include "cfdi/ui/TFADENDA.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFAccesoPV.h"
 #include "core/ui/TFCLIENTES2.h"
@@ -20,10 +21,14 @@
 #include "finance/ui/TFCGASTOS.h"
 #include "finance/ui/TFCTAS_GASTOS.h"
 #include "finance/ui/TFDOCTO.h"
+#include "finance/ui/TFDOCTOSXPAGAR.h"
+#include "finance/ui/TFPAGO_COM.h"
+#include "finance/ui/TFREPORT_CONTA.h"
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "finance/ui/TFCAN_FAC.h"
 #include "finance/ui/TFCRECEP_PAGO.h"
 #include "finance/ui/TFCcuentasxpag.h"
+#include "finance/ui/TFVERIFICACOMPRA.h"
 #include "finance/ui/TFCcuentas.h"
 #include "finance/ui/TFRECEP_PAGOS_ALL.h"
 #include "inventory/ui/RouteCatalogs.h"
@@ -58,6 +63,8 @@
 #include "reports/print/JournalPrintouts.h"
 #include "reports/print/ReportForm.h"
 #include "reports/print/SalesPrintouts.h"
+#include "reports/print/LogisticsPrintouts.h"
+#include "reports/print/StockPrintouts.h"
 #include "reports/print/TFQRFAC_CFDI.h"
 #include "reports/print/TFQRFAC_CFDI_3_3.h"
 #include "reports/print/TFQRFAC_CFDI_3_3_CP.h"
@@ -67,6 +74,7 @@
 #include "reports/print/TFQRFAC_NC_CFDI_3_3.h"
 #include "reports/print/TFQRPAGO_CFDI.h"
 #include "reports/print/TFQRNR_GRAL.h"
+#include "reports/print/StockReports.h"
 #include "reports/print/TFQRUSERQR.h"
 #include "reports/print/TFQR_CFDI_3_3_TICKET.h"
 #include "reports/print/TFQR_CFDI_4_0_TICKET.h"
@@ -110,6 +118,8 @@
 #include "sales/ui/TFDEVOL.h"
 #include "sync/rules/TNOTIFIC.h"
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 // Direct transfers and their verification.
 #include "inventory/rules/TransferUpload.h"
@@ -125,8 +135,11 @@
 #include "cfdi/rules/RouteCartaPorteService.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
 // Carta Porte and Comercio Exterior editors.
+#include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
+#include "einvoice_admin/ui/TFCOMPLEMENTOS.h"
+#include "einvoice_admin/ui/TFREL_CFDI.h"
 #include "sales/ui/TFVENTASGRAL.h"
 
 namespace {
@@ -181,6 +194,9 @@ void registerScreens()
     TFormRegistry::registerForm("TFCPRINTERS", [](QWidget* owner) { return new TFCPRINTERS(owner); });
     TFormRegistry::registerForm("TFDOCTO", [](QWidget* owner) { return new TFDOCTO(owner); });
     TFormRegistry::registerForm("TFRECEP_PAGO", [](QWidget* owner) { return new TFRECEP_PAGO(owner); });
+    TFormRegistry::registerForm("TFPAGO_COM", [](QWidget* owner) { return new TFPAGO_COM(owner); });
+    TFormRegistry::registerForm("TFDOCTOSXPAGAR", [](QWidget* owner) { return new TFDOCTOSXPAGAR(owner); });
+    TFormRegistry::registerForm("TFREPORT_CONTA", [](QWidget* owner) { return new TFREPORT_CONTA(owner); });
     TFormRegistry::registerForm("TFCAP_FAC", [](QWidget* owner) { return new TFCAP_FAC(owner); });
     TFormRegistry::registerForm("TFPermisosxPV", [](QWidget* owner) { return new TFPermisosxPV(owner); });
     TFormRegistry::registerForm("TFCOTIZACIONES", [](QWidget* owner) { return new TFCOTIZACIONES(owner); });
@@ -269,8 +285,14 @@ void registerScreens()
     // Invoice cancellation and the received-payments query.
     TFormRegistry::registerForm("TFCAN_FAC", [](QWidget* owner) { return new TFCAN_FAC(owner); });
     TFormRegistry::registerForm("TFCRECEP_PAGO", [](QWidget* owner) { return new TFCRECEP_PAGO(owner); });
+    // Buyers' addenda.
+    TFormRegistry::registerForm("TFADENDA", [](QWidget* owner) { return new TFADENDA(owner); });
+    // The stamping administration.
+    TFormRegistry::registerForm("TFAC_ELEC_ADM_TIMBRAR", [](QWidget* owner) { return new TFAC_ELEC_ADM_TIMBRAR(owner); });
     // Payables query.
     TFormRegistry::registerForm("TFCcuentasxpag", [](QWidget* owner) { return new TFCcuentasxpag(owner); });
+    // Purchase verification.
+    TFormRegistry::registerForm("TFVERIFICACOMPRA", [](QWidget* owner) { return new TFVERIFICACOMPRA(owner); });
     // The receivables query.
     TFormRegistry::registerForm("TFCCUENTAS", [](QWidget* owner) { return new TFCcuentas(owner); });
     // Batch payment reception.
@@ -281,6 +303,12 @@ void registerScreens()
 void registerReportForms()
 {
     ReportClasses::registerClass("TFQRUSERQR", [] { return std::make_unique<TFQRUSERQR>(); });
+    ReportClasses::registerClass("TFMAXIMOS", [] { return std::make_unique<TFMAXIMOS>(); });
+    ReportClasses::registerClass("TFMINIMOS", [] { return std::make_unique<TFMINIMOS>(); });
+    ReportClasses::registerClass("TFQRPRODXPROV", [] { return std::make_unique<TFQRPRODXPROV>(); });
+    ReportClasses::registerClass("TFQRENT_MAT", [] { return std::make_unique<TFQRENT_MAT>(); });
+    ReportClasses::registerClass("TFQRINVEN", [] { return std::make_unique<TFQRINVEN>(); });
+    ReportClasses::registerClass("TFQRINVPRODXALM", [] { return std::make_unique<TFQRINVPRODXALM>(); });
     ReportClasses::registerClass("TQRCOT3", [] { return std::make_unique<TQRCOT3>(); });
     ReportClasses::registerClass("TQRCOT_TICKET", [] { return std::make_unique<TQRCOT_TICKET>(); });
     ReportClasses::registerClass("TFQR_TICKET_SUPER", [] { return std::make_unique<TFQR_TICKET_SUPER>(); });
@@ -326,6 +354,17 @@ void registerReportForms()
     ReportClasses::registerClass("TFMASVENDIDO", [] { return std::make_unique<TFMASVENDIDO>(); });
     ReportClasses::registerClass("TFQRVENTAXPROD", [] { return std::make_unique<TFQRVENTAXPROD>(); });
     ReportClasses::registerClass("TFQRALL_FAC", [] { return std::make_unique<TFQRALL_FAC>(); });
+    // Transfers and warehouse movements.
+    ReportClasses::registerClass("TFQRTRASPASO2", [] { return std::make_unique<TFqrtraspaso2>(); });
+    ReportClasses::registerClass("TFqrtraspasoTICKET", [] { return std::make_unique<TFqrtraspasoTICKET>(); });
+    ReportClasses::registerClass("TFQRMOV_DIRECTOS", [] { return std::make_unique<TFQRMOV_DIRECTOS>(); });
+    ReportClasses::registerClass("TFQRTraspasosVerifi", [] { return std::make_unique<TFQRTraspasosVerifi>(); });
+    ReportClasses::registerClass("TFQRMOV_ALM3", [] { return std::make_unique<TFQRMOV_ALM3>(); });
+    // Packing lists, stock-count tickets and route sheets.
+    ReportClasses::registerClass("TFQRROMANEODET", [] { return std::make_unique<TFQRROMANEODET>(); });
+    ReportClasses::registerClass("TFQRROMDETBIG", [] { return std::make_unique<TFQRROMDETBIG>(); });
+    ReportClasses::registerClass("TFQRINVENTICKET", [] { return std::make_unique<TFQRINVENTICKET>(); });
+    ReportClasses::registerClass("TFQRRUTA", [] { return std::make_unique<TFQRRUTA>(); });
 }
 
 void installWindowedServices()
@@ -367,4 +406,21 @@ void installWindowedServices()
         editor.INI_COMERCIOEXT(folioSalida, idCliente, conn);
         editor.exec();
     });
+    // The sale-entry screen's "<<MOSTRAR RELACION DE DOCUMENTOS>>" and "Complementos".
+    TFVENTASGRAL::setCfdiEditors(
+        {[](int folioSalida, const QString& tipoRelacion, const QString& descripcion, QWidget* owner) {
+             TFREL_CFDI editor(owner);
+             editor.EDRELCFDI_->setEnabled(false);
+             editor.SET_FOL_SAL(folioSalida);
+             editor.FIND_DATOS(0, 0, 0, QString());
+             editor.EDRELCFDI_->setText(tipoRelacion);
+             editor.ST_DESC_REL_CFDI_->setText(descripcion);
+             editor.exec();
+         },
+         [](int folioSalida, QWidget* owner) {
+             TFCOMPLEMENTOS editor(owner);
+             editor.SETFOLSAL(folioSalida);
+             editor.INI_SET_DATA(folioSalida);
+             editor.exec();
+         }});
 }

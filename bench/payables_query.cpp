@@ -1,6 +1,8 @@
 // The payables query on the five-year shop: the time to the first page of its second tab
 // ("TODAS" and "POR VENCER" within 3 days, with the balances per currency) and of its third tab
-// for one month, each against its floor: a plain indexed SELECT of the same first page.
+// for one month, each against its floor: a plain indexed SELECT of the same first page, and for
+// the second tab of the same balances per currency (the currency and the third tab's reception
+// state are kept on the purchase, so those floors join it).
 #include "finance/rules/PayablesQuery.h"
 #include "support/ScaleBench.h"
 #include <QCoreApplication>
@@ -18,6 +20,9 @@ QDate lastPurchase(TCON_DB& conn)
 
 const QString kOpen = "SELECT d.FOLIO, d.CVE_PROV, d.IMPORTE, d.PAGADO, d.FECHA, d.FECHA_VCTO FROM CARTERA_PROV d "
                       "WHERE d.CIA = 1 AND d.STATUS = 0 AND ROUND(d.IMPORTE - d.PAGADO, 2) > 0.01";
+const QString kOpenBalances = "SELECT DE.MONEDA, SUM(d.IMPORTE - d.PAGADO) FROM CARTERA_PROV d JOIN DEUDAS DE "
+                              "ON DE.CIA = d.CIA AND DE.ID_PROV = d.CVE_PROV AND DE.FACTURA = d.FOLIO "
+                              "WHERE d.CIA = 1 AND d.STATUS = 0 AND ROUND(d.IMPORTE - d.PAGADO, 2) > 0.01";
 
 }  // namespace
 
@@ -44,10 +49,11 @@ int main(int argc, char** argv)
             rows.close();
         };
         const auto secondFloor = [](TCON_DB& c, const QVariant& key) {
-            const QString due = key.toString() == "POR VENCER"
-                                    ? " AND CAST('NOW' AS DATE) - CAST(d.FECHA_VCTO AS DATE) BETWEEN -4 AND -1"
-                                    : QString();
-            bench::floorRead(c, kOpen + due, {});
+            const bool porVencer = key.toString() == "POR VENCER";
+            const QString due =
+                porVencer ? " AND CAST('NOW' AS DATE) - CAST(d.FECHA_VCTO AS DATE) BETWEEN -4 AND -1" : QString();
+            bench::floorRead(c, kOpen + due + (porVencer ? " ORDER BY d.FECHA_VCTO" : ""), {});
+            bench::floorRead(c, kOpenBalances + due + " GROUP BY DE.MONEDA", {});
         };
         bench::measure(conn, {"segunda pestania, TODAS: primera pagina y saldos", second, secondFloor, 200, 2},
                        {"TODAS"});
@@ -65,7 +71,8 @@ int main(int argc, char** argv)
             const QDate first = key.toDate();
             bench::floorRead(
                 c,
-                "SELECT d.FOLIO, d.CVE_PROV, d.IMPORTE, d.PAGADO, d.FECHA FROM CARTERA_PROV d "
+                "SELECT d.FOLIO, d.CVE_PROV, d.IMPORTE, d.PAGADO, d.FECHA, DE.STATUS_FISICO FROM CARTERA_PROV d "
+                "JOIN DEUDAS DE ON DE.CIA = d.CIA AND DE.ID_PROV = d.CVE_PROV AND DE.FACTURA = d.FOLIO "
                 "WHERE d.CIA = 1 AND d.FECHA >= :VF1 AND d.FECHA < :VF2 ORDER BY d.FECHA_DOCTO DESC",
                 {{"VF1", QDateTime(first, QTime(0, 0))}, {"VF2", QDateTime(first.addMonths(1), QTime(0, 0))}});
         };

@@ -24,6 +24,17 @@ CREATE INDEX IDX_FAC_ELEC_DATOS_CFDI ON FAC_ELEC_DATOS (TIPO_CFDI, SERIE_CFDI, F
 CREATE INDEX IDX_FAC_ELEC_DATOS_UUID ON FAC_ELEC_DATOS (UUID);
 CREATE INDEX IDX_FAC_ELEC_DATOS_APLICADO ON FAC_ELEC_DATOS (TIPO_CFDI, SERIE_FOLIO_APLICADO, FOLIO_APLICADO_CFDI);
 
+-- The buyer's addenda of a document (ID_ADENDA 100: the one format the program builds), kept
+-- apart from the stamped CFDI and inserted into its XML file when the file is saved with it.
+CREATE TABLE FAC_ELEC_ADENDA (
+    TIPO_CFDI   SMALLINT NOT NULL,
+    FOLIO_CFDI  INTEGER NOT NULL,
+    SERIE_CFDI  VARCHAR(25) NOT NULL,
+    ID_ADENDA   INTEGER,
+    ADENDA_XML  BLOB SUB_TYPE TEXT,
+    PRIMARY KEY (TIPO_CFDI, FOLIO_CFDI, SERIE_CFDI)
+);
+
 -- One row per call to a stamping or cancellation provider (STATUS -1 under way, 100
 -- accepted, 0 rejected or failed; STATUS_LOG 0 current, 5 superseded).
 CREATE TABLE FAC_ELEC_LOGS_TIMB (

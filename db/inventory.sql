@@ -1100,6 +1100,13 @@ CREATE TABLE ENT_CAJAS (
     PRIMARY KEY (CIA, FOLIO)
 );
 
+-- The transfers received from the central service, one row per web folio, written with the
+-- transfer: two workstations receiving one transfer at once collide here, so it is stored once.
+CREATE TABLE TRASPASO_WEB_RECIBIDO (
+    FOLIO_WEB VARCHAR(30) NOT NULL PRIMARY KEY,
+    FOLIO     INTEGER NOT NULL
+);
+
 -- Suggested purchase orders a branch sends to the central purchasing.
 -- STATUS: 0 cancelled, 1 started, 2 to upload, 3 to authorize, 4 to modify, 5 authorized,
 -- 6 ordered. TRX_WEB is the order's number on the central service.

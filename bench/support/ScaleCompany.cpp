@@ -183,7 +183,7 @@ private:
         const int productCount = int(scaled(plan_.scale, 20000, 100));
         const int supplierCount = int(scaled(plan_.scale, 500, 10));
         Insert general(conn_, "PRODUCTO_GRAL",
-                       {"CIA", "MATERIAL", "NOMBRE", "P_V_MOST", "P_COMPRA", "ID_PRODSERV_SAT"});
+                       {"CIA", "MATERIAL", "NOMBRE", "P_V_MOST", "P_COMPRA", "ID_PRODSERV_SAT", "CAN_MIN", "CANT_MAX"});
         Insert materia(conn_, "MATERIA",
                        {"CIA", "MATERIAL", "CB", "NOMBRE", "FACTOR_CONV", "UNIDAD", "P_COMPRA", "P_V_MOST", "P_V_CRED",
                         "P_V_ESP", "IVA", "PORC_IVA", "IEPS", "PORC_IEPS", "STATUS", "TIPO_CATALOGO", "ID_OBJ_IMP"});
@@ -201,7 +201,10 @@ private:
             const bool exempt = taxKind >= 90;
             const double ieps = rng_.bounded(100) < 10 ? 0.08 : 0.0;
             product.cost = round4(price / (1 + iva + ieps) * 0.7);
-            general.row({kCia, product.material, product.name, price, product.cost, "50181900"});
+            // Stock limits taken from the product's number, so the random draws stay as they were.
+            const int minimum = 5 + p % 50;
+            general.row(
+                {kCia, product.material, product.name, price, product.cost, "50181900", minimum, 10 * minimum});
             // A piece, a box of 12 and, for half of them, a pack of 6.
             const int units = p % 2 == 0 ? 3 : 2;
             for (int u = 1; u <= units; ++u) {

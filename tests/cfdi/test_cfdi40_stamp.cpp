@@ -15,8 +15,10 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/base/TPARAMS_DAO.h"
+#include "einvoice_admin/rules/CfdiStampingAdmin.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
+#include "support/TestServer.h"
 #include "support/TestSql.h"
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,7 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <memory>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -663,6 +666,56 @@ TEST_F(Cfdi40Stamp, TheMonitorOmitsTheSealOnlyWhenItsParameterIsOn)
 }
 
 }  // namespace
+
+// Two workstations on the private server run the stamping administration's batch over the same
+// three notes at once: each note is stamped once, the other workstation's attempt waiting for it
+// and then refused.
+TEST_F(Cfdi40Stamp, TwoWorkstationsBatchTheSameNotesAndEachIsStampedOnce)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "no Firebird server";
+    provider(5, rest.baseUrl());
+    for (int folio : {13, 14}) {
+        sale(1, "F", folio, 1160.05, 1000, 160);
+        line(1, "F", folio, "TORNILLO", 1000, 160, "1");
+    }
+    sql("UPDATE OR INSERT INTO PARAMS_SYSTEM (ID_PARAM,MODULO,VALOR) VALUES ('GENERARYTIMBRAR_ALL','FAC_ELEC_PROC',"
+        "'true') MATCHING (ID_PARAM,MODULO)");
+    rest.script({{Step::Accept, 300}, {Step::Accept, 300}, {Step::Accept, 300}});
+    // The list both workstations show: newest folio first, none stamped yet.
+    TListMapString rows;
+    for (int folio : {14, 13, 12})
+        rows << TMapString{{"FOLIO", QString::number(folio)}, {"UUID", ""}, {"STAT_NOT_REM_NUM", "0"}};
+    conn.reset();  // the server alone opens the database from here
+    std::atomic<int> tried = 0;
+    {
+        TestServer server;
+        const QString remote = server.remoteName(path);
+        const auto workstation = [&] {
+            TCON_DB batchConn(remote, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+            const auto procesos = TPARAMS_DAO::GET_PARAMS_OF_ALL_MODULE(batchConn, "FAC_ELEC_PROC");
+            CfdiStampingAdmin::batch(rows, 0, [&](const TMapString& row) {
+                ++tried;
+                StampStepView view;
+                NoReports reports;
+                CfdiProcessRun run(batchConn, params, "CAJERO", "ALM1", reports, view);
+                run.SET_PROC_cFDI({1, 1, row.value("FOLIO").toInt(), 8, 0, "F", procesos});
+                run.INI_VAR();
+                TCON_DB::COMMIT(&batchConn, false);
+                return true;
+            });
+            TCON_DB::COMMIT(&batchConn, true);
+        };
+        std::thread a(workstation);
+        std::thread b(workstation);
+        a.join();
+        b.join();
+    }
+    EXPECT_EQ(tried, 6);  // both walked the three notes
+    EXPECT_EQ(rest.requests().size(), 3);
+    EXPECT_EQ(read("SELECT COUNT(*) FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=1").toInt(), 3);
+    EXPECT_EQ(read("SELECT COUNT(DISTINCT FOLIO_REMISION) FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=1").toInt(), 3);
+}
 
 namespace {
 

@@ -5,9 +5,12 @@
 #include "finance/data/TCTAXPAG.h"
 #include "finance/data/TPROVEEDOR_DAO.h"
 #include "finance/data/TSOCIODAO.h"
+#include "finance/rules/PurchaseVerification.h"
 #include "finance/rules/TCOMPRABUSSISNES.h"
 #include "finance/rules/TCTAXCOB.h"
+#include "support/TestDb.h"
 #include "support/TestErrors.h"
+#include "support/TestSql.h"
 #include <QThread>
 #include <future>
 
@@ -234,6 +237,95 @@ TEST_F(PurchaseTest, ThePurchasesWaitingForTheCentralServiceGoAsOneStatusList)
     EXPECT_TRUE(TCOMPRABUSSISNES::getComprasUpdatedToWeb(*conn).isEmpty());
 }
 
+TEST_F(PurchaseTest, PurchasesFromTheCentralServiceBecomeRecordsAndTaxedLines)
+{
+    const TMapString head{{"FACTURA", "F-100"},  {"FECHA_FAC", "2024-03-06"}, {"FECHA_CAP", "2024-03-06 09:30"},
+                          {"FECHA", "2024-03-06"}, {"FECHA_VEN", "2024-04-05"}, {"ALMACEN", "ALM1"},
+                          {"ID_PROV", "P1"},       {"TRX_WEB", "3001"},         {"SERIE", "E"},
+                          {"STATUS", "10"},        {"TOTAL", "1160.00"},        {"IDSOCIO", "0"}};
+    for (const auto& [web, local] : {std::pair{"10", 0}, std::pair{"0", 10}, std::pair{"5", 0}}) {
+        TMapString row = head;
+        row["STATUS"] = web;
+        const TCUENTABEAN b = TCOMPRABUSSISNES::GET_LIST_COMPRASBEAN_FROM_DICTIONARY({row}).first();
+        EXPECT_EQ(b.VSTATUS, local) << web;
+        EXPECT_EQ(b.VCIA, 1);
+        EXPECT_EQ(b.VFECHA_DOC, QDateTime(QDate(2024, 3, 6), QTime(0, 0)));
+        EXPECT_EQ(b.VFECHA_CAP, QDateTime(QDate(2024, 3, 6), QTime(9, 30)));
+        EXPECT_EQ(b.VTRX_WEB, 3001);
+        EXPECT_DOUBLE_EQ(b.VIMPORTE_ORIGINAL, 1160);
+    }
+    TMapString noSerie = head;
+    noSerie.remove("SERIE");
+    EXPECT_EQ(errorOf([&] { TCOMPRABUSSISNES::GET_LIST_COMPRASBEAN_FROM_DICTIONARY({noSerie}); }),
+              "NO SE ENCONTRO PARAMETRO DEL SISTEMA:SERIE");
+    // The record reads a garbled total as 0; the download checks the row first and refuses it.
+    TMapString garbled = head;
+    garbled["TOTAL"] = "x";
+    EXPECT_DOUBLE_EQ(TCOMPRABUSSISNES::GET_LIST_COMPRASBEAN_FROM_DICTIONARY({garbled}).first().VIMPORTE_ORIGINAL, 0);
+    EXPECT_EQ(errorOf([&] { TCOMPRABUSSISNES::checkHeaderValues(garbled); }),
+              "'x' no es un valor de punto flotante válido");
+    EXPECT_EQ(errorOf([&] { TCOMPRABUSSISNES::checkHeaderValues(head); }), "(no error)");
+
+    // Ten at 116.00 with VAT 16 % included and factor 0; a line of another purchase.
+    execSql(*conn, "UPDATE MATERIA SET PORC_IVA=16 WHERE CB='222'");
+    TListMapString items{
+        {{"TRX_WEB", "3001"}, {"CTRL", "1"}, {"CANTIDAD", "10"}, {"FACTOR_CONV", "0"}, {"CB", "222"},
+         {"PRECIO", "116.00"}},
+        {{"TRX_WEB", "3002"}, {"CTRL", "1"}, {"CANTIDAD", "3"}, {"FACTOR_CONV", "1"}, {"CB", "222"}, {"PRECIO", "50"}}};
+    const QList<TMATERIA> lines = TCOMPRABUSSISNES::GET_ITEMS_COMPRA(*conn, "P1", "F-100", "ALM1", 3001, items);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].MATERIAL, "P2");
+    EXPECT_EQ(lines[0].CVE_ALM, "ALM1");
+    EXPECT_DOUBLE_EQ(lines[0].FAC_CONV, 1);
+    EXPECT_DOUBLE_EQ(lines[0].IMPORTE_SIN_IMIPUESTOS, 100);
+    EXPECT_DOUBLE_EQ(lines[0].IMPORTE_IVA, 16);
+    EXPECT_DOUBLE_EQ(lines[0].POR_IVA, 16);
+    double importe = -1, iva = -1, ieps = -1;
+    TCOMPRABUSSISNES::GET_TOTALES_FROM_ITEMSCOMPRABEAN(importe, iva, ieps, lines);
+    EXPECT_DOUBLE_EQ(importe, 1000);
+    EXPECT_DOUBLE_EQ(iva, 160);
+    EXPECT_DOUBLE_EQ(ieps, 0);
+
+    items[0].remove("CB");
+    EXPECT_EQ(errorOf([&] { TCOMPRABUSSISNES::GET_ITEMS_COMPRA(*conn, "P1", "F-100", "ALM1", 3001, items); }),
+              "NO SE ENCONTRO PARAMETRO DEL SISTEMA:CB");
+    items[0]["CB"] = "999";
+    const TMATERIA unknown = TCOMPRABUSSISNES::GET_ITEMS_COMPRA(*conn, "P1", "F-100", "ALM1", 3001, items).first();
+    EXPECT_TRUE(unknown.MATERIAL.isEmpty());
+    EXPECT_DOUBLE_EQ(unknown.IMPORTE_IVA, 0);
+    items[0]["CANTIDAD"] = "1O";
+    EXPECT_EQ(errorOf([&] { TCOMPRABUSSISNES::GET_ITEMS_COMPRA(*conn, "P1", "F-100", "ALM1", 3001, items); }),
+              "'1O' no es un valor de punto flotante válido");
+}
+
+TEST_F(PurchaseTest, AFixedDeliveryStatusIsStoredAndWaitsForTheCentralService)
+{
+    execSql(*conn, "INSERT INTO CATALOGOS_DET (IDCATALOGOSYS, IDCATALOGODET, VALOR_1) VALUES (3, 1, "
+                   "'EN PROCESO ENTREGA')");
+    execSql(*conn, "INSERT INTO CATALOGOS_DET (IDCATALOGOSYS, IDCATALOGODET, VALOR_1) VALUES (3, 2, 'ENTREGADO')");
+    payable("F-100", 100, 0, RECEPCION, RECEPCION.date());
+    execSql(*conn, "UPDATE DEUDAS SET TRX_WEB=3001 WHERE FACTURA='F-100'");
+    TCON_DB::COMMIT(conn.get(), false);
+    const PurchaseVerification verification(
+        *conn, [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); });
+    EXPECT_EQ(verification.LIST_D_STATUSCOMPRA().LIST_DATO, (QStringList{"EN PROCESO ENTREGA", "ENTREGADO"}));
+    EXPECT_EQ(verification.statusIndex(2), 1);
+    EXPECT_EQ(verification.statusIndex(7), -1);
+    EXPECT_FALSE(PurchaseVerification::canFix(5));
+    EXPECT_TRUE(PurchaseVerification::canFix(2));
+
+    EXPECT_EQ(verification.udpateStatus("F-100 ", "P1 ", "ENTREGADO"), "estatus actualizado ...");
+    EXPECT_EQ(readCommitted(path, "SELECT STATUS_FISICO || ',' || UPDATED FROM DEUDAS WHERE FACTURA='F-100'"),
+              "2,1");
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(TCOMPRABUSSISNES::comprasToString(TCOMPRABUSSISNES::getComprasUpdatedToWeb(*conn)), "3001,2");
+
+    EXPECT_EQ(errorOf([&] { verification.udpateStatus("F-100", "P1", "PERDIDO"); }),
+              "No existe STATUS seleccionado");
+    EXPECT_EQ(verification.udpateStatus("F-OTRA", "P1", "EN PROCESO ENTREGA"), "No se actualizo registro");
+    EXPECT_EQ(readCommitted(path, "SELECT STATUS_FISICO FROM DEUDAS WHERE FACTURA='F-100'").toInt(), 2);
+}
+
 TEST_F(PurchaseTest, PartnersAndDegreeClasses)
 {
     execSql(*conn, "INSERT INTO SOCIO (IDSOCIO, RFC) VALUES (7, 'AAA010101AAA')");
@@ -277,6 +369,12 @@ TEST_F(PurchaseTest, PurchaseEntriesOfADateRangeNewestFirst)
     EXPECT_EQ(q.field("FACTURA").asString(), "F2");
     q.next();
     EXPECT_TRUE(q.eof());
+
+    // An invoice received at midnight of the first day is in the period.
+    datos.FEC_INI = QDate(2026, 3, 16);
+    TCTAXCOB::get_entrada_mat(q, datos);
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.field("FACTURA").asString(), "F2");
 }
 
 namespace {

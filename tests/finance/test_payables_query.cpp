@@ -63,6 +63,25 @@ protected:
     db::Query rows;
 };
 
+TEST_F(PayablesQueryTest, SummaryAddsEachSuppliersLiveInvoicesInNameOrder)
+{
+    execSql(*conn, "UPDATE PROVEEDOR SET NOMBRE = 'A PRIMERO' WHERE CVE_PROV = 'S2'");
+    invoice("S1", "F-1", 1000.00, 0, today, today, 400.00);
+    invoice("S1", "F-2", 250.50, 1, today, today);
+    payable("F-X", 99.00, 0, QDateTime(today, QTime(9, 0)), today, 10, "S1");
+    invoice("S2", "F-3", 10.00, 0, today, today);
+
+    PayablesQuery query(*conn, 1);
+    query.openSummary(rows);
+    EXPECT_EQ(column(rows, "ID_PROV"), QStringList({"S2", "S1"}));
+    rows.last();
+    EXPECT_EQ(rows.field("NOMBRE").asString(), "PROVEEDOR S1");
+    EXPECT_EQ(rows.field("NUM_FAC").asInt(), 2);
+    EXPECT_DOUBLE_EQ(rows.field("IMPORTE").asDouble(), 1250.50);
+    EXPECT_DOUBLE_EQ(rows.field("PAGADO").asDouble(), 400.00);
+    EXPECT_DOUBLE_EQ(rows.field("SALDO").asDouble(), 850.50);
+}
+
 TEST_F(PayablesQueryTest, SecondTabListsByDueBucketAndSumsBalancesPerCurrency)
 {
     invoice("S1", "F-1000", 1000.00, 0, today.addDays(-20), today.addDays(10));
@@ -85,18 +104,20 @@ TEST_F(PayablesQueryTest, SecondTabListsByDueBucketAndSumsBalancesPerCurrency)
         int days;
         bool pagadas;
         QStringList listed;
+        const char* owed;
     } cases[] = {
-        {PayablesQuery::Due::TODAS, 0, false, {"D-3", "D0", "D1", "D4", "D5"}},
-        {PayablesQuery::Due::POR_VENCER, 0, false, {"D1"}},
-        {PayablesQuery::Due::POR_VENCER, 3, true, {"D1", "D4"}},
-        {PayablesQuery::Due::VENCIDAS, 0, true, {"D-3"}},
-        {PayablesQuery::Due::TODAS, 0, true, {}},
+        {PayablesQuery::Due::TODAS, 0, false, {"D-3", "D0", "D1", "D4", "D5"}, "50.00"},
+        {PayablesQuery::Due::POR_VENCER, 0, false, {"D1"}, "10.00"},
+        {PayablesQuery::Due::POR_VENCER, 3, true, {"D1", "D4"}, "20.00"},
+        {PayablesQuery::Due::VENCIDAS, 0, true, {"D-3"}, "10.00"},
+        {PayablesQuery::Due::TODAS, 0, true, {}, ".00"},
     };
     for (const auto& c : cases) {
         search.due = c.due;
         search.days = c.days;
         search.pagadas = c.pagadas;
-        query.buscar_facturas(search, "T", rows);
+        balances = query.buscar_facturas(search, "T", rows);
+        EXPECT_EQ(formatFloat("###,###,###.00", balances.mx), c.owed) << int(c.due) << " " << c.days;
         QStringList listed = column(rows, "FACTURA");
         listed.sort();
         QStringList expected = c.listed;
@@ -124,8 +145,9 @@ TEST_F(PayablesQueryTest, DateRangeListsBothChosenDaysAndTitleClicksKeepTheirOrd
     PayablesQuery query(*conn, 1);
     PayablesQuery::Search search;
     search.range = std::pair{tenth, tenth.addDays(5)};
-    query.buscar_facturas(search, query.letterForTitle("FACTURA"), rows);
+    const PayablesQuery::Balances ranged = query.buscar_facturas(search, query.letterForTitle("FACTURA"), rows);
     EXPECT_EQ(column(rows, "FACTURA"), QStringList({"R10", "R15", "R15B"}));
+    EXPECT_DOUBLE_EQ(ranged.mx, 30.0);
     EXPECT_EQ(query.params().value("VFECHAINI"), tenth.toString("dd/MM/yyyy"));
     EXPECT_EQ(query.orderLetter(), "T");
     EXPECT_EQ(query.letterForTitle("SALDO"), "T");
@@ -302,13 +324,16 @@ protected:
 TEST_F(PrintedPurchaseTest, PurchaseFillsTheInvoiceFormBoxes)
 {
     purchase("S1", "42", 42);
+    execSql(*conn, "UPDATE PROVEEDOR SET DOMICILIO = 'AV. JUAREZ 12', POBLACION = 'SALTILLO', RFC = 'PRO010101AAA' "
+                   "WHERE CVE_PROV = 'S1'");
     TCON_DB::COMMIT(conn.get(), false);
     TQRDET_COM form;
     form.PRINT_COMPRA("42", "S1");
     const rpt::Document document = rpt::render(form.report());
     const QStringList printed = texts(document);
-    for (const char* expected : {"COMPRA A PROVEEDOR", "PROVEEDOR S1", "300.00", "290.00", "10.00", "46.40", "336.40",
-                                 "05", "03", "2024", "FOLIO INTERNO:", "A - 42", "AZUCAR KG", "42"})
+    for (const char* expected :
+         {"COMPRA A PROVEEDOR", "PROVEEDOR S1", "300.00", "290.00", "10.00", "46.40", "336.40", "05", "03", "2024",
+          "FOLIO INTERNO:", "A - 42", "AZUCAR KG", "42", "AV. JUAREZ 12", "SALTILLO", "PRO010101AAA"})
         EXPECT_TRUE(printed.contains(expected)) << expected << "\n" << printed.join('|').toStdString();
     EXPECT_TRUE(printed.join(' ').contains("40/100 M.N.)")) << printed.join('|').toStdString();
     EXPECT_EQ(printed.count("SUBTOTAL"), 2);

@@ -303,7 +303,7 @@ TEST_F(PackingLists, DownloadedCountsBecomeLists)
                                     {{"noTrx", "15"}, {"fechaIni", "2026-03-02"}, {"idAlmacen", "ALM1"}}};
     const TListMapString items = {
         {{"noTrx", "12"}, {"ctrl", "7"}, {"cb", "7500000001230"}, {"idMaterial", "000123"}, {"cantidadFisica", "4"}},
-        {{"noTrx", "15"}, {"ctrl", "1"}, {"cb", "DESCONOCIDO"}, {"idMaterial", "000124"}, {"cantidadFisica", "x"}},
+        {{"noTrx", "15"}, {"ctrl", "1"}, {"cb", "DESCONOCIDO"}, {"idMaterial", "000124"}, {"cantidadFisica", "0"}},
         {{"noTrx", "12"}, {"ctrl", "8"}, {"cb", "7500000001247"}, {"idMaterial", "000124"}, {"cantidadFisica", "2.5"}},
         {{"noTrx", "12"}, {"ctrl", "9"}, {"cb", "OTRA"}, {"idMaterial", "000124"}, {"cantidadFisica", "1"}},
         {{"noTrx", "15"}, {"ctrl", "2"}, {"cb", "7500000001230"}, {"idMaterial", "000123"}, {"cantidadFisica", "6"}}};
@@ -354,6 +354,32 @@ TEST_F(PackingLists, DownloadedCountsBecomeLists)
     item.CBBOX = "X";
     EXPECT_EQ(bus.SAVE_INVENTARIOS_FROM_DATADICTIONARY({bad, good}, {item}, *c), "15,");
     EXPECT_EQ(readCommitted(f->path, "SELECT COUNT(*) FROM ROMANEO_DATA_DET WHERE NOTRX=500"), 0);
+
+    // A count line whose quantity, web number or line is no number, or a count without a date,
+    // is refused rather than counted as 0.
+    const struct {
+        const char* column;
+        const char* value;
+        bool header;
+        const char* message;
+    } garbled[] = {{"cantidadFisica", "x", false, "'x' no es un valor de punto flotante válido"},
+                   {"noTrx", "1 2", false, "'1 2' no es un valor entero válido"},
+                   {"ctrl", "7.5", false, "'7.5' no es un valor entero válido"},
+                   {"fechaIni", "01/03/2026", true, "Error CONVERSION FECHA 01/03/2026"},
+                   {"noTrx", "12a", true, "'12a' no es un valor entero válido"}};
+    for (const auto& g : garbled) {
+        TListMapString rows = g.header ? headers : items;
+        rows[0][g.column] = g.value;
+        try {
+            if (g.header)
+                bus.GET_LIST_BEAN_ROMANEO_FROM_LISTA(true, *c, rows);
+            else
+                bus.GET_LIST_BEAN_ROMANEO_DET_FROM_LISTA(*c, rows, "ALM1");
+            ADD_FAILURE() << g.column;
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), g.message);
+        }
+    }
 
     try {
         bus.GET_LIST_BEAN_ROMANEO_FROM_LISTA(false, *c, {{{"noTrx", "30"}, {"fechaIni", "2026-03-02"}}});

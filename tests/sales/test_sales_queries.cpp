@@ -203,7 +203,7 @@ TEST_F(SalesQueriesTest, AccountingAndInvoiceLists)
     data.VARGEN = 7;
     EXPECT_TRUE(data.GET_VENTAS_CONTA(FIRST, LAST, {{"VORDENAR", "1"}}).eof()) << "that brand left out";
     db::Query& lines = data.GET_VENTAS_CONTA_WITH_DATA_FOLIO(FIRST, LAST, {{"VMONTH", "1"}});
-    EXPECT_EQ(lines.field("FECHA_V").asString(), "06/ ");
+    EXPECT_EQ(lines.field("FECHA_V").asString(), "6/ ");
     lines.last();
     EXPECT_EQ(lines.recordCount(), 3);
 

@@ -354,8 +354,12 @@ protected:
 
 TEST_F(DownloadLaunchers, PurchasesAndIncomingTransfersStartFromTheForcedOrTheStoredTransaction)
 {
-    EXPECT_EQ(errorOf([&] { launcher().LAUNCH_SRV_GET_COMPRAS(*conn, ps, "ALM1", true, 0); }),
-              PurchaseDownloads::kNotAvailable);
+    // The system's own download by default.
+    central.reply("atualizaCompras", {"OK", "06/03/2024 09:30:00"});
+    EXPECT_EQ(launcher().LAUNCH_SRV_GET_COMPRAS(*conn, ps, "ALM1", true, 0),
+              (QStringList{"INICIA PROCESO COMPRAS", "IN PROCESS COMPRAS...", "OK", "PROCESS SUCCES COMPRAS:0",
+                           "TERMINA PROCESO COMPRAS"}));
+    EXPECT_EQ(central.soap().calls().last().value("folioTxnLast"), "0");
 
     RecordedPurchaseDownload::Asked asked;
     PurchaseDownloads::set(std::make_unique<RecordedPurchaseDownload>(asked));

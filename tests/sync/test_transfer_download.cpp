@@ -1,45 +1,76 @@
 #include "CatalogFixture.h"
 #include "CentralDouble.h"
 #include "StockFixture.h"
+#include "RowHold.h"
 #include "inventory/records/MovementCodes.h"
 #include "inventory/rules/TTRASPASOSBUS.h"
 #include "support/TestDb.h"
 #include "support/TestFiles.h"
 #include "support/TestSql.h"
+#include "inventory/rules/PendingLayers.h"
+#include "support/TestChild.h"
+#include "support/TestServer.h"
 #include "sync/rules/TWEB_PROCCES.h"
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
 
+const QString USER = TestDb::USER_LINE;
+const QString PASSWORD = TestDb::PASSWORD_LINE;
+
 // ALM1 holds 100 of P1 (barcode CB-P1) in one layer at 2.50; ALM2 receives. The entry-folio
 // counter stands at 120 and web transfer 900 is already here.
-class TransferDownload : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        execCommitted(f.path,
-                      "INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,WSDL,PORT,SERVICE,ACTIVO,TIMEOUT) "
-                      "VALUES (1000,'CENTRAL',:WSDL,'TresolanWSPort','TresolanWSService',0,0)",
-                      {{"WSDL", central.wsdlUrl()}});
-        execCommitted(f.path, "INSERT INTO PROC_WS_VR (ID_PROC,TIPO_PROC,ID_TRANS,STATUS,STATUS_EXEC_SCRIPT,"
-                              "ULTIMA_TRANS_EXITOSA) VALUES (6,0,0,0,0,0)");
-        execCommitted(f.path, "INSERT INTO MATERIA (CIA,MATERIAL,CB,NOMBRE,FACTOR_CONV,UNIDAD) VALUES "
-                              "(1,'P1','CB-P1','PRODUCTO 1',1,1)");
-        execCommitted(f.path, "INSERT INTO ENT_CAJAS (CIA,FOLIO,FECHA,TIPO_ING,CAM_OR,CAM_DEST,STATUS,FOLIO_WEB) "
-                              "VALUES (1,5,'2024-03-01',3,'ALM1','ALM2',0,'900')");
-        f.postCommitted({.almacen = "ALM1", .material = "P1", .status = MovCode::ENTRADA_DIRECTA, .cantidad = 100,
-                         .compra = 2.5});
-        EXPECT_EQ(f.postLayers({StockFixture::layerRow("ALM1", "P1", MovCode::ENTRADA_DIRECTA, 100, 2.5)}), "");
-        conn = f.connect();
-        TTRASPASOSBUS::GET_LAST_FOLIO(120 - TTRASPASOSBUS::GET_LAST_FOLIO(0, *conn), *conn);
-        TCON_DB::COMMIT(conn.get(), false);
-        home = f.path + "-home/";
-        QDir().mkpath(home);
-        qputenv("TRESOLAN_HOME", home.toUtf8());
-    }
-    void TearDown() override { qunsetenv("TRESOLAN_HOME"); }
+void prepare(const QString& database, const QString& wsdl)
+{
+    execCommitted(database,
+                  "INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,WSDL,PORT,SERVICE,ACTIVO,TIMEOUT) "
+                  "VALUES (1000,'CENTRAL',:WSDL,'TresolanWSPort','TresolanWSService',0,0)",
+                  {{"WSDL", wsdl}});
+    execCommitted(database, "INSERT INTO PROC_WS_VR (ID_PROC,TIPO_PROC,ID_TRANS,STATUS,STATUS_EXEC_SCRIPT,"
+                            "ULTIMA_TRANS_EXITOSA) VALUES (6,0,0,0,0,0)");
+    execCommitted(database, "INSERT INTO MATERIA (CIA,MATERIAL,CB,NOMBRE,FACTOR_CONV,UNIDAD) VALUES "
+                            "(1,'P1','CB-P1','PRODUCTO 1',1,1)");
+    execCommitted(database, "INSERT INTO ENT_CAJAS (CIA,FOLIO,FECHA,TIPO_ING,CAM_OR,CAM_DEST,STATUS,FOLIO_WEB) "
+                            "VALUES (1,5,'2024-03-01',3,'ALM1','ALM2',0,'900')");
+    TCON_DB conn(database, USER, PASSWORD);
+    StockFixture::post(conn, {.almacen = "ALM1", .material = "P1", .status = MovCode::ENTRADA_DIRECTA,
+                              .cantidad = 100, .compra = 2.5});
+    TTRASPASOSBUS::GET_LAST_FOLIO(120 - TTRASPASOSBUS::GET_LAST_FOLIO(0, conn), conn);
+    TCON_DB::COMMIT(&conn, true);
+    TINV_PEPS peps(database, USER, PASSWORD);
+    EXPECT_EQ(peps.EXEC_INVPEPS({StockFixture::layerRow("ALM1", "P1", MovCode::ENTRADA_DIRECTA, 100, 2.5)}), "");
+    peps.FREE_OBJ();
+}
 
+QStringList receive(TCON_DB& conn)
+{
+    return TWEB_PROCCES().LOAD_PROCESS_TRASPASO_DESTINO(conn, 5, "pc", QDateTime::currentDateTime(), "ALM2", 3, "pp",
+                                                        900);
+}
+
+double number(const QString& database, const QString& sql) { return readCommitted(database, sql).toDouble(); }
+
+// Stock, ledger and open layers of P1 in a warehouse, which must agree.
+double agreedStock(const QString& database, const QString& alm)
+{
+    const QString where = " WHERE MATERIAL='P1' AND ALMACEN='" + alm + "'";
+    const double stock = number(database, "SELECT COALESCE(SUM(FINAL),0) FROM EXISTENCIA" + where);
+    const double ledger =
+        number(database, "SELECT COALESCE(SUM(IIF(STATUS<20,CANTIDAD,-CANTIDAD)),0) FROM MOVALM" + where);
+    const double layers = number(database, "SELECT COALESCE(SUM(CANTIDAD_ENT-CANTIDAD_SAL),0) FROM DET_INV_PEPS "
+                                           "WHERE PRODUCTO='P1' AND ALMACEN='" + alm + "'");
+    EXPECT_DOUBLE_EQ(stock, ledger) << alm.toStdString();
+    EXPECT_DOUBLE_EQ(stock, layers) << alm.toStdString();
+    return stock;
+}
+
+// The transfers document and its lines document.
+struct TransferDocs {
     static QString heads(const QStringList& webs)
     {
         QList<CatalogFixture::Record> rows;
@@ -59,30 +90,31 @@ protected:
                                            {"pVenta", "10.5"}};
         return CatalogFixture::document("DOCTOITEMS", rows);
     }
+};
+
+class TransferDownload : public ::testing::Test, protected TransferDocs {
+protected:
+    void SetUp() override
+    {
+        prepare(f.path, central.wsdlUrl());
+        conn = f.connect();
+        home = f.path + "-home/";
+        QDir().mkpath(home);
+        qputenv("TRESOLAN_HOME", home.toUtf8());
+    }
+    void TearDown() override { qunsetenv("TRESOLAN_HOME"); }
+
     QStringList run(const QStringList& reply)
     {
         central.reply("obtenerTraspasoDestino", reply);
-        return TWEB_PROCCES().LOAD_PROCESS_TRASPASO_DESTINO(*conn, 5, "pc", QDateTime::currentDateTime(), "ALM2", 3,
-                                                            "pp", 900);
+        return receive(*conn);
     }
     double scalar(const QString& sql) { return f.scalar(sql); }
     QVariant row6(const QString& column)
     {
         return readCommitted(f.path, "SELECT " + column + " FROM PROC_WS_VR WHERE ID_PROC=6");
     }
-    // Stock, ledger and open layers of P1 in a warehouse, which must agree.
-    double agreedStock(const QString& alm)
-    {
-        const double stock = f.stock(alm, "P1").final;
-        const double ledger = scalar("SELECT COALESCE(SUM(IIF(STATUS<20,CANTIDAD,-CANTIDAD)),0) FROM MOVALM "
-                                     "WHERE MATERIAL='P1' AND ALMACEN='" + alm + "'");
-        double layers = 0;
-        for (const auto& l : f.openLayers(alm, "P1"))
-            layers += l.remaining;
-        EXPECT_DOUBLE_EQ(stock, ledger) << alm.toStdString();
-        EXPECT_DOUBLE_EQ(stock, layers) << alm.toStdString();
-        return stock;
-    }
+    double agreedStock(const QString& alm) { return ::agreedStock(f.path, alm); }
 
     StockFixture f{"transferdl"};
     CentralDouble central{"TresolanWSService", "TresolanWSPort"};
@@ -155,6 +187,15 @@ TEST_F(TransferDownload, AFailingTransferKeepsTheOnesBeforeItAndEndsWithItsCause
     }
 }
 
+TEST_F(TransferDownload, ALineWithoutSalePriceIsStoredWithoutOne)
+{
+    QString doc = lines({{"901", "CB-P1"}});
+    doc.remove("<pVenta>10.5</pVenta>");
+    EXPECT_EQ(run({"OK", "06/03/2024 09:30:00", heads({"901"}), doc}),
+              (QStringList{"OK", "PROCESS SUCCES OBTENER TRASPASOS:1"}));
+    EXPECT_EQ(scalar("SELECT PVENTA FROM INV_CAJAS WHERE FOLIO_ENT=121"), 0);
+}
+
 TEST_F(TransferDownload, RepliesWithoutTransfersOrWithoutADateStoreNothing)
 {
     EXPECT_EQ(run({"OK", "06/03/2024 09:30:00"}), (QStringList{"OK", "PROCESS SUCCES OBTENER TRASPASOS:0"}));
@@ -178,6 +219,79 @@ TEST_F(TransferDownload, RepliesWithoutTransfersOrWithoutADateStoreNothing)
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM ENT_CAJAS"), 1);
     }
     EXPECT_DOUBLE_EQ(agreedStock("ALM1"), 100);
+}
+
+// A workstation receiving the reply the parent's central double gives once the start file exists.
+const ChildScenarioRegistration transferScenario("recibe_traspasos", [](const QStringList& args) {
+    const QString database = args.value(0), start = args.value(2);
+    qputenv("TRESOLAN_HOME", args.value(1).toUtf8());
+    childReady();
+    while (!QFile::exists(start))
+        QThread::msleep(2);
+    TCON_DB conn(database, USER, PASSWORD);
+    QString outcome;
+    try {
+        outcome = receive(conn).join('|');
+    } catch (const std::exception& e) {
+        outcome = "excepcion: " + errorText(e);
+    }
+    std::printf("resultado [%s]\n", qPrintable(outcome));
+    std::fflush(stdout);
+    return 0;
+});
+
+// Two workstations on the server receive one reply at once, both finding the first transfer
+// missing: each transfer is stored once, its stock moved once, and neither run fails.
+TEST(TransferDownloadServer, TwoWorkstationsReceiveEachTransferOnce)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    CentralDouble central{"TresolanWSService", "TresolanWSPort"};
+    // Transfers of one box of 2 × 12 each.
+    QStringList webs;
+    QList<QPair<QString, QString>> boxes;
+    for (int web = 901; web <= 904; ++web) {
+        webs << QString::number(web);
+        boxes << qMakePair(webs.last(), QString("CB-P1"));
+    }
+    central.reply("obtenerTraspasoDestino",
+                  {"OK", "06/03/2024 09:30:00", TransferDocs::heads(webs), TransferDocs::lines(boxes)});
+    const QString name = server.freshCompany("traspasos_servidor");
+    execCommitted(name, "INSERT INTO ALMACEN (CIA, CLAVE, DESCRIPCION, UBICACION) VALUES (1, 'ALM2', 'SUCURSAL', 0)");
+    prepare(name, central.wsdlUrl());
+    QTemporaryDir dir;
+    const QString start = dir.filePath("arranque");
+    std::vector<ChildProgram> stations;
+    for (int i = 0; i < 2; ++i) {
+        const QString home = dir.filePath("estacion" + QString::number(i)) + "/";
+        QDir().mkpath(home);
+        QString failure;
+        stations.push_back(startChild("recibe_traspasos", {name, home, start}, &failure));
+        ASSERT_TRUE(stations.back().process) << failure.toStdString();
+    }
+    {
+        // Both workstations find the first transfer missing and wait on its web folio, held by
+        // another connection, before they are let go.
+        RowHold hold(name, "INSERT INTO TRASPASO_WEB_RECIBIDO (FOLIO_WEB,FOLIO) VALUES ('901',0)");
+        QFile(start).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(hold.releaseWhenWaiting(2, 60000));
+    }
+    int received = 0;
+    for (ChildProgram& s : stations) {
+        ASSERT_TRUE(s.waitForEnd(120000));
+        const QString out = QString::fromUtf8(s.process->readAllStandardOutput()).trimmed();
+        ASSERT_TRUE(out.startsWith("resultado [OK|PROCESS SUCCES OBTENER TRASPASOS:")) << out.right(400).toStdString();
+        received += out.section(':', -1).chopped(1).toInt();
+    }
+    EXPECT_EQ(received, webs.size());
+    for (const QString& web : webs)
+        EXPECT_EQ(number(name, "SELECT COUNT(*) FROM ENT_CAJAS WHERE FOLIO_WEB='" + web + "'"), 1) << web.toStdString();
+    EXPECT_DOUBLE_EQ(agreedStock(name, "ALM1"), 4);
+    EXPECT_DOUBLE_EQ(agreedStock(name, "ALM2"), 96);
+    TCON_DB check(name, USER, PASSWORD);
+    EXPECT_TRUE(PendingLayers::list(check).isEmpty());
+    TCON_DB::COMMIT(&check, true);
 }
 
 // Physical counts over the same company: P1 is counted in ALM2.
@@ -241,11 +355,20 @@ TEST_F(CountDownload, EmptyOrBrokenRepliesSaveNothingAndLeaveNothingPending)
     EXPECT_EQ(count(false, {"OK", "x"}), (QStringList{"OK", "SIN DATOS"}));
     CatalogFixture::Record noCb = item("56", "1");
     noCb.removeAt(1);
-    const QStringList out = count(false, {"OK", "x", counts({"56"}), countLines({noCb})});
-    EXPECT_TRUE(out.contains("ERROR EN I4")) << out.join('\n').toStdString();
-    // Whatever the caller commits next, the run left nothing behind.
-    TCON_DB::COMMIT(conn.get(), false);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ROMANEO_DATA_GRAL"), 0);
+    CatalogFixture::Record garbled = item("56", "1");
+    garbled[0].second = "3,5";
+    const QList<QPair<CatalogFixture::Record, QString>> broken{
+        {noCb, "NO SE ENCONTRO PARAMETRO DEL SISTEMA:cb"},
+        {garbled, "'3,5' no es un valor de punto flotante válido"},
+    };
+    for (const auto& [line, cause] : broken) {
+        const QStringList out = count(false, {"OK", "x", counts({"56"}), countLines({line})});
+        EXPECT_TRUE(out.contains("ERROR EN I4")) << out.join('\n').toStdString();
+        EXPECT_EQ(out.last(), cause);
+        // Whatever the caller commits next, the run left nothing behind.
+        TCON_DB::COMMIT(conn.get(), false);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM ROMANEO_DATA_GRAL"), 0);
+    }
     EXPECT_TRUE(reports().isEmpty());
 }
 

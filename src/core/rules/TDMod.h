@@ -156,6 +156,9 @@ public:
 
     // The complements every stamp of the run hands to its build (the INE editor's under "COMP_INE").
     TCOMPLEMENTOS COMPLEMENTOS;
+    // The document kind of the e-invoicing administration's last search, which its later listings
+    // and the batch stamp use.
+    int TIPO_DOC_ADM = 0;
     // Delivery routes: the documents the sale picker chose for a route, and the route number the
     // route manager picked in picking mode (0: none).
     QList<TRUTADETBEAN> LISTA_RUTA_DET;

@@ -15,6 +15,9 @@ const QString INSERT_PAGO =
     "TIPO_MOV, NO_DOC, ID_PROV, CONCEPTO, TIPO_CAMBIO) VALUES (:VCIA, :VTIPO_DOC, :VFOLIO, :VTIPO_PAGO, :VID_BANCO, "
     ":VFECHA, :VFECHA_COB, :VNO_CHEQUE, :VIMPORTE, :VTIPO_MOV, :VNO_DOC, :VID_PROV, :VCON, :VTIPO_CAMBIO)";
 
+// The kind of payment movement of an invoice's charge.
+constexpr int kTipoPagoNuevaFactura = 20;
+
 }  // namespace
 
 void TCOMPRA_DAO::INS_COMPRA_FROM_BEAN(const TCUENTABEAN& COMPRABEAN, const QDateTime& FECHAUPDATEWEB, int ID_USER,
@@ -28,24 +31,10 @@ void TCOMPRA_DAO::INS_COMPRA_FROM_BEAN(const TCUENTABEAN& COMPRABEAN, const QDat
 
 void TCOMPRA_DAO::INS_PAGO_PROV_FROM_BEAN(const TCUENTABEAN& COMPRABEAN, TCON_DB& VCONN)
 {
-    db::Query q;
-    VCONN.SET_PROPERTIES(q);
-    q.setSQL(INSERT_PAGO);
-    q.bind("VCIA", COMPRABEAN.VCIA)
-        .bind("VTIPO_DOC", COMPRABEAN.VTIPO_DOC)
-        .bind("VFOLIO", COMPRABEAN.VFACTURA)
-        .bind("VTIPO_PAGO", COMPRABEAN.VTIPO_PAGO)
-        .bind("VID_BANCO", COMPRABEAN.VID_BANCO)
-        .bind("VFECHA", dateTimeOrNull(COMPRABEAN.VFECHA_DOC))
-        .bind("VFECHA_COB", dateTimeOrNull(COMPRABEAN.VFECHACOBRO))
-        .bind("VNO_CHEQUE", QString())
-        .bind("VIMPORTE", COMPRABEAN.VIMPORTE)
-        .bind("VTIPO_MOV", COMPRABEAN.VTIPOMOV)
-        .bind("VNO_DOC", 0)
-        .bind("VID_PROV", COMPRABEAN.VCVE_PROV)
-        .bind("VCON", QString())
-        .bind("VTIPO_CAMBIO", 0.0);
-    q.exec();
+    // The invoice's charge as a captured purchase books it, so that the movement lists show it
+    // and the payable owes the total with taxes.
+    INS_PAGO_PROV(COMPRABEAN.VCIA, 1, COMPRABEAN.VFACTURA, kTipoPagoNuevaFactura, 0, COMPRABEAN.VFECHA_RECEP, QDate(),
+                  QString(), COMPRABEAN.VIMPORTE_ORIGINAL, 0, 1, 0, COMPRABEAN.VCVE_PROV, "NUEVA FACTURA", VCONN);
 }
 
 void TCOMPRA_DAO::INS_PAGO_PROV(int VCIA, int VTIPO_DOC, const QString& VFOLIO, int VTIPO_PAGO, int VID_BANCO,

@@ -23,6 +23,7 @@ public:
     // central-service transaction date (null when none).
     static void INS_COMPRA_FROM_BEAN(const TCUENTABEAN& COMPRABEAN, const QDateTime& FECHAUPDATEWEB, int ID_USER,
                                      TCON_DB& VCONN);
+    // The invoice's charge: document 1, movement 1, payment kind 20, "NUEVA FACTURA", the total.
     static void INS_PAGO_PROV_FROM_BEAN(const TCUENTABEAN& COMPRABEAN, TCON_DB& VCONN);
     // One movement of a payable; a null VFECHA_COB writes no collection date.
     static void INS_PAGO_PROV(int VCIA, int VTIPO_DOC, const QString& VFOLIO, int VTIPO_PAGO, int VID_BANCO,

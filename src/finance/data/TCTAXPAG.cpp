@@ -10,6 +10,8 @@ namespace {
 
 // Days from the due date to today: negative before it.
 const QString DIAS = "CAST('NOW' AS DATE) - CAST(d.FECHA_VCTO AS DATE)";
+const QString PAYABLES_WITH_PURCHASE =
+    " FROM CARTERA_PROV d JOIN DEUDAS DE ON DE.CIA=d.CIA AND DE.ID_PROV=d.CVE_PROV AND DE.FACTURA=d.FOLIO";
 
 // The row of CARTERA_PROV that a payable writes, the same on insert and on update.
 db::Query& bindCartera(db::Query& q, const TCUENTABEAN& VBEAN)
@@ -275,6 +277,40 @@ void TCTAXPAG::GET_ALL_FAC_DETAIL_BY_PARAMS(TCON_DB& VCONN, db::Query& VIBQ, con
     listByParams(VCONN, VIBQ, PARAMS_LOCAL, true);
 }
 
+QString TCTAXPAG::whereByParams(const TMapString& PARAMS_LOCAL)
+{
+    using L = TMANAGER_LIST;
+    const auto flag = [&](const char* key) { return L::FIND_IN_LIST(PARAMS_LOCAL, key).trimmed() == "T"; };
+    QString sql = " WHERE d.CIA=:VCIA AND d.STATUS=:VSTAT";
+    // The balance in cents, so a balance of exactly one cent counts as paid.
+    sql +=
+        flag("VPAGADAS") ? " AND ROUND(d.IMPORTE - d.PAGADO, 2) <= 0.01" : " AND ROUND(d.IMPORTE - d.PAGADO, 2) > 0.01";
+    if (!L::FIND_IN_LIST(PARAMS_LOCAL, "VPROV").isEmpty())
+        sql += " AND d.CVE_PROV=:VPROV";
+    if (!L::FIND_IN_LIST(PARAMS_LOCAL, "VFECHAINI").isEmpty())
+        sql += " AND d.FECHA>=:VF_INI AND d.FECHA<:VF_FIN";
+    if (flag("VVENCIDAS"))
+        sql += " AND " + DIAS + " > 0";
+    else if (flag("VPORVENCER"))
+        sql += " AND " + DIAS + " >= :VDIAS AND " + DIAS + " < 0";
+    return sql;
+}
+
+void TCTAXPAG::bindByParams(db::Query& VIBQ, const TMapString& PARAMS_LOCAL)
+{
+    using L = TMANAGER_LIST;
+    const QStringList& names = VIBQ.paramNames();
+    VIBQ.bind("VCIA", L::FIND_IN_LIST_TO_INT(PARAMS_LOCAL, "VCIA"))
+        .bind("VSTAT", L::FIND_IN_LIST_TO_INT(PARAMS_LOCAL, "VSTATUS"));
+    if (names.contains("VPROV"))
+        VIBQ.bind("VPROV", L::FIND_IN_LIST(PARAMS_LOCAL, "VPROV"));
+    if (names.contains("VF_INI"))
+        VIBQ.bind("VF_INI", L::FIND_IN_LIST_TO_DATETIME(PARAMS_LOCAL, "VFECHAINI").date())
+            .bind("VF_FIN", L::FIND_IN_LIST_TO_DATETIME(PARAMS_LOCAL, "VFECHAFIN").date().addDays(1));
+    if (names.contains("VDIAS"))
+        VIBQ.bind("VDIAS", L::FIND_IN_LIST_TO_INT(PARAMS_LOCAL, "VDIAS"));
+}
+
 void TCTAXPAG::listByParams(TCON_DB& VCONN, db::Query& VIBQ, const TMapString& PARAMS_LOCAL, bool detail)
 {
     using L = TMANAGER_LIST;
@@ -285,9 +321,9 @@ void TCTAXPAG::listByParams(TCON_DB& VCONN, db::Query& VIBQ, const TMapString& P
         + DIAS
         + " DIAS, CASE DE.TIPO_PAGO WHEN 0 THEN 'CONTADO' WHEN 1 THEN 'CREDITO' END DESC_TIPOVENTA, d.STATUS, "
           "DE.MONEDA, PROV.NOMBRE, M.DESCRIPCION DESC_MONEDA";
-    const QString from = " FROM CARTERA_PROV d JOIN DEUDAS DE ON DE.CIA=d.CIA AND DE.ID_PROV=d.CVE_PROV AND "
-                         "DE.FACTURA=d.FOLIO LEFT JOIN PROVEEDOR PROV ON PROV.CVE_PROV=d.CVE_PROV "
-                         "LEFT JOIN MONEDA M ON M.ID_MONEDA=DE.MONEDA";
+    const QString from = PAYABLES_WITH_PURCHASE
+                         + " LEFT JOIN PROVEEDOR PROV ON PROV.CVE_PROV=d.CVE_PROV "
+                           "LEFT JOIN MONEDA M ON M.ID_MONEDA=DE.MONEDA";
     QString sql;
     if (detail)
         sql = header
@@ -299,23 +335,9 @@ void TCTAXPAG::listByParams(TCON_DB& VCONN, db::Query& VIBQ, const TMapString& P
     else
         sql = header + ", CASE d.TIPO_PAGO WHEN 0 THEN 'EFECTIVO' WHEN 1 THEN 'CREDITO' ELSE 'DESCONOCIDO' END DESC_TP"
               + from;
-    sql += " WHERE d.CIA=:VCIA AND d.STATUS=:VSTAT";
-    // The balance in cents, so a balance of exactly one cent counts as paid.
-    const bool pagadas = flag("VPAGADAS");
-    sql += pagadas ? " AND ROUND(d.IMPORTE - d.PAGADO, 2) <= 0.01" : " AND ROUND(d.IMPORTE - d.PAGADO, 2) > 0.01";
-    const QString prov = L::FIND_IN_LIST(PARAMS_LOCAL, "VPROV");
-    if (!prov.isEmpty())
-        sql += " AND d.CVE_PROV=:VPROV";
-    const bool byDate = !L::FIND_IN_LIST(PARAMS_LOCAL, "VFECHAINI").isEmpty();
-    if (byDate)
-        sql += " AND d.FECHA>=:VF_INI AND d.FECHA<:VF_FIN";
-    const bool vencidas = flag("VVENCIDAS");
-    const bool porVencer = !vencidas && flag("VPORVENCER");
-    if (vencidas)
-        sql += " AND " + DIAS + " > 0";
-    else if (porVencer)
-        sql += " AND " + DIAS + " >= :VDIAS AND " + DIAS + " < 0";
+    sql += whereByParams(PARAMS_LOCAL);
 
+    const bool byDays = flag("VPAGADAS") || flag("VVENCIDAS") || flag("VPORVENCER");
     const QString order = L::FIND_IN_LIST(PARAMS_LOCAL, "VORDERBY").trimmed();
     if (order == "F")
         sql += " ORDER BY FECHA_FAC";
@@ -323,7 +345,7 @@ void TCTAXPAG::listByParams(TCON_DB& VCONN, db::Query& VIBQ, const TMapString& P
         sql += " ORDER BY DE.FACTURA";
     else if (order == "I")
         sql += " ORDER BY DE.FOLIO_ENTRADA";
-    else if (order == "D" && (pagadas || vencidas || porVencer))
+    else if (order == "D" && byDays)
         sql += " ORDER BY " + DIAS + " DESC";
     else if (order == "R" && !detail)
         sql += " ORDER BY PROV.NOMBRE, DE.MONEDA, d.FECHA";
@@ -333,15 +355,18 @@ void TCTAXPAG::listByParams(TCON_DB& VCONN, db::Query& VIBQ, const TMapString& P
     VIBQ.close();
     VCONN.SET_PROPERTIES(VIBQ);
     VIBQ.setSQL(sql);
-    VIBQ.bind("VCIA", L::FIND_IN_LIST_TO_INT(PARAMS_LOCAL, "VCIA"))
-        .bind("VSTAT", L::FIND_IN_LIST_TO_INT(PARAMS_LOCAL, "VSTATUS"));
-    if (!prov.isEmpty())
-        VIBQ.bind("VPROV", prov);
-    if (byDate)
-        VIBQ.bind("VF_INI", L::FIND_IN_LIST_TO_DATETIME(PARAMS_LOCAL, "VFECHAINI").date())
-            .bind("VF_FIN", L::FIND_IN_LIST_TO_DATETIME(PARAMS_LOCAL, "VFECHAFIN").date().addDays(1));
-    if (porVencer)
-        VIBQ.bind("VDIAS", L::FIND_IN_LIST_TO_INT(PARAMS_LOCAL, "VDIAS"));
+    bindByParams(VIBQ, PARAMS_LOCAL);
+    VIBQ.open();
+}
+
+void TCTAXPAG::GET_SALDOS_BY_PARAMS(TCON_DB& VCONN, db::Query& VIBQ, const TMapString& PARAMS_LOCAL)
+{
+    VIBQ.close();
+    VCONN.SET_PROPERTIES(VIBQ);
+    VIBQ.setSQL("SELECT SUM(CASE WHEN DE.MONEDA=0 THEN d.IMPORTE - d.PAGADO ELSE 0 END) MX, "
+                "SUM(CASE WHEN DE.MONEDA=0 THEN 0 ELSE d.IMPORTE - d.PAGADO END) DL"
+                + PAYABLES_WITH_PURCHASE + whereByParams(PARAMS_LOCAL));
+    bindByParams(VIBQ, PARAMS_LOCAL);
     VIBQ.open();
 }
 

@@ -68,6 +68,8 @@ public:
     // VVENCIDAS, VPORVENCER, VDIAS and VORDERBY; the detail form gives a row per movement.
     static void GET_ALL_FAC_BY_PARAMS(TCON_DB& VCONN, db::Query& VIBQ, const TMapString& PARAMS_LOCAL);
     static void GET_ALL_FAC_DETAIL_BY_PARAMS(TCON_DB& VCONN, db::Query& VIBQ, const TMapString& PARAMS_LOCAL);
+    // One row of the balances the same options list: MX (national currency) and DL (the others).
+    static void GET_SALDOS_BY_PARAMS(TCON_DB& VCONN, db::Query& VIBQ, const TMapString& PARAMS_LOCAL);
     void GET_PAGOS(db::Query& VIBQ, const QString& VFOL, const QString& VPROV);
 
     // Purchases whose physical status waits to be sent to the central service.
@@ -78,4 +80,6 @@ public:
 
 private:
     static void listByParams(TCON_DB& VCONN, db::Query& VIBQ, const TMapString& PARAMS_LOCAL, bool detail);
+    static QString whereByParams(const TMapString& PARAMS_LOCAL);
+    static void bindByParams(db::Query& VIBQ, const TMapString& PARAMS_LOCAL);
 };

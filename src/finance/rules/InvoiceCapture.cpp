@@ -555,6 +555,25 @@ TLIST_INV_PEPS InvoiceCapture::postStock(const Header& header, double rate)
     return layers;
 }
 
+void InvoiceCapture::fillSimulation()
+{
+    db::Query q;
+    openLines(q);
+    simulation_ = TCTAXPAG::FILL_LIST_BEAN_DETAIL(q).value_or(QList<TDETALLE_COMPRA>());
+}
+
+void InvoiceCapture::simulate(const QStringList& margins, const QString& subtotal, const QString& discount)
+{
+    const auto number = [](const QString& text) { return sysfmt::toFloatOrRaise(QString(text).remove(',').trimmed()); };
+    QList<double> m;
+    for (const QString& margin : margins)
+        m << number(margin);
+    if (m.size() != 6)
+        throw AppError("Error: SE ESPERAN SEIS PORCENTAJES DE GANANCIA");
+    TCOMPRA_DAO::GET_SIM_PRECIO_MOST(simulation_, m[0], m[1], m[2], m[3], m[4], m[5], number(subtotal),
+                                     number(discount));
+}
+
 bool InvoiceCapture::GET_PRECIOS_MOST(TOBJ_INV_PEPS& MAT_PEPS) const
 {
     bool found = false;

@@ -133,6 +133,12 @@ public:
 
     // The counter-price simulation the save takes sale prices from.
     QList<TDETALLE_COMPRA>& simulation() { return simulation_; }
+    // "LLENAR": the simulation becomes one record per line of the invoice as it stands.
+    void fillSimulation();
+    // "Simular": the six margins (1.1, 1.2, 2.1, 2.2, 3.1, 3.2) with the invoice's subtotal and
+    // discount, all as typed or shown (thousands separators aside). A text that is no number
+    // raises its conversion message and changes nothing.
+    void simulate(const QStringList& margins, const QString& subtotal, const QString& discount);
     // The three sale prices of a layer row from the simulation record of its line and product
     // (the last one when several match); false when there is none.
     bool GET_PRECIOS_MOST(TOBJ_INV_PEPS& MAT_PEPS) const;

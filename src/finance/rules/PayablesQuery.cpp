@@ -18,11 +18,12 @@ void PayablesQuery::openSummary(db::Query& rows)
 {
     rows.close();
     conn_.SET_PROPERTIES(rows);
-    rows.setSQL("select SUM(d.total)as importe,SUM(d.pagado) as pagado,d.id_prov,SUM(d.total)-SUM(d.pagado) as saldo, "
-                "COUNT(FACTURA) AS NUM_FAC,   prov.nombre  from deudas d,proveedor prov where d.cia=:vcia and  "
-                "d.id_prov=prov.cve_prov and prov.cia=d.cia and d.status<10  GROUP BY d.id_prov,prov.nombre  ORDER BY "
-                "NOMBRE");
-    rows.bind("vcia", cia_);
+    // Summed per supplier before the names are joined, so the grouping sorts no names.
+    rows.setSQL("SELECT T.IMPORTE, T.PAGADO, T.ID_PROV, T.SALDO, T.NUM_FAC, PROV.NOMBRE FROM (SELECT d.ID_PROV, "
+                "SUM(d.TOTAL) IMPORTE, SUM(d.PAGADO) PAGADO, SUM(d.TOTAL) - SUM(d.PAGADO) SALDO, COUNT(*) NUM_FAC "
+                "FROM DEUDAS d WHERE d.CIA = :VCIA AND d.STATUS < 10 GROUP BY d.ID_PROV) T "
+                "JOIN PROVEEDOR PROV ON PROV.CVE_PROV = T.ID_PROV AND PROV.CIA = :VCIA ORDER BY PROV.NOMBRE");
+    rows.bind("VCIA", cia_);
     rows.open();
 }
 
@@ -75,24 +76,13 @@ PayablesQuery::Balances PayablesQuery::buscar_facturas(const Search& search, con
     params_.insert("VORDERBY", order_);
     params_.insert("VCIA", QString::number(cia_));
     TCTAXPAG::GET_ALL_FAC_BY_PARAMS(conn_, rows, params_);
-    return balancesOf(rows);
+    return balances();
 }
 
-PayablesQuery::Balances PayablesQuery::balancesOf(const db::Query& rows)
+PayablesQuery::Balances PayablesQuery::balances()
 {
-    // The same statement summed in the database, so no list is read to add it up.
-    QString listed = rows.sql();
-    const qsizetype order = listed.lastIndexOf(" ORDER BY ");
-    if (order >= 0)
-        listed.truncate(order);
     db::Query q;
-    conn_.SET_PROPERTIES(q);
-    q.setSQL("SELECT SUM(CASE WHEN L.MONEDA=0 THEN L.SALDO ELSE 0 END) MX, "
-             "SUM(CASE WHEN L.MONEDA=0 THEN 0 ELSE L.SALDO END) DL FROM ("
-             + listed + ") L");
-    for (const QString& name : rows.paramNames())
-        q.bind(name, rows.param(name));
-    q.open();
+    TCTAXPAG::GET_SALDOS_BY_PARAMS(conn_, q, params_);
     return {q.field("MX").asDouble(), q.field("DL").asDouble()};
 }
 

@@ -70,7 +70,8 @@ public:
     static int periodColour(const QString& field, int status, int statusFisico);
 
 private:
-    Balances balancesOf(const db::Query& rows);
+    // The balances per currency of the last search, summed in the database.
+    Balances balances();
 
     TCON_DB& conn_;
     int cia_;

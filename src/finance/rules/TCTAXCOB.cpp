@@ -361,7 +361,7 @@ void TCTAXCOB::get_entrada_mat(db::Query& vibq, const TDATA_GEN& DATOS)
                   "FROM DEUDAS DE JOIN DET_COMPRA DC ON DC.CIA=DE.CIA AND DC.PROV=DE.ID_PROV AND DC.FACTURA=DE.FACTURA "
                   "JOIN MATERIA M ON M.CB=DC.CB AND M.UNIDAD=DC.UNIDAD "
                   "LEFT JOIN PROVEEDOR P ON P.CVE_PROV=DE.ID_PROV LEFT JOIN UNIDAD U ON U.CVE_UNIDAD=DC.UNIDAD "
-                  "WHERE DE.FECHA>:VF_INI AND DE.FECHA<:VF_FIN";
+                  "WHERE DE.FECHA>=:VF_INI AND DE.FECHA<:VF_FIN";
     if (oneProduct)
         sql += " AND M.MATERIAL=:VMAT";
     vibq.close();

@@ -84,7 +84,7 @@ public:
     // days), of status DATOS.STATUS unless it is -1: UUID, CLIENTE, NOM_CLI, FECHA, FAC, IMPORTE,
     // PAGADO, SALDO, STATUS_FAC ("A" active, "C" cancelled). Binds VIBQ to DATOS.CONN.
     static void GET_ALL_FAC(db::Query& VIBQ, const TDATA_GEN& DATOS);
-    // Purchase lines received after the start of DATOS.FEC_INI and before the day after
+    // Purchase lines received from the start of DATOS.FEC_INI up to the end of
     // DATOS.FEC_FIN, newest first (only the product "CVE_MAT" of DATOS.PARAMS_R when given): id_prov,
     // fecha, factura, cantidad, PRECIO, cli_nombre (supplier), prod_nombre, uni_desc. VIBQ is
     // bound by the caller.

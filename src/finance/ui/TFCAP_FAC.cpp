@@ -22,6 +22,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -168,9 +169,7 @@ void TFCAP_FAC::buildUi()
     CBPCOMPRA = new QCheckBox("ACTUALIZAR P COMPRA");
     CBPCOMPRA->setChecked(true);
     CBPCOMPRA->setEnabled(false);
-    // Enabled with the counter-price simulation tab.
     CHBUPDATE_PRECIOSVENTA = new QCheckBox("ACTUALIZAR $ VENTA");
-    CHBUPDATE_PRECIOSVENTA->setEnabled(false);
     BitBtn2 = new QPushButton("CONTINUAR");
 
     const auto label = [](const char* text) { return new QLabel(text); };
@@ -287,6 +286,7 @@ void TFCAP_FAC::buildUi()
     detailLayout->addLayout(code);
     detailLayout->addWidget(DBGdet, 1);
     PageControl1->addTab(detail, "DETALLE FACTURA");
+    PageControl1->addTab(buildSimulationTab(), "SIMULACION PRECIO MOSTRADOR");
     panel->addWidget(PageControl1, 1);
 
     auto* totals = new QGridLayout;
@@ -325,6 +325,105 @@ void TFCAP_FAC::buildUi()
     layout->addLayout(buttons);
 }
 
+QWidget* TFCAP_FAC::buildSimulationTab()
+{
+    auto* tab = new QWidget;
+    auto* layout = new QVBoxLayout(tab);
+    auto* actions = new QHBoxLayout;
+    Button2 = new QPushButton("LLENAR");
+    Button1 = new QPushButton("Simular");
+    actions->addWidget(Button2);
+    actions->addWidget(Button1);
+    actions->addStretch();
+    layout->addLayout(actions);
+
+    Panel3 = new QWidget;
+    auto* margins = new QHBoxLayout(Panel3);
+    margins->setContentsMargins(0, 0, 0, 0);
+    const auto level = [&](const char* caption, QLineEdit*& first, QLineEdit*& second, QCheckBox*& update,
+                           const char* updateCaption) {
+        auto* box = new QGroupBox(caption);
+        auto* grid = new QGridLayout(box);
+        first = new QLineEdit("0");
+        second = new QLineEdit("0");
+        update = new QCheckBox(updateCaption);
+        update->setChecked(true);
+        grid->addWidget(new QLabel("1.- %"), 0, 0);
+        grid->addWidget(first, 0, 1);
+        grid->addWidget(new QLabel("2.- %"), 1, 0);
+        grid->addWidget(second, 1, 1);
+        grid->addWidget(update, 2, 0, 1, 2);
+        margins->addWidget(box);
+    };
+    level("PRECIO VENTA 1", EDPORC1_1, EDPORC1_2, CHBUPDATE_PV1, "ACTUALIZAR $ VENTA 1");
+    level("PRECIO VENTA 2", EDPORC2_1, EDPORC2_2, CHBUPDATE_PV2, "ACTUALIZAR $ VENTA 2");
+    level("PRECIO VENTA 3", EDPORC3_1, EDPORC3_2, CHBUPDATE_PV3, "ACTUALIZAR $ VENTA 3");
+    layout->addWidget(Panel3);
+
+    SG_DET = new QTableWidget(0, 12);
+    SG_DET->setHorizontalHeaderLabels({"CTRL", "CVE", "NOMBRE", "", "", "$ COMPRA", "&VENTA1_1", "&VENTA1_2",
+                                       "&VENTA2_1", "&VENTA2_2", "&VENTA3_1", "&VENTA3_2"});
+    SG_DET->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SG_DET->verticalHeader()->hide();
+    layout->addWidget(SG_DET, 1);
+
+    const auto guarded = [this](auto work) { return [this, work] { ui::guarded(this, work); }; };
+    connect(Button2, &QPushButton::clicked, this, guarded([this] { llenar(); }));
+    connect(Button1, &QPushButton::clicked, this, guarded([this] { simular(); }));
+    return tab;
+}
+
+void TFCAP_FAC::llenar()
+{
+    postPendingLine();
+    capture_->fillSimulation();
+    FILL_PRECIOVENTA(capture_->simulation());
+}
+
+void TFCAP_FAC::simular()
+{
+    capture_->simulate({EDPORC1_1->text(), EDPORC1_2->text(), EDPORC2_1->text(), EDPORC2_2->text(),
+                        EDPORC3_1->text(), EDPORC3_2->text()},
+                       LSUB->text(), EDDESC->text());
+    update_ganancia(capture_->simulation());
+}
+
+namespace {
+
+void setCells(QTableWidget* grid, int row, int firstColumn, const QList<double>& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        grid->setItem(row, firstColumn + i, new QTableWidgetItem(QString::number(values[i], 'g', 15)));
+}
+
+}  // namespace
+
+void TFCAP_FAC::FILL_PRECIOVENTA(const QList<TDETALLE_COMPRA>& LISTA_DET)
+{
+    SG_DET->clearContents();
+    SG_DET->setRowCount(int(LISTA_DET.size()));
+    for (int row = 0; row < LISTA_DET.size(); ++row) {
+        const TDETALLE_COMPRA& d = LISTA_DET[row];
+        SG_DET->setItem(row, 0, new QTableWidgetItem(QString::number(d.VCTRL)));
+        SG_DET->setItem(row, 1, new QTableWidgetItem(d.VPROD));
+        SG_DET->setItem(row, 2, new QTableWidgetItem(d.VNOM));
+        setCells(SG_DET, row, 3,
+                 {d.VPRECIOSINIVA, d.VPRECIOSINIVA, d.VPRECIO_COMPRA_NETO, d.VIMPORTE_GANANCIA1_1,
+                  d.VIMPORTE_GANANCIA2_2});
+    }
+}
+
+void TFCAP_FAC::update_ganancia(const QList<TDETALLE_COMPRA>& LISTA_DET)
+{
+    for (int row = 0; row < LISTA_DET.size() && row < SG_DET->rowCount(); ++row) {
+        const TDETALLE_COMPRA& d = LISTA_DET[row];
+        setCells(SG_DET, row, 3,
+                 {d.VPRECIOSINIVA, d.VPRECIO_CD_SI, d.VPRECIO_COMPRA_NETO, d.VIMPORTE_GANANCIA1_1,
+                  d.VIMPORTE_GANANCIA1_2, d.VIMPORTE_GANANCIA2_1, d.VIMPORTE_GANANCIA2_2, d.VIMPORTE_GANANCIA3_1,
+                  d.VIMPORTE_GANANCIA3_2});
+    }
+}
+
 void TFCAP_FAC::supplierChanged()
 {
     const int currency = capture_->supplierCurrency(capture_->supplierKey(CBPROV->currentText()));
@@ -356,6 +455,9 @@ InvoiceCapture::Header TFCAP_FAC::header() const
     h.tipoPago = CBTP->currentIndex();
     h.afectarInventario = CHBox->isChecked();
     h.actualizarPrecioVenta = CHBUPDATE_PRECIOSVENTA->isChecked();
+    h.precioVenta1 = CHBUPDATE_PV1->isChecked();
+    h.precioVenta2 = CHBUPDATE_PV2->isChecked();
+    h.precioVenta3 = CHBUPDATE_PV3->isChecked();
     return h;
 }
 
@@ -542,6 +644,7 @@ void TFCAP_FAC::limpiar_form()
     for (QLabel* l : {LSUB, LSUBTOT2, LIVA, LIEPS, LEXCENTO, LTOT})
         l->setText("0");
     EDDESC->setText("0");
+    SG_DET->setRowCount(0);
     BBSAVE->setEnabled(false);
     Parcial_save->setEnabled(false);
     EDFAC->clear();

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QTableWidget;
 class QWidget;
 
 // Supplier invoice capture: the header boxes, the line grid over the capture's open
@@ -30,6 +31,8 @@ public:
     void guardarParcial();  // Parcial_save
     void guardar();         // BBSAVE
     void cancelar();        // BBCANCEL
+    void llenar();          // Button2: the simulation list from the invoice's lines
+    void simular();         // Button1: the counter prices from the six margins
 
     InvoiceCapture& capture() { return *capture_; }
     EditGridModel* lines() const { return lines_; }
@@ -57,6 +60,20 @@ public:
     QCheckBox* CBPRECIOS;
     QTableView* DBGdet;
     DbNavigator* DBNavigator1;
+    // "SIMULACION PRECIO MOSTRADOR"
+    QPushButton* Button2;
+    QPushButton* Button1;
+    QTableWidget* SG_DET;
+    QWidget* Panel3;
+    QLineEdit* EDPORC1_1;
+    QLineEdit* EDPORC1_2;
+    QLineEdit* EDPORC2_1;
+    QLineEdit* EDPORC2_2;
+    QLineEdit* EDPORC3_1;
+    QLineEdit* EDPORC3_2;
+    QCheckBox* CHBUPDATE_PV1;
+    QCheckBox* CHBUPDATE_PV2;
+    QCheckBox* CHBUPDATE_PV3;
     QLabel* LSUB;
     QLineEdit* EDDESC;
     QLabel* LSUBTOT2;
@@ -86,6 +103,9 @@ private:
     void priceCurrentLine();
     void postPendingLine();
     void limpiar_form();
+    QWidget* buildSimulationTab();
+    void FILL_PRECIOVENTA(const QList<TDETALLE_COMPRA>& LISTA_DET);
+    void update_ganancia(const QList<TDETALLE_COMPRA>& LISTA_DET);
 
     std::unique_ptr<InvoiceCapture> capture_;
     EditGridModel* lines_;

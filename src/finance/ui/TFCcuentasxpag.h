@@ -87,6 +87,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The screen's own connection, for a screen built on this one.
+    TCON_DB& connection() { return *CON; }
     // A screen built on this one may refuse a change of tab.
     virtual bool pageChangeAllowed(int /*from*/, int /*to*/) { return true; }
 

@@ -61,19 +61,19 @@ QString filters(const QString& VPROD, const QString& VMARCA, const QString& VCLA
 
 // The value columns, each from the product's first active presentation in unit order
 // (only those of factor 1 when factorOne, except for the unit name).
-QString valueColumns(bool factorOne)
+// The stock rows of the warehouses valued at their product's first active presentation (by
+// unit; with factorOne, of conversion factor 1), found once per row; callers add their
+// conditions after "WHERE 1=1".
+QString valuedStock(bool factorOne)
 {
-    const QString first = " FROM MATERIA MA WHERE MA.CIA=E.CIA AND MA.MATERIAL=E.MATERIAL AND MA.STATUS=1"
-                          + QString(factorOne ? " AND MA.FACTOR_CONV=1" : "") + " ORDER BY MA.UNIDAD)";
-    const auto column = [&](const QString& expr, const QString& name) {
-        return "(SELECT FIRST 1 " + expr + first + " " + name;
-    };
-    return "SELECT E.MATERIAL," + column("MA.p_v_most/MA.FACTOR_CONV * E.FINAL", "TOTAL") + ","
-           + column("MA.P_COMPRA/MA.FACTOR_CONV * E.FINAL", "TOTAL_COMPRA") + ","
-           + column("E.final/MA.FACTOR_CONV", "EXISTENCIAS") + "," + column("MA.p_v_most", "PRECIO") + ","
-           + column("MA.P_COMPRA", "PRECIO_COMPRA") + ",PG.NOMBRE,"
-           + "(SELECT FIRST 1 U.DESCRIPCION FROM MATERIA MA JOIN UNIDAD U ON MA.UNIDAD=U.CVE_UNIDAD WHERE MA.CIA=E.CIA "
-             "AND MA.MATERIAL=E.MATERIAL AND MA.STATUS=1 ORDER BY MA.UNIDAD) DESC_UNIDAD,E.final ";
+    return "SELECT E.MATERIAL,MA.p_v_most/MA.FACTOR_CONV * E.FINAL TOTAL,MA.P_COMPRA/MA.FACTOR_CONV * E.FINAL "
+           "TOTAL_COMPRA,E.final/MA.FACTOR_CONV EXISTENCIAS,MA.p_v_most PRECIO,MA.P_COMPRA PRECIO_COMPRA,PG.NOMBRE,"
+           "(SELECT FIRST 1 U.DESCRIPCION FROM MATERIA M2 JOIN UNIDAD U ON M2.UNIDAD=U.CVE_UNIDAD WHERE M2.CIA=E.CIA "
+           "AND M2.MATERIAL=E.MATERIAL AND M2.STATUS=1 ORDER BY M2.UNIDAD) DESC_UNIDAD,E.final "
+           "FROM EXISTENCIA E JOIN PRODUCTO_GRAL PG ON PG.CIA=E.CIA AND PG.MATERIAL=E.MATERIAL "
+           "LEFT JOIN MATERIA MA ON MA.CB=(SELECT FIRST 1 M1.CB FROM MATERIA M1 WHERE M1.CIA=E.CIA AND "
+           "M1.MATERIAL=E.MATERIAL AND M1.STATUS=1"
+           + QString(factorOne ? " AND M1.FACTOR_CONV=1" : "") + " ORDER BY M1.UNIDAD) WHERE 1=1 ";
 }
 
 }  // namespace
@@ -251,9 +251,8 @@ void TINVENTARIO_DAO::TOTAL_VENTA_INVENTARIO(int VCIA, const QString& VALM, TCON
     const TLISTA_ALMACENES almacenes(VCONN, VALM);
     VIBQ.close();
     VCONN.SET_PROPERTIES(VIBQ);
-    VIBQ.setSQL(valueColumns(false)
-                + " FROM existencia e, producto_gral PG WHERE E.cia=PG.cia  AND E.material=PG.material  AND "
-                  "E.almacen in ("
+    VIBQ.setSQL(valuedStock(false)
+                + " AND E.almacen in ("
                 + (almacenes.isEmpty() ? QString("''") : almacenes.marks())
                 + ")  AND E.cia=:VCIA  AND E.final>0  ORDER BY NOMBRE ");
     almacenes.bind(VIBQ);
@@ -266,9 +265,8 @@ void TINVENTARIO_DAO::INVEN_DET_FIRST_MATERIA(int VSTATUS_PROD, const QString& V
 {
     Q_UNUSED(VSTATUS_PROD);
     Q_UNUSED(VMARCA);
-    QString sql = valueColumns(true)
-                  + " FROM existencia e, producto_gral PG WHERE E.cia=PG.cia  AND E.material=PG.material  AND "
-                    "E.almacen in (:VALM)  AND E.cia=:VCIA ";
+    const TLISTA_ALMACENES almacenes(VCONN, VALM);
+    QString sql = valuedStock(true) + " AND E.almacen in (" + almacenes.marks() + ")  AND E.cia=:VCIA ";
     if (VCLAS == "-2")
         sql += " AND PG.ID_CLASIFICACION IS NULL ";
     else if (VCLAS != TODOS)
@@ -277,7 +275,8 @@ void TINVENTARIO_DAO::INVEN_DET_FIRST_MATERIA(int VSTATUS_PROD, const QString& V
     VIBQ.close();
     VCONN.SET_PROPERTIES(VIBQ);
     VIBQ.setSQL(sql);
-    VIBQ.bind("VALM", VALM).bind("VCIA", 1);
+    almacenes.bind(VIBQ);
+    VIBQ.bind("VCIA", 1);
     if (VCLAS != "-2" && VCLAS != TODOS)
         VIBQ.bind("VID_CLASIFICACION", VCLAS.toInt());
     VIBQ.open();
@@ -322,7 +321,9 @@ void TINVENTARIO_DAO::FIND_INVEN_DET(int VSTATUS_PROD, const QString& VMARCA, co
         sql += " AND M.CVE_MARCA=:VCVE_MARCA";
     if (VCLAS != TODOS)
         sql += " AND M.ID_CLASIFICACION=:VID_CLASIFICACION";
-    sql += VMARCA != TODOS ? " ORDER BY CVE_MARCA,ma.unidad DESC,MA.nombre " : " ORDER BY M.nombre ";
+    // Each product's presentations stay together, largest first, as the stock breakdown takes them.
+    sql += VMARCA != TODOS ? " ORDER BY CVE_MARCA,M.nombre,M.material,MA.factor_conv DESC "
+                           : " ORDER BY M.nombre,M.material,MA.factor_conv DESC ";
     VIBQ.close();
     VCONN.SET_PROPERTIES(VIBQ);
     VIBQ.setSQL(sql);
@@ -388,8 +389,8 @@ TINVENTARIO_DAO::TotalesVenta TINVENTARIO_DAO::TOTALES_VENTA_INVENTARIO(const QS
     const TLISTA_ALMACENES almacenes(VCONN, VALM);
     db::Query q;
     VCONN.SET_PROPERTIES(q);
-    q.setSQL("SELECT SUM(V.TOTAL) TOTAL,SUM(V.TOTAL_COMPRA) TOTAL_COMPRA FROM (" + valueColumns(false)
-             + " FROM existencia e, producto_gral PG WHERE E.cia=PG.cia AND E.material=PG.material AND E.almacen in ("
+    q.setSQL("SELECT SUM(V.TOTAL) TOTAL,SUM(V.TOTAL_COMPRA) TOTAL_COMPRA FROM (" + valuedStock(false)
+             + " AND E.almacen in ("
              + (almacenes.isEmpty() ? QString("''") : almacenes.marks()) + ") AND E.cia=1 AND E.final>0) V");
     almacenes.bind(q);
     q.open();

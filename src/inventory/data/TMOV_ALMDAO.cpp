@@ -138,6 +138,19 @@ void TMOV_ALMDAO::UPDATE_PCOMPRA_MOVALM_X_NOTA_CREDITO(double VNEWPCOMPRA, const
     q.exec();
 }
 
+void TMOV_ALMDAO::UPDATE_PRECIO_CAPA_X_NOTA_CREDITO(double VNEWPCOMPRA, const QString& VALM, const QString& VFACTURA,
+                                                    const QString& VPROV, const QString& VMATERIA, int VCTRL,
+                                                    TCON_DB& VCONN)
+{
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("UPDATE DET_INV_PEPS SET PRECIO_COMPRA=:VPCOMPRA WHERE CIA=1 AND ALMACEN=:VALMACEN AND PRODUCTO=:VMATERIAL "
+             "AND FACTURA=:VVALE AND PROVEEDOR=:VPROVEEDOR AND CTRL=:VCTRL AND TIPO_MOV=:VSTATUS");
+    q.bind("VPCOMPRA", VNEWPCOMPRA).bind("VALMACEN", VALM).bind("VMATERIAL", VMATERIA).bind("VVALE", VFACTURA);
+    q.bind("VPROVEEDOR", VPROV).bind("VCTRL", VCTRL).bind("VSTATUS", 6);
+    q.exec();
+}
+
 void TMOV_ALMDAO::DELETE_ITEM_MOVALM_ON_OC(const QString& VALM, const QString& VVALE, const QString& VMATERIA,
                                            int VCTRL, TCON_DB& VCONN)
 {
@@ -169,4 +182,5 @@ void TMOVALM_BUS::UPDATE_PC_IN_MOVALM_X_NOTACREDITO_COMPRA(const QString& FOL_NC
         throw AppError("Error El precio de compra con la nota de crédito del producto " + VMATERIA
                        + " es mayor al precio anterior");
     TMOV_ALMDAO::UPDATE_PCOMPRA_MOVALM_X_NOTA_CREDITO(nuevo, VALM, VFACTURA, VPROV, VMATERIA, ctrl, FOL_NC, VCONN);
+    TMOV_ALMDAO::UPDATE_PRECIO_CAPA_X_NOTA_CREDITO(nuevo, VALM, VFACTURA, VPROV, VMATERIA, ctrl, VCONN);
 }

@@ -44,6 +44,11 @@ public:
     static void UPDATE_PCOMPRA_MOVALM_X_NOTA_CREDITO(double VNEWPCOMPRA, const QString& VALM, const QString& VFACTURA,
                                                      const QString& VPROV, const QString& VMATERIA, int VCTRIL,
                                                      const QString& FOL_NC, TCON_DB& VCONN);
+    // The cost layer the purchase entry opened gets the entry's new unit price; what exits
+    // already took keeps the price they took it at.
+    static void UPDATE_PRECIO_CAPA_X_NOTA_CREDITO(double VNEWPCOMPRA, const QString& VALM, const QString& VFACTURA,
+                                                  const QString& VPROV, const QString& VMATERIA, int VCTRL,
+                                                  TCON_DB& VCONN);
     // Removes the work-order exit (code 24) of one line.
     static void DELETE_ITEM_MOVALM_ON_OC(const QString& VALM, const QString& VVALE, const QString& VMATERIA, int VCTRL,
                                          TCON_DB& VCONN);
@@ -52,7 +57,8 @@ public:
 // Supplier credit notes on purchase entries.
 class TMOVALM_BUS {
 public:
-    // Lowers the unit purchase price of the entry by the credit-note amount of the product.
+    // Lowers the unit purchase price of the entry, and of the cost layer it opened, by the
+    // credit-note amount of the product.
     static void UPDATE_PC_IN_MOVALM_X_NOTACREDITO_COMPRA(const QString& FOL_NC, double VIMPORTETOTALXMATERIA_NEW,
                                                          const QString& VALM, const QString& VFACTURA,
                                                          const QString& VPROV, const QString& VMATERIA, TCON_DB& VCONN);

@@ -100,6 +100,13 @@ void TTRASPASODAO::INS_CAJA(TCAJA& D_CAJA, const QString& VPROV, int tipo_ing, T
 
 void TTRASPASODAO::INS_TRASPASO(const TTRASPASOBEAN& b, TCON_DB& VCONN)
 {
+    if (b.FOLIO_WEB != 0) {
+        db::Query received;
+        prepare(VCONN, received, "INSERT INTO TRASPASO_WEB_RECIBIDO (FOLIO_WEB, FOLIO) VALUES (:VFOLIO_WEB, :VFOL)");
+        received.bind("VFOLIO_WEB", QString::number(b.FOLIO_WEB)).bind("VFOL", b.FOLIO);
+        received.exec();
+    }
+
     db::Query q;
     prepare(VCONN, q,
             "INSERT INTO ENT_CAJAS (CIA,FOLIO,PROV,FECHA,CAJAS,TIPO_ING,CAM_OR, CAM_DEST,OBSERVA,ID_USER_MOD,STATUS,"

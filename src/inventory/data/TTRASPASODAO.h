@@ -24,7 +24,8 @@ public:
     // Stores one box in state 1; a factor 0 becomes 1, in the record too. On a failure rolls
     // the connection back and raises "ERROR INESPERADO, APARTAR LA CAJA:" + the cause.
     static void INS_CAJA(TCAJA& D_CAJA, const QString& VPROV, int tipo_ing, TCON_DB& VCONN, int FOL_ENT);
-    // The header of a transfer built from products or received from the central service.
+    // The header of a transfer built from products or received from the central service. A web
+    // transfer is recorded as received in the same transaction; receiving it twice raises.
     static void INS_TRASPASO(const TTRASPASOBEAN& TRASPASOBEAN, TCON_DB& VCONN);
     // One box row per product line, on the bean's folio.
     static void INS_DET_DOCTO(const TTRASPASOBEAN& TRASPASOBEAN, int tipo_ing, const QList<TMATERIA>& LISTMATBEAN,

@@ -329,14 +329,17 @@ QList<TROMANEOBEAN> TROM_BUSS::GET_LIST_BEAN_ROMANEO_FROM_LISTA(bool DUPLICAR, T
 {
     QList<TROMANEOBEAN> lists;
     for (const TMapString& header : LISTROMANEOS) {
-        const int web = TMANAGER_LIST::FIND_IN_LIST_TO_INT(header, "noTrx", true);
+        const int web = sysfmt::toIntOrRaise(TMANAGER_LIST::FIND_IN_LIST(header, "noTrx", true).trimmed());
         const QString fecha = TMANAGER_LIST::FIND_IN_LIST(header, "fechaIni", true);
         const QString almacen = TMANAGER_LIST::FIND_IN_LIST(header, "idAlmacen", true);
+        const QDate inicio = QDate::fromString(fecha.trimmed().left(10), "yyyy-MM-dd");
+        if (!inicio.isValid())
+            throw AppError("Error CONVERSION FECHA " + fecha);
         if (!DUPLICAR && GET_ROMANEO_BY_TRXWEB(web, CONDB).NOTRX != 0)
             continue;
         TROMANEOBEAN bean;
         bean.NOTRX = TUTILS_DB::GET_FOLIO("K", 1, CONDB);
-        bean.FECHAINI = QDate::fromString(fecha.left(10), "yyyy-MM-dd").startOfDay();
+        bean.FECHAINI = inicio.startOfDay();
         bean.IDALMACEN = almacen;
         bean.IDUSER = 99;
         bean.STATUS = romaneo::ABIERTO;
@@ -355,11 +358,12 @@ QList<TROMANEOCAJA> TROM_BUSS::GET_LIST_BEAN_ROMANEO_DET_FROM_LISTA(TCON_DB& CON
     QList<TROMANEOCAJA> boxes;
     for (const TMapString& item : LISTROMANEOSDET) {
         TROMANEOCAJA box;
-        box.NOTRXWEB = TMANAGER_LIST::FIND_IN_LIST_TO_INT(item, "noTrx", true);
-        box.CTRL = TMANAGER_LIST::FIND_IN_LIST_TO_INT(item, "ctrl", true);
+        // A garbled number fails the download rather than be counted as 0.
+        box.NOTRXWEB = sysfmt::toIntOrRaise(TMANAGER_LIST::FIND_IN_LIST(item, "noTrx", true).trimmed());
+        box.CTRL = sysfmt::toIntOrRaise(TMANAGER_LIST::FIND_IN_LIST(item, "ctrl", true).trimmed());
         box.CB_PROD = box.CBBOX = TMANAGER_LIST::FIND_IN_LIST(item, "cb", true);
         box.IDPROD = TMANAGER_LIST::FIND_IN_LIST(item, "idMaterial", true);
-        box.CANTIDAD = sysfmt::toFloat(TMANAGER_LIST::FIND_IN_LIST(item, "cantidadFisica", true)).value_or(0);
+        box.CANTIDAD = sysfmt::toFloatOrRaise(TMANAGER_LIST::FIND_IN_LIST(item, "cantidadFisica", true).trimmed());
         box.STATUSBOX = TprodDao::GET_ONLY_PROD_BY_CB_TO_MAP(CONDB, box.CBBOX) ? romaneo::BOX_ASIGNADA
                                                                                 : romaneo::BOX_PENDIENTE;
         ensureStockRow(ID_ALMACEN, box.IDPROD, CONDB);

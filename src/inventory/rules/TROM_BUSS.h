@@ -74,6 +74,7 @@ public:
     void PROCESAR_ALL_CB_CONTEO_CB(const QString& ID_ALMACEN, int TRX, db::Query& IBQ_ALL_CB, TCON_DB& CONDB);
 
     // Downloaded physical counts, in this order; the caller commits between the second and third.
+    // A web number, quantity or date that does not convert raises its conversion message.
     QList<TROMANEOBEAN> GET_LIST_BEAN_ROMANEO_FROM_LISTA(bool DUPLICAR, TCON_DB& CONDB,
                                                          const TListMapString& LISTROMANEOS);
     QList<TROMANEOCAJA> GET_LIST_BEAN_ROMANEO_DET_FROM_LISTA(TCON_DB& CONDB, const TListMapString& LISTROMANEOSDET,

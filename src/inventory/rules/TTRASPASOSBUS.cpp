@@ -227,7 +227,8 @@ QList<TMATERIA> TTRASPASOSBUS::GET_ITEMS_TRASPASO_FROM_LIST(TCON_DB& VCONDB, qin
         m.FAC_CONV = sysfmt::toFloatOrRaise(row.value("FACTOR_CONV").trimmed());
         if (!(m.FAC_CONV > 0))
             m.FAC_CONV = 1;
-        m.PRECIO1 = sysfmt::toFloatOrRaise(row.value("PVENTA").trimmed());
+        const QString pventa = row.value("PVENTA").trimmed();
+        m.PRECIO1 = pventa.isEmpty() ? 0 : sysfmt::toFloatOrRaise(pventa);
         items << m;
     }
     return items;

@@ -275,7 +275,5 @@ void TFmov_gen::IMPRIMIR()
         rpt::preview(report);
         return;
     }
-    // The kardex reads up to the end of the last day.
-    datos.FEC_FIN = f.fin.addDays(1);
     TLOAD_REPORT().CHOOSE_SIMPLE_REPORT("TFQRMOV_ALM3", 0, datos);
 }

@@ -103,6 +103,11 @@ QFont unhinted(QFont font)
 
 double lineHeight(const QFont& font) { return QFontMetricsF(unhinted(font), measureDevice()).height(); }
 
+double textWidth(const QString& text, const QFont& font)
+{
+    return QFontMetricsF(unhinted(font), measureDevice()).horizontalAdvance(text);
+}
+
 QStringList wrapText(const QString& text, const QFont& font, double width)
 {
     QStringList lines;

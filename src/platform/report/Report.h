@@ -68,6 +68,7 @@ private:
 // design pixels, measured in the font the text is printed with.
 QStringList wrapText(const QString& text, const QFont& font, double width);
 double lineHeight(const QFont& font);
+double textWidth(const QString& text, const QFont& font);
 double textHeight(const QString& text, const QFont& font, double width);
 
 }  // namespace rpt

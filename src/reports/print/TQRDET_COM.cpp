@@ -81,7 +81,7 @@ void TQRDET_COM::PRINT_COMPRA(const QString& VFAC, const QString& VPROV)
 
     db::Query supplier;
     conn_->SET_PROPERTIES(supplier);
-    supplier.setSQL("SELECT CVE_PROV,NOMBRE,DIRECCION DOMICILIO,RFC FROM PROVEEDOR WHERE CIA=:VCIA AND "
+    supplier.setSQL("SELECT CVE_PROV,NOMBRE,DOMICILIO,POBLACION,RFC FROM PROVEEDOR WHERE CIA=:VCIA AND "
                     "CVE_PROV=:VPROV");
     supplier.bind("VCIA", cia).bind("VPROV", VPROV);
     supplier.open();
@@ -90,7 +90,7 @@ void TQRDET_COM::PRINT_COMPRA(const QString& VFAC, const QString& VPROV)
     };
     setText("QRLCLIENTE", text("NOMBRE"));
     setText("QRLDIRECCION", text("DOMICILIO"));
-    setText("QRLCIUDAD", QString());
+    setText("QRLCIUDAD", text("POBLACION"));
     setText("QRLRFC", text("RFC"));
     setText("QRLFOLIO", VFAC);
     setText("QRLPAGO", QString());

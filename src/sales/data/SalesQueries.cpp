@@ -32,15 +32,11 @@ void prepare(db::Query& q, const QString& sql)
     q.setSQL(sql);
 }
 
-// The date group of the options: year, month and day, as far as they are on, each followed by
-// "/" but the day, then a blank; with a blank before when leadingBlank; month and day with two
-// digits when padded.
-QString dateGroup(const TMapString& options, bool leadingBlank, bool padded = true)
+// The date group of the options: year, month and day without leading zeros, as far as they
+// are on, each followed by "/" but the day, then a blank; with a blank before when leadingBlank
+// (" 2024/3/5 "). Ordered as text, " 2024/3/10 " comes before " 2024/3/5 ".
+QString dateGroup(const TMapString& options, bool leadingBlank)
 {
-    const auto part = [padded](const char* name) {
-        const QString number = QString("CAST(EXTRACT(%1 FROM V.FECHA) AS VARCHAR(4))").arg(name);
-        return padded ? "LPAD(" + number + ",2,'0')" : number;
-    };
     QStringList pieces;
     if (leadingBlank)
         pieces << "' '";
@@ -48,9 +44,10 @@ QString dateGroup(const TMapString& options, bool leadingBlank, bool padded = tr
         pieces << "EXTRACT(YEAR FROM V.FECHA)"
                << "'/'";
     if (TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(options, "VMONTH"))
-        pieces << part("MONTH") << "'/'";
+        pieces << "EXTRACT(MONTH FROM V.FECHA)"
+               << "'/'";
     if (TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(options, "VDAY"))
-        pieces << part("DAY");
+        pieces << "EXTRACT(DAY FROM V.FECHA)";
     pieces << "' '";
     return "CAST(" + pieces.join("||") + " AS VARCHAR(20))";
 }
@@ -230,7 +227,7 @@ void SalesQueries::GET_VENTAS_CONTA_WITH_DATA_FOLIO(db::Query& IBQ, const QDate&
     IBQ.open();
 }
 
-QString SalesQueries::CUSTOMER_DATE_GROUP(const TMapString& VMAPA) { return dateGroup(VMAPA, true, false); }
+QString SalesQueries::CUSTOMER_DATE_GROUP(const TMapString& VMAPA) { return dateGroup(VMAPA, true); }
 
 void SalesQueries::GET_VENTAS_GRAL_XCLI(int IDCLIENTE, const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA,
                                         db::Query& IBQ_, TCON_DB& CONN)

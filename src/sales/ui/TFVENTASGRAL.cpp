@@ -571,10 +571,18 @@ void TFVENTASGRAL::connectHandlers()
     connect(Label5, &QPushButton::clicked, this, [this] {
         if (PAN_FIND->isHidden())
             return ui::info("INICIA LA VENTA PARA PODER HACER UN COMPLEMENTO", this);
-        notYet(Label5->text());
+        if (!cfdiEditors().complements)
+            return notYet(Label5->text());
+        ui::guarded(this, [this] { cfdiEditors().complements(get_folio_salida(), this); });
     });
     connect(F, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { ROMANEO(); }); });
-    connect(StaticText13, &QPushButton::clicked, this, [this] { notYet(StaticText13->text()); });
+    connect(StaticText13, &QPushButton::clicked, this, [this] {
+        if (!cfdiEditors().relatedCfdi)
+            return notYet(StaticText13->text());
+        ui::guarded(this, [this] {
+            cfdiEditors().relatedCfdi(get_folio_salida(), EDRELCFDI->text(), ST_DESC_REL_CFDI->text(), this);
+        });
+    });
     connect(ST_EXTRADATA, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { EXTRADATOSClick(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] {
         if (!comercioExteriorScreen())
@@ -627,6 +635,14 @@ void TFVENTASGRAL::setComercioExteriorScreen(ComercioExteriorScreen screen)
 {
     comercioExteriorScreen() = std::move(screen);
 }
+
+TFVENTASGRAL::CfdiEditors& TFVENTASGRAL::cfdiEditors()
+{
+    static CfdiEditors editors;
+    return editors;
+}
+
+void TFVENTASGRAL::setCfdiEditors(CfdiEditors editors) { cfdiEditors() = std::move(editors); }
 
 void TFVENTASGRAL::notYet(const QString& caption) { ui::info("NO DISPONIBLE TODAVIA: " + caption, this); }
 

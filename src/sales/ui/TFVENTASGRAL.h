@@ -51,6 +51,15 @@ public:
     // a customer and the sale's connection; plugged in by the program.
     using ComercioExteriorScreen = std::function<void(int folioSalida, int idCliente, TCON_DB& conn, QWidget* owner)>;
     static void setComercioExteriorScreen(ComercioExteriorScreen screen);
+    // The related-CFDI editor (exit folio, the sale's relation type key and description) and the
+    // complements editor (exit folio) of the e-invoicing administration, opened modally; plugged
+    // in by the program.
+    struct CfdiEditors {
+        std::function<void(int folioSalida, const QString& tipoRelacion, const QString& descripcion, QWidget* owner)>
+            relatedCfdi;
+        std::function<void(int folioSalida, QWidget* owner)> complements;
+    };
+    static void setCfdiEditors(CfdiEditors editors);
     void LOAD_FOLIO();
     void LOAD_SERIES();
     void SET_DATOS_CLI();
@@ -248,6 +257,7 @@ protected:
     // "<<EXTRA DATOS>>": the invoicing parameters of the next invoice to the general public.
     void EXTRADATOSClick();
     static ComercioExteriorScreen& comercioExteriorScreen();
+    static CfdiEditors& cfdiEditors();
     // The opening's warning of sales no cash cut took yet; nothing when there is none.
     void SHOW_MSJ_WARNING(const QString& warning);
     // The fields of the detail grid a subclass lets the cashier change (written to SAL_PROD).

@@ -2,6 +2,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TUTILS_DB.h"
 #include "platform/base/AppError.h"
+#include "platform/db/DbError.h"
 
 namespace {
 
@@ -151,11 +152,28 @@ void TPROC_WEB_DAO::WRITE_EXEC_STATUS(int idProc, int status, const QString& des
     row.ID_PROC = idProc;
     row.STATUS = status;
     row.DESCRIPCION_RES = description;
-    if (fechaLast) {
+    if (fechaLast)
         row.FECHA_PARAM_LAST = *fechaLast;
-        MODIFICAR__STATUS_PROC_EXEC_SCRIPT(row, CONDB);
-    } else {
-        MODIFICAR__STATUS_PROC_EXEC_SCRIPT_WITH_ERROR(row, CONDB);
+    COMMIT_WRITE(CONDB, [&] {
+        if (fechaLast)
+            MODIFICAR__STATUS_PROC_EXEC_SCRIPT(row, CONDB);
+        else
+            MODIFICAR__STATUS_PROC_EXEC_SCRIPT_WITH_ERROR(row, CONDB);
+    });
+}
+
+void TPROC_WEB_DAO::COMMIT_WRITE(TCON_DB& CONDB, const std::function<void()>& write)
+{
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            write();
+            CONDB.commitRetaining();
+            return;
+        } catch (const db::DbError& e) {
+            if (!e.isConflict() || attempt == kAttempts)
+                throw;
+            TCON_DB::ROLLBACK(&CONDB);
+        }
     }
-    CONDB.commitRetaining();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "sync/records/TPROC_WEB_BEAN.h"
+#include <functional>
 #include <optional>
 
 class TCON_DB;
@@ -40,6 +41,10 @@ public:
     // otherwise), and commits it, keeping the transaction open.
     static void WRITE_EXEC_STATUS(int idProc, int status, const QString& description,
                                   const std::optional<QString>& fechaLast, TCON_DB& CONDB);
+    // Runs the writes of a row and commits them, keeping the transaction open. Two workstations
+    // running one process write its row at the same moment: the one that conflicts rolls back
+    // and writes again.
+    static void COMMIT_WRITE(TCON_DB& CONDB, const std::function<void()>& write);
 
     static constexpr int kMaxDescripcion = 500;
 };

@@ -1,20 +1,23 @@
 #include "sync/rules/PurchaseDownload.h"
-#include "platform/base/AppError.h"
+#include "sync/rules/TWEB_PROCCES.h"
 
 namespace {
 
-class NotAvailable : public PurchaseDownload {
+// The download of TWEB_PROCCES, which the launcher runs unless another is plugged in.
+class CentralPurchases : public PurchaseDownload {
 public:
-    QStringList LOAD_PROCESS_UPDATE_COMPRAS(TCON_DB&, int, const QString&, const QDateTime&, const QString&, int,
-                                            const QString&, int) override
+    QStringList LOAD_PROCESS_UPDATE_COMPRAS(TCON_DB& VCONN, int VCIA, const QString& VPASSCIA, const QDateTime& VFECHA,
+                                            const QString& VID_ALMACEN, int VIDPV, const QString& VPASS,
+                                            int TRX_LAST) override
     {
-        throw AppError(PurchaseDownloads::kNotAvailable);
+        return TWEB_PROCCES().LOAD_PROCESS_UPDATE_COMPRAS(VCONN, VCIA, VPASSCIA, VFECHA, VID_ALMACEN, VIDPV, VPASS,
+                                                          TRX_LAST);
     }
 };
 
 std::unique_ptr<PurchaseDownload>& slot()
 {
-    static std::unique_ptr<PurchaseDownload> current = std::make_unique<NotAvailable>();
+    static std::unique_ptr<PurchaseDownload> current = std::make_unique<CentralPurchases>();
     return current;
 }
 
@@ -26,7 +29,7 @@ PurchaseDownload& current() { return *slot(); }
 
 void set(std::unique_ptr<PurchaseDownload> download)
 {
-    slot() = download ? std::move(download) : std::make_unique<NotAvailable>();
+    slot() = download ? std::move(download) : std::make_unique<CentralPurchases>();
 }
 
 }  // namespace PurchaseDownloads

@@ -6,7 +6,7 @@
 class TCON_DB;
 
 // The download of the purchases the central service holds for the branch (process row 4),
-// which the purchase launcher runs. Until one is plugged in, it raises kNotAvailable.
+// which the purchase launcher runs: TWEB_PROCCES's unless another is plugged in.
 class PurchaseDownload {
 public:
     virtual ~PurchaseDownload() = default;
@@ -17,7 +17,6 @@ public:
 };
 
 namespace PurchaseDownloads {
-inline const QString kNotAvailable = "Error: EL SERVICIO CENTRAL NO ESTA DISPONIBLE PARA COMPRAS";
 PurchaseDownload& current();
 // nullptr puts the default back.
 void set(std::unique_ptr<PurchaseDownload> download);

@@ -89,8 +89,7 @@ TWEB_PROCCES::Client TWEB_PROCCES::logged(TCON_DB& VCONN, int process, const QSt
     row->FECHA_INI_PROC = TUTILS_DB::SERVER_DATETIME(VCONN);
     row->STATUS = proc_ws::kRunning;
     row->FECHA_PARAM = FECHA;
-    TPROC_WEB_DAO::MODIFICAR_PROC_INI(*row, VCONN);
-    VCONN.commitRetaining();
+    TPROC_WEB_DAO::COMMIT_WRITE(VCONN, [&] { TPROC_WEB_DAO::MODIFICAR_PROC_INI(*row, VCONN); });
 
     call(*client);
 
@@ -105,17 +104,18 @@ TWEB_PROCCES::Client TWEB_PROCCES::logged(TCON_DB& VCONN, int process, const QSt
         result.STATUS = proc_ws::kFailed;
         result.DESCRIPCION_RES = net::replyExcerpt(linesText(outcome.LIST_ERRORS.value_or(QStringList{})));
     }
-    TPROC_WEB_DAO::UPDATE_BEAN_PROC_FIN(result, *row, VCONN);
-    if (isUpload(process) && outcome.CORRECTO) {
-        // An upload has no data to apply here: its script state is done at once. The date the
-        // next run sends from stays as it was; the caller writes it when it has stored the reply.
-        TPROC_WEB_BEAN script;
-        script.ID_PROC = process;
-        script.STATUS = proc_ws::kSucceeded;
-        script.DESCRIPCION_RES = "OK SUCCES SIN SCRIPT";
-        TPROC_WEB_DAO::MODIFICAR__STATUS_PROC_EXEC_SCRIPT_WITH_ERROR(script, VCONN);
-    }
-    VCONN.commitRetaining();
+    TPROC_WEB_DAO::COMMIT_WRITE(VCONN, [&] {
+        TPROC_WEB_DAO::UPDATE_BEAN_PROC_FIN(result, *row, VCONN);
+        if (isUpload(process) && outcome.CORRECTO) {
+            // An upload has no data to apply here: its script state is done at once. The date the
+            // next run sends from stays as it was; the caller writes it when it has stored the reply.
+            TPROC_WEB_BEAN script;
+            script.ID_PROC = process;
+            script.STATUS = proc_ws::kSucceeded;
+            script.DESCRIPCION_RES = "OK SUCCES SIN SCRIPT";
+            TPROC_WEB_DAO::MODIFICAR__STATUS_PROC_EXEC_SCRIPT_WITH_ERROR(script, VCONN);
+        }
+    });
     return client;
 }
 

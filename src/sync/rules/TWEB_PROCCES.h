@@ -182,6 +182,14 @@ public:
     // that is not an integer raises, the earlier items stay stored.
     static void UPDATE_LOG_INS_TRAS_WEB(const QString& LOG, TCON_DB& VCONN);
 
+    // Purchases (process row 4): each purchase this database does not hold yet becomes a
+    // supplier invoice with its lines, payable, stock entry and layers, one commit per
+    // purchase; one already held is compared line by line. The purchases held with the lines
+    // received are reported to the service. The caller owns the lines.
+    QStringList LOAD_PROCESS_UPDATE_COMPRAS(TCON_DB& VCONN, int VCIA, const QString& VPASSCIA, const QDateTime& VFECHA,
+                                            const QString& VID_ALMACEN, int VIDPV, const QString& VPASS,
+                                            int TRX_LAST);
+
     // Incoming transfers (process row 6): each web transfer this database does not hold yet is
     // stored with its boxes, its movement pair dated by the reply's date and its layers, one
     // commit per transfer. The caller owns the lines; on failure they end with the step trail.

@@ -48,13 +48,15 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_TRASPASO_DESTINO(TCON_DB& VCONN, int VCIA
         cp1252::writeLines(sync_trace::path("test.xml"), {reply[2]});
         trail << "AFTER SAVE TEST.XML";
         work = cp1252::readLines(sync_trace::path("test.xml"));
-        int position = reply.size();
-        try {
-            // Element 1 dates the movements and is where the next run starts: without a valid one
-            // nothing is stored.
-            const QDateTime fechaMov = QDateTime::fromString(reply[1], kFechaFormat);
-            if (!fechaMov.isValid())
-                throw AppError("Error: RESPUESTA NO VALIDA DEL SERVICIO CENTRAL: " + reply[1]);
+    }
+    int position = reply.size();
+    try {
+        // Element 1 dates the movements and is where the next run starts: without a valid one
+        // nothing is stored.
+        const QDateTime fechaMov = QDateTime::fromString(reply.value(1), kFechaFormat);
+        if (!fechaMov.isValid())
+            throw AppError("Error: RESPUESTA NO VALIDA DEL SERVICIO CENTRAL: " + reply.value(1));
+        if (withData) {
             trail << "BEFORE GET ALM[3]";
             if (reply.size() < 4)
                 throw AppError("SIN DETALLE TRASPASO ...");
@@ -69,7 +71,8 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_TRASPASO_DESTINO(TCON_DB& VCONN, int VCIA
                 position = j;
                 TTRASPASOBEAN& bean = beans[j];
                 const QString web = QString::number(bean.FOLIO_WEB);
-                trail << "IN FOR LIST_RES:" + QString::number(j) << "FOLIO WEB:" + web << "BEFORE ITEM_TRASPASO:" + web;
+                trail << "IN FOR LIST_RES:" + QString::number(j) << "FOLIO WEB:" + web
+                      << "BEFORE ITEM_TRASPASO:" + web;
                 const int found = TTRASPASOSBUS::GET_TRASPASO_HEAD_BY_TRXWEB(bean.FOLIO_WEB, VCONN).size();
                 trail << "AFTER ITEM_TRASPASO COUNT:" + QString::number(found);
                 if (found > 0)
@@ -88,19 +91,23 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_TRASPASO_DESTINO(TCON_DB& VCONN, int VCIA
                     VCONN.commitRetaining();
                 } catch (const std::exception& e) {
                     TCON_DB::ROLLBACK(&VCONN);
+                    // Another workstation receiving the same transfer meanwhile makes this one
+                    // collide with it: then it is a transfer already received.
+                    if (!TTRASPASOSBUS::GET_TRASPASO_HEAD_BY_TRXWEB(bean.FOLIO_WEB, VCONN).isEmpty())
+                        continue;
                     trail << "EXECPTION:" + errorText(e);
                     throw AppError("ERROR AL INSERTAR TRASPSO FOLWEB:" + web + " :" + errorText(e));
                 }
                 TTRASPASOSBUS::POST_PEPS(VCONN, pending);
                 ++received;
             }
-        } catch (const std::exception& e) {
-            TCON_DB::ROLLBACK(&VCONN);
-            writeStatus(VCONN, 6, "ERROR AL GENERAR SCRIPT" + errorText(e), std::nullopt);
-            const QString sofar = work.join('\n');
-            return work << "ERROR EN I" + QString::number(position) << sofar << "ERROR SCRIPT:" + log.join('\n')
-                        << errorText(e) << trail;
         }
+    } catch (const std::exception& e) {
+        TCON_DB::ROLLBACK(&VCONN);
+        writeStatus(VCONN, 6, "ERROR AL GENERAR SCRIPT" + errorText(e), QString());
+        const QString sofar = work.join('\n');
+        return work << "ERROR EN I" + QString::number(position) << sofar << "ERROR SCRIPT:" + log.join('\n')
+                    << errorText(e) << trail;
     }
 
     try {

@@ -1,8 +1,12 @@
 #include "DemoSession.h"
 #include "cfdi/rules/TCartaPorteService.h"
+#include "cfdi/ui/TFADENDA.h"
 #include "core/base/TCON_DB.h"
+#include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
+#include "einvoice_admin/ui/TFCOMPLEMENTOS.h"
+#include "einvoice_admin/ui/TFREL_CFDI.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include <QDir>
 #include <QMdiSubWindow>
@@ -82,4 +86,75 @@ TEST(DemoComplements, TheSaleOpensItsComercioExterior)
                             {{"T", cartaPorte.TRX_CP}})
                   .toString(),
               "<CartaPorte Version=\"3.0\"/>");
+}
+
+// The sale's "<<MOSTRAR RELACION DE DOCUMENTOS>>" and "Complementos" open the related-CFDI editor
+// on the sale's exit folio, with its relation type fixed, and the INE editor once a sale is started.
+TEST(DemoComplements, TheSaleOpensItsRelatedCfdiAndComplementEditors)
+{
+    DemoSession demo;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(demo.dir.path());
+    QMdiSubWindow* window = nullptr;
+    auto* sale = openedWindow<TFVENTADIRECTA>(*demo.main, "TFVENTADIRECTA", &window);
+    ASSERT_NE(sale, nullptr);
+    sale->Label5->click();
+    EXPECT_EQ(demo.messages, QStringList{"INICIA LA VENTA PARA PODER HACER UN COMPLEMENTO"});
+    QTest::keyClick(sale->EDFOLSAL, Qt::Key_F6);
+    const int folio = sale->get_folio_salida();
+    sale->EDRELCFDI->setText("04");
+
+    int folSal = 0;
+    bool typeFixed = false;
+    QString type;
+    QSize relSize, complementSize;
+    onNextModal<TFREL_CFDI>([&](TFREL_CFDI* editor) {
+        folSal = editor->GET_FOL_SAL();
+        typeFixed = !editor->EDRELCFDI_->isEnabled();
+        type = editor->EDRELCFDI_->text();
+        relSize = editor->frameGeometry().size();
+    });
+    sale->StaticText13->click();
+    onNextModal<TFCOMPLEMENTOS>([&](TFCOMPLEMENTOS* editor) {
+        complementSize = editor->frameGeometry().size();
+        editor->Button2->click();
+    });
+    sale->Label5->click();
+    QDir::setCurrent(previous);
+
+    EXPECT_EQ(demo.messages, QStringList{"INICIA LA VENTA PARA PODER HACER UN COMPLEMENTO"});
+    EXPECT_EQ(folSal, folio);
+    EXPECT_TRUE(typeFixed);
+    EXPECT_EQ(type, "04");
+    ASSERT_TRUE(demo.dmod->COMPLEMENTOS.value("COMP_INE"));
+    EXPECT_EQ(demo.dmod->COMPLEMENTOS.value("COMP_INE")->FOLIO_SAL, folio);
+    for (const QSize& size : {relSize, complementSize}) {
+        EXPECT_GT(size.width(), 0);
+        EXPECT_LE(size.width(), 1024);
+        EXPECT_LE(size.height(), 768);
+    }
+}
+
+// The menu item "ADENDAS" opens the addenda screen without a document; it fits the window's area.
+TEST(DemoComplements, TheAddendaScreenOpensFromItsMenuItem)
+{
+    DemoSession demo;
+    QMdiSubWindow* window = nullptr;
+    auto* addenda = openedWindow<TFADENDA>(*demo.main, "TFADENDA", &window);
+    ASSERT_NE(addenda, nullptr) << demo.messages.join('|').toStdString();
+    EXPECT_EQ(unreachableControls(window), QStringList()) << unreachableControls(window).join('|').toStdString();
+}
+
+// The stamping administration opens from its menu item and from its tool button, and fits.
+TEST(DemoComplements, TheStampingAdministrationOpensFromItsMenuItemAndToolButton)
+{
+    for (const QString name : {"TFAC_ELEC_ADM_TIMBRAR", "BTFAC_ELEC_ADM_TIMBRAR"}) {
+        DemoSession demo;
+        QMdiSubWindow* window = nullptr;
+        auto* screen = openedWindow<TFAC_ELEC_ADM_TIMBRAR>(*demo.main, name, &window);
+        ASSERT_NE(screen, nullptr) << name.toStdString() << demo.messages.join('|').toStdString();
+        EXPECT_EQ(screen->windowTitle(), "FAC_ELEC_ADM_TIMBRAR");
+        EXPECT_EQ(unreachableControls(window), QStringList()) << unreachableControls(window).join('|').toStdString();
+        EXPECT_FALSE(screen->GEN_CFDI->isEnabled());
+    }
 }

@@ -15,6 +15,8 @@
 #include <QHeaderView>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -92,7 +94,7 @@ TEST_F(TFCAP_FACTest, FitsTheSmallestDisplayAndLocksTheSupplierWhileALineIsCaptu
     TFCAP_FAC* s = open(main);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->windowTitle(), "CAPTURA DE FACTURAS");
-    EXPECT_FALSE(s->CHBUPDATE_PRECIOSVENTA->isEnabled());
+    EXPECT_TRUE(s->CHBUPDATE_PRECIOSVENTA->isEnabled());
     EXPECT_FALSE(s->CHBUPDATE_PRECIOSVENTA->isChecked());
     EXPECT_TRUE(s->CBPCOMPRA->isChecked());
     EXPECT_FALSE(s->CBPCOMPRA->isEnabled());
@@ -211,6 +213,92 @@ TEST_F(TFCAP_FACTest, TheHeaderIsCheckedBeforeLinesAndTypedLinesAreNotDroppedUna
     EXPECT_EQ(s->lines()->recordCount(), 1);
     EXPECT_TRUE(s->BBSAVE->isEnabled());
     EXPECT_FALSE(s->CBPROV->isEnabled());
+    window->close();
+    QApplication::processEvents();
+}
+
+TEST_F(TFCAP_FACTest, CounterPricesAreSimulatedFromTheLinesAndSavedWithTheInvoice)
+{
+    TFMAIN main(*dmod);
+    TFCAP_FAC* s = open(main);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->PageControl1->tabText(1), "SIMULACION PRECIO MOSTRADOR");
+    QStringList titles;
+    for (int c = 0; c < s->SG_DET->columnCount(); ++c)
+        titles << s->SG_DET->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(titles, (QStringList{"CTRL", "CVE", "NOMBRE", "", "", "$ COMPRA", "&VENTA1_1", "&VENTA1_2",
+                                   "&VENTA2_1", "&VENTA2_2", "&VENTA3_1", "&VENTA3_2"}));
+    for (QCheckBox* box : {s->CHBUPDATE_PV1, s->CHBUPDATE_PV2, s->CHBUPDATE_PV3})
+        EXPECT_TRUE(box->isChecked());
+    // Nothing to simulate yet.
+    s->Button1->click();
+    EXPECT_EQ(s->SG_DET->rowCount(), 0);
+    EXPECT_EQ(messages, QStringList());
+
+    // Ten at 100 without VAT; subtotal 1,000 less 50 of discount.
+    s->EDFAC->setText("F-9");
+    s->EDSERIE->setText("A");
+    s->BitBtn2->click();
+    s->EDCB->setText("7501001");
+    QTest::keyClick(s->EDCB, Qt::Key_Return);
+    EditGridModel* lines = s->lines();
+    lines->setData(lines->index(0, kCantidad), 10);
+    lines->setData(lines->index(0, kPrecioSinImpuestos), 100);
+    lines->post();
+    s->PageControl1->setCurrentIndex(1);
+    s->Button2->click();
+    ASSERT_EQ(s->SG_DET->rowCount(), 1);
+    EXPECT_EQ(s->SG_DET->item(0, 0)->text(), "1");
+    EXPECT_EQ(s->SG_DET->item(0, 1)->text(), "P1");
+    s->LSUB->setText("1,000.00");
+    s->EDDESC->setText("50");
+    s->Button1->click();
+    const auto row = [s](int from, int to) {
+        QStringList cells;
+        for (int c = from; c <= to; ++c)
+            cells << s->SG_DET->item(0, c)->text();
+        return cells;
+    };
+    EXPECT_EQ(row(3, 4), (QStringList{"100", "95"}));
+    EXPECT_EQ(row(5, 11), QStringList(7, "110.2"));
+    s->EDPORC1_1->setText("30");
+    s->EDPORC1_2->setText("10");
+    s->Button1->click();
+    EXPECT_EQ(row(6, 7), (QStringList{"143.26", "157.586"}));
+    s->EDPORC2_1->setText("abc");
+    s->Button1->click();
+    EXPECT_EQ(messages.last(), "'abc' no es un valor de punto flotante válido");
+    s->EDPORC2_1->setText("0");
+
+    // A line added after "LLENAR" has no simulated prices: nothing is saved.
+    s->CHBUPDATE_PRECIOSVENTA->setChecked(true);
+    s->EDCB->setText("7501001");
+    QTest::keyClick(s->EDCB, Qt::Key_Return);
+    lines->setData(lines->index(1, kCantidad), 1);
+    lines->setData(lines->index(1, kPrecioSinImpuestos), 100);
+    lines->post();
+    s->BBSAVE->click();
+    EXPECT_EQ(messages.last(), "ERROR INESPERADO, NO SE GUARDARON LOS DATOS. Error NO SE ENCONTRO PRODUCTO FAVOR "
+                               "DE EJECUTAR SIMULACION DE PRECIOS VENTA");
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM DEUDAS").toInt(), 0);
+
+    // The failed save dropped the lines not saved; typed again, filled and simulated, the invoice
+    // saves with the counter price, and the credit price, unticked, stays.
+    const QVariant credito = readCommitted(path, "SELECT P_V_CRED FROM MATERIA WHERE CB='7501001'");
+    s->EDCB->setText("7501001");
+    QTest::keyClick(s->EDCB, Qt::Key_Return);
+    ASSERT_EQ(lines->recordCount(), 1);
+    lines->setData(lines->index(0, kCantidad), 10);
+    lines->setData(lines->index(0, kPrecioSinImpuestos), 100);
+    lines->post();
+    s->Button2->click();
+    s->Button1->click();
+    s->CHBUPDATE_PV2->setChecked(false);
+    s->BBSAVE->click();
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM DEUDAS").toInt(), 1) << messages.join('|').toStdString();
+    EXPECT_DOUBLE_EQ(readCommitted(path, "SELECT P_V_MOST FROM MATERIA WHERE CB='7501001'").toDouble(), 165.88);
+    EXPECT_EQ(readCommitted(path, "SELECT P_V_CRED FROM MATERIA WHERE CB='7501001'"), credito);
+    EXPECT_EQ(s->SG_DET->rowCount(), 0);
     window->close();
     QApplication::processEvents();
 }

@@ -382,11 +382,11 @@ TEST_F(StockInquiryScreens, MovementReport)
     EXPECT_EQ(handed.datos.FEC_FIN, day1.addDays(1));
     EXPECT_EQ(handed.datos.PRODUCTO, "M");
     EXPECT_FALSE(exported("CARDEX DE PRODUCTOS").isEmpty());
-    // The preview hands the end date plus 24 hours.
+    // The preview hands the same chosen end date: the card itself reads that day whole.
     s->CHBEXPORTAR->setChecked(false);
     handed = {};
     s->BIMPRIMIR->click();
-    EXPECT_EQ(handed.datos.FEC_FIN, day1.addDays(2));
+    EXPECT_EQ(handed.datos.FEC_FIN, day1.addDays(1));
     EXPECT_EQ(outlet.previews, 1);
 
     // A range without movements previews the no-movement sheet with the stock as balance.

@@ -6,9 +6,14 @@
 #include "cfdi/rules/CfdiProcessRun.h"
 #include "cfdi/ui/CfdiMonitorDialog.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
+#include "cfdi/ui/TFMAIL.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/records/TDATA_GEN.h"
+#include "cfdi/rules/TMAIL.h"
+#include "einvoice_admin/rules/CfdiStampingAdmin.h"
+#include "einvoice_admin/rules/IneComplementEditing.h"
+#include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/ReportForm.h"
@@ -16,8 +21,16 @@
 #include "sales/rules/SaleFollowUps.h"
 #include "sales/ui/TFCAMBIO.h"
 #include "sales/ui/TFVENTADIRECTA.h"
+#include "support/CfdiChecker.h"
+#include "support/TestErrors.h"
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -187,13 +200,16 @@ protected:
              {{"K", key}, {"M", module}, {"V", value}});
     }
 
-    // Sells one product as an invoice paid in cash and returns what the monitor showed.
-    MonitorSeen sellInvoice()
+    // Sells one product as an invoice paid in cash and returns what the monitor showed; started
+    // runs once the sale has its exit folio.
+    MonitorSeen sellInvoice(const std::function<void(int folioSalida)>& started = {})
     {
         auto s = std::make_unique<TFVENTADIRECTA>();
         s->setAttribute(Qt::WA_DeleteOnClose, false);
         s->resize(1000, 700);
         QTest::keyClick(s->EDFOLSAL, Qt::Key_F6);
+        if (started)
+            started(s->get_folio_salida());
         QTest::keyClicks(s->ED_COD_BAR, "750001");
         QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
         s->RB_FACTURA->setChecked(true);
@@ -224,6 +240,14 @@ protected:
                     "FOLIO_REMISION=:F",
                     {{"F", folio}})
             .toString();
+    }
+
+    // The CFDI of the last issue request.
+    QByteArray sentCfdi() const
+    {
+        const HttpRecord request = rest.requests().last();
+        const QByteArray sent = uploadOf(request).data;
+        return request.target.endsWith("b64") ? QByteArray::fromBase64(sent) : sent;
     }
 
     QTemporaryDir work;
@@ -317,4 +341,215 @@ TEST_F(SaleMonitorTest, ARejectedStampIsShownAndTheFileStepFailsAfterIt)
     EXPECT_TRUE(file("FAC_A_12_NORA.xml").isEmpty());
     EXPECT_TRUE(sink.sessions().isEmpty());
     EXPECT_EQ(printer.printed + printer.previewed, 0);
+}
+
+TEST_F(SaleMonitorTest, TheInvoiceCarriesTheIneComplementKeptForItsExitFolio)
+{
+    sellInvoice([this](int started) {
+        IneComplementEditing::save(dmod->COMPLEMENTOS, started,
+                                   {{"Version", "1.1"},
+                                    {"TipoProceso", "Campaña"},
+                                    {"TipoComite", "Ejecutivo Nacional"},
+                                    {"IdContabilidadINE", ""},
+                                    {"CveEnditad", "MEX"},
+                                    {"Ambito", "FEDERAL"},
+                                    {"IdContabilidad", "446"}});
+    });
+    ASSERT_EQ(rest.requests().size(), 1) << messages.join("|").toStdString();
+    const QByteArray cfdi = sentCfdi();
+    const QString text = QString::fromUtf8(cfdi);
+    EXPECT_TRUE(text.contains("<ine:INE ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("TipoProceso=\"Campaña\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains("<Entidad xmlns=\"http://www.sat.gob.mx/ine\" ClaveEntidad=\"MEX\" Ambito=\"FEDERAL\">"))
+        << text.toStdString();
+    EXPECT_TRUE(cfdichecker::passes(cfdi));
+    EXPECT_TRUE(CfdiProcessRun::TIMBRADO_OK);
+
+    // Another sale's exit folio leaves the complement out.
+    sellInvoice();
+    EXPECT_FALSE(QString::fromUtf8(sentCfdi()).contains("ine:INE"));
+}
+
+namespace {
+
+// Sales stored without a monitor, so they wait unstamped for the stamping administration.
+class NoMonitor : public CfdiMonitor {
+public:
+    void run(TCON_DB&, const CfdiMonitorJob&) override {}
+};
+
+// Makes every monitor of a batch tick fast; counts them.
+class BatchWatch : public QObject {
+public:
+    BatchWatch()
+    {
+        timer_.setInterval(5);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* monitor = qobject_cast<TFAC_ELEC_MONITOR_PROC*>(QApplication::activeModalWidget());
+            if (!monitor || monitor->property("watched").toBool())
+                return;
+            monitor->setProperty("watched", true);
+            monitor->Timer1->setInterval(10);
+            ++opened;
+            QTimer::singleShot(5000, monitor, [monitor] { monitor->reject(); });
+        });
+        timer_.start();
+    }
+    int opened = 0;
+
+private:
+    QTimer timer_;
+};
+
+// The stamping administration over the invoices sold today; the monitor of a batch only stamps.
+class StampingAdminTest : public SaleMonitorTest {
+protected:
+    void SetUp() override
+    {
+        SaleMonitorTest::SetUp();
+        for (const char* step : {"SAVE_FILES_ALL", "SEND_FILES_ALL", "PRINT_CFDI_TICKET_ALL"})
+            param(step, "FAC_ELEC_PROC", "false");
+        SaleFollowUps::setMonitor(std::make_unique<NoMonitor>());
+        dmod->PARAMS.insert("VERSION", "4.0");  // the version the sales record in their extra data
+    }
+    std::unique_ptr<TFAC_ELEC_ADM_TIMBRAR> listed()
+    {
+        auto s = std::make_unique<TFAC_ELEC_ADM_TIMBRAR>();
+        s->setAttribute(Qt::WA_DeleteOnClose, false);
+        s->CBCLI->setCurrentText("TODAS LAS NOTAS ...");
+        s->BBFIND_CLI->click();
+        return s;
+    }
+    static int currentFolio(TFAC_ELEC_ADM_TIMBRAR& s) { return s.currentRow().value_or(TMapString()).value("FOLIO").toInt(); }
+    static void select(TFAC_ELEC_ADM_TIMBRAR& s, int folio)
+    {
+        for (int i = 0; i < s.DBGrid5->model()->rowCount(); ++i)
+            if (s.DBGrid5->model()->index(i, 1).data().toInt() == folio)
+                return s.DBGrid5->setCurrentIndex(s.DBGrid5->model()->index(i, 0));
+        FAIL() << "no row " << folio;
+    }
+    int stamped() { return read("SELECT COUNT(*) FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=1").toInt(); }
+};
+
+}  // namespace
+
+TEST_F(StampingAdminTest, OneInvoiceIsStampedOnRequestAndACancelledNoteIsRefused)
+{
+    sellInvoice();
+    sellInvoice();
+    ASSERT_EQ(read("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1").toInt(), 2) << messages.join('|').toStdString();
+    messages.clear();
+    auto s = listed();
+    select(*s, 12);
+    EXPECT_TRUE(s->GEN_CFDI->isEnabled());
+    s->GEN_CFDI->click();
+    EXPECT_EQ(messages, QStringList{"¿ESTAS SEGURO TIMBRAR LA VENTA 12 ?"});
+    ASSERT_EQ(rest.requests().size(), 1);
+    EXPECT_EQ(s->LRESULT->text(), "TIMBRADO EXITOSAMENTE");
+    EXPECT_TRUE(s->Memo1->toPlainText().contains(rest.uuid)) << s->Memo1->toPlainText().toStdString();
+    EXPECT_EQ(s->SB_WS->text(), "SERVICIO:5");
+    EXPECT_EQ(currentFolio(*s), 12);
+    EXPECT_FALSE(s->currentRow()->value("UUID").isEmpty());
+    EXPECT_TRUE(cfdichecker::passes(storedXml(12).toUtf8()));
+
+    rest.script({{Step::Reject}});
+    select(*s, 13);
+    s->GEN_CFDI->click();
+    EXPECT_EQ(s->LRESULT->text(), "ERROR AL TIMBRAR, INTENTARLO MAS TARDE");
+    EXPECT_TRUE(s->Memo1->toPlainText().contains(rest.rejectMessage)) << s->Memo1->toPlainText().toStdString();
+    EXPECT_EQ(currentFolio(*s), 13);
+
+    exec("UPDATE VENTA SET STATUS=5 WHERE TIPO_DOC=1 AND FOLIO=13");
+    s->BBFIND_CLI->click();
+    select(*s, 13);
+    EXPECT_EQ(errorOf([&] { s->timbrarVenta(); }), "Error NOTA REMISION CANCELADA ");
+    EXPECT_EQ(rest.requests().size(), 2);
+    EXPECT_EQ(stamped(), 1);
+}
+
+TEST_F(StampingAdminTest, TheBatchStopsAfterFourDocumentsInARowAreNotStamped)
+{
+    for (int i = 0; i < 10; ++i)
+        sellInvoice();
+    ASSERT_EQ(read("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1").toInt(), 10) << messages.join('|').toStdString();
+    // Rows in the list's order: 1 and 5 accepted, 2, 3, 4 and 6 to 9 rejected.
+    QList<Scripted> steps;
+    for (int row = 1; row <= 10; ++row)
+        steps << Scripted{QList<int>{1, 5, 10}.contains(row) ? Step::Accept : Step::Reject};
+    rest.script(steps);
+    auto s = listed();
+    s->CHBTIMBRARALL->setChecked(true);
+    BatchWatch watch;
+    s->launchTimbrar();
+    EXPECT_EQ(watch.opened, 9);
+    EXPECT_EQ(rest.requests().size(), 9);
+    EXPECT_EQ(stamped(), 2);
+    // The folios of the list run from 21 down: rows 1 and 5 are folios 21 and 17.
+    EXPECT_EQ(read("SELECT LIST(FOLIO_REMISION) FROM (SELECT FOLIO_REMISION FROM FAC_ELEC_DATOS ORDER BY 1)").toString(),
+              "17,21");
+    EXPECT_EQ(currentFolio(*s), 13);
+
+    // Every row stamped or cancelled: no monitor, and the list comes back on no folio.
+    exec("UPDATE VENTA SET STATUS=5 WHERE TIPO_DOC=1 AND FOLIO NOT IN (17, 21)");
+    s->BBFIND_CLI->click();
+    BatchWatch none;
+    s->launchTimbrar();
+    EXPECT_EQ(none.opened, 0);
+    EXPECT_EQ(rest.requests().size(), 9);
+}
+
+TEST_F(StampingAdminTest, AStampedInvoiceIsPrintedSavedMailedAndItsLastAttemptShown)
+{
+    sellInvoice();
+    sellInvoice();
+    auto s = listed();
+    select(*s, 12);
+    s->timbrarVenta();
+    ASSERT_EQ(s->LRESULT->text(), "TIMBRADO EXITOSAMENTE");
+    QDateTime sold = read("SELECT FECHA FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=12").toDateTime();
+    sold.setTime(QTime(sold.time().hour(), sold.time().minute(), sold.time().second()));  // as the list shows it
+
+    // Printed as a PDF through the registry, under the note's name, dated as the document.
+    s->cbtopdf->setChecked(true);
+    EXPECT_TRUE(s->BBPRINT->isEnabled());
+    s->BBPRINT->click();
+    EXPECT_EQ(s->EDPATH->text(), cfdiFolder + "FAC_A_12_NORA.PDF");
+    EXPECT_EQ(dmod->PARAMS.value("FORMATO_FACTURA"), "3");
+    EXPECT_EQ(filled(), QStringList{"1 A-12 NORA S01 QR"});
+    EXPECT_EQ(QFileInfo(cfdiFolder + "FAC_A_12_NORA.PDF").lastModified(), sold);
+
+    // The stored XML as it is.
+    s->BBSAVE->click();
+    EXPECT_EQ(file("FAC_A_12_NORA.xml"), storedXml(12).toUtf8());
+    EXPECT_EQ(QFileInfo(cfdiFolder + "FAC_A_12_NORA.xml").lastModified(), sold);
+
+    // The mail of the customer's addresses, with the note's files.
+    QStringList mail;
+    onNextModal<TFMAIL>([&](TFMAIL* dialog) {
+        mail << dialog->LECORREO->text() << dialog->CC_MAIL->text() << dialog->LEFILE->text();
+    });
+    s->FSEND->click();
+    EXPECT_EQ(mail, (QStringList{"compras@nora.example", "contador@nora.example", cfdiFolder}));
+    const auto prepared = CfdiStampingAdmin::mailOf(s->connection(), dmod->PARAMS, *s->currentRow());
+    EXPECT_EQ(prepared->subject_, "ENVIO FACTURA  A-12");
+    EXPECT_EQ(prepared->name_file, "FAC_A_12_NORA");
+
+    // "TODAS" from the first row prints and saves the stamped invoices only.
+    QFile::remove(cfdiFolder + "FAC_A_12_NORA.xml");
+    filled().clear();
+    select(*s, 13);
+    s->Button4->click();
+    EXPECT_EQ(filled(), QStringList{"1 A-12 NORA S01 QR"});
+    EXPECT_EQ(file("FAC_A_12_NORA.xml"), storedXml(12).toUtf8());
+    EXPECT_TRUE(file("FAC_A_13_NORA.xml").isEmpty());
+
+    select(*s, 12);
+    s->btnshowerror->click();
+    EXPECT_FALSE(s->memoXml->toPlainText().isEmpty());
+    select(*s, 13);
+    s->btnshowerror->click();
+    EXPECT_EQ(s->memoerror->toPlainText(), "SIN INTENTOS DE TIMBRADO PARA ESTA NOTA");
+    EXPECT_FALSE(s->BBPRINT->isEnabled());
+    EXPECT_EQ(errorOf([&] { s->BBPRINTClick(); }), "Error - FOLIO SIN TIMBRE: 13");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }

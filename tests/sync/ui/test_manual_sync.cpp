@@ -177,10 +177,10 @@ TEST_F(ManualSyncTest, TheScreenRunsTheTilesAndRefreshesTheVerificationButton)
     EXPECT_TRUE(verify->isEnabled());
 
     // A raised error is shown; the lines already shown stay.
-    PurchaseDownloads::set(nullptr);
+    PurchaseDownloads::set(std::make_unique<MarkingPurchaseDownload>(asked, true));
     screen.CHKBF->setChecked(false);
     screen.SpeedButton4->click();
-    EXPECT_EQ(messages.value(0), PurchaseDownloads::kNotAvailable);
+    EXPECT_EQ(messages.value(0), "Error COMPRA NO VALIDA");
     EXPECT_EQ(screen.RichEdit1->toPlainText().split('\n').last(), "TERMINA PROCESO CATALOGO");
     screen.close();
 }

@@ -1,0 +1,374 @@
+#include "CatalogFixture.h"
+#include "CentralDouble.h"
+#include "StockFixture.h"
+#include "RowHold.h"
+#include "finance/data/TCTAXPAG.h"
+#include "finance/rules/TCOMPRABUSSISNES.h"
+#include "inventory/rules/PendingLayers.h"
+#include "support/TestChild.h"
+#include "support/TestDb.h"
+#include "support/TestFiles.h"
+#include "support/TestServer.h"
+#include "support/TestSql.h"
+#include "sync/rules/TWEB_PROCCES.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Record = CatalogFixture::Record;
+const QString USER = TestDb::USER_LINE;
+const QString PASSWORD = TestDb::PASSWORD_LINE;
+const QString kFecha = "06/03/2024 09:30:00";
+
+// Product P1 (barcode CB-P1, VAT 16 %) and the purchase process; F-090 (web 3003, five of P1)
+// is stored already with entry folio 41 of series E.
+void prepare(const QString& database, const QString& wsdl)
+{
+    for (const QString& sql : {
+             QString("INSERT INTO PROC_WS_VR (ID_PROC,TIPO_PROC,ID_TRANS,STATUS,STATUS_EXEC_SCRIPT,"
+                     "ULTIMA_TRANS_EXITOSA) VALUES (4,0,0,0,0,0)"),
+             QString("INSERT INTO MATERIA (CIA,MATERIAL,CB,NOMBRE,FACTOR_CONV,UNIDAD,IVA,PORC_IVA,IEPS) VALUES "
+                     "(1,'P1','CB-P1','PRODUCTO 1',1,1,'1',16,'0')"),
+             QString("INSERT INTO DEUDAS (CIA,ALMACEN,ID_PROV,FACTURA,IMPORTE,TOTAL,STATUS,SERIE,FOLIO_ENTRADA,"
+                     "TRX_WEB) VALUES (1,'ALM1','P01','F-090',500,580,0,'E',41,3003)"),
+             QString("INSERT INTO CARTERA_PROV (CIA,TIPO_DOC,CVE_PROV,FOLIO,FACTURA,IMPORTE) VALUES "
+                     "(1,1,'P01','F-090','F-090',580)"),
+             QString("INSERT INTO DET_COMPRA (CIA,CTRL,PROD,CANTIDAD,PROV,FACTURA,PRECIO,CB) VALUES "
+                     "(1,1,'P1',5,'P01','F-090',116,'CB-P1')")})
+        execCommitted(database, sql);
+    execCommitted(database,
+                  "INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,WSDL,PORT,SERVICE,ACTIVO,TIMEOUT) "
+                  "VALUES (1000,'CENTRAL',:WSDL,'TresolanWSPort','TresolanWSService',0,0)",
+                  {{"WSDL", wsdl}});
+}
+
+Record header(const QString& trx, const QString& factura, const QString& total = "1160.00")
+{
+    return {{"cia", "1"},         {"factura", factura},        {"fechaFac", "2024-03-05"},
+            {"fechaMov", "2024-03-05 10:00"}, {"fechaVen", "2024-04-05"}, {"fechaEntrega", "2024-03-06"},
+            {"idAlmacen", "ALM1"},  {"idProv", "P01"},             {"idTrxcompras", trx},
+            {"serie", "E"},         {"status", "10"},              {"total", total},
+            {"idSocio", "0"}};
+}
+
+Record item(const QString& trx, const QString& cantidad, const QString& cb = "CB-P1")
+{
+    return {{"cia", "1"},        {"ctrl", "1"},           {"cb", cb},         {"facConv", "1"},
+            {"precioU", "116.00"}, {"total", "1160.00"}, {"cantidad", cantidad}, {"idProv", "P01"},
+            {"idTrxcompras", trx}};
+}
+
+// Web purchases 3001 (F-100, ten of P1 at 116.00), 3002 (F-101, four) and 3003 (F-090, five).
+QStringList reply(const QList<Record>& items = {item("3001", "10"), item("3002", "4"), item("3003", "5")})
+{
+    return {"OK", kFecha,
+            CatalogFixture::document("COMPRAS", {header("3001", "F-100"), header("3002", "F-101", "464.00"),
+                                                 header("3003", "F-090", "580.00")}),
+            CatalogFixture::document("COMPRAITEMS", items)};
+}
+
+QStringList run(TCON_DB& conn)
+{
+    return TWEB_PROCCES().LOAD_PROCESS_UPDATE_COMPRAS(conn, 5, "pc", QDateTime::currentDateTime(), "ALM1", 3, "pp",
+                                                      3000);
+}
+
+double number(const QString& database, const QString& sql) { return readCommitted(database, sql).toDouble(); }
+
+// Stock, ledger and open layers of P1 in ALM1, which must agree.
+double agreedStock(const QString& database)
+{
+    const double stock =
+        number(database, "SELECT COALESCE(SUM(FINAL),0) FROM EXISTENCIA WHERE ALMACEN='ALM1' AND MATERIAL='P1'");
+    const double ledger = number(database, "SELECT COALESCE(SUM(IIF(STATUS<20,CANTIDAD,-CANTIDAD)),0) FROM MOVALM "
+                                           "WHERE MATERIAL='P1' AND ALMACEN='ALM1'");
+    const double layers = number(database, "SELECT COALESCE(SUM(CANTIDAD_ENT-CANTIDAD_SAL),0) FROM DET_INV_PEPS "
+                                           "WHERE ALMACEN='ALM1' AND PRODUCTO='P1'");
+    EXPECT_DOUBLE_EQ(stock, ledger);
+    EXPECT_DOUBLE_EQ(stock, layers);
+    return stock;
+}
+
+// Each purchase stored once, with one payable, one line and one entry.
+void expectStoredOnce(const QString& database, const QStringList& facturas = {"F-100", "F-101"})
+{
+    for (const QString& factura : facturas) {
+        SCOPED_TRACE(factura.toStdString());
+        for (const QString table : {"DEUDAS WHERE ID_PROV", "CARTERA_PROV WHERE CVE_PROV", "DET_COMPRA WHERE PROV"})
+            EXPECT_EQ(number(database, "SELECT COUNT(*) FROM " + table + "='P01' AND "
+                                           + (table.startsWith("CARTERA") ? "FOLIO" : "FACTURA") + "='" + factura
+                                           + "'"),
+                      1)
+                << table.toStdString();
+        EXPECT_EQ(number(database, "SELECT COUNT(*) FROM MOVALM WHERE STATUS=6 AND VALE='" + factura + "'"), 1);
+        EXPECT_EQ(number(database, "SELECT COUNT(*) FROM DET_INV_PEPS WHERE FACTURA='" + factura + "'"), 1);
+    }
+}
+
+class PurchaseDownload : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prepare(f.path, central.wsdlUrl());
+        conn = f.connect();
+        home = f.path + "-home/";
+        QDir().mkpath(home);
+        qputenv("TRESOLAN_HOME", home.toUtf8());
+    }
+    void TearDown() override { qunsetenv("TRESOLAN_HOME"); }
+
+    QStringList download(const QStringList& answer)
+    {
+        central.reply("atualizaCompras", answer);
+        return run(*conn);
+    }
+    double scalar(const QString& sql) { return number(f.path, sql); }
+    QVariant row4(const QString& column)
+    {
+        return readCommitted(f.path, "SELECT " + column + " FROM PROC_WS_VR WHERE ID_PROC=4");
+    }
+    QStringList reports()
+    {
+        QStringList sent;
+        for (const SoapCall& call : central.soap().calls())
+            if (call.operation == "sendStatusProc")
+                sent << call.value("foliosRefList") + "|" + call.value("proceso") + "|" + call.value("status");
+        return sent;
+    }
+
+    StockFixture f{"purchasedl"};
+    CentralDouble central{"TresolanWSService", "TresolanWSPort"};
+    std::unique_ptr<TCON_DB> conn;
+    QString home;
+};
+
+TEST_F(PurchaseDownload, NewPurchasesBecomeInvoicesWithPayableStockAndLayers)
+{
+    EXPECT_EQ(download(reply()), (QStringList{"OK", "PROCESS SUCCES COMPRAS:2"}));
+    EXPECT_EQ(central.soap().calls().first().value("folioTxnLast"), "3000");
+    EXPECT_EQ(scalar("SELECT FOLIO_ENTRADA FROM DEUDAS WHERE FACTURA='F-100'"), 42);
+    EXPECT_EQ(scalar("SELECT FOLIO_ENTRADA FROM DEUDAS WHERE FACTURA='F-101'"), 43);
+    const QString f100 = "FROM DEUDAS WHERE FACTURA='F-100' AND ID_PROV='P01'";
+    EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTE " + f100), 1000);
+    EXPECT_DOUBLE_EQ(scalar("SELECT IVA " + f100), 160);
+    EXPECT_DOUBLE_EQ(scalar("SELECT IEPS " + f100), 0);
+    EXPECT_DOUBLE_EQ(scalar("SELECT TOTAL " + f100), 1160);
+    EXPECT_EQ(scalar("SELECT STATUS " + f100), 0);
+    EXPECT_EQ(scalar("SELECT TRX_WEB " + f100), 3001);
+    EXPECT_EQ(readCommitted(f.path, "SELECT FECHA_UPDATE_TRXWEB " + f100).toDate(), QDate(2024, 3, 6));
+    EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTE FROM CARTERA_PROV WHERE FOLIO='F-100'"), 1160);
+    // Its charge is the one a captured invoice books, shown among the payable's movements.
+    TCTAXPAG payables(*conn);
+    db::Query movements;
+    payables.GET_PAGOS(movements, "F-100", "P01");
+    ASSERT_FALSE(movements.eof());
+    EXPECT_EQ(movements.field("TIPO_DOC").asInt(), 1);
+    EXPECT_EQ(movements.field("TIPO_MOV").asInt(), 1);
+    EXPECT_EQ(movements.field("TIPO_PAGO").asInt(), 20);
+    EXPECT_EQ(movements.field("CONCEPTO").asString(), "NUEVA FACTURA");
+    EXPECT_DOUBLE_EQ(movements.field("CARGO").asDouble(), 1160);
+    movements.next();
+    EXPECT_TRUE(movements.eof());
+    EXPECT_EQ(scalar("SELECT SUM(CANTIDAD) FROM DET_COMPRA WHERE FACTURA='F-100'"), 10);
+    EXPECT_EQ(scalar("SELECT SUM(CANTIDAD) FROM MOVALM WHERE STATUS=6 AND ALMACEN='ALM1' AND VALE='F-100'"), 10);
+    EXPECT_EQ(scalar("SELECT SUM(CANTIDAD_ENT) FROM DET_INV_PEPS WHERE FACTURA='F-100'"), 10);
+    EXPECT_DOUBLE_EQ(agreedStock(f.path), 14);
+    expectStoredOnce(f.path);
+    EXPECT_EQ(reports(), QStringList{"3001,3002,3003|4|2"});
+    EXPECT_EQ(row4("STATUS_EXEC_SCRIPT").toInt(), 10);
+    EXPECT_EQ(row4("DESCRIPCION_RES").toString(), "OK SUCCES ");
+    EXPECT_EQ(row4("FECHA_PARAM_LAST").toString(), kFecha);
+    // The trace script names the purchases; it is never run.
+    const QString script = QString::fromLatin1(readAll(home + "SCRIPT.SQL"));
+    EXPECT_EQ(script.count("DEUDAS ("), 3);
+    EXPECT_EQ(QString::fromLatin1(readAll(home + "test.xml")).count("<factura>"), 3);
+
+    // The same reply again writes nothing and reports the three again.
+    EXPECT_EQ(download(reply()), (QStringList{"OK", "PROCESS SUCCES COMPRAS:0"}));
+    expectStoredOnce(f.path);
+    EXPECT_DOUBLE_EQ(agreedStock(f.path), 14);
+    EXPECT_EQ(reports().last(), "3001,3002,3003|4|2");
+}
+
+TEST_F(PurchaseDownload, AKnownPurchaseWithOtherLinesIsNeitherWrittenNorReported)
+{
+    central.reply("atualizaCompras", {"OK", kFecha, CatalogFixture::document("COMPRAS", {header("3003", "F-090")}),
+                                      CatalogFixture::document("COMPRAITEMS", {item("3003", "6")})});
+    EXPECT_EQ(run(*conn), (QStringList{"OK", "PROCESS SUCCES COMPRAS:0"}));
+    EXPECT_TRUE(reports().isEmpty());
+    EXPECT_EQ(scalar("SELECT SUM(CANTIDAD) FROM DET_COMPRA WHERE FACTURA='F-090'"), 5);
+    EXPECT_DOUBLE_EQ(scalar("SELECT TOTAL FROM DEUDAS WHERE FACTURA='F-090'"), 580);
+}
+
+TEST_F(PurchaseDownload, RepliesWithoutPurchasesOrWithoutLinesStoreNothing)
+{
+    EXPECT_EQ(download({"OK", kFecha}), (QStringList{"OK", "PROCESS SUCCES COMPRAS:0"}));
+    EXPECT_EQ(row4("DESCRIPCION_RES").toString(), "OK SUCCES SIN DATOS");
+    EXPECT_EQ(row4("FECHA_PARAM_LAST").toString(), kFecha);
+    EXPECT_TRUE(reports().isEmpty());
+
+    struct Case {
+        QStringList answer;
+        QString message;
+    };
+    const QList<Case> cases{
+        {reply().mid(0, 3), "SIN DETALLE COMPRA ..."},
+        {{"OK", "2024-03-06 09:30", reply()[2], reply()[3]},
+         "Error: RESPUESTA NO VALIDA DEL SERVICIO CENTRAL: 2024-03-06 09:30"},
+        {{"OK"}, "Error: RESPUESTA NO VALIDA DEL SERVICIO CENTRAL: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        const QStringList out = download(c.answer);
+        EXPECT_TRUE(out.contains("ERROR EN I" + QString::number(c.answer.size()))) << out.join('\n').toStdString();
+        EXPECT_EQ(out.last(), c.message);
+        EXPECT_EQ(row4("STATUS_EXEC_SCRIPT").toInt(), 6);
+        EXPECT_EQ(row4("DESCRIPCION_RES").toString(), "ERROR AL GENERAR SCRIPT" + c.message);
+        EXPECT_TRUE(row4("FECHA_PARAM_LAST").toString().isEmpty());
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM DEUDAS"), 1);
+    }
+    EXPECT_TRUE(reports().isEmpty());
+}
+
+TEST_F(PurchaseDownload, AFailingPurchaseKeepsTheOnesBeforeItAndStopsTheRun)
+{
+    struct Case {
+        const char* name;
+        QList<Record> items;
+        QStringList heads;
+        QString cause;
+    };
+    const QList<Case> cases{
+        {"unknown barcode", {item("3001", "10"), item("3002", "4", "CB-X"), item("3003", "5")}, {},
+         "Error PRODUCTO NO ENCONTRADO:F-101:1:CB-X"},
+        {"garbled quantity", {item("3001", "10"), item("3002", "1O"), item("3003", "5")}, {},
+         "'1O' no es un valor de punto flotante válido"},
+        {"garbled total", {item("3001", "10"), item("3002", "4"), item("3003", "5")}, {"total", "1,160.00"},
+         "'1,160.00' no es un valor de punto flotante válido"},
+        {"garbled date", {item("3001", "10"), item("3002", "4"), item("3003", "5")}, {"fechaFac", "05/03/2024"},
+         "Error CONVERSION FECHA 05/03/2024"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString table : {"DEUDAS WHERE FACTURA", "CARTERA_PROV WHERE FOLIO", "PAGOS_COMPRAS WHERE FACTURA",
+                                    "DET_COMPRA WHERE FACTURA"})
+            execCommitted(f.path, "DELETE FROM " + table + "<>'F-090'");
+        QStringList answer = reply(c.items);
+        if (!c.heads.isEmpty()) {
+            QList<Record> heads{header("3001", "F-100"), header("3002", "F-101"), header("3003", "F-090")};
+            for (auto& [name, text] : heads[1])
+                if (name == c.heads[0])
+                    text = c.heads[1];
+            answer[2] = CatalogFixture::document("COMPRAS", heads);
+        }
+        const QStringList out = download(answer);
+        EXPECT_TRUE(out.contains("ERROR EN I1")) << out.join('\n').toStdString();
+        EXPECT_EQ(out.last(), c.cause);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM DEUDAS WHERE FACTURA='F-100'"), 1);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM DEUDAS WHERE FACTURA='F-101'"), 0);
+        EXPECT_EQ(row4("STATUS_EXEC_SCRIPT").toInt(), 6);
+        EXPECT_TRUE(reports().isEmpty());
+    }
+}
+
+// A workstation downloading the reply the parent's central double gives, once the start file
+// exists (at once without one); "muere" kills it once the first purchase is committed.
+const ChildScenarioRegistration purchaseScenario("descarga_compras", [](const QStringList& args) {
+    const QString database = args.value(0), start = args.value(2);
+    qputenv("TRESOLAN_HOME", args.value(1).toUtf8());
+    if (args.value(3) == "muere")
+        TINV_PEPS::beforePendingCommit = [] { std::raise(SIGKILL); };
+    childReady();
+    while (!start.isEmpty() && !QFile::exists(start))
+        QThread::msleep(2);
+    TCON_DB conn(database, USER, PASSWORD);
+    QString outcome;
+    try {
+        outcome = run(conn).join('|');
+    } catch (const std::exception& e) {
+        outcome = "excepcion: " + errorText(e);
+    }
+    std::printf("resultado [%s]\n", qPrintable(outcome));
+    std::fflush(stdout);
+    return 0;
+});
+
+TEST_F(PurchaseDownload, AKillAfterTheFirstCommitLeavesEachPurchaseStoredOnce)
+{
+    central.reply("atualizaCompras", reply());
+    conn.reset();
+    QString failure;
+    ChildProgram child = startChild("descarga_compras", {f.path, home, QString(), "muere"}, &failure);
+    ASSERT_TRUE(child.process) << failure.toStdString();
+    ASSERT_TRUE(child.waitForEnd(120000));
+    EXPECT_EQ(child.process->exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM DEUDAS"), 2);
+
+    conn = f.connect();
+    EXPECT_EQ(run(*conn), (QStringList{"OK", "PROCESS SUCCES COMPRAS:1"}));
+    EXPECT_EQ(reports(), QStringList{"3001,3002,3003|4|2"});
+    // What the kill left to post is posted at the next start.
+    EXPECT_EQ(PendingLayers::recover(f.path, USER, PASSWORD, 0), 1);
+    expectStoredOnce(f.path);
+    EXPECT_DOUBLE_EQ(agreedStock(f.path), 14);
+}
+
+// Two workstations on the server download one reply at once, both finding the first purchase
+// missing: each purchase is stored once and neither run fails.
+TEST(PurchaseDownloadServer, TwoWorkstationsStoreEachPurchaseOnce)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    CentralDouble central{"TresolanWSService", "TresolanWSPort"};
+    QList<Record> heads;
+    QList<Record> items;
+    QStringList facturas;
+    for (int trx = 3101; trx <= 3104; ++trx) {
+        facturas << "F-" + QString::number(trx);
+        heads << header(QString::number(trx), facturas.last(), "116.00");
+        items << item(QString::number(trx), "1");
+    }
+    central.reply("atualizaCompras", {"OK", kFecha, CatalogFixture::document("COMPRAS", heads),
+                                      CatalogFixture::document("COMPRAITEMS", items)});
+    const QString name = server.freshCompany("compras_servidor");
+    prepare(name, central.wsdlUrl());
+    QTemporaryDir dir;
+    const QString start = dir.filePath("arranque");
+    std::vector<ChildProgram> stations;
+    for (int i = 0; i < 2; ++i) {
+        const QString home = dir.filePath("estacion" + QString::number(i)) + "/";
+        QDir().mkpath(home);
+        QString failure;
+        stations.push_back(startChild("descarga_compras", {name, home, start}, &failure));
+        ASSERT_TRUE(stations.back().process) << failure.toStdString();
+    }
+    {
+        // Both workstations find the first purchase missing and wait on its key, held by another
+        // connection, before they are let go.
+        RowHold hold(name, "INSERT INTO DEUDAS (CIA,ID_PROV,FACTURA) VALUES (1,'P01','F-3101')");
+        QFile(start).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(hold.releaseWhenWaiting(2, 60000));
+    }
+    int loaded = 0;
+    for (ChildProgram& s : stations) {
+        ASSERT_TRUE(s.waitForEnd(120000));
+        const QString out = QString::fromUtf8(s.process->readAllStandardOutput()).trimmed();
+        ASSERT_TRUE(out.startsWith("resultado [OK|PROCESS SUCCES COMPRAS:")) << out.right(400).toStdString();
+        loaded += out.section(':', -1).chopped(1).toInt();
+    }
+    EXPECT_EQ(loaded, facturas.size());
+    expectStoredOnce(name, facturas);
+    EXPECT_DOUBLE_EQ(agreedStock(name), facturas.size());
+    TCON_DB check(name, USER, PASSWORD);
+    EXPECT_TRUE(PendingLayers::list(check).isEmpty());
+    TCON_DB::COMMIT(&check, true);
+}
+
+}  // namespace
