@@ -12,16 +12,18 @@
 #include "reports/print/CfdiBandRules.h"
 #include "reports/print/CfdiDesign.h"
 #include "reports/print/PrintItems.h"
+#include "reports/print/PrintRun.h"
 #include "sales/data/SaleLoader.h"
 
 using PrintItems::arial;
 using cfdi32::TUTILERIAS_CFDI;
 using namespace CfdiDesign;
+using printrun::settingsOf;
 
-const TMapString& Cfdi32Form::settingsOf(const TDATA_GEN& DATOS)
+void Cfdi32Form::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    static const TMapString none;
-    return DATOS.PARAMS_S ? *DATOS.PARAMS_S : none;
+    trail_ = CfdiStepTrail();
+    trail_.run(settingsOf(DATOS), [&] { stages(DATOS); });
 }
 
 rpt::Label& Cfdi32Form::label(const QString& name) const

@@ -17,6 +17,10 @@ struct TDATA_GEN;
 // and the pieces of their designs. Each form runs these in its own order with its own differences.
 class Cfdi32Form : public ReportForm {
 public:
+    // Reads DATOS' TIPO_DOC, SERIE, FOL, VCIA, CONN and PARAMS_S; sets DATOS.PATH_CODBAR. Keeps the
+    // step trail.
+    void PRINT_RPT(TDATA_GEN& DATOS) override;
+
     rpt::Report& report() const { return *component(); }
 
     qint16 NUM_DECIMALES = 2;
@@ -24,7 +28,8 @@ public:
     TPARTES PARTES;
 
 protected:
-    static const TMapString& settingsOf(const TDATA_GEN& DATOS);
+    // The form's own stages, run under the step trail.
+    virtual void stages(TDATA_GEN& DATOS) = 0;
 
     // Stages "ANTES DE ENTRAR A LOAD VENTA" and "SALE DE LOAD VENTA".
     void loadSale(const TDATA_GEN& DATOS);

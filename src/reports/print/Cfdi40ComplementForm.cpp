@@ -24,27 +24,7 @@ void Cfdi40ComplementForm::finishDesign()
 
 void Cfdi40ComplementForm::buildConceptLines()
 {
-    rpt::Report& r = report();
-    rpt::Band& titles = *r.addStrings("QRSBTIT_CONCEPTOS", 19);
-    titles.addShape("QRShapeTitulos", {0, 0, 801, 18}, rpt::Shape::Kind::Box);
-    caption(titles, {2, 3, 38, 12}, "CANT");
-    caption(titles, {42, 3, 60, 12}, "UM");
-    caption(titles, {104, 3, 50, 12}, "ID");
-    caption(titles, {156, 3, 415, 12}, "DESCRIPCION");
-    caption(titles, {573, 3, 50, 12}, "CODIGO");
-    disabled(caption(titles, {625, 3, 55, 12}, "$ PU", "QRLTPU_SIN_DESC"))->alignment = Qt::AlignRight;
-    disabled(caption(titles, {682, 3, 55, 12}, "DESC", "QRLT_PORC_DESC"))->alignment = Qt::AlignRight;
-    caption(titles, {739, 3, 62, 12}, "IMPORTE")->alignment = Qt::AlignRight;
-
-    rpt::Band& line = *r.addStrings("QRSB_DET_CD", 15);
-    value(line, "QRLCANT_", {0, 0, 40, 15}, Qt::AlignRight);
-    value(line, "QRLUNI_", {42, 0, 60, 15});
-    value(line, "QRLID", {104, 0, 50, 15});
-    value(line, "QRLDESC_", {156, 0, 415, 15})->wordWrap = true;
-    value(line, "QRLCODIGO", {573, 0, 50, 15});
-    value(line, "QRLPRECIO_", {625, 0, 55, 15}, Qt::AlignRight);
-    value(line, "QRLIMPORTE_DESC", {682, 0, 55, 15}, Qt::AlignRight);
-    value(line, "QRLTOT_", {739, 0, 62, 15}, Qt::AlignRight);
+    rpt::StringsBand& line = conceptBands(15, "QRLTPU_SIN_DESC", "QRLT_PORC_DESC");
 
     rpt::Band& taxes = *line.addChild("QRCB_IMPUESTOSPROD", CfdiBandRules::ConceptLine::kTaxRowHeight);
     for (int k = 1; k <= CfdiBandRules::ConceptLine::kPairs; ++k) {

@@ -58,6 +58,34 @@ rpt::StringsBand& totals(rpt::Report& report, double height)
     return b;
 }
 
+void letterPage(rpt::Report& report)
+{
+    report.page = rpt::PageSetup::letter();
+    report.page.topMm = report.page.bottomMm = 5;
+    report.page.leftMm = report.page.rightMm = 2;
+    report.font = arial(7);
+    report.firstPageHeader = true;
+    report.lastPageFooter = true;
+}
+
+void promissoryNoteHead(rpt::Band& note)
+{
+    caption(note, {0, 2, 80, 12}, "LA FACTURA NO.");
+    value(note, "QRLPAG_FOLIO", {82, 2, 100, 12});
+    caption(note, {400, 2, 70, 12}, "PAGARE POR $");
+    value(note, "QRLPAG_TOTAL", {470, 2, 110, 12});
+    caption(note, {0, 16, 250, 12}, "DEBE(MOS) Y PAGARE(MOS) INCONDICIONALMENTE A");
+    value(note, "QRLPAG_NOMCIA", {252, 16, 545, 12});
+    caption(note, {0, 30, 80, 12}, "LA CANTIDAD DE");
+    value(note, "QRLPAG_TOTAL2", {82, 30, 90, 12});
+    value(note, "QRLPAG_CANTIDAD_LETRA", {175, 30, 622, 12});
+    caption(note, {0, 44, 690, 12},
+            "LA SUMA  REFERIDA EN CASO DE MORA CAUSARA 6% SEIS PORCIENTO MENSUAL, A PARTIR DE LA FECHA DE "
+            "VENCIMIENTO, MISMA QUE VENCE EL")
+        ->font = arial(6, true);
+    value(note, "QRLPAG_FECHA_VENC", {692, 44, 105, 12});
+}
+
 rpt::StringsBand& payments(rpt::Report& report, double height)
 {
     rpt::StringsBand& pay = *report.addStrings("QRSBPAGOS", height);

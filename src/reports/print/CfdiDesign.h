@@ -11,6 +11,19 @@ rpt::Label* value(rpt::Band& band, const QString& name, const QRectF& rect, Qt::
 rpt::Label* disabled(rpt::Label* label);
 // A caption with its value beside it, on one line of the band.
 void captioned(rpt::Band& band, const QRectF& captionRect, const QString& text, const QString& name, double width);
+// A caption at titleRect and its value beside it, width wide.
+struct CaptionedField {
+    const char* title;
+    const char* name;
+    QRectF titleRect;
+    double width;
+};
+
+// Letter paper, margins 5 mm at top and bottom and 2 mm at the sides, Arial 7, the page header
+// on the first page and the footer on the last.
+void letterPage(rpt::Report& report);
+// The promissory note's rows from the invoice and its amount down to the due date.
+void promissoryNoteHead(rpt::Band& note);
 
 // The totals band QRSBTOTALES of that height: QR, amount in words, the tax memos and the totals.
 rpt::StringsBand& totals(rpt::Report& report, double height);

@@ -19,17 +19,14 @@
 #include "platform/report/Report.h"
 #include "platform/xml/TXMLDocument.h"
 #include "reports/print/CfdiBandRules.h"
+#include "reports/print/PrintRun.h"
 #include "sales/data/SaleLoader.h"
+
+using printrun::settingsOf;
 
 namespace {
 
 const QString kNotFound = "VALOR NO ENCONTRADO EN CATALOGO";
-
-const TMapString& settingsOf(const TDATA_GEN& d)
-{
-    static const TMapString none;
-    return d.PARAMS_S ? *d.PARAMS_S : none;
-}
 
 // The form's catalog connection, closed when the print ends, whether it ends well or not.
 struct SatConnectionClose {
@@ -57,6 +54,22 @@ void CfdiLetterForm::show(const QString& name, const QString& caption) const
     rpt::Label& l = label(name);
     l.caption = caption;
     l.enabled = true;
+}
+
+rpt::LoopBand& CfdiLetterForm::relatedDocuments(rpt::StringsBand& pay, double height,
+                                                std::initializer_list<CfdiDesign::CaptionedField> fields,
+                                                std::function<void(int, int)> printDocument)
+{
+    rpt::LoopBand& docs = *report().addLoop("QRLoopBand1", height, &pay);
+    pay.afterPrint = [this, &docs](rpt::Band& band) {
+        docs.count = int(LISTPAGOS.value(static_cast<rpt::StringsBand&>(band).index()).DoctosRelacionados.size());
+    };
+    for (const CfdiDesign::CaptionedField& f : fields)
+        CfdiDesign::captioned(docs, f.titleRect, f.title, f.name, f.width);
+    docs.beforePrint = [&pay, print = std::move(printDocument)](rpt::Band& band, bool&) {
+        print(pay.index(), static_cast<rpt::LoopBand&>(band).iteration());
+    };
+    return docs;
 }
 
 rpt::StringsBand* CfdiLetterForm::section(const QString& name) const

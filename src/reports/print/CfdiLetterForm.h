@@ -2,9 +2,12 @@
 #include "cfdi/records/TConceptos.h"
 #include "cfdi/records/tcomplemento_pago.h"
 #include "core/base/TCON_DB.h"
+#include "reports/print/CfdiDesign.h"
 #include "reports/print/CfdiStepTrail.h"
 #include "reports/print/ReportForm.h"
 #include "sales/records/TVENTA_.h"
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 class TXMLDocument;
@@ -73,6 +76,12 @@ protected:
     // The payment's fixed fields and its optional ones in the pairs QRLTP<k>/QRLP<k>, every pair
     // cleared first.
     void fillPaymentFields(rpt::Band& band, int index);
+    // The loop band QRLoopBand1 of that height under the payment band pay: one pass per related
+    // document of the payment just printed, with those fields, each filled by
+    // printDocument(payment, document).
+    rpt::LoopBand& relatedDocuments(rpt::StringsBand& pay, double height,
+                                    std::initializer_list<CfdiDesign::CaptionedField> fields,
+                                    std::function<void(int payment, int document)> printDocument);
     // The design's strings band of that name; none when the design lacks that section.
     rpt::StringsBand* section(const QString& name) const;
 

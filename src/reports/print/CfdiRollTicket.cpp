@@ -18,6 +18,7 @@
 #include "platform/xml/TXMLDocument.h"
 #include "reports/print/CfdiBandRules.h"
 #include "reports/print/PrintItems.h"
+#include "reports/print/PrintRun.h"
 #include "sales/data/SaleLoader.h"
 #include <QImage>
 #include <algorithm>
@@ -297,11 +298,8 @@ QStringList CfdiRollTicket::fixedBands() const
 
 void CfdiRollTicket::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    static const TMapString noSettings;
-    const TMapString& settings = DATOS.PARAMS_S ? *DATOS.PARAMS_S : noSettings;
-    if (!DATOS.CONN)
-        throw AppError("El reporte no tiene conexion a la base de datos");
-    TCON_DB& conn = *DATOS.CONN;
+    const TMapString& settings = printrun::settingsOf(DATOS);
+    TCON_DB& conn = printrun::connectionOf(DATOS);
     rpt::Report& r = QR_NR_GRAL();
     choosePrinter(DATOS);
 

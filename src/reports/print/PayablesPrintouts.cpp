@@ -9,6 +9,7 @@
 #include "platform/base/AppError.h"
 #include "reports/print/LayoutParts.h"
 #include "reports/print/PrintItems.h"
+#include "reports/print/PrintRun.h"
 #include <cmath>
 
 using namespace PrintItems;
@@ -260,9 +261,7 @@ void TFQRTICKET_DET_PAGO_COMPRA::setText(const QString& name, const QString& tex
 
 void TFQRTICKET_DET_PAGO_COMPRA::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    if (!DATOS.CONN)
-        throw AppError("El reporte no tiene conexion a la base de datos");
-    TCON_DB& conn = *DATOS.CONN;
+    TCON_DB& conn = printrun::connectionOf(DATOS);
     const auto supplier = TPROVEEDOR_DAO(conn).GET_DATA_PROV(DATOS.ID_PROV);
     setText("QRLPROV", supplier ? supplier->value("NOMBRE") : QString());
     setText("QRLFECHAHORA", TUTILS_DB::FECHAHORA("FECHAHORA", conn));

@@ -9,6 +9,7 @@
 #include "platform/report/ReportOutput.h"
 #include "reports/print/LayoutParts.h"
 #include "reports/print/PrintItems.h"
+#include "reports/print/PrintRun.h"
 #include "sales/data/SaleLinesLoader.h"
 #include "sales/data/SaleLoader.h"
 #include "sales/data/TPREVENTADAO.h"
@@ -18,6 +19,7 @@
 
 using namespace PrintItems;
 using layoutparts::general;
+using printrun::settingsOf;
 
 namespace {
 
@@ -97,6 +99,25 @@ void productName(rpt::DetailBand& detail, double width, double height, double po
     name->wordWrap = height > 14;
 }
 
+// The rule and "TOTAL $" on the summary's next row, right-aligned up to the fraction split of
+// the width; the place of the amount beside it, amountWidth of the width wide.
+QRectF totalRow(rpt::Band& summary, Rows& sums, double width, double split, double amountWidth, double height,
+                int points)
+{
+    sums.rule();
+    const double y = sums.next(height);
+    put(summary, "QRLT_TOTAL", {0, y, width * split, height}, "TOTAL $", Qt::AlignRight)->font = arial(points, true);
+    return {width * split, y, width * amountWidth, height};
+}
+
+// The lines' TOTAL summed in that place.
+void summedTotal(rpt::Band& summary, const QRectF& place, rpt::QuerySource* source, int points)
+{
+    rpt::Sum* total = summary.addSum("QREXPRTOTAL", place, source, "TOTAL", kColumnMoney);
+    total->alignment = Qt::AlignRight;
+    total->font = arial(points, true);
+}
+
 }  // namespace
 
 DataBoundTicket::DataBoundTicket(const QString& reportName, double widthMm, double lengthMm, Printer printer)
@@ -149,6 +170,20 @@ void DataBoundTicket::fillPlaceOfIssue(TCON_DB& conn, int cia, const QString& ti
     label("QRLLUGAREXP").enabled = !address.isEmpty();
 }
 
+TMapVariant DataBoundTicket::fillFiscalHeader(TCON_DB& conn, const TDATA_GEN& DATOS)
+{
+    QImage logo;
+    const TMapVariant company = layoutparts::companyRow(conn, DATOS.VCIA, &logo);
+    report().find<rpt::Image>("QRIMAGELOGO")->picture = logo;
+    setText("QRLTEL", "TEL:" + TMANAGER_LIST::FIND_IN_LISTVARIANT_TO_STRING(company, "TELEFONOS"));
+    setText("QRLDOMFISCAL", TMANAGER_LIST::FIND_IN_LISTVARIANT_TO_STRING(company, "DATOS_DIR", true));
+    const TMapString& s = settingsOf(DATOS);
+    setText("QRLREGIMEN", TMANAGER_LIST::FIND_IN_LIST(s, "REGIMEN_FISCAL"));
+    setText("QRLRFC", "RFC: " + TMANAGER_LIST::FIND_IN_LIST(s, "RFC_CIA"));
+    setText("QRLPV", TMANAGER_LIST::FIND_IN_LIST(s, "CN"));
+    return company;
+}
+
 QString DataBoundTicket::itemCount(const TDATA_GEN& DATOS)
 {
     db::Query q;
@@ -161,18 +196,6 @@ QString DataBoundTicket::itemCount(const TDATA_GEN& DATOS)
 }
 
 namespace {
-
-void requireConnection(const TDATA_GEN& DATOS)
-{
-    if (!DATOS.CONN)
-        throw AppError("El reporte no tiene conexion a la base de datos");
-}
-
-const TMapString& settingsOf(const TDATA_GEN& DATOS)
-{
-    static const TMapString none;
-    return DATOS.PARAMS_S ? *DATOS.PARAMS_S : none;
-}
 
 // "Recibo:" of a typed received amount, 0 when it is no number.
 QString received(const QString& typed) { return formatFloat(kMoney, layoutparts::numberOrZero(typed)); }
@@ -212,20 +235,14 @@ TQRTICKET_VTA_QUIRVAL::TQRTICKET_VTA_QUIRVAL() : DataBoundTicket("QRTICKET_VTA_Q
 
     rpt::Band* summary = r.addSummary("QRBSUMARIO", 0);
     Rows sums(*summary, w);
-    sums.rule();
-    const double y = sums.next(16);
-    put(*summary, "QRLT_TOTAL", {0, y, w * 0.5, 16}, "TOTAL $", Qt::AlignRight)->font = arial(10, true);
-    rpt::Sum* total = summary->addSum("QREXPRTOTAL", {w * 0.5, y, w * 0.5, 16}, &source_, "TOTAL", kColumnMoney);
-    total->alignment = Qt::AlignRight;
-    total->font = arial(10, true);
+    summedTotal(*summary, totalRow(*summary, sums, w, 0.5, 0.5, 16, 10), &source_, 10);
     sums.titled("QRLT_RECIBO", "Recibo:", "QRLRECIBO");
     sums.titled("QRLT_CAMBIO", "Cambio:", "QRLCAMBIO");
 }
 
 void TQRTICKET_VTA_QUIRVAL::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    requireConnection(DATOS);
-    TCON_DB& conn = *DATOS.CONN;
+    TCON_DB& conn = printrun::connectionOf(DATOS);
     printer_ = DATOS.PRINT2;
     openHeader(DATOS, DATOS.TIPO_DOC);
     fillSaleLabels(DATOS);
@@ -279,12 +296,7 @@ TFQRSUPER1::TFQRSUPER1() : DataBoundTicket("QuickRep1", 55.41, 600.0, Printer::D
 
     rpt::Band* summary = r.addSummary("QRBSUMARIO", 0);
     Rows sums(*summary, w);
-    sums.rule();
-    const double y = sums.next(15);
-    put(*summary, "QRLT_TOTAL", {0, y, w * 0.45, 15}, "TOTAL $", Qt::AlignRight)->font = arial(9, true);
-    rpt::Sum* total = summary->addSum("QREXPRTOTAL", {w * 0.45, y, w * 0.55, 15}, &source_, "TOTAL", kColumnMoney);
-    total->alignment = Qt::AlignRight;
-    total->font = arial(9, true);
+    summedTotal(*summary, totalRow(*summary, sums, w, 0.45, 0.55, 15, 9), &source_, 9);
     sums.titled("QRLT_RECIBO", "Recibo:", "QRLRECIBO", 45);
     sums.titled("QRLT_CAMBIO", "Cambio:", "QRLCAMBIO", 45);
     sums.titled("QRLT_NUMART", "NUMERO DE ARTICULOS", "QRLNUMART", 110);
@@ -293,8 +305,7 @@ TFQRSUPER1::TFQRSUPER1() : DataBoundTicket("QuickRep1", 55.41, 600.0, Printer::D
 
 void TFQRSUPER1::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    requireConnection(DATOS);
-    TCON_DB& conn = *DATOS.CONN;
+    TCON_DB& conn = printrun::connectionOf(DATOS);
     openHeader(DATOS, 2);
     fillSaleLabels(DATOS);
     SaleLinesLoader::LOAD_VENTA_DETALLE_ON_QRY(IBQPRINT, DATOS.FOL, 2, DATOS.VCIA, DATOS.SERIE, conn);
@@ -349,12 +360,7 @@ TQRTICKET_VTA::TQRTICKET_VTA() : DataBoundTicket("QRTICKET_VTA", 77.26, 315.65, 
 
     rpt::Band* summary = r.addSummary("QRBSUMARIO", 0);
     Rows sums(*summary, w);
-    sums.rule();
-    const double y = sums.next(16);
-    put(*summary, "QRLT_TOTAL", {0, y, w * 0.5, 16}, "TOTAL $", Qt::AlignRight)->font = arial(10, true);
-    rpt::Sum* total = summary->addSum("QREXPRTOTAL", {w * 0.5, y, w * 0.5, 16}, &source_, "TOTAL", kColumnMoney);
-    total->alignment = Qt::AlignRight;
-    total->font = arial(10, true);
+    summedTotal(*summary, totalRow(*summary, sums, w, 0.5, 0.5, 16, 10), &source_, 10);
     sums.titled("QRLT_RECIBO", "Recibo:", "QRLRECIBO");
     sums.titled("QRLT_CAMBIO", "Cambio:", "QRLCAMBIO");
     sums.titled("QRLT_NUMART", "NUMERO DE ARTICULOS", "QRLNUMART", 150);
@@ -367,8 +373,7 @@ TQRTICKET_VTA::TQRTICKET_VTA() : DataBoundTicket("QRTICKET_VTA", 77.26, 315.65, 
 
 void TQRTICKET_VTA::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    requireConnection(DATOS);
-    TCON_DB& conn = *DATOS.CONN;
+    TCON_DB& conn = printrun::connectionOf(DATOS);
     printer_ = DATOS.PRINT2;
     openHeader(DATOS, 2);
     fillSaleLabels(DATOS);
@@ -387,16 +392,8 @@ void TQRTICKET_VTA::PRINT_RPT(TDATA_GEN& DATOS)
     IBQPRINT.open();
     setText("QRLNUMART", itemCount(DATOS));
 
-    QImage logo;
-    const TMapVariant company = layoutparts::companyRow(conn, DATOS.VCIA, &logo);
-    report().find<rpt::Image>("QRIMAGELOGO")->picture = logo;
-    setText("QRLTEL", "TEL:" + TMANAGER_LIST::FIND_IN_LISTVARIANT_TO_STRING(company, "TELEFONOS"));
+    const TMapVariant company = fillFiscalHeader(conn, DATOS);
     setText("QRLMAIL", "MAIL:" + TMANAGER_LIST::FIND_IN_LISTVARIANT_TO_STRING(company, "MAIL1"));
-    setText("QRLDOMFISCAL", TMANAGER_LIST::FIND_IN_LISTVARIANT_TO_STRING(company, "DATOS_DIR", true));
-    const TMapString& s = settingsOf(DATOS);
-    setText("QRLREGIMEN", TMANAGER_LIST::FIND_IN_LIST(s, "REGIMEN_FISCAL"));
-    setText("QRLRFC", "RFC: " + TMANAGER_LIST::FIND_IN_LIST(s, "RFC_CIA"));
-    setText("QRLPV", TMANAGER_LIST::FIND_IN_LIST(s, "CN"));
     fillPlaceOfIssue(conn, DATOS.VCIA, "QRLT_LUGAREXP");
     setText("QRLRECIBO", received(DATOS.CAN_REC));
     setText("QRLCAMBIO", DATOS.CAN_CAM);
@@ -454,17 +451,11 @@ TQRTICKET_VTASARBI::TQRTICKET_VTASARBI(const QString& reportName, const Design& 
 
     rpt::Band* summary = r.addSummary("QRBSUMARIO", 0);
     Rows sums(*summary, w);
-    sums.rule();
-    const double y = sums.next(16);
-    put(*summary, "QRLT_TOTAL", {0, y, w * 0.5, 16}, "TOTAL $", Qt::AlignRight)->font = arial(10, true);
-    if (design.seller) {
-        rpt::Label* total = put(*summary, "QRLTOTAL", {w * 0.5, y, w * 0.5, 16}, {}, Qt::AlignRight);
-        total->font = arial(10, true);
-    } else {
-        rpt::Sum* total = summary->addSum("QREXPRTOTAL", {w * 0.5, y, w * 0.5, 16}, &source_, "TOTAL", kColumnMoney);
-        total->alignment = Qt::AlignRight;
-        total->font = arial(10, true);
-    }
+    const QRectF totalPlace = totalRow(*summary, sums, w, 0.5, 0.5, 16, 10);
+    if (design.seller)
+        put(*summary, "QRLTOTAL", totalPlace, {}, Qt::AlignRight)->font = arial(10, true);
+    else
+        summedTotal(*summary, totalPlace, &source_, 10);
     sums.titled("QRLT_EFECTIVO", "Efectivo:", "QRLEFECTIVO");
     sums.titled("QRLT_CAMBIO", "Cambio:", "QRLCAMBIO");
     int n = 0;
@@ -495,8 +486,7 @@ void TQRTICKET_VTASARBI::DetailBand1BeforePrint()
 
 void TQRTICKET_VTASARBI::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    requireConnection(DATOS);
-    TCON_DB& conn = *DATOS.CONN;
+    TCON_DB& conn = printrun::connectionOf(DATOS);
     printer_ = DATOS.PRINT2;
     if (!openHeader(DATOS, 2))
         throw AppError("Error: VENTA NO ENCONTRADA ");
@@ -504,16 +494,8 @@ void TQRTICKET_VTASARBI::PRINT_RPT(TDATA_GEN& DATOS)
     fillSaleLabels(DATOS);
     SaleLinesLoader::LOAD_VENTA_DETALLE_ON_QRY(IBQPRINT, DATOS.FOL, 2, DATOS.VCIA, DATOS.SERIE, conn);
 
-    QImage logo;
-    const TMapVariant company = layoutparts::companyRow(conn, DATOS.VCIA, &logo);
-    report().find<rpt::Image>("QRIMAGELOGO")->picture = logo;
-    setText("QRLTEL", "TEL:" + TMANAGER_LIST::FIND_IN_LISTVARIANT_TO_STRING(company, "TELEFONOS"));
-    setText("QRLDOMFISCAL", TMANAGER_LIST::FIND_IN_LISTVARIANT_TO_STRING(company, "DATOS_DIR", true));
-    const TMapString& s = settingsOf(DATOS);
-    setText("QRLNOMCIA", TMANAGER_LIST::FIND_IN_LIST(s, "NOMBRE"));
-    setText("QRLREGIMEN", TMANAGER_LIST::FIND_IN_LIST(s, "REGIMEN_FISCAL"));
-    setText("QRLRFC", "RFC: " + TMANAGER_LIST::FIND_IN_LIST(s, "RFC_CIA"));
-    setText("QRLPV", TMANAGER_LIST::FIND_IN_LIST(s, "CN"));
+    fillFiscalHeader(conn, DATOS);
+    setText("QRLNOMCIA", TMANAGER_LIST::FIND_IN_LIST(settingsOf(DATOS), "NOMBRE"));
     const auto preventa = TPREVENTADAO::get_Preventa(sale.VFOL_SAL, conn);
     setText("QRLATENDIO", preventa ? preventa->USUARIO : QString());
 
@@ -535,23 +517,14 @@ TQRTICKET_VBLUNTAVIR2::TQRTICKET_VBLUNTAVIR2()
 
 void TQRTICKET_VBLUNTAVIR2::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    requireConnection(DATOS);
-    TCON_DB& conn = *DATOS.CONN;
+    TCON_DB& conn = printrun::connectionOf(DATOS);
     printer_ = DATOS.PRINT2;
     openHeader(DATOS, 2);
     fillSaleLabels(DATOS);
     SaleLinesLoader::LOAD_VENTA_DETALLE_ON_QRY(IBQPRINT, DATOS.FOL, 2, DATOS.VCIA, DATOS.SERIE, conn);
 
-    QImage logo;
-    const TMapVariant company = layoutparts::companyRow(conn, DATOS.VCIA, &logo);
-    report().find<rpt::Image>("QRIMAGELOGO")->picture = logo;
-    setText("QRLTEL", "TEL:" + TMANAGER_LIST::FIND_IN_LISTVARIANT_TO_STRING(company, "TELEFONOS"));
-    setText("QRLDOMFISCAL", TMANAGER_LIST::FIND_IN_LISTVARIANT_TO_STRING(company, "DATOS_DIR", true));
-    const TMapString& s = settingsOf(DATOS);
-    setText("QRLNOMCIA", TMANAGER_LIST::FIND_IN_LIST(s, "NOMBRE"));
-    setText("QRLREGIMEN", TMANAGER_LIST::FIND_IN_LIST(s, "REGIMEN_FISCAL"));
-    setText("QRLRFC", "RFC: " + TMANAGER_LIST::FIND_IN_LIST(s, "RFC_CIA"));
-    setText("QRLPV", TMANAGER_LIST::FIND_IN_LIST(s, "CN"));
+    fillFiscalHeader(conn, DATOS);
+    setText("QRLNOMCIA", TMANAGER_LIST::FIND_IN_LIST(settingsOf(DATOS), "NOMBRE"));
     setText("QRLEFECTIVO", received(DATOS.CAN_REC));
     setText("QRLCAMBIO", DATOS.CAN_CAM);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/base/RowTypes.h"
 #include "platform/db/Query.h"
 #include "platform/report/DataSource.h"
 #include "reports/print/ReportForm.h"
@@ -27,6 +28,9 @@ protected:
     void fillSaleLabels(const TDATA_GEN& DATOS);
     // "LUGAR ... EXPEDICION" title and the main warehouse's address; both off when it is empty.
     void fillPlaceOfIssue(TCON_DB& conn, int cia, const QString& titleName);
+    // The logo, "TEL:" and fiscal address from the company row, the regime, RFC and till from the
+    // settings; the company row, for what else the ticket shows of it.
+    TMapVariant fillFiscalHeader(TCON_DB& conn, const TDATA_GEN& DATOS);
     // "NUMERO DE ARTICULOS": the quantities of the ticket's lines.
     QString itemCount(const TDATA_GEN& DATOS);
 

@@ -13,6 +13,7 @@
 #include "finance/rules/TCTAXCOB.h"
 #include "platform/base/AppError.h"
 #include "reports/print/PrintItems.h"
+#include "reports/print/PrintRun.h"
 #include "sales/data/SaleLinesLoader.h"
 #include "sales/data/SaleLoader.h"
 #include "sales/data/SalesQueries.h"
@@ -22,6 +23,7 @@
 #include <QImage>
 
 using namespace PrintItems;
+using printrun::settingsOf;
 
 namespace {
 
@@ -32,12 +34,6 @@ constexpr double kRow = 14;
 QString quantity(double value) { return QString::number(value, 'g', 15); }
 
 QString dateTimeText(const QDateTime& value) { return sysfmt::fromDateTime(value); }
-
-const TMapString& settingsOf(const TDATA_GEN& DATOS)
-{
-    static const TMapString none;
-    return DATOS.PARAMS_S ? *DATOS.PARAMS_S : none;
-}
 
 // Letter portrait with 10 mm left and bottom margins and 5 mm top and right.
 rpt::PageSetup narrowLetter()

@@ -9,18 +9,14 @@
 #include "reports/print/CfdiBandRules.h"
 #include "reports/print/CfdiDesign.h"
 #include "reports/print/PrintItems.h"
+#include "reports/print/PrintRun.h"
 
 using PrintItems::arial;
 using cfdi32::TUTILERIAS_CFDI;
 using namespace CfdiDesign;
+using printrun::settingsOf;
 
 TFQRFAC_CFDI::TFQRFAC_CFDI() { build(); }
-
-void TFQRFAC_CFDI::PRINT_RPT(TDATA_GEN& DATOS)
-{
-    trail_ = CfdiStepTrail();
-    trail_.run(settingsOf(DATOS), [&] { stages(DATOS); });
-}
 
 void TFQRFAC_CFDI::stages(TDATA_GEN& DATOS)
 {
@@ -171,12 +167,7 @@ void TFQRFAC_CFDI::QRSB_DET_CDBeforePrint(int index)
 void TFQRFAC_CFDI::build()
 {
     rpt::Report& r = addReport("QRFAC_CFDI");
-    r.page = rpt::PageSetup::letter();
-    r.page.topMm = r.page.bottomMm = 5;
-    r.page.leftMm = r.page.rightMm = 2;
-    r.font = arial(7);
-    r.firstPageHeader = true;
-    r.lastPageFooter = true;
+    letterPage(r);
     buildHeader();
     buildLines();
     buildTotals();
@@ -244,20 +235,7 @@ void TFQRFAC_CFDI::buildTotals()
 void TFQRFAC_CFDI::buildPromissoryNote()
 {
     rpt::Band& note = *report().addStrings("QRSB_PAGARE", 100);
-    caption(note, {0, 2, 80, 12}, "LA FACTURA NO.");
-    value(note, "QRLPAG_FOLIO", {82, 2, 100, 12});
-    caption(note, {400, 2, 70, 12}, "PAGARE POR $");
-    value(note, "QRLPAG_TOTAL", {470, 2, 110, 12});
-    caption(note, {0, 16, 250, 12}, "DEBE(MOS) Y PAGARE(MOS) INCONDICIONALMENTE A");
-    value(note, "QRLPAG_NOMCIA", {252, 16, 545, 12});
-    caption(note, {0, 30, 80, 12}, "LA CANTIDAD DE");
-    value(note, "QRLPAG_TOTAL2", {82, 30, 90, 12});
-    value(note, "QRLPAG_CANTIDAD_LETRA", {175, 30, 622, 12});
-    caption(note, {0, 44, 690, 12},
-            "LA SUMA  REFERIDA EN CASO DE MORA CAUSARA 6% SEIS PORCIENTO MENSUAL, A PARTIR DE LA FECHA DE "
-            "VENCIMIENTO, MISMA QUE VENCE EL")
-        ->font = arial(6, true);
-    value(note, "QRLPAG_FECHA_VENC", {692, 44, 105, 12});
+    promissoryNoteHead(note);
     caption(note, {0, 58, 801, 12},
             "SIN QUE POR ESTO SE ENTIENDA PRORROGADO EL PLAZO. ESTE DOCUMENTO FORMA PARTE DE UNA SERIE DE DOCUMENTOS")
         ->font = arial(5.5);

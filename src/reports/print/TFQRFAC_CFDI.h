@@ -9,10 +9,6 @@
 class TFQRFAC_CFDI : public Cfdi32Form {
 public:
     TFQRFAC_CFDI();
-    // Reads DATOS' TIPO_DOC, SERIE, FOL, VCIA, CONN and PARAMS_S; sets DATOS.PATH_CODBAR. Keeps the
-    // step trail.
-    void PRINT_RPT(TDATA_GEN& DATOS) override;
-
     // Whether the concept lines were taken from the stored sale.
     bool LOAD_PARTES_FROM_VENTAS = false;
 
@@ -23,7 +19,7 @@ private:
     void buildTotals();
     void buildPromissoryNote();
 
-    void stages(TDATA_GEN& DATOS);
+    void stages(TDATA_GEN& DATOS) override;
     void fillPaymentMethod();
     void fillRetentions(double& retained);
     void fillPromissoryNote();

@@ -254,33 +254,20 @@ void TFQRFAC_CFDI_3_3::buildPayments()
         fillPaymentFields(band, static_cast<rpt::StringsBand&>(band).index());
     };
 
-    rpt::LoopBand& docs = *r.addLoop("QRLoopBand1", 91, &pay);
-    pay.afterPrint = [this, &docs](rpt::Band& band) {
-        docs.count = int(LISTPAGOS.value(static_cast<rpt::StringsBand&>(band).index()).DoctosRelacionados.size());
-    };
-    const struct {
-        const char* title;
-        const char* name;
-        QRectF titleRect;
-        double width;
-    } fields[] = {
-        {"ID DOCUMENTO", "QRLDPIDDOCUMENTO", {0, 2, 70, 12}, 235},
-        {"SERIE:", "QRLDPSERIE", {310, 2, 35, 12}, 60},
-        {"FOLIO:", "QRLDPFOLIO", {410, 2, 35, 12}, 70},
-        {"MONEDA:", "QRLDPMONEDA", {520, 2, 45, 12}, 40},
-        {"T CAMBIO:", "QRLDPTCAMBIO", {610, 2, 55, 12}, 100},
-        {"METODO PAGO:", "QRLDPMETODOPAG", {0, 18, 70, 12}, 60},
-        {"NUM PARCIALIDAD:", "QRLDPNUMPAR", {140, 18, 85, 12}, 40},
-        {"IMPORTE SALDO ANT:", "QRLDPIMPSALANT", {0, 34, 95, 12}, 100},
-        {"IMPORTE PAGADO:", "QRLDPIMPPAGADO", {270, 34, 85, 12}, 100},
-        {"IMPORTE SALDO INS:", "QRLDPIMPSALINS", {540, 34, 95, 12}, 100},
-    };
-    for (const auto& f : fields)
-        captioned(docs, f.titleRect, f.title, f.name, f.width);
+    rpt::LoopBand& docs =
+        relatedDocuments(pay, 91,
+                         {{"ID DOCUMENTO", "QRLDPIDDOCUMENTO", {0, 2, 70, 12}, 235},
+                          {"SERIE:", "QRLDPSERIE", {310, 2, 35, 12}, 60},
+                          {"FOLIO:", "QRLDPFOLIO", {410, 2, 35, 12}, 70},
+                          {"MONEDA:", "QRLDPMONEDA", {520, 2, 45, 12}, 40},
+                          {"T CAMBIO:", "QRLDPTCAMBIO", {610, 2, 55, 12}, 100},
+                          {"METODO PAGO:", "QRLDPMETODOPAG", {0, 18, 70, 12}, 60},
+                          {"NUM PARCIALIDAD:", "QRLDPNUMPAR", {140, 18, 85, 12}, 40},
+                          {"IMPORTE SALDO ANT:", "QRLDPIMPSALANT", {0, 34, 95, 12}, 100},
+                          {"IMPORTE PAGADO:", "QRLDPIMPPAGADO", {270, 34, 85, 12}, 100},
+                          {"IMPORTE SALDO INS:", "QRLDPIMPSALINS", {540, 34, 95, 12}, 100}},
+                         [this](int payment, int document) { printRelatedDocument(payment, document); });
     docs.addShape("QRSlinefinal", {0, 88, 801, 0}, rpt::Shape::Kind::HorizontalLine);
-    docs.beforePrint = [this, &pay](rpt::Band& band, bool&) {
-        printRelatedDocument(pay.index(), static_cast<rpt::LoopBand&>(band).iteration());
-    };
 
     r.addStrings("QRSBFOOTCOMP_PAGOS", 18);
 }

@@ -23,6 +23,9 @@ protected:
     // The title band with the version under that label's name, the related CFDI and the global data.
     void buildHeader(const QString& versionLabel = "QRLVERSION");
     void buildTotals();
+    // The concept titles and the concept line band QRSB_DET_CD of that height; the price and
+    // discount titles start disabled under those names.
+    rpt::StringsBand& conceptBands(double lineHeight, const QString& priceTitle, const QString& discountTitle);
     void buildPromissoryNote();
 
     QString agent() const override { return {}; }

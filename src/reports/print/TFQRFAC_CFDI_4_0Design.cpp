@@ -23,12 +23,7 @@ void rateAmounts(rpt::Band& band, const QString& prefix, int rates, double y)
 rpt::Report& TFQRFAC_CFDI_4_0::startReport(const QString& name)
 {
     rpt::Report& r = addReport(name);
-    r.page = rpt::PageSetup::letter();
-    r.page.topMm = r.page.bottomMm = 5;
-    r.page.leftMm = r.page.rightMm = 2;
-    r.font = arial(7);
-    r.firstPageHeader = true;
-    r.lastPageFooter = true;
+    letterPage(r);
     return r;
 }
 
@@ -124,7 +119,8 @@ void TFQRFAC_CFDI_4_0::buildHeader(const QString& versionLabel)
     value(global, "QRLANIO", {580, 15, 80, 12});
 }
 
-void TFQRFAC_CFDI_4_0::buildConcepts()
+rpt::StringsBand& TFQRFAC_CFDI_4_0::conceptBands(double lineHeight, const QString& priceTitle,
+                                                 const QString& discountTitle)
 {
     rpt::Report& r = report();
     rpt::Band& titles = *r.addStrings("QRSBTIT_CONCEPTOS", 19);
@@ -134,19 +130,25 @@ void TFQRFAC_CFDI_4_0::buildConcepts()
     caption(titles, {104, 3, 50, 12}, "ID");
     caption(titles, {156, 3, 415, 12}, "DESCRIPCION");
     caption(titles, {573, 3, 50, 12}, "CODIGO");
-    disabled(caption(titles, {625, 3, 55, 12}, "$ PU", "QRLT_PU"))->alignment = Qt::AlignRight;
-    disabled(caption(titles, {682, 3, 55, 12}, "DESC", "QRLT_DESC"))->alignment = Qt::AlignRight;
+    disabled(caption(titles, {625, 3, 55, 12}, "$ PU", priceTitle))->alignment = Qt::AlignRight;
+    disabled(caption(titles, {682, 3, 55, 12}, "DESC", discountTitle))->alignment = Qt::AlignRight;
     caption(titles, {739, 3, 62, 12}, "IMPORTE")->alignment = Qt::AlignRight;
 
-    rpt::Band& line = *r.addStrings("QRSB_DET_CD", 16);
-    value(line, "QRLCANT_", {0, 0, 40, 16}, Qt::AlignRight);
-    value(line, "QRLUNI_", {42, 0, 60, 16});
-    value(line, "QRLID", {104, 0, 50, 16});
-    value(line, "QRLDESC_", {156, 0, 415, 16})->wordWrap = true;
-    value(line, "QRLCODIGO", {573, 0, 50, 16});
-    value(line, "QRLPRECIO_", {625, 0, 55, 16}, Qt::AlignRight);
-    value(line, "QRLIMPORTE_DESC", {682, 0, 55, 16}, Qt::AlignRight);
-    value(line, "QRLTOT_", {739, 0, 62, 16}, Qt::AlignRight);
+    rpt::StringsBand& line = *r.addStrings("QRSB_DET_CD", lineHeight);
+    value(line, "QRLCANT_", {0, 0, 40, lineHeight}, Qt::AlignRight);
+    value(line, "QRLUNI_", {42, 0, 60, lineHeight});
+    value(line, "QRLID", {104, 0, 50, lineHeight});
+    value(line, "QRLDESC_", {156, 0, 415, lineHeight})->wordWrap = true;
+    value(line, "QRLCODIGO", {573, 0, 50, lineHeight});
+    value(line, "QRLPRECIO_", {625, 0, 55, lineHeight}, Qt::AlignRight);
+    value(line, "QRLIMPORTE_DESC", {682, 0, 55, lineHeight}, Qt::AlignRight);
+    value(line, "QRLTOT_", {739, 0, 62, lineHeight}, Qt::AlignRight);
+    return line;
+}
+
+void TFQRFAC_CFDI_4_0::buildConcepts()
+{
+    rpt::StringsBand& line = conceptBands(16, "QRLT_PU", "QRLT_DESC");
     line.beforePrint = [this](rpt::Band& band, bool&) { printConcept(static_cast<rpt::StringsBand&>(band).index()); };
 
     rpt::Band& taxes = *line.addChild("QRCB_IMPUESTOSPROD", 14);
@@ -199,37 +201,24 @@ void TFQRFAC_CFDI_4_0::buildPayments()
     rateAmounts(pay, "QRLIMP_RET_ALLPAGO_TASAIMP_", 3, 108);
     pay.beforePrint = [this](rpt::Band& band, bool&) { printPayment(static_cast<rpt::StringsBand&>(band).index()); };
 
-    rpt::LoopBand& docs = *r.addLoop("QRLoopBand1", 98, &pay);
-    pay.afterPrint = [this, &docs](rpt::Band& band) {
-        docs.count = int(LISTPAGOS.value(static_cast<rpt::StringsBand&>(band).index()).DoctosRelacionados.size());
-    };
-    const struct {
-        const char* title;
-        const char* name;
-        QRectF titleRect;
-        double width;
-    } fields[] = {
-        {"ID DOCUMENTO", "QRLDPIDDOCUMENTO", {0, 2, 70, 12}, 235},
-        {"SERIE:", "QRLDPSERIE", {310, 2, 35, 12}, 60},
-        {"FOLIO:", "QRLDPFOLIO", {410, 2, 35, 12}, 70},
-        {"MONEDA:", "QRLDPMONEDA", {520, 2, 45, 12}, 40},
-        {"EQUIVALENCIA:", "QRLDPTCAMBIO", {610, 2, 70, 12}, 90},
-        {"NUM PARCIALIDAD:", "QRLDPNUMPAR", {0, 18, 85, 12}, 40},
-        {"OBJETO IMP:", "QRLDPOBJETOIMP", {130, 18, 60, 12}, 32},
-        {"IMPORTE SALDO ANT:", "QRLDPIMPSALANT", {225, 18, 95, 12}, 80},
-        {"IMPORTE PAGADO:", "QRLDPIMPPAGADO", {405, 18, 85, 12}, 80},
-        {"IMPORTE SALDO INS:", "QRLDPIMPSALINS", {575, 18, 95, 12}, 100},
-    };
-    for (const auto& f : fields)
-        captioned(docs, f.titleRect, f.title, f.name, f.width);
+    rpt::LoopBand& docs =
+        relatedDocuments(pay, 98,
+                         {{"ID DOCUMENTO", "QRLDPIDDOCUMENTO", {0, 2, 70, 12}, 235},
+                          {"SERIE:", "QRLDPSERIE", {310, 2, 35, 12}, 60},
+                          {"FOLIO:", "QRLDPFOLIO", {410, 2, 35, 12}, 70},
+                          {"MONEDA:", "QRLDPMONEDA", {520, 2, 45, 12}, 40},
+                          {"EQUIVALENCIA:", "QRLDPTCAMBIO", {610, 2, 70, 12}, 90},
+                          {"NUM PARCIALIDAD:", "QRLDPNUMPAR", {0, 18, 85, 12}, 40},
+                          {"OBJETO IMP:", "QRLDPOBJETOIMP", {130, 18, 60, 12}, 32},
+                          {"IMPORTE SALDO ANT:", "QRLDPIMPSALANT", {225, 18, 95, 12}, 80},
+                          {"IMPORTE PAGADO:", "QRLDPIMPPAGADO", {405, 18, 85, 12}, 80},
+                          {"IMPORTE SALDO INS:", "QRLDPIMPSALINS", {575, 18, 95, 12}, 100}},
+                         [this](int payment, int document) { printRelatedDocument(payment, document); });
     caption(docs, {0, 60, 85, 12}, "IMP TRASLADADOS:", "QRLTIMP_DP");
     rateAmounts(docs, "QRLIMP_DP_TASAIMP_", 4, 60);
     disabled(caption(docs, {0, 82, 85, 12}, "IMP RETENIDOS:", "QRLTIMP_DP_RET"));
     rateAmounts(docs, "QRLIMP_DP_RET_TASAIMP_", 3, 82);
     docs.addShape("QRSlinefinal", {0, 95, 801, 0}, rpt::Shape::Kind::HorizontalLine);
-    docs.beforePrint = [this, &pay](rpt::Band& band, bool&) {
-        printRelatedDocument(pay.index(), static_cast<rpt::LoopBand&>(band).iteration());
-    };
 
     r.addStrings("QRSBFOOTCOMP_PAGOS", 18);
 }
@@ -237,20 +226,7 @@ void TFQRFAC_CFDI_4_0::buildPayments()
 void TFQRFAC_CFDI_4_0::buildPromissoryNote()
 {
     rpt::Band& note = *report().addStrings("QRSB_PAGARE", 98);
-    caption(note, {0, 2, 80, 12}, "LA FACTURA NO.");
-    value(note, "QRLPAG_FOLIO", {82, 2, 100, 12});
-    caption(note, {400, 2, 70, 12}, "PAGARE POR $");
-    value(note, "QRLPAG_TOTAL", {470, 2, 110, 12});
-    caption(note, {0, 16, 250, 12}, "DEBE(MOS) Y PAGARE(MOS) INCONDICIONALMENTE A");
-    value(note, "QRLPAG_NOMCIA", {252, 16, 545, 12});
-    caption(note, {0, 30, 80, 12}, "LA CANTIDAD DE");
-    value(note, "QRLPAG_TOTAL2", {82, 30, 90, 12});
-    value(note, "QRLPAG_CANTIDAD_LETRA", {175, 30, 622, 12});
-    caption(note, {0, 44, 690, 12},
-            "LA SUMA  REFERIDA EN CASO DE MORA CAUSARA 6% SEIS PORCIENTO MENSUAL, A PARTIR DE LA FECHA DE "
-            "VENCIMIENTO, MISMA QUE VENCE EL")
-        ->font = arial(6, true);
-    value(note, "QRLPAG_FECHA_VENC", {692, 44, 105, 12});
+    promissoryNoteHead(note);
     caption(note, {0, 58, 801, 12},
             "SIN QUE POR ESTO SE ENTIENDA PRORROGADO EL PLAZO. ESTE DOCUMENTO FORMA PARTE DE UNA SERIE DE "
             "DOCUMENTOS ENTIENDA ")

@@ -13,6 +13,14 @@ const char* const kHead[] = {"CertificadoOrigen", "ClaveDePedimento", "Incoterm"
 const char* const kGood[] = {"NoIdentificacion", "FraccionArancelaria", "CantidadAduana",
                              "UnidadAduana",     "ValorDolares",        "ValorUnitarioAduana"};
 
+// A caption and its value beside it, both hidden until the complement carries the attribute.
+void hiddenAttribute(rpt::Band& band, const QRectF& captionRect, const QString& text, const QString& captionName,
+                     const QString& valueName, double width)
+{
+    disabled(caption(band, captionRect, text, captionName));
+    disabled(value(band, valueName, {captionRect.right() + 2, captionRect.y(), width, 12}));
+}
+
 rpt::StringsBand& bandOf(const rpt::Report& report, const QString& name)
 {
     return static_cast<rpt::StringsBand&>(*report.findBand(name));
@@ -36,35 +44,23 @@ void TFQRFAC_CFDI_CE::buildComplement()
     value(head, "QRLCertificadoOrigen", {87, 18, 40, 12});
     caption(head, {135, 18, 85, 12}, "ClaveDePedimento", "QRLTClaveDePedimento");
     disabled(value(head, "QRLClaveDePedimento", {222, 18, 40, 12}));
-    disabled(caption(head, {270, 18, 45, 12}, "Incoterm", "QRLTIncoterm"));
-    disabled(value(head, "QRLIncoterm", {317, 18, 40, 12}));
-    disabled(caption(head, {365, 18, 55, 12}, "Subdivision", "QRLTSubdivision"));
-    disabled(value(head, "QRLSubdivision", {422, 18, 30, 12}));
-    disabled(caption(head, {0, 32, 75, 12}, "TipoCambioUSD", "QRLTTipoCambioUSD"));
-    disabled(value(head, "QRLTipoCambioUSD", {77, 32, 60, 12}));
-    disabled(caption(head, {145, 32, 70, 12}, "TipoOperacion", "QRLTTipoOperacion"));
-    disabled(value(head, "QRLTipoOperacion", {217, 32, 40, 12}));
-    disabled(caption(head, {265, 32, 50, 12}, "TotalUSD", "QRLTTotalUSD"));
-    disabled(value(head, "QRLTotalUSD", {317, 32, 100, 12}));
+    hiddenAttribute(head, {270, 18, 45, 12}, "Incoterm", "QRLTIncoterm", "QRLIncoterm", 40);
+    hiddenAttribute(head, {365, 18, 55, 12}, "Subdivision", "QRLTSubdivision", "QRLSubdivision", 30);
+    hiddenAttribute(head, {0, 32, 75, 12}, "TipoCambioUSD", "QRLTTipoCambioUSD", "QRLTipoCambioUSD", 60);
+    hiddenAttribute(head, {145, 32, 70, 12}, "TipoOperacion", "QRLTTipoOperacion", "QRLTipoOperacion", 40);
+    hiddenAttribute(head, {265, 32, 50, 12}, "TotalUSD", "QRLTTotalUSD", "QRLTotalUSD", 100);
 
     rpt::Band& parties = *r.addStrings("QRSB_CE_EMISOR_RECEPTOR", 78);
     caption(parties, {0, 2, 200, 12}, "EMISOR");
-    disabled(caption(parties, {0, 16, 35, 12}, "Curp:", "QRLETCurp"));
-    disabled(value(parties, "QRLECurp", {37, 16, 150, 12}));
-    disabled(caption(parties, {195, 16, 30, 12}, "Pais:", "QRLETPais"));
-    disabled(value(parties, "QRLePais", {227, 16, 60, 12}));
+    hiddenAttribute(parties, {0, 16, 35, 12}, "Curp:", "QRLETCurp", "QRLECurp", 150);
+    hiddenAttribute(parties, {195, 16, 30, 12}, "Pais:", "QRLETPais", "QRLePais", 60);
     value(parties, "QRLDOMEMISOR", {0, 30, 395, 28})->wordWrap = true;
     caption(parties, {405, 2, 200, 12}, "RECEPTOR");
-    disabled(caption(parties, {405, 16, 75, 12}, "NumRegIdTrib:", "QRLRTNumRegIdTrib"));
-    disabled(value(parties, "QRLRNumRegIdTrib", {482, 16, 140, 12}));
-    disabled(caption(parties, {405, 30, 35, 12}, "Calle:", "QRLRTCalle"));
-    disabled(value(parties, "QRLRCalle", {442, 30, 359, 12}));
-    disabled(caption(parties, {405, 44, 75, 12}, "CodigoPostal:", "QRLRTCodigoPostal"));
-    disabled(value(parties, "QRLRCodigoPostal", {482, 44, 60, 12}));
-    disabled(caption(parties, {550, 44, 30, 12}, "Pais:", "QRLRTPais"));
-    disabled(value(parties, "QRLRPais", {582, 44, 40, 12}));
-    disabled(caption(parties, {630, 44, 40, 12}, "Estado:", "QRLRTEstado"));
-    disabled(value(parties, "QRLREstado", {672, 44, 129, 12}));
+    hiddenAttribute(parties, {405, 16, 75, 12}, "NumRegIdTrib:", "QRLRTNumRegIdTrib", "QRLRNumRegIdTrib", 140);
+    hiddenAttribute(parties, {405, 30, 35, 12}, "Calle:", "QRLRTCalle", "QRLRCalle", 359);
+    hiddenAttribute(parties, {405, 44, 75, 12}, "CodigoPostal:", "QRLRTCodigoPostal", "QRLRCodigoPostal", 60);
+    hiddenAttribute(parties, {550, 44, 30, 12}, "Pais:", "QRLRTPais", "QRLRPais", 40);
+    hiddenAttribute(parties, {630, 44, 40, 12}, "Estado:", "QRLRTEstado", "QRLREstado", 129);
     caption(parties, {0, 62, 200, 14}, "MERCANCIAS")->font = PrintItems::arial(8, true);
 
     rpt::Band& goods = *r.addStrings("QRSBMERCANCIA", 16);
@@ -76,8 +72,8 @@ void TFQRFAC_CFDI_CE::buildComplement()
                    {"ValorDolares:", 515, 60, 60},   {"ValorUnitarioAduana:", 640, 95, 66}};
     for (int i = 0; i < 6; ++i) {
         const QString key = kGood[i];
-        disabled(caption(goods, {columns[i].x, 2, columns[i].titleWidth, 12}, columns[i].title, "QRLT" + key));
-        disabled(value(goods, "QRL" + key, {columns[i].x + columns[i].titleWidth + 2, 2, columns[i].width, 12}));
+        hiddenAttribute(goods, {columns[i].x, 2, columns[i].titleWidth, 12}, columns[i].title, "QRLT" + key,
+                        "QRL" + key, columns[i].width);
     }
     goods.beforePrint = [this](rpt::Band& band, bool&) {
         printGood(band, static_cast<rpt::StringsBand&>(band).index());

@@ -10,9 +10,9 @@
 #include "core/records/TDATA_GEN.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "inventory/data/TALMACENDAO.h"
-#include "platform/base/AppError.h"
 #include "platform/report/Report.h"
 #include "reports/print/PrintItems.h"
+#include "reports/print/PrintRun.h"
 #include "sales/data/SaleLinesLoader.h"
 #include "sales/data/SaleLoader.h"
 #include "sales/data/TPREVENTADAO.h"
@@ -318,12 +318,9 @@ void TFQRNR_GRAL::show(const QStringList& bands)
 
 void TFQRNR_GRAL::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    static const TMapString noSettings;
-    settings_ = DATOS.PARAMS_S ? DATOS.PARAMS_S : &noSettings;
+    settings_ = &printrun::settingsOf(DATOS);
     const TMapString& s = *settings_;
-    if (!DATOS.CONN)
-        throw AppError("El reporte no tiene conexion a la base de datos");
-    TCON_DB& conn = *DATOS.CONN;
+    TCON_DB& conn = printrun::connectionOf(DATOS);
     auto flag = [&s](const char* key) { return TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(s, key); };
     auto setText = [this](const QString& name, const QString& text) {
         static_cast<rpt::Label&>(label(name)).caption = text;

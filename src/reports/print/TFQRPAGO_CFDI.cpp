@@ -11,12 +11,6 @@ using namespace CfdiDesign;
 
 TFQRPAGO_CFDI::TFQRPAGO_CFDI() { build(); }
 
-void TFQRPAGO_CFDI::PRINT_RPT(TDATA_GEN& DATOS)
-{
-    trail_ = CfdiStepTrail();
-    trail_.run(settingsOf(DATOS), [&] { stages(DATOS); });
-}
-
 void TFQRPAGO_CFDI::stages(TDATA_GEN& DATOS)
 {
     loadSale(DATOS);
@@ -88,12 +82,7 @@ void TFQRPAGO_CFDI::QRStringsBand1BeforePrint(int index)
 void TFQRPAGO_CFDI::build()
 {
     rpt::Report& r = addReport("QRFAC_CFDI");
-    r.page = rpt::PageSetup::letter();
-    r.page.topMm = r.page.bottomMm = 5;
-    r.page.leftMm = r.page.rightMm = 2;
-    r.font = arial(7);
-    r.firstPageHeader = true;
-    r.lastPageFooter = true;
+    letterPage(r);
 
     rpt::Band& t = *r.addTitle("PageHeaderBand1", 316);
     buildIssuer(t, "FOLIO ABONO CLIENTE:");

@@ -8,16 +8,12 @@
 class TFQRPAGO_CFDI : public Cfdi32Form {
 public:
     TFQRPAGO_CFDI();
-    // Reads DATOS' TIPO_DOC, SERIE, FOL, VCIA, CONN and PARAMS_S; sets DATOS.PATH_CODBAR. Keeps the
-    // step trail.
-    void PRINT_RPT(TDATA_GEN& DATOS) override;
-
     // The line height for a description of that many characters (trimmed); 0 above 1360, where a
     // line keeps the height it had.
     static int heightForLength(int length);
 
 private:
     void build();
-    void stages(TDATA_GEN& DATOS);
+    void stages(TDATA_GEN& DATOS) override;
     void QRStringsBand1BeforePrint(int index);
 };

@@ -6,8 +6,11 @@
 #include "core/records/TDATA_GEN.h"
 #include "platform/base/AppError.h"
 #include "platform/report/ReportOutput.h"
+#include "reports/print/PrintRun.h"
 #include "reports/print/ReportForm.h"
 #include <array>
+
+using printrun::settingsOf;
 
 namespace {
 
@@ -90,12 +93,6 @@ const std::array<Layout, 18> kLayouts{{
     {"QUIRVAL5", "TQRFAC_YUX2", "TFQR_TICKET_SUPER5"},
     {"QUIRVAL6", "TQRFAC_YUX2", "TFQR_TICKET_SUPER6"},
 }};
-
-const TMapString& settingsOf(const TDATA_GEN& d)
-{
-    static const TMapString none;
-    return d.PARAMS_S ? *d.PARAMS_S : none;
-}
 
 const QString kNoReport = "NO EXISTE REPORTE";
 const QString kNoLayout = "NO EXISTE REPORTE CONFIGURADO";

@@ -10,6 +10,7 @@
 #include "platform/base/AppError.h"
 #include "platform/report/Report.h"
 #include "reports/print/PrintItems.h"
+#include "reports/print/PrintRun.h"
 #include "sales/data/TCOTDAO.h"
 #include <cmath>
 
@@ -144,8 +145,7 @@ void TQRCOT3::PRINT_COT(TDATA_GEN& DATOS, bool VDESGLOSAR_IVA)
     if (!DATOS.CONN)
         throw AppError("COTIZACION SIN CONEXION A LA BASE DE DATOS");
     TCON_DB& conn = *DATOS.CONN;
-    static const TMapString noSettings;
-    const TMapString& settings = DATOS.PARAMS_S ? *DATOS.PARAMS_S : noSettings;
+    const TMapString& settings = printrun::settingsOf(DATOS);
     const rpt::Report& r = report();
 
     QImage logo;

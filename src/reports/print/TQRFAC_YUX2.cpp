@@ -8,9 +8,9 @@
 #include "core/data/TMONEDADAO.h"
 #include "core/data/tclientes.h"
 #include "core/records/TDATA_GEN.h"
-#include "platform/base/AppError.h"
 #include "reports/print/LayoutParts.h"
 #include "reports/print/PrintItems.h"
+#include "reports/print/PrintRun.h"
 #include "sales/data/SaleLoader.h"
 #include <QImage>
 #include <cmath>
@@ -128,11 +128,8 @@ int TQRFAC_YUX2::get_height_from_cad(const QString& vcad, double vWidth) const
 
 void TQRFAC_YUX2::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    if (!DATOS.CONN)
-        throw AppError("El reporte no tiene conexion a la base de datos");
-    static const TMapString noSettings;
-    const TMapString& s = DATOS.PARAMS_S ? *DATOS.PARAMS_S : noSettings;
-    TCON_DB& conn = *DATOS.CONN;
+    TCON_DB& conn = printrun::connectionOf(DATOS);
+    const TMapString& s = printrun::settingsOf(DATOS);
     rpt::Report& r = report();
 
     for (const char* name : {"QRLCLIENTE", "QRLDIRECCION", "QRLRFCCLI", "QRLTELEFONO"})

@@ -12,6 +12,7 @@
 #include "platform/report/ReportOutput.h"
 #include "reports/print/LayoutParts.h"
 #include "reports/print/PrintItems.h"
+#include "reports/print/PrintRun.h"
 #include "sales/data/SaleLinesLoader.h"
 #include "sales/data/SaleLoader.h"
 #include "sales/data/TPREVENTADAO.h"
@@ -236,11 +237,8 @@ void TQRTICKET_VTA_QZOV2::SET_TAM_QRDB(const QString& text, rpt::TextItem& label
 
 void TQRTICKET_VTA_QZOV2::PRINT_RPT(TDATA_GEN& DATOS)
 {
-    if (!DATOS.CONN)
-        throw AppError("El reporte no tiene conexion a la base de datos");
-    static const TMapString noSettings;
-    const TMapString& s = DATOS.PARAMS_S ? *DATOS.PARAMS_S : noSettings;
-    TCON_DB& conn = *DATOS.CONN;
+    TCON_DB& conn = printrun::connectionOf(DATOS);
+    const TMapString& s = printrun::settingsOf(DATOS);
     rpt::Report& r = report();
     auto show = [&r](const QString& band) { bandOf<rpt::StringsBand>(r, band).items = QStringList{QString()}; };
 
@@ -346,8 +344,7 @@ void TQRTICKET_VTA_QZOV2::fillCredit(const TDATA_GEN& DATOS, const QString& word
     if (!DATOS.LEYENDA_PAGARE)
         return;
 
-    static const TMapString noSettings;
-    const TMapString& s = DATOS.PARAMS_S ? *DATOS.PARAMS_S : noSettings;
+    const TMapString& s = printrun::settingsOf(DATOS);
     pagare.items << QString();
     const QString total = formatFloat(kMoney, sale_.vtotal);
     setText("QRLPAG_FOLIO", sale_.VSERIE + "-" + QString::number(DATOS.FOL));

@@ -2,10 +2,10 @@
 #include "core/base/AppHome.h"
 #include "core/base/FormatFloat.h"
 #include "core/base/TCON_DB.h"
-#include "core/base/TUTILS_DB.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TGridModel.h"
 #include "platform/ui/UiMessages.h"
+#include "reports/ui/ReportScreenParts.h"
 #include "reports/print/TQRUTILIDAD.h"
 #include "reports/rules/ProfitListing.h"
 #include <QCheckBox>
@@ -29,19 +29,7 @@ TFCOSTOS::TFCOSTOS(QWidget* parent) : Tfwingen2(parent)
     setProperty("formClass", "TFCOSTOS");
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    auto* range = new QGroupBox("RANGO DE FECHA");
-    auto* rangeLayout = new QGridLayout(range);
-    DTP1 = new QDateEdit;
-    DTP2 = new QDateEdit;
-    for (QDateEdit* date : {DTP1, DTP2}) {
-        date->setCalendarPopup(true);
-        date->setDisplayFormat("dd/MM/yyyy");
-    }
-    rangeLayout->addWidget(new QLabel("FECHA INICIAL"), 0, 0);
-    rangeLayout->addWidget(DTP1, 1, 0);
-    rangeLayout->addWidget(new QLabel("FECHA FINAL"), 0, 1);
-    rangeLayout->addWidget(DTP2, 1, 1);
-    top->addWidget(range);
+    top->addWidget(reportui::dateRangeBox(DTP1, DTP2));
     auto* products = new QGroupBox("PRODUCTOS");
     auto* productsLayout = new QVBoxLayout(products);
     LBPRODUCTOS = new QListWidget;
@@ -84,9 +72,7 @@ TFCOSTOS::TFCOSTOS(QWidget* parent) : Tfwingen2(parent)
 
     conn_ = TDMod::current().newConnection();
     listing_ = std::make_unique<ProfitListing>(*conn_);
-    const QDate today = TUTILS_DB::SERVER_DATETIME(*conn_).date();
-    DTP1->setDate(today);
-    DTP2->setDate(today);
+    reportui::startOnServerDate(*conn_, DTP1, DTP2);
 
     connect(BBUSCAR, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BUSCAR(); }); });
     connect(BBPRINT, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { IMPRIMIR(); }); });

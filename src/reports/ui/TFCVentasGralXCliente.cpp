@@ -1,10 +1,10 @@
 #include "reports/ui/TFCVentasGralXCliente.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TIBQ_CONV.h"
-#include "core/base/TUTILS_DB.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TGridModel.h"
 #include "platform/ui/UiMessages.h"
+#include "reports/ui/ReportScreenParts.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -18,20 +18,8 @@
 #include <QVBoxLayout>
 
 namespace {
-
 const QString MONEY = "###,###,###.00";
-
-QTableView* gridView(TGridModel* model, const QList<TGridModel::Column>& columns)
-{
-    model->setColumns(columns);
-    auto* view = new QTableView;
-    TGridModel::setUp(view, model, false);
-    view->setSortingEnabled(false);
-    view->verticalHeader()->hide();
-    return view;
 }
-
-}  // namespace
 
 TFCVentasGralXCliente::TFCVentasGralXCliente(QWidget* parent) : Tfwingen2(parent)
 {
@@ -39,19 +27,7 @@ TFCVentasGralXCliente::TFCVentasGralXCliente(QWidget* parent) : Tfwingen2(parent
     setProperty("formClass", "TFCVentasGralXCliente");
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    auto* range = new QGroupBox("RANGO DE FECHA");
-    auto* rangeLayout = new QGridLayout(range);
-    DTP1 = new QDateEdit;
-    DTP2 = new QDateEdit;
-    for (QDateEdit* date : {DTP1, DTP2}) {
-        date->setCalendarPopup(true);
-        date->setDisplayFormat("dd/MM/yyyy");
-    }
-    rangeLayout->addWidget(new QLabel("FECHA INICIAL"), 0, 0);
-    rangeLayout->addWidget(DTP1, 1, 0);
-    rangeLayout->addWidget(new QLabel("FECHA FINAL"), 0, 1);
-    rangeLayout->addWidget(DTP2, 1, 1);
-    top->addWidget(range);
+    top->addWidget(reportui::dateRangeBox(DTP1, DTP2));
     auto* customer = new QVBoxLayout;
     customer->addWidget(new QLabel("CLIENTE"));
     CBCLI = new QComboBox;
@@ -83,7 +59,7 @@ TFCVentasGralXCliente::TFCVentasGralXCliente(QWidget* parent) : Tfwingen2(parent
     parts->addStretch();
     groupedLayout->addLayout(parts);
     GRID1 = new TGridModel(this);
-    DBGrid1 = gridView(GRID1, {{"FECHA_V", "FECHA_V", 80, {}},
+    DBGrid1 = reportui::unsortedGrid(GRID1, {{"FECHA_V", "FECHA_V", 80, {}},
                                {"NOMBRE_CLIENTE", "NOMBRE_CLIENTE", 200, {}},
                                {"OBS_CLI", "OBSERVACIONES", 120, {}},
                                {"LIM_IMPORTE_CREDITO", "LIMITE CREDITO", 90, MONEY},
@@ -100,7 +76,7 @@ TFCVentasGralXCliente::TFCVentasGralXCliente(QWidget* parent) : Tfwingen2(parent
     auto* folios = new QWidget;
     auto* foliosLayout = new QVBoxLayout(folios);
     GRID2 = new TGridModel(this);
-    DBGrid2 = gridView(GRID2, {{"FECHA_V", "FECHA_V", 130, {}},
+    DBGrid2 = reportui::unsortedGrid(GRID2, {{"FECHA_V", "FECHA_V", 130, {}},
                                {"FOLIOSERIE", "FOLIOSERIE", 90, {}},
                                {"NOMBRE_CLIENTE", "NOMBRE_CLIENTE", 200, {}},
                                {"OBS_CLI", "OBSERVACIONES", 120, {}},
@@ -116,9 +92,7 @@ TFCVentasGralXCliente::TFCVentasGralXCliente(QWidget* parent) : Tfwingen2(parent
 
     TDMod& dmod = TDMod::current();
     DB_CON = dmod.newConnection();
-    const QDate today = TUTILS_DB::SERVER_DATETIME(*DB_CON).date();
-    DTP1->setDate(today);
-    DTP2->setDate(today);
+    reportui::startOnServerDate(*DB_CON, DTP1, DTP2);
     business_ = std::make_unique<SalesByCustomer>(*DB_CON, dmod.LOGIN);
     CBCLI->addItems(business_->customerItems());
     CBCLI->setCurrentIndex(0);

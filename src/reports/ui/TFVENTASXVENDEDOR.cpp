@@ -2,10 +2,10 @@
 #include "core/base/FormatFloat.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TIBQ_CONV.h"
-#include "core/base/TUTILS_DB.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TGridModel.h"
 #include "platform/ui/UiMessages.h"
+#include "reports/ui/ReportScreenParts.h"
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -33,19 +33,7 @@ TFVENTASXVENDEDOR::TFVENTASXVENDEDOR(QWidget* parent) : Tfwingen2(parent)
     setProperty("formClass", "TFVENTASXVENDEDOR");
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    auto* range = new QGroupBox("RANGO DE FECHA");
-    auto* rangeLayout = new QGridLayout(range);
-    DTPINI = new QDateEdit;
-    DTPFIN = new QDateEdit;
-    for (QDateEdit* date : {DTPINI, DTPFIN}) {
-        date->setCalendarPopup(true);
-        date->setDisplayFormat("dd/MM/yyyy");
-    }
-    rangeLayout->addWidget(new QLabel("FECHA INICIAL"), 0, 0);
-    rangeLayout->addWidget(DTPINI, 1, 0);
-    rangeLayout->addWidget(new QLabel("FECHA FINAL"), 0, 1);
-    rangeLayout->addWidget(DTPFIN, 1, 1);
-    top->addWidget(range);
+    top->addWidget(reportui::dateRangeBox(DTPINI, DTPFIN));
     BBBUSCAR = new QPushButton("BUSCAR");
     CHBIMPORTES = new QCheckBox("IMPORTES");
     CHBIMPORTES->setChecked(true);
@@ -72,14 +60,10 @@ TFVENTASXVENDEDOR::TFVENTASXVENDEDOR(QWidget* parent) : Tfwingen2(parent)
     auto* panelLayout = new QVBoxLayout(Panel3);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     GRID = new TGridModel(this);
-    GRID->setColumns({{"UATENDIO", "ATENDIO", 110, {}},
-                      {"NUMVENTAS", "NUM VENTAS", 70, {}},
-                      {"VENTAS", "TOTAL", 90, MONEY},
-                      {"PROMVENTA", "PROMEDIO", 90, MONEY}});
-    DBG = new QTableView;
-    TGridModel::setUp(DBG, GRID, false);
-    DBG->setSortingEnabled(false);
-    DBG->verticalHeader()->hide();
+    DBG = reportui::unsortedGrid(GRID, {{"UATENDIO", "ATENDIO", 110, {}},
+                                        {"NUMVENTAS", "NUM VENTAS", 70, {}},
+                                        {"VENTAS", "TOTAL", 90, MONEY},
+                                        {"PROMVENTA", "PROMEDIO", 90, MONEY}});
     panelLayout->addWidget(DBG);
     Panel3->setFixedWidth(377);
     splitter->addWidget(Panel3);
@@ -92,9 +76,7 @@ TFVENTASXVENDEDOR::TFVENTASXVENDEDOR(QWidget* parent) : Tfwingen2(parent)
 
     CONN = TDMod::current().newConnection();
     sellers_ = std::make_unique<SalesBySeller>(*CONN);
-    const QDate today = TUTILS_DB::SERVER_DATETIME(*CONN).date();
-    DTPINI->setDate(today);
-    DTPFIN->setDate(today);
+    reportui::startOnServerDate(*CONN, DTPINI, DTPFIN);
 
     connect(BBBUSCAR, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BBBUSCARClick(); }); });
     connect(CHBIMPORTES, &QCheckBox::toggled, this, [this] { CHBIMPORTESClick(); });

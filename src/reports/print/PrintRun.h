@@ -1,0 +1,15 @@
+#pragma once
+#include "core/base/RowTypes.h"
+
+class TCON_DB;
+struct TDATA_GEN;
+
+// What the printouts read from the run that fills them.
+namespace printrun {
+
+// The run's settings; an empty list when the run carries none.
+const TMapString& settingsOf(const TDATA_GEN& DATOS);
+// The run's connection; raises "El reporte no tiene conexion a la base de datos" without one.
+TCON_DB& connectionOf(const TDATA_GEN& DATOS);
+
+}  // namespace printrun
