@@ -3,6 +3,7 @@
 #include "StockFixture.h"
 #include "RowHold.h"
 #include "finance/data/TCTAXPAG.h"
+#include "finance/rules/SupplierPayment.h"
 #include "finance/rules/TCOMPRABUSSISNES.h"
 #include "inventory/rules/PendingLayers.h"
 #include "support/TestChild.h"
@@ -163,6 +164,14 @@ TEST_F(PurchaseDownload, NewPurchasesBecomeInvoicesWithPayableStockAndLayers)
     EXPECT_EQ(scalar("SELECT TRX_WEB " + f100), 3001);
     EXPECT_EQ(readCommitted(f.path, "SELECT FECHA_UPDATE_TRXWEB " + f100).toDate(), QDate(2024, 3, 6));
     EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTE FROM CARTERA_PROV WHERE FOLIO='F-100'"), 1160);
+    // The supplier payment screen lists it owing its whole total.
+    bool listed = false;
+    for (const TMapString& invoice : SupplierPayment::invoices(*conn, "P01"))
+        if (invoice.value("FOLIO") == "F-100") {
+            listed = true;
+            EXPECT_DOUBLE_EQ(invoice.value("SALDO").toDouble(), 1160);
+        }
+    EXPECT_TRUE(listed);
     // Its charge is the one a captured invoice books, shown among the payable's movements.
     TCTAXPAG payables(*conn);
     db::Query movements;
