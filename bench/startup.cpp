@@ -218,7 +218,9 @@ bool screenPictures(TFMAIN& window, const QString& shots)
         {"TFCSAL_ALM", "salidas_almacen.png"},   {"TFCONFIGCB", "configuracion_cb.png"},
         {"TFINV_ENTCAJAS", "entrada_cajas.png"}, {"TFPEDSUG_ADM", "pedido_sugerido.png"},
         {"TFROMANEO_LAUNCH", "romaneo_launcher.png"}, {"TFROMANEMARCA", "romaneo_marcas.png"},
-        {"TFRELPRODUCTORPRO", "romaneo_productor.png"}};
+        {"TFRELPRODUCTORPRO", "romaneo_productor.png"}, {"TFCOSTOS", "costos.png"},
+        {"TFVENTASXVENDEDOR", "ventas_vendedor.png"}, {"TFPRINTPRECIOS", "etiquetas_precios.png"},
+        {"TFREPORTES_PROD", "reportes_productos.png"}};
     bool real = true;
     for (const auto& [form, file] : screens) {
         try {
