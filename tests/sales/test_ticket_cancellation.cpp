@@ -226,7 +226,7 @@ TEST_F(TicketCancellationTest, AcceptedCancellationNotifiesAndGivesTheGoodsBack)
               "ERROR: ERROR DE ESTATUS INVALIDO DEL TIKET 1234");
 }
 
-// A sale of yesterday sends the late notice too; with the mail server gone the row stays unsent.
+// A sale of yesterday sends the late notice too; with the mail refused or the server stopped the row stays unsent.
 TEST_F(TicketCancellationTest, LateNoticeAndAnUnreachableServer)
 {
     SmtpSink sink(kUser, kPassword);
@@ -244,6 +244,18 @@ TEST_F(TicketCancellationTest, LateNoticeAndAnUnreachableServer)
               QStringList{TicketCancellation::kDone});
     EXPECT_EQ(value("SELECT ENVIADO FROM NOTIFICATION WHERE VALE=1235").toInt(), 0);
     EXPECT_EQ(value("SELECT STATUS FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=1235").toInt(), 5);
+
+    quint16 stoppedPort = 0;
+    {
+        SmtpSink stopped(kUser, kPassword);
+        stoppedPort = stopped.port();
+    }
+    mailTo(stoppedPort);
+    shop::ticket(path, 1236, 0, kLines);
+    EXPECT_EQ(at(shop::kSold.addSecs(120)).cancel(request(1236), [](const QString&) { return true; }),
+              QStringList{TicketCancellation::kDone});
+    EXPECT_EQ(value("SELECT ENVIADO FROM NOTIFICATION WHERE VALE=1236").toInt(), 0);
+    EXPECT_EQ(value("SELECT STATUS FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=1236").toInt(), 5);
 }
 
 // A ticket of ALM2 cancelled on a workstation whose default is ALM1 gets its goods and layers back in ALM2.
