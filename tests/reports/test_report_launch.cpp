@@ -101,6 +101,13 @@ TEST_F(ReportLaunchTest, BestSellersMaximumsAndMinimums)
     EXPECT_EQ(handed()[3].record.DESC_CLAS, "ABARROTES");
     EXPECT_EQ(registry_test::filled(), QStringList({"TFMASVENDIDO", "TFMASVENDIDO", "TFMAXIMOS", "TFMINIMOS"}));
     EXPECT_EQ(outlet.outputs.size(), 3);
+
+    const auto pdfs = [&] { return QDir(dir.filePath("REPORTES")).entryList({"*.pdf"}, QDir::Files).size(); };
+    const qsizetype before = pdfs();
+    ReportLaunch::minimumsAdm(*conn, run, all, true);
+    ASSERT_EQ(handed().size(), 5);
+    EXPECT_EQ(pdfs(), before + 1);
+    EXPECT_EQ(outlet.outputs.size(), 3);
 }
 
 // The minimums list: the products under their minimum in the group's warehouses.
