@@ -217,12 +217,12 @@ TEST_F(PriceFileTest, BatchPaymentFile)
     EXPECT_EQ(amounts, QList<double>({100.5, 0}));
     EXPECT_EQ(folios, QStringList({"A-1|A-2", "E-1"}));
     EXPECT_EQ(rejected, QStringList({
-                            "importe:-5:ERROR:IMPORTE < 0 (LINEA 2)",
-                            "FOLIO:C-1:ERROR:NO EXISTE importe O folios (LINEA 3)",
-                            "FOLIO::ERROR:NO EXISTE importe O folios (LINEA 4)",
-                            QString::fromUtf8("FOLIO:D-1:ERROR:'mucho' no es un valor de punto flotante válido (LINEA 5)"),
-                            "FOLIO:000.00:ERROR:SE ESPERAN 2 CAMPOS Y HAY 3 (LINEA 7)",
-                            "importe:1e308:ERROR:IMPORTE MAYOR A 1000000000 (LINEA 9)",
+                            "importe:-5:ERROR:PRECIO < 0 (LINEA 2)",
+                            "CB:C-1:ERROR:NO EXISTE importe O folios (LINEA 3)",
+                            "CB::ERROR:NO EXISTE importe O folios (LINEA 4)",
+                            QString::fromUtf8("CB:D-1:ERROR:'mucho' no es un valor de punto flotante válido (LINEA 5)"),
+                            "CB:000.00:ERROR:SE ESPERAN 2 CAMPOS Y HAY 3 (LINEA 7)",
+                            "importe:1e308:ERROR:PRECIO MAYOR A 1000000000 (LINEA 9)",
                         }));
     EXPECT_TRUE(TFile::getDataFromFile(dir.filePath("no_existe.csv"), amounts, folios).isEmpty());
     EXPECT_TRUE(amounts.isEmpty() && folios.isEmpty());

@@ -218,12 +218,12 @@ QStringList TFile::getDataFromFile(const QString& vfile, QList<double>& importes
         const QString amount = f.at(0);
         const QString folio = f.value(1);
         if (f.size() > 2) {
-            rejected << "FOLIO:" + folio + ":ERROR:" + onLine(fieldCountFault(2, f.size()), line);
+            rejected << "CB:" + folio + ":ERROR:" + onLine(fieldCountFault(2, f.size()), line);
         } else if (amount.isEmpty() || folio.isEmpty()) {
-            rejected << "FOLIO:" + folio + ":ERROR:" + onLine(QStringLiteral("NO EXISTE importe O folios"), line);
-        } else if (const QString fault = fileAmountFault(amount, QStringLiteral("IMPORTE")); !fault.isEmpty()) {
+            rejected << "CB:" + folio + ":ERROR:" + onLine(QStringLiteral("NO EXISTE importe O folios"), line);
+        } else if (const QString fault = fileAmountFault(amount, QStringLiteral("PRECIO")); !fault.isEmpty()) {
             // A number is named by itself, a text that is no number by its folios.
-            const QString key = sysfmt::toFloat(amount) ? "importe:" + amount : "FOLIO:" + folio;
+            const QString key = sysfmt::toFloat(amount) ? "importe:" + amount : "CB:" + folio;
             rejected << key + ":ERROR:" + onLine(fault, line);
         } else {
             amounts << *sysfmt::toFloat(amount);

@@ -58,9 +58,7 @@ public:
     // without barcode or sale price, or with a sale price of 0, is skipped; a line with a faulty
     // triple goes whole to LOGERROR; a barcode that ends its line raises.
     static QList<TpventaBEAN> Get_pVenta_from_file_csv(const QString& vfile, QStringList& LOGERROR);
-    // Lines "amount,folios" into two parallel lists; returns the refused lines, named by their
-    // folios ("FOLIO:" + folios + ":ERROR:" ...) or, when the amount is a number, by it
-    // ("importe:" + amount), the amount's faults as "IMPORTE < 0" and "IMPORTE MAYOR A
-    // 1000000000". When the file is refused as a whole both lists stay empty.
+    // Lines "amount,folios" into two parallel lists; returns the refused lines. When the file is
+    // refused as a whole both lists stay empty.
     static QStringList getDataFromFile(const QString& vfile, QList<double>& importesPago, QStringList& folios);
 };
