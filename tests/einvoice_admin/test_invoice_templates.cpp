@@ -1,14 +1,26 @@
+#include "RestStampDouble.h"
 #include "StockFixture.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "support/CfdiChecker.h"
+#include "core/base/TENCRYP_DECRYPT.h"
+#include "core/base/TIBQ_CONV.h"
 #include "core/base/TUTILS_DB.h"
+#include "einvoice_admin/data/TCOMPROBANTE.h"
+#include "einvoice_admin/rules/CfdiStampingAdmin.h"
 #include "einvoice_admin/rules/TPROGSERVICES.h"
 #include "inventory/records/MovementCodes.h"
 #include "support/TestSql.h"
 #include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
+
+class Progress : public TCFDIProgress {
+public:
+    int Max() const override { return 10; }
+    void SetPosition(int) override {}
+};
 
 // Template 1: customer 5, "PPD", use "G03", one line of barcode 750100 (2 × 580.00); its period
 // issues invoices of series "B" numbered by the counter of series 2 ("G", at 40). The product
@@ -45,6 +57,17 @@ public:
     QString run() { return TPROGSERVICES::runTemplate(1, data, *conn); }
     QVariant value(const QString& sql) { return readCommitted(f.path, sql); }
     int count(const QString& table) { return value("SELECT COUNT(*) FROM " + table).toInt(); }
+    // The invoices of the sale's day as the stamping administration lists them.
+    TListMapString stampingList(int folio, int cliente)
+    {
+        TCOMPROBANTE::Filtro filtro;
+        filtro.tipoDoc = 1;
+        filtro.cliente = cliente;
+        filtro.desde = filtro.hasta =
+            readCommitted(f.path, "SELECT CAST(FECHA AS DATE) FROM VENTA WHERE FOLIO=:F", {{"F", folio}}).toDate();
+        TCOMPROBANTE list(*conn);
+        return TIBQ_CONV::IBQTOLIST(list.CONSULTA_NOTASREMXCLI(filtro));
+    }
     double agreedStock()
     {
         const double stock = f.stock("ALM1", "ACE001").final;
@@ -102,6 +125,48 @@ TEST_F(InvoiceTemplates, EachClickIssuesOneSaleFromTheTemplateAndRecordsTheRun)
         TCFDI_4_0(*conn).GENERAR_CFD(params, TTypeCFDI::m_CFDI_4_0, job, {{"FOL_CFDI_ASSIG", "41"}}, nullptr).XML();
     EXPECT_TRUE(cfdichecker::passes(xml)) << xml.toStdString();
     TCON_DB::ROLLBACK(conn.get());
+
+    // Stamped from the stamping administration's list at the REST provider, it is listed as
+    // stamped and its stamped document passes the checks too.
+    QTemporaryDir work;
+    SatLedger ledger;
+    RestStampDouble rest{ledger, "tok-PLANTILLA"};
+    execCommitted(f.path,
+                  "INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,URL,PORT,SERVICE,ACTIVO,USUARIO,PASS,TIMEOUT,TOKEN) "
+                  "VALUES (5,'PRUEBA',:URL,'','',1,'usuario1',:PASS,0,:TOKEN)",
+                  {{"URL", rest.baseUrl()},
+                   {"PASS", TENCRYP_DECRYPT::Cifrar("clave-secreta", CLAVE_CIFRADO)},
+                   {"TOKEN", TENCRYP_DECRYPT::Cifrar("tok-PLANTILLA", CLAVE_CIFRADO)}});
+    params.insert("PATH_APP", work.path() + "/");
+    params.insert("VERSION_CFDI", "4.0");
+    const TListMapString pending = stampingList(41, TCOMPROBANTE::kSIN_TIMBRAR);
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0].value("SERIE") + "-" + pending[0].value("FOLIO"), "B-41");
+    Progress progress;
+    ICFDIPtr builder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(work.path());  // the provider's trace file is written there
+    const CfdiStampingAdmin::Timbrado done = CfdiStampingAdmin::timbrar(
+        *conn, params, pending[0], CfdiStampingAdmin::jobMap(pending[0], 1, "ALM1", false, false), progress, false,
+        {}, builder);
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(done.correcto) << done.memo.toStdString();
+    EXPECT_EQ(done.etiqueta, "TIMBRADO EXITOSAMENTE");
+    EXPECT_EQ(rest.requests().size(), 1);
+    EXPECT_TRUE(stampingList(41, TCOMPROBANTE::kSIN_TIMBRAR).isEmpty());
+    const TListMapString listed = stampingList(41, 5);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].value("UUID"), rest.uuid);
+    EXPECT_EQ(listed[0].value("STAT_CFDI"), "ACTIVA");
+    EXPECT_EQ(listed[0].value("SERIE_CFDI") + "-" + listed[0].value("FOLIO_CFDI"), "B-41");
+    const QByteArray stamped = value("SELECT XML FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=1 AND SERIE_FOLIO_REMISION='B' "
+                                     "AND FOLIO_REMISION=41")
+                                   .toString()
+                                   .toUtf8();
+    EXPECT_TRUE(stamped.contains("UUID=\"" + rest.uuid.toUtf8() + "\"")) << stamped.toStdString();
+    EXPECT_TRUE(cfdichecker::passes(stamped));
+    EXPECT_TRUE(stamped.contains(" Serie=\"B\" Folio=\"41\" ")) << stamped.toStdString();
+    EXPECT_TRUE(stamped.contains(" Total=\"1160.00\" ")) << stamped.toStdString();
 
     EXPECT_EQ(run(), "OK");
     EXPECT_EQ(value("SELECT MAX(FOLIO) FROM VENTA WHERE SERIE='B'").toInt(), 42);
