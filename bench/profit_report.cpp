@@ -1,7 +1,7 @@
 // Times, on the five-year shop, the profit of one month's sold lines with its total, the profit
 // per month and product of the printed report, and the first page of "COSTOS", against the floor:
 // one plain SELECT of the same month's sums of quantity × price and quantity × cost over the
-// sale exits.
+// sale exits, the cost from the layer pieces each exit took.
 #include "platform/db/Query.h"
 #include "reports/data/TcostosDao.h"
 #include "reports/print/TQRUTILIDAD.h"
@@ -40,8 +40,9 @@ int main(int argc, char** argv)
     const double floor = bench::bestMilliseconds(3, [&] {
         db::Query q;
         conn.SET_PROPERTIES(q);
-        q.setSQL("SELECT SUM(M.CANTIDAD*M.P_VENTA),SUM(M.CANTIDAD*M.P_COMPRA) FROM MOVALM M "
-                 "WHERE M.FECHA>=:A AND M.FECHA<:B AND M.STATUS=21 AND M.CIA=1");
+        // The cost is the one the profit reads: the layer pieces of each exit, read once per exit.
+        q.setSQL("SELECT SUM(D.CANTIDAD*D.P_VENTA),SUM(D.CANTIDAD*D.P_COMPRA) FROM MOVALM_DET D "
+                 "WHERE D.FECHA>=:A AND D.FECHA<:B AND D.CIA=1");
         q.bind("A", QDateTime(first, QTime(0, 0))).bind("B", QDateTime(last.addDays(1), QTime(0, 0)));
         q.open();
         floorSale = q.field(0).asDouble();

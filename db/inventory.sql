@@ -45,7 +45,9 @@ CREATE TABLE MOVALM (
     FACTURA     VARCHAR(30)
 );
 CREATE INDEX IX_MOVALM_PRODUCTO ON MOVALM (CIA, MATERIAL, ALMACEN, FECHA);
-CREATE INDEX IX_MOVALM_VALE ON MOVALM (VALE);
+-- A document's exits by their folio; with the line, one exit row (the profit of sold lines meets
+-- each line's exit by both).
+CREATE INDEX IX_MOVALM_VALE ON MOVALM (VALE, CTRL);
 CREATE INDEX IX_MOVALM_ORDEN ON MOVALM (ORDEN);
 -- The movement report reads a range of days over every product.
 CREATE INDEX IX_MOVALM_FECHA ON MOVALM (FECHA);

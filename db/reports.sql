@@ -4,14 +4,24 @@
 -- charged it: the weighted price of the layer pieces the line took (same company, warehouse,
 -- exit folio, line and product). P_COMPRA stays NULL while the line's layer work is pending.
 -- CANTIDAD is in base units and P_VENTA is the unit sale price of a base unit.
-CREATE VIEW MOVALM_DET (CIA, ALMACEN, VALE, STATUS, CTRL_VTA, MATERIAL, CANTIDAD, P_COMPRA, P_VENTA, FECHA) AS
+-- UTILIDAD is the line's profit, CANTIDAD * (P_VENTA - P_COMPRA), 0 while the cost is 0 or
+-- pending. Every mention of a column read by a subquery runs that subquery again, so a query
+-- that needs only the profit reads UTILIDAD, which reads the pieces once.
+CREATE VIEW MOVALM_DET (CIA, ALMACEN, VALE, STATUS, CTRL_VTA, MATERIAL, CANTIDAD, P_COMPRA, P_VENTA, FECHA,
+                        UTILIDAD) AS
 SELECT M.CIA, M.ALMACEN, M.VALE, M.STATUS, M.CTRL, M.MATERIAL, M.CANTIDAD,
        (SELECT CAST(SUM(CAST(S.CANTIDAD AS DOUBLE PRECISION) * S.PRECIO_COMPRA)
                     / NULLIF(SUM(CAST(S.CANTIDAD AS DOUBLE PRECISION)), 0) AS NUMERIC(18,4))
         FROM DET_INV_PEPS_SAL S
         WHERE S.CIA = M.CIA AND S.ALMACEN = M.ALMACEN AND S.VALE = M.VALE AND S.CTRL = M.CTRL
           AND S.PRODUCTO = M.MATERIAL AND S.TIPO_MOV = 21),
-       M.P_VENTA, M.FECHA
+       M.P_VENTA, M.FECHA,
+       (SELECT COALESCE(M.CANTIDAD * (M.P_VENTA
+                    - NULLIF(CAST(SUM(CAST(S.CANTIDAD AS DOUBLE PRECISION) * S.PRECIO_COMPRA)
+                                  / NULLIF(SUM(CAST(S.CANTIDAD AS DOUBLE PRECISION)), 0) AS NUMERIC(18,4)), 0)), 0)
+        FROM DET_INV_PEPS_SAL S
+        WHERE S.CIA = M.CIA AND S.ALMACEN = M.ALMACEN AND S.VALE = M.VALE AND S.CTRL = M.CTRL
+          AND S.PRODUCTO = M.MATERIAL AND S.TIPO_MOV = 21)
 FROM MOVALM M
 WHERE M.STATUS = 21;
 

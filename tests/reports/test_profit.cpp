@@ -174,3 +174,35 @@ TEST_F(ProfitTest, TheProfitReport)
         << text.toStdString();
     EXPECT_TRUE(text.contains("UTILIDAD TOTAL $ 20.00")) << text.toStdString();
 }
+
+// The report's lines per product, price and cost: exits of one product and price at another cost
+// stay apart, those at the same cost are summed across documents, and a line still waiting for its
+// layers has its own line without cost or profit.
+TEST_F(ProfitTest, TheProfitReportKeepsEachCost)
+{
+    ticketA1();
+    sale({.folio = 2,
+          .folioSal = 501,
+          .lines = {{1, "P1", 1, 10.00, 7.00}, {2, "P1", 2, 10.00, 6.00}, {3, "P1", 4, 10.00, std::nullopt}}});
+    const struct {
+        QString product, cost;
+        double quantity, profit;
+    } expected[] = {
+        {"P1", "", 4, 0}, {"P1", "6", 5, 20.00}, {"P1", "7", 1, 3.00}, {"P2", "0", 2, 0},
+    };
+    db::Query rows;
+    TQRUTILIDAD::openRows(*conn, DAY, DAY, rows);
+    QStringList found;
+    for (; !rows.eof(); rows.next())
+        found << QString("%1 %2 %3 %4")
+                     .arg(rows.field("MATERIAL").asString(),
+                          rows.field("P_COMPRA").isNull() ? QString()
+                                                          : QString::number(rows.field("P_COMPRA").asDouble()))
+                     .arg(rows.field("CANTIDAD").asDouble())
+                     .arg(rows.field("UTILIDAD").asDouble());
+    found.sort();
+    QStringList wanted;
+    for (const auto& e : expected)
+        wanted << QString("%1 %2 %3 %4").arg(e.product, e.cost).arg(e.quantity).arg(e.profit);
+    EXPECT_EQ(found.join(" | ").toStdString(), wanted.join(" | ").toStdString());
+}

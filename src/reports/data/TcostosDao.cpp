@@ -16,9 +16,9 @@ const QString IN_DAYS = "AND V.FECHA>=:VF_INI AND V.FECHA<:VF_FIN ";
 const QString SUMS = "SUM(D.CANTIDAD*D.P_COMPRA) AS TOTAL_COMPRA,SUM(D.CANTIDAD*D.P_VENTA) AS TOTAL_VENTA,"
                      "SUM(D.CANTIDAD*D.P_VENTA)-SUM(D.CANTIDAD*D.P_COMPRA) AS UTILIDAD";
 
-// A line at cost 0 or without cost adds no profit. The cost is named once: each mention of it
-// reads the line's layer pieces again.
-const QString LINE_PROFIT = "COALESCE(D.CANTIDAD*(D.P_VENTA-NULLIF(D.P_COMPRA,0)),0)";
+// A line at cost 0 or without cost adds no profit. The exit's own profit column reads its layer
+// pieces once; each mention of P_COMPRA would read them again.
+const QString LINE_PROFIT = "COALESCE(D.UTILIDAD,0)";
 
 void open(db::Query& q, TCON_DB& conn, const QString& sql)
 {
