@@ -1,7 +1,6 @@
 #include "core/ui/ScreenParts.h"
 #include "core/ui/TGridModel.h"
 #include <QDateEdit>
-#include <QGridLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QTableView>
@@ -45,16 +44,6 @@ void keepOnSameRow(QTableView* first, QTableView* second)
 {
     follow(first, second);
     follow(second, first);
-}
-
-int addCaptionedRows(QGridLayout* grid, const QList<std::pair<const char*, QWidget*>>& rows)
-{
-    int line = 0;
-    for (const auto& [caption, widget] : rows) {
-        grid->addWidget(new QLabel(caption), line, 0);
-        grid->addWidget(widget, line++, 1);
-    }
-    return line;
 }
 
 }  // namespace screenparts
