@@ -9,6 +9,7 @@
 #include "core/ui/TCategoryPanel.h"
 #include "core/ui/TFindClientes.h"
 #include "core/ui/TFindmaterial.h"
+#include "einvoice_admin/ui/ComplementEditorParts.h"
 #include "platform/base/AppError.h"
 #include "platform/ui/UiMessages.h"
 #include <QButtonGroup>
@@ -33,13 +34,7 @@ const TCP_PLANTILLA kPlantilla;
 const QString kMaskOrigen = "OR000000;1;_";
 const QString kMaskDestino = "DE000000;1;_";
 
-QPushButton* button(const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
+using complementparts::namedButton;
 
 QWidget* scrolled(QWidget* page)
 {
@@ -126,10 +121,10 @@ void TFCARTAPORTE_ADM::buildUi()
     EDFOLIO = TNameBoundEdits::addField(*top, 1, 2, "FOLIO", "EDFOLIO");
     EDSERIE = TNameBoundEdits::addField(*top, 1, 3, "SERIE", "EDSERIE");
     auto* buttons = new QHBoxLayout;
-    SBADDCP = button("SBADDCP", "+");
+    SBADDCP = namedButton("SBADDCP", "+");
     SBADDCP->setEnabled(false);  // a route is picked on the transfer screen
-    SBLOADCP = button("SBLOADCP", "...");
-    SBSaveData = button("SBSaveData", "GUARDAR");
+    SBLOADCP = namedButton("SBLOADCP", "...");
+    SBSaveData = namedButton("SBSaveData", "GUARDAR");
     SBSaveData->setToolTip("GUARDAR DATOS");
     for (QPushButton* b : {SBADDCP, SBLOADCP, SBSaveData})
         buttons->addWidget(b);
@@ -172,11 +167,11 @@ QWidget* TFCARTAPORTE_ADM::buildUbicacionTab()
     auto* page = new QWidget;
     auto* layout = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
-    SB_ADD_RUTA = button("SB_ADD_RUTA", "AGREGAR");
+    SB_ADD_RUTA = namedButton("SB_ADD_RUTA", "AGREGAR");
     LVUBICACIONES = new QListWidget;
     LVUBICACIONES->setObjectName("LVUBICACIONES");
     LVUBICACIONES->setMaximumSize(110, 240);
-    SBSaveUbicacion = button("SBSaveUbicacion", "GUARDAR");
+    SBSaveUbicacion = namedButton("SBSaveUbicacion", "GUARDAR");
     left->addWidget(SB_ADD_RUTA);
     left->addWidget(new QLabel("ITEM"));
     left->addWidget(LVUBICACIONES);
@@ -186,8 +181,8 @@ QWidget* TFCARTAPORTE_ADM::buildUbicacionTab()
 
     CategoryPanelUBICACION = new TCategoryPanel("EMISOR");
     auto* grid = new QGridLayout(CategoryPanelUBICACION->body());
-    SBFINDCLIENTES = button("SBFINDCLIENTES", "CLIENTES");
-    sbhome = button("sbhome", "EMPRESA");
+    SBFINDCLIENTES = namedButton("SBFINDCLIENTES", "CLIENTES");
+    sbhome = namedButton("sbhome", "EMPRESA");
     grid->addWidget(SBFINDCLIENTES, 0, 0);
     grid->addWidget(sbhome, 0, 1);
     auto* tipo = new QGroupBox("TIPO UBICACION");
@@ -253,8 +248,8 @@ QWidget* TFCARTAPORTE_ADM::buildMercanciasTab()
     addFields(*header, 0, {"PesoBrutoTotal", "PesoNetoTotal", "CargoPorTasacion", "NumTotalMercancias"},
               {"PesoBrutoTotal", "NumTotalMercancias"});
     addFields(*header, 2, {"UnidadPeso"}, {"UnidadPeso"}, {"UnidadPeso"});
-    SpeedButton1 = button("SpeedButton1", "GUARDAR");
-    SBADDFROMTRASLADO = button("SBADDFROMTRASLADO", "AGREGAR DESDE TRASLADO");
+    SpeedButton1 = namedButton("SpeedButton1", "GUARDAR");
+    SBADDFROMTRASLADO = namedButton("SBADDFROMTRASLADO", "AGREGAR DESDE TRASLADO");
     header->addWidget(SpeedButton1, 3, 0);
     header->addWidget(SBADDFROMTRASLADO, 3, 1);
     layout->addLayout(header);
@@ -265,9 +260,9 @@ QWidget* TFCARTAPORTE_ADM::buildMercanciasTab()
     LVMercancia = new QListWidget;
     LVMercancia->setObjectName("LVMercancia");
     LVMercancia->setMaximumSize(110, 200);
-    SB_ADD_NODO_MERCANCIA = button("SB_ADD_NODO_MERCANCIA", "AGREGAR");
-    SBADD_PRODUCTO = button("SBADD_PRODUCTO", "Agregar producto");
-    SB_DEL_NODO_MERCANCIA = button("SB_DEL_NODO_MERCANCIA", "ELIMINAR");
+    SB_ADD_NODO_MERCANCIA = namedButton("SB_ADD_NODO_MERCANCIA", "AGREGAR");
+    SBADD_PRODUCTO = namedButton("SBADD_PRODUCTO", "Agregar producto");
+    SB_DEL_NODO_MERCANCIA = namedButton("SB_DEL_NODO_MERCANCIA", "ELIMINAR");
     goodsButtons->addWidget(LVMercancia);
     for (QPushButton* b : {SB_ADD_NODO_MERCANCIA, SBADD_PRODUCTO, SB_DEL_NODO_MERCANCIA})
         goodsButtons->addWidget(b);
@@ -301,8 +296,8 @@ QWidget* TFCARTAPORTE_ADM::buildMercanciasTab()
         cf->addWidget(address, 3 + i, 0, 1, 4);
     }
     cg->addLayout(cf, 0, 1);
-    SpeedButton2 = button("SpeedButton2", "AGREGAR");
-    SpeedButton3 = button("SpeedButton3", "ELIMINAR");
+    SpeedButton2 = namedButton("SpeedButton2", "AGREGAR");
+    SpeedButton3 = namedButton("SpeedButton3", "ELIMINAR");
     cg->addWidget(SpeedButton2, 4, 0);
     cg->addWidget(SpeedButton3, 5, 0);
     PC_MERCANCIA->addTab(cantidad, "CANTIDAD TRANSPORTADA");
@@ -310,7 +305,7 @@ QWidget* TFCARTAPORTE_ADM::buildMercanciasTab()
     auto* dg = new QGridLayout(detalle);
     addFields(*dg, 0, {"UnidadPesoMerc"}, {"UnidadPesoMerc"}, {"UnidadPesoMerc"});
     addFields(*dg, 1, {"PesoBruto", "PesoNeto", "PesoTara", "NumPiezas"}, {"PesoBruto", "PesoNeto", "PesoTara"});
-    BBDEL_MERCANCIA_MERCANCIA_DETALLEMERCANCIA = button("BBDEL_MERCANCIA_MERCANCIA_DETALLEMERCANCIA", "ELIMINAR");
+    BBDEL_MERCANCIA_MERCANCIA_DETALLEMERCANCIA = namedButton("BBDEL_MERCANCIA_MERCANCIA_DETALLEMERCANCIA", "ELIMINAR");
     dg->addWidget(BBDEL_MERCANCIA_MERCANCIA_DETALLEMERCANCIA, 3, 0);
     PC_MERCANCIA->addTab(detalle, "DETALLE MERCANCIA");
     mg->addWidget(PC_MERCANCIA, 1, 1);
@@ -320,7 +315,7 @@ QWidget* TFCARTAPORTE_ADM::buildMercanciasTab()
     auto* ag = new QGridLayout(CategoryPanelAutotrasnporte->body());
     addFields(*ag, 0, {"PermSCT"}, {"PermSCT"}, {"PermSCT"});
     addFields(*ag, 1, {"NumPermisoSCT"}, {"NumPermisoSCT"});
-    BBDELAUTOTRANSPORTE = button("BBDELAUTOTRANSPORTE", "ELIMINAR");
+    BBDELAUTOTRANSPORTE = namedButton("BBDELAUTOTRANSPORTE", "ELIMINAR");
     ag->addWidget(BBDELAUTOTRANSPORTE, 1, 2);
     ag->addWidget(new QGroupBox("REMOLQUES"), 2, 0, 1, 4);
     auto* vehiculo = new QGroupBox("IDENTIFICACIÓN VEHICULAR");
@@ -378,8 +373,8 @@ QWidget* TFCARTAPORTE_ADM::buildTransporteTab()
     auto* grid = new QGridLayout(page);
     addFields(*grid, 0, {"TipoFigura"}, {"TipoFigura"}, {"TipoFigura"});
     addFields(*grid, 1, {"RFCFigura", "NumLicencia", "NombreFigura"}, {"RFCFigura", "NumLicencia"});
-    SBSAVETRANSPORTE = button("SBSAVETRANSPORTE", "GUARDAR");
-    BB_DEL_TRANSPORTE = button("BB_DEL_TRANSPORTE", "ELIMINAR");
+    SBSAVETRANSPORTE = namedButton("SBSAVETRANSPORTE", "GUARDAR");
+    BB_DEL_TRANSPORTE = namedButton("BB_DEL_TRANSPORTE", "ELIMINAR");
     grid->addWidget(SBSAVETRANSPORTE, 3, 0);
     grid->addWidget(BB_DEL_TRANSPORTE, 3, 1);
     grid->setRowStretch(4, 1);
@@ -464,11 +459,7 @@ void TFCARTAPORTE_ADM::INI_CARTAPORTE(int folioSalida, TCON_DB& conn)
     EDIDCP->setReadOnly(true);
     TCARTAPORTEBEAN row;
     TCartaPorteService::find_OR_Create_CartaProteDTO(folioSalida, conn, TCartaPorteService::kCARTA_PORTE, row);
-    if (row.TRX_CP <= 0) {
-        EDIDCP->setText("0");
-        SBSaveData->setEnabled(false);
-        throw AppError("Error NO SE PUDO OBTENER UN ID DE CARTAPORTE");
-    }
+    complementparts::requireId(row.TRX_CP, EDIDCP, SBSaveData);
     LOAD_CP_FROM_IDTRX(row.TRX_CP);
     IDTRX = row.TRX_CP;
     EDIDCP->setText(QString::number(IDTRX));
@@ -934,25 +925,15 @@ void TFCARTAPORTE_ADM::SAVE_COMPLEMENTO()
 {
     if (!cp_dto)
         return;
-    try {
+    complementparts::saveAndTell(this, [this] {
         edits_.setText("ED_Version", "3.0");
         edits_.setText("ED_TranspInternac", "No");
         edits_.readInto(cp_dto->CP_HEAD, "ED_", kPlantilla.PLANTILLA_HEAD);
         TCartaPorteService::SAVE_CP_FROM_DTO_TO_XML(IDTRX, *cp_dto, *CONDB_CP);
-        ui::info("DATOS GUARDADOS ...", this);
-    } catch (const std::exception& e) {
-        ui::error(e, this, "ERROR AL GUARDAR LOS DATOS: ");
-    }
+    });
 }
 
-void TFCARTAPORTE_ADM::closeConnections()
-{
-    for (std::unique_ptr<TCON_DB>* conn : {&CONDB_CP, &CON_SAT})
-        if (*conn) {
-            TCON_DB::COMMIT(conn->get(), true);
-            conn->reset();
-        }
-}
+void TFCARTAPORTE_ADM::closeConnections() { complementparts::closeConnections({&CONDB_CP, &CON_SAT}); }
 
 void TFCARTAPORTE_ADM::closeEvent(QCloseEvent* event)
 {

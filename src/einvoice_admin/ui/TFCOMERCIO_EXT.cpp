@@ -4,6 +4,7 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/data/tclientes.h"
 #include "core/rules/TDMod.h"
+#include "einvoice_admin/ui/ComplementEditorParts.h"
 #include "platform/base/AppError.h"
 #include "platform/ui/UiMessages.h"
 #include <QCloseEvent>
@@ -22,13 +23,7 @@ namespace {
 const QStringList kDomicilio{"Calle",     "NumeroExterior", "NumeroInterior", "Colonia", "Localidad",
                              "Referencia", "Municipio",     "Estado",         "Pais",    "CodigoPostal"};
 
-QPushButton* button(const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
+using complementparts::namedButton;
 
 }  // namespace
 
@@ -56,7 +51,7 @@ void TFCOMERCIO_EXT::buildUi()
     edits_.edit("ED_Version")->setReadOnly(true);
     EDIDCP = TNameBoundEdits::addField(*head, 2, 0, "ID", "EDIDCP");
     EDIDCP->setReadOnly(true);
-    SBSaveData = button("SBSaveData", "GUARDAR");
+    SBSaveData = namedButton("SBSaveData", "GUARDAR");
     head->addWidget(SBSaveData, 2, 3);
 
     tabs = new QTabWidget;
@@ -71,8 +66,8 @@ void TFCOMERCIO_EXT::buildUi()
         auto* desc = TNameBoundEdits::addField(*eg, 7 + i / 2, i % 2, "DESC " + key, "ED_DESC_" + key);
         desc->setReadOnly(true);
     }
-    sbhome = button("sbhome", "DATOS EMPRESA");
-    SBSaveUbicacion = button("SBSaveUbicacion", "GUARDAR");
+    sbhome = namedButton("sbhome", "DATOS EMPRESA");
+    SBSaveUbicacion = namedButton("SBSaveUbicacion", "GUARDAR");
     eg->addWidget(sbhome, 9, 0);
     eg->addWidget(SBSaveUbicacion, 9, 1);
     tabs->addTab(emisor, "EMISOR");
@@ -86,8 +81,8 @@ void TFCOMERCIO_EXT::buildUi()
         const QString key = QStringList{"Estado", "Municipio", "Localidad"}[i];
         TNameBoundEdits::addField(*rg, 7 + i / 2, i % 2, "DESC " + key, "ED_RE_DESC_" + key)->setReadOnly(true);
     }
-    SpeedButton5 = button("SpeedButton5", "DATOS CLIENTE");
-    SpeedButton6 = button("SpeedButton6", "GUARDAR");
+    SpeedButton5 = namedButton("SpeedButton5", "DATOS CLIENTE");
+    SpeedButton6 = namedButton("SpeedButton6", "GUARDAR");
     rg->addWidget(SpeedButton5, 9, 0);
     rg->addWidget(SpeedButton6, 9, 1);
     tabs->addTab(receptor, "RECEPTOR");
@@ -105,9 +100,9 @@ void TFCOMERCIO_EXT::buildUi()
     TNameBoundEdits::addField(*fields, 2, 1, "", "ED_DESC_FraccionArancelaria")->setReadOnly(true);
     TNameBoundEdits::addField(*fields, 3, 1, "", "ED_DESC_UnidadAduana")->setReadOnly(true);
     mg->addLayout(fields, 0, 1, 6, 1);
-    SB_ADD_NODO_MERCANCIA = button("SB_ADD_NODO_MERCANCIA", "AGREGAR");
-    SB_DEL_NODO_MERCANCIA = button("SB_DEL_NODO_MERCANCIA", "ELIMINAR");
-    SpeedButton1 = button("SpeedButton1", "GUARDAR");
+    SB_ADD_NODO_MERCANCIA = namedButton("SB_ADD_NODO_MERCANCIA", "AGREGAR");
+    SB_DEL_NODO_MERCANCIA = namedButton("SB_DEL_NODO_MERCANCIA", "ELIMINAR");
+    SpeedButton1 = namedButton("SpeedButton1", "GUARDAR");
     mg->addWidget(SB_ADD_NODO_MERCANCIA, 6, 0);
     mg->addWidget(SB_DEL_NODO_MERCANCIA, 7, 0);
     mg->addWidget(SpeedButton1, 6, 1);
@@ -156,11 +151,7 @@ void TFCOMERCIO_EXT::INI_COMERCIOEXT(int folsal, int VIDCLIENTE, TCON_DB& VCONDB
     ID_CLIENTE = VIDCLIENTE;
     TCARTAPORTEBEAN row;
     TComercioExteriorServices::find_OR_Create_CartaProteDTO(folsal, VCONDB, row);
-    if (row.TRX_CP <= 0) {
-        EDIDCP->setText("0");
-        SBSaveData->setEnabled(false);
-        throw AppError("Error NO SE PUDO OBTENER UN ID DE CARTAPORTE");
-    }
+    complementparts::requireId(row.TRX_CP, EDIDCP, SBSaveData);
     LOAD_CP_FROM_IDTRX(row.TRX_CP);
     IDTRX = row.TRX_CP;
     EDIDCP->setText(QString::number(IDTRX));
@@ -278,12 +269,7 @@ void TFCOMERCIO_EXT::DEL_NODO_MERCANCIA_MERCANCIA()
         else
             LVMercancia->setCurrentRow(0);
     }
-    try {
-        SAVE_DTO_TO_XML();
-        ui::info("DATOS GUARDADOS ...", this);
-    } catch (const std::exception& e) {
-        ui::error(e, this, "ERROR AL GUARDAR LOS DATOS: ");
-    }
+    complementparts::saveAndTell(this, [this] { SAVE_DTO_TO_XML(); });
 }
 
 void TFCOMERCIO_EXT::LOAD_CATALOGOS_UBICACION(const QString& key_, const QString& valorID, const QString& VFILTRO,
@@ -324,14 +310,7 @@ void TFCOMERCIO_EXT::SET_DATA_HOME_TO_VIEW_RECEPTOR(const TMapString& cliente)
     LOAD_CATALOGOS_UBICACION("Municipio", edits_.text("ED_RE_Municipio"), estado, "ED_RE_DESC_Municipio");
 }
 
-void TFCOMERCIO_EXT::closeConnections()
-{
-    for (std::unique_ptr<TCON_DB>* conn : {&CONDB_CE, &CON_SAT})
-        if (*conn) {
-            TCON_DB::COMMIT(conn->get(), true);
-            conn->reset();
-        }
-}
+void TFCOMERCIO_EXT::closeConnections() { complementparts::closeConnections({&CONDB_CE, &CON_SAT}); }
 
 void TFCOMERCIO_EXT::closeEvent(QCloseEvent* event)
 {

@@ -3,7 +3,9 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/rules/TDMod.h"
+#include "core/ui/ScreenParts.h"
 #include "core/ui/TGridModel.h"
+#include "finance/ui/DueChoices.h"
 #include "platform/ui/UiMessages.h"
 #include "reports/print/ReceivablesQueryPrints.h"
 #include <QCheckBox>
@@ -27,13 +29,7 @@ namespace {
 
 const QString AMOUNT = "###,###,###.00";
 
-QDateEdit* datePicker(const QDate& date)
-{
-    auto* picker = new QDateEdit(date);
-    picker->setDisplayFormat("dd/MM/yyyy");
-    picker->setCalendarPopup(true);
-    return picker;
-}
+using screenparts::datePicker;
 
 QTableView* gridView(TGridModel* model, bool multiSelect = false)
 {
@@ -45,16 +41,13 @@ QTableView* gridView(TGridModel* model, bool multiSelect = false)
     return view;
 }
 
-QLabel* legend(const QString& caption, int colour)
+QLabel* withMargin(QLabel* legend)
 {
-    auto* l = new QLabel(caption);
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, TGridModel::windowsColour(colour));
-    l->setPalette(p);
-    l->setMargin(3);
-    return l;
+    legend->setMargin(3);
+    return legend;
 }
+
+QLabel* legend(const QString& caption, int colour) { return withMargin(screenparts::colourLegend(caption, colour)); }
 
 QLabel* amountLabel()
 {
@@ -169,14 +162,12 @@ QWidget* TFCcuentas::documentsPage()
     CBCLI = new QComboBox;
     CBCLI->setMinimumWidth(240);
     BitBtn1 = new QPushButton("BUSCAR");
-    RB1 = new QRadioButton("TODAS");
-    rb2 = new QRadioButton("VENCIDAS");
-    RB3 = new QRadioButton("POR VENCER");
-    RB1->setChecked(true);
-    EDDIAS = new QSpinBox;
-    EDDIAS->setRange(0, 9999);
-    EDDIAS->setValue(0);
-    CB = new QCheckBox("PAGADAS");
+    const DueChoices due;
+    RB1 = due.all;
+    rb2 = due.overdue;
+    RB3 = due.dueSoon;
+    EDDIAS = due.days;
+    CB = due.paid;
     auto* ages = new QGroupBox("FACTURAS");
     auto* agesLayout = new QGridLayout(ages);
     agesLayout->addWidget(RB1, 0, 0);
@@ -247,10 +238,8 @@ QWidget* TFCcuentas::documentsPage()
     balance->addWidget(new QLabel("SALDO"));
     balance->addWidget(LSAL);
     balance->addSpacing(20);
-    balance->addWidget(legend("PAGADAS", ReceivablesQuery::PAID));
-    balance->addWidget(legend("VARIOS DIAS ", ReceivablesQuery::SEVERAL_DAYS));
-    balance->addWidget(legend("POR VENCER", ReceivablesQuery::DUE_SOON));
-    balance->addWidget(legend("VENCIDAS", ReceivablesQuery::OVERDUE));
+    for (QLabel* l : dueLegends())
+        balance->addWidget(withMargin(l));
 
     GRID4 = new TGridModel(this);
     GRID4->setColumns({{"FECHA", "FECHA", 140, {}},

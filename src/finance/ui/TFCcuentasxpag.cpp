@@ -4,7 +4,9 @@
 #include "core/base/TUTILS_DB.h"
 #include "core/records/TDATA_GEN.h"
 #include "core/rules/TDMod.h"
+#include "core/ui/ScreenParts.h"
 #include "core/ui/TGridModel.h"
+#include "finance/ui/DueChoices.h"
 #include "finance/ui/TFDET_COM.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/ui/UiMessages.h"
@@ -32,24 +34,8 @@ namespace {
 
 const QString kMoney = "###,###,###.00";
 
-QDateEdit* datePicker(const QDate& date)
-{
-    auto* picker = new QDateEdit(date);
-    picker->setDisplayFormat("dd/MM/yyyy");
-    picker->setCalendarPopup(true);
-    return picker;
-}
-
-// A coloured legend entry.
-QLabel* legend(const QString& caption, int bgr)
-{
-    auto* l = new QLabel(caption);
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, TGridModel::windowsColour(bgr));
-    l->setPalette(p);
-    return l;
-}
+using screenparts::colourLegend;
+using screenparts::datePicker;
 
 QTableView* grid(TGridModel* model, bool titleClicks = false)
 {
@@ -158,15 +144,12 @@ QWidget* TFCcuentasxpag::invoicesPage()
     CBPROV = new QComboBox;
     CBPROV->setMinimumWidth(260);
     BitBtn1 = new QPushButton("BUSCAR");
-    RB1 = new QRadioButton("TODAS");
-    rb2 = new QRadioButton("VENCIDAS");
-    RB3 = new QRadioButton("POR VENCER");
-    RB1->setChecked(true);
-    EDDIAS = new QSpinBox;
-    EDDIAS->setRange(0, 9999);
-    EDDIAS->setValue(0);
-    EDDIAS->hide();
-    CB = new QCheckBox("PAGADAS");
+    const DueChoices due;
+    RB1 = due.all;
+    rb2 = due.overdue;
+    RB3 = due.dueSoon;
+    EDDIAS = due.days;
+    CB = due.paid;
     auto* invoices = new QGroupBox("FACTURAS");
     auto* invoicesLayout = new QGridLayout(invoices);
     invoicesLayout->addWidget(RB1, 0, 0);
@@ -213,10 +196,8 @@ QWidget* TFCcuentasxpag::invoicesPage()
     LSALMX = new QLabel(".00");
     LSALDL = new QLabel(".00");
     auto* balances = new QHBoxLayout;
-    balances->addWidget(legend("PAGADAS", 0xDDF4E0));
-    balances->addWidget(legend("VARIOS DIAS ", 0xEFF1E0));
-    balances->addWidget(legend("POR VENCER", 0xB3F7F3));
-    balances->addWidget(legend("VENCIDAS", 0x6986FA));
+    for (QLabel* l : dueLegends())
+        balances->addWidget(l);
     balances->addStretch();
     for (const auto& [caption, label] : {std::pair{"MX $", LSALMX}, {"DL $", LSALDL}}) {
         balances->addWidget(new QLabel(caption));
@@ -332,8 +313,8 @@ QWidget* TFCcuentasxpag::periodPage()
     side->addWidget(CHBEXPORT);
     side->addWidget(BitBtn2);
     side->addStretch();
-    side->addWidget(legend("ACTIVAS", 0xDDF4E0));
-    side->addWidget(legend("CANCELADAS", 0x6986FA));
+    side->addWidget(colourLegend("ACTIVAS", 0xDDF4E0));
+    side->addWidget(colourLegend("CANCELADAS", 0x6986FA));
     auto* body = new QHBoxLayout;
     body->addWidget(DBGrid5, 1);
     body->addLayout(side);

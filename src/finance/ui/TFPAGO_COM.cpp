@@ -6,14 +6,15 @@
 #include "core/base/TUTILS_DB.h"
 #include "core/records/TDATA_GEN.h"
 #include "core/rules/TDMod.h"
+#include "core/ui/ScreenParts.h"
 #include "core/ui/TFWidgetFunctions.h"
 #include "core/ui/TGridModel.h"
 #include "finance/rules/SupplierPayment.h"
+#include "finance/ui/PaymentForm.h"
 #include "platform/ui/UiMessages.h"
 #include "reports/print/TLOAD_REPORT.h"
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -26,17 +27,6 @@
 namespace {
 
 const QString kMoney = "###,###,###.00";
-
-int windowsColour(const QColor& c) { return (c.blue() << 16) | (c.green() << 8) | c.red(); }
-
-double shownAmount(const QString& text)
-{
-    try {
-        return TDMod::unformatfloat(text);
-    } catch (const AppError&) {
-        return 0.0;
-    }
-}
 
 }  // namespace
 
@@ -73,7 +63,7 @@ TFPAGO_COM::TFPAGO_COM(QWidget* parent) : Tfwingen2(parent)
                            {"DIAS", "DIAS", 45, {}},
                            {"DESC_MONEDA", "DESC_MONEDA", 100, {}}});
     invoices_->setColourRule([](const TMapString& row, const QString&) {
-        return TGridModel::Colours{-1, windowsColour(SupplierPayment::rowColour(row.value("DIAS").toInt()))};
+        return TGridModel::Colours{-1, screenparts::bgrOf(SupplierPayment::rowColour(row.value("DIAS").toInt()))};
     });
     DBGrid2 = new QTableView;
     TGridModel::setUp(DBGrid2, invoices_, false);
@@ -111,7 +101,6 @@ TFPAGO_COM::TFPAGO_COM(QWidget* parent) : Tfwingen2(parent)
     DBGrid3 = new QTableView;
     TGridModel::setUp(DBGrid3, paying_, false);
     paymentLayout->addWidget(DBGrid3, 1);
-    auto* form = new QGridLayout;
     DBText1 = new QLabel;
     DBLookupComboBox3 = new QComboBox;
     EDREF = new QLineEdit;
@@ -145,17 +134,7 @@ TFPAGO_COM::TFPAGO_COM(QWidget* parent) : Tfwingen2(parent)
                                                          {"TOTAL", LTOTAL},
                                                          {"T. CAMBIO", LTC},
                                                          {"CONVERSION", LCONVERS}};
-    int line = 0;
-    for (const auto& [caption, widget] : fields) {
-        form->addWidget(new QLabel(caption), line, 0);
-        form->addWidget(widget, line++, 1);
-    }
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BBSAVE);
-    buttons->addWidget(BBPRINT2);
-    form->addLayout(buttons, line, 0, 1, 2);
-    form->setRowStretch(line + 1, 1);
-    paymentLayout->addLayout(form, 1);
+    paymentLayout->addLayout(paymentform::fields(fields, BBSAVE, BBPRINT2), 1);
     PageControl1->addTab(payment, "GENERAR PAGO");
     layout->addWidget(PageControl1, 1);
     DBGrid2->setMinimumSize(720, 170);
@@ -189,15 +168,9 @@ TFPAGO_COM::TFPAGO_COM(QWidget* parent) : Tfwingen2(parent)
                 LSAL2->setText(row >= 0 ? formatFloat(kMoney, rows_[row].value("SALDO").toDouble()) : "0");
             }));
     connect(DBGrid2, &QTableView::doubleClicked, this, guarded([this] { showPaymentPage(); }));
-    connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) {
-        if (i.isValid() && DBGrid3->currentIndex().row() != i.row())
-            DBGrid3->selectRow(i.row());
-        ui::guarded(this, [this] { invoiceChanged(); });
-    });
-    connect(DBGrid3->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) {
-        if (i.isValid() && DBGrid2->currentIndex().row() != i.row())
-            DBGrid2->selectRow(i.row());
-    });
+    screenparts::keepOnSameRow(DBGrid2, DBGrid3);
+    connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            guarded([this] { invoiceChanged(); }));
 }
 
 TFPAGO_COM::~TFPAGO_COM()
@@ -308,13 +281,7 @@ void TFPAGO_COM::VALODACION_TC()
 void TFPAGO_COM::amountChanged()
 {
     VALODACION_TC();
-    if (EdIMP->text().isEmpty()) {
-        LABONO->setText("0");
-        LTOTAL->setText("0");
-        return;
-    }
-    LABONO->setText(EdIMP->text());
-    LTOTAL->setText(formatFloat(kMoney, shownAmount(LSAL2->text()) - shownAmount(LABONO->text())));
+    paymentform::showPaid(EdIMP->text(), LSAL2, LABONO, LTOTAL);
 }
 
 void TFPAGO_COM::guardar()

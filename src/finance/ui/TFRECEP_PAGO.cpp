@@ -5,16 +5,17 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/rules/TDMod.h"
+#include "core/ui/ScreenParts.h"
 #include "core/ui/TFindClientes.h"
 #include "core/ui/TGridModel.h"
 #include "finance/rules/TCTAXCOB.h"
+#include "finance/ui/PaymentForm.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/ui/UiMessages.h"
 #include "reports/print/ReceivablePrintouts.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -29,8 +30,6 @@
 namespace {
 
 const QString kMoney = "###,###,###.00";
-
-int windowsColour(const QColor& c) { return (c.blue() << 16) | (c.green() << 8) | c.red(); }
 
 void fillCombo(QComboBox* combo, const TListMapString& rows, const QString& key, const QString& text)
 {
@@ -81,7 +80,7 @@ TFRECEP_PAGO::TFRECEP_PAGO(QWidget* parent) : Tfwingen2(parent)
                             {"DIF", "SALDO", 85, kMoney},
                             {"DIAS", "DIAS", 45, {}}});
     documents_->setColourRule([](const TMapString& row, const QString&) {
-        return TGridModel::Colours{-1, windowsColour(PaymentReception::rowColour(row.value("DIAS").toInt()))};
+        return TGridModel::Colours{-1, screenparts::bgrOf(PaymentReception::rowColour(row.value("DIAS").toInt()))};
     });
     DBGrid2 = new QTableView;
     TGridModel::setUp(DBGrid2, documents_, false);
@@ -127,7 +126,6 @@ TFRECEP_PAGO::TFRECEP_PAGO(QWidget* parent) : Tfwingen2(parent)
     DBGDET = new QTableView;
     TGridModel::setUp(DBGDET, paying_, false);
     paymentLayout->addWidget(DBGDET, 1);
-    auto* form = new QGridLayout;
     DTP = new QDateEdit;
     DTP->setCalendarPopup(true);
     DTP->setDisplayFormat("dd/MM/yyyy");
@@ -155,17 +153,7 @@ TFRECEP_PAGO::TFRECEP_PAGO(QWidget* parent) : Tfwingen2(parent)
                                                          {"SALDO", LSAL2},
                                                          {"ABONO", LABONO},
                                                          {"SALDO FINAL", LTOTAL}};
-    int line = 0;
-    for (const auto& [caption, widget] : fields) {
-        form->addWidget(new QLabel(caption), line, 0);
-        form->addWidget(widget, line++, 1);
-    }
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BBSAVE);
-    buttons->addWidget(BBPRINT2);
-    form->addLayout(buttons, line, 0, 1, 2);
-    form->setRowStretch(line + 1, 1);
-    paymentLayout->addLayout(form, 1);
+    paymentLayout->addLayout(paymentform::fields(fields, BBSAVE, BBPRINT2), 1);
     PAGES->addTab(payment, "RECEPCION PAGO");
     layout->addWidget(PAGES, 1);
     DBGrid2->setMinimumHeight(160);
@@ -190,15 +178,9 @@ TFRECEP_PAGO::TFRECEP_PAGO(QWidget* parent) : Tfwingen2(parent)
     connect(EdIMP, &QLineEdit::textChanged, this, guarded([this] { amountTyped(); }));
     connect(PAGES, &QTabWidget::currentChanged, this, guarded([this] { refreshPaymentPage(); }));
     connect(DBGrid2, &QTableView::doubleClicked, this, guarded([this] { showPaymentPage(); }));
-    connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) {
-        if (i.isValid() && DBGDET->currentIndex().row() != i.row())
-            DBGDET->selectRow(i.row());
-        ui::guarded(this, [this] { documentChanged(); });
-    });
-    connect(DBGDET->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) {
-        if (i.isValid() && DBGrid2->currentIndex().row() != i.row())
-            DBGrid2->selectRow(i.row());
-    });
+    screenparts::keepOnSameRow(DBGrid2, DBGDET);
+    connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            guarded([this] { documentChanged(); }));
 }
 
 TFRECEP_PAGO::~TFRECEP_PAGO()
@@ -271,20 +253,7 @@ void TFRECEP_PAGO::refreshPaymentPage()
 
 void TFRECEP_PAGO::amountTyped()
 {
-    if (EdIMP->text().isEmpty()) {
-        LABONO->setText("0");
-        LTOTAL->setText("0");
-        return;
-    }
-    LABONO->setText(EdIMP->text());
-    const auto balance = [](const QString& text) {
-        try {
-            return TDMod::unformatfloat(text);
-        } catch (const AppError&) {
-            return 0.0;
-        }
-    };
-    LTOTAL->setText(formatFloat(kMoney, balance(LSAL2->text()) - balance(LABONO->text())));
+    paymentform::showPaid(EdIMP->text(), LSAL2, LABONO, LTOTAL);
 }
 
 void TFRECEP_PAGO::guardar()

@@ -55,6 +55,13 @@ public:
         band_.addShape("QRSHAPE" + QString::number(y_), {0, next(6) + 3, width_, 0}, rpt::Shape::Kind::HorizontalLine);
     }
     rpt::Image* logo(double height) { return band_.addImage("QRIMAGELOGO", {0, next(height), width_, height}); }
+    // The sale's date, ticket number and customer.
+    void sale()
+    {
+        titled("QRLT_FECHA", "FECHA:", "QRLFECHA");
+        titled("QRLT_FOL", "TICKET NO.", "QRLFOL");
+        titled("QRLT_CLIENTE", "CLIENTE:", "QRLCLIENTE");
+    }
     double next(double height)
     {
         const double top = y_;
@@ -91,6 +98,20 @@ void columns(rpt::Band& titles, rpt::DetailBand& detail, const QList<Column>& co
     titles.height += 16;
 }
 
+// The unit, quantity, discount, price and amount columns, the unit's description read from
+// unitField, and the "$" of the discount.
+void discountColumns(rpt::Band& titles, rpt::DetailBand& detail, double width, const char* unitField)
+{
+    columns(titles, detail,
+            {{"UNIDAD", unitField, unitField, 0, 0.17, nullptr},
+             {"CANT.", "CANTIDAD", "CANTIDAD", 0.17, 0.12, nullptr},
+             {"DESC.", "IMPORTE_DESC_UNI", "IMPORTE_DESC_UNI", 0.29, 0.18, &kColumnMoney},
+             {"PRECIO", "TOTALMIVA", "TOTALMIVA", 0.47, 0.24, &kColumnMoney},
+             {"IMPORTE", "TOTAL", "TOTAL", 0.71, 0.29, &kColumnMoney}},
+            width, 15);
+    put(detail, "QRLPESO", {0.49 * width, 15, 8, 13}, "$");
+}
+
 // The line's product name on the detail band's first row.
 void productName(rpt::DetailBand& detail, double width, double height, double points)
 {
@@ -116,6 +137,14 @@ void summedTotal(rpt::Band& summary, const QRectF& place, rpt::QuerySource* sour
     rpt::Sum* total = summary.addSum("QREXPRTOTAL", place, source, "TOTAL", kColumnMoney);
     total->alignment = Qt::AlignRight;
     total->font = arial(points, true);
+}
+
+// "TOTAL $" summed over the lines, then "Recibo:" and "Cambio:".
+void paidTotal(rpt::Band& summary, Rows& sums, double width, rpt::QuerySource* source)
+{
+    summedTotal(summary, totalRow(summary, sums, width, 0.5, 0.5, 16, 10), source, 10);
+    sums.titled("QRLT_RECIBO", "Recibo:", "QRLRECIBO");
+    sums.titled("QRLT_CAMBIO", "Cambio:", "QRLCAMBIO");
 }
 
 }  // namespace
@@ -162,6 +191,32 @@ void DataBoundTicket::fillSaleLabels(const TDATA_GEN& DATOS)
     setText("QRLUSER", headerText("USUARIO"));
 }
 
+bool DataBoundTicket::openSale(TCON_DB& conn, const TDATA_GEN& DATOS, int kind)
+{
+    const bool found = openHeader(DATOS, kind);
+    fillSaleLabels(DATOS);
+    SaleLinesLoader::LOAD_VENTA_DETALLE_ON_QRY(IBQPRINT, DATOS.FOL, kind, DATOS.VCIA, DATOS.SERIE, conn);
+    return found;
+}
+
+void DataBoundTicket::fillCompanyLines(const TMapString& settings, bool required)
+{
+    auto value = [&settings, required](const char* key) {
+        return TMANAGER_LIST::FIND_IN_LIST(settings, key, required);
+    };
+    setText("QRLCIA", value("NOM_SYS"));
+    setText("QRLDATOSCIA",
+            value("CALLE_CIA") + " #" + value("NUMERO_CIA") + " COL. " + value("COL_CIA") + " " + value("CIUDAD_CIA"));
+    setText("QRLRFC", "RFC: " + value("RFC_CIA"));
+}
+
+void DataBoundTicket::fillTypedPayment(const TDATA_GEN& DATOS, const QString& receivedName)
+{
+    // A typed amount that is no number shows as 0.
+    setText(receivedName, formatFloat(kMoney, layoutparts::numberOrZero(DATOS.CAN_REC)));
+    setText("QRLCAMBIO", DATOS.CAN_CAM);
+}
+
 void DataBoundTicket::fillPlaceOfIssue(TCON_DB& conn, int cia, const QString& titleName)
 {
     const QString address = TALMACENDAO(conn).CAD_DIRECCION(cia);
@@ -195,13 +250,6 @@ QString DataBoundTicket::itemCount(const TDATA_GEN& DATOS)
     return q.eof() || q.field("NA").isNull() ? QString() : general(q.field("NA").asDouble());
 }
 
-namespace {
-
-// "Recibo:" of a typed received amount, 0 when it is no number.
-QString received(const QString& typed) { return formatFloat(kMoney, layoutparts::numberOrZero(typed)); }
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 
 TQRTICKET_VTA_QUIRVAL::TQRTICKET_VTA_QUIRVAL() : DataBoundTicket("QRTICKET_VTA_QUIRVAL", 74.61, 3000.5, Printer::Kept)
@@ -218,9 +266,7 @@ TQRTICKET_VTA_QUIRVAL::TQRTICKET_VTA_QUIRVAL() : DataBoundTicket("QRTICKET_VTA_Q
     rows.titled("QRLT_PV", "CAJA:", "QRLPV");
     rows.line("QRLT_LUGAREXP", "LUGAR Y FECHA DE EXPEDICION:");
     rows.line("QRLLUGAREXP", {}, 28);
-    rows.titled("QRLT_FECHA", "FECHA:", "QRLFECHA");
-    rows.titled("QRLT_FOL", "TICKET NO.", "QRLFOL");
-    rows.titled("QRLT_CLIENTE", "CLIENTE:", "QRLCLIENTE");
+    rows.sale();
     rows.titled("QRLT_USER", "USER:", "QRLUSER");
     rows.rule();
 
@@ -235,33 +281,25 @@ TQRTICKET_VTA_QUIRVAL::TQRTICKET_VTA_QUIRVAL() : DataBoundTicket("QRTICKET_VTA_Q
 
     rpt::Band* summary = r.addSummary("QRBSUMARIO", 0);
     Rows sums(*summary, w);
-    summedTotal(*summary, totalRow(*summary, sums, w, 0.5, 0.5, 16, 10), &source_, 10);
-    sums.titled("QRLT_RECIBO", "Recibo:", "QRLRECIBO");
-    sums.titled("QRLT_CAMBIO", "Cambio:", "QRLCAMBIO");
+    paidTotal(*summary, sums, w, &source_);
 }
 
 void TQRTICKET_VTA_QUIRVAL::PRINT_RPT(TDATA_GEN& DATOS)
 {
     TCON_DB& conn = printrun::connectionOf(DATOS);
     printer_ = DATOS.PRINT2;
-    openHeader(DATOS, DATOS.TIPO_DOC);
-    fillSaleLabels(DATOS);
-    SaleLinesLoader::LOAD_VENTA_DETALLE_ON_QRY(IBQPRINT, DATOS.FOL, DATOS.TIPO_DOC, DATOS.VCIA, DATOS.SERIE, conn);
+    openSale(conn, DATOS, DATOS.TIPO_DOC);
 
     if (DATOS.PARAMS_S) {
         const TMapString& s = *DATOS.PARAMS_S;
         auto required = [&s](const char* key) { return TMANAGER_LIST::FIND_IN_LIST(s, key, true); };
-        setText("QRLCIA", required("NOM_SYS"));
-        setText("QRLDATOSCIA", required("CALLE_CIA") + " #" + required("NUMERO_CIA") + " COL. " + required("COL_CIA")
-                                   + " " + required("CIUDAD_CIA"));
-        setText("QRLRFC", "RFC: " + required("RFC_CIA"));
+        fillCompanyLines(s, true);
         setText("QRLCP", "CP: " + required("CP_CIA"));
         setText("QRLPV", required("CN"));
         setText("QRLREGIMEN", required("REGIMEN_FISCAL"));
     }
     fillPlaceOfIssue(conn, DATOS.VCIA, "QRLT_LUGAREXP");
-    setText("QRLRECIBO", received(DATOS.CAN_REC));
-    setText("QRLCAMBIO", DATOS.CAN_CAM);
+    fillTypedPayment(DATOS, "QRLRECIBO");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -306,21 +344,14 @@ TFQRSUPER1::TFQRSUPER1() : DataBoundTicket("QuickRep1", 55.41, 600.0, Printer::D
 void TFQRSUPER1::PRINT_RPT(TDATA_GEN& DATOS)
 {
     TCON_DB& conn = printrun::connectionOf(DATOS);
-    openHeader(DATOS, 2);
-    fillSaleLabels(DATOS);
-    SaleLinesLoader::LOAD_VENTA_DETALLE_ON_QRY(IBQPRINT, DATOS.FOL, 2, DATOS.VCIA, DATOS.SERIE, conn);
+    openSale(conn, DATOS, 2);
 
     const TMapString& s = settingsOf(DATOS);
-    auto optional = [&s](const char* key) { return TMANAGER_LIST::FIND_IN_LIST(s, key); };
-    setText("QRLCIA", optional("NOM_SYS"));
-    setText("QRLDATOSCIA", optional("CALLE_CIA") + " #" + optional("NUMERO_CIA") + " COL. " + optional("COL_CIA") + " "
-                               + optional("CIUDAD_CIA"));
-    setText("QRLRFC", "RFC: " + optional("RFC_CIA"));
+    fillCompanyLines(s, false);
     setText("QRLPV", TMANAGER_LIST::FIND_IN_LIST(s, "CN", true));
     fillPlaceOfIssue(conn, DATOS.VCIA, "QRLT_LUGAREXP");
     setText("QRLNUMART", itemCount(DATOS));
-    setText("QRLRECIBO", received(DATOS.CAN_REC));
-    setText("QRLCAMBIO", DATOS.CAN_CAM);
+    fillTypedPayment(DATOS, "QRLRECIBO");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -342,27 +373,16 @@ TQRTICKET_VTA::TQRTICKET_VTA() : DataBoundTicket("QRTICKET_VTA", 77.26, 315.65, 
     rows.titled("QRLT_USER", "USUARIO:", "QRLUSER");
     rows.line("QRLT_LUGAREXP", "LUGAR Y FECHA DE EXPEICION:");
     rows.line("QRLLUGAREXP", {}, 28);
-    rows.titled("QRLT_FECHA", "FECHA:", "QRLFECHA");
-    rows.titled("QRLT_FOL", "TICKET NO.", "QRLFOL");
-    rows.titled("QRLT_CLIENTE", "CLIENTE:", "QRLCLIENTE");
+    rows.sale();
     rows.rule();
 
     rpt::DetailBand* detail = r.addDetail("QRBDETALLE", 30, &source_);
     productName(*detail, w, 13, 8);
-    columns(*title, *detail,
-            {{"UNIDAD", "DESC_UNI", "DESC_UNI", 0, 0.17, nullptr},
-             {"CANT.", "CANTIDAD", "CANTIDAD", 0.17, 0.12, nullptr},
-             {"DESC.", "IMPORTE_DESC_UNI", "IMPORTE_DESC_UNI", 0.29, 0.18, &kColumnMoney},
-             {"PRECIO", "TOTALMIVA", "TOTALMIVA", 0.47, 0.24, &kColumnMoney},
-             {"IMPORTE", "TOTAL", "TOTAL", 0.71, 0.29, &kColumnMoney}},
-            w, 15);
-    put(*detail, "QRLPESO", {0.49 * w, 15, 8, 13}, "$");
+    discountColumns(*title, *detail, w, "DESC_UNI");
 
     rpt::Band* summary = r.addSummary("QRBSUMARIO", 0);
     Rows sums(*summary, w);
-    summedTotal(*summary, totalRow(*summary, sums, w, 0.5, 0.5, 16, 10), &source_, 10);
-    sums.titled("QRLT_RECIBO", "Recibo:", "QRLRECIBO");
-    sums.titled("QRLT_CAMBIO", "Cambio:", "QRLCAMBIO");
+    paidTotal(*summary, sums, w, &source_);
     sums.titled("QRLT_NUMART", "NUMERO DE ARTICULOS", "QRLNUMART", 150);
 
     // The promissory note follows the total.
@@ -395,8 +415,7 @@ void TQRTICKET_VTA::PRINT_RPT(TDATA_GEN& DATOS)
     const TMapVariant company = fillFiscalHeader(conn, DATOS);
     setText("QRLMAIL", "MAIL:" + TMANAGER_LIST::FIND_IN_LISTVARIANT_TO_STRING(company, "MAIL1"));
     fillPlaceOfIssue(conn, DATOS.VCIA, "QRLT_LUGAREXP");
-    setText("QRLRECIBO", received(DATOS.CAN_REC));
-    setText("QRLCAMBIO", DATOS.CAN_CAM);
+    fillTypedPayment(DATOS, "QRLRECIBO");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -429,21 +448,12 @@ TQRTICKET_VTASARBI::TQRTICKET_VTASARBI(const QString& reportName, const Design& 
     rows.titled("QRLT_USER", "USUARIO:", "QRLUSER");
     if (design.seller)
         rows.titled("QRLT_ATENDIO", "ATENDIO:", "QRLATENDIO");
-    rows.titled("QRLT_FECHA", "FECHA:", "QRLFECHA");
-    rows.titled("QRLT_FOL", "TICKET NO.", "QRLFOL");
-    rows.titled("QRLT_CLIENTE", "CLIENTE:", "QRLCLIENTE");
+    rows.sale();
     rows.rule();
 
     rpt::DetailBand* detail = r.addDetail("QRBDETALLE", 30, &source_);
     productName(*detail, w, 13, 7);
-    columns(*title, *detail,
-            {{"UNIDAD", "DESC_UNIDAD", "DESC_UNIDAD", 0, 0.17, nullptr},
-             {"CANT.", "CANTIDAD", "CANTIDAD", 0.17, 0.12, nullptr},
-             {"DESC.", "IMPORTE_DESC_UNI", "IMPORTE_DESC_UNI", 0.29, 0.18, &kColumnMoney},
-             {"PRECIO", "TOTALMIVA", "TOTALMIVA", 0.47, 0.24, &kColumnMoney},
-             {"IMPORTE", "TOTAL", "TOTAL", 0.71, 0.29, &kColumnMoney}},
-            w, 15);
-    put(*detail, "QRLPESO", {0.49 * w, 15, 8, 13}, "$");
+    discountColumns(*title, *detail, w, "DESC_UNIDAD");
     detail->beforePrint = [this](rpt::Band&, bool&) { DetailBand1BeforePrint(); };
 
     rpt::StringsBand* text = r.addStrings("QRSBDET", 16, detail);
@@ -488,11 +498,9 @@ void TQRTICKET_VTASARBI::PRINT_RPT(TDATA_GEN& DATOS)
 {
     TCON_DB& conn = printrun::connectionOf(DATOS);
     printer_ = DATOS.PRINT2;
-    if (!openHeader(DATOS, 2))
+    if (!openSale(conn, DATOS, 2))
         throw AppError("Error: VENTA NO ENCONTRADA ");
     const TVENTAGRAL sale = SaleLoader::LOAD_VENTA_GRAL(DATOS.SERIE, DATOS.FOL, 2, DATOS.VCIA, conn);
-    fillSaleLabels(DATOS);
-    SaleLinesLoader::LOAD_VENTA_DETALLE_ON_QRY(IBQPRINT, DATOS.FOL, 2, DATOS.VCIA, DATOS.SERIE, conn);
 
     fillFiscalHeader(conn, DATOS);
     setText("QRLNOMCIA", TMANAGER_LIST::FIND_IN_LIST(settingsOf(DATOS), "NOMBRE"));
@@ -519,12 +527,9 @@ void TQRTICKET_VBLUNTAVIR2::PRINT_RPT(TDATA_GEN& DATOS)
 {
     TCON_DB& conn = printrun::connectionOf(DATOS);
     printer_ = DATOS.PRINT2;
-    openHeader(DATOS, 2);
-    fillSaleLabels(DATOS);
-    SaleLinesLoader::LOAD_VENTA_DETALLE_ON_QRY(IBQPRINT, DATOS.FOL, 2, DATOS.VCIA, DATOS.SERIE, conn);
+    openSale(conn, DATOS, 2);
 
     fillFiscalHeader(conn, DATOS);
     setText("QRLNOMCIA", TMANAGER_LIST::FIND_IN_LIST(settingsOf(DATOS), "NOMBRE"));
-    setText("QRLEFECTIVO", received(DATOS.CAN_REC));
-    setText("QRLCAMBIO", DATOS.CAN_CAM);
+    fillTypedPayment(DATOS, "QRLEFECTIVO");
 }
