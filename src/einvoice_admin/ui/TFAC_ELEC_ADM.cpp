@@ -1,4 +1,5 @@
 #include "einvoice_admin/ui/TFAC_ELEC_ADM.h"
+#include "core/ui/ScreenParts.h"
 #include "core/base/FormatFloat.h"
 #include "core/base/TCON_DB.h"
 #include "core/data/tclientes.h"
@@ -32,14 +33,6 @@
 namespace {
 
 const QString kIMPORTE = "###,###,###.0";
-
-QDateEdit* datePicker(const QDate& date)
-{
-    auto* picker = new QDateEdit(date);
-    picker->setDisplayFormat("dd/MM/yyyy");
-    picker->setCalendarPopup(true);
-    return picker;
-}
 
 }  // namespace
 
@@ -89,8 +82,8 @@ void TFAC_ELEC_ADM::FormCreate()
     CBCLI->setInsertPolicy(QComboBox::NoInsert);
     CBCLI->setMinimumWidth(260);
     BBFIND_CLI = new QPushButton("BUSCAR FACTURAS");
-    DTP1 = datePicker(QDate::currentDate());
-    DTP2 = datePicker(QDate::currentDate());
+    DTP1 = screenparts::datePicker(QDate::currentDate());
+    DTP2 = screenparts::datePicker(QDate::currentDate());
     RBACTIVAS = new QRadioButton("ACTIVAS");
     RBCANCELADAS = new QRadioButton("CANCELADAS");
     RBACTIVAS->setChecked(true);

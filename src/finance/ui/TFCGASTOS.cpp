@@ -1,4 +1,5 @@
 #include "finance/ui/TFCGASTOS.h"
+#include "core/ui/ScreenParts.h"
 #include "core/base/FormatFloat.h"
 #include "core/base/TCON_DB.h"
 #include "core/data/TCATALOGOSDAO.h"
@@ -56,14 +57,6 @@ QGroupBox* choices(const QString& title, const QStringList& captions, QRadioButt
     return box;
 }
 
-QDateEdit* datePicker()
-{
-    auto* picker = new QDateEdit(QDate::currentDate());
-    picker->setDisplayFormat("dd/MM/yyyy");
-    picker->setCalendarPopup(true);
-    return picker;
-}
-
 }  // namespace
 
 TFCGASTOS::TFCGASTOS(QWidget* parent, const QString& formName) : Tfwingen2(parent)
@@ -87,8 +80,8 @@ TFCGASTOS::TFCGASTOS(QWidget* parent, const QString& formName) : Tfwingen2(paren
 
     auto* range = new QGroupBox("RANGO DE FECHA");
     auto* rangeLayout = new QGridLayout(range);
-    DTP1 = datePicker();
-    DTP2 = datePicker();
+    DTP1 = screenparts::datePicker(QDate::currentDate());
+    DTP2 = screenparts::datePicker(QDate::currentDate());
     rangeLayout->addWidget(new QLabel("FECHA INICIAL"), 0, 0);
     rangeLayout->addWidget(DTP1, 0, 1);
     rangeLayout->addWidget(new QLabel("FECHA FINAL"), 1, 0);

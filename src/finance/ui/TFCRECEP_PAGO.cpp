@@ -1,4 +1,5 @@
 #include "finance/ui/TFCRECEP_PAGO.h"
+#include "core/ui/ScreenParts.h"
 #include "core/base/FormatFloat.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TUTILS_DB.h"
@@ -37,14 +38,6 @@ QGroupBox* choices(const QString& title, const QStringList& captions, QRadioButt
     return box;
 }
 
-QDateEdit* datePicker(const QDate& date)
-{
-    auto* picker = new QDateEdit(date);
-    picker->setDisplayFormat("dd/MM/yyyy");
-    picker->setCalendarPopup(true);
-    return picker;
-}
-
 // Shows the screen as a modal window until it is closed (it is freed then).
 void showModal(QWidget* screen, QWidget* owner)
 {
@@ -71,8 +64,8 @@ void TFCRECEP_PAGO::FormCreate()
     query_ = std::make_unique<ReceivedPayments>(*CON, run.CIA, run.ALMACEN.GET_ALM());
     const QDate today = TUTILS_DB::SERVER_DATETIME(*CON).date();
 
-    DTP1 = datePicker(today);
-    DTP2 = datePicker(today);
+    DTP1 = screenparts::datePicker(today);
+    DTP2 = screenparts::datePicker(today);
     auto* dates = new QGroupBox("FECHAS");
     auto* datesLayout = new QGridLayout(dates);
     datesLayout->addWidget(new QLabel("FECHA INICIAL"), 0, 0);

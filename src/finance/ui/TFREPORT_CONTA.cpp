@@ -1,4 +1,5 @@
 #include "finance/ui/TFREPORT_CONTA.h"
+#include "core/ui/ScreenParts.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/records/TDATA_GEN.h"
@@ -19,14 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QDateEdit* datePicker(const QDate& day)
-{
-    auto* picker = new QDateEdit(day);
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat("dd/MM/yyyy");
-    return picker;
-}
 
 // A titled box of radio buttons, the first one given checked.
 QGroupBox* choices(const QString& title, const QList<QRadioButton*>& buttons, QRadioButton* checked)
@@ -88,8 +81,8 @@ TFREPORT_CONTA::TFREPORT_CONTA(QWidget* parent) : Tfwingen2(parent)
     RBNORMAL = new QRadioButton("NORMAL");
     RBTICKET = new QRadioButton("TICKET Y FECHA");
     salesLayout->addWidget(choices("FORMA REPORTE", {RBNORMAL, RBTICKET}, RBNORMAL), 2, 1);
-    DTINI3 = datePicker(today);
-    DTFIN3 = datePicker(today);
+    DTINI3 = screenparts::datePicker(today);
+    DTFIN3 = screenparts::datePicker(today);
     salesLayout->addLayout(period(DTINI3, DTFIN3), 3, 0, 1, 2);
     BitBtn1 = new QPushButton("GENERAR");
     salesLayout->addWidget(BitBtn1, 4, 0, 1, 2);
@@ -101,8 +94,8 @@ TFREPORT_CONTA::TFREPORT_CONTA(QWidget* parent) : Tfwingen2(parent)
     RBCOMPRASDETALLE = new QRadioButton("DETALLE");
     RBCOMPRASGENERAL = new QRadioButton("GENERAL");
     purchasesLayout->addWidget(choices("TIPO", {RBCOMPRASDETALLE, RBCOMPRASGENERAL}, RBCOMPRASDETALLE));
-    DTPINI = datePicker(today);
-    DTPFIN = datePicker(today);
+    DTPINI = screenparts::datePicker(today);
+    DTPFIN = screenparts::datePicker(today);
     purchasesLayout->addLayout(period(DTPINI, DTPFIN));
     BitBtn2 = new QPushButton("GENERAR");
     purchasesLayout->addWidget(BitBtn2);
@@ -117,8 +110,8 @@ TFREPORT_CONTA::TFREPORT_CONTA(QWidget* parent) : Tfwingen2(parent)
     EdFILTRO2 = new QLineEdit;
     cutLayout->addWidget(new QLabel("MARCA EXCLUIDA"));
     cutLayout->addWidget(EdFILTRO2);
-    DTPINI1 = datePicker(today);
-    DTPFIN2 = datePicker(today);
+    DTPINI1 = screenparts::datePicker(today);
+    DTPFIN2 = screenparts::datePicker(today);
     cutLayout->addLayout(period(DTPINI1, DTPFIN2));
     BitBtn3 = new QPushButton("GENERAR");
     cutLayout->addWidget(BitBtn3);
