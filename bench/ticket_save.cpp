@@ -3,7 +3,8 @@
 // rows written by plain INSERT statements in one transaction per ticket, each on a fresh copy of
 // one database (same forced-writes setting). With "--cinco-anios" it also saves on a copy of the
 // five-year shop of the scale benchmarks and prints the ratio of that save to the one on an
-// empty company.
+// empty company, with the engine's page counters of each (fetches from its cache, reads from the
+// file, writes), which hold steady on a busy machine where the clocks do not.
 #include "../tests/sales/TillTicket.h"
 #include "core/base/IdleConnections.h"
 #include "support/BenchSupport.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kTickets = 200;
 constexpr int kPasses = 3;
+constexpr int kFiveYearPasses = 7;  // the shared machine's load comes and goes within seconds
 const char* const kUser = "user_name=SYSDBA";
 const char* const kPassword = "password=masterkey";
 
@@ -60,7 +62,44 @@ Ticket rowsOf(TCON_DB& conn, int folio, int folSal)
     return rows;
 }
 
-bench::Timing saveThroughTheFlow(const QString& path, QList<Ticket>& stored, bool fresh = true)
+// The engine's page counters of the database, over every connection of this process.
+struct PageWork {
+    qint64 fetches = 0, reads = 0, writes = 0;
+};
+
+PageWork pageWork(const QString& path)
+{
+    TCON_DB conn(path, kUser, kPassword);
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT I.MON$PAGE_FETCHES, I.MON$PAGE_READS, I.MON$PAGE_WRITES "
+             "FROM MON$DATABASE D JOIN MON$IO_STATS I ON I.MON$STAT_ID = D.MON$STAT_ID");
+    q.open();
+    const PageWork work{q.field(0).value().toLongLong(), q.field(1).value().toLongLong(),
+                        q.field(2).value().toLongLong()};
+    TCON_DB::COMMIT(&conn, true);
+    return work;
+}
+
+// The stock changes the earlier passes left unfolded are folded, so every pass starts as the
+// empty company's does: the layer posting's fold, run every 256 changes, does not repeat a
+// previous pass's share.
+void foldStockChanges(TCON_DB& conn)
+{
+    for (const QString& product : till::kProducts)
+        till::exec(conn, "EXECUTE PROCEDURE SP_CONSOLIDA_EXISTENCIA 1, 'ALM1', :P", {{"P", product}});
+    TCON_DB::COMMIT(&conn, false);
+}
+
+struct Pass {
+    bench::Timing timing;
+    PageWork work;
+};
+
+Pass bestOf(const Pass& a, const Pass& b) { return a.timing.wall <= b.timing.wall ? a : b; }
+
+bench::Timing saveThroughTheFlow(const QString& path, QList<Ticket>& stored, bool fresh = true,
+                                 PageWork* work = nullptr)
 {
     if (fresh)
         till::prepareCompany(path, kUser, kPassword, 100000);
@@ -68,11 +107,17 @@ bench::Timing saveThroughTheFlow(const QString& path, QList<Ticket>& stored, boo
     QList<int> exits;
     for (int t = 0; t < kTickets; ++t)
         exits << till.enterTicket();
+    foldStockChanges(till.screen());
+    const PageWork before = work ? pageWork(path) : PageWork();
     QList<int> folios;
     const bench::Stopwatch watch;
     for (int folSal : exits)
         folios << till.saveCash(folSal);
     const bench::Timing timing = watch.read();
+    if (work) {
+        const PageWork after = pageWork(path);
+        *work = {after.fetches - before.fetches, after.reads - before.reads, after.writes - before.writes};
+    }
     stored.clear();
     // The rows are read back, for the plain inserts' pass, from a fresh company only.
     for (int t = 0; fresh && t < kTickets; ++t)
@@ -121,18 +166,31 @@ int fiveYears(const QTemporaryDir& dir)
         throw std::runtime_error("no se pudo copiar la empresa de cinco anios");
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     till::prepareCompany(copy, kUser, kPassword, 100000);
-    bench::Timing empty, five;
-    for (int pass = 0; pass < kPasses; ++pass) {
+    Pass empty, five;
+    for (int pass = 0; pass < kFiveYearPasses; ++pass) {
         QList<Ticket> stored;
-        empty = bench::best(empty, saveThroughTheFlow(bench::freshCompanyCopy(dir, "venta"), stored));
-        five = bench::best(five, saveThroughTheFlow(copy, stored, false));
+        Pass e, f;
+        e.timing = saveThroughTheFlow(bench::freshCompanyCopy(dir, "venta"), stored, true, &e.work);
+        f.timing = saveThroughTheFlow(copy, stored, false, &f.work);
+        std::printf("pasada %d: vacia %4.0f ms (%lld paginas usadas), cinco anios %4.0f ms (%lld)\n", pass + 1,
+                    e.timing.wall, e.work.fetches, f.timing.wall, f.work.fetches);
+        empty = pass == 0 ? e : bestOf(empty, e);
+        five = pass == 0 ? f : bestOf(five, f);
+        empty.timing.cpu = std::min(empty.timing.cpu, e.timing.cpu);
+        five.timing.cpu = std::min(five.timing.cpu, f.timing.cpu);
     }
-    std::printf("tickets de contado de 5 partidas: %d (mejor de %d pasadas)\n", kTickets, kPasses);
-    std::printf("                           reloj      procesador   por ticket\n");
-    std::printf("empresa vacia:         %7.0f ms %7.0f ms   %6.2f ms\n", empty.wall, empty.cpu, empty.wall / kTickets);
-    std::printf("cinco anios:           %7.0f ms %7.0f ms   %6.2f ms\n", five.wall, five.cpu, five.wall / kTickets);
-    std::printf("razon:                 %7.2f    %7.2f       (meta: 1.20 o menos)\n", five.wall / empty.wall,
-                five.cpu / empty.cpu);
+    const auto row = [](const char* name, const Pass& p) {
+        std::printf("%-22s %7.0f ms %7.0f ms   %6.2f ms   %9lld %7lld %8lld\n", name, p.timing.wall, p.timing.cpu,
+                    p.timing.wall / kTickets, p.work.fetches, p.work.reads, p.work.writes);
+    };
+    std::printf("\ntickets de contado de 5 partidas: %d (mejor de %d pasadas; paginas de la mejor por reloj)\n",
+                kTickets, kFiveYearPasses);
+    std::printf("                           reloj      procesador   por ticket   paginas: usadas  leidas  escritas\n");
+    row("empresa vacia:", empty);
+    row("cinco anios:", five);
+    std::printf("razon:                 %7.2f    %7.2f                  %9.2f       (meta: 1.20 o menos)\n",
+                five.timing.wall / empty.timing.wall, five.timing.cpu / empty.timing.cpu,
+                double(five.work.fetches) / double(empty.work.fetches));
     return 0;
 }
 
