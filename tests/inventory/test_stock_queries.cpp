@@ -47,14 +47,41 @@ TEST(StockQueries, StockAtADateAndTheKardex)
         EXPECT_DOUBLE_EQ(TEXISTENCIAS::GET_EXISTENCIAS_PARCIAL(1, "ALM1", "KAR001", k.day, *c), k.stock)
             << k.day.toString().toStdString();
 
+    // The kardex's opening stock, whatever lies before, inside and after its range.
+    moveAt(*c, "ALM3", "KAR001", 2, 0.1, {2026, 1, 5});
+    moveAt(*c, "ALM3", "KAR001", 2, 0.2, {2026, 1, 6});
+    moveAt(*c, "ALM3", "KAR001", 22, 0.3, {2026, 1, 7});
+    TCON_DB::COMMIT(c.get(), false);
+    const struct {
+        const char* warehouse;
+        QDate from, to;
+        const char* opening;
+        int movements;
+    } ranges[] = {{"ALM1", {2026, 1, 6}, {2026, 2, 1}, "10", 1},  {"ALM1", {2026, 1, 1}, {2026, 1, 10}, "0", 1},
+                  {"ALM1", {2026, 1, 1}, {2026, 3, 1}, "0", 3},   {"ALM1", {2026, 2, 2}, {2026, 3, 1}, "12", 0},
+                  {"ALM1", {2026, 1, 11}, {2026, 1, 6}, "7", 0},  {"ALM3", {2026, 1, 6}, {2026, 1, 7}, "0.1", 1},
+                  {"ALM3", {2026, 1, 6}, {2026, 1, 8}, "0.1", 2}, {"ALM3", {2026, 1, 8}, {2026, 1, 9}, "0", 0}};
+    for (const auto& r : ranges) {
+        TMOV_ALMDAO kardex;
+        kardex.GET_ALL_DATA_MOVALM_FROM_PROD(r.from, r.to, "KAR001", r.warehouse, *c);
+        const std::string at = r.warehouse + r.from.toString(" dd/MM").toStdString();
+        EXPECT_EQ(QString::number(kardex.INV_INI, 'g', 15), r.opening) << at;
+        EXPECT_EQ(kardex.LIST_MOVALM ? kardex.LIST_MOVALM->size() : 0, r.movements) << at;
+        EXPECT_TRUE(kardex.LIST_PROD.has_value()) << at;
+    }
+
     TMOV_ALMDAO kardex;
     kardex.GET_ALL_DATA_MOVALM_FROM_PROD({2026, 1, 6}, {2026, 2, 1}, "KAR001", "ALM1", *c);
-    EXPECT_DOUBLE_EQ(kardex.INV_INI, 10);
     ASSERT_TRUE(kardex.LIST_MOVALM.has_value());
-    ASSERT_EQ(kardex.LIST_MOVALM->size(), 1);
-    EXPECT_EQ(kardex.LIST_MOVALM->first().value("MOV"), "SALIDAS");
-    EXPECT_EQ(kardex.LIST_MOVALM->first().value("CAN_SAL"), "3");
-    ASSERT_TRUE(kardex.LIST_PROD.has_value());
+    const TMapString exit = kardex.LIST_MOVALM->first();
+    for (const auto& [column, text] : {std::pair{"MOV", "SALIDAS"}, std::pair{"CAN_ENT", ""}, std::pair{"CAN_SAL", "3"},
+                                       std::pair{"TMOV", "SALIDA DIRECTA"}, std::pair{"FECHA", "10/01/2026 12:00:00"}})
+        EXPECT_EQ(exit.value(column), text) << column;
+    kardex.GET_DET_MOVALM_FROM_PROD({2026, 1, 1}, {2026, 1, 6}, "KAR001", "ALM1", *c);
+    EXPECT_EQ(kardex.LIST_MOVALM->first().value("MOV"), "ENTRADA");
+    EXPECT_EQ(kardex.LIST_MOVALM->first().value("CAN_ENT"), "10");
+    kardex.GET_DET_MOVALM_FROM_PROD({2026, 1, 1}, {2026, 1, 2}, "KAR001", "ALM2", *c);
+    EXPECT_EQ(kardex.LIST_MOVALM->first().value("NOM_ALM"), "SUCURSAL");
     kardex.GET_DET_MOVALM_FROM_PROD({2025, 1, 1}, {2025, 2, 1}, "KAR001", "ALM1", *c);
     EXPECT_FALSE(kardex.LIST_MOVALM.has_value());
 
