@@ -6,6 +6,7 @@
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "platform/base/AppError.h"
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 
 TListMapString TMOV_ALMDAO::GET_CAT_MOV(int TIPO, const QString& ORDERBY, TCON_DB& VCON)
