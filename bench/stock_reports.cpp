@@ -1,6 +1,7 @@
 // The warehouse printouts on the five-year shop: filling the movement card of the busiest product
 // over the whole five years, and the stock-count ticket of one warehouse, each against a plain
-// indexed SELECT reading the same rows into memory (target: ratio up to 2).
+// indexed SELECT reading the same rows (the columns the printout shows) into memory (target:
+// ratio up to 2).
 // An optional argument names another company database to run on.
 #include "core/records/TDATA_GEN.h"
 #include "platform/report/ReportBands.h"
@@ -59,8 +60,9 @@ int main(int argc, char** argv)
             },
             [&](TCON_DB& c, const QVariant& key) {
                 bench::floorRead(c,
-                                 "SELECT M.* FROM MOVALM M WHERE M.CIA=1 AND M.MATERIAL=:P AND M.ALMACEN='ALM1' AND "
-                                 "M.FECHA>=:A AND M.FECHA<:B ORDER BY M.FECHA",
+                                 "SELECT M.FECHA,M.STATUS,M.CANTIDAD,M.ORDEN,M.VALE,M.UNIDADES FROM MOVALM M WHERE "
+                                 "M.CIA=1 AND M.MATERIAL=:P AND M.ALMACEN='ALM1' AND M.FECHA>=:A AND M.FECHA<:B ORDER BY "
+                                 "M.FECHA",
                                  {{"P", key}, {"A", first.startOfDay()}, {"B", last.addDays(1).startOfDay()}},
                                  100000000);
             },

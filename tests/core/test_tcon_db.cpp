@@ -108,11 +108,13 @@ TEST_F(ConnectionTest, ListsTrimValuesAndKeepKeysUntrimmed)
     auto conn = open();
     db::Query q;
     conn->SET_PROPERTIES(q);
-    q.setSQL("SELECT CAST(' K1 ' AS VARCHAR(10)) AS CVE, CAST('  Uno ' AS VARCHAR(10)) AS DATO FROM RDB$DATABASE "
-             "UNION ALL SELECT 'K2', 'Dos' FROM RDB$DATABASE");
+    q.setSQL("SELECT CAST(' K1 ' AS VARCHAR(10)) AS CVE, CAST('  Uno ' AS VARCHAR(10)) AS DATO, 1 AS ALFA FROM "
+             "RDB$DATABASE UNION ALL SELECT 'K2', 'Dos', 2 FROM RDB$DATABASE");
     q.open();
     const TListMapString rows = TIBQ_CONV::IBQTOLIST(q);
     ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].keys(), (QStringList{"ALFA", "CVE", "DATO"}));
+    EXPECT_EQ(rows[1].value("ALFA"), "2");
     EXPECT_EQ(rows[0].value("CVE"), "K1");
     EXPECT_EQ(rows[0].value("DATO"), "Uno");
     EXPECT_EQ(rows[1].value("DATO"), "Dos");

@@ -7,6 +7,9 @@
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include <QVariantMap>
+#include <functional>
+#include <tuple>
+#include <vector>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -47,14 +50,41 @@ TEST(StockQueries, StockAtADateAndTheKardex)
         EXPECT_DOUBLE_EQ(TEXISTENCIAS::GET_EXISTENCIAS_PARCIAL(1, "ALM1", "KAR001", k.day, *c), k.stock)
             << k.day.toString().toStdString();
 
+    // The kardex's opening stock, whatever lies before, inside and after its range.
+    moveAt(*c, "ALM3", "KAR001", 2, 0.1, {2026, 1, 5});
+    moveAt(*c, "ALM3", "KAR001", 2, 0.2, {2026, 1, 6});
+    moveAt(*c, "ALM3", "KAR001", 22, 0.3, {2026, 1, 7});
+    TCON_DB::COMMIT(c.get(), false);
+    const struct {
+        const char* warehouse;
+        QDate from, to;
+        const char* opening;
+        int movements;
+    } ranges[] = {{"ALM1", {2026, 1, 6}, {2026, 2, 1}, "10", 1},  {"ALM1", {2026, 1, 1}, {2026, 1, 10}, "0", 1},
+                  {"ALM1", {2026, 1, 1}, {2026, 3, 1}, "0", 3},   {"ALM1", {2026, 2, 2}, {2026, 3, 1}, "12", 0},
+                  {"ALM1", {2026, 1, 11}, {2026, 1, 6}, "7", 0},  {"ALM3", {2026, 1, 6}, {2026, 1, 7}, "0.1", 1},
+                  {"ALM3", {2026, 1, 6}, {2026, 1, 8}, "0.1", 2}, {"ALM3", {2026, 1, 8}, {2026, 1, 9}, "0", 0}};
+    for (const auto& r : ranges) {
+        TMOV_ALMDAO kardex;
+        kardex.GET_ALL_DATA_MOVALM_FROM_PROD(r.from, r.to, "KAR001", r.warehouse, *c);
+        const std::string at = r.warehouse + r.from.toString(" dd/MM").toStdString();
+        EXPECT_EQ(QString::number(kardex.INV_INI, 'g', 15), r.opening) << at;
+        EXPECT_EQ(kardex.LIST_MOVALM ? kardex.LIST_MOVALM->size() : 0, r.movements) << at;
+        EXPECT_TRUE(kardex.LIST_PROD.has_value()) << at;
+    }
+
     TMOV_ALMDAO kardex;
     kardex.GET_ALL_DATA_MOVALM_FROM_PROD({2026, 1, 6}, {2026, 2, 1}, "KAR001", "ALM1", *c);
-    EXPECT_DOUBLE_EQ(kardex.INV_INI, 10);
     ASSERT_TRUE(kardex.LIST_MOVALM.has_value());
-    ASSERT_EQ(kardex.LIST_MOVALM->size(), 1);
-    EXPECT_EQ(kardex.LIST_MOVALM->first().value("MOV"), "SALIDAS");
-    EXPECT_EQ(kardex.LIST_MOVALM->first().value("CAN_SAL"), "3");
-    ASSERT_TRUE(kardex.LIST_PROD.has_value());
+    const TMapString exit = kardex.LIST_MOVALM->first();
+    for (const auto& [column, text] : {std::pair{"MOV", "SALIDAS"}, std::pair{"CAN_ENT", ""}, std::pair{"CAN_SAL", "3"},
+                                       std::pair{"TMOV", "SALIDA DIRECTA"}, std::pair{"FECHA", "10/01/2026 12:00:00"}})
+        EXPECT_EQ(exit.value(column), text) << column;
+    kardex.GET_DET_MOVALM_FROM_PROD({2026, 1, 1}, {2026, 1, 6}, "KAR001", "ALM1", *c);
+    EXPECT_EQ(kardex.LIST_MOVALM->first().value("MOV"), "ENTRADA");
+    EXPECT_EQ(kardex.LIST_MOVALM->first().value("CAN_ENT"), "10");
+    kardex.GET_DET_MOVALM_FROM_PROD({2026, 1, 1}, {2026, 1, 2}, "KAR001", "ALM2", *c);
+    EXPECT_EQ(kardex.LIST_MOVALM->first().value("NOM_ALM"), "SUCURSAL");
     kardex.GET_DET_MOVALM_FROM_PROD({2025, 1, 1}, {2025, 2, 1}, "KAR001", "ALM1", *c);
     EXPECT_FALSE(kardex.LIST_MOVALM.has_value());
 
@@ -207,6 +237,57 @@ TEST(StockQueries, StockPerWarehouseAndValue)
     EXPECT_EQ(q.recordCount(), 2);  // one row per active presentation
     TINVENTARIO_DAO::FIND_INVEN_DET(1, "-1", "-1", "ALM1", *c, q);
     EXPECT_FALSE(q.isEmpty());
+}
+
+TEST(StockQueries, StockIsValuedAtItsFirstActivePresentationOnce)
+{
+    StockFixture f("first_presentation");
+    auto c = f.connect();
+    // Each product: its presentations (barcode, factor, unit, status, price) and the price each
+    // valuation takes: the stock ticket's (factor 1 only) and the value list's (any factor).
+    const struct {
+        const char* product;
+        std::vector<std::tuple<const char*, double, QVariant, int, double>> presentations;
+        QVariant ticketPrice, valuePrice;
+    } cases[] = {
+        {"LOWUN", {{"A1", 1, 3, 1, 10}, {"A2", 1, 2, 1, 11}, {"A3", 12, 1, 1, 120}}, 11.0, 120.0},
+        {"INACT", {{"B1", 1, 1, 0, 99}, {"B2", 1, 2, 1, 7}}, 7.0, 7.0},
+        {"NOUNIT", {{"C1", 1, 1, 1, 5}, {"C2", 1, QVariant(), 1, 6}}, 6.0, 6.0},
+        {"NOFAC1", {{"D1", 6, 1, 1, 30}}, QVariant(), 30.0},
+        {"TIE", {{"E2", 1, 1, 1, 8}, {"E1", 1, 1, 1, 9}}, 9.0, 9.0},
+    };
+    for (const auto& k : cases) {
+        exec(*c, "INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE) VALUES (1, :M, :M)", {{"M", k.product}});
+        for (const auto& [cb, factor, unit, status, price] : k.presentations)
+            exec(*c, "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, STATUS, P_V_MOST) VALUES "
+                     "(1, :M, :CB, :M, :F, :U, :S, :P)",
+                 {{"M", k.product}, {"CB", cb}, {"F", factor}, {"U", unit}, {"S", status}, {"P", price}});
+        // 3 consolidated and 4 still pending.
+        exec(*c, "INSERT INTO EXISTENCIA_SALDO (CIA, ALMACEN, MATERIAL, FINAL) VALUES (1, 'ALM1', :M, 3)",
+             {{"M", k.product}});
+        moveAt(*c, "ALM1", k.product, 2, 4, {2026, 1, 5});
+    }
+    TCON_DB::COMMIT(c.get(), false);
+
+    const auto prices = [&](const std::function<void(db::Query&)>& open) {
+        db::Query q;
+        open(q);
+        QMap<QString, QVariant> byProduct;
+        for (; !q.eof(); q.next()) {
+            const QString product = q.field("MATERIAL").asString().trimmed();
+            EXPECT_FALSE(byProduct.contains(product)) << product.toStdString();
+            EXPECT_DOUBLE_EQ(q.field("FINAL").asDouble(), 7) << product.toStdString();
+            byProduct.insert(product, q.field("PRECIO").value());
+        }
+        return byProduct;
+    };
+    const auto ticket =
+        prices([&](db::Query& q) { TINVENTARIO_DAO::INVEN_DET_FIRST_MATERIA(0, "-1", "-1", "\"ALM1\"", *c, q); });
+    const auto values = prices([&](db::Query& q) { TINVENTARIO_DAO::TOTAL_VENTA_INVENTARIO(1, "\"ALM1\"", *c, q); });
+    for (const auto& k : cases) {
+        EXPECT_EQ(ticket.value(k.product), k.ticketPrice) << k.product;
+        EXPECT_EQ(values.value(k.product), k.valuePrice) << k.product;
+    }
 }
 
 TEST(StockQueries, WarehousesAndTheAddressLine)

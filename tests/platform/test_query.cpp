@@ -1,5 +1,6 @@
 #include "core/base/TCON_DB.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Field.h"
 #include "support/TestDb.h"
 #include <gtest/gtest.h>
 
@@ -64,6 +65,24 @@ TEST_F(QueryTest, ValuesOfEveryKindRoundTrip)
     EXPECT_EQ(q.field("NOTE").asString(), longText);
     EXPECT_EQ(q.field("BIN").asBytes(), binary);
     EXPECT_TRUE(q.field("FLAG").asBool());
+}
+
+TEST(DisplayText, DatesAndTimestampsReadAsTheirPatterns)
+{
+    const struct {
+        QVariant value;
+        const char* text;
+    } cases[] = {{QDate(2024, 2, 29), "29/02/2024"},
+                 {QDate(5, 3, 1), "01/03/0005"},
+                 {QDate(9999, 12, 31), "31/12/9999"},
+                 {QDate(10000, 1, 2), "02/01/10000"},
+                 {QDate(), ""},
+                 {QDateTime(QDate(2026, 1, 5), QTime(0, 0)), "05/01/2026"},
+                 {QDateTime(QDate(2026, 1, 5), QTime(8, 3, 7, 450)), "05/01/2026 08:03:07"},
+                 {QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999)), "31/12/2026 23:59:59"},
+                 {QDateTime(QDate(2026, 7, 1), QTime(0, 0, 1)), "01/07/2026 00:00:01"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(db::displayText(c.value), c.text) << c.text;
 }
 
 TEST_F(QueryTest, NullsBindAndReadAsEmpty)

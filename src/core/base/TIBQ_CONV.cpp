@@ -1,30 +1,36 @@
 #include "core/base/TIBQ_CONV.h"
 #include "platform/base/AppError.h"
 #include "platform/db/Query.h"
+#include <algorithm>
+#include <vector>
 
 namespace {
 
-void requireDistinctNames(const db::Query& q)
+// The query's column names in the row maps' key order, each with its column index.
+std::vector<std::pair<QString, int>> sortedColumns(const db::Query& q)
 {
-    QStringList seen;
-    for (int i = 0; i < q.fieldCount(); ++i) {
-        if (seen.contains(q.fieldName(i)))
-            throw AppError("Columna repetida en la consulta: " + q.fieldName(i));
-        seen << q.fieldName(i);
-    }
+    std::vector<std::pair<QString, int>> columns;
+    for (int i = 0; i < q.fieldCount(); ++i)
+        columns.emplace_back(q.fieldName(i), i);
+    std::sort(columns.begin(), columns.end());
+    for (size_t i = 1; i < columns.size(); ++i)
+        if (columns[i].first == columns[i - 1].first)
+            throw AppError("Columna repetida en la consulta: " + columns[i].first);
+    return columns;
 }
 
 template <typename Map, typename Value>
 QList<Map> rows(db::Query& q, Value value)
 {
-    requireDistinctNames(q);
+    const std::vector<std::pair<QString, int>> columns = sortedColumns(q);
     q.last();
     QList<Map> list;
     list.reserve(q.recordCount());
     for (q.first(); !q.eof(); q.next()) {
+        // Keys come in the map's order, so each one is appended without a search.
         Map row;
-        for (int i = 0; i < q.fieldCount(); ++i)
-            row.insert(q.fieldName(i), value(q.field(i)));
+        for (const auto& [name, i] : columns)
+            row.insert(row.cend(), name, value(q.field(i)));
         list << row;
     }
     return list;

@@ -59,21 +59,31 @@ QString filters(const QString& VPROD, const QString& VMARCA, const QString& VCLA
     return sql;
 }
 
-// The value columns, each from the product's first active presentation in unit order
-// (only those of factor 1 when factorOne, except for the unit name).
 // The stock rows of the warehouses valued at their product's first active presentation (by
-// unit; with factorOne, of conversion factor 1), found once per row; callers add their
-// conditions after "WHERE 1=1".
+// unit, one without unit first, then by barcode; with factorOne, among those of conversion
+// factor 1). Callers add their conditions after "WHERE 1=1".
+// The first presentation is the one no other precedes, joined directly: a sorted subquery
+// giving its barcode ran twice per row. FINAL is the view's (balance plus pending changes),
+// summed here once per row where the view sums it at every reference.
 QString valuedStock(bool factorOne)
 {
+    const auto factor = [factorOne](const char* alias) {
+        return factorOne ? QString(" AND %1.FACTOR_CONV=1").arg(alias) : QString();
+    };
     return "SELECT E.MATERIAL,MA.p_v_most/MA.FACTOR_CONV * E.FINAL TOTAL,MA.P_COMPRA/MA.FACTOR_CONV * E.FINAL "
            "TOTAL_COMPRA,E.final/MA.FACTOR_CONV EXISTENCIAS,MA.p_v_most PRECIO,MA.P_COMPRA PRECIO_COMPRA,PG.NOMBRE,"
            "(SELECT FIRST 1 U.DESCRIPCION FROM MATERIA M2 JOIN UNIDAD U ON M2.UNIDAD=U.CVE_UNIDAD WHERE M2.CIA=E.CIA "
            "AND M2.MATERIAL=E.MATERIAL AND M2.STATUS=1 ORDER BY M2.UNIDAD) DESC_UNIDAD,E.final "
-           "FROM EXISTENCIA E JOIN PRODUCTO_GRAL PG ON PG.CIA=E.CIA AND PG.MATERIAL=E.MATERIAL "
-           "LEFT JOIN MATERIA MA ON MA.CB=(SELECT FIRST 1 M1.CB FROM MATERIA M1 WHERE M1.CIA=E.CIA AND "
-           "M1.MATERIAL=E.MATERIAL AND M1.STATUS=1"
-           + QString(factorOne ? " AND M1.FACTOR_CONV=1" : "") + " ORDER BY M1.UNIDAD) WHERE 1=1 ";
+           "FROM (SELECT S.CIA,S.ALMACEN,S.MATERIAL,S.FINAL+COALESCE((SELECT SUM(D.CANTIDAD) FROM EXISTENCIA_MOV D "
+           "WHERE D.CIA=S.CIA AND D.ALMACEN=S.ALMACEN AND D.MATERIAL=S.MATERIAL),0) FINAL FROM EXISTENCIA_SALDO S) E "
+           "JOIN PRODUCTO_GRAL PG ON PG.CIA=E.CIA AND PG.MATERIAL=E.MATERIAL "
+           "LEFT JOIN MATERIA MA ON MA.CIA=E.CIA AND MA.MATERIAL=E.MATERIAL AND MA.STATUS=1"
+           + factor("MA")
+           + " AND NOT EXISTS (SELECT 1 FROM MATERIA M1 WHERE M1.CIA=MA.CIA AND M1.MATERIAL=MA.MATERIAL AND "
+             "M1.STATUS=1"
+           + factor("M1")
+           + " AND (M1.UNIDAD<MA.UNIDAD OR (M1.UNIDAD IS NULL AND MA.UNIDAD IS NOT NULL) OR (M1.UNIDAD IS NOT "
+             "DISTINCT FROM MA.UNIDAD AND M1.CB<MA.CB))) WHERE 1=1 ";
 }
 
 }  // namespace

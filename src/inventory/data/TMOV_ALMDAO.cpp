@@ -5,6 +5,9 @@
 #include "core/data/TprodDao.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "platform/base/AppError.h"
+#include <QHash>
+#include <algorithm>
+#include <cmath>
 
 TListMapString TMOV_ALMDAO::GET_CAT_MOV(int TIPO, const QString& ORDERBY, TCON_DB& VCON)
 {
@@ -17,19 +20,71 @@ TListMapString TMOV_ALMDAO::GET_CAT_MOV(int TIPO, const QString& ORDERBY, TCON_D
     return TIBQ_CONV::IBQTOLIST(q);
 }
 
+namespace {
+
+// The columns the movement rows gain beside the ledger's own: the warehouse's name and every
+// movement code's name (read once, not joined to each movement), the direction and the
+// quantity in its direction's column.
+class MovementColumns {
+public:
+    MovementColumns(const QString& VALM, TCON_DB& VCON)
+    {
+        db::Query q;
+        VCON.SET_PROPERTIES(q);
+        q.setSQL("SELECT DESCRIPCION FROM ALMACEN WHERE CIA=1 AND CLAVE=:VALM");
+        q.bind("VALM", VALM);
+        q.open();
+        warehouse_ = q.eof() ? QString() : q.field(0).asString().trimmed();
+        q.close();
+        q.setSQL("SELECT ID_DES,DESCRIPCION FROM DESC_MOV");
+        q.open();
+        for (; !q.eof(); q.next())
+            codes_.insert(q.field(0).asString(), q.field(1).asString().trimmed());
+    }
+
+    void addTo(TMapString& row) const
+    {
+        static const QString status = "STATUS", quantity = "CANTIDAD", direction = "MOV", in = "CAN_ENT",
+                             out = "CAN_SAL", warehouse = "NOM_ALM", code = "TMOV", entry = "ENTRADA",
+                             exit = "SALIDAS";
+        const QString key = row.value(status);
+        const bool isIn = key.toInt() <= 20;
+        row.insert(direction, isIn ? entry : exit);
+        row.insert(in, isIn ? row.value(quantity) : QString());
+        row.insert(out, isIn ? QString() : row.value(quantity));
+        row.insert(warehouse, warehouse_);
+        row.insert(code, codes_.value(key));
+    }
+
+private:
+    QString warehouse_;
+    QHash<QString, QString> codes_;
+};
+
+// A movement's signed quantity in thousandths, as the stock counts it (code 20 moves nothing).
+qint64 signedThousandths(const TMapString& row)
+{
+    static const QString status = "STATUS", quantity = "CANTIDAD";
+    const int code = row.value(status).toInt();
+    const qint64 thousandths = std::llround(row.value(quantity).toDouble() * 1000);
+    return code < 20 ? thousandths : code > 20 ? -thousandths : 0;
+}
+
+}  // namespace
+
 void TMOV_ALMDAO::GET_DET_MOVALM_FROM_PROD(const QDate& VFECINI, const QDate& VFFIN, const QString& VPROD,
                                            const QString& VALM, TCON_DB& VCON)
 {
+    const MovementColumns columns(VALM, VCON);
     db::Query q;
     VCON.SET_PROPERTIES(q);
-    q.setSQL("SELECT M.*,A.DESCRIPCION AS NOM_ALM,D.DESCRIPCION AS TMOV,  case  when status<=20 then 'ENTRADA' when "
-             "status>20  then 'SALIDAS'  END as MOV,case when status<=20 then cantidad end as can_ent,  case when "
-             "status>20 then cantidad end as can_sal  FROM ((MOVALM M LEFT JOIN ALMACEN A ON M.CIA=A.CIA AND "
-             "M.ALMACEN=A.CLAVE) LEFT JOIN DESC_MOV D  ON M.STATUS=D.ID_DES )  WHERE M.cia=1 AND M.almacen=:VALM AND "
-             "M.MATERIAL=:VMAT  AND ((M.FECHA>=:VF_INI) AND  (M.FECHA<:VF_FIN))   ORDER BY M.FECHA ");
+    q.setSQL("SELECT M.FECHA,M.STATUS,M.CANTIDAD,M.ORDEN,M.VALE,M.UNIDADES FROM MOVALM M WHERE M.cia=1 AND "
+             "M.almacen=:VALM AND M.MATERIAL=:VMAT AND M.FECHA>=:VF_INI AND M.FECHA<:VF_FIN ORDER BY M.FECHA");
     q.bind("VALM", VALM).bind("VMAT", VPROD).bind("VF_INI", VFECINI).bind("VF_FIN", VFFIN);
     q.open();
     TListMapString rows = TIBQ_CONV::IBQTOLIST(q);
+    for (TMapString& row : rows)
+        columns.addTo(row);
     LIST_MOVALM = rows.isEmpty() ? std::nullopt : std::optional<TListMapString>(rows);
 }
 
@@ -37,7 +92,14 @@ void TMOV_ALMDAO::GET_ALL_DATA_MOVALM_FROM_PROD(const QDate& VFECINI, const QDat
                                                 const QString& VALM, TCON_DB& VCON)
 {
     GET_DET_MOVALM_FROM_PROD(VFECINI, VFFIN, VPROD, VALM, VCON);
-    INV_INI = TEXISTENCIAS::GET_EXISTENCIAS_PARCIAL(1, VALM, VPROD, VFECINI, VCON);
+    // The stock at VFECINI is the stock at VFFIN less what the listed movements moved, so the
+    // ledger of the period is read once.
+    qint64 moved = 0;
+    if (LIST_MOVALM)
+        for (const TMapString& row : *LIST_MOVALM)
+            moved += signedThousandths(row);
+    const double atEnd = TEXISTENCIAS::GET_EXISTENCIAS_PARCIAL(1, VALM, VPROD, std::max(VFECINI, VFFIN), VCON);
+    INV_INI = double(std::llround(atEnd * 1000) - moved) / 1000;
     LIST_PROD = TprodDao::LIST_PROD_DETALLE_FROM_PRODGRAL(VPROD, VCON);
     NOMBRE_PROD.clear();
 }

@@ -20,8 +20,10 @@ public:
     std::optional<TListMapString> LIST_MOVALM;
     std::optional<TListMapString> LIST_PROD;
 
-    // Movements of a product in a warehouse from VFECINI up to the day before VFFIN, by date;
-    // LIST_MOVALM stays empty without rows.
+    // Movements of a product in a warehouse from VFECINI up to the day before VFFIN, by date,
+    // with the columns the movement card shows: FECHA, STATUS, CANTIDAD, ORDEN, VALE, UNIDADES,
+    // MOV, CAN_ENT, CAN_SAL, NOM_ALM (the warehouse) and TMOV (the code's name); LIST_MOVALM
+    // stays empty without rows.
     void GET_DET_MOVALM_FROM_PROD(const QDate& VFECINI, const QDate& VFFIN, const QString& VPROD, const QString& VALM,
                                   TCON_DB& VCON);
     // The kardex: the movements, the stock at VFECINI and the product's presentations.

@@ -4,6 +4,43 @@
 
 namespace db {
 
+namespace {
+
+// Appends value with width digits, zeros first.
+void putDigits(QString& text, int value, int width)
+{
+    const qsizetype end = text.size() + width;
+    text.resize(end);
+    for (qsizetype i = end - 1; i >= end - width; --i, value /= 10)
+        text[i] = QChar(u'0' + value % 10);
+}
+
+bool fourDigitYear(const QDate& date) { return date.year() >= 1 && date.year() <= 9999; }
+
+// "dd/MM/yyyy", and " HH:mm:ss" after it when a time is given, written digit by digit: every
+// date of every row read passes here, and pattern formatting costs more than the read itself.
+QString dateText(const QDate& date, const QTime* time = nullptr)
+{
+    QString text;
+    text.reserve(19);
+    putDigits(text, date.day(), 2);
+    text.append(u'/');
+    putDigits(text, date.month(), 2);
+    text.append(u'/');
+    putDigits(text, date.year(), 4);
+    if (time) {
+        text.append(u' ');
+        putDigits(text, time->hour(), 2);
+        text.append(u':');
+        putDigits(text, time->minute(), 2);
+        text.append(u':');
+        putDigits(text, time->second(), 2);
+    }
+    return text;
+}
+
+}  // namespace
+
 QString displayText(const QVariant& value)
 {
     if (value.isNull())
@@ -11,15 +48,18 @@ QString displayText(const QVariant& value)
     switch (value.typeId()) {
     case QMetaType::Double:
         return QString::number(value.toDouble(), 'g', 15);
-    case QMetaType::QDate:
-        return value.toDate().toString("dd/MM/yyyy");
+    case QMetaType::QDate: {
+        const QDate date = value.toDate();
+        return fourDigitYear(date) ? dateText(date) : date.toString("dd/MM/yyyy");
+    }
     case QMetaType::QTime:
         return value.toTime().toString("HH:mm:ss");
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
-        if (dt.time() == QTime(0, 0))
-            return dt.date().toString("dd/MM/yyyy");
-        return dt.toString("dd/MM/yyyy HH:mm:ss");
+        const QTime time = dt.time();
+        if (!fourDigitYear(dt.date()))
+            return time == QTime(0, 0) ? dt.date().toString("dd/MM/yyyy") : dt.toString("dd/MM/yyyy HH:mm:ss");
+        return dateText(dt.date(), time == QTime(0, 0) ? nullptr : &time);
     }
     case QMetaType::Bool:
         return value.toBool() ? "True" : "False";
