@@ -3,6 +3,7 @@
 // breakdowns by payment type and its totals, the generation (number, stamp, amounts read back,
 // cut row, petty cash) and the data of the cut's "IMPUESTOS" printout. The floor is one plain
 // indexed SELECT of the same day's payment rows and one of their lines, best of five.
+// It works on a copy of the shop, made first, as it writes.
 #include "core/records/TDATA_GEN.h"
 #include "reports/print/CashCutPrintouts.h"
 #include "sales/data/TCOR_CAJADAO.h"
@@ -10,6 +11,7 @@
 #include "support/ScaleBench.h"
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -60,7 +62,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     try {
-        const QString path = bench::fiveYearCompany();
+        QTemporaryDir dir;
+        const QString path = bench::fiveYearWorkingCopy(dir);
         TCON_DB conn(path, bench::kScaleUser, bench::kScalePassword);
 
         // The till's last day opened again, so every run starts alike.

@@ -2,7 +2,7 @@
 // 2,000 open credit tickets (the first whole, the second in part), loaded into a new batch and
 // processed, against the floor: the same inserts and updates as plain statements in as many
 // transactions (the batch lines in one, then each line's status, receivable and payment row in one
-// of its own). Every row written is taken away again at the end, so the shop stays as it was.
+// of its own). It works on a copy of the shop, made first, as it writes.
 #include "finance/rules/BatchPaymentReception.h"
 #include "finance/rules/TPREPAGOBUS.h"
 #include "platform/db/Field.h"
@@ -76,7 +76,7 @@ void exec(TCON_DB& conn, const QString& sql, const QVariantMap& params)
     q.exec();
 }
 
-// Takes the bench's batches, payments and raised balances away again.
+// Takes the program's batch, payments and raised balances away again, so the floor starts alike.
 void undo(TCON_DB& conn)
 {
     exec(conn,
@@ -137,10 +137,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     try {
-        const QString path = bench::fiveYearCompany();
-        TCON_DB conn(path, bench::kScaleUser, bench::kScalePassword);
-        undo(conn);
         QTemporaryDir dir;
+        const QString path = bench::fiveYearWorkingCopy(dir);
+        TCON_DB conn(path, bench::kScaleUser, bench::kScalePassword);
         const QString file = paymentFile(dir.filePath("pagos.csv"), openTickets(conn));
         TCON_DB::COMMIT(&conn, false);
         std::printf("recepcion de pagos por lote en la empresa de cinco anios: %d pagos sobre %d tickets abiertos\n\n",
@@ -161,7 +160,6 @@ int main(int argc, char** argv)
         undo(conn);
 
         const double floorMs = floorRun(conn, lines);
-        undo(conn);
 
         const double ratio = (loadMs + processMs) / std::max(floorMs, 0.1);
         std::printf("  carga del archivo:   %9.1f ms  (%lld renglones, %lld mensajes)\n", loadMs,

@@ -3,7 +3,8 @@
 // "--screenshot DIR" it also saves pictures of the screen into DIR: the login, the main
 // window, the screens, and the main road on the demo (a ticket with change and its preview, a
 // customer payment, an invoice's monitor); it fails when one is blank. With "--cinco-anios" it
-// starts on the five-year shop of the scale benchmarks instead of the demo company.
+// starts on a copy of the five-year shop of the scale benchmarks instead of the demo company,
+// made before the clock starts: the program writes at login (the workstation's entry).
 #include "Registrations.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
 #include "core/base/DbSchema.h"
@@ -26,7 +27,7 @@
 #include "platform/ui/UiMessages.h"
 #include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFVENTADIRECTA.h"
-#include "support/ScaleCompany.h"
+#include "support/ScaleBench.h"
 #include <QPlainTextEdit>
 #include <QApplication>
 #include <QComboBox>
@@ -326,9 +327,10 @@ int main(int argc, char** argv)
         shots = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     const bool fiveYears = argc >= 2 && QString(argv[1]) == "--cinco-anios";
     QTemporaryDir home(QDir::tempPath() + "/tresolan-startup-XXXXXX");
+    QTemporaryDir copyDir;
     if (fiveYears) {
         // The installation's conf.ini names the five-year database; the demo files give the rest.
-        const QString database = bench::ScaleCompany::kept(app.applicationDirPath() + "/escala");
+        const QString database = bench::fiveYearWorkingCopy(copyDir);
         cp1252::writeLines(home.path() + "/conf.ini",
                            {"SERVERDB|" + TENCRYP_DECRYPT::Cifrar(database, CLAVE_CIFRADO) + "|",
                             "PASSDB|" + TENCRYP_DECRYPT::Cifrar("masterkey", CLAVE_CIFRADO) + "|", "NUM_PROD|500|",

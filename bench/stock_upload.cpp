@@ -3,12 +3,13 @@
 // service's double on 127.0.0.1 and clear the marks. The floor, on the same rows marked again:
 // the same read through the bare client, pugixml writing the same document from the texts
 // read, and one UPDATE clearing the marks in the balance table. Target: within 5 times the floor.
-// The shop is left as it was found, but for the stock marks, which all end cleared.
-// An optional argument names another company database to run on.
+// It works on a copy of the shop, made first, as it writes. An optional argument names another
+// company database to copy and run on.
 #include "CentralDouble.h"
 #include "inventory/data/TLISTA_ALMACENES.h"
 #include "support/ScaleBench.h"
 #include "sync/rules/TWEB_PROCCES.h"
+#include <QTemporaryDir>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -112,14 +113,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     try {
-        const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : bench::fiveYearCompany();
+        QTemporaryDir dir;
+        const QString path = argc > 1 ? bench::workingCopy(QString::fromLocal8Bit(argv[1]), dir)
+                                      : bench::fiveYearWorkingCopy(dir);
         TCON_DB conn(path, bench::kScaleUser, bench::kScalePassword);
         CentralDouble central(kService, kPort);
 
         const bool hadCentral = scalar(conn, "SELECT COUNT(*) FROM FAC_ELEC_WS WHERE ID_WS=1000").toInt() > 0;
         const bool hadRow = scalar(conn, "SELECT COUNT(*) FROM PROC_WS_VR WHERE ID_PROC=2").toInt() > 0;
-        const QVariant setting = scalar(conn, "SELECT VALOR FROM PARAMS_SYSTEM WHERE "
-                                              "ID_PARAM='PARAM_IDS_ALMACENES_EXISTENCIAS' AND MODULO='WS'");
         if (hadCentral)
             throw std::runtime_error("la empresa ya tiene configurado el servicio central (FAC_ELEC_WS 1000)");
         exec(conn,
@@ -174,16 +175,6 @@ int main(int argc, char** argv)
         std::printf("  piso (leer, pugixml, un UPDATE): %6.1f ms\n", floor);
         const double ratio = program / std::max(floor, 0.1);
         std::printf("  razon %5.2f; meta hasta 5: %s\n", ratio, ratio <= 5 ? "CUMPLE" : "NO CUMPLE");
-
-        if (setting.isNull())
-            exec(conn, "DELETE FROM PARAMS_SYSTEM WHERE ID_PARAM='PARAM_IDS_ALMACENES_EXISTENCIAS' AND MODULO='WS'");
-        else
-            exec(conn,
-                 "UPDATE PARAMS_SYSTEM SET VALOR=:V WHERE ID_PARAM='PARAM_IDS_ALMACENES_EXISTENCIAS' AND MODULO='WS'",
-                 {{"V", setting}});
-        exec(conn, "DELETE FROM FAC_ELEC_WS WHERE ID_WS=1000");
-        if (!hadRow)
-            exec(conn, "DELETE FROM PROC_WS_VR WHERE ID_PROC=2");
         TCON_DB::COMMIT(&conn, true);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -3,12 +3,13 @@
 // ticket with its tax rows, as the ticket invoicing screen saves them; against a floor of plain
 // statements writing the same rows in one transaction (the sum, the two markings, and each
 // table's rows by one INSERT ... SELECT). Every pass rolls back, so each starts alike; best of
-// three. Target: a ratio of at most 3.
+// three. Target: a ratio of at most 3. It works on a copy of the shop, made first, as it writes.
 #include "einvoice_admin/data/TFAC_TICKETS.h"
 #include "einvoice_admin/rules/TFAC_TICKETS_SERVICES.h"
 #include "support/ScaleBench.h"
 #include <QCoreApplication>
 #include <QDate>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -162,7 +163,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     try {
-        const QString path = bench::fiveYearCompany();
+        QTemporaryDir dir;
+        const QString path = bench::fiveYearWorkingCopy(dir);
         TCON_DB conn(path, bench::kScaleUser, bench::kScalePassword);
         // The general product the grouped lines name; a catalog row the invoices need.
         exec(conn,

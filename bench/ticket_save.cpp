@@ -8,7 +8,7 @@
 #include "../tests/sales/TillTicket.h"
 #include "core/base/IdleConnections.h"
 #include "support/BenchSupport.h"
-#include "support/ScaleCompany.h"
+#include "support/ScaleBench.h"
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -161,10 +161,7 @@ bench::Timing plainInserts(const QString& path, const QList<Ticket>& tickets)
 // The save on an empty company beside the same save on a copy of the five-year shop.
 int fiveYears(const QTemporaryDir& dir)
 {
-    const QString copy = dir.path() + "/cinco_anios.fdb";
-    if (!QFile::copy(bench::ScaleCompany::kept(QCoreApplication::applicationDirPath() + "/escala"), copy))
-        throw std::runtime_error("no se pudo copiar la empresa de cinco anios");
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    const QString copy = bench::fiveYearWorkingCopy(dir);
     till::prepareCompany(copy, kUser, kPassword, 100000);
     Pass empty, five;
     for (int pass = 0; pass < kFiveYearPasses; ++pass) {

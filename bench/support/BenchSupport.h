@@ -62,6 +62,16 @@ inline double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// Copies a database file over target. The copy is readable and writable by its owner alone,
+// whatever the source's permissions: the embedded engine writes into every file it opens.
+inline void copyDatabase(const QString& source, const QString& target)
+{
+    QFile::remove(target);
+    if (!QFile::copy(source, target))
+        throw std::runtime_error("no se pudo copiar la base");
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 // A copy of a freshly built company database, so every timed pass starts alike.
 inline QString freshCompanyCopy(const QTemporaryDir& dir, const QString& name)
 {
@@ -69,10 +79,7 @@ inline QString freshCompanyCopy(const QTemporaryDir& dir, const QString& name)
     if (!QFile::exists(source))
         DbSchema::createCompanyDatabase(source, "masterkey", true, false);
     const QString path = dir.path() + "/" + name + ".fdb";
-    QFile::remove(path);
-    if (!QFile::copy(source, path))
-        throw std::runtime_error("no se pudo copiar la base");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    copyDatabase(source, path);
     return path;
 }
 

@@ -9,17 +9,36 @@
 #include "support/BenchSupport.h"
 #include "support/ScaleCompany.h"
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QVariant>
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 
 namespace bench {
 
 inline const char* const kScaleUser = "user_name=SYSDBA";
 inline const char* const kScalePassword = "password=masterkey";
 
-// The five-year shop kept in the build tree, generated on first use.
+// The five-year shop kept in the build tree, generated on first use. Benches that only read
+// open it directly.
 inline QString fiveYearCompany() { return ScaleCompany::kept(QCoreApplication::applicationDirPath() + "/escala"); }
+
+// A copy of a company database in dir, gone with dir, for a bench that writes. Every bench
+// reads the kept shop, and rows written there, even rolled back or deleted, leave old record
+// versions that the engine's garbage collection reads later, inside other benches' timings.
+inline QString workingCopy(const QString& source, const QTemporaryDir& dir)
+{
+    if (!dir.isValid())
+        throw std::runtime_error("no se pudo crear la carpeta temporal de la copia");
+    const QString copy = dir.filePath(QFileInfo(source).fileName());
+    copyDatabase(source, copy);
+    return copy;
+}
+
+// A copy of the five-year shop in dir, for a bench that writes.
+inline QString fiveYearWorkingCopy(const QTemporaryDir& dir) { return workingCopy(fiveYearCompany(), dir); }
 
 // Reads up to one page of an open query, as a grid does; the number of rows read.
 inline int readPage(db::Query& q, int page = 100)

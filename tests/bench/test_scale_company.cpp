@@ -1,7 +1,9 @@
 #include "core/base/TCON_DB.h"
 #include "platform/db/Query.h"
+#include "support/ScaleBench.h"
 #include "support/ScaleCompany.h"
 #include "support/TestDb.h"
+#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,6 +37,28 @@ double total(const QString& path)
     q.close();
     TCON_DB::COMMIT(&conn, true);
     return sum;
+}
+
+int units(const QString& path)
+{
+    TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT COUNT(*) FROM UNIDAD");
+    q.open();
+    const int n = q.field(0).asInt();
+    q.close();
+    TCON_DB::COMMIT(&conn, true);
+    return n;
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result();
 }
 
 }  // namespace
@@ -75,4 +99,23 @@ TEST(ScaleCompany, SameSeedSameRows)
     bench::ScaleCompany(thousandth()).generate(a);
     bench::ScaleCompany(thousandth()).generate(b);
     EXPECT_DOUBLE_EQ(total(a), total(b));
+}
+
+// A bench that writes works on a copy of the shared database: the copy takes the writes even when
+// the kept file may only be read, and the kept file stays byte for byte as it was.
+TEST(ScaleCompany, WorkingCopyTakesTheWritesAndLeavesTheSource)
+{
+    const QString source = TestDb::freshCopy("fuente");
+    const int before = units(source);
+    QFile::setPermissions(source, QFile::ReadOwner);
+    const QByteArray kept = digest(source);
+    QTemporaryDir dir;
+    const QString copy = bench::workingCopy(source, dir);
+    EXPECT_NE(copy, source);
+    run(copy, "INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION) VALUES (999, 'COPIA')");
+    EXPECT_EQ(units(copy), before + 1);
+    EXPECT_FALSE(kept.isEmpty());
+    EXPECT_EQ(digest(source), kept);
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(units(source), before);
 }
