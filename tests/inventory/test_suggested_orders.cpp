@@ -308,6 +308,14 @@ TEST_F(SuggestedOrderFixture, ALongListGetsTheSameFigures)
     EXPECT_EQ(rows.value("S2").value("cantidadInvParcial"), "8");
     EXPECT_EQ(rows.value("F7").value("cantidadSugerida"), "1");
     EXPECT_EQ(rows.value("F7").value("CB"), "-1");
+
+    // A warehouse named twice in the group counts twice, as it does for a short list.
+    exec("UPDATE PARAMS_SYSTEM SET VALOR = '\"ALM1\",\"ALM2\",\"ALM1\"' "
+         "WHERE ID_PARAM = 'PARAM_IDS_ALMACENES_EXISTENCIAS'");
+    const auto twice = byProduct(generate(*conn));
+    EXPECT_EQ(twice.value("S1").value("cantidadInvParcial"), "5");
+    EXPECT_EQ(twice.value("S1").value("cantidadSugerida"), "5");
+    EXPECT_EQ(twice.value("S2").value("cantidadInvParcial"), "16");
 }
 
 TEST_F(SuggestedOrderFixture, TransfersOutAndMinimumsAddDemand)
