@@ -1,17 +1,16 @@
 #include "inventory/rules/TPED_SUG_BUSINESS.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TFile.h"
+#include "core/base/SystemFormat.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/data/TprodDao.h"
-#include "core/records/TDATA_GEN.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "inventory/data/TLISTA_ALMACENES.h"
 #include "inventory/data/TMOV_ALMDAO.h"
 #include "inventory/data/TPEDIDO_SUG_DAO.h"
 #include "inventory/rules/PedSugUpload.h"
 #include "platform/base/AppError.h"
-#include "reports/data/TRPTS_ALM.h"
 #include "sales/data/SalesQueries.h"
 #include <QDir>
 #include <QHash>
@@ -237,6 +236,35 @@ QHash<QString, Package> packagesByCB(TCON_DB& conn, const QStringList& barcodes)
     return packages;
 }
 
+// The products of the report of minimums (a stock row of the group below the product's minimum,
+// within the lines) in its order, with their minimum: read without the catalog names and the
+// two sorts the report needs for its other columns. Raises "LINEA NO VALIDA: " as it does.
+void openMinimums(TCON_DB& VCONN, const TLISTA_ALMACENES& almacenes, const QString& idsLinea, db::Query& minimos)
+{
+    QList<int> lineas;
+    for (const QString& id : idsLinea.split(',', Qt::SkipEmptyParts)) {
+        if (id.trimmed().isEmpty())
+            continue;
+        const std::optional<int> linea = sysfmt::toInt(id.trimmed());
+        if (!linea)
+            throw AppError("LINEA NO VALIDA: " + id.trimmed());
+        lineas << *linea;
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < lineas.size(); ++i)
+        marks << ":VLIN" + QString::number(i);
+    VCONN.SET_PROPERTIES(minimos);
+    minimos.setSQL("SELECT P.MATERIAL,P.CAN_MIN FROM PRODUCTO_GRAL P JOIN EXISTENCIA E ON E.CIA=P.CIA "
+                   "AND E.MATERIAL=P.MATERIAL AND E.ALMACEN IN ("
+                   + almacenes.marks() + ") WHERE P.CIA=1 AND P.CAN_MIN>0 AND P.CAN_MIN>E.FINAL"
+                   + (marks.isEmpty() ? QString() : " AND P.ID_CLASIFICACION IN (" + marks.join(',') + ")")
+                   + " ORDER BY P.MATERIAL");
+    almacenes.bind(minimos);
+    for (qsizetype i = 0; i < lineas.size(); ++i)
+        minimos.bind("VLIN" + QString::number(i), lineas[i]);
+    minimos.open();
+}
+
 QString quotedIds(const QList<TMATERIA>& listMateria)
 {
     QStringList ids;
@@ -428,16 +456,15 @@ void TPED_SUG_BUSINESS::AddToListTraspasos(const QString& idalmacen, const QDate
 void TPED_SUG_BUSINESS::AddToListMinimos(const QString& IDSALMACENES, const QString& idsLinea, TCON_DB& VCONN,
                                          TListMapString& listPedsug)
 {
-    TDATA_GEN datos;
-    datos.CONN = &VCONN;
-    datos.ALMACENES = IDSALMACENES;
-    datos.INDICES_LINEAS = idsLinea;
+    const TLISTA_ALMACENES almacenes(VCONN, IDSALMACENES);
+    if (almacenes.isEmpty())
+        return;
     db::Query minimos;
-    TRPTS_ALM::GET_RPT_MIN(minimos, datos);
+    openMinimums(VCONN, almacenes, idsLinea, minimos);
     QSet<QString> present;
     for (const TMapString& row : listPedsug)
         present.insert(TMANAGER_LIST::FIND_IN_LIST(row, PRODUCTO).trimmed());
-    // Products of the report without a row yet, once each in its order; only those need their
+    // Products without a row yet, once each in the report's order; only those need their
     // presentations looked up.
     QStringList nuevos;
     QList<double> cantidades;
