@@ -1,7 +1,8 @@
 // Times the generation of a suggested purchase order of every category for the last 30 days on
 // the five-year shop, with transfers and minimums, for a group of its two warehouses, and the
 // choice of packages for its rows, as "NUEVO" does before saving. The floor, measured in the same
-// run, is the period's sales query alone (the products sold, ranked), read to its end.
+// run, is the period's sales query alone (the products sold, ranked), read to its end. The time of
+// each stage of the generation follows.
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "inventory/rules/TPED_SUG_BUSINESS.h"
 #include "platform/db/Query.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 
 int main(int argc, char** argv)
 {

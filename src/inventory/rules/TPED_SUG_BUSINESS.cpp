@@ -227,12 +227,11 @@ QHash<QString, Package> packagesByCB(TCON_DB& conn, const QStringList& barcodes)
 {
     QHash<QString, Package> packages;
     loadKeys(conn, barcodes);
-    eachRow(
-        conn, QString(PACKAGE_COLUMNS) + "FROM TMP_CLAVES K JOIN MATERIA M ON M.CIA=1 AND M.CB=K.CLAVE", [](db::Query&) {},
-        [&](db::Query& q) {
-            const Package p = packageOf(q);
-            packages.insert(p.cb, p);
-        });
+    eachRow(conn, QString(PACKAGE_COLUMNS) + "FROM TMP_CLAVES K JOIN MATERIA M ON M.CIA=1 AND M.CB=K.CLAVE",
+            [](db::Query&) {}, [&](db::Query& q) {
+                const Package p = packageOf(q);
+                packages.insert(p.cb, p);
+            });
     return packages;
 }
 
