@@ -308,6 +308,14 @@ TEST_F(SuggestedOrderFixture, ALongListGetsTheSameFigures)
     EXPECT_EQ(rows.value("S2").value("cantidadInvParcial"), "8");
     EXPECT_EQ(rows.value("F7").value("cantidadSugerida"), "1");
     EXPECT_EQ(rows.value("F7").value("CB"), "-1");
+
+    // A warehouse named twice in the group counts twice, as it does for a short list.
+    exec("UPDATE PARAMS_SYSTEM SET VALOR = '\"ALM1\",\"ALM2\",\"ALM1\"' "
+         "WHERE ID_PARAM = 'PARAM_IDS_ALMACENES_EXISTENCIAS'");
+    const auto twice = byProduct(generate(*conn));
+    EXPECT_EQ(twice.value("S1").value("cantidadInvParcial"), "5");
+    EXPECT_EQ(twice.value("S1").value("cantidadSugerida"), "5");
+    EXPECT_EQ(twice.value("S2").value("cantidadInvParcial"), "16");
 }
 
 TEST_F(SuggestedOrderFixture, TransfersOutAndMinimumsAddDemand)
@@ -345,6 +353,41 @@ TEST_F(SuggestedOrderFixture, TransfersOutAndMinimumsAddDemand)
     rows = byProduct(generate(*conn));
     EXPECT_EQ(rows.value("T1").value("cantidadVendida"), "4");
     EXPECT_FALSE(rows.contains("T2"));
+}
+
+// A product below its minimum in some warehouse of the group, within the chosen lines, adds a
+// row of its minimum; one with no stock row in the group adds none.
+TEST_F(SuggestedOrderFixture, MinimumsFollowTheGroupAndTheLines)
+{
+    groupOfBoth();
+    const struct {
+        QString mat;
+        int linea;
+        double alm1, alm2;
+        bool todas, linea1;
+    } cases[] = {
+        {"N1", 1, 20, 5, true, true},
+        {"N2", 2, 3, 0, true, false},
+        {"N3", 1, 20, 20, false, false},
+        {"N4", 1, 0, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        product(c.mat, 10, c.linea);
+        presentation(c.mat, "CB" + c.mat, 1);
+        if (c.alm1 != 0)
+            move("ALM1", c.mat, 2, c.alm1);
+        if (c.alm2 != 0)
+            move("ALM2", c.mat, 2, c.alm2);
+    }
+    for (const QString lineas : {"", "1"}) {
+        const auto rows = byProduct(generate(*conn, TCategoria::clasifi_All, false, {}, lineas));
+        for (const auto& c : cases) {
+            const bool added = lineas.isEmpty() ? c.todas : c.linea1;
+            EXPECT_EQ(rows.contains(c.mat), added) << c.mat.toStdString() << " lineas " << lineas.toStdString();
+            if (added)
+                EXPECT_EQ(rows.value(c.mat).value("cantidadVendida"), "10") << c.mat.toStdString();
+        }
+    }
 }
 
 TEST_F(SuggestedOrderFixture, PackagesFitTheSuggestion)

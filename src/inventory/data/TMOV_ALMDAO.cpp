@@ -116,10 +116,12 @@ std::optional<TListMapString> TMOV_ALMDAO::MovOfProdbetweenDate(int tipoMov, con
             throw AppError("LINEA NO VALIDA: " + id.trimmed());
         lineas << QString::number(n);
     }
-    QString sql = "SELECT m.MATERIAL,pg.ID_CLASIFICACION  FROM (MOVALM M inner join (PRODUCTO_GRAL pg left join "
-                  "CLASIFICACION c on pg.ID_CLASIFICACION = c.ID_CLASIFICACION) on m.cia = pg.cia and m.MATERIAL = "
-                  "pg.MATERIAL )   WHERE M.cia=1 AND M.almacen=:VALM  AND ((M.FECHA>=:VF_INI) AND  (M.FECHA<:VF_FIN))  "
-                  "  and M.status = :vtipoMov ";
+    // The ledger leads through its date index: with the product joined first, every product of
+    // the catalog would be looked up in the ledger.
+    QString sql = "SELECT m.MATERIAL,pg.ID_CLASIFICACION FROM MOVALM M JOIN PRODUCTO_GRAL pg ON pg.cia = m.cia AND "
+                  "pg.MATERIAL = m.MATERIAL LEFT JOIN CLASIFICACION c ON c.ID_CLASIFICACION = pg.ID_CLASIFICACION "
+                  "WHERE M.cia=1 AND M.almacen=:VALM AND M.FECHA>=:VF_INI AND M.FECHA<:VF_FIN "
+                  "AND M.status = :vtipoMov ";
     if (!lineas.isEmpty())
         sql += " AND pg.ID_CLASIFICACION in (" + lineas.join(',') + ") ";
     sql += " group by m.material,pg.ID_CLASIFICACION ";

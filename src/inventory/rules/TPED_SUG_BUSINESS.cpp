@@ -1,17 +1,16 @@
 #include "inventory/rules/TPED_SUG_BUSINESS.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TFile.h"
+#include "core/base/SystemFormat.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/data/TprodDao.h"
-#include "core/records/TDATA_GEN.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "inventory/data/TLISTA_ALMACENES.h"
 #include "inventory/data/TMOV_ALMDAO.h"
 #include "inventory/data/TPEDIDO_SUG_DAO.h"
 #include "inventory/rules/PedSugUpload.h"
 #include "platform/base/AppError.h"
-#include "reports/data/TRPTS_ALM.h"
 #include "sales/data/SalesQueries.h"
 #include <QDir>
 #include <QHash>
@@ -29,6 +28,19 @@ constexpr int kMovTraspasoEntrada = 3;
 constexpr int kPackedKeys = 1000;
 constexpr int kMaxKey = 35;
 
+// Keys of the row dictionaries, made once instead of for every row.
+const QString PRODUCTO = QStringLiteral("PRODUCTO");
+const QString NOMBRE = QStringLiteral("NOMBRE");
+const QString TOTAL = QStringLiteral("TOTAL");
+const QString CB = QStringLiteral("CB");
+const QString SUGERIDA = QStringLiteral("cantidadSugerida");
+const QString SUGERIDA_XU = QStringLiteral("cantidadSugeridaXU");
+const QString PEDIDA = QStringLiteral("cantidadPedida");
+const QString VENDIDA = QStringLiteral("cantidadVendida");
+const QString INV_PARCIAL = QStringLiteral("cantidadInvParcial");
+const QString IMPORTE = QStringLiteral("importeCompra");
+const QString SIN_PAQUETE = QStringLiteral("-1");
+
 QString num(double value) { return QString::number(value, 'g', 15); }
 
 QString messageOf(const std::exception& e)
@@ -40,7 +52,7 @@ QString messageOf(const std::exception& e)
 
 TMapString newRow(const QString& producto, const QString& nombre, double total)
 {
-    return {{"PRODUCTO", producto}, {"NOMBRE", nombre}, {"TOTAL", num(total)}};
+    return {{PRODUCTO, producto}, {NOMBRE, nombre}, {TOTAL, num(total)}};
 }
 
 // Loads the keys into the transaction's key table TMP_CLAVES (emptied first), a few thousand
@@ -87,7 +99,7 @@ QStringList productsOf(const TListMapString& rows)
     QStringList keys;
     QSet<QString> seen;
     for (const TMapString& row : rows) {
-        const QString p = TMANAGER_LIST::FIND_IN_LIST(row, "PRODUCTO", true).trimmed();
+        const QString p = TMANAGER_LIST::FIND_IN_LIST(row, PRODUCTO, true).trimmed();
         if (!seen.contains(p)) {
             seen.insert(p);
             keys << p;
@@ -96,66 +108,81 @@ QStringList productsOf(const TListMapString& rows)
     return keys;
 }
 
-// Rows of the products of a list: a short list through the key table, one index lookup per key
-// (keyedSql joins "TMP_CLAVES K"); a long one in one pass over the company's rows (wholeSql, the
-// same statement without the key table), keeping those of the listed products. Either way the
-// rows read are bounded by the catalog, not by the years of history.
-void rowsOfProducts(TCON_DB& conn, const QStringList& products, const QString& keyedSql, const QString& wholeSql,
-                    const std::function<void(db::Query&)>& bind, const std::function<void(db::Query&)>& read,
-                    bool keysLoaded = false)
+// A short list of products is read through the key table, one index lookup per key; past a
+// couple of thousand products one pass over the company's rows costs less. Either way the rows
+// read are bounded by the catalog, not by the years of history.
+bool wholePass(const QStringList& products) { return products.size() > 2000; }
+
+// The warehouses in passes of distinct keys: a warehouse named twice in the group is read twice,
+// so its stock counts twice, as the sum over the group's keys has it.
+QList<QStringList> distinctPasses(const QStringList& keys)
 {
-    constexpr int kWholePass = 2000;
-    if (products.size() <= kWholePass) {
-        if (!keysLoaded)
-            loadKeys(conn, products);
-        eachRow(conn, keyedSql, bind, read);
-        return;
+    QList<QStringList> passes;
+    for (const QString& key : keys) {
+        const auto pass =
+            std::find_if(passes.begin(), passes.end(), [&](const QStringList& p) { return !p.contains(key); });
+        if (pass == passes.end())
+            passes << QStringList{key};
+        else
+            *pass << key;
     }
-    const QSet<QString> listed(products.begin(), products.end());
-    eachRow(conn, wholeSql, bind, [&](db::Query& q) {
-        if (listed.contains(q.field("MATERIAL").asString().trimmed()))
-            read(q);
-    });
+    return passes;
 }
 
 // Stock of each product summed over the warehouses at the start of a day: the current stock
-// less what the ledger moved from that day on.
+// less what the ledger moved from that day on. A whole pass may also give products not listed.
 QHash<QString, double> stockAt(TCON_DB& conn, const TLISTA_ALMACENES& almacenes, const QStringList& products,
                                const QDate& day)
 {
     QHash<QString, double> stock;
+    // Statements below select the product, then its quantity.
     const auto add = [&](double sign) {
-        return [&stock, sign](db::Query& q) {
-            stock[q.field("MATERIAL").asString().trimmed()] += sign * q.field("TOTAL").asDouble();
-        };
+        return [&stock, sign](db::Query& q) { stock[q.field(0).asString().trimmed()] += sign * q.field(1).asDouble(); };
     };
-    // One warehouse at a time: with the warehouse an equality, the stock's key and the ledger's
-    // product index reach each product's row and its movements from the day on.
-    bool keysLoaded = false;
-    for (const QString& almacen : almacenes.keys()) {
-        rowsOfProducts(
-            conn, products,
-            "SELECT E.MATERIAL,SUM(E.FINAL) TOTAL FROM TMP_CLAVES K JOIN EXISTENCIA E ON E.CIA=1 "
-            "AND E.ALMACEN=:VALMACEN AND E.MATERIAL=K.CLAVE GROUP BY E.MATERIAL",
-            "SELECT E.MATERIAL,SUM(E.FINAL) TOTAL FROM EXISTENCIA E WHERE E.CIA=1 AND E.ALMACEN=:VALMACEN "
-            "GROUP BY E.MATERIAL",
-            [&](db::Query& q) { q.bind("VALMACEN", almacen); }, add(1), keysLoaded);
-        keysLoaded = true;
-        const QString moved = "SUM(IIF(M.STATUS < 20, M.CANTIDAD, IIF(M.STATUS > 20, -M.CANTIDAD, 0))) TOTAL ";
-        rowsOfProducts(
-            conn, products,
-            "SELECT M.MATERIAL," + moved
-                + "FROM TMP_CLAVES K JOIN MOVALM M ON M.CIA=1 AND M.ALMACEN=:VALMACEN AND M.MATERIAL=K.CLAVE "
-                  "AND M.FECHA >= :VFECHA GROUP BY M.MATERIAL",
-            // Grouped by an expression, so the date index picks the rows instead of a walk of the
-            // whole product index in its order.
-            "SELECT TRIM(M.MATERIAL) MATERIAL," + moved
-                + "FROM MOVALM M WHERE M.CIA=1 AND M.ALMACEN=:VALMACEN AND M.FECHA >= :VFECHA GROUP BY 1",
-            [&](db::Query& q) {
-                q.bind("VALMACEN", almacen);
-                q.bind("VFECHA", QDateTime(day, QTime(0, 0)));
-            },
-            add(-1), true);
+    const QDateTime from(day, QTime(0, 0));
+    const QString moved = "SUM(IIF(M.STATUS < 20, M.CANTIDAD, IIF(M.STATUS > 20, -M.CANTIDAD, 0))) TOTAL ";
+    if (!wholePass(products)) {
+        loadKeys(conn, products);
+        // One warehouse at a time: with the warehouse an equality, the stock's key and the
+        // ledger's product index reach each product's row and its movements from the day on.
+        for (const QString& almacen : almacenes.keys()) {
+            eachRow(
+                conn,
+                "SELECT E.MATERIAL,SUM(E.FINAL) TOTAL FROM TMP_CLAVES K JOIN EXISTENCIA E ON E.CIA=1 "
+                "AND E.ALMACEN=:VALMACEN AND E.MATERIAL=K.CLAVE GROUP BY E.MATERIAL",
+                [&](db::Query& q) { q.bind("VALMACEN", almacen); }, add(1));
+            eachRow(
+                conn,
+                "SELECT M.MATERIAL," + moved
+                    + "FROM TMP_CLAVES K JOIN MOVALM M ON M.CIA=1 AND M.ALMACEN=:VALMACEN AND M.MATERIAL=K.CLAVE "
+                      "AND M.FECHA >= :VFECHA GROUP BY M.MATERIAL",
+                [&](db::Query& q) { q.bind("VALMACEN", almacen).bind("VFECHA", from); }, add(-1));
+        }
+        return stock;
+    }
+    // The warehouses of a pass in one IN list, summed per product by the engine.
+    for (const QStringList& pass : distinctPasses(almacenes.keys())) {
+        QStringList marks;
+        for (qsizetype i = 0; i < pass.size(); ++i)
+            marks << ":VALM" + QString::number(i);
+        const QString in = "(" + marks.join(',') + ")";
+        const auto bind = [&](db::Query& q) {
+            for (qsizetype i = 0; i < pass.size(); ++i)
+                q.bind("VALM" + QString::number(i), pass[i]);
+        };
+        eachRow(conn, "SELECT E.MATERIAL,SUM(E.FINAL) TOTAL FROM EXISTENCIA E WHERE E.CIA=1 AND E.ALMACEN IN " + in
+                          + " GROUP BY E.MATERIAL",
+                bind, add(1));
+        // Grouped by an expression, so the date index picks the rows instead of a walk of the
+        // whole product index in its order.
+        eachRow(conn,
+                "SELECT TRIM(M.MATERIAL) MATERIAL," + moved + "FROM MOVALM M WHERE M.CIA=1 AND M.ALMACEN IN " + in
+                    + " AND M.FECHA >= :VFECHA GROUP BY 1",
+                [&](db::Query& q) {
+                    bind(q);
+                    q.bind("VFECHA", from);
+                },
+                add(-1));
     }
     return stock;
 }
@@ -167,26 +194,32 @@ struct Package {
     double compra = 0;
 };
 
-const char* const PACKAGE_COLUMNS = "SELECT M.MATERIAL,M.CB,M.FACTOR_CONV,M.P_COMPRA FROM TMP_CLAVES K JOIN MATERIA M ";
+const char* const PACKAGE_COLUMNS = "SELECT TRIM(M.MATERIAL) MATERIAL,TRIM(M.CB) CB,M.FACTOR_CONV,M.P_COMPRA ";
 
+// A row of a statement selecting PACKAGE_COLUMNS.
 Package packageOf(db::Query& q)
 {
-    return {q.field("MATERIAL").asString().trimmed(), q.field("CB").asString().trimmed(),
-            q.field("FACTOR_CONV").asDouble(), q.field("P_COMPRA").asDouble()};
+    return {q.field(0).asString().trimmed(), q.field(1).asString().trimmed(), q.field(2).asDouble(),
+            q.field(3).asDouble()};
 }
 
-// The active presentations of each product, largest conversion factor first.
+// The active presentations of each product, largest conversion factor first. A whole pass may
+// also give products not listed.
 QHash<QString, QList<Package>> activePackages(TCON_DB& conn, const QStringList& products)
 {
     QHash<QString, QList<Package>> packages;
     const QString active = " M.STATUS=1 ORDER BY M.MATERIAL,M.FACTOR_CONV DESC";
-    rowsOfProducts(
-        conn, products, QString(PACKAGE_COLUMNS) + "ON M.CIA=1 AND M.MATERIAL=K.CLAVE WHERE" + active,
-        "SELECT M.MATERIAL,M.CB,M.FACTOR_CONV,M.P_COMPRA FROM MATERIA M WHERE M.CIA=1 AND" + active, [](db::Query&) {},
-        [&](db::Query& q) {
-            const Package p = packageOf(q);
-            packages[p.material] << p;
-        });
+    QString sql = PACKAGE_COLUMNS;
+    if (wholePass(products)) {
+        sql += "FROM MATERIA M WHERE M.CIA=1 AND" + active;
+    } else {
+        loadKeys(conn, products);
+        sql += "FROM TMP_CLAVES K JOIN MATERIA M ON M.CIA=1 AND M.MATERIAL=K.CLAVE WHERE" + active;
+    }
+    eachRow(conn, sql, [](db::Query&) {}, [&](db::Query& q) {
+        const Package p = packageOf(q);
+        packages[p.material] << p;
+    });
     return packages;
 }
 
@@ -194,13 +227,41 @@ QHash<QString, Package> packagesByCB(TCON_DB& conn, const QStringList& barcodes)
 {
     QHash<QString, Package> packages;
     loadKeys(conn, barcodes);
-    eachRow(
-        conn, QString(PACKAGE_COLUMNS) + "ON M.CIA=1 AND M.CB=K.CLAVE", [](db::Query&) {},
-        [&](db::Query& q) {
-            const Package p = packageOf(q);
-            packages.insert(p.cb, p);
-        });
+    eachRow(conn, QString(PACKAGE_COLUMNS) + "FROM TMP_CLAVES K JOIN MATERIA M ON M.CIA=1 AND M.CB=K.CLAVE",
+            [](db::Query&) {}, [&](db::Query& q) {
+                const Package p = packageOf(q);
+                packages.insert(p.cb, p);
+            });
     return packages;
+}
+
+// The products of the report of minimums (a stock row of the group below the product's minimum,
+// within the lines) in its order, with their minimum: read without the catalog names and the
+// two sorts the report needs for its other columns. Raises "LINEA NO VALIDA: " as it does.
+void openMinimums(TCON_DB& VCONN, const TLISTA_ALMACENES& almacenes, const QString& idsLinea, db::Query& minimos)
+{
+    QList<int> lineas;
+    for (const QString& id : idsLinea.split(',', Qt::SkipEmptyParts)) {
+        if (id.trimmed().isEmpty())
+            continue;
+        const std::optional<int> linea = sysfmt::toInt(id.trimmed());
+        if (!linea)
+            throw AppError("LINEA NO VALIDA: " + id.trimmed());
+        lineas << *linea;
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < lineas.size(); ++i)
+        marks << ":VLIN" + QString::number(i);
+    VCONN.SET_PROPERTIES(minimos);
+    minimos.setSQL("SELECT P.MATERIAL,P.CAN_MIN FROM PRODUCTO_GRAL P JOIN EXISTENCIA E ON E.CIA=P.CIA "
+                   "AND E.MATERIAL=P.MATERIAL AND E.ALMACEN IN ("
+                   + almacenes.marks() + ") WHERE P.CIA=1 AND P.CAN_MIN>0 AND P.CAN_MIN>E.FINAL"
+                   + (marks.isEmpty() ? QString() : " AND P.ID_CLASIFICACION IN (" + marks.join(',') + ")")
+                   + " ORDER BY P.MATERIAL");
+    almacenes.bind(minimos);
+    for (qsizetype i = 0; i < lineas.size(); ++i)
+        minimos.bind("VLIN" + QString::number(i), lineas[i]);
+    minimos.open();
 }
 
 QString quotedIds(const QList<TMATERIA>& listMateria)
@@ -354,7 +415,7 @@ TListMapString TPED_SUG_BUSINESS::GETLIST_PRODMASPEDIDOS(const QDateTime& FECHAI
 int TPED_SUG_BUSINESS::getIndxFromListPedSug(const TListMapString& listPedsug, const QString& idProd)
 {
     for (qsizetype i = 0; i < listPedsug.size(); ++i)
-        if (TMANAGER_LIST::FIND_IN_LIST(listPedsug.at(i), "PRODUCTO").trimmed() == idProd.trimmed())
+        if (TMANAGER_LIST::FIND_IN_LIST(listPedsug.at(i), PRODUCTO).trimmed() == idProd.trimmed())
             return static_cast<int>(i);
     return -1;
 }
@@ -370,7 +431,7 @@ void TPED_SUG_BUSINESS::AddToListTraspasos(const QString& idalmacen, const QDate
         return;
     QHash<QString, qsizetype> rowOf;
     for (qsizetype i = 0; i < listPedsug.size(); ++i)
-        rowOf.insert(TMANAGER_LIST::FIND_IN_LIST(listPedsug.at(i), "PRODUCTO").trimmed(), i);
+        rowOf.insert(TMANAGER_LIST::FIND_IN_LIST(listPedsug.at(i), PRODUCTO).trimmed(), i);
     for (const TMapString& m : *moved) {
         const QString prod = TMANAGER_LIST::FIND_IN_LIST(m, "MATERIAL").trimmed();
         const double salidas =
@@ -383,7 +444,7 @@ void TPED_SUG_BUSINESS::AddToListTraspasos(const QString& idalmacen, const QDate
         const qsizetype i = rowOf.value(prod, -1);
         if (i >= 0) {
             TMANAGER_LIST::SET_VALUE_STRING(
-                listPedsug[i], "TOTAL", num(TMANAGER_LIST::FIND_IN_LIST_TO_FLOAT(listPedsug.at(i), "TOTAL") + neto));
+                listPedsug[i], TOTAL, num(TMANAGER_LIST::FIND_IN_LIST_TO_FLOAT(listPedsug.at(i), TOTAL) + neto));
         } else {
             rowOf.insert(prod, listPedsug.size());
             listPedsug << newRow(prod, QString(), neto);
@@ -394,26 +455,30 @@ void TPED_SUG_BUSINESS::AddToListTraspasos(const QString& idalmacen, const QDate
 void TPED_SUG_BUSINESS::AddToListMinimos(const QString& IDSALMACENES, const QString& idsLinea, TCON_DB& VCONN,
                                          TListMapString& listPedsug)
 {
-    TDATA_GEN datos;
-    datos.CONN = &VCONN;
-    datos.ALMACENES = IDSALMACENES;
-    datos.INDICES_LINEAS = idsLinea;
-    const TListMapString minimos = TRPTS_ALM::GET_RPT_MIN_TO_LIST(datos);
-    QStringList keys;
-    for (const TMapString& m : minimos)
-        keys << TMANAGER_LIST::FIND_IN_LIST(m, "MATERIAL").trimmed();
-    keys.removeDuplicates();
-    const QHash<QString, QList<Package>> activos = activePackages(VCONN, keys);
+    const TLISTA_ALMACENES almacenes(VCONN, IDSALMACENES);
+    if (almacenes.isEmpty())
+        return;
+    db::Query minimos;
+    openMinimums(VCONN, almacenes, idsLinea, minimos);
     QSet<QString> present;
     for (const TMapString& row : listPedsug)
-        present.insert(TMANAGER_LIST::FIND_IN_LIST(row, "PRODUCTO").trimmed());
-    for (const TMapString& m : minimos) {
-        const QString prod = TMANAGER_LIST::FIND_IN_LIST(m, "MATERIAL").trimmed();
-        if (!activos.contains(prod) || present.contains(prod))
+        present.insert(TMANAGER_LIST::FIND_IN_LIST(row, PRODUCTO).trimmed());
+    // Products without a row yet, once each in the report's order; only those need their
+    // presentations looked up.
+    QStringList nuevos;
+    QList<double> cantidades;
+    for (; !minimos.eof(); minimos.next()) {
+        const QString prod = minimos.field("MATERIAL").asString().trimmed();
+        if (present.contains(prod))
             continue;
         present.insert(prod);
-        listPedsug << newRow(prod, QString(), TMANAGER_LIST::FIND_IN_LIST_TO_FLOAT(m, "CAN_MIN"));
+        nuevos << prod;
+        cantidades << minimos.field("CAN_MIN").asDouble();
     }
+    const QHash<QString, QList<Package>> activos = activePackages(VCONN, nuevos);
+    for (qsizetype i = 0; i < nuevos.size(); ++i)
+        if (activos.contains(nuevos[i]))
+            listPedsug << newRow(nuevos[i], QString(), cantidades[i]);
 }
 
 TListMapString TPED_SUG_BUSINESS::GENERATE_DETIAL_PED_SUG(bool incluirTraspasos, const QList<TMATERIA>& listMateria,
@@ -432,7 +497,7 @@ TListMapString TPED_SUG_BUSINESS::GENERATE_DETIAL_PED_SUG(bool incluirTraspasos,
         for (const TMATERIA& m : listMateria)
             if (getIndxFromListPedSug(rows, m.MATERIAL) < 0) {
                 TMapString row = newRow(m.MATERIAL.trimmed(), m.NOMBRE.trimmed(), 0);
-                row.insert("CB", m.COD_BAR.trimmed());
+                row.insert(CB, m.COD_BAR.trimmed());
                 rows << row;
             }
     }
@@ -443,46 +508,52 @@ TListMapString TPED_SUG_BUSINESS::GENERATE_DETIAL_PED_SUG(bool incluirTraspasos,
         fin = std::clamp(fin, ini, static_cast<int>(rows.size()));
         rows = rows.mid(ini, fin - ini);
     }
-    const TLISTA_ALMACENES almacenes(VCONN, grupo);
-    if (almacenes.isEmpty())
-        return rows;
-    const QHash<QString, double> stock = stockAt(VCONN, almacenes, productsOf(rows), FECHAFIN.date().addDays(1));
-    for (TMapString& row : rows) {
-        const double demanda = TMANAGER_LIST::FIND_IN_LIST_TO_FLOAT(row, "TOTAL", true);
-        const double existencia = std::max(stock.value(TMANAGER_LIST::FIND_IN_LIST(row, "PRODUCTO").trimmed()), 0.0);
-        row.insert("cantidadSugerida", num(demanda > existencia ? demanda - existencia : 0));
-        row.insert("cantidadVendida", num(demanda));
-        row.insert("cantidadInvParcial", num(existencia));
-    }
+    AddStockOfGroup(grupo, FECHAFIN, VCONN, rows);
     return rows;
+}
+
+void TPED_SUG_BUSINESS::AddStockOfGroup(const QString& IDSALMACENES, const QDateTime& FECHAFIN, TCON_DB& VCONN,
+                                        TListMapString& listPedsug)
+{
+    const TLISTA_ALMACENES almacenes(VCONN, IDSALMACENES);
+    if (almacenes.isEmpty())
+        return;
+    const QHash<QString, double> stock = stockAt(VCONN, almacenes, productsOf(listPedsug), FECHAFIN.date().addDays(1));
+    for (TMapString& row : listPedsug) {
+        const double demanda = TMANAGER_LIST::FIND_IN_LIST_TO_FLOAT(row, TOTAL, true);
+        const double existencia = std::max(stock.value(TMANAGER_LIST::FIND_IN_LIST(row, PRODUCTO).trimmed()), 0.0);
+        row.insert(SUGERIDA, num(demanda > existencia ? demanda - existencia : 0));
+        row.insert(VENDIDA, num(demanda));
+        row.insert(INV_PARCIAL, num(existencia));
+    }
 }
 
 void TPED_SUG_BUSINESS::fillCB(TListMapString& recordsPS, TCON_DB& vconn)
 {
     QStringList barcodes, products;
     for (const TMapString& row : recordsPS) {
-        const QString cb = TMANAGER_LIST::FIND_IN_LIST(row, "CB").trimmed();
-        if (!cb.isEmpty() || row.contains("cantidadSugeridaXU"))
+        const QString cb = TMANAGER_LIST::FIND_IN_LIST(row, CB).trimmed();
+        if (!cb.isEmpty() || row.contains(SUGERIDA_XU))
             barcodes << cb;
         else
-            products << TMANAGER_LIST::FIND_IN_LIST(row, "PRODUCTO", true).trimmed();
+            products << TMANAGER_LIST::FIND_IN_LIST(row, PRODUCTO, true).trimmed();
     }
     const QHash<QString, Package> byCB = packagesByCB(vconn, barcodes);
     const QHash<QString, QList<Package>> byProduct = activePackages(vconn, products);
 
     for (TMapString& row : recordsPS) {
-        const double sugerida = TMANAGER_LIST::FIND_IN_LIST_TO_FLOAT(row, "cantidadSugerida", true);
-        row.insert("cantidadPedida", "-1");
-        const QString cb = TMANAGER_LIST::FIND_IN_LIST(row, "CB").trimmed();
+        const double sugerida = TMANAGER_LIST::FIND_IN_LIST_TO_FLOAT(row, SUGERIDA, true);
+        row.insert(PEDIDA, SIN_PAQUETE);
+        const QString cb = TMANAGER_LIST::FIND_IN_LIST(row, CB).trimmed();
         if (isExcludedCB(cb))
             continue;
         std::optional<Package> package;
-        if (!cb.isEmpty() || row.contains("cantidadSugeridaXU")) {
+        if (!cb.isEmpty() || row.contains(SUGERIDA_XU)) {
             if (byCB.contains(cb))
                 package = byCB.value(cb);
         } else {
-            row.insert("CB", "-1");
-            const QString prod = TMANAGER_LIST::FIND_IN_LIST(row, "PRODUCTO", true).trimmed();
+            row.insert(CB, SIN_PAQUETE);
+            const QString prod = TMANAGER_LIST::FIND_IN_LIST(row, PRODUCTO, true).trimmed();
             for (const Package& p : byProduct.value(prod))
                 if (!isExcludedCB(p.cb) && (p.factor == 1 || p.factor <= sugerida)) {
                     package = p;
@@ -492,10 +563,10 @@ void TPED_SUG_BUSINESS::fillCB(TListMapString& recordsPS, TCON_DB& vconn)
         if (!package)
             continue;
         const double x = package->factor == 0 ? 0 : sugerida / package->factor;
-        row.insert("CB", package->cb);
-        row.insert("importeCompra", num(package->compra));
-        row.insert("cantidadSugeridaXU", num(x));
-        row.insert("cantidadPedida", num(std::nearbyint(x)));
+        row.insert(CB, package->cb);
+        row.insert(IMPORTE, num(package->compra));
+        row.insert(SUGERIDA_XU, num(x));
+        row.insert(PEDIDA, num(std::nearbyint(x)));
     }
 }
 
@@ -504,10 +575,10 @@ TListMapString TPED_SUG_BUSINESS::saveDetailPS(int nPedido, int ctrlIni, const T
 {
     TListMapString insertar, repetidos;
     for (const TMapString& row : recordsPS) {
-        if (isExcludedCB(TMANAGER_LIST::FIND_IN_LIST(row, "CB")))
+        if (isExcludedCB(TMANAGER_LIST::FIND_IN_LIST(row, CB)))
             continue;
         const auto linea =
-            TPEDIDO_SUG_DAO::getItemByIdprodFromPedidoSug(nPedido, TMANAGER_LIST::FIND_IN_LIST(row, "PRODUCTO"), VCONN);
+            TPEDIDO_SUG_DAO::getItemByIdprodFromPedidoSug(nPedido, TMANAGER_LIST::FIND_IN_LIST(row, PRODUCTO), VCONN);
         if (linea->isEmpty()) {
             insertar << row;
             continue;

@@ -53,6 +53,9 @@ public:
                                    const QString& idsLinea, TCON_DB& VCONN, TListMapString& listPedsug);
     static void AddToListMinimos(const QString& IDSALMACENES, const QString& idsLinea, TCON_DB& VCONN,
                                  TListMapString& listPedsug);
+    // The group's stock at the start of the day after FECHAFIN, and each row's suggested quantity.
+    static void AddStockOfGroup(const QString& IDSALMACENES, const QDateTime& FECHAFIN, TCON_DB& VCONN,
+                                TListMapString& listPedsug);
     static int getIndxFromListPedSug(const TListMapString& listPedsug, const QString& idProd);
     // Chooses each row's package and the packages to order.
     static void fillCB(TListMapString& recordsPS, TCON_DB& vconn);
