@@ -513,7 +513,8 @@ void TFCARTAPORTE_ADM::CLEAR_PLANTILLA(TSelecPlantilla kind)
     if (kind == mercanciaCantidadTrans)
         for (const char* name : {"Ed_CT_Cantidad", "ED_DOMICILIO_IDOrigen", "ED_DOMICILIO_IDDestino"})
             edits_.setText(name, {});
-    for (const QString& key : kindTemplates().at(kind)) {
+    const TCP_CLAVES keys = kindTemplates().at(kind);
+    for (const QString& key : keys) {
         if (key == "IDUbicacion") {
             edits_.setText("ED_IDUbicacion", idMask() == kMaskOrigen ? "OR" : "DE");
         } else if (kind == mercanciaCantidadTrans && key == "Cantidad") {
