@@ -1,5 +1,6 @@
 // The concepts of a CFDI 3.3: the concept beans made from the lines of the layout's concept
 // node and the sale's tax rows, and their Concepto nodes.
+#include "cfdi/rules/CfdiConcepts.h"
 #include "cfdi/rules/CfdiLayoutValues.h"
 #include "cfdi/rules/TCFDI_3_3.h"
 #include "core/base/Rounding.h"
@@ -11,65 +12,21 @@ namespace {
 using cfdilayout::LineValues;
 using cfdilayout::rateOf;
 
-constexpr qint16 kTRASLADADO = 1;
-constexpr qint16 kRETENIDO = 2;
-
-QList<TIMPUESTOS_X_VENTA_BEAN> rowsOf(const TIMPUESTOS_X_ITEM& impuestos, qint16 tipo, qint16 ctrl)
-{
-    const auto rows = impuestos.constFind({tipo, ctrl});
-    return rows == impuestos.cend() ? QList<TIMPUESTOS_X_VENTA_BEAN>() : *rows;
-}
-
-// The one concept the SAT wants on a payment document, whatever the sale's lines hold.
-TConceptos conceptoDePago()
-{
-    TConceptos_Concepto parte;
-    parte.Set_ClaveProdServ("84111506");
-    parte.Set_Cantidad("1");
-    parte.Set_ClaveUnidad("ACT");
-    parte.Set_Descripcion("Pago");
-    parte.Set_ValorUnitario("0");
-    parte.Set_Importe("0");
-    TConceptos partes;
-    partes.Conceptos.append(parte);
-    return partes;
-}
-
 }  // namespace
 
 void TCFDI_3_3::ASIGNAR_ITEMS_VENTA(int tipoDoc, const TLIST_DATOS& datos, TConceptos& partes)
 {
     try {
         const bool pago = fXmlComprobante.Get_TipoDeComprobante() == "P";
-        partes = pago ? conceptoDePago() : LOAD_PARTES_FROM_TDATOS(datos, tipoDoc);
+        partes = pago ? cfdiconcepts::conceptoDePago() : LOAD_PARTES_FROM_TDATOS(datos, tipoDoc);
         cfdv33::TXMLComprobante_Conceptos conceptos = fXmlComprobante.Get_Conceptos();
         using C = cfdv33::TXMLComprobante_Conceptos_Concepto;
         for (TConceptos_Concepto& parte : partes.Conceptos) {
             C concepto = conceptos.Add();
-            const auto setWhenPresent = [&](const QString& value, void (C::*setter)(const QString&)) {
-                if (!value.isEmpty())
-                    (concepto.*setter)(value);
-            };
-            setWhenPresent(parte.Get_Importe(), &C::Set_Importe);
-            setWhenPresent(parte.Get_ClaveProdServ(), &C::Set_ClaveProdServ);
-            if (tipoDoc != 10)
-                setWhenPresent(parte.Get_NoIdentificacion(), &C::Set_NoIdentificacion);
-            setWhenPresent(parte.Get_Cantidad(), &C::Set_Cantidad);
-            setWhenPresent(parte.Get_ClaveUnidad(), &C::Set_ClaveUnidad);
-            setWhenPresent(parte.Get_Unidad(), &C::Set_Unidad);
-            setWhenPresent(parte.Get_Descripcion(), &C::Set_Descripcion);
-            setWhenPresent(parte.Get_ValorUnitario(), &C::Set_ValorUnitario);
-            setWhenPresent(parte.Get_Descuento(), &C::Set_Descuento);
+            cfdiconcepts::writeAttributes(concepto, parte, tipoDoc);
             if (tipoDoc == 6)
                 continue;
-            for (const auto& t : parte.Get_Impuestos().Get_Traslados().Traslados) {
-                auto traslado = concepto.Get_Impuestos().Get_Traslados().Add();
-                traslado.Set_Base(t.Get_Base());
-                traslado.Set_Impuesto(t.Get_Impuesto());
-                traslado.Set_TipoFactor(t.Get_TipoFactor());
-                traslado.Set_TasaOCuota(t.Get_TasaOCuota());
-                traslado.Set_Importe(t.Get_Importe());
-            }
+            cfdiconcepts::writeTraslados(concepto, parte);
             for (const auto& r : parte.Get_Impuestos().Get_Retenciones().Retenciones) {
                 auto retencion = concepto.Get_Impuestos().Get_Retenciones().Add();
                 retencion.Set_Base(r.Get_Base());
@@ -80,12 +37,7 @@ void TCFDI_3_3::ASIGNAR_ITEMS_VENTA(int tipoDoc, const TLIST_DATOS& datos, TConc
                 retencion.Set_Importe(r.Get_Importe());
             }
         }
-        // A transfer states no amounts, so no discount either.
-        if (tipoDoc == 6) {
-            partes.TOTALSUBTOTAL = 0;
-            partes.TOTDESCUENTO = 0;
-        }
-        fXmlComprobante.Set_SubTotal(pago ? QStringLiteral("0") : cfditext::money(partes.TOTALSUBTOTAL, FNUM_DEC));
+        cfdiconcepts::closeConcepts(fXmlComprobante, partes, tipoDoc, pago, FNUM_DEC);
     } catch (const std::exception& e) {
         throw AppError(errorText(e) + ":NODO-PARTES DETAIL:" + errorText(e));
     }
@@ -151,39 +103,8 @@ TConceptos TCFDI_3_3::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, int tipo
             parte.TOT_IEPS = cfditext::money(importeIeps, FNUM_DEC);
 
             const qint16 ctrl = static_cast<qint16>(sysfmt::toIntOrRaise(line.at("CTRL", i)));
-            const QList<TIMPUESTOS_X_VENTA_BEAN> trasladados = rowsOf(impuestos, kTRASLADADO, ctrl);
-            auto& traslados = parte.Get_Impuestos().Get_Traslados();
-            const auto addTraslado = [&](const QString& base, const QString& impuesto, const QString& tasa,
-                                         const QString& importe) {
-                TConceptos_Concepto_Impuestos_Traslados_Traslado t;
-                t.Set_Base(base);
-                t.Set_Impuesto(impuesto);
-                t.Set_TipoFactor("Tasa");
-                t.Set_TasaOCuota(tasa);
-                t.Set_Importe(importe);
-                traslados.Add(t);
-            };
-            if (Origen_fac != "N" && !trasladados.isEmpty()) {
-                for (const TIMPUESTOS_X_VENTA_BEAN& row : trasladados)
-                    addTraslado(cfditext::money(row.CBASE, FNUM_DEC), row.CID_IMP == "IVA" ? "002" : "003",
-                                row.CPORCENTAJE, cfditext::money(row.CIMPORTE, FNUM_DEC));
-            } else {
-                if (Desglosar_Ieps && iepsUnidad > 0)
-                    addTraslado(cfditext::money(importeNeto, FNUM_DEC), "003", parte.PORC_IEPS, parte.TOT_IEPS);
-                if (parte.B_IVA == "1")
-                    addTraslado(cfditext::money(importeNeto + (Desglosar_Ieps ? importeIeps : 0), FNUM_DEC), "002",
-                                parte.PORC_IVA, parte.TOT_IVA);
-            }
-            // Each line retains what its own rows say, never the other lines' rows.
-            for (const TIMPUESTOS_X_VENTA_BEAN& row : rowsOf(impuestos, kRETENIDO, ctrl)) {
-                TConceptos_Concepto_Impuestos_Retenciones_Retencion r;
-                r.Set_Base(cfditext::shortest(row.CBASE));
-                r.Set_Impuesto(cfdilayout::retainedTaxCode(row.CID_IMP));
-                r.Set_TipoFactor("Tasa");
-                r.Set_TasaOCuota(row.CPORCENTAJE);
-                r.Set_Importe(cfditext::shortest(row.CIMPORTE));
-                parte.Get_Impuestos().Get_Retenciones().Add(r);
-            }
+            cfdiconcepts::addLineTaxes(parte, impuestos, ctrl, {Origen_fac != "N", Desglosar_Ieps, FNUM_DEC},
+                                       {iepsUnidad, importeNeto, importeIeps});
             partes.Conceptos.append(std::move(parte));
         } catch (const std::exception& e) {
             throw AppError(errorText(e) + ":NODO-LOAD-PARTES  CLAVE:" + parte.Get_NoIdentificacion() + " "
