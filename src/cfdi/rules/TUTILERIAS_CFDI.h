@@ -1,6 +1,7 @@
 #pragma once
 #include "cfdi/records/TConceptos.h"
 #include "core/base/RowTypes.h"
+#include "platform/xml/TXMLDocument.h"
 #include "platform/xml/TXMLNode.h"
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,33 @@ protected:
     // stored again. Raises for a foreign emitter or a file without stamp.
     static QString attachStamped(const TMapString& PS, TCON_DB& condb, const QString& xml, int INDX,
                                  const StampedHead& head);
+    // attachStamped of the text, its head read from the Comprobante rootOf gives.
+    template <class Comprobante>
+    static QString attachStampedText(const TMapString& PS, TCON_DB& condb, const QString& xml, int INDX,
+                                     Comprobante (*rootOf)(TXMLDocument&))
+    {
+        TXMLDocument doc;
+        doc.LoadFromXML(xml.toUtf8());
+        const Comprobante comprobante = rootOf(doc);
+        StampedHead head;
+        head.folio = folioOf(comprobante.Get_Folio());
+        head.serie = comprobante.Get_Serie();
+        head.fecha = comprobante.Get_Fecha();
+        head.total = totalOf(comprobante.Get_Total());
+        head.rfcEmisor = comprobante.Find_Emisor().Get_Rfc();
+        return attachStamped(PS, condb, xml, INDX, head);
+    }
+    // The Folio and Total, as written, of the Comprobante rootOf gives of the text.
+    template <class Comprobante>
+    static void readFolioAndTotal(const QString& xml, Comprobante (*rootOf)(TXMLDocument&), QString& folio,
+                                  QString& importe)
+    {
+        TXMLDocument doc;
+        doc.LoadFromXML(xml.toUtf8());
+        const Comprobante comprobante = rootOf(doc);
+        folio = comprobante.Get_Folio();
+        importe = comprobante.Get_Total();
+    }
     // The child elements with that local name in the parent's own namespace; none under a null handle.
     static QList<TXMLNode> childrenNamed(const TXMLNode& parent, const char* localName);
     static TXMLNode childNamed(const TXMLNode& parent, const char* localName);

@@ -153,26 +153,13 @@ std::unique_ptr<TCARTA_PORTE> TUTILERIAS_CFDI_3_3::LOAD_COMP_cartaporte_FROM_XML
 
 void TUTILERIAS_CFDI_3_3::getFolioYTotal3_3(const QString& xml, QString& folio, QString& importe)
 {
-    TXMLDocument doc;
-    doc.LoadFromXML(xml.toUtf8());
-    const cfdv33::TXMLComprobante comprobante = cfdv33::GetComprobante33(doc);
-    folio = comprobante.Get_Folio();
-    importe = comprobante.Get_Total();
+    readFolioAndTotal(xml, &cfdv33::GetComprobante33, folio, importe);
 }
 
 QString TUTILERIAS_CFDI_3_3::LOAD_INSERT_XML_FROM_FILE(const TMapString& PS, TCON_DB& condb, const QString& xml,
                                                         int INDX)
 {
-    TXMLDocument doc;
-    doc.LoadFromXML(xml.toUtf8());
-    const cfdv33::TXMLComprobante comprobante = cfdv33::GetComprobante33(doc);
-    StampedHead head;
-    head.folio = folioOf(comprobante.Get_Folio());
-    head.serie = comprobante.Get_Serie();
-    head.fecha = comprobante.Get_Fecha();
-    head.total = totalOf(comprobante.Get_Total());
-    head.rfcEmisor = comprobante.Find_Emisor().Get_Rfc();
-    return attachStamped(PS, condb, xml, INDX, head);
+    return attachStampedText(PS, condb, xml, INDX, &cfdv33::GetComprobante33);
 }
 
 QString TUTILERIAS_CFDI_3_3::UNFORMAT_FECHA3_3(const QString& FECHASTR)

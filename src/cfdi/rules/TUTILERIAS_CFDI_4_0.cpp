@@ -265,24 +265,11 @@ std::unique_ptr<TCARTA_PORTE> TUTILERIAS_CFDI_4_0::LOAD_COMP_cartaporte_FROM_XML
 
 void TUTILERIAS_CFDI_4_0::getFolioYTotal4_0(const QString& xml, QString& folio, QString& importe)
 {
-    TXMLDocument doc;
-    doc.LoadFromXML(xml.toUtf8());
-    const cfdv40::TXMLComprobante comprobante = cfdv40::GetComprobante40(doc);
-    folio = comprobante.Get_Folio();
-    importe = comprobante.Get_Total();
+    readFolioAndTotal(xml, &cfdv40::GetComprobante40, folio, importe);
 }
 
 QString TUTILERIAS_CFDI_4_0::LOAD_INSERT_XML_FROM_FILE(const TMapString& PS, TCON_DB& condb, const QString& xml,
                                                         int INDX)
 {
-    TXMLDocument doc;
-    doc.LoadFromXML(xml.toUtf8());
-    const cfdv40::TXMLComprobante comprobante = cfdv40::GetComprobante40(doc);
-    StampedHead head;
-    head.folio = folioOf(comprobante.Get_Folio());
-    head.serie = comprobante.Get_Serie();
-    head.fecha = comprobante.Get_Fecha();
-    head.total = totalOf(comprobante.Get_Total());
-    head.rfcEmisor = comprobante.Find_Emisor().Get_Rfc();
-    return attachStamped(PS, condb, xml, INDX, head);
+    return attachStampedText(PS, condb, xml, INDX, &cfdv40::GetComprobante40);
 }
