@@ -1,5 +1,5 @@
 #include "cfdi/rules/CfdiConcepts.h"
-#include "cfdi/rules/CfdiLayoutValues.h"
+#include "core/base/Rounding.h"
 
 namespace cfdiconcepts {
 
@@ -28,6 +28,51 @@ TConceptos conceptoDePago()
     TConceptos partes;
     partes.Conceptos.append(parte);
     return partes;
+}
+
+LineUnit readLineUnit(cfdilayout::LineValues& line, int i, double cantidadDecimal, int tipoDoc, bool desglosarIeps,
+                      TConceptos_Concepto& parte)
+{
+    LineUnit unit;
+    // A payment document counts whole units.
+    unit.cantidad = tipoDoc == 10 ? roundHalfAwayFromZero(cantidadDecimal, 0) : cantidadDecimal;
+    unit.iepsUnidad = line.number("TOT_IEPS", i);
+    unit.ivaUnidad = line.number("TOT_IVA", i);
+    unit.precioNeto = line.number("VALOR_UNI", i);
+    if (desglosarIeps)
+        unit.precioNeto -= unit.iepsUnidad;
+    parte.PORC_IEPS = cfdilayout::rateOf(line.at("PORC_IEPS", i), &unit.tasaIeps);
+    return unit;
+}
+
+double unitDiscount(cfdilayout::LineValues& line, int i, const LineUnit& unit, bool desglosarIeps)
+{
+    // The price before the discount is kept without taxes; the net price carries the IEPS when
+    // it is not broken out, and so must the price it is compared with.
+    double precioSinDescuento = line.number("PU_SIN_DESC", i);
+    if (!desglosarIeps && unit.iepsUnidad > 0)
+        precioSinDescuento *= 1 + unit.tasaIeps;
+    return precioSinDescuento - unit.precioNeto;
+}
+
+LineAmounts fillAmounts(TConceptos_Concepto& parte, cfdilayout::LineValues& line, int i, const LineUnit& unit,
+                        double descuentoUnidad, int tipoDoc, int decimales)
+{
+    const double precioBruto = unit.precioNeto + descuentoUnidad;
+    parte.Set_ValorUnitario(tipoDoc == 10 ? cfditext::whole(precioBruto) : cfditext::unitValue(precioBruto));
+    parte.Set_Importe(cfditext::money(roundHalfAwayFromZero(unit.cantidad * precioBruto, 2), decimales));
+    parte.IVAXUNIDAD = cfditext::unitValue(unit.ivaUnidad);
+    parte.IEPSXUNIDAD = cfditext::unitValue(unit.iepsUnidad);
+    parte.PORC_IVA = cfdilayout::rateOf(line.at("PORC_IVA", i));
+    parte.Set_ClaveProdServ(line.at("ID_PRODSERV_SAT", i));
+    parte.Set_ClaveUnidad(line.at("ID_UNIDAD_SAT", i));
+    LineAmounts amounts;
+    amounts.iepsUnidad = unit.iepsUnidad;
+    amounts.importeNeto = roundHalfAwayFromZero(unit.precioNeto * unit.cantidad, 2);
+    amounts.importeIeps = roundHalfAwayFromZero(unit.cantidad * unit.iepsUnidad, 2);
+    parte.TOT_IVA = cfditext::money(roundHalfAwayFromZero(unit.cantidad * unit.ivaUnidad, 2), decimales);
+    parte.TOT_IEPS = cfditext::money(amounts.importeIeps, decimales);
+    return amounts;
 }
 
 void addLineTaxes(TConceptos_Concepto& parte, const TIMPUESTOS_X_ITEM& impuestos, qint16 ctrl,

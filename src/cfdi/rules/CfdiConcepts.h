@@ -1,5 +1,6 @@
 #pragma once
 #include "cfdi/records/TConceptos.h"
+#include "cfdi/rules/CfdiLayoutValues.h"
 #include "cfdi/rules/CfdiTexts.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 
@@ -9,6 +10,20 @@ namespace cfdiconcepts {
 
 // The one concept the SAT wants on a payment document, whatever the sale's lines hold.
 TConceptos conceptoDePago();
+
+// What one unit of a line carries.
+struct LineUnit {
+    double cantidad = 0;  // whole on a payment document
+    double iepsUnidad = 0;
+    double ivaUnidad = 0;
+    double precioNeto = 0;  // without its IEPS when that is broken out
+    double tasaIeps = 0;
+};
+// The unit figures of line i of the concept node; its IEPS rate goes to parte.
+LineUnit readLineUnit(cfdilayout::LineValues& line, int i, double cantidadDecimal, int tipoDoc, bool desglosarIeps,
+                      TConceptos_Concepto& parte);
+// The discount on one unit of line i: its price before the discount less its net price.
+double unitDiscount(cfdilayout::LineValues& line, int i, const LineUnit& unit, bool desglosarIeps);
 
 // How a note's lines carry their transferred taxes.
 struct LineTaxRules {
@@ -22,6 +37,10 @@ struct LineAmounts {
     double importeNeto = 0;
     double importeIeps = 0;
 };
+// The amounts of line i at its gross price (net plus the unit's discount): unit value and amount,
+// taxes per unit and of the quantity, rates and SAT keys; what its taxes are figured from.
+LineAmounts fillAmounts(TConceptos_Concepto& parte, cfdilayout::LineValues& line, int i, const LineUnit& unit,
+                        double descuentoUnidad, int tipoDoc, int decimales);
 // The line's transferred taxes: its own rows when the rules take them and it has some, else its
 // IEPS (when broken out) and IVA from its amounts; then the withholdings of its own rows.
 void addLineTaxes(TConceptos_Concepto& parte, const TIMPUESTOS_X_ITEM& impuestos, qint16 ctrl,

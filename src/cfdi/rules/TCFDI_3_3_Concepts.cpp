@@ -10,7 +10,6 @@
 namespace {
 
 using cfdilayout::LineValues;
-using cfdilayout::rateOf;
 
 }  // namespace
 
@@ -64,47 +63,24 @@ TConceptos TCFDI_3_3::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, int tipo
             parte.Set_Descripcion(detalle.isEmpty() ? nombre : nombre.isEmpty() ? detalle : nombre + " " + detalle);
             parte.B_IVA = line.at("B_IVA", i);
 
-            // A payment document counts whole units.
-            const double cantidad = tipoDoc == 10 ? roundHalfAwayFromZero(cantidadDecimal, 0) : cantidadDecimal;
-            const double iepsUnidad = line.number("TOT_IEPS", i);
-            const double ivaUnidad = line.number("TOT_IVA", i);
-            double precioNeto = line.number("VALOR_UNI", i);
-            if (Desglosar_Ieps)
-                precioNeto -= iepsUnidad;
-            double tasaIeps = 0;
-            parte.PORC_IEPS = rateOf(line.at("PORC_IEPS", i), &tasaIeps);
+            const cfdiconcepts::LineUnit unit =
+                cfdiconcepts::readLineUnit(line, i, cantidadDecimal, tipoDoc, Desglosar_Ieps, parte);
             double descuentoUnidad = 0;
             if (line.number("IMPORTE_DESC_UNI", i) > 0 && MOSTRAR_DESCUENTOS) {
-                // As in 4.0: the price before the discount carries the IEPS when the net one does.
-                double precioSinDescuento = line.number("PU_SIN_DESC", i);
-                if (!Desglosar_Ieps && iepsUnidad > 0)
-                    precioSinDescuento *= 1 + tasaIeps;
-                descuentoUnidad = precioSinDescuento - precioNeto;
+                descuentoUnidad = cfdiconcepts::unitDiscount(line, i, unit, Desglosar_Ieps);
                 const double descuento = roundHalfAwayFromZero(descuentoUnidad * cantidadDecimal, FNUM_DEC);
                 parte.Set_Descuento(cfditext::money(descuento, FNUM_DEC));
                 descuentos += descuento;
             }
-            const double importeNeto = roundHalfAwayFromZero(precioNeto * cantidad, 2);
-            const double precioBruto = precioNeto + descuentoUnidad;
-
-            parte.Set_Cantidad(tipoDoc == 10 ? cfditext::whole(cantidad) : cantidadTexto);
+            parte.Set_Cantidad(tipoDoc == 10 ? cfditext::whole(unit.cantidad) : cantidadTexto);
             parte.Set_Unidad(line.at("UNIDAD", i));
             parte.Set_NoIdentificacion(line.at("NOIDENTIFICACION", i));
-            parte.Set_ValorUnitario(tipoDoc == 10 ? cfditext::whole(precioBruto) : cfditext::unitValue(precioBruto));
-            parte.Set_Importe(cfditext::money(roundHalfAwayFromZero(cantidad * precioBruto, 2), FNUM_DEC));
+            const cfdiconcepts::LineAmounts amounts =
+                cfdiconcepts::fillAmounts(parte, line, i, unit, descuentoUnidad, tipoDoc, FNUM_DEC);
             subtotal += cfditext::number(parte.Get_Importe());
-            parte.IVAXUNIDAD = cfditext::unitValue(ivaUnidad);
-            parte.IEPSXUNIDAD = cfditext::unitValue(iepsUnidad);
-            parte.PORC_IVA = rateOf(line.at("PORC_IVA", i));
-            parte.Set_ClaveProdServ(line.at("ID_PRODSERV_SAT", i));
-            parte.Set_ClaveUnidad(line.at("ID_UNIDAD_SAT", i));
-            const double importeIeps = roundHalfAwayFromZero(cantidad * iepsUnidad, 2);
-            parte.TOT_IVA = cfditext::money(roundHalfAwayFromZero(cantidad * ivaUnidad, 2), FNUM_DEC);
-            parte.TOT_IEPS = cfditext::money(importeIeps, FNUM_DEC);
 
             const qint16 ctrl = static_cast<qint16>(sysfmt::toIntOrRaise(line.at("CTRL", i)));
-            cfdiconcepts::addLineTaxes(parte, impuestos, ctrl, {Origen_fac != "N", Desglosar_Ieps, FNUM_DEC},
-                                       {iepsUnidad, importeNeto, importeIeps});
+            cfdiconcepts::addLineTaxes(parte, impuestos, ctrl, {Origen_fac != "N", Desglosar_Ieps, FNUM_DEC}, amounts);
             partes.Conceptos.append(std::move(parte));
         } catch (const std::exception& e) {
             throw AppError(errorText(e) + ":NODO-LOAD-PARTES  CLAVE:" + parte.Get_NoIdentificacion() + " "
