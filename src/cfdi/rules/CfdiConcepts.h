@@ -11,6 +11,42 @@ namespace cfdiconcepts {
 // The one concept the SAT wants on a payment document, whatever the sale's lines hold.
 TConceptos conceptoDePago();
 
+// The first figures of a line of the concept node.
+struct LineHead {
+    QString nombre;
+    QString detalle;
+    QString cantidadTexto;
+    double cantidadDecimal = 0;
+};
+// The concepts of the node's lines that name a product and count more than nothing, each made
+// by fill(i, head, parte, partes), which adds the line's amount and discount to the totals of
+// partes. A failure names the line's NoIdentificacion.
+template <class Fill>
+TConceptos conceptsOfLines(cfdilayout::LineValues& line, Fill fill)
+{
+    const bool conDetalle = !line.values("NOMBRE_PROD_DET").isEmpty();
+    TConceptos partes;
+    const int lineas = line.values("NOMBRE_PROD").size();
+    for (int i = 0; i < lineas; ++i) {
+        TConceptos_Concepto parte;
+        try {
+            LineHead head;
+            head.nombre = line.at("NOMBRE_PROD", i);
+            head.detalle = conDetalle ? line.at("NOMBRE_PROD_DET", i) : QString();
+            head.cantidadTexto = line.at("CANTIDAD", i);
+            head.cantidadDecimal = cfditext::number(head.cantidadTexto);
+            if ((head.nombre.isEmpty() && head.detalle.isEmpty()) || head.cantidadDecimal <= 0)
+                continue;
+            fill(i, head, parte, partes);
+            partes.Conceptos.append(std::move(parte));
+        } catch (const std::exception& e) {
+            throw AppError(errorText(e) + ":NODO-LOAD-PARTES  CLAVE:" + parte.Get_NoIdentificacion() + " "
+                           + errorText(e));
+        }
+    }
+    return partes;
+}
+
 // What one unit of a line carries.
 struct LineUnit {
     double cantidad = 0;  // whole on a payment document

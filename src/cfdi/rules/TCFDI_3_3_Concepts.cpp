@@ -46,48 +46,30 @@ TConceptos TCFDI_3_3::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, int tipo
 {
     LineValues line(datos);
     const TIMPUESTOS_X_ITEM impuestos = TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_X_ITEM(FIMPUESTOS, -FNUM_DEC);
-    const bool conDetalle = !line.values("NOMBRE_PROD_DET").isEmpty();
-    TConceptos partes;
-    double subtotal = 0;
-    double descuentos = 0;
-    const int lineas = line.values("NOMBRE_PROD").size();
-    for (int i = 0; i < lineas; ++i) {
-        TConceptos_Concepto parte;
-        try {
-            const QString nombre = line.at("NOMBRE_PROD", i);
-            const QString detalle = conDetalle ? line.at("NOMBRE_PROD_DET", i) : QString();
-            const QString cantidadTexto = line.at("CANTIDAD", i);
-            const double cantidadDecimal = cfditext::number(cantidadTexto);
-            if ((nombre.isEmpty() && detalle.isEmpty()) || cantidadDecimal <= 0)
-                continue;
-            parte.Set_Descripcion(detalle.isEmpty() ? nombre : nombre.isEmpty() ? detalle : nombre + " " + detalle);
-            parte.B_IVA = line.at("B_IVA", i);
+    return cfdiconcepts::conceptsOfLines(line, [&](int i, const cfdiconcepts::LineHead& head,
+                                                   TConceptos_Concepto& parte, TConceptos& partes) {
+        const QString& nombre = head.nombre;
+        const QString& detalle = head.detalle;
+        parte.Set_Descripcion(detalle.isEmpty() ? nombre : nombre.isEmpty() ? detalle : nombre + " " + detalle);
+        parte.B_IVA = line.at("B_IVA", i);
 
-            const cfdiconcepts::LineUnit unit =
-                cfdiconcepts::readLineUnit(line, i, cantidadDecimal, tipoDoc, Desglosar_Ieps, parte);
-            double descuentoUnidad = 0;
-            if (line.number("IMPORTE_DESC_UNI", i) > 0 && MOSTRAR_DESCUENTOS) {
-                descuentoUnidad = cfdiconcepts::unitDiscount(line, i, unit, Desglosar_Ieps);
-                const double descuento = roundHalfAwayFromZero(descuentoUnidad * cantidadDecimal, FNUM_DEC);
-                parte.Set_Descuento(cfditext::money(descuento, FNUM_DEC));
-                descuentos += descuento;
-            }
-            parte.Set_Cantidad(tipoDoc == 10 ? cfditext::whole(unit.cantidad) : cantidadTexto);
-            parte.Set_Unidad(line.at("UNIDAD", i));
-            parte.Set_NoIdentificacion(line.at("NOIDENTIFICACION", i));
-            const cfdiconcepts::LineAmounts amounts =
-                cfdiconcepts::fillAmounts(parte, line, i, unit, descuentoUnidad, tipoDoc, FNUM_DEC);
-            subtotal += cfditext::number(parte.Get_Importe());
-
-            const qint16 ctrl = static_cast<qint16>(sysfmt::toIntOrRaise(line.at("CTRL", i)));
-            cfdiconcepts::addLineTaxes(parte, impuestos, ctrl, {Origen_fac != "N", Desglosar_Ieps, FNUM_DEC}, amounts);
-            partes.Conceptos.append(std::move(parte));
-        } catch (const std::exception& e) {
-            throw AppError(errorText(e) + ":NODO-LOAD-PARTES  CLAVE:" + parte.Get_NoIdentificacion() + " "
-                           + errorText(e));
+        const cfdiconcepts::LineUnit unit =
+            cfdiconcepts::readLineUnit(line, i, head.cantidadDecimal, tipoDoc, Desglosar_Ieps, parte);
+        double descuentoUnidad = 0;
+        if (line.number("IMPORTE_DESC_UNI", i) > 0 && MOSTRAR_DESCUENTOS) {
+            descuentoUnidad = cfdiconcepts::unitDiscount(line, i, unit, Desglosar_Ieps);
+            const double descuento = roundHalfAwayFromZero(descuentoUnidad * head.cantidadDecimal, FNUM_DEC);
+            parte.Set_Descuento(cfditext::money(descuento, FNUM_DEC));
+            partes.TOTDESCUENTO += descuento;
         }
-    }
-    partes.TOTALSUBTOTAL = subtotal;
-    partes.TOTDESCUENTO = descuentos;
-    return partes;
+        parte.Set_Cantidad(tipoDoc == 10 ? cfditext::whole(unit.cantidad) : head.cantidadTexto);
+        parte.Set_Unidad(line.at("UNIDAD", i));
+        parte.Set_NoIdentificacion(line.at("NOIDENTIFICACION", i));
+        const cfdiconcepts::LineAmounts amounts =
+            cfdiconcepts::fillAmounts(parte, line, i, unit, descuentoUnidad, tipoDoc, FNUM_DEC);
+        partes.TOTALSUBTOTAL += cfditext::number(parte.Get_Importe());
+
+        const qint16 ctrl = static_cast<qint16>(sysfmt::toIntOrRaise(line.at("CTRL", i)));
+        cfdiconcepts::addLineTaxes(parte, impuestos, ctrl, {Origen_fac != "N", Desglosar_Ieps, FNUM_DEC}, amounts);
+    });
 }
