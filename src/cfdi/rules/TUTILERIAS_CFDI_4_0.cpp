@@ -186,28 +186,16 @@ TImpuestosCP_bean TUTILERIAS_CFDI_4_0::get_Impuestos_to_complementoPagos(const s
                                                                          int, int, int FOLIO, const QString& SERIE,
                                                                          TCON_DB*)
 {
-    if (!CFDI_BEAN)
-        throw AppError(missingStampedCfdi(SERIE, QString::number(FOLIO)));
-    TXMLDocument doc;
-    doc.LoadFromXML(CFDI_BEAN->XML.toUtf8());
-    const cfdv40::TXMLComprobante comprobante = cfdv40::GetComprobante40(doc);
-
-    TImpuestosCP_bean bean;
-    bean.cfdi = comprobante.Get_Folio();
-    if (const TXMLNode conceptos = comprobante.Find_Conceptos())
-        bean.impuestos.Retenciones.LIST_TRETENCION = ProcesarConceptos(conceptos);
-    const auto traslados = comprobante.Find_Impuestos().Find_Traslados();
-    for (int i = 0; i < traslados.Count(); ++i) {
-        const auto t = traslados.Get_Traslado(i);
-        TTRASLADO item;
-        item.Base = t.Get_Base();
-        item.Set_Tasa(t.Get_TasaOCuota());
-        item.Set_Impuesto(t.Get_Impuesto());
-        item.Set_Importe(t.Get_Importe());
-        item.Set_TipoFactor(t.Get_TipoFactor());
-        bean.impuestos.Traslados.ADD_TRASLADO(item);
-    }
-    return bean;
+    const auto read = [](const cfdv40::TXMLComprobante& comprobante, TImpuestosCP_bean& bean) {
+        if (const TXMLNode conceptos = comprobante.Find_Conceptos())
+            bean.impuestos.Retenciones.LIST_TRETENCION = ProcesarConceptos(conceptos);
+        const auto traslados = comprobante.Find_Impuestos().Find_Traslados();
+        for (int i = 0; i < traslados.Count(); ++i) {
+            const auto t = traslados.Get_Traslado(i);
+            bean.impuestos.Traslados.ADD_TRASLADO(trasladoOf(t, t.Get_Base()));
+        }
+    };
+    return paidDocumentTaxes(CFDI_BEAN, FOLIO, SERIE, &cfdv40::GetComprobante40, read);
 }
 
 QList<TRETENCION> TUTILERIAS_CFDI_4_0::ProcesarConceptos(const TXMLNode& ConceptosNode)
