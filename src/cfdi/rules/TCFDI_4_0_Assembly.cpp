@@ -45,16 +45,10 @@ TXMLDocument& TCFDI_4_0::GENERAR_CFD(const TMapString& PARAMS_SYSTEM, TTypeCFDI 
     const QString& serie = job.serie;
     const int folio = job.folio;
     const int tipoDoc = job.tipoDoc;
-    FCIA = job.cia;
 
     // The header alone: the concept lines come through the layout's line node.
-    TVENTA_ venta;
-    MONEDA = std::make_unique<TMONEDADAO>();
-    venta.VENTAG = cfdibuild::loadNote(job, PARAMS_SYSTEM, *MONEDA, conn);
+    const TVENTA_ venta = openNote(job, PARAMS_SYSTEM);
     const TVENTAGRAL& head = venta.VENTAG;
-    Origen_fac = head.vorigen;
-    MOSTRAR_DESCUENTOS = head.VTIPO_FAC == 2;
-    Desglosar_Ieps = head.VDESGLOSAR_IEPS;
 
     TFAC_ELECDAO engine(conn);
     const int categoria = cfdibuild::layoutCategory(typeCFDI);
