@@ -12,3 +12,10 @@ TVENTA_ CfdiNoteBuilder::openNote(const cfdibuild::Job& job, const TMapString& P
     Desglosar_Ieps = venta.VENTAG.VDESGLOSAR_IEPS;
     return venta;
 }
+
+TXMLDocument& CfdiNoteBuilder::closeBuild(const TMapString& PARAMS_SYSTEM)
+{
+    cfdibuild::traceBuilt(PARAMS_SYSTEM, *fDocumentoXML);
+    MONEDA.reset();
+    return *fDocumentoXML;
+}

@@ -31,6 +31,9 @@ protected:
     // as cfdibuild::loadNote.
     TVENTA_ openNote(const cfdibuild::Job& job, const TMapString& PARAMS_SYSTEM);
 
+    // Ends a build: the document is traced as built and the currency let go; returns the document.
+    TXMLDocument& closeBuild(const TMapString& PARAMS_SYSTEM);
+
     int FCIA = 0;      // company of the job
     int FNUM_DEC = 2;  // decimals of the sale's currency
 };

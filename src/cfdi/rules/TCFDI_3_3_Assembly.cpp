@@ -101,9 +101,7 @@ TXMLDocument& TCFDI_3_3::GENERAR_CFD(const TMapString& PARAMS_SYSTEM, TTypeCFDI 
     }
     FIX_CANTIDADES(partes, serie, folio, tipoDoc);
     cfdibuild::omitSealWhenAsked(WHERE, fXmlComprobante);
-    cfdibuild::traceBuilt(PARAMS_SYSTEM, *fDocumentoXML);
-    MONEDA.reset();
-    return *fDocumentoXML;
+    return closeBuild(PARAMS_SYSTEM);
 }
 
 void TCFDI_3_3::SET_ENCABEZADO(int folioSalida, int tipoDoc, const TCOMPLEMENTOS* COMPLEMENTOS)

@@ -101,9 +101,7 @@ TXMLDocument& TCFDI_4_0::GENERAR_CFD(const TMapString& PARAMS_SYSTEM, TTypeCFDI 
     }
     FIX_CANTIDADES(partes, serie, folio, tipoDoc);
     cfdibuild::omitSealWhenAsked(WHERE, fXmlComprobante);
-    cfdibuild::traceBuilt(PARAMS_SYSTEM, *fDocumentoXML);
-    MONEDA.reset();
-    return *fDocumentoXML;
+    return closeBuild(PARAMS_SYSTEM);
 }
 
 bool TCFDI_4_0::conImpuestos(int tipoDoc) const
