@@ -1,4 +1,5 @@
 #pragma once
+#include "cfdi/records/CfdiNamespaces.h"
 #include "cfdi/records/TCOMPLEMENTOS.h"
 #include "cfdi/records/TConceptos.h"
 #include "cfdi/records/TDATOS.h"
@@ -27,6 +28,12 @@ namespace cfdibuild {
 // The kinds of CFDI the SAT restricts most (TipoDeComprobante).
 inline const QString kCOMPROBANTE_PAGO = QStringLiteral("P");
 inline const QString kCOMPROBANTE_TRASLADO = QStringLiteral("T");
+
+// The schema location pair a CFDI declares for the namespace.
+inline QString schemaPair(const cfdins::Schema& schema)
+{
+    return QString::fromLatin1(schema.uri) + ' ' + schema.location;
+}
 
 // The keys of the job map a build reads; one that is not a whole number raises.
 struct Job {

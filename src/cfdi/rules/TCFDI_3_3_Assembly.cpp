@@ -17,6 +17,7 @@
 namespace {
 
 using cfdibuild::kCOMPROBANTE_PAGO;
+using cfdibuild::schemaPair;
 using cfdilayout::NodeValues;
 
 constexpr int kCONCEPT_NODE = 5;
@@ -24,7 +25,6 @@ constexpr int kTRASLADADO = 1;
 constexpr int kRETENIDO = 2;
 constexpr int kPAGO = 10;
 
-QString schemaPair(const cfdins::Schema& schema) { return QString::fromLatin1(schema.uri) + ' ' + schema.location; }
 QString uri(const cfdins::Schema& schema) { return QString::fromLatin1(schema.uri); }
 
 }  // namespace

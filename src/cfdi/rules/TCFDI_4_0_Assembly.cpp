@@ -20,8 +20,7 @@ const QString kNamespaceCartaPorte = QString::fromLatin1(cfdins::CartaPorte30.ur
 const QString kNamespaceIne = QString::fromLatin1(cfdins::INE11.uri);
 const QString kNamespaceComercioExterior = QString::fromLatin1(cfdins::ComercioExterior11.uri);
 
-// The schema location pair a CFDI declares for the namespace.
-QString schemaPair(const cfdins::Schema& schema) { return QString::fromLatin1(schema.uri) + ' ' + schema.location; }
+using cfdibuild::schemaPair;
 
 const QString kSchemaCfdi = schemaPair(cfdins::cfdv40);
 const QString kSchemaPagos = schemaPair(cfdins::Pagos20);
