@@ -215,6 +215,20 @@ void writePagoFields(Pago& pago, const tcomplemento_pago& p)
             (pago.*setter)(value);
 }
 
+// A paid document's installment number and balances, each balance when it is not empty.
+template <class Docto>
+void writeDoctoBalance(Docto& docto, const tpago_docto_rel& pagado)
+{
+    docto.Set_NumParcialidad(pagado.NumParcialidad.value_or(0));
+    const std::pair<const QString&, void (Docto::*)(const QString&)> balance[] = {
+        {pagado.ImpSaldoAnt, &Docto::Set_ImpSaldoAnt},
+        {pagado.ImpPagado, &Docto::Set_ImpPagado},
+        {pagado.ImpSaldoInsoluto, &Docto::Set_ImpSaldoInsoluto}};
+    for (const auto& [value, setter] : balance)
+        if (!value.isEmpty())
+            (docto.*setter)(value);
+}
+
 // A payment's date as the SAT wants it, at noon; raises when the stored text is no date.
 QString fechaPago(const QString& stored);
 

@@ -291,14 +291,7 @@ void TCFDI_3_3::ASIGNAR_PAGOS(const TVENTAGRAL& venta)
             for (const auto& [value, setter] : head)
                 if (!value.isEmpty())
                     (docto.*setter)(value);
-            docto.Set_NumParcialidad(pagado.NumParcialidad.value_or(0));
-            const std::pair<const QString&, void (D::*)(const QString&)> balance[] = {
-                {pagado.ImpSaldoAnt, &D::Set_ImpSaldoAnt},
-                {pagado.ImpPagado, &D::Set_ImpPagado},
-                {pagado.ImpSaldoInsoluto, &D::Set_ImpSaldoInsoluto}};
-            for (const auto& [value, setter] : balance)
-                if (!value.isEmpty())
-                    (docto.*setter)(value);
+            cfdibuild::writeDoctoBalance(docto, pagado);
         }
     }
     QString text = QString::fromUtf8(FXMLPAGOS.XML());

@@ -51,13 +51,7 @@ void writeDocto(Pagos20::TXMLPagos_Pago_DoctoRelacionado docto, const tpago_doct
         docto.Set_MonedaDR(pagado.MonedaDR);
         docto.Set_EquivalenciaDR(TIMPUESTOS_SERVICE::EQUIVALENCIA_DR(pagado, monedaP));
     }
-    docto.Set_NumParcialidad(pagado.NumParcialidad.value_or(0));
-    if (!pagado.ImpSaldoAnt.isEmpty())
-        docto.Set_ImpSaldoAnt(pagado.ImpSaldoAnt);
-    if (!pagado.ImpPagado.isEmpty())
-        docto.Set_ImpPagado(pagado.ImpPagado);
-    if (!pagado.ImpSaldoInsoluto.isEmpty())
-        docto.Set_ImpSaldoInsoluto(pagado.ImpSaldoInsoluto);
+    cfdibuild::writeDoctoBalance(docto, pagado);
     const TIMPUESTOS& impuestos = pagado.ImpuestosCP_ByCfdi.impuestos;
     bool conImpuestos = false;
     for (const TRETENCION& r : impuestos.Retenciones.LIST_TRETENCION) {
