@@ -44,11 +44,7 @@ public:
 
     cfdv40::TXMLComprobante fXmlComprobante;
     Pagos20::TXMLPagos FXMLPAGOS;
-    bool bFacturaGlobal = false;         // global invoice to the general public
-
-    // The kinds of CFDI the SAT restricts most (TipoDeComprobante).
-    static inline const QString kCOMPROBANTE_PAGO = QStringLiteral("P");
-    static inline const QString kCOMPROBANTE_TRASLADO = QStringLiteral("T");
+    bool bFacturaGlobal = false;  // global invoice to the general public
 
     // The document of the note named in WHERE (SERIE, FOLIO, TIPO_DOC, VAL_LAST_NOT, CIA), built
     // from the sale and the layout nodes of the version's category, each node's fields given to

@@ -20,6 +20,7 @@ const QString kNamespaceCartaPorte = QString::fromLatin1(cfdins::CartaPorte30.ur
 const QString kNamespaceIne = QString::fromLatin1(cfdins::INE11.uri);
 const QString kNamespaceComercioExterior = QString::fromLatin1(cfdins::ComercioExterior11.uri);
 
+using cfdibuild::kCOMPROBANTE_PAGO;
 using cfdibuild::schemaPair;
 
 const QString kSchemaCfdi = schemaPair(cfdins::cfdv40);

@@ -3,6 +3,7 @@
 #include "cfdi/data/TUTILS_CFDI.h"
 #include "cfdi/rules/CfdiConcepts.h"
 #include "cfdi/rules/CfdiLayoutValues.h"
+#include "cfdi/rules/CfdiNoteBuild.h"
 #include "cfdi/rules/CfdiTexts.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "core/base/Rounding.h"
@@ -28,7 +29,7 @@ void TCFDI_4_0::ASIGNAR_ITEMS_VENTA(int tipoDoc, const TLIST_DATOS& datos, TConc
                                     int folio)
 {
     try {
-        const bool pago = fXmlComprobante.Get_TipoDeComprobante() == kCOMPROBANTE_PAGO;
+        const bool pago = fXmlComprobante.Get_TipoDeComprobante() == cfdibuild::kCOMPROBANTE_PAGO;
         partes = pago ? conceptoDePago() : LOAD_PARTES_FROM_TDATOS(datos, serie, folio, tipoDoc);
         cfdv40::TXMLComprobante_Conceptos conceptos = fXmlComprobante.Get_Conceptos();
         for (TConceptos_Concepto& parte : partes.Conceptos) {
