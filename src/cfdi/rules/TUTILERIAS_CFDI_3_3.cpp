@@ -16,18 +16,10 @@ constexpr const char* kPagos10Namespace = Pagos10::TargetNamespace;
 
 tcomplemento_pago readPago(const Pagos10::TXMLPagos_Pago& p)
 {
-    tcomplemento_pago pago;
-    readPagoFields(p, pago);
-    const auto docs = p.Get_DoctoRelacionado();
-    for (int i = 0; i < docs.Count(); ++i) {
-        const auto d = docs.Get_Item(i);
-        tpago_docto_rel doc;
-        readDoctoFields(d, doc);
+    return readPagoAndDoctos(p, [](const auto& d, tpago_docto_rel& doc) {
         doc.TipoCambioDR = d.Get_TipoCambioDR();
         doc.MetodoDePagoDR = d.Get_MetodoDePagoDR();
-        pago.DoctosRelacionados << doc;
-    }
-    return pago;
+    });
 }
 
 TDATOS* fieldByAlias(TLIST_DATOS& fields, const QString& alias)

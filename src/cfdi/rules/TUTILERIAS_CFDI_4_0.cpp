@@ -109,18 +109,11 @@ void paymentTaxes(const Pagos20::TXMLPagos_Pago& pago, TImpuestosCP_ALL_DR& all)
 
 tcomplemento_pago readPago(const Pagos20::TXMLPagos_Pago& p)
 {
-    tcomplemento_pago pago;
-    readPagoFields(p, pago);
-    const auto docs = p.Get_DoctoRelacionado();
-    for (int i = 0; i < docs.Count(); ++i) {
-        const auto d = docs.Get_Item(i);
-        tpago_docto_rel doc;
-        readDoctoFields(d, doc);
+    tcomplemento_pago pago = readPagoAndDoctos(p, [](const auto& d, tpago_docto_rel& doc) {
         doc.TipoCambioDR = d.Get_EquivalenciaDR();
         doc.objetoImpuesto = d.Get_ObjetoImpDR();
         doc.ImpuestosCP_ByCfdi = documentTaxes(d);
-        pago.DoctosRelacionados << doc;
-    }
+    });
     paymentTaxes(p, pago.impuestosPago_ALL_DR);
     return pago;
 }
