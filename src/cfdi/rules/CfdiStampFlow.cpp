@@ -5,8 +5,10 @@
 #include "cfdi/data/TCOMPLEMENTOPAGODAO.h"
 #include "cfdi/data/TTIMBRE_LOGS_DAO.h"
 #include "cfdi/rules/CfdiRowLock.h"
+#include "cfdi/rules/StampedReply.h"
 #include "cfdi/rules/TResultadoTimbre.h"
 #include "cfdi/rules/TTIMBRES.h"
+#include "cfdi/rules/TWS.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TUTILS_DB.h"
@@ -61,6 +63,29 @@ TTIMBRES stampOf(TXMLDocument& doc)
     throw AppError("Error no se encontro el timbrado en el xml");
 }
 
+// Stores the record with its stamped CFDI and commits conn.
+void storeStamp(TFCDI_BEAN& record, const StampedCfdi& stamped, TCON_DB& conn)
+{
+    record.XML = stamped.xml;
+    record.UUID = stamped.uuid;
+    record.FECHA_TIMBRADO = stamped.fecha;
+    TCFDI_DAO::INS_TIMBRE_CFDI(record, conn);
+    TCON_DB::COMMIT(&conn, false);
+}
+
+[[noreturn]] void raiseStoreFailure(const std::exception& e)
+{
+    throw AppError("TIMBRADO EXITOSO, ERROR EN INSERTADO DE DATOS" + errorText(e));
+}
+
+// Writes the text sent as "PRUEBA.XML" in the working folder.
+void traceSent(const QString& text)
+{
+    QFile trace(QDir::current().filePath("PRUEBA.XML"));
+    if (!trace.open(QIODevice::WriteOnly | QIODevice::Truncate) || trace.write(text.toUtf8()) < 0)
+        throw AppError("Error al guardar " + trace.fileName() + ": " + trace.errorString());
+}
+
 // Stores the stamp a provider gave to the attempt last, whose storing failed, and commits.
 TRESULT_WS storeLoggedStamp(const TFCDI_BEAN& last, const QString& stampedXml, TFCDI_BEAN& CFDI_BEAN, TCON_DB& conn)
 {
@@ -92,27 +117,6 @@ TRESULT_WS storeLoggedStamp(const TFCDI_BEAN& last, const QString& stampedXml, T
 }
 
 }  // namespace
-
-void storeStamp(TFCDI_BEAN& record, const StampedCfdi& stamped, TCON_DB& conn)
-{
-    record.XML = stamped.xml;
-    record.UUID = stamped.uuid;
-    record.FECHA_TIMBRADO = stamped.fecha;
-    TCFDI_DAO::INS_TIMBRE_CFDI(record, conn);
-    TCON_DB::COMMIT(&conn, false);
-}
-
-void raiseStoreFailure(const std::exception& e)
-{
-    throw AppError("TIMBRADO EXITOSO, ERROR EN INSERTADO DE DATOS" + errorText(e));
-}
-
-void traceSent(const QString& text)
-{
-    QFile trace(QDir::current().filePath("PRUEBA.XML"));
-    if (!trace.open(QIODevice::WriteOnly | QIODevice::Truncate) || trace.write(text.toUtf8()) < 0)
-        throw AppError("Error al guardar " + trace.fileName() + ": " + trace.errorString());
-}
 
 TRESULT_WS stampNote(const TWHERE& WHERE, TCFDIProgress& PB, bool DEL_LOG, TCON_DB& conn, const CfdiStampSteps& steps)
 {
@@ -186,5 +190,33 @@ TRESULT_WS stampNote(const TWHERE& WHERE, TCFDIProgress& PB, bool DEL_LOG, TCON_
     if (!result.CORRECTO)
         return result;
     PB.SetPosition(PB.Max());
+    return result;
+}
+
+QString openAttempt(TFCDI_BEAN& attempt, const TXMLDocument& document, TCON_DB& conn)
+{
+    attempt.ID_TRAN = TUTILS_DB::GET_FOLIO("Y", 1, conn);
+    attempt.FEC_INI = TUTILS_DB::SERVER_DATETIME(conn);
+    return attempt.XML_TO_SEND.isEmpty() ? QString::fromUtf8(document.XML()) : attempt.XML_TO_SEND;
+}
+
+TRESULT_WS sendAttempt(TWS& ws, const TMapString& PS, TXMLDocument& sent, const QString& text, TFCDI_BEAN& attempt,
+                       TCON_DB& conn, const std::function<QString()>& total)
+{
+    traceSent(text);
+    attempt.XML_TO_SEND = text;
+    ws.EXEC_WS_TIMBRADO(sent, PS, conn, attempt);
+    const TRESULT_WS result = ws.RESULTADO;
+    if (result.CODIGO != "OK")
+        return result;
+
+    attempt.DESC_RESULTADO = result.RESULTADO;
+    try {
+        if (attempt.TIPO_CFDI != kPagos)
+            attempt.TOTAL = sysfmt::toFloatOrRaise(total());
+        storeStamp(attempt, ws.STAMPED, conn);
+    } catch (const std::exception& e) {
+        raiseStoreFailure(e);
+    }
     return result;
 }

@@ -1,10 +1,10 @@
 #pragma once
 #include "cfdi/records/TFCDI_BEAN.h"
 #include "cfdi/rules/ICFDI.h"
-#include "cfdi/rules/StampedReply.h"
 #include <functional>
 
 class TCON_DB;
+class TWS;
 class TXMLDocument;
 
 // What the stamping of a note asks of the builder of one CFDI version.
@@ -22,11 +22,14 @@ struct CfdiStampSteps {
 // aside or DEL_LOG asks so, else its logged text is sent again as it stands.
 TRESULT_WS stampNote(const TWHERE& WHERE, TCFDIProgress& PB, bool DEL_LOG, TCON_DB& conn, const CfdiStampSteps& steps);
 
-// Stores the record with its stamped CFDI and commits conn.
-void storeStamp(TFCDI_BEAN& record, const StampedCfdi& stamped, TCON_DB& conn);
+// Opens a stamping attempt: its transaction number (counter "Y") and start time. The text to
+// send: the one the attempt holds when a logged attempt is re-sent, else the document's.
+QString openAttempt(TFCDI_BEAN& attempt, const TXMLDocument& document, TCON_DB& conn);
 
-// Raises "TIMBRADO EXITOSO, ERROR EN INSERTADO DE DATOS" followed by the cause.
-[[noreturn]] void raiseStoreFailure(const std::exception& e);
-
-// Writes the text sent as "PRUEBA.XML" in the working folder.
-void traceSent(const QString& text);
+// Sends the document through ws, the active provider, under the attempt, whose text (traced as
+// "PRUEBA.XML" in the working folder) is the one given. On "OK" the attempt takes the document's
+// total (none for a payment document) and is stored with its stamped CFDI, and conn committed;
+// a stamp that cannot be stored raises "TIMBRADO EXITOSO, ERROR EN INSERTADO DE DATOS" and the
+// cause. The provider's outcome is the result.
+TRESULT_WS sendAttempt(TWS& ws, const TMapString& PS, TXMLDocument& sent, const QString& text, TFCDI_BEAN& attempt,
+                       TCON_DB& conn, const std::function<QString()>& total);

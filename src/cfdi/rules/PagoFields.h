@@ -34,3 +34,21 @@ void readDoctoFields(const Docto& d, tpago_docto_rel& doc)
     doc.ImpPagado = d.Get_ImpPagado();
     doc.ImpSaldoInsoluto = d.Get_ImpSaldoInsoluto();
 }
+
+// A payment and its paid documents, each given to readVersion(d, doc) after the fields the two
+// versions share.
+template <class Pago, class ReadVersion>
+tcomplemento_pago readPagoAndDoctos(const Pago& p, ReadVersion readVersion)
+{
+    tcomplemento_pago pago;
+    readPagoFields(p, pago);
+    const auto docs = p.Get_DoctoRelacionado();
+    for (int i = 0; i < docs.Count(); ++i) {
+        const auto d = docs.Get_Item(i);
+        tpago_docto_rel doc;
+        readDoctoFields(d, doc);
+        readVersion(d, doc);
+        pago.DoctosRelacionados << doc;
+    }
+    return pago;
+}

@@ -4,6 +4,7 @@
 #include "cfdi/records/TFCDI_BEAN.h"
 #include "cfdi/records/cfdv33.h"
 #include "cfdi/records/pagos10.h"
+#include "cfdi/rules/CfdiNoteBuilder.h"
 #include "cfdi/rules/ICFDI.h"
 #include "core/data/TMONEDADAO.h"
 #include "platform/xml/TXMLDocument.h"
@@ -15,9 +16,9 @@ class TVENTAGRAL;
 
 // The CFDI 3.3 builder: builds, stamps, cancels and queries on the connection it was created
 // with, as the 4.0 builder does, and commits it only after a stamp or a cancellation is stored.
-class TCFDI_3_3 : public ICFDI {
+class TCFDI_3_3 : public ICFDI, public CfdiNoteBuilder {
 public:
-    explicit TCFDI_3_3(TCON_DB& conn_) : CON_DB(&conn_) {}
+    explicit TCFDI_3_3(TCON_DB& conn_) : CfdiNoteBuilder(conn_) {}
 
     TRESULT_WS GENERARYTIMBRARFAC(const TMapString& PARAMS_SYSTEM, TTypeCFDI typeCFDI, const TWHERE& WHERE,
                                   TCFDIProgress& PB, bool DEL_LOG, const QString& valias,
@@ -61,20 +62,11 @@ public:
     // Total and SubTotal follow the concepts when they differ by at most 0.1, and so does the sale.
     void FIX_CANTIDADES(TConceptos& partes, const QString& serie, int folio, int tipoDoc);
 
-    TCON_DB* CON_DB = nullptr;
-    std::unique_ptr<TXMLDocument> fDocumentoXML;
     cfdv33::TXMLComprobante fXmlComprobante;
-    std::unique_ptr<TXMLDocument> fPAGOSXML;
     Pagos10::TXMLPagos FXMLPAGOS;
-    bool Desglosar_Ieps = false;
-    QString Origen_fac;
-    bool MOSTRAR_DESCUENTOS = false;
-    std::unique_ptr<TMONEDADAO> MONEDA;
 
 private:
     void loadDocument(const QByteArray& xml);
 
-    int FCIA = 0;
-    int FNUM_DEC = 2;
     QList<TIMPUESTOS_X_VENTA_BEAN> FIMPUESTOS;  // the tax rows of the document being built
 };

@@ -5,32 +5,26 @@
 #include "cfdi/data/TFAC_ELECDAO.h"
 #include "cfdi/records/CfdiNamespaces.h"
 #include "cfdi/records/TCARTAPORTEBEAN.h"
-#include "cfdi/rules/CfdiLayoutValues.h"
+#include "cfdi/rules/CfdiNoteBuild.h"
 #include "cfdi/rules/TCFDI_3_3.h"
 #include "cfdi/rules/TCartaPorteService.h"
-#include "cfdi/rules/TUTILERIAS_CFDI_3_3.h"
 #include "core/base/Rounding.h"
-#include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
-#include "sales/data/SaleLoader.h"
-#include "sales/data/StoredSaleCorrections.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
-#include <QFile>
+#include "sales/records/TVENTA_.h"
 #include <QMap>
-#include <cmath>
 
 namespace {
 
+using cfdibuild::kCOMPROBANTE_PAGO;
+using cfdibuild::schemaPair;
 using cfdilayout::NodeValues;
 
 constexpr int kCONCEPT_NODE = 5;
 constexpr int kTRASLADADO = 1;
 constexpr int kRETENIDO = 2;
 constexpr int kPAGO = 10;
-const QString kCOMPROBANTE_PAGO = QStringLiteral("P");
-const QString kCOMPROBANTE_TRASLADO = QStringLiteral("T");
 
-QString schemaPair(const cfdins::Schema& schema) { return QString::fromLatin1(schema.uri) + ' ' + schema.location; }
 QString uri(const cfdins::Schema& schema) { return QString::fromLatin1(schema.uri); }
 
 }  // namespace
@@ -49,52 +43,24 @@ TXMLDocument& TCFDI_3_3::GENERAR_CFD(const TMapString& PARAMS_SYSTEM, TTypeCFDI 
                                      const TMapString& VVAR, const TCOMPLEMENTOS* COMPLEMENTOS)
 {
     TCON_DB& conn = *CON_DB;
-    const QString serie = WHERE.value("SERIE");
-    const int folio = sysfmt::toIntOrRaise(WHERE.value("FOLIO"));
-    const int tipoDoc = sysfmt::toIntOrRaise(WHERE.value("TIPO_DOC"));
-    const int valLastNot = sysfmt::toIntOrRaise(WHERE.value("VAL_LAST_NOT"));
-    FCIA = sysfmt::toIntOrRaise(TMANAGER_LIST::FIND_IN_LIST(WHERE, "CIA", true));
+    const cfdibuild::Job job = cfdibuild::jobOf(WHERE);
+    const QString& serie = job.serie;
+    const int folio = job.folio;
+    const int tipoDoc = job.tipoDoc;
 
-    TVENTA_ venta;
-    venta.VENTAG = SaleLoader::LOAD_VENTA_GRAL(serie, folio, tipoDoc, FCIA, conn);
+    const TVENTA_ venta = openNote(job, PARAMS_SYSTEM);
     const TVENTAGRAL& head = venta.VENTAG;
-    MONEDA = std::make_unique<TMONEDADAO>();
-    MONEDA->GET_DATOS_MONEDA(head.VMONEDA, conn);
-    Origen_fac = head.vorigen;
-    MOSTRAR_DESCUENTOS = head.VTIPO_FAC == 2;
-
-    if (valLastNot == 1) {
-        const QString inicio = TMANAGER_LIST::FIND_IN_LIST(PARAMS_SYSTEM, "FECHA_INICIO_CFDI").trimmed();
-        const QDateTime desde = inicio.isEmpty()
-                                    ? QDateTime(QDate(1900, 1, 1), QTime(0, 0))
-                                    : TMANAGER_LIST::FIND_IN_LIST_TO_DATETIME(PARAMS_SYSTEM, "FECHA_INICIO_CFDI");
-        const auto pending = SaleLoader::FIND_LAST_VENTA(tipoDoc, FCIA, serie, desde, conn);
-        if (pending && pending->VENTAG.vfolio < folio)
-            throw AppError("ERROR PRIMERO DEBES DE TIMBRAR ESTA NOTA DE REMISION:"
-                           + QString::number(pending->VENTAG.vfolio));
-    }
-    Desglosar_Ieps = head.VDESGLOSAR_IEPS;
-    if (head.VSTATUS == 5)
-        throw AppError("Error: La nota de remision ya fue cancelada");
 
     TFAC_ELECDAO engine(conn);
-    const int categoria = typeCFDI == TTypeCFDI::m_CFDI_4_0 ? 4 : 3;
-    const QList<TLAYOUT> nodes = engine.GET_ALL_CAT_LAYOUT(categoria);
-    if (nodes.size() <= kCONCEPT_NODE)
-        throw AppError("Error: EL LAYOUT NO TIENE NODO DE CONCEPTOS");
+    const int categoria = cfdibuild::layoutCategory(typeCFDI);
+    const QList<TLAYOUT> nodes = cfdibuild::layoutNodes(engine, categoria, kCONCEPT_NODE);
     SET_ENCABEZADO(head.VFOL_SAL, tipoDoc, COMPLEMENTOS);
-    const auto decimales = sysfmt::toInt(MONEDA->VDATO_SAT.trimmed());
-    if (!decimales)
-        throw AppError("Error al obetenr num. decimales de la moneda");
-    FNUM_DEC = *decimales;
+    FNUM_DEC = cfdibuild::currencyDecimals(*MONEDA);
     FIMPUESTOS = TIMPUESTOS_X_VENTA_DAO::GET_ALL_IMPUESTOSXVENTA(tipoDoc, serie, folio, conn);
 
     TConceptos partes;
     for (int p = 0; p < nodes.size(); ++p) {
-        TLIST_DATOS datos = engine.GET_LAYOUT(categoria, nodes[p].ID_LAYOUT, FNUM_DEC);
-        engine.FILL_FIELDS(venta, datos, WHERE, VVAR);
-        for (TDATOS& d : datos)
-            TUTILS_CFDI::GET_VAL_DATO(d);
+        TLIST_DATOS datos = cfdibuild::nodeFields(engine, categoria, nodes[p], FNUM_DEC, venta, WHERE, VVAR);
         const bool conImpuestos = tipoDoc != 6 && fXmlComprobante.Get_TipoDeComprobante() != kCOMPROBANTE_PAGO;
         switch (p) {
         case 0:
@@ -134,19 +100,8 @@ TXMLDocument& TCFDI_3_3::GENERAR_CFD(const TMapString& PARAMS_SYSTEM, TTypeCFDI 
         }
     }
     FIX_CANTIDADES(partes, serie, folio, tipoDoc);
-    if (WHERE.contains("OMITIR_SELLOCFDI")) {
-        try {
-            fXmlComprobante.Set_Sello(QString());
-        } catch (const std::exception& e) {
-            throw AppError("Error Datos certificado: " + errorText(e));
-        }
-    }
-
-    QFile trace(TMANAGER_LIST::FIND_IN_LIST(PARAMS_SYSTEM, "PATH_COMPARTIDOS", true) + "PRUEBA.XML");
-    if (!trace.open(QIODevice::WriteOnly | QIODevice::Truncate) || trace.write(fDocumentoXML->XML()) < 0)
-        throw AppError("Error al guardar " + trace.fileName() + ": " + trace.errorString());
-    MONEDA.reset();
-    return *fDocumentoXML;
+    cfdibuild::omitSealWhenAsked(WHERE, fXmlComprobante);
+    return closeBuild(PARAMS_SYSTEM);
 }
 
 void TCFDI_3_3::SET_ENCABEZADO(int folioSalida, int tipoDoc, const TCOMPLEMENTOS* COMPLEMENTOS)
@@ -188,44 +143,7 @@ void TCFDI_3_3::SET_ENCABEZADO(int folioSalida, int tipoDoc, const TCOMPLEMENTOS
 void TCFDI_3_3::ASIGNAR_COMPROBANTE(TLIST_DATOS& datos)
 {
     NodeValues node(datos, "COMPROBANTE");
-    node.run([&] {
-        node.setAlias("DESCUENTO");
-        TUTILERIAS_CFDI_3_3::VAL_DESCUENTOS(datos, MOSTRAR_DESCUENTOS, CON_DB);
-        cfdv33::TXMLComprobante& c = fXmlComprobante;
-        // The SAT forbids the payment terms on payment documents and transfers, and wants a
-        // payment document's amounts at zero in no currency, whatever the layout holds.
-        const QString tipo = node.value("TIPODECOMPROBANTE");
-        const bool pago = tipo == kCOMPROBANTE_PAGO;
-        const bool sinCondiciones = pago || tipo == kCOMPROBANTE_TRASLADO;
-        const auto unlessForbidden = [&](bool forbidden, const QString& alias, auto set) {
-            if (!forbidden)
-                node.whenPresent(alias, set);
-        };
-        node.whenPresent("VERSION", [&](const QString& v) { c.Set_Version(v); });
-        node.whenPresent("SERIE", [&](const QString& v) { c.Set_Serie(v); });
-        node.whenPresent("FOLIO", [&](const QString& v) { c.Set_Folio(v); });
-        node.whenPresent("FECHA", [&](const QString& v) { c.Set_Fecha(v); });
-        node.whenPresent("SELLO", [&](const QString& v) { c.Set_Sello(v); });
-        unlessForbidden(sinCondiciones, "FORMA_PAGO", [&](const QString& v) { c.Set_FormaPago(v); });
-        unlessForbidden(sinCondiciones, "CONDCIONESDEPAGO", [&](const QString& v) { c.Set_CondicionesDePago(v); });
-        if (pago)
-            c.Set_SubTotal("0");
-        else
-            node.whenPresent("SUBTOTAL", [&](const QString& v) { c.Set_SubTotal(v); });
-        unlessForbidden(sinCondiciones, "DESCUENTO", [&](const QString& v) { c.Set_Descuento(v); });
-        if (pago)
-            c.Set_Moneda("XXX");
-        else
-            node.whenPresent("MONEDA", [&](const QString& v) { c.Set_Moneda(v); });
-        unlessForbidden(pago, "TIPOCAMBIO", [&](const QString& v) { c.Set_TipoCambio(v); });
-        if (pago)
-            c.Set_Total("0");
-        else
-            node.whenPresent("TOTAL", [&](const QString& v) { c.Set_Total(v); });
-        node.whenPresent("TIPODECOMPROBANTE", [&](const QString& v) { c.Set_TipoDeComprobante(v); });
-        unlessForbidden(sinCondiciones, "METODODEPAGO", [&](const QString& v) { c.Set_MetodoPago(v); });
-        node.whenPresent("LUGARDEEXPEDICION", [&](const QString& v) { c.Set_LugarExpedicion(v); });
-    });
+    node.run([&] { cfdibuild::fillComprobante(node, datos, MOSTRAR_DESCUENTOS, CON_DB, fXmlComprobante); });
 }
 
 void TCFDI_3_3::ASIGNAR_TIPO_REL(const TLIST_DATOS& datos)
@@ -257,17 +175,7 @@ void TCFDI_3_3::ASIGNAR_LISTA_FOL_FIS_REL(const TLIST_DATOS& datos)
     });
 }
 
-void TCFDI_3_3::ASIGNAR_EMISOR(const TLIST_DATOS& datos)
-{
-    NodeValues node(datos, "EMISOR");
-    node.run([&] {
-        node.whenPresent("RFC_EMISOR", [&](const QString& v) { fXmlComprobante.Get_Emisor().Set_Rfc(v); });
-        node.whenPresent("NOMBRE_EMISOR", [&](const QString& v) { fXmlComprobante.Get_Emisor().Set_Nombre(v); });
-        const QStringList regimen = node.values("REGIMEN_FISCAL");
-        if (!regimen.isEmpty())
-            fXmlComprobante.Get_Emisor().Set_RegimenFiscal(regimen.first());
-    });
-}
+void TCFDI_3_3::ASIGNAR_EMISOR(const TLIST_DATOS& datos) { cfdibuild::fillEmisor(datos, fXmlComprobante); }
 
 void TCFDI_3_3::ASIGNAR_RECEPTOR(const TLIST_DATOS& datos)
 {
@@ -287,27 +195,8 @@ void TCFDI_3_3::ASIGNAR_RECEPTOR(const TLIST_DATOS& datos)
 
 void TCFDI_3_3::ASIGNAR_RETENCION(TConceptos& partes)
 {
-    const QList<TIMPUESTOS_X_VENTA_BEAN> rows =
-        TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_GLOBALES(FIMPUESTOS, kRETENIDO, -FNUM_DEC);
-    if (rows.isEmpty())
-        return;
-    double total = 0;
-    for (const TIMPUESTOS_X_VENTA_BEAN& row : rows)
-        total += row.CIMPORTE;
-    partes.TOTIMPRET = total;
-    if (total <= 0)
-        return;
-    cfdv33::TXMLComprobante_Impuestos impuestos = fXmlComprobante.Get_Impuestos();
-    impuestos.Set_TotalImpuestosRetenidos(cfditext::money(total, 2));
-    for (const TIMPUESTOS_X_VENTA_BEAN& row : rows) {
-        if (row.CID_IMP.isEmpty())
-            continue;
-        cfdv33::TXMLComprobante_Impuestos_Retenciones_Retencion retencion = impuestos.Get_Retenciones().Add();
-        const QString codigo = cfdilayout::retainedTaxCode(row.CID_IMP);
-        if (!codigo.isEmpty())
-            retencion.Set_Impuesto(codigo);
-        retencion.Set_Importe(cfditext::money(row.CIMPORTE, 2));
-    }
+    cfdibuild::writeRetenciones(
+        fXmlComprobante, TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_GLOBALES(FIMPUESTOS, kRETENIDO, -FNUM_DEC), partes);
 }
 
 void TCFDI_3_3::ASIGNAR_TRASLADO(TConceptos& partes)
@@ -386,30 +275,9 @@ void TCFDI_3_3::ASIGNAR_PAGOS(const TVENTAGRAL& venta)
     using P = Pagos10::TXMLPagos_Pago;
     for (const tcomplemento_pago& p : pagos) {
         P pago = FXMLPAGOS.Add();
-        if (!p.FechaPago.isEmpty()) {
-            const QDateTime fecha = QDateTime::fromString(p.FechaPago, Qt::ISODate);
-            if (!fecha.isValid())
-                throw AppError("Error CONVERSION FECHA " + p.FechaPago);
-            pago.Set_FechaPago(fecha.date().toString("yyyy-MM-dd") + "T12:00:00");
-        }
-        const std::pair<const QString&, void (P::*)(const QString&)> fields[] = {
-            {p.FormaDePagoP, &P::Set_FormaDePagoP},
-            {p.MonedaP, &P::Set_MonedaP},
-            {p.TipoCambioP, &P::Set_TipoCambioP},
-            {p.Monto, &P::Set_Monto},
-            {p.NumOperacion, &P::Set_NumOperacion},
-            {p.RfcEmisorCtaOrd, &P::Set_RfcEmisorCtaOrd},
-            {p.NomBancoOrdExt, &P::Set_NomBancoOrdExt},
-            {p.CtaOrdenante, &P::Set_CtaOrdenante},
-            {p.RfcEmisorCtaBen, &P::Set_RfcEmisorCtaBen},
-            {p.CtaBeneficiario, &P::Set_CtaBeneficiario},
-            {p.TipoCadPago, &P::Set_TipoCadPago},
-            {p.CertPago, &P::Set_CertPago},
-            {p.CadPago, &P::Set_CadPago},
-            {p.SelloPago, &P::Set_SelloPago}};
-        for (const auto& [value, setter] : fields)
-            if (!value.isEmpty())
-                (pago.*setter)(value);
+        if (!p.FechaPago.isEmpty())
+            pago.Set_FechaPago(cfdibuild::fechaPago(p.FechaPago));
+        cfdibuild::writePagoFields(pago, p);
         using D = Pagos10::TXMLPagos_Pago_DoctoRelacionado;
         for (const tpago_docto_rel& pagado : p.DoctosRelacionados) {
             D docto = pago.Get_DoctoRelacionado().Add();
@@ -423,14 +291,7 @@ void TCFDI_3_3::ASIGNAR_PAGOS(const TVENTAGRAL& venta)
             for (const auto& [value, setter] : head)
                 if (!value.isEmpty())
                     (docto.*setter)(value);
-            docto.Set_NumParcialidad(pagado.NumParcialidad.value_or(0));
-            const std::pair<const QString&, void (D::*)(const QString&)> balance[] = {
-                {pagado.ImpSaldoAnt, &D::Set_ImpSaldoAnt},
-                {pagado.ImpPagado, &D::Set_ImpPagado},
-                {pagado.ImpSaldoInsoluto, &D::Set_ImpSaldoInsoluto}};
-            for (const auto& [value, setter] : balance)
-                if (!value.isEmpty())
-                    (docto.*setter)(value);
+            cfdibuild::writeDoctoBalance(docto, pagado);
         }
     }
     QString text = QString::fromUtf8(FXMLPAGOS.XML());
@@ -445,12 +306,9 @@ void TCFDI_3_3::ASIGNAR_PAGOS(const TVENTAGRAL& venta)
 
 void TCFDI_3_3::ASIGNAR_COMPLEMENTOS(const TVENTAGRAL& venta, const TCOMPLEMENTOS* COMPLEMENTOS)
 {
-    const std::shared_ptr<TCOMP_INE> ine = COMPLEMENTOS ? COMPLEMENTOS->value(kCOMP_INE) : nullptr;
-    if (ine && ine->XML_INE_DOC && ine->FOLIO_SAL == venta.VFOL_SAL) {
+    if (const std::shared_ptr<TCOMP_INE> ine = cfdibuild::ineOfNote(COMPLEMENTOS, venta.VFOL_SAL)) {
         fXmlComprobante.Get_Complemento().Add().AppendCopy(ine->XML_INE);
-        QFile trace("COMP_INE2.XML");
-        if (!trace.open(QIODevice::WriteOnly | QIODevice::Truncate) || trace.write(ine->XML_INE_DOC->XML()) < 0)
-            throw AppError("Error al guardar " + trace.fileName() + ": " + trace.errorString());
+        cfdibuild::traceIne(*ine);
     }
     if (venta.vtipo_doc != 1 && venta.vtipo_doc != 6)
         return;
@@ -466,17 +324,8 @@ void TCFDI_3_3::ASIGNAR_COMPLEMENTOS(const TVENTAGRAL& venta, const TCOMPLEMENTO
 
 void TCFDI_3_3::FIX_CANTIDADES(TConceptos& partes, const QString& serie, int folio, int tipoDoc)
 {
-    const double retenido = partes.TOTIMPRET > 0 ? partes.TOTIMPRET : 0;
-    // Compared as money, so that the binary noise of the sums never counts as a difference.
-    const double esperado =
-        roundHalfAwayFromZero(partes.TOTALSUBTOTAL - partes.TOTDESCUENTO + partes.TOTALIMPTRAS - retenido, FNUM_DEC);
+    // The amounts written must be numbers: an empty or malformed one fails the build here.
     const double total = cfditext::number(fXmlComprobante.Get_Total());
     cfditext::number(fXmlComprobante.Get_SubTotal());
-    const double diferencia = roundHalfAwayFromZero(std::abs(total - esperado), FNUM_DEC);
-    if (diferencia <= 0 || diferencia > 0.1)
-        return;
-    const double subtotal = roundHalfAwayFromZero(partes.TOTALSUBTOTAL, FNUM_DEC);
-    fXmlComprobante.Set_Total(cfditext::money(esperado, FNUM_DEC));
-    fXmlComprobante.Set_SubTotal(cfditext::money(subtotal, FNUM_DEC));
-    StoredSaleCorrections::fix_montos(FCIA, esperado, subtotal, serie, folio, tipoDoc, *CON_DB);
+    cfdibuild::followConceptTotals(fXmlComprobante, total, partes, FNUM_DEC, {FCIA, serie, folio, tipoDoc}, *CON_DB);
 }

@@ -5,15 +5,7 @@
 #include "cfdi/rules/CfdiStampFlow.h"
 #include "cfdi/rules/TCFDI_3_3.h"
 #include "cfdi/rules/TWS.h"
-#include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
-#include "core/base/TUTILS_DB.h"
-
-namespace {
-
-constexpr int kPagos = 10;
-
-}  // namespace
 
 TRESULT_WS TCFDI_3_3::GENERARYTIMBRARFAC(const TMapString& PARAMS_SYSTEM, TTypeCFDI typeCFDI, const TWHERE& WHERE,
                                          TCFDIProgress& PB, bool DEL_LOG, const QString& /*valias*/,
@@ -30,10 +22,7 @@ TRESULT_WS TCFDI_3_3::GENERARYTIMBRARFAC(const TMapString& PARAMS_SYSTEM, TTypeC
 TRESULT_WS TCFDI_3_3::TIMBRAR_CFDI(const TMapString& PS, TXMLDocument& VCFDI, TFCDI_BEAN& CFDI_BEAN)
 {
     TWS ws(*CON_DB, 1);
-    CFDI_BEAN.ID_TRAN = TUTILS_DB::GET_FOLIO("Y", 1, *CON_DB);
-    CFDI_BEAN.FEC_INI = TUTILS_DB::SERVER_DATETIME(*CON_DB);
-    const QString text =
-        cfdi33::prefixed(CFDI_BEAN.XML_TO_SEND.isEmpty() ? QString::fromUtf8(VCFDI.XML()) : CFDI_BEAN.XML_TO_SEND);
+    const QString text = cfdi33::prefixed(openAttempt(CFDI_BEAN, VCFDI, *CON_DB));
     // The document itself carries the prefixes from here on; the builder's own is read anew, root
     // and all.
     const bool own = &VCFDI == fDocumentoXML.get();
@@ -42,21 +31,6 @@ TRESULT_WS TCFDI_3_3::TIMBRAR_CFDI(const TMapString& PS, TXMLDocument& VCFDI, TF
     else
         VCFDI.LoadFromXML(text.toUtf8());
     TXMLDocument& sent = own ? *fDocumentoXML : VCFDI;
-    traceSent(text);
-    CFDI_BEAN.XML_TO_SEND = text;
-
-    ws.EXEC_WS_TIMBRADO(sent, PS, *CON_DB, CFDI_BEAN);
-    const TRESULT_WS result = ws.RESULTADO;
-    if (result.CODIGO != "OK")
-        return result;
-
-    CFDI_BEAN.DESC_RESULTADO = result.RESULTADO;
-    try {
-        if (CFDI_BEAN.TIPO_CFDI != kPagos)
-            CFDI_BEAN.TOTAL = sysfmt::toFloatOrRaise(sent.DocumentElement().Attribute("Total"));
-        storeStamp(CFDI_BEAN, ws.STAMPED, *CON_DB);
-    } catch (const std::exception& e) {
-        raiseStoreFailure(e);
-    }
-    return result;
+    return sendAttempt(ws, PS, sent, text, CFDI_BEAN, *CON_DB,
+                       [&] { return sent.DocumentElement().Attribute("Total"); });
 }

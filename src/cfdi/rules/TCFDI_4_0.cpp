@@ -1,3 +1,3 @@
 #include "cfdi/rules/TCFDI_4_0.h"
 
-TCFDI_4_0::TCFDI_4_0(TCON_DB& conn_) { set_con(conn_); }
+TCFDI_4_0::TCFDI_4_0(TCON_DB& conn_) : CfdiNoteBuilder(conn_) {}

@@ -6,6 +6,7 @@
 #include "cfdi/records/TIMPUESTOS.h"
 #include "cfdi/records/cfdv40.h"
 #include "cfdi/records/pagos20.h"
+#include "cfdi/rules/CfdiNoteBuilder.h"
 #include "cfdi/rules/ICFDI.h"
 #include "core/data/TMONEDADAO.h"
 #include "platform/xml/TXMLDocument.h"
@@ -18,7 +19,7 @@ class TVENTAGRAL;
 
 // The CFDI 4.0 builder: builds, stamps, cancels and queries on the connection it was created
 // with, and commits it only after a stamp or a cancellation is stored.
-class TCFDI_4_0 : public ICFDI {
+class TCFDI_4_0 : public ICFDI, public CfdiNoteBuilder {
 public:
     explicit TCFDI_4_0(TCON_DB& conn_);
 
@@ -35,30 +36,15 @@ public:
     TRESULT_WS CACELAR_CFDI_WITHOUT_LOAD_WS(int VTD, const QString& VUUID, const QString& RFC_EMISOR, TCFDIProgress& PB,
                                             const QString& VOBS, const TRESULT_WS& RES);
 
-    void set_con(TCON_DB& conn_) { CON_DB = &conn_; }
-
     // Sends the document, prefixed as the SAT expects (or the text CFDI_BEAN.XML_TO_SEND already
     // holds, when a logged attempt is re-sent), through the active provider under a new attempt,
     // then stores the stamped CFDI and commits the connection. The provider's outcome is the
     // result; a stamp that cannot be stored raises.
     TRESULT_WS TIMBRAR_CFDI(const TMapString& PS, TXMLDocument& VCFDI, TFCDI_BEAN& CFDI_BEAN);
 
-    TCON_DB* CON_DB = nullptr;
-    // The document being built, or the logged one being re-sent; replaced by each build.
-    std::unique_ptr<TXMLDocument> fDocumentoXML;
     cfdv40::TXMLComprobante fXmlComprobante;
-    // The payment complement, built apart before it is copied under Complemento.
-    std::unique_ptr<TXMLDocument> fPAGOSXML;
     Pagos20::TXMLPagos FXMLPAGOS;
-    bool Desglosar_Ieps = false;         // IEPS shown as a tax of its own
-    QString Origen_fac;                  // "N" takes the taxes from the concept lines
-    bool MOSTRAR_DESCUENTOS = false;     // discounts shown per concept
-    std::unique_ptr<TMONEDADAO> MONEDA;  // the sale's currency while a build runs
-    bool bFacturaGlobal = false;         // global invoice to the general public
-
-    // The kinds of CFDI the SAT restricts most (TipoDeComprobante).
-    static inline const QString kCOMPROBANTE_PAGO = QStringLiteral("P");
-    static inline const QString kCOMPROBANTE_TRASLADO = QStringLiteral("T");
+    bool bFacturaGlobal = false;  // global invoice to the general public
 
     // The document of the note named in WHERE (SERIE, FOLIO, TIPO_DOC, VAL_LAST_NOT, CIA), built
     // from the sale and the layout nodes of the version's category, each node's fields given to
@@ -107,7 +93,5 @@ private:
     // Transfers and payment documents carry no document-level taxes.
     bool conImpuestos(int tipoDoc) const;
 
-    int FCIA = 0;      // company of the job
-    int FNUM_DEC = 2;  // decimals of the sale's currency
     std::optional<TaxRows> FIMPUESTOS;
 };

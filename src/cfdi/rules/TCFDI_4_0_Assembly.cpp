@@ -3,17 +3,13 @@
 #include "cfdi/data/TFAC_ELECDAO.h"
 #include "cfdi/data/TUTILS_CFDI.h"
 #include "cfdi/records/CfdiNamespaces.h"
-#include "cfdi/rules/CfdiLayoutValues.h"
-#include "cfdi/rules/CfdiTexts.h"
+#include "cfdi/rules/CfdiNoteBuild.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "cfdi/rules/TCartaPorteService.h"
-#include "cfdi/rules/TUTILERIAS_CFDI_3_3.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
-#include "core/base/TMANAGER_LIST.h"
 #include "platform/base/AppError.h"
-#include "sales/data/SaleLoader.h"
-#include <QFile>
+#include "sales/records/TVENTA_.h"
 
 namespace {
 
@@ -24,8 +20,8 @@ const QString kNamespaceCartaPorte = QString::fromLatin1(cfdins::CartaPorte30.ur
 const QString kNamespaceIne = QString::fromLatin1(cfdins::INE11.uri);
 const QString kNamespaceComercioExterior = QString::fromLatin1(cfdins::ComercioExterior11.uri);
 
-// The schema location pair a CFDI declares for the namespace.
-QString schemaPair(const cfdins::Schema& schema) { return QString::fromLatin1(schema.uri) + ' ' + schema.location; }
+using cfdibuild::kCOMPROBANTE_PAGO;
+using cfdibuild::schemaPair;
 
 const QString kSchemaCfdi = schemaPair(cfdins::cfdv40);
 const QString kSchemaPagos = schemaPair(cfdins::Pagos20);
@@ -45,53 +41,24 @@ TXMLDocument& TCFDI_4_0::GENERAR_CFD(const TMapString& PARAMS_SYSTEM, TTypeCFDI 
     TCON_DB& conn = *CON_DB;
     bFacturaGlobal = false;
     FIMPUESTOS.reset();
-    const QString serie = WHERE.value("SERIE");
-    const int folio = sysfmt::toIntOrRaise(WHERE.value("FOLIO"));
-    const int tipoDoc = sysfmt::toIntOrRaise(WHERE.value("TIPO_DOC"));
-    const int valLastNot = sysfmt::toIntOrRaise(WHERE.value("VAL_LAST_NOT"));
-    FCIA = sysfmt::toIntOrRaise(TMANAGER_LIST::FIND_IN_LIST(WHERE, "CIA", true));
+    const cfdibuild::Job job = cfdibuild::jobOf(WHERE);
+    const QString& serie = job.serie;
+    const int folio = job.folio;
+    const int tipoDoc = job.tipoDoc;
 
     // The header alone: the concept lines come through the layout's line node.
-    TVENTA_ venta;
-    venta.VENTAG = SaleLoader::LOAD_VENTA_GRAL(serie, folio, tipoDoc, FCIA, conn);
+    const TVENTA_ venta = openNote(job, PARAMS_SYSTEM);
     const TVENTAGRAL& head = venta.VENTAG;
-    MONEDA = std::make_unique<TMONEDADAO>();
-    MONEDA->GET_DATOS_MONEDA(head.VMONEDA, conn);
-    Origen_fac = head.vorigen;
-    MOSTRAR_DESCUENTOS = head.VTIPO_FAC == 2;
-
-    if (valLastNot == 1) {
-        const QString inicio = TMANAGER_LIST::FIND_IN_LIST(PARAMS_SYSTEM, "FECHA_INICIO_CFDI").trimmed();
-        // Without a start date every earlier note counts.
-        const QDateTime desde = inicio.isEmpty()
-                                    ? QDateTime(QDate(1900, 1, 1), QTime(0, 0))
-                                    : TMANAGER_LIST::FIND_IN_LIST_TO_DATETIME(PARAMS_SYSTEM, "FECHA_INICIO_CFDI");
-        const auto pending = SaleLoader::FIND_LAST_VENTA(tipoDoc, FCIA, serie, desde, conn);
-        if (pending && pending->VENTAG.vfolio < folio)
-            throw AppError("ERROR PRIMERO DEBES DE TIMBRAR ESTA NOTA DE REMISION:"
-                           + QString::number(pending->VENTAG.vfolio));
-    }
-    Desglosar_Ieps = head.VDESGLOSAR_IEPS;
-    if (head.VSTATUS == 5)
-        throw AppError("Error: La nota de remision ya fue cancelada");
 
     TFAC_ELECDAO engine(conn);
-    const int categoria = typeCFDI == TTypeCFDI::m_CFDI_4_0 ? 4 : 3;
-    const QList<TLAYOUT> nodes = engine.GET_ALL_CAT_LAYOUT(categoria);
-    if (nodes.size() <= kCONCEPT_NODE)
-        throw AppError("Error: EL LAYOUT NO TIENE NODO DE CONCEPTOS");
+    const int categoria = cfdibuild::layoutCategory(typeCFDI);
+    const QList<TLAYOUT> nodes = cfdibuild::layoutNodes(engine, categoria, kCONCEPT_NODE);
     SET_ENCABEZADO(head.VFOL_SAL, tipoDoc, COMPLEMENTOS, conn);
-    const auto decimales = sysfmt::toInt(MONEDA->VDATO_SAT.trimmed());
-    if (!decimales)
-        throw AppError("Error al obetenr num. decimales de la moneda");
-    FNUM_DEC = *decimales;
+    FNUM_DEC = cfdibuild::currencyDecimals(*MONEDA);
 
     TConceptos partes;
     for (int p = 0; p < nodes.size(); ++p) {
-        TLIST_DATOS datos = engine.GET_LAYOUT(categoria, nodes[p].ID_LAYOUT, FNUM_DEC);
-        engine.FILL_FIELDS(venta, datos, WHERE, VVAR);
-        for (TDATOS& d : datos)
-            TUTILS_CFDI::GET_VAL_DATO(d);
+        TLIST_DATOS datos = cfdibuild::nodeFields(engine, categoria, nodes[p], FNUM_DEC, venta, WHERE, VVAR);
         switch (p) {
         case 0:
             ASIGNAR_COMPROBANTE(datos);
@@ -133,19 +100,8 @@ TXMLDocument& TCFDI_4_0::GENERAR_CFD(const TMapString& PARAMS_SYSTEM, TTypeCFDI 
         }
     }
     FIX_CANTIDADES(partes, serie, folio, tipoDoc);
-    if (WHERE.contains("OMITIR_SELLOCFDI")) {
-        try {
-            fXmlComprobante.Set_Sello(QString());
-        } catch (const std::exception& e) {
-            throw AppError("Error Datos certificado: " + errorText(e));
-        }
-    }
-
-    QFile trace(TMANAGER_LIST::FIND_IN_LIST(PARAMS_SYSTEM, "PATH_COMPARTIDOS", true) + "PRUEBA.XML");
-    if (!trace.open(QIODevice::WriteOnly | QIODevice::Truncate) || trace.write(fDocumentoXML->XML()) < 0)
-        throw AppError("Error al guardar " + trace.fileName() + ": " + trace.errorString());
-    MONEDA.reset();
-    return *fDocumentoXML;
+    cfdibuild::omitSealWhenAsked(WHERE, fXmlComprobante);
+    return closeBuild(PARAMS_SYSTEM);
 }
 
 bool TCFDI_4_0::conImpuestos(int tipoDoc) const
@@ -198,43 +154,8 @@ void TCFDI_4_0::ASIGNAR_COMPROBANTE(TLIST_DATOS& datos)
 {
     NodeValues node(datos, "COMPROBANTE");
     node.run([&] {
-        node.setAlias("DESCUENTO");
-        TUTILERIAS_CFDI_3_3::VAL_DESCUENTOS(datos, MOSTRAR_DESCUENTOS, CON_DB);
-        cfdv40::TXMLComprobante& c = fXmlComprobante;
-        // The SAT forbids the payment terms on payment documents and transfers, and wants a
-        // payment document's amounts at zero in no currency, whatever the layout holds.
-        const QString tipo = node.value("TIPODECOMPROBANTE");
-        const bool pago = tipo == kCOMPROBANTE_PAGO;
-        const bool sinCondiciones = pago || tipo == kCOMPROBANTE_TRASLADO;
-        const auto unlessForbidden = [&](bool forbidden, const QString& alias, auto set) {
-            if (!forbidden)
-                node.whenPresent(alias, set);
-        };
-        node.whenPresent("VERSION", [&](const QString& v) { c.Set_Version(v); });
-        node.whenPresent("SERIE", [&](const QString& v) { c.Set_Serie(v); });
-        node.whenPresent("FOLIO", [&](const QString& v) { c.Set_Folio(v); });
-        node.whenPresent("FECHA", [&](const QString& v) { c.Set_Fecha(v); });
-        node.whenPresent("SELLO", [&](const QString& v) { c.Set_Sello(v); });
-        unlessForbidden(sinCondiciones, "FORMA_PAGO", [&](const QString& v) { c.Set_FormaPago(v); });
-        unlessForbidden(sinCondiciones, "CONDCIONESDEPAGO", [&](const QString& v) { c.Set_CondicionesDePago(v); });
-        if (pago)
-            c.Set_SubTotal("0");
-        else
-            node.whenPresent("SUBTOTAL", [&](const QString& v) { c.Set_SubTotal(v); });
-        unlessForbidden(sinCondiciones, "DESCUENTO", [&](const QString& v) { c.Set_Descuento(v); });
-        if (pago)
-            c.Set_Moneda("XXX");
-        else
-            node.whenPresent("MONEDA", [&](const QString& v) { c.Set_Moneda(v); });
-        unlessForbidden(pago, "TIPOCAMBIO", [&](const QString& v) { c.Set_TipoCambio(v); });
-        if (pago)
-            c.Set_Total("0");
-        else
-            node.whenPresent("TOTAL", [&](const QString& v) { c.Set_Total(v); });
-        node.whenPresent("TIPODECOMPROBANTE", [&](const QString& v) { c.Set_TipoDeComprobante(v); });
-        unlessForbidden(sinCondiciones, "METODODEPAGO", [&](const QString& v) { c.Set_MetodoPago(v); });
-        node.whenPresent("LUGARDEEXPEDICION", [&](const QString& v) { c.Set_LugarExpedicion(v); });
-        node.whenPresent("EXPORTACION", [&](const QString& v) { c.Set_Exportacion(v); });
+        cfdibuild::fillComprobante(node, datos, MOSTRAR_DESCUENTOS, CON_DB, fXmlComprobante);
+        node.whenPresent("EXPORTACION", [&](const QString& v) { fXmlComprobante.Set_Exportacion(v); });
     });
 }
 
@@ -286,17 +207,7 @@ void TCFDI_4_0::ASIGNAR_LISTA_FOL_FIS_REL(const TLIST_DATOS& datos)
     });
 }
 
-void TCFDI_4_0::ASIGNAR_EMISOR(const TLIST_DATOS& datos)
-{
-    NodeValues node(datos, "EMISOR");
-    node.run([&] {
-        node.whenPresent("RFC_EMISOR", [&](const QString& v) { fXmlComprobante.Get_Emisor().Set_Rfc(v); });
-        node.whenPresent("NOMBRE_EMISOR", [&](const QString& v) { fXmlComprobante.Get_Emisor().Set_Nombre(v); });
-        const QStringList regimen = node.values("REGIMEN_FISCAL");
-        if (!regimen.isEmpty())
-            fXmlComprobante.Get_Emisor().Set_RegimenFiscal(regimen.first());
-    });
-}
+void TCFDI_4_0::ASIGNAR_EMISOR(const TLIST_DATOS& datos) { cfdibuild::fillEmisor(datos, fXmlComprobante); }
 
 void TCFDI_4_0::ASIGNAR_RECEPTOR(const TLIST_DATOS& datos)
 {

@@ -3,26 +3,18 @@
 // document's exit folio.
 #include "cfdi/data/TCOMPLEMENTOPAGODAO.h"
 #include "cfdi/records/CfdiNamespaces.h"
+#include "cfdi/rules/CfdiNoteBuild.h"
 #include "cfdi/rules/CfdiTexts.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "cfdi/rules/TCartaPorteService.h"
 #include "cfdi/rules/TIMPUESTOS_SERVICE.h"
-#include "platform/base/AppError.h"
 #include "sales/records/TVENTAGRAL.h"
-#include <QFile>
 
 namespace {
 
 constexpr int kPAGO = 10;
 
 QString money2(const QString& value) { return cfditext::money(cfditext::number(value), 2); }
-
-void setWhenPresent(Pagos20::TXMLPagos_Pago& pago, const QString& value,
-                    void (Pagos20::TXMLPagos_Pago::*setter)(const QString&))
-{
-    if (!value.isEmpty())
-        (pago.*setter)(value);
-}
 
 void writeTotales(Pagos20::TXMLPagos_Totales totales, TLIST_TRASLADOS& traslados, TLIST_TRETENCION& retenciones)
 {
@@ -59,13 +51,7 @@ void writeDocto(Pagos20::TXMLPagos_Pago_DoctoRelacionado docto, const tpago_doct
         docto.Set_MonedaDR(pagado.MonedaDR);
         docto.Set_EquivalenciaDR(TIMPUESTOS_SERVICE::EQUIVALENCIA_DR(pagado, monedaP));
     }
-    docto.Set_NumParcialidad(pagado.NumParcialidad.value_or(0));
-    if (!pagado.ImpSaldoAnt.isEmpty())
-        docto.Set_ImpSaldoAnt(pagado.ImpSaldoAnt);
-    if (!pagado.ImpPagado.isEmpty())
-        docto.Set_ImpPagado(pagado.ImpPagado);
-    if (!pagado.ImpSaldoInsoluto.isEmpty())
-        docto.Set_ImpSaldoInsoluto(pagado.ImpSaldoInsoluto);
+    cfdibuild::writeDoctoBalance(docto, pagado);
     const TIMPUESTOS& impuestos = pagado.ImpuestosCP_ByCfdi.impuestos;
     bool conImpuestos = false;
     for (const TRETENCION& r : impuestos.Retenciones.LIST_TRETENCION) {
@@ -124,25 +110,8 @@ void TCFDI_4_0::ASIGNAR_PAGOS(const TVENTAGRAL& venta)
     writeTotales(FXMLPAGOS.Get_Totales(), traslados, retenciones);
     for (const tcomplemento_pago& p : pagos) {
         Pagos20::TXMLPagos_Pago pago = FXMLPAGOS.Get_Pago().Add();
-        using P = Pagos20::TXMLPagos_Pago;
-        const QDateTime fecha = QDateTime::fromString(p.FechaPago, Qt::ISODate);
-        if (!fecha.isValid())
-            throw AppError("Error CONVERSION FECHA " + p.FechaPago);
-        pago.Set_FechaPago(fecha.date().toString("yyyy-MM-dd") + "T12:00:00");
-        setWhenPresent(pago, p.FormaDePagoP, &P::Set_FormaDePagoP);
-        setWhenPresent(pago, p.MonedaP, &P::Set_MonedaP);
-        setWhenPresent(pago, p.TipoCambioP, &P::Set_TipoCambioP);
-        setWhenPresent(pago, p.Monto, &P::Set_Monto);
-        setWhenPresent(pago, p.NumOperacion, &P::Set_NumOperacion);
-        setWhenPresent(pago, p.RfcEmisorCtaOrd, &P::Set_RfcEmisorCtaOrd);
-        setWhenPresent(pago, p.NomBancoOrdExt, &P::Set_NomBancoOrdExt);
-        setWhenPresent(pago, p.CtaOrdenante, &P::Set_CtaOrdenante);
-        setWhenPresent(pago, p.RfcEmisorCtaBen, &P::Set_RfcEmisorCtaBen);
-        setWhenPresent(pago, p.CtaBeneficiario, &P::Set_CtaBeneficiario);
-        setWhenPresent(pago, p.TipoCadPago, &P::Set_TipoCadPago);
-        setWhenPresent(pago, p.CertPago, &P::Set_CertPago);
-        setWhenPresent(pago, p.CadPago, &P::Set_CadPago);
-        setWhenPresent(pago, p.SelloPago, &P::Set_SelloPago);
+        pago.Set_FechaPago(cfdibuild::fechaPago(p.FechaPago));
+        cfdibuild::writePagoFields(pago, p);
         for (const tpago_docto_rel& pagado : p.DoctosRelacionados)
             writeDocto(pago.Get_DoctoRelacionado().Add(), pagado, p.MonedaP);
         writeImpuestosP(pago.Get_ImpuestosP(), p.impuestosPago_ALL_DR);
@@ -152,14 +121,9 @@ void TCFDI_4_0::ASIGNAR_PAGOS(const TVENTAGRAL& venta)
 
 void TCFDI_4_0::ASIGNAR_COMPLEMENTOS(const TVENTAGRAL& venta, const TCOMPLEMENTOS* COMPLEMENTOS)
 {
-    if (COMPLEMENTOS) {
-        const std::shared_ptr<TCOMP_INE> ine = COMPLEMENTOS->value(kCOMP_INE);
-        if (ine && ine->XML_INE_DOC && ine->FOLIO_SAL == venta.VFOL_SAL) {
-            fXmlComprobante.Get_Complemento().AppendCopy(ine->XML_INE);
-            QFile trace("COMP_INE2.XML");
-            if (!trace.open(QIODevice::WriteOnly | QIODevice::Truncate) || trace.write(ine->XML_INE_DOC->XML()) < 0)
-                throw AppError("Error al guardar " + trace.fileName() + ": " + trace.errorString());
-        }
+    if (const std::shared_ptr<TCOMP_INE> ine = cfdibuild::ineOfNote(COMPLEMENTOS, venta.VFOL_SAL)) {
+        fXmlComprobante.Get_Complemento().AppendCopy(ine->XML_INE);
+        cfdibuild::traceIne(*ine);
     }
     if (venta.vtipo_doc != 1 && venta.vtipo_doc != 6)
         return;

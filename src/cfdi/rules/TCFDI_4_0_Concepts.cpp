@@ -1,7 +1,9 @@
 // The concepts of a CFDI 4.0: the concept beans made from the lines of the layout's concept
 // node and the sale's tax rows, and their Concepto nodes.
 #include "cfdi/data/TUTILS_CFDI.h"
+#include "cfdi/rules/CfdiConcepts.h"
 #include "cfdi/rules/CfdiLayoutValues.h"
+#include "cfdi/rules/CfdiNoteBuild.h"
 #include "cfdi/rules/CfdiTexts.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "core/base/Rounding.h"
@@ -11,32 +13,13 @@
 
 namespace {
 
-constexpr qint16 kTRASLADADO = 1;
-constexpr qint16 kRETENIDO = 2;
-
 using cfdilayout::LineValues;
-using cfdilayout::rateOf;
-using cfdilayout::retainedTaxCode;
 
-QList<TIMPUESTOS_X_VENTA_BEAN> rowsOf(const TIMPUESTOS_X_ITEM& impuestos, qint16 tipo, qint16 ctrl)
-{
-    const auto rows = impuestos.constFind({tipo, ctrl});
-    return rows == impuestos.cend() ? QList<TIMPUESTOS_X_VENTA_BEAN>() : *rows;
-}
-
-// The one concept the SAT wants on a payment document, whatever the sale's lines hold.
+// The payment concept, which is no object of tax.
 TConceptos conceptoDePago()
 {
-    TConceptos_Concepto parte;
-    parte.Set_ClaveProdServ("84111506");
-    parte.Set_Cantidad("1");
-    parte.Set_ClaveUnidad("ACT");
-    parte.Set_Descripcion("Pago");
-    parte.Set_ValorUnitario("0");
-    parte.Set_Importe("0");
-    parte.OBJETOIMPUESTO = "01";
-    TConceptos partes;
-    partes.Conceptos.append(parte);
+    TConceptos partes = cfdiconcepts::conceptoDePago();
+    partes.Conceptos.first().OBJETOIMPUESTO = "01";
     return partes;
 }
 
@@ -46,38 +29,17 @@ void TCFDI_4_0::ASIGNAR_ITEMS_VENTA(int tipoDoc, const TLIST_DATOS& datos, TConc
                                     int folio)
 {
     try {
-        const bool pago = fXmlComprobante.Get_TipoDeComprobante() == kCOMPROBANTE_PAGO;
+        const bool pago = fXmlComprobante.Get_TipoDeComprobante() == cfdibuild::kCOMPROBANTE_PAGO;
         partes = pago ? conceptoDePago() : LOAD_PARTES_FROM_TDATOS(datos, serie, folio, tipoDoc);
         cfdv40::TXMLComprobante_Conceptos conceptos = fXmlComprobante.Get_Conceptos();
         for (TConceptos_Concepto& parte : partes.Conceptos) {
             cfdv40::TXMLComprobante_Conceptos_Concepto concepto = conceptos.Add();
-            const auto setWhenPresent =
-                [&](const QString& value, void (cfdv40::TXMLComprobante_Conceptos_Concepto::*setter)(const QString&)) {
-                    if (!value.isEmpty())
-                        (concepto.*setter)(value);
-                };
-            using C = cfdv40::TXMLComprobante_Conceptos_Concepto;
-            setWhenPresent(parte.Get_Importe(), &C::Set_Importe);
-            setWhenPresent(parte.Get_ClaveProdServ(), &C::Set_ClaveProdServ);
-            if (tipoDoc != 10)
-                setWhenPresent(parte.Get_NoIdentificacion(), &C::Set_NoIdentificacion);
-            setWhenPresent(parte.Get_Cantidad(), &C::Set_Cantidad);
-            setWhenPresent(parte.Get_ClaveUnidad(), &C::Set_ClaveUnidad);
-            setWhenPresent(parte.Get_Unidad(), &C::Set_Unidad);
-            setWhenPresent(parte.Get_Descripcion(), &C::Set_Descripcion);
-            setWhenPresent(parte.Get_ValorUnitario(), &C::Set_ValorUnitario);
-            setWhenPresent(parte.Get_Descuento(), &C::Set_Descuento);
-            setWhenPresent(parte.OBJETOIMPUESTO, &C::Set_ObjetoImp);
+            cfdiconcepts::writeAttributes(concepto, parte, tipoDoc);
+            if (!parte.OBJETOIMPUESTO.isEmpty())
+                concepto.Set_ObjetoImp(parte.OBJETOIMPUESTO);
             if (tipoDoc == 6)
                 continue;
-            for (const auto& t : parte.Get_Impuestos().Get_Traslados().Traslados) {
-                auto traslado = concepto.Get_Impuestos().Get_Traslados().Add();
-                traslado.Set_Base(t.Get_Base());
-                traslado.Set_Impuesto(t.Get_Impuesto());
-                traslado.Set_TipoFactor(t.Get_TipoFactor());
-                traslado.Set_TasaOCuota(t.Get_TasaOCuota());
-                traslado.Set_Importe(t.Get_Importe());
-            }
+            cfdiconcepts::writeTraslados(concepto, parte);
             for (const auto& r : parte.Get_Impuestos().Get_Retenciones().Retenciones) {
                 auto retencion = concepto.Get_Impuestos().Get_Retenciones().Add();
                 retencion.Set_Base(r.Get_Base());
@@ -87,12 +49,7 @@ void TCFDI_4_0::ASIGNAR_ITEMS_VENTA(int tipoDoc, const TLIST_DATOS& datos, TConc
                 retencion.Set_Importe(r.Get_Importe());
             }
         }
-        // A transfer states no amounts, so no discount either.
-        if (tipoDoc == 6) {
-            partes.TOTALSUBTOTAL = 0;
-            partes.TOTDESCUENTO = 0;
-        }
-        fXmlComprobante.Set_SubTotal(pago ? QStringLiteral("0") : cfditext::money(partes.TOTALSUBTOTAL, FNUM_DEC));
+        cfdiconcepts::closeConcepts(fXmlComprobante, partes, tipoDoc, pago, FNUM_DEC);
     } catch (const std::exception& e) {
         throw AppError(errorText(e) + ":NODO-PARTES DETAIL:" + errorText(e));
     }
@@ -103,114 +60,42 @@ TConceptos TCFDI_4_0::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, const QS
     LineValues line(datos);
     const TIMPUESTOS_X_ITEM impuestos =
         TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_X_ITEM(IMPUESTOS_VENTA(tipoDoc, serie, folio, *CON_DB), -FNUM_DEC);
-    const bool conDetalle = !line.values("NOMBRE_PROD_DET").isEmpty();
-    TConceptos partes;
-    double subtotal = 0;
-    double descuentos = 0;
-    const int lineas = line.values("NOMBRE_PROD").size();
-    for (int i = 0; i < lineas; ++i) {
-        TConceptos_Concepto parte;
-        try {
-            const QString nombre = line.at("NOMBRE_PROD", i);
-            const QString detalle = conDetalle ? line.at("NOMBRE_PROD_DET", i) : QString();
-            const QString cantidadTexto = line.at("CANTIDAD", i);
-            const double cantidadDecimal = cfditext::number(cantidadTexto);
-            if ((nombre.isEmpty() && detalle.isEmpty()) || cantidadDecimal <= 0)
-                continue;
-            if (bFacturaGlobal && nombre != "VENTA")
-                bFacturaGlobal = false;
+    return cfdiconcepts::conceptsOfLines(line, [&](int i, const cfdiconcepts::LineHead& head,
+                                                   TConceptos_Concepto& parte, TConceptos& partes) {
+        const QString& nombre = head.nombre;
+        const QString& detalle = head.detalle;
+        if (bFacturaGlobal && nombre != "VENTA")
+            bFacturaGlobal = false;
 
-            QString descripcion = nombre;
-            if (!detalle.isEmpty() && !bFacturaGlobal)
-                descripcion = nombre.isEmpty() ? detalle : nombre + " " + detalle;
-            parte.Set_Descripcion(descripcion);
-            QString objeto = "01";
-            parte.B_IVA = line.at("B_IVA", i);
-            if (parte.B_IVA == "1" && tipoDoc != 6)
-                objeto = "02";
+        QString descripcion = nombre;
+        if (!detalle.isEmpty() && !bFacturaGlobal)
+            descripcion = nombre.isEmpty() ? detalle : nombre + " " + detalle;
+        parte.Set_Descripcion(descripcion);
+        QString objeto = "01";
+        parte.B_IVA = line.at("B_IVA", i);
+        if (parte.B_IVA == "1" && tipoDoc != 6)
+            objeto = "02";
 
-            // A payment document counts whole units.
-            const double cantidad = tipoDoc == 10 ? roundHalfAwayFromZero(cantidadDecimal, 0) : cantidadDecimal;
-            const double iepsUnidad = line.number("TOT_IEPS", i);
-            const double ivaUnidad = line.number("TOT_IVA", i);
-            double precioNeto = line.number("VALOR_UNI", i);
-            if (Desglosar_Ieps)
-                precioNeto -= iepsUnidad;
-            double tasaIeps = 0;
-            parte.PORC_IEPS = rateOf(line.at("PORC_IEPS", i), &tasaIeps);
-            double descuentoUnidad = 0;
-            if (line.number("IMPORTE_DESC_UNI", i) > 0 && MOSTRAR_DESCUENTOS) {
-                // The price before the discount is kept without taxes; the net price carries the
-                // IEPS when it is not broken out, and so must the price it is compared with.
-                double precioSinDescuento = line.number("PU_SIN_DESC", i);
-                if (!Desglosar_Ieps && iepsUnidad > 0)
-                    precioSinDescuento *= 1 + tasaIeps;
-                descuentoUnidad = precioSinDescuento - precioNeto;
-                const double descuento = roundHalfAwayFromZero(descuentoUnidad * cantidadDecimal, 2);
-                parte.Set_Descuento(cfditext::shortest(descuento));
-                descuentos += descuento;
-            }
-            const double importeNeto = roundHalfAwayFromZero(precioNeto * cantidad, 2);
-            const double precioBruto = precioNeto + descuentoUnidad;
-
-            parte.Set_Cantidad(tipoDoc == 10 ? cfditext::whole(cantidad) : cantidadTexto);
-            parte.Set_Unidad(line.at("UNIDAD", i));
-            parte.Set_NoIdentificacion(bFacturaGlobal ? detalle : line.at("NOIDENTIFICACION", i));
-            parte.Set_ValorUnitario(tipoDoc == 10 ? cfditext::whole(precioBruto) : cfditext::unitValue(precioBruto));
-            parte.Set_Importe(cfditext::money(roundHalfAwayFromZero(cantidad * precioBruto, 2), FNUM_DEC));
-            subtotal += cfditext::number(parte.Get_Importe());
-            parte.IVAXUNIDAD = cfditext::unitValue(ivaUnidad);
-            parte.IEPSXUNIDAD = cfditext::unitValue(iepsUnidad);
-            parte.PORC_IVA = rateOf(line.at("PORC_IVA", i));
-            if (tasaIeps > 0 && tipoDoc != 6)
-                objeto = "02";
-            parte.OBJETOIMPUESTO = objeto;
-            parte.Set_ClaveProdServ(line.at("ID_PRODSERV_SAT", i));
-            parte.Set_ClaveUnidad(line.at("ID_UNIDAD_SAT", i));
-            const double importeIeps = roundHalfAwayFromZero(cantidad * iepsUnidad, 2);
-            parte.TOT_IVA = cfditext::money(roundHalfAwayFromZero(cantidad * ivaUnidad, 2), FNUM_DEC);
-            parte.TOT_IEPS = cfditext::money(importeIeps, FNUM_DEC);
-
-            const qint16 ctrl = static_cast<qint16>(sysfmt::toIntOrRaise(line.at("CTRL", i)));
-            const QList<TIMPUESTOS_X_VENTA_BEAN> trasladados = rowsOf(impuestos, kTRASLADADO, ctrl);
-            auto& traslados = parte.Get_Impuestos().Get_Traslados();
-            const auto addTraslado = [&](const QString& base, const QString& impuesto, const QString& tasa,
-                                         const QString& importe) {
-                TConceptos_Concepto_Impuestos_Traslados_Traslado t;
-                t.Set_Base(base);
-                t.Set_Impuesto(impuesto);
-                t.Set_TipoFactor("Tasa");
-                t.Set_TasaOCuota(tasa);
-                t.Set_Importe(importe);
-                traslados.Add(t);
-            };
-            if (Origen_fac != "N" && !trasladados.isEmpty()) {
-                for (const TIMPUESTOS_X_VENTA_BEAN& row : trasladados)
-                    addTraslado(cfditext::money(row.CBASE, FNUM_DEC), row.CID_IMP == "IVA" ? "002" : "003",
-                                row.CPORCENTAJE, cfditext::money(row.CIMPORTE, FNUM_DEC));
-            } else {
-                if (Desglosar_Ieps && iepsUnidad > 0)
-                    addTraslado(cfditext::money(importeNeto, FNUM_DEC), "003", parte.PORC_IEPS, parte.TOT_IEPS);
-                if (parte.B_IVA == "1")
-                    addTraslado(cfditext::money(importeNeto + (Desglosar_Ieps ? importeIeps : 0), FNUM_DEC), "002",
-                                parte.PORC_IVA, parte.TOT_IVA);
-            }
-            for (const TIMPUESTOS_X_VENTA_BEAN& row : rowsOf(impuestos, kRETENIDO, ctrl)) {
-                TConceptos_Concepto_Impuestos_Retenciones_Retencion r;
-                r.Set_Base(cfditext::shortest(row.CBASE));
-                r.Set_Impuesto(retainedTaxCode(row.CID_IMP));
-                r.Set_TipoFactor("Tasa");
-                r.Set_TasaOCuota(row.CPORCENTAJE);
-                r.Set_Importe(cfditext::shortest(row.CIMPORTE));
-                parte.Get_Impuestos().Get_Retenciones().Add(r);
-            }
-            partes.Conceptos.append(std::move(parte));
-        } catch (const std::exception& e) {
-            throw AppError(errorText(e) + ":NODO-LOAD-PARTES  CLAVE:" + parte.Get_NoIdentificacion() + " "
-                           + errorText(e));
+        const cfdiconcepts::LineUnit unit =
+            cfdiconcepts::readLineUnit(line, i, head.cantidadDecimal, tipoDoc, Desglosar_Ieps, parte);
+        double descuentoUnidad = 0;
+        if (line.number("IMPORTE_DESC_UNI", i) > 0 && MOSTRAR_DESCUENTOS) {
+            descuentoUnidad = cfdiconcepts::unitDiscount(line, i, unit, Desglosar_Ieps);
+            const double descuento = roundHalfAwayFromZero(descuentoUnidad * head.cantidadDecimal, 2);
+            parte.Set_Descuento(cfditext::shortest(descuento));
+            partes.TOTDESCUENTO += descuento;
         }
-    }
-    partes.TOTALSUBTOTAL = subtotal;
-    partes.TOTDESCUENTO = descuentos;
-    return partes;
+        parte.Set_Cantidad(tipoDoc == 10 ? cfditext::whole(unit.cantidad) : head.cantidadTexto);
+        parte.Set_Unidad(line.at("UNIDAD", i));
+        parte.Set_NoIdentificacion(bFacturaGlobal ? detalle : line.at("NOIDENTIFICACION", i));
+        const cfdiconcepts::LineAmounts amounts =
+            cfdiconcepts::fillAmounts(parte, line, i, unit, descuentoUnidad, tipoDoc, FNUM_DEC);
+        partes.TOTALSUBTOTAL += cfditext::number(parte.Get_Importe());
+        if (unit.tasaIeps > 0 && tipoDoc != 6)
+            objeto = "02";
+        parte.OBJETOIMPUESTO = objeto;
+
+        const qint16 ctrl = static_cast<qint16>(sysfmt::toIntOrRaise(line.at("CTRL", i)));
+        cfdiconcepts::addLineTaxes(parte, impuestos, ctrl, {Origen_fac != "N", Desglosar_Ieps, FNUM_DEC}, amounts);
+    });
 }

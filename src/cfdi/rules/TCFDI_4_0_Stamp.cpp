@@ -5,15 +5,7 @@
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "cfdi/rules/TCFDI_4_0_SERVICE.h"
 #include "cfdi/rules/TWS.h"
-#include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
-#include "core/base/TUTILS_DB.h"
-
-namespace {
-
-constexpr int kPagos = 10;
-
-}  // namespace
 
 TRESULT_WS TCFDI_4_0::GENERARYTIMBRARFAC(const TMapString& PARAMS_SYSTEM, TTypeCFDI typeCFDI, const TWHERE& WHERE,
                                          TCFDIProgress& PB, bool DEL_LOG, const QString& /*valias*/,
@@ -34,25 +26,7 @@ TRESULT_WS TCFDI_4_0::GENERARYTIMBRARFAC(const TMapString& PARAMS_SYSTEM, TTypeC
 TRESULT_WS TCFDI_4_0::TIMBRAR_CFDI(const TMapString& PS, TXMLDocument& VCFDI, TFCDI_BEAN& CFDI_BEAN)
 {
     TWS ws(*CON_DB, 1);
-    CFDI_BEAN.ID_TRAN = TUTILS_DB::GET_FOLIO("Y", 1, *CON_DB);
-    CFDI_BEAN.FEC_INI = TUTILS_DB::SERVER_DATETIME(*CON_DB);
-    const QString text =
-        cfdi40::prefixed(CFDI_BEAN.XML_TO_SEND.isEmpty() ? QString::fromUtf8(VCFDI.XML()) : CFDI_BEAN.XML_TO_SEND);
-    traceSent(text);
-    CFDI_BEAN.XML_TO_SEND = text;
-
-    ws.EXEC_WS_TIMBRADO(VCFDI, PS, *CON_DB, CFDI_BEAN);
-    const TRESULT_WS result = ws.RESULTADO;
-    if (result.CODIGO != "OK")
-        return result;
-
-    CFDI_BEAN.DESC_RESULTADO = result.RESULTADO;
-    try {
-        if (CFDI_BEAN.TIPO_CFDI != kPagos)
-            CFDI_BEAN.TOTAL = sysfmt::toFloatOrRaise(TCFDI_4_0_SERVICE::ROOT_OF(VCFDI).Get_Total());
-        storeStamp(CFDI_BEAN, ws.STAMPED, *CON_DB);
-    } catch (const std::exception& e) {
-        raiseStoreFailure(e);
-    }
-    return result;
+    const QString text = cfdi40::prefixed(openAttempt(CFDI_BEAN, VCFDI, *CON_DB));
+    return sendAttempt(ws, PS, VCFDI, text, CFDI_BEAN, *CON_DB,
+                       [&] { return TCFDI_4_0_SERVICE::ROOT_OF(VCFDI).Get_Total(); });
 }

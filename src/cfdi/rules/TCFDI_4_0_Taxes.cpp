@@ -1,45 +1,23 @@
 // The document-level taxes of a CFDI 4.0 and the check of its total against its concepts.
-#include "cfdi/rules/CfdiTexts.h"
+#include "cfdi/rules/CfdiNoteBuild.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "core/base/Rounding.h"
 #include "core/base/TMANAGER_LIST.h"
-#include "sales/data/StoredSaleCorrections.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
-#include <cmath>
 
 namespace {
 
 constexpr int kTRASLADADO = 1;
 constexpr int kRETENIDO = 2;
 
-QString twoDecimals(double value) { return cfditext::money(value, 2); }
-
 }  // namespace
 
 void TCFDI_4_0::ASIGNAR_RETENCION(TConceptos& partes, int tipoDoc, const QString& serie, int folio, TCON_DB& conn)
 {
-    const QList<TIMPUESTOS_X_VENTA_BEAN> rows = TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_GLOBALES(
-        IMPUESTOS_VENTA(tipoDoc, serie, folio, conn), kRETENIDO, -FNUM_DEC);
-    if (rows.isEmpty())
-        return;
-    double total = 0;
-    for (const TIMPUESTOS_X_VENTA_BEAN& row : rows)
-        total += row.CIMPORTE;
-    partes.TOTIMPRET = total;
-    if (total <= 0)
-        return;
-    cfdv40::TXMLComprobante_Impuestos impuestos = fXmlComprobante.Get_Impuestos();
-    impuestos.Set_TotalImpuestosRetenidos(twoDecimals(total));
-    for (const TIMPUESTOS_X_VENTA_BEAN& row : rows) {
-        if (row.CID_IMP.isEmpty())
-            continue;
-        cfdv40::TXMLComprobante_Impuestos_Retenciones_Retencion retencion = impuestos.Get_Retenciones().Add();
-        if (row.CID_IMP == "IVA")
-            retencion.Set_Impuesto("002");
-        else if (row.CID_IMP == "ISR")
-            retencion.Set_Impuesto("001");
-        retencion.Set_Importe(twoDecimals(row.CIMPORTE));
-    }
+    cfdibuild::writeRetenciones(fXmlComprobante,
+                                TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_GLOBALES(
+                                    IMPUESTOS_VENTA(tipoDoc, serie, folio, conn), kRETENIDO, -FNUM_DEC),
+                                partes);
 }
 
 void TCFDI_4_0::ASIGNAR_TRASLADO(TConceptos& partes, int tipoDoc, int folio, const QString& serie)
@@ -141,21 +119,10 @@ void TCFDI_4_0::FIX_CANTIDADES(TConceptos& partes, const QString& serie, int fol
 {
     if (partes.TOTDESCUENTO > 0)
         fXmlComprobante.Set_Descuento(cfditext::money(partes.TOTDESCUENTO, FNUM_DEC));
-    const double retenido = partes.TOTIMPRET > 0 ? partes.TOTIMPRET : 0;
-    // Compared as money, so that the binary noise of the sums never counts as a difference.
-    const double esperado =
-        roundHalfAwayFromZero(partes.TOTALSUBTOTAL - partes.TOTDESCUENTO + partes.TOTALIMPTRAS - retenido, FNUM_DEC);
     // The amounts written must be numbers: an empty or malformed one fails the build here.
     const double total = cfditext::number(fXmlComprobante.Get_Total());
     cfditext::number(fXmlComprobante.Get_SubTotal());
     if (partes.TOTALIMPTRAS > 0)
         cfditext::number(fXmlComprobante.Find_Impuestos().Get_TotalImpuestosTrasladados());
-    // The difference is money too: 1000.10 - 1000 is a hair above 0.1 as doubles.
-    const double diferencia = roundHalfAwayFromZero(std::abs(total - esperado), FNUM_DEC);
-    if (diferencia <= 0 || diferencia > 0.1)
-        return;
-    const double subtotal = roundHalfAwayFromZero(partes.TOTALSUBTOTAL, FNUM_DEC);
-    fXmlComprobante.Set_Total(cfditext::money(esperado, FNUM_DEC));
-    fXmlComprobante.Set_SubTotal(cfditext::money(subtotal, FNUM_DEC));
-    StoredSaleCorrections::fix_montos(FCIA, esperado, subtotal, serie, folio, tipoDoc, *CON_DB);
+    cfdibuild::followConceptTotals(fXmlComprobante, total, partes, FNUM_DEC, {FCIA, serie, folio, tipoDoc}, *CON_DB);
 }

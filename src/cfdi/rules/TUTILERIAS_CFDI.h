@@ -1,9 +1,14 @@
 #pragma once
 #include "cfdi/records/TConceptos.h"
+#include "cfdi/records/TFCDI_BEAN.h"
+#include "cfdi/records/TImpuestosCP.h"
 #include "core/base/RowTypes.h"
+#include "platform/base/AppError.h"
+#include "platform/xml/TXMLDocument.h"
 #include "platform/xml/TXMLNode.h"
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class TCON_DB;
 
@@ -50,6 +55,62 @@ protected:
     // stored again. Raises for a foreign emitter or a file without stamp.
     static QString attachStamped(const TMapString& PS, TCON_DB& condb, const QString& xml, int INDX,
                                  const StampedHead& head);
+    // attachStamped of the text, its head read from the Comprobante rootOf gives.
+    template <class Comprobante>
+    static QString attachStampedText(const TMapString& PS, TCON_DB& condb, const QString& xml, int INDX,
+                                     Comprobante (*rootOf)(TXMLDocument&))
+    {
+        TXMLDocument doc;
+        doc.LoadFromXML(xml.toUtf8());
+        const Comprobante comprobante = rootOf(doc);
+        StampedHead head;
+        head.folio = folioOf(comprobante.Get_Folio());
+        head.serie = comprobante.Get_Serie();
+        head.fecha = comprobante.Get_Fecha();
+        head.total = totalOf(comprobante.Get_Total());
+        head.rfcEmisor = comprobante.Find_Emisor().Get_Rfc();
+        return attachStamped(PS, condb, xml, INDX, head);
+    }
+    // The taxes a payment complement pays of the stored stamped document: a bean with the Folio
+    // of the Comprobante rootOf gives, filled by read(comprobante, bean). Without a stored
+    // document raises "Error no se encontro el CFDI timbrado de la nota " + SERIE + "-" + FOLIO.
+    template <class Comprobante, class Read>
+    static TImpuestosCP_bean paidDocumentTaxes(const std::optional<TFCDI_BEAN>& CFDI_BEAN, int FOLIO,
+                                               const QString& SERIE, Comprobante (*rootOf)(TXMLDocument&), Read read)
+    {
+        if (!CFDI_BEAN)
+            throw AppError(missingStampedCfdi(SERIE, QString::number(FOLIO)));
+        TXMLDocument doc;
+        doc.LoadFromXML(CFDI_BEAN->XML.toUtf8());
+        const Comprobante comprobante = rootOf(doc);
+        TImpuestosCP_bean bean;
+        bean.cfdi = comprobante.Get_Folio();
+        read(comprobante, bean);
+        return bean;
+    }
+    // A document-level transferred tax, with the base given.
+    template <class Traslado>
+    static TTRASLADO trasladoOf(const Traslado& t, const QString& base)
+    {
+        TTRASLADO item;
+        item.Base = base;
+        item.Set_Tasa(t.Get_TasaOCuota());
+        item.Set_Impuesto(t.Get_Impuesto());
+        item.Set_Importe(t.Get_Importe());
+        item.Set_TipoFactor(t.Get_TipoFactor());
+        return item;
+    }
+    // The Folio and Total, as written, of the Comprobante rootOf gives of the text.
+    template <class Comprobante>
+    static void readFolioAndTotal(const QString& xml, Comprobante (*rootOf)(TXMLDocument&), QString& folio,
+                                  QString& importe)
+    {
+        TXMLDocument doc;
+        doc.LoadFromXML(xml.toUtf8());
+        const Comprobante comprobante = rootOf(doc);
+        folio = comprobante.Get_Folio();
+        importe = comprobante.Get_Total();
+    }
     // The child elements with that local name in the parent's own namespace; none under a null handle.
     static QList<TXMLNode> childrenNamed(const TXMLNode& parent, const char* localName);
     static TXMLNode childNamed(const TXMLNode& parent, const char* localName);

@@ -16,18 +16,10 @@ constexpr const char* kPagos10Namespace = Pagos10::TargetNamespace;
 
 tcomplemento_pago readPago(const Pagos10::TXMLPagos_Pago& p)
 {
-    tcomplemento_pago pago;
-    readPagoFields(p, pago);
-    const auto docs = p.Get_DoctoRelacionado();
-    for (int i = 0; i < docs.Count(); ++i) {
-        const auto d = docs.Get_Item(i);
-        tpago_docto_rel doc;
-        readDoctoFields(d, doc);
+    return readPagoAndDoctos(p, [](const auto& d, tpago_docto_rel& doc) {
         doc.TipoCambioDR = d.Get_TipoCambioDR();
         doc.MetodoDePagoDR = d.Get_MetodoDePagoDR();
-        pago.DoctosRelacionados << doc;
-    }
-    return pago;
+    });
 }
 
 TDATOS* fieldByAlias(TLIST_DATOS& fields, const QString& alias)
@@ -84,38 +76,27 @@ TImpuestosCP_bean TUTILERIAS_CFDI_3_3::get_Impuestos_to_complementoPagos(const s
                                                                          int, int, int FOLIO, const QString& SERIE,
                                                                          TCON_DB*)
 {
-    if (!CFDI_BEAN)
-        throw AppError(missingStampedCfdi(SERIE, QString::number(FOLIO)));
-    TXMLDocument doc;
-    doc.LoadFromXML(CFDI_BEAN->XML.toUtf8());
-    const cfdv33::TXMLComprobante comprobante = cfdv33::GetComprobante33(doc);
-
-    TImpuestosCP_bean bean;
-    bean.cfdi = comprobante.Get_Folio();
-    QMap<QString, double> bases;  // Impuesto + "-" + TasaOCuota
-    const auto conceptos = comprobante.Find_Conceptos();
-    for (int i = 0; i < conceptos.Count(); ++i) {
-        const auto traslados = conceptos.Get_Concepto(i).Find_Impuestos().Find_Traslados();
-        for (int j = 0; j < traslados.Count(); ++j) {
-            const auto t = traslados.Get_Traslado(j);
-            bases[t.Get_Impuesto() + "-" + t.Get_TasaOCuota()] += sysfmt::toFloat(t.Get_Base()).value_or(0);
+    const auto read = [](const cfdv33::TXMLComprobante& comprobante, TImpuestosCP_bean& bean) {
+        QMap<QString, double> bases;  // Impuesto + "-" + TasaOCuota
+        const auto conceptos = comprobante.Find_Conceptos();
+        for (int i = 0; i < conceptos.Count(); ++i) {
+            const auto traslados = conceptos.Get_Concepto(i).Find_Impuestos().Find_Traslados();
+            for (int j = 0; j < traslados.Count(); ++j) {
+                const auto t = traslados.Get_Traslado(j);
+                bases[t.Get_Impuesto() + "-" + t.Get_TasaOCuota()] += sysfmt::toFloat(t.Get_Base()).value_or(0);
+            }
         }
-    }
-    const auto traslados = comprobante.Find_Impuestos().Find_Traslados();
-    for (int i = 0; i < traslados.Count(); ++i) {
-        const auto t = traslados.Get_Traslado(i);
-        sysfmt::toFloatOrRaise(t.Get_Importe());
-        sysfmt::toFloatOrRaise(t.Get_TasaOCuota());
-        TTRASLADO item;
-        item.Base = QString::number(bases.value(t.Get_Impuesto() + "-" + t.Get_TasaOCuota()), 'g',
-                                    QLocale::FloatingPointShortest);
-        item.Set_Tasa(t.Get_TasaOCuota());
-        item.Set_Impuesto(t.Get_Impuesto());
-        item.Set_Importe(t.Get_Importe());
-        item.Set_TipoFactor(t.Get_TipoFactor());
-        bean.impuestos.Traslados.ADD_TRASLADO(item);
-    }
-    return bean;
+        const auto traslados = comprobante.Find_Impuestos().Find_Traslados();
+        for (int i = 0; i < traslados.Count(); ++i) {
+            const auto t = traslados.Get_Traslado(i);
+            sysfmt::toFloatOrRaise(t.Get_Importe());
+            sysfmt::toFloatOrRaise(t.Get_TasaOCuota());
+            const double base = bases.value(t.Get_Impuesto() + "-" + t.Get_TasaOCuota());
+            bean.impuestos.Traslados.ADD_TRASLADO(
+                trasladoOf(t, QString::number(base, 'g', QLocale::FloatingPointShortest)));
+        }
+    };
+    return paidDocumentTaxes(CFDI_BEAN, FOLIO, SERIE, &cfdv33::GetComprobante33, read);
 }
 
 void TUTILERIAS_CFDI_3_3::VAL_DESCUENTOS(TLIST_DATOS& LIST_DATOS, bool SHOW_DESC, TCON_DB*)
@@ -153,26 +134,13 @@ std::unique_ptr<TCARTA_PORTE> TUTILERIAS_CFDI_3_3::LOAD_COMP_cartaporte_FROM_XML
 
 void TUTILERIAS_CFDI_3_3::getFolioYTotal3_3(const QString& xml, QString& folio, QString& importe)
 {
-    TXMLDocument doc;
-    doc.LoadFromXML(xml.toUtf8());
-    const cfdv33::TXMLComprobante comprobante = cfdv33::GetComprobante33(doc);
-    folio = comprobante.Get_Folio();
-    importe = comprobante.Get_Total();
+    readFolioAndTotal(xml, &cfdv33::GetComprobante33, folio, importe);
 }
 
 QString TUTILERIAS_CFDI_3_3::LOAD_INSERT_XML_FROM_FILE(const TMapString& PS, TCON_DB& condb, const QString& xml,
                                                         int INDX)
 {
-    TXMLDocument doc;
-    doc.LoadFromXML(xml.toUtf8());
-    const cfdv33::TXMLComprobante comprobante = cfdv33::GetComprobante33(doc);
-    StampedHead head;
-    head.folio = folioOf(comprobante.Get_Folio());
-    head.serie = comprobante.Get_Serie();
-    head.fecha = comprobante.Get_Fecha();
-    head.total = totalOf(comprobante.Get_Total());
-    head.rfcEmisor = comprobante.Find_Emisor().Get_Rfc();
-    return attachStamped(PS, condb, xml, INDX, head);
+    return attachStampedText(PS, condb, xml, INDX, &cfdv33::GetComprobante33);
 }
 
 QString TUTILERIAS_CFDI_3_3::UNFORMAT_FECHA3_3(const QString& FECHASTR)

@@ -109,18 +109,11 @@ void paymentTaxes(const Pagos20::TXMLPagos_Pago& pago, TImpuestosCP_ALL_DR& all)
 
 tcomplemento_pago readPago(const Pagos20::TXMLPagos_Pago& p)
 {
-    tcomplemento_pago pago;
-    readPagoFields(p, pago);
-    const auto docs = p.Get_DoctoRelacionado();
-    for (int i = 0; i < docs.Count(); ++i) {
-        const auto d = docs.Get_Item(i);
-        tpago_docto_rel doc;
-        readDoctoFields(d, doc);
+    tcomplemento_pago pago = readPagoAndDoctos(p, [](const auto& d, tpago_docto_rel& doc) {
         doc.TipoCambioDR = d.Get_EquivalenciaDR();
         doc.objetoImpuesto = d.Get_ObjetoImpDR();
         doc.ImpuestosCP_ByCfdi = documentTaxes(d);
-        pago.DoctosRelacionados << doc;
-    }
+    });
     paymentTaxes(p, pago.impuestosPago_ALL_DR);
     return pago;
 }
@@ -186,28 +179,16 @@ TImpuestosCP_bean TUTILERIAS_CFDI_4_0::get_Impuestos_to_complementoPagos(const s
                                                                          int, int, int FOLIO, const QString& SERIE,
                                                                          TCON_DB*)
 {
-    if (!CFDI_BEAN)
-        throw AppError(missingStampedCfdi(SERIE, QString::number(FOLIO)));
-    TXMLDocument doc;
-    doc.LoadFromXML(CFDI_BEAN->XML.toUtf8());
-    const cfdv40::TXMLComprobante comprobante = cfdv40::GetComprobante40(doc);
-
-    TImpuestosCP_bean bean;
-    bean.cfdi = comprobante.Get_Folio();
-    if (const TXMLNode conceptos = comprobante.Find_Conceptos())
-        bean.impuestos.Retenciones.LIST_TRETENCION = ProcesarConceptos(conceptos);
-    const auto traslados = comprobante.Find_Impuestos().Find_Traslados();
-    for (int i = 0; i < traslados.Count(); ++i) {
-        const auto t = traslados.Get_Traslado(i);
-        TTRASLADO item;
-        item.Base = t.Get_Base();
-        item.Set_Tasa(t.Get_TasaOCuota());
-        item.Set_Impuesto(t.Get_Impuesto());
-        item.Set_Importe(t.Get_Importe());
-        item.Set_TipoFactor(t.Get_TipoFactor());
-        bean.impuestos.Traslados.ADD_TRASLADO(item);
-    }
-    return bean;
+    const auto read = [](const cfdv40::TXMLComprobante& comprobante, TImpuestosCP_bean& bean) {
+        if (const TXMLNode conceptos = comprobante.Find_Conceptos())
+            bean.impuestos.Retenciones.LIST_TRETENCION = ProcesarConceptos(conceptos);
+        const auto traslados = comprobante.Find_Impuestos().Find_Traslados();
+        for (int i = 0; i < traslados.Count(); ++i) {
+            const auto t = traslados.Get_Traslado(i);
+            bean.impuestos.Traslados.ADD_TRASLADO(trasladoOf(t, t.Get_Base()));
+        }
+    };
+    return paidDocumentTaxes(CFDI_BEAN, FOLIO, SERIE, &cfdv40::GetComprobante40, read);
 }
 
 QList<TRETENCION> TUTILERIAS_CFDI_4_0::ProcesarConceptos(const TXMLNode& ConceptosNode)
@@ -265,24 +246,11 @@ std::unique_ptr<TCARTA_PORTE> TUTILERIAS_CFDI_4_0::LOAD_COMP_cartaporte_FROM_XML
 
 void TUTILERIAS_CFDI_4_0::getFolioYTotal4_0(const QString& xml, QString& folio, QString& importe)
 {
-    TXMLDocument doc;
-    doc.LoadFromXML(xml.toUtf8());
-    const cfdv40::TXMLComprobante comprobante = cfdv40::GetComprobante40(doc);
-    folio = comprobante.Get_Folio();
-    importe = comprobante.Get_Total();
+    readFolioAndTotal(xml, &cfdv40::GetComprobante40, folio, importe);
 }
 
 QString TUTILERIAS_CFDI_4_0::LOAD_INSERT_XML_FROM_FILE(const TMapString& PS, TCON_DB& condb, const QString& xml,
                                                         int INDX)
 {
-    TXMLDocument doc;
-    doc.LoadFromXML(xml.toUtf8());
-    const cfdv40::TXMLComprobante comprobante = cfdv40::GetComprobante40(doc);
-    StampedHead head;
-    head.folio = folioOf(comprobante.Get_Folio());
-    head.serie = comprobante.Get_Serie();
-    head.fecha = comprobante.Get_Fecha();
-    head.total = totalOf(comprobante.Get_Total());
-    head.rfcEmisor = comprobante.Find_Emisor().Get_Rfc();
-    return attachStamped(PS, condb, xml, INDX, head);
+    return attachStampedText(PS, condb, xml, INDX, &cfdv40::GetComprobante40);
 }

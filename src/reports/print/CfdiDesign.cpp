@@ -68,22 +68,72 @@ void letterPage(rpt::Report& report)
     report.lastPageFooter = true;
 }
 
-void promissoryNoteHead(rpt::Band& note)
+void promissoryNoteHead(rpt::Band& note, double top, double step, const QRectF& dueDate)
 {
-    caption(note, {0, 2, 80, 12}, "LA FACTURA NO.");
-    value(note, "QRLPAG_FOLIO", {82, 2, 100, 12});
-    caption(note, {400, 2, 70, 12}, "PAGARE POR $");
-    value(note, "QRLPAG_TOTAL", {470, 2, 110, 12});
-    caption(note, {0, 16, 250, 12}, "DEBE(MOS) Y PAGARE(MOS) INCONDICIONALMENTE A");
-    value(note, "QRLPAG_NOMCIA", {252, 16, 545, 12});
-    caption(note, {0, 30, 80, 12}, "LA CANTIDAD DE");
-    value(note, "QRLPAG_TOTAL2", {82, 30, 90, 12});
-    value(note, "QRLPAG_CANTIDAD_LETRA", {175, 30, 622, 12});
-    caption(note, {0, 44, 690, 12},
+    caption(note, {0, top, 80, 12}, "LA FACTURA NO.");
+    value(note, "QRLPAG_FOLIO", {82, top, 100, 12});
+    caption(note, {400, top, 70, 12}, "PAGARE POR $");
+    value(note, "QRLPAG_TOTAL", {470, top, 110, 12});
+    const double owed = top + step;
+    caption(note, {0, owed, 250, 12}, "DEBE(MOS) Y PAGARE(MOS) INCONDICIONALMENTE A");
+    value(note, "QRLPAG_NOMCIA", {252, owed, 545, 12});
+    const double amount = owed + step;
+    caption(note, {0, amount, 80, 12}, "LA CANTIDAD DE");
+    value(note, "QRLPAG_TOTAL2", {82, amount, 90, 12});
+    value(note, "QRLPAG_CANTIDAD_LETRA", {175, amount, 622, 12});
+    caption(note, {0, amount + step, 690, 12},
             "LA SUMA  REFERIDA EN CASO DE MORA CAUSARA 6% SEIS PORCIENTO MENSUAL, A PARTIR DE LA FECHA DE "
             "VENCIMIENTO, MISMA QUE VENCE EL")
         ->font = arial(6, true);
-    value(note, "QRLPAG_FECHA_VENC", {692, 44, 105, 12});
+    value(note, "QRLPAG_FECHA_VENC", dueDate);
+}
+
+void emitterBlock(rpt::Band& t, const QString& emitterTitle)
+{
+    t.addImage("QRLOGO", {0, 0, 110, 80})->stretch = true;
+    value(t, "QRLNOM_SYS", {120, 0, 430, 18})->font = arial(11, true);
+    caption(t, {120, 20, 120, 12}, emitterTitle);
+    caption(t, {120, 34, 28, 12}, "RFC:");
+    value(t, "QRLRFC_CIA", {150, 34, 140, 12});
+    caption(t, {292, 34, 50, 12}, "REGIMEN:");
+    value(t, "QRLREGIMEN", {342, 34, 210, 12});
+    value(t, "QRLNOM_CIA", {120, 48, 430, 12});
+    value(t, "QRLdir_cia", {120, 62, 430, 24})->wordWrap = true;
+    value(t, "QRLTEL", {120, 88, 210, 12});
+    value(t, "QRLEMAIL", {332, 88, 218, 12});
+}
+
+rpt::Label* titleAndFolio(rpt::Band& t)
+{
+    rpt::Label* title = caption(t, {560, 0, 88, 14}, "FACTURA:", "QRLTITDOC");
+    title->font = arial(9, true);
+    caption(t, {650, 0, 34, 14}, "SERIE:");
+    value(t, "QRLSERIE", {684, 0, 40, 14});
+    value(t, "QRLFOLIO_INT", {726, 0, 75, 14})->font = arial(9, true);
+    return title;
+}
+
+void stampBlock(rpt::Band& t, double y)
+{
+    const std::pair<const char*, const char*> stamp[] = {{"FOLIO FISCAL", "QRLFOLSAT"},
+                                                         {"FECHA-HORA CERTIFICACION", "QRLFECHATIMBRE"},
+                                                         {"CERTIFICADO SAT", "QRLCERTSAT"},
+                                                         {"SERIE CERTIFICADO EMISOR", "QRLCERTEMISOR"}};
+    for (const auto& [title, name] : stamp) {
+        caption(t, {560, y, 241, 12}, title);
+        value(t, name, {560, y + 12, 241, 12});
+        y += 26;
+    }
+    caption(t, {560, y, 241, 12}, "LUGAR Y FECHA DE EXPEDICION");
+    value(t, "QRLLUGAREXPEDICION", {560, y + 12, 50, 12});
+    value(t, "QRLFECHAEXP", {612, y + 12, 189, 12});
+}
+
+void relatedBand(rpt::Report& report)
+{
+    rpt::Band& related = *report.addStrings("QRSBCFDI_REL", 17);
+    caption(related, {4, 2, 74, 12}, "FOLIO FISCAL:");
+    value(related, "QRLFOL_FISCAL_REL", {80, 2, 300, 12});
 }
 
 rpt::StringsBand& payments(rpt::Report& report, double height)

@@ -22,8 +22,20 @@ struct CaptionedField {
 // Letter paper, margins 5 mm at top and bottom and 2 mm at the sides, Arial 7, the page header
 // on the first page and the footer on the last.
 void letterPage(rpt::Report& report);
-// The promissory note's rows from the invoice and its amount down to the due date.
-void promissoryNoteHead(rpt::Band& note);
+// The promissory note's rows from the invoice and its amount down to the due date: four rows
+// step apart from top, the due date at its own place.
+void promissoryNoteHead(rpt::Band& note, double top = 2, double step = 14, const QRectF& dueDate = {692, 44, 105, 12});
+
+// The emitter's block at the top left of the title band, under its title: logo, names, RFC,
+// regime, address, phone and mail.
+void emitterBlock(rpt::Band& title, const QString& emitterTitle);
+// The document's title (returned), series and folio at the top right of the title band.
+rpt::Label* titleAndFolio(rpt::Band& title);
+// The stamp's fields in the right column of the title band from y down, then the place and date
+// of issue.
+void stampBlock(rpt::Band& title, double y);
+// The band QRSBCFDI_REL of a related CFDI's fiscal folio.
+void relatedBand(rpt::Report& report);
 
 // The totals band QRSBTOTALES of that height: QR, amount in words, the tax memos and the totals.
 rpt::StringsBand& totals(rpt::Report& report, double height);

@@ -137,38 +137,11 @@ void TFQRFAC_CFDI_3_3::buildHeader(const Layout& layout, Header kind)
     const bool document = kind == Header::Document;
     rpt::Report& r = report();
     rpt::Band& t = *r.addTitle("PageHeaderBand1", layout.titleHeight);
-    t.addImage("QRLOGO", {0, 0, 110, 80})->stretch = true;
-    value(t, "QRLNOM_SYS", {120, 0, 430, 18})->font = arial(11, true);
-    caption(t, {120, 20, 120, 12}, layout.emitterTitle);
-    caption(t, {120, 34, 28, 12}, "RFC:");
-    value(t, "QRLRFC_CIA", {150, 34, 140, 12});
-    caption(t, {292, 34, 50, 12}, "REGIMEN:");
-    value(t, "QRLREGIMEN", {342, 34, 210, 12});
-    value(t, "QRLNOM_CIA", {120, 48, 430, 12});
-    value(t, "QRLdir_cia", {120, 62, 430, 24})->wordWrap = true;
-    value(t, "QRLTEL", {120, 88, 210, 12});
-    value(t, "QRLEMAIL", {332, 88, 218, 12});
-
-    rpt::Label* title = caption(t, {560, 0, 88, 14}, "FACTURA:", "QRLTITDOC");
-    title->font = arial(9, true);
+    emitterBlock(t, layout.emitterTitle);
+    rpt::Label* title = titleAndFolio(t);
     if (!document)
         title->alignment = Qt::AlignHCenter;
-    caption(t, {650, 0, 34, 14}, "SERIE:");
-    value(t, "QRLSERIE", {684, 0, 40, 14});
-    value(t, "QRLFOLIO_INT", {726, 0, 75, 14})->font = arial(9, true);
-    const std::pair<const char*, const char*> stamp[] = {{"FOLIO FISCAL", "QRLFOLSAT"},
-                                                         {"FECHA-HORA CERTIFICACION", "QRLFECHATIMBRE"},
-                                                         {"CERTIFICADO SAT", "QRLCERTSAT"},
-                                                         {"SERIE CERTIFICADO EMISOR", "QRLCERTEMISOR"}};
-    double y = 18;
-    for (const auto& [title, name] : stamp) {
-        caption(t, {560, y, 241, 12}, title);
-        value(t, name, {560, y + 12, 241, 12});
-        y += 26;
-    }
-    caption(t, {560, y, 241, 12}, "LUGAR Y FECHA DE EXPEDICION");
-    value(t, "QRLLUGAREXPEDICION", {560, y + 12, 50, 12});
-    value(t, "QRLFECHAEXP", {612, y + 12, 189, 12});
+    stampBlock(t, 18);
 
     const double top = layout.receiverTop;
     t.addShape("QRShapeReceptor", {0, top, 801, 176}, rpt::Shape::Kind::Box);
@@ -200,13 +173,7 @@ void TFQRFAC_CFDI_3_3::buildHeader(const Layout& layout, Header kind)
     }
 }
 
-void TFQRFAC_CFDI_3_3::buildRelated()
-{
-    rpt::Report& r = report();
-    rpt::Band& related = *r.addStrings("QRSBCFDI_REL", 17);
-    caption(related, {4, 2, 74, 12}, "FOLIO FISCAL:");
-    value(related, "QRLFOL_FISCAL_REL", {80, 2, 300, 12});
-}
+void TFQRFAC_CFDI_3_3::buildRelated() { relatedBand(report()); }
 
 void TFQRFAC_CFDI_3_3::buildConcepts(const Layout& layout, const Concepts& design)
 {
@@ -275,20 +242,7 @@ void TFQRFAC_CFDI_3_3::buildPayments()
 void TFQRFAC_CFDI_3_3::buildPromissoryNote()
 {
     rpt::Band& note = *report().addStrings("QRSB_PAGARE", 167);
-    caption(note, {0, 4, 80, 12}, "LA FACTURA NO.");
-    value(note, "QRLPAG_FOLIO", {82, 4, 100, 12});
-    caption(note, {400, 4, 70, 12}, "PAGARE POR $");
-    value(note, "QRLPAG_TOTAL", {470, 4, 110, 12});
-    caption(note, {0, 22, 250, 12}, "DEBE(MOS) Y PAGARE(MOS) INCONDICIONALMENTE A");
-    value(note, "QRLPAG_NOMCIA", {252, 22, 545, 12});
-    caption(note, {0, 40, 80, 12}, "LA CANTIDAD DE");
-    value(note, "QRLPAG_TOTAL2", {82, 40, 90, 12});
-    value(note, "QRLPAG_CANTIDAD_LETRA", {175, 40, 622, 12});
-    caption(note, {0, 58, 690, 12},
-            "LA SUMA  REFERIDA EN CASO DE MORA CAUSARA 6% SEIS PORCIENTO MENSUAL, A PARTIR DE LA FECHA DE "
-            "VENCIMIENTO, MISMA QUE VENCE EL")
-        ->font = arial(6, true);
-    value(note, "QRLPAG_FECHA_VENC", {0, 74, 100, 12});
+    promissoryNoteHead(note, 4, 18, {0, 74, 100, 12});
     caption(note, {102, 74, 699, 12},
             "SIN QUE POR ESTO SE ENTIENDA PRORROGADO EL PLAZO. ESTE DOCUMENTO FORMA PARTE DE UNA SERIE DE DOCUMENTOS")
         ->font = arial(6);

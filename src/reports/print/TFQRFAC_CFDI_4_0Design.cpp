@@ -43,40 +43,13 @@ void TFQRFAC_CFDI_4_0::buildHeader(const QString& versionLabel)
 {
     rpt::Report& r = report();
     rpt::Band& t = *r.addTitle("PageHeaderBand1", 346);
-    t.addImage("QRLOGO", {0, 0, 110, 80})->stretch = true;
-    value(t, "QRLNOM_SYS", {120, 0, 430, 18})->font = arial(11, true);
-    caption(t, {120, 20, 120, 12}, "DATOS EMISOR:");
-    caption(t, {120, 34, 28, 12}, "RFC:");
-    value(t, "QRLRFC_CIA", {150, 34, 140, 12});
-    caption(t, {292, 34, 50, 12}, "REGIMEN:");
-    value(t, "QRLREGIMEN", {342, 34, 210, 12});
-    value(t, "QRLNOM_CIA", {120, 48, 430, 12});
-    value(t, "QRLdir_cia", {120, 62, 430, 24})->wordWrap = true;
-    value(t, "QRLTEL", {120, 88, 210, 12});
-    value(t, "QRLEMAIL", {332, 88, 218, 12});
-
-    rpt::Label* kind = caption(t, {560, 0, 88, 14}, "FACTURA:", "QRLTITDOC");
-    kind->font = arial(9, true);
-    caption(t, {650, 0, 34, 14}, "SERIE:");
-    value(t, "QRLSERIE", {684, 0, 40, 14});
-    value(t, "QRLFOLIO_INT", {726, 0, 75, 14})->font = arial(9, true);
+    emitterBlock(t, "DATOS EMISOR:");
+    titleAndFolio(t);
     caption(t, {560, 16, 50, 12}, "VERSION:");
     value(t, versionLabel, {610, 16, 50, 12});
     caption(t, {664, 16, 70, 12}, "EXPORTACION:");
     value(t, "QRLEXP", {734, 16, 67, 12});
-    const std::pair<const char*, const char*> stamp[] = {{"FOLIO FISCAL", "QRLFOLSAT"},
-                                                         {"FECHA-HORA CERTIFICACION", "QRLFECHATIMBRE"},
-                                                         {"CERTIFICADO SAT", "QRLCERTSAT"},
-                                                         {"SERIE CERTIFICADO EMISOR", "QRLCERTEMISOR"}};
-    double y = 30;
-    for (const auto& [title, name] : stamp) {
-        caption(t, {560, y, 241, 12}, title);
-        value(t, name, {560, y + 12, 241, 12});
-        y += 26;
-    }
-    caption(t, {560, y, 241, 12}, "LUGAR Y FECHA DE EXPEDICION");
-    value(t, "QRLLUGAREXPEDICION", {560, y + 12, 50, 12});
-    value(t, "QRLFECHAEXP", {612, y + 12, 189, 12});
+    stampBlock(t, 30);
 
     t.addShape("QRShapeReceptor", {0, 166, 801, 178}, rpt::Shape::Kind::Box);
     caption(t, {4, 170, 120, 12}, "DATOS RECEPTOR:");
@@ -105,9 +78,7 @@ void TFQRFAC_CFDI_4_0::buildHeader(const QString& versionLabel)
     disabled(caption(t, {4, 312, 84, 12}, "TIPO RELACION:", "QRLTIT_TIPO_REL"));
     disabled(value(t, "QRLDESC_TIPO_REL", {90, 312, 705, 12}));
 
-    rpt::Band& related = *r.addStrings("QRSBCFDI_REL", 17);
-    caption(related, {4, 2, 74, 12}, "FOLIO FISCAL:");
-    value(related, "QRLFOL_FISCAL_REL", {80, 2, 300, 12});
+    relatedBand(r);
 
     rpt::Band& global = *r.addStrings("QRSBDATOSGLOBALES", 31);
     caption(global, {4, 0, 120, 12}, "DATOS GLOBALES");

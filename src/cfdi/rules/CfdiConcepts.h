@@ -1,0 +1,132 @@
+#pragma once
+#include "cfdi/records/TConceptos.h"
+#include "cfdi/rules/CfdiLayoutValues.h"
+#include "cfdi/rules/CfdiTexts.h"
+#include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
+
+// The concepts the CFDI 3.3 and 4.0 builders make alike from a note's lines; the templates
+// write them under either version's Comprobante, whose elements share their names.
+namespace cfdiconcepts {
+
+// The one concept the SAT wants on a payment document, whatever the sale's lines hold.
+TConceptos conceptoDePago();
+
+// The first figures of a line of the concept node.
+struct LineHead {
+    QString nombre;
+    QString detalle;
+    QString cantidadTexto;
+    double cantidadDecimal = 0;
+};
+// The concepts of the node's lines that name a product and count more than nothing, each made
+// by fill(i, head, parte, partes), which adds the line's amount and discount to the totals of
+// partes. A failure names the line's NoIdentificacion.
+template <class Fill>
+TConceptos conceptsOfLines(cfdilayout::LineValues& line, Fill fill)
+{
+    const bool conDetalle = !line.values("NOMBRE_PROD_DET").isEmpty();
+    TConceptos partes;
+    const int lineas = line.values("NOMBRE_PROD").size();
+    for (int i = 0; i < lineas; ++i) {
+        TConceptos_Concepto parte;
+        try {
+            LineHead head;
+            head.nombre = line.at("NOMBRE_PROD", i);
+            head.detalle = conDetalle ? line.at("NOMBRE_PROD_DET", i) : QString();
+            head.cantidadTexto = line.at("CANTIDAD", i);
+            head.cantidadDecimal = cfditext::number(head.cantidadTexto);
+            if ((head.nombre.isEmpty() && head.detalle.isEmpty()) || head.cantidadDecimal <= 0)
+                continue;
+            fill(i, head, parte, partes);
+            partes.Conceptos.append(std::move(parte));
+        } catch (const std::exception& e) {
+            throw AppError(errorText(e) + ":NODO-LOAD-PARTES  CLAVE:" + parte.Get_NoIdentificacion() + " "
+                           + errorText(e));
+        }
+    }
+    return partes;
+}
+
+// What one unit of a line carries.
+struct LineUnit {
+    double cantidad = 0;  // whole on a payment document
+    double iepsUnidad = 0;
+    double ivaUnidad = 0;
+    double precioNeto = 0;  // without its IEPS when that is broken out
+    double tasaIeps = 0;
+};
+// The unit figures of line i of the concept node; its IEPS rate goes to parte.
+LineUnit readLineUnit(cfdilayout::LineValues& line, int i, double cantidadDecimal, int tipoDoc, bool desglosarIeps,
+                      TConceptos_Concepto& parte);
+// The discount on one unit of line i: its price before the discount less its net price.
+double unitDiscount(cfdilayout::LineValues& line, int i, const LineUnit& unit, bool desglosarIeps);
+
+// How a note's lines carry their transferred taxes.
+struct LineTaxRules {
+    bool rowsOfNote = false;     // the note's own tax rows, where a line has them
+    bool desglosarIeps = false;  // IEPS as a tax of its own
+    int decimales = 2;           // of the sale's currency
+};
+// What one line amounts to before its taxes.
+struct LineAmounts {
+    double iepsUnidad = 0;
+    double importeNeto = 0;
+    double importeIeps = 0;
+};
+// The amounts of line i at its gross price (net plus the unit's discount): unit value and amount,
+// taxes per unit and of the quantity, rates and SAT keys; what its taxes are figured from.
+LineAmounts fillAmounts(TConceptos_Concepto& parte, cfdilayout::LineValues& line, int i, const LineUnit& unit,
+                        double descuentoUnidad, int tipoDoc, int decimales);
+// The line's transferred taxes: its own rows when the rules take them and it has some, else its
+// IEPS (when broken out) and IVA from its amounts; then the withholdings of its own rows.
+void addLineTaxes(TConceptos_Concepto& parte, const TIMPUESTOS_X_ITEM& impuestos, qint16 ctrl,
+                  const LineTaxRules& rules, const LineAmounts& amounts);
+
+// The attributes of the Concepto node from Importe to Descuento, each when it is not empty; a
+// payment document names no product.
+template <class Concepto>
+void writeAttributes(Concepto& concepto, const TConceptos_Concepto& parte, int tipoDoc)
+{
+    const auto setWhenPresent = [&](const QString& value, void (Concepto::*setter)(const QString&)) {
+        if (!value.isEmpty())
+            (concepto.*setter)(value);
+    };
+    setWhenPresent(parte.Get_Importe(), &Concepto::Set_Importe);
+    setWhenPresent(parte.Get_ClaveProdServ(), &Concepto::Set_ClaveProdServ);
+    if (tipoDoc != 10)
+        setWhenPresent(parte.Get_NoIdentificacion(), &Concepto::Set_NoIdentificacion);
+    setWhenPresent(parte.Get_Cantidad(), &Concepto::Set_Cantidad);
+    setWhenPresent(parte.Get_ClaveUnidad(), &Concepto::Set_ClaveUnidad);
+    setWhenPresent(parte.Get_Unidad(), &Concepto::Set_Unidad);
+    setWhenPresent(parte.Get_Descripcion(), &Concepto::Set_Descripcion);
+    setWhenPresent(parte.Get_ValorUnitario(), &Concepto::Set_ValorUnitario);
+    setWhenPresent(parte.Get_Descuento(), &Concepto::Set_Descuento);
+}
+
+// The Traslado nodes of the concept's transferred taxes.
+template <class Concepto>
+void writeTraslados(Concepto& concepto, TConceptos_Concepto& parte)
+{
+    for (const auto& t : parte.Get_Impuestos().Get_Traslados().Traslados) {
+        auto traslado = concepto.Get_Impuestos().Get_Traslados().Add();
+        traslado.Set_Base(t.Get_Base());
+        traslado.Set_Impuesto(t.Get_Impuesto());
+        traslado.Set_TipoFactor(t.Get_TipoFactor());
+        traslado.Set_TasaOCuota(t.Get_TasaOCuota());
+        traslado.Set_Importe(t.Get_Importe());
+    }
+}
+
+// The document's SubTotal from its concepts, "0" on a payment document; a transfer states no
+// amounts, so no discount either.
+template <class Comprobante>
+void closeConcepts(Comprobante& c, TConceptos& partes, int tipoDoc, bool pago, int decimales)
+{
+    if (tipoDoc == 6) {
+        partes.TOTALSUBTOTAL = 0;
+        partes.TOTDESCUENTO = 0;
+    }
+    c.Set_SubTotal(pago ? QStringLiteral("0") : cfditext::money(partes.TOTALSUBTOTAL, decimales));
+}
+
+}  // namespace cfdiconcepts

@@ -1,0 +1,21 @@
+#include "cfdi/rules/CfdiNoteBuilder.h"
+#include "cfdi/rules/CfdiNoteBuild.h"
+
+TVENTA_ CfdiNoteBuilder::openNote(const cfdibuild::Job& job, const TMapString& PARAMS_SYSTEM)
+{
+    FCIA = job.cia;
+    TVENTA_ venta;
+    MONEDA = std::make_unique<TMONEDADAO>();
+    venta.VENTAG = cfdibuild::loadNote(job, PARAMS_SYSTEM, *MONEDA, *CON_DB);
+    Origen_fac = venta.VENTAG.vorigen;
+    MOSTRAR_DESCUENTOS = venta.VENTAG.VTIPO_FAC == 2;
+    Desglosar_Ieps = venta.VENTAG.VDESGLOSAR_IEPS;
+    return venta;
+}
+
+TXMLDocument& CfdiNoteBuilder::closeBuild(const TMapString& PARAMS_SYSTEM)
+{
+    cfdibuild::traceBuilt(PARAMS_SYSTEM, *fDocumentoXML);
+    MONEDA.reset();
+    return *fDocumentoXML;
+}

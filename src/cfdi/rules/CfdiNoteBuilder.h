@@ -1,0 +1,39 @@
+#pragma once
+#include "core/base/RowTypes.h"
+#include "core/data/TMONEDADAO.h"
+#include "platform/xml/TXMLDocument.h"
+#include "sales/records/TVENTA_.h"
+#include <QString>
+#include <memory>
+
+class TCON_DB;
+namespace cfdibuild {
+struct Job;
+}
+
+// What the CFDI 3.3 and 4.0 builders hold while they build the document of a note.
+class CfdiNoteBuilder {
+public:
+    explicit CfdiNoteBuilder(TCON_DB& conn) : CON_DB(&conn) {}
+
+    TCON_DB* CON_DB = nullptr;
+    // The document being built, or the logged one being re-sent; replaced by each build.
+    std::unique_ptr<TXMLDocument> fDocumentoXML;
+    // The payment complement, built apart before it is copied under Complemento.
+    std::unique_ptr<TXMLDocument> fPAGOSXML;
+    bool Desglosar_Ieps = false;         // IEPS shown as a tax of its own
+    QString Origen_fac;                  // "N" takes the taxes from the concept lines
+    bool MOSTRAR_DESCUENTOS = false;     // discounts shown per concept
+    std::unique_ptr<TMONEDADAO> MONEDA;  // the sale's currency while a build runs
+
+protected:
+    // The note the job names, its company, currency and settings taken for the build; raises
+    // as cfdibuild::loadNote.
+    TVENTA_ openNote(const cfdibuild::Job& job, const TMapString& PARAMS_SYSTEM);
+
+    // Ends a build: the document is traced as built and the currency let go; returns the document.
+    TXMLDocument& closeBuild(const TMapString& PARAMS_SYSTEM);
+
+    int FCIA = 0;      // company of the job
+    int FNUM_DEC = 2;  // decimals of the sale's currency
+};
