@@ -66,6 +66,8 @@ CREATE TABLE EXISTENCIA_SALDO (
     FECHA_MOD  TIMESTAMP,
     PRIMARY KEY (CIA, ALMACEN, MATERIAL)
 );
+-- The history rebuild and the stock fold look a product up in every warehouse.
+CREATE INDEX IX_EXISTENCIA_SALDO_MATERIAL ON EXISTENCIA_SALDO (MATERIAL);
 
 CREATE SEQUENCE SEQ_EXISTENCIA_MOV;
 
@@ -862,52 +864,159 @@ END^
 
 -- Rebuilds, from the ledger, the monthly stock rows of the product of a barcode for every
 -- month between two dates, in every warehouse it moved in or has stock in (company 1).
--- The month's purchase price is kept.
+-- The product's movements are read once, summed by warehouse and month, and walked newest
+-- month first: a month ends with the current stock less what moved after it. The month's
+-- purchase price is kept. Months are numbered year * 12 + month - 1.
 CREATE PROCEDURE FIX_MOVALM2 (VCB VARCHAR(35), FINI DATE, FFIN DATE) AS
+    -- Writes the months of a warehouse from HASTA, which ends with CIERRE, down to DESDE, which
+    -- has the entries and exits given (the months after it have none); returns DESDE's start.
+    DECLARE PROCEDURE MESES (MAT VARCHAR(30), ALM VARCHAR(10), DESDE INTEGER, HASTA INTEGER,
+                             CIERRE NUMERIC(18,3), ENTRADAS NUMERIC(18,3), SALIDAS NUMERIC(18,3))
+    RETURNS (INICIO NUMERIC(18,3)) AS
+    DECLARE MES INTEGER;
+    DECLARE ANIO INTEGER;
+    DECLARE E NUMERIC(18,3);
+    DECLARE S NUMERIC(18,3);
+    BEGIN
+        MES = HASTA;
+        WHILE (MES >= DESDE) DO
+        BEGIN
+            ANIO = MES / 12;
+            IF (MOD(MES, 12) = 11 AND (MES - 11 > DESDE OR (MES - 11 = DESDE AND ENTRADAS = 0 AND SALIDAS = 0))) THEN
+            BEGIN
+                -- A whole year without movement: the same stock every month, in one write.
+                UPDATE OR INSERT INTO EXISTENCIASXMES (ANIO, ALMACEN, PRODUCTO,
+                    M_01_INICIO, M_01_ENTRADAS, M_01_SALIDAS, M_01_TOTAL,
+                    M_02_INICIO, M_02_ENTRADAS, M_02_SALIDAS, M_02_TOTAL,
+                    M_03_INICIO, M_03_ENTRADAS, M_03_SALIDAS, M_03_TOTAL,
+                    M_04_INICIO, M_04_ENTRADAS, M_04_SALIDAS, M_04_TOTAL,
+                    M_05_INICIO, M_05_ENTRADAS, M_05_SALIDAS, M_05_TOTAL,
+                    M_06_INICIO, M_06_ENTRADAS, M_06_SALIDAS, M_06_TOTAL,
+                    M_07_INICIO, M_07_ENTRADAS, M_07_SALIDAS, M_07_TOTAL,
+                    M_08_INICIO, M_08_ENTRADAS, M_08_SALIDAS, M_08_TOTAL,
+                    M_09_INICIO, M_09_ENTRADAS, M_09_SALIDAS, M_09_TOTAL,
+                    M_10_INICIO, M_10_ENTRADAS, M_10_SALIDAS, M_10_TOTAL,
+                    M_11_INICIO, M_11_ENTRADAS, M_11_SALIDAS, M_11_TOTAL,
+                    M_12_INICIO, M_12_ENTRADAS, M_12_SALIDAS, M_12_TOTAL)
+                VALUES (:ANIO, :ALM, :MAT,
+                        :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE,
+                        :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE,
+                        :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE,
+                        :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE)
+                MATCHING (ANIO, ALMACEN, PRODUCTO);
+                MES = MES - 12;
+            END
+            ELSE
+            BEGIN
+                E = IIF(MES = DESDE, ENTRADAS, 0);
+                S = IIF(MES = DESDE, SALIDAS, 0);
+                INICIO = CIERRE - E + S;
+                -- The walk enters a year at its December or at HASTA.
+                IF ((MES = HASTA OR MOD(MES, 12) = 11) AND NOT EXISTS (SELECT 1 FROM EXISTENCIASXMES X
+                        WHERE X.ANIO = :ANIO AND X.ALMACEN = :ALM AND X.PRODUCTO = :MAT)) THEN
+                    INSERT INTO EXISTENCIASXMES (ANIO, ALMACEN, PRODUCTO) VALUES (:ANIO, :ALM, :MAT);
+                IF (MOD(MES, 12) = 0) THEN
+                    UPDATE EXISTENCIASXMES SET M_01_INICIO = :INICIO, M_01_ENTRADAS = :E,
+                        M_01_SALIDAS = :S, M_01_TOTAL = :CIERRE
+                    WHERE ANIO = :ANIO AND ALMACEN = :ALM AND PRODUCTO = :MAT;
+                ELSE IF (MOD(MES, 12) = 1) THEN
+                    UPDATE EXISTENCIASXMES SET M_02_INICIO = :INICIO, M_02_ENTRADAS = :E,
+                        M_02_SALIDAS = :S, M_02_TOTAL = :CIERRE
+                    WHERE ANIO = :ANIO AND ALMACEN = :ALM AND PRODUCTO = :MAT;
+                ELSE IF (MOD(MES, 12) = 2) THEN
+                    UPDATE EXISTENCIASXMES SET M_03_INICIO = :INICIO, M_03_ENTRADAS = :E,
+                        M_03_SALIDAS = :S, M_03_TOTAL = :CIERRE
+                    WHERE ANIO = :ANIO AND ALMACEN = :ALM AND PRODUCTO = :MAT;
+                ELSE IF (MOD(MES, 12) = 3) THEN
+                    UPDATE EXISTENCIASXMES SET M_04_INICIO = :INICIO, M_04_ENTRADAS = :E,
+                        M_04_SALIDAS = :S, M_04_TOTAL = :CIERRE
+                    WHERE ANIO = :ANIO AND ALMACEN = :ALM AND PRODUCTO = :MAT;
+                ELSE IF (MOD(MES, 12) = 4) THEN
+                    UPDATE EXISTENCIASXMES SET M_05_INICIO = :INICIO, M_05_ENTRADAS = :E,
+                        M_05_SALIDAS = :S, M_05_TOTAL = :CIERRE
+                    WHERE ANIO = :ANIO AND ALMACEN = :ALM AND PRODUCTO = :MAT;
+                ELSE IF (MOD(MES, 12) = 5) THEN
+                    UPDATE EXISTENCIASXMES SET M_06_INICIO = :INICIO, M_06_ENTRADAS = :E,
+                        M_06_SALIDAS = :S, M_06_TOTAL = :CIERRE
+                    WHERE ANIO = :ANIO AND ALMACEN = :ALM AND PRODUCTO = :MAT;
+                ELSE IF (MOD(MES, 12) = 6) THEN
+                    UPDATE EXISTENCIASXMES SET M_07_INICIO = :INICIO, M_07_ENTRADAS = :E,
+                        M_07_SALIDAS = :S, M_07_TOTAL = :CIERRE
+                    WHERE ANIO = :ANIO AND ALMACEN = :ALM AND PRODUCTO = :MAT;
+                ELSE IF (MOD(MES, 12) = 7) THEN
+                    UPDATE EXISTENCIASXMES SET M_08_INICIO = :INICIO, M_08_ENTRADAS = :E,
+                        M_08_SALIDAS = :S, M_08_TOTAL = :CIERRE
+                    WHERE ANIO = :ANIO AND ALMACEN = :ALM AND PRODUCTO = :MAT;
+                ELSE IF (MOD(MES, 12) = 8) THEN
+                    UPDATE EXISTENCIASXMES SET M_09_INICIO = :INICIO, M_09_ENTRADAS = :E,
+                        M_09_SALIDAS = :S, M_09_TOTAL = :CIERRE
+                    WHERE ANIO = :ANIO AND ALMACEN = :ALM AND PRODUCTO = :MAT;
+                ELSE IF (MOD(MES, 12) = 9) THEN
+                    UPDATE EXISTENCIASXMES SET M_10_INICIO = :INICIO, M_10_ENTRADAS = :E,
+                        M_10_SALIDAS = :S, M_10_TOTAL = :CIERRE
+                    WHERE ANIO = :ANIO AND ALMACEN = :ALM AND PRODUCTO = :MAT;
+                ELSE IF (MOD(MES, 12) = 10) THEN
+                    UPDATE EXISTENCIASXMES SET M_11_INICIO = :INICIO, M_11_ENTRADAS = :E,
+                        M_11_SALIDAS = :S, M_11_TOTAL = :CIERRE
+                    WHERE ANIO = :ANIO AND ALMACEN = :ALM AND PRODUCTO = :MAT;
+                ELSE IF (MOD(MES, 12) = 11) THEN
+                    UPDATE EXISTENCIASXMES SET M_12_INICIO = :INICIO, M_12_ENTRADAS = :E,
+                        M_12_SALIDAS = :S, M_12_TOTAL = :CIERRE
+                    WHERE ANIO = :ANIO AND ALMACEN = :ALM AND PRODUCTO = :MAT;
+                CIERRE = INICIO;
+                MES = MES - 1;
+            END
+        END
+        INICIO = CIERRE;
+    END
 DECLARE MAT VARCHAR(30);
 DECLARE ALM VARCHAR(10);
-DECLARE MES DATE;
-DECLARE SIGUIENTE DATE;
-DECLARE INICIO DOUBLE PRECISION;
-DECLARE ENTRADAS DOUBLE PRECISION;
-DECLARE SALIDAS DOUBLE PRECISION;
-DECLARE M CHAR(2);
+DECLARE ALM_MES VARCHAR(10);
+DECLARE PRIMERO INTEGER;
+DECLARE ULTIMO INTEGER;
+DECLARE PENDIENTE INTEGER;
+DECLARE MES INTEGER;
+DECLARE ENTRADAS NUMERIC(18,3);
+DECLARE SALIDAS NUMERIC(18,3);
+DECLARE CIERRE NUMERIC(18,3);
 BEGIN
     SELECT FIRST 1 TRIM(MATERIAL) FROM MATERIA WHERE CB = :VCB INTO :MAT;
     IF (MAT IS NULL OR FINI IS NULL OR FFIN IS NULL) THEN
         EXIT;
-    FOR SELECT DISTINCT A FROM (
-            SELECT E.ALMACEN A FROM EXISTENCIA_SALDO E WHERE E.CIA = 1 AND E.MATERIAL = :MAT
-            UNION SELECT V.ALMACEN FROM MOVALM V WHERE V.CIA = 1 AND V.MATERIAL = :MAT)
-        INTO :ALM DO
+    PRIMERO = EXTRACT(YEAR FROM FINI) * 12 + EXTRACT(MONTH FROM FINI) - 1;
+    ULTIMO = EXTRACT(YEAR FROM FFIN) * 12 + EXTRACT(MONTH FROM FFIN) - 1;
+    -- A warehouse with stock comes also as a month -1 without movement, so that it is walked.
+    FOR SELECT ALMACEN, MES, SUM(ENTRADAS), SUM(SALIDAS) FROM (
+            SELECT V.ALMACEN, EXTRACT(YEAR FROM V.FECHA) * 12 + EXTRACT(MONTH FROM V.FECHA) - 1 MES,
+                   IIF(V.STATUS < 20, V.CANTIDAD, 0) ENTRADAS, IIF(V.STATUS > 20, V.CANTIDAD, 0) SALIDAS
+            FROM MOVALM V WHERE V.CIA = 1 AND V.MATERIAL = :MAT
+            UNION ALL
+            SELECT E.ALMACEN, -1, 0, 0 FROM EXISTENCIA_SALDO E WHERE E.CIA = 1 AND E.MATERIAL = :MAT)
+        GROUP BY 1, 2
+        ORDER BY 1, 2 DESC
+        INTO :ALM_MES, :MES, :ENTRADAS, :SALIDAS DO
     BEGIN
-        MES = DATEADD(1 - EXTRACT(DAY FROM FINI) DAY TO FINI);
-        -- Each month starts with what the one before ended with.
-        SELECT VEXIS FROM GET_EXISTENCIA(:MES, :MAT, :ALM, 1) INTO :INICIO;
-        WHILE (MES <= FFIN) DO
+        IF (ALM_MES IS DISTINCT FROM ALM) THEN
         BEGIN
-            SIGUIENTE = DATEADD(1 MONTH TO MES);
-            SELECT COALESCE(SUM(IIF(V.STATUS < 20, V.CANTIDAD, 0)), 0),
-                   COALESCE(SUM(IIF(V.STATUS > 20, V.CANTIDAD, 0)), 0)
-            FROM MOVALM V
-            WHERE V.CIA = 1 AND V.ALMACEN = :ALM AND V.MATERIAL = :MAT
-              AND V.FECHA >= :MES AND V.FECHA < :SIGUIENTE
-            INTO :ENTRADAS, :SALIDAS;
-            M = LPAD(EXTRACT(MONTH FROM MES), 2, '0');
-            IF (NOT EXISTS (SELECT 1 FROM EXISTENCIASXMES X WHERE X.ANIO = EXTRACT(YEAR FROM :MES)
-                            AND X.ALMACEN = :ALM AND X.PRODUCTO = :MAT)) THEN
-                INSERT INTO EXISTENCIASXMES (ANIO, ALMACEN, PRODUCTO)
-                VALUES (EXTRACT(YEAR FROM :MES), :ALM, :MAT);
-            -- The column names come from the month number alone.
-            EXECUTE STATEMENT ('UPDATE EXISTENCIASXMES SET M_' || M || '_INICIO = :I, M_' || M
-                               || '_ENTRADAS = :E, M_' || M || '_SALIDAS = :S, M_' || M
-                               || '_TOTAL = :T WHERE ANIO = :Y AND ALMACEN = :A AND PRODUCTO = :P')
-                (I := :INICIO, E := :ENTRADAS, S := :SALIDAS, T := :INICIO + :ENTRADAS - :SALIDAS,
-                 Y := EXTRACT(YEAR FROM :MES), A := :ALM, P := :MAT);
-            INICIO = INICIO + ENTRADAS - SALIDAS;
-            MES = SIGUIENTE;
+            IF (ALM IS NOT NULL) THEN
+                EXECUTE PROCEDURE MESES(:MAT, :ALM, :PRIMERO, :PENDIENTE, :CIERRE, 0, 0) RETURNING_VALUES :CIERRE;
+            ALM = ALM_MES;
+            PENDIENTE = ULTIMO;
+            SELECT COALESCE(SUM(E.FINAL), 0) FROM EXISTENCIA E
+            WHERE E.CIA = 1 AND E.ALMACEN = :ALM AND E.MATERIAL = :MAT
+            INTO :CIERRE;
+        END
+        IF (MES > ULTIMO) THEN
+            CIERRE = CIERRE - ENTRADAS + SALIDAS;
+        ELSE IF (MES >= PRIMERO) THEN
+        BEGIN
+            EXECUTE PROCEDURE MESES(:MAT, :ALM, :MES, :PENDIENTE, :CIERRE, :ENTRADAS, :SALIDAS)
+                RETURNING_VALUES :CIERRE;
+            PENDIENTE = MES - 1;
         END
     END
+    IF (ALM IS NOT NULL) THEN
+        EXECUTE PROCEDURE MESES(:MAT, :ALM, :PRIMERO, :PENDIENTE, :CIERRE, 0, 0) RETURNING_VALUES :CIERRE;
 END^
 
 -- Month close of one product in one warehouse: the figures of month VMES ("01" to "12") of

@@ -208,6 +208,35 @@ TEST_F(CatalogDownload, TheChangesOfADocumentApplyOnceAfterIt)
     EXPECT_EQ(rebuilds[2], rebuilds[1]);
 }
 
+TEST_F(CatalogDownload, EachProductIsRebuiltOnceHoweverManyOfItsBarcodesChange)
+{
+    product("P1", "7501", 1);
+    product("P5", "7504", 1);
+    product("P2", "7511", 1);
+    movement("P1", 10);
+    movement("P2", 4);
+    movement("P5", 3);
+    logHistory();
+    // A barcode moves to P2 (twice, so that P2's rows exist), then again with a second barcode
+    // moving to P2 and a new factor of P2's own barcode.
+    const QString details = document("PRODUCTOSDETALLE", {{{"cb", "7501"}, {"id_material", "P2"}, {"fac_conv", "1"}},
+                                                          {{"cb", "7504"}, {"id_material", "P2"}, {"fac_conv", "1"}},
+                                                          {{"cb", "7511"}, {"id_material", "P2"}, {"fac_conv", "3"}}});
+    QList<int> writes;
+    for (const QString& reply : {detail("7501", "P2", "1"), detail("7501", "P2", "1"), details}) {
+        execCommitted(path, "UPDATE MATERIA SET MATERIAL='P1' WHERE CB='7501'");
+        execCommitted(path, "DELETE FROM HISTORIA_LOG");
+        ASSERT_EQ(download({reply}), QStringList{"PROCCESS SUCCESS..."});
+        writes << value("SELECT COUNT(*) FROM HISTORIA_LOG WHERE PRODUCTO='P2'").toInt();
+    }
+    EXPECT_GT(writes[1], 0);
+    EXPECT_EQ(writes[2], writes[1]);
+    EXPECT_EQ(material("7504"), "P2");
+    // Every stock the barcodes left or reached is folded.
+    EXPECT_EQ(value("SELECT COUNT(*) FROM EXISTENCIA_MOV WHERE MATERIAL IN ('P1','P2','P5')").toInt(), 0);
+    EXPECT_EQ(value("SELECT FINAL FROM EXISTENCIA_SALDO WHERE MATERIAL='P5'").toDouble(), 3);
+}
+
 TEST_F(CatalogDownload, DatesAreBoundAsDatesAndABadOneFailsItsDocument)
 {
     const auto purchase = [](const QString& fechaFac) {

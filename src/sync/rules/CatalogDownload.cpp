@@ -7,6 +7,7 @@
 #include "core/data/TprodDao.h"
 #include "core/rules/TDMod.h"
 #include "core/rules/TPRODUCTOSERVICE.h"
+#include "inventory/data/TINVENTARIO_DAO.h"
 #include "platform/base/AppError.h"
 #include "platform/base/Cp1252.h"
 #include "sync/data/CatalogUpsert.h"
@@ -14,6 +15,7 @@
 #include "sync/records/TFIELDS_WEB.h"
 #include "sync/rules/TWEB_PROCCES.h"
 #include <QDateTime>
+#include <QSet>
 
 namespace {
 
@@ -72,6 +74,9 @@ QString required(const TMapString& row, const QString& column)
         throw AppError("NO SE ENCONTRO PARAMETRO DEL SISTEMA:" + column);
     return value;
 }
+
+// The date the product service folds stock from.
+const QDate kStockFoldStart(2001, 1, 1);
 
 // The user the downloaded products are written as.
 constexpr int kDownloadUser = 99;
@@ -214,13 +219,22 @@ TListMapString TWEB_PROCCES::VALIDAR_CAMBIO_CODIGO_MATERIAL(TListMapString& LIST
 
 void TWEB_PROCCES::APPLY_CHANGES_ON_PRODUCTOS(const TListMapString& VLISTMAPA, TCON_DB& VCONN)
 {
+    // A product's history is rebuilt from its movements, which the download leaves as they were:
+    // once rebuilt, it serves every later barcode of the list that ends under that product, and
+    // only the stock that barcode leaves is folded.
+    QSet<QString> rebuilt;
     for (const TMapString& change : VLISTMAPA) {
         const QString cb = required(change, "CB");
-        if (required(change, "TYPE_CHANGE").trimmed() == "ID_CHANGE")
-            TPRODUCTOSERVICE::CHANGE_IDMATERIA_TO_NEWIDMATERIA(false, required(change, "ID_PROD_NEW"),
-                                                               required(change, "ID_PROD_OLD"), cb, VCONN);
+        const bool moved = required(change, "TYPE_CHANGE").trimmed() == "ID_CHANGE";
+        const QString oldId = moved ? required(change, "ID_PROD_OLD") : change.value("ID_PROD_OLD");
+        const QString newId = moved ? required(change, "ID_PROD_NEW") : oldId;
+        if (rebuilt.contains(newId))
+            TINVENTARIO_DAO::FIX_EXISTENCIAS(VCONN, oldId, kStockFoldStart);
+        else if (moved)
+            TPRODUCTOSERVICE::CHANGE_IDMATERIA_TO_NEWIDMATERIA(false, newId, oldId, cb, VCONN);
         else
-            TPRODUCTOSERVICE::FIX_HISTORY(change.value("ID_PROD_OLD"), cb, VCONN);
+            TPRODUCTOSERVICE::FIX_HISTORY(oldId, cb, VCONN);
+        rebuilt << newId;
     }
 }
 
