@@ -48,14 +48,15 @@ QStringList splitLines(const QString& text)
 
 QByteArray fromUnicode(const QString& text)
 {
-    QByteArray out;
-    out.reserve(text.size());
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* next = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             ++i;  // one character outside the code page, one '?'
-        out.append(toByte(c.unicode()));
+        *next++ = toByte(c.unicode());
     }
+    out.truncate(next - out.data());
     return out;
 }
 
@@ -89,7 +90,11 @@ QStringList readLines(const QString& path)
 
 void writeLines(const QString& path, const QStringList& lines)
 {
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 2;
     QByteArray data;
+    data.reserve(size);
     for (const QString& line : lines)
         data += fromUnicode(line) + "\r\n";
     QSaveFile file(path);

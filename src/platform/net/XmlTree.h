@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -15,8 +16,7 @@ struct XmlElement {
     QHash<QString, QString> attributes;  // by local name
     bool nil = false;                    // xsi:nil="true"
     std::vector<XmlElement> children;
-    qsizetype start = 0;
-    qsizetype end = 0;
+    qsizetype start = 0;  // where its start tag begins, in bytes of the text's UTF-8 form
 
     // First child with this local name, or none.
     const XmlElement* child(const QString& localName) const;
@@ -32,7 +32,7 @@ public:
     QString written(const XmlElement& element) const;
 
 private:
-    QString text_;
+    QByteArray utf8_;
     XmlElement root_;
 };
 

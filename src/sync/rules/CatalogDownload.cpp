@@ -4,7 +4,6 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/data/TCATALOGOS_SAT.h"
-#include "core/data/TprodDao.h"
 #include "core/rules/TDMod.h"
 #include "core/rules/TPRODUCTOSERVICE.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
@@ -15,6 +14,7 @@
 #include "sync/records/TFIELDS_WEB.h"
 #include "sync/rules/TWEB_PROCCES.h"
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -81,6 +81,42 @@ const QDate kStockFoldStart(2001, 1, 1);
 // The user the downloaded products are written as.
 constexpr int kDownloadUser = 99;
 
+// A barcode as the database compares it: trailing blanks do not count.
+QString barcodeKey(QString cb)
+{
+    while (cb.endsWith(u' '))
+        cb.chop(1);
+    return cb;
+}
+
+struct StoredProduct {
+    QString material;
+    QString factor;  // as text, as the change check reads it
+};
+
+// The stored product and factor of the barcodes given, by barcodeKey: read a group of barcodes
+// at a time through the barcode key, so a document of any size costs few reads.
+QHash<QString, StoredProduct> storedProducts(TCON_DB& conn, const QStringList& barcodes)
+{
+    constexpr int kGroup = 200;
+    QStringList marks;
+    for (int i = 0; i < kGroup; ++i)
+        marks << ":B" + QString::number(i);
+    QHash<QString, StoredProduct> stored;
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT CB, MATERIAL, FACTOR_CONV FROM MATERIA WHERE CB IN (" + marks.join(',') + ")");
+    for (qsizetype from = 0; from < barcodes.size(); from += kGroup) {
+        // The last group repeats its first barcode in the places it does not fill.
+        for (int i = 0; i < kGroup; ++i)
+            q.bind(marks[i].mid(1), barcodes.value(from + i, barcodes[from]));
+        for (q.open(); !q.eof(); q.next())
+            stored.insert(barcodeKey(q.field(0).asString()), {q.field(1).asString(), q.field(2).asString()});
+        q.close();
+    }
+    return stored;
+}
+
 void writeStatus(TCON_DB& conn, int status, const QString& description, const std::optional<QString>& fechaLast)
 {
     TPROC_WEB_DAO::WRITE_EXEC_STATUS(proc_ws::kCatalogos, status, description, fechaLast, conn);
@@ -134,21 +170,30 @@ TListMapString TWEB_PROCCES::GET_LIST_DICTIONARY_FROM_XML(TCON_DB& VCONN, const 
 QStringList TWEB_PROCCES::get_script_updateinser(const TListMapString& LISTDATA, const QString&,
                                                  const QString& NAMETABLE, const QString& PK)
 {
+    const QString head = "UPDATE OR INSERT INTO  " + NAMETABLE + " (";
+    const QString tail = ") MATCHING (" + PK + ");";
     QStringList script;
+    script.reserve(LISTDATA.size());
     for (const TMapString& row : LISTDATA) {
-        QStringList columns;
-        QStringList values;
+        QString columns;
+        QString values;
         for (auto it = row.cbegin(); it != row.cend(); ++it) {
+            if (!columns.isEmpty()) {
+                columns += u',';
+                values += u',';
+            }
+            columns += it.key();
             const bool company = it.key() == "CIA" || it.key() == "cia";
-            columns << it.key();
-            values << "\"" + QString(company ? "1" : it.value()).replace("\"", "\"\"") + "\"";
+            const QString& value = company ? QStringLiteral("1") : it.value();
+            values += u'"';
+            values += value.contains(u'"') ? QString(value).replace("\"", "\"\"") : value;
+            values += u'"';
         }
         if (NAMETABLE == "MATERIA") {
-            columns << "ID_USER";
-            values << QString::number(kDownloadUser);
+            columns += ",ID_USER";
+            values += u',' + QString::number(kDownloadUser);
         }
-        script << "UPDATE OR INSERT INTO  " + NAMETABLE + " (" + columns.join(',') + ") VALUES (" + values.join(',')
-                      + ") MATCHING (" + PK + ");";
+        script << head + columns + ") VALUES (" + values + tail;
     }
     return script;
 }
@@ -178,6 +223,7 @@ QStringList TWEB_PROCCES::GET_PRODGRAL(TCON_DB& VCONN, const QString& xml_table)
     } else if (root == "PRODUCTOSDETALLE") {
         DATA_CHANGES = VALIDAR_CAMBIO_CODIGO_MATERIAL(rows, VCONN);
     }
+    const QStringList script = get_script_updateinser(rows, root, target.table, target.matching);
     // The local company is always 1, whatever number the service sent.
     for (TMapString& row : rows) {
         if (row.contains("CIA"))
@@ -185,35 +231,39 @@ QStringList TWEB_PROCCES::GET_PRODGRAL(TCON_DB& VCONN, const QString& xml_table)
         if (target.table == "MATERIA")
             row["ID_USER"] = QString::number(kDownloadUser);
     }
-    DOCUMENT = {target.table, target.matching, rows};
-    TListMapString traced = rows;
-    if (target.table == "MATERIA")
-        for (TMapString& row : traced)
-            row.remove("ID_USER");
-    return get_script_updateinser(traced, root, target.table, target.matching);
+    DOCUMENT = {target.table, target.matching, std::move(rows)};
+    return script;
 }
 
 TListMapString TWEB_PROCCES::VALIDAR_CAMBIO_CODIGO_MATERIAL(TListMapString& LISTDATA, TCON_DB& VCONN)
 {
-    TListMapString changes;
-    db::Query stored;
-    VCONN.SET_PROPERTIES(stored);
+    struct Downloaded {
+        QString cb, material;
+        double factor;
+    };
+    QList<Downloaded> downloaded;
+    QStringList barcodes;
     for (const TMapString& row : LISTDATA) {
-        const QString cb = required(row, "CB");
-        const QString material = required(row, "MATERIAL");
-        const double factor = sysfmt::toFloat(required(row, "FACTOR_CONV")).value_or(0);
-        TprodDao::GET_ONLY_PROD_BY_CB(stored, cb);
-        if (stored.eof())
+        downloaded.append({required(row, "CB"), required(row, "MATERIAL"),
+                           sysfmt::toFloat(required(row, "FACTOR_CONV")).value_or(0)});
+        barcodes << downloaded.last().cb;
+    }
+    const QHash<QString, StoredProduct> stored = storedProducts(VCONN, barcodes);
+    TListMapString changes;
+    for (const Downloaded& row : downloaded) {
+        const auto found = stored.constFind(barcodeKey(row.cb));
+        if (found == stored.cend())
             continue;
-        const QString storedMaterial = stored.field("MATERIAL").asString().trimmed();
-        if (storedMaterial != material) {
-            changes.append(
-                {{"TYPE_CHANGE", "ID_CHANGE"}, {"CB", cb}, {"ID_PROD_NEW", material}, {"ID_PROD_OLD", storedMaterial}});
-        } else if (factor != 0 && factor != TCONVERS_::STRTOFLOAT_(stored.field("FACTOR_CONV").asString())) {
-            changes.append({{"TYPE_CHANGE", "FC_CHANGE"}, {"CB", cb}, {"ID_PROD_OLD", storedMaterial}});
+        const QString storedMaterial = found->material.trimmed();
+        if (storedMaterial != row.material) {
+            changes.append({{"TYPE_CHANGE", "ID_CHANGE"},
+                            {"CB", row.cb},
+                            {"ID_PROD_NEW", row.material},
+                            {"ID_PROD_OLD", storedMaterial}});
+        } else if (row.factor != 0 && row.factor != TCONVERS_::STRTOFLOAT_(found->factor)) {
+            changes.append({{"TYPE_CHANGE", "FC_CHANGE"}, {"CB", row.cb}, {"ID_PROD_OLD", storedMaterial}});
         }
     }
-    stored.close();
     return changes;
 }
 
