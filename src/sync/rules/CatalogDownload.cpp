@@ -14,6 +14,7 @@
 #include "sync/records/TFIELDS_WEB.h"
 #include "sync/rules/TWEB_PROCCES.h"
 #include <QDateTime>
+#include <algorithm>
 #include <QHash>
 #include <QSet>
 
@@ -94,25 +95,57 @@ struct StoredProduct {
     QString factor;  // as text, as the change check reads it
 };
 
-// The stored product and factor of the barcodes given, by barcodeKey: read a group of barcodes
-// at a time through the barcode key, so a document of any size costs few reads.
+// Whether a barcode key sorts here as the database sorts it: printable ASCII without blanks.
+bool sortsAlike(const QString& key)
+{
+    for (const QChar c : key)
+        if (c.unicode() <= u' ' || c.unicode() > u'~')
+            return false;
+    return true;
+}
+
+// The stored product and factor of the barcodes given, by barcodeKey. The keys are read in
+// groups: a group of neighbouring keys as the range of the barcode index between its first and
+// last, unless that range holds many more products than the group; otherwise key by key.
 QHash<QString, StoredProduct> storedProducts(TCON_DB& conn, const QStringList& barcodes)
 {
     constexpr int kGroup = 200;
+    constexpr int kRangeRows = 4 * kGroup;
+    QStringList keys;
+    for (const QString& cb : barcodes)
+        keys << barcodeKey(cb);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+
+    QHash<QString, StoredProduct> stored;
+    const auto read = [&](db::Query& q) {
+        int rows = 0;
+        for (q.open(); !q.eof(); q.next(), ++rows)
+            stored.insert(barcodeKey(q.field(0).asString()), {q.field(1).asString(), q.field(2).asString()});
+        q.close();
+        return rows;
+    };
+    db::Query range;
+    conn.SET_PROPERTIES(range);
+    range.setSQL("SELECT FIRST " + QString::number(kRangeRows)
+                 + " CB, MATERIAL, FACTOR_CONV FROM MATERIA WHERE CB BETWEEN :DESDE AND :HASTA");
     QStringList marks;
     for (int i = 0; i < kGroup; ++i)
         marks << ":B" + QString::number(i);
-    QHash<QString, StoredProduct> stored;
-    db::Query q;
-    conn.SET_PROPERTIES(q);
-    q.setSQL("SELECT CB, MATERIAL, FACTOR_CONV FROM MATERIA WHERE CB IN (" + marks.join(',') + ")");
-    for (qsizetype from = 0; from < barcodes.size(); from += kGroup) {
-        // The last group repeats its first barcode in the places it does not fill.
+    db::Query each;
+    conn.SET_PROPERTIES(each);
+    each.setSQL("SELECT CB, MATERIAL, FACTOR_CONV FROM MATERIA WHERE CB IN (" + marks.join(',') + ")");
+    for (qsizetype from = 0; from < keys.size(); from += kGroup) {
+        const QStringList group = keys.mid(from, kGroup);
+        if (std::all_of(group.cbegin(), group.cend(), sortsAlike)) {
+            range.bind("DESDE", group.first()).bind("HASTA", group.last());
+            if (read(range) < kRangeRows)
+                continue;
+        }
+        // The places the group does not fill repeat its first key.
         for (int i = 0; i < kGroup; ++i)
-            q.bind(marks[i].mid(1), barcodes.value(from + i, barcodes[from]));
-        for (q.open(); !q.eof(); q.next())
-            stored.insert(barcodeKey(q.field(0).asString()), {q.field(1).asString(), q.field(2).asString()});
-        q.close();
+            each.bind(marks[i].mid(1), group.value(i, group.first()));
+        read(each);
     }
     return stored;
 }
