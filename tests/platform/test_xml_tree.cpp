@@ -10,7 +10,7 @@ TEST(XmlTree, ElementsKeepTheirNamespacesTextAndWrittenForm)
         "<S:Envelope xmlns:S=\"urn:env\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
         "<S:Body xmlns=\"urn:body\"><r a=\"1\" p:b=\"dos\" xmlns:p=\"urn:p\">&lt;x&gt; año <![CDATA[<y>]]></r>"
         "<vacío xsi:nil=\"true\"/><t:f xmlns:t=\"urn:t\" g=\"&quot;h&quot;\"><i/> z </t:f></S:Body></S:Envelope>";
-    const std::optional<XmlTree> tree = XmlTree::parse(text);
+    const std::optional<XmlTree> tree = XmlTree::parse(text.toUtf8());
     ASSERT_TRUE(tree);
     const XmlElement& root = tree->root();
     EXPECT_EQ(root.name, "Envelope");
@@ -39,7 +39,7 @@ TEST(XmlTree, ElementsKeepTheirNamespacesTextAndWrittenForm)
 TEST(XmlTree, TextThatIsNoSingleWellFormedDocumentIsRefused)
 {
     for (const char* text : {"", "texto", "<a><b></a>", "<a/><b/>", "<a>", "<p:a/>", "<a p:b=\"1\"/>"})
-        EXPECT_FALSE(XmlTree::parse(QString::fromUtf8(text))) << "[" << text << "]";
+        EXPECT_FALSE(XmlTree::parse(text)) << "[" << text << "]";
     EXPECT_TRUE(XmlTree::parse(" <a/> "));
 }
 
@@ -47,7 +47,7 @@ TEST(XmlTree, AnyDepthOfNestingIsRead)
 {
     const int depth = 200000;
     const QString text = QString("<a>").repeated(depth) + "fondo" + QString("</a>").repeated(depth);
-    const std::optional<XmlTree> tree = XmlTree::parse(text);
+    const std::optional<XmlTree> tree = XmlTree::parse(text.toUtf8());
     ASSERT_TRUE(tree);
     const XmlElement* deepest = &tree->root();
     for (int i = 1; i < depth; ++i)

@@ -98,10 +98,10 @@ const XmlElement* XmlElement::child(const QString& localName) const
     return nullptr;
 }
 
-std::optional<XmlTree> XmlTree::parse(const QString& text)
+std::optional<XmlTree> XmlTree::parse(const QByteArray& utf8)
 {
     XmlTree tree;
-    tree.utf8_ = text.toUtf8();
+    tree.utf8_ = utf8;
     pugi::xml_document document;
     // Whitespace between elements is part of the element's text, as a streaming reader gives it.
     const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata;

@@ -26,8 +26,8 @@ struct XmlElement {
 // exactly as it was written.
 class XmlTree {
 public:
-    // None when the text is not well-formed XML.
-    static std::optional<XmlTree> parse(const QString& text);
+    // None when the text (UTF-8) is not well-formed XML.
+    static std::optional<XmlTree> parse(const QByteArray& utf8);
     const XmlElement& root() const { return root_; }
     QString written(const XmlElement& element) const;
 

@@ -2,6 +2,7 @@
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 CatalogUpsert::CatalogUpsert(TCON_DB& conn, const QString& table, const QString& matching)
@@ -77,16 +78,26 @@ QVariant CatalogUpsert::value(const QString& column, const QString& text) const
 
 void CatalogUpsert::write(const TMapString& row)
 {
-    const QStringList columns = row.keys();
-    std::shared_ptr<db::Query>& statement = statements_[columns.join(',')];
+    db::Query& statement = statementFor(row);
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        statement.bind(it.key(), value(it.key(), it.value()));
+    statement.exec();
+    statement.close();
+}
+
+db::Query& CatalogUpsert::statementFor(const TMapString& row)
+{
+    // The rows of a document mostly bring the same columns: the last statement is tried first.
+    if (last_ && std::equal(row.keyBegin(), row.keyEnd(), lastColumns_.cbegin(), lastColumns_.cend()))
+        return *last_;
+    lastColumns_ = row.keys();
+    std::shared_ptr<db::Query>& statement = statements_[lastColumns_.join(',')];
     if (!statement) {
         statement = std::make_shared<db::Query>();
         conn_.SET_PROPERTIES(*statement);
-        statement->setSQL("UPDATE OR INSERT INTO " + table_ + " (" + columns.join(',') + ") VALUES (:"
-                          + columns.join(",:") + ") MATCHING (" + matching_ + ")");
+        statement->setSQL("UPDATE OR INSERT INTO " + table_ + " (" + lastColumns_.join(',') + ") VALUES (:"
+                          + lastColumns_.join(",:") + ") MATCHING (" + matching_ + ")");
     }
-    for (auto it = row.cbegin(); it != row.cend(); ++it)
-        statement->bind(it.key(), value(it.key(), it.value()));
-    statement->exec();
-    statement->close();
+    last_ = statement;
+    return *statement;
 }

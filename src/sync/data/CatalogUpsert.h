@@ -20,6 +20,7 @@ public:
 private:
     enum class Kind { Text, Whole, Number, Date, Time, Timestamp };
     QVariant value(const QString& column, const QString& text) const;
+    db::Query& statementFor(const TMapString& row);
 
     TCON_DB& conn_;
     QString table_;
@@ -27,4 +28,6 @@ private:
     QHash<QString, Kind> kinds_;  // by column name
     // One prepared statement per set of columns the rows bring.
     QHash<QString, std::shared_ptr<db::Query>> statements_;
+    std::shared_ptr<db::Query> last_;
+    QStringList lastColumns_;
 };
