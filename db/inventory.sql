@@ -884,26 +884,29 @@ CREATE PROCEDURE FIX_MOVALM2 (VCB VARCHAR(35), FINI DATE, FFIN DATE) AS
             ANIO = MES / 12;
             IF (MOD(MES, 12) = 11 AND (MES - 11 > DESDE OR (MES - 11 = DESDE AND ENTRADAS = 0 AND SALIDAS = 0))) THEN
             BEGIN
-                -- A whole year without movement: the same stock every month, in one write.
-                UPDATE OR INSERT INTO EXISTENCIASXMES (ANIO, ALMACEN, PRODUCTO,
-                    M_01_INICIO, M_01_ENTRADAS, M_01_SALIDAS, M_01_TOTAL,
-                    M_02_INICIO, M_02_ENTRADAS, M_02_SALIDAS, M_02_TOTAL,
-                    M_03_INICIO, M_03_ENTRADAS, M_03_SALIDAS, M_03_TOTAL,
-                    M_04_INICIO, M_04_ENTRADAS, M_04_SALIDAS, M_04_TOTAL,
-                    M_05_INICIO, M_05_ENTRADAS, M_05_SALIDAS, M_05_TOTAL,
-                    M_06_INICIO, M_06_ENTRADAS, M_06_SALIDAS, M_06_TOTAL,
-                    M_07_INICIO, M_07_ENTRADAS, M_07_SALIDAS, M_07_TOTAL,
-                    M_08_INICIO, M_08_ENTRADAS, M_08_SALIDAS, M_08_TOTAL,
-                    M_09_INICIO, M_09_ENTRADAS, M_09_SALIDAS, M_09_TOTAL,
-                    M_10_INICIO, M_10_ENTRADAS, M_10_SALIDAS, M_10_TOTAL,
-                    M_11_INICIO, M_11_ENTRADAS, M_11_SALIDAS, M_11_TOTAL,
-                    M_12_INICIO, M_12_ENTRADAS, M_12_SALIDAS, M_12_TOTAL)
-                VALUES (:ANIO, :ALM, :MAT,
-                        :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE,
-                        :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE,
-                        :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE,
-                        :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE)
-                MATCHING (ANIO, ALMACEN, PRODUCTO);
+                -- A whole year without movement: the same stock every month, in one write; a
+                -- year without stock gets no row of zeros when it has none.
+                IF (CIERRE <> 0 OR EXISTS (SELECT 1 FROM EXISTENCIASXMES X
+                        WHERE X.ANIO = :ANIO AND X.ALMACEN = :ALM AND X.PRODUCTO = :MAT)) THEN
+                    UPDATE OR INSERT INTO EXISTENCIASXMES (ANIO, ALMACEN, PRODUCTO,
+                        M_01_INICIO, M_01_ENTRADAS, M_01_SALIDAS, M_01_TOTAL,
+                        M_02_INICIO, M_02_ENTRADAS, M_02_SALIDAS, M_02_TOTAL,
+                        M_03_INICIO, M_03_ENTRADAS, M_03_SALIDAS, M_03_TOTAL,
+                        M_04_INICIO, M_04_ENTRADAS, M_04_SALIDAS, M_04_TOTAL,
+                        M_05_INICIO, M_05_ENTRADAS, M_05_SALIDAS, M_05_TOTAL,
+                        M_06_INICIO, M_06_ENTRADAS, M_06_SALIDAS, M_06_TOTAL,
+                        M_07_INICIO, M_07_ENTRADAS, M_07_SALIDAS, M_07_TOTAL,
+                        M_08_INICIO, M_08_ENTRADAS, M_08_SALIDAS, M_08_TOTAL,
+                        M_09_INICIO, M_09_ENTRADAS, M_09_SALIDAS, M_09_TOTAL,
+                        M_10_INICIO, M_10_ENTRADAS, M_10_SALIDAS, M_10_TOTAL,
+                        M_11_INICIO, M_11_ENTRADAS, M_11_SALIDAS, M_11_TOTAL,
+                        M_12_INICIO, M_12_ENTRADAS, M_12_SALIDAS, M_12_TOTAL)
+                    VALUES (:ANIO, :ALM, :MAT,
+                            :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE,
+                            :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE,
+                            :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE,
+                            :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE, :CIERRE, 0, 0, :CIERRE)
+                    MATCHING (ANIO, ALMACEN, PRODUCTO);
                 MES = MES - 12;
             END
             ELSE

@@ -159,10 +159,11 @@ TEST(StockQueries, TheMonthlyHistoryIsRebuiltFromTheLedgerWithinItsDates)
                   .toString(),
               "0.0/3.0,0.0/0.0,4.5/0.0");
     EXPECT_EQ(readCommitted(f.path, "SELECT COUNT(*) FROM EXISTENCIASXMES WHERE PRODUCTO <> 'H01'").toInt(), 0);
+    // A year without stock nor movement gets no row.
     EXPECT_EQ(readCommitted(f.path, "SELECT LIST(ANIO || ALMACEN) FROM (SELECT ANIO, ALMACEN FROM EXISTENCIASXMES "
                                     "ORDER BY 1, 2)")
                   .toString(),
-              "2024ALM1,2024ALM2,2025ALM1,2025ALM2,2026ALM1,2026ALM2");
+              "2024ALM1,2025ALM1,2025ALM2,2026ALM1,2026ALM2");
 }
 
 TEST(StockQueries, UploadFlagClearsOnlyUnchangedRows)

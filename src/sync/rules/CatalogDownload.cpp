@@ -8,7 +8,6 @@
 #include "core/rules/TPRODUCTOSERVICE.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "platform/base/AppError.h"
-#include "platform/base/Cp1252.h"
 #include "sync/data/CatalogUpsert.h"
 #include "sync/data/TPROC_WEB_DAO.h"
 #include "sync/records/TFIELDS_WEB.h"
@@ -203,30 +202,32 @@ TListMapString TWEB_PROCCES::GET_LIST_DICTIONARY_FROM_XML(TCON_DB& VCONN, const 
 QStringList TWEB_PROCCES::get_script_updateinser(const TListMapString& LISTDATA, const QString&,
                                                  const QString& NAMETABLE, const QString& PK)
 {
-    const QString head = "UPDATE OR INSERT INTO  " + NAMETABLE + " (";
-    const QString tail = ") MATCHING (" + PK + ");";
+    const bool materia = NAMETABLE == "MATERIA";
+    const QString tail = (materia ? "," + QString::number(kDownloadUser) : QString()) + ") MATCHING (" + PK + ");";
+    // The rows mostly bring the same columns: the head of the row before serves again.
+    QStringList headColumns;
+    QString head;
     QStringList script;
     script.reserve(LISTDATA.size());
     for (const TMapString& row : LISTDATA) {
-        QString columns;
-        QString values;
+        if (!std::equal(row.keyBegin(), row.keyEnd(), headColumns.cbegin(), headColumns.cend())) {
+            headColumns = row.keys();
+            head = "UPDATE OR INSERT INTO  " + NAMETABLE + " (" + headColumns.join(',')
+                   + (materia ? ",ID_USER" : "") + ") VALUES (";
+        }
+        QString statement = head;
+        statement.reserve(head.size() + tail.size() + 16 * row.size());
         for (auto it = row.cbegin(); it != row.cend(); ++it) {
-            if (!columns.isEmpty()) {
-                columns += u',';
-                values += u',';
-            }
-            columns += it.key();
             const bool company = it.key() == "CIA" || it.key() == "cia";
             const QString& value = company ? QStringLiteral("1") : it.value();
-            values += u'"';
-            values += value.contains(u'"') ? QString(value).replace("\"", "\"\"") : value;
-            values += u'"';
+            if (it != row.cbegin())
+                statement += u',';
+            statement += u'"';
+            statement += value.contains(u'"') ? QString(value).replace("\"", "\"\"") : value;
+            statement += u'"';
         }
-        if (NAMETABLE == "MATERIA") {
-            columns += ",ID_USER";
-            values += u',' + QString::number(kDownloadUser);
-        }
-        script << head + columns + ") VALUES (" + values + tail;
+        statement += tail;
+        script << statement;
     }
     return script;
 }
@@ -344,7 +345,7 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_CAT_PRODUCTOS(TCON_DB& VCONN, int 
     if (!outcome.CORRECTO)
         return {outcome.LIST_ERRORS.value_or(QStringList{}).join('\n')};
     const QStringList reply = outcome.result_tresolan;
-    cp1252::writeLines(sync_trace::path("LOG_XML.XML"), reply);
+    sync_trace::write("LOG_XML.XML", reply);
 
     QStringList work;
     QString lastScript = reply.join("\r\n");
@@ -366,11 +367,11 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_CAT_PRODUCTOS(TCON_DB& VCONN, int 
     }
     for (int i = 4; i < reply.size(); ++i) {
         work = reply[i].split('\n');
-        cp1252::writeLines(sync_trace::path("test.xml"), {reply[i]});
+        sync_trace::write("test.xml", {reply[i]});
         try {
             const QStringList script = GET_PRODGRAL(VCONN, reply[i]);
             lastScript = script.join("\r\n");
-            cp1252::writeLines(sync_trace::path("SCRIPT.SQL"), script);
+            sync_trace::write("SCRIPT.SQL", script);
         } catch (const std::exception& e) {
             return fail(i, "ERROR AL GENERAR SCRIPT" + errorText(e), errorText(e));
         }
