@@ -40,17 +40,18 @@ QVariant CatalogUpsert::value(const QString& column, const QString& text) const
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return {};
+    static const QLocale c = QLocale::c();
     bool ok = false;
     QVariant result;
     switch (kind) {
     case Kind::Whole: {
-        const double number = QLocale::c().toDouble(trimmed, &ok);
+        const double number = c.toDouble(trimmed, &ok);
         ok = ok && std::floor(number) == number;
         result = qlonglong(number);
         break;
     }
     case Kind::Number:
-        result = QLocale::c().toDouble(trimmed, &ok);
+        result = c.toDouble(trimmed, &ok);
         break;
     case Kind::Date:
     case Kind::Timestamp: {
