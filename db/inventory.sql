@@ -980,11 +980,13 @@ BEGIN
                 ELSE IF (MES >= PRIMERO) THEN
                     DESDE = MES;
             END
+            -- The months from PENDIENTE down to DESDE; only DESDE of step 2 has this row's movement.
             WHILE (PENDIENTE >= DESDE) DO
             BEGIN
                 E = IIF(PASO = 2 AND PENDIENTE = DESDE, ENTRADAS, 0);
                 S = IIF(PASO = 2 AND PENDIENTE = DESDE, SALIDAS, 0);
                 INICIO = CIERRE - E + S;
+                -- A year is gathered from ULTIMO_MES down to PRIMER_MES into I, E, S and T of each month.
                 IF (ANIO IS NULL) THEN
                 BEGIN
                     ANIO = PENDIENTE / 12;
@@ -1006,6 +1008,7 @@ BEGIN
                 ELSE IF (PRIMER_MES = 10) THEN BEGIN I10 = INICIO; E10 = E; S10 = S; T10 = CIERRE; END
                 ELSE IF (PRIMER_MES = 11) THEN BEGIN I11 = INICIO; E11 = E; S11 = S; T11 = CIERRE; END
                 ELSE IF (PRIMER_MES = 12) THEN BEGIN I12 = INICIO; E12 = E; S12 = S; T12 = CIERRE; END
+                -- Gathered up to January, or to the first month of the dates: one write.
                 IF (PRIMER_MES = 1 OR PENDIENTE = PRIMERO) THEN
                 BEGIN
                     IF (CON_DATOS = 1 AND NOT EXISTS (SELECT 1 FROM EXISTENCIASXMES X
