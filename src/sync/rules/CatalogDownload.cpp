@@ -13,9 +13,9 @@
 #include "sync/records/TFIELDS_WEB.h"
 #include "sync/rules/TWEB_PROCCES.h"
 #include <QDateTime>
-#include <algorithm>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
