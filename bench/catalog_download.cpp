@@ -62,6 +62,18 @@ QList<Detail> stored(TCON_DB& conn)
     return details;
 }
 
+// Reads every product, so that the record versions left by an earlier write are cleaned up
+// before a timed part instead of during it.
+void sweep(TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT COUNT(*) FROM MATERIA");
+    q.open();
+    q.close();
+    TCON_DB::COMMIT(&conn, false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -99,6 +111,7 @@ int main(int argc, char** argv)
                     static_cast<long long>(details.size()), kNew, moved);
 
         // The floor: the same rows, one prepared statement, one transaction.
+        sweep(conn);
         const bench::Stopwatch floorWatch;
         for (const Detail& d : details)
             exec(conn,
@@ -120,6 +133,7 @@ int main(int argc, char** argv)
         exec(conn, "UPDATE OR INSERT INTO PROC_WS_VR (ID_PROC,ID_TRANS,STATUS) VALUES (1,0,10) MATCHING (ID_PROC)");
         TCON_DB::COMMIT(&conn, false);
         central.reply("atualizaProductos", {"0", "06/03/2024 08:00:00", "", "", document(details)});
+        sweep(conn);
 
         const bench::Stopwatch watch;
         TWEB_PROCCES process;

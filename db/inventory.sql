@@ -68,6 +68,8 @@ CREATE TABLE EXISTENCIA_SALDO (
     FECHA_MOD  TIMESTAMP,
     PRIMARY KEY (CIA, ALMACEN, MATERIAL)
 );
+-- The history rebuild and the stock fold look a product up in every warehouse.
+CREATE INDEX IX_EXISTENCIA_SALDO_MATERIAL ON EXISTENCIA_SALDO (MATERIAL);
 
 CREATE SEQUENCE SEQ_EXISTENCIA_MOV;
 
@@ -864,50 +866,212 @@ END^
 
 -- Rebuilds, from the ledger, the monthly stock rows of the product of a barcode for every
 -- month between two dates, in every warehouse it moved in or has stock in (company 1).
--- The month's purchase price is kept.
+-- The product's movements are read once, summed by warehouse and month, and walked newest
+-- month first: a month ends with the current stock less what moved after it. A year's months
+-- are gathered and written at once, keeping the months outside the dates and every month's
+-- purchase price; a year without stock nor movement gets no row of zeros when it has none.
+-- Months are numbered year * 12 + month - 1.
 CREATE PROCEDURE FIX_MOVALM2 (VCB VARCHAR(35), FINI DATE, FFIN DATE) AS
 DECLARE MAT VARCHAR(30);
 DECLARE ALM VARCHAR(10);
-DECLARE MES DATE;
-DECLARE SIGUIENTE DATE;
-DECLARE INICIO DOUBLE PRECISION;
-DECLARE ENTRADAS DOUBLE PRECISION;
-DECLARE SALIDAS DOUBLE PRECISION;
-DECLARE M CHAR(2);
+DECLARE ALM_MES VARCHAR(10);
+DECLARE PRIMERO INTEGER;
+DECLARE ULTIMO INTEGER;
+DECLARE PENDIENTE INTEGER;
+DECLARE DESDE INTEGER;
+DECLARE PASO SMALLINT;
+DECLARE MES INTEGER;
+DECLARE ENTRADAS NUMERIC(18,3);
+DECLARE SALIDAS NUMERIC(18,3);
+DECLARE E NUMERIC(18,3);
+DECLARE S NUMERIC(18,3);
+DECLARE INICIO NUMERIC(18,3);
+DECLARE CIERRE NUMERIC(18,3);
+DECLARE ANIO INTEGER;
+DECLARE PRIMER_MES SMALLINT;
+DECLARE ULTIMO_MES SMALLINT;
+DECLARE CON_DATOS SMALLINT;
+DECLARE I01 NUMERIC(18,3);
+DECLARE I02 NUMERIC(18,3);
+DECLARE I03 NUMERIC(18,3);
+DECLARE I04 NUMERIC(18,3);
+DECLARE I05 NUMERIC(18,3);
+DECLARE I06 NUMERIC(18,3);
+DECLARE I07 NUMERIC(18,3);
+DECLARE I08 NUMERIC(18,3);
+DECLARE I09 NUMERIC(18,3);
+DECLARE I10 NUMERIC(18,3);
+DECLARE I11 NUMERIC(18,3);
+DECLARE I12 NUMERIC(18,3);
+DECLARE E01 NUMERIC(18,3);
+DECLARE E02 NUMERIC(18,3);
+DECLARE E03 NUMERIC(18,3);
+DECLARE E04 NUMERIC(18,3);
+DECLARE E05 NUMERIC(18,3);
+DECLARE E06 NUMERIC(18,3);
+DECLARE E07 NUMERIC(18,3);
+DECLARE E08 NUMERIC(18,3);
+DECLARE E09 NUMERIC(18,3);
+DECLARE E10 NUMERIC(18,3);
+DECLARE E11 NUMERIC(18,3);
+DECLARE E12 NUMERIC(18,3);
+DECLARE S01 NUMERIC(18,3);
+DECLARE S02 NUMERIC(18,3);
+DECLARE S03 NUMERIC(18,3);
+DECLARE S04 NUMERIC(18,3);
+DECLARE S05 NUMERIC(18,3);
+DECLARE S06 NUMERIC(18,3);
+DECLARE S07 NUMERIC(18,3);
+DECLARE S08 NUMERIC(18,3);
+DECLARE S09 NUMERIC(18,3);
+DECLARE S10 NUMERIC(18,3);
+DECLARE S11 NUMERIC(18,3);
+DECLARE S12 NUMERIC(18,3);
+DECLARE T01 NUMERIC(18,3);
+DECLARE T02 NUMERIC(18,3);
+DECLARE T03 NUMERIC(18,3);
+DECLARE T04 NUMERIC(18,3);
+DECLARE T05 NUMERIC(18,3);
+DECLARE T06 NUMERIC(18,3);
+DECLARE T07 NUMERIC(18,3);
+DECLARE T08 NUMERIC(18,3);
+DECLARE T09 NUMERIC(18,3);
+DECLARE T10 NUMERIC(18,3);
+DECLARE T11 NUMERIC(18,3);
+DECLARE T12 NUMERIC(18,3);
 BEGIN
     SELECT FIRST 1 TRIM(MATERIAL) FROM MATERIA WHERE CB = :VCB INTO :MAT;
     IF (MAT IS NULL OR FINI IS NULL OR FFIN IS NULL) THEN
         EXIT;
-    FOR SELECT DISTINCT A FROM (
-            SELECT E.ALMACEN A FROM EXISTENCIA_SALDO E WHERE E.CIA = 1 AND E.MATERIAL = :MAT
-            UNION SELECT V.ALMACEN FROM MOVALM V WHERE V.CIA = 1 AND V.MATERIAL = :MAT)
-        INTO :ALM DO
+    PRIMERO = EXTRACT(YEAR FROM FINI) * 12 + EXTRACT(MONTH FROM FINI) - 1;
+    ULTIMO = EXTRACT(YEAR FROM FFIN) * 12 + EXTRACT(MONTH FROM FFIN) - 1;
+    -- A warehouse with stock comes also as a month -1 without movement, so that it is walked;
+    -- a last row without warehouse ends the walk of the last one.
+    FOR SELECT ALMACEN, MES, SUM(ENTRADAS), SUM(SALIDAS) FROM (
+            SELECT V.ALMACEN, EXTRACT(YEAR FROM V.FECHA) * 12 + EXTRACT(MONTH FROM V.FECHA) - 1 MES,
+                   IIF(V.STATUS < 20, V.CANTIDAD, 0) ENTRADAS, IIF(V.STATUS > 20, V.CANTIDAD, 0) SALIDAS
+            FROM MOVALM V WHERE V.CIA = 1 AND V.MATERIAL = :MAT
+            UNION ALL
+            SELECT E.ALMACEN, -1, 0, 0 FROM EXISTENCIA_SALDO E WHERE E.CIA = 1 AND E.MATERIAL = :MAT
+            UNION ALL
+            SELECT NULL, -1, 0, 0 FROM RDB$DATABASE)
+        GROUP BY 1, 2
+        ORDER BY 1 NULLS LAST, 2 DESC
+        INTO :ALM_MES, :MES, :ENTRADAS, :SALIDAS DO
     BEGIN
-        MES = DATEADD(1 - EXTRACT(DAY FROM FINI) DAY TO FINI);
-        -- Each month starts with what the one before ended with.
-        SELECT VEXIS FROM GET_EXISTENCIA(:MES, :MAT, :ALM, 1) INTO :INICIO;
-        WHILE (MES <= FFIN) DO
+        -- Step 1 ends the warehouse before (down to the first month, without movement); step 2
+        -- walks down to this row's month.
+        PASO = IIF(ALM IS NOT NULL AND ALM_MES IS DISTINCT FROM ALM, 1, 2);
+        WHILE (PASO <= 2) DO
         BEGIN
-            SIGUIENTE = DATEADD(1 MONTH TO MES);
-            SELECT COALESCE(SUM(IIF(V.STATUS < 20, V.CANTIDAD, 0)), 0),
-                   COALESCE(SUM(IIF(V.STATUS > 20, V.CANTIDAD, 0)), 0)
-            FROM MOVALM V
-            WHERE V.CIA = 1 AND V.ALMACEN = :ALM AND V.MATERIAL = :MAT
-              AND V.FECHA >= :MES AND V.FECHA < :SIGUIENTE
-            INTO :ENTRADAS, :SALIDAS;
-            M = LPAD(EXTRACT(MONTH FROM MES), 2, '0');
-            IF (NOT EXISTS (SELECT 1 FROM EXISTENCIASXMES X WHERE X.ANIO = EXTRACT(YEAR FROM :MES)
-                            AND X.ALMACEN = :ALM AND X.PRODUCTO = :MAT)) THEN
-                INSERT INTO EXISTENCIASXMES (ANIO, ALMACEN, PRODUCTO)
-                VALUES (EXTRACT(YEAR FROM :MES), :ALM, :MAT);
-            -- The column names come from the month number alone.
-            EXECUTE STATEMENT ('UPDATE EXISTENCIASXMES SET M_' || M || '_INICIO = :I, M_' || M
-                               || '_ENTRADAS = :E, M_' || M || '_SALIDAS = :S, M_' || M
-                               || '_TOTAL = :T WHERE ANIO = :Y AND ALMACEN = :A AND PRODUCTO = :P')
-                (I := :INICIO, E := :ENTRADAS, S := :SALIDAS, T := :INICIO + :ENTRADAS - :SALIDAS,
-                 Y := EXTRACT(YEAR FROM :MES), A := :ALM, P := :MAT);
-            INICIO = INICIO + ENTRADAS - SALIDAS;
-            MES = SIGUIENTE;
+            DESDE = NULL;
+            IF (PASO = 1) THEN
+                DESDE = PRIMERO;
+            ELSE IF (ALM_MES IS NOT NULL) THEN
+            BEGIN
+                IF (ALM_MES IS DISTINCT FROM ALM) THEN
+                BEGIN
+                    ALM = ALM_MES;
+                    PENDIENTE = ULTIMO;
+                    SELECT COALESCE(SUM(E.FINAL), 0) FROM EXISTENCIA E
+                    WHERE E.CIA = 1 AND E.ALMACEN = :ALM AND E.MATERIAL = :MAT
+                    INTO :CIERRE;
+                END
+                IF (MES > ULTIMO) THEN
+                    CIERRE = CIERRE - ENTRADAS + SALIDAS;
+                ELSE IF (MES >= PRIMERO) THEN
+                    DESDE = MES;
+            END
+            -- The months from PENDIENTE down to DESDE; only DESDE of step 2 has this row's movement.
+            WHILE (PENDIENTE >= DESDE) DO
+            BEGIN
+                E = IIF(PASO = 2 AND PENDIENTE = DESDE, ENTRADAS, 0);
+                S = IIF(PASO = 2 AND PENDIENTE = DESDE, SALIDAS, 0);
+                INICIO = CIERRE - E + S;
+                -- A year is gathered from ULTIMO_MES down to PRIMER_MES into I, E, S and T of each month.
+                IF (ANIO IS NULL) THEN
+                BEGIN
+                    ANIO = PENDIENTE / 12;
+                    ULTIMO_MES = MOD(PENDIENTE, 12) + 1;
+                    CON_DATOS = 0;
+                END
+                PRIMER_MES = MOD(PENDIENTE, 12) + 1;
+                IF (INICIO <> 0 OR CIERRE <> 0 OR E <> 0 OR S <> 0) THEN
+                    CON_DATOS = 1;
+                IF (PRIMER_MES = 1) THEN BEGIN I01 = INICIO; E01 = E; S01 = S; T01 = CIERRE; END
+                ELSE IF (PRIMER_MES = 2) THEN BEGIN I02 = INICIO; E02 = E; S02 = S; T02 = CIERRE; END
+                ELSE IF (PRIMER_MES = 3) THEN BEGIN I03 = INICIO; E03 = E; S03 = S; T03 = CIERRE; END
+                ELSE IF (PRIMER_MES = 4) THEN BEGIN I04 = INICIO; E04 = E; S04 = S; T04 = CIERRE; END
+                ELSE IF (PRIMER_MES = 5) THEN BEGIN I05 = INICIO; E05 = E; S05 = S; T05 = CIERRE; END
+                ELSE IF (PRIMER_MES = 6) THEN BEGIN I06 = INICIO; E06 = E; S06 = S; T06 = CIERRE; END
+                ELSE IF (PRIMER_MES = 7) THEN BEGIN I07 = INICIO; E07 = E; S07 = S; T07 = CIERRE; END
+                ELSE IF (PRIMER_MES = 8) THEN BEGIN I08 = INICIO; E08 = E; S08 = S; T08 = CIERRE; END
+                ELSE IF (PRIMER_MES = 9) THEN BEGIN I09 = INICIO; E09 = E; S09 = S; T09 = CIERRE; END
+                ELSE IF (PRIMER_MES = 10) THEN BEGIN I10 = INICIO; E10 = E; S10 = S; T10 = CIERRE; END
+                ELSE IF (PRIMER_MES = 11) THEN BEGIN I11 = INICIO; E11 = E; S11 = S; T11 = CIERRE; END
+                ELSE IF (PRIMER_MES = 12) THEN BEGIN I12 = INICIO; E12 = E; S12 = S; T12 = CIERRE; END
+                -- Gathered up to January, or to the first month of the dates: one write.
+                IF (PRIMER_MES = 1 OR PENDIENTE = PRIMERO) THEN
+                BEGIN
+                    IF (CON_DATOS = 1 AND NOT EXISTS (SELECT 1 FROM EXISTENCIASXMES X
+                            WHERE X.ANIO = :ANIO AND X.ALMACEN = :ALM AND X.PRODUCTO = :MAT)) THEN
+                        INSERT INTO EXISTENCIASXMES (ANIO, ALMACEN, PRODUCTO) VALUES (:ANIO, :ALM, :MAT);
+                    UPDATE EXISTENCIASXMES SET
+                        M_01_INICIO = IIF(1 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :I01, M_01_INICIO),
+                        M_01_ENTRADAS = IIF(1 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :E01, M_01_ENTRADAS),
+                        M_01_SALIDAS = IIF(1 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :S01, M_01_SALIDAS),
+                        M_01_TOTAL = IIF(1 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :T01, M_01_TOTAL),
+                        M_02_INICIO = IIF(2 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :I02, M_02_INICIO),
+                        M_02_ENTRADAS = IIF(2 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :E02, M_02_ENTRADAS),
+                        M_02_SALIDAS = IIF(2 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :S02, M_02_SALIDAS),
+                        M_02_TOTAL = IIF(2 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :T02, M_02_TOTAL),
+                        M_03_INICIO = IIF(3 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :I03, M_03_INICIO),
+                        M_03_ENTRADAS = IIF(3 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :E03, M_03_ENTRADAS),
+                        M_03_SALIDAS = IIF(3 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :S03, M_03_SALIDAS),
+                        M_03_TOTAL = IIF(3 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :T03, M_03_TOTAL),
+                        M_04_INICIO = IIF(4 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :I04, M_04_INICIO),
+                        M_04_ENTRADAS = IIF(4 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :E04, M_04_ENTRADAS),
+                        M_04_SALIDAS = IIF(4 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :S04, M_04_SALIDAS),
+                        M_04_TOTAL = IIF(4 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :T04, M_04_TOTAL),
+                        M_05_INICIO = IIF(5 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :I05, M_05_INICIO),
+                        M_05_ENTRADAS = IIF(5 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :E05, M_05_ENTRADAS),
+                        M_05_SALIDAS = IIF(5 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :S05, M_05_SALIDAS),
+                        M_05_TOTAL = IIF(5 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :T05, M_05_TOTAL),
+                        M_06_INICIO = IIF(6 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :I06, M_06_INICIO),
+                        M_06_ENTRADAS = IIF(6 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :E06, M_06_ENTRADAS),
+                        M_06_SALIDAS = IIF(6 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :S06, M_06_SALIDAS),
+                        M_06_TOTAL = IIF(6 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :T06, M_06_TOTAL),
+                        M_07_INICIO = IIF(7 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :I07, M_07_INICIO),
+                        M_07_ENTRADAS = IIF(7 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :E07, M_07_ENTRADAS),
+                        M_07_SALIDAS = IIF(7 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :S07, M_07_SALIDAS),
+                        M_07_TOTAL = IIF(7 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :T07, M_07_TOTAL),
+                        M_08_INICIO = IIF(8 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :I08, M_08_INICIO),
+                        M_08_ENTRADAS = IIF(8 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :E08, M_08_ENTRADAS),
+                        M_08_SALIDAS = IIF(8 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :S08, M_08_SALIDAS),
+                        M_08_TOTAL = IIF(8 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :T08, M_08_TOTAL),
+                        M_09_INICIO = IIF(9 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :I09, M_09_INICIO),
+                        M_09_ENTRADAS = IIF(9 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :E09, M_09_ENTRADAS),
+                        M_09_SALIDAS = IIF(9 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :S09, M_09_SALIDAS),
+                        M_09_TOTAL = IIF(9 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :T09, M_09_TOTAL),
+                        M_10_INICIO = IIF(10 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :I10, M_10_INICIO),
+                        M_10_ENTRADAS = IIF(10 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :E10, M_10_ENTRADAS),
+                        M_10_SALIDAS = IIF(10 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :S10, M_10_SALIDAS),
+                        M_10_TOTAL = IIF(10 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :T10, M_10_TOTAL),
+                        M_11_INICIO = IIF(11 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :I11, M_11_INICIO),
+                        M_11_ENTRADAS = IIF(11 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :E11, M_11_ENTRADAS),
+                        M_11_SALIDAS = IIF(11 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :S11, M_11_SALIDAS),
+                        M_11_TOTAL = IIF(11 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :T11, M_11_TOTAL),
+                        M_12_INICIO = IIF(12 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :I12, M_12_INICIO),
+                        M_12_ENTRADAS = IIF(12 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :E12, M_12_ENTRADAS),
+                        M_12_SALIDAS = IIF(12 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :S12, M_12_SALIDAS),
+                        M_12_TOTAL = IIF(12 BETWEEN :PRIMER_MES AND :ULTIMO_MES, :T12, M_12_TOTAL)
+                    WHERE ANIO = :ANIO AND ALMACEN = :ALM AND PRODUCTO = :MAT;
+                    ANIO = NULL;
+                END
+                CIERRE = INICIO;
+                PENDIENTE = PENDIENTE - 1;
+            END
+            PASO = PASO + 1;
         END
     END
 END^

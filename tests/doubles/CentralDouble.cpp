@@ -14,15 +14,10 @@ CentralDouble::CentralDouble(const QString& service, const QString& port, SSL_CT
         for (const tresolan::Param& param : operation.params)
             names << param.name;
         soap_.on(operation.name, names, [this, successCode](const SoapCall& call, bool accepted) {
-            QStringList items{"-1", "Solicitud rechazada por el servicio central"};
-            if (accepted) {
-                QMutexLocker lock(&mutex_);
-                items = replies_.value(call.operation, {successCode});
-            }
-            QString xml;
-            for (const QString& item : items)
-                xml += "<return>" + item.toHtmlEscaped() + "</return>";
-            return xml;
+            if (!accepted)
+                return returns({"-1", "Solicitud rechazada por el servicio central"});
+            QMutexLocker lock(&mutex_);
+            return replies_.value(call.operation, returns({successCode}));
         });
     }
     describe(soap_.url());
@@ -30,8 +25,18 @@ CentralDouble::CentralDouble(const QString& service, const QString& port, SSL_CT
 
 void CentralDouble::reply(const QString& operation, const QStringList& items)
 {
+    // Written here, so that a large reply costs the caller nothing while it waits for it.
+    const QString xml = returns(items);
     QMutexLocker lock(&mutex_);
-    replies_.insert(operation, items);
+    replies_.insert(operation, xml);
+}
+
+QString CentralDouble::returns(const QStringList& items)
+{
+    QString xml;
+    for (const QString& item : items)
+        xml += "<return>" + item.toHtmlEscaped() + "</return>";
+    return xml;
 }
 
 void CentralDouble::describeAddress(const QString& address) { describe(address); }

@@ -17,10 +17,11 @@ public:
 
 private:
     void describe(const QString& address);
+    static QString returns(const QStringList& items);
 
     QString service_;
     QString port_;
     QMutex mutex_;
-    QHash<QString, QStringList> replies_;
+    QHash<QString, QString> replies_;  // the <return> elements of each operation
     SoapDouble soap_;
 };

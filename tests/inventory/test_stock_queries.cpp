@@ -130,6 +130,72 @@ TEST(StockQueries, StockAtADateAndTheKardex)
     EXPECT_DOUBLE_EQ(units, 0);
 }
 
+TEST(StockQueries, TheMonthlyHistoryIsRebuiltFromTheLedgerWithinItsDates)
+{
+    StockFixture f("monthly_history");
+    auto c = f.connect();
+    addProduct(*c, "H01", "4400002", "HISTORIA");
+    addProduct(*c, "H02", "4400003", "OTRO");
+    moveAt(*c, "ALM1", "H01", 2, 5, {2023, 6, 1});  // before the dates
+    moveAt(*c, "ALM1", "H01", 2, 50, {2025, 11, 20});
+    moveAt(*c, "ALM1", "H01", 2, 10, {2026, 1, 5});
+    moveAt(*c, "ALM1", "H01", 22, 3, {2026, 1, 10});
+    moveAt(*c, "ALM1", "H01", 20, 99, {2026, 1, 15});  // neither entry nor exit
+    moveAt(*c, "ALM1", "H01", 22, 4.25, {2026, 3, 2});
+    moveAt(*c, "ALM1", "H01", 2, 7, {2026, 5, 1});  // after the dates
+    moveAt(*c, "ALM2", "H01", 2, 8, {2025, 6, 1});
+    moveAt(*c, "ALM1", "H02", 2, 1, {2026, 1, 5});
+    exec(*c, "INSERT INTO EXISTENCIASXMES (ANIO, ALMACEN, PRODUCTO, M_01_TOTAL, M_PC_01, M_05_TOTAL) "
+             "VALUES (2026, 'ALM1', 'H01', 999, 4.5, 77)");
+    exec(*c, "INSERT INTO EXISTENCIASXMES (ANIO, ALMACEN, PRODUCTO, M_PC_06) VALUES (2024, 'ALM1', 'H01', 3)");
+    TCON_DB::COMMIT(c.get(), false);
+
+    TINVENTARIO_DAO::FIX_HITORY_MOVALM(*c, "4400002", {2024, 1, 10}, {2026, 4, 10});
+    TCON_DB::COMMIT(c.get(), false);
+
+    const auto month = [&](const QString& alm, int year, int m, const QString& column) {
+        return readCommitted(f.path,
+                             QString("SELECT M_%1_%2 FROM EXISTENCIASXMES WHERE ANIO = :Y AND ALMACEN = :A "
+                                     "AND PRODUCTO = 'H01'")
+                                 .arg(m, 2, 10, QChar('0'))
+                                 .arg(column),
+                             {{"Y", year}, {"A", alm}})
+            .toDouble();
+    };
+    const struct {
+        QString alm;
+        int year, month;
+        double inicio, entradas, salidas, total;
+    } cases[] = {
+        {"ALM1", 2023, 12, 0, 0, 0, 0},  // before the dates: not written
+        {"ALM1", 2024, 1, 5, 0, 0, 5},          {"ALM1", 2024, 12, 5, 0, 0, 5},
+        {"ALM1", 2025, 10, 5, 0, 0, 5},         {"ALM1", 2025, 11, 5, 50, 0, 55},
+        {"ALM1", 2025, 12, 55, 0, 0, 55},       {"ALM1", 2026, 1, 55, 10, 3, 62},
+        {"ALM1", 2026, 2, 62, 0, 0, 62},        {"ALM1", 2026, 3, 62, 0, 4.25, 57.75},
+        {"ALM1", 2026, 4, 57.75, 0, 0, 57.75},  {"ALM1", 2026, 5, 0, 0, 0, 77},  // after the dates: as it was
+        {"ALM2", 2024, 6, 0, 0, 0, 0},          {"ALM2", 2025, 6, 0, 8, 0, 8},
+        {"ALM2", 2026, 4, 8, 0, 0, 8},
+    };
+    for (const auto& k : cases) {
+        const std::string where = QString("%1 %2-%3").arg(k.alm).arg(k.year).arg(k.month).toStdString();
+        EXPECT_DOUBLE_EQ(month(k.alm, k.year, k.month, "INICIO"), k.inicio) << where;
+        EXPECT_DOUBLE_EQ(month(k.alm, k.year, k.month, "ENTRADAS"), k.entradas) << where;
+        EXPECT_DOUBLE_EQ(month(k.alm, k.year, k.month, "SALIDAS"), k.salidas) << where;
+        EXPECT_DOUBLE_EQ(month(k.alm, k.year, k.month, "TOTAL"), k.total) << where;
+    }
+    // The purchase prices stay.
+    EXPECT_EQ(readCommitted(f.path, "SELECT LIST(CAST(M_PC_01 AS NUMERIC(9,1)) || '/' || CAST(M_PC_06 AS NUMERIC(9,1))) FROM (SELECT * FROM EXISTENCIASXMES "
+                                    "WHERE ALMACEN = 'ALM1' ORDER BY ANIO)")
+                  .toString(),
+              "0.0/3.0,0.0/0.0,4.5/0.0");
+    EXPECT_EQ(readCommitted(f.path, "SELECT COUNT(*) FROM EXISTENCIASXMES WHERE PRODUCTO <> 'H01'").toInt(), 0);
+    // A year without stock nor movement gets no row.
+    EXPECT_EQ(readCommitted(f.path, "SELECT LIST(ANIO || ALMACEN) FROM (SELECT ANIO, ALMACEN FROM EXISTENCIASXMES "
+                                    "ORDER BY 1, 2)")
+                  .toString(),
+              "2024ALM1,2025ALM1,2025ALM2,2026ALM1,2026ALM2");
+}
+
 TEST(StockQueries, UploadFlagClearsOnlyUnchangedRows)
 {
     StockFixture f("stock_upload_flag");

@@ -208,6 +208,63 @@ TEST_F(CatalogDownload, TheChangesOfADocumentApplyOnceAfterIt)
     EXPECT_EQ(rebuilds[2], rebuilds[1]);
 }
 
+TEST_F(CatalogDownload, EachProductIsRebuiltOnceHoweverManyOfItsBarcodesChange)
+{
+    product("P1", "7501", 1);
+    product("P5", "7504", 1);
+    product("P2", "7511", 1);
+    movement("P1", 10);
+    movement("P2", 4);
+    movement("P5", 3);
+    logHistory();
+    // A barcode moves to P2 (twice, so that P2's rows exist), then again with a second barcode
+    // moving to P2 and a new factor of P2's own barcode.
+    const QString details = document("PRODUCTOSDETALLE", {{{"cb", "7501"}, {"id_material", "P2"}, {"fac_conv", "1"}},
+                                                          {{"cb", "7504"}, {"id_material", "P2"}, {"fac_conv", "1"}},
+                                                          {{"cb", "7511"}, {"id_material", "P2"}, {"fac_conv", "3"}}});
+    QList<int> writes;
+    for (const QString& reply : {detail("7501", "P2", "1"), detail("7501", "P2", "1"), details}) {
+        execCommitted(path, "UPDATE MATERIA SET MATERIAL='P1' WHERE CB='7501'");
+        execCommitted(path, "DELETE FROM HISTORIA_LOG");
+        ASSERT_EQ(download({reply}), QStringList{"PROCCESS SUCCESS..."});
+        writes << value("SELECT COUNT(*) FROM HISTORIA_LOG WHERE PRODUCTO='P2'").toInt();
+    }
+    EXPECT_GT(writes[1], 0);
+    EXPECT_EQ(writes[2], writes[1]);
+    EXPECT_EQ(material("7504"), "P2");
+    // Every stock the barcodes left or reached is folded.
+    EXPECT_EQ(value("SELECT COUNT(*) FROM EXISTENCIA_MOV WHERE MATERIAL IN ('P1','P2','P5')").toInt(), 0);
+    EXPECT_EQ(value("SELECT FINAL FROM EXISTENCIA_SALDO WHERE MATERIAL='P5'").toDouble(), 3);
+}
+
+TEST_F(CatalogDownload, StoredBarcodesAreFoundWhateverTheirNeighboursOrCharacters)
+{
+    // A thousand neighbours under P9: too many to read the range of 8000000 to 8000999 whole.
+    for (int i = 0; i < 1000; ++i)
+        execSql(*conn, "INSERT INTO MATERIA (CIA,MATERIAL,CB,NOMBRE,FACTOR_CONV,UNIDAD,STATUS) "
+                       "VALUES (1,'P9',:C,'VECINO',1,1,1)",
+                {{"C", QString::number(8000000 + i)}});
+    TCON_DB::COMMIT(conn.get(), false);
+    product("P1", "75 01", 1);
+    product("P1", "7502ñ", 1);
+    product("P1", "7503", 2);
+    const auto row = [](const QString& cb, const QString& material, const QString& factor) {
+        return TMapString{{"CB", cb}, {"MATERIAL", material}, {"FACTOR_CONV", factor}};
+    };
+    const auto changes = [](TListMapString rows, TCON_DB& conn) {
+        QStringList found;
+        for (const TMapString& change : TWEB_PROCCES::VALIDAR_CAMBIO_CODIGO_MATERIAL(rows, conn))
+            found << change.value("TYPE_CHANGE") + ":" + change.value("CB") + ":" + change.value("ID_PROD_OLD");
+        return found;
+    };
+    EXPECT_EQ(changes({row("8000000", "P2", "1"), row("8000999", "P2", "1"), row("7503 ", "P1", "3"),
+                       row("7504", "P2", "1")},
+                      *conn),
+              QStringList({"ID_CHANGE:8000000:P9", "ID_CHANGE:8000999:P9", "FC_CHANGE:7503 :P1"}));
+    EXPECT_EQ(changes({row("75 01", "P2", "1"), row("7502ñ", "P2", "1"), row("8000500", "P2", "1")}, *conn),
+              QStringList({"ID_CHANGE:75 01:P1", "ID_CHANGE:7502ñ:P1", "ID_CHANGE:8000500:P9"}));
+}
+
 TEST_F(CatalogDownload, DatesAreBoundAsDatesAndABadOneFailsItsDocument)
 {
     const auto purchase = [](const QString& fechaFac) {

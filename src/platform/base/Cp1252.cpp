@@ -25,6 +25,18 @@ char toByte(char16_t c)
     return '?';
 }
 
+// Writes the text's bytes from out on (at most one a character); returns where they end.
+char* encode(const QString& text, char* out)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;  // one character outside the code page, one '?'
+        *out++ = toByte(c.unicode());
+    }
+    return out;
+}
+
 QStringList splitLines(const QString& text)
 {
     QStringList lines;
@@ -48,14 +60,8 @@ QStringList splitLines(const QString& text)
 
 QByteArray fromUnicode(const QString& text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;  // one character outside the code page, one '?'
-        out.append(toByte(c.unicode()));
-    }
+    QByteArray out(text.size(), Qt::Uninitialized);
+    out.truncate(encode(text, out.data()) - out.data());
     return out;
 }
 
@@ -87,11 +93,25 @@ QStringList readLines(const QString& path)
     return splitLines(text);
 }
 
+QByteArray fromLines(const QStringList& lines)
+{
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 2;
+    QByteArray data(size, Qt::Uninitialized);
+    char* next = data.data();
+    for (const QString& line : lines) {
+        next = encode(line, next);
+        *next++ = '\r';
+        *next++ = '\n';
+    }
+    data.truncate(next - data.data());
+    return data;
+}
+
 void writeLines(const QString& path, const QStringList& lines)
 {
-    QByteArray data;
-    for (const QString& line : lines)
-        data += fromUnicode(line) + "\r\n";
+    const QByteArray data = fromLines(lines);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         throw AppError("No se puede escribir el archivo " + path + ": " + file.errorString());

@@ -14,8 +14,9 @@ QString toUnicode(const QByteArray& bytes);
 // CR, LF or CR LF end a line. Raises AppError when the file cannot be read.
 QStringList readLines(const QString& path);
 
-// Writes the lines in Windows-1252 without a byte-order mark, each one ended by CR LF,
-// replacing the file. Raises AppError when the file cannot be written.
+// The lines in Windows-1252 without a byte-order mark, each one ended by CR LF.
+QByteArray fromLines(const QStringList& lines);
+// Writes fromLines(lines), replacing the file. Raises AppError when the file cannot be written.
 void writeLines(const QString& path, const QStringList& lines);
 
 }  // namespace cp1252

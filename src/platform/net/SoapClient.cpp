@@ -155,7 +155,7 @@ SoapReply SoapClient::call(const QString& operation, const QList<SoapParam>& par
     request.followRedirects = endpoint_.followRedirects;
     const HttpResponse response = HttpClient().send(request);
 
-    std::optional<XmlTree> tree = XmlTree::parse(QString::fromUtf8(response.body));
+    std::optional<XmlTree> tree = XmlTree::parse(response.body);
     const bool isEnvelope = tree && tree->root().name == "Envelope" && tree->root().child("Body");
     if (isEnvelope)
         if (const XmlElement* fault = tree->root().child("Body")->child("Fault"))

@@ -49,7 +49,7 @@ WsdlDescription WsdlDescription::load(const QString& location, int connectTimeou
 
 WsdlDescription WsdlDescription::read(const QString& location, const QByteArray& text)
 {
-    const std::optional<XmlTree> tree = XmlTree::parse(QString::fromUtf8(text));
+    const std::optional<XmlTree> tree = XmlTree::parse(text);
     if (!tree || tree->root().name != "definitions")
         throw NetError(Failure::Reply, "Error: DESCRIPCION DE SERVICIO NO VALIDA EN " + location);
     WsdlDescription description;

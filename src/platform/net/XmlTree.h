@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -15,8 +16,7 @@ struct XmlElement {
     QHash<QString, QString> attributes;  // by local name
     bool nil = false;                    // xsi:nil="true"
     std::vector<XmlElement> children;
-    qsizetype start = 0;
-    qsizetype end = 0;
+    qsizetype start = 0;  // where its start tag begins, in bytes of the text's UTF-8 form
 
     // First child with this local name, or none.
     const XmlElement* child(const QString& localName) const;
@@ -26,13 +26,13 @@ struct XmlElement {
 // exactly as it was written.
 class XmlTree {
 public:
-    // None when the text is not well-formed XML.
-    static std::optional<XmlTree> parse(const QString& text);
+    // None when the text (UTF-8) is not well-formed XML.
+    static std::optional<XmlTree> parse(const QByteArray& utf8);
     const XmlElement& root() const { return root_; }
     QString written(const XmlElement& element) const;
 
 private:
-    QString text_;
+    QByteArray utf8_;
     XmlElement root_;
 };
 

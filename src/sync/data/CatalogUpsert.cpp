@@ -2,6 +2,8 @@
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
 #include <QLocale>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 CatalogUpsert::CatalogUpsert(TCON_DB& conn, const QString& table, const QString& matching)
@@ -31,9 +33,34 @@ CatalogUpsert::CatalogUpsert(TCON_DB& conn, const QString& table, const QString&
     q.close();
 }
 
-QVariant CatalogUpsert::value(const QString& column, const QString& text) const
+namespace {
+
+// A number written with "." as decimal point; plain ones are read without the locale machinery.
+double toNumber(const QString& text, bool* ok)
 {
-    const Kind kind = kinds_.value(column, Kind::Text);
+    char plain[64];
+    if (text.size() < qsizetype(sizeof plain)) {
+        qsizetype n = 0;
+        for (const QChar c : text) {
+            if (c.unicode() >= 0x80)
+                break;
+            plain[n++] = char(c.unicode());
+        }
+        double number = 0;
+        const auto [end, error] = std::from_chars(plain, plain + n, number);
+        if (n == text.size() && error == std::errc() && end == plain + n) {
+            *ok = true;
+            return number;
+        }
+    }
+    static const QLocale c = QLocale::c();
+    return c.toDouble(text, ok);
+}
+
+}  // namespace
+
+QVariant CatalogUpsert::value(Kind kind, const QString& column, const QString& text) const
+{
     if (kind == Kind::Text)
         return text;
     const QString trimmed = text.trimmed();
@@ -43,13 +70,13 @@ QVariant CatalogUpsert::value(const QString& column, const QString& text) const
     QVariant result;
     switch (kind) {
     case Kind::Whole: {
-        const double number = QLocale::c().toDouble(trimmed, &ok);
+        const double number = toNumber(trimmed, &ok);
         ok = ok && std::floor(number) == number;
         result = qlonglong(number);
         break;
     }
     case Kind::Number:
-        result = QLocale::c().toDouble(trimmed, &ok);
+        result = toNumber(trimmed, &ok);
         break;
     case Kind::Date:
     case Kind::Timestamp: {
@@ -77,16 +104,30 @@ QVariant CatalogUpsert::value(const QString& column, const QString& text) const
 
 void CatalogUpsert::write(const TMapString& row)
 {
-    const QStringList columns = row.keys();
-    std::shared_ptr<db::Query>& statement = statements_[columns.join(',')];
-    if (!statement) {
-        statement = std::make_shared<db::Query>();
-        conn_.SET_PROPERTIES(*statement);
-        statement->setSQL("UPDATE OR INSERT INTO " + table_ + " (" + columns.join(',') + ") VALUES (:"
-                          + columns.join(",:") + ") MATCHING (" + matching_ + ")");
-    }
+    Statement& statement = statementFor(row);
+    qsizetype column = 0;
     for (auto it = row.cbegin(); it != row.cend(); ++it)
-        statement->bind(it.key(), value(it.key(), it.value()));
-    statement->exec();
-    statement->close();
+        statement.query.bind(it.key(), value(statement.kinds[column++], it.key(), it.value()));
+    statement.query.exec();
+    statement.query.close();
+}
+
+CatalogUpsert::Statement& CatalogUpsert::statementFor(const TMapString& row)
+{
+    // The rows of a document mostly bring the same columns: the last statement is tried first.
+    if (last_ && std::equal(row.keyBegin(), row.keyEnd(), last_->columns.cbegin(), last_->columns.cend()))
+        return *last_;
+    const QStringList columns = row.keys();
+    std::shared_ptr<Statement>& statement = statements_[columns.join(',')];
+    if (!statement) {
+        statement = std::make_shared<Statement>();
+        statement->columns = columns;
+        for (const QString& column : columns)
+            statement->kinds << kinds_.value(column, Kind::Text);
+        conn_.SET_PROPERTIES(statement->query);
+        statement->query.setSQL("UPDATE OR INSERT INTO " + table_ + " (" + columns.join(',') + ") VALUES (:"
+                                + columns.join(",:") + ") MATCHING (" + matching_ + ")");
+    }
+    last_ = statement;
+    return *statement;
 }

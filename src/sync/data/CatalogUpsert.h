@@ -19,12 +19,20 @@ public:
 
 private:
     enum class Kind { Text, Whole, Number, Date, Time, Timestamp };
-    QVariant value(const QString& column, const QString& text) const;
+    // One prepared statement for a set of columns, with the kind of each.
+    struct Statement {
+        QStringList columns;
+        QList<Kind> kinds;
+        db::Query query;
+    };
+    QVariant value(Kind kind, const QString& column, const QString& text) const;
+    Statement& statementFor(const TMapString& row);
 
     TCON_DB& conn_;
     QString table_;
     QString matching_;
     QHash<QString, Kind> kinds_;  // by column name
     // One prepared statement per set of columns the rows bring.
-    QHash<QString, std::shared_ptr<db::Query>> statements_;
+    QHash<QString, std::shared_ptr<Statement>> statements_;
+    std::shared_ptr<Statement> last_;
 };

@@ -4,16 +4,18 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/data/TCATALOGOS_SAT.h"
-#include "core/data/TprodDao.h"
 #include "core/rules/TDMod.h"
 #include "core/rules/TPRODUCTOSERVICE.h"
+#include "inventory/data/TINVENTARIO_DAO.h"
 #include "platform/base/AppError.h"
-#include "platform/base/Cp1252.h"
 #include "sync/data/CatalogUpsert.h"
 #include "sync/data/TPROC_WEB_DAO.h"
 #include "sync/records/TFIELDS_WEB.h"
 #include "sync/rules/TWEB_PROCCES.h"
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -73,8 +75,79 @@ QString required(const TMapString& row, const QString& column)
     return value;
 }
 
+// The date the product service folds stock from.
+const QDate kStockFoldStart(2001, 1, 1);
+
 // The user the downloaded products are written as.
 constexpr int kDownloadUser = 99;
+
+// A barcode as the database compares it: trailing blanks do not count.
+QString barcodeKey(QString cb)
+{
+    while (cb.endsWith(u' '))
+        cb.chop(1);
+    return cb;
+}
+
+struct StoredProduct {
+    QString material;
+    QString factor;  // as text, as the change check reads it
+};
+
+// Whether a barcode key sorts here as the database sorts it: printable ASCII without blanks.
+bool sortsAlike(const QString& key)
+{
+    for (const QChar c : key)
+        if (c.unicode() <= u' ' || c.unicode() > u'~')
+            return false;
+    return true;
+}
+
+// The stored product and factor of the barcodes given, by barcodeKey. The keys are read in
+// groups: a group of neighbouring keys as the range of the barcode index between its first and
+// last, unless that range holds many more products than the group; otherwise key by key.
+QHash<QString, StoredProduct> storedProducts(TCON_DB& conn, const QStringList& barcodes)
+{
+    constexpr int kGroup = 200;
+    constexpr int kRangeRows = 4 * kGroup;
+    QStringList keys;
+    for (const QString& cb : barcodes)
+        keys << barcodeKey(cb);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+
+    QHash<QString, StoredProduct> stored;
+    const auto read = [&](db::Query& q) {
+        int rows = 0;
+        for (q.open(); !q.eof(); q.next(), ++rows)
+            stored.insert(barcodeKey(q.field(0).asString()), {q.field(1).asString(), q.field(2).asString()});
+        q.close();
+        return rows;
+    };
+    db::Query range;
+    conn.SET_PROPERTIES(range);
+    range.setSQL("SELECT FIRST " + QString::number(kRangeRows)
+                 + " CB, MATERIAL, FACTOR_CONV FROM MATERIA WHERE CB BETWEEN :DESDE AND :HASTA");
+    QStringList marks;
+    for (int i = 0; i < kGroup; ++i)
+        marks << ":B" + QString::number(i);
+    db::Query each;
+    conn.SET_PROPERTIES(each);
+    each.setSQL("SELECT CB, MATERIAL, FACTOR_CONV FROM MATERIA WHERE CB IN (" + marks.join(',') + ")");
+    for (qsizetype from = 0; from < keys.size(); from += kGroup) {
+        const QStringList group = keys.mid(from, kGroup);
+        if (std::all_of(group.cbegin(), group.cend(), sortsAlike)) {
+            range.bind("DESDE", group.first()).bind("HASTA", group.last());
+            if (read(range) < kRangeRows)
+                continue;
+        }
+        // The places the group does not fill repeat its first key.
+        for (int i = 0; i < kGroup; ++i)
+            each.bind(marks[i].mid(1), group.value(i, group.first()));
+        read(each);
+    }
+    return stored;
+}
 
 void writeStatus(TCON_DB& conn, int status, const QString& description, const std::optional<QString>& fechaLast)
 {
@@ -129,21 +202,32 @@ TListMapString TWEB_PROCCES::GET_LIST_DICTIONARY_FROM_XML(TCON_DB& VCONN, const 
 QStringList TWEB_PROCCES::get_script_updateinser(const TListMapString& LISTDATA, const QString&,
                                                  const QString& NAMETABLE, const QString& PK)
 {
+    const bool materia = NAMETABLE == "MATERIA";
+    const QString tail = (materia ? "," + QString::number(kDownloadUser) : QString()) + ") MATCHING (" + PK + ");";
+    // The rows mostly bring the same columns: the head of the row before serves again.
+    QStringList headColumns;
+    QString head;
     QStringList script;
+    script.reserve(LISTDATA.size());
     for (const TMapString& row : LISTDATA) {
-        QStringList columns;
-        QStringList values;
+        if (!std::equal(row.keyBegin(), row.keyEnd(), headColumns.cbegin(), headColumns.cend())) {
+            headColumns = row.keys();
+            head = "UPDATE OR INSERT INTO  " + NAMETABLE + " (" + headColumns.join(',')
+                   + (materia ? ",ID_USER" : "") + ") VALUES (";
+        }
+        QString statement = head;
+        statement.reserve(head.size() + tail.size() + 16 * row.size());
         for (auto it = row.cbegin(); it != row.cend(); ++it) {
             const bool company = it.key() == "CIA" || it.key() == "cia";
-            columns << it.key();
-            values << "\"" + QString(company ? "1" : it.value()).replace("\"", "\"\"") + "\"";
+            const QString& value = company ? QStringLiteral("1") : it.value();
+            if (it != row.cbegin())
+                statement += u',';
+            statement += u'"';
+            statement += value.contains(u'"') ? QString(value).replace("\"", "\"\"") : value;
+            statement += u'"';
         }
-        if (NAMETABLE == "MATERIA") {
-            columns << "ID_USER";
-            values << QString::number(kDownloadUser);
-        }
-        script << "UPDATE OR INSERT INTO  " + NAMETABLE + " (" + columns.join(',') + ") VALUES (" + values.join(',')
-                      + ") MATCHING (" + PK + ");";
+        statement += tail;
+        script << statement;
     }
     return script;
 }
@@ -173,6 +257,7 @@ QStringList TWEB_PROCCES::GET_PRODGRAL(TCON_DB& VCONN, const QString& xml_table)
     } else if (root == "PRODUCTOSDETALLE") {
         DATA_CHANGES = VALIDAR_CAMBIO_CODIGO_MATERIAL(rows, VCONN);
     }
+    const QStringList script = get_script_updateinser(rows, root, target.table, target.matching);
     // The local company is always 1, whatever number the service sent.
     for (TMapString& row : rows) {
         if (row.contains("CIA"))
@@ -180,47 +265,60 @@ QStringList TWEB_PROCCES::GET_PRODGRAL(TCON_DB& VCONN, const QString& xml_table)
         if (target.table == "MATERIA")
             row["ID_USER"] = QString::number(kDownloadUser);
     }
-    DOCUMENT = {target.table, target.matching, rows};
-    TListMapString traced = rows;
-    if (target.table == "MATERIA")
-        for (TMapString& row : traced)
-            row.remove("ID_USER");
-    return get_script_updateinser(traced, root, target.table, target.matching);
+    DOCUMENT = {target.table, target.matching, std::move(rows)};
+    return script;
 }
 
 TListMapString TWEB_PROCCES::VALIDAR_CAMBIO_CODIGO_MATERIAL(TListMapString& LISTDATA, TCON_DB& VCONN)
 {
-    TListMapString changes;
-    db::Query stored;
-    VCONN.SET_PROPERTIES(stored);
+    struct Downloaded {
+        QString cb, material;
+        double factor;
+    };
+    QList<Downloaded> downloaded;
+    QStringList barcodes;
     for (const TMapString& row : LISTDATA) {
-        const QString cb = required(row, "CB");
-        const QString material = required(row, "MATERIAL");
-        const double factor = sysfmt::toFloat(required(row, "FACTOR_CONV")).value_or(0);
-        TprodDao::GET_ONLY_PROD_BY_CB(stored, cb);
-        if (stored.eof())
+        downloaded.append({required(row, "CB"), required(row, "MATERIAL"),
+                           sysfmt::toFloat(required(row, "FACTOR_CONV")).value_or(0)});
+        barcodes << downloaded.last().cb;
+    }
+    const QHash<QString, StoredProduct> stored = storedProducts(VCONN, barcodes);
+    TListMapString changes;
+    for (const Downloaded& row : downloaded) {
+        const auto found = stored.constFind(barcodeKey(row.cb));
+        if (found == stored.cend())
             continue;
-        const QString storedMaterial = stored.field("MATERIAL").asString().trimmed();
-        if (storedMaterial != material) {
-            changes.append(
-                {{"TYPE_CHANGE", "ID_CHANGE"}, {"CB", cb}, {"ID_PROD_NEW", material}, {"ID_PROD_OLD", storedMaterial}});
-        } else if (factor != 0 && factor != TCONVERS_::STRTOFLOAT_(stored.field("FACTOR_CONV").asString())) {
-            changes.append({{"TYPE_CHANGE", "FC_CHANGE"}, {"CB", cb}, {"ID_PROD_OLD", storedMaterial}});
+        const QString storedMaterial = found->material.trimmed();
+        if (storedMaterial != row.material) {
+            changes.append({{"TYPE_CHANGE", "ID_CHANGE"},
+                            {"CB", row.cb},
+                            {"ID_PROD_NEW", row.material},
+                            {"ID_PROD_OLD", storedMaterial}});
+        } else if (row.factor != 0 && row.factor != TCONVERS_::STRTOFLOAT_(found->factor)) {
+            changes.append({{"TYPE_CHANGE", "FC_CHANGE"}, {"CB", row.cb}, {"ID_PROD_OLD", storedMaterial}});
         }
     }
-    stored.close();
     return changes;
 }
 
 void TWEB_PROCCES::APPLY_CHANGES_ON_PRODUCTOS(const TListMapString& VLISTMAPA, TCON_DB& VCONN)
 {
+    // A product's history is rebuilt from its movements, which the download leaves as they were:
+    // once rebuilt, it serves every later barcode of the list that ends under that product, and
+    // only the stock that barcode leaves is folded.
+    QSet<QString> rebuilt;
     for (const TMapString& change : VLISTMAPA) {
         const QString cb = required(change, "CB");
-        if (required(change, "TYPE_CHANGE").trimmed() == "ID_CHANGE")
-            TPRODUCTOSERVICE::CHANGE_IDMATERIA_TO_NEWIDMATERIA(false, required(change, "ID_PROD_NEW"),
-                                                               required(change, "ID_PROD_OLD"), cb, VCONN);
+        const bool moved = required(change, "TYPE_CHANGE").trimmed() == "ID_CHANGE";
+        const QString oldId = moved ? required(change, "ID_PROD_OLD") : change.value("ID_PROD_OLD");
+        const QString newId = moved ? required(change, "ID_PROD_NEW") : oldId;
+        if (rebuilt.contains(newId))
+            TINVENTARIO_DAO::FIX_EXISTENCIAS(VCONN, oldId, kStockFoldStart);
+        else if (moved)
+            TPRODUCTOSERVICE::CHANGE_IDMATERIA_TO_NEWIDMATERIA(false, newId, oldId, cb, VCONN);
         else
-            TPRODUCTOSERVICE::FIX_HISTORY(change.value("ID_PROD_OLD"), cb, VCONN);
+            TPRODUCTOSERVICE::FIX_HISTORY(oldId, cb, VCONN);
+        rebuilt << newId;
     }
 }
 
@@ -247,7 +345,7 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_CAT_PRODUCTOS(TCON_DB& VCONN, int 
     if (!outcome.CORRECTO)
         return {outcome.LIST_ERRORS.value_or(QStringList{}).join('\n')};
     const QStringList reply = outcome.result_tresolan;
-    cp1252::writeLines(sync_trace::path("LOG_XML.XML"), reply);
+    sync_trace::write("LOG_XML.XML", reply);
 
     QStringList work;
     QString lastScript = reply.join("\r\n");
@@ -269,11 +367,11 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_CAT_PRODUCTOS(TCON_DB& VCONN, int 
     }
     for (int i = 4; i < reply.size(); ++i) {
         work = reply[i].split('\n');
-        cp1252::writeLines(sync_trace::path("test.xml"), {reply[i]});
+        sync_trace::write("test.xml", {reply[i]});
         try {
             const QStringList script = GET_PRODGRAL(VCONN, reply[i]);
             lastScript = script.join("\r\n");
-            cp1252::writeLines(sync_trace::path("SCRIPT.SQL"), script);
+            sync_trace::write("SCRIPT.SQL", script);
         } catch (const std::exception& e) {
             return fail(i, "ERROR AL GENERAR SCRIPT" + errorText(e), errorText(e));
         }

@@ -28,11 +28,11 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_OBTENER_INVENTARIOS(bool DUPLICAR, TCON_D
     if (!outcome.CORRECTO)
         return {outcome.LIST_ERRORS.value_or(QStringList{}).join('\n')};
     const QStringList reply = outcome.result_tresolan;
-    cp1252::writeLines(sync_trace::path("LOG_XML.XML"), reply);
+    sync_trace::write("LOG_XML.XML", reply);
     if (reply.size() <= 2)
         return {"OK", "SIN DATOS"};
 
-    cp1252::writeLines(sync_trace::path("test.xml"), {reply[2]});
+    sync_trace::write("test.xml", {reply[2]});
     QStringList work = cp1252::readLines(sync_trace::path("test.xml"));
     try {
         if (reply.size() < 4)

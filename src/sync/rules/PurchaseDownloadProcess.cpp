@@ -62,7 +62,7 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_COMPRAS(TCON_DB& VCONN, int VCIA, 
     if (!outcome.CORRECTO)
         return {outcome.LIST_ERRORS.value_or(QStringList{}).join('\n')};
     const QStringList reply = outcome.result_tresolan;
-    cp1252::writeLines(sync_trace::path("LOG_XML.XML"), reply);
+    sync_trace::write("LOG_XML.XML", reply);
 
     int loaded = 0;
     QStringList work;
@@ -75,14 +75,14 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_COMPRAS(TCON_DB& VCONN, int VCIA, 
         if (!fechaWeb.isValid())
             throw AppError("Error: RESPUESTA NO VALIDA DEL SERVICIO CENTRAL: " + reply.value(1));
         if (reply.size() > 2) {
-            cp1252::writeLines(sync_trace::path("test.xml"), {reply[2]});
+            sync_trace::write("test.xml", {reply[2]});
             work = cp1252::readLines(sync_trace::path("test.xml"));
             const TListMapString heads = GET_LIST_DICTIONARY_FROM_XML(VCONN, work.join('\n'));
             if (reply.size() < 4)
                 throw AppError("SIN DETALLE COMPRA ...");
             const TListMapString lines = GET_LIST_DICTIONARY_FROM_XML(VCONN, reply[3]);
             script = get_script_updateinser(heads, "COMPRAS", "DEUDAS", "CIA, ID_PROV, FACTURA");
-            cp1252::writeLines(sync_trace::path("SCRIPT.SQL"), script);
+            sync_trace::write("SCRIPT.SQL", script);
 
             QList<TCUENTABEAN> compras = TCOMPRABUSSISNES::GET_LIST_COMPRASBEAN_FROM_DICTIONARY(heads);
             TCTAXPAG payables(VCONN);

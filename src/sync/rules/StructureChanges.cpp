@@ -3,7 +3,6 @@
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/rules/TDMod.h"
 #include "platform/base/AppError.h"
-#include "platform/base/Cp1252.h"
 #include "sync/data/StructureScript.h"
 #include "sync/rules/TWEB_PROCCES.h"
 
@@ -27,7 +26,7 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_SYS(int CIA, int PV, const QString& VID_A
     if (!client->RESULTADO.CORRECTO)
         return {client->RESULTADO.LIST_ERRORS.value_or(QStringList{}).join('\n')};
     const QStringList reply = client->RESULTADO.result_tresolan;
-    cp1252::writeLines(sync_trace::path("LOG_XML.XML"), reply);
+    sync_trace::write("LOG_XML.XML", reply);
 
     auto report = [&](const QString& trx, const QString& description, int status) {
         TWS_TRESOLAN ws(VCONN, kWsCentral);
@@ -46,7 +45,7 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_SYS(int CIA, int PV, const QString& VID_A
             lines << "EMPTY DATA ...";
             continue;
         }
-        cp1252::writeLines(sync_trace::path("test.xml"), {element});
+        sync_trace::write("test.xml", {element});
         lines << element.split('\n');
         try {
             pugi::xml_document document;

@@ -77,6 +77,11 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 QString sync_trace::path(const QString& name) { return appHomeFolder() + name; }
 
+void sync_trace::write(const QString& name, const QStringList& lines)
+{
+    writeFile(path(name), cp1252::fromLines(lines));
+}
+
 template <typename Call>
 TWEB_PROCCES::Client TWEB_PROCCES::logged(TCON_DB& VCONN, int process, const QString& FECHA, Call&& call)
 {
@@ -218,7 +223,7 @@ QStringList TWEB_PROCCES::EXEC_INSERTER_PRECOMPRA(int ciaweb, int PV, const QStr
     if (!client->RESULTADO.CORRECTO)
         return client->RESULTADO.LIST_ERRORS.value_or(QStringList{});
     const QStringList reply = client->RESULTADO.result_tresolan;
-    cp1252::writeLines(sync_trace::path("LOG_INSPRECOM_XML.XML"), reply);
+    sync_trace::write("LOG_INSPRECOM_XML.XML", reply);
     return reply;
 }
 
@@ -265,7 +270,7 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_INSERT_VENTA(const QList<WebSaleKey>& VEN
 {
     const VentasXml xml = VENTAS.isEmpty() ? VentasXml{} : GET_VENTA_TO_XML(VENTAS, VID_ALMACEN, VCONN);
     QStringList lines{xml.text};
-    cp1252::writeLines(sync_trace::path("xmltest.xml"), lines);
+    sync_trace::write("xmltest.xml", lines);
     if (xml.text.isEmpty()) {
         lines << "consulta vacia";
     } else {
@@ -383,7 +388,7 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_INSERT_TRASPASO(const TListMapString& TRA
 {
     const TraspasosXml xml = TRASPASO.isEmpty() ? TraspasosXml{} : GET_TRASPASO_TO_XML(TRASPASO, VCONN);
     QStringList lines{xml.text};
-    cp1252::writeLines(sync_trace::path("xmltest.xml"), lines);
+    sync_trace::write("xmltest.xml", lines);
     if (xml.text.isEmpty()) {
         lines << "SIN TRASPASO A ENVIAR ...";
     } else {

@@ -230,4 +230,7 @@ private:
 // The files the synchronization leaves beside the program, replaced on every run.
 namespace sync_trace {
 QString path(const QString& name);
+// Writes the lines as cp1252::writeLines does, without waiting for the disk: a trace is only
+// read by people and is replaced on the next run anyway.
+void write(const QString& name, const QStringList& lines);
 }

@@ -35,7 +35,7 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_TRASPASO_DESTINO(TCON_DB& VCONN, int VCIA
     for (int i = 0; i < reply.size(); ++i) {
         trail << "before SAVE LOG:" + QString::number(i);
         log << reply[i];
-        cp1252::writeLines(sync_trace::path("TEST4.XML"), log);
+        sync_trace::write("TEST4.XML", log);
         trail << "AFTER SAVE LOG:" + QString::number(i);
     }
 
@@ -45,7 +45,7 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_TRASPASO_DESTINO(TCON_DB& VCONN, int VCIA
     if (withData) {
         trail << "IN IF HIGH:"
               << "BEFORE SAVE TEST.XML";
-        cp1252::writeLines(sync_trace::path("test.xml"), {reply[2]});
+        sync_trace::write("test.xml", {reply[2]});
         trail << "AFTER SAVE TEST.XML";
         work = cp1252::readLines(sync_trace::path("test.xml"));
     }
