@@ -3,7 +3,7 @@
 // another product (each move rebuilds that barcode's history and the stock of both products).
 // The reply comes from the central double on 127.0.0.1 and goes through the whole process. The
 // floor writes the same rows by one prepared UPDATE OR INSERT in one transaction (rolled back).
-// What the run changed is put back at the end.
+// It works on a copy of the kept shop, which the run changes for good.
 #include "CentralDouble.h"
 #include "support/ScaleBench.h"
 #include "sync/rules/TWEB_PROCCES.h"
@@ -18,8 +18,6 @@ struct Detail {
     QString cb, material, nombre;
     double factor = 1, mostrador = 0, compra = 0;
     int unidad = 1;
-    QString oldMaterial;  // set on the moved ones
-    int oldUser = 0;
 };
 
 QString number(double value) { return QString::number(value, 'g', 15); }
@@ -52,12 +50,11 @@ QList<Detail> stored(TCON_DB& conn)
     conn.SET_PROPERTIES(q);
     q.setSQL("SELECT FIRST " + QString::number(kStored)
              + " TRIM(CB), TRIM(MATERIAL), NOMBRE, FACTOR_CONV, COALESCE(UNIDAD,1), COALESCE(P_V_MOST,0), "
-               "COALESCE(P_COMPRA,0), COALESCE(ID_USER,0) FROM MATERIA ORDER BY CB");
+               "COALESCE(P_COMPRA,0) FROM MATERIA ORDER BY CB");
     QList<Detail> details;
     for (q.open(); !q.eof(); q.next())
         details.append({q.field(0).asString(), q.field(1).asString(), q.field(2).asString(), q.field(3).asDouble(),
-                        q.field(5).asDouble(), q.field(6).asDouble(), q.field(4).asInt(), QString(),
-                        q.field(7).asInt()});
+                        q.field(5).asDouble(), q.field(6).asDouble(), q.field(4).asInt()});
     q.close();
     return details;
 }
@@ -80,7 +77,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     try {
-        const QString path = bench::fiveYearCompany();
+        QTemporaryDir copyDir;
+        const QString path = bench::fiveYearWorkingCopy(copyDir);
         QTemporaryDir home;
         qputenv("TRESOLAN_HOME", (home.path() + "/").toUtf8());
         CentralDouble central("TresolanWSService", "TresolanWSPort");
@@ -93,7 +91,6 @@ int main(int argc, char** argv)
             for (int k = details.size() / 2; k < details.size(); ++k) {
                 const QString other = details[(i + k) % details.size()].material;
                 if (details[i].material != other) {
-                    details[i].oldMaterial = details[i].material;
                     details[i].material = other;
                     ++moved;
                     break;
@@ -103,7 +100,6 @@ int main(int argc, char** argv)
         for (int i = 0; i < kNew; ++i) {
             Detail d = details[i % details.size()];
             d.cb = "BENCHCAT" + QString::number(i);
-            d.oldMaterial.clear();
             details.append(d);
         }
         std::printf("descarga de catalogos en la empresa de cinco anios: %lld presentaciones (%d nuevas, %d cambian "
@@ -140,17 +136,6 @@ int main(int argc, char** argv)
         const QStringList lines = process.LOAD_PROCESS_UPDATE_CAT_PRODUCTOS(
             conn, 1, "pc", QDateTime::currentDateTime(), "ALM1", 1, "pp");
         const double program = watch.read().wall;
-
-        // Back as it was: the new presentations go, the moved barcodes return, the users stay.
-        exec(conn, "DELETE FROM MATERIA WHERE CB STARTING WITH 'BENCHCAT'");
-        for (const Detail& d : details.mid(0, kStored)) {
-            exec(conn, "UPDATE MATERIA SET ID_USER=:U WHERE CB=:CB", {{"U", d.oldUser}, {"CB", d.cb}});
-            if (!d.oldMaterial.isEmpty())
-                exec(conn, "UPDATE MATERIA SET MATERIAL=:M WHERE CB=:CB", {{"M", d.oldMaterial}, {"CB", d.cb}});
-        }
-        exec(conn, "DELETE FROM PROC_WS_VR WHERE ID_PROC=1");
-        exec(conn, "DELETE FROM FAC_ELEC_WS WHERE ID_WS=1000");
-        TCON_DB::COMMIT(&conn, true);
 
         if (lines != QStringList{"PROCCESS SUCCESS..."})
             throw std::runtime_error(qPrintable("la descarga fallo: " + lines.join(" | ").left(2000)));
