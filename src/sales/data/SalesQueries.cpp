@@ -5,6 +5,7 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/records/TDATA_GEN.h"
 #include "platform/base/AppError.h"
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +51,19 @@ QString dateGroup(const TMapString& options, bool leadingBlank)
         pieces << "EXTRACT(DAY FROM V.FECHA)";
     pieces << "' '";
     return "CAST(" + pieces.join("||") + " AS VARCHAR(20))";
+}
+
+// The date group's text of one day, as dateGroup builds it in SQL with the leading blank.
+QString dateGroupText(const TMapString& options, const QDate& day)
+{
+    QString text = QStringLiteral(" ");
+    if (TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(options, "VYEAR"))
+        text += QString::number(day.year()) + '/';
+    if (TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(options, "VMONTH"))
+        text += QString::number(day.month()) + '/';
+    if (TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(options, "VDAY"))
+        text += QString::number(day.day());
+    return text + ' ';
 }
 
 // The ORDER BY of a comma-separated list of the query's own column names (each optionally
@@ -197,8 +211,10 @@ void SalesQueries::GET_VENTAS_CONTA(db::Query& IBQ, const QDate& FINI, const QDa
     }
     static const QMap<int, QString> orders = {{0, "T_CANTIDAD"}, {1, "NOMBRE_PROD"}, {2, "FECHA_V"}};
     const int order = TMANAGER_LIST::FIND_IN_LIST_TO_INT(VMAPA, "VORDENAR");
+    // STATUS+0: the status index holds nearly every sale under 0; the date index alone narrows the
+    // period.
     prepare(IBQ, "SELECT " + fecha + " FECHA_V,F.PRODUCTO," + columns + " " + SALE_LINES
-                     + "LEFT JOIN PRODUCTO_GRAL PG ON PG.CIA=F.CIA AND PG.MATERIAL=F.PRODUCTO WHERE V.STATUS=0 AND "
+                     + "LEFT JOIN PRODUCTO_GRAL PG ON PG.CIA=F.CIA AND PG.MATERIAL=F.PRODUCTO WHERE V.STATUS+0=0 AND "
                      + SALES + " AND " + IN_PERIOD + " AND F.CANTIDAD>0 AND F.PRODUCTO<>'TICKET'"
                      + (VARGEN != -1 ? " AND PG.CVE_MARCA IS DISTINCT FROM :VARGEN" : "")
                      + (VCLAS != -1 ? " AND PG.ID_CLASIFICACION=:VCLAS" : "") + " GROUP BY " + fecha + ",F.PRODUCTO"
@@ -209,6 +225,35 @@ void SalesQueries::GET_VENTAS_CONTA(db::Query& IBQ, const QDate& FINI, const QDa
     if (VCLAS != -1)
         IBQ.bind("VCLAS", VCLAS);
     IBQ.open();
+}
+
+QList<SalesQueries::DateGroupDays> SalesQueries::DATE_GROUP_DAYS(const QDate& FINI, const QDate& FFINF,
+                                                                 const TMapString& VMAPA)
+{
+    const bool year = TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(VMAPA, "VYEAR");
+    const bool month = TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(VMAPA, "VMONTH");
+    const bool day = TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(VMAPA, "VDAY");
+    if ((month && !year) || (day && !month))
+        return {};
+    // The last day of the group that starts on d.
+    auto groupEnd = [&](const QDate& d) {
+        if (day)
+            return d;
+        if (month)
+            return QDate(d.year(), d.month(), d.daysInMonth());
+        if (year)
+            return QDate(d.year(), 12, 31);
+        return FFINF;
+    };
+    QList<DateGroupDays> groups;
+    for (QDate d = FINI; d.isValid() && d <= FFINF;) {
+        const QDate end = std::min(groupEnd(d), FFINF);
+        groups.append({dateGroupText(VMAPA, d), d, end});
+        d = end.addDays(1);
+    }
+    std::sort(groups.begin(), groups.end(),
+              [](const DateGroupDays& a, const DateGroupDays& b) { return a.text < b.text; });
+    return groups;
 }
 
 void SalesQueries::GET_VENTAS_CONTA_WITH_DATA_FOLIO(db::Query& IBQ, const QDate& FINI, const QDate& FFINF,
