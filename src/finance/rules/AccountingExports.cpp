@@ -48,13 +48,12 @@ QString AccountingExports::sales(TCON_DB& conn, const QDate& first, const QDate&
         return generated(TFile::EXPORT_FILE_GROUP("VENTAS.TXT", title, q, "FECHA_V"));
     }
     // Ordered by date group, the file is its groups one after another: each is read on its own,
-    // which keeps the engine from sorting the whole period's lines twice.
-    options.insert("VORDENAR", "-1");
+    // which keeps the engine from sorting the whole period's lines on their date text twice.
     qsizetype next = 0;
     const auto readNext = [&] {
         if (next == groups.size())
             return false;
-        SalesQueries::GET_VENTAS_CONTA(q, groups[next].first, groups[next].last, options, brand, -1);
+        SalesQueries::GET_VENTAS_CONTA_OF_GROUP(q, groups[next], options, brand, -1);
         ++next;
         return true;
     };

@@ -190,10 +190,13 @@ db::Query& SalesQueries::GET_FACTURACION(int VCLI, db::Query& VIBQ, const QDate&
     return VIBQ;
 }
 
-void SalesQueries::GET_VENTAS_CONTA(db::Query& IBQ, const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA,
-                                    int VARGEN, int VCLAS)
+namespace {
+
+// The statement of GET_VENTAS_CONTA with FECHA_V as dateColumn; grouped on it too unless it is
+// one value for all the rows (a bound date group).
+QString accountingSales(const TMapString& VMAPA, int VARGEN, int VCLAS, const QString& dateColumn, bool groupOnDate,
+                        const QString& orderBy)
 {
-    const QString fecha = dateGroup(VMAPA, true);
     const bool detail = TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(VMAPA, "VDETALLE");
     QString columns;
     QString groups;
@@ -209,21 +212,46 @@ void SalesQueries::GET_VENTAS_CONTA(db::Query& IBQ, const QDate& FINI, const QDa
                   "PROMEDIO";
         groups = ",PG.NOMBRE";
     }
-    static const QMap<int, QString> orders = {{0, "T_CANTIDAD"}, {1, "NOMBRE_PROD"}, {2, "FECHA_V"}};
-    const int order = TMANAGER_LIST::FIND_IN_LIST_TO_INT(VMAPA, "VORDENAR");
     // STATUS+0: the status index holds nearly every sale under 0; the date index alone narrows the
     // period.
-    prepare(IBQ, "SELECT " + fecha + " FECHA_V,F.PRODUCTO," + columns + " " + SALE_LINES
-                     + "LEFT JOIN PRODUCTO_GRAL PG ON PG.CIA=F.CIA AND PG.MATERIAL=F.PRODUCTO WHERE V.STATUS+0=0 AND "
-                     + SALES + " AND " + IN_PERIOD + " AND F.CANTIDAD>0 AND F.PRODUCTO<>'TICKET'"
-                     + (VARGEN != -1 ? " AND PG.CVE_MARCA IS DISTINCT FROM :VARGEN" : "")
-                     + (VCLAS != -1 ? " AND PG.ID_CLASIFICACION=:VCLAS" : "") + " GROUP BY " + fecha + ",F.PRODUCTO"
-                     + groups + (orders.contains(order) ? " ORDER BY " + orders[order] : QString()));
+    return "SELECT " + dateColumn + " FECHA_V,F.PRODUCTO," + columns + " " + SALE_LINES
+           + "LEFT JOIN PRODUCTO_GRAL PG ON PG.CIA=F.CIA AND PG.MATERIAL=F.PRODUCTO WHERE V.STATUS+0=0 AND " + SALES
+           + " AND " + IN_PERIOD + " AND F.CANTIDAD>0 AND F.PRODUCTO<>'TICKET'"
+           + (VARGEN != -1 ? " AND PG.CVE_MARCA IS DISTINCT FROM :VARGEN" : "")
+           + (VCLAS != -1 ? " AND PG.ID_CLASIFICACION=:VCLAS" : "") + " GROUP BY "
+           + (groupOnDate ? dateColumn + "," : QString()) + "F.PRODUCTO" + groups + orderBy;
+}
+
+void bindBrandAndClass(db::Query& q, int brand, int classification)
+{
+    if (brand != -1)
+        q.bind("VARGEN", brand);
+    if (classification != -1)
+        q.bind("VCLAS", classification);
+}
+
+}  // namespace
+
+void SalesQueries::GET_VENTAS_CONTA(db::Query& IBQ, const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA,
+                                    int VARGEN, int VCLAS)
+{
+    static const QMap<int, QString> orders = {{0, "T_CANTIDAD"}, {1, "NOMBRE_PROD"}, {2, "FECHA_V"}};
+    const int order = TMANAGER_LIST::FIND_IN_LIST_TO_INT(VMAPA, "VORDENAR");
+    prepare(IBQ, accountingSales(VMAPA, VARGEN, VCLAS, dateGroup(VMAPA, true), true,
+                                 orders.contains(order) ? " ORDER BY " + orders[order] : QString()));
     bindPeriod(IBQ, FINI, FFINF);
-    if (VARGEN != -1)
-        IBQ.bind("VARGEN", VARGEN);
-    if (VCLAS != -1)
-        IBQ.bind("VCLAS", VCLAS);
+    bindBrandAndClass(IBQ, VARGEN, VCLAS);
+    IBQ.open();
+}
+
+void SalesQueries::GET_VENTAS_CONTA_OF_GROUP(db::Query& IBQ, const DateGroupDays& GROUP, const TMapString& VMAPA,
+                                             int VARGEN, int VCLAS)
+{
+    // The group's text is bound: the engine then neither builds it per line nor sorts on it.
+    prepare(IBQ, accountingSales(VMAPA, VARGEN, VCLAS, "CAST(:VGRUPO AS VARCHAR(20))", false, QString()));
+    IBQ.bind("VGRUPO", GROUP.text);
+    bindPeriod(IBQ, GROUP.first, GROUP.last);
+    bindBrandAndClass(IBQ, VARGEN, VCLAS);
     IBQ.open();
 }
 

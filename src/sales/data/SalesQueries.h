@@ -29,8 +29,7 @@ public:
     // The active sales' lines of the period with quantity above 0, product other than "TICKET",
     // grouped by date group and product ("VDETALLE" on: and by the line's name, unit, factor and
     // prices); VARGEN other than -1 leaves that brand out, VCLAS other than -1 keeps that
-    // classification only. "VORDENAR": 1 by name, 0 by quantity, 2 by date group, any other
-    // number in no stated order (a caller that reads one date group at a time).
+    // classification only. "VORDENAR": 1 by name, 0 by quantity, 2 by date group.
     static void GET_VENTAS_CONTA(db::Query& IBQ, const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA,
                                  int VARGEN, int VCLAS);
     // A date group of a period and the days of the period it covers.
@@ -42,6 +41,9 @@ public:
     // days: the parts on are none, the year, the year and month, or all three. Empty otherwise
     // (a day or month group then gathers days of several months or years).
     static QList<DateGroupDays> DATE_GROUP_DAYS(const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA);
+    // The rows of GET_VENTAS_CONTA of one such date group, in no stated order.
+    static void GET_VENTAS_CONTA_OF_GROUP(db::Query& IBQ, const DateGroupDays& GROUP, const TMapString& VMAPA,
+                                          int VARGEN, int VCLAS);
     // Every such line with its document, amounts, description and the product's degrees.
     static void GET_VENTAS_CONTA_WITH_DATA_FOLIO(db::Query& IBQ, const QDate& FINI, const QDate& FFINF,
                                                  const TMapString& VMAPA);
