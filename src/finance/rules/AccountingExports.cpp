@@ -47,8 +47,9 @@ QString AccountingExports::sales(TCON_DB& conn, const QDate& first, const QDate&
         SalesQueries::GET_VENTAS_CONTA(q, first, last, options, brand, -1);
         return generated(TFile::EXPORT_FILE_GROUP("VENTAS.TXT", title, q, "FECHA_V"));
     }
-    // Ordered by date group, the file is its groups one after another: each is read on its own,
-    // which keeps the engine from sorting the whole period's lines on their date text twice.
+    // Ordered by date group, the file is its groups one after another. Each is read on its own
+    // with its text bound: the engine sorts one group's lines at a time, and not twice, as one
+    // statement ordered by the text would.
     qsizetype next = 0;
     const auto readNext = [&] {
         if (next == groups.size())
