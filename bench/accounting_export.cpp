@@ -1,7 +1,7 @@
 // Times, on the five-year shop, "VENTAS.TXT" ("NORMAL", "DETALLE") for one month and for one
 // year and the below-minimum report over every product, each against its floor: one plain
-// indexed SELECT of the same sale lines written to a file alike, and of the products with
-// their stock rows read alike.
+// indexed SELECT of the same sale lines (the export's filters, its fourteen values per line,
+// unsummed) written to a file alike, and of the products with their stock rows read alike.
 #include "core/base/TCON_DB.h"
 #include "core/base/TFile.h"
 #include "core/base/TIBQ_CONV.h"
@@ -15,14 +15,19 @@
 
 namespace {
 
-// The period's active sale lines, unsummed, written as the export writes its rows.
+// The period's sale lines the export sums, unsummed, with the values it writes, written as the
+// export writes its rows.
 void salesFloor(TCON_DB& conn, const QDate& first, const QDate& last)
 {
     db::Query q;
     conn.SET_PROPERTIES(q);
-    q.setSQL("SELECT V.FECHA,F.PRODUCTO,F.NOMBRE,F.CANTIDAD,F.TOTALMIVA FROM VENTA V JOIN FAC_DET F ON F.CIA=V.CIA "
-             "AND F.TIPO_DOC=V.TIPO_DOC AND F.SERIE=V.SERIE AND F.FOLIO=V.FOLIO WHERE V.FECHA>=:A AND V.FECHA<:B "
-             "AND V.STATUS=0");
+    q.setSQL("SELECT V.FECHA,F.PRODUCTO,F.NOMBRE,F.DESC_UNIDAD,F.FACTOR_CONV,F.CANTIDAD,F.TOTALMIVA,"
+             "F.CANTIDAD*F.TOTALMIVA T_TOTAL,F.CANTIDAD*F.PRECIO T_PRECIO,F.CANTIDAD*F.IVA T_IVA,"
+             "F.CANTIDAD*F.IEPS T_IEPS,F.PORC_IEPS,PG.ID_CLASIFICACION,F.CB FROM VENTA V JOIN FAC_DET F ON F.CIA=V.CIA "
+             "AND F.TIPO_DOC=V.TIPO_DOC AND F.SERIE=V.SERIE AND F.FOLIO=V.FOLIO LEFT JOIN PRODUCTO_GRAL PG "
+             "ON PG.CIA=F.CIA AND PG.MATERIAL=F.PRODUCTO WHERE V.STATUS+0=0 AND ((V.TIPO_DOC=1 AND "
+             "V.ORIGEN IS DISTINCT FROM 'T') OR V.TIPO_DOC=2) AND V.FECHA>=:A AND V.FECHA<:B AND F.CANTIDAD>0 "
+             "AND F.PRODUCTO<>'TICKET'");
     q.bind("A", QDateTime(first, QTime(0, 0))).bind("B", QDateTime(last.addDays(1), QTime(0, 0)));
     q.open();
     TFile::EXPORT_FILE_GROUP("PISO.TXT", "PISO", q, "FECHA");

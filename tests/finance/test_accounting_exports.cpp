@@ -147,6 +147,52 @@ TEST_F(AccountingExportsTest, SalesAreGroupedByTheirDateTextByteForByte)
     EXPECT_THROW(AccountingExports::sales(*conn, MARCH_1, MARCH_31, options), std::exception);
 }
 
+TEST_F(AccountingExportsTest, EveryDatePartChoiceListsItsGroupsInTextOrderWithinThePeriod)
+{
+    // Milk sold once on each day below; the first and last fall outside the period.
+    const QList<QPair<QDate, double>> sold = {
+        {QDate(2023, 9, 14), 100}, {QDate(2023, 9, 20), 1}, {QDate(2023, 10, 5), 2}, {QDate(2023, 12, 31), 3},
+        {QDate(2024, 1, 2), 4},    {QDate(2024, 1, 10), 5}, {QDate(2024, 2, 29), 6}, {QDate(2024, 3, 1), 100}};
+    int folio = 0;
+    for (const auto& [day, quantity] : sold)
+        sale(2, ++folio, QDateTime(day, QTime(23, 59)), {{"P1", "111", quantity, 12.5}});
+
+    const struct {
+        bool year, month, day;
+        QList<QPair<QString, int>> groups;  // date text and milk sold, in the file's order
+    } cases[] = {
+        {true, true, true,
+         {{" 2023/10/5 ", 2}, {" 2023/12/31 ", 3}, {" 2023/9/20 ", 1}, {" 2024/1/10 ", 5}, {" 2024/1/2 ", 4},
+          {" 2024/2/29 ", 6}}},
+        {true, true, false,
+         {{" 2023/10/ ", 2}, {" 2023/12/ ", 3}, {" 2023/9/ ", 1}, {" 2024/1/ ", 9}, {" 2024/2/ ", 6}}},
+        {true, false, false, {{" 2023/ ", 6}, {" 2024/ ", 15}}},
+        {false, false, false, {{"  ", 21}}},
+        {false, true, true,
+         {{" 1/10 ", 5}, {" 1/2 ", 4}, {" 10/5 ", 2}, {" 12/31 ", 3}, {" 2/29 ", 6}, {" 9/20 ", 1}}},
+        {false, false, true, {{" 10 ", 5}, {" 2 ", 4}, {" 20 ", 1}, {" 29 ", 6}, {" 31 ", 3}, {" 5 ", 2}}},
+        {true, false, true,
+         {{" 2023/20 ", 1}, {" 2023/31 ", 3}, {" 2023/5 ", 2}, {" 2024/10 ", 5}, {" 2024/2 ", 4}, {" 2024/29 ", 6}}},
+    };
+    for (const auto& c : cases) {
+        AccountingExports::SalesOptions options;
+        options.detail = false;
+        options.year = c.year;
+        options.month = c.month;
+        options.day = c.day;
+        AccountingExports::sales(*conn, QDate(2023, 9, 15), QDate(2024, 2, 29), options);
+        QStringList lines = {"VENTAS DE 15/09/2023 AL 29/02/2024",
+                             "FECHA_V \tPRODUCTO \tNOMBRE_PROD \tT_CANTIDAD \tT_TOTAL \tPROMEDIO \t"};
+        for (const auto& [text, quantity] : c.groups) {
+            if (lines.size() > 2)
+                lines << " " << " ";
+            lines << text + " \tP1 \tLECHE ENTERA \t" + QString::number(quantity) + " \t"
+                         + QString::number(quantity * 12.5) + " \t12.5 \t";
+        }
+        EXPECT_EQ(file("VENTAS.TXT"), bytes(lines)) << c.year << c.month << c.day;
+    }
+}
+
 TEST_F(AccountingExportsTest, TheCashCutFileHoldsItsNineLines)
 {
     const QDateTime day(QDate(2024, 3, 5), QTime(10, 0));

@@ -101,7 +101,7 @@ QString TFile::EXPORT_FILE(const TMapString& PARAMS_SYSTEM, const QString& VNAME
 }
 
 QString TFile::EXPORT_FILE_GROUP(const QString& VNAME, const QString& VTIT, db::Query& IBQ, const QString& CAMPOG,
-                                 const QString&)
+                                 const QString&, const std::function<bool()>& NEXTPART)
 {
     QStringList lines{VTIT, headerLine(IBQ)};
     QString error;
@@ -109,17 +109,19 @@ QString TFile::EXPORT_FILE_GROUP(const QString& VNAME, const QString& VTIT, db::
     int row = 0;
     try {
         IBQ.first();
-        if (!IBQ.eof())
-            group = IBQ.field(CAMPOG).asString();
-        for (; !IBQ.eof(); IBQ.next()) {
-            ++row;
-            const QString value = IBQ.field(CAMPOG).asString();
-            if (value != group) {
-                group = value;
-                lines << QStringLiteral(" ") << QStringLiteral(" ");
+        do {
+            for (; !IBQ.eof(); IBQ.next()) {
+                if (row == 0)
+                    group = IBQ.field(CAMPOG).asString();
+                ++row;
+                const QString value = IBQ.field(CAMPOG).asString();
+                if (value != group) {
+                    group = value;
+                    lines << QStringLiteral(" ") << QStringLiteral(" ");
+                }
+                lines << rowLine(IBQ);
             }
-            lines << rowLine(IBQ);
-        }
+        } while (NEXTPART && NEXTPART());
     } catch (const std::exception&) {
         error = "ERROR: RECCON:" + QString::number(row) + " DATO:" + group;
     }

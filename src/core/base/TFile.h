@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 namespace db {
 class Query;
@@ -43,9 +44,11 @@ public:
     static QString EXPORT_FILE(const TMapString& PARAMS_SYSTEM, const QString& VNAME, const QString& VTIT,
                                db::Query& IBQ, const QStringList& DATOSEXTRA = {});
     // The same into the file VNAME beside the program, with two lines of one blank before
-    // every row whose CAMPOG value differs from the row before. SUM1 has no effect.
+    // every row whose CAMPOG value differs from the row before. SUM1 has no effect. When
+    // NEXTPART is given, the rows go on with those of each reopening of IBQ it makes, until it
+    // returns false.
     static QString EXPORT_FILE_GROUP(const QString& VNAME, const QString& VTIT, db::Query& IBQ, const QString& CAMPOG,
-                                     const QString& SUM1 = {});
+                                     const QString& SUM1 = {}, const std::function<bool()>& NEXTPART = {});
 
     // The readers of price and payment files skip blank lines and refuse a line whose fields do
     // not fit, naming its line number: "CB:" + barcode + ":ERROR:" + reason + " (LINEA n)". A file

@@ -10,7 +10,10 @@
 
 namespace {
 constexpr int ACTIVE = 0;
-}
+constexpr int BY_DATE = 2;  // "FECHA"
+
+QString generated(const QString& error) { return error.isEmpty() ? "REPORTE GENERADO " : error; }
+}  // namespace
 
 int AccountingExports::brandOf(const QString& text)
 {
@@ -31,15 +34,32 @@ QString AccountingExports::sales(TCON_DB& conn, const QDate& first, const QDate&
         options.insert("VYEAR", "1");
     options.insert("VDETALLE", o.detail ? "1" : "0");
     options.insert("VORDENAR", QString::number(o.order));
+    const QString title = "VENTAS DE " + shortDate(first) + " AL " + shortDate(last);
     db::Query q;
     conn.SET_PROPERTIES(q);
-    if (o.byTicket)
+    if (o.byTicket) {
         SalesQueries::GET_VENTAS_CONTA_WITH_DATA_FOLIO(q, first, last, options);
-    else
+        return generated(TFile::EXPORT_FILE_GROUP("VENTAS.TXT", title, q, "FECHA_V"));
+    }
+    const QList<SalesQueries::DateGroupDays> groups =
+        o.order == BY_DATE ? SalesQueries::DATE_GROUP_DAYS(first, last, options) : QList<SalesQueries::DateGroupDays>();
+    if (groups.isEmpty()) {
         SalesQueries::GET_VENTAS_CONTA(q, first, last, options, brand, -1);
-    const QString error = TFile::EXPORT_FILE_GROUP(
-        "VENTAS.TXT", "VENTAS DE " + shortDate(first) + " AL " + shortDate(last), q, "FECHA_V");
-    return error.isEmpty() ? "REPORTE GENERADO " : error;
+        return generated(TFile::EXPORT_FILE_GROUP("VENTAS.TXT", title, q, "FECHA_V"));
+    }
+    // Ordered by date group, the file is its groups one after another. Each is read on its own
+    // with its text bound: the engine sorts one group's lines at a time, and not twice, as one
+    // statement ordered by the text would.
+    qsizetype next = 0;
+    const auto readNext = [&] {
+        if (next == groups.size())
+            return false;
+        SalesQueries::GET_VENTAS_CONTA_OF_GROUP(q, groups[next], options, brand, -1);
+        ++next;
+        return true;
+    };
+    readNext();
+    return generated(TFile::EXPORT_FILE_GROUP("VENTAS.TXT", title, q, "FECHA_V", {}, readNext));
 }
 
 QString AccountingExports::purchases(TCON_DB& conn, const TMapString& settings, const QDate& first,

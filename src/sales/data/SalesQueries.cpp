@@ -5,6 +5,7 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/records/TDATA_GEN.h"
 #include "platform/base/AppError.h"
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +51,19 @@ QString dateGroup(const TMapString& options, bool leadingBlank)
         pieces << "EXTRACT(DAY FROM V.FECHA)";
     pieces << "' '";
     return "CAST(" + pieces.join("||") + " AS VARCHAR(20))";
+}
+
+// The date group's text of one day, as dateGroup builds it in SQL with the leading blank.
+QString dateGroupText(const TMapString& options, const QDate& day)
+{
+    QString text = QStringLiteral(" ");
+    if (TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(options, "VYEAR"))
+        text += QString::number(day.year()) + '/';
+    if (TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(options, "VMONTH"))
+        text += QString::number(day.month()) + '/';
+    if (TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(options, "VDAY"))
+        text += QString::number(day.day());
+    return text + ' ';
 }
 
 // The ORDER BY of a comma-separated list of the query's own column names (each optionally
@@ -176,10 +190,13 @@ db::Query& SalesQueries::GET_FACTURACION(int VCLI, db::Query& VIBQ, const QDate&
     return VIBQ;
 }
 
-void SalesQueries::GET_VENTAS_CONTA(db::Query& IBQ, const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA,
-                                    int VARGEN, int VCLAS)
+namespace {
+
+// The statement of GET_VENTAS_CONTA with FECHA_V as dateColumn; grouped on it too unless it is
+// one value for all the rows (a bound date group).
+QString accountingSales(const TMapString& VMAPA, int VARGEN, int VCLAS, const QString& dateColumn, bool groupOnDate,
+                        const QString& orderBy)
 {
-    const QString fecha = dateGroup(VMAPA, true);
     const bool detail = TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(VMAPA, "VDETALLE");
     QString columns;
     QString groups;
@@ -195,20 +212,76 @@ void SalesQueries::GET_VENTAS_CONTA(db::Query& IBQ, const QDate& FINI, const QDa
                   "PROMEDIO";
         groups = ",PG.NOMBRE";
     }
+    // STATUS+0: the status index holds nearly every sale under 0; the date index alone narrows the
+    // period.
+    return "SELECT " + dateColumn + " FECHA_V,F.PRODUCTO," + columns + " " + SALE_LINES
+           + "LEFT JOIN PRODUCTO_GRAL PG ON PG.CIA=F.CIA AND PG.MATERIAL=F.PRODUCTO WHERE V.STATUS+0=0 AND " + SALES
+           + " AND " + IN_PERIOD + " AND F.CANTIDAD>0 AND F.PRODUCTO<>'TICKET'"
+           + (VARGEN != -1 ? " AND PG.CVE_MARCA IS DISTINCT FROM :VARGEN" : "")
+           + (VCLAS != -1 ? " AND PG.ID_CLASIFICACION=:VCLAS" : "") + " GROUP BY "
+           + (groupOnDate ? dateColumn + "," : QString()) + "F.PRODUCTO" + groups + orderBy;
+}
+
+void bindBrandAndClass(db::Query& q, int brand, int classification)
+{
+    if (brand != -1)
+        q.bind("VARGEN", brand);
+    if (classification != -1)
+        q.bind("VCLAS", classification);
+}
+
+}  // namespace
+
+void SalesQueries::GET_VENTAS_CONTA(db::Query& IBQ, const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA,
+                                    int VARGEN, int VCLAS)
+{
     static const QMap<int, QString> orders = {{0, "T_CANTIDAD"}, {1, "NOMBRE_PROD"}, {2, "FECHA_V"}};
     const int order = TMANAGER_LIST::FIND_IN_LIST_TO_INT(VMAPA, "VORDENAR");
-    prepare(IBQ, "SELECT " + fecha + " FECHA_V,F.PRODUCTO," + columns + " " + SALE_LINES
-                     + "LEFT JOIN PRODUCTO_GRAL PG ON PG.CIA=F.CIA AND PG.MATERIAL=F.PRODUCTO WHERE V.STATUS=0 AND "
-                     + SALES + " AND " + IN_PERIOD + " AND F.CANTIDAD>0 AND F.PRODUCTO<>'TICKET'"
-                     + (VARGEN != -1 ? " AND PG.CVE_MARCA IS DISTINCT FROM :VARGEN" : "")
-                     + (VCLAS != -1 ? " AND PG.ID_CLASIFICACION=:VCLAS" : "") + " GROUP BY " + fecha + ",F.PRODUCTO"
-                     + groups + (orders.contains(order) ? " ORDER BY " + orders[order] : QString()));
+    prepare(IBQ, accountingSales(VMAPA, VARGEN, VCLAS, dateGroup(VMAPA, true), true,
+                                 orders.contains(order) ? " ORDER BY " + orders[order] : QString()));
     bindPeriod(IBQ, FINI, FFINF);
-    if (VARGEN != -1)
-        IBQ.bind("VARGEN", VARGEN);
-    if (VCLAS != -1)
-        IBQ.bind("VCLAS", VCLAS);
+    bindBrandAndClass(IBQ, VARGEN, VCLAS);
     IBQ.open();
+}
+
+void SalesQueries::GET_VENTAS_CONTA_OF_GROUP(db::Query& IBQ, const DateGroupDays& GROUP, const TMapString& VMAPA,
+                                             int VARGEN, int VCLAS)
+{
+    // The group's text is bound: the engine then neither builds it per line nor sorts on it.
+    prepare(IBQ, accountingSales(VMAPA, VARGEN, VCLAS, "CAST(:VGRUPO AS VARCHAR(20))", false, QString()));
+    IBQ.bind("VGRUPO", GROUP.text);
+    bindPeriod(IBQ, GROUP.first, GROUP.last);
+    bindBrandAndClass(IBQ, VARGEN, VCLAS);
+    IBQ.open();
+}
+
+QList<SalesQueries::DateGroupDays> SalesQueries::DATE_GROUP_DAYS(const QDate& FINI, const QDate& FFINF,
+                                                                 const TMapString& VMAPA)
+{
+    const bool year = TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(VMAPA, "VYEAR");
+    const bool month = TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(VMAPA, "VMONTH");
+    const bool day = TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(VMAPA, "VDAY");
+    if ((month && !year) || (day && !month))
+        return {};
+    // The last day of the group that starts on d.
+    auto groupEnd = [&](const QDate& d) {
+        if (day)
+            return d;
+        if (month)
+            return QDate(d.year(), d.month(), d.daysInMonth());
+        if (year)
+            return QDate(d.year(), 12, 31);
+        return FFINF;
+    };
+    QList<DateGroupDays> groups;
+    for (QDate d = FINI; d.isValid() && d <= FFINF;) {
+        const QDate end = std::min(groupEnd(d), FFINF);
+        groups.append({dateGroupText(VMAPA, d), d, end});
+        d = end.addDays(1);
+    }
+    std::sort(groups.begin(), groups.end(),
+              [](const DateGroupDays& a, const DateGroupDays& b) { return a.text < b.text; });
+    return groups;
 }
 
 void SalesQueries::GET_VENTAS_CONTA_WITH_DATA_FOLIO(db::Query& IBQ, const QDate& FINI, const QDate& FFINF,

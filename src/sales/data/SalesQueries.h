@@ -32,6 +32,18 @@ public:
     // classification only. "VORDENAR": 1 by name, 0 by quantity, 2 by date group.
     static void GET_VENTAS_CONTA(db::Query& IBQ, const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA,
                                  int VARGEN, int VCLAS);
+    // A date group of a period and the days of the period it covers.
+    struct DateGroupDays {
+        QString text;  // as FECHA_V shows it
+        QDate first, last;
+    };
+    // The date groups of the period in the order of their text, when each covers consecutive
+    // days: the parts on are none, the year, the year and month, or all three. Empty otherwise
+    // (a day or month group then gathers days of several months or years).
+    static QList<DateGroupDays> DATE_GROUP_DAYS(const QDate& FINI, const QDate& FFINF, const TMapString& VMAPA);
+    // The rows of GET_VENTAS_CONTA of one such date group, in no stated order.
+    static void GET_VENTAS_CONTA_OF_GROUP(db::Query& IBQ, const DateGroupDays& GROUP, const TMapString& VMAPA,
+                                          int VARGEN, int VCLAS);
     // Every such line with its document, amounts, description and the product's degrees.
     static void GET_VENTAS_CONTA_WITH_DATA_FOLIO(db::Query& IBQ, const QDate& FINI, const QDate& FFINF,
                                                  const TMapString& VMAPA);
