@@ -309,19 +309,26 @@ TEST(StockQueries, StockIsValuedAtItsFirstActivePresentationOnce)
 {
     StockFixture f("first_presentation");
     auto c = f.connect();
-    // Each product: its presentations (barcode, factor, unit, status, price) and the price each
-    // valuation takes: the stock ticket's (factor 1 only) and the value list's (any factor).
+    // Each product: its presentations (barcode, factor, unit, status, price), the price each
+    // valuation takes (the stock ticket's, factor 1 only, and the value list's, any factor) and
+    // the unit both name: the lowest among the active presentations whose unit is in UNIDAD.
     const struct {
         const char* product;
         std::vector<std::tuple<const char*, double, QVariant, int, double>> presentations;
         QVariant ticketPrice, valuePrice;
+        QString unit;
     } cases[] = {
-        {"LOWUN", {{"A1", 1, 3, 1, 10}, {"A2", 1, 2, 1, 11}, {"A3", 12, 1, 1, 120}}, 11.0, 120.0},
-        {"INACT", {{"B1", 1, 1, 0, 99}, {"B2", 1, 2, 1, 7}}, 7.0, 7.0},
-        {"NOUNIT", {{"C1", 1, 1, 1, 5}, {"C2", 1, QVariant(), 1, 6}}, 6.0, 6.0},
-        {"NOFAC1", {{"D1", 6, 1, 1, 30}}, QVariant(), 30.0},
-        {"TIE", {{"E2", 1, 1, 1, 8}, {"E1", 1, 1, 1, 9}}, 9.0, 9.0},
+        {"LOWUN", {{"A1", 1, 3, 1, 10}, {"A2", 1, 2, 1, 11}, {"A3", 12, 1, 1, 120}}, 11.0, 120.0, "PIEZA"},
+        {"INACT", {{"B1", 1, 1, 0, 99}, {"B2", 1, 2, 1, 7}}, 7.0, 7.0, "CAJA"},
+        {"NOUNIT", {{"C1", 1, 1, 1, 5}, {"C2", 1, QVariant(), 1, 6}}, 6.0, 6.0, "PIEZA"},
+        {"NOFAC1", {{"D1", 6, 1, 1, 30}}, QVariant(), 30.0, "PIEZA"},
+        {"TIE", {{"E2", 1, 1, 1, 8}, {"E1", 1, 1, 1, 9}}, 9.0, 9.0, "PIEZA"},
+        {"GHOST", {{"F1", 1, 0, 1, 4}, {"F2", 1, 3, 1, 5}}, 4.0, 4.0, "KILOGRAMO"},
+        {"BLANK", {{"G1", 1, QVariant(), 1, 3}}, 3.0, 3.0, ""},
     };
+    for (const auto& [key, name] : {std::pair{1, "PIEZA"}, {2, "CAJA"}, {3, "KILOGRAMO"}})
+        exec(*c, "UPDATE OR INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION) VALUES (:K, :N) MATCHING (CVE_UNIDAD)",
+             {{"K", key}, {"N", name}});
     for (const auto& k : cases) {
         exec(*c, "INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE) VALUES (1, :M, :M)", {{"M", k.product}});
         for (const auto& [cb, factor, unit, status, price] : k.presentations)
@@ -335,15 +342,16 @@ TEST(StockQueries, StockIsValuedAtItsFirstActivePresentationOnce)
     }
     TCON_DB::COMMIT(c.get(), false);
 
+    // Price and unit name by product.
     const auto prices = [&](const std::function<void(db::Query&)>& open) {
         db::Query q;
         open(q);
-        QMap<QString, QVariant> byProduct;
+        QMap<QString, std::pair<QVariant, QString>> byProduct;
         for (; !q.eof(); q.next()) {
             const QString product = q.field("MATERIAL").asString().trimmed();
             EXPECT_FALSE(byProduct.contains(product)) << product.toStdString();
             EXPECT_DOUBLE_EQ(q.field("FINAL").asDouble(), 7) << product.toStdString();
-            byProduct.insert(product, q.field("PRECIO").value());
+            byProduct.insert(product, {q.field("PRECIO").value(), q.field("DESC_UNIDAD").asString().trimmed()});
         }
         return byProduct;
     };
@@ -351,8 +359,10 @@ TEST(StockQueries, StockIsValuedAtItsFirstActivePresentationOnce)
         prices([&](db::Query& q) { TINVENTARIO_DAO::INVEN_DET_FIRST_MATERIA(0, "-1", "-1", "\"ALM1\"", *c, q); });
     const auto values = prices([&](db::Query& q) { TINVENTARIO_DAO::TOTAL_VENTA_INVENTARIO(1, "\"ALM1\"", *c, q); });
     for (const auto& k : cases) {
-        EXPECT_EQ(ticket.value(k.product), k.ticketPrice) << k.product;
-        EXPECT_EQ(values.value(k.product), k.valuePrice) << k.product;
+        EXPECT_EQ(ticket.value(k.product).first, k.ticketPrice) << k.product;
+        EXPECT_EQ(values.value(k.product).first, k.valuePrice) << k.product;
+        EXPECT_EQ(ticket.value(k.product).second, k.unit) << k.product;
+        EXPECT_EQ(values.value(k.product).second, k.unit) << k.product;
     }
 }
 
