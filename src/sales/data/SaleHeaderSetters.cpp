@@ -20,7 +20,7 @@ void setColumn(const char* column, const QVariant& value, const QString& serie, 
 
 const char* const CENTRAL_COLUMNS =
     "SELECT FECHA_MOD,TIPO_DOC,FOLIO,SERIE FROM VENTA WHERE CIA=:VCIA AND FAC_ALM=:VALM "
-    "AND TIPO_DOC IN (1,2) AND ORIGEN='N' AND ";
+    "AND TIPO_DOC+0 IN (1,2) AND ORIGEN='N' AND ";
 
 TListMapString centralRows(const QString& condition, int cia, const QString& almacen, const QVariant& fecha,
                            TCON_DB& conn)
