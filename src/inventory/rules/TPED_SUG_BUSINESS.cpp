@@ -11,6 +11,7 @@
 #include "inventory/data/TPEDIDO_SUG_DAO.h"
 #include "inventory/rules/PedSugUpload.h"
 #include "platform/base/AppError.h"
+#include "reports/data/TRPTS_ALM.h"
 #include "sales/data/SalesQueries.h"
 #include <QDir>
 #include <QHash>
@@ -240,15 +241,7 @@ QHash<QString, Package> packagesByCB(TCON_DB& conn, const QStringList& barcodes)
 // two sorts the report needs for its other columns. Raises "LINEA NO VALIDA: " as it does.
 void openMinimums(TCON_DB& VCONN, const TLISTA_ALMACENES& almacenes, const QString& idsLinea, db::Query& minimos)
 {
-    QList<int> lineas;
-    for (const QString& id : idsLinea.split(',', Qt::SkipEmptyParts)) {
-        if (id.trimmed().isEmpty())
-            continue;
-        const std::optional<int> linea = sysfmt::toInt(id.trimmed());
-        if (!linea)
-            throw AppError("LINEA NO VALIDA: " + id.trimmed());
-        lineas << *linea;
-    }
+    const QList<int> lineas = TRPTS_ALM::LINEAS(idsLinea);
     QStringList marks;
     for (qsizetype i = 0; i < lineas.size(); ++i)
         marks << ":VLIN" + QString::number(i);

@@ -23,12 +23,10 @@ double countOf(double rest, double factor)
 
 }  // namespace
 
-void TRPTS_ALM::GET_RPT_MIN(db::Query& VIBQ, const TDATA_GEN& DATOS)
+QList<int> TRPTS_ALM::LINEAS(const QString& idsLinea)
 {
-    TCON_DB& conn = *DATOS.CONN;
-    const TLISTA_ALMACENES almacenes(conn, DATOS.ALMACENES);
     QList<int> lineas;
-    for (const QString& id : DATOS.INDICES_LINEAS.split(',', Qt::SkipEmptyParts)) {
+    for (const QString& id : idsLinea.split(',', Qt::SkipEmptyParts)) {
         if (id.trimmed().isEmpty())
             continue;
         const std::optional<int> linea = sysfmt::toInt(id.trimmed());
@@ -36,6 +34,14 @@ void TRPTS_ALM::GET_RPT_MIN(db::Query& VIBQ, const TDATA_GEN& DATOS)
             throw AppError("LINEA NO VALIDA: " + id.trimmed());
         lineas << *linea;
     }
+    return lineas;
+}
+
+void TRPTS_ALM::GET_RPT_MIN(db::Query& VIBQ, const TDATA_GEN& DATOS)
+{
+    TCON_DB& conn = *DATOS.CONN;
+    const TLISTA_ALMACENES almacenes(conn, DATOS.ALMACENES);
+    const QList<int> lineas = LINEAS(DATOS.INDICES_LINEAS);
     QString sql =
         "SELECT P.material,P.nombre,P.NOMBRE DESCPROD,P.can_min,E.almacen,SUM(E.final) final,trim (CL.desc_clasificacion) "
         "DESC_CLASIFICACION,  TRIM(MA.descripcion) DESC_MARCA,TRIM(CC.desc_calificacion) DESC_CALIFICACION    FROM "

@@ -31,6 +31,9 @@ public:
     // DESC_CLASIFICACION, DESC_MARCA, DESC_CALIFICACION.
     static void GET_RPT_MIN(db::Query& VIBQ, const TDATA_GEN& DATOS);
     static TListMapString GET_RPT_MIN_TO_LIST(const TDATA_GEN& DATOS);
+    // The line ids of INDICES_LINEAS-like text ("3,5"), blanks skipped; raises "LINEA NO VALIDA: " + id
+    // for one that is no whole number.
+    static QList<int> LINEAS(const QString& idsLinea);
 
     // The graded products' stock in the warehouse against their maximums, most missing first;
     // brand and grade above 0 narrow it.
