@@ -1,7 +1,6 @@
 #include "inventory/rules/TPED_SUG_BUSINESS.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TFile.h"
-#include "core/base/SystemFormat.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/data/TprodDao.h"
