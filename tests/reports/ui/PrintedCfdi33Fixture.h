@@ -9,6 +9,7 @@
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRFAC_CFDI_3_3.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "reports/ui/RenderedTexts.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestSql.h"
@@ -158,12 +159,7 @@ protected:
     }
     static QStringList rendered(CfdiLetterForm& form)
     {
-        QStringList texts;
-        for (const rpt::Page& page : rpt::render(form.report()).pages)
-            for (const rpt::Element& e : page.elements)
-                if (e.kind == rpt::Element::Kind::Text)
-                    texts << e.text;
-        return texts;
+        return renderedTexts(rpt::render(form.report()));
     }
     static rpt::Label& labelOf(CfdiLetterForm& form, const QString& name)
     {

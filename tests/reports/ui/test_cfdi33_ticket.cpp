@@ -8,6 +8,7 @@
 #include "platform/report/ReportOutput.h"
 #include "reports/print/TFQR_CFDI_3_3_TICKET.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "reports/ui/RenderedTexts.h"
 #include "support/TestCompany.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
@@ -58,16 +59,6 @@ struct Ticket33 {
                + "\"/></cfdi:Complemento></cfdi:Comprobante>";
     }
 };
-
-QStringList textsOf(const rpt::Document& doc)
-{
-    QStringList texts;
-    for (const rpt::Page& page : doc.pages)
-        for (const rpt::Element& e : page.elements)
-            if (e.kind == rpt::Element::Kind::Text)
-                texts << e.text;
-    return texts;
-}
 
 class Cfdi33TicketTest : public ::testing::Test {
 protected:
@@ -167,7 +158,7 @@ TEST_F(Cfdi33TicketTest, SectionsKindsDecimalsAndSealsPrintAsStated)
     QList<double> sealHeights;
     form->QR_NR_GRAL().findBand("QRSBSELLOS")->afterPrint = [&](rpt::Band& b) { sealHeights << b.height; };
     const rpt::Document doc = rpt::render(form->QR_NR_GRAL());
-    QStringList texts = textsOf(doc);
+    QStringList texts = renderedTexts(doc);
     EXPECT_EQ(form->QR_NR_GRAL().findBand("QRSBDOMFISCAL")->height, 42);
     EXPECT_EQ(longestSealLine(doc), 40);
     ASSERT_EQ(sealHeights.size(), 6);
@@ -184,7 +175,7 @@ TEST_F(Cfdi33TicketTest, SectionsKindsDecimalsAndSealsPrintAsStated)
     d.money = "Moneda=\"USD\" TipoCambio=\"17.50\"";
     d.discount = "Descuento=\"0.00\"";
     store(d.xml());
-    texts = textsOf(rpt::render(filled()->QR_NR_GRAL()));
+    texts = renderedTexts(rpt::render(filled()->QR_NR_GRAL()));
     EXPECT_TRUE(texts.contains("NOTA CREDITO"));
     EXPECT_TRUE(texts.contains("USD(17.50)"));
     EXPECT_TRUE(texts.contains("DESCUENTO"));
@@ -195,7 +186,7 @@ TEST_F(Cfdi33TicketTest, SectionsKindsDecimalsAndSealsPrintAsStated)
     store(d.xml());
     company.run("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('NUM_DEC_CFDI_IMP', 'CFDI', '3')");
     conn->commitRetaining();
-    texts = textsOf(rpt::render(filled()->QR_NR_GRAL()));
+    texts = renderedTexts(rpt::render(filled()->QR_NR_GRAL()));
     EXPECT_TRUE(texts.contains("TIPO DOCUMENTO:"));
     EXPECT_FALSE(texts.contains("NOTA CREDITO"));
     EXPECT_TRUE(texts.contains("1,160.000"));
@@ -214,7 +205,7 @@ TEST_F(Cfdi33TicketTest, FirstLayoutWrapsSealsAt45GrowsDescriptionsAndChoosesIts
     QList<double> lines;
     r.findBand("QRSBDET_TIT")->afterPrint = [&](rpt::Band& b) { lines << b.height; };
     const rpt::Document doc = rpt::render(r);
-    const QStringList texts = textsOf(doc);
+    const QStringList texts = renderedTexts(doc);
     EXPECT_EQ(longestSealLine(doc), 45);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], 22);

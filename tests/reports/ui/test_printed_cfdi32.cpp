@@ -8,6 +8,7 @@
 #include "reports/print/TFQRFAC_CFDI.h"
 #include "reports/print/TFQRPAGO_CFDI.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "reports/ui/RenderedTexts.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestSql.h"
@@ -147,12 +148,7 @@ protected:
     }
     static QStringList rendered(Cfdi32Form& form)
     {
-        QStringList texts;
-        for (const rpt::Page& page : rpt::render(form.report()).pages)
-            for (const rpt::Element& e : page.elements)
-                if (e.kind == rpt::Element::Kind::Text)
-                    texts << e.text;
-        return texts;
+        return renderedTexts(rpt::render(form.report()));
     }
     QStringList trail() const
     {

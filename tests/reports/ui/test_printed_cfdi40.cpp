@@ -11,6 +11,7 @@
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "reports/ui/RenderedTexts.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestSql.h"
@@ -186,13 +187,7 @@ protected:
     }
     static QStringList rendered(TFQRFAC_CFDI_4_0& form)
     {
-        QStringList texts;
-        const rpt::Document document = rpt::render(form.report());
-        for (const rpt::Page& page : document.pages)
-            for (const rpt::Element& e : page.elements)
-                if (e.kind == rpt::Element::Kind::Text)
-                    texts << e.text;
-        return texts;
+        return renderedTexts(rpt::render(form.report()));
     }
     QStringList trail() const
     {
