@@ -8,6 +8,7 @@
 #include "platform/report/ReportOutput.h"
 #include "reports/print/TFQR_CFDI_3_3_TICKET.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "reports/ui/CfdiTicketFixture.h"
 #include "reports/ui/RenderedTexts.h"
 #include "support/TestCompany.h"
 #include "support/TestDb.h"
@@ -60,7 +61,7 @@ struct Ticket33 {
     }
 };
 
-class Cfdi33TicketTest : public ::testing::Test {
+class Cfdi33TicketTest : public CfdiTicketFixture {
 protected:
     void SetUp() override
     {
@@ -76,28 +77,13 @@ protected:
               "UPDATE EMPRESA SET TELEFONOS = NULL, MAIL1 = NULL WHERE CIA = 1"})
             company.run(sql);
         store(Ticket33().xml());
-        dmod = std::make_unique<TDMod>(company.home);
-        dmod->DataModuleCreate();
-        conn = dmod->newConnection();
-        sat = TestDb::satCopy("cfdi33-ticket");
-        reports = company.home + "compartidos/";
-        QDir().mkpath(reports + "REPORTES");
-        settings = {{"DB_SAT", sat},           {"NOM_SYS", "ABARROTES DEMO"}, {"PATH_COMPARTIDOS", reports},
-                    {"REPORTES", "REPORTES/"}, {"PATH_APP", company.home},    {"DIR_CFDI", "CFDI/"}};
+        openCompany("cfdi33-ticket");
         datos.VCIA = 1;
         datos.SERIE = "A";
         datos.FOL = 126;
         datos.TIPO_DOC = 1;
         datos.VERSION = "3.3";
-        datos.CONN = conn.get();
-        datos.PARAMS_S = &settings;
     }
-    void TearDown() override
-    {
-        conn.reset();
-        dmod.reset();
-    }
-
     void store(const QString& xml) const
     {
         company.run("DELETE FROM FAC_ELEC_DATOS");
@@ -123,14 +109,6 @@ protected:
                     longest = std::max(longest, int(e.text.size()));
         return longest;
     }
-
-    TestCompany company;
-    std::unique_ptr<TDMod> dmod;
-    std::unique_ptr<TCON_DB> conn;
-    QString sat;
-    QString reports;
-    TMapString settings;
-    TDATA_GEN datos;
 };
 
 TEST_F(Cfdi33TicketTest, RegistryPrintsTheDocumentOnRollPaperWithItsQr)
