@@ -11,6 +11,7 @@
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "reports/ui/PrintedCfdiFixture.h"
 #include "reports/ui/RenderedTexts.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
@@ -115,7 +116,7 @@ QString paymentXml()
                         + stamp().replace("%PAGOS%", pagos));
 }
 
-class PrintedCfdi40Test : public ::testing::Test {
+class PrintedCfdi40Test : public PrintedCfdiFixture {
 protected:
     void SetUp() override
     {
@@ -153,13 +154,6 @@ protected:
         datos.CONN = conn.get();
         datos.PARAMS_S = &settings;
     }
-    void TearDown() override
-    {
-        if (conn)
-            TCON_DB::ROLLBACK(conn.get());
-    }
-
-    void exec(const QString& sql, const QVariantMap& params = {}) { execCommitted(path, sql, params); }
     void addSale(int kind, const QString& serie, int folio, int credit, int days)
     {
         exec("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, FECHA, FORMA_PAGO, DIAS_CRED, ID_MONEDA, ORDEN_COMPRA, "
@@ -189,26 +183,6 @@ protected:
     {
         return renderedTexts(rpt::render(form.report()));
     }
-    QStringList trail() const
-    {
-        QFile file(dir.path() + "/compartidos//ERROR_LOG.TXT");
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        const QString text = QString::fromLatin1(file.readAll());
-        return text.isEmpty() ? QStringList() : text.split("\r\n", Qt::SkipEmptyParts);
-    }
-    int satAttachments() const
-    {
-        return readCommitted(sat, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
-                                  "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0")
-            .toInt();
-    }
-
-    QTemporaryDir dir;
-    QString path, sat;
-    std::unique_ptr<TDMod> dmod;
-    std::unique_ptr<TCON_DB> conn;
-    TMapString settings;
-    TDATA_GEN datos;
 };
 
 TEST_F(PrintedCfdi40Test, InvoiceExportsAsPdfWithEveryPrintedFieldAndAVerifiableQr)

@@ -10,6 +10,7 @@
 #include "reports/print/TFQRFAC_CFDI_CE.h"
 #include "reports/print/TFQRFAC_CFDI_CP_4_0V2.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "reports/ui/PrintedCfdiFixture.h"
 #include "reports/ui/RenderedTexts.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
@@ -114,7 +115,7 @@ QString comercioExterior(const QString& estado = "TX")
              "</cce11:Mercancias></cce11:ComercioExterior>";
 }
 
-class PrintedCfdi40ComplementsTest : public ::testing::Test {
+class PrintedCfdi40ComplementsTest : public PrintedCfdiFixture {
 protected:
     void SetUp() override
     {
@@ -165,13 +166,6 @@ protected:
         datos.PARAMS_S = &settings;
         point(6, "T", 3);
     }
-    void TearDown() override
-    {
-        if (conn)
-            TCON_DB::ROLLBACK(conn.get());
-    }
-
-    void exec(const QString& sql, const QVariantMap& params = {}) { execCommitted(path, sql, params); }
     void addSale(int kind, const QString& serie, int folio, int credit, int days)
     {
         exec("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, FECHA, FORMA_PAGO, DIAS_CRED, ID_MONEDA) VALUES "
@@ -212,25 +206,6 @@ protected:
         EXPECT_TRUE(QFile::exists(file)) << name.toStdString();
         return pdfPages(file).join('\n');
     }
-    QStringList trail() const
-    {
-        QFile file(dir.path() + "/compartidos//ERROR_LOG.TXT");
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
-    }
-    int satAttachments() const
-    {
-        return readCommitted(sat, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
-                                  "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0")
-            .toInt();
-    }
-
-    QTemporaryDir dir;
-    QString path, sat;
-    std::unique_ptr<TDMod> dmod;
-    std::unique_ptr<TCON_DB> conn;
-    TMapString settings;
-    TDATA_GEN datos;
 };
 
 const QString kOrigin = "CALLE:AV JUAREZ NUM. EXT:10 COLONIA:CENTRO MUNICIPIO:GUADALAJARA ESTADO:JALISCO CP:44100";

@@ -1,0 +1,42 @@
+#pragma once
+#include "core/base/TCON_DB.h"
+#include "core/records/TDATA_GEN.h"
+#include "core/rules/TDMod.h"
+#include "support/TestSql.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// A company database and a copy of the SAT catalogs that printed documents read, with the
+// shared folder where their files and the error trail land.
+class PrintedCfdiFixture : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (conn)
+            TCON_DB::ROLLBACK(conn.get());
+    }
+
+    void exec(const QString& sql, const QVariantMap& params = {}) { execCommitted(path, sql, params); }
+    QStringList trail() const
+    {
+        QFile file(dir.path() + "/compartidos//ERROR_LOG.TXT");
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(file.readAll());
+        return text.isEmpty() ? QStringList() : text.split("\r\n", Qt::SkipEmptyParts);
+    }
+    int satAttachments() const
+    {
+        return readCommitted(sat, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
+                                  "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0")
+            .toInt();
+    }
+
+    QTemporaryDir dir;
+    QString path, sat;
+    std::unique_ptr<TDMod> dmod;
+    std::unique_ptr<TCON_DB> conn;
+    TMapString settings;
+    TDATA_GEN datos;
+};
