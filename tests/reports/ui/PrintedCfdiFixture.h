@@ -19,6 +19,14 @@ protected:
     }
 
     void exec(const QString& sql, const QVariantMap& params = {}) { execCommitted(path, sql, params); }
+    // Stores the stamped document of the sale, replacing the one it had.
+    void storeStamped(int kind, const QString& serie, int folio, const QString& xml, const QString& uuid)
+    {
+        exec("DELETE FROM FAC_ELEC_DATOS WHERE TIPO_CFDI = :K AND FOLIO_REMISION = :F", {{"K", kind}, {"F", folio}});
+        exec("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, XML, SERIE_FOLIO_REMISION, "
+             "FOLIO_REMISION, UUID) VALUES (:F, :K, :S, :F, :X, :S, :F, :U)",
+             {{"K", kind}, {"S", serie}, {"F", folio}, {"X", xml}, {"U", uuid}});
+    }
     QStringList trail() const
     {
         QFile file(dir.path() + "/compartidos//ERROR_LOG.TXT");

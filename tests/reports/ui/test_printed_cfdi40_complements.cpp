@@ -174,10 +174,7 @@ protected:
     }
     void store(int kind, const QString& serie, int folio, const QString& xml)
     {
-        exec("DELETE FROM FAC_ELEC_DATOS WHERE TIPO_CFDI = :K AND FOLIO_REMISION = :F", {{"K", kind}, {"F", folio}});
-        exec("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, XML, SERIE_FOLIO_REMISION, "
-             "FOLIO_REMISION, UUID) VALUES (:F, :K, :S, :F, :X, :S, :F, :U)",
-             {{"K", kind}, {"S", serie}, {"F", folio}, {"X", xml}, {"U", kUuid}});
+        storeStamped(kind, serie, folio, xml, kUuid);
     }
     void point(int kind, const QString& serie, int folio)
     {
