@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// A company database and a copy of the SAT catalogs that printed documents read, with the
-// shared folder where their files and the error trail land.
+// A company database, with the copy of the SAT catalogs when the printout reads them, and
+// the shared folder where the printed files and the error trail land.
 class PrintedCfdiFixture : public ::testing::Test {
 protected:
     void TearDown() override

@@ -8,6 +8,7 @@
 #include "reports/print/TFQRFAC_CFDI.h"
 #include "reports/print/TFQRPAGO_CFDI.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "reports/ui/PrintedCfdiFixture.h"
 #include "reports/ui/RenderedTexts.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
@@ -81,7 +82,7 @@ Document32 receipt()
     return d;
 }
 
-class PrintedCfdi32Test : public ::testing::Test {
+class PrintedCfdi32Test : public PrintedCfdiFixture {
 protected:
     void SetUp() override
     {
@@ -112,13 +113,6 @@ protected:
         datos.CONN = conn.get();
         datos.PARAMS_S = &settings;
     }
-    void TearDown() override
-    {
-        if (conn)
-            TCON_DB::ROLLBACK(conn.get());
-    }
-
-    void exec(const QString& sql, const QVariantMap& params = {}) { execCommitted(path, sql, params); }
     void addSale(int kind, const QString& serie, int folio, int credit, int layout)
     {
         exec("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, FECHA, FORMA_PAGO, DIAS_CRED, ID_MONEDA, ORDEN_COMPRA, "
@@ -134,10 +128,7 @@ protected:
     }
     void store(int kind, const QString& serie, int folio, const QString& xml)
     {
-        exec("DELETE FROM FAC_ELEC_DATOS WHERE TIPO_CFDI = :K AND FOLIO_REMISION = :F", {{"K", kind}, {"F", folio}});
-        exec("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, XML, SERIE_FOLIO_REMISION, "
-             "FOLIO_REMISION, UUID) VALUES (:F, :K, :S, :F, :X, :S, :F, :U)",
-             {{"K", kind}, {"S", serie}, {"F", folio}, {"X", xml}, {"U", kUuid}});
+        storeStamped(kind, serie, folio, xml, kUuid);
     }
     template <class Form>
     std::unique_ptr<Form> filled()
@@ -150,13 +141,6 @@ protected:
     {
         return renderedTexts(rpt::render(form.report()));
     }
-    QStringList trail() const
-    {
-        QFile file(dir.path() + "/compartidos//ERROR_LOG.TXT");
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        const QString text = QString::fromLatin1(file.readAll());
-        return text.isEmpty() ? QStringList() : text.split("\r\n", Qt::SkipEmptyParts);
-    }
     // The longest run of the character among the texts.
     static int longestRun(const QStringList& texts, QChar c)
     {
@@ -166,12 +150,6 @@ protected:
                 longest = std::max(longest, int(m.capturedLength()));
         return longest;
     }
-
-    QTemporaryDir dir;
-    QString path;
-    std::unique_ptr<TCON_DB> conn;
-    TMapString settings;
-    TDATA_GEN datos;
 };
 
 TEST_F(PrintedCfdi32Test, InvoiceExportsAsPdfWithEveryPrintedFieldAndAQrOfItsOwn)
