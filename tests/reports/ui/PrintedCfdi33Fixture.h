@@ -101,12 +101,7 @@ protected:
     {
         ReportClasses::registerClass("TFQRFAC_CFDI_3_3", [] { return std::make_unique<TFQRFAC_CFDI_3_3>(); });
         ReportClasses::registerClass("TFQRFAC_CFDI_3_3_V2", [] { return std::make_unique<TFQRFAC_CFDI_3_3_V2>(); });
-        path = TestDb::freshCopy("printed_cfdi33");
-        sat = TestDb::satCopy("printed_cfdi33");
-        dmod = std::make_unique<TDMod>(TestDb::runDir());
-        dmod->DBZUVA.databaseName = path;
-        dmod->DBZUVA.params = {TestDb::USER_LINE, TestDb::PASSWORD_LINE};
-        dmod->PARAMS.insert("DB_SAT", sat);
+        openDatabases("printed_cfdi33");
         ASSERT_TRUE(QDir(dir.path()).mkpath("compartidos/CFDI"));
         settings = {{"PATH_COMPARTIDOS", dir.path() + "/compartidos/"},
                     {"DIR_CFDI", "CFDI/"},

@@ -2,6 +2,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/records/TDATA_GEN.h"
 #include "core/rules/TDMod.h"
+#include "support/TestDb.h"
 #include "support/TestSql.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,6 +13,16 @@
 // the shared folder where the printed files and the error trail land.
 class PrintedCfdiFixture : public ::testing::Test {
 protected:
+    // Fresh copies of the company database and the SAT catalogs, under that name.
+    void openDatabases(const QString& name)
+    {
+        path = TestDb::freshCopy(name);
+        sat = TestDb::satCopy(name);
+        dmod = std::make_unique<TDMod>(TestDb::runDir());
+        dmod->DBZUVA.databaseName = path;
+        dmod->DBZUVA.params = {TestDb::USER_LINE, TestDb::PASSWORD_LINE};
+        dmod->PARAMS.insert("DB_SAT", sat);
+    }
     void TearDown() override
     {
         if (conn)

@@ -121,12 +121,7 @@ protected:
     void SetUp() override
     {
         ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<TFQRFAC_CFDI_4_0>(); });
-        path = TestDb::freshCopy("printed_cfdi40");
-        sat = TestDb::satCopy("printed_cfdi40");
-        dmod = std::make_unique<TDMod>(TestDb::runDir());
-        dmod->DBZUVA.databaseName = path;
-        dmod->DBZUVA.params = {TestDb::USER_LINE, TestDb::PASSWORD_LINE};
-        dmod->PARAMS.insert("DB_SAT", sat);
+        openDatabases("printed_cfdi40");
         ASSERT_TRUE(QDir(dir.path()).mkpath("compartidos/CFDI"));
         ASSERT_TRUE(QDir(dir.path()).mkpath("app"));
         settings = {{"PATH_COMPARTIDOS", dir.path() + "/compartidos/"},

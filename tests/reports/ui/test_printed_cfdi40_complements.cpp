@@ -122,12 +122,7 @@ protected:
         ReportClasses::registerClass("TFQRFAC_CFDI_3_3_CP", [] { return std::make_unique<TFQRFAC_CFDI_CP_4_0V2>(); });
         ReportClasses::registerClass("TFQRFAC_CFDI_CP_4_0V2", [] { return std::make_unique<TFQRFAC_CFDI_CP_4_0V2>(); });
         ReportClasses::registerClass("TFQRFAC_CFDI_CE", [] { return std::make_unique<TFQRFAC_CFDI_CE>(); });
-        path = TestDb::freshCopy("printed_cfdi40_complements");
-        sat = TestDb::satCopy("printed_cfdi40_complements");
-        dmod = std::make_unique<TDMod>(TestDb::runDir());
-        dmod->DBZUVA.databaseName = path;
-        dmod->DBZUVA.params = {TestDb::USER_LINE, TestDb::PASSWORD_LINE};
-        dmod->PARAMS.insert("DB_SAT", sat);
+        openDatabases("printed_cfdi40_complements");
         ASSERT_TRUE(QDir(dir.path()).mkpath("compartidos/CFDI"));
         settings = {{"PATH_COMPARTIDOS", dir.path() + "/compartidos/"},
                     {"DIR_CFDI", "CFDI/"},
