@@ -10,7 +10,6 @@
 #include "reports/print/TFQRFAC_CFDI_3_3.h"
 #include "reports/print/TLOAD_REPORT.h"
 #include "reports/ui/PrintedCfdiFixture.h"
-#include "reports/ui/RenderedTexts.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestSql.h"
@@ -139,13 +138,7 @@ protected:
     template <class Form = TFQRFAC_CFDI_3_3>
     std::unique_ptr<Form> filled()
     {
-        auto form = std::make_unique<Form>();
-        form->PRINT_RPT(datos);
-        return form;
-    }
-    static QStringList rendered(CfdiLetterForm& form)
-    {
-        return renderedTexts(rpt::render(form.report()));
+        return PrintedCfdiFixture::filled<Form>();
     }
     static rpt::Label& labelOf(CfdiLetterForm& form, const QString& name)
     {

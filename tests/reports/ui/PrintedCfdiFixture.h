@@ -2,6 +2,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/records/TDATA_GEN.h"
 #include "core/rules/TDMod.h"
+#include "reports/ui/RenderedTexts.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include <QFile>
@@ -37,6 +38,19 @@ protected:
         exec("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, XML, SERIE_FOLIO_REMISION, "
              "FOLIO_REMISION, UUID) VALUES (:F, :K, :S, :F, :X, :S, :F, :U)",
              {{"K", kind}, {"S", serie}, {"F", folio}, {"X", xml}, {"U", uuid}});
+    }
+    // The form filled from the print data.
+    template <class Form>
+    std::unique_ptr<Form> filled()
+    {
+        auto form = std::make_unique<Form>();
+        form->PRINT_RPT(datos);
+        return form;
+    }
+    template <class Form>
+    static QStringList rendered(Form& form)
+    {
+        return renderedTexts(rpt::render(form.report()));
     }
     QStringList trail() const
     {

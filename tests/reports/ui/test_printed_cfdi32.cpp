@@ -9,7 +9,6 @@
 #include "reports/print/TFQRPAGO_CFDI.h"
 #include "reports/print/TLOAD_REPORT.h"
 #include "reports/ui/PrintedCfdiFixture.h"
-#include "reports/ui/RenderedTexts.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestSql.h"
@@ -129,17 +128,6 @@ protected:
     void store(int kind, const QString& serie, int folio, const QString& xml)
     {
         storeStamped(kind, serie, folio, xml, kUuid);
-    }
-    template <class Form>
-    std::unique_ptr<Form> filled()
-    {
-        auto form = std::make_unique<Form>();
-        form->PRINT_RPT(datos);
-        return form;
-    }
-    static QStringList rendered(Cfdi32Form& form)
-    {
-        return renderedTexts(rpt::render(form.report()));
     }
     // The longest run of the character among the texts.
     static int longestRun(const QStringList& texts, QChar c)

@@ -12,7 +12,6 @@
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
 #include "reports/print/TLOAD_REPORT.h"
 #include "reports/ui/PrintedCfdiFixture.h"
-#include "reports/ui/RenderedTexts.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestSql.h"
@@ -164,17 +163,8 @@ protected:
         exec("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES (:K, :M, :V)",
              {{"K", key}, {"M", module}, {"V", value}});
     }
-    // The form filled directly, and the texts of its rendering.
-    std::unique_ptr<TFQRFAC_CFDI_4_0> filled()
-    {
-        auto form = std::make_unique<TFQRFAC_CFDI_4_0>();
-        form->PRINT_RPT(datos);
-        return form;
-    }
-    static QStringList rendered(TFQRFAC_CFDI_4_0& form)
-    {
-        return renderedTexts(rpt::render(form.report()));
-    }
+    // The form filled directly.
+    std::unique_ptr<TFQRFAC_CFDI_4_0> filled() { return PrintedCfdiFixture::filled<TFQRFAC_CFDI_4_0>(); }
 };
 
 TEST_F(PrintedCfdi40Test, InvoiceExportsAsPdfWithEveryPrintedFieldAndAVerifiableQr)

@@ -11,7 +11,6 @@
 #include "reports/print/TFQRFAC_CFDI_CP_4_0V2.h"
 #include "reports/print/TLOAD_REPORT.h"
 #include "reports/ui/PrintedCfdiFixture.h"
-#include "reports/ui/RenderedTexts.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestSql.h"
@@ -176,17 +175,6 @@ protected:
         datos.TIPO_DOC = kind;
         datos.SERIE = serie;
         datos.FOL = folio;
-    }
-    template <class Form>
-    std::unique_ptr<Form> filled()
-    {
-        auto form = std::make_unique<Form>();
-        form->PRINT_RPT(datos);
-        return form;
-    }
-    static QStringList rendered(CfdiLetterForm& form)
-    {
-        return renderedTexts(rpt::render(form.report()));
     }
     static QString caption(CfdiLetterForm& form, const QString& name)
     {
