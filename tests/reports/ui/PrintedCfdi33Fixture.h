@@ -9,6 +9,7 @@
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRFAC_CFDI_3_3.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "reports/ui/PrintedCfdiFixture.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestSql.h"
@@ -93,18 +94,13 @@ inline Invoice33 payment()
     return d;
 }
 
-class PrintedCfdi33Test : public ::testing::Test {
+class PrintedCfdi33Test : public PrintedCfdiFixture {
 protected:
     void SetUp() override
     {
         ReportClasses::registerClass("TFQRFAC_CFDI_3_3", [] { return std::make_unique<TFQRFAC_CFDI_3_3>(); });
         ReportClasses::registerClass("TFQRFAC_CFDI_3_3_V2", [] { return std::make_unique<TFQRFAC_CFDI_3_3_V2>(); });
-        path = TestDb::freshCopy("printed_cfdi33");
-        sat = TestDb::satCopy("printed_cfdi33");
-        dmod = std::make_unique<TDMod>(TestDb::runDir());
-        dmod->DBZUVA.databaseName = path;
-        dmod->DBZUVA.params = {TestDb::USER_LINE, TestDb::PASSWORD_LINE};
-        dmod->PARAMS.insert("DB_SAT", sat);
+        openDatabases("printed_cfdi33");
         ASSERT_TRUE(QDir(dir.path()).mkpath("compartidos/CFDI"));
         settings = {{"PATH_COMPARTIDOS", dir.path() + "/compartidos/"},
                     {"DIR_CFDI", "CFDI/"},
@@ -129,13 +125,6 @@ protected:
         datos.CONN = conn.get();
         datos.PARAMS_S = &settings;
     }
-    void TearDown() override
-    {
-        if (conn)
-            TCON_DB::ROLLBACK(conn.get());
-    }
-
-    void exec(const QString& sql, const QVariantMap& params = {}) { execCommitted(path, sql, params); }
     void addSale(int kind, const QString& serie, int folio, int customer)
     {
         exec("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, FECHA, FORMA_PAGO, DIAS_CRED, ID_MONEDA, CLIENTE, "
@@ -144,26 +133,12 @@ protected:
     }
     void store(int kind, const QString& serie, int folio, const QString& xml)
     {
-        exec("DELETE FROM FAC_ELEC_DATOS WHERE TIPO_CFDI = :K AND FOLIO_REMISION = :F", {{"K", kind}, {"F", folio}});
-        exec("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, XML, SERIE_FOLIO_REMISION, "
-             "FOLIO_REMISION, UUID) VALUES (:F, :K, :S, :F, :X, :S, :F, :U)",
-             {{"K", kind}, {"S", serie}, {"F", folio}, {"X", xml}, {"U", kUuid}});
+        storeStamped(kind, serie, folio, xml, kUuid);
     }
     template <class Form = TFQRFAC_CFDI_3_3>
     std::unique_ptr<Form> filled()
     {
-        auto form = std::make_unique<Form>();
-        form->PRINT_RPT(datos);
-        return form;
-    }
-    static QStringList rendered(CfdiLetterForm& form)
-    {
-        QStringList texts;
-        for (const rpt::Page& page : rpt::render(form.report()).pages)
-            for (const rpt::Element& e : page.elements)
-                if (e.kind == rpt::Element::Kind::Text)
-                    texts << e.text;
-        return texts;
+        return PrintedCfdiFixture::filled<Form>();
     }
     static rpt::Label& labelOf(CfdiLetterForm& form, const QString& name)
     {
@@ -178,26 +153,6 @@ protected:
         line.beforePrint(line, print);
         return *line.child();
     }
-    QStringList trail() const
-    {
-        QFile file(dir.path() + "/compartidos//ERROR_LOG.TXT");
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        const QString text = QString::fromLatin1(file.readAll());
-        return text.isEmpty() ? QStringList() : text.split("\r\n", Qt::SkipEmptyParts);
-    }
-    int satAttachments() const
-    {
-        return readCommitted(sat, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
-                                  "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0")
-            .toInt();
-    }
-
-    QTemporaryDir dir;
-    QString path, sat;
-    std::unique_ptr<TDMod> dmod;
-    std::unique_ptr<TCON_DB> conn;
-    TMapString settings;
-    TDATA_GEN datos;
 };
 
 }  // namespace cfdi33_print

@@ -8,6 +8,8 @@
 #include "platform/report/ReportOutput.h"
 #include "reports/print/TFQR_CFDI_3_3_TICKET.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "reports/ui/CfdiTicketFixture.h"
+#include "reports/ui/RenderedTexts.h"
 #include "support/TestCompany.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
@@ -59,17 +61,7 @@ struct Ticket33 {
     }
 };
 
-QStringList textsOf(const rpt::Document& doc)
-{
-    QStringList texts;
-    for (const rpt::Page& page : doc.pages)
-        for (const rpt::Element& e : page.elements)
-            if (e.kind == rpt::Element::Kind::Text)
-                texts << e.text;
-    return texts;
-}
-
-class Cfdi33TicketTest : public ::testing::Test {
+class Cfdi33TicketTest : public CfdiTicketFixture {
 protected:
     void SetUp() override
     {
@@ -85,28 +77,13 @@ protected:
               "UPDATE EMPRESA SET TELEFONOS = NULL, MAIL1 = NULL WHERE CIA = 1"})
             company.run(sql);
         store(Ticket33().xml());
-        dmod = std::make_unique<TDMod>(company.home);
-        dmod->DataModuleCreate();
-        conn = dmod->newConnection();
-        sat = TestDb::satCopy("cfdi33-ticket");
-        reports = company.home + "compartidos/";
-        QDir().mkpath(reports + "REPORTES");
-        settings = {{"DB_SAT", sat},           {"NOM_SYS", "ABARROTES DEMO"}, {"PATH_COMPARTIDOS", reports},
-                    {"REPORTES", "REPORTES/"}, {"PATH_APP", company.home},    {"DIR_CFDI", "CFDI/"}};
+        openCompany("cfdi33-ticket");
         datos.VCIA = 1;
         datos.SERIE = "A";
         datos.FOL = 126;
         datos.TIPO_DOC = 1;
         datos.VERSION = "3.3";
-        datos.CONN = conn.get();
-        datos.PARAMS_S = &settings;
     }
-    void TearDown() override
-    {
-        conn.reset();
-        dmod.reset();
-    }
-
     void store(const QString& xml) const
     {
         company.run("DELETE FROM FAC_ELEC_DATOS");
@@ -132,14 +109,6 @@ protected:
                     longest = std::max(longest, int(e.text.size()));
         return longest;
     }
-
-    TestCompany company;
-    std::unique_ptr<TDMod> dmod;
-    std::unique_ptr<TCON_DB> conn;
-    QString sat;
-    QString reports;
-    TMapString settings;
-    TDATA_GEN datos;
 };
 
 TEST_F(Cfdi33TicketTest, RegistryPrintsTheDocumentOnRollPaperWithItsQr)
@@ -167,7 +136,7 @@ TEST_F(Cfdi33TicketTest, SectionsKindsDecimalsAndSealsPrintAsStated)
     QList<double> sealHeights;
     form->QR_NR_GRAL().findBand("QRSBSELLOS")->afterPrint = [&](rpt::Band& b) { sealHeights << b.height; };
     const rpt::Document doc = rpt::render(form->QR_NR_GRAL());
-    QStringList texts = textsOf(doc);
+    QStringList texts = renderedTexts(doc);
     EXPECT_EQ(form->QR_NR_GRAL().findBand("QRSBDOMFISCAL")->height, 42);
     EXPECT_EQ(longestSealLine(doc), 40);
     ASSERT_EQ(sealHeights.size(), 6);
@@ -184,7 +153,7 @@ TEST_F(Cfdi33TicketTest, SectionsKindsDecimalsAndSealsPrintAsStated)
     d.money = "Moneda=\"USD\" TipoCambio=\"17.50\"";
     d.discount = "Descuento=\"0.00\"";
     store(d.xml());
-    texts = textsOf(rpt::render(filled()->QR_NR_GRAL()));
+    texts = renderedTexts(rpt::render(filled()->QR_NR_GRAL()));
     EXPECT_TRUE(texts.contains("NOTA CREDITO"));
     EXPECT_TRUE(texts.contains("USD(17.50)"));
     EXPECT_TRUE(texts.contains("DESCUENTO"));
@@ -195,7 +164,7 @@ TEST_F(Cfdi33TicketTest, SectionsKindsDecimalsAndSealsPrintAsStated)
     store(d.xml());
     company.run("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('NUM_DEC_CFDI_IMP', 'CFDI', '3')");
     conn->commitRetaining();
-    texts = textsOf(rpt::render(filled()->QR_NR_GRAL()));
+    texts = renderedTexts(rpt::render(filled()->QR_NR_GRAL()));
     EXPECT_TRUE(texts.contains("TIPO DOCUMENTO:"));
     EXPECT_FALSE(texts.contains("NOTA CREDITO"));
     EXPECT_TRUE(texts.contains("1,160.000"));
@@ -214,7 +183,7 @@ TEST_F(Cfdi33TicketTest, FirstLayoutWrapsSealsAt45GrowsDescriptionsAndChoosesIts
     QList<double> lines;
     r.findBand("QRSBDET_TIT")->afterPrint = [&](rpt::Band& b) { lines << b.height; };
     const rpt::Document doc = rpt::render(r);
-    const QStringList texts = textsOf(doc);
+    const QStringList texts = renderedTexts(doc);
     EXPECT_EQ(longestSealLine(doc), 45);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], 22);

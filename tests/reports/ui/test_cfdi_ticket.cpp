@@ -7,6 +7,7 @@
 #include "reports/SaleTicketFixture.h"
 #include "reports/print/TFQR_CFDI_4_0_TICKET.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "reports/ui/CfdiTicketFixture.h"
 #include "support/TestCompany.h"
 #include "support/TestErrors.h"
 #include "support/TestTools.h"
@@ -69,7 +70,7 @@ invoiceXml(const QString& kind = "I",
            + "\"/></cfdi:Complemento></cfdi:Comprobante>";
 }
 
-class CfdiTicketTest : public ::testing::Test {
+class CfdiTicketTest : public CfdiTicketFixture {
 protected:
     void SetUp() override
     {
@@ -83,29 +84,14 @@ protected:
               "'https://verificacfdi.facturaelectronica.sat.gob.mx/default.aspx')"})
             company.run(sql);
         store(invoiceXml());
-        dmod = std::make_unique<TDMod>(company.home);
-        dmod->DataModuleCreate();
-        conn = dmod->newConnection();
-        sat = TestDb::satCopy("cfdi-ticket");
-        reports = company.home + "compartidos/";
-        QDir().mkpath(reports + "REPORTES");
-        settings = {{"DB_SAT", sat},           {"NOM_SYS", "ABARROTES DEMO"}, {"PATH_COMPARTIDOS", reports},
-                    {"REPORTES", "REPORTES/"}, {"PATH_APP", company.home},    {"DIR_CFDI", "CFDI/"}};
+        openCompany("cfdi-ticket");
         datos.VCIA = 1;
         datos.SERIE = "F";
         datos.FOL = 7;
         datos.TIPO_DOC = 1;
         datos.VERSION = "4.0";
-        datos.CONN = conn.get();
-        datos.PARAMS_S = &settings;
         datos.PRINT2 = "TICKETS CFDI";
     }
-    void TearDown() override
-    {
-        conn.reset();
-        dmod.reset();
-    }
-
     void store(const QString& xml) const
     {
         company.run("DELETE FROM FAC_ELEC_DATOS");
@@ -129,14 +115,6 @@ protected:
         form->PRINT_RPT(datos);
         return form;
     }
-
-    TestCompany company;
-    std::unique_ptr<TDMod> dmod;
-    std::unique_ptr<TCON_DB> conn;
-    QString sat;
-    QString reports;
-    TMapString settings;
-    TDATA_GEN datos;
 };
 
 TEST_F(CfdiTicketTest, InvoiceExportsAsRollPdfWithItsQr)

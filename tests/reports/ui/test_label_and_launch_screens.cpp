@@ -6,6 +6,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/ui/ReportPrinting.h"
+#include "reports/ui/MenuScreens.h"
 #include "reports/ui/ReportLaunchScreens.h"
 #include "reports/ui/TFPRINTPRECIOS.h"
 #include "support/TestDb.h"
@@ -95,21 +96,10 @@ protected:
 
 TEST_F(LabelScreensTest, EachScreenOpensFromItsMenuItemAndFitsTheSmallestDisplay)
 {
-    TFMAIN main(*dmod);
-    main.resize(1024, 768);
-    main.show();
-    for (const char* item : {"TFPRINTPRECIOS", "TFREPORTES_PROD", "TFRPT_MINIMOS_LIM", "TFCOMPRASXPROV",
-                             "TFENT_MAT_X_COM", "TFVENTASXPROD", "TFCCLIENTEXDESC"}) {
-        ASSERT_NE(main.menuAction(item), nullptr) << item;
-        main.menuAction(item)->trigger();
-        ASSERT_EQ(main.openChildCount(), 1) << item << messages.join('|').toStdString();
-        QMdiSubWindow* window = main.childWindows().first();
-        EXPECT_EQ(unreachableControls(window), QStringList()) << item;
-        window->close();
-        QApplication::processEvents();
-        EXPECT_EQ(main.openChildCount(), 0) << item;
-    }
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    expectEachScreenOpensAndFits(*dmod,
+                                 {"TFPRINTPRECIOS", "TFREPORTES_PROD", "TFRPT_MINIMOS_LIM", "TFCOMPRASXPROV",
+                                  "TFENT_MAT_X_COM", "TFVENTASXPROD", "TFCCLIENTEXDESC"},
+                                 messages);
 }
 
 // Scanned products are listed; the adhesive formats preview the first label and print the

@@ -8,6 +8,7 @@
 #include "reports/print/TFQRFAC_CFDI.h"
 #include "reports/print/TFQRPAGO_CFDI.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "reports/ui/PrintedCfdiFixture.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestSql.h"
@@ -80,7 +81,7 @@ Document32 receipt()
     return d;
 }
 
-class PrintedCfdi32Test : public ::testing::Test {
+class PrintedCfdi32Test : public PrintedCfdiFixture {
 protected:
     void SetUp() override
     {
@@ -111,13 +112,6 @@ protected:
         datos.CONN = conn.get();
         datos.PARAMS_S = &settings;
     }
-    void TearDown() override
-    {
-        if (conn)
-            TCON_DB::ROLLBACK(conn.get());
-    }
-
-    void exec(const QString& sql, const QVariantMap& params = {}) { execCommitted(path, sql, params); }
     void addSale(int kind, const QString& serie, int folio, int credit, int layout)
     {
         exec("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, FECHA, FORMA_PAGO, DIAS_CRED, ID_MONEDA, ORDEN_COMPRA, "
@@ -133,33 +127,7 @@ protected:
     }
     void store(int kind, const QString& serie, int folio, const QString& xml)
     {
-        exec("DELETE FROM FAC_ELEC_DATOS WHERE TIPO_CFDI = :K AND FOLIO_REMISION = :F", {{"K", kind}, {"F", folio}});
-        exec("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, XML, SERIE_FOLIO_REMISION, "
-             "FOLIO_REMISION, UUID) VALUES (:F, :K, :S, :F, :X, :S, :F, :U)",
-             {{"K", kind}, {"S", serie}, {"F", folio}, {"X", xml}, {"U", kUuid}});
-    }
-    template <class Form>
-    std::unique_ptr<Form> filled()
-    {
-        auto form = std::make_unique<Form>();
-        form->PRINT_RPT(datos);
-        return form;
-    }
-    static QStringList rendered(Cfdi32Form& form)
-    {
-        QStringList texts;
-        for (const rpt::Page& page : rpt::render(form.report()).pages)
-            for (const rpt::Element& e : page.elements)
-                if (e.kind == rpt::Element::Kind::Text)
-                    texts << e.text;
-        return texts;
-    }
-    QStringList trail() const
-    {
-        QFile file(dir.path() + "/compartidos//ERROR_LOG.TXT");
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        const QString text = QString::fromLatin1(file.readAll());
-        return text.isEmpty() ? QStringList() : text.split("\r\n", Qt::SkipEmptyParts);
+        storeStamped(kind, serie, folio, xml, kUuid);
     }
     // The longest run of the character among the texts.
     static int longestRun(const QStringList& texts, QChar c)
@@ -170,12 +138,6 @@ protected:
                 longest = std::max(longest, int(m.capturedLength()));
         return longest;
     }
-
-    QTemporaryDir dir;
-    QString path;
-    std::unique_ptr<TCON_DB> conn;
-    TMapString settings;
-    TDATA_GEN datos;
 };
 
 TEST_F(PrintedCfdi32Test, InvoiceExportsAsPdfWithEveryPrintedFieldAndAQrOfItsOwn)

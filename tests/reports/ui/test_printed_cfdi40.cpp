@@ -11,6 +11,7 @@
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "reports/ui/PrintedCfdiFixture.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestSql.h"
@@ -114,17 +115,12 @@ QString paymentXml()
                         + stamp().replace("%PAGOS%", pagos));
 }
 
-class PrintedCfdi40Test : public ::testing::Test {
+class PrintedCfdi40Test : public PrintedCfdiFixture {
 protected:
     void SetUp() override
     {
         ReportClasses::registerClass("TFQRFAC_CFDI_4_0", [] { return std::make_unique<TFQRFAC_CFDI_4_0>(); });
-        path = TestDb::freshCopy("printed_cfdi40");
-        sat = TestDb::satCopy("printed_cfdi40");
-        dmod = std::make_unique<TDMod>(TestDb::runDir());
-        dmod->DBZUVA.databaseName = path;
-        dmod->DBZUVA.params = {TestDb::USER_LINE, TestDb::PASSWORD_LINE};
-        dmod->PARAMS.insert("DB_SAT", sat);
+        openDatabases("printed_cfdi40");
         ASSERT_TRUE(QDir(dir.path()).mkpath("compartidos/CFDI"));
         ASSERT_TRUE(QDir(dir.path()).mkpath("app"));
         settings = {{"PATH_COMPARTIDOS", dir.path() + "/compartidos/"},
@@ -152,13 +148,6 @@ protected:
         datos.CONN = conn.get();
         datos.PARAMS_S = &settings;
     }
-    void TearDown() override
-    {
-        if (conn)
-            TCON_DB::ROLLBACK(conn.get());
-    }
-
-    void exec(const QString& sql, const QVariantMap& params = {}) { execCommitted(path, sql, params); }
     void addSale(int kind, const QString& serie, int folio, int credit, int days)
     {
         exec("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, FECHA, FORMA_PAGO, DIAS_CRED, ID_MONEDA, ORDEN_COMPRA, "
@@ -167,53 +156,15 @@ protected:
     }
     void addStored(int kind, const QString& serie, int folio, const QString& xml)
     {
-        exec("DELETE FROM FAC_ELEC_DATOS WHERE TIPO_CFDI = :K AND FOLIO_REMISION = :F", {{"K", kind}, {"F", folio}});
-        exec("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, XML, SERIE_FOLIO_REMISION, "
-             "FOLIO_REMISION, UUID) VALUES (:F, :K, :S, :F, :X, :S, :F, :U)",
-             {{"K", kind}, {"S", serie}, {"F", folio}, {"X", xml}, {"U", kUuid}});
+        storeStamped(kind, serie, folio, xml, kUuid);
     }
     void param(const QString& key, const QString& module, const QString& value)
     {
         exec("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES (:K, :M, :V)",
              {{"K", key}, {"M", module}, {"V", value}});
     }
-    // The form filled directly, and the texts of its rendering.
-    std::unique_ptr<TFQRFAC_CFDI_4_0> filled()
-    {
-        auto form = std::make_unique<TFQRFAC_CFDI_4_0>();
-        form->PRINT_RPT(datos);
-        return form;
-    }
-    static QStringList rendered(TFQRFAC_CFDI_4_0& form)
-    {
-        QStringList texts;
-        const rpt::Document document = rpt::render(form.report());
-        for (const rpt::Page& page : document.pages)
-            for (const rpt::Element& e : page.elements)
-                if (e.kind == rpt::Element::Kind::Text)
-                    texts << e.text;
-        return texts;
-    }
-    QStringList trail() const
-    {
-        QFile file(dir.path() + "/compartidos//ERROR_LOG.TXT");
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        const QString text = QString::fromLatin1(file.readAll());
-        return text.isEmpty() ? QStringList() : text.split("\r\n", Qt::SkipEmptyParts);
-    }
-    int satAttachments() const
-    {
-        return readCommitted(sat, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
-                                  "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0")
-            .toInt();
-    }
-
-    QTemporaryDir dir;
-    QString path, sat;
-    std::unique_ptr<TDMod> dmod;
-    std::unique_ptr<TCON_DB> conn;
-    TMapString settings;
-    TDATA_GEN datos;
+    // The form filled directly.
+    std::unique_ptr<TFQRFAC_CFDI_4_0> filled() { return PrintedCfdiFixture::filled<TFQRFAC_CFDI_4_0>(); }
 };
 
 TEST_F(PrintedCfdi40Test, InvoiceExportsAsPdfWithEveryPrintedFieldAndAVerifiableQr)

@@ -10,6 +10,7 @@
 #include "reports/print/TFQRFAC_CFDI_CE.h"
 #include "reports/print/TFQRFAC_CFDI_CP_4_0V2.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "reports/ui/PrintedCfdiFixture.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestSql.h"
@@ -113,19 +114,14 @@ QString comercioExterior(const QString& estado = "TX")
              "</cce11:Mercancias></cce11:ComercioExterior>";
 }
 
-class PrintedCfdi40ComplementsTest : public ::testing::Test {
+class PrintedCfdi40ComplementsTest : public PrintedCfdiFixture {
 protected:
     void SetUp() override
     {
         ReportClasses::registerClass("TFQRFAC_CFDI_3_3_CP", [] { return std::make_unique<TFQRFAC_CFDI_CP_4_0V2>(); });
         ReportClasses::registerClass("TFQRFAC_CFDI_CP_4_0V2", [] { return std::make_unique<TFQRFAC_CFDI_CP_4_0V2>(); });
         ReportClasses::registerClass("TFQRFAC_CFDI_CE", [] { return std::make_unique<TFQRFAC_CFDI_CE>(); });
-        path = TestDb::freshCopy("printed_cfdi40_complements");
-        sat = TestDb::satCopy("printed_cfdi40_complements");
-        dmod = std::make_unique<TDMod>(TestDb::runDir());
-        dmod->DBZUVA.databaseName = path;
-        dmod->DBZUVA.params = {TestDb::USER_LINE, TestDb::PASSWORD_LINE};
-        dmod->PARAMS.insert("DB_SAT", sat);
+        openDatabases("printed_cfdi40_complements");
         ASSERT_TRUE(QDir(dir.path()).mkpath("compartidos/CFDI"));
         settings = {{"PATH_COMPARTIDOS", dir.path() + "/compartidos/"},
                     {"DIR_CFDI", "CFDI/"},
@@ -164,13 +160,6 @@ protected:
         datos.PARAMS_S = &settings;
         point(6, "T", 3);
     }
-    void TearDown() override
-    {
-        if (conn)
-            TCON_DB::ROLLBACK(conn.get());
-    }
-
-    void exec(const QString& sql, const QVariantMap& params = {}) { execCommitted(path, sql, params); }
     void addSale(int kind, const QString& serie, int folio, int credit, int days)
     {
         exec("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, FECHA, FORMA_PAGO, DIAS_CRED, ID_MONEDA) VALUES "
@@ -179,32 +168,13 @@ protected:
     }
     void store(int kind, const QString& serie, int folio, const QString& xml)
     {
-        exec("DELETE FROM FAC_ELEC_DATOS WHERE TIPO_CFDI = :K AND FOLIO_REMISION = :F", {{"K", kind}, {"F", folio}});
-        exec("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, XML, SERIE_FOLIO_REMISION, "
-             "FOLIO_REMISION, UUID) VALUES (:F, :K, :S, :F, :X, :S, :F, :U)",
-             {{"K", kind}, {"S", serie}, {"F", folio}, {"X", xml}, {"U", kUuid}});
+        storeStamped(kind, serie, folio, xml, kUuid);
     }
     void point(int kind, const QString& serie, int folio)
     {
         datos.TIPO_DOC = kind;
         datos.SERIE = serie;
         datos.FOL = folio;
-    }
-    template <class Form>
-    std::unique_ptr<Form> filled()
-    {
-        auto form = std::make_unique<Form>();
-        form->PRINT_RPT(datos);
-        return form;
-    }
-    static QStringList rendered(CfdiLetterForm& form)
-    {
-        QStringList texts;
-        for (const rpt::Page& page : rpt::render(form.report()).pages)
-            for (const rpt::Element& e : page.elements)
-                if (e.kind == rpt::Element::Kind::Text)
-                    texts << e.text;
-        return texts;
     }
     static QString caption(CfdiLetterForm& form, const QString& name)
     {
@@ -216,25 +186,6 @@ protected:
         EXPECT_TRUE(QFile::exists(file)) << name.toStdString();
         return pdfPages(file).join('\n');
     }
-    QStringList trail() const
-    {
-        QFile file(dir.path() + "/compartidos//ERROR_LOG.TXT");
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
-    }
-    int satAttachments() const
-    {
-        return readCommitted(sat, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
-                                  "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0")
-            .toInt();
-    }
-
-    QTemporaryDir dir;
-    QString path, sat;
-    std::unique_ptr<TDMod> dmod;
-    std::unique_ptr<TCON_DB> conn;
-    TMapString settings;
-    TDATA_GEN datos;
 };
 
 const QString kOrigin = "CALLE:AV JUAREZ NUM. EXT:10 COLONIA:CENTRO MUNICIPIO:GUADALAJARA ESTADO:JALISCO CP:44100";

@@ -3,6 +3,7 @@
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/TGridModel.h"
+#include "reports/ui/MenuScreens.h"
 #include "reports/ui/TFCOSTOS.h"
 #include "reports/ui/TFCVentasGralXCliente.h"
 #include "reports/ui/TFVENTASXVENDEDOR.h"
@@ -46,20 +47,7 @@ protected:
 
 TEST_F(ProfitScreensTest, EachScreenOpensFromItsMenuItemAndFitsTheSmallestDisplay)
 {
-    TFMAIN main(*dmod);
-    main.resize(1024, 768);
-    main.show();
-    for (const char* item : {"TFCOSTOS", "TFCVentasGralXCliente", "TFVENTASXVENDEDOR"}) {
-        ASSERT_NE(main.menuAction(item), nullptr) << item;
-        main.menuAction(item)->trigger();
-        ASSERT_EQ(main.openChildCount(), 1) << item << messages.join('|').toStdString();
-        QMdiSubWindow* window = main.childWindows().first();
-        EXPECT_EQ(unreachableControls(window), QStringList()) << item;
-        window->close();
-        QApplication::processEvents();
-        EXPECT_EQ(main.openChildCount(), 0) << item;
-    }
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    expectEachScreenOpensAndFits(*dmod, {"TFCOSTOS", "TFCVentasGralXCliente", "TFVENTASXVENDEDOR"}, messages);
 }
 
 TEST_F(ProfitScreensTest, CostsShowTheLinesAndTheirTotal)
