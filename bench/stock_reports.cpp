@@ -1,7 +1,8 @@
 // The warehouse printouts on the five-year shop: filling the movement card of the busiest product
 // over the whole five years, and the stock-count ticket of one warehouse, each against a plain
 // indexed SELECT reading the same rows (the columns the printout shows) into memory (target:
-// ratio up to 2).
+// ratio up to 2). The ticket's floor reads price and unit through plain index joins of the
+// product's active presentations of factor 1, without choosing the first of them.
 // An optional argument names another company database to run on.
 #include "core/records/TDATA_GEN.h"
 #include "platform/report/ReportBands.h"
@@ -83,9 +84,11 @@ int main(int argc, char** argv)
             },
             [](TCON_DB& c, const QVariant& key) {
                 bench::floorRead(c,
-                                 "SELECT E.MATERIAL,E.FINAL,PG.NOMBRE FROM EXISTENCIA E JOIN PRODUCTO_GRAL PG ON "
-                                 "PG.CIA=E.CIA AND PG.MATERIAL=E.MATERIAL WHERE E.CIA=1 AND E.ALMACEN=:A ORDER BY "
-                                 "PG.NOMBRE",
+                                 "SELECT E.MATERIAL,PG.NOMBRE,U.DESCRIPCION,MA.P_V_MOST,E.FINAL/MA.FACTOR_CONV FROM "
+                                 "EXISTENCIA E JOIN PRODUCTO_GRAL PG ON PG.CIA=E.CIA AND PG.MATERIAL=E.MATERIAL LEFT "
+                                 "JOIN MATERIA MA ON MA.CIA=E.CIA AND MA.MATERIAL=E.MATERIAL AND MA.STATUS=1 AND "
+                                 "MA.FACTOR_CONV=1 LEFT JOIN UNIDAD U ON U.CVE_UNIDAD=MA.UNIDAD WHERE E.CIA=1 AND "
+                                 "E.ALMACEN=:A ORDER BY PG.NOMBRE",
                                  {{"A", key}}, 100000000);
             },
             1e9, 2};
