@@ -10,6 +10,7 @@
 #include "platform/base/AppError.h"
 #include "platform/report/Report.h"
 #include "reports/print/PrintItems.h"
+#include "reports/print/PrintRun.h"
 #include "sales/data/SaleLinesLoader.h"
 #include "sales/data/TCOR_CAJADAO.h"
 #include <cmath>
@@ -57,9 +58,7 @@ CashCutForm::CashCutForm(const QString& name, const QString& title)
 
 TCON_DB& CashCutForm::connectionOf(const TDATA_GEN& DATOS)
 {
-    if (!DATOS.CONN)
-        throw AppError("CORTE DE CAJA SIN CONEXION A LA BASE DE DATOS");
-    return *DATOS.CONN;
+    return printrun::connectionOf(DATOS, "CORTE DE CAJA SIN CONEXION A LA BASE DE DATOS");
 }
 
 rpt::Label* CashCutForm::caption(rpt::Band& band, const QString& name, const QRectF& rect, const QString& text,

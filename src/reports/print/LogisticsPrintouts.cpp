@@ -10,26 +10,20 @@
 #include "inventory/data/TROMANEODAO.h"
 #include "inventory/data/TRUTADAO.h"
 #include "inventory/rules/TRUTASERVICE.h"
-#include "platform/base/AppError.h"
 #include "reports/data/TROMANEOMARCADAO.h"
 #include "reports/print/LayoutParts.h"
 #include "reports/print/PrintItems.h"
+#include "reports/print/PrintRun.h"
 #include <algorithm>
 #include <cmath>
 
 using namespace PrintItems;
+using printrun::connectionOf;
 
 namespace {
 
 constexpr double kRow = 14;
 const QString kRouteMoney = "$###,###.00";
-
-TCON_DB& connectionOf(const TDATA_GEN& DATOS)
-{
-    if (!DATOS.CONN)
-        throw AppError("El reporte no tiene conexion a la base de datos");
-    return *DATOS.CONN;
-}
 
 void setCount(rpt::StringsBand& band, qsizetype count)
 {

@@ -10,10 +10,10 @@ const TMapString& settingsOf(const TDATA_GEN& DATOS)
     return DATOS.PARAMS_S ? *DATOS.PARAMS_S : none;
 }
 
-TCON_DB& connectionOf(const TDATA_GEN& DATOS)
+TCON_DB& connectionOf(const TDATA_GEN& DATOS, const char* missing)
 {
     if (!DATOS.CONN)
-        throw AppError("El reporte no tiene conexion a la base de datos");
+        throw AppError(missing);
     return *DATOS.CONN;
 }
 

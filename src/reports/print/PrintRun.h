@@ -9,7 +9,7 @@ namespace printrun {
 
 // The run's settings; an empty list when the run carries none.
 const TMapString& settingsOf(const TDATA_GEN& DATOS);
-// The run's connection; raises "El reporte no tiene conexion a la base de datos" without one.
-TCON_DB& connectionOf(const TDATA_GEN& DATOS);
+// The run's connection; raises missing without one.
+TCON_DB& connectionOf(const TDATA_GEN& DATOS, const char* missing = "El reporte no tiene conexion a la base de datos");
 
 }  // namespace printrun

@@ -3,9 +3,9 @@
 #include "core/base/TUTILS_DB.h"
 #include "core/records/TDATA_GEN.h"
 #include "finance/data/ReceivableConditions.h"
-#include "platform/base/AppError.h"
 #include "platform/report/Report.h"
 #include "reports/print/PrintItems.h"
+#include "reports/print/PrintRun.h"
 
 using PrintItems::arial;
 using PrintItems::itemOf;
@@ -210,9 +210,7 @@ void ReceivablePrintout::open(TCON_DB& conn, const QString& sql, const QVariantM
 
 TCON_DB& ReceivablePrintout::connectionOf(const TDATA_GEN& DATOS)
 {
-    if (!DATOS.CONN)
-        throw AppError("REPORTE SIN CONEXION A LA BASE DE DATOS");
-    return *DATOS.CONN;
+    return printrun::connectionOf(DATOS, "REPORTE SIN CONEXION A LA BASE DE DATOS");
 }
 
 ReceivableFilter ReceivablePrintout::customerFilter(const TDATA_GEN& DATOS)

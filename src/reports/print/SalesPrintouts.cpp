@@ -88,9 +88,7 @@ rpt::SysData* pageNumber(rpt::Band& band, double x, double y)
 
 TCON_DB& SalesPrintout::connectionOf(const TDATA_GEN& DATOS)
 {
-    if (!DATOS.CONN)
-        throw AppError("REPORTE SIN CONEXION A LA BASE DE DATOS");
-    return *DATOS.CONN;
+    return printrun::connectionOf(DATOS, "REPORTE SIN CONEXION A LA BASE DE DATOS");
 }
 
 rpt::Label& SalesPrintout::label(const QString& name) const { return itemOf<rpt::Label>(report(), name); }

@@ -7,31 +7,25 @@
 #include "inventory/data/TMOV_DIRECTOS.h"
 #include "inventory/data/TTRASPASODAO.h"
 #include "inventory/records/MovementCodes.h"
-#include "platform/base/AppError.h"
 #include "platform/db/Field.h"
 #include "reports/print/LayoutParts.h"
 #include "reports/print/PrintItems.h"
+#include "reports/print/PrintRun.h"
 #include <algorithm>
 #include <cmath>
 
 using namespace PrintItems;
+using printrun::connectionOf;
 
 namespace {
 
 constexpr double kRow = 14;
 const QString kTransferTotal = "##,###,###.00";
 
-TCON_DB& connectionOf(const TDATA_GEN& DATOS)
-{
-    if (!DATOS.CONN)
-        throw AppError("El reporte no tiene conexion a la base de datos");
-    return *DATOS.CONN;
-}
-
 // An optional setting of the run: empty when the run has no settings or lacks the key.
 QString optionalSetting(const TDATA_GEN& DATOS, const QString& key)
 {
-    return DATOS.PARAMS_S ? TMANAGER_LIST::FIND_IN_LIST(*DATOS.PARAMS_S, key) : QString();
+    return TMANAGER_LIST::FIND_IN_LIST(printrun::settingsOf(DATOS), key);
 }
 
 struct Column {

@@ -10,6 +10,7 @@
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "reports/data/TRPTS_ALM.h"
 #include "reports/print/PrintItems.h"
+#include "reports/print/PrintRun.h"
 #include <cmath>
 
 using PrintItems::arial;
@@ -32,9 +33,7 @@ struct Column {
 
 TCON_DB& connectionOf(const TDATA_GEN& DATOS)
 {
-    if (!DATOS.CONN)
-        throw AppError("REPORTE SIN CONEXION A LA BASE DE DATOS");
-    return *DATOS.CONN;
+    return printrun::connectionOf(DATOS, "REPORTE SIN CONEXION A LA BASE DE DATOS");
 }
 
 QString ids(int id) { return id > 0 ? QString::number(id) : QStringLiteral("-1"); }
