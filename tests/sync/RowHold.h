@@ -1,9 +1,15 @@
 #pragma once
 #include "core/base/TCON_DB.h"
 #include "platform/db/Query.h"
+#include "support/TestChild.h"
 #include "support/TestDb.h"
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
+#include <gtest/gtest.h>
+#include <vector>
 
 // Holds a row of a server database inserted and not committed, so that workstations storing a
 // row with the same key wait there, in the middle of their unit, until it is released.
@@ -46,3 +52,34 @@ private:
     QString database_;
     TCON_DB conn_;
 };
+
+// Runs a download scenario on two workstations of the server database at once: both start
+// together while the row of heldInsert is held, so both find the first document missing and
+// wait on its key before they are let go. Each must end with a result starting with okPrefix and
+// ending in its count of stored documents; total is the sum of both counts.
+inline void runTwoWaitingStations(const QString& scenario, const QString& database, const QString& heldInsert,
+                                  const QString& okPrefix, int* total)
+{
+    QTemporaryDir dir;
+    const QString start = dir.filePath("arranque");
+    std::vector<ChildProgram> stations;
+    for (int i = 0; i < 2; ++i) {
+        const QString home = dir.filePath("estacion" + QString::number(i)) + "/";
+        QDir().mkpath(home);
+        QString failure;
+        stations.push_back(startChild(scenario, {database, home, start}, &failure));
+        ASSERT_TRUE(stations.back().process) << failure.toStdString();
+    }
+    {
+        RowHold hold(database, heldInsert);
+        QFile(start).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(hold.releaseWhenWaiting(2, 60000));
+    }
+    *total = 0;
+    for (ChildProgram& s : stations) {
+        ASSERT_TRUE(s.waitForEnd(120000));
+        const QString out = QString::fromUtf8(s.process->readAllStandardOutput()).trimmed();
+        ASSERT_TRUE(out.startsWith(okPrefix)) << out.right(400).toStdString();
+        *total += out.section(':', -1).chopped(1).toInt();
+    }
+}

@@ -14,7 +14,6 @@
 #include "sync/rules/TWEB_PROCCES.h"
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <cstdio>
@@ -348,30 +347,10 @@ TEST(PurchaseDownloadServer, TwoWorkstationsStoreEachPurchaseOnce)
                                       CatalogFixture::document("COMPRAITEMS", items)});
     const QString name = server.freshCompany("compras_servidor");
     prepare(name, central.wsdlUrl());
-    QTemporaryDir dir;
-    const QString start = dir.filePath("arranque");
-    std::vector<ChildProgram> stations;
-    for (int i = 0; i < 2; ++i) {
-        const QString home = dir.filePath("estacion" + QString::number(i)) + "/";
-        QDir().mkpath(home);
-        QString failure;
-        stations.push_back(startChild("descarga_compras", {name, home, start}, &failure));
-        ASSERT_TRUE(stations.back().process) << failure.toStdString();
-    }
-    {
-        // Both workstations find the first purchase missing and wait on its key, held by another
-        // connection, before they are let go.
-        RowHold hold(name, "INSERT INTO DEUDAS (CIA,ID_PROV,FACTURA) VALUES (1,'P01','F-3101')");
-        QFile(start).open(QIODevice::WriteOnly);
-        ASSERT_TRUE(hold.releaseWhenWaiting(2, 60000));
-    }
     int loaded = 0;
-    for (ChildProgram& s : stations) {
-        ASSERT_TRUE(s.waitForEnd(120000));
-        const QString out = QString::fromUtf8(s.process->readAllStandardOutput()).trimmed();
-        ASSERT_TRUE(out.startsWith("resultado [OK|PROCESS SUCCES COMPRAS:")) << out.right(400).toStdString();
-        loaded += out.section(':', -1).chopped(1).toInt();
-    }
+    ASSERT_NO_FATAL_FAILURE(runTwoWaitingStations("descarga_compras", name,
+                                                  "INSERT INTO DEUDAS (CIA,ID_PROV,FACTURA) VALUES (1,'P01','F-3101')",
+                                                  "resultado [OK|PROCESS SUCCES COMPRAS:", &loaded));
     EXPECT_EQ(loaded, facturas.size());
     expectStoredOnce(name, facturas);
     EXPECT_DOUBLE_EQ(agreedStock(name), facturas.size());

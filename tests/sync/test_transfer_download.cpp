@@ -13,7 +13,6 @@
 #include "sync/rules/TWEB_PROCCES.h"
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -260,30 +259,10 @@ TEST(TransferDownloadServer, TwoWorkstationsReceiveEachTransferOnce)
     const QString name = server.freshCompany("traspasos_servidor");
     execCommitted(name, "INSERT INTO ALMACEN (CIA, CLAVE, DESCRIPCION, UBICACION) VALUES (1, 'ALM2', 'SUCURSAL', 0)");
     prepare(name, central.wsdlUrl());
-    QTemporaryDir dir;
-    const QString start = dir.filePath("arranque");
-    std::vector<ChildProgram> stations;
-    for (int i = 0; i < 2; ++i) {
-        const QString home = dir.filePath("estacion" + QString::number(i)) + "/";
-        QDir().mkpath(home);
-        QString failure;
-        stations.push_back(startChild("recibe_traspasos", {name, home, start}, &failure));
-        ASSERT_TRUE(stations.back().process) << failure.toStdString();
-    }
-    {
-        // Both workstations find the first transfer missing and wait on its web folio, held by
-        // another connection, before they are let go.
-        RowHold hold(name, "INSERT INTO TRASPASO_WEB_RECIBIDO (FOLIO_WEB,FOLIO) VALUES ('901',0)");
-        QFile(start).open(QIODevice::WriteOnly);
-        ASSERT_TRUE(hold.releaseWhenWaiting(2, 60000));
-    }
     int received = 0;
-    for (ChildProgram& s : stations) {
-        ASSERT_TRUE(s.waitForEnd(120000));
-        const QString out = QString::fromUtf8(s.process->readAllStandardOutput()).trimmed();
-        ASSERT_TRUE(out.startsWith("resultado [OK|PROCESS SUCCES OBTENER TRASPASOS:")) << out.right(400).toStdString();
-        received += out.section(':', -1).chopped(1).toInt();
-    }
+    ASSERT_NO_FATAL_FAILURE(runTwoWaitingStations("recibe_traspasos", name,
+                                                  "INSERT INTO TRASPASO_WEB_RECIBIDO (FOLIO_WEB,FOLIO) VALUES ('901',0)",
+                                                  "resultado [OK|PROCESS SUCCES OBTENER TRASPASOS:", &received));
     EXPECT_EQ(received, webs.size());
     for (const QString& web : webs)
         EXPECT_EQ(number(name, "SELECT COUNT(*) FROM ENT_CAJAS WHERE FOLIO_WEB='" + web + "'"), 1) << web.toStdString();
