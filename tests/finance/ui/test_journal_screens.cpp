@@ -1,3 +1,4 @@
+#include "PdfPreview.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFormRegistry.h"
@@ -34,23 +35,6 @@
 #include <QToolButton>
 
 namespace {
-
-// Keeps each previewed printout as the text of its PDF.
-class PdfPreview : public rpt::PrintOutlet {
-public:
-    explicit PdfPreview(QString folder) : folder_(std::move(folder)) {}
-    void preview(rpt::Report& report) override
-    {
-        const QString path = folder_ + QString("/vista%1.pdf").arg(texts.size());
-        rpt::exportPdf(report, path);
-        texts << pdfPages(path).join('\n');
-    }
-    void print(rpt::Report&) override { texts << "impreso"; }
-    QStringList texts;
-
-private:
-    QString folder_;
-};
 
 class JournalScreensTest : public JournalFixture {
 protected:
@@ -272,7 +256,6 @@ TEST_F(JournalScreensTest, TheQueryFiltersTotalsPrintsAndExportsItsBook)
     ReportClasses::registerClass("TFQRGASTOS_DET", [] { return std::make_unique<TFQRGASTOS_DET>(); });
     ReportClasses::registerClass("TFQRGASTOANUAL", [] { return std::make_unique<TFQRGASTOANUAL>(); });
     PdfPreview preview(files.path());
-    rpt::setPrintOutlet(&preview);
 
     auto s = open<TFCGASTOS>();
     EXPECT_EQ(s->windowTitle(), "CONSULTA EGRESOS");
@@ -361,7 +344,6 @@ TEST_F(JournalScreensTest, TheQueryFiltersTotalsPrintsAndExportsItsBook)
     income->BitBtn1->click();
     EXPECT_EQ(income->GRID->rowCount(), 1);
     EXPECT_EQ(income->LTOTAL->text(), "500.00");
-    rpt::setPrintOutlet(nullptr);
 }
 
 TEST_F(JournalScreensTest, TheSixScreensOpenFromTheirMenuItemsAndFitTheSmallestDisplay)

@@ -1,3 +1,4 @@
+#include "PdfPreview.h"
 #include "core/base/SystemFormat.h"
 #include "core/records/TMATERIA.h"
 #include "core/rules/TDMod.h"
@@ -29,24 +30,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-// Keeps each previewed printout as the text of its PDF.
-class PdfPreview : public rpt::PrintOutlet {
-public:
-    explicit PdfPreview(QString folder) : folder_(std::move(folder)) { rpt::setPrintOutlet(this); }
-    ~PdfPreview() override { rpt::setPrintOutlet(nullptr); }
-    void preview(rpt::Report& report) override
-    {
-        const QString path = folder_ + QString("/vista%1.pdf").arg(texts.size());
-        rpt::exportPdf(report, path);
-        texts << pdfPages(path).join('\n');
-    }
-    void print(rpt::Report&) override { texts << "impreso"; }
-    QStringList texts;
-
-private:
-    QString folder_;
-};
 
 class SupplierScreensTest : public SupplierFixture {
 protected:

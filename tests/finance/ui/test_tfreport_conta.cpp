@@ -1,3 +1,4 @@
+#include "PdfPreview.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFormRegistry.h"
@@ -22,23 +23,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-class PdfPreview : public rpt::PrintOutlet {
-public:
-    explicit PdfPreview(QString folder) : folder_(std::move(folder)) { rpt::setPrintOutlet(this); }
-    ~PdfPreview() override { rpt::setPrintOutlet(nullptr); }
-    void preview(rpt::Report& report) override
-    {
-        const QString path = folder_ + QString("/vista%1.pdf").arg(texts.size());
-        rpt::exportPdf(report, path);
-        texts << pdfPages(path).join('\n');
-    }
-    void print(rpt::Report&) override { texts << "impreso"; }
-    QStringList texts;
-
-private:
-    QString folder_;
-};
 
 class TFREPORT_CONTATest : public ::testing::Test {
 protected:
