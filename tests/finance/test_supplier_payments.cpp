@@ -3,6 +3,7 @@
 #include "finance/rules/SupplierPayment.h"
 #include "platform/base/AppError.h"
 #include "support/TestServer.h"
+#include "sync/RowHold.h"
 #include <QDateTime>
 #include <optional>
 #include <thread>
@@ -215,5 +216,51 @@ TEST(SupplierPaymentServer, TwoWorkstationsCannotPayMoreThanTheBalance)
     sorted.sort();
     EXPECT_EQ(sorted, (QStringList{"", "EL ABONO ES MAYOR AL SALDO DE LA FACTURA FAVOR DE VERIFICARLO"}));
     EXPECT_EQ(readCommitted(name, "SELECT PAGADO FROM CARTERA_PROV WHERE FOLIO='F-9'").toDouble(), 80);
+    EXPECT_EQ(readCommitted(name, "SELECT COUNT(*) FROM PAGOS_COMPRAS WHERE TIPO_MOV=2").toInt(), 1);
+}
+
+// The payment's update of the payable waits for another workstation and, once let go, finds its
+// record no longer there to fetch ("no current record for fetch"; made here by a trigger the
+// first time the balance moves). The payment runs again and is committed once.
+TEST(SupplierPaymentServer, AnUpdateThatWaitedAndLostItsRecordIsRunAgain)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    const QString name = server.freshCompany("pago_sin_registro");
+    SupplierFixture::prepare(name);
+    SupplierFixture::payableIn(name, "P1", "F-9", 100);
+    execCommitted(name, "CREATE SEQUENCE PAGO_INTENTOS");
+    execCommitted(name, "CREATE TRIGGER PAGO_SIN_REGISTRO FOR CARTERA_PROV ACTIVE AFTER UPDATE AS "
+                        "DECLARE C CURSOR FOR (SELECT FOLIO FROM CARTERA_PROV); "
+                        "BEGIN "
+                        "  IF (NEW.PAGADO <> OLD.PAGADO AND GEN_ID(PAGO_INTENTOS, 1) = 1) THEN "
+                        "  BEGIN "
+                        "    OPEN C; "
+                        "    UPDATE CARTERA_PROV SET PAGADO = PAGADO WHERE CURRENT OF C; "
+                        "    CLOSE C; "
+                        "  END "
+                        "END");
+
+    QString outcome = "(sin terminar)";
+    {
+        RowHold hold(name, "UPDATE CARTERA_PROV SET PAGADO = PAGADO WHERE FOLIO = 'F-9'");
+        std::thread station([&] {
+            SupplierPayment rules(SupplierFixture::connector(name), 1);
+            SupplierPayment::Payment p;
+            p.prov = "P1";
+            p.folio = "F-9";
+            p.paymentType = 1;
+            p.date = PAY_DAY;
+            p.amount = 30;
+            outcome = failure([&] { rules.save(p); });
+        });
+        const bool waited = hold.releaseWhenWaiting(1, 60000);
+        station.join();
+        ASSERT_TRUE(waited);
+    }
+    EXPECT_EQ(outcome, "");
+    EXPECT_EQ(readCommitted(name, "SELECT GEN_ID(PAGO_INTENTOS, 0) FROM RDB$DATABASE").toInt(), 2);
+    EXPECT_EQ(readCommitted(name, "SELECT PAGADO FROM CARTERA_PROV WHERE FOLIO='F-9'").toDouble(), 30);
     EXPECT_EQ(readCommitted(name, "SELECT COUNT(*) FROM PAGOS_COMPRAS WHERE TIPO_MOV=2").toInt(), 1);
 }
