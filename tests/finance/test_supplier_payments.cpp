@@ -1,5 +1,7 @@
+#include "core/base/FormatFloat.h"
 #include "core/base/SystemFormat.h"
 #include "finance/SupplierFixture.h"
+#include "finance/rules/PayablesQuery.h"
 #include "finance/rules/SupplierPayment.h"
 #include "platform/base/AppError.h"
 #include "support/TestServer.h"
@@ -182,6 +184,40 @@ TEST_F(SupplierPaymentTest, AForeignInvoiceTakesTheDaysRateAndStoresATypedOneWit
     EXPECT_TRUE(refused.startsWith("ERROR INESPERADO : ")) << refused.toStdString();
     EXPECT_EQ(movementRows(), 2);
     EXPECT_EQ(paid("P1", "F-USD"), 100);
+}
+
+// The payables summary owes what the payments left, per currency: pesos and dollars never add.
+TEST_F(SupplierPaymentTest, TheSuppliersBalanceFallsWithItsPaymentsPerCurrency)
+{
+    payable("P1", "F-100", 1160.00);
+    payable("P1", "F-101", 2320.00);
+    payable("P1", "F-102", 580.00, 579.95);
+    payable("P1", "D-7", 1000.00, 0, 0, 1);
+    SupplierPayment rules(connector(path), 1);
+    rules.save(payment("P1", "F-100", 1160.00));
+    rules.save(payment("P1", "F-101", 1000.00));
+    EXPECT_EQ(failure([&] { rules.save(payment("P1", "F-102", 0.05)); }), "Error FACTURA YA PAGADA ");
+    for (const double dollars : {400.00, 100.00}) {
+        SupplierPayment::Payment p = payment("P1", "D-7", dollars);
+        p.currency = 1;
+        p.rate.value = 17.25;
+        rules.save(p);
+    }
+
+    auto conn = connect();
+    PayablesQuery query(*conn, 1);
+    db::Query rows;
+    query.openSummary(rows);
+    QStringList owed;
+    for (; !rows.eof(); rows.next())
+        owed << rows.field("ID_PROV").asString() + " " + rows.field("DESC_MONEDA").asString() + " "
+                    + formatFloat("###,###,###.00", rows.field("SALDO").asDouble());
+    EXPECT_EQ(owed, QStringList({"P1 PESOS 1,320.05", "P1 DOLARES 500.00"}));
+    QStringList totals;
+    for (const PayablesQuery::Totals& t : query.totals())
+        totals << t.currency + " " + formatFloat("###,###,###.00", t.importe) + " "
+                      + formatFloat("###,###,###.00", t.pagado) + " " + formatFloat("###,###,###.00", t.saldo);
+    EXPECT_EQ(totals, QStringList({"MX $ 4,060.00 2,739.95 1,320.05", "DL $ 1,000.00 500.00 500.00"}));
 }
 
 // Two workstations pay 80.00 at once on an invoice owing 100.00: the second finds the balance
