@@ -2,7 +2,9 @@
 
 -- The stock exits of sales (code 21), one row per exit line, with the cost the layer posting
 -- charged it: the weighted price of the layer pieces the line took (same company, warehouse,
--- exit folio, line and product). P_COMPRA stays NULL while the line's layer work is pending.
+-- exit folio, line and product), unrounded, so that CANTIDAD * P_COMPRA is what the pieces cost
+-- (1 at 10.00 and 2 at 12.50 cost 35.00, not 3 * 11.6667). P_COMPRA stays NULL while the line's
+-- layer work is pending.
 -- CANTIDAD is in base units and P_VENTA is the unit sale price of a base unit.
 -- UTILIDAD is the line's profit, CANTIDAD * (P_VENTA - P_COMPRA), 0 while the cost is 0 or
 -- pending. Every mention of a column read by a subquery runs that subquery again, so a query
@@ -10,15 +12,15 @@
 CREATE VIEW MOVALM_DET (CIA, ALMACEN, VALE, STATUS, CTRL_VTA, MATERIAL, CANTIDAD, P_COMPRA, P_VENTA, FECHA,
                         UTILIDAD) AS
 SELECT M.CIA, M.ALMACEN, M.VALE, M.STATUS, M.CTRL, M.MATERIAL, M.CANTIDAD,
-       (SELECT CAST(SUM(CAST(S.CANTIDAD AS DOUBLE PRECISION) * S.PRECIO_COMPRA)
-                    / NULLIF(SUM(CAST(S.CANTIDAD AS DOUBLE PRECISION)), 0) AS NUMERIC(18,4))
+       (SELECT SUM(CAST(S.CANTIDAD AS DOUBLE PRECISION) * S.PRECIO_COMPRA)
+               / NULLIF(SUM(CAST(S.CANTIDAD AS DOUBLE PRECISION)), 0)
         FROM DET_INV_PEPS_SAL S
         WHERE S.CIA = M.CIA AND S.ALMACEN = M.ALMACEN AND S.VALE = M.VALE AND S.CTRL = M.CTRL
           AND S.PRODUCTO = M.MATERIAL AND S.TIPO_MOV = 21),
        M.P_VENTA, M.FECHA,
        (SELECT COALESCE(M.CANTIDAD * (M.P_VENTA
-                    - NULLIF(CAST(SUM(CAST(S.CANTIDAD AS DOUBLE PRECISION) * S.PRECIO_COMPRA)
-                                  / NULLIF(SUM(CAST(S.CANTIDAD AS DOUBLE PRECISION)), 0) AS NUMERIC(18,4)), 0)), 0)
+                    - NULLIF(SUM(CAST(S.CANTIDAD AS DOUBLE PRECISION) * S.PRECIO_COMPRA)
+                             / NULLIF(SUM(CAST(S.CANTIDAD AS DOUBLE PRECISION)), 0), 0)), 0)
         FROM DET_INV_PEPS_SAL S
         WHERE S.CIA = M.CIA AND S.ALMACEN = M.ALMACEN AND S.VALE = M.VALE AND S.CTRL = M.CTRL
           AND S.PRODUCTO = M.MATERIAL AND S.TIPO_MOV = 21)

@@ -63,7 +63,7 @@ protected:
     db::Query rows;
 };
 
-TEST_F(PayablesQueryTest, SummaryAddsEachSuppliersLiveInvoicesInNameOrder)
+TEST_F(PayablesQueryTest, SummaryAddsEachSuppliersLiveInvoicesPerCurrencyInNameOrder)
 {
     execSql(*conn, "UPDATE PROVEEDOR SET NOMBRE = 'A PRIMERO' WHERE CVE_PROV = 'S2'");
     invoice("S1", "F-1", 1000.00, 0, today, today, 400.00);
@@ -73,13 +73,33 @@ TEST_F(PayablesQueryTest, SummaryAddsEachSuppliersLiveInvoicesInNameOrder)
 
     PayablesQuery query(*conn, 1);
     query.openSummary(rows);
-    EXPECT_EQ(column(rows, "ID_PROV"), QStringList({"S2", "S1"}));
+    EXPECT_EQ(column(rows, "ID_PROV"), QStringList({"S2", "S1", "S1"}));
+    EXPECT_EQ(column(rows, "MONEDA"), QStringList({"0", "0", "1"}));
+    const struct {
+        int row, facturas;
+        double importe, pagado, saldo;
+    } expected[] = {{0, 1, 10.00, 0, 10.00}, {1, 1, 1000.00, 400.00, 600.00}, {2, 1, 250.50, 0, 250.50}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.row);
+        rows.first();
+        for (int i = 0; i < e.row; ++i)
+            rows.next();
+        EXPECT_EQ(rows.field("NUM_FAC").asInt(), e.facturas);
+        EXPECT_DOUBLE_EQ(rows.field("IMPORTE").asDouble(), e.importe);
+        EXPECT_DOUBLE_EQ(rows.field("PAGADO").asDouble(), e.pagado);
+        EXPECT_DOUBLE_EQ(rows.field("SALDO").asDouble(), e.saldo);
+    }
     rows.last();
     EXPECT_EQ(rows.field("NOMBRE").asString(), "PROVEEDOR S1");
-    EXPECT_EQ(rows.field("NUM_FAC").asInt(), 2);
-    EXPECT_DOUBLE_EQ(rows.field("IMPORTE").asDouble(), 1250.50);
-    EXPECT_DOUBLE_EQ(rows.field("PAGADO").asDouble(), 400.00);
-    EXPECT_DOUBLE_EQ(rows.field("SALDO").asDouble(), 850.50);
+
+    const QList<PayablesQuery::Totals> totals = query.totals();
+    ASSERT_EQ(totals.size(), 2);
+    EXPECT_EQ(totals[0].currency, "MX $");
+    EXPECT_DOUBLE_EQ(totals[0].importe, 1010.00);
+    EXPECT_DOUBLE_EQ(totals[0].pagado, 400.00);
+    EXPECT_DOUBLE_EQ(totals[0].saldo, 610.00);
+    EXPECT_EQ(totals[1].currency, "DL $");
+    EXPECT_DOUBLE_EQ(totals[1].saldo, 250.50);
 }
 
 TEST_F(PayablesQueryTest, SecondTabListsByDueBucketAndSumsBalancesPerCurrency)

@@ -1,8 +1,11 @@
+#include "core/base/FormatFloat.h"
 #include "core/base/SystemFormat.h"
 #include "finance/SupplierFixture.h"
+#include "finance/rules/PayablesQuery.h"
 #include "finance/rules/SupplierPayment.h"
 #include "platform/base/AppError.h"
 #include "support/TestServer.h"
+#include "sync/RowHold.h"
 #include <QDateTime>
 #include <optional>
 #include <thread>
@@ -183,6 +186,40 @@ TEST_F(SupplierPaymentTest, AForeignInvoiceTakesTheDaysRateAndStoresATypedOneWit
     EXPECT_EQ(paid("P1", "F-USD"), 100);
 }
 
+// The payables summary owes what the payments left, per currency: pesos and dollars never add.
+TEST_F(SupplierPaymentTest, TheSuppliersBalanceFallsWithItsPaymentsPerCurrency)
+{
+    payable("P1", "F-100", 1160.00);
+    payable("P1", "F-101", 2320.00);
+    payable("P1", "F-102", 580.00, 579.95);
+    payable("P1", "D-7", 1000.00, 0, 0, 1);
+    SupplierPayment rules(connector(path), 1);
+    rules.save(payment("P1", "F-100", 1160.00));
+    rules.save(payment("P1", "F-101", 1000.00));
+    EXPECT_EQ(failure([&] { rules.save(payment("P1", "F-102", 0.05)); }), "Error FACTURA YA PAGADA ");
+    for (const double dollars : {400.00, 100.00}) {
+        SupplierPayment::Payment p = payment("P1", "D-7", dollars);
+        p.currency = 1;
+        p.rate.value = 17.25;
+        rules.save(p);
+    }
+
+    auto conn = connect();
+    PayablesQuery query(*conn, 1);
+    db::Query rows;
+    query.openSummary(rows);
+    QStringList owed;
+    for (; !rows.eof(); rows.next())
+        owed << rows.field("ID_PROV").asString() + " " + rows.field("DESC_MONEDA").asString() + " "
+                    + formatFloat("###,###,###.00", rows.field("SALDO").asDouble());
+    EXPECT_EQ(owed, QStringList({"P1 PESOS 1,320.05", "P1 DOLARES 500.00"}));
+    QStringList totals;
+    for (const PayablesQuery::Totals& t : query.totals())
+        totals << t.currency + " " + formatFloat("###,###,###.00", t.importe) + " "
+                      + formatFloat("###,###,###.00", t.pagado) + " " + formatFloat("###,###,###.00", t.saldo);
+    EXPECT_EQ(totals, QStringList({"MX $ 4,060.00 2,739.95 1,320.05", "DL $ 1,000.00 500.00 500.00"}));
+}
+
 // Two workstations pay 80.00 at once on an invoice owing 100.00: the second finds the balance
 // gone, whichever way the two saves meet.
 TEST(SupplierPaymentServer, TwoWorkstationsCannotPayMoreThanTheBalance)
@@ -215,5 +252,51 @@ TEST(SupplierPaymentServer, TwoWorkstationsCannotPayMoreThanTheBalance)
     sorted.sort();
     EXPECT_EQ(sorted, (QStringList{"", "EL ABONO ES MAYOR AL SALDO DE LA FACTURA FAVOR DE VERIFICARLO"}));
     EXPECT_EQ(readCommitted(name, "SELECT PAGADO FROM CARTERA_PROV WHERE FOLIO='F-9'").toDouble(), 80);
+    EXPECT_EQ(readCommitted(name, "SELECT COUNT(*) FROM PAGOS_COMPRAS WHERE TIPO_MOV=2").toInt(), 1);
+}
+
+// The payment's update of the payable waits for another workstation and, once let go, finds its
+// record no longer there to fetch ("no current record for fetch"; made here by a trigger the
+// first time the balance moves). The payment runs again and is committed once.
+TEST(SupplierPaymentServer, AnUpdateThatWaitedAndLostItsRecordIsRunAgain)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    const QString name = server.freshCompany("pago_sin_registro");
+    SupplierFixture::prepare(name);
+    SupplierFixture::payableIn(name, "P1", "F-9", 100);
+    execCommitted(name, "CREATE SEQUENCE PAGO_INTENTOS");
+    execCommitted(name, "CREATE TRIGGER PAGO_SIN_REGISTRO FOR CARTERA_PROV ACTIVE AFTER UPDATE AS "
+                        "DECLARE C CURSOR FOR (SELECT FOLIO FROM CARTERA_PROV); "
+                        "BEGIN "
+                        "  IF (NEW.PAGADO <> OLD.PAGADO AND GEN_ID(PAGO_INTENTOS, 1) = 1) THEN "
+                        "  BEGIN "
+                        "    OPEN C; "
+                        "    UPDATE CARTERA_PROV SET PAGADO = PAGADO WHERE CURRENT OF C; "
+                        "    CLOSE C; "
+                        "  END "
+                        "END");
+
+    QString outcome = "(sin terminar)";
+    {
+        RowHold hold(name, "UPDATE CARTERA_PROV SET PAGADO = PAGADO WHERE FOLIO = 'F-9'");
+        std::thread station([&] {
+            SupplierPayment rules(SupplierFixture::connector(name), 1);
+            SupplierPayment::Payment p;
+            p.prov = "P1";
+            p.folio = "F-9";
+            p.paymentType = 1;
+            p.date = PAY_DAY;
+            p.amount = 30;
+            outcome = failure([&] { rules.save(p); });
+        });
+        const bool waited = hold.releaseWhenWaiting(1, 60000);
+        station.join();
+        ASSERT_TRUE(waited);
+    }
+    EXPECT_EQ(outcome, "");
+    EXPECT_EQ(readCommitted(name, "SELECT GEN_ID(PAGO_INTENTOS, 0) FROM RDB$DATABASE").toInt(), 2);
+    EXPECT_EQ(readCommitted(name, "SELECT PAGADO FROM CARTERA_PROV WHERE FOLIO='F-9'").toDouble(), 30);
     EXPECT_EQ(readCommitted(name, "SELECT COUNT(*) FROM PAGOS_COMPRAS WHERE TIPO_MOV=2").toInt(), 1);
 }

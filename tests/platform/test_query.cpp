@@ -144,6 +144,33 @@ TEST_F(QueryTest, ErrorsCarryTheServersText)
     EXPECT_THROW(q.open(), db::DbError);
 }
 
+// The failures a unit of work may simply run again, as the engine reports them, and one it may not.
+TEST_F(QueryTest, ConflictsAreTheFailuresWorthRunningAgain)
+{
+    const struct {
+        const char* sql;
+        bool conflict;
+    } cases[] = {
+        // An update of a record no longer there to fetch, as an update that waited may meet it.
+        {"EXECUTE BLOCK AS DECLARE C CURSOR FOR (SELECT ID FROM T); "
+         "BEGIN OPEN C; UPDATE T SET TXT = 'x' WHERE CURRENT OF C; CLOSE C; END",
+         true},
+        {"INSERT INTO T (ID, TXT) VALUES (1, 'demasiado largo para veinte')", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        db::Query q;
+        conn->SET_PROPERTIES(q);
+        q.setSQL(c.sql);
+        try {
+            q.exec();
+            ADD_FAILURE() << "no error";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.isConflict(), c.conflict) << e.message().toStdString();
+        }
+    }
+}
+
 TEST_F(QueryTest, CommitClosesOpenResults)
 {
     db::Query q;

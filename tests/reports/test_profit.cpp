@@ -1,9 +1,12 @@
 #include "ProfitFixture.h"
+#include "core/base/FormatFloat.h"
 #include "core/base/TFile.h"
 #include "core/base/TIBQ_CONV.h"
 #include "platform/report/ReportOutput.h"
 #include "reports/data/TcostosDao.h"
 #include "reports/print/TQRUTILIDAD.h"
+#include "reports/rules/SalesByCustomer.h"
+#include "support/PrintTo.h"
 #include "reports/rules/ProfitListing.h"
 #include "support/TestErrors.h"
 #include "support/TestTools.h"
@@ -205,4 +208,71 @@ TEST_F(ProfitTest, TheProfitReportKeepsEachCost)
     for (const auto& e : expected)
         wanted << QString("%1 %2 %3 %4").arg(e.product, e.cost).arg(e.quantity).arg(e.profit);
     EXPECT_EQ(found.join(" | ").toStdString(), wanted.join(" | ").toStdString());
+}
+
+// A line of 3 at 19.00 that took 1 at 10.00 and 2 at 12.50 from its layers cost 35.00 and earned
+// 22.00: a hundred such sales cost 3,500.00 and earn 2,200.00 to the cent on the screen, in the
+// report, in "costos.txt" and in the sales-by-customer rows.
+TEST_F(ProfitTest, LinesTakingTwoLayersAddUpToTheCent)
+{
+    customer(1, "PUBLICO EN GENERAL");
+    for (int i = 0; i < 100; ++i) {
+        const QString vale = QString::number(600 + i);
+        sale({.folio = 100 + i, .folioSal = 600 + i, .lines = {{1, "P1", 3, 19.00, 10.00}}});
+        exec("UPDATE DET_INV_PEPS_SAL SET CANTIDAD=1 WHERE VALE=:V", {{"V", vale}});
+        exec("INSERT INTO DET_INV_PEPS_SAL (CIA, ALMACEN, PRODUCTO, CANTIDAD, PRECIO_COMPRA, TIPO_MOV, VALE, CTRL, "
+             "FECHA) VALUES (1, 'ALM1', 'P1', 2, 12.5, 21, :V, 1, :D)",
+             {{"V", vale}, {"D", SOLD}});
+    }
+    commit();
+    const auto cents = [](double value) { return formatFloat("###,###,##0.00", value); };
+    const auto sums = [&](db::Query& rows) {
+        double cost = 0, profit = 0;
+        for (rows.first(); !rows.eof(); rows.next()) {
+            cost += rows.field("TOTAL_COMPRA").asDouble();
+            profit += rows.field("UTILIDAD").asDouble();
+        }
+        return cents(cost) + " " + cents(profit);
+    };
+
+    ProfitListing listing(*conn);
+    db::Query shown;
+    const double total = listing.search(DAY, DAY, shown);
+    EXPECT_EQ(cents(total), "2,200.00");
+    EXPECT_EQ(sums(shown), "3,500.00 2,200.00");
+
+    db::Query reported;
+    TQRUTILIDAD::openRows(*conn, DAY, DAY, reported);
+    EXPECT_EQ(sums(reported), "3,500.00 2,200.00");
+    TQRUTILIDAD report;
+    report.fill(*conn, DAY, DAY);
+    QTemporaryDir dir;
+    rpt::exportPdf(report.report(), dir.filePath("utilidad.pdf"));
+    const QString text = pdfPages(dir.filePath("utilidad.pdf")).join("\f").simplified();
+    EXPECT_TRUE(text.contains("UTILIDAD TOTAL $ 2,200.00")) << text.toStdString();
+
+    listing.exportTo(dir.path(), DAY, DAY);
+    QFile file(dir.filePath("costos.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(lines.size(), 100);
+    double cost = 0, profit = 0;
+    for (const QString& line : lines) {
+        cost += line.split('\t').value(4).toDouble();
+        profit += line.split('\t').value(8).toDouble();
+    }
+    EXPECT_EQ(cents(cost) + " " + cents(profit), "3,500.00 2,200.00");
+
+    SalesByCustomer screen(*conn, "ADMIN");
+    SalesByCustomer::Search search;
+    search.first = search.last = DAY;
+    search.costs = true;
+    for (const bool grouped : {true, false}) {
+        SCOPED_TRACE(grouped ? "AGRUPADO" : "FOLIOS");
+        search.grouped = grouped;
+        db::Query rows;
+        screen.search(search, rows);
+        EXPECT_EQ(sums(rows), "3,500.00 2,200.00");
+    }
+    screen.close();
 }

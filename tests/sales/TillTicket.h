@@ -30,10 +30,11 @@ inline void exec(TCON_DB& conn, const QString& sql, const QVariantMap& params = 
     q.exec();
 }
 
-// `units` of each product entered in ALM1 yesterday under the voucher vale, with their cost
-// layers posted.
+// `units` of each product entered in ALM1 yesterday under the voucher vale at unitCost each,
+// with their cost layers posted; code is the entry's movement code.
 inline void enterStock(const QString& database, const QString& user, const QString& password,
-                       const QStringList& products, double units, const QString& vale)
+                       const QStringList& products, double units, const QString& vale, double unitCost = 50,
+                       int code = MovCode::ENTRADA_DIRECTA)
 {
     TCON_DB conn(database, user, password);
     TMOV_DIRECTOS mov;
@@ -44,10 +45,10 @@ inline void enterStock(const QString& database, const QString& user, const QStri
         mov.VALMACEN = mov.VALM_MOV = "ALM1";
         mov.VMAT = product;
         mov.VFECHA = yesterday;
-        mov.VSTATUS = MovCode::ENTRADA_DIRECTA;
+        mov.VSTATUS = static_cast<qint16>(code);
         mov.VCANTIDAD = units;
         mov.VFAC_CONV = 1;
-        mov.VP_COMPRA = units * 50;
+        mov.VP_COMPRA = units * unitCost;
         mov.VVALE = vale;
         mov.INS_ALMACEN(conn.DB_.get(), conn.DBT_.get());
         TOBJ_INV_PEPS layer;
@@ -55,11 +56,11 @@ inline void enterStock(const QString& database, const QString& user, const QStri
         layer.VCIA = 1;
         layer.PK_ALMACEN = layer.PK_ALM_MOV = "ALM1";
         layer.PK_MATERIAL = product;
-        layer.C_TIPO_MOV = MovCode::ENTRADA_DIRECTA;
+        layer.C_TIPO_MOV = code;
         layer.PK_VALE = vale;
         layer.C_CAN = units;
         layer.FAC_CONV = 1;
-        layer.P_COMPRA = units * 50;
+        layer.P_COMPRA = units * unitCost;
         layer.C_VCO = layer.C_VCD = "0";
         layers << layer;
     }
@@ -97,8 +98,9 @@ inline StockWays stockWays(TCON_DB& conn, const QString& product)
 }
 
 // The catalog rows a cash ticket needs, the five products at 116.00 and `units` of each
-// entered in ALM1 with their cost layer.
-inline void prepareCompany(const QString& database, const QString& user, const QString& password, double units)
+// entered in ALM1 at unitCost with their cost layer.
+inline void prepareCompany(const QString& database, const QString& user, const QString& password, double units,
+                           double unitCost = 50)
 {
     TCON_DB conn(database, user, password);
     exec(conn, "UPDATE OR INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, LIM_CRED, CLIENTE_ESP) "
@@ -112,7 +114,7 @@ inline void prepareCompany(const QString& database, const QString& user, const Q
              "PORC_IVA, IEPS, PORC_IEPS, STATUS) VALUES (1, :K, :CB, :K, 1, 1, 116, 116, 116, '1', 16, '0', 0, 1)",
              {{"K", product}, {"CB", "CB-" + product}});
     TCON_DB::COMMIT(&conn, true);
-    enterStock(database, user, password, kProducts, units, "INICIAL");
+    enterStock(database, user, password, kProducts, units, "INICIAL", unitCost);
 }
 
 class Till {

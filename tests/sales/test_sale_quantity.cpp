@@ -6,13 +6,13 @@
 
 namespace {
 
-// A company with the till's five products at 116.00, 100 of each in stock, and a till.
+// A company with the till's five products at 116.00, 100 of each in stock at 10.00, and a till.
 class SaleQuantity : public ::testing::Test {
 protected:
     void SetUp() override
     {
         path = TestDb::freshCopy("cantidad");
-        till::prepareCompany(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, 100);
+        till::prepareCompany(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, 100, 10);
         cashier = std::make_unique<till::Till>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, "CAJA1");
     }
 
@@ -92,6 +92,29 @@ TEST_F(SaleQuantity, AQuantityNoLineCanHoldIsRefusedAndNothingIsAdded)
     expectBalanced(100 - 8620689);
 }
 
+// What a cashier types before the asterisk becomes the line's quantity through the quantity field:
+// what is not a number sells 1, a quantity no line holds is refused.
+TEST_F(SaleQuantity, TypedPrefixesBecomeTheLinesQuantity)
+{
+    const struct {
+        const char* prefix;
+        double quantity;  // 0: refused
+    } cases[] = {{"1,5", 1}, {"abc", 1}, {"nan", 1}, {"inf", 1}, {"-1", 0},
+                 {"0", 0},   {"2", 2},   {"2.5", 2.5}, {"1e3", 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        const double typed = SaleLineEntry::quantity(SaleLineEntry::quantityText(c.prefix));
+        try {
+            const int folSal = cashier->enterTicket(typed, {"T1"});
+            EXPECT_EQ(c.quantity, scalar(QString("SELECT KGS FROM SAL_PROD WHERE FOLIO=%1").arg(folSal)));
+        } catch (const AppError& e) {
+            EXPECT_EQ(c.quantity, 0);
+            EXPECT_EQ(e.message(), SaleLineEntry::kBadQuantity);
+            TCON_DB::ROLLBACK(&cashier->screen());
+        }
+    }
+}
+
 // Selling more than there is stores the ticket, records what the layers could not give as a
 // shortfall, and the next entry settles it.
 TEST_F(SaleQuantity, SellingMoreThanTheStockLeavesAShortfallTheNextEntrySettles)
@@ -109,4 +132,31 @@ TEST_F(SaleQuantity, SellingMoreThanTheStockLeavesAShortfallTheNextEntrySettles)
     expectBalanced(50);
     EXPECT_DOUBLE_EQ(shortfall(), 0);
     EXPECT_DOUBLE_EQ(openLayers(), 50);
+}
+
+// 100 in stock in one layer at 10.00 and 200 sold: the 100 units without a layer wait as the
+// shortfall, and the next purchase settles them at its own cost.
+TEST_F(SaleQuantity, AnOversoldSaleTakesItsShortUnitsAtTheNextPurchasesCost)
+{
+    const int folSal = cashier->enterTicket(200, {"T1"});
+    cashier->saveCash(folSal);
+    expectBalanced(-100);
+    EXPECT_DOUBLE_EQ(openLayers(), 0);
+    EXPECT_DOUBLE_EQ(shortfall(), 100);
+
+    till::enterStock(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, {"T1"}, 150, "F-77", 12.00,
+                     MovCode::ENTRADA_FACTURA);
+    expectBalanced(50);
+    EXPECT_DOUBLE_EQ(shortfall(), 0);
+    EXPECT_DOUBLE_EQ(openLayers(), 50);
+    EXPECT_DOUBLE_EQ(scalar("SELECT SUM(CANTIDAD_ENT-CANTIDAD_SAL) FROM DET_INV_PEPS WHERE ALMACEN='ALM1' "
+                            "AND PRODUCTO=:VMAT AND PRECIO_COMPRA=12"),
+                     50);
+    const QString taken = QString("SELECT SUM(CANTIDAD-CANTIDAD_DEV) FROM DET_INV_PEPS_SAL WHERE ALMACEN='ALM1' "
+                                  "AND PRODUCTO=:VMAT AND VALE='%1' AND PRECIO_COMPRA=")
+                              .arg(folSal);
+    EXPECT_DOUBLE_EQ(scalar(taken + "10"), 100);
+    EXPECT_DOUBLE_EQ(scalar(taken + "12"), 100);
+    EXPECT_DOUBLE_EQ(scalar(QString("SELECT P_COMPRA FROM MOVALM_DET WHERE VALE='%1' AND MATERIAL=:VMAT").arg(folSal)),
+                     11);
 }

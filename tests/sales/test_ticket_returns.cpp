@@ -254,3 +254,65 @@ TEST_F(TicketReturns, AReturnGivesBackItsOwnLinesLayer)
     EXPECT_DOUBLE_EQ(frijol.ledger, frijol.stock);
     EXPECT_DOUBLE_EQ(frijol.layers, frijol.stock);
 }
+
+// Quantities typed for a line of 5 at 116.00, each on a ticket of its own: taken at the stock's
+// three decimals, so a hair over the line returns the line and a hair over nothing returns
+// nothing; what is no quantity, or more than the line holds, is refused before anything is stored.
+TEST_F(TicketReturns, TypedQuantitiesAreTakenAtTheStocksPrecision)
+{
+    {
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        shop::post(path, conn,
+                   {shop::movement(conn, "ALM1", "ARROZ", MovCode::ENTRADA_DIRECTA, 100, "MAS", 0, 0,
+                                   shop::kSold.addSecs(-60))});
+    }
+    const QString over = TDEVDAO::kOverReturn;
+    const QString bad = TDEVDAO::kBadQuantity;
+    const struct {
+        const char* typed;
+        double returned;
+        QString refusal;  // the cell's message; nothing returned then
+    } cases[] = {
+        {"5.0001", 5, {}}, {"5.0004", 5, {}}, {"5.0005", 5, {}}, {"0.0001", 0, {}}, {"0", 0, {}},
+        {"-1", 0, bad},    {"NaN", 0, bad},   {"abc", 0, bad},   {"1e308", 0, over}, {"5", 5, {}},
+        {"2.5", 2.5, {}},
+    };
+    int folio = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ++folio;
+        shop::ticket(path, folio, 0, {{"ARROZ", 5, 116, 100, 16, 16}});
+        const int trx = TDEVDAO::START_DEV(folio, "0", 1, *screen);
+        TCON_DB::COMMIT(screen.get(), false);
+        const QString refusal = errorOf([&] { TDEVDAO::TYPED_X_DEV(trx, 1, c.typed, *screen); });
+        TCON_DB::COMMIT(screen.get(), false);
+        const QVariantMap row{{"T", trx}};
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(refusal, c.refusal);
+            EXPECT_EQ(readCommitted(path, "SELECT CANTIDAD_X_DEV FROM DEVOLUCION WHERE TRX=:T", row).toDouble(), 0);
+            continue;
+        }
+        ASSERT_EQ(refusal, "(no error)");
+        EXPECT_EQ(readCommitted(path, "SELECT CANTIDAD_X_DEV FROM DEVOLUCION WHERE TRX=:T", row).toDouble(),
+                  c.returned);
+        EXPECT_DOUBLE_EQ(TDEVDAO::GET_IMPORTE_TO_DEV(trx, *screen), c.returned * 116);
+        TCON_DB::COMMIT(screen.get(), false);
+        if (c.returned == 0) {
+            EXPECT_EQ(errorOf([&] { doReturn(path, trx, folio); }), "Error SAVE_DEV:" + TDEVDAO::kNothing);
+        } else {
+            const TVENTAGRAL ret = doReturn(path, trx, folio);
+            EXPECT_DOUBLE_EQ(
+                value(QString("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=5 AND FOLIO=%1").arg(ret.vfolio)).toDouble(),
+                c.returned * 116);
+        }
+        EXPECT_DOUBLE_EQ(value(QString("SELECT CANTIDAD FROM FAC_DET WHERE TIPO_DOC=2 AND FOLIO=%1").arg(folio))
+                             .toDouble(),
+                         5 - c.returned);
+        const shop::Ways arroz = shop::ways(path, "ARROZ");
+        EXPECT_DOUBLE_EQ(arroz.ledger, arroz.stock);
+        EXPECT_DOUBLE_EQ(arroz.layers, arroz.stock);
+    }
+    // Ticket 15 and the eleven tickets sold 5 each; four returns of 5 and one of 2.5 came back.
+    EXPECT_DOUBLE_EQ(shop::ways(path, "ARROZ").stock, shop::kOpening + 100 - 5 * 12 + 5 * 4 + 2.5);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM PEPS_PENDIENTE").toInt(), 0);
+}

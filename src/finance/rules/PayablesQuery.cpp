@@ -12,33 +12,41 @@ constexpr int rgb(int r, int g, int b) { return (b << 16) | (g << 8) | r; }
 
 QString dateText(const QDate& date) { return date.toString("dd/MM/yyyy"); }
 
+// The payables of the summary: supplier invoices not partially captured, with their currency.
+const QString SUMMARY_SOURCE = " FROM CARTERA_PROV d JOIN DEUDAS DE ON DE.CIA=d.CIA AND DE.ID_PROV=d.CVE_PROV "
+                               "AND DE.FACTURA=d.FOLIO WHERE d.CIA=:VCIA AND d.TIPO_DOC=1 AND DE.STATUS<10 ";
+
 }  // namespace
 
 void PayablesQuery::openSummary(db::Query& rows)
 {
     rows.close();
     conn_.SET_PROPERTIES(rows);
-    // Summed per supplier before the names are joined, so the grouping sorts no names.
-    rows.setSQL("SELECT T.IMPORTE, T.PAGADO, T.ID_PROV, T.SALDO, T.NUM_FAC, PROV.NOMBRE FROM (SELECT d.ID_PROV, "
-                "SUM(d.TOTAL) IMPORTE, SUM(d.PAGADO) PAGADO, SUM(d.TOTAL) - SUM(d.PAGADO) SALDO, COUNT(*) NUM_FAC "
-                "FROM DEUDAS d WHERE d.CIA = :VCIA AND d.STATUS < 10 GROUP BY d.ID_PROV) T "
-                "JOIN PROVEEDOR PROV ON PROV.CVE_PROV = T.ID_PROV AND PROV.CIA = :VCIA ORDER BY PROV.NOMBRE");
+    // Summed per supplier and currency before the names are joined, so the grouping sorts no names.
+    rows.setSQL("SELECT T.IMPORTE, T.PAGADO, T.ID_PROV, T.SALDO, T.NUM_FAC, T.MONEDA, M.DESCRIPCION DESC_MONEDA, "
+                "PROV.NOMBRE FROM (SELECT d.CVE_PROV ID_PROV, DE.MONEDA, SUM(d.IMPORTE) IMPORTE, SUM(d.PAGADO) PAGADO, "
+                "SUM(d.IMPORTE) - SUM(d.PAGADO) SALDO, COUNT(*) NUM_FAC"
+                + SUMMARY_SOURCE
+                + "GROUP BY d.CVE_PROV, DE.MONEDA) T JOIN PROVEEDOR PROV ON PROV.CVE_PROV = T.ID_PROV AND PROV.CIA = "
+                  ":VCIA LEFT JOIN MONEDA M ON M.ID_MONEDA = T.MONEDA ORDER BY PROV.NOMBRE, T.MONEDA");
     rows.bind("VCIA", cia_);
     rows.open();
 }
 
-PayablesQuery::Totals PayablesQuery::nationalTotals()
+QList<PayablesQuery::Totals> PayablesQuery::totals()
 {
     db::Query q;
     conn_.SET_PROPERTIES(q);
-    q.setSQL("select SUM(d.total)as importe,SUM(d.pagado) as pagado,SUM(d.total)-SUM(d.pagado) as saldo,D.MONEDA    "
-             "from deudas d where d.cia=:vcia and d.status<10 GROUP BY D.MONEDA  ");
-    q.bind("vcia", cia_);
+    q.setSQL("SELECT IIF(DE.MONEDA = 0, 0, 1) DIVISA, SUM(d.IMPORTE) IMPORTE, SUM(d.PAGADO) PAGADO, "
+             "SUM(d.IMPORTE) - SUM(d.PAGADO) SALDO"
+             + SUMMARY_SOURCE + "GROUP BY 1 ORDER BY 1");
+    q.bind("VCIA", cia_);
     q.open();
+    QList<Totals> list;
     for (; !q.eof(); q.next())
-        if (q.field("MONEDA").asInt() == 0)
-            return {q.field("IMPORTE").asDouble(), q.field("PAGADO").asDouble(), q.field("SALDO").asDouble()};
-    return {};
+        list << Totals{q.field("DIVISA").asInt() == 0 ? "MX $" : "DL $", q.field("IMPORTE").asDouble(),
+                       q.field("PAGADO").asDouble(), q.field("SALDO").asDouble()};
+    return list;
 }
 
 TListMapString PayablesQuery::suppliers()

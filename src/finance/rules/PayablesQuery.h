@@ -31,16 +31,19 @@ public:
         double dl = 0;  // any other currency
     };
     struct Totals {
+        QString currency;  // "MX $" for currency 0, "DL $" for any other
         double importe = 0, pagado = 0, saldo = 0;
     };
     enum class Status { TODAS = -1, ACTIVAS = 0, CANCELADAS = 5 };
 
     PayablesQuery(TCON_DB& conn, int cia) : conn_(conn), cia_(cia) {}
 
-    // First tab: per supplier the invoices' total, paid, balance and count, by name.
+    // First tab: per supplier and currency the payables' amount, paid, balance and count, by
+    // name, read from the rows the supplier payments raise.
     void openSummary(db::Query& rows);
-    // The national currency's totals of the invoices not cancelled; zeros when there are none.
-    Totals nationalTotals();
+    // The same payables' totals, pesos first and then the other currencies, each apart; only the
+    // currencies that have payables.
+    QList<Totals> totals();
     // CVE_PROV and NOMBRE of the company's suppliers by name.
     TListMapString suppliers();
 

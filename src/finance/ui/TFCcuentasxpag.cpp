@@ -55,6 +55,15 @@ QTableView* grid(TGridModel* model, bool titleClicks = false)
 
 void setMoney(QLabel* label, double value) { label->setText(formatFloat(kMoney, value)); }
 
+// One line per currency, such as "MX $ 1,320.05", never a sum of two; "0" when there is none.
+QString perCurrency(const QList<PayablesQuery::Totals>& totals, double PayablesQuery::Totals::*amount)
+{
+    QStringList lines;
+    for (const PayablesQuery::Totals& t : totals)
+        lines << t.currency + " " + formatFloat(kMoney, t.*amount);
+    return lines.isEmpty() ? "0" : lines.join('\n');
+}
+
 }  // namespace
 
 TFCcuentasxpag::TFCcuentasxpag(QWidget* parent) : Tfwingen2(parent)
@@ -94,10 +103,10 @@ void TFCcuentasxpag::FormCreate()
 
     query_->openSummary(IBQSUMMARY);
     GRID1->setQuery(&IBQSUMMARY);
-    const PayablesQuery::Totals totals = query_->nationalTotals();
-    setMoney(LCRED, totals.importe);
-    setMoney(LPAG, totals.pagado);
-    setMoney(LDIF, totals.saldo);
+    const QList<PayablesQuery::Totals> totals = query_->totals();
+    LCRED->setText(perCurrency(totals, &PayablesQuery::Totals::importe));
+    LPAG->setText(perCurrency(totals, &PayablesQuery::Totals::pagado));
+    LDIF->setText(perCurrency(totals, &PayablesQuery::Totals::saldo));
 
     suppliers_ = query_->suppliers();
     CBPROV->addItem("TODOS LOS PROVEEDORES");
@@ -115,7 +124,8 @@ QWidget* TFCcuentasxpag::summaryPage()
 {
     GRID1 = new TGridModel(this);
     GRID1->setColumns({{"ID_PROV", "PROVEEDOR", 90, {}},
-                       {"NOMBRE", "NOMBRE", 320, {}},
+                       {"NOMBRE", "NOMBRE", 260, {}},
+                       {"DESC_MONEDA", "MONEDA", 80, {}},
                        {"NUM_FAC", "FACTURAS", 70, {}},
                        {"IMPORTE", "IMPORTE", 120, kMoney},
                        {"PAGADO", "PAGADO", 120, kMoney},

@@ -22,7 +22,8 @@ public:
     const std::vector<long>& engineCodes() const { return codes_; }
     bool has(long code) const;
     // Another transaction holds or changed the rows: a deadlock, an update or lock conflict,
-    // a lock time-out or a record erased meanwhile. The unit of work may simply run again.
+    // a lock time-out, a record erased meanwhile or one no longer there to fetch. The unit of
+    // work may simply run again.
     bool isConflict() const;
 
 private:

@@ -15,7 +15,9 @@ bool DbError::has(long code) const
 
 bool DbError::isConflict() const
 {
-    for (long code : {isc_deadlock, isc_update_conflict, isc_lock_conflict, isc_lock_timeout})
+    // Under read committed an update that waited for another transaction may also find its
+    // record gone from under it: "no current record for fetch".
+    for (long code : {isc_deadlock, isc_update_conflict, isc_lock_conflict, isc_lock_timeout, isc_no_cur_rec})
         if (has(code))
             return true;
     // A row another transaction erased and committed meanwhile comes as a plain text error.

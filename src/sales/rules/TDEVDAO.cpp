@@ -1,4 +1,6 @@
 #include "sales/rules/TDEVDAO.h"
+#include "core/base/Rounding.h"
+#include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TUTILS_DB.h"
@@ -13,6 +15,7 @@
 #include "sales/rules/TVENTAD.h"
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -21,8 +24,9 @@ constexpr int TICKET = 2;
 constexpr int RETURN_DOCUMENT = 5;
 constexpr int RETURN_SERIES_ID = 15;
 constexpr int ATTEMPTS = 5;
-// What a line may still hold below the quantity asked and count as holding it (3 decimals).
-constexpr double QUANTITY_TOLERANCE = 0.0005;
+// What a line may hold below a quantity and count as holding it: the binary noise of the sums
+// of three-decimal quantities its column keeps, far below the stock's precision.
+constexpr double QUANTITY_TOLERANCE = 0.000001;
 
 bool isConflict(const std::exception& e)
 {
@@ -30,12 +34,15 @@ bool isConflict(const std::exception& e)
     return dbError && dbError->isConflict();
 }
 
+// A quantity as the stock keeps it: 3 decimals, rounded as the movement poster rounds.
+double atStockPrecision(double quantity) { return roundBankers(quantity, 3); }
+
 struct Row {
     int ctrl;
     double quantity;
 };
 
-// The rows of the transaction with a quantity to return, by line.
+// The rows of the transaction with a quantity to return at the stock's precision, by line.
 QList<Row> rowsToReturn(int trx, TCON_DB& conn)
 {
     db::Query q;
@@ -44,10 +51,15 @@ QList<Row> rowsToReturn(int trx, TCON_DB& conn)
     q.bind("VTRX", trx);
     q.open();
     QList<Row> rows;
-    for (; !q.eof(); q.next())
-        rows.append({q.field("CTRL").asInt(), q.field("CANTIDAD_X_DEV").asDouble()});
+    for (; !q.eof(); q.next()) {
+        const double quantity = atStockPrecision(q.field("CANTIDAD_X_DEV").asDouble());
+        if (quantity > 0)
+            rows.append({q.field("CTRL").asInt(), quantity});
+    }
     return rows;
 }
+
+bool holds(double lineQuantity, double quantity) { return lineQuantity >= quantity - QUANTITY_TOLERANCE; }
 
 struct Made {
     TVENTAGRAL header;
@@ -119,6 +131,26 @@ void TDEVDAO::UPDATE_X_DEV(int trx, int ctrl, double quantity, TCON_DB& conn)
     q.setSQL("UPDATE DEVOLUCION SET CANTIDAD_X_DEV=:VCAN WHERE TRX=:VTRX AND CTRL=:VCTRL");
     q.bind("VCAN", quantity).bind("VTRX", trx).bind("VCTRL", ctrl);
     q.exec();
+}
+
+double TDEVDAO::TYPED_X_DEV(int trx, int ctrl, const QString& typed, TCON_DB& conn)
+{
+    const std::optional<double> number = sysfmt::toFloat(typed.trimmed());
+    if (!number || !std::isfinite(*number) || *number < 0)
+        throw AppError(kBadQuantity);
+    const double quantity = atStockPrecision(*number);
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT FD.CANTIDAD FROM DEVOLUCION D INNER JOIN VENTA V ON V.TIPO_DOC=D.TD AND V.FOLIO=D.FOLIO "
+             "AND V.SERIE=D.SERIE INNER JOIN FAC_DET FD ON FD.CIA=V.CIA AND FD.TIPO_DOC=D.TD AND FD.FOLIO=D.FOLIO "
+             "AND FD.SERIE=D.SERIE AND FD.CTRL=D.CTRL WHERE D.TRX=:VTRX AND D.CTRL=:VCTRL");
+    q.bind("VTRX", trx).bind("VCTRL", ctrl);
+    q.open();
+    if (q.eof() || !holds(q.field(0).asDouble(), quantity))
+        throw AppError(kOverReturn);
+    q.close();
+    UPDATE_X_DEV(trx, ctrl, quantity, conn);
+    return quantity;
 }
 
 double TDEVDAO::GET_IMPORTE_TO_DEV(int trx, TCON_DB& conn)

@@ -22,6 +22,7 @@ public:
     static inline const QString kFailure = "Error SAVE_DEV:";
     static inline const QString kOverReturn = "Error:CANTIDAD A DEVOLVER MAYOR A LA DISPONIBLE";
     static inline const QString kNothing = "Error:NO HAY CANTIDAD A DEVOLVER";
+    static inline const QString kBadQuantity = "Cantidad no válida, favor de verificar ...";
 
     struct Database {
         QString name;
@@ -45,6 +46,11 @@ public:
     static void LOAD_DEV(int td, int folio, db::Query& query, TCON_DB& conn, int trx, const QString& serie, int cia);
     // The quantity to return of one row.
     static void UPDATE_X_DEV(int trx, int ctrl, double quantity, TCON_DB& conn);
+    // The quantity typed for a row, at the stock's precision: rounded to 3 decimals as the
+    // movement poster rounds (0 leaves the row out), checked and stored; returns what was
+    // stored. Text that is no finite number, or a negative one, raises kBadQuantity; more than
+    // the ticket line still holds raises kOverReturn. Nothing is stored then.
+    static double TYPED_X_DEV(int trx, int ctrl, const QString& typed, TCON_DB& conn);
     // What goes back to the customer: the sum of the rows' quantities times their unit price with taxes.
     static double GET_IMPORTE_TO_DEV(int trx, TCON_DB& conn);
 

@@ -138,10 +138,7 @@ void TFDEVOL::reload()
 
 bool TFDEVOL::typed(const TMapString& row, const QString& text)
 {
-    const std::optional<double> quantity = sysfmt::toFloat(text.trimmed());
-    if (!quantity || *quantity < 0)
-        return false;
-    TDEVDAO::UPDATE_X_DEV(TRX_SALIDA, row.value("CTRL").toInt(), *quantity, *CONDB_C);
+    TDEVDAO::TYPED_X_DEV(TRX_SALIDA, row.value("CTRL").toInt(), text, *CONDB_C);
     TCON_DB::COMMIT(CONDB_C.get(), false);
     // The grid is read again once the edit is over.
     QTimer::singleShot(0, this, [this] { ui::guarded(this, [this] { reload(); }); });

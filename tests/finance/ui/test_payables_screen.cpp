@@ -90,8 +90,8 @@ TEST_F(PayablesScreenTest, OpensFromItsMenuItemSearchesSortsAndColours)
     auto* s = qobject_cast<TFCcuentasxpag*>(window->widget());
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->windowTitle(), "CONSULTA ESTADO DE CUENTAS POR PAGAR");
-    EXPECT_EQ(s->GRID1->rowCount(), 1);
-    EXPECT_EQ(s->LCRED->text(), "1,250.50");
+    EXPECT_EQ(s->GRID1->rowCount(), 2);  // pesos and dollars
+    EXPECT_EQ(s->LCRED->text(), "MX $ 1,250.50\nDL $ 300.00");
     EXPECT_EQ(s->CBPROV->itemText(0), "TODOS LOS PROVEEDORES");
     EXPECT_FALSE(s->BBPRINT->isEnabled());
 

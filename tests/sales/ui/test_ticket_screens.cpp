@@ -53,8 +53,8 @@ TEST_F(TicketScreensTest, EachScreenOpensFromItsMenuItemAndFitsTheSmallestDispla
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
-// A return typed on the grid: its amount, the save, the refusal of more than the line holds and
-// the printout's answer while it does not exist.
+// A return typed on the grid: its amount, the save, the printout's answer while it does not
+// exist, and the cell's refusal of more than the line holds and of what is no quantity.
 TEST_F(TicketScreensTest, ReturnsScreen)
 {
     shop::ticket(path, 15, 0, {{"ARROZ", 5, 116, 100, 16, 16}, {"AGUA", 2, 58, 58, 0, 0}});
@@ -83,12 +83,15 @@ TEST_F(TicketScreensTest, ReturnsScreen)
     showAndWait(again);
     again.EDFOL->setText("15");
     again.BLOAD->click();
-    ASSERT_TRUE(again.GRID->setData(again.GRID->index(0, column), "4", Qt::EditRole));
-    QApplication::processEvents();
     messages.clear();
-    again.BSAVE->click();
-    EXPECT_EQ(messages, QStringList{"ERROR EN PROCESO DEVOLUCION...Error SAVE_DEV:Error:CANTIDAD A DEVOLVER MAYOR A "
-                                    "LA DISPONIBLE"});
+    for (const char* typed : {"4", "abc", "-1"})
+        EXPECT_FALSE(again.GRID->setData(again.GRID->index(0, column), typed, Qt::EditRole)) << typed;
+    QApplication::processEvents();
+    EXPECT_EQ(messages, QStringList({"Error:CANTIDAD A DEVOLVER MAYOR A LA DISPONIBLE",
+                                     "Cantidad no válida, favor de verificar ...",
+                                     "Cantidad no válida, favor de verificar ..."}));
+    EXPECT_EQ(again.GRID->value(0, "CANTIDAD_X_DEV").toDouble(), 0);
+    EXPECT_EQ(again.LIMPORTE->text(), "0.00");
     EXPECT_TRUE(again.BSAVE->isEnabled());
 }
 
