@@ -2,9 +2,11 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
+#include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QToolBar>
 
 namespace rpt {
 
@@ -37,8 +39,15 @@ public:
         }
         applyPage(printer, report.page);  // after the printer, whose own paper would replace it
         printer.setCopyCount(report.copies);
-        QPrintPreviewDialog dialog(&printer);
-        dialog.setWindowTitle(report.title.isEmpty() ? report.name : report.title);
+        // Over the program's window, where the tool bar shows all its buttons at 1024x768.
+        QWidget* window = QApplication::activeWindow();
+        QPrintPreviewDialog dialog(&printer, window);
+        const QString title = render(report).title;
+        dialog.setWindowTitle(title.isEmpty() ? report.name : title);
+        if (window)
+            dialog.setGeometry(window->geometry());
+        for (QToolBar* bar : dialog.findChildren<QToolBar*>())
+            bar->setIconSize(QSize(16, 16));
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                          [&report](QPrinter* target) { paintDocument(render(report), *target); });
         dialog.exec();

@@ -284,6 +284,9 @@ void TFCVENTAS::BUSCAR()
     CONN_SINC->SET_PROPERTIES(list_);
     SalesList::list(list_, f);
     grid_->setQuery(&list_);
+    // As on a grid over a data set, the first document found is the one the buttons act on.
+    if (grid_->rowCount() > 0)
+        DBG->setCurrentIndex(grid_->index(0, 0));
     const SalesList::Totals totals = SalesList::totals(*CONN_SINC, f);
     LCARGOS->setText(formatFloat(MONEY, totals.charges));
     LABONOS->setText(formatFloat(MONEY, totals.payments));
