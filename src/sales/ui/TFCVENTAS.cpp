@@ -293,6 +293,8 @@ void TFCVENTAS::BUSCAR()
     LSALDO->setText(formatFloat(MONEY, totals.balance));
     // The choice lists join every document of the period; they follow once the page shows.
     QTimer::singleShot(0, this, [this, f] {
+        if (!CONN_SINC)  // the screen closed before its page showed
+            return;
         ui::guarded(this, [this, &f] {
             db::Query IBQG;
             CONN_SINC->SET_PROPERTIES(IBQG);

@@ -154,7 +154,8 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
     demo.messages.clear();
     salesQuery->BPRINT->click();
     EXPECT_TRUE(demo.messages.isEmpty()) << said();
-    salesQuery->parentWidget()->close();
+    salesQuery->parentWidget()->close();  // before its choice lists follow: they are left out
+    QApplication::processEvents();
 
     // The milk's movement card in the general warehouse.
     auto* movements = screen<TFmov_gen>(main, "TFMOV_GEN");
@@ -167,6 +168,90 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
     outlet.next = "CARDEX";
     movements->BIMPRIMIR->click();
     movements->parentWidget()->close();
+
+    // Every printout of the registry by name, and every layout key with the day's ticket and
+    // invoice, filled as the screens fill them with what the day left. The ones the demo cannot
+    // feed say why.
+    const auto folioOf = [&demo](int kind) {
+        return int(demo.number("SELECT MIN(FOLIO) FROM VENTA WHERE TIPO_DOC=:K", {{"K", kind}}));
+    };
+    const auto seriesOf = [&demo](int kind) {
+        return readCommitted(demo.database(), "SELECT MIN(SERIE) FROM VENTA WHERE TIPO_DOC=:K", {{"K", kind}})
+            .toString()
+            .trimmed();
+    };
+    const int lastCut = int(demo.number("SELECT MAX(N_CORTE) FROM CORTE_CAJA"));
+    std::unique_ptr<TCON_DB> conn = demo.dmod->newConnection();
+    // The request keys the screens add: the cut's, the journals' filter (expenses, this month) and
+    // the login of the user card.
+    TMapString request{{"NC", QString::number(lastCut)},
+                       {"FECHA_CC", QDate::currentDate().toString("dd/MM/yyyy")},
+                       {"CN", demo.dmod->PARAMS.value("CN")},
+                       {"TIPO_GASTOS", "1"},
+                       {"VTIT", "GASTOS"},
+                       {"VSUBTIT", "DEL MES"},
+                       {"FECHAINI", QDate::currentDate().toString("dd/MM/yyyy")},
+                       {"FECHAFIN", QDate::currentDate().toString("dd/MM/yyyy")},
+                       {"LOGINU=", "ADMIN"}};
+    const auto record = [&](int kind) {
+        TDATA_GEN d;
+        d.VCIA = 1;
+        d.CONN = conn.get();
+        d.PARAMS_S = &demo.dmod->PARAMS;
+        d.PARAMS_R = &request;
+        d.ALM = "ALM1";
+        d.ALM_DESCRIPCION = "ALMACEN GENERAL";
+        d.NOM_CIA = demo.dmod->PARAMS.value("NOM_SYS");
+        d.USUARIO = "ADMIN";
+        d.FECHA = QDateTime::currentDateTime().toString("dd/MM/yyyy hh:mm:ss");
+        d.FEC_INI = QDate::currentDate();
+        d.FEC_FIN = QDate::currentDate().addDays(1);
+        d.NUM_CC = lastCut;
+        d.TIPO_DOC = qint16(kind);
+        d.FOL = folioOf(kind);
+        d.SERIE = seriesOf(kind);
+        d.PRODUCTO = "LEC001";
+        d.ID_CLI = 2;
+        d.CAN_REC = d.CAN_CAM = "0";
+        return d;
+    };
+    const QStringList names{
+        "TFCOR_CAJA_CONTA", "TFMASVENDIDO", "TFMAXIMOS", "TFQRFAC_CFDI", "TFMINIMOS", "TFQRCC_GLOBAL",
+        "TFQRPRODXPROV", "TFQRALL_FAC", "TFQRSAL_ALM_PRECIOS", "TFQRCC_DETAIL", "TFQRENT_MAT", "TFQRINVEN",
+        "TFQRTRASPASO2", "TFQRCC_DETAIL_DETAIL", "TQRCORTEZ", "TFQRFOL_SAL", "TFQRVENTAXPROD", "TFQRPAGO_CFDI",
+        "TFQRNOTACREDITOCFDI", "TFQRTICKET_DET_PAGO_COMPRA", "TFQRMOV_DIRECTOS", "TFqrtraspasoTICKET",
+        "TfQRSAL_ALMXCLAS", "TQRFGASTOSGROUP", "TFQRGASTOS_DET", "TFQRGASTOANUAL", "TFQRINVENTICKET",
+        "TFQRINVPRODXALM", "TFQRTraspasosVerifi", "TFQRMOV_ALM3", "TFQRETI", "TFQR_CFDI_3_3_TICKETV2",
+        "TFQRROMANEODET", "TFQRDEVOLUCION", "TFQRROMDETBIG", "TFQRRUTA", "TFQRFAC_CFDI_3_3_CP", "TFQRNOINVEN",
+        "TFQRTICKET_PEDSUG", "TFQRUSERQR"};
+    ASSERT_EQ(names.size(), 40);
+    QStringList notFed;
+    for (const QString& name : names) {
+        TDATA_GEN d = record(name.contains("CFDI") ? 1 : 2);
+        outlet.next = "REGISTRO " + name;
+        try {
+            const QString answer = TLOAD_REPORT().CHOOSE_SIMPLE_REPORT(name, 0, d);
+            if (answer != "OK")
+                notFed << name + ": " + answer;
+        } catch (const std::exception& e) {
+            notFed << name + ": " + errorText(e);
+        }
+    }
+    for (const QString& key : TLOAD_REPORT().REPORT_LIST)
+        for (int kind : {1, 2}) {
+            TDATA_GEN d = record(kind);
+            outlet.next = QString("FORMATO %1 %2").arg(key, kind == 1 ? "FACTURA" : "TICKET");
+            try {
+                const QString answer = TLOAD_REPORT().CHOOSE_REPORT(key, 0, d);
+                if (answer != "OK")
+                    notFed << outlet.next + ": " + answer;
+            } catch (const std::exception& e) {
+                notFed << outlet.next + ": " + errorText(e);
+            }
+        }
+    TCON_DB::COMMIT(conn.get(), true);
+    outlet.next.clear();
+    std::printf("not fed by the demo:\n%s\n", qPrintable(notFed.join('\n')));
 
     const std::map<QString, Reading> readings{
         {"GENERACION CORTE CAJA",
