@@ -389,7 +389,8 @@ int main(int argc, char** argv)
     }
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     child.start(QCoreApplication::applicationFilePath(), args);
-    child.waitForFinished(60000);
+    // The pictures walk the screens and the road, which takes longer than a start on a busy machine.
+    child.waitForFinished(shots.isEmpty() ? 60000 : 300000);
     qint64 login = 0, shown = 0;
     for (const QString& line : QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n')) {
         const QStringList parts = line.split(' ');
