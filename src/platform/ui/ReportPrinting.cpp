@@ -3,6 +3,7 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
 #include <QApplication>
+#include <QMainWindow>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -25,6 +26,15 @@ void printDocument(const Document& document, QPrinter& printer)
     paintDocument(document, printer);
 }
 
+// The window the preview covers: the program's main window, else the active one.
+QWidget* programWindow()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && qobject_cast<QMainWindow*>(top))
+            return top;
+    return QApplication::activeWindow();
+}
+
 class WidgetPrintOutlet : public PrintOutlet {
 public:
     QStringList printers() const override { return QPrinterInfo::availablePrinterNames(); }
@@ -40,7 +50,7 @@ public:
         applyPage(printer, report.page);  // after the printer, whose own paper would replace it
         printer.setCopyCount(report.copies);
         // Over the program's window, where the tool bar shows all its buttons at 1024x768.
-        QWidget* window = QApplication::activeWindow();
+        QWidget* window = programWindow();
         QPrintPreviewDialog dialog(&printer, window);
         const QString title = render(report).title;
         dialog.setWindowTitle(title.isEmpty() ? report.name : title);
