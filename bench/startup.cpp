@@ -2,7 +2,8 @@
 // and, after a scripted login of the demo administrator, to the main window. With
 // "--screenshot DIR" it also saves pictures of the screen into DIR: the login, the main
 // window, the screens, and the main road on the demo (a ticket with change and its preview, a
-// customer payment, an invoice's monitor); it fails when one is blank. With "--cinco-anios" it
+// customer payment, an invoice's monitor, the day's cash cut and its printouts); it fails when
+// one is blank. With "--cinco-anios" it
 // starts on a copy of the five-year shop of the scale benchmarks instead of the demo company,
 // made before the clock starts: the program writes at login (the workstation's entry).
 #include "Registrations.h"
@@ -17,6 +18,7 @@
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFlogin.h"
 #include "core/ui/TFormRegistry.h"
+#include "core/ui/TGridModel.h"
 #include "core/ui/Tfuser.h"
 #include "finance/ui/TFCAP_FAC.h"
 #include "finance/ui/TFRECEP_PAGO.h"
@@ -25,7 +27,9 @@
 #include "platform/base/Cp1252.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/UiMessages.h"
+#include "sales/ui/TFCCOR_CAJA.h"
 #include "sales/ui/TFCOBROVENTA.h"
+#include "sales/ui/TFCOR_CAJA.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include "support/ScaleBench.h"
 #include <QPlainTextEdit>
@@ -202,6 +206,41 @@ bool roadPictures(TFMAIN& window, const QString& shots)
     return real;
 }
 
+// --- Cash-cut printouts -----------------------------------------------------------------
+// The day's cut of the first till, previewed from the generation screen as "CORTE CAJA" and
+// "IMPUESTOS", and the cut reprinted from the query screen.
+bool cutPictures(TFMAIN& window, const QString& shots)
+{
+    bool real = true;
+    window.LLAMAR_FORM("TFCOR_CAJA");
+    auto* cut = qobject_cast<TFCOR_CAJA*>(window.childWindows().last()->widget());
+    if (!cut || cut->pointsOfSale()->rowCount() == 0) {
+        std::fprintf(stderr, "no hay caja que cortar\n");
+        return false;
+    }
+    cut->DBUSUARIOS->setCurrentIndex(cut->pointsOfSale()->index(0, 0));
+    cut->BBGENERAR->click();
+    for (const auto& [choice, file] : {std::pair{"CORTE CAJA", "corte_caja.png"}, std::pair{"IMPUESTOS", "corte_impuestos.png"}}) {
+        cut->CBPRINT->setCurrentText(choice);
+        previewPicture(shots, file, real);
+        cut->BBPRINT->click();
+    }
+    window.childWindows().last()->close();
+    window.LLAMAR_FORM("TFCCOR_CAJA");
+    auto* reprint = qobject_cast<TFCCOR_CAJA*>(window.childWindows().last()->widget());
+    if (!reprint)
+        return false;
+    reprint->BBUSCAR->click();
+    reprint->DBCORTES->setCurrentIndex(reprint->cuts()->index(reprint->cuts()->rowCount() - 1, 0));
+    reprint->CBPRINT->setCurrentText("CORTE CAJA");
+    previewPicture(shots, "corte_reimpresion.png", real);
+    reprint->BBPRINT->click();
+    window.childWindows().last()->close();
+    waitFor(100);
+    return real;
+}
+// --- end of the cash-cut printouts ----------------------------------------------------------
+
 // Opens each screen from the main window and takes its picture.
 bool screenPictures(TFMAIN& window, const QString& shots)
 {
@@ -268,7 +307,8 @@ bool screenPictures(TFMAIN& window, const QString& shots)
         child->close();
         waitFor(100);
     }
-    return roadPictures(window, shots) && real;
+    real = roadPictures(window, shots) && real;
+    return cutPictures(window, shots) && real;
 }
 
 // The measured run, in a process of its own: prints the epoch milliseconds of each moment.
@@ -349,7 +389,8 @@ int main(int argc, char** argv)
     }
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     child.start(QCoreApplication::applicationFilePath(), args);
-    child.waitForFinished(60000);
+    // The pictures walk the screens and the road, which takes longer than a start on a busy machine.
+    child.waitForFinished(shots.isEmpty() ? 60000 : 300000);
     qint64 login = 0, shown = 0;
     for (const QString& line : QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n')) {
         const QStringList parts = line.split(' ');

@@ -123,6 +123,51 @@ TEST_F(ReportTest, LongDetailBreaksPagesWithHeaderAndNumberedFooterOnEachPage)
     EXPECT_EQ(pdfInfo(file("paginas.pdf"), "Page size"), "612 x 792 pts (letter)");
 }
 
+// The first page opens with the title, then the page header (the column titles); every later
+// page opens with the page header. The title prints once.
+TEST_F(ReportTest, TheTitleComesFirstAndThePageHeaderHeadsEveryLaterPage)
+{
+    ListSource source(rows(90));
+    Report report("columnas");
+    report.page = PageSetup::letter();
+    report.addPageHeader("COLUMNAS", 20)->addLabel("QRLCODIGO", {0, 0, 200, 18}, "CODIGO");
+    report.addTitle("TITULO", 30)->addLabel("QRLTITULO", {0, 5, 400, 18}, "TITULO DEL REPORTE");
+    report.addDetail("DET", 20, &source)->addDataField("QRDBCODIGO", {0, 0, 200, 18}, &source, "CODIGO");
+
+    const QStringList pages = pdf(report);
+    ASSERT_GE(pages.size(), 2);
+    EXPECT_EQ(pages.join("").count("TITULO DEL REPORTE"), 1);
+    const auto order = [](const QString& page, const QStringList& texts) {
+        qsizetype at = -1;
+        for (const QString& text : texts) {
+            const qsizetype found = page.indexOf(text);
+            if (found <= at)
+                return false;
+            at = found;
+        }
+        return true;
+    };
+    EXPECT_TRUE(order(pages[0], {"TITULO DEL REPORTE", "CODIGO", "P0001"})) << pages[0].toStdString();
+    for (int i = 1; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pages[i].count("CODIGO"), 1);
+        EXPECT_TRUE(order(pages[i], {"CODIGO", "P0"})) << pages[i].toStdString();
+    }
+    EXPECT_EQ(pages.join("").count(QRegularExpression("P\\d{4}")), 90);
+}
+
+// A report without a title of its own takes the text its first page prints largest.
+TEST_F(ReportTest, TheDocumentIsTitledWithWhatItPrintsLargest)
+{
+    Report report("QRINTERNO");
+    report.addTitle("TITULO", 60)->addLabel("QRLFECHA", {0, 0, 300, 14}, "FECHA: 01/01/2026");
+    Label* title = report.findBand("TITULO")->addLabel("QRLTITULO", {0, 20, 400, 24}, "REPORTE DE MAXIMOS");
+    title->font = QFont("Arial", 14, QFont::Bold);
+    EXPECT_EQ(render(report).title, "REPORTE DE MAXIMOS");
+    report.title = "PROPIO";
+    EXPECT_EQ(render(report).title, "PROPIO");
+}
+
 TEST_F(ReportTest, RollTicketOf2000MillimetresIsOnePageOfThatLength)
 {
     ListSource source(rows(200));

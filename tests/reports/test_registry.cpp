@@ -135,6 +135,23 @@ TEST_F(RegistryTest, ExportsNeedTheProgramAndCfdiFolderSettings)
     }
 }
 
+// An export that cannot be written answers "ERROR AL EXPORTAR ARCHIVO" to the caller, followed
+// by what failed, as a PDF and as a spreadsheet.
+TEST_F(RegistryTest, AFailedExportIsRaisedWithTheRegistrysAnswerAndItsCause)
+{
+    settings.insert("REPORTES", "CARPETA QUE NO EXISTE/");
+    for (int mode : {2, 3}) {
+        SCOPED_TRACE(mode);
+        try {
+            registry.CHOOSE_SIMPLE_REPORT("TFMAXIMOS", qint16(mode), datos);
+            FAIL() << "the export did not fail";
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.message().startsWith("ERROR AL EXPORTAR ARCHIVO: No se pudo ")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("CARPETA QUE NO EXISTE")) << e.message().toStdString();
+        }
+    }
+}
+
 TEST_F(RegistryTest, RegistrySetsTheTitleOfTwoEntriesAndOutputsTheNamedComponent)
 {
     datos.NOM_RPT = "OTRO";

@@ -93,6 +93,7 @@ TEST_F(ReportLaunchTest, BestSellersMaximumsAndMinimums)
     EXPECT_EQ(outlet.outputs.size(), 1);
 
     ReportLaunch::maximums(run, first, last, all);
+    EXPECT_NE(handed()[2].record.CONN, nullptr);  // the form reads the company database
     EXPECT_EQ(handed()[2].record.DESC_MARCA, "TODAS LAS MARCAS");
     EXPECT_EQ(handed()[2].record.INDICE_CALI, 0);
 

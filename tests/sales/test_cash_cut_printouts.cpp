@@ -2,6 +2,7 @@
 #include "core/records/TDATA_GEN.h"
 #include "platform/report/ReportOutput.h"
 #include "reports/print/CashCutPrintouts.h"
+#include "support/PdfWords.h"
 #include "support/TestTools.h"
 #include <QTemporaryDir>
 
@@ -123,7 +124,7 @@ TEST_F(CashCutPrintouts, DetailAndZReport)
                                   "ABARROTES LUNA", "TOTAL CREDITO 232.00"});
 
     TQRCORTEZ z;
-    expectInOrder(print(z), {"PRODUCTO CANTIDAD P.U. TOTAL", "REPORTE Z", "ABARROTES", "ARROZ 3 116.00 348.00",
+    expectInOrder(print(z), {"REPORTE Z", "PRODUCTO CANTIDAD P.U. TOTAL", "ABARROTES", "ARROZ 3 116.00 348.00",
                              "GALLET 3 62.64 187.92", "TOTAL DE ABARROTES 535.92", "BEBIDAS", "AGUA 2 29.00 58.00",
                              "LICOR 1 145.00 145.00", "TOTAL DE BEBIDAS 203.00"});
 
@@ -153,4 +154,59 @@ TEST_F(CashCutPrintouts, CutNumberOfTheDay)
     full.PRINT_FOL(7, when, when, *conn);
     expectInOrder(print(full), {"CORTE NO. 3", "VENTA DE CONTADO", "EFECTIVO", "TOTAL EFECTIVO 448.92",
                                 "TOTAL VENTA DE CONTADO 506.92", "VENTA A CREDITO", "TOTAL VENTA A CREDITO 232.00"});
+}
+
+// Read back as a shop reads them: the cut printed from the generation screen carries its period
+// and till; on every cut printout the title comes first, every labelled heading field has its
+// value and a long customer name stays in its column.
+TEST_F(CashCutPrintouts, EveryCutPrintoutReadsCleanly)
+{
+    exec("UPDATE CLIENTES SET NOMBRE='COMERCIALIZADORA DEL NORTE SA DE CV', ALIAS_CLIENTE='CONORTE' WHERE CLAVE=2");
+    stampCut(7);
+    const QString when = SALE_TIME.date().toString("dd/MM/yyyy");
+    const QString pdf = dir.path() + "/lectura.pdf";
+    const auto read = [&](CashCutForm& form) {
+        rpt::exportPdf(form.report(), pdf);
+        return pdfWords(pdf);
+    };
+    const QStringList heading{"CORTE NO.", "FECHA CORTE:", "PUNTO VENTA:"};
+
+    TQRCOR_CAJA cut;
+    cut.PRINT_FOL(7, when, when, *conn);
+    cut.setPeriod(when, when);
+    cut.PRINT_RPT(datos);
+    const QList<PdfWord> words = read(cut);
+    EXPECT_EQ(emptyHeadingFields(words, heading + QStringList{"CONSULTA DEL", "AL"}), QStringList{});
+    const QString text = print(cut, false);
+    expectInOrder(text, {"CORTE DE CAJA", "CORTE NO. 1", "FECHA CORTE: 04/05/2026", "PUNTO VENTA: CAJA1",
+                         "CONSULTA DEL 04/05/2026 AL 04/05/2026", "FECHA CLIENTE TIPO DOC", "COMERCIALIZADORA"});
+    EXPECT_EQ(printedAboveTitle(words, "CORTE DE CAJA", {"TIPO DOC", "FECHA COBRO"}), QStringList{});
+    EXPECT_EQ(overlappingWords(words), QStringList{});
+
+    const struct {
+        std::function<std::unique_ptr<CashCutForm>()> make;
+        QString title;
+        QStringList labels, columns;
+    } forms[] = {
+        {[] { return std::make_unique<TFQRCC_DETAIL>(); }, "CORTE DE CAJA", heading, {"TIPO DOC", "FECHA COBRO"}},
+        {[] { return std::make_unique<TFQRCC_DETAIL_DETAIL>(); }, "CORTE DE CAJA DETALLE", heading, {"FOLIO"}},
+        {[] { return std::make_unique<TQRCORTEZ>(); }, "REPORTE Z", heading, {"P.U."}},
+        {[] { return std::make_unique<TFQRCC_GLOBAL>(); }, "CORTE DE CAJA", {"CORTES NO.", "PUNTO VENTA:",
+                                                                           "VENTAS DE CONTADO:", "VENTAS A CREDITO:"},
+         {"TIPO PAGO"}},
+        {[] { return std::make_unique<TFCOR_CAJA_CONTA>(); }, "CORTE CAJA CONTABLE", {"CAJA:", "N CORTE:"},
+         {"VENTAS TASA"}},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.title.toStdString());
+        std::unique_ptr<CashCutForm> form = f.make();
+        form->PRINT_RPT(datos);
+        const QList<PdfWord> read = [&] {
+            rpt::exportPdf(form->report(), pdf);
+            return pdfWords(pdf);
+        }();
+        EXPECT_EQ(emptyHeadingFields(read, f.labels), QStringList{});
+        EXPECT_EQ(printedAboveTitle(read, f.title, f.columns), QStringList{});
+        EXPECT_EQ(overlappingWords(read), QStringList{});
+    }
 }

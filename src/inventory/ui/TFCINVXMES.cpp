@@ -5,6 +5,7 @@
 #include "core/ui/TGridModel.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "platform/ui/UiMessages.h"
+#include "reports/print/EmptyPrint.h"
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -87,6 +88,10 @@ void TFCINVXMES::IMPRIMIR()
         return;
     db::Query q;
     open(q);
+    if (q.eof()) {
+        ui::info(kNoDataToPrint, this);
+        return;
+    }
     const QString error =
         TFile::EXPORT_FILE(TDMod::current().PARAMS, "INVENTARIOXMES.TXT", "INVENTARIO X MES " + EDANIO->text(), q);
     if (!error.isEmpty())

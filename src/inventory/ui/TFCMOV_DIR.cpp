@@ -10,6 +10,7 @@
 #include "inventory/rules/CountCaptureQuery.h"
 #include "inventory/rules/TINV_BUSS.h"
 #include "platform/ui/UiMessages.h"
+#include "reports/print/EmptyPrint.h"
 #include "reports/print/TLOAD_REPORT.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -174,8 +175,10 @@ void TFCMOV_DIR::BALANCE_()
 void TFCMOV_DIR::IMPRIMIR()
 {
     const int row = DBGrid2->currentIndex().row();
-    if (row < 0 || row >= captures_->rowCount())
+    if (row < 0 || row >= captures_->rowCount()) {
+        ui::info(kNoDataToPrint, this);
         return;
+    }
     TDMod& dm = TDMod::current();
     TDATA_GEN datos;
     datos.VCIA = dm.CIA;

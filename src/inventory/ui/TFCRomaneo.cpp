@@ -9,6 +9,7 @@
 #include "inventory/data/TALMACENDAO.h"
 #include "inventory/data/TCAJASDAO.h"
 #include "platform/ui/UiMessages.h"
+#include "reports/print/EmptyPrint.h"
 #include "reports/print/TLOAD_REPORT.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -151,8 +152,10 @@ int TFCRomaneo::currentFolio() const
 void TFCRomaneo::IMPRIMIR()
 {
     const int folio = currentFolio();
-    if (folio <= 0)
+    if (folio <= 0) {
+        ui::info(kNoDataToPrint, this);
         return;
+    }
     TDMod& dm = TDMod::current();
     TDATA_GEN datos;
     datos.FOL = folio;

@@ -6,6 +6,7 @@
 #include "inventory/data/TCAJASDAO.h"
 #include "inventory/print/TQRSAL_PROD.h"
 #include "platform/ui/UiMessages.h"
+#include "reports/print/EmptyPrint.h"
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -63,6 +64,8 @@ TFCSAL_ALM::TFCSAL_ALM(QWidget* parent) : Tfwingen2(parent)
         ui::guarded(this, [this] {
             if (currentFolio() > 0)
                 TQRSAL_PROD::print_sal(*conn_, currentFolio(), TDMod::current().NOM_SYS);
+            else
+                ui::info(kNoDataToPrint, this);
         });
     });
 }

@@ -13,6 +13,7 @@
 #include "inventory/ui/TFRUTADETALLE.h"
 #include "inventory/ui/TFRUTAGRAL.h"
 #include "platform/ui/UiMessages.h"
+#include "reports/print/EmptyPrint.h"
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -367,6 +368,8 @@ void TFRUTAS::PRINT()
 {
     if (currentRoute() > 0)
         RouteUi::printRouteSheet(currentRoute(), *conn_, this);
+    else
+        ui::info(kNoDataToPrint, this);
 }
 
 void TFRUTAS::SELECT()

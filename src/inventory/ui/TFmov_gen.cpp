@@ -243,37 +243,41 @@ void TFmov_gen::IMPRIMIR()
 {
     TDMod& dm = TDMod::current();
     const StockMovementQuery f = filtros();
+    const bool exportar = CHBEXPORTAR->isChecked();
+    if (exportar && RBTXT->isChecked()) {
+        db::Query q;
+        f.open(q, *conn_);
+        const QString error = TFile::EXPORT_FILE(
+            dm.PARAMS, "CARDEX_MOV.TXT",
+            "CARDEX DE PRODUCTOS " + TUTILS_DB::SERVER_DATETIME(*conn_).date().toString("dd/MM/yyyy"), q);
+        if (!error.isEmpty())
+            ui::error(error, this);
+        return;
+    }
+    if (!exportar) {
+        db::Query any;
+        f.open(any, *conn_);
+        if (any.eof()) {
+            rpt::Report report;
+            TQRMOV_GEN2 sheet(report);
+            sheet.PRINT(material_, EDPRODUCTO->text(), CBALMACEN->currentData().toString(), f.inicio,
+                        CHBPRODUCTO->isChecked() && CHBALMACEN->isChecked(), *conn_);
+            rpt::preview(report);
+            return;
+        }
+    }
+    // The card is one product's in one warehouse: those the list is filtered by.
+    if (f.producto.isEmpty() || f.almacen.isEmpty()) {
+        ui::info(kChooseProduct, this);
+        return;
+    }
     TDATA_GEN datos;
     datos.VCIA = 1;
-    datos.ALM = CBALMACEN->currentData().toString();
+    datos.ALM = f.almacen;
     datos.FEC_INI = f.inicio;
     datos.FEC_FIN = f.fin;
     datos.CONN = conn_.get();
-    datos.PRODUCTO = material_;
+    datos.PRODUCTO = f.producto;
     datos.PARAMS_S = &dm.PARAMS;
-    if (CHBEXPORTAR->isChecked()) {
-        if (RBTXT->isChecked()) {
-            db::Query q;
-            f.open(q, *conn_);
-            const QString error = TFile::EXPORT_FILE(
-                dm.PARAMS, "CARDEX_MOV.TXT",
-                "CARDEX DE PRODUCTOS " + TUTILS_DB::SERVER_DATETIME(*conn_).date().toString("dd/MM/yyyy"), q);
-            if (!error.isEmpty())
-                ui::error(error, this);
-        } else {
-            TLOAD_REPORT().CHOOSE_SIMPLE_REPORT("TFQRMOV_ALM3", 2, datos);
-        }
-        return;
-    }
-    db::Query any;
-    f.open(any, *conn_);
-    if (any.eof()) {
-        rpt::Report report;
-        TQRMOV_GEN2 sheet(report);
-        sheet.PRINT(material_, EDPRODUCTO->text(), CBALMACEN->currentData().toString(), f.inicio,
-                    CHBPRODUCTO->isChecked() && CHBALMACEN->isChecked(), *conn_);
-        rpt::preview(report);
-        return;
-    }
-    TLOAD_REPORT().CHOOSE_SIMPLE_REPORT("TFQRMOV_ALM3", 0, datos);
+    TLOAD_REPORT().CHOOSE_SIMPLE_REPORT("TFQRMOV_ALM3", exportar ? 2 : 0, datos);
 }

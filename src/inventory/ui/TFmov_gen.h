@@ -57,6 +57,7 @@ public:
     QPushButton* BIMPRIMIR;
 
     static inline const QString MASK = "###,###,###.00";
+    static inline const QString kChooseProduct = "SELECCIONE UN PRODUCTO Y UN ALMACEN PARA IMPRIMIR EL CARDEX";
 
 private:
     void run(const QString& orderBy);

@@ -22,6 +22,7 @@ private:
     void runDetail(DetailBand& detail);
     void runDependents(const Band* master);
     double limit() const;
+    QString printedTitle() const;
 
     Report& report_;
     Document doc_;
@@ -51,15 +52,16 @@ Document Renderer::run()
     top_ = mmToPx(page.topMm);
     bottom_ = mmToPx(page.lengthMm - page.bottomMm);
 
+    // The first page opens with the title; the page header (the column titles of the forms
+    // that have both) follows it, and heads every later page.
     doc_.pages.append(Page());
-    y_ = top_;
-    if (header_ && report_.firstPageHeader)
-        print(*header_);
-    bodyTop_ = y_;
-
+    y_ = bodyTop_ = top_;
     for (const auto& band : report_.bands())
         if (band->type == BandType::Title)
             print(*band);
+    if (header_ && report_.firstPageHeader)
+        print(*header_);
+
     runDependents(nullptr);
     for (const auto& band : report_.bands())
         if (band->type == BandType::Summary)
@@ -69,7 +71,20 @@ Document Renderer::run()
         printPageFooter();
     if (report_.afterPrint)
         report_.afterPrint(report_);
+    // Without a title of its own, the document is titled with what it prints largest.
+    if (doc_.title.isEmpty())
+        doc_.title = printedTitle();
     return std::move(doc_);
+}
+
+// The text the first page prints largest, the first of them when several share that size.
+QString Renderer::printedTitle() const
+{
+    const Element* largest = nullptr;
+    for (const Element& e : doc_.pages.first().elements)
+        if (e.kind == Element::Kind::Text && (!largest || e.font.pointSizeF() > largest->font.pointSizeF()))
+            largest = &e;
+    return largest ? largest->text : QString();
 }
 
 // The report's own flow: details, and strings and loop bands without a master band,

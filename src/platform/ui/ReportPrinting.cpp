@@ -2,9 +2,12 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
+#include <QApplication>
+#include <QMainWindow>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QToolBar>
 
 namespace rpt {
 
@@ -23,6 +26,15 @@ void printDocument(const Document& document, QPrinter& printer)
     paintDocument(document, printer);
 }
 
+// The window the preview covers: the program's main window, else the active one.
+QWidget* programWindow()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && qobject_cast<QMainWindow*>(top))
+            return top;
+    return QApplication::activeWindow();
+}
+
 class WidgetPrintOutlet : public PrintOutlet {
 public:
     QStringList printers() const override { return QPrinterInfo::availablePrinterNames(); }
@@ -37,8 +49,15 @@ public:
         }
         applyPage(printer, report.page);  // after the printer, whose own paper would replace it
         printer.setCopyCount(report.copies);
-        QPrintPreviewDialog dialog(&printer);
-        dialog.setWindowTitle(report.title.isEmpty() ? report.name : report.title);
+        // Over the program's window, where the tool bar shows all its buttons at 1024x768.
+        QWidget* window = programWindow();
+        QPrintPreviewDialog dialog(&printer, window);
+        const QString title = render(report).title;
+        dialog.setWindowTitle(title.isEmpty() ? report.name : title);
+        if (window)
+            dialog.setGeometry(window->geometry());
+        for (QToolBar* bar : dialog.findChildren<QToolBar*>())
+            bar->setIconSize(QSize(16, 16));
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                          [&report](QPrinter* target) { paintDocument(render(report), *target); });
         dialog.exec();

@@ -94,12 +94,18 @@ void CashCutForm::fillHeading(const TDATA_GEN& DATOS)
     TCON_DB& conn = connectionOf(DATOS);
     const rpt::Report& r = report();
     itemOf<rpt::Label>(r, "QRLCORTE").caption = "CORTE NO. " + QString::number(DATOS.NUM_CC);
-    const TListMapString cut = TCOR_CAJADAO::GET_DATOS_GLOB_CC_(DATOS.NUM_CC, DATOS.VCIA, conn);
-    if (cut.size() == 1) {
-        itemOf<rpt::Label>(r, "QRLFECHACORTE").caption = "FECHA CORTE: " + cut[0].value("FECHA");
-        itemOf<rpt::Label>(r, "QRLPUNTOVENTA").caption = "PUNTO VENTA: " + cut[0].value("PUNTO_VENTA").trimmed();
-    }
+    fillCutRow(DATOS.NUM_CC, DATOS.VCIA, conn);
     itemOf<rpt::Label>(r, "QRLIMPRESION").caption = TUTILS_DB::FECHAHORA("FECHAHORA", conn);
+}
+
+void CashCutForm::fillCutRow(int cut, int company, TCON_DB& conn)
+{
+    const rpt::Report& r = report();
+    const TListMapString row = TCOR_CAJADAO::GET_DATOS_GLOB_CC_(cut, company, conn);
+    if (row.size() != 1)
+        return;
+    itemOf<rpt::Label>(r, "QRLFECHACORTE").caption = "FECHA CORTE: " + row[0].value("FECHA");
+    itemOf<rpt::Label>(r, "QRLPUNTOVENTA").caption = "PUNTO VENTA: " + row[0].value("PUNTO_VENTA").trimmed();
 }
 
 rpt::StringsBand& CashCutForm::itemBand(const QString& name, double height, const QList<Column>& columns)
@@ -107,8 +113,10 @@ rpt::StringsBand& CashCutForm::itemBand(const QString& name, double height, cons
     rpt::StringsBand* band = report().addStrings(name, height);
     for (int i = 0; i < columns.size(); ++i) {
         const Column& c = columns[i];
+        // A text longer than its column is cut there, not printed over the next one.
         put(*band, name + "_" + QString::number(i), {c.x, 0, std::abs(c.width), kRow}, {},
-            c.width < 0 ? Qt::AlignRight : Qt::AlignLeft);
+            c.width < 0 ? Qt::AlignRight : Qt::AlignLeft)
+            ->wordWrap = true;
     }
     band->beforePrint = [this, name, count = columns.size()](rpt::Band& b, bool&) {
         const QStringList& row = rows_[name].value(static_cast<rpt::StringsBand&>(b).index());
@@ -400,6 +408,7 @@ TFQRCC_DETAIL::TFQRCC_DETAIL(const QString& name, const QString& title, bool byC
     for (const PaymentColumn& c : kPaymentColumns) {
         rpt::DataField* f = detail->addDataField(QString("QRDB") + c.field, {c.x, 0, c.width, kRow}, &source_,
                                                  c.field, c.money ? kMoney : QString());
+        f->wordWrap = true;  // cut at its column
         if (c.money)
             f->alignment = Qt::AlignRight;
     }
@@ -483,9 +492,15 @@ void TQRCOR_CAJA::PRINT_FOL(int VFOL, const QString& FI, const QString& FF, TCON
     itemOf<rpt::Label>(r, "QRLIMPRESION").caption = TUTILS_DB::FECHAHORA("FECHAHORA", vconn);
 }
 
+void TQRCOR_CAJA::setPeriod(const QString& from, const QString& to)
+{
+    itemOf<rpt::Label>(report(), "QRLCONSULTA").caption = "CONSULTA DEL " + from + " AL " + to;
+}
+
 void TQRCOR_CAJA::PRINT_RPT(TDATA_GEN& DATOS)
 {
     TCON_DB& conn = connectionOf(DATOS);
+    fillCutRow(DATOS.NUM_CC, DATOS.VCIA, conn);
     conn.SET_PROPERTIES(query_);
     TCOR_CAJADAO::GET_COR_CAJA_DETAIL(DATOS.VCIA, DATOS.NUM_CC, query_);
 }

@@ -25,6 +25,8 @@ protected:
     rpt::Band& heading(bool paged);
     // The cut's number, its date and point of sale (when its row is there) and the print time.
     void fillHeading(const TDATA_GEN& DATOS);
+    // "FECHA CORTE:" and "PUNTO VENTA:" from the cut's row, when it has exactly one.
+    void fillCutRow(int cut, int company, TCON_DB& conn);
     static TCON_DB& connectionOf(const TDATA_GEN& DATOS);
 
     // A band printed once per row of `rows`, its labels at `columns` (x, width; a negative width
@@ -118,5 +120,8 @@ public:
     // "CORTE NO." = the 1-based place of cut VFOL among the cuts after FI and before FF + 1 day
     // (dates "dd/mm/yyyy"), in date order; the print time.
     void PRINT_FOL(int VFOL, const QString& FI, const QString& FF, TCON_DB& vconn);
+    // "CONSULTA DEL" from "AL" to, as the caller dates the cut.
+    void setPeriod(const QString& from, const QString& to);
+    // The cut's payments, and its date and point of sale in the heading.
     void PRINT_RPT(TDATA_GEN& DATOS) override;
 };

@@ -361,9 +361,9 @@ TFQRRUTA::TFQRRUTA()
     rpt::StringsBand* foot = r.addStrings("QRSBFOOT", 3 * kRow + 40);
     foot->addShape("QRSHFOOT", {0, 1, w, 0}, rpt::Shape::Kind::HorizontalLine);
     put(*foot, "QRLIMPORTEXCOB_T", {0, 4, 120, kRow}, "IMPORTE X  COBRAR")->font = arial(8, true);
-    put(*foot, "QRLIMPORTEXCOB", {124, 4, 120, kRow})->font = arial(8, true);
-    put(*foot, "QRLNUMENTERGAS_T", {0, 22, 120, kRow}, "NUMERO DE ENTREGAS")->font = arial(8, true);
-    put(*foot, "QRLNUMENTERGAS", {124, 22, 120, kRow});
+    put(*foot, "QRLIMPORTEXCOB", {144, 4, 120, kRow})->font = arial(8, true);
+    put(*foot, "QRLNUMENTERGAS_T", {0, 22, 140, kRow}, "NUMERO DE ENTREGAS")->font = arial(8, true);
+    put(*foot, "QRLNUMENTERGAS", {144, 22, 120, kRow});
     put(*foot, "QRLIMPORTECOBRADO", {300, 4, 120, kRow}, "IMPORTE COBRADO $")->font = arial(8, true);
     foot->addShape("QRSHCOBRADO", {424, 4 + kRow, 160, 0}, rpt::Shape::Kind::HorizontalLine);
     put(*foot, "QRLPERSONARECIBE", {300, 40, 120, kRow}, "PERSONA QUE RECIBE")->font = arial(8, true);

@@ -65,12 +65,12 @@ void bestSellers(TCON_DB& conn, const Run& run, const QDate& first, const QDate&
 
 void maximums(const Run& run, const QDate& first, const QDate& last, const Filters& filters)
 {
-    TDATA_GEN d;
-    d.FEC_INI = first;
-    d.FEC_FIN = last;
-    d.ALM = run.warehouse;
-    putFilters(d, filters, false);
-    launch("TFMAXIMOS", 0, d);
+    onOwnConnection("TFMAXIMOS", [&](TDATA_GEN& d) {
+        d.FEC_INI = first;
+        d.FEC_FIN = last;
+        d.ALM = run.warehouse;
+        putFilters(d, filters, false);
+    });
 }
 
 void minimumsAdm(TCON_DB& conn, const Run& run, const Filters& filters, bool pdf)

@@ -24,6 +24,7 @@ struct Run {
 // "MAS VENDIDOS": 2 with "EXPORTAR A PDF", else 3 with "EXPORTAR A EXCEL", else 0.
 int bestSellersMode(bool pdf, bool excel);
 void bestSellers(TCON_DB& conn, const Run& run, const QDate& first, const QDate& last, bool general, int mode);
+// "MAXIMOS", on a connection of its own to the company database.
 void maximums(const Run& run, const QDate& first, const QDate& last, const Filters& filters);
 void minimumsAdm(TCON_DB& conn, const Run& run, const Filters& filters, bool pdf);
 // The minimums list: the products under their minimum in the group's warehouses, previewed.

@@ -55,6 +55,7 @@ rpt::DataField* column(rpt::Band& band, const QString& name, double x, double wi
                        const QString& field, const QString& mask = {}, bool right = false)
 {
     rpt::DataField* f = band.addDataField(name, {x, 0, width, kRow}, source, field, mask);
+    f->wordWrap = true;  // a value longer than its column is cut there
     if (right)
         f->alignment = Qt::AlignRight;
     return f;

@@ -322,18 +322,18 @@ TFQRMOV_ALM3::TFQRMOV_ALM3()
     rpt::Band* header = r.addPageHeader("QRBPAGEHEADER", 74);
     put(*header, "QRLTITULO", {0, 0, w, 18}, "CONSULTA MOVIMIENTOS ALMACEN", Qt::AlignHCenter)->font = arial(11, true);
     put(*header, "QRLDEL_T", {0, 22, 240, kRow}, "CONSULTA MOVIMIENTOS DEL ALMACEN DEL")->font = arial(8, true);
-    put(*header, "QRLFECINI", {248, 22, 66, kRow});
-    put(*header, "QRLAL_T", {316, 22, 20, kRow}, "AL")->font = arial(8, true);
-    put(*header, "QRLFECFIN", {340, 22, 70, kRow});
+    put(*header, "QRLFECINI", {264, 22, 66, kRow});
+    put(*header, "QRLAL_T", {332, 22, 20, kRow}, "AL")->font = arial(8, true);
+    put(*header, "QRLFECFIN", {356, 22, 70, kRow});
     put(*header, "QRLPAG_T", {w - 70, 0, 30, kRow}, "Pag.");
     header->addSysData("QRSPAGINA", {w - 38, 0, 38, kRow}, rpt::SysData::Kind::PageNumber);
     const struct {
         const char* title;
         double x, width;
         bool right;
-    } columns[] = {{"FECHA", 0, 96, false},      {"ALMACEN", 98, 90, false}, {"CLIENTE", 190, 40, false},
-                   {"DOC", 232, 120, false},     {"FOLIO", 354, 50, false},  {"TIPO MOV", 406, 50, false},
-                   {"UNIDADES", 458, 88, false}, {"ENT", 548, 56, true},     {"SAL", 606, 56, true},
+    } columns[] = {{"FECHA", 0, 96, false},      {"ALMACEN", 98, 90, false}, {"CLIENTE", 190, 48, false},
+                   {"DOC", 240, 112, false},     {"FOLIO", 354, 50, false},  {"TIPO MOV", 406, 58, false},
+                   {"UNIDADES", 466, 80, false}, {"ENT", 548, 56, true},     {"SAL", 606, 56, true},
                    {"TOTAL", 666, w - 666, true}};
     int i = 0;
     for (const auto& c : columns)
@@ -360,8 +360,8 @@ TFQRMOV_ALM3::TFQRMOV_ALM3()
     rpt::StringsBand* movements = r.addStrings("QRSBMOV", kRow + 1);
     for (const auto& [name, x, width, right] :
          {std::tuple{"QRLFECHA", 0.0, 96.0, false}, std::tuple{"QRLNOM_ALM", 98.0, 90.0, false},
-          std::tuple{"QRLTMOV", 232.0, 120.0, false}, std::tuple{"QRLFOLIOMOV", 354.0, 50.0, false},
-          std::tuple{"QRLMOV", 406.0, 50.0, false}, std::tuple{"QRLUNIDADES", 458.0, 88.0, false},
+          std::tuple{"QRLTMOV", 240.0, 112.0, false}, std::tuple{"QRLFOLIOMOV", 354.0, 50.0, false},
+          std::tuple{"QRLMOV", 406.0, 58.0, false}, std::tuple{"QRLUNIDADES", 466.0, 80.0, false},
           std::tuple{"QRLCAN_ENT", 548.0, 56.0, true}, std::tuple{"QRLCAN_SAL", 606.0, 56.0, true},
           std::tuple{"QRLSALDO", 666.0, w - 666, true}})
         put(*movements, name, {x, 0, width, kRow}, {}, right ? Qt::AlignRight : Qt::AlignLeft);

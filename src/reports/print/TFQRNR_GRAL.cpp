@@ -164,9 +164,10 @@ void TFQRNR_GRAL::build(const Layout& layout)
     for (const Column& c : columns) {
         const bool amount = QString(c.titleName) == "QRLT_IMPORTE";
         const bool numeric = c.x >= 0.37 && !amount;
-        put(*titles, c.titleName, {c.x * w, 1, c.width * w, 14}, c.title,
-            numeric || (amount && layout.amountTitleRight) ? Qt::AlignRight : Qt::AlignLeft)
-            ->font = arial(7, true);
+        rpt::Label* title = put(*titles, c.titleName, {c.x * w, 1, c.width * w, 14}, c.title,
+                                numeric || (amount && layout.amountTitleRight) ? Qt::AlignRight : Qt::AlignLeft);
+        title->font = arial(7, true);
+        title->wordWrap = true;  // on the narrow rolls a title is cut at its column
     }
     titles->addShape("QRShapeTIT", {0, 16, w, 0}, rpt::Shape::Kind::HorizontalLine);
 
@@ -183,7 +184,8 @@ void TFQRNR_GRAL::build(const Layout& layout)
 
     rpt::Band* quantity = detail->addChild("QRSB_DET_CANTIDAD", 16);
     for (const Column& c : columns)
-        put(*quantity, c.valueName, {c.x * w, 1, c.width * w, 14}, {}, c.x >= 0.37 ? Qt::AlignRight : Qt::AlignLeft);
+        put(*quantity, c.valueName, {c.x * w, 1, c.width * w, 14}, {}, c.x >= 0.37 ? Qt::AlignRight : Qt::AlignLeft)
+            ->wordWrap = true;
     quantity->beforePrint = [this, product](rpt::Band&, bool&) { QRSB_DET_CANTIDADBeforePrint(product->index()); };
     if (!layout.sellerAndDiscount) {
         label("QRLT_DESC").enabled = false;

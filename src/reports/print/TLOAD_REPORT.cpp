@@ -96,6 +96,7 @@ const std::array<Layout, 18> kLayouts{{
 
 const QString kNoReport = "NO EXISTE REPORTE";
 const QString kNoLayout = "NO EXISTE REPORTE CONFIGURADO";
+const QString kExportFailed = "ERROR AL EXPORTAR ARCHIVO";
 
 // The printed CFDI form for entry "TFQRFAC_CFDI"; empty when the layout number names none.
 QString cfdiForm(const TDATA_GEN& d, const QString& registered)
@@ -179,8 +180,8 @@ QString TLOAD_REPORT::CHOOSE_SIMPLE_REPORT(const QString& NAME_REPORT, qint16 PR
         return kNoReport;
     const std::unique_ptr<ReportForm> form = ReportClasses::create(formName);
     rpt::Report& report = reportOf(*form, kNames[entry].component);
+    // The registry's title names exported files; the preview shows the one the form prints.
     const QString title = kNames[entry].title;
-    report.title = title;
     if (entry == kSuggestedOrder)
         DATOS.NOM_RPT = "PEDIDO SEGURIDO";
     else if (entry == kUserQr)
@@ -208,10 +209,15 @@ QString TLOAD_REPORT::CHOOSE_SIMPLE_REPORT(const QString& NAME_REPORT, qint16 PR
         else
             path = TUTILS_DB::GET_PATH_SAVE_REPORTS(settings)
                    + TFile::GET_NAME_FILE_DATETIME(title, PRINT_ == 3 ? sheetExt : "PDF");
-        if (PRINT_ == 2)
-            rpt::exportPdf(report, path);
-        else if (PRINT_ == 3)
-            rpt::exportSpreadsheet(report, path);
+        // A failed export reaches the caller as the registry's answer followed by its cause.
+        try {
+            if (PRINT_ == 2)
+                rpt::exportPdf(report, path);
+            else if (PRINT_ == 3)
+                rpt::exportSpreadsheet(report, path);
+        } catch (const std::exception& e) {
+            throw AppError(kExportFailed + ": " + errorText(e));
+        }
     }
     return "OK";
 }

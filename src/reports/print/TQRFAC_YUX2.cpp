@@ -63,7 +63,7 @@ void TQRFAC_YUX2::build()
              {"QRLT_RFCCLI", "RFC", "QRLRFCCLI", 0},
              {"QRLT_TELEFONO", "TELEFONO", "QRLTELEFONO", 0}}) {
         put(*title, titleName, {x, y, 70, 14}, caption)->font = arial(8, true);
-        put(*title, valueName, {x + 72, y, 400, 14});
+        put(*title, valueName, {x + 72, y, 400, 14})->wordWrap = true;  // cut before the right-hand column
         y += 16;
     }
     y = 122;
@@ -75,7 +75,7 @@ void TQRFAC_YUX2::build()
              {"QRLT_CONDICIONES", "CONDICIONES PAGO", "QRLCONDICIONES"},
              {"QRLT_ORDEN", "ORDEN COMPRA", "QRLORDEN"}}) {
         put(*title, titleName, {480, y, 110, 14}, caption)->font = arial(8, true);
-        put(*title, valueName, {592, y, w - 592, 14});
+        put(*title, valueName, {592, y, w - 592, 14})->wordWrap = true;
         y += 16;
     }
     y = 208;

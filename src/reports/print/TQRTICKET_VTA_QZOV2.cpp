@@ -152,7 +152,7 @@ void TQRTICKET_VTA_QZOV2::build()
 
     auto* simple = r.addStrings("qrsb", 15);
     cell(*simple, "QRLCANT", kQty);
-    cell(*simple, "QRLUM", kUnit, Qt::AlignLeft);
+    cell(*simple, "QRLUM", kUnit, Qt::AlignLeft)->wordWrap = true;  // cut before the description
     cell(*simple, "QRLDESC", kDesc, Qt::AlignLeft)->wordWrap = true;
     cell(*simple, "QRLPRECIO", kPuCd);
     cell(*simple, "QRLIMPORTE", kAmount);
@@ -161,7 +161,7 @@ void TQRTICKET_VTA_QZOV2::build()
 
     auto* discount = r.addStrings("QRSB_DET_CD", 15);
     cell(*discount, "QRLCANT_CD", kQty);
-    cell(*discount, "QRLUM_CD", kUnit, Qt::AlignLeft);
+    cell(*discount, "QRLUM_CD", kUnit, Qt::AlignLeft)->wordWrap = true;
     cell(*discount, "QRLDESC_CD", kDesc, Qt::AlignLeft)->wordWrap = true;
     cell(*discount, "QRLPU_CD", kPrice);
     cell(*discount, "QRLPORC_CD", kPorc);

@@ -219,8 +219,7 @@ void TFCOR_CAJA::imprimir()
         const QString tomorrow = TUTILS_DB::SERVER_DATETIME(*work_).date().addDays(1).toString("dd/MM/yyyy");
         TQRCOR_CAJA form;
         form.PRINT_FOL(number, today, tomorrow, *work_);
-        if (auto* date = form.report().find<rpt::Label>("QRLFECHACORTE"))
-            date->caption = "FECHA CORTE: " + today;
+        form.setPeriod(today, today);
         datos.CONN = work_.get();
         // The paper lists the cut's payments as well.
         form.PRINT_RPT(datos);

@@ -284,12 +284,17 @@ void TFCVENTAS::BUSCAR()
     CONN_SINC->SET_PROPERTIES(list_);
     SalesList::list(list_, f);
     grid_->setQuery(&list_);
+    // As on a grid over a data set, the first document found is the one the buttons act on.
+    if (grid_->rowCount() > 0)
+        DBG->setCurrentIndex(grid_->index(0, 0));
     const SalesList::Totals totals = SalesList::totals(*CONN_SINC, f);
     LCARGOS->setText(formatFloat(MONEY, totals.charges));
     LABONOS->setText(formatFloat(MONEY, totals.payments));
     LSALDO->setText(formatFloat(MONEY, totals.balance));
     // The choice lists join every document of the period; they follow once the page shows.
     QTimer::singleShot(0, this, [this, f] {
+        if (!CONN_SINC)  // the screen closed before its page showed
+            return;
         ui::guarded(this, [this, &f] {
             db::Query IBQG;
             CONN_SINC->SET_PROPERTIES(IBQG);

@@ -1,6 +1,8 @@
 #include "DemoSession.h"
 #include "core/base/TCON_DB.h"
 #include "platform/db/Query.h"
+#include "reports/print/ReportForm.h"
+#include "reports/print/TLOAD_REPORT.h"
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -228,6 +230,49 @@ QStringList missingFromDemo(DemoSession& demo)
     return missing;
 }
 
+// The printouts the code asks for that the demo cannot give, each told with where it is asked:
+// a layout key setting (its value must be a layout key of the registry) and every printout
+// named to the registry (its form must be registered by the program).
+QStringList printoutsMissingFromDemo(DemoSession& demo)
+{
+    static const QRegularExpression layout(R"re(\bCHOOSE_REPORT\s*\(\s*TMANAGER_LIST::FIND_IN_LIST\s*\(\s*[^,()]+,\s*"([A-Za-z0-9_]+)")re");
+    static const QRegularExpression layoutSetting(R"re(\bFIND_IN_LIST\s*\(\s*[^,()]+,\s*"(REPORT)"\s*,\s*true\s*\))re");
+    static const QRegularExpression named(R"re(\bCHOOSE_SIMPLE_REPORT\s*\(((?:[^,"()]|"[^"]*")*),)re");
+    static const QRegularExpression literal(R"re("([A-Za-z0-9_]+)")re");
+    const QString root = TRESOLAN_SOURCE_DIR;
+    const QStringList keys = TLOAD_REPORT().REPORT_LIST;
+    QStringList missing;
+    QDirIterator files(root + "/src", {"*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        const QString name = file.fileName().mid(root.size() + 1);
+        const auto where = [&](const QRegularExpressionMatch& m) {
+            return name + ":" + QString::number(text.left(m.capturedStart()).count('\n') + 1);
+        };
+        QList<QRegularExpressionMatch> layoutReads;
+        for (const auto& m : layout.globalMatch(text))
+            layoutReads << m;
+        for (const auto& m : layoutSetting.globalMatch(text))
+            layoutReads << m;
+        for (const auto& m : layoutReads) {
+            const QString value = demo.dmod->PARAMS.value(m.captured(1)).trimmed();
+            if (!keys.contains(value, Qt::CaseInsensitive))
+                missing << QString("layout key \"%1\" of setting \"%2\" read at %3: not a layout of the registry")
+                               .arg(value, m.captured(1), where(m));
+        }
+        for (const auto& m : named.globalMatch(text))
+            for (const auto& n : literal.globalMatch(m.captured(1)))
+                if (!ReportClasses::isRegistered(n.captured(1)))
+                    missing << QString("printout \"%1\" asked for at %2: no form registered by the program")
+                                   .arg(n.captured(1), where(m));
+    }
+    missing.removeDuplicates();
+    return missing;
+}
+
 }  // namespace
 
 // Every key the code reads has a value in the demo, or is listed above with its reason.
@@ -258,5 +303,21 @@ TEST(DemoKeys, AKeyTakenFromTheDemoIsToldWithWhereItIsRead)
         << all.toStdString();
     EXPECT_TRUE(all.contains(QRegularExpression("setting \"TRECPAG\" read at src/finance/rules/PaymentReception.cpp:"
                                                 "[0-9]+: no value after the demo's login")))
+        << all.toStdString();
+}
+
+// Every printout the code asks for by name, and the layout the demo's company names, are there.
+TEST(DemoKeys, TheDemoHoldsEveryLayoutAndPrintoutTheCodeAsksFor)
+{
+    DemoSession demo;
+    ASSERT_TRUE(demo.dmod->LOGUEADO);
+    const QStringList missing = printoutsMissingFromDemo(demo);
+    EXPECT_TRUE(missing.isEmpty()) << "missing from the demo:\n" << missing.join('\n').toStdString();
+
+    // A layout key the registry does not know is told with where it is read.
+    demo.dmod->PARAMS.insert("REPORT", "SIN_FORMATO");
+    const QString all = printoutsMissingFromDemo(demo).join('\n');
+    EXPECT_TRUE(all.contains(QRegularExpression("layout key \"SIN_FORMATO\" of setting \"REPORT\" read at "
+                                                "src/sales/ui/TFCVENTAS.cpp:[0-9]+")))
         << all.toStdString();
 }

@@ -1,4 +1,4 @@
-#include "DemoSession.h"
+#include "DemoRoad.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
 #include "core/base/TCON_DB.h"
 #include "core/ui/grid/EditGridModel.h"
@@ -18,47 +18,9 @@
 #include <QToolButton>
 #include <functional>
 
+using namespace demo_road;
+
 namespace {
-
-// Runs answer on the modal window of class T as soon as it shows (at most a few seconds).
-template <class T>
-void whenModal(std::function<void(T*)> answer, int tries = 3000)
-{
-    QTimer::singleShot(10, [answer, tries] {
-        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget()))
-            return answer(modal);
-        if (tries > 0)
-            whenModal<T>(answer, tries - 1);
-    });
-}
-
-template <class T>
-T* screen(TFMAIN& main, const QString& menuItem)
-{
-    main.LLAMAR_FORM(menuItem);
-    for (QMdiSubWindow* window : main.childWindows())
-        if (auto* s = qobject_cast<T*>(window->widget()))
-            return s;
-    return nullptr;
-}
-
-void sell(TFVENTADIRECTA& sale, const QStringList& barcodes)
-{
-    QTest::keyClick(sale.EDFOLSAL, Qt::Key_F6);
-    for (const QString& cb : barcodes) {
-        QTest::keyClicks(sale.ED_COD_BAR, cb);
-        QTest::keyClick(sale.ED_COD_BAR, Qt::Key_Return);
-    }
-}
-
-// Customer 2 on credit; the collection dialog of a credit sale is accepted as it opens.
-void toCustomer2OnCredit(TFVENTADIRECTA& sale)
-{
-    sale.CBCLI->setCurrentIndex(sale.CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
-    sale.CBCLIExit();
-    sale.RB_CREDITO->setChecked(true);
-    whenModal<TFCOBROVENTA>([](TFCOBROVENTA* pay) { QTest::keyClick(pay, Qt::Key_F3); });
-}
 
 double money(const QString& text) { return QString(text).remove(',').toDouble(); }
 

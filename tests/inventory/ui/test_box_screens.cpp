@@ -6,6 +6,7 @@
 #include "core/ui/grid/EditGridModel.h"
 #include "inventory/records/MovementCodes.h"
 #include "inventory/rules/BoxExitFolio.h"
+#include "reports/print/EmptyPrint.h"
 #include "inventory/ui/TFCAP_CAJA.h"
 #include "inventory/ui/TFCONFIGCB.h"
 #include "inventory/ui/TFCSAL_ALM.h"
@@ -126,6 +127,11 @@ TEST_F(BoxScreens, ExitScreenScansSavesAndTheQueryShowsTheFolio)
     auto* q = open<TFCSAL_ALM>(main, "TFCSAL_ALM");
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->windowTitle(), "CONSULTAS SALIDAS DEL ALMACEN PARA VENDER");
+    // Nothing listed yet: "Imprimir" says so and prints nothing.
+    const qsizetype said = messages.size();
+    q->BIMPRIMIR->click();
+    EXPECT_EQ(messages.mid(said), QStringList{kNoDataToPrint});
+    messages.remove(said, 1);
     q->BBUSCAR->click();
     ASSERT_EQ(q->folios()->rowCount(), 3);
     QStringList states;

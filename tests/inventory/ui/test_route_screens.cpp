@@ -3,6 +3,7 @@
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/TGridModel.h"
+#include "reports/print/EmptyPrint.h"
 #include "inventory/ui/TFCRutasReport.h"
 #include "inventory/ui/TFFINDVENTASRUTA.h"
 #include "inventory/ui/TFRUTADETALLE.h"
@@ -84,6 +85,10 @@ TEST_F(RouteScreensTest, ARouteIsCreatedFilledStartedFollowedAndFinishedFromTheM
     sale(1, 1);
     sale(2, 2);
     TFRUTAS screen;
+    // No route yet: "IMPRIMIR" says so and prints nothing.
+    screen.SB_PRINT->click();
+    EXPECT_EQ(messages, QStringList{kNoDataToPrint});
+    messages.clear();
     onNextModal<TFRUTAGRAL>([](TFRUTAGRAL* header) {
         EXPECT_EQ(header->LFOLIO->text(), "1");
         header->EDDESCRIPCION_RUTA->setText("CENTRO");

@@ -12,6 +12,7 @@
 #include "inventory/ui/TFINVENTARIO_COSTO.h"
 #include "inventory/ui/TFinventario.h"
 #include "inventory/ui/TFmov_gen.h"
+#include "reports/print/EmptyPrint.h"
 #include "inventory/ui/TGENINVXMES.h"
 #include "platform/base/AppError.h"
 #include "platform/report/Report.h"
@@ -258,6 +259,14 @@ TEST_F(StockInquiryScreens, MonthCloseAndMonthlyStockQuery)
 
     auto* q = open<TFCINVXMES>(main, "TFCINVXMES");
     ASSERT_NE(q, nullptr);
+    // A year without rows has nothing to export: the screen says so and writes no file.
+    q->EDANIO->setText("2019");
+    q->CHBEXPORTAR->setChecked(true);
+    messages.clear();
+    q->BIMPRIMIR->click();
+    EXPECT_EQ(messages, QStringList{kNoDataToPrint});
+    EXPECT_TRUE(exported("INVENTARIOXMES.TXT").isEmpty());
+    q->CHBEXPORTAR->setChecked(false);
     q->EDANIO->setText("2025");
     q->RBAMBOS->setChecked(true);
     q->BBUSCAR->click();
@@ -284,6 +293,11 @@ TEST_F(StockInquiryScreens, CountCaptureQueryBalanceColoursAndPrintouts)
     main.show();
     auto* s = open<TFCMOV_DIR>(main, "TFCMOV_DIR");
     ASSERT_NE(s, nullptr);
+    // Nothing listed yet: "Imprimir" says so and prints nothing.
+    s->BitBtn2->click();
+    EXPECT_EQ(messages, QStringList{kNoDataToPrint});
+    EXPECT_TRUE(handed.report.isEmpty());
+    messages.clear();
     EXPECT_EQ(s->CBCLAS->itemText(1), "SIN CLASIFICAR");
     s->EdFOLINI->setText("3");
     s->EdFOLFIN->setText("5");  // 5 has no lines: skipped
@@ -387,6 +401,20 @@ TEST_F(StockInquiryScreens, MovementReport)
     handed = {};
     s->BIMPRIMIR->click();
     EXPECT_EQ(handed.datos.FEC_FIN, day1.addDays(1));
+    EXPECT_EQ(handed.datos.PRODUCTO, "M");
+    EXPECT_EQ(handed.datos.ALM, "ALM1");
+    EXPECT_EQ(outlet.previews, 1);
+    // The card is one product's in one warehouse: without both chosen it is not printed, and
+    // the screen says what to choose.
+    for (QCheckBox* box : {s->CHBPRODUCTO, s->CHBALMACEN}) {
+        box->setChecked(false);
+        handed = {};
+        messages.clear();
+        s->BIMPRIMIR->click();
+        EXPECT_TRUE(handed.report.isEmpty());
+        EXPECT_EQ(messages, QStringList{TFmov_gen::kChooseProduct});
+        box->setChecked(true);
+    }
     EXPECT_EQ(outlet.previews, 1);
 
     // A range without movements previews the no-movement sheet with the stock as balance.

@@ -3,6 +3,7 @@
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/TGridModel.h"
+#include "reports/print/EmptyPrint.h"
 #include "inventory/ui/TFCAP_CAJA.h"
 #include "inventory/ui/TFCRomaneo.h"
 #include "inventory/ui/TFTraspaso.h"
@@ -184,6 +185,11 @@ TEST_F(TransferScreens, BoxFolioQueryListsTheDaysFoliosAndPrintsThem)
     EXPECT_EQ(q->windowTitle(), "CONSULTA DE ROMANEO O TRASPASO");
     ASSERT_EQ(q->CBALMACEN->itemText(0), "TODOS LOS ALMACENES");
     EXPECT_EQ(q->CBALMACEN->count(), 3);
+    // Nothing listed yet: "Imprimir" says so and prints nothing.
+    messages.clear();
+    q->BIMPRIMIR->click();
+    EXPECT_EQ(messages, QStringList{kNoDataToPrint});
+    messages.clear();
 
     const auto folios = [q] {
         QStringList list;

@@ -5,7 +5,11 @@
 #include "platform/ui/ReportPrinting.h"
 #include "support/TestTools.h"
 #include "support/TestUi.h"
+#include <QMainWindow>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -44,4 +48,34 @@ TEST_F(ReportTest, PrintingGoesThroughTheSamePages)
     printer.setOutputFileName(file("impreso.pdf"));
     printTo(report, printer);
     EXPECT_EQ(pdfPages(file("impreso.pdf")).join("").simplified(), "P0001 P0002");
+}
+
+// The preview is titled with what the printout prints as its title, not the report's inner
+// name, and covers the program's window at 1024x768 with every tool bar button in view.
+TEST_F(ReportTest, PreviewIsTitledAsPrintedAndShowsTheWholeToolBar)
+{
+    installWidgetPrinting();
+    QMainWindow window;
+    window.resize(1024, 768);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    Report report("QRMASVENDIDOS");
+    Label* title = report.addTitle("TITULO", 40)->addLabel("QRLTITULO", {0, 0, 500, 24}, "PRODUCTOS MAS VENDIDOS");
+    title->font = QFont("Arial", 14, QFont::Bold);
+    QString shownTitle;
+    QSize shownSize;
+    bool overflow = true;
+    onNextModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* dialog) {
+        shownTitle = dialog->windowTitle();
+        shownSize = dialog->size();
+        overflow = false;
+        for (QToolBar* bar : dialog->findChildren<QToolBar*>())
+            for (QToolButton* more : bar->findChildren<QToolButton*>("qt_toolbar_ext_button"))
+                overflow = overflow || more->isVisible();
+    });
+    preview(report);
+    EXPECT_EQ(shownTitle, "PRODUCTOS MAS VENDIDOS");
+    EXPECT_EQ(shownSize, QSize(1024, 768));
+    EXPECT_FALSE(overflow);
 }

@@ -27,5 +27,7 @@ TEST_F(RegistryTest, PreviewWindowShowsTheRecordsReportTitle)
     datos.PARAMS_R = &card;
     for (const char* name : {"TFQRUSERQR", "TFQRTICKET_PEDSUG", "TFMAXIMOS"})
         EXPECT_EQ(registry.CHOOSE_SIMPLE_REPORT(name, 0, datos), "OK");
-    EXPECT_EQ(titles, QStringList({"USUARIO QR", "PEDIDO SEGURIDO", "MAXIMOS"}));
+    // The others show what the printout prints as its title, not the registry's file title
+    // ("MAXIMOS"): the sample prints its class, component and the record's report title.
+    EXPECT_EQ(titles, QStringList({"USUARIO QR", "PEDIDO SEGURIDO", "TFMAXIMOS QRSAMPLE PEDIDO SEGURIDO"}));
 }

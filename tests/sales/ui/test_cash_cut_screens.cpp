@@ -187,6 +187,10 @@ TEST_F(CashCutScreens, TheGenerationScreenCutsTheSelectedTill)
     ASSERT_EQ(outlet.texts.size(), 2);
     EXPECT_TRUE(outlet.texts[0].contains("CORTE DE CAJA")) << outlet.texts[0].toStdString();
     EXPECT_TRUE(outlet.texts[0].contains("ABARROTES LUNA")) << outlet.texts[0].toStdString();
+    // The cut of the day: its period is today's, its till the one cut.
+    const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+    for (const QString& heading : {"CONSULTA DEL " + today + " AL " + today, QString("PUNTO VENTA: CAJA1")})
+        EXPECT_TRUE(outlet.texts[0].simplified().contains(heading)) << outlet.texts[0].toStdString();
     EXPECT_TRUE(outlet.texts[1].contains("CORTE CAJA CONTABLE")) << outlet.texts[1].toStdString();
     EXPECT_TRUE(outlet.texts[1].contains("N CORTE: 7")) << outlet.texts[1].toStdString();
 

@@ -1,0 +1,54 @@
+#pragma once
+// The steps of the main road through the demo's screens that several demo tests take.
+#include "DemoSession.h"
+#include "sales/ui/TFCOBROVENTA.h"
+#include "sales/ui/TFVENTADIRECTA.h"
+#include <QComboBox>
+#include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QTest>
+#include <functional>
+
+namespace demo_road {
+
+// Runs answer on the modal window of class T as soon as it shows (at most a few seconds).
+template <class T>
+inline void whenModal(std::function<void(T*)> answer, int tries = 3000)
+{
+    QTimer::singleShot(10, [answer, tries] {
+        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget()))
+            return answer(modal);
+        if (tries > 0)
+            whenModal<T>(answer, tries - 1);
+    });
+}
+
+template <class T>
+T* screen(TFMAIN& main, const QString& menuItem)
+{
+    main.LLAMAR_FORM(menuItem);
+    for (QMdiSubWindow* window : main.childWindows())
+        if (auto* s = qobject_cast<T*>(window->widget()))
+            return s;
+    return nullptr;
+}
+
+inline void sell(TFVENTADIRECTA& sale, const QStringList& barcodes)
+{
+    QTest::keyClick(sale.EDFOLSAL, Qt::Key_F6);
+    for (const QString& cb : barcodes) {
+        QTest::keyClicks(sale.ED_COD_BAR, cb);
+        QTest::keyClick(sale.ED_COD_BAR, Qt::Key_Return);
+    }
+}
+
+// Customer 2 on credit; the collection dialog of a credit sale is accepted as it opens.
+inline void toCustomer2OnCredit(TFVENTADIRECTA& sale)
+{
+    sale.CBCLI->setCurrentIndex(sale.CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+    sale.CBCLIExit();
+    sale.RB_CREDITO->setChecked(true);
+    whenModal<TFCOBROVENTA>([](TFCOBROVENTA* pay) { QTest::keyClick(pay, Qt::Key_F3); });
+}
+
+}  // namespace demo_road

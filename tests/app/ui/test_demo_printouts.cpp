@@ -1,0 +1,291 @@
+#include "DemoRoad.h"
+#include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
+#include "core/base/TCON_DB.h"
+#include "core/records/TDATA_GEN.h"
+#include "core/ui/TGridModel.h"
+#include "finance/ui/TFRECEP_PAGO.h"
+#include "inventory/ui/TFmov_gen.h"
+#include "reports/print/TLOAD_REPORT.h"
+#include "sales/ui/TFCCOR_CAJA.h"
+#include "sales/ui/TFCOR_CAJA.h"
+#include "sales/ui/TFCVENTAS.h"
+#include "support/PdfWords.h"
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolButton>
+#include <map>
+
+using namespace demo_road;
+
+namespace {
+
+// Keeps every printout as a PDF in the build tree, named after the printout asked for, so a
+// person can look at the last run's pages.
+class KeepingOutlet : public rpt::PrintOutlet {
+public:
+    explicit KeepingOutlet(QString folder) : folder_(std::move(folder))
+    {
+        QDir(folder_).removeRecursively();
+        QDir().mkpath(folder_);
+    }
+    void preview(rpt::Report& report) override { keep(report); }
+    void print(rpt::Report& report) override { keep(report); }
+
+    QString next;  // the name of the printout about to come out
+    std::map<QString, QString> kept;  // printout name -> its PDF
+
+private:
+    void keep(rpt::Report& report)
+    {
+        const QString name = next.isEmpty() ? report.name : next;
+        QString file = QString(name).replace(QRegularExpression("[^A-Za-z0-9_]+"), "_");
+        const QString path = folder_ + "/" + file + ".pdf";
+        rpt::exportPdf(report, path);
+        kept[name] = path;
+        next.clear();
+    }
+    QString folder_;
+};
+
+// What a printout must show when read: the labels whose value must follow them on their line,
+// and its title above the column heads or values named.
+struct Reading {
+    QStringList labels;
+    QString title;
+    QStringList belowTitle;
+};
+
+}  // namespace
+
+// A day on the demo company, then every printout of the day read back as a shop owner reads
+// it: no word printed over another, no labelled heading field left blank, no column heads above
+// the title. The PDFs stay in build/printouts/.
+TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
+{
+    DemoSession demo;
+    ASSERT_TRUE(demo.dmod->LOGUEADO) << demo.messages.join('|').toStdString();
+    KeepingOutlet outlet(TRESOLAN_PRINTOUTS_DIR);
+    rpt::setPrintOutlet(&outlet);
+    TFMAIN& main = *demo.main;
+    const auto said = [&demo] { return demo.messages.join('|').toStdString(); };
+
+    // The day's sales: a cash ticket with change, a credit ticket to the customer with the long
+    // name and a payment of part of it, and an invoice.
+    main.toolButton("BTFVENTADIRECTA")->click();
+    auto* sale = qobject_cast<TFVENTADIRECTA*>(main.childWindows().value(0)->widget());
+    ASSERT_NE(sale, nullptr) << said();
+    outlet.next = "TICKET CONTADO";
+    sell(*sale, {"7501000000012", "7501000000036", "7501000000043"});
+    whenModal<TFCOBROVENTA>([](TFCOBROVENTA* pay) {
+        QTest::keyClicks(pay->focusWidget(), "600");
+        QTest::keyClick(pay->focusWidget(), Qt::Key_Return);
+        QTest::keyClick(pay, Qt::Key_F3);
+    });
+    QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
+    outlet.next = "TICKET CREDITO";
+    sell(*sale, {"7501000000050", "7501000000081"});
+    toCustomer2OnCredit(*sale);
+    QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
+
+    auto* reception = screen<TFRECEP_PAGO>(main, "TFRECEP_PAGO");
+    ASSERT_NE(reception, nullptr) << said();
+    reception->CBCLIENTE->setCurrentIndex(reception->CBCLIENTE->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+    reception->BitBtn1->click();
+    ASSERT_GE(reception->documents()->rowCount(), 1) << said();
+    reception->DBGrid2->selectRow(0);
+    reception->showPaymentPage();
+    reception->EdIMP->setText("50");
+    outlet.next = "TICKET DE PAGO";
+    reception->BBSAVE->click();
+    reception->parentWidget()->close();
+
+    main.LLAMAR_FORM("TFVENTADIRECTA");
+    sell(*sale, {"7501000000012"});
+    toCustomer2OnCredit(*sale);
+    sale->RB_FACTURA->setChecked(true);
+    QElapsedTimer shown;
+    std::function<void(TFAC_ELEC_MONITOR_PROC*)> waitLog = [&](TFAC_ELEC_MONITOR_PROC* monitor) {
+        if (!shown.isValid())
+            shown.start();
+        if (!monitor->RichEdresult->toPlainText().contains("IMPRESION") && shown.elapsed() < 20000)
+            return whenModal<TFAC_ELEC_MONITOR_PROC>(waitLog);
+        monitor->reject();
+    };
+    whenModal<TFAC_ELEC_MONITOR_PROC>(waitLog);
+    outlet.next = "FACTURA";
+    QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
+    sale->parentWidget()->close();
+
+    // The cash cut of the till, printed from the generation screen, then reprinted six ways.
+    auto* cut = screen<TFCOR_CAJA>(main, "TFCOR_CAJA");
+    ASSERT_NE(cut, nullptr) << said();
+    ASSERT_GE(cut->pointsOfSale()->rowCount(), 1) << said();
+    cut->DBUSUARIOS->setCurrentIndex(cut->pointsOfSale()->index(0, 0));
+    cut->BBGENERAR->click();
+    ASSERT_TRUE(cut->BBPRINT->isEnabled()) << said();
+    for (const QString choice : {"CORTE CAJA", "IMPUESTOS"}) {
+        outlet.next = "GENERACION " + choice;
+        cut->CBPRINT->setCurrentText(choice);
+        cut->BBPRINT->click();
+    }
+    cut->parentWidget()->close();
+    auto* reprint = screen<TFCCOR_CAJA>(main, "TFCCOR_CAJA");
+    ASSERT_NE(reprint, nullptr) << said();
+    reprint->BBUSCAR->click();
+    ASSERT_GE(reprint->cuts()->rowCount(), 1) << said();
+    for (const QString choice :
+         {"CORTE CAJA GENERAL", "TODOS LOS CORTES", "CORTE CAJA", "IMPUESTOS", "DETALLE", "REPORTE Z"}) {
+        reprint->DBCORTES->setCurrentIndex(reprint->cuts()->index(reprint->cuts()->rowCount() - 1, 0));
+        outlet.next = "REIMPRESION " + choice;
+        reprint->CBPRINT->setCurrentText(choice);
+        reprint->BBPRINT->click();
+    }
+    reprint->parentWidget()->close();
+
+    // The sales query prints the document it lists first.
+    auto* salesQuery = screen<TFCVENTAS>(main, "TFCVENTAS");
+    ASSERT_NE(salesQuery, nullptr) << said();
+    salesQuery->BBUSCAR->click();
+    outlet.next = "CONSULTA DE VENTAS";
+    demo.messages.clear();
+    salesQuery->BPRINT->click();
+    EXPECT_TRUE(demo.messages.isEmpty()) << said();
+    salesQuery->parentWidget()->close();  // before its choice lists follow: they are left out
+    QApplication::processEvents();
+
+    // The milk's movement card in the general warehouse.
+    auto* movements = screen<TFmov_gen>(main, "TFMOV_GEN");
+    ASSERT_NE(movements, nullptr) << said();
+    movements->CHBPRODUCTO->setChecked(true);
+    movements->CHBALMACEN->setChecked(true);
+    movements->CBALMACEN->setCurrentIndex(movements->CBALMACEN->findData("ALM1"));
+    movements->setProducto("LEC001", "LECHE");
+    movements->BACEPTAR->click();
+    outlet.next = "CARDEX";
+    movements->BIMPRIMIR->click();
+    movements->parentWidget()->close();
+
+    // Every printout of the registry by name, and every layout key with the day's ticket and
+    // invoice, filled as the screens fill them with what the day left. The ones the demo cannot
+    // feed say why.
+    const auto folioOf = [&demo](int kind) {
+        return int(demo.number("SELECT MIN(FOLIO) FROM VENTA WHERE TIPO_DOC=:K", {{"K", kind}}));
+    };
+    const auto seriesOf = [&demo](int kind) {
+        return readCommitted(demo.database(), "SELECT MIN(SERIE) FROM VENTA WHERE TIPO_DOC=:K", {{"K", kind}})
+            .toString()
+            .trimmed();
+    };
+    const int lastCut = int(demo.number("SELECT MAX(N_CORTE) FROM CORTE_CAJA"));
+    std::unique_ptr<TCON_DB> conn = demo.dmod->newConnection();
+    // The request keys the screens add: the cut's, the journals' filter (expenses, this month) and
+    // the login of the user card.
+    TMapString request{{"NC", QString::number(lastCut)},
+                       {"FECHA_CC", QDate::currentDate().toString("dd/MM/yyyy")},
+                       {"CN", demo.dmod->PARAMS.value("CN")},
+                       {"TIPO_GASTOS", "1"},
+                       {"VTIT", "GASTOS"},
+                       {"VSUBTIT", "DEL MES"},
+                       {"FECHAINI", QDate::currentDate().toString("dd/MM/yyyy")},
+                       {"FECHAFIN", QDate::currentDate().toString("dd/MM/yyyy")},
+                       {"LOGINU=", "ADMIN"}};
+    const auto record = [&](int kind) {
+        TDATA_GEN d;
+        d.VCIA = 1;
+        d.CONN = conn.get();
+        d.PARAMS_S = &demo.dmod->PARAMS;
+        d.PARAMS_R = &request;
+        d.ALM = "ALM1";
+        d.ALM_DESCRIPCION = "ALMACEN GENERAL";
+        d.NOM_CIA = demo.dmod->PARAMS.value("NOM_SYS");
+        d.USUARIO = "ADMIN";
+        d.FECHA = QDateTime::currentDateTime().toString("dd/MM/yyyy hh:mm:ss");
+        d.FEC_INI = QDate::currentDate();
+        d.FEC_FIN = QDate::currentDate().addDays(1);
+        d.NUM_CC = lastCut;
+        d.TIPO_DOC = qint16(kind);
+        d.FOL = folioOf(kind);
+        d.SERIE = seriesOf(kind);
+        d.PRODUCTO = "LEC001";
+        d.ID_CLI = 2;
+        d.CAN_REC = d.CAN_CAM = "0";
+        return d;
+    };
+    const QStringList names{
+        "TFCOR_CAJA_CONTA", "TFMASVENDIDO", "TFMAXIMOS", "TFQRFAC_CFDI", "TFMINIMOS", "TFQRCC_GLOBAL",
+        "TFQRPRODXPROV", "TFQRALL_FAC", "TFQRSAL_ALM_PRECIOS", "TFQRCC_DETAIL", "TFQRENT_MAT", "TFQRINVEN",
+        "TFQRTRASPASO2", "TFQRCC_DETAIL_DETAIL", "TQRCORTEZ", "TFQRFOL_SAL", "TFQRVENTAXPROD", "TFQRPAGO_CFDI",
+        "TFQRNOTACREDITOCFDI", "TFQRTICKET_DET_PAGO_COMPRA", "TFQRMOV_DIRECTOS", "TFqrtraspasoTICKET",
+        "TfQRSAL_ALMXCLAS", "TQRFGASTOSGROUP", "TFQRGASTOS_DET", "TFQRGASTOANUAL", "TFQRINVENTICKET",
+        "TFQRINVPRODXALM", "TFQRTraspasosVerifi", "TFQRMOV_ALM3", "TFQRETI", "TFQR_CFDI_3_3_TICKETV2",
+        "TFQRROMANEODET", "TFQRDEVOLUCION", "TFQRROMDETBIG", "TFQRRUTA", "TFQRFAC_CFDI_3_3_CP", "TFQRNOINVEN",
+        "TFQRTICKET_PEDSUG", "TFQRUSERQR"};
+    ASSERT_EQ(names.size(), 40);
+    QStringList notFed;
+    for (const QString& name : names) {
+        TDATA_GEN d = record(name.contains("CFDI") ? 1 : 2);
+        outlet.next = "REGISTRO " + name;
+        try {
+            const QString answer = TLOAD_REPORT().CHOOSE_SIMPLE_REPORT(name, 0, d);
+            if (answer != "OK")
+                notFed << name + ": " + answer;
+        } catch (const std::exception& e) {
+            notFed << name + ": " + errorText(e);
+        }
+    }
+    for (const QString& key : TLOAD_REPORT().REPORT_LIST)
+        for (int kind : {1, 2}) {
+            TDATA_GEN d = record(kind);
+            outlet.next = QString("FORMATO %1 %2").arg(key, kind == 1 ? "FACTURA" : "TICKET");
+            try {
+                const QString answer = TLOAD_REPORT().CHOOSE_REPORT(key, 0, d);
+                if (answer != "OK")
+                    notFed << outlet.next + ": " + answer;
+            } catch (const std::exception& e) {
+                notFed << outlet.next + ": " + errorText(e);
+            }
+        }
+    TCON_DB::COMMIT(conn.get(), true);
+    outlet.next.clear();
+    std::printf("not fed by the demo:\n%s\n", qPrintable(notFed.join('\n')));
+
+    const std::map<QString, Reading> readings{
+        {"GENERACION CORTE CAJA",
+         {{"CORTE NO.", "FECHA CORTE:", "PUNTO VENTA:", "CONSULTA DEL", "AL"}, "CORTE DE CAJA", {"TIPO DOC"}}},
+        {"GENERACION IMPUESTOS", {{"CAJA:", "N CORTE:"}, "CORTE CAJA CONTABLE", {"VENTAS TASA"}}},
+        {"REIMPRESION CORTE CAJA GENERAL",
+         {{"CORTES NO.", "PUNTO VENTA:", "CONSULTA DEL", "VENTAS DE CONTADO:"}, "CORTE DE CAJA", {"TIPO PAGO"}}},
+        {"REIMPRESION CORTE CAJA", {{"CORTE NO.", "FECHA CORTE:", "PUNTO VENTA:"}, "CORTE DE CAJA", {"TIPO DOC"}}},
+        {"REIMPRESION IMPUESTOS", {{"CAJA:", "N CORTE:"}, "CORTE CAJA CONTABLE", {"VENTAS TASA"}}},
+        {"REIMPRESION DETALLE", {{"CORTE NO.", "FECHA CORTE:", "PUNTO VENTA:"}, "CORTE DE CAJA DETALLE", {"FOLIO"}}},
+        {"REIMPRESION REPORTE Z", {{"CORTE NO.", "FECHA CORTE:", "PUNTO VENTA:"}, "REPORTE Z", {"P.U."}}},
+        {"TICKET DE PAGO", {{}, "CONSULTA DE FACTURA", {"CARGO"}}},
+        {"CARDEX", {{"INV. INICIAL:", "EXISTENCIAS:"}, "CONSULTA MOVIMIENTOS ALMACEN", {"TIPO MOV"}}},
+        {"CONSULTA DE VENTAS", {{}, {}, {}}},
+    };
+    for (const auto& [name, reading] : readings)
+        EXPECT_TRUE(outlet.kept.count(name)) << name.toStdString() << " did not print: " << said();
+
+    QStringList faults;
+    for (const auto& [name, path] : outlet.kept) {
+        const QList<PdfWord> words = pdfWords(path);
+        for (const QString& fault : overlappingWords(words))
+            faults << name + ": " + fault;
+        const auto reading = readings.find(name);
+        if (reading == readings.end() || reading->second.title.isEmpty())
+            continue;
+        for (const QString& fault : emptyHeadingFields(words, reading->second.labels))
+            faults << name + ": " + fault;
+        for (const QString& fault : printedAboveTitle(words, reading->second.title, reading->second.belowTitle))
+            faults << name + ": " + fault;
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    std::printf("printouts rendered: %d\n", int(outlet.kept.size()));
+    for (QMdiSubWindow* window : main.childWindows())
+        window->close();
+    QApplication::processEvents();
+}
