@@ -113,6 +113,9 @@
 #include "sales/ui/TFSERVICIOS.h"
 #include "sales/ui/TFVCONSIGNACION.h"
 #include "sales/ui/TFVentaServicios.h"
+// The pre-sale query and the credit note on services.
+#include "sales/ui/TFCPREVENTA.h"
+#include "sales/ui/TFNOTASCRED_SERV.h"
 #include "sync/rules/SaleWebSender.h"
 // Ticket cancellation, returns and extra discounts.
 #include "inventory/ui/TFRUTADETALLE.h"
@@ -322,6 +325,9 @@ void registerScreens()
     TFormRegistry::registerForm("TFCCUENTAS", [](QWidget* owner) { return new TFCcuentas(owner); });
     // Batch payment reception.
     TFormRegistry::registerForm("TFRECEP_PAGOS_ALL", [](QWidget* owner) { return new TFRECEP_PAGOS_ALL(owner); });
+    // The pre-sale query and the credit note on services.
+    TFormRegistry::registerForm("TFCPREVENTA", [](QWidget* owner) { return new TFCPREVENTA(owner); });
+    TFormRegistry::registerForm("TFNOTASCRED_SERV", [](QWidget* owner) { return new TFNOTASCRED_SERV(owner); });
 }
 
 // The printouts register here as they are written, one line each.

@@ -15,6 +15,7 @@
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFMATERIA.h"
+#include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFlogin.h"
 #include "core/ui/TFormRegistry.h"
@@ -30,10 +31,13 @@
 #include "sales/ui/TFCCOR_CAJA.h"
 #include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFCOR_CAJA.h"
+#include "sales/ui/TFCPREVENTA.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include "support/ScaleBench.h"
 #include <QPlainTextEdit>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -146,7 +150,8 @@ void previewPicture(const QString& shots, const QString& name, bool& real)
 }
 
 // The main road on the demo: a cash ticket with change and its preview, a credit ticket and a
-// payment of part of it, and an invoice whose monitor says that no stamping provider is set.
+// payment of part of it, and an invoice whose monitor says that the stamping failed: no
+// provider is set.
 bool roadPictures(TFMAIN& window, const QString& shots)
 {
     bool real = true;
@@ -195,7 +200,7 @@ bool roadPictures(TFMAIN& window, const QString& shots)
     toCustomer2OnCredit(*sale);
     sale->RB_FACTURA->setChecked(true);
     onModal<TFAC_ELEC_MONITOR_PROC>([&](TFAC_ELEC_MONITOR_PROC* monitor) {
-        waitFor(20000, [monitor] { return monitor->RichEdresult->toPlainText().contains("IMPRESION"); });
+        waitFor(20000, [monitor] { return monitor->RichEdresult->toPlainText().contains("ERROR EN EL TIMBRADO"); });
         settle(monitor);
         real = saveScreen(shots, "monitor_sin_proveedor.png") && real;
         monitor->reject();
@@ -311,6 +316,33 @@ bool screenPictures(TFMAIN& window, const QString& shots)
     return cutPictures(window, shots) && real;
 }
 
+// The query screens of the menu that are also pickers: the pre-sales of the day (after the main
+// road made some) and a SAT catalog listed whole.
+bool queryPictures(TFMAIN& window, const QString& shots)
+{
+    bool real = true;
+    for (const char* form : {"TFCPREVENTA", "TFPARAM_SAT"}) {
+        window.LLAMAR_FORM(form);
+        if (window.childWindows().isEmpty()) {
+            std::fprintf(stderr, "no abrio %s\n", form);
+            return false;
+        }
+        QMdiSubWindow* child = window.childWindows().last();
+        if (auto* catalog = qobject_cast<TFPARAM_SAT*>(child->widget())) {
+            catalog->CB_CATALOGOSAT->setCurrentIndex(
+                catalog->CB_CATALOGOSAT->findText("FORMAS DE PAGO", Qt::MatchContains));
+            catalog->RGIPOBUSQ->button(TFPARAM_SAT::Todo)->click();
+        }
+        settle(&window);
+        real = saveScreen(shots, qobject_cast<TFCPREVENTA*>(child->widget()) ? "consulta_preventa.png"
+                                                                             : "catalogo_sat.png")
+               && real;
+        child->close();
+        waitFor(100);
+    }
+    return real;
+}
+
 // The measured run, in a process of its own: prints the epoch milliseconds of each moment.
 int measuredRun(int argc, char** argv, const QString& home, const QString& shots)
 {
@@ -349,6 +381,7 @@ int measuredRun(int argc, char** argv, const QString& home, const QString& shots
         settle(&window);
         real = saveScreen(shots, "main.png") && real;
         real = screenPictures(window, shots) && real;
+        real = queryPictures(window, shots) && real;
     }
     return dmod.LOGUEADO && real ? 0 : 1;
 }

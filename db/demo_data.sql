@@ -290,3 +290,8 @@ INSERT INTO SERVICIOS (ID_SERVICIO, DESCRIPCION_SERV, STATUS) VALUES (3, 'BAHIA 
 
 -- The SAT payment method of the service sale applies from 2022 on.
 INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('METODOPAGOSAT', 'SAT', '01/01/2022 00:00:00');
+
+-- The central service: the company has its number there (CIA_WEB 1), while this workstation
+-- is no point of sale of it (conf.ini "ID_PV_WS|0|"), so every synchronization only says it
+-- starts and ends and sends nothing.
+UPDATE EMPRESA SET CIA_WEB = 1 WHERE CIA = 1;

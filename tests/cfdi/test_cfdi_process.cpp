@@ -187,8 +187,7 @@ TEST_F(CfdiProcess, FilesTheStoredCfdiUnderOneNameMailsItAndPrintsIt)
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     EXPECT_EQ(xml.readAll(), QByteArray(kStoredXml));
     // Every step tells its outcome in the log as it ends.
-    EXPECT_EQ(view.lines, (QList<Line>{{"DOCUMENTO A-12", false},
-                                       {"TIMBRADO: DESACTIVADO", false},
+    EXPECT_EQ(view.lines, (QList<Line>{{"TIMBRADO: DESACTIVADO", false},
                                        {"ARCHIVOS GUARDADOS EN: " + folder, false},
                                        {"Archivos enviados a: facturas@conorte.example", false},
                                        {"IMPRESION TERMINADA", false}}));
@@ -239,9 +238,8 @@ TEST_F(CfdiProcess, AFailedFileStepStopsMailAndPrint)
     storeCfdi();
     reports.failWith = "Error: NO EXISTE LA CLASE TFQRFAC_CFDI_4_0";
     run();
-    EXPECT_EQ(view.red(), (QList<Line>{{"Error: NO EXISTE LA CLASE TFQRFAC_CFDI_4_0", true},
-                                       {"ENVIO DE CORREO: NO SE REALIZA, LOS ARCHIVOS NO SE GUARDARON", true},
-                                       {"IMPRESION: NO SE REALIZA, LOS ARCHIVOS NO SE GUARDARON", true}}));
+    EXPECT_EQ(view.lines, (QList<Line>{{"TIMBRADO: DESACTIVADO", false},
+                                       {"Error: NO EXISTE LA CLASE TFQRFAC_CFDI_4_0", true}}));
     EXPECT_EQ(reports.calls.size(), 1);
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(sink.sessions().isEmpty());
@@ -251,8 +249,7 @@ TEST_F(CfdiProcess, AFailedFileStepStopsMailAndPrint)
     reports.failWith.clear();
     reports.calls.clear();
     run();
-    ASSERT_EQ(view.red().size(), 3);
-    EXPECT_EQ(view.red()[0], (Line{"Error no se encontro el CFDI timbrado de la nota A-12", true}));
+    EXPECT_EQ(view.red(), (QList<Line>{{"Error no se encontro el CFDI timbrado de la nota A-12", true}}));
     EXPECT_TRUE(reports.calls.isEmpty());
 }
 
@@ -289,29 +286,22 @@ TEST_F(CfdiProcess, SwitchesAreReadPerUserAtEachStep)
     EXPECT_TRUE(reports.calls.isEmpty());
 }
 
-// With no stamping provider configured the stamping step says so at once, builds and stores
-// nothing (the document stays unstamped for a later try), and the later steps say why they
-// do not run.
-TEST_F(CfdiProcess, WithoutAProviderTheLogSaysSoAtOnceAndTheDocumentStaysUnstamped)
+// A stamping step that fails (here the note cannot even be built: no provider and no sale) is
+// its one red line: nothing is stored and the steps that need the stamp do not run.
+TEST_F(CfdiProcess, AFailedStampIsItsOneRedLineAndNothingAfterItRuns)
 {
     setParam("GENERARYTIMBRAR_ALL", "FAC_ELEC_PROC", "true");
     execSql(*conn, "DELETE FROM FAC_ELEC_WS");
     run();
-    const QString notStamped = ": NO SE REALIZA, EL DOCUMENTO NO SE TIMBRO";
-    EXPECT_EQ(view.lines, (QList<Line>{{"DOCUMENTO A-12", false},
-                                       {"NO HAY PROVEEDOR DE TIMBRADO CONFIGURADO: EL DOCUMENTO QUEDA SIN TIMBRAR "
-                                        "PARA TIMBRARLO DESPUES",
-                                        true},
-                                       {"GUARDAR ARCHIVOS" + notStamped, true},
-                                       {"ENVIO DE CORREO" + notStamped, true},
-                                       {"IMPRESION" + notStamped, true}}));
+    ASSERT_EQ(view.lines.size(), 1) << view.lines.value(0).text.toStdString();
+    EXPECT_TRUE(view.lines[0].red);
+    EXPECT_TRUE(view.lines[0].text.startsWith("ERROR EN LA GENARACION DEL XML")) << view.lines[0].text.toStdString();
     EXPECT_TRUE(reports.calls.isEmpty());
     EXPECT_FALSE(CfdiProcessRun::TIMBRADO_OK);
-    for (const char* table : {"FAC_ELEC_DATOS", "FAC_ELEC_LOGS_TIMB"}) {
-        db::Query q;
-        conn->SET_PROPERTIES(q);
-        q.setSQL(QString("SELECT COUNT(*) FROM %1").arg(table));
-        q.open();
-        EXPECT_EQ(q.field(0).asInt(), 0) << table;
-    }
+    EXPECT_FALSE(view.buttons[0] || view.buttons[1] || view.buttons[2]);
+    db::Query q;
+    conn->SET_PROPERTIES(q);
+    q.setSQL("SELECT COUNT(*) FROM FAC_ELEC_DATOS");
+    q.open();
+    EXPECT_EQ(q.field(0).asInt(), 0);
 }

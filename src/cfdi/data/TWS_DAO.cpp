@@ -66,12 +66,3 @@ TWS_BEAN TWS_DAO::GET_WS_TRESOLAN(const TCON_DB& CONN, int VID_WS)
                    "FROM FAC_ELEC_WS WS WHERE WS.ID_WS=:VID_WS",
                    "VID_WS", VID_WS, false);
 }
-
-bool TWS_DAO::HAS_WS_ACTIVE(TCON_DB& CONN)
-{
-    db::Query q;
-    CONN.SET_PROPERTIES(q);
-    q.setSQL("SELECT FIRST(1) ID_WS FROM FAC_ELEC_WS WHERE ACTIVO=1");
-    q.open();
-    return !q.eof();
-}

@@ -9,8 +9,6 @@ class TWS_DAO {
 public:
     // The first row whose ACTIVO is VACTIVO (PASS and TOKEN deciphered).
     static TWS_BEAN GET_WS_ACTIVE(const TCON_DB& CONN, int VACTIVO);
-    // True when a row is active (ACTIVO 1): a stamping provider is configured.
-    static bool HAS_WS_ACTIVE(TCON_DB& CONN);
     // The row VID_WS (PASS deciphered; TOKEN left empty).
     static TWS_BEAN GET_WS_TRESOLAN(const TCON_DB& CONN, int VID_WS);
 };

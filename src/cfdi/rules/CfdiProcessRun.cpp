@@ -1,6 +1,5 @@
 #include "cfdi/rules/CfdiProcessRun.h"
 #include "cfdi/data/TCFDI_DAO.h"
-#include "cfdi/data/TWS_DAO.h"
 #include "cfdi/rules/TMAIL.h"
 #include "cfdi/rules/TUTILERIAS_CFDI.h"
 #include "cfdi/rules/tCFDIFactory.h"
@@ -64,29 +63,15 @@ void CfdiProcessRun::INI_VAR()
         alias_ = customer.value("ALIAS_CLIENTE");
         TOmail = customer.value("MAIL_FACTURAS").trimmed();
         TOmailcc = customer.value("MAIL_FACTURAS_CC");
-        view_.addLine("DOCUMENTO " + job_.VSERIE_ + "-" + QString::number(job_.VFOL_), false);
-        // A step that cannot run says why, so the log never ends in silence.
-        const bool stamped = stampStep();
-        const QString why = stamped ? ": NO SE REALIZA, LOS ARCHIVOS NO SE GUARDARON"
-                                    : ": NO SE REALIZA, EL DOCUMENTO NO SE TIMBRO";
-        bool succeeded = stamped;
-        if (switchOn("SAVE_FILES_")) {
-            succeeded = stamped && fileStep();
-            if (!stamped)
-                view_.addLine("GUARDAR ARCHIVOS" + why, true);
-            if (switchOn("SEND_FILES_")) {
-                if (succeeded)
-                    mailStep();
-                else
-                    view_.addLine("ENVIO DE CORREO" + why, true);
-            }
+        // Each step runs only when the one before it did not fail.
+        bool succeeded = stampStep();
+        if (succeeded && switchOn("SAVE_FILES_")) {
+            succeeded = fileStep();
+            if (succeeded && switchOn("SEND_FILES_"))
+                mailStep();
         }
-        if (switchOn("PRINT_CFDI_TICKET_")) {
-            if (succeeded)
-                printStep();
-            else
-                view_.addLine("IMPRESION" + why, true);
-        }
+        if (succeeded && switchOn("PRINT_CFDI_TICKET_"))
+            printStep();
     }
 }
 
@@ -96,10 +81,6 @@ bool CfdiProcessRun::stampStep()
         if (switchOn("GENERARYTIMBRAR_")) {
             view_.setButtonEnabled(1, false);
             view_.setImageEnabled(1, true);
-            // Without a provider nothing is built: the document stays unstamped for a later try.
-            if (!TWS_DAO::HAS_WS_ACTIVE(conn_))
-                throw AppError("NO HAY PROVEEDOR DE TIMBRADO CONFIGURADO: EL DOCUMENTO QUEDA SIN TIMBRAR PARA "
-                               "TIMBRARLO DESPUES");
             TWHERE where{
                 {"SERIE", job_.VSERIE_},
                 {"FOLIO", QString::number(job_.VFOL_)},

@@ -60,7 +60,7 @@ const QList<TMenuItemDef>& MAIN_MENU()
               "PROCESOS VENTA",
               false,
               {
-                  {"TFVENTAS", "VENTA AL CLIENTE", false, {}},
+                  {"TFVENTAS", "VENTA AL CLIENTE", true, {}},
                   {"TFCOR_CAJA", "CORTE CAJA", false, {}},
                   {"TFFAC_TICKETS", "FACTURAS CON TICKETS", false, {}},
                   {"TFVENTADIRECTA", "VENTA  DIRECTA", false, {}},
@@ -190,7 +190,7 @@ const QList<TMenuItemDef>& MAIN_MENU()
               "MOVIMIENTOS ALMACEN",
               false,
               {
-                  {"TFGen_hist", "GENERAR HISTORIAL", false, {}},
+                  {"TFGen_hist", "GENERAR HISTORIAL", true, {}},
                   {"INSERTARMOVIMIENTOS1", "INSERTAR HISTORIAL", false, {}},
                   {"TFDEVOL", "DEVOLUCIONES", false, {}},
               }},

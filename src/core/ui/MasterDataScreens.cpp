@@ -2,6 +2,7 @@
 #include "core/ui/SmallCatalogs.h"
 #include "core/ui/TFEMPRESA.h"
 #include "core/ui/TFLoadPrecios.h"
+#include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/TFRELACION.h"
 #include "core/ui/TFUTILERIAS.h"
 #include "core/ui/TFormRegistry.h"
@@ -33,4 +34,5 @@ void registerMasterDataScreens()
     add<TFUTILERIAS>("TFUTILERIAS");
     add<TFLoadPrecios>("TFLoadPrecios");
     add<TFRELACION>("TFRELACION");
+    add<TFPARAM_SAT>("TFPARAM_SAT");
 }

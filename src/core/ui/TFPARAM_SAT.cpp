@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -197,4 +198,7 @@ void TFPARAM_SAT::done(int result)
     if (CON_SAT && CON_SAT->DB_)
         ui::guarded(this, [this] { TCON_DB::COMMIT(CON_SAT.get(), true); });
     QDialog::done(result);
+    // Opened from the menu it lives in a child window of the main window, which closes with it.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
 }

@@ -84,10 +84,10 @@ void ExitFolioPricing::EXEC_VENTAGRP_PARA_VENTA(db::Query& VIBQ, TCON_DB& CONN, 
         break;
     }
     openOn(VIBQ, CONN,
-           "SELECT " + PRODUCT_COLUMNS + "," + p.shown + " PRECIOV," + p.charged
+           "SELECT " + PRODUCT_COLUMNS + ",S.PORC_DESC_UNI," + p.shown + " PRECIOV," + p.charged
                + " PRECIOV_CD,SUM(S.KGS) CANTIDAD,SUM(S.NCAJA) N_CAJAS,(" + p.charged + ")*SUM(S.KGS) TOTAL "
-               + FROM_LINES + CUSTOMER_PRICE + OF_FOLIO + PENDING + "GROUP BY " + GROUP_COLUMNS + "," + p.shown + ","
-               + p.charged);
+               + FROM_LINES + CUSTOMER_PRICE + OF_FOLIO + PENDING + "GROUP BY " + GROUP_COLUMNS + ",S.PORC_DESC_UNI,"
+               + p.shown + "," + p.charged);
     VIBQ.bind("VCLI", VCLI).bind("VCIA", VCIA).bind("VFOL", VFOL);
     VIBQ.open();
 }

@@ -38,6 +38,7 @@ SaleTotals SaleTotals::fromGroupedRows(const QList<GroupedRow>& rows)
     t.subtotal = money(subtotal);
     t.vat = money(t.total - t.subtotal);
     t.lines = int(rows.size());
+    t.catalogPrices = true;
     return t;
 }
 
@@ -59,7 +60,10 @@ void SaleTotals::retain(const Retentions& r)
     total = money(subtotal + vat - isrAmount - retainedVatAmount);
 }
 
-QString SaleTotals::totalText() const { return shown(total); }
+QString SaleTotals::totalText() const
+{
+    return catalogPrices ? formatFloat("###,###,###.0", total) : shown(total);
+}
 QString SaleTotals::totalBeforeDiscountsText() const { return shown(totalBeforeDiscounts); }
 QString SaleTotals::subtotalText() const { return shown(subtotal); }
 QString SaleTotals::vatText() const { return shown(vat); }

@@ -45,11 +45,12 @@ public:
     double vat = 0;
     int lines = 0;
     bool rowWithoutPrice = false;
+    bool catalogPrices = false;  // price mode 1
     double isrAmount = 0, isrBase = 0;
     double retainedVatAmount = 0, retainedVatBase = 0;
     bool isrShown = false, retainedVatShown = false;
 
-    // The label texts, "###,###,###.00".
+    // The label texts, "###,###,###.00"; the total of price mode 1 "###,###,###.0".
     QString totalText() const;
     QString totalBeforeDiscountsText() const;
     QString subtotalText() const;

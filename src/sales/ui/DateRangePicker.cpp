@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -63,6 +64,9 @@ void DateRangePicker::done(int r)
 {
     ui::guarded(this, [this] { closeConnection(); });
     QDialog::done(r);
+    // Opened from the menu it lives in a child window of the main window, which closes with it.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
 }
 
 void DateRangePicker::closeConnection()

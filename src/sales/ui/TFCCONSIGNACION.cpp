@@ -5,7 +5,6 @@
 #include "sales/data/TCONSIGDAO.h"
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
 
@@ -65,12 +64,4 @@ void TFCCONSIGNACION::showDetail()
         return;
     TDMod::current().INI_FORM_DET(rows()->value(current.row(), "SERIE_CON").trimmed(),
                                   rows()->value(current.row(), "FOLIO_CON").toInt(), 8, 0);
-}
-
-void TFCCONSIGNACION::done(int r)
-{
-    DateRangePicker::done(r);
-    // Opened from the menu it lives in a window of the main window.
-    if (auto* window = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        window->close();
 }

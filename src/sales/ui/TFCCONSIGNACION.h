@@ -15,9 +15,6 @@ public:
     QPushButton* BBSELECCIONAR;
     QPushButton* BBDETALLE;
 
-public slots:
-    void done(int r) override;
-
 private:
     void openRows(db::Query& query, TCON_DB& conn) override;
     void pick() override;

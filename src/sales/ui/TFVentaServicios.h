@@ -79,14 +79,14 @@ public:
     TCON_DB* connection() const { return conn_.get(); }
     int order() const { return order_; }
     const ServiceSale::Stored& stored() const { return stored_; }
-    TPAGOS PAGOS;  // the credit note's related payment
+    TPAGOS PAGOS;  // the credit note's related document, whose payments the note takes
 
 protected:
     TFVentaServicios(const QString& className, QWidget* parent);
+    void FormCreate();
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void FormCreate();
     void buildLayout();
     ServiceSale::Document document() const;
     bool postLine(TMapString& row, const QString& field, const QString& text);

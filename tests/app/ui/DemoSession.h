@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -46,10 +47,11 @@ private:
 
 // The demo company as scripts/run makes it, in a folder of its own, with the program's
 // screens, printouts and services, and its administrator logged in on the main window at
-// 1024×768. The messages the screens show are collected.
+// 1024×768. The messages the screens show are collected. A test may change the demo's files
+// (prepare, given the home folder) before the program starts on them.
 class DemoSession {
 public:
-    DemoSession()
+    explicit DemoSession(const std::function<void(const QString& home)>& prepare = {})
     {
         home = dir.path() + "/";
         // The demo's databases are made once per run and copied; conf.ini is written anew.
@@ -59,6 +61,8 @@ public:
         for (const char* file : {"DEMO.FDB", "SAT.FDB"})
             QFile::copy(made.path() + "/" + file, home + file);
         DbSchema::createDemo(home);
+        if (prepare)
+            prepare(home);
         registerScreens();
         registerReportForms();
         installWindowedServices();

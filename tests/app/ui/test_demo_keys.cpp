@@ -99,8 +99,7 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"NUM_IMPRESIONES", "as a setting of the ticket printout: one copy; the sale screen's parameter is in the demo"},
     {"TIPO_CAT_PROD", "read only when a screen filters the search by catalog kind"},
     {"FECHA_INICIO_CFDI", "without a start date every earlier note counts"},
-    {"CIA_WEB", "the demo is no company of the central service"},
-    {"CIA_PASS", "the demo is no company of the central service"},
+    {"CIA_PASS", "the demo workstation sends nothing to the central service"},
     // Parameters whose absence is the wanted behaviour.
     {"ADMINALLOWED", "no user may create administrators until the shop names one (enciphered)"},
     {"SHOW_MSG_VENTACREDITO", "no balance message on each credit sale"},

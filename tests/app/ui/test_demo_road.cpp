@@ -8,7 +8,6 @@
 #include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QRadioButton>
@@ -112,29 +111,26 @@ TEST(DemoRoad, TheMainRoadWorksOnTheDemoCompany)
     EXPECT_TRUE(demo.messages.contains("Datos Guardados correctamente")) << said();
     EXPECT_DOUBLE_EQ(demo.number(stock), before + 10);
 
-    // An invoice to customer 2 with no stamping provider: the monitor says so in red at once;
-    // the invoice stays unstamped for a later try and the other steps tell their outcome.
+    // An invoice to customer 2 with no stamping provider: as soon as the monitor shows (before
+    // its one-second tick) its log holds the stamping failure, one red line; the steps that need
+    // the stamp do not run and the invoice stays unstamped.
     sell(*sale, {"7501000000012"});
     toCustomer2OnCredit(*sale);
     sale->RB_FACTURA->setChecked(true);
     QString log, html;
-    QElapsedTimer shown;
-    std::function<void(TFAC_ELEC_MONITOR_PROC*)> readLog = [&](TFAC_ELEC_MONITOR_PROC* monitor) {
-        if (!shown.isValid())
-            shown.start();
-        if (!monitor->RichEdresult->toPlainText().contains("IMPRESION") && shown.elapsed() < 20000)
-            return whenModal<TFAC_ELEC_MONITOR_PROC>(readLog);
+    whenModal<TFAC_ELEC_MONITOR_PROC>([&](TFAC_ELEC_MONITOR_PROC* monitor) {
+        for (int i = 0; i < 50 && monitor->RichEdresult->toPlainText().isEmpty(); ++i)
+            QApplication::processEvents();
         log = monitor->RichEdresult->toPlainText();
         html = monitor->RichEdresult->toHtml();
         monitor->reject();
-    };
-    whenModal<TFAC_ELEC_MONITOR_PROC>(readLog);
+    });
+    const int printouts = int(demo.outlet.printouts.size());
     QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
     ASSERT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1 AND CLIENTE=2"), 1) << said();
-    EXPECT_TRUE(log.contains("NO HAY PROVEEDOR DE TIMBRADO CONFIGURADO")) << log.toStdString();
+    EXPECT_EQ(log, "ERROR EN EL TIMBRADO DEL XMLError: NO SE ECONTRO CONFIGURACION DE WS ") << log.toStdString();
     EXPECT_TRUE(html.contains("#ff0000")) << html.toStdString();
-    EXPECT_TRUE(log.contains("GUARDAR ARCHIVOS: NO SE REALIZA")) << log.toStdString();
-    EXPECT_TRUE(log.contains("IMPRESION: NO SE REALIZA")) << log.toStdString();
+    EXPECT_EQ(demo.outlet.printouts.size(), printouts);
     EXPECT_EQ(demo.number("SELECT COUNT(*) FROM FAC_ELEC_DATOS"), 0);
 
     for (const QString& message : demo.messages)

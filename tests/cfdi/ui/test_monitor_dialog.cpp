@@ -55,14 +55,10 @@ TEST(MonitorDialog, RunsAsItShowsTellsEachStepAndClosesByItself)
     monitor.Timer1->setInterval(10);
     monitor.exec();  // returns only because the monitor closes itself
 
-    // The file step's failure in red: neither the mail nor the print ran after it, and both
-    // say why.
-    const QString notFiled = ": NO SE REALIZA, LOS ARCHIVOS NO SE GUARDARON";
-    EXPECT_EQ(monitor.RichEdresult->toPlainText(), QStringList({"DOCUMENTO A-12", "TIMBRADO: DESACTIVADO",
-                                                                "No se encontró la clase TFQRFAC_CFDI_4_0",
-                                                                "ENVIO DE CORREO" + notFiled, "IMPRESION" + notFiled})
-                                                       .join('\n'));
-    const QTextBlock failure = monitor.RichEdresult->document()->findBlockByNumber(2);
+    // The file step's failure in red: neither the mail nor the print ran after it.
+    EXPECT_EQ(monitor.RichEdresult->toPlainText(),
+              QStringList({"TIMBRADO: DESACTIVADO", "No se encontró la clase TFQRFAC_CFDI_4_0"}).join('\n'));
+    const QTextBlock failure = monitor.RichEdresult->document()->findBlockByNumber(1);
     EXPECT_EQ(failure.begin().fragment().charFormat().foreground().color(), QColor(Qt::red));
     EXPECT_EQ(monitor.RichEdresult->document()->begin().begin().fragment().charFormat().foreground().color(),
               QColor(Qt::blue));

@@ -484,6 +484,8 @@ TEST_F(SaleLinesScreenTest, RetainedTaxesGiveTheSameTotalsInBothPriceModes)
 {
     product("MIL", "1000", "SERVICIO", 1160, 1160, 1160);
     for (const char* mode : {"2", "1"}) {
+        // The total label of price mode 1 shows one decimal.
+        const auto total = [mode](const QString& text) { return QString(mode) == "1" ? text.chopped(1) : text; };
         dmod->PARAMS.insert("TIPO_VENTA_PRECIOS", mode);
         auto s = open();
         startSale(*s);
@@ -493,17 +495,17 @@ TEST_F(SaleLinesScreenTest, RetainedTaxesGiveTheSameTotalsInBothPriceModes)
         EXPECT_TRUE(s->CHBIVARET->isChecked()) << mode;
         EXPECT_EQ(s->STTOTISR->text(), "100.00") << mode;
         EXPECT_EQ(s->STIVARETTOT->text(), "106.67") << mode;
-        EXPECT_EQ(s->LTOT->text(), "953.33") << mode;
+        EXPECT_EQ(s->LTOT->text(), total("953.33")) << mode;
         EXPECT_DOUBLE_EQ(s->totals.total, 953.33) << mode;
         EXPECT_EQ(s->isrRateText, "0.1") << mode;
         EXPECT_EQ(s->retainedVatRateText, "0.106666") << mode;
 
         s->CHBIVARET->click();
         EXPECT_EQ(s->STIVARETTOT->text(), "") << mode;
-        EXPECT_EQ(s->LTOT->text(), "1,060.00") << mode;
+        EXPECT_EQ(s->LTOT->text(), total("1,060.00")) << mode;
         s->CHBIMPUESTOSRET->click();
         EXPECT_EQ(s->STTOTISR->text(), "") << mode;
-        EXPECT_EQ(s->LTOT->text(), "1,160.00") << mode;
+        EXPECT_EQ(s->LTOT->text(), total("1,160.00")) << mode;
         dmod->CONN_BUSQ = nullptr;
     }
 }
@@ -519,7 +521,7 @@ TEST_F(SaleLinesScreenTest, ACatalogRowWithoutPriceStopsTheSave)
     scan(*s, "7500");
     EXPECT_EQ(messages, QStringList({"AVISAR A ADMINISTRACION UNO DE LOS PRODUCTOS NO TIENE PRECIO"}));
     EXPECT_FALSE(s->BBSAVE->isEnabled());
-    EXPECT_EQ(s->LTOT->text(), "116.00");
+    EXPECT_EQ(s->LTOT->text(), "116.0");
 }
 
 TEST_F(SaleLinesScreenTest, F3OpensAPickedPreSale)

@@ -274,13 +274,12 @@ TEST_F(SaleMonitorTest, ASavedInvoiceIsStampedFiledMailedAndPrintedByTheMonitor)
     EXPECT_TRUE(CfdiProcessRun::TIMBRADO_OK);
     EXPECT_TRUE(seen.mailButton);
     // Each step's outcome, in order.
-    ASSERT_EQ(seen.lines.size(), 5) << ::testing::PrintToString(seen.lines);
-    EXPECT_EQ(seen.lines[0], (Line{"DOCUMENTO A-12", false}));
-    EXPECT_FALSE(seen.lines[1].red);
-    EXPECT_TRUE(seen.lines[1].text.contains("UUID=\"" + rest.uuid + "\"")) << seen.lines[1].text.toStdString();
-    EXPECT_EQ(seen.lines[2], (Line{"ARCHIVOS GUARDADOS EN: " + cfdiFolder, false}));
-    EXPECT_EQ(seen.lines[3], (Line{"Archivos enviados a: compras@nora.example", false}));
-    EXPECT_EQ(seen.lines[4], (Line{"IMPRESION TERMINADA", false}));
+    ASSERT_EQ(seen.lines.size(), 4) << ::testing::PrintToString(seen.lines);
+    EXPECT_FALSE(seen.lines[0].red);
+    EXPECT_TRUE(seen.lines[0].text.contains("UUID=\"" + rest.uuid + "\"")) << seen.lines[0].text.toStdString();
+    EXPECT_EQ(seen.lines[1], (Line{"ARCHIVOS GUARDADOS EN: " + cfdiFolder, false}));
+    EXPECT_EQ(seen.lines[2], (Line{"Archivos enviados a: compras@nora.example", false}));
+    EXPECT_EQ(seen.lines[3], (Line{"IMPRESION TERMINADA", false}));
 
     // Filed: the stored XML as it is, and the PDF, under one name.
     const QString xml = storedXml(12);
@@ -331,13 +330,10 @@ TEST_F(SaleMonitorTest, ARejectedStampIsShownAndTheFileStepFailsAfterIt)
     EXPECT_EQ(rest.requests().size(), 1);
     EXPECT_FALSE(CfdiProcessRun::TIMBRADO_OK);
     EXPECT_FALSE(seen.mailButton);
-    // The provider's own list, then the file step's failure in red and the steps it stops.
-    const QString notFiled = ": NO SE REALIZA, LOS ARCHIVOS NO SE GUARDARON";
+    // The provider's own list, then the file step's failure in red; mail and print do not run.
     EXPECT_EQ(seen.lines, (QList<Line>{{rest.rejectMessage, false},
                                        {rest.rejectDetail, false},
-                                       {"Error no se encontro el CFDI timbrado de la nota A-12", true},
-                                       {"ENVIO DE CORREO" + notFiled, true},
-                                       {"IMPRESION" + notFiled, true}}));
+                                       {"Error no se encontro el CFDI timbrado de la nota A-12", true}}));
     EXPECT_TRUE(file("FAC_A_12_NORA.xml").isEmpty());
     EXPECT_TRUE(sink.sessions().isEmpty());
     EXPECT_EQ(printer.printed + printer.previewed, 0);

@@ -9,6 +9,7 @@
 #include "sales/rules/ServicePlaces.h"
 #include "sales/ui/TFCCONSIGNACION.h"
 #include "sales/ui/TFDEV_CONSIG.h"
+#include "sales/ui/TFNOTASCRED_SERV.h"
 #include "sales/ui/TFSERVICIOS.h"
 #include "sales/ui/TFVCONSIGNACION.h"
 #include "sales/ui/TFVENTADIR_MOD_PRE.h"
@@ -144,6 +145,55 @@ TEST_F(ServiceScreensTest, AServiceTicketIsTypedLineByLineAndSavedWithoutTakingT
     EXPECT_FALSE(s.BBSAVE->isEnabled());
     EXPECT_TRUE(s.BBPRINT->isEnabled());
     EXPECT_EQ(read("SELECT COUNT(*) FROM MOVALM WHERE STATUS > 20").toInt(), 0);
+}
+
+// The credit note on services: its caller fills the related document (here a cash service
+// ticket); saving takes folio 51 of counter "Z" under the series of id 11, writes no money rows
+// and links the ticket's payment to the note.
+TEST_F(ServiceScreensTest, ACreditNoteOnServicesTakesItsFolioOfCounterZAndTheTicketsPayments)
+{
+    exec("INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (11, 'NC')");
+    {
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        TUTILS_DB::GET_FOLIO("Z", 50 - TUTILS_DB::GET_FOLIO("Z", 0, conn), conn);
+        TCON_DB::COMMIT(&conn, true);
+    }
+    const auto typeOneLine = [](TFVentaServicios& s) {
+        s.BBGENERAR->click();
+        s.BBADD->click();
+        setCell(s.lines(), 0, "DESCRIPCION", "LAVADO");
+        setCell(s.lines(), 0, "PRECIO", "100");
+        s.BBSAVE->click();
+    };
+    TFVentaServicios ticket;
+    ticket.setAttribute(Qt::WA_DeleteOnClose, false);
+    typeOneLine(ticket);
+    ASSERT_EQ(ticket.stored().folio, 1001) << said().toStdString();
+
+    TFNOTASCRED_SERV note;
+    note.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(note.windowTitle(), "NOTA DE CREDITO DE SERVICIOS");
+    EXPECT_EQ(note.LSERIE->text(), "NC");
+    EXPECT_EQ(note.LFOLIO->text(), "51");
+    note.PAGOS.VCIA = 1;
+    note.PAGOS.VTD_OR = 2;
+    note.PAGOS.VSERIE_OR = "0";
+    note.PAGOS.VFOLIO_OR = ticket.stored().folio;
+    note.PAGOS.VALMACEN = "ALM1";
+    note.PAGOS.VFECHA_PAGO = ticket.stored().when;
+    typeOneLine(note);
+    EXPECT_EQ(note.stored().folio, 51) << said().toStdString();
+    EXPECT_EQ(note.LFOLIO->text(), "51");
+    EXPECT_EQ(read("SELECT SERIE FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=51").toString().trimmed(), "NC");
+    EXPECT_DOUBLE_EQ(read("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=51").toDouble(), 116);
+    EXPECT_EQ(read("SELECT COUNT(*) FROM FAC_DET_SERVICIOS WHERE TIPO_DOC=3").toInt(), 1);
+    EXPECT_EQ(read("SELECT COUNT(*) FROM PAGOS WHERE TIPO_DOC=3").toInt(), 0);
+    EXPECT_EQ(read("SELECT COUNT(*) FROM CARTERA WHERE TIPO_DOC=3").toInt(), 0);
+    EXPECT_EQ(read("SELECT FOLIO_PAGO || ' ' || SERIE_FOLIO_PAGOS FROM PAGOS WHERE TIPO_DOC=2 AND FOLIO=1001 AND "
+                   "TIPO_MOV=2")
+                  .toString(),
+              "51 NC");
+    EXPECT_EQ(read("SELECT COUNT(*) FROM PAGOS WHERE TIPO_DOC=2 AND TIPO_MOV=1 AND FOLIO_PAGO IS NULL").toInt(), 1);
 }
 
 TEST_F(ServiceScreensTest, APlaceHoldsItsOpenSaleFromStartToClose)

@@ -1,0 +1,88 @@
+#include "DemoSession.h"
+#include "core/base/FormatFloat.h"
+#include "core/ui/grid/EditGridModel.h"
+#include "sales/ui/TFCOBROVENTA.h"
+#include "sales/ui/TFVENTADIR_MOD_PRE.h"
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QTest>
+
+namespace {
+
+// Pays the next sale in cash with the amount given, as the cashier does.
+void payCash(const QString& amount, int tries = 3000)
+{
+    QTimer::singleShot(10, [amount, tries] {
+        auto* pay = qobject_cast<TFCOBROVENTA*>(QApplication::activeModalWidget());
+        if (!pay) {
+            if (tries > 0)
+                payCash(amount, tries - 1);
+            return;
+        }
+        if (QWidget* cursor = pay->focusWidget()) {
+            QTest::keyClicks(cursor, amount);
+            QTest::keyClick(cursor, Qt::Key_Return);
+        }
+        QTest::keyClick(pay, Qt::Key_F3);
+    });
+}
+
+// Types value into the soap line's cell under title, as the cashier does.
+void edit(TFVENTASGRAL& sale, const QString& title, const QVariant& value)
+{
+    EditGridModel* grid = sale.detailLines();
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (grid->headerData(c, Qt::Horizontal).toString() == title) {
+            ASSERT_TRUE(grid->setData(grid->index(0, c), value)) << title.toStdString();
+            QCoreApplication::processEvents();
+            return;
+        }
+    FAIL() << title.toStdString();
+}
+
+}  // namespace
+
+// On "VENTA DIR PRECIO MOD" of the demo (price mode 1) two soaps at 10 % off:
+// the total label shows one decimal, the stored ticket line keeps the percentage of the sale
+// line, and the stock's units column is what the ledger's units leave.
+TEST(DemoSaleLines, ADiscountedLineKeepsItsPercentageAndTheTotalShowsOneDecimal)
+{
+    DemoSession demo;
+    ASSERT_TRUE(demo.dmod->LOGUEADO) << demo.messages.join('|').toStdString();
+    const auto said = [&demo] { return demo.messages.join('|').toStdString(); };
+    TFMAIN& main = *demo.main;
+    main.LLAMAR_FORM("TFVENTADIR_MOD_PRE");
+    ASSERT_EQ(main.openChildCount(), 1) << said();
+    auto* sale = qobject_cast<TFVENTADIR_MOD_PRE*>(main.childWindows().first()->widget());
+    ASSERT_NE(sale, nullptr);
+    QTest::keyClick(sale->EDFOLSAL, Qt::Key_F6);
+    QTest::keyClicks(sale->ED_COD_BAR, "7501000000081");
+    QTest::keyClick(sale->ED_COD_BAR, Qt::Key_Return);
+    ASSERT_EQ(sale->detailLines()->recordCount(), 1) << said();
+    edit(*sale, "CANTIDAD", 2);
+    edit(*sale, "% DESC", 10);
+    const QString units = "SELECT UNIDADES FROM EXISTENCIA WHERE CIA=1 AND ALMACEN='ALM1' AND MATERIAL='JAB001'";
+    const double unitsBefore = demo.number(units);
+    // 2 x (18.50 - 1.85)
+    EXPECT_EQ(sale->LTOT->text(), "33.3") << said();
+    EXPECT_EQ(sale->LTOT->text(), formatFloat("###,###,###.0", 33.3));
+    payCash("50");
+    QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
+
+    const QString ticket = "SELECT %1 FROM FAC_DET WHERE TIPO_DOC=2 AND PRODUCTO='JAB001'";
+    ASSERT_EQ(demo.number(ticket.arg("COUNT(*)")), 1) << said();
+    EXPECT_DOUBLE_EQ(demo.number(ticket.arg("PORC_DESC_UNI")), 10);
+    EXPECT_DOUBLE_EQ(demo.number(ticket.arg("CANTIDAD")), 2);
+    EXPECT_NEAR(demo.number(ticket.arg("IMPORTE_DESC_UNI")), 1.85, 1e-9);
+    EXPECT_DOUBLE_EQ(demo.number("SELECT MAX(PORC_DESC_UNI) FROM SAL_PROD WHERE PRODUCTO='JAB001'"), 10);
+
+    // The units column moves by the boxes the sale's exit carries (one per line, NCAJA), as the
+    // ledger's units column says.
+    const double ledgerUnits = demo.number("SELECT COALESCE(SUM(IIF(STATUS<20,UNIDADES,-UNIDADES)),0) FROM MOVALM "
+                                           "WHERE CIA=1 AND ALMACEN='ALM1' AND MATERIAL='JAB001'");
+    EXPECT_DOUBLE_EQ(demo.number(units), ledgerUnits);
+    EXPECT_DOUBLE_EQ(demo.number(units), unitsBefore - 1);
+    for (QMdiSubWindow* window : main.childWindows())
+        window->close();
+    QApplication::processEvents();
+}
