@@ -24,12 +24,15 @@ void TTICKETSFACDAO::LOCATE_TIKETS_TO_FAC(bool VSHOWALL, const QString& VALM, TC
     const QString pending = VSHOWALL ? QString() : " AND C.HABILI=1 AND X.BAN_FACTURA='1' AND V.FACTURA IS NULL";
     VIBQ.close();
     VCONN.SET_PROPERTIES(VIBQ);
-    // The page is chosen first; the invoice's UUID and the payment type are read for its rows only.
-    VIBQ.setSQL("SELECT P.*,(SELECT FIRST 1 D.UUID FROM FAC_ELEC_DATOS D WHERE D.FOLIO_CFDI=P.VFACTURA "
-                "AND D.SERIE_CFDI=P.VFACTURA_SERIE AND D.TIPO_CFDI=1) UUID,"
+    // The page is chosen first; the invoice's UUID (of an invoiced ticket only) and the payment
+    // type are read for its rows only, the first payment as the first entry of the document's
+    // payments index.
+    VIBQ.setSQL("SELECT P.*,IIF(P.VFACTURA IS NULL,NULL,(SELECT FIRST 1 D.UUID FROM FAC_ELEC_DATOS D "
+                "WHERE D.FOLIO_CFDI=P.VFACTURA AND D.SERIE_CFDI=P.VFACTURA_SERIE AND D.TIPO_CFDI=1)) UUID,"
                 "(SELECT FIRST 1 TRIM(T.DESC_TIPO_PAGO) FROM PAGOS G JOIN TIPO_PAGOS T ON T.ID_TIPO_PAGO=G.TIPO_PAGO "
                 "WHERE G.CIA=P.CIA AND G.TIPO_DOC=P.TIPO_DOC AND G.SERIE=P.SERIE AND G.FOLIO=P.FOLIO "
-                "AND G.TIPO_MOV=2 ORDER BY G.ID_PAGO) FORMAPAGO FROM (SELECT * FROM ("
+                "AND G.TIPO_MOV=2 ORDER BY G.CIA,G.TIPO_DOC,G.SERIE,G.FOLIO,G.TIPO_MOV,G.ID_PAGO) FORMAPAGO "
+                "FROM (SELECT * FROM ("
                 "SELECT C.*,'TICKET' DOC,CL.NOMBRE,CL.ALIAS_CLIENTE,CF.NOMBRE AFACTURAR,"
                 "C.IMPORTE-C.PAGADO SALDO,CASE X.BAN_FACTURA WHEN '1' THEN 'SI' ELSE 'NO' END FACTURAR,"
                 "V.FOLIO_SAL,V.FACTURA VFACTURA,V.FACTURA_SERIE VFACTURA_SERIE,CF.USO_CFDI_DEFAULT,X.BAN_FACTURA,"
