@@ -33,7 +33,7 @@ int main(int argc, char** argv)
                                  "AND C.CLAVE=V.CLIENTE LEFT JOIN RUTA R ON R.ID_RUTA=V.ID_RUTA WHERE V.CIA=1 AND "
                                  "V.FECHA>=:A AND V.FECHA<=:B AND VE.TIPO_ENTREGA=1 AND V.STATUS<>5 AND "
                                  "((V.TIPO_DOC=1 AND V.ORIGEN='N') OR V.TIPO_DOC=2) AND V.ID_RUTA IS NULL "
-                                 "ORDER BY V.FECHA",
+                                 "ORDER BY V.FECHA,V.FOLIO",
                                  {{"A", key.toDate().startOfDay()}, {"B", key.toDate().addDays(1).startOfDay()}});
             },
             200, 3};

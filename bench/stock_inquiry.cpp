@@ -40,9 +40,9 @@ int main(int argc, char** argv)
             },
             [](TCON_DB& c, const QVariant&) {
                 bench::floorRead(c,
-                                 "SELECT S.ALMACEN,SUM(S.FINAL),SUM(S.UNIDADES),MIN(A.DESCRIPCION) FROM "
-                                 "EXISTENCIA_SALDO S LEFT JOIN ALMACEN A ON A.CIA=S.CIA AND A.CLAVE=S.ALMACEN "
-                                 "WHERE S.CIA=1 GROUP BY S.ALMACEN",
+                                 "SELECT T.ALMACEN,T.FINAL,T.UNIDADES,A.DESCRIPCION FROM (SELECT S.ALMACEN,SUM(S.FINAL) FINAL,"
+                                 "SUM(S.UNIDADES) UNIDADES FROM EXISTENCIA_SALDO S WHERE S.CIA=1 GROUP BY S.ALMACEN) T "
+                                 "LEFT JOIN ALMACEN A ON A.CIA=1 AND A.CLAVE=T.ALMACEN",
                                  {});
                 bench::floorRead(c, "SELECT D.ALMACEN,SUM(D.CANTIDAD) FROM EXISTENCIA_MOV D WHERE D.CIA=1 GROUP BY 1",
                                  {});
@@ -59,10 +59,11 @@ int main(int argc, char** argv)
             [](TCON_DB& c, const QVariant& key) {
                 bench::floorRead(c,
                                  "SELECT E.ALMACEN,E.MATERIAL,E.FINAL/MA.FACTOR_CONV,E.UNIDADES,M.NOMBRE,U.DESCRIPCION "
-                                 "FROM PRODUCTO_GRAL M JOIN MATERIA MA ON MA.CIA=M.CIA AND MA.MATERIAL=M.MATERIAL "
-                                 "AND MA.STATUS=1 JOIN EXISTENCIA_SALDO E ON E.CIA=M.CIA AND E.ALMACEN=:A AND "
-                                 "E.MATERIAL=M.MATERIAL LEFT JOIN UNIDAD U ON U.CVE_UNIDAD=MA.UNIDAD WHERE M.CIA=1 "
-                                 "ORDER BY M.NOMBRE",
+                                 "FROM PRODUCTO_GRAL M LEFT JOIN MATERIA MA ON MA.CIA=M.CIA AND "
+                                 "MA.MATERIAL=M.MATERIAL AND MA.STATUS=1 LEFT JOIN EXISTENCIA_SALDO E ON "
+                                 "E.CIA=M.CIA AND E.ALMACEN=:A AND E.MATERIAL=M.MATERIAL LEFT JOIN UNIDAD U ON "
+                                 "U.CVE_UNIDAD=MA.UNIDAD WHERE M.CIA=1 AND MA.MATERIAL IS NOT NULL AND E.MATERIAL IS "
+                                 "NOT NULL ORDER BY M.NOMBRE",
                                  {{"A", key}});
             },
             200, 1e9};

@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 namespace bench {
@@ -66,18 +67,22 @@ class PageFetches {
 public:
     explicit PageFetches(const QString& path) : conn_(path, kScaleUser, kScalePassword)
     {
-        idle_ = of([] {});
+        now();
+        for (int run = 0; run < 3; ++run)
+            idle_ = std::min(idle_, between([] {}));
     }
 
     // The fetches of one run of work, less those of reading the count itself.
-    qint64 of(const std::function<void()>& work)
+    qint64 of(const std::function<void()>& work) { return std::max<qint64>(0, between(work) - idle_); }
+
+private:
+    qint64 between(const std::function<void()>& work)
     {
         const qint64 before = now();
         work();
-        return now() - before - idle_;
+        return now() - before;
     }
 
-private:
     qint64 now()
     {
         db::Query q;
@@ -91,7 +96,7 @@ private:
     }
 
     TCON_DB conn_;
-    qint64 idle_ = 0;
+    qint64 idle_ = std::numeric_limits<qint64>::max();
 };
 
 struct ScaleRead {

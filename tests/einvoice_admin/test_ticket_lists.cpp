@@ -83,6 +83,15 @@ TEST_F(TicketListsTest, AutomaticInvoicingShowsTheFormOfTheFirstPayment)
     for (; !q.eof(); q.next())
         forms << q.field("FOLIO").value().toString() + ":" + q.field("FORMAPAGO").value().toString();
     EXPECT_EQ(forms, QStringList({"1001:TARJETA", "1002:EFECTIVO", "1003:"}));
+
+    // Every order the grid offers reads the same rows.
+    for (const QString& order : TTICKETSFACDAO::ORDER_COLUMNS()) {
+        TTICKETSFACDAO::LOCATE_TIKETS_TO_FAC(true, "01", *conn, q, order, sel);
+        int rows = 0;
+        for (; !q.eof(); q.next())
+            ++rows;
+        EXPECT_EQ(rows, 3) << order.toStdString();
+    }
 }
 
 TEST_F(TicketListsTest, TicketsPaidWithSeveralPaymentRowsArePointedOut)
