@@ -69,7 +69,7 @@ Ticket rowsOf(TCON_DB& conn, int folio, int folSal)
 
 // The engine's page counters of the database, over every connection of this process.
 struct PageWork {
-    qint64 fetches = 0, reads = 0, writes = 0;
+    qint64 fetches = 0, reads = 0, writes = 0, transactions = 0;
 };
 
 PageWork pageWork(const QString& path)
@@ -77,11 +77,11 @@ PageWork pageWork(const QString& path)
     TCON_DB conn(path, kUser, kPassword);
     db::Query q;
     conn.SET_PROPERTIES(q);
-    q.setSQL("SELECT I.MON$PAGE_FETCHES, I.MON$PAGE_READS, I.MON$PAGE_WRITES "
+    q.setSQL("SELECT I.MON$PAGE_FETCHES, I.MON$PAGE_READS, I.MON$PAGE_WRITES, D.MON$NEXT_TRANSACTION "
              "FROM MON$DATABASE D JOIN MON$IO_STATS I ON I.MON$STAT_ID = D.MON$STAT_ID");
     q.open();
     const PageWork work{q.field(0).value().toLongLong(), q.field(1).value().toLongLong(),
-                        q.field(2).value().toLongLong()};
+                        q.field(2).value().toLongLong(), q.field(3).value().toLongLong()};
     TCON_DB::COMMIT(&conn, true);
     return work;
 }
@@ -121,7 +121,8 @@ bench::Timing saveThroughTheFlow(const QString& path, QList<Ticket>& stored, boo
     const bench::Timing timing = watch.read();
     if (work) {
         const PageWork after = pageWork(path);
-        *work = {after.fetches - before.fetches, after.reads - before.reads, after.writes - before.writes};
+        *work = {after.fetches - before.fetches, after.reads - before.reads, after.writes - before.writes,
+                 after.transactions - before.transactions};
     }
     stored.clear();
     // The rows are read back, for the plain inserts' pass, from a fresh company only.
@@ -171,12 +172,15 @@ void forceWrites(const QString& path)
                                  + QString::fromLocal8Bit(gfix.readAllStandardError()).toStdString());
 }
 
-// The till's real wait: milliseconds per ticket with forced writes on, against its target.
-void printForced(const char* company, const bench::Timing& timing)
+// The till's real wait: milliseconds per ticket with forced writes on, against its target, and
+// where the disk waits come from: with forced writes each page write waits for the disk.
+void printForced(const char* company, const bench::Timing& timing, const PageWork& work)
 {
     const double perTicket = timing.wall / kTickets;
     std::printf("%-22s %7.0f ms %7.0f ms   %6.2f ms por ticket; meta: menos de %.0f ms: %s\n", company, timing.wall,
                 timing.cpu, perTicket, kForcedTargetMs, perTicket < kForcedTargetMs ? "CUMPLE" : "NO CUMPLE");
+    std::printf("%-22s paginas escritas por ticket %.1f, transacciones por ticket %.1f\n", "",
+                double(work.writes) / kTickets, double(work.transactions) / kTickets);
 }
 
 }  // namespace
@@ -214,16 +218,18 @@ int fiveYears(const QTemporaryDir& dir)
 
     // The same saves with forced writes on, as a shop's companies have them.
     forceWrites(copy);
-    bench::Timing emptyForced, fiveForced;
+    Pass emptyForced, fiveForced;
     for (int pass = 0; pass < kPasses; ++pass) {
         QList<Ticket> stored;
-        emptyForced =
-            bench::best(emptyForced, saveThroughTheFlow(bench::freshCompanyCopy(dir, "forzada", true), stored));
-        fiveForced = bench::best(fiveForced, saveThroughTheFlow(copy, stored, false));
+        Pass e, f;
+        e.timing = saveThroughTheFlow(bench::freshCompanyCopy(dir, "forzada", true), stored, true, &e.work);
+        f.timing = saveThroughTheFlow(copy, stored, false, &f.work);
+        emptyForced = pass == 0 ? e : bestOf(emptyForced, e);
+        fiveForced = pass == 0 ? f : bestOf(fiveForced, f);
     }
     std::printf("\ncon escrituras forzadas (mejor de %d pasadas):\n", kPasses);
-    printForced("empresa de --init-db:", emptyForced);
-    printForced("cinco anios:", fiveForced);
+    printForced("empresa de --init-db:", emptyForced.timing, emptyForced.work);
+    printForced("cinco anios:", fiveForced.timing, fiveForced.work);
     return 0;
 }
 
@@ -235,13 +241,19 @@ int main(int argc, char** argv)
         if (argc > 1 && QString(argv[1]) == "--cinco-anios")
             return fiveYears(dir);
         bench::Timing flow, plain, forced;
+        PageWork forcedWork;
         int rows = 0;
         // Alternating passes, the best of each kept: a busy machine slows single passes.
         for (int pass = 0; pass < kPasses; ++pass) {
             QList<Ticket> stored;
             flow = bench::best(flow, saveThroughTheFlow(bench::freshCompanyCopy(dir, "venta"), stored));
             plain = bench::best(plain, plainInserts(bench::freshCompanyCopy(dir, "directo"), stored));
-            forced = bench::best(forced, saveThroughTheFlow(bench::freshCompanyCopy(dir, "forzada", true), stored));
+            PageWork work;
+        const bench::Timing timing =
+            saveThroughTheFlow(bench::freshCompanyCopy(dir, "forzada", true), stored, true, &work);
+        if (timing.wall < forced.wall)
+            forcedWork = work;
+        forced = bench::best(forced, timing);
             rows = 0;
             for (const Ticket& t : stored)
                 rows += int(t.size());
@@ -254,7 +266,7 @@ int main(int argc, char** argv)
         std::printf("razon:                 %7.2f    %7.2f       (meta: 2.00 o menos)\n", flow.wall / plain.wall,
                     flow.cpu / plain.cpu);
         std::printf("\ncon escrituras forzadas, en una empresa hecha como la hace --init-db:\n");
-        printForced("guardado de la venta:", forced);
+        printForced("guardado de la venta:", forced, forcedWork);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
