@@ -29,8 +29,8 @@ double scalar(TCON_DB& conn, const QString& sql, const QVariantMap& params = {})
     return q.eof() ? 0 : q.field(0).asDouble();
 }
 
-// The floor's first page: the period's documents of the grid, sorted by kind and folio, the
-// first 50 joined to the tables of the columns shown.
+// The floor's first page: the period's documents of the grid through the date index, sorted by
+// kind and folio, each joined to the tables of the columns shown as it is read (50 are read).
 const QString kFloorPage =
     "SELECT C.*,V.FACTURA,V.FOLIO_SAL,V.USUARIO,V.PUNTO_VENTA,V.DESC_TIPO_PAGO,PR.USUARIO,CLI.NOMBRE,CLI.ALIAS_CLIENTE,"
     "CLI2.NOMBRE,VE.OBSERVACIONES_INT,CLI3.NOMBRE,M.SIMBOLO,EMP.ALIAS_EMP,"
@@ -44,7 +44,7 @@ const QString kFloorPage =
     "AND P.FOLIO=C.FOLIO AND P.TIPO_MOV=2 ORDER BY P.ID_PAGO),"
     "(SELECT FIRST 1 P.FECHA_COB FROM PAGOS P WHERE P.CIA=C.CIA AND P.TIPO_DOC=C.TIPO_DOC AND P.SERIE=C.SERIE "
     "AND P.FOLIO=C.FOLIO AND P.TIPO_MOV=2 ORDER BY P.ID_PAGO) "
-    "FROM (SELECT FIRST 50 C.* FROM CARTERA C WHERE C.CIA=1 AND C.FECHA>=:A AND C.FECHA<:B AND "
+    "FROM (SELECT C.* FROM CARTERA C WHERE C.CIA=1 AND C.FECHA>=:A AND C.FECHA<:B AND "
     "((C.TIPO_DOC=1 AND C.ORIGEN='N') OR C.TIPO_DOC=2) ORDER BY C.TIPO_DOC,C.FOLIO) C "
     "LEFT JOIN VENTA V ON V.CIA=C.CIA AND V.TIPO_DOC=C.TIPO_DOC AND V.SERIE=C.SERIE AND V.FOLIO=C.FOLIO "
     "LEFT JOIN PREVENTA PR ON PR.ID_PREVENTA=V.FOLIO_SAL "
@@ -54,7 +54,7 @@ const QString kFloorPage =
     "LEFT JOIN VENTA_EXTRADATA VE ON VE.CIA=C.CIA AND VE.FOL_SAL=V.FOLIO_SAL "
     "LEFT JOIN CLIENTES CLI3 ON CLI3.CIA=C.CIA AND CLI3.CLAVE=VE.ID_CLIENTE_FACTURA "
     "LEFT JOIN RUTA R ON R.ID_RUTA=V.ID_RUTA LEFT JOIN EMPLEADO EMP ON EMP.ID_EMPLEADO=R.ID_CHOFER "
-    "LEFT JOIN MONEDA M ON M.ID_MONEDA=C.ID_MONEDA ORDER BY C.TIPO_DOC,C.FOLIO";
+    "LEFT JOIN MONEDA M ON M.ID_MONEDA=C.ID_MONEDA";
 
 // The floor's totals of the period.
 const QString kFloorTotals = "SELECT SUM(C.IMPORTE),SUM(C.PAGADO) FROM CARTERA C WHERE C.CIA=1 AND C.FECHA>=:A AND "

@@ -40,11 +40,11 @@ int main(int argc, char** argv)
             },
             [](TCON_DB& c, const QVariant&) {
                 bench::floorRead(c,
-                                 "SELECT T.ALMACEN,T.FINAL,T.UNIDADES,A.DESCRIPCION FROM (SELECT S.ALMACEN,SUM(S.FINAL) FINAL,"
-                                 "SUM(S.UNIDADES) UNIDADES FROM EXISTENCIA_SALDO S WHERE S.CIA=1 GROUP BY S.ALMACEN) T "
-                                 "LEFT JOIN ALMACEN A ON A.CIA=1 AND A.CLAVE=T.ALMACEN",
-                                 {});
-                bench::floorRead(c, "SELECT D.ALMACEN,SUM(D.CANTIDAD) FROM EXISTENCIA_MOV D WHERE D.CIA=1 GROUP BY 1",
+                                 "SELECT T.ALMACEN,T.FINAL,T.UNIDADES,A.DESCRIPCION FROM (SELECT U.ALMACEN,SUM(U.FINAL) "
+                                 "FINAL,SUM(U.UNIDADES) UNIDADES FROM (SELECT S.ALMACEN,S.FINAL,S.UNIDADES FROM "
+                                 "EXISTENCIA_SALDO S WHERE S.CIA=1 UNION ALL SELECT D.ALMACEN,D.CANTIDAD,D.UNIDADES "
+                                 "FROM EXISTENCIA_MOV D WHERE D.CIA=1) U GROUP BY U.ALMACEN) T LEFT JOIN ALMACEN A "
+                                 "ON A.CIA=1 AND A.CLAVE=T.ALMACEN",
                                  {});
             },
             200, 1e9};
