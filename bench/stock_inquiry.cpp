@@ -1,9 +1,9 @@
 // The stock inquiry and the movement report on the five-year shop: the first page of the
 // warehouses and of one warehouse's products of the stock inquiry, of one month of movements of
 // every product, and of one product's kardex, each against a plain indexed SELECT of the same
-// rows (target under 200 ms); and the valuation of every product at layer cost against one
-// plain query reading all open layers (target: ratio up to 3).
-// An optional argument names another company database to run on.
+// rows and columns, joined as the screen joins them (target under 200 ms); and the valuation of every product at layer
+// cost against one plain query reading all open layers (target: ratio up to 3). An optional argument names another
+// company database to run on.
 #include "inventory/data/StockMovementQuery.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "inventory/data/TMOV_ALMDAO.h"
@@ -39,8 +39,12 @@ int main(int argc, char** argv)
                 bench::readPage(page);
             },
             [](TCON_DB& c, const QVariant&) {
-                bench::floorRead(c, "SELECT S.ALMACEN,SUM(S.FINAL) FROM EXISTENCIA_SALDO S WHERE S.CIA=1 GROUP BY "
-                                    "S.ALMACEN",
+                bench::floorRead(c,
+                                 "SELECT T.ALMACEN,T.FINAL,T.UNIDADES,A.DESCRIPCION FROM (SELECT U.ALMACEN,SUM(U.FINAL) "
+                                 "FINAL,SUM(U.UNIDADES) UNIDADES FROM (SELECT S.ALMACEN,S.FINAL,S.UNIDADES FROM "
+                                 "EXISTENCIA_SALDO S WHERE S.CIA=1 UNION ALL SELECT D.ALMACEN,D.CANTIDAD,D.UNIDADES "
+                                 "FROM EXISTENCIA_MOV D WHERE D.CIA=1) U GROUP BY U.ALMACEN) T LEFT JOIN ALMACEN A "
+                                 "ON A.CIA=1 AND A.CLAVE=T.ALMACEN",
                                  {});
             },
             200, 1e9};
@@ -54,8 +58,12 @@ int main(int argc, char** argv)
             },
             [](TCON_DB& c, const QVariant& key) {
                 bench::floorRead(c,
-                                 "SELECT E.MATERIAL,E.FINAL FROM EXISTENCIA_SALDO E WHERE E.CIA=1 AND E.ALMACEN=:A "
-                                 "ORDER BY E.CIA,E.ALMACEN,E.MATERIAL",
+                                 "SELECT E.ALMACEN,E.MATERIAL,E.FINAL/MA.FACTOR_CONV,E.UNIDADES,M.NOMBRE,U.DESCRIPCION "
+                                 "FROM PRODUCTO_GRAL M LEFT JOIN MATERIA MA ON MA.CIA=M.CIA AND "
+                                 "MA.MATERIAL=M.MATERIAL AND MA.STATUS=1 LEFT JOIN EXISTENCIA_SALDO E ON "
+                                 "E.CIA=M.CIA AND E.ALMACEN=:A AND E.MATERIAL=M.MATERIAL LEFT JOIN UNIDAD U ON "
+                                 "U.CVE_UNIDAD=MA.UNIDAD WHERE M.CIA=1 AND MA.MATERIAL IS NOT NULL AND E.MATERIAL IS "
+                                 "NOT NULL ORDER BY M.NOMBRE",
                                  {{"A", key}});
             },
             200, 1e9};
@@ -76,26 +84,30 @@ int main(int argc, char** argv)
                 bench::readPage(page);
             },
             [](TCON_DB& c, const QVariant& key) {
-                bench::floorRead(c, "SELECT M.* FROM MOVALM M WHERE M.FECHA>=:A AND M.FECHA<:B ORDER BY M.FECHA",
+                bench::floorRead(c,
+                                 "SELECT M.*,A.DESCRIPCION,D.DESCRIPCION,P.NOMBRE FROM MOVALM M LEFT JOIN ALMACEN A "
+                                 "ON A.CIA=M.CIA AND A.CLAVE=M.ALMACEN LEFT JOIN DESC_MOV D ON D.ID_DES=M.STATUS "
+                                 "LEFT JOIN PRODUCTO_GRAL P ON P.CIA=M.CIA AND P.MATERIAL=M.MATERIAL "
+                                 "WHERE M.FECHA>=:A AND M.FECHA<:B ORDER BY M.FECHA",
                                  {{"A", QDateTime(key.toDate(), QTime(0, 0))},
                                   {"B", QDateTime(key.toDate().addMonths(1), QTime(0, 0))}});
             },
             200, 1e9};
         bench::measure(conn, month, months);
 
-        bench::ScaleRead monthTotals{
-            "TFmov_gen: totales de entradas y salidas de un mes",
-            [&](TCON_DB& c, const QVariant& key) {
-                movements.inicio = key.toDate();
-                movements.fin = key.toDate().addMonths(1).addDays(-1);
-                movements.totales(c);
-            },
-            [](TCON_DB& c, const QVariant& key) {
-                bench::floorRead(c, "SELECT SUM(M.CANTIDAD) FROM MOVALM M WHERE M.FECHA>=:A AND M.FECHA<:B",
-                                 {{"A", QDateTime(key.toDate(), QTime(0, 0))},
-                                  {"B", QDateTime(key.toDate().addMonths(1), QTime(0, 0))}});
-            },
-            200, 1e9};
+        bench::ScaleRead monthTotals{"TFmov_gen: totales de entradas y salidas de un mes",
+                                     [&](TCON_DB& c, const QVariant& key) {
+                                         movements.inicio = key.toDate();
+                                         movements.fin = key.toDate().addMonths(1).addDays(-1);
+                                         movements.totales(c);
+                                     },
+                                     [](TCON_DB& c, const QVariant& key) {
+                                         bench::floorRead(
+                                             c, "SELECT SUM(M.CANTIDAD) FROM MOVALM M WHERE M.FECHA>=:A AND M.FECHA<:B",
+                                             {{"A", QDateTime(key.toDate(), QTime(0, 0))},
+                                              {"B", QDateTime(key.toDate().addMonths(1), QTime(0, 0))}});
+                                     },
+                                     200, 1e9};
         bench::measure(conn, monthTotals, months);
 
         // One product's kardex of the last month: the busiest product, then others at random.
@@ -111,11 +123,21 @@ int main(int argc, char** argv)
                 dao.GET_ALL_DATA_MOVALM_FROM_PROD(from, to, key.toString(), "ALM1", c);
             },
             [&](TCON_DB& c, const QVariant& key) {
+                // The month's movements, the stock at its end (the stock less what moved after)
+                // and the product's presentations.
                 bench::floorRead(c,
-                                 "SELECT M.* FROM MOVALM M WHERE M.CIA=1 AND M.MATERIAL=:P AND M.ALMACEN='ALM1' AND "
-                                 "M.FECHA>=:A AND M.FECHA<:B ORDER BY M.FECHA",
+                                 "SELECT M.FECHA,M.STATUS,M.CANTIDAD,M.ORDEN,M.VALE,M.UNIDADES FROM MOVALM M "
+                                 "WHERE M.CIA=1 AND M.MATERIAL=:P AND M.ALMACEN='ALM1' AND M.FECHA>=:A AND "
+                                 "M.FECHA<:B ORDER BY M.FECHA",
                                  {{"P", key}, {"A", QDateTime(from, QTime(0, 0))}, {"B", QDateTime(to, QTime(0, 0))}},
                                  1000000);
+                bench::floorRead(c,
+                                 "SELECT E.FINAL-COALESCE((SELECT SUM(IIF(M.STATUS<20,M.CANTIDAD,-M.CANTIDAD)) "
+                                 "FROM MOVALM M WHERE M.CIA=1 AND M.MATERIAL=E.MATERIAL AND M.ALMACEN=E.ALMACEN "
+                                 "AND M.FECHA>=:B),0) FROM EXISTENCIA_SALDO E WHERE E.CIA=1 AND E.ALMACEN='ALM1' "
+                                 "AND E.MATERIAL=:P",
+                                 {{"P", key}, {"B", QDateTime(to, QTime(0, 0))}});
+                bench::floorRead(c, "SELECT * FROM MATERIA M WHERE M.MATERIAL=:P AND M.CIA=1", {{"P", key}});
             },
             200, 1e9};
         bench::measure(conn, kardex, keys);
@@ -125,10 +147,11 @@ int main(int argc, char** argv)
             "valuacion PEPS de todos los productos (PROCESAR_INVENTARIO)",
             [&](TCON_DB& c, const QVariant& key) { valued = TINV_BUSS::PROCESAR_INVENTARIO(c, key.toString()).size(); },
             [](TCON_DB& c, const QVariant& key) {
-                bench::floorRead(c,
-                                 "SELECT DI.PRODUCTO,DI.CANTIDAD_ENT-DI.CANTIDAD_SAL,DI.PRECIO_COMPRA,DI.FECHA_FAC FROM "
-                                 "DET_INV_PEPS DI WHERE DI.CIA=1 AND DI.ALMACEN=:A AND DI.CANTIDAD_ENT>DI.CANTIDAD_SAL",
-                                 {{"A", key}}, 100000000);
+                bench::floorRead(
+                    c,
+                    "SELECT DI.PRODUCTO,DI.CANTIDAD_ENT-DI.CANTIDAD_SAL,DI.PRECIO_COMPRA,DI.FECHA_FAC FROM "
+                    "DET_INV_PEPS DI WHERE DI.CIA=1 AND DI.ALMACEN=:A AND DI.CANTIDAD_ENT>DI.CANTIDAD_SAL",
+                    {{"A", key}}, 100000000);
             },
             10000, 3};
         bench::measure(conn, valuation, {"ALM1"});

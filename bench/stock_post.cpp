@@ -1,7 +1,7 @@
 // Time to post 10,000 stock movements with their cost layers the way documents post them (the
 // ledger rows and the record of the layer work in the document's transaction, then the layers
 // in their own), against the same rows written by plain INSERT statements, each in a fresh
-// database made the same way.
+// database made the same way: with forced writes off, and on, as "--init-db" makes a company.
 #include "core/base/TCON_DB.h"
 #include "inventory/data/TMOV_DIRECTOS.h"
 #include "inventory/records/MovementCodes.h"
@@ -163,10 +163,12 @@ int main(int argc, char** argv)
     try {
         QTemporaryDir dir;
         // Alternating passes, the best of each kept: a busy machine slows single passes.
-        bench::Timing plain, poster;
+        bench::Timing plain, poster, plainForced, posterForced;
         for (int pass = 0; pass < kPasses; ++pass) {
             plain = bench::best(plain, postPlainInserts(bench::freshCompanyCopy(dir, "directo")));
             poster = bench::best(poster, postThroughPoster(bench::freshCompanyCopy(dir, "poster")));
+            plainForced = bench::best(plainForced, postPlainInserts(bench::freshCompanyCopy(dir, "directo", true)));
+            posterForced = bench::best(posterForced, postThroughPoster(bench::freshCompanyCopy(dir, "poster", true)));
         }
         const int movements = kDocuments * kLines;
         std::printf("movimientos: %d en %d documentos (mejor de %d pasadas)\n", movements, kDocuments, kPasses);
@@ -175,6 +177,16 @@ int main(int argc, char** argv)
         std::printf("INSERT directos:       %7.0f ms %7.0f ms\n", plain.wall, plain.cpu);
         std::printf("razon:                 %7.2f    %7.2f    (meta: 1.80 o menos)\n", poster.wall / plain.wall,
                     poster.cpu / plain.cpu);
+        // Each document commits twice (its rows, then its layers) on both roads, and each commit
+        // waits for the disk.
+        std::printf("\ncon escrituras forzadas, en una empresa hecha como la hace --init-db:\n");
+        std::printf("poster con capas PEPS: %7.0f ms %7.0f ms   %6.2f ms por documento de %d partidas\n",
+                    posterForced.wall, posterForced.cpu, posterForced.wall / kDocuments, kLines);
+        std::printf("INSERT directos:       %7.0f ms %7.0f ms   %6.2f ms por documento\n", plainForced.wall,
+                    plainForced.cpu, plainForced.wall / kDocuments);
+        const double ratio = posterForced.wall / plainForced.wall;
+        std::printf("razon:                 %7.2f    %7.2f    (meta: 1.80 o menos): %s\n", ratio,
+                    posterForced.cpu / plainForced.cpu, ratio <= 1.8 ? "CUMPLE" : "NO CUMPLE");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

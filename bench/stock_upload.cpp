@@ -2,10 +2,11 @@
 // of its stock rows marked changed: read them, build EXISTENCIAS, send it to the central
 // service's double on 127.0.0.1 and clear the marks. The floor, on the same rows marked again:
 // the same read through the bare client, pugixml writing the same document from the texts
-// read, and one UPDATE clearing the marks in the balance table. Target: within 5 times the floor.
+// read, and one UPDATE clearing the marks in the balance table. Target: within 3 times the floor.
 // It works on a copy of the shop, made first, as it writes. An optional argument names another
 // company database to copy and run on.
 #include "CentralDouble.h"
+#include "inventory/data/TINVENTARIO_DAO.h"
 #include "inventory/data/TLISTA_ALMACENES.h"
 #include "support/ScaleBench.h"
 #include "sync/rules/TWEB_PROCCES.h"
@@ -160,6 +161,13 @@ int main(int argc, char** argv)
             throw std::runtime_error("la subida no termino bien: " + lines.join(" | ").toStdString());
         const int left = marked(conn, ids);
 
+        // The clearing alone, on the rows marked again.
+        markRows(conn);
+        const double clearing = bench::bestMilliseconds(1, [&] {
+            TINVENTARIO_DAO::UPDATE_BANDERA_MODIFY(
+                TWEB_PROCCES::get_Existencias_currently("", QDateTime::currentDateTime(), conn), conn);
+        });
+
         markRows(conn);
         const TLISTA_ALMACENES almacenes(conn, ids);
         size_t bytes = floorDocument(conn, almacenes);  // warms as the program's first read did
@@ -171,10 +179,11 @@ int main(int argc, char** argv)
         std::printf("  leer las filas:               %9.1f ms\n", read);
         std::printf("  armar EXISTENCIAS:            %9.1f ms  (%lld bytes; piso %zu bytes)\n", build,
                     static_cast<long long>(xml.toUtf8().size()), bytes);
+        std::printf("  leer y limpiar las marcas:    %9.1f ms\n", clearing);
         std::printf("  leer, armar, enviar, limpiar: %9.1f ms  (%d marcas quedaron)\n", program, left);
         std::printf("  piso (leer, pugixml, un UPDATE): %6.1f ms\n", floor);
         const double ratio = program / std::max(floor, 0.1);
-        std::printf("  razon %5.2f; meta hasta 5: %s\n", ratio, ratio <= 5 ? "CUMPLE" : "NO CUMPLE");
+        std::printf("  razon %5.2f; meta hasta 3: %s\n", ratio, ratio <= 3 ? "CUMPLE" : "NO CUMPLE");
         TCON_DB::COMMIT(&conn, true);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

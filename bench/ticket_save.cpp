@@ -4,12 +4,15 @@
 // one database (same forced-writes setting). With "--cinco-anios" it also saves on a copy of the
 // five-year shop of the scale benchmarks and prints the ratio of that save to the one on an
 // empty company, with the engine's page counters of each (fetches from its cache, reads from the
-// file, writes), which hold steady on a busy machine where the clocks do not.
+// file, writes), which hold steady on a busy machine where the clocks do not. Both also save on
+// companies with forced writes on, as a shop's companies are made ("--init-db"), where each
+// commit waits for the disk: the till's real wait per ticket, against its target.
 #include "../tests/sales/TillTicket.h"
 #include "core/base/IdleConnections.h"
 #include "support/BenchSupport.h"
 #include "support/ScaleBench.h"
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -17,6 +20,8 @@ namespace {
 
 constexpr int kTickets = 200;
 constexpr int kPasses = 3;
+// A 5-line ticket saved with forced writes on, as on a shop's own company, in milliseconds.
+constexpr double kForcedTargetMs = 20;
 constexpr int kFiveYearPasses = 7;  // the shared machine's load comes and goes within seconds
 const char* const kUser = "user_name=SYSDBA";
 const char* const kPassword = "password=masterkey";
@@ -64,7 +69,7 @@ Ticket rowsOf(TCON_DB& conn, int folio, int folSal)
 
 // The engine's page counters of the database, over every connection of this process.
 struct PageWork {
-    qint64 fetches = 0, reads = 0, writes = 0;
+    qint64 fetches = 0, reads = 0, writes = 0, transactions = 0;
 };
 
 PageWork pageWork(const QString& path)
@@ -72,11 +77,11 @@ PageWork pageWork(const QString& path)
     TCON_DB conn(path, kUser, kPassword);
     db::Query q;
     conn.SET_PROPERTIES(q);
-    q.setSQL("SELECT I.MON$PAGE_FETCHES, I.MON$PAGE_READS, I.MON$PAGE_WRITES "
+    q.setSQL("SELECT I.MON$PAGE_FETCHES, I.MON$PAGE_READS, I.MON$PAGE_WRITES, D.MON$NEXT_TRANSACTION "
              "FROM MON$DATABASE D JOIN MON$IO_STATS I ON I.MON$STAT_ID = D.MON$STAT_ID");
     q.open();
     const PageWork work{q.field(0).value().toLongLong(), q.field(1).value().toLongLong(),
-                        q.field(2).value().toLongLong()};
+                        q.field(2).value().toLongLong(), q.field(3).value().toLongLong()};
     TCON_DB::COMMIT(&conn, true);
     return work;
 }
@@ -116,7 +121,8 @@ bench::Timing saveThroughTheFlow(const QString& path, QList<Ticket>& stored, boo
     const bench::Timing timing = watch.read();
     if (work) {
         const PageWork after = pageWork(path);
-        *work = {after.fetches - before.fetches, after.reads - before.reads, after.writes - before.writes};
+        *work = {after.fetches - before.fetches, after.reads - before.reads, after.writes - before.writes,
+                 after.transactions - before.transactions};
     }
     stored.clear();
     // The rows are read back, for the plain inserts' pass, from a fresh company only.
@@ -156,6 +162,27 @@ bench::Timing plainInserts(const QString& path, const QList<Ticket>& tickets)
     return watch.read();
 }
 
+// Switches forced writes on in a company file, as a shop's own company has them.
+void forceWrites(const QString& path)
+{
+    QProcess gfix;
+    gfix.start("gfix", {"-write", "sync", "-user", "SYSDBA", "-password", "masterkey", path});
+    if (!gfix.waitForFinished(60000) || gfix.exitStatus() != QProcess::NormalExit || gfix.exitCode() != 0)
+        throw std::runtime_error("gfix no activo las escrituras forzadas: "
+                                 + QString::fromLocal8Bit(gfix.readAllStandardError()).toStdString());
+}
+
+// The till's real wait: milliseconds per ticket with forced writes on, against its target, and
+// where the disk waits come from: with forced writes each page write waits for the disk.
+void printForced(const char* company, const bench::Timing& timing, const PageWork& work)
+{
+    const double perTicket = timing.wall / kTickets;
+    std::printf("%-22s %7.0f ms %7.0f ms   %6.2f ms por ticket; meta: menos de %.0f ms: %s\n", company, timing.wall,
+                timing.cpu, perTicket, kForcedTargetMs, perTicket < kForcedTargetMs ? "CUMPLE" : "NO CUMPLE");
+    std::printf("%-22s paginas escritas por ticket %.1f, transacciones por ticket %.1f\n", "",
+                double(work.writes) / kTickets, double(work.transactions) / kTickets);
+}
+
 }  // namespace
 
 // The save on an empty company beside the same save on a copy of the five-year shop.
@@ -188,6 +215,21 @@ int fiveYears(const QTemporaryDir& dir)
     std::printf("razon:                 %7.2f    %7.2f                  %9.2f       (meta: 1.20 o menos)\n",
                 five.timing.wall / empty.timing.wall, five.timing.cpu / empty.timing.cpu,
                 double(five.work.fetches) / double(empty.work.fetches));
+
+    // The same saves with forced writes on, as a shop's companies have them.
+    forceWrites(copy);
+    Pass emptyForced, fiveForced;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        QList<Ticket> stored;
+        Pass e, f;
+        e.timing = saveThroughTheFlow(bench::freshCompanyCopy(dir, "forzada", true), stored, true, &e.work);
+        f.timing = saveThroughTheFlow(copy, stored, false, &f.work);
+        emptyForced = pass == 0 ? e : bestOf(emptyForced, e);
+        fiveForced = pass == 0 ? f : bestOf(fiveForced, f);
+    }
+    std::printf("\ncon escrituras forzadas (mejor de %d pasadas):\n", kPasses);
+    printForced("empresa de --init-db:", emptyForced.timing, emptyForced.work);
+    printForced("cinco anios:", fiveForced.timing, fiveForced.work);
     return 0;
 }
 
@@ -198,13 +240,20 @@ int main(int argc, char** argv)
         QTemporaryDir dir;
         if (argc > 1 && QString(argv[1]) == "--cinco-anios")
             return fiveYears(dir);
-        bench::Timing flow, plain;
+        bench::Timing flow, plain, forced;
+        PageWork forcedWork;
         int rows = 0;
         // Alternating passes, the best of each kept: a busy machine slows single passes.
         for (int pass = 0; pass < kPasses; ++pass) {
             QList<Ticket> stored;
             flow = bench::best(flow, saveThroughTheFlow(bench::freshCompanyCopy(dir, "venta"), stored));
             plain = bench::best(plain, plainInserts(bench::freshCompanyCopy(dir, "directo"), stored));
+            PageWork work;
+        const bench::Timing timing =
+            saveThroughTheFlow(bench::freshCompanyCopy(dir, "forzada", true), stored, true, &work);
+        if (timing.wall < forced.wall)
+            forcedWork = work;
+        forced = bench::best(forced, timing);
             rows = 0;
             for (const Ticket& t : stored)
                 rows += int(t.size());
@@ -216,6 +265,8 @@ int main(int argc, char** argv)
                     plain.wall / kTickets);
         std::printf("razon:                 %7.2f    %7.2f       (meta: 2.00 o menos)\n", flow.wall / plain.wall,
                     flow.cpu / plain.cpu);
+        std::printf("\ncon escrituras forzadas, en una empresa hecha como la hace --init-db:\n");
+        printForced("guardado de la venta:", forced, forcedWork);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -53,7 +53,9 @@ CREATE TABLE PAGOS (
     FOLIO_PAGO         INTEGER,
     SERIE_FOLIO_PAGOS  VARCHAR(10)
 );
-CREATE INDEX IDX_PAGOS_DOC ON PAGOS (CIA, TIPO_DOC, SERIE, FOLIO);
+-- A document's money rows; by movement kind and in order of entry, so its first payment is the
+-- first entry of the index (the ticket lists show its form without a sort).
+CREATE INDEX IDX_PAGOS_DOC ON PAGOS (CIA, TIPO_DOC, SERIE, FOLIO, TIPO_MOV, ID_PAGO);
 CREATE INDEX IDX_PAGOS_CORTE ON PAGOS (N_CORTE);
 -- A cash cut reads the open payments of one point of sale, or those of one cut, of a company's
 -- warehouse.

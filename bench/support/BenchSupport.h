@@ -1,6 +1,7 @@
 #pragma once
 // Timing and database helpers the benchmarks share.
 #include "core/base/DbSchema.h"
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
@@ -72,12 +73,20 @@ inline void copyDatabase(const QString& source, const QString& target)
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-// A copy of a freshly built company database, so every timed pass starts alike.
-inline QString freshCompanyCopy(const QTemporaryDir& dir, const QString& name)
+// A copy of a freshly built company database, so every timed pass starts alike. The benches'
+// own companies have forced writes off; with asInitDb the company is made as "--init-db" makes
+// a shop's (forced writes on: each commit waits for the disk).
+inline QString freshCompanyCopy(const QTemporaryDir& dir, const QString& name, bool asInitDb = false)
 {
-    const QString source = dir.path() + "/modelo.fdb";
-    if (!QFile::exists(source))
-        DbSchema::createCompanyDatabase(source, "masterkey", true, false);
+    const QString source = dir.path() + (asInitDb ? "/init-db/EMPRESA.FDB" : "/modelo.fdb");
+    if (!QFile::exists(source)) {
+        if (asInitDb) {
+            QDir().mkpath(dir.path() + "/init-db");
+            DbSchema::createCompany(source, "masterkey");
+        } else {
+            DbSchema::createCompanyDatabase(source, "masterkey", true, false);
+        }
+    }
     const QString path = dir.path() + "/" + name + ".fdb";
     copyDatabase(source, path);
     return path;

@@ -5,12 +5,14 @@
 #include "platform/db/Query.h"
 #include "platform/db/Script.h"
 #include "support/BenchSupport.h"
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLockFile>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cmath>
@@ -1060,14 +1062,47 @@ QString ScaleCompany::schemaHash()
     return QString::fromLatin1(hash.result().toHex().left(10));
 }
 
-QString ScaleCompany::kept(const QString& folder, quint32 seed)
+namespace {
+
+// The turn at the kept shop this process holds until it ends, once it opened the shop.
+std::unique_ptr<QLockFile>& heldTurn()
 {
-    QDir().mkpath(folder);
-    const QString path = QString("%1/cinco_anios_semilla%2_%3.fdb").arg(folder).arg(seed).arg(schemaHash());
-    if (QFile::exists(path))
-        return path;
-    const QString partial = path + ".parcial";
-    QFile::remove(partial);
+    static std::unique_ptr<QLockFile> turn;
+    return turn;
+}
+
+// Waits for the turn at the kept shop path. The embedded engine opens a database in one process
+// at a time, so a second bench waits here, saying so, instead of failing to attach; a turn left by
+// a process that ended is taken over.
+std::unique_ptr<QLockFile> waitTurn(const QString& path)
+{
+    auto turn = std::make_unique<QLockFile>(path + ".turno");
+    turn->setStaleLockTime(0);  // only a holder that is gone frees it: a generation takes long
+    if (turn->tryLock(0))
+        return turn;
+    qint64 pid = 0;
+    QString host, program;
+    turn->getLockInfo(&pid, &host, &program);
+    std::printf("la empresa de cinco anios esta en uso por otro proceso (%s, pid %lld): esperando su turno\n",
+                qPrintable(program), static_cast<long long>(pid));
+    std::fflush(stdout);
+    QElapsedTimer waited;
+    waited.start();
+    if (!turn->lock())
+        throw std::runtime_error("no se pudo tomar el turno de la empresa de cinco anios");
+    std::printf("turno tomado tras %.1f s de espera\n", waited.elapsed() / 1000.0);
+    std::fflush(stdout);
+    return turn;
+}
+
+// Generates the kept shop at path, within the caller's turn: under a name of this process,
+// renamed to path once its invariants hold. Files an interrupted generation left are removed.
+void generateKept(const QString& path, quint32 seed)
+{
+    const QFileInfo info(path);
+    for (const QString& left : info.dir().entryList({info.fileName() + ".parcial*"}, QDir::Files))
+        QFile::remove(info.dir().filePath(left));
+    const QString partial = QString("%1.parcial.%2").arg(path).arg(QCoreApplication::applicationPid());
     std::printf("generando la empresa de cinco anios en %s\n", qPrintable(path));
     std::fflush(stdout);
     QElapsedTimer timer;
@@ -1079,18 +1114,46 @@ QString ScaleCompany::kept(const QString& folder, quint32 seed)
     const qint64 generated = timer.elapsed();
     for (const QString& line : counts.describe())
         std::printf("  %s\n", qPrintable(line));
-    const QStringList failures = check(partial, counts);
+    const QStringList failures = ScaleCompany::check(partial, counts);
     for (const QString& failure : failures)
         std::printf("  INVARIANTE ROTO: %s\n", qPrintable(failure));
     std::printf("  invariantes: %s (revisados en %lld ms)\n", failures.isEmpty() ? "se cumplen" : "FALLAN",
                 static_cast<long long>(timer.elapsed() - generated));
     std::printf("  tamano: %.2f GB; generada en %.1f s\n", QFileInfo(partial).size() / 1e9, generated / 1000.0);
     std::fflush(stdout);
-    if (!failures.isEmpty())
+    if (!failures.isEmpty()) {
+        QFile::remove(partial);
         throw std::runtime_error("la empresa de cinco anios no cumple sus invariantes");
+    }
     if (!QFile::rename(partial, path))
         throw std::runtime_error("no se pudo guardar la empresa de cinco anios");
+}
+
+QString keptPath(const QString& folder, quint32 seed)
+{
+    QDir().mkpath(folder);
+    return QString("%1/cinco_anios_semilla%2_%3.fdb").arg(folder).arg(seed).arg(ScaleCompany::schemaHash());
+}
+
+}  // namespace
+
+QString ScaleCompany::kept(const QString& folder, quint32 seed)
+{
+    const QString path = keptPath(folder, seed);
+    if (!heldTurn())
+        heldTurn() = waitTurn(path);
+    if (!QFile::exists(path))
+        generateKept(path, seed);
     return path;
+}
+
+void ScaleCompany::copyKept(const QString& folder, const QString& target, quint32 seed)
+{
+    const QString path = keptPath(folder, seed);
+    const std::unique_ptr<QLockFile> turn = heldTurn() ? nullptr : waitTurn(path);
+    if (!QFile::exists(path))
+        generateKept(path, seed);
+    copyDatabase(path, target);
 }
 
 int ScaleCompany::busiestCreditCustomer(const QString& path)

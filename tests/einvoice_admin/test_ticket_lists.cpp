@@ -64,6 +64,36 @@ TEST_F(TicketListsTest, AutomaticInvoicingListsMarkedUninvoicedTicketsUnlessAllA
     EXPECT_TRUE(folios(false).isEmpty());
 }
 
+// The list shows the form of each ticket's first payment, in the order the payments were taken.
+TEST_F(TicketListsTest, AutomaticInvoicingShowsTheFormOfTheFirstPayment)
+{
+    for (const auto& [id, name] : {std::pair{0, "EFECTIVO"}, std::pair{2, "TARJETA"}})
+        execSql(*conn,
+                "UPDATE OR INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO,DESC_TIPO_PAGO) VALUES (:I,:N) MATCHING (ID_TIPO_PAGO)",
+                {{"I", id}, {"N", name}});
+    payment(1001, 2, 300);
+    payment(1001, 0, 280);
+    payment(1002, 0, 116);
+    TTIPO_SELECCION sel;
+    sel.TICK_INI = 1001;
+    sel.TICK_FIN = 1003;
+    db::Query q;
+    TTICKETSFACDAO::LOCATE_TIKETS_TO_FAC(true, "01", *conn, q, "FOLIO", sel);
+    QStringList forms;
+    for (; !q.eof(); q.next())
+        forms << q.field("FOLIO").value().toString() + ":" + q.field("FORMAPAGO").value().toString();
+    EXPECT_EQ(forms, QStringList({"1001:TARJETA", "1002:EFECTIVO", "1003:"}));
+
+    // Every order the grid offers reads the same rows.
+    for (const QString& order : TTICKETSFACDAO::ORDER_COLUMNS()) {
+        TTICKETSFACDAO::LOCATE_TIKETS_TO_FAC(true, "01", *conn, q, order, sel);
+        int rows = 0;
+        for (; !q.eof(); q.next())
+            ++rows;
+        EXPECT_EQ(rows, 3) << order.toStdString();
+    }
+}
+
 TEST_F(TicketListsTest, TicketsPaidWithSeveralPaymentRowsArePointedOut)
 {
     payment(1001, 0, 300);

@@ -252,6 +252,43 @@ TEST(StockQueries, UploadFlagStaysForAChangeCommittedLateWithAnEarlierStamp)
     EXPECT_DOUBLE_EQ(StockFixture::stock(*c, "ALM1", "UP1").final, 10);
 }
 
+// Rows whose changes are folded into their balance are cleared in the balance table itself, by
+// the same stamp and stock check; rows with pending changes go through the view, which folds them.
+TEST(StockQueries, UploadFlagOfFoldedAndPendingRows)
+{
+    StockFixture f("stock_upload_folded");
+    for (const char* mat : {"F1", "F2", "F3", "P1"})
+        f.postCommitted({.material = mat, .cantidad = 5});
+    auto c = f.connect();
+    const auto fold = [&](const QString& mat) {
+        exec(*c, "EXECUTE PROCEDURE SP_CONSOLIDA_EXISTENCIA 1, 'ALM1', :M", {{"M", mat}});
+        TCON_DB::COMMIT(c.get(), false);
+    };
+    for (const char* mat : {"F1", "F2", "F3"})
+        fold(mat);
+    const TListMapString rows = TINVENTARIO_DAO::GET_CURRENTLY_CHANGES_INVEN("\"ALM1\"", QDate(), *c);
+    ASSERT_EQ(rows.size(), 4);
+    TCON_DB::COMMIT(c.get(), false);
+
+    QThread::msleep(5);
+    f.postCommitted({.material = "F2", .cantidad = 1});  // pending after the read
+    f.postCommitted({.material = "F3", .cantidad = 1});  // folded after the read
+    fold("F3");
+    TINVENTARIO_DAO::UPDATE_BANDERA_MODIFY(rows, *c);
+
+    const struct {
+        const char* material;
+        int modify;
+        double final;
+    } cases[] = {{"F1", 0, 5}, {"F2", 1, 6}, {"F3", 1, 6}, {"P1", 0, 5}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.material);
+        EXPECT_EQ(StockFixture::stock(*c, "ALM1", k.material).modify, k.modify);
+        EXPECT_DOUBLE_EQ(StockFixture::stock(*c, "ALM1", k.material).final, k.final);
+    }
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM EXISTENCIA_MOV WHERE MATERIAL='P1'"), 0);  // folded by the view
+}
+
 TEST(StockQueries, StockPerWarehouseAndValue)
 {
     StockFixture f("stock_per_warehouse");

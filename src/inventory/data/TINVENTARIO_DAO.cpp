@@ -108,20 +108,32 @@ void TINVENTARIO_DAO::UPDATE_BANDERA_MODIFY(const TListMapString& listRecords, T
 {
     // The stamp condition keeps the flag of a row changed after it was read; the stock
     // condition that of a movement stamped before the uploaded stamp but committed after the
-    // read, which leaves the stamp as it was.
-    db::Query q;
-    VCONN.SET_PROPERTIES(q);
-    q.setSQL("UPDATE EXISTENCIA E SET E.MODIFY=0 WHERE E.CIA=1 AND E.ALMACEN=:VALM  AND E.MATERIAL=:VMAT "
-             "AND E.FECHA_MOD=:VFECHA_MOD AND E.FINAL=COALESCE(CAST(:VFINAL AS NUMERIC(18,3)),E.FINAL)");
+    // read, which leaves the stamp as it was. A row without pending stock changes, as most
+    // are, is cleared in the balance table itself, where the view shows its very stamp and
+    // stock; one with pending changes goes through the view, whose trigger folds them first.
+    db::Query balance;
+    VCONN.SET_PROPERTIES(balance);
+    balance.setSQL("UPDATE EXISTENCIA_SALDO S SET S.MODIFY=0 WHERE S.CIA=1 AND S.ALMACEN=:VALM AND S.MATERIAL=:VMAT "
+                   "AND S.MODIFY<>0 AND S.FECHA_MOD=:VFECHA_MOD AND S.FINAL=COALESCE(CAST(:VFINAL AS NUMERIC(18,3)),"
+                   "S.FINAL) AND NOT EXISTS (SELECT 1 FROM EXISTENCIA_MOV D WHERE D.CIA=S.CIA AND "
+                   "D.ALMACEN=S.ALMACEN AND D.MATERIAL=S.MATERIAL)");
+    db::Query view;
+    VCONN.SET_PROPERTIES(view);
+    view.setSQL("UPDATE EXISTENCIA E SET E.MODIFY=0 WHERE E.CIA=1 AND E.ALMACEN=:VALM  AND E.MATERIAL=:VMAT "
+                "AND E.FECHA_MOD=:VFECHA_MOD AND E.FINAL=COALESCE(CAST(:VFINAL AS NUMERIC(18,3)),E.FINAL)");
     int pending = 0;
     for (const TMapString& row : listRecords) {
         const QString subido = TMANAGER_LIST::FIND_IN_LIST(row, "FECHA_MOD", true);
-        q.bind("VALM", TMANAGER_LIST::FIND_IN_LIST(row, "ID_ALMACEN", true));
-        q.bind("VMAT", TMANAGER_LIST::FIND_IN_LIST(row, "ID_MATERIAL", true));
-        q.bind("VFECHA_MOD", QDateTime::fromString(subido, "dd/MM/yyyy hh:mm:ss.zzz"));
         const QString final = row.value("EXIS_FINAL");
-        q.bind("VFINAL", final.isEmpty() ? QVariant() : QVariant(final));
-        q.exec();
+        for (db::Query* q : {&balance, &view}) {
+            q->bind("VALM", TMANAGER_LIST::FIND_IN_LIST(row, "ID_ALMACEN", true));
+            q->bind("VMAT", TMANAGER_LIST::FIND_IN_LIST(row, "ID_MATERIAL", true));
+            q->bind("VFECHA_MOD", QDateTime::fromString(subido, "dd/MM/yyyy hh:mm:ss.zzz"));
+            q->bind("VFINAL", final.isEmpty() ? QVariant() : QVariant(final));
+            q->exec();
+            if (q->rowsAffected() > 0)
+                break;
+        }
         if (++pending == kMarkBatch) {
             VCONN.commitRetaining();
             pending = 0;
