@@ -175,7 +175,7 @@ TEST_F(MonthlySummariesTest, ReadsOverMonthsGiveTheFiguresOfTheRows)
     const QList<std::pair<QDate, QDate>> periods{
         {{2024, 1, 1}, {2024, 3, 31}},  {{2024, 2, 1}, {2024, 2, 29}}, {{2024, 1, 31}, {2024, 3, 1}},
         {{2024, 2, 10}, {2024, 3, 20}}, {{2024, 2, 17}, {2024, 2, 17}}, {{2023, 12, 1}, {2024, 2, 28}},
-        {{2024, 3, 1}, {2024, 2, 1}},
+        {{2024, 3, 1}, {2024, 2, 1}},   {{2023, 1, 1}, {2024, 12, 31}},
     };
     ReceivedPayments payments(conn, 1, "ALM1");
     for (const auto& [first, last] : periods) {
@@ -200,6 +200,14 @@ TEST_F(MonthlySummariesTest, ReadsOverMonthsGiveTheFiguresOfTheRows)
         filter.to = last;
         db::Query listed;
         const double total = payments.BBCONSULTARClick(filter, listed);
+        int count = 0;
+        for (int folio = 0; !listed.eof(); listed.next(), ++count) {
+            EXPECT_GE(listed.field("FOLIO").asInt(), folio);
+            folio = listed.field("FOLIO").asInt();
+        }
+        EXPECT_EQ(count, readCommitted(path, "SELECT COUNT(*) FROM PAGOS WHERE FECHA_COB >= :A AND FECHA_COB < :B",
+                                       {{"A", first.startOfDay()}, {"B", last.addDays(1).startOfDay()}})
+                             .toInt());
         EXPECT_NEAR(total,
                     readCommitted(path,
                                   "SELECT COALESCE(SUM(IMPORTE), 0) FROM PAGOS WHERE FECHA_COB >= :A "

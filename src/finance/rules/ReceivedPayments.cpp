@@ -48,9 +48,11 @@ const Order& orderFor(const QString& field)
     return ORDERS[4];  // the folio
 }
 
-// The folio order over whole months: the warehouse's payments walked in folio order by their
-// index, so the first page is read without sorting months of payments.
-const QString FOLIO_BY_INDEX = "P.CIA,P.FAC_ALM,P.TIPO_MOV,P.FOLIO";
+// The folio order over a year or more: the warehouse's collections walked in folio order by their
+// index, each with its receivable, so the first page is found among the first few without joining
+// and sorting a year of payments. The engine would pick the collection date's index and sort, as
+// it does for any range of days.
+const QString FOLIO_BY_INDEX = "PLAN JOIN (P ORDER IDX_PAGOS_COBRO_FOLIO, C INDEX (IDX_CARTERA_DOC_FOLIO)) ";
 
 // The statement of the filter's payments in the given order; the screen's also carries each
 // payment's id, the export the listed columns only.
@@ -59,8 +61,8 @@ QString statement(const QString& filter, const Order& order, bool screen, bool l
     const QString keys = screen ? ",X.ID_PAGO" : "";
     if (order.payments.isEmpty())
         return OUTER.arg(INNER + filter, keys) + "ORDER BY " + order.result;
-    const QString payments = longPeriod && order.payments == "P.FOLIO" ? FOLIO_BY_INDEX : order.payments;
-    return OUTER.arg(INNER + filter + "ORDER BY " + payments, keys);
+    const QString plan = longPeriod && order.payments == "P.FOLIO" ? FOLIO_BY_INDEX : QString();
+    return OUTER.arg(INNER + filter + plan + "ORDER BY " + order.payments, keys);
 }
 
 }  // namespace
@@ -143,7 +145,8 @@ void ReceivedPayments::load_qry(const QDate& date1, const QDate& date2, const QS
     last_ = {date1, date2, filed_ord, vfol, vtd, vserie, documents, credit};
     rows.close();
     conn_->SET_PROPERTIES(rows);
-    const bool longPeriod = summarised(vfol, SummaryPeriod::of(date1, date2));
+    const SummaryPeriod period = SummaryPeriod::of(date1, date2);
+    const bool longPeriod = summarised(vfol, period) && period.firstMonth.addMonths(12) <= period.endMonth;
     rows.setSQL(statement(where(vfol, documents, false), orderFor(filed_ord), true, longPeriod));
     bindAll(rows, date1, date2, vfol, vtd, vserie, documents, credit);
     rows.open();
