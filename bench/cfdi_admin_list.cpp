@@ -57,15 +57,18 @@ int main(int argc, char** argv)
         const auto plain = [](const QString& columns, const QString& joins, const QString& order) {
             return [columns, joins, order](TCON_DB& c, const QVariant& key) {
                 const TCOMPROBANTE::Filtro f = filterOf(key);
-                QString sql = "SELECT " + columns + " FROM VENTA C LEFT JOIN FAC_ELEC_DATOS F "
-                              "ON F.TIPO_CFDI = C.TIPO_DOC AND F.SERIE_FOLIO_REMISION = C.SERIE "
-                              "AND F.FOLIO_REMISION = C.FOLIO " + joins + "WHERE C.CIA = 1 AND C.TIPO_DOC = 1 "
-                              "AND C.FECHA >= :VF1 AND C.FECHA < :VF2 ";
+                QString sql = "SELECT " + columns
+                              + " FROM VENTA C LEFT JOIN FAC_ELEC_DATOS F "
+                                "ON F.TIPO_CFDI = C.TIPO_DOC AND F.SERIE_FOLIO_REMISION = C.SERIE "
+                                "AND F.FOLIO_REMISION = C.FOLIO "
+                              + joins
+                              + "WHERE C.CIA = 1 AND C.TIPO_DOC = 1 "
+                                "AND C.FECHA >= :VF1 AND C.FECHA < :VF2 ";
                 if (f.cliente == TCOMPROBANTE::kSIN_TIMBRAR)
                     sql += "AND C.STATUS = 0 AND F.UUID IS NULL ";
-                bench::floorRead(c, sql + order,
-                                 {{"VF1", QDateTime(f.desde, QTime(0, 0))},
-                                  {"VF2", QDateTime(f.hasta.addDays(1), QTime(0, 0))}});
+                bench::floorRead(
+                    c, sql + order,
+                    {{"VF1", QDateTime(f.desde, QTime(0, 0))}, {"VF2", QDateTime(f.hasta.addDays(1), QTime(0, 0))}});
             };
         };
         const auto pageFloor = plain("C.SERIE, C.FOLIO, C.FECHA, C.CLIENTE, C.TOTAL, C.STATUS, F.UUID, F.STATUS, "
@@ -88,8 +91,7 @@ int main(int argc, char** argv)
         // The invoice tab also shows the total of the listed invoices.
         bench::measure(conn, {"todas las notas de un mes: importe de las facturas", total, totalFloor, 200, 1e9},
                        months);
-        bench::measure(conn,
-                       {"notas sin timbrar de cinco anios: importe de las facturas", total, totalFloor, 200, 1e9},
+        bench::measure(conn, {"notas sin timbrar de cinco anios: importe de las facturas", total, totalFloor, 200, 1e9},
                        fiveYears);
         TCON_DB::COMMIT(&conn, true);
     } catch (const std::exception& e) {

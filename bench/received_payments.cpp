@@ -57,18 +57,21 @@ int main(int argc, char** argv)
                 period.firstMonth.addMonths(12) <= period.endMonth
                     ? "PLAN JOIN (P ORDER IDX_PAGOS_COBRO_FOLIO, C INDEX (IDX_CARTERA_DOC_FOLIO)) ORDER BY P.FOLIO"
                     : "ORDER BY P.FOLIO";
-            bench::floorRead(c,
-                             "SELECT X.IMPORTE, X.FECHA_COB, X.TIPO_DOC, X.SERIE, X.FOLIO, X.CLIENTE, CL.NOMBRE, "
-                             "V.TOTAL, V.FACTURA, F.UUID, B.DESCRIPCION FROM (SELECT P.*, C.CLIENTE FROM PAGOS P "
-                             "JOIN CARTERA C ON C.CIA = P.CIA AND C.TIPO_DOC = P.TIPO_DOC AND C.SERIE = P.SERIE "
-                             "AND C.FOLIO = P.FOLIO AND C.FAC_ALM = P.FAC_ALM WHERE P.CIA = 1 AND P.FAC_ALM = 'ALM1' "
-                             "AND P.TIPO_MOV = 2 AND P.TIPO_DOC IN (1, 2) AND P.FECHA_COB >= :VF1 "
-                             "AND P.FECHA_COB < :VF2 AND C.TIPO_PAGO = 1 " + order + ") X "
-                             "LEFT JOIN VENTA V ON V.CIA = X.CIA AND V.TIPO_DOC = X.TIPO_DOC AND V.SERIE = X.SERIE "
-                             "AND V.FOLIO = X.FOLIO LEFT JOIN FAC_ELEC_DATOS F ON F.TIPO_CFDI = X.TIPO_DOC "
-                             "AND F.SERIE_CFDI = X.SERIE AND F.FOLIO_CFDI = X.FOLIO LEFT JOIN CLIENTES CL "
-                             "ON CL.CIA = X.CIA AND CL.CLAVE = X.CLIENTE LEFT JOIN BANCOS B ON B.ID_BANCO = X.ID_BANCO",
-                             {{"VF1", period.from}, {"VF2", period.to}});
+            bench::floorRead(
+                c,
+                "SELECT X.IMPORTE, X.FECHA_COB, X.TIPO_DOC, X.SERIE, X.FOLIO, X.CLIENTE, CL.NOMBRE, "
+                "V.TOTAL, V.FACTURA, F.UUID, B.DESCRIPCION FROM (SELECT P.*, C.CLIENTE FROM PAGOS P "
+                "JOIN CARTERA C ON C.CIA = P.CIA AND C.TIPO_DOC = P.TIPO_DOC AND C.SERIE = P.SERIE "
+                "AND C.FOLIO = P.FOLIO AND C.FAC_ALM = P.FAC_ALM WHERE P.CIA = 1 AND P.FAC_ALM = 'ALM1' "
+                "AND P.TIPO_MOV = 2 AND P.TIPO_DOC IN (1, 2) AND P.FECHA_COB >= :VF1 "
+                "AND P.FECHA_COB < :VF2 AND C.TIPO_PAGO = 1 "
+                    + order
+                    + ") X "
+                      "LEFT JOIN VENTA V ON V.CIA = X.CIA AND V.TIPO_DOC = X.TIPO_DOC AND V.SERIE = X.SERIE "
+                      "AND V.FOLIO = X.FOLIO LEFT JOIN FAC_ELEC_DATOS F ON F.TIPO_CFDI = X.TIPO_DOC "
+                      "AND F.SERIE_CFDI = X.SERIE AND F.FOLIO_CFDI = X.FOLIO LEFT JOIN CLIENTES CL "
+                      "ON CL.CIA = X.CIA AND CL.CLAVE = X.CLIENTE LEFT JOIN BANCOS B ON B.ID_BANCO = X.ID_BANCO",
+                {{"VF1", period.from}, {"VF2", period.to}});
             bench::floorRead(c,
                              "SELECT SUM(X.IMPORTE) FROM (SELECT P.IMPORTE FROM PAGOS P JOIN CARTERA C "
                              "ON C.CIA = P.CIA AND C.TIPO_DOC = P.TIPO_DOC AND C.SERIE = P.SERIE AND C.FOLIO = P.FOLIO "

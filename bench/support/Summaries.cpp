@@ -65,7 +65,8 @@ QStringList differences(TCON_DB& conn)
         // The recount and the summary with its sign turned, summed per key: what is left differs.
         db::Query q;
         conn.SET_PROPERTIES(q);
-        q.setSQL(QString("SELECT D.K1, D.K2, D.K3, D.K4, D.K5, SUM(D.X) FROM (SELECT R.* FROM (%1) R (K1, K2, K3, K4, K5, X) UNION ALL SELECT %2, -SUM(%3) FROM %4 "
+        q.setSQL(QString("SELECT D.K1, D.K2, D.K3, D.K4, D.K5, SUM(D.X) FROM (SELECT R.* FROM (%1) R (K1, K2, K3, K4, "
+                         "K5, X) UNION ALL SELECT %2, -SUM(%3) FROM %4 "
                          "GROUP BY %2) D (K1, K2, K3, K4, K5, X) GROUP BY 1, 2, 3, 4, 5 "
                          "HAVING ABS(SUM(D.X)) > 0.0005")
                      .arg(s.recount, s.keys, s.amount, s.table));

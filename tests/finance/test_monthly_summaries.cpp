@@ -54,7 +54,8 @@ const QList<Step> kSteps{
       "INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, CVE_UNIDAD, CB, CANTIDAD) "
       "VALUES (1, 1, 'A', 8, 1, 'AGUA', 2, NULL, 6)",
       "UPDATE VENTA SET FECHA = '2024-01-20' WHERE TIPO_DOC = 2 AND FOLIO = 2",
-      "UPDATE VENTA SET TOTAL = 1 WHERE TIPO_DOC = 2 AND FOLIO = 2", "DELETE FROM VENTA WHERE TIPO_DOC = 2 AND FOLIO = 2"}},
+      "UPDATE VENTA SET TOTAL = 1 WHERE TIPO_DOC = 2 AND FOLIO = 2",
+      "DELETE FROM VENTA WHERE TIPO_DOC = 2 AND FOLIO = 2"}},
     {"cobros antes y despues de su cuenta",
      {"INSERT INTO PAGOS (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, FECHA_COB, IMPORTE, TIPO_MOV) "
       "VALUES (1, 1, 'A', 7, 'ALM1', '2024-01-31 10:00', 20.10, 2)",
@@ -160,9 +161,8 @@ TEST_F(MonthlySummariesTest, EveryWriteKeepsTheSummariesEqualToARecount)
                                   "'2024-04-01'")
                   .toInt(),
               0);
-    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM RESUMEN_COBRO WHERE PLEGADO = 0 AND MES < '2024-04-01'")
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        readCommitted(path, "SELECT COUNT(*) FROM RESUMEN_COBRO WHERE PLEGADO = 0 AND MES < '2024-04-01'").toInt(), 0);
     EXPECT_GT(readCommitted(path, "SELECT COUNT(*) FROM RESUMEN_VENTA_PRODUCTO WHERE PLEGADO = 1").toInt(), 0);
 }
 
@@ -173,7 +173,7 @@ TEST_F(MonthlySummariesTest, ReadsOverMonthsGiveTheFiguresOfTheRows)
     fillThreeMonths(path);
     TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     const QList<std::pair<QDate, QDate>> periods{
-        {{2024, 1, 1}, {2024, 3, 31}},  {{2024, 2, 1}, {2024, 2, 29}}, {{2024, 1, 31}, {2024, 3, 1}},
+        {{2024, 1, 1}, {2024, 3, 31}},  {{2024, 2, 1}, {2024, 2, 29}},  {{2024, 1, 31}, {2024, 3, 1}},
         {{2024, 2, 10}, {2024, 3, 20}}, {{2024, 2, 17}, {2024, 2, 17}}, {{2023, 12, 1}, {2024, 2, 28}},
         {{2024, 3, 1}, {2024, 2, 1}},   {{2023, 1, 1}, {2024, 12, 31}},
     };

@@ -1,7 +1,7 @@
 #include "support/TestDb.h"
-#include "support/TestDbCopies.h"
 #include "core/base/DbSchema.h"
 #include "core/base/DbScripts.h"
+#include "support/TestDbCopies.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 // A period of whole days split for the monthly summaries the database keeps: the whole months
 // inside it are read from the summaries, the days before and after them from the rows summed.
 struct SummaryPeriod {
-    QDateTime from, to;           // the period, from its first moment up to (not including) to
-    QDate firstMonth, endMonth;   // the whole months, from firstMonth up to (not including) endMonth
+    QDateTime from, to;          // the period, from its first moment up to (not including) to
+    QDate firstMonth, endMonth;  // the whole months, from firstMonth up to (not including) endMonth
     QDateTime monthsFrom() const { return firstMonth.startOfDay(); }
     QDateTime monthsTo() const { return endMonth.startOfDay(); }
     bool hasWholeMonths() const { return firstMonth < endMonth; }

@@ -33,11 +33,10 @@ const char kFrom[] =
 // The rows the list's total sums: the list's own without the receivable and the customer, which
 // the sum does not read. Both are joined by their whole primary key and kept when missing, so
 // each adds no row and removes none.
-const char kFromSummed[] =
-    "FROM VENTA C "
-    "LEFT JOIN FAC_ELEC_DATOS F ON C.FOLIO=F.FOLIO_REMISION AND C.TIPO_DOC=F.TIPO_CFDI "
-    "AND C.SERIE=F.SERIE_FOLIO_REMISION "
-    "WHERE C.CIA=:VCIA AND C.TIPO_DOC=:VDOC ";
+const char kFromSummed[] = "FROM VENTA C "
+                           "LEFT JOIN FAC_ELEC_DATOS F ON C.FOLIO=F.FOLIO_REMISION AND C.TIPO_DOC=F.TIPO_CFDI "
+                           "AND C.SERIE=F.SERIE_FOLIO_REMISION "
+                           "WHERE C.CIA=:VCIA AND C.TIPO_DOC=:VDOC ";
 
 QString conditions(const TCOMPROBANTE::Filtro& filtro)
 {

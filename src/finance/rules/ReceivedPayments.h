@@ -75,8 +75,8 @@ private:
     QString where(int vfol, Documents documents, bool split) const;
     // A search by dates of every customer over whole months reads their summaries.
     bool summarised(int vfol, const SummaryPeriod& period) const;
-    double sumOf(const QDate& date1, const QDate& date2, int vfol, int vtd, const QString& vserie,
-                 Documents documents, bool credit) const;
+    double sumOf(const QDate& date1, const QDate& date2, int vfol, int vtd, const QString& vserie, Documents documents,
+                 bool credit) const;
     void bindAll(db::Query& q, const QDate& date1, const QDate& date2, int vfol, int vtd, const QString& vserie,
                  Documents documents, bool credit) const;
 
