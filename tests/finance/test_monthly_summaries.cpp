@@ -164,6 +164,19 @@ TEST_F(MonthlySummariesTest, EveryWriteKeepsTheSummariesEqualToARecount)
     EXPECT_EQ(
         readCommitted(path, "SELECT COUNT(*) FROM RESUMEN_COBRO WHERE PLEGADO = 0 AND MES < '2024-04-01'").toInt(), 0);
     EXPECT_GT(readCommitted(path, "SELECT COUNT(*) FROM RESUMEN_VENTA_PRODUCTO WHERE PLEGADO = 1").toInt(), 0);
+
+    // The recount sees a summary that went wrong, in either table, and says which key.
+    execCommitted(path, "UPDATE RESUMEN_VENTA_PRODUCTO SET CANTIDAD = CANTIDAD + 1 WHERE PRODUCTO = 'ARROZ' "
+                        "AND MES = '2024-04-01'");
+    execCommitted(path, "UPDATE RESUMEN_COBRO SET IMPORTE = IMPORTE - 0.01 WHERE MES = '2024-04-01'");
+    const QStringList wrong = differences();
+    ASSERT_EQ(wrong.size(), 2) << wrong.join("\n").toStdString();
+    EXPECT_TRUE(wrong[0].startsWith("RESUMEN_VENTA_PRODUCTO (1, 01/04/2024, ARROZ, 1, 750001)"))
+        << wrong[0].toStdString();
+    EXPECT_TRUE(wrong[1].startsWith("RESUMEN_COBRO (1, ALM1, 01/04/2024, 2, 0)")) << wrong[1].toStdString();
+    execCommitted(path, "UPDATE RESUMEN_VENTA_PRODUCTO SET CANTIDAD = CANTIDAD - 1 WHERE PRODUCTO = 'ARROZ' "
+                        "AND MES = '2024-04-01'");
+    execCommitted(path, "UPDATE RESUMEN_COBRO SET IMPORTE = IMPORTE + 0.01 WHERE MES = '2024-04-01'");
 }
 
 // The best sellers and the received payments' total read whole months from the summaries and the
