@@ -1,8 +1,8 @@
 // The e-invoicing administration list on the five-year shop: the time to the first page of the
 // invoices with their stored CFDI and payments, for "TODAS LAS NOTAS ..." over one month and for
-// "NOTAS SIN TIMBRAR ..." over the five years, against its floor: a plain indexed SELECT of the
-// same page's VENTA rows. Then the total of the listed invoices the invoice tab shows, against a
-// plain SUM of the same VENTA rows.
+// "NOTAS SIN TIMBRAR ..." over the five years, against its floor: the same page's documents with
+// their CFDI, receivable and customer read by hand. Then the total of the listed invoices the
+// invoice tab shows, against a SUM by hand of the same documents.
 #include "einvoice_admin/data/TCOMPROBANTE.h"
 #include "support/ScaleBench.h"
 #include <QCoreApplication>
@@ -52,21 +52,32 @@ int main(int argc, char** argv)
             bench::readPage(list.CONSULTA_NOTASREMXCLI(filterOf(key)));
         };
         const auto total = [&](TCON_DB&, const QVariant& key) { list.getImporteToFac(filterOf(key)); };
-        // The same VENTA rows read plainly: their first page, or their sum.
-        const auto plain = [](const QString& columns, const QString& order) {
-            return [columns, order](TCON_DB& c, const QVariant& key) {
+        // The same rows read by hand: the page's documents with their stored CFDI, and for the
+        // page's rows their receivable and customer; the total over the documents and their CFDI.
+        const auto plain = [](const QString& columns, const QString& joins, const QString& order) {
+            return [columns, joins, order](TCON_DB& c, const QVariant& key) {
                 const TCOMPROBANTE::Filtro f = filterOf(key);
-                QString sql = "SELECT " + columns + " FROM VENTA C WHERE C.CIA = 1 AND C.TIPO_DOC = 1 "
-                              "AND C.FECHA >= :VF1 AND C.FECHA < :VF2 ";
+                QString sql = "SELECT " + columns
+                              + " FROM VENTA C LEFT JOIN FAC_ELEC_DATOS F "
+                                "ON F.TIPO_CFDI = C.TIPO_DOC AND F.SERIE_FOLIO_REMISION = C.SERIE "
+                                "AND F.FOLIO_REMISION = C.FOLIO "
+                              + joins
+                              + "WHERE C.CIA = 1 AND C.TIPO_DOC = 1 "
+                                "AND C.FECHA >= :VF1 AND C.FECHA < :VF2 ";
                 if (f.cliente == TCOMPROBANTE::kSIN_TIMBRAR)
-                    sql += "AND C.STATUS = 0 ";
-                bench::floorRead(c, sql + order,
-                                 {{"VF1", QDateTime(f.desde, QTime(0, 0))},
-                                  {"VF2", QDateTime(f.hasta.addDays(1), QTime(0, 0))}});
+                    sql += "AND C.STATUS = 0 AND F.UUID IS NULL ";
+                bench::floorRead(
+                    c, sql + order,
+                    {{"VF1", QDateTime(f.desde, QTime(0, 0))}, {"VF2", QDateTime(f.hasta.addDays(1), QTime(0, 0))}});
             };
         };
-        const auto pageFloor = plain("C.SERIE, C.FOLIO, C.FECHA, C.CLIENTE, C.TOTAL", "ORDER BY C.FOLIO DESC");
-        const auto totalFloor = plain("SUM(C.TOTAL)", QString());
+        const auto pageFloor = plain("C.SERIE, C.FOLIO, C.FECHA, C.CLIENTE, C.TOTAL, C.STATUS, F.UUID, F.STATUS, "
+                                     "CA.PAGADO, CL.NOMBRE",
+                                     "LEFT JOIN CARTERA CA ON CA.CIA = C.CIA AND CA.TIPO_DOC = C.TIPO_DOC "
+                                     "AND CA.SERIE = C.SERIE AND CA.FOLIO = C.FOLIO LEFT JOIN CLIENTES CL "
+                                     "ON CL.CIA = C.CIA AND CL.CLAVE = C.CLIENTE ",
+                                     "ORDER BY C.FOLIO DESC");
+        const auto totalFloor = plain("SUM(C.TOTAL)", QString(), QString());
         // The last month first, then one month of each earlier year.
         QVariantList months;
         for (int year = 0; year < 5; ++year) {
@@ -80,8 +91,7 @@ int main(int argc, char** argv)
         // The invoice tab also shows the total of the listed invoices.
         bench::measure(conn, {"todas las notas de un mes: importe de las facturas", total, totalFloor, 200, 1e9},
                        months);
-        bench::measure(conn,
-                       {"notas sin timbrar de cinco anios: importe de las facturas", total, totalFloor, 200, 1e9},
+        bench::measure(conn, {"notas sin timbrar de cinco anios: importe de las facturas", total, totalFloor, 200, 1e9},
                        fiveYears);
         TCON_DB::COMMIT(&conn, true);
     } catch (const std::exception& e) {

@@ -8,6 +8,37 @@
 #include "support/ScaleBench.h"
 #include <QGuiApplication>
 #include <cstdio>
+#include <functional>
+
+namespace {
+
+// The engine's page fetches (pages read from its cache) of this connection so far: a count that no
+// other load on the machine changes. Each count starts a new snapshot of the monitoring tables.
+qint64 pageFetches(TCON_DB& conn)
+{
+    TCON_DB::COMMIT(&conn, false);
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT I.MON$PAGE_FETCHES FROM MON$ATTACHMENTS A JOIN MON$IO_STATS I ON I.MON$STAT_ID = A.MON$STAT_ID "
+             "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    q.open();
+    const qint64 fetches = q.field(0).value().toLongLong();
+    q.close();
+    TCON_DB::COMMIT(&conn, false);
+    return fetches;
+}
+
+// The page fetches of one run of work.
+qint64 fetchesOf(TCON_DB& conn, const std::function<void()>& work)
+{
+    const qint64 start = pageFetches(conn);
+    const qint64 before = pageFetches(conn);
+    const qint64 idle = before - start;  // the fetches of one count
+    work();
+    return pageFetches(conn) - before - idle;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,7 +68,7 @@ int main(int argc, char** argv)
         shown = bench::readPage(rows);
     });
     double floorSale = 0, floorCost = 0;
-    const double floor = bench::bestMilliseconds(3, [&] {
+    const auto floorRead = [&] {
         db::Query q;
         conn.SET_PROPERTIES(q);
         // The cost is the one the profit reads: the layer pieces of each exit, read once per exit.
@@ -47,7 +78,16 @@ int main(int argc, char** argv)
         q.open();
         floorSale = q.field(0).asDouble();
         floorCost = q.field(1).asDouble();
-    });
+    };
+    const double floor = bench::bestMilliseconds(3, floorRead);
+    const auto readReport = [&] {
+        db::Query rows;
+        TQRUTILIDAD::openRows(conn, first, last, rows);
+        while (!rows.eof())
+            rows.next();
+    };
+    const qint64 reportPages = fetchesOf(conn, readReport);
+    const qint64 floorPages = fetchesOf(conn, floorRead);
     TCON_DB::ROLLBACK(&conn);
 
     const auto ratio = [&](double t) { return floor > 0 ? t / floor : 0; };
@@ -55,10 +95,13 @@ int main(int argc, char** argv)
     std::printf("utilidad por renglon del mes (total %.2f): %.1f ms, razon %.2f; meta: menos de 1000 ms y razon hasta "
                 "3: %s\n",
                 total, profit, ratio(profit), profit < 1000 && ratio(profit) <= 3 ? "CUMPLE" : "NO CUMPLE");
-    std::printf("consulta del reporte de utilidad (%d filas): %.1f ms, razon %.2f\n", reportRows, reportQuery,
-                ratio(reportQuery));
+    std::printf("consulta del reporte de utilidad (%d filas): %.1f ms, razon %.2f, %lld paginas usadas; meta: menos "
+                "de 1000 ms y razon hasta 3: %s\n",
+                reportRows, reportQuery, ratio(reportQuery), static_cast<long long>(reportPages),
+                reportQuery < 1000 && ratio(reportQuery) <= 3 ? "CUMPLE" : "NO CUMPLE");
     std::printf("primera pagina de COSTOS (%d renglones): %.1f ms; meta: menos de 200 ms: %s\n", shown, page,
                 page < 200 ? "CUMPLE" : "NO CUMPLE");
-    std::printf("piso (sumas del mes: venta %.2f, costo %.2f): %.1f ms\n", floorSale, floorCost, floor);
+    std::printf("piso (sumas del mes: venta %.2f, costo %.2f): %.1f ms, %lld paginas usadas\n", floorSale, floorCost,
+                floor, static_cast<long long>(floorPages));
     return 0;
 }

@@ -1,8 +1,9 @@
 // The receivables query on the five-year shop: the time to the first page of the documents by age
 // of every customer ("TODAS") with their balance (LSAL), of the invoices of one month (the
 // "FACTURAS" page) and of the best sellers by barcode over one year (the data of TFMASVENDIDO),
-// each against its floor: a plain indexed SELECT of the same rows or aggregate, read to its first
-// page, in the same run.
+// each against its floor: the same rows or aggregate read by hand through the best plan, to its
+// first page, in the same run.
+#include "core/base/SummaryPeriod.h"
 #include "finance/rules/ReceivablesQuery.h"
 #include "sales/data/SalesQueries.h"
 #include "support/ScaleBench.h"
@@ -95,16 +96,34 @@ int main(int argc, char** argv)
                 bench::readPage(rows);
                 rows.close();
             },
+            // By hand: the whole months' sums and the days around them summed per barcode, the
+            // largest first, and the names of the first page's rows.
             [](TCON_DB& c, const QVariant& key) {
                 const QDate last = key.toDate();
-                bench::floorRead(
-                    c,
-                    "SELECT F.PRODUCTO, F.CVE_UNIDAD, F.CB, SUM(F.CANTIDAD) FROM VENTA V JOIN FAC_DET F "
-                    "ON F.CIA = V.CIA AND F.TIPO_DOC = V.TIPO_DOC AND F.SERIE = V.SERIE AND F.FOLIO = "
-                    "V.FOLIO WHERE V.FECHA >= :VF1 AND V.FECHA < :VF2 AND V.CIA = 1 AND V.STATUS <> 5 "
-                    "AND ((V.TIPO_DOC = 1 AND V.ORIGEN = 'N') OR V.TIPO_DOC = 2) "
-                    "GROUP BY F.PRODUCTO, F.CVE_UNIDAD, F.CB ORDER BY 4 DESC",
-                    {{"VF1", last.addYears(-1).addDays(1).startOfDay()}, {"VF2", last.addDays(1).startOfDay()}});
+                const SummaryPeriod period = SummaryPeriod::of(last.addYears(-1).addDays(1), last);
+                db::Query q;
+                c.SET_PROPERTIES(q);
+                q.setSQL("SELECT S.PRODUCTO, S.CVE_UNIDAD, S.CB, SUM(S.CANTIDAD) FROM (SELECT F.PRODUCTO, "
+                         "F.CVE_UNIDAD, F.CB, F.CANTIDAD FROM VENTA V JOIN FAC_DET F ON F.CIA = V.CIA "
+                         "AND F.TIPO_DOC = V.TIPO_DOC AND F.SERIE = V.SERIE AND F.FOLIO = V.FOLIO "
+                         "WHERE V.CIA = 1 AND V.STATUS <> 5 AND ((V.TIPO_DOC = 1 AND V.ORIGEN = 'N') "
+                         "OR V.TIPO_DOC = 2) AND ((V.FECHA >= :VF1 AND V.FECHA < :VM1) OR (V.FECHA >= :VM2 "
+                         "AND V.FECHA < :VF2)) UNION ALL SELECT R.PRODUCTO, R.CVE_UNIDAD, R.CB, R.CANTIDAD "
+                         "FROM RESUMEN_VENTA_PRODUCTO R WHERE R.CIA = 1 AND R.MES >= :VMES1 AND R.MES < :VMES2) S "
+                         "GROUP BY 1, 2, 3 ORDER BY 4 DESC");
+                q.bind("VF1", period.from).bind("VF2", period.to);
+                q.bind("VM1", period.monthsFrom()).bind("VM2", period.monthsTo());
+                q.bind("VMES1", period.firstMonth).bind("VMES2", period.endMonth);
+                db::Query names;
+                c.SET_PROPERTIES(names);
+                names.setSQL("SELECT M.NOMBRE, (SELECT U.DESCRIPCION FROM UNIDAD U WHERE U.CVE_UNIDAD = :U) "
+                             "FROM RDB$DATABASE LEFT JOIN MATERIA M ON M.CB = :CB");
+                q.open();
+                for (int n = 0; n < 100 && !q.eof(); ++n, q.next()) {
+                    names.bind("CB", q.field(2).value()).bind("U", q.field(1).value());
+                    names.open();
+                    names.close();
+                }
             },
             200, 2};
         bench::measure(conn, bestSellers, {end, end.addYears(-2)});

@@ -5,6 +5,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Script.h"
 #include "support/BenchSupport.h"
+#include "support/Summaries.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -874,6 +875,13 @@ void alterIndexes(TCON_DB& conn, const QStringList& names, const char* statement
         script.execute(QString(statement).arg(name));
 }
 
+void alterTriggers(TCON_DB& conn, const QStringList& names, const char* state)
+{
+    db::Script script = conn.script();
+    for (const QString& name : names)
+        script.execute(QString("ALTER TRIGGER %1 %2").arg(name, state));
+}
+
 }  // namespace
 
 QStringList ScaleCounts::describe() const
@@ -915,8 +923,10 @@ ScaleCounts ScaleCompany::generate(const QString& path) const
     TCON_DB conn(path, kUser, kPassword);
     const QStringList indexes = loadIndexes(conn, false);
     alterIndexes(conn, indexes, "ALTER INDEX %1 INACTIVE");
-    // The ledger trigger's work (the stock rows) is written at the end, consistent with the ledger.
+    // The ledger trigger's work (the stock rows) and the summaries are written at the end,
+    // consistent with the rows they follow.
     conn.script().execute("ALTER TRIGGER MOVALM_EXISTENCIA INACTIVE");
+    alterTriggers(conn, summaries::kTriggers, "INACTIVE");
     ScaleCounts counts;
     {
         Generator generator(plan_, conn);
@@ -925,6 +935,9 @@ ScaleCounts ScaleCompany::generate(const QString& path) const
     }
     conn.script().execute("ALTER TRIGGER MOVALM_EXISTENCIA ACTIVE");
     alterIndexes(conn, indexes, "ALTER INDEX %1 ACTIVE");
+    summaries::rebuild(conn);
+    TCON_DB::COMMIT(&conn, false);
+    alterTriggers(conn, summaries::kTriggers, "ACTIVE");
     // The rebuilt indexes have their statistics; the constraints' indexes get theirs as a
     // database in use has them (a restore or a maintenance run makes them).
     alterIndexes(conn, loadIndexes(conn, true), "SET STATISTICS INDEX %1");
@@ -1048,6 +1061,7 @@ QStringList ScaleCompany::check(const QString& path, const ScaleCounts& expected
            "AND S.PRODUCTO = L.PRODUCTO AND S.ID_PEPS = L.ID_PEPS), 0)) > 0.0005");
     expect("piezas sin capa", 0, "SELECT COUNT(*) FROM DET_INV_PEPS_SAL WHERE ID_PEPS IS NULL");
     expect("existencia pendiente de consolidar", 0, "SELECT COUNT(*) FROM EXISTENCIA_MOV");
+    failures << summaries::differences(conn);
     TCON_DB::COMMIT(&conn, true);
     return failures;
 }

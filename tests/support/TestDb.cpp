@@ -1,12 +1,14 @@
 #include "support/TestDb.h"
 #include "core/base/DbSchema.h"
 #include "core/base/DbScripts.h"
+#include "support/TestDbCopies.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -53,12 +55,19 @@ static QString copyOf(const QString& source, const QString& name)
     return path;
 }
 
+namespace {
+QStringList copies;
+}
+
 QString TestDb::freshCopy(const QString& name)
 {
     static const QString source = templatePath(
         "template", [](const QString& p) { DbSchema::createCompanyDatabase(p, "masterkey", true, false); });
-    return copyOf(source, name);
+    copies << copyOf(source, name);
+    return copies.last();
 }
+
+QStringList takeTestDbCopies() { return std::exchange(copies, {}); }
 
 QString TestDb::satCopy(const QString& name)
 {

@@ -1,5 +1,6 @@
 #include "core/base/ProgramSignals.h"
 #include "platform/db/Database.h"
+#include "support/SummaryCheck.h"
 #include "support/TestChild.h"
 #include <QDir>
 #include <gtest/gtest.h>
@@ -58,7 +59,10 @@ int main(int argc, char** argv)
         return code;
     }
     ::testing::InitGoogleTest(&argc, argv);
+    auto* summaries = new SummaryCheck;  // the listener list owns it
+    ::testing::UnitTest::GetInstance()->listeners().Append(summaries);
     const int failed = RUN_ALL_TESTS();
+    const bool summariesAgree = summaries->report();
     finish();
-    return failed;
+    return failed != 0 || !summariesAgree ? 1 : 0;
 }

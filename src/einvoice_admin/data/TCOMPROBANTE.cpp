@@ -30,6 +30,14 @@ const char kFrom[] =
     "LEFT JOIN CLIENTES CL ON C.CLIENTE=CL.CLAVE AND CL.CIA=:VCIA "
     "WHERE C.CIA=:VCIA AND C.TIPO_DOC=:VDOC ";
 
+// The rows the list's total sums: the list's own without the receivable and the customer, which
+// the sum does not read. Both are joined by their whole primary key and kept when missing, so
+// each adds no row and removes none.
+const char kFromSummed[] = "FROM VENTA C "
+                           "LEFT JOIN FAC_ELEC_DATOS F ON C.FOLIO=F.FOLIO_REMISION AND C.TIPO_DOC=F.TIPO_CFDI "
+                           "AND C.SERIE=F.SERIE_FOLIO_REMISION "
+                           "WHERE C.CIA=:VCIA AND C.TIPO_DOC=:VDOC ";
+
 QString conditions(const TCOMPROBANTE::Filtro& filtro)
 {
     QString sql;
@@ -79,7 +87,7 @@ double TCOMPROBANTE::getImporteToFac(const Filtro& filtro)
 {
     db::Query q;
     CON_DB.SET_PROPERTIES(q);
-    q.setSQL(QString("SELECT SUM(C.TOTAL) IMPORTE ") + kFrom + conditions(filtro));
+    q.setSQL(QString("SELECT SUM(C.TOTAL) IMPORTE ") + kFromSummed + conditions(filtro));
     bind(q, filtro);
     q.open();
     return q.field("IMPORTE").asDouble();

@@ -1,17 +1,18 @@
 #include "finance/rules/ReceivedPayments.h"
+#include "core/base/SummaryPeriod.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TFile.h"
 #include "platform/base/AppError.h"
 
 namespace {
 
-// The payments and their receivables, with the sum of all of them on every row: the rows are
-// read once for the page and its total. The rows of the other tables join the page only.
-const QString INNER =
-    "SELECT P.CIA,P.IMPORTE,P.FECHA_COB,P.TIPO_DOC,P.FECHA,P.TIPO_PAGO,P.SERIE,P.FOLIO,P.ID_BANCO,P.FOLIO_PAGO,"
-    "P.SERIE_FOLIO_PAGOS,P.ID_PAGO,C.CLIENTE,SUM(P.IMPORTE) OVER () AS SUMA_IMPORTE "
+// The payments and their receivables. The rows of the other tables join the page only.
+const QString PAYMENTS =
     "FROM PAGOS P JOIN CARTERA C ON C.CIA=P.CIA AND C.TIPO_DOC=P.TIPO_DOC AND C.SERIE=P.SERIE AND C.FOLIO=P.FOLIO "
     "AND C.FAC_ALM=P.FAC_ALM ";
+const QString INNER = "SELECT P.CIA,P.IMPORTE,P.FECHA_COB,P.TIPO_DOC,P.FECHA,P.TIPO_PAGO,P.SERIE,P.FOLIO,P.ID_BANCO,"
+                      "P.FOLIO_PAGO,P.SERIE_FOLIO_PAGOS,P.ID_PAGO,C.CLIENTE "
+                      + PAYMENTS;
 
 const QString OUTER =
     "SELECT X.CIA,X.IMPORTE,X.FECHA_COB,X.TIPO_DOC,X.FECHA,X.TIPO_PAGO,X.SERIE,B.DESCRIPCION,X.FOLIO,"
@@ -48,14 +49,21 @@ const Order& orderFor(const QString& field)
     return ORDERS[4];  // the folio
 }
 
+// The folio order over a year or more: the warehouse's collections walked in folio order by their
+// index, each with its receivable, so the first page is found among the first few without joining
+// and sorting a year of payments. The engine would pick the collection date's index and sort, as
+// it does for any range of days.
+const QString FOLIO_BY_INDEX = "PLAN JOIN (P ORDER IDX_PAGOS_COBRO_FOLIO, C INDEX (IDX_CARTERA_DOC_FOLIO)) ";
+
 // The statement of the filter's payments in the given order; the screen's also carries each
-// payment's id and the total, the export the listed columns only.
-QString statement(const QString& filter, const Order& order, bool screen)
+// payment's id, the export the listed columns only.
+QString statement(const QString& filter, const Order& order, bool screen, bool longPeriod)
 {
-    const QString keys = screen ? ",X.ID_PAGO,X.SUMA_IMPORTE" : "";
+    const QString keys = screen ? ",X.ID_PAGO" : "";
     if (order.payments.isEmpty())
         return OUTER.arg(INNER + filter, keys) + "ORDER BY " + order.result;
-    return OUTER.arg(INNER + filter + "ORDER BY " + order.payments, keys);
+    const QString plan = longPeriod && order.payments == "P.FOLIO" ? FOLIO_BY_INDEX : QString();
+    return OUTER.arg(INNER + filter + plan + "ORDER BY " + order.payments, keys);
 }
 
 }  // namespace
@@ -72,13 +80,17 @@ void ReceivedPayments::FILL_LISTDETPAGOS(const QList<tcomplemento_pago>& LIST_PA
         listSel_.append(pago.DoctosRelacionados);
 }
 
-QString ReceivedPayments::where(int vfol, Documents documents) const
+QString ReceivedPayments::where(int vfol, Documents documents, bool split) const
 {
     QString sql = "WHERE P.TIPO_MOV=2 ";
     sql += documents == TODOS ? "AND P.TIPO_DOC IN (1,2) " : "AND P.TIPO_DOC=:VDOCS ";
     sql += "AND C.TIPO_PAGO=:VTP AND P.CIA=:VCIA AND P.FAC_ALM=:VALM ";
-    sql += vfol != 0 ? "AND P.TIPO_DOC=:VTD AND P.FOLIO=:VFOL AND P.SERIE=:VSERIE "
-                     : "AND P.FECHA_COB>=:VF1 AND P.FECHA_COB<:VF2 ";
+    if (vfol != 0)
+        sql += "AND P.TIPO_DOC=:VTD AND P.FOLIO=:VFOL AND P.SERIE=:VSERIE ";
+    else if (split)
+        sql += "AND ((P.FECHA_COB>=:VF1 AND P.FECHA_COB<:VM1) OR (P.FECHA_COB>=:VM2 AND P.FECHA_COB<:VF2)) ";
+    else
+        sql += "AND P.FECHA_COB>=:VF1 AND P.FECHA_COB<:VF2 ";
     if (customer_ != -1)
         sql += "AND C.CLIENTE=:VCLI ";
     return sql;
@@ -98,20 +110,48 @@ void ReceivedPayments::bindAll(db::Query& q, const QDate& date1, const QDate& da
         q.bind("VCLI", customer_);
 }
 
+bool ReceivedPayments::summarised(int vfol, const SummaryPeriod& period) const
+{
+    return vfol == 0 && customer_ == -1 && period.hasWholeMonths();
+}
+
+double ReceivedPayments::sumOf(const QDate& date1, const QDate& date2, int vfol, int vtd, const QString& vserie,
+                               Documents documents, bool credit) const
+{
+    // The whole months come summed by the database, the days around them from the payments.
+    const SummaryPeriod period = SummaryPeriod::of(date1, date2);
+    const bool split = summarised(vfol, period);
+    QString sql = "SELECT SUM(P.IMPORTE) " + PAYMENTS + where(vfol, documents, split);
+    if (split) {
+        sql = "SELECT SUM(X.IMPORTE) FROM (SELECT P.IMPORTE " + PAYMENTS + where(vfol, documents, split)
+              + "UNION ALL SELECT S.IMPORTE FROM RESUMEN_COBRO S WHERE S.CIA=:VCIA AND S.FAC_ALM=:VALM "
+                "AND S.MES>=:VMES1 AND S.MES<:VMES2 AND S.TIPO_PAGO=:VTP AND "
+              + (documents == TODOS ? "S.TIPO_DOC IN (1,2)" : "S.TIPO_DOC=:VDOCS") + ") X";
+    }
+    db::Query q;
+    conn_->SET_PROPERTIES(q);
+    q.setSQL(sql);
+    bindAll(q, date1, date2, vfol, vtd, vserie, documents, credit);
+    if (split) {
+        q.bind("VM1", period.monthsFrom()).bind("VM2", period.monthsTo());
+        q.bind("VMES1", period.firstMonth).bind("VMES2", period.endMonth);
+    }
+    q.open();
+    return q.field(0).asDouble();
+}
+
 void ReceivedPayments::load_qry(const QDate& date1, const QDate& date2, const QString& filed_ord, int vfol, int vtd,
                                 const QString& vserie, Documents documents, bool credit, db::Query& rows)
 {
     last_ = {date1, date2, filed_ord, vfol, vtd, vserie, documents, credit};
     rows.close();
     conn_->SET_PROPERTIES(rows);
-    rows.setSQL(statement(where(vfol, documents), orderFor(filed_ord), true));
+    const SummaryPeriod period = SummaryPeriod::of(date1, date2);
+    const bool longPeriod = summarised(vfol, period) && period.firstMonth.addMonths(12) <= period.endMonth;
+    rows.setSQL(statement(where(vfol, documents, false), orderFor(filed_ord), true, longPeriod));
     bindAll(rows, date1, date2, vfol, vtd, vserie, documents, credit);
     rows.open();
-}
-
-double ReceivedPayments::totalOf(const db::Query& rows)
-{
-    return rows.eof() ? 0 : rows.field("SUMA_IMPORTE").asDouble();
+    total_ = sumOf(date1, date2, vfol, vtd, vserie, documents, credit);
 }
 
 double ReceivedPayments::BBCONSULTARClick(const Filter& filter, db::Query& rows, const QString& orderField)
@@ -125,7 +165,7 @@ double ReceivedPayments::BBCONSULTARClick(const Filter& filter, db::Query& rows,
     }
     const int kind = int(filter.documents);
     load_qry(filter.from, filter.to, orderField, folio, kind, filter.serie, filter.documents, filter.credit, rows);
-    return totalOf(rows);
+    return total_;
 }
 
 TPAGOS ReceivedPayments::pagoOf(const TMapString& row) const
@@ -192,7 +232,7 @@ QString ReceivedPayments::exportRows(const TMapString& settings)
 {
     db::Query rows;
     conn_->SET_PROPERTIES(rows);
-    rows.setSQL(statement(where(last_.vfol, last_.documents), orderFor(last_.order), false));
+    rows.setSQL(statement(where(last_.vfol, last_.documents, false), orderFor(last_.order), false, false));
     bindAll(rows, last_.date1, last_.date2, last_.vfol, last_.vtd, last_.vserie, last_.documents, last_.credit);
     rows.open();
     return TFile::EXPORT_FILE(
@@ -203,7 +243,7 @@ QString ReceivedPayments::exportRows(const TMapString& settings)
 double ReceivedPayments::reorder(const QString& field, db::Query& rows)
 {
     load_qry(last_.date1, last_.date2, field, 0, last_.vtd, last_.vserie, last_.documents, last_.credit, rows);
-    return totalOf(rows);
+    return total_;
 }
 
 bool ReceivedPayments::marked(const TMapString& row) const

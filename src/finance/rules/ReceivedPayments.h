@@ -7,6 +7,7 @@
 #include <QString>
 
 class TCON_DB;
+struct SummaryPeriod;
 namespace db {
 class Query;
 }
@@ -43,11 +44,10 @@ public:
     // one of the grid's); a folio search with "TODOS" finds nothing. Returns the sum of IMPORTE.
     // A folio that is not a whole number raises.
     double BBCONSULTARClick(const Filter& filter, db::Query& rows, const QString& orderField = "FOLIO");
-    // The statement of the query, every value bound; vfol 0 searches by dates.
+    // Opens the statement of the query, every value bound, and sums its IMPORTE for the callers
+    // that return it; vfol 0 searches by dates.
     void load_qry(const QDate& date1, const QDate& date2, const QString& filed_ord, int vfol, int vtd,
                   const QString& vserie, Documents documents, bool credit, db::Query& rows);
-    // The sum of IMPORTE over the rows of an open query of load_qry (every row carries it).
-    static double totalOf(const db::Query& rows);
     // The ORDER BY expression of a grid field, from a fixed list.
     static QString orderOf(const QString& field);
 
@@ -71,7 +71,12 @@ public:
     bool marked(const TMapString& row) const;
 
 private:
-    QString where(int vfol, Documents documents) const;
+    // split: the days around the whole months only, whose payments the summaries hold.
+    QString where(int vfol, Documents documents, bool split) const;
+    // A search by dates of every customer over whole months reads their summaries.
+    bool summarised(int vfol, const SummaryPeriod& period) const;
+    double sumOf(const QDate& date1, const QDate& date2, int vfol, int vtd, const QString& vserie, Documents documents,
+                 bool credit) const;
     void bindAll(db::Query& q, const QDate& date1, const QDate& date2, int vfol, int vtd, const QString& vserie,
                  Documents documents, bool credit) const;
 
@@ -89,5 +94,6 @@ private:
     int cia_;
     QString warehouse_;
     int customer_ = -1;
+    double total_ = 0;
     QList<tpago_docto_rel> listSel_;
 };

@@ -1,4 +1,5 @@
 #include "sales/data/SalesQueries.h"
+#include "core/base/SummaryPeriod.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TIBQ_CONV.h"
@@ -333,16 +334,24 @@ void SalesQueries::GET_VENTASXFOLIO(int IDCLIENTE, const QDate& FINI, const QDat
 void SalesQueries::MASVENDIDOSXCB(int VCIA, const QDate& FECHAINI, const QDate& FECHAFIN, db::Query& VIBQ,
                                   TCON_DB& VCONN)
 {
-    // The lines are summed first; each group then takes its names once (the barcode and the unit
-    // are keys of their tables).
+    // The whole months come summed by the database; the days before and after them are summed
+    // from the lines. Each group then takes its names once (the barcode and the unit are keys of
+    // their tables).
     prepare(VIBQ, VCONN,
             "SELECT G.PRODUCTO,G.CVE_UNIDAD,G.CB,M.NOMBRE,U.DESCRIPCION DESC_UNIDAD,G.TOTAL FROM "
-            "(SELECT F.PRODUCTO,F.CVE_UNIDAD,F.CB,SUM(F.CANTIDAD) TOTAL "
-                + SALE_LINES + "WHERE V.CIA=:VCIA AND V.STATUS<>5 AND " + DIRECT_SALES + " AND " + IN_PERIOD
-                + " GROUP BY F.PRODUCTO,F.CVE_UNIDAD,F.CB) G LEFT JOIN MATERIA M ON M.CB=G.CB "
+            "(SELECT S.PRODUCTO,S.CVE_UNIDAD,S.CB,SUM(S.CANTIDAD) TOTAL FROM "
+            "(SELECT F.PRODUCTO,F.CVE_UNIDAD,F.CB,F.CANTIDAD "
+                + SALE_LINES + "WHERE V.CIA=:VCIA AND V.STATUS<>5 AND " + DIRECT_SALES
+                + " AND ((V.FECHA>=:VFECINI AND V.FECHA<:VMESINI) OR (V.FECHA>=:VMESFIN AND V.FECHA<:VFECFIN)) "
+                  "UNION ALL SELECT R.PRODUCTO,R.CVE_UNIDAD,R.CB,R.CANTIDAD FROM RESUMEN_VENTA_PRODUCTO R "
+                  "WHERE R.CIA=:VCIA AND R.MES>=:VMESINI_D AND R.MES<:VMESFIN_D) S "
+                  "GROUP BY S.PRODUCTO,S.CVE_UNIDAD,S.CB) G LEFT JOIN MATERIA M ON M.CB=G.CB "
                   "LEFT JOIN UNIDAD U ON U.CVE_UNIDAD=G.CVE_UNIDAD ORDER BY 6 DESC");
+    const SummaryPeriod period = SummaryPeriod::of(FECHAINI, FECHAFIN);
     VIBQ.bind("VCIA", VCIA);
-    bindPeriod(VIBQ, FECHAINI, FECHAFIN);
+    VIBQ.bind("VFECINI", period.from).bind("VFECFIN", period.to);
+    VIBQ.bind("VMESINI", period.monthsFrom()).bind("VMESFIN", period.monthsTo());
+    VIBQ.bind("VMESINI_D", period.firstMonth).bind("VMESFIN_D", period.endMonth);
     VIBQ.open();
 }
 

@@ -1,0 +1,5 @@
+#pragma once
+#include <QStringList>
+
+// The company copies TestDb::freshCopy made since the last call.
+QStringList takeTestDbCopies();
