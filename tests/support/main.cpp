@@ -3,6 +3,7 @@
 #include "support/SummaryCheck.h"
 #include "support/TestChild.h"
 #include <QDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -18,14 +19,17 @@ using TestApplication = QGuiApplication;
 
 namespace {
 
-// The embedded engine starts threads for each database and stops them a moment after its last
-// detach, so at the end of a run some may still be ending. LeakSanitizer's exit check stops
-// every thread to scan it, and its tracer crashes now and then on a thread caught ending. The
-// engine is shut down first, its threads waited for; the leak check then runs here, with only
-// idle threads left, and not again at exit.
+// LeakSanitizer's exit check stops every thread to scan it, and its tracer can crash on a
+// thread caught ending. The embedded engine starts threads for each database and stops them a
+// moment after its last detach; Qt's painting and the global pool keep worker threads that end
+// on their own after half a minute idle. Both are ended and waited for first; the leak check
+// then runs here, with only idle threads left, and not again at exit.
 void finish()
 {
     db::shutdownClient();
+    QThreadPool::globalInstance()->waitForDone();
+    for (QThreadPool* pool : QCoreApplication::instance()->findChildren<QThreadPool*>())
+        pool->waitForDone();
 #ifdef __SANITIZE_ADDRESS__
     __lsan_do_leak_check();
 #endif

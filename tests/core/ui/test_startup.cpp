@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -101,6 +102,70 @@ TEST_F(StartupTest, SettingsFileFailures)
     }
     QFile::remove(home + "conf.ini");
     EXPECT_TRUE(startFailure().contains("conf.ini"));
+}
+
+// Whatever a hand-edited conf.ini holds, start-up either opens the company or ends with its
+// message; lines it cannot read are passed over.
+TEST_F(StartupTest, DamagedSettingsFileEndsWithItsMessage)
+{
+    const QString server = "SERVERDB|" + enc(database) + "|";
+    const QString password = "PASSDB|" + enc("masterkey") + "|";
+    struct Case {
+        const char* what;
+        QStringList lines;
+        QString reason;  // empty: start-up succeeds
+    };
+    const Case cases[] = {
+        {"garbage lines are skipped",
+         {"", "basura sin barra", "||", "SIN_CIERRE|5", "|valor sin clave|", QString::fromUtf8("ÑÑ\t\x01\x7f"), server,
+          password, "NUM_PROD|500|"},
+         ""},
+        {"empty server", {"SERVERDB||", password, "NUM_PROD|500|"}, "NO SE ENCONTRO PARAMETRO DEL SISTEMA:SERVERDB"},
+        {"empty line count", {server, password, "NUM_PROD||"}, "NO SE ENCONTRO PARAMETRO DEL SISTEMA:NUM_PROD"},
+        {"blank line count", {server, password, "NUM_PROD| |"}, "' ' no es un valor entero válido"},
+        {"server not base64", {"SERVERDB|abc$def|", password, "NUM_PROD|500|"}, "Invalid Base64 Character"},
+        {"server cut short", {"SERVERDB|QUJD|", password, "NUM_PROD|500|"}, "Invalid file format"},
+        {"plain path as server",
+         {"SERVERDB|/var/lib/tresolan/EMPRESA.FDB|", password, "NUM_PROD|500|"},
+         "Invalid file format"},
+        {"plain path with blanks as server",
+         {"SERVERDB|C:\\Archivos de programa\\EMPRESA.FDB|", password, "NUM_PROD|500|"},
+         "Invalid Base64 Character"},
+        {"password not base64", {server, "PASSDB|clave plana!|", "NUM_PROD|500|"}, "Invalid Base64 Character"},
+        {"year on a name without extension",
+         {"SERVERDB|" + enc(home + "EMPRESA") + "|", password, "BD_X_YAER|2024|", "NUM_PROD|500|"},
+         "Error CONEXION:SIN FORMATO CONOCIDO"},
+    };
+    for (const Case& c : cases) {
+        writeConf(c.lines);
+        EXPECT_EQ(startFailure(), c.reason) << c.what;
+    }
+}
+
+// Random bytes in conf.ini never crash start-up nor escape it as anything but its message.
+TEST_F(StartupTest, RandomSettingsFilesNeverCrashStartUp)
+{
+    QRandomGenerator random(20261213);
+    static const char chars[] = "|SERVERDBNUM_PROD=\r\n\t 0123456789abcXYZ+/\xd1\xe9\x00\xff";
+    const QByteArray alphabet(chars, sizeof chars - 1);
+    for (int round = 0; round < 60; ++round) {
+        QByteArray data;
+        const int size = random.bounded(400);
+        for (int i = 0; i < size; ++i)
+            data += alphabet.at(random.bounded(int(alphabet.size())));
+        if (round % 2)
+            data += "\r\nSERVERDB|" + enc(database).toLatin1() + "|\r\nNUM_PROD|";
+        QFile file(home + "conf.ini");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(data);
+        file.close();
+        TDMod dmod(home);
+        try {
+            dmod.DataModuleCreate();
+        } catch (const StartupError& e) {
+            EXPECT_TRUE(e.message().startsWith("Error al crear los datos de dmod:")) << round;
+        }
+    }
 }
 
 TEST_F(StartupTest, YearSelectsTheSiblingDatabase)
