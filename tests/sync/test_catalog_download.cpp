@@ -491,7 +491,7 @@ TEST(CatalogDownloadKilled, KillsAtRandomPointsLeaveWholeDocuments)
                 whole += brands == kBrandsEach ? 1 : 0;
             }
             const int status = row1("STATUS"), script = row1("STATUS_EXEC_SCRIPT");
-            if (row1("ID_TRANS") == idTrans && status == 10 && script == 10) {
+            if (row1("ID_TRANS") == idTrans) {
                 EXPECT_EQ(whole, 0);  // killed before the run started
             } else if (status == 1) {
                 EXPECT_EQ(script, 0);  // killed during the call

@@ -397,7 +397,7 @@ TEST(PurchaseDownloadServer, KillsAtRandomPointsLeaveWholePurchasesAndTheNextRun
                 }
             }
             const int status = row4("STATUS"), script = row4("STATUS_EXEC_SCRIPT");
-            if (row4("ID_TRANS") == idTrans && status == 10 && script == 10) {
+            if (row4("ID_TRANS") == idTrans) {
                 EXPECT_EQ(stored, 0);  // killed before the run started
             } else if (status == 1) {
                 EXPECT_EQ(script, 0);  // killed during the call

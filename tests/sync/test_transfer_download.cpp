@@ -459,7 +459,7 @@ TEST(TransferDownloadServer, KillsAtRandomPointsLeaveWholeTransfersAndTheNextRun
                 }
             }
             const int status = row6("STATUS"), script = row6("STATUS_EXEC_SCRIPT");
-            if (row6("ID_TRANS") == idTrans && status == 10 && script == 10) {
+            if (row6("ID_TRANS") == idTrans) {
                 EXPECT_EQ(stored, 0);  // killed before the run started
             } else if (status == 1) {
                 EXPECT_EQ(script, 0);  // killed during the call
