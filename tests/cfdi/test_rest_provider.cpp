@@ -6,6 +6,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "platform/base/Cp1252.h"
+#include "platform/net/NetError.h"
 #include "platform/xml/TXMLDocument.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
@@ -267,7 +268,7 @@ TEST_F(RestProvider, RepliesThatAreNoStampFailWithAReason)
         ASSERT_TRUE(r.LIST_ERRORS);
         EXPECT_FALSE(r.LIST_ERRORS->join("").trimmed().isEmpty());
         EXPECT_EQ(logged("STATUS").toInt(), 0);
-        EXPECT_EQ(logged("DESC_RESULT").toString(), r.ERROR.left(2000));
+        EXPECT_EQ(logged("DESC_RESULT").toString(), net::replyExcerpt(r.ERROR));
         EXPECT_TRUE(logged("XML_TIMBRADO").isNull());
     }
 

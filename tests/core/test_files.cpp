@@ -143,11 +143,11 @@ TEST_F(PriceFileTest, BarcodeAndSalePriceWithEachRejection)
     EXPECT_EQ(beans[1].PRECIO_VENTA, "0");
     EXPECT_EQ(beans[2].CB, "7509");
     EXPECT_EQ(log, QStringList({
-                       "CB:7502:ERROR:PRECIO < 0 (LINEA 2)",
-                       "CB::ERROR:NO EXISTE CB O PRECIO (LINEA 3)",
-                       "CB:7503:ERROR:NO EXISTE CB O PRECIO (LINEA 4)",
+                       "CB:7502:ERROR:PRECIO < 0",
+                       "CB::ERROR:NO EXISTE CB O PRECIO",
+                       "CB:7503:ERROR:NO EXISTE CB O PRECIO",
                        QString::fromUtf8("CB:7504:ERROR:'doce' no es un valor de punto flotante válido (LINEA 5)"),
-                       "CB:7505:ERROR:NO EXISTE CB O PRECIO (LINEA 6)",
+                       "CB:7505:ERROR:NO EXISTE CB O PRECIO",
                        "CB:7507:ERROR:SE ESPERAN 2 CAMPOS Y HAY 3 (LINEA 8)",
                        "CB:7508:ERROR:PRECIO MAYOR A 1000000000 (LINEA 9)",
                        "CB:7510:ERROR:PRECIO MAYOR A 1000000000 (LINEA 13)",
@@ -194,7 +194,7 @@ TEST_F(PriceFileTest, TriplesAfterThreeSkippedFields)
                        "CB:7509:ERROR:PRECIO DE COMPRA < 0 (LINEA 6)",
                        "CB:7510:ERROR:PRECIO MAYOR A 1000000000 (LINEA 7)",
                        "CB:7505:ERROR:FALTA EL PRECIO DE COMPRA (LINEA 8)",
-                       "CB:7512:ERROR:PRECIO < 0 (LINEA 11)",
+                       "CB:7512:ERROR:PRECIO < 0",
                    }));
     try {
         TFile::Get_pVenta_from_file_csv(file("a,b,c,7501,1,1\r\na,b,c,7501,1,1,7502\r\n"), log);
@@ -214,12 +214,15 @@ TEST_F(PriceFileTest, BatchPaymentFile)
                                     "\r\n"
                                     "1e308,G-1\r\n"),
                                amounts, folios);
+    QList<int> lines;
+    TFile::getDataFromFile(file("100.50,A-1|A-2\r\n-5,B-1\r\n\r\n0,E-1\r\n"), amounts, folios, &lines);
+    EXPECT_EQ(lines, QList<int>({1, 4}));
     EXPECT_EQ(amounts, QList<double>({100.5, 0}));
     EXPECT_EQ(folios, QStringList({"A-1|A-2", "E-1"}));
     EXPECT_EQ(rejected, QStringList({
-                            "importe:-5:ERROR:PRECIO < 0 (LINEA 2)",
-                            "CB:C-1:ERROR:NO EXISTE importe O folios (LINEA 3)",
-                            "CB::ERROR:NO EXISTE importe O folios (LINEA 4)",
+                            "importe:-5:ERROR:PRECIO < 0",
+                            "CB:C-1:ERROR:NO EXISTE importe O folios",
+                            "CB::ERROR:NO EXISTE importe O folios",
                             QString::fromUtf8("CB:D-1:ERROR:'mucho' no es un valor de punto flotante válido (LINEA 5)"),
                             "CB:000.00:ERROR:SE ESPERAN 2 CAMPOS Y HAY 3 (LINEA 7)",
                             "importe:1e308:ERROR:PRECIO MAYOR A 1000000000 (LINEA 9)",

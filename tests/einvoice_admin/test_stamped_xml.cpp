@@ -144,3 +144,75 @@ TEST_F(StampedXml, RefusedFilesWriteNothing)
 
     EXPECT_EQ(TUTILERIAS_CFDI_3_3::UNFORMAT_FECHA3_3("2023-05-01T12:34:56"), "01/05/2023 12:34:56");
 }
+
+// Files that are not a stamped CFDI of the version chosen: each refused with its reason before
+// anything is written. An entity declaration is refused before any entity is expanded or any
+// file named by one is read.
+TEST_F(StampedXml, BadFilesAreRefusedBeforeAnythingIsWritten)
+{
+    const QString good = Cfdi().text();
+    const QString v33 = QString(good)
+                            .replace("http://www.sat.gob.mx/cfd/4", "http://www.sat.gob.mx/cfd/3")
+                            .replace("Version=\"4.0\" Serie", "Version=\"3.3\" Serie");
+    const QString declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const auto withDoctype = [&](const QString& doctype, const QString& from, const QString& to) {
+        return QString(good).replace(declaration, declaration + doctype + "\n").replace(from, to);
+    };
+    QString laughs = "<!DOCTYPE cfdi:Comprobante [<!ENTITY l0 \"ja\">";
+    for (int i = 1; i <= 9; ++i)
+        laughs += QString("<!ENTITY l%1 \"&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;\">").arg(i).arg(i - 1);
+    laughs += "]>";
+    const QString kNotThisVersion = "Interfaz no soportada: el elemento \"cfdi:Comprobante\" no es TXMLComprobante";
+    const QString doctypeRefused = "El documento XML no es válido: no se admite una declaración DOCTYPE en la "
+                                   "posición 39 (línea 2, columna 1)";
+    struct Case {
+        const char* name;
+        QString text;
+        QString message;  // of "ADD CFDI" and of "PROCESAR" with 4.0 selected
+    };
+    const QList<Case> cases{
+        {"malformed", QString(good).replace("<cfdi:Emisor ", "<cfdi:Emisor <"),
+         "El documento XML no es válido: etiqueta de inicio mal formada en la posición 373 (línea 3, columna 14)"},
+        {"truncated", good.left(600),
+         "El documento XML no es válido: atributo mal formado en la posición 600 (línea 5, columna 37)"},
+        {"empty", "", "El documento XML no es válido: debe tener un solo elemento raíz"},
+        {"another namespace", QString(good).replace("http://www.sat.gob.mx/cfd/4", "http://example.com/cfd/4"),
+         kNotThisVersion},
+        {"a DOCTYPE", withDoctype("<!DOCTYPE cfdi:Comprobante>", "", ""), doctypeRefused},
+        {"an external entity",
+         withDoctype("<!DOCTYPE cfdi:Comprobante [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>", "Nombre=\"EMPRESA\"",
+                     "Nombre=\"&e;\""),
+         doctypeRefused},
+        {"billion laughs", withDoctype(laughs, "Nombre=\"EMPRESA\"", "Nombre=\"&l9;\""), doctypeRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int sales = count("VENTA"), attempts = count("FAC_ELEC_LOGS_TIMB"), stored = count("FAC_ELEC_DATOS");
+        EXPECT_EQ(errorOf([&] { TVENTASERVICES::ADD_VENTA_FROM_XML(ps, *conn, c.text, 0); }), c.message);
+        EXPECT_EQ(errorOf([&] { TUTILERIAS_CFDI_4_0::LOAD_INSERT_XML_FROM_FILE(ps, *conn, c.text, 0); }), c.message);
+        TCON_DB::COMMIT(conn.get(), false);
+        EXPECT_EQ(count("VENTA"), sales);
+        EXPECT_EQ(count("FAC_ELEC_LOGS_TIMB"), attempts);
+        EXPECT_EQ(count("FAC_ELEC_DATOS"), stored);
+    }
+
+    // "ADD CFDI" reads 3.3 and 4.0 alike; "PROCESAR" follows the version selected.
+    TVENTASERVICES::ADD_VENTA_FROM_XML(ps, *conn, v33, 0);
+    EXPECT_EQ(count("VENTA"), 1);
+    EXPECT_EQ(errorOf([&] { TUTILERIAS_CFDI_4_0::LOAD_INSERT_XML_FROM_FILE(ps, *conn, v33, 0); }), kNotThisVersion);
+    EXPECT_EQ(errorOf([&] { TUTILERIAS_CFDI_3_3::LOAD_INSERT_XML_FROM_FILE(ps, *conn, good, 0); }), kNotThisVersion);
+    EXPECT_EQ(count("FAC_ELEC_DATOS"), 0);
+    EXPECT_EQ(TUTILERIAS_CFDI_3_3::LOAD_INSERT_XML_FROM_FILE(ps, *conn, v33, 0), "PROCESO TERMINADO CON EXITO...");
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(count("FAC_ELEC_DATOS"), 1);
+
+    // A 50 MB file (a stamped CFDI with a large addenda) is read in one pass and registered.
+    Cfdi large;
+    large.folio = "130";
+    large.uuid = "33333333-1A2B-4C3D-8E9F-0A1B2C3D4E5F";
+    const QString padded = QString(large.text())
+                               .replace("</cfdi:Comprobante>", "<cfdi:Addenda><!--" + QString(50 * 1024 * 1024, 'x')
+                                                                   + "--></cfdi:Addenda></cfdi:Comprobante>");
+    TVENTASERVICES::ADD_VENTA_FROM_XML(ps, *conn, padded, 0);
+    EXPECT_EQ(count("VENTA"), 2);
+}

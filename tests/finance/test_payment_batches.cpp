@@ -64,12 +64,13 @@ TEST_F(PaymentBatches, APaymentFileSpreadsEachAmountOverItsFoliosInOrder)
         {"500,1-2\r\n", {"1:500", "2:0"}, {"EL IMPORTE DE PAGO NO ALCANZA PARA EL FOLIO: 2"}},
         {"5000,1-2\r\n", {"1:600", "2:300"}, {}},
         {"20,40\r\n", {"40:0"}, {"EL IMPORTE DE PAGO NO ALCANZA PARA EL FOLIO: 40"}},
-        {"100,\r\n", {}, {"CB::ERROR:NO EXISTE importe O folios (LINEA 1)"}},
-        {"-5,12\r\n", {}, {"importe:-5:ERROR:PRECIO < 0 (LINEA 1)"}},
+        {"100,\r\n", {}, {"CB::ERROR:NO EXISTE importe O folios"}},
+        {"-5,12\r\n", {}, {"importe:-5:ERROR:PRECIO < 0"}},
         {"50,30\r\n", {"30:50"}, {}},
         {"50,99\r\n", {}, {"NO FUE POSIBLE OBTENER EL FOLIO:99"}},
         {"50,31\r\n", {}, {"No se encontro folio:31"}},
         {"\r\n0.10,1203\r\n\r\n0.20,1207\r\n", {"1203:0.1", "1207:0.2"}, {}},
+        {"", {}, {}},  // an empty file adds nothing and says nothing
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -89,7 +90,23 @@ TEST_F(PaymentBatches, AFaultyFolioStopsTheLoadAndASecondFileContinuesTheLines)
     ticket(2, 300);
     auto b = batch();
     TMapString data = b->datoPago(4, PAID_AT);
-    EXPECT_EQ(errorOf([&] { b->loadFile(file("100,1\r\n50,12A\r\n"), data); }), "'12A' no es un valor entero válido");
+    // The line named is the file's own, blank lines and refused lines counted.
+    const QList<QPair<QString, QString>> faulty{
+        {"100,1\r\n50,12A\r\n",
+         "Error de conversión en la línea 2 del archivo de pagos: el folio '12A' no es un número entero"},
+        {"\r\n-5,1\r\n100,1-2-\r\n",
+         "Error de conversión en la línea 3 del archivo de pagos: el folio '' no es un número entero"},
+        {"100,1- 2\r\n",
+         "Error de conversión en la línea 1 del archivo de pagos: el folio ' 2' no es un número entero"},
+        {"100,1-99999999999\r\n",
+         "Error de conversión en la línea 1 del archivo de pagos: el folio '99999999999' no es un número entero"},
+    };
+    for (const auto& [text, message] : faulty) {
+        EXPECT_EQ(errorOf([&] { b->loadFile(file(text), data); }), message) << text.toStdString();
+        EXPECT_TRUE(lines(*b).isEmpty());
+    }
+    // A file that is not there adds nothing and says nothing.
+    EXPECT_EQ(b->loadFile(file("x").append("-no-existe"), data), QStringList());
     EXPECT_TRUE(lines(*b).isEmpty());
 
     EXPECT_EQ(b->loadFile(file("100,1\r\n"), data), QStringList());

@@ -53,9 +53,10 @@ protected:
     {
         return {{"CAM_OR", "ALM2"}, {"CAM_DEST", "ALM1"}, {"FECHA", fecha}, {"FOLIO_WEB", web}};
     }
-    static TMapString line(const QString& web, const QString& cb, const QString& cantidad = "4")
+    static TMapString line(const QString& web, const QString& cb, const QString& cantidad = "4",
+                           const QString& item = "1")
     {
-        return {{"FOLIO_WEB", web}, {"ID_CAJA", "1"}, {"CB", cb},
+        return {{"FOLIO_WEB", web}, {"ID_CAJA", item}, {"CB", cb},
                 {"CANTIDAD", cantidad}, {"FACTOR_CONV", "0"}, {"PVENTA", "10"}};
     }
 
@@ -159,7 +160,7 @@ TEST_F(Transfers, DownloadStoresEachWebFolioOnceWithItsLayers)
 TEST_F(Transfers, UnknownBarcodeRollsBackThatTransferOnly)
 {
     const TListMapString heads{head("77"), head("78"), head("80")};
-    const TListMapString lines{line("77", "CB-P"), line("78", "CB-P", "2"), line("78", "NOEXISTE")};
+    const TListMapString lines{line("77", "CB-P"), line("78", "CB-P", "2"), line("78", "NOEXISTE", "4", "2")};
     try {
         TTRASPASOSBUS::RECIBIR_TRASPASOS(*conn, heads, lines);
         FAIL() << "no error";

@@ -1,10 +1,13 @@
 #include "CatalogFixture.h"
+#include "KillLoop.h"
 #include "platform/base/Cp1252.h"
 #include "support/TestChild.h"
 #include "support/TestErrors.h"
 #include "support/TestServer.h"
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace {
@@ -320,6 +323,18 @@ TEST_F(CatalogDownload, AFailureStopsTheRunAtItsDocumentAndKeepsTheDate)
         {"a detail without barcode", {kUnits, document("PRODUCTOSDETALLE", {{{"id_material", "P1"}, {"fac_conv", "1"}}})},
          7, "ERROR AL GENERAR SCRIPT", "NO SE ENCONTRO PARAMETRO DEL SISTEMA:CB"},
         {"a price with a decimal comma", {detail("7509", "P9", "1", "12,50")}, 6, "", "P_V_MOST: 12,50"},
+        {"a price that is no number", {kUnits, detail("7509", "P9", "1", "abc")}, 7, "", "MATERIA.P_V_MOST: abc"},
+        {"an empty barcode",
+         {detail("", "P9", "1")},
+         6,
+         "ERROR AL GENERAR SCRIPT",
+         "NO SE ENCONTRO PARAMETRO DEL SISTEMA:CB"},
+        {"a barcode under two products",
+         {QString(detail("7509", "P9", "1")).replace("</PRODUCTOSDETALLE>", "")
+          + QString(detail("7509", "P8", "1")).replace("<PRODUCTOSDETALLE>", "")},
+         6,
+         "ERROR AL GENERAR SCRIPT",
+         "Error: EL CODIGO DE BARRAS 7509 VIENE EN DOS PRODUCTOS: P9 Y P8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,6 +356,25 @@ TEST_F(CatalogDownload, AFailureStopsTheRunAtItsDocumentAndKeepsTheDate)
         EXPECT_EQ(row1("FECHA_PARAM_LAST").toString(), kOldFecha);
     }
     EXPECT_EQ(value("SELECT COUNT(*) FROM MATERIA WHERE CB='7509'").toInt(), 0);
+
+    // 50,000 details with one bad price in the middle: the document is the unit, none is stored,
+    // and the user is told which value failed; what is shown of the document is cut short.
+    QList<Record> details;
+    for (int i = 0; i < 50000; ++i)
+        details << Record{{"cb", QString("8%1").arg(i, 7, 10, QChar('0'))},
+                          {"cia", "7"},
+                          {"id_material", "M1"},
+                          {"desc_prod", "GRANEL"},
+                          {"fac_conv", "1"},
+                          {"id_unidad", "1"},
+                          {"p_v_most", i == 25000 ? "doce" : "12"}};
+    const QStringList lines = download({kUnits, document("PRODUCTOSDETALLE", details)});
+    EXPECT_TRUE(lines.contains("ERROR EN I5"));
+    EXPECT_EQ(lines.last(), "Error: VALOR NO VALIDO PARA MATERIA.P_V_MOST: doce (CB 80025000)");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM MATERIA WHERE CB STARTING WITH '8'").toInt(), 0);
+    for (const QString& line : lines)
+        EXPECT_LT(line.size(), 2100);
+    EXPECT_TRUE(lines.join('\n').contains("caracteres en total"));
 
     // A success reply without a date, or with one that is no date: nothing is applied.
     execCommitted(path, "DELETE FROM UNIDAD WHERE CVE_UNIDAD=7");
@@ -404,4 +438,74 @@ TEST(CatalogDownloadKilled, TheNextRunEndsTheWork)
     EXPECT_EQ(readCommitted(path, "SELECT TRIM(MATERIAL) FROM MATERIA WHERE CB='7501'").toString(), "P2");
     EXPECT_EQ(readCommitted(path, "SELECT FECHA_PARAM_LAST FROM PROC_WS_VR WHERE ID_PROC=1").toString(),
               "06/03/2024 08:00:00");
+}
+
+// A workstation killed at random points of the download, ten times: each document is whole or
+// absent, row 1 shows how the run was cut, and the next run applies every document.
+TEST(CatalogDownloadKilled, KillsAtRandomPointsLeaveWholeDocuments)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    CentralDouble central("TresolanWSService", "TresolanWSPort");
+    const QString path = server.freshCompany("catalog_kills");
+    execCommitted(path,
+                  "INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,WSDL,PORT,SERVICE,ACTIVO,TIMEOUT) "
+                  "VALUES (1000,'CENTRAL',:WSDL,'TresolanWSPort','TresolanWSService',0,0)",
+                  {{"WSDL", central.wsdlUrl()}});
+    execCommitted(path, "INSERT INTO PROC_WS_VR (ID_PROC,ID_TRANS,STATUS,STATUS_EXEC_SCRIPT) VALUES (1,4,10,10)");
+    QTemporaryDir home;
+    qputenv("TRESOLAN_HOME", (home.path() + "/").toUtf8());
+    const auto row1 = [&](const QString& column) {
+        return readCommitted(path, "SELECT " + column + " FROM PROC_WS_VR WHERE ID_PROC=1").toInt();
+    };
+    constexpr int kDocuments = 12, kBrandsEach = 20;
+    // The brands of document d of a round: keys round*1000 + d*kBrandsEach + j, named after the round.
+    const auto applied = [&](int round, int d) {
+        return readCommitted(
+                   path, "SELECT COUNT(*) FROM MARCA WHERE CVE_MARCA BETWEEN :A AND :B",
+                   {{"A", round * 1000 + d * kBrandsEach}, {"B", round * 1000 + d * kBrandsEach + kBrandsEach - 1}})
+            .toInt();
+    };
+    int idTrans = 0;
+    const KillLoop loop{"descarga-catalogos", {path}};
+    const int rounds = loop.run(
+        [&](int round) {
+            QStringList reply{"0", "06/03/2024 08:00:00", "x", "y"};
+            for (int d = 0; d < kDocuments; ++d) {
+                QList<CatalogFixture::Record> brands;
+                for (int j = 0; j < kBrandsEach; ++j)
+                    brands << CatalogFixture::Record{{"idMarca", QString::number(round * 1000 + d * kBrandsEach + j)},
+                                                     {"descMarca", "MARCA " + QString::number(round)}};
+                reply << CatalogFixture::document("MARCAS", brands);
+            }
+            central.reply("atualizaProductos", reply);
+            central.soap().script({{Step::Accept, int(QRandomGenerator::global()->bounded(400))}});
+            idTrans = row1("ID_TRANS");
+        },
+        [&](int round) {
+            int whole = 0;
+            for (int d = 0; d < kDocuments; ++d) {
+                const int brands = applied(round, d);
+                EXPECT_TRUE(brands == 0 || brands == kBrandsEach) << d << ": " << brands;
+                whole += brands == kBrandsEach ? 1 : 0;
+            }
+            const int status = row1("STATUS"), script = row1("STATUS_EXEC_SCRIPT");
+            if (row1("ID_TRANS") == idTrans) {
+                EXPECT_EQ(whole, 0);  // killed before the run started
+            } else if (status == 1) {
+                EXPECT_EQ(script, 0);  // killed during the call
+                EXPECT_EQ(whole, 0);
+            } else {
+                EXPECT_EQ(status, 10);
+                EXPECT_TRUE(script == 0 || (script == 10 && whole == kDocuments)) << script << " " << whole;
+            }
+            TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+            EXPECT_EQ(downloadOn(conn), QStringList{"PROCCESS SUCCESS..."});
+            for (int d = 0; d < kDocuments; ++d)
+                EXPECT_EQ(applied(round, d), kBrandsEach);
+            EXPECT_EQ(row1("STATUS_EXEC_SCRIPT"), 10);
+        });
+    qunsetenv("TRESOLAN_HOME");
+    EXPECT_GE(rounds, 3);
 }

@@ -1,5 +1,6 @@
 #include "CatalogFixture.h"
 #include "CentralDouble.h"
+#include "KillLoop.h"
 #include "StockFixture.h"
 #include "RowHold.h"
 #include "finance/data/TCTAXPAG.h"
@@ -14,6 +15,8 @@
 #include "sync/rules/TWEB_PROCCES.h"
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <cstdio>
@@ -261,7 +264,20 @@ TEST_F(PurchaseDownload, AFailingPurchaseKeepsTheOnesBeforeItAndStopsTheRun)
          "'1,160.00' no es un valor de punto flotante válido"},
         {"garbled date", {item("3001", "10"), item("3002", "4"), item("3003", "5")}, {"fechaFac", "05/03/2024"},
          "Error CONVERSION FECHA 05/03/2024"},
+        {"negative quantity",
+         {item("3001", "10"), item("3002", "-4"), item("3003", "5")},
+         {},
+         "LA LINEA 1 DE LA COMPRA WEB 3002 TIENE CANTIDAD -4: DEBE SER MAYOR QUE 0"},
+        {"zero quantity",
+         {item("3001", "10"), item("3002", "0"), item("3003", "5")},
+         {},
+         "LA LINEA 1 DE LA COMPRA WEB 3002 TIENE CANTIDAD 0: DEBE SER MAYOR QUE 0"},
+        {"repeated line",
+         {item("3001", "10"), item("3002", "4"), item("3002", "4"), item("3003", "5")},
+         {},
+         "LA LINEA 1 DE LA COMPRA WEB 3002 ESTA REPETIDA"},
     };
+    int stored = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const QString table : {"DEUDAS WHERE FACTURA", "CARTERA_PROV WHERE FOLIO", "PAGOS_COMPRAS WHERE FACTURA",
@@ -280,8 +296,15 @@ TEST_F(PurchaseDownload, AFailingPurchaseKeepsTheOnesBeforeItAndStopsTheRun)
         EXPECT_EQ(out.last(), c.cause);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM DEUDAS WHERE FACTURA='F-100'"), 1);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM DEUDAS WHERE FACTURA='F-101'"), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM DET_COMPRA WHERE FACTURA='F-101'"), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVALM WHERE VALE='F-101'"), 0);
         EXPECT_EQ(row4("STATUS_EXEC_SCRIPT").toInt(), 6);
+        EXPECT_EQ(row4("DESCRIPCION_RES").toString(), "ERROR AL GENERAR SCRIPT" + c.cause);
         EXPECT_TRUE(reports().isEmpty());
+        // F-100 is stored again by each case, its rows above removed but not its movements.
+        EXPECT_DOUBLE_EQ(agreedStock(f.path), 10 * ++stored);
+        EXPECT_TRUE(PendingLayers::list(*conn).isEmpty());
+        TCON_DB::COMMIT(conn.get(), false);
     }
 }
 
@@ -325,6 +348,73 @@ TEST_F(PurchaseDownload, AKillAfterTheFirstCommitLeavesEachPurchaseStoredOnce)
     EXPECT_EQ(PendingLayers::recover(f.path, USER, PASSWORD, 0), 1);
     expectStoredOnce(f.path);
     EXPECT_DOUBLE_EQ(agreedStock(f.path), 14);
+}
+
+// A workstation killed at random points of the download, ten times: each purchase is whole or
+// absent, row 4 shows how the run was cut, and the next start and run store each one once.
+TEST(PurchaseDownloadServer, KillsAtRandomPointsLeaveWholePurchasesAndTheNextRunEndsTheWork)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    CentralDouble central{"TresolanWSService", "TresolanWSPort"};
+    const QString name = server.freshCompany("compras_muertes");
+    prepare(name, central.wsdlUrl());
+    QTemporaryDir home;
+    const auto row4 = [&](const QString& column) {
+        return readCommitted(name, "SELECT " + column + " FROM PROC_WS_VR WHERE ID_PROC=4").toInt();
+    };
+    constexpr int kPerRound = 8;
+    QStringList facturas;
+    int idTrans = 0;
+    const KillLoop loop{"descarga_compras", {name, home.path() + "/", QString()}};
+    const int rounds = loop.run(
+        [&](int round) {
+            QList<Record> heads;
+            QList<Record> items;
+            facturas.clear();
+            for (int k = 0; k < kPerRound; ++k) {
+                const QString trx = QString::number(4000 + round * kPerRound + k);
+                facturas << "F-" + trx;
+                heads << header(trx, facturas.last(), "116.00");
+                items << item(trx, "1");
+            }
+            central.reply("atualizaCompras", {"OK", kFecha, CatalogFixture::document("COMPRAS", heads),
+                                              CatalogFixture::document("COMPRAITEMS", items)});
+            central.soap().script({{Step::Accept, int(QRandomGenerator::global()->bounded(400))}});
+            idTrans = row4("ID_TRANS");
+        },
+        [&](int) {
+            // The next start posts the layers the kill left; then each purchase is whole or absent.
+            PendingLayers::recover(name, USER, PASSWORD, 0);
+            int stored = 0;
+            for (const QString& factura : facturas) {
+                const int heads = number(name, "SELECT COUNT(*) FROM DEUDAS WHERE FACTURA='" + factura + "'");
+                ASSERT_LE(heads, 1) << factura.toStdString();
+                if (heads == 1) {
+                    ++stored;
+                    expectStoredOnce(name, {factura});
+                }
+            }
+            const int status = row4("STATUS"), script = row4("STATUS_EXEC_SCRIPT");
+            if (row4("ID_TRANS") == idTrans) {
+                EXPECT_EQ(stored, 0);  // killed before the run started
+            } else if (status == 1) {
+                EXPECT_EQ(script, 0);  // killed during the call
+                EXPECT_EQ(stored, 0);
+            } else {
+                EXPECT_EQ(status, 10);
+                EXPECT_TRUE(script == 0 || (script == 10 && stored == kPerRound)) << script << " " << stored;
+            }
+            EXPECT_DOUBLE_EQ(agreedStock(name), number(name, "SELECT COUNT(*) FROM DEUDAS") - 1);
+            TCON_DB conn(name, USER, PASSWORD);
+            EXPECT_EQ(run(conn), (QStringList{"OK", "PROCESS SUCCES COMPRAS:" + QString::number(kPerRound - stored)}));
+            expectStoredOnce(name, facturas);
+            EXPECT_TRUE(PendingLayers::list(conn).isEmpty());
+            TCON_DB::COMMIT(&conn, true);
+        });
+    EXPECT_GE(rounds, 3);
+    EXPECT_DOUBLE_EQ(agreedStock(name), rounds * kPerRound);
 }
 
 // Two workstations on the server download one reply at once, both finding the first purchase

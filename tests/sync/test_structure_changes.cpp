@@ -1,7 +1,10 @@
 #include "CentralFixture.h"
+#include "KillLoop.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "support/TestServer.h"
 #include "sync/rules/TWEB_PROCCES.h"
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <thread>
 
 namespace {
@@ -102,6 +105,50 @@ TEST_F(StructureChanges, EachScriptRunsOnceAndOneReportNamesThemAll)
     EXPECT_EQ(reports(central).size(), 2);
 }
 
+// Each bad element stops the run at itself with status 6; the scripts before it stay applied and
+// are reported with status 10.
+TEST_F(StructureChanges, BadElementsStopTheRunAndTheScriptsBeforeThemStay)
+{
+    struct Case {
+        const char* name;
+        QString element;
+        QString failed;  // the TRXDLL the failure report names
+        QString message;
+    };
+    const QList<Case> cases{
+        {"truncated", "<DDLS><r><trxDll>50</trxDll>", "61",
+         "Error: DOCUMENTO XML NO VALIDO: El documento XML no es válido: una etiqueta de cierre no corresponde a la "
+         "abierta, o el texto termina antes de cerrarla en la posición 27 (línea 1, columna 28)"},
+        {"another root", QString(ddls({{50, k41}})).replace("DDLS", "DDL"), "62",
+         "Error: DOCUMENTO XML NO VALIDO: SE ESPERABA LA RAIZ DDLS Y LLEGO DDL"},
+        {"entity declaration", "<!DOCTYPE DDLS [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + ddls({{50, k41}}), "63",
+         "Error: DOCUMENTO XML NO VALIDO: El documento XML no es válido: no se admite una declaración DOCTYPE en la "
+         "posición 0 (línea 1, columna 1)"},
+        {"no transaction number", "<DDLS><r><statusDll>1</statusDll></r></DDLS>", "64",
+         "NO SE ENCONTRO PARAMETRO DEL SISTEMA:TRXDLL"},
+        {"fails half-way", ddls({{70, "CREATE TABLE T70 (A INTEGER);\nINSERT INTO NO_EXISTE VALUES (1);"}}), "70",
+         "Error EXEC SCRIPT:ERROR:"},
+    };
+    int trx = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = ++trx;
+        const QString table = "T" + QString::number(before);
+        const qsizetype sent = reports(central).size();
+        const QStringList lines =
+            run({ddls({{before, "CREATE TABLE " + table + " (A INTEGER);"}}), c.element, ddls({{99, k43}})});
+        EXPECT_TRUE(lines.contains("ERROR EN I2")) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.last().startsWith(c.message)) << lines.last().toStdString();
+        EXPECT_TRUE(exists(table));
+        EXPECT_FALSE(exists("T43"));
+        EXPECT_EQ(reports(central).mid(sent), (QList<Report>{{c.failed, 6}, {QString::number(before), 10}}));
+    }
+    // The definition committed before the failing statement stays; the script is not taken as
+    // applied, so the service may send it again.
+    EXPECT_TRUE(exists("T70"));
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM DDL_APLICADO WHERE TRXDLL=70").toInt(), 0);
+}
+
 TEST_F(StructureChanges, ScriptsComeOnlyFromTheConfiguredServiceAndNoRedirectIsFollowed)
 {
     central.describeAddress(central.soap().url().replace("127.0.0.1", "localhost"));
@@ -154,4 +201,63 @@ TEST(StructureChangesOnAServer, TwoWorkstationsApplyAScriptOnce)
     EXPECT_TRUE(tableExists(path, "T41"));
     EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM DDL_APLICADO WHERE TRXDLL=41").toInt(), 1);
     EXPECT_EQ(reports(central), (QList<Report>{{"41", 10}, {"41", 10}}));
+}
+
+// A workstation running the structure changes of the database given, at once.
+const ChildScenarioRegistration structureScenario("cambios_estructura", [](const QStringList& args) {
+    qputenv("TRESOLAN_HOME", args.value(1).toUtf8());
+    TCON_DB conn(args.value(0), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    childReady();
+    runSys(conn);
+    return 0;
+});
+
+// A workstation killed at random points of the structure changes, ten times: each script is
+// applied whole and recorded, or neither, and the next run applies the rest once.
+TEST(StructureChangesOnAServer, KillsAtRandomPointsLeaveWholeScripts)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    CentralDouble central("TresolanWSService", "TresolanWSPort");
+    const QString path = server.freshCompany("ddl_kills");
+    execCommitted(path,
+                  "INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,WSDL,PORT,SERVICE,ACTIVO,TIMEOUT) "
+                  "VALUES (1000,'CENTRAL',:WSDL,'TresolanWSPort','TresolanWSService',0,0)",
+                  {{"WSDL", central.wsdlUrl()}});
+    QTemporaryDir home;
+    qputenv("TRESOLAN_HOME", (home.path() + "/").toUtf8());
+    constexpr int kPerRound = 8;
+    QList<int> trxs;
+    const auto recorded = [&](int trx) {
+        return readCommitted(path, "SELECT COUNT(*) FROM DDL_APLICADO WHERE TRXDLL=:T", {{"T", trx}}).toInt();
+    };
+    const KillLoop loop{"cambios_estructura", {path, home.path() + "/"}};
+    const int rounds = loop.run(
+        [&](int round) {
+            trxs.clear();
+            QList<QPair<int, QString>> scripts;
+            for (int k = 0; k < kPerRound; ++k) {
+                trxs << 1000 + round * kPerRound + k;
+                const QString table = "K" + QString::number(trxs.last());
+                scripts << qMakePair(trxs.last(), "CREATE TABLE " + table + " (A INTEGER);\nCREATE INDEX IX_" + table
+                                                      + " ON " + table + " (A);");
+            }
+            central.reply("getChangeDataStructure", {"OK", ddls(scripts)});
+            central.soap().script({{Step::Accept, int(QRandomGenerator::global()->bounded(400))}});
+        },
+        [&](int) {
+            for (int trx : trxs) {
+                const bool table = tableExists(path, "K" + QString::number(trx));
+                EXPECT_EQ(recorded(trx), table ? 1 : 0) << trx;
+            }
+            TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+            EXPECT_EQ(runSys(conn), QStringList{"PROCCESS SUCCESS..."});
+            for (int trx : trxs) {
+                EXPECT_TRUE(tableExists(path, "K" + QString::number(trx))) << trx;
+                EXPECT_EQ(recorded(trx), 1) << trx;
+            }
+        });
+    qunsetenv("TRESOLAN_HOME");
+    EXPECT_GE(rounds, 3);
 }

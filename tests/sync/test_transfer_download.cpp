@@ -1,5 +1,6 @@
 #include "CatalogFixture.h"
 #include "CentralDouble.h"
+#include "KillLoop.h"
 #include "StockFixture.h"
 #include "RowHold.h"
 #include "inventory/records/MovementCodes.h"
@@ -13,7 +14,10 @@
 #include "sync/rules/TWEB_PROCCES.h"
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -186,6 +190,128 @@ TEST_F(TransferDownload, AFailingTransferKeepsTheOnesBeforeItAndEndsWithItsCause
     }
 }
 
+// A line that is not above 0, or a line number twice in one transfer, refuses that transfer: the
+// ones before it stay, nothing of it is stored and the run stops there.
+TEST_F(TransferDownload, BadQuantitiesAndRepeatedLinesRefuseTheirTransfer)
+{
+    const auto line = [](const QString& web, const QString& item, const QString& cantidad) {
+        return CatalogFixture::Record{{"idMaterial", "P1"}, {"cantidad", cantidad}, {"cb", "CB-P1"},   {"item", item},
+                                      {"fac_conv", "12"},   {"num_trx", web},       {"pVenta", "10.5"}};
+    };
+    struct Case {
+        const char* name;
+        QList<QPair<QString, QString>> badLines;  // item and quantity of the second transfer's lines
+        QString cause;
+    };
+    const QList<Case> cases{
+        {"negative quantity", {{"1", "-5"}}, "LA LINEA 1 DEL TRASPASO WEB %1 TIENE CANTIDAD -5: DEBE SER MAYOR QUE 0"},
+        {"zero quantity", {{"1", "0"}}, "LA LINEA 1 DEL TRASPASO WEB %1 TIENE CANTIDAD 0: DEBE SER MAYOR QUE 0"},
+        {"repeated line", {{"1", "2"}, {"2", "1"}, {"1", "2"}}, "LA LINEA 1 DEL TRASPASO WEB %1 ESTA REPETIDA"},
+    };
+    int stored = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString good = QString::number(901 + 3 * stored), bad = QString::number(902 + 3 * stored),
+                      after = QString::number(903 + 3 * stored);
+        QList<CatalogFixture::Record> rows{line(good, "1", "2")};
+        for (const auto& [item, cantidad] : c.badLines)
+            rows << line(bad, item, cantidad);
+        rows << line(after, "1", "2");
+        const double boxes = scalar("SELECT COUNT(*) FROM INV_CAJAS"), moves = scalar("SELECT COUNT(*) FROM MOVALM");
+        const QStringList out =
+            run({"OK", "06/03/2024 09:30:00", heads({good, bad, after}), CatalogFixture::document("DOCTOITEMS", rows)});
+        ++stored;
+        const QString failure = "ERROR AL INSERTAR TRASPSO FOLWEB:" + bad + " :" + c.cause.arg(bad);
+        EXPECT_TRUE(out.contains("ERROR EN I1")) << out.join('\n').toStdString();
+        EXPECT_TRUE(out.contains(failure)) << out.join('\n').toStdString();
+        for (const auto& [web, count] : {qMakePair(good, 1), qMakePair(bad, 0), qMakePair(after, 0)})
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM ENT_CAJAS WHERE FOLIO_WEB='" + web + "'"), count)
+                << web.toStdString();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM INV_CAJAS"), boxes + 1);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVALM"), moves + 2);
+        EXPECT_EQ(row6("STATUS_EXEC_SCRIPT").toInt(), 6);
+        EXPECT_EQ(row6("DESCRIPCION_RES").toString(), "ERROR AL GENERAR SCRIPT" + failure);
+        EXPECT_DOUBLE_EQ(agreedStock("ALM2"), 24 * stored);
+        EXPECT_DOUBLE_EQ(agreedStock("ALM1"), 100 - 24 * stored);
+        EXPECT_TRUE(PendingLayers::list(*conn).isEmpty());
+        TCON_DB::COMMIT(conn.get(), false);
+    }
+}
+
+// Replies that cannot be read end as a failure naming what and where, and store nothing.
+TEST_F(TransferDownload, UnreadableRepliesFailNamingWhereTheReadingStopped)
+{
+    const QString goodLines = lines({{"901", "CB-P1"}});
+    struct Case {
+        const char* name;
+        QString heads;
+        QString lines;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"truncated transfers", heads({"901"}).left(60), goodLines,
+         "Error: DOCUMENTO XML NO VALIDO: El documento XML no es válido: una etiqueta de cierre no corresponde a la "
+         "abierta, o el texto termina antes de cerrarla en la posición 59 (línea 1, columna 60)"},
+        {"malformed lines", heads({"901"}), "<DOCTOITEMS><r><cb>CB-P1</r></DOCTOITEMS>",
+         "Error: DOCUMENTO XML NO VALIDO: El documento XML no es válido: una etiqueta de cierre no corresponde a la "
+         "abierta, o el texto termina antes de cerrarla en la posición 26 (línea 1, columna 27)"},
+        {"unexpected root", heads({"901"}), QString(goodLines).replace("DOCTOITEMS", "PRODUCTOS"),
+         "Error: DOCUMENTO XML NO VALIDO: SE ESPERABA LA RAIZ DOCTOITEMS Y LLEGO PRODUCTOS"},
+        {"entity declaration", "<!DOCTYPE d [<!ENTITY a \"x\">]>" + heads({"901"}), goodLines,
+         "Error: DOCUMENTO XML NO VALIDO: El documento XML no es válido: no se admite una declaración DOCTYPE en la "
+         "posición 0 (línea 1, columna 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList out = run({"OK", "06/03/2024 09:30:00", c.heads, c.lines});
+        EXPECT_TRUE(out.contains("ERROR EN I4")) << out.join('\n').toStdString();
+        EXPECT_TRUE(out.contains(c.message)) << out.join('\n').toStdString();
+        EXPECT_EQ(row6("STATUS_EXEC_SCRIPT").toInt(), 6);
+        EXPECT_EQ(row6("DESCRIPCION_RES").toString(), ("ERROR AL GENERAR SCRIPT" + c.message).left(500));
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM ENT_CAJAS"), 1);
+        EXPECT_DOUBLE_EQ(agreedStock("ALM1"), 100);
+    }
+
+    // What a failure shows of a large document is cut short and says how long it was.
+    const QStringList out = run({"OK", "06/03/2024 09:30:00", "<DOCTOSITEMS>" + QString(100000, 'x'), goodLines});
+    for (const QString& line : out)
+        EXPECT_LT(line.size(), 2100);
+    EXPECT_TRUE(out.join('\n').contains("... (100013 caracteres en total)")) << out.join('\n').left(300).toStdString();
+}
+
+// A reply past the client's limit is refused while it arrives, a reply that is no SOAP message
+// is refused naming where its reading stopped: the call failed, and nothing is stored.
+TEST_F(TransferDownload, RepliesTheClientCannotTakeEndTheCallAsFailed)
+{
+    const QString address = "Error: RESPUESTA NO VALIDA DE " + central.soap().url() + ": ";
+    struct Case {
+        const char* name;
+        Scripted step;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"past the limit",
+         {Step::Flood, 0, {}, qint64(40) * 1024 * 1024},
+         "Error: RESPUESTA DEMASIADO GRANDE DE 127.0.0.1:" + QString::number(QUrl(central.soap().url()).port())},
+        {"not XML",
+         {Step::NotXml},
+         address
+             + "NO ES UN MENSAJE SOAP: El documento XML no es válido: no tiene elemento raíz en la posición 14 "
+               "(línea 1, columna 15) (14 bytes recibidos)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        central.soap().script({c.step});
+        const QStringList out = run({"OK", "06/03/2024 09:30:00", heads({"901"}), lines({{"901", "CB-P1"}})});
+        EXPECT_EQ(out, QStringList{c.message});
+        EXPECT_EQ(row6("STATUS").toInt(), 5);
+        EXPECT_EQ(row6("STATUS_EXEC_SCRIPT").toInt(), 0);
+        EXPECT_EQ(row6("DESCRIPCION_RES").toString(), c.message + "\n");
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM ENT_CAJAS"), 1);
+        EXPECT_DOUBLE_EQ(agreedStock("ALM1"), 100);
+    }
+}
+
 TEST_F(TransferDownload, ALineWithoutSalePriceIsStoredWithoutOne)
 {
     QString doc = lines({{"901", "CB-P1"}});
@@ -220,12 +346,13 @@ TEST_F(TransferDownload, RepliesWithoutTransfersOrWithoutADateStoreNothing)
     EXPECT_DOUBLE_EQ(agreedStock("ALM1"), 100);
 }
 
-// A workstation receiving the reply the parent's central double gives once the start file exists.
+// A workstation receiving the reply the parent's central double gives once the start file exists
+// (at once without one).
 const ChildScenarioRegistration transferScenario("recibe_traspasos", [](const QStringList& args) {
     const QString database = args.value(0), start = args.value(2);
     qputenv("TRESOLAN_HOME", args.value(1).toUtf8());
     childReady();
-    while (!QFile::exists(start))
+    while (!start.isEmpty() && !QFile::exists(start))
         QThread::msleep(2);
     TCON_DB conn(database, USER, PASSWORD);
     QString outcome;
@@ -271,6 +398,92 @@ TEST(TransferDownloadServer, TwoWorkstationsReceiveEachTransferOnce)
     TCON_DB check(name, USER, PASSWORD);
     EXPECT_TRUE(PendingLayers::list(check).isEmpty());
     TCON_DB::COMMIT(&check, true);
+}
+
+// A workstation killed at random points of the download, ten times: each transfer is whole or
+// absent, row 6 shows how the run was cut, and the next start and run store each one once.
+TEST(TransferDownloadServer, KillsAtRandomPointsLeaveWholeTransfersAndTheNextRunEndsTheWork)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    CentralDouble central{"TresolanWSService", "TresolanWSPort"};
+    const QString name = server.freshCompany("traspasos_muertes");
+    execCommitted(name, "INSERT INTO ALMACEN (CIA, CLAVE, DESCRIPCION, UBICACION) VALUES (1, 'ALM2', 'SUCURSAL', 0)");
+    prepare(name, central.wsdlUrl());
+    {
+        TCON_DB conn(name, USER, PASSWORD);
+        StockFixture::post(
+            conn,
+            {.almacen = "ALM1", .material = "P1", .status = MovCode::ENTRADA_DIRECTA, .cantidad = 1000, .compra = 2.5});
+        TCON_DB::COMMIT(&conn, true);
+        TINV_PEPS peps(name, USER, PASSWORD);
+        EXPECT_EQ(peps.EXEC_INVPEPS({StockFixture::layerRow("ALM1", "P1", MovCode::ENTRADA_DIRECTA, 1000, 2.5)}), "");
+        peps.FREE_OBJ();
+    }
+    QTemporaryDir home;
+    const auto row6 = [&](const QString& column) {
+        return readCommitted(name, "SELECT " + column + " FROM PROC_WS_VR WHERE ID_PROC=6").toInt();
+    };
+    constexpr int kPerRound = 8;
+    QStringList webs;
+    int idTrans = 0;
+    const KillLoop loop{"recibe_traspasos", {name, home.path() + "/", QString()}};
+    const int rounds = loop.run(
+        [&](int round) {
+            // One box of one unit per transfer; the reply comes after a while, so that some kills
+            // come during the call.
+            webs.clear();
+            QList<CatalogFixture::Record> boxes;
+            for (int k = 0; k < kPerRound; ++k) {
+                webs << QString::number(2000 + round * kPerRound + k);
+                boxes << CatalogFixture::Record{{"idMaterial", "P1"}, {"cantidad", "1"}, {"cb", "CB-P1"},
+                                                {"item", "1"},        {"fac_conv", "1"}, {"num_trx", webs.last()}};
+            }
+            central.reply("obtenerTraspasoDestino", {"OK", "06/03/2024 09:30:00", TransferDocs::heads(webs),
+                                                     CatalogFixture::document("DOCTOITEMS", boxes)});
+            central.soap().script({{Step::Accept, int(QRandomGenerator::global()->bounded(400))}});
+            idTrans = row6("ID_TRANS");
+        },
+        [&](int) {
+            int stored = 0;
+            for (const QString& web : webs) {
+                const int heads = number(name, "SELECT COUNT(*) FROM ENT_CAJAS WHERE FOLIO_WEB='" + web + "'");
+                ASSERT_LE(heads, 1) << web.toStdString();
+                if (heads == 1) {
+                    ++stored;
+                    const QString vale =
+                        readCommitted(name, "SELECT FOLIO FROM ENT_CAJAS WHERE FOLIO_WEB='" + web + "'").toString();
+                    EXPECT_EQ(number(name, "SELECT COUNT(*) FROM INV_CAJAS WHERE FOLIO_ENT=" + vale), 1);
+                    EXPECT_EQ(number(name, "SELECT COUNT(*) FROM MOVALM WHERE VALE='" + vale + "'"), 2);
+                }
+            }
+            const int status = row6("STATUS"), script = row6("STATUS_EXEC_SCRIPT");
+            if (row6("ID_TRANS") == idTrans) {
+                EXPECT_EQ(stored, 0);  // killed before the run started
+            } else if (status == 1) {
+                EXPECT_EQ(script, 0);  // killed during the call
+                EXPECT_EQ(stored, 0);
+            } else {
+                EXPECT_EQ(status, 10);
+                EXPECT_TRUE(script == 0 || (script == 10 && stored == kPerRound))
+                    << script << " " << stored;  // killed while storing, or after the end
+            }
+            // The next start posts the layers the kill left, the next run stores the rest once.
+            PendingLayers::recover(name, USER, PASSWORD, 0);
+            EXPECT_DOUBLE_EQ(agreedStock(name, "ALM2"), number(name, "SELECT COUNT(*) FROM ENT_CAJAS") - 1);
+            TCON_DB conn(name, USER, PASSWORD);
+            EXPECT_EQ(receive(conn),
+                      (QStringList{"OK", "PROCESS SUCCES OBTENER TRASPASOS:" + QString::number(kPerRound - stored)}));
+            for (const QString& web : webs)
+                EXPECT_EQ(number(name, "SELECT COUNT(*) FROM ENT_CAJAS WHERE FOLIO_WEB='" + web + "'"), 1);
+            EXPECT_TRUE(PendingLayers::list(conn).isEmpty());
+            TCON_DB::COMMIT(&conn, true);
+        });
+    EXPECT_GE(rounds, 3);
+    const double moved = number(name, "SELECT COUNT(*) FROM ENT_CAJAS") - 1;
+    EXPECT_DOUBLE_EQ(agreedStock(name, "ALM2"), moved);
+    EXPECT_DOUBLE_EQ(agreedStock(name, "ALM1"), 1100 - moved);
 }
 
 // Physical counts over the same company: P1 is counted in ALM2.
@@ -334,11 +547,10 @@ TEST_F(CountDownload, EmptyOrBrokenRepliesSaveNothingAndLeaveNothingPending)
     EXPECT_EQ(count(false, {"OK", "x"}), (QStringList{"OK", "SIN DATOS"}));
     CatalogFixture::Record noCb = item("56", "1");
     noCb.removeAt(1);
-    CatalogFixture::Record garbled = item("56", "1");
-    garbled[0].second = "3,5";
+    CatalogFixture::Record noCount = item("x", "1");
     const QList<QPair<CatalogFixture::Record, QString>> broken{
         {noCb, "NO SE ENCONTRO PARAMETRO DEL SISTEMA:cb"},
-        {garbled, "'3,5' no es un valor de punto flotante válido"},
+        {noCount, "'x' no es un valor entero válido"},
     };
     for (const auto& [line, cause] : broken) {
         const QStringList out = count(false, {"OK", "x", counts({"56"}), countLines({line})});
@@ -349,6 +561,114 @@ TEST_F(CountDownload, EmptyOrBrokenRepliesSaveNothingAndLeaveNothingPending)
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM ROMANEO_DATA_GRAL"), 0);
     }
     EXPECT_TRUE(reports().isEmpty());
+}
+
+// Each count is saved on its own: a bad line leaves out its count alone, and says which and why.
+TEST_F(CountDownload, ABadLineLeavesOutOnlyItsCount)
+{
+    const auto with = [](const QString& trx, const QString& ctrl, const QString& quantity) {
+        CatalogFixture::Record line = item(trx, ctrl);
+        line[0].second = quantity;
+        return line;
+    };
+    struct Case {
+        const char* name;
+        QList<CatalogFixture::Record> badLines;
+        QString reason;
+    };
+    const QList<Case> cases{
+        {"quantity not a number", {with("%1", "1", "3,5")}, "LA LINEA 1 TIENE CANTIDAD '3,5', QUE NO ES UN NUMERO"},
+        {"negative quantity", {with("%1", "2", "-1")}, "LA LINEA 2 TIENE CANTIDAD -1: NO PUEDE SER NEGATIVA"},
+        {"repeated line", {with("%1", "1", "2"), with("%1", "1", "2")}, "LA LINEA 1 ESTA REPETIDA"},
+        {"line number not whole", {with("%1", "1.5", "2")}, "LA LINEA 1.5 TIENE UN NUMERO DE LINEA QUE NO ES ENTERO"},
+    };
+    int trx = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString good = QString::number(trx++), bad = QString::number(trx++);
+        QList<CatalogFixture::Record> lines{item(good, "1")};
+        for (CatalogFixture::Record line : c.badLines) {
+            line.last().second = bad;
+            lines << line;
+        }
+        const double before = scalar("SELECT COUNT(*) FROM ROMANEO_DATA_GRAL");
+        EXPECT_EQ(
+            count(false, {"OK", "x", counts({good, bad}), countLines(lines)}),
+            (QStringList{"OK", "PROCESS SUCCES COMPRAS:1", "INVENTARIO WEB " + bad + " NO CARGADO: " + c.reason}));
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM ROMANEO_DATA_GRAL"), before + 1);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM ROMANEO_DATA_GRAL WHERE NOTRXWEB=" + bad), 0);
+        EXPECT_EQ(reports().last(), good + ",|8|8|0|");
+    }
+    EXPECT_DOUBLE_EQ(agreedStock("ALM2"), 0);
+}
+
+// A workstation downloading the counts of ALM2 (DUPLICAR off) at once.
+const ChildScenarioRegistration countScenario("descarga_inventarios", [](const QStringList& args) {
+    qputenv("TRESOLAN_HOME", args.value(1).toUtf8());
+    TCON_DB conn(args.value(0), USER, PASSWORD);
+    childReady();
+    TWEB_PROCCES().LOAD_PROCESS_OBTENER_INVENTARIOS(false, conn, 5, "pc", "ALM2");
+    return 0;
+});
+
+// A workstation killed at random points of the counts download, ten times: each count is a whole
+// packing list or absent, and the next run stores each once.
+TEST(CountDownloadServer, KillsAtRandomPointsLeaveWholePackingLists)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    CentralDouble central{"TresolanWSService", "TresolanWSPort"};
+    const QString name = server.freshCompany("inventarios_muertes");
+    execCommitted(name, "INSERT INTO ALMACEN (CIA, CLAVE, DESCRIPCION, UBICACION) VALUES (1, 'ALM2', 'SUCURSAL', 0)");
+    prepare(name, central.wsdlUrl());
+    QTemporaryDir home;
+    constexpr int kPerRound = 8, kLines = 3;
+    QStringList trxs;
+    const auto lists = [&](const QString& trx) {
+        return number(name, "SELECT COUNT(*) FROM ROMANEO_DATA_GRAL WHERE NOTRXWEB=" + trx);
+    };
+    const KillLoop loop{"descarga_inventarios", {name, home.path() + "/"}};
+    const int rounds = loop.run(
+        [&](int round) {
+            trxs.clear();
+            QList<CatalogFixture::Record> heads, lines;
+            for (int k = 0; k < kPerRound; ++k) {
+                trxs << QString::number(500 + round * kPerRound + k);
+                heads << CatalogFixture::Record{
+                    {"fechaIni", "2024-03-06"}, {"idAlmacen", "ALM2"}, {"noTrx", trxs.last()}};
+                for (int line = 1; line <= kLines; ++line)
+                    lines << CatalogFixture::Record{{"cantidadFisica", "3"},
+                                                    {"cb", "CB-P1"},
+                                                    {"ctrl", QString::number(line)},
+                                                    {"idMaterial", "P1"},
+                                                    {"noTrx", trxs.last()}};
+            }
+            central.reply("obtenerInventarios", {"OK", "x", CatalogFixture::document("INVENTARIOS", heads),
+                                                 CatalogFixture::document("INVENTARIODETITEM", lines)});
+            central.soap().script({{Step::Accept, int(QRandomGenerator::global()->bounded(400))}});
+        },
+        [&](int) {
+            int stored = 0;
+            for (const QString& trx : trxs) {
+                ASSERT_LE(lists(trx), 1) << trx.toStdString();
+                if (lists(trx) == 1) {
+                    ++stored;
+                    EXPECT_EQ(number(name, "SELECT COUNT(*) FROM ROMANEO_DATA_DET D JOIN ROMANEO_DATA_GRAL G ON "
+                                           "G.NOTRX=D.NOTRX WHERE G.NOTRXWEB="
+                                               + trx),
+                              kLines);
+                }
+            }
+            TCON_DB conn(name, USER, PASSWORD);
+            EXPECT_EQ(TWEB_PROCCES().LOAD_PROCESS_OBTENER_INVENTARIOS(false, conn, 5, "pc", "ALM2"),
+                      (QStringList{"OK", "PROCESS SUCCES COMPRAS:" + QString::number(kPerRound - stored)}));
+            TCON_DB::COMMIT(&conn, true);
+            for (const QString& trx : trxs)
+                EXPECT_EQ(lists(trx), 1) << trx.toStdString();
+        });
+    EXPECT_GE(rounds, 3);
+    EXPECT_DOUBLE_EQ(agreedStock(name, "ALM2"), 0);
 }
 
 }  // namespace

@@ -29,10 +29,31 @@ QString rowLine(const db::Query& q)
     return line;
 }
 
+// The longest line a price or payment file may hold; a longer one is a file of another kind.
+constexpr qsizetype kMaxLine = 4096;
+
+// A refusal reason with the number of the line it belongs to. The reasons the files' own
+// description words ("NO EXISTE CB O PRECIO", "PRECIO < 0", ...) stand alone, exactly so.
+QString onLine(const QString& reason, int line)
+{
+    static const QStringList kOwnWords{QStringLiteral("NO EXISTE CB O PRECIO"), QStringLiteral("PRECIO < 0"),
+                                       QStringLiteral("NO EXISTE importe O folios")};
+    return kOwnWords.contains(reason) ? reason : reason + QStringLiteral(" (LINEA %1)").arg(line);
+}
+
+// A field as a refusal names it: its beginning when it is long.
+QString echoed(const QString& field)
+{
+    constexpr qsizetype kShown = 40;
+    return field.size() <= kShown ? field : field.left(kShown) + QStringLiteral("...");
+}
+
 // The comma-separated fields of each line of a price or payment file, with the line's number
-// (the first is 1); blank lines are skipped. A file that cannot be read raises the readers' error.
+// (the first is 1); blank lines are skipped. A line longer than kMaxLine is refused into
+// `rejected`, named by the beginning of its field `keyField`. A file that cannot be read raises
+// the readers' error.
 template <typename PerLine>
-void readFields(const QString& vfile, PerLine perLine)
+void readFields(const QString& vfile, int keyField, QStringList& rejected, PerLine perLine)
 {
     QStringList lines;
     try {
@@ -45,12 +66,17 @@ void readFields(const QString& vfile, PerLine perLine)
             continue;
         QStringList fields;
         TFFunctions::Split(u',', lines.at(i), fields);
+        if (lines.at(i).size() > kMaxLine) {
+            rejected << "CB:" + echoed(fields.value(keyField)) + ":ERROR:"
+                            + onLine(QStringLiteral("LA LINEA MIDE %1 CARACTERES Y EL LIMITE ES %2")
+                                         .arg(lines.at(i).size())
+                                         .arg(kMaxLine),
+                                     i + 1);
+            continue;
+        }
         perLine(fields, i + 1);
     }
 }
-
-// A refusal reason with the number of the line it belongs to.
-QString onLine(const QString& reason, int line) { return reason + QStringLiteral(" (LINEA %1)").arg(line); }
 
 QString fieldCountFault(qsizetype expected, qsizetype found)
 {
@@ -149,7 +175,7 @@ QList<TpventaBEAN> TFile::Get_pVenta_from_file_csv_CB_y_PVENTA(const QString& vf
     QList<TpventaBEAN> result;
     if (!QFileInfo::exists(vfile))
         return result;
-    readFields(vfile, [&](const QStringList& f, int line) {
+    readFields(vfile, 0, LOGERROR, [&](const QStringList& f, int line) {
         const QString cb = f.at(0);
         const QString price = f.value(1);
         QString fault;
@@ -172,7 +198,7 @@ QList<TpventaBEAN> TFile::Get_pVenta_from_file_csv(const QString& vfile, QString
     QList<TpventaBEAN> result;
     if (!QFileInfo::exists(vfile))
         return result;
-    readFields(vfile, [&](QStringList f, int line) {
+    readFields(vfile, 3, LOGERROR, [&](QStringList f, int line) {
         // Three skipped fields, then whole triples; some lines end in a comma.
         if (f.size() > 3 && (f.size() - 3) % 3 == 1 && f.last().isEmpty())
             f.removeLast();
@@ -207,16 +233,20 @@ QList<TpventaBEAN> TFile::Get_pVenta_from_file_csv(const QString& vfile, QString
     return result;
 }
 
-QStringList TFile::getDataFromFile(const QString& vfile, QList<double>& importesPago, QStringList& folios)
+QStringList TFile::getDataFromFile(const QString& vfile, QList<double>& importesPago, QStringList& folios,
+                                   QList<int>* lineNumbers)
 {
     importesPago.clear();
     folios.clear();
+    if (lineNumbers)
+        lineNumbers->clear();
     QStringList rejected;
     if (!QFileInfo::exists(vfile))
         return rejected;
     QList<double> amounts;
     QStringList folioTexts;
-    readFields(vfile, [&](const QStringList& f, int line) {
+    QList<int> kept;
+    readFields(vfile, 1, rejected, [&](const QStringList& f, int line) {
         const QString amount = f.at(0);
         const QString folio = f.value(1);
         if (f.size() > 2) {
@@ -230,9 +260,12 @@ QStringList TFile::getDataFromFile(const QString& vfile, QList<double>& importes
         } else {
             amounts << *sysfmt::toFloat(amount);
             folioTexts << folio;
+            kept << line;
         }
     });
     importesPago = amounts;
     folios = folioTexts;
+    if (lineNumbers)
+        *lineNumbers = kept;
     return rejected;
 }

@@ -62,6 +62,8 @@ public:
     // triple goes whole to LOGERROR; a barcode that ends its line raises.
     static QList<TpventaBEAN> Get_pVenta_from_file_csv(const QString& vfile, QStringList& LOGERROR);
     // Lines "amount,folios" into two parallel lists; returns the refused lines. When the file is
-    // refused as a whole both lists stay empty.
-    static QStringList getDataFromFile(const QString& vfile, QList<double>& importesPago, QStringList& folios);
+    // refused as a whole both lists stay empty. `lineNumbers`, when given, receives the file line
+    // of each amount kept (the first is 1).
+    static QStringList getDataFromFile(const QString& vfile, QList<double>& importesPago, QStringList& folios,
+                                       QList<int>* lineNumbers = nullptr);
 };

@@ -5,6 +5,7 @@
 #include "finance/data/TCTAXPAG.h"
 #include "platform/base/AppError.h"
 #include "platform/db/Query.h"
+#include <QSet>
 #include <QStringList>
 #include <optional>
 
@@ -85,13 +86,21 @@ QList<TMATERIA> TCOMPRABUSSISNES::GET_ITEMS_COMPRA(TCON_DB& VCONDB, const QStrin
     };
     TprodDao products;
     QList<TMATERIA> items;
+    QSet<int> lineNumbers;
     for (const TMapString& row : ListItems) {
         if (sysfmt::toIntOrRaise(L::FIND_IN_LIST(row, "TRX_WEB", true).trimmed()) != VTRX)
             continue;
         TMATERIA m;
         m.CIA = 1;
-        m.CTRL = qint16(sysfmt::toIntOrRaise(L::FIND_IN_LIST(row, "CTRL", true).trimmed()));
+        const int line = sysfmt::toIntOrRaise(L::FIND_IN_LIST(row, "CTRL", true).trimmed());
+        const QString where = "LA LINEA " + QString::number(line) + " DE LA COMPRA WEB " + QString::number(VTRX);
+        if (lineNumbers.contains(line))
+            throw AppError(where + " ESTA REPETIDA");
+        lineNumbers << line;
+        m.CTRL = qint16(line);
         m.CANTIDAD = number(row, "CANTIDAD");
+        if (!(m.CANTIDAD > 0))
+            throw AppError(where + " TIENE CANTIDAD " + row.value("CANTIDAD").trimmed() + ": DEBE SER MAYOR QUE 0");
         m.PROV = VPROV;
         m.FACTURA = VFAC;
         m.CVE_ALM = VALM;

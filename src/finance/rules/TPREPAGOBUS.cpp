@@ -160,12 +160,19 @@ QStringList TPREPAGOBUS::insertPagosFromFile(const QString& VFILE, const TMapStr
 {
     QList<double> amounts;
     QStringList folioTexts;
-    QStringList messages = TFile::getDataFromFile(VFILE, amounts, folioTexts);
+    QList<int> fileLines;
+    QStringList messages = TFile::getDataFromFile(VFILE, amounts, folioTexts, &fileLines);
     QList<TVENTAGRAL> documents;
     for (int i = 0; i < amounts.size(); ++i) {
         double remaining = cents(amounts[i]);
         for (const QString& folioText : folioTexts[i].split('-')) {
-            const int folio = sysfmt::toIntOrRaise(folioText);
+            const std::optional<int> number = sysfmt::toInt(folioText);
+            if (!number)
+                throw AppError(QStringLiteral("Error de conversión en la línea %1 del archivo de pagos: el folio '%2' "
+                                              "no es un número entero")
+                                   .arg(fileLines[i])
+                                   .arg(folioText));
+            const int folio = *number;
             const FileDocument found = fileDocument(folio, VCONN);
             if (found.state == FileDocument::Unreadable) {
                 messages << "NO FUE POSIBLE OBTENER EL FOLIO:" + folioText;

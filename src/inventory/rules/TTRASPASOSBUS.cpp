@@ -14,6 +14,7 @@
 #include "platform/base/AppError.h"
 #include "platform/db/Query.h"
 #include "sales/data/TCOTDAO.h"
+#include <QSet>
 
 namespace {
 
@@ -210,12 +211,18 @@ QList<TMATERIA> TTRASPASOSBUS::GET_ITEMS_TRASPASO_FROM_LIST(TCON_DB& VCONDB, qin
                                                             const TListMapString& ListItems)
 {
     QList<TMATERIA> items;
+    QSet<QString> lineNumbers;
     for (const TMapString& row : ListItems) {
         if (row.value("FOLIO_WEB").trimmed().toLongLong() != VTRX)
             continue;
+        const QString line = row.value("ID_CAJA").trimmed();
+        const QString where = "LA LINEA " + line + " DEL TRASPASO WEB " + QString::number(VTRX);
+        if (lineNumbers.contains(line))
+            throw AppError(where + " ESTA REPETIDA");
+        lineNumbers << line;
         TMATERIA m;
         m.CIA = 1;
-        m.CTRL = qint16(row.value("ID_CAJA").toInt());
+        m.CTRL = qint16(line.toInt());
         m.COD_BAR = row.value("CB").trimmed();
         const auto product = TprodDao::GET_ONLY_PROD_BY_CB_TO_MAP(VCONDB, m.COD_BAR);
         if (!product)
@@ -224,6 +231,8 @@ QList<TMATERIA> TTRASPASOSBUS::GET_ITEMS_TRASPASO_FROM_LIST(TCON_DB& VCONDB, qin
         m.CVE_UNIDAD = product->value("UNIDAD").toInt();
         // A garbled number fails the transfer rather than be stored as 0.
         m.CANTIDAD = sysfmt::toFloatOrRaise(row.value("CANTIDAD").trimmed());
+        if (!(m.CANTIDAD > 0))
+            throw AppError(where + " TIENE CANTIDAD " + row.value("CANTIDAD").trimmed() + ": DEBE SER MAYOR QUE 0");
         m.FAC_CONV = sysfmt::toFloatOrRaise(row.value("FACTOR_CONV").trimmed());
         if (!(m.FAC_CONV > 0))
             m.FAC_CONV = 1;

@@ -3,8 +3,15 @@
 
 namespace net {
 
-// A reply's text as a message or a log column carries it: its first 2,000 characters.
-inline QString replyExcerpt(const QString& text) { return text.left(2000); }
+// A reply's text as a message or a log column carries it: its first 2,000 characters, and when
+// it is longer, its whole size.
+inline QString replyExcerpt(const QString& text)
+{
+    constexpr qsizetype kShown = 2000;
+    if (text.size() <= kShown)
+        return text;
+    return text.left(kShown) + QStringLiteral("... (%1 caracteres en total)").arg(text.size());
+}
 
 // How a call to an outside service failed.
 enum class Failure {

@@ -10,6 +10,9 @@ namespace {
 const QString soap11Ns = "http://schemas.xmlsoap.org/soap/envelope/";
 const QString soap12Ns = "http://www.w3.org/2003/05/soap-envelope";
 
+// The size of a reply that could not be read, which its excerpt may not show.
+QString replySize(const QByteArray& body) { return QStringLiteral(" (%1 bytes recibidos)").arg(body.size()); }
+
 NetError unreadable(const QString& address, const QString& what)
 {
     return NetError(Failure::Reply, "Error: RESPUESTA NO VALIDA DE " + address + ": " + what);
@@ -155,7 +158,8 @@ SoapReply SoapClient::call(const QString& operation, const QList<SoapParam>& par
     request.followRedirects = endpoint_.followRedirects;
     const HttpResponse response = HttpClient().send(request);
 
-    std::optional<XmlTree> tree = XmlTree::parse(response.body);
+    QString unread;
+    std::optional<XmlTree> tree = XmlTree::parse(response.body, &unread);
     const bool isEnvelope = tree && tree->root().name == "Envelope" && tree->root().child("Body");
     if (isEnvelope)
         if (const XmlElement* fault = tree->root().child("Body")->child("Fault"))
@@ -164,7 +168,8 @@ SoapReply SoapClient::call(const QString& operation, const QList<SoapParam>& par
         throw NetError(Failure::Http, QString("Error HTTP %1 DE %2").arg(response.status).arg(request.url),
                        response.status);
     if (!isEnvelope)
-        throw unreadable(request.url, "NO ES UN MENSAJE SOAP");
+        throw unreadable(request.url, tree ? QStringLiteral("NO ES UN MENSAJE SOAP")
+                                           : "NO ES UN MENSAJE SOAP: " + unread + replySize(response.body));
     return SoapReply(binding_, operation, request.url, std::move(*tree));
 }
 

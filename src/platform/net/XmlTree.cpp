@@ -1,4 +1,5 @@
 #include "platform/net/XmlTree.h"
+#include "platform/xml/XmlParse.h"
 #include <QXmlStreamReader>
 #include <pugixml.hpp>
 
@@ -98,15 +99,20 @@ const XmlElement* XmlElement::child(const QString& localName) const
     return nullptr;
 }
 
-std::optional<XmlTree> XmlTree::parse(const QByteArray& utf8)
+std::optional<XmlTree> XmlTree::parse(const QByteArray& utf8, QString* fault)
 {
+    const auto refuse = [fault](const QString& reason) {
+        if (fault)
+            *fault = reason;
+        return std::nullopt;
+    };
     XmlTree tree;
     tree.utf8_ = utf8;
     pugi::xml_document document;
     // Whitespace between elements is part of the element's text, as a streaming reader gives it.
     const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata;
-    if (!document.load_buffer(tree.utf8_.constData(), size_t(tree.utf8_.size()), options, pugi::encoding_utf8))
-        return std::nullopt;
+    if (const auto unread = xmlparse::load(document, tree.utf8_.constData(), size_t(tree.utf8_.size()), options))
+        return refuse(*unread);
     pugi::xml_node root;
     for (const pugi::xml_node& node : document.children()) {
         const bool blank = QString::fromUtf8(node.value()).trimmed().isEmpty();
@@ -114,10 +120,13 @@ std::optional<XmlTree> XmlTree::parse(const QByteArray& utf8)
             root = node;
         else if (node.type() == pugi::node_element || (node.type() == pugi::node_pcdata && !blank)
                  || node.type() == pugi::node_cdata)
-            return std::nullopt;  // a second root, or text outside the root
+            return refuse(QStringLiteral("El documento XML no es válido: debe tener un solo elemento raíz"));
     }
-    if (!root || !readTree(root, tree.root_))
-        return std::nullopt;
+    if (!root)
+        return refuse(QStringLiteral("El documento XML no es válido: no tiene elemento raíz"));
+    if (!readTree(root, tree.root_))
+        return refuse(
+            QStringLiteral("El documento XML no es válido: un prefijo de espacio de nombres no está declarado"));
     return tree;
 }
 

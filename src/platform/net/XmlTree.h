@@ -26,8 +26,9 @@ struct XmlElement {
 // exactly as it was written.
 class XmlTree {
 public:
-    // None when the text (UTF-8) is not well-formed XML.
-    static std::optional<XmlTree> parse(const QByteArray& utf8);
+    // None when the text (UTF-8) is not well-formed XML, or carries a DOCTYPE; then `fault`, when
+    // given, receives the reason and where the reading stopped.
+    static std::optional<XmlTree> parse(const QByteArray& utf8, QString* fault = nullptr);
     const XmlElement& root() const { return root_; }
     QString written(const XmlElement& element) const;
 

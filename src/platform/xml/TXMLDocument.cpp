@@ -1,5 +1,6 @@
 #include "platform/xml/TXMLDocument.h"
 #include "platform/xml/XMLScope.h"
+#include "platform/xml/XmlParse.h"
 #include <QFile>
 #include <QVarLengthArray>
 #include <algorithm>
@@ -11,7 +12,7 @@ namespace {
 // Everything a stamped document holds is kept, whitespace and line ends included, so that a
 // document loaded and written back is the same text.
 constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute
-                                 | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_comments | pugi::parse_pi
+                                 | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi
                                  | pugi::parse_ws_pcdata | pugi::parse_fragment;
 
 bool isBlank(const char* text)
@@ -43,14 +44,8 @@ void TXMLDocument::LoadFromXML(const QByteArray& text)
     attributesChanged();
     FByteOrderMark = text.startsWith("\xEF\xBB\xBF");
     const qsizetype skip = FByteOrderMark ? 3 : 0;
-    pugi::xml_parse_result result =
-        FDom.load_buffer(text.constData() + skip, size_t(text.size() - skip), kParseFlags, pugi::encoding_utf8);
-    if (!result) {
-        FDom.reset();
-        throw XmlError(QStringLiteral("El documento XML no es válido: %1 (posición %2)")
-                           .arg(QString::fromUtf8(result.description()))
-                           .arg(result.offset));
-    }
+    if (const auto fault = xmlparse::load(FDom, text.constData() + skip, size_t(text.size() - skip), kParseFlags))
+        throw XmlError(*fault);
     if (!isOneDocument(FDom)) {
         FDom.reset();
         throw XmlError(QStringLiteral("El documento XML no es válido: debe tener un solo elemento raíz"));

@@ -106,8 +106,16 @@ void CatalogUpsert::write(const TMapString& row)
 {
     Statement& statement = statementFor(row);
     qsizetype column = 0;
-    for (auto it = row.cbegin(); it != row.cend(); ++it)
-        statement.query.bind(it.key(), value(statement.kinds[column++], it.key(), it.value()));
+    try {
+        for (auto it = row.cbegin(); it != row.cend(); ++it)
+            statement.query.bind(it.key(), value(statement.kinds[column++], it.key(), it.value()));
+    } catch (const AppError& e) {
+        // The row is named by its key, so that the user can find it among thousands.
+        QStringList key;
+        for (const QString& name : matching_.split(','))
+            key << name.trimmed() + " " + row.value(name.trimmed());
+        throw AppError(e.message() + " (" + key.join(", ") + ")");
+    }
     statement.query.exec();
     statement.query.close();
 }

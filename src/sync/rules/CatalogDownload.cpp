@@ -8,6 +8,7 @@
 #include "core/rules/TPRODUCTOSERVICE.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "platform/base/AppError.h"
+#include "platform/xml/XmlParse.h"
 #include "sync/data/CatalogUpsert.h"
 #include "sync/data/TPROC_WEB_DAO.h"
 #include "sync/records/TFIELDS_WEB.h"
@@ -44,10 +45,8 @@ const QString kFechaFormat = "dd/MM/yyyy HH:mm:ss";
 void parse(pugi::xml_document& document, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
-    const pugi::xml_parse_result parsed = document.load_buffer(bytes.constData(), size_t(bytes.size()));
-    if (!parsed)
-        throw AppError(QString("Error: DOCUMENTO XML NO VALIDO: ") + parsed.description() + " (posicion "
-                       + QString::number(parsed.offset) + ")");
+    if (const auto fault = xmlparse::load(document, bytes.constData(), size_t(bytes.size())))
+        throw AppError("Error: DOCUMENTO XML NO VALIDO: " + *fault);
 }
 
 QString firstRoot(const pugi::xml_document& document, const QStringList& names)
@@ -277,10 +276,17 @@ TListMapString TWEB_PROCCES::VALIDAR_CAMBIO_CODIGO_MATERIAL(TListMapString& LIST
     };
     QList<Downloaded> downloaded;
     QStringList barcodes;
+    QHash<QString, QString> productOf;  // by barcodeKey: one document gives a barcode one product
     for (const TMapString& row : LISTDATA) {
         downloaded.append({required(row, "CB"), required(row, "MATERIAL"),
                            sysfmt::toFloat(required(row, "FACTOR_CONV")).value_or(0)});
-        barcodes << downloaded.last().cb;
+        const Downloaded& last = downloaded.last();
+        const QString earlier = productOf.value(barcodeKey(last.cb), last.material);
+        if (earlier != last.material)
+            throw AppError("Error: EL CODIGO DE BARRAS " + last.cb + " VIENE EN DOS PRODUCTOS: " + earlier + " Y "
+                           + last.material);
+        productOf.insert(barcodeKey(last.cb), last.material);
+        barcodes << last.cb;
     }
     const QHash<QString, StoredProduct> stored = storedProducts(VCONN, barcodes);
     TListMapString changes;
@@ -354,8 +360,8 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_CAT_PRODUCTOS(TCON_DB& VCONN, int 
         TCON_DB::ROLLBACK(&VCONN);
         writeStatus(VCONN, 6, description, std::nullopt);
         const QString sofar = work.join("\r\n");
-        work << "ERROR EN I" + QString::number(i) << sofar << "ERROR SCRIPT:" + lastScript << message;
-        return work;
+        return sync_trace::shown(work) << "ERROR EN I" + QString::number(i) << sync_trace::shown(sofar)
+                                       << "ERROR SCRIPT:" + sync_trace::shown(lastScript) << message;
     };
 
     // Element 1 is the date the next run asks from: a reply without a valid one applies nothing.

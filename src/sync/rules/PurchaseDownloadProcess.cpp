@@ -77,10 +77,10 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_COMPRAS(TCON_DB& VCONN, int VCIA, 
         if (reply.size() > 2) {
             sync_trace::write("test.xml", {reply[2]});
             work = cp1252::readLines(sync_trace::path("test.xml"));
-            const TListMapString heads = GET_LIST_DICTIONARY_FROM_XML(VCONN, work.join('\n'));
+            const TListMapString heads = rowsOf(VCONN, work.join('\n'), "COMPRAS");
             if (reply.size() < 4)
                 throw AppError("SIN DETALLE COMPRA ...");
-            const TListMapString lines = GET_LIST_DICTIONARY_FROM_XML(VCONN, reply[3]);
+            const TListMapString lines = rowsOf(VCONN, reply[3], "COMPRAITEMS");
             script = get_script_updateinser(heads, "COMPRAS", "DEUDAS", "CIA, ID_PROV, FACTURA");
             sync_trace::write("SCRIPT.SQL", script);
 
@@ -144,8 +144,10 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_COMPRAS(TCON_DB& VCONN, int VCIA, 
         TPROC_WEB_DAO::WRITE_EXEC_STATUS(proc_ws::kCompras, 6, "ERROR AL GENERAR SCRIPT" + errorText(e), QString(),
                                          VCONN);
         const QString sofar = work.join('\n');
-        return work << "ERROR EN I" + QString::number(position) << sofar
-                    << "ERROR SCRIPT:" + (script.isEmpty() ? reply : script).join('\n') << errorText(e);
+        return sync_trace::shown(work) << "ERROR EN I" + QString::number(position) << sync_trace::shown(sofar)
+                                       << "ERROR SCRIPT:"
+                                              + sync_trace::shown((script.isEmpty() ? reply : script).join('\n'))
+                                       << errorText(e);
     }
     TPROC_WEB_DAO::WRITE_EXEC_STATUS(proc_ws::kCompras, proc_ws::kSucceeded,
                                      reply.size() > 2 ? "OK SUCCES " : "OK SUCCES SIN DATOS", reply[1], VCONN);

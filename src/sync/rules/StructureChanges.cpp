@@ -48,13 +48,7 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_SYS(int CIA, int PV, const QString& VID_A
         sync_trace::write("test.xml", {element});
         lines << element.split('\n');
         try {
-            pugi::xml_document document;
-            const QByteArray bytes = element.toUtf8();
-            const pugi::xml_parse_result parsed = document.load_buffer(bytes.constData(), size_t(bytes.size()));
-            if (!parsed)
-                throw AppError(QString("Error: DOCUMENTO XML NO VALIDO: ") + parsed.description());
-            TListMapString rows;
-            XML_TO_LISTDICTIONRY(VCONN, document, "DDLS", rows);
+            const TListMapString rows = rowsOf(VCONN, element, "DDLS");
             for (const TMapString& row : rows) {
                 if (row.value("TRXDLL").isEmpty())
                     throw AppError("NO SE ENCONTRO PARAMETRO DEL SISTEMA:TRXDLL");
@@ -75,8 +69,9 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_SYS(int CIA, int PV, const QString& VID_A
             failed = true;
             TCON_DB::ROLLBACK(&VCONN);
             const QString sofar = lines.join("\r\n");
-            lines << "ERROR EN I" + QString::number(i) << sofar << "ERROR SCRIPT:" + reply.join("\r\n")
-                  << errorText(e);
+            lines = sync_trace::shown(lines);
+            lines << "ERROR EN I" + QString::number(i) << sync_trace::shown(sofar)
+                  << "ERROR SCRIPT:" + sync_trace::shown(reply.join("\r\n")) << errorText(e);
             const TRESULT_WS sent = report(QString::number(lastRead), "ERROR EXEC TRX DDL:" + errorText(e), 6);
             if (!sent.CORRECTO)
                 lines << "ERROR EN WS STATUS:" + sent.LIST_ERRORS.value_or(QStringList{}).join('\n');

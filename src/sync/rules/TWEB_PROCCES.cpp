@@ -11,6 +11,7 @@
 #include "platform/base/AppError.h"
 #include "platform/base/Cp1252.h"
 #include "platform/net/NetError.h"
+#include "platform/xml/XmlParse.h"
 #include "sales/data/SaleHeaderSetters.h"
 #include "sales/data/SaleLoader.h"
 #include "sync/data/TPROC_WEB_DAO.h"
@@ -80,6 +81,31 @@ QString sync_trace::path(const QString& name) { return appHomeFolder() + name; }
 void sync_trace::write(const QString& name, const QStringList& lines)
 {
     writeFile(path(name), cp1252::fromLines(lines));
+}
+
+QString sync_trace::shown(const QString& text) { return net::replyExcerpt(text); }
+
+QStringList sync_trace::shown(const QStringList& lines)
+{
+    const QString whole = lines.join('\n');
+    if (whole == net::replyExcerpt(whole))
+        return lines;
+    return net::replyExcerpt(whole).split('\n');
+}
+
+TListMapString TWEB_PROCCES::rowsOf(TCON_DB& VCONN, const QString& xml_table, const QString& root)
+{
+    pugi::xml_document document;
+    const QByteArray bytes = xml_table.toUtf8();
+    if (const auto fault = xmlparse::load(document, bytes.constData(), size_t(bytes.size())))
+        throw AppError("Error: DOCUMENTO XML NO VALIDO: " + *fault);
+    const QString found = QString::fromUtf8(document.document_element().name());
+    if (found != root)
+        throw AppError("Error: DOCUMENTO XML NO VALIDO: SE ESPERABA LA RAIZ " + root + " Y LLEGO "
+                       + (found.isEmpty() ? QStringLiteral("UN DOCUMENTO SIN RAIZ") : found));
+    TListMapString rows;
+    XML_TO_LISTDICTIONRY(VCONN, document, root, rows);
+    return rows;
 }
 
 template <typename Call>

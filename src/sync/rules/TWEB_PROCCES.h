@@ -38,6 +38,9 @@ public:
     // The rows of a document, its entity taken from the first of the known roots it has; none
     // for another root. Text that is not XML raises.
     static TListMapString GET_LIST_DICTIONARY_FROM_XML(TCON_DB& VCONN, const QString& xml_table);
+    // The rows of a document that must have the root given: another root, or text that is not
+    // XML, raises naming what came and where the reading stopped.
+    static TListMapString rowsOf(TCON_DB& VCONN, const QString& xml_table, const QString& root);
     // One "UPDATE OR INSERT" line per row, values as double-quoted literals, the company always
     // 1 and, for MATERIA, user 99. It is the trace "SCRIPT.SQL" shows; the rows themselves are
     // written by bound statements.
@@ -231,6 +234,10 @@ private:
 namespace sync_trace {
 QString path(const QString& name);
 // Writes the lines as cp1252::writeLines does, without waiting for the disk: a trace is only
+// What a failure shows of a received text: its first lines up to a few kilobytes and, when it
+// is longer, its whole size.
+QStringList shown(const QStringList& lines);
+QString shown(const QString& text);
 // read by people and is replaced on the next run anyway.
 void write(const QString& name, const QStringList& lines);
 }

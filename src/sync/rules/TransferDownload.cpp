@@ -60,8 +60,8 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_TRASPASO_DESTINO(TCON_DB& VCONN, int VCIA
             trail << "BEFORE GET ALM[3]";
             if (reply.size() < 4)
                 throw AppError("SIN DETALLE TRASPASO ...");
-            const TListMapString heads = GET_LIST_DICTIONARY_FROM_XML(VCONN, work.join('\n'));
-            const TListMapString lines = GET_LIST_DICTIONARY_FROM_XML(VCONN, reply[3]);
+            const TListMapString heads = rowsOf(VCONN, work.join('\n'), "DOCTOSITEMS");
+            const TListMapString lines = rowsOf(VCONN, reply[3], "DOCTOITEMS");
             trail << "AFTER GET ALM[3]"
                   << "BEFORE GET LIST TRASP";
             QList<TTRASPASOBEAN> beans = TTRASPASOSBUS::GET_LIST_TRASPASOBEAN_FROM_DICTIONARY_TO_LISTBEAN(heads);
@@ -106,8 +106,8 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_TRASPASO_DESTINO(TCON_DB& VCONN, int VCIA
         TCON_DB::ROLLBACK(&VCONN);
         writeStatus(VCONN, 6, "ERROR AL GENERAR SCRIPT" + errorText(e), QString());
         const QString sofar = work.join('\n');
-        return work << "ERROR EN I" + QString::number(position) << sofar << "ERROR SCRIPT:" + log.join('\n')
-                    << errorText(e) << trail;
+        return sync_trace::shown(work) << "ERROR EN I" + QString::number(position) << sync_trace::shown(sofar)
+                                       << "ERROR SCRIPT:" + sync_trace::shown(log.join('\n')) << errorText(e) << trail;
     }
 
     try {
@@ -118,6 +118,6 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_TRASPASO_DESTINO(TCON_DB& VCONN, int VCIA
         return {"OK", "PROCESS SUCCES OBTENER TRASPASOS:" + QString::number(received)};
     } catch (const std::exception&) {
         TCON_DB::ROLLBACK(&VCONN);
-        return (withData ? work : QStringList{"OK", "SIN DATOS"}) << trail;
+        return (withData ? sync_trace::shown(work) : QStringList{"OK", "SIN DATOS"}) << trail;
     }
 }

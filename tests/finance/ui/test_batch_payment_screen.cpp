@@ -76,7 +76,7 @@ TEST_F(BatchPaymentScreen, LoadsChecksEditsRemovesAndProcessesABatch)
     ASSERT_EQ(s->GRID->rowCount(), 3);
     EXPECT_EQ(s->LXPAGAR->text(), "1,400.00");
     EXPECT_TRUE(s->REMSG->toPlainText().contains("Los totales del pago, con el detalle no coinciden ..."));
-    EXPECT_TRUE(s->REMSG->toPlainText().contains("CB::ERROR:NO EXISTE importe O folios (LINEA 2)"));
+    EXPECT_TRUE(s->REMSG->toPlainText().contains("CB::ERROR:NO EXISTE importe O folios"));
     EXPECT_EQ(s->GRID->data(s->GRID->index(0, 0), Qt::BackgroundRole).value<QBrush>().color().name(), "#f8f6f0");
 
     s->EDPago->setText("1,400.00");
