@@ -44,19 +44,6 @@ const char* const kMaximized[] = {"VENTADIRECTA",     "FVENTADIR_MOD_PRE", "FDEV
                                   "FPREVENTA",        "FPAGOS_CFDI_2",     "TFNOTA_CREDITO_CFDI", "TFANTICIPOS_CFDI",
                                   "FNOTA_CARGO_CFDI", "FVCONSIGNACION",    "FRECEP_PAGOS_ALL"};
 
-// A maximized screen keeps its title bar with its buttons inside the area, so the menu bar keeps
-// its whole width for the menus.
-class OwnTitleBarStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
-        if (hint == SH_Workspace_FillSpaceOnMaximize)
-            return 1;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
 // The menu bar's items with less padding, so the top menus need less room.
 class TightMenuBarStyle : public QProxyStyle {
 public:
@@ -113,12 +100,10 @@ TFMAIN::TFMAIN(TDMod& dmod, QWidget* parent) : QMainWindow(parent), dmod_(dmod)
     setObjectName("TFMAIN");
     setWindowTitle("TRESOLAN");
     mdi_ = new QMdiArea(this);
-    titleBarStyle_ = new OwnTitleBarStyle;
-    titleBarStyle_->setParent(this);
     QMenuBar* bar = menuBar();  // made before its style, so it goes first when the window goes
-    auto* menuStyle = new TightMenuBarStyle;
-    menuStyle->setParent(this);
-    bar->setStyle(menuStyle);
+    menuBarStyle_ = new TightMenuBarStyle;
+    menuBarStyle_->setParent(this);
+    bar->setStyle(menuBarStyle_);
     mdi_->setBackground(QColor(0x2F, 0x4F, 0x6F));
     setCentralWidget(mdi_);
     buildMenu();
@@ -442,7 +427,6 @@ void TFMAIN::LLAMAR_FORM(const QString& senderName)
 void TFMAIN::openChild(QWidget* screen)
 {
     QMdiSubWindow* window = mdi_->addSubWindow(screen);
-    window->setStyle(titleBarStyle_);
     window->setAttribute(Qt::WA_DeleteOnClose);
     Tfwingen2::setOpenScreens(openChildCount());
     connect(window, &QObject::destroyed, this, [this, window] {

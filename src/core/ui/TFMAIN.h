@@ -94,7 +94,7 @@ private:
 
     TDMod& dmod_;
     QMdiArea* mdi_;
-    QStyle* titleBarStyle_;  // the child windows' style
+    QStyle* menuBarStyle_;  // the menu bar's, with tighter items
     QList<QAction*> actions_;
     QList<QToolButton*> buttons_;
     QTimer* Timer1;
