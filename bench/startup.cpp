@@ -21,6 +21,7 @@
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/TGridModel.h"
 #include "core/ui/Tfuser.h"
+#include "finance/ui/TFADM_POLIZA.h"
 #include "finance/ui/TFCAP_FAC.h"
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "inventory/ui/TFROMANEOADM.h"
@@ -32,6 +33,7 @@
 #include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFCOR_CAJA.h"
 #include "sales/ui/TFCPREVENTA.h"
+#include "core/ui/TCategoryPanel.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include "support/ScaleBench.h"
 #include <QPlainTextEdit>
@@ -343,6 +345,47 @@ bool queryPictures(TFMAIN& window, const QString& shots)
     return real;
 }
 
+// How the screens lay out at the screen's size: the sale screen maximized with "DATOS FACTURA"
+// and "PARAMETROS GENERALES" open, "VENTA DIR PRECIO MOD" with a line, and the two journal-entry
+// screens before and after an entry is opened.
+bool layoutPictures(TFMAIN& window, const QString& shots)
+{
+    bool real = true;
+    window.LLAMAR_FORM("TFVENTADIRECTA");
+    if (auto* sale = qobject_cast<TFVENTADIRECTA*>(window.childWindows().last()->widget())) {
+        sale->CPDATOS_FP->setExpanded(true);
+        sale->CPTop->setExpanded(true);
+        settle(&window);
+        real = saveScreen(shots, "venta_directa_datos_factura.png") && real;
+        window.childWindows().last()->close();
+        waitFor(100);
+    }
+    window.LLAMAR_FORM("TFVENTADIR_MOD_PRE");
+    if (auto* sale = qobject_cast<TFVENTADIRECTA*>(window.childWindows().last()->widget())) {
+        sell(*sale, {"7501000000012"});
+        sale->PCDETALLEVENTA->setCurrentIndex(0);  // the detail grid, through its masks
+        settle(&window);
+        real = saveScreen(shots, "venta_precio_mod_linea.png") && real;
+        window.childWindows().last()->close();
+        waitFor(100);
+    }
+    for (const auto& [form, file] : {std::pair{"TFADM_POLIZA", "poliza_egresos"}, {"TFADM_POLIZA2", "poliza_ingresos"}}) {
+        window.LLAMAR_FORM(form);
+        auto* entry = qobject_cast<TFADM_POLIZA*>(window.childWindows().last()->widget());
+        if (!entry)
+            continue;
+        settle(&window);
+        real = saveScreen(shots, QString(file) + ".png") && real;
+        entry->BBFINF->click();
+        settle(&window);
+        real = saveScreen(shots, QString(file) + "_abierta.png") && real;
+        entry->BBCANCEL->click();
+        window.childWindows().last()->close();
+        waitFor(100);
+    }
+    return real;
+}
+
 // The measured run, in a process of its own: prints the epoch milliseconds of each moment.
 int measuredRun(int argc, char** argv, const QString& home, const QString& shots)
 {
@@ -382,6 +425,7 @@ int measuredRun(int argc, char** argv, const QString& home, const QString& shots
         real = saveScreen(shots, "main.png") && real;
         real = screenPictures(window, shots) && real;
         real = queryPictures(window, shots) && real;
+        real = layoutPictures(window, shots) && real;
     }
     return dmod.LOGUEADO && real ? 0 : 1;
 }

@@ -42,11 +42,16 @@ void pickSat(EditGridModel& rows, QWidget* parent, const QString& catalog, const
 
 const QStringList kWarehouseGrid = {"CLAVE",       "DESCRIPCION", "UBICACION", "TIPO",      "DIRECCION", "NO_EXTERIOR",
                                     "NO_INTERIOR", "COLONIA",     "LOCALIDAD", "MUNICIPIO", "CP"};
+const QHash<QString, QString> kWarehouseCaptions{
+    {"CLAVE", "CLAVE ALMACEN"},   {"DESCRIPCION", "NOMBRE DEL ALMACEN"}, {"UBICACION", "UBICACION (1 = ESTE)"},
+    {"TIPO", "TIPO (L/M)"},       {"DIRECCION", "CALLE"},                {"NO_EXTERIOR", "NUM. EXTERIOR"},
+    {"NO_INTERIOR", "NUM. INTERIOR"}, {"COLONIA", "COLONIA O BARRIO"},    {"LOCALIDAD", "LOCALIDAD O CIUDAD"},
+    {"MUNICIPIO", "MUNICIPIO O DELEGACION"}, {"CP", "CODIGO POSTAL"}};
 
 // The supplier page: field, label.
 const QList<QPair<QString, QString>> kSupplierFields = {
     {"CVE_PROV", "CVE PROV."},
-    {"NOMBRE", "NOMBRE"},
+    {"NOMBRE", "NOMBRE DEL EMPLEADO"},
     {"DOMICILIO", "DOMICILIO"},
     {"COLONIA", "COLONIA"},
     {"POBLACION", "POBLACION"},
@@ -73,7 +78,7 @@ TFALMACEN::TFALMACEN(QWidget* parent)
                              "ALMACEN",
                              {"CIA", "CLAVE"},
                              kWarehouseGrid + QStringList{"REFERENCIA", "ESTADO", "CIA"}},
-                            plainColumns(kWarehouseGrid), DbNavigator::All, parent)
+                            plainColumns(kWarehouseGrid, kWarehouseCaptions), DbNavigator::All, parent)
 {
     auto* company = new QLabel("COMPAÑIA: " + TDMod::current().NOM_SYS);
     body()->insertWidget(0, company);
@@ -93,7 +98,10 @@ TFPROV::TFPROV(QWidget* parent)
                                          fields << f.first;
                                  return fields;
                              }()},
-                            plainColumns({"CVE_PROV", "NOMBRE", "RFC", "TELEFONO", "CONTACTO", "POBLACION"}),
+                            plainColumns({"CVE_PROV", "NOMBRE", "RFC", "TELEFONO", "CONTACTO", "POBLACION"},
+                                         {{"CVE_PROV", "CLAVE PROVEEDOR"}, {"NOMBRE", "NOMBRE DEL PROVEEDOR"},
+                                          {"RFC", "R.F.C."}, {"TELEFONO", "TELEFONOS"},
+                                          {"CONTACTO", "PERSONA DE CONTACTO"}, {"POBLACION", "POBLACION O CIUDAD"}}),
                             DbNavigator::All, parent)
 {
     rows()->setPageSize(200);
@@ -153,7 +161,7 @@ QWidget* TFPROV::field(const QString& name) const { return pages_->widget(1)->fi
 TFCOLORES::TFCOLORES(QWidget* parent)
         : CatalogGridScreen("COLORES",
                             {"select * from COLORES order by COLOR", "COLORES", {"COLOR"}, {"COLOR", "DESCRIPCION"}},
-                            plainColumns({"COLOR", "DESCRIPCION"}), DbNavigator::All, parent)
+                            plainColumns({"COLOR", "DESCRIPCION"}, {{"COLOR", "CLAVE COLOR"}, {"DESCRIPCION", "NOMBRE DEL COLOR"}}), DbNavigator::All, parent)
 {
     openRows();
 }
@@ -162,7 +170,7 @@ TFBANCOS::TFBANCOS(QWidget* parent)
         : CatalogGridScreen(
             "CATALOGO BANCOS",
             {"select * from BANCOS ORDER BY DESCRIPCION", "BANCOS", {"ID_BANCO"}, {"ID_BANCO", "DESCRIPCION"}},
-            plainColumns({"ID_BANCO", "DESCRIPCION"}), DbNavigator::All, parent)
+            plainColumns({"ID_BANCO", "DESCRIPCION"}, {{"ID_BANCO", "CLAVE BANCO"}, {"DESCRIPCION", "NOMBRE DEL BANCO"}}), DbNavigator::All, parent)
 {
     openRows();
 }
@@ -175,7 +183,10 @@ TFUNIDAD::TFUNIDAD(QWidget* parent)
              "UNIDAD",
              {"CVE_UNIDAD"},
              {"CVE_UNIDAD", "DESCRIPCION", "ID_UNI_CON", "ID_UNIDAD_SAT", "DESC_UNIDAD_SAT"}},
-            plainColumns({"CVE_UNIDAD", "DESCRIPCION", "ID_UNI_CON", "ID_UNIDAD_SAT", "DESC_UNIDAD_SAT"}),
+            plainColumns({"CVE_UNIDAD", "DESCRIPCION", "ID_UNI_CON", "ID_UNIDAD_SAT", "DESC_UNIDAD_SAT"},
+                         {{"CVE_UNIDAD", "CLAVE UNIDAD"}, {"DESCRIPCION", "NOMBRE DE LA UNIDAD"},
+                          {"ID_UNI_CON", "UNIDAD DE CONVERSION"}, {"ID_UNIDAD_SAT", "CLAVE UNIDAD SAT"},
+                          {"DESC_UNIDAD_SAT", "DESCRIPCION UNIDAD SAT"}}),
             DbNavigator::All, parent)
 {
     const auto pick = [this] { pickSat(*rows(), this, "c_ClaveUnidad", "ID_UNIDAD_SAT", "DESC_UNIDAD_SAT", true); };
@@ -190,7 +201,7 @@ TFMARCA::TFMARCA(QWidget* parent)
                              "MARCA",
                              {"CVE_MARCA"},
                              {"CVE_MARCA", "DESCRIPCION"}},
-                            plainColumns({"CVE_MARCA", "DESCRIPCION"}), DbNavigator::All, parent)
+                            plainColumns({"CVE_MARCA", "DESCRIPCION"}, {{"CVE_MARCA", "CLAVE MARCA"}, {"DESCRIPCION", "NOMBRE DE LA MARCA"}}), DbNavigator::All, parent)
 {
     openRows();
 }
@@ -201,7 +212,9 @@ TFIMPUESTOS::TFIMPUESTOS(QWidget* parent)
                              "IMPUESTO",
                              {"IMPUESTO", "LIMITE_INF"},
                              {"IMPUESTO", "VALOR", "LIMITE_INF", "LIMITE_SUP"}},
-                            plainColumns({"IMPUESTO", "VALOR", "LIMITE_INF", "LIMITE_SUP"}), DbNavigator::All, parent)
+                            plainColumns({"IMPUESTO", "VALOR", "LIMITE_INF", "LIMITE_SUP"},
+                                         {{"IMPUESTO", "NOMBRE DEL IMPUESTO"}, {"VALOR", "TASA %"},
+                                          {"LIMITE_INF", "LIMITE INFERIOR"}, {"LIMITE_SUP", "LIMITE SUPERIOR"}}), DbNavigator::All, parent)
 {
     openRows();
 }
@@ -213,9 +226,9 @@ TFCLAS::TFCLAS(QWidget* parent)
                              {"ID_CLASIFICACION"},
                              {"ID_CLASIFICACION", "DESC_CLASIFICACION", "ID_CLAS_CON_5", "ID_CLAS_CON_6"}},
                             {{"ID_CLASIFICACION", "ID_LÍNEA", {}, {}, {}},
-                             {"DESC_CLASIFICACION", "DESC_CLASIFICACION", {}, {}, {}},
-                             {"ID_CLAS_CON_5", "ID_CLAS_CON_5", {}, {}, {}},
-                             {"ID_CLAS_CON_6", "ID_CLAS_CON_6", {}, {}, {}}},
+                             {"DESC_CLASIFICACION", "NOMBRE DE LA LINEA", {}, {}, {}},
+                             {"ID_CLAS_CON_5", "CLASIFICACION CONTABLE 5", {}, {}, {}},
+                             {"ID_CLAS_CON_6", "CLASIFICACION CONTABLE 6", {}, {}, {}}},
                             DbNavigator::All, parent)
 {
     openRows();
@@ -228,7 +241,10 @@ TFTIPO_PAGOS::TFTIPO_PAGOS(QWidget* parent)
              "TIPO_PAGOS",
              {"ID_TIPO_PAGO"},
              {"ID_TIPO_PAGO", "DESC_TIPO_PAGO", "ID_TP_SAT", "DESC_METODOPAGO_SAT", "ORDERBY", "B_STATUS"}},
-            plainColumns({"ID_TIPO_PAGO", "DESC_TIPO_PAGO", "ID_TP_SAT", "DESC_METODOPAGO_SAT", "ORDERBY", "B_STATUS"}),
+            plainColumns({"ID_TIPO_PAGO", "DESC_TIPO_PAGO", "ID_TP_SAT", "DESC_METODOPAGO_SAT", "ORDERBY", "B_STATUS"},
+                         {{"ID_TIPO_PAGO", "CLAVE TIPO PAGO"}, {"DESC_TIPO_PAGO", "TIPO DE PAGO"},
+                          {"ID_TP_SAT", "FORMA DE PAGO SAT"}, {"DESC_METODOPAGO_SAT", "DESCRIPCION FORMA DE PAGO SAT"},
+                          {"ORDERBY", "ORDEN EN LA LISTA"}, {"B_STATUS", "ACTIVO"}}),
             kNoMoves, parent)
 {
     const auto pick = [this] { pickSat(*rows(), this, "c_FormaPago", "ID_TP_SAT", "DESC_METODOPAGO_SAT", false); };
@@ -244,12 +260,12 @@ TFEMPLEADOS::TFEMPLEADOS(QWidget* parent)
                              {"ID_EMPLEADO"},
                              {"ID_EMPLEADO", "NOMBRES", "APELLIDOS", "ALIAS_EMP", "PUESTO", "TELEFONO", "RFC_EMP",
                               "LICENCIA", "TIPO_FIGURA"}},
-                            {{"ID_EMPLEADO", "ID_EMPLEADO", {}, {}, {}},
-                             {"NOMBRE", "NOMBRE", {}, {}, {}, true},
-                             {"FECHA_ING", "FECHA_ING", {}, {}, {}, true},
-                             {"RFC_EMP", "RFC_EMP", {}, {}, {}},
-                             {"LICENCIA", "LICENCIA", {}, {}, {}},
-                             {"TIPO_FIGURA", "TIPO_FIGURA", {}, {}, {}}},
+                            {{"ID_EMPLEADO", "NUM. EMPLEADO", {}, {}, {}},
+                             {"NOMBRE", "NOMBRE DEL EMPLEADO", {}, {}, {}, true},
+                             {"FECHA_ING", "FECHA DE INGRESO", {}, {}, {}, true},
+                             {"RFC_EMP", "R.F.C.", {}, {}, {}},
+                             {"LICENCIA", "NUM. LICENCIA", {}, {}, {}},
+                             {"TIPO_FIGURA", "TIPO DE FIGURA", {}, {}, {}}},
                             DbNavigator::All, parent)
 {
     openRows();
@@ -261,7 +277,8 @@ TFCALI::TFCALI(QWidget* parent)
                              "CAT_CALIFICACION",
                              {"ID_CALIFICACION"},
                              {"ID_CALIFICACION", "DESC_CALIFICACION"}},
-                            plainColumns({"ID_CALIFICACION", "DESC_CALIFICACION"}), DbNavigator::All, parent)
+                            plainColumns({"ID_CALIFICACION", "DESC_CALIFICACION"},
+                                         {{"ID_CALIFICACION", "CLAVE CALIFICACION"}, {"DESC_CALIFICACION", "CALIFICACION"}}), DbNavigator::All, parent)
 {
     openRows();
 }
@@ -272,7 +289,7 @@ TFTIPOCAMBIO::TFTIPOCAMBIO(QWidget* parent)
                              "TIPO_CAMBIO",
                              {"FECHA", "MONEDA"},
                              {"FECHA", "MONEDA", "TIPO_CAMBIO"}},
-                            plainColumns({"FECHA", "TIPO_CAMBIO"}), DbNavigator::All, parent)
+                            plainColumns({"FECHA", "TIPO_CAMBIO"}, {{"FECHA", "FECHA DEL TIPO DE CAMBIO"}, {"TIPO_CAMBIO", "TIPO DE CAMBIO"}}), DbNavigator::All, parent)
 {
     rows()->setPageSize(200);
     // A new rate starts on today's date, so the grid edits it as a date.
@@ -289,7 +306,12 @@ TFMONEDA::TFMONEDA(QWidget* parent)
                              {"ID_MONEDA", "DESCRIPCION", "VALOR", "SIMBOLO", "DESC_1", "DESC_2", "ID_MON_SAT",
                               "DESC_MON_SAT", "DATO_SAT"}},
                             plainColumns({"ID_MONEDA", "DESCRIPCION", "VALOR", "SIMBOLO", "DESC_1", "DESC_2",
-                                          "ID_MON_SAT", "DESC_MON_SAT", "DATO_SAT"}),
+                                          "ID_MON_SAT", "DESC_MON_SAT", "DATO_SAT"},
+                                         {{"ID_MONEDA", "CLAVE MONEDA"}, {"DESCRIPCION", "NOMBRE DE LA MONEDA"},
+                                          {"VALOR", "VALOR EN PESOS"}, {"SIMBOLO", "SIMBOLO MONETARIO"},
+                                          {"DESC_1", "DESCRIPCION 1"}, {"DESC_2", "DESCRIPCION 2"},
+                                          {"ID_MON_SAT", "CLAVE MONEDA SAT"}, {"DESC_MON_SAT", "DESCRIPCION MONEDA SAT"},
+                                          {"DATO_SAT", "DATO SAT"}}),
                             DbNavigator::All, parent)
 {
     TDMod& dm = TDMod::current();

@@ -121,9 +121,9 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
         columns << f.field;
     columns << "AGENTES";
     model_->setSource({"SELECT * FROM CLIENTES ORDER BY CIA, CLAVE", "CLIENTES", {"CIA", "CLAVE"}, columns});
-    model_->setColumns({{"CLAVE", "CLAVE", {}, {}},
-                        {"NOMBRE", "NOMBRE", {}, {}},
-                        {"RFC", "RFC", {}, {}},
+    model_->setColumns({{"CLAVE", "NUM. CLIENTE", {}, {}},
+                        {"NOMBRE", "NOMBRE DEL CLIENTE", {}, {}},
+                        {"RFC", "R.F.C.", {}, {}},
                         {"LIM_CRED", "DIAS CREDITO", {}, {}}});
 
     auto* layout = new QVBoxLayout(this);

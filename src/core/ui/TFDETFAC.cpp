@@ -26,14 +26,14 @@ TFDETFAC::TFDETFAC(const QString& serie, int folio, int doc, QWidget* parent)
     TITULO->setFont(big);
     layout->addWidget(TITULO);
     GRID = new TGridModel(this);
-    GRID->setColumns({{"CB", "CB", 0, {}},
-                      {"PRODUCTO", "PRODUCTO", 0, {}},
-                      {"NOMBRE", "NOMBRE", 0, {}},
-                      {"DESC_UNI", "DESC_UNI", 0, {}},
-                      {"N_CAJAS", "N_CAJAS", 0, {}},
-                      {"CANTIDAD", "CANTIDAD", 0, {}},
-                      {"PRECIO", "PRECIO", 0, "###,###.0"},
-                      {"TOTAL", "TOTAL", 0, "###,###.0"}});
+    GRID->setColumns({{"CB", "CODIGO DE BARRAS", 0, {}},
+                      {"PRODUCTO", "CLAVE PRODUCTO", 0, {}},
+                      {"NOMBRE", "DESCRIPCION", 0, {}},
+                      {"DESC_UNI", "UNIDAD", 0, {}},
+                      {"N_CAJAS", "NUM. CAJAS", 0, {}},
+                      {"CANTIDAD", "CANTIDAD VENDIDA", 0, {}},
+                      {"PRECIO", "PRECIO UNITARIO", 0, "###,###.0"},
+                      {"TOTAL", "IMPORTE", 0, "###,###.0"}});
     DBG = new QTableView;
     DBG->setModel(GRID);
     DBG->setSelectionBehavior(QAbstractItemView::SelectRows);

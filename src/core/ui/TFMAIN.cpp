@@ -21,13 +21,16 @@
 #include "sync/rules/TLAUNCH_SERVICES.h"
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -40,6 +43,33 @@ TFMAIN* mainInstance = nullptr;
 const char* const kMaximized[] = {"VENTADIRECTA",     "FVENTADIR_MOD_PRE", "FDEVOLUCIONVENTA",    "FSAL_ALMACEN",
                                   "FPREVENTA",        "FPAGOS_CFDI_2",     "TFNOTA_CREDITO_CFDI", "TFANTICIPOS_CFDI",
                                   "FNOTA_CARGO_CFDI", "FVCONSIGNACION",    "FRECEP_PAGOS_ALL"};
+
+// The menu bar's items with less padding, so the top menus need less room.
+class TightMenuBarStyle : public QProxyStyle {
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (type == CT_MenuBarItem && !result.isEmpty())
+            result.rwidth() -= kItemPaddingCut;
+        return result;
+    }
+    static constexpr int kItemPaddingCut = 6;
+};
+
+// Every top menu on the bar: its text is made smaller, half a point at a time, while the menus
+// need more than the bar's width.
+void fitMenuBar(QMenuBar* bar)
+{
+    QFont font = QApplication::font(bar);
+    bar->setFont(font);
+    constexpr qreal smallest = 7;
+    while (bar->sizeHint().width() > bar->width() && font.pointSizeF() - 0.5 >= smallest) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        bar->setFont(font);
+    }
+}
 
 struct ScheduleList {
     const char* code;
@@ -70,6 +100,10 @@ TFMAIN::TFMAIN(TDMod& dmod, QWidget* parent) : QMainWindow(parent), dmod_(dmod)
     setObjectName("TFMAIN");
     setWindowTitle("TRESOLAN");
     mdi_ = new QMdiArea(this);
+    QMenuBar* bar = menuBar();  // made before its style, so it goes first when the window goes
+    menuBarStyle_ = new TightMenuBarStyle;
+    menuBarStyle_->setParent(this);
+    bar->setStyle(menuBarStyle_);
     mdi_->setBackground(QColor(0x2F, 0x4F, 0x6F));
     setCentralWidget(mdi_);
     buildMenu();
@@ -186,13 +220,21 @@ void TFMAIN::buildStatusBars()
     upper->setObjectName("SBMAIN");
     upper->setMovable(false);
     addToolBar(Qt::BottomToolBarArea, upper);
-    const int widths[] = {200, 200, 570, 300};
+    // The four panels share the bar's width in the proportions 200, 200, 570, 300, so all of them
+    // fit a 1024-pixel screen; the user's panel is never narrower than its text.
+    auto* panels = new QWidget(upper);
+    panels->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* row = new QHBoxLayout(panels);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    const int shares[] = {200, 200, 570, 300};
     for (int i = 0; i < 4; ++i) {
-        SBMAIN[i] = new QLabel(upper);
-        SBMAIN[i]->setMinimumWidth(widths[i]);
+        SBMAIN[i] = new QLabel(panels);
         SBMAIN[i]->setFrameShape(QFrame::StyledPanel);
-        upper->addWidget(SBMAIN[i]);
+        SBMAIN[i]->setSizePolicy(i == 1 ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(SBMAIN[i], shares[i]);
     }
+    upper->addWidget(panels);
     statusBar()->setObjectName("SBMSG");
     for (int i = 0; i < 2; ++i) {
         SBMSG[i] = new QLabel(this);
@@ -324,6 +366,7 @@ void TFMAIN::admin(bool VAL)
         if (depth > 0 && action->property("hiddenItem").toBool())
             action->setVisible(false);  // only the top "ADMINISTRADOR" is hidden until a login
     }
+    fitMenuBar(menuBar());
 }
 
 void TFMAIN::cargar_permisos()
@@ -401,11 +444,29 @@ void TFMAIN::openChild(QWidget* screen)
     }
 }
 
+int TFMAIN::titleWidth(QMdiSubWindow* window)
+{
+    // The title bar's label is what is left beside the buttons: the window is made as much wider
+    // as the caption needs beyond that.
+    QStyleOptionTitleBar option;
+    option.initFrom(window);
+    option.rect = QRect(0, 0, window->width(), window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, window));
+    option.text = window->windowTitle();
+    option.titleBarFlags = window->windowFlags();
+    option.titleBarState = int(window->windowState());
+    option.subControls = QStyle::SC_All;
+    const QRect label = window->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, window);
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int text = QFontMetrics(font).horizontalAdvance(window->windowTitle()) + 16;
+    return window->width() + std::max(0, text - label.width());
+}
+
 void TFMAIN::placeInside(QMdiSubWindow* window, const QSize& area)
 {
     // A screen taller or wider than the area would open with its title bar out of reach.
     window->adjustSize();
-    window->resize(window->size().boundedTo(area).expandedTo(window->minimumSizeHint()));
+    window->resize(window->size().expandedTo({titleWidth(window), 0}).boundedTo(area).expandedTo(window->minimumSizeHint()));
     window->move(std::max(0, (area.width() - window->width()) / 2),
                  std::max(0, (area.height() - window->height()) / 2));
 }
@@ -487,6 +548,10 @@ void TFMAIN::BACKUP()
 bool TFMAIN::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == menuBar())
+            fitMenuBar(menuBar());
+        break;
     case QEvent::KeyPress: {
         dmod_.IDLE_TICKS = 0;
         const auto* key = static_cast<QKeyEvent*>(event);

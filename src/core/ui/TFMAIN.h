@@ -6,6 +6,7 @@
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QStyle;
 class QToolButton;
 class QTimer;
 class TCON_DB;
@@ -63,6 +64,8 @@ public:
     // Runs each daily list entry whose time lies after `previous` and up to `now`.
     void runSchedules(const QDateTime& previous, const QDateTime& now);
     static QString clockText(const QTime& time);
+    // The width at which a child window's title bar shows its whole caption.
+    static int titleWidth(QMdiSubWindow* window);
 
     // How a scheduled synchronization is run ("CAT", "INV", "VEN", "COM"); returns its lines.
     using SyncRunner = std::function<QStringList(const QString& list, TCON_DB& conn)>;
@@ -91,6 +94,7 @@ private:
 
     TDMod& dmod_;
     QMdiArea* mdi_;
+    QStyle* menuBarStyle_;  // the menu bar's, with tighter items
     QList<QAction*> actions_;
     QList<QToolButton*> buttons_;
     QTimer* Timer1;

@@ -124,15 +124,15 @@ TFMATERIA::TFMATERIA(QWidget* parent) : Tfwingen2(parent)
                          {"CIA", "MATERIAL", "CAN_MIN", "CANT_MAX", "CVE_MARCA", "ID_CALIFICACION", "ID_CATEGORIA", "ID_CLASIFICACION",
                           "ID_PRODSERV_SAT", "NOMBRE", "PRESENTACION"}});
     general_->setColumns({{"MATERIAL", "CLAVE", {}, {}, {}},
-                          {"NOMBRE", "NOMBRE", {}, {}, {}},
+                          {"NOMBRE", "NOMBRE DEL PRODUCTO", {}, {}, {}},
                           {"CAN_MIN", "MIN", {}, {}, {}},
                           {"CANT_MAX", "MAX", {}, {}, {}},
                           {"DESC_MARCA", "MARCA", "CVE_MARCA", brands, {}},
-                          {"PRESENTACION", "PRESENTACION", {}, {}, {}},
+                          {"PRESENTACION", "PRESENTACION DEL PRODUCTO", {}, {}, {}},
                           {"DESC_CLAS", "LÍNEA", "ID_CLASIFICACION", lines, {}},
                           {"DESC_CALIFICACION", "CALIFICACION", "ID_CALIFICACION", ratings, {}},
-                          {"ID_PRODSERV_SAT", "ID_PRODSERV_SAT", {}, {}, {}},
-                          {"DESC_PROD_SERV_SAT", "DESC_PROD_SERV_SAT", {}, {}, {}}});
+                          {"ID_PRODSERV_SAT", "CLAVE PROD/SERV SAT", {}, {}, {}},
+                          {"DESC_PROD_SERV_SAT", "DESCRIPCION PROD/SERV SAT", {}, {}, {}}});
     general_->setFieldLabel("MATERIAL", "CLAVE");
     general_->setFieldLabel("NOMBRE", "DESCRIPCION");
     general_->beforePost = [&dm](EditGridModel& m) { m.setValue("CIA", dm.CIA); };
@@ -146,11 +146,11 @@ TFMATERIA::TFMATERIA(QWidget* parent) : Tfwingen2(parent)
                        "NOMBRE", "P_COMPRA", "P_V_CRED", "P_V_ESP", "P_V_MOST", "PORC_IEPS", "PORC_IVA", "STATUS",
                        "TIPO_CATALOGO", "UBICACION", "UNIDAD", "ID_OBJ_IMP"}});
     pres_->setColumns({{"MATERIAL", "CVE", {}, {}, {}},
-                       {"NOMBRE", "NOMBRE", {}, {}, {}},
-                       {"P_COMPRA", "P_COMPRA", {}, {}, {}},
-                       {"P_V_MOST", "P_V_MOST", {}, {}, {}},
-                       {"P_V_CRED", "P_V_CRED", {}, {}, {}},
-                       {"DESC_UNIDAD", "DESC_UNIDAD", "UNIDAD", units, {}}});
+                       {"NOMBRE", "NOMBRE DEL PRODUCTO", {}, {}, {}},
+                       {"P_COMPRA", "PRECIO COMPRA", {}, {}, {}},
+                       {"P_V_MOST", "PRECIO MOSTRADOR", {}, {}, {}},
+                       {"P_V_CRED", "PRECIO CREDITO", {}, {}, {}},
+                       {"DESC_UNIDAD", "UNIDAD DE MEDIDA", "UNIDAD", units, {}}});
     pres_->setFieldLabel("CB", "COD. BARRAS");
     pres_->setFieldLabel("FACTOR_CONV", "F. CONV.");
     pres_->setFieldLabel("P_COMPRA", "PRECIO COMPRA");
@@ -173,9 +173,9 @@ TFMATERIA::TFMATERIA(QWidget* parent) : Tfwingen2(parent)
                             "CLIENTE_PRECIO",
                             {"CB", "CIA", "CLAVE_CLI", "PRODUCTO", "UNIDAD"},
                             {"CB", "CIA", "CLAVE_CLI", "PRODUCTO", "UNIDAD", "PRECIO", "ID_USER"}});
-    custPrices_->setColumns({{"CLAVE_CLI", "CLAVE_CLI", {}, {}, {}},
-                             {"NOMBRE", "NOMBRE", "CLAVE_CLI", customers, {}},
-                             {"PRECIO", "PRECIO", {}, {}, {}}});
+    custPrices_->setColumns({{"CLAVE_CLI", "CLAVE CLIENTE", {}, {}, {}},
+                             {"NOMBRE", "NOMBRE DEL CLIENTE", "CLAVE_CLI", customers, {}},
+                             {"PRECIO", "PRECIO ESPECIAL", {}, {}, {}}});
     custPrices_->beforePost = [this, &dm](EditGridModel& m) {
         m.setValue("PRODUCTO", generalKey());
         m.setValue("CIA", dm.CIA);
@@ -187,10 +187,10 @@ TFMATERIA::TFMATERIA(QWidget* parent) : Tfwingen2(parent)
     combo_ = new EditGridModel(this);
     combo_->setConnection(conn_.get());
     combo_->setSource({TCOMBOS::COMBO_LINES_SQL, "TCOMBO", {"CB_COMBO", "CB_PRODUCTO"}, {"PRECIOV"}});
-    combo_->setColumns({{"CB_PRODUCTO", "CB_PRODUCTO", {}, {}, {}},
-                        {"NOMBRE", "NOMBRE", {}, {}, {}},
-                        {"DESC_UNI", "DESC_UNI", {}, {}, {}},
-                        {"PRECIOV", "PRECIOV", {}, {}, {}}});
+    combo_->setColumns({{"CB_PRODUCTO", "CODIGO DE BARRAS", {}, {}, {}},
+                        {"NOMBRE", "NOMBRE DEL PRODUCTO", {}, {}, {}},
+                        {"DESC_UNI", "UNIDAD DE MEDIDA", {}, {}, {}},
+                        {"PRECIOV", "PRECIO VENTA", {}, {}, {}}});
     combo_->bindParam("VSTAT", 1);
 
     auto* layout = new QVBoxLayout(this);

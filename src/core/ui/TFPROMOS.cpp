@@ -30,13 +30,13 @@ TFPROMOS::TFPROMOS(QWidget* parent) : Tfwingen2(parent)
 
     auto* layout = new QVBoxLayout(this);
     GRID = new TGridModel(this);
-    GRID->setColumns({{"ID_PROMO", "ID_PROMO", 0, {}},
-                      {"FECHA_INI", "FECHA_INI", 0, {}},
-                      {"FECHA_FIN", "FECHA_FIN", 0, {}},
+    GRID->setColumns({{"ID_PROMO", "NUM. PROMOCION", 0, {}},
+                      {"FECHA_INI", "FECHA INICIAL", 0, {}},
+                      {"FECHA_FIN", "FECHA FINAL", 0, {}},
                       {"DESC_MARCA", "MARCA", 0, {}},
-                      {"PORC_DESC", "PORC_DESC", 0, {}},
-                      {"DESC_PROMO", "DESC_PROMO", 0, {}},
-                      {"PRECIO_V", "PRECIO_V", 0, {}}});
+                      {"PORC_DESC", "% DESC", 0, {}},
+                      {"DESC_PROMO", "DESCRIPCION DE LA PROMOCION", 0, {}},
+                      {"PRECIO_V", "PRECIO PROMOCION", 0, {}}});
     DBG = new QTableView;
     DBG->setModel(GRID);
     DBG->setSelectionBehavior(QAbstractItemView::SelectRows);

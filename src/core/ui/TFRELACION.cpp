@@ -27,6 +27,15 @@ namespace {
 const QStringList kRelacion = {"PRODUCTO_OLD", "FAC_CONV", "CB", "NOMBRE", "PRODUCTO_NEW"};
 const QStringList kVentas = {"PRODUCTO", "NOMBRE", "CB", "PROD_NEW", "FC"};
 const QStringList kPares = {"PRODUCTO_T1", "CB_T1", "FC_T1", "NOMBRE_T1", "PRODUCTO_T2", "CB_T2", "FC_T2", "NOMRE_T2"};
+// The captions of the screen's grids.
+const QHash<QString, QString> kCaptions{
+    {"PRODUCTO_OLD", "CLAVE ANTERIOR"},     {"FAC_CONV", "FACTOR DE CONVERSION"}, {"CB", "CODIGO DE BARRAS"},
+    {"NOMBRE", "NOMBRE DEL PRODUCTO"},      {"PRODUCTO_NEW", "CLAVE NUEVA"},      {"PRODUCTO", "CLAVE PRODUCTO"},
+    {"PROD_NEW", "CLAVE NUEVA"},            {"FC", "FACTOR DE CONVERSION"},       {"NOM_MATERIAL", "NOMBRE DEL PRODUCTO"},
+    {"FACTOR_CONV", "FACTOR DE CONVERSION"}, {"P_V_MOST", "PRECIO MOSTRADOR"},    {"PRODUCTO_T1", "CLAVE 1"},
+    {"CB_T1", "CODIGO DE BARRAS 1"},        {"FC_T1", "FACTOR 1"},                {"NOMBRE_T1", "NOMBRE 1"},
+    {"PRODUCTO_T2", "CLAVE 2"},             {"CB_T2", "CODIGO DE BARRAS 2"},      {"FC_T2", "FACTOR 2"},
+    {"NOMRE_T2", "NOMBRE 2"}};
 
 // Old products already related are painted light green, unless selected.
 class RelatedRows : public QStyledItemDelegate {
@@ -45,7 +54,7 @@ protected:
 
 QList<EditGridColumn> columnsOf(const QStringList& fields, const QStringList& editable)
 {
-    QList<EditGridColumn> columns = plainColumns(fields);
+    QList<EditGridColumn> columns = plainColumns(fields, kCaptions);
     for (EditGridColumn& c : columns)
         c.readOnly = !editable.contains(c.field);
     return columns;
@@ -216,7 +225,7 @@ void TFRELACION::buildParesPage()
                        "RELACION_T",
                        {"CB_T1", "FC_T1", "NOMBRE_T1", "PRODUCTO_T1"},
                        kPares});
-    pares_->setColumns(plainColumns(kPares));
+    pares_->setColumns(plainColumns(kPares, kCaptions));
     auto* bar = new QHBoxLayout;
     auto* nav = new DbNavigator(pares_, DbNavigator::All, page);
     BBUSCAR_T = new QPushButton("BUSCAR");

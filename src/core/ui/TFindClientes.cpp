@@ -27,7 +27,7 @@ TFindClientes::TFindClientes(TCON_DB& conn, QWidget* parent) : QDialog(parent), 
     EDNOMBRE = new QLineEdit;
     layout->addWidget(EDNOMBRE);
     rows_ = new QStandardItemModel(0, 4, this);
-    rows_->setHorizontalHeaderLabels({"CVE", "CLIENTE", "TELEFONO", "ALIAS_CLIENTE"});
+    rows_->setHorizontalHeaderLabels({"CVE", "CLIENTE", "TELEFONO", "ALIAS"});
     DBG = new QTableView;
     DBG->setModel(rows_);
     DBG->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -136,8 +136,8 @@ void TFindmaterial::buildUi()
 
     grid_ = new QTableView;
     model_ = new TGridModel(this);
-    model_->setColumns({{"CB", "CB", 110, ""},
-                        {"NOMBRE", "NOMBRE", 260, ""},
+    model_->setColumns({{"CB", "CODIGO DE BARRAS", 110, ""},
+                        {"NOMBRE", "PRODUCTO", 260, ""},
                         {"DESC_UNIDAD", "UNIDAD", 80, ""},
                         {"EXIS", "EXISTENCIA", 80, ""},
                         {"P_V_MOST", "$ MOSTRADOR", 90, ""},
@@ -146,7 +146,7 @@ void TFindmaterial::buildUi()
                         {"", "", 0, ""},
                         {"", "", 0, ""},
                         {"", "", 0, ""},
-                        {"UNIDADES", "UNIDADES", 70, ""}});
+                        {"UNIDADES", "UNIDADES POR PRESENTACION", 70, ""}});
     model_->setColourRule([this](const TMapString& row, const QString&) {
         TGridModel::Colours c;
         if (TIPO_BUSQ_PROD == "xmateria" && row.value("STATUS") == "0")

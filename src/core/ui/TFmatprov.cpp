@@ -53,9 +53,9 @@ TFmatprov::TFmatprov(QWidget* parent) : Tfwingen2(parent)
                        {"MODELO_PROV", "MODELO", {}, {}, {}},
                        {"SIMBOLO", "TM", {}, {}, {}},
                        {"P_COMPRA", "P.COMPRA", {}, {}, "###,###,###.0"},
-                       {"P_V_MOST", "P_V_MOST", {}, {}, {}},
-                       {"P_V_CRED", "P_V_CRED", {}, {}, {}},
-                       {"P_V_ESP", "P_V_ESP", {}, {}, {}},
+                       {"P_V_MOST", "PRECIO MOSTRADOR", {}, {}, {}},
+                       {"P_V_CRED", "PRECIO CREDITO", {}, {}, {}},
+                       {"P_V_ESP", "PRECIO ESPECIAL", {}, {}, {}},
                        {"STOCK_MAX", "MAX", {}, {}, {}},
                        {"STOCK_MIN", "MIN", {}, {}, {}}});
     rows_->setFieldLabel("P_COMPRA", "PRECIO COMPRA PROVEEDOR");
@@ -200,7 +200,7 @@ void TFmatprov::FIND_MAT_PROV(const QString& PROV)
 void TFmatprov::pickProduct()
 {
     picking_ = Pick::Product;
-    pick_->setColumns({{"MATERIAL", "MATERIAL", 0, {}}, {"NOMBRE", "NOMBRE", 0, {}}});
+    pick_->setColumns({{"MATERIAL", "CLAVE PRODUCTO", 0, {}}, {"NOMBRE", "NOMBRE DEL PRODUCTO", 0, {}}});
     pick_->setRows(rowsOf(*conn_, "Select material,nombre from materia where cia=:vcia  order by MATERIAL"));
     LISTA->setColumnWidth(1, LISTA->fontMetrics().averageCharWidth() * 40);
     LISTA->show();
@@ -210,7 +210,7 @@ void TFmatprov::pickProduct()
 void TFmatprov::pickSupplier()
 {
     picking_ = Pick::Supplier;
-    pick_->setColumns({{"CVE_PROV", "CVE_PROV", 0, {}}, {"NOMBRE", "NOMBRE", 0, {}}});
+    pick_->setColumns({{"CVE_PROV", "CLAVE PROVEEDOR", 0, {}}, {"NOMBRE", "NOMBRE DEL PROVEEDOR", 0, {}}});
     pick_->setRows(rowsOf(*conn_, "Select P.cve_prov,P.nombre,P.moneda,M.descripcion from (proveedor P  left join "
                                   "moneda M on  P.moneda=M.id_moneda)  where P.cia=:vcia  order by P.cve_prov"));
     LISTA->setColumnWidth(1, LISTA->fontMetrics().averageCharWidth() * 40);

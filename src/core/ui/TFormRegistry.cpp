@@ -26,6 +26,15 @@ QString TFormRegistry::registeredName(const QString& name)
     return it == registry().constEnd() ? QString() : it->name;
 }
 
+QStringList TFormRegistry::names()
+{
+    QStringList all;
+    for (const Entry& entry : std::as_const(registry()))
+        all << entry.name;
+    all.sort();
+    return all;
+}
+
 QWidget* TFormRegistry::create(const QString& name, QWidget* owner)
 {
     auto it = registry().constFind(name.trimmed().toUpper());

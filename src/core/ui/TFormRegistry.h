@@ -14,6 +14,8 @@ public:
     static void registerForm(const QString& className, Factory factory);
     // The registered spelling of a name, or empty when no class has it.
     static QString registeredName(const QString& name);
+    // Every registered class name, in its registered spelling, sorted.
+    static QStringList names();
     // Creates the screen; raises "Clase <name> no encontrada" for an unknown name.
     static QWidget* create(const QString& name, QWidget* owner);
 };

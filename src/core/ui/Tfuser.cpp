@@ -65,7 +65,7 @@ Tfuser::Tfuser(QWidget* parent) : Tfwingen2(parent)
                        "USUARIOS",
                        {"ID_USER"},
                        {"ID_USER", "CIA", "LOGIN", "PASSWD", "NOMBRE", "APELLIDOS", "FOTO", "TIPO", "COMISION"}});
-    model_->setColumns({{"ID_USER", "CLAVE", {}, {}}, {"LOGIN", "LOGIN", {}, {}}, {"NOMBRE", "NOMBRE", {}, {}}});
+    model_->setColumns({{"ID_USER", "CLAVE", {}, {}}, {"LOGIN", "USUARIO (LOGIN)", {}, {}}, {"NOMBRE", "NOMBRE DEL USUARIO", {}, {}}});
 
     auto* layout = new QVBoxLayout(this);
     NAV = new DbNavigator(model_, DbNavigator::All, this);

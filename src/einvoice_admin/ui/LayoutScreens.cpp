@@ -37,6 +37,15 @@ QTableView* gridOver(EditGridModel* model, QWidget* owner)
 
 const QStringList kCampos{"NUM_CAMPO", "ALIAS",     "TABLA",    "NOM_CAMPO", "TIPO",
                           "VALOR_DEFAULT", "REQUERIDO", "TAM_MIN", "TAM_MAX", "FORMATO"};
+const QHash<QString, QString> kCamposCaptions{
+    {"NUM_CAMPO", "NUM. DE CAMPO"},         {"ALIAS", "ALIAS DEL CAMPO"},     {"TABLA", "TABLA DE ORIGEN"},
+    {"NOM_CAMPO", "NOMBRE DEL CAMPO"},      {"TIPO", "TIPO DE DATO"},         {"VALOR_DEFAULT", "VALOR PREDETERMINADO"},
+    {"REQUERIDO", "ES REQUERIDO"},          {"TAM_MIN", "TAMAÑO MINIMO"},     {"TAM_MAX", "TAMAÑO MAXIMO"},
+    {"FORMATO", "FORMATO DEL DATO"}};
+const QHash<QString, QString> kLayoutCaptions{{"ID_CAT_GRAL", "NUM. CATEGORIA"},
+                                              {"DESC_GRAL_CAT", "NOMBRE DE LA CATEGORIA"},
+                                              {"ID_LAYOUT", "NUM. LAYOUT"},
+                                              {"DESC_LAYOUT", "NOMBRE DEL LAYOUT"}};
 
 }  // namespace
 
@@ -44,13 +53,13 @@ TFCAT_FAC_ELEC::TFCAT_FAC_ELEC(QWidget* parent)
         : CatalogGridScreen("CATALOGO DE LAYOUTS",
                             {"SELECT * FROM FE_CAT_LAYOUT_GRAL", "FE_CAT_LAYOUT_GRAL", {"ID_CAT_GRAL"},
                              {"ID_CAT_GRAL", "DESC_GRAL_CAT"}},
-                            plainColumns({"ID_CAT_GRAL", "DESC_GRAL_CAT"}), DbNavigator::All, parent)
+                            plainColumns({"ID_CAT_GRAL", "DESC_GRAL_CAT"}, kLayoutCaptions), DbNavigator::All, parent)
 {
     layouts_ = new EditGridModel(this);
     layouts_->setConnection(&connection());
     layouts_->setSource({"SELECT * FROM CAT_LAYOUT WHERE ID_CAT_GRAL=:VCATGRAL", "CAT_LAYOUT",
                          {"ID_CAT_GRAL", "ID_LAYOUT"}, {"ID_CAT_GRAL", "ID_LAYOUT", "DESC_LAYOUT"}});
-    layouts_->setColumns(plainColumns({"ID_LAYOUT", "DESC_LAYOUT", "ID_CAT_GRAL"}));
+    layouts_->setColumns(plainColumns({"ID_LAYOUT", "DESC_LAYOUT", "ID_CAT_GRAL"}, kLayoutCaptions));
     // A layout always belongs to the category shown above it, whatever was typed.
     layouts_->beforePost = [this](EditGridModel& m) { m.setValue("ID_CAT_GRAL", rows()->value("ID_CAT_GRAL")); };
     layoutNav_ = new DbNavigator(layouts_, DbNavigator::All, this);
@@ -70,7 +79,7 @@ void TFCAT_FAC_ELEC::showLayouts()
 
 TFCAMPOS::TFCAMPOS(QWidget* parent)
         : CatalogGridScreen("CAMPOS", {"select * from DATOS ORDER BY NUM_CAMPO", "DATOS", {"NUM_CAMPO"}, kCampos},
-                            plainColumns(kCampos), DbNavigator::All, parent)
+                            plainColumns(kCampos, kCamposCaptions), DbNavigator::All, parent)
 {
     openRows();
 }
@@ -96,10 +105,12 @@ TFADM_LAYOUTS::TFADM_LAYOUTS(QWidget* parent) : Tfwingen2(parent)
         tipo[key] = catalog.field("TIPO").asString().trimmed();
         requerido[key] = catalog.field("REQUERIDO").asString().trimmed();
     }
-    auto lookup = [](const QString& title, const QHash<QString, QString>& values) {
-        return EditGridColumn{title, title, "NUM_CAMPO", values, {}, true};
+    auto lookup = [](const QString& field, const QString& caption, const QHash<QString, QString>& values) {
+        return EditGridColumn{field, caption, "NUM_CAMPO", values, {}, true};
     };
-    auto shown = [](const QString& field) { return EditGridColumn{field, field, {}, {}, {}, true}; };
+    auto shown = [](const QString& field, const QString& caption) {
+        return EditGridColumn{field, caption, {}, {}, {}, true};
+    };
 
     fields_ = new EditGridModel(this);
     fields_->setConnection(conn_.get());
@@ -109,19 +120,19 @@ TFADM_LAYOUTS::TFADM_LAYOUTS(QWidget* parent) : Tfwingen2(parent)
                         "LAYOUT",
                         {"ID_CAT_GRAL", "ID_LAYOUT", "POSICION"},
                         {"ATRIB_NODE_XML", "CAD_OR", "ID_CAT_GRAL", "ID_LAYOUT", "NUM_CAMPO", "POSICION"}});
-    fields_->setColumns({{"POSICION", "POSICION", {}, {}, {}},
-                         {"NUM_CAMPO", "NUM_CAMPO", {}, {}, {}},
-                         lookup("ALIAS", alias),
-                         lookup("NOMBRE_C", nombre),
-                         lookup("NOMBRE_T", tabla),
-                         lookup("DEFAULT_", valorDefault),
-                         lookup("TYPE", tipo),
-                         lookup("REQUERIDO_", requerido),
-                         shown("TAM_MIN"),
-                         shown("TAM_MAX"),
-                         shown("FORMATO"),
-                         {"CAD_OR", "CAD_OR", {}, {}, {}},
-                         {"ATRIB_NODE_XML", "ATRIB_NODE_XML", {}, {}, {}}});
+    fields_->setColumns({{"POSICION", "POSICION EN EL LAYOUT", {}, {}, {}},
+                         {"NUM_CAMPO", "NUM. DE CAMPO", {}, {}, {}},
+                         lookup("ALIAS", "ALIAS DEL CAMPO", alias),
+                         lookup("NOMBRE_C", "NOMBRE DEL CAMPO", nombre),
+                         lookup("NOMBRE_T", "TABLA DE ORIGEN", tabla),
+                         lookup("DEFAULT_", "VALOR PREDETERMINADO", valorDefault),
+                         lookup("TYPE", "TIPO DE DATO", tipo),
+                         lookup("REQUERIDO_", "ES REQUERIDO", requerido),
+                         shown("TAM_MIN", "TAMAÑO MINIMO"),
+                         shown("TAM_MAX", "TAMAÑO MAXIMO"),
+                         shown("FORMATO", "FORMATO DEL DATO"),
+                         {"CAD_OR", "CADENA ORIGEN", {}, {}, {}},
+                         {"ATRIB_NODE_XML", "ATRIBUTO DEL NODO XML", {}, {}, {}}});
     fields_->onNewRecord = [this](EditGridModel& m) {
         m.setValue("ID_LAYOUT", layout_);
         m.setValue("ID_CAT_GRAL", category_);
@@ -203,7 +214,13 @@ TFDATOS_GEN_FE::TFDATOS_GEN_FE(QWidget* parent)
              "FAC_ELEC",
              {"ID"},
              {"FOL_FIN", "FOL_INI", "ID", "N_APROBACION", "PASSWD", "PATH_CER", "PATH_KEY", "SERIE"}},
-            plainColumns({"ID", "N_APROBACION", "SERIE", "FOL_FIN", "FOL_INI", "FECHA_INICIO_CFDI"}),
+            plainColumns({"ID", "N_APROBACION", "SERIE", "FOL_FIN", "FOL_INI", "FECHA_INICIO_CFDI"},
+                         {{"ID", "NUM."},
+                          {"N_APROBACION", "NUM. APROBACION"},
+                          {"SERIE", "SERIE DE FOLIOS"},
+                          {"FOL_FIN", "FOLIO FINAL"},
+                          {"FOL_INI", "FOLIO INICIAL"},
+                          {"FECHA_INICIO_CFDI", "FECHA INICIO CFDI"}}),
             DbNavigator::Insert | DbNavigator::Post | DbNavigator::Edit | DbNavigator::Refresh | DbNavigator::Delete |
                 DbNavigator::Cancel,
             parent)

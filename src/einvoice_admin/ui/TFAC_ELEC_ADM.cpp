@@ -41,21 +41,21 @@ const QString kIMPORTE = "###,###,###.0";
 QList<TGridModel::Column> TFAC_ELEC_ADM::listColumns(bool invoices, bool payments)
 {
     const QString money = TCOMPROBANTE::kMASCARA_TOTAL;
-    QList<TGridModel::Column> c{{"SERIE", "SERIE", 45, {}}, {"FOLIO", "NOTA REM", 70, {}}};
+    QList<TGridModel::Column> c{{"SERIE", "SERIE NOTA", 45, {}}, {"FOLIO", "NOTA REM", 70, {}}};
     if (invoices)
-        c << TGridModel::Column{"TIPOVENTA", "TIPOVENTA", 75, {}};
-    c << TGridModel::Column{"STAT_NOT_REM", "STAT_NOT_REM", 85, {}} << TGridModel::Column{"FECHA", "FECHA", 145, {}}
-      << TGridModel::Column{"CLIENTE", "CVE", 45, {}} << TGridModel::Column{"NOMBRE", "NOMBRE", 170, {}}
-      << TGridModel::Column{"ALIAS_CLIENTE", "ALIAS_CLIENTE", 100, {}};
+        c << TGridModel::Column{"TIPOVENTA", "TIPO DE VENTA", 75, {}};
+    c << TGridModel::Column{"STAT_NOT_REM", "ESTADO NOTA", 85, {}} << TGridModel::Column{"FECHA", "FECHA NOTA", 145, {}}
+      << TGridModel::Column{"CLIENTE", "CVE", 45, {}} << TGridModel::Column{"NOMBRE", "NOMBRE DEL CLIENTE", 170, {}}
+      << TGridModel::Column{"ALIAS_CLIENTE", "ALIAS DEL CLIENTE", 100, {}};
     if (payments)
-        c << TGridModel::Column{"IMPORTE_CFDI", "IMPORTE_CFDI", 85, money};
+        c << TGridModel::Column{"IMPORTE_CFDI", "IMPORTE DEL PAGO", 85, money};
     else
-        c << TGridModel::Column{"TOTAL", "TOTAL", 85, money}
+        c << TGridModel::Column{"TOTAL", "TOTAL NOTA", 85, money}
           << TGridModel::Column{invoices ? "PAGOSCFDI" : "PAGADO", "ABONO", 85, money}
           << TGridModel::Column{"TOTAL", "SALDO", 85, money};
-    c << TGridModel::Column{"SERIE_CFDI", "SERIE_CFDI", 70, {}} << TGridModel::Column{"FOLIO_CFDI", "CFDI", 60, {}}
-      << TGridModel::Column{"UUID", "UUID", 250, {}} << TGridModel::Column{"STAT_CFDI", "STAT_CFDI", 80, {}}
-      << TGridModel::Column{"MAIL_FACTURAS", "MAIL_FACTURAS", 180, {}};
+    c << TGridModel::Column{"SERIE_CFDI", "SERIE CFDI", 70, {}} << TGridModel::Column{"FOLIO_CFDI", "CFDI", 60, {}}
+      << TGridModel::Column{"UUID", "FOLIO FISCAL (UUID)", 250, {}} << TGridModel::Column{"STAT_CFDI", "ESTADO CFDI", 80, {}}
+      << TGridModel::Column{"MAIL_FACTURAS", "CORREO PARA FACTURAS", 180, {}};
     return c;
 }
 

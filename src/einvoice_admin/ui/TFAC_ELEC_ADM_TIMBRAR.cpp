@@ -122,7 +122,7 @@ TFAC_ELEC_ADM_TIMBRAR::TFAC_ELEC_ADM_TIMBRAR(QWidget* parent) : TFAC_ELEC_ADM(pa
     // type after the total; its payment grid the original fiscal folio in place of the CFDI's.
     QList<TGridModel::Column> invoices = listColumns(true, false);
     invoices.swapItemsAt(2, 3);
-    invoices.insert(9, {"DESCRIP_TIPOPAGO", "DESCRIP_TIPOPAGO", 110, {}});
+    invoices.insert(9, {"DESCRIP_TIPOPAGO", "TIPO DE PAGO", 110, {}});
     setColumns(TSFACTURAS, invoices);
     model(TSFACTURAS).setColourRule([](const TMapString& row, const QString&) {
         return TGridModel::Colours{-1, CfdiStampingAdmin::colour(row)};
@@ -131,8 +131,8 @@ TFAC_ELEC_ADM_TIMBRAR::TFAC_ELEC_ADM_TIMBRAR(QWidget* parent) : TFAC_ELEC_ADM(pa
     for (const TGridModel::Column& c : listColumns(false, true))
         if (c.field != "SERIE_CFDI" && c.field != "FOLIO_CFDI")
             payments << c;
-    payments << TGridModel::Column{"FACTURA", "FACTURA", 70, {}}
-             << TGridModel::Column{"FACTURA_SERIE", "FACTURA_SERIE", 90, {}};
+    payments << TGridModel::Column{"FACTURA", "FOLIO FISCAL ORIGEN", 70, {}}
+             << TGridModel::Column{"FACTURA_SERIE", "SERIE FOLIO FISCAL ORIGEN", 90, {}};
     setColumns(TSPagos, payments);
 
     for (QPushButton* off : {BBPRINT, BBSAVE, FSEND, GEN_CFDI})

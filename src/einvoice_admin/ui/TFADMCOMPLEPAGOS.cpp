@@ -96,7 +96,7 @@ TFADMCOMPLEPAGOS::TFADMCOMPLEPAGOS(QWidget* parent) : QDialog(parent)
                                         run.DBZUVA.params.value(0), run.DBZUVA.params.value(1));
 
     IBQCTRL = dataset(this, "SELECT CTRL FROM FAC_ELEC_PAGO FEP WHERE FEP.FOL_SAL=:VFOLSAL ORDER BY CTRL", {}, {}, {});
-    IBQCTRL->setColumns({{"CTRL", "CTRL"}});
+    IBQCTRL->setColumns({{"CTRL", "RENGLON"}});
     IBQPAGOGEN = dataset(this, kPaymentSelect, "FAC_ELEC_PAGO", {"CTRL", "FOL_SAL"}, kPaymentColumns);
     IBQNUMDOCTO = dataset(this,
                           "SELECT CTRL_DET FROM FAC_ELEC_PAGO_DET WHERE FOL_SAL=:VFOLSAL and CTRL=:VCTRL "

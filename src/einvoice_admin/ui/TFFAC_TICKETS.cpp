@@ -48,9 +48,9 @@ const QString kExportacion = "c_Exportacion";
 
 QList<TGridModel::Column> ticketColumns()
 {
-    return {{"FECHA", "FECHA", 130, {}},        {"CLIENTE", "CVE", 50, {}},  {"NOMBRE", "CLIENTE", 200, {}},
-            {"ALIAS_CLIENTE", "ALIAS_CLIENTE", 110, {}}, {"DOC", "DOCUMENTO", 80, {}}, {"FOLIO", "FOLIO", 70, {}},
-            {"IMPORTE", "IMPORTE", 90, kAmount},  {"AFACTURAR", "AFACTURAR", 160, {}}};
+    return {{"FECHA", "FECHA TICKET", 130, {}},        {"CLIENTE", "CVE", 50, {}},  {"NOMBRE", "CLIENTE", 200, {}},
+            {"ALIAS_CLIENTE", "ALIAS DEL CLIENTE", 110, {}}, {"DOC", "DOCUMENTO", 80, {}}, {"FOLIO", "FOLIO TICKET", 70, {}},
+            {"IMPORTE", "IMPORTE TICKET", 90, kAmount},  {"AFACTURAR", "FACTURAR A", 160, {}}};
 }
 
 QLineEdit* description(const QString& catalog)

@@ -45,16 +45,16 @@ TFFIXDOCTO::TFFIXDOCTO(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildHeader());
     lines_ = new TGridModel(this);
-    lines_->setColumns({{"CTRL", "CTRL"},
-                        {"ID_PRODSERV_SAT", "ID_PRODSERV_SAT"},
-                        {"DESC_PROD_SERV_SAT", "DESC_PROD_SERV_SAT", 200},
-                        {"PORC_IVA", "PORC_IVA"},
-                        {"PORC_IEPS", "PORC_IEPS"},
+    lines_->setColumns({{"CTRL", "RENGLON"},
+                        {"ID_PRODSERV_SAT", "CLAVE PROD/SERV SAT"},
+                        {"DESC_PROD_SERV_SAT", "DESCRIPCION PROD/SERV SAT", 200},
+                        {"PORC_IVA", "% IVA"},
+                        {"PORC_IEPS", "% IEPS"},
                         {"CANTIDAD", "CANTIDAD"},
-                        {"PRODUCTO", "PRODUCTO"},
+                        {"PRODUCTO", "CLAVE PRODUCTO"},
                         {"NOMBRE", "PRODUCTO", 200},
-                        {"ID_UNIDAD_SAT", "ID_UNIDAD_SAT"},
-                        {"DESC_UNIDAD", "DESC_UNIDAD"}});
+                        {"ID_UNIDAD_SAT", "CLAVE UNIDAD SAT"},
+                        {"DESC_UNIDAD", "UNIDAD"}});
     DBGDET = new QTableView;
     TGridModel::setUp(DBGDET, lines_, false);
     DBGDET->verticalHeader()->hide();

@@ -29,11 +29,11 @@ TFREL_CFDI::TFREL_CFDI(QWidget* parent) : QDialog(parent)
     type->addWidget(ST_DESC_REL_CFDI_, 1);
 
     IBQ = new TGridModel(this);
-    IBQ->setColumns({{"SERIE", "SERIE", 50, {}},
-                     {"SERIE_CFDI", "SERIE_CFDI", 75, {}},
-                     {"FOLIO_CFDI", "FOLIO_CFDI", 75, {}},
-                     {"TOTAL", "TOTAL", 90, "###,###,###.00"},
-                     {"UUID", "UUID", 260, {}},
+    IBQ->setColumns({{"SERIE", "SERIE RELACION", 50, {}},
+                     {"SERIE_CFDI", "SERIE CFDI", 75, {}},
+                     {"FOLIO_CFDI", "FOLIO CFDI", 75, {}},
+                     {"TOTAL", "TOTAL CFDI", 90, "###,###,###.00"},
+                     {"UUID", "FOLIO FISCAL (UUID)", 260, {}},
                      {"CLIENTE", "ID CLIENTE", 70, {}},
                      {"NOMBRE", "NOMBRE", 200, {}}});
     DBGrid1 = new QTableView;

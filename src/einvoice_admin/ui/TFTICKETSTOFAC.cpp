@@ -120,20 +120,20 @@ TFTICKETSTOFAC::TFTICKETSTOFAC(QWidget* parent) : Tfwingen2(parent)
     middle->addWidget(relogs, 1);
 
     tickets = new TGridModel(this);
-    tickets->setColumns({{"FECHA", "FECHA", 120, {}},
+    tickets->setColumns({{"FECHA", "FECHA TICKET", 120, {}},
                          {"CLIENTE", "CVE", 45, {}},
                          {"NOMBRE", "CLIENTE", 160, {}},
-                         {"ALIAS_CLIENTE", "ALIAS_CLIENTE", 90, {}},
+                         {"ALIAS_CLIENTE", "ALIAS DEL CLIENTE", 90, {}},
                          {"DOC", "DOCUMENTO", 75, {}},
-                         {"FOLIO", "FOLIO", 60, {}},
-                         {"IMPORTE", "IMPORTE", 80, kAmount},
-                         {"FORMAPAGO", "FORMAPAGO", 80, {}},
+                         {"FOLIO", "FOLIO TICKET", 60, {}},
+                         {"IMPORTE", "IMPORTE TICKET", 80, kAmount},
+                         {"FORMAPAGO", "FORMA DE PAGO", 80, {}},
                          {"AFACTURAR", "FACTURAR A", 140, {}},
-                         {"FACTURAR", "FACTURAR", 65, {}},
+                         {"FACTURAR", "POR FACTURAR", 65, {}},
                          {"FACTURA", "NUM FACTURA", 80, {}},
-                         {"UUID", "UUID", 200, {}},
-                         {"SALDO", "SALDO", 80, kAmount},
-                         {"USO_CFDI_DEFAULT", "USO_CFDI_DEFAULT", 70, {}}});
+                         {"UUID", "FOLIO FISCAL (UUID)", 200, {}},
+                         {"SALDO", "SALDO TICKET", 80, kAmount},
+                         {"USO_CFDI_DEFAULT", "USO CFDI PREDETERMINADO", 70, {}}});
     DBG = new QTableView;
     DBG->setObjectName("DBG");
     TGridModel::setUp(DBG, tickets, true);

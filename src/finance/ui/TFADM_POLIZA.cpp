@@ -10,10 +10,12 @@
 #include <QCloseEvent>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -34,7 +36,7 @@ TFADM_POLIZA::TFADM_POLIZA(QWidget* parent, const QString& formName) : Tfwingen2
     EDNUM_POL = new QLineEdit;
     EDNUM_POL->setMaximumWidth(120);
     DTFECHAMOV = new QDateTimeEdit(QDateTime::currentDateTime());
-    DTFECHAMOV->setDisplayFormat("dd/MM/yyyy hh:mm:ss");
+    DTFECHAMOV->setDisplayFormat("dd/MM/yyyy HH:mm");
     DTFECHAMOV->setCalendarPopup(true);
     BBFINF = new QPushButton("BUSCAR");
     BBSABVE = new QPushButton("GUARDAR");
@@ -57,9 +59,14 @@ TFADM_POLIZA::TFADM_POLIZA(QWidget* parent, const QString& formName) : Tfwingen2
     IBQDetPol->setConnection(conn_.get());
     IBQDetPol->setCommitEachWrite(false);
     IBQDetPol->setSource({tPolGral::LINES_SQL, "POLIZA_DET", {"CTRL", "ID_POLIZA", "TIPO_GASTOS"}, kLineFields});
+    const QHash<QString, QString> captions{
+        {"TIPO_GASTOS", "LIBRO"},          {"ID_POLIZA", "NUM. POLIZA"},  {"CTRL", "RENGLON"},
+        {"ID_CTA_MAYOR", "CUENTA DE MAYOR"}, {"ID_CTA_AUX", "SUBCUENTA"},   {"DESC_DET", "CONCEPTO"},
+        {"REFERENCIA", "REFERENCIA DEL MOVIMIENTO"}, {"CARGO", "CARGOS"},  {"ABONO", "ABONOS"},
+        {"DESC_CTA_AUX", "NOMBRE DE LA SUBCUENTA"}};
     QList<EditGridColumn> columns;
     for (const QString& field : kLineFields + QStringList{"DESC_CTA_AUX"})
-        columns.append({field, field, {}, {}, field == "CARGO" ? "###,###.00" : QString()});
+        columns.append({field, captions.value(field), {}, {}, field == "CARGO" ? "###,###.00" : QString()});
     IBQDetPol->setColumns(columns);
     IBQDetPol->bindParam("VTIPO_GASTOS", tipoGastos_);
     IBQDetPol->onNewRecord = [this](EditGridModel&) { IBQDetPolAfterInsert(); };
@@ -86,6 +93,7 @@ TFADM_POLIZA::TFADM_POLIZA(QWidget* parent, const QString& formName) : Tfwingen2
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(PANDET, 1);
+    layout->addStretch();  // keeps the row of controls at the top while the lines are hidden
 
     connect(IBQDetPol, &EditGridModel::errorRaised, this,
             [this](const QString& m, const QString& detail) { ui::show(ui::Kind::Error, m, this, detail); });
@@ -107,11 +115,33 @@ TFADM_POLIZA::TFADM_POLIZA(QWidget* parent, const QString& formName) : Tfwingen2
     connect(BBSABVE, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BBSABVEClick(); }); });
     connect(BBCANCEL, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BBCANCELClick(); }); });
 
-    resize(sizeHint());
     INCIALIZAR_DATOS();
 }
 
 TFADM_POLIZA::~TFADM_POLIZA() = default;
+
+QSize TFADM_POLIZA::sizeHint() const
+{
+    const int width = 980;
+    if (!PANDET || !PANDET->isHidden() || !layout())
+        return {width, 560};
+    return {width, layout()->minimumSize().height()};
+}
+
+void TFADM_POLIZA::fitWindow()
+{
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!frame) {
+        resize(sizeHint());
+        return;
+    }
+    frame->adjustSize();
+    if (QWidget* area = frame->parentWidget()) {
+        frame->resize(frame->size().boundedTo(area->size()));
+        frame->move(qBound(0, frame->x(), area->width() - frame->width()),
+                    qBound(0, frame->y(), area->height() - frame->height()));
+    }
+}
 
 void TFADM_POLIZA::INCIALIZAR_DATOS()
 {
@@ -124,6 +154,7 @@ void TFADM_POLIZA::INCIALIZAR_DATOS()
     BBFINF->setEnabled(true);
     BBSABVE->setEnabled(false);
     STTOTAL->clear();
+    fitWindow();
 }
 
 void TFADM_POLIZA::showState(bool capturing)
@@ -136,6 +167,7 @@ void TFADM_POLIZA::showState(bool capturing)
     DBGDET->setEditTriggers(capturing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                             | QAbstractItemView::AnyKeyPressed
                                       : QAbstractItemView::NoEditTriggers);
+    fitWindow();
 }
 
 void TFADM_POLIZA::STATE_MODIFY() { showState(false); }
@@ -153,6 +185,7 @@ void TFADM_POLIZA::BBFINFClick()
     DTFECHAMOV->setDateTime(capture_->date());
     IBQDetPol->bindParam("VPOL", capture_->folio());
     IBQDetPol->open();
+    DBGDET->resizeColumnsToContents();  // every caption reads whole
     linesChanged();
 }
 

@@ -20,7 +20,8 @@ class TFADM_POLIZA : public Tfwingen2 {
 public:
     explicit TFADM_POLIZA(QWidget* parent = nullptr, const QString& formName = "TFADM_POLIZA");
     ~TFADM_POLIZA() override;
-    QSize sizeHint() const override { return {980, 560}; }
+    // Only the row of controls until an entry is open; then room for its lines.
+    QSize sizeHint() const override;
 
     int GET_TIPO_GASTOS() const { return tipoGastos_; }
     JournalCapture::State state() const { return capture_->state(); }
@@ -37,7 +38,7 @@ public:
     QPushButton* BBSABVE;
     QPushButton* BBCANCEL;
     QLabel* STTOTAL;
-    QWidget* PANDET;
+    QWidget* PANDET = nullptr;
     DbNavigator* DBNAV;
     QTableView* DBGDET;
     EditGridModel* IBQDetPol;
@@ -51,6 +52,8 @@ private:
     void STATE_MODIFY();
     void STATE_INSERT();
     void showState(bool capturing);
+    // The window takes the size of what it shows, staying inside the main window's area.
+    void fitWindow();
     void IBQDetPolAfterInsert();
     void linesChanged();
     // Saving is open to a new entry with posted lines and none being typed.

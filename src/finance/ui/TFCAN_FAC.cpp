@@ -25,15 +25,15 @@ TFCAN_FAC::TFCAN_FAC(QWidget* parent) : Tfwingen2(parent)
 
     IBQDIAS = new TGridModel(this);
     IBQDIAS->setColumns({{"FOLIO", "FACTURA", 70, {}},
-                         {"SERIE", "SERIE", 50, {}},
-                         {"FECHA", "FECHA", 130, {}},
+                         {"SERIE", "SERIE FACTURA", 50, {}},
+                         {"FECHA", "FECHA FACTURA", 130, {}},
                          {"CLIENTE", "CVE", 50, {}},
-                         {"NOMBRE", "NOMBRE", 220, {}},
-                         {"IMPORTE", "IMPORTE", 90, AMOUNT},
+                         {"NOMBRE", "NOMBRE DEL CLIENTE", 220, {}},
+                         {"IMPORTE", "IMPORTE FACTURA", 90, AMOUNT},
                          {"PAGADO", "ABONO", 90, AMOUNT},
                          {"DIF", "SALDO", 90, AMOUNT, true},
                          {"FECHA_VCTO", "VCTO", 90, {}},
-                         {"DIAS", "DIAS", 50, {}}});
+                         {"DIAS", "DIAS TRANSCURRIDOS", 50, {}}});
     DBGrid5 = new QTableView;
     TGridModel::setUp(DBGrid5, IBQDIAS, false);
     DBGrid5->setSortingEnabled(false);

@@ -229,20 +229,20 @@ void TFCAP_FAC::buildUi()
     lines_->setConnection(&capture_->purchaseConnection());
     lines_->setCommitEachWrite(false);
     lines_->setSource({InvoiceCapture::LINE_QUERY, "DET_COMPRA", {"CIA", "CTRL", "FACTURA", "PROV"}, kLineColumns});
-    lines_->setColumns({{"CTRL", "CTRL", {}, {}, {}},
+    lines_->setColumns({{"CTRL", "RENGLON", {}, {}, {}},
                         {"PROD", "CVE", {}, {}, {}},
-                        {"NOMBRE", "NOMBRE", {}, {}, {}},
+                        {"NOMBRE", "DESCRIPCION DEL PRODUCTO", {}, {}, {}},
                         {"DESC_UNIDAD", "UNIDAD", {}, {}, {}},
                         {"CAJAS", "UNIDADES", {}, {}, {}},
-                        {"CANTIDAD", "CANTIDAD", {}, {}, {}},
-                        {"PRECIO", "PRECIO", {}, {}, {}},
+                        {"CANTIDAD", "CANTIDAD COMPRADA", {}, {}, {}},
+                        {"PRECIO", "PRECIO COMPRA", {}, {}, {}},
                         {"PRECIO_SD", "PRECIO_SI", {}, {}, {}},
-                        {"IMPORTE_DESC_UNI", "IMPORTE_DESC_UNI", {}, {}, {}},
-                        {"TOTAL", "TOTAL", {}, {}, kMoney},
-                        {"TOTAL_IVA", "TOTAL_IVA", {}, {}, {}},
-                        {"TOTAL_IEPS", "TOTAL_IEPS", {}, {}, {}},
-                        {"PORC_IEPS", "PORC_IEPS", {}, {}, {}},
-                        {"PRECIO_COMPRA_NETO", "PRECIO_COMPRA_NETO", {}, {}, {}}});
+                        {"IMPORTE_DESC_UNI", "DESCUENTO POR UNIDAD", {}, {}, {}},
+                        {"TOTAL", "IMPORTE", {}, {}, kMoney},
+                        {"TOTAL_IVA", "TOTAL IVA", {}, {}, {}},
+                        {"TOTAL_IEPS", "TOTAL IEPS", {}, {}, {}},
+                        {"PORC_IEPS", "% IEPS", {}, {}, {}},
+                        {"PRECIO_COMPRA_NETO", "PRECIO COMPRA NETO", {}, {}, {}}});
     lines_->beforeEdit = [this](EditGridModel&) {
         if (!capture_->editable())
             throw AppError("FACTURA YA CAPTURADA FAVOR DE VERIFICAR ");

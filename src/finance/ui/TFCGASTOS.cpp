@@ -106,12 +106,12 @@ TFCGASTOS::TFCGASTOS(QWidget* parent, const QString& formName) : Tfwingen2(paren
     GRID = new TGridModel(this);
     GRID->setColumns({{"FECHAMOV", "FECHA", 140, {}},
                       {"ID_POLIZA", "POLIZA", 60, {}},
-                      {"CTRL", "CTRL", 45, {}},
-                      {"ID_CTA_MAYOR", "ID_CTA_MAYOR", 90, {}},
-                      {"ID_CTA_AUX", "ID_CTA_AUX", 80, {}},
+                      {"CTRL", "RENGLON", 45, {}},
+                      {"ID_CTA_MAYOR", "CUENTA DE MAYOR", 90, {}},
+                      {"ID_CTA_AUX", "SUBCUENTA", 80, {}},
                       {"DESC_CTA_AUX", "NOMBRE CTA", 220, {}},
-                      {"REFERENCIA", "REFERENCIA", 120, {}},
-                      {"CARGO", "CARGO", 100, "###,###,##0.00"}});
+                      {"REFERENCIA", "REFERENCIA DEL MOVIMIENTO", 120, {}},
+                      {"CARGO", "CARGOS", 100, "###,###,##0.00"}});
     DBGrid1 = new QTableView;
     TGridModel::setUp(DBGrid1, GRID, false);
 

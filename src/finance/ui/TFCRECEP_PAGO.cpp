@@ -117,14 +117,14 @@ void TFCRECEP_PAGO::FormCreate()
                       {"CLIENTE", "CVE", 45, {}},
                       {"NOMBRE", "CLIENTE", 160, {}},
                       {"DOC", "DOCUMENTO", 75, {}},
-                      {"FOLIO", "FOLIO", 55, {}},
-                      {"TOTAL", "TOTAL", 80, AMOUNT},
-                      {"TPAGO", "TPAGO", 75, {}},
-                      {"DESCRIPCION", "DESCRIPCION", 100, {}},
-                      {"IMPORTE", "IMPORTE", 80, AMOUNT},
-                      {"UUID", "UUID", 120, {}},
-                      {"FOLIO_PAGO", "FOLIO_PAGO", 70, {}},
-                      {"FAC_REL", "FAC_REL", 60, {}}});
+                      {"FOLIO", "FOLIO DOCTO", 55, {}},
+                      {"TOTAL", "TOTAL DOCTO", 80, AMOUNT},
+                      {"TPAGO", "TIPO DE PAGO", 75, {}},
+                      {"DESCRIPCION", "NOMBRE BANCO", 100, {}},
+                      {"IMPORTE", "IMPORTE PAGADO", 80, AMOUNT},
+                      {"UUID", "FOLIO FISCAL (UUID)", 120, {}},
+                      {"FOLIO_PAGO", "FOLIO DEL PAGO", 70, {}},
+                      {"FAC_REL", "FACTURA RELACIONADA", 60, {}}});
     GRID->setColourRule([this](const TMapString& row, const QString&) {
         return query_->marked(row) ? TGridModel::Colours{-1, COVERED_COLOUR} : TGridModel::Colours{};
     });

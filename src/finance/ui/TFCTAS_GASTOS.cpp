@@ -73,8 +73,8 @@ TFCTAS_GASTOS::TFCTAS_GASTOS(QWidget* parent, const QString& formName) : Tfwinge
                        {"TIPO_GASTOS", "ID_CTA_MAYOR", "ID_CTA_AUX"},
                        {"DESC_CTA_AUX", "ID_CTA_AUX", "ID_CTA_MAYOR", "TIPO_CTA", "TIPO_GASTOS"}});
     IBQaux->setColumns({{"ID_CTA_AUX", "ID_CTA", {}, {}, {}},
-                        {"DESC_CTA_AUX", "DESC_CTA_AUX", {}, {}, {}},
-                        {"TIPO_CTA", "TIPO_CTA", {}, {}, {}}});
+                        {"DESC_CTA_AUX", "NOMBRE DE LA SUBCUENTA", {}, {}, {}},
+                        {"TIPO_CTA", "TIPO DE CUENTA", {}, {}, {}}});
     IBQaux->bindParam("VTIPO_GASTOS", tipoGastos_);
     IBQaux->onNewRecord = [this](EditGridModel& rows) {
         rows.setValue("TIPO_GASTOS", tipoGastos_);

@@ -120,7 +120,7 @@ QWidget* TFCcuentas::accountsPage()
     GRID1 = new TGridModel(this);
     GRID1->setColumns({{"CLIENTE", "CVE", 50, {}},
                        {"NOMBRE", "CLIENTE", 260, {}},
-                       {"IMPORTE", "IMPORTE", 100, AMOUNT},
+                       {"IMPORTE", "TOTAL CREDITO", 100, AMOUNT},
                        {"PAGADO", "ABONO", 100, AMOUNT},
                        {"DIF", "SALDO", 100, AMOUNT},
                        {"NUM_FAC", "FACTURAS", 70, {}}});
@@ -128,9 +128,9 @@ QWidget* TFCcuentas::accountsPage()
     DBGrid1->horizontalHeader()->setSectionsClickable(true);
     GRID2 = new TGridModel(this);
     GRID2->setColumns({{"FOLIO", "FACTURA", 70, {}},
-                       {"FECHA", "FECHA", 130, {}},
-                       {"FECHA_VCTO", "FECHA_VCTO", 130, {}},
-                       {"IMPORTE", "IMPORTE", 100, AMOUNT},
+                       {"FECHA", "FECHA FACTURA", 130, {}},
+                       {"FECHA_VCTO", "FECHA DE VENCIMIENTO", 130, {}},
+                       {"IMPORTE", "IMPORTE FACTURA", 100, AMOUNT},
                        {"PAGADO", "ABONO", 100, AMOUNT},
                        {"DIF", "SALDO", 100, AMOUNT}});
     DBGrid2 = gridView(GRID2);
@@ -216,13 +216,13 @@ QWidget* TFCcuentas::documentsPage()
 
     GRID3 = new TGridModel(this);
     GRID3->setColumns({{"DOC", "DOCUMENTO", 70, {}},
-                       {"FACTURA", "FACTURA", 80, {}},
-                       {"SERIE", "SERIE", 45, {}},
+                       {"FACTURA", "FOLIO DOCTO", 80, {}},
+                       {"SERIE", "SERIE DOCTO", 45, {}},
                        {"ALIAS", "CLIENTE", 200, {}},
-                       {"FECHA", "FECHA", 140, {}},
+                       {"FECHA", "FECHA DOCTO", 140, {}},
                        {"FECHA_VCTO", "FECHA VCTO", 140, {}},
-                       {"DIAS", "DIAS", 45, {}},
-                       {"IMPORTE", "IMPORTE", 90, AMOUNT},
+                       {"DIAS", "DIAS DE ATRASO", 45, {}},
+                       {"IMPORTE", "IMPORTE DOCTO", 90, AMOUNT},
                        {"PAGADO", "ABONO", 90, AMOUNT},
                        {"DIF", "SALDO", 90, AMOUNT},
                        {"DESC_TIPOVENTA", "TIPO", 70, {}},
@@ -242,16 +242,16 @@ QWidget* TFCcuentas::documentsPage()
         balance->addWidget(withMargin(l));
 
     GRID4 = new TGridModel(this);
-    GRID4->setColumns({{"FECHA", "FECHA", 140, {}},
+    GRID4->setColumns({{"FECHA", "FECHA MOVIMIENTO", 140, {}},
                        {"PAGO", "TIPO", 100, {}},
                        {"ID_BANCO", "CVE", 40, {}},
-                       {"DESCRIPCION", "DESCRIPCION", 120, {}},
-                       {"REFERENCIA", "REFERENCIA", 100, {}},
-                       {"NO_CHEQUE", "NO_CHEQUE", 80, {}},
+                       {"DESCRIPCION", "NOMBRE BANCO", 120, {}},
+                       {"REFERENCIA", "REFERENCIA PAGO", 100, {}},
+                       {"NO_CHEQUE", "NUM. CHEQUE", 80, {}},
                        {"FECHA_COB", "F. COBRO", 125, {}},
-                       {"CARGO", "CARGO", 90, AMOUNT},
-                       {"ABONO", "ABONO", 90, AMOUNT},
-                       {"FOLIO_PAGO", "FOLIO_PAGO", 80, {}}});
+                       {"CARGO", "CARGOS", 90, AMOUNT},
+                       {"ABONO", "ABONOS", 90, AMOUNT},
+                       {"FOLIO_PAGO", "FOLIO DEL PAGO", 80, {}}});
     DBGrid4 = gridView(GRID4);
 
     auto* page = new QWidget;
@@ -322,15 +322,15 @@ QWidget* TFCcuentas::invoicesPage()
     top->addStretch();
 
     GRID5 = new TGridModel(this);
-    GRID5->setColumns({{"FECHA", "FECHA", 140, {}},
-                       {"SERIE", "SERIE", 45, {}},
-                       {"FOLIO", "FOLIO", 60, {}},
+    GRID5->setColumns({{"FECHA", "FECHA FACTURA", 140, {}},
+                       {"SERIE", "SERIE FACTURA", 45, {}},
+                       {"FOLIO", "FOLIO FACTURA", 60, {}},
                        {"NOMBRE", "CLIENTE", 200, {}},
-                       {"IMPORTE", "IMPORTE", 90, AMOUNT},
-                       {"ABONO", "ABONO", 90, AMOUNT},
-                       {"SALDO", "SALDO", 90, AMOUNT},
+                       {"IMPORTE", "IMPORTE FACTURA", 90, AMOUNT},
+                       {"ABONO", "ABONOS", 90, AMOUNT},
+                       {"SALDO", "SALDO FACTURA", 90, AMOUNT},
                        {"DESC_METODOPAGO", "FORMA PAGO", 100, {}},
-                       {"UUID", "UUID", 240, {}},
+                       {"UUID", "FOLIO FISCAL (UUID)", 240, {}},
                        {"OBSERV", "OBSERVACIONES", 150, {}}});
     GRID5->setColourRule([](const TMapString& row, const QString&) {
         return TGridModel::Colours{-1, ReceivablesQuery::invoiceColour(row)};

@@ -124,12 +124,12 @@ QWidget* TFCcuentasxpag::summaryPage()
 {
     GRID1 = new TGridModel(this);
     GRID1->setColumns({{"ID_PROV", "PROVEEDOR", 90, {}},
-                       {"NOMBRE", "NOMBRE", 260, {}},
+                       {"NOMBRE", "NOMBRE DEL PROVEEDOR", 260, {}},
                        {"DESC_MONEDA", "MONEDA", 80, {}},
                        {"NUM_FAC", "FACTURAS", 70, {}},
-                       {"IMPORTE", "IMPORTE", 120, kMoney},
-                       {"PAGADO", "PAGADO", 120, kMoney},
-                       {"SALDO", "SALDO", 120, kMoney}});
+                       {"IMPORTE", "TOTAL FACTURADO", 120, kMoney},
+                       {"PAGADO", "TOTAL PAGADO", 120, kMoney},
+                       {"SALDO", "SALDO TOTAL", 120, kMoney}});
     DBGrid1 = grid(GRID1, true);  // the summary keeps its order by name
     LCRED = new QLabel;
     LPAG = new QLabel;
@@ -184,20 +184,20 @@ QWidget* TFCcuentasxpag::invoicesPage()
     filters->setColumnStretch(3, 1);
 
     GRID3 = new TGridModel(this);
-    GRID3->setColumns({{"FACTURA", "FACTURA", 90, {}},
-                       {"FECHA_FAC", "FECHA_FAC", 130, {}},
-                       {"FECHA_VCTO", "FECHA_VCTO", 130, {}},
-                       {"DIAS", "DIAS", 45, {}},
-                       {"IMPORTE", "IMPORTE", 90, kMoney},
-                       {"PAGADO", "PAGADO", 90, kMoney},
-                       {"SALDO", "SALDO", 90, kMoney},
-                       {"NOMBRE", "NOMBRE", 200, {}},
+    GRID3->setColumns({{"FACTURA", "NUM. FACTURA", 90, {}},
+                       {"FECHA_FAC", "FECHA FACTURA", 130, {}},
+                       {"FECHA_VCTO", "FECHA DE VENCIMIENTO", 130, {}},
+                       {"DIAS", "DIAS DE ATRASO", 45, {}},
+                       {"IMPORTE", "IMPORTE FACTURA", 90, kMoney},
+                       {"PAGADO", "IMPORTE PAGADO", 90, kMoney},
+                       {"SALDO", "SALDO FACTURA", 90, kMoney},
+                       {"NOMBRE", "NOMBRE DEL PROVEEDOR", 200, {}},
                        {"DESC_MONEDA", "MONEDA", 70, {}},
-                       {"SERIE", "SERIE", 45, {}},
-                       {"FOLIO_ENTRADA", "FOLIO_ENTRADA", 90, {}},
+                       {"SERIE", "SERIE FACTURA", 45, {}},
+                       {"FOLIO_ENTRADA", "FOLIO DE ENTRADA", 90, {}},
                        {"DESC_TIPOVENTA", "TIPO VENTA", 80, {}},
                        {"DESC_TP", "TIPO PAGO", 80, {}},
-                       {"ID_PROV", "ID_PROV", 70, {}}});
+                       {"ID_PROV", "CLAVE PROVEEDOR", 70, {}}});
     GRID3->setColourRule([](const TMapString& row, const QString&) {
         return TGridModel::Colours{
             -1, PayablesQuery::invoiceColour(row.value("SALDO").toDouble(), row.value("DIAS").toInt())};
@@ -217,15 +217,15 @@ QWidget* TFCcuentasxpag::invoicesPage()
     }
 
     GRID4 = new TGridModel(this);
-    GRID4->setColumns({{"FECHA", "FECHA", 130, {}},
+    GRID4->setColumns({{"FECHA", "FECHA DEL MOVIMIENTO", 130, {}},
                        {"PAGO", "TIPO", 100, {}},
                        {"ID_BANCO", "CVE", 40, {}},
-                       {"DESCRIPCION", "DESCRIPCION", 150, {}},
-                       {"NO_CHEQUE", "NO_CHEQUE", 90, {}},
+                       {"DESCRIPCION", "NOMBRE BANCO", 150, {}},
+                       {"NO_CHEQUE", "NUM. CHEQUE", 90, {}},
                        {"FECHA_COB", "F. COBRO", 130, {}},
-                       {"CARGO", "CARGO", 90, kMoney},
-                       {"ABONO", "ABONO", 90, kMoney},
-                       {"CONVER", "CONVER", 90, kMoney}});
+                       {"CARGO", "CARGOS", 90, kMoney},
+                       {"ABONO", "ABONOS", 90, kMoney},
+                       {"CONVER", "IMPORTE CONVERTIDO", 90, kMoney}});
     DBGrid4 = grid(GRID4);
     DBGrid4->setMaximumHeight(150);
 
@@ -288,20 +288,20 @@ QWidget* TFCcuentasxpag::periodPage()
     filters->addStretch();
 
     GRID5 = new TGridModel(this);
-    GRID5->setColumns({{"FOLIO", "FOLIO", 90, {}},
-                       {"CVE_PROV", "CVE_PROV", 70, {}},
-                       {"NOMBRE", "NOMBRE", 200, {}},
-                       {"FECHA", "FECHA", 130, {}},
-                       {"FECHA_VCTO", "FECHA_VCTO", 130, {}},
-                       {"DIAS", "DIAS", 45, {}},
-                       {"IMPORTE", "IMPORTE", 90, kMoney},
-                       {"PAGADO", "PAGADO", 90, kMoney},
-                       {"SALDO", "SALDO", 90, kMoney},
-                       {"STATUS", "STATUS", 50, {}},
-                       {"VALOR_1", "VALOR_1", 120, {}},
-                       {"STATUS_FISICO", "STATUS_FISICO", 60, {}},
-                       {"TRX_WEB", "TRX_WEB", 60, {}},
-                       {"FECHA_UPDATE_TRXWEB", "FECHA_UPDATE_TRXWEB", 100, {}}});
+    GRID5->setColumns({{"FOLIO", "FOLIO FACTURA", 90, {}},
+                       {"CVE_PROV", "CLAVE PROVEEDOR", 70, {}},
+                       {"NOMBRE", "NOMBRE DEL PROVEEDOR", 200, {}},
+                       {"FECHA", "FECHA DEL MOVIMIENTO", 130, {}},
+                       {"FECHA_VCTO", "FECHA DE VENCIMIENTO", 130, {}},
+                       {"DIAS", "DIAS DE ATRASO", 45, {}},
+                       {"IMPORTE", "IMPORTE FACTURA", 90, kMoney},
+                       {"PAGADO", "IMPORTE PAGADO", 90, kMoney},
+                       {"SALDO", "SALDO FACTURA", 90, kMoney},
+                       {"STATUS", "ESTADO", 50, {}},
+                       {"VALOR_1", "DATO ADICIONAL", 120, {}},
+                       {"STATUS_FISICO", "ESTADO FISICO", 60, {}},
+                       {"TRX_WEB", "TRANSACCION WEB", 60, {}},
+                       {"FECHA_UPDATE_TRXWEB", "FECHA TRANSACCION WEB", 100, {}}});
     GRID5->setColourRule([](const TMapString& row, const QString& field) {
         return TGridModel::Colours{
             -1, PayablesQuery::periodColour(field, row.value("STATUS").toInt(), row.value("STATUS_FISICO").toInt())};

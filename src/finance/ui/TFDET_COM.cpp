@@ -14,15 +14,15 @@ TFDET_COM::TFDET_COM(QWidget* parent) : TFDETFAC({}, 0, 1, parent)
     PROVEEDOR = new QLineEdit;
     PROVEEDOR->setReadOnly(true);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, PROVEEDOR);
-    GRID->setColumns({{"CTRL", "CTRL", 40, {}},
-                      {"PRODUCTO", "PRODUCTO", 80, {}},
-                      {"NOMBRE", "NOMBRE", 280, {}},
-                      {"DESC_UNI", "DESC_UNI", 80, {}},
-                      {"N_CAJAS", "N_CAJAS", 60, {}},
-                      {"CANTIDAD", "CANTIDAD", 70, {}},
-                      {"PRECIO", "PRECIO", 90, "###,###,###.00"},
+    GRID->setColumns({{"CTRL", "RENGLON", 40, {}},
+                      {"PRODUCTO", "CLAVE PRODUCTO", 80, {}},
+                      {"NOMBRE", "DESCRIPCION DEL PRODUCTO", 280, {}},
+                      {"DESC_UNI", "UNIDAD", 80, {}},
+                      {"N_CAJAS", "NUM. CAJAS", 60, {}},
+                      {"CANTIDAD", "CANTIDAD COMPRADA", 70, {}},
+                      {"PRECIO", "PRECIO UNITARIO", 90, "###,###,###.00"},
                       {"T", "$", 20, {}},
-                      {"TOTAL", "TOTAL", 100, "###,###,###.00"}});
+                      {"TOTAL", "IMPORTE", 100, "###,###,###.00"}});
     BETIQUETA->hide();
 }
 

@@ -53,12 +53,12 @@ TFDOCTO::TFDOCTO(QWidget* parent) : Tfwingen2(parent)
     TGridModel::setUp(DBGrid1, customers_, false);
     grids->addWidget(DBGrid1, 1);
     documents_ = new TGridModel(this);
-    documents_->setColumns({{"DOCTO", "DOCTO", 70, {}},
-                            {"FOLIO", "FOLIO", 50, {}},
-                            {"FECHA", "FECHA", 140, {}},
-                            {"SUBTOTAL", "SUBTOTAL", 75, {}},
-                            {"IVA", "IVA", 60, {}},
-                            {"TOTAL", "TOTAL", 70, {}},
+    documents_->setColumns({{"DOCTO", "TIPO DE DOCUMENTO", 70, {}},
+                            {"FOLIO", "FOLIO DOCTO", 50, {}},
+                            {"FECHA", "FECHA DOCTO", 140, {}},
+                            {"SUBTOTAL", "SUBTOTAL $", 75, {}},
+                            {"IVA", "IVA $", 60, {}},
+                            {"TOTAL", "TOTAL DOCTO", 70, {}},
                             {"PAGADO", "ABONO", 70, {}}});
     DBGrid2 = new QTableView;
     TGridModel::setUp(DBGrid2, documents_, false);

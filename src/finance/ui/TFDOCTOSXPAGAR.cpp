@@ -54,22 +54,22 @@ TFDOCTOSXPAGAR::TFDOCTOSXPAGAR(QWidget* parent) : Tfwingen2(parent)
 
     auto* lists = new QHBoxLayout;
     invoices_ = new TGridModel(this);
-    invoices_->setColumns({{"FOLIO", "FOLIO", 90, {}},
-                           {"FECHA", "FECHA", 120, {}},
-                           {"IMPORTE", "IMPORTE", 85, kMoney},
+    invoices_->setColumns({{"FOLIO", "FOLIO FACTURA", 90, {}},
+                           {"FECHA", "FECHA FACTURA", 120, {}},
+                           {"IMPORTE", "IMPORTE FACTURA", 85, kMoney},
                            {"PAGADO", "ABONO", 85, kMoney},
-                           {"SALDO", "SALDO", 85, kMoney}});
+                           {"SALDO", "SALDO FACTURA", 85, kMoney}});
     DBGrid2 = new QTableView;
     TGridModel::setUp(DBGrid2, invoices_, false);
     lists->addWidget(DBGrid2, 1);
     auto* detail = new QVBoxLayout;
     LDETFAC = new QLabel("DETALLE FACTURA ");
     movements_ = new TGridModel(this);
-    movements_->setColumns({{"FECHA", "FECHA", 120, {}},
-                            {"DOCTO", "DOCTO", 90, {}},
+    movements_->setColumns({{"FECHA", "FECHA DEL MOVIMIENTO", 120, {}},
+                            {"DOCTO", "TIPO DE DOCUMENTO", 90, {}},
                             {"PAGO", "TIPO", 70, {}},
-                            {"CARGO", "CARGO", 75, kMoney},
-                            {"ABONO", "ABONO", 75, kMoney}});
+                            {"CARGO", "CARGOS", 75, kMoney},
+                            {"ABONO", "ABONOS", 75, kMoney}});
     DBGrid4 = new QTableView;
     TGridModel::setUp(DBGrid4, movements_, false);
     detail->addWidget(LDETFAC);

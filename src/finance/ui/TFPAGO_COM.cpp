@@ -54,14 +54,14 @@ TFPAGO_COM::TFPAGO_COM(QWidget* parent) : Tfwingen2(parent)
     auto* balance = new QWidget;
     auto* balanceLayout = new QVBoxLayout(balance);
     invoices_ = new TGridModel(this);
-    invoices_->setColumns({{"FOLIO", "FOLIO", 90, {}},
-                           {"FECHA_DOCTO", "fecha_DOCTO", 120, {}},
-                           {"FECHA_VCTO", "FECHA_VCTO", 120, {}},
-                           {"IMPORTE", "IMPORTE", 90, kMoney},
+    invoices_->setColumns({{"FOLIO", "FOLIO FACTURA", 90, {}},
+                           {"FECHA_DOCTO", "FECHA DOCTO", 120, {}},
+                           {"FECHA_VCTO", "FECHA DE VENCIMIENTO", 120, {}},
+                           {"IMPORTE", "IMPORTE FACTURA", 90, kMoney},
                            {"PAGADO", "ABONO", 90, kMoney},
-                           {"SALDO", "SALDO", 90, kMoney},
-                           {"DIAS", "DIAS", 45, {}},
-                           {"DESC_MONEDA", "DESC_MONEDA", 100, {}}});
+                           {"SALDO", "SALDO FACTURA", 90, kMoney},
+                           {"DIAS", "DIAS DE ATRASO", 45, {}},
+                           {"DESC_MONEDA", "MONEDA", 100, {}}});
     invoices_->setColourRule([](const TMapString& row, const QString&) {
         return TGridModel::Colours{-1, screenparts::bgrOf(SupplierPayment::rowColour(row.value("DIAS").toInt()))};
     });
@@ -75,16 +75,16 @@ TFPAGO_COM::TFPAGO_COM(QWidget* parent) : Tfwingen2(parent)
     total->addWidget(LDIF);
     balanceLayout->addLayout(total);
     movements_ = new TGridModel(this);
-    movements_->setColumns({{"FECHA", "FECHA", 120, {}},
+    movements_->setColumns({{"FECHA", "FECHA DEL MOVIMIENTO", 120, {}},
                             {"PAGO", "TIPO", 90, {}},
-                            {"CONCEPTO", "CONCEPTO", 110, {}},
+                            {"CONCEPTO", "CONCEPTO DEL MOVIMIENTO", 110, {}},
                             {"ID_BANCO", "CVE", 35, {}},
-                            {"DESCRIPCION", "DESCRIPCION", 100, {}},
-                            {"NO_CHEQUE", "NO_CHEQUE", 80, {}},
+                            {"DESCRIPCION", "NOMBRE BANCO", 100, {}},
+                            {"NO_CHEQUE", "NUM. CHEQUE", 80, {}},
                             {"FECHA_COB", "F. COBRO", 90, {}},
-                            {"CARGO", "CARGO", 80, kMoney},
-                            {"ABONO", "ABONO", 80, kMoney},
-                            {"CONVER", "CONVER", 80, kMoney}});
+                            {"CARGO", "CARGOS", 80, kMoney},
+                            {"ABONO", "ABONOS", 80, kMoney},
+                            {"CONVER", "IMPORTE CONVERTIDO", 80, kMoney}});
     DBGrid1 = new QTableView;
     TGridModel::setUp(DBGrid1, movements_, false);
     balanceLayout->addWidget(DBGrid1, 2);
@@ -93,11 +93,11 @@ TFPAGO_COM::TFPAGO_COM(QWidget* parent) : Tfwingen2(parent)
     auto* payment = new QWidget;
     auto* paymentLayout = new QHBoxLayout(payment);
     paying_ = new TGridModel(this);
-    paying_->setColumns({{"SERIE", "SERIE", 45, {}},
-                         {"FOLIO_ENTRADA", "FOLIO_ENTRADA", 70, {}},
-                         {"FOLIO", "FOLIO", 90, {}},
-                         {"SALDO", "SALDO", 90, kMoney},
-                         {"DESC_MONEDA", "DESC_MONEDA", 90, {}}});
+    paying_->setColumns({{"SERIE", "SERIE FACTURA", 45, {}},
+                         {"FOLIO_ENTRADA", "FOLIO DE ENTRADA", 70, {}},
+                         {"FOLIO", "FOLIO FACTURA", 90, {}},
+                         {"SALDO", "SALDO FACTURA", 90, kMoney},
+                         {"DESC_MONEDA", "MONEDA", 90, {}}});
     DBGrid3 = new QTableView;
     TGridModel::setUp(DBGrid3, paying_, false);
     paymentLayout->addWidget(DBGrid3, 1);

@@ -70,15 +70,15 @@ TFRECEP_PAGO::TFRECEP_PAGO(QWidget* parent) : Tfwingen2(parent)
     auto* general = new QWidget;
     auto* generalLayout = new QVBoxLayout(general);
     documents_ = new TGridModel(this);
-    documents_->setColumns({{"DOC", "DOC", 70, {}},
-                            {"SERIE", "SERIE", 45, {}},
+    documents_->setColumns({{"DOC", "TIPO DE DOCUMENTO", 70, {}},
+                            {"SERIE", "SERIE DOCTO", 45, {}},
                             {"FOLIO", "FACTURA", 60, {}},
-                            {"FECHA", "FECHA", 130, {}},
-                            {"FECHA_VCTO", "FECHA_VCTO", 130, {}},
-                            {"IMPORTE", "IMPORTE", 85, kMoney},
+                            {"FECHA", "FECHA DOCTO", 130, {}},
+                            {"FECHA_VCTO", "FECHA DE VENCIMIENTO", 130, {}},
+                            {"IMPORTE", "IMPORTE DOCTO", 85, kMoney},
                             {"PAGADO", "ABONO", 85, kMoney},
                             {"DIF", "SALDO", 85, kMoney},
-                            {"DIAS", "DIAS", 45, {}}});
+                            {"DIAS", "DIAS DE ATRASO", 45, {}}});
     documents_->setColourRule([](const TMapString& row, const QString&) {
         return TGridModel::Colours{-1, screenparts::bgrOf(PaymentReception::rowColour(row.value("DIAS").toInt()))};
     });
@@ -92,15 +92,15 @@ TFRECEP_PAGO::TFRECEP_PAGO(QWidget* parent) : Tfwingen2(parent)
     total->addWidget(LDIF);
     generalLayout->addLayout(total);
     movements_ = new TGridModel(this);
-    movements_->setColumns({{"FECHA", "FECHA", 130, {}},
+    movements_->setColumns({{"FECHA", "FECHA MOVIMIENTO", 130, {}},
                             {"PAGO", "TIPO", 90, {}},
                             {"ID_BANCO", "CVE", 40, {}},
-                            {"DESCRIPCION", "DESCRIPCION", 110, {}},
-                            {"REFERENCIA", "REFERENCIA", 90, {}},
-                            {"NO_CHEQUE", "NO_CHEQUE", 80, {}},
+                            {"DESCRIPCION", "NOMBRE BANCO", 110, {}},
+                            {"REFERENCIA", "REFERENCIA PAGO", 90, {}},
+                            {"NO_CHEQUE", "NUM. CHEQUE", 80, {}},
                             {"FECHA_COB", "F. COBRO", 90, {}},
-                            {"CARGO", "CARGO", 80, kMoney},
-                            {"ABONO", "ABONO", 80, kMoney}});
+                            {"CARGO", "CARGOS", 80, kMoney},
+                            {"ABONO", "ABONOS", 80, kMoney}});
     DBGrid1 = new QTableView;
     TGridModel::setUp(DBGrid1, movements_, false);
     generalLayout->addWidget(DBGrid1, 2);
@@ -122,7 +122,7 @@ TFRECEP_PAGO::TFRECEP_PAGO(QWidget* parent) : Tfwingen2(parent)
     auto* payment = new QWidget;
     auto* paymentLayout = new QHBoxLayout(payment);
     paying_ = new TGridModel(this);
-    paying_->setColumns({{"FOLIO", "FACTURA", 70, {}}, {"SERIE", "SERIE", 50, {}}, {"DIF", "SALDO", 90, kMoney}});
+    paying_->setColumns({{"FOLIO", "FACTURA", 70, {}}, {"SERIE", "SERIE DOCTO", 50, {}}, {"DIF", "SALDO", 90, kMoney}});
     DBGDET = new QTableView;
     TGridModel::setUp(DBGDET, paying_, false);
     paymentLayout->addWidget(DBGDET, 1);

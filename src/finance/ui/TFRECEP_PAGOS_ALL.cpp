@@ -51,7 +51,7 @@ QGroupBox* paymentPanel(QDateTimeEdit*& date, QComboBox*& type, QLineEdit*& amou
                         QComboBox*& currency, QLineEdit*& rate)
 {
     date = new QDateTimeEdit;
-    date->setDisplayFormat("dd/MM/yyyy hh:mm:ss");
+    date->setDisplayFormat("dd/MM/yyyy HH:mm");
     date->setCalendarPopup(true);
     type = new QComboBox;
     amount = new QLineEdit;
@@ -140,17 +140,17 @@ TFRECEP_PAGOS_ALL::TFRECEP_PAGOS_ALL(QWidget* parent) : Tfwingen2(parent)
     top->addWidget(REMSG, 1);
 
     GRID = new TGridModel(this);
-    GRID->setColumns({{"CTRL", "CTRL", 45, {}},
+    GRID->setColumns({{"CTRL", "RENGLON", 45, {}},
                       {"FECHAPAGO", "FECHA", 140, {}},
                       {"FOLIO", "FACTURA", 70, {}},
-                      {"SERIE", "SERIE", 45, {}},
-                      {"IMPORTE", "IMPORTE", 90, AMOUNT},
-                      {"ABONO", "ABONO", 90, AMOUNT},
-                      {"XPAGAR", "XPAGAR", 90, AMOUNT},
+                      {"SERIE", "SERIE DEL FOLIO", 45, {}},
+                      {"IMPORTE", "IMPORTE $", 90, AMOUNT},
+                      {"ABONO", "ABONOS", 90, AMOUNT},
+                      {"XPAGAR", "POR PAGAR", 90, AMOUNT},
                       {"SALDOIMPORTE", "SALDO", 90, AMOUNT},
                       {"FORMAPAGO", "FORMA PAGO", 110, {}},
                       {"NOMBRECLIENTE", "CLIENTE", 200, {}},
-                      {"DESC_ESTATUS", "DESC_ESTATUS", 90, {}}});
+                      {"DESC_ESTATUS", "ESTADO", 90, {}}});
     GRID->setColourRule([](const TMapString& r, const QString&) {
         return TGridModel::Colours{-1, BatchPaymentReception::lineColour(r)};
     });

@@ -61,11 +61,11 @@ QGroupBox* lineDetail(TGridModel* model, QTableView*& grid, QPlainTextEdit*& rem
 {
     auto* detail = new QGroupBox("DETALLE");
     auto* dl = new QHBoxLayout(detail);
-    grid = RouteUi::grid(model, {{"PRODUCTO", "PRODUCTO", 80, {}},
+    grid = RouteUi::grid(model, {{"PRODUCTO", "CLAVE PRODUCTO", 80, {}},
                                  {"DESC_DET_ALL", "DESCRIPCION", 220, {}},
-                                 {"CANTIDAD", "CANTIDAD", 70, {}},
+                                 {"CANTIDAD", "CANTIDAD VENDIDA", 70, {}},
                                  {"TOTALMIVA", "IMPORTE", 80, "###,###,##0.00"},
-                                 {"TOTAL", "TOTAL", 80, "###,###,##0.00"},
+                                 {"TOTAL", "TOTAL LINEA", 80, "###,###,##0.00"},
                                  {"DESC_ESTATUS_DET_DET", "ESTATUS", 110, {}}});
     remarks = new QPlainTextEdit;
     remarks->setReadOnly(true);

@@ -24,12 +24,12 @@ TFCAP_CAJA::TFCAP_CAJA(QWidget* parent) : QDialog(parent)
     auto* grids = new QHBoxLayout;
     layout->addLayout(grids, 1);
     warehouses_ = new TGridModel(this);
-    warehouses_->setColumns({{"CLAVE", "CLAVE", 60, {}}, {"DESCRIPCION", "DESCRIPCION", 180, {}}});
+    warehouses_->setColumns({{"CLAVE", "CLAVE ALMACEN", 60, {}}, {"DESCRIPCION", "NOMBRE DEL ALMACEN", 180, {}}});
     DBGALMACEN = new QTableView;
     TGridModel::setUp(DBGALMACEN, warehouses_, false);
     grids->addWidget(DBGALMACEN, 2);
     products_ = new TGridModel(this);
-    products_->setColumns({{"MATERIAL", "CVE", 70, {}}, {"NOMBRE", "NOMBRE", 260, {}}});
+    products_->setColumns({{"MATERIAL", "CVE", 70, {}}, {"NOMBRE", "NOMBRE DEL PRODUCTO", 260, {}}});
     DBGPRODUCTOS = new QTableView;
     TGridModel::setUp(DBGPRODUCTOS, products_, false);
     grids->addWidget(DBGPRODUCTOS, 3);

@@ -28,13 +28,15 @@ TFCINVXMES::TFCINVXMES(QWidget* parent) : TFFILTROS(parent)
     BIMPRIMIR = new QPushButton("Imprimir");
 
     meses_ = new TGridModel(this);
-    QList<TGridModel::Column> columns{{"PRODUCTO", "PRODUCTO", 70, {}}, {"NOMBRE", "NOMBRE", 220, {}}};
+    QList<TGridModel::Column> columns{{"PRODUCTO", "CLAVE PRODUCTO", 70, {}}, {"NOMBRE", "NOMBRE DEL PRODUCTO", 220, {}}};
+    // Each month's four columns: "ENE INICIAL", "ENE ENTRADAS", "ENE SALIDAS", "ENE FINAL", ...
+    const char* const months[] = {"ENE", "FEB", "MAR", "ABR", "MAY", "JUN", "JUL", "AGO", "SEP", "OCT", "NOV", "DIC"};
+    const std::pair<const char*, const char*> parts[] = {
+        {"INICIO", "INICIAL"}, {"ENTRADAS", "ENTRADAS"}, {"SALIDAS", "SALIDAS"}, {"TOTAL", "FINAL"}};
     for (int m = 1; m <= 12; ++m) {
         const QString mm = QString::number(m).rightJustified(2, '0');
-        for (const char* part : {"INICIO", "ENTRADAS", "SALIDAS", "TOTAL"}) {
-            const QString field = "M_" + mm + "_" + part;
-            columns.append({field, field, 90, {}});
-        }
+        for (const auto& [part, caption] : parts)
+            columns.append({"M_" + mm + "_" + part, QString(months[m - 1]) + " " + caption, 90, {}});
     }
     meses_->setColumns(columns);
     DBGrid1 = new QTableView;

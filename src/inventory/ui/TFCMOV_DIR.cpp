@@ -43,25 +43,25 @@ TFCMOV_DIR::TFCMOV_DIR(QWidget* parent) : Tfwingen2(parent)
     }
     Button1 = new QPushButton("CONSULTAR");
     captures_ = new TGridModel(this);
-    captures_->setColumns({{"ID_TRANS", "ID_TRANS", 70, {}},
-                           {"FECHA_MOVDIR", "FECHA_MOVDIR", 90, {}},
-                           {"ID_MOV", "ID_MOV", 60, {}},
-                           {"ALM", "ALM", 50, {}}});
+    captures_->setColumns({{"ID_TRANS", "NUM. TRANSACCION", 70, {}},
+                           {"FECHA_MOVDIR", "FECHA CAPTURA", 90, {}},
+                           {"ID_MOV", "FOLIO MOVIMIENTO", 60, {}},
+                           {"ALM", "ALMACEN", 50, {}}});
     DBGrid2 = new QTableView;
     TGridModel::setUp(DBGrid2, captures_, false);
     DBGrid2->setSortingEnabled(false);
     lines_ = new TGridModel(this);
-    lines_->setColumns({{"ID_TRANS", "ID_TRANS", 60, {}},
-                        {"CTRL", "CTRL", 45, {}},
-                        {"FECHA_MOV", "FECHA_MOV", 120, {}},
-                        {"ALM", "ALM", 45, {}},
-                        {"PRODUCTO", "PRODUCTO", 80, {}},
-                        {"UNIDAD", "UNIDAD", 50, {}},
-                        {"CANTIDAD_FISICA", "CANTIDAD_FISICA", 80, {}},
-                        {"TIPO_MOV", "TIPO_MOV", 50, {}},
-                        {"CANTIDAD", "CANTIDAD", 70, {}},
-                        {"PRECIO_COMPRA", "PRECIO_COMPRA", 80, {}},
-                        {"STATUS_TRANS", "STATUS_TRANS", 70, {}}});
+    lines_->setColumns({{"ID_TRANS", "NUM. TRANSACCION", 60, {}},
+                        {"CTRL", "RENGLON", 45, {}},
+                        {"FECHA_MOV", "FECHA MOVIMIENTO", 120, {}},
+                        {"ALM", "ALMACEN", 45, {}},
+                        {"PRODUCTO", "CLAVE PRODUCTO", 80, {}},
+                        {"UNIDAD", "CLAVE UNIDAD", 50, {}},
+                        {"CANTIDAD_FISICA", "CANTIDAD FISICA", 80, {}},
+                        {"TIPO_MOV", "TIPO MOV.", 50, {}},
+                        {"CANTIDAD", "CANTIDAD AJUSTE", 70, {}},
+                        {"PRECIO_COMPRA", "PRECIO", 80, {}},
+                        {"STATUS_TRANS", "ESTADO", 70, {}}});
     lines_->setColourRule([](const TMapString& row, const QString&) {
         TGridModel::Colours colours;
         colours.back = row.value("STATUS_TRANS").toInt() == 5 ? kPosted : kOther;

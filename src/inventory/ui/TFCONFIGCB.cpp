@@ -19,9 +19,14 @@ TFCONFIGCB::TFCONFIGCB(QWidget* parent) : Tfwingen2(parent)
     model_ = new EditGridModel(this);
     model_->setConnection(conn_.get());
     model_->setSource({"select * from CB_PROV ORDER BY NOMBRE", "CB_PROV", {"CIA", "ID_PROV", "TAM_CB"}, columns});
+    const QHash<QString, QString> captions{
+        {"CIA", "EMPRESA"},               {"ID_PROV", "CLAVE PROVEEDOR"},   {"TAM_CB", "LARGO DEL CODIGO"},
+        {"POS_INI_MAT", "INICIO PRODUCTO"}, {"POS_FIN_MAT", "FIN PRODUCTO"}, {"POS_INI_PESO", "INICIO PESO"},
+        {"POS_FIN_PESO", "FIN PESO"},     {"POS_INI_FEC", "INICIO FECHA"},  {"POS_FIN_FEC", "FIN FECHA"},
+        {"POS_INI_CAJ", "INICIO CAJA"},   {"POS_FIN_CAJ", "FIN CAJA"},      {"NOMBRE", "NOMBRE DEL PROVEEDOR"}};
     QList<EditGridColumn> grid;
     for (const QString& c : columns)
-        grid.append({c, c, {}, {}, {}});
+        grid.append({c, captions.value(c), {}, {}, {}});
     model_->setColumns(grid);
     const int cia = dm.CIA;
     model_->onNewRecord = [cia](EditGridModel& m) { m.setValue("CIA", cia); };

@@ -63,14 +63,14 @@ TFCRomaneo::TFCRomaneo(QWidget* parent) : Tfwingen2(parent)
     auto* folioLayout = new QVBoxLayout(folioBox);
     folios_ = new TGridModel(this);
     folios_->setColumns({{"FOLIO_ENT", "FOLIO", 60, {}},
-                         {"PROV", "PROV", 50, {}},
-                         {"FECHA", "FECHA", 90, {}},
-                         {"CAJAS", "CAJAS", 50, {}},
-                         {"KGS", "KGS", 80, "###,###.00"},
+                         {"PROV", "PROVEEDOR", 50, {}},
+                         {"FECHA", "FECHA DEL ROMANEO", 90, {}},
+                         {"CAJAS", "NUM. CAJAS", 50, {}},
+                         {"KGS", "KILOS", 80, "###,###.00"},
                          {"MOV", "MOVIMIENTO", 150, {}},
-                         {"CAM_OR", "CAM_OR", 70, {}},
-                         {"CAM_DEST", "CAM_DEST", 70, {}},
-                         {"FOLIO_WEB", "FOLIO_WEB", 80, {}}});
+                         {"CAM_OR", "CAMPO ORIGEN", 70, {}},
+                         {"CAM_DEST", "CAMPO DESTINO", 70, {}},
+                         {"FOLIO_WEB", "FOLIO WEB", 80, {}}});
     DBGFOLIOS = new QTableView;
     TGridModel::setUp(DBGFOLIOS, folios_, false);
     folioLayout->addWidget(DBGFOLIOS);
@@ -78,9 +78,9 @@ TFCRomaneo::TFCRomaneo(QWidget* parent) : Tfwingen2(parent)
 
     detail_ = new TGridModel(this);
     detail_->setColumns({{"ID_MATERIAL", "PRODUCTO", 90, {}},
-                         {"NOMBRE", "NOMBRE", 320, {}},
-                         {"CAJAS", "CAJAS", 60, {}},
-                         {"KGS", "KGS", 90, "###,###.00"}});
+                         {"NOMBRE", "NOMBRE DEL PRODUCTO", 320, {}},
+                         {"CAJAS", "NUM. CAJAS", 60, {}},
+                         {"KGS", "KILOS", 90, "###,###.00"}});
     DBGDETALLE = new QTableView;
     TGridModel::setUp(DBGDETALLE, detail_, false);
     layout->addWidget(DBGDETALLE, 2);

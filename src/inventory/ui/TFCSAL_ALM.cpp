@@ -43,16 +43,16 @@ TFCSAL_ALM::TFCSAL_ALM(QWidget* parent) : Tfwingen2(parent)
     auto* grids = new QHBoxLayout;
     layout->addLayout(grids, 1);
     folios_ = new TGridModel(this);
-    folios_->setColumns({{"FOLIO", "FOLIO", 70, {}}, {"FECHA_VENTA", "FECHA_VENTA", 100, {}}});
+    folios_->setColumns({{"FOLIO", "FOLIO SALIDA", 70, {}}, {"FECHA_VENTA", "FECHA DE VENTA", 100, {}}});
     DBGFOLIOS = new QTableView;
     TGridModel::setUp(DBGFOLIOS, folios_, false);
     grids->addWidget(DBGFOLIOS, 1);
     lines_ = new TGridModel(this);
     lines_->setColumns({{"PRODUCTO", "CVE", 70, {}},
                         {"NOMBRE", "PRODUCTO", 280, {}},
-                        {"MEDIDA", "MEDIDA", 90, {}},
+                        {"MEDIDA", "MEDIDA DE LA CAJA", 90, {}},
                         {"KGS", "CANTIDAD", 90, "###,###.00"},
-                        {"STAT", "STAT", 90, {}}});
+                        {"STAT", "ESTADO", 90, {}}});
     DBGLINEAS = new QTableView;
     TGridModel::setUp(DBGLINEAS, lines_, false);
     grids->addWidget(DBGLINEAS, 3);

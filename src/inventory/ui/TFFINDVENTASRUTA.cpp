@@ -50,10 +50,10 @@ TFFINDVENTASRUTA::TFFINDVENTASRUTA(QWidget* parent) : Tfwingen2(parent)
 
     GRID = new TGridModel(this);
     DBG = RouteUi::grid(GRID,
-                        {{"FECHA", "FECHA", 140, {}},
-                         {"FOLIO", "FOLIO", 70, {}},
-                         {"NOMBRE", "NOMBRE", 300, {}},
-                         {"TOTAL", "TOTAL", 100, "###,###,##0.00"},
+                        {{"FECHA", "FECHA DOCTO", 140, {}},
+                         {"FOLIO", "FOLIO DOCTO", 70, {}},
+                         {"NOMBRE", "NOMBRE DEL CLIENTE", 300, {}},
+                         {"TOTAL", "TOTAL DOCTO", 100, "###,###,##0.00"},
                          {"ID_RUTA", "RUTA", 60, {}},
                          {"DESC_ESTATUS", "ESTATUS", 110, {}}},
                         true);

@@ -20,13 +20,13 @@ TFINVENTARIO_COSTO::TFINVENTARIO_COSTO(QWidget* parent) : Tfwingen2(parent)
     const QString almacenes = TINV_BUSS::ALMACENES_VALUADOS(dm.ALMACEN.GET_ALM(), *conn_);
 
     inversion_ = new TGridModel(this);
-    inversion_->setColumns({{"NOMBRE", "NOMBRE", 260, {}},
-                            {"DESC_UNIDAD", "DESC_UNIDAD", 90, {}},
-                            {"EXISTENCIAS", "EXISTENCIAS", 90, MASK_GRID},
-                            {"PRECIO", "PRECIO", 90, MASK_GRID},
-                            {"TOTAL", "TOTAL", 100, MASK_GRID},
-                            {"PRECIO_COMPRA", "PRECIO_COMPRA", 100, MASK_GRID},
-                            {"TOTAL_COMPRA", "TOTAL_COMPRA", 100, MASK_GRID}});
+    inversion_->setColumns({{"NOMBRE", "PRODUCTO", 260, {}},
+                            {"DESC_UNIDAD", "UNIDAD", 90, {}},
+                            {"EXISTENCIAS", "EXISTENCIA", 90, MASK_GRID},
+                            {"PRECIO", "PRECIO VENTA", 90, MASK_GRID},
+                            {"TOTAL", "TOTAL VENTA", 100, MASK_GRID},
+                            {"PRECIO_COMPRA", "PRECIO COMPRA", 100, MASK_GRID},
+                            {"TOTAL_COMPRA", "TOTAL COMPRA", 100, MASK_GRID}});
     DBGrid1 = new QTableView;
     TGridModel::setUp(DBGrid1, inversion_, false);
     DBGrid1->setSortingEnabled(false);

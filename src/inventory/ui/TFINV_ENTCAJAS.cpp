@@ -30,10 +30,10 @@ TFINV_ENTCAJAS::TFINV_ENTCAJAS(QWidget* parent) : Tfwingen2(parent)
     auto* leftLayout = new QVBoxLayout(left);
     folios_ = new TGridModel(this);
     folios_->setColumns({{"FOLIO_ENT", "FOLIO", 60, {}},
-                         {"PROV", "PROV", 50, {}},
-                         {"FECHA", "FECHA", 90, {}},
-                         {"CAJAS", "CAJAS", 50, {}},
-                         {"KGS", "KGS", 70, "###,###.00"},
+                         {"PROV", "PROVEEDOR", 50, {}},
+                         {"FECHA", "FECHA DE ENTRADA", 90, {}},
+                         {"CAJAS", "NUM. CAJAS", 50, {}},
+                         {"KGS", "KILOS", 70, "###,###.00"},
                          {"DESCRIPCION", "TIPO ING.", 120, {}}});
     DBGFOLIOS = new QTableView;
     TGridModel::setUp(DBGFOLIOS, folios_, false);
@@ -43,9 +43,9 @@ TFINV_ENTCAJAS::TFINV_ENTCAJAS(QWidget* parent) : Tfwingen2(parent)
     auto* rightLayout = new QVBoxLayout(right);
     detail_ = new TGridModel(this);
     detail_->setColumns({{"ID_MATERIAL", "PRODUCTO", 70, {}},
-                         {"NOMBRE", "NOMBRE", 200, {}},
-                         {"CAJAS", "CAJAS", 50, {}},
-                         {"KGS", "KGS", 70, "###,###.00"}});
+                         {"NOMBRE", "NOMBRE DEL PRODUCTO", 200, {}},
+                         {"CAJAS", "NUM. CAJAS", 50, {}},
+                         {"KGS", "KILOS", 70, "###,###.00"}});
     DBGDETALLE = new QTableView;
     TGridModel::setUp(DBGDETALLE, detail_, false);
     rightLayout->addWidget(DBGDETALLE);

@@ -81,6 +81,7 @@ TFMOV_DIR::TFMOV_DIR(QWidget* parent) : Tfwingen2(parent)
     Button3->setEnabled(false);
     Button2 = new QPushButton("Carga desde Temporal");
     DT = new QDateEdit(QDate::currentDate());
+    DT->setDisplayFormat("dd/MM/yyyy");
     DT->setCalendarPopup(true);
     RE = new QPlainTextEdit;
     RE->setReadOnly(true);
@@ -93,19 +94,19 @@ TFMOV_DIR::TFMOV_DIR(QWidget* parent) : Tfwingen2(parent)
     BDELETE->setText("ELIMINAR");
 
     lines_ = new TGridModel(this);
-    lines_->setColumns({{"CTRL", "CTRL", 45, {}},
-                        {"PRODUCTO", "PRODUCTO", 80, {}},
-                        {"DESC_PROD", "DESC_PROD", 220, {}},
-                        {"DESC_UNIDAD", "DESC_UNIDAD", 80, {}},
+    lines_->setColumns({{"CTRL", "RENGLON", 45, {}},
+                        {"PRODUCTO", "CLAVE", 80, {}},
+                        {"DESC_PROD", "DESCRIPCION DEL PRODUCTO", 220, {}},
+                        {"DESC_UNIDAD", "UNIDAD", 80, {}},
                         {"EXIS_SYS", "SISTEMA", 75, {}},
                         {"CANTIDAD_FISICA", "FISICO", 75, "###,###.000"},
-                        {"CANTIDAD", "CANTIDAD", 70, {}},
-                        {"FACTOR_CONV", "FACTOR_CONV", 60, {}},
-                        {"TIPO_MOV", "TIPO_MOV", 45, {}},
-                        {"DESCRIPCION_MOV", "DESCRIPCION_MOV", 75, {}},
-                        {"TOTAL", "TOTAL", 75, {}},
+                        {"CANTIDAD", "CANTIDAD AJUSTE", 70, {}},
+                        {"FACTOR_CONV", "FACTOR", 60, {}},
+                        {"TIPO_MOV", "TIPO MOV.", 45, {}},
+                        {"DESCRIPCION_MOV", "MOVIMIENTO", 75, {}},
+                        {"TOTAL", "EXISTENCIA RESULTANTE", 75, {}},
                         {"PRECIO_COMPRA", "$ VENTA", 70, {}},
-                        {"IMPORTE_TOT", "IMPORTE_TOT", 80, "###,###.000"},
+                        {"IMPORTE_TOT", "IMPORTE", 80, "###,###.000"},
                         {"UNIDADES_FISICA", "U.F.", 50, {}},
                         {"UNIDADES", "UNIDADES_SYS", 60, {}}});
     lines_->setEditable({"CANTIDAD_FISICA", "PRECIO_COMPRA", "UNIDADES_FISICA"},

@@ -27,8 +27,8 @@ TFMOV_DIR_MATCH_CLA::TFMOV_DIR_MATCH_CLA(QWidget* parent) : QDialog(parent)
     BFILTRAR = new QPushButton("FILTRAR");
     GRID = new QTableView;
     model_ = new TGridModel(this);
-    model_->setColumns({{"CTRL", "CTRL", 50, {}},
-                        {"MATERIAL", "MATERIAL", 90, {}},
+    model_->setColumns({{"CTRL", "RENGLON", 50, {}},
+                        {"MATERIAL", "CLAVE PRODUCTO", 90, {}},
                         {"DESCRIP_PROD", "PRODUCTO", 280, {}},
                         {"DESCRIP_UNI", "UNIDAD", 90, {}},
                         {"DESC_CLASIFICACION", "CLASIFICACION", 150, {}}});

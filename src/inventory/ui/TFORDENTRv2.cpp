@@ -189,12 +189,12 @@ void TFORDENTRv2::buildUi()
     }
     legend->addStretch();
     orders_ = new TGridModel(this);
-    orders_->setColumns({{"NUM_ORDENT", "NUM_ORDENT", 90, {}},
-                         {"CLIENTE", "CLIENTE", 70, {}},
-                         {"NOMBRE", "NOMBRE", 300, {}},
-                         {"FECHA_OT", "FECHA_OT", 130, {}},
-                         {"DESC_STATUS_OT", "DESC_STATUS_OT", 130, {}},
-                         {"ID_NO_CLI", "ID_NO_CLI", 90, {}}});
+    orders_->setColumns({{"NUM_ORDENT", "NUM. ORDEN DE TRABAJO", 90, {}},
+                         {"CLIENTE", "NUM. CLIENTE", 70, {}},
+                         {"NOMBRE", "NOMBRE DEL CLIENTE", 300, {}},
+                         {"FECHA_OT", "FECHA ORDEN DE TRABAJO", 130, {}},
+                         {"DESC_STATUS_OT", "ESTADO DE LA ORDEN", 130, {}},
+                         {"ID_NO_CLI", "NUM. DE CLIENTE", 90, {}}});
     orders_->setColourRule([](const TMapString& row, const QString&) {
         return TGridModel::Colours{-1, WorkOrderAdmin::statusColour(row.value("STATUS_GRAL").toInt())};
     });
@@ -237,22 +237,22 @@ void TFORDENTRv2::buildUi()
     lines_ = new EditGridModel(this);
     lines_->setConnection(conn_.get());
     lines_->setSource({TORDENT::DETAIL_SQL(), {}, {}, {}});
-    const QList<EditGridColumn> columns{{"CTRL", "CTRL", {}, {}, {}},
-                                        {"CB", "CB", {}, {}, {}},
-                                        {"NOMBRE", "NOMBRE", {}, {}, {}},
-                                        {"DESC_PROD", "DESC_PROD", {}, {}, {}},
-                                        {"CANTIDAD", "CANTIDAD", {}, {}, {}},
+    const QList<EditGridColumn> columns{{"CTRL", "RENGLON", {}, {}, {}},
+                                        {"CB", "CODIGO DE BARRAS", {}, {}, {}},
+                                        {"NOMBRE", "NOMBRE DEL PRODUCTO", {}, {}, {}},
+                                        {"DESC_PROD", "DESCRIPCION DEL PRODUCTO", {}, {}, {}},
+                                        {"CANTIDAD", "CANTIDAD REQUERIDA", {}, {}, {}},
                                         {"CANT_FABRICADA", "FABRICADAS", {}, {}, {}},
                                         {"DIF", "DIFERENCIA", {}, {}, {}},
                                         {"CANT_WIP", "WIP", {}, {}, {}},
                                         {"CANT_ENTREGADA", "ENT", {}, {}, {}},
-                                        {"MATERIAL", "MATERIAL", {}, {}, {}},
-                                        {"NUM_DIBUJO", "NUM_DIBUJO", {}, {}, {}},
-                                        {"NOM_EMPLEADO", "NOM_EMPLEADO", "RESPONSABLE", lookupOf(empleados_), {}},
-                                        {"FECHA_INICIO", "FECHA_INICIO", {}, {}, {}},
-                                        {"FECHA_ENTREGA", "FECHA_ENTREGA", {}, {}, {}},
-                                        {"DESC_STATUSOT", "DESC_STATUSOT", "STATUS", lookupOf(estatus_), {}},
-                                        {"DIAS", "DIAS", {}, {}, {}}};
+                                        {"MATERIAL", "MATERIAL A USAR", {}, {}, {}},
+                                        {"NUM_DIBUJO", "NUM. DE DIBUJO", {}, {}, {}},
+                                        {"NOM_EMPLEADO", "EMPLEADO RESPONSABLE", "RESPONSABLE", lookupOf(empleados_), {}},
+                                        {"FECHA_INICIO", "FECHA DE INICIO", {}, {}, {}},
+                                        {"FECHA_ENTREGA", "FECHA DE ENTREGA", {}, {}, {}},
+                                        {"DESC_STATUSOT", "ESTADO", "STATUS", lookupOf(estatus_), {}},
+                                        {"DIAS", "DIAS TRANSCURRIDOS", {}, {}, {}}};
     lines_->setColumns(columns);
     DBGDET = new QTableView;
     DBGDET->setModel(lines_);

@@ -77,7 +77,7 @@ void TFOT_ADM_MAT::buildUi()
     material_ = new TGridModel(this);
     material_->setColumns({{"CTRL", "ctrl", 50, {}},
                            {"NOMBRE", "nombre", 220, {}},
-                           {"DESCUNIDAD", "DESCUNIDAD", 90, {}},
+                           {"DESCUNIDAD", "UNIDAD", 90, {}},
                            {"CANTIDAD", "cantidad", 80, {}}});
     DBGMAT = new QTableView;
     TGridModel::setUp(DBGMAT, material_, false);

@@ -126,9 +126,9 @@ void TFPEDSUG_ADM::buildUi()
     layout->addLayout(head);
 
     model_ = new TGridModel(this);
-    model_->setColumns({{"CTRL", "CTRL", 40},
+    model_->setColumns({{"CTRL", "RENGLON", 40},
                         {"MATERIAL", "ID", 60},
-                        {"NOMBRE", "NOMBRE", 180},
+                        {"NOMBRE", "NOMBRE DEL PRODUCTO", 180},
                         {"DESC_UNIDAD", "UNIDAD", 70},
                         {"FACTOR_CONV", "FACTOR", 55},
                         {"DESC_CLASIFICACION", "LINEA", 100},
@@ -136,7 +136,7 @@ void TFPEDSUG_ADM::buildUi()
                         {"CANTIDAD_INV", "INV X PZA", 80, kMask},
                         {"CS_X_U", "C SUGERIDA", 80, kMask},
                         {"CANTIDAD_PED", "C PEDIDA", 75, kMask},
-                        {"IMPORTEU", "IMPORTEU", 75, kMask},
+                        {"IMPORTEU", "PRECIO UNITARIO", 75, kMask},
                         {"IMPORTECOMPRATOT", "IMPORTE", 85, kMask}});
     model_->setColourRule([](const TMapString&, const QString& field) {
         return field == "CANTIDAD_PED" ? TGridModel::Colours{-1, 0x00C0FFFF} : TGridModel::Colours{};

@@ -40,7 +40,7 @@ TFPedSugFind::TFPedSugFind(TCON_DB& vconn, QWidget* parent) : QDialog(parent), v
                        {"FEC_FINAL", "FECHA", 130},
                        {"NUMDIASCUBIERTOS", "DIAS", 50},
                        {"FECHACUBIERTA", "FECHA CUBIERTA", 130},
-                       {"STATUS", "STATUS", 55},
+                       {"STATUS", "ESTADO", 55},
                        {"STATUSDESCRIPCION", "DESCRIPCION", 110}});
     grid = new QTableView;
     TGridModel::setUp(grid, model, false);

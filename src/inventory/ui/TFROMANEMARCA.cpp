@@ -23,6 +23,14 @@ namespace {
 const QStringList kColumns = {"ID_MARCA",      "DESC_MARCA",    "CB_SIZE",      "UNIQUE_CB",    "POS_INI_MAT",
                               "POS_FIN_MAT",   "POS_INI_PESO",  "POS_FIN_PESO", "POS_INI_FECHA", "POS_FIN_FECHA",
                               "POS_INI_CAJA",  "POS_FIN_CAJA",  "LIMINF",       "LIMSUP"};
+const QHash<QString, QString> kCaptions{
+    {"ID_MARCA", "CLAVE"},                 {"DESC_MARCA", "MARCA"},
+    {"CB_SIZE", "LARGO DEL CODIGO"},       {"UNIQUE_CB", "CODIGO UNICO"},
+    {"POS_INI_MAT", "INICIO PRODUCTO"},    {"POS_FIN_MAT", "FIN PRODUCTO"},
+    {"POS_INI_PESO", "INICIO PESO"},       {"POS_FIN_PESO", "FIN PESO"},
+    {"POS_INI_FECHA", "INICIO FECHA"},     {"POS_FIN_FECHA", "FIN FECHA"},
+    {"POS_INI_CAJA", "INICIO CAJA"},       {"POS_FIN_CAJA", "FIN CAJA"},
+    {"LIMINF", "PESO MINIMO"},             {"LIMSUP", "PESO MAXIMO"}};
 
 }  // namespace
 
@@ -36,7 +44,7 @@ TFROMANEMARCA::TFROMANEMARCA(QWidget* parent) : Tfwingen2(parent)
     rows_->setSource({"SELECT * FROM ROMANEO_MARCA ORDER BY ID_MARCA", "ROMANEO_MARCA", {"ID_MARCA"}, kColumns});
     QList<EditGridColumn> columns;
     for (const QString& c : kColumns)
-        columns.append({c, c, {}, {}, {}});
+        columns.append({c, kCaptions.value(c), {}, {}, {}});
     rows_->setColumns(columns);
     rows_->setFieldLabel("ID_MARCA", "CLAVE");
     rows_->setFieldLabel("DESC_MARCA", "MARCA");

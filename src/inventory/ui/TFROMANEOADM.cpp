@@ -98,10 +98,10 @@ void TFROMANEOADM::buildUi()
     DBGrid2 = new QTableView;
     global_ = new TGridModel(this);
     global_->setColumns({{"DESCPROD", "PRODUCTO", 170, {}},
-                         {"CAJAS", "CAJAS", 50, {}},
+                         {"CAJAS", "NUM. CAJAS", 50, {}},
                          {"TOTALPESO", "TOTAL", 75, "###,###.00"},
-                         {"EXISTENCIA", "EXISTENCIA", 80, "###,###.00"},
-                         {"DIFERENCIA", "DIFERENCIA", 85, "###,###.00"}});
+                         {"EXISTENCIA", "EXISTENCIA ACTUAL", 80, "###,###.00"},
+                         {"DIFERENCIA", "DIFERENCIA EN CANTIDAD", 85, "###,###.00"}});
     TGridModel::setUp(DBGrid2, global_, false);
     DBGrid2->verticalHeader()->hide();
     DBGrid2->setSortingEnabled(false);
@@ -130,7 +130,7 @@ void TFROMANEOADM::buildUi()
     auto* detailRow = new QHBoxLayout;
     DBGrid3 = new QTableView;
     detail_ = new TGridModel(this);
-    detail_->setColumns({{"CBBOX", "CODIGO CAJA", 260, {}}, {"CANTIDAD", "CANTIDAD", 90, "###,###.00"}});
+    detail_->setColumns({{"CBBOX", "CODIGO CAJA", 260, {}}, {"CANTIDAD", "CANTIDAD CAPTURADA", 90, "###,###.00"}});
     TGridModel::setUp(DBGrid3, detail_, false);
     DBGrid3->verticalHeader()->hide();
     detailRow->addWidget(DBGrid3, 1);
@@ -189,7 +189,7 @@ void TFROMANEOADM::buildUi()
     pendingLayout->addLayout(suggestion);
     DBGrid1 = new QTableView;
     pending_ = new TGridModel(this);
-    pending_->setColumns({{"CTRL", "CAJA", 45, {}}, {"CBBOX", "CODIGO", 150, {}}, {"CANTIDAD", "CANTIDAD", 70, {}}});
+    pending_->setColumns({{"CTRL", "CAJA", 45, {}}, {"CBBOX", "CODIGO", 150, {}}, {"CANTIDAD", "CANTIDAD CAPTURADA", 70, {}}});
     TGridModel::setUp(DBGrid1, pending_, false);
     DBGrid1->verticalHeader()->hide();
     pendingLayout->addWidget(DBGrid1);

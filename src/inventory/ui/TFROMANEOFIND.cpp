@@ -44,13 +44,13 @@ TFROMANEOFIND::TFROMANEOFIND(QWidget* parent) : QDialog(parent)
     layout->addLayout(filters);
     DBGrid1 = new QTableView;
     lists_ = new TGridModel(this);
-    lists_->setColumns({{"NOTRX", "NOTRX", 70, {}},
+    lists_->setColumns({{"NOTRX", "NUM. TRANSACCION", 70, {}},
                         {"FECHAINI", "FECHA", 150, {}},
                         {"STATUS", "ESTATUS", 60, {}},
                         {"DESC_TM", "TIPO", 100, {}},
-                        {"ALMACEN", "ALMACEN", 160, {}},
+                        {"ALMACEN", "CLAVE ALMACEN", 160, {}},
                         {"NOTRXWEB", "TRX WEB", 70, {}},
-                        {"FOLIO_MOV", "FOLIO_MOV", 80, {}}});
+                        {"FOLIO_MOV", "FOLIO DEL MOVIMIENTO", 80, {}}});
     TGridModel::setUp(DBGrid1, lists_, true);
     DBGrid1->verticalHeader()->hide();
     layout->addWidget(DBGrid1);

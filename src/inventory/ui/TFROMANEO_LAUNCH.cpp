@@ -95,11 +95,11 @@ TFROMANEO_LAUNCH::TFROMANEO_LAUNCH(QWidget* parent) : Tfwingen2(parent)
 
     DBGrid1 = new QTableView;
     lists_ = new TGridModel(this);
-    lists_->setColumns({{"NOTRX", "NOTRX", 70, {}},
+    lists_->setColumns({{"NOTRX", "NUM. TRANSACCION", 70, {}},
                         {"FECHAINI", "FECHA", 150, {}},
                         {"STATUS", "ESTATUS", 60, {}},
                         {"DESC_TM", "TIPO", 100, {}},
-                        {"ALMACEN", "ALMACEN", 200, {}},
+                        {"ALMACEN", "CLAVE ALMACEN", 200, {}},
                         {"NOTRXWEB", "TRX WEB", 70, {}}});
     TGridModel::setUp(DBGrid1, lists_, false);
     DBGrid1->verticalHeader()->hide();

@@ -57,12 +57,12 @@ TFRUTADETALLE::TFRUTADETALLE(QWidget* parent) : Tfwingen2(parent)
     head->addStretch();
 
     GRID = new TGridModel(this);
-    DBG = RouteUi::grid(GRID, {{"PRODUCTO", "PRODUCTO", 90, {}},
+    DBG = RouteUi::grid(GRID, {{"PRODUCTO", "CLAVE PRODUCTO", 90, {}},
                                {"DESC_DET_ALL", "DESCRIPCION", 300, {}},
-                               {"N_CAJAS", "N_CAJAS", 70, {}},
-                               {"CANTIDAD", "CANTIDAD", 80, {}},
+                               {"N_CAJAS", "NUM. CAJAS", 70, {}},
+                               {"CANTIDAD", "CANTIDAD VENDIDA", 80, {}},
                                {"PRECIO", "PRECIO U", 90, "###,###,##0.00"},
-                               {"TOTAL", "TOTAL", 100, "###,###,##0.00"}});
+                               {"TOTAL", "IMPORTE", 100, "###,###,##0.00"}});
 
     auto* remarks = new QGroupBox("OBSERVACIONES");
     auto* rv = new QVBoxLayout(remarks);

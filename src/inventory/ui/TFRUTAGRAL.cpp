@@ -44,7 +44,7 @@ TFRUTAGRAL::TFRUTAGRAL(QWidget* parent) : Tfwingen2(parent)
     DTINI = new QDateTimeEdit;
     DTFIN = new QDateTimeEdit;
     for (QDateTimeEdit* d : {DTINI, DTFIN}) {
-        d->setDisplayFormat("dd/MM/yyyy hh:mm:ss");
+        d->setDisplayFormat("dd/MM/yyyy HH:mm");
         d->setCalendarPopup(true);
     }
     EDKMINI = new QLineEdit;

@@ -94,10 +94,10 @@ TFRUTAS::TFRUTAS(QWidget* parent) : Tfwingen2(parent)
         docButtons->addWidget(b);
     docButtons->addStretch();
     DETALLE = new TGridModel(this);
-    DBGDETALLE = RouteUi::grid(DETALLE, {{"FECHA", "FECHA", 140, {}},
-                                         {"FOLIO", "FOLIO", 70, {}},
-                                         {"NOMBRE", "NOMBRE", 260, {}},
-                                         {"TOTAL", "TOTAL", 100, "###,###,##0.00"},
+    DBGDETALLE = RouteUi::grid(DETALLE, {{"FECHA", "FECHA DOCTO", 140, {}},
+                                         {"FOLIO", "FOLIO DOCTO", 70, {}},
+                                         {"NOMBRE", "NOMBRE DEL CLIENTE", 260, {}},
+                                         {"TOTAL", "TOTAL DOCTO", 100, "###,###,##0.00"},
                                          {"DESC_ESTATUS_RD", "ESTATUS", 110, {}}});
     auto* middle = new QWidget;
     auto* ml = new QVBoxLayout(middle);

@@ -42,10 +42,10 @@ TFRUTASEG::TFRUTASEG(QWidget* parent) : Tfwingen2(parent)
                                      {"USUARIO_N", "USUARIO", 90, {}},
                                      {"DESC_ESTATUS", "ESTATUS", 110, {}}});
     DETALLE = new TGridModel(this);
-    DBGDETALLE = RouteUi::grid(DETALLE, {{"FECHA", "FECHA", 140, {}},
-                                         {"FOLIO", "FOLIO", 70, {}},
-                                         {"NOMBRE", "NOMBRE", 260, {}},
-                                         {"TOTAL", "TOTAL", 100, "###,###,##0.00"},
+    DBGDETALLE = RouteUi::grid(DETALLE, {{"FECHA", "FECHA DOCTO", 140, {}},
+                                         {"FOLIO", "FOLIO DOCTO", 70, {}},
+                                         {"NOMBRE", "NOMBRE DEL CLIENTE", 260, {}},
+                                         {"TOTAL", "TOTAL DOCTO", 100, "###,###,##0.00"},
                                          {"DESC_ESTATUS_RD", "ESTATUS", 110, {}}});
     DETDET = new TGridModel(this);
     auto* detail = RouteUi::lineDetail(DETDET, DBGDETDET, REOBSERVA);

@@ -61,10 +61,10 @@ TFSALVEN::TFSALVEN(QWidget* parent) : Tfwingen2(parent)
     auto* detailPage = new QWidget;
     auto* detailLayout = new QVBoxLayout(detailPage);
     lines_ = new TGridModel(this);
-    lines_->setColumns({{"ID_MATERIAL", "ID_MATERIAL", 90, {}},
-                        {"ALMACEN", "ALMACEN", 70, {}},
+    lines_->setColumns({{"ID_MATERIAL", "CLAVE PRODUCTO", 90, {}},
+                        {"ALMACEN", "CLAVE ALMACEN", 70, {}},
                         {"NOMBRE", "PRODUCTO", 300, {}},
-                        {"MEDIDA", "MEDIDA", 90, {}},
+                        {"MEDIDA", "MEDIDA DE LA CAJA", 90, {}},
                         {"KGS", "UNIDADES", 90, "###,###.00"}});
     DBGLINEAS = new QTableView;
     TGridModel::setUp(DBGLINEAS, lines_, false);
@@ -94,7 +94,7 @@ TFSALVEN::TFSALVEN(QWidget* parent) : Tfwingen2(parent)
     groups_ = new TGridModel(this);
     groups_->setColumns({{"PRODUCTO", "CVE", 80, {}},
                          {"NOMBRE", "PRODUCTO", 300, {}},
-                         {"MEDIDA", "MEDIDA", 90, {}},
+                         {"MEDIDA", "MEDIDA DE LA CAJA", 90, {}},
                          {"KGS", "UNI", 90, "###,###.00"},
                          {"FACTOR_CONV", "CONV", 60, {}}});
     DBGGRUPOS = new QTableView;

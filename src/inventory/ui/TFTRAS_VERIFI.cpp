@@ -69,15 +69,15 @@ TFTRAS_VERIFI::TFTRAS_VERIFI(QWidget* parent) : Tfwingen2(parent)
 
     DBGrid1 = new QTableView;
     headers_ = new TGridModel(this);
-    headers_->setColumns({{"FOLIO", "FOLIO", 60, {}},
-                          {"FECHA", "FECHA", 130, {}},
-                          {"ALMACEN_ORIGEN", "ALMACEN_ORIGEN", 130, {}},
-                          {"ALMACEN_DESTINO", "ALMACEN_DESTINO", 130, {}},
+    headers_->setColumns({{"FOLIO", "FOLIO TRASPASO", 60, {}},
+                          {"FECHA", "FECHA TRASPASO", 130, {}},
+                          {"ALMACEN_ORIGEN", "ALMACEN ORIGEN", 130, {}},
+                          {"ALMACEN_DESTINO", "ALMACEN DESTINO", 130, {}},
                           {"NUSER_MOD", "USUARIO", 80, {}},
-                          {"OBSERVA", "OBSERVA", 140, {}},
-                          {"FECHA_VER", "FECHA_VER", 130, {}},
-                          {"NUSER_VER", "NUSER_VER", 80, {}},
-                          {"OBSERV_VER", "OBSERV_VER", 140, {}}});
+                          {"OBSERVA", "OBSERVACIONES", 140, {}},
+                          {"FECHA_VER", "FECHA DE VERIFICACION", 130, {}},
+                          {"NUSER_VER", "USUARIO QUE VERIFICO", 80, {}},
+                          {"OBSERV_VER", "OBSERVACIONES DE VERIFICACION", 140, {}}});
     headers_->setColourRule([](const TMapString& row, const QString&) {
         return TGridModel::Colours{-1, row.value("STATUS").toInt() == 0 ? 0x98EFFE : 0xEFF1E0};
     });
@@ -89,9 +89,9 @@ TFTRAS_VERIFI::TFTRAS_VERIFI(QWidget* parent) : Tfwingen2(parent)
 
     DBGrid2 = new QTableView;
     lines_ = new TGridModel(this);
-    lines_->setColumns({{"PRODUCTO", "PRODUCTO", 100, {}},
-                        {"NOMBRE", "NOMBRE", 300, {}},
-                        {"DESC_UNIDAD", "DESC_UNIDAD", 110, {}},
+    lines_->setColumns({{"PRODUCTO", "CLAVE PRODUCTO", 100, {}},
+                        {"NOMBRE", "NOMBRE DEL PRODUCTO", 300, {}},
+                        {"DESC_UNIDAD", "UNIDAD", 110, {}},
                         {"KGS", "CANTIDAD TRAS", 110, {}},
                         {"KGS_VER", "CANTIDAD VERIFICADA", 140, {}}});
     TGridModel::setUp(DBGrid2, lines_, false);

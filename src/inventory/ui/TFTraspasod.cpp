@@ -126,7 +126,7 @@ TFTraspasod::TFTraspasod(QWidget* parent) : Tfwingen2(parent)
     DBGrid1 = new QTableView;
     grid_ = new TGridModel(this);
     grid_->setColumns({{"ID_MATERIAL", "PRODUCTO", 100, {}},
-                       {"NOMBRE", "NOMBRE", 320, {}},
+                       {"NOMBRE", "NOMBRE DEL PRODUCTO", 320, {}},
                        {"N_CAJAS", "CAJAS", 70, {}},
                        {"DESC_UNIDAD", "UNIDAD", 110, {}},
                        {"KGS", "CANTIDAD", 90, {}}});

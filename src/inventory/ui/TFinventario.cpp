@@ -61,17 +61,17 @@ TFinventario::TFinventario(QWidget* parent) : Tfwingen2(parent)
     BIMPRIMIR = new QPushButton("Imprimir");
 
     warehouses_ = new TGridModel(this);
-    warehouses_->setColumns({{"ALMACEN", "ALMACEN", 70, {}},
-                             {"DESCRIPCION", "DESCRIPCION", 200, {}},
-                             {"CAJAS", "CAJAS", 70, {}},
+    warehouses_->setColumns({{"ALMACEN", "CLAVE ALMACEN", 70, {}},
+                             {"DESCRIPCION", "NOMBRE DEL ALMACEN", 200, {}},
+                             {"CAJAS", "NUM. CAJAS", 70, {}},
                              {"KGS_TOT", "CANTIDAD", 100, "###,###,###.0"}});
     DBGALMACENES = new QTableView;
     TGridModel::setUp(DBGALMACENES, warehouses_, false);
     DBGALMACENES->setSortingEnabled(false);
     products_ = new TGridModel(this);
     products_->setColumns({{"MATERIAL", "CVE", 70, {}},
-                           {"NOMBRE", "NOMBRE", 260, {}},
-                           {"DESC_UNI", "DESC_UNI", 90, {}},
+                           {"NOMBRE", "NOMBRE DEL PRODUCTO", 260, {}},
+                           {"DESC_UNI", "UNIDAD", 90, {}},
                            {"KGS", "CANTIDAD", 90, {}}});
     DBGPRODUCTOS = new QTableView;
     TGridModel::setUp(DBGPRODUCTOS, products_, false);
@@ -84,9 +84,9 @@ TFinventario::TFinventario(QWidget* parent) : Tfwingen2(parent)
     EDNOMBRE = new QLineEdit;
     EDNOMBRE->setReadOnly(true);
     productStock_ = new TGridModel(this);
-    productStock_->setColumns({{"ALMACEN", "ALMACEN", 70, {}},
-                               {"DESC_ALM", "DESC_ALM", 200, {}},
-                               {"FINAL", "FINAL", 100, "###,###.0"}});
+    productStock_->setColumns({{"ALMACEN", "CLAVE ALMACEN", 70, {}},
+                               {"DESC_ALM", "NOMBRE DEL ALMACEN", 200, {}},
+                               {"FINAL", "EXISTENCIA FINAL", 100, "###,###.0"}});
     DBGPROD_ALM = new QTableView;
     TGridModel::setUp(DBGPROD_ALM, productStock_, false);
     STTOTAL = new QLabel;

@@ -94,8 +94,8 @@ TFmov_gen::TFmov_gen(QWidget* parent) : Tfwingen2(parent)
     }
     BACEPTAR = new QPushButton("ACEPTAR");
     movements_ = new TGridModel(this);
-    movements_->setColumns({{"FECHA", "FECHA", 120, {}},
-                            {"NOM_ALM", "NOM_ALM", 110, {}},
+    movements_->setColumns({{"FECHA", "FECHA DEL MOVIMIENTO", 120, {}},
+                            {"NOM_ALM", "ALMACEN", 110, {}},
                             {"MATERIAL", "CVE", 60, {}},
                             {"NOMBRE", "PRODUCTO", 200, {}},
                             {"CAN_ENT", "ENTRADA", 80, MASK},

@@ -327,10 +327,10 @@ TFCCLIENTEXDESC::TFCCLIENTEXDESC(QWidget* parent) : Tfwingen2(parent)
     top->addStretch();
     layout->addLayout(top);
     GRID = new TGridModel(this);
-    GRID->setColumns({{"ID_CLIENTE", "ID_CLIENTE", 80, {}},
-                      {"NOMBRE_CLI", "NOMBRE_CLI", 260, {}},
-                      {"DESC_CLASIFI", "DESC_CLASIFI", 200, {}},
-                      {"PORC_DESCUENTO", "PORC_DESCUENTO", 110, {}}});
+    GRID->setColumns({{"ID_CLIENTE", "NUM. CLIENTE", 80, {}},
+                      {"NOMBRE_CLI", "CLIENTE", 260, {}},
+                      {"DESC_CLASIFI", "CLASIFICACION", 200, {}},
+                      {"PORC_DESCUENTO", "% DESCUENTO", 110, {}}});
     DBG = new QTableView;
     TGridModel::setUp(DBG, GRID, false);
     DBG->verticalHeader()->hide();

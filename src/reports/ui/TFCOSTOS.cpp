@@ -46,16 +46,16 @@ TFCOSTOS::TFCOSTOS(QWidget* parent) : Tfwingen2(parent)
     layout->addLayout(top);
 
     GRID = new TGridModel(this);
-    GRID->setColumns({{"MATERIAL", "MATERIAL", 80, {}},
-                      {"NOMBRE", "NOMBRE", 220, {}},
-                      {"FOLIO", "FOLIO", 70, {}},
-                      {"CANTIDAD", "CANTIDAD", 70, {}},
-                      {"P_COMPRA", "P_COMPRA", 80, MONEY},
-                      {"TOTAL_COMPRA", "TOTAL_COMPRA", 90, MONEY},
-                      {"P_VENTA", "P_VENTA", 80, MONEY},
-                      {"TOTAL_VENTA", "TOTAL_VENTA", 90, MONEY},
-                      {"UTXUNI", "UTXUNI", 80, MONEY},
-                      {"UTILIDAD", "UTILIDAD", 90, MONEY}});
+    GRID->setColumns({{"MATERIAL", "CLAVE PRODUCTO", 80, {}},
+                      {"NOMBRE", "NOMBRE DEL PRODUCTO", 220, {}},
+                      {"FOLIO", "FOLIO VENTA", 70, {}},
+                      {"CANTIDAD", "CANTIDAD VENDIDA", 70, {}},
+                      {"P_COMPRA", "PRECIO COMPRA", 80, MONEY},
+                      {"TOTAL_COMPRA", "TOTAL COMPRA", 90, MONEY},
+                      {"P_VENTA", "PRECIO VENTA", 80, MONEY},
+                      {"TOTAL_VENTA", "TOTAL VENTA", 90, MONEY},
+                      {"UTXUNI", "UTILIDAD POR UNIDAD", 80, MONEY},
+                      {"UTILIDAD", "UTILIDAD $", 90, MONEY}});
     DBGrid1 = new QTableView;
     TGridModel::setUp(DBGrid1, GRID, false);
     DBGrid1->verticalHeader()->hide();

@@ -59,32 +59,32 @@ TFCVentasGralXCliente::TFCVentasGralXCliente(QWidget* parent) : Tfwingen2(parent
     parts->addStretch();
     groupedLayout->addLayout(parts);
     GRID1 = new TGridModel(this);
-    DBGrid1 = reportui::unsortedGrid(GRID1, {{"FECHA_V", "FECHA_V", 80, {}},
-                               {"NOMBRE_CLIENTE", "NOMBRE_CLIENTE", 200, {}},
+    DBGrid1 = reportui::unsortedGrid(GRID1, {{"FECHA_V", "FECHA VENTA", 80, {}},
+                               {"NOMBRE_CLIENTE", "NOMBRE DEL CLIENTE", 200, {}},
                                {"OBS_CLI", "OBSERVACIONES", 120, {}},
                                {"LIM_IMPORTE_CREDITO", "LIMITE CREDITO", 90, MONEY},
-                               {"CP", "CP", 50, {}},
+                               {"CP", "CODIGO POSTAL", 50, {}},
                                {"NUM_PREVENTAS", "PREVENTAS", 70, {}},
                                {"NUM_VENTAS", "VENTAS", 60, {}},
                                {"PORC_EV", "EFECTIVIDAD", 80, {}},
-                               {"T_TOTAL", "T_TOTAL", 90, MONEY},
-                               {"PROM_VENTAS", "PROM_VENTAS", 90, MONEY},
-                               {"TOTAL_COMPRA", "TOTAL_COMPRA", 90, {}},
-                               {"UTILIDAD", "UTILIDAD", 90, {}}});
+                               {"T_TOTAL", "TOTAL VENDIDO", 90, MONEY},
+                               {"PROM_VENTAS", "PROMEDIO POR VENTA", 90, MONEY},
+                               {"TOTAL_COMPRA", "TOTAL COMPRA", 90, {}},
+                               {"UTILIDAD", "UTILIDAD $", 90, {}}});
     groupedLayout->addWidget(DBGrid1, 1);
     PC1->addTab(grouped, "AGRUPADO");
     auto* folios = new QWidget;
     auto* foliosLayout = new QVBoxLayout(folios);
     GRID2 = new TGridModel(this);
-    DBGrid2 = reportui::unsortedGrid(GRID2, {{"FECHA_V", "FECHA_V", 130, {}},
-                               {"FOLIOSERIE", "FOLIOSERIE", 90, {}},
-                               {"NOMBRE_CLIENTE", "NOMBRE_CLIENTE", 200, {}},
+    DBGrid2 = reportui::unsortedGrid(GRID2, {{"FECHA_V", "FECHA VENTA", 130, {}},
+                               {"FOLIOSERIE", "SERIE Y FOLIO", 90, {}},
+                               {"NOMBRE_CLIENTE", "NOMBRE DEL CLIENTE", 200, {}},
                                {"OBS_CLI", "OBSERVACIONES", 120, {}},
                                {"LIM_IMPORTE_CREDITO", "LIMITE CREDITO", 90, MONEY},
-                               {"CP", "CP", 50, {}},
-                               {"T_TOTAL", "T_TOTAL", 90, MONEY},
-                               {"TOTAL_COMPRA", "TOTAL_COMPRA", 90, {}},
-                               {"UTILIDAD", "UTILIDAD", 90, {}}});
+                               {"CP", "CODIGO POSTAL", 50, {}},
+                               {"T_TOTAL", "TOTAL VENDIDO", 90, MONEY},
+                               {"TOTAL_COMPRA", "TOTAL COMPRA", 90, {}},
+                               {"UTILIDAD", "UTILIDAD $", 90, {}}});
     foliosLayout->addWidget(DBGrid2, 1);
     PC1->addTab(folios, "FOLIOS");
     layout->addWidget(PC1, 1);

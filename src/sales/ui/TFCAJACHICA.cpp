@@ -35,7 +35,7 @@ TFCAJACHICA::TFCAJACHICA(QWidget* parent) : QDialog(parent)
 
     rows_ = new TGridModel(this);
     rows_->setColumns({{"FECHA_MOV", "FECHA", 150, {}},
-                       {"IMPORTE", "IMPORTE", 90, "###,###,###.00"},
+                       {"IMPORTE", "IMPORTE DEL GASTO", 90, "###,###,###.00"},
                        {"DESCRIPCION_MOV", "DESCRIPCION", 300, {}}});
     DBGRID = new QTableView;
     TGridModel::setUp(DBGRID, rows_, false);

@@ -77,9 +77,9 @@ TFCALC::TFCALC(TCON_DB& vcon_cal, int vnum_partidas, QWidget* parent)
     model_ = new TGridModel(this);
     model_->setColumns({{"ID_CAJA", "CTRL", 50, {}},
                         {"PRODUCTO", "MATERIAL", 80, {}},
-                        {"NOMBRE", "NOMBRE", 200, {}},
+                        {"NOMBRE", "NOMBRE DEL PRODUCTO", 200, {}},
                         {"DES_UNIDAD", "UNIDAD", 70, {}},
-                        {"DESC_DET", "DESC_DET", 260, {}},
+                        {"DESC_DET", "DETALLE", 260, {}},
                         {"PRECIOV", "P_V_MOST", 80, "###,###.00"},
                         {"KGS", "CANTIDAD", 80, "###,###.00"},
                         {"TOTAL", "IMPORTE", 90, "###,###.00"}});

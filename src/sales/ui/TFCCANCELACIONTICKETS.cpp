@@ -18,11 +18,11 @@ TFCCANCELACIONTICKETS::TFCCANCELACIONTICKETS(QWidget* parent) : QDialog(parent)
     auto* panel = new QGroupBox("CANCELACION DE TICKETS");
     auto* panelLayout = new QVBoxLayout(panel);
     GRID = new TGridModel(this);
-    GRID->setColumns({{"FOLIO", "FOLIO", 70, {}},
-                      {"SERIE", "SERIE", 50, {}},
-                      {"FECHA", "FECHA", 140, {}},
-                      {"FECHA_MOV", "FECHA_MOV", 140, {}},
-                      {"ACTION", "ACTION", 130, {}},
+    GRID->setColumns({{"FOLIO", "FOLIO TICKET", 70, {}},
+                      {"SERIE", "SERIE TICKET", 50, {}},
+                      {"FECHA", "FECHA TICKET", 140, {}},
+                      {"FECHA_MOV", "FECHA CANCELACION", 140, {}},
+                      {"ACTION", "ACCION", 130, {}},
                       {"LOGIN", "USUARIO", 90, {}}});
     DBG = new QTableView;
     TGridModel::setUp(DBG, GRID, false);

@@ -9,14 +9,14 @@
 #include <QTableView>
 
 TFCCONSIGNACION::TFCCONSIGNACION(QWidget* parent)
-        : DateRangePicker(parent, {{"FOLIO_CON", "FOLIO_CON", 80, {}},
+        : DateRangePicker(parent, {{"FOLIO_CON", "FOLIO CONSIGNACION", 80, {}},
                                    {"FECHA_CON", "FECHA", 140, {}},
                                    {"TOTAL_CONSIGDET", "IMPORTE", 100, "###,###,##0.00"},
-                                   {"USUARIO", "USUARIO", 90, {}},
+                                   {"USUARIO", "CAPTURADA POR", 90, {}},
                                    {"NOM_CLI", "CLIENTE", 240, {}},
-                                   {"FOLIO_V", "FOLIO_V", 70, {}},
-                                   {"SERIE_V", "SERIE_V", 60, {}},
-                                   {"FECHA_V", "FECHA_V", 140, {}}})
+                                   {"FOLIO_V", "FOLIO VENTA", 70, {}},
+                                   {"SERIE_V", "SERIE VENTA", 60, {}},
+                                   {"FECHA_V", "FECHA VENTA", 140, {}}})
 {
     setWindowTitle("FCVCONSIG");
     TDMod& dm = TDMod::current();

@@ -52,9 +52,9 @@ TFCCOR_CAJA::TFCCOR_CAJA(QWidget* parent) : Tfwingen2(parent)
     left->addWidget(range);
     cortes_ = new TGridModel(this);
     cortes_->setColumns({{"N_CORTE", "NO.", 70, {}},
-                         {"FECHA", "FECHA", 150, {}},
-                         {"IMPORTE", "IMPORTE", 110, MONEY},
-                         {"PUNTO_VENTA", "PUNTO_VENTA", 130, {}}});
+                         {"FECHA", "FECHA DEL CORTE", 150, {}},
+                         {"IMPORTE", "IMPORTE DEL CORTE", 110, MONEY},
+                         {"PUNTO_VENTA", "PUNTO DE VENTA", 130, {}}});
     DBCORTES = new QTableView;
     TGridModel::setUp(DBCORTES, cortes_, false);
     DBCORTES->verticalHeader()->hide();

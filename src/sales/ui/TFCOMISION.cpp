@@ -51,14 +51,14 @@ TFCOMISION::TFCOMISION(QWidget* parent) : Tfwingen2(parent)
     body->addLayout(users, 1);
     GRID = new TGridModel(this);
     GRID->setColumns({{"CLIENTE", "CVE", 50, {}},
-                      {"NOM_CLI", "NOM_CLI", 200, {}},
-                      {"FOLIO", "FOLIO", 70, {}},
-                      {"DOC", "DOC", 70, {}},
-                      {"FECHA", "FECHA", 140, {}},
-                      {"IMPORTE", "IMPORTE", 90, "###,###,###.00"},
+                      {"NOM_CLI", "NOMBRE DEL CLIENTE", 200, {}},
+                      {"FOLIO", "FOLIO VENTA", 70, {}},
+                      {"DOC", "TIPO DE DOCUMENTO", 70, {}},
+                      {"FECHA", "FECHA VENTA", 140, {}},
+                      {"IMPORTE", "IMPORTE VENTA", 90, "###,###,###.00"},
                       {"PAGADO", "ABONO", 90, "###,###,###.00"},
                       {"TIPO_P", "TIPO", 80, {}},
-                      {"COMISION", "COMISION", 80, {}}});
+                      {"COMISION", "COMISION $", 80, {}}});
     DBG = new QTableView;
     TGridModel::setUp(DBG, GRID, false);
     body->addWidget(DBG, 3);

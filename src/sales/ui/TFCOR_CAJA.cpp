@@ -56,7 +56,7 @@ TFCOR_CAJA::TFCOR_CAJA(QWidget* parent) : Tfwingen2(parent)
     auto* body = new QHBoxLayout;
     auto* side = new QVBoxLayout;
     usuarios_ = new TGridModel(this);
-    usuarios_->setColumns({{"PUNTO_VENTA", "PUNTO_VENTA", 180, {}}});
+    usuarios_->setColumns({{"PUNTO_VENTA", "PUNTO DE VENTA", 180, {}}});
     DBUSUARIOS = new QTableView;
     TGridModel::setUp(DBUSUARIOS, usuarios_, false);
     DBUSUARIOS->verticalHeader()->hide();

@@ -62,12 +62,12 @@ TFCOTIZACIONES::TFCOTIZACIONES(QWidget* parent) : QDialog(parent)
     layout->addLayout(filters);
 
     gral_ = new TGridModel(this);
-    gral_->setColumns({{"ID_COT", "ID_COT", 70, {}},
+    gral_->setColumns({{"ID_COT", "NUM. COTIZACION", 70, {}},
                        {"FECHA_MOV", "FECHA", 140, {}},
-                       {"USUARIO", "USUARIO", 90, {}},
+                       {"USUARIO", "CAPTURADA POR", 90, {}},
                        {"NOM_CLI", "CLIENTE", 280, {}},
-                       {"FOLIO", "FOLIO", 70, {}},
-                       {"SERIE", "SERIE", 60, {}}});
+                       {"FOLIO", "FOLIO PREVENTA", 70, {}},
+                       {"SERIE", "SERIE PREVENTA", 60, {}}});
     DBGRAL = new QTableView;
     TGridModel::setUp(DBGRAL, gral_, false);
     DBGRAL->verticalHeader()->hide();
@@ -81,11 +81,11 @@ TFCOTIZACIONES::TFCOTIZACIONES(QWidget* parent) : QDialog(parent)
     det_ = new TGridModel(this);
     det_->setColumns({{"PRODUCTO", "ID PROD", 80, {}},
                       {"NOMBRE", "DESCRIPCION PRODUCTO", 300, {}},
-                      {"DES_UNIDAD", "DES_UNIDAD", 80, {}},
-                      {"CANTIDAD", "CANTIDAD", 80, "###,###.00"},
+                      {"DES_UNIDAD", "UNIDAD", 80, {}},
+                      {"CANTIDAD", "CANTIDAD COTIZADA", 80, "###,###.00"},
                       {"PRECIOV", "PRECIO U", 90, "###,###.00"},
                       {"TOTAL", "VENTA", 100, "###,###,###.00"},
-                      {"FACTURA", "FACTURA", 70, {}}});
+                      {"FACTURA", "FACTURADA", 70, {}}});
     DBDET = new QTableView;
     TGridModel::setUp(DBDET, det_, false);
     DBDET->verticalHeader()->hide();

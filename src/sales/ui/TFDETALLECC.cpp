@@ -5,6 +5,7 @@
 #include "core/ui/TGridModel.h"
 #include "platform/ui/UiMessages.h"
 #include "sales/data/TCOR_CAJADAO.h"
+#include <QHash>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -26,9 +27,21 @@ void TFDETALLECC::GET_DETALLE_CC(TCON_DB& VCONN, int VCIA, int VFOL, int VTIPO, 
 {
     VCONN.SET_PROPERTIES(IBQ);
     TCOR_CAJADAO::GET_CC_DETAIL(IBQ, VCIA, VFOL, VTIPO, VALM, VPV);
+    // The captions of the cut's payment columns; a column not listed shows under its own name.
+    static const QHash<QString, QString> captions{
+        {"ID_PAGO", "NUM. PAGO"},         {"CIA", "EMPRESA"},                  {"TIPO_DOC", "TIPO DOCTO"},
+        {"SERIE", "SERIE DOCTO"},         {"FOLIO", "FOLIO DOCTO"},            {"FAC_ALM", "ALMACEN"},
+        {"TIPO_PAGO", "CLAVE TIPO PAGO"}, {"ID_BANCO", "CLAVE BANCO"},         {"FECHA", "FECHA DEL PAGO"},
+        {"FECHA_COB", "FECHA DE COBRO"},  {"NO_CHEQUE", "NUM. CHEQUE"},        {"REFERENCIA", "REFERENCIA PAGO"},
+        {"IMPORTE", "IMPORTE PAGADO"},    {"TIPO_MOV", "TIPO MOV."},           {"N_CORTE", "NUM. CORTE"},
+        {"PUNTO_VENTA", "PUNTO DE VENTA"}, {"TIPO_CAMBIO", "TIPO DE CAMBIO"},  {"TD_REL", "TIPO DOCTO RELACIONADO"},
+        {"FOLIO_PAGO", "FOLIO DEL PAGO"}, {"SERIE_FOLIO_PAGOS", "SERIE DEL PAGO"}, {"DESCRIPCION", "NOMBRE BANCO"},
+        {"DOC", "DOCUMENTO"},             {"TPAGO", "TIPO DE PAGO"},           {"NOMBRE", "NOMBRE DEL CLIENTE"},
+        {"CLIENTE", "NUM. CLIENTE"},      {"TIPO_FAC", "TIPO FACTURA"},        {"TIPO_VENTA1", "CLAVE TIPO VENTA"},
+        {"FORMA_PAGO", "CLAVE FORMA DE PAGO"}, {"F_PAGO", "CLAVE PAGO"},       {"TIPO_VENTA", "TIPO DE VENTA"}};
     QList<TGridModel::Column> columns;
     for (int i = 0; i < IBQ.fieldCount(); ++i)
-        columns.append({IBQ.fieldName(i), IBQ.fieldName(i), 0, {}});
+        columns.append({IBQ.fieldName(i), captions.value(IBQ.fieldName(i).toUpper(), IBQ.fieldName(i)), 0, {}});
     rows_->setColumns(columns);
     // A cut's payments are a day's at most; the rows are kept so the opener may close its connection.
     rows_->setRows(TIBQ_CONV::IBQTOLIST(IBQ));

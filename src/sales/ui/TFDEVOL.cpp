@@ -1,4 +1,5 @@
 #include "sales/ui/TFDEVOL.h"
+#include "core/base/DisplayMasks.h"
 #include "core/base/FormatFloat.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
@@ -21,7 +22,6 @@
 
 namespace {
 constexpr int TICKET = 2;
-const QString kMoney = "###,###,##0.00";
 }  // namespace
 
 TFDEVOL::TFDEVOL(QWidget* parent) : Tfwingen2(parent)
@@ -46,14 +46,14 @@ TFDEVOL::TFDEVOL(QWidget* parent) : Tfwingen2(parent)
     LTICKET = new QLabel;
     LTICKET->setStyleSheet("font-weight: bold");
     GRID = new TGridModel(this);
-    GRID->setColumns({{"PRODUCTO", "PRODUCTO", 70, {}},
+    GRID->setColumns({{"PRODUCTO", "CLAVE", 70, {}},
                       {"DESC_PRODUCTO", "PRODUCTO", 220, {}},
                       {"DESC_UNIDAD", "UNIDAD", 60, {}},
-                      {"TOTALMIVA", "TOTALMIVA", 80, kMoney},
-                      {"CANTIDAD_OR", "CANTIDAD_OR", 80, {}},
-                      {"DEVOLUCION", "DEVOLUCION", 80, {}},
-                      {"CANTIDAD_X_DEV", "X DEV", 60, {}},
-                      {"IMPORTETODEV", "IMPORTE", 90, kMoney}});
+                      {"TOTALMIVA", "PRECIO CON IVA", 80, masks::MONEY},
+                      {"CANTIDAD_OR", "CANTIDAD ORIGINAL", 80, masks::QUANTITY},
+                      {"DEVOLUCION", "CANTIDAD DEVUELTA", 80, masks::QUANTITY},
+                      {"CANTIDAD_X_DEV", "X DEV", 60, masks::QUANTITY},
+                      {"IMPORTETODEV", "IMPORTE", 90, masks::MONEY}});
     GRID->setEditable({"CANTIDAD_X_DEV"}, [this](TMapString& row, const QString&, const QString& text) {
         bool taken = false;
         ui::guarded(this, [&] { taken = typed(row, text); });
@@ -132,7 +132,7 @@ void TFDEVOL::reload()
     db::Query q;
     TDEVDAO::LOAD_DEV(TICKET, FOL_TICKET, q, *CONDB_C, TRX_SALIDA, EdSERIE->text(), TDMod::current().CIA);
     GRID->setRows(TIBQ_CONV::IBQTOLIST(q));
-    LIMPORTE->setText(formatFloat(kMoney, TDEVDAO::GET_IMPORTE_TO_DEV(TRX_SALIDA, *CONDB_C)));
+    LIMPORTE->setText(formatFloat(masks::MONEY, TDEVDAO::GET_IMPORTE_TO_DEV(TRX_SALIDA, *CONDB_C)));
     TCON_DB::COMMIT(CONDB_C.get(), false);
 }
 

@@ -25,7 +25,7 @@ TFDEVOLADMPRINT::TFDEVOLADMPRINT(QWidget* parent) : QDialog(parent)
     head->addRow("TICIKET VENTA", LTICKET);
     layout->addLayout(head);
     GRID = new TGridModel(this);
-    GRID->setColumns({{"FOLIO", "FOLIO", 90, {}}, {"SERIE", "SERIE", 60, {}}, {"FECHA", "FECHA", 140, {}}});
+    GRID->setColumns({{"FOLIO", "FOLIO DEVOLUCION", 90, {}}, {"SERIE", "SERIE DEVOLUCION", 60, {}}, {"FECHA", "FECHA DEVOLUCION", 140, {}}});
     DBG = new QTableView;
     TGridModel::setUp(DBG, GRID, false);
     DBG->verticalHeader()->hide();

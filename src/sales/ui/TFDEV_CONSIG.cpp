@@ -69,19 +69,19 @@ TFDEV_CONSIG::TFDEV_CONSIG(QWidget* parent) : Tfwingen2(parent)
     layout->addLayout(captions);
 
     model_ = new TGridModel(this);
-    model_->setColumns({{"CTRL", "CTRL", 40, {}},
-                        {"PRODUCTO", "PRODUCTO", 80, {}},
+    model_->setColumns({{"CTRL", "RENGLON", 40, {}},
+                        {"PRODUCTO", "CLAVE PRODUCTO", 80, {}},
                         {"DESC_PROD", "DESCRIPCION", 200, {}},
                         {"DESC_UNIDAD_CONSIG", "UNIDAD CONSIG", 90, {}},
-                        {"IMPORTE", "IMPORTE", 80, "###,###,##0.00"},
+                        {"IMPORTE", "IMPORTE CONSIGNADO", 80, "###,###,##0.00"},
                         {"P_V_U", "PU", 70, "###,###,##0.00"},
-                        {"CANTIDAD", "CANTIDAD", 70, {}},
+                        {"CANTIDAD", "CANTIDAD CONSIGNADA", 70, {}},
                         {"CANTIDAD_DEV", "DEVOLUCION", 80, {}},
                         {"CANTIDAD_VENDIDA2", "VENDIDOS", 70, {}},
                         {"IMPORTE_D", "IMPORTE", 80, kAmounts},
                         {"DESC_UNIDAD_DEV", "UNIDAD DEV", 80, {}},
-                        {"DESC_PROD_DEV", "DESC_PROD_DEV", 160, {}},
-                        {"CB_DEV", "CB_DEV", 110, {}}});
+                        {"DESC_PROD_DEV", "PRODUCTO DEVUELTO", 160, {}},
+                        {"CB_DEV", "CODIGO DE BARRAS DEVUELTO", 110, {}}});
     DBG = new QTableView;
     TGridModel::setUp(DBG, model_, false);
     model_->setEditable({"CANTIDAD_DEV", "CB_DEV"}, [this](TMapString& row, const QString& field, const QString& text) {

@@ -10,7 +10,7 @@ TFPRODUCTOS::TFPRODUCTOS(const TListMapString& presentations, QWidget* parent)
     setWindowTitle("PRODUCTOS");
     auto* layout = new QVBoxLayout(this);
     model_ = new TGridModel(this);
-    model_->setColumns({{"CB", "CB", 130, {}}, {"NOMBRE", "NOMBRE", 260, {}}, {"UNIDAD", "UNIDAD", 70, {}}});
+    model_->setColumns({{"CB", "CODIGO DE BARRAS", 130, {}}, {"NOMBRE", "NOMBRE DEL PRODUCTO", 260, {}}, {"UNIDAD", "UNIDAD DE MEDIDA", 70, {}}});
     model_->setRows(presentations_);
     DBG = new QTableView;
     TGridModel::setUp(DBG, model_, false);

@@ -56,15 +56,15 @@ void TFVENTADIR_MOD_PRE::setUpPriceGrid()
         {{"KGS", "CANTIDAD", {}, {}, quantities, !perUser("EDIT_CANTIDAD_")}, true, 80},
         {{"PRODUCTO", "CLAVE", {}, {}, {}, true}, true, 90},
         {{"NOMBRE", "PRODUCTO", {}, {}, {}, true}, !perUser("HIDE_DESC_PROD_"), 260},
-        {{"DESC_DET", "DESC_DET", {}, {}, {}, true}, perUser("SHOW_DESC_DET_"), 400},
+        {{"DESC_DET", "DESCRIPCION DETALLADA", {}, {}, {}, true}, perUser("SHOW_DESC_DET_"), 400},
         {{"DES_UNIDAD", "UNIDAD", {}, {}, {}, true}, true, 80},
-        {{"N_CAJAS", "N_CAJAS", {}, {}, {}, true}, false, 60},
+        {{"N_CAJAS", "NUM. CAJAS", {}, {}, {}, true}, false, 60},
         {{"P_VENTA", "PU", {}, {}, amounts, !(perUser("EDIT_PU_") && settings.USAR_PU_SI)}, perUser("SHOW_PU_"), 90},
         {{"PRECIOV", "PRECIO", {}, {}, amounts, !perUser("EDIT_IMPORTE_")}, true, 90},
         {{"PORC_DESC_UNI", "% DESC", {}, {}, amounts, !perUser("EDIT_PORC_DESC_")}, plain("SHOW_PORC_DESC_ALL"), 70},
         {{"IMPORTE_DESC_UNI", "DESC", {}, {}, amounts, !perUser("EDIT_IMP_DESC_")}, plain("SHOW_IMP_DESC_ALL"), 80},
         {{"PRECIOV_CD", "PRECIO C/DESC", {}, {}, amounts, true}, true, 90},
-        {{"TOTAL", "TOTAL", {}, {}, amounts, true}, true, 100},
+        {{"TOTAL", "IMPORTE", {}, {}, amounts, true}, true, 100},
     };
     setDetailEditable(kWritten);
     UPDATE_FIELDS(TPARAMS_DAO::GET_PARAMS_OF_ALL_MODULE(conn, kExtraFieldsModule).value_or(TMapString{}));

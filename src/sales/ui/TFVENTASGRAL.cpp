@@ -129,7 +129,7 @@ void TFVENTASGRAL::buildLayout()
     outer->setContentsMargins(2, 2, 2, 2);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
-    outer->addWidget(scroll);
+    outer->addWidget(scroll, 1);
     auto* page = new QWidget;
     scroll->setWidget(page);
     auto* main = new QVBoxLayout(page);
@@ -389,7 +389,8 @@ void TFVENTASGRAL::buildLayout()
     PCTOTALES->addTab(totals, "TOTAL");
     PCTOTALES->addTab(taxes, "IMPUESTOS");
     bottom->addWidget(PCTOTALES);
-    main->addLayout(bottom);
+    // Below the scrolled part, so the totals and the save button stay in view whatever panels are open.
+    outer->addLayout(bottom);
 }
 
 void TFVENTASGRAL::FormCreate()
@@ -1088,7 +1089,7 @@ void TFVENTASGRAL::setUpGrids()
                          {"NOMBRE", "PRODUCTO", {}, {}, {}},
                          {"DES_UNIDAD", "UNIDAD", {}, {}, {}},
                          {"PRECIOV", "PRECIO", {}, {}, amounts},
-                         {"TOTAL", "TOTAL", {}, {}, amounts}});
+                         {"TOTAL", "IMPORTE", {}, {}, amounts}});
     detail_->beforeEdit = [this](EditGridModel&) {
         if (flags.canEdit())
             return;
@@ -1132,12 +1133,12 @@ void TFVENTASGRAL::setUpGrids()
     });
 
     grouped_ = new TGridModel(this);
-    grouped_->setColumns({{"CANTIDAD", "CANTIDAD", 80, "###,###.00"},
+    grouped_->setColumns({{"CANTIDAD", "CANTIDAD TOTAL", 80, "###,###.00"},
                           {"PRODUCTO", "CLAVE", 90, {}},
                           {"NOMBRE", "PRODUCTO", 260, {}},
                           {"DES_UNIDAD", "UNIDAD", 80, {}},
                           {"PRECIOV_CD", "PRECIO", 90, "###,###.00"},
-                          {"TOTAL", "TOTAL", 100, "###,###,###.00"}});
+                          {"TOTAL", "IMPORTE", 100, "###,###,###.00"}});
     TGridModel::setUp(DBGGEN, grouped_, false);
 }
 

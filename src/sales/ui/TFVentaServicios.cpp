@@ -172,15 +172,15 @@ void TFVentaServicios::buildLayout()
     layout->addLayout(bar);
 
     model_ = new TGridModel(this);
-    model_->setColumns({{"CTRL", "CTRL", 40, {}},
-                        {"PRODUCTO", "PRODUCTO", 90, {}},
+    model_->setColumns({{"CTRL", "RENGLON", 40, {}},
+                        {"PRODUCTO", "CLAVE PRODUCTO", 90, {}},
                         {"DESC_PROD", "DESCRIPCION", 300, {}},
                         {"DESC_UNIDAD", "UNIDAD", 80, {}},
-                        {"CANTIDAD", "CANTIDAD", 80, {}},
-                        {"PRECIO", "PRECIO", 90, {}},
+                        {"CANTIDAD", "CANTIDAD VENDIDA", 80, {}},
+                        {"PRECIO", "PRECIO UNITARIO", 90, {}},
                         {"TOTALMIVA", "P. C/IVA", 110, "###,###,###.000000"},
                         {"TOTALSINIVA", "IMPORTE S/IVA", 110, "###,###.000000"},
-                        {"TOTAL", "TOTAL", 110, "###,###.000000"}});
+                        {"TOTAL", "IMPORTE", 110, "###,###.000000"}});
     DBG = new QTableView;
     TGridModel::setUp(DBG, model_, false);
     DBG->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed

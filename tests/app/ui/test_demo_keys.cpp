@@ -107,8 +107,6 @@ const QMap<QString, QString> kDeliberatelyAbsent{
     {"SEND_ONLY_VENTAS_CANCELADAS", "the demo sends no sales to the central service"},
     {"WS_TIMEOUT_TOTAL", "the demo calls no central service"},
     {"TMATERIA_EXCEPT_FIELDS", "the demo downloads no catalogs from the central service"},
-    {"IBQDETALLE_CANTIDAD", "the sale grid's quantity column keeps its own mask"},
-    {"IBQDETALLE_IMPORTES", "the sale grid's amount columns keep their own mask"},
     {"SmtpPermitirSinTLS", "the mail profile is the shop's to configure; mailing is off in the demo"},
     {"SmtpServerPort", "the mail profile is the shop's to configure; mailing is off in the demo"},
     // Parameters of this workstation.

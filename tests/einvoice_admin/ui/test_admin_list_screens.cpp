@@ -157,9 +157,9 @@ TEST_F(AdminList, ListsTheChosenDaysWholeOfTheRunsCompany)
     search(*s, "TODAS LAS NOTAS ...", dia, dia);
     EXPECT_EQ(listed(*s), QStringList{"A-11"});
     EXPECT_EQ(cell(*s, 0, "ABONO"), "300.00");
-    EXPECT_EQ(cell(*s, 0, "STAT_CFDI"), "X CANCELAR");
-    EXPECT_EQ(cell(*s, 0, "TIPOVENTA"), "CREDITO");
-    EXPECT_EQ(cell(*s, 0, "TOTAL"), "1,160.00");
+    EXPECT_EQ(cell(*s, 0, "ESTADO CFDI"), "X CANCELAR");
+    EXPECT_EQ(cell(*s, 0, "TIPO DE VENTA"), "CREDITO");
+    EXPECT_EQ(cell(*s, 0, "TOTAL NOTA"), "1,160.00");
     EXPECT_EQ(s->LIMPORTEFACTURAR->text(), "1,160.0");
     EXPECT_EQ(s->LNOTREM->text(), "11");
     EXPECT_EQ(s->LIMPORTE->text(), "1,160.0");

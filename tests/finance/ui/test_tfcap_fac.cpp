@@ -190,7 +190,7 @@ TEST_F(TFCAP_FACTest, TheHeaderIsCheckedBeforeLinesAndTypedLinesAreNotDroppedUna
         captions << s->lines()->headerData(c, Qt::Horizontal).toString();
         EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << captions.last().toStdString();
     }
-    EXPECT_EQ(captions.mid(1, 7), QStringList({"CVE", "NOMBRE", "UNIDAD", "UNIDADES", "CANTIDAD", "PRECIO", "PRECIO_SI"}));
+    EXPECT_EQ(captions.mid(1, 7), QStringList({"CVE", "DESCRIPCION DEL PRODUCTO", "UNIDAD", "UNIDADES", "CANTIDAD COMPRADA", "PRECIO COMPRA", "PRECIO_SI"}));
 
     const QModelIndex price = s->lines()->index(0, 6);
     QWidget holder;

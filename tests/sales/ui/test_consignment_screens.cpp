@@ -216,10 +216,10 @@ TEST_F(ConsignmentTest, TheSettlementShowsWhatWasSoldAndBringsTheWholeConsignmen
     EXPECT_EQ(s->lines()->value(0, "CB_DEV"), "750001");
     EXPECT_EQ(s->lines()->value(0, "DESC_UNIDAD_DEV"), "PIEZA");
     // A barcode typed instead: only a presentation the picker offers, with its unit and factor.
-    EXPECT_FALSE(type(*s, 0, "CB_DEV", "750024"));
-    EXPECT_TRUE(type(*s, 0, "CB_DEV", "750012"));
+    EXPECT_FALSE(type(*s, 0, "CODIGO DE BARRAS DEVUELTO", "750024"));
+    EXPECT_TRUE(type(*s, 0, "CODIGO DE BARRAS DEVUELTO", "750012"));
     EXPECT_EQ(s->lines()->value(0, "DESC_UNIDAD_DEV"), "CAJA");
-    EXPECT_TRUE(type(*s, 0, "CB_DEV", "750001"));
+    EXPECT_TRUE(type(*s, 0, "CODIGO DE BARRAS DEVUELTO", "750001"));
     EXPECT_EQ(read("SELECT CB_DEV || ' ' || CVE_UNIDAD_DEV || ' ' || CAST(FACTOR_CONV_DEV AS INTEGER) FROM "
                    "CONSIGNACION_DET")
                   .toString(),

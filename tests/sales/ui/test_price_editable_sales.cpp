@@ -284,7 +284,7 @@ TEST_F(PriceEditableSaleTest, AnEditedLineIsRecomputedAndWrittenToItsOwnRowOnly)
     ASSERT_GE(grados, 0);
     EXPECT_EQ(s->DBGDET->columnWidth(grados), 60);
     EXPECT_FALSE(s->DBGDET->isColumnHidden(column(*s, "PRODUCTO")));
-    EXPECT_TRUE(s->DBGDET->isColumnHidden(column(*s, "DESC_DET")));
+    EXPECT_TRUE(s->DBGDET->isColumnHidden(column(*s, "DESCRIPCION DETALLADA")));
 
     // A new price recomputes the price without taxes of that line and nothing else.
     edit(*s, "REF", "PRECIO", 150.8);

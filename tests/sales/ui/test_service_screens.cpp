@@ -122,9 +122,9 @@ TEST_F(ServiceScreensTest, AServiceTicketIsTypedLineByLineAndSavedWithoutTakingT
     EXPECT_EQ(s.lines()->value(1, "PRODUCTO").trimmed(), "REF");
     EXPECT_EQ(s.lines()->value(1, "DESC_UNIDAD"), "PIEZA");
     setCell(s.lines(), 0, "DESCRIPCION", "LAVADO");
-    setCell(s.lines(), 0, "PRECIO", "100");
-    setCell(s.lines(), 1, "CANTIDAD", "2");
-    setCell(s.lines(), 1, "PRECIO", "50");
+    setCell(s.lines(), 0, "PRECIO UNITARIO", "100");
+    setCell(s.lines(), 1, "CANTIDAD VENDIDA", "2");
+    setCell(s.lines(), 1, "PRECIO UNITARIO", "50");
     EXPECT_DOUBLE_EQ(s.lines()->value(0, "TOTALMIVA").toDouble(), 116);
     EXPECT_DOUBLE_EQ(s.lines()->value(1, "TOTAL").toDouble(), 116);
     EXPECT_EQ(s.LTOT->text(), "232.00");

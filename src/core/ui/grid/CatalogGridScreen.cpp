@@ -13,11 +13,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-QList<EditGridColumn> plainColumns(const QStringList& fields)
+QList<EditGridColumn> plainColumns(const QStringList& fields, const QHash<QString, QString>& captions)
 {
     QList<EditGridColumn> columns;
     for (const QString& field : fields)
-        columns.append({field, field, {}, {}, {}});
+        columns.append({field, captions.value(field, field), {}, {}, {}});
     return columns;
 }
 

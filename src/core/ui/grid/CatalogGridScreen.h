@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ui/Tfwingen2.h"
+#include <QHash>
 #include <functional>
 #include <memory>
 
@@ -59,5 +60,6 @@ private:
     std::function<void()> f1_;
 };
 
-// Columns of a grid showing the fields under their own names.
-QList<EditGridColumn> plainColumns(const QStringList& fields);
+// Columns of a grid showing the fields under the captions of the grid's caption table (field to
+// caption); a field the table leaves out shows under its own name.
+QList<EditGridColumn> plainColumns(const QStringList& fields, const QHash<QString, QString>& captions);

@@ -51,6 +51,9 @@ public:
 
     void setSource(const EditGridSource& source);
     void setColumns(const QList<EditGridColumn>& columns);
+    const QList<EditGridColumn>& columns() const { return columns_; }
+    // The statement's columns, known once it has been opened.
+    const QStringList& fields() const { return fields_; }
     void setConnection(TCON_DB* conn) { conn_ = conn; }
     // Off: posts and deletes join the connection's open transaction, which its owner commits or
     // rolls back as one unit (a document captured as a whole); a refused write leaves it open.
