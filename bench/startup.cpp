@@ -12,6 +12,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/rules/TDMod.h"
+#include "core/ui/TCategoryPanel.h"
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFMATERIA.h"
@@ -33,7 +34,6 @@
 #include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFCOR_CAJA.h"
 #include "sales/ui/TFCPREVENTA.h"
-#include "core/ui/TCategoryPanel.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include "support/ScaleBench.h"
 #include <QPlainTextEdit>
