@@ -1,5 +1,6 @@
 #include "einvoice_admin/rules/TFAC_TICKETS_SERVICES.h"
 #include "cfdi/records/TEXTRADATABEAN.h"
+#include "cfdi/rules/CfdiSatRefusals.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TUTILS_DB.h"
@@ -80,6 +81,13 @@ QString TFAC_TICKETS_SERVICES::facturarTicket(int VCIA, int VTD, TCON_DB& VCONN,
         invoice.VFORMA_PAGO = "PUE";
         invoice.VCLIENTE = customer;
         invoice.VVERSION = TMANAGER_LIST::FIND_IN_LIST(settings_, "VERSION_CFDI");
+        // An invoice to the general public is made only with the global information it must carry.
+        if (customer == 1 && invoice.VVERSION == "4.0") {
+            const QString refused = cfdirefusal::globalInformation(global.periodicidad, global.meses, global.anio,
+                                                                   invoice.VFEHAMOV.date());
+            if (!refused.isEmpty())
+                throw AppError(refused);
+        }
         invoice.VTIPO_FAC = 0;
         invoice.VFACTURA.clear();
         invoice.VLIST_FORMASPAGO = {TPAGOS_MONTO{tipoPago, ticket.vtotal, 1}};
