@@ -1,5 +1,7 @@
 #include "CfdiChecks.h"
+#include <QDate>
 #include <QMap>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <cmath>
@@ -81,7 +83,7 @@ private:
     QStringList list_;
 };
 
-void checkPaymentDocument(const pugi::xml_node& root, Faults& f)
+void checkPaymentDocument(const pugi::xml_node& root, bool version33, Faults& f)
 {
     f.forbid(root, {"FormaPago", "CondicionesDePago", "MetodoPago", "Descuento", "TipoCambio"}, "pago");
     f.equal("Moneda", text(root, "Moneda"), "XXX");
@@ -95,8 +97,10 @@ void checkPaymentDocument(const pugi::xml_node& root, Faults& f)
         return;
     }
     const pugi::xml_node c = conceptos.first();
-    const QStringList expected = {"ClaveProdServ=84111506", "Cantidad=1", "ClaveUnidad=ACT", "Descripcion=Pago",
-                                  "ValorUnitario=0",        "Importe=0",  "ObjetoImp=01"};
+    QStringList expected = {"ClaveProdServ=84111506", "Cantidad=1", "ClaveUnidad=ACT", "Descripcion=Pago",
+                            "ValorUnitario=0",        "Importe=0"};
+    if (!version33)
+        expected << "ObjetoImp=01";
     QStringList actual;
     for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute())
         actual << QString::fromUtf8(a.name()) + "=" + QString::fromUtf8(a.value());
@@ -198,25 +202,96 @@ void checkArithmetic(const pugi::xml_node& root, Faults& f)
         f.sameAmount("las retenciones " + tax + " de los conceptos", conceptos.value(tax), documento.value(tax));
 }
 
+const QString kPublicoRfc = "XAXX010101000";
+const QString kPublicoNombre = "PUBLICO EN GENERAL";
+
+// An invoice to the general public under the counter customer's name carries its global
+// information: Periodicidad 01 to 05, Meses 01 to 12 (13 to 18 only bimonthly, 05) and Año the
+// year of Fecha or the year before.
+void checkGlobalInformation(const pugi::xml_node& root, Faults& f)
+{
+    const pugi::xml_node receptor = child(root, "Receptor");
+    if (text(receptor, "Rfc") != kPublicoRfc || text(receptor, "Nombre") != kPublicoNombre)
+        return;
+    const pugi::xml_node global = child(root, "InformacionGlobal");
+    if (!global) {
+        f.add("una factura al público en general sin InformacionGlobal");
+        return;
+    }
+    static const QStringList periodicidades = {"01", "02", "03", "04", "05"};
+    const QString periodicidad = text(global, "Periodicidad");
+    if (!periodicidades.contains(periodicidad))
+        f.add("Periodicidad \"" + periodicidad + "\" fuera del catálogo");
+    bool isNumber = false;
+    const int meses = text(global, "Meses").toInt(&isNumber);
+    const bool bimestral = periodicidad == "05";
+    if (!isNumber || text(global, "Meses").size() != 2 || (bimestral ? meses < 13 || meses > 18 : meses < 1 || meses > 12))
+        f.add("Meses \"" + text(global, "Meses") + "\" no corresponde a la Periodicidad " + periodicidad);
+    const int year = QDate::fromString(text(root, "Fecha").left(10), Qt::ISODate).year();
+    const int anio = QString::fromUtf8(global.attribute("Año").value()).toInt();
+    if (anio != year && anio != year - 1)
+        f.add("Año " + QString::number(anio) + " no es el de la Fecha ni el anterior");
+}
+
+// The SAT's pattern of a Carta Porte 3.0 id, an origin and a destination, and the civil-liability
+// insurance of the motor transport.
+void checkCartaPorte(const pugi::xml_node& cartaPorte, Faults& f)
+{
+    static const QRegularExpression idCcp(
+        "^CCC[0-9a-fA-F]{5}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$");
+    if (text(cartaPorte, "Version") == "3.0" && !idCcp.match(text(cartaPorte, "IdCCP")).hasMatch())
+        f.add("IdCCP \"" + text(cartaPorte, "IdCCP") + "\" no sigue el patrón del SAT");
+    QStringList tipos;
+    for (const pugi::xml_node& u : children(child(cartaPorte, "Ubicaciones"), "Ubicacion"))
+        tipos << text(u, "TipoUbicacion");
+    for (const char* tipo : {"Origen", "Destino"})
+        if (!tipos.contains(tipo))
+            f.add(QString("la Carta Porte no lleva Ubicacion de ") + tipo);
+    for (const pugi::xml_node& a : descendants(cartaPorte, "Autotransporte")) {
+        const pugi::xml_node seguros = child(a, "Seguros");
+        for (const char* attribute : {"AseguraRespCivil", "PolizaRespCivil"})
+            if (text(seguros, attribute).isEmpty())
+                f.add(QString("Autotransporte sin Seguros ") + attribute);
+    }
+}
+
 }  // namespace
 
-::testing::AssertionResult passesSatChecks(const QByteArray& xml)
+::testing::AssertionResult passesSatChecks(const QByteArray& xml, int storedFromIdWs)
 {
     pugi::xml_document doc;
     if (!doc.load_buffer(xml.constData(), size_t(xml.size())))
         return ::testing::AssertionFailure() << "no es XML: " << xml.toStdString();
     const pugi::xml_node root = doc.document_element();
     Faults f;
+    const bool version33 = text(root, "Version") == "3.3";
     const QString tipo = text(root, "TipoDeComprobante");
     if (tipo == "P")
-        checkPaymentDocument(root, f);
+        checkPaymentDocument(root, version33, f);
     if (tipo == "T")
         f.forbid(root, {"FormaPago", "CondicionesDePago", "MetodoPago", "Descuento"}, "traslado");
-    if (text(child(root, "Receptor"), "UsoCFDI") == "P01")
-        f.add("UsoCFDI P01 no existe en CFDI 4.0");
+    if (!version33) {
+        if (text(child(root, "Receptor"), "UsoCFDI") == "P01")
+            f.add("UsoCFDI P01 no existe en CFDI 4.0");
+        checkGlobalInformation(root, f);
+    }
+    const QString moneda = text(root, "Moneda");
+    if (!moneda.isEmpty() && moneda != "MXN" && moneda != "XXX" && text(root, "TipoCambio").isEmpty())
+        f.add("Moneda " + moneda + " sin TipoCambio");
+    if (storedFromIdWs == 5 || storedFromIdWs == 3 || storedFromIdWs == 97 || storedFromIdWs == 98)
+        for (const char* attribute : {"Sello", "NoCertificado", "Certificado"})
+            if (text(root, attribute).isEmpty())
+                f.add(QString("el CFDI guardado no lleva ") + attribute);
     checkArithmetic(root, f);
-    if (const pugi::xml_node pagos = child(child(root, "Complemento"), "Pagos"))
-        checkPagos(pagos, f);
+    for (const pugi::xml_node& complemento : children(root, "Complemento")) {
+        if (const pugi::xml_node pagos = child(complemento, "Pagos"); pagos && text(pagos, "Version") == "2.0")
+            checkPagos(pagos, f);
+        for (const pugi::xml_node& cartaPorte : children(complemento, "CartaPorte"))
+            checkCartaPorte(cartaPorte, f);
+        for (const pugi::xml_node& entidad : descendants(child(complemento, "INE"), "Entidad"))
+            if (has(entidad, "Ambito") && text(entidad, "Ambito") != "Local" && text(entidad, "Ambito") != "Federal")
+                f.add("Ambito \"" + text(entidad, "Ambito") + "\" fuera de la lista del INE");
+    }
     if (f.empty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << f.text().toStdString() << "\n" << xml.toStdString();

@@ -2,7 +2,7 @@
 #include <QByteArray>
 #include <gtest/gtest.h>
 
-// What the SAT checks on every CFDI 4.0 the builder makes, before a provider is asked:
+// What the SAT checks on every CFDI the builders make, before a provider is asked:
 // - no attribute the document's kind forbids (payment documents: no payment terms, discount or
 //   exchange rate, currency "XXX", amounts "0" and the one fixed concept; transfers: no payment
 //   terms nor discount), and no use of CFDI that 4.0 does not have ("P01");
@@ -10,5 +10,12 @@
 // - the concepts' retentions add up to the document's, per tax;
 // - a Pagos 2.0 complement's Totales are in pesos (each payment's amounts times its
 //   TipoCambioP), and each payment's taxes are its documents' divided by their EquivalenciaDR.
-// Takes the document with or without namespace prefixes.
-::testing::AssertionResult passesSatChecks(const QByteArray& xml);
+// - an invoice to XAXX010101000 "PUBLICO EN GENERAL" carries InformacionGlobal whose Meses fit
+//   its Periodicidad and whose Año is the year of Fecha or the one before;
+// - a Moneda other than MXN and XXX comes with its TipoCambio;
+// - a Carta Porte 3.0 has an IdCCP of the SAT's pattern, an origin and a destination, and its
+//   Autotransporte the Seguros AseguraRespCivil and PolizaRespCivil; an INE Ambito is "Local" or
+//   "Federal".
+// A document stored from a provider that seals it (ID_WS 5, 3, 97, 98: storedFromIdWs) carries
+// Sello, NoCertificado and Certificado. Takes either version, with or without namespace prefixes.
+::testing::AssertionResult passesSatChecks(const QByteArray& xml, int storedFromIdWs = 0);

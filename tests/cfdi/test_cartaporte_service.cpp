@@ -236,7 +236,7 @@ namespace {
 TCARTA_PORTE fullDto()
 {
     TCARTA_PORTE cp;
-    cp.CP_HEAD = {{"IdCCP", "CCC1"}, {"TotalDistRec", "12"}, {"TranspInternac", "No"}, {"Version", "3.0"}};
+    cp.CP_HEAD = {{"IdCCP", "CCC5B1D0-1A2B-4C3D-8E4F-5A6B7C8D9E0F"}, {"TotalDistRec", "12"}, {"TranspInternac", "No"}, {"Version", "3.0"}};
     cp.CP_UBICACIONES.resize(2);
     cp.CP_UBICACIONES[0].UBICACION_HEAD = {{"DistanciaRecorrida", "0"},
                                            {"FechaHoraSalidaLlegada", "2026-05-04T12:30:00"},
@@ -289,7 +289,7 @@ TEST_F(CartaPorteService, WriterGolden)
     EXPECT_EQ(
         TCartaPorteService::CP_TO_XML(fullDto()),
         kDeclaration + kRoot
-            + " Version=\"3.0\" TranspInternac=\"No\" TotalDistRec=\"12\" IdCCP=\"CCC1\"><Ubicaciones>"
+            + " Version=\"3.0\" TranspInternac=\"No\" TotalDistRec=\"12\" IdCCP=\"CCC5B1D0-1A2B-4C3D-8E4F-5A6B7C8D9E0F\"><Ubicaciones>"
               "<Ubicacion IDUbicacion=\"OR000001\" TipoUbicacion=\"Origen\" RFCRemitenteDestinatario=\"EKU9003173C9\" "
               "FechaHoraSalidaLlegada=\"2026-05-04T12:30:00\" DistanciaRecorrida=\"0\"><Domicilio Calle=\"HIDALGO\" "
               "Municipio=\"039\" Estado=\"NLE\" Pais=\"MEX\" CodigoPostal=\"64000\"/></Ubicacion>"

@@ -1,3 +1,4 @@
+#include "CfdiChecks.h"
 #include "Fixtures.h"
 #include "RestStampDouble.h"
 #include "Stamp.h"
@@ -6,8 +7,10 @@
 #include "cfdi/rules/Cfdi33Prefixes.h"
 #include "cfdi/rules/TCFDI_3_3.h"
 #include "cfdi/rules/TCFDI_4_0.h"
+#include "cfdi/rules/StampedReply.h"
 #include "cfdi/rules/TResultadoTimbre.h"
 #include "cfdi/rules/TTIMBRES.h"
+#include "cfdi/rules/TUTILERIAS_CFDI.h"
 #include "cfdi/rules/TUTILERIAS_CFDI_3_3.h"
 #include "cfdi/rules/tCFDIFactory.h"
 #include "core/base/TCON_DB.h"
@@ -320,9 +323,10 @@ TEST_F(Cfdi33, TransferWithItsStoredCartaPorte)
     const QString cartaPorte =
         "<CartaPorte xmlns=\"http://www.sat.gob.mx/CartaPorte20\" Version=\"2.0\" TranspInternac=\"No\">"
         "<Ubicaciones><Ubicacion TipoUbicacion=\"Origen\"><Domicilio Estado=\"NLE\" Pais=\"MEX\"/></Ubicacion>"
+        "<Ubicacion TipoUbicacion=\"Destino\"><Domicilio Estado=\"NLE\" Pais=\"MEX\"/></Ubicacion>"
         "</Ubicaciones><Mercancias PesoBrutoTotal=\"1.0\"><Mercancia BienesTransp=\"01010101\"/>"
         "<Autotransporte PermSCT=\"TPAF01\"><IdentificacionVehicular PlacaVM=\"ABC123\"/><Seguros "
-        "AseguraRespCivil=\"S\"/></Autotransporte></Mercancias><FiguraTransporte><TiposFigura "
+        "AseguraRespCivil=\"S\" PolizaRespCivil=\"POL-1\"/></Autotransporte></Mercancias><FiguraTransporte><TiposFigura "
         "TipoFigura=\"01\"/></FiguraTransporte></CartaPorte>";
     sql("INSERT INTO FAC_ELEC_CARTAPORTE (TRX_CP, FOLIO_SALIDA, XML, TYPE_COMPLEMENTO) VALUES (1, 700, :X, 1)",
         {{"X", cartaPorte}});
@@ -379,6 +383,21 @@ TEST_F(Cfdi33, InvoiceWithTheIneOfItsExitFolio)
 
     ine->FOLIO_SAL = 56;
     EXPECT_FALSE(build(s, &complementos).contains("ine"));
+}
+
+// A 3.3 document in a foreign currency without the day's exchange rate is refused; with the rate
+// stored it carries it.
+TEST_F(Cfdi33, AForeignCurrencyGoesWithItsExchangeRate)
+{
+    sql("INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (2, 'DOLARES', 'USD', '2')");
+    Sale s = invoiceB55();
+    sql("UPDATE VENTA SET ID_MONEDA=2 WHERE SERIE='B' AND FOLIO=55");
+    EXPECT_EQ(errorOf([&] { build(s); }), "Error: NO HAY TIPO DE CAMBIO DE USD PARA EL 04/05/2024");
+    TCON_DB::ROLLBACK(conn.get());
+    sql("INSERT INTO TIPO_CAMBIO (FECHA, MONEDA, TIPO_CAMBIO) VALUES (:F, 2, 18.5)", {{"F", SALE_TIME.date()}});
+    const QByteArray xml = build(s);
+    EXPECT_TRUE(xml.contains(" Moneda=\"USD\" TipoCambio=\"18.5\" ")) << xml.toStdString();
+    EXPECT_TRUE(passesSatChecks(xml));
 }
 
 TEST_F(Cfdi33, SchemaLocationsByKind)
@@ -540,64 +559,114 @@ protected:
     ProFactDouble proFact{ledger};
 };
 
-// Elements without a prefix in a text: none may be left in a stored CFDI 3.3.
-QStringList unprefixedTags(const QString& xml)
-{
-    QStringList found;
-    static const QRegularExpression tag("</?([A-Za-z]+)[ />]");
-    for (auto it = tag.globalMatch(xml); it.hasNext();)
-        found << it.next().captured(1);
-    found.removeDuplicates();
-    return found;
-}
-
-// The REST provider returns the stamped document whole, but a 3.3 document is stored as it was
-// sent with the stamp in a Complemento of its own, every CFDI element in "cfdi:".
-TEST_F(Cfdi33Stamp, AtTheRestProviderTheSentTextIsStoredWithTheStampInItsOwnComplemento)
+// The REST provider seals the document it stamps and returns it whole: that is the document
+// stored, for an invoice, a credit note and a payment document (Pagos 1.0) alike, and their QR
+// texts end in their seal.
+TEST_F(Cfdi33Stamp, AtTheRestProviderTheSealedDocumentReturnedIsStored)
 {
     provider(5, rest.baseUrl());
-    const TRESULT_WS r = stamp();
-    ASSERT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
-    EXPECT_EQ(progress.positions, (QList<int>{5, 10}));
-    ASSERT_EQ(rest.requests().size(), 1);
-    EXPECT_EQ(rest.requests().first().target, "/cfdi33/issue/v4/");
-    const QString sent = attempt("XML").toString();
-    EXPECT_EQ(uploadOf(rest.requests().first()).data, "\xEF\xBB\xBF" + sent.toUtf8() + "\r\n");
-    vars["FOL_CFDI_ASSIG"] = "55";                    // the stamping numbers the CFDI as its note
-    EXPECT_EQ(sent, QString::fromUtf8(build(note)));  // nothing of an invoice without complements changes
-    EXPECT_EQ(readAll(work.filePath("PRUEBA.XML")), sent.toUtf8());
+    sql("INSERT INTO PARAMS_SYSTEM (ID_PARAM,MODULO,VALOR) VALUES ('URL_VERIFICAION_CFDI','ALL_MODULS',:V)",
+        {{"V", "https://verifica.example/default.aspx"}});
+    Sale credito;
+    credito.tipoDoc = 3;
+    credito.serie = "C";
+    credito.folio = 9;
+    credito.subtotal = 100;
+    credito.iva = 16;
+    credito.total = 116;
+    sale(credito);
+    line(credito, Line{1, "DEVOLUCION", 1, 100, 16, 16, "1"});
+    const struct {
+        Sale sale;
+        const char* uuid;
+    } cases[] = {{note, "11111111-2F3D-4A5B-8C7D-0E1F2A3B4C5D"},
+                 {credito, "22222222-2F3D-4A5B-8C7D-0E1F2A3B4C5D"},
+                 {paymentP7(), "33333333-2F3D-4A5B-8C7D-0E1F2A3B4C5D"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sale.tipoDoc);
+        rest.uuid = c.uuid;
+        const TRESULT_WS r = TCFDI_3_3(*conn).GENERARYTIMBRARFAC(params, TTypeCFDI::m_CFDI_3_3, job(c.sale), progress,
+                                                                 false, {}, nullptr);
+        ASSERT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+        const QString sent = attempt("XML").toString();
+        EXPECT_EQ(uploadOf(rest.requests().last()).data, "\xEF\xBB\xBF" + sent.toUtf8() + "\r\n");
+        EXPECT_FALSE(sent.contains(" Sello="));
 
-    const QString kept = storedColumn("XML").toString();
-    EXPECT_TRUE(unprefixedTags(kept).isEmpty()) << unprefixedTags(kept).join(" ").toStdString();
-    EXPECT_TRUE(kept.contains("</cfdi:Concepto><cfdi:Concepto ")) << kept.toStdString();
-    EXPECT_TRUE(kept.contains("</cfdi:Impuestos><cfdi:Complemento><tfd:TimbreFiscalDigital "));
-    EXPECT_TRUE(kept.endsWith("</cfdi:Complemento></cfdi:Comprobante>"));
-    EXPECT_FALSE(kept.contains("xmlns=\"http://www.sat.gob.mx/cfd/3\""));
-    EXPECT_TRUE(cfdichecker::passes(kept.toUtf8()));
+        const QString kept = read("SELECT XML FROM FAC_ELEC_DATOS WHERE UUID=:U", {{"U", rest.uuid}}).toString();
+        EXPECT_EQ(kept.toStdString(), ::stamp::stamped(::stamp::sealed(sent + "\r\n"), rest.uuid).toStdString());  // the file as uploaded
+        EXPECT_TRUE(passesSatChecks(kept.toUtf8(), 5));
+        EXPECT_TRUE(cfdichecker::passes(kept.toUtf8()));
+        EXPECT_TRUE(TUTILERIAS_CFDI::LOAD_CAD_FOR_CBB(c.sale.tipoDoc, c.sale.serie, QString::number(c.sale.folio), *conn)
+                        .endsWith("&fe=" + ::stamp::sello.right(8)));
 
-    // It reads back as the printouts read it.
-    TXMLDocument doc;
-    doc.LoadFromXML(kept.toUtf8());
-    const cfdv33::TXMLComprobante root = cfdv33::GetComprobante33(doc);
-    TConceptos partes;
-    QStringList lines;
-    TUTILERIAS_CFDI_3_3::LOAD_PARTES_FROM_XML_(partes, root, lines);
-    EXPECT_EQ(partes.Conceptos.size(), 2);
-    ASSERT_EQ(root.Get_Complemento().Count(), 1);
-    TTIMBRES timbre;
-    timbre.LOAD_TIMBRE_FROM_XMLDOC(root.Get_Complemento().Get_Item(0));
-    EXPECT_EQ(timbre.UUID, rest.uuid);
-
-    EXPECT_EQ(storedColumn("UUID").toString(), rest.uuid);
+        // It reads back as the printouts read it.
+        TXMLDocument doc;
+        doc.LoadFromXML(kept.toUtf8());
+        const cfdv33::TXMLComprobante root = cfdv33::GetComprobante33(doc);
+        EXPECT_EQ(root.Attribute("NoCertificado"), ::stamp::noCertificado);
+        TConceptos partes;
+        QStringList lines;
+        TUTILERIAS_CFDI_3_3::LOAD_PARTES_FROM_XML_(partes, root, lines);
+        EXPECT_EQ(partes.Conceptos.size(), c.sale.tipoDoc == 1 ? 2 : 1);
+        TTIMBRES timbre;
+        timbre.LOAD_TIMBRE_FROM_XMLDOC(root.Get_Complemento().Get_Item(root.Get_Complemento().Count() - 1));
+        EXPECT_EQ(timbre.UUID, rest.uuid);
+        EXPECT_EQ(attempt("STATUS").toInt(), 100);
+    }
     EXPECT_EQ(storedColumn("FECHATIMBRADO").toString(), ::stamp::fecha);
     EXPECT_EQ(storedColumn("TOTAL").toDouble(), 371);
     EXPECT_EQ(storedColumn("FOLIO_CFDI").toInt(), 55);
-    EXPECT_EQ(attempt("STATUS").toInt(), 100);
 }
 
-// An invoice with its INE goes with "ine:INE" and keeps it in the first Complemento, the stamp in
-// a second one.
-TEST_F(Cfdi33Stamp, AnInvoiceWithItsIneKeepsTheStampInASecondComplemento)
+// A stamp on a document other than the one sent is given, so the note counts as stamped and
+// no second CFDI is asked, but nothing is stored: the attempt stays at 100 with the difference.
+TEST_F(Cfdi33Stamp, AReplyWhoseDocumentWasChangedIsNotStored)
+{
+    provider(5, rest.baseUrl());
+    rest.stamper = [this](const QString& cfdi) {
+        return ::stamp::stamped(QString(cfdi).replace("Descripcion=\"TUERCA\"", "Descripcion=\"TUERCAS\""), rest.uuid);
+    };
+    const QString error = stampError();
+    EXPECT_TRUE(error.startsWith(kStoreFailed + StampedReply::kDiffers)) << error.toStdString();
+    EXPECT_TRUE(error.contains("Descripcion \"TUERCA\" enviado, \"TUERCAS\" devuelto")) << error.toStdString();
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(attempt("STATUS").toInt(), 100);
+    EXPECT_TRUE(attempt("XML_TIMBRADO").toString().isEmpty());
+    for (bool delLog : {false, true})
+        EXPECT_EQ(stampError(delLog), kYaTimbrado);
+    EXPECT_EQ(rest.requests().size(), 1);
+}
+
+// What may differ between the document sent and the one a provider seals and stamps.
+TEST(StampedReplyDifference, OnlyTheSealItsCertificateAndTheStamp)
+{
+    const QString sent = "<Comprobante xmlns=\"http://www.sat.gob.mx/cfd/3\" Version=\"3.3\" Total=\"10.00\">"
+                         "<Conceptos><Concepto Importe=\"10.00\"/></Conceptos></Comprobante>";
+    const QString tfd = ::stamp::element("AAAA-1111", "U2VsbG8=");
+    const struct {
+        const char* name;
+        QString returned;
+        bool same;
+    } cases[] = {
+        {"sealed and stamped, in cfdi:",
+         "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" Sello=\"U2VsbG8=\" NoCertificado=\"1\" "
+         "Certificado=\"TUlJ\" Version=\"3.3\" Total=\"10.00\"><cfdi:Conceptos><cfdi:Concepto Importe=\"10.00\"/>"
+         "</cfdi:Conceptos><cfdi:Complemento>" + tfd + "</cfdi:Complemento></cfdi:Comprobante>",
+         true},
+        {"another total", QString(sent).replace("Total=\"10.00\"", "Total=\"11.00\""), false},
+        {"another amount", QString(sent).replace("Importe=\"10.00\"", "Importe=\"10.01\""), false},
+        {"an attribute added", QString(sent).replace(" Total=", " Descuento=\"1.00\" Total="), false},
+        {"a concept added", QString(sent).replace("</Conceptos>", "<Concepto Importe=\"0\"/></Conceptos>"), false},
+        {"in another namespace", QString(sent).replace("cfd/3\"", "cfd/4\""), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StampedReply::difference(sent, c.returned).isEmpty(), c.same)
+            << c.name << ": " << StampedReply::difference(sent, c.returned).toStdString();
+}
+
+// An invoice with its INE goes with "ine:INE" and is stored as the provider returned it, its
+// INE and its stamp read back.
+TEST_F(Cfdi33Stamp, AnInvoiceWithItsIneIsStoredAsReturned)
 {
     Sale s;
     s.folio = 60;
@@ -615,19 +684,18 @@ TEST_F(Cfdi33Stamp, AnInvoiceWithItsIneKeepsTheStampInASecondComplemento)
     const TRESULT_WS r =
         TCFDI_3_3(*conn).GENERARYTIMBRARFAC(params, TTypeCFDI::m_CFDI_3_3, job(s), progress, false, {}, &complementos);
     ASSERT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
-    EXPECT_TRUE(attempt("XML").toString().contains("<Complemento><ine:INE "));
+    const QString sent = attempt("XML").toString();
+    EXPECT_TRUE(sent.contains("<Complemento><ine:INE "));
     const QString kept = read("SELECT XML FROM FAC_ELEC_DATOS WHERE FOLIO_REMISION=60").toString();
-    EXPECT_TRUE(kept.contains("<cfdi:Complemento><ine:INE ")) << kept.toStdString();
-    EXPECT_TRUE(kept.endsWith("</cfdi:Complemento><cfdi:Complemento><tfd:TimbreFiscalDigital "
-                              + kept.section("<tfd:TimbreFiscalDigital ", 1)))
-        << kept.toStdString();
+    EXPECT_EQ(kept.toStdString(), ::stamp::stamped(::stamp::sealed(sent + "\r\n"), rest.uuid).toStdString());  // the file as uploaded
+    EXPECT_TRUE(passesSatChecks(kept.toUtf8(), 5));
     EXPECT_TRUE(cfdichecker::passes(kept.toUtf8()));
     TXMLDocument doc;
     doc.LoadFromXML(kept.toUtf8());
     const cfdv33::TXMLComprobante root = cfdv33::GetComprobante33(doc);
-    ASSERT_EQ(root.Get_Complemento().Count(), 2);
+    ASSERT_EQ(root.Get_Complemento().Count(), 1);
     TTIMBRES timbre;
-    timbre.LOAD_TIMBRE_FROM_XMLDOC(root.Get_Complemento().Get_Item(1));
+    timbre.LOAD_TIMBRE_FROM_XMLDOC(root.Get_Complemento().Get_Item(0));
     EXPECT_EQ(timbre.UUID, rest.uuid);
 }
 
@@ -758,7 +826,7 @@ TEST_F(Cfdi33Stamp, StatusAtTheSoapProviderOrAtTheSatWithTheKeysOfTheRowFound)
     EXPECT_EQ(r.CODIGO, "EstadoComprobante:Vigente  EstadoCancelacion:  EsCancelable:Cancelable sin aceptación");
     ASSERT_EQ(sat.soap().calls().size(), 1);
     EXPECT_EQ(sat.soap().calls().first().value("expresionImpresa"),
-              "?re=EKU9003173C9&rr=FER010101AB1&tt=371.00&id=" + uuid + "&fe=");
+              "?re=EKU9003173C9&rr=FER010101AB1&tt=371.00&id=" + uuid + "&fe=" + ::stamp::sello.right(8));
 
     provider(3, proFact.soap().url());
     r = TCFDI_3_3(*conn).GET_STATUS_CFDI(1, uuid);

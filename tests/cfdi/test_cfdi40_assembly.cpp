@@ -10,6 +10,7 @@
 #include "support/TestFiles.h"
 #include "support/TestSql.h"
 #include <QDir>
+#include <QRegularExpression>
 #include <cfenv>
 #include <gtest/gtest.h>
 #include <memory>
@@ -869,8 +870,10 @@ TEST_F(Cfdi40Assembly, PaymentsAcrossCurrencies)
     l.precio = 8.62;
     l.iva = 1.38;
     line(factura, l);
+    execSql(*conn, "INSERT INTO TIPO_CAMBIO (FECHA, MONEDA, TIPO_CAMBIO) VALUES (:F, 2, 17.5)",
+            {{"F", SALE_TIME.date()}});
     const QByteArray invoice = build(factura);
-    EXPECT_TRUE(invoice.contains(" Moneda=\"USD\" Total=\"10.00\" ")) << invoice.toStdString();
+    EXPECT_TRUE(invoice.contains(" Moneda=\"USD\" TipoCambio=\"17.5\" Total=\"10.00\" ")) << invoice.toStdString();
     const QString uuid = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
     stamped(factura, invoice, uuid);
 
@@ -1004,10 +1007,18 @@ TEST_F(Cfdi40Assembly, TransferWithItsStoredCartaPorte)
     line(s, l);
     const QByteArray cartaPorte =
         "<cartaporte30:CartaPorte xmlns:cartaporte30=\"http://www.sat.gob.mx/CartaPorte30\" Version=\"3.0\" "
-        "IdCCP=\"CCC1A2B3C-4D5E-6F70-8192-A3B4C5D6E7F8\" TranspInternac=\"No\" TotalDistRec=\"12\">"
+        "IdCCP=\"CCC1A2B3-4D5E-6F70-8192-A3B4C5D6E7F8\" TranspInternac=\"No\" TotalDistRec=\"12\">"
         "<cartaporte30:Ubicaciones><cartaporte30:Ubicacion TipoUbicacion=\"Origen\" "
         "RFCRemitenteDestinatario=\"EKU9003173C9\" FechaHoraSalidaLlegada=\"2026-05-04T12:30:00\"/>"
-        "</cartaporte30:Ubicaciones></cartaporte30:CartaPorte>";
+        "<cartaporte30:Ubicacion TipoUbicacion=\"Destino\" RFCRemitenteDestinatario=\"FER010101AB1\" "
+        "FechaHoraSalidaLlegada=\"2026-05-04T14:00:00\" DistanciaRecorrida=\"12\"/></cartaporte30:Ubicaciones>"
+        "<cartaporte30:Mercancias PesoBrutoTotal=\"5\" UnidadPeso=\"KGM\" NumTotalMercancias=\"1\">"
+        "<cartaporte30:Mercancia BienesTransp=\"50131700\" Descripcion=\"LECHE\" Cantidad=\"5\" "
+        "ClaveUnidad=\"H87\" PesoEnKg=\"5\"/><cartaporte30:Autotransporte PermSCT=\"TPAF01\" "
+        "NumPermisoSCT=\"P-1\"><cartaporte30:IdentificacionVehicular ConfigVehicular=\"C2\" "
+        "PesoBrutoVehicular=\"8\" PlacaVM=\"ABC123\" AnioModeloVM=\"2020\"/><cartaporte30:Seguros "
+        "AseguraRespCivil=\"SEGUROS DEMO\" PolizaRespCivil=\"POL-123\"/></cartaporte30:Autotransporte>"
+        "</cartaporte30:Mercancias></cartaporte30:CartaPorte>";
     execSql(*conn,
             "INSERT INTO FAC_ELEC_CARTAPORTE (TRX_CP, FOLIO_SALIDA, XML, TYPE_COMPLEMENTO) VALUES (1, 700, :X, 1)",
             {{"X", QString::fromUtf8(cartaPorte)}});
@@ -1106,6 +1117,64 @@ TEST_F(Cfdi40Assembly, TransferredTaxesFromTheStoredRows)
     EXPECT_TRUE(xml.contains(" Total=\"1284.00\" "));
 }
 
+// A document in a foreign currency goes with the day's exchange rate: without one it is refused,
+// and it is built once the rate is stored.
+TEST_F(Cfdi40Assembly, AForeignCurrencyGoesWithItsExchangeRate)
+{
+    execSql(*conn,
+            "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (2, 'DOLARES', 'USD', '2')");
+    Sale factura;
+    factura.folio = 32;
+    factura.moneda = 2;
+    sale(factura);
+    line(factura, Line{});
+    EXPECT_EQ(buildError(where(factura)), "Error: NO HAY TIPO DE CAMBIO DE USD PARA EL 04/05/2026");
+
+    execSql(*conn, "INSERT INTO TIPO_CAMBIO (FECHA, MONEDA, TIPO_CAMBIO) VALUES (:F, 2, 17.25)",
+            {{"F", SALE_TIME.date()}});
+    const QByteArray xml = build(factura);
+    EXPECT_TRUE(xml.contains(" Moneda=\"USD\" TipoCambio=\"17.25\" ")) << xml.toStdString();
+}
+
+// An invoice to the general public under the counter customer's name carries its global
+// information; without it, or with values the SAT refuses, it is not built.
+TEST_F(Cfdi40Assembly, AnInvoiceToTheGeneralPublicCarriesItsGlobalInformation)
+{
+    const struct {
+        const char* periodicidad;
+        const char* meses;
+        const char* anio;
+        QString refusal;
+    } cases[] = {
+        {"04", "03", "2026", ""},
+        {"05", "14", "2025", ""},
+        {"", "", "", "Error: FALTA LA INFORMACION GLOBAL DE LA FACTURA AL PUBLICO EN GENERAL"},
+        {"04", "03", "2024", "Error: EL AÑO 2024 DEBE SER 2026 O 2025"},
+        {"04", "14", "2026", "Error: LOS MESES 14 NO CORRESPONDEN A LA PERIODICIDAD 04 (01 A 12)"},
+        {"05", "03", "2026", "Error: LOS MESES 03 NO CORRESPONDEN A LA PERIODICIDAD 05 (13 A 18)"},
+        {"07", "03", "2026", "Error: LA PERIODICIDAD 07 NO ESTA EN EL CATALOGO DEL SAT (01 A 05)"},
+    };
+    int folio = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal.toStdString());
+        Sale publico;
+        publico.folio = folio++;
+        publico.cliente = 1;
+        publico.usoCfdi = "S01";
+        sale(publico);
+        line(publico, Line{});
+        extraData(publico, c.periodicidad, c.meses, c.anio);
+        if (c.refusal.isEmpty()) {
+            const QByteArray xml = build(publico);
+            EXPECT_TRUE(QString::fromUtf8(xml).contains(QString("<InformacionGlobal Periodicidad=\"%1\" Meses=\"%2\" Año=\"%3\"/>")
+                                                            .arg(c.periodicidad, c.meses, c.anio)))
+                << xml.toStdString();
+        } else {
+            EXPECT_EQ(buildError(where(publico)), c.refusal);
+        }
+    }
+}
+
 // The check the built documents pass refuses each fault it stands for.
 TEST(SatChecks, RefuseTheFaultsTheyStandFor)
 {
@@ -1143,4 +1212,73 @@ TEST(SatChecks, RefuseTheFaultsTheyStandFor)
     EXPECT_FALSE(passesSatChecks(invoice("4213.35", "G03", "320.00")));
     EXPECT_FALSE(passesSatChecks(invoice("4213.34", "P01", "320.00")));
     EXPECT_FALSE(passesSatChecks(invoice("4213.34", "G03", "426.66")));  // copied whole onto the line
+
+    // A document of its own per rule: the root's attributes, the part under the root and the
+    // provider it was stored from.
+    const QString documento =
+        "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" Version=\"%1\" Fecha=\"2026-03-10T10:00:00\" "
+        "SubTotal=\"100.00\" Total=\"116.00\" TipoDeComprobante=\"%2\"%3>%4<cfdi:Conceptos/>"
+        "<cfdi:Impuestos TotalImpuestosTrasladados=\"16.00\"/>%5</cfdi:Comprobante>";
+    const QString publico = "<cfdi:Receptor Rfc=\"XAXX010101000\" Nombre=\"PUBLICO EN GENERAL\" UsoCFDI=\"S01\"/>";
+    const auto global = [&](const char* periodicidad, const char* meses, const char* anio) {
+        return QString("<cfdi:InformacionGlobal Periodicidad=\"%1\" Meses=\"%2\" Año=\"%3\"/>")
+                   .arg(periodicidad, meses, anio)
+               + publico;
+    };
+    const QString seal = " Sello=\"U2VsbG8=\" NoCertificado=\"30001000000500003416\" Certificado=\"TUlJ\"";
+    const QString cartaPorte =
+        "<cfdi:Complemento><cartaporte30:CartaPorte xmlns:cartaporte30=\"http://www.sat.gob.mx/CartaPorte30\" "
+        "Version=\"3.0\" IdCCP=\"%1\" TranspInternac=\"No\"><cartaporte30:Ubicaciones>%2</cartaporte30:Ubicaciones>"
+        "<cartaporte30:Mercancias><cartaporte30:Autotransporte PermSCT=\"TPAF01\">%3</cartaporte30:Autotransporte>"
+        "</cartaporte30:Mercancias></cartaporte30:CartaPorte></cfdi:Complemento>";
+    const QString origen = "<cartaporte30:Ubicacion TipoUbicacion=\"Origen\"/>";
+    const QString destino = "<cartaporte30:Ubicacion TipoUbicacion=\"Destino\"/>";
+    const QString seguros = "<cartaporte30:Seguros AseguraRespCivil=\"SEGUROS DEMO\" PolizaRespCivil=\"POL-123\"/>";
+    const QString idCcp = "CCC5B1D0-1A2B-4C3D-8E4F-5A6B7C8D9E0F";
+    const auto ine = [](const char* ambito) {
+        return QString("<cfdi:Complemento><ine:INE xmlns:ine=\"http://www.sat.gob.mx/ine\" Version=\"1.1\" "
+                       "TipoProceso=\"Ordinario\"><ine:Entidad ClaveEntidad=\"MEX\" Ambito=\"%1\"/></ine:INE>"
+                       "</cfdi:Complemento>")
+            .arg(ambito);
+    };
+    const struct {
+        const char* name;
+        QString version, tipo, root, receptor, complemento;
+        int storedFrom;
+        bool passes;
+    } rules[] = {
+        {"global information as the SAT wants it", "4.0", "I", "", global("04", "03", "2026"), "", 0, true},
+        {"global information of the year before", "4.0", "I", "", global("04", "12", "2025"), "", 0, true},
+        {"bimonthly global information", "4.0", "I", "", global("05", "14", "2026"), "", 0, true},
+        {"the general public without global information", "4.0", "I", "", publico, "", 0, false},
+        {"a global year two years back", "4.0", "I", "", global("04", "03", "2024"), "", 0, false},
+        {"a global year ahead", "4.0", "I", "", global("04", "03", "2027"), "", 0, false},
+        {"bimonthly months with a monthly periodicity", "4.0", "I", "", global("04", "14", "2026"), "", 0, false},
+        {"monthly months with a bimonthly periodicity", "4.0", "I", "", global("05", "03", "2026"), "", 0, false},
+        {"a periodicity out of the catalog", "4.0", "I", "", global("06", "03", "2026"), "", 0, false},
+        {"dollars with their exchange rate", "4.0", "I", " Moneda=\"USD\" TipoCambio=\"17.50\"", "", "", 0, true},
+        {"dollars without exchange rate", "4.0", "I", " Moneda=\"USD\"", "", "", 0, false},
+        {"a 3.3 in dollars without exchange rate", "3.3", "I", " Moneda=\"USD\"", "", "", 0, false},
+        {"pesos without exchange rate", "4.0", "I", " Moneda=\"MXN\"", "", "", 0, true},
+        {"a 3.3 sealed, stored from the REST provider", "3.3", "I", seal, "", "", 5, true},
+        {"a 3.3 without seal, stored from the REST provider", "3.3", "I", "", "", "", 5, false},
+        {"a 4.0 without seal, stored from ProFact", "4.0", "I", "", "", "", 97, false},
+        {"a 4.0 without certificate, stored from ProFact", "4.0", "I", QString(seal).remove(QRegularExpression(" Certificado=\"[^\"]*\"")), "", "", 3, false},
+        {"a document without seal before it is sent", "4.0", "I", "", "", "", 0, true},
+        {"a document without seal from a provider that returns the stamp alone", "3.3", "I", "", "", "", 2, true},
+        {"a Carta Porte as the SAT wants it", "4.0", "T", "", "", cartaPorte.arg(idCcp, origen + destino, seguros), 0, true},
+        {"a Carta Porte id \"0\"", "4.0", "T", "", "", cartaPorte.arg("0", origen + destino, seguros), 0, false},
+        {"a Carta Porte id of 37 characters", "4.0", "T", "", "", cartaPorte.arg("CCC1A2B3C-4D5E-6F70-8192-A3B4C5D6E7F8", origen + destino, seguros), 0, false},
+        {"a Carta Porte without destination", "4.0", "T", "", "", cartaPorte.arg(idCcp, origen, seguros), 0, false},
+        {"a Carta Porte without origin", "4.0", "T", "", "", cartaPorte.arg(idCcp, destino, seguros), 0, false},
+        {"a Carta Porte without insurance", "4.0", "T", "", "", cartaPorte.arg(idCcp, origen + destino, ""), 0, false},
+        {"a Carta Porte without policy", "4.0", "T", "", "", cartaPorte.arg(idCcp, origen + destino, QString(seguros).remove(" PolizaRespCivil=\"POL-123\"")), 0, false},
+        {"an INE Ambito as its schema spells it", "4.0", "I", "", "", ine("Federal"), 0, true},
+        {"an INE Ambito in capitals", "4.0", "I", "", "", ine("FEDERAL"), 0, false},
+    };
+    for (const auto& r : rules) {
+        const QByteArray xml =
+            documento.arg(r.version, r.tipo, r.root, r.receptor, r.complemento).toUtf8();
+        EXPECT_EQ(bool(passesSatChecks(xml, r.storedFrom)), r.passes) << r.name << "\n" << xml.toStdString();
+    }
 }

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QXmlStreamReader>
@@ -316,6 +317,7 @@ TEST_F(Cfdi40Stamp, ASavedInvoiceIsStampedThroughTheRestProviderAndStoredWithThe
     EXPECT_EQ(attempt("DESC_RESULT").toString(), r.RESULTADO);
     EXPECT_EQ(stored(), 1);
     EXPECT_EQ(storedColumn("XML").toString(), r.XML_RESULT);
+    EXPECT_TRUE(passesSatChecks(r.XML_RESULT.toUtf8(), 5));
     EXPECT_EQ(storedColumn("UUID").toString(), rest.uuid);
     EXPECT_EQ(storedColumn("FECHATIMBRADO").toString(), "10/05/2024");
     EXPECT_EQ(storedColumn("TOTAL").toDouble(), 1160);
@@ -338,6 +340,7 @@ TEST_F(Cfdi40Stamp, TheSoapProvidersStampsAreStoredAsEachReturnsThem)
     const QString profactXml = storedColumn("XML").toString();
     EXPECT_TRUE(profactXml.contains("UUID=\"" + proFact.script.uuid + "\"")) << profactXml.toStdString();
     EXPECT_EQ(profactXml, TResultadoTimbre(r.result_PROFAC)._xml);
+    EXPECT_TRUE(passesSatChecks(profactXml.toUtf8(), 3));
     EXPECT_EQ(storedColumn("UUID").toString(), proFact.script.uuid);
     EXPECT_EQ(storedColumn("FECHATIMBRADO").toString(), stamp::fecha);
     EXPECT_EQ(storedColumn("TOTAL").toDouble(), 1160);
@@ -351,6 +354,7 @@ TEST_F(Cfdi40Stamp, TheSoapProvidersStampsAreStoredAsEachReturnsThem)
     const QString kept = storedColumn("XML").toString();
     const qsizetype end = sent.lastIndexOf("</cfdi:Comprobante>");
     EXPECT_EQ(kept, sent.left(end) + "<cfdi:Complemento>" + r.RESULTADO + "</cfdi:Complemento></cfdi:Comprobante>");
+    EXPECT_TRUE(passesSatChecks(kept.toUtf8(), 2));
     TXMLDocument reloaded;
     reloaded.LoadFromXML(kept.toUtf8());
     TTIMBRES read;
@@ -766,6 +770,8 @@ TCARTA_PORTE transferCartaPorte()
     cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_HEAD = {{"PermSCT", "TPAF01"}, {"NumPermisoSCT", "P-1"}};
     cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_IDENTVEHI = {
         {"ConfigVehicular", "C2"}, {"PlacaVM", "ABC123"}, {"AnioModeloVM", "2020"}, {"PesoBrutoVehicular", "8"}};
+    cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_SEGUROS = {{"AseguraRespCivil", "SEGUROS DEMO"},
+                                                            {"PolizaRespCivil", "POL-123"}};
     cp.CP_TIPOFIGURA.resize(1);
     cp.CP_TIPOFIGURA[0].TIPO_FIGURA_HEAD = {{"TipoFigura", "01"}, {"RFCFigura", "VAAM130719H60"},
                                             {"NombreFigura", "MARIO VAZQUEZ"}};
@@ -814,10 +820,89 @@ TEST_F(Cfdi40Stamp, ATransferCarriesItsCartaPorteInItsNamespace)
     EXPECT_EQ(namespacesUnder(sent, "CartaPorte"), QSet<QString>{"http://www.sat.gob.mx/CartaPorte30"});
     EXPECT_TRUE(passesSatChecks(sent.toUtf8()));
 
+    EXPECT_TRUE(passesSatChecks(r.XML_RESULT.toUtf8(), 5));
+
+    // The complement read back is the one saved, with the id it got for its stamping.
     TXMLDocument doc;
     const auto read = TUTILERIAS_CFDI_4_0::LOAD_COMP_cartaporte_FROM_XML(complementoOf(doc, r.XML_RESULT));
     ASSERT_TRUE(read);
-    EXPECT_EQ(TCartaPorteService::CP_TO_XML(*read), TCartaPorteService::CP_TO_XML(transferCartaPorte()));
+    TCARTA_PORTE saved = transferCartaPorte();
+    saved.CP_HEAD.insert("IdCCP", TCartaPorteService::GET_CP_DTO(row.TRX_CP, *conn)->CP_HEAD.value("IdCCP"));
+    EXPECT_EQ(TCartaPorteService::CP_TO_XML(*read), TCartaPorteService::CP_TO_XML(saved));
+}
+
+// A Carta Porte filled with the route's vehicle and driver, saved with the editor's id "0", gets
+// its IdCCP once, stored with it before the first sending; a rebuild after a rejection sends the
+// same id, with the vehicle's insurance.
+TEST_F(Cfdi40Stamp, ACartaPorteKeepsTheIdItGotAcrossAttempts)
+{
+    sql("INSERT INTO VEHICULO (ID_VEHICULO, IDPERMISOSCT, NUMPERMISOSCT, IDCONFVEHICULAR, PLACAS, ANIO, "
+        "ASEGURADORA, POLIZASEGURO) VALUES (2, 'TPAF01', 'P-1', 'C2', 'ABC123', 2020, 'SEGUROS RUTA', 'POL-9')");
+    sql("INSERT INTO EMPLEADO (ID_EMPLEADO, RFC_EMP, LICENCIA, TIPO_FIGURA, NOMBRES, APELLIDOS) "
+        "VALUES (3, 'VAAM130719H60', 'LIC-1', '01', 'MARIO', 'VAZQUEZ')");
+    sale(6, "T", 4, 0, 0, 0, "G01", 1, 701);
+    line(6, "T", 4, "TRASPASO DE LECHE", 20, 0, "0");
+    TCARTA_PORTE cp = transferCartaPorte();
+    cp.CP_HEAD.insert("IdCCP", "0");
+    TCartaPorteService::FILL_VEHICULO_TO_CP_FROM_RUTA(2, *conn, cp);
+    TCartaPorteService::FILL_AUTOTRANS_TO_CP_FROM_RUTA(3, *conn, cp);
+    TCARTAPORTEBEAN row;
+    TCartaPorteService::find_OR_Create_CartaProteDTO(701, *conn, 1, row);
+    TCartaPorteService::SAVE_CP_FROM_DTO_TO_XML(row.TRX_CP, cp, *conn);
+    provider(5, rest.baseUrl());
+    rest.script({{Step::Reject}, {Step::Accept}});
+
+    EXPECT_FALSE(stamp(false, job(6, "T", 4)).CORRECTO);
+    const QString id = TCartaPorteService::GET_CP_DTO(row.TRX_CP, *conn)->CP_HEAD.value("IdCCP");
+    EXPECT_EQ(id.size(), 36);
+    EXPECT_TRUE(QRegularExpression("^CCC[0-9a-fA-F]{5}(-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}$").match(id).hasMatch())
+        << id.toStdString();
+    EXPECT_TRUE(lastUpload().contains("IdCCP=\"" + id.toUtf8() + "\""));
+
+    const TRESULT_WS r = stamp(true, job(6, "T", 4));  // built again
+    ASSERT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+    EXPECT_EQ(TCartaPorteService::GET_CP_DTO(row.TRX_CP, *conn)->CP_HEAD.value("IdCCP"), id);
+    EXPECT_TRUE(lastUpload().contains("IdCCP=\"" + id.toUtf8() + "\""));
+    EXPECT_TRUE(lastUpload().contains("<cartaporte30:Seguros AseguraRespCivil=\"SEGUROS RUTA\" "
+                                      "PolizaRespCivil=\"POL-9\"/>"))
+        << lastUpload().toStdString();
+    EXPECT_TRUE(passesSatChecks(r.XML_RESULT.toUtf8(), 5));
+}
+
+// A Carta Porte without an origin, a destination or its insurance is refused before it is sent,
+// naming what it lacks.
+TEST_F(Cfdi40Stamp, ACartaPorteTheSatWouldRefuseIsNotSent)
+{
+    const auto without = [](auto change) {
+        TCARTA_PORTE cp = transferCartaPorte();
+        change(cp);
+        return cp;
+    };
+    const struct {
+        TCARTA_PORTE cp;
+        QString missing;
+    } cases[] = {
+        {without([](TCARTA_PORTE& cp) { cp.CP_UBICACIONES.removeLast(); }), "UBICACION DE DESTINO"},
+        {without([](TCARTA_PORTE& cp) { cp.CP_UBICACIONES.removeFirst(); }), "UBICACION DE ORIGEN"},
+        {without([](TCARTA_PORTE& cp) { cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_SEGUROS.clear(); }),
+         "AseguraRespCivil EN LOS SEGUROS DEL AUTOTRANSPORTE"},
+        {without([](TCARTA_PORTE& cp) { cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_SEGUROS.remove("PolizaRespCivil"); }),
+         "PolizaRespCivil EN LOS SEGUROS DEL AUTOTRANSPORTE"},
+    };
+    provider(5, rest.baseUrl());
+    int folio = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing.toStdString());
+        sale(6, "T", folio, 0, 0, 0, "G01", 1, 700 + folio);
+        line(6, "T", folio, "TRASPASO DE LECHE", 20, 0, "0");
+        TCARTAPORTEBEAN row;
+        TCartaPorteService::find_OR_Create_CartaProteDTO(700 + folio, *conn, 1, row);
+        TCartaPorteService::SAVE_CP_FROM_DTO_TO_XML(row.TRX_CP, c.cp, *conn);
+        EXPECT_EQ(stampError(false, job(6, "T", folio)),
+                  "ERROR EN LA GENARACION DEL XML" + TCartaPorteService::kMissing + c.missing);
+        ++folio;
+    }
+    EXPECT_TRUE(rest.requests().isEmpty());
 }
 
 // An export invoice whose exit folio has a Carta Porte row and a newer Comercio Exterior row
@@ -852,4 +937,5 @@ TEST_F(Cfdi40Stamp, AnExportInvoiceCarriesItsComercioExteriorAndItsCartaPorte)
     EXPECT_EQ(ce->CE_HEAD.value("TotalUSD"), "130.00");
     EXPECT_EQ(ce->CE_MERCANCIAS.size(), 2);
     EXPECT_TRUE(TUTILERIAS_CFDI_4_0::LOAD_COMP_cartaporte_FROM_XML(complemento));
+    EXPECT_TRUE(passesSatChecks(r.XML_RESULT.toUtf8(), 5));
 }

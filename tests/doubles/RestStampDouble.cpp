@@ -60,6 +60,7 @@ HttpAnswer RestStampDouble::issue(const HttpRecord& request, bool base64, bool a
     QString cfdi = QString::fromUtf8(base64 ? QByteArray::fromBase64(sent) : sent);
     if (cfdi.startsWith(QChar(0xFEFF)))
         cfdi.remove(0, 1);
+    cfdi = stamp::sealed(cfdi);
     {
         QMutexLocker lock(&mutex_);
         if (stampedBefore_.contains(sent))

@@ -13,7 +13,7 @@ struct RestUpload {
 RestUpload uploadOf(const HttpRecord& request);
 
 // The REST stamping provider: POST base + "/cfdi33/issue/v4/" (or ".../v4/b64") with the
-// CFDI as a multipart part, and POST base + "/cfdi33/cancel/RFC/UUID/REASON/[SUBSTITUTE/]",
+// CFDI as a multipart part, sealed and stamped, and POST base + "/cfdi33/cancel/RFC/UUID/REASON/[SUBSTITUTE/]",
 // answering JSON. A document stamped before answers the "307." rejection with the earlier
 // stamped document, a cancellation of a document the ledger shows cancelled the rejection
 // "202"; a token other than the double's answers 401.
@@ -27,7 +27,7 @@ public:
     QString uuid = "9B4C1E6A-2F3D-4A5B-8C7D-0E1F2A3B4C5D";
     QString rejectMessage = "301. XML mal formado.";
     QString rejectDetail = "El comprobante no cumple con el estándar.";
-    // When set, makes the stamped document of the one sent instead of the double's own stamp.
+    // When set, makes the stamped document of the one sent (sealed) instead of the double's own stamp.
     std::function<QString(const QString& cfdi)> stamper;
 
 private:

@@ -29,6 +29,26 @@ QString stamped(const QString& cfdi, const QString& uuid)
                    : document.insert(end, "<" + prefix + "Complemento>" + tfd + "</" + prefix + "Complemento>");
 }
 
+QString sealed(const QString& cfdi)
+{
+    static const QRegularExpression root(R"(<(cfdi:)?Comprobante\s[^>]*>)");
+    const QRegularExpressionMatch start = root.match(cfdi);
+    if (!start.hasMatch())
+        return cfdi;
+    QString tag = start.captured(0);
+    const std::pair<const char*, const QString&> values[] = {
+        {"Sello", sello}, {"NoCertificado", noCertificado}, {"Certificado", certificado}};
+    for (const auto& [name, value] : values) {
+        const QRegularExpression attribute(QString(R"re(\s%1="([^"]*)")re").arg(name));
+        const QRegularExpressionMatch found = attribute.match(tag);
+        if (!found.hasMatch())
+            tag.insert(tag.indexOf(' '), QString(" %1=\"%2\"").arg(name, value));
+        else if (found.captured(1).isEmpty())
+            tag.replace(found.capturedStart(0), found.capturedLength(0), QString(" %1=\"%2\"").arg(name, value));
+    }
+    return QString(cfdi).replace(start.capturedStart(0), start.capturedLength(0), tag);
+}
+
 QString chain(const QString& uuid, const QString& selloCfd)
 {
     return "||1.1|" + uuid + "|" + fecha + "|" + rfcProvCertif + "|" + selloCfd + "|" + noCertificadoSat + "||";

@@ -13,6 +13,14 @@ inline const QString selloSat = "U0VMTE9TQVQ=";
 inline const QString qrPicture =
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==";
 
+// What a provider that seals the documents it stamps puts on the root.
+inline const QString sello = "c2VsbG8tZGVsLXByb3ZlZWRvcg==";
+inline const QString noCertificado = "30001000000500003416";
+inline const QString certificado = "TUlJQ2VydGlmaWNhZG9EZWxFbWlzb3I=";
+
+// The document sealed as such a provider seals it: Sello, NoCertificado and Certificado on the
+// root where it has none or an empty one; a sealed document comes back as it is.
+QString sealed(const QString& cfdi);
 // The stamp element for a document with this seal; extra attributes go before the end.
 QString element(const QString& uuid, const QString& selloCfd, const QString& extraAttributes = {});
 // The document, prefixed or not, with the stamp in its Complemento (created when missing).

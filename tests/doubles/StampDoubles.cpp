@@ -56,7 +56,8 @@ QString ProFactDouble::stamp(const SoapCall& call, bool accepted)
 {
     if (!accepted)
         return anyTypes(call.operation, {"ValidacionException", script.rejectCode, script.rejectText, "", "", ""});
-    const QString cfdi = QString::fromUtf8(QByteArray::fromBase64(call.value("xmlComprobanteBase64").toLatin1()));
+    const QString cfdi =
+        stamp::sealed(QString::fromUtf8(QByteArray::fromBase64(call.value("xmlComprobanteBase64").toLatin1())));
     ledger_.stamped(script.uuid);
     return anyTypes(call.operation,
                     {"", "0", "Comprobante timbrado satisfactoriamente", stamp::stamped(cfdi, script.uuid),

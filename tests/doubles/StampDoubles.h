@@ -27,7 +27,7 @@ private:
     SoapDouble soap_;
 };
 
-// ProFact: TimbradoSoap (TimbraCFDI, CancelaCFDI, ConsultaEstatusSat) or the older
+// ProFact: TimbradoSoap (TimbraCFDI, sealing and stamping, CancelaCFDI, ConsultaEstatusSat) or the older
 // TimbradoSoap3_2 (CancelaCFDIAck), each answering the six-item array. Cancelling a document the
 // ledger shows cancelled answers error number "202".
 class ProFactDouble {

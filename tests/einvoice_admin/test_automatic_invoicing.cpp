@@ -58,6 +58,12 @@ protected:
         TTICKETSFACDAO::LOCATE_TIKETS_TO_FAC(false, "01", *conn, q, "FOLIO", range);
         return TIBQ_CONV::IBQTOLIST(q);
     }
+    // The global values of this month, as "<<EXTRA DATOS>>" sets them.
+    static GlobalInvoiceValues thisMonth()
+    {
+        const QDate today = QDate::currentDate();
+        return {"04", today.toString("MM"), QString::number(today.year())};
+    }
     QString invoiceOf(int ticket)
     {
         return value("SELECT FACTURA FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=:F", {{"F", ticket}}).toString();
@@ -103,7 +109,7 @@ TEST_F(AutomaticInvoicingTest, EachMarkedTicketBecomesAnInvoiceOfItsOwnButCredit
 
     int walked = 0;
     const QList<int> made = AutomaticTicketInvoicing::generarFacturas(
-        shown(3001, 3006), 1, {{{"ID_TIPO_PAGO", "0"}, {"ID_TP_SAT", "01"}}}, {{"VERSION_CFDI", "4.0"}}, {}, 1,
+        shown(3001, 3006), 1, {{{"ID_TIPO_PAGO", "0"}, {"ID_TP_SAT", "01"}}}, {{"VERSION_CFDI", "4.0"}}, thisMonth(), 1,
         [this] { return newConnection(); }, [this](const QString& m) { log << m; }, [&walked](int n) { walked = n; });
     ASSERT_EQ(made.size(), 2) << log.join('|').toStdString();
     EXPECT_EQ(walked, 3);
@@ -118,6 +124,43 @@ TEST_F(AutomaticInvoicingTest, EachMarkedTicketBecomesAnInvoiceOfItsOwnButCredit
     EXPECT_EQ(value("SELECT CLIENTE||':'||USOCFDI FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=:F", {{"F", made[1]}})
                   .toString(),
               "7:G01");
+}
+
+// An invoice to the general public is made only with global values the SAT takes; the others are
+// refused, logged and nothing of them kept, and the run goes on.
+TEST_F(AutomaticInvoicingTest, GeneralPublicInvoicesWithoutTheGlobalValuesAreRefused)
+{
+    const int year = QDate::currentDate().year();
+    const struct {
+        GlobalInvoiceValues global;
+        QString refusal;
+    } cases[] = {
+        {{}, "Error: FALTA LA INFORMACION GLOBAL DE LA FACTURA AL PUBLICO EN GENERAL"},
+        {{"04", "03", ""}, "Error: FALTA LA INFORMACION GLOBAL DE LA FACTURA AL PUBLICO EN GENERAL"},
+        {{"04", "03", QString::number(year - 2)}, "Error: EL AÑO " + QString::number(year - 2) + " DEBE SER "
+                                                      + QString::number(year) + " O " + QString::number(year - 1)},
+        {{"04", "14", QString::number(year)}, "Error: LOS MESES 14 NO CORRESPONDEN A LA PERIODICIDAD 04 (01 A 12)"},
+    };
+    int folio = 3001;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal.toStdString());
+        log.clear();
+        ticket(folio, "01", 1, 100, 0, 116, 1, 9300 + folio % 100);
+        payment(folio, 0, 116);
+        automatic().validarlistaTicketsParaFacturar({QString::number(folio)}, *conn, [this](const QString& m) { log << m; });
+        TCON_DB::COMMIT(conn.get(), false);
+        const int invoices = count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1");
+        const QList<int> made = AutomaticTicketInvoicing::generarFacturas(
+            shown(folio, folio), 1, {{{"ID_TIPO_PAGO", "0"}, {"ID_TP_SAT", "01"}}}, {{"VERSION_CFDI", "4.0"}}, c.global,
+            1, [this] { return newConnection(); }, [this](const QString& m) { log << m; });
+        EXPECT_TRUE(made.isEmpty());
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].endsWith(c.refusal)) << log[0].toStdString();
+        TCON_DB::COMMIT(conn.get(), false);
+        EXPECT_TRUE(invoiceOf(folio).isEmpty());
+        EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), invoices);
+        ++folio;
+    }
 }
 
 // Four failed runs in a row end the batch; a success starts the count again; a folio whose

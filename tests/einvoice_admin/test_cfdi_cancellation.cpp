@@ -316,17 +316,22 @@ TEST_F(CfdiCancellationTest, APaymentDocumentFreesItsPaymentsOnlyOnceAccepted)
     EXPECT_EQ(cancelRequests(), 2);
 }
 
-// An unstamped advance, charge note or transfer has nothing to cancel, and says so.
-TEST_F(CfdiCancellationTest, UnstampedAdvancesChargeNotesAndTransfersAreRefused)
+// Never stamped: a credit note is undone in the sales tables, an advance, a charge note or a
+// transfer left as it is; each is cancelled in the system alone, without asking the provider.
+TEST_F(CfdiCancellationTest, UnstampedDocumentsAreCancelledOnlyInTheSystem)
 {
-    for (int kind : {4, 7, 6}) {
-        SCOPED_TRACE(kind);
-        sale(kind, "S", 50 + kind, 100, 0);
-        const CfdiCancellation::Resultado r = cancel({1, kind, 50 + kind, "S", "", 0});
-        EXPECT_FALSE(r.correcto);
-        EXPECT_EQ(r.memo, "NADA QUE CANCELAR: DOCUMENTO SIN TIMBRE");
-        EXPECT_EQ(r.etiqueta, "ERROR AL CANCELAR CFDI ");
-        EXPECT_EQ(saleStatus(kind, 50 + kind), "0/0");
+    const struct {
+        int kind;
+        const char* status;  // of the sale and its receivable afterwards
+    } cases[] = {{3, "5/5"}, {4, "0/0"}, {7, "0/0"}, {6, "0/0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        sale(c.kind, "S", 50 + c.kind, 100, 0);
+        const CfdiCancellation::Resultado r = cancel({1, c.kind, 50 + c.kind, "S", "", 0});
+        EXPECT_TRUE(r.correcto);
+        EXPECT_EQ(r.memo, "CANCELACION SOLO EN SISTEMA");
+        EXPECT_EQ(r.etiqueta, "CANCELACION EXITOSA");
+        EXPECT_EQ(saleStatus(c.kind, 50 + c.kind), c.status);
     }
     EXPECT_EQ(cancelRequests(), 0);
 }

@@ -42,7 +42,7 @@ TEST_F(IneEditing, SavedValuesComeBackForTheirExitFolioOnly)
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
     const QString xml = QString::fromUtf8(trace.readAll());
     EXPECT_TRUE(xml.contains("ClaveEntidad=\"MEX\"")) << xml.toStdString();
-    EXPECT_TRUE(xml.contains("Ambito=\"FEDERAL\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("Ambito=\"Federal\"")) << xml.toStdString();  // as the INE 1.1 schema spells it
 
     const TMapString shown = IneComplementEditing::load(map, 900);
     EXPECT_EQ(shown.value("TipoProceso"), "Campaña");
@@ -52,6 +52,20 @@ TEST_F(IneEditing, SavedValuesComeBackForTheirExitFolioOnly)
     EXPECT_EQ(shown.value("IdContabilidad"), "446");
     EXPECT_FALSE(shown.contains("IdContabilidadINE"));
     EXPECT_TRUE(IneComplementEditing::load(map, 901).isEmpty());
+}
+
+// The editor's captions go into the complement as the schema's values, and come back as captions.
+TEST_F(IneEditing, TheAmbitoIsWrittenAsTheSchemaSpellsIt)
+{
+    for (const auto& [caption, written] : {std::pair{"LOCAL", "Local"}, {"FEDERAL", "Federal"}}) {
+        TCOMPLEMENTOS map;
+        TMapString v = values();
+        v.insert("Ambito", caption);
+        IneComplementEditing::save(map, 900, v);
+        const QString xml = QString::fromUtf8(map.value(kCOMP_INE)->XML_INE_DOC->XML());
+        EXPECT_TRUE(xml.contains(QString("Ambito=\"") + written + "\"")) << xml.toStdString();
+        EXPECT_EQ(IneComplementEditing::load(map, 900).value("Ambito"), caption);
+    }
 }
 
 TEST_F(IneEditing, AnAccountingIdThatIsNoNumberLeavesTheMapAsItWas)

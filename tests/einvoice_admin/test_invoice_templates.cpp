@@ -1,6 +1,7 @@
 #include "RestStampDouble.h"
 #include "StockFixture.h"
 #include "cfdi/rules/TCFDI_4_0.h"
+#include "cfdi/CfdiChecks.h"
 #include "support/CfdiChecker.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/base/TIBQ_CONV.h"
@@ -165,6 +166,7 @@ TEST_F(InvoiceTemplates, EachClickIssuesOneSaleFromTheTemplateAndRecordsTheRun)
                                    .toUtf8();
     EXPECT_TRUE(stamped.contains("UUID=\"" + rest.uuid.toUtf8() + "\"")) << stamped.toStdString();
     EXPECT_TRUE(cfdichecker::passes(stamped));
+    EXPECT_TRUE(passesSatChecks(stamped, 5));
     EXPECT_TRUE(stamped.contains(" Serie=\"B\" Folio=\"41\" ")) << stamped.toStdString();
     EXPECT_TRUE(stamped.contains(" Total=\"1160.00\" ")) << stamped.toStdString();
 

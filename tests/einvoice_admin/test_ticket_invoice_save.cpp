@@ -1,4 +1,5 @@
 #include "TicketFixture.h"
+#include <QDate>
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "core/base/TUTILS_DB.h"
 #include "einvoice_admin/rules/TicketInvoiceSave.h"
@@ -139,11 +140,14 @@ TEST_F(TicketInvoiceSaveTest, APlainCashInvoiceCopiesTheTicketLinesAndIsPaidAtOn
     EXPECT_TRUE(cfdichecker::passes(cfdi(77, 5)));
 }
 
+// The year of the global values of an invoice made today.
+static QString thisYear() { return QString::number(QDate::currentDate().year()); }
+
 TEST_F(TicketInvoiceSaveTest, AGlobalInvoiceAddsTheLineListingItsTicketsAndNamesTheCopiesVenta)
 {
     TicketInvoiceOrder o = order(1, "S01");
     o.global = true;
-    o.valoresGlobales = {"04", "05", "2024"};
+    o.valoresGlobales = {"04", "05", thisYear()};
     ASSERT_EQ(save(o), 77);
     const QString head = "SELECT %1 FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=77";
     EXPECT_NEAR(committed(head.arg("SUBTOTAL")).toDouble(), 150.001, 1e-9);
@@ -160,7 +164,7 @@ TEST_F(TicketInvoiceSaveTest, AGlobalInvoiceAddsTheLineListingItsTicketsAndNames
     EXPECT_EQ(committed("SELECT DESC_DET FROM FAC_DET_DESC WHERE TIPO_DOC=1 AND FOLIO=77 AND CTRL=0").toString(),
               "VENTA 2001: $ 116.00 ,2002: $ 58.00");  // stored trimmed
     EXPECT_EQ(committed("SELECT PERIODICIDAD||MESES||ANIO FROM FAC_ELEC_EXTRADATA WHERE FOLIO=77").toString(),
-              "04052024");
+              "0405" + thisYear());
     const QByteArray xml = cfdi(77, 1);
     EXPECT_TRUE(cfdichecker::passes(xml));
     EXPECT_TRUE(xml.contains("Total=\"174.00\"")) << xml.toStdString();
@@ -170,7 +174,7 @@ TEST_F(TicketInvoiceSaveTest, AGroupedInvoiceWritesOneLinePerTicketWithItsTaxRow
 {
     TicketInvoiceOrder o = order(1, "S01");
     o.global = o.agrupado = true;
-    o.valoresGlobales = {"04", "05", "2024"};
+    o.valoresGlobales = {"04", "05", thisYear()};
     ASSERT_EQ(save(o), 77);
     EXPECT_EQ(committed("SELECT LIST(CTRL||':'||CAST(PRECIO AS INTEGER)||':'||CAST(IVA AS INTEGER), ' ') FROM (SELECT * FROM FAC_DET WHERE TIPO_DOC=1 "
                         "AND FOLIO=77 ORDER BY CTRL)")

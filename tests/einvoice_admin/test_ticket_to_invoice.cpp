@@ -1,4 +1,5 @@
 #include "TicketFixture.h"
+#include <QDate>
 #include "core/base/TUTILS_DB.h"
 #include "einvoice_admin/data/TTICKETSFACDAO.h"
 #include "einvoice_admin/rules/TFAC_TICKETS_SERVICES.h"
@@ -22,7 +23,7 @@ protected:
         ticket(2002, "01", 2, 150, 1, 68, 7, 9002);
         payment(2002, 0, 68);
         settings.insert("VERSION_CFDI", "4.0");
-        global = {"04", "05", "2024"};
+        global = {"04", "05", QString::number(QDate::currentDate().year())};
         tiposPago = {{{"ID_TIPO_PAGO", "0"}, {"ID_TP_SAT", "01"}, {"DESC_METODOPAGO_SAT", "Efectivo"}}};
         // Committed, so that the rollback of a refusal keeps the tickets.
         TCON_DB::COMMIT(conn.get(), false);
@@ -96,7 +97,7 @@ TEST_F(TicketToInvoiceTest, TheGeneralPublicTakesUseS01AndTheRunsGlobalValues)
     EXPECT_EQ(value("SELECT PERIODICIDAD||'|'||MESES||'|'||ANIO FROM FAC_ELEC_EXTRADATA WHERE TIPO_DOC=1 AND FOLIO=:F",
                     {{"F", f}})
                       .toString(),
-              "04|05|2024");
+              "04|05|" + QString::number(QDate::currentDate().year()));
 }
 
 TEST_F(TicketToInvoiceTest, RefusalsWriteNothing)

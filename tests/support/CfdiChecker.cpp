@@ -1,4 +1,5 @@
 #include "support/CfdiChecker.h"
+#include "cfdi/CfdiChecks.h"
 #include <QMap>
 #include <QSet>
 #include <QStringList>
@@ -624,7 +625,7 @@ QStringList brokenRules(const QByteArray& xml)
 {
     const QList<Breach> found = breaches(xml);
     if (found.isEmpty())
-        return ::testing::AssertionSuccess();
+        return passesSatChecks(xml);
     QStringList lines;
     for (const Breach& breach : found)
         lines << breach.rule + ": " + breach.detail;

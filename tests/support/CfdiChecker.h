@@ -36,7 +36,8 @@ struct Breach {
 QList<Breach> breaches(const QByteArray& xml);
 // The rules the text breaks, each once, sorted.
 QStringList brokenRules(const QByteArray& xml);
-// Success when the text breaks no rule; otherwise every breach and the text.
+// Success when the text breaks no rule, nor any of passesSatChecks (tests/cfdi/CfdiChecks.h);
+// otherwise every breach and the text.
 ::testing::AssertionResult passes(const QByteArray& xml);
 
 }  // namespace cfdichecker

@@ -1,6 +1,20 @@
 #include "cfdi/records/TCOMP_INE.h"
 #include "core/base/SystemFormat.h"
 
+namespace {
+
+// The editor's "LOCAL" and "FEDERAL", in any case, as the INE 1.1 schema spells them.
+QString ambitoOf(const QString& caption)
+{
+    if (caption.compare("LOCAL", Qt::CaseInsensitive) == 0)
+        return "Local";
+    if (caption.compare("FEDERAL", Qt::CaseInsensitive) == 0)
+        return "Federal";
+    return caption;
+}
+
+}  // namespace
+
 void TCOMP_INE::INI_XML_INE(int folioSalida)
 {
     XML_INE_DOC = std::make_unique<TXMLDocument>();
@@ -26,7 +40,7 @@ void TCOMP_INE::SET_VALUES(const TMapString& values)
         if (!value("CveEnditad").isEmpty())
             entidad.Set_ClaveEntidad(value("CveEnditad"));
         if (!value("Ambito").isEmpty())
-            entidad.Set_Ambito(value("Ambito"));
+            entidad.Set_Ambito(ambitoOf(value("Ambito")));
     }
     if (!value("IdContabilidad").isEmpty()) {
         const int id = sysfmt::toIntOrRaise(value("IdContabilidad"));

@@ -1,5 +1,6 @@
 #include "cfdi/rules/CfdiNoteBuilder.h"
 #include "cfdi/rules/CfdiNoteBuild.h"
+#include "cfdi/rules/CfdiSatRefusals.h"
 
 TVENTA_ CfdiNoteBuilder::openNote(const cfdibuild::Job& job, const TMapString& PARAMS_SYSTEM)
 {
@@ -17,5 +18,6 @@ TXMLDocument& CfdiNoteBuilder::closeBuild(const TMapString& PARAMS_SYSTEM)
 {
     cfdibuild::traceBuilt(PARAMS_SYSTEM, *fDocumentoXML);
     MONEDA.reset();
+    cfdirefusal::refuseUnstampable(fDocumentoXML->DocumentElement());
     return *fDocumentoXML;
 }

@@ -31,7 +31,8 @@ protected:
     // as cfdibuild::loadNote.
     TVENTA_ openNote(const cfdibuild::Job& job, const TMapString& PARAMS_SYSTEM);
 
-    // Ends a build: the document is traced as built and the currency let go; returns the document.
+    // Ends a build: the document is traced as built and the currency let go; returns the document,
+    // or raises what the SAT would refuse of it (cfdirefusal::refuseUnstampable).
     TXMLDocument& closeBuild(const TMapString& PARAMS_SYSTEM);
 
     int FCIA = 0;      // company of the job

@@ -75,7 +75,7 @@ void storeStamp(TFCDI_BEAN& record, const StampedCfdi& stamped, TCON_DB& conn)
 
 [[noreturn]] void raiseStoreFailure(const std::exception& e)
 {
-    throw AppError("TIMBRADO EXITOSO, ERROR EN INSERTADO DE DATOS" + errorText(e));
+    throw AppError(StampedReply::kStoreFailed + errorText(e));
 }
 
 // Writes the text sent as "PRUEBA.XML" in the working folder.

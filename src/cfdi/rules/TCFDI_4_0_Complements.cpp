@@ -133,7 +133,9 @@ void TCFDI_4_0::ASIGNAR_COMPLEMENTOS(const TVENTAGRAL& venta, const TCOMPLEMENTO
         if (!stored || stored->XML.isEmpty())
             continue;
         TXMLDocument complemento;
-        complemento.LoadFromXML(stored->XML.toUtf8());
+        complemento.LoadFromXML(type == TCartaPorteService::kCARTA_PORTE
+                                    ? TCartaPorteService::FOR_STAMPING(*stored, *CON_DB).toUtf8()
+                                    : stored->XML.toUtf8());
         TXMLNode copy = fXmlComprobante.Get_Complemento().AppendCopy(complemento.DocumentElement());
         // The sending step prefixes the block "cce11:"; the prefix is declared on the root only
         // when the header was asked with the complements map.

@@ -8,6 +8,8 @@
 #include "core/base/TUTILS_DB.h"
 #include "core/data/TCATALOGOS_SAT.h"
 #include "platform/base/AppError.h"
+#include "platform/xml/TXMLDocument.h"
+#include <QUuid>
 
 namespace {
 
@@ -66,6 +68,40 @@ void TCartaPorteService::INSERT_UPDATE_CARTAPORTE(TCARTAPORTEBEAN& row, TCON_DB&
         throw AppError("Error: NO EXISTE EL COMPLEMENTO " + QString::number(row.TRX_CP));
     }
     TCON_DB::COMMIT(&conn, false);
+}
+
+QString TCartaPorteService::FOR_STAMPING(const TCARTAPORTEBEAN& row, TCON_DB& conn)
+{
+    TXMLDocument doc;
+    doc.LoadFromXML(row.XML.toUtf8());
+    TXMLNode root = doc.DocumentElement();
+    if (!root || root.LocalName() != "CartaPorte" || root.Attribute("Version") != "3.0")
+        return row.XML;
+    const QString ns = root.NamespaceURI();
+    QStringList tipos;
+    if (const TXMLNode ubicaciones = root.FindChild("Ubicaciones", ns))
+        for (const TXMLNode& u : ubicaciones.ChildNodes())
+            tipos << u.Attribute("TipoUbicacion");
+    for (const char* tipo : {"Origen", "Destino"})
+        if (!tipos.contains(tipo))
+            throw AppError(kMissing + "UBICACION DE " + QString(tipo).toUpper());
+    if (const TXMLNode mercancias = root.FindChild("Mercancias", ns))
+        if (const TXMLNode autotransporte = mercancias.FindChild("Autotransporte", ns)) {
+            const TXMLNode seguros = autotransporte.FindChild("Seguros", ns);
+            for (const char* attribute : {"AseguraRespCivil", "PolizaRespCivil"})
+                if (!seguros || seguros.Attribute(attribute).trimmed().isEmpty())
+                    throw AppError(kMissing + attribute + " EN LOS SEGUROS DEL AUTOTRANSPORTE");
+        }
+    const QString id = root.Attribute("IdCCP").trimmed();
+    if (!id.isEmpty() && id != "0")
+        return row.XML;
+    root.SetAttribute("IdCCP", "CCC" + QUuid::createUuid().toString(QUuid::WithoutBraces).right(33));
+    TCARTAPORTEBEAN kept = row;
+    kept.XML = QString::fromUtf8(root.XML());
+    const QStringList& params = conn.DB_->params;
+    withConnection(conn.DB_->databaseName, params.value(0), params.value(1),
+                   [&](TCON_DB& own) { TCARTAPORTEDAO::UPDATE_CP_XML(kept, own); });
+    return kept.XML;
 }
 
 void TCartaPorteService::insertNew(TCARTAPORTEBEAN& row, TCON_DB& conn)

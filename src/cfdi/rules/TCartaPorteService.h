@@ -90,6 +90,14 @@ public:
     static void SET_MERCANCIAS_AUTOTRANSPORTE_TO_DTO(const CartaPorte30::TXMLCartaPorte& node, TCARTA_PORTE& cp);
     static void SET_FIGURASTRANSPORTE_TO_DTO(const CartaPorte30::TXMLCartaPorte& node, TCARTA_PORTE& cp);
 
+    // The stored Carta Porte as it goes to be stamped. A Carta Porte 3.0 without an origin or a
+    // destination, or whose Autotransporte lacks the Seguros AseguraRespCivil or PolizaRespCivil,
+    // raises naming what is missing; one whose IdCCP is empty or "0" gets "CCC" and the last 33
+    // characters of a new UUID, written into its stored row at once (committed on a connection
+    // of its own), so that every later attempt sends the same id.
+    static QString FOR_STAMPING(const TCARTAPORTEBEAN& row, TCON_DB& conn);
+    static inline const QString kMissing = "Error: LA CARTA PORTE NO TIENE ";
+
     // The attribute's text into the map; an empty or absent one removes the key. True when copied.
     static bool INSDATA_TO_MAP(const TXMLNode& node, TCP_ATRIBUTOS& map, const QString& key);
     // An editor control into the map (see copyEditToMap).

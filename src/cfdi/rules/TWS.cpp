@@ -378,9 +378,15 @@ void TWS::EXEC_WS_TIMBRADO(const TXMLDocument& doc, const TMapString& settings, 
         fail(RESULTADO, "SIN LLAMADO A TIMBRADO WS ");
     }
 
+    // A stamp on a document other than the one sent: given, so the attempt counts as stamped and
+    // no second CFDI is asked for the note, but nothing of it is kept to be stored.
+    QString notTheSent;
     if (RESULTADO.CORRECTO) {
         try {
             STAMPED = StampedReply::of(RESULTADO, attempt.XML_TO_SEND);
+        } catch (const StampedReply::NotTheSent& e) {
+            STAMPED = StampedCfdi();
+            notTheSent = e.message();
         } catch (const std::exception& e) {
             RESULTADO = TRESULT_WS();
             RESULTADO.SET_IDWS(static_cast<qint16>(WS_BEAN.ID_WS));
@@ -395,9 +401,11 @@ void TWS::EXEC_WS_TIMBRADO(const TXMLDocument& doc, const TMapString& settings, 
     attempt.STATUS = RESULTADO.CORRECTO ? 100 : 0;
     // The stamp is kept on the attempt before it counts as stamped, so a later try stores it
     // without asking the provider again.
-    if (RESULTADO.CORRECTO)
+    if (RESULTADO.CORRECTO && notTheSent.isEmpty())
         log.SET_XML_TIMBRADO(attempt.ID_TRAN, STAMPED.xml);
     log.UPDATE_LOAD_LOG_TIMB(attempt);
+    if (!notTheSent.isEmpty())
+        throw AppError(StampedReply::kStoreFailed + notTheSent);
 }
 
 TFCDI_BEAN TWS::CANCELAR_CFDI(const TFCDI_BEAN& stamped, const QString& rfcEmisor, TCON_DB& conn)

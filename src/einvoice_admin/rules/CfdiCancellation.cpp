@@ -154,9 +154,11 @@ CfdiCancellation::Resultado CfdiCancellation::atProvider(const Documento& doc, c
     r.refrescar = true;
     trace.add("ingresa a apply_cancel");
     if (doc.uuid.trimmed().isEmpty()) {
-        // Advances, charge notes and transfers: nothing stamped, nothing to cancel.
-        r.memo = kSIN_TIMBRE;
-        r.etiqueta = kERROR;
+        // Advances, charge notes and transfers never stamped: no provider call, as a cancellation
+        // in the system alone.
+        r.correcto = true;
+        r.memo = kSOLO_SISTEMA;
+        r.etiqueta = kEXITO;
         return r;
     }
     TRESULT_WS result;

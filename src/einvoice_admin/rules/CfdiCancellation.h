@@ -11,7 +11,8 @@ class TraceFile;
 // recorded, one requested but not cancellable goes back to active, any other is sent to the
 // provider. A credit note or payment document is also undone in the sales tables, in the same
 // transaction as the provider's request, so that step is committed only with a request the
-// provider accepted; a never-stamped one is undone in the sales tables alone.
+// provider accepted; a never-stamped one is undone in the sales tables alone. Any document never
+// stamped ends as "CANCELACION SOLO EN SISTEMA", "CANCELACION EXITOSA", without a provider call.
 class CfdiCancellation {
 public:
     // The list row the cancellation works on.
@@ -43,7 +44,6 @@ public:
     static inline const QString kERROR = "ERROR AL CANCELAR CFDI ";
     static inline const QString kERROR_ESTATUS = "ERROR AL LLAMAR AL ESTATUS CFDI ";
     static inline const QString kSOLO_SISTEMA = "CANCELACION SOLO EN SISTEMA";
-    static inline const QString kSIN_TIMBRE = "NADA QUE CANCELAR: DOCUMENTO SIN TIMBRE";
     static inline const QString kREACTIVA = "SE REACTIVA FOLIO";
     static inline const QString kNO_TIMBRADA = "Error LA NOTA REMISION NO HA SIDO TIMBRADA ";
     static inline const QString kERROR_VENTAS = "Error :ventad.cancelar_documento:";

@@ -17,7 +17,7 @@ TMapString load(const TCOMPLEMENTOS& complements, int folSal)
     if (ine->XML_INE.Count() > 0) {
         const ine11::TXMLINE_Entidad entidad = ine->XML_INE.Get_Entidad(0);
         values.insert("CveEnditad", entidad.Get_ClaveEntidad());
-        values.insert("Ambito", entidad.Get_Ambito());
+        values.insert("Ambito", entidad.Get_Ambito().toUpper());  // the editor's caption
         if (entidad.Count() > 0)
             if (const auto id = entidad.Get_Contabilidad(0).Get_IdContabilidad())
                 values.insert("IdContabilidad", QString::number(*id));

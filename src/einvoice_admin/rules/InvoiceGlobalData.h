@@ -1,6 +1,7 @@
 #pragma once
 #include "cfdi/records/TEXTRADATABEAN.h"
 #include "einvoice_admin/records/GlobalInvoiceValues.h"
+#include <QDate>
 
 class TCON_DB;
 
@@ -16,10 +17,13 @@ public:
     // The values to show: the run's, or the document's row (empty texts when it has none).
     TEXTRADATABEAN SET_DATA_INI(int vcia, int vtd, int vfolio, const QString& vserie, type_mood mode);
     // Stores the three values: into the run, or into the document's row (made when missing,
-    // keeping its export code and version), committed.
+    // keeping its export code and version), committed. Values the SAT refuses for the date of the
+    // document (today in the first mode) raise why, naming the field; three empty ones clear.
     void save(const QString& periodicidad, const QString& meses, const QString& anio);
 
 private:
+    QDate documentDate() const;
+
     GlobalInvoiceValues& run_;
     TCON_DB& conn_;
     TEXTRADATABEAN bean_;

@@ -1,5 +1,6 @@
 #include "einvoice_admin/rules/TFAC_TICKETS_SERVICES.h"
 #include "cfdi/records/TEXTRADATABEAN.h"
+#include "cfdi/rules/CfdiSatRefusals.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TUTILS_DB.h"
@@ -69,13 +70,23 @@ QString TFAC_TICKETS_SERVICES::facturarTicket(int VCIA, int VTD, TCON_DB& VCONN,
         QString satCode, satDesc;
         TCATALOGOSDAO::GET_VAT_CAT_SAT_FROM_LIST_AND_ID_SYS(qint16(tipoPago), satCode, satDesc, LIST_TP);
 
+        // An invoice to the general public is made only with the global information it must
+        // carry; refused before it takes a folio.
+        const QDateTime now = TUTILS_DB::SERVER_DATETIME(VCONN);
+        if (customer == 1 && TMANAGER_LIST::FIND_IN_LIST(settings_, "VERSION_CFDI") == "4.0") {
+            const QString refused =
+                    cfdirefusal::globalInformation(global.periodicidad, global.meses, global.anio, now.date());
+            if (!refused.isEmpty())
+                throw AppError(refused);
+        }
+
         TVENTAGRAL invoice = ticket;
         invoice.vtipo_doc = 1;
         invoice.VSERIE = TCATALOGOSDAO(VCONN).GET_SERIES_BY_ID(VIDSERIE);
         invoice.vfolio = TUTILS_DB::GET_FOLIO_FAC(VIDSERIE, 1, VCONN);
         invoice.vorigen = "T";
         invoice.VFOL_SAL = -1;
-        invoice.VFEHAMOV = TUTILS_DB::SERVER_DATETIME(VCONN);
+        invoice.VFEHAMOV = now;
         invoice.VID_CRED_O_CONTADO = 0;
         invoice.VFORMA_PAGO = "PUE";
         invoice.VCLIENTE = customer;

@@ -25,8 +25,9 @@ public:
     static int INS_FAC_DET_GLOBAL_x_ITEM_TICKET(int VCIA, TCON_DB& VCONN, const QString& VALM,
                                                 const QString& CB_PROD_GRAL, const QString& VSERIE, int VFOLIO);
     // A cash "PUE" invoice of series id VIDSERIE made of the one ticket, the ticket marked as
-    // absorbed; returns the invoice folio. Any failure rolls VCONN back and is raised with
-    // "Error:" in front. LIST_TP: the payment types with their SAT data.
+    // absorbed; returns the invoice folio. A CFDI 4.0 invoice to the general public (customer 1)
+    // is refused when the global values are missing or the SAT refuses them. Any failure rolls
+    // VCONN back and is raised with "Error:" in front. LIST_TP: the payment types with their SAT data.
     QString facturarTicket(int VCIA, int VTD, TCON_DB& VCONN, int VIDSERIE, const TListMapString& LIST_TP,
                            const QString& VSERIE_TICKET, int VFOLIO) const;
     // Takes the tickets out of automatic invoicing, keeping their invoice customer (VCLIENTE).

@@ -11,6 +11,7 @@
 #include "support/TestSql.h"
 #include "support/TestUi.h"
 #include <QCheckBox>
+#include <QDate>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -109,6 +110,9 @@ TEST_F(AutomaticInvoicingScreen, PastedFoliosAreMarkedInvoicedAndStamped)
     EXPECT_TRUE(s->SBCreate->isEnabled());
     EXPECT_FALSE(s->SBTIMBRAR->isEnabled());
 
+    // The global values "<<EXTRA DATOS>>" sets, which the invoices to the general public carry.
+    const QDate today = QDate::currentDate();
+    dmod->FAC_GLOBAL = {"04", today.toString("MM"), QString::number(today.year())};
     s->SBCreate->click();
     EXPECT_EQ(StampingMonitor::folios.size(), 2) << messages.join('|').toStdString();
     EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1 AND ORIGEN='T'").toInt(), 2);

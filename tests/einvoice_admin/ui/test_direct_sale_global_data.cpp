@@ -10,12 +10,17 @@
 #include "support/CfdiChecker.h"
 #include <QApplication>
 #include <QDir>
+#include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
 namespace {
+
+// The year of global values the SAT takes for a sale made today.
+QString thisYear() { return QString::number(QDate::currentDate().year()); }
+
 
 // Builds the CFDI 4.0 of each document the sale hands to the monitor.
 class BuildingMonitor : public CfdiMonitor {
@@ -117,7 +122,7 @@ TEST_F(DirectSaleGlobalData, AnInvoiceToTheGeneralPublicCarriesTheGlobalDataAske
     QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
     s->RB_FACTURA->setChecked(true);
     s->EDID_USOCFDI->setText("S01");
-    answerGlobalData("04", "05", "2024");
+    answerGlobalData("04", "05", thisYear());
     payCash("200");
     QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
 
@@ -128,10 +133,11 @@ TEST_F(DirectSaleGlobalData, AnInvoiceToTheGeneralPublicCarriesTheGlobalDataAske
     EXPECT_EQ(readCommitted(path, "SELECT PERIODICIDAD||'|'||MESES||'|'||ANIO FROM FAC_ELEC_EXTRADATA "
                                   "WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=12")
                   .toString(),
-              "04|05|2024");
+              "04|05|" + thisYear());
     ASSERT_EQ(BuildingMonitor::built.size(), 1);
     const QByteArray xml = BuildingMonitor::built.first();
-    EXPECT_TRUE(xml.contains("<InformacionGlobal Periodicidad=\"04\" Meses=\"05\" Año=\"2024\"/>"))
+    EXPECT_TRUE(QString::fromUtf8(xml).contains("<InformacionGlobal Periodicidad=\"04\" Meses=\"05\" Año=\"" + thisYear()
+                                                + "\"/>"))
         << xml.toStdString();
     EXPECT_TRUE(cfdichecker::passes(xml));
 
@@ -142,7 +148,7 @@ TEST_F(DirectSaleGlobalData, AnInvoiceToTheGeneralPublicCarriesTheGlobalDataAske
 
 TEST_F(DirectSaleGlobalData, TheExtraDataLinkOpensTheDialogOnTheRunsValues)
 {
-    dmod->FAC_GLOBAL = {"04", "05", "2024"};
+    dmod->FAC_GLOBAL = {"04", "05", thisYear()};
     auto s = std::make_unique<TFVENTADIRECTA>();
     s->setAttribute(Qt::WA_DeleteOnClose, false);
     QString caption, year, months;
@@ -155,7 +161,7 @@ TEST_F(DirectSaleGlobalData, TheExtraDataLinkOpensTheDialogOnTheRunsValues)
     });
     s->ST_EXTRADATA->click();
     EXPECT_EQ(caption, "PARAMETROS FACTURACIÓN");
-    EXPECT_EQ(year, "2024");
+    EXPECT_EQ(year, thisYear());
     EXPECT_EQ(months, "Mayo");
     EXPECT_LE(size.width(), 1024);
     EXPECT_LE(size.height(), 768);

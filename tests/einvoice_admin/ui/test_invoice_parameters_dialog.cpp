@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QDate>
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,6 +39,9 @@ protected:
 
 TEST_F(InvoiceParametersDialog, FirstModeSavesTheRunsGlobalValuesAndFitsTheScreen)
 {
+    // Values the SAT takes for a document of today.
+    const QString year = QString::number(QDate::currentDate().year());
+    const QString lastYear = QString::number(QDate::currentDate().year() - 1);
     {
         TFFAC_ELEC_EXTRADATA dialog;
         EXPECT_EQ(dialog.windowTitle(), "PARAMETROS FACTURACIÓN");
@@ -47,31 +51,31 @@ TEST_F(InvoiceParametersDialog, FirstModeSavesTheRunsGlobalValuesAndFitsTheScree
         EXPECT_TRUE(dialog.edYear->text().isEmpty());
         dialog.EdPeriodicidad->setText("04");
         dialog.edMeses->setText("05");
-        dialog.edYear->setText("2024");
+        dialog.edYear->setText(year);
         dialog.SBSAVEDATA->click();
     }
     EXPECT_EQ(messages, QStringList({"DATOS GUARDADOS "}));
     EXPECT_EQ(dmod->FAC_GLOBAL.periodicidad, "04");
     EXPECT_EQ(dmod->FAC_GLOBAL.meses, "05");
-    EXPECT_EQ(dmod->FAC_GLOBAL.anio, "2024");
+    EXPECT_EQ(dmod->FAC_GLOBAL.anio, year);
 
     TFFAC_ELEC_EXTRADATA again;
-    EXPECT_EQ(again.edYear->text(), "2024");
+    EXPECT_EQ(again.edYear->text(), year);
     EXPECT_EQ(again.ED_DESC_c_Periodicidad->text(), "Mensual");
     EXPECT_EQ(again.ED_DESC_c_Meses->text(), "Mayo");
 
     // Second mode on a document without a row.
     again.SET_DATA_INI(1, 1, 77, "A", m_factura);
     EXPECT_TRUE(again.edYear->text().isEmpty());
-    again.EdPeriodicidad->setText("01");
+    again.EdPeriodicidad->setText("05");
     again.edMeses->setText("13");
-    again.edYear->setText("2025");
+    again.edYear->setText(lastYear);
     again.SBSAVEDATA->click();
     EXPECT_EQ(readCommitted(database, "SELECT PERIODICIDAD||'|'||MESES||'|'||ANIO||'|'||COALESCE(EXPORTACION,'') "
                                       "FROM FAC_ELEC_EXTRADATA WHERE TIPO_DOC=1 AND FOLIO=77")
                   .toString(),
-              "01|13|2025|");
-    EXPECT_EQ(dmod->FAC_GLOBAL.anio, "2024");
+              "05|13|" + lastYear + "|");
+    EXPECT_EQ(dmod->FAC_GLOBAL.anio, year);
 }
 
 // A code is described from the SAT catalogs on Enter (red "VALOR NO ENCONTRADO" for an unknown

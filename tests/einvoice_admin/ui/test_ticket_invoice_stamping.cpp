@@ -1,4 +1,5 @@
 #include "RestStampDouble.h"
+#include "cfdi/CfdiChecks.h"
 #include "cfdi/ui/CfdiMonitorDialog.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
 #include "core/base/TCON_DB.h"
@@ -47,8 +48,8 @@ public:
                 QTimer::singleShot(5000, monitor, [monitor] { monitor->reject(); });
             } else if (auto* global = qobject_cast<TFFAC_ELEC_EXTRADATA*>(modal)) {
                 global->EdPeriodicidad->setText("04");
-                global->edMeses->setText("05");
-                global->edYear->setText("2024");
+                global->edMeses->setText("03");
+                global->edYear->setText(QString::number(QDate::currentDate().year()));
                 global->SBSAVEDATA->click();
             }
         });
@@ -192,6 +193,7 @@ TEST_F(TicketInvoiceStamping, PlainGlobalAndGroupedInvoicesAreStampedAndPassTheC
         EXPECT_TRUE(xml.contains(c.uuid.toUtf8())) << c.folio;
         EXPECT_TRUE(xml.contains("Total=\"" + c.total.toUtf8() + "\"")) << xml.toStdString();
         EXPECT_TRUE(cfdichecker::passes(xml)) << c.folio;
+        EXPECT_TRUE(passesSatChecks(xml, 5)) << c.folio;
         if (c.global)
             EXPECT_TRUE(xml.contains("Periodicidad=\"04\"")) << xml.toStdString();
         EXPECT_TRUE(dmod->FAC_GLOBAL.periodicidad.isEmpty());  // cleared by the save
@@ -200,8 +202,9 @@ TEST_F(TicketInvoiceStamping, PlainGlobalAndGroupedInvoicesAreStampedAndPassTheC
     EXPECT_EQ(rest.requests().size(), 3);
 }
 
-// Pasted tickets, each invoiced on its own to the general public and stamped by its monitor run.
-TEST_F(TicketInvoiceStamping, AutomaticInvoicesAreStampedOneByOne)
+// Pasted tickets, each invoiced on its own to the general public and stamped by its monitor run,
+// with the values "<<EXTRA DATOS>>" set; without them each invoice is refused and nothing kept.
+TEST_F(TicketInvoiceStamping, AutomaticInvoicesCarryTheExtraDataAndAreStampedOneByOne)
 {
     Answers answers;
     TFTICKETSTOFAC s;
@@ -209,12 +212,25 @@ TEST_F(TicketInvoiceStamping, AutomaticInvoicesAreStampedOneByOne)
     s.RETICKETS->setPlainText("2001\n2002");
     s.sbfind->click();
     s.SBCreate->click();
+    const QString log = s.relogs->toPlainText();
+    EXPECT_EQ(log.count("Error: FALTA LA INFORMACION GLOBAL DE LA FACTURA AL PUBLICO EN GENERAL"), 2)
+        << log.toStdString();
+    EXPECT_EQ(rest.requests().size(), 0);
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1").toInt(), 0);
+
+    s.ST_EXTRADATA->click();
+    s.sbfind->click();
+    s.SBCreate->click();
     EXPECT_EQ(rest.requests().size(), 2) << s.relogs->toPlainText().toStdString();
+    const QString global = "<cfdi:InformacionGlobal Periodicidad=\"04\" Meses=\"03\" Año=\""
+                           + QString::number(QDate::currentDate().year()) + "\"/>";
     for (int folio : {77, 78}) {
         const QByteArray xml = storedXml(folio).toUtf8();
         ASSERT_FALSE(xml.isEmpty()) << folio << s.relogs->toPlainText().toStdString();
         EXPECT_TRUE(cfdichecker::passes(xml)) << folio;
+        EXPECT_TRUE(passesSatChecks(xml, 5)) << folio;
         EXPECT_TRUE(xml.contains("UsoCFDI=\"S01\"")) << xml.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(xml).contains(global)) << xml.toStdString();
     }
     s.close();
 }

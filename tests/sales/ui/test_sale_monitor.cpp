@@ -21,6 +21,7 @@
 #include "sales/rules/SaleFollowUps.h"
 #include "sales/ui/TFCAMBIO.h"
 #include "sales/ui/TFVENTADIRECTA.h"
+#include "cfdi/CfdiChecks.h"
 #include "support/CfdiChecker.h"
 #include "support/TestErrors.h"
 #include <QApplication>
@@ -356,9 +357,10 @@ TEST_F(SaleMonitorTest, TheInvoiceCarriesTheIneComplementKeptForItsExitFolio)
     const QString text = QString::fromUtf8(cfdi);
     EXPECT_TRUE(text.contains("<ine:INE ")) << text.toStdString();
     EXPECT_TRUE(text.contains("TipoProceso=\"Campaña\"")) << text.toStdString();
-    EXPECT_TRUE(text.contains("<Entidad xmlns=\"http://www.sat.gob.mx/ine\" ClaveEntidad=\"MEX\" Ambito=\"FEDERAL\">"))
+    EXPECT_TRUE(text.contains("<Entidad xmlns=\"http://www.sat.gob.mx/ine\" ClaveEntidad=\"MEX\" Ambito=\"Federal\">"))
         << text.toStdString();
     EXPECT_TRUE(cfdichecker::passes(cfdi));
+    EXPECT_TRUE(passesSatChecks(cfdi));
     EXPECT_TRUE(CfdiProcessRun::TIMBRADO_OK);
 
     // Another sale's exit folio leaves the complement out.
@@ -447,6 +449,7 @@ TEST_F(StampingAdminTest, OneInvoiceIsStampedOnRequestAndACancelledNoteIsRefused
     EXPECT_EQ(currentFolio(*s), 12);
     EXPECT_FALSE(s->currentRow()->value("UUID").isEmpty());
     EXPECT_TRUE(cfdichecker::passes(storedXml(12).toUtf8()));
+    EXPECT_TRUE(passesSatChecks(storedXml(12).toUtf8(), 5));
 
     rest.script({{Step::Reject}});
     select(*s, 13);

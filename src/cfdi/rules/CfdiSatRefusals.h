@@ -1,0 +1,24 @@
+#pragma once
+#include <QDate>
+#include <QString>
+
+class TXMLNode;
+
+// What the SAT refuses of a built CFDI, refused before a provider is asked.
+namespace cfdirefusal {
+
+inline const QString kGlobalMissing = "Error: FALTA LA INFORMACION GLOBAL DE LA FACTURA AL PUBLICO EN GENERAL";
+inline const QString kPublicoRfc = "XAXX010101000";
+inline const QString kPublicoNombre = "PUBLICO EN GENERAL";
+
+// Why the global information of an invoice to the general public dated fecha is refused; empty
+// when the SAT takes it: Periodicidad 01 to 05, Meses 01 to 12 (13 to 18 with Periodicidad 05,
+// bimonthly) and Año the year of fecha or the year before. A missing value is kGlobalMissing.
+QString globalInformation(const QString& periodicidad, const QString& meses, const QString& anio, const QDate& fecha);
+
+// Raises what the SAT would refuse of the built document (root: its Comprobante): a Moneda other
+// than MXN and XXX without TipoCambio, and a CFDI 4.0 to XAXX010101000 "PUBLICO EN GENERAL"
+// without its global information or with values the SAT refuses.
+void refuseUnstampable(const TXMLNode& root);
+
+}  // namespace cfdirefusal
