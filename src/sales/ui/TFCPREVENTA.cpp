@@ -6,12 +6,12 @@
 #include <QTableView>
 
 TFCPREVENTA::TFCPREVENTA(QWidget* parent)
-        : DateRangePicker(parent, {{"ID_PREVENTA", "ID_PREVENTA", 90, {}},
+        : DateRangePicker(parent, {{"ID_PREVENTA", "NUM. PREVENTA", 90, {}},
                                    {"FECHA_MOV", "FECHA", 140, {}},
-                                   {"USUARIO", "USUARIO", 90, {}},
+                                   {"USUARIO", "CAPTURADA POR", 90, {}},
                                    {"NOM_CLI", "CLIENTE", 260, {}},
-                                   {"FOLIO", "FOLIO", 70, {}},
-                                   {"SERIE", "SERIE", 60, {}}})
+                                   {"FOLIO", "FOLIO VENTA", 70, {}},
+                                   {"SERIE", "SERIE VENTA", 60, {}}})
 {
     setWindowTitle("PREVENTA");
     DBG->installEventFilter(this);

@@ -77,7 +77,7 @@ QString cartaPorte(const QString& secondGoodQuantities = {})
                              "<cartaporte30:Domicilio Calle=\"%6\" NumeroExterior=\"%7\" Colonia=\"0001\" "
                              "Municipio=\"039\" Estado=\"JAL\" Pais=\"MEX\" CodigoPostal=\"44100\"/>"
                              "</cartaporte30:Ubicacion>";
-    return "<cartaporte30:CartaPorte Version=\"3.0\" IdCCP=\"CCC11111-2222-3333-4444-555555555555\" "
+    return "<cartaporte30:CartaPorte Version=\"3.0\" IdCCP=\"CCC11111-2222-4333-8444-555555555555\" "
            "TranspInternac=\"No\" TotalDistRec=\"30\"><cartaporte30:Ubicaciones>"
            + location.arg("Origen", "OR000001", "BODEGA CENTRAL", "08:00:00", "0", "AV JUAREZ", "10")
            + location.arg("Destino", "DE000002", "SUCURSAL NORTE", "10:00:00", "10", "HIDALGO", "20")
@@ -92,7 +92,8 @@ QString cartaPorte(const QString& secondGoodQuantities = {})
            + secondGoodQuantities
            + "</cartaporte30:Mercancia><cartaporte30:Autotransporte PermSCT=\"TPAF01\" NumPermisoSCT=\"P-9\">"
              "<cartaporte30:IdentificacionVehicular ConfigVehicular=\"C2\" PesoBrutoVehicular=\"12\" "
-             "PlacaVM=\"JAL1234\" AnioModeloVM=\"2020\"/></cartaporte30:Autotransporte></cartaporte30:Mercancias>"
+             "PlacaVM=\"JAL1234\" AnioModeloVM=\"2020\"/><cartaporte30:Seguros AseguraRespCivil=\"SEGUROS DEL NORTE\" "
+             "PolizaRespCivil=\"POL-123\"/></cartaporte30:Autotransporte></cartaporte30:Mercancias>"
              "<cartaporte30:FiguraTransporte><cartaporte30:TiposFigura TipoFigura=\"01\" RFCFigura=\"VAAM130719H60\" "
              "NumLicencia=\"LIC-1\" NombreFigura=\"JUAN PEREZ\"/><cartaporte30:TiposFigura TipoFigura=\"02\" "
              "RFCFigura=\"XEXX010101000\" NombreFigura=\"OTRA FIGURA\"/></cartaporte30:FiguraTransporte>"
@@ -221,11 +222,11 @@ TEST_F(PrintedCfdi40ComplementsTest, CartaPortePrintsLocationsGoodsQuantitiesTra
     EXPECT_TRUE(texts.contains("XYZ"));
     EXPECT_EQ(texts.count("VALOR NO ENCONTRADO"), 1);
     for (const QString& value :
-         {QString("CCC11111-2222-3333-4444-555555555555"), QString("12"),
+         {QString("CCC11111-2222-4333-8444-555555555555"), QString("12"),
           QString("Autotransporte Federal de carga general."), QString("Camion Unitario"), QString("Operador")})
         EXPECT_TRUE(texts.contains(value)) << value.toStdString();
-    EXPECT_EQ(caption(*form, "QRLAseguraRespCivil"), "");
-    EXPECT_EQ(caption(*form, "QRLPolizaRespCivil"), "");
+    EXPECT_EQ(caption(*form, "QRLAseguraRespCivil"), "SEGUROS DEL NORTE");
+    EXPECT_EQ(caption(*form, "QRLPolizaRespCivil"), "POL-123");
     EXPECT_FALSE(texts.contains("OTRA FIGURA"));
     EXPECT_EQ(satAttachments(), 0);
     EXPECT_EQ(rendered(*form), texts);

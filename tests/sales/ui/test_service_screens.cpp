@@ -162,7 +162,7 @@ TEST_F(ServiceScreensTest, ACreditNoteOnServicesTakesItsFolioOfCounterZAndTheTic
         s.BBGENERAR->click();
         s.BBADD->click();
         setCell(s.lines(), 0, "DESCRIPCION", "LAVADO");
-        setCell(s.lines(), 0, "PRECIO", "100");
+        setCell(s.lines(), 0, "PRECIO UNITARIO", "100");
         s.BBSAVE->click();
     };
     TFVentaServicios ticket;
