@@ -30,11 +30,11 @@ QString DirectSaleStore::run(TVENTAGRAL& VENTA, const std::function<QList<TVENTA
 {
     VENTA.vfolio = 0;
     try {
+        // The pre-sale, the lines and the folio in one transaction: with forced writes every
+        // commit waits for the disk. The counter stands outside transactions; ending this one
+        // here lets the save start its own, with its lock time-out.
         checkPreSale(VENTA, conn);
-        TCON_DB::COMMIT(&conn, false);
         QList<TVENTADETAILBEAN>& lines = linesOf(conn);
-        // The counter stands outside transactions; ending this one here lets the save start its
-        // own, with its lock time-out.
         VENTA.vfolio = TUTILS_DB::GET_FOLIO(folioLetter_, 1, conn);
         TCON_DB::COMMIT(&conn, false);
         return SaleSave::SAVE_VENTA(movAlm_, VENTA, lines, conn,
