@@ -96,6 +96,9 @@ TEST_F(SalesQueriesTest, PeriodsAreWholeDaysFromTheFirstToTheLast)
     db::Query best;
     TVENTAD::MASVENDIDOSXCB(1, FIRST, LAST, best, *conn);
     EXPECT_DOUBLE_EQ(best.field("TOTAL").asDouble(), 2);
+    EXPECT_EQ(best.field("NOMBRE").asString(), "REFRESCO");
+    EXPECT_EQ(best.field("DESC_UNIDAD").asString(), committed("SELECT DESCRIPCION FROM UNIDAD WHERE CVE_UNIDAD=1"));
+    EXPECT_FALSE(best.field("DESC_UNIDAD").asString().isEmpty());
 }
 
 TEST_F(SalesQueriesTest, OnlyTheRunsCompanyAndItsDirectSalesCount)

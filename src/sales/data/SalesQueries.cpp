@@ -335,18 +335,19 @@ void SalesQueries::MASVENDIDOSXCB(int VCIA, const QDate& FECHAINI, const QDate& 
                                   TCON_DB& VCONN)
 {
     // The whole months come summed by the database; the days before and after them are summed
-    // from the lines. Each group then takes its names once (the barcode and the unit are keys of
-    // their tables).
+    // from the lines. The names are read as each row is fetched, after the sort, so a grid that
+    // shows a page looks up a page of names, not one per group (the barcode and the unit are keys
+    // of their tables, so each gives one name or none).
     prepare(VIBQ, VCONN,
-            "SELECT G.PRODUCTO,G.CVE_UNIDAD,G.CB,M.NOMBRE,U.DESCRIPCION DESC_UNIDAD,G.TOTAL FROM "
+            "SELECT G.PRODUCTO,G.CVE_UNIDAD,G.CB,(SELECT M.NOMBRE FROM MATERIA M WHERE M.CB=G.CB) NOMBRE,"
+            "(SELECT U.DESCRIPCION FROM UNIDAD U WHERE U.CVE_UNIDAD=G.CVE_UNIDAD) DESC_UNIDAD,G.TOTAL FROM "
             "(SELECT S.PRODUCTO,S.CVE_UNIDAD,S.CB,SUM(S.CANTIDAD) TOTAL FROM "
             "(SELECT F.PRODUCTO,F.CVE_UNIDAD,F.CB,F.CANTIDAD "
                 + SALE_LINES + "WHERE V.CIA=:VCIA AND V.STATUS<>5 AND " + DIRECT_SALES
                 + " AND ((V.FECHA>=:VFECINI AND V.FECHA<:VMESINI) OR (V.FECHA>=:VMESFIN AND V.FECHA<:VFECFIN)) "
                   "UNION ALL SELECT R.PRODUCTO,R.CVE_UNIDAD,R.CB,R.CANTIDAD FROM RESUMEN_VENTA_PRODUCTO R "
                   "WHERE R.CIA=:VCIA AND R.MES>=:VMESINI_D AND R.MES<:VMESFIN_D) S "
-                  "GROUP BY S.PRODUCTO,S.CVE_UNIDAD,S.CB) G LEFT JOIN MATERIA M ON M.CB=G.CB "
-                  "LEFT JOIN UNIDAD U ON U.CVE_UNIDAD=G.CVE_UNIDAD ORDER BY 6 DESC");
+                  "GROUP BY S.PRODUCTO,S.CVE_UNIDAD,S.CB) G ORDER BY 6 DESC");
     const SummaryPeriod period = SummaryPeriod::of(FECHAINI, FECHAFIN);
     VIBQ.bind("VCIA", VCIA);
     VIBQ.bind("VFECINI", period.from).bind("VFECFIN", period.to);
