@@ -76,13 +76,26 @@ int main(int argc, char** argv)
                                       bench::readPage(rows);
                                       rows.close();
                                   },
+                                  // By hand: the month's first page of invoices in the grid's order,
+                                  // then that page's receivable, customer, CFDI and payment method.
                                   [](TCON_DB& c, const QVariant& key) {
                                       const QDate first = key.toDate();
                                       bench::floorRead(
                                           c,
-                                          "SELECT V.FECHA, V.SERIE, V.FOLIO, V.TOTAL, V.CLIENTE FROM VENTA V "
+                                          "SELECT V.FECHA, V.SERIE, V.FOLIO, V.TIPO_DOC, V.TIPO_FAC, V.SUBTOTAL, "
+                                          "V.IVA, CA.IMPORTE, CA.PAGADO, CA.IMPORTE - CA.PAGADO, V.REFERENCIA, "
+                                          "V.FAC_ALM, V.NUM_PAGOS, V.STATUS, V.OBSERV, V.PUNTO_VENTA, V.CLIENTE, "
+                                          "C.NOMBRE, C.ALIAS_CLIENTE, (SELECT FIRST 1 D.UUID FROM FAC_ELEC_DATOS D "
+                                          "WHERE D.TIPO_CFDI = V.TIPO_DOC AND D.SERIE_FOLIO_REMISION = V.SERIE "
+                                          "AND D.FOLIO_REMISION = V.FOLIO ORDER BY D.ID_TRAN DESC), (SELECT FIRST 1 "
+                                          "D.STATUS FROM FAC_ELEC_DATOS D WHERE D.TIPO_CFDI = V.TIPO_DOC "
+                                          "AND D.SERIE_FOLIO_REMISION = V.SERIE AND D.FOLIO_REMISION = V.FOLIO "
+                                          "ORDER BY D.ID_TRAN DESC), (SELECT FIRST 1 T.DESC_TIPO_PAGO FROM TIPO_PAGOS T "
+                                          "WHERE T.ID_TP_SAT = V.DESC_TIPO_PAGO) FROM (SELECT FIRST 100 V.* FROM VENTA V "
                                           "WHERE V.FECHA >= :VF1 AND V.FECHA < :VF2 AND V.CIA = 1 AND V.TIPO_DOC = 1 "
-                                          "ORDER BY V.FECHA DESC",
+                                          "ORDER BY V.FECHA DESC, V.FOLIO DESC) V LEFT JOIN CARTERA CA ON CA.CIA = V.CIA "
+                                          "AND CA.TIPO_DOC = V.TIPO_DOC AND CA.SERIE = V.SERIE AND CA.FOLIO = V.FOLIO "
+                                          "LEFT JOIN CLIENTES C ON C.CIA = V.CIA AND C.CLAVE = V.CLIENTE",
                                           {{"VF1", first.startOfDay()}, {"VF2", first.addMonths(1).startOfDay()}});
                                   },
                                   200, 2};
