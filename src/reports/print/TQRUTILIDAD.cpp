@@ -17,9 +17,10 @@ constexpr double kRow = 12;
 
 // The sales are chosen by their receivable (its date and status); the receivable meets its sale
 // by type, series and folio, the sale its exits by exit folio and warehouse. One line per product,
-// month, sale price and cost, with its quantity. The exits are first summed per exit line (E), whose
-// rows share one cost: reading it as their MAX reads each exit's layer pieces once, where grouping
-// by the cost itself would read them twice.
+// month, sale price and cost, with its quantity. The exits (E) pass through a union, whose rows
+// hold their values: the cost of each exit, which the view reads from its layer pieces through a
+// subquery, is read once, and the month is grouped with one sort. Grouped straight from the view,
+// the engine would read the pieces once for the group and again for the row.
 const QString kSql =
     "SELECT G.MATERIAL,G.SFECHA,M.NOMBRE,G.CANTIDAD,G.P_COMPRA,G.CANTIDAD*G.P_COMPRA AS TOTAL_COMPRA,G.P_VENTA,"
     "G.CANTIDAD*G.P_VENTA AS TOTAL_VENTA,"
@@ -27,14 +28,13 @@ const QString kSql =
     "CASE WHEN G.P_COMPRA=0 OR G.P_COMPRA IS NULL THEN 0 "
     "ELSE G.CANTIDAD*G.P_VENTA-G.CANTIDAD*G.P_COMPRA END AS UTILIDAD "
     "FROM (SELECT E.MATERIAL,E.SFECHA,E.P_VENTA,E.P_COMPRA,SUM(E.CANTIDAD) AS CANTIDAD FROM "
-    "(SELECT D.MATERIAL,EXTRACT(MONTH FROM D.FECHA) AS SFECHA,D.P_VENTA,MAX(D.P_COMPRA) AS P_COMPRA,"
-    "SUM(D.CANTIDAD) AS CANTIDAD "
+    "(SELECT D.MATERIAL,EXTRACT(MONTH FROM D.FECHA) AS SFECHA,D.P_VENTA,D.P_COMPRA,D.CANTIDAD "
     "FROM CARTERA C LEFT JOIN VENTA V ON V.CIA=C.CIA AND V.TIPO_DOC=C.TIPO_DOC AND V.SERIE=C.SERIE "
     "AND V.FOLIO=C.FOLIO LEFT JOIN MOVALM_DET D ON D.CIA=V.CIA AND D.STATUS=21 "
     "AND D.VALE=CAST(V.FOLIO_SAL AS VARCHAR(30)) AND D.ALMACEN=V.FAC_ALM "
     "WHERE C.CIA=:VCIA AND ((C.TIPO_DOC=1 AND C.ORIGEN='N') OR C.TIPO_DOC=2) "
     "AND C.FECHA>=:VF_INI AND C.FECHA<:VF_FIN AND C.STATUS=0 "
-    "GROUP BY D.ALMACEN,D.VALE,D.CTRL_VTA,D.MATERIAL,D.P_VENTA,EXTRACT(MONTH FROM D.FECHA)) E "
+    "UNION ALL SELECT NULL,NULL,NULL,NULL,NULL FROM RDB$DATABASE WHERE 1=0) E "
     "GROUP BY E.MATERIAL,E.SFECHA,E.P_VENTA,E.P_COMPRA) G "
     "LEFT JOIN PRODUCTO_GRAL M ON M.CIA=:VCIA AND M.MATERIAL=G.MATERIAL ORDER BY M.NOMBRE";
 
