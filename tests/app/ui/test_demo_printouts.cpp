@@ -1,11 +1,15 @@
+#include "DemoDay.h"
 #include "DemoRoad.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
 #include "core/base/TCON_DB.h"
 #include "core/records/TDATA_GEN.h"
 #include "core/ui/TGridModel.h"
+#include "core/ui/grid/EditGridModel.h"
+#include "finance/ui/TFCAP_FAC.h"
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "inventory/ui/TFmov_gen.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "reports/print/TQRDET_COM.h"
 #include "sales/ui/TFCCOR_CAJA.h"
 #include "sales/ui/TFCOR_CAJA.h"
 #include "sales/ui/TFCVENTAS.h"
@@ -120,6 +124,64 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
     QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
     sale->parentWidget()->close();
 
+    // The rest of the day through the rules classes the screens call: a card ticket and a
+    // ticket paid part in cash and part by card, with the soap's promotion (a discounted line)
+    // and the cookies (IEPS); a quotation; a ticket cancelled; one milk given back from the card
+    // ticket; money out of the till; a transfer of the general warehouse to the other one.
+    demo_day::Day day(demo);
+    int cardTicket = 0, quoted = 0, transferFolio = 0;
+    TVENTAGRAL returned;
+    try {
+        cardTicket = day.ticket(day.enter({"7501000000012", "7501000000067"}), {{2, "TARJETA DE DEBITO"}});
+        day.ticket(day.enter({"7501000000081", "7501000000050", "7501000000036"}, true),
+                   {{0, "EFECTIVO", 50}, {2, "TARJETA DE DEBITO"}});
+        outlet.next = "COTIZACION";
+        quoted = day.enter({"7501000000043", "7501000000074"});
+        day.quotation(quoted);
+        day.cancel(day.ticket(day.enter({"7501000000043"}), {{0, "EFECTIVO"}}));
+        returned = day.giveBack(cardTicket, 1);
+        day.pettyCash("COMPRA DE GARRAFONES DE AGUA", "85.50");
+        transferFolio = day.transfer("ALM1", "ALM2", {{"7501000000036", "5"}, {"7501000000067", "12"}});
+    } catch (const std::exception& e) {
+        FAIL() << errorText(e).toStdString() << " " << said();
+    }
+
+    // A supplier invoice of 10 sodas captured on "CAPTURA DE FACTURAS".
+    auto* capture = screen<TFCAP_FAC>(main, "TFCAP_FAC");
+    ASSERT_NE(capture, nullptr) << said();
+    capture->EDFAC->setText("F-100");
+    capture->EDSERIE->setText("A");
+    capture->BitBtn2->click();
+    capture->EDCB->setText("7501000000067");
+    QTest::keyClick(capture->EDCB, Qt::Key_Return);
+    ASSERT_EQ(capture->lines()->recordCount(), 1) << said();
+    capture->lines()->setValue("CANTIDAD", 10);
+    capture->lines()->setValue("PRECIO_SD", 12.8);
+    capture->lines()->post();
+    capture->BBSAVE->click();
+    ASSERT_TRUE(demo.messages.contains("Datos Guardados correctamente")) << said();
+    capture->parentWidget()->close();
+    const QString purchase =
+        readCommitted(demo.database(), "SELECT MIN(FACTURA) FROM DEUDAS WHERE ID_PROV='PRV01'").toString().trimmed();
+
+    // Stock = ledger = open layers for every product in both warehouses after the day.
+    for (const QString product : {"LEC001", "AZU001", "ACE001", "GAL001", "REF001", "JAB001"})
+        for (const QString warehouse : {"ALM1", "ALM2"}) {
+            const QVariantMap key{{"M", product}, {"A", warehouse}};
+            const double stock = demo.number(
+                "SELECT COALESCE(SUM(FINAL),0) FROM EXISTENCIA WHERE CIA=1 AND MATERIAL=:M AND ALMACEN=:A", key);
+            EXPECT_NEAR(demo.number("SELECT COALESCE(SUM(IIF(STATUS<20,CANTIDAD,-CANTIDAD)),0) FROM MOVALM "
+                                    "WHERE CIA=1 AND MATERIAL=:M AND ALMACEN=:A",
+                                    key),
+                        stock, 1e-9)
+                << product.toStdString() << " " << warehouse.toStdString();
+            EXPECT_NEAR(demo.number("SELECT COALESCE(SUM(CANTIDAD_ENT-CANTIDAD_SAL),0) FROM DET_INV_PEPS "
+                                    "WHERE CIA=1 AND PRODUCTO=:M AND ALMACEN=:A",
+                                    key),
+                        stock, 1e-9)
+                << product.toStdString() << " " << warehouse.toStdString();
+        }
+
     // The cash cut of the till, printed from the generation screen, then reprinted six ways.
     auto* cut = screen<TFCOR_CAJA>(main, "TFCOR_CAJA");
     ASSERT_NE(cut, nullptr) << said();
@@ -168,6 +230,14 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
     outlet.next = "CARDEX";
     movements->BIMPRIMIR->click();
     movements->parentWidget()->close();
+
+    // The purchase as "CUENTAS POR PAGAR" prints it.
+    {
+        TQRDET_COM form;
+        form.PRINT_COMPRA(purchase, "PRV01");
+        outlet.next = "COMPRA";
+        rpt::preview(form.report());
+    }
 
     // Every printout of the registry by name, and every layout key with the day's ticket and
     // invoice, filled as the screens fill them with what the day left. The ones the demo cannot
@@ -226,8 +296,28 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
         "TFQRTICKET_PEDSUG", "TFQRUSERQR"};
     ASSERT_EQ(names.size(), 40);
     QStringList notFed;
+    // What the screens that print each name put in the record besides the run's values: the
+    // day's transfer, return, purchase and quotation's exit folio, the milk's first line.
+    const TVENTAGRAL& given = returned;
+    const auto selected = [&](const QString& name, TDATA_GEN& d) {
+        if (name == "TFQRTRASPASO2" || name == "TFqrtraspasoTICKET")
+            d.FOL = transferFolio;
+        else if (name == "TFQRDEVOLUCION") {
+            d.FOL = cardTicket;
+            d.SERIE = given.VSERIE;
+            d.FOLIO_DEV = given.vfolio;
+            d.FECHA = given.VFEHAMOV.toString("dd/MM/yyyy hh:mm:ss");
+        } else if (name == "TFQRTICKET_DET_PAGO_COMPRA") {
+            d.FAC_COMPRA = purchase;
+            d.ID_PROV = "PRV01";
+        } else if (name == "TFQRFOL_SAL" || name == "TFQRSAL_ALM_PRECIOS")
+            d.FOL = quoted;
+        else if (name == "TFQRETI")
+            d.CTRL = 1;
+    };
     for (const QString& name : names) {
         TDATA_GEN d = record(name.contains("CFDI") ? 1 : 2);
+        selected(name, d);
         outlet.next = "REGISTRO " + name;
         try {
             const QString answer = TLOAD_REPORT().CHOOSE_SIMPLE_REPORT(name, 0, d);
