@@ -11,6 +11,7 @@
 #include "inventory/rules/DirectTransfer.h"
 #include "platform/base/AppError.h"
 #include "sales/data/ExitFolioPricing.h"
+#include "sales/data/TITEM_DET_DAO.h"
 #include "sales/rules/DirectSaleSave.h"
 #include "sales/rules/PettyCashEntry.h"
 #include "sales/rules/SaleExitFolio.h"
@@ -37,8 +38,9 @@ public:
     explicit Day(DemoSession& demo) : dm_(*demo.dmod), screen_(dm_.newConnection()) {}
 
     // A new exit folio of the counter customer with one line per barcode, the product's
-    // promotion taken when promo ("APLICAR PROMO"), as the cashier scans them.
-    int enter(const QStringList& barcodes, bool promo = false)
+    // promotion taken when promo ("APLICAR PROMO"), as the cashier scans them; a note is the
+    // first line's free text ("DETALLE").
+    int enter(const QStringList& barcodes, bool promo = false, const QString& note = {})
     {
         TCON_DB& conn = *screen_;
         const int folSal = SaleExitFolio::takeNew(conn);
@@ -63,6 +65,14 @@ public:
                 throw AppError("no product " + cb);
             SaleLineEntry::pricesWithoutTaxes(m, conn);
             SaleLineEntry::insert(flags, dm_.CIA, folSal, 1, 0, now, m, conn);
+        }
+        if (!note.isEmpty()) {
+            TITEM_DET_BEAN text;
+            text.VCIA = dm_.CIA;
+            text.VFOL_SAL_ALM = folSal;
+            text.VID_CAJA = 1;
+            text.VDESC_ITEM = note;
+            TITEM_DET_DAO::INSERT(text, conn);
         }
         TCON_DB::COMMIT(&conn, false);
         return folSal;

@@ -134,7 +134,8 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
     int cardTicket = 0, quoted = 0, transferFolio = 0;
     TVENTAGRAL returned;
     try {
-        cardTicket = day.ticket(day.enter({"7501000000012", "7501000000067"}), {{2, "TARJETA DE DEBITO"}});
+        cardTicket = day.ticket(day.enter({"7501000000012", "7501000000067"}, false, "LOTE 2412 CADUCA 01/2027"),
+                                {{2, "TARJETA DE DEBITO"}});
         day.ticket(day.enter({"7501000000081", "7501000000050", "7501000000036"}, true),
                    {{0, "EFECTIVO", 50}, {2, "TARJETA DE DEBITO"}});
         outlet.next = "COTIZACION";
@@ -314,15 +315,27 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
             d.ID_PROV = "PRV01";
         } else if (name == "TFQRFOL_SAL" || name == "TFQRSAL_ALM_PRECIOS")
             d.FOL = quoted;
-        else if (name == "TFQRETI")
+        else if (name == "TFQRETI") {
+            d.FOL = cardTicket;
             d.CTRL = 1;
+            d.PRODUCTO = "LECHE ENTERA 1 L";
+        } else if (name == "TFQRINVEN" || name == "TFQRINVENTICKET") {
+            d.STATUS = 1;  // "ACTIVAS"
+        } else if (name == "TFQRVENTAXPROD" || name == "TFQRENT_MAT") {
+            d.PARAMS_R = nullptr;  // no "FILTRAR MATERIAL"
+        } else if (name == "TFQRPRODXPROV") {
+            d.LISTA_PRECIOS = {TPRECIOS{"REF001", 12.8, "7501000000067", "PIEZA"},
+                               TPRECIOS{"LEC001", 22, "7501000000012", "PIEZA"}};
+        } else if (name == "TfQRSAL_ALMXCLAS") {
+            d.INDICE_CLAS = 1;  // the ticket's groceries
+        }
     };
     // The printed CFDI need a stamped document, which the demo (with no stamping provider) never
     // holds: test_reports_ui renders them from the stamped documents of its fixtures, reads them
     // back the same way and keeps them in build/printouts/cfdi/.
     const std::map<QString, QString> fromFixtures{
         {"TFQRFAC_CFDI", "PrintedCfdi33Test.InvoicePrintsItsConceptsTaxesRelatedCfdiCustomerNoteAndAQr"},
-        {"TFQRPAGO_CFDI", "PrintedCfdi32Test payment receipt"},
+        {"TFQRPAGO_CFDI", "PrintedCfdi32Test.PaymentReceiptPrintsTwoDecimalsItsPaidDocumentAndTallLines"},
         {"TFQRNOTACREDITOCFDI", "PrintedCreditNote33Test.CreditNotePrintsItsRelatedInvoicesTaxesAsWrittenAndDiscount"},
         {"TFQR_CFDI_3_3_TICKETV2", "Cfdi33TicketTest.RegistryPrintsTheDocumentOnRollPaperWithItsQr"},
         {"TFQRFAC_CFDI_3_3_CP",
