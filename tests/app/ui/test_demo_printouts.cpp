@@ -9,7 +9,12 @@
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "inventory/ui/TFmov_gen.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "finance/rules/PayablesQuery.h"
+#include "inventory/print/TQRSAL_PROD.h"
+#include "reports/print/PayablesPrintouts.h"
+#include "reports/print/ReceivablesQueryPrints.h"
 #include "reports/print/TQRDET_COM.h"
+#include "reports/print/TQRUTILIDAD.h"
 #include "sales/ui/TFCCOR_CAJA.h"
 #include "sales/ui/TFCOR_CAJA.h"
 #include "sales/ui/TFCVENTAS.h"
@@ -288,6 +293,54 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
         d.CAN_REC = d.CAN_CAM = "0";
         return d;
     };
+    // The listings the receivables, payables and profit screens print themselves, and the
+    // warehouse exit sheet of the first ticket, with the day's documents.
+    {
+        std::unique_ptr<TCON_DB> own = demo.dmod->newConnection();
+        const ReceivablesQueryPrints receivables(*own, {1, "ALM1", demo.dmod->PARAMS});
+        ReceivablesQueryPrints::Documents documents;
+        documents.filter.openOnly = false;
+        documents.filter.from = documents.filter.to = QDate::currentDate();
+        const std::pair<QString, ReceivablesQueryPrints::DocumentsLayout> layouts[] = {
+            {"CUENTAS X COBRAR GENERAL", ReceivablesQueryPrints::DocumentsLayout::General},
+            {"CUENTAS X COBRAR DETALLE", ReceivablesQueryPrints::DocumentsLayout::Detail},
+            {"CUENTAS X COBRAR TICKET DETALLE FACTURA", ReceivablesQueryPrints::DocumentsLayout::TicketDetail}};
+        documents.selected = {{"SERIE", "0"}, {"TIPO_DOC", "2"}, {"FOLIO", QString::number(folioOf(2) + 1)}};
+        for (const auto& [name, layout] : layouts) {
+            documents.layout = layout;
+            outlet.next = name;
+            EXPECT_EQ(ReceivablesQueryPrints(receivables).printDocuments(documents), QStringList()) << name.toStdString();
+        }
+        documents.customerBalance = true;
+        documents.filter.customer = 2;
+        outlet.next = "SALDO CLIENTE";
+        ReceivablesQueryPrints(receivables).printDocuments(documents);
+
+        PayablesQuery payables(*own, 1);
+        db::Query rows;
+        payables.buscar_facturas({}, "N", rows);
+        rows.close();
+        {
+            TQRCUENTASXPAG report;
+            report.print(*own, payables.params());
+            outlet.next = "CUENTAS X PAGAR";
+            rpt::preview(report.report());
+        }
+        {
+            TQRCUENTASXPAG2 report;
+            report.print(payables.params(), *own);
+            outlet.next = "CUENTAS X PAGAR MOVIMIENTOS";
+            rpt::preview(report.report());
+        }
+        outlet.next = "UTILIDAD";
+        TQRUTILIDAD().PRINT_REPORT(*own, QDate::currentDate(), QDate::currentDate(), 1);
+        outlet.next = "SALIDA DEL ALMACEN";
+        TQRSAL_PROD::print_sal(
+            *own, int(demo.number("SELECT FOLIO_SAL FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=:F", {{"F", folioOf(2)}})),
+            demo.dmod->NOM_SYS);
+        TCON_DB::COMMIT(own.get(), true);
+    }
+
     const QStringList names{
         "TFCOR_CAJA_CONTA", "TFMASVENDIDO", "TFMAXIMOS", "TFQRFAC_CFDI", "TFMINIMOS", "TFQRCC_GLOBAL",
         "TFQRPRODXPROV", "TFQRALL_FAC", "TFQRSAL_ALM_PRECIOS", "TFQRCC_DETAIL", "TFQRENT_MAT", "TFQRINVEN",
