@@ -1,5 +1,7 @@
 #include "support/PdfWords.h"
 #include "support/TestTools.h"
+#include <QCoreApplication>
+#include <QDir>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -170,4 +172,11 @@ QStringList laterPagesHeaded(const QList<PdfWord>& words, const QString& title, 
             found << QString("page %1 prints the title '%2' again").arg(page + 1).arg(title);
     }
     return found;
+}
+
+QString keptPdfPath(const QString& name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + "/printout-pages";
+    QDir().mkpath(folder);
+    return folder + "/" + name + ".pdf";
 }

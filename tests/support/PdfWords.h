@@ -36,3 +36,6 @@ QStringList printedAboveTitle(const QList<PdfWord>& words, const QString& title,
 // A report that prints its title once: every page after the first carries `heads` (its column
 // titles) and not the title again.
 QStringList laterPagesHeaded(const QList<PdfWord>& words, const QString& title, const QString& heads);
+
+// Where a test keeps a printout's PDF for a person to look at: build/tests/printout-pages/.
+QString keptPdfPath(const QString& name);
