@@ -1,5 +1,6 @@
 #include "DemoDay.h"
 #include "DemoRoad.h"
+#include "PrintoutExpectations.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
 #include "core/base/TCON_DB.h"
 #include "core/records/TDATA_GEN.h"
@@ -444,18 +445,8 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
         EXPECT_TRUE(outlet.kept.count(name)) << name.toStdString() << " did not print: " << said();
 
     QStringList faults;
-    for (const auto& [name, path] : outlet.kept) {
-        const QList<PdfWord> words = pdfWords(path);
-        for (const QString& fault : overlappingWords(words))
-            faults << name + ": " + fault;
-        const auto reading = readings.find(name);
-        if (reading == readings.end() || reading->second.title.isEmpty())
-            continue;
-        for (const QString& fault : emptyHeadingFields(words, reading->second.labels))
-            faults << name + ": " + fault;
-        for (const QString& fault : printedAboveTitle(words, reading->second.title, reading->second.belowTitle))
-            faults << name + ": " + fault;
-    }
+    for (const auto& [name, path] : outlet.kept)
+        faults << checkPrintout(name, path);
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     int registryRendered = 0, layoutRendered = 0;
     for (const auto& [name, path] : outlet.kept) {
