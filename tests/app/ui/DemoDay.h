@@ -128,7 +128,8 @@ public:
         return sale.venta.vfolio;
     }
 
-    // The exit folio kept as a quotation of the credit customer and previewed ("COTIZACION").
+    // The exit folio kept as a quotation of the credit customer and previewed ("COTIZACION"),
+    // its VAT apart ("DESGLOSAR IVA").
     void quotation(int folSal)
     {
         SalePrint::Quotation q;
@@ -139,6 +140,7 @@ public:
         q.paymentType = "EFECTIVO";
         q.remarks = "PRECIOS SUJETOS A CAMBIO";
         q.warehouse = dm_.ALMACEN.GET_ALM();
+        q.vatApart = true;
         SalePrint::printQuotation(q, dm_.PARAMS, *screen_);
     }
 
