@@ -12,6 +12,7 @@
 #include "reports/print/TLOAD_REPORT.h"
 #include "finance/rules/PayablesQuery.h"
 #include "inventory/print/TQRSAL_PROD.h"
+#include "inventory/rules/TINV_BUSS.h"
 #include "reports/print/PayablesPrintouts.h"
 #include "reports/print/ReceivablesQueryPrints.h"
 #include "reports/print/TQRDET_COM.h"
@@ -204,6 +205,8 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
         cut->BBPRINT->click();
     }
     cut->parentWidget()->close();
+    EXPECT_EQ(demo.number("SELECT COUNT(*) FROM CAJA_CHICA WHERE N_CORTE=(SELECT MAX(N_CORTE) FROM CORTE_CAJA)"), 1)
+        << "the day's petty cash goes into the cut";
     auto* reprint = screen<TFCCOR_CAJA>(main, "TFCCOR_CAJA");
     ASSERT_NE(reprint, nullptr) << said();
     reprint->BBUSCAR->click();
@@ -382,6 +385,10 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
                                TPRECIOS{"LEC001", 22, "7501000000012", "PIEZA"}};
         } else if (name == "TfQRSAL_ALMXCLAS") {
             d.INDICE_CLAS = 1;  // the ticket's groceries
+        } else if (name == "TFQRNOINVEN") {
+            // "NO INVENTARIADOS" from transaction 1: no count was made, every product with stock.
+            d.OBJETOS_VARIOS << TINV_BUSS::OBTENER_PRODUCTOS_SIN_INVENTARIAR(1, 0, "ALM1", "-1", *conn);
+            d.NUMEROS_CORTE = "1 : ";
         }
     };
     // The printed CFDI need a stamped document, which the demo (with no stamping provider) never
