@@ -14,6 +14,8 @@
 #include "inventory/print/TQRSAL_PROD.h"
 #include "inventory/rules/TINV_BUSS.h"
 #include "reports/print/PayablesPrintouts.h"
+#include "reports/print/PriceLabels.h"
+#include "reports/rules/PriceLabelList.h"
 #include "reports/print/ReceivablesQueryPrints.h"
 #include "reports/print/TQRDET_COM.h"
 #include "reports/print/TQRUTILIDAD.h"
@@ -342,6 +344,16 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
         TQRSAL_PROD::print_sal(
             *own, int(demo.number("SELECT FOLIO_SAL FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=:F", {{"F", folioOf(2)}})),
             demo.dmod->NOM_SYS);
+        // "ETIQUETAS DE PRECIOS" of the soap and the cookies in its five formats, the price shown.
+        PriceLabelList labels;
+        for (const QString cb : {"7501000000081", "7501000000050"})
+            labels.addByBarcode(cb, 1, demo.dmod->PARAMS.value("IVA"), *own);
+        ASSERT_EQ(labels.entries().size(), 2);
+        for (int format = 0; format < 5; ++format) {
+            const auto sizes = PriceLabelList::defaultSizes(format).value_or(std::pair<QString, QString>{"20", "60"});
+            outlet.next = QString("ETIQUETAS DE PRECIOS %1").arg(format);
+            printPriceLabels(format, labels.entries(), PriceLabelList::options(sizes.first, sizes.second, true), *own);
+        }
         TCON_DB::COMMIT(own.get(), true);
     }
 
