@@ -243,6 +243,13 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
     movements->BACEPTAR->click();
     outlet.next = "CARDEX";
     movements->BIMPRIMIR->click();
+    // The soap never moved in the other warehouse: the sheet of a product without movements.
+    movements->CBALMACEN->setCurrentIndex(movements->CBALMACEN->findData("ALM2"));
+    movements->setProducto("JAB001", "JABON DE TOCADOR 150 G");
+    movements->BACEPTAR->click();
+    outlet.next = "CARDEX SIN MOVIMIENTOS";
+    movements->BIMPRIMIR->click();
+    EXPECT_TRUE(outlet.kept.count("CARDEX SIN MOVIMIENTOS")) << said();
     movements->parentWidget()->close();
 
     // The purchase as "CUENTAS POR PAGAR" prints it.
