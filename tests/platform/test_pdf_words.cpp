@@ -90,8 +90,9 @@ TEST(PdfWords, LaterPagesCarryTheColumnTitlesNotTheTitle)
         {{"CORTE DE CAJA", 100, 30}, {"TIPO DOC", 20, 60}, {"", 0, 0}, {"TIPO DOC", 20, 30}, {"TICKET", 20, 50}});
     EXPECT_EQ(laterPagesHeaded(clean, "CORTE DE CAJA", "TIPO DOC"), QStringList{});
 
-    const QList<PdfWord> faulty = printed({{"CORTE DE CAJA", 100, 30}, {"TIPO DOC", 20, 60}, {"", 0, 0},
-                                           {"CORTE DE CAJA", 100, 30}, {"TICKET", 20, 50}});
-    EXPECT_EQ(laterPagesHeaded(faulty, "CORTE DE CAJA", "TIPO DOC"),
-              (QStringList{"page 2 lacks the column titles 'TIPO DOC'", "page 2 prints the title 'CORTE DE CAJA' again"}));
+    const QList<PdfWord> faulty = printed(
+        {{"CORTE DE CAJA", 100, 30}, {"TIPO DOC", 20, 60}, {"", 0, 0}, {"CORTE DE CAJA", 100, 30}, {"TICKET", 20, 50}});
+    EXPECT_EQ(
+        laterPagesHeaded(faulty, "CORTE DE CAJA", "TIPO DOC"),
+        (QStringList{"page 2 lacks the column titles 'TIPO DOC'", "page 2 prints the title 'CORTE DE CAJA' again"}));
 }

@@ -337,7 +337,10 @@ TFQRINVPRODXALM::TFQRINVPRODXALM() : StockReport("QRINVPRODXALM")
         productName_ = source_.value("NOMBRE").toString().trimmed();
     };
     rpt::Band* footer = r.addGroupFooter(product, "PIEPRODUCTO", 16);
-    put(*footer, "QRLTOTALPROD", {40, 2, 290, 12})->font = arial(8, true);
+    // A long product name is cut before "UNIDADES", not printed over it.
+    rpt::Label* productTotal = put(*footer, "QRLTOTALPROD", {40, 2, 290, 12});
+    productTotal->font = arial(8, true);
+    productTotal->wordWrap = true;
     put(*footer, "QRLHUNIDADES", {334, 2, 60, 12}, "UNIDADES")->font = arial(8, true);
     rpt::Sum* perProduct = footer->addSum("QRSUNIDADES", {396, 2, 90, 12}, &source_, "FINAL", kMoney);
     perProduct->alignment = Qt::AlignRight;

@@ -17,10 +17,10 @@ Table forms()
     t["TFCOR_CAJA_CONTA"] = {{"CAJA:", "N CORTE:", "TOTAL DE VENTAS", "TOTAL CONTADO Y PAGOS"},
                              "CORTE CAJA CONTABLE",
                              {"VENTAS TASA", "TOTAL CONTADO Y PAGOS"}};
-    t["TFQRCC_GLOBAL"] = {{"CORTES NO.", "FECHA CORTE:", "PUNTO VENTA:", "CONSULTA DEL", "AL", "VENTAS DE CONTADO:",
-                           "VENTAS A CREDITO:"},
-                          "CORTE DE CAJA",
-                          {"VENTAS CONTADO", "TIPO PAGO"}};
+    t["TFQRCC_GLOBAL"] = {
+        {"CORTES NO.", "FECHA CORTE:", "PUNTO VENTA:", "CONSULTA DEL", "AL", "VENTAS DE CONTADO:", "VENTAS A CREDITO:"},
+        "CORTE DE CAJA",
+        {"VENTAS CONTADO", "TIPO PAGO"}};
     t["TFQRCC_DETAIL"] = {kCutHeading, "CORTE DE CAJA", kCutColumns, true};
     t["TFQRCC_DETAIL_DETAIL"] = {kCutHeading, "CORTE DE CAJA DETALLE", {"FECHA FOLIO IMPORTE"}, true};
     t["TQRCORTEZ"] = {kCutHeading, "REPORTE Z", {"PRODUCTO CANTIDAD P.U.", "TOTAL DE"}, true};
@@ -31,18 +31,15 @@ Table forms()
                                    "CONSULTA DE FACTURA",
                                    {"FACTURA FECHA", "TOTAL CARGO"},
                                    true};
-    t["TFQRTICKET_DET_PAGO_COMPRA"] = {{"TOTAL CARGO", "TOTAL ABONO", "SALDO"},
-                                       "CONSULTA DE FACTURA",
-                                       {"FACTURA FECHA", "TOTAL CARGO"},
-                                       true};
+    t["TFQRTICKET_DET_PAGO_COMPRA"] = {
+        {"TOTAL CARGO", "TOTAL ABONO", "SALDO"}, "CONSULTA DE FACTURA", {"FACTURA FECHA", "TOTAL CARGO"}, true};
     t["TFQRALL_FAC"] = {{"TOTAL SALDO"}, "CONSULTA DE FACTURAS", {"CVE CLIENTE"}};
     t["TQRDET_COM"] = {{"FOLIO INTERNO:"}, "COMPRA A PROVEEDOR", {"CVE CANTIDAD PRODUCTO"}};
     // Sales.
     t["TFMASVENDIDO"] = {{"DEL", "AL"}, "LO MAS VENDIDO", {"MATERIA UNIDAD"}};
     t["TFQRVENTAXPROD"] = {{"CONSULTA DEL", "AL"}, "VENTA POR PRODUCTOS", {"FOLIO PRODUCTO"}};
-    t["TFQRSAL_ALM_PRECIOS"] = {{"CLIENTE:", "FOLIO:", "FECHA:", "TELEFONOS:", "TOTAL $"},
-                                "SALIDA DE ALMACEN",
-                                {"P. UNITARIO", "CLIENTE:"}};
+    t["TFQRSAL_ALM_PRECIOS"] = {
+        {"CLIENTE:", "FOLIO:", "FECHA:", "TELEFONOS:", "TOTAL $"}, "SALIDA DE ALMACEN", {"P. UNITARIO", "CLIENTE:"}};
     t["TFQRFOL_SAL"] = {{"TOTAL: $"}, {}, {}};
     t["TfQRSAL_ALMXCLAS"] = {{"VENTA:", "TRX", "CLIENTE:"}, "SALIDA DEL ALMACEN:", {"PRODUCTO CANTIDAD", "VENTA:"}};
     t["TFQRDEVOLUCION"] = {{"SISTEMA:", "FOLIO TICKET:", "USUARIO:", "FOLIO DEVOLUCION:", "TOTAL DEVOLUCION:"},
@@ -64,9 +61,8 @@ Table forms()
     t["TQRTICKET_VTA"] = {{"RFC:", "CAJA:", "USUARIO:", "FECHA:", "TICKET NO.", "CLIENTE:", "TOTAL $"}, {}, {}};
     t["TQRTICKET_VBLUNTAVIR2"] = t["TQRTICKET_VTA"];
     t["TQRTICKET_VTASARBI"] = {t["TQRTICKET_VTA"].labels + QStringList{"ATENDIO:"}, {}, {}};
-    t["TQRTICKET_VTA_QZOV2"] = {{"REMISION NO:", "FECHA:", "RFC:", "CLIENTE:", "ATENDIO:", "TOTAL $"},
-                                {},
-                                {"CANTIDAD UM DESCRIPCION"}};
+    t["TQRTICKET_VTA_QZOV2"] = {
+        {"REMISION NO:", "FECHA:", "RFC:", "CLIENTE:", "ATENDIO:", "TOTAL $"}, {}, {"CANTIDAD UM DESCRIPCION"}};
     // Stock.
     t["TFMAXIMOS"] = {{}, "MAXIMOS", {"MATERIA PRODUCTO"}};
     t["TFMINIMOS"] = {{}, "REPORTE DE MINIMOS", {"MATERIA PRODUCTO"}};
@@ -79,9 +75,10 @@ Table forms()
                          "CONSULTA MOVIMIENTOS ALMACEN",
                          {"TIPO MOV", "INV. INICIAL:"},
                          true};
-    t["TFQRMOV_DIRECTOS"] = {{"FECHA IMPRESION:", "TRANSACCION:", "SISTEMA:", "TOTAL ENTRADAS", "TOTAL SALIDAS", "SALDO"},
-                             "REPORTE DE MOVIMIENTOS DIRECTOS",
-                             {"CLAVE ALM", "TOTAL ENTRADAS"}};
+    t["TFQRMOV_DIRECTOS"] = {
+        {"FECHA IMPRESION:", "TRANSACCION:", "SISTEMA:", "TOTAL ENTRADAS", "TOTAL SALIDAS", "SALDO"},
+        "REPORTE DE MOVIMIENTOS DIRECTOS",
+        {"CLAVE ALM", "TOTAL ENTRADAS"}};
     t["TFQRENT_MAT"] = {{"CONSULTA DEL", "AL"}, "ENTRADA DE MATERIALES X COMPRA", {"FECHA CANTIDAD"}};
     t["TFQRPRODXPROV"] = {{"DEL", "AL"}, "REPORTE DE COMPRAS", {"PRODUCTO FECHA"}};
     t["TFQRTRASPASO2"] = {{"TRASPASO NO:", "FECHA IMPRESION:", "SISTEMA:", "USUARIO:", "ALMACEN ORIGEN:",
@@ -89,10 +86,10 @@ Table forms()
                           "TRASPASO NO:",
                           {"ID PROD", "FECHA TRASPASO:"},
                           true};
-    t["TFqrtraspasoTICKET"] = {{"FECHA IMPRESION:", "TRASPASO NO:", "SISTEMA:", "ORIGEN:", "DESTINO:",
-                                "FECHA TRASPASO:", "TOTAL: $"},
-                               "TRASPASO NO:",
-                               {"ID PROD", "ORIGEN:"}};
+    t["TFqrtraspasoTICKET"] = {
+        {"FECHA IMPRESION:", "TRASPASO NO:", "SISTEMA:", "ORIGEN:", "DESTINO:", "FECHA TRASPASO:", "TOTAL: $"},
+        "TRASPASO NO:",
+        {"ID PROD", "ORIGEN:"}};
     t["TFQRTraspasosVerifi"] = {{"FECHA IMPRESION:"}, "TRASPASO ENTRE PROCESOS", {}};
     // Logistics.
     // "TOTAL CAJAS:" prints its total as "###,###": blank for no boxes.
@@ -147,9 +144,9 @@ const std::map<QString, QString> kAliases{
 };
 
 // Every other layout key prints its invoice on the plain invoice form.
-const QStringList kPlainInvoiceKeys{"QUIRVAL", "QZOV", "QZOV_2", "GOLVER", "PIRN", "CELUM", "VANDRIL", "MUND",
-                                    "TREVO", "SARBI", "NAVERTOLIS", "QUIRVAL3", "BLUNTAVIR", "QUIRVAL4", "QUIRVAL5",
-                                    "QUIRVAL6"};
+const QStringList kPlainInvoiceKeys{"QUIRVAL",   "QZOV",     "QZOV_2",   "GOLVER",  "PIRN",       "CELUM",
+                                    "VANDRIL",   "MUND",     "TREVO",    "SARBI",   "NAVERTOLIS", "QUIRVAL3",
+                                    "BLUNTAVIR", "QUIRVAL4", "QUIRVAL5", "QUIRVAL6"};
 
 const Table& table()
 {
