@@ -63,6 +63,8 @@ rpt::DetailBand* layout(rpt::Report& r, const QString& title, const QList<Column
                                                  c.mask);
         if (c.right)
             f->alignment = Qt::AlignRight;
+        else
+            f->wordWrap = true;  // a long text is cut at its column, not printed into the next one
         if (c.bold)
             f->font = arial(8, true);
     }
@@ -273,7 +275,9 @@ TFQRINVEN::TFQRINVEN() : StockReport("QRINVEN")
 
     rpt::GroupBand* product = r.addGroup("GRUPOPRODUCTO", 16, detail, "MATERIAL");
     product->addDataField("QRDMATERIAL", {0, 2, 70, 12}, &source_, "MATERIAL")->font = arial(8, true);
-    product->addDataField("QRDNOMBRE", {72, 2, 226, 12}, &source_, "NOMBRE")->font = arial(8, true);
+    rpt::DataField* name = product->addDataField("QRDNOMBRE", {72, 2, 226, 12}, &source_, "NOMBRE");
+    name->font = arial(8, true);
+    name->wordWrap = true;
     product->addDataField("QRDCAN_MIN", {300, 2, 60, 12}, &source_, "CAN_MIN", "########.##")->alignment =
         Qt::AlignRight;
     product->addDataField("QRDCAJAS", {362, 2, 60, 12}, &source_, "CAJAS", "###,###,##0")->alignment = Qt::AlignRight;
