@@ -73,8 +73,7 @@ Table forms()
     t["TFQRTICKET_PEDSUG"] = {{"IMPRESIÓN:", "USUARIO:", "FECHA:", "DIAS:", "FOLIO:"}, "PEDIDO SEGURIDO", {}};
     t["TFQRMOV_ALM3"] = {{"CONSULTA MOVIMIENTOS DEL ALMACEN DEL", "INV. INICIAL:", "EXISTENCIAS:"},
                          "CONSULTA MOVIMIENTOS ALMACEN",
-                         {"TIPO MOV", "INV. INICIAL:"},
-                         true};
+                         {"TIPO MOV", "INV. INICIAL:"}};
     t["TFQRMOV_DIRECTOS"] = {
         {"FECHA IMPRESION:", "TRANSACCION:", "SISTEMA:", "TOTAL ENTRADAS", "TOTAL SALIDAS", "SALDO"},
         "REPORTE DE MOVIMIENTOS DIRECTOS",
