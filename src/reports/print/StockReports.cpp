@@ -89,9 +89,9 @@ TFMAXIMOS::TFMAXIMOS() : StockReport("QRMAXIMOS")
     r.page = rpt::PageSetup::letter();
     rpt::DetailBand* detail = layout(r, "MAXIMOS",
                                      {{"MATERIA", "MATERIAL", 0, 70},
-                                      {"PRODUCTO", "NOMBRE", 72, 190},
-                                      {"CALIF", "DESC_CALIFICACION", 264, 60},
-                                      {"MAXIMO", "CANT_MAX", 326, 55, {}, true},
+                                      {"PRODUCTO", "NOMBRE", 72, 180},
+                                      {"CALIF", "DESC_CALIFICACION", 254, 60},
+                                      {"MAXIMO", "CANT_MAX", 316, 55, {}, true},
                                       {"EXISTENCIA", "FINAL", 383, 60, {}, true},
                                       {"FALTANTE", "FALTANTE", 445, 55, {}, true},
                                       {"UNIDADES", "", 504, 230}},
