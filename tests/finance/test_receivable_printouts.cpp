@@ -179,9 +179,12 @@ TEST_F(ReceivablePrintoutsTest, APaymentTicketOfTwoPagesReadsCleanly)
     rpt::exportPdf(form.report(), file);
     const QList<PdfWord> words = pdfWords(file);
     EXPECT_GE(pageCount(words), 2);
-    EXPECT_EQ(emptyHeadingFields(words, {"CONSULTA DE FACTURA", "CLIENTE", "TOTAL CARGO", "TOTAL ABONO", "SALDO"}),
-              QStringList{});
-    EXPECT_EQ(printedAboveTitle(words, "CONSULTA DE FACTURA", {"FACTURA FECHA", "TOTAL CARGO"}), QStringList{});
-    EXPECT_EQ(laterPagesHeaded(words, "CONSULTA DE FACTURA", "FACTURA FECHA"), QStringList{});
-    EXPECT_EQ(overlappingWords(words), QStringList{});
+    EXPECT_EQ(emptyHeadingFields(words, {"CONSULTA DE FACTURA", "CLIENTE", "TOTAL CARGO", "TOTAL ABONO", "SALDO"})
+                  .join('\n')
+                  .toStdString(),
+              "");
+    EXPECT_EQ(
+        printedAboveTitle(words, "CONSULTA DE FACTURA", {"FACTURA FECHA", "TOTAL CARGO"}).join('\n').toStdString(), "");
+    EXPECT_EQ(laterPagesHeaded(words, "CONSULTA DE FACTURA", "FACTURA FECHA").join('\n').toStdString(), "");
+    EXPECT_EQ(overlappingWords(words).join('\n').toStdString(), "");
 }

@@ -14,10 +14,12 @@ struct Text {
     double x = 0, y = 0;
 };
 
-QList<PdfWord> printed(const QList<Text>& texts)
+// The PDF of the texts, in a folder that lives as long as the test binary.
+QString pdfOf(const QList<Text>& texts)
 {
-    QTemporaryDir dir;
-    const QString path = dir.path() + "/page.pdf";
+    static QTemporaryDir dir;
+    static int n = 0;
+    const QString path = dir.path() + QString("/page%1.pdf").arg(++n);
     {
         QPdfWriter pdf(path);
         pdf.setResolution(72);
@@ -33,8 +35,10 @@ QList<PdfWord> printed(const QList<Text>& texts)
                 p.drawText(QPointF(t.x, t.y), t.text);
         }
     }
-    return pdfWords(path);
+    return path;
 }
+
+QList<PdfWord> printed(const QList<Text>& texts) { return pdfWords(pdfOf(texts)); }
 
 // The right end of a text drawn at x, in the font of printed().
 double after(const QString& text, double x)
@@ -90,8 +94,22 @@ TEST(PdfWords, LaterPagesCarryTheColumnTitlesNotTheTitle)
         {{"CORTE DE CAJA", 100, 30}, {"TIPO DOC", 20, 60}, {"", 0, 0}, {"TIPO DOC", 20, 30}, {"TICKET", 20, 50}});
     EXPECT_EQ(laterPagesHeaded(clean, "CORTE DE CAJA", "TIPO DOC"), QStringList{});
 
-    const QList<PdfWord> faulty = printed({{"CORTE DE CAJA", 100, 30}, {"TIPO DOC", 20, 60}, {"", 0, 0},
-                                           {"CORTE DE CAJA", 100, 30}, {"TICKET", 20, 50}});
-    EXPECT_EQ(laterPagesHeaded(faulty, "CORTE DE CAJA", "TIPO DOC"),
-              (QStringList{"page 2 lacks the column titles 'TIPO DOC'", "page 2 prints the title 'CORTE DE CAJA' again"}));
+    const QList<PdfWord> faulty = printed(
+        {{"CORTE DE CAJA", 100, 30}, {"TIPO DOC", 20, 60}, {"", 0, 0}, {"CORTE DE CAJA", 100, 30}, {"TICKET", 20, 50}});
+    EXPECT_EQ(
+        laterPagesHeaded(faulty, "CORTE DE CAJA", "TIPO DOC"),
+        (QStringList{"page 2 lacks the column titles 'TIPO DOC'", "page 2 prints the title 'CORTE DE CAJA' again"}));
+}
+
+TEST(PdfWords, TwoTextsPrintedAgainstEachOtherAreFoundThoughTheyReadAsOneWord)
+{
+    const QString touching = pdfOf({{"CONDICIONES PAGO", 20, 40}, {"30", after("CONDICIONES PAGO", 20) + 0.5, 40},
+                                    {"TEL:8183400000", 20, 60}, {"", 0, 0}, {"FOLIO", 20, 40}, {"1001", 60, 40}});
+    EXPECT_EQ(touchingTexts(pdfWords(touching), textStarts(touching)),
+              QStringList{"page 1: 'PAGO30' is two texts printed against each other"});
+    const QList<TextStart> starts = textStarts(touching);
+    ASSERT_EQ(starts.size(), 5);
+    EXPECT_EQ(starts[3].page, 1);
+    EXPECT_NEAR(starts[3].at.x(), 20, 0.5);
+    EXPECT_NEAR(starts[3].at.y(), 40, 0.5);
 }

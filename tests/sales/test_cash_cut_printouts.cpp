@@ -248,10 +248,10 @@ TEST_F(CashCutPrintouts, ACutOfTwoPagesReadsCleanly)
         rpt::exportPdf(f.form.report(), pdf);
         const QList<PdfWord> words = pdfWords(pdf);
         EXPECT_GE(pageCount(words), 2);
-        EXPECT_EQ(emptyHeadingFields(words, f.labels), QStringList{});
-        EXPECT_EQ(printedAboveTitle(words, f.title, f.heads), QStringList{});
-        EXPECT_EQ(overlappingWords(words), QStringList{});
+        EXPECT_EQ(emptyHeadingFields(words, f.labels).join('\n').toStdString(), "");
+        EXPECT_EQ(printedAboveTitle(words, f.title, f.heads).join('\n').toStdString(), "");
+        EXPECT_EQ(overlappingWords(words).join('\n').toStdString(), "");
         if (!f.heads.isEmpty())
-            EXPECT_EQ(laterPagesHeaded(words, f.title, f.heads.first()), QStringList{});
+            EXPECT_EQ(laterPagesHeaded(words, f.title, f.heads.first()).join('\n').toStdString(), "");
     }
 }

@@ -1,8 +1,10 @@
 #include "support/PdfWords.h"
 #include "support/TestTools.h"
 #include <QCoreApplication>
+#include <QFile>
 #include <QDir>
 #include <QRegularExpression>
+#include <QTransform>
 #include <QXmlStreamReader>
 
 QList<PdfWord> pdfWords(const QString& path)
@@ -179,4 +181,142 @@ QString keptPdfPath(const QString& name)
     const QString folder = QCoreApplication::applicationDirPath() + "/printout-pages";
     QDir().mkpath(folder);
     return folder + "/" + name + ".pdf";
+}
+
+namespace {
+
+// The operators and numbers of a page's contents; strings, names and arrays are kept as tokens
+// of their own so that their insides are not read as operators.
+QList<QByteArray> contentTokens(const QByteArray& contents)
+{
+    QList<QByteArray> tokens;
+    qsizetype i = 0;
+    const qsizetype n = contents.size();
+    while (i < n) {
+        const char c = contents[i];
+        if (QChar::isSpace(uchar(c))) {
+            ++i;
+        } else if (c == '(') {
+            int depth = 0;
+            const qsizetype from = i;
+            for (; i < n; ++i) {
+                if (contents[i] == '\\') {
+                    ++i;
+                    continue;
+                }
+                depth += contents[i] == '(' ? 1 : contents[i] == ')' ? -1 : 0;
+                if (depth == 0)
+                    break;
+            }
+            tokens << contents.mid(from, ++i - from);
+        } else if (c == '<' || c == '[' || c == ']') {
+            const qsizetype end = c == '<' ? contents.indexOf('>', i) : i;
+            tokens << contents.mid(i, end - i + 1);
+            i = end + 1;
+        } else {
+            const qsizetype from = i;
+            while (i < n && !QChar::isSpace(uchar(contents[i])) && !QByteArray("([<]").contains(contents[i]))
+                ++i;
+            tokens << contents.mid(from, std::max<qsizetype>(i - from, 1));
+            i = std::max(i, from + 1);
+        }
+    }
+    return tokens;
+}
+
+QByteArray inflated(const QByteArray& stream)
+{
+    // qUncompress reads a zlib stream after its expected size; the size is only a first guess.
+    QByteArray sized(4, '\0');
+    const quint32 guess = quint32(stream.size()) * 8;
+    for (int k = 0; k < 4; ++k)
+        sized[k] = char((guess >> (24 - 8 * k)) & 0xff);
+    return qUncompress(sized + stream);
+}
+
+// The starts of the texts drawn by one page's contents, in PDF user space.
+QList<QPointF> startsIn(const QByteArray& contents)
+{
+    QList<QPointF> starts;
+    QList<QTransform> saved;
+    QTransform ctm, line, text;
+    bool first = false;
+    QList<double> numbers;
+    const auto matrix = [&numbers] {
+        const auto m = numbers.mid(numbers.size() - 6);
+        return QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+    };
+    for (const QByteArray& token : contentTokens(contents)) {
+        bool isNumber = false;
+        const double value = token.toDouble(&isNumber);
+        if (isNumber) {
+            numbers << value;
+            continue;
+        }
+        if (token == "q") {
+            saved << ctm;
+        } else if (token == "Q" && !saved.isEmpty()) {
+            ctm = saved.takeLast();
+        } else if (token == "cm" && numbers.size() >= 6) {
+            ctm = matrix() * ctm;
+        } else if (token == "BT") {
+            line = text = QTransform();
+            first = true;
+        } else if (token == "Tm" && numbers.size() >= 6) {
+            line = text = matrix();
+        } else if ((token == "Td" || token == "TD") && numbers.size() >= 2) {
+            line = QTransform::fromTranslate(numbers[numbers.size() - 2], numbers.last()) * line;
+            text = line;
+        } else if ((token == "Tj" || token == "TJ" || token == "'" || token == "\"") && first) {
+            starts << (text * ctm).map(QPointF(0, 0));
+            first = false;
+        }
+        if (!token.startsWith('<') && !token.startsWith('(') && !token.startsWith('[') && !token.startsWith('/'))
+            numbers.clear();
+    }
+    return starts;
+}
+
+}  // namespace
+
+QList<TextStart> textStarts(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray pdf = file.readAll();
+    static const QRegularExpression pageObject(
+        "\\d+ 0 obj\\s*<<\\s*/Type /Page\\b[^>]*?/Contents (\\d+) 0 R[^>]*?/MediaBox \\[[\\d.]+ [\\d.]+ [\\d.]+ ([\\d.]+)\\]");
+    const QString text = QString::fromLatin1(pdf);
+    QList<TextStart> found;
+    int page = 0;
+    for (auto m = pageObject.globalMatch(text); m.hasNext(); ++page) {
+        const auto match = m.next();
+        const double height = match.captured(2).toDouble();
+        const QByteArray object = "\n" + match.captured(1).toLatin1() + " 0 obj";
+        const qsizetype at = pdf.indexOf(object);
+        const qsizetype begin = pdf.indexOf("stream", at);
+        const qsizetype end = pdf.indexOf("endstream", begin);
+        if (at < 0 || begin < 0 || end < 0)
+            continue;
+        qsizetype from = begin + 6;
+        while (from < end && (pdf[from] == '\r' || pdf[from] == '\n'))
+            ++from;
+        for (const QPointF& p : startsIn(inflated(pdf.mid(from, end - from))))
+            found << TextStart{page, {p.x(), height - p.y()}};
+    }
+    return found;
+}
+
+QStringList touchingTexts(const QList<PdfWord>& words, const QList<TextStart>& starts)
+{
+    QStringList found;
+    for (const PdfWord& w : words)
+        for (const TextStart& s : starts)
+            if (s.page == w.page && s.at.y() > w.box.top() && s.at.y() <= w.box.bottom() + 0.5
+                && s.at.x() > w.box.left() + 1.0 && s.at.x() < w.box.right() - 1.0) {
+                found << QString("page %1: '%2' is two texts printed against each other").arg(w.page + 1).arg(w.text);
+                break;
+            }
+    return found;
 }

@@ -18,6 +18,21 @@ int pageCount(const QList<PdfWord>& words);
 // they do not. With a page from 0, only on that page.
 qsizetype findPhrase(const QList<PdfWord>& words, const QString& phrase, int page = -1);
 
+// Where each text drawn on a page starts (its first glyph's left end on its base line), read from
+// the PDF's own page contents as the program's PDF writer lays them out: one text object per
+// text drawn. pdftotext joins texts printed against each other into one word; these tell them
+// apart.
+struct TextStart {
+    int page = 0;
+    QPointF at;  // points from the page's top-left corner
+};
+QList<TextStart> textStarts(const QString& path);
+
+// Each word that holds the start of a second text: two texts printed against each other
+// ("CONDICIONES PAGO30" where "PAGO" and "30" are two texts), told as
+// "page N: 'PAGO30' is two texts printed against each other".
+QStringList touchingTexts(const QList<PdfWord>& words, const QList<TextStart>& starts);
+
 // Each pair of words of one page whose boxes overlap by more than a sliver, told as
 // "page N: 'A' over 'B'".
 QStringList overlappingWords(const QList<PdfWord>& words);

@@ -17,10 +17,10 @@ Table forms()
     t["TFCOR_CAJA_CONTA"] = {{"CAJA:", "N CORTE:", "TOTAL DE VENTAS", "TOTAL CONTADO Y PAGOS"},
                              "CORTE CAJA CONTABLE",
                              {"VENTAS TASA", "TOTAL CONTADO Y PAGOS"}};
-    t["TFQRCC_GLOBAL"] = {{"CORTES NO.", "FECHA CORTE:", "PUNTO VENTA:", "CONSULTA DEL", "AL", "VENTAS DE CONTADO:",
-                           "VENTAS A CREDITO:"},
-                          "CORTE DE CAJA",
-                          {"VENTAS CONTADO", "TIPO PAGO"}};
+    t["TFQRCC_GLOBAL"] = {
+        {"CORTES NO.", "FECHA CORTE:", "PUNTO VENTA:", "CONSULTA DEL", "AL", "VENTAS DE CONTADO:", "VENTAS A CREDITO:"},
+        "CORTE DE CAJA",
+        {"VENTAS CONTADO", "TIPO PAGO"}};
     t["TFQRCC_DETAIL"] = {kCutHeading, "CORTE DE CAJA", kCutColumns, true};
     t["TFQRCC_DETAIL_DETAIL"] = {kCutHeading, "CORTE DE CAJA DETALLE", {"FECHA FOLIO IMPORTE"}, true};
     t["TQRCORTEZ"] = {kCutHeading, "REPORTE Z", {"PRODUCTO CANTIDAD P.U.", "TOTAL DE"}, true};
@@ -31,24 +31,33 @@ Table forms()
                                    "CONSULTA DE FACTURA",
                                    {"FACTURA FECHA", "TOTAL CARGO"},
                                    true};
-    t["TFQRTICKET_DET_PAGO_COMPRA"] = {{"TOTAL CARGO", "TOTAL ABONO", "SALDO"},
-                                       "CONSULTA DE FACTURA",
-                                       {"FACTURA FECHA", "TOTAL CARGO"},
-                                       true};
+    t["TFQRTICKET_DET_PAGO_COMPRA"] = {
+        {"TOTAL CARGO", "TOTAL ABONO", "SALDO"}, "CONSULTA DE FACTURA", {"FACTURA FECHA", "TOTAL CARGO"}, true};
+    t["CUENTAS X COBRAR DETALLE"] = {
+        {"TOTAL SALDO", "A PAGAR: $", "TOTAL CARGO", "TOTAL ABONO"}, "CONSULTA DE CUENTAS", {"FECHA FACTURA"}};
+    t["CUENTAS X COBRAR GENERAL"] = {{"TOTAL SALDO"}, "CONSULTA DE CUENTAS", {"FECHA DOCUMENTO FOLIO"}};
+    // "CLIENTE" and "SALDO" are words of its title too.
+    t["SALDO CLIENTE"] = {{"TOTAL CARGO", "TOTAL ABONO"}, "CONSULTA SALDO CLIENTE", {"FACTURA FECHA"}};
+    t["CUENTAS X PAGAR"] = {
+        {"TOTAL SALDO", "TOTAL SALDO MX", "TOTAL SALDO DL"}, "CONSULTA DE CUENTAS", {"FECHA FACTURA IMPORTE"}};
+    t["CUENTAS X PAGAR MOVIMIENTOS"] = {{"TOTAL SALDO"}, "CONSULTA DE CUENTAS", {"FECHA FACTURA FECHA VCTO"}};
+    t["UTILIDAD"] = {{"UTILIDAD DEL", "AL", "MES:"}, "UTILIDAD DEL", {"PRODUCTO CANTIDAD", "MES:"}};
+    t["SALIDA DEL ALMACEN"] = {{"SALIDA DEL ALMACEN", "FOLIO:", "FECHA:", "TOTAL PRODUCTO:"}, "SALIDA DEL ALMACEN", {}};
     t["TFQRALL_FAC"] = {{"TOTAL SALDO"}, "CONSULTA DE FACTURAS", {"CVE CLIENTE"}};
-    t["TQRDET_COM"] = {{"FOLIO INTERNO:"}, "COMPRA A PROVEEDOR", {"CVE CANTIDAD PRODUCTO"}};
+    t["TQRDET_COM"] = {{"FOLIO INTERNO:", "DESCUENTO"}, "COMPRA A PROVEEDOR", {"CVE CANTIDAD PRODUCTO"}};
     // Sales.
     t["TFMASVENDIDO"] = {{"DEL", "AL"}, "LO MAS VENDIDO", {"MATERIA UNIDAD"}};
     t["TFQRVENTAXPROD"] = {{"CONSULTA DEL", "AL"}, "VENTA POR PRODUCTOS", {"FOLIO PRODUCTO"}};
-    t["TFQRSAL_ALM_PRECIOS"] = {{"CLIENTE:", "FOLIO:", "FECHA:", "TELEFONOS:", "TOTAL $"},
-                                "SALIDA DE ALMACEN",
-                                {"P. UNITARIO", "CLIENTE:"}};
+    t["TFQRSAL_ALM_PRECIOS"] = {
+        {"CLIENTE:", "FOLIO:", "FECHA:", "TELEFONOS:", "TOTAL $"}, "SALIDA DE ALMACEN", {"P. UNITARIO", "CLIENTE:"}};
     t["TFQRFOL_SAL"] = {{"TOTAL: $"}, {}, {}};
     t["TfQRSAL_ALMXCLAS"] = {{"VENTA:", "TRX", "CLIENTE:"}, "SALIDA DEL ALMACEN:", {"PRODUCTO CANTIDAD", "VENTA:"}};
     t["TFQRDEVOLUCION"] = {{"SISTEMA:", "FOLIO TICKET:", "USUARIO:", "FOLIO DEVOLUCION:", "TOTAL DEVOLUCION:"},
                            "DEVOLUCION",
                            {"CANTIDAD", "SISTEMA:"}};
-    t["TQRCOT3"] = {{"SUBTOTAL $", "IVA $", "TOTAL $"}, {}, {}};
+    t["TQRCOT3"] = {{"COTIZACION", "RAZON SOCIAL:", "RFC:", "FECHA:", "CLIENTE:", "SUBTOTAL $", "IVA $", "TOTAL $"},
+                    "COTIZACION",
+                    {"PRODUCTO CANTIDAD", "CLIENTE:"}};
     t["TQRFAC_YUX2"] = {{"RFC:", "FOLIO", "FECHA", "CLIENTE", "DIRECCION", "RFC", "TELEFONO", "METODO PAGO", "AGENTE",
                          "CONDICIONES PAGO", "SUBTOTAL", "TOTAL $"},
                         {},
@@ -64,9 +73,8 @@ Table forms()
     t["TQRTICKET_VTA"] = {{"RFC:", "CAJA:", "USUARIO:", "FECHA:", "TICKET NO.", "CLIENTE:", "TOTAL $"}, {}, {}};
     t["TQRTICKET_VBLUNTAVIR2"] = t["TQRTICKET_VTA"];
     t["TQRTICKET_VTASARBI"] = {t["TQRTICKET_VTA"].labels + QStringList{"ATENDIO:"}, {}, {}};
-    t["TQRTICKET_VTA_QZOV2"] = {{"REMISION NO:", "FECHA:", "RFC:", "CLIENTE:", "ATENDIO:", "TOTAL $"},
-                                {},
-                                {"CANTIDAD UM DESCRIPCION"}};
+    t["TQRTICKET_VTA_QZOV2"] = {
+        {"REMISION NO:", "FECHA:", "RFC:", "CLIENTE:", "ATENDIO:", "TOTAL $"}, {}, {"CANTIDAD UM DESCRIPCION"}};
     // Stock.
     t["TFMAXIMOS"] = {{}, "MAXIMOS", {"MATERIA PRODUCTO"}};
     t["TFMINIMOS"] = {{}, "REPORTE DE MINIMOS", {"MATERIA PRODUCTO"}};
@@ -77,11 +85,11 @@ Table forms()
     t["TFQRTICKET_PEDSUG"] = {{"IMPRESIÓN:", "USUARIO:", "FECHA:", "DIAS:", "FOLIO:"}, "PEDIDO SEGURIDO", {}};
     t["TFQRMOV_ALM3"] = {{"CONSULTA MOVIMIENTOS DEL ALMACEN DEL", "INV. INICIAL:", "EXISTENCIAS:"},
                          "CONSULTA MOVIMIENTOS ALMACEN",
-                         {"TIPO MOV", "INV. INICIAL:"},
-                         true};
-    t["TFQRMOV_DIRECTOS"] = {{"FECHA IMPRESION:", "TRANSACCION:", "SISTEMA:", "TOTAL ENTRADAS", "TOTAL SALIDAS", "SALDO"},
-                             "REPORTE DE MOVIMIENTOS DIRECTOS",
-                             {"CLAVE ALM", "TOTAL ENTRADAS"}};
+                         {"TIPO MOV", "INV. INICIAL:"}};
+    t["TFQRMOV_DIRECTOS"] = {
+        {"FECHA IMPRESION:", "TRANSACCION:", "SISTEMA:", "TOTAL ENTRADAS", "TOTAL SALIDAS", "SALDO"},
+        "REPORTE DE MOVIMIENTOS DIRECTOS",
+        {"CLAVE ALM", "TOTAL ENTRADAS"}};
     t["TFQRENT_MAT"] = {{"CONSULTA DEL", "AL"}, "ENTRADA DE MATERIALES X COMPRA", {"FECHA CANTIDAD"}};
     t["TFQRPRODXPROV"] = {{"DEL", "AL"}, "REPORTE DE COMPRAS", {"PRODUCTO FECHA"}};
     t["TFQRTRASPASO2"] = {{"TRASPASO NO:", "FECHA IMPRESION:", "SISTEMA:", "USUARIO:", "ALMACEN ORIGEN:",
@@ -89,10 +97,10 @@ Table forms()
                           "TRASPASO NO:",
                           {"ID PROD", "FECHA TRASPASO:"},
                           true};
-    t["TFqrtraspasoTICKET"] = {{"FECHA IMPRESION:", "TRASPASO NO:", "SISTEMA:", "ORIGEN:", "DESTINO:",
-                                "FECHA TRASPASO:", "TOTAL: $"},
-                               "TRASPASO NO:",
-                               {"ID PROD", "ORIGEN:"}};
+    t["TFqrtraspasoTICKET"] = {
+        {"FECHA IMPRESION:", "TRASPASO NO:", "SISTEMA:", "ORIGEN:", "DESTINO:", "FECHA TRASPASO:", "TOTAL: $"},
+        "TRASPASO NO:",
+        {"ID PROD", "ORIGEN:"}};
     t["TFQRTraspasosVerifi"] = {{"FECHA IMPRESION:"}, "TRASPASO ENTRE PROCESOS", {}};
     // Logistics.
     // "TOTAL CAJAS:" prints its total as "###,###": blank for no boxes.
@@ -120,6 +128,7 @@ const std::map<QString, QString> kAliases{
     {"REIMPRESION DETALLE", "TFQRCC_DETAIL_DETAIL"},
     {"REIMPRESION REPORTE Z", "TQRCORTEZ"},
     {"TICKET DE PAGO", "TQRTICKET_DET_PAGO_FAC"},
+    {"CUENTAS X COBRAR TICKET DETALLE FACTURA", "TQRTICKET_DET_PAGO_FAC"},
     {"TICKET CONTADO", "TFQR_TICKET_SUPER"},
     {"TICKET CREDITO", "TFQR_TICKET_SUPER"},
     {"CARDEX", "TFQRMOV_ALM3"},
@@ -147,9 +156,9 @@ const std::map<QString, QString> kAliases{
 };
 
 // Every other layout key prints its invoice on the plain invoice form.
-const QStringList kPlainInvoiceKeys{"QUIRVAL", "QZOV", "QZOV_2", "GOLVER", "PIRN", "CELUM", "VANDRIL", "MUND",
-                                    "TREVO", "SARBI", "NAVERTOLIS", "QUIRVAL3", "BLUNTAVIR", "QUIRVAL4", "QUIRVAL5",
-                                    "QUIRVAL6"};
+const QStringList kPlainInvoiceKeys{"QUIRVAL",   "QZOV",     "QZOV_2",   "GOLVER",  "PIRN",       "CELUM",
+                                    "VANDRIL",   "MUND",     "TREVO",    "SARBI",   "NAVERTOLIS", "QUIRVAL3",
+                                    "BLUNTAVIR", "QUIRVAL4", "QUIRVAL5", "QUIRVAL6"};
 
 const Table& table()
 {
@@ -183,7 +192,7 @@ const PrintoutExpectation* printoutExpectation(const QString& name)
 QStringList checkPrintout(const QString& name, const QString& pdfPath)
 {
     const QList<PdfWord> words = pdfWords(pdfPath);
-    QStringList faults = overlappingWords(words);
+    QStringList faults = overlappingWords(words) + touchingTexts(words, textStarts(pdfPath));
     if (const PrintoutExpectation* e = printoutExpectation(name)) {
         faults << emptyHeadingFields(words, e->labels);
         if (!e->title.isEmpty()) {
