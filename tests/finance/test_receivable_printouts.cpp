@@ -4,6 +4,7 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
 #include "reports/print/ReceivablePrintouts.h"
+#include "support/PdfWords.h"
 #include "support/TestErrors.h"
 #include "support/TestTools.h"
 #include <QRegularExpression>
@@ -161,4 +162,29 @@ TEST_F(ReceivablePrintoutsTest, APrintRequestNeedsItsConnectionAndFiltersByItsCu
         EXPECT_FALSE(text.contains("ABARROTES LUNA")) << text.toStdString();
         EXPECT_DOUBLE_EQ(form->charges(), 70);
     }
+}
+
+// An invoice paid in many parts runs the payment ticket to a second page: the title once, the
+// column titles on the later page, every labelled field filled, nothing over anything. The PDF
+// stays in build/tests/printout-pages/.
+TEST_F(ReceivablePrintoutsTest, APaymentTicketOfTwoPagesReadsCleanly)
+{
+    document(1, "F", 10, 250, 80);
+    movement(1, "F", 10, 1, 250, T0);
+    for (int n = 0; n < 80; ++n)
+        movement(1, "F", 10, 2, 1, T0.addSecs(60 * n));
+    TQRTICKET_DET_PAGO_FAC form;
+    form.print_("", "F", 1, 10, *conn, 1);
+    const QString file = keptPdfPath("ticket_pago");
+    rpt::exportPdf(form.report(), file);
+    const QList<PdfWord> words = pdfWords(file);
+    EXPECT_GE(pageCount(words), 2);
+    EXPECT_EQ(emptyHeadingFields(words, {"CONSULTA DE FACTURA", "CLIENTE", "TOTAL CARGO", "TOTAL ABONO", "SALDO"})
+                  .join('\n')
+                  .toStdString(),
+              "");
+    EXPECT_EQ(
+        printedAboveTitle(words, "CONSULTA DE FACTURA", {"FACTURA FECHA", "TOTAL CARGO"}).join('\n').toStdString(), "");
+    EXPECT_EQ(laterPagesHeaded(words, "CONSULTA DE FACTURA", "FACTURA FECHA").join('\n').toStdString(), "");
+    EXPECT_EQ(overlappingWords(words).join('\n').toStdString(), "");
 }

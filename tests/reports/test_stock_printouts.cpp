@@ -2,6 +2,7 @@
 #include "platform/report/ReportOutput.h"
 #include "reports/print/LayoutParts.h"
 #include "reports/print/StockPrintouts.h"
+#include "support/PdfWords.h"
 #include "support/TestTools.h"
 #include <QRegularExpression>
 
@@ -244,4 +245,60 @@ TEST_F(StockPrintoutsTest, TheVerificationReportGroupsEachFolioThroughTheLastDay
     const QStringList onlyN = textsOf(render(one));
     EXPECT_FALSE(onlyN.contains("PRODUCTO M"));
     EXPECT_TRUE(onlyN.contains("PRODUCTO N"));
+}
+
+// A transfer of sixty boxes and a card of sixty movements run to a second page: labelled fields
+// filled, the title above the column titles, nothing over anything; the card heads every page
+// with its title and column titles (the transfer's column titles belong to its first-page title
+// band). The PDFs stay in build/tests/printout-pages/.
+TEST_F(StockPrintoutsTest, ATransferAndACardOfTwoPagesReadCleanly)
+{
+    exec("UPDATE PRODUCTO_GRAL SET NOMBRE='LECHE ENTERA ULTRAPASTEURIZADA DESLACTOSADA 1 L' WHERE MATERIAL='M'");
+    exec("UPDATE MATERIA SET NOMBRE='LECHE ENTERA ULTRAPASTEURIZADA DESLACTOSADA 1 L' WHERE MATERIAL='M'");
+    transferHead(812, QDateTime(DAY1, QTime(9, 30)));
+    for (int n = 1; n <= 60; ++n)
+        box(812, n, "M", 2, 10.50);
+    exec("INSERT INTO EXISTENCIA_SALDO (CIA,ALMACEN,MATERIAL,FINAL,UNIDADES,MODIFY,FECHA_MOD) VALUES "
+         "(1,'ALM1','M',100,0,0,CURRENT_TIMESTAMP)");
+    for (int n = 0; n < 60; ++n)
+        exec("INSERT INTO MOVALM (CIA, ALMACEN, MATERIAL, FECHA, STATUS, CANTIDAD, ORDEN, VALE) VALUES (1, 'ALM1', "
+             "'M', :D, :S, 1, 0, :V)",
+             {{"D", QDateTime(DAY1, QTime(8, 0)).addSecs(60 * n)},
+              {"S", n % 2 ? 21 : 1},
+              {"V", QString("V-%1").arg(n)}});
+    datos.FOL = 812;
+    datos.PRODUCTO = "M";
+    datos.ALM = "ALM1";
+    datos.FEC_INI = DAY1;
+    datos.FEC_FIN = DAY1;
+
+    TFqrtraspaso2 transfer;
+    TFQRMOV_ALM3 card;
+    const struct {
+        ReportForm& form;
+        QString file, title;
+        QStringList labels;
+        QString heads;
+        bool headedPages;
+    } printouts[] = {
+        {transfer, "traspaso", "TRASPASO NO:",
+         QStringList{"TRASPASO NO:", "FECHA IMPRESION:", "SISTEMA:", "USUARIO:", "ALMACEN ORIGEN:", "ALMACEN DESTINO:",
+                     "FECHA TRASPASO:", "OBSERVACIONES:", "TOTAL $"},
+         "ID PROD", false},
+        {card, "cardex", "CONSULTA MOVIMIENTOS ALMACEN",
+         QStringList{"CONSULTA MOVIMIENTOS DEL ALMACEN DEL", "INV. INICIAL:", "EXISTENCIAS:"}, "TIPO MOV", true},
+    };
+    for (const auto& p : printouts) {
+        SCOPED_TRACE(p.file.toStdString());
+        p.form.PRINT_RPT(datos);
+        const QString file = keptPdfPath(p.file);
+        rpt::exportPdf(*p.form.component(), file);
+        const QList<PdfWord> words = pdfWords(file);
+        EXPECT_GE(pageCount(words), 2);
+        EXPECT_EQ(emptyHeadingFields(words, p.labels).join('\n').toStdString(), "");
+        EXPECT_EQ(printedAboveTitle(words, p.title, {p.heads}).join('\n').toStdString(), "");
+        if (p.headedPages)
+            EXPECT_GE(findPhrase(words, p.heads, 1), 0);
+        EXPECT_EQ(overlappingWords(words).join('\n').toStdString(), "");
+    }
 }

@@ -3,6 +3,7 @@
 #include "platform/report/ReportOutput.h"
 #include "reports/data/TRPTS_ALM.h"
 #include "reports/print/StockReports.h"
+#include "support/PdfWords.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
@@ -237,4 +238,45 @@ TEST_F(StockReportsTest, PurchasePricesShowFourSuppliersTheDearerOfADayAndTheFir
     EXPECT_TRUE(lines.contains("F-1")) << lines.toStdString();
     EXPECT_TRUE(lines.contains("F-6")) << lines.toStdString();
     EXPECT_FALSE(lines.contains("F-7")) << lines.toStdString();
+}
+
+// The stock of sixty products runs the inventory and the stock per warehouse to a second page:
+// the title once, the column titles on the later page, labelled fields filled, nothing over
+// anything. The PDFs stay in build/tests/printout-pages/.
+TEST_F(StockReportsTest, StockOfTwoPagesReadsCleanly)
+{
+    for (int n = 0; n < 60; ++n) {
+        const QString key = QString("P%1").arg(n, 2, 10, QChar('0'));
+        product(key, "PRODUCTO DE PRUEBA CON NOMBRE LARGO " + key, 1, 100, 1, 1, 1,
+                {{qPrintable("CB" + key + "12"), 12, 2}, {qPrintable("CB" + key), 1, 1}});
+        stock("ALM1", key, 30 + n);
+        stock("ALM2", key, n);
+    }
+    const struct {
+        std::function<std::unique_ptr<StockReport>()> make;
+        QString file;
+        QStringList labels;
+        QString heads;
+    } reports[] = {
+        {[] { return std::make_unique<TFQRINVEN>(); }, "inventario", {"ALMACEN:"}, "PRESENTACION"},
+        {[] { return std::make_unique<TFQRINVPRODXALM>(); },
+         "inventario_almacenes",
+         {"TOTAL PRODUCTO:", "TOTAL KGS:"},
+         "ALMACEN DESCRIPCION"},
+    };
+    for (const auto& r : reports) {
+        SCOPED_TRACE(r.file.toStdString());
+        std::unique_ptr<StockReport> form = r.make();
+        TDATA_GEN d = bag();
+        d.ALMACENES = "'ALM1','ALM2'";
+        form->PRINT_RPT(d);
+        const QString file = keptPdfPath(r.file);
+        rpt::exportPdf(form->report(), file);
+        const QList<PdfWord> words = pdfWords(file);
+        EXPECT_GE(pageCount(words), 2);
+        EXPECT_EQ(emptyHeadingFields(words, r.labels).join('\n').toStdString(), "");
+        EXPECT_EQ(printedAboveTitle(words, "INVENTARIO", {r.heads}).join('\n').toStdString(), "");
+        EXPECT_EQ(laterPagesHeaded(words, "INVENTARIO", r.heads).join('\n').toStdString(), "");
+        EXPECT_EQ(overlappingWords(words).join('\n').toStdString(), "");
+    }
 }

@@ -210,3 +210,48 @@ TEST_F(CashCutPrintouts, EveryCutPrintoutReadsCleanly)
         EXPECT_EQ(overlappingWords(read), QStringList{});
     }
 }
+
+// A cut of many credit sales runs to a second page: the cut printed from the generation
+// screen, its reprint and the accounting cut each print their title once, head the later page
+// with their column titles (the accounting cut has none) and print nothing over anything.
+// The PDFs stay in build/tests/printout-pages/.
+TEST_F(CashCutPrintouts, ACutOfTwoPagesReadsCleanly)
+{
+    exec("UPDATE CLIENTES SET NOMBRE='COMERCIALIZADORA DEL NORTE SA DE CV', ALIAS_CLIENTE='CONORTE' WHERE CLAVE=2");
+    for (int folio = 200; folio < 260; ++folio) {
+        sale(1, "A", folio, 1, 10 + folio % 7, 2, 0);
+        money(1, "A", folio, {{-1, 1, double(10 + folio % 7)}});
+    }
+    TCON_DB::COMMIT(conn.get(), false);
+    stampCut(7);
+    const QString when = SALE_TIME.date().toString("dd/MM/yyyy");
+    const QStringList heading{"CORTE NO.", "FECHA CORTE:", "PUNTO VENTA:"};
+
+    TQRCOR_CAJA cut;
+    cut.PRINT_FOL(7, when, when, *conn);
+    cut.setPeriod(when, when);
+    TFQRCC_DETAIL reprint;
+    TFCOR_CAJA_CONTA taxes;
+    const struct {
+        CashCutForm& form;
+        QString file, title;
+        QStringList labels, heads;
+    } forms[] = {
+        {cut, "corte_generacion", "CORTE DE CAJA", heading + QStringList{"CONSULTA DEL", "AL"}, {"TIPO DOC"}},
+        {reprint, "corte_reimpresion", "CORTE DE CAJA", heading, {"TIPO DOC"}},
+        {taxes, "corte_impuestos", "CORTE CAJA CONTABLE", {"CAJA:", "N CORTE:"}, {}},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.file.toStdString());
+        f.form.PRINT_RPT(datos);
+        const QString pdf = keptPdfPath(f.file);
+        rpt::exportPdf(f.form.report(), pdf);
+        const QList<PdfWord> words = pdfWords(pdf);
+        EXPECT_GE(pageCount(words), 2);
+        EXPECT_EQ(emptyHeadingFields(words, f.labels).join('\n').toStdString(), "");
+        EXPECT_EQ(printedAboveTitle(words, f.title, f.heads).join('\n').toStdString(), "");
+        EXPECT_EQ(overlappingWords(words).join('\n').toStdString(), "");
+        if (!f.heads.isEmpty())
+            EXPECT_EQ(laterPagesHeaded(words, f.title, f.heads.first()).join('\n').toStdString(), "");
+    }
+}

@@ -1,5 +1,10 @@
 #include "support/PdfWords.h"
 #include "support/TestTools.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTransform>
 #include <QXmlStreamReader>
 
 QList<PdfWord> pdfWords(const QString& path)
@@ -22,6 +27,8 @@ QList<PdfWord> pdfWords(const QString& path)
     return words;
 }
 
+int pageCount(const QList<PdfWord>& words) { return words.isEmpty() ? 0 : words.last().page + 1; }
+
 QStringList overlappingWords(const QList<PdfWord>& words)
 {
     QStringList found;
@@ -41,58 +48,275 @@ QStringList overlappingWords(const QList<PdfWord>& words)
 
 namespace {
 
-// Where the words of `phrase` print one after the other on one line; -1 when they do not.
-qsizetype find(const QList<PdfWord>& words, const QStringList& phrase, int page = -1)
+// How a word of the page is matched with a word of a phrase: exactly, or (to find a phrase
+// printed against its neighbours) the first word at a word's end and the last at its start.
+enum class Match { Exact, Touching };
+
+bool matches(const QString& word, const QString& wanted, bool first, bool last, Match how)
 {
-    for (qsizetype i = 0; i + phrase.size() <= words.size(); ++i) {
+    if (word == wanted)
+        return true;
+    if (how == Match::Exact)
+        return false;
+    return (last && word.startsWith(wanted)) || (first && word.endsWith(wanted));
+}
+
+QList<qsizetype> findAll(const QList<PdfWord>& words, const QStringList& phrase, Match how, int page = -1)
+{
+    QList<qsizetype> found;
+    for (qsizetype i = 0; !phrase.isEmpty() && i + phrase.size() <= words.size(); ++i) {
         if (page >= 0 && words[i].page != page)
             continue;
         bool all = true;
         for (qsizetype k = 0; k < phrase.size() && all; ++k)
-            all = words[i + k].text == phrase[k] && words[i + k].page == words[i].page;
+            all = words[i + k].page == words[i].page
+                  && matches(words[i + k].text, phrase[k], k == 0, k == phrase.size() - 1, how);
         if (all)
-            return i;
+            found << i;
     }
-    return -1;
+    return found;
 }
+
+QStringList split(const QString& phrase) { return phrase.split(' ', Qt::SkipEmptyParts); }
 
 bool sameLine(const PdfWord& a, const PdfWord& b)
 {
     return a.page == b.page && std::abs(a.box.center().y() - b.box.center().y()) < 0.5 * a.box.height();
 }
 
+// A caption of the page rather than a value: letters (and dots) ending in ':'.
+bool isCaption(const QString& word)
+{
+    static const QRegularExpression caption("^[A-ZÁÉÍÓÚÑ.]+:$");
+    return caption.match(word).hasMatch();
+}
+
 }  // namespace
+
+qsizetype findPhrase(const QList<PdfWord>& words, const QString& phrase, int page)
+{
+    const QList<qsizetype> found = findAll(words, split(phrase), Match::Exact, page);
+    return found.isEmpty() ? -1 : found.first();
+}
 
 QStringList emptyHeadingFields(const QList<PdfWord>& words, const QStringList& labels)
 {
+    QList<QStringList> phrases;
+    for (const QString& label : labels)
+        phrases << split(label);
+    const auto startsALabel = [&](qsizetype at) {
+        for (const QStringList& p : phrases)
+            if (!findAll(words.mid(at, p.size()), p, Match::Exact).isEmpty())
+                return true;
+        return false;
+    };
     QStringList found;
-    for (const QString& label : labels) {
-        const QStringList phrase = label.split(' ', Qt::SkipEmptyParts);
-        const qsizetype at = find(words, phrase);
-        if (at < 0) {
-            found << QString("'%1' not printed").arg(label);
+    for (qsizetype n = 0; n < labels.size(); ++n) {
+        const QString& label = labels[n];
+        const QStringList& phrase = phrases[n];
+        const QList<qsizetype> places = findAll(words, phrase, Match::Exact);
+        if (places.isEmpty()) {
+            const QList<qsizetype> touching = findAll(words, phrase, Match::Touching);
+            if (touching.isEmpty()) {
+                found << QString("'%1' not printed").arg(label);
+                continue;
+            }
+            QStringList printed;
+            for (qsizetype k = 0; k < phrase.size(); ++k)
+                printed << words[touching.first() + k].text;
+            found << QString("'%1' on page %2 touches its neighbour: printed as '%3'")
+                         .arg(label)
+                         .arg(words[touching.first()].page + 1)
+                         .arg(printed.join(' '));
             continue;
         }
-        const PdfWord& last = words[at + phrase.size() - 1];
-        bool valued = false;
-        for (const PdfWord& w : words)
-            valued = valued || (sameLine(last, w) && w.box.left() >= last.box.right());
-        if (!valued)
-            found << QString("'%1' on page %2 has no value").arg(label).arg(last.page + 1);
+        for (qsizetype at : places) {
+            const PdfWord& last = words[at + phrase.size() - 1];
+            // The value is the nearest word after the label on its line.
+            qsizetype next = -1;
+            for (qsizetype i = 0; i < words.size(); ++i)
+                if (i != at + phrase.size() - 1 && sameLine(last, words[i]) && words[i].box.left() >= last.box.right()
+                    && (next < 0 || words[i].box.left() < words[next].box.left()))
+                    next = i;
+            if (next < 0 || isCaption(words[next].text) || startsALabel(next))
+                found << QString("'%1' on page %2 has no value").arg(label).arg(last.page + 1);
+        }
     }
     return found;
 }
 
 QStringList printedAboveTitle(const QList<PdfWord>& words, const QString& title, const QStringList& below)
 {
-    const qsizetype at = find(words, title.split(' ', Qt::SkipEmptyParts), 0);
-    if (at < 0)
+    if (findPhrase(words, title, 0) < 0)
         return {QString("the title '%1' is not on the first page").arg(title)};
     QStringList found;
-    for (const QString& text : below) {
-        const qsizetype other = find(words, text.split(' ', Qt::SkipEmptyParts), 0);
-        if (other >= 0 && words[other].box.top() < words[at].box.top())
-            found << QString("'%1' above the title '%2'").arg(text, title);
+    for (int page = 0; page < pageCount(words); ++page) {
+        const qsizetype at = findPhrase(words, title, page);
+        if (at < 0)
+            continue;
+        for (const QString& text : below)
+            for (qsizetype other : findAll(words, split(text), Match::Exact, page))
+                if (words[other].box.center().y() < words[at].box.top()) {
+                    found << QString("page %1: '%2' above the title '%3'").arg(page + 1).arg(text, title);
+                    break;
+                }
     }
+    return found;
+}
+
+QStringList laterPagesHeaded(const QList<PdfWord>& words, const QString& title, const QString& heads)
+{
+    QStringList found;
+    for (int page = 1; page < pageCount(words); ++page) {
+        if (findPhrase(words, heads, page) < 0)
+            found << QString("page %1 lacks the column titles '%2'").arg(page + 1).arg(heads);
+        if (findPhrase(words, title, page) >= 0)
+            found << QString("page %1 prints the title '%2' again").arg(page + 1).arg(title);
+    }
+    return found;
+}
+
+QString keptPdfPath(const QString& name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + "/printout-pages";
+    QDir().mkpath(folder);
+    return folder + "/" + name + ".pdf";
+}
+
+namespace {
+
+// The operators and numbers of a page's contents; strings, names and arrays are kept as tokens
+// of their own so that their insides are not read as operators.
+QList<QByteArray> contentTokens(const QByteArray& contents)
+{
+    QList<QByteArray> tokens;
+    qsizetype i = 0;
+    const qsizetype n = contents.size();
+    while (i < n) {
+        const char c = contents[i];
+        if (QChar::isSpace(uchar(c))) {
+            ++i;
+        } else if (c == '(') {
+            int depth = 0;
+            const qsizetype from = i;
+            for (; i < n; ++i) {
+                if (contents[i] == '\\') {
+                    ++i;
+                    continue;
+                }
+                depth += contents[i] == '(' ? 1 : contents[i] == ')' ? -1 : 0;
+                if (depth == 0)
+                    break;
+            }
+            tokens << contents.mid(from, ++i - from);
+        } else if (c == '<' || c == '[' || c == ']') {
+            const qsizetype end = c == '<' ? contents.indexOf('>', i) : i;
+            tokens << contents.mid(i, end - i + 1);
+            i = end + 1;
+        } else {
+            const qsizetype from = i;
+            while (i < n && !QChar::isSpace(uchar(contents[i])) && !QByteArray("([<]").contains(contents[i]))
+                ++i;
+            tokens << contents.mid(from, std::max<qsizetype>(i - from, 1));
+            i = std::max(i, from + 1);
+        }
+    }
+    return tokens;
+}
+
+QByteArray inflated(const QByteArray& stream)
+{
+    // qUncompress reads a zlib stream after its expected size; the size is only a first guess.
+    QByteArray sized(4, '\0');
+    const quint32 guess = quint32(stream.size()) * 8;
+    for (int k = 0; k < 4; ++k)
+        sized[k] = char((guess >> (24 - 8 * k)) & 0xff);
+    return qUncompress(sized + stream);
+}
+
+// The starts of the texts drawn by one page's contents, in PDF user space.
+QList<QPointF> startsIn(const QByteArray& contents)
+{
+    QList<QPointF> starts;
+    QList<QTransform> saved;
+    QTransform ctm, line, text;
+    bool first = false;
+    QList<double> numbers;
+    const auto matrix = [&numbers] {
+        const auto m = numbers.mid(numbers.size() - 6);
+        return QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+    };
+    for (const QByteArray& token : contentTokens(contents)) {
+        bool isNumber = false;
+        const double value = token.toDouble(&isNumber);
+        if (isNumber) {
+            numbers << value;
+            continue;
+        }
+        if (token == "q") {
+            saved << ctm;
+        } else if (token == "Q" && !saved.isEmpty()) {
+            ctm = saved.takeLast();
+        } else if (token == "cm" && numbers.size() >= 6) {
+            ctm = matrix() * ctm;
+        } else if (token == "BT") {
+            line = text = QTransform();
+            first = true;
+        } else if (token == "Tm" && numbers.size() >= 6) {
+            line = text = matrix();
+        } else if ((token == "Td" || token == "TD") && numbers.size() >= 2) {
+            line = QTransform::fromTranslate(numbers[numbers.size() - 2], numbers.last()) * line;
+            text = line;
+        } else if ((token == "Tj" || token == "TJ" || token == "'" || token == "\"") && first) {
+            starts << (text * ctm).map(QPointF(0, 0));
+            first = false;
+        }
+        if (!token.startsWith('<') && !token.startsWith('(') && !token.startsWith('[') && !token.startsWith('/'))
+            numbers.clear();
+    }
+    return starts;
+}
+
+}  // namespace
+
+QList<TextStart> textStarts(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray pdf = file.readAll();
+    static const QRegularExpression pageObject(
+        "\\d+ 0 obj\\s*<<\\s*/Type /Page\\b[^>]*?/Contents (\\d+) 0 R[^>]*?/MediaBox \\[[\\d.]+ [\\d.]+ [\\d.]+ ([\\d.]+)\\]");
+    const QString text = QString::fromLatin1(pdf);
+    QList<TextStart> found;
+    int page = 0;
+    for (auto m = pageObject.globalMatch(text); m.hasNext(); ++page) {
+        const auto match = m.next();
+        const double height = match.captured(2).toDouble();
+        const QByteArray object = "\n" + match.captured(1).toLatin1() + " 0 obj";
+        const qsizetype at = pdf.indexOf(object);
+        const qsizetype begin = pdf.indexOf("stream", at);
+        const qsizetype end = pdf.indexOf("endstream", begin);
+        if (at < 0 || begin < 0 || end < 0)
+            continue;
+        qsizetype from = begin + 6;
+        while (from < end && (pdf[from] == '\r' || pdf[from] == '\n'))
+            ++from;
+        for (const QPointF& p : startsIn(inflated(pdf.mid(from, end - from))))
+            found << TextStart{page, {p.x(), height - p.y()}};
+    }
+    return found;
+}
+
+QStringList touchingTexts(const QList<PdfWord>& words, const QList<TextStart>& starts)
+{
+    QStringList found;
+    for (const PdfWord& w : words)
+        for (const TextStart& s : starts)
+            if (s.page == w.page && s.at.y() > w.box.top() && s.at.y() <= w.box.bottom() + 0.5
+                && s.at.x() > w.box.left() + 1.0 && s.at.x() < w.box.right() - 1.0) {
+                found << QString("page %1: '%2' is two texts printed against each other").arg(w.page + 1).arg(w.text);
+                break;
+            }
     return found;
 }

@@ -12,16 +12,45 @@ struct PdfWord {
     QRectF box;  // points from the page's top-left corner
 };
 QList<PdfWord> pdfWords(const QString& path);
+int pageCount(const QList<PdfWord>& words);
+
+// Where the words of `phrase` (split at blanks) print one after the other on one page; -1 when
+// they do not. With a page from 0, only on that page.
+qsizetype findPhrase(const QList<PdfWord>& words, const QString& phrase, int page = -1);
+
+// Where each text drawn on a page starts (its first glyph's left end on its base line), read from
+// the PDF's own page contents as the program's PDF writer lays them out: one text object per
+// text drawn. pdftotext joins texts printed against each other into one word; these tell them
+// apart.
+struct TextStart {
+    int page = 0;
+    QPointF at;  // points from the page's top-left corner
+};
+QList<TextStart> textStarts(const QString& path);
+
+// Each word that holds the start of a second text: two texts printed against each other
+// ("CONDICIONES PAGO30" where "PAGO" and "30" are two texts), told as
+// "page N: 'PAGO30' is two texts printed against each other".
+QStringList touchingTexts(const QList<PdfWord>& words, const QList<TextStart>& starts);
 
 // Each pair of words of one page whose boxes overlap by more than a sliver, told as
 // "page N: 'A' over 'B'".
 QStringList overlappingWords(const QList<PdfWord>& words);
 
-// Each label of `labels` (a caption such as "PUNTO VENTA:") printed with nothing after it on
-// its line, told as "'PUNTO VENTA:' on page N has no value"; a label not printed at all is told
-// as "'X' not printed".
+// Each label of `labels` (a caption such as "PUNTO VENTA:") printed with no value after it on
+// its line, told as "'PUNTO VENTA:' on page N has no value"; another label of the list or a
+// caption ending in ':' is no value. Every place the label prints is read. A label printed
+// against its neighbour, so that it is no word of its own ("CLIENTEDOC", "PAGO30"), is told as
+// touching; a label not printed at all as "'X' not printed".
 QStringList emptyHeadingFields(const QList<PdfWord>& words, const QStringList& labels);
 
-// On the first page, the first word of `title` must lie above the first word of every phrase
-// of `below` (a column title, a detail value); each phrase printed higher is told.
+// On the first page, and on every later page that prints `title`, each place a phrase of
+// `below` (a column title, a detail value) prints above the title is told.
 QStringList printedAboveTitle(const QList<PdfWord>& words, const QString& title, const QStringList& below);
+
+// A report that prints its title once: every page after the first carries `heads` (its column
+// titles) and not the title again.
+QStringList laterPagesHeaded(const QList<PdfWord>& words, const QString& title, const QString& heads);
+
+// Where a test keeps a printout's PDF for a person to look at: build/tests/printout-pages/.
+QString keptPdfPath(const QString& name);

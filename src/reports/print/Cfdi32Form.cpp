@@ -195,10 +195,11 @@ void Cfdi32Form::buildIssuer(rpt::Band& t, const QString& folioTitle) const
     caption(t, {120, 88, 120, 12}, "LUGAR DE EXPEDICION:");
     value(t, "QRLLUGAREXPEDICION", {242, 88, 308, 12});
 
-    caption(t, {560, 0, 122, 14}, folioTitle)->font = arial(8, true);
-    value(t, "QRLFOLIO_INT", {684, 0, 54, 14})->font = arial(9, true);
+    // Wide enough for the payment receipt's "FOLIO ABONO CLIENTE:" in bold.
+    caption(t, {560, 0, 136, 14}, folioTitle)->font = arial(8, true);
+    value(t, "QRLFOLIO_INT", {698, 0, 40, 14})->font = arial(9, true);
     caption(t, {740, 0, 30, 14}, "SERIE:");
-    value(t, "QRLSERIE", {770, 0, 31, 14});
+    value(t, "QRLSERIE", {775, 0, 26, 14});  // clear of its caption
     const std::pair<const char*, const char*> stamp[] = {{"FOLIO FISCAL", "QRLFOLSAT"},
                                                          {"FECHA-HORA CERTIFICACION", "QRLFECHATIMBRE"},
                                                          {"CERTIFICADO SAT", "QRLCERTSAT"},

@@ -120,7 +120,9 @@ void ReceivablePrintout::build(const Shape& shape)
 
     const double valueW = shape.columns.last().width;
     const double valueX = width - valueW;
-    const double payX = shape.columns.size() > 1 ? shape.columns[shape.columns.size() - 2].x : valueX;
+    const bool twoAmounts = shape.columns.size() > 1;
+    const double payX = twoAmounts ? shape.columns[shape.columns.size() - 2].x : valueX;
+    const double payW = twoAmounts ? shape.columns[shape.columns.size() - 2].width : valueW;
     if (shape.groupFooter) {
         rpt::Band* footer = r.addGroupFooter(group, "PIEGRUPO", shape.balanceOnly ? 16 : 30);
         label(*footer, "QRLGTITULO", {0, 2, payX - 4, 12}, "TOTAL SALDO", true)->font = arial(small, true);
@@ -131,7 +133,8 @@ void ReceivablePrintout::build(const Shape& shape)
                     rpt::formatMasked(groupCharges_, kMoney);
             };
         } else {
-            label(*footer, "QRLGCARGO", {payX - valueW - 4, 2, valueW, 12}, {}, true);
+            // The charge total under the charge column, the payments under the payment column.
+            label(*footer, "QRLGCARGO", {payX, 2, payW, 12}, {}, true);
             label(*footer, "QRLGABONO", {valueX, 2, valueW, 12}, {}, true);
             label(*footer, "QRLGPAGAR", {0, 16, payX - 4, 12}, "A PAGAR: $", true)->font = arial(small, true);
             label(*footer, "QRLGSALDO", {valueX, 16, valueW, 12}, {}, true);

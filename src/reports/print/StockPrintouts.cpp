@@ -43,11 +43,12 @@ void putColumns(rpt::Band& titles, double y, rpt::Band& detail, double detailY, 
     for (const Column& c : columns) {
         const Qt::Alignment align = c.right ? Qt::AlignRight : Qt::AlignLeft;
         put(titles, "QRLH" + QString::number(++i), {c.x, y, c.width, kRow}, c.title, align)->font = arial(8, true);
-        if (*c.field)
-            detail
-                .addDataField(QString("QRDB") + c.field, {c.x, detailY, c.width, kRow}, source, c.field,
-                              masks.value(c.field))
-                ->alignment = align;
+        if (!*c.field)
+            continue;
+        rpt::DataField* f = detail.addDataField(QString("QRDB") + c.field, {c.x, detailY, c.width, kRow}, source,
+                                                c.field, masks.value(c.field));
+        f->alignment = align;
+        f->wordWrap = !c.right;  // a long text is cut at its column, not printed into the next one
     }
 }
 

@@ -63,6 +63,8 @@ rpt::DetailBand* layout(rpt::Report& r, const QString& title, const QList<Column
                                                  c.mask);
         if (c.right)
             f->alignment = Qt::AlignRight;
+        else
+            f->wordWrap = true;  // a long text is cut at its column, not printed into the next one
         if (c.bold)
             f->font = arial(8, true);
     }
@@ -87,9 +89,9 @@ TFMAXIMOS::TFMAXIMOS() : StockReport("QRMAXIMOS")
     r.page = rpt::PageSetup::letter();
     rpt::DetailBand* detail = layout(r, "MAXIMOS",
                                      {{"MATERIA", "MATERIAL", 0, 70},
-                                      {"PRODUCTO", "NOMBRE", 72, 190},
-                                      {"CALIF", "DESC_CALIFICACION", 264, 60},
-                                      {"MAXIMO", "CANT_MAX", 326, 55, {}, true},
+                                      {"PRODUCTO", "NOMBRE", 72, 180},
+                                      {"CALIF", "DESC_CALIFICACION", 254, 60},
+                                      {"MAXIMO", "CANT_MAX", 316, 55, {}, true},
                                       {"EXISTENCIA", "FINAL", 383, 60, {}, true},
                                       {"FALTANTE", "FALTANTE", 445, 55, {}, true},
                                       {"UNIDADES", "", 504, 230}},
@@ -273,7 +275,9 @@ TFQRINVEN::TFQRINVEN() : StockReport("QRINVEN")
 
     rpt::GroupBand* product = r.addGroup("GRUPOPRODUCTO", 16, detail, "MATERIAL");
     product->addDataField("QRDMATERIAL", {0, 2, 70, 12}, &source_, "MATERIAL")->font = arial(8, true);
-    product->addDataField("QRDNOMBRE", {72, 2, 226, 12}, &source_, "NOMBRE")->font = arial(8, true);
+    rpt::DataField* name = product->addDataField("QRDNOMBRE", {72, 2, 226, 12}, &source_, "NOMBRE");
+    name->font = arial(8, true);
+    name->wordWrap = true;
     product->addDataField("QRDCAN_MIN", {300, 2, 60, 12}, &source_, "CAN_MIN", "########.##")->alignment =
         Qt::AlignRight;
     product->addDataField("QRDCAJAS", {362, 2, 60, 12}, &source_, "CAJAS", "###,###,##0")->alignment = Qt::AlignRight;
@@ -337,7 +341,10 @@ TFQRINVPRODXALM::TFQRINVPRODXALM() : StockReport("QRINVPRODXALM")
         productName_ = source_.value("NOMBRE").toString().trimmed();
     };
     rpt::Band* footer = r.addGroupFooter(product, "PIEPRODUCTO", 16);
-    put(*footer, "QRLTOTALPROD", {40, 2, 290, 12})->font = arial(8, true);
+    // A long product name is cut before "UNIDADES", not printed over it.
+    rpt::Label* productTotal = put(*footer, "QRLTOTALPROD", {40, 2, 290, 12});
+    productTotal->font = arial(8, true);
+    productTotal->wordWrap = true;
     put(*footer, "QRLHUNIDADES", {334, 2, 60, 12}, "UNIDADES")->font = arial(8, true);
     rpt::Sum* perProduct = footer->addSum("QRSUNIDADES", {396, 2, 90, 12}, &source_, "FINAL", kMoney);
     perProduct->alignment = Qt::AlignRight;

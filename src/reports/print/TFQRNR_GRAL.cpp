@@ -137,8 +137,10 @@ void TFQRNR_GRAL::build(const Layout& layout)
 
     rpt::Band* pv = strings("QRSBPV", 16);
     put(*pv, "QRLPV", {0, 1, w * 0.45, 14});
-    put(*pv, "QRLT_USUARIO", {w * 0.46, 1, 52, 14}, "USUARIO:");
-    put(*pv, "QRLUSER", {w * 0.46 + 54, 1, w * 0.54 - 54, 14});
+    // The caption takes the room it prints in, so the user's name never runs into it.
+    const double userTitle = std::max(52.0, std::ceil(rpt::textWidth("USUARIO:", r.font)) + 2);
+    put(*pv, "QRLT_USUARIO", {w * 0.46, 1, userTitle, 14}, "USUARIO:");
+    put(*pv, "QRLUSER", {w * 0.46 + userTitle + 4, 1, w * 0.54 - userTitle - 4, 14});
 
     titled(*strings("QRSB_CLIENTE", 16), "QRLT_CLIENTE", "CLIENTE:", 50, "QRLNOMBRE", w);
 

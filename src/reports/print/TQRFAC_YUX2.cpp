@@ -67,6 +67,8 @@ void TQRFAC_YUX2::build()
         y += 16;
     }
     y = 122;
+    // The values start after the widest caption ("CONDICIONES PAGO" in bold), not against it.
+    const double valueX = 480 + std::ceil(rpt::textWidth("CONDICIONES PAGO", arial(8, true))) + 6;
     for (const auto& [titleName, caption, valueName] :
          std::initializer_list<std::tuple<const char*, const char*, const char*>>{
              {"QRLT_REF", "REF:", "QRLREF"},
@@ -74,8 +76,8 @@ void TQRFAC_YUX2::build()
              {"QRLT_AGENTE", "AGENTE", "QRLAGENTE"},
              {"QRLT_CONDICIONES", "CONDICIONES PAGO", "QRLCONDICIONES"},
              {"QRLT_ORDEN", "ORDEN COMPRA", "QRLORDEN"}}) {
-        put(*title, titleName, {480, y, 110, 14}, caption)->font = arial(8, true);
-        put(*title, valueName, {592, y, w - 592, 14})->wordWrap = true;
+        put(*title, titleName, {480, y, valueX - 482, 14}, caption)->font = arial(8, true);
+        put(*title, valueName, {valueX, y, w - valueX, 14})->wordWrap = true;
         y += 16;
     }
     y = 208;

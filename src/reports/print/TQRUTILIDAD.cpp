@@ -76,15 +76,18 @@ void TQRUTILIDAD::build()
     r.font = arial(7);
     const double width = r.contentWidth();
 
-    rpt::Band* header = r.addPageHeader("ENCABEZADO", 44);
+    rpt::Band* header = r.addPageHeader("ENCABEZADO", 54);
     put(*header, "QRLTIT", {0, 0, width, 14}, {}, Qt::AlignHCenter)->font = arial(10, true);
     put(*header, "QRLFECHA", {width - 160, 16, 160, 12}, {}, Qt::AlignRight);
+    // The headings are wider than their columns in bold: each wraps within its column.
     for (const Column& c : kColumns)
-        if (*c.heading)
-            put(*header, QString("QRLH") + c.field, {c.x, 30, c.width, 12}, c.heading,
-                c.mask.isEmpty() ? Qt::AlignLeft : Qt::AlignRight)
-                ->font = arial(7, true);
-    header->addShape("QRSHENCABEZADO", {0, 43, width, 0}, rpt::Shape::Kind::HorizontalLine);
+        if (*c.heading) {
+            rpt::Label* heading = put(*header, QString("QRLH") + c.field, {c.x, 29, c.width, 24}, c.heading,
+                                      c.mask.isEmpty() ? Qt::AlignLeft : Qt::AlignRight);
+            heading->font = arial(7, true);
+            heading->wordWrap = true;
+        }
+    header->addShape("QRSHENCABEZADO", {0, 53, width, 0}, rpt::Shape::Kind::HorizontalLine);
 
     rpt::DetailBand* detail = r.addDetail("DETALLE", kRow, &source_);
     for (const Column& c : kColumns) {

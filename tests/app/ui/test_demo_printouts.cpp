@@ -1,11 +1,24 @@
+#include "DemoDay.h"
 #include "DemoRoad.h"
+#include "PrintoutExpectations.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
 #include "core/base/TCON_DB.h"
 #include "core/records/TDATA_GEN.h"
 #include "core/ui/TGridModel.h"
+#include "core/ui/grid/EditGridModel.h"
+#include "finance/ui/TFCAP_FAC.h"
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "inventory/ui/TFmov_gen.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "finance/rules/PayablesQuery.h"
+#include "inventory/print/TQRSAL_PROD.h"
+#include "inventory/rules/TINV_BUSS.h"
+#include "reports/print/PayablesPrintouts.h"
+#include "reports/print/PriceLabels.h"
+#include "reports/rules/PriceLabelList.h"
+#include "reports/print/ReceivablesQueryPrints.h"
+#include "reports/print/TQRDET_COM.h"
+#include "reports/print/TQRUTILIDAD.h"
 #include "sales/ui/TFCCOR_CAJA.h"
 #include "sales/ui/TFCOR_CAJA.h"
 #include "sales/ui/TFCVENTAS.h"
@@ -29,8 +42,10 @@ class KeepingOutlet : public rpt::PrintOutlet {
 public:
     explicit KeepingOutlet(QString folder) : folder_(std::move(folder))
     {
-        QDir(folder_).removeRecursively();
+        // The printed CFDI rendered from the fixtures of test_reports_ui stay in cfdi/.
         QDir().mkpath(folder_);
+        for (const QString& old : QDir(folder_).entryList({"*.pdf"}, QDir::Files))
+            QFile::remove(folder_ + "/" + old);
     }
     void preview(rpt::Report& report) override { keep(report); }
     void print(rpt::Report& report) override { keep(report); }
@@ -120,6 +135,65 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
     QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
     sale->parentWidget()->close();
 
+    // The rest of the day through the rules classes the screens call: a card ticket and a
+    // ticket paid part in cash and part by card, with the soap's promotion (a discounted line)
+    // and the cookies (IEPS); a quotation; a ticket cancelled; one milk given back from the card
+    // ticket; money out of the till; a transfer of the general warehouse to the other one.
+    demo_day::Day day(demo);
+    int cardTicket = 0, quoted = 0, transferFolio = 0;
+    TVENTAGRAL returned;
+    try {
+        cardTicket = day.ticket(day.enter({"7501000000012", "7501000000067"}, false, "LOTE 2412 CADUCA 01/2027"),
+                                {{2, "TARJETA DE DEBITO"}});
+        day.ticket(day.enter({"7501000000081", "7501000000050", "7501000000036"}, true),
+                   {{0, "EFECTIVO", 50}, {2, "TARJETA DE DEBITO"}});
+        outlet.next = "COTIZACION";
+        quoted = day.enter({"7501000000043", "7501000000074"});
+        day.quotation(quoted);
+        day.cancel(day.ticket(day.enter({"7501000000043"}), {{0, "EFECTIVO"}}));
+        returned = day.giveBack(cardTicket, 1);
+        day.pettyCash("COMPRA DE GARRAFONES DE AGUA", "85.50");
+        transferFolio = day.transfer("ALM1", "ALM2", {{"7501000000036", "5"}, {"7501000000067", "12"}});
+    } catch (const std::exception& e) {
+        FAIL() << errorText(e).toStdString() << " " << said();
+    }
+
+    // A supplier invoice of 10 sodas captured on "CAPTURA DE FACTURAS".
+    auto* capture = screen<TFCAP_FAC>(main, "TFCAP_FAC");
+    ASSERT_NE(capture, nullptr) << said();
+    capture->EDFAC->setText("F-100");
+    capture->EDSERIE->setText("A");
+    capture->BitBtn2->click();
+    capture->EDCB->setText("7501000000067");
+    QTest::keyClick(capture->EDCB, Qt::Key_Return);
+    ASSERT_EQ(capture->lines()->recordCount(), 1) << said();
+    capture->lines()->setValue("CANTIDAD", 10);
+    capture->lines()->setValue("PRECIO_SD", 12.8);
+    capture->lines()->post();
+    capture->BBSAVE->click();
+    ASSERT_TRUE(demo.messages.contains("Datos Guardados correctamente")) << said();
+    capture->parentWidget()->close();
+    const QString purchase =
+        readCommitted(demo.database(), "SELECT MIN(FACTURA) FROM DEUDAS WHERE ID_PROV='PRV01'").toString().trimmed();
+
+    // Stock = ledger = open layers for every product in both warehouses after the day.
+    for (const QString product : {"LEC001", "AZU001", "ACE001", "GAL001", "REF001", "JAB001"})
+        for (const QString warehouse : {"ALM1", "ALM2"}) {
+            const QVariantMap key{{"M", product}, {"A", warehouse}};
+            const double stock = demo.number(
+                "SELECT COALESCE(SUM(FINAL),0) FROM EXISTENCIA WHERE CIA=1 AND MATERIAL=:M AND ALMACEN=:A", key);
+            EXPECT_NEAR(demo.number("SELECT COALESCE(SUM(IIF(STATUS<20,CANTIDAD,-CANTIDAD)),0) FROM MOVALM "
+                                    "WHERE CIA=1 AND MATERIAL=:M AND ALMACEN=:A",
+                                    key),
+                        stock, 1e-9)
+                << product.toStdString() << " " << warehouse.toStdString();
+            EXPECT_NEAR(demo.number("SELECT COALESCE(SUM(CANTIDAD_ENT-CANTIDAD_SAL),0) FROM DET_INV_PEPS "
+                                    "WHERE CIA=1 AND PRODUCTO=:M AND ALMACEN=:A",
+                                    key),
+                        stock, 1e-9)
+                << product.toStdString() << " " << warehouse.toStdString();
+        }
+
     // The cash cut of the till, printed from the generation screen, then reprinted six ways.
     auto* cut = screen<TFCOR_CAJA>(main, "TFCOR_CAJA");
     ASSERT_NE(cut, nullptr) << said();
@@ -133,6 +207,8 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
         cut->BBPRINT->click();
     }
     cut->parentWidget()->close();
+    EXPECT_EQ(demo.number("SELECT COUNT(*) FROM CAJA_CHICA WHERE N_CORTE=(SELECT MAX(N_CORTE) FROM CORTE_CAJA)"), 1)
+        << "the day's petty cash goes into the cut";
     auto* reprint = screen<TFCCOR_CAJA>(main, "TFCCOR_CAJA");
     ASSERT_NE(reprint, nullptr) << said();
     reprint->BBUSCAR->click();
@@ -167,7 +243,22 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
     movements->BACEPTAR->click();
     outlet.next = "CARDEX";
     movements->BIMPRIMIR->click();
+    // The soap never moved in the other warehouse: the sheet of a product without movements.
+    movements->CBALMACEN->setCurrentIndex(movements->CBALMACEN->findData("ALM2"));
+    movements->setProducto("JAB001", "JABON DE TOCADOR 150 G");
+    movements->BACEPTAR->click();
+    outlet.next = "CARDEX SIN MOVIMIENTOS";
+    movements->BIMPRIMIR->click();
+    EXPECT_TRUE(outlet.kept.count("CARDEX SIN MOVIMIENTOS")) << said();
     movements->parentWidget()->close();
+
+    // The purchase as "CUENTAS POR PAGAR" prints it.
+    {
+        TQRDET_COM form;
+        form.PRINT_COMPRA(purchase, "PRV01");
+        outlet.next = "COMPRA";
+        rpt::preview(form.report());
+    }
 
     // Every printout of the registry by name, and every layout key with the day's ticket and
     // invoice, filled as the screens fill them with what the day left. The ones the demo cannot
@@ -215,6 +306,64 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
         d.CAN_REC = d.CAN_CAM = "0";
         return d;
     };
+    // The listings the receivables, payables and profit screens print themselves, and the
+    // warehouse exit sheet of the first ticket, with the day's documents.
+    {
+        std::unique_ptr<TCON_DB> own = demo.dmod->newConnection();
+        const ReceivablesQueryPrints receivables(*own, {1, "ALM1", demo.dmod->PARAMS});
+        ReceivablesQueryPrints::Documents documents;
+        documents.filter.openOnly = false;
+        documents.filter.from = documents.filter.to = QDate::currentDate();
+        const std::pair<QString, ReceivablesQueryPrints::DocumentsLayout> layouts[] = {
+            {"CUENTAS X COBRAR GENERAL", ReceivablesQueryPrints::DocumentsLayout::General},
+            {"CUENTAS X COBRAR DETALLE", ReceivablesQueryPrints::DocumentsLayout::Detail},
+            {"CUENTAS X COBRAR TICKET DETALLE FACTURA", ReceivablesQueryPrints::DocumentsLayout::TicketDetail}};
+        documents.selected = {{"SERIE", "0"}, {"TIPO_DOC", "2"}, {"FOLIO", QString::number(folioOf(2) + 1)}};
+        for (const auto& [name, layout] : layouts) {
+            documents.layout = layout;
+            outlet.next = name;
+            EXPECT_EQ(ReceivablesQueryPrints(receivables).printDocuments(documents), QStringList()) << name.toStdString();
+        }
+        documents.customerBalance = true;
+        documents.filter.customer = 2;
+        outlet.next = "SALDO CLIENTE";
+        ReceivablesQueryPrints(receivables).printDocuments(documents);
+
+        PayablesQuery payables(*own, 1);
+        db::Query rows;
+        payables.buscar_facturas({}, "N", rows);
+        rows.close();
+        {
+            TQRCUENTASXPAG report;
+            report.print(*own, payables.params());
+            outlet.next = "CUENTAS X PAGAR";
+            rpt::preview(report.report());
+        }
+        {
+            TQRCUENTASXPAG2 report;
+            report.print(payables.params(), *own);
+            outlet.next = "CUENTAS X PAGAR MOVIMIENTOS";
+            rpt::preview(report.report());
+        }
+        outlet.next = "UTILIDAD";
+        TQRUTILIDAD().PRINT_REPORT(*own, QDate::currentDate(), QDate::currentDate(), 1);
+        outlet.next = "SALIDA DEL ALMACEN";
+        TQRSAL_PROD::print_sal(
+            *own, int(demo.number("SELECT FOLIO_SAL FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=:F", {{"F", folioOf(2)}})),
+            demo.dmod->NOM_SYS);
+        // "ETIQUETAS DE PRECIOS" of the soap and the cookies in its five formats, the price shown.
+        PriceLabelList labels;
+        for (const QString cb : {"7501000000081", "7501000000050"})
+            labels.addByBarcode(cb, 1, demo.dmod->PARAMS.value("IVA"), *own);
+        ASSERT_EQ(labels.entries().size(), 2);
+        for (int format = 0; format < 5; ++format) {
+            const auto sizes = PriceLabelList::defaultSizes(format).value_or(std::pair<QString, QString>{"20", "60"});
+            outlet.next = QString("ETIQUETAS DE PRECIOS %1").arg(format);
+            printPriceLabels(format, labels.entries(), PriceLabelList::options(sizes.first, sizes.second, true), *own);
+        }
+        TCON_DB::COMMIT(own.get(), true);
+    }
+
     const QStringList names{
         "TFCOR_CAJA_CONTA", "TFMASVENDIDO", "TFMAXIMOS", "TFQRFAC_CFDI", "TFMINIMOS", "TFQRCC_GLOBAL",
         "TFQRPRODXPROV", "TFQRALL_FAC", "TFQRSAL_ALM_PRECIOS", "TFQRCC_DETAIL", "TFQRENT_MAT", "TFQRINVEN",
@@ -226,8 +375,59 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
         "TFQRTICKET_PEDSUG", "TFQRUSERQR"};
     ASSERT_EQ(names.size(), 40);
     QStringList notFed;
+    // What the screens that print each name put in the record besides the run's values: the
+    // day's transfer, return, purchase and quotation's exit folio, the milk's first line.
+    const TVENTAGRAL& given = returned;
+    const auto selected = [&](const QString& name, TDATA_GEN& d) {
+        if (name == "TFQRTRASPASO2" || name == "TFqrtraspasoTICKET")
+            d.FOL = transferFolio;
+        else if (name == "TFQRDEVOLUCION") {
+            d.FOL = cardTicket;
+            d.SERIE = given.VSERIE;
+            d.FOLIO_DEV = given.vfolio;
+            d.FECHA = given.VFEHAMOV.toString("dd/MM/yyyy hh:mm:ss");
+        } else if (name == "TFQRTICKET_DET_PAGO_COMPRA") {
+            d.FAC_COMPRA = purchase;
+            d.ID_PROV = "PRV01";
+        } else if (name == "TFQRFOL_SAL" || name == "TFQRSAL_ALM_PRECIOS")
+            d.FOL = quoted;
+        else if (name == "TFQRETI") {
+            d.FOL = cardTicket;
+            d.CTRL = 1;
+            d.PRODUCTO = "LECHE ENTERA 1 L";
+        } else if (name == "TFQRINVEN" || name == "TFQRINVENTICKET") {
+            d.STATUS = 1;  // "ACTIVAS"
+        } else if (name == "TFQRVENTAXPROD" || name == "TFQRENT_MAT") {
+            d.PARAMS_R = nullptr;  // no "FILTRAR MATERIAL"
+        } else if (name == "TFQRPRODXPROV") {
+            d.LISTA_PRECIOS = {TPRECIOS{"REF001", 12.8, "7501000000067", "PIEZA"},
+                               TPRECIOS{"LEC001", 22, "7501000000012", "PIEZA"}};
+        } else if (name == "TfQRSAL_ALMXCLAS") {
+            d.INDICE_CLAS = 1;  // the ticket's groceries
+        } else if (name == "TFQRNOINVEN") {
+            // "NO INVENTARIADOS" from transaction 1: no count was made, every product with stock.
+            d.OBJETOS_VARIOS << TINV_BUSS::OBTENER_PRODUCTOS_SIN_INVENTARIAR(1, 0, "ALM1", "-1", *conn);
+            d.NUMEROS_CORTE = "1 : ";
+        }
+    };
+    // The printed CFDI need a stamped document, which the demo (with no stamping provider) never
+    // holds: test_reports_ui renders them from the stamped documents of its fixtures, reads them
+    // back the same way and keeps them in build/printouts/cfdi/.
+    const std::map<QString, QString> fromFixtures{
+        {"TFQRFAC_CFDI", "PrintedCfdi33Test.InvoicePrintsItsConceptsTaxesRelatedCfdiCustomerNoteAndAQr"},
+        {"TFQRPAGO_CFDI", "PrintedCfdi32Test.PaymentReceiptPrintsTwoDecimalsItsPaidDocumentAndTallLines"},
+        {"TFQRNOTACREDITOCFDI", "PrintedCreditNote33Test.CreditNotePrintsItsRelatedInvoicesTaxesAsWrittenAndDiscount"},
+        {"TFQR_CFDI_3_3_TICKETV2", "Cfdi33TicketTest.RegistryPrintsTheDocumentOnRollPaperWithItsQr"},
+        {"TFQRFAC_CFDI_3_3_CP",
+         "PrintedCartaPorte33Test.TransferPrintsLocationsGoodsWithTheirQuantitiesTransportAndTheFirstFigure"}};
     for (const QString& name : names) {
-        TDATA_GEN d = record(name.contains("CFDI") ? 1 : 2);
+        if (const auto fixture = fromFixtures.find(name); fixture != fromFixtures.end()) {
+            std::printf("%s: no stamped CFDI on the demo; rendered by test_reports_ui %s\n", qPrintable(name),
+                        qPrintable(fixture->second));
+            continue;
+        }
+        TDATA_GEN d = record(2);
+        selected(name, d);
         outlet.next = "REGISTRO " + name;
         try {
             const QString answer = TLOAD_REPORT().CHOOSE_SIMPLE_REPORT(name, 0, d);
@@ -271,20 +471,18 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
         EXPECT_TRUE(outlet.kept.count(name)) << name.toStdString() << " did not print: " << said();
 
     QStringList faults;
-    for (const auto& [name, path] : outlet.kept) {
-        const QList<PdfWord> words = pdfWords(path);
-        for (const QString& fault : overlappingWords(words))
-            faults << name + ": " + fault;
-        const auto reading = readings.find(name);
-        if (reading == readings.end() || reading->second.title.isEmpty())
-            continue;
-        for (const QString& fault : emptyHeadingFields(words, reading->second.labels))
-            faults << name + ": " + fault;
-        for (const QString& fault : printedAboveTitle(words, reading->second.title, reading->second.belowTitle))
-            faults << name + ": " + fault;
-    }
+    for (const auto& [name, path] : outlet.kept)
+        faults << checkPrintout(name, path);
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
-    std::printf("printouts rendered: %d\n", int(outlet.kept.size()));
+    int registryRendered = 0, layoutRendered = 0;
+    for (const auto& [name, path] : outlet.kept) {
+        registryRendered += name.startsWith("REGISTRO ");
+        layoutRendered += name.startsWith("FORMATO ");
+    }
+    std::printf("printouts rendered: %d (%d registry names, %d layout renders of the 18 keys, %d of the screens); "
+                "%d printed CFDI rendered from fixtures\n",
+                int(outlet.kept.size()), registryRendered, layoutRendered,
+                int(outlet.kept.size()) - registryRendered - layoutRendered, int(fromFixtures.size()));
     for (QMdiSubWindow* window : main.childWindows())
         window->close();
     QApplication::processEvents();

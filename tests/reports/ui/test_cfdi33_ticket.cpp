@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include "KeptPrintout.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ TEST_F(Cfdi33TicketTest, RegistryPrintsTheDocumentOnRollPaperWithItsQr)
     const QStringList written = QDir(reports + "REPORTES").entryList(QDir::Files);
     ASSERT_EQ(written.size(), 1);
     const QString pdf = reports + "REPORTES/" + written[0];
+    EXPECT_EQ(keptAndRead("TFQR_CFDI_3_3_TICKETV2", pdf), QStringList());
     const QRegularExpressionMatch size =
         QRegularExpression(R"(Page size:\s+([\d.]+) x)").match(runTool("pdfinfo", {pdf}));
     EXPECT_NEAR(size.captured(1).toDouble(), 84.9 / 25.4 * 72, 0.5);

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "KeptPrintout.h"
 
 namespace {
 
@@ -294,6 +295,7 @@ TEST_F(PrintedCfdi32Test, PaymentReceiptPrintsTwoDecimalsItsPaidDocumentAndTallL
     const QStringList reports = QDir(dir.path() + "/compartidos/REPORTES").entryList({"*.PDF"});
     ASSERT_EQ(reports.size(), 1);
     const QString pdf = dir.path() + "/compartidos/REPORTES/" + reports.first();
+    EXPECT_EQ(keptAndRead("TFQRPAGO_CFDI", pdf), QStringList());
     EXPECT_TRUE(pdfPages(pdf).join('\n').contains("FOLIO ABONO CLIENTE:"));
     ASSERT_EQ(runTool("pdftoppm", {"-r", "200", "-png", "-singlefile", pdf, dir.path() + "/page"}), "");
     EXPECT_EQ(runTool("zbarimg", {"--raw", "-q", dir.path() + "/page.png"}).trimmed(), kQr);

@@ -1,5 +1,6 @@
 // The printed CFDI 3.3 on letter paper and its variant layout, directly and through the registry.
 #include "PrintedCfdi33Fixture.h"
+#include "KeptPrintout.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ TEST_F(PrintedCfdi33Test, InvoicePrintsItsConceptsTaxesRelatedCfdiCustomerNoteAn
     EXPECT_EQ(TLOAD_REPORT().CHOOSE_SIMPLE_REPORT("TFQRFAC_CFDI", 2, datos), "OK");
     const QString pdf = dir.path() + "/compartidos/CFDI/FAC_A_126.PDF";
     ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(keptAndRead("TFQRFAC_CFDI", pdf), QStringList());
     const QString flat = pdfPages(pdf).join('\n').simplified();
     for (const QString& expected :
          {kUuid, QString("2.50"), QString("%16-IVA"), QString("$160.00"), QString("%26.5-IEPS"),

@@ -3,6 +3,7 @@
 // catalog text resolved before the report renders.
 #include "PrintedCfdi33Fixture.h"
 #include "reports/print/TFQRFAC_CFDI_3_3_CP.h"
+#include "KeptPrintout.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ TEST_F(PrintedCartaPorte33Test, TransferPrintsLocationsGoodsWithTheirQuantitiesT
     EXPECT_EQ(TLOAD_REPORT().CHOOSE_SIMPLE_REPORT("TFQRFAC_CFDI_3_3_CP", 2, datos), "OK");
     const QStringList pdfs = QDir(dir.path() + "/compartidos/CFDI").entryList({"*.PDF"});
     ASSERT_EQ(pdfs.size(), 1);
+    EXPECT_EQ(keptAndRead("TFQRFAC_CFDI_3_3_CP", dir.path() + "/compartidos/CFDI/" + pdfs.first()), QStringList());
     const QString flat = pdfPages(dir.path() + "/compartidos/CFDI/" + pdfs.first()).join('\n').simplified();
     for (const QString& expected :
          {QString("TRASLADO (T)"), QString("CARTA PORTE"), QString("VERSION:"),

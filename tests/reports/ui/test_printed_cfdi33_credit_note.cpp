@@ -2,6 +2,7 @@
 // taxes with the rate as written, payments, promissory note and failures.
 #include "PrintedCfdi33Fixture.h"
 #include "reports/print/TFQRFAC_NC_CFDI_3_3.h"
+#include "KeptPrintout.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ TEST_F(PrintedCreditNote33Test, CreditNotePrintsItsRelatedInvoicesTaxesAsWritten
     EXPECT_EQ(TLOAD_REPORT().CHOOSE_SIMPLE_REPORT("TFQRNOTACREDITOCFDI", 2, datos), "OK");
     const QStringList pdfs = QDir(dir.path() + "/compartidos/CFDI").entryList({"*.PDF"});
     ASSERT_EQ(pdfs.size(), 1);
+    EXPECT_EQ(keptAndRead("TFQRNOTACREDITOCFDI", dir.path() + "/compartidos/CFDI/" + pdfs.first()), QStringList());
     const QString flat = pdfPages(dir.path() + "/compartidos/CFDI/" + pdfs.first()).join('\n').simplified();
     for (const QString& expected : {QString("N.C.(E)"), QString("TIPO RELACION:"), QString("INV-UUID-1"),
                                     QString("DESCUENTO"), QString("15.50"), QString("DESC TOT"), QString("1,149.33")})
