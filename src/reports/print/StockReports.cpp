@@ -89,11 +89,11 @@ TFMAXIMOS::TFMAXIMOS() : StockReport("QRMAXIMOS")
     r.page = rpt::PageSetup::letter();
     rpt::DetailBand* detail = layout(r, "MAXIMOS",
                                      {{"MATERIA", "MATERIAL", 0, 70},
-                                      {"PRODUCTO", "NOMBRE", 72, 180},
-                                      {"CALIF", "DESC_CALIFICACION", 254, 60},
-                                      {"MAXIMO", "CANT_MAX", 316, 55, {}, true},
-                                      {"EXISTENCIA", "FINAL", 383, 60, {}, true},
-                                      {"FALTANTE", "FALTANTE", 445, 55, {}, true},
+                                      {"PRODUCTO", "NOMBRE", 72, 170},
+                                      {"CALIF", "DESC_CALIFICACION", 244, 50},
+                                      {"MAXIMO", "CANT_MAX", 296, 55, {}, true},
+                                      {"EXISTENCIA", "FINAL", 356, 70, {}, true},
+                                      {"FALTANTE", "FALTANTE", 432, 62, {}, true},
                                       {"UNIDADES", "", 504, 230}},
                                      &source_);
     put(*r.findBand("TITULO"), "QRLMARCA", {0, 34, 300, 12});
