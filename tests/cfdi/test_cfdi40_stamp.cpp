@@ -16,6 +16,7 @@
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "einvoice_admin/rules/CfdiStampingAdmin.h"
+#include "support/CfdiChecker.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestServer.h"
@@ -818,7 +819,7 @@ TEST_F(Cfdi40Stamp, ATransferCarriesItsCartaPorteInItsNamespace)
     EXPECT_TRUE(sent.contains("<cartaporte30:CartaPorte ")) << sent.toStdString();
     EXPECT_TRUE(sent.contains("<CantidadTransporta ")) << "left unprefixed by the sending step";
     EXPECT_EQ(namespacesUnder(sent, "CartaPorte"), QSet<QString>{"http://www.sat.gob.mx/CartaPorte30"});
-    EXPECT_TRUE(passesSatChecks(sent.toUtf8()));
+    EXPECT_TRUE(cfdichecker::passes(sent.toUtf8()));
 
     EXPECT_TRUE(passesSatChecks(r.XML_RESULT.toUtf8(), 5));
 
@@ -928,7 +929,7 @@ TEST_F(Cfdi40Stamp, AnExportInvoiceCarriesItsComercioExteriorAndItsCartaPorte)
                               "ValorUnitarioAduana=\"50.00\" ValorDolares=\"100.00\"/>"));
     EXPECT_EQ(namespacesUnder(sent, "ComercioExterior"), QSet<QString>{"http://www.sat.gob.mx/ComercioExterior11"});
     EXPECT_EQ(namespacesUnder(sent, "CartaPorte"), QSet<QString>{"http://www.sat.gob.mx/CartaPorte30"});
-    EXPECT_TRUE(passesSatChecks(sent.toUtf8()));
+    EXPECT_TRUE(cfdichecker::passes(sent.toUtf8()));
 
     TXMLDocument doc;
     const TXMLNode complemento = complementoOf(doc, r.XML_RESULT);

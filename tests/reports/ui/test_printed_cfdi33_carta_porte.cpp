@@ -3,6 +3,7 @@
 // catalog text resolved before the report renders.
 #include "PrintedCfdi33Fixture.h"
 #include "reports/print/TFQRFAC_CFDI_3_3_CP.h"
+#include "support/CfdiChecker.h"
 
 namespace {
 
@@ -90,6 +91,8 @@ protected:
 
 TEST_F(PrintedCartaPorte33Test, TransferPrintsLocationsGoodsWithTheirQuantitiesTransportAndTheFirstFigure)
 {
+    // The stored complement is one the SAT accepts.
+    EXPECT_TRUE(cfdichecker::passes(CartaPorteXml().xml().toUtf8()));
     EXPECT_EQ(TLOAD_REPORT().CHOOSE_SIMPLE_REPORT("TFQRFAC_CFDI_3_3_CP", 2, datos), "OK");
     const QStringList pdfs = QDir(dir.path() + "/compartidos/CFDI").entryList({"*.PDF"});
     ASSERT_EQ(pdfs.size(), 1);
@@ -147,11 +150,13 @@ TEST_F(PrintedCartaPorte33Test, GoodsWithoutQuantitiesComplementWithoutGoodsAndD
     CartaPorteXml later;
     later.secondGoodQuantities = later.firstGoodQuantities;
     later.firstGoodQuantities.clear();
+    EXPECT_TRUE(cfdichecker::passes(later.xml().toUtf8()));
     store(6, "T", 3, transfer(later.xml()).xml());
     QStringList texts = rendered(*form());
     EXPECT_EQ(texts.count("ORIGEN:"), 2);
     EXPECT_LT(texts.indexOf("ACEITE MOTOR"), texts.indexOf("ORIGEN:"));
 
+    // A complement without goods, which the SAT would refuse, still prints its locations.
     CartaPorteXml bare;
     bare.goods = false;
     store(6, "T", 3, transfer(bare.xml()).xml());
