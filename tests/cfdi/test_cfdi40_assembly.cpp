@@ -1322,4 +1322,10 @@ TEST(SatChecks, HoldAStoredCartaPorteToItsSchema)
             << cfdichecker::passes(c.xml).message();
         EXPECT_EQ(bool(passesSatChecks(c.xml)), c.rules) << passesSatChecks(c.xml).message();
     }
+    // Inside a stamped document, as a transfer carries it.
+    const auto inDocument = [](const QString& cartaPorte) {
+        return QByteArray(kStamped40).replace("<cfdi:Complemento>", "<cfdi:Complemento>" + cartaPorte.toUtf8());
+    };
+    EXPECT_TRUE(cfdichecker::passes(inDocument(stored)));
+    EXPECT_EQ(cfdichecker::brokenRules(inDocument("<CartaPorte Version=\"3.0\"/>")), QStringList{cfdichecker::kSchema});
 }

@@ -684,10 +684,9 @@ QList<Breach> breaches(const QByteArray& xml)
     checkKind(d, b);
     if (d.v40 && text(child(d.root, "Receptor"), "UsoCFDI") == "P01")
         b.add(kUse, "UsoCFDI P01 no existe en CFDI 4.0");
-    for (const pugi::xml_node& complemento : children(d.root, "Complemento"))
+    for (const pugi::xml_node& complemento : children(d.root, "Complemento")) {
         for (const pugi::xml_node& cartaPorte : children(complemento, "CartaPorte"))
             checkCartaPorteSchema(cartaPorte, b);
-    for (const pugi::xml_node& complemento : children(d.root, "Complemento"))
         for (const pugi::xml_node& pagos : children(complemento, "Pagos")) {
             const bool v20 = text(pagos, "Version") == "2.0";
             if (v20) {
@@ -698,6 +697,7 @@ QList<Breach> breaches(const QByteArray& xml)
                 checkPagos10(pagos, b);
             }
         }
+    }
     return b.list;
 }
 
