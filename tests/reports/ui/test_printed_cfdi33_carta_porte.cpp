@@ -3,7 +3,9 @@
 // catalog text resolved before the report renders.
 #include "PrintedCfdi33Fixture.h"
 #include "reports/print/TFQRFAC_CFDI_3_3_CP.h"
+#include "support/CartaPorteFixture.h"
 #include "support/CfdiChecker.h"
+#include <QRegularExpression>
 
 namespace {
 
@@ -89,6 +91,7 @@ protected:
     std::unique_ptr<TFQRFAC_CFDI_3_3_CP> form() { return filled<TFQRFAC_CFDI_3_3_CP>(); }
 };
 
+// A 3.3 stored with a Carta Porte 3.0 prints it as well.
 TEST_F(PrintedCartaPorte33Test, TransferPrintsLocationsGoodsWithTheirQuantitiesTransportAndTheFirstFigure)
 {
     // The stored complement is one the SAT accepts.
@@ -143,6 +146,25 @@ TEST_F(PrintedCartaPorte33Test, TransferPrintsLocationsGoodsWithTheirQuantitiesT
     // Printed again from the preview, with the catalog connection long closed.
     EXPECT_EQ(satAttachments(), 0);
     EXPECT_EQ(rendered(*printed), texts);
+}
+
+// The Carta Porte 2.0 a 3.3 transfer is built with, its elements in "cartaporte20:" as sent.
+TEST_F(PrintedCartaPorte33Test, ATransferBuiltWithCartaPorte20PrintsIt)
+{
+    QString complement = storedCartaPorte20();
+    complement.replace(QRegularExpression("<(/?)(\\w+)"), "<\\1cartaporte20:\\2")
+        .replace("xmlns=", "xmlns:cartaporte20=");
+    ASSERT_TRUE(cfdichecker::passes(complement.toUtf8()));
+    store(6, "T", 3, transfer(complement).xml());
+    auto printed = form();
+    ASSERT_TRUE(printed->CP_DTO);
+    const QStringList texts = rendered(*printed);
+    for (const QString& value :
+         {QString("CARTA PORTE"), QString("2.0"), QString("OR000001"), QString("DE000008"), QString("EKU9003173C9"),
+          QString("FER010101AB1"), QString("LECHE"), QString("ORIGEN:"), QString("P-1"),
+          QString("Camión Unitario (2 llantas en el eje delantero)"), QString("ABC123"), QString("2020"),
+          QString("SEGUROS DEMO"), QString("POL-123"), QString("Operador"), QString("LIC-1"), QString("MARIO VAZQUEZ")})
+        EXPECT_TRUE(texts.contains(value)) << value.toStdString();
 }
 
 TEST_F(PrintedCartaPorte33Test, GoodsWithoutQuantitiesComplementWithoutGoodsAndDocumentWithoutComplement)
