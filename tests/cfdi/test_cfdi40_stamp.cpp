@@ -870,8 +870,8 @@ TEST_F(Cfdi40Stamp, ACartaPorteKeepsTheIdItGotAcrossAttempts)
     EXPECT_TRUE(passesSatChecks(r.XML_RESULT.toUtf8(), 5));
 }
 
-// A Carta Porte without an origin, a destination or its insurance is refused before it is sent,
-// naming what it lacks.
+// A Carta Porte without an origin, a destination, its insurance or a weight the schema requires
+// is refused before it is sent, naming what it lacks.
 TEST_F(Cfdi40Stamp, ACartaPorteTheSatWouldRefuseIsNotSent)
 {
     const auto without = [](auto change) {
@@ -889,6 +889,19 @@ TEST_F(Cfdi40Stamp, ACartaPorteTheSatWouldRefuseIsNotSent)
          "AseguraRespCivil EN LOS SEGUROS DEL AUTOTRANSPORTE"},
         {without([](TCARTA_PORTE& cp) { cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_SEGUROS.remove("PolizaRespCivil"); }),
          "PolizaRespCivil EN LOS SEGUROS DEL AUTOTRANSPORTE"},
+        {without([](TCARTA_PORTE& cp) { cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.remove("PesoBrutoTotal"); }),
+         "PesoBrutoTotal EN LAS MERCANCIAS"},
+        {without([](TCARTA_PORTE& cp) { cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.remove("UnidadPeso"); }),
+         "UnidadPeso EN LAS MERCANCIAS"},
+        {without([](TCARTA_PORTE& cp) {
+             cp.CP_MERCANCIA->MERCANCIAS.append(cp.CP_MERCANCIA->MERCANCIAS.first());
+             cp.CP_MERCANCIA->MERCANCIAS.last().MERCANCIA_HEAD.remove("PesoEnKg");
+         }),
+         "PesoEnKg EN LA MERCANCIA 2"},
+        {without([](TCARTA_PORTE& cp) {
+             cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_IDENTVEHI.remove("PesoBrutoVehicular");
+         }),
+         "PesoBrutoVehicular EN LA IDENTIFICACION VEHICULAR"},
     };
     provider(5, rest.baseUrl());
     int folio = 5;

@@ -6,6 +6,8 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
+#include "support/CfdiChecker.h"
+#include "support/TestErrors.h"
 #include <QDir>
 #include <QRegularExpression>
 
@@ -43,7 +45,8 @@ public:
 // T-1 of its exit folio stamped at the REST provider: the provider refuses the first sending and
 // stamps the second. The Carta Porte filled from the route goes with the company as origin (its
 // state in the SAT's code), the customer as destination, the truck's permit and insurance, the
-// driver, and an id of the SAT's pattern kept in its row from the first sending on.
+// driver, the weights completed in the editor, and an id of the SAT's pattern kept in its row
+// from the first sending on.
 TEST(DemoCartaPorte, ARoutesCartaPorteIsStampedWithItsIdAndTheTrucksInsurance)
 {
     DemoSession session;
@@ -102,6 +105,23 @@ TEST(DemoCartaPorte, ARoutesCartaPorteIsStampedWithItsIdAndTheTrucksInsurance)
             .left(36);
     };
 
+    // The route gives no weights: the Carta Porte is refused before it is sent until the editor
+    // completes them, as the user does.
+    EXPECT_EQ(errorOf([&] { stamp(false); }),
+              "ERROR EN LA GENARACION DEL XML" + TCartaPorteService::kMissing + "PesoBrutoTotal EN LAS MERCANCIAS");
+    EXPECT_TRUE(rest.requests().isEmpty());
+    EXPECT_EQ(storedId(), "");
+    TCARTAPORTEBEAN row;
+    TCartaPorteService::find_OR_Create_CartaProteDTO(991, *conn, TCartaPorteService::kCARTA_PORTE, row);
+    auto cp = TCartaPorteService::GET_CP_DTO(row.TRX_CP, *conn);
+    ASSERT_TRUE(cp && cp->CP_MERCANCIA);
+    cp->CP_MERCANCIA->CP_MERCANCIA_HEAD.insert("UnidadPeso", "KGM");
+    for (TMERCANCIA& good : cp->CP_MERCANCIA->MERCANCIAS)
+        good.MERCANCIA_HEAD.insert("PesoEnKg", "2");
+    cp->CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_IDENTVEHI.insert("PesoBrutoVehicular", "7.5");
+    TCartaPorteService::VALIDAR_PESO_TOTAL_MERCANCIA(*cp);
+    TCartaPorteService::SAVE_CP_FROM_DTO_TO_XML(row.TRX_CP, *cp, *conn);
+
     EXPECT_FALSE(stamp(false).CORRECTO);
     const QString id = storedId();
     EXPECT_TRUE(QRegularExpression("^CCC[0-9a-fA-F]{5}(-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}$").match(id).hasMatch())
@@ -122,6 +142,7 @@ TEST(DemoCartaPorte, ARoutesCartaPorteIsStampedWithItsIdAndTheTrucksInsurance)
           QString("RFCFigura=\"PELJ800101AB1\"")})
         EXPECT_TRUE(sent.contains(part)) << part.toStdString() << "\n" << sent.toStdString();
     EXPECT_TRUE(uploadOf(rest.requests().first()).data.contains("IdCCP=\"" + id.toUtf8() + "\""));
-    EXPECT_TRUE(passesSatChecks(sent.toUtf8()));
+    EXPECT_TRUE(cfdichecker::passes(sent.toUtf8()));
+    EXPECT_TRUE(cfdichecker::passes(r.XML_RESULT.toUtf8()));
     EXPECT_TRUE(passesSatChecks(r.XML_RESULT.toUtf8(), 5));
 }
