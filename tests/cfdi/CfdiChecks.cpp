@@ -255,15 +255,8 @@ void checkCartaPorte(const pugi::xml_node& cartaPorte, Faults& f)
     }
 }
 
-}  // namespace
-
-::testing::AssertionResult passesSatChecks(const QByteArray& xml, int storedFromIdWs)
+void checkDocument(const pugi::xml_node& root, int storedFromIdWs, Faults& f)
 {
-    pugi::xml_document doc;
-    if (!doc.load_buffer(xml.constData(), size_t(xml.size())))
-        return ::testing::AssertionFailure() << "no es XML: " << xml.toStdString();
-    const pugi::xml_node root = doc.document_element();
-    Faults f;
     const bool version33 = text(root, "Version") == "3.3";
     const QString tipo = text(root, "TipoDeComprobante");
     if (tipo == "P")
@@ -292,6 +285,21 @@ void checkCartaPorte(const pugi::xml_node& cartaPorte, Faults& f)
             if (has(entidad, "Ambito") && text(entidad, "Ambito") != "Local" && text(entidad, "Ambito") != "Federal")
                 f.add("Ambito \"" + text(entidad, "Ambito") + "\" fuera de la lista del INE");
     }
+}
+
+}  // namespace
+
+::testing::AssertionResult passesSatChecks(const QByteArray& xml, int storedFromIdWs)
+{
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size())))
+        return ::testing::AssertionFailure() << "no es XML: " << xml.toStdString();
+    const pugi::xml_node root = doc.document_element();
+    Faults f;
+    if (localName(root) == "CartaPorte")
+        checkCartaPorte(root, f);
+    else
+        checkDocument(root, storedFromIdWs, f);
     if (f.empty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << f.text().toStdString() << "\n" << xml.toStdString();

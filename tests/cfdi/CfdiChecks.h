@@ -17,5 +17,7 @@
 //   Autotransporte the Seguros AseguraRespCivil and PolizaRespCivil; an INE Ambito is "Local" or
 //   "Federal".
 // A document stored from a provider that seals it (ID_WS 5, 3, 97, 98: storedFromIdWs) carries
-// Sello, NoCertificado and Certificado. Takes either version, with or without namespace prefixes.
+// Sello, NoCertificado and Certificado. Takes either version, with or without namespace prefixes,
+// or a Carta Porte alone as it is stored for its document (FAC_ELEC_CARTAPORTE), checked as the
+// complement it will be.
 ::testing::AssertionResult passesSatChecks(const QByteArray& xml, int storedFromIdWs = 0);

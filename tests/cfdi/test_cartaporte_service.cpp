@@ -9,6 +9,7 @@
 #include "inventory/rules/TTRASLADOSERVICE.h"
 #include "platform/base/AppError.h"
 #include "platform/xml/TXMLDocument.h"
+#include "support/CfdiChecker.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include <QDir>
@@ -326,6 +327,7 @@ TEST_F(CartaPorteService, StoredWrittenReadAndWrittenAgain)
     TCartaPorteService::find_OR_Create_CartaProteDTO(900, *conn, 1, row);
     const QString first = TCartaPorteService::SAVE_CP_FROM_DTO_TO_XML(row.TRX_CP, fullDto(), *conn);
     EXPECT_EQ(stored(row.TRX_CP), first);
+    EXPECT_TRUE(cfdichecker::passes(first.toUtf8()));
     QFile trace(work.filePath("cpresult3.XML"));
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(trace.readAll()), first);

@@ -15,6 +15,7 @@
 #include "cfdi/rules/tCFDIFactory.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TENCRYP_DECRYPT.h"
+#include "support/CartaPorteFixture.h"
 #include "support/CfdiChecker.h"
 #include "support/PrintTo.h"
 #include "support/TestChild.h"
@@ -320,14 +321,7 @@ TEST_F(Cfdi33, TransferWithItsStoredCartaPorte)
     s.subtotal = s.iva = s.total = 0;
     sale(s);
     line(s, Line{1, "TRASPASO DE MERCANCIA", 5, 20, 3.2, 16, "1"});
-    const QString cartaPorte =
-        "<CartaPorte xmlns=\"http://www.sat.gob.mx/CartaPorte20\" Version=\"2.0\" TranspInternac=\"No\">"
-        "<Ubicaciones><Ubicacion TipoUbicacion=\"Origen\"><Domicilio Estado=\"NLE\" Pais=\"MEX\"/></Ubicacion>"
-        "<Ubicacion TipoUbicacion=\"Destino\"><Domicilio Estado=\"NLE\" Pais=\"MEX\"/></Ubicacion>"
-        "</Ubicaciones><Mercancias PesoBrutoTotal=\"1.0\"><Mercancia BienesTransp=\"01010101\"/>"
-        "<Autotransporte PermSCT=\"TPAF01\"><IdentificacionVehicular PlacaVM=\"ABC123\"/><Seguros "
-        "AseguraRespCivil=\"S\" PolizaRespCivil=\"POL-1\"/></Autotransporte></Mercancias><FiguraTransporte><TiposFigura "
-        "TipoFigura=\"01\"/></FiguraTransporte></CartaPorte>";
+    const QString cartaPorte = storedCartaPorte20();
     sql("INSERT INTO FAC_ELEC_CARTAPORTE (TRX_CP, FOLIO_SALIDA, XML, TYPE_COMPLEMENTO) VALUES (1, 700, :X, 1)",
         {{"X", cartaPorte}});
 

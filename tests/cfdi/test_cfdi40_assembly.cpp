@@ -3,6 +3,7 @@
 #include "cfdi/rules/Cfdi40Prefixes.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "core/base/TCON_DB.h"
+#include "support/CartaPorteFixture.h"
 #include "support/CfdiChecker.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
@@ -1281,4 +1282,50 @@ TEST(SatChecks, RefuseTheFaultsTheyStandFor)
             documento.arg(r.version, r.tipo, r.root, r.receptor, r.complemento).toUtf8();
         EXPECT_EQ(bool(passesSatChecks(xml, r.storedFrom)), r.passes) << r.name << "\n" << xml.toStdString();
     }
+}
+
+// A Carta Porte stored for its document is held to the schema of its version and to the SAT's
+// rules: the stored fixture passes, each broken copy fails under the rule it breaks.
+TEST(SatChecks, HoldAStoredCartaPorteToItsSchema)
+{
+    const QString stored = storedCartaPorte();
+    EXPECT_TRUE(cfdichecker::passes(stored.toUtf8()));
+    const auto replaced = [&](const char* from, const char* to) {
+        EXPECT_TRUE(stored.contains(from)) << from;
+        return QString(stored).replace(from, to).toUtf8();
+    };
+    const QString version20 = storedCartaPorte20();
+    const struct {
+        const char* name;
+        QByteArray xml;
+        bool schema, rules;  // passes the schema, passes passesSatChecks
+    } cases[] = {
+        {"an empty Carta Porte", "<CartaPorte Version=\"3.0\"/>", false, false},
+        {"without goods", QString(stored).remove(QRegularExpression("<Mercancias .*</Mercancias>")).toUtf8(), false,
+         true},
+        {"a good without its weight", replaced(" PesoEnKg=\"5\"", ""), false, true},
+        {"a vehicle without its gross weight", replaced(" PesoBrutoVehicular=\"8\"", ""), false, true},
+        {"a road transport without insurance",
+         replaced("<Seguros AseguraRespCivil=\"SEGUROS DEMO\" PolizaRespCivil=\"POL-123\"/>", ""), false, false},
+        {"a driver without name", replaced(" NombreFigura=\"MARIO VAZQUEZ\"", ""), false, true},
+        {"a location without its date", replaced(" FechaHoraSalidaLlegada=\"2026-05-04T14:00:00\"", ""), false, true},
+        {"an id of 37 characters", replaced("CCC5B1D0", "CCC5B1D0A"), true, false},
+        {"a version the system does not write", replaced("Version=\"3.0\"", "Version=\"3.1\""), false, true},
+        {"a 2.0 under a CFDI 3.3", version20.toUtf8(), true, true},
+        {"a 2.0 with the vehicle's gross weight of 3.0",
+         QString(version20).replace("ConfigVehicular=\"C2\"", "ConfigVehicular=\"C2\" PesoBrutoVehicular=\"8\"").toUtf8(),
+         false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cfdichecker::brokenRules(c.xml).contains(cfdichecker::kSchema), !c.schema)
+            << cfdichecker::passes(c.xml).message();
+        EXPECT_EQ(bool(passesSatChecks(c.xml)), c.rules) << passesSatChecks(c.xml).message();
+    }
+    // Inside a stamped document, as a transfer carries it.
+    const auto inDocument = [](const QString& cartaPorte) {
+        return QByteArray(kStamped40).replace("<cfdi:Complemento>", "<cfdi:Complemento>" + cartaPorte.toUtf8());
+    };
+    EXPECT_TRUE(cfdichecker::passes(inDocument(stored)));
+    EXPECT_EQ(cfdichecker::brokenRules(inDocument("<CartaPorte Version=\"3.0\"/>")), QStringList{cfdichecker::kSchema});
 }

@@ -16,6 +16,7 @@
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "einvoice_admin/rules/CfdiStampingAdmin.h"
+#include "support/CfdiChecker.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestServer.h"
@@ -818,7 +819,7 @@ TEST_F(Cfdi40Stamp, ATransferCarriesItsCartaPorteInItsNamespace)
     EXPECT_TRUE(sent.contains("<cartaporte30:CartaPorte ")) << sent.toStdString();
     EXPECT_TRUE(sent.contains("<CantidadTransporta ")) << "left unprefixed by the sending step";
     EXPECT_EQ(namespacesUnder(sent, "CartaPorte"), QSet<QString>{"http://www.sat.gob.mx/CartaPorte30"});
-    EXPECT_TRUE(passesSatChecks(sent.toUtf8()));
+    EXPECT_TRUE(cfdichecker::passes(sent.toUtf8()));
 
     EXPECT_TRUE(passesSatChecks(r.XML_RESULT.toUtf8(), 5));
 
@@ -869,8 +870,8 @@ TEST_F(Cfdi40Stamp, ACartaPorteKeepsTheIdItGotAcrossAttempts)
     EXPECT_TRUE(passesSatChecks(r.XML_RESULT.toUtf8(), 5));
 }
 
-// A Carta Porte without an origin, a destination or its insurance is refused before it is sent,
-// naming what it lacks.
+// A Carta Porte without an origin, a destination, its insurance or a weight the schema requires
+// is refused before it is sent, naming what it lacks.
 TEST_F(Cfdi40Stamp, ACartaPorteTheSatWouldRefuseIsNotSent)
 {
     const auto without = [](auto change) {
@@ -888,6 +889,19 @@ TEST_F(Cfdi40Stamp, ACartaPorteTheSatWouldRefuseIsNotSent)
          "AseguraRespCivil EN LOS SEGUROS DEL AUTOTRANSPORTE"},
         {without([](TCARTA_PORTE& cp) { cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_SEGUROS.remove("PolizaRespCivil"); }),
          "PolizaRespCivil EN LOS SEGUROS DEL AUTOTRANSPORTE"},
+        {without([](TCARTA_PORTE& cp) { cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.remove("PesoBrutoTotal"); }),
+         "PesoBrutoTotal EN LAS MERCANCIAS"},
+        {without([](TCARTA_PORTE& cp) { cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.remove("UnidadPeso"); }),
+         "UnidadPeso EN LAS MERCANCIAS"},
+        {without([](TCARTA_PORTE& cp) {
+             cp.CP_MERCANCIA->MERCANCIAS.append(cp.CP_MERCANCIA->MERCANCIAS.first());
+             cp.CP_MERCANCIA->MERCANCIAS.last().MERCANCIA_HEAD.remove("PesoEnKg");
+         }),
+         "PesoEnKg EN LA MERCANCIA 2"},
+        {without([](TCARTA_PORTE& cp) {
+             cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_IDENTVEHI.remove("PesoBrutoVehicular");
+         }),
+         "PesoBrutoVehicular EN LA IDENTIFICACION VEHICULAR"},
     };
     provider(5, rest.baseUrl());
     int folio = 5;
@@ -928,7 +942,7 @@ TEST_F(Cfdi40Stamp, AnExportInvoiceCarriesItsComercioExteriorAndItsCartaPorte)
                               "ValorUnitarioAduana=\"50.00\" ValorDolares=\"100.00\"/>"));
     EXPECT_EQ(namespacesUnder(sent, "ComercioExterior"), QSet<QString>{"http://www.sat.gob.mx/ComercioExterior11"});
     EXPECT_EQ(namespacesUnder(sent, "CartaPorte"), QSet<QString>{"http://www.sat.gob.mx/CartaPorte30"});
-    EXPECT_TRUE(passesSatChecks(sent.toUtf8()));
+    EXPECT_TRUE(cfdichecker::passes(sent.toUtf8()));
 
     TXMLDocument doc;
     const TXMLNode complemento = complementoOf(doc, r.XML_RESULT);

@@ -3,6 +3,8 @@
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
 #include "platform/xml/TXMLDocument.h"
+#include "support/CartaPorteFixture.h"
+#include "support/CfdiChecker.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include <QDir>
@@ -157,9 +159,11 @@ TEST(ComercioExteriorService, StoredBesideTheCartaPorte)
 
     TCARTAPORTEBEAN cp;
     TCartaPorteService::find_OR_Create_CartaProteDTO(700, conn, 1, cp);
-    TCartaPorteService::SAVE_CP_FROM_DTO_TO_XML(cp.TRX_CP, TCARTA_PORTE(), conn);
+    TCartaPorteService::SAVE_CP_FROM_DTO_TO_XML(
+        cp.TRX_CP, *TCartaPorteService::GET_CP_DTO_FROM_XML(storedCartaPorte().toUtf8()), conn);
     const QString cartaPorte =
         readCommitted(path, "SELECT XML FROM FAC_ELEC_CARTAPORTE WHERE TRX_CP=:T", {{"T", cp.TRX_CP}}).toString();
+    EXPECT_TRUE(cfdichecker::passes(cartaPorte.toUtf8()));
 
     TCARTAPORTEBEAN row;
     TComercioExteriorServices::find_OR_Create_CartaProteDTO(700, conn, row);

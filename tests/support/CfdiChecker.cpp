@@ -217,6 +217,77 @@ const ElementSchema kPagos10[] = {
      ""},
 };
 
+// The Carta Porte complements, 3.0 under a CFDI 4.0 and 2.0 under a 3.3.
+const char* const kUbicacionAttributes =
+    "TipoUbicacion IDUbicacion? RFCRemitenteDestinatario NombreRemitenteDestinatario? NumRegIdTrib? "
+    "ResidenciaFiscal? NumEstacion? NombreEstacion? NavegacionTrafico? FechaHoraSalidaLlegada TipoEstacion? "
+    "DistanciaRecorrida?";
+const char* const kDomicilioAttributes =
+    "Calle? NumeroExterior? NumeroInterior? Colonia? Localidad? Referencia? Municipio? Estado Pais CodigoPostal";
+const char* const kSegurosAttributes =
+    "AseguraRespCivil PolizaRespCivil AseguraMedAmbiente? PolizaMedAmbiente? AseguraCarga? PolizaCarga? PrimaSeguro?";
+const char* const kCantidadTransportaAttributes = "Cantidad IDOrigen IDDestino CvesTransporte?";
+const char* const kDetalleMercanciaAttributes = "UnidadPesoMerc PesoBruto PesoNeto PesoTara NumPiezas?";
+const char* const kMercanciasChildren =
+    "Mercancia+ Autotransporte? TransporteMaritimo? TransporteAereo? TransporteFerroviario?";
+
+const ElementSchema kCartaPorte30[] = {
+    {"CartaPorte",
+     "Version IdCCP TranspInternac RegimenAduanero? EntradaSalidaMerc? PaisOrigenDestino? ViaEntradaSalida? "
+     "TotalDistRec? RegistroISTMO? UbicacionPoloOrigen? UbicacionPoloDestino?",
+     "Ubicaciones Mercancias FiguraTransporte?"},
+    {"CartaPorte/Ubicaciones", "", "Ubicacion+"},
+    {"CartaPorte/Ubicaciones/Ubicacion", kUbicacionAttributes, "Domicilio?"},
+    {"CartaPorte/Ubicaciones/Ubicacion/Domicilio", kDomicilioAttributes, ""},
+    {"CartaPorte/Mercancias",
+     "PesoBrutoTotal UnidadPeso PesoNetoTotal? NumTotalMercancias CargoPorTasacion? "
+     "LogisticaInversaRecoleccionDevolucion?",
+     kMercanciasChildren},
+    {"CartaPorte/Mercancias/Mercancia",
+     "BienesTransp ClaveSTCC? Descripcion Cantidad ClaveUnidad Unidad? Dimensiones? MaterialPeligroso? "
+     "CveMaterialPeligroso? Embalaje? DescripEmbalaje? SectorCOFEPRIS? NombreIngredienteActivo? NomQuimico? "
+     "DenominacionGenericaProd? DenominacionDistintivaProd? Fabricante? FechaCaducidad? LoteMedicamento? "
+     "FormaFarmaceutica? CondicionesEspTransp? RegistroSanitarioFolioAutorizacion? PermisoImportacion? "
+     "FolioImpoVUCEM? NumCAS? RazonSocialEmpImp? NumRegSanPlagCOFEPRIS? DatosFabricante? DatosFormulador? "
+     "DatosMaquilador? UsoAutorizado? PesoEnKg ValorMercancia? Moneda? FraccionArancelaria? UUIDComercioExt? "
+     "TipoMateria? DescripcionMateria?",
+     "DocumentacionAduanera* GuiasIdentificacion* CantidadTransporta* DetalleMercancia?"},
+    {"CartaPorte/Mercancias/Mercancia/CantidadTransporta", kCantidadTransportaAttributes, ""},
+    {"CartaPorte/Mercancias/Mercancia/DetalleMercancia", kDetalleMercanciaAttributes, ""},
+    {"CartaPorte/Mercancias/Autotransporte", "PermSCT NumPermisoSCT", "IdentificacionVehicular Seguros Remolques?"},
+    {"CartaPorte/Mercancias/Autotransporte/IdentificacionVehicular",
+     "ConfigVehicular PesoBrutoVehicular PlacaVM AnioModeloVM", ""},
+    {"CartaPorte/Mercancias/Autotransporte/Seguros", kSegurosAttributes, ""},
+    {"CartaPorte/FiguraTransporte", "", "TiposFigura+"},
+    {"CartaPorte/FiguraTransporte/TiposFigura",
+     "TipoFigura RFCFigura? NumLicencia? NombreFigura NumRegIdTribFigura? ResidenciaFiscalFigura?",
+     "PartesTransporte* Domicilio?"},
+};
+
+const ElementSchema kCartaPorte20[] = {
+    {"CartaPorte", "Version TranspInternac EntradaSalidaMerc? PaisOrigenDestino? ViaEntradaSalida? TotalDistRec?",
+     "Ubicaciones Mercancias FiguraTransporte?"},
+    {"CartaPorte/Ubicaciones", "", "Ubicacion+"},
+    {"CartaPorte/Ubicaciones/Ubicacion", kUbicacionAttributes, "Domicilio?"},
+    {"CartaPorte/Ubicaciones/Ubicacion/Domicilio", kDomicilioAttributes, ""},
+    {"CartaPorte/Mercancias", "PesoBrutoTotal UnidadPeso PesoNetoTotal? NumTotalMercancias CargoPorTasacion?",
+     kMercanciasChildren},
+    {"CartaPorte/Mercancias/Mercancia",
+     "BienesTransp ClaveSTCC? Descripcion Cantidad ClaveUnidad Unidad? Dimensiones? MaterialPeligroso? "
+     "CveMaterialPeligroso? Embalaje? DescripEmbalaje? PesoEnKg ValorMercancia? Moneda? FraccionArancelaria? "
+     "UUIDComercioExt?",
+     "Pedimentos* GuiasIdentificacion* CantidadTransporta* DetalleMercancia?"},
+    {"CartaPorte/Mercancias/Mercancia/CantidadTransporta", kCantidadTransportaAttributes, ""},
+    {"CartaPorte/Mercancias/Mercancia/DetalleMercancia", kDetalleMercanciaAttributes, ""},
+    {"CartaPorte/Mercancias/Autotransporte", "PermSCT NumPermisoSCT", "IdentificacionVehicular Seguros Remolques?"},
+    {"CartaPorte/Mercancias/Autotransporte/IdentificacionVehicular", "ConfigVehicular PlacaVM AnioModeloVM", ""},
+    {"CartaPorte/Mercancias/Autotransporte/Seguros", kSegurosAttributes, ""},
+    {"CartaPorte/FiguraTransporte", "", "TiposFigura+"},
+    {"CartaPorte/FiguraTransporte/TiposFigura",
+     "TipoFigura RFCFigura? NumLicencia? NombreFigura? NumRegIdTribFigura? ResidenciaFiscalFigura?",
+     "PartesTransporte* Domicilio?"},
+};
+
 struct Item {
     QString name;
     QChar multiplicity;  // ' ', '?', '*' or '+'
@@ -571,6 +642,18 @@ void checkPagos20(const pugi::xml_node& pagos, Breaches& b)
     }
 }
 
+// A Carta Porte by the schema of its version; a version the system does not write is a breach.
+void checkCartaPorteSchema(const pugi::xml_node& cartaPorte, Breaches& b)
+{
+    const QString version = text(cartaPorte, "Version");
+    if (version == "3.0")
+        checkSchema(cartaPorte, "CartaPorte", schemaOf(kCartaPorte30, std::size(kCartaPorte30), false), b);
+    else if (version == "2.0")
+        checkSchema(cartaPorte, "CartaPorte", schemaOf(kCartaPorte20, std::size(kCartaPorte20), false), b);
+    else
+        b.add(kSchema, "CartaPorte Version \"" + version + "\" no es 2.0 ni 3.0");
+}
+
 }  // namespace
 
 QList<Breach> breaches(const QByteArray& xml)
@@ -579,6 +662,10 @@ QList<Breach> breaches(const QByteArray& xml)
     Breaches b;
     if (!doc.load_buffer(xml.constData(), size_t(xml.size()))) {
         b.add(kSchema, "no es XML");
+        return b.list;
+    }
+    if (localName(doc.document_element()) == "CartaPorte") {
+        checkCartaPorteSchema(doc.document_element(), b);
         return b.list;
     }
     Document d;
@@ -597,7 +684,9 @@ QList<Breach> breaches(const QByteArray& xml)
     checkKind(d, b);
     if (d.v40 && text(child(d.root, "Receptor"), "UsoCFDI") == "P01")
         b.add(kUse, "UsoCFDI P01 no existe en CFDI 4.0");
-    for (const pugi::xml_node& complemento : children(d.root, "Complemento"))
+    for (const pugi::xml_node& complemento : children(d.root, "Complemento")) {
+        for (const pugi::xml_node& cartaPorte : children(complemento, "CartaPorte"))
+            checkCartaPorteSchema(cartaPorte, b);
         for (const pugi::xml_node& pagos : children(complemento, "Pagos")) {
             const bool v20 = text(pagos, "Version") == "2.0";
             if (v20) {
@@ -608,6 +697,7 @@ QList<Breach> breaches(const QByteArray& xml)
                 checkPagos10(pagos, b);
             }
         }
+    }
     return b.list;
 }
 

@@ -7,7 +7,8 @@
 // The rules of the SAT's Anexo 20 and payment guides that a CFDI 4.0 or 3.3 must keep before a
 // provider is asked, each breach listed under the rule it breaks. Takes the document with or
 // without namespace prefixes; Sello, NoCertificado and Certificado, which the provider adds,
-// may be absent.
+// may be absent. A Carta Porte (3.0, or 2.0 under a 3.3) is held to its schema, inside a document
+// or alone as it is stored for one.
 namespace cfdichecker {
 
 // The rules, as the breaches name them.

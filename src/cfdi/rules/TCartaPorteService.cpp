@@ -85,13 +85,25 @@ QString TCartaPorteService::FOR_STAMPING(const TCARTAPORTEBEAN& row, TCON_DB& co
     for (const char* tipo : {"Origen", "Destino"})
         if (!tipos.contains(tipo))
             throw AppError(kMissing + "UBICACION DE " + QString(tipo).toUpper());
-    if (const TXMLNode mercancias = root.FindChild("Mercancias", ns))
-        if (const TXMLNode autotransporte = mercancias.FindChild("Autotransporte", ns)) {
-            const TXMLNode seguros = autotransporte.FindChild("Seguros", ns);
-            for (const char* attribute : {"AseguraRespCivil", "PolizaRespCivil"})
-                if (!seguros || seguros.Attribute(attribute).trimmed().isEmpty())
-                    throw AppError(kMissing + attribute + " EN LOS SEGUROS DEL AUTOTRANSPORTE");
-        }
+    const auto require = [](const TXMLNode& node, const char* attribute, const QString& where) {
+        if (!node || node.Attribute(attribute).trimmed().isEmpty())
+            throw AppError(kMissing + attribute + " EN " + where);
+    };
+    // The weights the schema requires, which a route fill leaves to the editor.
+    const TXMLNode mercancias = root.FindChild("Mercancias", ns);
+    for (const char* attribute : {"PesoBrutoTotal", "UnidadPeso"})
+        require(mercancias, attribute, "LAS MERCANCIAS");
+    int good = 0;
+    for (const TXMLNode& m : mercancias.ChildNodes())
+        if (m.LocalName() == "Mercancia")
+            require(m, "PesoEnKg", "LA MERCANCIA " + QString::number(++good));
+    if (const TXMLNode autotransporte = mercancias.FindChild("Autotransporte", ns)) {
+        require(autotransporte.FindChild("IdentificacionVehicular", ns), "PesoBrutoVehicular",
+                "LA IDENTIFICACION VEHICULAR");
+        const TXMLNode seguros = autotransporte.FindChild("Seguros", ns);
+        for (const char* attribute : {"AseguraRespCivil", "PolizaRespCivil"})
+            require(seguros, attribute, "LOS SEGUROS DEL AUTOTRANSPORTE");
+    }
     const QString id = root.Attribute("IdCCP").trimmed();
     if (!id.isEmpty() && id != "0")
         return row.XML;

@@ -1,6 +1,8 @@
 #include "cfdi/rules/TUTILERIAS_CFDI_3_3.h"
+#include "cfdi/records/cartaporte30.h"
 #include "cfdi/records/pagos10.h"
 #include "cfdi/rules/PagoFields.h"
+#include "cfdi/rules/TCartaPorteService.h"
 #include "cfdi/rules/TUTILERIAS_CFDI_4_0.h"
 #include "core/base/SystemFormat.h"
 #include "platform/base/AppError.h"
@@ -129,7 +131,18 @@ QString TUTILERIAS_CFDI_3_3::get_fromato_fechahora(const QString& vfechahr, cons
 
 std::unique_ptr<TCARTA_PORTE> TUTILERIAS_CFDI_3_3::LOAD_COMP_cartaporte_FROM_XML(const TXMLNode& NODE1)
 {
-    return TUTILERIAS_CFDI_4_0::LOAD_COMP_cartaporte_FROM_XML(NODE1);
+    // A 3.3 is built with Carta Porte 2.0; one stored before may carry 3.0. The elements and
+    // attributes read here have the same names in both, and are read in the node's own namespace.
+    for (const TXMLNode& child : NODE1.ChildNodes()) {
+        if (!child.HasAttribute("TranspInternac"))
+            continue;
+        const QString ns = child.NamespaceURI();
+        if (child.LocalName() != QLatin1String(CartaPorte30::RootTag)
+            || (ns != QLatin1String(cfdins::CartaPorte20.uri) && ns != QLatin1String(cfdins::CartaPorte30.uri)))
+            return nullptr;
+        return TCartaPorteService::GET_CP_DTO_FROM_NODE(CartaPorte30::TXMLCartaPorte(child));
+    }
+    return nullptr;
 }
 
 void TUTILERIAS_CFDI_3_3::getFolioYTotal3_3(const QString& xml, QString& folio, QString& importe)

@@ -9,6 +9,8 @@
 #include "einvoice_admin/ui/TFCOMPLEMENTOS.h"
 #include "einvoice_admin/ui/TFREL_CFDI.h"
 #include "sales/ui/TFVENTADIRECTA.h"
+#include "support/CartaPorteFixture.h"
+#include "support/CfdiChecker.h"
 #include <QDir>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -89,8 +91,9 @@ TEST(DemoComplements, TheSaleOpensItsComercioExterior)
         auto conn = demo.dmod->newConnection();
         TCartaPorteService::find_OR_Create_CartaProteDTO(folio, *conn, 1, cartaPorte);
     }
-    execCommitted(demo.database(), "UPDATE FAC_ELEC_CARTAPORTE SET XML='<CartaPorte Version=\"3.0\"/>' WHERE TRX_CP=:T",
-                  {{"T", cartaPorte.TRX_CP}});
+    ASSERT_TRUE(cfdichecker::passes(storedCartaPorte().toUtf8()));
+    execCommitted(demo.database(), "UPDATE FAC_ELEC_CARTAPORTE SET XML=:X WHERE TRX_CP=:T",
+                  {{"X", storedCartaPorte()}, {"T", cartaPorte.TRX_CP}});
 
     QString version;
     int trx = 0;
@@ -117,7 +120,7 @@ TEST(DemoComplements, TheSaleOpensItsComercioExterior)
     EXPECT_EQ(readCommitted(demo.database(), "SELECT XML FROM FAC_ELEC_CARTAPORTE WHERE TRX_CP=:T",
                             {{"T", cartaPorte.TRX_CP}})
                   .toString(),
-              "<CartaPorte Version=\"3.0\"/>");
+              storedCartaPorte());
 }
 
 // The sale's "<<MOSTRAR RELACION DE DOCUMENTOS>>" and "Complementos" open the related-CFDI editor

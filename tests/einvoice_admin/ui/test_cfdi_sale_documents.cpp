@@ -11,6 +11,8 @@
 #include "inventory/rules/TTRASLADOSERVICE.h"
 #include "platform/base/AppError.h"
 #include "sales/SaleHeaderData.h"
+#include "support/CartaPorteFixture.h"
+#include "support/CfdiChecker.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
@@ -206,7 +208,7 @@ TEST_F(CfdiSaleDocuments, PaymentReceptionShowsTheCustomersAccount)
 
 namespace {
 
-// Writes the route's type-1 Carta Porte row, or fails.
+// Writes the route's type-1 Carta Porte row, complete, or fails.
 class ScriptedCartaPorte : public RouteCartaPorte {
 public:
     explicit ScriptedCartaPorte(bool fails) : fails_(fails) {}
@@ -214,8 +216,9 @@ public:
     {
         if (fails_)
             throw AppError("SIN VEHICULO");
-        execSql(conn, "INSERT INTO FAC_ELEC_CARTAPORTE (TRX_CP, FOLIO_SALIDA, TYPE_COMPLEMENTO) VALUES (77, :F, :T)",
-                {{"F", folSal}, {"T", type}});
+        execSql(conn,
+                "INSERT INTO FAC_ELEC_CARTAPORTE (TRX_CP, FOLIO_SALIDA, TYPE_COMPLEMENTO, XML) VALUES (77, :F, :T, :X)",
+                {{"F", folSal}, {"T", type}, {"X", storedCartaPorte()}});
     }
 
 private:
@@ -261,4 +264,6 @@ TEST_F(CfdiSaleDocuments, ATransferTakesTicketLinesAndARoutesCartaPorte)
     EXPECT_EQ(messages, QStringList{"DATOS GENERADOS ..."});
     EXPECT_EQ(readCommitted(path, "SELECT TYPE_COMPLEMENTO FROM FAC_ELEC_CARTAPORTE WHERE FOLIO_SALIDA=901").toInt(),
               1);
+    EXPECT_TRUE(cfdichecker::passes(
+        readCommitted(path, "SELECT XML FROM FAC_ELEC_CARTAPORTE WHERE FOLIO_SALIDA=901").toString().toUtf8()));
 }

@@ -8,6 +8,8 @@
 #include "einvoice_admin/ui/TFCOMERCIO_EXT.h"
 #include "platform/ui/UiMessages.h"
 #include "platform/xml/TXMLDocument.h"
+#include "support/CartaPorteFixture.h"
+#include "support/CfdiChecker.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
@@ -375,7 +377,7 @@ TEST_F(ComplementEditors, CartaPorteTransportAndFigures)
     twoFigures.CP_TIPOFIGURA[0].TIPO_FIGURA_HEAD = {
         {"TipoFigura", "01"}, {"RFCFigura", "VAAM130719H60"}, {"NumLicencia", "LIC-1"}};
     twoFigures.CP_TIPOFIGURA[1].TIPO_FIGURA_HEAD = {
-        {"TipoFigura", "01"}, {"RFCFigura", "EKU9003173C9"}, {"NumLicencia", "LIC-2"}};
+        {"TipoFigura", "01"}, {"RFCFigura", "EKU9003173C9"}, {"NumLicencia", "LIC-2"}, {"NombreFigura", "LUIS"}};
     TCartaPorteService::SAVE_CP_FROM_DTO_TO_XML(trx, twoFigures, *conn);
     cp->EDIDCP->setText(QString::number(trx));
     cp->SBLOADCP->click();
@@ -405,14 +407,22 @@ TEST_F(ComplementEditors, CartaPorteTransportAndFigures)
     ASSERT_TRUE(read);
     EXPECT_EQ(TCartaPorteService::CP_TO_XML(*read), TCartaPorteService::CP_TO_XML(*cp->dto()));
     delete cp;
+
+    // What the editor saved, as it goes to be stamped with the id it gets then, is a complement
+    // the SAT accepts.
+    TCARTAPORTEBEAN row;
+    row.TRX_CP = trx;
+    row.XML = stored(trx);
+    EXPECT_TRUE(cfdichecker::passes(TCartaPorteService::FOR_STAMPING(row, *conn).toUtf8()));
 }
 
 TEST_F(ComplementEditors, ComercioExteriorKeepsTheCartaPorte)
 {
     TCARTAPORTEBEAN cpRow;
     TCartaPorteService::find_OR_Create_CartaProteDTO(800, *conn, 1, cpRow);
-    execCommitted(path, "UPDATE FAC_ELEC_CARTAPORTE SET XML='<CartaPorte Version=\"3.0\"/>' WHERE TRX_CP=:T",
-                  {{"T", cpRow.TRX_CP}});
+    ASSERT_TRUE(cfdichecker::passes(storedCartaPorte().toUtf8()));
+    execCommitted(path, "UPDATE FAC_ELEC_CARTAPORTE SET XML=:X WHERE TRX_CP=:T",
+                  {{"X", storedCartaPorte()}, {"T", cpRow.TRX_CP}});
     TFCOMERCIO_EXT ce;
     ce.INI_COMERCIOEXT(800, 2, *conn);
     EXPECT_TRUE(messages.contains("CARTA PORTE SIN REGISTRO ..."));
@@ -430,7 +440,7 @@ TEST_F(ComplementEditors, ComercioExteriorKeepsTheCartaPorte)
     const QString xml = stored(ce.GET_IDTRX());
     EXPECT_TRUE(xml.contains("Version=\"1.1\" TipoOperacion=\"2\"")) << xml.toStdString();
     EXPECT_FALSE(xml.contains("TotalUSD"));
-    EXPECT_EQ(stored(cpRow.TRX_CP), "<CartaPorte Version=\"3.0\"/>");
+    EXPECT_EQ(stored(cpRow.TRX_CP), storedCartaPorte());
 
     // The emitter without Pais: the mandatory message and nothing stored.
     messages.clear();

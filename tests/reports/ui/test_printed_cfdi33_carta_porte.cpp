@@ -4,6 +4,9 @@
 #include "PrintedCfdi33Fixture.h"
 #include "reports/print/TFQRFAC_CFDI_3_3_CP.h"
 #include "KeptPrintout.h"
+#include "support/CartaPorteFixture.h"
+#include "support/CfdiChecker.h"
+#include <QRegularExpression>
 
 namespace {
 
@@ -89,8 +92,11 @@ protected:
     std::unique_ptr<TFQRFAC_CFDI_3_3_CP> form() { return filled<TFQRFAC_CFDI_3_3_CP>(); }
 };
 
+// A 3.3 stored with a Carta Porte 3.0 prints it as well.
 TEST_F(PrintedCartaPorte33Test, TransferPrintsLocationsGoodsWithTheirQuantitiesTransportAndTheFirstFigure)
 {
+    // The stored complement is one the SAT accepts.
+    EXPECT_TRUE(cfdichecker::passes(CartaPorteXml().xml().toUtf8()));
     EXPECT_EQ(TLOAD_REPORT().CHOOSE_SIMPLE_REPORT("TFQRFAC_CFDI_3_3_CP", 2, datos), "OK");
     const QStringList pdfs = QDir(dir.path() + "/compartidos/CFDI").entryList({"*.PDF"});
     ASSERT_EQ(pdfs.size(), 1);
@@ -144,16 +150,37 @@ TEST_F(PrintedCartaPorte33Test, TransferPrintsLocationsGoodsWithTheirQuantitiesT
     EXPECT_EQ(rendered(*printed), texts);
 }
 
+// The Carta Porte 2.0 a 3.3 transfer is built with, its elements in "cartaporte20:" as sent.
+TEST_F(PrintedCartaPorte33Test, ATransferBuiltWithCartaPorte20PrintsIt)
+{
+    QString complement = storedCartaPorte20();
+    complement.replace(QRegularExpression("<(/?)(\\w+)"), "<\\1cartaporte20:\\2")
+        .replace("xmlns=", "xmlns:cartaporte20=");
+    ASSERT_TRUE(cfdichecker::passes(complement.toUtf8()));
+    store(6, "T", 3, transfer(complement).xml());
+    auto printed = form();
+    ASSERT_TRUE(printed->CP_DTO);
+    const QStringList texts = rendered(*printed);
+    for (const QString& value :
+         {QString("CARTA PORTE"), QString("2.0"), QString("OR000001"), QString("DE000008"), QString("EKU9003173C9"),
+          QString("FER010101AB1"), QString("LECHE"), QString("ORIGEN:"), QString("P-1"),
+          QString("Camión Unitario (2 llantas en el eje delantero)"), QString("ABC123"), QString("2020"),
+          QString("SEGUROS DEMO"), QString("POL-123"), QString("Operador"), QString("LIC-1"), QString("MARIO VAZQUEZ")})
+        EXPECT_TRUE(texts.contains(value)) << value.toStdString();
+}
+
 TEST_F(PrintedCartaPorte33Test, GoodsWithoutQuantitiesComplementWithoutGoodsAndDocumentWithoutComplement)
 {
     CartaPorteXml later;
     later.secondGoodQuantities = later.firstGoodQuantities;
     later.firstGoodQuantities.clear();
+    EXPECT_TRUE(cfdichecker::passes(later.xml().toUtf8()));
     store(6, "T", 3, transfer(later.xml()).xml());
     QStringList texts = rendered(*form());
     EXPECT_EQ(texts.count("ORIGEN:"), 2);
     EXPECT_LT(texts.indexOf("ACEITE MOTOR"), texts.indexOf("ORIGEN:"));
 
+    // A complement without goods, which the SAT would refuse, still prints its locations.
     CartaPorteXml bare;
     bare.goods = false;
     store(6, "T", 3, transfer(bare.xml()).xml());

@@ -11,6 +11,7 @@
 #include "reports/print/TFQRFAC_CFDI_CP_4_0V2.h"
 #include "reports/print/TLOAD_REPORT.h"
 #include "reports/ui/PrintedCfdiFixture.h"
+#include "support/CfdiChecker.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestSql.h"
@@ -202,6 +203,8 @@ TEST_F(PrintedCfdi40ComplementsTest, CartaPortePrintsLocationsGoodsQuantitiesTra
     EXPECT_EQ(trail().mid(trail().size() - 2), (QStringList{"SALE DE LOAD VENTA", "SALE DE GET_FAC_CFDI"}));
     EXPECT_EQ(satAttachments(), 0);
 
+    // The stored complement is one the SAT accepts.
+    EXPECT_TRUE(cfdichecker::passes(cartaPorte().toUtf8()));
     auto form = filled<TFQRFAC_CFDI_CP_4_0V2>();
     const QStringList texts = rendered(*form);
     const auto at = [&](const QString& t) { return texts.indexOf(t); };
