@@ -1,7 +1,8 @@
 #pragma once
 // The printed CFDI the demo company cannot feed (it holds no stamped document) are checked on
 // the stamped documents of these fixtures: each PDF is kept beside the demo day's printouts
-// (build/printouts/cfdi/<registry name>.pdf) and read back for words printed over others.
+// (build/printouts/cfdi/<registry name>.pdf) and read back for words printed over others and for
+// texts printed against each other.
 #include "support/PdfWords.h"
 #include <QDir>
 #include <QFile>
@@ -13,5 +14,6 @@ inline QStringList keptAndRead(const QString& name, const QString& pdf)
     const QString kept = folder + "/" + name + ".pdf";
     QFile::remove(kept);
     QFile::copy(pdf, kept);
-    return overlappingWords(pdfWords(pdf));
+    const QList<PdfWord> words = pdfWords(pdf);
+    return overlappingWords(words) + touchingTexts(words, textStarts(pdf));
 }
