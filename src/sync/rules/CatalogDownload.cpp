@@ -419,14 +419,16 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_CAT_PRODUCTOS(TCON_DB& VCONN, int 
     const QStringList reply = outcome.result_tresolan;
     sync_trace::write("LOG_XML.XML", reply);
 
-    QString lastScript = reply.join("\r\n");
+    // The last script built, for a failure (joined only then: a script runs to megabytes); before
+    // the first one, the reply's elements.
+    QStringList lastScript = reply;
     // Ends the run at element i, whose text was being read: its lines, the script and the cause.
     auto fail = [&](int i, const QStringList& work, const QString& description, const QString& message) {
         TCON_DB::ROLLBACK(&VCONN);
         writeStatus(VCONN, 6, description, std::nullopt);
         const QString sofar = work.join("\r\n");
         return sync_trace::shown(work) << "ERROR EN I" + QString::number(i) << sync_trace::shown(sofar)
-                                       << "ERROR SCRIPT:" + sync_trace::shown(lastScript) << message;
+                                       << "ERROR SCRIPT:" + sync_trace::shown(lastScript.join("\r\n")) << message;
     };
 
     // Element 1 is the date the next run asks from: a reply without a valid one applies nothing.
@@ -439,7 +441,7 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_CAT_PRODUCTOS(TCON_DB& VCONN, int 
         sync_trace::write("test.xml", {reply[i]});
         try {
             const QStringList script = GET_PRODGRAL(VCONN, reply[i]);
-            lastScript = script.join("\r\n");
+            lastScript = script;
             sync_trace::write("SCRIPT.SQL", script);
         } catch (const std::exception& e) {
             return fail(i, reply[i].split('\n'), "ERROR AL GENERAR SCRIPT" + errorText(e), errorText(e));
