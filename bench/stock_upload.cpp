@@ -7,9 +7,9 @@
 // It works on a copy of the shop, made first, as it writes. An optional argument names another
 // company database to copy and run on.
 #include "CentralDouble.h"
+#include "core/base/SystemFormat.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "inventory/data/TLISTA_ALMACENES.h"
-#include "core/base/SystemFormat.h"
 #include "platform/net/HttpClient.h"
 #include "support/ScaleBench.h"
 #include "sync/records/TresolanContract.h"
