@@ -3,7 +3,8 @@
 // another product (each move rebuilds that barcode's history and the stock of both products).
 // The reply comes from the central double on 127.0.0.1 and goes through the whole process. The
 // floor writes the same rows by one prepared UPDATE OR INSERT in one transaction (rolled back).
-// It works on a copy of the kept shop, which the run changes for good.
+// It works on a copy of the kept shop, which the run changes for good. An optional argument
+// names another company database to copy and run on.
 #include "CentralDouble.h"
 #include "support/ScaleBench.h"
 #include "sync/rules/TWEB_PROCCES.h"
@@ -78,7 +79,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     try {
         QTemporaryDir copyDir;
-        const QString path = bench::fiveYearWorkingCopy(copyDir);
+        const QString path = argc > 1 ? bench::workingCopy(QString::fromLocal8Bit(argv[1]), copyDir)
+                                      : bench::fiveYearWorkingCopy(copyDir);
         QTemporaryDir home;
         qputenv("TRESOLAN_HOME", (home.path() + "/").toUtf8());
         CentralDouble central("TresolanWSService", "TresolanWSPort");

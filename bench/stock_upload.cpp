@@ -2,13 +2,17 @@
 // of its stock rows marked changed: read them, build EXISTENCIAS, send it to the central
 // service's double on 127.0.0.1 and clear the marks. The floor, on the same rows marked again:
 // the same read through the bare client, pugixml writing the same document from the texts
-// read, and one UPDATE clearing the marks in the balance table. Target: within 3 times the floor.
+// read and the same call's envelope around it, one POST of it to the same double, and one
+// UPDATE clearing the marks in the balance table. Target: within 3 times the floor.
 // It works on a copy of the shop, made first, as it writes. An optional argument names another
 // company database to copy and run on.
 #include "CentralDouble.h"
+#include "core/base/SystemFormat.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "inventory/data/TLISTA_ALMACENES.h"
+#include "platform/net/HttpClient.h"
 #include "support/ScaleBench.h"
+#include "sync/records/TresolanContract.h"
 #include "sync/rules/TWEB_PROCCES.h"
 #include <QTemporaryDir>
 #include <pugixml.hpp>
@@ -73,8 +77,8 @@ struct Writer : pugi::xml_writer {
     void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
-// The floor's read and document; returns the document's size.
-size_t floorDocument(TCON_DB& conn, const TLISTA_ALMACENES& almacenes)
+// The floor's read and document.
+std::string floorDocument(TCON_DB& conn, const TLISTA_ALMACENES& almacenes)
 {
     db::Query q;
     conn.SET_PROPERTIES(q);
@@ -94,7 +98,36 @@ size_t floorDocument(TCON_DB& conn, const TLISTA_ALMACENES& almacenes)
     }
     Writer w;
     doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return w.out.size();
+    return std::move(w.out);
+}
+
+// The floor's call: the operation's envelope written by pugixml around the document and the
+// same values the program sends, posted once to the double; the reply's first item read.
+void floorSend(const QString& url, const std::string& data)
+{
+    const tresolan::Operation& operation = tresolan::operation("actualizaExistencias");
+    const std::string values[] = {data, sysfmt::fromDateTime(QDateTime::currentDateTime()).toStdString(), "5", "pc",
+                                  "", "3", "pp"};
+    pugi::xml_document doc;
+    pugi::xml_node envelope = doc.append_child("soap:Envelope");
+    envelope.append_attribute("xmlns:soap") = "http://schemas.xmlsoap.org/soap/envelope/";
+    envelope.append_attribute("xmlns:ns") = CentralDouble::ns;
+    pugi::xml_node call = envelope.append_child("soap:Body").append_child("ns:actualizaExistencias");
+    for (qsizetype i = 0; i < operation.params.size(); ++i)
+        call.append_child(operation.params[i].name.toUtf8().constData()).text().set(values[i].c_str());
+    Writer w;
+    doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
+    net::HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headerLines = {"Content-Type: text/xml; charset=utf-8", "SOAPAction: \"\""};
+    request.body = QByteArray::fromStdString(w.out);
+    const net::HttpResponse response = net::HttpClient().send(request);
+    pugi::xml_document reply;
+    reply.load_buffer(response.body.constData(), size_t(response.body.size()));
+    const std::string first = reply.select_node("//return").node().child_value();
+    if (response.status != 200 || first != operation.successCode.toStdString())
+        throw std::runtime_error("el piso no fue aceptado por el servicio: " + response.body.left(300).toStdString());
 }
 
 void floorClear(TCON_DB& conn, const TLISTA_ALMACENES& almacenes)
@@ -170,9 +203,11 @@ int main(int argc, char** argv)
 
         markRows(conn);
         const TLISTA_ALMACENES almacenes(conn, ids);
-        size_t bytes = floorDocument(conn, almacenes);  // warms as the program's first read did
+        size_t bytes = floorDocument(conn, almacenes).size();  // warms as the program's first read did
         const double floor = bench::bestMilliseconds(1, [&] {
-            bytes = floorDocument(conn, almacenes);
+            const std::string data = floorDocument(conn, almacenes);
+            bytes = data.size();
+            floorSend(central.soap().url(), data);
             floorClear(conn, almacenes);
         });
 
@@ -181,7 +216,7 @@ int main(int argc, char** argv)
                     static_cast<long long>(xml.toUtf8().size()), bytes);
         std::printf("  leer y limpiar las marcas:    %9.1f ms\n", clearing);
         std::printf("  leer, armar, enviar, limpiar: %9.1f ms  (%d marcas quedaron)\n", program, left);
-        std::printf("  piso (leer, pugixml, un UPDATE): %6.1f ms\n", floor);
+        std::printf("  piso (leer, pugixml, enviar, un UPDATE): %6.1f ms\n", floor);
         const double ratio = program / std::max(floor, 0.1);
         std::printf("  razon %5.2f; meta hasta 3: %s\n", ratio, ratio <= 3 ? "CUMPLE" : "NO CUMPLE");
         TCON_DB::COMMIT(&conn, true);

@@ -1,5 +1,6 @@
 #include "core/base/FormatFloat.h"
 #include "core/base/Rounding.h"
+#include "core/base/SystemFormat.h"
 #include "core/base/TCONVERS_.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/base/TFFunctions.h"
@@ -219,6 +220,21 @@ TEST(Conversions, NumbersTextsAndBooleans)
     };
     for (const auto& c : booleans)
         EXPECT_EQ(TCONVERS_::CHARTOBOOLEAN(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST(Conversions, FixedStampsReadAsTheGeneralReaders)
+{
+    // A stamp written with every digit reads as the general readers read it; any other text is
+    // left to them.
+    for (const char* text : {"05/03/2024 10:00:00.123", "31/12/2026 23:59:59.999", "05/03/2024 10:00:00",
+                             "29/02/2024 00:00:00"})
+        EXPECT_EQ(sysfmt::fixedDateTime(QString(text)),
+                  QDateTime::fromString(text, strlen(text) == 19 ? "dd/MM/yyyy hh:mm:ss" : "dd/MM/yyyy hh:mm:ss.zzz"))
+            << text;
+    EXPECT_EQ(sysfmt::fixedDateTime(QStringLiteral("05/03/2024 10:00:07")), sysfmt::toDateTime("5/3/2024 10:00:07"));
+    for (const char* other : {"29/02/2023 10:00:00", "05/03/2024 24:00:00", "5/03/2024 10:00:00", "05-03-2024 10:00:00",
+                              "05/03/2024 10:00:00.12", "05/03/2024 10:00:00,123", "05/03/2024", ""})
+        EXPECT_EQ(sysfmt::fixedDateTime(QString(other)), std::nullopt) << other;
 }
 
 TEST(Conversions, Dates)

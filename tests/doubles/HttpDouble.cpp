@@ -129,5 +129,6 @@ void HttpDouble::send(Wire& wire, const HttpAnswer& answer)
                       + "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n";
     for (const QByteArray& line : answer.extraHeaders)
         head += line + "\r\n";
-    wire.write(head + "\r\n" + answer.body);
+    if (wire.write(head + "\r\n"))
+        wire.write(answer.body);
 }

@@ -1,5 +1,6 @@
 #include "SoapDouble.h"
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QXmlStreamReader>
 #include <atomic>
 
@@ -124,36 +125,45 @@ HttpAnswer SoapDouble::answer(const HttpRecord& request, Step step)
                                 : "<ns2:" + call.operation + "Response xmlns:ns2=\"" + service_.ns + "\">";
     const QString closing =
         service_.qualified ? "</" + call.operation + "Response>" : "</ns2:" + call.operation + "Response>";
-    return envelope(wrapper + content + closing, 200);
+    return envelope({wrapper, content, closing}, 200);
 }
 
 HttpAnswer SoapDouble::fault(const QString& text) const
 {
     const QString& detail = service_.faultDetail;
     if (service_.version == "1.2")
-        return envelope("<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code>"
-                        "<soap:Reason><soap:Text xml:lang=\"es\">"
-                            + text.toHtmlEscaped() + "</soap:Text></soap:Reason>"
-                            + (detail.isEmpty() ? QString() : "<soap:Detail>" + detail + "</soap:Detail>")
-                            + "</soap:Fault>",
+        return envelope({QString("<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code>"
+                                 "<soap:Reason><soap:Text xml:lang=\"es\">"
+                                 + text.toHtmlEscaped() + "</soap:Text></soap:Reason>"
+                                 + (detail.isEmpty() ? QString() : "<soap:Detail>" + detail + "</soap:Detail>")
+                                 + "</soap:Fault>")},
                         500);
-    return envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>" + text.toHtmlEscaped()
-                        + "</faultstring>" + (detail.isEmpty() ? QString() : "<detail>" + detail + "</detail>")
-                        + "</soap:Fault>",
+    return envelope({QString("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>" + text.toHtmlEscaped()
+                             + "</faultstring>"
+                             + (detail.isEmpty() ? QString() : "<detail>" + detail + "</detail>") + "</soap:Fault>")},
                     500);
 }
 
-HttpAnswer SoapDouble::envelope(const QString& body, int status) const
+HttpAnswer SoapDouble::envelope(std::initializer_list<QStringView> body, int status) const
 {
     const bool v12 = service_.version == "1.2";
     HttpAnswer answer;
     answer.status = status;
     answer.contentType = v12 ? "application/soap+xml; charset=utf-8" : "text/xml; charset=utf-8";
-    answer.body =
-        ("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"" + (v12 ? soap12Ns : soap11Ns)
-         + "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-           "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><soap:Body>"
-         + body + "</soap:Body></soap:Envelope>")
-            .toUtf8();
+    const QString head = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\""
+                         + (v12 ? soap12Ns : soap11Ns)
+                         + "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                           "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><soap:Body>";
+    const QString tail = "</soap:Body></soap:Envelope>";
+    qsizetype most = 3 * (head.size() + tail.size());
+    for (const QStringView piece : body)
+        most += 3 * piece.size();
+    answer.body.resize(most);
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    char* out = utf8.appendToBuffer(answer.body.data(), head);
+    for (const QStringView piece : body)
+        out = utf8.appendToBuffer(out, piece);
+    out = utf8.appendToBuffer(out, tail);
+    answer.body.truncate(out - answer.body.constData());
     return answer;
 }

@@ -62,7 +62,8 @@ public:
 private:
     HttpAnswer answer(const HttpRecord& request, Step step);
     HttpAnswer fault(const QString& text) const;
-    HttpAnswer envelope(const QString& body, int status) const;
+    // The envelope around the pieces of a body, written once as UTF-8: replies run to megabytes.
+    HttpAnswer envelope(std::initializer_list<QStringView> body, int status) const;
 
     SoapService service_;
     QString path_;

@@ -289,6 +289,33 @@ TEST(StockQueries, UploadFlagOfFoldedAndPendingRows)
     EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM EXISTENCIA_MOV WHERE MATERIAL='P1'"), 0);  // folded by the view
 }
 
+TEST(StockQueries, UploadFlagsOfManyRowsAreJudgedRowByRow)
+{
+    // More rows than one clearing statement carries: each keeps or loses its mark on its own
+    // stamp, whatever its place (first, either side of a statement's end, last), folded or not.
+    StockFixture f("stock_upload_many");
+    QStringList materials;
+    for (int i = 0; i < 120; ++i) {
+        materials << QString("M%1").arg(i, 3, 10, QChar('0'));
+        f.postCommitted({.material = materials.last(), .cantidad = 5});
+    }
+    auto c = f.connect();
+    for (int i = 0; i < materials.size(); i += 2)
+        exec(*c, "EXECUTE PROCEDURE SP_CONSOLIDA_EXISTENCIA 1, 'ALM1', :M", {{"M", materials[i]}});
+    TCON_DB::COMMIT(c.get(), false);
+    const TListMapString rows = TINVENTARIO_DAO::GET_CURRENTLY_CHANGES_INVEN("\"ALM1\"", QDate(), *c);
+    ASSERT_EQ(rows.size(), materials.size());
+    TCON_DB::COMMIT(c.get(), false);
+
+    QThread::msleep(5);
+    const QList<int> changed{0, 49, 50, 51, 99, 100, 119};
+    for (const int i : changed)
+        f.postCommitted({.material = materials[i], .cantidad = 1});
+    TINVENTARIO_DAO::UPDATE_BANDERA_MODIFY(rows, *c);
+    for (int i = 0; i < materials.size(); ++i)
+        EXPECT_EQ(StockFixture::stock(*c, "ALM1", materials[i]).modify, changed.contains(i) ? 1 : 0) << i;
+}
+
 TEST(StockQueries, StockPerWarehouseAndValue)
 {
     StockFixture f("stock_per_warehouse");

@@ -1,10 +1,12 @@
 #include "platform/xml/TXMLDocument.h"
+#include "platform/xml/XmlParse.h"
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <sstream>
 #include <vector>
 
 // The XML layer under inputs no schema would hold: very deep nesting, characters XML cannot
@@ -273,3 +275,29 @@ TEST(XmlValues, AnAttributeAddedThroughAnotherHandleIsNotAddedTwice)
 }
 
 }  // namespace
+
+TEST(XmlParse, ReadingInPlaceGivesWhatReadingACopyGives)
+{
+    // The same document, and for a text that is not XML or carries a DOCTYPE the same reason at
+    // the same place, although reading in place rewrote the buffer (line ends, entities).
+    const QStringList texts{"<R><r><a>1 &amp; 2</a><b>ñ</b></r></R>",
+                            "<R>\r\n<r><a>x &lt; y</a>\r\n</r>\r\n</R>",
+                            "<R>\r\n<r><a>&amp;&amp;\r\n</a></r>\r\n<r><b></c></r></R>",
+                            "<R><r a=\"1\r\n2\">&#65;</r>",
+                            "<!DOCTYPE R [<!ENTITY e \"x\">]><R>&e;</R>",
+                            "",
+                            "no es XML"};
+    for (const QString& text : texts) {
+        const QByteArray copy = text.toUtf8();
+        pugi::xml_document fromCopy;
+        const std::optional<QString> copyFault = xmlparse::load(fromCopy, copy.constData(), size_t(copy.size()));
+        QByteArray buffer;
+        pugi::xml_document inPlace;
+        const std::optional<QString> inPlaceFault = xmlparse::load(inPlace, text, buffer);
+        EXPECT_EQ(inPlaceFault, copyFault) << text.toStdString();
+        std::ostringstream a, b;
+        fromCopy.save(a);
+        inPlace.save(b);
+        EXPECT_EQ(b.str(), a.str()) << text.toStdString();
+    }
+}

@@ -240,6 +240,45 @@ TEST_F(CatalogDownload, EachProductIsRebuiltOnceHoweverManyOfItsBarcodesChange)
     EXPECT_EQ(value("SELECT FINAL FROM EXISTENCIA_SALDO WHERE MATERIAL='P5'").toDouble(), 3);
 }
 
+TEST_F(CatalogDownload, ABarcodeMetAgainIsComparedWithWhatWasStoredBeforeIt)
+{
+    product("P1", "7501", 1);
+    product("P4", "7504", 1);
+    for (const auto& [m, quantity] : {std::pair{"P1", 10.0}, {"P2", 4.0}, {"P3", 6.0}, {"P4", 5.0}, {"P5", 3.0}})
+        movement(m, quantity);
+    logHistory();
+    // A new barcode twice with two factors (nothing stored, nothing to rebuild), a stored one
+    // twice with the same new factor, and a stored barcode that moves in this document and
+    // moves on in the next one of the same reply.
+    const QString first = document("PRODUCTOSDETALLE",
+                                   {{{"cb", "7605"}, {"cia", "7"}, {"id_material", "P5"}, {"fac_conv", "1"}},
+                                    {{"cb", "7605"}, {"cia", "7"}, {"id_material", "P5"}, {"fac_conv", "6"}},
+                                    {{"cb", "7504"}, {"id_material", "P4"}, {"fac_conv", "2"}},
+                                    {{"cb", "7504"}, {"id_material", "P4"}, {"fac_conv", "2"}},
+                                    {{"cb", "7501"}, {"id_material", "P2"}, {"fac_conv", "1"}}});
+    ASSERT_EQ(download({first, detail("7501", "P3", "1")}), QStringList{"PROCCESS SUCCESS..."});
+    EXPECT_EQ(material("7501"), "P3");
+    EXPECT_EQ(value("SELECT FACTOR_CONV FROM MATERIA WHERE CB='7605'").toDouble(), 6);
+    EXPECT_EQ(value("SELECT FACTOR_CONV FROM MATERIA WHERE CB='7504'").toDouble(), 2);
+    EXPECT_EQ(historyLog(), "P2,P3,P4");
+    // Each rebuilt month and each stock the barcodes left or reached is the ledger's.
+    for (const auto& [m, quantity] : {std::pair{"P2", 4.0}, {"P3", 6.0}, {"P4", 5.0}})
+        for (const char* column : {"M_02_ENTRADAS", "M_02_TOTAL"})
+            EXPECT_EQ(value(QString("SELECT %1 FROM EXISTENCIASXMES WHERE ANIO=2024 AND ALMACEN='ALM1' AND "
+                                    "PRODUCTO=:M")
+                                .arg(column),
+                            {{"M", m}})
+                          .toDouble(),
+                      quantity)
+                << m << " " << column;
+    for (const char* m : {"P1", "P2", "P3", "P4"}) {
+        EXPECT_EQ(value("SELECT COUNT(*) FROM EXISTENCIA_MOV WHERE MATERIAL=:M", {{"M", m}}).toInt(), 0) << m;
+        EXPECT_EQ(value("SELECT SUM(FINAL) FROM EXISTENCIA_SALDO WHERE MATERIAL=:M", {{"M", m}}).toDouble(),
+                  value("SELECT SUM(CANTIDAD) FROM MOVALM WHERE MATERIAL=:M", {{"M", m}}).toDouble())
+            << m;
+    }
+}
+
 TEST_F(CatalogDownload, StoredBarcodesAreFoundWhateverTheirNeighboursOrCharacters)
 {
     // A thousand neighbours under P9: too many to read the range of 8000000 to 8000999 whole.

@@ -44,6 +44,32 @@ std::optional<QDateTime> toDateTime(const QString& text)
 
 QString fromDateTime(const QDateTime& value) { return value.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")); }
 
+std::optional<QDateTime> fixedDateTime(QStringView text)
+{
+    static constexpr char kPattern[] = "99/99/9999 99:99:99.999";
+    if (text.size() != 19 && text.size() != 23)
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (kPattern[i] == '9' ? c < u'0' || c > u'9' : c != char16_t(kPattern[i]))
+            return std::nullopt;
+    }
+    const auto number = [&](qsizetype from, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = from; i < from + length; ++i)
+            value = value * 10 + (text[i].unicode() - u'0');
+        return value;
+    };
+    const QDate date(number(6, 4), number(3, 2), number(0, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2), text.size() == 23 ? number(20, 3) : 0);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    const QDateTime stamp(date, time);
+    if (stamp.date() != date || stamp.time() != time)
+        return std::nullopt;
+    return stamp;
+}
+
 }  // namespace sysfmt
 
 namespace sysfmt {

@@ -15,6 +15,10 @@ std::optional<double> toFloat(const QString& text);
 std::optional<QDateTime> toDateTime(const QString& text);
 // "dd/mm/yyyy hh:nn:ss".
 QString fromDateTime(const QDateTime& value);
+// A stamp written with every digit, "dd/mm/yyyy hh:nn:ss" or "dd/mm/yyyy hh:nn:ss.zzz", read by
+// hand: the general readers cost tens of microseconds a call, and uploads read one per row.
+// None for any other text, and for a day or time that does not exist as written.
+std::optional<QDateTime> fixedDateTime(QStringView text);
 
 }  // namespace sysfmt
 

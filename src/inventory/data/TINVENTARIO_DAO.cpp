@@ -1,4 +1,5 @@
 #include "inventory/data/TINVENTARIO_DAO.h"
+#include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TIBQ_CONV.h"
 #include "core/base/TMANAGER_LIST.h"
@@ -13,10 +14,64 @@ const QString TODOS = "-1";
 constexpr int kMarkBatch = 500;
 
 // The stamp of a stock row as text, to the millisecond: two changes within one second must
-// not look alike to the upload.
+// not look alike to the upload. Written by hand, as uploads write one per row.
+const QString kStampFormat = "dd/MM/yyyy hh:mm:ss.zzz";
 QString stampText(const db::Field& f)
 {
-    return f.isNull() ? QString() : f.asDateTime().toString("dd/MM/yyyy hh:mm:ss.zzz");
+    if (f.isNull())
+        return {};
+    const QDateTime stamp = f.asDateTime();
+    const QDate date = stamp.date();
+    const QTime time = stamp.time();
+    if (date.year() < 1000 || date.year() > 9999 || !time.isValid())
+        return stamp.toString(kStampFormat);
+    return QString::asprintf("%02d/%02d/%04d %02d:%02d:%02d.%03d", date.day(), date.month(), date.year(), time.hour(),
+                             time.minute(), time.second(), time.msec());
+}
+
+// Stock marks cleared per statement.
+constexpr int kClearBlock = 50;
+static_assert(kMarkBatch % kClearBlock == 0, "a commit falls between two statements");
+
+// Clears the upload marks of kClearBlock rows, each given by its warehouse (A), product (M),
+// uploaded stamp (F) and stock (E, may be null); a row without warehouse is passed over. The
+// stamp condition keeps the mark of a row changed after it was read; the stock condition that
+// of a movement stamped before the uploaded stamp but committed after the read, which leaves the
+// stamp as it was. A row without pending stock changes, as most are, is cleared in the balance
+// table itself, where the view shows its very stamp and stock; one with pending changes goes
+// through the view, whose trigger folds them first. One statement for many rows spares the
+// round trips of one per row. (Inside the block its inputs are named quoted, as ":"A0"".)
+const QString& clearingBlock()
+{
+    static const QString sql = [] {
+        QStringList inputs;
+        QStringList steps;
+        for (int i = 0; i < kClearBlock; ++i) {
+            const QString a = QString("A%1").arg(i), m = QString("M%1").arg(i), f = QString("F%1").arg(i),
+                          e = QString("E%1").arg(i);
+            inputs << QString("%1 VARCHAR(10) = :%1, %2 VARCHAR(30) = :%2, %3 TIMESTAMP = :%3, %4 VARCHAR(40) = :%4")
+                          .arg(a, m, f, e);
+            steps << QString("IF (:\"%1\" IS NOT NULL) THEN BEGIN "
+                             "UPDATE EXISTENCIA_SALDO S SET S.MODIFY=0 WHERE S.CIA=1 AND S.ALMACEN=:\"%1\" AND "
+                             "S.MATERIAL=:\"%2\" AND S.MODIFY<>0 AND S.FECHA_MOD=:\"%3\" AND "
+                             "S.FINAL=COALESCE(CAST(:\"%4\" AS NUMERIC(18,3)),S.FINAL) AND NOT EXISTS (SELECT 1 FROM "
+                             "EXISTENCIA_MOV D WHERE D.CIA=S.CIA AND D.ALMACEN=S.ALMACEN AND D.MATERIAL=S.MATERIAL); "
+                             "IF (ROW_COUNT = 0) THEN UPDATE EXISTENCIA E SET E.MODIFY=0 WHERE E.CIA=1 AND "
+                             "E.ALMACEN=:\"%1\" AND E.MATERIAL=:\"%2\" AND E.FECHA_MOD=:\"%3\" AND "
+                             "E.FINAL=COALESCE(CAST(:\"%4\" AS NUMERIC(18,3)),E.FINAL); END")
+                         .arg(a, m, f, e);
+        }
+        return "EXECUTE BLOCK (" + inputs.join(", ") + ") AS BEGIN " + steps.join(' ') + " END";
+    }();
+    return sql;
+}
+
+QDateTime stampOf(const QString& text)
+{
+    if (text.size() == kStampFormat.size())
+        if (const std::optional<QDateTime> stamp = sysfmt::fixedDateTime(text))
+            return *stamp;
+    return QDateTime::fromString(text, kStampFormat);
 }
 
 TListMapString rowsWithStamp(db::Query& q)
@@ -106,39 +161,34 @@ std::optional<TMapString> TINVENTARIO_DAO::GET_DATA_EXISTENCIAS(const TMapString
 
 void TINVENTARIO_DAO::UPDATE_BANDERA_MODIFY(const TListMapString& listRecords, TCON_DB& VCONN)
 {
-    // The stamp condition keeps the flag of a row changed after it was read; the stock
-    // condition that of a movement stamped before the uploaded stamp but committed after the
-    // read, which leaves the stamp as it was. A row without pending stock changes, as most
-    // are, is cleared in the balance table itself, where the view shows its very stamp and
-    // stock; one with pending changes goes through the view, whose trigger folds them first.
-    db::Query balance;
-    VCONN.SET_PROPERTIES(balance);
-    balance.setSQL("UPDATE EXISTENCIA_SALDO S SET S.MODIFY=0 WHERE S.CIA=1 AND S.ALMACEN=:VALM AND S.MATERIAL=:VMAT "
-                   "AND S.MODIFY<>0 AND S.FECHA_MOD=:VFECHA_MOD AND S.FINAL=COALESCE(CAST(:VFINAL AS NUMERIC(18,3)),"
-                   "S.FINAL) AND NOT EXISTS (SELECT 1 FROM EXISTENCIA_MOV D WHERE D.CIA=S.CIA AND "
-                   "D.ALMACEN=S.ALMACEN AND D.MATERIAL=S.MATERIAL)");
-    db::Query view;
-    VCONN.SET_PROPERTIES(view);
-    view.setSQL("UPDATE EXISTENCIA E SET E.MODIFY=0 WHERE E.CIA=1 AND E.ALMACEN=:VALM  AND E.MATERIAL=:VMAT "
-                "AND E.FECHA_MOD=:VFECHA_MOD AND E.FINAL=COALESCE(CAST(:VFINAL AS NUMERIC(18,3)),E.FINAL)");
+    db::Query clear;
+    VCONN.SET_PROPERTIES(clear);
+    clear.setSQL(clearingBlock());
+    int inBlock = 0;
     int pending = 0;
-    for (const TMapString& row : listRecords) {
-        const QString subido = TMANAGER_LIST::FIND_IN_LIST(row, "FECHA_MOD", true);
-        const QString final = row.value("EXIS_FINAL");
-        for (db::Query* q : {&balance, &view}) {
-            q->bind("VALM", TMANAGER_LIST::FIND_IN_LIST(row, "ID_ALMACEN", true));
-            q->bind("VMAT", TMANAGER_LIST::FIND_IN_LIST(row, "ID_MATERIAL", true));
-            q->bind("VFECHA_MOD", QDateTime::fromString(subido, "dd/MM/yyyy hh:mm:ss.zzz"));
-            q->bind("VFINAL", final.isEmpty() ? QVariant() : QVariant(final));
-            q->exec();
-            if (q->rowsAffected() > 0)
-                break;
-        }
-        if (++pending == kMarkBatch) {
+    const auto run = [&] {
+        for (; inBlock < kClearBlock; ++inBlock)
+            clear.bind(QString("A%1").arg(inBlock), QVariant());
+        clear.exec();
+        inBlock = 0;
+        if (pending == kMarkBatch) {
             VCONN.commitRetaining();
             pending = 0;
         }
+    };
+    for (const TMapString& row : listRecords) {
+        const QString n = QString::number(inBlock);
+        const QString final = row.value("EXIS_FINAL");
+        clear.bind("A" + n, TMANAGER_LIST::FIND_IN_LIST(row, "ID_ALMACEN", true));
+        clear.bind("M" + n, TMANAGER_LIST::FIND_IN_LIST(row, "ID_MATERIAL", true));
+        clear.bind("F" + n, stampOf(TMANAGER_LIST::FIND_IN_LIST(row, "FECHA_MOD", true)));
+        clear.bind("E" + n, final.isEmpty() ? QVariant() : QVariant(final));
+        ++pending;
+        if (++inBlock == kClearBlock)
+            run();
     }
+    if (inBlock > 0)
+        run();
     if (pending > 0)
         VCONN.commitRetaining();
 }

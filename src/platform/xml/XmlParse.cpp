@@ -82,4 +82,20 @@ std::optional<QString> load(pugi::xml_document& document, const char* text, size
     return std::nullopt;
 }
 
+std::optional<QString> load(pugi::xml_document& document, const QString& text, QByteArray& buffer, unsigned flags)
+{
+    buffer = text.toUtf8();
+    const bool read = document.load_buffer_inplace(buffer.data(), size_t(buffer.size()), flags | pugi::parse_doctype,
+                                                   pugi::encoding_utf8);
+    bool doctype = false;
+    for (pugi::xml_node node = document.first_child(); read && node; node = node.next_sibling())
+        doctype = doctype || node.type() == pugi::node_doctype;
+    if (read && !doctype)
+        return std::nullopt;
+    // Parsing in place changed the buffer: the reason and its place come from the text again.
+    document.reset();
+    buffer = text.toUtf8();
+    return load(document, buffer.constData(), size_t(buffer.size()), flags);
+}
+
 }  // namespace xmlparse

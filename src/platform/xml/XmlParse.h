@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <optional>
 #include <pugixml.hpp>
@@ -10,6 +11,10 @@ namespace xmlparse {
 // with the place the reading stopped: "... en la posición N (línea L, columna C)"; none when read.
 // No entity besides XML's own five and character references is ever expanded.
 std::optional<QString> load(pugi::xml_document& document, const char* text, size_t size,
+                            unsigned flags = pugi::parse_default);
+// The same for a text the document reads in place from its UTF-8 form, kept in buffer, which
+// must outlive the document: a large text is not copied once more.
+std::optional<QString> load(pugi::xml_document& document, const QString& text, QByteArray& buffer,
                             unsigned flags = pugi::parse_default);
 
 }  // namespace xmlparse

@@ -6,9 +6,13 @@
 #include <charconv>
 #include <cmath>
 
-CatalogUpsert::CatalogUpsert(TCON_DB& conn, const QString& table, const QString& matching)
+CatalogUpsert::CatalogUpsert(TCON_DB& conn, const QString& table, const QString& matching,
+                             const QStringList& stored)
         : conn_(conn), table_(table), matching_(matching)
 {
+    // The row's key before the write tells an update (the key) from an insert (null).
+    if (!stored.isEmpty())
+        returning_ = " RETURNING OLD.RDB$DB_KEY,OLD." + stored.join(",OLD.");
     db::Query q;
     conn_.SET_PROPERTIES(q);
     q.setSQL("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, COALESCE(F.RDB$FIELD_SCALE, 0) "
@@ -102,7 +106,7 @@ QVariant CatalogUpsert::value(Kind kind, const QString& column, const QString& t
     return result;
 }
 
-void CatalogUpsert::write(const TMapString& row)
+std::optional<QStringList> CatalogUpsert::write(const TMapString& row)
 {
     Statement& statement = statementFor(row);
     qsizetype column = 0;
@@ -117,7 +121,14 @@ void CatalogUpsert::write(const TMapString& row)
         throw AppError(e.message() + " (" + key.join(", ") + ")");
     }
     statement.query.exec();
+    std::optional<QStringList> stored;
+    if (!returning_.isEmpty() && !statement.query.field(0).value().isNull()) {
+        stored.emplace();
+        for (int i = 1; i < statement.query.fieldCount(); ++i)
+            *stored << statement.query.field(i).asString();
+    }
     statement.query.close();
+    return stored;
 }
 
 CatalogUpsert::Statement& CatalogUpsert::statementFor(const TMapString& row)
@@ -134,7 +145,7 @@ CatalogUpsert::Statement& CatalogUpsert::statementFor(const TMapString& row)
             statement->kinds << kinds_.value(column, Kind::Text);
         conn_.SET_PROPERTIES(statement->query);
         statement->query.setSQL("UPDATE OR INSERT INTO " + table_ + " (" + columns.join(',') + ") VALUES (:"
-                                + columns.join(",:") + ") MATCHING (" + matching_ + ")");
+                                + columns.join(",:") + ") MATCHING (" + matching_ + ")" + returning_);
     }
     last_ = statement;
     return *statement;

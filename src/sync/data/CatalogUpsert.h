@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class TCON_DB;
 
@@ -14,8 +15,10 @@ class TCON_DB;
 // the caller's fixed lists; the caller commits.
 class CatalogUpsert {
 public:
-    CatalogUpsert(TCON_DB& conn, const QString& table, const QString& matching);
-    void write(const TMapString& row);
+    // With `stored` columns, each write gives back the values they held before it.
+    CatalogUpsert(TCON_DB& conn, const QString& table, const QString& matching, const QStringList& stored = {});
+    // The stored columns' values the write replaced, as text; none when it inserted the row.
+    std::optional<QStringList> write(const TMapString& row);
 
 private:
     enum class Kind { Text, Whole, Number, Date, Time, Timestamp };
@@ -31,6 +34,7 @@ private:
     TCON_DB& conn_;
     QString table_;
     QString matching_;
+    QString returning_;  // the RETURNING clause of the stored columns, or empty
     QHash<QString, Kind> kinds_;  // by column name
     // One prepared statement per set of columns the rows bring.
     QHash<QString, std::shared_ptr<Statement>> statements_;

@@ -35,7 +35,11 @@ QString dateTimeText(const QString& text)
     // The milliseconds a stock stamp carries are not part of the wire form.
     const QString trimmed = text.trimmed();
     const qsizetype dot = trimmed.indexOf('.');
-    const auto value = sysfmt::toDateTime(dot < 0 ? trimmed : trimmed.left(dot));
+    const QString whole = dot < 0 ? trimmed : trimmed.left(dot);
+    // Written with every digit, a stamp that exists is its own wire form.
+    if (whole.size() == 19 && sysfmt::fixedDateTime(whole))
+        return whole;
+    const auto value = sysfmt::toDateTime(whole);
     return value ? QString::fromStdString(dateTime(*value)) : text;
 }
 

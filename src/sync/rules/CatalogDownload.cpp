@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -42,10 +43,10 @@ const QHash<QString, Target>& targets()
 
 const QString kFechaFormat = "dd/MM/yyyy HH:mm:ss";
 
-void parse(pugi::xml_document& document, const QString& text)
+// Reads text into document, which goes on using buffer.
+void parse(pugi::xml_document& document, QByteArray& buffer, const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    if (const auto fault = xmlparse::load(document, bytes.constData(), size_t(bytes.size())))
+    if (const auto fault = xmlparse::load(document, text, buffer))
         throw AppError("Error: DOCUMENTO XML NO VALIDO: " + *fault);
 }
 
@@ -148,6 +149,74 @@ QHash<QString, StoredProduct> storedProducts(TCON_DB& conn, const QStringList& b
     return stored;
 }
 
+// What a product-detail row brings to the change check; a row without barcode, product key or
+// factor raises.
+struct Downloaded {
+    QString cb, material, factor;
+};
+Downloaded downloadedOf(const TMapString& row)
+{
+    return {required(row, "CB"), required(row, "MATERIAL"), required(row, "FACTOR_CONV")};
+}
+
+// The rows of a product-detail document as the change check reads them. One document gives a
+// barcode one product.
+QList<Downloaded> downloadedProducts(const TListMapString& rows)
+{
+    QList<Downloaded> downloaded;
+    QHash<QString, QString> productOf;  // by barcodeKey
+    for (const TMapString& row : rows) {
+        downloaded.append(downloadedOf(row));
+        const Downloaded& last = downloaded.last();
+        const QString earlier = productOf.value(barcodeKey(last.cb), last.material);
+        if (earlier != last.material)
+            throw AppError("Error: EL CODIGO DE BARRAS " + last.cb + " VIENE EN DOS PRODUCTOS: " + earlier + " Y "
+                           + last.material);
+        productOf.insert(barcodeKey(last.cb), last.material);
+    }
+    return downloaded;
+}
+
+// The change record of a downloaded row whose barcode was stored: another product key, or
+// another factor that is not 0.
+std::optional<TMapString> changeOf(const Downloaded& row, const StoredProduct& stored)
+{
+    const QString storedMaterial = stored.material.trimmed();
+    if (storedMaterial != row.material)
+        return TMapString{
+            {"TYPE_CHANGE", "ID_CHANGE"}, {"CB", row.cb}, {"ID_PROD_NEW", row.material}, {"ID_PROD_OLD", storedMaterial}};
+    // Read as a number in the system's format: text that is none reads as 0.
+    const double factor = sysfmt::toFloat(row.factor).value_or(0);
+    if (factor != 0 && factor != TCONVERS_::STRTOFLOAT_(stored.factor))
+        return TMapString{{"TYPE_CHANGE", "FC_CHANGE"}, {"CB", row.cb}, {"ID_PROD_OLD", storedMaterial}};
+    return std::nullopt;
+}
+
+// The change records of a product-detail document, made as its rows are written, from the
+// product key and factor each write replaced. A barcode the document brings again is compared,
+// as the first time, with what was stored before the document.
+class WrittenChanges {
+public:
+    void add(const TMapString& row, const std::optional<QStringList>& replaced)
+    {
+        const Downloaded downloaded = downloadedOf(row);
+        const QString key = barcodeKey(downloaded.cb);
+        auto before = before_.constFind(key);
+        if (before == before_.cend())
+            before = before_.insert(key, replaced ? std::optional(StoredProduct{replaced->value(0), replaced->value(1)})
+                                                  : std::nullopt);
+        if (!*before)
+            return;
+        if (const std::optional<TMapString> change = changeOf(downloaded, **before))
+            changes_.append(*change);
+    }
+    TListMapString take() { return std::exchange(changes_, {}); }
+
+private:
+    QHash<QString, std::optional<StoredProduct>> before_;  // by barcodeKey; none: a new barcode
+    TListMapString changes_;
+};
+
 void writeStatus(TCON_DB& conn, int status, const QString& description, const std::optional<QString>& fechaLast)
 {
     TPROC_WEB_DAO::WRITE_EXEC_STATUS(proc_ws::kCatalogos, status, description, fechaLast, conn);
@@ -159,6 +228,21 @@ void TWEB_PROCCES::XML_TO_LISTDICTIONRY(TCON_DB& VCONN, const pugi::xml_document
                                         TListMapString& LISTDAT)
 {
     const TFIELDS_WEB fields(NODOPADRE, VCONN);
+    // The records repeat a few element names: each name is looked up once.
+    struct Name {
+        QString column;  // empty: not read
+        bool keyGroup = false;
+    };
+    QHash<QByteArray, Name> names;
+    const auto nameOf = [&](const pugi::xml_node& node) -> const Name& {
+        const QByteArray raw = QByteArray::fromRawData(node.name(), qsizetype(std::strlen(node.name())));
+        auto found = names.constFind(raw);
+        if (found == names.cend()) {
+            const QString name = QString::fromUtf8(raw);
+            found = names.insert(QByteArray(raw), {fields.get_equivalencia_campo(name), name.contains("PK")});
+        }
+        return *found;
+    };
     const pugi::xml_node root = LDocument.child(NODOPADRE.toUtf8().constData());
     TListMapString read;
     for (const pugi::xml_node& record : root.children()) {
@@ -168,18 +252,17 @@ void TWEB_PROCCES::XML_TO_LISTDICTIONRY(TCON_DB& VCONN, const pugi::xml_document
         for (const pugi::xml_node& field : record.children()) {
             if (field.type() != pugi::node_element)
                 continue;
-            const QString name = QString::fromUtf8(field.name());
-            if (name.contains("PK")) {
+            const Name& name = nameOf(field);
+            if (name.keyGroup) {
                 for (const pugi::xml_node& key : field.children()) {
-                    const QString column = fields.get_equivalencia_campo(QString::fromUtf8(key.name()));
+                    const QString& column = nameOf(key).column;
                     if (key.type() == pugi::node_element && !column.isEmpty())
                         addColumn(row, column, text(key));
                 }
                 continue;
             }
-            const QString column = fields.get_equivalencia_campo(name);
-            if (!column.isEmpty())
-                addColumn(row, column, text(field));
+            if (!name.column.isEmpty())
+                addColumn(row, name.column, text(field));
         }
         if (!row.isEmpty())
             read.append(row);
@@ -189,8 +272,9 @@ void TWEB_PROCCES::XML_TO_LISTDICTIONRY(TCON_DB& VCONN, const pugi::xml_document
 
 TListMapString TWEB_PROCCES::GET_LIST_DICTIONARY_FROM_XML(TCON_DB& VCONN, const QString& xml_table)
 {
+    QByteArray buffer;
     pugi::xml_document document;
-    parse(document, xml_table);
+    parse(document, buffer, xml_table);
     TListMapString rows;
     const QString root = firstRoot(document, kRoots);
     if (!root.isEmpty())
@@ -233,8 +317,9 @@ QStringList TWEB_PROCCES::get_script_updateinser(const TListMapString& LISTDATA,
 
 QStringList TWEB_PROCCES::GET_PRODGRAL(TCON_DB& VCONN, const QString& xml_table)
 {
+    QByteArray buffer;
     pugi::xml_document document;
-    parse(document, xml_table);
+    parse(document, buffer, xml_table);
     DOCUMENT = {};
     DATA_CHANGES.clear();
     const QString root = firstRoot(document, kCatalogRoots);
@@ -254,7 +339,9 @@ QStringList TWEB_PROCCES::GET_PRODGRAL(TCON_DB& VCONN, const QString& xml_table)
         withConnection(satName, run->DBZUVA.params.value(0), run->DBZUVA.params.value(1),
                        [&](TCON_DB& sat) { VALIDAR_COD_SAT(rows, VCONN, sat); });
     } else if (root == "PRODUCTOSDETALLE") {
-        DATA_CHANGES = VALIDAR_CAMBIO_CODIGO_MATERIAL(rows, VCONN);
+        // The change records come from the writes themselves (what each one replaced); the
+        // rows are checked here, before anything is written.
+        downloadedProducts(rows);
     }
     const QStringList script = get_script_updateinser(rows, root, target.table, target.matching);
     // The local company is always 1, whatever number the service sent.
@@ -270,39 +357,18 @@ QStringList TWEB_PROCCES::GET_PRODGRAL(TCON_DB& VCONN, const QString& xml_table)
 
 TListMapString TWEB_PROCCES::VALIDAR_CAMBIO_CODIGO_MATERIAL(TListMapString& LISTDATA, TCON_DB& VCONN)
 {
-    struct Downloaded {
-        QString cb, material;
-        double factor;
-    };
-    QList<Downloaded> downloaded;
+    const QList<Downloaded> downloaded = downloadedProducts(LISTDATA);
     QStringList barcodes;
-    QHash<QString, QString> productOf;  // by barcodeKey: one document gives a barcode one product
-    for (const TMapString& row : LISTDATA) {
-        downloaded.append({required(row, "CB"), required(row, "MATERIAL"),
-                           sysfmt::toFloat(required(row, "FACTOR_CONV")).value_or(0)});
-        const Downloaded& last = downloaded.last();
-        const QString earlier = productOf.value(barcodeKey(last.cb), last.material);
-        if (earlier != last.material)
-            throw AppError("Error: EL CODIGO DE BARRAS " + last.cb + " VIENE EN DOS PRODUCTOS: " + earlier + " Y "
-                           + last.material);
-        productOf.insert(barcodeKey(last.cb), last.material);
-        barcodes << last.cb;
-    }
+    for (const Downloaded& row : downloaded)
+        barcodes << row.cb;
     const QHash<QString, StoredProduct> stored = storedProducts(VCONN, barcodes);
     TListMapString changes;
     for (const Downloaded& row : downloaded) {
         const auto found = stored.constFind(barcodeKey(row.cb));
         if (found == stored.cend())
             continue;
-        const QString storedMaterial = found->material.trimmed();
-        if (storedMaterial != row.material) {
-            changes.append({{"TYPE_CHANGE", "ID_CHANGE"},
-                            {"CB", row.cb},
-                            {"ID_PROD_NEW", row.material},
-                            {"ID_PROD_OLD", storedMaterial}});
-        } else if (row.factor != 0 && row.factor != TCONVERS_::STRTOFLOAT_(found->factor)) {
-            changes.append({{"TYPE_CHANGE", "FC_CHANGE"}, {"CB", row.cb}, {"ID_PROD_OLD", storedMaterial}});
-        }
+        if (const std::optional<TMapString> change = changeOf(row, *found))
+            changes.append(*change);
     }
     return changes;
 }
@@ -353,47 +419,52 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_CAT_PRODUCTOS(TCON_DB& VCONN, int 
     const QStringList reply = outcome.result_tresolan;
     sync_trace::write("LOG_XML.XML", reply);
 
-    QStringList work;
-    QString lastScript = reply.join("\r\n");
-    // Ends the run at element i: what was read, the script and the cause.
-    auto fail = [&](int i, const QString& description, const QString& message) {
+    // The last script built, for a failure (joined only then: a script runs to megabytes); before
+    // the first one, the reply's elements.
+    QStringList lastScript = reply;
+    // Ends the run at element i, whose text was being read: its lines, the script and the cause.
+    auto fail = [&](int i, const QStringList& work, const QString& description, const QString& message) {
         TCON_DB::ROLLBACK(&VCONN);
         writeStatus(VCONN, 6, description, std::nullopt);
         const QString sofar = work.join("\r\n");
         return sync_trace::shown(work) << "ERROR EN I" + QString::number(i) << sync_trace::shown(sofar)
-                                       << "ERROR SCRIPT:" + sync_trace::shown(lastScript) << message;
+                                       << "ERROR SCRIPT:" + sync_trace::shown(lastScript.join("\r\n")) << message;
     };
 
     // Element 1 is the date the next run asks from: a reply without a valid one applies nothing.
     const QString fecha = reply.value(1);
     if (!QDateTime::fromString(fecha, kFechaFormat).isValid()) {
         const QString message = "Error: RESPUESTA NO VALIDA DEL SERVICIO CENTRAL: " + fecha;
-        work << fecha;
-        return fail(1, "ERROR AL GENERAR SCRIPT" + message, message);
+        return fail(1, {fecha}, "ERROR AL GENERAR SCRIPT" + message, message);
     }
     for (int i = 4; i < reply.size(); ++i) {
-        work = reply[i].split('\n');
         sync_trace::write("test.xml", {reply[i]});
         try {
             const QStringList script = GET_PRODGRAL(VCONN, reply[i]);
-            lastScript = script.join("\r\n");
+            lastScript = script;
             sync_trace::write("SCRIPT.SQL", script);
         } catch (const std::exception& e) {
-            return fail(i, "ERROR AL GENERAR SCRIPT" + errorText(e), errorText(e));
+            return fail(i, reply[i].split('\n'), "ERROR AL GENERAR SCRIPT" + errorText(e), errorText(e));
         }
         try {
             if (!DOCUMENT.table.isEmpty()) {
-                CatalogUpsert upsert(VCONN, DOCUMENT.table, DOCUMENT.matching);
-                for (const TMapString& row : DOCUMENT.rows)
-                    upsert.write(row);
+                const bool products = DOCUMENT.table == "MATERIA";
+                CatalogUpsert upsert(VCONN, DOCUMENT.table, DOCUMENT.matching,
+                                     products ? QStringList{"MATERIAL", "FACTOR_CONV"} : QStringList{});
+                WrittenChanges changes;
+                for (const TMapString& row : DOCUMENT.rows) {
+                    const std::optional<QStringList> replaced = upsert.write(row);
+                    if (products)
+                        changes.add(row, replaced);
+                }
+                DATA_CHANGES = changes.take();
             }
             // The changes belong to this document alone: written and recomputed in one unit.
             APPLY_CHANGES_ON_PRODUCTOS(std::exchange(DATA_CHANGES, {}), VCONN);
             VCONN.commitRetaining();
         } catch (const std::exception& e) {
-            return fail(i, QString(), errorText(e));
+            return fail(i, reply[i].split('\n'), QString(), errorText(e));
         }
-        work.clear();
     }
     writeStatus(VCONN, proc_ws::kSucceeded,
                 "OK SUCCES" + QString::number(reply.size() - 1) + "/" + QString::number(reply.size()), fecha);

@@ -53,8 +53,8 @@ public:
     QStringList LOAD_PROCESS_UPDATE_CAT_PRODUCTOS(TCON_DB& VCONN, int VCIA, const QString& VPASSCIA,
                                                   const QDateTime& VFECHA, const QString& VID_ALMACEN, int VIDPV,
                                                   const QString& VPASS);
-    // Reads one catalog document into DOCUMENT with its checks (SAT codes of general products;
-    // for product details the change records into DATA_CHANGES) and returns its trace script.
+    // Reads one catalog document into DOCUMENT with its checks (SAT codes of general products,
+    // the fields the change check of product details needs) and returns its trace script.
     QStringList GET_PRODGRAL(TCON_DB& VCONN, const QString& xml_table);
     // The barcodes of the rows already stored under another product key ("ID_CHANGE") or with
     // another conversion factor ("FC_CHANGE", a downloaded 0 aside), read before the rows are
@@ -79,7 +79,8 @@ public:
         TListMapString rows;
     };
     CatalogRows DOCUMENT;         // the last document GET_PRODGRAL read
-    TListMapString DATA_CHANGES;  // the product changes of that document, when it held products
+    // The product changes of that document, when it held products, found as its rows are written.
+    TListMapString DATA_CHANGES;
 
 
     static Client EXEC_WS_UPDATE_CAT_PRODUCTOS_WITH_LOG(TCON_DB& VCONN, int VCIA, const QString& VPASSCIA,
