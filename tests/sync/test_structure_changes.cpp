@@ -293,6 +293,7 @@ TEST(StructureChangesOnAServer, KillsAtRandomPointsLeaveWholeScripts)
             central.soap().script({{Step::Accept, int(QRandomGenerator::global()->bounded(400))}});
         },
         [&](int) {
+            const ReadsOnOneConnection reads(path);
             for (int trx : trxs) {
                 if (recordedScripts(path, trx) == 1) {
                     EXPECT_EQ(rows(trx), 1) << trx;  // recorded only when whole
