@@ -4,6 +4,8 @@
 
 namespace {
 
+ReadsOnOneConnection* sharedReads = nullptr;
+
 void prepare(db::Query& q, TCON_DB& conn, const QString& sql, const QVariantMap& params)
 {
     conn.SET_PROPERTIES(q);
@@ -30,11 +32,32 @@ void execCommitted(const QString& database, const QString& sql, const QVariantMa
 
 QVariant readCommitted(const QString& database, const QString& sql, const QVariantMap& params)
 {
-    TCON_DB conn(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-    db::Query q;
-    prepare(q, conn, sql, params);
-    q.open();
-    const QVariant value = q.eof() ? QVariant() : q.field(0).value();
-    TCON_DB::COMMIT(&conn, true);
+    const bool shared = sharedReads && sharedReads->database_ == database;
+    std::unique_ptr<TCON_DB> own;
+    if (!shared)
+        own = std::make_unique<TCON_DB>(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    TCON_DB& conn = shared ? *sharedReads->conn_ : *own;
+    QVariant value;
+    {
+        db::Query q;
+        prepare(q, conn, sql, params);
+        q.open();
+        value = q.eof() ? QVariant() : q.field(0).value();
+    }
+    TCON_DB::COMMIT(&conn, !shared);
     return value;
+}
+
+ReadsOnOneConnection::ReadsOnOneConnection(const QString& database)
+        : database_(database),
+          conn_(std::make_unique<TCON_DB>(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE)),
+          outer_(sharedReads)
+{
+    sharedReads = this;
+}
+
+ReadsOnOneConnection::~ReadsOnOneConnection()
+{
+    sharedReads = outer_;
+    TCON_DB::COMMIT(conn_.get(), true);
 }

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <memory>
 
 class TCON_DB;
 
@@ -14,3 +15,20 @@ void execCommitted(const QString& database, const QString& sql, const QVariantMa
 // The first value of the first row, read on a connection of its own (so only committed data
 // counts); null when there is no row.
 QVariant readCommitted(const QString& database, const QString& sql, const QVariantMap& params = {});
+
+// While one lives, readCommitted on its database reads every value on one connection, ending the
+// read's transaction after each value, instead of attaching anew for each: for checks that read
+// many values in a loop bounded in time. Only committed data counts, as on a connection of its own.
+class ReadsOnOneConnection {
+public:
+    explicit ReadsOnOneConnection(const QString& database);
+    ~ReadsOnOneConnection();
+    ReadsOnOneConnection(const ReadsOnOneConnection&) = delete;
+    ReadsOnOneConnection& operator=(const ReadsOnOneConnection&) = delete;
+
+private:
+    friend QVariant readCommitted(const QString&, const QString&, const QVariantMap&);
+    QString database_;
+    std::unique_ptr<TCON_DB> conn_;
+    ReadsOnOneConnection* outer_;
+};

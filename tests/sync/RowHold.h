@@ -25,9 +25,9 @@ public:
     }
     ~RowHold() { TCON_DB::ROLLBACK(&conn_); }
 
-    // Waits until `count` statements of other connections keep running (they wait on the row),
-    // then withdraws the row; false when that did not happen in time.
-    bool releaseWhenWaiting(int count, int milliseconds)
+    // Waits until `count` statements of other connections keep running (they wait on the row);
+    // false when that did not happen in time.
+    bool waitUntilWaiting(int count, int milliseconds)
     {
         QElapsedTimer timer;
         timer.start();
@@ -44,8 +44,15 @@ public:
             TCON_DB::COMMIT(&watch, true);
             QThread::msleep(100);
         }
-        TCON_DB::ROLLBACK(&conn_);
         return seen >= 3;
+    }
+
+    // Waits as waitUntilWaiting, then withdraws the row.
+    bool releaseWhenWaiting(int count, int milliseconds)
+    {
+        const bool waiting = waitUntilWaiting(count, milliseconds);
+        TCON_DB::ROLLBACK(&conn_);
+        return waiting;
     }
 
 private:

@@ -523,6 +523,7 @@ TEST(CatalogDownloadKilled, KillsAtRandomPointsLeaveWholeDocuments)
             idTrans = row1("ID_TRANS");
         },
         [&](int round) {
+            const ReadsOnOneConnection reads(path);
             int whole = 0;
             for (int d = 0; d < kDocuments; ++d) {
                 const int brands = applied(round, d);

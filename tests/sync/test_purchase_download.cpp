@@ -385,6 +385,7 @@ TEST(PurchaseDownloadServer, KillsAtRandomPointsLeaveWholePurchasesAndTheNextRun
             idTrans = row4("ID_TRANS");
         },
         [&](int) {
+            const ReadsOnOneConnection reads(name);
             // The next start posts the layers the kill left; then each purchase is whole or absent.
             PendingLayers::recover(name, USER, PASSWORD, 0);
             int stored = 0;

@@ -1,5 +1,6 @@
 #include "CentralFixture.h"
 #include "KillLoop.h"
+#include "RowHold.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "support/TestServer.h"
 #include "sync/rules/TWEB_PROCCES.h"
@@ -45,6 +46,22 @@ bool tableExists(const QString& database, const QString& table)
     return readCommitted(database, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=:T", {{"T", table}})
                .toInt()
            > 0;
+}
+
+// A company database on the test server with the central service configured.
+QString serverCompany(TestServer& server, const QString& name, CentralDouble& central)
+{
+    const QString path = server.freshCompany(name);
+    execCommitted(path,
+                  "INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,WSDL,PORT,SERVICE,ACTIVO,TIMEOUT) "
+                  "VALUES (1000,'CENTRAL',:WSDL,'TresolanWSPort','TresolanWSService',0,0)",
+                  {{"WSDL", central.wsdlUrl()}});
+    return path;
+}
+
+int recordedScripts(const QString& path, int trx)
+{
+    return readCommitted(path, "SELECT COUNT(*) FROM DDL_APLICADO WHERE TRXDLL=:T", {{"T", trx}}).toInt();
 }
 
 const QString k41 = "CREATE TABLE T41 (A INTEGER);";
@@ -177,11 +194,7 @@ TEST(StructureChangesOnAServer, TwoWorkstationsApplyAScriptOnce)
         GTEST_SKIP() << "sin servidor Firebird";
     TestServer server;
     CentralDouble central("TresolanWSService", "TresolanWSPort");
-    const QString path = server.freshCompany("ddl_server");
-    execCommitted(path,
-                  "INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,WSDL,PORT,SERVICE,ACTIVO,TIMEOUT) "
-                  "VALUES (1000,'CENTRAL',:WSDL,'TresolanWSPort','TresolanWSService',0,0)",
-                  {{"WSDL", central.wsdlUrl()}});
+    const QString path = serverCompany(server, "ddl_server", central);
     qputenv("TRESOLAN_HOME", (TestDb::runDir() + "/").toUtf8());
     // The script works a moment before its definition, so both workstations are inside it.
     const QString slow = "SET TERM ^ ;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 2000000) DO I = I + 1; "
@@ -199,7 +212,7 @@ TEST(StructureChangesOnAServer, TwoWorkstationsApplyAScriptOnce)
     EXPECT_EQ(a, QStringList{"PROCCESS SUCCESS..."});
     EXPECT_EQ(b, QStringList{"PROCCESS SUCCESS..."});
     EXPECT_TRUE(tableExists(path, "T41"));
-    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM DDL_APLICADO WHERE TRXDLL=41").toInt(), 1);
+    EXPECT_EQ(recordedScripts(path, 41), 1);
     EXPECT_EQ(reports(central), (QList<Report>{{"41", 10}, {"41", 10}}));
 }
 
@@ -212,26 +225,60 @@ const ChildScenarioRegistration structureScenario("cambios_estructura", [](const
     return 0;
 });
 
+// A script that defines a table and then fills it commits its definition before its data; killed
+// between the two, it is not taken as applied, and when it comes again it runs whole.
+TEST(StructureChangesOnAServer, AScriptKilledBetweenItsDefinitionsAndItsDataIsNotTakenAsApplied)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    CentralDouble central("TresolanWSService", "TresolanWSPort");
+    const QString path = serverCompany(server, "ddl_mixto", central);
+    execCommitted(path, "CREATE TABLE RETEN (A INTEGER NOT NULL PRIMARY KEY)");
+    QTemporaryDir home;
+    central.reply("getChangeDataStructure",
+                  {"OK", ddls({{80, "RECREATE TABLE T80 (A INTEGER);\nINSERT INTO T80 VALUES (1);\nINSERT INTO "
+                                    "RETEN VALUES (1);"}})});
+    {
+        // The data part waits on a row held by another connection; the workstation dies there.
+        RowHold hold(path, "INSERT INTO RETEN VALUES (1)");
+        QString failure;
+        ChildProgram station = startChild("cambios_estructura", {path, home.path() + "/"}, &failure);
+        ASSERT_TRUE(station.process) << failure.toStdString();
+        ASSERT_TRUE(hold.waitUntilWaiting(1, 60000));
+        station.process->kill();
+        ASSERT_TRUE(station.waitForEnd(30000));
+    }
+    EXPECT_TRUE(tableExists(path, "T80"));
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM T80").toInt(), 0);
+    EXPECT_EQ(recordedScripts(path, 80), 0);
+
+    qputenv("TRESOLAN_HOME", (home.path() + "/").toUtf8());
+    TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    EXPECT_EQ(runSys(conn), QStringList{"PROCCESS SUCCESS..."});
+    qunsetenv("TRESOLAN_HOME");
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM T80").toInt(), 1);
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM RETEN").toInt(), 1);
+    EXPECT_EQ(recordedScripts(path, 80), 1);
+    EXPECT_EQ(reports(central), (QList<Report>{{"80", 10}}));
+}
+
 // A workstation killed at random points of the structure changes, ten times: each script is
-// applied whole and recorded, or neither, and the next run applies the rest once.
+// applied whole and recorded, or not recorded, and the next run applies the rest once. The
+// scripts define a table and fill it, as a service that may send a script again writes them.
 TEST(StructureChangesOnAServer, KillsAtRandomPointsLeaveWholeScripts)
 {
     if (!TestServer::installed())
         GTEST_SKIP() << "sin servidor Firebird";
     TestServer server;
     CentralDouble central("TresolanWSService", "TresolanWSPort");
-    const QString path = server.freshCompany("ddl_kills");
-    execCommitted(path,
-                  "INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,WSDL,PORT,SERVICE,ACTIVO,TIMEOUT) "
-                  "VALUES (1000,'CENTRAL',:WSDL,'TresolanWSPort','TresolanWSService',0,0)",
-                  {{"WSDL", central.wsdlUrl()}});
+    const QString path = serverCompany(server, "ddl_kills", central);
     QTemporaryDir home;
     qputenv("TRESOLAN_HOME", (home.path() + "/").toUtf8());
     constexpr int kPerRound = 8;
     QList<int> trxs;
-    const auto recorded = [&](int trx) {
-        return readCommitted(path, "SELECT COUNT(*) FROM DDL_APLICADO WHERE TRXDLL=:T", {{"T", trx}}).toInt();
-    };
+    const auto table = [](int trx) { return "K" + QString::number(trx); };
+    const auto rows = [&](int trx) { return readCommitted(path, "SELECT COUNT(*) FROM " + table(trx)).toInt(); };
     const KillLoop loop{"cambios_estructura", {path, home.path() + "/"}};
     const int rounds = loop.run(
         [&](int round) {
@@ -239,23 +286,24 @@ TEST(StructureChangesOnAServer, KillsAtRandomPointsLeaveWholeScripts)
             QList<QPair<int, QString>> scripts;
             for (int k = 0; k < kPerRound; ++k) {
                 trxs << 1000 + round * kPerRound + k;
-                const QString table = "K" + QString::number(trxs.last());
-                scripts << qMakePair(trxs.last(), "CREATE TABLE " + table + " (A INTEGER);\nCREATE INDEX IX_" + table
-                                                      + " ON " + table + " (A);");
+                scripts << qMakePair(trxs.last(), "RECREATE TABLE " + table(trxs.last()) + " (A INTEGER);\nINSERT INTO "
+                                                      + table(trxs.last()) + " VALUES (1);");
             }
             central.reply("getChangeDataStructure", {"OK", ddls(scripts)});
             central.soap().script({{Step::Accept, int(QRandomGenerator::global()->bounded(400))}});
         },
         [&](int) {
+            const ReadsOnOneConnection reads(path);
             for (int trx : trxs) {
-                const bool table = tableExists(path, "K" + QString::number(trx));
-                EXPECT_EQ(recorded(trx), table ? 1 : 0) << trx;
+                if (recordedScripts(path, trx) == 1) {
+                    EXPECT_EQ(rows(trx), 1) << trx;  // recorded only when whole
+                }
             }
             TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
             EXPECT_EQ(runSys(conn), QStringList{"PROCCESS SUCCESS..."});
             for (int trx : trxs) {
-                EXPECT_TRUE(tableExists(path, "K" + QString::number(trx))) << trx;
-                EXPECT_EQ(recorded(trx), 1) << trx;
+                EXPECT_EQ(rows(trx), 1) << trx;
+                EXPECT_EQ(recordedScripts(path, trx), 1) << trx;
             }
         });
     qunsetenv("TRESOLAN_HOME");

@@ -446,6 +446,7 @@ TEST(TransferDownloadServer, KillsAtRandomPointsLeaveWholeTransfersAndTheNextRun
             idTrans = row6("ID_TRANS");
         },
         [&](int) {
+            const ReadsOnOneConnection reads(name);
             int stored = 0;
             for (const QString& web : webs) {
                 const int heads = number(name, "SELECT COUNT(*) FROM ENT_CAJAS WHERE FOLIO_WEB='" + web + "'");
@@ -649,6 +650,7 @@ TEST(CountDownloadServer, KillsAtRandomPointsLeaveWholePackingLists)
             central.soap().script({{Step::Accept, int(QRandomGenerator::global()->bounded(400))}});
         },
         [&](int) {
+            const ReadsOnOneConnection reads(name);
             int stored = 0;
             for (const QString& trx : trxs) {
                 ASSERT_LE(lists(trx), 1) << trx.toStdString();

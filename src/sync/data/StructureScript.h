@@ -4,11 +4,13 @@
 class TCON_DB;
 
 // Applies one structure-change script of the central service to the database at most once:
-// the script runs whole in the connection's transaction, recorded in DDL_APLICADO by its
-// transaction number, and is committed at its end; a failure rolls it back and raises. A data
-// statement that follows definitions of the script gets them committed first, since the
-// engine cannot use a definition before its commit. Two workstations applying one script at
-// once: the second waits for the first and then finds it applied.
+// the script runs in the connection's transaction and is recorded in DDL_APLICADO by its
+// transaction number in the transaction that ends it; a failure rolls back that transaction and
+// raises. A data statement that follows definitions of the script gets them committed first,
+// since the engine cannot use a definition before its commit: what such a commit stored stays
+// after a failure or a kill, unrecorded, and the script runs again when it comes again. Two
+// workstations applying one script at once: the second waits for the first's record and then
+// finds it applied.
 class StructureScript {
 public:
     enum class Outcome { Applied, AlreadyApplied };
@@ -16,5 +18,5 @@ public:
 
 private:
     static bool recorded(int trxdll, TCON_DB& conn);
-    static void forget(int trxdll, TCON_DB& conn);
+    static bool record(int trxdll, TCON_DB& conn);
 };
