@@ -1066,10 +1066,14 @@ QStringList ScaleCompany::check(const QString& path, const ScaleCounts& expected
     return failures;
 }
 
+// The shop holds only the scripts a company database is made of, so the demo's rows and the SAT
+// catalogs can change without the shop being made again.
 QString ScaleCompany::schemaHash()
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (const DbScript& script : embeddedDbScripts()) {
+        if (!DbSchema::inCompanyDatabase(script.name, true))
+            continue;
         hash.addData(QByteArray(script.name));
         hash.addData(QByteArray(script.text));
     }

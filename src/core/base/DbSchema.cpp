@@ -25,14 +25,18 @@ bool opens(const QString& name, const QString& password)
 
 }  // namespace
 
+bool DbSchema::inCompanyDatabase(const QString& scriptName, bool demo)
+{
+    return scriptName != "sat" && scriptName != "demo_data" && (scriptName != "demo" || demo);
+}
+
 void DbSchema::createCompanyDatabase(const QString& name, const QString& password, bool demo, bool forcedWrites)
 {
     db::Database::create(name, "SYSDBA", password, forcedWrites);
     TCON_DB conn(name, USER_LINE, "password=" + password);
     for (const DbScript& script : embeddedDbScripts()) {
-        const QString name = script.name;
-        if (name != "sat" && name != "demo_data" && (name != "demo" || demo))
-            applyScript(conn, name);
+        if (inCompanyDatabase(script.name, demo))
+            applyScript(conn, script.name);
     }
     TCON_DB::COMMIT(&conn, true);
 }

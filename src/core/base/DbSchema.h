@@ -22,6 +22,8 @@ public:
     static void createDemo(const QString& home, const QString& password = "masterkey");
     // Creates the SAT catalog database (CAT_SAT, CATALOGS_NAME and the shipped codes).
     static void createSatDatabase(const QString& name, const QString& password, bool forcedWrites = true);
+    // Whether createCompanyDatabase applies the embedded script of that name.
+    static bool inCompanyDatabase(const QString& scriptName, bool demo);
     // Applies one embedded script by name ("core", "inventory", ..., "demo").
     static void applyScript(TCON_DB& conn, const QString& scriptName);
 };
