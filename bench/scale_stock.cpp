@@ -88,7 +88,8 @@ int main(int argc, char** argv)
             [](TCON_DB& c, const QVariant& key) {
                 bench::floorRead(c, "SELECT M.CB FROM MATERIA M WHERE M.CIA = 1 AND M.NOMBRE LIKE :VN ORDER BY M.CB",
                                  {{"VN", "%" + key.toString() + "%"}});
-            }};
+            },
+            50};
         bench::measure(conn, byName, names);
         TCON_DB::COMMIT(&conn, true);
     } catch (const std::exception& e) {

@@ -22,21 +22,23 @@ const char kSelect[] =
     "(SELECT FIRST 1 TP.DESC_TIPO_PAGO FROM TIPO_PAGOS TP WHERE TP.ID_TP_SAT=C.DESC_TIPO_PAGO "
     "ORDER BY TP.ID_TIPO_PAGO) DESCRIP_TIPOPAGO ";
 
-const char kFrom[] =
-    "FROM VENTA C "
-    "LEFT JOIN CARTERA CA ON CA.CIA=C.CIA AND CA.TIPO_DOC=C.TIPO_DOC AND CA.FOLIO=C.FOLIO AND CA.SERIE=C.SERIE "
-    "LEFT JOIN FAC_ELEC_DATOS F ON C.FOLIO=F.FOLIO_REMISION AND C.TIPO_DOC=F.TIPO_CFDI "
-    "AND C.SERIE=F.SERIE_FOLIO_REMISION "
-    "LEFT JOIN CLIENTES CL ON C.CLIENTE=CL.CLAVE AND CL.CIA=:VCIA "
-    "WHERE C.CIA=:VCIA AND C.TIPO_DOC=:VDOC ";
+const QString kCfdiOfSale = "FROM VENTA C "
+                           "LEFT JOIN FAC_ELEC_DATOS F ON C.FOLIO=F.FOLIO_REMISION AND C.TIPO_DOC=F.TIPO_CFDI "
+                           "AND C.SERIE=F.SERIE_FOLIO_REMISION ";
+const QString kCompanyDocs = "WHERE C.CIA=:VCIA AND C.TIPO_DOC=:VDOC ";
+
+// The CFDI comes before the receivable and the customer: the filter on it (unstamped) then drops
+// rows before the sort, and the other two are read for the rows fetched. Both are joined by their
+// whole primary key and kept when missing, so each adds no row and removes none.
+const QString kFrom = kCfdiOfSale
+                      + "LEFT JOIN CARTERA CA ON CA.CIA=C.CIA AND CA.TIPO_DOC=C.TIPO_DOC AND CA.FOLIO=C.FOLIO "
+                        "AND CA.SERIE=C.SERIE "
+                        "LEFT JOIN CLIENTES CL ON C.CLIENTE=CL.CLAVE AND CL.CIA=:VCIA "
+                      + kCompanyDocs;
 
 // The rows the list's total sums: the list's own without the receivable and the customer, which
-// the sum does not read. Both are joined by their whole primary key and kept when missing, so
-// each adds no row and removes none.
-const char kFromSummed[] = "FROM VENTA C "
-                           "LEFT JOIN FAC_ELEC_DATOS F ON C.FOLIO=F.FOLIO_REMISION AND C.TIPO_DOC=F.TIPO_CFDI "
-                           "AND C.SERIE=F.SERIE_FOLIO_REMISION "
-                           "WHERE C.CIA=:VCIA AND C.TIPO_DOC=:VDOC ";
+// the sum does not read.
+const QString kFromSummed = kCfdiOfSale + kCompanyDocs;
 
 QString conditions(const TCOMPROBANTE::Filtro& filtro)
 {
@@ -77,7 +79,7 @@ TCOMPROBANTE::~TCOMPROBANTE() = default;
 db::Query& TCOMPROBANTE::CONSULTA_NOTASREMXCLI(const Filtro& filtro)
 {
     IBQ_->close();
-    IBQ_->setSQL(QString(kSelect) + kFrom + conditions(filtro) + " ORDER BY C.FOLIO DESC");
+    IBQ_->setSQL(kSelect + kFrom + conditions(filtro) + " ORDER BY C.FOLIO DESC");
     bind(*IBQ_, filtro);
     IBQ_->open();
     return *IBQ_;
@@ -87,7 +89,7 @@ double TCOMPROBANTE::getImporteToFac(const Filtro& filtro)
 {
     db::Query q;
     CON_DB.SET_PROPERTIES(q);
-    q.setSQL(QString("SELECT SUM(C.TOTAL) IMPORTE ") + kFromSummed + conditions(filtro));
+    q.setSQL("SELECT SUM(C.TOTAL) IMPORTE " + kFromSummed + conditions(filtro));
     bind(q, filtro);
     q.open();
     return q.field("IMPORTE").asDouble();
