@@ -249,11 +249,11 @@ int main(int argc, char** argv)
             flow = bench::best(flow, saveThroughTheFlow(bench::freshCompanyCopy(dir, "venta"), stored));
             plain = bench::best(plain, plainInserts(bench::freshCompanyCopy(dir, "directo"), stored));
             PageWork work;
-        const bench::Timing timing =
-            saveThroughTheFlow(bench::freshCompanyCopy(dir, "forzada", true), stored, true, &work);
-        if (timing.wall < forced.wall)
-            forcedWork = work;
-        forced = bench::best(forced, timing);
+            const bench::Timing timing =
+                saveThroughTheFlow(bench::freshCompanyCopy(dir, "forzada", true), stored, true, &work);
+            if (timing.wall < forced.wall)
+                forcedWork = work;
+            forced = bench::best(forced, timing);
             rows = 0;
             for (const Ticket& t : stored)
                 rows += int(t.size());

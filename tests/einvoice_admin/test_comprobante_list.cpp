@@ -8,8 +8,8 @@
 
 namespace {
 
-// Invoices around 10/05/2024 of two companies: A-11 stamped (cancellation requested) and on
-// credit with one payment a payment CFDI covers and one it does not, A-12 a cancelled note,
+// Invoices around 10/05/2024 of two companies: A-11 stamped (cancellation requested, with its
+// log) and on credit, 500 paid, with one payment a payment CFDI covers and one it does not, A-12 a cancelled note,
 // A-9 before the first CFDI date.
 class ComprobanteList : public ::testing::Test {
 protected:
@@ -46,7 +46,10 @@ protected:
                      {"T", s.total}});
         execSql(conn,
                 "INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_FOLIO_REMISION, FOLIO_REMISION, SERIE_CFDI, "
-                "FOLIO_CFDI, UUID, STATUS, TOTAL) VALUES (1, 1, 'A', 11, 'A', 11, 'UUID-11', 1, 1160)");
+                "FOLIO_CFDI, UUID, STATUS, TOTAL, LOG_CANCELACION) VALUES (1, 1, 'A', 11, 'A', 11, 'UUID-11', 1, 1160, "
+                "'PEDIDA: ERROR EN LOS DATOS')");
+        execSql(conn, "INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, CLIENTE, IMPORTE, PAGADO) "
+                      "VALUES (1, 1, 'A', 11, 8, 1160, 500)");
         execSql(conn, "INSERT INTO PAGOS (CIA, TIPO_DOC, SERIE, FOLIO, IMPORTE, TIPO_MOV, FOLIO_PAGO) "
                       "VALUES (1, 1, 'A', 11, 300, 2, 7)");
         execSql(conn,
@@ -95,6 +98,8 @@ TEST_F(ComprobanteList, OneDayListsThatDayWholeWithItsCfdiAndCoveredPayments)
     EXPECT_EQ(q.field("TIPOVENTA").asString(), "CREDITO");
     EXPECT_EQ(q.field("UUID").asString(), "UUID-11");
     EXPECT_EQ(q.field("ALIAS_CLIENTE").asString(), "FER");
+    EXPECT_EQ(q.field("LOG_CANCELACION").asString(), "PEDIDA: ERROR EN LOS DATOS");
+    EXPECT_DOUBLE_EQ(q.field("PAGADO").asDouble(), 500);
     EXPECT_EQ(folios(q), QStringList{"A-11"});
     // The documents of the hours just outside the day count neither in the list nor in the sum.
     EXPECT_DOUBLE_EQ(list.getImporteToFac(filtro), 1160);

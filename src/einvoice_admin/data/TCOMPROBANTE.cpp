@@ -5,12 +5,16 @@
 
 namespace {
 
-// The CASE texts are cast to VARCHAR so they come without the blanks of a CHAR.
+// The CASE texts are cast to VARCHAR so they come without the blanks of a CHAR. The cancellation
+// log (500 characters) is read by its record's key as each row is fetched: carried through the
+// sort it made every sorted row some 2 KB wider.
 const char kSelect[] =
     "SELECT C.TIPO_DOC,C.STATUS STAT_NOT_REM_NUM,C.ORIGEN,C.CLIENTE,C.SERIE,C.FOLIO,C.TOTAL,"
     "CL.NOMBRE,CL.MAIL_FACTURAS,CL.MAIL_FACTURAS_CC,CL.ALIAS_CLIENTE,"
     "C.FECHA,C.FOLIO_SAL,C.FACTURA,C.FACTURA_SERIE,C.USOCFDI,"
-    "F.FOLIO_CFDI,F.SERIE_CFDI,F.UUID,F.STATUS STAT_CFDI_NUM,F.LOG_CANCELACION,F.TOTAL IMPORTE_CFDI,"
+    "F.FOLIO_CFDI,F.SERIE_CFDI,F.UUID,F.STATUS STAT_CFDI_NUM,"
+    "(SELECT L.LOG_CANCELACION FROM FAC_ELEC_DATOS L WHERE L.RDB$DB_KEY=F.RDB$DB_KEY) LOG_CANCELACION,"
+    "F.TOTAL IMPORTE_CFDI,"
     "CASE C.STATUS WHEN 0 THEN CAST('ACTIVA' AS VARCHAR(10)) WHEN 5 THEN 'CANCELADA' ELSE '' END STAT_NOT_REM,"
     "CASE F.STATUS WHEN 0 THEN CAST('ACTIVA' AS VARCHAR(10)) WHEN 5 THEN 'CANCELADA' WHEN 1 THEN 'X CANCELAR' ELSE '' "
     "END STAT_CFDI,"
