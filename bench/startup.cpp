@@ -267,7 +267,7 @@ bool screenPictures(TFMAIN& window, const QString& shots)
         {"TFROMANEO_LAUNCH", "romaneo_launcher.png"}, {"TFROMANEMARCA", "romaneo_marcas.png"},
         {"TFRELPRODUCTORPRO", "romaneo_productor.png"}, {"TFCOSTOS", "costos.png"},
         {"TFVENTASXVENDEDOR", "ventas_vendedor.png"}, {"TFPRINTPRECIOS", "etiquetas_precios.png"},
-        {"TFREPORTES_PROD", "reportes_productos.png"}};
+        {"TFREPORTES_PROD", "reportes_productos.png"}, {"TFAC_ELEC_ADM_TIMBRAR", "administracion_cfdi.png"}};
     bool real = true;
     for (const auto& [form, file] : screens) {
         try {
