@@ -12,6 +12,7 @@
 #include "support/TestFiles.h"
 #include "support/TestServer.h"
 #include "support/TestSql.h"
+#include "support/QuietProgress.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -29,19 +30,13 @@ const QString kToken = "tok-ABC.123";
 const QString kRemark = "CANCELADA POR ERROR EN EL RFC";
 const QString kRefused = "http://127.0.0.1:1";  // nobody listens there
 
-class Progress : public TCFDIProgress {
-public:
-    int Max() const override { return 10; }
-    void SetPosition(int) override {}
-};
-
 const TMapString kParams{{"RFC_CIA", "EKU9003173C9"}, {"VERSION_CFDI", "4.0"}};
 
 CfdiCancellation::Documento creditNote() { return {1, 3, 41, "Z", kNoteUuid, 0}; }
 
 CfdiCancellation::Resultado cancelOn(TCON_DB& conn, const CfdiCancellation::Documento& doc)
 {
-    Progress pb;
+    QuietProgress pb;
     TraceFile trace("logcancel.txt");
     return CfdiCancellation(conn, kParams, pb).cancelar(doc, {kRemark, "02", ""}, trace);
 }

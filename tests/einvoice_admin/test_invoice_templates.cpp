@@ -11,17 +11,12 @@
 #include "einvoice_admin/rules/TPROGSERVICES.h"
 #include "inventory/records/MovementCodes.h"
 #include "support/TestSql.h"
+#include "support/QuietProgress.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-class Progress : public TCFDIProgress {
-public:
-    int Max() const override { return 10; }
-    void SetPosition(int) override {}
-};
 
 // Template 1: customer 5, "PPD", use "G03", one line of barcode 750100 (2 × 580.00); its period
 // issues invoices of series "B" numbered by the counter of series 2 ("G", at 40). The product
@@ -143,7 +138,7 @@ TEST_F(InvoiceTemplates, EachClickIssuesOneSaleFromTheTemplateAndRecordsTheRun)
     const TListMapString pending = stampingList(41, TCOMPROBANTE::kSIN_TIMBRAR);
     ASSERT_EQ(pending.size(), 1);
     EXPECT_EQ(pending[0].value("SERIE") + "-" + pending[0].value("FOLIO"), "B-41");
-    Progress progress;
+    QuietProgress progress;
     ICFDIPtr builder;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(work.path());  // the provider's trace file is written there

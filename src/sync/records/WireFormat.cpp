@@ -37,7 +37,7 @@ QString dateTimeText(const QString& text)
     const qsizetype dot = trimmed.indexOf('.');
     const QString whole = dot < 0 ? trimmed : trimmed.left(dot);
     // Written with every digit, a stamp that exists is its own wire form.
-    if (whole.size() == 19 && sysfmt::fixedDateTime(whole))
+    if (sysfmt::fixedDateTime(whole))
         return whole;
     const auto value = sysfmt::toDateTime(whole);
     return value ? QString::fromStdString(dateTime(*value)) : text;

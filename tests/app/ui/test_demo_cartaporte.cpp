@@ -8,6 +8,7 @@
 #include "inventory/rules/TTRASLADOSERVICE.h"
 #include "support/CfdiChecker.h"
 #include "support/TestErrors.h"
+#include "support/QuietProgress.h"
 #include <QDir>
 #include <QRegularExpression>
 
@@ -30,16 +31,6 @@ TEST(DemoCartaPorte, TheTransferServiceFillsTheRoutesCartaPorte)
     EXPECT_TRUE(xml.contains("<CartaPorte xmlns=\"http://www.sat.gob.mx/CartaPorte30\"")) << xml.toStdString();
     EXPECT_TRUE(xml.contains("Version=\"3.0\" TranspInternac=\"No\" TotalDistRec=\"0\"")) << xml.toStdString();
 }
-
-namespace {
-
-class NoProgress : public TCFDIProgress {
-public:
-    int Max() const override { return 5; }
-    void SetPosition(int) override {}
-};
-
-}  // namespace
 
 // A route of the demo's first truck and driver delivering sale 0-41 to customer 2, and transfer
 // T-1 of its exit folio stamped at the REST provider: the provider refuses the first sending and
@@ -93,7 +84,7 @@ TEST(DemoCartaPorte, ARoutesCartaPorteIsStampedWithItsIdAndTheTrucksInsurance)
                        {"VAL_LAST_NOT", "0"}, {"CLAVE", "2"},    {"ID_CLAVE", "ALM1"}};
     const auto stamp = [&](bool again) {
         TTypeCFDI kind;
-        NoProgress progress;
+        QuietProgress progress;
         const ICFDIPtr builder = tCFDIFactory::getVersionCFD(params, *conn, kind);
         return builder->GENERARYTIMBRARFAC(params, kind, where, progress, again, {}, nullptr);
     };

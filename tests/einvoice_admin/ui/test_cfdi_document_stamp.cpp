@@ -20,6 +20,7 @@
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
+#include "support/QuietProgress.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -272,16 +273,6 @@ TEST_F(CfdiDocumentStamp, APaymentDocumentIsSavedAndStampedWithItsComplement)
     EXPECT_TRUE(cfdichecker::passes(xml.toUtf8()));
 }
 
-namespace {
-
-class NoProgress : public TCFDIProgress {
-public:
-    int Max() const override { return 5; }
-    void SetPosition(int) override {}
-};
-
-}  // namespace
-
 // A transfer saved on its screen moves no stock and is stamped later as a valid transfer CFDI.
 TEST_F(CfdiDocumentStamp, ATransferIsSavedWithoutStockAndStampedLater)
 {
@@ -311,7 +302,7 @@ TEST_F(CfdiDocumentStamp, ATransferIsSavedWithoutStockAndStampedLater)
     TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     TTypeCFDI kind;
     const ICFDIPtr builder = tCFDIFactory::getVersionCFD(stampParams, conn, kind);
-    NoProgress progress;
+    QuietProgress progress;
     const TWHERE where{{"CIA", "1"},          {"TIPO_DOC", "6"}, {"SERIE", "TR"},     {"FOLIO", QString::number(folio)},
                        {"VAL_LAST_NOT", "0"}, {"CLAVE", "2"},    {"ID_CLAVE", "ALM1"}};
     const TRESULT_WS r = builder->GENERARYTIMBRARFAC(stampParams, kind, where, progress, false, {}, nullptr);

@@ -17,6 +17,7 @@
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
+#include "support/QuietProgress.h"
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDir>
@@ -179,16 +180,6 @@ TEST_F(DocumentCorrectionScreen, ProductKeysAreSavedOnlyWithTheirButton)
     EXPECT_FALSE(screen->BBSAVEDET->isEnabled());
 }
 
-namespace {
-
-class NoProgress : public TCFDIProgress {
-public:
-    int Max() const override { return 5; }
-    void SetPosition(int) override {}
-};
-
-}  // namespace
-
 TEST_F(DocumentCorrectionScreen, TaxesAreRecomputedFromTheLinesTotals)
 {
     open(31);
@@ -288,7 +279,7 @@ TEST_F(DocumentCorrectionScreen, TheCorrectedDocumentIsStampedValid)
     TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     TTypeCFDI kind;
     const ICFDIPtr builder = tCFDIFactory::getVersionCFD(stampParams, conn, kind);
-    NoProgress progress;
+    QuietProgress progress;
     const TWHERE where{{"CIA", "1"},          {"TIPO_DOC", "1"}, {"SERIE", "A"},      {"FOLIO", "31"},
                        {"VAL_LAST_NOT", "0"}, {"CLAVE", "8"},    {"ID_CLAVE", "ALM1"}};
     const TRESULT_WS r = builder->GENERARYTIMBRARFAC(stampParams, kind, where, progress, false, {}, nullptr);

@@ -12,6 +12,7 @@
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
+#include "support/QuietProgress.h"
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
@@ -28,12 +29,6 @@ namespace {
 
 const QString kUuid = "6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B";
 const QString kToken = "tok-ABC.123";
-
-class NoProgress : public TCFDIProgress {
-public:
-    int Max() const override { return 5; }
-    void SetPosition(int) override {}
-};
 
 // Payment document P-7 (exit folio 900) of customer 8 and its paid invoice F-30 of 1,160.00 in
 // instalments, stamped; the run's data module on them, the editor opened as its callers open
@@ -227,7 +222,7 @@ TEST_F(PaymentComplementEditor, APaymentAndItsInvoiceAreStampedAsTheComplement)
     TCON_DB stamping(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     TTypeCFDI kind;
     const ICFDIPtr builder = tCFDIFactory::getVersionCFD(params, stamping, kind);
-    NoProgress progress;
+    QuietProgress progress;
     const TWHERE where{{"CIA", "1"},          {"TIPO_DOC", "10"}, {"SERIE", "P"},       {"FOLIO", "7"},
                        {"VAL_LAST_NOT", "0"}, {"CLAVE", "8"},     {"ID_CLAVE", "ALM1"}, {"FOLIO_SALIDA", "900"}};
     const TRESULT_WS r = builder->GENERARYTIMBRARFAC(params, kind, where, progress, false, {}, nullptr);
