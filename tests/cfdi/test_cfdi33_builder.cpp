@@ -416,8 +416,9 @@ TEST_F(Cfdi33, SchemaLocationsByKind)
         EXPECT_EQ(builder.fXmlComprobante.Attribute("xsi:schemaLocation"), c.location) << c.tipoDoc;
         EXPECT_EQ(builder.fXmlComprobante.Get_Version(), "3.3");
         EXPECT_EQ(builder.fXmlComprobante.HasAttribute("xmlns:cartaporte20"), c.tipoDoc == 6) << c.tipoDoc;
-        if (c.declared)
+        if (c.declared) {
             EXPECT_TRUE(builder.fXmlComprobante.HasAttribute(c.declared)) << c.tipoDoc;
+        }
     }
 }
 

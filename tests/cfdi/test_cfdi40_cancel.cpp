@@ -255,8 +255,9 @@ TEST_F(Cfdi40Cancel, StatusAtTheSoapProviderOrAtTheSat)
         const TRESULT_WS r = status();
         EXPECT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
         ASSERT_TRUE(r.CANCEL_cFDI);
-        if (!c.codigo.isEmpty())
+        if (!c.codigo.isEmpty()) {
             EXPECT_EQ(r.CODIGO, c.codigo);
+        }
         EXPECT_EQ(r.CODIGO, r.CANCEL_cFDI->CODIGO());
         if (c.sent.isEmpty()) {
             EXPECT_EQ(sat.soap().calls().size(), asked);

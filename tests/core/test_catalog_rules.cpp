@@ -98,7 +98,7 @@ TEST_F(CatalogDbTest, PromotionsFromDiscountAmountToAttachment)
     EXPECT_TRUE(ok.inRange);
     EXPECT_EQ(ok.newPrice, "90.00");
     EXPECT_EQ(ok.percent, "10.0000");
-    for (const QString& discount : {"50", "0", "abc"}) {
+    for (const QString discount : {"50", "0", "abc"}) {
         const PromotionEntry::Validation v = PromotionEntry::validate("100", discount);
         EXPECT_FALSE(v.inRange) << discount.toStdString();
         EXPECT_TRUE(v.message.startsWith("PROMOCION FUERA DE RANGOS...")) << discount.toStdString();
@@ -113,7 +113,7 @@ TEST_F(CatalogDbTest, PromotionsFromDiscountAmountToAttachment)
     promo.CB = "750";
     promo.DESCRIPCION = "JABON";
     promo.FECHA_MOV = QDateTime::currentDateTime();
-    for (const QString& typed : {"", "120", "0", "-5", "diez"}) {
+    for (const QString typed : {"", "120", "0", "-5", "diez"}) {
         EXPECT_FALSE(refusal([&] { PromotionEntry::add(*conn, promo, typed); }).isEmpty()) << typed.toStdString();
     }
     EXPECT_EQ(refusal([&] { PromotionEntry::add(*conn, promo, ""); }), "NO EXISTE % DE DESCUENTO VERIFICAR");

@@ -111,7 +111,7 @@ TEST_F(Routes, DynamicUpdateTakesOnlyTheStateAndDateColumns)
 {
     const int route = newRoute();
     auto conn = connect();
-    for (const QString& column : {"DESCRIPCION_RUTA", "STATUS_RUTA=1,USUARIO_N", "USUARIO_N"})
+    for (const QString column : {"DESCRIPCION_RUTA", "STATUS_RUTA=1,USUARIO_N", "USUARIO_N"})
         EXPECT_THROW(TRUTADAO::UPDATE_RUTA_DINAMICO("X", column, route, *conn), AppError) << column.toStdString();
     TRUTADAO::UPDATE_RUTA_DINAMICO(1, "status_ruta", route, *conn);
     TCON_DB::COMMIT(conn.get(), true);

@@ -384,8 +384,9 @@ TEST_F(SuggestedOrderFixture, MinimumsFollowTheGroupAndTheLines)
         for (const auto& c : cases) {
             const bool added = lineas.isEmpty() ? c.todas : c.linea1;
             EXPECT_EQ(rows.contains(c.mat), added) << c.mat.toStdString() << " lineas " << lineas.toStdString();
-            if (added)
+            if (added) {
                 EXPECT_EQ(rows.value(c.mat).value("cantidadVendida"), "10") << c.mat.toStdString();
+            }
         }
     }
 }

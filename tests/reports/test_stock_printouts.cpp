@@ -125,8 +125,9 @@ TEST_F(StockPrintoutsTest, AFolioWithoutHeadOrSettingsPrintsEmptyLabelsAndAZeroT
         const rpt::Document doc = render(*form);
         EXPECT_EQ(besideOf(doc, roll ? "TOTAL: $" : "TOTAL $"), ".00");
         for (const char* label : {"QRLSISTEMA", "QRLUSUARIO", "QRLORIGEN", "QRLDESTINO", "QRLFECHATRAS", "QRLOBSERVA"})
-            if (form->report().findItem(label))
+            if (form->report().findItem(label)) {
                 EXPECT_EQ(layoutparts::labelOf(form->report(), label).caption, "") << label;
+            }
         EXPECT_EQ(besideOf(doc, "TRASPASO NO:"), "999");
     }
 }
@@ -297,8 +298,9 @@ TEST_F(StockPrintoutsTest, ATransferAndACardOfTwoPagesReadCleanly)
         EXPECT_GE(pageCount(words), 2);
         EXPECT_EQ(emptyHeadingFields(words, p.labels).join('\n').toStdString(), "");
         EXPECT_EQ(printedAboveTitle(words, p.title, {p.heads}).join('\n').toStdString(), "");
-        if (p.headedPages)
+        if (p.headedPages) {
             EXPECT_GE(findPhrase(words, p.heads, 1), 0);
+        }
         EXPECT_EQ(overlappingWords(words).join('\n').toStdString(), "");
     }
 }

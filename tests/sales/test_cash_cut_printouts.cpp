@@ -251,7 +251,8 @@ TEST_F(CashCutPrintouts, ACutOfTwoPagesReadsCleanly)
         EXPECT_EQ(emptyHeadingFields(words, f.labels).join('\n').toStdString(), "");
         EXPECT_EQ(printedAboveTitle(words, f.title, f.heads).join('\n').toStdString(), "");
         EXPECT_EQ(overlappingWords(words).join('\n').toStdString(), "");
-        if (!f.heads.isEmpty())
+        if (!f.heads.isEmpty()) {
             EXPECT_EQ(laterPagesHeaded(words, f.title, f.heads.first()).join('\n').toStdString(), "");
+        }
     }
 }

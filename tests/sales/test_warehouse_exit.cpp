@@ -31,7 +31,7 @@ TEST(WarehouseExit, LayersThatFailAfterTheCommitArePostedByTheNextPass)
     TCON_DB::COMMIT(&conn, false);
 
     EXPECT_EQ(PendingLayers::recover(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, 0), 1);
-    for (const QString& product : {"T1", "T2"}) {
+    for (const QString product : {"T1", "T2"}) {
         const till::StockWays ways = till::stockWays(conn, product);
         EXPECT_DOUBLE_EQ(ways.stock, 7) << product.toStdString();
         EXPECT_DOUBLE_EQ(ways.ledger, 7) << product.toStdString();

@@ -45,8 +45,8 @@ protected:
         int folio = 1;
         int status = 0;
         QDateTime fecha = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
-        QDateTime fechaMod;
-        QVariant webFolio;
+        QDateTime fechaMod{};
+        QVariant webFolio{};
         QString puntoVenta = "CAJA1";
         QString almacen = "ALM1";
     };

@@ -390,8 +390,9 @@ TEST_F(CatalogDownload, AFailureStopsTheRunAtItsDocumentAndKeepsTheDate)
         EXPECT_EQ(value("SELECT COUNT(*) FROM CLASIFICACION WHERE ID_CLASIFICACION=8").toInt(), 1);
         EXPECT_EQ(row1("STATUS_EXEC_SCRIPT").toInt(), 6);
         EXPECT_TRUE(row1("DESCRIPCION_RES").toString().startsWith(c.description));
-        if (c.description.isEmpty())
+        if (c.description.isEmpty()) {
             EXPECT_EQ(row1("DESCRIPCION_RES").toString(), "");
+        }
         EXPECT_EQ(row1("FECHA_PARAM_LAST").toString(), kOldFecha);
     }
     EXPECT_EQ(value("SELECT COUNT(*) FROM MATERIA WHERE CB='7509'").toInt(), 0);

@@ -227,8 +227,9 @@ TEST_F(CentralClient, FailedCallsBecomeErrorResults)
         EXPECT_FALSE(result.ERROR.isEmpty());
         ASSERT_TRUE(result.LIST_ERRORS);
         EXPECT_EQ(result.LIST_ERRORS->join('\n'), result.ERROR);
-        if (step == Step::Fault)
+        if (step == Step::Fault) {
             EXPECT_EQ(result.ERROR, "javax.xml.bind.JAXBException");
+        }
     }
 }
 

@@ -20,7 +20,7 @@ public:
         QString field;
         QString title;
         int width = 0;  // 0: the view's default; a column without field stays empty
-        QString mask;
+        QString mask{};
         bool bold = false;
     };
     struct Colours {

@@ -10,8 +10,8 @@ public:
     double IMPORTE = 0;
     int ID_PLANTILLA = 0;
     int CTRL = 0;
-    QString DESCRIPCION;
-    QString DESCRIPCION_OUT;
+    QString DESCRIPCION{};
+    QString DESCRIPCION_OUT{};
 };
 
 class TLIST_PLANTILLA_DETBEAN {

@@ -160,7 +160,7 @@ private:
         int status = -1;  // stored status; -1 none
         int folio = 0;    // stored entry folio
         int trxWeb = 0;   // central-service transaction of an imported purchase
-        QDate fechaTrxWeb;
+        QDate fechaTrxWeb{};
         bool editable = false;
     };
 

@@ -27,9 +27,9 @@ public:
         QString almacen;
         QString material;  // the key typed on the screen
         QString cantidad;
-        QString precio;  // unit purchase price per unit of the line
-        QString cajas;
-        QString observ;
+        QString precio{};  // unit purchase price per unit of the line
+        QString cajas{};
+        QString observ{};
         bool updatePrice = false;
     };
 

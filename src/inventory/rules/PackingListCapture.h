@@ -30,11 +30,11 @@ public:
     // Identifies pending boxes on the connection work; returns the answer to show (empty when OK).
     struct ProcessOptions {
         bool counting = false;
-        QString almacen;            // counting: the warehouse whose stock rows are made sure of
+        QString almacen{};          // counting: the warehouse whose stock rows are made sure of
         TMapString suggestion;      // empty: none
         bool suggestionForAll = false;
         int selectedCtrl = -1;      // the selected pending box
-        QString selectedCode;
+        QString selectedCode{};
     };
     QString process(db::Query& pendingBoxes, const ProcessOptions& options, TCON_DB& work);
 

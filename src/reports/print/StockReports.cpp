@@ -26,7 +26,7 @@ struct Column {
     const char* title;
     const char* field;  // empty: filled by the form
     double x, width;
-    QString mask;
+    QString mask{};
     bool right = false;
     bool bold = false;
 };

@@ -19,9 +19,9 @@ struct Param {
 
 struct Operation {
     QString name;
-    QList<Param> params;       // in wire order
-    QString successCode;       // element 0 of a successful reply; empty for operations never called
-    QString otherSuccessCode;  // a second code the service also answers on success, if any
+    QList<Param> params;         // in wire order
+    QString successCode;         // element 0 of a successful reply; empty for operations never called
+    QString otherSuccessCode{};  // a second code the service also answers on success, if any
 
     bool accepts(const QString& code) const
     {

@@ -194,8 +194,9 @@ TEST_F(TicketInvoiceStamping, PlainGlobalAndGroupedInvoicesAreStampedAndPassTheC
         EXPECT_TRUE(xml.contains("Total=\"" + c.total.toUtf8() + "\"")) << xml.toStdString();
         EXPECT_TRUE(cfdichecker::passes(xml)) << c.folio;
         EXPECT_TRUE(passesSatChecks(xml, 5)) << c.folio;
-        if (c.global)
+        if (c.global) {
             EXPECT_TRUE(xml.contains("Periodicidad=\"04\"")) << xml.toStdString();
+        }
         EXPECT_TRUE(dmod->FAC_GLOBAL.periodicidad.isEmpty());  // cleared by the save
         s.close();
     }

@@ -27,10 +27,10 @@ struct EditGridSource {
 struct EditGridColumn {
     QString field;
     QString title;
-    QString lookupKeyField;          // not empty: a lookup column
-    QHash<QString, QString> lookup;  // trimmed key text to the text shown
-    QString mask;                    // not empty: numbers shown through this display mask (formatFloat)
-    bool readOnly = false;           // shown only: the grid never offers the column for editing
+    QString lookupKeyField{};          // not empty: a lookup column
+    QHash<QString, QString> lookup{};  // trimmed key text to the text shown
+    QString mask{};                    // not empty: numbers shown through this display mask (formatFloat)
+    bool readOnly = false;             // shown only: the grid never offers the column for editing
 };
 
 // An editable dataset over a Firebird table for the catalog screens: a current row, the
