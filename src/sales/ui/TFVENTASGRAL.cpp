@@ -415,7 +415,7 @@ void TFVENTASGRAL::FormCreate()
     settings = SaleScreenSettings::read(dm.PARAMS, *conn_, className_, dm.LOGIN, dm.PARAMS.value("CN"));
     conSat_ = std::make_unique<TCON_DB>(settings.DB_SAT, cad1, cad2);
 
-    // The tax regime, the time the screen opened and the company picture.
+    // The tax regime, the warning of sales of an earlier day not cut, the opening time, the company picture.
     regime_ = settings.IDREGIMEN_FISCAL;
     if (settings.VALIDAR_FECHA_CORTE)
         SHOW_MSJ_WARNING(CashCutWarning::message(*conn_, dm.PARAMS.value("CN")));
