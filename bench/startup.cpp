@@ -15,6 +15,7 @@
 #include "core/ui/TCategoryPanel.h"
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFMAIN.h"
+#include "core/ui/SmallCatalogs.h"
 #include "core/ui/TFMATERIA.h"
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/TFindmaterial.h"
@@ -254,6 +255,7 @@ bool screenPictures(TFMAIN& window, const QString& shots)
     registerScreens();
     const std::pair<const char*, const char*> screens[] = {
         {"TFCLIENTES2", "clientes.png"},         {"TFUSER", "usuarios.png"},
+        {"TFPROV", "proveedores.png"},
         {"TFINDMATERIAL", "busqueda.png"},       {"TFVENTADIRECTA", "venta_directa.png"},
         {"TFRECEP_PAGO", "recepcion_pago.png"},  {"TFDOCTO", "documentos.png"},
         {"TFCOTIZACIONES", "cotizaciones.png"},  {"TFCAP_FAC", "captura_facturas.png"},
@@ -289,6 +291,11 @@ bool screenPictures(TFMAIN& window, const QString& shots)
             customers->PAGES->setCurrentIndex(1);
             settle(&window);
             real = saveScreen(shots, "clientes_detalle.png") && real;
+        }
+        if (auto* suppliers = qobject_cast<TFPROV*>(child->widget())) {
+            suppliers->pages()->setCurrentIndex(1);
+            settle(&window);
+            real = saveScreen(shots, "proveedores_detalle.png") && real;
         }
         if (auto* catalog = qobject_cast<TFMATERIA*>(child->widget())) {
             catalog->PAGES->setCurrentIndex(2);

@@ -186,11 +186,8 @@ TEST_F(CfdiProcess, FilesTheStoredCfdiUnderOneNameMailsItAndPrintsIt)
     QFile xml(folder + "FAC_A_12_CONORTE.xml");
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     EXPECT_EQ(xml.readAll(), QByteArray(kStoredXml));
-    // Every step tells its outcome in the log as it ends.
-    EXPECT_EQ(view.lines, (QList<Line>{{"TIMBRADO: DESACTIVADO", false},
-                                       {"ARCHIVOS GUARDADOS EN: " + folder, false},
-                                       {"Archivos enviados a: facturas@conorte.example", false},
-                                       {"IMPRESION TERMINADA", false}}));
+    // Filing and printing add no line; the mail says where it went.
+    EXPECT_EQ(view.lines, (QList<Line>{{"Archivos enviados a: facturas@conorte.example", false}}));
     EXPECT_TRUE(view.buttons[1] && view.buttons[2]);
     EXPECT_FALSE(CfdiProcessRun::TIMBRADO_OK);
 
@@ -238,8 +235,7 @@ TEST_F(CfdiProcess, AFailedFileStepStopsMailAndPrint)
     storeCfdi();
     reports.failWith = "Error: NO EXISTE LA CLASE TFQRFAC_CFDI_4_0";
     run();
-    EXPECT_EQ(view.lines, (QList<Line>{{"TIMBRADO: DESACTIVADO", false},
-                                       {"Error: NO EXISTE LA CLASE TFQRFAC_CFDI_4_0", true}}));
+    EXPECT_EQ(view.lines, (QList<Line>{{"Error: NO EXISTE LA CLASE TFQRFAC_CFDI_4_0", true}}));
     EXPECT_EQ(reports.calls.size(), 1);
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(sink.sessions().isEmpty());

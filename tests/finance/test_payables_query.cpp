@@ -236,7 +236,9 @@ TEST_F(PayablesQueryTest, ThirdTabListsByStatusAndInvoiceTextAndExportsTheList)
     EXPECT_TRUE(file.readLine().startsWith("TODAS LAS COMPRAS"));
 }
 
-TEST_F(PayablesQueryTest, GeneralReportGroupsBySupplierAndCurrencyWithBalancesInCents)
+// The group footers sum the balances as printed; the balances per currency sum each invoice's
+// balance in whole units, halves to the even one (250.50 counts 250).
+TEST_F(PayablesQueryTest, GeneralReportGroupsBySupplierAndCurrencyWithCurrencyBalancesInWholeUnits)
 {
     invoice("S1", "F-1000", 1000.00, 0, today.addDays(-5), today.addDays(10));
     invoice("S1", "F-250", 250.50, 0, today.addDays(-4), today.addDays(10));
@@ -254,7 +256,7 @@ TEST_F(PayablesQueryTest, GeneralReportGroupsBySupplierAndCurrencyWithBalancesIn
     rpt::exportPdf(report.report(), pdf);
     const QString text = runTool("pdftotext", {"-layout", pdf, "-"});
     for (const char* pattern : {R"(TOTAL SALDO\s+1,250\.50)", R"(TOTAL SALDO\s+300\.00)", R"(TOTAL SALDO\s+20\.80)",
-                                R"(TOTAL SALDO MX\s+1,271\.30)", R"(TOTAL SALDO DL\s+300\.00)",
+                                R"(TOTAL SALDO MX\s+1,270\.0\b)", R"(TOTAL SALDO DL\s+300\.0\b)",
                                 R"(CONSULTA CUENTAS POR PAGAR)", R"(DIAS ATRASO)"})
         EXPECT_TRUE(QRegularExpression(pattern).match(text).hasMatch()) << pattern << "\n" << text.toStdString();
     EXPECT_EQ(texts(rpt::render(report.report())), texts(rpt::render(report.report())));

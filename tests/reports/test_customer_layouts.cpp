@@ -70,7 +70,7 @@ TEST_F(CustomerLayoutTest, QuirvalTicketPrintsItsTotalReceivedAndChange)
     auto form = filled<TQRTICKET_VTA_QUIRVAL>();
     const QString text = pdfOf(form->report());
     for (const char* pattern :
-         {R"(TICKET NO\.\s+57)", R"(TOTAL \$\s+126\.50)", R"(Recibo:\s+200\.00)", R"(Cambio:\s+73\.50)",
+         {R"(TICKET NO\.\s+57)", R"(TOTAL \$\s+126\.50)", R"(Recibo:\s+200\.0\b)", R"(Cambio:\s+73\.50)",
           R"(ARROZ 1 KG)", R"(58\.00\s+116\.00)", R"(RFC: EKU9003173C9)", R"(CP: 64000)",
           R"(HIDALGO #12 COL\. CENTRO MONTERREY)", R"(CAJA:\s+CAJA1)", R"(LUGAR Y FECHA DE EXPEDICION:)",
           R"(CALLE: AV\. JUAREZ)", R"(CLIENTE:\s+COMERCIALIZADORA DEL NORTE)", R"(USER:\s+CAJERO1)"})
@@ -80,12 +80,24 @@ TEST_F(CustomerLayoutTest, QuirvalTicketPrintsItsTotalReceivedAndChange)
     execSql(*conn, "UPDATE ALMACEN SET DIRECCION=NULL WHERE CIA=1");
     form = filled<TQRTICKET_VTA_QUIRVAL>();
     const rpt::Document document = rpt::render(form->report());
-    EXPECT_EQ(besideOf(document, "Recibo:"), ".00");
+    EXPECT_EQ(besideOf(document, "Recibo:"), ".0");
     EXPECT_FALSE(textsOf(document).contains("LUGAR Y FECHA DE EXPEDICION:"));
     EXPECT_FALSE(textsOf(document).join(' ').contains("CALLE:"));
 
     settings.remove("CP_CIA");
     EXPECT_EQ(errorOf([&] { filled<TQRTICKET_VTA_QUIRVAL>(); }), "NO SE ENCONTRO PARAMETRO DEL SISTEMA:CP_CIA");
+}
+
+// The typed received amount: "Recibo:" with one decimal, "Efectivo:" with two.
+TEST_F(CustomerLayoutTest, TheTypedReceivedAmountPrintsThroughItsLayoutsMask)
+{
+    ticket57();
+    datos.CAN_REC = "1200.25";
+    const auto beside = [](const auto& form, const char* label) { return besideOf(rpt::render(form->report()), label); };
+    EXPECT_EQ(beside(filled<TQRTICKET_VTA_QUIRVAL>(), "Recibo:"), "1,200.3");
+    EXPECT_EQ(beside(filled<TQRTICKET_VTA>(), "Recibo:"), "1,200.3");
+    EXPECT_EQ(beside(filled<TFQRSUPER1>(), "Recibo:"), "1,200.3");
+    EXPECT_EQ(beside(filled<TQRTICKET_VBLUNTAVIR2>(), "Efectivo:"), "1,200.25");
 }
 
 // Every data-bound layout prints the same sums on a second rendering (a preview, then a PDF).

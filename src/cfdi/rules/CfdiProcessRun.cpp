@@ -105,8 +105,6 @@ bool CfdiProcessRun::stampStep()
             } else {
                 view_.replaceLines(result.LIST_ERRORS.value_or(QStringList{result.ERROR}));
             }
-        } else {
-            view_.addLine("TIMBRADO: DESACTIVADO", false);
         }
         view_.advanceStep();
         return true;
@@ -168,7 +166,6 @@ bool CfdiProcessRun::fileStep()
         if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
             throw AppError("Error al guardar el archivo " + file.fileName() + ": " + file.errorString());
         view_.setButtonEnabled(2, true);
-        view_.addLine("ARCHIVOS GUARDADOS EN: " + cfdiFolder(), false);
         view_.advanceStep();
         return true;
     } catch (const std::exception& e) {
@@ -240,7 +237,6 @@ void CfdiProcessRun::printStep()
 {
     try {
         print();
-        view_.addLine("IMPRESION TERMINADA", false);
         view_.advanceStep();
         view_.setButtonEnabled(3, true);
     } catch (const std::exception& e) {

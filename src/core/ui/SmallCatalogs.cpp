@@ -51,7 +51,7 @@ const QHash<QString, QString> kWarehouseCaptions{
 // The supplier page: field, label.
 const QList<QPair<QString, QString>> kSupplierFields = {
     {"CVE_PROV", "CVE PROV."},
-    {"NOMBRE", "NOMBRE DEL EMPLEADO"},
+    {"NOMBRE", "NOMBRE"},
     {"DOMICILIO", "DOMICILIO"},
     {"COLONIA", "COLONIA"},
     {"POBLACION", "POBLACION"},

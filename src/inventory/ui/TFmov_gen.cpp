@@ -266,18 +266,20 @@ void TFmov_gen::IMPRIMIR()
             return;
         }
     }
-    // The card is one product's in one warehouse: those the list is filtered by.
-    if (f.producto.isEmpty() || f.almacen.isEmpty()) {
+    // The card is of the product shown and the warehouse in the combo, whether or not the list is
+    // filtered by them.
+    const QString almacen = CBALMACEN->currentData().toString();
+    if (material_.isEmpty() || almacen.isEmpty()) {
         ui::info(kChooseProduct, this);
         return;
     }
     TDATA_GEN datos;
     datos.VCIA = 1;
-    datos.ALM = f.almacen;
+    datos.ALM = almacen;
     datos.FEC_INI = f.inicio;
     datos.FEC_FIN = f.fin;
     datos.CONN = conn_.get();
-    datos.PRODUCTO = f.producto;
+    datos.PRODUCTO = material_;
     datos.PARAMS_S = &dm.PARAMS;
     TLOAD_REPORT().CHOOSE_SIMPLE_REPORT("TFQRMOV_ALM3", exportar ? 2 : 0, datos);
 }

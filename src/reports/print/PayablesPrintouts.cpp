@@ -1,5 +1,6 @@
 #include "reports/print/PayablesPrintouts.h"
 #include "core/base/FormatFloat.h"
+#include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TUTILS_DB.h"
@@ -10,13 +11,13 @@
 #include "reports/print/LayoutParts.h"
 #include "reports/print/PrintItems.h"
 #include "reports/print/PrintRun.h"
-#include <cmath>
 
 using namespace PrintItems;
 
 namespace {
 
 const QString kMoney = "###,###,###.00";
+const QString kWhole = "###,###,###.0";
 constexpr double kRow = 14;
 
 rpt::DataField* field(rpt::Band& band, rpt::DataSource* source, const QString& name, double x, double width,
@@ -97,12 +98,12 @@ TQRCUENTASXPAG::TQRCUENTASXPAG()
     field(d, &source_, "FECHA_VCTO", 462, 110);
     field(d, &source_, "DESC_MONEDA", 576, 70);
     field(d, &source_, "DIAS", 650, 90)->alignment = Qt::AlignRight;
-    // Balances per currency in cents, so they add up to what the lines print.
+    // The balances per currency add each invoice's balance rounded to whole units (ties to even).
     d.afterPrint = [this](rpt::Band&) {
-        const qint64 cents = std::llround(source_.value("SALDO").toDouble() * 100);
-        (source_.value("MONEDA").toInt() == 0 ? centsMx_ : centsDl_) += cents;
+        const double whole = roundBankers(source_.value("SALDO").toDouble(), 0);
+        (source_.value("MONEDA").toInt() == 0 ? wholeMx_ : wholeDl_) += whole;
     };
-    r.beforePrint = [this](rpt::Report&) { centsMx_ = centsDl_ = 0; };
+    r.beforePrint = [this](rpt::Report&) { wholeMx_ = wholeDl_ = 0; };
 
     rpt::Band& footer = groupFooter();
     put(footer, "QRLT_GSALDO", {208, 3, 80, kRow}, "TOTAL SALDO", Qt::AlignRight)->font = arial(8, true);
@@ -118,8 +119,8 @@ TQRCUENTASXPAG::TQRCUENTASXPAG()
     put(*summary, "QRLT_SALDODL", {0, 20, 288, kRow}, "TOTAL SALDO DL", Qt::AlignRight)->font = arial(9, true);
     put(*summary, "QRLSALDODL", {292, 20, 164, kRow}, {}, Qt::AlignRight)->font = arial(9, true);
     summary->beforePrint = [this](rpt::Band&, bool&) {
-        setText("QRLSALDOMX", formatFloat(kMoney, centsMx_ / 100.0));
-        setText("QRLSALDODL", formatFloat(kMoney, centsDl_ / 100.0));
+        setText("QRLSALDOMX", formatFloat(kWhole, wholeMx_));
+        setText("QRLSALDODL", formatFloat(kWhole, wholeDl_));
     };
 }
 

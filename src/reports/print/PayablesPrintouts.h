@@ -31,14 +31,14 @@ protected:
 };
 
 // One line per invoice, grouped by supplier and currency, with the balance of each group and
-// the balances per currency.
+// the balances per currency in whole units.
 class TQRCUENTASXPAG : public PayablesReport {
 public:
     TQRCUENTASXPAG();
     void print(TCON_DB& VCONN_C, TMapString& PARAMS_LOCAL);
 
 private:
-    qint64 centsMx_ = 0, centsDl_ = 0;
+    double wholeMx_ = 0, wholeDl_ = 0;
 };
 
 // Each invoice's charge and payments, grouped by supplier and currency, with charges minus

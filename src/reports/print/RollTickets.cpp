@@ -25,6 +25,7 @@ namespace {
 
 const QString kMoney = "###,###,###.00";
 const QString kColumnMoney = "###,###.00";
+const QString kReceived = "###,###,###.0";  // "Recibo:"
 const QString kPagare =
     "Debo y pagare incondicionalmente a la orden de _____________________________ la cantidad total de este "
     "documento, valor de la mercancia recibida de confirmidad. De no ser cubierto oportunamente, causara interese "
@@ -210,10 +211,10 @@ void DataBoundTicket::fillCompanyLines(const TMapString& settings, bool required
     setText("QRLRFC", "RFC: " + value("RFC_CIA"));
 }
 
-void DataBoundTicket::fillTypedPayment(const TDATA_GEN& DATOS, const QString& receivedName)
+void DataBoundTicket::fillTypedPayment(const TDATA_GEN& DATOS, const QString& receivedName, const QString& mask)
 {
     // A typed amount that is no number shows as 0.
-    setText(receivedName, formatFloat(kMoney, layoutparts::numberOrZero(DATOS.CAN_REC)));
+    setText(receivedName, formatFloat(mask, layoutparts::numberOrZero(DATOS.CAN_REC)));
     setText("QRLCAMBIO", DATOS.CAN_CAM);
 }
 
@@ -299,7 +300,7 @@ void TQRTICKET_VTA_QUIRVAL::PRINT_RPT(TDATA_GEN& DATOS)
         setText("QRLREGIMEN", required("REGIMEN_FISCAL"));
     }
     fillPlaceOfIssue(conn, DATOS.VCIA, "QRLT_LUGAREXP");
-    fillTypedPayment(DATOS, "QRLRECIBO");
+    fillTypedPayment(DATOS, "QRLRECIBO", kReceived);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -351,7 +352,7 @@ void TFQRSUPER1::PRINT_RPT(TDATA_GEN& DATOS)
     setText("QRLPV", TMANAGER_LIST::FIND_IN_LIST(s, "CN", true));
     fillPlaceOfIssue(conn, DATOS.VCIA, "QRLT_LUGAREXP");
     setText("QRLNUMART", itemCount(DATOS));
-    fillTypedPayment(DATOS, "QRLRECIBO");
+    fillTypedPayment(DATOS, "QRLRECIBO", kReceived);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -415,7 +416,7 @@ void TQRTICKET_VTA::PRINT_RPT(TDATA_GEN& DATOS)
     const TMapVariant company = fillFiscalHeader(conn, DATOS);
     setText("QRLMAIL", "MAIL:" + TMANAGER_LIST::FIND_IN_LISTVARIANT_TO_STRING(company, "MAIL1"));
     fillPlaceOfIssue(conn, DATOS.VCIA, "QRLT_LUGAREXP");
-    fillTypedPayment(DATOS, "QRLRECIBO");
+    fillTypedPayment(DATOS, "QRLRECIBO", kReceived);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -531,5 +532,5 @@ void TQRTICKET_VBLUNTAVIR2::PRINT_RPT(TDATA_GEN& DATOS)
 
     fillFiscalHeader(conn, DATOS);
     setText("QRLNOMCIA", TMANAGER_LIST::FIND_IN_LIST(settingsOf(DATOS), "NOMBRE"));
-    fillTypedPayment(DATOS, "QRLEFECTIVO");
+    fillTypedPayment(DATOS, "QRLEFECTIVO", kMoney);
 }

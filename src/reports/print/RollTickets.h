@@ -30,8 +30,8 @@ protected:
     bool openSale(TCON_DB& conn, const TDATA_GEN& DATOS, int kind);
     // The company's name, address and RFC from the settings; a missing one raises when required.
     void fillCompanyLines(const TMapString& settings, bool required);
-    // The typed received amount in the label of that name and the change.
-    void fillTypedPayment(const TDATA_GEN& DATOS, const QString& receivedName);
+    // The typed received amount through the mask in the label of that name, and the change.
+    void fillTypedPayment(const TDATA_GEN& DATOS, const QString& receivedName, const QString& mask);
     // "LUGAR ... EXPEDICION" title and the main warehouse's address; both off when it is empty.
     void fillPlaceOfIssue(TCON_DB& conn, int cia, const QString& titleName);
     // The logo, "TEL:" and fiscal address from the company row, the regime, RFC and till from the

@@ -64,7 +64,7 @@ TPAGOS collectedPayment(const TVENTAGRAL& v, const TPAGOS_MONTO& amount)
     return p;
 }
 
-// Step 4: what a cash sale collected (vouchers included) must match its total.
+// What a cash sale collected (vouchers included) must match its total within the tolerance.
 void checkCollected(double total, double collected)
 {
     const double vtot = round2(total);

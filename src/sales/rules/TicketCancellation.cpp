@@ -23,7 +23,7 @@ const QString DESCRIPTION = "CANCELACION TICKET";
 
 QString amountText(double total) { return formatFloat("###,###,.00", total); }
 
-// Step 4: the code a supervisor worked out from the ticket, today's day and month, and the factor.
+// The cancellation code a supervisor gives: (folio + today's day + today's month) times the factor.
 void checkCode(const TicketCancellation::Request& r, int factor, const QDate& today)
 {
     try {

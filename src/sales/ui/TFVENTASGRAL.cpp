@@ -396,7 +396,7 @@ void TFVENTASGRAL::buildLayout()
 void TFVENTASGRAL::FormCreate()
 {
     TDMod& dm = dataModule();
-    // 1. Layout state.
+    // Panels folded, a cash sale, the first payment form; the customers button as the menu allows.
     CPTop->setExpanded(false);
     BBCLI->setEnabled(false);
     if (TFMAIN* mainWindow = TFMAIN::instance())
@@ -409,13 +409,13 @@ void TFVENTASGRAL::FormCreate()
     for (TCategoryPanel* p : {CPDATOS_CLI, CPDATOS_FP, CPOBS})
         p->setExpanded(false);
 
-    // 2. Connections.
+    // The screen's own connection, its settings and the connection to the SAT catalogs.
     const QString cad1 = dm.DBZUVA.params.value(0), cad2 = dm.DBZUVA.params.value(1);
     conn_ = std::make_unique<TCON_DB>(dm.DBZUVA.databaseName, cad1, cad2);
     settings = SaleScreenSettings::read(dm.PARAMS, *conn_, className_, dm.LOGIN, dm.PARAMS.value("CN"));
     conSat_ = std::make_unique<TCON_DB>(settings.DB_SAT, cad1, cad2);
 
-    // 3. Regime, opening date and company picture.
+    // The tax regime, the warning of sales of an earlier day not cut, the opening time, the company picture.
     regime_ = settings.IDREGIMEN_FISCAL;
     if (settings.VALIDAR_FECHA_CORTE)
         SHOW_MSJ_WARNING(CashCutWarning::message(*conn_, dm.PARAMS.value("CN")));
@@ -431,12 +431,12 @@ void TFVENTASGRAL::FormCreate()
     }
     TCON_DB::COMMIT(conn_.get(), false);
 
-    // 4.-5. Settings and lists.
+    // The settings on the controls; currencies, warehouses, customers, payment types, banks and series.
     applySettings();
     loadLists();
     TCON_DB::COMMIT(conn_.get(), false);
 
-    // 6. The sale.
+    // A new sale and its grids.
     venta_ = std::make_unique<TVENTAD>();
     venta_->INIT_VENTA(conn_->DB_.get(), conn_->DBT_.get());
     EDFOLSAL->setProperty("Tag", 1);
@@ -449,20 +449,20 @@ void TFVENTASGRAL::FormCreate()
     RB_TICKET->setChecked(true);
     LSERIE->setVisible(false);
 
-    // 7. Warehouse and SAT payment form.
+    // The warehouse choice and the SAT payment form.
     CB_ALMACENES->setEnabled(settings.ALLOW_CHANGE_ALM);
     CHB_CAT_SAT->setChecked(true);
     EDTP->setReadOnly(true);
     GET_VAL_CAT_SAT();
 
-    // 8. Document kind and export key.
+    // The document kind with its folio, and the export key.
     PCDETALLEVENTA->setCurrentIndex(settings.VISTA_VENTA_DETALLE ? 0 : 1);
     set_tipo_doc();
     LOAD_FOLIO();
     EdExportacion->setText("01");
     showCatalogDescription("c_Exportacion", EdExportacion, ED_DESC_c_Exportacion);
 
-    // 9. Restrictions of the direct sales.
+    // The direct sales may be held to remission notes or to cash.
     if (className_ == "TFVENTADIRECTA" || className_ == "TFVENTADIR_MOD_PRE") {
         if (settings.ALLOW_ONLY_NOTAREM) {
             RB_TICKET->setChecked(true);
@@ -476,7 +476,7 @@ void TFVENTASGRAL::FormCreate()
         }
     }
 
-    // 10. The shared product-search connection.
+    // The product search shares one connection among the screens.
     if (!dm.CONN_BUSQ) {
         conBusq_ = std::make_unique<TCON_DB>(dm.DBZUVA.databaseName, cad1, cad2);
         dm.CONN_BUSQ = conBusq_.get();

@@ -126,7 +126,7 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
     std::function<void(TFAC_ELEC_MONITOR_PROC*)> waitLog = [&](TFAC_ELEC_MONITOR_PROC* monitor) {
         if (!shown.isValid())
             shown.start();
-        if (!monitor->RichEdresult->toPlainText().contains("IMPRESION") && shown.elapsed() < 20000)
+        if (monitor->RichEdresult->toPlainText().isEmpty() && shown.elapsed() < 20000)
             return whenModal<TFAC_ELEC_MONITOR_PROC>(waitLog);
         monitor->reject();
     };

@@ -56,12 +56,9 @@ TEST(MonitorDialog, RunsAsItShowsTellsEachStepAndClosesByItself)
     monitor.exec();  // returns only because the monitor closes itself
 
     // The file step's failure in red: neither the mail nor the print ran after it.
-    EXPECT_EQ(monitor.RichEdresult->toPlainText(),
-              QStringList({"TIMBRADO: DESACTIVADO", "No se encontró la clase TFQRFAC_CFDI_4_0"}).join('\n'));
-    const QTextBlock failure = monitor.RichEdresult->document()->findBlockByNumber(1);
+    EXPECT_EQ(monitor.RichEdresult->toPlainText(), "No se encontró la clase TFQRFAC_CFDI_4_0");
+    const QTextBlock failure = monitor.RichEdresult->document()->begin();
     EXPECT_EQ(failure.begin().fragment().charFormat().foreground().color(), QColor(Qt::red));
-    EXPECT_EQ(monitor.RichEdresult->document()->begin().begin().fragment().charFormat().foreground().color(),
-              QColor(Qt::blue));
     EXPECT_FALSE(monitor.SB2->isEnabled());
     EXPECT_FALSE(monitor.SB3->isEnabled());
     EXPECT_TRUE(QDir(dir.filePath("CFDI")).entryList(QDir::Files).isEmpty());

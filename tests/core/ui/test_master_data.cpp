@@ -297,6 +297,29 @@ TEST_F(MasterDataTest, CatalogRowsTakeTheCompanyAndCurrencyTheScreenFixes)
     EXPECT_EQ(messages.size(), 1) << messages.join('|').toStdString();
 }
 
+// The supplier page: its labels, and a state key that is shown but not typed in.
+TEST_F(MasterDataTest, SupplierPageLabelsItsFieldsAndKeepsTheStateKeyReadOnly)
+{
+    TFPROV suppliers;
+    suppliers.show();
+    QStringList labels;
+    for (const QLabel* label : suppliers.pages()->widget(1)->findChildren<QLabel*>())
+        labels << label->text();
+    labels.sort();
+    QStringList expected{"CVE PROV.",  "NOMBRE",   "COLONIA",    "POBLACION", "COD. POS.", "CVE EDO.",
+                         "TELEFONO",   "FAX",      "RFC",        "FECHA ALTA", "CONTACTO", "PLAZO PAGO",
+                         "DESC.",      "ENTREGA",  "EMPRESA",    "DOMICILIO", "MONEDA",    "PRODUCTOR"};
+    expected.sort();
+    EXPECT_EQ(labels, expected);
+
+    suppliers.navigator()->button(DbNavigator::Insert)->click();
+    auto* state = static_cast<QLineEdit*>(suppliers.field("CVE_EDO"));
+    QTest::keyClicks(state, "19");
+    EXPECT_EQ(state->text(), "");
+    EXPECT_TRUE(suppliers.rows()->value("CVE_EDO").isNull());
+    suppliers.navigator()->button(DbNavigator::Cancel)->click();
+}
+
 TEST_F(MasterDataTest, DuplicateKeyIsRefusedAndTheRowStaysInEdit)
 {
     run("INSERT INTO BANCOS (ID_BANCO, DESCRIPCION) VALUES (1, 'BANCO UNO')");

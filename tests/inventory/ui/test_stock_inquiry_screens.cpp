@@ -363,6 +363,16 @@ TEST_F(StockInquiryScreens, MovementReport)
               QColor("#F4FDE3"));
     EXPECT_EQ(s->movements()->data(s->movements()->index(1, 0), Qt::BackgroundRole).value<QColor>(),
               QColor("#F2F1E1"));
+    // No product chosen yet: no card, previewed or exported, and the screen says what to choose.
+    for (const bool exportar : {false, true}) {
+        s->CHBEXPORTAR->setChecked(exportar);
+        messages.clear();
+        s->BIMPRIMIR->click();
+        EXPECT_TRUE(handed.report.isEmpty()) << exportar;
+        EXPECT_EQ(messages, QStringList{TFmov_gen::kChooseProduct}) << exportar;
+    }
+    s->CHBEXPORTAR->setChecked(false);
+    EXPECT_EQ(outlet.previews, 0);
     // Exit kinds alone: only exits.
     s->CHBTODAS_SAL->setChecked(true);
     s->BACEPTAR->click();
@@ -404,24 +414,36 @@ TEST_F(StockInquiryScreens, MovementReport)
     EXPECT_EQ(handed.datos.PRODUCTO, "M");
     EXPECT_EQ(handed.datos.ALM, "ALM1");
     EXPECT_EQ(outlet.previews, 1);
-    // The card is one product's in one warehouse: without both chosen it is not printed, and
-    // the screen says what to choose.
-    for (QCheckBox* box : {s->CHBPRODUCTO, s->CHBALMACEN}) {
-        box->setChecked(false);
+    // The card is of the product shown and the warehouse in the combo, also with the list's
+    // filters off; with no warehouse in the combo there is none.
+    s->CHBPRODUCTO->setChecked(false);
+    s->CHBALMACEN->setChecked(false);
+    for (const bool exportar : {false, true}) {
+        s->CHBEXPORTAR->setChecked(exportar);
+        handed = {};
+        s->BIMPRIMIR->click();
+        EXPECT_EQ(handed.report, "TFQRMOV_ALM3") << exportar;
+        EXPECT_EQ(handed.datos.PRODUCTO, "M") << exportar;
+        EXPECT_EQ(handed.datos.ALM, "ALM1") << exportar;
+
+        s->CBALMACEN->setCurrentIndex(-1);
         handed = {};
         messages.clear();
         s->BIMPRIMIR->click();
-        EXPECT_TRUE(handed.report.isEmpty());
-        EXPECT_EQ(messages, QStringList{TFmov_gen::kChooseProduct});
-        box->setChecked(true);
+        EXPECT_TRUE(handed.report.isEmpty()) << exportar;
+        EXPECT_EQ(messages, QStringList{TFmov_gen::kChooseProduct}) << exportar;
+        s->CBALMACEN->setCurrentIndex(s->CBALMACEN->findData("ALM1"));
     }
-    EXPECT_EQ(outlet.previews, 1);
+    EXPECT_EQ(outlet.previews, 2);
+    s->CHBEXPORTAR->setChecked(false);
+    s->CHBPRODUCTO->setChecked(true);
+    s->CHBALMACEN->setChecked(true);
 
     // A range without movements previews the no-movement sheet with the stock as balance.
     s->DTPINI->setDate(day1.addDays(5));
     s->DTPFIN->setDate(day1.addDays(6));
     s->BIMPRIMIR->click();
-    ASSERT_EQ(outlet.previews, 2) << messages.join('|').toStdString();
+    ASSERT_EQ(outlet.previews, 3) << messages.join('|').toStdString();
     for (const QString part : {"CONSULTA MOVIMIENTOS DEL ALMACEN", "SIN MOVIMIENTOS ENTRE ESTAS FECHAS",
                                "PRODUCTO M", "INV. INICIAL:", "3.00", "ENTRADAS: 0", "SALIDAS: 0", "SALDO: 3.00"})
         EXPECT_TRUE(outlet.text.contains(part)) << part.toStdString() << "\n" << outlet.text.toStdString();

@@ -89,6 +89,7 @@ void PrintTo(const Line& line, std::ostream* os) { *os << (line.red ? "red: " : 
 // What the monitor showed when it closed.
 struct MonitorSeen {
     QList<Line> lines;
+    QList<QColor> colours;  // of the lines
     bool closedByItself = false;
     bool mailButton = false;
 };
@@ -112,8 +113,12 @@ public:
                 seen.closedByItself = result == QDialog::Accepted;
                 seen.mailButton = monitor->SB1->isEnabled();
                 seen.lines.clear();
-                for (QTextBlock b = monitor->RichEdresult->document()->begin(); b.isValid(); b = b.next())
-                    seen.lines.append({b.text(), b.begin().fragment().charFormat().foreground().color() == Qt::red});
+                seen.colours.clear();
+                for (QTextBlock b = monitor->RichEdresult->document()->begin(); b.isValid(); b = b.next()) {
+                    const QColor colour = b.begin().fragment().charFormat().foreground().color();
+                    seen.lines.append({b.text(), colour == Qt::red});
+                    seen.colours.append(colour);
+                }
             });
         });
         timer_.start();
@@ -274,13 +279,11 @@ TEST_F(SaleMonitorTest, ASavedInvoiceIsStampedFiledMailedAndPrintedByTheMonitor)
     EXPECT_EQ(rest.requests().size(), 1);
     EXPECT_TRUE(CfdiProcessRun::TIMBRADO_OK);
     EXPECT_TRUE(seen.mailButton);
-    // Each step's outcome, in order.
-    ASSERT_EQ(seen.lines.size(), 4) << ::testing::PrintToString(seen.lines);
-    EXPECT_FALSE(seen.lines[0].red);
+    // The stamp's result and where the mail went, in blue; filing and printing add no line.
+    ASSERT_EQ(seen.lines.size(), 2) << ::testing::PrintToString(seen.lines);
     EXPECT_TRUE(seen.lines[0].text.contains("UUID=\"" + rest.uuid + "\"")) << seen.lines[0].text.toStdString();
-    EXPECT_EQ(seen.lines[1], (Line{"ARCHIVOS GUARDADOS EN: " + cfdiFolder, false}));
-    EXPECT_EQ(seen.lines[2], (Line{"Archivos enviados a: compras@nora.example", false}));
-    EXPECT_EQ(seen.lines[3], (Line{"IMPRESION TERMINADA", false}));
+    EXPECT_EQ(seen.lines[1].text, "Archivos enviados a: compras@nora.example");
+    EXPECT_EQ(seen.colours, QList<QColor>(2, QColor(Qt::blue)));
 
     // Filed: the stored XML as it is, and the PDF, under one name.
     const QString xml = storedXml(12);
