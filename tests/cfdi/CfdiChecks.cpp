@@ -233,6 +233,17 @@ void checkGlobalInformation(const pugi::xml_node& root, Faults& f)
         f.add("Año " + QString::number(anio) + " no es el de la Fecha ni el anterior");
 }
 
+// A document to the generic RFC is received with use S01 (CP01 on a payment) under regime 616.
+void checkGenericReceiver(const pugi::xml_node& root, Faults& f)
+{
+    const pugi::xml_node receptor = child(root, "Receptor");
+    if (text(receptor, "Rfc") != kPublicoRfc)
+        return;
+    f.equal("UsoCFDI de XAXX010101000", text(receptor, "UsoCFDI"),
+            text(root, "TipoDeComprobante") == "P" ? "CP01" : "S01");
+    f.equal("RegimenFiscalReceptor de XAXX010101000", text(receptor, "RegimenFiscalReceptor"), "616");
+}
+
 // The SAT's pattern of a Carta Porte 3.0 id, an origin and a destination, and the civil-liability
 // insurance of the motor transport.
 void checkCartaPorte(const pugi::xml_node& cartaPorte, Faults& f)
@@ -267,6 +278,7 @@ void checkDocument(const pugi::xml_node& root, int storedFromIdWs, Faults& f)
         if (text(child(root, "Receptor"), "UsoCFDI") == "P01")
             f.add("UsoCFDI P01 no existe en CFDI 4.0");
         checkGlobalInformation(root, f);
+        checkGenericReceiver(root, f);
     }
     const QString moneda = text(root, "Moneda");
     if (!moneda.isEmpty() && moneda != "MXN" && moneda != "XXX" && text(root, "TipoCambio").isEmpty())

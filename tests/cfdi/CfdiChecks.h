@@ -12,6 +12,8 @@
 //   TipoCambioP), and each payment's taxes are its documents' divided by their EquivalenciaDR.
 // - an invoice to XAXX010101000 "PUBLICO EN GENERAL" carries InformacionGlobal whose Meses fit
 //   its Periodicidad and whose Año is the year of Fecha or the one before;
+// - a 4.0 to XAXX010101000, under any name, has UsoCFDI S01 (CP01 on a payment) and
+//   RegimenFiscalReceptor 616;
 // - a Moneda other than MXN and XXX comes with its TipoCambio;
 // - a Carta Porte 3.0 has an IdCCP of the SAT's pattern, an origin and a destination, and its
 //   Autotransporte the Seguros AseguraRespCivil and PolizaRespCivil; an INE Ambito is "Local" or

@@ -239,8 +239,7 @@ TCARTA_PORTE fullDto()
     TCARTA_PORTE cp;
     cp.CP_HEAD = {{"IdCCP", "CCC5B1D0-1A2B-4C3D-8E4F-5A6B7C8D9E0F"}, {"TotalDistRec", "12"}, {"TranspInternac", "No"}, {"Version", "3.0"}};
     cp.CP_UBICACIONES.resize(2);
-    cp.CP_UBICACIONES[0].UBICACION_HEAD = {{"DistanciaRecorrida", "0"},
-                                           {"FechaHoraSalidaLlegada", "2026-05-04T12:30:00"},
+    cp.CP_UBICACIONES[0].UBICACION_HEAD = {{"FechaHoraSalidaLlegada", "2026-05-04T12:30:00"},
                                            {"RFCRemitenteDestinatario", "EKU9003173C9"},
                                            {"TipoUbicacion", "Origen"},
                                            {"IDUbicacion", "OR000001"}};
@@ -273,7 +272,7 @@ TCARTA_PORTE fullDto()
     cp.CP_TIPOFIGURA[0].TIPO_FIGURA_HEAD = {{"NombreFigura", "MARIO VAZQUEZ"},
                                             {"RFCFigura", "VAAM130719H60"},
                                             {"TipoFigura", "01"},
-                                            {"NumLicencia", "LIC-1"}};
+                                            {"NumLicencia", "LIC-0001"}};
     cp.CP_TIPOFIGURA[1].TIPO_FIGURA_HEAD = {
         {"NombreFigura", "ANA RUIZ"}, {"TipoFigura", "01"}, {"RFCFigura", "RUAA800101AB1"}};
     return cp;
@@ -292,7 +291,7 @@ TEST_F(CartaPorteService, WriterGolden)
         kDeclaration + kRoot
             + " Version=\"3.0\" TranspInternac=\"No\" TotalDistRec=\"12\" IdCCP=\"CCC5B1D0-1A2B-4C3D-8E4F-5A6B7C8D9E0F\"><Ubicaciones>"
               "<Ubicacion IDUbicacion=\"OR000001\" TipoUbicacion=\"Origen\" RFCRemitenteDestinatario=\"EKU9003173C9\" "
-              "FechaHoraSalidaLlegada=\"2026-05-04T12:30:00\" DistanciaRecorrida=\"0\"><Domicilio Calle=\"HIDALGO\" "
+              "FechaHoraSalidaLlegada=\"2026-05-04T12:30:00\"><Domicilio Calle=\"HIDALGO\" "
               "Municipio=\"039\" Estado=\"NLE\" Pais=\"MEX\" CodigoPostal=\"64000\"/></Ubicacion>"
               "<Ubicacion IDUbicacion=\"DE000045\" TipoUbicacion=\"Destino\" RFCRemitenteDestinatario=\"URE180429TM6\" "
               "FechaHoraSalidaLlegada=\"2026-05-04T14:00:00\" DistanciaRecorrida=\"12\"/></Ubicaciones>"
@@ -306,7 +305,7 @@ TEST_F(CartaPorteService, WriterGolden)
               "PlacaVM=\"ABC123\" AnioModeloVM=\"2020\" PesoBrutoVehicular=\"8.5\"/><Seguros "
               "AseguraRespCivil=\"SEGUROS\" "
               "PolizaRespCivil=\"POL-9\"/></Autotransporte></Mercancias>"
-              "<FiguraTransporte><TiposFigura TipoFigura=\"01\" RFCFigura=\"VAAM130719H60\" NumLicencia=\"LIC-1\" "
+              "<FiguraTransporte><TiposFigura TipoFigura=\"01\" RFCFigura=\"VAAM130719H60\" NumLicencia=\"LIC-0001\" "
               "NombreFigura=\"MARIO VAZQUEZ\"/><TiposFigura TipoFigura=\"01\" RFCFigura=\"RUAA800101AB1\" "
               "NombreFigura=\"ANA RUIZ\"/></FiguraTransporte></CartaPorte>");
 

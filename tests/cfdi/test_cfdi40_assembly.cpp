@@ -1176,6 +1176,41 @@ TEST_F(Cfdi40Assembly, AnInvoiceToTheGeneralPublicCarriesItsGlobalInformation)
     }
 }
 
+// A document to the generic RFC XAXX010101000 is built only with the use and the tax regime the
+// SAT takes for it, S01 and 616, whatever name it goes under; it is refused naming the field.
+TEST_F(Cfdi40Assembly, ADocumentToTheGenericRfcGoesWithTheUseAndRegimeTheSatTakes)
+{
+    execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) "
+                   "VALUES (1, 9, 'MOSTRADOR NORTE', 'XAXX010101000', '64000', '601')");
+    execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) "
+                   "VALUES (1, 10, 'MOSTRADOR SUR', 'XAXX010101000', '64000', '616')");
+    const struct {
+        int cliente;
+        const char* uso;
+        QString refusal;
+    } cases[] = {
+        {10, "S01", ""},
+        {10, "G01", "Error: EL UsoCFDI G01 NO LO ACEPTA EL SAT PARA EL RFC XAXX010101000: DEBE SER S01"},
+        {1, "G03", "Error: EL UsoCFDI G03 NO LO ACEPTA EL SAT PARA EL RFC XAXX010101000: DEBE SER S01"},
+        {9, "S01", "Error: EL RegimenFiscalReceptor 601 NO LO ACEPTA EL SAT PARA EL RFC XAXX010101000: DEBE SER 616"},
+    };
+    int folio = 50;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal.toStdString());
+        Sale mostrador;
+        mostrador.folio = folio++;
+        mostrador.cliente = c.cliente;
+        mostrador.usoCfdi = c.uso;
+        sale(mostrador);
+        line(mostrador, Line{});
+        extraData(mostrador, "04", "03", "2026");
+        if (c.refusal.isEmpty())
+            EXPECT_TRUE(build(mostrador).contains(" UsoCFDI=\"S01\" "));
+        else
+            EXPECT_EQ(buildError(where(mostrador)), c.refusal);
+    }
+}
+
 // The check the built documents pass refuses each fault it stands for.
 TEST(SatChecks, RefuseTheFaultsTheyStandFor)
 {
@@ -1198,6 +1233,14 @@ TEST(SatChecks, RefuseTheFaultsTheyStandFor)
     EXPECT_FALSE(passesSatChecks(payment(" FormaPago=\"03\"", "", "150.85")));
     EXPECT_FALSE(passesSatChecks(payment("", " Unidad=\"PIEZA\"", "150.85")));
     EXPECT_FALSE(passesSatChecks(payment("", "", "8.62")));  // Totales in dollars
+    const auto toGenericRfc = [&](const char* uso) {
+        return QString::fromUtf8(payment("", "", "150.85"))
+            .replace("<Receptor UsoCFDI=\"CP01\"/>",
+                     QString("<Receptor Rfc=\"XAXX010101000\" UsoCFDI=\"%1\" RegimenFiscalReceptor=\"616\"/>").arg(uso))
+            .toUtf8();
+    };
+    EXPECT_TRUE(passesSatChecks(toGenericRfc("CP01")));
+    EXPECT_FALSE(passesSatChecks(toGenericRfc("S01")));
 
     const QByteArray factura =
         "<Comprobante SubTotal=\"4000.00\" Total=\"%1\" TipoDeComprobante=\"I\"><Receptor UsoCFDI=\"%2\"/>"
@@ -1220,7 +1263,13 @@ TEST(SatChecks, RefuseTheFaultsTheyStandFor)
         "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/4\" Version=\"%1\" Fecha=\"2026-03-10T10:00:00\" "
         "SubTotal=\"100.00\" Total=\"116.00\" TipoDeComprobante=\"%2\"%3>%4<cfdi:Conceptos/>"
         "<cfdi:Impuestos TotalImpuestosTrasladados=\"16.00\"/>%5</cfdi:Comprobante>";
-    const QString publico = "<cfdi:Receptor Rfc=\"XAXX010101000\" Nombre=\"PUBLICO EN GENERAL\" UsoCFDI=\"S01\"/>";
+    const QString publico = "<cfdi:Receptor Rfc=\"XAXX010101000\" Nombre=\"PUBLICO EN GENERAL\" UsoCFDI=\"S01\" "
+                            "RegimenFiscalReceptor=\"616\"/>";
+    const auto mostrador = [](const char* uso, const char* regimen) {
+        return QString("<cfdi:Receptor Rfc=\"XAXX010101000\" Nombre=\"MOSTRADOR\" UsoCFDI=\"%1\" "
+                       "RegimenFiscalReceptor=\"%2\"/>")
+            .arg(uso, regimen);
+    };
     const auto global = [&](const char* periodicidad, const char* meses, const char* anio) {
         return QString("<cfdi:InformacionGlobal Periodicidad=\"%1\" Meses=\"%2\" Año=\"%3\"/>")
                    .arg(periodicidad, meses, anio)
@@ -1257,6 +1306,11 @@ TEST(SatChecks, RefuseTheFaultsTheyStandFor)
         {"bimonthly months with a monthly periodicity", "4.0", "I", "", global("04", "14", "2026"), "", 0, false},
         {"monthly months with a bimonthly periodicity", "4.0", "I", "", global("05", "03", "2026"), "", 0, false},
         {"a periodicity out of the catalog", "4.0", "I", "", global("06", "03", "2026"), "", 0, false},
+        {"the generic RFC with use S01 and regime 616", "4.0", "I", "", mostrador("S01", "616"), "", 0, true},
+        {"the generic RFC with use G01", "4.0", "I", "", mostrador("G01", "616"), "", 0, false},
+        {"the generic RFC with regime 601", "4.0", "I", "", mostrador("S01", "601"), "", 0, false},
+        {"a transfer to the generic RFC with use S01", "4.0", "T", "", mostrador("S01", "616"), "", 0, true},
+        {"a 3.3 to the generic RFC with use G01", "3.3", "I", "", mostrador("G01", "616"), "", 0, true},
         {"dollars with their exchange rate", "4.0", "I", " Moneda=\"USD\" TipoCambio=\"17.50\"", "", "", 0, true},
         {"dollars without exchange rate", "4.0", "I", " Moneda=\"USD\"", "", "", 0, false},
         {"a 3.3 in dollars without exchange rate", "3.3", "I", " Moneda=\"USD\"", "", "", 0, false},
@@ -1311,6 +1365,15 @@ TEST(SatChecks, HoldAStoredCartaPorteToItsSchema)
         {"a location without its date", replaced(" FechaHoraSalidaLlegada=\"2026-05-04T14:00:00\"", ""), false, true},
         {"an id of 37 characters", replaced("CCC5B1D0", "CCC5B1D0A"), true, false},
         {"a version the system does not write", replaced("Version=\"3.0\"", "Version=\"3.1\""), false, true},
+        {"a total distance of 0", replaced("TotalDistRec=\"12\"", "TotalDistRec=\"0\""), false, true},
+        {"a total distance of 0.01", replaced("TotalDistRec=\"12\"", "TotalDistRec=\"0.01\""), true, true},
+        {"a distance over 99999", replaced("DistanciaRecorrida=\"12\"", "DistanciaRecorrida=\"100000\""), false, true},
+        {"a driver's licence of 5 characters", replaced("LIC-0001", "LIC-1"), false, true},
+        {"a driver's licence of 16 characters", replaced("LIC-0001", "LIC-000000000001"), true, true},
+        {"a driver's licence of 17 characters", replaced("LIC-0001", "LIC-0000000000001"), false, true},
+        {"a policy of 2 characters", replaced("POL-123", "PO"), false, true},
+        {"a good weighing nothing", replaced(" PesoEnKg=\"5\"", " PesoEnKg=\"0\""), false, true},
+        {"a model year out of its range", replaced("AnioModeloVM=\"2020\"", "AnioModeloVM=\"1899\""), false, true},
         {"a 2.0 under a CFDI 3.3", version20.toUtf8(), true, true},
         {"a 2.0 with the vehicle's gross weight of 3.0",
          QString(version20).replace("ConfigVehicular=\"C2\"", "ConfigVehicular=\"C2\" PesoBrutoVehicular=\"8\"").toUtf8(),

@@ -840,7 +840,7 @@ TEST_F(Cfdi40Stamp, ACartaPorteKeepsTheIdItGotAcrossAttempts)
     sql("INSERT INTO VEHICULO (ID_VEHICULO, IDPERMISOSCT, NUMPERMISOSCT, IDCONFVEHICULAR, PLACAS, ANIO, "
         "ASEGURADORA, POLIZASEGURO) VALUES (2, 'TPAF01', 'P-1', 'C2', 'ABC123', 2020, 'SEGUROS RUTA', 'POL-9')");
     sql("INSERT INTO EMPLEADO (ID_EMPLEADO, RFC_EMP, LICENCIA, TIPO_FIGURA, NOMBRES, APELLIDOS) "
-        "VALUES (3, 'VAAM130719H60', 'LIC-1', '01', 'MARIO', 'VAZQUEZ')");
+        "VALUES (3, 'VAAM130719H60', 'LIC123456', '01', 'MARIO', 'VAZQUEZ')");
     sale(6, "T", 4, 0, 0, 0, "G01", 1, 701);
     line(6, "T", 4, "TRASPASO DE LECHE", 20, 0, "0");
     TCARTA_PORTE cp = transferCartaPorte();
@@ -871,7 +871,8 @@ TEST_F(Cfdi40Stamp, ACartaPorteKeepsTheIdItGotAcrossAttempts)
 }
 
 // A Carta Porte without an origin, a destination, its insurance or a weight the schema requires
-// is refused before it is sent, naming what it lacks.
+// is refused before it is sent, naming what it lacks; so is one with a distance or a driver's
+// licence out of the schema's bounds, naming the attribute.
 TEST_F(Cfdi40Stamp, ACartaPorteTheSatWouldRefuseIsNotSent)
 {
     const auto without = [](auto change) {
@@ -879,41 +880,54 @@ TEST_F(Cfdi40Stamp, ACartaPorteTheSatWouldRefuseIsNotSent)
         change(cp);
         return cp;
     };
+    const auto licence = [&without](const QString& number) {
+        return without(
+            [&number](TCARTA_PORTE& cp) { cp.CP_TIPOFIGURA[0].TIPO_FIGURA_HEAD.insert("NumLicencia", number); });
+    };
+    const QString bounds = "Error: LA CARTA PORTE TIENE ";
     const struct {
         TCARTA_PORTE cp;
-        QString missing;
+        QString refusal;
     } cases[] = {
-        {without([](TCARTA_PORTE& cp) { cp.CP_UBICACIONES.removeLast(); }), "UBICACION DE DESTINO"},
-        {without([](TCARTA_PORTE& cp) { cp.CP_UBICACIONES.removeFirst(); }), "UBICACION DE ORIGEN"},
+        {without([](TCARTA_PORTE& cp) { cp.CP_UBICACIONES.removeLast(); }),
+         TCartaPorteService::kMissing + "UBICACION DE DESTINO"},
+        {without([](TCARTA_PORTE& cp) { cp.CP_UBICACIONES.removeFirst(); }),
+         TCartaPorteService::kMissing + "UBICACION DE ORIGEN"},
         {without([](TCARTA_PORTE& cp) { cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_SEGUROS.clear(); }),
-         "AseguraRespCivil EN LOS SEGUROS DEL AUTOTRANSPORTE"},
-        {without([](TCARTA_PORTE& cp) { cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_SEGUROS.remove("PolizaRespCivil"); }),
-         "PolizaRespCivil EN LOS SEGUROS DEL AUTOTRANSPORTE"},
+         TCartaPorteService::kMissing + "AseguraRespCivil EN LOS SEGUROS DEL AUTOTRANSPORTE"},
+        {without(
+             [](TCARTA_PORTE& cp) { cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_SEGUROS.remove("PolizaRespCivil"); }),
+         TCartaPorteService::kMissing + "PolizaRespCivil EN LOS SEGUROS DEL AUTOTRANSPORTE"},
         {without([](TCARTA_PORTE& cp) { cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.remove("PesoBrutoTotal"); }),
-         "PesoBrutoTotal EN LAS MERCANCIAS"},
+         TCartaPorteService::kMissing + "PesoBrutoTotal EN LAS MERCANCIAS"},
         {without([](TCARTA_PORTE& cp) { cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.remove("UnidadPeso"); }),
-         "UnidadPeso EN LAS MERCANCIAS"},
+         TCartaPorteService::kMissing + "UnidadPeso EN LAS MERCANCIAS"},
         {without([](TCARTA_PORTE& cp) {
              cp.CP_MERCANCIA->MERCANCIAS.append(cp.CP_MERCANCIA->MERCANCIAS.first());
              cp.CP_MERCANCIA->MERCANCIAS.last().MERCANCIA_HEAD.remove("PesoEnKg");
          }),
-         "PesoEnKg EN LA MERCANCIA 2"},
+         TCartaPorteService::kMissing + "PesoEnKg EN LA MERCANCIA 2"},
         {without([](TCARTA_PORTE& cp) {
              cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_IDENTVEHI.remove("PesoBrutoVehicular");
          }),
-         "PesoBrutoVehicular EN LA IDENTIFICACION VEHICULAR"},
+         TCartaPorteService::kMissing + "PesoBrutoVehicular EN LA IDENTIFICACION VEHICULAR"},
+        {without([](TCARTA_PORTE& cp) { cp.CP_HEAD.insert("TotalDistRec", "0"); }),
+         bounds + "TotalDistRec 0: DEBE SER DE 0.01 A 99999"},
+        {without([](TCARTA_PORTE& cp) { cp.CP_HEAD.insert("TotalDistRec", "100000"); }),
+         bounds + "TotalDistRec 100000: DEBE SER DE 0.01 A 99999"},
+        {licence("LIC-1"), bounds + "NumLicencia DE 5 CARACTERES EN LA FIGURA 1: DEBE TENER DE 6 A 16"},
+        {licence("LIC-1234567890123"), bounds + "NumLicencia DE 17 CARACTERES EN LA FIGURA 1: DEBE TENER DE 6 A 16"},
     };
     provider(5, rest.baseUrl());
     int folio = 5;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.missing.toStdString());
+        SCOPED_TRACE(c.refusal.toStdString());
         sale(6, "T", folio, 0, 0, 0, "G01", 1, 700 + folio);
         line(6, "T", folio, "TRASPASO DE LECHE", 20, 0, "0");
         TCARTAPORTEBEAN row;
         TCartaPorteService::find_OR_Create_CartaProteDTO(700 + folio, *conn, 1, row);
         TCartaPorteService::SAVE_CP_FROM_DTO_TO_XML(row.TRX_CP, c.cp, *conn);
-        EXPECT_EQ(stampError(false, job(6, "T", folio)),
-                  "ERROR EN LA GENARACION DEL XML" + TCartaPorteService::kMissing + c.missing);
+        EXPECT_EQ(stampError(false, job(6, "T", folio)), "ERROR EN LA GENARACION DEL XML" + c.refusal);
         ++folio;
     }
     EXPECT_TRUE(rest.requests().isEmpty());

@@ -127,7 +127,8 @@ TEST_F(AutomaticInvoicingTest, EachMarkedTicketBecomesAnInvoiceOfItsOwnButCredit
 }
 
 // An invoice to the general public is made only with global values the SAT takes; the others are
-// refused, logged and nothing of them kept, and the run goes on.
+// refused, logged and nothing of them kept, and the run goes on. The log line is the run's
+// "Error:", the ticket invoicing's "Error:" and the cause.
 TEST_F(AutomaticInvoicingTest, GeneralPublicInvoicesWithoutTheGlobalValuesAreRefused)
 {
     const int year = QDate::currentDate().year();
@@ -135,11 +136,12 @@ TEST_F(AutomaticInvoicingTest, GeneralPublicInvoicesWithoutTheGlobalValuesAreRef
         GlobalInvoiceValues global;
         QString refusal;
     } cases[] = {
-        {{}, "Error: FALTA LA INFORMACION GLOBAL DE LA FACTURA AL PUBLICO EN GENERAL"},
-        {{"04", "03", ""}, "Error: FALTA LA INFORMACION GLOBAL DE LA FACTURA AL PUBLICO EN GENERAL"},
-        {{"04", "03", QString::number(year - 2)}, "Error: EL AÑO " + QString::number(year - 2) + " DEBE SER "
-                                                      + QString::number(year) + " O " + QString::number(year - 1)},
-        {{"04", "14", QString::number(year)}, "Error: LOS MESES 14 NO CORRESPONDEN A LA PERIODICIDAD 04 (01 A 12)"},
+        {{}, "FALTA LA INFORMACION GLOBAL DE LA FACTURA AL PUBLICO EN GENERAL"},
+        {{"04", "03", ""}, "FALTA LA INFORMACION GLOBAL DE LA FACTURA AL PUBLICO EN GENERAL"},
+        {{"04", "03", QString::number(year - 2)},
+         "EL AÑO " + QString::number(year - 2) + " DEBE SER " + QString::number(year) + " O "
+             + QString::number(year - 1)},
+        {{"04", "14", QString::number(year)}, "LOS MESES 14 NO CORRESPONDEN A LA PERIODICIDAD 04 (01 A 12)"},
     };
     int folio = 3001;
     for (const auto& c : cases) {
@@ -154,8 +156,7 @@ TEST_F(AutomaticInvoicingTest, GeneralPublicInvoicesWithoutTheGlobalValuesAreRef
             shown(folio, folio), 1, {{{"ID_TIPO_PAGO", "0"}, {"ID_TP_SAT", "01"}}}, {{"VERSION_CFDI", "4.0"}}, c.global,
             1, [this] { return newConnection(); }, [this](const QString& m) { log << m; });
         EXPECT_TRUE(made.isEmpty());
-        ASSERT_EQ(log.size(), 1);
-        EXPECT_TRUE(log[0].endsWith(c.refusal)) << log[0].toStdString();
+        EXPECT_EQ(log, QStringList{"Error:Error:" + c.refusal});
         TCON_DB::COMMIT(conn.get(), false);
         EXPECT_TRUE(invoiceOf(folio).isEmpty());
         EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), invoices);

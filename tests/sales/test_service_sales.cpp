@@ -163,9 +163,12 @@ TEST_F(ServiceSaleTest, AFailingSaveStoresNothingAndSaysSo)
     EXPECT_EQ(ServiceSale::lineCount(os, *conn), 2);  // the order's lines stay
 }
 
+// A credit note names the document it credits; the ticket keeps FACTURA empty, so it can still
+// be invoiced.
 TEST_F(ServiceSaleTest, ACreditNoteOnServicesLinksThePaymentsOfItsDocumentAndWritesNoMoneyRows)
 {
     const ServiceSale::Stored ticket = save(request(order({{1, 100}}), 1, 0));
+    ASSERT_EQ(ticket.folio, 1001);
     ServiceSale::Request note = request(order({{1, 100}}), 1, 0);
     note.className = "TFNOTASCRED_SERV";
     note.document = ServiceSale::documentOf("TFNOTASCRED_SERV", 1);
@@ -184,6 +187,11 @@ TEST_F(ServiceSaleTest, ACreditNoteOnServicesLinksThePaymentsOfItsDocumentAndWri
     EXPECT_EQ(committed("SELECT FOLIO_PAGO || ' ' || SERIE_FOLIO_PAGOS FROM PAGOS WHERE TIPO_DOC=2 AND TIPO_MOV=2")
                   .toString(),
               "51 NC");
+    EXPECT_EQ(committed("SELECT FACTURA || ' ' || FACTURA_SERIE FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=51").toString(),
+              "1001 0");
+    EXPECT_EQ(
+        committed("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=2 AND FACTURA IS NULL AND FACTURA_SERIE IS NULL").toInt(),
+        1);
 }
 
 // Places: a start is one update of a free place; a second start, or one meeting another

@@ -21,7 +21,7 @@ inline QString storedCartaPorte()
            "ConfigVehicular=\"C2\" PesoBrutoVehicular=\"8\" PlacaVM=\"ABC123\" AnioModeloVM=\"2020\"/>"
            "<Seguros AseguraRespCivil=\"SEGUROS DEMO\" PolizaRespCivil=\"POL-123\"/></Autotransporte>"
            "</Mercancias><FiguraTransporte><TiposFigura TipoFigura=\"01\" RFCFigura=\"VAAM130719H60\" "
-           "NumLicencia=\"LIC-1\" NombreFigura=\"MARIO VAZQUEZ\"/></FiguraTransporte></CartaPorte>";
+           "NumLicencia=\"LIC-0001\" NombreFigura=\"MARIO VAZQUEZ\"/></FiguraTransporte></CartaPorte>";
 }
 
 // The same Carta Porte in version 2.0, the one a CFDI 3.3 carries: without IdCCP and without the

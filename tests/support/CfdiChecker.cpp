@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QStringList>
 #include <cmath>
+#include <limits>
 #include <pugixml.hpp>
 
 namespace cfdichecker {
@@ -287,6 +288,97 @@ const ElementSchema kCartaPorte20[] = {
      "TipoFigura RFCFigura? NumLicencia? NombreFigura? NumRegIdTribFigura? ResidenciaFiscalFigura?",
      "PartesTransporte* Domicilio?"},
 };
+
+// The Carta Porte 3.0 schema's bounds on the attributes the system writes, by element path below
+// CartaPorte ("" for CartaPorte itself): lengths in characters once blanks are collapsed, and
+// decimal values. Catalog keys, enumerations and patterns are not bounds.
+struct Bounds {
+    const char* path;
+    const char* attribute;
+    double low, high;
+};
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+
+const Bounds kCartaPorte30Lengths[] = {
+    {"Ubicaciones/Ubicacion", "RFCRemitenteDestinatario", 12, 13},
+    {"Ubicaciones/Ubicacion", "NombreRemitenteDestinatario", 1, 254},
+    {"Ubicaciones/Ubicacion", "NumRegIdTrib", 6, 40},
+    {"Ubicaciones/Ubicacion", "NombreEstacion", 1, 50},
+    {"Ubicaciones/Ubicacion/Domicilio", "Calle", 1, 100},
+    {"Ubicaciones/Ubicacion/Domicilio", "NumeroExterior", 1, 55},
+    {"Ubicaciones/Ubicacion/Domicilio", "NumeroInterior", 1, 55},
+    {"Ubicaciones/Ubicacion/Domicilio", "Colonia", 1, 120},
+    {"Ubicaciones/Ubicacion/Domicilio", "Localidad", 1, 120},
+    {"Ubicaciones/Ubicacion/Domicilio", "Referencia", 1, 250},
+    {"Ubicaciones/Ubicacion/Domicilio", "Municipio", 1, 120},
+    {"Ubicaciones/Ubicacion/Domicilio", "Estado", 1, 30},
+    {"Ubicaciones/Ubicacion/Domicilio", "CodigoPostal", 1, 12},
+    {"Mercancias/Mercancia", "ClaveSTCC", 6, 7},
+    {"Mercancias/Mercancia", "Descripcion", 1, 1000},
+    {"Mercancias/Mercancia", "Unidad", 1, 20},
+    {"Mercancias/Mercancia", "DescripEmbalaje", 1, 100},
+    {"Mercancias/Autotransporte", "NumPermisoSCT", 1, 50},
+    {"Mercancias/Autotransporte/IdentificacionVehicular", "PlacaVM", 5, 7},
+    {"Mercancias/Autotransporte/Seguros", "AseguraRespCivil", 3, 50},
+    {"Mercancias/Autotransporte/Seguros", "PolizaRespCivil", 3, 30},
+    {"Mercancias/Autotransporte/Seguros", "AseguraMedAmbiente", 3, 50},
+    {"Mercancias/Autotransporte/Seguros", "PolizaMedAmbiente", 3, 30},
+    {"Mercancias/Autotransporte/Seguros", "AseguraCarga", 3, 50},
+    {"Mercancias/Autotransporte/Seguros", "PolizaCarga", 3, 30},
+    {"FiguraTransporte/TiposFigura", "RFCFigura", 12, 13},
+    {"FiguraTransporte/TiposFigura", "NumLicencia", 6, 16},
+    {"FiguraTransporte/TiposFigura", "NombreFigura", 1, 254},
+};
+
+const Bounds kCartaPorte30Values[] = {
+    {"", "TotalDistRec", 0.01, 99999},
+    {"Ubicaciones/Ubicacion", "DistanciaRecorrida", 0.01, 99999},
+    {"Mercancias", "PesoBrutoTotal", 0.001, kUnbounded},
+    {"Mercancias", "PesoNetoTotal", 0.001, kUnbounded},
+    {"Mercancias", "NumTotalMercancias", 1, kUnbounded},
+    {"Mercancias", "CargoPorTasacion", 0, kUnbounded},
+    {"Mercancias/Mercancia", "Cantidad", 0.000001, kUnbounded},
+    {"Mercancias/Mercancia", "PesoEnKg", 0.001, kUnbounded},
+    {"Mercancias/Mercancia", "ValorMercancia", 0, kUnbounded},
+    {"Mercancias/Mercancia/CantidadTransporta", "Cantidad", 0.000001, kUnbounded},
+    {"Mercancias/Mercancia/DetalleMercancia", "PesoBruto", 0.001, kUnbounded},
+    {"Mercancias/Mercancia/DetalleMercancia", "PesoNeto", 0.001, kUnbounded},
+    {"Mercancias/Mercancia/DetalleMercancia", "PesoTara", 0.001, kUnbounded},
+    {"Mercancias/Mercancia/DetalleMercancia", "NumPiezas", 1, kUnbounded},
+    {"Mercancias/Autotransporte/IdentificacionVehicular", "PesoBrutoVehicular", 0.01, kUnbounded},
+    {"Mercancias/Autotransporte/IdentificacionVehicular", "AnioModeloVM", 1900, 2099},
+    {"Mercancias/Autotransporte/Seguros", "PrimaSeguro", 0, kUnbounded},
+};
+
+void checkCartaPorte30Bounds(const pugi::xml_node& cartaPorte, Breaches& b)
+{
+    const auto nodes = [&](const char* path) {
+        return *path ? at(cartaPorte, path) : QList<pugi::xml_node>{cartaPorte};
+    };
+    const auto range = [](const Bounds& bounds) {
+        return QString::number(bounds.low)
+               + (bounds.high == kUnbounded ? " o más" : " a " + QString::number(bounds.high));
+    };
+    for (const Bounds& bounds : kCartaPorte30Lengths)
+        for (const pugi::xml_node& n : nodes(bounds.path)) {
+            if (!has(n, bounds.attribute))
+                continue;
+            const qsizetype length = text(n, bounds.attribute).simplified().size();
+            if (length < bounds.low || length > bounds.high)
+                b.add(kSchema, localName(n) + " " + bounds.attribute + " \"" + text(n, bounds.attribute) + "\" de "
+                                   + QString::number(length) + " caracteres, no de " + range(bounds));
+        }
+    for (const Bounds& bounds : kCartaPorte30Values)
+        for (const pugi::xml_node& n : nodes(bounds.path)) {
+            if (!has(n, bounds.attribute))
+                continue;
+            bool isNumber = false;
+            const double value = text(n, bounds.attribute).trimmed().toDouble(&isNumber);
+            if (!isNumber || value < bounds.low || value > bounds.high)
+                b.add(kSchema, localName(n) + " " + bounds.attribute + " \"" + text(n, bounds.attribute)
+                                   + "\" fuera de " + range(bounds));
+        }
+}
 
 struct Item {
     QString name;
@@ -646,9 +738,10 @@ void checkPagos20(const pugi::xml_node& pagos, Breaches& b)
 void checkCartaPorteSchema(const pugi::xml_node& cartaPorte, Breaches& b)
 {
     const QString version = text(cartaPorte, "Version");
-    if (version == "3.0")
+    if (version == "3.0") {
         checkSchema(cartaPorte, "CartaPorte", schemaOf(kCartaPorte30, std::size(kCartaPorte30), false), b);
-    else if (version == "2.0")
+        checkCartaPorte30Bounds(cartaPorte, b);
+    } else if (version == "2.0")
         checkSchema(cartaPorte, "CartaPorte", schemaOf(kCartaPorte20, std::size(kCartaPorte20), false), b);
     else
         b.add(kSchema, "CartaPorte Version \"" + version + "\" no es 2.0 ni 3.0");

@@ -8,7 +8,7 @@
 // provider is asked, each breach listed under the rule it breaks. Takes the document with or
 // without namespace prefixes; Sello, NoCertificado and Certificado, which the provider adds,
 // may be absent. A Carta Porte (3.0, or 2.0 under a 3.3) is held to its schema, inside a document
-// or alone as it is stored for one.
+// or alone as it is stored for one; a 3.0 also to the lengths and values its schema bounds.
 namespace cfdichecker {
 
 // The rules, as the breaches name them.

@@ -190,7 +190,7 @@ TEST_F(TransferDownload, AFailingTransferKeepsTheOnesBeforeItAndEndsWithItsCause
     }
 }
 
-// A line that is not above 0, or a line number twice in one transfer, refuses that transfer: the
+// A line that moves no unit of stock, or a line number twice in one transfer, refuses that transfer: the
 // ones before it stay, nothing of it is stored and the run stops there.
 TEST_F(TransferDownload, BadQuantitiesAndRepeatedLinesRefuseTheirTransfer)
 {
@@ -206,6 +206,9 @@ TEST_F(TransferDownload, BadQuantitiesAndRepeatedLinesRefuseTheirTransfer)
     const QList<Case> cases{
         {"negative quantity", {{"1", "-5"}}, "LA LINEA 1 DEL TRASPASO WEB %1 TIENE CANTIDAD -5: DEBE SER MAYOR QUE 0"},
         {"zero quantity", {{"1", "0"}}, "LA LINEA 1 DEL TRASPASO WEB %1 TIENE CANTIDAD 0: DEBE SER MAYOR QUE 0"},
+        {"no unit at the stock's 3 decimals",
+         {{"1", "0.00001"}},
+         "LA LINEA 1 DEL TRASPASO WEB %1 TIENE CANTIDAD 0.00001 POR 12: MUEVE 0.000 UNIDADES, DEBE SER MAYOR QUE 0"},
         {"repeated line", {{"1", "2"}, {"2", "1"}, {"1", "2"}}, "LA LINEA 1 DEL TRASPASO WEB %1 ESTA REPETIDA"},
     };
     int stored = 0;

@@ -6,22 +6,29 @@
 
 namespace cfdirefusal {
 
+namespace {
+
+// The only use the SAT takes for the receiver XAXX010101000.
+QString publicoUse(const QString& tipoDeComprobante) { return tipoDeComprobante == "P" ? "CP01" : "S01"; }
+
+}  // namespace
+
 QString globalInformation(const QString& periodicidad, const QString& meses, const QString& anio, const QDate& fecha)
 {
     if (periodicidad.trimmed().isEmpty() || meses.trimmed().isEmpty() || anio.trimmed().isEmpty())
         return kGlobalMissing;
     static const QStringList periodicidades = {"01", "02", "03", "04", "05"};
     if (!periodicidades.contains(periodicidad.trimmed()))
-        return "Error: LA PERIODICIDAD " + periodicidad.trimmed() + " NO ESTA EN EL CATALOGO DEL SAT (01 A 05)";
+        return "LA PERIODICIDAD " + periodicidad.trimmed() + " NO ESTA EN EL CATALOGO DEL SAT (01 A 05)";
     const bool bimestral = periodicidad.trimmed() == "05";
     bool isNumber = false;
     const int mes = meses.trimmed().toInt(&isNumber);
     if (!isNumber || meses.trimmed().size() != 2 || (bimestral ? mes < 13 || mes > 18 : mes < 1 || mes > 12))
-        return "Error: LOS MESES " + meses.trimmed() + " NO CORRESPONDEN A LA PERIODICIDAD " + periodicidad.trimmed()
+        return "LOS MESES " + meses.trimmed() + " NO CORRESPONDEN A LA PERIODICIDAD " + periodicidad.trimmed()
                + (bimestral ? " (13 A 18)" : " (01 A 12)");
     const int year = anio.trimmed().toInt(&isNumber);
     if (!isNumber || (year != fecha.year() && year != fecha.year() - 1))
-        return "Error: EL AÑO " + anio.trimmed() + " DEBE SER " + QString::number(fecha.year()) + " O "
+        return "EL AÑO " + anio.trimmed() + " DEBE SER " + QString::number(fecha.year()) + " O "
                + QString::number(fecha.year() - 1);
     return {};
 }
@@ -35,14 +42,23 @@ void refuseUnstampable(const TXMLNode& root)
     if (root.Attribute("Version") != "4.0")
         return;
     const TXMLNode receptor = root.FindChild("Receptor", root.NamespaceURI());
-    if (!receptor || receptor.Attribute("Rfc") != kPublicoRfc || receptor.Attribute("Nombre") != kPublicoNombre)
+    if (!receptor || receptor.Attribute("Rfc") != kPublicoRfc)
+        return;
+    const QString uso = publicoUse(root.Attribute("TipoDeComprobante"));
+    if (receptor.Attribute("UsoCFDI") != uso)
+        throw AppError("Error: EL UsoCFDI " + receptor.Attribute("UsoCFDI") + " NO LO ACEPTA EL SAT PARA EL RFC "
+                       + kPublicoRfc + ": DEBE SER " + uso);
+    if (receptor.Attribute("RegimenFiscalReceptor") != kPublicoRegimen)
+        throw AppError("Error: EL RegimenFiscalReceptor " + receptor.Attribute("RegimenFiscalReceptor")
+                       + " NO LO ACEPTA EL SAT PARA EL RFC " + kPublicoRfc + ": DEBE SER " + kPublicoRegimen);
+    if (receptor.Attribute("Nombre") != kPublicoNombre)
         return;
     const TXMLNode global = root.FindChild("InformacionGlobal", root.NamespaceURI());
     const QString refused = global ? globalInformation(global.Attribute("Periodicidad"), global.Attribute("Meses"),
                                                        global.Attribute("Año"), fecha)
                                    : kGlobalMissing;
     if (!refused.isEmpty())
-        throw AppError(refused);
+        throw AppError("Error: " + refused);
 }
 
 }  // namespace cfdirefusal

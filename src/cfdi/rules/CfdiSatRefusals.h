@@ -7,18 +7,21 @@ class TXMLNode;
 // What the SAT refuses of a built CFDI, refused before a provider is asked.
 namespace cfdirefusal {
 
-inline const QString kGlobalMissing = "Error: FALTA LA INFORMACION GLOBAL DE LA FACTURA AL PUBLICO EN GENERAL";
+inline const QString kGlobalMissing = "FALTA LA INFORMACION GLOBAL DE LA FACTURA AL PUBLICO EN GENERAL";
 inline const QString kPublicoRfc = "XAXX010101000";
 inline const QString kPublicoNombre = "PUBLICO EN GENERAL";
+inline const QString kPublicoRegimen = "616";
 
 // Why the global information of an invoice to the general public dated fecha is refused; empty
 // when the SAT takes it: Periodicidad 01 to 05, Meses 01 to 12 (13 to 18 with Periodicidad 05,
 // bimonthly) and Año the year of fecha or the year before. A missing value is kGlobalMissing.
+// The reason bears no "Error:" of its own: each caller words its failure.
 QString globalInformation(const QString& periodicidad, const QString& meses, const QString& anio, const QDate& fecha);
 
 // Raises what the SAT would refuse of the built document (root: its Comprobante): a Moneda other
-// than MXN and XXX without TipoCambio, and a CFDI 4.0 to XAXX010101000 "PUBLICO EN GENERAL"
-// without its global information or with values the SAT refuses.
+// than MXN and XXX without TipoCambio; a CFDI 4.0 to XAXX010101000 with another UsoCFDI than S01
+// (CP01 on a payment) or another RegimenFiscalReceptor than 616, or, to XAXX010101000 "PUBLICO EN
+// GENERAL", without its global information or with values the SAT refuses.
 void refuseUnstampable(const TXMLNode& root);
 
 }  // namespace cfdirefusal

@@ -20,6 +20,30 @@ qint16 typeOf(const TCARTAPORTEBEAN& row)
     return row.typeComple == 0 ? TCartaPorteService::kCARTA_PORTE : row.typeComple;
 }
 
+// The bounds of the schema that a route fill leaves to the editor: the distance the route fill
+// writes as "0", and the driver's licence as the employee row holds it.
+void refuseOutOfBounds(const TXMLNode& root)
+{
+    const QString distance = root.Attribute("TotalDistRec").trimmed();
+    bool isNumber = false;
+    const double km = distance.toDouble(&isNumber);
+    if (!distance.isEmpty() && (!isNumber || km < 0.01 || km > 99999))
+        throw AppError("Error: LA CARTA PORTE TIENE TotalDistRec " + distance + ": DEBE SER DE 0.01 A 99999");
+    const TXMLNode figuras = root.FindChild("FiguraTransporte", root.NamespaceURI());
+    if (!figuras)
+        return;
+    int figura = 0;
+    for (const TXMLNode& f : figuras.ChildNodes()) {
+        if (f.LocalName() != "TiposFigura")
+            continue;
+        ++figura;
+        const QString licencia = f.Attribute("NumLicencia").simplified();
+        if (!licencia.isEmpty() && (licencia.size() < 6 || licencia.size() > 16))
+            throw AppError("Error: LA CARTA PORTE TIENE NumLicencia DE " + QString::number(licencia.size())
+                           + " CARACTERES EN LA FIGURA " + QString::number(figura) + ": DEBE TENER DE 6 A 16");
+    }
+}
+
 }  // namespace
 
 std::optional<TCARTAPORTEBEAN> TCartaPorteService::FIND_CARTAPORTE(const TCARTAPORTEBEAN& row, TCON_DB& conn)
@@ -104,6 +128,7 @@ QString TCartaPorteService::FOR_STAMPING(const TCARTAPORTEBEAN& row, TCON_DB& co
         for (const char* attribute : {"AseguraRespCivil", "PolizaRespCivil"})
             require(seguros, attribute, "LOS SEGUROS DEL AUTOTRANSPORTE");
     }
+    refuseOutOfBounds(root);
     const QString id = root.Attribute("IdCCP").trimmed();
     if (!id.isEmpty() && id != "0")
         return row.XML;

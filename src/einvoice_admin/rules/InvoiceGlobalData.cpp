@@ -38,7 +38,7 @@ void InvoiceGlobalData::save(const QString& periodicidad, const QString& meses, 
     if (!periodicidad.isEmpty() || !meses.isEmpty() || !anio.isEmpty()) {
         const QString refused = cfdirefusal::globalInformation(periodicidad, meses, anio, documentDate());
         if (!refused.isEmpty())
-            throw AppError(refused);
+            throw AppError("Error: " + refused);
     }
     if (mode_ == m_preventa) {
         run_ = {periodicidad, meses, anio};

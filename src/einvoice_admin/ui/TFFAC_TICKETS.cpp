@@ -258,9 +258,14 @@ TFFAC_TICKETS::TFFAC_TICKETS(QWidget* parent) : Tfwingen2(parent)
         Button1->setEnabled(tab == 1);
         Button2->setEnabled(tab == 1);
     });
+    // The general public's invoice takes its use with its customer, as choosing customer 1 does;
+    // ticked while the screen opens, before the SAT catalog is, the use follows at the end of it.
     connect(CHBGLOBAL, &QCheckBox::toggled, this, [this](bool on) {
-        if (on)
-            CBCLI->setCurrentIndex(int(customers_.LIST_CVE.indexOf("1")));
+        if (!on)
+            return;
+        CBCLI->setCurrentIndex(int(customers_.LIST_CVE.indexOf("1")));
+        if (CON_SAT)
+            ui::guarded(this, [this] { VALIDATE_CHANGE_CUSTOMER(); });
     });
     connect(CHk, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
@@ -315,6 +320,8 @@ void TFFAC_TICKETS::FormCreate()
     GET_VAL_CAT_SAT();
     orderby = "folio";
     LOAD_CATALOGOS(kExportacion, EdExportacion->text());
+    if (CHBGLOBAL->isChecked())
+        VALIDATE_CHANGE_CUSTOMER();
 }
 
 int TFFAC_TICKETS::selectedCustomer() const

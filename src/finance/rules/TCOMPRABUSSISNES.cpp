@@ -3,6 +3,7 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/data/TprodDao.h"
 #include "finance/data/TCTAXPAG.h"
+#include "inventory/data/TMOV_DIRECTOS.h"
 #include "platform/base/AppError.h"
 #include "platform/db/Query.h"
 #include <QSet>
@@ -106,6 +107,10 @@ QList<TMATERIA> TCOMPRABUSSISNES::GET_ITEMS_COMPRA(TCON_DB& VCONDB, const QStrin
         m.CVE_ALM = VALM;
         const double factor = number(row, "FACTOR_CONV");
         m.FAC_CONV = factor > 0 ? factor : 1;
+        // The stock keeps 3 decimals: a line that moves no unit there would be stored as nothing.
+        if (!(TMOV_DIRECTOS::baseQuantity(m.CANTIDAD, m.FAC_CONV) > 0))
+            throw AppError(where + " TIENE CANTIDAD " + row.value("CANTIDAD").trimmed() + " POR "
+                           + QString::number(m.FAC_CONV) + ": MUEVE 0.000 UNIDADES, DEBE SER MAYOR QUE 0");
         m.COD_BAR = L::FIND_IN_LIST(row, "CB", true);
         m.PRECIO_COMPRA = number(row, "PRECIO");
         m.PUCOMPRA = m.PRECIO_COMPRA / m.FAC_CONV;

@@ -7,6 +7,7 @@
 #include "core/data/TprodDao.h"
 #include "finance/data/TCOMPRA_DAO.h"
 #include "inventory/data/TCAJASDAO.h"
+#include "inventory/data/TMOV_DIRECTOS.h"
 #include "inventory/data/TTRASPASODAO.h"
 #include "inventory/records/MovementCodes.h"
 #include "inventory/rules/PendingLayers.h"
@@ -236,6 +237,10 @@ QList<TMATERIA> TTRASPASOSBUS::GET_ITEMS_TRASPASO_FROM_LIST(TCON_DB& VCONDB, qin
         m.FAC_CONV = sysfmt::toFloatOrRaise(row.value("FACTOR_CONV").trimmed());
         if (!(m.FAC_CONV > 0))
             m.FAC_CONV = 1;
+        // The stock keeps 3 decimals: a line that moves no unit there would be stored as nothing.
+        if (!(TMOV_DIRECTOS::baseQuantity(m.CANTIDAD, m.FAC_CONV) > 0))
+            throw AppError(where + " TIENE CANTIDAD " + row.value("CANTIDAD").trimmed() + " POR "
+                           + QString::number(m.FAC_CONV) + ": MUEVE 0.000 UNIDADES, DEBE SER MAYOR QUE 0");
         const QString pventa = row.value("PVENTA").trimmed();
         m.PRECIO1 = pventa.isEmpty() ? 0 : sysfmt::toFloatOrRaise(pventa);
         items << m;

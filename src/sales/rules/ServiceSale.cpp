@@ -74,6 +74,23 @@ void storeLines(const Request& r, Stored& s, TCON_DB& conn)
     s.total = round2(total);
 }
 
+// A credit note carries the folio and series of the document it credits, as a ticket carries
+// its invoice's.
+void nameCreditedDocument(const Request& r, const Stored& s, TCON_DB& conn)
+{
+    db::Query q;
+    prepared(q, conn,
+             "UPDATE VENTA SET FACTURA=:VFACTURA,FACTURA_SERIE=:VFACTURA_SERIE WHERE CIA=:VCIA AND TIPO_DOC=:VTD "
+             "AND SERIE=:VSERIE AND FOLIO=:VFOLIO")
+        .bind("VFACTURA", r.payment.VFOLIO_OR)
+        .bind("VFACTURA_SERIE", r.payment.VSERIE_OR)
+        .bind("VCIA", r.cia)
+        .bind("VTD", r.document.tipoDoc)
+        .bind("VSERIE", r.serie)
+        .bind("VFOLIO", s.folio)
+        .exec();
+}
+
 void storeHeader(const Request& r, const Stored& s, TCON_DB& conn)
 {
     TVENTAGRAL v;
@@ -104,6 +121,8 @@ void storeHeader(const Request& r, const Stored& s, TCON_DB& conn)
     v.VMONEDA = qint16(r.currency);
     v.VOBSERV = r.remarks;
     TVENTAD::INSERT_ONLY_DATA_VENTA_GRAL(v, conn);
+    if (r.document.tipoDoc == CREDIT_NOTE)
+        nameCreditedDocument(r, s, conn);
 }
 
 void storeMoney(const Request& r, const Stored& s, TCON_DB& conn)

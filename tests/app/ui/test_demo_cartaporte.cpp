@@ -36,8 +36,8 @@ TEST(DemoCartaPorte, TheTransferServiceFillsTheRoutesCartaPorte)
 // T-1 of its exit folio stamped at the REST provider: the provider refuses the first sending and
 // stamps the second. The Carta Porte filled from the route goes with the company as origin (its
 // state in the SAT's code), the customer as destination, the truck's permit and insurance, the
-// driver, the weights completed in the editor, and an id of the SAT's pattern kept in its row
-// from the first sending on.
+// driver, the weights and the distance completed in the editor, and an id of the SAT's pattern
+// kept in its row from the first sending on.
 TEST(DemoCartaPorte, ARoutesCartaPorteIsStampedWithItsIdAndTheTrucksInsurance)
 {
     DemoSession session;
@@ -113,6 +113,17 @@ TEST(DemoCartaPorte, ARoutesCartaPorteIsStampedWithItsIdAndTheTrucksInsurance)
     TCartaPorteService::VALIDAR_PESO_TOTAL_MERCANCIA(*cp);
     TCartaPorteService::SAVE_CP_FROM_DTO_TO_XML(row.TRX_CP, *cp, *conn);
 
+    // Nor the distance, which it writes as "0": refused until the editor gives each destination
+    // its distance and the total is recomputed.
+    EXPECT_EQ(errorOf([&] { stamp(false); }),
+              "ERROR EN LA GENARACION DEL XMLError: LA CARTA PORTE TIENE TotalDistRec 0: DEBE SER DE 0.01 A 99999");
+    EXPECT_TRUE(rest.requests().isEmpty());
+    for (TUBICACION& u : cp->CP_UBICACIONES)
+        if (u.UBICACION_HEAD.value("TipoUbicacion") == "Destino")
+            u.UBICACION_HEAD.insert("DistanciaRecorrida", "18.5");
+    TCartaPorteService::VALIDAR_TOTAL_DISTANCIA_RECORRIDA_TOTAL(*cp);
+    TCartaPorteService::SAVE_CP_FROM_DTO_TO_XML(row.TRX_CP, *cp, *conn);
+
     EXPECT_FALSE(stamp(false).CORRECTO);
     const QString id = storedId();
     EXPECT_TRUE(QRegularExpression("^CCC[0-9a-fA-F]{5}(-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}$").match(id).hasMatch())
@@ -130,7 +141,7 @@ TEST(DemoCartaPorte, ARoutesCartaPorteIsStampedWithItsIdAndTheTrucksInsurance)
           QString("TipoUbicacion=\"Destino\" RFCRemitenteDestinatario=\"CNO150101AB3\""),
           QString("PermSCT=\"TPAF01\" NumPermisoSCT=\"SCT-0001\""),
           QString("<cartaporte30:Seguros AseguraRespCivil=\"SEGUROS DEMO\" PolizaRespCivil=\"POL-1001\"/>"),
-          QString("RFCFigura=\"PELJ800101AB1\"")})
+          QString("RFCFigura=\"PELJ800101AB1\""), QString("TotalDistRec=\"18.5\"")})
         EXPECT_TRUE(sent.contains(part)) << part.toStdString() << "\n" << sent.toStdString();
     EXPECT_TRUE(uploadOf(rest.requests().first()).data.contains("IdCCP=\"" + id.toUtf8() + "\""));
     EXPECT_TRUE(cfdichecker::passes(sent.toUtf8()));

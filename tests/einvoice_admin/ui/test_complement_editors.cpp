@@ -338,7 +338,7 @@ TEST_F(ComplementEditors, CartaPorteTransportAndFigures)
 {
     TFCARTAPORTE_ADM* cp = cartaPorte();
     const int trx = cp->GET_IDTRX();
-    location(*cp, true, "EKU9003173C9", "0");
+    location(*cp, true, "EKU9003173C9", "7");
     location(*cp, false, "URE180429TM6", "12");
     cp->SB_ADD_NODO_MERCANCIA->click();
     cp->SpeedButton2->click();
@@ -375,18 +375,18 @@ TEST_F(ComplementEditors, CartaPorteTransportAndFigures)
     TCARTA_PORTE twoFigures = *cp->dto();
     twoFigures.CP_TIPOFIGURA.resize(2);
     twoFigures.CP_TIPOFIGURA[0].TIPO_FIGURA_HEAD = {
-        {"TipoFigura", "01"}, {"RFCFigura", "VAAM130719H60"}, {"NumLicencia", "LIC-1"}};
+        {"TipoFigura", "01"}, {"RFCFigura", "VAAM130719H60"}, {"NumLicencia", "LIC-0001"}};
     twoFigures.CP_TIPOFIGURA[1].TIPO_FIGURA_HEAD = {
-        {"TipoFigura", "01"}, {"RFCFigura", "EKU9003173C9"}, {"NumLicencia", "LIC-2"}, {"NombreFigura", "LUIS"}};
+        {"TipoFigura", "01"}, {"RFCFigura", "EKU9003173C9"}, {"NumLicencia", "LIC-0002"}, {"NombreFigura", "LUIS"}};
     TCartaPorteService::SAVE_CP_FROM_DTO_TO_XML(trx, twoFigures, *conn);
     cp->EDIDCP->setText(QString::number(trx));
     cp->SBLOADCP->click();
-    EXPECT_EQ(field(*cp, "ED_NumLicencia")->text(), "LIC-1");
+    EXPECT_EQ(field(*cp, "ED_NumLicencia")->text(), "LIC-0001");
     field(*cp, "ED_NombreFigura")->setText("MARIO");
     cp->SBSAVETRANSPORTE->click();
     const QString xml = stored(trx);
     EXPECT_TRUE(xml.contains("NombreFigura=\"MARIO\"")) << xml.toStdString();
-    EXPECT_TRUE(xml.contains("NumLicencia=\"LIC-2\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("NumLicencia=\"LIC-0002\"")) << xml.toStdString();
     const QByteArray shown = TCartaPorteService::CP_TO_XML(*cp->dto());
     cp->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -203,6 +203,33 @@ TEST_F(TicketInvoiceStamping, PlainGlobalAndGroupedInvoicesAreStampedAndPassTheC
     EXPECT_EQ(rest.requests().size(), 3);
 }
 
+// Ticking "GLOBAL" after a customer whose use is G01 applies the rule of choosing customer 1: the
+// invoice goes to XAXX010101000 with use S01, the only one the SAT takes for it.
+TEST_F(TicketInvoiceStamping, TickingGlobalGivesTheInvoiceTheGeneralPublicsUse)
+{
+    execCommitted(path, "UPDATE CLIENTES SET USO_CFDI_DEFAULT='G01' WHERE CLAVE=5");
+    Answers answers;
+    TFFAC_TICKETS s;
+    s.CBCLI->setCurrentIndex(s.CBCLI->findText("ABARROTES CINCO - CINCO"));
+    s.VALIDATE_CHANGE_CUSTOMER();
+    ASSERT_EQ(s.EDID_USOCFDI->text(), "G01");
+    s.CHBGLOBAL->setChecked(true);
+    EXPECT_EQ(s.CBCLI->currentText(), "PUBLICO EN GENERAL");
+    EXPECT_EQ(s.EDID_USOCFDI->text(), "S01");
+    s.pctickets->setCurrentIndex(0);
+    s.Ed_ticket1->setText("2001");
+    s.Ed_ticket2->setText("2002");
+    s.BBGENClick();
+    EXPECT_TRUE(messages.contains("Proceso terminado ")) << messages.join('|').toStdString();
+    EXPECT_EQ(
+        readCommitted(path, "SELECT CLIENTE || ':' || USOCFDI FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=77").toString(),
+        "1:S01");
+    const QByteArray xml = storedXml(77).toUtf8();
+    ASSERT_FALSE(xml.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_TRUE(xml.contains("UsoCFDI=\"S01\"")) << xml.toStdString();
+    EXPECT_TRUE(passesSatChecks(xml, 5));
+}
+
 // Pasted tickets, each invoiced on its own to the general public and stamped by its monitor run,
 // with the values "<<EXTRA DATOS>>" set; without them each invoice is refused and nothing kept.
 TEST_F(TicketInvoiceStamping, AutomaticInvoicesCarryTheExtraDataAndAreStampedOneByOne)
@@ -214,7 +241,7 @@ TEST_F(TicketInvoiceStamping, AutomaticInvoicesCarryTheExtraDataAndAreStampedOne
     s.sbfind->click();
     s.SBCreate->click();
     const QString log = s.relogs->toPlainText();
-    EXPECT_EQ(log.count("Error: FALTA LA INFORMACION GLOBAL DE LA FACTURA AL PUBLICO EN GENERAL"), 2)
+    EXPECT_EQ(log.split('\n').count("Error:Error:FALTA LA INFORMACION GLOBAL DE LA FACTURA AL PUBLICO EN GENERAL"), 2)
         << log.toStdString();
     EXPECT_EQ(rest.requests().size(), 0);
     EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1").toInt(), 0);

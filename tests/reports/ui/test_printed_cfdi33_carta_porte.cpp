@@ -165,7 +165,7 @@ TEST_F(PrintedCartaPorte33Test, ATransferBuiltWithCartaPorte20PrintsIt)
          {QString("CARTA PORTE"), QString("2.0"), QString("OR000001"), QString("DE000008"), QString("EKU9003173C9"),
           QString("FER010101AB1"), QString("LECHE"), QString("ORIGEN:"), QString("P-1"),
           QString("Camión Unitario (2 llantas en el eje delantero)"), QString("ABC123"), QString("2020"),
-          QString("SEGUROS DEMO"), QString("POL-123"), QString("Operador"), QString("LIC-1"), QString("MARIO VAZQUEZ")})
+          QString("SEGUROS DEMO"), QString("POL-123"), QString("Operador"), QString("LIC-0001"), QString("MARIO VAZQUEZ")})
         EXPECT_TRUE(texts.contains(value)) << value.toStdString();
 }
 
