@@ -11,6 +11,7 @@
 #include "core/ui/TFlogin.h"
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/Tfwingen2.h"
+#include "core/ui/grid/WholeTitles.h"
 #include "inventory/data/TTRASPASODAO.h"
 #include "inventory/rules/PendingLayers.h"
 #include "platform/base/HostName.h"
@@ -106,6 +107,7 @@ TFMAIN::TFMAIN(TDMod& dmod, QWidget* parent) : QMainWindow(parent), dmod_(dmod)
     bar->setStyle(menuBarStyle_);
     mdi_->setBackground(QColor(0x2F, 0x4F, 0x6F));
     setCentralWidget(mdi_);
+    new WholeTitles(this);  // the grids of every screen it opens
     buildMenu();
     buildToolBar();
     buildStatusBars();

@@ -9,6 +9,8 @@
 #include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStyle>
+#include <QTabWidget>
 #include <QTableView>
 
 namespace {
@@ -127,10 +129,55 @@ QStringList wrongDateBoxes(QWidget* window)
     return wrong;
 }
 
+// Titles of the window's shown grids that their column cuts: drawn in a narrower space than
+// their text takes, in bold as the grid shows it when a selected row crosses the column, beside
+// the sort arrow where it shows one.
+QStringList cutTitles(QWidget* window)
+{
+    QStringList cut;
+    for (QTableView* view : window->findChildren<QTableView*>()) {
+        const QHeaderView* header = view->horizontalHeader();
+        if (!view->isVisible() || !header->isVisible() || !view->model())
+            continue;
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int i = 0; i < header->count(); ++i) {
+            const QString title = view->model()->headerData(i, Qt::Horizontal).toString();
+            if (header->isSectionHidden(i) || title.isEmpty())
+                continue;
+            QFont font = header->font();
+            font.setBold(header->highlightSections());
+            int room = header->sectionSize(i) - 2 * margin;
+            if (header->isSortIndicatorShown() && header->sortIndicatorSection() == i)
+                room -= header->height() / 2 + 2 * margin;
+            if (QFontMetrics(font).size(0, title).width() > room)
+                cut << view->objectName() + ":" + title;
+        }
+    }
+    return cut;
+}
+
+// The cut titles of the window's grids on every page of its tabs.
+QStringList cutTitlesOnEveryPage(QWidget* window)
+{
+    QStringList cut = cutTitles(window);
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisible())
+            continue;
+        const int shown = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            closingModals([&] { tabs->setCurrentIndex(i); });
+            cut << cutTitles(tabs);
+        }
+        closingModals([&] { tabs->setCurrentIndex(shown); });
+    }
+    cut.removeDuplicates();
+    return cut;
+}
+
 }  // namespace
 
-// Every registered screen opens on the demo at 1024×768 with its grids titled in words, its
-// dates shown day first and its window caption whole.
+// Every registered screen opens on the demo at 1024×768 with its grids titled in words and
+// every grid title whole, its dates shown day first and its window caption whole.
 TEST(DemoScreenTexts, EveryScreenTitlesItsGridsInWordsAndShowsDatesDayFirst)
 {
     DemoSession demo;
@@ -148,6 +195,8 @@ TEST(DemoScreenTexts, EveryScreenTitlesItsGridsInWordsAndShowsDatesDayFirst)
             continue;
         for (const QString& raw : rawTitles(name, window->widget(), settingNamed))
             found << name + " título " + raw;
+        for (const QString& cut : cutTitlesOnEveryPage(window->widget()))
+            found << name + " título cortado " + cut;
         for (const QString& wrong : wrongDateBoxes(window->widget()))
             found << name + " fecha " + wrong;
         if (!window->isMaximized() && TFMAIN::titleWidth(window) > window->width())
