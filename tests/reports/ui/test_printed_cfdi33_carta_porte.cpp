@@ -51,7 +51,7 @@ struct CartaPorteXml {
                                 "</cp:Autotransporte></cp:Mercancias>"
                         : QString())
                + "<cp:FiguraTransporte><cp:TiposFigura TipoFigura=\"01\" RFCFigura=\"VAAM130719H60\" "
-                 "NumLicencia=\"LIC-1\" NombreFigura=\"JUAN PEREZ\"/><cp:TiposFigura TipoFigura=\"02\" "
+                 "NumLicencia=\"LIC-0001\" NombreFigura=\"JUAN PEREZ\"/><cp:TiposFigura TipoFigura=\"02\" "
                  "RFCFigura=\"XEXX010101000\" NombreFigura=\"OTRA FIGURA\"/></cp:FiguraTransporte>"
                  "</cp:CartaPorte>";
     }
@@ -139,7 +139,7 @@ TEST_F(PrintedCartaPorte33Test, TransferPrintsLocationsGoodsWithTheirQuantitiesT
     EXPECT_TRUE(texts.contains("Autotransporte Federal de carga general."));
     EXPECT_TRUE(texts.contains("Camión Unitario (2 llantas en el eje delantero)"));
     for (const QString& value : {QString("PERM-123"), QString("ABC1234"), QString("2018"), QString("SEGUROS DEMO"),
-                                 QString("POL-77"), QString("Operador"), QString("LIC-1")})
+                                 QString("POL-77"), QString("Operador"), QString("LIC-0001")})
         EXPECT_TRUE(texts.contains(value)) << value.toStdString();
     EXPECT_FALSE(texts.contains("OTRA FIGURA"));
     // The goods' currency leaves the totals' own.

@@ -80,7 +80,7 @@ QString cartaPorte(const QString& secondGoodQuantities = {})
                              "</cartaporte30:Ubicacion>";
     return "<cartaporte30:CartaPorte Version=\"3.0\" IdCCP=\"CCC11111-2222-4333-8444-555555555555\" "
            "TranspInternac=\"No\" TotalDistRec=\"30\"><cartaporte30:Ubicaciones>"
-           + location.arg("Origen", "OR000001", "BODEGA CENTRAL", "08:00:00", "0", "AV JUAREZ", "10")
+           + location.arg("Origen", "OR000001", "BODEGA CENTRAL", "08:00:00", "1", "AV JUAREZ", "10")
            + location.arg("Destino", "DE000002", "SUCURSAL NORTE", "10:00:00", "10", "HIDALGO", "20")
            + location.arg("Destino", "DE000003", "SUCURSAL SUR", "12:00:00", "20", "MORELOS", "30")
            + "</cartaporte30:Ubicaciones><cartaporte30:Mercancias PesoBrutoTotal=\"30\" UnidadPeso=\"KGM\" "
@@ -96,7 +96,7 @@ QString cartaPorte(const QString& secondGoodQuantities = {})
              "PlacaVM=\"JAL1234\" AnioModeloVM=\"2020\"/><cartaporte30:Seguros AseguraRespCivil=\"SEGUROS DEL NORTE\" "
              "PolizaRespCivil=\"POL-123\"/></cartaporte30:Autotransporte></cartaporte30:Mercancias>"
              "<cartaporte30:FiguraTransporte><cartaporte30:TiposFigura TipoFigura=\"01\" RFCFigura=\"VAAM130719H60\" "
-             "NumLicencia=\"LIC-1\" NombreFigura=\"JUAN PEREZ\"/><cartaporte30:TiposFigura TipoFigura=\"02\" "
+             "NumLicencia=\"LIC-0001\" NombreFigura=\"JUAN PEREZ\"/><cartaporte30:TiposFigura TipoFigura=\"02\" "
              "RFCFigura=\"XEXX010101000\" NombreFigura=\"OTRA FIGURA\"/></cartaporte30:FiguraTransporte>"
              "</cartaporte30:CartaPorte>";
 }
