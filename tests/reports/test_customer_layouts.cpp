@@ -93,7 +93,9 @@ TEST_F(CustomerLayoutTest, TheTypedReceivedAmountPrintsThroughItsLayoutsMask)
 {
     ticket57();
     datos.CAN_REC = "1200.25";
-    const auto beside = [](const auto& form, const char* label) { return besideOf(rpt::render(form->report()), label); };
+    const auto beside = [](const auto& form, const char* label) {
+        return besideOf(rpt::render(form->report()), label);
+    };
     EXPECT_EQ(beside(filled<TQRTICKET_VTA_QUIRVAL>(), "Recibo:"), "1,200.3");
     EXPECT_EQ(beside(filled<TQRTICKET_VTA>(), "Recibo:"), "1,200.3");
     EXPECT_EQ(beside(filled<TFQRSUPER1>(), "Recibo:"), "1,200.3");

@@ -306,9 +306,9 @@ TEST_F(MasterDataTest, SupplierPageLabelsItsFieldsAndKeepsTheStateKeyReadOnly)
     for (const QLabel* label : suppliers.pages()->widget(1)->findChildren<QLabel*>())
         labels << label->text();
     labels.sort();
-    QStringList expected{"CVE PROV.",  "NOMBRE",   "COLONIA",    "POBLACION", "COD. POS.", "CVE EDO.",
-                         "TELEFONO",   "FAX",      "RFC",        "FECHA ALTA", "CONTACTO", "PLAZO PAGO",
-                         "DESC.",      "ENTREGA",  "EMPRESA",    "DOMICILIO", "MONEDA",    "PRODUCTOR"};
+    QStringList expected{"CVE PROV.", "NOMBRE",  "COLONIA", "POBLACION",  "COD. POS.", "CVE EDO.",
+                         "TELEFONO",  "FAX",     "RFC",     "FECHA ALTA", "CONTACTO",  "PLAZO PAGO",
+                         "DESC.",     "ENTREGA", "EMPRESA", "DOMICILIO",  "MONEDA",    "PRODUCTOR"};
     expected.sort();
     EXPECT_EQ(labels, expected);
 
