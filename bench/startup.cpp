@@ -269,7 +269,10 @@ bool screenPictures(TFMAIN& window, const QString& shots)
         {"TFROMANEO_LAUNCH", "romaneo_launcher.png"}, {"TFROMANEMARCA", "romaneo_marcas.png"},
         {"TFRELPRODUCTORPRO", "romaneo_productor.png"}, {"TFCOSTOS", "costos.png"},
         {"TFVENTASXVENDEDOR", "ventas_vendedor.png"}, {"TFPRINTPRECIOS", "etiquetas_precios.png"},
-        {"TFREPORTES_PROD", "reportes_productos.png"}, {"TFAC_ELEC_ADM_TIMBRAR", "administracion_cfdi.png"}};
+        {"TFREPORTES_PROD", "reportes_productos.png"}, {"TFAC_ELEC_ADM_TIMBRAR", "administracion_cfdi.png"},
+        {"TFRELACION", "relacion.png"},          {"TFCAT_FAC_ELEC", "catalogo_layouts.png"},
+        {"TFADM_LAYOUTS", "administracion_layouts.png"}, {"TFCTAS_GASTOS", "cuentas_egresos.png"},
+        {"TFCTAS_GASTOS2", "cuentas_ingresos.png"}};
     bool real = true;
     for (const auto& [form, file] : screens) {
         try {

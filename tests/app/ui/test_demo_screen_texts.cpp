@@ -131,7 +131,8 @@ QStringList wrongDateBoxes(QWidget* window)
 
 // Titles of the window's shown grids that their column cuts: drawn in a narrower space than
 // their text takes, in bold as the grid shows it when a selected row crosses the column, beside
-// the sort arrow where it shows one.
+// the sort arrow where it shows one. A grid whose hidden columns still take room, drawn blank,
+// is named too.
 QStringList cutTitles(QWidget* window)
 {
     QStringList cut;
@@ -140,8 +141,10 @@ QStringList cutTitles(QWidget* window)
         if (!view->isVisible() || !header->isVisible() || !view->model())
             continue;
         const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        int shown = 0;
         for (int i = 0; i < header->count(); ++i) {
             const QString title = view->model()->headerData(i, Qt::Horizontal).toString();
+            shown += header->isSectionHidden(i) ? 0 : header->sectionSize(i);
             if (header->isSectionHidden(i) || title.isEmpty())
                 continue;
             QFont font = header->font();
@@ -152,6 +155,8 @@ QStringList cutTitles(QWidget* window)
             if (QFontMetrics(font).size(0, title).width() > room)
                 cut << view->objectName() + ":" + title;
         }
+        if (header->length() != shown)
+            cut << view->objectName() + ": columnas ocultas en blanco";
     }
     return cut;
 }

@@ -34,6 +34,14 @@ struct Grid {
                 cut << model.horizontalHeaderItem(i)->text();
         return cut;
     }
+    // Whether the header takes more room than its shown columns, drawing an empty one.
+    bool blankRoom()
+    {
+        int shown = 0;
+        for (int i = 0; i < header()->count(); ++i)
+            shown += header()->isSectionHidden(i) ? 0 : header()->sectionSize(i);
+        return header()->length() != shown;
+    }
 };
 
 }  // namespace
@@ -61,12 +69,19 @@ TEST(WholeTitles, EveryTitleStaysWholeWhateverSizesTheColumns)
              g.model.setHorizontalHeaderItem(3, new QStandardItem("DESCRIPCION DE LA PROMOCION"));
          }},
         {"the last column stretched over the grid", [](Grid& g) { g.header()->setStretchLastSection(true); }},
+        {"a column hidden after it shows", [](Grid& g) { g.view.setColumnHidden(1, true); }},
+        {"a column hidden and shown again",
+         [](Grid& g) {
+             g.view.setColumnHidden(1, true);
+             g.view.setColumnHidden(1, false);
+         }},
     };
     for (const auto& c : cases) {
         Grid grid;
         c.change(grid);
         QCoreApplication::processEvents();
         EXPECT_EQ(grid.cut(), QStringList()) << c.what;
+        EXPECT_FALSE(grid.blankRoom()) << c.what;
     }
 
     Grid narrow;

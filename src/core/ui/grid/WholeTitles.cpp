@@ -51,7 +51,11 @@ void WholeTitles::watch(QHeaderView* header)
     if (header->property(kWatched).toBool())
         return;
     header->setProperty(kWatched, true);
-    connect(header, &QHeaderView::sectionResized, header, [header](int logical) { fitColumn(header, logical); });
+    // A section hiding is first resized to nothing: that is no width to mend.
+    connect(header, &QHeaderView::sectionResized, header, [header](int logical, int, int size) {
+        if (size > 0)
+            fitColumn(header, logical);
+    });
     connect(header, &QHeaderView::sectionCountChanged, header, [header] { fit(header); });
     connect(header, &QHeaderView::sortIndicatorChanged, header, [header](int logical) { fitColumn(header, logical); });
 }
