@@ -72,6 +72,7 @@ void WholeTitles::followModel(QHeaderView* header)
                 fitColumn(header, i);
     });
     connect(model, &QAbstractItemModel::modelReset, header, [header] { fit(header); });
+    connect(model, &QObject::destroyed, header, [header] { header->setProperty(kFollowed, QVariant()); });
 }
 
 void WholeTitles::fit(QHeaderView* header)
