@@ -60,12 +60,13 @@ public:
         band_.addShape("QRSHAPE" + QString::number(y_), {0, next(6) + 3, width_, 0}, rpt::Shape::Kind::HorizontalLine);
     }
     rpt::Image* logo(double height) { return band_.addImage("QRIMAGELOGO", {0, next(height), width_, height}); }
-    // The sale's date, ticket number and customer.
+    // The sale's date, ticket number and customer; the customer's name starts one blank after
+    // its title, so that a long name has the whole rest of the line.
     void sale()
     {
         titled("QRLT_FECHA", "FECHA:", "QRLFECHA");
         titled("QRLT_FOL", "TICKET NO.", "QRLFOL");
-        titled("QRLT_CLIENTE", "CLIENTE:", "QRLCLIENTE");
+        titled("QRLT_CLIENTE", "CLIENTE:", "QRLCLIENTE", std::ceil(rpt::textWidth("CLIENTE: ", arial(8))) - 2);
     }
     double next(double height)
     {
