@@ -156,16 +156,42 @@ TEST_F(ReportTest, TheTitleComesFirstAndThePageHeaderHeadsEveryLaterPage)
     EXPECT_EQ(pages.join("").count(QRegularExpression("P\\d{4}")), 90);
 }
 
-// A report without a title of its own takes the text its first page prints largest.
-TEST_F(ReportTest, TheDocumentIsTitledWithWhatItPrintsLargest)
+// A document is named for what it is, never for the text it happens to print largest ("TOTAL $"
+// on a ticket): the report's title, else its name.
+TEST_F(ReportTest, TheDocumentIsTitledWithTheReportsTitleElseItsName)
 {
     Report report("QRINTERNO");
     report.addTitle("TITULO", 60)->addLabel("QRLFECHA", {0, 0, 300, 14}, "FECHA: 01/01/2026");
-    Label* title = report.findBand("TITULO")->addLabel("QRLTITULO", {0, 20, 400, 24}, "REPORTE DE MAXIMOS");
-    title->font = QFont("Arial", 14, QFont::Bold);
-    EXPECT_EQ(render(report).title, "REPORTE DE MAXIMOS");
+    Label* total = report.findBand("TITULO")->addLabel("QRLTOTAL", {0, 20, 400, 24}, "TOTAL $");
+    total->font = QFont("Arial", 14, QFont::Bold);
+    EXPECT_EQ(render(report).title, "QRINTERNO");
     report.title = "PROPIO";
     EXPECT_EQ(render(report).title, "PROPIO");
+}
+
+// A line wider than its item runs on past it, is cut at the last character that fits, or prints
+// smaller, as the item says; a line that fits is left alone.
+TEST_F(ReportTest, ALineWiderThanItsItemRunsOnIsCutOrPrintsSmaller)
+{
+    Report report("QRANCHO");
+    Band* band = report.addTitle("TITULO", 60);
+    const QString text = "COMERCIALIZADORA DEL NORTE SA DE CV";
+    const double width = textWidth("COMERCIALIZADORA DEL", report.font) + 1;
+    Label* runs = band->addLabel("QRLCORRE", {0, 0, width, 14}, text);
+    Label* cut = band->addLabel("QRLCORTA", {0, 15, width, 14}, text);
+    cut->overflow = TextItem::Overflow::Cut;
+    Label* shrinks = band->addLabel("QRLREDUCE", {0, 30, width, 14}, text);
+    shrinks->overflow = TextItem::Overflow::Shrink;
+    Label* fits = band->addLabel("QRLCABE", {0, 45, width, 14}, "DEL NORTE");
+    fits->overflow = TextItem::Overflow::Shrink;
+    const QList<Element> elements = render(report).pages.value(0).elements;
+    ASSERT_EQ(elements.size(), 4);
+    EXPECT_EQ(elements[0].text, text);
+    EXPECT_EQ(elements[1].text, "COMERCIALIZADORA DEL");
+    EXPECT_EQ(elements[2].text, text);
+    EXPECT_LT(elements[2].font.pointSizeF(), report.font.pointSizeF());
+    EXPECT_LE(textWidth(text, elements[2].font), width);
+    EXPECT_EQ(elements[3].font.pointSizeF(), report.font.pointSizeF());
 }
 
 TEST_F(ReportTest, RollTicketOf2000MillimetresIsOnePageOfThatLength)

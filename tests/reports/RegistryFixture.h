@@ -90,7 +90,8 @@ inline void registerSamples()
                              "TQRTICKET_VTA",
                              "TQRTICKET_VTASARBI",
                              "TQRTICKET_VBLUNTAVIR2",
-                             "TFQRSUPER1"})
+                             "TFQRSUPER1",
+                             "TFQRFOL_SAL"})
         ReportClasses::registerClass(name, [n = QString(name)] { return std::make_unique<SampleForm>(n); });
     ReportClasses::registerClass("TFMASVENDIDO", [] {
         return std::make_unique<SampleForm>("TFMASVENDIDO", QStringList{"QRPRIMERO", "QRMASVENDIDOS"});

@@ -132,7 +132,10 @@ TEST_F(CustomerLayoutTest, TrevoTicketCountsItemsAndPrintsThePromissoryNoteLast)
     docLine(2, "B", 57, 1, "PRA001", "ARROZ 1 KG", 5, 58.00);
     QStringList texts = textsOf(rpt::render(filled<TQRTICKET_VTA>()->report()));
     EXPECT_TRUE(texts.contains("126.50"));
-    EXPECT_TRUE(texts.contains("COMERCIALIZADORA DEL NORTE SA DE CV"));
+    // The customer's name has the rest of its line and is cut at the paper's edge, never past it.
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
+        return t.startsWith("COMERCIALIZADORA DEL NORTE SA DE") && t.size() < 35;
+    })) << texts.join('|').toStdString();
     EXPECT_EQ(besideOf(rpt::render(filled<TQRTICKET_VTA>()->report()), "NUMERO DE ARTICULOS"), "3");
     EXPECT_FALSE(texts.join(' ').contains("Debo y pagare"));
 

@@ -12,16 +12,18 @@ QList<PdfWord> pdfWords(const QString& path)
     QXmlStreamReader xml(runTool("pdftotext", {"-bbox", path, "-"}));
     QList<PdfWord> words;
     int page = -1;
+    QSizeF paper;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == u"page") {
             ++page;
+            paper = QSizeF(xml.attributes().value("width").toDouble(), xml.attributes().value("height").toDouble());
         } else if (xml.name() == u"word") {
             const auto a = xml.attributes();
             const QPointF from(a.value("xMin").toDouble(), a.value("yMin").toDouble());
             const QPointF to(a.value("xMax").toDouble(), a.value("yMax").toDouble());
-            words << PdfWord{page, xml.readElementText(), QRectF(from, to)};
+            words << PdfWord{page, xml.readElementText(), QRectF(from, to), paper};
         }
     }
     return words;
@@ -44,6 +46,31 @@ QStringList overlappingWords(const QList<PdfWord>& words)
                 found << QString("page %1: '%2' over '%3'").arg(a.page + 1).arg(a.text, b.text);
         }
     return found;
+}
+
+QStringList wordsPastThePaper(const QList<PdfWord>& words)
+{
+    QStringList found;
+    for (const PdfWord& w : words) {
+        // pdftotext gives its boxes in hundredths of a point at most: a word that ends on the edge fits.
+        if (w.box.right() > w.pageSize.width() + 0.05)
+            found << QString("page %1: '%2' ends at %3 pt on a %4 pt page")
+                         .arg(w.page + 1)
+                         .arg(w.text)
+                         .arg(w.box.right(), 0, 'f', 1)
+                         .arg(w.pageSize.width(), 0, 'f', 1);
+        else if (w.box.left() < -0.05)
+            found << QString("page %1: '%2' starts at %3 pt, before the paper's left edge")
+                         .arg(w.page + 1)
+                         .arg(w.text)
+                         .arg(w.box.left(), 0, 'f', 1);
+    }
+    return found;
+}
+
+QStringList readingFaults(const QList<PdfWord>& words, const QString& pdfPath)
+{
+    return overlappingWords(words) + touchingTexts(words, textStarts(pdfPath)) + wordsPastThePaper(words);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,7 @@ struct PdfWord {
     int page = 0;  // from 0
     QString text;
     QRectF box;  // points from the page's top-left corner
+    QSizeF pageSize;  // the paper of its page, in points
 };
 QList<PdfWord> pdfWords(const QString& path);
 int pageCount(const QList<PdfWord>& words);
@@ -36,6 +38,14 @@ QStringList touchingTexts(const QList<PdfWord>& words, const QList<TextStart>& s
 // Each pair of words of one page whose boxes overlap by more than a sliver, told as
 // "page N: 'A' over 'B'".
 QStringList overlappingWords(const QList<PdfWord>& words);
+
+// Each word printed past the paper's side edges: its box ends beyond its page's width or starts
+// before 0, told as "page N: 'WORD' ends at 216 pt on a 214 pt page".
+QStringList wordsPastThePaper(const QList<PdfWord>& words);
+
+// What every printout is read for, whatever it prints: words printed over words, texts printed
+// against each other and words past the paper.
+QStringList readingFaults(const QList<PdfWord>& words, const QString& pdfPath);
 
 // Each label of `labels` (a caption such as "PUNTO VENTA:") printed with no value after it on
 // its line, told as "'PUNTO VENTA:' on page N has no value"; another label of the list or a

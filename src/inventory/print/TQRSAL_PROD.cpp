@@ -20,6 +20,7 @@ rpt::Label* label(rpt::Band* band, const QString& name, double x, double y, doub
 
 TQRSAL_PROD::TQRSAL_PROD()
 {
+    report_.title = "SALIDA DEL ALMACEN";
     report_.page = rpt::PageSetup::letter();
     report_.page.setMargins(10);
     report_.font = QFont("Liberation Sans", 8);

@@ -2,10 +2,13 @@
 #include "platform/report/DataSource.h"
 #include "platform/report/Report.h"
 #include <QHash>
+#include <cmath>
 
 namespace rpt {
 
 namespace {
+
+void fitLine(Element& e, TextItem::Overflow overflow);
 
 class Renderer {
 public:
@@ -22,7 +25,6 @@ private:
     void runDetail(DetailBand& detail);
     void runDependents(const Band* master);
     double limit() const;
-    QString printedTitle() const;
 
     Report& report_;
     Document doc_;
@@ -47,7 +49,8 @@ Document Renderer::run()
 
     const PageSetup& page = report_.page;
     doc_.page = page;
-    doc_.title = report_.title;
+    // Named for its document: the report's title, else its name.
+    doc_.title = report_.title.isEmpty() ? report_.name : report_.title;
     left_ = mmToPx(page.leftMm);
     top_ = mmToPx(page.topMm);
     bottom_ = mmToPx(page.lengthMm - page.bottomMm);
@@ -71,20 +74,7 @@ Document Renderer::run()
         printPageFooter();
     if (report_.afterPrint)
         report_.afterPrint(report_);
-    // Without a title of its own, the document is titled with what it prints largest.
-    if (doc_.title.isEmpty())
-        doc_.title = printedTitle();
     return std::move(doc_);
-}
-
-// The text the first page prints largest, the first of them when several share that size.
-QString Renderer::printedTitle() const
-{
-    const Element* largest = nullptr;
-    for (const Element& e : doc_.pages.first().elements)
-        if (e.kind == Element::Kind::Text && (!largest || e.font.pointSizeF() > largest->font.pointSizeF()))
-            largest = &e;
-    return largest ? largest->text : QString();
 }
 
 // The report's own flow: details, and strings and loop bands without a master band,
@@ -283,7 +273,31 @@ void Renderer::placeText(const TextItem& item, double x, double y)
         e.text = lines[i];
         e.font = font;
         e.alignment = item.alignment;
-        page.elements.append(e);
+        fitLine(e, item.overflow);
+        if (!e.text.isEmpty())
+            page.elements.append(e);
+    }
+}
+
+// A line wider than its item, cut to the characters that fit or printed smaller.
+void fitLine(Element& e, TextItem::Overflow overflow)
+{
+    const double room = e.rect.width();
+    if (overflow == TextItem::Overflow::Run || textWidth(e.text, e.font) <= room)
+        return;
+    if (overflow == TextItem::Overflow::Cut) {
+        while (!e.text.isEmpty() && textWidth(e.text, e.font) > room)
+            e.text.chop(1);
+        while (!e.text.isEmpty() && e.text.back().isSpace())
+            e.text.chop(1);
+        return;
+    }
+    // Smaller by tenths of a point until the line fits.
+    double points = std::floor(e.font.pointSizeF() * room / textWidth(e.text, e.font) * 10) / 10;
+    for (; points > 1; points -= 0.1) {
+        e.font.setPointSizeF(points);
+        if (textWidth(e.text, e.font) <= room)
+            break;
     }
 }
 

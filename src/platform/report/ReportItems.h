@@ -39,9 +39,16 @@ public:
     using Item::Item;
     virtual QString text(const PrintState& state) const = 0;
 
+    // What a printed line wider than the item does: runs on past the item's right side (a
+    // caption whose design is narrower than its text), is cut at the last character that fits
+    // (a field of one line in its column), or prints in a smaller size that fits (a line whose
+    // characters are counted, never broken again).
+    enum class Overflow { Run, Cut, Shrink };
+
     std::optional<QFont> font;
     Qt::Alignment alignment = Qt::AlignLeft;
     bool wordWrap = false;
+    Overflow overflow = Overflow::Run;
 };
 
 class Label : public TextItem {

@@ -269,11 +269,11 @@ void Cfdi32Form::buildAmounts(rpt::Band& b, double y, bool currencySymbol) const
 void Cfdi32Form::buildSeals(rpt::Band& s, double y) const
 {
     caption(s, {0, y, 300, 12}, "SELLO DIGITAL DEL CFDI");
-    value(s, "QRLSD_CFDI1", {0, y + 12, 801, 46})->font = arial(6);
+    sealLines(value(s, "QRLSD_CFDI1", {0, y + 12, 801, 46}));
     caption(s, {0, y + 60, 300, 12}, "SELLO DEL SAT");
-    value(s, "QRLSD_SAT", {0, y + 72, 801, 46})->font = arial(6);
+    sealLines(value(s, "QRLSD_SAT", {0, y + 72, 801, 46}));
     caption(s, {0, y + 120, 500, 12}, "CADENA ORIGINAL DEL COMPLEMENTO DE CERTIFICACION DIGITAL DEL SAT");
-    value(s, "QRLCADOR1", {0, y + 132, 801, 56})->font = arial(6);
+    sealLines(value(s, "QRLCADOR1", {0, y + 132, 801, 56}));
     caption(s, {0, y + 190, 400, 12}, "Este documento es una representación impresa de un CFDI");
     caption(s, {560, y + 190, 241, 12}, "EFECTOS FISCALES AL PAGO")->alignment = Qt::AlignRight;
 }

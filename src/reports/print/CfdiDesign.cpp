@@ -18,6 +18,13 @@ rpt::Label* value(rpt::Band& band, const QString& name, const QRectF& rect, Qt::
     return PrintItems::put(band, name, rect, {}, alignment);
 }
 
+rpt::Label* sealLines(rpt::Label* label)
+{
+    label->font = arial(6);
+    label->overflow = rpt::TextItem::Overflow::Shrink;
+    return label;
+}
+
 rpt::Label* disabled(rpt::Label* label)
 {
     label->enabled = false;
@@ -181,11 +188,11 @@ rpt::Band& seals(rpt::Report& r)
 {
     rpt::Band& summary = *r.addSummary("SummaryBand1", 195);
     caption(summary, {0, 0, 300, 12}, "SELLO DIGITAL DEL CFDI");
-    value(summary, "QRLSD_CFDI1", {0, 12, 801, 42})->font = arial(6);
+    sealLines(value(summary, "QRLSD_CFDI1", {0, 12, 801, 42}));
     caption(summary, {0, 56, 300, 12}, "SELLO DEL SAT");
-    value(summary, "QRLSD_SAT", {0, 68, 801, 42})->font = arial(6);
+    sealLines(value(summary, "QRLSD_SAT", {0, 68, 801, 42}));
     caption(summary, {0, 112, 500, 12}, "CADENA ORIGINAL DEL COMPLEMENTO DE CERTIFICACION DIGITAL DEL SAT");
-    value(summary, "QRLCADOR1", {0, 124, 801, 54})->font = arial(6);
+    sealLines(value(summary, "QRLCADOR1", {0, 124, 801, 54}));
     caption(summary, {0, 180, 400, 12}, "Este documento es una representación impresa de un CFDI");
     return summary;
 }

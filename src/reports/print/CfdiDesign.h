@@ -8,6 +8,9 @@ namespace CfdiDesign {
 // A fixed caption (Arial 7 bold); named after its band and place unless a name is given.
 rpt::Label* caption(rpt::Band& band, const QRectF& rect, const QString& text, const QString& name = {});
 rpt::Label* value(rpt::Band& band, const QString& name, const QRectF& rect, Qt::Alignment alignment = Qt::AlignLeft);
+// A seal or the stamp's chain in 6-point type, in lines whose characters were counted: a line of
+// wide letters that would pass the item's width prints smaller instead of past the paper.
+rpt::Label* sealLines(rpt::Label* label);
 rpt::Label* disabled(rpt::Label* label);
 // A caption with its value beside it, on one line of the band.
 void captioned(rpt::Band& band, const QRectF& captionRect, const QString& text, const QString& name, double width);

@@ -44,7 +44,9 @@ rpt::Label* CfdiRollTicket::row(rpt::Band& band, const QString& caption, double 
 {
     const double w = QR_NR_GRAL().contentWidth();
     title(band, caption, {0, y, titleWidth, kRow});
-    return put(band, valueName, {titleWidth + 2, y, w - titleWidth - 2, kRow});
+    rpt::Label* value = put(band, valueName, {titleWidth + 2, y, w - titleWidth - 2, kRow});
+    value->overflow = rpt::TextItem::Overflow::Cut;  // one line, never past the paper
+    return value;
 }
 
 rpt::Report& CfdiRollTicket::startReport()
@@ -99,7 +101,7 @@ void CfdiRollTicket::buildIssuer(bool withLogo)
 
     rpt::Band* regime = strings("QRSBREGIMEN", 26);
     title(*regime, "REGIMEN:", {0, 0, w, kRow});
-    put(*regime, "QRLREGIMEN", {0, 12, w, kRow});
+    put(*regime, "QRLREGIMEN", {0, 12, w, kRow})->overflow = rpt::TextItem::Overflow::Cut;
 }
 
 void CfdiRollTicket::buildDocument()
@@ -114,7 +116,7 @@ void CfdiRollTicket::buildDocument()
     }
     const double y = versionRows * kRow;
     put(*document, "QRLNOM_DOC", {0, y, 92, kRow}, "TIPO DOCUMENTO:")->font = arial(6, true);
-    put(*document, "QRLTIPODOC", {94, y, w - 94, kRow});
+    put(*document, "QRLTIPODOC", {94, y, w - 94, kRow})->overflow = rpt::TextItem::Overflow::Cut;
     row(*document, "FECHA EXPEDICION:", 92, "QRLFECHA", y + kRow);
     row(*document, "FOLIO NO.", 92, "QRLFOL", y + 2 * kRow);
     row(*document, "SERIE:", 92, "QRLSERIE", y + 3 * kRow);
@@ -131,7 +133,7 @@ void CfdiRollTicket::buildStamp()
     row(*stamp, "CERTIFICADO SAT", 118, "QRLCERTSAT", 3 + 2 * kRow);
     row(*stamp, "SERIE CERTIFICADO EMISOR", 118, "QRLCERTEMISOR", 3 + 3 * kRow);
     row(*stamp, "LUGAR DE EXPEDICION", 118, "QRLLUGAREXPEDICION", 3 + 4 * kRow);
-    put(*stamp, "QRLFECHAEXP", {120, 3 + 5 * kRow, w - 120, kRow});
+    put(*stamp, "QRLFECHAEXP", {120, 3 + 5 * kRow, w - 120, kRow})->overflow = rpt::TextItem::Overflow::Cut;
     for (const auto& item : stamp->items())
         if (auto* value = dynamic_cast<rpt::Label*>(item.get()); value && !value->name.isEmpty())
             value->font = arial(6);
@@ -154,6 +156,7 @@ void CfdiRollTicket::buildRelated()
     title(*related, "FOLIO FISCAL:", {0, kRow, w, kRow});
     auto* relatedLine = static_cast<rpt::StringsBand*>(r.addStrings("QRSBCFDI_REL_DET", kRow));
     rpt::Label* relatedUuid = put(*relatedLine, "QRLFOL_FISCAL_REL", {10, 0, w - 10, kRow});
+    relatedUuid->overflow = rpt::TextItem::Overflow::Cut;
     relatedLine->beforePrint = [this, relatedLine, relatedUuid](rpt::Band&, bool&) {
         relatedUuid->caption = LIST_FOL_FIS_REL.value(relatedLine->index());
     };
@@ -172,7 +175,9 @@ void CfdiRollTicket::buildReceiver()
     rpt::Report& r = QR_NR_GRAL();
     const double w = r.contentWidth();
     title(*r.addStrings("QRSBRECEPTOR_NOMBRE", kRow), "RECEPTOR:", {0, 0, w, kRow});
-    put(*r.addStrings("QRSBRECEPTOR_RFC", kRow), "QRLRECEPTOR_NOMBRE", {0, 0, w, kRow})->font = arial(7, true);
+    rpt::Label* receiver = put(*r.addStrings("QRSBRECEPTOR_RFC", kRow), "QRLRECEPTOR_NOMBRE", {0, 0, w, kRow});
+    receiver->font = arial(7, true);
+    receiver->overflow = rpt::TextItem::Overflow::Cut;
     rpt::Band* receiverData = r.addStrings("QRSBTITRECEPTOR", (layout_.receiverAddress ? 3 : 1) * kRow);
     row(*receiverData, "RFC:", 66, "QRLRECEPTOR_RFC", 0);
     if (layout_.receiverAddress) {
@@ -205,7 +210,11 @@ void CfdiRollTicket::buildConcepts(const QStringList& headings, bool amounts)
     heads->addShape({}, {0, 15, w, 0}, rpt::Shape::Kind::HorizontalLine);
 
     auto* conceptBand = static_cast<rpt::StringsBand*>(r.addStrings("QRSBDET_TIT", 2 * kRow + 2));
-    put(*conceptBand, "QRLNOMBRE_PROD", {0, 0, w, kRow})->wordWrap = !amounts;
+    // With the amounts under it the description has its one line, cut at the paper's edge;
+    // alone it wraps in a band that grows.
+    rpt::Label* description = put(*conceptBand, "QRLNOMBRE_PROD", {0, 0, w, kRow});
+    description->wordWrap = !amounts;
+    description->overflow = rpt::TextItem::Overflow::Cut;
     if (amounts)
         for (const Column& c : columns)
             put(*conceptBand, c.name, {c.x, kRow + 1, c.width, kRow}, {}, c.right ? Qt::AlignRight : Qt::AlignLeft);

@@ -35,6 +35,7 @@ rpt::DataField* field(rpt::Band& band, rpt::DataSource* source, const QString& n
 PayablesReport::PayablesReport(const QString& name, const QList<Column>& columns)
 {
     rpt::Report& r = addReport(name);
+    r.title = "CONSULTA CUENTAS POR PAGAR";
     r.page = rpt::PageSetup::letter();
     r.font = arial(8);
     const double w = r.contentWidth();

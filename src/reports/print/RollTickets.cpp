@@ -36,32 +36,38 @@ class Rows {
 public:
     Rows(rpt::Band& band, double width) : band_(band), width_(width) {}
 
-    // A label across the band.
+    // A label across the band: taller than a line it wraps, else a longer text is cut at the
+    // paper's edge.
     rpt::Label* line(const QString& name, const QString& caption = {}, double height = 14,
                      Qt::Alignment alignment = Qt::AlignLeft)
     {
         rpt::Label* l = put(band_, name, {0, next(height), width_, height}, caption, alignment);
         l->wordWrap = height > 16;
+        if (!l->wordWrap)
+            l->overflow = rpt::TextItem::Overflow::Cut;
         return l;
     }
-    // A title and its value beside it.
+    // A title and its value beside it, on one line; the titles leave room for a whole date, folio
+    // or amount, and a longer name is cut at the paper's edge.
     void titled(const QString& titleName, const QString& title, const QString& valueName, double titleWidth = 72)
     {
         const double y = next(14);
         put(band_, titleName, {0, y, titleWidth, 14}, title);
-        put(band_, valueName, {titleWidth + 2, y, width_ - titleWidth - 2, 14});
+        put(band_, valueName, {titleWidth + 2, y, width_ - titleWidth - 2, 14})->overflow =
+            rpt::TextItem::Overflow::Cut;
     }
     void rule()
     {
         band_.addShape("QRSHAPE" + QString::number(y_), {0, next(6) + 3, width_, 0}, rpt::Shape::Kind::HorizontalLine);
     }
     rpt::Image* logo(double height) { return band_.addImage("QRIMAGELOGO", {0, next(height), width_, height}); }
-    // The sale's date, ticket number and customer.
+    // The sale's date, ticket number and customer; the customer's name starts one blank after
+    // its title, so that a long name has the whole rest of the line.
     void sale()
     {
         titled("QRLT_FECHA", "FECHA:", "QRLFECHA");
         titled("QRLT_FOL", "TICKET NO.", "QRLFOL");
-        titled("QRLT_CLIENTE", "CLIENTE:", "QRLCLIENTE");
+        titled("QRLT_CLIENTE", "CLIENTE:", "QRLCLIENTE", std::ceil(rpt::textWidth("CLIENTE: ", arial(8))) - 2);
     }
     double next(double height)
     {

@@ -3,6 +3,7 @@
 #include "platform/report/Report.h"
 #include "reports/print/CfdiDesign.h"
 #include "reports/print/PrintItems.h"
+#include <cmath>
 
 using namespace CfdiDesign;
 
@@ -63,17 +64,20 @@ void TFQRFAC_CFDI_CE::buildComplement()
     hiddenAttribute(parties, {630, 44, 40, 12}, "Estado:", "QRLRTEstado", "QRLREstado", 129);
     caption(parties, {0, 62, 200, 14}, "MERCANCIAS")->font = PrintItems::arial(8, true);
 
+    // Each caption takes the room it prints in and its value follows it, so no caption runs
+    // into its value or the next column.
     rpt::Band& goods = *r.addStrings("QRSBMERCANCIA", 16);
     const struct {
         const char* title;
-        double x, titleWidth, width;
-    } columns[] = {{"NoIdentificacion", 0, 75, 60},  {"FRACCION ARANCELARIA:", 140, 110, 50},
-                   {"CantidadAduana:", 305, 75, 40}, {"UnidadAduana:", 425, 65, 20},
-                   {"ValorDolares:", 515, 60, 60},   {"ValorUnitarioAduana:", 640, 95, 66}};
+        double width;
+    } columns[] = {{"NoIdentificacion", 60},       {"FRACCION ARANCELARIA:", 44}, {"CantidadAduana:", 44},
+                   {"UnidadAduana:", 16},          {"ValorDolares:", 48},         {"ValorUnitarioAduana:", 48}};
+    double x = 0;
     for (int i = 0; i < 6; ++i) {
         const QString key = kGood[i];
-        hiddenAttribute(goods, {columns[i].x, 2, columns[i].titleWidth, 12}, columns[i].title, "QRLT" + key,
-                        "QRL" + key, columns[i].width);
+        const double titleWidth = std::ceil(rpt::textWidth(columns[i].title, PrintItems::arial(7, true))) + 1;
+        hiddenAttribute(goods, {x, 2, titleWidth, 12}, columns[i].title, "QRLT" + key, "QRL" + key, columns[i].width);
+        x += titleWidth + 2 + columns[i].width + 6;
     }
     goods.beforePrint = [this](rpt::Band& band, bool&) {
         printGood(band, static_cast<rpt::StringsBand&>(band).index());

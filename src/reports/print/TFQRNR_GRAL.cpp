@@ -31,21 +31,26 @@ const QString kPagare =
     "documento, valor de la mercancia recibida de confirmidad. De no ser cubierto oportunamente, causara interese "
     "moratorios de acuerdo a nuestras politicas.";
 
-// A title on the left and its value beside it, on one line.
-void titled(rpt::Band& band, const QString& titleName, const QString& title, double titleWidth,
-            const QString& valueName, double width, double y = 1)
+// A title on the left and its value beside it, on one line: a value too long for the paper is
+// cut at its end.
+rpt::Label* titled(rpt::Band& band, const QString& titleName, const QString& title, double titleWidth,
+                   const QString& valueName, double width, double y = 1)
 {
     put(band, titleName, {0, y, titleWidth, 14}, title);
-    put(band, valueName, {titleWidth + 2, y, width - titleWidth - 2, 14});
+    rpt::Label* value = put(band, valueName, {titleWidth + 2, y, width - titleWidth - 2, 14});
+    value->overflow = rpt::TextItem::Overflow::Cut;
+    return value;
 }
 
-// A company name centred in bold; a styled name taller than one line takes the band with it.
+// A company name centred in bold, wrapped when it is wider than the paper; a name taller than
+// one line takes the band with it.
 void companyName(rpt::Band& band, const QString& name, double width)
 {
     rpt::Label* l = put(band, name, {0, 1, width, 15}, {}, Qt::AlignHCenter);
     l->font = arial(8, true);
     l->wordWrap = true;
     band.beforePrint = [l](rpt::Band& b, bool&) {
+        l->rect.setHeight(std::max(l->rect.height(), std::ceil(rpt::textHeight(l->caption, *l->font, l->rect.width()))));
         if (l->rect.height() > 15)
             b.height = l->rect.height() + 6;
     };
@@ -125,9 +130,12 @@ void TFQRNR_GRAL::build(const Layout& layout)
     titledBlock(*strings("QRSBREGIMEN", 32), "QRLT_REGIMEN", "REGIMEN:", "QRLREGIMEN", w);
     titledBlock(*strings("QRSBLUGAREXP", 32), "QRLT_LUGAREXP", "LUGAR EXPEDICION:", "QRLLUGAREXP", w);
 
+    // The date and the folio print whole: each follows its title (see besideTitle).
     rpt::Band* folio = strings("QRSBFOLIOYFECHA", 34);
-    titled(*folio, "QRLT_FECHA_EXP", layout.dateTitle, 112, "QRLFECHA", w);
-    titled(*folio, "QRLT_TICKET", "TICKET NO.", 112, "QRLFOL", w, 17);
+    titled(*folio, "QRLT_FECHA_EXP", layout.dateTitle, 112, "QRLFECHA", w)->overflow = rpt::TextItem::Overflow::Run;
+    titled(*folio, "QRLT_TICKET", "TICKET NO.", 112, "QRLFOL", w, 17)->overflow = rpt::TextItem::Overflow::Run;
+    besideTitle("QRLT_FECHA_EXP", "QRLFECHA");
+    besideTitle("QRLT_TICKET", "QRLFOL");
 
     rpt::Band* seller = strings("QRSBATENDIO", 16);
     titled(*seller, "QRLT_ATENDIO", "ATENDIO:", 55, "QRLATENDIO", w);
@@ -136,11 +144,12 @@ void TFQRNR_GRAL::build(const Layout& layout)
             item->enabled = false;
 
     rpt::Band* pv = strings("QRSBPV", 16);
-    put(*pv, "QRLPV", {0, 1, w * 0.45, 14});
+    put(*pv, "QRLPV", {0, 1, w * 0.45, 14})->overflow = rpt::TextItem::Overflow::Cut;
     // The caption takes the room it prints in, so the user's name never runs into it.
     const double userTitle = std::max(52.0, std::ceil(rpt::textWidth("USUARIO:", r.font)) + 2);
     put(*pv, "QRLT_USUARIO", {w * 0.46, 1, userTitle, 14}, "USUARIO:");
-    put(*pv, "QRLUSER", {w * 0.46 + userTitle + 4, 1, w * 0.54 - userTitle - 4, 14});
+    put(*pv, "QRLUSER", {w * 0.46 + userTitle + 4, 1, w * 0.54 - userTitle - 4, 14})->overflow =
+        rpt::TextItem::Overflow::Cut;
 
     titled(*strings("QRSB_CLIENTE", 16), "QRLT_CLIENTE", "CLIENTE:", 50, "QRLNOMBRE", w);
 
@@ -150,26 +159,32 @@ void TFQRNR_GRAL::build(const Layout& layout)
 
     strings("QRSBSEPARATOR", 6)->addShape("QRShapeSEP", {0, 3, w, 0}, rpt::Shape::Kind::HorizontalLine);
 
-    // Columns of the line: quantity, unit, unit price, discount, amount.
+    // Columns of the line: quantity, unit, unit price, discount, amount. Without the discount
+    // (the narrow roll) its room goes to the others, so every title prints whole.
     struct Column {
         const char* title;
         const char* titleName;
         const char* valueName;
         double x, width;
     };
-    const Column columns[] = {{"CANTIDAD", "QRLT_CANTIDAD", "QRLCANTIDAD", 0, 0.19},
-                              {"UNIDAD", "QRLT_UNIDAD", "QRLDESC_UNI", 0.20, 0.17},
-                              {"P.U.", "QRLT_PU", "QRLPRECIO", 0.37, 0.20},
-                              {"DESC", "QRLT_DESC", "QRLDESC", 0.58, 0.14},
-                              {"IMPORTE", "QRLT_IMPORTE", "QRLIMPORTE", 0.73, 0.27}};
+    const Column withDiscount[] = {{"CANTIDAD", "QRLT_CANTIDAD", "QRLCANTIDAD", 0, 0.19},
+                                   {"UNIDAD", "QRLT_UNIDAD", "QRLDESC_UNI", 0.20, 0.17},
+                                   {"P.U.", "QRLT_PU", "QRLPRECIO", 0.37, 0.20},
+                                   {"DESC", "QRLT_DESC", "QRLDESC", 0.58, 0.14},
+                                   {"IMPORTE", "QRLT_IMPORTE", "QRLIMPORTE", 0.73, 0.27}};
+    const Column withoutDiscount[] = {{"CANTIDAD", "QRLT_CANTIDAD", "QRLCANTIDAD", 0, 0.255},
+                                      {"UNIDAD", "QRLT_UNIDAD", "QRLDESC_UNI", 0.265, 0.20},
+                                      {"P.U.", "QRLT_PU", "QRLPRECIO", 0.47, 0.24},
+                                      {"DESC", "QRLT_DESC", "QRLDESC", 0.58, 0.14},
+                                      {"IMPORTE", "QRLT_IMPORTE", "QRLIMPORTE", 0.72, 0.28}};
+    const auto& columns = layout.sellerAndDiscount ? withDiscount : withoutDiscount;
     rpt::Band* titles = strings("QRSB_TIT_ITEMS", 18);
     for (const Column& c : columns) {
         const bool amount = QString(c.titleName) == "QRLT_IMPORTE";
         const bool numeric = c.x >= 0.37 && !amount;
-        rpt::Label* title = put(*titles, c.titleName, {c.x * w, 1, c.width * w, 14}, c.title,
-                                numeric || (amount && layout.amountTitleRight) ? Qt::AlignRight : Qt::AlignLeft);
-        title->font = arial(7, true);
-        title->wordWrap = true;  // on the narrow rolls a title is cut at its column
+        put(*titles, c.titleName, {c.x * w, 1, c.width * w, 14}, c.title,
+            numeric || (amount && layout.amountTitleRight) ? Qt::AlignRight : Qt::AlignLeft)
+            ->font = arial(7, true);
     }
     titles->addShape("QRShapeTIT", {0, 16, w, 0}, rpt::Shape::Kind::HorizontalLine);
 
@@ -184,10 +199,11 @@ void TFQRNR_GRAL::build(const Layout& layout)
     rpt::Band* detail = product->addChild("QRSBDET", 16);
     put(*detail, "QRLDET_ITEM", {0, 0, w, 16})->wordWrap = true;
 
+    // The unit is cut at its column; quantities and amounts print whole.
     rpt::Band* quantity = detail->addChild("QRSB_DET_CANTIDAD", 16);
     for (const Column& c : columns)
-        put(*quantity, c.valueName, {c.x * w, 1, c.width * w, 14}, {}, c.x >= 0.37 ? Qt::AlignRight : Qt::AlignLeft)
-            ->wordWrap = true;
+        put(*quantity, c.valueName, {c.x * w, 1, c.width * w, 14}, {}, c.x >= 0.37 ? Qt::AlignRight : Qt::AlignLeft);
+    label("QRLDESC_UNI").overflow = rpt::TextItem::Overflow::Cut;
     quantity->beforePrint = [this, product](rpt::Band&, bool&) { QRSB_DET_CANTIDADBeforePrint(product->index()); };
     if (!layout.sellerAndDiscount) {
         label("QRLT_DESC").enabled = false;
@@ -209,8 +225,9 @@ void TFQRNR_GRAL::build(const Layout& layout)
 
     put(*strings("QRSBCANCELADO2", 26), "QRLCANCELADO2", {0, 2, w, 22}, kCancelled, Qt::AlignHCenter)->font = arial(14);
 
-    const double valueX = w * 0.6;
-    const double valueW = w - valueX;
+    // The amounts' column holds the largest total the ticket prints, whatever the paper.
+    const double valueW = std::max(w * 0.4, std::ceil(rpt::textWidth("999,999,999.99", arial(12, true))) + 2);
+    const double valueX = w - valueW;
     rpt::Band* total = strings("QRSB_TOTAL", 50);
     put(*total, "QRLT_TOTAL", {0, 2, valueX - 4, 20}, "TOTAL $", Qt::AlignRight)->font = arial(12, true);
     put(*total, "QRLTOTAL", {valueX, 2, valueW, 20}, {}, Qt::AlignRight)->font = arial(12, true);
@@ -238,7 +255,7 @@ void TFQRNR_GRAL::build(const Layout& layout)
 
     put(*strings("QRSBT_FP", 16), "QRLT_FORMAPAGO", {0, 1, w, 14}, "FORMA DE PAGO:");
     auto* payment = static_cast<rpt::StringsBand*>(strings("QRSB_FORMAPAGO", 16));
-    put(*payment, "QRLT_FP", {0, 1, valueX - 4, 14}, {}, Qt::AlignRight);
+    put(*payment, "QRLT_FP", {0, 1, valueX - 4, 14}, {}, Qt::AlignRight)->overflow = rpt::TextItem::Overflow::Cut;
     put(*payment, "QRLFP", {valueX, 1, valueW, 14}, {}, Qt::AlignRight);
     payment->beforePrint = [this, payment](rpt::Band&, bool&) { QRSB_FORMAPAGOBeforePrint(payment->index()); };
 
@@ -268,6 +285,16 @@ void TFQRNR_GRAL::build(const Layout& layout)
     rpt::Label* message = put(*foot, "QRLMSG_PAGEFOOT", {0, 15, w, 16}, {}, Qt::AlignHCenter);
     message->font = arial(10);
     message->wordWrap = true;
+}
+
+void TFQRNR_GRAL::besideTitle(const QString& titleName, const QString& valueName)
+{
+    rpt::TextItem& title = label(titleName);
+    rpt::TextItem& value = label(valueName);
+    const auto& caption = static_cast<rpt::Label&>(title).caption;
+    title.rect.setWidth(std::ceil(rpt::textWidth(caption, QR_NR_GRAL().fontOf(title))) + 2);
+    value.rect.setLeft(title.rect.right() + 2);
+    value.rect.setRight(QR_NR_GRAL().contentWidth());
 }
 
 void TFQRNR_GRAL::SET_PROPERTIES_QRLABEL(const QString& name, const TMapString& settings)
@@ -301,9 +328,13 @@ void TFQRNR_GRAL::SET_PROPERTIES_QRLABEL(const QString& name, const TMapString& 
 void TFQRNR_GRAL::SET_TAM_QRDB(const QString& text, int perLine, double extraBandHeight, double lineHeight,
                                rpt::TextItem& label, rpt::Band& band) const
 {
+    const QFont font = QR_NR_GRAL().fontOf(label);
     if (perLine == 0)
-        perLine = charsPerLine(QR_NR_GRAL().fontOf(label).pointSize());
-    const double height = linesOf(text.size(), perLine) * lineHeight;
+        perLine = charsPerLine(font.pointSize());
+    // Lines by characters, or more where the paper is too narrow for that many (the 55 mm roll):
+    // the text wraps in its whole height, never losing its last words.
+    const int wrapped = text.isEmpty() ? 0 : int(rpt::wrapText(text, font, label.rect.width()).size());
+    const double height = std::max(linesOf(text.size(), perLine), wrapped) * lineHeight;
     label.rect.setHeight(height);
     band.height = extraBandHeight + height + 1;
 }
@@ -333,8 +364,10 @@ void TFQRNR_GRAL::PRINT_RPT(TDATA_GEN& DATOS)
 
     r.printerName = DATOS.PRINT2;
     savings_ = 0;
-    if (DATOS.TIPO_DOC == 8)
+    if (DATOS.TIPO_DOC == 8) {
         setText("QRLT_TICKET", "CONSIGNACION NO. ");
+        besideTitle("QRLT_TICKET", "QRLFOL");
+    }
     DESGLOSAR_IMPUESTOS = flag("DESGLOSAR_IMPUESTOS_VENTA");
 
     const TVENTAGRAL sale = SaleLoader::LOAD_VENTA_GRAL(DATOS.SERIE, DATOS.FOL, DATOS.TIPO_DOC, DATOS.VCIA, conn);

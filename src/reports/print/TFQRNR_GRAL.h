@@ -21,7 +21,8 @@ public:
     // a size or height that is not a whole number ends the styling of that label.
     void SET_PROPERTIES_QRLABEL(const QString& name, const TMapString& settings);
     // Gives the label the height of the text's lines (characters per line taken from the
-    // label's font size when 0) and the band that height plus the extra height and 1.
+    // label's font size when 0, more lines where the text wraps into more at the label's width)
+    // and the band that height plus the extra height and 1.
     void SET_TAM_QRDB(const QString& text, int charsPerLine, double extraBandHeight, double lineHeight,
                       rpt::TextItem& label, rpt::Band& band) const;
     void CONFIGURAR_TOTAL_CON_IMPUESTOS_DESGLOSADOS();
@@ -39,6 +40,9 @@ protected:
     };
     explicit TFQRNR_GRAL(const Layout& layout);
 
+    // Puts a value right after its title, the title as wide as its caption prints, the value
+    // up to the paper's edge: a date or a folio beside a short title prints whole on every roll.
+    void besideTitle(const QString& titleName, const QString& valueName);
     // Sizes the product-name band of a line whose name is already in its label.
     virtual void fitProductName(const TVENTADETAILBEAN& line);
     rpt::TextItem& label(const QString& name) const;

@@ -61,7 +61,9 @@ TFQR_CFDI_3_3_TICKET::TFQR_CFDI_3_3_TICKET()
         rpt::Label* t = put(seals, {}, {0, y, w, 24}, heading);
         t->font = arial(6, true);
         t->wordWrap = true;
-        put(seals, name, {0, y + 24, w, height})->font = arial(6);
+        rpt::Label* lines = put(seals, name, {0, y + 24, w, height});
+        lines->font = arial(6);
+        lines->overflow = rpt::TextItem::Overflow::Shrink;  // counted lines: wide letters print smaller
         y += 24 + height;
     }
     buildFooter("QRSBFOOT");

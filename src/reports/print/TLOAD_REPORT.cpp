@@ -154,6 +154,14 @@ rpt::Report& reportOf(const ReportForm& form, const QString& componentName)
     return *report;
 }
 
+// "TICKET NO. 1001", "CONSIGNACION NO. 12", "FACTURA NO. 101": the document and its folio as the
+// tickets print them.
+QString documentTitle(int kind, int folio)
+{
+    const QString document = kind == 1 ? "FACTURA" : kind == 8 ? "CONSIGNACION" : "TICKET";
+    return document + " NO. " + QString::number(folio);
+}
+
 }  // namespace
 
 TLOAD_REPORT::TLOAD_REPORT()
@@ -180,7 +188,9 @@ QString TLOAD_REPORT::CHOOSE_SIMPLE_REPORT(const QString& NAME_REPORT, qint16 PR
         return kNoReport;
     const std::unique_ptr<ReportForm> form = ReportClasses::create(formName);
     rpt::Report& report = reportOf(*form, kNames[entry].component);
-    // The registry's title names exported files; the preview shows the one the form prints.
+    // The registry's title names exported files and, read with blanks for its underscores, the
+    // output itself (the preview window, the print job); the two entries whose record the
+    // registry gives a report title are named by it.
     const QString title = kNames[entry].title;
     if (entry == kSuggestedOrder)
         DATOS.NOM_RPT = "PEDIDO SEGURIDO";
@@ -188,10 +198,9 @@ QString TLOAD_REPORT::CHOOSE_SIMPLE_REPORT(const QString& NAME_REPORT, qint16 PR
         DATOS.NOM_RPT = "USUARIO QR";
 
     form->PRINT_RPT(DATOS);
+    report.title = entry == kSuggestedOrder || entry == kUserQr ? DATOS.NOM_RPT : QString(title).replace('_', ' ');
 
     if (PRINT_ == 0) {
-        if (entry == kSuggestedOrder || entry == kUserQr)
-            report.title = DATOS.NOM_RPT;  // the preview window shows the record's report title
         rpt::preview(report);
     } else if (PRINT_ == 1) {
         rpt::print(report);
@@ -245,6 +254,9 @@ QString TLOAD_REPORT::CHOOSE_REPORT(const QString& NAME_REPORT, qint16 PRINT_, T
         invoice->PRINT_FAC(DATOS.FOL, DATOS.ALM);
     else
         TIRPT_IMP().LOAD_RPT(*form, DATOS);
+    // A layout without a title of its own is named for the sale document it prints.
+    if (report.title.isEmpty())
+        report.title = documentTitle(DATOS.TIPO_DOC, DATOS.FOL);
 
     if (PRINT_ == 0) {
         rpt::preview(report);

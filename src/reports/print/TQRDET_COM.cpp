@@ -16,6 +16,7 @@ const QString kMoney = "###,###,###.00";
 TQRDET_COM::TQRDET_COM()
 {
     rpt::Report& r = report();
+    r.title = "COMPRA A PROVEEDOR";
     r.page = rpt::PageSetup::letter();
     const double w = r.contentWidth();
 

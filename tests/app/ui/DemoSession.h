@@ -5,6 +5,7 @@
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFlogin.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/ui/ReportPrinting.h"
 #include "support/TestSql.h"
@@ -32,6 +33,7 @@ public:
         QString how;   // "preview" or "print"
         QString name;  // the report's name
         QString text;  // every page's text
+        QString title;  // what its preview window and print job are named
     };
     QList<Printout> printouts;
 
@@ -40,7 +42,7 @@ private:
     {
         const QString path = folder_ + QString("/printout%1.pdf").arg(printouts.size());
         rpt::exportPdf(report, path);
-        printouts << Printout{how, report.name, pdfPages(path).join('\n')};
+        printouts << Printout{how, report.name, pdfPages(path).join('\n'), rpt::render(report).title};
     }
     QString folder_;
 };

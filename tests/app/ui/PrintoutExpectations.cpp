@@ -192,7 +192,7 @@ const PrintoutExpectation* printoutExpectation(const QString& name)
 QStringList checkPrintout(const QString& name, const QString& pdfPath)
 {
     const QList<PdfWord> words = pdfWords(pdfPath);
-    QStringList faults = overlappingWords(words) + touchingTexts(words, textStarts(pdfPath));
+    QStringList faults = readingFaults(words, pdfPath);
     if (const PrintoutExpectation* e = printoutExpectation(name)) {
         faults << emptyHeadingFields(words, e->labels);
         if (!e->title.isEmpty()) {

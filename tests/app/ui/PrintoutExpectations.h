@@ -25,8 +25,8 @@ struct PrintoutExpectation {
 const PrintoutExpectation* printoutExpectation(const QString& name);
 
 // Reads the printout's PDF and tells every fault a reader would see, each naming the printout
-// and the words: words printed over words, texts printed against each other, a listed label touching its neighbour or without
-// its value, a column title or detail above the title on a page, a later page without its
-// column titles or with the title again. A printout without expectation is read for overlaps
-// only.
+// and the words: words printed over words, texts printed against each other, words past the
+// paper, a listed label touching its neighbour or without its value, a column title or detail
+// above the title on a page, a later page without its column titles or with the title again. A
+// printout without expectation is read for the first three only.
 QStringList checkPrintout(const QString& name, const QString& pdfPath);

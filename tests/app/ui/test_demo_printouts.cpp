@@ -9,6 +9,7 @@
 #include "finance/ui/TFCAP_FAC.h"
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "inventory/ui/TFmov_gen.h"
+#include "platform/report/ReportEngine.h"
 #include "reports/print/TLOAD_REPORT.h"
 #include "finance/rules/PayablesQuery.h"
 #include "inventory/print/TQRSAL_PROD.h"
@@ -23,6 +24,7 @@
 #include "sales/ui/TFCOR_CAJA.h"
 #include "sales/ui/TFCVENTAS.h"
 #include "support/PdfWords.h"
+#include "support/PrintTo.h"
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
@@ -52,6 +54,7 @@ public:
 
     QString next;  // the name of the printout about to come out
     std::map<QString, QString> kept;  // printout name -> its PDF
+    std::map<QString, QString> titles;  // printout name -> what its preview window is named
 
 private:
     void keep(rpt::Report& report)
@@ -61,6 +64,7 @@ private:
         const QString path = folder_ + "/" + file + ".pdf";
         rpt::exportPdf(report, path);
         kept[name] = path;
+        titles[name] = rpt::render(report).title;
         next.clear();
     }
     QString folder_;
@@ -469,6 +473,17 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
     };
     for (const auto& [name, reading] : readings)
         EXPECT_TRUE(outlet.kept.count(name)) << name.toStdString() << " did not print: " << said();
+
+    // Previews are named for their document: the tickets by their folio, the registry's printouts
+    // by the registry's title (the pre-sale's exit ticket prints its exit folio largest).
+    EXPECT_EQ(outlet.titles["TICKET CONTADO"], "TICKET NO. " + QString::number(folioOf(2)));
+    EXPECT_EQ(outlet.titles["REGISTRO TFQRFOL_SAL"], "SALIDA ALMACEN");
+    EXPECT_EQ(outlet.titles["COTIZACION"], "COTIZACION");
+    EXPECT_EQ(outlet.titles["GENERACION CORTE CAJA"], "CORTE DE CAJA");
+    // The narrow roll prints its column titles and the company's name whole.
+    const QList<PdfWord> narrow = pdfWords(outlet.kept["FORMATO QUIRVAL6 TICKET"]);
+    for (const QString phrase : {"CANTIDAD UNIDAD P.U. IMPORTE", "EMPRESA DEMOSTRACION SA DE CV"})
+        EXPECT_GE(findPhrase(narrow, phrase), 0) << phrase.toStdString();
 
     QStringList faults;
     for (const auto& [name, path] : outlet.kept)

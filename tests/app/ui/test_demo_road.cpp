@@ -7,6 +7,7 @@
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFVENTADIRECTA.h"
+#include "support/PrintTo.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -65,6 +66,8 @@ TEST(DemoRoad, TheMainRoadWorksOnTheDemoCompany)
     ASSERT_EQ(demo.outlet.printouts.size(), 1) << said();
     const PdfOutlet::Printout ticket = demo.outlet.printouts[0];
     EXPECT_EQ(ticket.how, "preview");
+    // Its preview is named for the ticket, not for "TOTAL $", the text it prints largest.
+    EXPECT_EQ(ticket.title, "TICKET NO. " + QString::number(int(demo.number(cashTicket.arg("FOLIO")))));
     for (double amount : {total, 600.0, 600 - total})
         EXPECT_TRUE(ticket.text.contains(QString::number(amount, 'f', 2))) << amount << ticket.text.toStdString();
 

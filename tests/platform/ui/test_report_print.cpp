@@ -50,9 +50,10 @@ TEST_F(ReportTest, PrintingGoesThroughTheSamePages)
     EXPECT_EQ(pdfPages(file("impreso.pdf")).join("").simplified(), "P0001 P0002");
 }
 
-// The preview is titled with what the printout prints as its title, not the report's inner
-// name, and covers the program's window at 1024x768 with every tool bar button in view.
-TEST_F(ReportTest, PreviewIsTitledAsPrintedAndShowsTheWholeToolBar)
+// The preview is titled with the printout's title, not with what it prints largest nor with the
+// report's inner name, and covers the program's window at 1024x768 with every tool bar button in
+// view.
+TEST_F(ReportTest, PreviewIsTitledWithThePrintoutsTitleAndShowsTheWholeToolBar)
 {
     installWidgetPrinting();
     QMainWindow window;
@@ -61,6 +62,7 @@ TEST_F(ReportTest, PreviewIsTitledAsPrintedAndShowsTheWholeToolBar)
     window.activateWindow();
     QApplication::setActiveWindow(&window);
     Report report("QRMASVENDIDOS");
+    report.title = "LO MAS VENDIDO";
     Label* title = report.addTitle("TITULO", 40)->addLabel("QRLTITULO", {0, 0, 500, 24}, "PRODUCTOS MAS VENDIDOS");
     title->font = QFont("Arial", 14, QFont::Bold);
     QString shownTitle;
@@ -75,7 +77,7 @@ TEST_F(ReportTest, PreviewIsTitledAsPrintedAndShowsTheWholeToolBar)
                 overflow = overflow || more->isVisible();
     });
     preview(report);
-    EXPECT_EQ(shownTitle, "PRODUCTOS MAS VENDIDOS");
+    EXPECT_EQ(shownTitle, "LO MAS VENDIDO");
     EXPECT_EQ(shownSize, QSize(1024, 768));
     EXPECT_FALSE(overflow);
 }

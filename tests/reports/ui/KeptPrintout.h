@@ -1,9 +1,10 @@
 #pragma once
 // The printed CFDI the demo company cannot feed (it holds no stamped document) are checked on
 // the stamped documents of these fixtures: each PDF is kept beside the demo day's printouts
-// (build/printouts/cfdi/<registry name>.pdf) and read back for words printed over others and for
-// texts printed against each other.
+// (build/printouts/cfdi/<registry name>.pdf) and read back for words printed over others, texts
+// printed against each other and words past the paper.
 #include "support/PdfWords.h"
+#include "support/PrintTo.h"
 #include <QDir>
 #include <QFile>
 
@@ -15,5 +16,5 @@ inline QStringList keptAndRead(const QString& name, const QString& pdf)
     QFile::remove(kept);
     QFile::copy(pdf, kept);
     const QList<PdfWord> words = pdfWords(pdf);
-    return overlappingWords(words) + touchingTexts(words, textStarts(pdf));
+    return readingFaults(words, pdf);
 }

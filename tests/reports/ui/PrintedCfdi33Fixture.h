@@ -22,7 +22,8 @@
 namespace cfdi33_print {
 
 inline const QString kUuid = "6D1A7E52-1B3C-4D5E-8F90-A1B2C3D4E5F6";
-inline const QString kSeal = QString("Q").repeated(336) + "Zx9Ab3Cd";
+// Of the widest letter, so that its lines of counted characters would pass the paper's edge.
+inline const QString kSeal = QString("W").repeated(336) + "Zx9Ab3Cd";
 inline const QString kUrl = "https://verificacfdi.facturaelectronica.sat.gob.mx/default.aspx";
 
 inline QString tax(const QString& impuesto, const QString& rate, const QString& amount)

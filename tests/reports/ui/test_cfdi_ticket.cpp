@@ -8,6 +8,7 @@
 #include "reports/print/TFQR_CFDI_4_0_TICKET.h"
 #include "reports/print/TLOAD_REPORT.h"
 #include "reports/ui/CfdiTicketFixture.h"
+#include "reports/ui/KeptPrintout.h"
 #include "support/TestCompany.h"
 #include "support/TestErrors.h"
 #include "support/TestTools.h"
@@ -128,6 +129,7 @@ TEST_F(CfdiTicketTest, InvoiceExportsAsRollPdfWithItsQr)
     EXPECT_TRUE(QRegularExpression(R"(^CFDI_TICKET_\d{4}(_\d{1,2}){5}\.PDF$)").match(written[0]).hasMatch())
         << written[0].toStdString();
     const QString pdf = reports + "REPORTES/" + written[0];
+    EXPECT_EQ(keptAndRead("TFQR_CFDI_4_0_TICKET", pdf), QStringList());
     const QRegularExpressionMatch size =
         QRegularExpression(R"(Page size:\s+([\d.]+) x)").match(runTool("pdfinfo", {pdf}));
     EXPECT_NEAR(size.captured(1).toDouble(), 84.93 / 25.4 * 72, 0.5);

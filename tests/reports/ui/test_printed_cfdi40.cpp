@@ -11,6 +11,7 @@
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "reports/ui/KeptPrintout.h"
 #include "reports/ui/PrintedCfdiFixture.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
@@ -176,6 +177,7 @@ TEST_F(PrintedCfdi40Test, InvoiceExportsAsPdfWithEveryPrintedFieldAndAVerifiable
     EXPECT_EQ(TLOAD_REPORT().CHOOSE_SIMPLE_REPORT("TFQRFAC_CFDI", 2, datos), "OK");
     const QString pdf = dir.path() + "/compartidos/CFDI/FAC_A_125_ACME.PDF";
     ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(keptAndRead("TFQRFAC_CFDI_4_0", pdf), QStringList());
     EXPECT_EQ(datos.PATH_CODBAR, dir.path() + "/app//CBB.BMP");
 
     const QString text = pdfPages(pdf).join('\n');

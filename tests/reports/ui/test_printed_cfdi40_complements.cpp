@@ -10,6 +10,7 @@
 #include "reports/print/TFQRFAC_CFDI_CE.h"
 #include "reports/print/TFQRFAC_CFDI_CP_4_0V2.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "reports/ui/KeptPrintout.h"
 #include "reports/ui/PrintedCfdiFixture.h"
 #include "support/CfdiChecker.h"
 #include "support/TestDb.h"
@@ -182,10 +183,12 @@ protected:
     {
         return form.report().find<rpt::Label>(name)->caption;
     }
-    QString pdf(const QString& name) const
+    // The text of the PDF written under that name, read also for faults and kept as the form's.
+    QString pdf(const QString& name, const QString& form) const
     {
         const QString file = dir.path() + "/compartidos/CFDI/" + name;
         EXPECT_TRUE(QFile::exists(file)) << name.toStdString();
+        EXPECT_EQ(keptAndRead(form, file), QStringList());
         return pdfPages(file).join('\n');
     }
 };
@@ -197,7 +200,7 @@ const QString kSouth = "CALLE:MORELOS NUM. EXT:30 COLONIA:CENTRO MUNICIPIO:GUADA
 TEST_F(PrintedCfdi40ComplementsTest, CartaPortePrintsLocationsGoodsQuantitiesTransportAndTheFirstFigure)
 {
     EXPECT_EQ(TLOAD_REPORT().CHOOSE_SIMPLE_REPORT("TFQRFAC_CFDI_3_3_CP", 2, datos), "OK");
-    const QString text = pdf("TRASLADO_T_3_ACME.PDF");
+    const QString text = pdf("TRASLADO_T_3_ACME.PDF", "TFQRFAC_CFDI_CP_4_0V2");
     for (const QString& expected : {QString("TRASLADO(T)"), kOrigin, QString("JUAN PEREZ")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
     EXPECT_EQ(trail().mid(trail().size() - 2), (QStringList{"SALE DE LOAD VENTA", "SALE DE GET_FAC_CFDI"}));
@@ -268,7 +271,7 @@ TEST_F(PrintedCfdi40ComplementsTest, ComercioExteriorPrintsTheComplementTheState
     datos.USO_CFDI = "G01";
     settings.insert("FORMATO_FACTURA", "4");
     EXPECT_EQ(TLOAD_REPORT().CHOOSE_SIMPLE_REPORT("TFQRFAC_CFDI", 2, datos), "OK");
-    const QString text = pdf("FAC_F_9_ACME.PDF");
+    const QString text = pdf("FAC_F_9_ACME.PDF", "TFQRFAC_CFDI_CE");
     for (const QString& expected : {QString("COMPLEMENTO COMERCIO EXTERIOR"), QString("(TX) TEXAS"),
                                     QString("29/03/2024"), QString("F-9"), QString("NOMBRE Y FIRMA")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
