@@ -177,7 +177,7 @@ TEST_F(ReportTest, ALineWiderThanItsItemRunsOnIsCutOrPrintsSmaller)
     Band* band = report.addTitle("TITULO", 60);
     const QString text = "COMERCIALIZADORA DEL NORTE SA DE CV";
     const double width = textWidth("COMERCIALIZADORA DEL", report.font) + 1;
-    Label* runs = band->addLabel("QRLCORRE", {0, 0, width, 14}, text);
+    band->addLabel("QRLCORRE", {0, 0, width, 14}, text);
     Label* cut = band->addLabel("QRLCORTA", {0, 15, width, 14}, text);
     cut->overflow = TextItem::Overflow::Cut;
     Label* shrinks = band->addLabel("QRLREDUCE", {0, 30, width, 14}, text);

@@ -102,6 +102,31 @@ TEST_F(CustomerLayoutTest, TheTypedReceivedAmountPrintsThroughItsLayoutsMask)
     EXPECT_EQ(beside(filled<TQRTICKET_VBLUNTAVIR2>(), "Efectivo:"), "1,200.25");
 }
 
+// The detail columns' money: one decimal on TREVO and QUIRVAL3, two on the other roll layouts.
+TEST_F(CustomerLayoutTest, TheDetailColumnsPrintTheirLayoutsMoneyMask)
+{
+    ticket57();
+    const auto texts = [](const auto& form) { return textsOf(rpt::render(form->report())); };
+    const struct {
+        const char* layout;
+        QStringList printed;
+    } cases[] = {
+        {"TREVO", texts(filled<TQRTICKET_VTA>())},
+        {"QUIRVAL3", texts(filled<TFQRSUPER1>())},
+        {"QUIRVAL", texts(filled<TQRTICKET_VTA_QUIRVAL>())},
+        {"SARBI", texts(filled<TQRTICKET_VTASARBI>())},
+    };
+    for (const auto& c : cases) {
+        const bool oneDecimal = QString(c.layout) == "TREVO" || QString(c.layout) == "QUIRVAL3";
+        for (const char* amount : {"58.00", "116.00", "10.50"}) {
+            const QString shown = oneDecimal ? QString(amount).chopped(1) : QString(amount);
+            EXPECT_TRUE(c.printed.contains(shown)) << c.layout << " " << shown.toStdString();
+        }
+        // The total keeps its cents on every layout.
+        EXPECT_TRUE(c.printed.contains("126.50")) << c.layout;
+    }
+}
+
 // Every data-bound layout prints the same sums on a second rendering (a preview, then a PDF).
 TEST_F(CustomerLayoutTest, RenderingsAgainPrintTheSameSums)
 {

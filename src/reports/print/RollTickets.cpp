@@ -25,6 +25,7 @@ namespace {
 
 const QString kMoney = "###,###,###.00";
 const QString kColumnMoney = "###,###.00";
+const QString kColumnMoneyShort = "###,###.0";  // the detail columns of TREVO and QUIRVAL3
 const QString kReceived = "###,###,###.0";  // "Recibo:"
 const QString kPagare =
     "Debo y pagare incondicionalmente a la orden de _____________________________ la cantidad total de este "
@@ -107,14 +108,15 @@ void columns(rpt::Band& titles, rpt::DetailBand& detail, const QList<Column>& co
 
 // The unit, quantity, discount, price and amount columns, the unit's description read from
 // unitField, and the "$" of the discount.
-void discountColumns(rpt::Band& titles, rpt::DetailBand& detail, double width, const char* unitField)
+void discountColumns(rpt::Band& titles, rpt::DetailBand& detail, double width, const char* unitField,
+                     const QString& money)
 {
     columns(titles, detail,
             {{"UNIDAD", unitField, unitField, 0, 0.17, nullptr},
              {"CANT.", "CANTIDAD", "CANTIDAD", 0.17, 0.12, nullptr},
-             {"DESC.", "IMPORTE_DESC_UNI", "IMPORTE_DESC_UNI", 0.29, 0.18, &kColumnMoney},
-             {"PRECIO", "TOTALMIVA", "TOTALMIVA", 0.47, 0.24, &kColumnMoney},
-             {"IMPORTE", "TOTAL", "TOTAL", 0.71, 0.29, &kColumnMoney}},
+             {"DESC.", "IMPORTE_DESC_UNI", "IMPORTE_DESC_UNI", 0.29, 0.18, &money},
+             {"PRECIO", "TOTALMIVA", "TOTALMIVA", 0.47, 0.24, &money},
+             {"IMPORTE", "TOTAL", "TOTAL", 0.71, 0.29, &money}},
             width, 15);
     put(detail, "QRLPESO", {0.49 * width, 15, 8, 13}, "$");
 }
@@ -335,8 +337,8 @@ TFQRSUPER1::TFQRSUPER1() : DataBoundTicket("QuickRep1", 55.41, 600.0, Printer::D
     columns(*title, *detail,
             {{"UNIDAD", "DESC_UNIDAD", "DESC_UNIDAD", 0, 0.22, nullptr},
              {"CANT.", "CANTIDAD", "CANTIDAD", 0.22, 0.16, nullptr},
-             {"PRECIO", "TOTALMIVA", "TOTALMIVA", 0.38, 0.29, &kColumnMoney},
-             {"IMPORTE", "TOTAL", "TOTAL", 0.67, 0.33, &kColumnMoney}},
+             {"PRECIO", "TOTALMIVA", "TOTALMIVA", 0.38, 0.29, &kColumnMoneyShort},
+             {"IMPORTE", "TOTAL", "TOTAL", 0.67, 0.33, &kColumnMoneyShort}},
             w, 28);
 
     rpt::Band* summary = r.addSummary("QRBSUMARIO", 0);
@@ -385,7 +387,7 @@ TQRTICKET_VTA::TQRTICKET_VTA() : DataBoundTicket("QRTICKET_VTA", 77.26, 315.65, 
 
     rpt::DetailBand* detail = r.addDetail("QRBDETALLE", 30, &source_);
     productName(*detail, w, 13, 8);
-    discountColumns(*title, *detail, w, "DESC_UNI");
+    discountColumns(*title, *detail, w, "DESC_UNI", kColumnMoneyShort);
 
     rpt::Band* summary = r.addSummary("QRBSUMARIO", 0);
     Rows sums(*summary, w);
@@ -460,7 +462,7 @@ TQRTICKET_VTASARBI::TQRTICKET_VTASARBI(const QString& reportName, const Design& 
 
     rpt::DetailBand* detail = r.addDetail("QRBDETALLE", 30, &source_);
     productName(*detail, w, 13, 7);
-    discountColumns(*title, *detail, w, "DESC_UNIDAD");
+    discountColumns(*title, *detail, w, "DESC_UNIDAD", kColumnMoney);
     detail->beforePrint = [this](rpt::Band&, bool&) { DetailBand1BeforePrint(); };
 
     rpt::StringsBand* text = r.addStrings("QRSBDET", 16, detail);
