@@ -200,7 +200,7 @@ TEST_F(Launchers, TheSalesGoWithTheSalesPasswordAndMoveTheAnchorToTheTimeBeforeT
         names << p.name;
     const QString db = path;
     central.soap().on("insertarventa", names, [db](const SoapCall&, bool) {
-        execCommitted(db, "UPDATE VENTA SET STATUS=5, FECHA_MOD=CURRENT_TIMESTAMP WHERE FOLIO=15");
+        execCommitted(db, "UPDATE VENTA SET STATUS=5 WHERE FOLIO=15");
         return QString("<return>0</return><return>x</return><return>2,A,16,902</return>");
     });
     launcher().LAUNCH_SRV_SEND_VENTAS(*conn, ps, "ALM1");

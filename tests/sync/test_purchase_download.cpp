@@ -1,8 +1,8 @@
 #include "CatalogFixture.h"
 #include "CentralDouble.h"
 #include "KillLoop.h"
-#include "StockFixture.h"
 #include "RowHold.h"
+#include "StockFixture.h"
 #include "finance/data/TCTAXPAG.h"
 #include "finance/rules/SupplierPayment.h"
 #include "finance/rules/TCOMPRABUSSISNES.h"
@@ -18,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -112,6 +113,16 @@ void expectStoredOnce(const QString& database, const QStringList& facturas = {"F
         EXPECT_EQ(number(database, "SELECT COUNT(*) FROM MOVALM WHERE STATUS=6 AND VALE='" + factura + "'"), 1);
         EXPECT_EQ(number(database, "SELECT COUNT(*) FROM DET_INV_PEPS WHERE FACTURA='" + factura + "'"), 1);
     }
+}
+
+// The entry folios of series E of the given invoices, lowest first.
+QList<int> entryFolios(const QString& database, const QStringList& facturas)
+{
+    QList<int> folios;
+    for (const QString& factura : facturas)
+        folios << number(database, "SELECT FOLIO_ENTRADA FROM DEUDAS WHERE SERIE='E' AND FACTURA='" + factura + "'");
+    std::sort(folios.begin(), folios.end());
+    return folios;
 }
 
 class PurchaseDownload : public ::testing::Test {
@@ -307,6 +318,8 @@ TEST_F(PurchaseDownload, AFailingPurchaseKeepsTheOnesBeforeItAndStopsTheRun)
         EXPECT_TRUE(out.contains("ERROR EN I1")) << out.join('\n').toStdString();
         EXPECT_EQ(out.last(), c.cause);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM DEUDAS WHERE FACTURA='F-100'"), 1);
+        // The refused purchases before it took no entry folio.
+        EXPECT_EQ(scalar("SELECT FOLIO_ENTRADA FROM DEUDAS WHERE FACTURA='F-100'"), 42);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM DEUDAS WHERE FACTURA='F-101'"), 0);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM DET_COMPRA WHERE FACTURA='F-101'"), 0);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVALM WHERE VALE='F-101'"), 0);
@@ -318,6 +331,31 @@ TEST_F(PurchaseDownload, AFailingPurchaseKeepsTheOnesBeforeItAndStopsTheRun)
         EXPECT_TRUE(PendingLayers::list(*conn).isEmpty());
         TCON_DB::COMMIT(conn.get(), false);
     }
+}
+
+// F-101 is refused for a product the branch does not have; once the product is known, it and
+// the purchase after it take the folios that follow F-100's.
+TEST_F(PurchaseDownload, ARefusedPurchaseLeavesNoGapInTheEntryFolios)
+{
+    const auto answer = [] {
+        return QStringList{
+            "OK", kFecha,
+            CatalogFixture::document("COMPRAS", {header("3001", "F-100"), header("3002", "F-101", "464.00"),
+                                                 header("3004", "F-102", "116.00")}),
+            CatalogFixture::document("COMPRAITEMS",
+                                     {item("3001", "10"), item("3002", "4", "CB-P2"), item("3004", "1")})};
+    };
+    const QStringList refused = download(answer());
+    EXPECT_EQ(refused.last(), "Error PRODUCTO NO ENCONTRADO:F-101:1:CB-P2");
+    EXPECT_EQ(scalar("SELECT FOLIO_ENTRADA FROM DEUDAS WHERE FACTURA='F-100'"), 42);
+
+    execCommitted(f.path, "INSERT INTO MATERIA (CIA,MATERIAL,CB,NOMBRE,FACTOR_CONV,UNIDAD,IVA,PORC_IVA,IEPS) VALUES "
+                          "(1,'P2','CB-P2','PRODUCTO 2',1,1,'1',16,'0')");
+    EXPECT_EQ(download(answer()), (QStringList{"OK", "PROCESS SUCCES COMPRAS:2"}));
+    EXPECT_EQ(entryFolios(f.path, {"F-100", "F-101", "F-102"}), (QList<int>{42, 43, 44}));
+    expectStoredOnce(f.path, {"F-100", "F-101", "F-102"});
+    EXPECT_DOUBLE_EQ(agreedStock(f.path), 11);
+    EXPECT_TRUE(PendingLayers::list(*conn).isEmpty());
 }
 
 // A workstation downloading the reply the parent's central double gives, once the start file
@@ -456,6 +494,8 @@ TEST(PurchaseDownloadServer, TwoWorkstationsStoreEachPurchaseOnce)
                                                   "resultado [OK|PROCESS SUCCES COMPRAS:", &loaded));
     EXPECT_EQ(loaded, facturas.size());
     expectStoredOnce(name, facturas);
+    // The folios follow F-090's 41 with no repeat and no gap.
+    EXPECT_EQ(entryFolios(name, facturas), (QList<int>{42, 43, 44, 45}));
     EXPECT_DOUBLE_EQ(agreedStock(name), facturas.size());
     TCON_DB check(name, USER, PASSWORD);
     EXPECT_TRUE(PendingLayers::list(check).isEmpty());

@@ -99,11 +99,13 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_COMPRAS(TCON_DB& VCONN, int VCIA, 
                 if (!known) {
                     TTRASPASOSBUS::PendingPeps pending;
                     try {
-                        // The folio comes from the series' counter, so no other workstation takes it.
-                        p.VFOLIO_IN = TCTAXPAG::NEXT_FOLIO_ENTRADA(VCONN, p.VSERIE.trimmed());
                         const QList<TMATERIA> purchaseLines = items();
                         TCOMPRABUSSISNES::GET_TOTALES_FROM_ITEMSCOMPRABEAN(p.VIMPORTE, p.VIVA, p.VIEPS,
                                                                            purchaseLines);
+                        // The next stored folio of the series, taken in this purchase's own
+                        // transaction: a refused purchase uses none, and the unique series and
+                        // folio makes a workstation storing the same folio meanwhile collide.
+                        p.VFOLIO_IN = TCTAXPAG::FIND_LAST_ID(VCONN, p.VSERIE.trimmed()) + 1;
                         p.VTIPOCAMBIO = 1;
                         p.VSTATUSFISICO = 1;
                         TCOMPRA_DAO::INS_COMPRA_FROM_BEAN(p, fechaWeb, kWebUser, VCONN);
@@ -114,7 +116,8 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_COMPRAS(TCON_DB& VCONN, int VCIA, 
                     } catch (const std::exception&) {
                         TCON_DB::ROLLBACK(&VCONN);
                         // Another workstation storing the same purchase meanwhile makes this one
-                        // collide with it: then it is a purchase already received.
+                        // collide with it: then it is a purchase already received. A collision on
+                        // the folio alone fails the run, and the next run takes the purchase again.
                         if (!hasPayable(payables, p))
                             throw;
                         known = true;

@@ -10,12 +10,18 @@
 #include "sales/rules/SaleFollowUps.h"
 #include "sales/ui/SaleUiFixture.h"
 #include "sales/ui/TFCAMBIO.h"
+#include "sales/ui/TFCAN_TICKET.h"
 #include "sales/ui/TFVENTADIRECTA.h"
 #include "sync/rules/SaleWebSender.h"
 #include "sync/rules/StockSend.h"
+#include "sync/rules/TLAUNCH_SERVICES.h"
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -193,4 +199,51 @@ TEST_F(DirectSaleWebSend, AWorkstationWithoutSalesPasswordSendsNothing)
     EXPECT_TRUE(central.soap().calls().isEmpty());
     EXPECT_TRUE(webFolio(42).isNull());
     EXPECT_EQ(printed(), 1);
+}
+
+// The ticket, sent at once when it is saved, is cancelled on the ticket-cancellation screen: the
+// next run of the sales upload sends it again as cancelled, and the run after does not.
+TEST_F(DirectSaleWebSend, ATicketCancelledAfterItWasSentReachesTheServiceOnce)
+{
+    dmod->CIA = 1;
+    dmod->ID_USER = 1;
+    dmod->PARAMS.insert("IDUSER", "1");
+    TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    // The last sales upload ran before the ticket was sold.
+    exec("UPDATE PROC_WS_VR SET FECHA_PARAM_LAST=:F WHERE ID_PROC=3",
+         {{"F", TUTILS_DB::SERVER_DATETIME(conn).toString("dd/MM/yyyy HH:mm:ss")}});
+    TCON_DB::COMMIT(&conn, false);
+    central.reply("insertarventa", {"0", "x", "2,0,42,901"});
+    saveTicket();
+    ASSERT_EQ(webFolio(42).toInt(), 901) << messages.join("|").toStdString();
+
+    TFCAN_TICKET screen;
+    screen.show();
+    screen.EDFOL->setText("42");
+    screen.REMOTIVO->setPlainText("EL CLIENTE NO LO QUISO");
+    messages.clear();
+    screen.BitBtn1->click();
+    ASSERT_TRUE(messages.contains("CANCELACION REALIZADA CON EXITO")) << messages.join("|").toStdString();
+    const QDateTime cancelled =
+        readCommitted(path, "SELECT FECHA_MOD FROM VENTA WHERE TIPO_DOC=2 AND SERIE='0' AND FOLIO=42").toDateTime();
+    ASSERT_TRUE(cancelled.isValid());
+    // The next run starts from its own start, to the second: let that second come after the
+    // cancellation's.
+    while (TUTILS_DB::SERVER_DATETIME(conn).toSecsSinceEpoch() <= cancelled.toSecsSinceEpoch())
+        QThread::msleep(50);
+    TCON_DB::COMMIT(&conn, false);
+
+    central.reply("insertarventa", {"0", "x", ""});
+    const auto upload = [&] {
+        return TLAUNCH_SERVICES(dmod->PARAMS, conn).LAUNCH_SRV_SEND_VENTAS(conn, dmod->PARAMS, "ALM1");
+    };
+    EXPECT_EQ(upload().value(2), "0");
+    ASSERT_EQ(central.soap().calls().size(), 2);
+    static const QRegularExpression cancelledTicket("SERIE=\"0\" FOLIO=\"42\" [^>]* STATUS=\"5\"");
+    EXPECT_TRUE(cancelledTicket.match(central.soap().calls().last().value("data")).hasMatch())
+        << central.soap().calls().last().value("data").toStdString();
+    EXPECT_EQ(webFolio(42).toInt(), 901);
+
+    EXPECT_TRUE(upload().contains("CONSULTA SIN DATOS VENTAS ..."));
+    EXPECT_EQ(central.soap().calls().size(), 2);
 }
