@@ -136,6 +136,27 @@ TEST_F(InvoiceCaptureTest, ContinuarProposesTheNextFolioAndTwoWorkstationsSaving
     EXPECT_EQ(committed("SELECT FOLIO_ENTRADA FROM DEUDAS WHERE FACTURA='F-1'").toInt(), 43);
 }
 
+// A save that rolls back keeps no folio: a purchase downloaded meanwhile takes the series' next
+// stored folio, the one the failed save had, and the capture saved again takes the one after it
+// instead of colliding with it at every try.
+TEST_F(InvoiceCaptureTest, ASaveThatRolledBackLeavesItsFolioToAPurchaseStoredMeanwhile)
+{
+    run("INSERT INTO DEUDAS (CIA, ID_PROV, FACTURA, STATUS, SERIE, FOLIO_ENTRADA) VALUES (1, 'P1', 'OLD', 0, 'A', 41)");
+    InvoiceCapture::Header h;
+    auto c = captured("F-1", {"7501001"}, h);
+    run("INSERT INTO DEUDAS (CIA, ID_PROV, FACTURA, STATUS, SERIE, FOLIO_ENTRADA) VALUES (1, 'P1', 'F-1', 0, 'B', 1)");
+    EXPECT_TRUE(errorOf([&] { c->save(h); }).startsWith(NOT_SAVED)) << "the save must fail first";
+    run("DELETE FROM DEUDAS WHERE SERIE='B'");
+    run("INSERT INTO DEUDAS (CIA, ID_PROV, FACTURA, STATUS, SERIE, FOLIO_ENTRADA) VALUES (1, 'P2', 'WEB-1', 0, 'A', 42)");
+
+    // The rolled-back save took its lines with it: they are captured again.
+    ASSERT_EQ(c->addByBarcode("7501001"), "");
+    setLine(*c, 1, {{"CANTIDAD", 1}, {"PRECIO_SD", 100}, {"IMPORTE_DESC_UNI", 10}});
+    EXPECT_TRUE(c->save(h).saved);
+    EXPECT_EQ(h.folio, "43");
+    EXPECT_EQ(committed("SELECT FOLIO_ENTRADA FROM DEUDAS WHERE FACTURA='F-1'").toInt(), 43);
+}
+
 TEST_F(InvoiceCaptureTest, ABarcodePrefixAddsItsOneProductAndNeverAnAmbiguousOrUnknownOne)
 {
     auto c = capture();

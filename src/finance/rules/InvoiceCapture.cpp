@@ -352,9 +352,20 @@ int InvoiceCapture::takeFolio()
 {
     // A purchase keeps the folio it was first saved with; a new one takes the next of its
     // series from the counter, so two workstations never store one folio.
-    if (open_->folio == 0)
+    if (open_->folio == 0) {
         open_->folio = TCTAXPAG::NEXT_FOLIO_ENTRADA(*purchase_, open_->serie);
+        folioTaken_ = true;
+    }
     return open_->folio;
+}
+
+void InvoiceCapture::giveBackFolio()
+{
+    // A save that rolled back stored no folio: a downloaded purchase may store that one
+    // meanwhile, so the next save takes a new one instead of colliding with it for good.
+    if (folioTaken_ && open_)
+        open_->folio = 0;
+    folioTaken_ = false;
 }
 
 TCUENTABEAN InvoiceCapture::headerRecord(const Header& header, int status, int folio)
@@ -419,8 +430,10 @@ QString InvoiceCapture::partialSave(Header& header)
         b.VIDSOCIO = socio;
         TCTAXPAG::INSERTAR_DEUDA(b, *purchase_);
         TCON_DB::COMMIT(purchase_.get(), false);
+        folioTaken_ = false;
     } catch (...) {
         TCON_DB::ROLLBACK(purchase_.get());
+        giveBackFolio();
         throw;
     }
     open_->status = 10;
@@ -476,8 +489,10 @@ InvoiceCapture::Saved InvoiceCapture::save(Header& header)
         if (!layers.isEmpty())
             lote = PendingLayers().record(*purchase_, layers);
         TCON_DB::COMMIT(purchase_.get(), false);
+        folioTaken_ = false;
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(purchase_.get());
+        giveBackFolio();
         throw AppError(NOT_SAVED + errorText(e));
     }
 

@@ -170,6 +170,7 @@ private:
     void checkRate(const Header& header, bool store, double& rate);
     int partnerId();
     int takeFolio();
+    void giveBackFolio();
     void addLine(TMATERIA line);
     TCUENTABEAN headerRecord(const Header& header, int status, int folio);
     TLIST_INV_PEPS postStock(const Header& header, double rate);
@@ -188,6 +189,7 @@ private:
     bool inventoryChoice_ = false;
     double margin_ = 0;
     std::optional<Open> open_;
+    bool folioTaken_ = false;  // the open purchase's folio was taken by the save under way
     Totals totals_;
     QList<TDETALLE_COMPRA> simulation_;
 };
