@@ -15,6 +15,7 @@
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/TGridModel.h"
 #include "einvoice_admin/data/TTICKETSFACDAO.h"
+#include "einvoice_admin/rules/TicketInvoicePreview.h"
 #include "einvoice_admin/ui/TFPagosDiferentes.h"
 #include "platform/ui/UiMessages.h"
 #include "reports/print/TLOAD_REPORT.h"
@@ -576,17 +577,8 @@ void TFFAC_TICKETS::BBPRINTClick()
     TDMod& dm = TDMod::current();
     TMapString settings = dm.PARAMS;
     std::unique_ptr<TCON_DB> print = dm.newConnection();
-    TDATA_GEN d;
-    d.FOL = LFOL->text().toInt();
-    d.SERIE = CBSERIES->currentText().trimmed();
-    d.TIPO_DOC = 1;
-    d.ALM = dm.ALMACEN.GET_ALM();
-    d.CAN_REC = d.CAN_CAM = "0";
-    d.CONN = print.get();
-    d.VCIA = qint16(dm.CIA);
-    d.FECHA = TUTILS_DB::SERVER_DATETIME(*print).toString("dd/MM/yyyy hh:mm:ss");
-    d.PRINT2 = settings.value("PRINTER2");
-    d.PARAMS_S = &settings;
+    TDATA_GEN d = TicketInvoicePreview::record(CBSERIES->currentText(), LFOL->text().toInt(), dm.CIA,
+                                               dm.ALMACEN.GET_ALM(), settings, *print);
     const QString answer = TLOAD_REPORT().CHOOSE_REPORT(TMANAGER_LIST::FIND_IN_LIST(settings, "REPORT", true), 0, d);
     TCON_DB::COMMIT(print.get(), true);
     if (answer != "OK")

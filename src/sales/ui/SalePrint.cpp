@@ -7,6 +7,7 @@
 #include "reports/print/TLOAD_REPORT.h"
 #include "reports/print/TQRCOT3.h"
 #include "sales/data/SaleLinesLoader.h"
+#include "sales/data/SaleLoader.h"
 #include "sales/data/TCOTDAO.h"
 #include "sales/ui/TSAL_ALM_X_CLAS.h"
 
@@ -50,8 +51,11 @@ QStringList SalePrint::printDocument(const Document& doc, const Switches& switch
     TDATA_GEN d = dataOf(doc, own, conn);
     QStringList answers;
     if (doc.tipoDoc == 1) {
-        if (switches.previewInvoice)
+        if (switches.previewInvoice) {
+            // The invoice layouts print the customer the record names: the stored invoice's.
+            d.ID_CLI = SaleLoader::LOAD_VENTA_HEAD(doc.serie, doc.folio, doc.tipoDoc, doc.cia, conn).VCLIENTE;
             keep(answers, TLOAD_REPORT().CHOOSE_REPORT(TMANAGER_LIST::FIND_IN_LIST(own, "REPORT", true), kPreview, d));
+        }
     } else if (doc.tipoDoc == 2 || doc.tipoDoc == 8) {
         keep(answers, TLOAD_REPORT().CHOOSE_REPORT(TMANAGER_LIST::FIND_IN_LIST(own, "REPORT", true),
                                                    switches.printTicket ? kPrint : kPreview, d));

@@ -43,7 +43,10 @@ public:
 class RecordingInvoice : public ReportForm {
 public:
     RecordingInvoice() { addReport("FACTURA"); }
-    void PRINT_RPT(TDATA_GEN& d) override { filled << QString("%1 %2-%3").arg(d.TIPO_DOC).arg(d.SERIE).arg(d.FOL); }
+    void PRINT_RPT(TDATA_GEN& d) override
+    {
+        filled << QString("%1 %2-%3 customer %4").arg(d.TIPO_DOC).arg(d.SERIE).arg(d.FOL).arg(d.ID_CLI);
+    }
     static inline QStringList filled;
 };
 
@@ -206,14 +209,16 @@ TEST_F(TicketInvoicingScreen, OpensFromItsMenuTotalsTheRangeAndSavesTheInvoice)
     EXPECT_EQ(RecordingMonitor::jobs[0].folio, 77);
     EXPECT_EQ(RecordingMonitor::jobs[0].serie, "A");
 
-    // The preview goes through the company's layout of "REPORT", on screen.
+    // The preview goes through the company's layout of "REPORT", on screen, for the saved
+    // invoice's customer even when the box shows another one by then.
     dmod->PARAMS.insert("REPORT", "TREVO");
     ReportClasses::registerClass("TQRFAC_YUX2", [] { return std::make_unique<RecordingInvoice>(); });
     RecordingOutlet outlet;
     rpt::setPrintOutlet(&outlet);
     RecordingInvoice::filled.clear();
+    customer(*s, "PUBLICO EN GENERAL");
     s->BBPRINT->click();
-    EXPECT_EQ(RecordingInvoice::filled, QStringList{"1 A-77"}) << messages.join('|').toStdString();
+    EXPECT_EQ(RecordingInvoice::filled, QStringList{"1 A-77 customer 5"}) << messages.join('|').toStdString();
     EXPECT_EQ(outlet.previewed, 1);
     EXPECT_EQ(outlet.printed, 0);
     main.childWindows().first()->close();
