@@ -233,10 +233,18 @@ void checkGlobalInformation(const pugi::xml_node& root, Faults& f)
         f.add("Año " + QString::number(anio) + " no es el de la Fecha ni el anterior");
 }
 
-// A document to the generic RFC is received with use S01 (CP01 on a payment) under regime 616.
-void checkGenericReceiver(const pugi::xml_node& root, Faults& f)
+// A document to the generic RFC is received with use S01 (CP01 on a payment) under regime 616, as
+// a foreign receiver (XEXX010101000) is under regime 616; and the SAT's catalog c_UsoCFDI gives
+// regime 616 none of the uses G01, G03, I01 to I08 and D01 to D10.
+void checkReceiver(const pugi::xml_node& root, Faults& f)
 {
     const pugi::xml_node receptor = child(root, "Receptor");
+    const QString regimen = text(receptor, "RegimenFiscalReceptor");
+    if (text(receptor, "Rfc") == "XEXX010101000")
+        f.equal("RegimenFiscalReceptor de XEXX010101000", regimen, "616");
+    static const QRegularExpression refusedTo616("^(G01|G03|I0[1-8]|D0[1-9]|D10)$");
+    if (regimen == "616" && refusedTo616.match(text(receptor, "UsoCFDI")).hasMatch())
+        f.add("UsoCFDI " + text(receptor, "UsoCFDI") + " con RegimenFiscalReceptor 616");
     if (text(receptor, "Rfc") != kPublicoRfc)
         return;
     f.equal("UsoCFDI de XAXX010101000", text(receptor, "UsoCFDI"),
@@ -245,7 +253,7 @@ void checkGenericReceiver(const pugi::xml_node& root, Faults& f)
 }
 
 // The SAT's pattern of a Carta Porte 3.0 id, an origin and a destination, and the civil-liability
-// insurance of the motor transport.
+// insurance of the motor transport and the licence of its operator (figure kind 01).
 void checkCartaPorte(const pugi::xml_node& cartaPorte, Faults& f)
 {
     static const QRegularExpression idCcp(
@@ -264,6 +272,10 @@ void checkCartaPorte(const pugi::xml_node& cartaPorte, Faults& f)
             if (text(seguros, attribute).isEmpty())
                 f.add(QString("Autotransporte sin Seguros ") + attribute);
     }
+    if (!descendants(cartaPorte, "Autotransporte").isEmpty())
+        for (const pugi::xml_node& figura : children(child(cartaPorte, "FiguraTransporte"), "TiposFigura"))
+            if (text(figura, "TipoFigura") == "01" && text(figura, "NumLicencia").trimmed().isEmpty())
+                f.add("el operador " + text(figura, "NombreFigura") + " del Autotransporte sin NumLicencia");
 }
 
 void checkDocument(const pugi::xml_node& root, int storedFromIdWs, Faults& f)
@@ -278,7 +290,7 @@ void checkDocument(const pugi::xml_node& root, int storedFromIdWs, Faults& f)
         if (text(child(root, "Receptor"), "UsoCFDI") == "P01")
             f.add("UsoCFDI P01 no existe en CFDI 4.0");
         checkGlobalInformation(root, f);
-        checkGenericReceiver(root, f);
+        checkReceiver(root, f);
     }
     const QString moneda = text(root, "Moneda");
     if (!moneda.isEmpty() && moneda != "MXN" && moneda != "XXX" && text(root, "TipoCambio").isEmpty())

@@ -13,10 +13,12 @@
 // - an invoice to XAXX010101000 "PUBLICO EN GENERAL" carries InformacionGlobal whose Meses fit
 //   its Periodicidad and whose Año is the year of Fecha or the one before;
 // - a 4.0 to XAXX010101000, under any name, has UsoCFDI S01 (CP01 on a payment) and
-//   RegimenFiscalReceptor 616;
+//   RegimenFiscalReceptor 616; a 4.0 to XEXX010101000 has RegimenFiscalReceptor 616; a receiver
+//   of regime 616 has none of the uses G01, G03, I01 to I08 and D01 to D10;
 // - a Moneda other than MXN and XXX comes with its TipoCambio;
 // - a Carta Porte 3.0 has an IdCCP of the SAT's pattern, an origin and a destination, and its
-//   Autotransporte the Seguros AseguraRespCivil and PolizaRespCivil; an INE Ambito is "Local" or
+//   Autotransporte the Seguros AseguraRespCivil and PolizaRespCivil and the NumLicencia of each
+//   figure of kind 01 (its operator); an INE Ambito is "Local" or
 //   "Federal".
 // A document stored from a provider that seals it (ID_WS 5, 3, 97, 98: storedFromIdWs) carries
 // Sello, NoCertificado and Certificado. Takes either version, with or without namespace prefixes,

@@ -91,6 +91,40 @@ protected:
     {
         return readCommitted(path, "SELECT XML FROM FAC_ELEC_CARTAPORTE WHERE TRX_CP=:T", {{"T", trx}}).toString();
     }
+    // Route `ruta` (driver `chofer`, vehicle 2) delivering sale `folio` of customer 45 with one
+    // line of `cantidad` of product A.
+    void route(int ruta, int folio, double cantidad, int chofer)
+    {
+        sql("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, FECHA, TOTAL, STATUS, CLIENTE) VALUES (1, 1, 'A', :F, "
+            "CURRENT_TIMESTAMP, 100, 0, 45)",
+            {{"F", folio}});
+        sql("INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO, STATUS_RD) VALUES (:R, 1, 1, 'A', :F, 0)",
+            {{"R", ruta}, {"F", folio}});
+        line(folio, 1, "A", "LEC001", cantidad);
+        sql("INSERT INTO RUTA (ID_RUTA, ID_CHOFER, ID_VEHICULO) VALUES (:R, :C, 2)", {{"R", ruta}, {"C", chofer}});
+    }
+    // The Carta Porte filled from the route and completed as the editor does (each good weighing
+    // `peso` kg, the vehicle's gross weight, each destination's distance), saved for exit folio
+    // `folioSalida`, as it goes to be stamped.
+    QString forStamping(int ruta, int folioSalida, const QString& peso)
+    {
+        TCARTA_PORTE cp;
+        TCartaPorteService::FILL_PRODUCTOS_TO_CP_FROM_RUTA(ruta, *conn, cp, kCompany);
+        cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.insert("UnidadPeso", "KGM");
+        for (TMERCANCIA& good : cp.CP_MERCANCIA->MERCANCIAS)
+            good.MERCANCIA_HEAD.insert("PesoEnKg", peso);
+        if (!cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_IDENTVEHI.isEmpty())
+            cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_IDENTVEHI.insert("PesoBrutoVehicular", "7.5");
+        for (TUBICACION& u : cp.CP_UBICACIONES)
+            if (u.UBICACION_HEAD.value("TipoUbicacion") == "Destino")
+                u.UBICACION_HEAD.insert("DistanciaRecorrida", "18.5");
+        TCartaPorteService::VALIDAR_PESO_TOTAL_MERCANCIA(cp);
+        TCartaPorteService::VALIDAR_TOTAL_DISTANCIA_RECORRIDA_TOTAL(cp);
+        TCARTAPORTEBEAN row;
+        TCartaPorteService::find_OR_Create_CartaProteDTO(folioSalida, *conn, TCartaPorteService::kCARTA_PORTE, row);
+        TCartaPorteService::SAVE_CP_FROM_DTO_TO_XML(row.TRX_CP, cp, *conn);
+        return TCartaPorteService::FOR_STAMPING(*TCartaPorteService::FIND_CARTAPORTE(row, *conn), *conn);
+    }
 
     QString path;
     std::unique_ptr<TCON_DB> conn;
@@ -273,8 +307,10 @@ TCARTA_PORTE fullDto()
                                             {"RFCFigura", "VAAM130719H60"},
                                             {"TipoFigura", "01"},
                                             {"NumLicencia", "LIC-0001"}};
-    cp.CP_TIPOFIGURA[1].TIPO_FIGURA_HEAD = {
-        {"NombreFigura", "ANA RUIZ"}, {"TipoFigura", "01"}, {"RFCFigura", "RUAA800101AB1"}};
+    cp.CP_TIPOFIGURA[1].TIPO_FIGURA_HEAD = {{"NombreFigura", "ANA RUIZ"},
+                                            {"TipoFigura", "01"},
+                                            {"RFCFigura", "RUAA800101AB1"},
+                                            {"NumLicencia", "LIC-0002"}};
     return cp;
 }
 
@@ -289,7 +325,8 @@ TEST_F(CartaPorteService, WriterGolden)
     EXPECT_EQ(
         TCartaPorteService::CP_TO_XML(fullDto()),
         kDeclaration + kRoot
-            + " Version=\"3.0\" TranspInternac=\"No\" TotalDistRec=\"12\" IdCCP=\"CCC5B1D0-1A2B-4C3D-8E4F-5A6B7C8D9E0F\"><Ubicaciones>"
+            + " Version=\"3.0\" TranspInternac=\"No\" TotalDistRec=\"12\" "
+              "IdCCP=\"CCC5B1D0-1A2B-4C3D-8E4F-5A6B7C8D9E0F\"><Ubicaciones>"
               "<Ubicacion IDUbicacion=\"OR000001\" TipoUbicacion=\"Origen\" RFCRemitenteDestinatario=\"EKU9003173C9\" "
               "FechaHoraSalidaLlegada=\"2026-05-04T12:30:00\"><Domicilio Calle=\"HIDALGO\" "
               "Municipio=\"039\" Estado=\"NLE\" Pais=\"MEX\" CodigoPostal=\"64000\"/></Ubicacion>"
@@ -307,7 +344,7 @@ TEST_F(CartaPorteService, WriterGolden)
               "PolizaRespCivil=\"POL-9\"/></Autotransporte></Mercancias>"
               "<FiguraTransporte><TiposFigura TipoFigura=\"01\" RFCFigura=\"VAAM130719H60\" NumLicencia=\"LIC-0001\" "
               "NombreFigura=\"MARIO VAZQUEZ\"/><TiposFigura TipoFigura=\"01\" RFCFigura=\"RUAA800101AB1\" "
-              "NombreFigura=\"ANA RUIZ\"/></FiguraTransporte></CartaPorte>");
+              "NumLicencia=\"LIC-0002\" NombreFigura=\"ANA RUIZ\"/></FiguraTransporte></CartaPorte>");
 
     EXPECT_EQ(TCartaPorteService::CP_TO_XML(TCARTA_PORTE()),
               kDeclaration + kRoot + "><Ubicaciones/><Mercancias/><FiguraTransporte/></CartaPorte>");
@@ -356,6 +393,63 @@ TEST_F(CartaPorteService, StoredWrittenReadAndWrittenAgain)
     TCartaPorteService::find_OR_Create_CartaProteDTO(901, *conn, 1, empty);
     EXPECT_FALSE(TCartaPorteService::GET_CP_DTO(empty.TRX_CP, *conn));
     EXPECT_FALSE(TCartaPorteService::GET_CP_DTO(99999, *conn));
+}
+
+// A route's quantities and weights go into its Carta Porte as plain decimals, never in exponent
+// form, which the SAT's schema refuses: the goods' and the carried quantities, and the total weight.
+TEST_F(CartaPorteService, ARoutesNumbersAreWrittenWithoutExponent)
+{
+    sql("INSERT INTO EMPLEADO (ID_EMPLEADO, RFC_EMP, LICENCIA, TIPO_FIGURA, NOMBRES, APELLIDOS) "
+        "VALUES (4, 'GORP850202CD2', 'LIC1234567', '01', 'PEDRO', 'GOMEZ')");
+    const struct {
+        double cantidad;
+        const char* peso;
+        const char* cantidadTexto;
+        const char* pesoTotal;
+    } cases[] = {
+        {100000, "1", "100000", "1"},   {300000, "1", "300000", "1"},   {1000000, "1", "1000000", "1"},
+        {0.0001, "1", "0.0001", "1"},   {99999.5, "1", "99999.5", "1"}, {1, "100000", "1", "100000"},
+        {1, "1000000", "1", "1000000"},
+    };
+    int ruta = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cantidadTexto) + " de " + c.peso + " kg");
+        route(ruta, 600 + ruta, c.cantidad, 4);
+        const QString xml = forStamping(ruta, 700 + ruta, c.peso);
+        EXPECT_EQ(xml.count(QString(" Cantidad=\"%1\" ").arg(c.cantidadTexto)), 2) << xml.toStdString();
+        EXPECT_TRUE(xml.contains(QString("PesoBrutoTotal=\"%1\"").arg(c.pesoTotal))) << xml.toStdString();
+        EXPECT_TRUE(cfdichecker::passes(xml.toUtf8()));
+        ++ruta;
+    }
+}
+
+// The operator (figure kind 01) of road transport carries the licence the SAT requires: a route
+// whose driver has none is refused naming the figure; with a licence it goes out.
+TEST_F(CartaPorteService, TheOperatorOfRoadTransportCarriesALicence)
+{
+    sql("INSERT INTO EMPLEADO (ID_EMPLEADO, RFC_EMP, LICENCIA, TIPO_FIGURA, NOMBRES, APELLIDOS) "
+        "VALUES (4, 'GORP850202CD2', 'LIC1234567', '01', 'PEDRO', 'GOMEZ')");
+    sql("INSERT INTO EMPLEADO (ID_EMPLEADO, RFC_EMP, TIPO_FIGURA, NOMBRES, APELLIDOS) "
+        "VALUES (5, 'LOAL900303EF3', '01', 'LUIS', 'LOPEZ')");
+    const struct {
+        const char* name;
+        int chofer;
+        QString refusal;
+    } cases[] = {
+        {"an operator without licence", 5, TCartaPorteService::kMissing + "NumLicencia EN LA FIGURA 1"},
+        {"an operator with a licence of 10 characters", 4, ""},
+    };
+    int ruta = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        route(ruta, 600 + ruta, 3, c.chofer);
+        QString xml;
+        EXPECT_EQ(errorOf([&] { xml = forStamping(ruta, 700 + ruta, "2"); }), c.refusal);
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(cfdichecker::passes(xml.toUtf8()));
+        }
+        ++ruta;
+    }
 }
 
 // The editors copy a control into a map by the attribute's name.

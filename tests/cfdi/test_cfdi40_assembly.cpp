@@ -227,9 +227,10 @@ protected:
     }
 
     // A payment document of the exit folio (its payments are added apart).
-    Sale paymentDocument(int folio, int folioSalida)
+    Sale paymentDocument(int folio, int folioSalida, int cliente = 8)
     {
         Sale pago;
+        pago.cliente = cliente;
         pago.tipoDoc = 10;
         pago.serie = "P";
         pago.folio = folio;
@@ -1211,6 +1212,74 @@ TEST_F(Cfdi40Assembly, ADocumentToTheGenericRfcGoesWithTheUseAndRegimeTheSatTake
     }
 }
 
+// A document to the foreign customer's RFC XEXX010101000 goes with regime 616, and a receiver of
+// regime 616 (as a customer without a stored regime is written) with a use the SAT's catalog
+// c_UsoCFDI gives that regime; otherwise it is refused before it is sent, naming the field.
+TEST_F(Cfdi40Assembly, AReceiverOfRegime616GoesWithAUseTheSatGivesIt)
+{
+    execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) "
+                   "VALUES (1, 20, 'IMPORTADORA DEL NORTE', 'XEXX010101000', '64000', '616')");
+    execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) "
+                   "VALUES (1, 21, 'IMPORTADORA DEL SUR', 'XEXX010101000', '64000', '601')");
+    execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP) "
+                   "VALUES (1, 22, 'ABARROTES SIN REGIMEN', 'AAS010101AB1', '64700')");
+    execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) "
+                   "VALUES (1, 23, 'COMERCIAL MORAL', 'CMO010101AB1', '64700', '601')");
+    const QString use616 = "Error: EL UsoCFDI %1 NO LO ACEPTA EL SAT PARA EL RegimenFiscalReceptor 616 (SIN "
+                           "OBLIGACIONES FISCALES): CAPTURE EL REGIMEN FISCAL DEL CLIENTE O USE S01";
+    const struct {
+        int tipoDoc;
+        int cliente;
+        const char* uso;
+        QString refusal;
+    } cases[] = {
+        {1, 20, "G03", use616.arg("G03")},
+        {1, 20, "S01", ""},
+        {1, 21, "S01",
+         "Error: EL RegimenFiscalReceptor 601 NO LO ACEPTA EL SAT PARA EL RFC XEXX010101000: DEBE SER 616"},
+        {1, 22, "G03", use616.arg("G03")},
+        {1, 22, "G01", use616.arg("G01")},
+        {1, 22, "I04", use616.arg("I04")},
+        {1, 22, "D10", use616.arg("D10")},
+        {1, 23, "G03", ""},
+        {3, 22, "G02", ""},
+    };
+    int folio = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 %2 %3").arg(c.tipoDoc).arg(c.cliente).arg(c.uso).toStdString());
+        Sale s;
+        s.tipoDoc = c.tipoDoc;
+        s.serie = c.tipoDoc == 3 ? "NC" : "F";
+        s.folio = folio++;
+        s.cliente = c.cliente;
+        s.usoCfdi = c.uso;
+        sale(s);
+        line(s, Line{});
+        if (c.refusal.isEmpty())
+            EXPECT_TRUE(build(s).contains(QString(" UsoCFDI=\"%1\" ").arg(c.uso).toUtf8()));
+        else
+            EXPECT_EQ(buildError(where(s)), c.refusal);
+    }
+
+    // A payment to a receiver of regime 616 goes with CP01.
+    Sale factura;
+    factura.folio = 70;
+    factura.cliente = 22;
+    sale(factura);
+    execSql(*conn,
+            "INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, SERIE_FOLIO_REMISION, "
+            "FOLIO_REMISION, UUID, XML, TOTAL) VALUES (1, 1, 'F', 2001, 'F', 70, "
+            "'6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B', :X, 1160)",
+            {{"X", QString::fromUtf8(kStamped40)}});
+    const Sale pago = paymentDocument(8, 901, 22);
+    execSql(*conn, "INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE, ID_PRODSERV_SAT) VALUES (1, 'PAGO', 'PAGO', "
+                   "'01010101')");
+    payment(901, "MXN", QVariant(), 580);
+    paid(901, "6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B", factura, "MXN", QVariant(), 580);
+    EXPECT_TRUE(build(pago).contains(" UsoCFDI=\"CP01\" DomicilioFiscalReceptor=\"64700\" "
+                                     "RegimenFiscalReceptor=\"616\""));
+}
+
 // The check the built documents pass refuses each fault it stands for.
 TEST(SatChecks, RefuseTheFaultsTheyStandFor)
 {
@@ -1270,6 +1339,10 @@ TEST(SatChecks, RefuseTheFaultsTheyStandFor)
                        "RegimenFiscalReceptor=\"%2\"/>")
             .arg(uso, regimen);
     };
+    const auto receptor = [](const char* rfc, const char* uso, const char* regimen) {
+        return QString("<cfdi:Receptor Rfc=\"%1\" Nombre=\"CLIENTE\" UsoCFDI=\"%2\" RegimenFiscalReceptor=\"%3\"/>")
+            .arg(rfc, uso, regimen);
+    };
     const auto global = [&](const char* periodicidad, const char* meses, const char* anio) {
         return QString("<cfdi:InformacionGlobal Periodicidad=\"%1\" Meses=\"%2\" Año=\"%3\"/>")
                    .arg(periodicidad, meses, anio)
@@ -1311,6 +1384,14 @@ TEST(SatChecks, RefuseTheFaultsTheyStandFor)
         {"the generic RFC with regime 601", "4.0", "I", "", mostrador("S01", "601"), "", 0, false},
         {"a transfer to the generic RFC with use S01", "4.0", "T", "", mostrador("S01", "616"), "", 0, true},
         {"a 3.3 to the generic RFC with use G01", "3.3", "I", "", mostrador("G01", "616"), "", 0, true},
+        {"a foreign receiver with S01 and 616", "4.0", "I", "", receptor("XEXX010101000", "S01", "616"), "", 0, true},
+        {"a foreign receiver with regime 601", "4.0", "I", "", receptor("XEXX010101000", "S01", "601"), "", 0, false},
+        {"a foreign receiver with use G03", "4.0", "I", "", receptor("XEXX010101000", "G03", "616"), "", 0, false},
+        {"regime 616 with use G03", "4.0", "I", "", receptor("FER010101AB1", "G03", "616"), "", 0, false},
+        {"regime 616 with use D01", "4.0", "I", "", receptor("FER010101AB1", "D01", "616"), "", 0, false},
+        {"regime 616 with use I08", "4.0", "I", "", receptor("FER010101AB1", "I08", "616"), "", 0, false},
+        {"a credit note to regime 616 with G02", "4.0", "E", "", receptor("FER010101AB1", "G02", "616"), "", 0, true},
+        {"regime 601 with use G03", "4.0", "I", "", receptor("FER010101AB1", "G03", "601"), "", 0, true},
         {"dollars with their exchange rate", "4.0", "I", " Moneda=\"USD\" TipoCambio=\"17.50\"", "", "", 0, true},
         {"dollars without exchange rate", "4.0", "I", " Moneda=\"USD\"", "", "", 0, false},
         {"a 3.3 in dollars without exchange rate", "3.3", "I", " Moneda=\"USD\"", "", "", 0, false},
@@ -1371,6 +1452,16 @@ TEST(SatChecks, HoldAStoredCartaPorteToItsSchema)
         {"a driver's licence of 5 characters", replaced("LIC-0001", "LIC-1"), false, true},
         {"a driver's licence of 16 characters", replaced("LIC-0001", "LIC-000000000001"), true, true},
         {"a driver's licence of 17 characters", replaced("LIC-0001", "LIC-0000000000001"), false, true},
+        {"a driver without licence", replaced(" NumLicencia=\"LIC-0001\"", ""), true, false},
+        {"a figure of another kind without licence",
+         replaced("TipoFigura=\"01\" RFCFigura=\"VAAM130719H60\" NumLicencia=\"LIC-0001\"",
+                  "TipoFigura=\"02\" RFCFigura=\"VAAM130719H60\""),
+         true, true},
+        {"a quantity in exponent form", replaced("Cantidad=\"5\" ClaveUnidad", "Cantidad=\"5e+00\" ClaveUnidad"), false,
+         true},
+        {"a gross weight in exponent form", replaced("PesoBrutoTotal=\"5\"", "PesoBrutoTotal=\"1e+05\""), false, true},
+        {"a carried quantity of 100000",
+         replaced("<CantidadTransporta Cantidad=\"5\"", "<CantidadTransporta Cantidad=\"100000\""), true, true},
         {"a policy of 2 characters", replaced("POL-123", "PO"), false, true},
         {"a good weighing nothing", replaced(" PesoEnKg=\"5\"", " PesoEnKg=\"0\""), false, true},
         {"a model year out of its range", replaced("AnioModeloVM=\"2020\"", "AnioModeloVM=\"1899\""), false, true},

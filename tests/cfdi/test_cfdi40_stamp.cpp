@@ -504,6 +504,26 @@ TEST_F(Cfdi40Stamp, AStampThatCouldNotBeStoredIsStoredFromTheLogLater)
     EXPECT_EQ(stampError(), kYaTimbrado);
 }
 
+// What the SAT would refuse is refused only before a sending: a stamp whose storing failed is
+// stored later even when the note, built again for its corrections, would now be refused (its
+// customer turned into the general public, regime 616, with the use G01 still on the sale).
+TEST_F(Cfdi40Stamp, AStampIsStoredEvenWhenTheNoteBuiltAgainWouldBeRefused)
+{
+    provider(5, rest.baseUrl());
+    sql("CREATE GENERATOR G_FALLA_UNA_VEZ");
+    sql("CREATE EXCEPTION E_FALLA_PRUEBA 'FALLA DE PRUEBA'");
+    sql("CREATE TRIGGER FAC_ELEC_DATOS_FALLA FOR FAC_ELEC_DATOS BEFORE INSERT AS BEGIN "
+        "IF (GEN_ID(G_FALLA_UNA_VEZ, 1) = 1) THEN EXCEPTION E_FALLA_PRUEBA; END");
+    EXPECT_TRUE(stampError().startsWith(kStoreFailed));
+    const QString stampedXml = attempt("XML_TIMBRADO").toString();
+    sql("UPDATE CLIENTES SET RFC = 'XAXX010101000', ID_REG_FISCAL = '616' WHERE CLAVE = 8");
+
+    EXPECT_EQ(stampError(), "(no error)");
+    EXPECT_EQ(rest.requests().size(), 1);
+    EXPECT_EQ(storedColumn("XML").toString(), stampedXml);
+    EXPECT_EQ(storedColumn("UUID").toString(), rest.uuid);
+}
+
 TEST_F(Cfdi40Stamp, TheUuidIsReadByTheStampsNamespaceAndAStampWithoutOneIsNotStored)
 {
     provider(5, rest.baseUrl());
@@ -774,7 +794,9 @@ TCARTA_PORTE transferCartaPorte()
     cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_SEGUROS = {{"AseguraRespCivil", "SEGUROS DEMO"},
                                                             {"PolizaRespCivil", "POL-123"}};
     cp.CP_TIPOFIGURA.resize(1);
-    cp.CP_TIPOFIGURA[0].TIPO_FIGURA_HEAD = {{"TipoFigura", "01"}, {"RFCFigura", "VAAM130719H60"},
+    cp.CP_TIPOFIGURA[0].TIPO_FIGURA_HEAD = {{"TipoFigura", "01"},
+                                            {"RFCFigura", "VAAM130719H60"},
+                                            {"NumLicencia", "LIC1234567"},
                                             {"NombreFigura", "MARIO VAZQUEZ"}};
     return cp;
 }
@@ -870,9 +892,9 @@ TEST_F(Cfdi40Stamp, ACartaPorteKeepsTheIdItGotAcrossAttempts)
     EXPECT_TRUE(passesSatChecks(r.XML_RESULT.toUtf8(), 5));
 }
 
-// A Carta Porte without an origin, a destination, its insurance or a weight the schema requires
-// is refused before it is sent, naming what it lacks; so is one with a distance or a driver's
-// licence out of the schema's bounds, naming the attribute.
+// A Carta Porte without an origin, a destination, its insurance, a weight the schema requires or
+// its operator's licence is refused before it is sent, naming what it lacks; so is one with a
+// distance or a driver's licence out of the schema's bounds, naming the attribute.
 TEST_F(Cfdi40Stamp, ACartaPorteTheSatWouldRefuseIsNotSent)
 {
     const auto without = [](auto change) {
@@ -915,6 +937,8 @@ TEST_F(Cfdi40Stamp, ACartaPorteTheSatWouldRefuseIsNotSent)
          bounds + "TotalDistRec 0: DEBE SER DE 0.01 A 99999"},
         {without([](TCARTA_PORTE& cp) { cp.CP_HEAD.insert("TotalDistRec", "100000"); }),
          bounds + "TotalDistRec 100000: DEBE SER DE 0.01 A 99999"},
+        {without([](TCARTA_PORTE& cp) { cp.CP_TIPOFIGURA[0].TIPO_FIGURA_HEAD.remove("NumLicencia"); }),
+         TCartaPorteService::kMissing + "NumLicencia EN LA FIGURA 1"},
         {licence("LIC-1"), bounds + "NumLicencia DE 5 CARACTERES EN LA FIGURA 1: DEBE TENER DE 6 A 16"},
         {licence("LIC-1234567890123"), bounds + "NumLicencia DE 17 CARACTERES EN LA FIGURA 1: DEBE TENER DE 6 A 16"},
     };

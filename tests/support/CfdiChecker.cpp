@@ -1,6 +1,7 @@
 #include "support/CfdiChecker.h"
 #include "cfdi/CfdiChecks.h"
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <cmath>
@@ -380,6 +381,72 @@ void checkCartaPorte30Bounds(const pugi::xml_node& cartaPorte, Breaches& b)
         }
 }
 
+// The attributes of a CFDI, its payments and its Carta Porte that the schemas type as numbers:
+// their text is digits with an optional sign and point, never an exponent ("1e+05").
+bool isDecimalText(const QString& text)
+{
+    static const QRegularExpression decimal("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$");
+    return decimal.match(text).hasMatch();
+}
+
+const QSet<QString>& numericAttributes()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> n{"SubTotal",
+                        "Descuento",
+                        "Total",
+                        "TipoCambio",
+                        "Cantidad",
+                        "ValorUnitario",
+                        "Importe",
+                        "Base",
+                        "TasaOCuota",
+                        "TotalImpuestosRetenidos",
+                        "TotalImpuestosTrasladados",
+                        "Monto",
+                        "TipoCambioP",
+                        "TipoCambioDR",
+                        "EquivalenciaDR",
+                        "NumParcialidad",
+                        "ImpSaldoAnt",
+                        "ImpPagado",
+                        "ImpSaldoInsoluto",
+                        "BaseDR",
+                        "TasaOCuotaDR",
+                        "ImporteDR",
+                        "BaseP",
+                        "TasaOCuotaP",
+                        "ImporteP",
+                        "MontoTotalPagos",
+                        "TotalRetencionesIVA",
+                        "TotalRetencionesISR",
+                        "TotalRetencionesIEPS",
+                        "TotalTrasladosBaseIVA16",
+                        "TotalTrasladosImpuestoIVA16",
+                        "TotalTrasladosBaseIVA8",
+                        "TotalTrasladosImpuestoIVA8",
+                        "TotalTrasladosBaseIVA0",
+                        "TotalTrasladosImpuestoIVA0",
+                        "TotalTrasladosBaseIVAExento"};
+        for (const Bounds& bounds : kCartaPorte30Values)
+            n << QString::fromLatin1(bounds.attribute);
+        return n;
+    }();
+    return names;
+}
+
+void checkNumbers(const pugi::xml_node& n, Breaches& b)
+{
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        const QString name = QString::fromUtf8(a.name());
+        if (numericAttributes().contains(name) && !isDecimalText(QString::fromUtf8(a.value())))
+            b.add(kSchema, localName(n) + " " + name + " \"" + QString::fromUtf8(a.value())
+                               + "\" no es un decimal sin exponente");
+    }
+    for (const pugi::xml_node& c : elements(n))
+        checkNumbers(c, b);
+}
+
 struct Item {
     QString name;
     QChar multiplicity;  // ' ', '?', '*' or '+'
@@ -757,6 +824,7 @@ QList<Breach> breaches(const QByteArray& xml)
         b.add(kSchema, "no es XML");
         return b.list;
     }
+    checkNumbers(doc.document_element(), b);
     if (localName(doc.document_element()) == "CartaPorte") {
         checkCartaPorteSchema(doc.document_element(), b);
         return b.list;

@@ -12,7 +12,7 @@
 namespace cfdichecker {
 
 // The rules, as the breaches name them.
-inline constexpr char kSchema[] = "esquema";                   // order, names, required attributes
+inline constexpr char kSchema[] = "esquema";                   // order, names, required attributes, numbers
 inline constexpr char kDecimals[] = "decimales de la moneda";  // amounts (not ValorUnitario)
 inline constexpr char kExchangeRate[] = "TipoCambio con XXX";
 inline constexpr char kConceptAmount[] = "Importe del concepto";  // Cantidad x ValorUnitario

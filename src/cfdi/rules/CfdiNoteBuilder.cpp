@@ -1,6 +1,7 @@
 #include "cfdi/rules/CfdiNoteBuilder.h"
 #include "cfdi/rules/CfdiNoteBuild.h"
 #include "cfdi/rules/CfdiSatRefusals.h"
+#include <QScopeGuard>
 
 TVENTA_ CfdiNoteBuilder::openNote(const cfdibuild::Job& job, const TMapString& PARAMS_SYSTEM)
 {
@@ -18,6 +19,14 @@ TXMLDocument& CfdiNoteBuilder::closeBuild(const TMapString& PARAMS_SYSTEM)
 {
     cfdibuild::traceBuilt(PARAMS_SYSTEM, *fDocumentoXML);
     MONEDA.reset();
-    cfdirefusal::refuseUnstampable(fDocumentoXML->DocumentElement());
+    if (!stampGiven)
+        cfdirefusal::refuseUnstampable(fDocumentoXML->DocumentElement());
     return *fDocumentoXML;
+}
+
+void CfdiNoteBuilder::buildNote(bool stamped, const std::function<void()>& build)
+{
+    stampGiven = stamped;
+    const auto restore = qScopeGuard([this] { stampGiven = false; });
+    build();
 }

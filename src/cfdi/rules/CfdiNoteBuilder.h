@@ -4,6 +4,7 @@
 #include "platform/xml/TXMLDocument.h"
 #include "sales/records/TVENTA_.h"
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TCON_DB;
@@ -32,8 +33,15 @@ protected:
     TVENTA_ openNote(const cfdibuild::Job& job, const TMapString& PARAMS_SYSTEM);
 
     // Ends a build: the document is traced as built and the currency let go; returns the document,
-    // or raises what the SAT would refuse of it (cfdirefusal::refuseUnstampable).
+    // or raises what the SAT would refuse of it (cfdirefusal::refuseUnstampable) unless a stamp
+    // was already given (stampGiven).
     TXMLDocument& closeBuild(const TMapString& PARAMS_SYSTEM);
+
+    // Runs build, a build of the note; stamped tells that a provider has already stamped it and
+    // it is built again only for the sale's corrections: then nothing is refused, neither the
+    // document nor its Carta Porte, as the stamp is stored whatever the document holds.
+    void buildNote(bool stamped, const std::function<void()>& build);
+    bool stampGiven = false;  // true while such a build runs
 
     int FCIA = 0;      // company of the job
     int FNUM_DEC = 2;  // decimals of the sale's currency

@@ -2,6 +2,7 @@
 #include "platform/base/AppError.h"
 #include "platform/xml/TXMLNode.h"
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace cfdirefusal {
@@ -10,6 +11,28 @@ namespace {
 
 // The only use the SAT takes for the receiver XAXX010101000.
 QString publicoUse(const QString& tipoDeComprobante) { return tipoDeComprobante == "P" ? "CP01" : "S01"; }
+
+// The uses the SAT's catalog c_UsoCFDI never gives a receiver of regime 616.
+bool refusedWithoutObligations(const QString& uso)
+{
+    static const QRegularExpression refused("^(G01|G03|I0[1-8]|D0[1-9]|D10)$");
+    return refused.match(uso).hasMatch();
+}
+
+// A foreign receiver (XEXX010101000) is of regime 616, and regime 616 takes none of the uses of
+// refusedWithoutObligations. A customer without a stored regime goes out with 616.
+void refuseUseOfRegime(const TXMLNode& receptor)
+{
+    const QString regimen = receptor.Attribute("RegimenFiscalReceptor");
+    if (receptor.Attribute("Rfc") == kExtranjeroRfc && regimen != kSinObligaciones)
+        throw AppError("Error: EL RegimenFiscalReceptor " + regimen + " NO LO ACEPTA EL SAT PARA EL RFC "
+                       + kExtranjeroRfc + ": DEBE SER " + kSinObligaciones);
+    const QString uso = receptor.Attribute("UsoCFDI");
+    if (regimen == kSinObligaciones && refusedWithoutObligations(uso))
+        throw AppError("Error: EL UsoCFDI " + uso + " NO LO ACEPTA EL SAT PARA EL RegimenFiscalReceptor "
+                       + kSinObligaciones
+                       + " (SIN OBLIGACIONES FISCALES): CAPTURE EL REGIMEN FISCAL DEL CLIENTE O USE S01");
+}
 
 }  // namespace
 
@@ -42,15 +65,19 @@ void refuseUnstampable(const TXMLNode& root)
     if (root.Attribute("Version") != "4.0")
         return;
     const TXMLNode receptor = root.FindChild("Receptor", root.NamespaceURI());
-    if (!receptor || receptor.Attribute("Rfc") != kPublicoRfc)
+    if (!receptor)
         return;
+    if (receptor.Attribute("Rfc") != kPublicoRfc) {
+        refuseUseOfRegime(receptor);
+        return;
+    }
     const QString uso = publicoUse(root.Attribute("TipoDeComprobante"));
     if (receptor.Attribute("UsoCFDI") != uso)
         throw AppError("Error: EL UsoCFDI " + receptor.Attribute("UsoCFDI") + " NO LO ACEPTA EL SAT PARA EL RFC "
                        + kPublicoRfc + ": DEBE SER " + uso);
-    if (receptor.Attribute("RegimenFiscalReceptor") != kPublicoRegimen)
+    if (receptor.Attribute("RegimenFiscalReceptor") != kSinObligaciones)
         throw AppError("Error: EL RegimenFiscalReceptor " + receptor.Attribute("RegimenFiscalReceptor")
-                       + " NO LO ACEPTA EL SAT PARA EL RFC " + kPublicoRfc + ": DEBE SER " + kPublicoRegimen);
+                       + " NO LO ACEPTA EL SAT PARA EL RFC " + kPublicoRfc + ": DEBE SER " + kSinObligaciones);
     if (receptor.Attribute("Nombre") != kPublicoNombre)
         return;
     const TXMLNode global = root.FindChild("InformacionGlobal", root.NamespaceURI());

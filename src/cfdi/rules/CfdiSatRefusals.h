@@ -10,7 +10,8 @@ namespace cfdirefusal {
 inline const QString kGlobalMissing = "FALTA LA INFORMACION GLOBAL DE LA FACTURA AL PUBLICO EN GENERAL";
 inline const QString kPublicoRfc = "XAXX010101000";
 inline const QString kPublicoNombre = "PUBLICO EN GENERAL";
-inline const QString kPublicoRegimen = "616";
+inline const QString kExtranjeroRfc = "XEXX010101000";
+inline const QString kSinObligaciones = "616";  // RegimenFiscalReceptor "Sin obligaciones fiscales"
 
 // Why the global information of an invoice to the general public dated fecha is refused; empty
 // when the SAT takes it: Periodicidad 01 to 05, Meses 01 to 12 (13 to 18 with Periodicidad 05,
@@ -21,7 +22,10 @@ QString globalInformation(const QString& periodicidad, const QString& meses, con
 // Raises what the SAT would refuse of the built document (root: its Comprobante): a Moneda other
 // than MXN and XXX without TipoCambio; a CFDI 4.0 to XAXX010101000 with another UsoCFDI than S01
 // (CP01 on a payment) or another RegimenFiscalReceptor than 616, or, to XAXX010101000 "PUBLICO EN
-// GENERAL", without its global information or with values the SAT refuses.
+// GENERAL", without its global information or with values the SAT refuses; a CFDI 4.0 to
+// XEXX010101000 with another RegimenFiscalReceptor than 616, or to any other receiver of regime
+// 616 with the UsoCFDI G01, G03, I01 to I08 or D01 to D10. Run only on a document about to be
+// sent: a document a provider has stamped is stored whatever it holds.
 void refuseUnstampable(const TXMLNode& root);
 
 }  // namespace cfdirefusal

@@ -138,12 +138,12 @@ TRESULT_WS stampNote(const TWHERE& WHERE, TCFDIProgress& PB, bool DEL_LOG, TCON_
         const std::optional<TFCDI_BEAN> last =
             log.FIND_LAST_NOT_REM_WITH_ERROR(attempt.SERIE_REMISION, attempt.FOLIO_REMISION, attempt.TIPO_CFDI);
         const TMapString VVAR{{"FOL_CFDI_ASSIG", QString::number(attempt.FOLIO_REMISION)}};
-        const auto build = [&] {
-            steps.build(VVAR);
+        const auto build = [&](bool stamped) {
+            steps.build(VVAR, stamped);
             attempt.FOLIO_APLICADO_CFDI = 0;
         };
         if (!last || last->STATUS_LOG == 5) {
-            build();
+            build(false);
         } else if (last->STATUS == 100) {
             const QString stamped = log.GET_XML_TIMBRADO(last->ID_TRAN);
             if (stamped.isEmpty()
@@ -151,11 +151,11 @@ TRESULT_WS stampNote(const TWHERE& WHERE, TCFDIProgress& PB, bool DEL_LOG, TCON_
                                            QString::number(attempt.FOLIO_REMISION), TCFDI_DAO::BY_NOTE, conn))
                 throw AppError(kYaTimbrado);
             // Built again only for the sale's corrections, which went back with the failed store.
-            build();
+            build(true);
             logged.emplace(*last, stamped);
         } else if (DEL_LOG) {
             log.DEL_LOG_LAST_REM(last->ID_TRAN);
-            build();
+            build(false);
         } else {
             steps.loadLogged(last->XML);
             const TFCDI_BEAN job = attempt;

@@ -9,7 +9,9 @@ class TXMLDocument;
 
 // What the stamping of a note asks of the builder of one CFDI version.
 struct CfdiStampSteps {
-    std::function<void(const TMapString& VVAR)> build;    // builds the note's document anew
+    // Builds the note's document anew; stamped: a provider has already stamped it (see
+    // CfdiNoteBuilder::buildNote).
+    std::function<void(const TMapString& VVAR, bool stamped)> build;
     std::function<void(const QString& xml)> loadLogged;   // takes a logged text as the document
     std::function<TXMLDocument&()> document;              // the document built or loaded
     std::function<TRESULT_WS(TFCDI_BEAN& attempt)> send;  // TIMBRAR_CFDI of the document

@@ -12,7 +12,9 @@ TRESULT_WS TCFDI_3_3::GENERARYTIMBRARFAC(const TMapString& PARAMS_SYSTEM, TTypeC
                                          const TCOMPLEMENTOS* COMPLEMENTOS)
 {
     CfdiStampSteps steps;
-    steps.build = [&](const TMapString& VVAR) { GENERAR_CFD(PARAMS_SYSTEM, typeCFDI, WHERE, VVAR, COMPLEMENTOS); };
+    steps.build = [&](const TMapString& VVAR, bool stamped) {
+        buildNote(stamped, [&] { GENERAR_CFD(PARAMS_SYSTEM, typeCFDI, WHERE, VVAR, COMPLEMENTOS); });
+    };
     steps.loadLogged = [&](const QString& xml) { loadDocument(xml.toUtf8()); };
     steps.document = [&]() -> TXMLDocument& { return *fDocumentoXML; };
     steps.send = [&](TFCDI_BEAN& attempt) { return TIMBRAR_CFDI(PARAMS_SYSTEM, *fDocumentoXML, attempt); };

@@ -133,7 +133,7 @@ void TCFDI_4_0::ASIGNAR_COMPLEMENTOS(const TVENTAGRAL& venta, const TCOMPLEMENTO
         if (!stored || stored->XML.isEmpty())
             continue;
         TXMLDocument complemento;
-        complemento.LoadFromXML(type == TCartaPorteService::kCARTA_PORTE
+        complemento.LoadFromXML(type == TCartaPorteService::kCARTA_PORTE && !stampGiven
                                     ? TCartaPorteService::FOR_STAMPING(*stored, *CON_DB).toUtf8()
                                     : stored->XML.toUtf8());
         TXMLNode copy = fXmlComprobante.Get_Complemento().AppendCopy(complemento.DocumentElement());

@@ -12,7 +12,9 @@ TRESULT_WS TCFDI_4_0::GENERARYTIMBRARFAC(const TMapString& PARAMS_SYSTEM, TTypeC
                                          const TCOMPLEMENTOS* COMPLEMENTOS)
 {
     CfdiStampSteps steps;
-    steps.build = [&](const TMapString& VVAR) { GENERAR_CFD(PARAMS_SYSTEM, typeCFDI, WHERE, VVAR, COMPLEMENTOS); };
+    steps.build = [&](const TMapString& VVAR, bool stamped) {
+        buildNote(stamped, [&] { GENERAR_CFD(PARAMS_SYSTEM, typeCFDI, WHERE, VVAR, COMPLEMENTOS); });
+    };
     steps.loadLogged = [&](const QString& xml) {
         fDocumentoXML = std::make_unique<TXMLDocument>();
         fDocumentoXML->LoadFromXML(xml.toUtf8());

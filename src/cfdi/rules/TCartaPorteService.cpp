@@ -15,6 +15,8 @@ namespace {
 
 // A row asked for without a type is the document's Carta Porte. Stored rows of type 0 (left by
 // saves that found no row) belong to no document and are never picked.
+const QString kOperador = "01";  // c_FiguraTransporte: the operator (driver)
+
 qint16 typeOf(const TCARTAPORTEBEAN& row)
 {
     return row.typeComple == 0 ? TCartaPorteService::kCARTA_PORTE : row.typeComple;
@@ -127,6 +129,17 @@ QString TCartaPorteService::FOR_STAMPING(const TCARTAPORTEBEAN& row, TCON_DB& co
         const TXMLNode seguros = autotransporte.FindChild("Seguros", ns);
         for (const char* attribute : {"AseguraRespCivil", "PolizaRespCivil"})
             require(seguros, attribute, "LOS SEGUROS DEL AUTOTRANSPORTE");
+        // The SAT requires the licence of the operator (figure kind 01) of road transport.
+        if (const TXMLNode figuras = root.FindChild("FiguraTransporte", ns)) {
+            int figura = 0;
+            for (const TXMLNode& f : figuras.ChildNodes()) {
+                if (f.LocalName() != "TiposFigura")
+                    continue;
+                ++figura;
+                if (f.Attribute("TipoFigura").trimmed() == kOperador)
+                    require(f, "NumLicencia", "LA FIGURA " + QString::number(figura));
+            }
+        }
     }
     refuseOutOfBounds(root);
     const QString id = root.Attribute("IdCCP").trimmed();

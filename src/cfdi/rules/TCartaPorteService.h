@@ -92,7 +92,8 @@ public:
 
     // The stored Carta Porte as it goes to be stamped. A Carta Porte 3.0 without an origin or a
     // destination, or whose Autotransporte lacks the Seguros AseguraRespCivil or PolizaRespCivil,
-    // raises naming what is missing; so does one whose TotalDistRec is outside 0.01 to 99999 or
+    // raises naming what is missing, as does one with Autotransporte whose figure of kind 01
+    // (the operator) has no NumLicencia; so does one whose TotalDistRec is outside 0.01 to 99999 or
     // whose NumLicencia does not have 6 to 16 characters. One whose IdCCP is empty or "0" gets
     // "CCC" and the last 33 characters of a new UUID, written into its stored row at once
     // (committed on a connection of its own), so that every later attempt sends the same id.

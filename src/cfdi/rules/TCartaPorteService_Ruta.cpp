@@ -1,6 +1,7 @@
 // Filling a Carta Porte from a delivery route or from a document's lines, and its two totals.
 #include "cfdi/data/TCARTAPORTEDAO.h"
 #include "cfdi/data/TUTILS_CFDI.h"
+#include "cfdi/rules/CfdiTexts.h"
 #include "cfdi/rules/TCartaPorteService.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
@@ -11,14 +12,11 @@
 #include "inventory/records/TRUTABEAN.h"
 #include "platform/base/AppError.h"
 #include "sales/data/SaleLinesLoader.h"
-#include <QLocale>
 
 namespace {
 
 const QString kOrigen = "OR000001";
 const QString kRfcGenerico = "XAXX010101000";
-
-QString shortest(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
 
 QString destino(int cliente) { return "DE" + QString::number(cliente).rightJustified(6, '0'); }
 
@@ -145,9 +143,10 @@ void TCartaPorteService::FILL_PRODUCTOS_TO_CP_FROM_ITEMS(const TListMapString& l
             quantity += cantidad;
         }
         TMERCANCIA& m = grouped.last();
-        m.MERCANCIA_HEAD.insert("Cantidad", shortest(quantity));
-        m.CANTIDAD_TRANSPORTA_LISTA.append(
-            {{"Cantidad", linea.value("CANTIDAD")}, {"IDOrigen", kOrigen}, {"IDDestino", destino(clienteOf(linea))}});
+        m.MERCANCIA_HEAD.insert("Cantidad", cfditext::shortest(quantity));
+        m.CANTIDAD_TRANSPORTA_LISTA.append({{"Cantidad", cfditext::shortest(cantidad)},
+                                            {"IDOrigen", kOrigen},
+                                            {"IDDestino", destino(clienteOf(linea))}});
     }
     goods.CP_MERCANCIA_HEAD.insert("NumTotalMercancias", QString::number(grouped.size()));
     goods.MERCANCIAS.append(grouped);
@@ -193,7 +192,7 @@ void TCartaPorteService::LOAD_PRODUCTOS_FROM_TRASLADO_TO_CP(const QString& VSERI
         m.MERCANCIA_HEAD.insert("BienesTransp", q.field("ID_PRODSERV_SAT").asString().trimmed());
         m.MERCANCIA_HEAD.insert("Descripcion", q.field("NOMBRE").asString().trimmed());
         m.MERCANCIA_HEAD.insert("ClaveUnidad", q.field("ID_UNIDAD_SAT").asString());
-        m.MERCANCIA_HEAD.insert("Cantidad", shortest(q.field("CANTIDAD").asDouble()));
+        m.MERCANCIA_HEAD.insert("Cantidad", cfditext::shortest(q.field("CANTIDAD").asDouble()));
         m.MERCANCIA_HEAD.insert("MaterialPeligroso", "No");
         cp.CP_MERCANCIA->MERCANCIAS.append(m);
     }
@@ -209,7 +208,7 @@ void TCartaPorteService::VALIDAR_PESO_TOTAL_MERCANCIA(TCARTA_PORTE& cp)
             total += sysfmt::toFloat(m.MERCANCIA_HEAD.value("PesoEnKg")).value_or(0);
     }
     if (total >= 0)
-        cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.insert("PesoBrutoTotal", shortest(total));
+        cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.insert("PesoBrutoTotal", cfditext::shortest(total));
     cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.insert("NumTotalMercancias",
                                               QString::number(cp.CP_MERCANCIA->MERCANCIAS.size()));
 }
@@ -222,5 +221,5 @@ void TCartaPorteService::VALIDAR_TOTAL_DISTANCIA_RECORRIDA_TOTAL(TCARTA_PORTE& c
             total += sysfmt::toFloat(u.UBICACION_HEAD.value("DistanciaRecorrida")).value_or(0);
     }
     if (total >= 0)
-        cp.CP_HEAD.insert("TotalDistRec", shortest(total));
+        cp.CP_HEAD.insert("TotalDistRec", cfditext::shortest(total));
 }

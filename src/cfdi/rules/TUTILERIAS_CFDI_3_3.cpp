@@ -1,6 +1,7 @@
 #include "cfdi/rules/TUTILERIAS_CFDI_3_3.h"
 #include "cfdi/records/cartaporte30.h"
 #include "cfdi/records/pagos10.h"
+#include "cfdi/rules/CfdiTexts.h"
 #include "cfdi/rules/PagoFields.h"
 #include "cfdi/rules/TCartaPorteService.h"
 #include "cfdi/rules/TUTILERIAS_CFDI_4_0.h"
@@ -8,7 +9,6 @@
 #include "platform/base/AppError.h"
 #include "platform/xml/TXMLDocument.h"
 #include <QDate>
-#include <QLocale>
 #include <QMap>
 #include <QTime>
 
@@ -94,8 +94,7 @@ TImpuestosCP_bean TUTILERIAS_CFDI_3_3::get_Impuestos_to_complementoPagos(const s
             sysfmt::toFloatOrRaise(t.Get_Importe());
             sysfmt::toFloatOrRaise(t.Get_TasaOCuota());
             const double base = bases.value(t.Get_Impuesto() + "-" + t.Get_TasaOCuota());
-            bean.impuestos.Traslados.ADD_TRASLADO(
-                trasladoOf(t, QString::number(base, 'g', QLocale::FloatingPointShortest)));
+            bean.impuestos.Traslados.ADD_TRASLADO(trasladoOf(t, cfditext::shortest(base)));
         }
     };
     return paidDocumentTaxes(CFDI_BEAN, FOLIO, SERIE, &cfdv33::GetComprobante33, read);

@@ -1,19 +1,17 @@
 #include "cfdi/rules/TUTILERIAS_CFDI_4_0.h"
-#include "cfdi/rules/TCartaPorteService.h"
 #include "cfdi/records/pagos20.h"
+#include "cfdi/rules/CfdiTexts.h"
 #include "cfdi/rules/PagoFields.h"
+#include "cfdi/rules/TCartaPorteService.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TFile.h"
 #include "platform/base/AppError.h"
 #include "platform/xml/TXMLDocument.h"
-#include <QLocale>
 
 namespace {
 
 constexpr const char* kPagos20Namespace = Pagos20::TargetNamespace;
 constexpr char kSinPagos[] = "Error no se encontro los datos de pago del xml";
-
-QString shortest(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
 
 double numberOrZero(const QString& text) { return sysfmt::toFloat(text).value_or(0); }
 
@@ -212,14 +210,14 @@ QList<TRETENCION> TUTILERIAS_CFDI_4_0::ProcesarConceptos(const TXMLNode& Concept
                 return s.Get_Impuesto() == impuesto && s.Get_Tasa() == tasa;
             });
             if (same != sums.end()) {
-                same->Set_Base(shortest(numberOrZero(same->Get_Base()) + base));
-                same->Set_Importe(shortest(numberOrZero(same->Get_Importe()) + importe));
+                same->Set_Base(cfditext::shortest(numberOrZero(same->Get_Base()) + base));
+                same->Set_Importe(cfditext::shortest(numberOrZero(same->Get_Importe()) + importe));
             } else {
                 TRETENCION item;
                 item.Set_Impuesto(impuesto);
                 item.Set_Tasa(tasa);
-                item.Set_Base(shortest(base));
-                item.Set_Importe(shortest(importe));
+                item.Set_Base(cfditext::shortest(base));
+                item.Set_Importe(cfditext::shortest(importe));
                 item.Set_TipoFactor(r.Attribute("TipoFactor"));
                 sums << item;
             }
