@@ -10,6 +10,7 @@
 #include "platform/base/AppError.h"
 #include "platform/xml/TXMLDocument.h"
 #include "support/CfdiChecker.h"
+#include "support/PrintTo.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include <QDir>
@@ -271,7 +272,10 @@ namespace {
 TCARTA_PORTE fullDto()
 {
     TCARTA_PORTE cp;
-    cp.CP_HEAD = {{"IdCCP", "CCC5B1D0-1A2B-4C3D-8E4F-5A6B7C8D9E0F"}, {"TotalDistRec", "12"}, {"TranspInternac", "No"}, {"Version", "3.0"}};
+    cp.CP_HEAD = {{"IdCCP", "CCC5B1D0-1A2B-4C3D-8E4F-5A6B7C8D9E0F"},
+                  {"TotalDistRec", "12"},
+                  {"TranspInternac", "No"},
+                  {"Version", "3.0"}};
     cp.CP_UBICACIONES.resize(2);
     cp.CP_UBICACIONES[0].UBICACION_HEAD = {{"FechaHoraSalidaLlegada", "2026-05-04T12:30:00"},
                                            {"RFCRemitenteDestinatario", "EKU9003173C9"},
@@ -421,6 +425,37 @@ TEST_F(CartaPorteService, ARoutesNumbersAreWrittenWithoutExponent)
         EXPECT_TRUE(cfdichecker::passes(xml.toUtf8()));
         ++ruta;
     }
+}
+
+// Sums of quantities, weights and distances are written at the decimals the schema takes, not
+// with the binary tail of their doubles (0.1 + 0.2 is "0.3", never "0.30000000000000004").
+TEST_F(CartaPorteService, ARoutesSumsAreWrittenAtTheSchemasDecimals)
+{
+    sql("UPDATE FAC_DET SET CANTIDAD = 0.1 WHERE FOLIO = 501");
+    sql("UPDATE FAC_DET SET CANTIDAD = 0.2 WHERE FOLIO = 502");
+    sql("UPDATE EMPLEADO SET LICENCIA = 'LIC1234567' WHERE ID_EMPLEADO = 3");
+    TCARTA_PORTE cp;
+    TCartaPorteService::FILL_PRODUCTOS_TO_CP_FROM_RUTA(7, *conn, cp, kCompany);
+    cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.insert("UnidadPeso", "KGM");
+    ASSERT_EQ(cp.CP_MERCANCIA->MERCANCIAS.size(), 2);
+    cp.CP_MERCANCIA->MERCANCIAS[0].MERCANCIA_HEAD.insert("PesoEnKg", "0.1");
+    cp.CP_MERCANCIA->MERCANCIAS[1].MERCANCIA_HEAD.insert("PesoEnKg", "0.2");
+    cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_IDENTVEHI.insert("PesoBrutoVehicular", "7.5");
+    QStringList distances{"0.1", "0.2"};
+    for (TUBICACION& u : cp.CP_UBICACIONES)
+        if (u.UBICACION_HEAD.value("TipoUbicacion") == "Destino")
+            u.UBICACION_HEAD.insert("DistanciaRecorrida", distances.takeFirst());
+    TCartaPorteService::VALIDAR_PESO_TOTAL_MERCANCIA(cp);
+    TCartaPorteService::VALIDAR_TOTAL_DISTANCIA_RECORRIDA_TOTAL(cp);
+    EXPECT_EQ(cp.CP_MERCANCIA->MERCANCIAS[0].MERCANCIA_HEAD.value("Cantidad"), "0.3");
+    EXPECT_EQ(cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.value("PesoBrutoTotal"), "0.3");
+    EXPECT_EQ(cp.CP_HEAD.value("TotalDistRec"), "0.3");
+
+    TCARTAPORTEBEAN row;
+    TCartaPorteService::find_OR_Create_CartaProteDTO(801, *conn, TCartaPorteService::kCARTA_PORTE, row);
+    TCartaPorteService::SAVE_CP_FROM_DTO_TO_XML(row.TRX_CP, cp, *conn);
+    const QString xml = TCartaPorteService::FOR_STAMPING(*TCartaPorteService::FIND_CARTAPORTE(row, *conn), *conn);
+    EXPECT_TRUE(cfdichecker::passes(xml.toUtf8())) << xml.toStdString();
 }
 
 // The operator (figure kind 01) of road transport carries the licence the SAT requires: a route

@@ -297,6 +297,7 @@ struct Bounds {
     const char* path;
     const char* attribute;
     double low, high;
+    int decimals = -1;  // the most decimals the schema's type takes; -1 unchecked
 };
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
@@ -332,22 +333,22 @@ const Bounds kCartaPorte30Lengths[] = {
 };
 
 const Bounds kCartaPorte30Values[] = {
-    {"", "TotalDistRec", 0.01, 99999},
-    {"Ubicaciones/Ubicacion", "DistanciaRecorrida", 0.01, 99999},
-    {"Mercancias", "PesoBrutoTotal", 0.001, kUnbounded},
-    {"Mercancias", "PesoNetoTotal", 0.001, kUnbounded},
-    {"Mercancias", "NumTotalMercancias", 1, kUnbounded},
+    {"", "TotalDistRec", 0.01, 99999, 2},
+    {"Ubicaciones/Ubicacion", "DistanciaRecorrida", 0.01, 99999, 2},
+    {"Mercancias", "PesoBrutoTotal", 0.001, kUnbounded, 3},
+    {"Mercancias", "PesoNetoTotal", 0.001, kUnbounded, 3},
+    {"Mercancias", "NumTotalMercancias", 1, kUnbounded, 0},
     {"Mercancias", "CargoPorTasacion", 0, kUnbounded},
-    {"Mercancias/Mercancia", "Cantidad", 0.000001, kUnbounded},
-    {"Mercancias/Mercancia", "PesoEnKg", 0.001, kUnbounded},
+    {"Mercancias/Mercancia", "Cantidad", 0.000001, kUnbounded, 6},
+    {"Mercancias/Mercancia", "PesoEnKg", 0.001, kUnbounded, 3},
     {"Mercancias/Mercancia", "ValorMercancia", 0, kUnbounded},
-    {"Mercancias/Mercancia/CantidadTransporta", "Cantidad", 0.000001, kUnbounded},
-    {"Mercancias/Mercancia/DetalleMercancia", "PesoBruto", 0.001, kUnbounded},
-    {"Mercancias/Mercancia/DetalleMercancia", "PesoNeto", 0.001, kUnbounded},
-    {"Mercancias/Mercancia/DetalleMercancia", "PesoTara", 0.001, kUnbounded},
-    {"Mercancias/Mercancia/DetalleMercancia", "NumPiezas", 1, kUnbounded},
-    {"Mercancias/Autotransporte/IdentificacionVehicular", "PesoBrutoVehicular", 0.01, kUnbounded},
-    {"Mercancias/Autotransporte/IdentificacionVehicular", "AnioModeloVM", 1900, 2099},
+    {"Mercancias/Mercancia/CantidadTransporta", "Cantidad", 0.000001, kUnbounded, 6},
+    {"Mercancias/Mercancia/DetalleMercancia", "PesoBruto", 0.001, kUnbounded, 3},
+    {"Mercancias/Mercancia/DetalleMercancia", "PesoNeto", 0.001, kUnbounded, 3},
+    {"Mercancias/Mercancia/DetalleMercancia", "PesoTara", 0.001, kUnbounded, 3},
+    {"Mercancias/Mercancia/DetalleMercancia", "NumPiezas", 1, kUnbounded, 0},
+    {"Mercancias/Autotransporte/IdentificacionVehicular", "PesoBrutoVehicular", 0.01, kUnbounded, 2},
+    {"Mercancias/Autotransporte/IdentificacionVehicular", "AnioModeloVM", 1900, 2099, 0},
     {"Mercancias/Autotransporte/Seguros", "PrimaSeguro", 0, kUnbounded},
 };
 
@@ -378,6 +379,9 @@ void checkCartaPorte30Bounds(const pugi::xml_node& cartaPorte, Breaches& b)
             if (!isNumber || value < bounds.low || value > bounds.high)
                 b.add(kSchema, localName(n) + " " + bounds.attribute + " \"" + text(n, bounds.attribute)
                                    + "\" fuera de " + range(bounds));
+            else if (bounds.decimals >= 0 && decimalsOf(text(n, bounds.attribute).trimmed()) > bounds.decimals)
+                b.add(kSchema, localName(n) + " " + bounds.attribute + " \"" + text(n, bounds.attribute)
+                                   + "\" con más de " + QString::number(bounds.decimals) + " decimales");
         }
 }
 

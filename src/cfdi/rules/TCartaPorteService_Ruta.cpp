@@ -3,6 +3,7 @@
 #include "cfdi/data/TUTILS_CFDI.h"
 #include "cfdi/rules/CfdiTexts.h"
 #include "cfdi/rules/TCartaPorteService.h"
+#include "core/base/Rounding.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
@@ -17,6 +18,11 @@ namespace {
 
 const QString kOrigen = "OR000001";
 const QString kRfcGenerico = "XAXX010101000";
+// The most decimals the Carta Porte schema takes for quantities, weights and distances: a sum of
+// typed values is written at these, never with the binary tail of its double.
+constexpr int kCantidadDecimals = 6;
+constexpr int kPesoDecimals = 3;
+constexpr int kDistanciaDecimals = 2;
 
 QString destino(int cliente) { return "DE" + QString::number(cliente).rightJustified(6, '0'); }
 
@@ -143,10 +149,11 @@ void TCartaPorteService::FILL_PRODUCTOS_TO_CP_FROM_ITEMS(const TListMapString& l
             quantity += cantidad;
         }
         TMERCANCIA& m = grouped.last();
-        m.MERCANCIA_HEAD.insert("Cantidad", cfditext::shortest(quantity));
-        m.CANTIDAD_TRANSPORTA_LISTA.append({{"Cantidad", cfditext::shortest(cantidad)},
-                                            {"IDOrigen", kOrigen},
-                                            {"IDDestino", destino(clienteOf(linea))}});
+        m.MERCANCIA_HEAD.insert("Cantidad", cfditext::shortest(roundHalfAwayFromZero(quantity, kCantidadDecimals)));
+        m.CANTIDAD_TRANSPORTA_LISTA.append(
+            {{"Cantidad", cfditext::shortest(roundHalfAwayFromZero(cantidad, kCantidadDecimals))},
+             {"IDOrigen", kOrigen},
+             {"IDDestino", destino(clienteOf(linea))}});
     }
     goods.CP_MERCANCIA_HEAD.insert("NumTotalMercancias", QString::number(grouped.size()));
     goods.MERCANCIAS.append(grouped);
@@ -192,7 +199,8 @@ void TCartaPorteService::LOAD_PRODUCTOS_FROM_TRASLADO_TO_CP(const QString& VSERI
         m.MERCANCIA_HEAD.insert("BienesTransp", q.field("ID_PRODSERV_SAT").asString().trimmed());
         m.MERCANCIA_HEAD.insert("Descripcion", q.field("NOMBRE").asString().trimmed());
         m.MERCANCIA_HEAD.insert("ClaveUnidad", q.field("ID_UNIDAD_SAT").asString());
-        m.MERCANCIA_HEAD.insert("Cantidad", cfditext::shortest(q.field("CANTIDAD").asDouble()));
+        m.MERCANCIA_HEAD.insert(
+            "Cantidad", cfditext::shortest(roundHalfAwayFromZero(q.field("CANTIDAD").asDouble(), kCantidadDecimals)));
         m.MERCANCIA_HEAD.insert("MaterialPeligroso", "No");
         cp.CP_MERCANCIA->MERCANCIAS.append(m);
     }
@@ -208,7 +216,8 @@ void TCartaPorteService::VALIDAR_PESO_TOTAL_MERCANCIA(TCARTA_PORTE& cp)
             total += sysfmt::toFloat(m.MERCANCIA_HEAD.value("PesoEnKg")).value_or(0);
     }
     if (total >= 0)
-        cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.insert("PesoBrutoTotal", cfditext::shortest(total));
+        cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.insert("PesoBrutoTotal",
+                                                  cfditext::shortest(roundHalfAwayFromZero(total, kPesoDecimals)));
     cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.insert("NumTotalMercancias",
                                               QString::number(cp.CP_MERCANCIA->MERCANCIAS.size()));
 }
@@ -221,5 +230,5 @@ void TCartaPorteService::VALIDAR_TOTAL_DISTANCIA_RECORRIDA_TOTAL(TCARTA_PORTE& c
             total += sysfmt::toFloat(u.UBICACION_HEAD.value("DistanciaRecorrida")).value_or(0);
     }
     if (total >= 0)
-        cp.CP_HEAD.insert("TotalDistRec", cfditext::shortest(total));
+        cp.CP_HEAD.insert("TotalDistRec", cfditext::shortest(roundHalfAwayFromZero(total, kDistanciaDecimals)));
 }
