@@ -242,6 +242,9 @@ VALUES (0, 'PESO MEXICANO', 1, '$', 'MXN', 'Peso Mexicano', '2');
 -- 76/100 USD)"; a currency without them reads in pesos.
 INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, VALOR, SIMBOLO, DESC_1, DESC_2, ID_MON_SAT, DESC_MON_SAT, DATO_SAT)
 VALUES (1, 'DOLAR AMERICANO', 1, 'US$', 'DOLARES', 'USD', 'USD', 'Dolar americano', '2');
+-- Currency 99 is that of the documents that carry no money (transfers, payment CFDI).
+INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, VALOR, SIMBOLO, ID_MON_SAT, DESC_MON_SAT, DATO_SAT)
+VALUES (99, 'XXX', 1, '', 'XXX', 'Los códigos asignados para las transacciones en que intervenga ninguna moneda', '0');
 
 -- First folios: tickets from 1001, invoices of series A from 101, exit folios from 501.
 ALTER SEQUENCE FOLIO_T RESTART WITH 1000;

@@ -129,6 +129,8 @@ TFPROMOS::TFPROMOS(QWidget* parent) : Tfwingen2(parent)
     brands_ = catalogs.GET_CATALOGO("CVE_MARCA", "DESCRIPCION", "MARCA", "CVE_MARCA");
     CBLINEA->addItems(lines_.LIST_DATO);
     CBMARCA->addItems(brands_.LIST_DATO);
+    CBLINEA->setCurrentIndex(-1);  // a brand or line is chosen, never assumed
+    CBMARCA->setCurrentIndex(-1);
 
     connect(CHMARCA, &QCheckBox::toggled, CBMARCA, &QWidget::setEnabled);
     connect(CHLINEA, &QCheckBox::toggled, CBLINEA, &QWidget::setEnabled);

@@ -532,6 +532,8 @@ void TFFAC_TICKETS::BBGENClick()
     }
     if (CBCLI->currentText().isEmpty())
         throw AppError("Error: Debes elegir un cliente");
+    if (CBSERIES->currentIndex() < 0)
+        throw AppError("No existe SERIE seleccionado");
     if (!ui::confirm("¿Estas seguro de guardar la factura con estos datos?", this))
         return;
     try {

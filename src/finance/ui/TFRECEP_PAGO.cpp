@@ -163,6 +163,7 @@ TFRECEP_PAGO::TFRECEP_PAGO(QWidget* parent) : Tfwingen2(parent)
 
     fillCombo(DBLookupComboBox3, rules_->paymentForms(*conn_), "ID_TIPO_PAGO", "DESC_TIPO_PAGO");
     fillCombo(DBLookupComboBox1, rules_->banks(*conn_), "ID_BANCO", "DESCRIPCION");
+    DBLookupComboBox1->setCurrentIndex(-1);  // a payment with no bank chosen keeps bank 0
     fillCombo(CBCLIENTE, rules_->customers(*conn_), "CLAVE", "ALIAS");
     CBCLIENTE->setCurrentIndex(-1);
     DTP->setDate(TUTILS_DB::SERVER_DATETIME(*conn_).date());

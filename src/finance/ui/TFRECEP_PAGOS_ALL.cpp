@@ -195,7 +195,7 @@ TFRECEP_PAGOS_ALL::~TFRECEP_PAGOS_ALL() { GRID->releaseQuery(); }
 
 TMapString TFRECEP_PAGOS_ALL::datoPago() const
 {
-    return batch_->datoPago(RouteUi::chosenId(CBFP, "TIPO PAGO", batch_->paymentTypes()), DTPAGO->dateTime());
+    return batch_->datoPago(RouteUi::requiredId(CBFP, "TIPO PAGO", batch_->paymentTypes()), DTPAGO->dateTime());
 }
 
 void TFRECEP_PAGOS_ALL::SBTRASPASOADDClick()
@@ -277,7 +277,7 @@ void TFRECEP_PAGOS_ALL::BitBtn1Click()
     GRID->releaseQuery();
     ibqDetalle.close();
     TFDETALLEPAGO dialog(*CONN, line, batch_->paymentTypes(), batch_->currencies(),
-                         RouteUi::chosenId(CBFP, "TIPO PAGO", batch_->paymentTypes()), CBMONEDA->currentText(),
+                         RouteUi::requiredId(CBFP, "TIPO PAGO", batch_->paymentTypes()), CBMONEDA->currentText(),
                          sysfmt::toDateTime(r.value("FECHAPAGO")).value_or(QDateTime()), this);
     dialog.exec();
     TCON_DB::COMMIT(CONN.get(), false);
@@ -407,6 +407,6 @@ void TFDETALLEPAGO::updateImportes()
 void TFDETALLEPAGO::SpeedButton1Click()
 {
     const double amount = TCONVERS_::unformatfloat(EDPago->text());
-    editor_.save(amount, DTPAGO->date(), RouteUi::chosenId(CBFP, "TIPO PAGO", paymentTypes_));
+    editor_.save(amount, DTPAGO->date(), RouteUi::requiredId(CBFP, "TIPO PAGO", paymentTypes_));
     accept();
 }

@@ -91,12 +91,16 @@ void fill(QComboBox* combo, const TLIST_DATOS_CVE& list)
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(list.LIST_DATO);
+    combo->setCurrentIndex(-1);
 }
 
 int chosenId(const QComboBox* combo, const QString& label, const TLIST_DATOS_CVE& list)
 {
-    if (combo->currentText().trimmed().isEmpty())
-        return 0;
+    return combo->currentText().trimmed().isEmpty() ? 0 : requiredId(combo, label, list);
+}
+
+int requiredId(const QComboBox* combo, const QString& label, const TLIST_DATOS_CVE& list)
+{
     return TFWidgetFunctions::GET_IDVALUE_OF_STR_LIST_FROM_TCOMBOBOX(combo, label, list).trimmed().toInt();
 }
 

@@ -20,11 +20,14 @@ void showModal(QWidget* screen, QWidget* owner);
 QTableView* grid(TGridModel* model, const QList<TGridModel::Column>& columns, bool multiSelect = false);
 // A date-time column's text ("dd/mm/yyyy hh:mm:ss"), empty when not set.
 QString dateTimeText(const QString& value);
-// The catalog's texts in the combo box (editable, so a text may be typed).
+// The catalog's texts in the combo box (editable, so a text may be typed), none selected.
 void fill(QComboBox* combo, const TLIST_DATOS_CVE& list);
 // The id of the combo's text, 0 when the combo is empty; a text not in the list raises
 // "No existe " + label + " seleccionado".
 int chosenId(const QComboBox* combo, const QString& label, const TLIST_DATOS_CVE& list);
+// The id of the combo's text; an empty combo or a text not in the list raises
+// "No existe " + label + " seleccionado".
+int requiredId(const QComboBox* combo, const QString& label, const TLIST_DATOS_CVE& list);
 // The "RANGO DE FECHA" box with its two dates ("FECHA INICIAL", "FECHA FINAL"); row is the
 // box's own row, for controls that go beside the dates.
 QGroupBox* dateRange(QDateEdit*& start, QDateEdit*& end, QHBoxLayout** row = nullptr);

@@ -80,6 +80,8 @@ TFCRutasReport::TFCRutasReport(QWidget* parent) : Tfwingen2(parent)
     RouteUi::fill(CBVEHICULO, LIST_D_VEHICULO);
     RouteUi::fill(CBCHOFER, LIST_D_CHOFER);
     RouteUi::fill(CBAYUDANTE, LIST_D_AYUDANTE);
+    for (QComboBox* combo : {CBVEHICULO, CBCHOFER, CBAYUDANTE})
+        combo->setCurrentIndex(0);  // "TODOS ..."
 
     connect(SB_FIND, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { FIND(); }); });
     connect(SB_EXPORT, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { EXPORT(); }); });

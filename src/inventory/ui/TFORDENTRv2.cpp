@@ -49,11 +49,13 @@ int indexOfKey(const TLIST_DATOS_CVE& list, int key)
     return -1;
 }
 
+// The list in the combo box with nothing selected.
 void fillCombo(QComboBox* combo, const TLIST_DATOS_CVE& list)
 {
     combo->clear();
     for (int i = 0; i < list.LIST_CVE.size(); ++i)
         combo->addItem(list.LIST_DATO.value(i), list.LIST_CVE[i].trimmed());
+    combo->setCurrentIndex(-1);
 }
 
 // The line grid: rows in their status colour (the cell in focus keeps the default), dates as
@@ -166,6 +168,7 @@ void TFORDENTRv2::buildUi()
     CB_CLIG = new QComboBox;
     CB_CLIG->setMinimumWidth(280);
     fillCombo(CB_CLIG, clientesConTodos_);
+    CB_CLIG->setCurrentIndex(0);  // every customer
     BBFIND = new QPushButton("BUSCAR");
     CBRPTGRAL = new QCheckBox("REPORTE GENREAL");
     top->addWidget(new QLabel("CLIENTE"));
@@ -344,7 +347,7 @@ WorkOrderAdmin::Header TFORDENTRv2::encabezado() const
     WorkOrderAdmin::Header h;
     h.cliente = TFWidgetFunctions::GET_IDVALUE_OF_STR_LIST_FROM_TCOMBOBOX(CBCLI, "CLIENTE", clientes_).toInt();
     h.fecha = DTFECHA->date().startOfDay();
-    h.status = CBSTATUS->currentData().toInt();
+    h.status = TFWidgetFunctions::GET_IDVALUE_OF_STR_LIST_FROM_TCOMBOBOX(CBSTATUS, "STATUS", estatus_).toInt();
     h.idNoCli = ID_NO_CLI->text();
     return h;
 }

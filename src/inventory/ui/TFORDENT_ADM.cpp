@@ -5,6 +5,7 @@
 #include "inventory/data/TORDENT.h"
 #include "platform/base/AppError.h"
 #include "platform/ui/UiMessages.h"
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,6 +106,8 @@ void TFORDENT_ADM::NUEVA()
 {
     NO_ORDEN->setText(QString::number(admin_->nueva()));
     ID_NO_CLI->clear();
+    CBCLI->setCurrentIndex(-1);  // a new order's customer and status are chosen, never assumed
+    CBSTATUS->setCurrentIndex(-1);
     mostrarModo();
     lines_->bindParam("VOT", admin_->orden().NUM_ORDEN);
     lines_->open();

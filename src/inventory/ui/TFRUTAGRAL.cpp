@@ -84,8 +84,6 @@ TFRUTAGRAL::TFRUTAGRAL(QWidget* parent) : Tfwingen2(parent)
     RouteUi::fill(CB_VEHICULO, LIST_D_VEHICULO);
     RouteUi::fill(CBCHOFER, LIST_D_CHOFER);
     RouteUi::fill(CBAYUDANTE, LIST_D_AYUDANTE);
-    for (QComboBox* combo : {CB_VEHICULO, CBCHOFER, CBAYUDANTE})
-        combo->setCurrentIndex(-1);
 
     connect(CB_VEHICULO, &QComboBox::activated, this, [this] { ui::guarded(this, [this] { vehicleChosen(); }); });
     connect(BGUARDAR, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { GUARDAR(); }); });
@@ -164,9 +162,13 @@ void TFRUTAGRAL::GUARDAR()
     TRUTABEAN route;
     route.ID_RUTA = RUTA_ID;
     route.DESCRIPCION_RUTA = EDDESCRIPCION_RUTA->text().trimmed();
-    route.ID_CHOFER = qint16(RouteUi::chosenId(CBCHOFER, "CHOFER", LIST_D_CHOFER));
-    route.ID_AYUDANTE = qint16(RouteUi::chosenId(CBAYUDANTE, "AYUDANTE", LIST_D_AYUDANTE));
-    route.ID_VEHICULO = qint16(RouteUi::chosenId(CB_VEHICULO, "VEHICULO", LIST_D_VEHICULO));
+    // The crew is stored by a new route and an edit, never as 0 for a box left empty; the final
+    // odometer stores only the kilometres.
+    if (mode_ == m_alta || mode_ == m_modify) {
+        route.ID_CHOFER = qint16(RouteUi::requiredId(CBCHOFER, "CHOFER", LIST_D_CHOFER));
+        route.ID_AYUDANTE = qint16(RouteUi::requiredId(CBAYUDANTE, "AYUDANTE", LIST_D_AYUDANTE));
+        route.ID_VEHICULO = qint16(RouteUi::requiredId(CB_VEHICULO, "VEHICULO", LIST_D_VEHICULO));
+    }
     route.FECHA_INI_RUTA = DTINI->dateTime();
     route.FECHA_FIN_RUTA = DTFIN->dateTime();
     route.OBSERVACIONES = REOBSERVRUTA->toPlainText().left(50);

@@ -507,13 +507,15 @@ void TFVENTASGRAL::applySettings()
     CBCLIDESCU->setEnabled(!settings.DISABLE_DESCUXCLI);
 }
 
-void TFVENTASGRAL::fill(QComboBox* box, const TLIST_DATOS_CVE& list, const QString& id)
+void TFVENTASGRAL::fill(QComboBox* box, const TLIST_DATOS_CVE& list, const QString& id, bool firstWhenMissing)
 {
     QSignalBlocker block(box);
     box->clear();
     box->addItems(list.LIST_DATO);
-    const int index = int(list.LIST_CVE.indexOf(id));
-    box->setCurrentIndex(index >= 0 ? index : (list.LIST_CVE.isEmpty() ? -1 : 0));
+    int index = int(list.LIST_CVE.indexOf(id));
+    if (index < 0 && firstWhenMissing && box->count() > 0)
+        index = 0;
+    box->setCurrentIndex(index);
 }
 
 void TFVENTASGRAL::loadLists()
@@ -524,7 +526,7 @@ void TFVENTASGRAL::loadLists()
     fill(CB_MONEDA, currencies_, "0");
     EDTCAMBIO->setEnabled(false);
     warehouses_ = SaleHeaderRules::warehouses(*conn_, dm.CIA);
-    fill(CB_ALMACENES, warehouses_, dm.ALMACEN.valm);
+    fill(CB_ALMACENES, warehouses_, dm.ALMACEN.valm, true);  // a sale always has its warehouse
     customers_ = tclientes(*conn_, dm.LOGIN).GET_ALL_CLI_TO_LIST_DATOS(dm.CIA);
     fill(CBCLI, customers_, "1");
     SET_DATOS_CLI();
@@ -651,7 +653,16 @@ int TFVENTASGRAL::selectedId(const QComboBox* box, const TLIST_DATOS_CVE& list, 
 }
 
 int TFVENTASGRAL::selectedCustomer() const { return selectedId(CBCLI, customers_, "CLIENTE"); }
+bool TFVENTASGRAL::customerChosen() const { return !CBCLI->currentText().trimmed().isEmpty(); }
 int TFVENTASGRAL::selectedSeries() const { return selectedId(CBSERIES, series_, "SERIE"); }
+
+int TFVENTASGRAL::seriesToSave() const
+{
+    // An invoice is numbered by its series: without one it is refused, never numbered by series 1.
+    const bool invoice = checkedIndex(RGTIPO_IMP) == 0;
+    return invoice || CBSERIES->currentIndex() >= 0 ? selectedSeries() : 1;
+}
+
 int TFVENTASGRAL::selectedPaymentType() const { return selectedId(CBTIPO_PAGO, paymentTypes_, "TIPO PAGO"); }
 int TFVENTASGRAL::selectedCurrency() const { return selectedId(CB_MONEDA, currencies_, "MONEDA"); }
 
@@ -739,7 +750,7 @@ void TFVENTASGRAL::LOAD_CLIENTES_DESCU()
 {
     TDMod& dm = dataModule();
     profiles_ = {};
-    if (settings.ALLOW_DESCU_X_CLI_IND)
+    if (settings.ALLOW_DESCU_X_CLI_IND && customerChosen())
         profiles_ = TCLIEXDESCDAO::GET_ALL_CLI_WITH_DESC_TO_LIST_DATOS(dm.CIA, *conn_, selectedCustomer());
     profiles_.LIST_CVE.prepend("0");
     profiles_.LIST_DATO.prepend("ELEGIR PERFIL DE DESCUENTO ");
@@ -763,7 +774,7 @@ void TFVENTASGRAL::update_preventa_cliente(bool VDroppedDown)
 
 void TFVENTASGRAL::VALIDATE_ALLOW_CONDITIONS_CREDIT()
 {
-    if (!RB_CREDITO->isChecked())
+    if (!RB_CREDITO->isChecked() || !customerChosen())
         return;
     const QString refusal = SaleHeaderRules::creditRefusal(selectedCustomer(), CBCLI->currentText());
     if (!refusal.isEmpty()) {
@@ -790,7 +801,8 @@ void TFVENTASGRAL::PROCESS_P_RESICO()
     if (regime_ != "626")
         return;
     const bool invoice = RB_FACTURA->isChecked();
-    const bool legal = invoice && tclientes(*conn_, dataModule().LOGIN).IS_MORALPERSON(selectedCustomer());
+    const bool legal =
+        invoice && customerChosen() && tclientes(*conn_, dataModule().LOGIN).IS_MORALPERSON(selectedCustomer());
     TCON_DB::COMMIT(conn_.get(), false);
     const bool retains = SaleHeaderRules::retainsResicoIsr(regime_, invoice, legal);
     PCTOTALES->setCurrentIndex(retains ? 1 : 0);
@@ -803,7 +815,7 @@ void TFVENTASGRAL::PROCESS_P_RESICO()
 
 void TFVENTASGRAL::GET_VAL_CAT_SAT()
 {
-    if (!CHB_CAT_SAT->isChecked()) {
+    if (!CHB_CAT_SAT->isChecked() || CBTIPO_PAGO->currentIndex() < 0) {
         EDTP->clear();
         ST_DeScTP->clear();
         return;
@@ -904,7 +916,7 @@ void TFVENTASGRAL::BBCLIClick()
     while (catalog.isVisible())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     TDMod& dm = dataModule();
-    const QString current = customers_.LIST_CVE.value(CBCLI->currentIndex(), "1");
+    const QString current = customers_.LIST_CVE.value(CBCLI->currentIndex());
     customers_ = tclientes(*conn_, dm.LOGIN).GET_ALL_CLI_TO_LIST_DATOS(dm.CIA);
     fill(CBCLI, customers_, current);
 }
@@ -1339,9 +1351,12 @@ void TFVENTASGRAL::addProductByCode(const QString& code)
 
 void TFVENTASGRAL::chooseCurrency(const QString& id)
 {
-    for (int i = 0; i < currencies_.LIST_CVE.size(); ++i)
+    currencyFixed_ = true;
+    int index = -1;
+    for (int i = 0; i < currencies_.LIST_CVE.size() && index < 0; ++i)
         if (currencies_.LIST_CVE[i].trimmed() == id)
-            return CB_MONEDA->setCurrentIndex(i);
+            index = i;
+    CB_MONEDA->setCurrentIndex(index);
 }
 
 void TFVENTASGRAL::find_producto()
@@ -1637,7 +1652,7 @@ SaleHeaderInput TFVENTASGRAL::headerInput() const
     in.cia = dm.CIA;
     in.className = className_;
     in.printIndex = checkedIndex(RGTIPO_IMP);
-    in.seriesId = CBSERIES->currentIndex() >= 0 ? selectedSeries() : 1;
+    in.seriesId = seriesToSave();
     in.seriesText = CBSERIES->currentText();
     in.customer = selectedCustomer();
     in.specialCustomer = CLIENTE_ESP;
@@ -1671,7 +1686,7 @@ SaleHeaderInput TFVENTASGRAL::headerInput() const
     in.purchaseOrder = EDNUM_ORDEN->text();
     in.received = dm.CAMBIO.VRECIBO;
     in.change = dm.CAMBIO.VCAMBIO;
-    in.currency = CB_MONEDA->currentIndex() >= 0 ? selectedCurrency() : 0;
+    in.currency = CB_MONEDA->currentIndex() >= 0 || currencyFixed_ ? selectedCurrency() : 0;
     in.exchangeRate = EDTCAMBIO->text();
     in.relation = EDRELCFDI->text().trimmed();
     in.usoCfdi = EDID_USOCFDI->text().trimmed();
@@ -1687,8 +1702,7 @@ SaleHeaderInput TFVENTASGRAL::headerInput() const
 void TFVENTASGRAL::BBSAVEClick()
 {
     TDMod& dm = dataModule();
-    const int series = CBSERIES->currentIndex() >= 0 ? selectedSeries() : 1;
-    const int kind = SaleDocumentKind::of(className_, checkedIndex(RGTIPO_IMP), series).TIPO_DOC;
+    const int kind = SaleDocumentKind::of(className_, checkedIndex(RGTIPO_IMP), seriesToSave()).TIPO_DOC;
     SaleHeaderRules::checkUsoCfdi(kind, EDID_USOCFDI->text());
     // An invoice to the general public asks for its global-invoice data before it is saved, where
     // the program installed the invoicing parameters dialog.

@@ -120,7 +120,11 @@ public:
     // The ids of the selected combo entries; "No existe <name> seleccionado" when the text is
     // not one of the entries.
     int selectedCustomer() const;
+    bool customerChosen() const;  // the customer box has a text
     int selectedSeries() const;
+    // The series id the save numbers by: the selected one ("No existe SERIE seleccionado" for an
+    // invoice without one), series 1 for other documents when none is listed.
+    int seriesToSave() const;
     int selectedPaymentType() const;
     int selectedCurrency() const;
     // The discount profile chosen, 0 when none.
@@ -276,7 +280,8 @@ protected:
     virtual void barcodeEnter();
     // A line of the product with that code, as if it were typed in the barcode box.
     void addProductByCode(const QString& code);
-    // The currency entry of that id is chosen.
+    // The currency entry of that id is chosen, none when it is not listed; the save then needs a
+    // currency ("No existe MONEDA seleccionado").
     void chooseCurrency(const QString& id);
     const TLIST_DATOS_CVE& customers() const { return customers_; }
     const TLIST_DATOS_CVE& currencies() const { return currencies_; }
@@ -295,7 +300,9 @@ private:
     void applySettings();
     void showCatalogDescription(const QString& catalog, QLineEdit* key, QLineEdit* description);
     static int selectedId(const QComboBox* box, const TLIST_DATOS_CVE& list, const QString& name);
-    static void fill(QComboBox* box, const TLIST_DATOS_CVE& list, const QString& id);
+    // The list's texts in box with the entry of id selected; nothing selected when id is not
+    // listed, unless firstWhenMissing.
+    static void fill(QComboBox* box, const TLIST_DATOS_CVE& list, const QString& id, bool firstWhenMissing = false);
 
     QString className_;
     std::unique_ptr<TCON_DB> conn_;
@@ -306,6 +313,7 @@ private:
     TListMapString satPaymentTypes_;
     QString regime_;
     bool closed_ = false;
+    bool currencyFixed_ = false;  // the screen set its currency; the save needs one
     EditGridModel* detail_ = nullptr;
     TGridModel* grouped_ = nullptr;
     QStringList detailEditable_;

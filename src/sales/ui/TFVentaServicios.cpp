@@ -10,6 +10,7 @@
 #include "core/data/tclientes.h"
 #include "core/records/TDATA_GEN.h"
 #include "core/rules/TDMod.h"
+#include "core/ui/TFWidgetFunctions.h"
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TGridModel.h"
 #include "finance/rules/TCTAXCOB.h"
@@ -207,8 +208,10 @@ void TFVentaServicios::FormCreate()
         CBTIPO_PAGO->addItem(type.value("DESC_TIPO_PAGO").trimmed());
     banks_ = catalogs.GET_BANCOS();
     CBBANCO->addItems(banks_.LIST_DATO);
+    CBBANCO->setCurrentIndex(-1);  // a payment with no bank chosen keeps bank 0
     currencies_ = catalogs.GET_CATALOGO("ID_MONEDA", "DESCRIPCION", "MONEDA", "ID_MONEDA");
     CB_MONEDA->addItems(currencies_.LIST_DATO);
+    CB_MONEDA->setCurrentIndex(-1);
     units_ = catalogs.GET_CATALOGO("CVE_UNIDAD", "DESCRIPCION", "UNIDAD", "CVE_UNIDAD");
 
     // The series: the credit note's of id 11, else that of setting "SERIE_FOLIO".
@@ -226,7 +229,7 @@ void TFVentaServicios::FormCreate()
 
     customers_ = tclientes(*conn_, dm.LOGIN).GET_ALL_CLI_TO_LIST_DATOS(dm.CIA);
     CBCLI->addItems(customers_.LIST_DATO);
-    CBCLI->setCurrentIndex(std::max(0, int(customers_.LIST_CVE.indexOf("1"))));
+    CBCLI->setCurrentIndex(int(customers_.LIST_CVE.indexOf("1")));
     SET_DATOS_CLI();
     UPDATE_CONDICIONES_PAGO();
 
@@ -427,7 +430,7 @@ ServiceSale::Request TFVentaServicios::request() const
     r.seriesId = seriesId_;
     r.serie = r.document.showSeries ? LSERIE->text().trimmed() : "0";
     r.order = order_;
-    r.customer = idOf(customers_, CBCLI->currentIndex());
+    r.customer = TFWidgetFunctions::GET_IDVALUE_OF_STR_LIST_FROM_TCOMBOBOX(CBCLI, "CLIENTE", customers_).toInt();
     r.creditDays = LCOND_CRED->text().trimmed().toInt();
     r.saleKind = RB_CREDITO->isChecked() ? 1 : 0;
     r.reference = EDREFERENCIA->text().trimmed();

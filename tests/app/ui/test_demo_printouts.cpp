@@ -474,6 +474,15 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
     for (const auto& [name, reading] : readings)
         EXPECT_TRUE(outlet.kept.count(name)) << name.toStdString() << " did not print: " << said();
 
+    // Nobody chose a bank on the day's sales: their payments keep bank 0 and the cut prints none
+    // against them.
+    EXPECT_EQ(demo.number("SELECT COUNT(*) FROM PAGOS WHERE ID_BANCO<>0"), 0);
+    for (const QString cutPrintout : {"GENERACION CORTE CAJA", "REIMPRESION CORTE CAJA"}) {
+        const QList<PdfWord> words = pdfWords(outlet.kept[cutPrintout]);
+        EXPECT_GE(findPhrase(words, "BANCO"), 0) << cutPrintout.toStdString();
+        EXPECT_LT(findPhrase(words, "BANCO DEMO"), 0) << cutPrintout.toStdString();
+    }
+
     // Previews are named for their document: the tickets by their folio, the registry's printouts
     // by the registry's title (the pre-sale's exit ticket prints its exit folio largest).
     EXPECT_EQ(outlet.titles["TICKET CONTADO"], "TICKET NO. " + QString::number(folioOf(2)));

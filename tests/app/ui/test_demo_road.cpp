@@ -63,6 +63,9 @@ TEST(DemoRoad, TheMainRoadWorksOnTheDemoCompany)
     ASSERT_EQ(demo.number(cashTicket.arg("COUNT(*)")), 1) << said();
     EXPECT_DOUBLE_EQ(demo.number(cashTicket.arg("RECIBO")), 600);
     EXPECT_NEAR(demo.number(cashTicket.arg("CAMBIO")), 600 - total, 0.001);
+    // No bank was chosen: its payment is stored without one (the demo's only bank is 1).
+    EXPECT_EQ(demo.number("SELECT COUNT(*) FROM PAGOS WHERE TIPO_MOV=2 AND ID_BANCO=0"), 1) << said();
+    EXPECT_EQ(demo.number("SELECT COUNT(*) FROM PAGOS WHERE ID_BANCO<>0"), 0) << said();
     ASSERT_EQ(demo.outlet.printouts.size(), 1) << said();
     const PdfOutlet::Printout ticket = demo.outlet.printouts[0];
     EXPECT_EQ(ticket.how, "preview");

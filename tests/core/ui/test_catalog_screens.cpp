@@ -20,6 +20,7 @@
 #include "support/TestUi.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -304,6 +305,42 @@ TEST_F(CatalogScreensTest, PromotionsScreenAddsAndDeletes)
     screen.BBORRAR->click();
     EXPECT_EQ(screen.GRID->rowCount(), 0);
     EXPECT_TRUE(value("SELECT ID_PROMO FROM MATERIA WHERE CB='750100'").isNull());
+}
+
+// "USAR MARCA" and "USAR LINEA" store the brand or line chosen: ticked with none chosen, the
+// promotion is refused, never made for the first one listed.
+TEST_F(CatalogScreensTest, APromotionIsMadeOnlyForTheBrandOrLineChosen)
+{
+    run("INSERT INTO MARCA (CVE_MARCA, DESCRIPCION) VALUES (3, 'ACME')");
+    run("INSERT INTO MARCA (CVE_MARCA, DESCRIPCION) VALUES (5, 'PATITO')");
+    run("INSERT INTO CLASIFICACION (ID_CLASIFICACION, DESC_CLASIFICACION) VALUES (7, 'ABARROTES')");
+    run("INSERT INTO CLASIFICACION (ID_CLASIFICACION, DESC_CLASIFICACION) VALUES (8, 'LIMPIEZA')");
+    TFPROMOS screen;
+    screen.show();
+    EXPECT_EQ(screen.CBMARCA->currentIndex(), -1);
+    EXPECT_EQ(screen.CBLINEA->currentIndex(), -1);
+    const auto add = [&] {
+        pickInNextSearch("ACEITE");
+        screen.BBUSCAR->click();
+        screen.EDDESC_PRECIO->setText("10");
+        screen.BVALIDAR->click();
+        messages.clear();
+        screen.BAGREGAR->click();
+    };
+    for (QCheckBox* use : {screen.CHMARCA, screen.CHLINEA}) {
+        screen.CHMARCA->setChecked(use == screen.CHMARCA);
+        screen.CHLINEA->setChecked(use == screen.CHLINEA);
+        add();
+        const QString what = use == screen.CHMARCA ? "MARCA " : "LINEA ";
+        EXPECT_EQ(messages, QStringList{"No existe " + what + " seleccionado"});
+        EXPECT_EQ(value("SELECT COUNT(*) FROM PROMOS").toInt(), 0) << what.toStdString();
+    }
+    screen.CHMARCA->setChecked(true);
+    screen.CBMARCA->setCurrentIndex(screen.CBMARCA->findText("PATITO"));
+    screen.CBLINEA->setCurrentIndex(screen.CBLINEA->findText("LIMPIEZA"));
+    add();
+    EXPECT_EQ(value("SELECT CVE_MARCA || '|' || ID_CLASIFICACION FROM PROMOS").toString(), "5|8")
+        << messages.join('|').toStdString();
 }
 
 TEST_F(CatalogScreensTest, SupplierPricesListMoveAndRefuseDuplicates)

@@ -267,3 +267,34 @@ TEST_F(CfdiSaleDocuments, ATransferTakesTicketLinesAndARoutesCartaPorte)
     EXPECT_TRUE(cfdichecker::passes(
         readCommitted(path, "SELECT XML FROM FAC_ELEC_CARTAPORTE WHERE FOLIO_SALIDA=901").toString().toUtf8()));
 }
+
+// The transfer and the payment document carry currency 99, locked: a company without it sees no
+// currency chosen, and the save is refused instead of storing the national one.
+TEST_F(CfdiSaleDocuments, WithoutCurrency99TransfersAndPaymentDocumentsAreRefused)
+{
+    execCommitted(path, "DELETE FROM MONEDA WHERE ID_MONEDA=99");
+    const auto refused = [this](TFVENTASGRAL& screen) {
+        screen.setAttribute(Qt::WA_DeleteOnClose, false);
+        screen.show();
+        EXPECT_EQ(screen.CB_MONEDA->currentIndex(), -1) << screen.className().toStdString();
+        EXPECT_FALSE(screen.CB_MONEDA->isEnabled());
+        screen.BBGENERAR->click();
+        if (screen.detailLines()->recordCount() == 0) {
+            QTest::keyClicks(screen.ED_COD_BAR, "CFDIPAGO");
+            QTest::keyClick(screen.ED_COD_BAR, Qt::Key_Return);
+        }
+        ASSERT_EQ(screen.detailLines()->recordCount(), 1) << messages.join("|").toStdString();
+        messages.clear();
+        QTest::keyClick(screen.ED_COD_BAR, Qt::Key_F12);
+        EXPECT_TRUE(messages.join("|").contains("No existe MONEDA seleccionado")) << messages.join("|").toStdString();
+        EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC IN (6, 10)").toInt(), 0);
+    };
+    {
+        TFTRASLADOS transfer;
+        refused(transfer);
+    }
+    {
+        TFPAGOS_CFDI_2 payment;
+        refused(payment);
+    }
+}

@@ -256,3 +256,22 @@ TEST_F(TicketInvoicingScreen, RefusalsStopBeforeAnythingIsWrittenAndAFailedSaveS
     EXPECT_EQ(s->LFOL->text(), "77");  // the folio taken stays taken
     main.childWindows().first()->close();
 }
+
+// With no series listed the invoice has no series to be numbered by: it is refused, never
+// numbered by counter "F" with an empty series.
+TEST_F(TicketInvoicingScreen, AnInvoiceWithoutASeriesIsRefused)
+{
+    execCommitted(path, "DELETE FROM FOLIOS_FAC_SERIES");
+    TFMAIN main(*dmod);
+    TFFAC_TICKETS* s = open(main);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->CBSERIES->currentIndex(), -1);
+    customer(*s, "ABARROTES CINCO");
+    range(*s, "2001", "2002");
+    s->BBGEN->setEnabled(true);
+    messages.clear();
+    s->BBGEN->click();
+    EXPECT_EQ(messages, QStringList{"No existe SERIE seleccionado"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 0);
+    main.childWindows().first()->close();
+}

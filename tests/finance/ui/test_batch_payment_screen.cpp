@@ -5,6 +5,7 @@
 #include "core/ui/TGridModel.h"
 #include "finance/ui/TFCcuentas.h"
 #include "finance/ui/TFRECEP_PAGOS_ALL.h"
+#include "platform/base/AppError.h"
 #include "support/TestUi.h"
 #include <QApplication>
 #include <QComboBox>
@@ -136,6 +137,36 @@ TEST_F(BatchPaymentScreen, LoadsChecksEditsRemovesAndProcessesABatch)
     EXPECT_EQ(s->GRID->value(0, "FOLIO"), "50");
     main.childWindows().first()->close();
     QApplication::processEvents();
+}
+
+// The batch is paid in the payment type chosen: a cleared or unknown text, or a company without
+// cash (id 0, the one preselected), loads nothing instead of paying the batch in cash.
+TEST_F(BatchPaymentScreen, ABatchIsPaidOnlyInAPaymentTypeChosen)
+{
+    const QString batch = file("1000,1203-1207\r\n");
+    const auto refused = [&](TFRECEP_PAGOS_ALL& s, const char* why) {
+        try {
+            s.loadFile(batch);
+            ADD_FAILURE() << why << ": loaded";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), "No existe TIPO PAGO seleccionado") << why;
+        }
+        EXPECT_EQ(s.GRID->rowCount(), 0) << why;
+    };
+    {
+        TFRECEP_PAGOS_ALL s;
+        s.CBFP->setEditText("");
+        refused(s, "cleared");
+        s.CBFP->setEditText("CHEQUE");
+        refused(s, "unknown");
+    }
+    run("DELETE FROM TIPO_PAGOS WHERE ID_TIPO_PAGO=0");
+    TFRECEP_PAGOS_ALL s;
+    EXPECT_EQ(s.CBFP->currentIndex(), -1);
+    refused(s, "no cash listed");
+    s.CBFP->setCurrentIndex(s.CBFP->findText("TRANSFERENCIA"));
+    s.loadFile(batch);
+    EXPECT_GT(s.GRID->rowCount(), 0);
 }
 
 TEST_F(BatchPaymentScreen, DocumentsPickedInTheReceivablesQueryBecomeLinesOfTheirOpenBalance)

@@ -94,6 +94,7 @@ TEST_F(RouteScreensTest, ARouteIsCreatedFilledStartedFollowedAndFinishedFromTheM
         header->EDDESCRIPCION_RUTA->setText("CENTRO");
         header->CB_VEHICULO->setCurrentIndex(0);
         header->CBCHOFER->setCurrentIndex(0);
+        header->CBAYUDANTE->setCurrentIndex(1);
         header->GUARDAR();
     });
     screen.NEW_ROUTE();
@@ -241,6 +242,29 @@ TEST_F(RouteScreensTest, RouteHeaderChecksItsInputs)
                     throw;
                 },
                 AppError);
+    }
+    // A new route starts with no crew and no vehicle; each one left empty is refused, never
+    // stored as 0.
+    struct Empty {
+        const char* label;
+        int driver, helper, vehicle;  // the entries chosen; -1 leaves the box empty
+    };
+    for (const Empty& empty : {Empty{"CHOFER", -1, 1, 0}, Empty{"AYUDANTE", 0, -1, 0}, Empty{"VEHICULO", 0, 1, -1}}) {
+        TFRUTAGRAL header;
+        header.setAttribute(Qt::WA_DeleteOnClose, false);
+        for (QComboBox* box : {header.CBCHOFER, header.CBAYUDANTE, header.CB_VEHICULO})
+            EXPECT_EQ(box->currentIndex(), -1);
+        header.CBCHOFER->setCurrentIndex(empty.driver);
+        header.CBAYUDANTE->setCurrentIndex(empty.helper);
+        header.CB_VEHICULO->setCurrentIndex(empty.vehicle);
+        const int routes = read("SELECT COUNT(*) FROM RUTA").toInt();
+        try {
+            header.GUARDAR();
+            ADD_FAILURE() << empty.label << " left empty was stored";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), QString("No existe %1 seleccionado").arg(empty.label));
+        }
+        EXPECT_EQ(read("SELECT COUNT(*) FROM RUTA").toInt(), routes) << empty.label;
     }
     auto* odometer = new TFRUTAGRAL;
     odometer->SHOW_RUTA_BY_ID(route, TFRUTAGRAL::m_modify_km);

@@ -243,6 +243,38 @@ TEST_F(WorkOrderScreens, ANewOrderAndItsLinesAreStoredTogetherAtGuardar)
     EXPECT_EQ(messages, QStringList());
 }
 
+// A new order starts with no customer and no status: each is chosen, never taken from the first
+// entry; one left unchosen refuses the save.
+TEST_F(WorkOrderScreens, ANewOrderStoresOnlyTheCustomerAndStatusChosen)
+{
+    QPointer<TFORDENT_ADM> s = new TFORDENT_ADM;
+    s->PageControl1->setCurrentIndex(1);
+    s->BBNEW->click();
+    ASSERT_EQ(s->NO_ORDEN->text(), "41");
+    EXPECT_EQ(s->CBCLI->currentIndex(), -1);
+    EXPECT_EQ(s->CBSTATUS->currentIndex(), -1);
+    const struct {
+        const char* customer;
+        const char* status;
+        const char* refusal;
+    } unchosen[] = {{"", "EN PROCESO", "No existe CLIENTE seleccionado"}, {"DOS", "", "No existe STATUS seleccionado"}};
+    for (const auto& c : unchosen) {
+        s->CBCLI->setCurrentIndex(s->CBCLI->findText(c.customer));
+        s->CBSTATUS->setCurrentIndex(s->CBSTATUS->findText(c.status));
+        messages.clear();
+        s->BBSAVE->click();
+        EXPECT_EQ(messages, QStringList{c.refusal});
+        EXPECT_EQ(read("SELECT COUNT(*) FROM ORDEN_TRABAJO WHERE NUM_ORDENT = 41").toInt(), 0) << c.refusal;
+    }
+    s->CBCLI->setCurrentIndex(s->CBCLI->findText("UNO"));
+    s->CBSTATUS->setCurrentIndex(s->CBSTATUS->findText("TERMINADO"));
+    messages.clear();
+    s->BBSAVE->click();
+    EXPECT_EQ(read("SELECT CLIENTE || '|' || STATUS_GRAL FROM ORDEN_TRABAJO WHERE NUM_ORDENT = 41").toString(), "1|50");
+    EXPECT_EQ(messages, QStringList());
+    s->close();
+}
+
 TEST_F(WorkOrderScreens, ModifyingAnOrderUpdatesItsHeaderAndLines)
 {
     auto* s = new TFORDENT_ADM;

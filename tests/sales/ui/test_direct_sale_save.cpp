@@ -7,6 +7,7 @@
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/ReportForm.h"
 #include "sales/SaleHeaderData.h"
+#include "sales/rules/SaleExitFolio.h"
 #include "sales/rules/SaleFollowUps.h"
 #include "sales/ui/TFCAMBIO.h"
 #include "sales/ui/TFCOBROVENTA.h"
@@ -633,4 +634,104 @@ TEST_F(DirectSaleSaveTest, ACreditSaleNeedsNoDialogAndTellsTheBalanceItFound)
     EXPECT_EQ(count("SELECT COUNT(*) FROM PAGOS WHERE FOLIO=42 AND TIPO_MOV=2"), 0);
     EXPECT_DOUBLE_EQ(number("SELECT IMPORTE - PAGADO FROM CARTERA WHERE FOLIO=42"), 290);
     EXPECT_TRUE(messages.contains("SALDO PENDIENTE DEL CLIENTE: 800")) << messages.join("|").toStdString();
+}
+
+namespace {
+
+// A company whose lists lack what a new sale starts on; what the user then does, and what the
+// save must give: its refusal, or the bank stored on the payment rows.
+struct UnchosenBox {
+    const char* name;
+    QStringList catalogChange;
+    std::function<void(TFVENTADIRECTA&)> choose;
+    QString refusal;  // empty: the sale is stored
+    int bank = 0;
+};
+
+void PrintTo(const UnchosenBox& box, std::ostream* os) { *os << box.name; }
+
+void card(TFVENTADIRECTA& s) { s.CBTIPO_PAGO->setCurrentIndex(s.CBTIPO_PAGO->findText("TARJETA")); }
+
+class UnchosenBoxTest : public DirectSaleSaveTest, public ::testing::WithParamInterface<UnchosenBox> {};
+
+}  // namespace
+
+// Boxes start on the entry their screen names, or on none: never on whatever entry is first.
+TEST_P(UnchosenBoxTest, TheSaveStoresOnlyWhatWasChosen)
+{
+    const UnchosenBox& box = GetParam();
+    for (const QString& sql : box.catalogChange)
+        exec(sql);
+    auto s = open();
+    messages.clear();
+    ticketOfThree(*s);
+    box.choose(*s);
+    save(*s);
+    const std::string said = messages.join("|").toStdString();
+    if (!box.refusal.isEmpty()) {
+        EXPECT_EQ(stored(), 0) << said;
+        EXPECT_TRUE(messages.join("|").contains(box.refusal)) << said;
+        return;
+    }
+    ASSERT_EQ(stored(), 1) << said;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAGOS WHERE TIPO_MOV=2"), 1);
+    EXPECT_EQ(count("SELECT MAX(ID_BANCO) FROM PAGOS WHERE TIPO_MOV=2"), box.bank);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, UnchosenBoxTest,
+    ::testing::Values(
+        UnchosenBox{"CustomerOneNotListed", {"DELETE FROM CLIENTES WHERE CLAVE=1"}, card, SaleExitFolio::kNoCustomer},
+        UnchosenBox{"CashNotListed",
+                    {"DELETE FROM TIPO_PAGOS WHERE ID_TIPO_PAGO=0"},
+                    [](TFVENTADIRECTA&) {},
+                    "No existe TIPO PAGO seleccionado"},
+        UnchosenBox{"NoInvoiceSeries",
+                    {"DELETE FROM FOLIOS_FAC_SERIES WHERE ID_SERIE=1"},
+                    [](TFVENTADIRECTA& s) {
+                        s.CBCLI->setCurrentIndex(s.CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+                        s.CBCLIExit();
+                        s.RB_FACTURA->setChecked(true);
+                        s.EDID_USOCFDI->setText("G03");
+                        card(s);
+                    },
+                    "No existe SERIE seleccionado"},
+        UnchosenBox{
+            "NoBankChosen", {"INSERT INTO BANCOS (ID_BANCO, DESCRIPCION) VALUES (1, 'BANCO DEMO')"}, card, {}, 0},
+        UnchosenBox{"BankChosen",
+                    {"INSERT INTO BANCOS (ID_BANCO, DESCRIPCION) VALUES (1, 'BANCO DEMO')"},
+                    [](TFVENTADIRECTA& s) {
+                        s.CBBANCO->setCurrentIndex(0);
+                        card(s);
+                    },
+                    {},
+                    1}),
+    [](const ::testing::TestParamInfo<UnchosenBox>& info) { return std::string(info.param.name); });
+
+// Customer 1 left out of the list: no customer is selected, the sale waits until one is chosen
+// and goes to that one; a customer text cleared before the save is refused there.
+TEST_F(DirectSaleSaveTest, ASaleWithoutItsCustomerGoesToTheOneThenChosen)
+{
+    exec("DELETE FROM CLIENTES WHERE CLAVE=1");
+    auto s = open();
+    EXPECT_EQ(s->CBCLI->currentIndex(), -1);
+    EXPECT_TRUE(s->CBCLI->currentText().isEmpty());
+    messages.clear();
+    QTest::keyClick(s->EDFOLSAL, Qt::Key_F6);
+    EXPECT_EQ(messages.value(0), SaleExitFolio::kNoCustomer);
+    s->CBCLI->setCurrentIndex(s->CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+    s->CBCLIExit();
+    ticketOfThree(*s);
+    card(*s);
+    s->CBCLI->setEditText("");
+    messages.clear();
+    save(*s);
+    EXPECT_TRUE(messages.join("|").contains("No existe CLIENTE seleccionado")) << messages.join("|").toStdString();
+    ASSERT_EQ(stored(), 0);
+    s->CBCLI->setEditText("COMERCIALIZADORA DEL NORTE SA DE CV");
+    save(*s);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE CLIENTE=2"), 1) << messages.join("|").toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CARTERA WHERE CLIENTE=2"), 1);
+    // The next sale starts on no customer again.
+    EXPECT_EQ(s->CBCLI->currentIndex(), -1);
 }

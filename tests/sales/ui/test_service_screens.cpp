@@ -17,6 +17,7 @@
 #include "sales/ui/TFVentaServicios.h"
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -145,6 +146,32 @@ TEST_F(ServiceScreensTest, AServiceTicketIsTypedLineByLineAndSavedWithoutTakingT
     EXPECT_FALSE(s.BBSAVE->isEnabled());
     EXPECT_TRUE(s.BBPRINT->isEnabled());
     EXPECT_EQ(read("SELECT COUNT(*) FROM MOVALM WHERE STATUS > 20").toInt(), 0);
+}
+
+// A service sale starts on customer 1 or on none, and on no bank: left out of the list, customer 1
+// is not replaced by the first one listed (the save is refused until one is chosen), and an
+// unchosen bank stores bank 0.
+TEST_F(ServiceScreensTest, AServiceSaleStoresOnlyTheCustomerAndBankChosen)
+{
+    exec("DELETE FROM CLIENTES WHERE CLAVE=1");
+    exec("INSERT INTO BANCOS (ID_BANCO, DESCRIPCION) VALUES (1, 'BANCO DEMO')");
+    TFVentaServicios s;
+    s.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(s.CBCLI->currentIndex(), -1);
+    EXPECT_EQ(s.CBBANCO->currentIndex(), -1);
+    s.BBGENERAR->click();
+    s.BBADD->click();
+    setCell(s.lines(), 0, "DESCRIPCION", "LAVADO");
+    setCell(s.lines(), 0, "PRECIO UNITARIO", "100");
+    messages.clear();
+    s.BBSAVE->click();
+    EXPECT_TRUE(messages.contains("No existe CLIENTE seleccionado")) << said().toStdString();
+    EXPECT_EQ(read("SELECT COUNT(*) FROM VENTA").toInt(), 0);
+
+    s.CBCLI->setCurrentIndex(s.CBCLI->findText("JUAN PEREZ LOPEZ"));
+    s.BBSAVE->click();
+    EXPECT_EQ(read("SELECT CLIENTE FROM VENTA WHERE TIPO_DOC=2").toInt(), 3) << said().toStdString();
+    EXPECT_EQ(read("SELECT COUNT(*) FROM PAGOS WHERE TIPO_MOV=2 AND ID_BANCO=0").toInt(), 1);
 }
 
 // The credit note on services: its caller fills the related document (here a cash service
