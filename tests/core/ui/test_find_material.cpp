@@ -4,6 +4,7 @@
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/TGridModel.h"
+#include "core/ui/grid/WholeTitles.h"
 #include "support/TestUi.h"
 #include <QApplication>
 #include <QHeaderView>
@@ -232,6 +233,35 @@ TEST_F(FindMaterialTest, ColumnsFromParametersAndPriceEditing)
     d->reject();
     auto row = TprodDao::GET_ONLY_PROD_BY_CB_TO_MAP(*db->connect(), "880300");
     EXPECT_EQ(row->value("P_V_ESP"), "25.5");
+    auto c = db->connect();
+    ProductDb::exec(*c, "DELETE FROM PARAMS_SYSTEM WHERE MODULO = 'TFINDMATERIAL_FIELDS'");
+    TCON_DB::COMMIT(c.get(), true);
+}
+
+// A width the shop configured holds after the dialog shows, lists and sorts, below its title or
+// 0, while the titles of the other columns stay whole.
+TEST_F(FindMaterialTest, ConfiguredWidthsHoldBesideWholeTitles)
+{
+    WholeTitles watching;
+    {
+        auto c = db->connect();
+        ProductDb::exec(*c, "INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('P_COMPRA', "
+                            "'TFINDMATERIAL_FIELDS', '0')");
+        ProductDb::exec(*c, "INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('P_V_ESP', "
+                            "'TFINDMATERIAL_FIELDS', '20')");
+        TCON_DB::COMMIT(c.get(), true);
+    }
+    auto d = open();
+    QTest::keyClicks(d->nameField(), "LECHE");
+    ASSERT_GT(d->results()->rowCount(), 0);
+    d->grid()->sortByColumn(6, Qt::AscendingOrder);
+    QCoreApplication::processEvents();
+    QHeaderView* header = d->grid()->horizontalHeader();
+    EXPECT_EQ(header->sectionSize(5), 0);
+    EXPECT_EQ(header->sectionSize(6), 20);
+    for (int c : {0, 1, 2, 3, 4, 10})
+        EXPECT_GE(header->sectionSize(c), WholeTitles::titleWidth(header, c)) << c;
+    d->reject();
     auto c = db->connect();
     ProductDb::exec(*c, "DELETE FROM PARAMS_SYSTEM WHERE MODULO = 'TFINDMATERIAL_FIELDS'");
     TCON_DB::COMMIT(c.get(), true);
