@@ -147,7 +147,7 @@ void TFindmaterial::buildUi()
                         {"", "", 0, ""},
                         {"", "", 0, ""},
                         {"", "", 0, ""},
-                        {"UNIDADES", "UNIDADES POR PRESENTACION", 70, ""}});
+                        {"UNIDADES", "CAJAS EN EXISTENCIA", 70, ""}});
     model_->setColourRule([this](const TMapString& row, const QString&) {
         TGridModel::Colours c;
         if (TIPO_BUSQ_PROD == "xmateria" && row.value("STATUS") == "0")

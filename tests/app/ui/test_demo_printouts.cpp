@@ -480,6 +480,7 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
     EXPECT_EQ(outlet.titles["REGISTRO TFQRFOL_SAL"], "SALIDA ALMACEN");
     EXPECT_EQ(outlet.titles["COTIZACION"], "COTIZACION");
     EXPECT_EQ(outlet.titles["GENERACION CORTE CAJA"], "CORTE DE CAJA");
+    EXPECT_EQ(outlet.titles["CARDEX SIN MOVIMIENTOS"], "CONSULTA MOVIMIENTOS DEL ALMACEN");
     // The narrow roll prints its column titles and the company's name whole.
     const QList<PdfWord> narrow = pdfWords(outlet.kept["FORMATO QUIRVAL6 TICKET"]);
     for (const QString phrase : {"CANTIDAD UNIDAD P.U. IMPORTE", "EMPRESA DEMOSTRACION SA DE CV"})

@@ -336,10 +336,12 @@ TEST_F(FindMaterialTest, EveryNumberColumnShowsItsValuesWithOneMask)
     EXPECT_EQ(unmasked, QStringList());
 }
 
-// Every shown column is at least as wide as its caption, so each title reads whole.
+// Every shown column is at least as wide as its caption, so each title reads whole; the stock in
+// boxes or packages is titled as such, not as the pack size.
 TEST_F(FindMaterialTest, EveryCaptionReadsWhole)
 {
     auto d = open();
+    EXPECT_EQ(d->results()->headerData(10, Qt::Horizontal, Qt::DisplayRole).toString(), "CAJAS EN EXISTENCIA");
     QHeaderView* header = d->grid()->horizontalHeader();
     int shown = 0;
     for (int c = 0; c < header->count(); ++c) {
