@@ -75,7 +75,7 @@ void TFQRFAC_CFDI_4_0::printConcept(int index)
     label("QRLDESC_").rect.setHeight(line.height);
 
     rpt::Band& taxes = *line.child();
-    CfdiBandRules::CLEAN_ETIQUETAS_IMPUESTOS_PRODUCTOS(taxes, 7);
+    CfdiBandRules::CLEAN_ETIQUETAS_IMPUESTOS_PRODUCTOS(taxes, 6);
     label("QRLTIMPTRA").enabled = false;
     label("QRLTIMPRET").enabled = false;
     taxes.height = 0;
@@ -95,11 +95,11 @@ void TFQRFAC_CFDI_4_0::printConcept(int index)
     label("QRLTIMPTRA").enabled = !transferred.isEmpty();
     label("QRLTIMPRET").enabled = !retained.isEmpty();
     const int rows = std::max(CfdiBandRules::fillTaxPairs(taxes, 1, 4, transferred, kRow),
-                              CfdiBandRules::fillTaxPairs(taxes, 5, 6, retained, kRow));
+                              CfdiBandRules::fillTaxPairs(taxes, 5, 5, retained, kRow));
     taxes.height = rows * kRow;
     // The tax object shares the row of the taxes; a concept without taxes prints no row at all.
     if (rows > 0)
-        CfdiBandRules::fillTaxPairs(taxes, 7, 7, {{"OBJ. IMP.:", item.OBJETOIMPUESTO.trimmed()}}, kRow);
+        CfdiBandRules::fillTaxPairs(taxes, 6, 6, {{"OBJ. IMP.:", item.OBJETOIMPUESTO.trimmed()}}, kRow);
 }
 
 void TFQRFAC_CFDI_4_0::fillPayments(const TXMLNode& root)
