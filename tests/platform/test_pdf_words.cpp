@@ -2,8 +2,8 @@
 // must find and the same page without it.
 #include "support/PdfWords.h"
 #include <QPainter>
-#include <QPen>
 #include <QPdfWriter>
+#include <QPen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "support/PdfWords.h"
 #include "support/TestTools.h"
 #include <QCoreApplication>
-#include <QFile>
 #include <QDir>
-#include <QRegularExpression>
+#include <QFile>
 #include <QPolygonF>
+#include <QRegularExpression>
 #include <QTransform>
-#include <algorithm>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 QList<PdfWord> pdfWords(const QString& path)
 {
@@ -455,14 +455,13 @@ QStringList wordsOnRules(const QList<PdfWord>& words, const QList<DrawnRule>& ru
             const QLineF& r = rule.line;
             const double top = std::min(r.y1(), r.y2()), bottom = std::max(r.y1(), r.y2());
             const double left = std::min(r.x1(), r.x2()), right = std::max(r.x1(), r.x2());
-            const bool down = std::abs(r.dx()) < 0.01 && std::min(bottom, w.box.bottom()) - std::max(top, w.box.top())
-                                                              > 0.5 * w.box.height()
+            const bool down = std::abs(r.dx()) < 0.01
+                              && std::min(bottom, w.box.bottom()) - std::max(top, w.box.top()) > 0.5 * w.box.height()
                               && r.x1() > w.box.left() - clearance && r.x1() < w.box.right() + clearance;
             const double middle = 0.3 * w.box.height();
             const bool across = std::abs(r.dy()) < 0.01 && r.y1() > w.box.top() + middle
-                                && r.y1() < w.box.bottom() - middle && std::min(right, w.box.right())
-                                                                           - std::max(left, w.box.left())
-                                                                       > 1;
+                                && r.y1() < w.box.bottom() - middle
+                                && std::min(right, w.box.right()) - std::max(left, w.box.left()) > 1;
             if (down || across) {
                 found << QString("page %1: '%2' on a rule").arg(w.page + 1).arg(w.text);
                 break;

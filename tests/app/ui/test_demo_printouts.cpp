@@ -501,10 +501,12 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
         ASSERT_GE(at, 0) << name.toStdString();
         const QRectF left = words[at].box, right = words[at + 1].box;
         const auto start = std::find_if(starts.begin(), starts.end(), [&](const TextStart& t) {
-            return std::abs(t.at.x() - right.left()) < 0.6 && t.at.y() > right.top() && t.at.y() <= right.bottom() + 0.5;
+            return std::abs(t.at.x() - right.left()) < 0.6 && t.at.y() > right.top()
+                   && t.at.y() <= right.bottom() + 0.5;
         });
         ASSERT_NE(start, starts.end()) << name.toStdString();
-        EXPECT_GE(right.left() - left.right(), 3 * 0.278 * start->size) << name.toStdString() << " " << titles.toStdString();
+        EXPECT_GE(right.left() - left.right(), 3 * 0.278 * start->size)
+            << name.toStdString() << " " << titles.toStdString();
     }
 
     QStringList faults;
