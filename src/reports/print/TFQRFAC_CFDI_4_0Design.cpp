@@ -129,13 +129,16 @@ void TFQRFAC_CFDI_4_0::buildConcepts()
         disabled(value(taxes, "QRLIMP" + QString::number(k), {x, 0, 44, 12}));
         disabled(value(taxes, "QRLIMPIMP" + QString::number(k), {x + 44, 0, 48, 12}));
     }
-    // The retained taxes, one a row: a rate such as "%10.67-IVA" and its amount need the room of
-    // both.
+    // The retained taxes, one a row (the second pair under the first): a rate such as
+    // "%10.67-IVA" and its amount take the room of both.
     disabled(caption(taxes, {514, 0, 42, 12}, "IMP. RET.", "QRLTIMPRET"));
-    disabled(value(taxes, "QRLIMP5", {558, 0, 62, 12}));
-    disabled(value(taxes, "QRLIMPIMP5", {622, 0, 70, 12}));
-    disabled(value(taxes, "QRLIMP6", {694, 0, 55, 12}));
-    disabled(value(taxes, "QRLIMPIMP6", {749, 0, 52, 12}));
+    for (int k = 5; k <= 6; ++k) {
+        const double y = (k - 5) * 12;
+        disabled(value(taxes, "QRLIMP" + QString::number(k), {558, y, 62, 12}));
+        disabled(value(taxes, "QRLIMPIMP" + QString::number(k), {622, y, 70, 12}));
+    }
+    disabled(value(taxes, "QRLIMP7", {694, 0, 55, 12}));
+    disabled(value(taxes, "QRLIMPIMP7", {749, 0, 52, 12}));
 }
 
 void TFQRFAC_CFDI_4_0::buildTotals() { totals(report(), 165); }

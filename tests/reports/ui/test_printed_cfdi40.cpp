@@ -247,12 +247,12 @@ TEST_F(PrintedCfdi40Test, ConceptLineGrowsWithTheDescriptionAndAPreviewPrintedAg
     EXPECT_EQ(form->report().find<rpt::Label>("QRLIMP1")->caption, "%16-IVA\n%8-IEPS");
     EXPECT_EQ(form->report().find<rpt::Label>("QRLIMPIMP2")->caption, "$\n$4.00");
     EXPECT_EQ(form->report().find<rpt::Label>("QRLIMP5")->caption, "%10-ISR");
-    EXPECT_EQ(form->report().find<rpt::Label>("QRLIMP6")->caption, "OBJ. IMP.:");
-    EXPECT_EQ(form->report().find<rpt::Label>("QRLIMPIMP6")->caption, "02");
+    EXPECT_EQ(form->report().find<rpt::Label>("QRLIMP7")->caption, "OBJ. IMP.:");
+    EXPECT_EQ(form->report().find<rpt::Label>("QRLIMPIMP7")->caption, "02");
     form->PARTES.Get_Concepto(0).Get_Impuestos().Get_Traslados().Traslados.resize(2);
 
-    // A line with two retained taxes prints each rate beside its amount, one under the other,
-    // clear of the tax object.
+    // A line with two retained taxes prints each rate beside its amount, the second pair under
+    // the first, clear of the tax object.
     TConceptos_Concepto_Impuestos_Retenciones_Retencion iva;
     iva.Set_Impuesto("002");
     iva.Set_TasaOCuota("0.106667");
@@ -260,8 +260,9 @@ TEST_F(PrintedCfdi40Test, ConceptLineGrowsWithTheDescriptionAndAPreviewPrintedAg
     form->PARTES.Get_Concepto(0).Get_Impuestos().Get_Retenciones().Retenciones.append(iva);
     line.setIndex(0);
     line.beforePrint(line, print);
-    EXPECT_EQ(form->report().find<rpt::Label>("QRLIMP5")->caption, "%10-ISR\n%10.67-IVA");
-    EXPECT_EQ(form->report().find<rpt::Label>("QRLIMPIMP5")->caption, "$100.00\n$320.00");
+    EXPECT_EQ(line.child()->height, 24);
+    EXPECT_EQ(form->report().find<rpt::Label>("QRLIMP6")->caption, "%10.67-IVA");
+    EXPECT_EQ(form->report().find<rpt::Label>("QRLIMPIMP6")->caption, "$320.00");
     const QString retained = dir.path() + "/dos_retenciones.pdf";
     rpt::exportPdf(form->report(), retained);
     EXPECT_EQ(keptAndRead("TFQRFAC_CFDI_4_0 DOS RETENCIONES", retained), QStringList());
