@@ -3,6 +3,7 @@
 #include "support/PdfWords.h"
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -14,8 +15,9 @@ struct Text {
     double x = 0, y = 0;
 };
 
-// The PDF of the texts, in a folder that lives as long as the test binary.
-QString pdfOf(const QList<Text>& texts)
+// The PDF of the texts and of boxes drawn with a 0.5-point pen, in a folder that lives as long
+// as the test binary.
+QString pdfOf(const QList<Text>& texts, const QList<QRectF>& boxes = {})
 {
     static QTemporaryDir dir;
     static int n = 0;
@@ -28,6 +30,9 @@ QString pdfOf(const QList<Text>& texts)
         QFont font("Arial");
         font.setPixelSize(10);
         p.setFont(font);
+        p.setPen(QPen(Qt::black, 0.5));
+        for (const QRectF& box : boxes)
+            p.drawRect(box);
         for (const Text& t : texts) {
             if (t.text.isEmpty())
                 pdf.newPage();
@@ -112,4 +117,39 @@ TEST(PdfWords, TwoTextsPrintedAgainstEachOtherAreFoundThoughTheyReadAsOneWord)
     EXPECT_EQ(starts[3].page, 1);
     EXPECT_NEAR(starts[3].at.x(), 20, 0.5);
     EXPECT_NEAR(starts[3].at.y(), 40, 0.5);
+}
+
+// Two texts of one line read as one run when less than a blank of their font apart (the words of
+// one text are a blank apart); a title touching or crossed by the rule of its box is found, one
+// that keeps clear of it is not.
+TEST(PdfWords, TextsCloserThanABlankAndWordsOnTheRulesOfTheirBoxesAreFound)
+{
+    const QRectF box(10, 50, 200, 20);
+    const QString clean = pdfOf({{"%10-ISR", 20, 40},
+                                 {"$100.00", after("%10-ISR", 20) + 4, 40},
+                                 {"FECHA COBRO", 120, 40},
+                                 {"CANT", 14, 64},
+                                 {"IMPORTE", 210 - 4 - after("IMPORTE", 0), 64}},
+                                {box});
+    const QList<PdfWord> cleanWords = pdfWords(clean);
+    EXPECT_EQ(textsCloserThanABlank(cleanWords, textStarts(clean)), QStringList{});
+    EXPECT_EQ(wordsOnRules(cleanWords, drawnRules(clean)), QStringList{});
+    EXPECT_EQ(readingFaults(cleanWords, clean), QStringList{});
+    ASSERT_FALSE(textStarts(clean).isEmpty());
+    EXPECT_NEAR(textStarts(clean).first().size, 10, 0.1);
+
+    const QString faulty = pdfOf({{"%10-ISR", 20, 40},
+                                  {"$100.00", after("%10-ISR", 20) + 2, 40},
+                                  {"CANT", 10.5, 64},
+                                  {"IMPORTE", 210 - 1 - after("IMPORTE", 0), 64}},
+                                 {box});
+    const QList<PdfWord> faultyWords = pdfWords(faulty);
+    EXPECT_EQ(textsCloserThanABlank(faultyWords, textStarts(faulty)),
+              QStringList{"page 1: '%10-ISR' and '$100.00' closer than a blank"});
+    EXPECT_EQ(wordsOnRules(faultyWords, drawnRules(faulty)),
+              (QStringList{"page 1: 'CANT' on a rule", "page 1: 'IMPORTE' on a rule"}));
+
+    // A rule across the middle of a word strikes it through; one under it does not.
+    const QString struck = pdfOf({{"TOTAL", 20, 40}, {"SUBTOTAL", 120, 40}}, {{10, 36, 60, 20}, {110, 43, 60, 20}});
+    EXPECT_EQ(wordsOnRules(pdfWords(struck), drawnRules(struck)), QStringList{"page 1: 'TOTAL' on a rule"});
 }

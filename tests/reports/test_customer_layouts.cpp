@@ -6,6 +6,7 @@
 #include "reports/print/TQRFAC_YUX2.h"
 #include "reports/print/TQRFac.h"
 #include "reports/print/TQRTICKET_VTA_QZOV2.h"
+#include "support/PdfWords.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 
@@ -357,6 +358,36 @@ TEST_F(CustomerLayoutTest, PlainInvoiceNamesTheGivenCustomerWithTotalsToTheCent)
 
     datos.ID_CLI = 10;  // no such customer: no RFC to print
     EXPECT_EQ(errorOf([&] { filled<TQRFAC_YUX2>(); }), "NO SE ENCONTRO PARAMETRO DEL SISTEMA:RFC");
+}
+
+// The customer's address wraps as the company's does, so its postal code and state print, and the
+// rows below it stay clear of it.
+TEST_F(CustomerLayoutTest, PlainInvoicePrintsTheCustomersWholeAddress)
+{
+    insert("CLIENTES", {{"CIA", 1},
+                        {"CLAVE", 9},
+                        {"NOMBRE", "COMERCIALIZADORA DEL NORTE SA DE CV"},
+                        {"RFC", "CNO150101AB3"},
+                        {"TELEFONO", "8183000000"},
+                        {"DIRECCION", "AV. CONSTITUCION"},
+                        {"NO_EXTERIOR", "450"},
+                        {"COLONIA", "CENTRO"},
+                        {"MUNICIPIO", "MONTERREY"},
+                        {"CP", "66220"},
+                        {"ESTADO", "COAHUILA"}});
+    document(1, "A", 72, 116.00, {{"CLIENTE", 9}, {"SUBTOTAL", 100.0}, {"IVA", 16.0}});
+    docLine(1, "A", 72, 1, "PRA001", "CLAVO", 2, 58.0);
+    datos.TIPO_DOC = 1;
+    datos.SERIE = "A";
+    datos.FOL = 72;
+    datos.ID_CLI = 9;
+    auto form = filled<TQRFAC_YUX2>();
+    const QString path = dir.path() + "/direccion.pdf";
+    rpt::exportPdf(form->report(), path);
+    const QList<PdfWord> words = pdfWords(path);
+    EXPECT_GE(findPhrase(words, "CP: 66220 ESTADO COAHUILA"), 0);
+    EXPECT_EQ(emptyHeadingFields(words, {"DIRECCION", "RFC", "TELEFONO"}), QStringList());
+    EXPECT_EQ(readingFaults(words, path), QStringList());
 }
 
 TEST_F(CustomerLayoutTest, TotalsPrintRoundedToTheCentAndTheirWordsSayTheSame)

@@ -1,11 +1,13 @@
 #include "support/PdfWords.h"
 #include "support/TestTools.h"
 #include <QCoreApplication>
-#include <QFile>
 #include <QDir>
+#include <QFile>
+#include <QPolygonF>
 #include <QRegularExpression>
 #include <QTransform>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 QList<PdfWord> pdfWords(const QString& path)
 {
@@ -70,7 +72,9 @@ QStringList wordsPastThePaper(const QList<PdfWord>& words)
 
 QStringList readingFaults(const QList<PdfWord>& words, const QString& pdfPath)
 {
-    return overlappingWords(words) + touchingTexts(words, textStarts(pdfPath)) + wordsPastThePaper(words);
+    const QList<TextStart> starts = textStarts(pdfPath);
+    return overlappingWords(words) + touchingTexts(words, starts) + textsCloserThanABlank(words, starts)
+           + wordsOnRules(words, drawnRules(pdfPath)) + wordsPastThePaper(words);
 }
 
 namespace {
@@ -261,17 +265,41 @@ QByteArray inflated(const QByteArray& stream)
     return qUncompress(sized + stream);
 }
 
-// The starts of the texts drawn by one page's contents, in PDF user space.
-QList<QPointF> startsIn(const QByteArray& contents)
+// What one page's contents draw, in PDF user space: where each text starts, with its font's
+// size, and the sides of the paths it strokes or fills that run across or down the page.
+struct PageDrawing {
+    QList<TextStart> starts;
+    QList<QLineF> rules;
+};
+
+PageDrawing drawingOf(const QByteArray& contents)
 {
-    QList<QPointF> starts;
+    PageDrawing drawing;
     QList<QTransform> saved;
     QTransform ctm, line, text;
     bool first = false;
+    double fontSize = 0;
     QList<double> numbers;
+    QList<QPolygonF> path;
     const auto matrix = [&numbers] {
         const auto m = numbers.mid(numbers.size() - 6);
         return QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+    };
+    const auto point = [&numbers, &ctm](qsizetype from) {
+        return ctm.map(QPointF(numbers[numbers.size() - from], numbers[numbers.size() - from + 1]));
+    };
+    const auto keepSides = [&drawing, &path](bool closed) {
+        for (QPolygonF polygon : path) {
+            if (closed && !polygon.isEmpty())
+                polygon << polygon.first();
+            for (qsizetype i = 1; i < polygon.size(); ++i) {
+                const QLineF side(polygon[i - 1], polygon[i]);
+                const bool straight = std::abs(side.dx()) < 0.01 || std::abs(side.dy()) < 0.01;
+                if (straight && side.length() > 2)
+                    drawing.rules << side;
+            }
+        }
+        path.clear();
     };
     for (const QByteArray& token : contentTokens(contents)) {
         bool isNumber = false;
@@ -286,6 +314,22 @@ QList<QPointF> startsIn(const QByteArray& contents)
             ctm = saved.takeLast();
         } else if (token == "cm" && numbers.size() >= 6) {
             ctm = matrix() * ctm;
+        } else if (token == "m" && numbers.size() >= 2) {
+            path << QPolygonF{point(2)};
+        } else if (token == "l" && numbers.size() >= 2 && !path.isEmpty()) {
+            path.last() << point(2);
+        } else if (token == "re" && numbers.size() >= 4) {
+            const auto r = numbers.mid(numbers.size() - 4);
+            path << ctm.map(QPolygonF(QRectF(r[0], r[1], r[2], r[3])));
+        } else if (token == "S") {
+            keepSides(false);
+        } else if (token == "s" || token == "f" || token == "F" || token == "f*" || token == "B" || token == "B*"
+                   || token == "b" || token == "b*") {
+            keepSides(true);
+        } else if (token == "n") {
+            path.clear();
+        } else if (token == "Tf" && !numbers.isEmpty()) {
+            fontSize = numbers.last();
         } else if (token == "BT") {
             line = text = QTransform();
             first = true;
@@ -295,18 +339,19 @@ QList<QPointF> startsIn(const QByteArray& contents)
             line = QTransform::fromTranslate(numbers[numbers.size() - 2], numbers.last()) * line;
             text = line;
         } else if ((token == "Tj" || token == "TJ" || token == "'" || token == "\"") && first) {
-            starts << (text * ctm).map(QPointF(0, 0));
+            const QTransform placed = text * ctm;
+            const double scale = QLineF(placed.map(QPointF(0, 0)), placed.map(QPointF(0, 1))).length();
+            drawing.starts << TextStart{0, placed.map(QPointF(0, 0)), fontSize * scale};
             first = false;
         }
         if (!token.startsWith('<') && !token.startsWith('(') && !token.startsWith('[') && !token.startsWith('/'))
             numbers.clear();
     }
-    return starts;
+    return drawing;
 }
 
-}  // namespace
-
-QList<TextStart> textStarts(const QString& path)
+// What each page of a PDF draws, its points turned to points from the page's top-left corner.
+QList<PageDrawing> pageDrawings(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -315,11 +360,11 @@ QList<TextStart> textStarts(const QString& path)
     static const QRegularExpression pageObject(
         "\\d+ 0 obj\\s*<<\\s*/Type /Page\\b[^>]*?/Contents (\\d+) 0 R[^>]*?/MediaBox \\[[\\d.]+ [\\d.]+ [\\d.]+ ([\\d.]+)\\]");
     const QString text = QString::fromLatin1(pdf);
-    QList<TextStart> found;
+    QList<PageDrawing> pages;
     int page = 0;
     for (auto m = pageObject.globalMatch(text); m.hasNext(); ++page) {
         const auto match = m.next();
-        const double height = match.captured(2).toDouble();
+        const QTransform fromTop(1, 0, 0, -1, 0, match.captured(2).toDouble());
         const QByteArray object = "\n" + match.captured(1).toLatin1() + " 0 obj";
         const qsizetype at = pdf.indexOf(object);
         const qsizetype begin = pdf.indexOf("stream", at);
@@ -329,8 +374,36 @@ QList<TextStart> textStarts(const QString& path)
         qsizetype from = begin + 6;
         while (from < end && (pdf[from] == '\r' || pdf[from] == '\n'))
             ++from;
-        for (const QPointF& p : startsIn(inflated(pdf.mid(from, end - from))))
-            found << TextStart{page, {p.x(), height - p.y()}};
+        PageDrawing drawing = drawingOf(inflated(pdf.mid(from, end - from)));
+        for (TextStart& start : drawing.starts) {
+            start.page = page;
+            start.at = fromTop.map(start.at);
+        }
+        for (QLineF& rule : drawing.rules)
+            rule = fromTop.map(rule);
+        pages << drawing;
+    }
+    return pages;
+}
+
+}  // namespace
+
+QList<TextStart> textStarts(const QString& path)
+{
+    QList<TextStart> found;
+    for (const PageDrawing& page : pageDrawings(path))
+        found << page.starts;
+    return found;
+}
+
+QList<DrawnRule> drawnRules(const QString& path)
+{
+    QList<DrawnRule> found;
+    int n = 0;
+    for (const PageDrawing& page : pageDrawings(path)) {
+        for (const QLineF& rule : page.rules)
+            found << DrawnRule{n, rule};
+        ++n;
     }
     return found;
 }
@@ -345,5 +418,54 @@ QStringList touchingTexts(const QList<PdfWord>& words, const QList<TextStart>& s
                 found << QString("page %1: '%2' is two texts printed against each other").arg(w.page + 1).arg(w.text);
                 break;
             }
+    return found;
+}
+
+QStringList textsCloserThanABlank(const QList<PdfWord>& words, const QList<TextStart>& starts)
+{
+    // Arial's and its metric twin's blank is 0.278 of the font's size.
+    const double blank = 0.278;
+    QStringList found;
+    for (const PdfWord& w : words) {
+        const auto start = std::find_if(starts.begin(), starts.end(), [&w](const TextStart& s) {
+            return s.page == w.page && std::abs(s.at.x() - w.box.left()) < 0.6 && s.at.y() > w.box.top()
+                   && s.at.y() <= w.box.bottom() + 0.5;
+        });
+        if (start == starts.end())
+            continue;
+        const PdfWord* before = nullptr;
+        for (const PdfWord& other : words)
+            if (&other != &w && sameLine(w, other) && other.box.right() <= w.box.left() + 0.5
+                && (!before || other.box.right() > before->box.right()))
+                before = &other;
+        if (before && w.box.left() - before->box.right() < blank * start->size)
+            found << QString("page %1: '%2' and '%3' closer than a blank").arg(w.page + 1).arg(before->text, w.text);
+    }
+    return found;
+}
+
+QStringList wordsOnRules(const QList<PdfWord>& words, const QList<DrawnRule>& rules)
+{
+    const double clearance = 1.5;
+    QStringList found;
+    for (const PdfWord& w : words)
+        for (const DrawnRule& rule : rules) {
+            if (rule.page != w.page)
+                continue;
+            const QLineF& r = rule.line;
+            const double top = std::min(r.y1(), r.y2()), bottom = std::max(r.y1(), r.y2());
+            const double left = std::min(r.x1(), r.x2()), right = std::max(r.x1(), r.x2());
+            const bool down = std::abs(r.dx()) < 0.01
+                              && std::min(bottom, w.box.bottom()) - std::max(top, w.box.top()) > 0.5 * w.box.height()
+                              && r.x1() > w.box.left() - clearance && r.x1() < w.box.right() + clearance;
+            const double middle = 0.3 * w.box.height();
+            const bool across = std::abs(r.dy()) < 0.01 && r.y1() > w.box.top() + middle
+                                && r.y1() < w.box.bottom() - middle
+                                && std::min(right, w.box.right()) - std::max(left, w.box.left()) > 1;
+            if (down || across) {
+                found << QString("page %1: '%2' on a rule").arg(w.page + 1).arg(w.text);
+                break;
+            }
+        }
     return found;
 }

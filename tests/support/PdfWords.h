@@ -1,4 +1,5 @@
 #pragma once
+#include <QLineF>
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
@@ -27,13 +28,34 @@ qsizetype findPhrase(const QList<PdfWord>& words, const QString& phrase, int pag
 struct TextStart {
     int page = 0;
     QPointF at;  // points from the page's top-left corner
+    double size = 0;  // the size of its font, in points
 };
 QList<TextStart> textStarts(const QString& path);
+
+// The straight rules drawn on each page (the sides of boxes and lines, across or down the page),
+// read from the page contents as the text starts are: every side of a path the page strokes or
+// fills that runs across or down the page, longer than 2 pt. A stroked or filled rule gives its
+// outline's sides.
+struct DrawnRule {
+    int page = 0;
+    QLineF line;  // points from the page's top-left corner
+};
+QList<DrawnRule> drawnRules(const QString& path);
 
 // Each word that holds the start of a second text: two texts printed against each other
 // ("CONDICIONES PAGO30" where "PAGO" and "30" are two texts), told as
 // "page N: 'PAGO30' is two texts printed against each other".
 QStringList touchingTexts(const QList<PdfWord>& words, const QList<TextStart>& starts);
+
+// Each word that starts a text printed closer than a blank of its font to the word before it on
+// its line: two texts that read as one run ("%10-ISR$100.00"), told as
+// "page N: 'A' and 'B' closer than a blank".
+QStringList textsCloserThanABlank(const QList<PdfWord>& words, const QList<TextStart>& starts);
+
+// Each word a rule crosses or touches: a rule down the page along the word's height that runs
+// through it or within 1.5 pt of its sides, or a rule across the page through the middle of its
+// letters; told as "page N: 'IMPORTE' on a rule".
+QStringList wordsOnRules(const QList<PdfWord>& words, const QList<DrawnRule>& rules);
 
 // Each pair of words of one page whose boxes overlap by more than a sliver, told as
 // "page N: 'A' over 'B'".
@@ -44,7 +66,8 @@ QStringList overlappingWords(const QList<PdfWord>& words);
 QStringList wordsPastThePaper(const QList<PdfWord>& words);
 
 // What every printout is read for, whatever it prints: words printed over words, texts printed
-// against each other and words past the paper.
+// against each other or closer than a blank, words on the rules of their boxes and words past
+// the paper.
 QStringList readingFaults(const QList<PdfWord>& words, const QString& pdfPath);
 
 // Each label of `labels` (a caption such as "PUNTO VENTA:") printed with no value after it on

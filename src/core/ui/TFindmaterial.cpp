@@ -7,6 +7,7 @@
 #include "core/rules/TDMod.h"
 #include "core/ui/TFWidgetFunctions.h"
 #include "core/ui/TGridModel.h"
+#include "core/ui/grid/WholeTitles.h"
 #include "inventory/data/TALMACENDAO.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "platform/base/AppError.h"
@@ -146,7 +147,7 @@ void TFindmaterial::buildUi()
                         {"", "", 0, ""},
                         {"", "", 0, ""},
                         {"", "", 0, ""},
-                        {"UNIDADES", "UNIDADES POR PRESENTACION", 70, ""}});
+                        {"UNIDADES", "CAJAS EN EXISTENCIA", 70, ""}});
     model_->setColourRule([this](const TMapString& row, const QString&) {
         TGridModel::Colours c;
         if (TIPO_BUSQ_PROD == "xmateria" && row.value("STATUS") == "0")
@@ -278,8 +279,12 @@ void TFindmaterial::UPDATE_FIELDS()
         c.width = TCONVERS_::STRTOINT_(it.value());
     }
     TGridModel::setUp(grid_, model_, grid_->selectionMode() == QAbstractItemView::ExtendedSelection);
-    // A width the shop configured is kept as given, even below its caption.
+    // A width the shop configured is kept as given, even below its caption or 0.
+    QList<int> configured;
     for (int i = 5; i < column; ++i)
+        configured << i;
+    WholeTitles::leaveAlone(grid_->horizontalHeader(), configured);
+    for (int i : configured)
         grid_->setColumnWidth(i, model_->column(i).width);
 }
 

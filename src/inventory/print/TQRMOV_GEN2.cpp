@@ -12,7 +12,7 @@ constexpr double kRow = 16;
 
 TQRMOV_GEN2::TQRMOV_GEN2(rpt::Report& report) : report_(report)
 {
-    report_.title = "CARDEX DE PRODUCTOS";
+    report_.title = "CONSULTA MOVIMIENTOS DEL ALMACEN";
     report_.page = rpt::PageSetup::letter();
     report_.font = QFont("Liberation Sans", 9);
     const double w = report_.contentWidth();

@@ -99,7 +99,7 @@ void CartaPorteBands::build(rpt::Report& r, Labels labels)
     caption(*transport_, {520, 18, 105, 12}, "NUMERO DE PERMISO:");
     value(*transport_, "QRLNumPermisoSCT", {627, 18, 174, 12});
     caption(*transport_, {0, 32, 80, 12}, "CONFIGURACION:");
-    value(*transport_, "QRLConfigVehicular", {82, 32, 50, 12});
+    value(*transport_, "QRLConfigVehicular", {84, 32, 48, 12});
     value(*transport_, "QRLDESCConfigVehicular", {134, 32, 380, 12});
     caption(*transport_, {520, 32, 40, 12}, "PLACA:");
     value(*transport_, "QRLPlacaVM", {562, 32, 90, 12});
@@ -107,7 +107,7 @@ void CartaPorteBands::build(rpt::Report& r, Labels labels)
     value(*transport_, "QRLAnioModeloVM", {692, 32, 40, 12});
     if (v40) {
         caption(*transport_, {734, 32, 30, 12}, "PESO:");
-        value(*transport_, "QRLPesoBrutoVehicular", {764, 32, 37, 12});
+        value(*transport_, "QRLPesoBrutoVehicular", {767, 32, 34, 12});
     }
     caption(*transport_, {0, 46, 80, 12}, "ASEGURADORA:");
     value(*transport_, "QRLAseguraRespCivil", {82, 46, 430, 12});

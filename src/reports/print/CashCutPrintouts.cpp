@@ -38,10 +38,10 @@ struct PaymentColumn {
     bool money;
 };
 const QList<PaymentColumn> kPaymentColumns{
-    {"FECHA", "FECHA", 0, 110, false},          {"CLIENTE", "NOMBRE", 112, 170, false},
-    {"TIPO DOC", "DOC", 284, 60, false},        {"FOLIO", "FOLIO", 346, 50, false},
-    {"BANCO", "DESCRIPCION", 398, 80, false},   {"NO. CHEQUE", "NO_CHEQUE", 480, 70, false},
-    {"IMPORTE", "IMPORTE", 552, 80, true},      {"FECHA COBRO", "FECHA_COB", 636, 104, false}};
+    {"FECHA", "FECHA", 0, 110, false},        {"CLIENTE", "NOMBRE", 112, 170, false},
+    {"TIPO DOC", "DOC", 284, 60, false},      {"FOLIO", "FOLIO", 346, 50, false},
+    {"BANCO", "DESCRIPCION", 398, 80, false}, {"NO. CHEQUE", "NO_CHEQUE", 480, 70, false},
+    {"IMPORTE", "IMPORTE", 552, 80, true},    {"FECHA COBRO", "FECHA_COB", 650, 90, false}};
 
 }  // namespace
 

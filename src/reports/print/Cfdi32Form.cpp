@@ -224,11 +224,11 @@ void Cfdi32Form::buildReceiver(rpt::Band& t, double height, double observationsY
     caption(t, {4, 182, 64, 12}, "DOMICILIO:");
     value(t, "QRLDIR_CLI", {70, 182, 727, 24})->wordWrap = true;
     caption(t, {4, 208, 70, 12}, "METODO PAGO:");
-    value(t, "QRLTP", {76, 208, 324, 12});
+    value(t, "QRLTP", {80, 208, 320, 12});
     caption(t, {410, 208, 64, 12}, "REFERENCIA:");
     value(t, "QRLREF", {476, 208, 321, 12});
     caption(t, {4, 222, 80, 12}, "FORMA DE PAGO:");
-    value(t, "QRLFORMADEPAGO", {86, 222, 314, 12});
+    value(t, "QRLFORMADEPAGO", {90, 222, 310, 12});
     caption(t, {4, observationsY, 84, 12}, "OBSERVACIONES:");
     value(t, "QRLOBSERVACIONES", {90, observationsY, 707, 24})->wordWrap = true;
 }
@@ -236,9 +236,11 @@ void Cfdi32Form::buildReceiver(rpt::Band& t, double height, double observationsY
 void Cfdi32Form::buildHeadings(rpt::Band& t, double y, const QList<std::pair<QString, double>>& headings) const
 {
     t.addShape("QRShapeTitulos", {0, y, 801, 18}, rpt::Shape::Kind::Box);
+    // The first and the last titles keep clear of the box's sides.
     for (int i = 0; i < headings.size(); ++i) {
-        const double right = i + 1 < headings.size() ? headings[i + 1].second - 2 : 799;
-        rpt::Label* l = caption(t, {headings[i].second, y + 3, right - headings[i].second, 12}, headings[i].first);
+        const double left = i == 0 ? headings[i].second + kBoxInset : headings[i].second;
+        const double right = i + 1 < headings.size() ? headings[i + 1].second - 2 : 801 - kBoxInset;
+        rpt::Label* l = caption(t, {left, y + 3, right - left, 12}, headings[i].first);
         if (i + 1 == headings.size())
             l->alignment = Qt::AlignRight;
     }

@@ -5,6 +5,9 @@
 // Pieces of the designs of the printed CFDI on letter paper.
 namespace CfdiDesign {
 
+// The room a title keeps from the side of its box, so that the box's rule never touches it.
+inline constexpr double kBoxInset = 4;
+
 // A fixed caption (Arial 7 bold); named after its band and place unless a name is given.
 rpt::Label* caption(rpt::Band& band, const QRectF& rect, const QString& text, const QString& name = {});
 rpt::Label* value(rpt::Band& band, const QString& name, const QRectF& rect, Qt::Alignment alignment = Qt::AlignLeft);

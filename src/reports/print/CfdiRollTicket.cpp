@@ -40,11 +40,12 @@ void CfdiRollTicket::title(rpt::Band& band, const QString& caption, const QRectF
 }
 
 rpt::Label* CfdiRollTicket::row(rpt::Band& band, const QString& caption, double titleWidth, const QString& valueName,
-                                double y) const
+                                double y, double inset) const
 {
     const double w = QR_NR_GRAL().contentWidth();
-    title(band, caption, {0, y, titleWidth, kRow});
-    rpt::Label* value = put(band, valueName, {titleWidth + 2, y, w - titleWidth - 2, kRow});
+    title(band, caption, {inset, y, titleWidth, kRow});
+    const double x = inset + titleWidth + 2;
+    rpt::Label* value = put(band, valueName, {x, y, w - inset - x, kRow});
     value->overflow = rpt::TextItem::Overflow::Cut;  // one line, never past the paper
     return value;
 }
@@ -126,14 +127,19 @@ void CfdiRollTicket::buildStamp()
 {
     rpt::Report& r = QR_NR_GRAL();
     const double w = r.contentWidth();
-    rpt::Band* stamp = r.addStrings("QRSBDATOSTIMBRE", 6 * kRow + 6);
-    stamp->addShape({}, {0, 1, w, 6 * kRow + 4}, rpt::Shape::Kind::Box);
-    row(*stamp, "FOLIO FISCAL", 118, "QRLFOLSAT", 3);
-    row(*stamp, "FECHA-HORA CERTIFICACION", 118, "QRLFECHATIMBRE", 3 + kRow);
-    row(*stamp, "CERTIFICADO SAT", 118, "QRLCERTSAT", 3 + 2 * kRow);
-    row(*stamp, "SERIE CERTIFICADO EMISOR", 118, "QRLCERTEMISOR", 3 + 3 * kRow);
-    row(*stamp, "LUGAR DE EXPEDICION", 118, "QRLLUGAREXPEDICION", 3 + 4 * kRow);
-    put(*stamp, "QRLFECHAEXP", {120, 3 + 5 * kRow, w - 120, kRow})->overflow = rpt::TextItem::Overflow::Cut;
+    rpt::Band* stamp = r.addStrings("QRSBDATOSTIMBRE", 7 * kRow + 6);
+    stamp->addShape({}, {0, 1, w, 7 * kRow + 4}, rpt::Shape::Kind::Box);
+    // Inside the box, clear of its sides; the fiscal folio takes a row of its own to print whole.
+    const double inset = 3, titleWidth = 122;
+    title(*stamp, "FOLIO FISCAL", {inset, 3, titleWidth, kRow});
+    put(*stamp, "QRLFOLSAT", {inset, 3 + kRow, w - 2 * inset, kRow})->overflow = rpt::TextItem::Overflow::Cut;
+    row(*stamp, "FECHA-HORA CERTIFICACION", titleWidth, "QRLFECHATIMBRE", 3 + 2 * kRow, inset);
+    row(*stamp, "CERTIFICADO SAT", titleWidth, "QRLCERTSAT", 3 + 3 * kRow, inset);
+    row(*stamp, "SERIE CERTIFICADO EMISOR", titleWidth, "QRLCERTEMISOR", 3 + 4 * kRow, inset);
+    row(*stamp, "LUGAR DE EXPEDICION", titleWidth, "QRLLUGAREXPEDICION", 3 + 5 * kRow, inset);
+    const double valueX = inset + titleWidth + 2;
+    put(*stamp, "QRLFECHAEXP", {valueX, 3 + 6 * kRow, w - inset - valueX, kRow})->overflow =
+        rpt::TextItem::Overflow::Cut;
     for (const auto& item : stamp->items())
         if (auto* value = dynamic_cast<rpt::Label*>(item.get()); value && !value->name.isEmpty())
             value->font = arial(6);

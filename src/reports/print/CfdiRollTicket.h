@@ -62,9 +62,9 @@ protected:
     void buildTaxLines();
     void buildFooter(const QString& bandName);
     static void title(rpt::Band& band, const QString& caption, const QRectF& rect);
-    // A title and its value on one row.
-    rpt::Label* row(rpt::Band& band, const QString& caption, double titleWidth, const QString& valueName,
-                    double y) const;
+    // A title and its value on one row, inset from both sides of the paper (inside a box).
+    rpt::Label* row(rpt::Band& band, const QString& caption, double titleWidth, const QString& valueName, double y,
+                    double inset = 0) const;
 
     rpt::TextItem& label(const QString& name) const;
     void setText(const QString& name, const QString& text);

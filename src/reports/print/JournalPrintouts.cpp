@@ -169,7 +169,7 @@ namespace {
 
 const char* const kMonths[12] = {"ENERO", "FEBRERO", "MARZO",      "ABRIL",   "MAYO",      "JUNIO",
                                  "JULIO", "AGOSTO",  "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
-constexpr double kIdW = 45, kNameX = 48, kNameW = 130, kMonthX = 180, kMonthW = 60;
+constexpr double kIdW = 45, kNameX = 48, kNameW = 114, kMonthX = 164, kMonthW = 63;
 
 QString monthItem(const QString& prefix, int month) { return prefix + QString::number(month + 1); }
 

@@ -85,8 +85,8 @@ TQRCUENTASXPAG::TQRCUENTASXPAG()
                                            {"IMPORTE", 208, 80, true},
                                            {"ABONO", 292, 80, true},
                                            {"SALDO", 376, 80, true},
-                                           {"FECHA VCTO", 462, 110, false},
-                                           {"MONEDA", 576, 70, false},
+                                           {"FECHA VCTO", 474, 108, false},
+                                           {"MONEDA", 586, 60, false},
                                            {"DIAS ATRASO", 650, 90, true}})
 {
     rpt::Report& r = report();
@@ -96,8 +96,8 @@ TQRCUENTASXPAG::TQRCUENTASXPAG()
     field(d, &source_, "IMPORTE", 208, 80, true);
     field(d, &source_, "PAGADO", 292, 80, true);
     field(d, &source_, "SALDO", 376, 80, true);
-    field(d, &source_, "FECHA_VCTO", 462, 110);
-    field(d, &source_, "DESC_MONEDA", 576, 70);
+    field(d, &source_, "FECHA_VCTO", 474, 108);
+    field(d, &source_, "DESC_MONEDA", 586, 60);
     field(d, &source_, "DIAS", 650, 90)->alignment = Qt::AlignRight;
     // The balances per currency add each invoice's balance rounded to whole units (ties to even).
     d.afterPrint = [this](rpt::Band&) {

@@ -465,19 +465,19 @@ TFQRVENTAXPROD::TFQRVENTAXPROD()
              {{"FECHA", 0, 110, false},
               {"FOLIO", 112, 55, true},
               {"PRODUCTO", 175, 190, false},
-              {"CLIENTE", 370, 170, false},
-              {"CANTIDAD", 542, 60, true},
-              {"UNIDAD", 606, 50, false},
-              {"IMPORTE", 658, w - 658, true}},
+              {"CLIENTE", 370, 140, false},
+              {"CANTIDAD", 514, 60, true},
+              {"UNIDAD", 584, 76, false},
+              {"IMPORTE", 662, w - 662, true}},
              w);
     rpt::DetailBand* detail = r.addDetail("DETALLE", kRow, &source_);
     column(*detail, "QRDBFECHA", 0, 110, &source_, "FECHA");
     column(*detail, "QRDBFOLIO", 112, 55, &source_, "FOLIO", {}, true);
     column(*detail, "QRDBPRODUCTO", 175, 190, &source_, "PROD_NOMBRE");
-    column(*detail, "QRDBCLIENTE", 370, 170, &source_, "CLI_NOMBRE");
-    column(*detail, "QRDBCANTIDAD", 542, 60, &source_, "CANTIDAD", {}, true);
-    column(*detail, "QRDBUNIDAD", 606, 50, &source_, "UNI_DESC");
-    column(*detail, "QRDBIMPORTE", 658, w - 658, &source_, "IMPORTE", kMoneyWide, true);
+    column(*detail, "QRDBCLIENTE", 370, 140, &source_, "CLI_NOMBRE");
+    column(*detail, "QRDBCANTIDAD", 514, 60, &source_, "CANTIDAD", {}, true);
+    column(*detail, "QRDBUNIDAD", 584, 76, &source_, "UNI_DESC");
+    column(*detail, "QRDBIMPORTE", 662, w - 662, &source_, "IMPORTE", kMoneyWide, true);
 }
 
 void TFQRVENTAXPROD::PRINT_RPT(TDATA_GEN& DATOS)

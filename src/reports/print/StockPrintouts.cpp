@@ -118,7 +118,7 @@ TFqrtraspaso2::TFqrtraspaso2() : TransferPrintout("QRTRASPASO")
 
     rpt::Band* title = r.addTitle("QRBTITLE", 150);
     put(*title, "QRLFOLIO_T", {w - 260, 0, 140, 22}, "TRASPASO NO:", Qt::AlignRight)->font = arial(14, true);
-    put(*title, "QRLFOLIO", {w - 116, 0, 116, 22})->font = arial(14, true);
+    put(*title, "QRLFOLIO", {w - 110, 0, 110, 22})->font = arial(14, true);
     captioned(*title, "QRLFECHAIMPR", "FECHA IMPRESION:", 0, 0, 100, 200);
     captioned(*title, "QRLSISTEMA", "SISTEMA:", 0, 18, 100, 300);
     captioned(*title, "QRLUSUARIO", "USUARIO:", 0, 36, 100, 300);
@@ -332,8 +332,8 @@ TFQRMOV_ALM3::TFQRMOV_ALM3()
         const char* title;
         double x, width;
         bool right;
-    } columns[] = {{"FECHA", 0, 96, false},      {"ALMACEN", 98, 90, false}, {"CLIENTE", 190, 48, false},
-                   {"DOC", 240, 112, false},     {"FOLIO", 354, 50, false},  {"TIPO MOV", 406, 58, false},
+    } columns[] = {{"FECHA", 0, 86, false},      {"ALMACEN", 88, 92, false}, {"CLIENTE", 182, 52, false},
+                   {"DOC", 236, 126, false},     {"FOLIO", 364, 40, false},  {"TIPO MOV", 406, 58, false},
                    {"UNIDADES", 466, 80, false}, {"ENT", 548, 56, true},     {"SAL", 606, 56, true},
                    {"TOTAL", 666, w - 666, true}};
     int i = 0;
@@ -360,8 +360,8 @@ TFQRMOV_ALM3::TFQRMOV_ALM3()
 
     rpt::StringsBand* movements = r.addStrings("QRSBMOV", kRow + 1);
     for (const auto& [name, x, width, right] :
-         {std::tuple{"QRLFECHA", 0.0, 96.0, false}, std::tuple{"QRLNOM_ALM", 98.0, 90.0, false},
-          std::tuple{"QRLTMOV", 240.0, 112.0, false}, std::tuple{"QRLFOLIOMOV", 354.0, 50.0, false},
+         {std::tuple{"QRLFECHA", 0.0, 86.0, false}, std::tuple{"QRLNOM_ALM", 88.0, 92.0, false},
+          std::tuple{"QRLTMOV", 236.0, 126.0, false}, std::tuple{"QRLFOLIOMOV", 364.0, 40.0, false},
           std::tuple{"QRLMOV", 406.0, 58.0, false}, std::tuple{"QRLUNIDADES", 466.0, 80.0, false},
           std::tuple{"QRLCAN_ENT", 548.0, 56.0, true}, std::tuple{"QRLCAN_SAL", 606.0, 56.0, true},
           std::tuple{"QRLSALDO", 666.0, w - 666, true}})

@@ -186,7 +186,7 @@ void TFQRFAC_CFDI::buildHeader()
     caption(t, {4, 236, 64, 12}, "AGENTE");
     value(t, "QRLAGENTE", {70, 236, 330, 12});
     caption(t, {410, 236, 80, 12}, "ORDEN COMPRA:");
-    value(t, "QRLOC", {492, 236, 305, 12});
+    value(t, "QRLOC", {494, 236, 303, 12});
     buildHeadings(t, 282, {{"CANT", 0}, {"UM", 42}, {"CLAVE", 94}, {"DESCRIPCION", 166}, {"$ PU", 608},
                            {"IMPORTE", 700}});
     disabled(caption(t, {480, 285, 60, 12}, "$ PU", "QRLTPU_SIN_DESC"))->alignment = Qt::AlignRight;
@@ -197,7 +197,7 @@ void TFQRFAC_CFDI::buildLines()
 {
     rpt::Report& r = report();
     rpt::Band& line = *r.addStrings("QRStringsBand1", 15);
-    value(line, "QRLCANT", {0, 0, 40, 15}, Qt::AlignRight);
+    value(line, "QRLCANT", {0, 0, 38, 15}, Qt::AlignRight);
     value(line, "QRLUNI", {42, 0, 50, 15});
     value(line, "QRLCLAVE", {94, 0, 70, 15});
     value(line, "QRLDESC", {166, 0, 440, 15})->wordWrap = true;
@@ -208,7 +208,7 @@ void TFQRFAC_CFDI::buildLines()
     };
 
     rpt::Band& discounted = *r.addStrings("QRSB_DET_CD", 15);
-    value(discounted, "QRLCANT_", {0, 0, 40, 15}, Qt::AlignRight);
+    value(discounted, "QRLCANT_", {0, 0, 38, 15}, Qt::AlignRight);
     value(discounted, "QRLUNI_", {42, 0, 50, 15});
     value(discounted, "QRLDESC_", {94, 0, 380, 15})->wordWrap = true;
     value(discounted, "QRLPU_SD", {480, 0, 60, 15}, Qt::AlignRight);

@@ -153,13 +153,13 @@ void TFQRFAC_CFDI_3_3::buildHeader(const Layout& layout, Header kind)
     caption(t, {4, top + 46, 64, 12}, "USO CFDI");
     value(t, "QRLUSOCFDI", {70, top + 46, 725, 12});
     caption(t, {4, top + 60, 70, 12}, "METODO PAGO:");
-    value(t, "QRLTP", {76, top + 60, 324, 12});
+    value(t, "QRLTP", {80, top + 60, 320, 12});
     caption(t, {410, top + 60, 80, 12}, "FORMA DE PAGO:");
-    value(t, "QRLFORMADEPAGO", {490, top + 60, 305, 12});
+    value(t, "QRLFORMADEPAGO", {494, top + 60, 301, 12});
     disabled(caption(t, {4, top + 74, 96, 12}, "CONDICIONES PAGO:", "QRLT_cond_pago"));
     value(t, "QRLCON_PAGO", {102, top + 74, 298, 12});
     caption(t, {410, top + 74, 80, 12}, "ORDEN COMPRA:");
-    value(t, "QRLOC", {490, top + 74, 305, 12});
+    value(t, "QRLOC", {494, top + 74, 301, 12});
     caption(t, {4, top + 88, 64, 12}, "AGENTE");
     value(t, "QRLAGENTE", {70, top + 88, 330, 12});
     caption(t, {4, top + 102, 84, 12}, "OBSERVACIONES:");
@@ -180,19 +180,19 @@ void TFQRFAC_CFDI_3_3::buildConcepts(const Layout& layout, const Concepts& desig
     rpt::Report& r = report();
     rpt::Band& titles = *r.addStrings("QRSBTIT_CONCEPTOS", 19);
     titles.addShape("QRShapeTitulos", {0, 0, 801, 18}, rpt::Shape::Kind::Box);
-    caption(titles, {0, 3, 46, 12}, layout.quantity);
-    caption(titles, {48, 3, 54, 12}, layout.unit);
+    caption(titles, {kBoxInset, 3, 40 - kBoxInset, 12}, layout.quantity);
+    caption(titles, {44, 3, 58, 12}, layout.unit);
     if (design.idColumn)
         caption(titles, {104, 3, 50, 12}, "ID");
     caption(titles, {156, 3, kDescriptionWidth, 12}, "DESCRIPCION");
     disabled(caption(titles, {576, 3, 48, 12}, "CODIGO", "QRLT_CODIGO"));
     caption(titles, {626, 3, 55, 12}, "$ PU")->alignment = Qt::AlignRight;
     disabled(caption(titles, {683, 3, 54, 12}, design.discountTitle, "QRLT_DESC"))->alignment = Qt::AlignRight;
-    caption(titles, {739, 3, 62, 12}, "IMPORTE")->alignment = Qt::AlignRight;
+    caption(titles, {739, 3, 62 - kBoxInset, 12}, "IMPORTE")->alignment = Qt::AlignRight;
 
     rpt::Band& line = *r.addStrings("QRSB_DET_CD", 17);
-    value(line, "QRLCANT_", {0, 0, 40, 17}, Qt::AlignRight);
-    value(line, "QRLUNI_", {42, 0, 60, 17});
+    value(line, "QRLCANT_", {0, 0, 38, 17}, Qt::AlignRight);
+    value(line, "QRLUNI_", {44, 0, 58, 17});
     if (design.idColumn)
         value(line, "QRLID", {104, 0, 50, 17});
     value(line, "QRLDESC_", {156, 0, kDescriptionWidth, 17})->wordWrap = true;

@@ -94,8 +94,10 @@ void TFQRFAC_CFDI_4_0::printConcept(int index)
     }
     label("QRLTIMPTRA").enabled = !transferred.isEmpty();
     label("QRLTIMPRET").enabled = !retained.isEmpty();
-    const int rows = std::max(CfdiBandRules::fillTaxPairs(taxes, 1, 4, transferred, kRow),
-                              CfdiBandRules::fillTaxPairs(taxes, 5, 6, retained, kRow));
+    // The first retained tax fills pair 5; the others pair 6, on the rows under it.
+    CfdiBandRules::fillTaxPairs(taxes, 5, 5, retained.mid(0, 1), kRow);
+    CfdiBandRules::fillTaxPairs(taxes, 6, 6, retained.mid(1), kRow);
+    const int rows = std::max(CfdiBandRules::fillTaxPairs(taxes, 1, 4, transferred, kRow), int(retained.size()));
     taxes.height = rows * kRow;
     // The tax object shares the row of the taxes; a concept without taxes prints no row at all.
     if (rows > 0)

@@ -48,7 +48,7 @@ void TFQRFAC_CFDI_4_0::buildHeader(const QString& versionLabel)
     caption(t, {560, 16, 50, 12}, "VERSION:");
     value(t, versionLabel, {610, 16, 50, 12});
     caption(t, {664, 16, 70, 12}, "EXPORTACION:");
-    value(t, "QRLEXP", {734, 16, 67, 12});
+    value(t, "QRLEXP", {738, 16, 63, 12});
     stampBlock(t, 30);
 
     t.addShape("QRShapeReceptor", {0, 166, 801, 178}, rpt::Shape::Kind::Box);
@@ -64,13 +64,13 @@ void TFQRFAC_CFDI_4_0::buildHeader(const QString& versionLabel)
     caption(t, {410, 226, 60, 12}, "REGIMEN");
     value(t, "QRLREGIMENRECEPTOR", {470, 226, 325, 12});
     caption(t, {4, 240, 70, 12}, "METODO PAGO:");
-    value(t, "QRLTP", {76, 240, 324, 12});
+    value(t, "QRLTP", {80, 240, 320, 12});
     caption(t, {410, 240, 80, 12}, "FORMA DE PAGO:");
-    value(t, "QRLFORMADEPAGO", {490, 240, 305, 12});
+    value(t, "QRLFORMADEPAGO", {494, 240, 301, 12});
     disabled(caption(t, {4, 254, 96, 12}, "CONDICIONES PAGO:", "QRLT_cond_pago"));
     value(t, "QRLCON_PAGO", {102, 254, 298, 12});
     caption(t, {410, 254, 80, 12}, "ORDEN COMPRA:");
-    value(t, "QRLOC", {490, 254, 305, 12});
+    value(t, "QRLOC", {494, 254, 301, 12});
     caption(t, {4, 268, 64, 12}, "AGENTE");
     value(t, "QRLAGENTE", {70, 268, 330, 12});
     caption(t, {4, 282, 84, 12}, "OBSERVACIONES:");
@@ -96,18 +96,18 @@ rpt::StringsBand& TFQRFAC_CFDI_4_0::conceptBands(double lineHeight, const QStrin
     rpt::Report& r = report();
     rpt::Band& titles = *r.addStrings("QRSBTIT_CONCEPTOS", 19);
     titles.addShape("QRShapeTitulos", {0, 0, 801, 18}, rpt::Shape::Kind::Box);
-    caption(titles, {2, 3, 38, 12}, "CANT");
-    caption(titles, {42, 3, 60, 12}, "UM");
+    caption(titles, {kBoxInset, 3, 40 - kBoxInset, 12}, "CANT");
+    caption(titles, {44, 3, 58, 12}, "UM");
     caption(titles, {104, 3, 50, 12}, "ID");
     caption(titles, {156, 3, 415, 12}, "DESCRIPCION");
     caption(titles, {573, 3, 50, 12}, "CODIGO");
     disabled(caption(titles, {625, 3, 55, 12}, "$ PU", priceTitle))->alignment = Qt::AlignRight;
     disabled(caption(titles, {682, 3, 55, 12}, "DESC", discountTitle))->alignment = Qt::AlignRight;
-    caption(titles, {739, 3, 62, 12}, "IMPORTE")->alignment = Qt::AlignRight;
+    caption(titles, {739, 3, 62 - kBoxInset, 12}, "IMPORTE")->alignment = Qt::AlignRight;
 
     rpt::StringsBand& line = *r.addStrings("QRSB_DET_CD", lineHeight);
-    value(line, "QRLCANT_", {0, 0, 40, lineHeight}, Qt::AlignRight);
-    value(line, "QRLUNI_", {42, 0, 60, lineHeight});
+    value(line, "QRLCANT_", {0, 0, 38, lineHeight}, Qt::AlignRight);
+    value(line, "QRLUNI_", {44, 0, 58, lineHeight});
     value(line, "QRLID", {104, 0, 50, lineHeight});
     value(line, "QRLDESC_", {156, 0, 415, lineHeight})->wordWrap = true;
     value(line, "QRLCODIGO", {573, 0, 50, lineHeight});
@@ -129,11 +129,13 @@ void TFQRFAC_CFDI_4_0::buildConcepts()
         disabled(value(taxes, "QRLIMP" + QString::number(k), {x, 0, 44, 12}));
         disabled(value(taxes, "QRLIMPIMP" + QString::number(k), {x + 44, 0, 48, 12}));
     }
+    // The retained taxes, one a row (the second pair under the first): a rate such as
+    // "%10.67-IVA" and its amount take the room of both.
     disabled(caption(taxes, {514, 0, 42, 12}, "IMP. RET.", "QRLTIMPRET"));
     for (int k = 5; k <= 6; ++k) {
-        const double x = 558 + (k - 5) * 68;
-        disabled(value(taxes, "QRLIMP" + QString::number(k), {x, 0, 37, 12}));
-        disabled(value(taxes, "QRLIMPIMP" + QString::number(k), {x + 37, 0, 31, 12}));
+        const double y = (k - 5) * 12;
+        disabled(value(taxes, "QRLIMP" + QString::number(k), {558, y, 62, 12}));
+        disabled(value(taxes, "QRLIMPIMP" + QString::number(k), {622, y, 70, 12}));
     }
     disabled(value(taxes, "QRLIMP7", {694, 0, 55, 12}));
     disabled(value(taxes, "QRLIMPIMP7", {749, 0, 52, 12}));

@@ -151,7 +151,7 @@ void TFQRNR_GRAL::build(const Layout& layout)
     put(*pv, "QRLUSER", {w * 0.46 + userTitle + 4, 1, w * 0.54 - userTitle - 4, 14})->overflow =
         rpt::TextItem::Overflow::Cut;
 
-    titled(*strings("QRSB_CLIENTE", 16), "QRLT_CLIENTE", "CLIENTE:", 50, "QRLNOMBRE", w);
+    titled(*strings("QRSB_CLIENTE", 16), "QRLT_CLIENTE", "CLIENTE:", 52, "QRLNOMBRE", w);
 
     rpt::Band* remarks = strings("QRSBOBSERV", 56);
     put(*remarks, "QRLT_OBSERVA", {0, 0, w, 14}, "OBSERVACIONES:");
@@ -174,7 +174,7 @@ void TFQRNR_GRAL::build(const Layout& layout)
                                    {"IMPORTE", "QRLT_IMPORTE", "QRLIMPORTE", 0.73, 0.27}};
     const Column withoutDiscount[] = {{"CANTIDAD", "QRLT_CANTIDAD", "QRLCANTIDAD", 0, 0.255},
                                       {"UNIDAD", "QRLT_UNIDAD", "QRLDESC_UNI", 0.265, 0.20},
-                                      {"P.U.", "QRLT_PU", "QRLPRECIO", 0.47, 0.24},
+                                      {"P.U.", "QRLT_PU", "QRLPRECIO", 0.47, 0.22},
                                       {"DESC", "QRLT_DESC", "QRLDESC", 0.58, 0.14},
                                       {"IMPORTE", "QRLT_IMPORTE", "QRLIMPORTE", 0.72, 0.28}};
     const auto& columns = layout.sellerAndDiscount ? withDiscount : withoutDiscount;

@@ -91,10 +91,10 @@ void TFQRPAGO_CFDI::build()
         const char* title;
         const char* name;
         double x, y, titleWidth;
-    } paid[] = {{"FOLIO FISCAL ORIGINAL:", "QRLFOLFISCALOR", 4, 236, 112},
-                {"SERIE FOLIO FISCAL ORIGINAL:", "QRLSERIEFOLFISOR", 410, 236, 142},
-                {"MONTO ORIGINAL:", "QRLMONTOOR", 4, 250, 112},
-                {"FECHA FOLIO ORIGINAL:", "QRLFECHAFOLOR", 410, 250, 142}};
+    } paid[] = {{"FOLIO FISCAL ORIGINAL:", "QRLFOLFISCALOR", 4, 236, 116},
+                {"SERIE FOLIO FISCAL ORIGINAL:", "QRLSERIEFOLFISOR", 410, 236, 146},
+                {"MONTO ORIGINAL:", "QRLMONTOOR", 4, 250, 116},
+                {"FECHA FOLIO ORIGINAL:", "QRLFECHAFOLOR", 410, 250, 146}};
     for (const auto& p : paid) {
         caption(t, {p.x, p.y, p.titleWidth, 12}, p.title);
         value(t, p.name, {p.x + p.titleWidth + 2, p.y, 393 - p.titleWidth - 2, 12});
@@ -102,7 +102,7 @@ void TFQRPAGO_CFDI::build()
     buildHeadings(t, 296, {{"CANTIDAD", 0}, {"UM", 60}, {"DESCRIPCION", 112}, {"$ UNITARIO", 600}, {"IMPORTE", 700}});
 
     rpt::Band& line = *r.addStrings("QRStringsBand1", 17);
-    value(line, "QRLCANT", {0, 0, 58, 17}, Qt::AlignRight);
+    value(line, "QRLCANT", {0, 0, 56, 17}, Qt::AlignRight);
     value(line, "QRLUNI", {60, 0, 50, 17});
     value(line, "QRLDESC", {112, 0, 486, 17})->wordWrap = true;
     value(line, "QRLPRECIO", {600, 0, 98, 17}, Qt::AlignRight);

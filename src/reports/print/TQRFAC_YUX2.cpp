@@ -56,15 +56,17 @@ void TQRFAC_YUX2::build()
     put(*title, "QRLFECHA", {622, 58, w - 622, 14}, {}, Qt::AlignRight);
 
     double y = 122;
-    for (const auto& [titleName, caption, valueName, x] :
-         std::initializer_list<std::tuple<const char*, const char*, const char*, double>>{
-             {"QRLT_CLIENTE", "CLIENTE", "QRLCLIENTE", 0},
-             {"QRLT_DIRECCION", "DIRECCION", "QRLDIRECCION", 0},
-             {"QRLT_RFCCLI", "RFC", "QRLRFCCLI", 0},
-             {"QRLT_TELEFONO", "TELEFONO", "QRLTELEFONO", 0}}) {
-        put(*title, titleName, {x, y, 70, 14}, caption)->font = arial(8, true);
-        put(*title, valueName, {x + 72, y, 400, 14})->wordWrap = true;  // cut before the right-hand column
-        y += 16;
+    // The customer's address takes two lines, as the company's does; the other values one, cut
+    // before the right-hand column.
+    for (const auto& [titleName, caption, valueName, lines] :
+         std::initializer_list<std::tuple<const char*, const char*, const char*, int>>{
+             {"QRLT_CLIENTE", "CLIENTE", "QRLCLIENTE", 1},
+             {"QRLT_DIRECCION", "DIRECCION", "QRLDIRECCION", 2},
+             {"QRLT_RFCCLI", "RFC", "QRLRFCCLI", 1},
+             {"QRLT_TELEFONO", "TELEFONO", "QRLTELEFONO", 1}}) {
+        put(*title, titleName, {0, y, 70, 14}, caption)->font = arial(8, true);
+        put(*title, valueName, {72, y, 400, 14.0 * lines})->wordWrap = true;
+        y += 14.0 * lines + 2;
     }
     y = 122;
     // The values start after the widest caption ("CONDICIONES PAGO" in bold), not against it.

@@ -61,7 +61,7 @@ Fit fitFor(int points)
 struct Col {
     double x, w;
 };
-constexpr Col kQty{0, 60}, kUnit{64, 50}, kDesc{118, 280}, kPrice{402, 88}, kPorc{494, 46}, kPuCd{544, 90},
+constexpr Col kQty{0, 60}, kUnit{64, 78}, kDesc{146, 252}, kPrice{402, 88}, kPorc{494, 46}, kPuCd{544, 90},
     kAmount{638, 102};
 
 rpt::Label* cell(rpt::Band& band, const QString& name, Col c, Qt::Alignment align = Qt::AlignRight,

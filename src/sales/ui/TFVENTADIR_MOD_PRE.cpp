@@ -3,9 +3,11 @@
 #include "core/base/TPARAMS_DAO.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/grid/EditGridModel.h"
+#include "core/ui/grid/WholeTitles.h"
 #include "platform/base/AppError.h"
 #include "platform/ui/UiMessages.h"
 #include "sales/rules/PriceEditableLine.h"
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -73,8 +75,13 @@ void TFVENTADIR_MOD_PRE::setUpPriceGrid()
 
 void TFVENTADIR_MOD_PRE::UPDATE_FIELDS(const QMap<QString, QString>& FIELDS)
 {
-    for (auto it = FIELDS.cbegin(); it != FIELDS.cend(); ++it)
+    // A width the shop configured is taken as given, even below its title or 0.
+    QList<int> configured;
+    for (auto it = FIELDS.cbegin(); it != FIELDS.cend(); ++it) {
+        configured << int(columns_.size());
         columns_ << GridColumn{{it.key(), it.key(), {}, {}, {}, true}, true, it.value().toInt()};
+    }
+    WholeTitles::leaveAlone(DBGDET->horizontalHeader(), configured);
     applyColumns();
 }
 

@@ -489,10 +489,34 @@ TEST(DemoPrintouts, EveryPrintoutOfADayReadsCleanly)
     EXPECT_EQ(outlet.titles["REGISTRO TFQRFOL_SAL"], "SALIDA ALMACEN");
     EXPECT_EQ(outlet.titles["COTIZACION"], "COTIZACION");
     EXPECT_EQ(outlet.titles["GENERACION CORTE CAJA"], "CORTE DE CAJA");
+    EXPECT_EQ(outlet.titles["CARDEX SIN MOVIMIENTOS"], "CONSULTA MOVIMIENTOS DEL ALMACEN");
     // The narrow roll prints its column titles and the company's name whole.
     const QList<PdfWord> narrow = pdfWords(outlet.kept["FORMATO QUIRVAL6 TICKET"]);
     for (const QString phrase : {"CANTIDAD UNIDAD P.U. IMPORTE", "EMPRESA DEMOSTRACION SA DE CV"})
         EXPECT_GE(findPhrase(narrow, phrase), 0) << phrase.toStdString();
+
+    // Letter pages have the room to print a unit whole.
+    for (const QString name : {"REGISTRO TFQRVENTAXPROD", "FORMATO QZOV_2 TICKET"})
+        EXPECT_GE(findPhrase(pdfWords(outlet.kept[name]), "KILOGRAMO"), 0) << name.toStdString();
+    // Neighbouring column titles stand clearly further apart than the words of one title, so that
+    // each reads as its own: three blanks of their font at least.
+    const std::pair<QString, QString> neighbours[] = {{"GENERACION CORTE CAJA", "IMPORTE FECHA"},
+                                                      {"REIMPRESION CORTE CAJA", "IMPORTE FECHA"},
+                                                      {"CUENTAS X PAGAR", "SALDO FECHA"}};
+    for (const auto& [name, titles] : neighbours) {
+        const QList<PdfWord> words = pdfWords(outlet.kept[name]);
+        const QList<TextStart> starts = textStarts(outlet.kept[name]);
+        const qsizetype at = findPhrase(words, titles);
+        ASSERT_GE(at, 0) << name.toStdString();
+        const QRectF left = words[at].box, right = words[at + 1].box;
+        const auto start = std::find_if(starts.begin(), starts.end(), [&](const TextStart& t) {
+            return std::abs(t.at.x() - right.left()) < 0.6 && t.at.y() > right.top()
+                   && t.at.y() <= right.bottom() + 0.5;
+        });
+        ASSERT_NE(start, starts.end()) << name.toStdString();
+        EXPECT_GE(right.left() - left.right(), 3 * 0.278 * start->size)
+            << name.toStdString() << " " << titles.toStdString();
+    }
 
     QStringList faults;
     for (const auto& [name, path] : outlet.kept)

@@ -4,6 +4,7 @@
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/TGridModel.h"
+#include "core/ui/grid/WholeTitles.h"
 #include "support/TestUi.h"
 #include <QApplication>
 #include <QHeaderView>
@@ -237,6 +238,35 @@ TEST_F(FindMaterialTest, ColumnsFromParametersAndPriceEditing)
     TCON_DB::COMMIT(c.get(), true);
 }
 
+// A width the shop configured holds after the dialog shows, lists and sorts, below its title or
+// 0, while the titles of the other columns stay whole.
+TEST_F(FindMaterialTest, ConfiguredWidthsHoldBesideWholeTitles)
+{
+    WholeTitles watching;
+    {
+        auto c = db->connect();
+        ProductDb::exec(*c, "INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('P_COMPRA', "
+                            "'TFINDMATERIAL_FIELDS', '0')");
+        ProductDb::exec(*c, "INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('P_V_ESP', "
+                            "'TFINDMATERIAL_FIELDS', '20')");
+        TCON_DB::COMMIT(c.get(), true);
+    }
+    auto d = open();
+    QTest::keyClicks(d->nameField(), "LECHE");
+    ASSERT_GT(d->results()->rowCount(), 0);
+    d->grid()->sortByColumn(6, Qt::AscendingOrder);
+    QCoreApplication::processEvents();
+    QHeaderView* header = d->grid()->horizontalHeader();
+    EXPECT_EQ(header->sectionSize(5), 0);
+    EXPECT_EQ(header->sectionSize(6), 20);
+    for (int c : {0, 1, 2, 3, 4, 10})
+        EXPECT_GE(header->sectionSize(c), WholeTitles::titleWidth(header, c)) << c;
+    d->reject();
+    auto c = db->connect();
+    ProductDb::exec(*c, "DELETE FROM PARAMS_SYSTEM WHERE MODULO = 'TFINDMATERIAL_FIELDS'");
+    TCON_DB::COMMIT(c.get(), true);
+}
+
 TEST_F(FindMaterialTest, PickAfterEditingTheCounterPriceTakesTheNewPrice)
 {
     auto d = open();
@@ -306,10 +336,12 @@ TEST_F(FindMaterialTest, EveryNumberColumnShowsItsValuesWithOneMask)
     EXPECT_EQ(unmasked, QStringList());
 }
 
-// Every shown column is at least as wide as its caption, so each title reads whole.
+// Every shown column is at least as wide as its caption, so each title reads whole; the stock in
+// boxes or packages is titled as such, not as the pack size.
 TEST_F(FindMaterialTest, EveryCaptionReadsWhole)
 {
     auto d = open();
+    EXPECT_EQ(d->results()->headerData(10, Qt::Horizontal, Qt::DisplayRole).toString(), "CAJAS EN EXISTENCIA");
     QHeaderView* header = d->grid()->horizontalHeader();
     int shown = 0;
     for (int c = 0; c < header->count(); ++c) {

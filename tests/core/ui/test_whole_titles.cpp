@@ -91,3 +91,25 @@ TEST(WholeTitles, EveryTitleStaysWholeWhateverSizesTheColumns)
     EXPECT_EQ(narrow.cut(), QStringList());
     EXPECT_GT(narrow.view.horizontalScrollBar()->maximum(), 0);
 }
+
+// Columns a screen sizes from the shop's settings keep the width set, narrow or 0, whenever the
+// grid shows, sorts or reads its rows again; the grid's other titles stay whole.
+TEST(WholeTitles, ColumnsLeftAloneKeepTheWidthSet)
+{
+    WholeTitles watching;
+    Grid grid;
+    grid.view.hide();
+    WholeTitles::leaveAlone(grid.header(), {1, 2});
+    grid.view.setColumnWidth(0, 10);
+    grid.view.setColumnWidth(1, 10);
+    grid.view.setColumnWidth(2, 0);
+    grid.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid.view));
+    grid.view.sortByColumn(1, Qt::AscendingOrder);
+    grid.model.setRowCount(3);
+    grid.model.setHorizontalHeaderItem(1, new QStandardItem("PRECIO DE PROMOCION"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.header()->sectionSize(1), 10);
+    EXPECT_EQ(grid.header()->sectionSize(2), 0);
+    EXPECT_GE(grid.header()->sectionSize(0), WholeTitles::titleWidth(grid.header(), 0));
+}

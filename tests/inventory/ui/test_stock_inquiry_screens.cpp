@@ -12,11 +12,12 @@
 #include "inventory/ui/TFINVENTARIO_COSTO.h"
 #include "inventory/ui/TFinventario.h"
 #include "inventory/ui/TFmov_gen.h"
-#include "reports/print/EmptyPrint.h"
 #include "inventory/ui/TGENINVXMES.h"
 #include "platform/base/AppError.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
+#include "reports/print/EmptyPrint.h"
 #include "reports/print/InventoryPrintouts.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
@@ -68,10 +69,12 @@ public:
     {
         rpt::exportPdf(report, path_);
         text = pdfPages(path_).join('\n');
+        title = rpt::render(report).title;
         ++previews;
     }
     void print(rpt::Report&) override {}
     QString text;
+    QString title;  // what the preview window is named
     int previews = 0;
 
 private:
@@ -439,11 +442,13 @@ TEST_F(StockInquiryScreens, MovementReport)
     s->CHBPRODUCTO->setChecked(true);
     s->CHBALMACEN->setChecked(true);
 
-    // A range without movements previews the no-movement sheet with the stock as balance.
+    // A range without movements previews the no-movement sheet with the stock as balance, in a
+    // window named for the sheet.
     s->DTPINI->setDate(day1.addDays(5));
     s->DTPFIN->setDate(day1.addDays(6));
     s->BIMPRIMIR->click();
     ASSERT_EQ(outlet.previews, 3) << messages.join('|').toStdString();
+    EXPECT_EQ(outlet.title, "CONSULTA MOVIMIENTOS DEL ALMACEN");
     for (const QString part : {"CONSULTA MOVIMIENTOS DEL ALMACEN", "SIN MOVIMIENTOS ENTRE ESTAS FECHAS",
                                "PRODUCTO M", "INV. INICIAL:", "3.00", "ENTRADAS: 0", "SALIDAS: 0", "SALDO: 3.00"})
         EXPECT_TRUE(outlet.text.contains(part)) << part.toStdString() << "\n" << outlet.text.toStdString();

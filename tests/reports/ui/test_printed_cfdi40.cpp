@@ -8,6 +8,7 @@
 #include "platform/report/Barcodes.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/ReportOutput.h"
 #include "reports/print/ReportForm.h"
 #include "reports/print/TFQRFAC_CFDI_4_0.h"
 #include "reports/print/TLOAD_REPORT.h"
@@ -249,6 +250,23 @@ TEST_F(PrintedCfdi40Test, ConceptLineGrowsWithTheDescriptionAndAPreviewPrintedAg
     EXPECT_EQ(form->report().find<rpt::Label>("QRLIMP7")->caption, "OBJ. IMP.:");
     EXPECT_EQ(form->report().find<rpt::Label>("QRLIMPIMP7")->caption, "02");
     form->PARTES.Get_Concepto(0).Get_Impuestos().Get_Traslados().Traslados.resize(2);
+
+    // A line with two retained taxes prints each rate beside its amount, the second pair under
+    // the first, clear of the tax object.
+    TConceptos_Concepto_Impuestos_Retenciones_Retencion iva;
+    iva.Set_Impuesto("002");
+    iva.Set_TasaOCuota("0.106667");
+    iva.Set_Importe("320.00");
+    form->PARTES.Get_Concepto(0).Get_Impuestos().Get_Retenciones().Retenciones.append(iva);
+    line.setIndex(0);
+    line.beforePrint(line, print);
+    EXPECT_EQ(line.child()->height, 24);
+    EXPECT_EQ(form->report().find<rpt::Label>("QRLIMP6")->caption, "%10.67-IVA");
+    EXPECT_EQ(form->report().find<rpt::Label>("QRLIMPIMP6")->caption, "$320.00");
+    const QString retained = dir.path() + "/dos_retenciones.pdf";
+    rpt::exportPdf(form->report(), retained);
+    EXPECT_EQ(keptAndRead("TFQRFAC_CFDI_4_0 DOS RETENCIONES", retained), QStringList());
+    form->PARTES.Get_Concepto(0).Get_Impuestos().Get_Retenciones().Retenciones.resize(1);
 
     const QStringList first = rendered(*form);
     EXPECT_EQ(satAttachments(), 0);

@@ -5,6 +5,7 @@
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/TGridModel.h"
 #include "core/ui/grid/EditGridModel.h"
+#include "core/ui/grid/WholeTitles.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/ui/ReportPrinting.h"
 #include "reports/print/ReportForm.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -314,6 +316,27 @@ TEST_F(PriceEditableSaleTest, AnEditedLineIsRecomputedAndWrittenToItsOwnRowOnly)
     save(*s);
     EXPECT_TRUE(messages.value(0).startsWith("Error: ACTUALIZAR_REGISTRO:")) << said().toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA"), 0);
+}
+
+// The widths of the columns the shop adds hold as configured, below the title or 0, once the
+// grid shows its lines; the titles of the screen's own columns stay whole.
+TEST_F(PriceEditableSaleTest, ConfiguredColumnWidthsHoldBesideWholeTitles)
+{
+    param("GRADOS", "TFVENTADIR_MOD_PRE_FIELDS", "20");
+    param("PORC_IEPS", "TFVENTADIR_MOD_PRE_FIELDS", "0");
+    WholeTitles watching;
+    auto s = open<TFVENTADIR_MOD_PRE>();
+    showAndWait(*s);
+    startSale(*s);
+    scan(*s, "750001");
+    ASSERT_EQ(s->detailLines()->recordCount(), 1) << said().toStdString();
+    QCoreApplication::processEvents();
+    QHeaderView* header = s->DBGDET->horizontalHeader();
+    EXPECT_EQ(header->sectionSize(column(*s, "GRADOS")), 20);
+    EXPECT_EQ(header->sectionSize(column(*s, "PORC_IEPS")), 0);
+    for (const QString title : {"CANTIDAD", "CLAVE", "UNIDAD", "PRECIO", "PRECIO C/DESC", "IMPORTE"})
+        EXPECT_GE(header->sectionSize(column(*s, title)), WholeTitles::titleWidth(header, column(*s, title)))
+            << title.toStdString();
 }
 
 TEST_F(PriceEditableSaleTest, WithoutTaxesInThePriceTheUnitPriceGivesThePrice)

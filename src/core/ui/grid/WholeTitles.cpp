@@ -7,6 +7,7 @@
 namespace {
 const char* const kWatched = "wholeTitlesWatched";
 const char* const kFollowed = "wholeTitlesModel";
+const char* const kLeftAlone = "wholeTitlesLeftAlone";
 }  // namespace
 
 WholeTitles::WholeTitles(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
@@ -34,6 +35,13 @@ int WholeTitles::titleWidth(const QHeaderView* header, int logicalIndex)
     if (header->isSortIndicatorShown() && header->sortIndicatorSection() == logicalIndex)
         width += header->height() / 2 + 2 * margin;
     return width;
+}
+
+void WholeTitles::leaveAlone(QHeaderView* header, const QList<int>& logicalIndexes)
+{
+    header->setProperty(kLeftAlone, QVariant::fromValue(logicalIndexes));
+    // The other columns never go below their titles anyway.
+    header->setMinimumSectionSize(0);
 }
 
 bool WholeTitles::eventFilter(QObject* watched, QEvent* event)
@@ -85,7 +93,8 @@ void WholeTitles::fit(QHeaderView* header)
 void WholeTitles::fitColumn(QHeaderView* header, int logicalIndex)
 {
     if (header->isHidden() || logicalIndex < 0 || logicalIndex >= header->count()
-        || header->isSectionHidden(logicalIndex))
+        || header->isSectionHidden(logicalIndex)
+        || header->property(kLeftAlone).value<QList<int>>().contains(logicalIndex))
         return;
     // Sections the header sizes itself are left to it (a stretched last section keeps the
     // width it is given as its least).
