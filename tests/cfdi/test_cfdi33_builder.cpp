@@ -5,9 +5,9 @@
 #include "StampDoubles.h"
 #include "cfdi/records/cfdv33.h"
 #include "cfdi/rules/Cfdi33Prefixes.h"
+#include "cfdi/rules/StampedReply.h"
 #include "cfdi/rules/TCFDI_3_3.h"
 #include "cfdi/rules/TCFDI_4_0.h"
-#include "cfdi/rules/StampedReply.h"
 #include "cfdi/rules/TResultadoTimbre.h"
 #include "cfdi/rules/TTIMBRES.h"
 #include "cfdi/rules/TUTILERIAS_CFDI.h"
@@ -588,11 +588,13 @@ TEST_F(Cfdi33Stamp, AtTheRestProviderTheSealedDocumentReturnedIsStored)
         EXPECT_FALSE(sent.contains(" Sello="));
 
         const QString kept = read("SELECT XML FROM FAC_ELEC_DATOS WHERE UUID=:U", {{"U", rest.uuid}}).toString();
-        EXPECT_EQ(kept.toStdString(), ::stamp::stamped(::stamp::sealed(sent + "\r\n"), rest.uuid).toStdString());  // the file as uploaded
+        EXPECT_EQ(kept.toStdString(),
+                  ::stamp::stamped(::stamp::sealed(sent + "\r\n"), rest.uuid).toStdString());  // the file as uploaded
         EXPECT_TRUE(passesSatChecks(kept.toUtf8(), 5));
         EXPECT_TRUE(cfdichecker::passes(kept.toUtf8()));
-        EXPECT_TRUE(TUTILERIAS_CFDI::LOAD_CAD_FOR_CBB(c.sale.tipoDoc, c.sale.serie, QString::number(c.sale.folio), *conn)
-                        .endsWith("&fe=" + ::stamp::sello.right(8)));
+        EXPECT_TRUE(
+            TUTILERIAS_CFDI::LOAD_CAD_FOR_CBB(c.sale.tipoDoc, c.sale.serie, QString::number(c.sale.folio), *conn)
+                .endsWith("&fe=" + ::stamp::sello.right(8)));
 
         // It reads back as the printouts read it.
         TXMLDocument doc;
@@ -646,7 +648,8 @@ TEST(StampedReplyDifference, OnlyTheSealItsCertificateAndTheStamp)
         {"sealed and stamped, in cfdi:",
          "<cfdi:Comprobante xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" Sello=\"U2VsbG8=\" NoCertificado=\"1\" "
          "Certificado=\"TUlJ\" Version=\"3.3\" Total=\"10.00\"><cfdi:Conceptos><cfdi:Concepto Importe=\"10.00\"/>"
-         "</cfdi:Conceptos><cfdi:Complemento>" + tfd + "</cfdi:Complemento></cfdi:Comprobante>",
+         "</cfdi:Conceptos><cfdi:Complemento>"
+             + tfd + "</cfdi:Complemento></cfdi:Comprobante>",
          true},
         {"another total", QString(sent).replace("Total=\"10.00\"", "Total=\"11.00\""), false},
         {"another amount", QString(sent).replace("Importe=\"10.00\"", "Importe=\"10.01\""), false},
@@ -682,7 +685,8 @@ TEST_F(Cfdi33Stamp, AnInvoiceWithItsIneIsStoredAsReturned)
     const QString sent = attempt("XML").toString();
     EXPECT_TRUE(sent.contains("<Complemento><ine:INE "));
     const QString kept = read("SELECT XML FROM FAC_ELEC_DATOS WHERE FOLIO_REMISION=60").toString();
-    EXPECT_EQ(kept.toStdString(), ::stamp::stamped(::stamp::sealed(sent + "\r\n"), rest.uuid).toStdString());  // the file as uploaded
+    EXPECT_EQ(kept.toStdString(),
+              ::stamp::stamped(::stamp::sealed(sent + "\r\n"), rest.uuid).toStdString());  // the file as uploaded
     EXPECT_TRUE(passesSatChecks(kept.toUtf8(), 5));
     EXPECT_TRUE(cfdichecker::passes(kept.toUtf8()));
     TXMLDocument doc;
@@ -728,10 +732,7 @@ TEST_F(Cfdi33Stamp, AFailedAttemptIsSentAgainAsLoggedAndAStampedNoteIsRefused)
 TEST_F(Cfdi33Stamp, AStampThatCouldNotBeStoredIsStoredFromTheLogWithoutANewRequest)
 {
     provider(5, rest.baseUrl());
-    sql("CREATE GENERATOR G_FALLA_UNA_VEZ");
-    sql("CREATE EXCEPTION E_FALLA_PRUEBA 'FALLA DE PRUEBA'");
-    sql("CREATE TRIGGER FAC_ELEC_DATOS_FALLA FOR FAC_ELEC_DATOS BEFORE INSERT AS BEGIN "
-        "IF (GEN_ID(G_FALLA_UNA_VEZ, 1) = 1) THEN EXCEPTION E_FALLA_PRUEBA; END");
+    failFirstStampStore(path);
     EXPECT_TRUE(stampError().startsWith(kStoreFailed));
     EXPECT_EQ(stored(), 0);
     const QString stampedXml = attempt("XML_TIMBRADO").toString();

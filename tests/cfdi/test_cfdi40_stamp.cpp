@@ -3,14 +3,14 @@
 #include "RestStampDouble.h"
 #include "Stamp.h"
 #include "StampDoubles.h"
-#include "cfdi/rules/CfdiProcessRun.h"
 #include "cfdi/rules/Cfdi40Prefixes.h"
+#include "cfdi/rules/CfdiProcessRun.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "cfdi/rules/TCartaPorteService.h"
 #include "cfdi/rules/TComercioExteriorServices.h"
-#include "cfdi/rules/TUTILERIAS_CFDI_4_0.h"
 #include "cfdi/rules/TResultadoTimbre.h"
 #include "cfdi/rules/TTIMBRES.h"
+#include "cfdi/rules/TUTILERIAS_CFDI_4_0.h"
 #include "cfdi/rules/tCFDIFactory.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TENCRYP_DECRYPT.h"
@@ -29,9 +29,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QXmlStreamReader>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
-#include <atomic>
 #include <thread>
 
 namespace {
@@ -474,10 +474,7 @@ TEST_F(Cfdi40Stamp, TheHalfwayMarkRoundsHalvesToEven)
 TEST_F(Cfdi40Stamp, AStampThatCouldNotBeStoredIsStoredFromTheLogLater)
 {
     provider(5, rest.baseUrl());
-    sql("CREATE GENERATOR G_FALLA_UNA_VEZ");
-    sql("CREATE EXCEPTION E_FALLA_PRUEBA 'FALLA DE PRUEBA'");
-    sql("CREATE TRIGGER FAC_ELEC_DATOS_FALLA FOR FAC_ELEC_DATOS BEFORE INSERT AS BEGIN "
-        "IF (GEN_ID(G_FALLA_UNA_VEZ, 1) = 1) THEN EXCEPTION E_FALLA_PRUEBA; END");
+    failFirstStampStore(path);
 
     const QString error = stampError();
     EXPECT_TRUE(error.startsWith(kStoreFailed + "Error INS_TIMBRE:")) << error.toStdString();
@@ -510,10 +507,7 @@ TEST_F(Cfdi40Stamp, AStampThatCouldNotBeStoredIsStoredFromTheLogLater)
 TEST_F(Cfdi40Stamp, AStampIsStoredEvenWhenTheNoteBuiltAgainWouldBeRefused)
 {
     provider(5, rest.baseUrl());
-    sql("CREATE GENERATOR G_FALLA_UNA_VEZ");
-    sql("CREATE EXCEPTION E_FALLA_PRUEBA 'FALLA DE PRUEBA'");
-    sql("CREATE TRIGGER FAC_ELEC_DATOS_FALLA FOR FAC_ELEC_DATOS BEFORE INSERT AS BEGIN "
-        "IF (GEN_ID(G_FALLA_UNA_VEZ, 1) = 1) THEN EXCEPTION E_FALLA_PRUEBA; END");
+    failFirstStampStore(path);
     EXPECT_TRUE(stampError().startsWith(kStoreFailed));
     const QString stampedXml = attempt("XML_TIMBRADO").toString();
     sql("UPDATE CLIENTES SET RFC = 'XAXX010101000', ID_REG_FISCAL = '616' WHERE CLAVE = 8");
@@ -579,8 +573,8 @@ TEST_F(Cfdi40Stamp, AReplyThatIsNoStampLeavesTheNoteStampable)
         {"without UUID", data(QString(stampedDoc).replace("AB12CD34-0000-4000-8000-00000000000F", "")), kNotStamped},
         {"another folio", data(QString(stampedDoc).replace(" Folio=\"12\"", " Folio=\"13\"")), kNotStamped},
         {"another total", data(QString(stampedDoc).replace(" Total=\"1160.00\"", " Total=\"1.00\"")), kNotStamped},
-        {"another receiver",
-         data(QString(stampedDoc).replace("Rfc=\"FER010101AB1\"", "Rfc=\"XAXX010101000\"")), kNotStamped},
+        {"another receiver", data(QString(stampedDoc).replace("Rfc=\"FER010101AB1\"", "Rfc=\"XAXX010101000\"")),
+         kNotStamped},
         {"success without data", R"({"status":"success"})",
          "Error: RESPUESTA DEL PROVEEDOR SIN DETALLE: ID_WS 5, HTTP 200"},
     };
@@ -772,19 +766,24 @@ TCARTA_PORTE transferCartaPorte()
     TCARTA_PORTE cp;
     cp.CP_HEAD = {{"Version", "3.0"}, {"TranspInternac", "No"}, {"TotalDistRec", "12"}};
     cp.CP_UBICACIONES.resize(2);
-    cp.CP_UBICACIONES[0].UBICACION_HEAD = {{"TipoUbicacion", "Origen"}, {"IDUbicacion", "OR000001"},
+    cp.CP_UBICACIONES[0].UBICACION_HEAD = {{"TipoUbicacion", "Origen"},
+                                           {"IDUbicacion", "OR000001"},
                                            {"RFCRemitenteDestinatario", "EKU9003173C9"},
                                            {"FechaHoraSalidaLlegada", "2026-05-04T12:30:00"}};
     cp.CP_UBICACIONES[0].UBICACION_DOMICILIO = {{"Estado", "NLE"}, {"Pais", "MEX"}, {"CodigoPostal", "64000"}};
-    cp.CP_UBICACIONES[1].UBICACION_HEAD = {{"TipoUbicacion", "Destino"}, {"IDUbicacion", "DE000008"},
+    cp.CP_UBICACIONES[1].UBICACION_HEAD = {{"TipoUbicacion", "Destino"},
+                                           {"IDUbicacion", "DE000008"},
                                            {"RFCRemitenteDestinatario", "FER010101AB1"},
                                            {"FechaHoraSalidaLlegada", "2026-05-04T14:00:00"},
                                            {"DistanciaRecorrida", "12"}};
     cp.CP_MERCANCIA.emplace();
     cp.CP_MERCANCIA->CP_MERCANCIA_HEAD = {{"PesoBrutoTotal", "5"}, {"UnidadPeso", "KGM"}, {"NumTotalMercancias", "1"}};
     TMERCANCIA m;
-    m.MERCANCIA_HEAD = {{"BienesTransp", "50131700"}, {"Descripcion", "LECHE"}, {"Cantidad", "5"},
-                        {"ClaveUnidad", "H87"},       {"PesoEnKg", "5"}};
+    m.MERCANCIA_HEAD = {{"BienesTransp", "50131700"},
+                        {"Descripcion", "LECHE"},
+                        {"Cantidad", "5"},
+                        {"ClaveUnidad", "H87"},
+                        {"PesoEnKg", "5"}};
     m.CANTIDAD_TRANSPORTA_LISTA = {{{"Cantidad", "5"}, {"IDOrigen", "OR000001"}, {"IDDestino", "DE000008"}}};
     m.DETALLE_MERCANCIA = {{"UnidadPesoMerc", "KGM"}, {"PesoBruto", "5"}, {"PesoNeto", "4.5"}, {"PesoTara", "0.5"}};
     cp.CP_MERCANCIA->MERCANCIAS.append(m);
@@ -792,7 +791,7 @@ TCARTA_PORTE transferCartaPorte()
     cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_IDENTVEHI = {
         {"ConfigVehicular", "C2"}, {"PlacaVM", "ABC123"}, {"AnioModeloVM", "2020"}, {"PesoBrutoVehicular", "8"}};
     cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_SEGUROS = {{"AseguraRespCivil", "SEGUROS DEMO"},
-                                                            {"PolizaRespCivil", "POL-123"}};
+                                                             {"PolizaRespCivil", "POL-123"}};
     cp.CP_TIPOFIGURA.resize(1);
     cp.CP_TIPOFIGURA[0].TIPO_FIGURA_HEAD = {{"TipoFigura", "01"},
                                             {"RFCFigura", "VAAM130719H60"},
@@ -804,14 +803,21 @@ TCARTA_PORTE transferCartaPorte()
 cce::tComercioExterior exportDollars()
 {
     cce::tComercioExterior ce;
-    ce.CE_HEAD = {{"Version", "1.1"}, {"TipoOperacion", "2"}, {"CertificadoOrigen", "0"}, {"TotalUSD", "130.00"},
+    ce.CE_HEAD = {{"Version", "1.1"},
+                  {"TipoOperacion", "2"},
+                  {"CertificadoOrigen", "0"},
+                  {"TotalUSD", "130.00"},
                   {"TipoCambioUSD", "17.50"}};
     ce.CE_RECEPTOR.RECEPTOR_HEAD = {{"NumRegIdTrib", "123456789"}};
     ce.CE_MERCANCIAS.resize(2);
-    ce.CE_MERCANCIAS[0].MERCANCIA_HEAD = {{"NoIdentificacion", "PRO001"}, {"CantidadAduana", "2"},
-                                          {"ValorUnitarioAduana", "50.00"}, {"ValorDolares", "100.00"}};
-    ce.CE_MERCANCIAS[1].MERCANCIA_HEAD = {{"NoIdentificacion", "PRO002"}, {"CantidadAduana", "1"},
-                                          {"ValorUnitarioAduana", "30.00"}, {"ValorDolares", "30.00"}};
+    ce.CE_MERCANCIAS[0].MERCANCIA_HEAD = {{"NoIdentificacion", "PRO001"},
+                                          {"CantidadAduana", "2"},
+                                          {"ValorUnitarioAduana", "50.00"},
+                                          {"ValorDolares", "100.00"}};
+    ce.CE_MERCANCIAS[1].MERCANCIA_HEAD = {{"NoIdentificacion", "PRO002"},
+                                          {"CantidadAduana", "1"},
+                                          {"ValorUnitarioAduana", "30.00"},
+                                          {"ValorDolares", "30.00"}};
     return ce;
 }
 

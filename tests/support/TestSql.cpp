@@ -49,8 +49,7 @@ QVariant readCommitted(const QString& database, const QString& sql, const QVaria
 }
 
 ReadsOnOneConnection::ReadsOnOneConnection(const QString& database)
-        : database_(database),
-          conn_(std::make_unique<TCON_DB>(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE)),
+        : database_(database), conn_(std::make_unique<TCON_DB>(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE)),
           outer_(sharedReads)
 {
     sharedReads = this;
@@ -60,4 +59,12 @@ ReadsOnOneConnection::~ReadsOnOneConnection()
 {
     sharedReads = outer_;
     TCON_DB::COMMIT(conn_.get(), true);
+}
+
+void failFirstStampStore(const QString& database)
+{
+    execCommitted(database, "CREATE GENERATOR G_FALLA_UNA_VEZ");
+    execCommitted(database, "CREATE EXCEPTION E_FALLA_PRUEBA 'FALLA DE PRUEBA'");
+    execCommitted(database, "CREATE TRIGGER FAC_ELEC_DATOS_FALLA FOR FAC_ELEC_DATOS BEFORE INSERT AS BEGIN "
+                            "IF (GEN_ID(G_FALLA_UNA_VEZ, 1) = 1) THEN EXCEPTION E_FALLA_PRUEBA; END");
 }

@@ -12,6 +12,9 @@ class TCON_DB;
 void execSql(TCON_DB& conn, const QString& sql, const QVariantMap& params = {});
 // Runs a statement on a connection of its own to the database and commits it.
 void execCommitted(const QString& database, const QString& sql, const QVariantMap& params = {});
+// The first insert into the stored documents of the stamps (FAC_ELEC_DATOS) fails with "FALLA DE
+// PRUEBA"; the ones after it go through: a store that fails once after the provider stamped.
+void failFirstStampStore(const QString& database);
 // The first value of the first row, read on a connection of its own (so only committed data
 // counts); null when there is no row.
 QVariant readCommitted(const QString& database, const QString& sql, const QVariantMap& params = {});

@@ -1,6 +1,8 @@
 #pragma once
 #include "Registrations.h"
 #include "core/base/DbSchema.h"
+#include "core/base/TCON_DB.h"
+#include "core/records/TDATA_GEN.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFlogin.h"
@@ -30,9 +32,9 @@ public:
     void print(rpt::Report& report) override { keep(report, "print"); }
 
     struct Printout {
-        QString how;   // "preview" or "print"
-        QString name;  // the report's name
-        QString text;  // every page's text
+        QString how;    // "preview" or "print"
+        QString name;   // the report's name
+        QString text;   // every page's text
         QString title;  // what its preview window and print job are named
     };
     QList<Printout> printouts;
@@ -97,6 +99,20 @@ public:
     double number(const QString& sql, const QVariantMap& params = {}) const
     {
         return readCommitted(database(), sql, params).toDouble();
+    }
+    // The printout record of the document of series "Z" and folio 9001 that a test stored for
+    // customer cliente in ALM1, read through conn with the given settings.
+    static TDATA_GEN recordOfZ9001(TCON_DB& conn, TMapString& settings, int cliente)
+    {
+        TDATA_GEN datos;
+        datos.VCIA = 1;
+        datos.SERIE = "Z";
+        datos.FOL = 9001;
+        datos.ALM = "ALM1";
+        datos.ID_CLI = cliente;
+        datos.CONN = &conn;
+        datos.PARAMS_S = &settings;
+        return datos;
     }
 
     QTemporaryDir dir;

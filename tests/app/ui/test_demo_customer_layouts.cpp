@@ -25,14 +25,7 @@ TEST(DemoCustomerLayouts, LayoutKeysPrintTheProgramsLayoutsOfTheDemoDocuments)
     }
     TCON_DB conn(demo.database(), DbSchema::USER_LINE, "password=masterkey");
     TMapString settings = demo.dmod->PARAMS;
-    TDATA_GEN datos;
-    datos.VCIA = 1;
-    datos.SERIE = "Z";
-    datos.FOL = 9001;
-    datos.ALM = "ALM1";
-    datos.ID_CLI = 1;
-    datos.CONN = &conn;
-    datos.PARAMS_S = &settings;
+    TDATA_GEN datos = DemoSession::recordOfZ9001(conn, settings, 1);
 
     const struct {
         const char* key;

@@ -133,14 +133,7 @@ TEST(DemoInvoicePreviews, ADollarDocumentReadsItsAmountInDollars)
                       {{"K", kind}});
     TCON_DB conn(demo.database(), DbSchema::USER_LINE, "password=masterkey");
     TMapString settings = demo.dmod->PARAMS;
-    TDATA_GEN datos;
-    datos.VCIA = 1;
-    datos.SERIE = "Z";
-    datos.FOL = 9001;
-    datos.ALM = "ALM1";
-    datos.ID_CLI = 2;
-    datos.CONN = &conn;
-    datos.PARAMS_S = &settings;
+    TDATA_GEN datos = DemoSession::recordOfZ9001(conn, settings, 2);
     datos.LEYENDA_PAGARE = true;
     const QString words = "( VEINTICINCO DOLARES 76/100 USD)";
     const struct {
