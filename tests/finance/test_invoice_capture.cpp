@@ -136,25 +136,39 @@ TEST_F(InvoiceCaptureTest, ContinuarProposesTheNextFolioAndTwoWorkstationsSaving
     EXPECT_EQ(committed("SELECT FOLIO_ENTRADA FROM DEUDAS WHERE FACTURA='F-1'").toInt(), 43);
 }
 
-// A save that rolls back keeps no folio: a purchase downloaded meanwhile takes the series' next
-// stored folio, the one the failed save had, and the capture saved again takes the one after it
-// instead of colliding with it at every try.
-TEST_F(InvoiceCaptureTest, ASaveThatRolledBackLeavesItsFolioToAPurchaseStoredMeanwhile)
+// A save that rolled back stored no folio: the capture saved again keeps it, so no folio is lost,
+// unless a purchase downloaded meanwhile took it (downloads number by the highest folio stored);
+// then it takes the next one instead of colliding with that purchase at every try.
+TEST_F(InvoiceCaptureTest, ASaveThatRolledBackKeepsItsFolioUnlessAPurchaseStoredItMeanwhile)
 {
     run("INSERT INTO DEUDAS (CIA, ID_PROV, FACTURA, STATUS, SERIE, FOLIO_ENTRADA) VALUES (1, 'P1', 'OLD', 0, 'A', 41)");
-    InvoiceCapture::Header h;
-    auto c = captured("F-1", {"7501001"}, h);
-    run("INSERT INTO DEUDAS (CIA, ID_PROV, FACTURA, STATUS, SERIE, FOLIO_ENTRADA) VALUES (1, 'P1', 'F-1', 0, 'B', 1)");
-    EXPECT_TRUE(errorOf([&] { c->save(h); }).startsWith(NOT_SAVED)) << "the save must fail first";
-    run("DELETE FROM DEUDAS WHERE SERIE='B'");
-    run("INSERT INTO DEUDAS (CIA, ID_PROV, FACTURA, STATUS, SERIE, FOLIO_ENTRADA) VALUES (1, 'P2', 'WEB-1', 0, 'A', 42)");
+    const struct {
+        const char* factura;
+        bool downloadedMeanwhile;
+        int failedFolio;  // the folio its failed save took
+        int folio;        // the folio it is stored with
+    } cases[] = {{"F-1", false, 42, 42}, {"F-2", true, 43, 44}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factura);
+        InvoiceCapture::Header h;
+        auto capture = captured(c.factura, {"7501001"}, h);
+        // The same invoice stored under another series makes the save roll back after its folio.
+        run("INSERT INTO DEUDAS (CIA, ID_PROV, FACTURA, STATUS, SERIE, FOLIO_ENTRADA) VALUES (1, 'P1', :F, 0, 'B', 1)",
+            {{"F", c.factura}});
+        EXPECT_TRUE(errorOf([&] { capture->save(h); }).startsWith(NOT_SAVED)) << "the save must fail first";
+        run("DELETE FROM DEUDAS WHERE SERIE='B'");
+        if (c.downloadedMeanwhile)
+            run("INSERT INTO DEUDAS (CIA, ID_PROV, FACTURA, STATUS, SERIE, FOLIO_ENTRADA) VALUES (1, 'P2', 'WEB-1', 0, "
+                "'A', :FOL)",
+                {{"FOL", c.failedFolio}});
 
-    // The rolled-back save took its lines with it: they are captured again.
-    ASSERT_EQ(c->addByBarcode("7501001"), "");
-    setLine(*c, 1, {{"CANTIDAD", 1}, {"PRECIO_SD", 100}, {"IMPORTE_DESC_UNI", 10}});
-    EXPECT_TRUE(c->save(h).saved);
-    EXPECT_EQ(h.folio, "43");
-    EXPECT_EQ(committed("SELECT FOLIO_ENTRADA FROM DEUDAS WHERE FACTURA='F-1'").toInt(), 43);
+        // The rolled-back save took its lines with it: they are captured again.
+        ASSERT_EQ(capture->addByBarcode("7501001"), "");
+        setLine(*capture, 1, {{"CANTIDAD", 1}, {"PRECIO_SD", 100}, {"IMPORTE_DESC_UNI", 10}});
+        EXPECT_TRUE(capture->save(h).saved);
+        EXPECT_EQ(h.folio, QString::number(c.folio));
+        EXPECT_EQ(committed("SELECT FOLIO_ENTRADA FROM DEUDAS WHERE FACTURA=:F", {{"F", c.factura}}).toInt(), c.folio);
+    }
 }
 
 TEST_F(InvoiceCaptureTest, ABarcodePrefixAddsItsOneProductAndNeverAnAmbiguousOrUnknownOne)

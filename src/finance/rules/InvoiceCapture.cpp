@@ -351,21 +351,16 @@ int InvoiceCapture::partnerId()
 int InvoiceCapture::takeFolio()
 {
     // A purchase keeps the folio it was first saved with; a new one takes the next of its
-    // series from the counter, so two workstations never store one folio.
+    // series from the counter, so two workstations never store one folio. A folio whose save
+    // rolled back is stored by no purchase of this capture, but a downloaded purchase (numbered
+    // by the highest folio stored) may have stored it meanwhile: then the capture takes another.
+    if (open_->folioUnsaved && TCTAXPAG(*purchase_).FIND_FAC_BY_FOLIOIN_(open_->folio, open_->serie))
+        open_->folio = 0;
     if (open_->folio == 0) {
         open_->folio = TCTAXPAG::NEXT_FOLIO_ENTRADA(*purchase_, open_->serie);
-        folioTaken_ = true;
+        open_->folioUnsaved = true;
     }
     return open_->folio;
-}
-
-void InvoiceCapture::giveBackFolio()
-{
-    // A save that rolled back stored no folio: a downloaded purchase may store that one
-    // meanwhile, so the next save takes a new one instead of colliding with it for good.
-    if (folioTaken_ && open_)
-        open_->folio = 0;
-    folioTaken_ = false;
 }
 
 TCUENTABEAN InvoiceCapture::headerRecord(const Header& header, int status, int folio)
@@ -430,10 +425,9 @@ QString InvoiceCapture::partialSave(Header& header)
         b.VIDSOCIO = socio;
         TCTAXPAG::INSERTAR_DEUDA(b, *purchase_);
         TCON_DB::COMMIT(purchase_.get(), false);
-        folioTaken_ = false;
+        open_->folioUnsaved = false;
     } catch (...) {
         TCON_DB::ROLLBACK(purchase_.get());
-        giveBackFolio();
         throw;
     }
     open_->status = 10;
@@ -489,10 +483,9 @@ InvoiceCapture::Saved InvoiceCapture::save(Header& header)
         if (!layers.isEmpty())
             lote = PendingLayers().record(*purchase_, layers);
         TCON_DB::COMMIT(purchase_.get(), false);
-        folioTaken_ = false;
+        open_->folioUnsaved = false;
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(purchase_.get());
-        giveBackFolio();
         throw AppError(NOT_SAVED + errorText(e));
     }
 

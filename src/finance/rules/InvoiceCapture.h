@@ -157,9 +157,10 @@ private:
         QString proveedor;
         QString factura;
         QString serie;
-        int status = -1;  // stored status; -1 none
-        int folio = 0;    // stored entry folio
-        int trxWeb = 0;   // central-service transaction of an imported purchase
+        int status = -1;            // stored status; -1 none
+        int folio = 0;              // stored entry folio
+        bool folioUnsaved = false;  // folio taken by a save that has not committed
+        int trxWeb = 0;             // central-service transaction of an imported purchase
         QDate fechaTrxWeb{};
         bool editable = false;
     };
@@ -170,7 +171,6 @@ private:
     void checkRate(const Header& header, bool store, double& rate);
     int partnerId();
     int takeFolio();
-    void giveBackFolio();
     void addLine(TMATERIA line);
     TCUENTABEAN headerRecord(const Header& header, int status, int folio);
     TLIST_INV_PEPS postStock(const Header& header, double rate);
@@ -189,7 +189,6 @@ private:
     bool inventoryChoice_ = false;
     double margin_ = 0;
     std::optional<Open> open_;
-    bool folioTaken_ = false;  // the open purchase's folio was taken by the save under way
     Totals totals_;
     QList<TDETALLE_COMPRA> simulation_;
 };
