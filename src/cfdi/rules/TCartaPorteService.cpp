@@ -13,10 +13,10 @@
 
 namespace {
 
-// A row asked for without a type is the document's Carta Porte. Stored rows of type 0 (left by
-// saves that found no row) belong to no document and are never picked.
 const QString kOperador = "01";  // c_FiguraTransporte: the operator (driver)
 
+// A row asked for without a type is the document's Carta Porte. Stored rows of type 0 (left by
+// saves that found no row) belong to no document and are never picked.
 qint16 typeOf(const TCARTAPORTEBEAN& row)
 {
     return row.typeComple == 0 ? TCartaPorteService::kCARTA_PORTE : row.typeComple;
