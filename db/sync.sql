@@ -46,3 +46,31 @@ CREATE TABLE DDL_APLICADO (
     TRXDLL        INTEGER NOT NULL PRIMARY KEY,
     FECHA_APLICA  TIMESTAMP DEFAULT CURRENT_TIMESTAMP
 );
+
+SET TERM ^ ;
+
+-- Where the next sales upload starts: the server's time, or the start of the oldest transaction
+-- still open that can write, when earlier. A cancellation dates its sale (VENTA.FECHA_MOD) when
+-- its first statement runs, but the sale shows only once it commits: while it is open, its start
+-- holds the next run back, however long it stays open. The caller's own transaction is left out,
+-- as its selection sees what it changed itself. The open transactions are read in a transaction
+-- of their own (a transaction keeps the first picture of them it took); every workstation
+-- connects as SYSDBA, who sees those of every connection.
+CREATE PROCEDURE VENTAS_WS_DESDE
+RETURNS (FECHA TIMESTAMP)
+AS
+DECLARE PROPIA BIGINT;
+DECLARE ABIERTA TIMESTAMP;
+BEGIN
+    FECHA = CURRENT_TIMESTAMP;
+    PROPIA = CURRENT_TRANSACTION;
+    IN AUTONOMOUS TRANSACTION DO
+        SELECT MIN(MON$TIMESTAMP) FROM MON$TRANSACTIONS
+        WHERE MON$READ_ONLY = 0 AND MON$TRANSACTION_ID <> :PROPIA
+          AND MON$TRANSACTION_ID <> CURRENT_TRANSACTION
+        INTO :ABIERTA;
+    IF (ABIERTA < FECHA) THEN
+        FECHA = ABIERTA;
+END^
+
+SET TERM ; ^

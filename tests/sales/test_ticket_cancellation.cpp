@@ -226,6 +226,43 @@ TEST_F(TicketCancellationTest, AcceptedCancellationNotifiesAndGivesTheGoodsBack)
               "ERROR: ERROR DE ESTATUS INVALIDO DEL TIKET 1234");
 }
 
+// The question may stay open a while, over midnight even: the code of the day is the one of the
+// day it was asked, while the entries, the notification and the layer work carry the time of the answer.
+TEST_F(TicketCancellationTest, TheCancellationCarriesTheTimeOfTheAnswer)
+{
+    param("CODIGO_CANCELACION_ALL", "7");  // (1234 + 10 + 5) x 7 on 10/05
+    const QDateTime asked(QDate(2024, 5, 10), QTime(23, 59, 58));
+    QDateTime serverNow = asked;
+    const TicketCancellation cancellation({path, {TestDb::USER_LINE, TestDb::PASSWORD_LINE}},
+                                          [&serverNow](TCON_DB&) { return serverNow; });
+    // The layer work stays on record, to be read.
+    TINV_PEPS::beforePendingCommit = [] { throw AppError("SIN CAPAS"); };
+    cancellation.cancel(request(1234, kReason, "8743"), [&](const QString&) {
+        serverNow = asked.addSecs(6);
+        return true;
+    });
+    TINV_PEPS::beforePendingCommit = nullptr;
+
+    const auto text = [](const QDateTime& t) { return t.toString("dd/MM/yyyy HH:mm:ss"); };
+    const QString answer = "11/05/2024 00:00:04";
+    EXPECT_EQ(value("SELECT COUNT(*) FROM MOVALM WHERE STATUS=7").toInt(), 2);
+    EXPECT_EQ(text(value("SELECT MIN(FECHA) FROM MOVALM WHERE STATUS=7").toDateTime()), answer);
+    EXPECT_EQ(text(value("SELECT MAX(FECHA) FROM MOVALM WHERE STATUS=7").toDateTime()), answer);
+    EXPECT_EQ(text(value("SELECT FECHA_MOV FROM NOTIFICATION WHERE VALE=1234").toDateTime()), answer);
+    TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    db::Query q;
+    conn.SET_PROPERTIES(q).setSQL("SELECT RENGLONES FROM PEPS_PENDIENTE");
+    q.open();
+    ASSERT_FALSE(q.eof());
+    const TLIST_INV_PEPS layers = PendingLayers::decode(q.field(0).asBytes());
+    q.close();
+    TCON_DB::COMMIT(&conn, true);
+    ASSERT_EQ(layers.size(), 1);
+    EXPECT_EQ(text(layers.first().FECHA), answer);
+    EXPECT_EQ(PendingLayers::recover(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, 0), 1);
+    expectStockAgrees();
+}
+
 // A sale of yesterday sends the late notice too; with the mail refused or the server stopped the row stays unsent.
 TEST_F(TicketCancellationTest, LateNoticeAndAnUnreachableServer)
 {

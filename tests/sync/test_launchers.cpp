@@ -1,6 +1,7 @@
 #include "CentralFixture.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "platform/db/Query.h"
+#include "sales/data/DocumentCancellation.h"
 #include "support/TestErrors.h"
 #include "sync/records/TresolanContract.h"
 #include "finance/records/PurchaseRecords.h"
@@ -8,6 +9,7 @@
 #include "sync/rules/TLAUNCH_SERVICES.h"
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <functional>
 
 namespace {
@@ -210,6 +212,28 @@ TEST_F(Launchers, TheSalesGoWithTheSalesPasswordAndMoveTheAnchorToTheTimeBeforeT
     });
     launcher().LAUNCH_SRV_SEND_VENTAS(*conn, ps, "ALM1");
     EXPECT_EQ(sentFolios(), QStringList{"15"});
+}
+
+// A cancellation dates its sale at its first statement and shows at its commit: one still open on
+// another workstation across a run, for longer than a lock wait, goes with the next run.
+TEST_F(Launchers, ACancellationOpenAcrossARunGoesWithTheNextRun)
+{
+    store({.kind = 2, .serie = "A", .folio = 15, .webFolio = 901});
+    store({.kind = 2, .serie = "A", .folio = 16});
+    TCON_DB station(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    DocumentCancellation::cancelar_documento(2, 15, "A", 1, "ALM1", station);
+    QThread::msleep(7100);
+    central.reply("insertarventa", {"0", "x", "2,A,16,902"});
+    launcher().LAUNCH_SRV_SEND_VENTAS(*conn, ps, "ALM1");
+    EXPECT_EQ(sentFolios(), QStringList{"16"});
+    TCON_DB::COMMIT(&station, true);
+
+    central.reply("insertarventa", {"0", "x", ""});
+    const QStringList lines = launcher().LAUNCH_SRV_SEND_VENTAS(*conn, ps, "ALM1");
+    ASSERT_FALSE(lines.contains("CONSULTA SIN DATOS VENTAS ...")) << lines.join(" | ").toStdString();
+    EXPECT_EQ(sentFolios(), QStringList{"15"});
+    EXPECT_TRUE(central.soap().calls().last().value("data").contains("STATUS=\"5\""));
+    EXPECT_EQ(webFolio(2, "A", 15).toInt(), 901);
 }
 
 TEST_F(Launchers, OverFiveHundredSalesTheNewestGoAndTheAnchorStays)

@@ -111,21 +111,24 @@ QStringList TicketCancellation::cancel(const Request& r, const Confirm& confirm)
             TPARAMS_DAO::GET_PARAM_TO_STRING_MAYOR_A_MENOR_JERARQUIA(conn, "TIEMPO_CANCELACION_", kClassName, r.login);
         const int factor =
             TPARAMS_DAO::GET_PARAM_TO_INT_MAYOR_A_MENOR_JERARQUIA(conn, "CODIGO_CANCELACION_", kClassName, r.login);
-        const QDateTime now = clock_(conn);
+        const QDateTime asked = clock_(conn);
         if (factor > 0)
-            checkCode(r, factor, now.date());
+            checkCode(r, factor, asked.date());
 
         const TVENTAGRAL ticket = SaleLoader::LOAD_VENTA_HEAD(TICKET_SERIES, r.folio, TICKET, r.cia, conn);
         if (ticket.VID_RUTA > 0)
             throw AppError(" ERROR: No puedes cancelar la venta hasta que la elimines de la ruta:"
                            + QString::number(ticket.VID_RUTA));
-        if (!window.trimmed().isEmpty() && ticket.VFEHAMOV.secsTo(now) / 60 > window.trimmed().toLongLong())
+        if (!window.trimmed().isEmpty() && ticket.VFEHAMOV.secsTo(asked) / 60 > window.trimmed().toLongLong())
             throw AppError("Error: NO TIENES PERMITIDO CANCELAR TICKET DESPUES DE " + window + " MINUTOS PERMITIDOS");
         TCON_DB::COMMIT(&conn, false);
         if (!confirm("¿ESTAS SEGURO DE CANCELAR TICKET NO." + QString::number(r.folio)
                      + "  IMPORTE:" + QString::number(ticket.vtotal, 'f', 2)))
             return {};
 
+        // The question may stay open for a while (over midnight even): the cancellation is
+        // dated when it was confirmed.
+        const QDateTime now = clock_(conn);
         TDATA_GEN datos;
         datos.VCIA = static_cast<qint16>(r.cia);
         datos.FOL = r.folio;

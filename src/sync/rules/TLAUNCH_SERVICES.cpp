@@ -44,6 +44,15 @@ bool keepNewest(List& selection)
     return true;
 }
 
+// Where the next sales upload starts: the server's time, held back to the start of the oldest
+// transaction still open, whose cancellations show only once it commits.
+QDateTime salesSendFrom(TCON_DB& conn)
+{
+    db::StoredProc sp = conn.storedProc("VENTAS_WS_DESDE");
+    sp.execProc();
+    return sp.output(0).asDateTime();
+}
+
 }  // namespace
 
 TLAUNCH_SERVICES::TLAUNCH_SERVICES(const TMapString& PS, TCON_DB&)
@@ -143,9 +152,10 @@ QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SEND_EXISTENCIAS(TCON_DB& VCONN, const 
     return lines;
 }
 
-// The next run starts from the server's time read before the selection, so a sale changed
-// while this run sends is selected again. A run that left sales out keeps its anchor, so that
-// the cancellations among them are sent later.
+// The next run starts from the server's time read before the selection, or from the start of a
+// transaction then still open, so a sale cancelled while this run selects or sends is selected
+// again. A run that left sales out keeps its anchor, so that the cancellations among them are
+// sent later.
 QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SEND_VENTAS(TCON_DB& VCONN, const TMapString& PS, const QString& ID_ALMACEN)
 {
     const Identity id = identity(PS);
@@ -157,7 +167,7 @@ QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SEND_VENTAS(TCON_DB& VCONN, const TMapS
         const QString savePass = pointOfSalePassword(VCONN, id, "SAVE_VENTA_WS");
         const QDateTime anchor = lastSuccess(row);
         const QString anchorText = anchor.toString(kWireDateTime);
-        const QDateTime now = TUTILS_DB::SERVER_DATETIME(VCONN);
+        const QDateTime next = salesSendFrom(VCONN);
         QList<WebSaleKey> ventas = TWEB_PROCCES::GET_VENTAS_TO_SEND_CURRENTLY(VCONN, anchor, ID_ALMACEN);
         if (ventas.isEmpty()) {
             lines << "CONSULTA SIN DATOS VENTAS ...";
@@ -169,7 +179,7 @@ QStringList TLAUNCH_SERVICES::LAUNCH_SRV_SEND_VENTAS(TCON_DB& VCONN, const TMapS
                                                                               id.ciaPass, savePass, anchorText, VCONN);
             if (reply.value(0) == "0" && reply.size() >= 3) {
                 TWEB_PROCCES::UPDATE_LOG_INS_VENTA_WEB(reply[2], VCONN);
-                storeSuccess(proc_ws::kVentas, dropped ? anchorText : now.toString(kWireDateTime), "OK SUCCES VENTAS",
+                storeSuccess(proc_ws::kVentas, dropped ? anchorText : next.toString(kWireDateTime), "OK SUCCES VENTAS",
                              VCONN);
             }
             lines << reply;
