@@ -49,28 +49,45 @@ CREATE TABLE DDL_APLICADO (
 
 SET TERM ^ ;
 
--- Where the next sales upload starts: the server's time, or the start of the oldest transaction
--- still open that can write, when earlier. A cancellation dates its sale (VENTA.FECHA_MOD) when
--- its first statement runs, but the sale shows only once it commits: while it is open, its start
--- holds the next run back, however long it stays open. The caller's own transaction is left out,
--- as its selection sees what it changed itself. The open transactions are read in a transaction
--- of their own (a transaction keeps the first picture of them it took); every workstation
--- connects as SYSDBA, who sees those of every connection.
+-- Where the next sales upload starts: the server's time, held back to the start of any transaction
+-- still open that may have dated a sale before it. A cancellation dates its sale
+-- (VENTA.FECHA_MOD) when its statement starts, but the sale shows only once it commits: while it
+-- is open, it holds the next run back, however long it stays open. Such a transaction has written
+-- rows (its start counts) or is running a statement now (that statement's start counts). One that
+-- has written nothing and runs nothing dates whatever it changes later after this time, so a
+-- screen keeping a reading transaction open does not hold the runs back. The caller's own
+-- transaction is left out, as its selection sees what it changed itself. The open transactions are
+-- read in a transaction of their own (a transaction keeps the first picture of them it took);
+-- every workstation connects as SYSDBA, who sees those of every connection.
 CREATE PROCEDURE VENTAS_WS_DESDE
 RETURNS (FECHA TIMESTAMP)
 AS
 DECLARE PROPIA BIGINT;
-DECLARE ABIERTA TIMESTAMP;
+DECLARE ESCRIBIO TIMESTAMP;
+DECLARE CORRE TIMESTAMP;
 BEGIN
     FECHA = CURRENT_TIMESTAMP;
     PROPIA = CURRENT_TRANSACTION;
     IN AUTONOMOUS TRANSACTION DO
-        SELECT MIN(MON$TIMESTAMP) FROM MON$TRANSACTIONS
-        WHERE MON$READ_ONLY = 0 AND MON$TRANSACTION_ID <> :PROPIA
-          AND MON$TRANSACTION_ID <> CURRENT_TRANSACTION
-        INTO :ABIERTA;
-    IF (ABIERTA < FECHA) THEN
-        FECHA = ABIERTA;
+    BEGIN
+        SELECT MIN(T.MON$TIMESTAMP)
+        FROM MON$TRANSACTIONS T
+        JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$STAT_ID
+        WHERE T.MON$READ_ONLY = 0 AND T.MON$TRANSACTION_ID <> :PROPIA
+          AND T.MON$TRANSACTION_ID <> CURRENT_TRANSACTION
+          AND R.MON$RECORD_INSERTS + R.MON$RECORD_UPDATES + R.MON$RECORD_DELETES > 0
+        INTO :ESCRIBIO;
+        SELECT MIN(S.MON$TIMESTAMP)
+        FROM MON$STATEMENTS S
+        JOIN MON$TRANSACTIONS T ON T.MON$TRANSACTION_ID = S.MON$TRANSACTION_ID
+        WHERE S.MON$STATE = 1 AND T.MON$READ_ONLY = 0 AND T.MON$TRANSACTION_ID <> :PROPIA
+          AND T.MON$TRANSACTION_ID <> CURRENT_TRANSACTION
+        INTO :CORRE;
+    END
+    IF (ESCRIBIO < FECHA) THEN
+        FECHA = ESCRIBIO;
+    IF (CORRE < FECHA) THEN
+        FECHA = CORRE;
 END^
 
 SET TERM ; ^

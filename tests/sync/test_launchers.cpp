@@ -236,6 +236,25 @@ TEST_F(Launchers, ACancellationOpenAcrossARunGoesWithTheNextRun)
     EXPECT_EQ(webFolio(2, "A", 15).toInt(), 901);
 }
 
+// A workstation reading in a transaction left open (a screen's list) dates nothing before the run:
+// it does not hold the next starting point back.
+TEST_F(Launchers, AReadingTransactionLeftOpenDoesNotHoldTheAnchorBack)
+{
+    store({.kind = 2, .serie = "A", .folio = 15});
+    TCON_DB reader(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    db::Query q;
+    reader.SET_PROPERTIES(q).setSQL("SELECT COUNT(*) FROM VENTA");
+    q.open();
+    const QDateTime opened = QDateTime::currentDateTime();
+    QThread::msleep(2100);
+    central.reply("insertarventa", {"0", "x", "2,A,15,901"});
+    launcher().LAUNCH_SRV_SEND_VENTAS(*conn, ps, "ALM1");
+    const QDateTime anchor = QDateTime::fromString(fechaParamLast(3), "dd/MM/yyyy HH:mm:ss");
+    EXPECT_GE(anchor, opened.addSecs(1)) << fechaParamLast(3).toStdString();
+    q.close();
+    TCON_DB::COMMIT(&reader, true);
+}
+
 TEST_F(Launchers, OverFiveHundredSalesTheNewestGoAndTheAnchorStays)
 {
     manySales(501);
