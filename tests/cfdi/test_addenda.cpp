@@ -100,6 +100,29 @@ TEST_F(Addenda, TheGridAndTheLayoutMakeTheBuyersAddenda)
     }
 }
 
+// Quantities, unit values and amounts go as plain decimals, never in exponent form, and without
+// the binary noise of a product (3 x 0.1 is 0.3).
+TEST_F(Addenda, NumbersArePlainDecimals)
+{
+    layout();
+    const struct {
+        double cantidad, precio;
+        QString expected;  // the line's Concepto attributes
+    } cases[] = {
+        {0.00005, 2, "cantidad=\"0.00005\" valorUnitario=\"2\" importe=\"0.0001\""},
+        {1, 1e15, "cantidad=\"1\" valorUnitario=\"1000000000000000\" importe=\"1000000000000000\""},
+        {1e15, 0.00005, "cantidad=\"1000000000000000\" valorUnitario=\"0.00005\" importe=\"50000000000\""},
+        {3, 0.1, "cantidad=\"3\" valorUnitario=\"0.1\" importe=\"0.3\""},
+    };
+    for (const auto& c : cases) {
+        venta.LIST_V.resize(1);
+        venta.LIST_V[0].vcantidad = c.cantidad;
+        venta.LIST_V[0].VPRECIOSINIVA = c.precio;
+        const QString xml = TADENDA_::GET_ADENDA_ZF(rows(), venta, conn);
+        EXPECT_TRUE(xml.contains("NumOc=\"OC-77\" " + c.expected + " />")) << xml.toStdString();
+    }
+}
+
 TEST_F(Addenda, OnlyWellFormedAddendaIsStoredAndGoesAfterTheFirstComplement)
 {
     TADENDABEAN bean;

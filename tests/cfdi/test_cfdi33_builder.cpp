@@ -394,6 +394,27 @@ TEST_F(Cfdi33, AForeignCurrencyGoesWithItsExchangeRate)
     EXPECT_TRUE(passesSatChecks(xml));
 }
 
+// The rates of a 3.3 go at the 6 decimals its schema and Pagos 1.0 take, rounded half away from
+// zero: the invoice's day's rate, and the typed rates of a dollar payment of a peso invoice.
+TEST_F(Cfdi33, ExchangeRatesGoAtSixDecimals)
+{
+    sql("INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (2, 'DOLARES', 'USD', '2')");
+    Sale s = invoiceB55();
+    sql("UPDATE VENTA SET ID_MONEDA=2 WHERE SERIE='B' AND FOLIO=55");
+    sql("INSERT INTO TIPO_CAMBIO (FECHA, MONEDA, TIPO_CAMBIO) VALUES (:F, 2, 17.1234567)", {{"F", SALE_TIME.date()}});
+    const QByteArray invoice = build(s);
+    EXPECT_TRUE(invoice.contains(" Moneda=\"USD\" TipoCambio=\"17.123457\" ")) << invoice.toStdString();
+    EXPECT_TRUE(cfdichecker::passes(invoice));
+
+    const Sale pago = paymentP7();
+    sql("UPDATE FAC_ELEC_PAGO SET MONEDAP='USD', TIPO_CAMBIO='17.1234567', MONTO=33.87 WHERE FOL_SAL=900");
+    sql("UPDATE FAC_ELEC_PAGO_DET SET TIPOCAMBIODR='0.0584001' WHERE FOL_SAL=900");
+    const QByteArray xml = build(pago);
+    EXPECT_TRUE(xml.contains(" MonedaP=\"USD\" TipoCambioP=\"17.123457\" Monto=\"33.87\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(" MonedaDR=\"MXN\" TipoCambioDR=\"0.0584\" ")) << xml.toStdString();
+    EXPECT_TRUE(cfdichecker::passes(xml));
+}
+
 TEST_F(Cfdi33, SchemaLocationsByKind)
 {
     const struct {

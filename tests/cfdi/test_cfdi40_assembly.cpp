@@ -933,6 +933,66 @@ TEST_F(Cfdi40Assembly, PaymentsAcrossCurrencies)
     EXPECT_EQ(buildError(where(sinTipoCambio)), "Error: TIPO DE CAMBIO INVALIDO DEL PAGO: DIECISIETE");
 }
 
+// Each exchange rate at no more decimals than its schema takes, rounded half away from zero: the
+// day's rate of a dollar invoice and the typed rates of a dollar payment of a peso invoice of
+// 1,160,000.00. The payment's peso totals are computed with the rates as written.
+TEST_F(Cfdi40Assembly, ExchangeRatesGoAtTheSchemasDecimals)
+{
+    execSql(*conn,
+            "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (2, 'DOLARES', 'USD', '2')");
+    Sale dolares;
+    dolares.folio = 34;
+    dolares.moneda = 2;
+    sale(dolares);
+    line(dolares, Line{});
+
+    Sale pesos;
+    pesos.folio = 35;
+    pesos.subtotal = 1000000;
+    pesos.iva = 160000;
+    pesos.total = 1160000;
+    sale(pesos);
+    Line l;
+    l.precio = 1000000;
+    l.iva = 160000;
+    line(pesos, l);
+    const QString uuid = "7C8D9E0F-1A2B-4C3D-8E4F-5A6B7C8D9E0F";
+    stamped(pesos, build(pesos), uuid);
+
+    const struct {
+        const char* typed;
+        QByteArray tipoCambio, equivalencia;  // at 6 and at 10 decimals
+        double monto;                         // dollars that pay the pesos at the equivalence
+        QByteArray montoTotalPagos;           // monto x tipoCambio, at cents
+    } cases[] = {
+        {"17.1234567", "17.123457", "17.1234567", 67743.33, "1160000.00"},
+        {"17.5", "17.5", "17.5", 66285.72, "1160000.10"},
+        {"0.0512345678", "0.051235", "0.0512345678", 22640963.90, "1160009.79"},
+        {"20", "20", "20", 58000, "1160000.00"},
+        {"0.05123456786", "0.051235", "0.0512345679", 22640963.86, "1160009.78"},
+    };
+    int folioSalida = 930;
+    for (const auto& c : cases) {
+        execSql(*conn, "UPDATE OR INSERT INTO TIPO_CAMBIO (FECHA, MONEDA, TIPO_CAMBIO) VALUES (:F, 2, :TC)",
+                {{"F", SALE_TIME.date()}, {"TC", QString(c.typed).toDouble()}});
+        const QByteArray invoice = build(dolares);
+        EXPECT_TRUE(invoice.contains(" Moneda=\"USD\" TipoCambio=\"" + c.tipoCambio + "\" ")) << c.typed << "\n"
+                                                                                              << invoice.toStdString();
+
+        const Sale pago = paymentDocument(folioSalida, folioSalida);
+        payment(folioSalida, "USD", c.typed, c.monto);
+        paid(folioSalida, uuid, pesos, "MXN", c.typed, 1160000);
+        ++folioSalida;
+        const QByteArray xml = build(pago);
+        for (const QByteArray& expected :
+             {" TipoCambioP=\"" + c.tipoCambio + "\" ", " EquivalenciaDR=\"" + c.equivalencia + "\" ",
+              " MontoTotalPagos=\"" + c.montoTotalPagos + "\""})
+            EXPECT_TRUE(xml.contains(expected)) << c.typed << "\n"
+                                                << expected.toStdString() << "\n"
+                                                << xml.toStdString();
+    }
+}
+
 // An invoice of two concepts (3,000.00 and 1,000.00) with ISR retained at 10 % and IVA at two
 // thirds of its rate, as the sale stores them: the concepts' retentions add up to the document's,
 // and the payment of the whole invoice states the document's retained bases and amounts.

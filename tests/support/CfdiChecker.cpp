@@ -439,13 +439,25 @@ const QSet<QString>& numericAttributes()
     return names;
 }
 
+// The exchange rates' fractionDigits in cfdv40.xsd and cfdv33.xsd (TipoCambio), Pagos20.xsd
+// (TipoCambioP, EquivalenciaDR) and Pagos10.xsd (TipoCambioP, TipoCambioDR).
+const QMap<QString, int>& rateDecimals()
+{
+    static const QMap<QString, int> decimals{
+        {"TipoCambio", 6}, {"TipoCambioP", 6}, {"TipoCambioDR", 6}, {"EquivalenciaDR", 10}};
+    return decimals;
+}
+
 void checkNumbers(const pugi::xml_node& n, Breaches& b)
 {
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
         const QString name = QString::fromUtf8(a.name());
-        if (numericAttributes().contains(name) && !isDecimalText(QString::fromUtf8(a.value())))
-            b.add(kSchema, localName(n) + " " + name + " \"" + QString::fromUtf8(a.value())
-                               + "\" no es un decimal sin exponente");
+        const QString value = QString::fromUtf8(a.value());
+        if (numericAttributes().contains(name) && !isDecimalText(value))
+            b.add(kSchema, localName(n) + " " + name + " \"" + value + "\" no es un decimal sin exponente");
+        else if (rateDecimals().contains(name) && decimalsOf(value) > rateDecimals().value(name))
+            b.add(kSchema, localName(n) + " " + name + " \"" + value + "\" con más de "
+                               + QString::number(rateDecimals().value(name)) + " decimales");
     }
     for (const pugi::xml_node& c : elements(n))
         checkNumbers(c, b);

@@ -98,6 +98,15 @@ void traceIne(const TCOMP_INE& ine)
     writeTrace(trace, ine.XML_INE_DOC->XML());
 }
 
+void writtenRates(QList<tcomplemento_pago>& pagos, int doctoDecimals)
+{
+    for (tcomplemento_pago& pago : pagos) {
+        pago.TipoCambioP = cfditext::rateText(pago.TipoCambioP, cfditext::kTipoCambioDecimals);
+        for (tpago_docto_rel& docto : pago.DoctosRelacionados)
+            docto.TipoCambioDR = cfditext::rateText(docto.TipoCambioDR, doctoDecimals);
+    }
+}
+
 QString fechaPago(const QString& stored)
 {
     const QDateTime fecha = QDateTime::fromString(stored, Qt::ISODate);

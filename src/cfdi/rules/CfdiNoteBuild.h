@@ -100,7 +100,8 @@ void fillComprobante(cfdilayout::NodeValues& node, TLIST_DATOS& datos, bool most
         c.Set_Moneda("XXX");
     else
         node.whenPresent("MONEDA", [&](const QString& v) { c.Set_Moneda(v); });
-    unlessForbidden(pago, "TIPOCAMBIO", [&](const QString& v) { c.Set_TipoCambio(v); });
+    unlessForbidden(pago, "TIPOCAMBIO",
+                    [&](const QString& v) { c.Set_TipoCambio(cfditext::rateText(v, cfditext::kTipoCambioDecimals)); });
     if (pago)
         c.Set_Total("0");
     else
@@ -228,6 +229,11 @@ void writeDoctoBalance(Docto& docto, const tpago_docto_rel& pagado)
         if (!value.isEmpty())
             (docto.*setter)(value);
 }
+
+// The payments' exchange rates at the decimals the complement takes, so that every figure
+// computed from them uses the rate as written: TipoCambioP at 6, each paid document's
+// TipoCambioDR at doctoDecimals (6 in Pagos 1.0, 10 as the EquivalenciaDR of Pagos 2.0).
+void writtenRates(QList<tcomplemento_pago>& pagos, int doctoDecimals);
 
 // A payment's date as the SAT wants it, at noon; raises when the stored text is no date.
 QString fechaPago(const QString& stored);

@@ -1,6 +1,7 @@
 #include "cfdi/rules/CfdiTexts.h"
 #include "core/base/Rounding.h"
 #include "core/base/SystemFormat.h"
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -47,6 +48,19 @@ bool isNumberText(QStringView text)
     return i == n;
 }
 
+// The decimals of a plain decimal ("17", "17.50"; no sign, no exponent), or -1 for any other text.
+int plainDecimals(QStringView text)
+{
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const qsizetype point = text.indexOf(u'.');
+    const QStringView whole = point < 0 ? text : text.left(point);
+    const QStringView fraction = point < 0 ? QStringView() : text.mid(point + 1);
+    if (whole.isEmpty() || (point >= 0 && fraction.isEmpty()) || !std::all_of(whole.begin(), whole.end(), isDigit)
+        || !std::all_of(fraction.begin(), fraction.end(), isDigit))
+        return -1;
+    return int(fraction.size());
+}
+
 }  // namespace
 
 namespace cfditext {
@@ -65,6 +79,18 @@ QString rate(double value) { return fixed(roundHalfAwayFromZero(value, 6), 6); }
 QString unitValue(double value) { return fixed(roundHalfAwayFromZero(value, 6), 6); }
 
 QString whole(double value) { return fixed(roundHalfAwayFromZero(value, 0), 0); }
+
+QString rateText(const QString& text, int decimals)
+{
+    const QString trimmed = text.trimmed();
+    const std::optional<double> value = sysfmt::toFloat(trimmed);
+    if (!value)
+        return text;
+    const int written = plainDecimals(trimmed);
+    if (written >= 0 && written <= decimals)
+        return trimmed;
+    return shortest(roundHalfAwayFromZero(*value, decimals));
+}
 
 double number(const QString& text)
 {

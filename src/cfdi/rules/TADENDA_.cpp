@@ -2,6 +2,7 @@
 #include "cfdi/data/TADENDADAO.h"
 #include "cfdi/data/TFAC_ELECDAO.h"
 #include "cfdi/data/TUTILS_CFDI.h"
+#include "cfdi/rules/CfdiTexts.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TFFunctions.h"
@@ -13,8 +14,9 @@
 
 namespace {
 
-// A number as plain decimal text.
-QString number(double value) { return QString::number(value, 'g', 15); }
+// A number as plain decimal text, to the 15 significant digits a double holds surely: 3 x 0.1 is
+// "0.3", 0.00005 is "0.00005" and 1e15 is "1000000000000000", never an exponent.
+QString number(double value) { return cfditext::shortest(QString::number(value, 'g', 15).toDouble()); }
 
 // The layout's values of the document: its root name and version.
 TLIST_DATOS layoutOf(const TVENTA_& venta, const TMONEDADAO& moneda, TCON_DB& conn)

@@ -265,9 +265,10 @@ void TCFDI_3_3::ASIGNAR_PAGOS(const TVENTAGRAL& venta)
 {
     if (venta.vtipo_doc != kPAGO)
         return;
-    const QList<tcomplemento_pago> pagos = TCOMPLEMENTOPAGODAO::GET_FILL_COMP_PAGOS(venta.VFOL_SAL, *CON_DB);
+    QList<tcomplemento_pago> pagos = TCOMPLEMENTOPAGODAO::GET_FILL_COMP_PAGOS(venta.VFOL_SAL, *CON_DB);
     if (pagos.isEmpty())
         return;
+    cfdibuild::writtenRates(pagos, cfditext::kTipoCambioDecimals);
     fPAGOSXML = std::make_unique<TXMLDocument>();
     FXMLPAGOS = Pagos10::GetPagos10(*fPAGOSXML);
     FXMLPAGOS.SetAttribute("xmlns:pago10", uri(cfdins::Pagos10));

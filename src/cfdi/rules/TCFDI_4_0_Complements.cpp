@@ -101,6 +101,7 @@ void TCFDI_4_0::ASIGNAR_PAGOS(const TVENTAGRAL& venta)
     QList<tcomplemento_pago> pagos = TCOMPLEMENTOPAGODAO::GET_FILL_COMP_PAGOS(venta.VFOL_SAL, *CON_DB);
     if (pagos.isEmpty())
         return;
+    cfdibuild::writtenRates(pagos, cfditext::kEquivalenciaDRDecimals);
     TLIST_TRETENCION retenciones;
     TLIST_TRASLADOS traslados = TIMPUESTOS_SERVICE::loadImpuestosGlobales(pagos, FCIA, *CON_DB, retenciones);
 
