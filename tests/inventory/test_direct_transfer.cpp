@@ -376,6 +376,36 @@ TEST_F(DirectTransfers, LinesAreRefusedOrCopiedAsTheScreenAsks)
     EXPECT_DOUBLE_EQ(f.stock("ALM2", "P2").final, 1);
 }
 
+// "CAJAS" is stored as typed, 0 too; a text that is no whole number, an empty one too, is refused
+// naming CAJAS and stores nothing. The saved lines move their quantities whatever their boxes.
+TEST_F(DirectTransfers, BoxesAreStoredAsTypedAndATextThatIsNoWholeNumberIsRefused)
+{
+    auto t = accepted("ALM1", "ALM2");
+    ASSERT_TRUE(t->selectProduct("CB-P1"));
+    struct Case {
+        const char* boxes;
+        int stored;  // -1: refused
+        const char* refusal;
+    };
+    for (const Case& c : {Case{"0", 0, ""}, Case{"3", 3, ""}, Case{"", -1, "CAJAS: '' no es un valor entero válido"},
+                          Case{"abc", -1, "CAJAS: 'abc' no es un valor entero válido"}}) {
+        const qsizetype before = t->lines().size();
+        EXPECT_EQ(raised([&] { t->add("2", c.boxes); }), QString(c.refusal)) << c.boxes;
+        const QList<DirectTransfer::Line> lines = t->lines();
+        if (c.stored < 0) {
+            EXPECT_EQ(lines.size(), before) << c.boxes;
+        } else {
+            ASSERT_EQ(lines.size(), before + 1) << c.boxes;
+            EXPECT_EQ(lines.last().N_CAJAS, c.stored) << c.boxes;
+        }
+    }
+    EXPECT_EQ(t->save(""), "");
+    EXPECT_EQ(scalar(QString("SELECT COUNT(*) FROM INV_CAJAS WHERE FOLIO_ENT=%1 AND STATUS=2").arg(t->folio())), 2);
+    EXPECT_DOUBLE_EQ(agreedStock("ALM1", "P1"), 6);
+    EXPECT_DOUBLE_EQ(agreedStock("ALM2", "P1"), 4);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PEPS_PENDIENTE"), 0);
+}
+
 TEST_F(DirectTransfers, ParametersRestrictTheWarehousesByMovementType)
 {
     exec("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('VALIDAR_ALMACEN_ES_ALL', 'TFTRASPASOD', 'S')");

@@ -8,6 +8,7 @@ namespace {
 
 // Types of RDB$FIELDS.RDB$FIELD_TYPE.
 constexpr int kSmallint = 7, kInteger = 8, kFloat = 10, kChar = 14, kDouble = 27, kBigint = 16, kVarchar = 37;
+constexpr int kDate = 12, kTime = 13, kTimestamp = 35;
 
 bool isText(const QVariant& value)
 {
@@ -53,6 +54,11 @@ ColumnRules ColumnRules::load(TCON_DB& conn, const QString& table)
         case kDouble:
             c.kind = Kind::Float;
             break;
+        case kDate:
+        case kTime:
+        case kTimestamp:
+            c.kind = Kind::Date;
+            break;
         case kChar:
         case kVarchar:
             c.kind = Kind::Text;
@@ -79,6 +85,12 @@ QString ColumnRules::refusal(const QString& column, const QVariant& value, const
     if (c.kind == Kind::Whole || c.kind == Kind::Decimal || c.kind == Kind::Float)
         return numberRefusal(c, value, label);
     return QString();
+}
+
+bool ColumnRules::isNumberOrDate(const QString& column) const
+{
+    const auto it = columns_.constFind(column.toUpper());
+    return it != columns_.cend() && it->kind != Kind::Text && it->kind != Kind::Other;
 }
 
 QString ColumnRules::numberRefusal(const Column& c, const QVariant& value, const QString& label) const

@@ -17,9 +17,11 @@ public:
     // FUERA DE RANGO", "... ADMITE COMO MAXIMO <n> CARACTERES"; empty when it takes it.
     // Empty text counts as no value.
     QString refusal(const QString& column, const QVariant& value, const QString& label) const;
+    // A number, date or time column: an empty text is no value for it.
+    bool isNumberOrDate(const QString& column) const;
 
 private:
-    enum class Kind { Whole, Decimal, Float, Text, Other };
+    enum class Kind { Whole, Decimal, Float, Date, Text, Other };
     struct Column {
         bool required = false;
         Kind kind = Kind::Other;

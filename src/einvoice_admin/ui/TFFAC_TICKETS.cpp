@@ -22,6 +22,7 @@
 #include "sales/data/SaleLoader.h"
 #include "sales/records/TVENTAGRAL.h"
 #include "sales/rules/SaleFollowUps.h"
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -37,6 +38,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -272,6 +274,8 @@ TFFAC_TICKETS::TFFAC_TICKETS(QWidget* parent) : Tfwingen2(parent)
         if (on)
             CHBGLOBAL->setChecked(true);
     });
+    // A long customer name reads from its first letter, not from its end.
+    connect(CBCLI, &QComboBox::currentIndexChanged, this, [this] { CBCLI->lineEdit()->setCursorPosition(0); });
     CBCLI->installEventFilter(this);
     EDID_USOCFDI->installEventFilter(this);
     EdExportacion->installEventFilter(this);
@@ -287,6 +291,9 @@ void TFFAC_TICKETS::FormCreate()
     conn_ = dm.newConnection();
     customers_ = tclientes(*conn_, dm.LOGIN).GET_ALL_CLI_TO_LIST_DATOS(dm.CIA);
     CBCLI->addItems(customers_.LIST_DATO);
+    // The list is as wide as its longest name, wider than the box when it must.
+    CBCLI->view()->setMinimumWidth(CBCLI->view()->sizeHintForColumn(0)
+                                   + CBCLI->view()->verticalScrollBar()->sizeHint().width());
     CBCLI->setCurrentIndex(customers_.LIST_DATO.isEmpty() ? -1 : 0);
     CHk->setChecked(dm.PARAMS.value("TICKET_A_FACTURA_RESUMEN") == "S");
     TCATALOGOSDAO catalogs(*conn_);

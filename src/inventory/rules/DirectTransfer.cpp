@@ -1,5 +1,6 @@
 #include "inventory/rules/DirectTransfer.h"
 #include "core/base/TCON_DB.h"
+#include "core/base/SystemFormat.h"
 #include "core/base/TCONVERS_.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "core/base/TUTILS_DB.h"
@@ -17,8 +18,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "sync/data/TPROC_WEB_DAO.h"
-#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -219,6 +220,10 @@ void DirectTransfer::add(const QString& quantityText, const QString& boxesText)
     const double quantity = TCONVERS_::STRTOFLOAT_(quantityText);
     if (!(quantity > 0))
         throw AppError(CANTIDAD_NO_VALIDA);
+    // The boxes are stored as typed; a text that is no whole number (empty too) stores nothing.
+    const std::optional<int> boxes = sysfmt::toInt(boxesText.trimmed());
+    if (!boxes)
+        throw AppError(cajasNoValidas(boxesText.trimmed()));
     TCAJA c;
     const int box = TCAJASDAO::NUM_CAJA(*conn_);
     TCON_DB::COMMIT(conn_.get(), false);
@@ -227,7 +232,7 @@ void DirectTransfer::add(const QString& quantityText, const QString& boxesText)
     c.CAJA = QString::number(box);
     c.FECHA = box;
     c.MATERIAL = c.CVE_PRODUCTO = product_.MATERIAL.trimmed();
-    c.COMPLETA = std::max(1, boxesText.trimmed().toInt());
+    c.COMPLETA = *boxes;
     c.CB = product_.COD_BAR.trimmed();
     c.UNIDAD = product_.CVE_UNIDAD;
     c.FAC_CONV = product_.FAC_CONV;

@@ -69,7 +69,8 @@ public:
     bool selectProduct(const QString& cb);
     void setProduct(const TMATERIA& product) { product_ = product; }
     const TMATERIA& product() const { return product_; }
-    // "Agregar": one line of the selected product; raises the Spanish message of a refusal.
+    // "Agregar": one line of the selected product with the boxes typed in "CAJAS" (a whole number,
+    // 0 included); raises the Spanish message of a refusal.
     void add(const QString& quantityText, const QString& boxesText);
     // "Eliminar".
     void remove(const Line& line);
@@ -94,6 +95,7 @@ public:
     static inline const QString SIN_ALMACENES = "Error: DEBES SELECCIONAR EL ALMACEN ORIGEN Y DESTINO...";
     static inline const QString SIN_MATERIAL = "Validacion no existe material seleccionado ...";
     static inline const QString CANTIDAD_NO_VALIDA = "Cantidad no válida, favor de verificar ...";
+    static QString cajasNoValidas(const QString& text) { return "CAJAS: '" + text + "' no es un valor entero válido"; }
     static inline const QString ROMANEO_NO_VACIO = "Debe estar vacio el traspaso, para poder usar el romaneo";
     static inline const QString SIN_SELECCION = "SIN SELECCION...";
     static inline const QString SIN_PRODUCTO = "CODIGOS SIN PRODUCTO: ";

@@ -61,7 +61,7 @@ TFCRutasReport::TFCRutasReport(QWidget* parent) : Tfwingen2(parent)
                                {"DESC_ESTATUS", "ESTATUS", 110, {}},
                                {"ALIAS_EMP", "CHOEFER", 130, {}},
                                {"NUMFOLIOS", "FOLIOS", 60, {}},
-                               {"TOTAL", "TOTAL DE LA RUTA", 100, "###,###,##0.00"}});
+                               {"TOTAL", "TOTAL", 100, "###,###,##0.00"}});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(filters);

@@ -450,8 +450,6 @@ ServiceSale::Request TFVentaServicios::request() const
     r.remarks = ED_OBSERV->text().trimmed();
     r.ivaSetting = dm.PARAMS.value("IVA");
     r.maxLines = TMANAGER_LIST::FIND_IN_LIST_TO_INT(dm.PARAMS, "NUM_PROD");
-    if (r.maxLines <= 0)
-        r.maxLines = 500;
     r.payment = PAGOS;
     return r;
 }

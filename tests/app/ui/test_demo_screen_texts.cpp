@@ -44,6 +44,7 @@ const GivenTitle kGivenTitles[] = {
     {"TFTICKETSTOFAC", "CLIENTE", "the tickets to invoice"},
     {"TFFAC_TICKETS", "CLIENTE", "the tickets to invoice"},
     {"TFDEV_CONSIG", "IMPORTE", "the consignment's returned amount"},
+    {"TFCRutasReport", "TOTAL", "the routes' totals"},
     {"TFCTAS_GASTOS", "ID_CTA", "the ledger and sub-account keys"},
     {"TFCTAS_GASTOS2", "ID_CTA", "the ledger and sub-account keys"},
     {"TFCAP_FAC", "PRECIO_SI", "the invoice lines' price before discount"},

@@ -223,6 +223,53 @@ TEST_F(EditGridTest, HooksAroundPostingAndMovingPostsPendingEdits)
     EXPECT_EQ(reported, "SIN PERMISO");
 }
 
+// A cell entered and left empty through its editor leaves no value in a number or date column,
+// as a cell never entered: null where the column takes it, a message naming a column that does
+// not.
+TEST_F(EditGridTest, AnEditorLeftEmptyOnANumberOrDateColumnStoresNull)
+{
+    execCommitted(path, "CREATE TABLE CELDAS (ID INTEGER NOT NULL PRIMARY KEY, OPCIONAL DOUBLE PRECISION, "
+                        "MINIMO INTEGER NOT NULL, FECHA DATE)");
+    TCON_DB cells(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    EditGridModel grid;
+    grid.setConnection(&cells);
+    grid.setSource({"SELECT ID, OPCIONAL, MINIMO, FECHA FROM CELDAS ORDER BY ID",
+                    "CELDAS",
+                    {"ID"},
+                    {"ID", "OPCIONAL", "MINIMO", "FECHA"}});
+    grid.setColumns({{"OPCIONAL", "OPCIONAL", {}, {}}, {"MINIMO", "MINIMO", {}, {}}, {"FECHA", "FECHA", {}, {}}});
+    grid.setFieldLabel("MINIMO", "CANTIDAD MINIMA");
+    grid.open();
+    grid.insert();
+    grid.setValue("ID", 1);
+    QTableView view;
+    view.setModel(&grid);
+    view.show();
+    for (int column = 0; column < grid.columnCount(); ++column) {
+        const QModelIndex cell = grid.index(0, column);
+        view.setCurrentIndex(cell);
+        view.edit(cell);
+        auto* editor = qobject_cast<QLineEdit*>(view.indexWidget(cell));
+        ASSERT_NE(editor, nullptr) << column;
+        editor->clear();
+        QTest::keyClick(editor, Qt::Key_Tab);
+    }
+    QStringList messages;
+    CapturedUi capture(messages);
+    DbNavigator nav(&grid);
+    nav.button(DbNavigator::Post)->click();
+    EXPECT_EQ(messages, QStringList({"EL CAMPO CANTIDAD MINIMA ES OBLIGATORIO"}));
+    EXPECT_EQ(grid.state(), EditGridModel::State::Insert);
+
+    grid.setValue("MINIMO", 3);
+    nav.button(DbNavigator::Post)->click();
+    EXPECT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM CELDAS WHERE ID=1 AND OPCIONAL IS NULL AND MINIMO=3 AND "
+                                  "FECHA IS NULL")
+                  .toInt(),
+              1);
+}
+
 TEST_F(EditGridTest, LookupColumnShowsTheTextOfItsKey)
 {
     model.setColumns(

@@ -19,6 +19,7 @@
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -221,6 +222,33 @@ TEST_F(TicketInvoicingScreen, OpensFromItsMenuTotalsTheRangeAndSavesTheInvoice)
     EXPECT_EQ(RecordingInvoice::filled, QStringList{"1 A-77 customer 5"}) << messages.join('|').toStdString();
     EXPECT_EQ(outlet.previewed, 1);
     EXPECT_EQ(outlet.printed, 0);
+    main.childWindows().first()->close();
+}
+
+// A long customer name reads from its first letter, chosen from the list or set by "GLOBAL", and
+// the list is wide enough for every name.
+TEST_F(TicketInvoicingScreen, TheCustomerBoxShowsLongNamesFromTheirStart)
+{
+    execCommitted(path, "UPDATE CLIENTES SET ALIAS_CLIENTE='MOSTRADOR' WHERE CLAVE=1");
+    execCommitted(path, "INSERT INTO CLIENTES (CIA,CLAVE,NOMBRE,ALIAS_CLIENTE,RFC) VALUES (1,7,'LACTEOS Y ABARROTES "
+                        "DEL NORTE SA DE CV','CONORTE','LAN010101AB1')");
+    TFMAIN main(*dmod);
+    TFFAC_TICKETS* s = open(main);
+    ASSERT_NE(s, nullptr);
+    const int chosen = s->CBCLI->findText("LACTEOS Y ABARROTES DEL NORTE SA DE CV - CONORTE");
+    ASSERT_GE(chosen, 0);
+    s->CBCLI->setCurrentIndex(chosen);
+    emit s->CBCLI->activated(chosen);
+    EXPECT_EQ(s->CBCLI->lineEdit()->cursorPosition(), 0);
+
+    s->CHBGLOBAL->setChecked(true);
+    EXPECT_EQ(s->CBCLI->currentText(), "PUBLICO EN GENERAL - MOSTRADOR");
+    EXPECT_EQ(s->CBCLI->lineEdit()->cursorPosition(), 0);
+
+    QAbstractItemView* list = s->CBCLI->view();
+    s->CBCLI->showPopup();
+    EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
+    s->CBCLI->hidePopup();
     main.childWindows().first()->close();
 }
 

@@ -2,6 +2,7 @@
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFormRegistry.h"
+#include "core/ui/grid/DbNavigator.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "finance/ui/TFCAP_FAC.h"
 #include "support/PrintTo.h"
@@ -22,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,6 +31,7 @@ namespace {
 // Grid columns typed in below.
 constexpr int kCantidad = 5;
 constexpr int kPrecioSinImpuestos = 7;
+constexpr int kDescuento = 8;
 
 class TFCAP_FACTest : public ::testing::Test {
 protected:
@@ -299,6 +302,48 @@ TEST_F(TFCAP_FACTest, CounterPricesAreSimulatedFromTheLinesAndSavedWithTheInvoic
     EXPECT_DOUBLE_EQ(readCommitted(path, "SELECT P_V_MOST FROM MATERIA WHERE CB='7501001'").toDouble(), 165.88);
     EXPECT_EQ(readCommitted(path, "SELECT P_V_CRED FROM MATERIA WHERE CB='7501001'"), credito);
     EXPECT_EQ(s->SG_DET->rowCount(), 0);
+    window->close();
+    QApplication::processEvents();
+}
+
+// A discount cell entered and left empty with Tab is no discount: ✓ posts the line, and GUARDAR
+// saves it with its discount null and the totals of a line without one.
+TEST_F(TFCAP_FACTest, ADiscountLeftEmptyWithTabSavesWithoutDiscount)
+{
+    TFMAIN main(*dmod);
+    TFCAP_FAC* s = open(main);
+    ASSERT_NE(s, nullptr);
+    s->EDFAC->setText("F-9");
+    s->EDSERIE->setText("A");
+    s->BitBtn2->click();
+    s->EDCB->setText("7501001");
+    QTest::keyClick(s->EDCB, Qt::Key_Return);
+    EditGridModel* lines = s->lines();
+    ASSERT_EQ(lines->recordCount(), 1);
+    lines->setData(lines->index(0, kCantidad), 2);
+    lines->setData(lines->index(0, kPrecioSinImpuestos), 90);
+    const QModelIndex discount = lines->index(0, kDescuento);
+    s->DBGdet->setCurrentIndex(discount);
+    s->DBGdet->edit(discount);
+    auto* editor = qobject_cast<QLineEdit*>(s->DBGdet->indexWidget(discount));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    s->DBNavigator1->button(DbNavigator::Post)->click();
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_EQ(lines->state(), EditGridModel::State::Browse);
+    EXPECT_EQ(s->LTOT->text(), "208.80");
+    EXPECT_EQ(s->LIVA->text(), "28.80");
+
+    s->BBSAVE->click();
+    EXPECT_EQ(messages.last(), "Datos Guardados correctamente");
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM DET_COMPRA WHERE FACTURA='F-9' AND IMPORTE_DESC_UNI IS NULL "
+                                  "AND PRECIO_SD=90")
+                  .toInt(),
+              1);
+    EXPECT_DOUBLE_EQ(readCommitted(path, "SELECT TOTAL FROM DEUDAS WHERE FACTURA='F-9'").toDouble(), 208.80);
+    EXPECT_DOUBLE_EQ(readCommitted(path, "SELECT IVA FROM DEUDAS WHERE FACTURA='F-9'").toDouble(), 28.80);
+    EXPECT_DOUBLE_EQ(readCommitted(path, "SELECT DESCUENTO FROM DEUDAS WHERE FACTURA='F-9'").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(readCommitted(path, "SELECT IMPORTE FROM CARTERA_PROV WHERE FOLIO='F-9'").toDouble(), 208.80);
     window->close();
     QApplication::processEvents();
 }

@@ -313,6 +313,10 @@ TEST_F(RouteScreensTest, RoutesQueryFiltersAndExports)
     dmod->PARAMS["REPORTES"] = "REPORTES/";
 
     TFCRutasReport query;
+    QStringList titles;
+    for (int c = 0; c < query.GRID->columnCount(); ++c)
+        titles << query.GRID->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_EQ(titles, QStringList({"ID", "FEHA", "UNIDAD", "USUARIO", "ESTATUS", "CHOEFER", "FOLIOS", "TOTAL"}));
     EXPECT_EQ(query.CBCHOFER->currentText(), "TODOS LOS CHOFERES ...");
     EXPECT_EQ(query.CBVEHICULO->currentText(), "TODOS LOS VEHICULOS ...");
     query.FIND();

@@ -43,6 +43,7 @@ protected:
         dmod->PARAMS.insert("COMISION", "0");
         dmod->PARAMS.insert("EJEC_INV_PEPS_EN_VENTAS", "1");
         dmod->PARAMS.insert("COBRO_EFECTIVO", "0");
+        dmod->PARAMS.insert("NUM_PROD", "500");
         for (const char* key : {"NOM_SYS", "RFC_CIA", "NOMBRE"})
             dmod->PARAMS.insert(key, "EMPRESA");
         insertSaleHeaderData(path);
@@ -146,6 +147,37 @@ TEST_F(ServiceScreensTest, AServiceTicketIsTypedLineByLineAndSavedWithoutTakingT
     EXPECT_FALSE(s.BBSAVE->isEnabled());
     EXPECT_TRUE(s.BBPRINT->isEnabled());
     EXPECT_EQ(read("SELECT COUNT(*) FROM MOVALM WHERE STATUS > 20").toInt(), 0);
+}
+
+// An order with more lines than "NUM_PROD" is refused and nothing is saved, whatever the setting
+// holds: 0 or less takes no line at all.
+TEST_F(ServiceScreensTest, AnOrderWithMoreLinesThanTheSettingIsRefused)
+{
+    struct Case {
+        const char* numProd;
+        int lines;
+        const char* refusal;  // empty: saved
+    };
+    for (const Case& c : {Case{"0", 1, "Son mas de 0 PRODUCTOS"}, Case{"-1", 1, "Son mas de -1 PRODUCTOS"},
+                          Case{"2", 2, ""}, Case{"2", 3, "Son mas de 2 PRODUCTOS"}}) {
+        dmod->PARAMS.insert("NUM_PROD", c.numProd);
+        TFVentaServicios s;
+        s.setAttribute(Qt::WA_DeleteOnClose, false);
+        s.BBGENERAR->click();
+        for (int i = 0; i < c.lines; ++i) {
+            s.BBADD->click();
+            setCell(s.lines(), i, "DESCRIPCION", "LAVADO");
+            setCell(s.lines(), i, "PRECIO UNITARIO", "100");
+        }
+        ASSERT_EQ(s.lines()->rowCount(), c.lines);
+        const int saved = read("SELECT COUNT(*) FROM VENTA").toInt();
+        messages.clear();
+        s.BBSAVE->click();
+        const bool refused = !QString(c.refusal).isEmpty();
+        EXPECT_EQ(messages.contains(c.refusal), refused) << c.numProd << " " << c.lines << ": " << said().toStdString();
+        EXPECT_EQ(read("SELECT COUNT(*) FROM VENTA").toInt(), refused ? saved : saved + 1)
+            << c.numProd << " " << c.lines << ": " << said().toStdString();
+    }
 }
 
 // A service sale starts on customer 1 or on none, and on no bank: left out of the list, customer 1

@@ -467,7 +467,10 @@ void EditGridModel::setValue(const QString& field, const QVariant& value)
         throw AppError("No hay registro actual");
     if (state_ == State::Browse)
         edit();
-    rows_[current_].values[f] = value;
+    // An editor left empty on a number or date column leaves no value, as a cell never entered.
+    const bool noValue = value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty()
+                         && rules_.isNumberOrDate(field);
+    rows_[current_].values[f] = noValue ? QVariant() : value;
     for (int c = 0; c < columns_.size(); ++c)
         if (columns_[c].field.compare(field, Qt::CaseInsensitive) == 0
             || columns_[c].lookupKeyField.compare(field, Qt::CaseInsensitive) == 0)

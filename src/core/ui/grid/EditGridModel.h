@@ -108,7 +108,8 @@ public:
     void cancel();
     void remove();
 
-    // Fields of the current row (names ignore case). Setting a value starts an edit.
+    // Fields of the current row (names ignore case). Setting a value starts an edit; an empty
+    // text set to a number or date column of the table stores null.
     QVariant value(const QString& field) const;
     QString text(const QString& field) const { return value(field).toString().trimmed(); }
     void setValue(const QString& field, const QVariant& value);
