@@ -91,8 +91,6 @@ INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('EDIT_PORC_DESC_ALL'
 INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('SHOW_IMP_DESC_ALL', 'TFPREVENTA', 'S');
 INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('EDIT_IMP_DESC_ALL', 'TFPREVENTA', 'S');
 INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('IMP_PREVENTA', 'TFPREVENTA', 'N');
--- The advance: its amount is typed as the price of its line.
-INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('EDIT_IMPORTE_ALL', 'TFANTICIPOS_CFDI', 'S');
 -- Supplier invoices: the stock entry cannot be switched off and no margin is checked.
 INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('HAB_MOD_INV_CAP_FAC_ALL', 'TFCAP_FAC', 'N');
 INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('VALIDAR_PORCENTAJE_UTILIDAD', 'TFMATERIA', '0');
@@ -168,17 +166,18 @@ INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_COMPRA, P
 VALUES (1, 'VEN001', 'PRODGENSINCOD', 'VENTA AL PUBLICO EN GENERAL', 1, 4, 0, 0, 0, 0, '1', 16, '0', 0, 0, 0, 1, '02');
 -- The lines "PAGOS CFDI 2" and "ANTICIPOS" add when a document starts, with the keys of the tax
 -- authority's guides (84111506, unit ACT): the payment at price 0 and without taxes; the advance
--- with VAT at 16 %, its amount typed on the advance screen. No stock.
+-- at 1,160.00 (1,000.00 and VAT at 16 %) at every price. No stock.
 INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE, P_V_MOST, P_COMPRA, CVE_MARCA, ID_CLASIFICACION, ID_PRODSERV_SAT)
 VALUES (1, 'PAG001', 'Pago', 0, 0, 1, 1, '84111506');
 INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_COMPRA, P_V_MOST, P_V_CRED, P_V_ESP, IVA,
                      PORC_IVA, IEPS, PORC_IEPS, GRADOS, STATUS, TIPO_CATALOGO, ID_OBJ_IMP)
 VALUES (1, 'PAG001', 'CFDIPAGO', 'Pago', 1, 4, 0, 0, 0, 0, '0', 0, '0', 0, 0, 1, 1, '01');
 INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE, P_V_MOST, P_COMPRA, CVE_MARCA, ID_CLASIFICACION, ID_PRODSERV_SAT)
-VALUES (1, 'ANT001', 'Anticipo del bien o servicio', 0, 0, 1, 1, '84111506');
+VALUES (1, 'ANT001', 'Anticipo del bien o servicio', 1160, 0, 1, 1, '84111506');
 INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_COMPRA, P_V_MOST, P_V_CRED, P_V_ESP, IVA,
                      PORC_IVA, IEPS, PORC_IEPS, GRADOS, STATUS, TIPO_CATALOGO, ID_OBJ_IMP)
-VALUES (1, 'ANT001', 'CFDIANTICIPO', 'Anticipo del bien o servicio', 1, 4, 0, 0, 0, 0, '1', 16, '0', 0, 0, 1, 1, '02');
+VALUES (1, 'ANT001', 'CFDIANTICIPO', 'Anticipo del bien o servicio', 1, 4, 0, 1160, 1160, 1160, '1', 16, '0', 0, 0, 1, 1,
+        '02');
 
 -- Opening stock (direct entries, in base units) and its cost layers, in both warehouses.
 INSERT INTO MOVALM (CIA, ALMACEN, MATERIAL, FECHA, STATUS, CANTIDAD, VALE, OBSERV, P_COMPRA)

@@ -144,6 +144,10 @@ void TCFDI_4_0::SET_ENCABEZADO(int folioSalida, int tipoDoc, const TCOMPLEMENTOS
             }
         }
         break;
+    case 4:
+    case 7:
+        location = kSchemaCfdi;
+        break;
     case 6:
         fXmlComprobante.SetAttribute("xmlns:cartaporte30", kNamespaceCartaPorte);
         location = kSchemaCfdi + " " + kSchemaCartaPorte;

@@ -86,20 +86,6 @@ protected:
         });
         QTest::keyClick(s.ED_COD_BAR, Qt::Key_F12);
     }
-    // Sets the price of the current line, as the cashier types it in the grid.
-    static void price(TFVENTASGRAL& s, double value)
-    {
-        EditGridModel* grid = s.detailLines();
-        for (int c = 0; c < grid->columnCount(); ++c)
-            if (grid->headerData(c, Qt::Horizontal).toString() == "PRECIO") {
-                const QModelIndex cell = grid->index(0, c);
-                ASSERT_TRUE(grid->flags(cell) & Qt::ItemIsEditable);
-                grid->setData(cell, value);
-                QCoreApplication::processEvents();
-                return;
-            }
-        FAIL() << "no PRECIO column";
-    }
     // The last document of the kind: its series and folio.
     std::pair<QString, int> last(int tipoDoc)
     {
@@ -142,7 +128,8 @@ protected:
 
 }  // namespace
 
-// A charge note to customer 2 relating invoice A-30, and an advance of 1,160.00: each takes the
+// A charge note to customer 2 relating invoice A-30, and an advance of 1,160.00 (its line
+// "CFDIANTICIPO" added as it starts): each takes the
 // customer's use (G03), is refused while its use is "P01", and goes to the provider with
 // Exportacion and that use, a CFDI the SAT takes.
 TEST_F(DemoCfdiDocuments, AChargeNoteAndAnAdvanceGoWithExportacionAndTheCustomersUse)
@@ -162,8 +149,6 @@ TEST_F(DemoCfdiDocuments, AChargeNoteAndAnAdvanceGoWithExportacionAndTheCustomer
             QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
             exec("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
                  {{"F", s->get_folio_salida()}, {"U", kUuid}});
-        } else {
-            price(*s, 1160);
         }
         ASSERT_EQ(s->detailLines()->recordCount(), 1) << said().toStdString();
 
@@ -178,12 +163,22 @@ TEST_F(DemoCfdiDocuments, AChargeNoteAndAnAdvanceGoWithExportacionAndTheCustomer
         s->EDID_USOCFDI->setText("G03");
         saveInCash(*s, "2000");
         ASSERT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=:TD", kind), 1) << said().toStdString();
+        // Its extra data, which the stamping administration reads for the version of its printout.
+        EXPECT_EQ(demo.number("SELECT COUNT(*) FROM FAC_ELEC_EXTRADATA WHERE TIPO_DOC=:TD AND EXPORTACION='01' "
+                              "AND VERSION='4.0'",
+                              kind),
+                  1);
         const auto [serie, folio] = last(d.tipoDoc);
         const QByteArray xml = stamped(d.tipoDoc, serie, folio);
         const QString text = QString::fromUtf8(xml);
         EXPECT_TRUE(text.contains(" Exportacion=\"01\"")) << text.toStdString();
+        EXPECT_TRUE(text.contains(" xsi:schemaLocation=\"http://www.sat.gob.mx/cfd/4 "
+                                  "http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd\""))
+            << text.toStdString();
         EXPECT_TRUE(text.contains(" UsoCFDI=\"G03\"")) << text.toStdString();
         EXPECT_TRUE(text.contains(" TipoDeComprobante=\"I\"")) << text.toStdString();
+        EXPECT_TRUE(text.contains(d.tipoDoc == 7 ? " Total=\"19.00\"" : " Total=\"1160.00\""))
+            << text.toStdString();
         EXPECT_TRUE(cfdichecker::passes(xml));
         s->parentWidget()->close();
     }
