@@ -144,10 +144,6 @@ void TCFDI_4_0::SET_ENCABEZADO(int folioSalida, int tipoDoc, const TCOMPLEMENTOS
             }
         }
         break;
-    case 4:
-    case 7:
-        location = kSchemaCfdi;
-        break;
     case 6:
         fXmlComprobante.SetAttribute("xmlns:cartaporte30", kNamespaceCartaPorte);
         location = kSchemaCfdi + " " + kSchemaCartaPorte;

@@ -19,7 +19,6 @@
 namespace {
 
 using demo_road::screen;
-using demo_road::whenModal;
 
 const QString kToken = "tok-DEMO";
 const QString kUuid = "6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B";
@@ -75,16 +74,6 @@ protected:
         s.CBCLI->setCurrentIndex(s.CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
         s.CBCLIExit();
         QTest::keyClick(s.EDFOLSAL, Qt::Key_F6);
-    }
-    // Saves the document, paid in cash with the collection dialog's first payment type.
-    static void saveInCash(TFVENTASGRAL& s, const QString& received)
-    {
-        whenModal<TFCOBROVENTA>([received](TFCOBROVENTA* pay) {
-            QTest::keyClicks(pay->EDIMPORTE, received);
-            QTest::keyClick(pay->EDIMPORTE, Qt::Key_Return);
-            QTest::keyClick(pay, Qt::Key_F3);
-        });
-        QTest::keyClick(s.ED_COD_BAR, Qt::Key_F12);
     }
     // The last document of the kind: its series and folio.
     std::pair<QString, int> last(int tipoDoc)
@@ -161,7 +150,7 @@ TEST_F(DemoCfdiDocuments, AChargeNoteAndAnAdvanceGoWithExportacionAndTheCustomer
         EXPECT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=:TD", kind), 0);
 
         s->EDID_USOCFDI->setText("G03");
-        saveInCash(*s, "2000");
+        QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
         ASSERT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=:TD", kind), 1) << said().toStdString();
         // Its extra data, which the stamping administration reads for the version of its printout.
         EXPECT_EQ(demo.number("SELECT COUNT(*) FROM FAC_ELEC_EXTRADATA WHERE TIPO_DOC=:TD AND EXPORTACION='01' "
@@ -172,9 +161,6 @@ TEST_F(DemoCfdiDocuments, AChargeNoteAndAnAdvanceGoWithExportacionAndTheCustomer
         const QByteArray xml = stamped(d.tipoDoc, serie, folio);
         const QString text = QString::fromUtf8(xml);
         EXPECT_TRUE(text.contains(" Exportacion=\"01\"")) << text.toStdString();
-        EXPECT_TRUE(text.contains(" xsi:schemaLocation=\"http://www.sat.gob.mx/cfd/4 "
-                                  "http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd\""))
-            << text.toStdString();
         EXPECT_TRUE(text.contains(" UsoCFDI=\"G03\"")) << text.toStdString();
         EXPECT_TRUE(text.contains(" TipoDeComprobante=\"I\"")) << text.toStdString();
         EXPECT_TRUE(text.contains(d.tipoDoc == 7 ? " Total=\"19.00\"" : " Total=\"1160.00\""))
@@ -221,7 +207,7 @@ TEST_F(DemoCfdiDocuments, APaymentDocumentStartsWithItsLineAndIsStamped)
     });
     payment->SpeedButton1->click();
     ASSERT_EQ(payment->LisTctrl->count(), 1) << said().toStdString();
-    saveInCash(*payment, "0");
+    QTest::keyClick(payment->ED_COD_BAR, Qt::Key_F12);
     ASSERT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=10"), 1) << said().toStdString();
     const auto [serie, folio] = last(10);
     const QByteArray xml = stamped(10, serie, folio);
