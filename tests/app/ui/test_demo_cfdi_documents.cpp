@@ -79,8 +79,10 @@ protected:
     std::pair<QString, int> last(int tipoDoc)
     {
         const QVariantMap kind{{"TD", tipoDoc}};
-        return {readCommitted(demo.database(), "SELECT FIRST 1 TRIM(SERIE) FROM VENTA WHERE TIPO_DOC=:TD ORDER BY "
-                                               "FOLIO DESC", kind)
+        return {readCommitted(demo.database(),
+                              "SELECT FIRST 1 TRIM(SERIE) FROM VENTA WHERE TIPO_DOC=:TD ORDER BY "
+                              "FOLIO DESC",
+                              kind)
                     .toString(),
                 int(demo.number("SELECT MAX(FOLIO) FROM VENTA WHERE TIPO_DOC=:TD", kind))};
     }
@@ -97,9 +99,8 @@ protected:
         auto conn = demo.dmod->newConnection();
         TTypeCFDI kind;
         QuietProgress progress;
-        const TRESULT_WS r =
-            tCFDIFactory::getVersionCFD(params, *conn, kind)->GENERARYTIMBRARFAC(params, kind, where, progress, false,
-                                                                                 {}, nullptr);
+        const TRESULT_WS r = tCFDIFactory::getVersionCFD(params, *conn, kind)
+                                 ->GENERARYTIMBRARFAC(params, kind, where, progress, false, {}, nullptr);
         EXPECT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
         if (rest.requests().isEmpty())
             return {};
@@ -163,8 +164,7 @@ TEST_F(DemoCfdiDocuments, AChargeNoteAndAnAdvanceGoWithExportacionAndTheCustomer
         EXPECT_TRUE(text.contains(" Exportacion=\"01\"")) << text.toStdString();
         EXPECT_TRUE(text.contains(" UsoCFDI=\"G03\"")) << text.toStdString();
         EXPECT_TRUE(text.contains(" TipoDeComprobante=\"I\"")) << text.toStdString();
-        EXPECT_TRUE(text.contains(d.tipoDoc == 7 ? " Total=\"19.00\"" : " Total=\"1160.00\""))
-            << text.toStdString();
+        EXPECT_TRUE(text.contains(d.tipoDoc == 7 ? " Total=\"19.00\"" : " Total=\"1160.00\"")) << text.toStdString();
         EXPECT_TRUE(cfdichecker::passes(xml));
         s->parentWidget()->close();
     }
