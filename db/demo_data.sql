@@ -25,7 +25,9 @@ INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('BACKUP_PATH', 'BACK
 INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('BACKUP_TO_DO_HRS', 'BACKUP', '0');
 INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('BACKUP_LAST_DOIT', 'BACKUP', '');
 INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('SHOW_EXISTENCIAS_ALL', 'TFINDMATERIAL', 'S');
-INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('DISABLE_IMPORT_0_ALL', 'TFINDMATERIAL', 'S');
+-- Products without a price may be sold: the payment document's line "CFDIPAGO" is one (the
+-- general product, which is no article of the shop, is kept out of the sales by its status).
+INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('DISABLE_IMPORT_0_ALL', 'TFINDMATERIAL', 'N');
 INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('INCLUDE_PRODGRAL_ALL', 'TFINDMATERIAL', 'S');
 INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('BLOCK_EDIT_CREDITO_ALL', 'TFCLIENTES2', 'N');
 INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('ONLY_NEW_CLI_ALL', 'TFCLIENTES2', 'N');
@@ -155,12 +157,27 @@ VALUES (1, 'JAB001', '7501000000081', 'JABON DE TOCADOR 150 G', 1, 1, 11.2, 18.5
         '02');
 -- The general product (barcode PRODGENSINCOD) of the global invoices of tickets: their line
 -- "VENTA" to the general public, with the tax authority's keys for it (01010101, unit ACT). It
--- is no article of the shop: no price (the sale screens refuse it), no stock.
+-- is no article of the shop: no price, no stock, and inactive (status 0), so the sale screens
+-- and the product search do not find it, while the global invoice takes it by its barcode.
 INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE, P_V_MOST, P_COMPRA, CVE_MARCA, ID_CLASIFICACION, ID_PRODSERV_SAT)
 VALUES (1, 'VEN001', 'VENTA AL PUBLICO EN GENERAL', 0, 0, 1, 1, '01010101');
 INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_COMPRA, P_V_MOST, P_V_CRED, P_V_ESP, IVA,
                      PORC_IVA, IEPS, PORC_IEPS, GRADOS, STATUS, TIPO_CATALOGO, ID_OBJ_IMP)
-VALUES (1, 'VEN001', 'PRODGENSINCOD', 'VENTA AL PUBLICO EN GENERAL', 1, 4, 0, 0, 0, 0, '1', 16, '0', 0, 0, 1, 1, '02');
+VALUES (1, 'VEN001', 'PRODGENSINCOD', 'VENTA AL PUBLICO EN GENERAL', 1, 4, 0, 0, 0, 0, '1', 16, '0', 0, 0, 0, 1, '02');
+-- The lines "PAGOS CFDI 2" and "ANTICIPOS" add when a document starts, with the keys of the tax
+-- authority's guides (84111506, unit ACT): the payment at price 0 and without taxes; the advance
+-- at 1,160.00 (1,000.00 and VAT at 16 %) at every price. No stock.
+INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE, P_V_MOST, P_COMPRA, CVE_MARCA, ID_CLASIFICACION, ID_PRODSERV_SAT)
+VALUES (1, 'PAG001', 'Pago', 0, 0, 1, 1, '84111506');
+INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_COMPRA, P_V_MOST, P_V_CRED, P_V_ESP, IVA,
+                     PORC_IVA, IEPS, PORC_IEPS, GRADOS, STATUS, TIPO_CATALOGO, ID_OBJ_IMP)
+VALUES (1, 'PAG001', 'CFDIPAGO', 'Pago', 1, 4, 0, 0, 0, 0, '0', 0, '0', 0, 0, 1, 1, '01');
+INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE, P_V_MOST, P_COMPRA, CVE_MARCA, ID_CLASIFICACION, ID_PRODSERV_SAT)
+VALUES (1, 'ANT001', 'Anticipo del bien o servicio', 1160, 0, 1, 1, '84111506');
+INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_COMPRA, P_V_MOST, P_V_CRED, P_V_ESP, IVA,
+                     PORC_IVA, IEPS, PORC_IEPS, GRADOS, STATUS, TIPO_CATALOGO, ID_OBJ_IMP)
+VALUES (1, 'ANT001', 'CFDIANTICIPO', 'Anticipo del bien o servicio', 1, 4, 0, 1160, 1160, 1160, '1', 16, '0', 0, 0, 1, 1,
+        '02');
 
 -- Opening stock (direct entries, in base units) and its cost layers, in both warehouses.
 INSERT INTO MOVALM (CIA, ALMACEN, MATERIAL, FECHA, STATUS, CANTIDAD, VALE, OBSERV, P_COMPRA)

@@ -1543,3 +1543,55 @@ TEST(SatChecks, HoldAStoredCartaPorteToItsSchema)
     EXPECT_TRUE(cfdichecker::passes(inDocument(stored)));
     EXPECT_EQ(cfdichecker::brokenRules(inDocument("<CartaPorte Version=\"3.0\"/>")), QStringList{cfdichecker::kSchema});
 }
+
+// Every CFDI 4.0 goes with Exportacion: its extra data's, or the layout's default when the
+// document has no extra-data row (a charge note or an advance stored so); an advance is an
+// income CFDI. A document without Exportacion, or with the use P01 that the 4.0 catalog no longer
+// has, is refused before it is sent, naming the attribute.
+TEST_F(Cfdi40Assembly, ADocumentGoesWithExportacionAndACfdi40Use)
+{
+    const struct {
+        const char* name;
+        int tipoDoc;
+        const char* serie;
+        bool extraData;
+        const char* uso;
+        QString refusal;
+    } cases[] = {
+        {"a charge note without extra data", 7, "NCA", false, "G03", ""},
+        {"an advance without extra data", 4, "AN", false, "G03", ""},
+        {"an invoice with P01", 1, "F", true, "P01",
+         "Error: EL UsoCFDI P01 NO EXISTE EN CFDI 4.0: ELIJA EL USO DEL CFDI DEL CLIENTE"},
+    };
+    int folio = 80;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sale s;
+        s.tipoDoc = c.tipoDoc;
+        s.serie = c.serie;
+        s.folio = folio++;
+        s.usoCfdi = c.uso;
+        sale(s);
+        line(s, Line{});
+        if (!c.extraData)
+            execSql(*conn, "DELETE FROM FAC_ELEC_EXTRADATA WHERE TIPO_DOC=:TD AND FOLIO=:F",
+                    {{"TD", s.tipoDoc}, {"F", s.folio}});
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(buildError(where(s)), c.refusal);
+            continue;
+        }
+        const QByteArray xml = build(s);
+        EXPECT_TRUE(xml.contains(" TipoDeComprobante=\"I\" ")) << xml.toStdString();
+        EXPECT_TRUE(xml.contains(" Exportacion=\"01\"")) << xml.toStdString();
+    }
+
+    // A layout without a default leaves a document without extra data with no Exportacion.
+    execSql(*conn, "UPDATE DATOS SET VALOR_DEFAULT=NULL WHERE ALIAS='EXPORTACION'");
+    Sale sinExportacion;
+    sinExportacion.folio = folio;
+    sale(sinExportacion);
+    line(sinExportacion, Line{});
+    execSql(*conn, "DELETE FROM FAC_ELEC_EXTRADATA WHERE TIPO_DOC=1 AND FOLIO=:F", {{"F", sinExportacion.folio}});
+    EXPECT_EQ(buildError(where(sinExportacion)),
+              "Error: FALTA EL ATRIBUTO Exportacion DEL COMPROBANTE, QUE EL SAT EXIGE EN CFDI 4.0");
+}

@@ -183,14 +183,14 @@ TEST_F(FieldLayouts, TheSeededCfdi33LayoutsFillTheirTenNodes)
 TEST_F(FieldLayouts, ComputedValuesFollowTheDocument)
 {
     TLIST_DATOS kind = {field("SIN_TABLA", "GET_TIPOCOMPROBANTE", "TIPODECOMPROBANTE")};
-    const std::pair<int, QString> kinds[] = {{1, "I"}, {3, "E"}, {6, "T"}, {7, "I"}, {10, "P"}};
+    const std::pair<int, QString> kinds[] = {{1, "I"}, {3, "E"}, {4, "I"}, {6, "T"}, {7, "I"}, {10, "P"}};
     for (const auto& [tipoDoc, expected] : kinds) {
         venta.VENTAG.vtipo_doc = tipoDoc;
         TLIST_DATOS fields = kind;
         fill(fields);
         EXPECT_EQ(values(fields, "TIPODECOMPROBANTE"), QStringList{expected}) << tipoDoc;
     }
-    venta.VENTAG.vtipo_doc = 4;
+    venta.VENTAG.vtipo_doc = 2;  // a ticket is no CFDI
     EXPECT_EQ(errorOf([&] { fill(kind); }), "Error NO EXISTE TIPO DE DOCUMENTO ...");
 
     TLIST_DATOS folio = {field("SIN_TABLA", "GET_FOLIO", "FOLIO")};

@@ -51,6 +51,7 @@ QString LayoutComputedValues::documentKind() const
 {
     switch (venta_.VENTAG.vtipo_doc) {
     case 1:
+    case 4:  // an advance is an income CFDI
     case 7:
         return "I";
     case 3:

@@ -34,6 +34,16 @@ void refuseUseOfRegime(const TXMLNode& receptor)
                        + " (SIN OBLIGACIONES FISCALES): CAPTURE EL REGIMEN FISCAL DEL CLIENTE O USE S01");
 }
 
+// What the 4.0 schema requires and its catalog c_UsoCFDI dropped: Exportacion, and the use P01.
+void refuseOutsideCfdi40(const TXMLNode& root)
+{
+    if (root.Attribute("Exportacion").isEmpty())
+        throw AppError("Error: FALTA EL ATRIBUTO Exportacion DEL COMPROBANTE, QUE EL SAT EXIGE EN CFDI 4.0");
+    const TXMLNode receptor = root.FindChild("Receptor", root.NamespaceURI());
+    if (receptor && receptor.Attribute("UsoCFDI") == "P01")
+        throw AppError("Error: EL UsoCFDI P01 NO EXISTE EN CFDI 4.0: ELIJA EL USO DEL CFDI DEL CLIENTE");
+}
+
 }  // namespace
 
 QString globalInformation(const QString& periodicidad, const QString& meses, const QString& anio, const QDate& fecha)
@@ -64,6 +74,7 @@ void refuseUnstampable(const TXMLNode& root)
         throw AppError("Error: NO HAY TIPO DE CAMBIO DE " + moneda + " PARA EL " + fecha.toString("dd/MM/yyyy"));
     if (root.Attribute("Version") != "4.0")
         return;
+    refuseOutsideCfdi40(root);
     const TXMLNode receptor = root.FindChild("Receptor", root.NamespaceURI());
     if (!receptor)
         return;

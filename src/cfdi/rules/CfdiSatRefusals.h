@@ -20,7 +20,8 @@ inline const QString kSinObligaciones = "616";  // RegimenFiscalReceptor "Sin ob
 QString globalInformation(const QString& periodicidad, const QString& meses, const QString& anio, const QDate& fecha);
 
 // Raises what the SAT would refuse of the built document (root: its Comprobante): a Moneda other
-// than MXN and XXX without TipoCambio; a CFDI 4.0 to XAXX010101000 with another UsoCFDI than S01
+// than MXN and XXX without TipoCambio; a CFDI 4.0 without Exportacion or with UsoCFDI P01,
+// naming the attribute; a CFDI 4.0 to XAXX010101000 with another UsoCFDI than S01
 // (CP01 on a payment) or another RegimenFiscalReceptor than 616, or, to XAXX010101000 "PUBLICO EN
 // GENERAL", without its global information or with values the SAT refuses; a CFDI 4.0 to
 // XEXX010101000 with another RegimenFiscalReceptor than 616, or to any other receiver of regime

@@ -33,6 +33,15 @@ constexpr int kCONCEPT_NODE = 6;
 
 using cfdilayout::NodeValues;
 
+// The default the layout gives a field, whether or not its source row exists.
+QString layoutDefault(const TLIST_DATOS& datos, const QString& alias)
+{
+    for (const TDATOS& field : datos)
+        if (field.ALIAS_CAMPO == alias)
+            return field.VALOR_DEF.trimmed();
+    return QString();
+}
+
 }  // namespace
 
 TXMLDocument& TCFDI_4_0::GENERAR_CFD(const TMapString& PARAMS_SYSTEM, TTypeCFDI typeCFDI, const TWHERE& WHERE,
@@ -155,7 +164,12 @@ void TCFDI_4_0::ASIGNAR_COMPROBANTE(TLIST_DATOS& datos)
     NodeValues node(datos, "COMPROBANTE");
     node.run([&] {
         cfdibuild::fillComprobante(node, datos, MOSTRAR_DESCUENTOS, CON_DB, fXmlComprobante);
-        node.whenPresent("EXPORTACION", [&](const QString& v) { fXmlComprobante.Set_Exportacion(v); });
+        // The schema requires Exportacion: a document without its extra-data row takes the
+        // layout's default.
+        const QString exportacion = node.value("EXPORTACION");
+        const QString exported = exportacion.isEmpty() ? layoutDefault(datos, "EXPORTACION") : exportacion;
+        if (!exported.isEmpty())
+            fXmlComprobante.Set_Exportacion(exported);
     });
 }
 

@@ -38,10 +38,27 @@ std::optional<CustomerData> customer(TCON_DB& conn, int cia, const QString& logi
     return data;
 }
 
-void checkUsoCfdi(int tipoDoc, const QString& usoCfdi)
+namespace {
+
+constexpr int kAdvance = 4;
+constexpr int kChargeNote = 7;
+
+bool cfdi40(const QString& version) { return version == "4.0"; }
+
+}  // namespace
+
+void checkUsoCfdi(int tipoDoc, const QString& version, const QString& usoCfdi)
 {
-    if (tipoDoc == 1 && usoCfdi.trimmed() == kUsoCfdiPorDefinir)
+    const bool refused = tipoDoc == 1 || (cfdi40(version) && (tipoDoc == kAdvance || tipoDoc == kChargeNote));
+    if (refused && usoCfdi.trimmed() == kUsoCfdiPorDefinir)
         throw AppError("Error: ELIJA EL USO DEL CFDI DEL CLIENTE");
+}
+
+bool takesCustomerUse(const QString& className, const QString& version)
+{
+    if (className == "TFVENTADIRECTA" || className == "TFVENTADIR_MOD_PRE")
+        return true;
+    return cfdi40(version) && (className == "TFNOTA_CARGO_CFDI" || className == "TFANTICIPOS_CFDI");
 }
 
 void checkCreditLimit(TCON_DB& conn, int cia, int customerId, double total)

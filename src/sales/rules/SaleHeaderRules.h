@@ -32,9 +32,13 @@ std::optional<CustomerData> customer(TCON_DB& conn, int cia, const QString& logi
 void checkCreditLimit(TCON_DB& conn, int cia, int customerId, double total);
 
 // "P01" (to be defined) is only a placeholder on screen: an invoice (document kind 1) may not
-// be saved with it; raises "Error: ELIJA EL USO DEL CFDI DEL CLIENTE".
-void checkUsoCfdi(int tipoDoc, const QString& usoCfdi);
+// be saved with it, nor, under CFDI 4.0 (whose catalog has no P01), a charge note (7) or an
+// advance (4); raises "Error: ELIJA EL USO DEL CFDI DEL CLIENTE".
+void checkUsoCfdi(int tipoDoc, const QString& version, const QString& usoCfdi);
 inline const QString kUsoCfdiPorDefinir = "P01";
+// Whether the screen of the class puts the customer's default use into the CFDI use: the direct
+// sales, and under CFDI 4.0 the charge note and the advance.
+bool takesCustomerUse(const QString& className, const QString& version);
 
 // The company's warehouses (CLAVE, DESCRIPCION).
 TLIST_DATOS_CVE warehouses(TCON_DB& conn, int cia);

@@ -25,7 +25,11 @@ QString floatText(double value) { return QString::number(value, 'g', 15); }
 
 double round2(double value) { return roundHalfAwayFromZero(value, 2); }
 
-bool carriesExtraData(int kind) { return kind == 1 || kind == 3 || kind == 6 || kind == PAYMENT_DOCUMENT; }
+// Every CFDI document: invoice, credit note, advance, transfer, charge note and payment document.
+bool carriesExtraData(int kind)
+{
+    return kind == 1 || kind == 3 || kind == 4 || kind == 6 || kind == 7 || kind == PAYMENT_DOCUMENT;
+}
 
 TEXTRADATABEAN extraDataOf(const TVENTAGRAL& v)
 {

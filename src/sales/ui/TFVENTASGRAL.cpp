@@ -733,7 +733,7 @@ void TFVENTASGRAL::SET_DATOS_CLI()
     EDTELEFONO->setText(data->phone);
     LCOND_CRED->setText(data->creditDays);
     CLIENTE_ESP = data->specialCustomer;
-    if (className_ == "TFVENTADIRECTA" || className_ == "TFVENTADIR_MOD_PRE") {
+    if (SaleHeaderRules::takesCustomerUse(className_, dm.PARAMS.value("VERSION"))) {
         EDID_USOCFDI->setText(data->usoCfdi.isEmpty() ? SaleHeaderRules::kUsoCfdiPorDefinir : data->usoCfdi);
         if (data->usoCfdi.isEmpty())
             LDESC_USOCFDI->setText("POR DEFINIR");
@@ -1703,7 +1703,7 @@ void TFVENTASGRAL::BBSAVEClick()
 {
     TDMod& dm = dataModule();
     const int kind = SaleDocumentKind::of(className_, checkedIndex(RGTIPO_IMP), seriesToSave()).TIPO_DOC;
-    SaleHeaderRules::checkUsoCfdi(kind, EDID_USOCFDI->text());
+    SaleHeaderRules::checkUsoCfdi(kind, dm.PARAMS.value("VERSION"), EDID_USOCFDI->text());
     // An invoice to the general public asks for its global-invoice data before it is saved, where
     // the program installed the invoicing parameters dialog.
     if (kind == 1 && selectedCustomer() == 1 && !TFormRegistry::registeredName("TFFAC_ELEC_EXTRADATA").isEmpty())

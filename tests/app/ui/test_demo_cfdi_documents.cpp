@@ -1,0 +1,218 @@
+#include "DemoRoad.h"
+#include "RestStampDouble.h"
+#include "cfdi/Fixtures.h"
+#include "cfdi/rules/tCFDIFactory.h"
+#include "core/base/TENCRYP_DECRYPT.h"
+#include "core/ui/grid/EditGridModel.h"
+#include "einvoice_admin/ui/TFADMCOMPLEPAGOS.h"
+#include "einvoice_admin/ui/TFANTICIPOS_CFDI.h"
+#include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
+#include "einvoice_admin/ui/TFPAGOS_CFDI_2.h"
+#include "sales/rules/SaleFollowUps.h"
+#include "support/CfdiChecker.h"
+#include "support/QuietProgress.h"
+#include "support/TestUi.h"
+#include <QDateEdit>
+#include <QDir>
+#include <QListWidget>
+
+namespace {
+
+using demo_road::screen;
+
+const QString kToken = "tok-DEMO";
+const QString kUuid = "6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B";
+
+// Keeps the documents whose save opens the process monitor; the test stamps them itself.
+class KeptJobs : public CfdiMonitor {
+public:
+    explicit KeptJobs(QList<CfdiMonitorJob>& jobs) : jobs_(jobs) {}
+    void run(TCON_DB&, const CfdiMonitorJob& job) override { jobs_ << job; }
+
+private:
+    QList<CfdiMonitorJob>& jobs_;
+};
+
+// The demo company as shipped, with invoice A-30 of 1,160.00 to customer 2 stamped and 300.00 of
+// it paid, and the REST provider; what the CFDI documents' screens save is built and stamped
+// there, as the stamping administration does.
+class DemoCfdiDocuments : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SaleFollowUps::setMonitor(std::make_unique<KeptJobs>(jobs));
+        exec("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, ORIGEN, "
+             "FOLIO_SAL) VALUES (1, 1, 'A', 30, 1160, CURRENT_TIMESTAMP, 2, 0, 'ALM1', 'N', 700)");
+        exec("INSERT INTO FAC_ELEC_EXTRADATA (CIA, TIPO_DOC, FOLIO, SERIE, EXPORTACION, VERSION) "
+             "VALUES (1, 1, 30, 'A', '01', '4.0')");
+        exec("INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, CLIENTE, IMPORTE, PAGADO, TIPO_PAGO) "
+             "VALUES (1, 1, 'A', 30, 'ALM1', 2, 1160, 300, 1)");
+        exec("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, STATUS, XML, "
+             "SERIE_FOLIO_REMISION, FOLIO_REMISION, UUID, TOTAL) VALUES (1, 1, 'A', 30, 0, :X, 'A', 30, :U, 1160)",
+             {{"U", kUuid}, {"X", QString::fromUtf8(kStamped40)}});
+        exec("DELETE FROM FAC_ELEC_WS");
+        exec("INSERT INTO FAC_ELEC_WS (ID_WS,DESC_WS,URL,PORT,SERVICE,ACTIVO,USUARIO,PASS,TIMEOUT,TOKEN) "
+             "VALUES (5,'PRUEBA',:URL,'','',1,'usuario1',:PASS,0,:TOKEN)",
+             {{"URL", rest.baseUrl()},
+              {"PASS", TENCRYP_DECRYPT::Cifrar("clave-secreta", CLAVE_CIFRADO)},
+              {"TOKEN", TENCRYP_DECRYPT::Cifrar(kToken, CLAVE_CIFRADO)}});
+        QDir::setCurrent(demo.dir.path());  // the builder's trace copy goes to the working folder
+        QDir().mkpath("compartidos");
+    }
+    void TearDown() override
+    {
+        TFADMCOMPLEPAGOS::setPaymentPicker(nullptr);
+        QDir::setCurrent(previous);
+    }
+
+    void exec(const QString& sql, const QVariantMap& params = {}) { execCommitted(demo.database(), sql, params); }
+    QString said() const { return demo.messages.join('|'); }
+
+    // Starts a document of customer 2 on the screen.
+    static void start(TFVENTASGRAL& s)
+    {
+        s.CBCLI->setCurrentIndex(s.CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+        s.CBCLIExit();
+        QTest::keyClick(s.EDFOLSAL, Qt::Key_F6);
+    }
+    // The last document of the kind: its series and folio.
+    std::pair<QString, int> last(int tipoDoc)
+    {
+        const QVariantMap kind{{"TD", tipoDoc}};
+        return {readCommitted(demo.database(),
+                              "SELECT FIRST 1 TRIM(SERIE) FROM VENTA WHERE TIPO_DOC=:TD ORDER BY "
+                              "FOLIO DESC",
+                              kind)
+                    .toString(),
+                int(demo.number("SELECT MAX(FOLIO) FROM VENTA WHERE TIPO_DOC=:TD", kind))};
+    }
+    // Builds and stamps the document of customer 2 at the provider; the CFDI it sent.
+    QByteArray stamped(int tipoDoc, const QString& serie, int folio)
+    {
+        const TMapString params{{"PATH_COMPARTIDOS", demo.dir.filePath("compartidos") + "/"},
+                                {"PATH_APP", demo.dir.path() + "/"},
+                                {"VERSION_CFDI", "4.0"}};
+        const TWHERE where{{"CIA", "1"},          {"TIPO_DOC", QString::number(tipoDoc)},
+                           {"SERIE", serie},      {"FOLIO", QString::number(folio)},
+                           {"VAL_LAST_NOT", "0"}, {"CLAVE", "2"},
+                           {"ID_CLAVE", "ALM1"}};
+        auto conn = demo.dmod->newConnection();
+        TTypeCFDI kind;
+        QuietProgress progress;
+        const TRESULT_WS r = tCFDIFactory::getVersionCFD(params, *conn, kind)
+                                 ->GENERARYTIMBRARFAC(params, kind, where, progress, false, {}, nullptr);
+        EXPECT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+        if (rest.requests().isEmpty())
+            return {};
+        const HttpRecord request = rest.requests().last();
+        const QByteArray sent = uploadOf(request).data;
+        return request.target.endsWith("b64") ? QByteArray::fromBase64(sent) : sent;
+    }
+
+    QString previous = QDir::currentPath();
+    QList<CfdiMonitorJob> jobs;
+    DemoSession demo;
+    SatLedger ledger;
+    RestStampDouble rest{ledger, kToken};
+};
+
+}  // namespace
+
+// A charge note to customer 2 relating invoice A-30, and an advance of 1,160.00 (its line
+// "CFDIANTICIPO" added as it starts): each takes the
+// customer's use (G03), is refused while its use is "P01", and goes to the provider with
+// Exportacion and that use, a CFDI the SAT takes.
+TEST_F(DemoCfdiDocuments, AChargeNoteAndAnAdvanceGoWithExportacionAndTheCustomersUse)
+{
+    const struct {
+        const char* menuItem;
+        int tipoDoc;
+    } documents[] = {{"TFNOTA_CARGO_CFDI", 7}, {"TFANTICIPOS_CFDI", 4}};
+    for (const auto& d : documents) {
+        SCOPED_TRACE(d.menuItem);
+        auto* s = screen<TFVENTASGRAL>(*demo.main, d.menuItem);
+        ASSERT_NE(s, nullptr) << said().toStdString();
+        start(*s);
+        EXPECT_EQ(s->EDID_USOCFDI->text(), "G03");
+        if (d.tipoDoc == 7) {
+            QTest::keyClicks(s->ED_COD_BAR, "7501000000067");
+            QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
+            exec("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
+                 {{"F", s->get_folio_salida()}, {"U", kUuid}});
+        }
+        ASSERT_EQ(s->detailLines()->recordCount(), 1) << said().toStdString();
+
+        // "P01" is no use of CFDI 4.0.
+        s->EDID_USOCFDI->setText("P01");
+        demo.messages.clear();
+        QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
+        EXPECT_TRUE(said().contains("Error: ELIJA EL USO DEL CFDI DEL CLIENTE")) << said().toStdString();
+        const QVariantMap kind{{"TD", d.tipoDoc}};
+        EXPECT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=:TD", kind), 0);
+
+        s->EDID_USOCFDI->setText("G03");
+        QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
+        ASSERT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=:TD", kind), 1) << said().toStdString();
+        // Its extra data, which the stamping administration reads for the version of its printout.
+        EXPECT_EQ(demo.number("SELECT COUNT(*) FROM FAC_ELEC_EXTRADATA WHERE TIPO_DOC=:TD AND EXPORTACION='01' "
+                              "AND VERSION='4.0'",
+                              kind),
+                  1);
+        const auto [serie, folio] = last(d.tipoDoc);
+        const QByteArray xml = stamped(d.tipoDoc, serie, folio);
+        const QString text = QString::fromUtf8(xml);
+        EXPECT_TRUE(text.contains(" Exportacion=\"01\"")) << text.toStdString();
+        EXPECT_TRUE(text.contains(" UsoCFDI=\"G03\"")) << text.toStdString();
+        EXPECT_TRUE(text.contains(" TipoDeComprobante=\"I\"")) << text.toStdString();
+        EXPECT_TRUE(text.contains(d.tipoDoc == 7 ? " Total=\"19.00\"" : " Total=\"1160.00\"")) << text.toStdString();
+        EXPECT_TRUE(cfdichecker::passes(xml));
+        s->parentWidget()->close();
+    }
+    // The charge note's save opened the monitor; the advance is stamped later.
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].tipoDoc, 7);
+}
+
+// On the demo as shipped, "PAGOS CFDI 2" starts with its "CFDIPAGO" line (the advance's
+// "CFDIANTICIPO" line is taken above): a payment of 580.00 of A-30 is saved and stamped as a
+// Pagos 2.0 CFDI the SAT takes.
+TEST_F(DemoCfdiDocuments, APaymentDocumentStartsWithItsLineAndIsStamped)
+{
+    TFADMCOMPLEPAGOS::setPaymentPicker([](QWidget*, const QList<tcomplemento_pago>&, bool, int, const QString&) {
+        TPAGOS p;
+        p.VCIA = 1;
+        p.VTD_OR = 1;
+        p.VSERIE_OR = "A";
+        p.VFOLIO_OR = 30;
+        p.VFECHA_MOV = QDateTime::currentDateTime();
+        p.VFECHA_PAGO = p.VFECHA_MOV;
+        p.VTIPO_PAGO = 4;
+        p.VUUID = kUuid;
+        p.VMONTO_ABONO = 580;
+        TDMod::current().PAGOS = p;
+    });
+    auto* payment = screen<TFPAGOS_CFDI_2>(*demo.main, "TFPAGOS_CFDI_2");
+    ASSERT_NE(payment, nullptr) << said().toStdString();
+    start(*payment);
+    ASSERT_EQ(payment->detailLines()->recordCount(), 1) << said().toStdString();
+    onNextModal<TFADMCOMPLEPAGOS>([](TFADMCOMPLEPAGOS* editor) {
+        editor->DTPAGO->setDate(QDate::currentDate());
+        editor->IBQPAGOGEN->insert();
+        editor->IBQPAGOGEN->setValue("FORMADEPAGO", "03");
+        editor->IBQPAGOGEN->setValue("MONTO", 580);
+        editor->IBQPAGOGEN->post();
+        editor->BBFINDClick();
+        editor->IBQDOCTOREL->post();
+        editor->close();
+    });
+    payment->SpeedButton1->click();
+    ASSERT_EQ(payment->LisTctrl->count(), 1) << said().toStdString();
+    QTest::keyClick(payment->ED_COD_BAR, Qt::Key_F12);
+    ASSERT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=10"), 1) << said().toStdString();
+    const auto [serie, folio] = last(10);
+    const QByteArray xml = stamped(10, serie, folio);
+    const QString text = QString::fromUtf8(xml);
+    EXPECT_TRUE(text.contains("<pago20:Pagos ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("MontoTotalPagos=\"580.00\"")) << text.toStdString();
+    EXPECT_TRUE(cfdichecker::passes(xml));
+}
