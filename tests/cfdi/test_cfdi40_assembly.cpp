@@ -1296,8 +1296,9 @@ TEST_F(Cfdi40Assembly, AReceiverGoesWithTheUseAndRegimeTheSatCatalogsGiveIt)
         {36, "PELJ800101AB1", "612"}, {37, "XEXX010101000", "616"}, {38, "EMPS010101AB", nullptr},
     };
     for (const auto& c : customers)
-        execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) VALUES (1, :K, 'CLIENTE', "
-                       ":RFC, '64700', :R)",
+        execSql(*conn,
+                "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) VALUES (1, :K, 'CLIENTE', "
+                ":RFC, '64700', :R)",
                 {{"K", c.cliente}, {"RFC", c.rfc}, {"R", c.regimen ? QVariant(c.regimen) : QVariant()}});
     const QString use = "Error: EL UsoCFDI %1 NO LO ACEPTA EL SAT PARA EL RegimenFiscalReceptor %2";
     const QString without = " (SIN OBLIGACIONES FISCALES): CAPTURE EL REGIMEN FISCAL DEL CLIENTE O USE S01";
@@ -1374,9 +1375,8 @@ TEST_F(Cfdi40Assembly, ADeferredInvoiceGoesWithThePaymentFormToBeDefined)
 // held to the use its regime may take, to the kind of person of its RFC, and a PPD to form 99.
 TEST(SatCatalogChecks, HoldTheReceiverAndTheDeferredPaymentForm)
 {
-    const QString documento =
-        "<Comprobante Version=\"4.0\" SubTotal=\"0\" Total=\"0\" TipoDeComprobante=\"I\"%1>"
-        "<Receptor Rfc=\"%2\" UsoCFDI=\"%3\" RegimenFiscalReceptor=\"%4\"/></Comprobante>";
+    const QString documento = "<Comprobante Version=\"4.0\" SubTotal=\"0\" Total=\"0\" TipoDeComprobante=\"I\"%1>"
+                              "<Receptor Rfc=\"%2\" UsoCFDI=\"%3\" RegimenFiscalReceptor=\"%4\"/></Comprobante>";
     const struct {
         const char *root, *rfc, *uso, *regimen;
         QStringList broken;  // of the rules below

@@ -162,13 +162,17 @@ TEST(DemoInvoicePreviews, ACreditInvoiceGoesOutWithThePaymentFormToBeDefined)
             << demo.messages.join('|').toStdString();
         const int folio = int(demo.number("SELECT FOLIO FROM VENTA WHERE TIPO_DOC=1 AND FORMA_PAGO=:C", kind));
         TCON_DB conn(demo.database(), DbSchema::USER_LINE, "password=masterkey");
-        const QByteArray xml =
-            TCFDI_4_0(conn)
-                .GENERAR_CFD({{"PATH_COMPARTIDOS", shared}}, TTypeCFDI::m_CFDI_4_0,
-                             {{"CIA", "1"}, {"TIPO_DOC", "1"}, {"SERIE", "A"}, {"FOLIO", QString::number(folio)},
-                              {"VAL_LAST_NOT", "0"}, {"CLAVE", "2"}, {"ID_CLAVE", "ALM1"}},
-                             {{"FOL_CFDI_ASSIG", QString::number(folio)}}, nullptr)
-                .XML();
+        const QByteArray xml = TCFDI_4_0(conn)
+                                   .GENERAR_CFD({{"PATH_COMPARTIDOS", shared}}, TTypeCFDI::m_CFDI_4_0,
+                                                {{"CIA", "1"},
+                                                 {"TIPO_DOC", "1"},
+                                                 {"SERIE", "A"},
+                                                 {"FOLIO", QString::number(folio)},
+                                                 {"VAL_LAST_NOT", "0"},
+                                                 {"CLAVE", "2"},
+                                                 {"ID_CLAVE", "ALM1"}},
+                                                {{"FOL_CFDI_ASSIG", QString::number(folio)}}, nullptr)
+                                   .XML();
         EXPECT_TRUE(xml.contains(QString(" FormaPago=\"%1\" ").arg(c.forma).toUtf8())) << xml.toStdString();
         EXPECT_TRUE(xml.contains(QString(" MetodoPago=\"%1\" ").arg(c.metodo).toUtf8())) << xml.toStdString();
         EXPECT_TRUE(cfdichecker::passes(xml));

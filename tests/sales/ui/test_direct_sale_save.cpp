@@ -676,8 +676,7 @@ TEST_F(DirectSaleSaveTest, ACreditInvoiceIsSavedOnlyWithThePaymentFormToBeDefine
     invoice->CBTIPO_PAGO->setCurrentIndex(invoice->CBTIPO_PAGO->findText("POR DEFINIR"));
     messages.clear();
     save(*invoice);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1 AND FORMA_PAGO_CFDI='PPD' AND DESC_TIPO_PAGO='99'"),
-              1)
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1 AND FORMA_PAGO_CFDI='PPD' AND DESC_TIPO_PAGO='99'"), 1)
         << messages.join("|").toStdString();
 
     auto ticket = open();
