@@ -237,13 +237,16 @@ INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (13, 'T');
 INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (14, 'NCA');
 
 -- Payment types, a bank and the currency. Cash is type 0 (the collection dialogs give change
--- only in cash); type 3 is kept for applied credit notes.
+-- only in cash); type 3 is kept for applied credit notes; a credit sale takes type 99, whose SAT
+-- payment form "99" is the one a credit (PPD) invoice carries.
 INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO, ID_TP_SAT, DESC_METODOPAGO_SAT, ORDERBY)
 VALUES (0, 'EFECTIVO', '01', 'Efectivo', 1);
 INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO, ID_TP_SAT, DESC_METODOPAGO_SAT, ORDERBY)
 VALUES (2, 'TARJETA DE DEBITO', '28', 'Tarjeta de débito', 2);
 INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO, ID_TP_SAT, DESC_METODOPAGO_SAT, ORDERBY)
 VALUES (4, 'TRANSFERENCIA', '03', 'Transferencia electrónica de fondos', 3);
+INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO, ID_TP_SAT, DESC_METODOPAGO_SAT, ORDERBY)
+VALUES (99, 'POR DEFINIR', '99', 'Por definir', 4);
 INSERT INTO BANCOS (ID_BANCO, DESCRIPCION) VALUES (1, 'BANCO DEMO');
 -- Supplier payment types; 20 is the charge an invoice capture writes and is not offered.
 INSERT INTO TIPO_PAGOS_PROV (ID_TIPO_PAGO, DESC_TIPO_PAGO) VALUES (0, 'EFECTIVO');

@@ -102,7 +102,7 @@ protected:
         sql("INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (1, 'PESOS', 'MXN', '2')");
         sql("INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (99, 'PAGO', 'XXX', '0')");
         sql("INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) "
-            "VALUES (1, 8, 'FERRETERIA LA NORA', 'FER010101AB1', '64700', '612')");
+            "VALUES (1, 8, 'FERRETERIA LA NORA', 'FER010101AB1', '64700', '601')");
         conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     }
     void TearDown() override { QDir::setCurrent(previous); }

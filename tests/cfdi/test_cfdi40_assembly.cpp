@@ -30,7 +30,7 @@ const QByteArray kCfdiLocation =
 const QByteArray kEmisor =
     "<Emisor Rfc=\"EKU9003173C9\" Nombre=\"EMPRESA DEMOSTRACION SA DE CV\" RegimenFiscal=\"601\"/>";
 const QByteArray kReceptor = "<Receptor Rfc=\"FER010101AB1\" Nombre=\"FERRETERIA LA NORA\" UsoCFDI=\"G01\" "
-                             "DomicilioFiscalReceptor=\"64700\" RegimenFiscalReceptor=\"612\"/>";
+                             "DomicilioFiscalReceptor=\"64700\" RegimenFiscalReceptor=\"601\"/>";
 
 struct Sale {
     int tipoDoc = 1;
@@ -85,7 +85,7 @@ protected:
         execSql(*conn,
                 "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (4, 'PAGO', 'XXX', '0')");
         execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) "
-                       "VALUES (1, 8, 'FERRETERIA LA NORA', 'FER010101AB1', '64700', '612')");
+                       "VALUES (1, 8, 'FERRETERIA LA NORA', 'FER010101AB1', '64700', '601')");
         execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) "
                        "VALUES (1, 1, 'PUBLICO EN GENERAL', 'XAXX010101000', '64000', '616')");
         shared = QDir(TestDb::runDir()).filePath("compartidos") + "/";
@@ -837,7 +837,7 @@ TEST_F(Cfdi40Assembly, PaymentDocumentWithProportionalTaxes)
                     "Exportacion=\"01\">"
                   + kEmisor
                   + "<Receptor Rfc=\"FER010101AB1\" Nombre=\"FERRETERIA LA NORA\" UsoCFDI=\"CP01\" "
-                    "DomicilioFiscalReceptor=\"64700\" RegimenFiscalReceptor=\"612\"/>"
+                    "DomicilioFiscalReceptor=\"64700\" RegimenFiscalReceptor=\"601\"/>"
                     "<Conceptos><Concepto Importe=\"0\" ClaveProdServ=\"84111506\" Cantidad=\"1\" ClaveUnidad=\"ACT\" "
                     "Descripcion=\"Pago\" ValorUnitario=\"0\" ObjetoImp=\"01\"/></Conceptos>"
                     "<Complemento><Pagos xmlns=\"http://www.sat.gob.mx/Pagos20\" Version=\"2.0\">"
@@ -1282,7 +1282,7 @@ TEST_F(Cfdi40Assembly, AReceiverOfRegime616GoesWithAUseTheSatGivesIt)
     execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) "
                    "VALUES (1, 21, 'IMPORTADORA DEL SUR', 'XEXX010101000', '64000', '601')");
     execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP) "
-                   "VALUES (1, 22, 'ABARROTES SIN REGIMEN', 'AAS010101AB1', '64700')");
+                   "VALUES (1, 22, 'ABARROTES SIN REGIMEN', 'AASA010101AB1', '64700')");
     execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) "
                    "VALUES (1, 23, 'COMERCIAL MORAL', 'CMO010101AB1', '64700', '601')");
     const QString use616 = "Error: EL UsoCFDI %1 NO LO ACEPTA EL SAT PARA EL RegimenFiscalReceptor 616 (SIN "
@@ -1338,6 +1338,134 @@ TEST_F(Cfdi40Assembly, AReceiverOfRegime616GoesWithAUseTheSatGivesIt)
     paid(901, "6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B", factura, "MXN", QVariant(), 580);
     EXPECT_TRUE(build(pago).contains(" UsoCFDI=\"CP01\" DomicilioFiscalReceptor=\"64700\" "
                                      "RegimenFiscalReceptor=\"616\""));
+}
+
+// The receiver goes with a use the SAT's catalog c_UsoCFDI gives its regime, under a regime
+// c_RegimenFiscal gives the kind of person its RFC is (12 characters a company, 13 a person);
+// otherwise the document is refused before it is numbered and sent, naming both. A customer
+// without a stored regime goes as 616 and is asked for it. The generic RFCs and the demo's
+// customers go as they are.
+TEST_F(Cfdi40Assembly, AReceiverGoesWithTheUseAndRegimeTheSatCatalogsGiveIt)
+{
+    const struct {
+        int cliente;
+        const char *rfc, *regimen;  // no regime: none stored
+    } customers[] = {
+        {30, "PERA800101AB1", "612"}, {31, "COM010101AB1", "601"},  {32, "SINR800101AB1", nullptr},
+        {33, "EMP010101AB1", "612"},  {34, "PERB800101AB1", "601"}, {35, "CNO150101AB3", "601"},
+        {36, "PELJ800101AB1", "612"}, {37, "XEXX010101000", "616"}, {38, "EMPS010101AB", nullptr},
+    };
+    for (const auto& c : customers)
+        execSql(*conn,
+                "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) VALUES (1, :K, 'CLIENTE', "
+                ":RFC, '64700', :R)",
+                {{"K", c.cliente}, {"RFC", c.rfc}, {"R", c.regimen ? QVariant(c.regimen) : QVariant()}});
+    const QString use = "Error: EL UsoCFDI %1 NO LO ACEPTA EL SAT PARA EL RegimenFiscalReceptor %2";
+    const QString without = " (SIN OBLIGACIONES FISCALES): CAPTURE EL REGIMEN FISCAL DEL CLIENTE O USE S01";
+    const QString other = ": ELIJA UN USO DEL CFDI QUE EL SAT DE A ESE REGIMEN";
+    const QString regime = "Error: EL RegimenFiscalReceptor %1 NO LO ACEPTA EL SAT PARA EL RFC %2 DE PERSONA %3";
+    const struct {
+        int tipoDoc;
+        int cliente;
+        const char* uso;
+        QString refusal;  // empty: sent
+    } cases[] = {
+        {1, 32, "CN01", use.arg("CN01", "616") + without},
+        {1, 31, "D01", use.arg("D01", "601") + other},
+        {1, 32, "G03", use.arg("G03", "616") + without},
+        {1, 33, "G03", regime.arg("612", "EMP010101AB1", "MORAL") + ": CORRIJA EL REGIMEN FISCAL DEL CLIENTE"},
+        {1, 34, "G03", regime.arg("601", "PERB800101AB1", "FISICA") + ": CORRIJA EL REGIMEN FISCAL DEL CLIENTE"},
+        {1, 38, "G03", regime.arg("616", "EMPS010101AB", "MORAL") + ": CAPTURE EL REGIMEN FISCAL DEL CLIENTE"},
+        {1, 30, "D01", ""},
+        {1, 31, "G03", ""},
+        {1, 32, "S01", ""},
+        {1, 32, "CP01", ""},
+        {3, 32, "G02", ""},
+        {1, 35, "G03", ""},
+        {1, 36, "G01", ""},
+        {1, 37, "S01", ""},
+    };
+    int folio = 80;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 %2 %3").arg(c.tipoDoc).arg(c.cliente).arg(c.uso).toStdString());
+        Sale s;
+        s.tipoDoc = c.tipoDoc;
+        s.serie = c.tipoDoc == 3 ? "NC" : "F";
+        s.folio = folio++;
+        s.cliente = c.cliente;
+        s.usoCfdi = c.uso;
+        sale(s);
+        line(s, Line{});
+        if (c.refusal.isEmpty())
+            EXPECT_TRUE(build(s).contains(QString(" UsoCFDI=\"%1\" ").arg(c.uso).toUtf8()));
+        else
+            EXPECT_EQ(buildError(where(s)), c.refusal);
+    }
+}
+
+// Paid in parts or deferred (PPD), a CFDI 4.0 goes with the payment form 99 (to be defined); a
+// cash one (PUE) with the form its payment type gives. Otherwise it is refused before it is sent.
+TEST_F(Cfdi40Assembly, ADeferredInvoiceGoesWithThePaymentFormToBeDefined)
+{
+    const struct {
+        const char *metodo, *forma;
+        QString refusal;
+    } cases[] = {
+        {"PPD", "99", ""},
+        {"PUE", "01", ""},
+        {"PPD", "01", "Error: LA FormaPago 01 NO LA ACEPTA EL SAT CON MetodoPago PPD: DEBE SER 99 (POR DEFINIR)"},
+    };
+    int folio = 90;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.metodo, c.forma).toStdString());
+        Sale s;
+        s.folio = folio++;
+        sale(s);
+        line(s, Line{});
+        execSql(*conn, "UPDATE VENTA SET FORMA_PAGO_CFDI=:M, DESC_TIPO_PAGO=:F WHERE FOLIO=:FOLIO",
+                {{"M", c.metodo}, {"F", c.forma}, {"FOLIO", s.folio}});
+        if (c.refusal.isEmpty())
+            EXPECT_TRUE(build(s).contains(QString(" FormaPago=\"%1\" ").arg(c.forma).toUtf8()));
+        else
+            EXPECT_EQ(buildError(where(s)), c.refusal);
+    }
+}
+
+// The tests' own reading of the SAT's catalogs, kept apart from the program's: each receiver is
+// held to the use its regime may take, to the kind of person of its RFC, and a PPD to form 99.
+TEST(SatCatalogChecks, HoldTheReceiverAndTheDeferredPaymentForm)
+{
+    const QString documento = "<Comprobante Version=\"4.0\" SubTotal=\"0\" Total=\"0\" TipoDeComprobante=\"I\"%1>"
+                              "<Receptor Rfc=\"%2\" UsoCFDI=\"%3\" RegimenFiscalReceptor=\"%4\"/></Comprobante>";
+    const struct {
+        const char *root, *rfc, *uso, *regimen;
+        QStringList broken;  // of the rules below
+    } cases[] = {
+        {"", "PERA800101AB1", "CN01", "616", {cfdichecker::kUse}},
+        {"", "COM010101AB1", "D01", "601", {cfdichecker::kUse}},
+        {"", "PERA800101AB1", "G03", "616", {cfdichecker::kUse}},
+        {"", "EMP010101AB1", "G03", "612", {cfdichecker::kRegime}},
+        {"", "PERB800101AB1", "G03", "601", {cfdichecker::kRegime}},
+        {"", "PERA800101AB1", "D01", "612", {}},
+        {"", "COM010101AB1", "G03", "601", {}},
+        {"", "PERA800101AB1", "S01", "616", {}},
+        {"", "PERA800101AB1", "CP01", "616", {}},
+        {"", "PERA800101AB1", "G02", "616", {}},
+        {"", "XAXX010101000", "S01", "616", {}},
+        {"", "XEXX010101000", "S01", "616", {}},
+        {"", "COM010101AB1", "G03", "626", {}},
+        {"", "PERA800101AB1", "G03", "626", {}},
+        {" FormaPago=\"01\" MetodoPago=\"PPD\"", "COM010101AB1", "G03", "601", {cfdichecker::kPaymentForm}},
+        {" FormaPago=\"99\" MetodoPago=\"PPD\"", "COM010101AB1", "G03", "601", {}},
+        {" FormaPago=\"01\" MetodoPago=\"PUE\"", "COM010101AB1", "G03", "601", {}},
+    };
+    const QStringList held = {cfdichecker::kUse, cfdichecker::kRegime, cfdichecker::kPaymentForm};
+    for (const auto& c : cases) {
+        const QByteArray xml = documento.arg(c.root, c.rfc, c.uso, c.regimen).toUtf8();
+        QStringList broken = cfdichecker::brokenRules(xml);
+        broken.removeIf([&](const QString& rule) { return !held.contains(rule); });
+        EXPECT_EQ(broken, c.broken) << xml.toStdString();
+    }
 }
 
 // The check the built documents pass refuses each fault it stands for.

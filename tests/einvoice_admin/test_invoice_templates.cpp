@@ -110,7 +110,7 @@ TEST_F(InvoiceTemplates, EachClickIssuesOneSaleFromTheTemplateAndRecordsTheRun)
     EXPECT_DOUBLE_EQ(agreedStock(), 8);
 
     // The sale is the document a CFDI 4.0 is built from, as the SAT wants it.
-    execCommitted(f.path, "UPDATE CLIENTES SET CP='64700', ID_REG_FISCAL='612' WHERE CLAVE=5");
+    execCommitted(f.path, "UPDATE CLIENTES SET CP='64700', ID_REG_FISCAL='601' WHERE CLAVE=5");
     execCommitted(f.path, "UPDATE OR INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES "
                           "(0, 'PESOS', 'MXN', '2') MATCHING (ID_MONEDA)");
     const TMapString job{{"CIA", "1"},      {"TIPO_DOC", "1"}, {"SERIE", "B"},       {"FOLIO", "41"},

@@ -30,7 +30,7 @@ protected:
                  "INSERT INTO CLIENTES (CIA,CLAVE,NOMBRE,RFC,CP,ID_REG_FISCAL) "
                  "VALUES (1,1,'PUBLICO EN GENERAL','XAXX010101000','64000','616')",
                  "INSERT INTO CLIENTES (CIA,CLAVE,NOMBRE,RFC,CP,ID_REG_FISCAL,USO_CFDI_DEFAULT) "
-                 "VALUES (1,5,'ABARROTES CINCO','ABC010101AB1','64700','612','G03')",
+                 "VALUES (1,5,'ABARROTES CINCO','ABC010101AB1','64700','601','G03')",
                  "INSERT INTO MATERIA (CIA,MATERIAL,CB,NOMBRE,FACTOR_CONV,UNIDAD,IVA,PORC_IVA,IEPS,PORC_IEPS,GRADOS,"
                  "STATUS) VALUES (1,'PGEN','PRODGENSINCOD','PRODUCTO GENERAL',1,1,'0',0,'0',0,0,1)",
              })
@@ -189,6 +189,7 @@ TEST_F(TicketInvoiceSaveTest, RefusalsWriteNothingAndAFailureAfterTheFolioLeaves
 {
     TicketInvoiceOrder ppd = order(5, "G03");
     ppd.metodoPago = 1;
+    ppd.descTipoPago = "99";
     EXPECT_EQ(refusal(ppd), "Error TICKETS SIN VENTA HABILITADA PARA FACTURA ");
     EXPECT_EQ(notices, QStringList{"Error NO PUEDES INCLUIR TICKETS DE CONTADO A FACTURA A CREDITO 2001,2002"});
     // Without a method chosen the cash tickets are left out as for PPD, then the method is asked for.
@@ -209,6 +210,31 @@ TEST_F(TicketInvoiceSaveTest, RefusalsWriteNothingAndAFailureAfterTheFolioLeaves
     EXPECT_TRUE(refusal(order(5, "G03")).contains("divide")) << refusal(order(5, "G03")).toStdString();
     expectNothingWritten();
     EXPECT_GE(TUTILS_DB::GET_FOLIO_FAC(1, 0, *formConn), 77);
+}
+
+// A CFDI 4.0 invoice on credit (PPD) carries the payment form 99: with another it is refused
+// before its folio is taken or anything is written, naming type 99 when the screen lists it and
+// asking to add it otherwise. With 99 it is saved and goes out with it.
+TEST_F(TicketInvoiceSaveTest, ACreditInvoiceIsSavedOnlyWithThePaymentFormToBeDefined)
+{
+    ticket(2003, "01", 1, 100, 1, 0);
+    TCON_DB::COMMIT(conn.get(), false);
+    TicketInvoiceOrder ppd = order(5, "G03", 2003, 2003);
+    ppd.metodoPago = 1;
+    ppd.tipoPago = 0;
+    const QString refused = "Error: UNA FACTURA A CREDITO (PPD) LLEVA LA FORMA DE PAGO 99 (POR DEFINIR): ";
+    EXPECT_EQ(refusal(ppd), refused + "AGREGUE AL CATALOGO DE TIPOS DE PAGO EL TIPO 99 CON CLAVE SAT 99");
+    ppd.creditTypeListed = true;
+    EXPECT_EQ(refusal(ppd), refused + "ELIJA EL TIPO DE PAGO 99");
+    EXPECT_TRUE(notices.isEmpty());
+    expectNothingWritten();
+    EXPECT_EQ(TUTILS_DB::GET_FOLIO_FAC(1, 0, *formConn), 76);
+
+    ppd.descTipoPago = "99";
+    ASSERT_EQ(save(ppd), 77);
+    const QByteArray xml = cfdi(77, 5);
+    EXPECT_TRUE(xml.contains(" FormaPago=\"99\" ") && xml.contains(" MetodoPago=\"PPD\" ")) << xml.toStdString();
+    EXPECT_TRUE(cfdichecker::passes(xml));
 }
 
 // Tickets of a range over the day limit are left out and named; the rest is invoiced.

@@ -817,6 +817,49 @@ void checkPagos20(const pugi::xml_node& pagos, Breaches& b)
     }
 }
 
+// ---- the receiver, by the SAT's c_UsoCFDI and c_RegimenFiscal of CFDI 4.0 ----
+
+// The uses each receiver regime may take, read regime by regime off c_UsoCFDI.
+QStringList usesOfRegime(const QString& regimen)
+{
+    const QStringList investment = {"I01", "I02", "I03", "I04", "I05", "I06", "I07", "I08"};
+    QStringList deductions;
+    for (int d = 1; d <= 10; ++d)
+        deductions << QString("D%1").arg(d, 2, 10, QChar('0'));
+    const QStringList always = {"S01", "CP01"};
+    const QStringList business = QStringList{"G01", "G02", "G03"} + investment;
+    if (regimen == "616")
+        return QStringList{"G02"} + always;
+    if (regimen == "605")
+        return deductions + always + QStringList{"CN01"};
+    if (regimen == "610")
+        return always;
+    if (QStringList{"607", "608", "611", "614", "615"}.contains(regimen))
+        return deductions + always;
+    if (QStringList{"606", "612", "625"}.contains(regimen))
+        return business + deductions + always;
+    if (QStringList{"601", "603", "620", "621", "622", "623", "624", "626"}.contains(regimen))
+        return business + always;
+    return {};
+}
+
+// A use c_UsoCFDI gives the receiver's regime, and a regime c_RegimenFiscal gives the kind of
+// person of the RFC: 12 characters a legal person (Moral), 13 a natural one (Física).
+void checkReceiverCatalogs(const Document& d, Breaches& b)
+{
+    const pugi::xml_node receptor = child(d.root, "Receptor");
+    const QString regimen = text(receptor, "RegimenFiscalReceptor");
+    const QString uso = text(receptor, "UsoCFDI");
+    if (!usesOfRegime(regimen).contains(uso))
+        b.add(kUse, "UsoCFDI " + uso + " con RegimenFiscalReceptor " + regimen);
+    static const QStringList fisica = {"605", "606", "607", "608", "610", "611", "612",
+                                       "614", "615", "616", "621", "625", "626"};
+    static const QStringList moral = {"601", "603", "610", "620", "622", "623", "624", "626"};
+    const QString rfc = text(receptor, "Rfc");
+    if ((rfc.size() == 12 && !moral.contains(regimen)) || (rfc.size() == 13 && !fisica.contains(regimen)))
+        b.add(kRegime, "RegimenFiscalReceptor " + regimen + " para el RFC " + rfc);
+}
+
 // A Carta Porte by the schema of its version; a version the system does not write is a breach.
 void checkCartaPorteSchema(const pugi::xml_node& cartaPorte, Breaches& b)
 {
@@ -861,6 +904,10 @@ QList<Breach> breaches(const QByteArray& xml)
     checkKind(d, b);
     if (d.v40 && text(child(d.root, "Receptor"), "UsoCFDI") == "P01")
         b.add(kUse, "UsoCFDI P01 no existe en CFDI 4.0");
+    if (d.v40 && child(d.root, "Receptor"))
+        checkReceiverCatalogs(d, b);
+    if (d.v40 && text(d.root, "MetodoPago") == "PPD" && text(d.root, "FormaPago") != "99")
+        b.add(kPaymentForm, "MetodoPago PPD con FormaPago " + text(d.root, "FormaPago"));
     for (const pugi::xml_node& complemento : children(d.root, "Complemento")) {
         for (const pugi::xml_node& cartaPorte : children(complemento, "CartaPorte"))
             checkCartaPorteSchema(cartaPorte, b);

@@ -27,7 +27,9 @@ inline constexpr char kPayment[] = "pago";
 inline constexpr char kBalance[] = "saldo insoluto";
 inline constexpr char kPaymentTaxes[] = "impuestos del pago";  // ImporteDR, ImpuestosP
 inline constexpr char kPaymentTotals[] = "Totales del pago";   // Totales, MontoTotalPagos
-inline constexpr char kUse[] = "UsoCFDI";
+inline constexpr char kUse[] = "UsoCFDI";                      // 4.0: P01, or one c_UsoCFDI denies the regime
+inline constexpr char kRegime[] = "RegimenFiscalReceptor";     // 4.0: of the other kind of person than the RFC
+inline constexpr char kPaymentForm[] = "FormaPago";            // 4.0: PPD without FormaPago 99
 
 struct Breach {
     QString rule;

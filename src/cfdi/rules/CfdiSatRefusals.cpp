@@ -1,4 +1,5 @@
 #include "cfdi/rules/CfdiSatRefusals.h"
+#include "cfdi/rules/SatReceiverCatalog.h"
 #include "platform/base/AppError.h"
 #include "platform/xml/TXMLNode.h"
 #include <QDateTime>
@@ -12,26 +13,39 @@ namespace {
 // The only use the SAT takes for the receiver XAXX010101000.
 QString publicoUse(const QString& tipoDeComprobante) { return tipoDeComprobante == "P" ? "CP01" : "S01"; }
 
-// The uses the SAT's catalog c_UsoCFDI never gives a receiver of regime 616.
-bool refusedWithoutObligations(const QString& uso)
-{
-    static const QRegularExpression refused("^(G01|G03|I0[1-8]|D0[1-9]|D10)$");
-    return refused.match(uso).hasMatch();
-}
-
-// A foreign receiver (XEXX010101000) is of regime 616, and regime 616 takes none of the uses of
-// refusedWithoutObligations. A customer without a stored regime goes out with 616.
+// A receiver goes with a use the SAT's catalog c_UsoCFDI gives its regime, under a regime that
+// c_RegimenFiscal gives the kind of person its RFC is (12 characters a company, 13 a person);
+// a foreign receiver (XEXX010101000) is of regime 616. A customer without a stored regime goes
+// out with 616, which is for people only and takes few uses: the refusal asks for its regime.
 void refuseUseOfRegime(const TXMLNode& receptor)
 {
+    const QString rfc = receptor.Attribute("Rfc");
     const QString regimen = receptor.Attribute("RegimenFiscalReceptor");
-    if (receptor.Attribute("Rfc") == kExtranjeroRfc && regimen != kSinObligaciones)
+    if (rfc == kExtranjeroRfc && regimen != kSinObligaciones)
         throw AppError("Error: EL RegimenFiscalReceptor " + regimen + " NO LO ACEPTA EL SAT PARA EL RFC "
                        + kExtranjeroRfc + ": DEBE SER " + kSinObligaciones);
+    const satreceiver::PersonKinds kinds = satreceiver::kindsOfRegime(regimen);
+    const bool company = rfc.size() == 12;
+    if ((company && !kinds.moral) || (rfc.size() == 13 && !kinds.fisica))
+        throw AppError("Error: EL RegimenFiscalReceptor " + regimen + " NO LO ACEPTA EL SAT PARA EL RFC " + rfc
+                       + (company ? " DE PERSONA MORAL" : " DE PERSONA FISICA")
+                       + (regimen == kSinObligaciones ? ": CAPTURE EL REGIMEN FISCAL DEL CLIENTE"
+                                                      : ": CORRIJA EL REGIMEN FISCAL DEL CLIENTE"));
     const QString uso = receptor.Attribute("UsoCFDI");
-    if (regimen == kSinObligaciones && refusedWithoutObligations(uso))
-        throw AppError("Error: EL UsoCFDI " + uso + " NO LO ACEPTA EL SAT PARA EL RegimenFiscalReceptor "
-                       + kSinObligaciones
-                       + " (SIN OBLIGACIONES FISCALES): CAPTURE EL REGIMEN FISCAL DEL CLIENTE O USE S01");
+    if (!satreceiver::regimesOfUse(uso).contains(regimen))
+        throw AppError("Error: EL UsoCFDI " + uso + " NO LO ACEPTA EL SAT PARA EL RegimenFiscalReceptor " + regimen
+                       + (regimen == kSinObligaciones
+                              ? " (SIN OBLIGACIONES FISCALES): CAPTURE EL REGIMEN FISCAL DEL CLIENTE O USE S01"
+                              : ": ELIJA UN USO DEL CFDI QUE EL SAT DE A ESE REGIMEN"));
+}
+
+// Paid in parts or deferred (PPD), a CFDI 4.0 leaves its payment form to be defined: "99".
+void refuseDeferredPaymentForm(const TXMLNode& root)
+{
+    const QString forma = root.Attribute("FormaPago");
+    if (root.Attribute("MetodoPago") == "PPD" && forma != kFormaPorDefinir)
+        throw AppError("Error: LA FormaPago " + forma + " NO LA ACEPTA EL SAT CON MetodoPago PPD: DEBE SER "
+                       + kFormaPorDefinir + " (POR DEFINIR)");
 }
 
 // What the 4.0 schema requires and its catalog c_UsoCFDI dropped: Exportacion, and the use P01.
@@ -75,6 +89,7 @@ void refuseUnstampable(const TXMLNode& root)
     if (root.Attribute("Version") != "4.0")
         return;
     refuseOutsideCfdi40(root);
+    refuseDeferredPaymentForm(root);
     const TXMLNode receptor = root.FindChild("Receptor", root.NamespaceURI());
     if (!receptor)
         return;

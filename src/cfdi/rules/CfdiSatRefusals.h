@@ -12,6 +12,7 @@ inline const QString kPublicoRfc = "XAXX010101000";
 inline const QString kPublicoNombre = "PUBLICO EN GENERAL";
 inline const QString kExtranjeroRfc = "XEXX010101000";
 inline const QString kSinObligaciones = "616";  // RegimenFiscalReceptor "Sin obligaciones fiscales"
+inline const QString kFormaPorDefinir = "99";   // FormaPago "Por definir"
 
 // Why the global information of an invoice to the general public dated fecha is refused; empty
 // when the SAT takes it: Periodicidad 01 to 05, Meses 01 to 12 (13 to 18 with Periodicidad 05,
@@ -24,9 +25,11 @@ QString globalInformation(const QString& periodicidad, const QString& meses, con
 // naming the attribute; a CFDI 4.0 to XAXX010101000 with another UsoCFDI than S01
 // (CP01 on a payment) or another RegimenFiscalReceptor than 616, or, to XAXX010101000 "PUBLICO EN
 // GENERAL", without its global information or with values the SAT refuses; a CFDI 4.0 to
-// XEXX010101000 with another RegimenFiscalReceptor than 616, or to any other receiver of regime
-// 616 with the UsoCFDI G01, G03, I01 to I08 or D01 to D10. Run only on a document about to be
-// sent: a document a provider has stamped is stored whatever it holds.
+// XEXX010101000 with another RegimenFiscalReceptor than 616; a CFDI 4.0 to any other receiver
+// whose RegimenFiscalReceptor the SAT's c_RegimenFiscal does not give the kind of person of its
+// RFC (12 characters a legal person, 13 a natural one), or whose UsoCFDI c_UsoCFDI does not give
+// its regime; a CFDI 4.0 with MetodoPago PPD and another FormaPago than 99. Run only on a
+// document about to be sent: a document a provider has stamped is stored whatever it holds.
 void refuseUnstampable(const TXMLNode& root);
 
 }  // namespace cfdirefusal

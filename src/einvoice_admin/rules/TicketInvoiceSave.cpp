@@ -10,6 +10,7 @@
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
 #include "sales/data/TITEM_DET_DAO.h"
+#include "sales/rules/SaleHeaderRules.h"
 #include "sales/rules/TVENTAD.h"
 #include <QRegularExpression>
 #include <cmath>
@@ -212,6 +213,8 @@ QString TicketInvoiceSave::exclusions(const TicketInvoiceOrder& o, TCON_DB& conn
 
 int TicketInvoiceSave::write(const TicketInvoiceOrder& order, TCON_DB& conn)
 {
+    SaleHeaderRules::checkDeferredPaymentForm(1, order.versionCfdi, order.metodoPago == 1, order.descTipoPago,
+                                              order.creditTypeListed);
     TicketInvoiceOrder o = order;
     o.seleccion.VALM = o.almacen;  // the sums take the warehouse the marking takes
     o.seleccion.VSERIE = o.serie;

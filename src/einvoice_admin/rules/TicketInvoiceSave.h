@@ -21,7 +21,8 @@ struct TicketInvoiceOrder {
     int serieId = 1;
     QString serie;  // name of the invoice series
     int tipoPago = 0;
-    QString descTipoPago;
+    QString descTipoPago;           // the SAT payment form, or the payment type's text without one
+    bool creditTypeListed = false;  // the screen lists payment type 99 (to be defined)
     QString referencia;
     QString observaciones;
     QString serieTickets;

@@ -22,6 +22,7 @@
 #include "sales/data/SaleLoader.h"
 #include "sales/records/TVENTAGRAL.h"
 #include "sales/rules/SaleFollowUps.h"
+#include "sales/rules/SaleHeaderRules.h"
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -380,6 +381,7 @@ TicketInvoiceOrder TFFAC_TICKETS::order() const
     o.serieId = series_.LIST_CVE.value(CBSERIES->currentIndex(), "1").trimmed().toInt();
     o.serie = CBSERIES->currentText().trimmed();
     o.descTipoPago = ED_IDTP->text().isEmpty() ? CBTIPO_PAGO->currentText() : ED_IDTP->text();
+    o.creditTypeListed = paymentTypes_.LIST_CVE.contains(SaleHeaderRules::kCreditPaymentType);
     o.referencia = EDREF->text();
     o.observaciones = EDOBS->text();
     o.serieTickets = EDSERIE_TICKETS->text().trimmed();

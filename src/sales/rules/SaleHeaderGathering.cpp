@@ -101,7 +101,7 @@ GatheredSale SaleHeaderGathering::build(const SaleHeaderInput& in, const QDateTi
     if (!numberText(in.commission, v.VPORC_COM))
         throw AppError("NO SE ENCONTRO PARAMETRO DEL SISTEMA:COMISION");
     if (td != kTransfer && td != kPaymentDocument)
-        v.VDESC_TIPO_PAGO = in.satPaymentForm.isEmpty() ? in.paymentTypeText : in.satPaymentForm;
+        v.VDESC_TIPO_PAGO = paymentForm(in.satPaymentForm, in.paymentTypeText);
     if (td != kPaymentDocument)
         v.VDESC_LIM_CRED = in.conditions.trimmed();
     v.VTIPO_PAGO = in.paymentType;
@@ -139,4 +139,9 @@ GatheredSale SaleHeaderGathering::build(const SaleHeaderInput& in, const QDateTi
 double SaleHeaderGathering::rate(const SaleHeaderInput& in)
 {
     return exchangeRate(in, SaleDocumentKind::of(in.className, in.printIndex, in.seriesId).TIPO_DOC);
+}
+
+QString SaleHeaderGathering::paymentForm(const QString& satPaymentForm, const QString& paymentTypeText)
+{
+    return satPaymentForm.isEmpty() ? paymentTypeText : satPaymentForm;
 }

@@ -97,6 +97,9 @@ public:
     // not a number).
     static double rate(const SaleHeaderInput& in);
 
+    // The SAT payment form the document carries: EDTP, or the payment type's text when empty.
+    static QString paymentForm(const QString& satPaymentForm, const QString& paymentTypeText);
+
     // A refusal of the header: commits the connection, writes the LOGS_ERRORS row of the exit
     // folio and gives the exception to raise.
     static HeaderRefused refuse(const QString& reason, int folSal, const QString& pointOfSale,

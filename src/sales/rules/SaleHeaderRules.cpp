@@ -61,6 +61,16 @@ bool takesCustomerUse(const QString& className, const QString& version)
     return cfdi40(version) && (className == "TFNOTA_CARGO_CFDI" || className == "TFANTICIPOS_CFDI");
 }
 
+void checkDeferredPaymentForm(int tipoDoc, const QString& version, bool deferred, const QString& formaPago,
+                              bool creditTypeListed)
+{
+    if (tipoDoc != 1 || !cfdi40(version) || !deferred || formaPago.trimmed() == kFormaPagoPorDefinir)
+        return;
+    throw AppError("Error: UNA FACTURA A CREDITO (PPD) LLEVA LA FORMA DE PAGO 99 (POR DEFINIR): "
+                   + QString(creditTypeListed ? "ELIJA EL TIPO DE PAGO 99"
+                                              : "AGREGUE AL CATALOGO DE TIPOS DE PAGO EL TIPO 99 CON CLAVE SAT 99"));
+}
+
 void checkCreditLimit(TCON_DB& conn, int cia, int customerId, double total)
 {
     TCTAXCOB receivables(conn, cia);

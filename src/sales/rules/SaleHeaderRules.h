@@ -40,6 +40,14 @@ inline const QString kUsoCfdiPorDefinir = "P01";
 // sales, and under CFDI 4.0 the charge note and the advance.
 bool takesCustomerUse(const QString& className, const QString& version);
 
+// A CFDI 4.0 invoice (document kind 1) paid in parts or deferred ("PPD", deferred) goes out with
+// the SAT payment form "99" (to be defined), which the save refuses while the payment type can
+// still be changed: raises when the form the invoice would carry (formaPago) is another, naming
+// payment type 99 when the screen lists it (creditTypeListed), else asking to add it.
+void checkDeferredPaymentForm(int tipoDoc, const QString& version, bool deferred, const QString& formaPago,
+                              bool creditTypeListed);
+inline const QString kFormaPagoPorDefinir = "99";
+
 // The company's warehouses (CLAVE, DESCRIPCION).
 TLIST_DATOS_CVE warehouses(TCON_DB& conn, int cia);
 

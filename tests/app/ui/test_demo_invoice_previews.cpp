@@ -1,13 +1,17 @@
 #include "DemoDay.h"
 #include "DemoRoad.h"
+#include "cfdi/rules/TCFDI_4_0.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
 #include "core/base/TCON_DB.h"
 #include "core/records/TDATA_GEN.h"
 #include "einvoice_admin/ui/TFFAC_ELEC_EXTRADATA.h"
 #include "einvoice_admin/ui/TFFAC_TICKETS.h"
 #include "reports/print/TLOAD_REPORT.h"
+#include "sales/ui/TFCOBROVENTA.h"
+#include "support/CfdiChecker.h"
 #include "support/PrintTo.h"
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -117,6 +121,62 @@ TEST(DemoInvoicePreviews, TheSaleScreenPreviewsItsInvoiceWithItsCustomer)
     ASSERT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1 AND CLIENTE=2"), 1)
         << demo.messages.join('|').toStdString();
     expectInvoicePreviewOf(demo, printed, "COMERCIALIZADORA DEL NORTE SA DE CV", "CNO150101AB3");
+    sale->parentWidget()->close();
+}
+
+// On the demo a credit invoice takes payment type 99 and goes out PPD with the payment form 99
+// (to be defined); a cash invoice goes out PUE with the form of its own payment type (cash, 01).
+TEST(DemoInvoicePreviews, ACreditInvoiceGoesOutWithThePaymentFormToBeDefined)
+{
+    DemoSession demo;
+    ASSERT_TRUE(demo.dmod->LOGUEADO) << demo.messages.join('|').toStdString();
+    demo.main->toolButton("BTFVENTADIRECTA")->click();
+    auto* sale = qobject_cast<TFVENTADIRECTA*>(demo.main->childWindows().value(0)->widget());
+    ASSERT_NE(sale, nullptr) << demo.messages.join('|').toStdString();
+    const QString shared = demo.dir.filePath("compartidos") + "/";
+    QDir().mkpath(shared);
+    const struct {
+        bool credit;
+        const char *metodo, *forma;
+    } cases[] = {{true, "PPD", "99"}, {false, "PUE", "01"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.metodo);
+        sell(*sale, {"7501000000012"});
+        if (c.credit) {
+            toCustomer2OnCredit(*sale);
+        } else {
+            sale->CBCLI->setCurrentIndex(sale->CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+            sale->CBCLIExit();
+            whenModal<TFCOBROVENTA>([](TFCOBROVENTA* pay) {
+                QTest::keyClicks(pay->EDIMPORTE, "100");
+                QTest::keyClick(pay->EDIMPORTE, Qt::Key_Return);
+                QTest::keyClick(pay, Qt::Key_F3);
+            });
+        }
+        sale->RB_FACTURA->setChecked(true);
+        whenModal<TFAC_ELEC_MONITOR_PROC>([](TFAC_ELEC_MONITOR_PROC* monitor) { monitor->reject(); });
+        demo.messages.clear();
+        QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
+        const QVariantMap kind{{"C", c.credit ? 1 : 0}};
+        ASSERT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1 AND FORMA_PAGO=:C", kind), 1)
+            << demo.messages.join('|').toStdString();
+        const int folio = int(demo.number("SELECT FOLIO FROM VENTA WHERE TIPO_DOC=1 AND FORMA_PAGO=:C", kind));
+        TCON_DB conn(demo.database(), DbSchema::USER_LINE, "password=masterkey");
+        const QByteArray xml = TCFDI_4_0(conn)
+                                   .GENERAR_CFD({{"PATH_COMPARTIDOS", shared}}, TTypeCFDI::m_CFDI_4_0,
+                                                {{"CIA", "1"},
+                                                 {"TIPO_DOC", "1"},
+                                                 {"SERIE", "A"},
+                                                 {"FOLIO", QString::number(folio)},
+                                                 {"VAL_LAST_NOT", "0"},
+                                                 {"CLAVE", "2"},
+                                                 {"ID_CLAVE", "ALM1"}},
+                                                {{"FOL_CFDI_ASSIG", QString::number(folio)}}, nullptr)
+                                   .XML();
+        EXPECT_TRUE(xml.contains(QString(" FormaPago=\"%1\" ").arg(c.forma).toUtf8())) << xml.toStdString();
+        EXPECT_TRUE(xml.contains(QString(" MetodoPago=\"%1\" ").arg(c.metodo).toUtf8())) << xml.toStdString();
+        EXPECT_TRUE(cfdichecker::passes(xml));
+    }
     sale->parentWidget()->close();
 }
 

@@ -101,7 +101,7 @@ protected:
                                             {"DB_SAT", TestDb::satCopy("credit_note_stamp")}})
             dmod.PARAMS.insert(key, value);
         insertSaleHeaderData(path);
-        exec(path, "UPDATE CLIENTES SET CP='64700', ID_REG_FISCAL='612' WHERE CLAVE=2");
+        exec(path, "UPDATE CLIENTES SET CP='64700', ID_REG_FISCAL='601' WHERE CLAVE=2");
         exec(path, "UPDATE MONEDA SET ID_MON_SAT='MXN', DATO_SAT='2' WHERE ID_MONEDA=0");
         exec(path, "INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (11, 'Z')");
         exec(path, "INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION, ID_UNIDAD_SAT) VALUES (1, 'PIEZA', 'H87')");

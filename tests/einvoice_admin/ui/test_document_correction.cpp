@@ -254,7 +254,7 @@ TEST_F(DocumentCorrectionScreen, TheCorrectedDocumentIsStampedValid)
     RestStampDouble rest(ledger, "tok-FIX");
     for (const char* text :
          {"INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) VALUES (1, 8, 'FERRETERIA LA NORA', "
-          "'FER010101AB1', '64700', '612')",
+          "'FER010101AB1', '64700', '601')",
           "UPDATE MONEDA SET DATO_SAT='2' WHERE ID_MONEDA=1",
           "INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION, ID_UNIDAD_SAT) VALUES (1, 'PIEZA', 'H87')",
           "UPDATE VENTA SET FORMA_PAGO=0, DESC_TIPO_PAGO='03', TIPO_FAC=0, TIPO_IMPRESION=0 WHERE FOLIO=31",

@@ -49,7 +49,7 @@ protected:
             "VALUES (1, 'PESOS', 'MXN', 'Peso Mexicano', '2')");
         sql("INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (4, 'PAGO', 'XXX', '0')");
         sql("INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, ALIAS_CLIENTE, RFC, CP, ID_REG_FISCAL) "
-            "VALUES (1, 8, 'FERRETERIA LA NORA', 'NORA', 'FER010101AB1', '64700', '612')");
+            "VALUES (1, 8, 'FERRETERIA LA NORA', 'NORA', 'FER010101AB1', '64700', '601')");
         sale(1, "F", 30, 1160, 1000, 160, "G01", 1, 0, "PPD");
         sale(10, "P", 7, 0, 0, 0, "CP01", 4, 900, "PUE");
         sql("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, SERIE_FOLIO_REMISION, "

@@ -636,6 +636,58 @@ TEST_F(DirectSaleSaveTest, ACreditSaleNeedsNoDialogAndTellsTheBalanceItFound)
     EXPECT_TRUE(messages.contains("SALDO PENDIENTE DEL CLIENTE: 800")) << messages.join("|").toStdString();
 }
 
+// A CFDI 4.0 invoice on credit (PPD) carries the payment form 99 (to be defined): with another
+// payment type it is refused before anything is stored, while the type can still be changed,
+// naming type 99 when the catalog lists it and asking to add it otherwise; with type 99 it is
+// saved. A credit ticket is no invoice and keeps its type.
+TEST_F(DirectSaleSaveTest, ACreditInvoiceIsSavedOnlyWithThePaymentFormToBeDefined)
+{
+    dmod->PARAMS.insert("VERSION", "4.0");
+    const auto onCredit = [](TFVENTADIRECTA& s, bool invoice) {
+        QTest::keyClick(s.EDFOLSAL, Qt::Key_F6);
+        s.CBCLI->setCurrentIndex(s.CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+        s.CBCLIExit();
+        s.RB_CREDITO->setChecked(true);
+        (invoice ? s.RB_FACTURA : s.RB_TICKET)->setChecked(true);
+        s.EDID_USOCFDI->setText("G03");
+        QTest::keyClicks(s.ED_COD_BAR, "750001");
+        QTest::keyClick(s.ED_COD_BAR, Qt::Key_Return);
+    };
+    const QString refused = "Error: UNA FACTURA A CREDITO (PPD) LLEVA LA FORMA DE PAGO 99 (POR DEFINIR): ";
+    auto s = open();
+    onCredit(*s, true);
+    ASSERT_EQ(s->EDTP->text(), "01");
+    messages.clear();
+    save(*s);
+    EXPECT_EQ(messages, QStringList{refused + "AGREGUE AL CATALOGO DE TIPOS DE PAGO EL TIPO 99 CON CLAVE SAT 99"});
+    EXPECT_EQ(stored(), 0);
+    EXPECT_TRUE(s->BBSAVE->isEnabled());
+
+    exec("INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO, DESC_TIPO_PAGO, ID_TP_SAT, DESC_METODOPAGO_SAT, ORDERBY) "
+         "VALUES (99, 'POR DEFINIR', '99', 'Por definir', 9)");
+    auto invoice = open();
+    onCredit(*invoice, true);
+    ASSERT_EQ(invoice->EDTP->text(), "99");
+    invoice->CBTIPO_PAGO->setCurrentIndex(invoice->CBTIPO_PAGO->findText("EFECTIVO"));
+    messages.clear();
+    save(*invoice);
+    EXPECT_EQ(messages, QStringList{refused + "ELIJA EL TIPO DE PAGO 99"});
+    EXPECT_EQ(stored(), 0);
+    invoice->CBTIPO_PAGO->setCurrentIndex(invoice->CBTIPO_PAGO->findText("POR DEFINIR"));
+    messages.clear();
+    save(*invoice);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1 AND FORMA_PAGO_CFDI='PPD' AND DESC_TIPO_PAGO='99'"), 1)
+        << messages.join("|").toStdString();
+
+    auto ticket = open();
+    onCredit(*ticket, false);
+    ticket->CBTIPO_PAGO->setCurrentIndex(ticket->CBTIPO_PAGO->findText("EFECTIVO"));
+    messages.clear();
+    save(*ticket);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=2 AND DESC_TIPO_PAGO='01'"), 1)
+        << messages.join("|").toStdString();
+}
+
 namespace {
 
 // A company whose lists lack what a new sale starts on; what the user then does, and what the

@@ -156,7 +156,7 @@ protected:
                                             {"VERSION_CFDI", "4.0"}})
             dmod->PARAMS.insert(key, value);
         insertSaleHeaderData(path);
-        exec("UPDATE CLIENTES SET NOMBRE='FERRETERIA LA NORA', RFC='FER010101AB1', CP='64700', ID_REG_FISCAL='612', "
+        exec("UPDATE CLIENTES SET NOMBRE='FERRETERIA LA NORA', RFC='FER010101AB1', CP='64700', ID_REG_FISCAL='601', "
              "ALIAS_CLIENTE='NORA', MAIL_FACTURAS=' compras@nora.example ', MAIL_FACTURAS_CC='contador@nora.example' "
              "WHERE CLAVE=1");
         exec("UPDATE MONEDA SET ID_MON_SAT='MXN', DATO_SAT='2' WHERE ID_MONEDA=0");
