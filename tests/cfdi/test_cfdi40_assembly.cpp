@@ -279,6 +279,24 @@ protected:
     {
         return errorOf([&] { build(job); });
     }
+    // A one-line document of the kind to the customer with the use goes out with that use, or is
+    // refused with the refusal given.
+    void expectUse(int tipoDoc, int cliente, const char* uso, int folio, const QString& refusal)
+    {
+        SCOPED_TRACE(QString("%1 %2 %3").arg(tipoDoc).arg(cliente).arg(uso).toStdString());
+        Sale s;
+        s.tipoDoc = tipoDoc;
+        s.serie = tipoDoc == 3 ? "NC" : "F";
+        s.folio = folio;
+        s.cliente = cliente;
+        s.usoCfdi = uso;
+        sale(s);
+        line(s, Line{});
+        if (refusal.isEmpty())
+            EXPECT_TRUE(build(s).contains(QString(" UsoCFDI=\"%1\" ").arg(uso).toUtf8()));
+        else
+            EXPECT_EQ(buildError(where(s)), refusal);
+    }
 
     double value(const QString& sql, const QVariantMap& keys = {})
     {
@@ -1305,21 +1323,8 @@ TEST_F(Cfdi40Assembly, AReceiverOfRegime616GoesWithAUseTheSatGivesIt)
         {3, 22, "G02", ""},
     };
     int folio = 60;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(QString("%1 %2 %3").arg(c.tipoDoc).arg(c.cliente).arg(c.uso).toStdString());
-        Sale s;
-        s.tipoDoc = c.tipoDoc;
-        s.serie = c.tipoDoc == 3 ? "NC" : "F";
-        s.folio = folio++;
-        s.cliente = c.cliente;
-        s.usoCfdi = c.uso;
-        sale(s);
-        line(s, Line{});
-        if (c.refusal.isEmpty())
-            EXPECT_TRUE(build(s).contains(QString(" UsoCFDI=\"%1\" ").arg(c.uso).toUtf8()));
-        else
-            EXPECT_EQ(buildError(where(s)), c.refusal);
-    }
+    for (const auto& c : cases)
+        expectUse(c.tipoDoc, c.cliente, c.uso, folio++, c.refusal);
 
     // A payment to a receiver of regime 616 goes with CP01.
     Sale factura;
@@ -1386,21 +1391,8 @@ TEST_F(Cfdi40Assembly, AReceiverGoesWithTheUseAndRegimeTheSatCatalogsGiveIt)
         {1, 37, "S01", ""},
     };
     int folio = 80;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(QString("%1 %2 %3").arg(c.tipoDoc).arg(c.cliente).arg(c.uso).toStdString());
-        Sale s;
-        s.tipoDoc = c.tipoDoc;
-        s.serie = c.tipoDoc == 3 ? "NC" : "F";
-        s.folio = folio++;
-        s.cliente = c.cliente;
-        s.usoCfdi = c.uso;
-        sale(s);
-        line(s, Line{});
-        if (c.refusal.isEmpty())
-            EXPECT_TRUE(build(s).contains(QString(" UsoCFDI=\"%1\" ").arg(c.uso).toUtf8()));
-        else
-            EXPECT_EQ(buildError(where(s)), c.refusal);
-    }
+    for (const auto& c : cases)
+        expectUse(c.tipoDoc, c.cliente, c.uso, folio++, c.refusal);
 }
 
 // Paid in parts or deferred (PPD), a CFDI 4.0 goes with the payment form 99 (to be defined); a
