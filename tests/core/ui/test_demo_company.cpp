@@ -80,7 +80,7 @@ TEST(DemoCompany, HoldsWhatANewUserNeedsToTryTheProgram)
     TCON_DB conn(home + "DEMO.FDB", DbSchema::USER_LINE, "password=masterkey");
     EXPECT_EQ(db::displayText(readCommitted(home + "DEMO.FDB",
                                             "SELECT COUNT(*) FROM MATERIA WHERE PORC_IVA = 16 AND P_V_MOST > 0")),
-              "4");
+              "5");  // four articles and the advance
     EXPECT_EQ(tclientes::FIND_BY_RFC(conn, "XAXX010101000").value(0).value("CLAVE"), "1");
     tclientes customers(conn, "ADMIN");
     const auto withRfc = customers.GET_PROD_DATOS_CLI(1, 2);
