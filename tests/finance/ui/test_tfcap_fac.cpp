@@ -67,8 +67,9 @@ protected:
         return qobject_cast<TFCAP_FAC*>(window->widget());
     }
 
-    // "CONTINUAR" on invoice F-9 of series A, then one line of 2 × 90 plus VAT typed in the grid.
-    void captureOneLine(TFCAP_FAC* s)
+    // "CONTINUAR" on invoice F-9 of series A, then one line of 2 × 90 plus VAT typed in the grid,
+    // left in edit.
+    void typeOneLine(TFCAP_FAC* s)
     {
         s->EDFAC->setText("F-9");
         s->EDSERIE->setText("A");
@@ -79,7 +80,13 @@ protected:
         ASSERT_EQ(lines->recordCount(), 1);
         lines->setData(lines->index(0, kCantidad), 2);
         lines->setData(lines->index(0, kPrecioSinImpuestos), 90);
-        lines->post();
+    }
+
+    // The line above, posted.
+    void captureOneLine(TFCAP_FAC* s)
+    {
+        typeOneLine(s);
+        s->lines()->post();
     }
 
     QString path;
@@ -313,15 +320,9 @@ TEST_F(TFCAP_FACTest, ADiscountLeftEmptyWithTabSavesWithoutDiscount)
     TFMAIN main(*dmod);
     TFCAP_FAC* s = open(main);
     ASSERT_NE(s, nullptr);
-    s->EDFAC->setText("F-9");
-    s->EDSERIE->setText("A");
-    s->BitBtn2->click();
-    s->EDCB->setText("7501001");
-    QTest::keyClick(s->EDCB, Qt::Key_Return);
+    typeOneLine(s);
+    ASSERT_FALSE(HasFatalFailure());
     EditGridModel* lines = s->lines();
-    ASSERT_EQ(lines->recordCount(), 1);
-    lines->setData(lines->index(0, kCantidad), 2);
-    lines->setData(lines->index(0, kPrecioSinImpuestos), 90);
     const QModelIndex discount = lines->index(0, kDescuento);
     s->DBGdet->setCurrentIndex(discount);
     s->DBGdet->edit(discount);
