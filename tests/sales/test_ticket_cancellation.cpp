@@ -2,12 +2,16 @@
 #include "SmtpSink.h"
 #include "TicketShop.h"
 #include "core/base/TENCRYP_DECRYPT.h"
+#include "core/records/TDATA_GEN.h"
 #include "inventory/rules/PendingLayers.h"
+#include "sales/data/SaleHeaderSetters.h"
+#include "sales/rules/TVENTAD.h"
 #include "sales/rules/TicketCancellation.h"
 #include "support/PrintTo.h"
 #include "support/TestChild.h"
 #include "support/TestErrors.h"
 #include "support/TestServer.h"
+#include "sync/HeldSale.h"
 #include "sync/rules/TNOTIFIC.h"
 #include <QFile>
 #include <QRegularExpression>
@@ -100,6 +104,15 @@ protected:
     TicketCancellation at(const QDateTime& now) const
     {
         return TicketCancellation({path, {TestDb::USER_LINE, TestDb::PASSWORD_LINE}}, [now](TCON_DB&) { return now; });
+    }
+    // What a confirmed attempt shows, or the message it raises.
+    QString confirmed(const QDateTime& now, int folio) const
+    {
+        try {
+            return at(now).cancel(request(folio), [](const QString&) { return true; }).join("|");
+        } catch (const std::exception& e) {
+            return errorText(e);
+        }
     }
     // The attempt's answer: its refusal, or "?" + the question when it reached the confirmation.
     QString attempt(const QDateTime& now, const TicketCancellation::Request& r) const
@@ -323,6 +336,87 @@ TEST_F(TicketCancellationTest, LayerFailureIsReportedAndPostedLater)
     EXPECT_EQ(PendingLayers::recover(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, 0), 1);
     expectStockAgrees();
     EXPECT_DOUBLE_EQ(shop::ways(path, "ARROZ").stock, shop::kOpening);
+}
+
+// Another workstation changes the ticket while it is being cancelled and commits once the
+// cancellation waits for it: the upload writing the ticket's web folio, or a cancellation of its
+// own. The wait ends in a conflict and the cancellation runs again on what was committed: the
+// ticket keeps its web folio and is cancelled, or it was cancelled meanwhile and is refused.
+// Either way its goods, receivable and payments come back once.
+TEST_F(TicketCancellationTest, AChangeCommittedWhileTheCancellationWaitsIsRunAgainOnce)
+{
+    const auto webFolio = [](int folio) {
+        return
+            [folio](TCON_DB& station) { SaleHeaderSetters::UPDATE_FOLIOWEB_ON_VENTAS(1, 2, "0", folio, 901, station); };
+    };
+    const auto cancellation = [](int folio) {
+        return [folio](TCON_DB& station) {
+            TDATA_GEN datos;
+            datos.VCIA = 1;
+            datos.FOL = folio;
+            datos.ALM = "ALM1";
+            datos.FECHA = "10/05/2024 10:05:00";
+            datos.STATUS = 7;
+            datos.DESC_STATUS = "CANCELACION TICKET";
+            if (TVENTAD::CANCELAR_TICKET(datos, station) != "OK")
+                throw AppError("the other workstation did not cancel");
+        };
+    };
+    const struct {
+        int folio;
+        std::function<void(TCON_DB&)> change;
+        QString answer;
+        QString webFolio;
+    } cases[] = {
+        {1234, webFolio(1234), TicketCancellation::kDone, "901"},
+        {1235, cancellation(1235), "ERROR: ERROR DE ESTATUS INVALIDO DEL TIKET 1235", ""},
+    };
+    shop::ticket(path, 1235, 0, kLines);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folio);
+        QString answer;
+        {
+            HeldSale other(path, c.change, true, "UPDATE VENTA SET STATUS=5");
+            answer = confirmed(shop::kSold.addSecs(60), c.folio);
+            EXPECT_TRUE(other.folioWaited());
+        }
+        EXPECT_EQ(answer, c.answer);
+        const QString ticket = " WHERE TIPO_DOC=2 AND FOLIO=" + QString::number(c.folio);
+        EXPECT_EQ(value("SELECT STATUS||'|'||COALESCE(ID_TRANS_WEB,'') FROM VENTA" + ticket).toString(),
+                  "5|" + c.webFolio);
+        EXPECT_EQ(value("SELECT LIST(TRIM(MATERIAL)||' '||CANTIDAD, ',') FROM MOVALM WHERE STATUS=7 AND VALE='"
+                        + QString::number(c.folio) + "'")
+                      .toString(),
+                  "ARROZ 1.000,AGUA 1.000");
+        EXPECT_EQ(value("SELECT STATUS FROM CARTERA" + ticket).toInt(), 5);
+        EXPECT_DOUBLE_EQ(value("SELECT IMPORTE FROM CARTERA" + ticket).toDouble(), 0);
+        EXPECT_EQ(value("SELECT COUNT(*) FROM PAGOS" + ticket + " AND N_CORTE=-1").toInt(), 2);
+    }
+    EXPECT_EQ(value("SELECT LIST(VALE) FROM NOTIFICATION").toString(), "1234");
+    EXPECT_EQ(PendingLayers::recover(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, 0), 1);  // the other's
+    for (const QString& product : shop::kProducts)
+        EXPECT_DOUBLE_EQ(shop::ways(path, product).stock, shop::kOpening) << product.toStdString();
+    expectStockAgrees();
+}
+
+// A ticket another workstation holds through every try is left as it was, and the user is told
+// in words of the program's own to try again.
+TEST_F(TicketCancellationTest, ATicketHeldThroughEveryTryIsLeftAsItWas)
+{
+    {
+        HeldSale upload(
+            path, [](TCON_DB& station) { SaleHeaderSetters::UPDATE_FOLIOWEB_ON_VENTAS(1, 2, "0", 1234, 901, station); },
+            false);
+        EXPECT_EQ(confirmed(shop::kSold.addSecs(60), 1234), TicketCancellation::kBusy);
+    }
+    EXPECT_EQ(value("SELECT STATUS FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=1234").toInt(), 0);
+    EXPECT_EQ(value("SELECT STATUS FROM CARTERA WHERE TIPO_DOC=2 AND FOLIO=1234").toInt(), 0);
+    EXPECT_DOUBLE_EQ(value("SELECT IMPORTE FROM CARTERA WHERE TIPO_DOC=2 AND FOLIO=1234").toDouble(), 1234.5);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM PAGOS WHERE N_CORTE=-1").toInt(), 0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM MOVALM WHERE STATUS=7").toInt(), 0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM PEPS_PENDIENTE").toInt(), 0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM NOTIFICATION").toInt(), 0);
+    expectStockAgrees();
 }
 
 // On a server: a workstation killed between the cancellation's commit and its layers' has them

@@ -12,12 +12,15 @@
 #include <thread>
 
 // A change to sales made by another workstation on a thread of its own, its transaction kept
-// open. With commitWhenFolioWaits it commits as soon as a web folio's update waits on its rows,
-// as a cancellation confirmed meanwhile does; otherwise it rolls back when released. Either way
-// it ends on its own after half a minute, so that a waiter with no time-out cannot hang the test.
+// open. With commitWhenFolioWaits it commits as soon as a web folio's update (or the statement
+// whose text contains waiter) waits on its rows, as a cancellation confirmed meanwhile does;
+// otherwise it rolls back when released. Either way it ends on its own after half a minute, so
+// that a waiter with no time-out cannot hang the test.
 class HeldSale {
 public:
-    HeldSale(const QString& database, std::function<void(TCON_DB&)> change, bool commitWhenFolioWaits)
+    HeldSale(const QString& database, std::function<void(TCON_DB&)> change, bool commitWhenFolioWaits,
+             const QString& waiter = "SET ID_TRANS_WEB")
+            : waiter_(waiter)
     {
         std::promise<void> changed;
         std::future<void> started = changed.get_future();
@@ -31,7 +34,7 @@ public:
             }
             changed.set_value();
             if (commitWhenFolioWaits) {
-                folioWaited_ = waitForAFolioUpdate(database);
+                folioWaited_ = waitForAStatement(database, waiter_);
                 TCON_DB::COMMIT(&conn, true);
             } else {
                 std::unique_lock lock(mutex_);
@@ -57,11 +60,12 @@ public:
         }
         released_.notify_all();
     }
-    // Whether an update of a web folio was seen waiting before the change committed.
+    // Whether the statement awaited (a web folio's update unless named) was seen waiting before
+    // the change committed.
     bool folioWaited() const { return folioWaited_; }
 
 private:
-    static bool waitForAFolioUpdate(const QString& database)
+    static bool waitForAStatement(const QString& database, const QString& text)
     {
         TCON_DB watch(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
         QElapsedTimer timer;
@@ -70,7 +74,8 @@ private:
             db::Query q;
             watch.SET_PROPERTIES(q);
             q.setSQL("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE=1 AND "
-                     "MON$ATTACHMENT_ID<>CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING 'SET ID_TRANS_WEB'");
+                     "MON$ATTACHMENT_ID<>CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING :TEXT");
+            q.bind("TEXT", text);
             q.open();
             const bool waiting = q.field(0).asInt() > 0;
             q.close();
@@ -82,6 +87,7 @@ private:
         return false;
     }
 
+    const QString waiter_;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable released_;

@@ -91,6 +91,27 @@ const Picker kPickers[] = {
     {"IDCOLONIA", "IDCOLONIA", "c_Colonia", "CP", "COLONIA", true},
 };
 
+// The SAT codes described in a label beside their field.
+struct Described {
+    const char* field;
+    const char* catalog;
+    QLabel* TFCLIENTES2::*label;
+};
+
+const Described kDescribed[] = {
+    {"USO_CFDI_DEFAULT", "c_UsoCFDI", &TFCLIENTES2::DESC_USO},
+    {"ID_REG_FISCAL", "c_RegimenFiscal", &TFCLIENTES2::DESC_REGIMEN},
+    {"RESIDENCIAFISCAL", "c_Pais", &TFCLIENTES2::DESC_PAIS},
+};
+
+const Described* described(const QString& field)
+{
+    for (const Described& d : kDescribed)
+        if (field == d.field)
+            return &d;
+    return nullptr;
+}
+
 // A scroll area that asks for room for its whole page: it scrolls only where the display is
 // smaller than the page.
 class WholePageScroll : public QScrollArea {
@@ -171,11 +192,7 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
         binder_->bind(edit, f.field);
         model_->setFieldLabel(f.field, f.label);
         edit->installEventFilter(this);
-        QLabel* desc = QString(f.field) == "USO_CFDI_DEFAULT"   ? DESC_USO
-                       : QString(f.field) == "ID_REG_FISCAL"    ? DESC_REGIMEN
-                       : QString(f.field) == "RESIDENCIAFISCAL" ? DESC_PAIS
-                                                                : nullptr;
-        if (desc) {
+        if (QLabel* desc = descriptionOf(f.field)) {
             auto* row = new QHBoxLayout;
             row->addWidget(edit);
             row->addWidget(desc, 1);
@@ -210,8 +227,8 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
     model_->onNewRecord = [this](EditGridModel& m) {
         m.setValue("LIM_IMPORTE_CREDITO", 0);
         m.setValue("LIM_CRED", 0);
-        DESC_USO->clear();
-        DESC_REGIMEN->clear();
+        for (QLabel* desc : {DESC_USO, DESC_REGIMEN, DESC_PAIS})
+            desc->clear();
     };
 
     connect(model_, &EditGridModel::currentRowChanged, this, [this] {
@@ -258,14 +275,19 @@ void TFCLIENTES2::showSatDescriptions()
         DESC_REGIMEN->clear();
 }
 
+QLabel* TFCLIENTES2::descriptionOf(const QString& field) const
+{
+    const Described* d = described(field);
+    return d ? this->*d->label : nullptr;
+}
+
 void TFCLIENTES2::describeTypedCode(const QString& field)
 {
-    if (!model_->isEditing() || !satConn_->DB_)
+    const Described* d = described(field);
+    if (!d || !model_->isEditing() || !satConn_->DB_)
         return;
-    const bool uso = field == "USO_CFDI_DEFAULT";
     const QString code = model_->text(field).trimmed();
-    (uso ? DESC_USO : DESC_REGIMEN)
-        ->setText(code.isEmpty() ? QString() : satDescription(uso ? "c_UsoCFDI" : "c_RegimenFiscal", code));
+    (this->*d->label)->setText(code.isEmpty() ? QString() : satDescription(d->catalog, code));
 }
 
 void TFCLIENTES2::pickFor(const QString& field)
@@ -281,10 +303,7 @@ void TFCLIENTES2::pickFor(const QString& field)
             return;
         model_->setValue(p.target, choice->id);
         if (QString(p.descField).isEmpty()) {
-            QLabel* label = QString(p.target) == "USO_CFDI_DEFAULT" ? DESC_USO
-                            : QString(p.target) == "ID_REG_FISCAL"  ? DESC_REGIMEN
-                                                                    : DESC_PAIS;
-            label->setText(choice->desc);
+            descriptionOf(p.target)->setText(choice->desc);
         } else {
             model_->setValue(p.descField, choice->desc);
         }
@@ -316,8 +335,7 @@ bool TFCLIENTES2::eventFilter(QObject* watched, QEvent* event)
             }
         }
     }
-    if (event->type() == QEvent::FocusOut
-        && (watched == edits_.value("USO_CFDI_DEFAULT") || watched == edits_.value("ID_REG_FISCAL")))
+    if (event->type() == QEvent::FocusOut && watched == edits_.value(watched->objectName()))
         ui::guarded(this, [&] { describeTypedCode(watched->objectName()); });
     return Tfwingen2::eventFilter(watched, event);
 }

@@ -44,7 +44,9 @@ protected:
 
 private:
     void showSatDescriptions();
-    // Describes the key typed in the CFDI use or tax regime field of the row being edited.
+    // The label describing a SAT code field beside it: CFDI use, tax regime, country of residence.
+    QLabel* descriptionOf(const QString& field) const;
+    // Describes the key typed in such a field of the row being edited.
     void describeTypedCode(const QString& field);
     QString satDescription(const QString& catalog, const QString& code);
 

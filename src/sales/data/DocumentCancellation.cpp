@@ -123,46 +123,50 @@ int DocumentCancellation::cancelar_documento(int vtd, int vfol, const QString& v
 
 QString DocumentCancellation::CANCELAR_TICKET(const TDATA_GEN& DATOS, TCON_DB& CONN, TOBJ_INV_PEPS& layers)
 {
-    const QString folio = QString::number(DATOS.FOL);
     try {
-        db::Query q;
-        CONN.SET_PROPERTIES(q);
-        q.setSQL("SELECT FIRST 1 STATUS,FACTURA,SERIE,FAC_ALM FROM VENTA WHERE CIA=:VCIA AND TIPO_DOC=:VTD "
-                 "AND FOLIO=:VFOL ORDER BY STATUS,SERIE");
-        q.bind("VCIA", DATOS.VCIA).bind("VTD", TICKET).bind("VFOL", DATOS.FOL);
-        q.open();
-        if (q.eof())
-            return "TICKET NO ENCONTRADO";
-        if (q.field("STATUS").asInt() == CANCELLED)
-            return "ERROR DE ESTATUS INVALIDO DEL TIKET " + folio;
-        if (!q.field("FACTURA").isNull())
-            return "ERROR EL TICKET YA ESTA ASIGNADO UNA FACTURA ";
-        const Document d{DATOS.VCIA, TICKET, DATOS.FOL, q.field("SERIE").asString(),
-                         q.field("FAC_ALM").asString()};
-        q.close();
-        const std::optional<QDateTime> fecha = sysfmt::toDateTime(DATOS.FECHA.trimmed());
-        if (!fecha)
-            throw AppError("'" + DATOS.FECHA + "' no es una fecha valida");
-
-        // Another workstation may have cancelled it since the read: only an active ticket goes on.
-        if (run(CONN, "UPDATE VENTA SET STATUS=5,COMISION=0,PORC_COM=0", d, " AND STATUS=0") == 0)
-            return "ERROR DE ESTATUS INVALIDO DEL TIKET " + folio;
-        run(CONN, "UPDATE CARTERA SET STATUS=5,IMPORTE=0,PAGADO=0", d);
-        keepOutOfCuts(CONN, d);
-        returnGoods(CONN, d, DATOS, *fecha);
-
-        layers = TOBJ_INV_PEPS();
-        layers.FECHA = *fecha;
-        layers.VCIA = d.cia;
-        layers.PK_ALMACEN = layers.PK_ALM_MOV = d.warehouse;
-        layers.C_TIPO_MOV = MovCode::CANCELACION_TICKET;
-        layers.PK_VALE = folio;
-        layers.C_VCO = layers.C_VCD = "0";
-        layers.DOC_TIPO = TICKET;
-        layers.DOC_SERIE = d.series;
-        layers.DOC_FOLIO = d.folio;
-        return "OK";
+        return cancelTicketOrRaise(DATOS, CONN, layers);
     } catch (const std::exception& e) {
-        return "ERROR, NO SE CANCELO EL TICKET: " + errorText(e);
+        return kTicketNotCancelled + errorText(e);
     }
+}
+
+QString DocumentCancellation::cancelTicketOrRaise(const TDATA_GEN& DATOS, TCON_DB& CONN, TOBJ_INV_PEPS& layers)
+{
+    const QString folio = QString::number(DATOS.FOL);
+    db::Query q;
+    CONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT FIRST 1 STATUS,FACTURA,SERIE,FAC_ALM FROM VENTA WHERE CIA=:VCIA AND TIPO_DOC=:VTD "
+             "AND FOLIO=:VFOL ORDER BY STATUS,SERIE");
+    q.bind("VCIA", DATOS.VCIA).bind("VTD", TICKET).bind("VFOL", DATOS.FOL);
+    q.open();
+    if (q.eof())
+        return "TICKET NO ENCONTRADO";
+    if (q.field("STATUS").asInt() == CANCELLED)
+        return "ERROR DE ESTATUS INVALIDO DEL TIKET " + folio;
+    if (!q.field("FACTURA").isNull())
+        return "ERROR EL TICKET YA ESTA ASIGNADO UNA FACTURA ";
+    const Document d{DATOS.VCIA, TICKET, DATOS.FOL, q.field("SERIE").asString(), q.field("FAC_ALM").asString()};
+    q.close();
+    const std::optional<QDateTime> fecha = sysfmt::toDateTime(DATOS.FECHA.trimmed());
+    if (!fecha)
+        throw AppError("'" + DATOS.FECHA + "' no es una fecha valida");
+
+    // Another workstation may have cancelled it since the read: only an active ticket goes on.
+    if (run(CONN, "UPDATE VENTA SET STATUS=5,COMISION=0,PORC_COM=0", d, " AND STATUS=0") == 0)
+        return "ERROR DE ESTATUS INVALIDO DEL TIKET " + folio;
+    run(CONN, "UPDATE CARTERA SET STATUS=5,IMPORTE=0,PAGADO=0", d);
+    keepOutOfCuts(CONN, d);
+    returnGoods(CONN, d, DATOS, *fecha);
+
+    layers = TOBJ_INV_PEPS();
+    layers.FECHA = *fecha;
+    layers.VCIA = d.cia;
+    layers.PK_ALMACEN = layers.PK_ALM_MOV = d.warehouse;
+    layers.C_TIPO_MOV = MovCode::CANCELACION_TICKET;
+    layers.PK_VALE = folio;
+    layers.C_VCO = layers.C_VCD = "0";
+    layers.DOC_TIPO = TICKET;
+    layers.DOC_SERIE = d.series;
+    layers.DOC_FOLIO = d.folio;
+    return "OK";
 }

@@ -17,11 +17,16 @@ public:
     static int cancelar_documento(int vtd, int vfol, const QString& vserie, int vcia, const QString& valm,
                                    TCON_DB& vconn);
 
+    static inline const QString kTicketNotCancelled = "ERROR, NO SE CANCELO EL TICKET: ";
+
     // Cancels ticket DATOS.FOL of company DATOS.VCIA in the warehouse and series it was sold in:
     // header, receivable and open payments as above, and one stock entry per line (movement code
     // DATOS.STATUS, remark DATOS.DESC_STATUS, date DATOS.FECHA as "dd/mm/yyyy"). Returns "OK", or
-    // the reason it did not cancel; a failure on the way comes back as "ERROR, NO SE CANCELO EL
-    // TICKET: " + its text with the rows changed so far left for the caller's rollback. On "OK"
-    // layers receives the row that gives the ticket's cost layers back.
+    // the reason it did not cancel; a failure on the way comes back as kTicketNotCancelled + its
+    // text with the rows changed so far left for the caller's rollback. On "OK" layers receives
+    // the row that gives the ticket's cost layers back.
     static QString CANCELAR_TICKET(const TDATA_GEN& DATOS, TCON_DB& CONN, TOBJ_INV_PEPS& layers);
+    // The same, but a failure on the way is raised as it came, so that a database conflict stays
+    // recognisable to a caller that runs the whole cancellation again.
+    static QString cancelTicketOrRaise(const TDATA_GEN& DATOS, TCON_DB& CONN, TOBJ_INV_PEPS& layers);
 };

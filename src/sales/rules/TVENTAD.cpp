@@ -129,7 +129,7 @@ QString TVENTAD::CANCELAR_TICKET(const TDATA_GEN& DATOS, TCON_DB& CONN)
     try {
         PendingLayers().record(CONN, {layers});
     } catch (const std::exception& e) {
-        return "ERROR, NO SE CANCELO EL TICKET: " + errorText(e);
+        return DocumentCancellation::kTicketNotCancelled + errorText(e);
     }
     return result;
 }

@@ -10,6 +10,8 @@
 #include "inventory/rules/TINV_PEPS.h"
 #include "inventory/rules/TRUTASERVICE.h"
 #include "platform/base/AppError.h"
+#include "platform/db/DbError.h"
+#include "platform/db/LockTimeout.h"
 #include "sales/data/DocumentCancellation.h"
 #include "sales/data/SaleLoader.h"
 #include "sales/rules/SaleNotices.h"
@@ -20,6 +22,10 @@ constexpr int TICKET = 2;
 constexpr int MIN_REASON = 10;
 const QString TICKET_SERIES = "0";
 const QString DESCRIPTION = "CANCELACION TICKET";
+
+constexpr int kAttempts = 5;
+// The cancellation waits a short while for a ticket another workstation holds.
+constexpr int kLockTimeoutSeconds = 1;
 
 QString amountText(double total) { return formatFloat("###,###,.00", total); }
 
@@ -32,6 +38,38 @@ void checkCode(const TicketCancellation::Request& r, int factor, const QDate& to
             throw AppError("VERIFICAR CODIGO INCORRECTO...");
     } catch (const std::exception& e) {
         throw AppError(errorText(e) + " ERROR:" + r.code);
+    }
+}
+
+// The cancellation proper, committed with the record of its layer work; returns that record.
+// Another workstation changing the ticket's rows meanwhile (the upload writing its web folio,
+// another cancellation) ends the wait in a conflict: the whole unit rolls back and runs again in
+// a new transaction, which reads the ticket's status anew, so a ticket cancelled meanwhile is
+// refused rather than cancelled twice.
+qint64 cancelTicket(const TDATA_GEN& datos, int userId, TCON_DB& conn, TOBJ_INV_PEPS& layer)
+{
+    TCON_DB::COMMIT(&conn, false);  // every try starts its transaction under the short wait
+    const db::LockTimeout timeout(*conn.DBT_, kLockTimeoutSeconds);
+    for (int attempt = 1;; ++attempt) {
+        QString result;
+        try {
+            result = DocumentCancellation::cancelTicketOrRaise(datos, conn, layer);
+            if (result == "OK") {
+                layer.USUARIO = userId;
+                const qint64 lote = PendingLayers().record(conn, {layer});
+                TCON_DB::COMMIT(&conn, false);
+                return lote;
+            }
+        } catch (const std::exception& e) {
+            TCON_DB::ROLLBACK(&conn);
+            const auto* dbError = dynamic_cast<const db::DbError*>(&e);
+            if (!dbError || !dbError->isConflict())
+                throw AppError("ERROR: " + DocumentCancellation::kTicketNotCancelled + errorText(e));
+            if (attempt == kAttempts)
+                throw AppError(TicketCancellation::kBusy);
+            continue;
+        }
+        throw AppError("ERROR: " + result);
     }
 }
 
@@ -137,12 +175,7 @@ QStringList TicketCancellation::cancel(const Request& r, const Confirm& confirm)
         datos.STATUS = MovCode::CANCELACION_TICKET;
         datos.DESC_STATUS = DESCRIPTION;
         TOBJ_INV_PEPS layer;
-        const QString result = DocumentCancellation::CANCELAR_TICKET(datos, conn, layer);
-        if (result != "OK")
-            throw AppError("ERROR: " + result);
-        layer.USUARIO = r.userId;
-        const qint64 lote = PendingLayers().record(conn, {layer});
-        TCON_DB::COMMIT(&conn, false);
+        const qint64 lote = cancelTicket(datos, r.userId, conn, layer);
 
         TRUTASERVICE::CANCEL_VENTA_ON_RUTAS(r.folio, TICKET, TICKET_SERIES, conn);
         TCON_DB::COMMIT(&conn, false);

@@ -15,6 +15,7 @@ public:
     static inline const QString kClassName = "TFCAN_TICKET";
     static inline const QString kDone = "CANCELACION REALIZADA CON EXITO";
     static inline const QString kLayersFailed = "LA CANCELACION SE HA REALIZADO, PERO EN LOS COSTOS EXISTIO UN PRBLEMA";
+    static inline const QString kBusy = "ERROR: OTRA ESTACION ESTA USANDO EL TICKET Y NO SE CANCELO; INTENTE DE NUEVO";
 
     struct Database {
         QString name;
@@ -37,7 +38,8 @@ public:
 
     explicit TicketCancellation(Database database, Clock clock = {});
 
-    // A refusal or a failed cancellation raises its message and changes nothing. Returns what
+    // A refusal or a failed cancellation raises its message and changes nothing; kBusy when
+    // another workstation kept the ticket's rows through every try. Returns what
     // the screen shows once the ticket is cancelled: kDone, then kLayersFailed + the cause when
     // the layers could not be posted (their work stays recorded for the next pass); nothing when
     // the confirmation was declined.

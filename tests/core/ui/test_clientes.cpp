@@ -227,17 +227,23 @@ TEST_F(ClientesTest, SatCodesPickedReadBackThroughThePickerAndTheSearch)
     screen.close();
 }
 
-// The descriptions beside the CFDI use and the tax regime follow what is typed: a new customer
-// starts without the previous one's, and a key is described as its field is left, while adding
-// and while editing; an empty field or a key that is no key of its catalog shows none.
+// The descriptions beside the CFDI use, the tax regime and the country of residence follow what
+// is typed: a new customer starts without the previous one's, and a key is described as its field
+// is left, while adding and while editing; an empty field or a key that is no key of its catalog
+// shows none.
 TEST_F(ClientesTest, TypedCfdiUseAndRegimeAreDescribedWhenTheirFieldIsLeft)
 {
-    addCustomer(1, 1, "ABARROTES NORTE", {{"USO_CFDI_DEFAULT", "G03"}, {"ID_REG_FISCAL", "626"}});
+    addCustomer(1, 1, "ABARROTES NORTE",
+                {{"USO_CFDI_DEFAULT", "G03"}, {"ID_REG_FISCAL", "626"}, {"RESIDENCIAFISCAL", "USA"}});
     auto& screen = *new TFCLIENTES2;  // freed when it closes
     screen.show();
     screen.PAGES->setCurrentIndex(1);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
     ASSERT_EQ(screen.DESC_USO->text(), "Gastos en general.");
+    ASSERT_EQ(screen.DESC_PAIS->text(), "Estados Unidos (los)");
+    const QHash<QString, QLabel*> descriptions{{"USO_CFDI_DEFAULT", screen.DESC_USO},
+                                               {"ID_REG_FISCAL", screen.DESC_REGIMEN},
+                                               {"RESIDENCIAFISCAL", screen.DESC_PAIS}};
     const auto typeAndLeave = [&](const char* field, const QString& text) {
         QLineEdit* edit = screen.edit(field);
         edit->setFocus();
@@ -256,12 +262,15 @@ TEST_F(ClientesTest, TypedCfdiUseAndRegimeAreDescribedWhenTheirFieldIsLeft)
         {"USO_CFDI_DEFAULT", "Z99", ""},
         {"ID_REG_FISCAL", "999", ""},
         {"USO_CFDI_DEFAULT", "", ""},
+        {"RESIDENCIAFISCAL", "MEX", QString::fromUtf8("México")},
+        {"RESIDENCIAFISCAL", "XYZ", ""},
+        {"RESIDENCIAFISCAL", "", ""},
     };
     for (const bool adding : {true, false}) {
         if (adding) {
             screen.NAV->button(DbNavigator::Insert)->click();
-            EXPECT_EQ(screen.DESC_USO->text(), "");
-            EXPECT_EQ(screen.DESC_REGIMEN->text(), "");
+            for (QLabel* description : descriptions)
+                EXPECT_EQ(description->text(), "");
             QTest::keyClicks(screen.edit("CIA"), "1");
             QTest::keyClicks(screen.edit("CLAVE"), "2");
             QTest::keyClicks(screen.edit("NOMBRE"), "FERRETERIA SUR");
@@ -273,8 +282,7 @@ TEST_F(ClientesTest, TypedCfdiUseAndRegimeAreDescribedWhenTheirFieldIsLeft)
             SCOPED_TRACE(std::string(adding ? "adding " : "editing ") + c.field + " " + c.typed);
             typeAndLeave(c.field, c.typed);
             ASSERT_TRUE(screen.model()->isEditing());
-            QLabel* description = QString(c.field) == "USO_CFDI_DEFAULT" ? screen.DESC_USO : screen.DESC_REGIMEN;
-            EXPECT_EQ(description->text(), c.description);
+            EXPECT_EQ(descriptions.value(c.field)->text(), c.description);
         }
         screen.NAV->button(DbNavigator::Post)->click();
     }
