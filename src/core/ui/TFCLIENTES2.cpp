@@ -260,19 +260,11 @@ void TFCLIENTES2::showSatDescriptions()
 {
     if (model_->isEditing() || !satConn_->DB_)
         return;
-    const QString uso = model_->text("USO_CFDI_DEFAULT");
-    const QString regimen = model_->text("ID_REG_FISCAL");
-    if (!uso.isEmpty()) {
-        DESC_USO->setText(satDescription("c_UsoCFDI", uso));
-        DESC_REGIMEN->setText(satDescription("c_RegimenFiscal", regimen));
-        DESC_PAIS->setText(satDescription("c_Pais", model_->text("RESIDENCIAFISCAL")));
-    } else {
-        DESC_USO->clear();
+    // Each label describes its own row's key, so no customer shows another's description.
+    for (const Described& d : kDescribed) {
+        const QString code = model_->text(d.field).trimmed();
+        (this->*d.label)->setText(code.isEmpty() ? QString() : satDescription(d.catalog, code));
     }
-    if (!regimen.isEmpty())
-        DESC_REGIMEN->setText(satDescription("c_RegimenFiscal", regimen));
-    else
-        DESC_REGIMEN->clear();
 }
 
 QLabel* TFCLIENTES2::descriptionOf(const QString& field) const

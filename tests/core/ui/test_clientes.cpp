@@ -235,6 +235,7 @@ TEST_F(ClientesTest, TypedCfdiUseAndRegimeAreDescribedWhenTheirFieldIsLeft)
 {
     addCustomer(1, 1, "ABARROTES NORTE",
                 {{"USO_CFDI_DEFAULT", "G03"}, {"ID_REG_FISCAL", "626"}, {"RESIDENCIAFISCAL", "USA"}});
+    addCustomer(1, 3, "TIENDA ESTE", {{"RESIDENCIAFISCAL", "CAN"}});
     auto& screen = *new TFCLIENTES2;  // freed when it closes
     screen.show();
     screen.PAGES->setCurrentIndex(1);
@@ -286,6 +287,12 @@ TEST_F(ClientesTest, TypedCfdiUseAndRegimeAreDescribedWhenTheirFieldIsLeft)
         }
         screen.NAV->button(DbNavigator::Post)->click();
     }
+    // Browsing, each row shows its own keys, with or without a CFDI use.
+    screen.model()->locate("CLAVE", 3);
+    EXPECT_EQ(screen.DESC_PAIS->text(), QString::fromUtf8("Canadá"));
+    EXPECT_EQ(screen.DESC_USO->text(), "");
+    screen.model()->locate("CLAVE", 2);
+    EXPECT_EQ(screen.DESC_PAIS->text(), "");
     screen.close();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
