@@ -118,7 +118,7 @@ QString TFAC_TICKETS::UPDATE_CARTERAYVENTAS(TCON_DB& VCONN, int VTIPO, const QSt
         q.exec();
     } catch (const std::exception& e) {
         // Another workstation marking the same tickets: the caller's whole unit is undone.
-        if (const auto* dbError = dynamic_cast<const db::DbError*>(&e); dbError && dbError->isConflict())
+        if (db::isConflict(e))
             throw;
         return "ERROR EN UPDATE VENTAS Y CARTERA " + errorText(e);
     }

@@ -25,12 +25,6 @@ public:
     using AppError::AppError;
 };
 
-bool isConflict(const std::exception& e)
-{
-    const auto* dbError = dynamic_cast<const db::DbError*>(&e);
-    return dbError && dbError->isConflict();
-}
-
 TListMapString rows(TCON_DB& conn, const QString& sql, const QVariantMap& params = {})
 {
     db::Query q;
@@ -176,7 +170,7 @@ void PaymentReception::save(const Payment& payment, const std::function<void()>&
                 inTransaction(*conn, true, [&] { record(*conn, payment); });
                 break;
             } catch (const std::exception& e) {
-                if (!isConflict(e) || attempt == ATTEMPTS)
+                if (!db::isConflict(e) || attempt == ATTEMPTS)
                     throw;
             }
         }

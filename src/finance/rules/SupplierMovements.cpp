@@ -8,12 +8,6 @@ namespace {
 constexpr int ATTEMPTS = 4;
 constexpr int INVOICE = 1;
 
-bool isConflict(const std::exception& e)
-{
-    const auto* dbError = dynamic_cast<const db::DbError*>(&e);
-    return dbError && dbError->isConflict();
-}
-
 }  // namespace
 
 void addPaid(TCON_DB& conn, int cia, const QString& prov, const QString& folio, double amount)
@@ -50,7 +44,7 @@ void save(const Connect& connect, const std::function<void(TCON_DB&)>& work)
                 inTransaction(*conn, true, [&] { work(*conn); });
                 return;
             } catch (const std::exception& e) {
-                if (!isConflict(e) || attempt == ATTEMPTS)
+                if (!db::isConflict(e) || attempt == ATTEMPTS)
                     throw;
             }
         }

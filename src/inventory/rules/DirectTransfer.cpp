@@ -35,12 +35,6 @@ const char* const kOnly =
 const char* const kAllBut =
     "SELECT CLAVE,DESCRIPCION,ubicacion FROM ALMACEN WHERE CIA=:VCIA and clave<>:vclave ORDER BY DESCRIPCION";
 
-bool isConflict(const std::exception& e)
-{
-    const auto* dbError = dynamic_cast<const db::DbError*>(&e);
-    return dbError && dbError->isConflict();
-}
-
 // A short, growing, random pause, so two workstations that met do not meet again at once.
 void backoff(int attempt)
 {
@@ -343,7 +337,7 @@ QString DirectTransfer::save(const QString& observaciones)
                 break;
             } catch (const std::exception& e) {
                 rollbackQuietly(*conn);
-                if (!isConflict(e) || attempt >= ATTEMPTS)
+                if (!db::isConflict(e) || attempt >= ATTEMPTS)
                     throw;
                 backoff(attempt);
             }

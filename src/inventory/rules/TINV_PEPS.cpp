@@ -220,8 +220,7 @@ QString TINV_PEPS::EXEC_INVPEPS(const TLIST_INV_PEPS& LIST_MAT_PEPS)
                 postRows(LIST_MAT_PEPS);
             } catch (const std::exception& e) {
                 rollbackQuietly(CONN);
-                const auto* dbError = dynamic_cast<const db::DbError*>(&e);
-                if (dbError && dbError->isConflict() && attempt < kTransactionRetries) {
+                if (db::isConflict(e) && attempt < kTransactionRetries) {
                     backoff(attempt);
                     continue;
                 }
@@ -270,8 +269,7 @@ QString TINV_PEPS::EXEC_PENDIENTE(qint64 LOTE, const TLIST_INV_PEPS& ROWS, bool*
             return QString();
         } catch (const std::exception& e) {
             rollbackQuietly(CONN);
-            const auto* dbError = dynamic_cast<const db::DbError*>(&e);
-            if (dbError && dbError->isConflict() && attempt < kTransactionRetries) {
+            if (db::isConflict(e) && attempt < kTransactionRetries) {
                 backoff(attempt);
                 continue;
             }

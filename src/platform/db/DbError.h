@@ -31,6 +31,13 @@ private:
     std::vector<long> codes_;
 };
 
+// Whether a failure is a database conflict (DbError::isConflict).
+inline bool isConflict(const std::exception& e)
+{
+    const auto* dbError = dynamic_cast<const DbError*>(&e);
+    return dbError && dbError->isConflict();
+}
+
 // Raises the failure again under a longer text. A database failure keeps its codes, so a
 // conflict stays recognisable to whoever runs the work again.
 [[noreturn]] inline void raiseAs(const QString& message, const std::exception& cause)

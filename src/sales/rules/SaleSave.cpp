@@ -34,12 +34,6 @@ const char* const LAYER_WARNING = "EN EL INV PEPS EXISTIO UN PROBLEMA: ";
 
 double round2(double value) { return roundHalfAwayFromZero(value, 2); }
 
-bool isConflict(const std::exception& e)
-{
-    const auto* dbError = dynamic_cast<const db::DbError*>(&e);
-    return dbError && dbError->isConflict();
-}
-
 // A short, growing, random pause, so two workstations that met do not meet again at once.
 void backoff(int attempt)
 {
@@ -321,7 +315,7 @@ QString SaleSave::SAVE_VENTA(int VMOV_ALM, TVENTAGRAL& VENTA, QList<TVENTADETAIL
                 break;
             } catch (const std::exception& e) {
                 rollbackQuietly(CON_DB);
-                if (isConflict(e) && attempt < ATTEMPTS) {
+                if (db::isConflict(e) && attempt < ATTEMPTS) {
                     backoff(attempt);
                     continue;
                 }

@@ -28,12 +28,6 @@ constexpr int ATTEMPTS = 5;
 // of three-decimal quantities its column keeps, far below the stock's precision.
 constexpr double QUANTITY_TOLERANCE = 0.000001;
 
-bool isConflict(const std::exception& e)
-{
-    const auto* dbError = dynamic_cast<const db::DbError*>(&e);
-    return dbError && dbError->isConflict();
-}
-
 // A quantity as the stock keeps it: 3 decimals, rounded as the movement poster rounds.
 double atStockPrecision(double quantity) { return roundBankers(quantity, 3); }
 
@@ -291,7 +285,7 @@ TVENTAGRAL TDEVDAO::DO_DEVOLUCION(const TMapString& settings, int trx, const Dat
             });
             break;
         } catch (const std::exception& e) {
-            if (isConflict(e) && attempt < ATTEMPTS) {
+            if (db::isConflict(e) && attempt < ATTEMPTS) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
                 continue;
             }

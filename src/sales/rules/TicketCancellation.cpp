@@ -62,8 +62,7 @@ qint64 cancelTicket(const TDATA_GEN& datos, int userId, TCON_DB& conn, TOBJ_INV_
             }
         } catch (const std::exception& e) {
             TCON_DB::ROLLBACK(&conn);
-            const auto* dbError = dynamic_cast<const db::DbError*>(&e);
-            if (!dbError || !dbError->isConflict())
+            if (!db::isConflict(e))
                 throw AppError("ERROR: " + DocumentCancellation::kTicketNotCancelled + errorText(e));
             if (attempt == kAttempts)
                 throw AppError(TicketCancellation::kBusy);
