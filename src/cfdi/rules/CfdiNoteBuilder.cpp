@@ -2,10 +2,12 @@
 #include "cfdi/rules/CfdiNoteBuild.h"
 #include "cfdi/rules/CfdiSatRefusals.h"
 #include <QScopeGuard>
+#include <algorithm>
 
 TVENTA_ CfdiNoteBuilder::openNote(const cfdibuild::Job& job, const TMapString& PARAMS_SYSTEM)
 {
     FCIA = job.cia;
+    tipoRelacion.clear();
     TVENTA_ venta;
     MONEDA = std::make_unique<TMONEDADAO>();
     venta.VENTAG = cfdibuild::loadNote(job, PARAMS_SYSTEM, *MONEDA, *CON_DB);
@@ -29,4 +31,9 @@ void CfdiNoteBuilder::buildNote(bool stamped, const std::function<void()>& build
     stampGiven = stamped;
     const auto restore = qScopeGuard([this] { stampGiven = false; });
     build();
+}
+
+bool CfdiNoteBuilder::relatesAny(const QStringList& uuids)
+{
+    return std::any_of(uuids.cbegin(), uuids.cend(), [](const QString& uuid) { return !uuid.isEmpty(); });
 }

@@ -124,6 +124,16 @@ void refusePaymentComplement(const TXMLNode& root)
         throw AppError(refused);
 }
 
+// The schemas of 3.3 and 4.0 want at least one CfdiRelacionado in each CfdiRelacionados.
+void refuseEmptyRelated(const TXMLNode& root)
+{
+    for (const TXMLNode& group : root.ChildNodes()) {
+        if (group.LocalName() == "CfdiRelacionados" && !group.FindChild("CfdiRelacionado"))
+            throw AppError("Error: EL NODO CfdiRelacionados (TipoRelacion " + group.Attribute("TipoRelacion")
+                           + ") NO RELACIONA NINGUN CFDI Y EL SAT NO LO ACEPTA ASI: RELACIONE EL CFDI POR SU UUID");
+    }
+}
+
 }  // namespace
 
 QString globalInformation(const QString& periodicidad, const QString& meses, const QString& anio, const QDate& fecha)
@@ -154,6 +164,7 @@ void refuseUnstampable(const TXMLNode& root)
         throw AppError("Error: NO HAY TIPO DE CAMBIO DE " + moneda + " PARA EL " + fecha.toString("dd/MM/yyyy"));
     refusePaymentComplement(root);
     refuseRateNotAboveZero(root);
+    refuseEmptyRelated(root);
     if (root.Attribute("Version") != "4.0")
         return;
     refuseOutsideCfdi40(root);

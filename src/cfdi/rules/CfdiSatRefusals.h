@@ -33,7 +33,8 @@ QString globalInformation(const QString& periodicidad, const QString& meses, con
 // whose RegimenFiscalReceptor the SAT's c_RegimenFiscal does not give the kind of person of its
 // RFC (12 characters a legal person, 13 a natural one), or whose UsoCFDI c_UsoCFDI does not give
 // its regime; a CFDI 4.0 with MetodoPago PPD and another FormaPago than 99, or PUE with 99; a
-// payment document (P, 4.0 or 3.3) whose payments paymentrefusal::refusal refuses. Run only on a
+// payment document (P, 4.0 or 3.3) whose payments paymentrefusal::refusal refuses; a
+// CfdiRelacionados without a CfdiRelacionado (4.0 or 3.3). Run only on a
 // document about to be sent: a document a provider has stamped is stored whatever it holds.
 void refuseUnstampable(const TXMLNode& root);
 

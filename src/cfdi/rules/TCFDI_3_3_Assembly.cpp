@@ -149,10 +149,7 @@ void TCFDI_3_3::ASIGNAR_COMPROBANTE(TLIST_DATOS& datos)
 void TCFDI_3_3::ASIGNAR_TIPO_REL(const TLIST_DATOS& datos)
 {
     NodeValues node(datos, "TIPO_RELACION");
-    node.run([&] {
-        node.whenPresent("TIPO_RELACION",
-                         [&](const QString& v) { fXmlComprobante.Get_CfdiRelacionados().Set_TipoRelacion(v); });
-    });
+    node.run([&] { node.whenPresent("TIPO_RELACION", [&](const QString& v) { tipoRelacion = v; }); });
 }
 
 void TCFDI_3_3::ASIGNAR_LISTA_FOL_FIS_REL(const TLIST_DATOS& datos)
@@ -166,9 +163,13 @@ void TCFDI_3_3::ASIGNAR_LISTA_FOL_FIS_REL(const TLIST_DATOS& datos)
         } catch (const std::exception& e) {
             throw AppError(errorText(e) + ":NODO-LOAD-PARTES  CLAVE:UUID " + errorText(e));
         }
+        if (!relatesAny(uuids))
+            return;
+        cfdv33::TXMLComprobante_CfdiRelacionados relacionados = fXmlComprobante.Get_CfdiRelacionados();
+        if (!tipoRelacion.isEmpty())
+            relacionados.Set_TipoRelacion(tipoRelacion);
         for (const QString& uuid : uuids) {
-            cfdv33::TXMLComprobante_CfdiRelacionados_CfdiRelacionado relacionado =
-                fXmlComprobante.Get_CfdiRelacionados().Add();
+            cfdv33::TXMLComprobante_CfdiRelacionados_CfdiRelacionado relacionado = relacionados.Add();
             if (!uuid.isEmpty())
                 relacionado.Set_UUID(uuid);
         }

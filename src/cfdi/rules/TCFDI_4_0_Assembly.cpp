@@ -193,10 +193,7 @@ void TCFDI_4_0::ASIGNAR_DATOSGLOBALES(const TLIST_DATOS& datos)
 void TCFDI_4_0::ASIGNAR_TIPO_REL(const TLIST_DATOS& datos)
 {
     NodeValues node(datos, "TIPO_RELACION");
-    node.run([&] {
-        node.whenPresent("TIPO_RELACION",
-                         [&](const QString& v) { fXmlComprobante.Get_CfdiRelacionados().Add().Set_TipoRelacion(v); });
-    });
+    node.run([&] { node.whenPresent("TIPO_RELACION", [&](const QString& v) { tipoRelacion = v; }); });
 }
 
 QStringList TCFDI_4_0::LOAD_LIST_FOL_FIS_FROM_TDATOS(const TLIST_DATOS& datos)
@@ -214,11 +211,12 @@ void TCFDI_4_0::ASIGNAR_LISTA_FOL_FIS_REL(const TLIST_DATOS& datos)
     node.setAlias("UUID");
     node.run([&] {
         const QStringList uuids = LOAD_LIST_FOL_FIS_FROM_TDATOS(datos);
-        if (uuids.isEmpty())
+        if (!relatesAny(uuids))
             return;
-        if (fXmlComprobante.Get_CfdiRelacionados().Count() == 0)
+        if (tipoRelacion.isEmpty())
             throw AppError(kSinTipoRelacion);
-        cfdv40::TXMLComprobante_CfdiRelacionados relacionados = fXmlComprobante.Get_CfdiRelacionados().Get_Item(0);
+        cfdv40::TXMLComprobante_CfdiRelacionados relacionados = fXmlComprobante.Get_CfdiRelacionados().Add();
+        relacionados.Set_TipoRelacion(tipoRelacion);
         for (const QString& uuid : uuids) {
             cfdv40::TXMLComprobante_CfdiRelacionados_CfdiRelacionado relacionado = relacionados.Add();
             if (!uuid.isEmpty())

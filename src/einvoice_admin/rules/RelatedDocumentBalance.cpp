@@ -1,5 +1,6 @@
 #include "einvoice_admin/rules/RelatedDocumentBalance.h"
 #include "cfdi/data/TCFDI_RELDAO.h"
+#include "cfdi/rules/CfdiConcepts.h"
 #include "core/base/TCON_DB.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "sales/rules/TVENTAD.h"
@@ -19,9 +20,13 @@ std::optional<RelatedDocumentBalance::Documento> RelatedDocumentBalance::firstRe
 
 void RelatedDocumentBalance::copyLines(const Documento& related, int folSalNota, TCON_DB& conn)
 {
-    if (TVENTAD::COPY_DOC_LINES(COMPANY, related.tipoDoc, related.serie, related.folio, folSalNota, conn) > 0)
-        return;
     const TVENTAGRAL sale = TVENTAD::LOAD_VENTA_GRAL(related.serie, related.folio, related.tipoDoc, COMPANY, conn);
+    // The first line of an invoice of tickets may list them, worth nothing: it lists the tickets
+    // of that invoice, and a note credits goods.
+    constexpr qint16 kFirstLine = 0;
+    const int listing = cfdiconcepts::listsTickets(sale.vorigen, kFirstLine) ? kFirstLine : -1;
+    if (TVENTAD::COPY_DOC_LINES(COMPANY, related.tipoDoc, related.serie, related.folio, folSalNota, listing, conn) > 0)
+        return;
     TVENTAD::DO_COPY_SAL_VENTA(COMPANY, sale.VFOL_SAL, folSalNota, conn);
     TVENTAD::DO_COPY_SAL_VENTA_DETALLE(COMPANY, sale.VFOL_SAL, folSalNota, conn);
 }

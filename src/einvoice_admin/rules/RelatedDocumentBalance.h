@@ -23,9 +23,9 @@ public:
     // The sale of the first CFDI related to the exit folio; none without a relation.
     static std::optional<Documento> firstRelated(int folSal, TCON_DB& conn);
     // The related document's lines (and their texts) copied into the note's exit folio as it
-    // stored them, each keeping its quantity, prices and discount whatever the price mode; a
-    // document stored without product lines gives the lines of its exit folio. Nothing is
-    // committed.
+    // stored them, each keeping its quantity, prices and discount whatever the price mode, but
+    // for the line of an invoice of tickets that lists them; a document stored without product
+    // lines gives the lines of its exit folio. Nothing is committed.
     static void copyLines(const Documento& related, int folSalNota, TCON_DB& conn);
     // Its receivable with the note's total (the sale total of the note's screen) applied.
     static Saldo balance(const Documento& related, double totalNota, TCON_DB& conn);

@@ -12,7 +12,7 @@ void hideSaleChoices(TFVENTASGRAL& screen)
                        static_cast<QWidget*>(screen.RGPRECIOS)})
         w->hide();
     screen.LSERIE->show();
-    screen.RB_FACTURA->setChecked(true);
+    screen.keepInvoicePrintKind();
 }
 
 void addLinesPage(TFVENTASGRAL& screen, QWidget* page, const QString& caption)

@@ -4,7 +4,7 @@
 class TFVENTASGRAL;
 
 // What the CFDI document screens hide of the sale screen: sale kind, print kind and price list;
-// the series is shown and the print kind is the invoice's.
+// the series is shown and the print kind is the invoice's, for every document of the window.
 void hideSaleChoices(TFVENTASGRAL& screen);
 
 class QWidget;

@@ -88,11 +88,11 @@ void ExitFolioLines::DO_COPY_SAL_VENTA_DETALLE(int VCIA, int VFOL_SAL_ORIGINAL, 
 }
 
 int ExitFolioLines::COPY_DOC_LINES(int VCIA, int VTIPO_DOC, const QString& VSERIE, int VFOLIO, int VFOL_NUEVO,
-                                   TCON_DB& CONN)
+                                   int VCTRL_FUERA, TCON_DB& CONN)
 {
     const auto ofDocument = [&](db::Query& q) {
         q.bind("VNUEVO", VFOL_NUEVO).bind("VCIA", VCIA).bind("VTIPO_DOC", VTIPO_DOC).bind("VSERIE", VSERIE);
-        q.bind("VFOLIO", VFOLIO);
+        q.bind("VFOLIO", VFOLIO).bind("VFUERA", VCTRL_FUERA);
     };
     // The stored price after the discount (TOTALMIVA) and the discount give back the line's price.
     db::Query lines;
@@ -101,13 +101,15 @@ int ExitFolioLines::COPY_DOC_LINES(int VCIA, int VTIPO_DOC, const QString& VSERI
                  "CLIENTE,NCAJA,N_CAJAS,CVE_UNIDAD,CB,P_VENTA,PRECIOV,IMPORTE_DESC_UNI,PORC_DESC_UNI,PRECIO_FIJO,VENTA) "
                  "SELECT CIA,:VNUEVO,PRODUCTO,PRODUCTO,CTRL,CTRL,CANTIDAD,CAST(CURRENT_DATE AS TIMESTAMP),FAC_ALM,'',0,"
                  "N_CAJAS,N_CAJAS,CVE_UNIDAD,CB,PU_SD,TOTALMIVA+IMPORTE_DESC_UNI,IMPORTE_DESC_UNI,PORC_DESC_UNI,1,0 "
-                 "FROM FAC_DET WHERE CIA=:VCIA AND TIPO_DOC=:VTIPO_DOC AND SERIE=:VSERIE AND FOLIO=:VFOLIO");
+                 "FROM FAC_DET WHERE CIA=:VCIA AND TIPO_DOC=:VTIPO_DOC AND SERIE=:VSERIE AND FOLIO=:VFOLIO "
+                 "AND CTRL<>:VFUERA");
     ofDocument(lines);
     lines.exec();
     db::Query texts;
     CONN.SET_PROPERTIES(texts);
     texts.setSQL("INSERT INTO FAC_DET_SAL_ALM (CIA,FOL_SAL_ALM,ID_CAJA,DESC_DET) SELECT CIA,:VNUEVO,CTRL,DESC_DET "
-                 "FROM FAC_DET_DESC WHERE CIA=:VCIA AND TIPO_DOC=:VTIPO_DOC AND SERIE=:VSERIE AND FOLIO=:VFOLIO");
+                 "FROM FAC_DET_DESC WHERE CIA=:VCIA AND TIPO_DOC=:VTIPO_DOC AND SERIE=:VSERIE AND FOLIO=:VFOLIO "
+                 "AND CTRL<>:VFUERA");
     ofDocument(texts);
     texts.exec();
     return lines.rowsAffected();

@@ -1801,7 +1801,7 @@ void TFVENTASGRAL::inicilializar_conf_venta()
     GET_VAL_CAT_SAT();
     fill(CBBANCO, banks_, "0");
     RB_CONTADO->setChecked(true);
-    if (className_ != "TFPAGOS_CFDI_2")
+    if (!invoicePrintKindKept_)
         RB_TICKET->setChecked(true);
     edDesc_cond_pag->clear();
     const QString told = LMSG->text();  // what the web send said stays in view
@@ -1817,6 +1817,12 @@ void TFVENTASGRAL::inicilializar_conf_venta()
         TFlogin login(dm, TFMAIN::instance(), this);
         login.exec();
     }
+}
+
+void TFVENTASGRAL::keepInvoicePrintKind()
+{
+    RB_FACTURA->setChecked(true);
+    invoicePrintKindKept_ = true;
 }
 
 SaleLineEntry::Lookup TFVENTASGRAL::productLookup() const

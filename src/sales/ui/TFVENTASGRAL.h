@@ -143,6 +143,9 @@ public:
     virtual void ACTUALIZAR_REGISTRO();
     // The header controls back to a new sale's values.
     virtual void inicilializar_conf_venta();
+    // Every document of the screen is printed and numbered as an invoice, by the screen's own
+    // series: the reset for the next sale leaves the print kind at "FACTURA".
+    void keepInvoicePrintKind();
 
     GatheredSale gathered;  // the header of the last save; its folio once stored
     QDateTime saleTime;     // server time read at the start of the last save
@@ -314,6 +317,7 @@ private:
     QString regime_;
     bool closed_ = false;
     bool currencyFixed_ = false;  // the screen set its currency; the save needs one
+    bool invoicePrintKindKept_ = false;
     EditGridModel* detail_ = nullptr;
     TGridModel* grouped_ = nullptr;
     QStringList detailEditable_;
