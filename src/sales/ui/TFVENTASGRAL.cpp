@@ -1801,7 +1801,9 @@ void TFVENTASGRAL::inicilializar_conf_venta()
     GET_VAL_CAT_SAT();
     fill(CBBANCO, banks_, "0");
     RB_CONTADO->setChecked(true);
-    if (!invoicePrintKindKept_)
+    if (invoicePrintKindKept_)
+        LOAD_FOLIO();  // the next document's folio, as a new window shows it
+    else
         RB_TICKET->setChecked(true);
     edDesc_cond_pag->clear();
     const QString told = LMSG->text();  // what the web send said stays in view

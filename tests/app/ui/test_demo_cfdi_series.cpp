@@ -60,6 +60,7 @@ TEST_F(DemoCfdiSeries, EveryDocumentOfAWindowKeepsTheScreensSeries)
             QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
             ASSERT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=:TD", {{"TD", d.tipoDoc}}), n + 1)
                 << said().toStdString();
+            EXPECT_EQ(s->LFOLIO->text(), QString::number(before + n + 2));  // ready for the next one
         }
         const QVariantMap kind{{"TD", d.tipoDoc}};
         const QString numbered = QString("%1-%2|%1-%3").arg(d.serie).arg(before + 1).arg(before + 2);
