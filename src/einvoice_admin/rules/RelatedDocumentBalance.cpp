@@ -22,10 +22,13 @@ void RelatedDocumentBalance::copyLines(const Documento& related, int folSalNota,
 {
     const TVENTAGRAL sale = TVENTAD::LOAD_VENTA_GRAL(related.serie, related.folio, related.tipoDoc, COMPANY, conn);
     // The first line of an invoice of tickets may list them, worth nothing: it lists the tickets
-    // of that invoice, and a note credits goods.
+    // of that invoice, and a note credits goods. Its other lines keep the product's name in their
+    // text, which the note's lines carry already.
     constexpr qint16 kFirstLine = 0;
-    const int listing = cfdiconcepts::listsTickets(sale.vorigen, kFirstLine) ? kFirstLine : -1;
-    if (TVENTAD::COPY_DOC_LINES(COMPANY, related.tipoDoc, related.serie, related.folio, folSalNota, listing, conn) > 0)
+    const bool ofTickets = cfdiconcepts::listsTickets(sale.vorigen, kFirstLine);
+    if (TVENTAD::COPY_DOC_LINES(COMPANY, related.tipoDoc, related.serie, related.folio, folSalNota,
+                                ofTickets ? kFirstLine : -1, ofTickets, conn)
+        > 0)
         return;
     TVENTAD::DO_COPY_SAL_VENTA(COMPANY, sale.VFOL_SAL, folSalNota, conn);
     TVENTAD::DO_COPY_SAL_VENTA_DETALLE(COMPANY, sale.VFOL_SAL, folSalNota, conn);

@@ -88,7 +88,7 @@ void ExitFolioLines::DO_COPY_SAL_VENTA_DETALLE(int VCIA, int VFOL_SAL_ORIGINAL, 
 }
 
 int ExitFolioLines::COPY_DOC_LINES(int VCIA, int VTIPO_DOC, const QString& VSERIE, int VFOLIO, int VFOL_NUEVO,
-                                   int VCTRL_FUERA, TCON_DB& CONN)
+                                   int VCTRL_FUERA, bool VSIN_NOMBRE, TCON_DB& CONN)
 {
     const auto ofDocument = [&](db::Query& q) {
         q.bind("VNUEVO", VFOL_NUEVO).bind("VCIA", VCIA).bind("VTIPO_DOC", VTIPO_DOC).bind("VSERIE", VSERIE);
@@ -107,10 +107,15 @@ int ExitFolioLines::COPY_DOC_LINES(int VCIA, int VTIPO_DOC, const QString& VSERI
     lines.exec();
     db::Query texts;
     CONN.SET_PROPERTIES(texts);
-    texts.setSQL("INSERT INTO FAC_DET_SAL_ALM (CIA,FOL_SAL_ALM,ID_CAJA,DESC_DET) SELECT CIA,:VNUEVO,CTRL,DESC_DET "
-                 "FROM FAC_DET_DESC WHERE CIA=:VCIA AND TIPO_DOC=:VTIPO_DOC AND SERIE=:VSERIE AND FOLIO=:VFOLIO "
-                 "AND CTRL<>:VFUERA");
+    texts.setSQL("INSERT INTO FAC_DET_SAL_ALM (CIA,FOL_SAL_ALM,ID_CAJA,DESC_DET) SELECT DD.CIA,:VNUEVO,DD.CTRL,"
+                 "IIF(:VSIN_NOMBRE=1 AND TRIM(M.NOMBRE)<>'' AND TRIM(DD.DESC_DET) STARTING WITH TRIM(M.NOMBRE),"
+                 "TRIM(SUBSTRING(TRIM(DD.DESC_DET) FROM CHAR_LENGTH(TRIM(M.NOMBRE))+1)),DD.DESC_DET) "
+                 "FROM FAC_DET_DESC DD JOIN FAC_DET D ON D.CIA=DD.CIA AND D.TIPO_DOC=DD.TIPO_DOC AND "
+                 "D.SERIE=DD.SERIE AND D.FOLIO=DD.FOLIO AND D.CTRL=DD.CTRL LEFT JOIN MATERIA M ON M.CB=D.CB "
+                 "WHERE DD.CIA=:VCIA AND DD.TIPO_DOC=:VTIPO_DOC AND DD.SERIE=:VSERIE AND "
+                 "DD.FOLIO=:VFOLIO AND DD.CTRL<>:VFUERA");
     ofDocument(texts);
+    texts.bind("VSIN_NOMBRE", VSIN_NOMBRE ? 1 : 0);
     texts.exec();
     return lines.rowsAffected();
 }

@@ -86,4 +86,14 @@ TEST_F(DemoTicketInvoiceNote, ACreditNoteOfAnInvoiceOfTicketsCreditsItsGoods)
     EXPECT_FALSE(xml.contains("ValorUnitario=\"0.001000\"")) << xml.toStdString();
     EXPECT_TRUE(xml.contains(QString(" Total=\"%1\" ").arg(sold, 0, 'f', 2).toUtf8())) << xml.toStdString();
     EXPECT_TRUE(xml.contains(QString("<cfdi:CfdiRelacionado UUID=\"%1\"/>").arg(uuid).toUtf8())) << xml.toStdString();
+    // Each good goes by its name once, as the ticket sold it, though the invoice keeps the name in
+    // the line's text.
+    const QStringList names = readCommitted(demo.database(),
+                                            "SELECT LIST(TRIM(NOMBRE), '|') FROM FAC_DET WHERE TIPO_DOC=2 AND FOLIO=:F",
+                                            {{"F", ticket}})
+                                  .toString()
+                                  .split('|');
+    ASSERT_EQ(names.size(), 3);
+    for (const QString& name : names)
+        EXPECT_TRUE(xml.contains(("Descripcion=\"" + name + "\"").toUtf8())) << name.toStdString() << xml.toStdString();
 }
