@@ -3,6 +3,7 @@
 #include "cfdi/data/TFAC_ELECDAO.h"
 #include "cfdi/data/TUTILS_CFDI.h"
 #include "cfdi/records/CfdiNamespaces.h"
+#include "cfdi/rules/CfdiHeaderRefusals.h"
 #include "cfdi/rules/CfdiNoteBuild.h"
 #include "cfdi/rules/CfdiSatRefusals.h"
 #include "cfdi/rules/TCFDI_4_0.h"
@@ -31,9 +32,6 @@ const QString kSchemaIne = schemaPair(cfdins::INE11);
 const QString kSchemaComercioExterior = schemaPair(cfdins::ComercioExterior11);
 
 constexpr int kCONCEPT_NODE = 6;
-
-// Related CFDI go inside the node the relation type opens.
-const QString kSinTipoRelacion = "Error: EL DOCUMENTO TIENE CFDI RELACIONADOS Y NO TIENE TIPO DE RELACION";
 
 using cfdilayout::NodeValues;
 
@@ -216,8 +214,11 @@ void TCFDI_4_0::ASIGNAR_LISTA_FOL_FIS_REL(const TLIST_DATOS& datos)
         const QStringList uuids = LOAD_LIST_FOL_FIS_FROM_TDATOS(datos);
         if (uuids.isEmpty())
             return;
-        if (fXmlComprobante.Get_CfdiRelacionados().Count() == 0)
-            throw AppError(kSinTipoRelacion);
+        const QString tipoRelacion = fXmlComprobante.Get_CfdiRelacionados().Count() == 0
+                                         ? QString()
+                                         : fXmlComprobante.Get_CfdiRelacionados().Get_Item(0).Get_TipoRelacion();
+        if (const QString refused = cfdiheader::relatedWithoutType(tipoRelacion, uuids); !refused.isEmpty())
+            throw AppError(refused);
         cfdv40::TXMLComprobante_CfdiRelacionados relacionados = fXmlComprobante.Get_CfdiRelacionados().Get_Item(0);
         for (const QString& uuid : uuids) {
             cfdv40::TXMLComprobante_CfdiRelacionados_CfdiRelacionado relacionado = relacionados.Add();
