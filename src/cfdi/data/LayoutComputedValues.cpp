@@ -39,17 +39,17 @@ QString LayoutComputedValues::value(const QString& name) const
     if (name == "GET_MONTOFOLFISCORIG")
         return vars_.value("MONTOFOLIOFISCALORIG");
     if (name == "GET_MONEDA")
-        return currency();
+        return currency(v.VMONEDA, conn_);
     if (name == "GET_TIPOCAMBIO")
-        return exchangeRate();
+        return exchangeRate(v.VMONEDA, v.VFEHAMOV.date(), conn_);
     if (name == "GET_DESCUENTO")
         return v.vdescuento > 0 ? TCONVERS_::FLOATTOSTR_(v.vdescuento) : QString();
     return QString();
 }
 
-QString LayoutComputedValues::documentKind() const
+QString LayoutComputedValues::tipoDeComprobante(int tipoDoc)
 {
-    switch (venta_.VENTAG.vtipo_doc) {
+    switch (tipoDoc) {
     case 1:
     case 4:  // an advance is an income CFDI
     case 7:
@@ -61,8 +61,16 @@ QString LayoutComputedValues::documentKind() const
     case 10:
         return "P";
     default:
-        throw AppError("Error NO EXISTE TIPO DE DOCUMENTO ...");
+        return {};
     }
+}
+
+QString LayoutComputedValues::documentKind() const
+{
+    const QString kind = tipoDeComprobante(venta_.VENTAG.vtipo_doc);
+    if (kind.isEmpty())
+        throw AppError("Error NO EXISTE TIPO DE DOCUMENTO ...");
+    return kind;
 }
 
 // The CFDI folio the builder assigned; without one, the next credit-note or payment-document
@@ -97,18 +105,17 @@ QString LayoutComputedValues::paymentTerms() const
     return QString();
 }
 
-QString LayoutComputedValues::currency() const
+QString LayoutComputedValues::currency(int moneda, TCON_DB& conn)
 {
-    TMONEDADAO moneda;
-    moneda.GET_DATOS_MONEDA(venta_.VENTAG.VMONEDA, conn_);
-    return moneda.VID_MONEDA == -1 ? QString() : moneda.VID_MON_SAT;
+    TMONEDADAO row;
+    row.GET_DATOS_MONEDA(moneda, conn);
+    return row.VID_MONEDA == -1 ? QString() : row.VID_MON_SAT;
 }
 
-QString LayoutComputedValues::exchangeRate() const
+QString LayoutComputedValues::exchangeRate(int moneda, const QDate& day, TCON_DB& conn)
 {
-    const TVENTAGRAL& v = venta_.VENTAG;
-    if (v.VMONEDA == 0)
+    if (moneda == 0)
         return QString();
-    const double rate = TCTAXPAG(conn_).GET_TC(v.VFEHAMOV.date(), v.VMONEDA);
+    const double rate = TCTAXPAG(conn).GET_TC(day, moneda);
     return rate == -1 ? QString() : TCONVERS_::FLOATTOSTR_(rate);
 }

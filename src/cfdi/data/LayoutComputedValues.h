@@ -1,5 +1,6 @@
 #pragma once
 #include "core/base/RowTypes.h"
+#include <QDate>
 #include <QString>
 
 class TCON_DB;
@@ -14,12 +15,19 @@ public:
     // The value named (exactly); an unknown name gives an empty value.
     QString value(const QString& name) const;
 
+    // The TipoDeComprobante of a document kind: I (invoice, advance, charge note), E (credit
+    // note), T (transfer), P (payment document); empty for a kind that gets no CFDI.
+    static QString tipoDeComprobante(int tipoDoc);
+    // The SAT key of a currency of the catalog; empty when it is not there.
+    static QString currency(int moneda, TCON_DB& conn);
+    // The rate of a currency other than the national one (0) on a day, as the catalog holds it;
+    // empty when the day has none.
+    static QString exchangeRate(int moneda, const QDate& day, TCON_DB& conn);
+
 private:
     QString documentKind() const;
     QString folio() const;
     QString paymentTerms() const;
-    QString currency() const;
-    QString exchangeRate() const;
 
     const TVENTA_& venta_;
     const TMapString& vars_;

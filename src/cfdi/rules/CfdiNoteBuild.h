@@ -29,6 +29,17 @@ namespace cfdibuild {
 inline const QString kCOMPROBANTE_PAGO = QStringLiteral("P");
 inline const QString kCOMPROBANTE_TRASLADO = QStringLiteral("T");
 
+// The SAT forbids the payment terms (FormaPago, CondicionesDePago, Descuento, MetodoPago) on payment
+// documents and transfers.
+inline bool withoutPaymentTerms(const QString& tipoDeComprobante)
+{
+    return tipoDeComprobante == kCOMPROBANTE_PAGO || tipoDeComprobante == kCOMPROBANTE_TRASLADO;
+}
+// A payment document's amounts go in no currency, whatever the layout holds.
+inline const QString kMONEDA_PAGO = QStringLiteral("XXX");
+// The TipoCambio as the Comprobante writes it.
+inline QString tipoCambioText(const QString& rate) { return cfditext::rateText(rate, cfditext::kTipoCambioDecimals); }
+
 // The schema location pair a CFDI declares for the namespace.
 inline QString schemaPair(const cfdins::Schema& schema)
 {
@@ -75,11 +86,10 @@ void fillComprobante(cfdilayout::NodeValues& node, TLIST_DATOS& datos, bool most
 {
     node.setAlias("DESCUENTO");
     TUTILERIAS_CFDI_3_3::VAL_DESCUENTOS(datos, mostrarDescuentos, conn);
-    // The SAT forbids the payment terms on payment documents and transfers, and wants a
-    // payment document's amounts at zero in no currency, whatever the layout holds.
+    // A payment document's amounts are zero, whatever the layout holds.
     const QString tipo = node.value("TIPODECOMPROBANTE");
     const bool pago = tipo == kCOMPROBANTE_PAGO;
-    const bool sinCondiciones = pago || tipo == kCOMPROBANTE_TRASLADO;
+    const bool sinCondiciones = withoutPaymentTerms(tipo);
     const auto unlessForbidden = [&](bool forbidden, const QString& alias, auto set) {
         if (!forbidden)
             node.whenPresent(alias, set);
@@ -97,11 +107,10 @@ void fillComprobante(cfdilayout::NodeValues& node, TLIST_DATOS& datos, bool most
         node.whenPresent("SUBTOTAL", [&](const QString& v) { c.Set_SubTotal(v); });
     unlessForbidden(sinCondiciones, "DESCUENTO", [&](const QString& v) { c.Set_Descuento(v); });
     if (pago)
-        c.Set_Moneda("XXX");
+        c.Set_Moneda(kMONEDA_PAGO);
     else
         node.whenPresent("MONEDA", [&](const QString& v) { c.Set_Moneda(v); });
-    unlessForbidden(pago, "TIPOCAMBIO",
-                    [&](const QString& v) { c.Set_TipoCambio(cfditext::rateText(v, cfditext::kTipoCambioDecimals)); });
+    unlessForbidden(pago, "TIPOCAMBIO", [&](const QString& v) { c.Set_TipoCambio(tipoCambioText(v)); });
     if (pago)
         c.Set_Total("0");
     else

@@ -1,9 +1,9 @@
 #include "cfdi/rules/CfdiSatRefusals.h"
+#include "cfdi/rules/CfdiHeaderRefusals.h"
 #include "cfdi/rules/PaymentRefusals.h"
 #include "cfdi/rules/SatReceiverCatalog.h"
 #include "platform/base/AppError.h"
 #include "platform/xml/TXMLNode.h"
-#include <QDateTime>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -11,8 +11,11 @@ namespace cfdirefusal {
 
 namespace {
 
-// The only use the SAT takes for the receiver XAXX010101000.
-QString publicoUse(const QString& tipoDeComprobante) { return tipoDeComprobante == "P" ? "CP01" : "S01"; }
+// The only use the SAT takes for the receiver XAXX010101000 under CFDI 4.0.
+QString publicoUse(const QString& tipoDeComprobante)
+{
+    return tipoDeComprobante == "P" ? cfdiheader::paymentUse("4.0") : generalPublicUse("4.0");
+}
 
 // A receiver goes with a use the SAT's catalog c_UsoCFDI gives its regime, under a regime that
 // c_RegimenFiscal gives the kind of person its RFC is (12 characters a company, 13 a person);
@@ -40,40 +43,11 @@ void refuseUseOfRegime(const TXMLNode& receptor)
                               : ": ELIJA UN USO DEL CFDI QUE EL SAT DE A ESE REGIMEN"));
 }
 
-// Paid in parts or deferred (PPD), a CFDI 4.0 leaves its payment form to be defined: "99".
-void refuseDeferredPaymentForm(const TXMLNode& root)
-{
-    const QString forma = root.Attribute("FormaPago");
-    if (root.Attribute("MetodoPago") == "PPD" && forma != kFormaPorDefinir)
-        throw AppError("Error: LA FormaPago " + forma + " NO LA ACEPTA EL SAT CON MetodoPago PPD: DEBE SER "
-                       + kFormaPorDefinir + " (POR DEFINIR)");
-}
-
-// Paid in one go (PUE), a CFDI 4.0 names the form it was paid with: "99" is for PPD alone.
-void refuseImmediatePaymentForm(const TXMLNode& root)
-{
-    if (root.Attribute("MetodoPago") == "PUE" && root.Attribute("FormaPago") == kFormaPorDefinir)
-        throw AppError("Error: LA FormaPago " + kFormaPorDefinir
-                       + " (POR DEFINIR) NO LA ACEPTA EL SAT CON MetodoPago PUE: ELIJA LA FORMA CON QUE SE PAGA, "
-                         "O HAGALA A CREDITO (PPD)");
-}
-
-// The schemas take a TipoCambio of 0.000001 or more; a day's rate stored empty or as 0 is no rate.
-void refuseRateNotAboveZero(const TXMLNode& root)
-{
-    const QString tipoCambio = root.Attribute("TipoCambio");
-    if (!tipoCambio.isEmpty() && !(tipoCambio.toDouble() > 0))
-        throw AppError("Error: EL TipoCambio " + tipoCambio + " NO LO ACEPTA EL SAT: DEBE SER MAYOR QUE 0");
-}
-
-// What the 4.0 schema requires and its catalog c_UsoCFDI dropped: Exportacion, and the use P01.
-void refuseOutsideCfdi40(const TXMLNode& root)
+// What the 4.0 schema requires: Exportacion.
+void refuseWithoutExportacion(const TXMLNode& root)
 {
     if (root.Attribute("Exportacion").isEmpty())
         throw AppError("Error: FALTA EL ATRIBUTO Exportacion DEL COMPROBANTE, QUE EL SAT EXIGE EN CFDI 4.0");
-    const TXMLNode receptor = root.FindChild("Receptor", root.NamespaceURI());
-    if (receptor && receptor.Attribute("UsoCFDI") == "P01")
-        throw AppError("Error: EL UsoCFDI P01 NO EXISTE EN CFDI 4.0: ELIJA EL USO DEL CFDI DEL CLIENTE");
 }
 
 // The payments of a Pagos complement (2.0 or 1.0) as written, numbered from 1.
@@ -158,18 +132,13 @@ QString globalInformation(const QString& periodicidad, const QString& meses, con
 
 void refuseUnstampable(const TXMLNode& root)
 {
-    const QDate fecha = QDateTime::fromString(root.Attribute("Fecha"), Qt::ISODate).date();
-    const QString moneda = root.Attribute("Moneda");
-    if (!moneda.isEmpty() && moneda != "MXN" && moneda != "XXX" && root.Attribute("TipoCambio").isEmpty())
-        throw AppError("Error: NO HAY TIPO DE CAMBIO DE " + moneda + " PARA EL " + fecha.toString("dd/MM/yyyy"));
+    const cfdiheader::Header header = cfdiheader::of(root);
+    cfdiheader::refuse(header);
     refusePaymentComplement(root);
-    refuseRateNotAboveZero(root);
     refuseEmptyRelated(root);
-    if (root.Attribute("Version") != "4.0")
+    if (header.version != "4.0")
         return;
-    refuseOutsideCfdi40(root);
-    refuseDeferredPaymentForm(root);
-    refuseImmediatePaymentForm(root);
+    refuseWithoutExportacion(root);
     const TXMLNode receptor = root.FindChild("Receptor", root.NamespaceURI());
     if (!receptor)
         return;
@@ -188,7 +157,7 @@ void refuseUnstampable(const TXMLNode& root)
         return;
     const TXMLNode global = root.FindChild("InformacionGlobal", root.NamespaceURI());
     const QString refused = global ? globalInformation(global.Attribute("Periodicidad"), global.Attribute("Meses"),
-                                                       global.Attribute("Año"), fecha)
+                                                       global.Attribute("Año"), header.fecha)
                                    : kGlobalMissing;
     if (!refused.isEmpty())
         throw AppError("Error: " + refused);

@@ -1,4 +1,5 @@
 #include "cfdi/rules/PaymentRefusals.h"
+#include "core/base/Rounding.h"
 #include "core/base/SystemFormat.h"
 #include <algorithm>
 #include <cmath>
@@ -83,18 +84,71 @@ QString missingDocuments(const QList<tcomplemento_pago>& pagos)
     return {};
 }
 
-QString balances(const QList<tcomplemento_pago>& pagos)
+// A payment's Monto is above 0 (CRP20218 in Pagos 2.0, CRP207 in 1.0).
+QString montoAboveZero(const tcomplemento_pago& pago)
+{
+    const std::optional<double> monto = amount(pago.Monto);
+    if (!monto || *monto > 0)
+        return {};
+    return "Error: EL MONTO " + pago.Monto.trimmed() + " DEL PAGO " + QString::number(pago.CTRL)
+           + " DEBE SER MAYOR QUE 0";
+}
+
+// A document in another currency than its payment's goes with its rate, a number above 0: its
+// EquivalenciaDR (CRP20237) or Pagos 1.0 TipoCambioDR (CRP218), whose schema minimum is above 0.
+QString rateOfOtherCurrency(const tpago_docto_rel& docto, const tcomplemento_pago& pago)
+{
+    if (inPaymentCurrency(docto, pago))
+        return {};
+    const std::optional<double> rate = amount(docto.TipoCambioDR);
+    if (rate && *rate > 0)
+        return {};
+    const QString written = docto.TipoCambioDR.trimmed();
+    return "Error: EL DOCUMENTO " + documentName(docto) + " DEL PAGO " + QString::number(pago.CTRL) + " ESTA EN "
+           + docto.MonedaDR + " Y EL PAGO EN " + pago.MonedaP + ": "
+           + (written.isEmpty() ? "FALTA SU EQUIVALENCIA (TIPO DE CAMBIO)"
+                                : "SU EQUIVALENCIA (TIPO DE CAMBIO) " + written + " DEBE SER MAYOR QUE 0");
+}
+
+// A document is paid more than 0 (CRP20241, CRP223), no more than its balance, and its balance
+// left is at least 0 and, at the decimals written, its balance before less what was paid
+// (CRP20244, CRP226).
+QString balances(const tpago_docto_rel& docto, const tcomplemento_pago& pago)
+{
+    const QString named = "DEL DOCUMENTO " + documentName(docto);
+    const QString ofPayment = named + " DEL PAGO " + QString::number(pago.CTRL);
+    const std::optional<double> anterior = amount(docto.ImpSaldoAnt), pagado = amount(docto.ImpPagado),
+                                insoluto = amount(docto.ImpSaldoInsoluto);
+    if (pagado && *pagado <= 0)
+        return "Error: EL IMPORTE PAGADO " + docto.ImpPagado.trimmed() + " " + ofPayment + " DEBE SER MAYOR QUE 0";
+    if (anterior && pagado && *pagado > *anterior + 1e-7)
+        return "Error: EL IMPORTE PAGADO " + docto.ImpPagado.trimmed() + " " + named
+               + " ES MAYOR QUE SU SALDO ANTERIOR " + docto.ImpSaldoAnt.trimmed();
+    if (insoluto && *insoluto < 0)
+        return "Error: EL SALDO INSOLUTO " + docto.ImpSaldoInsoluto.trimmed() + " " + named + " ES MENOR QUE 0";
+    if (!anterior || !pagado || !insoluto)
+        return {};
+    const int decimals = std::max({writtenDecimals(docto.ImpSaldoAnt), writtenDecimals(docto.ImpPagado),
+                                   writtenDecimals(docto.ImpSaldoInsoluto)});
+    const double left = roundHalfAwayFromZero(*anterior - *pagado, decimals);
+    if (left == roundHalfAwayFromZero(*insoluto, decimals))
+        return {};
+    return "Error: EL SALDO INSOLUTO " + docto.ImpSaldoInsoluto.trimmed() + " " + ofPayment
+           + " NO ES SU SALDO ANTERIOR " + docto.ImpSaldoAnt.trimmed() + " MENOS LO PAGADO " + docto.ImpPagado.trimmed()
+           + ": DEBE SER " + QString::number(left, 'f', decimals);
+}
+
+// Each payment's Monto, then each of its documents' rate and balances.
+QString amounts(const QList<tcomplemento_pago>& pagos)
 {
     for (const tcomplemento_pago& pago : pagos) {
+        if (const QString refused = montoAboveZero(pago); !refused.isEmpty())
+            return refused;
         for (const tpago_docto_rel& docto : pago.DoctosRelacionados) {
-            const std::optional<double> anterior = amount(docto.ImpSaldoAnt), pagado = amount(docto.ImpPagado),
-                                        insoluto = amount(docto.ImpSaldoInsoluto);
-            if (anterior && pagado && *pagado > *anterior + 1e-7)
-                return "Error: EL IMPORTE PAGADO " + docto.ImpPagado.trimmed() + " DEL DOCUMENTO " + documentName(docto)
-                       + " ES MAYOR QUE SU SALDO ANTERIOR " + docto.ImpSaldoAnt.trimmed();
-            if (insoluto && *insoluto < 0)
-                return "Error: EL SALDO INSOLUTO " + docto.ImpSaldoInsoluto.trimmed() + " DEL DOCUMENTO "
-                       + documentName(docto) + " ES MENOR QUE 0";
+            for (const QString& refused : {rateOfOtherCurrency(docto, pago), balances(docto, pago)}) {
+                if (!refused.isEmpty())
+                    return refused;
+            }
         }
     }
     return {};
@@ -118,7 +172,7 @@ QString montos(const QList<tcomplemento_pago>& pagos)
 
 QString refusal(const QList<tcomplemento_pago>& pagos)
 {
-    for (const QString& refused : {missingDocuments(pagos), balances(pagos), montos(pagos)}) {
+    for (const QString& refused : {missingDocuments(pagos), amounts(pagos), montos(pagos)}) {
         if (!refused.isEmpty())
             return refused;
     }

@@ -3,6 +3,7 @@
 #include "cfdi/data/TFAC_ELECDAO.h"
 #include "cfdi/data/TUTILS_CFDI.h"
 #include "cfdi/records/CfdiNamespaces.h"
+#include "cfdi/rules/CfdiHeaderRefusals.h"
 #include "cfdi/rules/CfdiNoteBuild.h"
 #include "cfdi/rules/CfdiSatRefusals.h"
 #include "cfdi/rules/TCFDI_4_0.h"
@@ -31,9 +32,6 @@ const QString kSchemaIne = schemaPair(cfdins::INE11);
 const QString kSchemaComercioExterior = schemaPair(cfdins::ComercioExterior11);
 
 constexpr int kCONCEPT_NODE = 6;
-
-// Related CFDI go inside the node the relation type opens.
-const QString kSinTipoRelacion = "Error: EL DOCUMENTO TIENE CFDI RELACIONADOS Y NO TIENE TIPO DE RELACION";
 
 using cfdilayout::NodeValues;
 
@@ -213,8 +211,8 @@ void TCFDI_4_0::ASIGNAR_LISTA_FOL_FIS_REL(const TLIST_DATOS& datos)
         const QStringList uuids = LOAD_LIST_FOL_FIS_FROM_TDATOS(datos);
         if (!relatesAny(uuids))
             return;
-        if (tipoRelacion.isEmpty())
-            throw AppError(kSinTipoRelacion);
+        if (const QString refused = cfdiheader::relatedWithoutType(tipoRelacion, uuids); !refused.isEmpty())
+            throw AppError(refused);
         cfdv40::TXMLComprobante_CfdiRelacionados relacionados = fXmlComprobante.Get_CfdiRelacionados().Add();
         relacionados.Set_TipoRelacion(tipoRelacion);
         for (const QString& uuid : uuids) {

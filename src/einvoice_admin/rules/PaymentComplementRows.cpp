@@ -39,6 +39,15 @@ PaymentComplementRows::Documento PaymentComplementRows::fromPayment(const TPAGOS
     return d;
 }
 
+QVariant PaymentComplementRows::balanceLeft(const QVariant& saldoAnterior, const QVariant& pagado)
+{
+    bool anteriorIsNumber = false, pagadoIsNumber = false;
+    const double anterior = saldoAnterior.toDouble(&anteriorIsNumber), importe = pagado.toDouble(&pagadoIsNumber);
+    if (saldoAnterior.isNull() || pagado.isNull() || !anteriorIsNumber || !pagadoIsNumber)
+        return {};
+    return round3(anterior - importe);
+}
+
 void PaymentComplementRows::deletePaymentDocuments(int folSal, int ctrl, TCON_DB& conn)
 {
     db::Query q;

@@ -22,6 +22,10 @@ public:
     };
     static Documento fromPayment(const TPAGOS& pago, TCON_DB& conn, TCON_DB& conSat);
 
+    // The balance a paid document is left with: its balance before less what is paid, at the 3
+    // decimals its values are kept with; no value while either is no number.
+    static QVariant balanceLeft(const QVariant& saldoAnterior, const QVariant& pagado);
+
     // The documents of payment ctrl go with it.
     static void deletePaymentDocuments(int folSal, int ctrl, TCON_DB& conn);
 };

@@ -1,5 +1,6 @@
 #include "einvoice_admin/rules/TicketInvoiceSave.h"
 #include "cfdi/data/TEXTRADATADAO.h"
+#include "cfdi/rules/CfdiSaveCheck.h"
 #include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TUTILS_DB.h"
@@ -10,7 +11,6 @@
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
 #include "sales/data/TITEM_DET_DAO.h"
-#include "sales/rules/SaleHeaderRules.h"
 #include "sales/rules/TVENTAD.h"
 #include <QRegularExpression>
 #include <cmath>
@@ -213,9 +213,9 @@ QString TicketInvoiceSave::exclusions(const TicketInvoiceOrder& o, TCON_DB& conn
 
 int TicketInvoiceSave::write(const TicketInvoiceOrder& order, TCON_DB& conn)
 {
-    SaleHeaderRules::checkDeferredPaymentForm(1, order.versionCfdi, order.metodoPago == 1, order.descTipoPago,
-                                              order.creditTypeListed);
-    SaleHeaderRules::checkImmediatePaymentForm(1, order.versionCfdi, order.metodoPago == 0, order.descTipoPago);
+    cfdisave::checkDeferredPaymentForm(1, order.versionCfdi, order.metodoPago == 1, order.descTipoPago,
+                                       order.creditTypeListed);
+    cfdisave::checkImmediatePaymentForm(1, order.versionCfdi, order.metodoPago == 0, order.descTipoPago);
     TicketInvoiceOrder o = order;
     o.seleccion.VALM = o.almacen;  // the sums take the warehouse the marking takes
     o.seleccion.VSERIE = o.serie;

@@ -307,6 +307,15 @@ void TFADMCOMPLEPAGOS::wireDocuments()
         LDESC_METODO->clear();
         LDESC_MONEDADR->clear();
     });
+    // The amount paid typed leaves the balance before less that amount (the binder has written it).
+    connect(edit("IMPPAGADO"), &QLineEdit::textEdited, this, [this] {
+        if (IBQDOCTOREL->currentRow() < 0)
+            return;
+        const QVariant left =
+            PaymentComplementRows::balanceLeft(IBQDOCTOREL->value("IMPSALDOANT"), IBQDOCTOREL->value("IMPPAGADO"));
+        if (left.isValid())
+            ui::guarded(this, [&] { IBQDOCTOREL->setValue("IMPSALDOINS", left); });
+    });
     IBQDOCTOREL->beforePost = [this](EditGridModel& rows) {
         if (rows.state() != EditGridModel::State::Insert)
             return;

@@ -1,5 +1,6 @@
 #include "einvoice_admin/ui/TFPAGOS_CFDI_2.h"
 #include "cfdi/data/TCOMPLEMENTOPAGODAO.h"
+#include "cfdi/rules/CfdiHeaderRefusals.h"
 #include "core/base/TCON_DB.h"
 #include "core/data/TCFDI3_3_CAT.h"
 #include "core/rules/TDMod.h"
@@ -45,7 +46,7 @@ void TFPAGOS_CFDI_2::FormCreate()
     CBTIPO_PAGO->setEnabled(false);
     EDTP->clear();
     ST_DeScTP->clear();
-    EDID_USOCFDI->setText("CP01");
+    EDID_USOCFDI->setText(cfdiheader::paymentUse(TDMod::current().PARAMS.value("VERSION")));
     SET_DESC_USOCFDI();
     EDID_USOCFDI->setEnabled(false);  // the SAT gives a payment no other use
     addLinesPage(*this, buildPaymentsPage(), "PAGOS");

@@ -7,8 +7,9 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-// The payment document (kind 10, folio "X"): one "CFDIPAGO" line, currency "XXX" and use "CP01",
-// both locked; its payments, edited in the payment complement editor, are listed here read only.
+// The payment document (kind 10, folio "X"): one "CFDIPAGO" line, currency "XXX" and the payment
+// use ("CP01", "P01" under CFDI 3.3), both locked; its payments, edited in the payment complement
+// editor, are listed here read only.
 class TFPAGOS_CFDI_2 : public TFVENTADIR_MOD_PRE {
     Q_OBJECT
 public:

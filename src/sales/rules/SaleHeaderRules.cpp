@@ -45,14 +45,6 @@ constexpr int kChargeNote = 7;
 
 bool cfdi40(const QString& version) { return version == "4.0"; }
 
-// The documents of a sale screen whose CFDI 4.0 carries the payment method the sale is made with.
-bool carriesPaymentMethod(int tipoDoc, const QString& version)
-{
-    return (tipoDoc == 1 || tipoDoc == kChargeNote) && cfdi40(version);
-}
-
-QString documentName(int tipoDoc) { return tipoDoc == kChargeNote ? "UNA NOTA DE CARGO" : "UNA FACTURA"; }
-
 }  // namespace
 
 void checkUsoCfdi(int tipoDoc, const QString& version, const QString& usoCfdi)
@@ -67,25 +59,6 @@ bool takesCustomerUse(const QString& className, const QString& version)
     if (className == "TFVENTADIRECTA" || className == "TFVENTADIR_MOD_PRE")
         return true;
     return cfdi40(version) && (className == "TFNOTA_CARGO_CFDI" || className == "TFANTICIPOS_CFDI");
-}
-
-void checkDeferredPaymentForm(int tipoDoc, const QString& version, bool deferred, const QString& formaPago,
-                              bool creditTypeListed)
-{
-    if (!carriesPaymentMethod(tipoDoc, version) || !deferred || formaPago.trimmed() == kFormaPagoPorDefinir)
-        return;
-    throw AppError("Error: " + documentName(tipoDoc) + " A CREDITO (PPD) LLEVA LA FORMA DE PAGO 99 (POR DEFINIR): "
-                   + QString(creditTypeListed ? "ELIJA EL TIPO DE PAGO 99"
-                                              : "AGREGUE AL CATALOGO DE TIPOS DE PAGO EL TIPO 99 CON CLAVE SAT 99"));
-}
-
-void checkImmediatePaymentForm(int tipoDoc, const QString& version, bool immediate, const QString& formaPago)
-{
-    if (!carriesPaymentMethod(tipoDoc, version) || !immediate || formaPago.trimmed() != kFormaPagoPorDefinir)
-        return;
-    throw AppError("Error: " + documentName(tipoDoc)
-                   + " DE CONTADO (PUE) NO LLEVA LA FORMA DE PAGO 99 (POR DEFINIR): ELIJA EL TIPO DE PAGO CON QUE "
-                     "SE PAGA, O HAGALA A CREDITO (PPD)");
 }
 
 void checkCreditLimit(TCON_DB& conn, int cia, int customerId, double total)

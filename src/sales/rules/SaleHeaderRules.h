@@ -40,18 +40,6 @@ inline const QString kUsoCfdiPorDefinir = "P01";
 // sales, and under CFDI 4.0 the charge note and the advance.
 bool takesCustomerUse(const QString& className, const QString& version);
 
-// A CFDI 4.0 invoice or charge note (document kinds 1 and 7) paid in parts or deferred ("PPD",
-// deferred) goes out with the SAT payment form "99" (to be defined), which the save refuses while
-// the payment type can still be changed: raises when the form the document would carry
-// (formaPago) is another, naming payment type 99 when the screen lists it (creditTypeListed),
-// else asking to add it.
-void checkDeferredPaymentForm(int tipoDoc, const QString& version, bool deferred, const QString& formaPago,
-                              bool creditTypeListed);
-// The other way round: paid in one go ("PUE", immediate), such a document names the form it is
-// paid with, never "99"; raises asking for the payment type, or for the sale on credit.
-void checkImmediatePaymentForm(int tipoDoc, const QString& version, bool immediate, const QString& formaPago);
-inline const QString kFormaPagoPorDefinir = "99";
-
 // The company's warehouses (CLAVE, DESCRIPCION).
 TLIST_DATOS_CVE warehouses(TCON_DB& conn, int cia);
 

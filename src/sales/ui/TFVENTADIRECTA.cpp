@@ -1,4 +1,5 @@
 #include "sales/ui/TFVENTADIRECTA.h"
+#include "cfdi/rules/CfdiSaveCheck.h"
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
@@ -74,6 +75,8 @@ void TFVENTADIRECTA::BBSAVEClick()
     TDMod& dm = dataModule();
     TFVENTASGRAL::BBSAVEClick();
     TVENTAGRAL& v = gathered.venta;
+    // Before it is collected and its folio taken: what stamping would refuse of the header.
+    cfdisave::refuseUnstampable(v, *connection());
     if (settings.SHOW_VENTAEXTRADATA) {
         if (auto extra = askExtraData(v.VFOL_SAL, v.VCLIENTE))
             saleExtra_ = extra;

@@ -1,4 +1,5 @@
 #include "sales/ui/TFVENTASGRAL.h"
+#include "cfdi/rules/CfdiSaveCheck.h"
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TFFunctions.h"
@@ -1710,9 +1711,9 @@ void TFVENTASGRAL::BBSAVEClick()
     SaleHeaderRules::checkUsoCfdi(kind, dm.PARAMS.value("VERSION"), EDID_USOCFDI->text());
     const bool deferred = cbformaPago->currentIndex() == 1;
     const QString paymentForm = SaleHeaderGathering::paymentForm(EDTP->text().trimmed(), CBTIPO_PAGO->currentText());
-    SaleHeaderRules::checkDeferredPaymentForm(kind, dm.PARAMS.value("VERSION"), deferred, paymentForm,
-                                              paymentTypes_.LIST_CVE.contains(SaleHeaderRules::kCreditPaymentType));
-    SaleHeaderRules::checkImmediatePaymentForm(kind, dm.PARAMS.value("VERSION"), !deferred, paymentForm);
+    cfdisave::checkDeferredPaymentForm(kind, dm.PARAMS.value("VERSION"), deferred, paymentForm,
+                                       paymentTypes_.LIST_CVE.contains(SaleHeaderRules::kCreditPaymentType));
+    cfdisave::checkImmediatePaymentForm(kind, dm.PARAMS.value("VERSION"), !deferred, paymentForm);
     // An invoice to the general public asks for its global-invoice data before it is saved, where
     // the program installed the invoicing parameters dialog.
     if (kind == 1 && selectedCustomer() == 1 && !TFormRegistry::registeredName("TFFAC_ELEC_EXTRADATA").isEmpty())

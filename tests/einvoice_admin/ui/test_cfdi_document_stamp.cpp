@@ -279,7 +279,9 @@ TEST_F(CfdiDocumentStamp, APaymentDocumentIsSavedAndStampedWithItsComplement)
 }
 
 // Payment documents for A-30 whose complement the SAT would refuse are refused at F12 with what
-// is missing or wrong, before anything is stored: no document, no folio taken. The use stays
+// is missing or wrong, before anything is stored: no document, no folio taken. That includes
+// figures typed over the picked payment's: a Monto or an amount paid of 0, a balance left that is
+// not the balance before less the amount paid, a dollar document without a rate above 0. The use stays
 // "CP01" whatever is typed over it, and a whole payment (in dollars, for the pesos at the rate
 // written) is saved and stamped.
 TEST_F(CfdiDocumentStamp, APaymentDocumentIsSavedOnlyAsTheSatTakesIt)
@@ -319,6 +321,39 @@ TEST_F(CfdiDocumentStamp, APaymentDocumentIsSavedOnlyAsTheSatTakesIt)
          {{"MONEDAP", "USD"}, {"TIPO_CAMBIO", "17.1234567"}, {"MONTO", 33.86}},
          {{"TIPOCAMBIODR", "17.1234567"}},
          "Error: EL MONTO 33.86 DEL PAGO 1 ES MENOR QUE LO PAGADO DE SUS DOCUMENTOS EN USD: DEBE SER AL MENOS 33.87"},
+        {"a Monto of 0",
+         true,
+         {{"MONTO", 0}},
+         {{"IMPSALDOANT", 580}, {"IMPPAGADO", 580}, {"IMPSALDOINS", 0}},
+         "Error: EL MONTO 0.00 DEL PAGO 1 DEBE SER MAYOR QUE 0"},
+        {"paid 0",
+         true,
+         {{"MONTO", 580}},
+         {{"IMPSALDOANT", 580}, {"IMPPAGADO", 0}, {"IMPSALDOINS", 580}},
+         "Error: EL IMPORTE PAGADO 0.00 DEL DOCUMENTO A-30 DEL PAGO 1 DEBE SER MAYOR QUE 0"},
+        {"a balance typed over",
+         true,
+         {{"MONTO", 32}},
+         {{"IMPSALDOANT", 180}, {"IMPPAGADO", 32}, {"IMPSALDOINS", 10}},
+         "Error: EL SALDO INSOLUTO 10.00 DEL DOCUMENTO A-30 DEL PAGO 1 NO ES SU SALDO ANTERIOR 180.00 MENOS LO PAGADO "
+         "32.00: DEBE SER 148.00"},
+        {"a balance left at 0",
+         true,
+         {{"MONTO", 50}},
+         {{"IMPSALDOANT", 59}, {"IMPPAGADO", 50}, {"IMPSALDOINS", 0}},
+         "Error: EL SALDO INSOLUTO 0.00 DEL DOCUMENTO A-30 DEL PAGO 1 NO ES SU SALDO ANTERIOR 59.00 MENOS LO PAGADO "
+         "50.00: DEBE SER 9.00"},
+        {"a dollar document without its rate",
+         true,
+         {{"MONTO", 580}},
+         {{"MONEDADR", "USD"}, {"TIPOCAMBIODR", ""}},
+         "Error: EL DOCUMENTO A-30 DEL PAGO 1 ESTA EN USD Y EL PAGO EN MXN: FALTA SU EQUIVALENCIA (TIPO DE CAMBIO)"},
+        {"a dollar document at a rate of 0",
+         true,
+         {{"MONTO", 580}},
+         {{"MONEDADR", "USD"}, {"TIPOCAMBIODR", "0"}},
+         "Error: EL DOCUMENTO A-30 DEL PAGO 1 ESTA EN USD Y EL PAGO EN MXN: SU EQUIVALENCIA (TIPO DE CAMBIO) 0 DEBE "
+         "SER MAYOR QUE 0"},
         {"dollars that pay the pesos",
          true,
          {{"MONEDAP", "USD"}, {"TIPO_CAMBIO", "17.1234567"}, {"MONTO", 33.87}},
@@ -355,10 +390,10 @@ TEST_F(CfdiDocumentStamp, APaymentDocumentIsSavedOnlyAsTheSatTakesIt)
         });
         screen.SpeedButton1->click();
         ASSERT_EQ(screen.LisTctrl->count(), 1) << messages.join("|").toStdString();
-        if (c.refusal.isEmpty()) {
-            payWhenAsked("0");
-            closeMonitorWhenDone();
-        }
+        // Asked for even where a refusal is expected, so that a document saved against it does not
+        // leave the test waiting on its dialogs.
+        payWhenAsked("0");
+        closeMonitorWhenDone();
         QTest::keyClick(screen.ED_COD_BAR, Qt::Key_F12);
         if (!c.refusal.isEmpty()) {
             EXPECT_TRUE(messages.contains(c.refusal)) << messages.join("|").toStdString();

@@ -85,6 +85,18 @@ protected:
 
 }  // namespace
 
+// A payment document goes with the only use the SAT gives it in the version it is made in: CP01
+// in CFDI 4.0, P01 in 3.3, whose catalog has no CP01.
+TEST_F(CfdiSaleDocuments, APaymentDocumentTakesThePaymentUseOfItsVersion)
+{
+    for (const auto& [version, uso] : {std::pair{"4.0", "CP01"}, {"3.3", "P01"}}) {
+        dmod->PARAMS.insert("VERSION", version);
+        TFPAGOS_CFDI_2 screen;
+        EXPECT_EQ(screen.EDID_USOCFDI->text(), uso) << version;
+        EXPECT_FALSE(screen.EDID_USOCFDI->isEnabled());
+    }
+}
+
 // A new payment document takes one "CFDIPAGO" line and shows its payments, none yet; one added in
 // the complement editor is listed.
 TEST_F(CfdiSaleDocuments, APaymentDocumentListsThePaymentsOfItsComplement)

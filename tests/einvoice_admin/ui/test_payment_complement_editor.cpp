@@ -270,6 +270,34 @@ TEST_F(PaymentComplementEditor, EditsKeepTheCurrencyAndDeletesTakeTheDocuments)
     EXPECT_EQ(messages, QStringList{"¿ELIMINAR EL REGISTRO?"});
 }
 
+// The amount paid typed over a picked document leaves it with its balance before less that
+// amount, as posted; a balance typed afterwards stays as typed.
+TEST_F(PaymentComplementEditor, TypingTheAmountPaidRecomputesTheBalanceLeft)
+{
+    QStringList messages;
+    CapturedUi captured(messages);
+    editor->show();
+    addPayment();
+    picked = {paymentOfF30()};
+    editor->PC->setCurrentIndex(1);
+    editor->BBFIND->click();
+    ASSERT_EQ(editor->edit("IMPSALDOANT")->text(), "1160");
+    type(editor->edit("IMPSALDOANT"), "180");
+    type(editor->edit("IMPPAGADO"), "32.5");
+    EXPECT_EQ(editor->edit("IMPSALDOINS")->text(), "147.5");
+    type(editor->edit("IMPPAGADO"), "32");
+    EXPECT_EQ(editor->edit("IMPSALDOINS")->text(), "148");
+    press(editor->NAVDOCTO, DbNavigator::Post);
+    EXPECT_DOUBLE_EQ(value("SELECT IMPPAGADO FROM FAC_ELEC_PAGO_DET").toDouble(), 32);
+    EXPECT_DOUBLE_EQ(value("SELECT IMPSALDOINS FROM FAC_ELEC_PAGO_DET").toDouble(), 148);
+
+    press(editor->NAVDOCTO, DbNavigator::Edit);
+    type(editor->edit("IMPSALDOINS"), "10");
+    press(editor->NAVDOCTO, DbNavigator::Post);
+    EXPECT_DOUBLE_EQ(value("SELECT IMPSALDOINS FROM FAC_ELEC_PAGO_DET").toDouble(), 10);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+}
+
 // Several payments picked at once each become a posted document, numbered in order; one that
 // names no paid document only its keys.
 TEST_F(PaymentComplementEditor, SeveralPickedPaymentsArePostedInOrder)

@@ -1,0 +1,57 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class TXMLNode;
+
+// What the SAT refuses of a CFDI's header: the values its Comprobante carries besides its parties,
+// concepts and complements, as a built document holds them or as the builders will write them
+// for a document about to be saved. Each check gives the "Error: ..." of its refusal, or an empty
+// text when the SAT takes it.
+namespace cfdiheader {
+
+struct Header {
+    QString version;                // "4.0" or "3.3"
+    QString tipoDeComprobante;      // I, E, T or P
+    QString metodoPago, formaPago;  // empty when the document carries none
+    QString moneda, tipoCambio;
+    QDate fecha;
+    QString usoCfdi;
+    QString tipoRelacion;      // empty when a node of related CFDI has none
+    QStringList relacionados;  // the related UUIDs
+};
+
+// The header of a built document (root: its Comprobante).
+Header of(const TXMLNode& root);
+
+// The only CFDI use the SAT gives a payment document (P): "CP01" under CFDI 4.0, "P01" under 3.3.
+QString paymentUse(const QString& version);
+
+// A Moneda other than MXN and XXX without TipoCambio (the day had no rate), or a TipoCambio not
+// above 0 (the schemas' minimum is 0.000001).
+QString currency(const Header& h);
+
+// How a CFDI 4.0's payment form disagrees with its payment method: paid in parts or deferred
+// (PPD) it leaves the form to be defined ("99"); paid in one go (PUE) it names the form it was
+// paid with, never "99".
+enum class FormFault { None, DeferredNotToBeDefined, ImmediateToBeDefined };
+FormFault formFault(const QString& version, const QString& metodoPago, const QString& formaPago);
+inline const QString kFormaPorDefinir = "99";  // FormaPago "Por definir"
+QString paymentForm(const Header& h);
+
+// A payment document (P) whose use is not paymentUse.
+QString paymentUseRefusal(const Header& h);
+
+// The use P01, which the catalog of CFDI 4.0 dropped, on a CFDI 4.0.
+QString useOutsideCfdi40(const Header& h);
+
+// Related UUIDs go inside the node their relation type opens: refused when there are some (not
+// empty) and no relation type.
+QString relatedWithoutType(const QString& tipoRelacion, const QStringList& relacionados);
+
+// Raises the first refusal of the header: its currency, payment form, payment use, use P01 in
+// 4.0, relation.
+void refuse(const Header& h);
+
+}  // namespace cfdiheader

@@ -1,0 +1,89 @@
+#include "cfdi/rules/CfdiSaveCheck.h"
+#include "cfdi/data/LayoutComputedValues.h"
+#include "cfdi/data/TCFDI_RELDAO.h"
+#include "cfdi/rules/CfdiNoteBuild.h"
+#include "core/base/TCON_DB.h"
+#include "platform/base/AppError.h"
+#include "platform/db/Query.h"
+#include "sales/records/TVENTAGRAL.h"
+
+namespace cfdisave {
+
+namespace {
+
+constexpr int kChargeNote = 7;
+
+QStringList relatedOf(int folSal, TCON_DB& conn)
+{
+    QStringList uuids;
+    for (const std::unique_ptr<db::Query> q = TCFDI_RELDAO::GET_FOLIOS_REL_BY_FOLSAL(conn, folSal); !q->eof();
+         q->next()) {
+        const QString uuid = q->field("UUID_REL").asString().trimmed();
+        if (!uuid.isEmpty())
+            uuids << uuid;
+    }
+    return uuids;
+}
+
+// The documents whose screens name their payment type: invoices and charge notes.
+bool guided(int tipoDoc) { return tipoDoc == 1 || tipoDoc == kChargeNote; }
+
+QString documentName(int tipoDoc) { return tipoDoc == kChargeNote ? "UNA NOTA DE CARGO" : "UNA FACTURA"; }
+
+}  // namespace
+
+cfdiheader::Header header(const TVENTAGRAL& venta, TCON_DB& conn)
+{
+    cfdiheader::Header h;
+    h.version = venta.VVERSION;
+    h.tipoDeComprobante = LayoutComputedValues::tipoDeComprobante(venta.vtipo_doc);
+    if (!cfdibuild::withoutPaymentTerms(h.tipoDeComprobante)) {
+        h.metodoPago = venta.VFORMA_PAGO.trimmed();
+        h.formaPago = venta.VDESC_TIPO_PAGO.trimmed();
+    }
+    if (h.tipoDeComprobante == cfdibuild::kCOMPROBANTE_PAGO) {
+        h.moneda = cfdibuild::kMONEDA_PAGO;
+    } else {
+        h.moneda = LayoutComputedValues::currency(venta.VMONEDA, conn);
+        const QString rate = LayoutComputedValues::exchangeRate(venta.VMONEDA, venta.VFEHAMOV.date(), conn);
+        if (!rate.isEmpty())
+            h.tipoCambio = cfdibuild::tipoCambioText(rate);
+    }
+    h.fecha = venta.VFEHAMOV.date();
+    h.usoCfdi = venta.VUSOCFDI.trimmed();
+    h.tipoRelacion = venta.VID_RELACION.trimmed();
+    h.relacionados = relatedOf(venta.VFOL_SAL, conn);
+    return h;
+}
+
+void refuseUnstampable(const TVENTAGRAL& venta, TCON_DB& conn)
+{
+    if (LayoutComputedValues::tipoDeComprobante(venta.vtipo_doc).isEmpty())
+        return;
+    const cfdiheader::Header h = header(venta, conn);
+    TCON_DB::COMMIT(&conn, false);
+    cfdiheader::refuse(h);
+}
+
+void checkDeferredPaymentForm(int tipoDoc, const QString& version, bool deferred, const QString& formaPago,
+                              bool creditTypeListed)
+{
+    if (!guided(tipoDoc) || !deferred
+        || cfdiheader::formFault(version, "PPD", formaPago) != cfdiheader::FormFault::DeferredNotToBeDefined)
+        return;
+    throw AppError("Error: " + documentName(tipoDoc) + " A CREDITO (PPD) LLEVA LA FORMA DE PAGO 99 (POR DEFINIR): "
+                   + QString(creditTypeListed ? "ELIJA EL TIPO DE PAGO 99"
+                                              : "AGREGUE AL CATALOGO DE TIPOS DE PAGO EL TIPO 99 CON CLAVE SAT 99"));
+}
+
+void checkImmediatePaymentForm(int tipoDoc, const QString& version, bool immediate, const QString& formaPago)
+{
+    if (!guided(tipoDoc) || !immediate
+        || cfdiheader::formFault(version, "PUE", formaPago) != cfdiheader::FormFault::ImmediateToBeDefined)
+        return;
+    throw AppError("Error: " + documentName(tipoDoc)
+                   + " DE CONTADO (PUE) NO LLEVA LA FORMA DE PAGO 99 (POR DEFINIR): ELIJA EL TIPO DE PAGO CON QUE "
+                     "SE PAGA, O HAGALA A CREDITO (PPD)");
+}
+
+}  // namespace cfdisave

@@ -1,0 +1,31 @@
+#pragma once
+#include "cfdi/rules/CfdiHeaderRefusals.h"
+#include <QString>
+
+class TCON_DB;
+class TVENTAGRAL;
+
+// The save of a document that gets a CFDI refuses, before its folio is taken, what stamping would
+// refuse of the header it saves.
+namespace cfdisave {
+
+// The header the builders will write for the gathered document: its TipoDeComprobante, payment
+// method and form (none on payment documents and transfers), the SAT key of its currency and the
+// rate its day has in the catalog (whatever the screen showed), its use, relation type and the
+// related CFDI of its exit folio. A payment document goes in no currency (XXX) and without rate.
+cfdiheader::Header header(const TVENTAGRAL& venta, TCON_DB& conn);
+
+// Raises the refusal cfdiheader::refuse gives that header; nothing for a document that gets no
+// CFDI (a ticket, a return, a consignment). Reads on conn and commits it.
+void refuseUnstampable(const TVENTAGRAL& venta, TCON_DB& conn);
+
+// The same payment-form rule as the header's (cfdiheader::formFault), worded for the screen that
+// saves a CFDI 4.0 invoice or charge note (document kinds 1 and 7) while its payment type can
+// still be changed. Deferred ("PPD") with another form than 99: raises naming payment type 99
+// when the screen lists it (creditTypeListed), else asking to add it.
+void checkDeferredPaymentForm(int tipoDoc, const QString& version, bool deferred, const QString& formaPago,
+                              bool creditTypeListed);
+// Immediate ("PUE") with form 99: raises asking for the payment type, or for the sale on credit.
+void checkImmediatePaymentForm(int tipoDoc, const QString& version, bool immediate, const QString& formaPago);
+
+}  // namespace cfdisave

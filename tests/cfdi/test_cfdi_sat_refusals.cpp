@@ -1,0 +1,142 @@
+#include "cfdi/rules/CfdiSatRefusals.h"
+#include "platform/xml/TXMLDocument.h"
+#include "support/TestErrors.h"
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A payment document of one payment that pays invoice A-30, in either version, as its builder
+// writes it: Pagos 2.0 names the paid document's rate EquivalenciaDR, Pagos 1.0 TipoCambioDR.
+struct Payment {
+    QString version = "4.0";
+    QString uso = "CP01";
+    QString monto = "32.00";
+    QString monedaDR = "MXN";
+    QString rate;  // none written when empty
+    QString anterior = "180.00", pagado = "32.00", insoluto = "148.00";
+
+    QString refusal() const
+    {
+        const bool v40 = version == "4.0";
+        const QString rateAttribute =
+            rate.isNull() ? QString() : QString(" %1=\"%2\"").arg(v40 ? "EquivalenciaDR" : "TipoCambioDR", rate);
+        TXMLDocument doc;
+        doc.LoadFromXML(QString("<Comprobante Version=\"%1\" Fecha=\"2026-05-04T10:00:00\" Moneda=\"XXX\" "
+                                "TipoDeComprobante=\"P\"%2><Receptor Rfc=\"PERA800101AB1\" UsoCFDI=\"%3\" "
+                                "RegimenFiscalReceptor=\"616\"/><Complemento><Pagos Version=\"%4\"><Pago "
+                                "MonedaP=\"MXN\" Monto=\"%5\"><DoctoRelacionado Serie=\"A\" Folio=\"30\" "
+                                "MonedaDR=\"%6\"%7 ImpSaldoAnt=\"%8\" ImpPagado=\"%9\" ImpSaldoInsoluto=\"%10\"/>"
+                                "</Pago></Pagos></Complemento></Comprobante>")
+                            .arg(version, v40 ? " Exportacion=\"01\"" : "", uso, v40 ? "2.0" : "1.0", monto, monedaDR,
+                                 rateAttribute, anterior, pagado)
+                            .arg(insoluto)
+                            .toUtf8());
+        return errorOf([&] { cfdirefusal::refuseUnstampable(doc.DocumentElement()); });
+    }
+};
+
+}  // namespace
+
+// A payment document is sent, in either version, only with payments above 0, each paid document
+// paid above 0 and left with its balance before less what it was paid (at the decimals written),
+// a paid document in another currency with its rate above 0, and the payment use: CP01 in 4.0,
+// P01 in 3.3.
+TEST(CfdiSatRefusals, APaymentDocumentGoesOnlyWithWhatTheSatTakesOfItsPayments)
+{
+    const auto with = [](const QString& version, const std::function<void(Payment&)>& change) {
+        Payment p;
+        p.version = version;
+        p.uso = version == "4.0" ? "CP01" : "P01";
+        change(p);
+        return p;
+    };
+    const struct {
+        const char* name;
+        Payment payment;
+        QString refusal;
+    } cases[] = {
+        {"4.0 as the SAT takes it", with("4.0", [](Payment&) {}), "(no error)"},
+        {"3.3 as the SAT takes it", with("3.3", [](Payment&) {}), "(no error)"},
+        {"a Monto of 0", with("4.0", [](Payment& p) { p.monto = "0.00"; }),
+         "Error: EL MONTO 0.00 DEL PAGO 1 DEBE SER MAYOR QUE 0"},
+        {"a Monto below 0 in 3.3", with("3.3", [](Payment& p) { p.monto = "-32.00"; }),
+         "Error: EL MONTO -32.00 DEL PAGO 1 DEBE SER MAYOR QUE 0"},
+        {"paid 0",
+         with("3.3",
+              [](Payment& p) {
+                  p.pagado = "0.00";
+                  p.insoluto = "180.00";
+              }),
+         "Error: EL IMPORTE PAGADO 0.00 DEL DOCUMENTO A-30 DEL PAGO 1 DEBE SER MAYOR QUE 0"},
+        {"a balance typed over", with("4.0", [](Payment& p) { p.insoluto = "10.00"; }),
+         "Error: EL SALDO INSOLUTO 10.00 DEL DOCUMENTO A-30 DEL PAGO 1 NO ES SU SALDO ANTERIOR 180.00 MENOS LO "
+         "PAGADO 32.00: DEBE SER 148.00"},
+        {"a balance left at 0 in 3.3",
+         with("3.3",
+              [](Payment& p) {
+                  p.anterior = "59.00";
+                  p.pagado = p.monto = "50.00";
+                  p.insoluto = "0.00";
+              }),
+         "Error: EL SALDO INSOLUTO 0.00 DEL DOCUMENTO A-30 DEL PAGO 1 NO ES SU SALDO ANTERIOR 59.00 MENOS LO PAGADO "
+         "50.00: DEBE SER 9.00"},
+        {"a dollar document without its rate", with("4.0", [](Payment& p) { p.monedaDR = "USD"; }),
+         "Error: EL DOCUMENTO A-30 DEL PAGO 1 ESTA EN USD Y EL PAGO EN MXN: FALTA SU EQUIVALENCIA (TIPO DE CAMBIO)"},
+        {"a dollar document at a rate of 0 in 3.3",
+         with("3.3",
+              [](Payment& p) {
+                  p.monedaDR = "USD";
+                  p.rate = "0";
+              }),
+         "Error: EL DOCUMENTO A-30 DEL PAGO 1 ESTA EN USD Y EL PAGO EN MXN: SU EQUIVALENCIA (TIPO DE CAMBIO) 0 DEBE "
+         "SER MAYOR QUE 0"},
+        {"a dollar document at its rate",
+         with("4.0",
+              [](Payment& p) {
+                  p.monedaDR = "USD";
+                  p.rate = "0.0571428571";
+                  p.anterior = "100.00";
+                  p.pagado = "10.00";
+                  p.insoluto = "90.00";
+                  p.monto = "175.00";
+              }),
+         "(no error)"},
+        {"another use in 4.0", with("4.0", [](Payment& p) { p.uso = "G03"; }),
+         "Error: EL UsoCFDI G03 NO LO ACEPTA EL SAT EN UN CFDI DE PAGO: DEBE SER CP01"},
+        {"the 4.0 use in 3.3", with("3.3", [](Payment& p) { p.uso = "CP01"; }),
+         "Error: EL UsoCFDI CP01 NO LO ACEPTA EL SAT EN UN CFDI DE PAGO: DEBE SER P01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.payment.refusal(), c.refusal);
+    }
+}
+
+// Related CFDI go inside the node their relation type opens: a document, in either version, with
+// related UUIDs and no relation type is not sent.
+TEST(CfdiSatRefusals, RelatedCfdiWithoutTheirRelationTypeAreRefused)
+{
+    const struct {
+        const char *version, *relacionados;
+        bool refused;
+    } cases[] = {
+        {"3.3", "<CfdiRelacionados TipoRelacion=\"01\"><CfdiRelacionado UUID=\"%1\"/></CfdiRelacionados>", false},
+        {"3.3", "<CfdiRelacionados><CfdiRelacionado UUID=\"%1\"/></CfdiRelacionados>", true},
+        {"4.0", "<CfdiRelacionados TipoRelacion=\"01\"><CfdiRelacionado UUID=\"%1\"/></CfdiRelacionados>", false},
+        {"4.0",
+         "<CfdiRelacionados TipoRelacion=\"01\"><CfdiRelacionado UUID=\"%1\"/></CfdiRelacionados>"
+         "<CfdiRelacionados><CfdiRelacionado UUID=\"%1\"/></CfdiRelacionados>",
+         true},
+    };
+    for (const auto& c : cases) {
+        TXMLDocument doc;
+        doc.LoadFromXML(QString("<Comprobante Version=\"%1\" Fecha=\"2026-05-04T10:00:00\" Moneda=\"MXN\" "
+                                "TipoDeComprobante=\"E\" Exportacion=\"01\">%2</Comprobante>")
+                            .arg(c.version, QString(c.relacionados).arg("6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B"))
+                            .toUtf8());
+        EXPECT_EQ(errorOf([&] { cfdirefusal::refuseUnstampable(doc.DocumentElement()); }),
+                  c.refused ? "Error: EL DOCUMENTO TIENE CFDI RELACIONADOS Y NO TIENE TIPO DE RELACION" : "(no error)")
+            << c.version << " " << c.relacionados;
+    }
+}
