@@ -1,9 +1,7 @@
 #pragma once
 #include "core/base/TCON_DB.h"
-#include "platform/db/Query.h"
+#include "support/StatementWatch.h"
 #include "support/TestDb.h"
-#include <QElapsedTimer>
-#include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -31,7 +29,7 @@ public:
             }
             changed.set_value();
             if (commitWhenFolioWaits) {
-                folioWaited_ = waitForAFolioUpdate(database);
+                folioWaited_ = waitForStatements(database, {.text = "SET ID_TRANS_WEB"});
                 TCON_DB::COMMIT(&conn, true);
             } else {
                 std::unique_lock lock(mutex_);
@@ -61,27 +59,6 @@ public:
     bool folioWaited() const { return folioWaited_; }
 
 private:
-    static bool waitForAFolioUpdate(const QString& database)
-    {
-        TCON_DB watch(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 30000) {
-            db::Query q;
-            watch.SET_PROPERTIES(q);
-            q.setSQL("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE=1 AND "
-                     "MON$ATTACHMENT_ID<>CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING 'SET ID_TRANS_WEB'");
-            q.open();
-            const bool waiting = q.field(0).asInt() > 0;
-            q.close();
-            TCON_DB::COMMIT(&watch, false);
-            if (waiting)
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable released_;
