@@ -18,6 +18,7 @@
 #include "support/CartaPorteFixture.h"
 #include "support/CfdiChecker.h"
 #include "support/PrintTo.h"
+#include "support/StatementWatch.h"
 #include "support/TestChild.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
@@ -835,7 +836,7 @@ TEST_F(Cfdi33Stamp, AStampingKilledBeforeItsStoreLosesNothing)
 TEST_F(Cfdi33Stamp, TwoWorkstationsStampingOneNoteSendOneRequest)
 {
     provider(5, rest.baseUrl());
-    rest.script({{Step::Accept, 1500}});
+    rest.hold();
     TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     TRESULT_WS first;
     std::thread a([&] { first = stamp(); });
@@ -850,6 +851,9 @@ TEST_F(Cfdi33Stamp, TwoWorkstationsStampingOneNoteSendOneRequest)
                 ->GENERARYTIMBRARFAC(params, kind, job(note), otherBar, true, {}, nullptr);
         });
     });
+    // The second waits on the rows the first holds; only then does the provider answer the first.
+    EXPECT_TRUE(waitForStatements(path, {.text = "WITH LOCK"}));
+    rest.release();
     a.join();
     b.join();
     EXPECT_TRUE(first.CORRECTO) << first.ERROR.toStdString();
