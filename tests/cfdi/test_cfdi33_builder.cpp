@@ -26,6 +26,7 @@
 #include "support/TestSql.h"
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -49,8 +50,8 @@ public:
     QList<int> positions;
 };
 
-// A workstation that stamps note B-55 at the active provider (arguments: the database and the
-// working folder).
+// A workstation that stamps note B-55 at the active provider (arguments: the database, the
+// working folder and a file it leaves once the stamp's store is running).
 const ChildScenarioRegistration stampsTheNote("timbra-cfdi33", [](const QStringList& args) {
     QDir::setCurrent(args.value(1));
     TCON_DB conn(args.value(0), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
@@ -59,7 +60,12 @@ const ChildScenarioRegistration stampsTheNote("timbra-cfdi33", [](const QStringL
                      {"VAL_LAST_NOT", "0"}, {"CLAVE", "8"},    {"ID_CLAVE", "ALM1"}};
     Progress pb;
     childReady();
+    std::thread storing([&args] {
+        if (waitForStatements(args.value(0), {.text = "INSERT INTO FAC_ELEC_DATOS", .lockWaits = 0}))
+            QFile(args.value(2)).open(QIODevice::WriteOnly);
+    });
     TCFDI_3_3(conn).GENERARYTIMBRARFAC(params, TTypeCFDI::m_CFDI_3_3, job, pb, false, {}, nullptr);
+    storing.join();
     return 0;
 });
 
@@ -809,14 +815,15 @@ TEST_F(Cfdi33Stamp, AStampingKilledBeforeItsStoreLosesNothing)
     conn.reset();  // the embedded engine lets one process at a time open the database
     {
         QString failure;
-        ChildProgram workstation = startChild("timbra-cfdi33", {path, work.path()}, &failure);
+        const QString storing = work.filePath("guardando");
+        ChildProgram workstation = startChild("timbra-cfdi33", {path, work.path(), storing}, &failure);
         ASSERT_TRUE(workstation.process) << failure.toStdString();
         QElapsedTimer waited;
         waited.start();
-        while (rest.requests().isEmpty() && waited.elapsed() < 30000)
+        while (!QFile::exists(storing) && waited.elapsed() < 180000)
             QThread::msleep(20);
+        ASSERT_TRUE(QFile::exists(storing));  // the reply is logged and the insert under way
         ASSERT_EQ(rest.requests().size(), 1);
-        QThread::msleep(3000);  // the reply is logged and the insert under way
         workstation.process->kill();
         ASSERT_TRUE(workstation.waitForEnd(10000));
     }

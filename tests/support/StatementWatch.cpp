@@ -6,16 +6,15 @@
 
 namespace {
 
-// A statement that waits on a lock counts the wait at once in its own figures or in those of
-// the procedure or trigger it runs; the connection's figures count every wait it has met.
+// A statement waiting on a lock has counted the wait in its figures (those of the procedures and
+// triggers it runs included, kept over its runs: one run again after a lock time-out is on its
+// way to the same lock); the connection's figures count every wait it has met.
 const char* const kSeen =
     "SELECT COUNT(*) FROM MON$ATTACHMENTS A JOIN MON$RECORD_STATS AR ON AR.MON$STAT_ID = A.MON$STAT_ID "
     "WHERE A.MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND AR.MON$RECORD_WAITS >= :WAITS AND EXISTS ("
     "SELECT 1 FROM MON$STATEMENTS S JOIN MON$RECORD_STATS SR ON SR.MON$STAT_ID = S.MON$STAT_ID "
     "WHERE S.MON$ATTACHMENT_ID = A.MON$ATTACHMENT_ID AND S.MON$STATE = 1 AND S.MON$SQL_TEXT CONTAINING :TEXT "
-    "AND (:WAITS = 0 OR SR.MON$RECORD_WAITS > 0 OR EXISTS (SELECT 1 FROM MON$CALL_STACK C "
-    "JOIN MON$RECORD_STATS CR ON CR.MON$STAT_ID = C.MON$STAT_ID "
-    "WHERE C.MON$STATEMENT_ID = S.MON$STATEMENT_ID AND CR.MON$RECORD_WAITS > 0)))";
+    "AND (:WAITS = 0 OR SR.MON$RECORD_WAITS > 0))";
 
 }  // namespace
 

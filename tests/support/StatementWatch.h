@@ -10,6 +10,7 @@ struct OtherStatements {
     int lockWaits = 1;
 };
 
-// Reads the database's monitoring tables until they show what is asked; false when they do not
-// within the time given, which is generous enough for a busy machine.
-bool waitForStatements(const QString& database, const OtherStatements& statements, int milliseconds = 120000);
+// Reads the database's monitoring tables until they show what is asked (by default, a statement
+// of another connection waiting on a lock); false when they do not within the time given, which
+// is generous enough for a busy machine.
+bool waitForStatements(const QString& database, const OtherStatements& statements = {}, int milliseconds = 120000);

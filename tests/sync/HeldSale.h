@@ -12,7 +12,7 @@
 // A change to sales made by another workstation on a thread of its own, its transaction kept
 // open. With commitWhenFolioWaits it commits as soon as a web folio's update waits on its rows,
 // as a cancellation confirmed meanwhile does; otherwise it rolls back when released. Either way
-// it ends on its own after half a minute, so that a waiter with no time-out cannot hang the test.
+// it ends on its own after two minutes, so that a waiter with no time-out cannot hang the test.
 class HeldSale {
 public:
     HeldSale(const QString& database, std::function<void(TCON_DB&)> change, bool commitWhenFolioWaits)
@@ -33,7 +33,7 @@ public:
                 TCON_DB::COMMIT(&conn, true);
             } else {
                 std::unique_lock lock(mutex_);
-                released_.wait_for(lock, std::chrono::seconds(30), [this] { return release_; });
+                released_.wait_for(lock, std::chrono::seconds(120), [this] { return release_; });
                 TCON_DB::ROLLBACK(&conn);
             }
         });
