@@ -18,6 +18,7 @@
 #include "support/CartaPorteFixture.h"
 #include "support/CfdiChecker.h"
 #include "support/PrintTo.h"
+#include "support/StatementWatch.h"
 #include "support/TestChild.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
@@ -25,6 +26,7 @@
 #include "support/TestSql.h"
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -48,8 +50,8 @@ public:
     QList<int> positions;
 };
 
-// A workstation that stamps note B-55 at the active provider (arguments: the database and the
-// working folder).
+// A workstation that stamps note B-55 at the active provider (arguments: the database, the
+// working folder and a file it leaves once the stamp's store is running).
 const ChildScenarioRegistration stampsTheNote("timbra-cfdi33", [](const QStringList& args) {
     QDir::setCurrent(args.value(1));
     TCON_DB conn(args.value(0), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
@@ -58,7 +60,12 @@ const ChildScenarioRegistration stampsTheNote("timbra-cfdi33", [](const QStringL
                      {"VAL_LAST_NOT", "0"}, {"CLAVE", "8"},    {"ID_CLAVE", "ALM1"}};
     Progress pb;
     childReady();
+    std::thread storing([&args] {
+        if (waitForStatements(args.value(0), {.text = "INSERT INTO FAC_ELEC_DATOS", .lockWaits = 0}))
+            QFile(args.value(2)).open(QIODevice::WriteOnly);
+    });
     TCFDI_3_3(conn).GENERARYTIMBRARFAC(params, TTypeCFDI::m_CFDI_3_3, job, pb, false, {}, nullptr);
+    storing.join();
     return 0;
 });
 
@@ -808,14 +815,15 @@ TEST_F(Cfdi33Stamp, AStampingKilledBeforeItsStoreLosesNothing)
     conn.reset();  // the embedded engine lets one process at a time open the database
     {
         QString failure;
-        ChildProgram workstation = startChild("timbra-cfdi33", {path, work.path()}, &failure);
+        const QString storing = work.filePath("guardando");
+        ChildProgram workstation = startChild("timbra-cfdi33", {path, work.path(), storing}, &failure);
         ASSERT_TRUE(workstation.process) << failure.toStdString();
         QElapsedTimer waited;
         waited.start();
-        while (rest.requests().isEmpty() && waited.elapsed() < 30000)
+        while (!QFile::exists(storing) && waited.elapsed() < 180000)
             QThread::msleep(20);
+        ASSERT_TRUE(QFile::exists(storing));  // the reply is logged and the insert under way
         ASSERT_EQ(rest.requests().size(), 1);
-        QThread::msleep(3000);  // the reply is logged and the insert under way
         workstation.process->kill();
         ASSERT_TRUE(workstation.waitForEnd(10000));
     }
@@ -835,7 +843,7 @@ TEST_F(Cfdi33Stamp, AStampingKilledBeforeItsStoreLosesNothing)
 TEST_F(Cfdi33Stamp, TwoWorkstationsStampingOneNoteSendOneRequest)
 {
     provider(5, rest.baseUrl());
-    rest.script({{Step::Accept, 1500}});
+    rest.hold();
     TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     TRESULT_WS first;
     std::thread a([&] { first = stamp(); });
@@ -850,6 +858,9 @@ TEST_F(Cfdi33Stamp, TwoWorkstationsStampingOneNoteSendOneRequest)
                 ->GENERARYTIMBRARFAC(params, kind, job(note), otherBar, true, {}, nullptr);
         });
     });
+    // The second waits on the rows the first holds; only then does the provider answer the first.
+    EXPECT_TRUE(waitForStatements(path, {.text = "WITH LOCK"}));
+    rest.release();
     a.join();
     b.join();
     EXPECT_TRUE(first.CORRECTO) << first.ERROR.toStdString();

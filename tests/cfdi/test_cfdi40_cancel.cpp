@@ -9,6 +9,7 @@
 #include "core/base/TUTILS_DB.h"
 #include "platform/base/AppError.h"
 #include "support/PrintTo.h"
+#include "support/StatementWatch.h"
 #include "support/TestChild.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
@@ -483,7 +484,7 @@ TEST_F(Cfdi40Cancel, TwoWorkstationsCancelItOnce)
     TestServer server;
     prepare(server.freshCompany("cancel40_server"));
     provider(5, rest.baseUrl());
-    rest.script({{Step::Accept, 1500}});
+    rest.hold();
     TCON_DB first(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     TCON_DB second(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     TRESULT_WS accepted;
@@ -495,6 +496,9 @@ TEST_F(Cfdi40Cancel, TwoWorkstationsCancelItOnce)
         QThread::msleep(20);
     QString refused;
     std::thread b([&] { refused = errorOf([&] { cancel(&second); }); });
+    // The second waits on the rows the first holds; only then does the provider answer the first.
+    EXPECT_TRUE(waitForStatements(path, {.text = "WITH LOCK"}));
+    rest.release();
     a.join();
     b.join();
     EXPECT_EQ(failed, "(no error)");

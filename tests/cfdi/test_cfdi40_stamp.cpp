@@ -17,6 +17,7 @@
 #include "core/base/TPARAMS_DAO.h"
 #include "einvoice_admin/rules/CfdiStampingAdmin.h"
 #include "support/CfdiChecker.h"
+#include "support/StatementWatch.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestServer.h"
@@ -608,7 +609,7 @@ TEST_F(Cfdi40Stamp, AReplyThatIsNoStampLeavesTheNoteStampable)
 TEST_F(Cfdi40Stamp, ASecondWorkstationWaitsForTheNoteAndIsRefused)
 {
     provider(5, rest.baseUrl());
-    rest.script({{Step::Accept, 1500}});
+    rest.hold();
     TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     TRESULT_WS first;
     std::thread a([&] { first = stamp(); });
@@ -625,6 +626,9 @@ TEST_F(Cfdi40Stamp, ASecondWorkstationWaitsForTheNoteAndIsRefused)
                 ->GENERARYTIMBRARFAC(params, kind, job(), otherBar, true, {}, nullptr);
         });
     });
+    // The second waits on the rows the first holds; only then does the provider answer the first.
+    EXPECT_TRUE(waitForStatements(path, {.text = "WITH LOCK"}));
+    rest.release();
     a.join();
     b.join();
     EXPECT_TRUE(first.CORRECTO) << first.ERROR.toStdString();

@@ -2,6 +2,7 @@
 #include "core/rules/TDMod.h"
 #include "core/rules/WorkstationJoin.h"
 #include "platform/base/Cp1252.h"
+#include "support/ConnectTimeout.h"
 #include "support/TestDb.h"
 #include "support/TestServer.h"
 #include <QElapsedTimer>
@@ -101,8 +102,6 @@ TEST_F(WorkstationJoinTest, WritesConfIniWithNothingInPlainText)
 // is no company, a wrong password: each says why in start-up's words and writes nothing.
 TEST_F(WorkstationJoinTest, AFailedJoinSaysWhyWithinTheTimeOutAndLeavesConfIniAlone)
 {
-    const int savedTimeout = db::Database::connectTimeout;
-    db::Database::connectTimeout = 3;
     cp1252::writeLines(conf, {"SERVERDB|" + TENCRYP_DECRYPT::Cifrar("/otra/EMPRESA.FDB", CLAVE_CIFRADO) + "|",
                               "NUM_PROD|500|"});
     SilentServer silent;
@@ -126,11 +125,14 @@ TEST_F(WorkstationJoinTest, AFailedJoinSaysWhyWithinTheTimeOutAndLeavesConfIniAl
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.database.toStdString());
+        // Where no server answers, a short time-out keeps the test quick; the private server may
+        // be slow on a busy machine and keeps the tests' own.
+        const bool served = c.database.startsWith(server->remoteName(""));
+        const ScopedConnectTimeout timeout(served ? kTestConnectTimeout : 3);
         const QString message = failedJoin(c.database, c.password);
         EXPECT_TRUE(message.startsWith("Error al crear los datos de dmod:")) << message.toStdString();
         EXPECT_TRUE(message.contains(c.contains)) << message.toStdString();
     }
-    db::Database::connectTimeout = savedTimeout;
 }
 
 }  // namespace

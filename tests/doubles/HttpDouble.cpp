@@ -94,6 +94,9 @@ void HttpDouble::serve(Wire& wire)
     const Scripted step = nextStep();
     if (step.delayMs > 0 && !wire.pause(step.delayMs))
         return;
+    while (held_)
+        if (!wire.pause(10))
+            return;
     switch (step.step) {
     case Step::Close:
         return;

@@ -60,6 +60,10 @@ public:
     // GET of this target answers the document, outside the script.
     void serveDocument(const QByteArray& target, const QByteArray& contentType, const QByteArray& body);
     void script(const QList<Scripted>& steps);
+    // From hold() to release() (or the double's end), answers wait after their step's delay: a
+    // test lets a service answer once what it checks meanwhile is done.
+    void hold() { held_ = true; }
+    void release() { held_ = false; }
     QList<HttpRecord> requests() const;
 
 private:
@@ -73,6 +77,7 @@ private:
     QList<Scripted> script_;
     QHash<QByteArray, HttpAnswer> documents_;
     QList<HttpRecord> requests_;
+    std::atomic<bool> held_{false};
     std::unique_ptr<LoopbackServer> server_;  // last: stops before the rest goes
 };
 

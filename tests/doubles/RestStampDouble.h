@@ -22,6 +22,8 @@ public:
     RestStampDouble(SatLedger& ledger, const QString& token, SSL_CTX* tls = nullptr);
     QString baseUrl() const { return http_.baseUrl(); }
     void script(const QList<Scripted>& steps) { http_.script(steps); }
+    void hold() { http_.hold(); }
+    void release() { http_.release(); }
     QList<HttpRecord> requests() const { return http_.requests(); }
 
     QString uuid = "9B4C1E6A-2F3D-4A5B-8C7D-0E1F2A3B4C5D";

@@ -56,6 +56,8 @@ public:
     // GET of url() + "?wsdl" answers this service description.
     void serveDescription(const QByteArray& wsdl);
     void script(const QList<Scripted>& steps) { http_.script(steps); }
+    void hold() { http_.hold(); }
+    void release() { http_.release(); }
     QList<SoapCall> calls() const;
     QList<HttpRecord> requests() const { return http_.requests(); }
 

@@ -6,6 +6,7 @@
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "einvoice_admin/rules/CfdiCancellation.h"
 #include "support/PrintTo.h"
+#include "support/StatementWatch.h"
 #include "support/TestChild.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
@@ -374,7 +375,7 @@ TEST_F(CfdiCancellationTest, TwoWorkstationsLowerTheInvoiceOnce)
     TestServer server;
     prepare(server.freshCompany("cfdi_cancellation_server"));
     provider(5, rest.baseUrl());
-    rest.script({{Step::Accept, 1500}});
+    rest.hold();
     TCON_DB first(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     TCON_DB second(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     QString failedFirst, failedSecond;
@@ -384,6 +385,9 @@ TEST_F(CfdiCancellationTest, TwoWorkstationsLowerTheInvoiceOnce)
     while (rest.requests().isEmpty() && waited.elapsed() < 30000)
         QThread::msleep(20);
     std::thread b([&] { failedSecond = errorOf([&] { cancelOn(second, creditNote()); }); });
+    // The second waits on the rows the first holds; only then does the provider answer the first.
+    EXPECT_TRUE(waitForStatements(path, {.text = "WITH LOCK"}));
+    rest.release();
     a.join();
     b.join();
     EXPECT_EQ(failedFirst, "(no error)");

@@ -5,6 +5,7 @@
 #include "einvoice_admin/rules/TicketInvoiceSave.h"
 #include "platform/base/AppError.h"
 #include "support/CfdiChecker.h"
+#include "support/StatementWatch.h"
 #include "support/TestChild.h"
 #include "support/TestServer.h"
 #include <QDir>
@@ -287,15 +288,17 @@ TEST_F(TicketInvoiceSaveTest, AWorkstationMarkingTheSameTicketAtOnceRefusesTheSa
 {
     TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     std::thread committer;
+    bool saveWaited = false;
     meanwhile = [&](int) {
         execSql(other, "UPDATE CARTERA SET FACTURA=500, HABILI=0 WHERE TIPO_DOC=2 AND FOLIO=2002");
-        committer = std::thread([&other] {
-            QThread::msleep(300);
+        committer = std::thread([&] {
+            saveWaited = waitForStatements(path, {.text = "UPDATE CARTERA SET FACTURA"});
             TCON_DB::COMMIT(&other, false);
         });
     };
     EXPECT_EQ(refusal(order(5, "G03")), TicketInvoiceSave::kAlreadyInvoiced);
     committer.join();
+    EXPECT_TRUE(saveWaited);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 0);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM CARTERA WHERE TIPO_DOC=2 AND FACTURA=77"), 0);
 }

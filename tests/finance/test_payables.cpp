@@ -8,10 +8,10 @@
 #include "finance/rules/PurchaseVerification.h"
 #include "finance/rules/TCOMPRABUSSISNES.h"
 #include "finance/rules/TCTAXCOB.h"
+#include "support/StatementWatch.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestSql.h"
-#include <QThread>
 #include <future>
 
 namespace {
@@ -123,12 +123,13 @@ TEST_F(PurchaseTest, TheFirstFolioOfANewSeriesTakenByTwoWorkstationsAtOnceGivesE
     TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     execSql(other, "INSERT INTO FOLIO_ENTRADA_SERIE (SERIE, ULTIMO) VALUES ('B', 8)");
     auto release = std::async(std::launch::async, [&] {
-        QThread::msleep(1000);
+        const bool waited = waitForStatements(path, {.text = "NEXT_FOLIO_ENTRADA"});
         TCON_DB::COMMIT(&other, false);
+        return waited;
     });
     int folio = 0;
     const QString error = errorOf([&] { folio = TCTAXPAG::NEXT_FOLIO_ENTRADA(*conn, "B"); });
-    release.get();
+    EXPECT_TRUE(release.get());
     EXPECT_EQ(error, "(no error)");
     EXPECT_EQ(folio, 9);
 }

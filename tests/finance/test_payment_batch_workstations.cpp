@@ -4,6 +4,7 @@
 #include "finance/rules/TPREPAGOBUS.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "support/StatementWatch.h"
 #include "support/TestChild.h"
 #include "support/TestDb.h"
 #include "support/TestServer.h"
@@ -123,7 +124,7 @@ TEST_F(BatchWorkstations, AKilledLineLeavesNeitherPaymentNorItsStatus)
     ChildProgram child = station("CAJA1", idFecha);
     ASSERT_TRUE(child.process);
     QFile(start).open(QIODevice::WriteOnly);
-    QThread::msleep(1500);  // the line is claimed and waits for the receivable
+    ASSERT_TRUE(waitForStatements(name));  // the line is claimed and waits for the receivable
     ASSERT_EQ(child.process->state(), QProcess::Running);
     child.process->kill();
     ASSERT_TRUE(child.waitForEnd(10000));

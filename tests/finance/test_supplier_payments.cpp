@@ -305,7 +305,7 @@ TEST(SupplierPaymentServer, AnUpdateThatWaitedAndLostItsRecordIsRunAgain)
             p.amount = 30;
             outcome = failure([&] { rules.save(p); });
         });
-        const bool waited = hold.releaseWhenWaiting(1, 60000);
+        const bool waited = hold.releaseWhenWaiting(1);
         station.join();
         ASSERT_TRUE(waited);
     }

@@ -1,8 +1,8 @@
 #include "StockFixture.h"
 #include "platform/base/AppError.h"
+#include "support/StatementWatch.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
-#include <QThread>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -259,7 +259,8 @@ TEST(CostLayers, LayerConnectionDoesNotWaitOnTheCallersOpenTransaction)
         return f.postLayers(
             {StockFixture::layerRow("ALM1", "P7", 2, 4, 8), StockFixture::layerRow("ALM1", "P1", 22, 3)});
     });
-    if (layers.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // Bounded generously for a busy machine: a wait on the document would never end.
+    if (layers.wait_for(std::chrono::seconds(180)) != std::future_status::ready) {
         ADD_FAILURE() << "the layer connection waits on the document's transaction";
         std::_Exit(1);
     }
@@ -303,7 +304,7 @@ TEST(CostLayers, ConcurrentExitsOfOneProductAllTakeTheirLayers)
     ASSERT_EQ(first.INSERT_PEPS({StockFixture::layerRow("ALM1", "P1", 21, 4, 0, "X1")}), "");
     auto second = std::async(std::launch::async,
                              [&f] { return f.postLayers({StockFixture::layerRow("ALM1", "P1", 21, 4, 0, "X2")}); });
-    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    EXPECT_TRUE(waitForStatements(f.path));
     TCON_DB::COMMIT(first.CONN, true);
     EXPECT_EQ(second.get(), "");
     expectLayers(f.openLayers("ALM1", "P1"), {{32, 1}, {100, 2}});

@@ -4,6 +4,7 @@
 #include "inventory/rules/PendingLayers.h"
 #include "inventory/rules/TINV_PEPS.h"
 #include "platform/base/AppError.h"
+#include "support/ConnectTimeout.h"
 #include "support/TestDb.h"
 #include "support/TestServer.h"
 #include <QElapsedTimer>
@@ -67,8 +68,7 @@ TEST(DatabaseServer, SilentServerIsReportedByNameAfterTheConnectTimeOut)
     SilentServer silent;
     const QString server = QString("127.0.0.1/%1").arg(silent.port);
     const QString name = server + ":/datos/EMPRESA.FDB";
-    const int saved = db::Database::connectTimeout;
-    db::Database::connectTimeout = 2;
+    const ScopedConnectTimeout shortTimeout(2);
     QElapsedTimer timer;
     timer.start();
     try {
@@ -81,7 +81,6 @@ TEST(DatabaseServer, SilentServerIsReportedByNameAfterTheConnectTimeOut)
             << message.toStdString();
         EXPECT_TRUE(message.endsWith("NO RESPONDE EL SERVIDOR DE BASE DE DATOS: " + server)) << message.toStdString();
     }
-    db::Database::connectTimeout = saved;
     EXPECT_GE(timer.elapsed(), 1500);
     EXPECT_LT(timer.elapsed(), 8000);
 }

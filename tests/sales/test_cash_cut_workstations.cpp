@@ -1,10 +1,10 @@
 #include "TillTicket.h"
 #include "sales/rules/CashCutGeneration.h"
+#include "support/StatementWatch.h"
 #include "support/TestChild.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestServer.h"
-#include <QThread>
 #include <gtest/gtest.h>
 #include <csignal>
 
@@ -115,7 +115,7 @@ TEST_F(CashCutWorkstations, AGenerationKilledBeforeItsCommitLeavesEverythingOpen
     QString failure;
     ChildProgram child = startChild("corte", {name}, &failure);
     ASSERT_TRUE(child.process) << failure.toStdString();
-    QThread::msleep(700);
+    ASSERT_TRUE(waitForStatements(name, {.text = "SET P.N_CORTE"}));  // its stamp waits on the held row
     ::kill(pid_t(child.process->processId()), SIGKILL);
     ASSERT_TRUE(child.waitForEnd(10000));
     TCON_DB::ROLLBACK(holder.get());

@@ -1,7 +1,7 @@
 #include "SaleDocuments.h"
 #include "inventory/rules/TINV_PEPS.h"
 #include "sales/rules/TVENTAEXTRADATAIMP.h"
-#include <QThread>
+#include "support/StatementWatch.h"
 #include <future>
 
 namespace {
@@ -282,16 +282,18 @@ TEST_F(SaleSaveTest, ACreditNotePaysTheFirstRelatedCfdiAndAPaymentDocumentMarksI
 TEST_F(SaleSaveTest, AConflictRunsTheWholeSaveAgainWithTheSameFolio)
 {
     QList<TVENTADETAILBEAN> lines = exampleSale();
-    // Another workstation holds the pre-sale longer than the save waits for a lock.
+    // Another workstation holds the pre-sale longer than the save waits for a lock: it lets it go
+    // once the save, having given up once, waits on it again.
     TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     execSql(other, "UPDATE PREVENTA SET USUARIO='CAJERO2' WHERE ID_PREVENTA=500");
     auto release = std::async(std::launch::async, [&] {
-        QThread::msleep(1500);
+        const bool waitedAgain = waitForStatements(path, {.text = "PREVENTA", .lockWaits = 2});
         TCON_DB::COMMIT(&other, false);
+        return waitedAgain;
     });
     TVENTAGRAL v = ticket(31, 500, 603.20);
     EXPECT_EQ(TVENTAD::SAVE_VENTA(1, v, lines, *conn), "");
-    release.get();
+    EXPECT_TRUE(release.get());
 
     EXPECT_EQ(committed("SELECT COUNT(*) FROM VENTA").toInt(), 1);
     EXPECT_EQ(committed("SELECT FOLIO FROM VENTA").toInt(), 31);

@@ -3,6 +3,7 @@
 #include "inventory/rules/PendingLayers.h"
 #include "sales/rules/TDEVDAO.h"
 #include "support/PrintTo.h"
+#include "support/StatementWatch.h"
 #include "support/TestChild.h"
 #include "support/TestErrors.h"
 #include "support/TestServer.h"
@@ -185,7 +186,7 @@ TEST(TicketReturnsServer, KillsAndTwoWorkstations)
         ASSERT_TRUE(waiting.process) << failure.toStdString();
         execSql(holder, "UPDATE FAC_DET SET CANTIDAD=CANTIDAD WHERE TIPO_DOC=2 AND FOLIO=15 AND CTRL=1");
         QFile(start).open(QIODevice::WriteOnly);
-        QThread::msleep(1500);
+        ASSERT_TRUE(waitForStatements(name, {.text = "UPDATE FAC_DET"}));
         ASSERT_EQ(waiting.process->state(), QProcess::Running);
         waiting.process->kill();
         ASSERT_TRUE(waiting.waitForEnd(10000));

@@ -2,9 +2,9 @@
 #include "sales/data/TPERMISOSXPV.h"
 #include "sales/rules/TillPermissionCounts.h"
 #include "support/PrintTo.h"
+#include "support/StatementWatch.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
-#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
@@ -104,7 +104,7 @@ TEST_F(TillPermissionsTest, AUseWaitingOnAnotherTillsUseSeesItsOutcome)
         auto perms = open();
         std::atomic<int> outcome = -1;
         std::thread waiting([&] { outcome = perms->DECREMENTAR_PERMISO_PV(B, kModule, "CAJA1") ? 1 : 0; });
-        QThread::msleep(300);
+        EXPECT_TRUE(waitForStatements(path, {.text = "UPDATE PERMISOSXPV"}));
         EXPECT_EQ(outcome, -1);  // it waits for the other till
         if (otherCommits)
             TCON_DB::COMMIT(&other, true);

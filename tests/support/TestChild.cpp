@@ -7,6 +7,9 @@ namespace {
 
 constexpr const char* kVariable = "TRESOLAN_TEST_CHILD";
 constexpr const char* kReady = "LISTO";
+// What a child may take to get ready: its connections alone may each take the tests' connect
+// time-out on a busy machine.
+constexpr int kReadyMs = 300000;
 
 QMap<QString, ChildScenario>& scenarios()
 {
@@ -50,7 +53,7 @@ ChildProgram startChild(const QString& scenario, const QStringList& args, QStrin
     child.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.process->start(QCoreApplication::applicationFilePath(), args);
     QByteArray output;
-    while (child.process->waitForReadyRead(30000)) {
+    while (child.process->waitForReadyRead(kReadyMs)) {
         output += child.process->readAllStandardOutput();
         if (output.contains(kReady))
             return child;

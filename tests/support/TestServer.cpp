@@ -16,6 +16,9 @@
 namespace {
 
 const char* const kServerProgram = "/usr/sbin/firebird";
+// What a step of the server's start or one of its tools may take: on a machine busy at several
+// times its processors they take many times longer than on a quiet one.
+constexpr int kStepMs = 300000;
 
 // The folder of the engine's plugins, messages and character sets.
 QString libraryRoot()
@@ -98,7 +101,7 @@ TestServer::TestServer() : root_(QDir::tempPath() + "/tresolan-fbserver-XXXXXX")
     // The server goes with the test program, even when that one is killed.
     server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     server_.start(kServerProgram, {});
-    if (!server_.waitForStarted(10000) || !waitListening(20000)) {
+    if (!server_.waitForStarted(kStepMs) || !waitListening(kStepMs)) {
         server_.kill();
         server_.waitForFinished(5000);
         throw std::runtime_error("el servidor Firebird de prueba no arrancó");
@@ -133,7 +136,7 @@ void TestServer::runIsql(const QString& script) const
     isql.setProcessEnvironment(environment());
     isql.setProcessChannelMode(QProcess::MergedChannels);
     isql.start("isql-fb", {"-q", "-user", "SYSDBA", "-i", file});
-    if (!isql.waitForFinished(30000) || isql.exitCode() != 0)
+    if (!isql.waitForFinished(kStepMs) || isql.exitCode() != 0)
         throw std::runtime_error("no se pudo crear la base de seguridad: " + isql.readAll().toStdString());
 }
 
@@ -162,7 +165,7 @@ int TestServer::lockCounter(const QString& path, const QString& counter) const
     QProcess tool;
     tool.setProcessEnvironment(environment());
     tool.start("fb_lock_print", {"-d", path});
-    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+    if (!tool.waitForFinished(kStepMs) || tool.exitCode() != 0)
         return -1;
     const QRegularExpression pattern(QRegularExpression::escape(counter) + ":\\s*(\\d+)");
     const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(tool.readAllStandardOutput()));

@@ -1,5 +1,6 @@
 #include "core/base/ProgramSignals.h"
 #include "platform/db/Database.h"
+#include "support/ConnectTimeout.h"
 #include "support/SummaryCheck.h"
 #include "support/TestChild.h"
 #include <QDir>
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     const QString child = requestedChildScenario();
     if (!child.isEmpty())
         ProgramSignals::blockInEveryThread();  // as the program does, before any thread starts
+    db::Database::connectTimeout = kTestConnectTimeout;  // the tests' workstations as well
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {

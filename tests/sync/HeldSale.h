@@ -1,9 +1,7 @@
 #pragma once
 #include "core/base/TCON_DB.h"
-#include "platform/db/Query.h"
+#include "support/StatementWatch.h"
 #include "support/TestDb.h"
-#include <QElapsedTimer>
-#include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -14,17 +12,17 @@
 // A change to sales made by another workstation on a thread of its own, its transaction kept
 // open. With commitWhenFolioWaits it commits as soon as a web folio's update (or the statement
 // whose text contains waiter) waits on its rows, as a cancellation confirmed meanwhile does;
-// otherwise it rolls back when released. Either way it ends on its own after half a minute, so
+// otherwise it rolls back when released. Either way it ends on its own after two minutes, so
 // that a waiter with no time-out cannot hang the test.
 class HeldSale {
 public:
     HeldSale(const QString& database, std::function<void(TCON_DB&)> change, bool commitWhenFolioWaits,
              const QString& waiter = "SET ID_TRANS_WEB")
-            : waiter_(waiter)
     {
         std::promise<void> changed;
         std::future<void> started = changed.get_future();
-        thread_ = std::thread([this, database, change, commitWhenFolioWaits, changed = std::move(changed)]() mutable {
+        thread_ = std::thread([this, database, change, commitWhenFolioWaits, waiter,
+                               changed = std::move(changed)]() mutable {
             TCON_DB conn(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
             try {
                 change(conn);
@@ -34,11 +32,11 @@ public:
             }
             changed.set_value();
             if (commitWhenFolioWaits) {
-                folioWaited_ = waitForAStatement(database, waiter_);
+                folioWaited_ = waitForStatements(database, {.text = waiter});
                 TCON_DB::COMMIT(&conn, true);
             } else {
                 std::unique_lock lock(mutex_);
-                released_.wait_for(lock, std::chrono::seconds(30), [this] { return release_; });
+                released_.wait_for(lock, std::chrono::seconds(120), [this] { return release_; });
                 TCON_DB::ROLLBACK(&conn);
             }
         });
@@ -65,29 +63,6 @@ public:
     bool folioWaited() const { return folioWaited_; }
 
 private:
-    static bool waitForAStatement(const QString& database, const QString& text)
-    {
-        TCON_DB watch(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 30000) {
-            db::Query q;
-            watch.SET_PROPERTIES(q);
-            q.setSQL("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE=1 AND "
-                     "MON$ATTACHMENT_ID<>CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING :TEXT");
-            q.bind("TEXT", text);
-            q.open();
-            const bool waiting = q.field(0).asInt() > 0;
-            q.close();
-            TCON_DB::COMMIT(&watch, false);
-            if (waiting)
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-
-    const QString waiter_;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable released_;

@@ -1,13 +1,12 @@
 #pragma once
 #include "core/base/TCON_DB.h"
 #include "platform/db/Query.h"
+#include "support/StatementWatch.h"
 #include "support/TestChild.h"
 #include "support/TestDb.h"
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -25,32 +24,14 @@ public:
     }
     ~RowHold() { TCON_DB::ROLLBACK(&conn_); }
 
-    // Waits until `count` statements of other connections keep running (they wait on the row);
-    // false when that did not happen in time.
-    bool waitUntilWaiting(int count, int milliseconds)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        int seen = 0;
-        while (seen < 3 && timer.elapsed() < milliseconds) {
-            TCON_DB watch(database_, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-            db::Query q;
-            watch.SET_PROPERTIES(q);
-            q.setSQL("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE=1 AND "
-                     "MON$ATTACHMENT_ID<>CURRENT_CONNECTION");
-            q.open();
-            seen = q.field(0).asInt() >= count ? seen + 1 : 0;
-            q.close();
-            TCON_DB::COMMIT(&watch, true);
-            QThread::msleep(100);
-        }
-        return seen >= 3;
-    }
+    // Waits until `count` other connections wait on a row or key another transaction holds (this
+    // one, in the tests); false when that was not seen in time.
+    bool waitUntilWaiting(int count) { return waitForStatements(database_, {.text = {}, .connections = count}); }
 
     // Waits as waitUntilWaiting, then withdraws the row.
-    bool releaseWhenWaiting(int count, int milliseconds)
+    bool releaseWhenWaiting(int count)
     {
-        const bool waiting = waitUntilWaiting(count, milliseconds);
+        const bool waiting = waitUntilWaiting(count);
         TCON_DB::ROLLBACK(&conn_);
         return waiting;
     }
@@ -80,7 +61,7 @@ inline void runTwoWaitingStations(const QString& scenario, const QString& databa
     {
         RowHold hold(database, heldInsert);
         QFile(start).open(QIODevice::WriteOnly);
-        ASSERT_TRUE(hold.releaseWhenWaiting(2, 60000));
+        ASSERT_TRUE(hold.releaseWhenWaiting(2));
     }
     *total = 0;
     for (ChildProgram& s : stations) {

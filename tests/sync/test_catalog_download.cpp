@@ -1,6 +1,7 @@
 #include "CatalogFixture.h"
 #include "KillLoop.h"
 #include "platform/base/Cp1252.h"
+#include "support/StatementWatch.h"
 #include "support/TestChild.h"
 #include "support/TestErrors.h"
 #include "support/TestServer.h"
@@ -460,7 +461,7 @@ TEST(CatalogDownloadKilled, TheNextRunEndsTheWork)
         while (readCommitted(path, "SELECT COUNT(*) FROM CLASIFICACION WHERE ID_CLASIFICACION=8").toInt() == 0
                && waited.elapsed() < 30000)
             QThread::msleep(20);
-        QThread::msleep(200);
+        ASSERT_TRUE(waitForStatements(path, {.text = "MARCA"}));
         workstation.process->kill();
         ASSERT_TRUE(workstation.waitForEnd(10000));
         TCON_DB::ROLLBACK(&holder);

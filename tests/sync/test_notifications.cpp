@@ -217,7 +217,8 @@ TEST(Notifications, TwoWorkstationsWriteAtOnce)
         TCON_DB::COMMIT(&conn, false);
         return id;
     });
-    const bool waited = second.wait_for(std::chrono::seconds(20)) != std::future_status::ready;
+    // Bounded generously for a busy machine: the second's connection alone may take a while.
+    const bool waited = second.wait_for(std::chrono::seconds(180)) != std::future_status::ready;
     TCON_DB::COMMIT(&first, false);
     EXPECT_FALSE(waited);
     EXPECT_NE(second.get(), firstId);

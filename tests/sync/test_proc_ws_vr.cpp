@@ -110,12 +110,13 @@ TEST_F(ProcessRows, RunNumbersRepeatAfterAFailureOrAnInterruptionAndAdvanceAfter
 TEST_F(ProcessRows, EveryWorkstationSeesTheRunWhileTheServiceHoldsTheRequest)
 {
     addRow(1, 4, 10);
-    central.soap().script({{Step::Accept, 1500}});
+    central.soap().hold();
     std::atomic<int> seen{-1};
     std::thread watcher([&] {
         while (central.soap().requests().isEmpty())
             QThread::msleep(10);
         seen = readCommitted(path, "SELECT STATUS FROM PROC_WS_VR WHERE ID_PROC=1").toInt();
+        central.soap().release();
     });
     const Client client = wrappers()[0].run(*conn);
     watcher.join();

@@ -132,11 +132,12 @@ TEST_F(StockUpload, AnAcceptedUploadClearsTheMarksOfRowsUnchangedSinceTheyWereRe
     stock("01", "P1", 12.5);
     stock("01", "P2", 0);
     central.reply("actualizaExistencias", {"0"});
-    central.soap().script({{Step::Accept, 1500}});
+    central.soap().hold();
     std::thread other([&] {
         while (central.soap().calls().isEmpty())
             QThread::msleep(10);
         move("01", "P2");
+        central.soap().release();
     });
     const QStringList lines = send();
     other.join();
@@ -207,15 +208,16 @@ TEST_F(StockUpload, AnUploadKilledWhileTheServiceHoldsItLeavesEveryMark)
     processRow();
     stock("01", "P1", 12.5);
     stock("01", "P2", 0);
-    central.soap().script({{Step::Accept, 3000}});
+    central.soap().hold();
     QString failure;
     ChildProgram child = startChild("envio_existencias", {path}, &failure);
     ASSERT_TRUE(child.process) << failure.toStdString();
-    for (int waited = 0; central.soap().calls().isEmpty() && waited < 600; ++waited)
+    for (int waited = 0; central.soap().calls().isEmpty() && waited < 2400; ++waited)
         QThread::msleep(50);
     ASSERT_EQ(central.soap().calls().size(), 1);
     ::kill(pid_t(child.process->processId()), SIGKILL);
     ASSERT_TRUE(child.waitForEnd(30000));
+    central.soap().release();
 
     EXPECT_EQ(modify("01", "P1"), 1);
     EXPECT_EQ(modify("01", "P2"), 1);

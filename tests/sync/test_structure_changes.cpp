@@ -245,7 +245,7 @@ TEST(StructureChangesOnAServer, AScriptKilledBetweenItsDefinitionsAndItsDataIsNo
         QString failure;
         ChildProgram station = startChild("cambios_estructura", {path, home.path() + "/"}, &failure);
         ASSERT_TRUE(station.process) << failure.toStdString();
-        ASSERT_TRUE(hold.waitUntilWaiting(1, 60000));
+        ASSERT_TRUE(hold.waitUntilWaiting(1));
         station.process->kill();
         ASSERT_TRUE(station.waitForEnd(30000));
     }

@@ -19,6 +19,7 @@
 #include "inventory/rules/PendingLayers.h"
 #include "inventory/rules/TINV_PEPS.h"
 #include "platform/base/AppError.h"
+#include "support/ConnectTimeout.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -122,6 +123,7 @@ QList<Line> randomDocument(std::mt19937& rng)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    db::Database::connectTimeout = kTestConnectTimeout;
     const QStringList args = app.arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "uso: stock_worker kill|load|salidas|recupera|cajas NOMBRE [SEMILLA CUENTA | MS | CODIGO]\n");
