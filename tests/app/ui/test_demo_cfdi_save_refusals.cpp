@@ -1,61 +1,21 @@
-#include "DemoRoad.h"
-#include "cfdi/Fixtures.h"
+#include "DemoCfdiDocuments.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/ui/grid/EditGridModel.h"
-#include "einvoice_admin/ui/TFADMCOMPLEPAGOS.h"
-#include "einvoice_admin/ui/TFPAGOS_CFDI_2.h"
-#include "sales/rules/SaleFollowUps.h"
-#include <QDateEdit>
-#include <QListWidget>
 
 namespace {
 
+using demo_cfdi::kUuid;
 using demo_road::screen;
 
-const QString kUuid = "6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B";
-
-// Stands in for the process monitor: no document of these tests gets that far.
-class NoMonitor : public CfdiMonitor {
-public:
-    void run(TCON_DB&, const CfdiMonitorJob&) override {}
-};
-
-// The demo company as shipped, with invoice A-30 of 1,160.00 to customer 2 stamped and 300.00 of
-// it paid; the complement editor picks a payment of 580.00 of it.
-class DemoCfdiSaveRefusals : public ::testing::Test {
+// The demo company with invoice A-30 stamped and 300.00 of it paid; the complement editor picks a
+// payment of 580.00 of it.
+class DemoCfdiSaveRefusals : public demo_cfdi::DemoCfdiDocuments {
 protected:
     void SetUp() override
     {
-        SaleFollowUps::setMonitor(std::make_unique<NoMonitor>());
-        exec("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, ORIGEN, "
-             "FOLIO_SAL) VALUES (1, 1, 'A', 30, 1160, CURRENT_TIMESTAMP, 2, 0, 'ALM1', 'N', 700)");
-        exec("INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, CLIENTE, IMPORTE, PAGADO, TIPO_PAGO) "
-             "VALUES (1, 1, 'A', 30, 'ALM1', 2, 1160, 300, 1)");
-        exec("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, STATUS, XML, "
-             "SERIE_FOLIO_REMISION, FOLIO_REMISION, UUID, TOTAL) VALUES (1, 1, 'A', 30, 0, :X, 'A', 30, :U, 1160)",
-             {{"U", kUuid}, {"X", QString::fromUtf8(kStamped40)}});
-        TFADMCOMPLEPAGOS::setPaymentPicker([](QWidget*, const QList<tcomplemento_pago>&, bool, int, const QString&) {
-            TPAGOS p;
-            p.VCIA = 1;
-            p.VTD_OR = 1;
-            p.VSERIE_OR = "A";
-            p.VFOLIO_OR = 30;
-            p.VFECHA_MOV = QDateTime::currentDateTime();
-            p.VFECHA_PAGO = p.VFECHA_MOV;
-            p.VTIPO_PAGO = 4;
-            p.VUUID = kUuid;
-            p.VMONTO_ABONO = 580;
-            TDMod::current().PAGOS = p;
-        });
+        DemoCfdiDocuments::SetUp();
+        payA30();
     }
-    void TearDown() override
-    {
-        TFADMCOMPLEPAGOS::setPaymentPicker(nullptr);
-        SaleFollowUps::setMonitor(nullptr);
-    }
-
-    void exec(const QString& sql, const QVariantMap& params = {}) { execCommitted(demo.database(), sql, params); }
-    QString said() const { return demo.messages.join('|'); }
     // The number the document's counter gave last: a series id (an invoice's) or a folio letter.
     int counter(const QVariant& which) const
     {
@@ -63,25 +23,7 @@ protected:
         return which.typeId() == QMetaType::Int ? TUTILS_DB::GET_FOLIO_FAC(which.toInt(), 0, *conn)
                                                 : TUTILS_DB::GET_FOLIO(which.toString(), 0, *conn);
     }
-
-    DemoSession demo;
 };
-
-// The payment of A-30 added to the payment document's complement, as its editor does.
-void addPayment(TFPAGOS_CFDI_2& payment)
-{
-    onNextModal<TFADMCOMPLEPAGOS>([](TFADMCOMPLEPAGOS* editor) {
-        editor->DTPAGO->setDate(QDate::currentDate());
-        editor->IBQPAGOGEN->insert();
-        editor->IBQPAGOGEN->setValue("FORMADEPAGO", "03");
-        editor->IBQPAGOGEN->setValue("MONTO", 580);
-        editor->IBQPAGOGEN->post();
-        editor->BBFINDClick();
-        editor->IBQDOCTOREL->post();
-        editor->close();
-    });
-    payment.SpeedButton1->click();
-}
 
 void choose(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text)); }
 
@@ -163,9 +105,7 @@ TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenRefusesAtTheSaveWhatStampingWould
         SCOPED_TRACE(QString("%1: %2").arg(c.menuItem, c.refusal).toStdString());
         auto* s = screen<TFVENTASGRAL>(*demo.main, c.menuItem);
         ASSERT_NE(s, nullptr) << said().toStdString();
-        s->CBCLI->setCurrentIndex(s->CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
-        s->CBCLIExit();
-        QTest::keyClick(s->EDFOLSAL, Qt::Key_F6);
+        start(*s);
         if (s->detailLines()->isEmpty()) {
             QTest::keyClicks(s->ED_COD_BAR, "7501000000067");
             QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
