@@ -94,11 +94,15 @@ QString useOutsideCfdi40(const Header& h)
     return "Error: EL UsoCFDI P01 NO EXISTE EN CFDI 4.0: ELIJA EL USO DEL CFDI DEL CLIENTE";
 }
 
+bool relatesAny(const QStringList& relacionados)
+{
+    return std::any_of(relacionados.cbegin(), relacionados.cend(),
+                       [](const QString& uuid) { return !uuid.trimmed().isEmpty(); });
+}
+
 QString relatedWithoutType(const QString& tipoRelacion, const QStringList& relacionados)
 {
-    const bool relates = std::any_of(relacionados.cbegin(), relacionados.cend(),
-                                     [](const QString& uuid) { return !uuid.trimmed().isEmpty(); });
-    if (!relates || !tipoRelacion.trimmed().isEmpty())
+    if (!relatesAny(relacionados) || !tipoRelacion.trimmed().isEmpty())
         return {};
     return "Error: EL DOCUMENTO TIENE CFDI RELACIONADOS Y NO TIENE TIPO DE RELACION";
 }

@@ -46,6 +46,9 @@ QString paymentUseRefusal(const Header& h);
 // The use P01, which the catalog of CFDI 4.0 dropped, on a CFDI 4.0.
 QString useOutsideCfdi40(const Header& h);
 
+// Whether any of the related UUIDs is not empty.
+bool relatesAny(const QStringList& relacionados);
+
 // Related UUIDs go inside the node their relation type opens: refused when there are some (not
 // empty) and no relation type.
 QString relatedWithoutType(const QString& tipoRelacion, const QStringList& relacionados);

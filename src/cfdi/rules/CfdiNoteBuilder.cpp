@@ -2,7 +2,6 @@
 #include "cfdi/rules/CfdiNoteBuild.h"
 #include "cfdi/rules/CfdiSatRefusals.h"
 #include <QScopeGuard>
-#include <algorithm>
 
 TVENTA_ CfdiNoteBuilder::openNote(const cfdibuild::Job& job, const TMapString& PARAMS_SYSTEM)
 {
@@ -31,9 +30,4 @@ void CfdiNoteBuilder::buildNote(bool stamped, const std::function<void()>& build
     stampGiven = stamped;
     const auto restore = qScopeGuard([this] { stampGiven = false; });
     build();
-}
-
-bool CfdiNoteBuilder::relatesAny(const QStringList& uuids)
-{
-    return std::any_of(uuids.cbegin(), uuids.cend(), [](const QString& uuid) { return !uuid.isEmpty(); });
 }

@@ -46,7 +46,6 @@ protected:
     // The relation type the layout gives, kept until the related UUIDs come: CfdiRelacionados is
     // written only with at least one, as the SAT's schemas want one CfdiRelacionado in it.
     QString tipoRelacion;
-    static bool relatesAny(const QStringList& uuids);
 
     int FCIA = 0;      // company of the job
     int FNUM_DEC = 2;  // decimals of the sale's currency

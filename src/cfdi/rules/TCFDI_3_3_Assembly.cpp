@@ -5,6 +5,7 @@
 #include "cfdi/data/TFAC_ELECDAO.h"
 #include "cfdi/records/CfdiNamespaces.h"
 #include "cfdi/records/TCARTAPORTEBEAN.h"
+#include "cfdi/rules/CfdiHeaderRefusals.h"
 #include "cfdi/rules/CfdiNoteBuild.h"
 #include "cfdi/rules/TCFDI_3_3.h"
 #include "cfdi/rules/TCartaPorteService.h"
@@ -163,15 +164,14 @@ void TCFDI_3_3::ASIGNAR_LISTA_FOL_FIS_REL(const TLIST_DATOS& datos)
         } catch (const std::exception& e) {
             throw AppError(errorText(e) + ":NODO-LOAD-PARTES  CLAVE:UUID " + errorText(e));
         }
-        if (!relatesAny(uuids))
+        if (!cfdiheader::relatesAny(uuids))
             return;
         cfdv33::TXMLComprobante_CfdiRelacionados relacionados = fXmlComprobante.Get_CfdiRelacionados();
         if (!tipoRelacion.isEmpty())
             relacionados.Set_TipoRelacion(tipoRelacion);
         for (const QString& uuid : uuids) {
-            cfdv33::TXMLComprobante_CfdiRelacionados_CfdiRelacionado relacionado = relacionados.Add();
-            if (!uuid.isEmpty())
-                relacionado.Set_UUID(uuid);
+            if (!uuid.trimmed().isEmpty())
+                relacionados.Add().Set_UUID(uuid);
         }
     });
 }

@@ -209,16 +209,15 @@ void TCFDI_4_0::ASIGNAR_LISTA_FOL_FIS_REL(const TLIST_DATOS& datos)
     node.setAlias("UUID");
     node.run([&] {
         const QStringList uuids = LOAD_LIST_FOL_FIS_FROM_TDATOS(datos);
-        if (!relatesAny(uuids))
+        if (!cfdiheader::relatesAny(uuids))
             return;
         if (const QString refused = cfdiheader::relatedWithoutType(tipoRelacion, uuids); !refused.isEmpty())
             throw AppError(refused);
         cfdv40::TXMLComprobante_CfdiRelacionados relacionados = fXmlComprobante.Get_CfdiRelacionados().Add();
         relacionados.Set_TipoRelacion(tipoRelacion);
         for (const QString& uuid : uuids) {
-            cfdv40::TXMLComprobante_CfdiRelacionados_CfdiRelacionado relacionado = relacionados.Add();
-            if (!uuid.isEmpty())
-                relacionado.Set_UUID(uuid);
+            if (!uuid.trimmed().isEmpty())
+                relacionados.Add().Set_UUID(uuid);
         }
     });
 }

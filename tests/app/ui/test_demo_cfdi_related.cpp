@@ -31,9 +31,13 @@ TEST_F(DemoCfdiRelated, ANoteRelatingNothingGoesWithoutCfdiRelacionados)
                 SCOPED_TRACE(QString("%1, CFDI %2, %3").arg(d.menuItem, version, related ? "related" : "alone")
                                  .toStdString());
                 start(*s);
-                if (related)
+                // A related row left without its UUID goes nowhere: only the UUID is related.
+                if (related) {
                     exec("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
                          {{"F", s->get_folio_salida()}, {"U", kUuid}});
+                    exec("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, '')",
+                         {{"F", s->get_folio_salida()}});
+                }
                 QTest::keyClicks(s->ED_COD_BAR, "7501000000067");
                 QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
                 ASSERT_EQ(s->detailLines()->recordCount(), 1) << said().toStdString();
