@@ -24,12 +24,14 @@ protected:
     int rows(const QString& where) const { return count("SELECT COUNT(*) FROM IMPUESTOS WHERE " + where); }
 };
 
+// A line without a discount, as the save hands it on once written.
 TVENTADETAILBEAN line(int ctrl, double quantity, double priceWithoutTaxes)
 {
     TVENTADETAILBEAN l;
     l.Vctrl = ctrl;
     l.vcantidad = quantity;
     l.VPU_SD = priceWithoutTaxes;
+    l.VSUBTOTAL_ITEM = priceWithoutTaxes;
     return l;
 }
 
@@ -115,6 +117,35 @@ TEST_F(SaleTaxesTest, RetainedTaxesOfEveryLine)
     v.vTotISR = 0;
     TVENTAD::SAVE_IMPUESTOS_RETENIDOS(v, lines, *conn);
     EXPECT_EQ(rows("FOLIO=53"), 0);
+}
+
+// A line retains income tax on what it bills without taxes, after its discount, at cents; the
+// document's amount (the screen's) is shared so that the lines add up to it.
+TEST_F(SaleTaxesTest, TheIncomeTaxOfALineIsOnWhatItBillsAndTheLinesAddUpToTheDocument)
+{
+    TVENTAGRAL v;
+    v.vtipo_doc = 7;
+    v.VSERIE = "NCA";
+    v.vfolio = 60;
+    v.vTotISR = 0.73;
+    v.vporcISR = "0.0125";
+    TVENTADETAILBEAN discounted = line(1, 3, 14);
+    discounted.VSUBTOTAL_ITEM = 13.99;
+    const QList<TVENTADETAILBEAN> lines = {discounted, line(2, 1, 16.37931)};
+    TVENTAD::SAVE_IMPUESTOS_RETENIDOS(v, lines, *conn);
+
+    const struct {
+        int ctrl;
+        double base, importe;
+    } isr[] = {{1, 41.97, 0.53}, {2, 16.38, 0.2}};
+    for (const auto& c : isr) {
+        const QVariantMap key{{"C", c.ctrl}};
+        EXPECT_DOUBLE_EQ(value("SELECT BASE FROM IMPUESTOS WHERE FOLIO=60 AND ID_IMP='ISR' AND CTRL=:C", key).toDouble(),
+                         c.base);
+        EXPECT_DOUBLE_EQ(
+            value("SELECT IMPORTE FROM IMPUESTOS WHERE FOLIO=60 AND ID_IMP='ISR' AND CTRL=:C", key).toDouble(),
+            c.importe);
+    }
 }
 
 TEST_F(SaleTaxesTest, AccumulatingOneRateGivenTwoWaysLeavesOneRow)

@@ -65,6 +65,7 @@ TTAXES SaleLineWriter::INSERT_DET_FAC(const TVENTAGRAL& VENTA, TVENTADETAILBEAN&
     } else {
         taxes.DESCUENTOS_SIN_IMPUESTOS = 0;
     }
+    ITEM_VENTA.VSUBTOTAL_ITEM = taxes.P_SIN_IMPUESTOS;
     insertRow(VENTA, line, unit, CON_DB);
     INSERT_DET_ITEM(VENTA, line, CON_DB);
     return taxes;

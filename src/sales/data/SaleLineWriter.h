@@ -12,7 +12,8 @@ public:
     // One line with its taxes worked out from its price with taxes (or, with the header's
     // VUSAR_PU_SI, from its own price without taxes). A line with a discount stores its price
     // without taxes before the discount in PU_SD (worked out, it also goes into the line's
-    // VPU_SD). Returns the breakdown of one unit, with the discount without taxes of one unit.
+    // VPU_SD); the line's VSUBTOTAL_ITEM gets its price without taxes after the discount.
+    // Returns the breakdown of one unit, with the discount without taxes of one unit.
     static TTAXES INSERT_DET_FAC(const TVENTAGRAL& VENTA, TVENTADETAILBEAN& ITEM_VENTA, TCON_DB& CON_DB);
     // One line with the prices and taxes it carries, unchanged.
     static void INSERT_DET_VENTA(const TVENTAGRAL& VENTA, const TVENTADETAILBEAN& ITEM_VENTA, TCON_DB& CON_DB);

@@ -14,7 +14,7 @@ public:
     double vPRECIOMIVA = 0;    // with taxes, after the line discount
     double VIMPORTE_DESC = 0;  // discount with taxes
     double VPRECIOSINIVA = 0;
-    double VSUBTOTAL_ITEM = 0;
+    double VSUBTOTAL_ITEM = 0;  // without taxes, after the line discount
     double VPU_SD = 0;  // without taxes, before the discount
     double VPORC_DESC = 0;
     double VIVA = 0;

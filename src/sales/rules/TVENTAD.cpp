@@ -344,20 +344,22 @@ void TVENTAD::SAVE_IMPUESTOS_RETENIDOS(const TVENTAGRAL& VENTA, const QList<TVEN
         row.CTIPO_DOC = static_cast<qint16>(VENTA.vtipo_doc);
         row.CSERIE = VENTA.VSERIE;
         row.CFOLIO = VENTA.vfolio;
-        // The retained VAT is the document's: its lines share it, adding up to it at cents.
-        QList<double> weights;
+        // Each line retains on what it bills without taxes. The amounts retained are the
+        // document's, as the screen showed them: its lines share them, adding up to them at cents.
+        QList<double> bases;
         for (const TVENTADETAILBEAN& line : LIST_V)
-            weights.append(line.VPU_SD * line.vcantidad);
-        const QList<double> ivaBases = spreadAtCents(VENTA.vTivaRetBase, weights);
-        const QList<double> ivaAmounts = spreadAtCents(VENTA.vTotIvaRet, weights);
+            bases.append(round2(line.VSUBTOTAL_ITEM * line.vcantidad));
+        const QList<double> isrAmounts = spreadAtCents(VENTA.vTotISR, bases);
+        const QList<double> ivaBases = spreadAtCents(VENTA.vTivaRetBase, bases);
+        const QList<double> ivaAmounts = spreadAtCents(VENTA.vTotIvaRet, bases);
         for (int i = 0; i < LIST_V.size(); ++i) {
             const TVENTADETAILBEAN& line = LIST_V[i];
             row.CCTRL = static_cast<qint16>(line.Vctrl);
-            if (VENTA.vTotISR > 0) {
+            if (VENTA.vTotISR > 0 && bases[i] > 0) {
                 row.CID_IMP = "ISR";
                 row.CPORCENTAJE = VENTA.vporcISR;
-                row.CBASE = line.VPU_SD * line.vcantidad;
-                row.CIMPORTE = sysfmt::toFloatOrRaise(VENTA.vporcISR.trimmed()) * line.VPU_SD * line.vcantidad;
+                row.CBASE = bases[i];
+                row.CIMPORTE = isrAmounts[i];
                 TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(row, CON_DB);
             }
             if (VENTA.vTotIvaRet > 0 && ivaAmounts[i] > 0) {

@@ -81,8 +81,9 @@ public:
                             const QVariant& VALM, TCON_DB& CONN);
 
     // The retained income tax and VAT rows of every line; nothing when neither total is above 0.
-    // The retained VAT (the document's amount and base) is spread over the lines in proportion
-    // to their amounts without taxes, at cents, so that the lines add up to the document's.
+    // A line's income tax base is its amount without taxes (VSUBTOTAL_ITEM x quantity, at cents).
+    // The document's retained amounts (and the retained VAT's base) are spread over the lines in
+    // proportion to those amounts, at cents, so that the lines add up to the document's.
     static void SAVE_IMPUESTOS_RETENIDOS(const TVENTAGRAL& VENTA, const QList<TVENTADETAILBEAN>& LIST_V,
                                          TCON_DB& CON_DB);
 
