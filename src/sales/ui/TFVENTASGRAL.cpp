@@ -1802,10 +1802,14 @@ void TFVENTASGRAL::inicilializar_conf_venta()
     GET_VAL_CAT_SAT();
     fill(CBBANCO, banks_, "0");
     RB_CONTADO->setChecked(true);
-    if (invoicePrintKindKept_)
-        LOAD_FOLIO();  // the next document's folio, as a new window shows it
-    else
+    if (invoicePrintKindKept_) {
+        // The next document's folio and the retention of the customer it starts with, as a
+        // new window shows them.
+        LOAD_FOLIO();
+        PROCESS_P_RESICO();
+    } else {
         RB_TICKET->setChecked(true);
+    }
     edDesc_cond_pag->clear();
     const QString told = LMSG->text();  // what the web send said stays in view
     SET_DATOS_CLI();

@@ -113,3 +113,39 @@ TEST_F(DemoResico, TheRetainedIsrTheScreenShowsIsStoredAndStamped)
         }
     }
 }
+
+// Under regime 626 one charge note window saves a note to customer 2, which retains, and then
+// a note left at the customer the screen starts the next one with (1, the general public),
+// which retains nothing.
+TEST_F(DemoResico, TheNextDocumentOfAWindowRetainsForItsOwnCustomer)
+{
+    auto* s = screen<TFVENTASGRAL>(*demo.main, "TFNOTA_CARGO_CFDI");
+    ASSERT_NE(s, nullptr) << said().toStdString();
+    const QString retained = "SELECT COUNT(*) FROM IMPUESTOS WHERE TIPO_DOC=:TD AND SERIE=:S AND FOLIO=:F AND TIPO_IMP=2";
+    const QString total = "SELECT TOTAL FROM VENTA WHERE TIPO_DOC=:TD AND SERIE=:S AND FOLIO=:F";
+
+    const int before = last(7).second;
+    start(*s);
+    scan(*s, {"7501000000043"});
+    EXPECT_TRUE(s->CHBIMPUESTOSRET->isChecked());
+    EXPECT_EQ(s->STTOTISR->text(), ".53");
+    QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
+    const auto [serie, first] = last(7);
+    ASSERT_EQ(first, before + 1) << said().toStdString();
+    EXPECT_EQ(stored(retained, 7, serie, first), 1);
+    EXPECT_DOUBLE_EQ(stored(total, 7, serie, first), 41.47);
+
+    EXPECT_EQ(s->selectedCustomer(), 1);
+    EXPECT_FALSE(s->CHBIMPUESTOSRET->isChecked());
+    EXPECT_FALSE(s->CHBISR->isChecked());
+    EXPECT_EQ(s->PCTOTALES->currentIndex(), 0);
+    QTest::keyClick(s->EDFOLSAL, Qt::Key_F6);
+    scan(*s, {"7501000000043"});
+    EXPECT_EQ(s->STTOTISR->text(), "");
+    QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
+    const int second = last(7).second;
+    ASSERT_EQ(second, first + 1) << said().toStdString();
+    EXPECT_EQ(demo.number("SELECT CLIENTE FROM VENTA WHERE TIPO_DOC=7 AND FOLIO=:F", {{"F", second}}), 1);
+    EXPECT_EQ(stored(retained, 7, serie, second), 0);
+    EXPECT_DOUBLE_EQ(stored(total, 7, serie, second), 42);
+}
