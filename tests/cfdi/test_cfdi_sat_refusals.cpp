@@ -140,3 +140,39 @@ TEST(CfdiSatRefusals, RelatedCfdiWithoutTheirRelationTypeAreRefused)
             << c.version << " " << c.relacionados;
     }
 }
+
+// A CFDI goes with a use of its version's catalog c_UsoCFDI: 3.3's has P01 (por definir) and not
+// the uses that came with 4.0 (S01, CP01, CN01); 4.0's dropped P01. The same rule refuses a
+// document's header at its save.
+TEST(CfdiSatRefusals, AUseGoesOnlyInTheCatalogOfItsVersion)
+{
+    const auto missing = [](const char* uso, const char* version) {
+        return QString("Error: EL UsoCFDI %1 NO EXISTE EN CFDI %2: ELIJA EL USO DEL CFDI DEL CLIENTE")
+            .arg(uso, version);
+    };
+    const struct {
+        const char *version, *uso;
+        QString refusal;
+    } cases[] = {
+        {"3.3", "P01", "(no error)"},
+        {"3.3", "G03", "(no error)"},
+        {"3.3", "D10", "(no error)"},
+        {"3.3", "S01", missing("S01", "3.3")},
+        {"3.3", "CP01", missing("CP01", "3.3")},
+        {"3.3", "CN01", missing("CN01", "3.3")},
+        {"4.0", "S01", "(no error)"},
+        {"4.0", "G03", "(no error)"},
+        {"4.0", "P01", missing("P01", "4.0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.version, c.uso).toStdString());
+        TXMLDocument doc;
+        doc.LoadFromXML(QString("<Comprobante Version=\"%1\" Fecha=\"2026-05-04T10:00:00\" Moneda=\"MXN\" "
+                                "TipoDeComprobante=\"I\" MetodoPago=\"PUE\" FormaPago=\"01\" Exportacion=\"01\">"
+                                "<Receptor Rfc=\"CNO150101AB3\" UsoCFDI=\"%2\" RegimenFiscalReceptor=\"601\"/>"
+                                "</Comprobante>")
+                            .arg(c.version, c.uso)
+                            .toUtf8());
+        EXPECT_EQ(errorOf([&] { cfdirefusal::refuseUnstampable(doc.DocumentElement()); }), c.refusal);
+    }
+}

@@ -230,3 +230,34 @@ TEST_F(InvoiceTemplates, AFailedRunLeavesNothing)
         EXPECT_EQ(count("MOVALM"), 1) << c.name;
     }
 }
+
+// A template whose invoice stamping would refuse issues nothing: a deferred payment (PPD) with
+// another form than 99, an immediate one (PUE) with 99, a use the version's catalog lacks. The
+// refusal comes before the folio: the series' counter stays where it was.
+TEST_F(InvoiceTemplates, ATemplateWhoseInvoiceStampingWouldRefuseIssuesNothing)
+{
+    const struct {
+        const char *version, *metodo, *forma, *uso;
+        QString refusal;
+    } cases[] = {
+        {"4.0", "PUE", "99", "G03",
+         "Error: LA FormaPago 99 (POR DEFINIR) NO LA ACEPTA EL SAT CON MetodoPago PUE: ELIJA LA FORMA CON QUE SE "
+         "PAGA, O HAGALA A CREDITO (PPD)"},
+        {"4.0", "PPD", "01", "G03",
+         "Error: LA FormaPago 01 NO LA ACEPTA EL SAT CON MetodoPago PPD: DEBE SER 99 (POR DEFINIR)"},
+        {"4.0", "PPD", "99", "P01", "Error: EL UsoCFDI P01 NO EXISTE EN CFDI 4.0: ELIJA EL USO DEL CFDI DEL CLIENTE"},
+        {"3.3", "PPD", "99", "S01", "Error: EL UsoCFDI S01 NO EXISTE EN CFDI 3.3: ELIJA EL USO DEL CFDI DEL CLIENTE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 %2 %3 %4").arg(c.version, c.metodo, c.forma, c.uso).toStdString());
+        execCommitted(f.path, "UPDATE PLANTILLA SET FORMA_PAGO=:M, TIPOPAGO=:F, USOCFDI=:U WHERE ID_PLANTILLA=1",
+                      {{"M", c.metodo}, {"F", c.forma}, {"U", c.uso}});
+        data["VERSION"] = c.version;
+        EXPECT_EQ(run(), "Error: Venta:" + c.refusal);
+        TCON_DB::COMMIT(conn.get(), false);
+        EXPECT_EQ(count("VENTA"), 0);
+        EXPECT_EQ(count("FAC_PERIODO_HIS"), 0);
+        EXPECT_EQ(TUTILS_DB::GET_FOLIO("G", 0, *conn), 40);
+        TCON_DB::COMMIT(conn.get(), false);
+    }
+}

@@ -250,6 +250,23 @@ TEST_F(TicketInvoiceSaveTest, ACreditInvoiceIsSavedOnlyWithThePaymentFormToBeDef
     EXPECT_TRUE(cfdichecker::passes(cash));
 }
 
+// An invoice of tickets goes with a use of its version's catalog: one the catalog lacks is refused
+// before its folio is taken or anything is written.
+TEST_F(TicketInvoiceSaveTest, AUseTheVersionsCatalogLacksIsRefusedBeforeTheFolio)
+{
+    const struct {
+        const char *version, *uso;
+    } cases[] = {{"4.0", "P01"}, {"3.3", "S01"}, {"3.3", "CP01"}};
+    for (const auto& c : cases) {
+        TicketInvoiceOrder o = order(5, c.uso);
+        o.versionCfdi = c.version;
+        EXPECT_EQ(refusal(o), QString("Error: EL UsoCFDI %1 NO EXISTE EN CFDI %2: ELIJA EL USO DEL CFDI DEL CLIENTE")
+                                  .arg(c.uso, c.version));
+    }
+    expectNothingWritten();
+    EXPECT_EQ(TUTILS_DB::GET_FOLIO_FAC(1, 0, *formConn), 76);
+}
+
 // Tickets of a range over the day limit are left out and named; the rest is invoiced.
 TEST_F(TicketInvoiceSaveTest, TicketsOfTheRangeOverTheDayLimitAreLeftOut)
 {

@@ -1,4 +1,5 @@
 #include "cfdi/rules/CfdiHeaderRefusals.h"
+#include "cfdi/rules/SatReceiverCatalog.h"
 #include "platform/base/AppError.h"
 #include "platform/xml/TXMLNode.h"
 #include <QDateTime>
@@ -87,11 +88,22 @@ QString paymentUseRefusal(const Header& h)
     return "Error: EL UsoCFDI " + h.usoCfdi + " NO LO ACEPTA EL SAT EN UN CFDI DE PAGO: DEBE SER " + uso;
 }
 
-QString useOutsideCfdi40(const Header& h)
+bool useInCatalog(const QString& version, const QString& uso)
 {
-    if (h.version != "4.0" || h.usoCfdi != "P01")
+    static const QStringList catalog33 = {"G01", "G02", "G03", "I01", "I02", "I03", "I04", "I05", "I06", "I07", "I08",
+                                          "D01", "D02", "D03", "D04", "D05", "D06", "D07", "D08", "D09", "D10", "P01"};
+    if (version == "3.3")
+        return catalog33.contains(uso);
+    return !satreceiver::regimesOfUse(uso).isEmpty();
+}
+
+QString useWithoutEffect(const QString& version) { return version == "3.3" ? "P01" : "S01"; }
+
+QString useOutsideCatalog(const QString& version, const QString& uso)
+{
+    if (uso.isEmpty() || (version != "4.0" && version != "3.3") || useInCatalog(version, uso))
         return {};
-    return "Error: EL UsoCFDI P01 NO EXISTE EN CFDI 4.0: ELIJA EL USO DEL CFDI DEL CLIENTE";
+    return "Error: EL UsoCFDI " + uso + " NO EXISTE EN CFDI " + version + ": ELIJA EL USO DEL CFDI DEL CLIENTE";
 }
 
 bool relatesAny(const QStringList& relacionados)
@@ -109,8 +121,9 @@ QString relatedWithoutType(const QString& tipoRelacion, const QStringList& relac
 
 void refuse(const Header& h)
 {
-    for (const QString& refused : {currency(h), paymentForm(h), paymentUseRefusal(h), useOutsideCfdi40(h),
-                                   relatedWithoutType(h.tipoRelacion, h.relacionados)}) {
+    for (const QString& refused :
+         {currency(h), paymentForm(h), paymentUseRefusal(h), useOutsideCatalog(h.version, h.usoCfdi),
+          relatedWithoutType(h.tipoRelacion, h.relacionados)}) {
         if (!refused.isEmpty())
             throw AppError(refused);
     }

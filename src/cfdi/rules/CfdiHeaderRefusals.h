@@ -43,8 +43,18 @@ QString paymentForm(const Header& h);
 // A payment document (P) whose use is not paymentUse.
 QString paymentUseRefusal(const Header& h);
 
-// The use P01, which the catalog of CFDI 4.0 dropped, on a CFDI 4.0.
-QString useOutsideCfdi40(const Header& h);
+// Whether the SAT's catalog c_UsoCFDI of the version has the use: 3.3's has P01 (por definir)
+// and not S01, CP01 nor CN01, which came with 4.0's, which dropped P01. A version other than
+// "3.3" is taken as 4.0.
+bool useInCatalog(const QString& version, const QString& uso);
+
+// The use a CFDI goes with when it names none of its receiver's: "S01" (sin efectos fiscales)
+// under CFDI 4.0; "P01" (por definir) under 3.3, whose catalog has no S01.
+QString useWithoutEffect(const QString& version);
+
+// A use the catalog of the version ("4.0" or "3.3") lacks: P01 on a CFDI 4.0, S01 on a 3.3.
+// Nothing for an empty use, which goes out as the layout's default.
+QString useOutsideCatalog(const QString& version, const QString& uso);
 
 // Whether any of the related UUIDs is not empty.
 bool relatesAny(const QStringList& relacionados);
@@ -53,8 +63,8 @@ bool relatesAny(const QStringList& relacionados);
 // empty) and no relation type.
 QString relatedWithoutType(const QString& tipoRelacion, const QStringList& relacionados);
 
-// Raises the first refusal of the header: its currency, payment form, payment use, use P01 in
-// 4.0, relation.
+// Raises the first refusal of the header: its currency, payment form, payment use, a use outside
+// its version's catalog, relation.
 void refuse(const Header& h);
 
 }  // namespace cfdiheader

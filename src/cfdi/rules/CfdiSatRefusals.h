@@ -1,4 +1,5 @@
 #pragma once
+#include "cfdi/rules/CfdiHeaderRefusals.h"
 #include <QDate>
 #include <QString>
 
@@ -13,9 +14,8 @@ inline const QString kPublicoNombre = "PUBLICO EN GENERAL";
 inline const QString kExtranjeroRfc = "XEXX010101000";
 inline const QString kSinObligaciones = "616";  // RegimenFiscalReceptor "Sin obligaciones fiscales"
 
-// The CFDI use of an invoice to the general public: "S01" under CFDI 4.0; "P01" under 3.3, whose
-// catalog has no S01.
-inline QString generalPublicUse(const QString& version) { return version == "3.3" ? "P01" : "S01"; }
+// The CFDI use of an invoice to the general public: the one without effect of its version.
+inline QString generalPublicUse(const QString& version) { return cfdiheader::useWithoutEffect(version); }
 
 // Why the global information of an invoice to the general public dated fecha is refused; empty
 // when the SAT takes it: Periodicidad 01 to 05, Meses 01 to 12 (13 to 18 with Periodicidad 05,

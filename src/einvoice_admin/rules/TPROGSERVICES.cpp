@@ -1,4 +1,5 @@
 #include "einvoice_admin/rules/TPROGSERVICES.h"
+#include "cfdi/rules/CfdiSaveCheck.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
@@ -86,6 +87,8 @@ QString TPROGSERVICES::createVentaFromPreventa(const TFAC_PERIODO_DETBEAN& facde
         venta.vporcTivaRet = "0";
         // The template's sale takes its cost layers as every other sale does.
         venta.VBAN_EXE_PEPS = TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(data, "EJEC_INV_PEPS_EN_VENTAS");
+        // Before the folio is taken: what stamping would refuse of the header.
+        cfdiheader::refuse(cfdisave::header(venta, vconn));
         venta.vfolio = TUTILS_DB::GET_FOLIO_FAC(facdetBean.ID_SERIE, 1, vconn);
         SaleSave::SAVE_VENTA(1, venta, lines, vconn, beforeCommit);
         FOLIO = venta.vfolio;

@@ -53,6 +53,7 @@ TVENTAGRAL header(const TicketInvoiceOrder& o, int folio, const QDateTime& when,
     v.VFORMA_PAGO = o.metodoPago == 0 ? "PUE" : "PPD";
     v.VREFERENCIA = o.referencia;
     v.VUSOCFDI = o.usoCfdi;
+    v.VVERSION = o.versionCfdi;
     return v;
 }
 
@@ -235,6 +236,9 @@ int TicketInvoiceSave::write(const TicketInvoiceOrder& order, TCON_DB& conn)
         throw AppError("Error: METODO DE PAGO SIN VALOR");
     const bool pue = o.metodoPago == 0;
     const double pagado = pue ? s.importe : 0;
+    const QDateTime when = TUTILS_DB::SERVER_DATETIME(conn);
+    // Before the folio is taken: what stamping would refuse of the header.
+    cfdiheader::refuse(cfdisave::header(header(o, 0, when, s), conn));
 
     const int folio = TUTILS_DB::GET_FOLIO_FAC(o.serieId, 1, formConn_);
     if (folioTaken_)
@@ -252,7 +256,6 @@ int TicketInvoiceSave::write(const TicketInvoiceOrder& order, TCON_DB& conn)
     extra.anio = o.valoresGlobales.anio;
     extra.version = o.versionCfdi;
 
-    const QDateTime when = TUTILS_DB::SERVER_DATETIME(conn);
     const QVariant alm(o.almacen);
     TVENTAD::INS_CARTERA(o.cia, 1, folio, o.cliente, 1, pue ? 0 : 1, 0, when, when, "T", o.serie, s.importe, pagado,
                          alm, conn);

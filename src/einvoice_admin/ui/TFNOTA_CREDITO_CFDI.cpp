@@ -1,4 +1,5 @@
 #include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
+#include "cfdi/rules/CfdiHeaderRefusals.h"
 #include "core/base/FormatFloat.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
@@ -44,7 +45,7 @@ void TFNOTA_CREDITO_CFDI::FormCreate()
 {
     TFVENTADIR_MOD_PRE::FormCreate();
     createNote(*this, kCreditRelation);
-    EDID_USOCFDI->setText("S01");
+    EDID_USOCFDI->setText(cfdiheader::useWithoutEffect(TDMod::current().PARAMS.value("VERSION")));
     SET_DESC_USOCFDI();
 
     auto* box = new QGroupBox("SALDO DOC. REL.");

@@ -91,7 +91,7 @@ void nameCreditedDocument(const Request& r, const Stored& s, TCON_DB& conn)
         .exec();
 }
 
-void storeHeader(const Request& r, const Stored& s, TCON_DB& conn)
+TVENTAGRAL header(const Request& r, const Stored& s)
 {
     TVENTAGRAL v;
     v.vcia = r.cia;
@@ -120,7 +120,13 @@ void storeHeader(const Request& r, const Stored& s, TCON_DB& conn)
     v.VFORMA_PAGO = r.satPaymentForm;
     v.VMONEDA = qint16(r.currency);
     v.VOBSERV = r.remarks;
-    TVENTAD::INSERT_ONLY_DATA_VENTA_GRAL(v, conn);
+    v.VVERSION = r.version;
+    return v;
+}
+
+void storeHeader(const Request& r, const Stored& s, TCON_DB& conn)
+{
+    TVENTAD::INSERT_ONLY_DATA_VENTA_GRAL(header(r, s), conn);
     if (r.document.tipoDoc == CREDIT_NOTE)
         nameCreditedDocument(r, s, conn);
 }
@@ -247,16 +253,18 @@ QString tooManyLines(int order, int maxLines, TCON_DB& conn)
     return "Son mas de " + QString::number(maxLines) + " PRODUCTOS";
 }
 
-Stored save(const Request& request, const DirectSaleSave::Database& database)
+Stored save(const Request& request, const DirectSaleSave::Database& database, const HeaderCheck& beforeFolio)
 {
     Stored s;
+    TCON_DB own(database.name, database.params.value(0), database.params.value(1));
+    s.when = TUTILS_DB::SERVER_DATETIME(own);
+    if (beforeFolio)
+        beforeFolio(header(request, s), own);
     try {
         if (request.serie.trimmed().isEmpty())
             throw AppError("Error: No existe serie de folios");
-        TCON_DB own(database.name, database.params.value(0), database.params.value(1));
         // The counter stands outside the document's transaction: a number once taken stays taken.
         s.folio = takeFolio(request, own);
-        s.when = TUTILS_DB::SERVER_DATETIME(own);
         TCON_DB::COMMIT(&own, false);
         inTransaction(own, true, [&] {
             storeLines(request, s, own);

@@ -4,9 +4,11 @@
 #include "sales/rules/DirectSaleSave.h"
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class TCON_DB;
+class TVENTAGRAL;
 
 // A sale of services: free-form lines typed under a service-order folio (PREVENTA_DET) and saved
 // as a ticket (2), an invoice (1) or a credit note on services (3) with its lines in
@@ -73,7 +75,7 @@ struct Request {
     QString paymentDescription;
     QString pointOfSale;
     int currency = 0;
-    QString satPaymentForm;
+    QString satPaymentForm;  // the SAT payment method: "PUE" or "PPD"
     QString warehouse;
     QString login;
     double commission = 0;  // percent
@@ -81,6 +83,7 @@ struct Request {
     QString ivaSetting = "16";
     int maxLines = 500;  // "NUM_PROD"
     TPAGOS payment;      // the credit note's related payment
+    QString version;     // of the CFDI an invoice or credit note gets ("4.0" or "3.3")
 };
 struct Stored {
     int folio = 0;
@@ -89,8 +92,12 @@ struct Stored {
 };
 // "Son mas de " + the limit + " PRODUCTOS" when the order has more lines than allowed.
 QString tooManyLines(int order, int maxLines, TCON_DB& conn);
-// Takes the folio and stores the document on a connection of its own, in one transaction. A
-// failure rolls back and raises kFailure + the cause.
-Stored save(const Request& request, const DirectSaleSave::Database& database);
+// Raises what may not be saved of the document's header (its totals and folio still 0), read on
+// the save's connection.
+using HeaderCheck = std::function<void(const TVENTAGRAL&, TCON_DB&)>;
+// Takes the folio and stores the document on a connection of its own, in one transaction; what
+// beforeFolio raises stops it before the folio is taken. A failure after rolls back and raises
+// kFailure + the cause.
+Stored save(const Request& request, const DirectSaleSave::Database& database, const HeaderCheck& beforeFolio = {});
 
 }  // namespace ServiceSale

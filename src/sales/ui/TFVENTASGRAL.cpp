@@ -738,12 +738,15 @@ void TFVENTASGRAL::SET_DATOS_CLI()
     EDTELEFONO->setText(data->phone);
     LCOND_CRED->setText(data->creditDays);
     CLIENTE_ESP = data->specialCustomer;
-    if (SaleHeaderRules::takesCustomerUse(className_, dm.PARAMS.value("VERSION"))) {
-        EDID_USOCFDI->setText(data->usoCfdi.isEmpty() ? SaleHeaderRules::kUsoCfdiPorDefinir : data->usoCfdi);
-        if (data->usoCfdi.isEmpty())
-            LDESC_USOCFDI->setText("POR DEFINIR");
-        else
+    const QString version = dm.PARAMS.value("VERSION");
+    if (SaleHeaderRules::takesCustomerUse(className_, version)) {
+        // A use the version's catalog lacks is left to be defined, as a customer without one.
+        const bool usable = cfdiheader::useInCatalog(version, data->usoCfdi);
+        EDID_USOCFDI->setText(usable ? data->usoCfdi : SaleHeaderRules::kUsoCfdiPorDefinir);
+        if (usable)
             SET_DESC_USOCFDI();
+        else
+            LDESC_USOCFDI->setText("POR DEFINIR");
     }
     LLIMCRED->setText(data->creditLimitText);
     if (data->overLimit)
@@ -885,6 +888,10 @@ void TFVENTASGRAL::EDRELCFDIEnter()
 void TFVENTASGRAL::EDID_USOCFDIEnter()
 {
     if (const auto choice = TFPARAM_SAT::pick(this, "c_UsoCFDI")) {
+        // The SAT's catalog at hand is CFDI 4.0's.
+        if (const QString refused = cfdiheader::useOutsideCatalog(dataModule().PARAMS.value("VERSION"), choice->id);
+            !refused.isEmpty())
+            throw AppError(refused);
         EDID_USOCFDI->setText(choice->id);
         LDESC_USOCFDI->setText(choice->desc);
     }

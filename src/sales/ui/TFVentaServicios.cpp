@@ -1,4 +1,5 @@
 #include "sales/ui/TFVentaServicios.h"
+#include "cfdi/rules/CfdiSaveCheck.h"
 #include "core/base/FormatFloat.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCONVERS_.h"
@@ -446,7 +447,7 @@ ServiceSale::Request TFVentaServicios::request() const
         EDMETODO_PAGO->text().trimmed().isEmpty() ? CBTIPO_PAGO->currentText() : EDMETODO_PAGO->text().trimmed();
     r.pointOfSale = dm.PARAMS.value("CN");
     r.currency = CB_MONEDA->currentIndex() >= 0 ? idOf(currencies_, CB_MONEDA->currentIndex()) : 0;
-    r.satPaymentForm = CBFORMA_PAGO->currentText();
+    r.satPaymentForm = CBFORMA_PAGO->currentText() == kInstalments ? "PPD" : "PUE";
     r.warehouse = dm.ALMACEN.GET_ALM();
     r.login = dm.LOGIN;
     r.commission = TMANAGER_LIST::FIND_IN_LIST_TO_FLOAT(dm.PARAMS, "COMISION");
@@ -458,6 +459,7 @@ ServiceSale::Request TFVentaServicios::request() const
     r.ivaSetting = dm.PARAMS.value("IVA");
     r.maxLines = TMANAGER_LIST::FIND_IN_LIST_TO_INT(dm.PARAMS, "NUM_PROD");
     r.payment = PAGOS;
+    r.version = dm.PARAMS.value("VERSION");
     return r;
 }
 
@@ -473,7 +475,8 @@ void TFVentaServicios::GUARDARClick()
     if (!ui::confirm(ServiceSale::kConfirm, this))
         return;
     const TDMod& dm = dataModule();
-    stored_ = ServiceSale::save(r, {dm.DBZUVA.databaseName, dm.DBZUVA.params});
+    // What stamping would refuse of an invoice's or credit note's header is refused before its folio.
+    stored_ = ServiceSale::save(r, {dm.DBZUVA.databaseName, dm.DBZUVA.params}, cfdisave::refuseUnstampable);
     LFOLIO->setText(QString::number(stored_.folio));
     BBSAVE->setEnabled(false);
     BBPRINT->setEnabled(true);

@@ -1,6 +1,11 @@
 #include "DemoCfdiDocuments.h"
 #include "core/base/TUTILS_DB.h"
+#include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/grid/EditGridModel.h"
+#include "support/CfdiChecker.h"
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QTableView>
 
 namespace {
 
@@ -123,4 +128,75 @@ TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenRefusesAtTheSaveWhatStampingWould
         s->parentWidget()->close();
         QApplication::processEvents();
     }
+}
+
+// Each screen that saves a CFDI starts a document with a use of the catalog of the company's
+// version: under 4.0 the credit note and the transfer "S01", the payment "CP01", the charge note,
+// the advance and the direct sale the customer's own; under 3.3, whose catalog has P01 (por
+// definir) and neither S01 nor CP01, "P01", also for a customer whose use is S01. A use the
+// version's catalog lacks is refused when picked and at the save, before anything is stored or
+// the folio is taken; the credit note saved under 3.3 goes out as the SAT's 3.3 schema takes it.
+TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenStartsWithAUseOfItsVersionsCatalog)
+{
+    const struct {
+        const char *menuItem, *customer, *use40, *use33;
+    } screens[] = {
+        {"TFNOTA_CREDITO_CFDI", "COMERCIALIZADORA", "S01", "P01"},
+        {"TFNOTA_CARGO_CFDI", "COMERCIALIZADORA", "G03", "P01"},
+        {"TFPAGOS_CFDI_2", "COMERCIALIZADORA", "CP01", "P01"},
+        {"TFANTICIPOS_CFDI", "COMERCIALIZADORA", "G03", "P01"},
+        {"TFTRASLADOS", "COMERCIALIZADORA", "S01", "P01"},
+        {"TFVENTADIRECTA", "PUBLICO EN GENERAL", "S01", "P01"},
+    };
+    for (const QString version : {"4.0", "3.3"}) {
+        demo.dmod->PARAMS["VERSION"] = version;
+        demo.dmod->PARAMS["VERSION_CFDI"] = version;
+        for (const auto& d : screens) {
+            SCOPED_TRACE(QString("%1, CFDI %2").arg(d.menuItem, version).toStdString());
+            auto* s = screen<TFVENTASGRAL>(*demo.main, d.menuItem);
+            ASSERT_NE(s, nullptr) << said().toStdString();
+            s->CBCLI->setCurrentIndex(s->CBCLI->findText(d.customer, Qt::MatchStartsWith));
+            s->CBCLIExit();
+            QTest::keyClick(s->EDFOLSAL, Qt::Key_F6);
+            EXPECT_EQ(s->EDID_USOCFDI->text(), version == "4.0" ? d.use40 : d.use33);
+            s->parentWidget()->close();
+            QApplication::processEvents();
+        }
+    }
+
+    auto* s = screen<TFVENTASGRAL>(*demo.main, "TFNOTA_CREDITO_CFDI");
+    ASSERT_NE(s, nullptr) << said().toStdString();
+    start(*s);
+    QTest::keyClicks(s->ED_COD_BAR, "7501000000067");
+    QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
+    ASSERT_EQ(s->detailLines()->recordCount(), 1) << said().toStdString();
+    const QString refused = "Error: EL UsoCFDI S01 NO EXISTE EN CFDI 3.3: ELIJA EL USO DEL CFDI DEL CLIENTE";
+    onNextModal<TFPARAM_SAT>([](TFPARAM_SAT* picker) {
+        picker->RGIPOBUSQ->button(TFPARAM_SAT::Clave)->setChecked(true);
+        picker->EDCAD->setText("S01");
+        picker->find_Data();
+        picker->DBG->setCurrentIndex(picker->DBG->model()->index(0, 0));
+        picker->SELEC_DATA();
+        picker->accept();
+    });
+    demo.messages.clear();
+    QTest::keyClick(s->EDID_USOCFDI, Qt::Key_Return);
+    EXPECT_TRUE(said().contains(refused)) << said().toStdString();
+    EXPECT_EQ(s->EDID_USOCFDI->text(), "P01");
+
+    s->EDID_USOCFDI->setText("S01");
+    const int folio = counter("Z");
+    demo.messages.clear();
+    QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
+    EXPECT_TRUE(said().contains(refused)) << said().toStdString();
+    EXPECT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3"), 0);
+    EXPECT_EQ(counter("Z"), folio) << "no folio taken";
+
+    s->EDID_USOCFDI->setText("P01");
+    QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
+    const auto [serie, saved] = last(3);
+    ASSERT_EQ(saved, folio + 1) << said().toStdString();
+    const QByteArray xml = stamped(3, serie, saved, "3.3");
+    EXPECT_TRUE(xml.contains(" UsoCFDI=\"P01\"")) << xml.toStdString();
+    EXPECT_TRUE(cfdichecker::passes(xml));
 }

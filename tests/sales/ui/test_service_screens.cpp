@@ -17,6 +17,7 @@
 #include "sales/ui/TFVentaServicios.h"
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
@@ -357,4 +358,69 @@ TEST_F(ServiceScreensTest, TheScreensOpenFromTheirMenuItemsOrByNameAndFitTheSmal
         EXPECT_EQ(main.openChildCount(), 0);
     }
     EXPECT_TRUE(messages.isEmpty()) << said().toStdString();
+}
+
+// An invoice or a credit note on services goes out with the SAT key of the payment method chosen
+// (PUE or PPD). What stamping would refuse of its header is refused at the save, before its folio
+// is taken and with nothing stored: the payment form against that method (PUE with 99, PPD with
+// another), a foreign currency on a day whose rate row holds no rate above 0.
+TEST_F(ServiceScreensTest, AServiceInvoiceOrNoteIsRefusedBeforeItsFolioWhatStampingWouldRefuse)
+{
+    dmod->PARAMS.insert("VERSION", "4.0");
+    exec("INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (11, 'NC')");
+    exec("INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, VALOR, ID_MON_SAT) VALUES (1, 'DOLAR AMERICANO', 17, 'USD')");
+    exec("INSERT INTO TIPO_CAMBIO (FECHA, MONEDA, TIPO_CAMBIO) VALUES (CURRENT_DATE, 1, 0)");
+    const QString pue99 = "Error: LA FormaPago 99 (POR DEFINIR) NO LA ACEPTA EL SAT CON MetodoPago PUE: ELIJA LA "
+                          "FORMA CON QUE SE PAGA, O HAGALA A CREDITO (PPD)";
+    const QString ppd01 = "Error: LA FormaPago 01 NO LA ACEPTA EL SAT CON MetodoPago PPD: DEBE SER 99 (POR DEFINIR)";
+    const QString noRate = "Error: NO HAY TIPO DE CAMBIO DE USD PARA EL " + QDate::currentDate().toString("dd/MM/yyyy");
+    const struct {
+        bool note;
+        int method;  // 0 "Pago en una sola exhibición", 1 "Pago en parcialidades"
+        const char *form, *currency;
+        QString refusal;  // empty: saved with the method's key
+    } cases[] = {
+        {false, 0, "99", "", pue99}, {false, 1, "01", "", ppd01}, {false, 0, "01", "DOLAR AMERICANO", noRate},
+        {true, 0, "99", "", pue99},  {true, 1, "01", "", ppd01},  {true, 0, "01", "DOLAR AMERICANO", noRate},
+        {false, 0, "01", "", ""},    {false, 1, "99", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1, %2 %3 %4")
+                         .arg(c.note ? "note" : "invoice")
+                         .arg(c.method)
+                         .arg(c.form, c.currency)
+                         .toStdString());
+        std::unique_ptr<TFVentaServicios> s =
+            c.note ? std::make_unique<TFNOTASCRED_SERV>() : std::make_unique<TFVentaServicios>();
+        s->setAttribute(Qt::WA_DeleteOnClose, false);
+        s->RB_FACTURA->setChecked(true);
+        s->BBGENERAR->click();
+        s->BBADD->click();
+        setCell(s->lines(), 0, "DESCRIPCION", "LAVADO");
+        setCell(s->lines(), 0, "PRECIO UNITARIO", "100");
+        s->CBFORMA_PAGO->setCurrentIndex(c.method);
+        s->CHB_CAT_SAT->setChecked(false);
+        s->EDMETODO_PAGO->setText(c.form);
+        s->CB_MONEDA->setCurrentIndex(s->CB_MONEDA->findText(c.currency));
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        const auto counter = [&] {
+            const int folio = c.note ? TUTILS_DB::GET_FOLIO("Z", 0, conn) : TUTILS_DB::GET_FOLIO_FAC(1, 0, conn);
+            TCON_DB::COMMIT(&conn, false);
+            return folio;
+        };
+        const int folio = counter();
+        const int saved = read("SELECT COUNT(*) FROM VENTA").toInt();
+        messages.clear();
+        s->BBSAVE->click();
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(read("SELECT FORMA_PAGO_CFDI FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=" + QString::number(folio + 1))
+                          .toString(),
+                      c.method == 0 ? "PUE" : "PPD")
+                << said().toStdString();
+            continue;
+        }
+        EXPECT_TRUE(messages.contains(c.refusal)) << said().toStdString();
+        EXPECT_EQ(read("SELECT COUNT(*) FROM VENTA").toInt(), saved);
+        EXPECT_EQ(counter(), folio) << "no folio taken";
+    }
 }
