@@ -61,6 +61,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <array>
 
 namespace {
 
@@ -556,7 +557,7 @@ void TFVENTASGRAL::connectHandlers()
     connect(RB_FACTURA, &QRadioButton::toggled, this, [this] {
         ui::guarded(this, [this] {
             LOAD_FOLIO();
-            PROCESS_P_RESICO();
+            applyResicoRetention();
         });
     });
     connect(RB_CREDITO, &QRadioButton::toggled, this, [this] {
@@ -821,6 +822,18 @@ void TFVENTASGRAL::PROCESS_P_RESICO()
     CHBIVARET->setChecked(false);
 }
 
+void TFVENTASGRAL::applyResicoRetention()
+{
+    const auto boxes = [this] {
+        return std::array{CHBIMPUESTOSRET->isChecked(), CHBISR->isChecked(), CHBIVARET->isChecked()};
+    };
+    const auto before = boxes();
+    PROCESS_P_RESICO();
+    // A box ticked or cleared here counts at once, as when it is clicked.
+    if (boxes() != before && detail_->isActive() && !detail_->isEmpty())
+        GLOBAL(get_folio_salida(), selectedCustomer());
+}
+
 void TFVENTASGRAL::GET_VAL_CAT_SAT()
 {
     if (!CHB_CAT_SAT->isChecked() || CBTIPO_PAGO->currentIndex() < 0) {
@@ -903,7 +916,7 @@ void TFVENTASGRAL::CBCLIExit()
     SET_DATOS_CLI();
     UPDATE_CONDICIONES_PAGO();
     VALIDATE_ALLOW_CONDITIONS_CREDIT();
-    PROCESS_P_RESICO();
+    applyResicoRetention();
 }
 
 void TFVENTASGRAL::SBFINDCLIENTESClick()

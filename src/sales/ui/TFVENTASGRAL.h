@@ -67,6 +67,9 @@ public:
     void VALIDATE_ALLOW_CONDITIONS_CREDIT();
     void UPDATE_CONDICIONES_PAGO();
     void PROCESS_P_RESICO();
+    // PROCESS_P_RESICO for a kind or customer chosen on a sale that may have lines: the totals
+    // follow the retention it sets.
+    void applyResicoRetention();
     void update_preventa_cliente(bool VDroppedDown);
     void GET_VAL_CAT_SAT();
     void SET_DESC_USOCFDI();

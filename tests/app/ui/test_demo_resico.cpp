@@ -149,3 +149,37 @@ TEST_F(DemoResico, TheNextDocumentOfAWindowRetainsForItsOwnCustomer)
     EXPECT_EQ(stored(retained, 7, serie, second), 0);
     EXPECT_DOUBLE_EQ(stored(total, 7, serie, second), 42);
 }
+
+// Under regime 626 a direct sale of ACEITE scanned first and made an invoice to customer 2
+// afterwards shows the ISR it will retain as soon as the kind is chosen; back to a ticket, or to
+// the general public, it retains nothing again.
+TEST_F(DemoResico, TheRetentionShownFollowsTheKindAndCustomerChosenAfterTheLines)
+{
+    auto* sale = screen<TFVENTADIRECTA>(*demo.main, "TFVENTADIRECTA");
+    ASSERT_NE(sale, nullptr) << said().toStdString();
+    sale->CBCLI->setCurrentIndex(sale->CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+    sale->CBCLIExit();
+    demo_road::sell(*sale, {"7501000000043"});
+    ASSERT_EQ(sale->detailLines()->recordCount(), 1) << said().toStdString();
+    EXPECT_EQ(sale->STTOTISR->text(), "");
+    EXPECT_DOUBLE_EQ(sale->totals.total, 42);
+
+    sale->RB_FACTURA->setChecked(true);
+    EXPECT_TRUE(sale->CHBISR->isChecked());
+    EXPECT_EQ(sale->STTOTISR->text(), ".53");
+    EXPECT_DOUBLE_EQ(sale->totals.total, 41.47);
+
+    sale->CBCLI->setCurrentIndex(sale->CBCLI->findText("PUBLICO EN GENERAL", Qt::MatchStartsWith));
+    sale->CBCLIExit();
+    EXPECT_FALSE(sale->CHBISR->isChecked());
+    EXPECT_EQ(sale->STTOTISR->text(), "");
+    EXPECT_DOUBLE_EQ(sale->totals.total, 42);
+
+    sale->CBCLI->setCurrentIndex(sale->CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+    sale->CBCLIExit();
+    EXPECT_EQ(sale->STTOTISR->text(), ".53");
+    sale->RB_TICKET->setChecked(true);
+    EXPECT_EQ(sale->STTOTISR->text(), "");
+    EXPECT_DOUBLE_EQ(sale->totals.total, 42);
+    sale->parentWidget()->close();
+}
