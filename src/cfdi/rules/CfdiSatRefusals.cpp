@@ -69,6 +69,7 @@ QList<tcomplemento_pago> writtenPayments(const TXMLNode& pagos)
             docto.Serie = paid.Attribute("Serie");
             docto.Folio = paid.Attribute("Folio");
             docto.MonedaDR = paid.Attribute("MonedaDR");
+            docto.MetodoDePagoDR = paid.Attribute("MetodoDePagoDR");
             docto.TipoCambioDR =
                 paid.HasAttribute("EquivalenciaDR") ? paid.Attribute("EquivalenciaDR") : paid.Attribute("TipoCambioDR");
             docto.ImpSaldoAnt = paid.Attribute("ImpSaldoAnt");
@@ -81,8 +82,8 @@ QList<tcomplemento_pago> writtenPayments(const TXMLNode& pagos)
     return read;
 }
 
-// A payment document (P) goes with its payments, each with the documents it pays, none paid
-// above its balance, and each Monto at least what its documents were paid.
+// A payment document (P) goes with its payments, each with its figures and the documents it pays,
+// none paid above its balance, and each Monto at least what its documents were paid.
 void refusePaymentComplement(const TXMLNode& root)
 {
     if (root.Attribute("TipoDeComprobante") != "P")
@@ -94,7 +95,7 @@ void refusePaymentComplement(const TXMLNode& root)
                 pagos = writtenPayments(complement);
         }
     }
-    if (const QString refused = paymentrefusal::refusal(pagos); !refused.isEmpty())
+    if (const QString refused = paymentrefusal::refusal(pagos, root.Attribute("Version")); !refused.isEmpty())
         throw AppError(refused);
 }
 

@@ -84,6 +84,38 @@ QString missingDocuments(const QList<tcomplemento_pago>& pagos)
     return {};
 }
 
+// What a payment must have written. Pagos 2.0 requires the Monto of every payment and, for every
+// paid document, its ImpSaldoAnt, ImpPagado and ImpSaldoInsoluto. Pagos 1.0 requires the Monto;
+// of a paid document, ImpSaldoAnt and ImpSaldoInsoluto when it is paid in parts or deferred
+// (MetodoDePagoDR "PPD") and ImpPagado when the payment pays several documents or the document
+// has its TipoCambioDR (the Pagos 1.0 schema's rules, CRP234 and CRP235).
+QString missingFigures(const tcomplemento_pago& pago, const QString& version)
+{
+    const QString ofPayment = " DEL PAGO " + QString::number(pago.CTRL);
+    const QString toMend = ": CAPTURELO EN ADMINISTRAR COMPLEMENTOS PAGOS";
+    if (pago.Monto.trimmed().isEmpty())
+        return "Error: FALTA EL MONTO" + ofPayment + toMend;
+    const bool pagos20 = version == "4.0";
+    for (const tpago_docto_rel& docto : pago.DoctosRelacionados) {
+        const bool deferred = pagos20 || docto.MetodoDePagoDR.trimmed() == "PPD";
+        const bool paidRequired =
+            pagos20 || pago.DoctosRelacionados.size() > 1 || !docto.TipoCambioDR.trimmed().isEmpty();
+        const struct {
+            bool required;
+            const QString& written;
+            const char* name;
+        } figures[] = {{deferred, docto.ImpSaldoAnt, "SALDO ANTERIOR"},
+                       {paidRequired, docto.ImpPagado, "IMPORTE PAGADO"},
+                       {deferred, docto.ImpSaldoInsoluto, "SALDO INSOLUTO"}};
+        for (const auto& figure : figures) {
+            if (figure.required && figure.written.trimmed().isEmpty())
+                return QString("Error: FALTA EL ") + figure.name + " DEL DOCUMENTO " + documentName(docto) + ofPayment
+                       + toMend;
+        }
+    }
+    return {};
+}
+
 // A payment's Monto is above 0 (CRP20218 in Pagos 2.0, CRP207 in 1.0).
 QString montoAboveZero(const tcomplemento_pago& pago)
 {
@@ -138,12 +170,14 @@ QString balances(const tpago_docto_rel& docto, const tcomplemento_pago& pago)
            + ": DEBE SER " + QString::number(left, 'f', decimals);
 }
 
-// Each payment's Monto, then each of its documents' rate and balances.
-QString amounts(const QList<tcomplemento_pago>& pagos)
+// Each payment's figures written, its Monto, then each of its documents' rate and balances.
+QString amounts(const QList<tcomplemento_pago>& pagos, const QString& version)
 {
     for (const tcomplemento_pago& pago : pagos) {
-        if (const QString refused = montoAboveZero(pago); !refused.isEmpty())
-            return refused;
+        for (const QString& refused : {missingFigures(pago, version), montoAboveZero(pago)}) {
+            if (!refused.isEmpty())
+                return refused;
+        }
         for (const tpago_docto_rel& docto : pago.DoctosRelacionados) {
             for (const QString& refused : {rateOfOtherCurrency(docto, pago), balances(docto, pago)}) {
                 if (!refused.isEmpty())
@@ -170,9 +204,9 @@ QString montos(const QList<tcomplemento_pago>& pagos)
 
 }  // namespace
 
-QString refusal(const QList<tcomplemento_pago>& pagos)
+QString refusal(const QList<tcomplemento_pago>& pagos, const QString& version)
 {
-    for (const QString& refused : {missingDocuments(pagos), amounts(pagos), montos(pagos)}) {
+    for (const QString& refused : {missingDocuments(pagos), amounts(pagos, version), montos(pagos)}) {
         if (!refused.isEmpty())
             return refused;
     }

@@ -14,7 +14,7 @@ void refuseUnstampable(int folSal, const QString& version, TCON_DB& conn)
     TCON_DB::COMMIT(&conn, false);
     cfdibuild::writtenRates(pagos,
                             version == "4.0" ? cfditext::kEquivalenciaDRDecimals : cfditext::kTipoCambioDecimals);
-    if (const QString refused = paymentrefusal::refusal(pagos); !refused.isEmpty())
+    if (const QString refused = paymentrefusal::refusal(pagos, version); !refused.isEmpty())
         throw AppError(refused);
 }
 
