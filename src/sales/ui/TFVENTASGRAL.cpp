@@ -1731,7 +1731,6 @@ void TFVENTASGRAL::BBSAVEClick()
         } catch (const std::exception& e) {
             throw SaleHeaderGathering::refuse(errorText(e), folSal, dm.PARAMS.value("CN"), saleTime, *conn_);
         }
-        ED_OBSERV->clear();
     } catch (const HeaderRefused& refused) {
         ui::error(refused.message(), this);
         ui::guarded(this, [this] { ACTULIZAR_VENTAS(); });

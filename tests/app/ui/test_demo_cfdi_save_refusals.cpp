@@ -124,3 +124,59 @@ TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenRefusesAtTheSaveWhatStampingWould
         QApplication::processEvents();
     }
 }
+
+// The remarks typed stay on the screen through a save that stores nothing (a refusal of the header,
+// a collection cancelled) and go with the document the next save stores; then the box is empty.
+TEST_F(DemoCfdiSaveRefusals, TheRemarksTypedGoWithTheDocumentTheNextSaveStores)
+{
+    const auto collectWith = [](Qt::Key key) {
+        demo_road::whenModal<TFCOBROVENTA>([key](TFCOBROVENTA* pay) {
+            QTest::keyClicks(pay->EDIMPORTE, "100");
+            QTest::keyClick(pay->EDIMPORTE, Qt::Key_Return);
+            QTest::keyClick(pay, key);
+        });
+    };
+    const struct {
+        const char* menuItem;
+        int tipoDoc;
+        std::function<void(TFVENTASGRAL&)> spoil, mend;
+    } cases[] = {
+        {"TFNOTA_CREDITO_CFDI", 3, [](TFVENTASGRAL& s) { choose(s.CBTIPO_PAGO, "POR DEFINIR"); },
+         [](TFVENTASGRAL& s) { choose(s.CBTIPO_PAGO, "EFECTIVO"); }},
+        {"TFVENTADIRECTA", 1,
+         [&](TFVENTASGRAL& s) {
+             s.RB_FACTURA->setChecked(true);
+             collectWith(Qt::Key_Escape);
+         },
+         [&](TFVENTASGRAL&) { collectWith(Qt::Key_F3); }},
+    };
+    const QString remarks = "ENTREGAR EN LA BODEGA 2";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menuItem);
+        auto* s = screen<TFVENTASGRAL>(*demo.main, c.menuItem);
+        ASSERT_NE(s, nullptr) << said().toStdString();
+        start(*s);
+        if (s->detailLines()->isEmpty()) {
+            QTest::keyClicks(s->ED_COD_BAR, "7501000000067");
+            QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
+        }
+        ASSERT_EQ(s->detailLines()->recordCount(), 1) << said().toStdString();
+        QTest::keyClicks(s->ED_OBSERV, remarks);
+        const QVariantMap document{{"TD", c.tipoDoc}, {"F", s->get_folio_salida()}};
+        const QString stored = "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=:TD AND FOLIO_SAL=:F";
+        c.spoil(*s);
+        QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
+        ASSERT_EQ(demo.number(stored, document), 0) << said().toStdString();
+        EXPECT_EQ(s->ED_OBSERV->text(), remarks);
+        c.mend(*s);
+        QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
+        ASSERT_EQ(demo.number(stored, document), 1) << said().toStdString();
+        EXPECT_EQ(readCommitted(demo.database(),
+                                "SELECT TRIM(OBSERV) FROM VENTA WHERE TIPO_DOC=:TD AND FOLIO_SAL=:F", document)
+                      .toString(),
+                  remarks);
+        EXPECT_TRUE(s->ED_OBSERV->text().isEmpty());
+        s->parentWidget()->close();
+        QApplication::processEvents();
+    }
+}
