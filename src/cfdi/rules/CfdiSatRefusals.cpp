@@ -95,8 +95,7 @@ void refusePaymentComplement(const TXMLNode& root)
                 pagos = writtenPayments(complement);
         }
     }
-    if (const QString refused = paymentrefusal::refusal(pagos, root.Attribute("Version")); !refused.isEmpty())
-        throw AppError(refused);
+    paymentrefusal::refuse(pagos, root.Attribute("Version"));
 }
 
 // The schemas of 3.3 and 4.0 want at least one CfdiRelacionado in each CfdiRelacionados.

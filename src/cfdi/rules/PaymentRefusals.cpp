@@ -1,6 +1,7 @@
 #include "cfdi/rules/PaymentRefusals.h"
 #include "core/base/Rounding.h"
 #include "core/base/SystemFormat.h"
+#include "platform/base/AppError.h"
 #include <algorithm>
 #include <cmath>
 
@@ -84,11 +85,8 @@ QString missingDocuments(const QList<tcomplemento_pago>& pagos)
     return {};
 }
 
-// What a payment must have written. Pagos 2.0 requires the Monto of every payment and, for every
-// paid document, its ImpSaldoAnt, ImpPagado and ImpSaldoInsoluto. Pagos 1.0 requires the Monto;
-// of a paid document, ImpSaldoAnt and ImpSaldoInsoluto when it is paid in parts or deferred
-// (MetodoDePagoDR "PPD") and ImpPagado when the payment pays several documents or the document
-// has its TipoCambioDR (the Pagos 1.0 schema's rules, CRP234 and CRP235).
+// The figure missing of one payment (missingFigure): the schemas require the Monto and every figure
+// of Pagos 2.0; Pagos 1.0 requires its figures as its schema's annotations say (CRP234, CRP235).
 QString missingFigures(const tcomplemento_pago& pago, const QString& version)
 {
     const QString ofPayment = " DEL PAGO " + QString::number(pago.CTRL);
@@ -170,14 +168,12 @@ QString balances(const tpago_docto_rel& docto, const tcomplemento_pago& pago)
            + ": DEBE SER " + QString::number(left, 'f', decimals);
 }
 
-// Each payment's figures written, its Monto, then each of its documents' rate and balances.
-QString amounts(const QList<tcomplemento_pago>& pagos, const QString& version)
+// Each payment's Monto, then each of its documents' rate and balances.
+QString amounts(const QList<tcomplemento_pago>& pagos)
 {
     for (const tcomplemento_pago& pago : pagos) {
-        for (const QString& refused : {missingFigures(pago, version), montoAboveZero(pago)}) {
-            if (!refused.isEmpty())
-                return refused;
-        }
+        if (const QString refused = montoAboveZero(pago); !refused.isEmpty())
+            return refused;
         for (const tpago_docto_rel& docto : pago.DoctosRelacionados) {
             for (const QString& refused : {rateOfOtherCurrency(docto, pago), balances(docto, pago)}) {
                 if (!refused.isEmpty())
@@ -204,13 +200,29 @@ QString montos(const QList<tcomplemento_pago>& pagos)
 
 }  // namespace
 
+QString missingFigure(const QList<tcomplemento_pago>& pagos, const QString& version)
+{
+    for (const tcomplemento_pago& pago : pagos) {
+        if (const QString missing = missingFigures(pago, version); !missing.isEmpty())
+            return missing;
+    }
+    return {};
+}
+
 QString refusal(const QList<tcomplemento_pago>& pagos, const QString& version)
 {
-    for (const QString& refused : {missingDocuments(pagos), amounts(pagos, version), montos(pagos)}) {
+    for (const QString& refused :
+         {missingDocuments(pagos), missingFigure(pagos, version), amounts(pagos), montos(pagos)}) {
         if (!refused.isEmpty())
             return refused;
     }
     return {};
+}
+
+void refuse(const QList<tcomplemento_pago>& pagos, const QString& version)
+{
+    if (const QString refused = refusal(pagos, version); !refused.isEmpty())
+        throw AppError(refused);
 }
 
 }  // namespace paymentrefusal
