@@ -110,6 +110,11 @@ void refuseEmptyRelated(const TXMLNode& root)
 
 }  // namespace
 
+bool needsGlobalInformation(const QString& version, const QString& rfc, const QString& nombre)
+{
+    return version == "4.0" && rfc.trimmed() == kPublicoRfc && nombre.trimmed() == kPublicoNombre;
+}
+
 QString globalInformation(const QString& periodicidad, const QString& meses, const QString& anio, const QDate& fecha)
 {
     if (periodicidad.trimmed().isEmpty() || meses.trimmed().isEmpty() || anio.trimmed().isEmpty())
@@ -153,7 +158,7 @@ void refuseUnstampable(const TXMLNode& root)
     if (receptor.Attribute("RegimenFiscalReceptor") != kSinObligaciones)
         throw AppError("Error: EL RegimenFiscalReceptor " + receptor.Attribute("RegimenFiscalReceptor")
                        + " NO LO ACEPTA EL SAT PARA EL RFC " + kPublicoRfc + ": DEBE SER " + kSinObligaciones);
-    if (receptor.Attribute("Nombre") != kPublicoNombre)
+    if (!needsGlobalInformation(header.version, receptor.Attribute("Rfc"), receptor.Attribute("Nombre")))
         return;
     const TXMLNode global = root.FindChild("InformacionGlobal", root.NamespaceURI());
     const QString refused = global ? globalInformation(global.Attribute("Periodicidad"), global.Attribute("Meses"),
