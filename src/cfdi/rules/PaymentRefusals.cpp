@@ -95,16 +95,16 @@ QString missingFigures(const tcomplemento_pago& pago, const QString& version)
         return "Error: FALTA EL MONTO" + ofPayment + toMend;
     const bool pagos20 = version == "4.0";
     for (const tpago_docto_rel& docto : pago.DoctosRelacionados) {
-        const bool deferred = pagos20 || docto.MetodoDePagoDR.trimmed() == "PPD";
+        const bool balancesRequired = pagos20 || docto.MetodoDePagoDR.trimmed() == "PPD";
         const bool paidRequired =
             pagos20 || pago.DoctosRelacionados.size() > 1 || !docto.TipoCambioDR.trimmed().isEmpty();
         const struct {
             bool required;
             const QString& written;
             const char* name;
-        } figures[] = {{deferred, docto.ImpSaldoAnt, "SALDO ANTERIOR"},
+        } figures[] = {{balancesRequired, docto.ImpSaldoAnt, "SALDO ANTERIOR"},
                        {paidRequired, docto.ImpPagado, "IMPORTE PAGADO"},
-                       {deferred, docto.ImpSaldoInsoluto, "SALDO INSOLUTO"}};
+                       {balancesRequired, docto.ImpSaldoInsoluto, "SALDO INSOLUTO"}};
         for (const auto& figure : figures) {
             if (figure.required && figure.written.trimmed().isEmpty())
                 return QString("Error: FALTA EL ") + figure.name + " DEL DOCUMENTO " + documentName(docto) + ofPayment
