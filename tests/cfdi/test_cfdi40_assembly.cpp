@@ -885,6 +885,35 @@ TEST_F(Cfdi40Assembly, PaymentDocumentWithProportionalTaxes)
                     "</Complemento></Comprobante>");
 }
 
+// A payment document stored without a payment's Monto or a paid document's amount paid is refused
+// with what is missing before its taxes are figured from them.
+TEST_F(Cfdi40Assembly, APaymentDocumentStoredWithoutItsFiguresIsRefusedByWhatIsMissing)
+{
+    Sale factura;
+    factura.folio = 30;
+    sale(factura);
+    execSql(*conn, "INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE, ID_PRODSERV_SAT) VALUES (1, 'PAGO', 'PAGO', "
+                   "'01010101')");
+    const struct {
+        const char* column;
+        QString refusal;
+    } cases[] = {
+        {"FAC_ELEC_PAGO SET MONTO", "Error: FALTA EL MONTO DEL PAGO 1: CAPTURELO EN ADMINISTRAR COMPLEMENTOS PAGOS"},
+        {"FAC_ELEC_PAGO_DET SET IMPPAGADO",
+         "Error: FALTA EL IMPORTE PAGADO DEL DOCUMENTO F-30 DEL PAGO 1: CAPTURELO EN ADMINISTRAR COMPLEMENTOS PAGOS"},
+    };
+    int folio = 7;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        const int folioSalida = 900 + folio;
+        const Sale pago = paymentDocument(folio++, folioSalida);
+        payment(folioSalida, "MXN", QVariant(), 580);
+        paid(folioSalida, "6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B", factura, "MXN", QVariant(), 580);
+        execSql(*conn, QString("UPDATE %1=NULL WHERE FOL_SAL=:FS").arg(c.column), {{"FS", folioSalida}});
+        EXPECT_EQ(buildError(where(pago)), c.refusal);
+    }
+}
+
 // A dollar invoice of 10.00 (8.62 and IVA 1.38), paid in dollars at 17.50 and in pesos at an
 // equivalence of 0.057143: the paid document's taxes stay in dollars, the payment's are in its
 // own currency and Totales in pesos.

@@ -7,30 +7,35 @@
 namespace {
 
 // A payment document of one payment that pays invoice A-30, in either version, as its builder
-// writes it: Pagos 2.0 names the paid document's rate EquivalenciaDR, Pagos 1.0 TipoCambioDR.
+// writes it: Pagos 2.0 names the paid document's rate EquivalenciaDR, Pagos 1.0 TipoCambioDR and
+// writes its MetodoDePagoDR. A figure left null is not written.
 struct Payment {
     QString version = "4.0";
     QString uso = "CP01";
     QString monto = "32.00";
     QString monedaDR = "MXN";
-    QString rate;  // none written when empty
+    QString rate;           // none written when null
+    QString metodo = "PPD";  // written in Pagos 1.0 only
     QString anterior = "180.00", pagado = "32.00", insoluto = "148.00";
 
     QString refusal() const
     {
         const bool v40 = version == "4.0";
-        const QString rateAttribute =
-            rate.isNull() ? QString() : QString(" %1=\"%2\"").arg(v40 ? "EquivalenciaDR" : "TipoCambioDR", rate);
+        const auto attribute = [](const QString& name, const QString& value) {
+            return value.isNull() ? QString() : QString(" %1=\"%2\"").arg(name, value);
+        };
+        const QString docto = attribute("MonedaDR", monedaDR) + attribute(v40 ? "EquivalenciaDR" : "TipoCambioDR", rate)
+                              + (v40 ? QString() : attribute("MetodoDePagoDR", metodo))
+                              + attribute("ImpSaldoAnt", anterior) + attribute("ImpPagado", pagado)
+                              + attribute("ImpSaldoInsoluto", insoluto);
         TXMLDocument doc;
         doc.LoadFromXML(QString("<Comprobante Version=\"%1\" Fecha=\"2026-05-04T10:00:00\" Moneda=\"XXX\" "
                                 "TipoDeComprobante=\"P\"%2><Receptor Rfc=\"PERA800101AB1\" UsoCFDI=\"%3\" "
                                 "RegimenFiscalReceptor=\"616\"/><Complemento><Pagos Version=\"%4\"><Pago "
-                                "MonedaP=\"MXN\" Monto=\"%5\"><DoctoRelacionado Serie=\"A\" Folio=\"30\" "
-                                "MonedaDR=\"%6\"%7 ImpSaldoAnt=\"%8\" ImpPagado=\"%9\" ImpSaldoInsoluto=\"%10\"/>"
+                                "MonedaP=\"MXN\"%5><DoctoRelacionado Serie=\"A\" Folio=\"30\"%6/>"
                                 "</Pago></Pagos></Complemento></Comprobante>")
-                            .arg(version, v40 ? " Exportacion=\"01\"" : "", uso, v40 ? "2.0" : "1.0", monto, monedaDR,
-                                 rateAttribute, anterior, pagado)
-                            .arg(insoluto)
+                            .arg(version, v40 ? " Exportacion=\"01\"" : "", uso, v40 ? "2.0" : "1.0",
+                                 attribute("Monto", monto), docto)
                             .toUtf8());
         return errorOf([&] { cfdirefusal::refuseUnstampable(doc.DocumentElement()); });
     }
@@ -41,7 +46,9 @@ struct Payment {
 // A payment document is sent, in either version, only with payments above 0, each paid document
 // paid above 0 and left with its balance before less what it was paid (at the decimals written),
 // a paid document in another currency with its rate above 0, and the payment use: CP01 in 4.0,
-// P01 in 3.3.
+// P01 in 3.3. Every payment goes with its Monto; in 4.0 every paid document with its balance
+// before, amount paid and balance left, in 3.3 with its balances when paid in parts (PPD) and its
+// amount paid when it has its rate.
 TEST(CfdiSatRefusals, APaymentDocumentGoesOnlyWithWhatTheSatTakesOfItsPayments)
 {
     const auto with = [](const QString& version, const std::function<void(Payment&)>& change) {
@@ -106,6 +113,36 @@ TEST(CfdiSatRefusals, APaymentDocumentGoesOnlyWithWhatTheSatTakesOfItsPayments)
          "Error: EL UsoCFDI G03 NO LO ACEPTA EL SAT EN UN CFDI DE PAGO: DEBE SER CP01"},
         {"the 4.0 use in 3.3", with("3.3", [](Payment& p) { p.uso = "CP01"; }),
          "Error: EL UsoCFDI CP01 NO LO ACEPTA EL SAT EN UN CFDI DE PAGO: DEBE SER P01"},
+        {"no Monto", with("4.0", [](Payment& p) { p.monto = QString(); }),
+         "Error: FALTA EL MONTO DEL PAGO 1: CAPTURELO EN ADMINISTRAR COMPLEMENTOS PAGOS"},
+        {"no Monto in 3.3", with("3.3", [](Payment& p) { p.monto = QString(); }),
+         "Error: FALTA EL MONTO DEL PAGO 1: CAPTURELO EN ADMINISTRAR COMPLEMENTOS PAGOS"},
+        {"no balance before", with("4.0", [](Payment& p) { p.anterior = QString(); }),
+         "Error: FALTA EL SALDO ANTERIOR DEL DOCUMENTO A-30 DEL PAGO 1: CAPTURELO EN ADMINISTRAR COMPLEMENTOS PAGOS"},
+        {"no amount paid", with("4.0", [](Payment& p) { p.pagado = QString(); }),
+         "Error: FALTA EL IMPORTE PAGADO DEL DOCUMENTO A-30 DEL PAGO 1: CAPTURELO EN ADMINISTRAR COMPLEMENTOS PAGOS"},
+        {"no balance left", with("4.0", [](Payment& p) { p.insoluto = QString(); }),
+         "Error: FALTA EL SALDO INSOLUTO DEL DOCUMENTO A-30 DEL PAGO 1: CAPTURELO EN ADMINISTRAR COMPLEMENTOS PAGOS"},
+        {"no balance left in 3.3, paid in parts", with("3.3", [](Payment& p) { p.insoluto = QString(); }),
+         "Error: FALTA EL SALDO INSOLUTO DEL DOCUMENTO A-30 DEL PAGO 1: CAPTURELO EN ADMINISTRAR COMPLEMENTOS PAGOS"},
+        {"no balance before in 3.3, paid in parts", with("3.3", [](Payment& p) { p.anterior = QString(); }),
+         "Error: FALTA EL SALDO ANTERIOR DEL DOCUMENTO A-30 DEL PAGO 1: CAPTURELO EN ADMINISTRAR COMPLEMENTOS PAGOS"},
+        {"no figures in 3.3, paid at once",
+         with("3.3",
+              [](Payment& p) {
+                  p.metodo = "PUE";
+                  p.anterior = p.pagado = p.insoluto = QString();
+              }),
+         "(no error)"},
+        {"a dollar document paid at once without its amount paid in 3.3",
+         with("3.3",
+              [](Payment& p) {
+                  p.metodo = "PUE";
+                  p.monedaDR = "USD";
+                  p.rate = "0.057143";
+                  p.anterior = p.pagado = p.insoluto = QString();
+              }),
+         "Error: FALTA EL IMPORTE PAGADO DEL DOCUMENTO A-30 DEL PAGO 1: CAPTURELO EN ADMINISTRAR COMPLEMENTOS PAGOS"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

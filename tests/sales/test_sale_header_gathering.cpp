@@ -107,6 +107,33 @@ TEST_F(SaleHeaderGatheringTest, TheHeaderTakesTheScreensValuesByDocumentKind)
     EXPECT_TRUE(payment.extra);
 }
 
+// Every document that gets a CFDI keeps the global information gathered, which its CFDI to the
+// general public carries; a ticket keeps none.
+TEST_F(SaleHeaderGatheringTest, EveryCfdiDocumentKeepsTheGlobalInformation)
+{
+    const struct {
+        const char* className;
+        int printIndex;
+        bool kept;
+    } cases[] = {{"TFVENTADIRECTA", 0, true},   {"TFNOTA_CREDITO_CFDI", 0, true}, {"TFNOTA_CARGO_CFDI", 0, true},
+                 {"TFANTICIPOS_CFDI", 0, true}, {"TFPAGOS_CFDI_2", 0, true},      {"TFTRASLADOS", 0, true},
+                 {"TFVENTADIRECTA", 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.className);
+        SaleHeaderInput in = ticketInput();
+        in.className = c.className;
+        in.printIndex = c.printIndex;
+        in.periodicity = "01";
+        in.months = "12";
+        in.year = "2026";
+        const GatheredSale sale = SaleHeaderGathering::gather(in, 290, SAVE_TIME, *conn);
+        ASSERT_EQ(bool(sale.extra), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(sale.extra->periodicidad + "|" + sale.extra->meses + "|" + sale.extra->anio, "01|12|2026");
+        }
+    }
+}
+
 TEST_F(SaleHeaderGatheringTest, ARefusedHeaderIsLoggedWithItsExitFolio)
 {
     const struct {

@@ -69,6 +69,7 @@ QList<tcomplemento_pago> writtenPayments(const TXMLNode& pagos)
             docto.Serie = paid.Attribute("Serie");
             docto.Folio = paid.Attribute("Folio");
             docto.MonedaDR = paid.Attribute("MonedaDR");
+            docto.MetodoDePagoDR = paid.Attribute("MetodoDePagoDR");
             docto.TipoCambioDR =
                 paid.HasAttribute("EquivalenciaDR") ? paid.Attribute("EquivalenciaDR") : paid.Attribute("TipoCambioDR");
             docto.ImpSaldoAnt = paid.Attribute("ImpSaldoAnt");
@@ -81,8 +82,8 @@ QList<tcomplemento_pago> writtenPayments(const TXMLNode& pagos)
     return read;
 }
 
-// A payment document (P) goes with its payments, each with the documents it pays, none paid
-// above its balance, and each Monto at least what its documents were paid.
+// A payment document (P) goes with its payments, each with its figures and the documents it pays,
+// none paid above its balance, and each Monto at least what its documents were paid.
 void refusePaymentComplement(const TXMLNode& root)
 {
     if (root.Attribute("TipoDeComprobante") != "P")
@@ -94,8 +95,7 @@ void refusePaymentComplement(const TXMLNode& root)
                 pagos = writtenPayments(complement);
         }
     }
-    if (const QString refused = paymentrefusal::refusal(pagos); !refused.isEmpty())
-        throw AppError(refused);
+    paymentrefusal::refuse(pagos, root.Attribute("Version"));
 }
 
 // The schemas of 3.3 and 4.0 want at least one CfdiRelacionado in each CfdiRelacionados.
@@ -109,6 +109,11 @@ void refuseEmptyRelated(const TXMLNode& root)
 }
 
 }  // namespace
+
+bool needsGlobalInformation(const QString& version, const QString& rfc, const QString& nombre)
+{
+    return version == "4.0" && rfc.trimmed() == kPublicoRfc && nombre.trimmed() == kPublicoNombre;
+}
 
 QString globalInformation(const QString& periodicidad, const QString& meses, const QString& anio, const QDate& fecha)
 {
@@ -153,7 +158,7 @@ void refuseUnstampable(const TXMLNode& root)
     if (receptor.Attribute("RegimenFiscalReceptor") != kSinObligaciones)
         throw AppError("Error: EL RegimenFiscalReceptor " + receptor.Attribute("RegimenFiscalReceptor")
                        + " NO LO ACEPTA EL SAT PARA EL RFC " + kPublicoRfc + ": DEBE SER " + kSinObligaciones);
-    if (receptor.Attribute("Nombre") != kPublicoNombre)
+    if (!needsGlobalInformation(header.version, receptor.Attribute("Rfc"), receptor.Attribute("Nombre")))
         return;
     const TXMLNode global = root.FindChild("InformacionGlobal", root.NamespaceURI());
     const QString refused = global ? globalInformation(global.Attribute("Periodicidad"), global.Attribute("Meses"),

@@ -17,6 +17,10 @@ inline const QString kSinObligaciones = "616";  // RegimenFiscalReceptor "Sin ob
 // The CFDI use of an invoice to the general public: the one without effect of its version.
 inline QString generalPublicUse(const QString& version) { return cfdiheader::useWithoutEffect(version); }
 
+// Whether a CFDI of the version to the receiver rfc named nombre needs its global information
+// (InformacionGlobal): a CFDI 4.0, of any kind, to XAXX010101000 "PUBLICO EN GENERAL".
+bool needsGlobalInformation(const QString& version, const QString& rfc, const QString& nombre);
+
 // Why the global information of an invoice to the general public dated fecha is refused; empty
 // when the SAT takes it: Periodicidad 01 to 05, Meses 01 to 12 (13 to 18 with Periodicidad 05,
 // bimonthly) and Año the year of fecha or the year before. A missing value is kGlobalMissing.

@@ -2,7 +2,9 @@
 #include "cfdi/data/LayoutComputedValues.h"
 #include "cfdi/data/TCFDI_RELDAO.h"
 #include "cfdi/rules/CfdiNoteBuild.h"
+#include "cfdi/rules/CfdiSatRefusals.h"
 #include "core/base/TCON_DB.h"
+#include "core/data/tclientes.h"
 #include "platform/base/AppError.h"
 #include "platform/db/Query.h"
 #include "sales/records/TVENTAGRAL.h"
@@ -63,6 +65,16 @@ void refuseUnstampable(const TVENTAGRAL& venta, TCON_DB& conn)
     const cfdiheader::Header h = header(venta, conn);
     TCON_DB::COMMIT(&conn, false);
     cfdiheader::refuse(h);
+}
+
+bool needsGlobalInformation(int tipoDoc, const QString& version, int cia, int customer, TCON_DB& conn)
+{
+    if (LayoutComputedValues::tipoDeComprobante(tipoDoc).isEmpty())
+        return false;
+    const TListMapString rows = tclientes(conn, {}).GET_DATOS_CLI(cia, customer);
+    TCON_DB::COMMIT(&conn, false);
+    return !rows.isEmpty()
+           && cfdirefusal::needsGlobalInformation(version, rows.first().value("RFC"), rows.first().value("NOMBRE"));
 }
 
 void checkDeferredPaymentForm(int tipoDoc, const QString& version, bool deferred, const QString& formaPago,

@@ -19,6 +19,11 @@ cfdiheader::Header header(const TVENTAGRAL& venta, TCON_DB& conn);
 // CFDI (a ticket, a return, a consignment). Reads on conn and commits it.
 void refuseUnstampable(const TVENTAGRAL& venta, TCON_DB& conn);
 
+// Whether the CFDI the document of kind tipoDoc gets needs its global information
+// (cfdirefusal::needsGlobalInformation of the version and the customer's RFC and name). Reads on
+// conn and commits it.
+bool needsGlobalInformation(int tipoDoc, const QString& version, int cia, int customer, TCON_DB& conn);
+
 // The same payment-form rule as the header's (cfdiheader::formFault), worded for the screen that
 // saves a CFDI 4.0 invoice or charge note (document kinds 1 and 7) while its payment type can
 // still be changed. Deferred ("PPD") with another form than 99: raises naming payment type 99

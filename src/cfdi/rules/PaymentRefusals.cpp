@@ -1,6 +1,7 @@
 #include "cfdi/rules/PaymentRefusals.h"
 #include "core/base/Rounding.h"
 #include "core/base/SystemFormat.h"
+#include "platform/base/AppError.h"
 #include <algorithm>
 #include <cmath>
 
@@ -80,6 +81,35 @@ QString missingDocuments(const QList<tcomplemento_pago>& pagos)
         if (pago.DoctosRelacionados.isEmpty())
             return "Error: EL PAGO " + QString::number(pago.CTRL)
                    + " NO TIENE DOCUMENTOS RELACIONADOS: ELIJA EN ADMINISTRAR COMPLEMENTOS PAGOS LOS PAGOS QUE CUBRE";
+    }
+    return {};
+}
+
+// The figure missing of one payment (missingFigure): the schemas require the Monto and every figure
+// of Pagos 2.0; Pagos 1.0 requires its figures as its schema's annotations say (CRP234, CRP235).
+QString missingFigures(const tcomplemento_pago& pago, const QString& version)
+{
+    const QString ofPayment = " DEL PAGO " + QString::number(pago.CTRL);
+    const QString toMend = ": CAPTURELO EN ADMINISTRAR COMPLEMENTOS PAGOS";
+    if (pago.Monto.trimmed().isEmpty())
+        return "Error: FALTA EL MONTO" + ofPayment + toMend;
+    const bool pagos20 = version == "4.0";
+    for (const tpago_docto_rel& docto : pago.DoctosRelacionados) {
+        const bool balancesRequired = pagos20 || docto.MetodoDePagoDR.trimmed() == "PPD";
+        const bool paidRequired =
+            pagos20 || pago.DoctosRelacionados.size() > 1 || !docto.TipoCambioDR.trimmed().isEmpty();
+        const struct {
+            bool required;
+            const QString& written;
+            const char* name;
+        } figures[] = {{balancesRequired, docto.ImpSaldoAnt, "SALDO ANTERIOR"},
+                       {paidRequired, docto.ImpPagado, "IMPORTE PAGADO"},
+                       {balancesRequired, docto.ImpSaldoInsoluto, "SALDO INSOLUTO"}};
+        for (const auto& figure : figures) {
+            if (figure.required && figure.written.trimmed().isEmpty())
+                return QString("Error: FALTA EL ") + figure.name + " DEL DOCUMENTO " + documentName(docto) + ofPayment
+                       + toMend;
+        }
     }
     return {};
 }
@@ -170,13 +200,29 @@ QString montos(const QList<tcomplemento_pago>& pagos)
 
 }  // namespace
 
-QString refusal(const QList<tcomplemento_pago>& pagos)
+QString missingFigure(const QList<tcomplemento_pago>& pagos, const QString& version)
 {
-    for (const QString& refused : {missingDocuments(pagos), amounts(pagos), montos(pagos)}) {
+    for (const tcomplemento_pago& pago : pagos) {
+        if (const QString missing = missingFigures(pago, version); !missing.isEmpty())
+            return missing;
+    }
+    return {};
+}
+
+QString refusal(const QList<tcomplemento_pago>& pagos, const QString& version)
+{
+    for (const QString& refused :
+         {missingDocuments(pagos), missingFigure(pagos, version), amounts(pagos), montos(pagos)}) {
         if (!refused.isEmpty())
             return refused;
     }
     return {};
+}
+
+void refuse(const QList<tcomplemento_pago>& pagos, const QString& version)
+{
+    if (const QString refused = refusal(pagos, version); !refused.isEmpty())
+        throw AppError(refused);
 }
 
 }  // namespace paymentrefusal

@@ -5,9 +5,11 @@
 #include "cfdi/records/CfdiNamespaces.h"
 #include "cfdi/rules/CfdiNoteBuild.h"
 #include "cfdi/rules/CfdiTexts.h"
+#include "cfdi/rules/PaymentRefusals.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "cfdi/rules/TCartaPorteService.h"
 #include "cfdi/rules/TIMPUESTOS_SERVICE.h"
+#include "platform/base/AppError.h"
 #include "sales/records/TVENTAGRAL.h"
 
 namespace {
@@ -102,6 +104,9 @@ void TCFDI_4_0::ASIGNAR_PAGOS(const TVENTAGRAL& venta)
     if (pagos.isEmpty())
         return;
     cfdibuild::writtenRates(pagos, cfditext::kEquivalenciaDRDecimals);
+    // The taxes are figured from the payments' amounts: a payment without them is refused first.
+    if (const QString missing = paymentrefusal::missingFigure(pagos, "4.0"); !missing.isEmpty())
+        throw AppError(missing);
     TLIST_TRETENCION retenciones;
     TLIST_TRASLADOS traslados = TIMPUESTOS_SERVICE::loadImpuestosGlobales(pagos, FCIA, *CON_DB, retenciones);
 

@@ -4,7 +4,6 @@
 #include "cfdi/rules/CfdiTexts.h"
 #include "cfdi/rules/PaymentRefusals.h"
 #include "core/base/TCON_DB.h"
-#include "platform/base/AppError.h"
 
 namespace PaymentDocumentCheck {
 
@@ -14,8 +13,7 @@ void refuseUnstampable(int folSal, const QString& version, TCON_DB& conn)
     TCON_DB::COMMIT(&conn, false);
     cfdibuild::writtenRates(pagos,
                             version == "4.0" ? cfditext::kEquivalenciaDRDecimals : cfditext::kTipoCambioDecimals);
-    if (const QString refused = paymentrefusal::refusal(pagos); !refused.isEmpty())
-        throw AppError(refused);
+    paymentrefusal::refuse(pagos, version);
 }
 
 }  // namespace PaymentDocumentCheck

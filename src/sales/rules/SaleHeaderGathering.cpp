@@ -1,4 +1,5 @@
 #include "sales/rules/SaleHeaderGathering.h"
+#include "cfdi/data/LayoutComputedValues.h"
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TERRORSDAO.h"
@@ -125,7 +126,7 @@ GatheredSale SaleHeaderGathering::build(const SaleHeaderInput& in, const QDateTi
     v.VIDEXPORTACION = in.exportKey;
     v.VVERSION = in.version;
     g.exchangeRate = exchangeRate(in, td);
-    if (td == 1 || td == 3 || td == kPaymentDocument) {
+    if (!LayoutComputedValues::tipoDeComprobante(td).isEmpty()) {  // a document that gets a CFDI
         TEXTRADATABEAN x;
         x.periodicidad = in.periodicity;
         x.meses = in.months;

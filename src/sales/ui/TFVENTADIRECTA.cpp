@@ -221,6 +221,7 @@ bool TFVENTADIRECTA::SALVAR()
         return false;
     }
     LFOLIO->setText(QString::number(v.vfolio));
+    ED_OBSERV->clear();  // kept through any refusal until the document that takes them is stored
     // The collection record starts empty for the next sale; the stored header keeps what was
     // received for the reprint.
     dm.CAMBIO = TCAMBIO();

@@ -1,4 +1,5 @@
 #include "sales/ui/TFVENTASGRAL.h"
+#include "cfdi/rules/CfdiSatRefusals.h"
 #include "cfdi/rules/CfdiSaveCheck.h"
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
@@ -1734,12 +1735,9 @@ void TFVENTASGRAL::BBSAVEClick()
     cfdisave::checkDeferredPaymentForm(kind, dm.PARAMS.value("VERSION"), deferred, paymentForm,
                                        paymentTypes_.LIST_CVE.contains(SaleHeaderRules::kCreditPaymentType));
     cfdisave::checkImmediatePaymentForm(kind, dm.PARAMS.value("VERSION"), !deferred, paymentForm);
-    // An invoice to the general public asks for its global-invoice data before it is saved, where
-    // the program installed the invoicing parameters dialog.
-    if (kind == 1 && selectedCustomer() == 1 && !TFormRegistry::registeredName("TFFAC_ELEC_EXTRADATA").isEmpty())
-        EXTRADATOSClick();
     const int folSal = get_folio_salida();
     saleTime = SaleHeaderGathering::prepare(dm.CIA, folSal, *conn_);
+    askGlobalInformation(kind);
     try {
         try {
             ACTULIZAR_VENTAS();
@@ -1751,12 +1749,25 @@ void TFVENTASGRAL::BBSAVEClick()
         } catch (const std::exception& e) {
             throw SaleHeaderGathering::refuse(errorText(e), folSal, dm.PARAMS.value("CN"), saleTime, *conn_);
         }
-        ED_OBSERV->clear();
     } catch (const HeaderRefused& refused) {
         ui::error(refused.message(), this);
         ui::guarded(this, [this] { ACTULIZAR_VENTAS(); });
         throw AppError("Error al guardar : " + refused.reason());
     }
+}
+
+void TFVENTASGRAL::askGlobalInformation(int kind)
+{
+    TDMod& dm = dataModule();
+    if (TFormRegistry::registeredName("TFFAC_ELEC_EXTRADATA").isEmpty()
+        || !cfdisave::needsGlobalInformation(kind, dm.PARAMS.value("VERSION"), dm.CIA, selectedCustomer(), *conn_))
+        return;
+    EXTRADATOSClick();
+    const GlobalInvoiceValues& global = dm.FAC_GLOBAL;
+    const QString refused =
+        cfdirefusal::globalInformation(global.periodicidad, global.meses, global.anio, saleTime.date());
+    if (!refused.isEmpty())
+        throw AppError("Error: " + refused);
 }
 
 void TFVENTASGRAL::EXTRADATOSClick()

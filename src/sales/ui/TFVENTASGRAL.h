@@ -267,6 +267,9 @@ protected:
     void notYet(const QString& caption);
     // "<<EXTRA DATOS>>": the invoicing parameters of the next invoice to the general public.
     void EXTRADATOSClick();
+    // A document whose CFDI needs its global information asks for it at the save, where the
+    // program installed the dialog, and is refused while it is missing.
+    void askGlobalInformation(int kind);
     static ComercioExteriorScreen& comercioExteriorScreen();
     static CfdiEditors& cfdiEditors();
     // The opening's warning of sales no cash cut took yet; nothing when there is none.

@@ -200,3 +200,125 @@ TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenStartsWithAUseOfItsVersionsCatalo
     EXPECT_TRUE(xml.contains(" UsoCFDI=\"P01\"")) << xml.toStdString();
     EXPECT_TRUE(cfdichecker::passes(xml));
 }
+
+// The remarks typed stay on the screen through a save that stores nothing (a refusal of the header,
+// a collection cancelled) and go with the document the next save stores; then the box is empty.
+TEST_F(DemoCfdiSaveRefusals, TheRemarksTypedGoWithTheDocumentTheNextSaveStores)
+{
+    const auto collectWith = [](Qt::Key key) {
+        demo_road::whenModal<TFCOBROVENTA>([key](TFCOBROVENTA* pay) {
+            QTest::keyClicks(pay->EDIMPORTE, "100");
+            QTest::keyClick(pay->EDIMPORTE, Qt::Key_Return);
+            QTest::keyClick(pay, key);
+        });
+    };
+    const struct {
+        const char* menuItem;
+        int tipoDoc;
+        std::function<void(TFVENTASGRAL&)> spoil, mend;
+    } cases[] = {
+        {"TFNOTA_CREDITO_CFDI", 3, [](TFVENTASGRAL& s) { choose(s.CBTIPO_PAGO, "POR DEFINIR"); },
+         [](TFVENTASGRAL& s) { choose(s.CBTIPO_PAGO, "EFECTIVO"); }},
+        {"TFVENTADIRECTA", 1,
+         [&](TFVENTASGRAL& s) {
+             s.RB_FACTURA->setChecked(true);
+             collectWith(Qt::Key_Escape);
+         },
+         [&](TFVENTASGRAL&) { collectWith(Qt::Key_F3); }},
+    };
+    const QString remarks = "ENTREGAR EN LA BODEGA 2";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menuItem);
+        auto* s = screen<TFVENTASGRAL>(*demo.main, c.menuItem);
+        ASSERT_NE(s, nullptr) << said().toStdString();
+        start(*s);
+        if (s->detailLines()->isEmpty()) {
+            QTest::keyClicks(s->ED_COD_BAR, "7501000000067");
+            QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
+        }
+        ASSERT_EQ(s->detailLines()->recordCount(), 1) << said().toStdString();
+        QTest::keyClicks(s->ED_OBSERV, remarks);
+        const QVariantMap document{{"TD", c.tipoDoc}, {"F", s->get_folio_salida()}};
+        const QString stored = "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=:TD AND FOLIO_SAL=:F";
+        c.spoil(*s);
+        QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
+        ASSERT_EQ(demo.number(stored, document), 0) << said().toStdString();
+        EXPECT_EQ(s->ED_OBSERV->text(), remarks);
+        c.mend(*s);
+        QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
+        ASSERT_EQ(demo.number(stored, document), 1) << said().toStdString();
+        EXPECT_EQ(readCommitted(demo.database(),
+                                "SELECT TRIM(OBSERV) FROM VENTA WHERE TIPO_DOC=:TD AND FOLIO_SAL=:F", document)
+                      .toString(),
+                  remarks);
+        EXPECT_TRUE(s->ED_OBSERV->text().isEmpty());
+        s->parentWidget()->close();
+        QApplication::processEvents();
+    }
+}
+
+// On every CFDI document screen, a document to the general public saved after another asks for its
+// global information at the save: closed without it, the save is refused before anything is stored
+// or its counter moves; answered, the document is stored with it and its CFDI carries it.
+TEST_F(DemoCfdiSaveRefusals, ADocumentToTheGeneralPublicAsksForItsGlobalInformationAtTheSave)
+{
+    const struct {
+        const char* menuItem;
+        int tipoDoc;
+        const char* counter;
+        bool related;
+    } screens[] = {
+        {"TFNOTA_CREDITO_CFDI", 3, "Z", true}, {"TFNOTA_CARGO_CFDI", 7, "S", true}, {"TFANTICIPOS_CFDI", 4, "A", false},
+        {"TFPAGOS_CFDI_2", 10, "X", false},    {"TFTRASLADOS", 6, "P", false},
+    };
+    const QString month = QDate::currentDate().toString("MM"), year = QDate::currentDate().toString("yyyy");
+    for (const auto& d : screens) {
+        SCOPED_TRACE(d.menuItem);
+        auto* s = screen<TFVENTASGRAL>(*demo.main, d.menuItem);
+        ASSERT_NE(s, nullptr) << said().toStdString();
+        const auto prepare = [&] {
+            if (d.related)
+                exec("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
+                     {{"F", s->get_folio_salida()}, {"U", kUuid}});
+            if (s->detailLines()->isEmpty()) {
+                QTest::keyClicks(s->ED_COD_BAR, "7501000000067");
+                QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
+            }
+            if (auto* payment = qobject_cast<TFPAGOS_CFDI_2*>(s)) {
+                payA30(100);
+                addPayment(*payment, 100);
+            }
+        };
+        start(*s);
+        prepare();
+        QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
+        ASSERT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=:TD", {{"TD", d.tipoDoc}}), 1)
+            << said().toStdString();
+
+        s->CBCLI->setCurrentIndex(s->CBCLI->findText("PUBLICO EN GENERAL", Qt::MatchStartsWith));
+        s->CBCLIExit();
+        QTest::keyClick(s->EDFOLSAL, Qt::Key_F6);
+        prepare();
+        const QVariantMap document{{"TD", d.tipoDoc}, {"F", s->get_folio_salida()}};
+        const QString stored = "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=:TD AND FOLIO_SAL=:F";
+        const int folio = counter(d.counter);
+        demo_road::whenModal<TFFAC_ELEC_EXTRADATA>([](TFFAC_ELEC_EXTRADATA* dialog) { dialog->reject(); });
+        demo.messages.clear();
+        QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
+        EXPECT_TRUE(said().contains("Error: FALTA LA INFORMACION GLOBAL DE LA FACTURA AL PUBLICO EN GENERAL"))
+            << said().toStdString();
+        EXPECT_EQ(demo.number(stored, document), 0);
+        EXPECT_EQ(counter(d.counter), folio) << "no folio taken";
+
+        demo_road::answerGlobalInformation();
+        QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
+        ASSERT_EQ(demo.number(stored, document), 1) << said().toStdString();
+        const auto [serie, number] = last(d.tipoDoc);
+        const QString xml = QString::fromUtf8(stamped(d.tipoDoc, serie, number, "4.0", 1));
+        EXPECT_TRUE(xml.contains(QString("<cfdi:InformacionGlobal Periodicidad=\"01\" Meses=\"%1\" Año=\"%2\"/>")
+                                     .arg(month, year)))
+            << xml.toStdString();
+        s->parentWidget()->close();
+        QApplication::processEvents();
+    }
+}

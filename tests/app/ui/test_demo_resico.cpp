@@ -142,6 +142,7 @@ TEST_F(DemoResico, TheNextDocumentOfAWindowRetainsForItsOwnCustomer)
     QTest::keyClick(s->EDFOLSAL, Qt::Key_F6);
     scan(*s, {"7501000000043"});
     EXPECT_EQ(s->STTOTISR->text(), "");
+    demo_road::answerGlobalInformation();
     QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
     const int second = last(7).second;
     ASSERT_EQ(second, first + 1) << said().toStdString();

@@ -76,6 +76,7 @@ TEST_F(DemoTicketInvoiceNote, ACreditNoteOfAnInvoiceOfTicketsCreditsItsGoods)
     EXPECT_EQ(note->detailLines()->recordCount(), 3) << said().toStdString();
     answerGlobalInformation();
     note->ST_EXTRADATA->click();
+    answerGlobalInformation();  // asked again at the save, on the values given
     QTest::keyClick(note->ED_COD_BAR, Qt::Key_F12);
     const auto [serie, folio] = last(3);
     ASSERT_EQ(folio, 1) << said().toStdString();

@@ -281,7 +281,8 @@ TEST_F(CfdiDocumentStamp, APaymentDocumentIsSavedAndStampedWithItsComplement)
 // Payment documents for A-30 whose complement the SAT would refuse are refused at F12 with what
 // is missing or wrong, before anything is stored: no document, no folio taken. That includes
 // figures typed over the picked payment's: a Monto or an amount paid of 0, a balance left that is
-// not the balance before less the amount paid, a dollar document without a rate above 0. The use stays
+// not the balance before less the amount paid, a dollar document without a rate above 0, a Monto, balance
+// before, amount paid or balance left cleared. The use stays
 // "CP01" whatever is typed over it, and a whole payment (in dollars, for the pesos at the rate
 // written) is saved and stamped.
 TEST_F(CfdiDocumentStamp, APaymentDocumentIsSavedOnlyAsTheSatTakesIt)
@@ -354,6 +355,26 @@ TEST_F(CfdiDocumentStamp, APaymentDocumentIsSavedOnlyAsTheSatTakesIt)
          {{"MONEDADR", "USD"}, {"TIPOCAMBIODR", "0"}},
          "Error: EL DOCUMENTO A-30 DEL PAGO 1 ESTA EN USD Y EL PAGO EN MXN: SU EQUIVALENCIA (TIPO DE CAMBIO) 0 DEBE "
          "SER MAYOR QUE 0"},
+        {"a Monto cleared",
+         true,
+         {{"MONTO", QVariant()}},
+         {},
+         "Error: FALTA EL MONTO DEL PAGO 1: CAPTURELO EN ADMINISTRAR COMPLEMENTOS PAGOS"},
+        {"a balance before cleared",
+         true,
+         {{"MONTO", 580}},
+         {{"IMPSALDOANT", QVariant()}},
+         "Error: FALTA EL SALDO ANTERIOR DEL DOCUMENTO A-30 DEL PAGO 1: CAPTURELO EN ADMINISTRAR COMPLEMENTOS PAGOS"},
+        {"an amount paid cleared",
+         true,
+         {{"MONTO", 580}},
+         {{"IMPPAGADO", QVariant()}},
+         "Error: FALTA EL IMPORTE PAGADO DEL DOCUMENTO A-30 DEL PAGO 1: CAPTURELO EN ADMINISTRAR COMPLEMENTOS PAGOS"},
+        {"a balance left cleared",
+         true,
+         {{"MONTO", 580}},
+         {{"IMPSALDOINS", QVariant()}},
+         "Error: FALTA EL SALDO INSOLUTO DEL DOCUMENTO A-30 DEL PAGO 1: CAPTURELO EN ADMINISTRAR COMPLEMENTOS PAGOS"},
         {"dollars that pay the pesos",
          true,
          {{"MONEDAP", "USD"}, {"TIPO_CAMBIO", "17.1234567"}, {"MONTO", 33.87}},

@@ -57,7 +57,8 @@ protected:
                                                                         {"IVA", "16"},
                                                                         {"COMISION", "0"},
                                                                         {"COBRO_EFECTIVO", "1"},
-                                                                        {"VERSION_CFDI", "4.0"}})
+                                                                        {"VERSION_CFDI", "4.0"},
+                                                                        {"VERSION", "4.0"}})
             dmod->PARAMS.insert(key, value);
         insertSaleHeaderData(path);
         execCommitted(path, "UPDATE CLIENTES SET CP='64000', ID_REG_FISCAL='616' WHERE CLAVE=1");
