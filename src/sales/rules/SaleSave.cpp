@@ -99,7 +99,8 @@ private:
 
     void storeLine(TVENTADETAILBEAN& line, bool stockMoves)
     {
-        const TTAXES unit = SaleLineWriter::INSERT_DET_FAC(v_, line, conn_);
+        const TTAXES unit = line.VCOPIA_DE.tipoDoc != 0 ? SaleLineWriter::INSERT_DET_COPIADA(v_, line, conn_)
+                                                        : SaleLineWriter::INSERT_DET_FAC(v_, line, conn_);
         const double base = round2(unit.P_SIN_IVA * line.vcantidad);
         const double vat = round2(unit.IVA * line.vcantidad);
         const double lineTotal = round2(base + vat);
