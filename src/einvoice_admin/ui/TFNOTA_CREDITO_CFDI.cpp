@@ -103,8 +103,7 @@ void TFNOTA_CREDITO_CFDI::REFRESH_SALDO()
     if (detailLines()->isEmpty()) {
         try {
             bool iepsApart = false;
-            inTransaction(conn, false,
-                          [&] { iepsApart = RelatedDocumentBalance::copyLines(*related, folSal, conn); });
+            inTransaction(conn, false, [&] { iepsApart = RelatedDocumentBalance::copyLines(*related, folSal, conn); });
             ChBdesglosarIEPS->setChecked(iepsApart);
             save_preventa();
             ACTULIZAR_VENTAS();

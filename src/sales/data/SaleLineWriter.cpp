@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr qint16 kTrasladado = 1;  // IMPUESTOS.TIPO_IMP of a transferred tax
+
 // The per-unit amounts a FAC_DET row stores.
 struct StoredUnit {
     double precio = 0;  // without VAT (IEPS included)
@@ -43,7 +45,6 @@ void insertRow(const TVENTAGRAL& v, const TVENTADETAILBEAN& line, const StoredUn
 // base and amount times share; the IEPS rows only when the document shows its IEPS apart.
 void copyTaxRows(const TVENTAGRAL& v, const TVENTADETAILBEAN& line, double share, TCON_DB& conn)
 {
-    constexpr int kTrasladado = 1;
     const TVENTADETAILBEAN::DocLine& from = line.VCOPIA_DE;
     for (TIMPUESTOS_X_VENTA_BEAN row : TIMPUESTOS_X_VENTA_DAO::GET_ALL_TIPO_IMPUESTOSXVENTAITEM(
              kTrasladado, static_cast<qint16>(from.tipoDoc), from.serie, from.folio, static_cast<qint16>(from.ctrl),
@@ -127,6 +128,32 @@ TTAXES SaleLineWriter::INSERT_DET_COPIADA(const TVENTAGRAL& VENTA, TVENTADETAILB
     const double cantidad = q.field("CANTIDAD").asDouble();
     copyTaxRows(VENTA, line, cantidad != 0 ? line.vcantidad / cantidad : 0, CON_DB);
     return unit;
+}
+
+void SaleLineWriter::INSERT_IMPUESTOS_TRASLADADOS(const TVENTAGRAL& VENTA, const TVENTADETAILBEAN& ITEM_VENTA,
+                                                  const TTAXES& unit, TCON_DB& CON_DB)
+{
+    TIMPUESTOS_X_VENTA_BEAN row;
+    row.CTIPO_IMP = kTrasladado;
+    row.CTIPO_DOC = static_cast<qint16>(VENTA.vtipo_doc);
+    row.CSERIE = VENTA.VSERIE;
+    row.CFOLIO = VENTA.vfolio;
+    row.CCTRL = static_cast<qint16>(ITEM_VENTA.Vctrl);
+    const double cantidad = ITEM_VENTA.vcantidad;
+    if (VENTA.VDESGLOSAR_IEPS && unit.IEPS > 0) {
+        row.CID_IMP = "IEPS";
+        row.CPORCENTAJE = QString::number(unit.PORC_IEPS);
+        row.CBASE = unit.P_SIN_IMPUESTOS * cantidad;
+        row.CIMPORTE = unit.IEPS * cantidad;
+        TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(row, CON_DB);
+    }
+    if (ITEM_VENTA.vban_iva == "1") {
+        row.CID_IMP = "IVA";
+        row.CPORCENTAJE = QString::number(unit.PORC_IVA);
+        row.CBASE = unit.P_SIN_IVA * cantidad;
+        row.CIMPORTE = unit.IVA * cantidad;
+        TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(row, CON_DB);
+    }
 }
 
 void SaleLineWriter::INSERT_DET_VENTA(const TVENTAGRAL& VENTA, const TVENTADETAILBEAN& ITEM_VENTA, TCON_DB& CON_DB)

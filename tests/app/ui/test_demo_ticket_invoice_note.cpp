@@ -28,21 +28,21 @@ QStringList taxesByRate(const QByteArray& xml)
     QStringList taxes;
     for (const pugi::xpath_node& t : nodes("/*/*[local-name()='Impuestos']/*[local-name()='Traslados']/*"))
         taxes << QString("%1 %2 base %3 importe %4")
-                         .arg(t.node().attribute("Impuesto").value(), t.node().attribute("TasaOCuota").value(),
-                              t.node().attribute("Base").value(), t.node().attribute("Importe").value());
+                     .arg(t.node().attribute("Impuesto").value(), t.node().attribute("TasaOCuota").value(),
+                          t.node().attribute("Base").value(), t.node().attribute("Importe").value());
     QMap<QString, std::pair<double, double>> concepts;
     for (const pugi::xpath_node& t :
          nodes("//*[local-name()='Concepto']/*[local-name()='Impuestos']/*[local-name()='Traslados']/*")) {
         auto& [base, importe] = concepts[QString("%1 %2").arg(t.node().attribute("Impuesto").value(),
-                                                               t.node().attribute("TasaOCuota").value())];
+                                                              t.node().attribute("TasaOCuota").value())];
         base += t.node().attribute("Base").as_double();
         importe += t.node().attribute("Importe").as_double();
     }
     for (auto it = concepts.cbegin(); it != concepts.cend(); ++it)
         taxes << QString("conceptos %1 base %2 importe %3")
-                         .arg(it.key())
-                         .arg(it->first, 0, 'f', 2)
-                         .arg(it->second, 0, 'f', 2);
+                     .arg(it.key())
+                     .arg(it->first, 0, 'f', 2)
+                     .arg(it->second, 0, 'f', 2);
     return taxes;
 }
 
@@ -103,9 +103,9 @@ protected:
     }
 
     // A credit note of the general public relating the invoice, its lines as they start but for
-    // what edit(exit folio) changes, saved and stamped: its folio and the CFDI sent.
+    // what edit changes on the screen, saved and stamped: its folio and the CFDI sent.
     std::pair<int, QByteArray> creditNote(const Invoice& invoice, bool iepsApart, const QString& version,
-                                          const std::function<void(int)>& edit = {})
+                                          const std::function<void(TFNOTA_CREDITO_CFDI&)>& edit = {})
     {
         auto* note = screen<TFNOTA_CREDITO_CFDI>(*demo.main, "TFNOTA_CREDITO_CFDI");
         if (!note) {
@@ -120,7 +120,7 @@ protected:
         note->REFRESH_SALDO();
         EXPECT_EQ(note->ChBdesglosarIEPS->isChecked(), iepsApart);
         if (edit) {
-            edit(note->get_folio_salida());
+            edit(*note);
             note->ACTULIZAR_VENTAS();
         }
         if (version == "3.3") {
@@ -251,11 +251,11 @@ TEST_F(DemoTicketInvoiceNote, ACreditNoteInFullCarriesTheTaxesOfItsInvoiceOfTick
     const struct {
         bool grouped, iepsApart;
         QString version;
-    } cases[] = {{true, true, "4.0"},  {true, false, "4.0"}, {false, true, "4.0"}, {false, false, "4.0"},
-                 {true, true, "3.3"},  {true, false, "3.3"}, {false, true, "3.3"}};
+    } cases[] = {{true, true, "4.0"}, {true, false, "4.0"}, {false, true, "4.0"}, {false, false, "4.0"},
+                 {true, true, "3.3"}, {true, false, "3.3"}, {false, true, "3.3"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(QString("grouped %1, IEPS apart %2, CFDI %3").arg(c.grouped).arg(c.iepsApart).arg(c.version)
-                             .toStdString());
+        SCOPED_TRACE(
+            QString("grouped %1, IEPS apart %2, CFDI %3").arg(c.grouped).arg(c.iepsApart).arg(c.version).toStdString());
         const Invoice invoice = invoiceOfTickets(c.grouped, c.iepsApart, c.version);
         ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
         const auto [folio, xml] = creditNote(invoice, c.iepsApart, c.version);
@@ -276,9 +276,10 @@ TEST_F(DemoTicketInvoiceNote, APartialCreditNoteCarriesItsLinesRatesInProportion
 {
     const Invoice invoice = invoiceOfTickets(true, true, "4.0");
     ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
-    const auto [folio, xml] = creditNote(invoice, true, "4.0", [this](int folSal) {
-        exec("DELETE FROM SAL_PROD WHERE CIA=1 AND FOLIO=:F AND ID_CAJA='2'", {{"F", folSal}});
-        exec("UPDATE SAL_PROD SET KGS=0.5 WHERE CIA=1 AND FOLIO=:F AND ID_CAJA='1'", {{"F", folSal}});
+    const auto [folio, xml] = creditNote(invoice, true, "4.0", [this](TFNOTA_CREDITO_CFDI& note) {
+        const QVariantMap folSal{{"F", note.get_folio_salida()}};
+        exec("DELETE FROM SAL_PROD WHERE CIA=1 AND FOLIO=:F AND ID_CAJA='2'", folSal);
+        exec("UPDATE SAL_PROD SET KGS=0.5 WHERE CIA=1 AND FOLIO=:F AND ID_CAJA='1'", folSal);
     });
     ASSERT_FALSE(xml.isEmpty()) << said().toStdString();
     const auto rows = [this](int tipoDoc, int folio) {
@@ -298,4 +299,30 @@ TEST_F(DemoTicketInvoiceNote, APartialCreditNoteCarriesItsLinesRatesInProportion
     EXPECT_EQ(demo.number("SELECT COUNT(*) FROM FAC_DET WHERE TIPO_DOC=3 AND FOLIO=:F", {{"F", folio}}), 1);
     for (const char* rate : {"0.000000", "0.160000", "0.080000"})
         EXPECT_TRUE(xml.contains(QByteArray("TasaOCuota=\"") + rate + "\"")) << rate << xml.toStdString();
+}
+
+// A good typed into a credit note besides the lines copied from a grouped invoice of tickets is
+// taxed from its product (biscuits, IEPS 8 % apart and VAT 16 %), and the note still goes out as
+// the SAT takes it: its document's taxes add up those of all its concepts, and its total is theirs;
+// the copied lines keep their invoice's rates.
+TEST_F(DemoTicketInvoiceNote, AGoodTypedBesidesTheCopiedLinesAddsItsOwnTaxes)
+{
+    const Invoice invoice = invoiceOfTickets(true, true, "4.0");
+    ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
+    const auto [folio, xml] = creditNote(invoice, true, "4.0", [](TFNOTA_CREDITO_CFDI& note) {
+        QTest::keyClicks(note.ED_COD_BAR, "7501000000050");
+        QTest::keyClick(note.ED_COD_BAR, Qt::Key_Return);
+    });
+    ASSERT_FALSE(xml.isEmpty()) << said().toStdString();
+    const QVariantMap key{{"F", folio}};
+    EXPECT_EQ(demo.number("SELECT COUNT(*) FROM FAC_DET WHERE TIPO_DOC=3 AND FOLIO=:F", key), 3);
+    const double typed = demo.number("SELECT ROUND(CANTIDAD*TOTALMIVA,2) FROM FAC_DET WHERE TIPO_DOC=3 AND FOLIO=:F "
+                                     "AND CB='7501000000050'",
+                                     key);
+    EXPECT_GT(typed, 0);
+    EXPECT_NEAR(demo.number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:F", key),
+                ofInvoiceLines(invoice.folio).first() + typed, 0.005);
+    // The copied lines keep the milk's rate; the typed biscuits add their IEPS.
+    EXPECT_TRUE(xml.contains("Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.000000\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("Impuesto=\"003\"")) << xml.toStdString();
 }
