@@ -47,7 +47,13 @@ CREATE TABLE SAL_PROD (
     PORC_DESC_UNI     DOUBLE PRECISION DEFAULT 0,
     -- 1: the line is charged at its own stored prices and discount whatever the price mode (a
     -- credit note's lines taken from the document it credits).
-    PRECIO_FIJO       SMALLINT DEFAULT 0
+    PRECIO_FIJO       SMALLINT DEFAULT 0,
+    -- The stored document line the line was copied from (a credit note's, from the document it
+    -- credits): the document's taxes of that line go with it. Null for a line entered.
+    DOC_TIPO          SMALLINT,
+    DOC_SERIE         VARCHAR(10),
+    DOC_FOLIO         INTEGER,
+    DOC_CTRL          INTEGER
 );
 CREATE INDEX IDX_SAL_PROD_FOLIO ON SAL_PROD (CIA, FOLIO, VENTA);
 CREATE INDEX IDX_SAL_PROD_LINEA ON SAL_PROD (CIA, FOLIO, ID_MATERIAL, ID_CAJA);

@@ -99,7 +99,7 @@ void addLineTaxes(TConceptos_Concepto& parte, const TIMPUESTOS_X_ITEM& impuestos
         t.Set_Importe(importe);
         traslados.Add(t);
     };
-    if (rules.rowsOfNote && !trasladados.isEmpty()) {
+    if (!trasladados.isEmpty()) {
         for (const TIMPUESTOS_X_VENTA_BEAN& row : trasladados)
             addTraslado(cfditext::money(row.CBASE, dec), row.CID_IMP == "IVA" ? "002" : "003", row.CPORCENTAJE,
                         cfditext::money(row.CIMPORTE, dec));

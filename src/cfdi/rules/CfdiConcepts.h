@@ -63,7 +63,6 @@ double unitDiscount(cfdilayout::LineValues& line, int i, const LineUnit& unit, b
 
 // How a note's lines carry their transferred taxes.
 struct LineTaxRules {
-    bool rowsOfNote = false;     // the note's own tax rows, where a line has them
     bool desglosarIeps = false;  // IEPS as a tax of its own
     int decimales = 2;           // of the sale's currency
 };
@@ -83,8 +82,9 @@ LineAmounts fillAmounts(TConceptos_Concepto& parte, cfdilayout::LineValues& line
 bool listsTickets(const QString& origen, qint16 ctrl);
 void leaveUntaxed(TConceptos_Concepto& parte);
 
-// The line's transferred taxes: its own rows when the rules take them and it has some, else its
-// IEPS (when broken out) and IVA from its amounts; then the withholdings of its own rows.
+// The line's transferred taxes: its own rows when it has some (a line summing tickets of several
+// rates, or a credit note's line that carries them from the line it credits), else its IEPS (when
+// broken out) and IVA from its amounts; then the withholdings of its own rows.
 void addLineTaxes(TConceptos_Concepto& parte, const TIMPUESTOS_X_ITEM& impuestos, qint16 ctrl,
                   const LineTaxRules& rules, const LineAmounts& amounts);
 

@@ -23,7 +23,7 @@ public:
     // The payment complement, built apart before it is copied under Complemento.
     std::unique_ptr<TXMLDocument> fPAGOSXML;
     bool Desglosar_Ieps = false;         // IEPS shown as a tax of its own
-    QString Origen_fac;                  // "N" takes the taxes from the concept lines
+    QString Origen_fac;                  // "T": an invoice of tickets
     bool MOSTRAR_DESCUENTOS = false;     // discounts shown per concept
     std::unique_ptr<TMONEDADAO> MONEDA;  // the sale's currency while a build runs
 

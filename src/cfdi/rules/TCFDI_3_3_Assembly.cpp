@@ -209,9 +209,9 @@ void TCFDI_3_3::ASIGNAR_TRASLADO(TConceptos& partes)
     };
     QList<Tax> taxes;
     double total = 0;
+    // The document's tax rows; without rows, the concepts'.
     const QList<TIMPUESTOS_X_VENTA_BEAN> rows =
-        Origen_fac == "N" ? QList<TIMPUESTOS_X_VENTA_BEAN>()
-                          : TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_GLOBALES(FIMPUESTOS, kTRASLADADO, -FNUM_DEC);
+        TIMPUESTOS_X_VENTA_DAO::MERGE_IMPUESTOS_GLOBALES(FIMPUESTOS, kTRASLADADO, -FNUM_DEC);
     if (!rows.isEmpty()) {
         for (const TIMPUESTOS_X_VENTA_BEAN& row : rows) {
             taxes.append(

@@ -74,6 +74,6 @@ TConceptos TCFDI_3_3::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, int tipo
             cfdiconcepts::leaveUntaxed(parte);
             return;
         }
-        cfdiconcepts::addLineTaxes(parte, impuestos, ctrl, {Origen_fac != "N", Desglosar_Ieps, FNUM_DEC}, amounts);
+        cfdiconcepts::addLineTaxes(parte, impuestos, ctrl, {Desglosar_Ieps, FNUM_DEC}, amounts);
     });
 }

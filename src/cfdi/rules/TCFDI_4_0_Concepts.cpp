@@ -100,6 +100,6 @@ TConceptos TCFDI_4_0::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, const QS
             cfdiconcepts::leaveUntaxed(parte);
             return;
         }
-        cfdiconcepts::addLineTaxes(parte, impuestos, ctrl, {Origen_fac != "N", Desglosar_Ieps, FNUM_DEC}, amounts);
+        cfdiconcepts::addLineTaxes(parte, impuestos, ctrl, {Desglosar_Ieps, FNUM_DEC}, amounts);
     });
 }

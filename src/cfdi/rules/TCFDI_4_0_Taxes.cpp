@@ -22,10 +22,8 @@ void TCFDI_4_0::ASIGNAR_RETENCION(TConceptos& partes, int tipoDoc, const QString
 
 void TCFDI_4_0::ASIGNAR_TRASLADO(TConceptos& partes, int tipoDoc, int folio, const QString& serie)
 {
-    // The document's tax rows unless its origin takes the concepts'; without rows, the concepts'.
-    TIMPUESTOS impuestos;
-    if (Origen_fac != "N")
-        impuestos = LOAD_IMPUESTOS_TRASLADO_FROM_IMPUESTOS_GLOBALES(serie, tipoDoc, folio);
+    // The document's tax rows; without rows, the concepts'.
+    TIMPUESTOS impuestos = LOAD_IMPUESTOS_TRASLADO_FROM_IMPUESTOS_GLOBALES(serie, tipoDoc, folio);
     if (impuestos.Traslados.LIST_TRASLADOS.isEmpty())
         impuestos = LOAD_IMPUESTOS_TRASLADO_FROM_PARTES(partes);
     const QList<TTRASLADO>& traslados = impuestos.Traslados.LIST_TRASLADOS;

@@ -18,7 +18,7 @@ std::optional<RelatedDocumentBalance::Documento> RelatedDocumentBalance::firstRe
                      q->field("SERIE_CFDI").asString().trimmed()};
 }
 
-void RelatedDocumentBalance::copyLines(const Documento& related, int folSalNota, TCON_DB& conn)
+bool RelatedDocumentBalance::copyLines(const Documento& related, int folSalNota, TCON_DB& conn)
 {
     const TVENTAGRAL sale = TVENTAD::LOAD_VENTA_GRAL(related.serie, related.folio, related.tipoDoc, COMPANY, conn);
     // The first line of an invoice of tickets may list them, worth nothing: it lists the tickets
@@ -28,10 +28,11 @@ void RelatedDocumentBalance::copyLines(const Documento& related, int folSalNota,
     const bool ofTickets = cfdiconcepts::listsTickets(sale.vorigen, kFirstLine);
     if (TVENTAD::COPY_DOC_LINES(COMPANY, related.tipoDoc, related.serie, related.folio, folSalNota,
                                 ofTickets ? kFirstLine : -1, ofTickets, conn)
-        > 0)
-        return;
-    TVENTAD::DO_COPY_SAL_VENTA(COMPANY, sale.VFOL_SAL, folSalNota, conn);
-    TVENTAD::DO_COPY_SAL_VENTA_DETALLE(COMPANY, sale.VFOL_SAL, folSalNota, conn);
+        == 0) {
+        TVENTAD::DO_COPY_SAL_VENTA(COMPANY, sale.VFOL_SAL, folSalNota, conn);
+        TVENTAD::DO_COPY_SAL_VENTA_DETALLE(COMPANY, sale.VFOL_SAL, folSalNota, conn);
+    }
+    return sale.VDESGLOSAR_IEPS;
 }
 
 RelatedDocumentBalance::Saldo RelatedDocumentBalance::balance(const Documento& related, double totalNota, TCON_DB& conn)

@@ -8,6 +8,7 @@
 #include "einvoice_admin/ui/CfdiSaleScreen.h"
 #include "einvoice_admin/ui/TFREL_CFDI.h"
 #include "platform/ui/UiMessages.h"
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -102,7 +103,9 @@ void TFNOTA_CREDITO_CFDI::REFRESH_SALDO()
     }
     if (detailLines()->isEmpty()) {
         try {
-            inTransaction(conn, false, [&] { RelatedDocumentBalance::copyLines(*related, folSal, conn); });
+            bool iepsApart = false;
+            inTransaction(conn, false, [&] { iepsApart = RelatedDocumentBalance::copyLines(*related, folSal, conn); });
+            ChBdesglosarIEPS->setChecked(iepsApart);
             save_preventa();
             ACTULIZAR_VENTAS();
         } catch (const std::exception& e) {

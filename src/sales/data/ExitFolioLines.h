@@ -31,10 +31,11 @@ public:
     static void DO_COPY_SAL_VENTA(int VCIA, int VFOL_SAL_ORIGINAL, int VFOL_NUEVO, TCON_DB& CONN);
     static void DO_COPY_SAL_VENTA_DETALLE(int VCIA, int VFOL_SAL_ORIGINAL, int VFOL_NUEVO, TCON_DB& CONN);
     // One pending line per line of a stored document (FAC_DET), numbered as it and marked to keep
-    // the quantity, prices and discount the document was stored with (PRECIO_FIJO), with its
-    // text; the line numbered VCTRL_FUERA stays out (-1: none). With VSIN_NOMBRE a text that
-    // begins with its product's name (an invoice of tickets keeps the name there) is copied
-    // without it, since the new line goes by that name already. The number of lines written (0
+    // the quantity, prices and discount the document was stored with (PRECIO_FIJO) and naming the
+    // document line it copies (DOC_TIPO, DOC_SERIE, DOC_FOLIO, DOC_CTRL), whose taxes a save gives
+    // it, with its text; the line numbered VCTRL_FUERA stays out (-1: none). With VSIN_NOMBRE a
+    // text that begins with its product's name (an invoice of tickets keeps the name there) is
+    // copied without it, since the new line goes by that name already. The number of lines written (0
     // for a document stored without product lines).
     static int COPY_DOC_LINES(int VCIA, int VTIPO_DOC, const QString& VSERIE, int VFOLIO, int VFOL_NUEVO,
                               int VCTRL_FUERA, bool VSIN_NOMBRE, TCON_DB& CONN);

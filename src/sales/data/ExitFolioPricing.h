@@ -9,8 +9,10 @@ class Query;
 // The queries that price the lines of an exit folio for the sale screens. Each binds the given
 // query to the connection and opens it; the query belongs to the caller. Every row carries the
 // product (PRODUCTO, CVE_UNIDAD, DES_UNIDAD, CB, NOMBRE, IVA, PORC_IVA, IEPS, PORC_IEPS, GRADOS,
-// FACTOR_CONV), the line's description DESC_DET, its unit discount IMPORTE_DESC_UNI, PRECIOV,
-// PRECIOV_CD (the price less the discount), CANTIDAD and TOTAL.
+// FACTOR_CONV), the line's description DESC_DET, its unit discount IMPORTE_DESC_UNI, the document
+// line it was copied from (DOC_TIPO, DOC_SERIE, DOC_FOLIO, DOC_CTRL; null for a line entered),
+// PRECIOV, PRECIOV_CD (the price less the discount), CANTIDAD and TOTAL. Lines copied from
+// different document lines are never grouped together.
 class ExitFolioPricing {
 public:
     // Price kinds of the catalog queries: the customer's own price (CLIENTE_PRECIO) when it has

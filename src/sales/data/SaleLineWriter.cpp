@@ -2,9 +2,13 @@
 #include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
 #include "core/data/TprodDao.h"
+#include "platform/base/AppError.h"
+#include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 #include "sales/data/TITEM_DET_DAO.h"
 
 namespace {
+
+constexpr qint16 kTrasladado = 1;  // IMPUESTOS.TIPO_IMP of a transferred tax
 
 // The per-unit amounts a FAC_DET row stores.
 struct StoredUnit {
@@ -35,6 +39,26 @@ void insertRow(const TVENTAGRAL& v, const TVENTADETAILBEAN& line, const StoredUn
     q.bind("VCB", line.VCB).bind("VFACTOR_CONV", line.VFC).bind("VB_IVA", line.vban_iva);
     q.bind("VB_IEPS", line.vban_ieps);
     q.exec();
+}
+
+// The transferred tax rows of the document line the line was copied from, as the line's, each
+// base and amount times share; the IEPS rows only when the document shows its IEPS apart.
+void copyTaxRows(const TVENTAGRAL& v, const TVENTADETAILBEAN& line, double share, TCON_DB& conn)
+{
+    const TVENTADETAILBEAN::DocLine& from = line.VCOPIA_DE;
+    for (TIMPUESTOS_X_VENTA_BEAN row : TIMPUESTOS_X_VENTA_DAO::GET_ALL_TIPO_IMPUESTOSXVENTAITEM(
+             kTrasladado, static_cast<qint16>(from.tipoDoc), from.serie, from.folio, static_cast<qint16>(from.ctrl),
+             conn)) {
+        if (row.CID_IMP == "IEPS" && !v.VDESGLOSAR_IEPS)
+            continue;
+        row.CTIPO_DOC = static_cast<qint16>(v.vtipo_doc);
+        row.CSERIE = v.VSERIE;
+        row.CFOLIO = v.vfolio;
+        row.CCTRL = static_cast<qint16>(line.Vctrl);
+        row.CIMPORTE *= share;
+        row.CBASE *= share;
+        TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(row, conn);
+    }
 }
 
 }  // namespace
@@ -69,6 +93,68 @@ TTAXES SaleLineWriter::INSERT_DET_FAC(const TVENTAGRAL& VENTA, TVENTADETAILBEAN&
     insertRow(VENTA, line, unit, CON_DB);
     INSERT_DET_ITEM(VENTA, line, CON_DB);
     return taxes;
+}
+
+TTAXES SaleLineWriter::INSERT_DET_COPIADA(const TVENTAGRAL& VENTA, TVENTADETAILBEAN& ITEM_VENTA, TCON_DB& CON_DB)
+{
+    const TVENTADETAILBEAN::DocLine& from = ITEM_VENTA.VCOPIA_DE;
+    db::Query q;
+    CON_DB.SET_PROPERTIES(q);
+    q.setSQL("SELECT CANTIDAD,PRECIO,IVA,IEPS,PORC_IVA,PORC_IEPS,PU_SD,B_IVA,B_IEPS FROM FAC_DET WHERE CIA=:VCIA "
+             "AND TIPO_DOC=:VTIPO_DOC AND SERIE=:VSERIE AND FOLIO=:VFOLIO AND CTRL=:VCTRL");
+    q.bind("VCIA", VENTA.vcia).bind("VTIPO_DOC", from.tipoDoc).bind("VSERIE", from.serie);
+    q.bind("VFOLIO", from.folio).bind("VCTRL", from.ctrl);
+    q.open();
+    if (q.eof())
+        throw AppError(QString("Error: NO SE ENCONTRO LA PARTIDA %1 DEL DOCUMENTO %2-%3")
+                           .arg(from.ctrl)
+                           .arg(from.serie)
+                           .arg(from.folio));
+    TVENTADETAILBEAN& line = ITEM_VENTA;
+    TTAXES unit;
+    unit.B_IVA = line.vban_iva = q.field("B_IVA").asString();
+    unit.B_IEPS = line.vban_ieps = q.field("B_IEPS").asString();
+    unit.P_SIN_IVA = line.VPRECIOSINIVA = q.field("PRECIO").asDouble();
+    unit.IVA = line.VIVA = q.field("IVA").asDouble();
+    unit.IEPS = line.VPRECIOIEPS = q.field("IEPS").asDouble();
+    unit.PORC_IVA = line.VPORC_IVA = q.field("PORC_IVA").asDouble();
+    unit.PORC_IEPS = line.VPORC_IEPS = q.field("PORC_IEPS").asDouble();
+    unit.P_SIN_IMPUESTOS = unit.P_SIN_IVA - unit.IEPS;
+    unit.P_TOTAL = line.vPRECIOMIVA;
+    // A line that sums the lines of tickets keeps no price before the discount.
+    const double puSd = q.field("PU_SD").asDouble();
+    line.VPU_SD = puSd > 0 ? puSd : unit.P_SIN_IMPUESTOS;
+    unit.DESCUENTOS_SIN_IMPUESTOS = line.VIMPORTE_DESC > 0 ? line.VPU_SD - unit.P_SIN_IMPUESTOS : 0;
+    INSERT_DET_VENTA(VENTA, line, CON_DB);
+    const double cantidad = q.field("CANTIDAD").asDouble();
+    copyTaxRows(VENTA, line, cantidad != 0 ? line.vcantidad / cantidad : 0, CON_DB);
+    return unit;
+}
+
+void SaleLineWriter::INSERT_IMPUESTOS_TRASLADADOS(const TVENTAGRAL& VENTA, const TVENTADETAILBEAN& ITEM_VENTA,
+                                                  const TTAXES& unit, TCON_DB& CON_DB)
+{
+    TIMPUESTOS_X_VENTA_BEAN row;
+    row.CTIPO_IMP = kTrasladado;
+    row.CTIPO_DOC = static_cast<qint16>(VENTA.vtipo_doc);
+    row.CSERIE = VENTA.VSERIE;
+    row.CFOLIO = VENTA.vfolio;
+    row.CCTRL = static_cast<qint16>(ITEM_VENTA.Vctrl);
+    const double cantidad = ITEM_VENTA.vcantidad;
+    if (VENTA.VDESGLOSAR_IEPS && unit.IEPS > 0) {
+        row.CID_IMP = "IEPS";
+        row.CPORCENTAJE = QString::number(unit.PORC_IEPS);
+        row.CBASE = unit.P_SIN_IMPUESTOS * cantidad;
+        row.CIMPORTE = unit.IEPS * cantidad;
+        TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(row, CON_DB);
+    }
+    if (ITEM_VENTA.vban_iva == "1") {
+        row.CID_IMP = "IVA";
+        row.CPORCENTAJE = QString::number(unit.PORC_IVA);
+        row.CBASE = unit.P_SIN_IVA * cantidad;
+        row.CIMPORTE = unit.IVA * cantidad;
+        TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(row, CON_DB);
+    }
 }
 
 void SaleLineWriter::INSERT_DET_VENTA(const TVENTAGRAL& VENTA, const TVENTADETAILBEAN& ITEM_VENTA, TCON_DB& CON_DB)

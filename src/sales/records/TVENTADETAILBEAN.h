@@ -4,6 +4,14 @@
 // One line of a sale-like document. Prices and taxes are per unit.
 class TVENTADETAILBEAN {
 public:
+    // The stored document line a line was copied from; tipoDoc 0 for a line entered.
+    struct DocLine {
+        int tipoDoc = 0;
+        QString serie;
+        int folio = 0;
+        int ctrl = 0;
+    };
+
     QString vproducto;
     QString VDESC_PROD;
     QString VDETALLE_PROD;  // free-text line description
@@ -40,4 +48,5 @@ public:
     double VDEVOLUCION = 0;
     QString VBAN_IMP_RET;
     double VIMP_RET = 0;
+    DocLine VCOPIA_DE;  // the line whose taxes this one carries (a credit note's)
 };

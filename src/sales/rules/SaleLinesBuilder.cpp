@@ -51,6 +51,8 @@ QList<TVENTADETAILBEAN> SaleLinesBuilder::fromRows(const TListMapString& rows, c
         l.VSTATUS_MOVALM = status;
         l.VSTATUS_INVPEPS = status;
         l.VALM = options.warehouse;
+        l.VCOPIA_DE = {row.value("DOC_TIPO").toInt(), row.value("DOC_SERIE").trimmed(), row.value("DOC_FOLIO").toInt(),
+                       row.value("DOC_CTRL").toInt()};
         lines << l;
     }
     return lines;

@@ -15,6 +15,7 @@
 #include "platform/db/LockTimeout.h"
 #include "sales/data/SaleLineWriter.h"
 #include "sales/data/SaleStockExits.h"
+#include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 #include "sales/data/TPREVENTADAO.h"
 #include "sales/rules/TVENTAD.h"
 #include <algorithm>
@@ -72,6 +73,7 @@ public:
 
         for (TVENTADETAILBEAN& line : lines_)
             storeLine(line, stockMoves);
+        taxRowsOfEnteredLines();
         settleTotals();
         TVENTAD::INSERT_GRAL_FAC(v_, conn_);
         TVENTAD::SAVE_IMPUESTOS_RETENIDOS(v_, lines_, conn_);
@@ -99,7 +101,13 @@ private:
 
     void storeLine(TVENTADETAILBEAN& line, bool stockMoves)
     {
-        const TTAXES unit = SaleLineWriter::INSERT_DET_FAC(v_, line, conn_);
+        const bool copied = line.VCOPIA_DE.tipoDoc != 0;
+        const TTAXES unit = copied ? SaleLineWriter::INSERT_DET_COPIADA(v_, line, conn_)
+                                   : SaleLineWriter::INSERT_DET_FAC(v_, line, conn_);
+        if (copied)
+            anyCopied_ = true;
+        else
+            entered_.append({line, unit});
         const double base = round2(unit.P_SIN_IVA * line.vcantidad);
         const double vat = round2(unit.IVA * line.vcantidad);
         const double lineTotal = round2(base + vat);
@@ -155,6 +163,19 @@ private:
             row.DOC_FOLIO = v_.vfolio;
         }
         stored_.layers << row;
+    }
+
+    // Once lines copied from a document carry its tax rows, a CFDI takes the document's taxes from
+    // the rows: the lines entered beside them get rows of their own.
+    void taxRowsOfEnteredLines()
+    {
+        if (!anyCopied_ || entered_.isEmpty()
+            || TIMPUESTOS_X_VENTA_DAO::GET_ALL_IMPUESTOSXVENTA(static_cast<qint16>(v_.vtipo_doc), v_.VSERIE, v_.vfolio,
+                                                               conn_)
+                   .isEmpty())
+            return;
+        for (const auto& [line, unit] : entered_)
+            SaleLineWriter::INSERT_IMPUESTOS_TRASLADADOS(v_, line, unit, conn_);
     }
 
     void settleTotals()
@@ -251,6 +272,8 @@ private:
     double ieps_ = 0;
     double discount_ = 0;
     QList<TVENTAGRAL::LineTotal> lineTotals_;
+    bool anyCopied_ = false;
+    QList<std::pair<TVENTADETAILBEAN, TTAXES>> entered_;  // the lines taxed from their product
 };
 
 // Posts the recorded layer work on a connection of its own. The document is committed: a

@@ -22,11 +22,14 @@ public:
     static constexpr int LOCK_TIMEOUT = 1;
 
     // VMOV_ALM 1 posts stock exits (and cost layers with VBAN_EXE_PEPS), 2 entries by return,
-    // any other value no stock. On success the header carries the stored totals and the lines
-    // their prices before the discount. Returns empty text, or, when the document committed but
-    // its layers could not be posted, "EN EL INV PEPS EXISTIO UN PROBLEMA: " + the reason (the
-    // failure is in LOGS_ERRORS and the layers stay recorded for a later pass). Any failure
-    // before the commit rolls back and raises " TVENTAD.SAVE_VENTA: " + the reason.
+    // any other value no stock. A line copied from a stored document line carries that line's
+    // taxes (SaleLineWriter::INSERT_DET_COPIADA); the others are taxed from their product, and
+    // get tax rows of their own when copied lines carry some. On success the header carries the
+    // stored totals and the lines their prices before the discount. Returns empty text, or, when
+    // the document committed but its layers could not be posted, "EN EL INV PEPS EXISTIO UN
+    // PROBLEMA: " + the reason (the failure is in LOGS_ERRORS and the layers stay recorded for a
+    // later pass). Any failure before the commit rolls back and raises " TVENTAD.SAVE_VENTA: " +
+    // the reason.
     static QString SAVE_VENTA(int VMOV_ALM, TVENTAGRAL& VENTA, QList<TVENTADETAILBEAN>& LIST_V, TCON_DB& CON_DB);
 
     // Rows that belong to the document but not to this class (its extra data, consignment rows):

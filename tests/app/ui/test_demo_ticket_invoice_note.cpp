@@ -9,13 +9,156 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QUuid>
+#include <pugixml.hpp>
 
 using demo_cfdi::DemoCfdiDocuments;
 using namespace demo_road;
 
 namespace {
 
-class DemoTicketInvoiceNote : public DemoCfdiDocuments {};
+// The transferred taxes of a CFDI, one text per tax and rate: the document's Traslado (its Base in
+// 4.0) and the sums of its concepts' bases and amounts at that rate.
+QStringList taxesByRate(const QByteArray& xml)
+{
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size())))
+        return {"no XML"};
+    const auto nodes = [&](const char* path) { return doc.select_nodes(path); };
+    QStringList taxes;
+    for (const pugi::xpath_node& t : nodes("/*/*[local-name()='Impuestos']/*[local-name()='Traslados']/*"))
+        taxes << QString("%1 %2 base %3 importe %4")
+                     .arg(t.node().attribute("Impuesto").value(), t.node().attribute("TasaOCuota").value(),
+                          t.node().attribute("Base").value(), t.node().attribute("Importe").value());
+    QMap<QString, std::pair<double, double>> concepts;
+    for (const pugi::xpath_node& t :
+         nodes("//*[local-name()='Concepto']/*[local-name()='Impuestos']/*[local-name()='Traslados']/*")) {
+        auto& [base, importe] = concepts[QString("%1 %2").arg(t.node().attribute("Impuesto").value(),
+                                                              t.node().attribute("TasaOCuota").value())];
+        base += t.node().attribute("Base").as_double();
+        importe += t.node().attribute("Importe").as_double();
+    }
+    for (auto it = concepts.cbegin(); it != concepts.cend(); ++it)
+        taxes << QString("conceptos %1 base %2 importe %3")
+                     .arg(it.key())
+                     .arg(it->first, 0, 'f', 2)
+                     .arg(it->second, 0, 'f', 2);
+    return taxes;
+}
+
+class DemoTicketInvoiceNote : public DemoCfdiDocuments {
+protected:
+    struct Invoice {
+        int folio = 0;
+        QString uuid;
+        QByteArray xml;
+    };
+    // Two tickets, milk (VAT 0 %), cola (VAT 16 %) and biscuits (IEPS 8 % and VAT 16 %), then cola
+    // and biscuits, invoiced "GLOBAL" to the general public as a CFDI of the version, grouped
+    // ("AGRUPADO") or not, IEPS apart or not, and stamped.
+    Invoice invoiceOfTickets(bool grouped, bool iepsApart, const QString& version)
+    {
+        demo.dmod->PARAMS["VERSION_CFDI"] = version;
+        demo_day::Day day(demo);
+        QList<int> tickets;
+        try {
+            tickets << day.ticket(day.enter({"7501000000012", "7501000000067", "7501000000050"}), {{0, "EFECTIVO"}});
+            tickets << day.ticket(day.enter({"7501000000067", "7501000000050"}), {{0, "EFECTIVO"}});
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << errorText(e).toStdString();
+            return {};
+        }
+        auto* s = screen<TFFAC_TICKETS>(*demo.main, "TFFAC_TICKETS");
+        if (!s) {
+            ADD_FAILURE() << said().toStdString();
+            return {};
+        }
+        s->pctickets->setCurrentIndex(1);
+        for (int ticket : tickets) {
+            s->EdTICKET->setText(QString::number(ticket));
+            s->BADDTICKET->click();
+        }
+        EXPECT_EQ(s->LBtickets->count(), 2) << said().toStdString();
+        s->CHBGLOBAL->setChecked(true);
+        s->CHk->setChecked(grouped);
+        s->ChBdesglosarIEPS->setChecked(iepsApart);
+        s->CBCLI->setCurrentIndex(s->CBCLI->findText("PUBLICO EN GENERAL", Qt::MatchStartsWith));
+        s->VALIDATE_CHANGE_CUSTOMER();
+        answerGlobalInformation();
+        whenModal<TFAC_ELEC_MONITOR_PROC>([](TFAC_ELEC_MONITOR_PROC* monitor) { monitor->reject(); });
+        s->BBGEN->click();
+        Invoice invoice;
+        invoice.folio = s->LFOL->text().toInt();
+        s->parentWidget()->close();
+        rest.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();  // the note relates this one
+        invoice.xml = stamped(1, "A", invoice.folio, version, 1);
+        EXPECT_TRUE(cfdichecker::passes(invoice.xml));
+        invoice.uuid = readCommitted(demo.database(),
+                                     "SELECT UUID FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=1 AND SERIE_CFDI='A' AND "
+                                     "FOLIO_CFDI=:F",
+                                     {{"F", invoice.folio}})
+                           .toString();
+        EXPECT_FALSE(invoice.uuid.isEmpty());
+        return invoice;
+    }
+
+    // A credit note of the general public relating the invoice, its lines as they start but for
+    // what edit changes on the screen, saved and stamped: its folio and the CFDI sent.
+    std::pair<int, QByteArray> creditNote(const Invoice& invoice, bool iepsApart, const QString& version,
+                                          const std::function<void(TFNOTA_CREDITO_CFDI&)>& edit = {})
+    {
+        auto* note = screen<TFNOTA_CREDITO_CFDI>(*demo.main, "TFNOTA_CREDITO_CFDI");
+        if (!note) {
+            ADD_FAILURE() << said().toStdString();
+            return {};
+        }
+        note->CBCLI->setCurrentIndex(note->CBCLI->findText("PUBLICO EN GENERAL", Qt::MatchStartsWith));
+        note->CBCLIExit();
+        QTest::keyClick(note->EDFOLSAL, Qt::Key_F6);
+        exec("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
+             {{"F", note->get_folio_salida()}, {"U", invoice.uuid}});
+        note->REFRESH_SALDO();
+        EXPECT_EQ(note->ChBdesglosarIEPS->isChecked(), iepsApart);
+        if (edit) {
+            edit(*note);
+            note->ACTULIZAR_VENTAS();
+        }
+        if (version == "3.3") {
+            note->EDID_USOCFDI->setText("G02");  // S01 is no use of 3.3
+        } else {
+            answerGlobalInformation();
+            note->ST_EXTRADATA->click();
+        }
+        QTest::keyClick(note->ED_COD_BAR, Qt::Key_F12);
+        note->parentWidget()->close();
+        const auto [serie, folio] = last(3);
+        const QByteArray xml = stamped(3, serie, folio, version, 1);
+        EXPECT_TRUE(cfdichecker::passes(xml));
+        return {folio, xml};
+    }
+
+    // The total, VAT and IEPS a document stores, and those of the lines of invoice A of the
+    // folio: its total, and its lines' VAT and IEPS each at cents (the invoice's own VAT and IEPS
+    // add up its tickets', each at cents).
+    QList<double> stored(int tipoDoc, int folio)
+    {
+        QList<double> f;
+        for (const char* column : {"TOTAL", "IVA", "IEPS"})
+            f << demo.number(QString("SELECT %1 FROM VENTA WHERE TIPO_DOC=:TD AND FOLIO=:F").arg(column),
+                             {{"TD", tipoDoc}, {"F", folio}});
+        return f;
+    }
+    QList<double> ofInvoiceLines(int folio)
+    {
+        QList<double> f{stored(1, folio).first()};
+        for (const char* column : {"IVA", "IEPS"})
+            f << demo.number(QString("SELECT SUM(ROUND(CANTIDAD*%1,2)) FROM FAC_DET WHERE TIPO_DOC=1 AND SERIE='A' "
+                                     "AND FOLIO=:F")
+                                 .arg(column),
+                             {{"F", folio}});
+        return f;
+    }
+};
 
 }  // namespace
 
@@ -97,4 +240,90 @@ TEST_F(DemoTicketInvoiceNote, ACreditNoteOfAnInvoiceOfTicketsCreditsItsGoods)
     ASSERT_EQ(names.size(), 3);
     for (const QString& name : names)
         EXPECT_TRUE(xml.contains(("Descripcion=\"" + name + "\"").toUtf8())) << name.toStdString() << xml.toStdString();
+}
+
+// A credit note in full of a global invoice of tickets carries the invoice's taxes, whatever the
+// invoice is made of: lines that each sum a ticket's goods of several rates ("AGRUPADO"), or the
+// tickets' own lines, two of them alike; IEPS apart or not; CFDI 4.0 or 3.3. The note shows the
+// IEPS apart as its invoice does, and stores and sends the same VAT and IEPS per rate, base and
+// amount, and the same total.
+TEST_F(DemoTicketInvoiceNote, ACreditNoteInFullCarriesTheTaxesOfItsInvoiceOfTickets)
+{
+    const struct {
+        bool grouped, iepsApart;
+        QString version;
+    } cases[] = {{true, true, "4.0"}, {true, false, "4.0"}, {false, true, "4.0"}, {false, false, "4.0"},
+                 {true, true, "3.3"}, {true, false, "3.3"}, {false, true, "3.3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            QString("grouped %1, IEPS apart %2, CFDI %3").arg(c.grouped).arg(c.iepsApart).arg(c.version).toStdString());
+        const Invoice invoice = invoiceOfTickets(c.grouped, c.iepsApart, c.version);
+        ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
+        const auto [folio, xml] = creditNote(invoice, c.iepsApart, c.version);
+        ASSERT_FALSE(xml.isEmpty()) << said().toStdString();
+        EXPECT_EQ(taxesByRate(xml).join(" | ").toStdString(), taxesByRate(invoice.xml).join(" | ").toStdString());
+        EXPECT_EQ(xml.contains("Impuesto=\"003\""), c.iepsApart) << xml.toStdString();
+        const QList<double> note = stored(3, folio), invoiced = ofInvoiceLines(invoice.folio);
+        for (int i = 0; i < note.size(); ++i)
+            EXPECT_NEAR(note[i], invoiced[i], 0.005) << "TOTAL, IVA, IEPS: " << i;
+    }
+}
+
+// A credit note of part of a grouped invoice of tickets: the line of the second ticket taken out
+// and half of the first ticket's line kept. The line kept carries the rates of that line of the
+// invoice (milk at VAT 0 %, cola and biscuits at 16 %, the biscuits' IEPS at 8 %), each with half
+// its base and amount.
+TEST_F(DemoTicketInvoiceNote, APartialCreditNoteCarriesItsLinesRatesInProportion)
+{
+    const Invoice invoice = invoiceOfTickets(true, true, "4.0");
+    ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
+    const auto [folio, xml] = creditNote(invoice, true, "4.0", [this](TFNOTA_CREDITO_CFDI& note) {
+        const QVariantMap folSal{{"F", note.get_folio_salida()}};
+        exec("DELETE FROM SAL_PROD WHERE CIA=1 AND FOLIO=:F AND ID_CAJA='2'", folSal);
+        exec("UPDATE SAL_PROD SET KGS=0.5 WHERE CIA=1 AND FOLIO=:F AND ID_CAJA='1'", folSal);
+    });
+    ASSERT_FALSE(xml.isEmpty()) << said().toStdString();
+    const auto rows = [this](int tipoDoc, int folio) {
+        return readCommitted(demo.database(),
+                             "SELECT LIST(TRIM(ID_IMP) || ' ' || TRIM(PORCENTAJE) || ' ' || "
+                             "CAST(CAST(BASE AS NUMERIC(18,4)) AS VARCHAR(30)) || ' ' || "
+                             "CAST(CAST(IMPORTE AS NUMERIC(18,4)) AS VARCHAR(30)), '|') FROM "
+                             "(SELECT ID_IMP, PORCENTAJE, BASE * CAST(:SHARE AS DOUBLE PRECISION) BASE, "
+                             "IMPORTE * CAST(:SHARE AS DOUBLE PRECISION) IMPORTE FROM IMPUESTOS "
+                             "WHERE TIPO_DOC=:TD AND FOLIO=:F AND CTRL=1 AND TIPO_IMP=1 ORDER BY ID_IMP, PORCENTAJE)",
+                             {{"TD", tipoDoc}, {"F", folio}, {"SHARE", tipoDoc == 1 ? 0.5 : 1.0}})
+            .toString();
+    };
+    const QString halfOfFirstLine = rows(1, invoice.folio);
+    EXPECT_EQ(halfOfFirstLine.count('|'), 2) << halfOfFirstLine.toStdString();  // VAT 0 %, VAT 16 %, IEPS 8 %
+    EXPECT_EQ(rows(3, folio), halfOfFirstLine);
+    EXPECT_EQ(demo.number("SELECT COUNT(*) FROM FAC_DET WHERE TIPO_DOC=3 AND FOLIO=:F", {{"F", folio}}), 1);
+    for (const char* rate : {"0.000000", "0.160000", "0.080000"})
+        EXPECT_TRUE(xml.contains(QByteArray("TasaOCuota=\"") + rate + "\"")) << rate << xml.toStdString();
+}
+
+// A good typed into a credit note besides the lines copied from a grouped invoice of tickets is
+// taxed from its product (biscuits, IEPS 8 % apart and VAT 16 %), and the note still goes out as
+// the SAT takes it: its document's taxes add up those of all its concepts, and its total is theirs;
+// the copied lines keep their invoice's rates.
+TEST_F(DemoTicketInvoiceNote, AGoodTypedBesidesTheCopiedLinesAddsItsOwnTaxes)
+{
+    const Invoice invoice = invoiceOfTickets(true, true, "4.0");
+    ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
+    const auto [folio, xml] = creditNote(invoice, true, "4.0", [](TFNOTA_CREDITO_CFDI& note) {
+        QTest::keyClicks(note.ED_COD_BAR, "7501000000050");
+        QTest::keyClick(note.ED_COD_BAR, Qt::Key_Return);
+    });
+    ASSERT_FALSE(xml.isEmpty()) << said().toStdString();
+    const QVariantMap key{{"F", folio}};
+    EXPECT_EQ(demo.number("SELECT COUNT(*) FROM FAC_DET WHERE TIPO_DOC=3 AND FOLIO=:F", key), 3);
+    const double typed = demo.number("SELECT ROUND(CANTIDAD*TOTALMIVA,2) FROM FAC_DET WHERE TIPO_DOC=3 AND FOLIO=:F "
+                                     "AND CB='7501000000050'",
+                                     key);
+    EXPECT_GT(typed, 0);
+    EXPECT_NEAR(demo.number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:F", key),
+                ofInvoiceLines(invoice.folio).first() + typed, 0.005);
+    // The copied lines keep the milk's rate; the typed biscuits add their IEPS.
+    EXPECT_TRUE(xml.contains("Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.000000\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("Impuesto=\"003\"")) << xml.toStdString();
 }
