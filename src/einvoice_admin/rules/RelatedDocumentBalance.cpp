@@ -18,7 +18,7 @@ std::optional<RelatedDocumentBalance::Documento> RelatedDocumentBalance::firstRe
                      q->field("SERIE_CFDI").asString().trimmed()};
 }
 
-bool RelatedDocumentBalance::copyLines(const Documento& related, int folSalNota, TCON_DB& conn)
+void RelatedDocumentBalance::copyLines(const Documento& related, int folSalNota, TCON_DB& conn)
 {
     const TVENTAGRAL sale = TVENTAD::LOAD_VENTA_GRAL(related.serie, related.folio, related.tipoDoc, COMPANY, conn);
     // The first line of an invoice of tickets may list them, worth nothing: it lists the tickets
@@ -32,7 +32,11 @@ bool RelatedDocumentBalance::copyLines(const Documento& related, int folSalNota,
         TVENTAD::DO_COPY_SAL_VENTA(COMPANY, sale.VFOL_SAL, folSalNota, conn);
         TVENTAD::DO_COPY_SAL_VENTA_DETALLE(COMPANY, sale.VFOL_SAL, folSalNota, conn);
     }
-    return sale.VDESGLOSAR_IEPS;
+}
+
+bool RelatedDocumentBalance::iepsApart(const Documento& related, TCON_DB& conn)
+{
+    return TVENTAD::LOAD_VENTA_GRAL(related.serie, related.folio, related.tipoDoc, COMPANY, conn).VDESGLOSAR_IEPS;
 }
 
 RelatedDocumentBalance::Saldo RelatedDocumentBalance::balance(const Documento& related, double totalNota, TCON_DB& conn)

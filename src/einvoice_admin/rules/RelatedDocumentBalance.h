@@ -25,9 +25,11 @@ public:
     // The related document's lines (and their texts) copied into the note's exit folio as it
     // stored them, each keeping its quantity, prices and discount whatever the price mode, but
     // for the line of an invoice of tickets that lists them; a document stored without product
-    // lines gives the lines of its exit folio. Nothing is committed. Returns whether the document
-    // shows its IEPS apart ("DESGLOSAR IEPS"), as the note that carries its taxes must.
-    static bool copyLines(const Documento& related, int folSalNota, TCON_DB& conn);
+    // lines gives the lines of its exit folio. Nothing is committed.
+    static void copyLines(const Documento& related, int folSalNota, TCON_DB& conn);
+    // Whether the document shows its IEPS apart ("DESGLOSAR IEPS"), as a note that carries its
+    // taxes must.
+    static bool iepsApart(const Documento& related, TCON_DB& conn);
     // Its receivable with the note's total (the sale total of the note's screen) applied.
     static Saldo balance(const Documento& related, double totalNota, TCON_DB& conn);
 };

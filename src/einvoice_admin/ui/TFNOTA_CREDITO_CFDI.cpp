@@ -82,6 +82,7 @@ void TFNOTA_CREDITO_CFDI::GENERAR_VENTAYFOCUSONCB()
 {
     TFVENTADIR_MOD_PRE::GENERAR_VENTAYFOCUSONCB();
     ED_COD_BAR->clear();
+    REFRESH_SALDO();
 }
 
 void TFNOTA_CREDITO_CFDI::barcodeEnter()
@@ -99,13 +100,17 @@ void TFNOTA_CREDITO_CFDI::REFRESH_SALDO()
     if (!related) {
         for (QLabel* l : {LCARGO, LABONO, LSALDO})
             l->setText("0.0");
+        ChBdesglosarIEPS->setEnabled(true);
         return;
     }
+    // The note declares the IEPS as the document it relates did: its copied lines carry that
+    // document's taxes as they were declared.
+    ChBdesglosarIEPS->setChecked(RelatedDocumentBalance::iepsApart(*related, conn));
+    TCON_DB::COMMIT(&conn, false);
+    ChBdesglosarIEPS->setEnabled(false);
     if (detailLines()->isEmpty()) {
         try {
-            bool iepsApart = false;
-            inTransaction(conn, false, [&] { iepsApart = RelatedDocumentBalance::copyLines(*related, folSal, conn); });
-            ChBdesglosarIEPS->setChecked(iepsApart);
+            inTransaction(conn, false, [&] { RelatedDocumentBalance::copyLines(*related, folSal, conn); });
             save_preventa();
             ACTULIZAR_VENTAS();
         } catch (const std::exception& e) {

@@ -58,7 +58,7 @@ protected:
     // ("AGRUPADO") or not, IEPS apart or not, and stamped.
     Invoice invoiceOfTickets(bool grouped, bool iepsApart, const QString& version)
     {
-        demo.dmod->PARAMS["VERSION_CFDI"] = version;
+        demo.dmod->PARAMS["VERSION"] = demo.dmod->PARAMS["VERSION_CFDI"] = version;
         demo_day::Day day(demo);
         QList<int> tickets;
         try {
@@ -119,6 +119,7 @@ protected:
              {{"F", note->get_folio_salida()}, {"U", invoice.uuid}});
         note->REFRESH_SALDO();
         EXPECT_EQ(note->ChBdesglosarIEPS->isChecked(), iepsApart);
+        EXPECT_FALSE(note->ChBdesglosarIEPS->isEnabled()) << "the note declares the IEPS as its invoice did";
         if (edit) {
             edit(*note);
             note->ACTULIZAR_VENTAS();
@@ -128,6 +129,7 @@ protected:
         } else {
             answerGlobalInformation();
             note->ST_EXTRADATA->click();
+            answerGlobalInformation();  // asked again at the save, on the values given
         }
         QTest::keyClick(note->ED_COD_BAR, Qt::Key_F12);
         note->parentWidget()->close();
