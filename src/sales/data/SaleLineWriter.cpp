@@ -119,7 +119,7 @@ TTAXES SaleLineWriter::INSERT_DET_COPIADA(const TVENTAGRAL& VENTA, TVENTADETAILB
     unit.IEPS = line.VPRECIOIEPS = q.field("IEPS").asDouble();
     unit.PORC_IVA = line.VPORC_IVA = q.field("PORC_IVA").asDouble();
     unit.PORC_IEPS = line.VPORC_IEPS = q.field("PORC_IEPS").asDouble();
-    unit.P_SIN_IMPUESTOS = unit.P_SIN_IVA - unit.IEPS;
+    unit.P_SIN_IMPUESTOS = line.VSUBTOTAL_ITEM = unit.P_SIN_IVA - unit.IEPS;
     unit.P_TOTAL = line.vPRECIOMIVA;
     // A line that sums the lines of tickets keeps no price before the discount.
     const double puSd = q.field("PU_SD").asDouble();

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QUuid>
 
 using demo_cfdi::DemoCfdiDocuments;
 using demo_road::screen;
@@ -183,4 +184,42 @@ TEST_F(DemoResico, TheRetentionShownFollowsTheKindAndCustomerChosenAfterTheLines
     EXPECT_EQ(sale->STTOTISR->text(), "");
     EXPECT_DOUBLE_EQ(sale->totals.total, 42);
     sale->parentWidget()->close();
+}
+
+// Under regime 626 a credit note to customer 2 of the invoice it relates, its lines copied from
+// that invoice, retains the ISR it shows on those lines: each copied line stores its base and
+// retention, and the note's CFDI carries them and adds up.
+TEST_F(DemoResico, ACreditNoteOfCopiedLinesRetainsOnThem)
+{
+    auto* sale = screen<TFVENTADIRECTA>(*demo.main, "TFVENTADIRECTA");
+    ASSERT_NE(sale, nullptr) << said().toStdString();
+    demo_road::toCustomer2OnCredit(*sale);
+    sale->RB_FACTURA->setChecked(true);
+    demo_road::sell(*sale, {"7501000000043", "7501000000067"});
+    QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
+    const auto [serieA, invoice] = last(1);
+    sale->parentWidget()->close();
+    rest.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    ASSERT_TRUE(cfdichecker::passes(stamped(1, serieA, invoice)));
+
+    auto* note = screen<TFNOTA_CREDITO_CFDI>(*demo.main, "TFNOTA_CREDITO_CFDI");
+    ASSERT_NE(note, nullptr) << said().toStdString();
+    start(*note);
+    exec("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
+         {{"F", note->get_folio_salida()}, {"U", rest.uuid}});
+    note->REFRESH_SALDO();
+    ASSERT_EQ(note->detailLines()->recordCount(), 2) << said().toStdString();
+    ASSERT_TRUE(note->CHBISR->isChecked());
+    const double shown = note->totals.isrAmount;
+    ASSERT_GT(shown, 0);
+    QTest::keyClick(note->ED_COD_BAR, Qt::Key_F12);
+    const auto [serie, folio] = last(3);
+    const QString rows = "SELECT %1 FROM IMPUESTOS WHERE TIPO_DOC=:TD AND SERIE=:S AND FOLIO=:F AND ID_IMP='ISR'";
+    EXPECT_EQ(stored(rows.arg("COUNT(*)") + " AND BASE > 0", 3, serie, folio), 2);
+    EXPECT_NEAR(stored(rows.arg("SUM(IMPORTE)"), 3, serie, folio), shown, 1e-9);
+    const QByteArray xml = stamped(3, serie, folio);
+    EXPECT_TRUE(xml.contains(QString("TotalImpuestosRetenidos=\"%1\"").arg(QString::number(shown, 'f', 2)).toUtf8()))
+        << xml.toStdString();
+    EXPECT_TRUE(cfdichecker::passes(xml));
+    note->parentWidget()->close();
 }
