@@ -98,6 +98,21 @@ protected:
     }
     QString said() const { return demo.messages.join('|'); }
 
+    // The document on the screen relates the CFDI (invoice A-30 unless said).
+    void relate(TFVENTASGRAL& s, const QString& uuid = kUuid)
+    {
+        exec("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
+             {{"F", s.get_folio_salida()}, {"U", uuid}});
+    }
+    // A cola on the document when it started without a line (a payment or an advance starts with
+    // its own).
+    static void aLine(TFVENTASGRAL& s)
+    {
+        if (s.detailLines()->isEmpty()) {
+            QTest::keyClicks(s.ED_COD_BAR, "7501000000067");
+            QTest::keyClick(s.ED_COD_BAR, Qt::Key_Return);
+        }
+    }
     // Starts a document of customer 2 on the screen.
     static void start(TFVENTASGRAL& s)
     {

@@ -32,8 +32,7 @@ TEST_F(DemoCfdiDocuments, AChargeNoteAndAnAdvanceGoWithExportacionAndTheCustomer
         if (d.tipoDoc == 7) {
             QTest::keyClicks(s->ED_COD_BAR, "7501000000067");
             QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
-            exec("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
-                 {{"F", s->get_folio_salida()}, {"U", kUuid}});
+            relate(*s);
         }
         ASSERT_EQ(s->detailLines()->recordCount(), 1) << said().toStdString();
 
@@ -78,8 +77,7 @@ TEST_F(DemoCfdiDocuments, AChargeNoteOnCreditIsSavedOnlyWithThePaymentFormToBeDe
     start(*s);
     QTest::keyClicks(s->ED_COD_BAR, "7501000000067");
     QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
-    exec("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
-         {{"F", s->get_folio_salida()}, {"U", kUuid}});
+    relate(*s);
     s->RB_CREDITO->setChecked(true);
     ASSERT_EQ(s->EDTP->text(), "99");
     s->CBTIPO_PAGO->setCurrentIndex(s->CBTIPO_PAGO->findText("EFECTIVO"));
@@ -151,10 +149,7 @@ TEST_F(DemoCfdiDocuments, EachDocumentScreenClosesQuietlyAfterASave)
         ASSERT_NE(s, nullptr) << said().toStdString();
         QPointer<QMdiSubWindow> window = qobject_cast<QMdiSubWindow*>(s->parentWidget());
         start(*s);
-        if (s->detailLines()->isEmpty()) {
-            QTest::keyClicks(s->ED_COD_BAR, "7501000000067");
-            QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
-        }
+        aLine(*s);
         ASSERT_EQ(s->detailLines()->recordCount(), 1) << said().toStdString();
         if (auto* payment = qobject_cast<TFPAGOS_CFDI_2*>(s))
             addPayment(*payment);
@@ -217,8 +212,7 @@ TEST_F(DemoCfdiDocuments, ACreditNoteCreditsTheInvoicedPrices)
     ASSERT_NE(note, nullptr) << said().toStdString();
     const auto related = [&] {
         start(*note);
-        exec("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
-             {{"F", note->get_folio_salida()}, {"U", uuid}});
+        relate(*note, uuid);
         note->REFRESH_SALDO();
     };
     const auto price = [&](const char* product) {

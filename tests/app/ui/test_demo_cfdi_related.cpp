@@ -33,8 +33,7 @@ TEST_F(DemoCfdiRelated, ANoteRelatingNothingGoesWithoutCfdiRelacionados)
                 start(*s);
                 // A related row left without its UUID goes nowhere: only the UUID is related.
                 if (related) {
-                    exec("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
-                         {{"F", s->get_folio_salida()}, {"U", kUuid}});
+                    relate(*s);
                     exec("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, '')",
                          {{"F", s->get_folio_salida()}});
                 }

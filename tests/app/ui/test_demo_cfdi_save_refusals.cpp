@@ -111,10 +111,7 @@ TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenRefusesAtTheSaveWhatStampingWould
         auto* s = screen<TFVENTASGRAL>(*demo.main, c.menuItem);
         ASSERT_NE(s, nullptr) << said().toStdString();
         start(*s);
-        if (s->detailLines()->isEmpty()) {
-            QTest::keyClicks(s->ED_COD_BAR, "7501000000067");
-            QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
-        }
+        aLine(*s);
         ASSERT_EQ(s->detailLines()->recordCount(), 1) << said().toStdString();
         c.prepare(*s);
         const int folio = counter(c.counter);
@@ -232,10 +229,7 @@ TEST_F(DemoCfdiSaveRefusals, TheRemarksTypedGoWithTheDocumentTheNextSaveStores)
         auto* s = screen<TFVENTASGRAL>(*demo.main, c.menuItem);
         ASSERT_NE(s, nullptr) << said().toStdString();
         start(*s);
-        if (s->detailLines()->isEmpty()) {
-            QTest::keyClicks(s->ED_COD_BAR, "7501000000067");
-            QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
-        }
+        aLine(*s);
         ASSERT_EQ(s->detailLines()->recordCount(), 1) << said().toStdString();
         QTest::keyClicks(s->ED_OBSERV, remarks);
         const QVariantMap document{{"TD", c.tipoDoc}, {"F", s->get_folio_salida()}};
@@ -278,12 +272,8 @@ TEST_F(DemoCfdiSaveRefusals, ADocumentToTheGeneralPublicAsksForItsGlobalInformat
         ASSERT_NE(s, nullptr) << said().toStdString();
         const auto prepare = [&] {
             if (d.related)
-                exec("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
-                     {{"F", s->get_folio_salida()}, {"U", kUuid}});
-            if (s->detailLines()->isEmpty()) {
-                QTest::keyClicks(s->ED_COD_BAR, "7501000000067");
-                QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
-            }
+                relate(*s);
+            aLine(*s);
             if (auto* payment = qobject_cast<TFPAGOS_CFDI_2*>(s)) {
                 payA30(100);
                 addPayment(*payment, 100);

@@ -44,12 +44,8 @@ TEST_F(DemoCfdiSeries, EveryDocumentOfAWindowKeepsTheScreensSeries)
             SCOPED_TRACE(n + 1);
             start(*s);
             if (d.related)
-                exec("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
-                     {{"F", s->get_folio_salida()}, {"U", kUuid}});
-            if (s->detailLines()->isEmpty()) {
-                QTest::keyClicks(s->ED_COD_BAR, "7501000000067");
-                QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
-            }
+                relate(*s);
+            aLine(*s);
             ASSERT_EQ(s->detailLines()->recordCount(), 1) << said().toStdString();
             if (auto* payment = qobject_cast<TFPAGOS_CFDI_2*>(s)) {
                 payA30(paid[n]);

@@ -205,8 +205,7 @@ TEST_F(DemoResico, ACreditNoteOfCopiedLinesRetainsOnThem)
     auto* note = screen<TFNOTA_CREDITO_CFDI>(*demo.main, "TFNOTA_CREDITO_CFDI");
     ASSERT_NE(note, nullptr) << said().toStdString();
     start(*note);
-    exec("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
-         {{"F", note->get_folio_salida()}, {"U", rest.uuid}});
+    relate(*note, rest.uuid);
     note->REFRESH_SALDO();
     ASSERT_EQ(note->detailLines()->recordCount(), 2) << said().toStdString();
     ASSERT_TRUE(note->CHBISR->isChecked());

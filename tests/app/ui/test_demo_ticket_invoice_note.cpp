@@ -115,8 +115,7 @@ protected:
         note->CBCLI->setCurrentIndex(note->CBCLI->findText("PUBLICO EN GENERAL", Qt::MatchStartsWith));
         note->CBCLIExit();
         QTest::keyClick(note->EDFOLSAL, Qt::Key_F6);
-        exec("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
-             {{"F", note->get_folio_salida()}, {"U", invoice.uuid}});
+        relate(*note, invoice.uuid);
         note->REFRESH_SALDO();
         EXPECT_EQ(note->ChBdesglosarIEPS->isChecked(), iepsApart);
         EXPECT_FALSE(note->ChBdesglosarIEPS->isEnabled()) << "the note declares the IEPS as its invoice did";
@@ -215,8 +214,7 @@ TEST_F(DemoTicketInvoiceNote, ACreditNoteOfAnInvoiceOfTicketsCreditsItsGoods)
     note->CBCLI->setCurrentIndex(note->CBCLI->findText("PUBLICO EN GENERAL", Qt::MatchStartsWith));
     note->CBCLIExit();
     QTest::keyClick(note->EDFOLSAL, Qt::Key_F6);
-    exec("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
-         {{"F", note->get_folio_salida()}, {"U", uuid}});
+    relate(*note, uuid);
     note->REFRESH_SALDO();
     EXPECT_EQ(note->detailLines()->recordCount(), 3) << said().toStdString();
     answerGlobalInformation();
