@@ -14,7 +14,7 @@ struct Payment {
     QString uso = "CP01";
     QString monto = "32.00";
     QString monedaDR = "MXN";
-    QString rate;           // none written when null
+    QString rate;            // none written when null
     QString metodo = "PPD";  // written in Pagos 1.0 only
     QString anterior = "180.00", pagado = "32.00", insoluto = "148.00";
 

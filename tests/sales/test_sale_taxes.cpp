@@ -140,8 +140,8 @@ TEST_F(SaleTaxesTest, TheIncomeTaxOfALineIsOnWhatItBillsAndTheLinesAddUpToTheDoc
     } isr[] = {{1, 41.97, 0.53}, {2, 16.38, 0.2}};
     for (const auto& c : isr) {
         const QVariantMap key{{"C", c.ctrl}};
-        EXPECT_DOUBLE_EQ(value("SELECT BASE FROM IMPUESTOS WHERE FOLIO=60 AND ID_IMP='ISR' AND CTRL=:C", key).toDouble(),
-                         c.base);
+        EXPECT_DOUBLE_EQ(
+            value("SELECT BASE FROM IMPUESTOS WHERE FOLIO=60 AND ID_IMP='ISR' AND CTRL=:C", key).toDouble(), c.base);
         EXPECT_DOUBLE_EQ(
             value("SELECT IMPORTE FROM IMPUESTOS WHERE FOLIO=60 AND ID_IMP='ISR' AND CTRL=:C", key).toDouble(),
             c.importe);

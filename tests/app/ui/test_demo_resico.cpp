@@ -90,8 +90,9 @@ TEST_F(DemoResico, TheRetainedIsrTheScreenShowsIsStoredAndStamped)
                 EXPECT_EQ(at(line.arg("COUNT(*)")), 2);
                 EXPECT_NEAR(at(line.arg("SUM(I.IMPORTE)")), shown, 1e-9);
                 // Each line's base is its amount without taxes; its amount, that base at the rate.
-                EXPECT_EQ(at(line.arg("COUNT(*)") + " AND ABS(I.BASE - ROUND(D.CANTIDAD * (D.PRECIO - D.IEPS), 2)) "
-                                                     "< 0.000001 AND I.BASE > 0"),
+                EXPECT_EQ(at(line.arg("COUNT(*)")
+                             + " AND ABS(I.BASE - ROUND(D.CANTIDAD * (D.PRECIO - D.IEPS), 2)) "
+                               "< 0.000001 AND I.BASE > 0"),
                           2);
                 EXPECT_EQ(at(line.arg("COUNT(*)") + " AND ABS(I.IMPORTE - I.BASE * 0.0125) < 0.01"), 2);
 
@@ -122,7 +123,8 @@ TEST_F(DemoResico, TheNextDocumentOfAWindowRetainsForItsOwnCustomer)
 {
     auto* s = screen<TFVENTASGRAL>(*demo.main, "TFNOTA_CARGO_CFDI");
     ASSERT_NE(s, nullptr) << said().toStdString();
-    const QString retained = "SELECT COUNT(*) FROM IMPUESTOS WHERE TIPO_DOC=:TD AND SERIE=:S AND FOLIO=:F AND TIPO_IMP=2";
+    const QString retained =
+        "SELECT COUNT(*) FROM IMPUESTOS WHERE TIPO_DOC=:TD AND SERIE=:S AND FOLIO=:F AND TIPO_IMP=2";
     const QString total = "SELECT TOTAL FROM VENTA WHERE TIPO_DOC=:TD AND SERIE=:S AND FOLIO=:F";
 
     const int before = last(7).second;

@@ -53,12 +53,12 @@ protected:
         SaleUiFixture::SetUp();
         BuildingMonitor::built.clear();
         for (const auto& [key, value] : QList<QPair<QString, QString>>{{"DB_SAT", TestDb::satCopy("direct_global")},
-                                                                        {"TIPO_VENTA_PRECIOS", "2"},
-                                                                        {"IVA", "16"},
-                                                                        {"COMISION", "0"},
-                                                                        {"COBRO_EFECTIVO", "1"},
-                                                                        {"VERSION_CFDI", "4.0"},
-                                                                        {"VERSION", "4.0"}})
+                                                                       {"TIPO_VENTA_PRECIOS", "2"},
+                                                                       {"IVA", "16"},
+                                                                       {"COMISION", "0"},
+                                                                       {"COBRO_EFECTIVO", "1"},
+                                                                       {"VERSION_CFDI", "4.0"},
+                                                                       {"VERSION", "4.0"}})
             dmod->PARAMS.insert(key, value);
         insertSaleHeaderData(path);
         execCommitted(path, "UPDATE CLIENTES SET CP='64000', ID_REG_FISCAL='616' WHERE CLAVE=1");
