@@ -49,7 +49,7 @@ bool cfdi40(const QString& version) { return version == "4.0"; }
 
 void checkUsoCfdi(int tipoDoc, const QString& version, const QString& usoCfdi)
 {
-    const bool refused = tipoDoc == 1 || (cfdi40(version) && (tipoDoc == kAdvance || tipoDoc == kChargeNote));
+    const bool refused = cfdi40(version) && (tipoDoc == 1 || tipoDoc == kAdvance || tipoDoc == kChargeNote);
     if (refused && usoCfdi.trimmed() == kUsoCfdiPorDefinir)
         throw AppError("Error: ELIJA EL USO DEL CFDI DEL CLIENTE");
 }

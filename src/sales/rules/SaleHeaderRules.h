@@ -31,9 +31,9 @@ std::optional<CustomerData> customer(TCON_DB& conn, int cia, const QString& logi
 // raises "Error: NO SE PUEDE REALIZAR VENTA POR EL LIMITE DE CREDITO:" + the limit when it does.
 void checkCreditLimit(TCON_DB& conn, int cia, int customerId, double total);
 
-// "P01" (to be defined) is only a placeholder on screen: an invoice (document kind 1) may not
-// be saved with it, nor, under CFDI 4.0 (whose catalog has no P01), a charge note (7) or an
-// advance (4); raises "Error: ELIJA EL USO DEL CFDI DEL CLIENTE".
+// Under CFDI 4.0, whose catalog has no "P01" (to be defined), P01 is only a placeholder on
+// screen: an invoice (document kind 1), a charge note (7) or an advance (4) may not be saved with
+// it; raises "Error: ELIJA EL USO DEL CFDI DEL CLIENTE". Under 3.3 P01 is the SAT's own use.
 void checkUsoCfdi(int tipoDoc, const QString& version, const QString& usoCfdi);
 inline const QString kUsoCfdiPorDefinir = "P01";
 // Whether the screen of the class puts the customer's default use into the CFDI use: the direct

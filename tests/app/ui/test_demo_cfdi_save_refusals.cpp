@@ -198,6 +198,29 @@ TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenStartsWithAUseOfItsVersionsCatalo
     EXPECT_TRUE(cfdichecker::passes(xml));
 }
 
+// Under CFDI 3.3 a direct invoice to a customer whose use the 3.3 catalog lacks (S01) starts
+// with P01, the SAT's "Por definir", and goes with it: saved, and taken by the 3.3 schema.
+TEST_F(DemoCfdiSaveRefusals, UnderCfdi33AnInvoiceGoesWithTheUseToBeDefined)
+{
+    demo.dmod->PARAMS["VERSION"] = demo.dmod->PARAMS["VERSION_CFDI"] = "3.3";
+    exec("UPDATE CLIENTES SET USO_CFDI_DEFAULT = 'S01' WHERE CLAVE = 2");
+    auto* sale = screen<TFVENTADIRECTA>(*demo.main, "TFVENTADIRECTA");
+    ASSERT_NE(sale, nullptr) << said().toStdString();
+    demo_road::toCustomer2OnCredit(*sale);
+    sale->RB_FACTURA->setChecked(true);
+    EXPECT_EQ(sale->EDID_USOCFDI->text(), "P01");
+    const QString invoices = "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1";
+    const double before = demo.number(invoices);
+    demo_road::sell(*sale, {"7501000000067"});
+    QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
+    ASSERT_EQ(demo.number(invoices), before + 1) << said().toStdString();
+    const auto [serie, folio] = last(1);
+    const QByteArray xml = stamped(1, serie, folio, "3.3");
+    EXPECT_TRUE(xml.contains(" UsoCFDI=\"P01\"")) << xml.toStdString();
+    EXPECT_TRUE(cfdichecker::passes(xml));
+    sale->parentWidget()->close();
+}
+
 // The remarks typed stay on the screen through a save that stores nothing (a refusal of the header,
 // a collection cancelled) and go with the document the next save stores; then the box is empty.
 TEST_F(DemoCfdiSaveRefusals, TheRemarksTypedGoWithTheDocumentTheNextSaveStores)
@@ -241,8 +264,8 @@ TEST_F(DemoCfdiSaveRefusals, TheRemarksTypedGoWithTheDocumentTheNextSaveStores)
         c.mend(*s);
         QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
         ASSERT_EQ(demo.number(stored, document), 1) << said().toStdString();
-        EXPECT_EQ(readCommitted(demo.database(),
-                                "SELECT TRIM(OBSERV) FROM VENTA WHERE TIPO_DOC=:TD AND FOLIO_SAL=:F", document)
+        EXPECT_EQ(readCommitted(demo.database(), "SELECT TRIM(OBSERV) FROM VENTA WHERE TIPO_DOC=:TD AND FOLIO_SAL=:F",
+                                document)
                       .toString(),
                   remarks);
         EXPECT_TRUE(s->ED_OBSERV->text().isEmpty());
@@ -305,8 +328,8 @@ TEST_F(DemoCfdiSaveRefusals, ADocumentToTheGeneralPublicAsksForItsGlobalInformat
         ASSERT_EQ(demo.number(stored, document), 1) << said().toStdString();
         const auto [serie, number] = last(d.tipoDoc);
         const QString xml = QString::fromUtf8(stamped(d.tipoDoc, serie, number, "4.0", 1));
-        EXPECT_TRUE(xml.contains(QString("<cfdi:InformacionGlobal Periodicidad=\"01\" Meses=\"%1\" Año=\"%2\"/>")
-                                     .arg(month, year)))
+        EXPECT_TRUE(xml.contains(
+            QString("<cfdi:InformacionGlobal Periodicidad=\"01\" Meses=\"%1\" Año=\"%2\"/>").arg(month, year)))
             << xml.toStdString();
         s->parentWidget()->close();
         QApplication::processEvents();

@@ -312,10 +312,11 @@ TEST_F(DirectSaleSaveTest, RefusedSavesStoreNothingAndKeepTheSaleOpen)
     EXPECT_TRUE(s->BBSAVE->isEnabled());
 }
 
-// "P01" only holds the place of a use not chosen yet: an invoice with it is refused before
-// anything is stored; a ticket does not carry the use and is saved.
+// Under CFDI 4.0 "P01" only holds the place of a use not chosen yet: an invoice with it is
+// refused before anything is stored; a ticket does not carry the use and is saved.
 TEST_F(DirectSaleSaveTest, AnInvoiceWhoseUseIsToBeDefinedIsRefusedBeforeAnythingIsStored)
 {
+    dmod->PARAMS.insert("VERSION", "4.0");
     auto s = open();
     ticketOfThree(*s);
     s->RB_FACTURA->setChecked(true);
