@@ -156,6 +156,56 @@ TEST_F(TicketInvoiceLinesTest, BuildersWriteTheIepsRowOnlyWhenTheIepsIsApart)
     }
 }
 
+// Two tickets of biscuits at 45.00 (38.7931 without VAT, of which IEPS 2.8736 at 8 %; VAT 6.2069)
+// each keep 38.79, IEPS 2.87 and VAT 6.21. A line that sums both carries those: 77.58, IEPS 5.74
+// and VAT 12.42, not the unrounded sums' 77.59, 5.75 and 12.41, so that an invoice of the tickets
+// adds up to theirs (90.00); a line per ticket carries each ticket's.
+TEST_F(TicketInvoiceLinesTest, ALineOfSeveralTicketsCarriesEachTicketsTaxesAtCents)
+{
+    generalProduct();
+    const struct {
+        bool packed;
+        int firstTicket, invoice;
+        double ieps, iepsBase, iva, ivaBase;  // of the invoice's first line
+    } cases[] = {{true, 3001, 91, 5.74, 71.84, 12.42, 77.58}, {false, 3003, 92, 2.87, 35.92, 6.21, 38.79}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("packed %1").arg(c.packed).toStdString());
+        QStringList folios;
+        for (const int folio : {c.firstTicket, c.firstTicket + 1}) {
+            ticket(folio, "01", 1, 38.7931, 0, 45, 1, 0, false);
+            execSql(*conn,
+                    "INSERT INTO FAC_DET (CIA,TIPO_DOC,SERIE,FOLIO,CTRL,PRODUCTO,NOMBRE,CANTIDAD,PRECIO,IVA,PORC_IVA,"
+                    "IEPS,PORC_IEPS,TOTALMIVA,FAC_ALM,B_IVA,B_IEPS) "
+                    "VALUES (1,2,'0',:F,1,'P2','GALLETAS',1,38.7931,6.2069,16,2.8736,8,45,'01','1','1')",
+                    {{"F", folio}});
+            folios << QString::number(folio);
+        }
+        mark(folios, c.invoice, "A");
+        if (c.packed)
+            PackedTicketLines::INS_FAC_DET_GLOBAL_x_ITEM(1, "01", c.invoice, *conn, "PRODGENSINCOD", "A", true);
+        else
+            TFAC_TICKETS_SERVICES::INS_FAC_DET_GLOBAL_x_ITEM_TICKET(1, *conn, "01", "PRODGENSINCOD", "A", c.invoice,
+                                                                    true);
+        const QVariantMap key{{"F", c.invoice}};
+        const auto row = [&](const char* id, const char* column) {
+            return value(QString("SELECT %1 FROM IMPUESTOS WHERE TIPO_DOC=1 AND FOLIO=:F AND CTRL=1 AND ID_IMP='%2'")
+                             .arg(column, id),
+                         key)
+                .toDouble();
+        };
+        EXPECT_NEAR(row("IEPS", "IMPORTE"), c.ieps, 1e-9);
+        EXPECT_NEAR(row("IEPS", "BASE"), c.iepsBase, 1e-9);
+        EXPECT_NEAR(row("IVA", "IMPORTE"), c.iva, 1e-9);
+        EXPECT_NEAR(row("IVA", "BASE"), c.ivaBase, 1e-9);
+        EXPECT_NEAR(value("SELECT IEPS FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F AND CTRL=1", key).toDouble(), c.ieps,
+                    1e-9);
+        EXPECT_NEAR(value("SELECT IVA FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F AND CTRL=1", key).toDouble(), c.iva,
+                    1e-9);
+        EXPECT_NEAR(value("SELECT PRECIO FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F AND CTRL=1", key).toDouble(),
+                    c.ivaBase, 1e-9);
+    }
+}
+
 TEST_F(TicketInvoiceLinesTest, PackedBuilderClosesALineAt950CharactersOfTicketTexts)
 {
     generalProduct();

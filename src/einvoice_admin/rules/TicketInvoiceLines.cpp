@@ -1,8 +1,10 @@
 #include "einvoice_admin/rules/TicketInvoiceLines.h"
+#include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 #include "sales/rules/TVENTAD.h"
+#include <algorithm>
 
 using GeneralProduct = TicketInvoiceLines::GeneralProduct;
 
@@ -47,6 +49,27 @@ void writeLine(const TicketInvoiceLines::Invoice& inv, const GeneralProduct& p, 
     line.VDETALLE_PROD = s.text;
     TVENTAD::INSERT_DET_ITEM(header, line, conn);
 }
+
+// A ticket's taxes per tax and rate, in the order its groups come. A line adds each ticket's
+// amounts and taxes at cents, as the ticket kept them: summed unrounded over several tickets they
+// may come a cent off the tickets' own, and the invoice's CFDI off the tickets' total.
+struct TicketTaxes {
+    struct Tax {
+        QString id, rate;
+        double importe = 0, base = 0;
+    };
+    void add(const QString& id, const QString& rate, double importe, double base)
+    {
+        auto same = std::find_if(list.begin(), list.end(), [&](const Tax& t) { return t.id == id && t.rate == rate; });
+        if (same == list.end())
+            same = list.insert(list.end(), Tax{id, rate});
+        same->importe += importe;
+        same->base += base;
+    }
+    QList<Tax> list;
+};
+
+double cents(double amount) { return roundHalfAwayFromZero(amount, 2); }
 
 void addTax(const TicketInvoiceLines::Invoice& inv, int ctrl, const QString& id, const QString& rate, double importe,
             double base, TCON_DB& conn)
@@ -121,6 +144,8 @@ int TicketInvoiceLines::write(const Invoice& inv, TCON_DB& conn, const TicketTex
         const QString serie = q.field("SERIE").value().toString();
         const QString folio = q.field("FOLIO").value().toString().trimmed();
         const double total = q.field("TOTAL").value().toDouble();
+        TicketTaxes taxes;
+        LineSums ticket;
         for (; !q.eof() && q.field("SERIE").value().toString() == serie &&
                q.field("FOLIO").value().toString().trimmed() == folio;
              q.next()) {
@@ -128,15 +153,21 @@ int TicketInvoiceLines::write(const Invoice& inv, TCON_DB& conn, const TicketTex
             const double iva = q.field("IVA").value().toDouble();
             const double ieps = q.field("TIEPS").value().toDouble();
             if (q.field("B_IVA").value().toString() == "1")
-                addTax(inv, ctrl, "IVA", q.field("PORC_IVA").value().toString(), iva, precio, conn);
+                taxes.add("IVA", q.field("PORC_IVA").value().toString(), iva, precio);
             if (inv.desglosarIeps && q.field("B_IEPS").value().toString() == "1")
-                addTax(inv, ctrl, "IEPS", q.field("PORC_IEPS").value().toString(), ieps, precio - ieps, conn);
-            sums.precio += precio;
-            sums.iva += iva;
-            sums.totalMIva += q.field("TOTALMIVA").value().toDouble();
-            sums.ieps += ieps;
+                taxes.add("IEPS", q.field("PORC_IEPS").value().toString(), ieps, precio - ieps);
+            ticket.precio += precio;
+            ticket.iva += iva;
+            ticket.totalMIva += q.field("TOTALMIVA").value().toDouble();
+            ticket.ieps += ieps;
             sums.importeDesc += q.field("TOTALIMPORTEDESC").value().toDouble();
         }
+        for (const TicketTaxes::Tax& t : taxes.list)
+            addTax(inv, ctrl, t.id, t.rate, cents(t.importe), cents(t.base), conn);
+        sums.precio += cents(ticket.precio);
+        sums.iva += cents(ticket.iva);
+        sums.totalMIva += cents(ticket.totalMIva);
+        sums.ieps += cents(ticket.ieps);
         sums.text += ticketText(folio, total);
         if (q.eof() || closeLine(int(sums.text.size()))) {
             writeLine(inv, product, ctrl, sums, conn);

@@ -7,7 +7,7 @@ class TCON_DB;
 
 // Writes the lines of an invoice made of absorbed tickets: lines of the general product that
 // each sum the tax groups of one or more tickets, with their IMPUESTOS rows (IVA, and IEPS when
-// it is shown apart). The tickets must
+// it is shown apart), each ticket's taxes at cents. The tickets must
 // already be marked with the invoice's folio and series; their tax groups are read in one
 // statement grouped by ticket. On the caller's connection; nothing is committed.
 class TicketInvoiceLines {

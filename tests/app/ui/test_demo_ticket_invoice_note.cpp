@@ -17,6 +17,8 @@ using namespace demo_road;
 
 namespace {
 
+const QString kMilk = "7501000000012", kCola = "7501000000067", kBiscuits = "7501000000050";
+
 // The transferred taxes of a CFDI, one text per tax and rate: the document's Traslado (its Base in
 // 4.0) and the sums of its concepts' bases and amounts at that rate.
 QStringList taxesByRate(const QByteArray& xml)
@@ -52,18 +54,20 @@ protected:
         int folio = 0;
         QString uuid;
         QByteArray xml;
+        QList<double> beforeStamp;  // as amountsKept gave them
     };
     // Two tickets, milk (VAT 0 %), cola (VAT 16 %) and biscuits (IEPS 8 % and VAT 16 %), then cola
-    // and biscuits, invoiced "GLOBAL" to the general public as a CFDI of the version, grouped
-    // ("AGRUPADO") or not, IEPS apart or not, and stamped.
-    Invoice invoiceOfTickets(bool grouped, bool iepsApart, const QString& version)
+    // and biscuits (unless sold says what each ticket sells), invoiced "GLOBAL" to the general
+    // public as a CFDI of the version, grouped ("AGRUPADO") or not, IEPS apart or not, and stamped.
+    Invoice invoiceOfTickets(bool grouped, bool iepsApart, const QString& version,
+                             const QList<QStringList>& sold = {{kMilk, kCola, kBiscuits}, {kCola, kBiscuits}})
     {
         demo.dmod->PARAMS["VERSION"] = demo.dmod->PARAMS["VERSION_CFDI"] = version;
         demo_day::Day day(demo);
         QList<int> tickets;
         try {
-            tickets << day.ticket(day.enter({"7501000000012", "7501000000067", "7501000000050"}), {{0, "EFECTIVO"}});
-            tickets << day.ticket(day.enter({"7501000000067", "7501000000050"}), {{0, "EFECTIVO"}});
+            for (const QStringList& barcodes : sold)
+                tickets << day.ticket(day.enter(barcodes), {{0, "EFECTIVO"}});
         } catch (const std::exception& e) {
             ADD_FAILURE() << errorText(e).toStdString();
             return {};
@@ -90,6 +94,7 @@ protected:
         Invoice invoice;
         invoice.folio = s->LFOL->text().toInt();
         s->parentWidget()->close();
+        invoice.beforeStamp = amountsKept(invoice.folio);
         rest.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();  // the note relates this one
         invoice.xml = stamped(1, "A", invoice.folio, version, 1);
         EXPECT_TRUE(cfdichecker::passes(invoice.xml));
@@ -147,6 +152,20 @@ protected:
         for (const char* column : {"TOTAL", "IVA", "IEPS"})
             f << demo.number(QString("SELECT %1 FROM VENTA WHERE TIPO_DOC=:TD AND FOLIO=:F").arg(column),
                              {{"TD", tipoDoc}, {"F", folio}});
+        return f;
+    }
+    // What invoice A of the folio keeps: its SUBTOTAL, IVA, IEPS and TOTAL, and its receivable's
+    // IMPORTE and PAGADO.
+    QList<double> amountsKept(int folio)
+    {
+        QList<double> f;
+        const QVariantMap key{{"F", folio}};
+        for (const char* column : {"SUBTOTAL", "IVA", "IEPS", "TOTAL"})
+            f << demo.number(QString("SELECT %1 FROM VENTA WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=:F").arg(column),
+                             key);
+        for (const char* column : {"IMPORTE", "PAGADO"})
+            f << demo.number(QString("SELECT %1 FROM CARTERA WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=:F").arg(column),
+                             key);
         return f;
     }
     QList<double> ofInvoiceLines(int folio)
@@ -326,4 +345,35 @@ TEST_F(DemoTicketInvoiceNote, AGoodTypedBesidesTheCopiedLinesAddsItsOwnTaxes)
     // The copied lines keep the milk's rate; the typed biscuits add their IEPS.
     EXPECT_TRUE(xml.contains("Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.000000\"")) << xml.toStdString();
     EXPECT_TRUE(xml.contains("Impuesto=\"003\"")) << xml.toStdString();
+}
+
+// Two tickets of milk, cola and biscuits (92.50 each, VAT 8.83 and IEPS 2.87 each) invoiced
+// "GLOBAL", "AGRUPADO", with their IEPS apart: under 3.3 one line sums both tickets, under 4.0
+// each ticket is a line of its own. Either CFDI carries the tickets' IEPS and VAT, and its Total
+// is the tickets' total, so its stamp corrects nothing the invoice or its receivable keep.
+TEST_F(DemoTicketInvoiceNote, AGroupedInvoiceWithItsIepsApartAddsUpToItsTickets)
+{
+    for (const QString version : {"3.3", "4.0"}) {
+        SCOPED_TRACE(version.toStdString());
+        const Invoice invoice =
+            invoiceOfTickets(true, true, version, {{kMilk, kCola, kBiscuits}, {kMilk, kCola, kBiscuits}});
+        ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
+        const QVariantMap key{{"F", invoice.folio}};
+        const auto ofTickets = [&](const char* column) {
+            return demo.number(
+                QString("SELECT SUM(%1) FROM VENTA WHERE TIPO_DOC=2 AND FACTURA=:F AND FACTURA_SERIE='A'").arg(column),
+                key);
+        };
+        ASSERT_NEAR(ofTickets("TOTAL"), 185, 0.005);
+        const QString xml = QString::fromUtf8(invoice.xml);
+        EXPECT_TRUE(xml.contains(QString(" Total=\"%1\" ").arg(ofTickets("TOTAL"), 0, 'f', 2))) << xml.toStdString();
+        EXPECT_TRUE(xml.contains(
+            QString("Impuesto=\"003\" TasaOCuota=\"0.080000\" Importe=\"%1\"").arg(ofTickets("IEPS"), 0, 'f', 2)))
+            << xml.toStdString();
+        EXPECT_TRUE(xml.contains(
+            QString("Impuesto=\"002\" TasaOCuota=\"0.160000\" Importe=\"%1\"").arg(ofTickets("IVA"), 0, 'f', 2)))
+            << xml.toStdString();
+        EXPECT_EQ(amountsKept(invoice.folio), invoice.beforeStamp);
+        EXPECT_NEAR(invoice.beforeStamp.value(3), ofTickets("TOTAL"), 0.005);
+    }
 }
