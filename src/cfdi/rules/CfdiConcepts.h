@@ -135,4 +135,13 @@ void closeConcepts(Comprobante& c, TConceptos& partes, int tipoDoc, bool pago, i
     c.Set_SubTotal(pago ? QStringLiteral("0") : cfditext::money(partes.TOTALSUBTOTAL, decimales));
 }
 
+// The document's Descuento is the sum of its concepts' when they carry one: the SAT refuses any
+// other, and a layout's discount, kept without the IEPS a concept's includes, may differ from it.
+template <class Comprobante>
+void discountOfConcepts(Comprobante& c, const TConceptos& partes, int decimales)
+{
+    if (partes.TOTDESCUENTO > 0)
+        c.Set_Descuento(cfditext::money(partes.TOTDESCUENTO, decimales));
+}
+
 }  // namespace cfdiconcepts

@@ -59,7 +59,8 @@ public:
     // The INE complement handed in and the Carta Porte stored for the exit folio, each in a
     // Complemento of its own.
     void ASIGNAR_COMPLEMENTOS(const TVENTAGRAL& venta, const TCOMPLEMENTOS* COMPLEMENTOS);
-    // Total and SubTotal follow the concepts when they differ by at most 0.1, and so does the sale.
+    // Descuento is the concepts'; Total and SubTotal follow the concepts when they differ by at most
+    // 0.1, and so does the sale.
     void FIX_CANTIDADES(TConceptos& partes, const QString& serie, int folio, int tipoDoc);
 
     cfdv33::TXMLComprobante fXmlComprobante;

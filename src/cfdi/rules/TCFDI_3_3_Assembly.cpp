@@ -5,6 +5,7 @@
 #include "cfdi/data/TFAC_ELECDAO.h"
 #include "cfdi/records/CfdiNamespaces.h"
 #include "cfdi/records/TCARTAPORTEBEAN.h"
+#include "cfdi/rules/CfdiConcepts.h"
 #include "cfdi/rules/CfdiHeaderRefusals.h"
 #include "cfdi/rules/CfdiNoteBuild.h"
 #include "cfdi/rules/TCFDI_3_3.h"
@@ -326,6 +327,7 @@ void TCFDI_3_3::ASIGNAR_COMPLEMENTOS(const TVENTAGRAL& venta, const TCOMPLEMENTO
 
 void TCFDI_3_3::FIX_CANTIDADES(TConceptos& partes, const QString& serie, int folio, int tipoDoc)
 {
+    cfdiconcepts::discountOfConcepts(fXmlComprobante, partes, FNUM_DEC);
     // The amounts written must be numbers: an empty or malformed one fails the build here.
     const double total = cfditext::number(fXmlComprobante.Get_Total());
     cfditext::number(fXmlComprobante.Get_SubTotal());

@@ -1,4 +1,5 @@
 // The document-level taxes of a CFDI 4.0 and the check of its total against its concepts.
+#include "cfdi/rules/CfdiConcepts.h"
 #include "cfdi/rules/CfdiNoteBuild.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "core/base/Rounding.h"
@@ -115,8 +116,7 @@ const QList<TIMPUESTOS_X_VENTA_BEAN>& TCFDI_4_0::IMPUESTOS_VENTA(int tipoDoc, co
 
 void TCFDI_4_0::FIX_CANTIDADES(TConceptos& partes, const QString& serie, int folio, int tipoDoc)
 {
-    if (partes.TOTDESCUENTO > 0)
-        fXmlComprobante.Set_Descuento(cfditext::money(partes.TOTDESCUENTO, FNUM_DEC));
+    cfdiconcepts::discountOfConcepts(fXmlComprobante, partes, FNUM_DEC);
     // The amounts written must be numbers: an empty or malformed one fails the build here.
     const double total = cfditext::number(fXmlComprobante.Get_Total());
     cfditext::number(fXmlComprobante.Get_SubTotal());

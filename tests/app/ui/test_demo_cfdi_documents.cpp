@@ -4,10 +4,13 @@
 #include "core/ui/grid/EditGridModel.h"
 #include "einvoice_admin/ui/TFANTICIPOS_CFDI.h"
 #include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
+#include "sales/ui/TFVENTADIR_MOD_PRE.h"
 #include "support/CfdiChecker.h"
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QUuid>
 
 using demo_cfdi::DemoCfdiDocuments;
 using demo_cfdi::kUuid;
@@ -291,4 +294,54 @@ TEST_F(DemoCfdiDocuments, ACreditNoteCreditsTheInvoicedPrices)
     // The second note of the screen goes with its relation type too.
     EXPECT_EQ(readCommitted(demo.database(), stored.arg("TIPO_RELACION"), partKey).toString(), "01");
     creditsTheInvoice(partSerie, partFolio);
+}
+
+// On "VENTA DIR PRECIO MOD", an invoice to customer 2 on credit of milk, two colas and biscuits
+// (IEPS 8 % and VAT 16 %) at "% DESC" 10, its discounts shown ("FACTURA CON DESCUENTOS") and not,
+// as a CFDI 3.3 and 4.0: the CFDI's Descuento is its concepts' and its Total, SubTotal less
+// Descuento plus the taxes, is the total the screen showed and the invoice keeps, which its stamp
+// leaves as it was.
+TEST_F(DemoCfdiDocuments, AnInvoiceWithADiscountedIepsLineAddsUpAsTheScreenShowedIt)
+{
+    for (const char* version : {"3.3", "4.0"})
+        for (const bool shown : {true, false}) {
+            SCOPED_TRACE(QString("CFDI %1, discounts shown %2").arg(version).arg(shown).toStdString());
+            demo.dmod->PARAMS["VERSION"] = demo.dmod->PARAMS["VERSION_CFDI"] = version;
+            auto* sale = screen<TFVENTADIR_MOD_PRE>(*demo.main, "TFVENTADIR_MOD_PRE");
+            ASSERT_NE(sale, nullptr) << said().toStdString();
+            demo_road::toCustomer2OnCredit(*sale);
+            sale->RB_FACTURA->setChecked(true);
+            sale->CHB_FAC_DESC->setChecked(shown);
+            sale->ChBdesglosarIEPS->setChecked(false);
+            demo_road::sell(*sale, {"7501000000050", "7501000000012", "7501000000067", "7501000000067"});
+            EditGridModel* lines = sale->detailLines();
+            ASSERT_TRUE(lines->locate("PRODUCTO", "GAL001")) << said().toStdString();
+            int percentage = -1;
+            for (int c = 0; c < lines->columnCount(); ++c)
+                if (lines->headerData(c, Qt::Horizontal).toString() == "% DESC")
+                    percentage = c;
+            ASSERT_GE(percentage, 0);
+            ASSERT_TRUE(lines->setData(lines->index(lines->currentRow(), percentage), 10));
+            QCoreApplication::processEvents();
+            const double onScreen = sale->totals.total;
+            const QVariantMap exitFolio{{"F", sale->get_folio_salida()}};
+            QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
+            sale->parentWidget()->close();
+
+            const QString invoice = "SELECT %1 FROM VENTA WHERE TIPO_DOC=1 AND FOLIO_SAL=:F";
+            const double total = demo.number(invoice.arg("TOTAL"), exitFolio);
+            ASSERT_NEAR(total, onScreen, 0.005) << said().toStdString();
+            EXPECT_GT(demo.number(invoice.arg("DESCUENTO"), exitFolio), 0);
+            const QString serie = readCommitted(demo.database(), invoice.arg("TRIM(SERIE)"), exitFolio).toString();
+            const int folio = int(demo.number(invoice.arg("FOLIO"), exitFolio));
+            rest.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            const QByteArray xml = stamped(1, serie, folio, version);
+            EXPECT_TRUE(cfdichecker::passes(xml));
+            EXPECT_TRUE(xml.contains(QString(" Total=\"%1\" ").arg(total, 0, 'f', 2).toUtf8())) << xml.toStdString();
+            EXPECT_EQ(xml.contains(" Descuento="), shown) << xml.toStdString();
+            EXPECT_DOUBLE_EQ(demo.number(invoice.arg("TOTAL"), exitFolio), total);
+            EXPECT_DOUBLE_EQ(demo.number("SELECT IMPORTE FROM CARTERA WHERE TIPO_DOC=1 AND SERIE=:S AND FOLIO=:F",
+                                         {{"S", serie}, {"F", folio}}),
+                             total);
+        }
 }
