@@ -139,3 +139,50 @@ TEST_F(StoredCorrectionsTest, TaxesFollowTheCatalogAndTotalsTheStampedCfdi)
     EXPECT_DOUBLE_EQ(value("SELECT SUBTOTAL FROM VENTA WHERE FOLIO=62").toDouble(), 200.01);
     EXPECT_DOUBLE_EQ(value("SELECT IMPORTE FROM CARTERA WHERE FOLIO=62").toDouble(), 232.01);
 }
+
+// A document whose CFDI takes its taxes from its tax rows gets each recomputed line's rows anew
+// from the line's new taxes: the soda, stored at 8 % and now in the catalog with IEPS at 8 % and
+// VAT at 16 %, shows its IEPS apart as its document does. A line whose product left the catalog
+// keeps its rows, and so do the retentions; a document without rows gets none.
+TEST_F(StoredCorrectionsTest, RecomputedTaxesRewriteTheLinesTaxRows)
+{
+    const auto sale = [this](int folio, int folSal) {
+        preventa(folSal);
+        TVENTAGRAL v = ticket(folio, folSal, 348);
+        QList<TVENTADETAILBEAN> lines{line(1, "PRO001", "750001", 2, 116), line(2, "PRO002", "750002", 1, 116)};
+        ASSERT_EQ(TVENTAD::SAVE_VENTA(1, v, lines, *conn), "");
+    };
+    const auto taxRow = [this](int folio, int ctrl, int tipoImp, const QString& id, const QString& rate, double importe,
+                               double base) {
+        execSql(*conn,
+                "INSERT INTO IMPUESTOS (ID_IMP, TIPO_IMP, PORCENTAJE, TIPO_DOC, SERIE, FOLIO, CTRL, IMPORTE, BASE) "
+                "VALUES (:ID, :TI, :R, 2, '0', :F, :C, :I, :B)",
+                {{"ID", id}, {"TI", tipoImp}, {"R", rate}, {"F", folio}, {"C", ctrl}, {"I", importe}, {"B", base}});
+    };
+    const auto rows = [this](int folio) {
+        return committed("SELECT LIST(R, '|') FROM (SELECT CTRL || ' ' || TIPO_IMP || ' ' || TRIM(ID_IMP) || ' ' || "
+                         "TRIM(PORCENTAJE) || ' ' || CAST(CAST(BASE AS NUMERIC(18,2)) AS VARCHAR(20)) || ' ' || "
+                         "CAST(CAST(IMPORTE AS NUMERIC(18,2)) AS VARCHAR(20)) R FROM IMPUESTOS WHERE TIPO_DOC=2 "
+                         "AND FOLIO=:F ORDER BY CTRL, TIPO_IMP, ID_IMP)",
+                         {{"F", folio}});
+    };
+    sale(64, 564);
+    sale(65, 565);
+    taxRow(64, 1, 1, "IVA", "0.080000", 17.19, 214.81);
+    taxRow(64, 1, 2, "ISR", "0.012500", 2.69, 214.81);
+    taxRow(64, 2, 1, "IVA", "0.160000", 16, 100);
+    execSql(*conn, "UPDATE FAC_DET SET CB='SIN-CATALOGO' WHERE FOLIO=64 AND CTRL=2");
+    execSql(*conn, "UPDATE VENTA SET TIPO_IMPRESION=1 WHERE FOLIO IN (64, 65)");
+    execSql(*conn, "UPDATE MATERIA SET IEPS='1', PORC_IEPS=8 WHERE MATERIAL='PRO001'");
+    TCON_DB::COMMIT(conn.get(), false);
+
+    for (int folio : {64, 65})
+        TVENTAD::update_IMPUESTOS(1, 2, folio, "0", *conn);
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(rows(64), "1 1 IEPS 0.080000 185.19 14.81|1 1 IVA 0.160000 200.00 32.00|1 2 ISR 0.012500 214.81 2.69|"
+                        "2 1 IVA 0.160000 100.00 16.00");
+    EXPECT_EQ(rows(65), "");
+    // The rows add up to the document's recomputed taxes.
+    EXPECT_NEAR(committedNumber("SELECT IVA FROM VENTA WHERE FOLIO=64"), 48, 1e-9);
+    EXPECT_NEAR(committedNumber("SELECT IEPS FROM VENTA WHERE FOLIO=64"), 14.81, 0.005);
+}

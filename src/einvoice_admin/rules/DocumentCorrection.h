@@ -35,7 +35,8 @@ public:
     static void saveProductKeys(const Documento& doc, TCON_DB& lines);
 
     // Recomputes the lines' prices and taxes from their totals and the products' current rates,
-    // and the header's, and commits; a stamped document is left untouched (false).
+    // their tax rows where the document has them, and the header's taxes, and commits; a stamped
+    // document is left untouched (false).
     static bool recomputeTaxes(const Documento& doc, TCON_DB& lines);
 
 private:

@@ -27,7 +27,8 @@ public:
                                      double vcanti, int vtipoprecio, const TMATERIA& MATERIA_);
     // The highest line number of the company's exit folio; 0 when it has no lines.
     static int GET_MAX_CTRL_SAL_VENTA(int VCIA, int FOL_SAL, TCON_DB& CONN);
-    // Copies every line of one exit folio to another, pending (VENTA 0); and their descriptions.
+    // Copies every line of one exit folio to another, pending (VENTA 0), with every column (the
+    // document line a line was copied from included); and their descriptions.
     static void DO_COPY_SAL_VENTA(int VCIA, int VFOL_SAL_ORIGINAL, int VFOL_NUEVO, TCON_DB& CONN);
     static void DO_COPY_SAL_VENTA_DETALLE(int VCIA, int VFOL_SAL_ORIGINAL, int VFOL_NUEVO, TCON_DB& CONN);
     // One pending line per line of a stored document (FAC_DET), numbered as it and marked to keep

@@ -1,25 +1,38 @@
 #include "sales/data/ExitFolioPricing.h"
 #include "core/base/TCON_DB.h"
+#include <QStringList>
 
 namespace {
 
-// The lines with their product, unit name, description and, for the customer VCLI, own price.
+// The lines with their product, unit name, description and, for the customer VCLI, own price;
+// RELACIONADA 1 when the line was copied from a document the sale relates (a related CFDI of its
+// exit folio).
 const QString FROM_LINES =
-    "FROM SAL_PROD S LEFT JOIN MATERIA M ON M.CB=S.CB "
+    "FROM (SELECT L.*,IIF(L.DOC_TIPO IS NOT NULL AND EXISTS(SELECT 1 FROM FAC_ELEC_CFDI_REL R "
+    "JOIN FAC_ELEC_DATOS E ON E.UUID=R.UUID_REL WHERE R.FOL_SAL=L.FOLIO AND E.TIPO_CFDI=L.DOC_TIPO "
+    "AND E.SERIE_CFDI=L.DOC_SERIE AND E.FOLIO_CFDI=L.DOC_FOLIO),1,0) RELACIONADA FROM SAL_PROD L) S "
+    "LEFT JOIN MATERIA M ON M.CB=S.CB "
     "LEFT JOIN UNIDAD U ON U.CVE_UNIDAD=M.UNIDAD "
     "LEFT JOIN FAC_DET_SAL_ALM D ON D.CIA=S.CIA AND D.FOL_SAL_ALM=S.FOLIO AND D.ID_CAJA=S.ID_CAJA ";
 const QString CUSTOMER_PRICE = "LEFT JOIN CLIENTE_PRECIO CP ON CP.CLAVE_CLI=:VCLI AND CP.PRODUCTO=S.PRODUCTO "
                                "AND CP.CIA=S.CIA AND CP.UNIDAD=S.CVE_UNIDAD AND CP.CB=S.CB ";
-// The document line a line was copied from keeps it apart from the others when lines are grouped:
-// it carries that line's taxes.
-const QString COPIED_FROM = "S.DOC_TIPO,S.DOC_SERIE,S.DOC_FOLIO,S.DOC_CTRL";
+// The document line a line was copied from, while the sale relates that document, keeps it apart
+// from the others when lines are grouped: it carries that line's taxes. In any other sale made of
+// a copy (a ticket of a credit note's lines) the line is one like those entered.
+QString copiedFrom(bool named)
+{
+    QStringList columns;
+    for (const QString c : {"DOC_TIPO", "DOC_SERIE", "DOC_FOLIO", "DOC_CTRL"})
+        columns << "IIF(S.RELACIONADA=1,S." + c + ",NULL)" + (named ? " " + c : QString());
+    return columns.join(',');
+}
 const QString PRODUCT_COLUMNS =
     "S.PRODUCTO,S.CVE_UNIDAD,U.DESCRIPCION DES_UNIDAD,S.CB,M.NOMBRE,M.IVA,M.PORC_IVA,M.IEPS,"
     "M.PORC_IEPS,M.GRADOS,M.FACTOR_CONV,S.IMPORTE_DESC_UNI,D.DESC_DET,"
-    + COPIED_FROM;
+    + copiedFrom(true);
 const QString GROUP_COLUMNS = "S.PRODUCTO,S.CVE_UNIDAD,U.DESCRIPCION,S.CB,M.NOMBRE,M.IVA,M.PORC_IVA,M.IEPS,M.PORC_IEPS,"
                               "M.GRADOS,M.FACTOR_CONV,S.IMPORTE_DESC_UNI,D.DESC_DET,"
-                              + COPIED_FROM;
+                              + copiedFrom(false);
 const QString OF_FOLIO = "WHERE S.CIA=:VCIA AND S.FOLIO=:VFOL ";
 const QString PENDING = "AND S.VENTA=0 ";
 const QString WITH_STATUS = "AND (:VSTAT_SAL=-1 OR S.VENTA=:VSTAT_SAL) ";

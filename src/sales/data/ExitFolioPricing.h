@@ -10,9 +10,10 @@ class Query;
 // query to the connection and opens it; the query belongs to the caller. Every row carries the
 // product (PRODUCTO, CVE_UNIDAD, DES_UNIDAD, CB, NOMBRE, IVA, PORC_IVA, IEPS, PORC_IEPS, GRADOS,
 // FACTOR_CONV), the line's description DESC_DET, its unit discount IMPORTE_DESC_UNI, the document
-// line it was copied from (DOC_TIPO, DOC_SERIE, DOC_FOLIO, DOC_CTRL; null for a line entered),
-// PRECIOV, PRECIOV_CD (the price less the discount), CANTIDAD and TOTAL. Lines copied from
-// different document lines are never grouped together.
+// line it was copied from (DOC_TIPO, DOC_SERIE, DOC_FOLIO, DOC_CTRL) while the sale relates that
+// document as a CFDI of its exit folio (null for a line entered, and for a copied line of any
+// other sale), PRECIOV, PRECIOV_CD (the price less the discount), CANTIDAD and TOTAL. Lines copied
+// from different document lines are never grouped together.
 class ExitFolioPricing {
 public:
     // Price kinds of the catalog queries: the customer's own price (CLIENTE_PRECIO) when it has

@@ -2,6 +2,54 @@
 #include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
 #include "core/data/TprodDao.h"
+#include "sales/data/SaleLineWriter.h"
+#include <optional>
+
+namespace {
+
+constexpr int kTrasladado = 1;  // IMPUESTOS.TIPO_IMP of a transferred tax
+
+// The document's header as its tax rows need it, with whether it shows the IEPS apart; none when
+// the document has no transferred tax rows (its CFDI then takes its taxes from the lines).
+std::optional<TVENTAGRAL> withTaxRows(int VCIA, int vdoc, int vfolio, const QString& VSERIE, TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT V.TIPO_IMPRESION FROM VENTA V WHERE V.CIA=:VCIA AND V.TIPO_DOC=:VTD AND V.SERIE=:VSERIE AND "
+             "V.FOLIO=:VFOLIO AND EXISTS(SELECT 1 FROM IMPUESTOS I WHERE I.TIPO_DOC=V.TIPO_DOC AND I.SERIE=V.SERIE "
+             "AND I.FOLIO=V.FOLIO AND I.TIPO_IMP=:VTIPO_IMP)");
+    q.bind("VCIA", VCIA).bind("VTD", vdoc).bind("VSERIE", VSERIE).bind("VFOLIO", vfolio);
+    q.bind("VTIPO_IMP", kTrasladado);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    TVENTAGRAL v;
+    v.vcia = VCIA;
+    v.vtipo_doc = vdoc;
+    v.VSERIE = VSERIE;
+    v.vfolio = vfolio;
+    v.VDESGLOSAR_IEPS = q.field("TIPO_IMPRESION").asInt() != 0;
+    return v;
+}
+
+// The line's transferred tax rows anew, from the breakdown of one unit it now carries.
+void rewriteTaxRows(const TVENTAGRAL& venta, int ctrl, double quantity, const TTAXES& unit, TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("DELETE FROM IMPUESTOS WHERE TIPO_DOC=:VTD AND SERIE=:VSERIE AND FOLIO=:VFOLIO AND CTRL=:VCTRL AND "
+             "TIPO_IMP=:VTIPO_IMP");
+    q.bind("VTD", venta.vtipo_doc).bind("VSERIE", venta.VSERIE).bind("VFOLIO", venta.vfolio).bind("VCTRL", ctrl);
+    q.bind("VTIPO_IMP", kTrasladado);
+    q.exec();
+    TVENTADETAILBEAN line;
+    line.Vctrl = ctrl;
+    line.vcantidad = quantity;
+    line.vban_iva = unit.B_IVA;
+    SaleLineWriter::INSERT_IMPUESTOS_TRASLADADOS(venta, line, unit, conn);
+}
+
+}  // namespace
 
 void StoredSaleCorrections::fix_montos(int VCIA, double VTOT, double VSUB, const QString& vserie, int vfol, int vtd,
                                        TCON_DB& VCONN)
@@ -36,6 +84,9 @@ void StoredSaleCorrections::update_IMPUESTOS(int VCIA, int vdoc, int vfolio, con
     update.setSQL("UPDATE FAC_DET SET PRECIO=:VPRECIO,PU_SD=:VPRECIO,IVA=:VIVA,PORC_IVA=:VPORC_IVA,"
                   "PORC_IEPS=:VPORC_IEPS,IEPS=:VIEPS,B_IVA=:VB_IVA,B_IEPS=:VB_IEPS WHERE CIA=:VCIA AND TIPO_DOC=:VTD "
                   "AND SERIE=:VSERIE AND FOLIO=:VFOLIO AND CTRL=:VCTRL");
+    // A CFDI takes the document's taxes from its tax rows wherever they exist: the rows of each
+    // line recomputed follow it.
+    const std::optional<TVENTAGRAL> taxRows = withTaxRows(VCIA, vdoc, vfolio, VSERIE, VCONN);
     TprodDao products;
     double subtotal = 0;
     double iva = 0;
@@ -57,6 +108,8 @@ void StoredSaleCorrections::update_IMPUESTOS(int VCIA, int vdoc, int vfolio, con
         update.bind("VCIA", VCIA).bind("VTD", vdoc).bind("VSERIE", VSERIE).bind("VFOLIO", vfolio);
         update.bind("VCTRL", lines.field("CTRL").asInt());
         update.exec();
+        if (taxRows)
+            rewriteTaxRows(*taxRows, lines.field("CTRL").asInt(), quantity, t, VCONN);
         subtotal += quantity * t.P_SIN_IVA;
         iva += quantity * t.IVA;
         ieps += quantity * t.IEPS;

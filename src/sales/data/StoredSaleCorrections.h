@@ -13,7 +13,9 @@ public:
                            TCON_DB& VCONN);
     // Recomputes every line's price without VAT and taxes from its price with taxes and the
     // product's current tax data (a line whose barcode left the catalog keeps its own), then the
-    // document's SUBTOTAL, IVA and IEPS as their sums; TOTAL stays.
+    // document's SUBTOTAL, IVA and IEPS as their sums; TOTAL stays. In a document with transferred
+    // tax rows (IMPUESTOS), each line recomputed gets its rows anew from its new taxes, its IEPS
+    // apart only where the document shows it apart.
     static void update_IMPUESTOS(int VCIA, int vdoc, int vfolio, const QString& VSERIE, TCON_DB& VCONN);
     // Runs the database procedure FIX_DATA_V: the document's amounts follow its lines again and
     // its receivable gets the rows that settle the difference, at point of sale VPV and date

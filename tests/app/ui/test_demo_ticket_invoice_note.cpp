@@ -2,6 +2,7 @@
 #include "DemoDay.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
 #include "core/ui/grid/EditGridModel.h"
+#include "einvoice_admin/rules/DocumentCorrection.h"
 #include "einvoice_admin/ui/TFFAC_TICKETS.h"
 #include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
 #include "support/CfdiChecker.h"
@@ -18,6 +19,7 @@ using namespace demo_road;
 namespace {
 
 const QString kMilk = "7501000000012", kCola = "7501000000067", kBiscuits = "7501000000050";
+const QList<QStringList> kTwoTickets{{kMilk, kCola, kBiscuits}, {kCola, kBiscuits}};
 
 // The transferred taxes of a CFDI, one text per tax and rate: the document's Traslado (its Base in
 // 4.0) and the sums of its concepts' bases and amounts at that rate.
@@ -60,7 +62,27 @@ protected:
     // and biscuits (unless sold says what each ticket sells), invoiced "GLOBAL" to the general
     // public as a CFDI of the version, grouped ("AGRUPADO") or not, IEPS apart or not, and stamped.
     Invoice invoiceOfTickets(bool grouped, bool iepsApart, const QString& version,
-                             const QList<QStringList>& sold = {{kMilk, kCola, kBiscuits}, {kCola, kBiscuits}})
+                             const QList<QStringList>& sold = kTwoTickets)
+    {
+        Invoice invoice;
+        invoice.folio = ticketsInvoiced(grouped, iepsApart, version, sold);
+        if (invoice.folio == 0)
+            return {};
+        invoice.beforeStamp = amountsKept(invoice.folio);
+        rest.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();  // the note relates this one
+        invoice.xml = stamped(1, "A", invoice.folio, version, 1);
+        EXPECT_TRUE(cfdichecker::passes(invoice.xml));
+        invoice.uuid = readCommitted(demo.database(),
+                                     "SELECT UUID FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=1 AND SERIE_CFDI='A' AND "
+                                     "FOLIO_CFDI=:F",
+                                     {{"F", invoice.folio}})
+                           .toString();
+        EXPECT_FALSE(invoice.uuid.isEmpty());
+        return invoice;
+    }
+    // The same invoice saved and not stamped: its folio (0 when it could not be made).
+    int ticketsInvoiced(bool grouped, bool iepsApart, const QString& version,
+                        const QList<QStringList>& sold = kTwoTickets)
     {
         demo.dmod->PARAMS["VERSION"] = demo.dmod->PARAMS["VERSION_CFDI"] = version;
         demo_day::Day day(demo);
@@ -70,12 +92,12 @@ protected:
                 tickets << day.ticket(day.enter(barcodes), {{0, "EFECTIVO"}});
         } catch (const std::exception& e) {
             ADD_FAILURE() << errorText(e).toStdString();
-            return {};
+            return 0;
         }
         auto* s = screen<TFFAC_TICKETS>(*demo.main, "TFFAC_TICKETS");
         if (!s) {
             ADD_FAILURE() << said().toStdString();
-            return {};
+            return 0;
         }
         s->pctickets->setCurrentIndex(1);
         for (int ticket : tickets) {
@@ -91,20 +113,9 @@ protected:
         answerGlobalInformation();
         whenModal<TFAC_ELEC_MONITOR_PROC>([](TFAC_ELEC_MONITOR_PROC* monitor) { monitor->reject(); });
         s->BBGEN->click();
-        Invoice invoice;
-        invoice.folio = s->LFOL->text().toInt();
+        const int folio = s->LFOL->text().toInt();
         s->parentWidget()->close();
-        invoice.beforeStamp = amountsKept(invoice.folio);
-        rest.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();  // the note relates this one
-        invoice.xml = stamped(1, "A", invoice.folio, version, 1);
-        EXPECT_TRUE(cfdichecker::passes(invoice.xml));
-        invoice.uuid = readCommitted(demo.database(),
-                                     "SELECT UUID FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=1 AND SERIE_CFDI='A' AND "
-                                     "FOLIO_CFDI=:F",
-                                     {{"F", invoice.folio}})
-                           .toString();
-        EXPECT_FALSE(invoice.uuid.isEmpty());
-        return invoice;
+        return folio;
     }
 
     // A credit note of the general public relating the invoice, its lines as they start but for
@@ -112,13 +123,26 @@ protected:
     std::pair<int, QByteArray> creditNote(const Invoice& invoice, bool iepsApart, const QString& version,
                                           const std::function<void(TFNOTA_CREDITO_CFDI&)>& edit = {})
     {
+        return stampedNote(savedNote(invoice, iepsApart, version, edit), version);
+    }
+    // The same note saved and not stamped: its folio (0 when it could not be made). With copyOf it
+    // starts as "HACER COPIA" of that exit folio.
+    int savedNote(const Invoice& invoice, bool iepsApart, const QString& version,
+                  const std::function<void(TFNOTA_CREDITO_CFDI&)>& edit = {}, int copyOf = 0)
+    {
         auto* note = screen<TFNOTA_CREDITO_CFDI>(*demo.main, "TFNOTA_CREDITO_CFDI");
         if (!note) {
             ADD_FAILURE() << said().toStdString();
-            return {};
+            return 0;
         }
         note->CBCLI->setCurrentIndex(note->CBCLI->findText("PUBLICO EN GENERAL", Qt::MatchStartsWith));
         note->CBCLIExit();
+        if (copyOf != 0) {
+            if (note->newFolioMode())
+                QTest::keyClick(note->EDFOLSAL, Qt::Key_Return);
+            note->EDFOLSAL->setText(QString::number(copyOf));
+            note->CHBCOPIA->setChecked(true);
+        }
         QTest::keyClick(note->EDFOLSAL, Qt::Key_F6);
         relate(*note, invoice.uuid);
         note->REFRESH_SALDO();
@@ -135,10 +159,20 @@ protected:
             note->ST_EXTRADATA->click();
             answerGlobalInformation();  // asked again at the save, on the values given
         }
+        const int before = last(3).second;
         QTest::keyClick(note->ED_COD_BAR, Qt::Key_F12);
         note->parentWidget()->close();
-        const auto [serie, folio] = last(3);
-        const QByteArray xml = stamped(3, serie, folio, version, 1);
+        const int folio = last(3).second;
+        EXPECT_GT(folio, before) << said().toStdString();
+        return folio > before ? folio : 0;
+    }
+    // The note stamped as a CFDI of the version, held to the checker: its folio and the CFDI sent.
+    std::pair<int, QByteArray> stampedNote(int folio, const QString& version)
+    {
+        if (folio == 0)
+            return {};
+        rest.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();  // none of the invoice's
+        const QByteArray xml = stamped(3, last(3).first, folio, version, 1);
         EXPECT_TRUE(cfdichecker::passes(xml));
         return {folio, xml};
     }
@@ -251,11 +285,11 @@ TEST_F(DemoTicketInvoiceNote, ACreditNoteOfAnInvoiceOfTicketsCreditsItsGoods)
     EXPECT_TRUE(xml.contains(QString("<cfdi:CfdiRelacionado UUID=\"%1\"/>").arg(uuid).toUtf8())) << xml.toStdString();
     // Each good goes by its name once, as the ticket sold it, though the invoice keeps the name in
     // the line's text.
-    const QStringList names = readCommitted(demo.database(),
-                                            "SELECT LIST(TRIM(NOMBRE), '|') FROM FAC_DET WHERE TIPO_DOC=2 AND FOLIO=:F",
-                                            {{"F", ticket}})
-                                  .toString()
-                                  .split('|');
+    const QStringList names =
+        readCommitted(demo.database(), "SELECT LIST(TRIM(NOMBRE), '|') FROM FAC_DET WHERE TIPO_DOC=2 AND FOLIO=:F",
+                      {{"F", ticket}})
+            .toString()
+            .split('|');
     ASSERT_EQ(names.size(), 3);
     for (const QString& name : names)
         EXPECT_TRUE(xml.contains(("Descripcion=\"" + name + "\"").toUtf8())) << name.toStdString() << xml.toStdString();
@@ -375,5 +409,113 @@ TEST_F(DemoTicketInvoiceNote, AGroupedInvoiceWithItsIepsApartAddsUpToItsTickets)
             << xml.toStdString();
         EXPECT_EQ(amountsKept(invoice.folio), invoice.beforeStamp);
         EXPECT_NEAR(invoice.beforeStamp.value(3), ofTickets("TOTAL"), 0.005);
+    }
+}
+
+// A credit note made by "HACER COPIA" of the exit folio of another note of the same invoice of
+// tickets, relating that invoice, carries the invoice's taxes as the first note does, grouped or
+// not. A ticket made of a copy of that folio relates nothing: it is priced and taxed as the same
+// goods entered are, carries no tax rows, and it and its return move the stock once.
+TEST_F(DemoTicketInvoiceNote, ACopyOfANotesLinesCarriesItsInvoicesTaxesOnlyWhereItRelatesIt)
+{
+    for (const bool grouped : {true, false}) {
+        SCOPED_TRACE(grouped ? "grouped" : "not grouped");
+        const Invoice invoice = invoiceOfTickets(grouped, true, "4.0");
+        ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
+        const int first = creditNote(invoice, true, "4.0").first;
+        ASSERT_NE(first, 0);
+        const int folSal =
+            int(demo.number("SELECT FOLIO_SAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:F", {{"F", first}}));
+        const auto [copy, xml] = stampedNote(savedNote(invoice, true, "4.0", {}, folSal), "4.0");
+        ASSERT_FALSE(xml.isEmpty()) << said().toStdString();
+        EXPECT_EQ(taxesByRate(xml).join(" | ").toStdString(), taxesByRate(invoice.xml).join(" | ").toStdString());
+        const QList<double> note = stored(3, copy), invoiced = ofInvoiceLines(invoice.folio);
+        for (int i = 0; i < note.size(); ++i)
+            EXPECT_NEAR(note[i], invoiced[i], 0.005) << "TOTAL, IVA, IEPS: " << i;
+        const auto taxRows = [this](int tipoDoc, int folio) {
+            return demo.number("SELECT COUNT(*) FROM IMPUESTOS WHERE TIPO_DOC=:TD AND FOLIO=:F",
+                               {{"TD", tipoDoc}, {"F", folio}});
+        };
+        EXPECT_EQ(taxRows(3, copy), taxRows(3, first));
+        if (grouped)
+            continue;
+
+        demo_day::Day day(demo);
+        std::unique_ptr<TCON_DB> conn = demo.dmod->newConnection();
+        const int copied = SaleExitFolio::copy(1, folSal, *conn);
+        SaleExitFolio::PreSale pre;
+        pre.folio = copied;
+        pre.customer = 1;
+        pre.login = demo.dmod->LOGIN;
+        SaleExitFolio::savePreventa(pre, QDateTime::currentDateTime(), *conn);
+        TCON_DB::COMMIT(conn.get(), false);
+        const auto stock = [&] {
+            return demo.number("SELECT SUM(FINAL) FROM EXISTENCIA WHERE CIA=1 AND MATERIAL IN (SELECT ID_MATERIAL FROM "
+                               "SAL_PROD WHERE CIA=1 AND FOLIO=:F)",
+                               {{"F", copied}});
+        };
+        const double before = stock();
+        try {
+            const int ticket = day.ticket(copied, {{0, "EFECTIVO"}});
+            EXPECT_NEAR(stock(), before - 5, 1e-9) << "milk, two colas and two biscuits leave once";
+            EXPECT_EQ(taxRows(2, ticket), 0);
+            const QList<double> fromCopy = stored(2, ticket);
+            const TVENTAGRAL returned = day.giveBack(ticket, 1);
+            EXPECT_NEAR(stock(), before - 4, 1e-9) << "one unit comes back once";
+            EXPECT_EQ(taxRows(returned.vtipo_doc, returned.vfolio), 0);
+            const int entered = day.ticket(
+                day.enter({"7501000000012", "7501000000067", "7501000000050", "7501000000067", "7501000000050"}),
+                {{0, "EFECTIVO"}});
+            const QList<double> asEntered = stored(2, entered);
+            for (int i = 0; i < fromCopy.size(); ++i)
+                EXPECT_NEAR(fromCopy[i], asEntered[i], 0.005) << "TOTAL, IVA, IEPS: " << i;
+        } catch (const std::exception& e) {
+            FAIL() << errorText(e).toStdString();
+        }
+    }
+}
+
+// "IMPUESTOS" on the document correction of an unstamped document whose CFDI takes its taxes from
+// its tax rows (a credit note of a grouped invoice of tickets, and such an invoice): the lines are
+// taxed anew from the catalog (the general product's VAT at 16 %), and the CFDI built next adds
+// up and carries the document's stored subtotal, VAT and total.
+TEST_F(DemoTicketInvoiceNote, TaxesCorrectedOnTheDocumentReachItsCfdi)
+{
+    const Invoice invoice = invoiceOfTickets(true, false, "4.0");
+    ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
+    const int note = savedNote(invoice, false, "4.0");
+    const int unstamped = ticketsInvoiced(true, false, "4.0");
+    ASSERT_NE(note, 0);
+    ASSERT_NE(unstamped, 0);
+    const struct {
+        int tipoDoc;
+        QString serie;
+        int folio;
+    } documents[] = {{3, last(3).first, note}, {1, "A", unstamped}};
+    for (const auto& d : documents) {
+        SCOPED_TRACE(QString("%1 %2-%3").arg(d.tipoDoc).arg(d.serie).arg(d.folio).toStdString());
+        const QVariantMap key{{"TD", d.tipoDoc}, {"S", d.serie}, {"F", d.folio}};
+        ASSERT_GT(demo.number("SELECT COUNT(*) FROM IMPUESTOS WHERE TIPO_DOC=:TD AND SERIE=:S AND FOLIO=:F", key), 0);
+        std::unique_ptr<TCON_DB> conn = demo.dmod->newConnection();
+        ASSERT_TRUE(DocumentCorrection::recomputeTaxes({1, d.tipoDoc, d.folio, d.serie}, *conn));
+        rest.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const QByteArray xml = stamped(d.tipoDoc, d.serie, d.folio, "4.0", 1);
+        ASSERT_FALSE(xml.isEmpty()) << said().toStdString();
+        EXPECT_TRUE(cfdichecker::passes(xml)) << xml.toStdString();
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_buffer(xml.constData(), size_t(xml.size())));
+        const pugi::xml_node cfdi = doc.document_element();
+        const QString sent = QString("SubTotal %1 Total %2 trasladados %3")
+                                 .arg(cfdi.attribute("SubTotal").value(), cfdi.attribute("Total").value(),
+                                      cfdi.child("cfdi:Impuestos").attribute("TotalImpuestosTrasladados").value());
+        const auto figure = [&](const char* column) {
+            return demo.number(QString("SELECT %1 FROM VENTA WHERE TIPO_DOC=:TD AND SERIE=:S AND FOLIO=:F").arg(column),
+                               key);
+        };
+        const QString storedFigures = QString("SubTotal %1 Total %2 trasladados %3")
+                                          .arg(figure("SUBTOTAL"), 0, 'f', 2)
+                                          .arg(figure("TOTAL"), 0, 'f', 2)
+                                          .arg(figure("IVA"), 0, 'f', 2);
+        EXPECT_EQ(sent.toStdString(), storedFigures.toStdString());
     }
 }
