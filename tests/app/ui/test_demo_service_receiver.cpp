@@ -70,13 +70,14 @@ protected:
         return outcome;
     }
     // What of a document is stored: sales, their lines of either kind, pre-sales and receivables.
-    QString stored() const
+    std::string stored() const
     {
-        return QString::number(demo.number("SELECT COUNT(*) FROM VENTA")) + "|"
-               + QString::number(demo.number("SELECT COUNT(*) FROM FAC_DET"))
-               + QString::number(demo.number("SELECT COUNT(*) FROM FAC_DET_SERVICIOS")) + "|"
-               + QString::number(demo.number("SELECT COUNT(*) FROM PREVENTA WHERE STATUS=0")) + "|"
-               + QString::number(demo.number("SELECT COUNT(*) FROM CARTERA"));
+        return (QString::number(demo.number("SELECT COUNT(*) FROM VENTA")) + "|"
+                + QString::number(demo.number("SELECT COUNT(*) FROM FAC_DET")) + "|"
+                + QString::number(demo.number("SELECT COUNT(*) FROM FAC_DET_SERVICIOS")) + "|"
+                + QString::number(demo.number("SELECT COUNT(*) FROM PREVENTA WHERE STATUS=0")) + "|"
+                + QString::number(demo.number("SELECT COUNT(*) FROM CARTERA")))
+            .toStdString();
     }
     QString extraData(int folio) const
     {
@@ -121,7 +122,7 @@ TEST_F(DemoServiceReceiver, EachSaveRefusesBeforeItsFolioWhatTheBuildRefusesOfTh
     for (const auto& c : cases) {
         SCOPED_TRACE((c.service ? QString("servicio ") + c.customer : QString("plantilla ") + c.uso).toStdString());
         const int folio = invoiceCounter();
-        const QString before = stored();
+        const std::string before = stored();
         demo.messages.clear();
         if (c.service) {
             TFVentaServicios* s = serviceInvoice(c.customer);
