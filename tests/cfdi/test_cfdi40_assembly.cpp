@@ -546,7 +546,7 @@ TEST_F(Cfdi40Assembly, ATotalAFewCentsOffFollowsTheConcepts)
         QByteArray totalText;
         double stored;
         double iva;
-    } cases[] = {{21, 1160.05, "1160.00", 1160, 160}, {22, 1160.11, "1160.11", 1160.11, 160},
+    } cases[] = {{21, 1160.05, "1160.00", 1160, 160},  {22, 1160.11, "1160.11", 1160.11, 160},
                  {23, 1160, "1160.00", 1160, 160},     {24, 1000.10, "1000.00", 1000, 0},
                  {25, 1000.11, "1000.11", 1000.11, 0}, {26, 1160.10, "1160.00", 1160, 160}};
     for (const auto& c : cases) {
@@ -1361,12 +1361,42 @@ TEST_F(Cfdi40Assembly, AnInvoiceToTheGeneralPublicCarriesItsGlobalInformation)
         extraData(publico, c.periodicidad, c.meses, c.anio);
         if (c.refusal.isEmpty()) {
             const QByteArray xml = build(publico);
-            EXPECT_TRUE(QString::fromUtf8(xml).contains(QString("<InformacionGlobal Periodicidad=\"%1\" Meses=\"%2\" Año=\"%3\"/>")
-                                                            .arg(c.periodicidad, c.meses, c.anio)))
+            EXPECT_TRUE(QString::fromUtf8(xml).contains(
+                QString("<InformacionGlobal Periodicidad=\"%1\" Meses=\"%2\" Año=\"%3\"/>")
+                    .arg(c.periodicidad, c.meses, c.anio)))
                 << xml.toStdString();
         } else {
             EXPECT_EQ(buildError(where(publico)), c.refusal);
         }
+    }
+}
+
+// The global information stored with a document goes into its CFDI only when the receiver is the
+// general public (XAXX010101000 "PUBLICO EN GENERAL"): a customer with its own RFC, or the generic
+// RFC under another name, gets none and its CFDI is one the SAT takes.
+TEST_F(Cfdi40Assembly, TheGlobalInformationGoesOnlyToTheGeneralPublic)
+{
+    execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) "
+                   "VALUES (1, 10, 'MOSTRADOR SUR', 'XAXX010101000', '64000', '616')");
+    const struct {
+        int cliente;
+        const char* uso;
+        bool carried;
+    } cases[] = {{8, "G03", false}, {10, "S01", false}, {1, "S01", true}};
+    int folio = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cliente);
+        Sale s;
+        s.folio = folio++;
+        s.cliente = c.cliente;
+        s.usoCfdi = c.uso;
+        sale(s);
+        line(s, Line{});
+        extraData(s, "01", "12", "2026");
+        const QByteArray xml = build(s);
+        EXPECT_EQ(xml.contains("<InformacionGlobal Periodicidad=\"01\" Meses=\"12\" Año=\"2026\"/>"), c.carried)
+            << xml.toStdString();
+        EXPECT_TRUE(cfdichecker::passes(xml));
     }
 }
 

@@ -1,8 +1,7 @@
 #include "RestStampDouble.h"
 #include "StockFixture.h"
-#include "cfdi/rules/TCFDI_4_0.h"
 #include "cfdi/CfdiChecks.h"
-#include "support/CfdiChecker.h"
+#include "cfdi/rules/TCFDI_4_0.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/base/TIBQ_CONV.h"
 #include "core/base/TUTILS_DB.h"
@@ -10,36 +9,41 @@
 #include "einvoice_admin/rules/CfdiStampingAdmin.h"
 #include "einvoice_admin/rules/TPROGSERVICES.h"
 #include "inventory/records/MovementCodes.h"
-#include "support/TestSql.h"
+#include "support/CfdiChecker.h"
 #include "support/QuietProgress.h"
+#include "support/TestSql.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Template 1: customer 5, "PPD", use "G03", one line of barcode 750100 (2 × 580.00); its period
+// Template 1: customer 5 (regime 601), "PPD", use "G03", one line of barcode 750100 (2 × 580.00); its period
 // issues invoices of series "B" numbered by the counter of series 2 ("G", at 40). The product
 // has 10 in stock in ALM1 in one layer.
 class InvoiceTemplates : public ::testing::Test {
 public:
     void SetUp() override
     {
-        for (const char* sql : {
-                 "INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION, ID_UNIDAD_SAT) VALUES (1, 'PIEZA', 'H87')",
-                 "INSERT INTO CLIENTES (CIA,CLAVE,NOMBRE,RFC) VALUES (1,5,'CLIENTE CINCO','CLI050505AAA')",
-                 "INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE, ID_PRODSERV_SAT) VALUES (1,'ACE001','ACEITE',"
-                 "'50181900')",
-                 "INSERT INTO MATERIA (CIA,MATERIAL,CB,NOMBRE,FACTOR_CONV,UNIDAD,P_COMPRA,P_V_MOST,P_V_CRED,P_V_ESP,"
-                 "IVA,PORC_IVA,IEPS,PORC_IEPS,GRADOS,STATUS,TIPO_CATALOGO) VALUES (1,'ACE001','750100','ACEITE 1L',1,"
-                 "1,400,600,600,600,'1',16,'0',0,0,1,1)",
-                 "INSERT INTO PLANTILLA (ID_PLANTILLA,ID_CLIENTE,FORMA_PAGO,USOCFDI,TIPOPAGO) VALUES (1,5,'PPD','G03',"
-                 "'99')",
-                 "INSERT INTO PLANTILLA_DET (ID_PLANTILLA,CTRL,CB,CANTIDAD,IMPORTE) VALUES (1,1,'750100',2,580)",
-                 "INSERT INTO FAC_PERIODO (ID_PLANTILLA,ID_PERIODO,ID_SERIE,SERIE,TD,STATUS) VALUES (1,1,2,'B',1,0)"})
+        for (const char* sql :
+             {"INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION, ID_UNIDAD_SAT) VALUES (1, 'PIEZA', 'H87')",
+              "INSERT INTO CLIENTES (CIA,CLAVE,NOMBRE,RFC,ID_REG_FISCAL) VALUES (1,5,'CLIENTE CINCO','CLI050505AAA',"
+              "'601')",
+              "INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE, ID_PRODSERV_SAT) VALUES (1,'ACE001','ACEITE',"
+              "'50181900')",
+              "INSERT INTO MATERIA (CIA,MATERIAL,CB,NOMBRE,FACTOR_CONV,UNIDAD,P_COMPRA,P_V_MOST,P_V_CRED,P_V_ESP,"
+              "IVA,PORC_IVA,IEPS,PORC_IEPS,GRADOS,STATUS,TIPO_CATALOGO) VALUES (1,'ACE001','750100','ACEITE 1L',1,"
+              "1,400,600,600,600,'1',16,'0',0,0,1,1)",
+              "INSERT INTO PLANTILLA (ID_PLANTILLA,ID_CLIENTE,FORMA_PAGO,USOCFDI,TIPOPAGO) VALUES (1,5,'PPD','G03',"
+              "'99')",
+              "INSERT INTO PLANTILLA_DET (ID_PLANTILLA,CTRL,CB,CANTIDAD,IMPORTE) VALUES (1,1,'750100',2,580)",
+              "INSERT INTO FAC_PERIODO (ID_PLANTILLA,ID_PERIODO,ID_SERIE,SERIE,TD,STATUS) VALUES (1,1,2,'B',1,0)"})
             execCommitted(f.path, sql);
-        f.postCommitted({.almacen = "ALM1", .material = "ACE001", .status = MovCode::ENTRADA_DIRECTA,
-                         .cantidad = 10, .compra = 400});
+        f.postCommitted({.almacen = "ALM1",
+                         .material = "ACE001",
+                         .status = MovCode::ENTRADA_DIRECTA,
+                         .cantidad = 10,
+                         .compra = 400});
         EXPECT_EQ(f.postLayers({StockFixture::layerRow("ALM1", "ACE001", MovCode::ENTRADA_DIRECTA, 10, 400)}), "");
         conn = f.connect();
         setCounter("G", 40);
@@ -79,12 +83,8 @@ public:
 
     StockFixture f{"invoice_templates"};
     std::unique_ptr<TCON_DB> conn;
-    TMapString data{{"IVA", "16"},
-                    {"ID_ALMACEN", "ALM1"},
-                    {"LOGIN", "ADMIN"},
-                    {"CN", "CAJA1"},
-                    {"VERSION", "4.0"},
-                    {"EJEC_INV_PEPS_EN_VENTAS", "S"}};
+    TMapString data{{"IVA", "16"},   {"ID_ALMACEN", "ALM1"}, {"LOGIN", "ADMIN"},
+                    {"CN", "CAJA1"}, {"VERSION", "4.0"},     {"EJEC_INV_PEPS_EN_VENTAS", "S"}};
 };
 
 }  // namespace
@@ -96,8 +96,10 @@ TEST_F(InvoiceTemplates, EachClickIssuesOneSaleFromTheTemplateAndRecordsTheRun)
                     "TIPO_FAC FROM VENTA")
                   .toString(),
               "1,B-41,5,1,G03,2");
-    EXPECT_EQ(value("SELECT COUNT(*)||','||CAST(MAX(CANTIDAD) AS NUMERIC(18,3)) FROM FAC_DET WHERE SERIE='B' AND FOLIO=41").toString(),
-              "1,2.000");
+    EXPECT_EQ(
+        value("SELECT COUNT(*)||','||CAST(MAX(CANTIDAD) AS NUMERIC(18,3)) FROM FAC_DET WHERE SERIE='B' AND FOLIO=41")
+            .toString(),
+        "1,2.000");
     const int exitFolio = value("SELECT FOLIO_SAL FROM VENTA WHERE FOLIO=41").toInt();
     EXPECT_EQ(value("SELECT FOL_SAL_ALM||','||TD||','||SERIE||'-'||FOLIO FROM FAC_PERIODO_HIS").toString(),
               QString::number(exitFolio) + ",1,B-41");
@@ -113,7 +115,7 @@ TEST_F(InvoiceTemplates, EachClickIssuesOneSaleFromTheTemplateAndRecordsTheRun)
     execCommitted(f.path, "UPDATE CLIENTES SET CP='64700', ID_REG_FISCAL='601' WHERE CLAVE=5");
     execCommitted(f.path, "UPDATE OR INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES "
                           "(0, 'PESOS', 'MXN', '2') MATCHING (ID_MONEDA)");
-    const TMapString job{{"CIA", "1"},      {"TIPO_DOC", "1"}, {"SERIE", "B"},       {"FOLIO", "41"},
+    const TMapString job{{"CIA", "1"},          {"TIPO_DOC", "1"}, {"SERIE", "B"},      {"FOLIO", "41"},
                          {"VAL_LAST_NOT", "0"}, {"CLAVE", "5"},    {"ID_CLAVE", "ALM1"}};
     TMapString params{{"PATH_COMPARTIDOS", f.path + "-compartidos/"}};
     QDir().mkpath(params["PATH_COMPARTIDOS"]);
@@ -143,8 +145,8 @@ TEST_F(InvoiceTemplates, EachClickIssuesOneSaleFromTheTemplateAndRecordsTheRun)
     const QString previous = QDir::currentPath();
     QDir::setCurrent(work.path());  // the provider's trace file is written there
     const CfdiStampingAdmin::Timbrado done = CfdiStampingAdmin::timbrar(
-        *conn, params, pending[0], CfdiStampingAdmin::jobMap(pending[0], 1, "ALM1", false, false), progress, false,
-        {}, builder);
+        *conn, params, pending[0], CfdiStampingAdmin::jobMap(pending[0], 1, "ALM1", false, false), progress, false, {},
+        builder);
     QDir::setCurrent(previous);
     EXPECT_TRUE(done.correcto) << done.memo.toStdString();
     EXPECT_EQ(done.etiqueta, "TIMBRADO EXITOSAMENTE");
@@ -177,9 +179,8 @@ TEST_F(InvoiceTemplates, EachClickIssuesOneSaleFromTheTemplateAndRecordsTheRun)
         execCommitted(f.path, "UPDATE FAC_PERIODO SET ID_SERIE=:S", {{"S", idSerie}});
         const int next = TUTILS_DB::GET_FOLIO("F", 0, *conn) + 1;
         EXPECT_EQ(run(), "OK");
-        EXPECT_EQ(readCommitted(f.path, "SELECT COUNT(*) FROM VENTA WHERE SERIE='B' AND FOLIO=:F", {{"F", next}})
-                      .toInt(),
-                  1)
+        EXPECT_EQ(
+            readCommitted(f.path, "SELECT COUNT(*) FROM VENTA WHERE SERIE='B' AND FOLIO=:F", {{"F", next}}).toInt(), 1)
             << idSerie;
     }
 }
@@ -231,9 +232,9 @@ TEST_F(InvoiceTemplates, AFailedRunLeavesNothing)
     }
 }
 
-// A template whose invoice stamping would refuse issues nothing: a deferred payment (PPD) with
-// another form than 99, an immediate one (PUE) with 99, a use the version's catalog lacks. The
-// refusal comes before the folio: the series' counter stays where it was.
+// A template whose invoice stamping would refuse issues nothing and says which template it is: a
+// deferred payment (PPD) with another form than 99, an immediate one (PUE) with 99, a use the
+// version's catalog lacks. The refusal comes before the folio: the series' counter stays where it was.
 TEST_F(InvoiceTemplates, ATemplateWhoseInvoiceStampingWouldRefuseIssuesNothing)
 {
     const struct {
@@ -241,19 +242,19 @@ TEST_F(InvoiceTemplates, ATemplateWhoseInvoiceStampingWouldRefuseIssuesNothing)
         QString refusal;
     } cases[] = {
         {"4.0", "PUE", "99", "G03",
-         "Error: LA FormaPago 99 (POR DEFINIR) NO LA ACEPTA EL SAT CON MetodoPago PUE: ELIJA LA FORMA CON QUE SE "
+         "LA FormaPago 99 (POR DEFINIR) NO LA ACEPTA EL SAT CON MetodoPago PUE: ELIJA LA FORMA CON QUE SE "
          "PAGA, O HAGALA A CREDITO (PPD)"},
         {"4.0", "PPD", "01", "G03",
-         "Error: LA FormaPago 01 NO LA ACEPTA EL SAT CON MetodoPago PPD: DEBE SER 99 (POR DEFINIR)"},
-        {"4.0", "PPD", "99", "P01", "Error: EL UsoCFDI P01 NO EXISTE EN CFDI 4.0: ELIJA EL USO DEL CFDI DEL CLIENTE"},
-        {"3.3", "PPD", "99", "S01", "Error: EL UsoCFDI S01 NO EXISTE EN CFDI 3.3: ELIJA EL USO DEL CFDI DEL CLIENTE"},
+         "LA FormaPago 01 NO LA ACEPTA EL SAT CON MetodoPago PPD: DEBE SER 99 (POR DEFINIR)"},
+        {"4.0", "PPD", "99", "P01", "EL UsoCFDI P01 NO EXISTE EN CFDI 4.0: ELIJA EL USO DEL CFDI DEL CLIENTE"},
+        {"3.3", "PPD", "99", "S01", "EL UsoCFDI S01 NO EXISTE EN CFDI 3.3: ELIJA EL USO DEL CFDI DEL CLIENTE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QString("%1 %2 %3 %4").arg(c.version, c.metodo, c.forma, c.uso).toStdString());
         execCommitted(f.path, "UPDATE PLANTILLA SET FORMA_PAGO=:M, TIPOPAGO=:F, USOCFDI=:U WHERE ID_PLANTILLA=1",
                       {{"M", c.metodo}, {"F", c.forma}, {"U", c.uso}});
         data["VERSION"] = c.version;
-        EXPECT_EQ(run(), "Error: Venta:" + c.refusal);
+        EXPECT_EQ(run(), "Error: Venta:Error: LA PLANTILLA 1: " + c.refusal);
         TCON_DB::COMMIT(conn.get(), false);
         EXPECT_EQ(count("VENTA"), 0);
         EXPECT_EQ(count("FAC_PERIODO_HIS"), 0);

@@ -80,6 +80,7 @@ TEST_F(SaleHeaderGatheringTest, TheHeaderTakesTheScreensValuesByDocumentKind)
     in.creditDays = "30";
     in.currency = 2;
     in.exchangeRate = "17.25";
+    in.globalReceiver = true;
     in.periodicity = "04";
     const GatheredSale invoice = SaleHeaderGathering::gather(in, 290, SAVE_TIME, *conn);
     EXPECT_EQ(invoice.venta.vtipo_doc, 1);
@@ -107,29 +108,34 @@ TEST_F(SaleHeaderGatheringTest, TheHeaderTakesTheScreensValuesByDocumentKind)
     EXPECT_TRUE(payment.extra);
 }
 
-// Every document that gets a CFDI keeps the global information gathered, which its CFDI to the
-// general public carries; a ticket keeps none.
-TEST_F(SaleHeaderGatheringTest, EveryCfdiDocumentKeepsTheGlobalInformation)
+// Every document that gets a CFDI to the general public keeps the global information gathered,
+// which its CFDI carries; one to another receiver keeps none of the run's values, nor does a ticket.
+TEST_F(SaleHeaderGatheringTest, EveryCfdiDocumentToTheGeneralPublicKeepsTheGlobalInformation)
 {
     const struct {
         const char* className;
         int printIndex;
-        bool kept;
-    } cases[] = {{"TFVENTADIRECTA", 0, true},   {"TFNOTA_CREDITO_CFDI", 0, true}, {"TFNOTA_CARGO_CFDI", 0, true},
-                 {"TFANTICIPOS_CFDI", 0, true}, {"TFPAGOS_CFDI_2", 0, true},      {"TFTRASLADOS", 0, true},
-                 {"TFVENTADIRECTA", 1, false}};
+        bool globalReceiver, extra;
+        const char* kept;
+    } cases[] = {
+        {"TFVENTADIRECTA", 0, true, true, "01|12|2026"},    {"TFNOTA_CREDITO_CFDI", 0, true, true, "01|12|2026"},
+        {"TFNOTA_CARGO_CFDI", 0, true, true, "01|12|2026"}, {"TFANTICIPOS_CFDI", 0, true, true, "01|12|2026"},
+        {"TFPAGOS_CFDI_2", 0, true, true, "01|12|2026"},    {"TFTRASLADOS", 0, true, true, "01|12|2026"},
+        {"TFVENTADIRECTA", 0, false, true, "||"},           {"TFNOTA_CREDITO_CFDI", 0, false, true, "||"},
+        {"TFPAGOS_CFDI_2", 0, false, true, "||"},           {"TFVENTADIRECTA", 1, true, false, ""}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.className);
+        SCOPED_TRACE(QString("%1 %2 %3").arg(c.className).arg(c.printIndex).arg(c.globalReceiver).toStdString());
         SaleHeaderInput in = ticketInput();
         in.className = c.className;
         in.printIndex = c.printIndex;
+        in.globalReceiver = c.globalReceiver;
         in.periodicity = "01";
         in.months = "12";
         in.year = "2026";
         const GatheredSale sale = SaleHeaderGathering::gather(in, 290, SAVE_TIME, *conn);
-        ASSERT_EQ(bool(sale.extra), c.kept);
-        if (c.kept) {
-            EXPECT_EQ(sale.extra->periodicidad + "|" + sale.extra->meses + "|" + sale.extra->anio, "01|12|2026");
+        ASSERT_EQ(bool(sale.extra), c.extra);
+        if (c.extra) {
+            EXPECT_EQ(sale.extra->periodicidad + "|" + sale.extra->meses + "|" + sale.extra->anio, c.kept);
         }
     }
 }

@@ -873,6 +873,16 @@ void checkGenericReceiverAddress(const Document& d, Breaches& b)
                                            + " con LugarExpedicion " + text(d.root, "LugarExpedicion"));
 }
 
+// The global information is the general public's alone (guide to Anexo 20 4.0, InformacionGlobal:
+// a conditional node, for a receiver XAXX010101000 named "PUBLICO EN GENERAL").
+void checkGlobalInformation(const Document& d, Breaches& b)
+{
+    const pugi::xml_node receptor = child(d.root, "Receptor");
+    const QString rfc = text(receptor, "Rfc"), nombre = text(receptor, "Nombre");
+    if (child(d.root, "InformacionGlobal") && (rfc != "XAXX010101000" || nombre != "PUBLICO EN GENERAL"))
+        b.add(kGlobalInformation, "InformacionGlobal con el receptor " + rfc + " " + nombre);
+}
+
 // A Carta Porte by the schema of its version; a version the system does not write is a breach.
 void checkCartaPorteSchema(const pugi::xml_node& cartaPorte, Breaches& b)
 {
@@ -929,6 +939,8 @@ QList<Breach> breaches(const QByteArray& xml)
         checkReceiverCatalogs(d, b);
     if (d.v40 && child(d.root, "Receptor"))
         checkGenericReceiverAddress(d, b);
+    if (d.v40)
+        checkGlobalInformation(d, b);
     if (d.v40 && text(d.root, "MetodoPago") == "PPD" && text(d.root, "FormaPago") != "99")
         b.add(kPaymentForm, "MetodoPago PPD con FormaPago " + text(d.root, "FormaPago"));
     if (d.v40 && text(d.root, "MetodoPago") == "PUE" && text(d.root, "FormaPago") == "99")

@@ -34,6 +34,8 @@ inline constexpr char kRegime[] = "RegimenFiscalReceptor";     // 4.0: of the ot
 inline constexpr char kPaymentForm[] = "FormaPago";            // 4.0: PPD without FormaPago 99, PUE with it
 // 4.0: a generic RFC's other than LugarExpedicion
 inline constexpr char kGenericReceiverAddress[] = "DomicilioFiscalReceptor";
+// 4.0: on a receiver other than XAXX010101000 "PUBLICO EN GENERAL"
+inline constexpr char kGlobalInformation[] = "InformacionGlobal";
 
 struct Breach {
     QString rule;

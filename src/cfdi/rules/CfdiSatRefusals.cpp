@@ -21,10 +21,10 @@ QString publicoUse(const QString& tipoDeComprobante)
 // c_RegimenFiscal gives the kind of person its RFC is (12 characters a company, 13 a person);
 // a foreign receiver (XEXX010101000) is of regime 616. A customer without a stored regime goes
 // out with 616, which is for people only and takes few uses: the refusal asks for its regime.
-void refuseUseOfRegime(const TXMLNode& receptor)
+void refuseUseOfRegime(const Receiver& receptor)
 {
-    const QString rfc = receptor.Attribute("Rfc");
-    const QString regimen = receptor.Attribute("RegimenFiscalReceptor");
+    const QString& rfc = receptor.rfc;
+    const QString& regimen = receptor.regimen;
     if (rfc == kExtranjeroRfc && regimen != kSinObligaciones)
         throw AppError("Error: EL RegimenFiscalReceptor " + regimen + " NO LO ACEPTA EL SAT PARA EL RFC "
                        + kExtranjeroRfc + ": DEBE SER " + kSinObligaciones);
@@ -35,7 +35,7 @@ void refuseUseOfRegime(const TXMLNode& receptor)
                        + (company ? " DE PERSONA MORAL" : " DE PERSONA FISICA")
                        + (regimen == kSinObligaciones ? ": CAPTURE EL REGIMEN FISCAL DEL CLIENTE"
                                                       : ": CORRIJA EL REGIMEN FISCAL DEL CLIENTE"));
-    const QString uso = receptor.Attribute("UsoCFDI");
+    const QString& uso = receptor.usoCfdi;
     if (!satreceiver::regimesOfUse(uso).contains(regimen))
         throw AppError("Error: EL UsoCFDI " + uso + " NO LO ACEPTA EL SAT PARA EL RegimenFiscalReceptor " + regimen
                        + (regimen == kSinObligaciones
@@ -147,23 +147,35 @@ void refuseUnstampable(const TXMLNode& root)
     const TXMLNode receptor = root.FindChild("Receptor", root.NamespaceURI());
     if (!receptor)
         return;
-    if (receptor.Attribute("Rfc") != kPublicoRfc) {
-        refuseUseOfRegime(receptor);
+    Receiver written;
+    written.rfc = receptor.Attribute("Rfc");
+    written.nombre = receptor.Attribute("Nombre");
+    written.usoCfdi = receptor.Attribute("UsoCFDI");
+    written.regimen = receptor.Attribute("RegimenFiscalReceptor");
+    if (const TXMLNode global = root.FindChild("InformacionGlobal", root.NamespaceURI())) {
+        written.periodicidad = global.Attribute("Periodicidad");
+        written.meses = global.Attribute("Meses");
+        written.anio = global.Attribute("Año");
+    }
+    refuseReceiver(root.Attribute("TipoDeComprobante"), written, header.fecha);
+}
+
+void refuseReceiver(const QString& tipoDeComprobante, const Receiver& receiver, const QDate& fecha)
+{
+    if (receiver.rfc != kPublicoRfc) {
+        refuseUseOfRegime(receiver);
         return;
     }
-    const QString uso = publicoUse(root.Attribute("TipoDeComprobante"));
-    if (receptor.Attribute("UsoCFDI") != uso)
-        throw AppError("Error: EL UsoCFDI " + receptor.Attribute("UsoCFDI") + " NO LO ACEPTA EL SAT PARA EL RFC "
-                       + kPublicoRfc + ": DEBE SER " + uso);
-    if (receptor.Attribute("RegimenFiscalReceptor") != kSinObligaciones)
-        throw AppError("Error: EL RegimenFiscalReceptor " + receptor.Attribute("RegimenFiscalReceptor")
-                       + " NO LO ACEPTA EL SAT PARA EL RFC " + kPublicoRfc + ": DEBE SER " + kSinObligaciones);
-    if (!needsGlobalInformation(header.version, receptor.Attribute("Rfc"), receptor.Attribute("Nombre")))
+    const QString uso = publicoUse(tipoDeComprobante);
+    if (receiver.usoCfdi != uso)
+        throw AppError("Error: EL UsoCFDI " + receiver.usoCfdi + " NO LO ACEPTA EL SAT PARA EL RFC " + kPublicoRfc
+                       + ": DEBE SER " + uso);
+    if (receiver.regimen != kSinObligaciones)
+        throw AppError("Error: EL RegimenFiscalReceptor " + receiver.regimen + " NO LO ACEPTA EL SAT PARA EL RFC "
+                       + kPublicoRfc + ": DEBE SER " + kSinObligaciones);
+    if (!needsGlobalInformation("4.0", receiver.rfc, receiver.nombre))
         return;
-    const TXMLNode global = root.FindChild("InformacionGlobal", root.NamespaceURI());
-    const QString refused = global ? globalInformation(global.Attribute("Periodicidad"), global.Attribute("Meses"),
-                                                       global.Attribute("Año"), header.fecha)
-                                   : kGlobalMissing;
+    const QString refused = globalInformation(receiver.periodicidad, receiver.meses, receiver.anio, fecha);
     if (!refused.isEmpty())
         throw AppError("Error: " + refused);
 }

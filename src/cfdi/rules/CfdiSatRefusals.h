@@ -27,18 +27,28 @@ bool needsGlobalInformation(const QString& version, const QString& rfc, const QS
 // The reason bears no "Error:" of its own: each caller words its failure.
 QString globalInformation(const QString& periodicidad, const QString& meses, const QString& anio, const QDate& fecha);
 
+// The receiver of a CFDI as the builders write it, and the global information the document carries
+// (its three values empty when it carries none).
+struct Receiver {
+    QString rfc, nombre, usoCfdi, regimen;
+    QString periodicidad, meses, anio;
+};
+
+// Raises what the SAT refuses of the receiver of a CFDI 4.0 of that TipoDeComprobante dated fecha:
+// to XAXX010101000 another UsoCFDI than S01 (CP01 on a payment) or another RegimenFiscalReceptor
+// than 616, or, named "PUBLICO EN GENERAL", without its global information or with values the SAT
+// refuses; to XEXX010101000 another regime than 616; to any other receiver a regime that
+// c_RegimenFiscal does not give the kind of person of its RFC (12 characters a legal person, 13 a
+// natural one), or a use that c_UsoCFDI does not give its regime.
+void refuseReceiver(const QString& tipoDeComprobante, const Receiver& receiver, const QDate& fecha);
+
 // Raises what the SAT would refuse of the built document (root: its Comprobante): first its header
 // (cfdiheader::refuse: a Moneda other than MXN and XXX without TipoCambio, or a TipoCambio not
 // above 0; a CFDI 4.0 with MetodoPago PPD and another FormaPago than 99, or PUE with 99; a payment
 // document (P) with another use than CP01 in 4.0 or P01 in 3.3; a CFDI 4.0 with UsoCFDI P01;
 // related UUIDs without a relation type); a payment document (P, 4.0 or 3.3) whose payments
-// paymentrefusal::refusal refuses; a CFDI 4.0 without Exportacion; a CFDI 4.0 to
-// XAXX010101000 with another UsoCFDI than S01 (CP01 on a payment) or another RegimenFiscalReceptor
-// than 616, or, to XAXX010101000 "PUBLICO EN GENERAL", without its global information or with
-// values the SAT refuses; a CFDI 4.0 to XEXX010101000 with another RegimenFiscalReceptor than 616;
-// a CFDI 4.0 to any other receiver whose RegimenFiscalReceptor the SAT's c_RegimenFiscal does not
-// give the kind of person of its RFC (12 characters a legal person, 13 a natural one), or whose
-// UsoCFDI c_UsoCFDI does not give its regime; a CfdiRelacionados without a CfdiRelacionado (4.0
+// paymentrefusal::refusal refuses; a CFDI 4.0 without Exportacion; what refuseReceiver refuses of
+// a CFDI 4.0's Receptor and InformacionGlobal; a CfdiRelacionados without a CfdiRelacionado (4.0
 // or 3.3). Run only on a document about to be sent: a document
 // a provider has stamped is stored whatever it holds.
 void refuseUnstampable(const TXMLNode& root);

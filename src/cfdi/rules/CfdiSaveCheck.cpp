@@ -1,6 +1,7 @@
 #include "cfdi/rules/CfdiSaveCheck.h"
 #include "cfdi/data/LayoutComputedValues.h"
 #include "cfdi/data/TCFDI_RELDAO.h"
+#include "cfdi/records/TEXTRADATABEAN.h"
 #include "cfdi/rules/CfdiNoteBuild.h"
 #include "cfdi/rules/CfdiSatRefusals.h"
 #include "core/base/TCON_DB.h"
@@ -31,6 +32,21 @@ QStringList relatedOf(int folSal, TCON_DB& conn)
 bool guided(int tipoDoc) { return tipoDoc == 1 || tipoDoc == kChargeNote; }
 
 QString documentName(int tipoDoc) { return tipoDoc == kChargeNote ? "UNA NOTA DE CARGO" : "UNA FACTURA"; }
+
+// What the layout writes for a field of that alias when the document has no value of its own.
+QString layoutDefault(const QString& alias, TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT FIRST 1 VALOR_DEFAULT FROM DATOS WHERE ALIAS=:VALIAS ORDER BY NUM_CAMPO");
+    q.bind("VALIAS", alias).open();
+    return q.eof() ? QString() : q.field("VALOR_DEFAULT").asString().trimmed();
+}
+
+QString orDefault(const QString& value, const QString& alias, TCON_DB& conn)
+{
+    return value.trimmed().isEmpty() ? layoutDefault(alias, conn) : value.trimmed();
+}
 
 }  // namespace
 
@@ -65,6 +81,37 @@ void refuseUnstampable(const TVENTAGRAL& venta, TCON_DB& conn)
     const cfdiheader::Header h = header(venta, conn);
     TCON_DB::COMMIT(&conn, false);
     cfdiheader::refuse(h);
+}
+
+cfdirefusal::Receiver receiver(const TVENTAGRAL& venta, TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT RFC,NOMBRE,ID_REG_FISCAL FROM CLIENTES WHERE CIA=:VCIA AND CLAVE=:VCLI");
+    q.bind("VCIA", venta.vcia).bind("VCLI", venta.VCLIENTE).open();
+    cfdirefusal::Receiver r;
+    if (!q.eof()) {
+        r.rfc = q.field("RFC").asString().trimmed();
+        r.nombre = q.field("NOMBRE").asString().trimmed();
+        r.regimen = q.field("ID_REG_FISCAL").asString();
+    }
+    q.close();
+    r.regimen = orDefault(r.regimen, "REGFISRECEPTOR", conn);
+    r.usoCfdi = orDefault(venta.VUSOCFDI, "USOCFDI", conn);
+    if (venta.EXTRADATABEAN) {
+        r.periodicidad = venta.EXTRADATABEAN->periodicidad;
+        r.meses = venta.EXTRADATABEAN->meses;
+        r.anio = venta.EXTRADATABEAN->anio;
+    }
+    return r;
+}
+
+void refuseReceiver(const TVENTAGRAL& venta, TCON_DB& conn)
+{
+    const QString tipoDeComprobante = LayoutComputedValues::tipoDeComprobante(venta.vtipo_doc);
+    if (tipoDeComprobante.isEmpty() || venta.VVERSION.trimmed() != "4.0")
+        return;
+    cfdirefusal::refuseReceiver(tipoDeComprobante, receiver(venta, conn), venta.VFEHAMOV.date());
 }
 
 bool needsGlobalInformation(int tipoDoc, const QString& version, int cia, int customer, TCON_DB& conn)

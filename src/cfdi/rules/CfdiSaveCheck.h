@@ -1,5 +1,6 @@
 #pragma once
 #include "cfdi/rules/CfdiHeaderRefusals.h"
+#include "cfdi/rules/CfdiSatRefusals.h"
 #include <QString>
 
 class TCON_DB;
@@ -18,6 +19,15 @@ cfdiheader::Header header(const TVENTAGRAL& venta, TCON_DB& conn);
 // Raises the refusal cfdiheader::refuse gives that header; nothing for a document that gets no
 // CFDI (a ticket, a return, a consignment). Reads on conn and commits it.
 void refuseUnstampable(const TVENTAGRAL& venta, TCON_DB& conn);
+
+// The receiver the builders will write for the document: its customer's RFC, name and tax regime
+// and its own use, each the layout's default where it has none, with the global information it
+// stores.
+cfdirefusal::Receiver receiver(const TVENTAGRAL& venta, TCON_DB& conn);
+
+// Raises what the build refuses of that receiver (cfdirefusal::refuseReceiver) for a document that
+// gets a CFDI 4.0. Reads on conn in the caller's transaction.
+void refuseReceiver(const TVENTAGRAL& venta, TCON_DB& conn);
 
 // Whether the CFDI the document of kind tipoDoc gets needs its global information
 // (cfdirefusal::needsGlobalInformation of the version and the customer's RFC and name). Reads on

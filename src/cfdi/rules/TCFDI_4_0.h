@@ -58,6 +58,8 @@ public:
     // node and ",PROPIEDAD:" with the alias being set.
     void ASIGNAR_COMPROBANTE(TLIST_DATOS& datos);
     void ASIGNAR_DATOSGLOBALES(const TLIST_DATOS& datos);
+    // Removes the InformacionGlobal written from the stored values.
+    void dropGlobalInformation();
     void ASIGNAR_TIPO_REL(const TLIST_DATOS& datos);
     void ASIGNAR_LISTA_FOL_FIS_REL(const TLIST_DATOS& datos);
     QStringList LOAD_LIST_FOL_FIS_FROM_TDATOS(const TLIST_DATOS& datos);

@@ -12,6 +12,7 @@
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
 #include "sales/records/TVENTA_.h"
+#include <pugixml.hpp>
 
 namespace {
 
@@ -188,6 +189,12 @@ void TCFDI_4_0::ASIGNAR_DATOSGLOBALES(const TLIST_DATOS& datos)
     });
 }
 
+void TCFDI_4_0::dropGlobalInformation()
+{
+    if (const TXMLNode global = fXmlComprobante.FindChild("InformacionGlobal", fXmlComprobante.NamespaceURI()))
+        fXmlComprobante.DOMNode().remove_child(global.DOMNode());
+}
+
 void TCFDI_4_0::ASIGNAR_TIPO_REL(const TLIST_DATOS& datos)
 {
     NodeValues node(datos, "TIPO_RELACION");
@@ -235,8 +242,13 @@ void TCFDI_4_0::ASIGNAR_RECEPTOR(const TLIST_DATOS& datos)
             return v;
         };
         const QString rfc = set("RFC_RECEP", &cfdv40::TXMLComprobante_Receptor::Set_Rfc);
-        if (set("NOMBRE_RECEP", &cfdv40::TXMLComprobante_Receptor::Set_Nombre) == "PUBLICO EN GENERAL")
+        const QString nombre = set("NOMBRE_RECEP", &cfdv40::TXMLComprobante_Receptor::Set_Nombre);
+        if (nombre == "PUBLICO EN GENERAL")
             bFacturaGlobal = true;
+        // The SAT takes InformacionGlobal only on a CFDI to the general public: the stored values
+        // of another receiver's document are not written.
+        if (!cfdirefusal::needsGlobalInformation("4.0", rfc, nombre))
+            dropGlobalInformation();
         set("USOCFDI", &cfdv40::TXMLComprobante_Receptor::Set_UsoCFDI);
         set("CP_RECEP", &cfdv40::TXMLComprobante_Receptor::Set_DomicilioFiscalReceptor);
         // The SAT takes no postal code of its own for a generic receiver: the place of issue.

@@ -1,6 +1,7 @@
 #include "einvoice_admin/rules/TPROGSERVICES.h"
 #include "cfdi/rules/CfdiSaveCheck.h"
 #include "core/base/TCON_DB.h"
+#include "core/base/TIBQ_CONV.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "core/base/TUTILS_DB.h"
@@ -9,7 +10,6 @@
 #include "platform/base/AppError.h"
 #include "platform/db/Query.h"
 #include "sales/data/ExitFolioPricing.h"
-#include "core/base/TIBQ_CONV.h"
 #include "sales/rules/SaleLinesBuilder.h"
 
 namespace {
@@ -17,6 +17,20 @@ namespace {
 constexpr int kUnsoldLines = 0;
 
 QString templateText(int id) { return "Error: LA PLANTILLA " + QString::number(id); }
+
+// What the build would refuse of the template's invoice, refused naming the template.
+void refuseUnstampable(int idPlantilla, const TVENTAGRAL& venta, TCON_DB& conn)
+{
+    try {
+        cfdiheader::refuse(cfdisave::header(venta, conn));
+        cfdisave::refuseReceiver(venta, conn);
+    } catch (const std::exception& e) {
+        QString reason = errorText(e);
+        if (reason.startsWith("Error: "))
+            reason.remove(0, 7);
+        throw AppError(templateText(idPlantilla) + ": " + reason);
+    }
+}
 
 }  // namespace
 
@@ -36,9 +50,8 @@ int TPROGSERVICES::createPreventa(const TPLANTILLA& plantilla, const TMapString&
                                   QString& resultado)
 {
     const TPLANTILLA_DETBEAN& line = plantilla.ITEMS_PLANTILLA.ITEMS_PLANTILLA.first();
-    return TPRODUCTOSERVICE::find_productoEinsertSalam(plantilla.PLANTILLABEAN.ID_CLIENTE,
-                                                       TUTILS_DB::SERVER_DATETIME(vconn), line.CB, line, data, vconn,
-                                                       resultado);
+    return TPRODUCTOSERVICE::find_productoEinsertSalam(
+        plantilla.PLANTILLABEAN.ID_CLIENTE, TUTILS_DB::SERVER_DATETIME(vconn), line.CB, line, data, vconn, resultado);
 }
 
 QString TPROGSERVICES::createVentaFromPreventa(const TFAC_PERIODO_DETBEAN& facdetBean, const TPLANTILLA& plantilla,
@@ -87,8 +100,8 @@ QString TPROGSERVICES::createVentaFromPreventa(const TFAC_PERIODO_DETBEAN& facde
         venta.vporcTivaRet = "0";
         // The template's sale takes its cost layers as every other sale does.
         venta.VBAN_EXE_PEPS = TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(data, "EJEC_INV_PEPS_EN_VENTAS");
-        // Before the folio is taken: what stamping would refuse of the header.
-        cfdiheader::refuse(cfdisave::header(venta, vconn));
+        // Before the folio is taken: what the build would refuse of the header and the receiver.
+        refuseUnstampable(head.ID_PLANTILLA, venta, vconn);
         venta.vfolio = TUTILS_DB::GET_FOLIO_FAC(facdetBean.ID_SERIE, 1, vconn);
         SaleSave::SAVE_VENTA(1, venta, lines, vconn, beforeCommit);
         FOLIO = venta.vfolio;
@@ -122,13 +135,13 @@ QString TPROGSERVICES::createVenta(const TFAC_PERIODOBean& FAC_PERIODObean, cons
         // The run's record is completed inside the sale's own transaction, so that a sale never
         // stands without it, nor it without the sale.
         int folio = 0;
-        const QString saved = createVentaFromPreventa(
-            run, plantilla, data, vconn, folio, [&run](const TVENTAGRAL& venta, const auto&, TCON_DB& conn) {
-                run.FOLIO = venta.vfolio;
-                run.FECHA_CFDI = TUTILS_DB::SERVER_DATETIME(conn);
-                tfac_periodoDao::udpateVenta(run, conn);
-                TFAC_PERIODO_DETDAO::updateCFDI(run, conn);
-            });
+        const QString saved = createVentaFromPreventa(run, plantilla, data, vconn, folio,
+                                                      [&run](const TVENTAGRAL& venta, const auto&, TCON_DB& conn) {
+                                                          run.FOLIO = venta.vfolio;
+                                                          run.FECHA_CFDI = TUTILS_DB::SERVER_DATETIME(conn);
+                                                          tfac_periodoDao::udpateVenta(run, conn);
+                                                          TFAC_PERIODO_DETDAO::updateCFDI(run, conn);
+                                                      });
         if (folio == 0)
             throw AppError("Error: Venta:" + saved);
         return "OK";

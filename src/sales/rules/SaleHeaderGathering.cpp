@@ -128,9 +128,13 @@ GatheredSale SaleHeaderGathering::build(const SaleHeaderInput& in, const QDateTi
     g.exchangeRate = exchangeRate(in, td);
     if (!LayoutComputedValues::tipoDeComprobante(td).isEmpty()) {  // a document that gets a CFDI
         TEXTRADATABEAN x;
-        x.periodicidad = in.periodicity;
-        x.meses = in.months;
-        x.anio = in.year;
+        // The run's values outlive the document they were typed for: only a document to the
+        // general public carries them.
+        if (in.globalReceiver) {
+            x.periodicidad = in.periodicity;
+            x.meses = in.months;
+            x.anio = in.year;
+        }
         x.version = in.version;
         g.extra = x;
     }

@@ -46,7 +46,8 @@ struct SaleHeaderInput {
     QString relation, usoCfdi, exportKey;
     bool unitPriceWithoutTaxes = false;  // USAR_PU_SI
     int deliveryKind = 0;                // CBTIPOENTREGA index, -1 none
-    QString periodicity, months, year;   // the run's global-invoice data
+    bool globalReceiver = false;         // the CFDI needs its global information
+    QString periodicity, months, year;   // the run's global-invoice data, kept only then
 };
 
 // The document header gathered from the screen and, for CFDI kinds, the extra data it points at.

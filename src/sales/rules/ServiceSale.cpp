@@ -121,12 +121,29 @@ TVENTAGRAL header(const Request& r, const Stored& s)
     v.VMONEDA = qint16(r.currency);
     v.VOBSERV = r.remarks;
     v.VVERSION = r.version;
+    v.VUSOCFDI = r.usoCfdi;
+    v.EXTRADATABEAN = r.globalInformation ? &*r.globalInformation : nullptr;
     return v;
+}
+
+// The global information a CFDI to the general public carries, under the document's key.
+void storeGlobalInformation(const Request& r, const Stored& s, TCON_DB& conn)
+{
+    if (!r.globalInformation)
+        return;
+    TEXTRADATABEAN x = *r.globalInformation;
+    x.cia = r.cia;
+    x.tipoDoc = r.document.tipoDoc;
+    x.folio = s.folio;
+    x.serie = r.serie;
+    x.version = r.version;
+    TVENTAD::INSERT_XDATAVENTA(x, conn);
 }
 
 void storeHeader(const Request& r, const Stored& s, TCON_DB& conn)
 {
     TVENTAD::INSERT_ONLY_DATA_VENTA_GRAL(header(r, s), conn);
+    storeGlobalInformation(r, s, conn);
     if (r.document.tipoDoc == CREDIT_NOTE)
         nameCreditedDocument(r, s, conn);
 }
@@ -244,6 +261,13 @@ int lineCount(int order, TCON_DB& conn)
     db::Query q;
     prepared(q, conn, "SELECT COUNT(*) FROM PREVENTA_DET WHERE FOLIO_OS=:VFOL").bind("VFOL", order).open();
     return q.field(0).asInt();
+}
+
+QString paymentMethod(int choice, int saleKind)
+{
+    if (choice < 0)
+        return saleKind == 1 ? "PPD" : "PUE";
+    return choice == 1 ? "PPD" : "PUE";
 }
 
 QString tooManyLines(int order, int maxLines, TCON_DB& conn)

@@ -1,4 +1,5 @@
 #pragma once
+#include "cfdi/records/TEXTRADATABEAN.h"
 #include "core/base/RowTypes.h"
 #include "finance/records/TPAGOS.h"
 #include "sales/rules/DirectSaleSave.h"
@@ -76,6 +77,7 @@ struct Request {
     QString pointOfSale;
     int currency = 0;
     QString satPaymentForm;  // the SAT payment method: "PUE" or "PPD"
+    QString usoCfdi;         // empty: the layout's default
     QString warehouse;
     QString login;
     double commission = 0;  // percent
@@ -84,12 +86,19 @@ struct Request {
     int maxLines = 500;  // "NUM_PROD"
     TPAGOS payment;      // the credit note's related payment
     QString version;     // of the CFDI an invoice or credit note gets ("4.0" or "3.3")
+    // The global information of a CFDI to the general public, stored with the document; none
+    // for any other receiver.
+    std::optional<TEXTRADATABEAN> globalInformation;
 };
 struct Stored {
     int folio = 0;
     double subtotal = 0, iva = 0, total = 0;
     QDateTime when;
 };
+// The SAT payment method of the choice (0 "Pago en una sola exhibición" PUE, 1 "Pago en
+// parcialidades" PPD); with none chosen (-1), the sale kind's: PPD on credit (1), PUE in cash.
+QString paymentMethod(int choice, int saleKind);
+
 // "Son mas de " + the limit + " PRODUCTOS" when the order has more lines than allowed.
 QString tooManyLines(int order, int maxLines, TCON_DB& conn);
 // Raises what may not be saved of the document's header (its totals and folio still 0), read on

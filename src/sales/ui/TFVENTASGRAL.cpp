@@ -12,32 +12,32 @@
 #include "core/data/TprodDao.h"
 #include "core/data/tclientes.h"
 #include "core/rules/TDMod.h"
-#include "core/ui/TFormRegistry.h"
-#include <QDialog>
 #include "core/ui/TFCLIENTES2.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/TFindClientes.h"
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFlogin.h"
+#include "core/ui/TFormRegistry.h"
 #include "core/ui/TGridModel.h"
 #include "core/ui/grid/EditGridModel.h"
+#include "inventory/data/TMOV_DIRECTOS.h"
+#include "inventory/ui/RouteUi.h"
+#include "inventory/ui/TFROMANEOADM.h"
 #include "platform/ui/UiMessages.h"
 #include "sales/data/TCLIEXDESCDAO.h"
 #include "sales/data/TITEM_DET_DAO.h"
 #include "sales/rules/CashCutWarning.h"
 #include "sales/rules/SaleExitFolio.h"
 #include "sales/rules/SaleHeaderRules.h"
-#include "inventory/data/TMOV_DIRECTOS.h"
-#include "inventory/ui/RouteUi.h"
-#include "inventory/ui/TFROMANEOADM.h"
 #include "sales/rules/SaleLineEntry.h"
 #include "sales/rules/SaleTillPermission.h"
 #include "sales/rules/TVENTAD.h"
+#include "sales/ui/GlobalInformationPrompt.h"
 #include "sales/ui/SalePrint.h"
 #include "sales/ui/TFALLOWDELPROD.h"
-#include "sales/ui/TFCALC.h"
 #include "sales/ui/TFCAJACHICA.h"
+#include "sales/ui/TFCALC.h"
 #include "sales/ui/TFCPREVENTA.h"
 #include "sales/ui/TFDET_ITEM.h"
 #include <QAction>
@@ -46,6 +46,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -1425,8 +1426,8 @@ void TFVENTASGRAL::ROMANEO()
     const QString ids = dm.ROMANEOS_SELECCIONADOS;
     if (ids.isEmpty())
         return ui::info("SIN SELECCION...", this);
-    const TMOV_DIRECTOS::Romaneos loaded = TMOV_DIRECTOS::LOAD_DATA_FROM_IDS_ROMANEO(
-        TMOV_DIRECTOS::AGRUPA_X_CB, dm.ALMACEN.GET_ALM(), ids, *conn_);
+    const TMOV_DIRECTOS::Romaneos loaded =
+        TMOV_DIRECTOS::LOAD_DATA_FROM_IDS_ROMANEO(TMOV_DIRECTOS::AGRUPA_X_CB, dm.ALMACEN.GET_ALM(), ids, *conn_);
     QMap<QString, SaleLineEntry::Packed> productos;
     for (auto it = loaded.productos.cbegin(); it != loaded.productos.cend(); ++it)
         productos.insert(it.key(), {it.value(), it.value().EXISTENCIA_FISICA});
@@ -1719,6 +1720,7 @@ SaleHeaderInput TFVENTASGRAL::headerInput() const
     in.exportKey = EdExportacion->text().trimmed();
     in.unitPriceWithoutTaxes = settings.USAR_PU_SI;
     in.deliveryKind = CBTIPOENTREGA->currentIndex();
+    in.globalReceiver = globalReceiver_;
     in.periodicity = dm.FAC_GLOBAL.periodicidad;
     in.months = dm.FAC_GLOBAL.meses;
     in.year = dm.FAC_GLOBAL.anio;
@@ -1758,16 +1760,8 @@ void TFVENTASGRAL::BBSAVEClick()
 
 void TFVENTASGRAL::askGlobalInformation(int kind)
 {
-    TDMod& dm = dataModule();
-    if (TFormRegistry::registeredName("TFFAC_ELEC_EXTRADATA").isEmpty()
-        || !cfdisave::needsGlobalInformation(kind, dm.PARAMS.value("VERSION"), dm.CIA, selectedCustomer(), *conn_))
-        return;
-    EXTRADATOSClick();
-    const GlobalInvoiceValues& global = dm.FAC_GLOBAL;
-    const QString refused =
-        cfdirefusal::globalInformation(global.periodicidad, global.meses, global.anio, saleTime.date());
-    if (!refused.isEmpty())
-        throw AppError("Error: " + refused);
+    globalReceiver_ = false;
+    globalReceiver_ = globalinformation::ask(this, kind, selectedCustomer(), saleTime.date(), *conn_);
 }
 
 void TFVENTASGRAL::EXTRADATOSClick()

@@ -1,8 +1,7 @@
 #pragma once
-#include "core/ui/TCategoryPanel.h"
-#include <functional>
 #include "core/base/RowTypes.h"
 #include "core/base/TIBQ_CONV.h"
+#include "core/ui/TCategoryPanel.h"
 #include "core/ui/Tfwingen2.h"
 #include "sales/rules/SaleDocumentKind.h"
 #include "sales/rules/SaleHeaderGathering.h"
@@ -13,6 +12,7 @@
 #include "sales/rules/SaleTotals.h"
 #include <QDateTime>
 #include <QPixmap>
+#include <functional>
 #include <memory>
 
 class EditGridModel;
@@ -268,7 +268,8 @@ protected:
     // "<<EXTRA DATOS>>": the invoicing parameters of the next invoice to the general public.
     void EXTRADATOSClick();
     // A document whose CFDI needs its global information asks for it at the save, where the
-    // program installed the dialog, and is refused while it is missing.
+    // program installed the dialog, and is refused while it is missing; only such a document
+    // keeps the run's values.
     void askGlobalInformation(int kind);
     static ComercioExteriorScreen& comercioExteriorScreen();
     static CfdiEditors& cfdiEditors();
@@ -324,6 +325,7 @@ private:
     bool closed_ = false;
     bool currencyFixed_ = false;  // the screen set its currency; the save needs one
     bool invoicePrintKindKept_ = false;
+    bool globalReceiver_ = false;  // the CFDI of the last save needs its global information
     EditGridModel* detail_ = nullptr;
     TGridModel* grouped_ = nullptr;
     QStringList detailEditable_;

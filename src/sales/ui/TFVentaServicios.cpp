@@ -22,6 +22,7 @@
 #include "reports/print/TQRCOT3.h"
 #include "sales/data/SalesQueries.h"
 #include "sales/rules/SaleLineEntry.h"
+#include "sales/ui/GlobalInformationPrompt.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -447,7 +448,7 @@ ServiceSale::Request TFVentaServicios::request() const
         EDMETODO_PAGO->text().trimmed().isEmpty() ? CBTIPO_PAGO->currentText() : EDMETODO_PAGO->text().trimmed();
     r.pointOfSale = dm.PARAMS.value("CN");
     r.currency = CB_MONEDA->currentIndex() >= 0 ? idOf(currencies_, CB_MONEDA->currentIndex()) : 0;
-    r.satPaymentForm = CBFORMA_PAGO->currentText() == kInstalments ? "PPD" : "PUE";
+    r.satPaymentForm = ServiceSale::paymentMethod(CBFORMA_PAGO->currentIndex(), r.saleKind);
     r.warehouse = dm.ALMACEN.GET_ALM();
     r.login = dm.LOGIN;
     r.commission = TMANAGER_LIST::FIND_IN_LIST_TO_FLOAT(dm.PARAMS, "COMISION");
@@ -460,6 +461,9 @@ ServiceSale::Request TFVentaServicios::request() const
     r.maxLines = TMANAGER_LIST::FIND_IN_LIST_TO_INT(dm.PARAMS, "NUM_PROD");
     r.payment = PAGOS;
     r.version = dm.PARAMS.value("VERSION");
+    // The screen has no use: the SAT's only one for the generic RFC under 4.0, else the layout's.
+    if (r.version == "4.0" && LRFC->text().trimmed() == cfdirefusal::kPublicoRfc)
+        r.usoCfdi = cfdirefusal::generalPublicUse(r.version);
     return r;
 }
 
@@ -475,8 +479,21 @@ void TFVentaServicios::GUARDARClick()
     if (!ui::confirm(ServiceSale::kConfirm, this))
         return;
     const TDMod& dm = dataModule();
-    // What stamping would refuse of an invoice's or credit note's header is refused before its folio.
-    stored_ = ServiceSale::save(r, {dm.DBZUVA.databaseName, dm.DBZUVA.params}, cfdisave::refuseUnstampable);
+    const QDate today = TUTILS_DB::SERVER_DATETIME(*conn_).date();
+    TCON_DB::COMMIT(conn_.get(), false);
+    if (globalinformation::ask(this, r.document.tipoDoc, r.customer, today, *conn_)) {
+        TEXTRADATABEAN global;
+        global.periodicidad = dm.FAC_GLOBAL.periodicidad;
+        global.meses = dm.FAC_GLOBAL.meses;
+        global.anio = dm.FAC_GLOBAL.anio;
+        r.globalInformation = global;
+    }
+    // What the build would refuse of an invoice's or credit note's header and receiver is refused
+    // before its folio.
+    stored_ = ServiceSale::save(r, {dm.DBZUVA.databaseName, dm.DBZUVA.params}, [](const TVENTAGRAL& v, TCON_DB& c) {
+        cfdisave::refuseUnstampable(v, c);
+        cfdisave::refuseReceiver(v, c);
+    });
     LFOLIO->setText(QString::number(stored_.folio));
     BBSAVE->setEnabled(false);
     BBPRINT->setEnabled(true);

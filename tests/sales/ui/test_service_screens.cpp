@@ -367,6 +367,8 @@ TEST_F(ServiceScreensTest, TheScreensOpenFromTheirMenuItemsOrByNameAndFitTheSmal
 TEST_F(ServiceScreensTest, AServiceInvoiceOrNoteIsRefusedBeforeItsFolioWhatStampingWouldRefuse)
 {
     dmod->PARAMS.insert("VERSION", "4.0");
+    // Customer 1 is the general public: its documents go with the run's global information.
+    dmod->FAC_GLOBAL = {"01", QDate::currentDate().toString("MM"), QDate::currentDate().toString("yyyy")};
     exec("INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (11, 'NC')");
     exec("INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, VALOR, ID_MON_SAT) VALUES (1, 'DOLAR AMERICANO', 17, 'USD')");
     exec("INSERT INTO TIPO_CAMBIO (FECHA, MONEDA, TIPO_CAMBIO) VALUES (CURRENT_DATE, 1, 0)");
