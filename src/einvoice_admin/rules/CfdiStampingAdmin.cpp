@@ -99,6 +99,25 @@ QString reportFor(int tipoDoc, bool ticket, const QString& serie)
     }
 }
 
+QString printedUse(TCON_DB& conn, const TMapString& row)
+{
+    const QString uso = row.value("USOCFDI").trimmed();
+    if (!uso.isEmpty())
+        return uso;
+    const auto stored = TCFDI_DAO::GET_FAC_CFDI(row.value("TIPO_DOC").toInt(), row.value("SERIE").trimmed(),
+                                                row.value("FOLIO"), TCFDI_DAO::BY_NOTE, conn);
+    if (!stored)
+        return {};
+    pugi::xml_document cfdi;
+    cfdi.load_string(stored->XML.toUtf8().constData());
+    for (const pugi::xml_node& node : cfdi.document_element().children()) {
+        const QString name = QString::fromUtf8(node.name());
+        if (name == "Receptor" || name.endsWith(":Receptor"))
+            return QString::fromUtf8(node.attribute("UsoCFDI").value());
+    }
+    return {};
+}
+
 QString formatoFactura(const QString& version, bool comercioExterior)
 {
     if (comercioExterior)

@@ -309,7 +309,7 @@ void TFAC_ELEC_ADM_TIMBRAR::BBPRINTClick()
     const bool comercioExterior = TCartaPorteService::FIND_CARTAPORTE(complement, connection()).has_value();
     run.PARAMS.insert("FORMATO_FACTURA", CfdiStampingAdmin::formatoFactura(version, comercioExterior));
     data.VERSION = version;
-    data.USO_CFDI = row.value("USOCFDI");
+    data.USO_CFDI = CfdiStampingAdmin::printedUse(connection(), row);
     data.TIPO_DOC = qint16(tipoDoc);
     data.SERIE = serie;
     data.ALIAS_CLI = row.value("ALIAS_CLIENTE").trimmed();

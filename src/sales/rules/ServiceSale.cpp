@@ -1,4 +1,5 @@
 #include "sales/rules/ServiceSale.h"
+#include "cfdi/records/TEXTRADATABEAN.h"
 #include "core/base/Rounding.h"
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
@@ -124,9 +125,25 @@ TVENTAGRAL header(const Request& r, const Stored& s)
     return v;
 }
 
+// An invoice or a credit note gets a CFDI: its extra data records the version it is issued in,
+// which its printout, status query and cancellation go by, and that it is no export.
+void storeCfdiData(const Request& r, const Stored& s, TCON_DB& conn)
+{
+    TEXTRADATABEAN x;
+    x.cia = r.cia;
+    x.tipoDoc = r.document.tipoDoc;
+    x.folio = s.folio;
+    x.serie = r.serie;
+    x.exportacion = "01";
+    x.version = r.version;
+    TVENTAD::INSERT_XDATAVENTA(x, conn);
+}
+
 void storeHeader(const Request& r, const Stored& s, TCON_DB& conn)
 {
     TVENTAD::INSERT_ONLY_DATA_VENTA_GRAL(header(r, s), conn);
+    if (r.document.tipoDoc == INVOICE || r.document.tipoDoc == CREDIT_NOTE)
+        storeCfdiData(r, s, conn);
     if (r.document.tipoDoc == CREDIT_NOTE)
         nameCreditedDocument(r, s, conn);
 }
