@@ -178,11 +178,25 @@ TEST_F(FieldLayouts, TheConceptNodeReadsTheLinesOfAServiceDocument)
         "IVA, TOTALMIVA, PORC_IVA, CVE_UNIDAD, DESC_UNIDAD) VALUES (1, 1, 'S', 40, :C, :P, :D, :Q, :PRECIO, :IVA, "
         ":TMIVA, 16, :U, :DU)";
     execSql(*conn, serviceLine,
-            {{"C", 2}, {"P", "PRO002"}, {"D", "AFINACION"}, {"Q", 2}, {"PRECIO", 125}, {"IVA", 20}, {"TMIVA", 145},
-             {"U", 2}, {"DU", "CAJA"}});
+            {{"C", 2},
+             {"P", "PRO002"},
+             {"D", "AFINACION"},
+             {"Q", 2},
+             {"PRECIO", 125},
+             {"IVA", 20},
+             {"TMIVA", 145},
+             {"U", 2},
+             {"DU", "CAJA"}});
     execSql(*conn, serviceLine,
-            {{"C", 1}, {"P", "SERV01"}, {"D", "LAVADO"}, {"Q", 1}, {"PRECIO", 100}, {"IVA", 16}, {"TMIVA", 116},
-             {"U", QVariant()}, {"DU", QVariant()}});
+            {{"C", 1},
+             {"P", "SERV01"},
+             {"D", "LAVADO"},
+             {"Q", 1},
+             {"PRECIO", 100},
+             {"IVA", 16},
+             {"TMIVA", 116},
+             {"U", QVariant()},
+             {"DU", QVariant()}});
     venta = SaleLoader::LOAD_VENTA("S", 40, 1, 1, *conn);
     cond.insert("SERIE", "S");
     cond.insert("FOLIO", "40");

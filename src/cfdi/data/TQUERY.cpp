@@ -112,7 +112,7 @@ void TQUERY::CHECK(const QStringList& LIST_CAMPOS, const TMapString& WHERE, cons
 }
 
 QList<QStringList> TQUERY::EXEC_QRY(const QStringList& LIST_CAMPOS, const TMapString& WHERE, const QString& TABLA,
-                                   SaleLines lines)
+                                    SaleLines lines)
 {
     if (!HAS_KEY_RULE(TABLA))
         return {};

@@ -44,8 +44,8 @@ int colour(const TMapString& row)
     if (row.value("STAT_CFDI_NUM") == "1")
         return rgb(247, 91, 53);
     const auto fecha = sysfmt::toDateTime(row.value("FECHA"));
-    if (row.value("FORMA_PAGO") == "1" && row.value("TOTAL").toDouble() > row.value("PAGOSCFDI").toDouble()
-        && fecha && *fecha > kCORTE_COLOR && row.value("STAT_CFDI_NUM") == "0")
+    if (row.value("FORMA_PAGO") == "1" && row.value("TOTAL").toDouble() > row.value("PAGOSCFDI").toDouble() && fecha
+        && *fecha > kCORTE_COLOR && row.value("STAT_CFDI_NUM") == "0")
         return rgb(255, 0, 0);
     return rgb(243, 247, 179);
 }

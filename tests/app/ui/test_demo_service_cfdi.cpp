@@ -144,10 +144,10 @@ TEST_F(DemoServiceCfdi, AServiceDocumentsCfdiCarriesItsLines)
                     EXPECT_TRUE(found.contains(part)) << part.toStdString() << " in " << found.toStdString();
             };
             expectConcept("SERV01", {"Importe=\"100.00\"", "ClaveProdServ=\"01010101\"", "Cantidad=\"1.000000\"",
-                               "ClaveUnidad=\"H87\"", "Descripcion=\"LAVADO\"", "ValorUnitario=\"100.000000\""});
+                                     "ClaveUnidad=\"H87\"", "Descripcion=\"LAVADO\"", "ValorUnitario=\"100.000000\""});
             expectConcept("LEC001", {"Importe=\"500.00\"", "ClaveProdServ=\"50131700\"", "Cantidad=\"2.000000\"",
-                               "ClaveUnidad=\"H87\"", "Unidad=\"PIEZA\"", "Descripcion=\"LECHE ENTERA 1 L\"",
-                               "ValorUnitario=\"250.000000\""});
+                                     "ClaveUnidad=\"H87\"", "Unidad=\"PIEZA\"", "Descripcion=\"LECHE ENTERA 1 L\"",
+                                     "ValorUnitario=\"250.000000\""});
             EXPECT_TRUE(text.contains("Base=\"100.00\" Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" "
                                       "Importe=\"16.00\""))
                 << text.toStdString();
@@ -157,8 +157,8 @@ TEST_F(DemoServiceCfdi, AServiceDocumentsCfdiCarriesItsLines)
             const QVariantMap key{{"TD", tipoDoc}, {"S", docSerie}, {"F", folio}};
             const auto stored = [&](const char* column) {
                 return QString::number(
-                    demo.number(QString("SELECT %1 FROM VENTA WHERE TIPO_DOC=:TD AND SERIE=:S AND FOLIO=:F").arg(column),
-                                key),
+                    demo.number(
+                        QString("SELECT %1 FROM VENTA WHERE TIPO_DOC=:TD AND SERIE=:S AND FOLIO=:F").arg(column), key),
                     'f', 2);
             };
             EXPECT_EQ(stored("TOTAL"), "696.00");
