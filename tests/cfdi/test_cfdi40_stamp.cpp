@@ -5,6 +5,7 @@
 #include "StampDoubles.h"
 #include "cfdi/rules/Cfdi40Prefixes.h"
 #include "cfdi/rules/CfdiProcessRun.h"
+#include "cfdi/rules/CfdiSatRefusals.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "cfdi/rules/TCartaPorteService.h"
 #include "cfdi/rules/TComercioExteriorServices.h"
@@ -405,6 +406,27 @@ TEST_F(Cfdi40Stamp, ARejectedAttemptIsSentAgainAsLoggedOrRebuiltOnRequest)
     EXPECT_EQ(attempt("STATUS").toInt(), 100);
     EXPECT_EQ(stored(), 1);
     EXPECT_EQ(saleTotal(), 1160);
+}
+
+// An attempt logged without concepts (before such documents were refused) is not sent again: it
+// is refused before any request, and a rebuild sends the sale with its lines.
+TEST_F(Cfdi40Stamp, ALoggedAttemptWithoutConceptsIsNotSentAgain)
+{
+    provider(5, rest.baseUrl());
+    rest.script({{Step::Reject}});
+    EXPECT_FALSE(stamp().CORRECTO);
+    const QString logged = attempt("XML").toString();
+    const QString withoutConcepts = QString(logged).replace(
+        QRegularExpression("<cfdi:Conceptos>.*</cfdi:Conceptos>", QRegularExpression::DotMatchesEverythingOption),
+        "<cfdi:Conceptos/>");
+    ASSERT_NE(withoutConcepts, logged);
+    sql("UPDATE FAC_ELEC_LOGS_TIMB SET XML=:X", {{"X", withoutConcepts}});
+    EXPECT_EQ(stampError(), "ERROR EN LA GENARACION DEL XML" + cfdirefusal::kSinConceptos);
+    EXPECT_EQ(rest.requests().size(), 1);
+    EXPECT_EQ(stored(), 0);
+
+    ASSERT_TRUE(stamp(true).CORRECTO);
+    EXPECT_TRUE(lastUpload().contains("<cfdi:Concepto ")) << lastUpload().toStdString();
 }
 
 TEST_F(Cfdi40Stamp, AnAttemptSetAsideIsRebuiltAndLeftAlone)

@@ -166,6 +166,62 @@ TEST_F(FieldLayouts, TheSeededCfdi40LayoutsGiveEveryNodeItsValues)
         EXPECT_NO_THROW(node(4, layout)) << layout;
 }
 
+// A service invoice (TIPO_FAC 1) keeps its lines in FAC_DET_SERVICIOS: the concept node of
+// either version reads them as the sale's lines, in line order, each with its product's SAT
+// key (the service product SERV01 has none: the default) and its unit's.
+TEST_F(FieldLayouts, TheConceptNodeReadsTheLinesOfAServiceDocument)
+{
+    sale("S", 40, 406);
+    execSql(*conn, "UPDATE VENTA SET TIPO_FAC=1 WHERE SERIE='S' AND FOLIO=40");
+    const QString serviceLine =
+        "INSERT INTO FAC_DET_SERVICIOS (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, DESC_PROD, CANTIDAD, PRECIO, "
+        "IVA, TOTALMIVA, PORC_IVA, CVE_UNIDAD, DESC_UNIDAD) VALUES (1, 1, 'S', 40, :C, :P, :D, :Q, :PRECIO, :IVA, "
+        ":TMIVA, 16, :U, :DU)";
+    execSql(*conn, serviceLine,
+            {{"C", 2},
+             {"P", "PRO002"},
+             {"D", "AFINACION"},
+             {"Q", 2},
+             {"PRECIO", 125},
+             {"IVA", 20},
+             {"TMIVA", 145},
+             {"U", 2},
+             {"DU", "CAJA"}});
+    execSql(*conn, serviceLine,
+            {{"C", 1},
+             {"P", "SERV01"},
+             {"D", "LAVADO"},
+             {"Q", 1},
+             {"PRECIO", 100},
+             {"IVA", 16},
+             {"TMIVA", 116},
+             {"U", QVariant()},
+             {"DU", QVariant()}});
+    venta = SaleLoader::LOAD_VENTA("S", 40, 1, 1, *conn);
+    cond.insert("SERIE", "S");
+    cond.insert("FOLIO", "40");
+    const std::pair<const char*, QStringList> lines[] = {
+        {"NOMBRE_PROD", {"LAVADO", "AFINACION"}},
+        {"NOMBRE_PROD_DET", {"", ""}},
+        {"NOIDENTIFICACION", {"SERV01", "PRO002"}},
+        {"CANTIDAD", {"1.000000", "2.000000"}},
+        {"UNIDAD", {"", "CAJA"}},
+        {"VALOR_UNI", {"100.000000", "125.000000"}},
+        {"TOT_IVA", {"16.000000", "20.000000"}},
+        {"PORC_IVA", {"16", "16"}},
+        {"B_IVA", {"1", "1"}},
+        {"IMPORTE_DESC_UNI", {"0.000000", "0.000000"}},
+        {"ID_PRODSERV_SAT", {"01010101", "50202306"}},
+        {"ID_UNIDAD_SAT", {"H87", "XBX"}},
+        {"CTRL", {"1", "2"}},
+    };
+    for (const auto& [category, layout] : {std::pair{4, 7}, std::pair{3, 6}}) {
+        const TLIST_DATOS conceptos = node(category, layout);
+        for (const auto& [alias, expected] : lines)
+            EXPECT_EQ(values(conceptos, alias), expected) << category << " " << alias;
+    }
+}
+
 TEST_F(FieldLayouts, TheSeededCfdi33LayoutsFillTheirTenNodes)
 {
     const QList<TLAYOUT> layouts = engine->GET_ALL_CAT_LAYOUT(3);

@@ -6,6 +6,7 @@
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TextTrim.h"
+#include "core/data/DocumentLines.h"
 #include "platform/base/AppError.h"
 #include "sales/records/TVENTA_.h"
 
@@ -127,9 +128,12 @@ void TFAC_ELECDAO::FILL_FIELDS(const TVENTA_& VENTA, TLIST_DATOS& DATOS, const T
     }
     for (const QString& table : tables)
         QUERY.CHECK(columns.value(table), COND, table);
+    // A service document keeps its lines apart; the layouts read them as the sale's lines.
+    const TQUERY::SaleLines lines =
+        DocumentLines::goods(VENTA.VENTAG.VTIPO_FAC) ? TQUERY::SaleLines::Goods : TQUERY::SaleLines::Services;
     for (const QString& table : tables) {
         const QStringList& names = columns[table];
-        const QList<QStringList> values = QUERY.EXEC_QRY(names, COND, table);
+        const QList<QStringList> values = QUERY.EXEC_QRY(names, COND, table, lines);
         for (TDATOS& d : DATOS)
             if (d.TABLA == table)
                 for (const QString& value : values[names.indexOf(d.NOM_CAMPO)])

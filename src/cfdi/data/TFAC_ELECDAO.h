@@ -22,7 +22,8 @@ public:
     TLIST_DATOS GET_LAYOUT(int ID_CAT_GRAL, int ID_LAYOUT, int NUM_DEC_MONEDA);
     // Fills every field's VALOR for the sale: one statement per source table, its rows chosen by
     // the keys of COND (the job map); the fields of no table ("SIN_TABLA") get the value computed
-    // from the sale and VVAR. Every value is checked by VALIDAR_DATO. Nothing runs when a table's
+    // from the sale and VVAR. The lines of a service document (TIPO_FAC neither 0 nor 2) are read
+    // as its FAC_DET lines. Every value is checked by VALIDAR_DATO. Nothing runs when a table's
     // key is missing from COND or a field names no column of its table.
     void FILL_FIELDS(const TVENTA_& VENTA, TLIST_DATOS& DATOS, const TMapString& COND, const TMapString& VVAR);
     // Whether a field's NOM_CAMPO (ALIAS_CAMPO) is the name; IND is the first such field, else -1.

@@ -18,17 +18,37 @@ struct KeyRule {
     QString from;
 };
 
+// What a sale's line is joined with: its unit, its general product and its detail text.
+const QString kLineJoins =
+    " LEFT join unidad U ON FAC_DET.cve_unidad=U.cve_unidad  LEFT join producto_gral PG ON "
+    "FAC_DET.CIA=PG.CIA AND FAC_DET.producto=PG.material  LEFT JOIN FAC_DET_DESC FDD ON FAC_DET.CIA= FDD.CIA AND "
+    "FAC_DET.TIPO_DOC=FDD.TIPO_DOC AND FAC_DET.SERIE=FDD.SERIE AND FAC_DET.FOLIO=FDD.FOLIO AND "
+    "FAC_DET.CTRL=FDD.CTRL  ";
+const std::vector<Condition> kLineConditions = {
+    {"FOLIO", "FOLIO"}, {"SERIE", "SERIE"}, {"TIPO_DOC", "TIPO_DOC"}, {"CIA", "CIA"}};
+const QStringList kLineJoined = {"UNIDAD", "PRODUCTO_GRAL", "FAC_DET_DESC"};
+
+// The lines of a service document as FAC_DET holds a sale's: every column of FAC_DET, the
+// description as the name, the price without taxes as the price before discount (a service line
+// has no discount), and the VAT flag from its VAT.
+const QString kServiceLines =
+    "(SELECT S.CIA,S.TIPO_DOC,S.SERIE,S.FOLIO,S.CTRL,S.PRODUCTO,S.DESC_PROD AS NOMBRE,S.CANTIDAD,0 AS N_CAJAS,"
+    "S.PRECIO,S.IVA,S.IEPS,S.PORC_IVA,S.PORC_IEPS,S.TOTALMIVA,S.PRECIO AS PU_SD,0 AS IMPORTE_DESC_UNI,"
+    "0 AS PORC_DESC_UNI,0 AS TIPO_PRE,S.FAC_ALM,S.CVE_UNIDAD,S.DESC_UNIDAD,CAST(NULL AS VARCHAR(35)) AS CB,"
+    "1 AS FACTOR_CONV,IIF(S.IVA>0,'1','0') AS B_IVA,IIF(S.IEPS>0,'1','0') AS B_IEPS,0 AS DEVOLUCION,"
+    "CAST(NULL AS CHAR(1)) AS B_IMP_RET,0 AS IMP_RET FROM FAC_DET_SERVICIOS S) FAC_DET";
+
+const KeyRule& serviceLinesRule()
+{
+    static const KeyRule rule{"FAC_DET", kLineConditions, kLineJoined, kServiceLines + kLineJoins};
+    return rule;
+}
+
 const KeyRule* keyRuleOf(const QString& table)
 {
     static const std::vector<KeyRule> rules = {
         {"PROVEEDOR", {{"CVE_PROV", "CVE_PROV"}}, {}, {}},
-        {"FAC_DET",
-         {{"FOLIO", "FOLIO"}, {"SERIE", "SERIE"}, {"TIPO_DOC", "TIPO_DOC"}, {"CIA", "CIA"}},
-         {"UNIDAD", "PRODUCTO_GRAL", "FAC_DET_DESC"},
-         "FAC_DET LEFT join unidad U ON FAC_DET.cve_unidad=U.cve_unidad  LEFT join producto_gral PG ON "
-         "FAC_DET.CIA=PG.CIA AND FAC_DET.producto=PG.material  LEFT JOIN FAC_DET_DESC FDD ON FAC_DET.CIA= FDD.CIA AND "
-         "FAC_DET.TIPO_DOC=FDD.TIPO_DOC AND FAC_DET.SERIE=FDD.SERIE AND FAC_DET.FOLIO=FDD.FOLIO AND "
-         "FAC_DET.CTRL=FDD.CTRL  "},
+        {"FAC_DET", kLineConditions, kLineJoined, "FAC_DET" + kLineJoins},
         {"CLIENTES", {{"CLAVE", "CLAVE"}}, {}, {}},
         {"VENTA", {{"FOLIO", "FOLIO"}, {"TIPO_DOC", "TIPO_DOC"}, {"SERIE", "SERIE"}, {"CIA", "CIA"}}, {}, {}},
         {"FAC_ELEC", {{"ID", {}}}, {}, {}},
@@ -91,12 +111,13 @@ void TQUERY::CHECK(const QStringList& LIST_CAMPOS, const TMapString& WHERE, cons
             throw AppError("Error: CAMPO " + name + " NO EXISTE EN " + TABLA);
 }
 
-QList<QStringList> TQUERY::EXEC_QRY(const QStringList& LIST_CAMPOS, const TMapString& WHERE, const QString& TABLA)
+QList<QStringList> TQUERY::EXEC_QRY(const QStringList& LIST_CAMPOS, const TMapString& WHERE, const QString& TABLA,
+                                    SaleLines lines)
 {
     if (!HAS_KEY_RULE(TABLA))
         return {};
     CHECK(LIST_CAMPOS, WHERE, TABLA);
-    const KeyRule& rule = *keyRuleOf(TABLA);
+    const KeyRule& rule = TABLA == "FAC_DET" && lines == SaleLines::Services ? serviceLinesRule() : *keyRuleOf(TABLA);
     // With joined tables, the table's own columns (and its conditions) are named with the table,
     // so that a name the joined tables share is not ambiguous.
     const QString prefix = rule.joined.isEmpty() ? QString() : TABLA + ".";

@@ -23,10 +23,14 @@ public:
     // map lacks a key of the table's rule, and "Error: CAMPO " + name + " NO EXISTE EN " + table for a name that is no
     // column of the table or its joined tables.
     void CHECK(const QStringList& LIST_CAMPOS, const TMapString& WHERE, const QString& TABLA);
+    // Where the sale's lines (table FAC_DET) are read from: FAC_DET, or the FAC_DET_SERVICIOS lines
+    // of a service document, read under FAC_DET's column names with the same joins.
+    enum class SaleLines { Goods, Services };
     // The values of the table's columns LIST_CAMPOS, after CHECK: for each column in that order,
     // its trimmed text in every row; the lines of a sale (FAC_DET) in line order. A failing
     // statement raises "SQL:" + its text.
-    QList<QStringList> EXEC_QRY(const QStringList& LIST_CAMPOS, const TMapString& WHERE, const QString& TABLA);
+    QList<QStringList> EXEC_QRY(const QStringList& LIST_CAMPOS, const TMapString& WHERE, const QString& TABLA,
+                                SaleLines lines = SaleLines::Goods);
 
 private:
     const QSet<QString>& columnsOf(const QString& table);

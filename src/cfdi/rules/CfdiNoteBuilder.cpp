@@ -20,8 +20,10 @@ TXMLDocument& CfdiNoteBuilder::closeBuild(const TMapString& PARAMS_SYSTEM)
 {
     cfdibuild::traceBuilt(PARAMS_SYSTEM, *fDocumentoXML);
     MONEDA.reset();
-    if (!stampGiven)
+    if (!stampGiven) {
+        cfdirefusal::refuseWithoutConcepts(fDocumentoXML->DocumentElement());
         cfdirefusal::refuseUnstampable(fDocumentoXML->DocumentElement());
+    }
     return *fDocumentoXML;
 }
 

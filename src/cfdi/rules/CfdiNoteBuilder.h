@@ -33,8 +33,8 @@ protected:
     TVENTA_ openNote(const cfdibuild::Job& job, const TMapString& PARAMS_SYSTEM);
 
     // Ends a build: the document is traced as built and the currency let go; returns the document,
-    // or raises what the SAT would refuse of it (cfdirefusal::refuseUnstampable) unless a stamp
-    // was already given (stampGiven).
+    // or raises what the SAT would refuse of it (a document without concepts first, then
+    // cfdirefusal::refuseUnstampable) unless a stamp was already given (stampGiven).
     TXMLDocument& closeBuild(const TMapString& PARAMS_SYSTEM);
 
     // Runs build, a build of the note; stamped tells that a provider has already stamped it and

@@ -135,6 +135,13 @@ QString globalInformation(const QString& periodicidad, const QString& meses, con
     return {};
 }
 
+void refuseWithoutConcepts(const TXMLNode& root)
+{
+    const TXMLNode conceptos = root.FindChild("Conceptos");
+    if (!conceptos || !conceptos.FindChild("Concepto"))
+        throw AppError(kSinConceptos);
+}
+
 void refuseUnstampable(const TXMLNode& root)
 {
     const cfdiheader::Header header = cfdiheader::of(root);

@@ -42,6 +42,14 @@ struct Receiver {
 // natural one), or a use that c_UsoCFDI does not give its regime.
 void refuseReceiver(const QString& tipoDeComprobante, const Receiver& receiver, const QDate& fecha);
 
+inline const QString kSinConceptos =
+    "Error: EL DOCUMENTO NO TIENE NINGUNA PARTIDA (CONCEPTO) Y EL SAT NO ACEPTA UN CFDI SIN CONCEPTOS";
+
+// Raises kSinConceptos when the built document (root: its Comprobante, 4.0 or 3.3) has no
+// Concepto: the schemas of both versions want one at least. Kept apart from refuseUnstampable,
+// whose checks of the header and the receiver may run before the document's lines exist.
+void refuseWithoutConcepts(const TXMLNode& root);
+
 // Raises what the SAT would refuse of the built document (root: its Comprobante): first its header
 // (cfdiheader::refuse: a Moneda other than MXN and XXX without TipoCambio, or a TipoCambio not
 // above 0; a CFDI 4.0 with MetodoPago PPD and another FormaPago than 99, or PUE with 99; a payment

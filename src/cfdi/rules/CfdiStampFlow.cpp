@@ -5,6 +5,7 @@
 #include "cfdi/data/TCOMPLEMENTOPAGODAO.h"
 #include "cfdi/data/TTIMBRE_LOGS_DAO.h"
 #include "cfdi/rules/CfdiRowLock.h"
+#include "cfdi/rules/CfdiSatRefusals.h"
 #include "cfdi/rules/StampedReply.h"
 #include "cfdi/rules/TResultadoTimbre.h"
 #include "cfdi/rules/TTIMBRES.h"
@@ -158,6 +159,8 @@ TRESULT_WS stampNote(const TWHERE& WHERE, TCFDIProgress& PB, bool DEL_LOG, TCON_
             build(false);
         } else {
             steps.loadLogged(last->XML);
+            // A text logged before documents without concepts were refused is not sent either.
+            cfdirefusal::refuseWithoutConcepts(steps.document().DocumentElement());
             const TFCDI_BEAN job = attempt;
             attempt = *last;
             attempt.SERIE_REMISION = job.SERIE_REMISION;

@@ -44,8 +44,8 @@ int colour(const TMapString& row)
     if (row.value("STAT_CFDI_NUM") == "1")
         return rgb(247, 91, 53);
     const auto fecha = sysfmt::toDateTime(row.value("FECHA"));
-    if (row.value("FORMA_PAGO") == "1" && row.value("TOTAL").toDouble() > row.value("PAGOSCFDI").toDouble()
-        && fecha && *fecha > kCORTE_COLOR && row.value("STAT_CFDI_NUM") == "0")
+    if (row.value("FORMA_PAGO") == "1" && row.value("TOTAL").toDouble() > row.value("PAGOSCFDI").toDouble() && fecha
+        && *fecha > kCORTE_COLOR && row.value("STAT_CFDI_NUM") == "0")
         return rgb(255, 0, 0);
     return rgb(243, 247, 179);
 }
@@ -97,6 +97,25 @@ QString reportFor(int tipoDoc, bool ticket, const QString& serie)
     default:
         return "TFQRFAC_CFDI";
     }
+}
+
+QString printedUse(TCON_DB& conn, const TMapString& row)
+{
+    const QString uso = row.value("USOCFDI").trimmed();
+    if (!uso.isEmpty())
+        return uso;
+    const auto stored = TCFDI_DAO::GET_FAC_CFDI(row.value("TIPO_DOC").toInt(), row.value("SERIE").trimmed(),
+                                                row.value("FOLIO"), TCFDI_DAO::BY_NOTE, conn);
+    if (!stored)
+        return {};
+    pugi::xml_document cfdi;
+    cfdi.load_string(stored->XML.toUtf8().constData());
+    for (const pugi::xml_node& node : cfdi.document_element().children()) {
+        const QString name = QString::fromUtf8(node.name());
+        if (name == "Receptor" || name.endsWith(":Receptor"))
+            return QString::fromUtf8(node.attribute("UsoCFDI").value());
+    }
+    return {};
 }
 
 QString formatoFactura(const QString& version, bool comercioExterior)

@@ -65,6 +65,10 @@ XmlGuardado saveXml(TCON_DB& conn, const TMapString& params, const TMapString& r
 // transfers), the printed Carta Porte for transfers, the printed credit note for a charge note
 // whose series is not two characters long, else the printed CFDI.
 QString reportFor(int tipoDoc, bool ticket, const QString& serie);
+// The use a row's printout goes by: the row's own, else the one its stamped CFDI carries (a
+// service document is stored without one); empty for a CFDI without a use, which is printed in
+// the oldest form.
+QString printedUse(TCON_DB& conn, const TMapString& row);
 // "FORMATO_FACTURA" for the print: "4" when the document carries a Comercio Exterior, else "3"
 // for a CFDI 4.0 and "0" for any other.
 QString formatoFactura(const QString& version, bool comercioExterior);

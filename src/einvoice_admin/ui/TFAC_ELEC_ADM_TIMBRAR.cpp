@@ -1,11 +1,10 @@
 #include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
-#include "einvoice_admin/ui/TFFIXDOCTO.h"
 #include "cfdi/data/TEXTRADATADAO.h"
 #include "cfdi/data/TTIMBRE_LOGS_DAO.h"
 #include "cfdi/rules/TCartaPorteService.h"
 #include "cfdi/rules/TUTILERIAS_CFDI.h"
-#include "cfdi/ui/TFADENDA.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
+#include "cfdi/ui/TFADENDA.h"
 #include "cfdi/ui/TFMAIL.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
@@ -16,6 +15,7 @@
 #include "core/records/TDATA_GEN.h"
 #include "core/rules/TDMod.h"
 #include "einvoice_admin/rules/CfdiStampingAdmin.h"
+#include "einvoice_admin/ui/TFFIXDOCTO.h"
 #include "inventory/ui/RouteUi.h"
 #include "platform/report/Barcodes.h"
 #include "platform/ui/UiMessages.h"
@@ -138,7 +138,8 @@ TFAC_ELEC_ADM_TIMBRAR::TFAC_ELEC_ADM_TIMBRAR(QWidget* parent) : TFAC_ELEC_ADM(pa
     for (QPushButton* off : {BBPRINT, BBSAVE, FSEND, GEN_CFDI})
         off->setEnabled(false);
     const auto on = [this](QAbstractButton* button, void (TFAC_ELEC_ADM_TIMBRAR::*action)()) {
-        connect(button, &QAbstractButton::clicked, this, [this, action] { ui::guarded(this, [&] { (this->*action)(); }); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, action] { ui::guarded(this, [&] { (this->*action)(); }); });
     };
     on(GEN_CFDI, &TFAC_ELEC_ADM_TIMBRAR::launchTimbrar);
     on(BBPRINT, &TFAC_ELEC_ADM_TIMBRAR::BBPRINTClick);
@@ -217,8 +218,8 @@ void TFAC_ELEC_ADM_TIMBRAR::timbrarVenta()
         Memo1->clear();
         const bool omitirSello =
             TPARAMS_DAO::GET_PARAM_TO_BOOLEAN(connection(), "OMITIR_SELLOCFDI", "TFAC_ELEC_ADM_TIMBRAR");
-        const TWHERE where = CfdiStampingAdmin::jobMap(row, run.CIA, run.ALMACEN.GET_ALM(),
-                                                       CHBVALIDARLAST->isChecked(), omitirSello);
+        const TWHERE where =
+            CfdiStampingAdmin::jobMap(row, run.CIA, run.ALMACEN.GET_ALM(), CHBVALIDARLAST->isChecked(), omitirSello);
         BarProgress progress(PB);
         ICFDIPtr builder;
         const CfdiStampingAdmin::Timbrado done = CfdiStampingAdmin::timbrar(
@@ -241,8 +242,9 @@ void TFAC_ELEC_ADM_TIMBRAR::timbrarTodas()
     const std::optional<TMapString> procesos = TPARAMS_DAO::GET_PARAMS_OF_ALL_MODULE(connection(), "FAC_ELEC_PROC");
     requiredRow();
     TGridModel& list = GET_IBQ_ACTIVO();
-    const QTableView* view = PC->currentWidget() == TSFACTURAS ? DBGrid5 : PC->currentWidget() == TSPagos ? DBGrid1
-                                                                                                          : nullptr;
+    const QTableView* view = PC->currentWidget() == TSFACTURAS ? DBGrid5
+                             : PC->currentWidget() == TSPagos  ? DBGrid1
+                                                               : nullptr;
     const int start = view ? view->currentIndex().row() : 0;
     while (list.canFetchMore({}))
         list.fetchMore({});
@@ -309,7 +311,7 @@ void TFAC_ELEC_ADM_TIMBRAR::BBPRINTClick()
     const bool comercioExterior = TCartaPorteService::FIND_CARTAPORTE(complement, connection()).has_value();
     run.PARAMS.insert("FORMATO_FACTURA", CfdiStampingAdmin::formatoFactura(version, comercioExterior));
     data.VERSION = version;
-    data.USO_CFDI = row.value("USOCFDI");
+    data.USO_CFDI = CfdiStampingAdmin::printedUse(connection(), row);
     data.TIPO_DOC = qint16(tipoDoc);
     data.SERIE = serie;
     data.ALIAS_CLI = row.value("ALIAS_CLIENTE").trimmed();
@@ -318,7 +320,8 @@ void TFAC_ELEC_ADM_TIMBRAR::BBPRINTClick()
     data.FOL = folio;
     data.ALM = run.ALMACEN.GET_ALM();
     data.VCIA = qint16(run.CIA);
-    const QImage qr = rpt::qrImage(TUTILERIAS_CFDI::LOAD_CAD_FOR_CBB(tipoDoc, serie, QString::number(folio), connection()));
+    const QImage qr =
+        rpt::qrImage(TUTILERIAS_CFDI::LOAD_CAD_FOR_CBB(tipoDoc, serie, QString::number(folio), connection()));
     data.BITMAP_QR = &qr;
     data.PATH_CODBAR = TMANAGER_LIST::FIND_IN_LIST(run.PARAMS, "PATH_COMPARTIDOS") + "CBB.bmp";
     data.PARAMS_S = &run.PARAMS;
@@ -401,8 +404,8 @@ void TFAC_ELEC_ADM_TIMBRAR::btnshowerrorClick()
         throw AppError(CfdiStampingAdmin::kSIN_FILA);
     const TMapString& row = *current;
     TTIMBRE_LOGS_DAO logs(connection());
-    const auto last =
-        logs.FIND_LAST_NOT_REM_WITH_ERROR(row.value("SERIE").trimmed(), row.value("FOLIO").toInt(), row.value("TIPO_DOC").toInt());
+    const auto last = logs.FIND_LAST_NOT_REM_WITH_ERROR(row.value("SERIE").trimmed(), row.value("FOLIO").toInt(),
+                                                        row.value("TIPO_DOC").toInt());
     if (!last) {
         memoerror->setPlainText(CfdiStampingAdmin::kSIN_INTENTOS);
         memoXml->clear();

@@ -1,4 +1,5 @@
 #include "sales/rules/ServiceSale.h"
+#include "cfdi/records/TEXTRADATABEAN.h"
 #include "core/base/Rounding.h"
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
@@ -126,16 +127,17 @@ TVENTAGRAL header(const Request& r, const Stored& s)
     return v;
 }
 
-// The global information a CFDI to the general public carries, under the document's key.
-void storeGlobalInformation(const Request& r, const Stored& s, TCON_DB& conn)
+// An invoice or a credit note gets a CFDI: its extra data records the version it is issued in,
+// which its printout, status query and cancellation go by, that it is no export, and the global
+// information of one to the general public.
+void storeCfdiData(const Request& r, const Stored& s, TCON_DB& conn)
 {
-    if (!r.globalInformation)
-        return;
-    TEXTRADATABEAN x = *r.globalInformation;
+    TEXTRADATABEAN x = r.globalInformation ? *r.globalInformation : TEXTRADATABEAN();
     x.cia = r.cia;
     x.tipoDoc = r.document.tipoDoc;
     x.folio = s.folio;
     x.serie = r.serie;
+    x.exportacion = "01";
     x.version = r.version;
     TVENTAD::INSERT_XDATAVENTA(x, conn);
 }
@@ -143,7 +145,8 @@ void storeGlobalInformation(const Request& r, const Stored& s, TCON_DB& conn)
 void storeHeader(const Request& r, const Stored& s, TCON_DB& conn)
 {
     TVENTAD::INSERT_ONLY_DATA_VENTA_GRAL(header(r, s), conn);
-    storeGlobalInformation(r, s, conn);
+    if (r.document.tipoDoc == INVOICE || r.document.tipoDoc == CREDIT_NOTE)
+        storeCfdiData(r, s, conn);
     if (r.document.tipoDoc == CREDIT_NOTE)
         nameCreditedDocument(r, s, conn);
 }

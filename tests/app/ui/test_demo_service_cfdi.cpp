@@ -1,0 +1,219 @@
+#include "DemoCfdiDocuments.h"
+#include "cfdi/rules/CfdiSatRefusals.h"
+#include "core/ui/TGridModel.h"
+#include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
+#include "finance/ui/TFDOCTO.h"
+#include "sales/ui/TFNOTASCRED_SERV.h"
+#include "sales/ui/TFVentaServicios.h"
+#include "support/CfdiChecker.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTableView>
+
+using demo_road::screen;
+
+namespace {
+
+// The demo with its service screens and the stamping administration, CFDI of either version.
+class DemoServiceCfdi : public demo_cfdi::DemoCfdiDocuments {
+protected:
+    void useVersion(const QString& version)
+    {
+        demo.dmod->PARAMS["VERSION"] = version;
+        demo.dmod->PARAMS["VERSION_CFDI"] = version;
+    }
+
+    static void setCell(TGridModel* grid, int row, const QString& title, const QString& text)
+    {
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (grid->columns().at(c).title == title) {
+                ASSERT_TRUE(grid->setData(grid->index(row, c), text, Qt::EditRole)) << title.toStdString();
+                return;
+            }
+        FAIL() << title.toStdString();
+    }
+
+    // Saves on the screen a cash document to customer 2, paid in cash (PUE, 01), of two lines:
+    // "LAVADO" typed at 100.00 before VAT and two LECHE (its barcode) at 250.00. Its folio.
+    int saveTwoLines(TFVentaServicios& s)
+    {
+        s.CBCLI->setCurrentIndex(s.CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+        s.SET_DATOS_CLI();
+        s.RB_CONTADO->setChecked(true);
+        s.RB_FACTURA->setChecked(true);
+        s.CBFORMA_PAGO->setCurrentIndex(0);
+        s.CBTIPO_PAGO->setCurrentIndex(s.CBTIPO_PAGO->findText("EFECTIVO"));
+        s.BBGENERAR->click();
+        s.BBADD->click();
+        setCell(s.lines(), 0, "DESCRIPCION", "LAVADO");
+        setCell(s.lines(), 0, "PRECIO UNITARIO", "100");
+        QTest::keyClicks(s.ED_COD_BAR, "7501000000012");
+        QTest::keyClick(s.ED_COD_BAR, Qt::Key_Return);
+        EXPECT_EQ(s.lines()->rowCount(), 2) << said().toStdString();
+        setCell(s.lines(), 1, "CANTIDAD VENDIDA", "2");
+        setCell(s.lines(), 1, "PRECIO UNITARIO", "250");
+        s.BBSAVE->click();
+        return s.stored().folio;
+    }
+
+    static QString attribute(const QString& xml, const QString& name)
+    {
+        return QRegularExpression(QString("\\s%1=\"([^\"]*)\"").arg(name)).match(xml).captured(1);
+    }
+
+    // The stamping administration listing every note of today.
+    std::unique_ptr<TFAC_ELEC_ADM_TIMBRAR> administration()
+    {
+        auto s = std::make_unique<TFAC_ELEC_ADM_TIMBRAR>();
+        s->setAttribute(Qt::WA_DeleteOnClose, false);
+        s->CBCLI->setCurrentText("TODAS LAS NOTAS ...");
+        s->DTP1->setDate(QDate::currentDate());
+        s->DTP2->setDate(QDate::currentDate());
+        s->BBFIND_CLI->click();
+        s->CHBVALIDARLAST->setChecked(false);
+        return s;
+    }
+    static bool selectInvoice(TFAC_ELEC_ADM_TIMBRAR& s, int folio)
+    {
+        QAbstractItemModel* rows = s.DBGrid5->model();
+        for (int i = 0; i < rows->rowCount(); ++i)
+            if (rows->index(i, 1).data().toInt() == folio) {
+                s.DBGrid5->setCurrentIndex(rows->index(i, 0));
+                return true;
+            }
+        return false;
+    }
+};
+
+}  // namespace
+
+// A service invoice and a credit note on services, each of a line typed at 16 % and one of a
+// catalog product, saved as CFDI 4.0 and 3.3 and stamped: each concept is a stored line with its
+// product key, description, quantity, price before taxes, amount, VAT and the SAT keys of its
+// product (the typed line's service product has none: "No existe en el catálogo", pieces);
+// SubTotal, VAT and Total are the stored ones; the SAT's schemas and the checker take it, and the
+// printed CFDI of the invoice lists both lines.
+TEST_F(DemoServiceCfdi, AServiceDocumentsCfdiCarriesItsLines)
+{
+    for (const QString version : {"4.0", "3.3"}) {
+        useVersion(version);
+        auto* sale = screen<TFVentaServicios>(*demo.main, "TFVentaServicios");
+        ASSERT_NE(sale, nullptr) << said().toStdString();
+        const int invoice = saveTwoLines(*sale);
+        ASSERT_GT(invoice, 0) << said().toStdString();
+        const QString serie = sale->LSERIE->text().trimmed();
+        const QDateTime sold = sale->stored().when;
+        sale->parentWidget()->close();
+
+        auto* note = screen<TFNOTASCRED_SERV>(*demo.main, "TFNOTASCRED_SERV");
+        ASSERT_NE(note, nullptr) << said().toStdString();
+        note->PAGOS.VCIA = 1;
+        note->PAGOS.VTD_OR = 1;
+        note->PAGOS.VSERIE_OR = serie;
+        note->PAGOS.VFOLIO_OR = invoice;
+        note->PAGOS.VALMACEN = "ALM1";
+        note->PAGOS.VFECHA_PAGO = sold;
+        const int credit = saveTwoLines(*note);
+        ASSERT_GT(credit, 0) << said().toStdString();
+        const QString noteSerie = note->LSERIE->text().trimmed();
+        note->parentWidget()->close();
+
+        for (const auto& [tipoDoc, docSerie, folio] :
+             {std::tuple{1, serie, invoice}, std::tuple{3, noteSerie, credit}}) {
+            SCOPED_TRACE(QString("CFDI %1, kind %2").arg(version).arg(tipoDoc).toStdString());
+            const QByteArray xml = stamped(tipoDoc, docSerie, folio, version);
+            EXPECT_TRUE(cfdichecker::passes(xml));
+            const QString text = QString::fromUtf8(xml).remove("cfdi:");
+            const QStringList concepts = [&] {
+                QStringList found;
+                for (const auto& m : QRegularExpression("<Concepto [^>]*>").globalMatch(text))
+                    found << m.captured(0);
+                return found;
+            }();
+            ASSERT_EQ(concepts.size(), 2) << text.toStdString();
+            const auto expectConcept = [&](const QString& product, const QStringList& expected) {
+                const QString found = concepts.filter(QString("NoIdentificacion=\"%1\"").arg(product)).value(0);
+                for (const QString& part : expected)
+                    EXPECT_TRUE(found.contains(part)) << part.toStdString() << " in " << found.toStdString();
+            };
+            expectConcept("SERV01", {"Importe=\"100.00\"", "ClaveProdServ=\"01010101\"", "Cantidad=\"1.000000\"",
+                                     "ClaveUnidad=\"H87\"", "Descripcion=\"LAVADO\"", "ValorUnitario=\"100.000000\""});
+            expectConcept("LEC001", {"Importe=\"500.00\"", "ClaveProdServ=\"50131700\"", "Cantidad=\"2.000000\"",
+                                     "ClaveUnidad=\"H87\"", "Unidad=\"PIEZA\"", "Descripcion=\"LECHE ENTERA 1 L\"",
+                                     "ValorUnitario=\"250.000000\""});
+            EXPECT_TRUE(text.contains("Base=\"100.00\" Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" "
+                                      "Importe=\"16.00\""))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains("Base=\"500.00\" Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" "
+                                      "Importe=\"80.00\""))
+                << text.toStdString();
+            const QVariantMap key{{"TD", tipoDoc}, {"S", docSerie}, {"F", folio}};
+            const auto stored = [&](const char* column) {
+                return QString::number(
+                    demo.number(
+                        QString("SELECT %1 FROM VENTA WHERE TIPO_DOC=:TD AND SERIE=:S AND FOLIO=:F").arg(column), key),
+                    'f', 2);
+            };
+            EXPECT_EQ(stored("TOTAL"), "696.00");
+            EXPECT_EQ(attribute(text, "SubTotal"), stored("SUBTOTAL"));
+            EXPECT_EQ(attribute(text, "TotalImpuestosTrasladados"), stored("IVA"));
+            EXPECT_EQ(attribute(text, "Total"), stored("TOTAL"));
+        }
+
+        auto admin = administration();
+        ASSERT_TRUE(selectInvoice(*admin, invoice)) << said().toStdString();
+        admin->cbtopdf->setChecked(false);
+        const qsizetype printed = demo.outlet.printouts.size();
+        admin->BBPRINT->click();
+        ASSERT_EQ(demo.outlet.printouts.size(), printed + 1) << said().toStdString();
+        const QString page = demo.outlet.printouts.last().text;
+        for (const char* line : {"LAVADO", "LECHE ENTERA 1 L", "SERV01", "LEC001", "696.00"})
+            EXPECT_TRUE(page.contains(line)) << line << " in " << page.toStdString();
+    }
+}
+
+// A manual invoice of "DOCUMENTO" (a total and no lines) is listed in the stamping
+// administration among the invoices to stamp; stamped from there, as CFDI 4.0 or 3.3, the build
+// refuses it for having no concept before any request to the provider, the administration says
+// so, and nothing is stored as stamped.
+TEST_F(DemoServiceCfdi, AManualInvoiceWithoutLinesIsNeverSentToStamp)
+{
+    int folio = 9000;
+    for (const QString version : {"4.0", "3.3"}) {
+        SCOPED_TRACE(version.toStdString());
+        useVersion(version);
+        ++folio;
+        auto* documents = screen<TFDOCTO>(*demo.main, "TFDOCTO");
+        ASSERT_NE(documents, nullptr) << said().toStdString();
+        TGridModel* customers = documents->customers();
+        for (int i = 0; i < customers->rowCount(); ++i)
+            if (customers->value(i, "NOMBRE").startsWith("COMERCIALIZADORA"))
+                documents->DBGrid1->setCurrentIndex(customers->index(i, 0));
+        documents->EDFOL->setText(QString::number(folio));
+        documents->EdTOT->setText("116");
+        documents->BitBtn1->click();
+        documents->parentWidget()->close();
+        const QVariantMap key{{"F", folio}};
+        ASSERT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=:F AND CLIENTE=2", key), 1)
+            << said().toStdString();
+
+        auto admin = administration();
+        ASSERT_TRUE(selectInvoice(*admin, folio)) << said().toStdString();
+        ASSERT_TRUE(admin->GEN_CFDI->isEnabled());
+        admin->GEN_CFDI->click();
+        EXPECT_EQ(admin->LRESULT->text(), "ERROR EN TIMBRADO");
+        EXPECT_TRUE(admin->Memo1->toPlainText().contains(cfdirefusal::kSinConceptos))
+            << admin->Memo1->toPlainText().toStdString();
+        EXPECT_EQ(rest.requests().size(), 0);
+        EXPECT_EQ(demo.number("SELECT COUNT(*) FROM FAC_ELEC_DATOS WHERE FOLIO_REMISION=:F", key), 0);
+        ASSERT_TRUE(selectInvoice(*admin, folio));
+        EXPECT_TRUE(admin->currentRow()->value("UUID").isEmpty());
+    }
+}
