@@ -2,6 +2,8 @@
 #include "core/base/TUTILS_DB.h"
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/grid/EditGridModel.h"
+#include "einvoice_admin/ui/TFFAC_TICKETS.h"
+#include "einvoice_admin/ui/TFTICKETSTOFAC.h"
 #include "sales/ui/ElidedLabel.h"
 #include "support/CfdiChecker.h"
 #include <QAbstractButton>
@@ -135,10 +137,11 @@ TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenRefusesAtTheSaveWhatStampingWould
 // version, shown with that use's description in the SAT catalog: under 4.0 the credit note and the
 // transfer "S01", the payment "CP01", the charge note, the advance and the direct sale the
 // customer's own; under 3.3, whose catalog has P01 (por definir) and neither S01 nor CP01, "P01",
-// also for a customer whose use is S01. The use picker offers exactly the uses of the version's
-// catalog, and a long description is cut to the screen's width, whole in its tooltip. A use the
-// version's catalog lacks is refused at the save, before anything is stored or the folio is
-// taken; the credit note saved under 3.3 goes out as the SAT's 3.3 schema takes it.
+// also for a customer whose use is S01. The use picker, there and on the invoices of tickets,
+// offers exactly the uses of the version's catalog, and a long description is cut to the screen's
+// width, whole in its tooltip. A use the version's catalog lacks is refused at the save, before
+// anything is stored or the folio is taken; the credit note saved under 3.3 goes out as the SAT's
+// 3.3 schema takes it.
 TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenStartsWithAUseOfItsVersionsCatalog)
 {
     const struct {
@@ -175,25 +178,38 @@ TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenStartsWithAUseOfItsVersionsCatalo
         }
 
         SCOPED_TRACE("CFDI " + version.toStdString());
-        auto* s = screen<TFVENTASGRAL>(*demo.main, "TFNOTA_CREDITO_CFDI");
-        ASSERT_NE(s, nullptr) << said().toStdString();
-        QStringList offered;
-        onNextModal<TFPARAM_SAT>([&offered](TFPARAM_SAT* picker) {
-            picker->RGIPOBUSQ->button(TFPARAM_SAT::Todo)->click();
-            for (int row = 0; row < picker->DBG->model()->rowCount(); ++row) {
-                const QString key = picker->DBG->model()->index(row, 0).data().toString();
-                offered << key;
-                if (key == "D05")
-                    picker->DBG->setCurrentIndex(picker->DBG->model()->index(row, 0));
-            }
-            picker->SELEC_DATA();
-            picker->accept();
-        });
-        QTest::keyClick(s->EDID_USOCFDI, Qt::Key_Return);
-        offered.sort();
         QStringList expected = catalogs.value(version);
         expected.sort();
-        EXPECT_EQ(offered, expected);
+        // The uses the picker offers from a use box (Enter), picking `chosen` when offered.
+        const auto offeredFrom = [](QLineEdit* box, const QString& chosen) {
+            QStringList offered;
+            onNextModal<TFPARAM_SAT>([&offered, chosen](TFPARAM_SAT* picker) {
+                picker->RGIPOBUSQ->button(TFPARAM_SAT::Todo)->click();
+                for (int row = 0; row < picker->DBG->model()->rowCount(); ++row) {
+                    const QString key = picker->DBG->model()->index(row, 0).data().toString();
+                    offered << key;
+                    if (key == chosen)
+                        picker->DBG->setCurrentIndex(picker->DBG->model()->index(row, 0));
+                }
+                picker->SELEC_DATA();
+                picker->accept();
+            });
+            QTest::keyClick(box, Qt::Key_Return);
+            offered.sort();
+            return offered;
+        };
+        // The invoices of tickets.
+        const auto offeredByTickets = [&](const char* menuItem, auto* tickets) {
+            ASSERT_NE(tickets, nullptr) << menuItem << said().toStdString();
+            EXPECT_EQ(offeredFrom(tickets->EDID_USOCFDI, {}), expected) << menuItem;
+            tickets->parentWidget()->close();
+            QApplication::processEvents();
+        };
+        offeredByTickets("TFFAC_TICKETS", screen<TFFAC_TICKETS>(*demo.main, "TFFAC_TICKETS"));
+        offeredByTickets("TFTICKETSTOFAC", screen<TFTICKETSTOFAC>(*demo.main, "TFTICKETSTOFAC"));
+        auto* s = screen<TFVENTASGRAL>(*demo.main, "TFNOTA_CREDITO_CFDI");
+        ASSERT_NE(s, nullptr) << said().toStdString();
+        EXPECT_EQ(offeredFrom(s->EDID_USOCFDI, "D05"), expected);
 
         // The longest use of both catalogs, cut to fit the note's panel at 1024×768.
         const QString d05 = "Intereses reales efectivamente pagados por créditos hipotecarios (casa habitación).";
