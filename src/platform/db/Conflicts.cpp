@@ -1,7 +1,6 @@
 #include "platform/db/Conflicts.h"
 #include "platform/db/DbError.h"
 #include <QStringList>
-#include <algorithm>
 
 namespace db {
 
