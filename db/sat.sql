@@ -1,6 +1,7 @@
--- SAT catalog database: the codes of the catalogs CFDI 4.0 documents use, as the SAT
--- publishes them: the short catalogs whole, the long ones (product and service keys, units,
--- postal codes, municipalities and neighbourhoods) in part. Read only for the program.
+-- SAT catalog database: the codes of the catalogs CFDI 4.0 documents use, and CFDI 3.3's use
+-- P01, which 4.0 dropped, as the SAT publishes them: the short catalogs whole, the long ones
+-- (product and service keys, units, postal codes, municipalities and neighbourhoods) in part.
+-- Read only for the program.
 
 CREATE TABLE CATALOGS_NAME (
     NAME_CAT       VARCHAR(40) NOT NULL PRIMARY KEY,
@@ -121,6 +122,7 @@ INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'D10', 'Pagos por servicios educativos 
 INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'S01', 'Sin efectos fiscales.', 'Física y Moral', '');
 INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'CP01', 'Pagos', 'Física y Moral', '');
 INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'CN01', 'Nómina', 'Física', '');
+INSERT INTO CAT_SAT VALUES ('c_UsoCFDI', 'P01', 'Por definir', 'Física y Moral', '');
 
 INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '601', 'General de Ley Personas Morales', 'Moral', '');
 INSERT INTO CAT_SAT VALUES ('c_RegimenFiscal', '603', 'Personas Morales con Fines no Lucrativos', 'Moral', '');

@@ -14,9 +14,11 @@ class SalesFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        path = TestDb::freshCopy("sales");
+        path = freshDatabase();
         conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     }
+    // The company database the tests work on: an embedded copy unless a fixture serves one.
+    virtual QString freshDatabase() { return TestDb::freshCopy("sales"); }
 
     // The first column of the first row; null when there is none.
     QVariant value(const QString& sql, const QVariantMap& params = {}) const

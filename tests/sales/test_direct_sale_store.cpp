@@ -2,6 +2,9 @@
 #include "core/base/TUTILS_DB.h"
 #include "sales/rules/DirectSaleStore.h"
 #include "sales/rules/TVENTAEXTRADATAIMP.h"
+#include "support/StatementWatch.h"
+#include "support/TestServer.h"
+#include <future>
 
 namespace {
 
@@ -117,4 +120,99 @@ TEST_F(DirectSaleStoreTest, TheDocumentsOwnRowsGoInTheSavesTransaction)
     EXPECT_THROW(store.store(w, more, *conn), std::exception);
     EXPECT_EQ(committed("SELECT COUNT(*) FROM VENTA").toInt(), 1);
     EXPECT_EQ(committed("SELECT COUNT(*) FROM MOVALM WHERE VALE='650'").toInt(), 0);
+}
+
+namespace {
+
+// The store of a credit note of invoice F-1 on the private server, while another workstation may
+// hold the invoice's receivable row, as its own credit note of that invoice does inside its save.
+class DirectSaleStoreOnServer : public DirectSaleStoreTest {
+protected:
+    void SetUp() override
+    {
+        if (!TestServer::installed())
+            GTEST_SKIP() << "sin servidor Firebird";
+        server = std::make_unique<TestServer>();
+        DirectSaleStoreTest::SetUp();
+        execSql(*conn,
+                "INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, CLIENTE, IMPORTE, PAGADO, TIPO_PAGO) "
+                "VALUES (1, 1, 'F', 1, 'ALM1', 1, 1000, 0, 1)");
+        execSql(*conn, "INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, UUID, TOTAL) "
+                       "VALUES (1, 1, 'F', 1, 'UUID-F1', 1000)");
+        TCON_DB::COMMIT(conn.get(), false);
+    }
+    void TearDown() override
+    {
+        conn.reset();  // before the server stops
+        DirectSaleStoreTest::TearDown();
+    }
+    QString freshDatabase() override { return server->freshCompany("nota_en_conflicto"); }
+
+    // A credit note of one line on exit folio folSal, related to F-1.
+    QList<TVENTADETAILBEAN> creditNote(int folSal, TVENTAGRAL& v)
+    {
+        execSql(*conn, "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, 'UUID-F1')", {{"F", folSal}});
+        QList<TVENTADETAILBEAN> lines = oneLine(folSal);
+        v = ticket(0, folSal, 0);
+        v.vtipo_doc = 3;
+        v.VSERIE = "Z";
+        v.VID_CRED_O_CONTADO = 1;
+        return lines;
+    }
+    int notes() const { return committed("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3").toInt(); }
+    double paid() const { return committed("SELECT PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND FOLIO=1").toDouble(); }
+
+    std::unique_ptr<TestServer> server;
+};
+
+}  // namespace
+
+// Another workstation holds the invoice's receivable row. Let go while the save still waits on
+// it, the note is stored; held through all the save's waits, the note is refused with the save's
+// texts and the Spanish of a row another workstation has, nothing of it stored and its "Z" number
+// spent; the next save, the row free, stores it under the next number.
+TEST_F(DirectSaleStoreOnServer, ACreditNoteMeetingAnotherWorkstationsHoldIsStoredOrRefusedInSpanish)
+{
+    const int firstZ = TUTILS_DB::GET_FOLIO("Z", 0, *conn);
+    TCON_DB::COMMIT(conn.get(), false);
+    {
+        TVENTAGRAL v;
+        QList<TVENTADETAILBEAN> lines = creditNote(700, v);
+        TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        execSql(other, "UPDATE CARTERA SET PAGADO = 100 WHERE TIPO_DOC=1 AND FOLIO=1");
+        auto release = std::async(std::launch::async, [&] {
+            const bool waitedAgain = waitForStatements(path, {.text = "CARTERA", .lockWaits = 2});
+            TCON_DB::COMMIT(&other, false);
+            return waitedAgain;
+        });
+        EXPECT_EQ(DirectSaleStore(1, "Z").store(v, lines, *conn), "");
+        EXPECT_TRUE(release.get());
+        EXPECT_EQ(v.vfolio, firstZ + 1);
+        EXPECT_EQ(notes(), 1);
+        EXPECT_DOUBLE_EQ(paid(), 100 + 116);
+    }
+
+    TVENTAGRAL v;
+    QList<TVENTADETAILBEAN> lines = creditNote(710, v);
+    TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    execSql(other, "UPDATE CARTERA SET PAGADO = PAGADO WHERE TIPO_DOC=1 AND FOLIO=1");
+    try {
+        DirectSaleStore(1, "Z").store(v, lines, *conn);
+        ADD_FAILURE() << "stored";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(errorText(e), " TVENTAD.SAVE_VENTA: Error UDPATE FOLIO VENTA,"
+                                "EL REGISTRO ESTA SIENDO MODIFICADO EN OTRA ESTACION; INTENTE DE NUEVO");
+    }
+    TCON_DB::ROLLBACK(&other);
+    EXPECT_EQ(notes(), 1);
+    EXPECT_DOUBLE_EQ(paid(), 216);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM FAC_DET WHERE TIPO_DOC=3").toInt(), 1);
+    EXPECT_EQ(TUTILS_DB::GET_FOLIO("Z", 0, *conn), firstZ + 2) << "the refused note's number stays taken";
+    EXPECT_EQ(errors(QString("|FOLIO:%1|FOL SAL:710|").arg(firstZ + 2)), 1);
+    TCON_DB::COMMIT(conn.get(), false);
+
+    EXPECT_EQ(DirectSaleStore(1, "Z").store(v, lines, *conn), "");
+    EXPECT_EQ(v.vfolio, firstZ + 3);
+    EXPECT_EQ(notes(), 2);
+    EXPECT_DOUBLE_EQ(paid(), 216 + 116);
 }

@@ -88,14 +88,14 @@ QString paymentUseRefusal(const Header& h)
     return "Error: EL UsoCFDI " + h.usoCfdi + " NO LO ACEPTA EL SAT EN UN CFDI DE PAGO: DEBE SER " + uso;
 }
 
-bool useInCatalog(const QString& version, const QString& uso)
+QStringList usesOf(const QString& version)
 {
     static const QStringList catalog33 = {"G01", "G02", "G03", "I01", "I02", "I03", "I04", "I05", "I06", "I07", "I08",
                                           "D01", "D02", "D03", "D04", "D05", "D06", "D07", "D08", "D09", "D10", "P01"};
-    if (version == "3.3")
-        return catalog33.contains(uso);
-    return !satreceiver::regimesOfUse(uso).isEmpty();
+    return version == "3.3" ? catalog33 : satreceiver::uses();
 }
+
+bool useInCatalog(const QString& version, const QString& uso) { return usesOf(version).contains(uso); }
 
 QString useWithoutEffect(const QString& version) { return version == "3.3" ? "P01" : "S01"; }
 

@@ -43,9 +43,11 @@ QString paymentForm(const Header& h);
 // A payment document (P) whose use is not paymentUse.
 QString paymentUseRefusal(const Header& h);
 
-// Whether the SAT's catalog c_UsoCFDI of the version has the use: 3.3's has P01 (por definir)
-// and not S01, CP01 nor CN01, which came with 4.0's, which dropped P01. A version other than
-// "3.3" is taken as 4.0.
+// The uses of the SAT's catalog c_UsoCFDI of the version, in its order: 3.3's has P01 (por
+// definir) and not S01, CP01 nor CN01, which came with 4.0's, which dropped P01. A version other
+// than "3.3" is taken as 4.0.
+QStringList usesOf(const QString& version);
+// Whether the catalog of the version has the use.
 bool useInCatalog(const QString& version, const QString& uso);
 
 // The use a CFDI goes with when it names none of its receiver's: "S01" (sin efectos fiscales)

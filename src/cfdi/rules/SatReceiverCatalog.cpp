@@ -1,5 +1,7 @@
 #include "cfdi/rules/SatReceiverCatalog.h"
 #include <QHash>
+#include <QList>
+#include <utility>
 
 namespace satreceiver {
 
@@ -13,11 +15,10 @@ const QStringList kPersonal = {"605", "606", "608", "611", "612", "614", "607", 
 const QStringList kEvery = {"601", "603", "605", "606", "608", "610", "611", "612", "614", "616",
                             "620", "621", "622", "623", "624", "607", "615", "625", "626"};
 
-}  // namespace
-
-QStringList regimesOfUse(const QString& uso)
+// c_UsoCFDI in the catalog's order.
+const QList<std::pair<QString, QStringList>>& useCatalog()
 {
-    static const QHash<QString, QStringList> catalog = {
+    static const QList<std::pair<QString, QStringList>> catalog = {
         {"G01", kBusiness},
         {"G02", {"601", "603", "606", "612", "616", "620", "621", "622", "623", "624", "625", "626"}},
         {"G03", kBusiness},
@@ -43,7 +44,25 @@ QStringList regimesOfUse(const QString& uso)
         {"CP01", kEvery},
         {"CN01", {"605"}},
     };
-    return catalog.value(uso);
+    return catalog;
+}
+
+}  // namespace
+
+QStringList uses()
+{
+    QStringList keys;
+    for (const auto& [uso, regimes] : useCatalog())
+        keys << uso;
+    return keys;
+}
+
+QStringList regimesOfUse(const QString& uso)
+{
+    for (const auto& [key, regimes] : useCatalog())
+        if (key == uso)
+            return regimes;
+    return {};
 }
 
 PersonKinds kindsOfRegime(const QString& regimen)

@@ -6,6 +6,9 @@
 // (the kind of person each regime is for), as CFDI 4.0 has them.
 namespace satreceiver {
 
+// The uses c_UsoCFDI has, in its order.
+QStringList uses();
+
 // The regimes c_UsoCFDI lists for the use (its column "Régimen Fiscal Receptor"); empty for a
 // use the catalog does not have.
 QStringList regimesOfUse(const QString& uso);

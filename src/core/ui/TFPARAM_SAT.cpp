@@ -94,11 +94,13 @@ TFPARAM_SAT::~TFPARAM_SAT()
     }
 }
 
-std::optional<TFPARAM_SAT::Choice> TFPARAM_SAT::pick(QWidget* parent, const QString& catalog, const QString& filter)
+std::optional<TFPARAM_SAT::Choice> TFPARAM_SAT::pick(QWidget* parent, const QString& catalog, const QString& filter,
+                                                     const QStringList& keys)
 {
     TFPARAM_SAT dialog(parent);
     dialog.SELEC_TIPO_CATALOGO(catalog);
     dialog.SELEC_FILTRO1_CATALOGO(filter);
+    dialog.onlyKeys(keys);
     dialog.exec();
     const TDMod& dm = TDMod::current();
     if (dm.SEL_ID_SAT.isEmpty())
@@ -151,7 +153,10 @@ void TFPARAM_SAT::fillGrid()
 {
     rows_->setRowCount(0);
     for (; !IBQDET.eof(); IBQDET.next()) {
-        auto* code = new QStandardItem(IBQDET.field("ID_CAT").asString().trimmed());
+        const QString key = IBQDET.field("ID_CAT").asString().trimmed();
+        if (!keys_.isEmpty() && !keys_.contains(key))
+            continue;
+        auto* code = new QStandardItem(key);
         code->setData(IBQDET.field("DESC_VALOR2").asString().trimmed(), Qt::UserRole);
         rows_->appendRow({code, new QStandardItem(IBQDET.field("DESC_VALOR1").asString().trimmed())});
     }

@@ -2,6 +2,7 @@
 #include "core/base/TIBQ_CONV.h"
 #include "platform/db/Query.h"
 #include <QDialog>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -28,14 +29,18 @@ public:
     struct Choice {
         QString id, desc, desc2;
     };
-    // Shows the picker modally on one catalog (under a parent key when given); the value
-    // picked, if any, also left in the data module's selection values.
-    static std::optional<Choice> pick(QWidget* parent, const QString& catalog, const QString& filter = {});
+    // Shows the picker modally on one catalog (under a parent key when given, offering only the
+    // keys given when there are any); the value picked, if any, also left in the data module's
+    // selection values.
+    static std::optional<Choice> pick(QWidget* parent, const QString& catalog, const QString& filter = {},
+                                      const QStringList& keys = {});
 
     // Searches only in that catalog (the box is disabled); an unknown name is reported.
     void SELEC_TIPO_CATALOGO(const QString& IDCATSAT);
     // The parent key every search adds.
     void SELEC_FILTRO1_CATALOGO(const QString& FILTRO1) { FILTRO = FILTRO1; }
+    // The only keys the searches list (every key when empty).
+    void onlyKeys(const QStringList& keys) { keys_ = keys; }
 
     void find_Data();
     void SELEC_DATA();
@@ -59,6 +64,7 @@ private:
     QString DB_SAT;
     TLIST_DATOS_CVE LIST_D_CATSAT;
     QString FILTRO;
+    QStringList keys_;
     db::Query IBQDET;
     QStandardItemModel* rows_;
 };

@@ -1,4 +1,5 @@
 #include "einvoice_admin/ui/TFFAC_TICKETS.h"
+#include "cfdi/rules/CfdiHeaderRefusals.h"
 #include "cfdi/rules/CfdiSatRefusals.h"
 #include "core/base/FormatFloat.h"
 #include "core/base/TCON_DB.h"
@@ -611,7 +612,12 @@ bool TFFAC_TICKETS::eventFilter(QObject* watched, QEvent* event)
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 ui::guarded(this, [&] {
-                    if (const auto choice = TFPARAM_SAT::pick(this, catalog); choice && !choice->id.isEmpty()) {
+                    // Only the uses of the version in force.
+                    const QStringList keys = edit == EDID_USOCFDI
+                                                 ? cfdiheader::usesOf(TDMod::current().PARAMS.value("VERSION_CFDI"))
+                                                 : QStringList();
+                    if (const auto choice = TFPARAM_SAT::pick(this, catalog, {}, keys);
+                        choice && !choice->id.isEmpty()) {
                         edit->setText(choice->id);
                         LOAD_CATALOGOS(catalog, choice->id);
                     }

@@ -1,4 +1,5 @@
 #include "einvoice_admin/ui/TFFIXDOCTO.h"
+#include "cfdi/rules/CfdiHeaderRefusals.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/data/TCFDI3_3_CAT.h"
@@ -358,8 +359,10 @@ void TFFIXDOCTO::pickProductKey()
 
 void TFFIXDOCTO::pickSat(QLineEdit* edit, QLabel* description, QPushButton* saveButton)
 {
-    // The catalog is the edit's name without "ED".
-    const std::optional<TFPARAM_SAT::Choice> chosen = TFPARAM_SAT::pick(this, edit->objectName().mid(2));
+    // The catalog is the edit's name without "ED"; the uses are those of the version in force.
+    const QStringList keys =
+        edit == EDc_UsoCFDI ? cfdiheader::usesOf(TDMod::current().PARAMS.value("VERSION_CFDI")) : QStringList();
+    const std::optional<TFPARAM_SAT::Choice> chosen = TFPARAM_SAT::pick(this, edit->objectName().mid(2), {}, keys);
     if (!chosen)
         return;
     edit->setText(chosen->id);

@@ -1,4 +1,5 @@
 #include "einvoice_admin/ui/TFTICKETSTOFAC.h"
+#include "cfdi/rules/CfdiHeaderRefusals.h"
 #include "core/base/FormatFloat.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TFFunctions.h"
@@ -377,7 +378,8 @@ bool TFTICKETSTOFAC::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             ui::guarded(this, [this] {
-                if (const auto choice = TFPARAM_SAT::pick(this, kUso); choice && !choice->id.isEmpty()) {
+                const QStringList uses = cfdiheader::usesOf(TDMod::current().PARAMS.value("VERSION_CFDI"));
+                if (const auto choice = TFPARAM_SAT::pick(this, kUso, {}, uses); choice && !choice->id.isEmpty()) {
                     EDID_USOCFDI->setText(choice->id);
                     LOAD_CATALOGOS(choice->id);
                 }

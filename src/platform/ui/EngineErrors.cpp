@@ -1,4 +1,5 @@
 #include "platform/ui/EngineErrors.h"
+#include "platform/db/Conflicts.h"
 #include "platform/db/DbError.h"
 #include <QRegularExpression>
 #include <ibase.h>
@@ -109,7 +110,7 @@ QString translated(const db::DbError& e)
     case Fault::Broken:
         return "LA OPERACION ROMPE LA RELACION CON OTROS DATOS";
     case Fault::Locked:
-        return "EL REGISTRO ESTA SIENDO MODIFICADO EN OTRA ESTACION; INTENTE DE NUEVO";
+        return db::kRowInUse;
     case Fault::Other:
         break;
     }

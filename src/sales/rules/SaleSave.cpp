@@ -11,6 +11,7 @@
 #include "inventory/rules/PendingLayers.h"
 #include "inventory/rules/TINV_PEPS.h"
 #include "platform/base/HostName.h"
+#include "platform/db/Conflicts.h"
 #include "platform/db/DbError.h"
 #include "platform/db/LockTimeout.h"
 #include "sales/data/SaleLineWriter.h"
@@ -342,7 +343,8 @@ QString SaleSave::SAVE_VENTA(int VMOV_ALM, TVENTAGRAL& VENTA, QList<TVENTADETAIL
                     backoff(attempt);
                     continue;
                 }
-                db::raiseAs(" TVENTAD.SAVE_VENTA: " + errorText(e), e);
+                // Past its attempts a conflict says in Spanish that another workstation has the rows.
+                db::raiseAs(" TVENTAD.SAVE_VENTA: " + db::conflictText(e), e);
             }
         }
     }

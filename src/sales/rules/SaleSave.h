@@ -29,7 +29,8 @@ public:
     // the document committed but its layers could not be posted, "EN EL INV PEPS EXISTIO UN
     // PROBLEMA: " + the reason (the failure is in LOGS_ERRORS and the layers stay recorded for a
     // later pass). Any failure before the commit rolls back and raises " TVENTAD.SAVE_VENTA: " +
-    // the reason.
+    // the reason; a conflict still met on the last attempt (some ATTEMPTS × LOCK_TIMEOUT seconds
+    // after the save began waiting) gives its reason in Spanish (db::conflictText).
     static QString SAVE_VENTA(int VMOV_ALM, TVENTAGRAL& VENTA, QList<TVENTADETAILBEAN>& LIST_V, TCON_DB& CON_DB);
 
     // Rows that belong to the document but not to this class (its extra data, consignment rows):

@@ -33,6 +33,7 @@
 #include "sales/rules/SaleLineEntry.h"
 #include "sales/rules/SaleTillPermission.h"
 #include "sales/rules/TVENTAD.h"
+#include "sales/ui/ElidedLabel.h"
 #include "sales/ui/GlobalInformationPrompt.h"
 #include "sales/ui/SalePrint.h"
 #include "sales/ui/TFALLOWDELPROD.h"
@@ -260,7 +261,7 @@ void TFVENTASGRAL::buildLayout()
     CBBANCO->setVisible(false);
     EDID_USOCFDI = new QLineEdit(SaleHeaderRules::kUsoCfdiPorDefinir);
     EDID_USOCFDI->setMaximumWidth(60);
-    LDESC_USOCFDI = new QLabel("SIN EFECTOS FISCALES");
+    LDESC_USOCFDI = new ElidedLabel;
     CB_MONEDA = new QComboBox;
     EDTCAMBIO = new QLineEdit;
     EDTCAMBIO->setMaximumWidth(80);
@@ -465,6 +466,7 @@ void TFVENTASGRAL::FormCreate()
     LOAD_FOLIO();
     EdExportacion->setText("01");
     showCatalogDescription("c_Exportacion", EdExportacion, ED_DESC_c_Exportacion);
+    SET_DESC_USOCFDI();
 
     // The direct sales may be held to remission notes or to cash.
     if (className_ == "TFVENTADIRECTA" || className_ == "TFVENTADIR_MOD_PRE") {
@@ -746,10 +748,10 @@ void TFVENTASGRAL::SET_DATOS_CLI()
         // A use the version's catalog lacks is left to be defined, as a customer without one.
         const bool usable = cfdiheader::useInCatalog(version, data->usoCfdi);
         EDID_USOCFDI->setText(usable ? data->usoCfdi : SaleHeaderRules::kUsoCfdiPorDefinir);
-        if (usable)
-            SET_DESC_USOCFDI();
-        else
+        if (data->usoCfdi.isEmpty())
             LDESC_USOCFDI->setText("POR DEFINIR");
+        else
+            SET_DESC_USOCFDI();
     }
     LLIMCRED->setText(data->creditLimitText);
     if (data->overLimit)
@@ -902,11 +904,8 @@ void TFVENTASGRAL::EDRELCFDIEnter()
 
 void TFVENTASGRAL::EDID_USOCFDIEnter()
 {
-    if (const auto choice = TFPARAM_SAT::pick(this, "c_UsoCFDI")) {
-        // The SAT's catalog at hand is CFDI 4.0's.
-        if (const QString refused = cfdiheader::useOutsideCatalog(dataModule().PARAMS.value("VERSION"), choice->id);
-            !refused.isEmpty())
-            throw AppError(refused);
+    const QString version = dataModule().PARAMS.value("VERSION");
+    if (const auto choice = TFPARAM_SAT::pick(this, "c_UsoCFDI", {}, cfdiheader::usesOf(version))) {
         EDID_USOCFDI->setText(choice->id);
         LDESC_USOCFDI->setText(choice->desc);
     }

@@ -16,6 +16,7 @@
 #include <memory>
 
 class EditGridModel;
+class ElidedLabel;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -197,7 +198,7 @@ public:
     QCheckBox* CHB_CAT_SAT;
     QComboBox* CBBANCO;
     QLineEdit* EDID_USOCFDI;
-    QLabel* LDESC_USOCFDI;
+    ElidedLabel* LDESC_USOCFDI;
     QComboBox* CB_MONEDA;
     QLineEdit* EDTCAMBIO;
     QLabel* ET_MONEDA_DESC;

@@ -2,9 +2,15 @@
 #include "core/base/TUTILS_DB.h"
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/grid/EditGridModel.h"
+#include "einvoice_admin/ui/TFFAC_TICKETS.h"
+#include "einvoice_admin/ui/TFTICKETSTOFAC.h"
+#include "sales/ui/ElidedLabel.h"
 #include "support/CfdiChecker.h"
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 
 namespace {
@@ -128,11 +134,14 @@ TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenRefusesAtTheSaveWhatStampingWould
 }
 
 // Each screen that saves a CFDI starts a document with a use of the catalog of the company's
-// version: under 4.0 the credit note and the transfer "S01", the payment "CP01", the charge note,
-// the advance and the direct sale the customer's own; under 3.3, whose catalog has P01 (por
-// definir) and neither S01 nor CP01, "P01", also for a customer whose use is S01. A use the
-// version's catalog lacks is refused when picked and at the save, before anything is stored or
-// the folio is taken; the credit note saved under 3.3 goes out as the SAT's 3.3 schema takes it.
+// version, shown with that use's description in the SAT catalog: under 4.0 the credit note and the
+// transfer "S01", the payment "CP01", the charge note, the advance and the direct sale the
+// customer's own; under 3.3, whose catalog has P01 (por definir) and neither S01 nor CP01, "P01",
+// also for a customer whose use is S01. The use picker, there and on the invoices of tickets,
+// offers exactly the uses of the version's catalog, and a long description is cut to the screen's
+// width, whole in its tooltip. A use the version's catalog lacks is refused at the save, before
+// anything is stored or the folio is taken; the credit note saved under 3.3 goes out as the SAT's
+// 3.3 schema takes it.
 TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenStartsWithAUseOfItsVersionsCatalog)
 {
     const struct {
@@ -145,6 +154,12 @@ TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenStartsWithAUseOfItsVersionsCatalo
         {"TFTRASLADOS", "COMERCIALIZADORA", "S01", "P01"},
         {"TFVENTADIRECTA", "PUBLICO EN GENERAL", "S01", "P01"},
     };
+    const QMap<QString, QString> described = {
+        {"S01", "Sin efectos fiscales."}, {"G03", "Gastos en general."}, {"CP01", "Pagos"}, {"P01", "Por definir"}};
+    const QStringList personal = {"D01", "D02", "D03", "D04", "D05", "D06", "D07", "D08", "D09", "D10"};
+    const QStringList business = {"G01", "G02", "G03", "I01", "I02", "I03", "I04", "I05", "I06", "I07", "I08"};
+    const QMap<QString, QStringList> catalogs = {{"4.0", business + personal + QStringList{"S01", "CP01", "CN01"}},
+                                                 {"3.3", business + personal + QStringList{"P01"}}};
     for (const QString version : {"4.0", "3.3"}) {
         demo.dmod->PARAMS["VERSION"] = version;
         demo.dmod->PARAMS["VERSION_CFDI"] = version;
@@ -155,10 +170,63 @@ TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenStartsWithAUseOfItsVersionsCatalo
             s->CBCLI->setCurrentIndex(s->CBCLI->findText(d.customer, Qt::MatchStartsWith));
             s->CBCLIExit();
             QTest::keyClick(s->EDFOLSAL, Qt::Key_F6);
-            EXPECT_EQ(s->EDID_USOCFDI->text(), version == "4.0" ? d.use40 : d.use33);
+            const QString use = version == "4.0" ? d.use40 : d.use33;
+            EXPECT_EQ(s->EDID_USOCFDI->text(), use);
+            EXPECT_EQ(s->LDESC_USOCFDI->text(), described.value(use));
             s->parentWidget()->close();
             QApplication::processEvents();
         }
+
+        SCOPED_TRACE("CFDI " + version.toStdString());
+        QStringList expected = catalogs.value(version);
+        expected.sort();
+        // The uses the picker offers from a use box (Enter), picking `chosen` when offered.
+        const auto offeredFrom = [](QLineEdit* box, const QString& chosen) {
+            QStringList offered;
+            onNextModal<TFPARAM_SAT>([&offered, chosen](TFPARAM_SAT* picker) {
+                picker->RGIPOBUSQ->button(TFPARAM_SAT::Todo)->click();
+                for (int row = 0; row < picker->DBG->model()->rowCount(); ++row) {
+                    const QString key = picker->DBG->model()->index(row, 0).data().toString();
+                    offered << key;
+                    if (key == chosen)
+                        picker->DBG->setCurrentIndex(picker->DBG->model()->index(row, 0));
+                }
+                picker->SELEC_DATA();
+                picker->accept();
+            });
+            QTest::keyClick(box, Qt::Key_Return);
+            offered.sort();
+            return offered;
+        };
+        // The invoices of tickets.
+        const auto offeredByTickets = [&](const char* menuItem, auto* tickets) {
+            ASSERT_NE(tickets, nullptr) << menuItem << said().toStdString();
+            EXPECT_EQ(offeredFrom(tickets->EDID_USOCFDI, {}), expected) << menuItem;
+            tickets->parentWidget()->close();
+            QApplication::processEvents();
+        };
+        offeredByTickets("TFFAC_TICKETS", screen<TFFAC_TICKETS>(*demo.main, "TFFAC_TICKETS"));
+        offeredByTickets("TFTICKETSTOFAC", screen<TFTICKETSTOFAC>(*demo.main, "TFTICKETSTOFAC"));
+        auto* s = screen<TFVENTASGRAL>(*demo.main, "TFNOTA_CREDITO_CFDI");
+        ASSERT_NE(s, nullptr) << said().toStdString();
+        EXPECT_EQ(offeredFrom(s->EDID_USOCFDI, "D05"), expected);
+
+        // The longest use of both catalogs, cut to fit the note's panel at 1024×768.
+        const QString d05 = "Intereses reales efectivamente pagados por créditos hipotecarios (casa habitación).";
+        EXPECT_EQ(s->EDID_USOCFDI->text(), "D05");
+        EXPECT_EQ(s->LDESC_USOCFDI->text(), d05);
+        EXPECT_EQ(s->LDESC_USOCFDI->toolTip(), d05);
+        s->CPDATOS_FP->setExpanded(true);  // the panel of the CFDI fields
+        QApplication::processEvents();
+        const QScrollArea* scroll = s->findChild<QScrollArea*>();
+        EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        EXPECT_LE(s->parentWidget()->width(), 1024);
+        if (version == "3.3")
+            s->parentWidget()->grab().save(
+                QDir(QCoreApplication::applicationDirPath()).filePath("nota_credito_33.png"));
+        s->parentWidget()->close();
+        QApplication::processEvents();
     }
 
     auto* s = screen<TFVENTASGRAL>(*demo.main, "TFNOTA_CREDITO_CFDI");
@@ -168,19 +236,6 @@ TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenStartsWithAUseOfItsVersionsCatalo
     QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
     ASSERT_EQ(s->detailLines()->recordCount(), 1) << said().toStdString();
     const QString refused = "Error: EL UsoCFDI S01 NO EXISTE EN CFDI 3.3: ELIJA EL USO DEL CFDI DEL CLIENTE";
-    onNextModal<TFPARAM_SAT>([](TFPARAM_SAT* picker) {
-        picker->RGIPOBUSQ->button(TFPARAM_SAT::Clave)->setChecked(true);
-        picker->EDCAD->setText("S01");
-        picker->find_Data();
-        picker->DBG->setCurrentIndex(picker->DBG->model()->index(0, 0));
-        picker->SELEC_DATA();
-        picker->accept();
-    });
-    demo.messages.clear();
-    QTest::keyClick(s->EDID_USOCFDI, Qt::Key_Return);
-    EXPECT_TRUE(said().contains(refused)) << said().toStdString();
-    EXPECT_EQ(s->EDID_USOCFDI->text(), "P01");
-
     s->EDID_USOCFDI->setText("S01");
     const int folio = counter("Z");
     demo.messages.clear();

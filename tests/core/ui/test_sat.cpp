@@ -66,6 +66,7 @@ TEST_F(SatTest, ShippedCatalogsHoldThePublishedCodes)
         {"c_MetodoPago", "PPD", "Pago en parcialidades o diferido"},
         {"c_UsoCFDI", "G03", "Gastos en general."},
         {"c_UsoCFDI", "S01", "Sin efectos fiscales."},
+        {"c_UsoCFDI", "P01", "Por definir"},  // CFDI 3.3's
         {"c_RegimenFiscal", "626", "Régimen Simplificado de Confianza"},
         {"c_TipoDeComprobante", "P", "Pago"},
         {"c_ObjetoImp", "02", "Sí objeto de impuesto."},
@@ -83,7 +84,7 @@ TEST_F(SatTest, ShippedCatalogsHoldThePublishedCodes)
     sat->SET_PROPERTIES(q);
     q.setSQL("SELECT COUNT(*) N FROM CAT_SAT WHERE NAME_CAT = :C");
     for (const auto& [catalog, count] : {std::pair{"c_FormaPago", 22},
-                                         {"c_UsoCFDI", 24},
+                                         {"c_UsoCFDI", 25},  // 4.0's and 3.3's P01
                                          {"c_RegimenFiscal", 19},
                                          {"c_Estado", 95},
                                          {"c_Meses", 18},

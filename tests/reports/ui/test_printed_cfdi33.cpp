@@ -87,6 +87,12 @@ TEST_F(PrintedCfdi33Test, ReceiverCustomerAndTaxVariants)
                       "</cfdi:Traslados></cfdi:Impuestos>";
     store(1, "A", 126, d.xml());
     EXPECT_EQ(filled()->report().find<rpt::Memo>("QRM_Imptras")->lines, QStringList{"(002) IVA     %     EXENTO"});
+
+    // The use only 3.3's catalog has, with the SAT's description.
+    d = Invoice33();
+    d.receiver = "<cfdi:Receptor Rfc=\"XAXX010101000\" Nombre=\"CLIENTE UNO\" UsoCFDI=\"P01\"/>";
+    store(1, "A", 126, d.xml());
+    EXPECT_EQ(labelOf(*filled(), "QRLUSOCFDI").caption, "(P01) Por definir");
 }
 
 TEST_F(PrintedCfdi33Test, DescriptionHeightsFollowTheFormsOwnFont)
