@@ -267,6 +267,50 @@ TEST_F(TicketInvoiceSaveTest, AUseTheVersionsCatalogLacksIsRefusedBeforeTheFolio
     EXPECT_EQ(TUTILS_DB::GET_FOLIO_FAC(1, 0, *formConn), 76);
 }
 
+// Under 4.0 an invoice of tickets is refused before its folio what the build refuses of its
+// receiver: the general public without its global information or with another use than S01, a
+// use the receiver's regime does not take.
+TEST_F(TicketInvoiceSaveTest, WhatTheBuildRefusesOfTheReceiverIsRefusedBeforeTheFolio)
+{
+    const struct {
+        int cliente;
+        const char* uso;
+        bool global;
+        const char* refusal;
+    } cases[] = {
+        {1, "S01", false, "Error: FALTA LA INFORMACION GLOBAL DE LA FACTURA AL PUBLICO EN GENERAL"},
+        {1, "G03", true, "Error: EL UsoCFDI G03 NO LO ACEPTA EL SAT PARA EL RFC XAXX010101000: DEBE SER S01"},
+        {5, "D01", false,
+         "Error: EL UsoCFDI D01 NO LO ACEPTA EL SAT PARA EL RegimenFiscalReceptor 601: ELIJA UN USO DEL CFDI QUE EL "
+         "SAT DE A ESE REGIMEN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uso);
+        TicketInvoiceOrder o = order(c.cliente, c.uso);
+        if (c.global)
+            o.valoresGlobales = {"01", "05", thisYear()};
+        EXPECT_EQ(refusal(o), c.refusal);
+    }
+    expectNothingWritten();
+    EXPECT_EQ(TUTILS_DB::GET_FOLIO_FAC(1, 0, *formConn), 76);
+}
+
+// The global values given on the screen go only with an invoice to the general public: another
+// customer's invoice stores none and its CFDI carries no InformacionGlobal.
+TEST_F(TicketInvoiceSaveTest, TheGlobalValuesAreStoredOnlyForTheGeneralPublic)
+{
+    TicketInvoiceOrder o = order(5, "G03");
+    o.valoresGlobales = {"04", "05", thisYear()};
+    ASSERT_EQ(save(o), 77);
+    EXPECT_EQ(committed("SELECT COALESCE(PERIODICIDAD,'')||COALESCE(MESES,'')||COALESCE(ANIO,'')||'|'||VERSION FROM "
+                        "FAC_ELEC_EXTRADATA WHERE FOLIO=77")
+                  .toString(),
+              "|4.0");
+    const QByteArray xml = cfdi(77, 5);
+    EXPECT_FALSE(xml.contains("InformacionGlobal")) << xml.toStdString();
+    EXPECT_TRUE(cfdichecker::passes(xml));
+}
+
 // Tickets of a range over the day limit are left out and named; the rest is invoiced.
 TEST_F(TicketInvoiceSaveTest, TicketsOfTheRangeOverTheDayLimitAreLeftOut)
 {

@@ -237,24 +237,33 @@ int TicketInvoiceSave::write(const TicketInvoiceOrder& order, TCON_DB& conn)
     const bool pue = o.metodoPago == 0;
     const double pagado = pue ? s.importe : 0;
     const QDateTime when = TUTILS_DB::SERVER_DATETIME(conn);
-    // Before the folio is taken: what stamping would refuse of the header.
-    cfdiheader::refuse(cfdisave::header(header(o, 0, when, s), conn));
+    TEXTRADATABEAN extra;
+    extra.cia = 1;
+    extra.tipoDoc = 1;
+    extra.serie = o.serie;
+    extra.exportacion = o.exportacion;
+    extra.version = o.versionCfdi;
+    // The values asked for outlive the screen they were given on: only the general public's CFDI
+    // carries them.
+    if (cfdisave::needsGlobalInformation(1, o.versionCfdi, o.cia, o.cliente, conn)) {
+        extra.periodicidad = o.valoresGlobales.periodicidad;
+        extra.meses = o.valoresGlobales.meses;
+        extra.anio = o.valoresGlobales.anio;
+    }
+    // Before the folio is taken: what stamping would refuse of the header and the receiver.
+    {
+        TVENTAGRAL unnumbered = header(o, 0, when, s);
+        unnumbered.EXTRADATABEAN = &extra;
+        cfdiheader::refuse(cfdisave::header(unnumbered, conn));
+        cfdisave::refuseReceiver(unnumbered, conn);
+    }
 
     const int folio = TUTILS_DB::GET_FOLIO_FAC(o.serieId, 1, formConn_);
     if (folioTaken_)
         folioTaken_(folio);
     TTIPO_SELECCION sel = o.seleccion;
     sel.VNEWFAC = folio;
-    TEXTRADATABEAN extra;
-    extra.cia = 1;
-    extra.tipoDoc = 1;
     extra.folio = folio;
-    extra.serie = o.serie;
-    extra.exportacion = o.exportacion;
-    extra.periodicidad = o.valoresGlobales.periodicidad;
-    extra.meses = o.valoresGlobales.meses;
-    extra.anio = o.valoresGlobales.anio;
-    extra.version = o.versionCfdi;
 
     const QVariant alm(o.almacen);
     TVENTAD::INS_CARTERA(o.cia, 1, folio, o.cliente, 1, pue ? 0 : 1, 0, when, when, "T", o.serie, s.importe, pagado,

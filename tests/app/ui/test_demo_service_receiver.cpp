@@ -258,3 +258,31 @@ TEST_F(DemoServiceReceiver, TheGlobalInformationGoesOnlyToTheGeneralPublic)
         QApplication::processEvents();
     }
 }
+
+// A direct invoice is refused before its collection and its folio what the build refuses of its
+// receiver, here a use the regime of customer 2 (601, a legal person) does not take; with its use
+// mended the next F12 stores it and its CFDI passes.
+TEST_F(DemoServiceReceiver, ADirectInvoiceRefusesBeforeItsFolioAUseItsReceiversRegimeDoesNotTake)
+{
+    auto* sale = screen<TFVENTADIRECTA>(*demo.main, "TFVENTADIRECTA");
+    ASSERT_NE(sale, nullptr) << said().toStdString();
+    sale->RB_FACTURA->setChecked(true);
+    demo_road::toCustomer2OnCredit(*sale);
+    demo_road::sell(*sale, {"7501000000067"});
+    sale->EDID_USOCFDI->setText("D01");
+    const int folio = invoiceCounter();
+    const std::string before = stored();
+    demo.messages.clear();
+    QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
+    EXPECT_TRUE(said().contains("EL UsoCFDI D01 NO LO ACEPTA EL SAT PARA EL RegimenFiscalReceptor 601"))
+        << said().toStdString();
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(invoiceCounter(), folio) << "no folio taken";
+
+    sale->EDID_USOCFDI->setText("G03");
+    QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
+    const auto [serie, saved] = last(1);
+    ASSERT_EQ(saved, folio + 1) << said().toStdString();
+    EXPECT_TRUE(cfdichecker::passes(stamped(1, serie, saved)));
+    sale->parentWidget()->close();
+}

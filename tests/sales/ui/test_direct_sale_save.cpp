@@ -329,6 +329,9 @@ TEST_F(DirectSaleSaveTest, AnInvoiceWhoseUseIsToBeDefinedIsRefusedBeforeAnything
     EXPECT_EQ(count("SELECT COUNT(*) FROM SAL_PROD WHERE FOLIO=901"), 3);
     EXPECT_TRUE(s->BBSAVE->isEnabled());
 
+    // The general public takes S01 only: the invoice goes to a customer whose regime takes G03.
+    s->CBCLI->setCurrentIndex(s->CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+    s->CBCLIExit();
     s->EDID_USOCFDI->setText("G03");
     payCash("300");
     save(*s);
