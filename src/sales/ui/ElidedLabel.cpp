@@ -12,6 +12,8 @@ void ElidedLabel::setText(const QString& text)
     setToolTip(text);
 }
 
+void ElidedLabel::clear() { setText({}); }
+
 QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
 
 void ElidedLabel::paintEvent(QPaintEvent*)

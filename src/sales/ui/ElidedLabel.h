@@ -8,6 +8,7 @@ public:
     explicit ElidedLabel(QWidget* parent = nullptr);
 
     void setText(const QString& text);
+    void clear();
     QSize minimumSizeHint() const override;
 
 protected:

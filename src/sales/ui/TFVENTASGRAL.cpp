@@ -105,6 +105,15 @@ void focusGroup(QGroupBox* box)
         buttons.first()->setFocus();
 }
 
+// A combo box that gives up width to its neighbours: a text too long for it is cut, and read whole
+// in its tooltip.
+void letShrink(QComboBox* box)
+{
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(12);
+    QObject::connect(box, &QComboBox::currentTextChanged, box, &QWidget::setToolTip);
+}
+
 QLabel* boldLabel(const QString& text)
 {
     auto* label = new QLabel(text);
@@ -244,7 +253,7 @@ void TFVENTASGRAL::buildLayout()
     cli->addRow("ORDEN COMPRA", EDNUM_ORDEN);
     cli->addRow("CONTACTO", EDCONTACTO_CLIENTE);
     cli->addRow("TELEFONO", EDTELEFONO);
-    panels->addWidget(CPDATOS_CLI, 1);
+    panels->addWidget(CPDATOS_CLI, 2);
 
     CPDATOS_FP = new TCategoryPanel("DATOS FACTURA");
     auto* fp = new QGridLayout(CPDATOS_FP->body());
@@ -255,7 +264,7 @@ void TFVENTASGRAL::buildLayout()
     CBTIPO_PAGO = new QComboBox;
     EDTP = new QLineEdit;
     EDTP->setMaximumWidth(50);
-    ST_DeScTP = new QLabel;
+    ST_DeScTP = new ElidedLabel;
     CHB_CAT_SAT = new QCheckBox("CAT - SAT");
     CBBANCO = new QComboBox(CPDATOS_FP->body());  // kept hidden, out of the layout
     CBBANCO->setVisible(false);
@@ -267,7 +276,9 @@ void TFVENTASGRAL::buildLayout()
     EDTCAMBIO->setMaximumWidth(80);
     EDRELCFDI = new QLineEdit;
     EDRELCFDI->setMaximumWidth(60);
-    ST_DESC_REL_CFDI = new QLabel;
+    for (QComboBox* box : {cbformaPago, CBTIPO_PAGO, CB_MONEDA})
+        letShrink(box);
+    ST_DESC_REL_CFDI = new ElidedLabel;
     EdExportacion = new QLineEdit("01");
     EdExportacion->setMaximumWidth(60);
     ED_DESC_c_Exportacion = new QLineEdit;
@@ -294,7 +305,9 @@ void TFVENTASGRAL::buildLayout()
     fp->addWidget(new QLabel("EXPORTACION"), r, 0);
     fp->addWidget(EdExportacion, r, 1);
     fp->addWidget(ED_DESC_c_Exportacion, r++, 2);
-    panels->addWidget(CPDATOS_FP, 1);
+    fp->setColumnStretch(1, 1);
+    fp->setColumnStretch(2, 1);
+    panels->addWidget(CPDATOS_FP, 3);
 
     auto* right = new QVBoxLayout;
     CPOBS = new TCategoryPanel("OBSERVACIONES");
@@ -311,12 +324,15 @@ void TFVENTASGRAL::buildLayout()
     ST_EXTRADATA = new QPushButton("<<EXTRA DATOS>>");
     Button1 = new QPushButton("COMERCIO EXTERIOR");
     F = new QPushButton("ROMANEO");
-    const QList<QPushButton*> linkButtons{Label5, StaticText13, ST_EXTRADATA, Button1, F};
-    for (int i = 0; i < linkButtons.size(); ++i)
-        links->addWidget(linkButtons[i], i / 2, i % 2);
+    // Two to a row, the widest alone on its row, so the column stays narrow.
+    links->addWidget(Label5, 0, 0);
+    links->addWidget(ST_EXTRADATA, 0, 1);
+    links->addWidget(Button1, 1, 0);
+    links->addWidget(F, 1, 1);
+    links->addWidget(StaticText13, 2, 0, 1, 2);
     right->addLayout(links);
     right->addStretch();
-    panels->addLayout(right, 1);
+    panels->addLayout(right, 2);
     main->addLayout(panels);
 
     // Line entry, grids and totals.

@@ -10,13 +10,13 @@
 #include "sales/rules/SaleLinesView.h"
 #include "sales/rules/SaleScreenSettings.h"
 #include "sales/rules/SaleTotals.h"
+#include "sales/ui/ElidedLabel.h"
 #include <QDateTime>
 #include <QPixmap>
 #include <functional>
 #include <memory>
 
 class EditGridModel;
-class ElidedLabel;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -194,7 +194,7 @@ public:
     QLineEdit* edDesc_cond_pag;
     QComboBox* CBTIPO_PAGO;
     QLineEdit* EDTP;
-    QLabel* ST_DeScTP;
+    ElidedLabel* ST_DeScTP;
     QCheckBox* CHB_CAT_SAT;
     QComboBox* CBBANCO;
     QLineEdit* EDID_USOCFDI;
@@ -204,7 +204,7 @@ public:
     QLabel* ET_MONEDA_DESC;
     QComboBox* CB_ALMACENES;
     QLineEdit* EDRELCFDI;
-    QLabel* ST_DESC_REL_CFDI;
+    ElidedLabel* ST_DESC_REL_CFDI;
     QLineEdit* EdExportacion;
     QLineEdit* ED_DESC_c_Exportacion;
     QLineEdit* ED_OBSERV;

@@ -1,5 +1,6 @@
 #include "DemoCfdiDocuments.h"
 #include "core/base/TUTILS_DB.h"
+#include "core/ui/TCategoryPanel.h"
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "einvoice_admin/ui/TFFAC_TICKETS.h"
@@ -37,6 +38,26 @@ protected:
 };
 
 void choose(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text)); }
+
+// The keys the SAT catalog's picker offers from a key box (Enter), picking `chosen` when offered.
+QStringList offeredFrom(QLineEdit* box, const QString& chosen)
+{
+    QStringList offered;
+    onNextModal<TFPARAM_SAT>([&offered, chosen](TFPARAM_SAT* picker) {
+        picker->RGIPOBUSQ->button(TFPARAM_SAT::Todo)->click();
+        for (int row = 0; row < picker->DBG->model()->rowCount(); ++row) {
+            const QString key = picker->DBG->model()->index(row, 0).data().toString();
+            offered << key;
+            if (key == chosen)
+                picker->DBG->setCurrentIndex(picker->DBG->model()->index(row, 0));
+        }
+        picker->SELEC_DATA();
+        picker->accept();
+    });
+    QTest::keyClick(box, Qt::Key_Return);
+    offered.sort();
+    return offered;
+}
 
 }  // namespace
 
@@ -180,24 +201,6 @@ TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenStartsWithAUseOfItsVersionsCatalo
         SCOPED_TRACE("CFDI " + version.toStdString());
         QStringList expected = catalogs.value(version);
         expected.sort();
-        // The uses the picker offers from a use box (Enter), picking `chosen` when offered.
-        const auto offeredFrom = [](QLineEdit* box, const QString& chosen) {
-            QStringList offered;
-            onNextModal<TFPARAM_SAT>([&offered, chosen](TFPARAM_SAT* picker) {
-                picker->RGIPOBUSQ->button(TFPARAM_SAT::Todo)->click();
-                for (int row = 0; row < picker->DBG->model()->rowCount(); ++row) {
-                    const QString key = picker->DBG->model()->index(row, 0).data().toString();
-                    offered << key;
-                    if (key == chosen)
-                        picker->DBG->setCurrentIndex(picker->DBG->model()->index(row, 0));
-                }
-                picker->SELEC_DATA();
-                picker->accept();
-            });
-            QTest::keyClick(box, Qt::Key_Return);
-            offered.sort();
-            return offered;
-        };
         // The invoices of tickets.
         const auto offeredByTickets = [&](const char* menuItem, auto* tickets) {
             ASSERT_NE(tickets, nullptr) << menuItem << said().toStdString();
@@ -251,6 +254,46 @@ TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenStartsWithAUseOfItsVersionsCatalo
     const QByteArray xml = stamped(3, serie, saved, "3.3");
     EXPECT_TRUE(xml.contains(" UsoCFDI=\"P01\"")) << xml.toStdString();
     EXPECT_TRUE(cfdichecker::passes(xml));
+}
+
+// At 1024×768 each screen of the sale's documents, under CFDI 4.0 and 3.3, fits its window with
+// every panel open and the longest descriptions its invoice fields show: no horizontal
+// scrollbar, nothing out of view on the right.
+TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenFitsTheScreenWithEveryPanelOpen)
+{
+    const char* menuItems[] = {"TFVENTADIRECTA", "TFVENTADIR_MOD_PRE", "TFNOTA_CREDITO_CFDI", "TFNOTA_CARGO_CFDI",
+                               "TFPAGOS_CFDI_2", "TFANTICIPOS_CFDI",   "TFTRASLADOS"};
+    const QString pictures = QCoreApplication::applicationDirPath();
+    for (const QString version : {"4.0", "3.3"}) {
+        demo.dmod->PARAMS["VERSION"] = demo.dmod->PARAMS["VERSION_CFDI"] = version;
+        for (const QString menuItem : menuItems) {
+            SCOPED_TRACE(QString("%1, CFDI %2").arg(menuItem, version).toStdString());
+            auto* s = screen<TFVENTASGRAL>(*demo.main, menuItem);
+            ASSERT_NE(s, nullptr) << said().toStdString();
+            start(*s);
+            choose(s->CBTIPO_PAGO, "TRANSFERENCIA");  // "Transferencia electrónica de fondos"
+            offeredFrom(s->EDRELCFDI, "03");          // "Devolución de mercancía sobre facturas o traslados previos"
+            offeredFrom(s->EDID_USOCFDI, "D05");
+            for (TCategoryPanel* panel : s->findChildren<TCategoryPanel*>())
+                panel->setExpanded(true);
+            QApplication::processEvents();
+            ASSERT_FALSE(s->ST_DeScTP->text().isEmpty());
+            ASSERT_FALSE(s->ST_DESC_REL_CFDI->text().isEmpty());
+            // What a narrowed field cuts is read whole in its tooltip.
+            EXPECT_EQ(s->ST_DeScTP->toolTip(), s->ST_DeScTP->text());
+            EXPECT_EQ(s->ST_DESC_REL_CFDI->toolTip(), s->ST_DESC_REL_CFDI->text());
+            EXPECT_EQ(s->CBTIPO_PAGO->toolTip(), "TRANSFERENCIA");
+            const QScrollArea* scroll = s->findChild<QScrollArea*>();
+            EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+            EXPECT_LE(s->parentWidget()->width(), 1024);
+            if (menuItem == "TFVENTADIRECTA" || menuItem == "TFNOTA_CREDITO_CFDI")
+                s->parentWidget()->grab().save(
+                    QDir(pictures).filePath(QString("%1_%2_abierta.png").arg(menuItem.toLower(), version)));
+            s->parentWidget()->close();
+            QApplication::processEvents();
+        }
+    }
 }
 
 // Under CFDI 3.3 a direct invoice to a customer whose use the 3.3 catalog lacks (S01) starts
