@@ -2,6 +2,7 @@
 #include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
+#include <cmath>
 
 namespace {
 
@@ -39,25 +40,31 @@ const CopiedLineTaxes::Source& CopiedLineTaxes::source(const TVENTADETAILBEAN::D
 
 TTAXES CopiedLineTaxes::unit(const Source& source, double quantity, double price, double discount)
 {
-    // A document line worth nothing carries no tax to share.
-    const double proportion = source.totalMIva != 0 ? price / source.totalMIva : 0;
-    const double withoutTaxes = source.totalMIva != 0 ? (source.precio - source.ieps) / source.totalMIva : 1;
-    // Each tax of the line at cents, spread over its units: the line's amount with taxes stays
-    // what it credits however its taxes are shown.
-    const auto perUnit = [&](double tax) {
-        const double ofLine = tax * proportion * quantity;
-        return quantity != 0 ? round6(roundHalfAwayFromZero(ofLine, 2) / quantity) : 0;
-    };
     TTAXES unit;
     unit.B_IVA = source.bIva;
     unit.B_IEPS = source.bIeps;
     unit.PORC_IVA = source.porcIva;
     unit.PORC_IEPS = source.porcIeps;
-    unit.IVA = perUnit(source.iva);
-    unit.IEPS = perUnit(source.ieps);
     unit.P_TOTAL = price;
-    unit.P_SIN_IVA = round6(price - unit.IVA);
+    constexpr double kSame = 0.000001;
+    if (std::abs(quantity - source.cantidad) < kSame && std::abs(price - source.totalMIva) < kSame) {
+        unit.IVA = source.iva;
+        unit.IEPS = source.ieps;
+        unit.P_SIN_IVA = source.precio;
+    } else {
+        // A document line worth nothing carries no tax to share.
+        const double proportion = source.totalMIva != 0 ? price / source.totalMIva : 0;
+        // Each tax of the line at cents, spread over its units: the line's amount with taxes stays
+        // what it credits, whether its IEPS is shown apart or not.
+        const auto perUnit = [&](double tax) {
+            return quantity != 0 ? round6(roundHalfAwayFromZero(tax * proportion * quantity, 2) / quantity) : 0;
+        };
+        unit.IVA = perUnit(source.iva);
+        unit.IEPS = perUnit(source.ieps);
+        unit.P_SIN_IVA = round6(price - unit.IVA);
+    }
     unit.P_SIN_IMPUESTOS = round6(unit.P_SIN_IVA - unit.IEPS);
+    const double withoutTaxes = source.totalMIva != 0 ? (source.precio - source.ieps) / source.totalMIva : 1;
     unit.DESCUENTOS_SIN_IMPUESTOS = round6(discount * withoutTaxes);
     return unit;
 }

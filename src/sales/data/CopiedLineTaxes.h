@@ -35,11 +35,13 @@ public:
     const Source& source(const TVENTADETAILBEAN::DocLine& from);
 
     // One unit of quantity units of the copy at its price with taxes after its discount, with
-    // its discount with taxes: VAT and IEPS of the document line in proportion, each at cents
-    // over the quantity and spread over its units, and the rest of the price without VAT; so the
-    // line's price without VAT and VAT make its price, and its amount is what it credits whether
-    // its IEPS is shown apart or not. The discount without taxes is in the proportion the
-    // document line's price without taxes bears to its price with them.
+    // its discount with taxes. Credited whole (the document line's quantity at its price), the
+    // copy carries the document line's own figures. Otherwise its VAT and IEPS are the document
+    // line's in proportion, each at cents over the quantity and spread over its units, and the rest
+    // of the price is its price without VAT: the line's price without VAT and VAT make its price,
+    // and its amount is what it credits whether its IEPS is shown apart or not. The discount
+    // without taxes is in the proportion the document line's price without taxes bears to its
+    // price with them.
     static TTAXES unit(const Source& source, double quantity, double price, double discount);
     // The part of the document line's tax rows that quantity units at price carry: their amount
     // over the document line's.

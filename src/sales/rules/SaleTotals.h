@@ -30,7 +30,7 @@ public:
         double isrBase = 0;
     };
 
-    // Price mode 2: the stored-price totals row of the folio.
+    // Price mode 2: the sums of the folio's lines at their stored prices.
     static SaleTotals fromStoredPrices(double total, double totalBeforeDiscounts, double subtotal, double vat,
                                        int lines);
     // Price mode 1: the grouped rows; subtotal and VAT are each row's total broken down by its

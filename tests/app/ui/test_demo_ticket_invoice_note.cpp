@@ -189,9 +189,8 @@ protected:
     }
 
     // The total, VAT and IEPS a document stores, and those of the lines of invoice A of the
-    // folio: its lines' amounts, VAT and IEPS each at cents (the invoice's own VAT and IEPS add up
-    // its tickets', each at cents, and the total of a line that packs the tickets may come a cent
-    // above their amount when its price without VAT and its VAT both round up).
+    // folio: its total, and its lines' VAT and IEPS each at cents (the invoice's own VAT and IEPS
+    // add up its tickets', each at cents).
     QList<double> stored(int tipoDoc, int folio)
     {
         QList<double> f;
@@ -202,8 +201,8 @@ protected:
     }
     QList<double> ofInvoiceLines(int folio)
     {
-        QList<double> f;
-        for (const char* column : {"TOTALMIVA", "IVA", "IEPS"})
+        QList<double> f{stored(1, folio).first()};
+        for (const char* column : {"IVA", "IEPS"})
             f << demo.number(QString("SELECT SUM(ROUND(CANTIDAD*%1,2)) FROM FAC_DET WHERE TIPO_DOC=1 AND SERIE='A' "
                                      "AND FOLIO=:F")
                                  .arg(column),
