@@ -2,7 +2,6 @@
 #include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
 #include "core/data/TprodDao.h"
-#include "platform/base/AppError.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 #include "sales/data/TITEM_DET_DAO.h"
 
@@ -95,39 +94,22 @@ TTAXES SaleLineWriter::INSERT_DET_FAC(const TVENTAGRAL& VENTA, TVENTADETAILBEAN&
     return taxes;
 }
 
-TTAXES SaleLineWriter::INSERT_DET_COPIADA(const TVENTAGRAL& VENTA, TVENTADETAILBEAN& ITEM_VENTA, TCON_DB& CON_DB)
+TTAXES SaleLineWriter::INSERT_DET_COPIADA(const TVENTAGRAL& VENTA, TVENTADETAILBEAN& ITEM_VENTA,
+                                          const CopiedLineTaxes::Source& FROM, TCON_DB& CON_DB)
 {
-    const TVENTADETAILBEAN::DocLine& from = ITEM_VENTA.VCOPIA_DE;
-    db::Query q;
-    CON_DB.SET_PROPERTIES(q);
-    q.setSQL("SELECT CANTIDAD,PRECIO,IVA,IEPS,PORC_IVA,PORC_IEPS,PU_SD,B_IVA,B_IEPS FROM FAC_DET WHERE CIA=:VCIA "
-             "AND TIPO_DOC=:VTIPO_DOC AND SERIE=:VSERIE AND FOLIO=:VFOLIO AND CTRL=:VCTRL");
-    q.bind("VCIA", VENTA.vcia).bind("VTIPO_DOC", from.tipoDoc).bind("VSERIE", from.serie);
-    q.bind("VFOLIO", from.folio).bind("VCTRL", from.ctrl);
-    q.open();
-    if (q.eof())
-        throw AppError(QString("Error: NO SE ENCONTRO LA PARTIDA %1 DEL DOCUMENTO %2-%3")
-                           .arg(from.ctrl)
-                           .arg(from.serie)
-                           .arg(from.folio));
     TVENTADETAILBEAN& line = ITEM_VENTA;
-    TTAXES unit;
-    unit.B_IVA = line.vban_iva = q.field("B_IVA").asString();
-    unit.B_IEPS = line.vban_ieps = q.field("B_IEPS").asString();
-    unit.P_SIN_IVA = line.VPRECIOSINIVA = q.field("PRECIO").asDouble();
-    unit.IVA = line.VIVA = q.field("IVA").asDouble();
-    unit.IEPS = line.VPRECIOIEPS = q.field("IEPS").asDouble();
-    unit.PORC_IVA = line.VPORC_IVA = q.field("PORC_IVA").asDouble();
-    unit.PORC_IEPS = line.VPORC_IEPS = q.field("PORC_IEPS").asDouble();
-    unit.P_SIN_IMPUESTOS = line.VSUBTOTAL_ITEM = unit.P_SIN_IVA - unit.IEPS;
-    unit.P_TOTAL = line.vPRECIOMIVA;
-    // A line that sums the lines of tickets keeps no price before the discount.
-    const double puSd = q.field("PU_SD").asDouble();
-    line.VPU_SD = puSd > 0 ? puSd : unit.P_SIN_IMPUESTOS;
-    unit.DESCUENTOS_SIN_IMPUESTOS = line.VIMPORTE_DESC > 0 ? line.VPU_SD - unit.P_SIN_IMPUESTOS : 0;
+    TTAXES unit = CopiedLineTaxes::unit(FROM, line.vcantidad, line.vPRECIOMIVA, line.VIMPORTE_DESC);
+    line.vban_iva = unit.B_IVA;
+    line.vban_ieps = unit.B_IEPS;
+    line.VPORC_IVA = unit.PORC_IVA;
+    line.VPORC_IEPS = unit.PORC_IEPS;
+    line.VPRECIOSINIVA = unit.P_SIN_IVA;
+    line.VIVA = unit.IVA;
+    line.VPRECIOIEPS = unit.IEPS;
+    line.VSUBTOTAL_ITEM = unit.P_SIN_IMPUESTOS;
+    line.VPU_SD = roundHalfAwayFromZero(unit.P_SIN_IMPUESTOS + unit.DESCUENTOS_SIN_IMPUESTOS, 6);
     INSERT_DET_VENTA(VENTA, line, CON_DB);
-    const double cantidad = q.field("CANTIDAD").asDouble();
-    copyTaxRows(VENTA, line, cantidad != 0 ? line.vcantidad / cantidad : 0, CON_DB);
+    copyTaxRows(VENTA, line, CopiedLineTaxes::share(FROM, line.vcantidad, line.vPRECIOMIVA), CON_DB);
     return unit;
 }
 

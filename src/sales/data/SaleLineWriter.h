@@ -1,5 +1,6 @@
 #pragma once
 #include "core/records/TTAXES.h"
+#include "sales/data/CopiedLineTaxes.h"
 #include "sales/records/TVENTADETAILBEAN.h"
 #include "sales/records/TVENTAGRAL.h"
 
@@ -15,11 +16,13 @@ public:
     // VPU_SD); the line's VSUBTOTAL_ITEM gets its price without taxes after the discount.
     // Returns the breakdown of one unit, with the discount without taxes of one unit.
     static TTAXES INSERT_DET_FAC(const TVENTAGRAL& VENTA, TVENTADETAILBEAN& ITEM_VENTA, TCON_DB& CON_DB);
-    // One line copied from a stored document line (its VCOPIA_DE) with that line's taxes: its unit
-    // prices, flags, rates and taxes, and its transferred tax rows in the proportion of the
-    // quantity copied, the IEPS rows only when the header shows the IEPS apart. Returns the
-    // breakdown of one unit as INSERT_DET_FAC does. A document line that is not there is refused.
-    static TTAXES INSERT_DET_COPIADA(const TVENTAGRAL& VENTA, TVENTADETAILBEAN& ITEM_VENTA, TCON_DB& CON_DB);
+    // One line copied from the stored document line FROM (its VCOPIA_DE) with that line's flags
+    // and rates, figured by CopiedLineTaxes from its own quantity, price and discount: its taxes
+    // per unit and its transferred tax rows in proportion to what it credits, the IEPS rows only
+    // when the header shows the IEPS apart. Returns the breakdown of one unit as INSERT_DET_FAC
+    // does.
+    static TTAXES INSERT_DET_COPIADA(const TVENTAGRAL& VENTA, TVENTADETAILBEAN& ITEM_VENTA,
+                                     const CopiedLineTaxes::Source& FROM, TCON_DB& CON_DB);
     // The transferred tax rows of a line taxed from its product, from the breakdown of one unit
     // INSERT_DET_FAC gave: its VAT and, when the header shows the IEPS apart, its IEPS.
     static void INSERT_IMPUESTOS_TRASLADADOS(const TVENTAGRAL& VENTA, const TVENTADETAILBEAN& ITEM_VENTA,

@@ -2,14 +2,58 @@
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TIBQ_CONV.h"
+#include "sales/data/CopiedLineTaxes.h"
 #include "sales/data/ExitFolioPricing.h"
+#include "sales/rules/SaleLinesBuilder.h"
 #include "sales/rules/TVENTAD.h"
+#include <optional>
 
 namespace {
 
 constexpr int kPendingLines = 0;
 
 double number(const TMapString& row, const char* field) { return TCONVERS_::STRTOFLOAT_(row.value(field)); }
+
+// A row copied from a document line as the save will store it.
+struct CopiedRow {
+    SaleTotals::StoredLine stored;
+    double beforeDiscount = 0;  // its amount before its discount
+    double price = 0;           // with taxes, after its discount
+};
+
+std::optional<CopiedRow> copiedRow(const TMapString& row, CopiedLineTaxes& copies)
+{
+    const TVENTADETAILBEAN line = SaleLinesBuilder::fromRows({row}, {}).first();
+    if (line.VCOPIA_DE.tipoDoc == 0)
+        return std::nullopt;
+    const TTAXES unit =
+        CopiedLineTaxes::unit(copies.source(line.VCOPIA_DE), line.vcantidad, line.vPRECIOMIVA, line.VIMPORTE_DESC);
+    return CopiedRow{SaleTotals::StoredLine::of(unit, line.vcantidad),
+                     line.vcantidad * (line.vPRECIOMIVA + line.VIMPORTE_DESC), line.vPRECIOMIVA};
+}
+
+// Price mode 1: the grouped rows, each broken down by its product's rates.
+SaleTotals fromGroupedRows(const TListMapString& rows)
+{
+    QList<SaleTotals::GroupedRow> grouped;
+    for (const TMapString& row : rows)
+        grouped.append({number(row, "TOTAL"), number(row, "PRECIOV_CD"), row.value("IVA"), row.value("IEPS"),
+                        number(row, "PORC_IVA"), number(row, "PORC_IEPS")});
+    return SaleTotals::fromGroupedRows(grouped);
+}
+
+// Price mode 2: the lines at their stored prices, the price without taxes in the proportion the
+// discount leaves of the price, the rest VAT.
+SaleTotals fromStoredPrices(const TListMapString& lines)
+{
+    double total = 0, beforeDiscounts = 0, subtotal = 0;
+    for (const TMapString& line : lines) {
+        total += number(line, "TOTAL");
+        beforeDiscounts += number(line, "PRECIOV") * number(line, "CANTIDAD");
+        subtotal += number(line, "TOTAL_SIN_IVA");
+    }
+    return SaleTotals::fromStoredPrices(total, beforeDiscounts, subtotal, total - subtotal, int(lines.size()));
+}
 
 }  // namespace
 
@@ -64,18 +108,28 @@ TListMapString SaleLinesView::grouped(const Sale& sale, int status, TCON_DB& con
 
 SaleTotals SaleLinesView::totals(const Sale& sale, const TListMapString& groupedRows, TCON_DB& conn)
 {
-    if (sale.priceMode == 1) {
-        QList<SaleTotals::GroupedRow> rows;
-        for (const TMapString& row : groupedRows)
-            rows.append({number(row, "TOTAL"), number(row, "PRECIOV_CD"), row.value("IVA"), row.value("IEPS"),
-                         number(row, "PORC_IVA"), number(row, "PORC_IEPS")});
-        return SaleTotals::fromGroupedRows(rows);
+    TListMapString rows = groupedRows;
+    if (sale.priceMode != 1) {
+        db::Query query;
+        ExitFolioPricing::EXEC_VENTA_CON_PRECIO(query, conn, sale.cia, sale.folio, ExitFolioPricing::ANY_STATUS);
+        rows = TIBQ_CONV::IBQTOLIST(query);
     }
-    db::Query query;
-    ExitFolioPricing::EXEC_VENTA_CON_PRECIO_GLOBAL(query, conn, sale.cia, sale.folio, ExitFolioPricing::ANY_STATUS);
-    return SaleTotals::fromStoredPrices(query.field("TOTAL").asDouble(), query.field("TOTAL_SD").asDouble(),
-                                        query.field("SUBTOTAL").asDouble(), query.field("TIVA").asDouble(),
-                                        query.field("N_PROD").asInt());
+    // The rows copied from document lines count as the save will store them.
+    CopiedLineTaxes copies(sale.cia, conn);
+    TListMapString entered;
+    QList<CopiedRow> copied;
+    for (const TMapString& row : rows) {
+        if (const std::optional<CopiedRow> c = copiedRow(row, copies))
+            copied << *c;
+        else
+            entered << row;
+    }
+    SaleTotals t = sale.priceMode == 1 ? fromGroupedRows(entered) : fromStoredPrices(entered);
+    for (const CopiedRow& c : copied) {
+        t.add(c.stored, c.beforeDiscount);
+        t.rowWithoutPrice = t.rowWithoutPrice || (t.catalogPrices && c.price == 0);
+    }
+    return t;
 }
 
 void SaleLinesView::retainedIsr(const Sale& sale, double rate, TCON_DB& conn, double& amount, double& base)

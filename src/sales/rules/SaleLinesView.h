@@ -40,7 +40,9 @@ public:
     // The lines grouped by product. In mode 2 status 0 keeps the pending lines, -1 takes all.
     static TListMapString grouped(const Sale& sale, int status, TCON_DB& conn);
 
-    // The totals: mode 2 from the folio's stored-price totals row, mode 1 from the grouped rows.
+    // The totals: mode 2 from the folio's lines at their stored prices, mode 1 from the grouped
+    // rows; a line copied from a document line counts in both as the save will store it
+    // (CopiedLineTaxes).
     static SaleTotals totals(const Sale& sale, const TListMapString& groupedRows, TCON_DB& conn);
 
     // The retained income tax of the detail lines at rate (a fraction): amount and base.

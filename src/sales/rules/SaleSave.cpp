@@ -1,8 +1,8 @@
 #include "sales/rules/SaleSave.h"
 #include "cfdi/data/TCFDI_RELDAO.h"
 #include "cfdi/data/TCOMPLEMENTOPAGODAO.h"
-#include "core/base/Rounding.h"
 #include "core/base/IdleConnections.h"
+#include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TERRORSDAO.h"
 #include "finance/rules/TCTAXCOB.h"
@@ -18,6 +18,7 @@
 #include "sales/data/SaleStockExits.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 #include "sales/data/TPREVENTADAO.h"
+#include "sales/rules/SaleTotals.h"
 #include "sales/rules/TVENTAD.h"
 #include <algorithm>
 #include <chrono>
@@ -103,20 +104,18 @@ private:
     void storeLine(TVENTADETAILBEAN& line, bool stockMoves)
     {
         const bool copied = line.VCOPIA_DE.tipoDoc != 0;
-        const TTAXES unit = copied ? SaleLineWriter::INSERT_DET_COPIADA(v_, line, conn_)
+        const TTAXES unit = copied ? SaleLineWriter::INSERT_DET_COPIADA(v_, line, copies_.source(line.VCOPIA_DE), conn_)
                                    : SaleLineWriter::INSERT_DET_FAC(v_, line, conn_);
         if (copied)
             anyCopied_ = true;
         else
             entered_.append({line, unit});
-        const double base = round2(unit.P_SIN_IVA * line.vcantidad);
-        const double vat = round2(unit.IVA * line.vcantidad);
-        const double lineTotal = round2(base + vat);
-        totals_ += lineTotal;
-        vat_ += vat;
-        ieps_ += round2(unit.IEPS * line.vcantidad);
-        discount_ += round2(roundHalfAwayFromZero(unit.DESCUENTOS_SIN_IMPUESTOS * line.vcantidad, 6));
-        lineTotals_ << TVENTAGRAL::LineTotal{lineTotal, unit.PORC_IVA, unit.PORC_IEPS};
+        const SaleTotals::StoredLine sums = SaleTotals::StoredLine::of(unit, line.vcantidad);
+        totals_ += sums.total;
+        vat_ += sums.vat;
+        ieps_ += sums.ieps;
+        discount_ += sums.discount;
+        lineTotals_ << TVENTAGRAL::LineTotal{sums.total, unit.PORC_IVA, unit.PORC_IEPS};
 
         if (!stockMoves)
             return;
@@ -264,6 +263,7 @@ private:
     TVENTAGRAL& v_;
     QList<TVENTADETAILBEAN>& lines_;
     TCON_DB& conn_;
+    CopiedLineTaxes copies_{v_.vcia, conn_};  // the document lines the copied lines name
     TMOV_DIRECTOS mov_;
     PendingLayers pending_;
     bool withLayers_ = false;

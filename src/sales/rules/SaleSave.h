@@ -23,7 +23,8 @@ public:
 
     // VMOV_ALM 1 posts stock exits (and cost layers with VBAN_EXE_PEPS), 2 entries by return,
     // any other value no stock. A line copied from a stored document line carries that line's
-    // taxes (SaleLineWriter::INSERT_DET_COPIADA); the others are taxed from their product, and
+    // rates, its amounts what it credits (SaleLineWriter::INSERT_DET_COPIADA, figured as the
+    // screen's totals figure it); the others are taxed from their product, and
     // get tax rows of their own when copied lines carry some. On success the header carries the
     // stored totals and the lines their prices before the discount. Returns empty text, or, when
     // the document committed but its layers could not be posted, "EN EL INV PEPS EXISTIO UN

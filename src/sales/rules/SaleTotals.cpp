@@ -42,6 +42,26 @@ SaleTotals SaleTotals::fromGroupedRows(const QList<GroupedRow>& rows)
     return t;
 }
 
+SaleTotals::StoredLine SaleTotals::StoredLine::of(const TTAXES& unit, double quantity)
+{
+    StoredLine line;
+    const double base = money(unit.P_SIN_IVA * quantity);
+    line.vat = money(unit.IVA * quantity);
+    line.total = money(base + line.vat);
+    line.ieps = money(unit.IEPS * quantity);
+    line.discount = money(roundHalfAwayFromZero(unit.DESCUENTOS_SIN_IMPUESTOS * quantity, 6));
+    return line;
+}
+
+void SaleTotals::add(const StoredLine& line, double beforeDiscount)
+{
+    total = money(total + line.total);
+    totalBeforeDiscounts = catalogPrices ? total : money(totalBeforeDiscounts + beforeDiscount);
+    subtotal = money(subtotal + line.total - line.vat);
+    vat = money(vat + line.vat);
+    ++lines;
+}
+
 void SaleTotals::retain(const Retentions& r)
 {
     isrAmount = isrBase = retainedVatAmount = retainedVatBase = 0;
@@ -60,10 +80,7 @@ void SaleTotals::retain(const Retentions& r)
     total = money(subtotal + vat - isrAmount - retainedVatAmount);
 }
 
-QString SaleTotals::totalText() const
-{
-    return catalogPrices ? formatFloat("###,###,###.0", total) : shown(total);
-}
+QString SaleTotals::totalText() const { return catalogPrices ? formatFloat("###,###,###.0", total) : shown(total); }
 QString SaleTotals::totalBeforeDiscountsText() const { return shown(totalBeforeDiscounts); }
 QString SaleTotals::subtotalText() const { return shown(subtotal); }
 QString SaleTotals::vatText() const { return shown(vat); }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/records/TTAXES.h"
 #include <QList>
 #include <QString>
 
@@ -29,12 +30,25 @@ public:
         double isrBase = 0;
     };
 
-    // Price mode 2: the stored-price totals row of the folio.
+    // Price mode 2: the sums of the folio's lines at their stored prices.
     static SaleTotals fromStoredPrices(double total, double totalBeforeDiscounts, double subtotal, double vat,
                                        int lines);
     // Price mode 1: the grouped rows; subtotal and VAT are each row's total broken down by its
     // own rates (the breakdown of TprodDao::GET_TAXES); a row priced 0 is noted.
     static SaleTotals fromGroupedRows(const QList<GroupedRow>& rows);
+
+    // What the save stores of one line from the breakdown of one unit: its amount with taxes, its
+    // VAT, its IEPS and its discount without taxes, each at cents.
+    struct StoredLine {
+        double total = 0;
+        double vat = 0;
+        double ieps = 0;
+        double discount = 0;
+        static StoredLine of(const TTAXES& unit, double quantity);
+    };
+    // Counts one more line as the save stores it; beforeDiscount is its amount with taxes before
+    // its discount.
+    void add(const StoredLine& line, double beforeDiscount);
 
     // Applies the retained taxes; unchecked boxes leave their amounts 0 and their labels empty.
     void retain(const Retentions& r);

@@ -264,6 +264,7 @@ TEST_F(DemoServiceReceiver, TheGlobalInformationGoesOnlyToTheGeneralPublic)
 // mended the next F12 stores it and its CFDI passes.
 TEST_F(DemoServiceReceiver, ADirectInvoiceRefusesBeforeItsFolioAUseItsReceiversRegimeDoesNotTake)
 {
+    demo.dmod->PARAMS["VERSION"] = demo.dmod->PARAMS["VERSION_CFDI"] = "4.0";
     auto* sale = screen<TFVENTADIRECTA>(*demo.main, "TFVENTADIRECTA");
     ASSERT_NE(sale, nullptr) << said().toStdString();
     sale->RB_FACTURA->setChecked(true);

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QUuid>
+#include <cmath>
 #include <pugixml.hpp>
 
 using demo_cfdi::DemoCfdiDocuments;
@@ -54,9 +55,16 @@ class DemoTicketInvoiceNote : public DemoCfdiDocuments {
 protected:
     struct Invoice {
         int folio = 0;
+        QString serie = "A";
         QString uuid;
         QByteArray xml;
         QList<double> beforeStamp;  // as amountsKept gave them
+        int customer = 1;           // the general public
+    };
+    struct Note {
+        int folio = 0;
+        QByteArray xml;
+        SaleTotals shown;  // the panel's totals before the save
     };
     // Two tickets, milk (VAT 0 %), cola (VAT 16 %) and biscuits (IEPS 8 % and VAT 16 %), then cola
     // and biscuits (unless sold says what each ticket sells), invoiced "GLOBAL" to the general
@@ -118,24 +126,57 @@ protected:
         return folio;
     }
 
-    // A credit note of the general public relating the invoice, its lines as they start but for
-    // what edit changes on the screen, saved and stamped: its folio and the CFDI sent.
-    std::pair<int, QByteArray> creditNote(const Invoice& invoice, bool iepsApart, const QString& version,
-                                          const std::function<void(TFNOTA_CREDITO_CFDI&)>& edit = {})
+    // A credit invoice of customer 2 on the direct sale: two colas at the credit price, 20.00, milk
+    // and biscuits (IEPS 8 %), as a CFDI of the version, stamped.
+    Invoice creditInvoice(const QString& version)
     {
-        return stampedNote(savedNote(invoice, iepsApart, version, edit), version);
+        demo.dmod->PARAMS["VERSION"] = demo.dmod->PARAMS["VERSION_CFDI"] = version;
+        auto* sale = screen<TFVENTADIRECTA>(*demo.main, "TFVENTADIRECTA");
+        if (!sale) {
+            ADD_FAILURE() << said().toStdString();
+            return {};
+        }
+        demo_road::toCustomer2OnCredit(*sale);
+        sale->RB_FACTURA->setChecked(true);
+        demo_road::sell(*sale, {"7501000000067", "7501000000067", "7501000000012", "7501000000050"});
+        QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
+        sale->parentWidget()->close();
+        Invoice invoice;
+        invoice.customer = 2;
+        std::tie(invoice.serie, invoice.folio) = last(1);
+        rest.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        invoice.xml = stamped(1, invoice.serie, invoice.folio, version, invoice.customer);
+        EXPECT_TRUE(cfdichecker::passes(invoice.xml));
+        invoice.uuid = readCommitted(demo.database(),
+                                     "SELECT UUID FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=1 AND SERIE_CFDI=:S AND "
+                                     "FOLIO_CFDI=:F",
+                                     {{"S", invoice.serie}, {"F", invoice.folio}})
+                           .toString();
+        EXPECT_FALSE(invoice.uuid.isEmpty());
+        return invoice;
     }
-    // The same note saved and not stamped: its folio (0 when it could not be made). With copyOf it
-    // starts as "HACER COPIA" of that exit folio.
-    int savedNote(const Invoice& invoice, bool iepsApart, const QString& version,
-                  const std::function<void(TFNOTA_CREDITO_CFDI&)>& edit = {}, int copyOf = 0)
+
+    // A credit note of the invoice's customer relating the invoice, its lines as they start but for
+    // what edit changes on the screen, saved and stamped: its folio, the CFDI sent and the totals
+    // its panel showed before the save.
+    Note creditNote(const Invoice& invoice, bool iepsApart, const QString& version,
+                    const std::function<void(TFNOTA_CREDITO_CFDI&)>& edit = {})
+    {
+        return stampedNote(savedNote(invoice, iepsApart, version, edit), version, invoice.customer);
+    }
+    // The same note saved and not stamped: its folio (0 when it could not be made) and its panel's
+    // totals. With copyOf it starts as "HACER COPIA" of that exit folio.
+    Note savedNote(const Invoice& invoice, bool iepsApart, const QString& version,
+                   const std::function<void(TFNOTA_CREDITO_CFDI&)>& edit = {}, int copyOf = 0)
     {
         auto* note = screen<TFNOTA_CREDITO_CFDI>(*demo.main, "TFNOTA_CREDITO_CFDI");
         if (!note) {
             ADD_FAILURE() << said().toStdString();
-            return 0;
+            return {};
         }
-        note->CBCLI->setCurrentIndex(note->CBCLI->findText("PUBLICO EN GENERAL", Qt::MatchStartsWith));
+        const bool generalPublic = invoice.customer == 1;
+        note->CBCLI->setCurrentIndex(
+            note->CBCLI->findText(generalPublic ? "PUBLICO EN GENERAL" : "COMERCIALIZADORA", Qt::MatchStartsWith));
         note->CBCLIExit();
         if (copyOf != 0) {
             if (note->newFolioMode())
@@ -154,27 +195,35 @@ protected:
         }
         if (version == "3.3") {
             note->EDID_USOCFDI->setText("G02");  // S01 is no use of 3.3
-        } else {
+        } else if (generalPublic) {
             answerGlobalInformation();
             note->ST_EXTRADATA->click();
             answerGlobalInformation();  // asked again at the save, on the values given
         }
+        const SaleTotals shown = note->totals;
         const int before = last(3).second;
         QTest::keyClick(note->ED_COD_BAR, Qt::Key_F12);
         note->parentWidget()->close();
         const int folio = last(3).second;
         EXPECT_GT(folio, before) << said().toStdString();
-        return folio > before ? folio : 0;
+        return {folio > before ? folio : 0, {}, shown};
     }
-    // The note stamped as a CFDI of the version, held to the checker: its folio and the CFDI sent.
-    std::pair<int, QByteArray> stampedNote(int folio, const QString& version)
+    // The note stamped as a CFDI of the version for the customer, held to the checker.
+    Note stampedNote(Note note, const QString& version, int customer)
     {
-        if (folio == 0)
+        if (note.folio == 0)
             return {};
-        rest.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();  // none of the invoice's
-        const QByteArray xml = stamped(3, last(3).first, folio, version, 1);
-        EXPECT_TRUE(cfdichecker::passes(xml));
-        return {folio, xml};
+        rest.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();  // the invoice's stays its own
+        note.xml = stamped(3, last(3).first, note.folio, version, customer);
+        EXPECT_TRUE(cfdichecker::passes(note.xml));
+        return note;
+    }
+
+    // The price mode of the screens opened from now on.
+    void priceMode(int mode)
+    {
+        exec("UPDATE EMPRESA SET TIPO_VENTA_PRECIOS = :M WHERE CIA = 1", {{"M", mode}});
+        demo.dmod->PARAMS["TIPO_VENTA_PRECIOS"] = QString::number(mode);
     }
 
     // The total, VAT and IEPS a document stores, and those of the lines of invoice A of the
@@ -312,7 +361,7 @@ TEST_F(DemoTicketInvoiceNote, ACreditNoteInFullCarriesTheTaxesOfItsInvoiceOfTick
             QString("grouped %1, IEPS apart %2, CFDI %3").arg(c.grouped).arg(c.iepsApart).arg(c.version).toStdString());
         const Invoice invoice = invoiceOfTickets(c.grouped, c.iepsApart, c.version);
         ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
-        const auto [folio, xml] = creditNote(invoice, c.iepsApart, c.version);
+        const auto [folio, xml, shown] = creditNote(invoice, c.iepsApart, c.version);
         ASSERT_FALSE(xml.isEmpty()) << said().toStdString();
         EXPECT_EQ(taxesByRate(xml).join(" | ").toStdString(), taxesByRate(invoice.xml).join(" | ").toStdString());
         EXPECT_EQ(xml.contains("Impuesto=\"003\""), c.iepsApart) << xml.toStdString();
@@ -330,7 +379,7 @@ TEST_F(DemoTicketInvoiceNote, APartialCreditNoteCarriesItsLinesRatesInProportion
 {
     const Invoice invoice = invoiceOfTickets(true, true, "4.0");
     ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
-    const auto [folio, xml] = creditNote(invoice, true, "4.0", [this](TFNOTA_CREDITO_CFDI& note) {
+    const auto [folio, xml, shown] = creditNote(invoice, true, "4.0", [this](TFNOTA_CREDITO_CFDI& note) {
         const QVariantMap folSal{{"F", note.get_folio_salida()}};
         exec("DELETE FROM SAL_PROD WHERE CIA=1 AND FOLIO=:F AND ID_CAJA='2'", folSal);
         exec("UPDATE SAL_PROD SET KGS=0.5 WHERE CIA=1 AND FOLIO=:F AND ID_CAJA='1'", folSal);
@@ -363,7 +412,7 @@ TEST_F(DemoTicketInvoiceNote, AGoodTypedBesidesTheCopiedLinesAddsItsOwnTaxes)
 {
     const Invoice invoice = invoiceOfTickets(true, true, "4.0");
     ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
-    const auto [folio, xml] = creditNote(invoice, true, "4.0", [](TFNOTA_CREDITO_CFDI& note) {
+    const auto [folio, xml, shown] = creditNote(invoice, true, "4.0", [](TFNOTA_CREDITO_CFDI& note) {
         QTest::keyClicks(note.ED_COD_BAR, "7501000000050");
         QTest::keyClick(note.ED_COD_BAR, Qt::Key_Return);
     });
@@ -422,11 +471,13 @@ TEST_F(DemoTicketInvoiceNote, ACopyOfANotesLinesCarriesItsInvoicesTaxesOnlyWhere
         SCOPED_TRACE(grouped ? "grouped" : "not grouped");
         const Invoice invoice = invoiceOfTickets(grouped, true, "4.0");
         ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
-        const int first = creditNote(invoice, true, "4.0").first;
+        const int first = creditNote(invoice, true, "4.0").folio;
         ASSERT_NE(first, 0);
         const int folSal =
             int(demo.number("SELECT FOLIO_SAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:F", {{"F", first}}));
-        const auto [copy, xml] = stampedNote(savedNote(invoice, true, "4.0", {}, folSal), "4.0");
+        const Note copyNote = stampedNote(savedNote(invoice, true, "4.0", {}, folSal), "4.0", invoice.customer);
+        const int copy = copyNote.folio;
+        const QByteArray& xml = copyNote.xml;
         ASSERT_FALSE(xml.isEmpty()) << said().toStdString();
         EXPECT_EQ(taxesByRate(xml).join(" | ").toStdString(), taxesByRate(invoice.xml).join(" | ").toStdString());
         const QList<double> note = stored(3, copy), invoiced = ofInvoiceLines(invoice.folio);
@@ -483,7 +534,7 @@ TEST_F(DemoTicketInvoiceNote, TaxesCorrectedOnTheDocumentReachItsCfdi)
 {
     const Invoice invoice = invoiceOfTickets(true, false, "4.0");
     ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
-    const int note = savedNote(invoice, false, "4.0");
+    const int note = savedNote(invoice, false, "4.0").folio;
     const int unstamped = ticketsInvoiced(true, false, "4.0");
     ASSERT_NE(note, 0);
     ASSERT_NE(unstamped, 0);
@@ -518,4 +569,172 @@ TEST_F(DemoTicketInvoiceNote, TaxesCorrectedOnTheDocumentReachItsCfdi)
                                           .arg(figure("IVA"), 0, 'f', 2);
         EXPECT_EQ(sent.toStdString(), storedFigures.toStdString());
     }
+}
+
+namespace {
+
+// A change typed into one line of the note's grid: the column's title and the value typed, from
+// the line's price before its discount and its quantity.
+struct LineEdit {
+    const char* name;
+    const char* column;
+    std::function<double(double price, double quantity)> value;
+};
+
+double cents(double value) { return std::round(value * 100) / 100; }
+
+// The row of the note's grid with the barcode; of several, the one copied first.
+int rowOf(TFNOTA_CREDITO_CFDI& note, const QString& cb)
+{
+    const EditGridModel& grid = *note.detailLines();
+    int found = -1;
+    for (int row = 0; row < grid.recordCount(); ++row)
+        if (grid.valueAt(row, "CB").toString().trimmed() == cb
+            && (found < 0 || grid.valueAt(row, "ID_CAJA").toInt() < grid.valueAt(found, "ID_CAJA").toInt()))
+            found = row;
+    return found;
+}
+
+}  // namespace
+
+// On "NOTA DE CREDITO CFDI" relating an invoice, one line copied from it changed as its grid allows
+// (its price lowered, a percentage or an amount of discount, its quantity lowered): the panel shows
+// before the save what the save stores, the note credits that total to the invoice and sends it,
+// and the line changed credits what its quantity and price say at the rates of the invoice line
+// it came from, its taxes and tax rows that line's in proportion, its own row adding up. So for an
+// ordinary credit invoice of customer 2 and for global invoices of tickets, grouped or not, IEPS
+// apart or not, as CFDI 4.0 and 3.3, in price mode 1 and, for the grouped invoice with the IEPS
+// apart, 2.
+TEST_F(DemoTicketInvoiceNote, ANoteCreditsWhatItsPanelShowsOfAChangedLine)
+{
+    for (const char* key : {"EDIT_CANTIDAD_ALL", "EDIT_IMPORTE_ALL", "SHOW_PORC_DESC_ALL", "EDIT_PORC_DESC_ALL",
+                            "SHOW_IMP_DESC_ALL", "EDIT_IMP_DESC_ALL"})
+        exec("INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES (:K, 'TFNOTA_CREDITO_CFDI', 'S')",
+             {{"K", key}});
+    const LineEdit edits[] = {
+        {"precio rebajado", "PRECIO", [](double price, double) { return cents(price * 0.5); }},
+        {"% de descuento", "% DESC", [](double, double) { return 30.0; }},
+        {"descuento en importe", "DESC", [](double price, double) { return cents(price * 0.25); }},
+        {"cantidad rebajada", "CANTIDAD", [](double, double quantity) { return quantity / 2; }},
+    };
+    const struct {
+        const char* name;
+        bool ofTickets, grouped, iepsApart;
+        QString cb;  // of the line changed
+    } invoices[] = {
+        {"factura a credito", false, false, false, "7501000000067"},
+        {"tickets agrupados, IEPS desglosado", true, true, true, "PRODGENSINCOD"},
+        {"tickets agrupados", true, true, false, "PRODGENSINCOD"},
+        {"tickets sin agrupar, IEPS desglosado", true, false, true, "7501000000050"},
+        {"tickets sin agrupar", true, false, false, "7501000000050"},
+    };
+    const auto at = [this](const QString& sql, const QVariantMap& params) { return demo.number(sql, params); };
+    for (const QString version : {"4.0", "3.3"})
+        for (const auto& kind : invoices) {
+            priceMode(1);
+            const Invoice invoice =
+                kind.ofTickets ? invoiceOfTickets(kind.grouped, kind.iepsApart, version) : creditInvoice(version);
+            ASSERT_FALSE(invoice.uuid.isEmpty()) << kind.name << said().toStdString();
+            for (const int mode : {1, 2}) {
+                if (mode == 2 && !(kind.grouped && kind.iepsApart))
+                    continue;
+                priceMode(mode);
+                for (const LineEdit& e : edits) {
+                    SCOPED_TRACE(
+                        QString("%1, %2, CFDI %3, modo %4").arg(kind.name, e.name, version).arg(mode).toStdString());
+                    // The line changed as the grid shows it once written.
+                    double quantity = 0, price = 0;
+                    int from = 0;
+                    const double paidBefore =
+                        at("SELECT PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND SERIE=:S AND FOLIO=:F",
+                           {{"S", invoice.serie}, {"F", invoice.folio}});
+                    const auto [folio, xml, shown] =
+                        creditNote(invoice, kind.iepsApart, version, [&](TFNOTA_CREDITO_CFDI& note) {
+                            EditGridModel& grid = *note.detailLines();
+                            const int row = rowOf(note, kind.cb);
+                            ASSERT_GE(row, 0);
+                            int column = 0;
+                            while (column < grid.columnCount()
+                                   && grid.headerData(column, Qt::Horizontal).toString() != e.column)
+                                ++column;
+                            ASSERT_TRUE(
+                                grid.setData(grid.index(row, column), e.value(grid.valueAt(row, "PRECIOV").toDouble(),
+                                                                              grid.valueAt(row, "KGS").toDouble())))
+                                << said().toStdString();
+                            QCoreApplication::processEvents();
+                            quantity = grid.valueAt(row, "KGS").toDouble();
+                            price = grid.valueAt(row, "PRECIOV_CD").toDouble();
+                            from = grid.valueAt(row, "DOC_CTRL").toInt();
+                        });
+                    ASSERT_FALSE(xml.isEmpty()) << said().toStdString();
+                    ASSERT_GT(price, 0) << said().toStdString();
+                    const QVariantMap note{{"F", folio}};
+                    const QString header = "SELECT %1 FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:F";
+
+                    // What the panel showed is what is stored, credited and sent.
+                    const double total = at(header.arg("TOTAL"), note);
+                    EXPECT_NEAR(total, shown.total, 1e-9);
+                    EXPECT_NEAR(at(header.arg("SUBTOTAL"), note), shown.subtotal, 1e-9);
+                    EXPECT_NEAR(at(header.arg("IVA"), note), shown.vat, 1e-9);
+                    EXPECT_NEAR(
+                        at("SELECT SUM(IMPORTE) FROM PAGOS WHERE TIPO_DOC=1 AND TD_REL=3 AND FOLIO_PAGO=:F", note),
+                        total, 1e-9);
+                    EXPECT_NEAR(at("SELECT PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND SERIE=:S AND FOLIO=:F",
+                                   {{"S", invoice.serie}, {"F", invoice.folio}}),
+                                paidBefore + total, 1e-6);
+                    EXPECT_TRUE(xml.contains(QString(" Total=\"%1\"").arg(total, 0, 'f', 2).toUtf8()))
+                        << xml.toStdString();
+
+                    // Each line agrees with itself, and the lines add up to the document.
+                    const QString lines = "SELECT %1 FROM FAC_DET WHERE TIPO_DOC=3 AND FOLIO=:F";
+                    EXPECT_EQ(at(lines.arg("COUNT(*)") + " AND ABS(PRECIO + IVA - TOTALMIVA) > 0.000001", note), 0);
+                    EXPECT_NEAR(
+                        at(lines.arg("SUM(ROUND(ROUND(CANTIDAD * PRECIO, 2) + ROUND(CANTIDAD * IVA, 2), 2))"), note),
+                        total, 1e-9);
+                    EXPECT_NEAR(at(lines.arg("SUM(ROUND(CANTIDAD * IVA, 2))"), note), at(header.arg("IVA"), note),
+                                1e-9);
+                    EXPECT_NEAR(at(lines.arg("SUM(ROUND(CANTIDAD * IEPS, 2))"), note), at(header.arg("IEPS"), note),
+                                1e-9);
+
+                    // The line changed: what it credits, at its invoice line's rates and in its
+                    // proportion, and so its tax rows.
+                    const QVariantMap changed{{"F", folio},         {"Q", quantity},       {"P", price},
+                                              {"S", invoice.serie}, {"IF", invoice.folio}, {"C", from}};
+                    // %1: more joined to the pair of lines.
+                    const QString pair = "SELECT COUNT(*) FROM FAC_DET N JOIN FAC_DET I ON I.TIPO_DOC=1 AND I.SERIE=:S "
+                                         "AND I.FOLIO=:IF AND I.CTRL=:C %1 WHERE N.TIPO_DOC=3 AND N.FOLIO=:F AND "
+                                         "ABS(N.CANTIDAD - :Q) < 0.000001 AND ABS(N.TOTALMIVA - :P) < 0.000001 ";
+                    EXPECT_EQ(at(pair.arg("")
+                                     + "AND N.PORC_IVA = I.PORC_IVA AND N.PORC_IEPS = I.PORC_IEPS AND "
+                                       "N.B_IVA = I.B_IVA AND N.B_IEPS = I.B_IEPS AND "
+                                       "ABS(N.CANTIDAD * N.IVA - ROUND(N.CANTIDAD * I.IVA * N.TOTALMIVA / "
+                                       "I.TOTALMIVA, 2)) < 0.00001 AND ABS(N.CANTIDAD * N.IEPS - "
+                                       "ROUND(N.CANTIDAD * I.IEPS * N.TOTALMIVA / I.TOTALMIVA, 2)) < 0.00001",
+                                 changed),
+                              1)
+                        << said().toStdString();
+                    // The invoice line's rows the note carries (the IEPS only when apart), and those
+                    // the changed line has in proportion.
+                    const QString invoiceRows =
+                        pair.arg("JOIN IMPUESTOS T ON T.TIPO_DOC=1 AND T.SERIE=I.SERIE AND T.FOLIO=I.FOLIO AND "
+                                 "T.CTRL=I.CTRL AND T.TIPO_IMP=1")
+                        + (kind.iepsApart ? QString() : QString("AND T.ID_IMP <> 'IEPS' "));
+                    const double carried = at(invoiceRows, changed);
+                    EXPECT_EQ(at(invoiceRows
+                                     + "AND EXISTS (SELECT 1 FROM IMPUESTOS R WHERE R.TIPO_DOC=3 AND R.FOLIO=N.FOLIO "
+                                       "AND R.CTRL=N.CTRL AND R.TIPO_IMP=1 AND R.ID_IMP=T.ID_IMP AND "
+                                       "R.PORCENTAJE=T.PORCENTAJE AND ABS(R.BASE - T.BASE * N.CANTIDAD * "
+                                       "N.TOTALMIVA / (I.CANTIDAD * I.TOTALMIVA)) < 0.0001 AND "
+                                       "ABS(R.IMPORTE - T.IMPORTE * N.CANTIDAD * N.TOTALMIVA / "
+                                       "(I.CANTIDAD * I.TOTALMIVA)) < 0.0001)",
+                                 changed),
+                              carried);
+                    EXPECT_EQ(at(pair.arg("JOIN IMPUESTOS R ON R.TIPO_DOC=N.TIPO_DOC AND R.FOLIO=N.FOLIO AND "
+                                          "R.CTRL=N.CTRL"),
+                                 changed),
+                              carried);
+                }
+            }
+        }
+    priceMode(1);
 }
