@@ -2,11 +2,15 @@
 #include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 double round6(double value) { return roundHalfAwayFromZero(value, 6); }
+double cents(double value) { return roundHalfAwayFromZero(value, 2); }
+
+constexpr int kTrasladado = 1;  // IMPUESTOS.TIPO_IMP of a transferred tax
 
 }  // namespace
 
@@ -22,11 +26,27 @@ const CopiedLineTaxes::Source& CopiedLineTaxes::source(const TVENTADETAILBEAN::D
         q.bind("VCIA", cia_).bind("VTIPO_DOC", from.tipoDoc).bind("VSERIE", from.serie).bind("VFOLIO", from.folio);
         QHash<int, Source> lines;
         for (q.open(); !q.eof(); q.next())
-            lines.insert(q.field("CTRL").asInt(),
-                         Source{q.field("CANTIDAD").asDouble(), q.field("PRECIO").asDouble(), q.field("IVA").asDouble(),
-                                q.field("IEPS").asDouble(), q.field("PORC_IVA").asDouble(),
-                                q.field("PORC_IEPS").asDouble(), q.field("TOTALMIVA").asDouble(),
-                                q.field("B_IVA").asString(), q.field("B_IEPS").asString()});
+            lines.insert(q.field("CTRL").asInt(), Source{q.field("CANTIDAD").asDouble(),
+                                                         q.field("PRECIO").asDouble(),
+                                                         q.field("IVA").asDouble(),
+                                                         q.field("IEPS").asDouble(),
+                                                         q.field("PORC_IVA").asDouble(),
+                                                         q.field("PORC_IEPS").asDouble(),
+                                                         q.field("TOTALMIVA").asDouble(),
+                                                         q.field("B_IVA").asString(),
+                                                         q.field("B_IEPS").asString(),
+                                                         {}});
+        q.close();
+        q.setSQL("SELECT CTRL,ID_IMP,PORCENTAJE,BASE,IMPORTE FROM IMPUESTOS WHERE TIPO_DOC=:VTIPO_DOC AND "
+                 "SERIE=:VSERIE AND FOLIO=:VFOLIO AND TIPO_IMP=:VTIPO_IMP ORDER BY ID_IMPUESTO");
+        q.bind("VTIPO_DOC", from.tipoDoc).bind("VSERIE", from.serie).bind("VFOLIO", from.folio);
+        q.bind("VTIPO_IMP", kTrasladado);
+        for (q.open(); !q.eof(); q.next()) {
+            const auto line = lines.find(q.field("CTRL").asInt());
+            if (line != lines.end())
+                line->rows << Row{q.field("ID_IMP").asString().trimmed(), q.field("PORCENTAJE").asString().trimmed(),
+                                  q.field("BASE").asDouble(), q.field("IMPORTE").asDouble()};
+        }
         document = documents_.insert(key, lines);
     }
     const auto line = document->constFind(from.ctrl);
@@ -46,8 +66,7 @@ TTAXES CopiedLineTaxes::unit(const Source& source, double quantity, double price
     unit.PORC_IVA = source.porcIva;
     unit.PORC_IEPS = source.porcIeps;
     unit.P_TOTAL = price;
-    constexpr double kSame = 0.000001;
-    if (std::abs(quantity - source.cantidad) < kSame && std::abs(price - source.totalMIva) < kSame) {
+    if (whole(source, quantity, price)) {
         unit.IVA = source.iva;
         unit.IEPS = source.ieps;
         unit.P_SIN_IVA = source.precio;
@@ -59,8 +78,21 @@ TTAXES CopiedLineTaxes::unit(const Source& source, double quantity, double price
         const auto perUnit = [&](double tax) {
             return quantity != 0 ? round6(roundHalfAwayFromZero(tax * proportion * quantity, 2) / quantity) : 0;
         };
-        unit.IVA = perUnit(source.iva);
-        unit.IEPS = perUnit(source.ieps);
+        // A tax the document line has rows of is what those rows carry for this part of it, so the
+        // line and the rows it gets agree.
+        const double part = share(source, quantity, price);
+        const auto ofRows = [&](const QString& id, double tax) {
+            double sum = 0;
+            bool found = false;
+            for (const Row& row : source.rows)
+                if (row.id == id) {
+                    sum += cents(scaled(row, part).importe);
+                    found = true;
+                }
+            return found && quantity != 0 ? round6(sum / quantity) : perUnit(tax);
+        };
+        unit.IVA = ofRows("IVA", source.iva);
+        unit.IEPS = ofRows("IEPS", source.ieps);
         unit.P_SIN_IVA = round6(price - unit.IVA);
     }
     unit.P_SIN_IMPUESTOS = round6(unit.P_SIN_IVA - unit.IEPS);
@@ -73,4 +105,28 @@ double CopiedLineTaxes::share(const Source& source, double quantity, double pric
 {
     const double amount = source.cantidad * source.totalMIva;
     return amount != 0 ? quantity * price / amount : 0;
+}
+
+bool CopiedLineTaxes::whole(const Source& source, double quantity, double price)
+{
+    constexpr double kSame = 0.000001;
+    return std::abs(quantity - source.cantidad) < kSame && std::abs(price - source.totalMIva) < kSame;
+}
+
+CopiedLineTaxes::Row CopiedLineTaxes::scaled(const Row& row, double share)
+{
+    Row part = row;
+    part.base = row.base * share;
+    part.importe = row.importe * share;
+    const double rate = row.rate.toDouble();
+    if (rate > 0 && rate < 1) {
+        constexpr double kSlack = 1e-9;  // what binary arithmetic leaves of an exact cent
+        const double base = cents(part.base);
+        const double low = std::floor((base - 0.005) * rate * 100 + kSlack) / 100;
+        const double high = std::ceil((base + 0.005 - 1e-12) * rate * 100 - kSlack) / 100;
+        const double written = cents(part.importe);
+        if (written < low || written > high)
+            part.importe = std::clamp(written, low, high);
+    }
+    return part;
 }

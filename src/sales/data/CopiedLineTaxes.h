@@ -2,6 +2,7 @@
 #include "core/records/TTAXES.h"
 #include "sales/records/TVENTADETAILBEAN.h"
 #include <QHash>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <tuple>
@@ -16,7 +17,13 @@ class TCON_DB;
 // amounts.
 class CopiedLineTaxes {
 public:
-    // The stored document line, per unit as FAC_DET keeps it.
+    // A transferred tax row of the document line: its tax ("IVA", "IEPS"), rate as the CFDI writes
+    // it, base and amount.
+    struct Row {
+        QString id, rate;
+        double base = 0, importe = 0;
+    };
+    // The stored document line, per unit as FAC_DET keeps it, with its transferred tax rows.
     struct Source {
         double cantidad = 0;
         double precio = 0;  // without VAT, IEPS included
@@ -26,6 +33,7 @@ public:
         double porcIeps = 0;
         double totalMIva = 0;  // with taxes, after its discount
         QString bIva, bIeps;
+        QList<Row> rows;
     };
 
     CopiedLineTaxes(int cia, TCON_DB& conn) : cia_(cia), conn_(conn) {}
@@ -46,6 +54,13 @@ public:
     // The part of the document line's tax rows that quantity units at price carry: their amount
     // over the document line's.
     static double share(const Source& source, double quantity, double price);
+    // Whether quantity units at price credit the document line whole: its quantity at its price.
+    static bool whole(const Source& source, double quantity, double price);
+    // A tax row of the document line for a part of it: its base and amount times share, the amount
+    // at cents moved into the bounds the SAT takes for that base at that rate (the base less and
+    // plus half a cent times the rate, truncated and rounded up) when it falls outside them, as
+    // scaling an amount that lay at one end of its own bounds may leave it.
+    static Row scaled(const Row& row, double share);
 
 private:
     using Document = std::tuple<int, QString, int>;  // kind, series, folio

@@ -40,22 +40,30 @@ void insertRow(const TVENTAGRAL& v, const TVENTADETAILBEAN& line, const StoredUn
     q.exec();
 }
 
-// The transferred tax rows of the document line the line was copied from, as the line's, each
-// base and amount times share; the IEPS rows only when the document shows its IEPS apart.
-void copyTaxRows(const TVENTAGRAL& v, const TVENTADETAILBEAN& line, double share, TCON_DB& conn)
+// The transferred tax rows of the document line the line was copied from, as the line's: whole
+// when it credits that line whole, otherwise each base and amount times share as
+// CopiedLineTaxes::scaled gives them; the IEPS rows only when the document shows its IEPS apart.
+void copyTaxRows(const TVENTAGRAL& v, const TVENTADETAILBEAN& line, const CopiedLineTaxes::Source& from,
+                 TCON_DB& conn)
 {
-    const TVENTADETAILBEAN::DocLine& from = line.VCOPIA_DE;
+    const bool whole = CopiedLineTaxes::whole(from, line.vcantidad, line.vPRECIOMIVA);
+    const double share = CopiedLineTaxes::share(from, line.vcantidad, line.vPRECIOMIVA);
+    const TVENTADETAILBEAN::DocLine& origin = line.VCOPIA_DE;
     for (TIMPUESTOS_X_VENTA_BEAN row : TIMPUESTOS_X_VENTA_DAO::GET_ALL_TIPO_IMPUESTOSXVENTAITEM(
-             kTrasladado, static_cast<qint16>(from.tipoDoc), from.serie, from.folio, static_cast<qint16>(from.ctrl),
-             conn)) {
+             kTrasladado, static_cast<qint16>(origin.tipoDoc), origin.serie, origin.folio,
+             static_cast<qint16>(origin.ctrl), conn)) {
         if (row.CID_IMP == "IEPS" && !v.VDESGLOSAR_IEPS)
             continue;
         row.CTIPO_DOC = static_cast<qint16>(v.vtipo_doc);
         row.CSERIE = v.VSERIE;
         row.CFOLIO = v.vfolio;
         row.CCTRL = static_cast<qint16>(line.Vctrl);
-        row.CIMPORTE *= share;
-        row.CBASE *= share;
+        if (!whole) {
+            const CopiedLineTaxes::Row part =
+                CopiedLineTaxes::scaled({row.CID_IMP, row.CPORCENTAJE, row.CBASE, row.CIMPORTE}, share);
+            row.CBASE = part.base;
+            row.CIMPORTE = part.importe;
+        }
         TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(row, conn);
     }
 }
@@ -109,7 +117,7 @@ TTAXES SaleLineWriter::INSERT_DET_COPIADA(const TVENTAGRAL& VENTA, TVENTADETAILB
     line.VSUBTOTAL_ITEM = unit.P_SIN_IMPUESTOS;
     line.VPU_SD = roundHalfAwayFromZero(unit.P_SIN_IMPUESTOS + unit.DESCUENTOS_SIN_IMPUESTOS, 6);
     INSERT_DET_VENTA(VENTA, line, CON_DB);
-    copyTaxRows(VENTA, line, CopiedLineTaxes::share(FROM, line.vcantidad, line.vPRECIOMIVA), CON_DB);
+    copyTaxRows(VENTA, line, FROM, CON_DB);
     return unit;
 }
 

@@ -704,12 +704,14 @@ TEST_F(DemoTicketInvoiceNote, ANoteCreditsWhatItsPanelShowsOfAChangedLine)
                     const QString pair = "SELECT COUNT(*) FROM FAC_DET N JOIN FAC_DET I ON I.TIPO_DOC=1 AND I.SERIE=:S "
                                          "AND I.FOLIO=:IF AND I.CTRL=:C %1 WHERE N.TIPO_DOC=3 AND N.FOLIO=:F AND "
                                          "ABS(N.CANTIDAD - :Q) < 0.000001 AND ABS(N.TOTALMIVA - :P) < 0.000001 ";
+                    // A tax may move a cent into the bounds the SAT takes for its base (the checker
+                    // holds each Traslado to them).
                     EXPECT_EQ(at(pair.arg("")
                                      + "AND N.PORC_IVA = I.PORC_IVA AND N.PORC_IEPS = I.PORC_IEPS AND "
                                        "N.B_IVA = I.B_IVA AND N.B_IEPS = I.B_IEPS AND "
                                        "ABS(N.CANTIDAD * N.IVA - ROUND(N.CANTIDAD * I.IVA * N.TOTALMIVA / "
-                                       "I.TOTALMIVA, 2)) < 0.00001 AND ABS(N.CANTIDAD * N.IEPS - "
-                                       "ROUND(N.CANTIDAD * I.IEPS * N.TOTALMIVA / I.TOTALMIVA, 2)) < 0.00001",
+                                       "I.TOTALMIVA, 2)) < 0.01001 AND ABS(N.CANTIDAD * N.IEPS - "
+                                       "ROUND(N.CANTIDAD * I.IEPS * N.TOTALMIVA / I.TOTALMIVA, 2)) < 0.01001",
                                  changed),
                               1)
                         << said().toStdString();
@@ -726,7 +728,7 @@ TEST_F(DemoTicketInvoiceNote, ANoteCreditsWhatItsPanelShowsOfAChangedLine)
                                        "R.PORCENTAJE=T.PORCENTAJE AND ABS(R.BASE - T.BASE * N.CANTIDAD * "
                                        "N.TOTALMIVA / (I.CANTIDAD * I.TOTALMIVA)) < 0.0001 AND "
                                        "ABS(R.IMPORTE - T.IMPORTE * N.CANTIDAD * N.TOTALMIVA / "
-                                       "(I.CANTIDAD * I.TOTALMIVA)) < 0.0001)",
+                                       "(I.CANTIDAD * I.TOTALMIVA)) < 0.01001)",
                                  changed),
                               carried);
                     EXPECT_EQ(at(pair.arg("JOIN IMPUESTOS R ON R.TIPO_DOC=N.TIPO_DOC AND R.FOLIO=N.FOLIO AND "
