@@ -137,7 +137,7 @@ TEST_F(InvoiceCaptureTest, ContinuarProposesTheNextFolioAndTwoWorkstationsSaving
 }
 
 // A save that rolled back stored no folio: the capture saved again keeps it, so no folio is lost,
-// unless a purchase downloaded meanwhile took it (downloads number by the highest folio stored);
+// unless a purchase numbered some other way (by the highest folio stored) took it meanwhile;
 // then it takes the next one instead of colliding with that purchase at every try.
 TEST_F(InvoiceCaptureTest, ASaveThatRolledBackKeepsItsFolioUnlessAPurchaseStoredItMeanwhile)
 {
@@ -169,6 +169,36 @@ TEST_F(InvoiceCaptureTest, ASaveThatRolledBackKeepsItsFolioUnlessAPurchaseStored
         EXPECT_EQ(h.folio, QString::number(c.folio));
         EXPECT_EQ(committed("SELECT FOLIO_ENTRADA FROM DEUDAS WHERE FACTURA=:F", {{"F", c.factura}}).toInt(), c.folio);
     }
+}
+
+// A workstation that numbers purchases by the highest folio stored (an earlier build) takes the
+// folio the counter just gave a save: the save takes the counter's next. When it takes every
+// folio tried, the save stops in Spanish and keeps its lines, and the next save stores them.
+TEST_F(InvoiceCaptureTest, AnEntryFolioAnotherWorkstationTookIsGivenUpForTheCountersNext)
+{
+    run("INSERT INTO DEUDAS (CIA, ID_PROV, FACTURA, STATUS, SERIE, FOLIO_ENTRADA) VALUES (1, 'P1', 'OLD', 0, 'A', 41)");
+    olderBuildTakesEntryFolios(path, 1);
+    InvoiceCapture::Header h1, h2;
+    auto first = captured("F-1", {"7501001"}, h1);
+    EXPECT_TRUE(first->save(h1).saved);
+    EXPECT_EQ(h1.folio, "43");
+    EXPECT_EQ(committed("SELECT FOLIO_ENTRADA FROM DEUDAS WHERE FACTURA='F-1'").toInt(), 43);
+    EXPECT_EQ(committed("SELECT FOLIO_ENTRADA FROM DEUDAS WHERE FACTURA='V-42'").toInt(), 42);
+
+    run("UPDATE FOLIOS_VIEJA SET QUEDAN = 99");
+    auto second = captured("F-2", {"7501001", "7502001"}, h2);
+    EXPECT_EQ(errorOf([&] { second->save(h2); }),
+              NOT_SAVED + "EL FOLIO DE ENTRADA 48 DE LA SERIE A YA ESTA EN OTRA COMPRA; INTENTE DE NUEVO");
+    EXPECT_EQ(committedCount("SELECT COUNT(*) FROM DEUDAS WHERE FACTURA='F-2'"), 0);
+    EXPECT_EQ(committedCount("SELECT COUNT(*) FROM MOVALM WHERE VALE='F-2'"), 0);
+
+    run("UPDATE FOLIOS_VIEJA SET QUEDAN = 0");
+    EXPECT_TRUE(second->save(h2).saved);
+    EXPECT_EQ(h2.folio, "49");
+    EXPECT_EQ(committedCount("SELECT COUNT(*) FROM DEUDAS WHERE FACTURA='F-2' AND FOLIO_ENTRADA=49"), 1);
+    EXPECT_EQ(committedCount("SELECT COUNT(*) FROM DET_COMPRA WHERE FACTURA='F-2' AND CANTIDAD=1"), 2);
+    EXPECT_EQ(committedCount("SELECT COUNT(*) FROM MOVALM WHERE VALE='F-2' AND STATUS=6"), 2);
+    EXPECT_EQ(committedCount("SELECT COUNT(*) FROM CARTERA_PROV WHERE FOLIO='F-2'"), 1);
 }
 
 TEST_F(InvoiceCaptureTest, ABarcodePrefixAddsItsOneProductAndNeverAnAmbiguousOrUnknownOne)

@@ -68,3 +68,15 @@ void failFirstStampStore(const QString& database)
     execCommitted(database, "CREATE TRIGGER FAC_ELEC_DATOS_FALLA FOR FAC_ELEC_DATOS BEFORE INSERT AS BEGIN "
                             "IF (GEN_ID(G_FALLA_UNA_VEZ, 1) = 1) THEN EXCEPTION E_FALLA_PRUEBA; END");
 }
+
+void olderBuildTakesEntryFolios(const QString& database, int count)
+{
+    execCommitted(database, "CREATE TABLE FOLIOS_VIEJA (QUEDAN INTEGER)");
+    execCommitted(database, "INSERT INTO FOLIOS_VIEJA (QUEDAN) VALUES (:N)", {{"N", count}});
+    execCommitted(database,
+                  "CREATE TRIGGER DEUDAS_VIEJA FOR DEUDAS BEFORE INSERT AS BEGIN "
+                  "IF (NEW.ID_PROV <> 'VIEJA') THEN IN AUTONOMOUS TRANSACTION DO BEGIN "
+                  "UPDATE FOLIOS_VIEJA SET QUEDAN = QUEDAN - 1 WHERE QUEDAN > 0; "
+                  "IF (ROW_COUNT > 0) THEN INSERT INTO DEUDAS (CIA, ID_PROV, FACTURA, STATUS, SERIE, FOLIO_ENTRADA) "
+                  "VALUES (1, 'VIEJA', 'V-' || NEW.FOLIO_ENTRADA, 0, NEW.SERIE, NEW.FOLIO_ENTRADA); END END");
+}

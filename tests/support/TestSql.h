@@ -15,6 +15,10 @@ void execCommitted(const QString& database, const QString& sql, const QVariantMa
 // The first insert into the stored documents of the stamps (FAC_ELEC_DATOS) fails with "FALLA DE
 // PRUEBA"; the ones after it go through: a store that fails once after the provider stamped.
 void failFirstStampStore(const QString& database);
+// The next `count` purchase headers stored (DEUDAS) find their series and entry folio taken just
+// before by a workstation that numbers purchases by the highest folio stored, as an earlier build
+// did: a purchase of supplier VIEJA committed under that folio.
+void olderBuildTakesEntryFolios(const QString& database, int count);
 // The first value of the first row, read on a connection of its own (so only committed data
 // counts); null when there is no row.
 QVariant readCommitted(const QString& database, const QString& sql, const QVariantMap& params = {});

@@ -4,9 +4,12 @@
 #include "RowHold.h"
 #include "StockFixture.h"
 #include "finance/data/TCTAXPAG.h"
+#include "finance/rules/InvoiceCapture.h"
 #include "finance/rules/SupplierPayment.h"
 #include "finance/rules/TCOMPRABUSSISNES.h"
 #include "inventory/rules/PendingLayers.h"
+#include "support/PrintTo.h"
+#include "support/StatementWatch.h"
 #include "support/TestChild.h"
 #include "support/TestDb.h"
 #include "support/TestFiles.h"
@@ -14,8 +17,10 @@
 #include "support/TestSql.h"
 #include "sync/rules/TWEB_PROCCES.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -306,6 +311,8 @@ TEST_F(PurchaseDownload, AFailingPurchaseKeepsTheOnesBeforeItAndStopsTheRun)
         for (const QString table : {"DEUDAS WHERE FACTURA", "CARTERA_PROV WHERE FOLIO", "PAGOS_COMPRAS WHERE FACTURA",
                                     "DET_COMPRA WHERE FACTURA"})
             execCommitted(f.path, "DELETE FROM " + table + "<>'F-090'");
+        // Nor the folio its F-100 took, which the series' counter never hands out again.
+        execCommitted(f.path, "DELETE FROM FOLIO_ENTRADA_SERIE");
         QStringList answer = reply(c.items);
         if (!c.heads.isEmpty()) {
             QList<Record> heads{header("3001", "F-100"), header("3002", "F-101"), header("3003", "F-090")};
@@ -358,6 +365,43 @@ TEST_F(PurchaseDownload, ARefusedPurchaseLeavesNoGapInTheEntryFolios)
     EXPECT_TRUE(PendingLayers::list(*conn).isEmpty());
 }
 
+// A workstation that numbers purchases by the highest folio stored (an earlier build) stores
+// one under folio 50, past the series' counter at 41, and then takes the folio each purchase
+// is about to store: the purchase takes the counter's next. When it takes every folio tried,
+// the run stops in Spanish with nothing of that purchase stored, and the next run stores it.
+TEST_F(PurchaseDownload, AnEntryFolioAnotherWorkstationTookIsGivenUpForTheCountersNext)
+{
+    execCommitted(f.path, "INSERT INTO FOLIO_ENTRADA_SERIE (SERIE, ULTIMO) VALUES ('E', 41)");
+    execCommitted(f.path, "INSERT INTO DEUDAS (CIA, ID_PROV, FACTURA, STATUS, SERIE, FOLIO_ENTRADA) VALUES "
+                          "(1, 'VIEJA', 'V-50', 0, 'E', 50)");
+    olderBuildTakesEntryFolios(f.path, 1);
+    EXPECT_EQ(download(reply()), (QStringList{"OK", "PROCESS SUCCES COMPRAS:2"}));
+    EXPECT_EQ(scalar("SELECT FOLIO_ENTRADA FROM DEUDAS WHERE FACTURA='V-51'"), 51);
+    EXPECT_EQ(entryFolios(f.path, {"F-100", "F-101"}), (QList<int>{52, 53}));
+    expectStoredOnce(f.path);
+    EXPECT_DOUBLE_EQ(agreedStock(f.path), 14);
+
+    execCommitted(f.path, "UPDATE FOLIOS_VIEJA SET QUEDAN = 99");
+    const QStringList answer{"OK", kFecha, CatalogFixture::document("COMPRAS", {header("3005", "F-102", "116.00")}),
+                             CatalogFixture::document("COMPRAITEMS", {item("3005", "1")})};
+    const QString taken = "EL FOLIO DE ENTRADA 58 DE LA SERIE E YA ESTA EN OTRA COMPRA; INTENTE DE NUEVO";
+    const QStringList refused = download(answer);
+    EXPECT_EQ(refused.last(), taken);
+    EXPECT_EQ(row4("DESCRIPCION_RES").toString(), "ERROR AL GENERAR SCRIPT" + taken);
+    for (const QString table : {"DEUDAS WHERE FACTURA", "CARTERA_PROV WHERE FOLIO", "DET_COMPRA WHERE FACTURA",
+                                "MOVALM WHERE VALE", "PAGOS_COMPRAS WHERE FACTURA"})
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + table + "='F-102'"), 0) << table.toStdString();
+    EXPECT_DOUBLE_EQ(agreedStock(f.path), 14);
+    EXPECT_TRUE(PendingLayers::list(*conn).isEmpty());
+    TCON_DB::COMMIT(conn.get(), false);
+
+    execCommitted(f.path, "UPDATE FOLIOS_VIEJA SET QUEDAN = 0");
+    EXPECT_EQ(download(answer), (QStringList{"OK", "PROCESS SUCCES COMPRAS:1"}));
+    EXPECT_EQ(entryFolios(f.path, {"F-102"}), QList<int>{59});
+    expectStoredOnce(f.path, {"F-100", "F-101", "F-102"});
+    EXPECT_DOUBLE_EQ(agreedStock(f.path), 15);
+}
+
 // A workstation downloading the reply the parent's central double gives, once the start file
 // exists (at once without one); "muere" kills it once the first purchase is committed.
 const ChildScenarioRegistration purchaseScenario("descarga_compras", [](const QStringList& args) {
@@ -379,6 +423,60 @@ const ChildScenarioRegistration purchaseScenario("descarga_compras", [](const QS
     std::fflush(stdout);
     return 0;
 });
+
+// A workstation capturing invoice args[2] of supplier P01 in series E: one line of P1, 1 at
+// 116.00 with its VAT.
+const ChildScenarioRegistration captureScenario("captura_entrada", [](const QStringList& args) {
+    const QString database = args.value(0), factura = args.value(2);
+    qputenv("TRESOLAN_HOME", args.value(1).toUtf8());
+    childReady();
+    QString outcome;
+    try {
+        InvoiceCapture capture([&] { return std::make_unique<TCON_DB>(database, USER, PASSWORD); },
+                               {1, 3, "COMPRAS", "ALM1", {{"RFC_CIA", "EKU9003173C9"}, {"CN", "CAJA2"}}},
+                               [](const QString&) { return true; });
+        InvoiceCapture::Header h;
+        h.proveedor = "P01";
+        h.factura = factura;
+        h.serie = "E";
+        h.recepcion = QDateTime(QDate(2024, 3, 6), QTime(9, 0));
+        h.fechaFactura = h.recepcion.date();
+        h.vencimiento = h.recepcion.date().addDays(30);
+        h.almacen = "ALM1";
+        h.tipoPago = 1;
+        capture.continuar(h);
+        TMATERIA line;
+        line.MATERIAL = "P1";
+        line.COD_BAR = "CB-P1";
+        line.NOMBRE = "PRODUCTO 1";
+        line.CVE_UNIDAD = 1;
+        line.FAC_CONV = 1;
+        line.IVA = "1";
+        line.IEPS = "0";
+        capture.addProducts({line});
+        execSql(capture.purchaseConnection(),
+                "UPDATE DET_COMPRA SET CANTIDAD=1, PRECIO=116, PRECIO_SD=100, IMPORTE_DESC_UNI=0, PRECIOSINIVA=100, "
+                "TOTAL_IVA=16, TOTAL_IEPS=0, PORC_IEPS=0, TOTAL=116, PRECIO_COMPRA_NETO=100 WHERE CIA=1 AND "
+                "PROV='P01' AND FACTURA=:F",
+                {{"F", factura}});
+        const InvoiceCapture::Saved saved = capture.save(h);
+        outcome = "guardada " + h.folio + ": " + saved.messages.join(" / ");
+        capture.close();
+    } catch (const std::exception& e) {
+        outcome = "excepcion: " + errorText(e);
+    }
+    std::printf("resultado [%s]\n", qPrintable(outcome));
+    std::fflush(stdout);
+    return 0;
+});
+
+// What a station printed as its result.
+QString resultOf(ChildProgram& station)
+{
+    const QString out = QString::fromUtf8(station.process->readAllStandardOutput());
+    const qsizetype at = out.lastIndexOf("resultado [");
+    return at < 0 ? out.right(400) : out.mid(at + 11).trimmed().chopped(1);
+}
 
 TEST_F(PurchaseDownload, AKillAfterTheFirstCommitLeavesEachPurchaseStoredOnce)
 {
@@ -496,6 +594,72 @@ TEST(PurchaseDownloadServer, TwoWorkstationsStoreEachPurchaseOnce)
     expectStoredOnce(name, facturas);
     // The folios follow F-090's 41 with no repeat and no gap.
     EXPECT_EQ(entryFolios(name, facturas), (QList<int>{42, 43, 44, 45}));
+    EXPECT_DOUBLE_EQ(agreedStock(name), facturas.size());
+    TCON_DB check(name, USER, PASSWORD);
+    EXPECT_TRUE(PendingLayers::list(check).isEmpty());
+    TCON_DB::COMMIT(&check, true);
+}
+
+// One workstation captures purchases in series E while another downloads purchases of the same
+// series, round after round, each holding its new entry folio uncommitted (its payable waits on
+// a held row) while the other takes one: each purchase is stored once under a folio of its own,
+// and no capture or download fails.
+TEST(PurchaseDownloadServer, CapturesAndDownloadsInOneSeriesNeverTakeTheSameEntryFolio)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    CentralDouble central{"TresolanWSService", "TresolanWSPort"};
+    const QString name = server.freshCompany("compras_capturas");
+    prepare(name, central.wsdlUrl());
+    QTemporaryDir home;
+    constexpr int kRounds = 8;
+    QStringList facturas;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("vuelta " + std::to_string(round));
+        const QString trx = QString::number(5000 + round);
+        const QString downloaded = "F-" + trx, captured = "C-" + trx;
+        facturas << downloaded << captured;
+        central.reply("atualizaCompras",
+                      {"OK", kFecha, CatalogFixture::document("COMPRAS", {header(trx, downloaded, "116.00")}),
+                       CatalogFixture::document("COMPRAITEMS", {item(trx, "1")})});
+        const auto start = [&](bool capture) {
+            QString failure;
+            ChildProgram station = capture
+                                       ? startChild("captura_entrada", {name, home.path() + "/", captured}, &failure)
+                                       : startChild("descarga_compras", {name, home.path() + "/", QString()}, &failure);
+            EXPECT_TRUE(station.process) << failure.toStdString();
+            return station;
+        };
+        // Even rounds the capture holds its folio first, odd rounds the download.
+        const bool captureFirst = round % 2 == 0;
+        ChildProgram first, second;
+        {
+            RowHold hold(name, "INSERT INTO CARTERA_PROV (CIA, TIPO_DOC, CVE_PROV, FOLIO) VALUES (1, 1, 'P01', '"
+                                   + (captureFirst ? captured : downloaded) + "')");
+            first = start(captureFirst);
+            ASSERT_TRUE(first.process);
+            ASSERT_TRUE(hold.waitUntilWaiting(1));
+            second = start(!captureFirst);
+            ASSERT_TRUE(second.process);
+            // The second ends, or waits on the first's folio.
+            QElapsedTimer waited;
+            waited.start();
+            while (!second.process->waitForFinished(100)
+                   && !waitForStatements(name, {.text = {}, .connections = 2}, 100))
+                ASSERT_LT(waited.elapsed(), 120000);
+        }
+        ASSERT_TRUE(first.waitForEnd(120000));
+        ASSERT_TRUE(second.waitForEnd(120000));
+        const QString captureResult = resultOf(captureFirst ? first : second);
+        const QString downloadResult = resultOf(captureFirst ? second : first);
+        EXPECT_TRUE(captureResult.startsWith("guardada ") && captureResult.endsWith(": Datos Guardados correctamente"))
+            << captureResult.toStdString();
+        EXPECT_EQ(downloadResult, "OK|PROCESS SUCCES COMPRAS:1");
+    }
+    expectStoredOnce(name, facturas);
+    const QList<int> folios = entryFolios(name, facturas);
+    EXPECT_EQ(QSet<int>(folios.begin(), folios.end()).size(), facturas.size());
     EXPECT_DOUBLE_EQ(agreedStock(name), facturas.size());
     TCON_DB check(name, USER, PASSWORD);
     EXPECT_TRUE(PendingLayers::list(check).isEmpty());

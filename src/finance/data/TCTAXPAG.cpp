@@ -10,6 +10,10 @@ namespace {
 
 // Days from the due date to today: negative before it.
 const QString DIAS = "CAST('NOW' AS DATE) - CAST(d.FECHA_VCTO AS DATE)";
+// Firebird's code of a primary or unique key already taken, and the key of a series and entry folio.
+constexpr long UNIQUE_KEY_VIOLATION = 335544665;
+const QString ENTRY_FOLIO_KEY = "UQ_DEUDAS_ENTRADA";
+
 const QString PAYABLES_WITH_PURCHASE =
     " FROM CARTERA_PROV d JOIN DEUDAS DE ON DE.CIA=d.CIA AND DE.ID_PROV=d.CVE_PROV AND DE.FACTURA=d.FOLIO";
 
@@ -143,6 +147,30 @@ int TCTAXPAG::NEXT_FOLIO_ENTRADA(TCON_DB& VCONN, const QString& VSERIE)
             if (!e.isConflict() || attempt == kAttempts)
                 throw;
         }
+    }
+}
+
+void TCTAXPAG::STORE_UNDER_ENTRY_FOLIO(TCUENTABEAN& VBEAN, TCON_DB& VCONN,
+                                       const std::function<void(const TCUENTABEAN&)>& write)
+{
+    constexpr int kAttempts = 5;
+    if (VBEAN.VFOLIO_IN == 0)
+        VBEAN.VFOLIO_IN = NEXT_FOLIO_ENTRADA(VCONN, VBEAN.VSERIE.trimmed());
+    for (int attempt = 1;; ++attempt) {
+        try {
+            write(VBEAN);
+            return;
+        } catch (const db::DbError& e) {
+            if (!e.has(UNIQUE_KEY_VIOLATION) || !e.message().contains(ENTRY_FOLIO_KEY))
+                throw;
+            if (attempt == kAttempts)
+                throw EntryFolioTaken(QString("EL FOLIO DE ENTRADA %1 DE LA SERIE %2 YA ESTA EN OTRA COMPRA; INTENTE "
+                                              "DE NUEVO")
+                                          .arg(VBEAN.VFOLIO_IN)
+                                          .arg(VBEAN.VSERIE),
+                                      e.message());
+        }
+        VBEAN.VFOLIO_IN = NEXT_FOLIO_ENTRADA(VCONN, VBEAN.VSERIE.trimmed());
     }
 }
 

@@ -1,15 +1,24 @@
 #pragma once
 #include "core/base/RowTypes.h"
 #include "finance/records/PurchaseRecords.h"
+#include "platform/base/AppError.h"
 #include "platform/db/Query.h"
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class TCON_DB;
+
+// A purchase header whose series and entry folio stay taken by other purchases after every
+// folio the series' counter gave it.
+class EntryFolioTaken : public AppError {
+public:
+    using AppError::AppError;
+};
 
 // The payables data access: purchase headers and their payables, entry folios, exchange rates,
 // purchase lines and the payables lists. Writes join the caller's transaction; nothing here
@@ -48,6 +57,13 @@ public:
     // The next entry folio of the series, taken from a counter outside the caller's
     // transaction: never handed out twice, even when the capture that took it rolls back.
     static int NEXT_FOLIO_ENTRADA(TCON_DB& VCONN, const QString& VSERIE);
+    // Stores a purchase header with `write`, in the caller's transaction, under VBEAN.VFOLIO_IN,
+    // or the counter's next folio of its series when that is 0; VFOLIO_IN ends as the folio
+    // stored. A folio a purchase numbered some other way holds (a workstation of an earlier
+    // build) undoes that statement alone, and the header is written again under the counter's
+    // next folio, a few times; then EntryFolioTaken says so, the caller's transaction as it was.
+    static void STORE_UNDER_ENTRY_FOLIO(TCUENTABEAN& VBEAN, TCON_DB& VCONN,
+                                        const std::function<void(const TCUENTABEAN&)>& write);
 
     void FIND_FAC_BY_FOLIOIN(db::Query& VIBQ, int VFOL_IN, const QString& VSERIE);
     std::optional<TListMapString> FIND_FAC_BY_FOLIOIN_(int VFOL_IN, const QString& VSERIE);

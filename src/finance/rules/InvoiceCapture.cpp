@@ -363,6 +363,15 @@ int InvoiceCapture::takeFolio()
     return open_->folio;
 }
 
+void InvoiceCapture::storeHeader(TCUENTABEAN& record, const std::function<void(const TCUENTABEAN&)>& write)
+{
+    // A folio the counter gave that a purchase numbered some other way holds is given up for the next.
+    TCTAXPAG::STORE_UNDER_ENTRY_FOLIO(record, *purchase_, [&](const TCUENTABEAN& b) {
+        open_->folio = b.VFOLIO_IN;
+        write(b);
+    });
+}
+
 TCUENTABEAN InvoiceCapture::headerRecord(const Header& header, int status, int folio)
 {
     const Open& open = current();
@@ -423,9 +432,11 @@ QString InvoiceCapture::partialSave(Header& header)
         TCUENTABEAN b = headerRecord(header, 10, takeFolio());
         b.VTIPOCAMBIO = rate;
         b.VIDSOCIO = socio;
-        TCTAXPAG::INSERTAR_DEUDA(b, *purchase_);
+        storeHeader(b, [&](const TCUENTABEAN& record) { TCTAXPAG::INSERTAR_DEUDA(record, *purchase_); });
         TCON_DB::COMMIT(purchase_.get(), false);
         open_->folioUnsaved = false;
+    } catch (const EntryFolioTaken&) {
+        throw;
     } catch (...) {
         TCON_DB::ROLLBACK(purchase_.get());
         throw;
@@ -466,8 +477,10 @@ InvoiceCapture::Saved InvoiceCapture::save(Header& header)
         deuda.VDESC = totals_.descuento;
         deuda.VTIPOCAMBIO = rate;
         deuda.VIDSOCIO = socio;
-        TCTAXPAG::EXEC_INS_DEUDA(deuda, {open.factura, totals_.subtotal2, dateOrNull(deuda.VFECHAWEB), session_.idUser},
-                                 *purchase_);
+        storeHeader(deuda, [&](const TCUENTABEAN& record) {
+            TCTAXPAG::EXEC_INS_DEUDA(
+                record, {open.factura, totals_.subtotal2, dateOrNull(record.VFECHAWEB), session_.idUser}, *purchase_);
+        });
 
         // A purchase imported with its payable keeps that payable and charge, now with this total.
         TCUENTABEAN cartera = headerRecord(header, 0, deuda.VFOLIO_IN);
@@ -484,6 +497,9 @@ InvoiceCapture::Saved InvoiceCapture::save(Header& header)
             lote = PendingLayers().record(*purchase_, layers);
         TCON_DB::COMMIT(purchase_.get(), false);
         open_->folioUnsaved = false;
+    } catch (const EntryFolioTaken& e) {
+        // The header is the save's first write: the capture keeps its lines for the next try.
+        throw AppError(NOT_SAVED + e.message(), e.detail());
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(purchase_.get());
         throw AppError(NOT_SAVED + errorText(e));

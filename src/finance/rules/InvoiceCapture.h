@@ -173,6 +173,9 @@ private:
     int takeFolio();
     void addLine(TMATERIA line);
     TCUENTABEAN headerRecord(const Header& header, int status, int folio);
+    // Writes the header record by `write` under the capture's folio, or the counter's next ones
+    // while another purchase holds it; the capture keeps the folio stored.
+    void storeHeader(TCUENTABEAN& record, const std::function<void(const TCUENTABEAN&)>& write);
     TLIST_INV_PEPS postStock(const Header& header, double rate);
     QStringList afterCommit(const Header& header, const TLIST_INV_PEPS& layers, qint64 lote);
     void logCosts(const QString& text);

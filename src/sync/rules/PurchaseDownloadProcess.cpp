@@ -100,24 +100,25 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_COMPRAS(TCON_DB& VCONN, int VCIA, 
                     TTRASPASOSBUS::PendingPeps pending;
                     try {
                         const QList<TMATERIA> purchaseLines = items();
-                        TCOMPRABUSSISNES::GET_TOTALES_FROM_ITEMSCOMPRABEAN(p.VIMPORTE, p.VIVA, p.VIEPS,
-                                                                           purchaseLines);
-                        // The next stored folio of the series, taken in this purchase's own
-                        // transaction: a refused purchase uses none, and the unique series and
-                        // folio makes a workstation storing the same folio meanwhile collide.
-                        p.VFOLIO_IN = TCTAXPAG::FIND_LAST_ID(VCONN, p.VSERIE.trimmed()) + 1;
+                        TCOMPRABUSSISNES::GET_TOTALES_FROM_ITEMSCOMPRABEAN(p.VIMPORTE, p.VIVA, p.VIEPS, purchaseLines);
                         p.VTIPOCAMBIO = 1;
                         p.VSTATUSFISICO = 1;
-                        TCOMPRA_DAO::INS_COMPRA_FROM_BEAN(p, fechaWeb, kWebUser, VCONN);
+                        // The lines first: a purchase refused for one, or stored meanwhile by
+                        // another workstation (whose lines it meets), takes no entry folio. The
+                        // folio is the series' counter's next, as a capture's is.
                         pending.rows = TCOMPRA_DAO::INS_ITEMS_COMPRA(purchaseLines, p.VFECHA_RECEP, VCONN);
+                        p.VFOLIO_IN = 0;
+                        TCTAXPAG::STORE_UNDER_ENTRY_FOLIO(p, VCONN, [&](const TCUENTABEAN& compra) {
+                            TCOMPRA_DAO::INS_COMPRA_FROM_BEAN(compra, fechaWeb, kWebUser, VCONN);
+                        });
                         if (!pending.rows.isEmpty())
                             pending.lote = PendingLayers().record(VCONN, pending.rows);
                         VCONN.commitRetaining();
                     } catch (const std::exception&) {
                         TCON_DB::ROLLBACK(&VCONN);
                         // Another workstation storing the same purchase meanwhile makes this one
-                        // collide with it: then it is a purchase already received. A collision on
-                        // the folio alone fails the run, and the next run takes the purchase again.
+                        // collide with it: then it is a purchase already received. Any other
+                        // failure stops the run, and the next run takes the purchase again.
                         if (!hasPayable(payables, p))
                             throw;
                         known = true;
