@@ -1,5 +1,6 @@
 #include "ReceivablesFixture.h"
 #include "finance/rules/ManualDocuments.h"
+#include <tuple>
 
 namespace {
 
@@ -162,4 +163,28 @@ TEST_F(ManualDocumentsTest, ACancelledInvoiceTakesNoCreditNote)
     }
     EXPECT_EQ(committed("SELECT COUNT(*) FROM PAGOS"), 0);
     EXPECT_DOUBLE_EQ(paid(1, "F", 12), 30);
+}
+
+// A credit note of 70 on invoice F-12 (100, 30 paid) made from tickets 0-4 (40) and 0-5 (60, 30
+// paid): the tickets owe what the invoice owes after it, the oldest settled first.
+TEST_F(ManualDocumentsTest, ACreditNoteOfAnInvoiceOfTicketsReachesItsTickets)
+{
+    storeInvoice();
+    execSql(*conn, "UPDATE VENTA SET ORIGEN='T'");
+    for (const auto& [folio, amount, paidBefore] : {std::tuple{4, 40.0, 0.0}, std::tuple{5, 60.0, 30.0}}) {
+        execSql(*conn,
+                "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, CLIENTE, FACTURA_SERIE, FACTURA) VALUES "
+                "(1, 2, '0', :F, :T, 8, 'F', 12)",
+                {{"F", folio}, {"T", amount}});
+        receivable(2, "0", folio, amount, paidBefore);
+    }
+    TCON_DB::COMMIT(conn.get(), false);
+    const int number = docs->applyCreditNote(invoiceF12(), 70, "CAJA1");
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM PAGOS WHERE TIPO_DOC=2 AND TIPO_PAGO=3 AND TIPO_MOV=2 AND N_CORTE=-1 "
+                        "AND REFERENCIA=:REF",
+                        {{"REF", "NOTA CREDITO " + QString::number(number)}}),
+              2);
+    EXPECT_DOUBLE_EQ(paid(1, "F", 12), 100);
+    EXPECT_DOUBLE_EQ(paid(2, "0", 4), 40);
+    EXPECT_DOUBLE_EQ(paid(2, "0", 5), 60);
 }

@@ -3,6 +3,10 @@
 #include "core/base/TIBQ_CONV.h"
 #include "core/records/TDATA_GEN.h"
 #include "finance/rules/TCTAXCOB.h"
+#include "finance/rules/TicketShares.h"
+#include "sales/rules/TVENTAD.h"
+#include <cmath>
+#include <random>
 
 namespace {
 
@@ -146,6 +150,218 @@ TEST_F(SpreadTest, WhatCannotBeSpreadWritesNothing)
     EXPECT_EQ(spread(100), "Error: VENTA NO ENCONTRADA 0-3");
     EXPECT_EQ(count("SELECT COUNT(*) FROM PAGOS"), 0);
     EXPECT_DOUBLE_EQ(value("SELECT SUM(PAGADO) FROM CARTERA").toDouble(), 0);
+}
+
+namespace {
+
+qint64 cents(double amount) { return std::llround(amount * 100); }
+
+// Invoices made from tickets, credited by notes (applied as their save applies them), paid as
+// "RECEPCION PAGO" pays them and the notes cancelled as the CFDI cancellation does.
+class TicketCreditTest : public ReceivablesFixture {
+protected:
+    // Invoice R-folio made from tickets of series T owing the amounts, numbered from firstTicket.
+    void invoiceOfTickets(int folio, const QList<double>& tickets, int firstTicket)
+    {
+        double total = 0;
+        for (int i = 0; i < tickets.size(); ++i) {
+            execSql(*conn,
+                    "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, FACTURA_SERIE, FACTURA) VALUES "
+                    "(1, 2, 'T', :F, 'R', :I)",
+                    {{"F", firstTicket + i}, {"I", folio}});
+            receivable(2, "T", firstTicket + i, tickets[i], 0);
+            total += tickets[i];
+        }
+        execSql(*conn, "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, ORIGEN, TOTAL) VALUES (1, 1, 'R', :F, 'T', :T)",
+                {{"F", folio}, {"T", total}});
+        receivable(1, "R", folio, total, 0);
+    }
+    // Credit note NC-note of the amount relating invoice serie-folio.
+    void credit(int note, double amount, int folio, const QString& serie = "R")
+    {
+        TPAGOS p = payment(serie, folio, amount);
+        p.VALMACEN = "ALM1";
+        p.VFECHA_MOV = p.VFECHA_PAGO = T0;
+        p.VTIPO_PAGO = 3;
+        p.VREF = "NOTA DE CREDITO";
+        p.VTIPO_MOV = 2;
+        p.VPV = "CAJA1";
+        p.vTD_PAGO = 3;
+        p.VFOLIO_PAGO = note;
+        p.VSERIE_FOLIO_PAGO = "NC";
+        TCTAXCOB::apply_pagoCartera(3, p, *conn);
+        TCTAXCOB::apply_notaCredito_to_ticketsOrigen(p, *conn);
+        TVENTAD::INS_PAGO_FROM_BEAN(p, *conn);
+    }
+    void pay(int folio, double amount)
+    {
+        execSql(*conn, "UPDATE CARTERA SET PAGADO=PAGADO+:A WHERE TIPO_DOC=1 AND SERIE='R' AND FOLIO=:F",
+                {{"A", amount}, {"F", folio}});
+        TCTAXCOB::appply_pagoFactura_to_ticketsOrigen(1, 1, folio, "R", *conn, amount, 0, 0, "", "", "CAJA1", "ALM1",
+                                                      T0, T0.date());
+    }
+    void cancel(int note) { TVENTAD::cancelar_documento(3, note, "NC", 1, "ALM1", *conn); }
+
+    double invoiceBalance(int folio)
+    {
+        return value("SELECT IMPORTE-PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND SERIE='R' AND FOLIO=:F", {{"F", folio}})
+            .toDouble();
+    }
+    // What the invoice's tickets owe together, and the least one of them owes.
+    std::pair<double, double> ticketBalances(int folio)
+    {
+        const QString of = "FROM CARTERA C JOIN VENTA V ON V.CIA=C.CIA AND V.TIPO_DOC=C.TIPO_DOC AND V.SERIE=C.SERIE "
+                           "AND V.FOLIO=C.FOLIO WHERE C.TIPO_DOC=2 AND V.FACTURA_SERIE='R' AND V.FACTURA=:F";
+        return {value("SELECT SUM(C.IMPORTE-C.PAGADO) " + of, {{"F", folio}}).toDouble(),
+                value("SELECT MIN(C.IMPORTE-C.PAGADO) " + of, {{"F", folio}}).toDouble()};
+    }
+    // The credit-note rows of the tickets: folio and amount of each, in folio order.
+    QStringList noteRowsOnTickets(int note)
+    {
+        QStringList rows;
+        db::Query q;
+        conn->SET_PROPERTIES(q);
+        q.setSQL("SELECT FOLIO,IMPORTE FROM PAGOS WHERE TIPO_DOC=2 AND SERIE='T' AND TIPO_MOV=2 AND TIPO_PAGO=3 "
+                 "AND N_CORTE=-1 AND TD_REL=3 AND FOLIO_PAGO=:N AND SERIE_FOLIO_PAGOS='NC' AND "
+                 "REFERENCIA='NOTA DE CREDITO' AND PUNTO_VENTA='CAJA1' AND FAC_ALM='ALM1' AND FECHA=:T ORDER BY FOLIO");
+        q.bind("N", note).bind("T", T0);
+        q.open();
+        for (; !q.eof(); q.next())
+            rows << q.field(0).asString() + ":" + QString::number(q.field(1).asDouble(), 'f', 2);
+        return rows;
+    }
+};
+
+}  // namespace
+
+// Invoice R-1 of tickets T-1, T-2 and T-3 owing 100.00 each (out of order in the table). Each note
+// credits the invoice and, as a payment would, the oldest tickets first, each up to what it owes,
+// with a row of its own on each ticket it reached; a cancelled note gives each ticket back what it
+// took; a credit beyond what the tickets owe settles them and the rest stays on the invoice. A
+// note of an invoice not made from tickets touches no ticket.
+TEST_F(TicketCreditTest, ACreditNoteReachesTheTicketsAsAPaymentDoesAndItsCancellationGivesItBack)
+{
+    invoiceOfTickets(1, {100, 100, 100}, 1);
+    execSql(*conn, "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, ORIGEN, TOTAL) VALUES (1, 1, 'R', 2, 'N', 50)");
+    receivable(1, "R", 2, 50, 0);
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        double invoice;  // its balance afterwards
+        QList<double> tickets;
+    } steps[] = {
+        {"nota 1 de 150.00", [&] { credit(1, 150, 1); }, 150, {0, 50, 100}},
+        {"nota 2 de 0.37", [&] { credit(2, 0.37, 1); }, 149.63, {0, 49.63, 100}},
+        {"nota 1 cancelada", [&] { cancel(1); }, 299.63, {100, 99.63, 100}},
+        {"pago de 200.00", [&] { pay(1, 200); }, 99.63, {0, 0, 99.63}},
+        {"nota 3 de 120.00", [&] { credit(3, 120, 1); }, -20.37, {0, 0, 0}},
+        {"nota 3 cancelada", [&] { cancel(3); }, 99.63, {0, 0, 99.63}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.run();
+        EXPECT_NEAR(invoiceBalance(1), s.invoice, 0.001);
+        for (int t = 1; t <= 3; ++t)
+            EXPECT_NEAR(100 - paid(2, "T", t), s.tickets[t - 1], 0.001) << "T-" << t;
+    }
+    EXPECT_EQ(noteRowsOnTickets(1), (QStringList{"1:0.00", "2:0.00"})) << "cancelled";
+    EXPECT_EQ(noteRowsOnTickets(2), QStringList{"2:0.37"});
+    EXPECT_EQ(noteRowsOnTickets(3), (QStringList{"3:0.00"})) << "cancelled";
+
+    credit(4, 30, 2);
+    EXPECT_NEAR(invoiceBalance(2), 20, 0.001);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAGOS WHERE TIPO_DOC=2 AND FOLIO_PAGO=4"), 0);
+}
+
+// 250 invoices of one to nine tickets at random cents, each credited by notes, paid and with
+// notes cancelled in random order (each note and payment at most the balance), then paid in full:
+// after every step the tickets owe together what the invoice owes, none below 0, and a settled
+// invoice leaves no ticket owing.
+TEST_F(TicketCreditTest, NotesPaymentsAndCancellationsKeepAnInvoiceAndItsTicketsAgreeing)
+{
+    std::mt19937 rng(20261214);
+    const auto centsUpTo = [&](qint64 top) { return std::uniform_int_distribution<qint64>(1, top)(rng); };
+    int ticket = 1, note = 1;
+    for (int folio = 1; folio <= 250; ++folio) {
+        QList<double> tickets;
+        const int made = std::uniform_int_distribution<int>(1, 9)(rng);
+        for (int t = 0; t < made; ++t)
+            tickets << double(centsUpTo(99999)) / 100;
+        invoiceOfTickets(folio, tickets, ticket);
+        ticket += made;
+        QList<int> notes;
+        for (int step = 0; step < 8; ++step) {
+            const qint64 owed = cents(invoiceBalance(folio));
+            const int kind = std::uniform_int_distribution<int>(0, 2)(rng);
+            QString done;
+            if (kind == 2 && !notes.isEmpty()) {
+                const int n = notes.takeAt(std::uniform_int_distribution<qsizetype>(0, notes.size() - 1)(rng));
+                cancel(n);
+                done = "nota cancelada " + QString::number(n);
+            } else if (owed > 0) {
+                const double amount = double(centsUpTo(owed)) / 100;
+                if (kind == 0) {
+                    credit(note, amount, folio);
+                    notes << note++;
+                    done = "nota de " + QString::number(amount, 'f', 2);
+                } else {
+                    pay(folio, amount);
+                    done = "pago de " + QString::number(amount, 'f', 2);
+                }
+            }
+            const auto [together, least] = ticketBalances(folio);
+            ASSERT_EQ(cents(together), cents(invoiceBalance(folio)))
+                << "factura " << folio << ", " << done.toStdString();
+            ASSERT_GE(cents(least), 0) << "factura " << folio << ", " << done.toStdString();
+        }
+        const double rest = invoiceBalance(folio);
+        if (cents(rest) > 0)
+            pay(folio, double(cents(rest)) / 100);
+        EXPECT_EQ(cents(invoiceBalance(folio)), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM CARTERA C JOIN VENTA V ON V.CIA=C.CIA AND V.TIPO_DOC=C.TIPO_DOC AND "
+                        "V.SERIE=C.SERIE AND V.FOLIO=C.FOLIO WHERE C.TIPO_DOC=2 AND V.FACTURA=:F AND "
+                        "C.IMPORTE-C.PAGADO>0.001",
+                        {{"F", folio}}),
+                  0)
+            << "factura " << folio;
+    }
+}
+
+// Thousands of amounts spread over one to twelve balances at random cents (some 0, some off the
+// cent by the float's noise): each share is whole cents, between 0 and its ticket's balance; the
+// shares add up to the amount, or to what the tickets owe when they owe less; and the tickets are
+// settled in order: every ticket before the last one reached is settled, none after it is touched.
+TEST(TicketSharesTest, AnAmountSettlesTheTicketsInOrderToTheCent)
+{
+    std::mt19937 rng(7);
+    for (int run = 0; run < 20000; ++run) {
+        const int n = std::uniform_int_distribution<int>(1, 12)(rng);
+        QList<double> balances;
+        qint64 owed = 0;
+        for (int i = 0; i < n; ++i) {
+            const qint64 c = std::uniform_int_distribution<int>(0, 5)(rng) == 0
+                                 ? 0
+                                 : std::uniform_int_distribution<qint64>(1, 150000)(rng);
+            owed += c;
+            balances << double(c) / 100 + (run % 3 == 0 ? 1e-9 : run % 3 == 1 ? -1e-9 : 0);
+        }
+        const qint64 amount = std::uniform_int_distribution<qint64>(0, owed + 3000)(rng);
+        const QList<double> shares = TicketShares::spread(balances, double(amount) / 100);
+        ASSERT_EQ(shares.size(), n);
+        qint64 total = 0;
+        int reached = -1;
+        for (int i = 0; i < n; ++i) {
+            ASSERT_NEAR(shares[i] * 100, double(cents(shares[i])), 1e-6) << run;
+            ASSERT_GE(cents(shares[i]), 0) << run;
+            ASSERT_LE(cents(shares[i]), cents(balances[i])) << run;
+            total += cents(shares[i]);
+            if (cents(shares[i]) > 0)
+                reached = i;
+        }
+        ASSERT_EQ(total, std::min(amount, owed)) << run;
+        for (int i = 0; i < reached; ++i)
+            ASSERT_EQ(cents(shares[i]), cents(balances[i])) << run << " ticket " << i;
+    }
 }
 
 namespace {

@@ -200,6 +200,19 @@ int ManualDocuments::applyCreditNote(const Document& invoice, double amount, con
         q.bind("VTOTAL", amount).bind("VCIA", invoice.cia).bind("VSERIE", invoice.serie);
         q.bind("VFOLIO", invoice.folio);
         q.exec();
+
+        TPAGOS note;
+        note.VCIA = invoice.cia;
+        note.VTD_OR = INVOICE;
+        note.VSERIE_OR = invoice.serie;
+        note.VFOLIO_OR = invoice.folio;
+        note.VALMACEN = invoice.warehouse;
+        note.VTIPO_PAGO = CREDIT_NOTE_PAYMENT;
+        note.VFECHA_PAGO = now;
+        note.VREF = payment.REFERENCIA.toString();
+        note.VPV = pointOfSale;
+        note.VMONTO_ABONO = amount;
+        TCTAXCOB::apply_notaCredito_to_ticketsOrigen(note, *conn);
         return number;
     });
 }

@@ -5,6 +5,7 @@
 #include "core/base/TIBQ_CONV.h"
 #include "core/records/TDATA_GEN.h"
 #include "finance/data/ReceivableRows.h"
+#include "finance/rules/TicketShares.h"
 #include "platform/base/AppError.h"
 #include "sales/data/SaleLoader.h"
 
@@ -42,6 +43,56 @@ void raisePaid(TCON_DB& conn, int cia, int kind, int folio, const QString& serie
              "AND FOLIO=:VFOLIO");
     q.bind("VIMP", amount).bind("VCIA", cia).bind("VTIPO_DOC", kind).bind("VSERIE", serie).bind("VFOLIO", folio);
     q.exec();
+}
+
+// A ticket an invoice absorbed, with what it still owes.
+struct Ticket {
+    QString serie;
+    int folio = 0;
+    double balance = 0;
+};
+
+// The invoice's tickets in series and folio order; each must have its receivable.
+QList<Ticket> ticketsOf(int cia, int folio, const QString& serie, TCON_DB& conn)
+{
+    QList<Ticket> tickets;
+    for (const TMapString& row : SaleLoader::GET_TICKETS_FROM_FAC(cia, folio, serie, conn)) {
+        Ticket t{row.value("SERIE"), row.value("FOLIO").toInt(), 0};
+        db::Query q;
+        openCartera(q, conn, cia, TICKET, t.folio, t.serie);
+        if (q.eof())
+            throw AppError("Error: VENTA NO ENCONTRADA " + documentName(t.serie, t.folio));
+        t.balance = q.field("SALDO").asDouble();
+        tickets << t;
+    }
+    return tickets;
+}
+
+QList<double> balancesOf(const QList<Ticket>& tickets)
+{
+    QList<double> balances;
+    for (const Ticket& t : tickets)
+        balances << t.balance;
+    return balances;
+}
+
+// Writes the ticket's movement and raises what its receivable has paid by its amount.
+void payTicket(TCON_DB& conn, const Ticket& ticket, const PagoRow& row)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    ReceivableRows::insertPago(q, row);
+    raisePaid(conn, row.CIA, TICKET, ticket.folio, ticket.serie, row.IMPORTE);
+}
+
+bool madeFromTickets(TCON_DB& conn, int cia, int folio, const QString& serie)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT ORIGEN FROM VENTA WHERE CIA=:VCIA AND TIPO_DOC=:VTIPO_DOC AND SERIE=:VSERIE AND FOLIO=:VFOLIO");
+    q.bind("VCIA", cia).bind("VTIPO_DOC", INVOICE).bind("VSERIE", serie).bind("VFOLIO", folio);
+    q.open();
+    return !q.eof() && q.field("ORIGEN").asString().trimmed() == "T";
 }
 
 // The movements of one document, with their bank, payment form, charge and credit.
@@ -155,36 +206,21 @@ void TCTAXCOB::appply_pagoFactura_to_ticketsOrigen(int VCIA, int VTD, int VFOL, 
     if (SaleLoader::LOAD_VENTA_GRAL(VSERIE, VFOL, VTD, VCIA, VCONNS).vorigen.trimmed() != "T")
         throw AppError("Error NO ES UNA FACTURA DE TICKETS");
 
-    struct Ticket {
-        QString serie;
-        int folio;
-        double balance;
-    };
-    QList<Ticket> tickets;
+    const QList<Ticket> tickets = ticketsOf(VCIA, VFOL, VSERIE, VCONNS);
     double total = 0;
-    for (const TMapString& row : SaleLoader::GET_TICKETS_FROM_FAC(VCIA, VFOL, VSERIE, VCONNS)) {
-        Ticket t{row.value("SERIE"), row.value("FOLIO").toInt(), 0};
-        db::Query q;
-        openCartera(q, VCONNS, VCIA, TICKET, t.folio, t.serie);
-        if (q.eof())
-            throw AppError("Error: VENTA NO ENCONTRADA " + documentName(t.serie, t.folio));
-        t.balance = q.field("SALDO").asDouble();
+    for (const Ticket& t : tickets)
         total += t.balance;
-        tickets << t;
-    }
     total = round2(total);
     if (VPAGO > total)
         throw AppError("Error Saldo de los tickets es menor al pago: $" + floatText(total));
 
-    double rest = VPAGO;
-    for (const Ticket& t : tickets) {
-        const double paid = t.balance > rest ? rest : t.balance;
-        rest = round2(rest - paid);
+    const QList<double> shares = TicketShares::spread(balancesOf(tickets), VPAGO);
+    for (qsizetype i = 0; i < tickets.size(); ++i) {
         PagoRow row;
         row.CIA = VCIA;
         row.TIPO_DOC = TICKET;
-        row.SERIE = t.serie;
-        row.FOLIO = t.folio;
+        row.SERIE = tickets[i].serie;
+        row.FOLIO = tickets[i].folio;
         row.TIPO_PAGO = VTIPOPAGO;
         row.ID_BANCO = VBANCO.toInt();
         row.FECHA = VFECHAMOV;
@@ -192,13 +228,45 @@ void TCTAXCOB::appply_pagoFactura_to_ticketsOrigen(int VCIA, int VTD, int VFOL, 
         row.NO_CHEQUE = EDNO_CHEQUE;
         row.REFERENCIA = VREF;
         row.PUNTO_VENTA = PV;
-        row.IMPORTE = paid;
+        row.IMPORTE = shares[i];
         row.TIPO_MOV = PAYMENT;
         row.FAC_ALM = VALM;
-        db::Query q;
-        VCONNS.SET_PROPERTIES(q);
-        ReceivableRows::insertPago(q, row);
-        raisePaid(VCONNS, VCIA, TICKET, t.folio, t.serie, paid);
+        payTicket(VCONNS, tickets[i], row);
+    }
+}
+
+void TCTAXCOB::apply_notaCredito_to_ticketsOrigen(const TPAGOS& NOTA, TCON_DB& VCONN)
+{
+    if (NOTA.VTD_OR != INVOICE || !madeFromTickets(VCONN, NOTA.VCIA, NOTA.VFOLIO_OR, NOTA.VSERIE_OR))
+        return;
+    const QList<Ticket> tickets = ticketsOf(NOTA.VCIA, NOTA.VFOLIO_OR, NOTA.VSERIE_OR, VCONN);
+    const QList<double> shares = TicketShares::spread(balancesOf(tickets), NOTA.VMONTO_ABONO);
+    for (qsizetype i = 0; i < tickets.size(); ++i) {
+        if (shares[i] <= 0)
+            continue;
+        PagoRow row;
+        row.CIA = NOTA.VCIA;
+        row.TIPO_DOC = TICKET;
+        row.SERIE = tickets[i].serie;
+        row.FOLIO = tickets[i].folio;
+        row.TIPO_PAGO = NOTA.VTIPO_PAGO;
+        row.ID_BANCO = NOTA.VID_BANCO;
+        row.FECHA = NOTA.VFECHA_PAGO;
+        row.FECHA_COB = NOTA.VFECHA_PAGO.date();
+        row.NO_CHEQUE = NOTA.VNO_CHEQUE;
+        row.REFERENCIA = NOTA.VREF;
+        row.PUNTO_VENTA = NOTA.VPV;
+        row.IMPORTE = shares[i];
+        row.TIPO_MOV = PAYMENT;
+        row.N_CORTE = -1;  // the cash cuts count the note once, on the invoice
+        row.FAC_ALM = NOTA.VALMACEN;
+        row.TIPO_CAMBIO = NOTA.VTC;
+        if (NOTA.vTD_PAGO != 0) {
+            row.TD_REL = NOTA.vTD_PAGO;
+            row.FOLIO_PAGO = NOTA.VFOLIO_PAGO;
+            row.SERIE_FOLIO_PAGOS = NOTA.VSERIE_FOLIO_PAGO;
+        }
+        payTicket(VCONN, tickets[i], row);
     }
 }
 

@@ -49,14 +49,21 @@ public:
     // note (VTD_ORIGEN 3) it may not exceed the balance rounded to cents. No PAGOS row is
     // written: the caller records the movement.
     static void apply_pagoCartera(int VTD_ORIGEN, const TPAGOS& VPAGOS, TCON_DB& VCONN);
-    // Spreads a payment of an invoice made from tickets over its tickets, in series and folio
-    // order: each ticket gets a payment row (kept for the next cash cut) and its receivable
-    // raised by what it took; the tickets after the money ran out get rows of 0.
+    // Spreads a payment of an invoice made from tickets over its tickets (TicketShares): each
+    // ticket gets a payment row (kept for the next cash cut) and its receivable raised by what it
+    // took; the tickets after the money ran out get rows of 0.
     static void appply_pagoFactura_to_ticketsOrigen(int VCIA, int VTD, int VFOL, const QString& VSERIE, TCON_DB& VCONNS,
                                                     double VPAGO, int VTIPOPAGO, const QVariant& VBANCO,
                                                     const QString& EDNO_CHEQUE, const QString& VREF, const QString& PV,
                                                     const QString& VALM, const QDateTime& VFECHAMOV,
                                                     const QDate& VFECHACOB);
+    // A credit note applied to an invoice made from tickets (NOTA as the note's save applies it to
+    // the invoice) reaches the tickets as a payment does (TicketShares), so the invoice and its
+    // tickets owe the same: each ticket that takes a share gets a credit-note row naming the note,
+    // which its cancellation gives back, kept out of the cash cuts (they count the note once, on
+    // the invoice). A credit beyond what the tickets owe stays on the invoice alone, the customer's
+    // in favour. Any other document is left alone.
+    static void apply_notaCredito_to_ticketsOrigen(const TPAGOS& NOTA, TCON_DB& VCONN);
     // Marks the receivable payments each related document of the list came from as reported by
     // payment document vtd, vserie-vfolio.
     void UPDATE_PAGOS_WITH_DOCTOPAGO(int cia, int vtd, int vfolio, const QString& vserie,

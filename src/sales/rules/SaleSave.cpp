@@ -215,8 +215,8 @@ private:
         TCFDI_RELDAO::update_docto_on_rel_cfdi(rel, conn_);
     }
 
-    // A credit note pays the first CFDI related to its exit folio; a payment document marks the
-    // receivable payments its complement reports.
+    // A credit note pays the first CFDI related to its exit folio (and the tickets of an invoice
+    // made from them); a payment document marks the receivable payments its complement reports.
     void payWithDocument()
     {
         if (v_.vtipo_doc != CREDIT_NOTE && v_.vtipo_doc != PAYMENT_DOCUMENT)
@@ -256,6 +256,7 @@ private:
         pago.VFOLIO_PAGO = v_.vfolio;
         pago.VSERIE_FOLIO_PAGO = v_.VSERIE;
         TCTAXCOB::apply_pagoCartera(CREDIT_NOTE, pago, conn_);
+        TCTAXCOB::apply_notaCredito_to_ticketsOrigen(pago, conn_);
         TVENTAD::INS_PAGO_FROM_BEAN(pago, conn_);
     }
 

@@ -10,6 +10,9 @@
 #include "einvoice_admin/ui/TFFAC_TICKETS.h"
 #include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
 #include "einvoice_admin/ui/TFREL_CFDI.h"
+#include "finance/ui/TFCcuentas.h"
+#include "finance/ui/TFRECEP_PAGO.h"
+#include "sales/rules/TVENTAD.h"
 #include "support/CfdiChecker.h"
 #include <QCheckBox>
 #include <QLabel>
@@ -1230,4 +1233,202 @@ TEST_F(DemoTicketInvoiceNote, ANoteWhoseNumberIsTakenIsSaidInSpanishAndTheNextF1
     EXPECT_NEAR(demo.number(paid, invoiceKey),
                 paidBefore + demo.number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:F", {{"F", taken + 1}}),
                 0.005);
+}
+
+namespace {
+
+// Nine credit tickets of customer 2, each of milk (VAT 0 %) and cola (VAT 16 %) weighed so.
+const QList<QList<double>> kNineWeighed{{1.25, 0.75}, {0.5, 0.25}, {2.75, 1.5}, {1.5, 1.25}, {2.5, 1.75},
+                                        {0.25, 0.5},  {1.75, 0.5}, {1.5, 1.0},  {2.25, 0.75}};
+
+class DemoCreditTicketsInvoice : public DemoTicketInvoiceNote {
+protected:
+    // The credit tickets sold to customer 2 on "VENTA DIRECTA", weighed as kilos gives each line,
+    // invoiced to him on "FACTURAS CON TICKETS", PPD with payment type 99, "AGRUPADO" or not, as a
+    // CFDI of the version, and stamped.
+    Invoice creditTicketsInvoiced(bool grouped, const QString& version, const QList<QList<double>>& kilos)
+    {
+        demo.dmod->PARAMS["VERSION"] = demo.dmod->PARAMS["VERSION_CFDI"] = version;
+        auto* sale = screen<TFVENTADIRECTA>(*demo.main, "TFVENTADIRECTA");
+        if (!sale) {
+            ADD_FAILURE() << said().toStdString();
+            return {};
+        }
+        QList<int> tickets;
+        for (const QList<double>& weighed : kilos) {
+            demo_road::sell(*sale, {kMilk, kCola});
+            demo_road::toCustomer2OnCredit(*sale);
+            for (int line = 0; line < weighed.size(); ++line)
+                exec("UPDATE SAL_PROD SET KGS=:Q WHERE CIA=1 AND FOLIO=:F AND ID_CAJA=:C",
+                     {{"Q", weighed[line]}, {"F", sale->get_folio_salida()}, {"C", QString::number(line + 1)}});
+            sale->ACTULIZAR_VENTAS();
+            const int before = last(2).second;
+            QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
+            if (last(2).second == before) {
+                ADD_FAILURE() << "no ticket stored: " << said().toStdString();
+                return {};
+            }
+            tickets << last(2).second;
+        }
+        sale->parentWidget()->close();
+
+        auto* s = screen<TFFAC_TICKETS>(*demo.main, "TFFAC_TICKETS");
+        if (!s) {
+            ADD_FAILURE() << said().toStdString();
+            return {};
+        }
+        s->cbformaPago->setCurrentIndex(1);  // PPD: credit tickets still owing may go in
+        s->CBTIPO_PAGO->setCurrentIndex(s->CBTIPO_PAGO->findText("POR DEFINIR", Qt::MatchContains));
+        s->pctickets->setCurrentIndex(1);
+        for (int ticket : tickets) {
+            s->EdTICKET->setText(QString::number(ticket));
+            s->BADDTICKET->click();
+        }
+        EXPECT_EQ(s->LBtickets->count(), tickets.size()) << said().toStdString();
+        s->CHk->setChecked(grouped);
+        s->CHBGLOBAL->setChecked(grouped);
+        s->ChBdesglosarIEPS->setChecked(false);
+        s->CBCLI->setCurrentIndex(s->CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+        s->VALIDATE_CHANGE_CUSTOMER();
+        whenModal<TFAC_ELEC_MONITOR_PROC>([](TFAC_ELEC_MONITOR_PROC* monitor) { monitor->reject(); });
+        s->BBGEN->click();
+        Invoice invoice;
+        invoice.customer = 2;
+        invoice.folio = s->LFOL->text().toInt();
+        s->parentWidget()->close();
+        if (demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=2 AND FACTURA_SERIE='A' AND FACTURA=:F",
+                        {{"F", invoice.folio}})
+            != tickets.size()) {
+            ADD_FAILURE() << "the tickets were not invoiced: " << said().toStdString();
+            return {};
+        }
+        rest.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        invoice.xml = stamped(1, "A", invoice.folio, version, 2);
+        EXPECT_TRUE(cfdichecker::passes(invoice.xml));
+        invoice.uuid = readCommitted(demo.database(),
+                                     "SELECT UUID FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=1 AND SERIE_CFDI='A' AND "
+                                     "FOLIO_CFDI=:F",
+                                     {{"F", invoice.folio}})
+                           .toString();
+        return invoice;
+    }
+
+    double invoiceBalance(const Invoice& invoice)
+    {
+        return demo.number("SELECT IMPORTE-PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=:F",
+                           {{"F", invoice.folio}});
+    }
+    // What the invoice's tickets owe together, and how many of them owe more than a cent.
+    std::pair<double, int> ticketsOwing(const Invoice& invoice)
+    {
+        const QString of = " FROM CARTERA C JOIN VENTA V ON V.CIA=C.CIA AND V.TIPO_DOC=C.TIPO_DOC AND "
+                           "V.SERIE=C.SERIE AND V.FOLIO=C.FOLIO WHERE C.TIPO_DOC=2 AND V.FACTURA_SERIE='A' AND "
+                           "V.FACTURA=:F";
+        const QVariantMap key{{"F", invoice.folio}};
+        return {demo.number("SELECT SUM(C.IMPORTE-C.PAGADO)" + of, key),
+                int(demo.number("SELECT COUNT(*)" + of + " AND C.IMPORTE-C.PAGADO>0.01", key))};
+    }
+    // The tickets "RECEPCION PAGO" lists to customer 2 with "FACTURA TICKETS" unticked and
+    // "CUENTAS POR COBRAR" lists him by age.
+    std::pair<int, int> ticketsListed()
+    {
+        int reception = -1, receivables = -1;
+        if (auto* r = screen<TFRECEP_PAGO>(*demo.main, "TFRECEP_PAGO")) {
+            r->CBCLIENTE->setCurrentIndex(r->CBCLIENTE->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+            r->CHBFACTICKETS->setChecked(false);
+            r->BitBtn1->click();
+            reception = 0;
+            for (int row = 0; row < r->documents()->rowCount(); ++row)
+                reception += r->documents()->value(row, "TIPO_DOC") == "2";
+            r->parentWidget()->close();
+        }
+        if (auto* c = screen<TFCcuentas>(*demo.main, "TFCcuentas")) {
+            c->CBCLI->setCurrentIndex(c->CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+            c->BitBtn1->click();
+            receivables = 0;
+            for (int row = 0; row < c->GRID3->rowCount(); ++row)
+                receivables += c->GRID3->value(row, "TIPO_DOC") == "2";
+            c->parentWidget()->close();
+        }
+        return {reception, receivables};
+    }
+    // The rest of the invoice received on "RECEPCION PAGO" with "FACTURA TICKETS" ticked.
+    void receiveTheRest(const Invoice& invoice)
+    {
+        auto* r = screen<TFRECEP_PAGO>(*demo.main, "TFRECEP_PAGO");
+        ASSERT_NE(r, nullptr) << said().toStdString();
+        r->CBCLIENTE->setCurrentIndex(r->CBCLIENTE->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+        r->CHBFACTICKETS->setChecked(true);
+        r->BitBtn1->click();
+        ASSERT_EQ(r->documents()->rowCount(), 1) << said().toStdString();
+        ASSERT_EQ(r->documents()->value(0, "FOLIO"), QString::number(invoice.folio));
+        r->DBGrid2->selectRow(0);
+        r->showPaymentPage();
+        r->EdIMP->setText(QString::number(invoiceBalance(invoice), 'f', 2));
+        r->BBSAVE->click();
+        r->parentWidget()->close();
+    }
+};
+
+}  // namespace
+
+// Nine weighed credit tickets of customer 2 invoiced PPD on "FACTURAS CON TICKETS", grouped or
+// not, as a CFDI 4.0 and 3.3, and stamped; two credit notes relate the invoice (the first copied
+// line's quantity halved; another line, or the same under 3.3 grouped, at 0.3 of its quantity)
+// and are stamped; the rest is received on "RECEPCION PAGO". After each step the tickets owe
+// together what the invoice owes; once it is settled no ticket owes, and neither "RECEPCION PAGO"
+// (with "FACTURA TICKETS" unticked) nor "CUENTAS POR COBRAR" lists any of them. Cancelling the
+// second note gives its credit back to the invoice and to its tickets alike.
+TEST_F(DemoCreditTicketsInvoice, ANoteOfAnInvoiceOfCreditTicketsReachesItsTickets)
+{
+    using Edit = std::function<void(TFNOTA_CREDITO_CFDI&)>;
+    const Edit halveFirst = [this](TFNOTA_CREDITO_CFDI& note) {
+        const QVariantMap folSal{{"F", note.get_folio_salida()}};
+        exec("DELETE FROM SAL_PROD WHERE CIA=1 AND FOLIO=:F AND ID_CAJA<>'1'", folSal);
+        exec("UPDATE SAL_PROD SET KGS=KGS*0.5 WHERE CIA=1 AND FOLIO=:F", folSal);
+    };
+    const Edit partOfAnother = [this](TFNOTA_CREDITO_CFDI& note) {
+        const QVariantMap folSal{{"F", note.get_folio_salida()}};
+        exec("DELETE FROM SAL_PROD WHERE CIA=1 AND FOLIO=:F AND ID_CAJA<>COALESCE((SELECT MIN(ID_CAJA) FROM "
+             "SAL_PROD WHERE CIA=1 AND FOLIO=:F AND ID_CAJA<>'1'),'1')",
+             folSal);
+        exec("UPDATE SAL_PROD SET KGS=KGS*0.3 WHERE CIA=1 AND FOLIO=:F", folSal);
+    };
+    for (const QString version : {"4.0", "3.3"})
+        for (const bool grouped : {true, false}) {
+            SCOPED_TRACE(QString("CFDI %1, agrupado %2").arg(version).arg(grouped).toStdString());
+            const Invoice invoice = creditTicketsInvoiced(grouped, version, kNineWeighed);
+            ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
+            const double total = invoiceBalance(invoice);
+            ASSERT_GT(total, 0);
+            EXPECT_NEAR(ticketsOwing(invoice).first, total, 0.005);
+
+            double credited = 0;
+            QList<int> notes;
+            for (const Edit& edit : {halveFirst, partOfAnother}) {
+                const Note note = creditNote(invoice, false, version, edit);
+                ASSERT_FALSE(note.xml.isEmpty()) << said().toStdString();
+                notes << note.folio;
+                credited += demo.number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:F", {{"F", note.folio}});
+                SCOPED_TRACE("nota " + std::to_string(note.folio));
+                EXPECT_NEAR(invoiceBalance(invoice), total - credited, 0.005);
+                EXPECT_NEAR(ticketsOwing(invoice).first, invoiceBalance(invoice), 0.005);
+            }
+
+            receiveTheRest(invoice);
+            EXPECT_NEAR(invoiceBalance(invoice), 0, 0.005) << said().toStdString();
+            EXPECT_NEAR(ticketsOwing(invoice).first, 0, 0.005);
+            EXPECT_EQ(ticketsOwing(invoice).second, 0);
+            EXPECT_EQ(ticketsListed(), (std::pair<int, int>{0, 0}));
+
+            const double second =
+                demo.number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:F", {{"F", notes.last()}});
+            std::unique_ptr<TCON_DB> conn = demo.dmod->newConnection();
+            TVENTAD::cancelar_documento(3, notes.last(), last(3).first, 1, "ALM1", *conn);
+            TCON_DB::COMMIT(conn.get(), false);
+            EXPECT_NEAR(invoiceBalance(invoice), second, 0.005);
+            EXPECT_NEAR(ticketsOwing(invoice).first, second, 0.005);
+            receiveTheRest(invoice);  // settled again, for the next invoice of the customer
+            EXPECT_EQ(ticketsOwing(invoice).second, 0);
+        }
 }
