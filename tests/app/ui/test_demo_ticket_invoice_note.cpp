@@ -1036,10 +1036,11 @@ TEST_F(DemoTicketInvoiceNote, ATicketInvoicedOnItsOwnCarriesItsMoneyWithinTheSat
 }
 
 // "FACTURAS CON TICKETS" of days whose cents the SAT's bounds make hard, at milk 23.50 (0 %), cola
-// and soap 19.99, biscuits 7.89 (IEPS 8 %) and sugar 0.99 (0 %), in every mode:
-// - ticket 1 of 0.207, 2.388 and 2.087 kg of biscuits (31.85, VAT 5.10, IEPS 2.35 on 29.50) and 11
-//   of 1.5 kg of cola twice, whose summed VAT lies 9 cents above its bounds: a cent of VAT taken
-//   from ticket 1 would leave its IEPS outside the bounds of its base 29.51 (2.36 to 2.37);
+// and soap 19.99, biscuits 7.89 (IEPS 53 %) and sugar 0.99 (0 %), in every mode:
+// - ticket 1 of 0.21 kg of biscuits (1.43, VAT 0.23, IEPS 0.49 on 0.94), 9 of 1.5 kg of cola and of
+//   soap and one of 2.5 kg of biscuits, whose summed VAT lies 7 cents above its bounds and whose
+//   summed IEPS lies within its own: a cent of VAT taken from ticket 1 would leave its IEPS outside
+//   the bounds of its base 0.95 (0.50 to 0.51);
 // - ticket 1 of 0.001 kg of biscuits (0.01) and 10 of 0.755 kg of cola, whose summed VAT lies a
 //   cent below its bounds: the cent of ticket 1 would leave it a concept of 0.00;
 // - a ticket with a line of 0.001 kg of sugar, worth 0.00, which carries no concept.
@@ -1051,10 +1052,13 @@ TEST_F(DemoTicketInvoiceNote, AnInvoiceOfTicketsWhoseCentsTheBoundsMakeHardIsOne
     exec("UPDATE MATERIA SET P_V_MOST = CASE CB WHEN :MILK THEN 23.50 WHEN :BISCUITS THEN 7.89 WHEN :SUGAR THEN 0.99 "
          "ELSE 19.99 END WHERE CB IN (:MILK, :COLA, :BISCUITS, :SOAP, :SUGAR)",
          {{"MILK", kMilk}, {"COLA", kCola}, {"BISCUITS", kBiscuits}, {"SOAP", kSoap}, {"SUGAR", kSugar}});
-    WeighedDay atTheBounds = sameTickets("galletas de 0.207, 2.388 y 2.087 kg con 11 tickets de refresco", 11,
-                                         {kCola, kCola}, {1.5, 1.5});
-    atTheBounds.sold.prepend({kBiscuits, kBiscuits, kBiscuits});
-    atTheBounds.kilos.prepend({0.207, 2.388, 2.087});
+    exec("UPDATE MATERIA SET PORC_IEPS = 53 WHERE CB = :BISCUITS", {{"BISCUITS", kBiscuits}});
+    WeighedDay atTheBounds = sameTickets("0.21 kg de galletas, 9 tickets de refresco y jabon y 2.5 kg de galletas", 9,
+                                         {kCola, kSoap}, {1.5, 1.5});
+    atTheBounds.sold.prepend({kBiscuits});
+    atTheBounds.kilos.prepend({0.21});
+    atTheBounds.sold << QStringList{kBiscuits};
+    atTheBounds.kilos << QList<double>{2.5};
     WeighedDay ofACent = sameTickets("0.001 kg de galletas con 10 tickets de refresco", 10, {kCola}, {0.755});
     ofACent.sold.prepend({kBiscuits});
     ofACent.kilos.prepend({0.001});
@@ -1073,9 +1077,9 @@ TEST_F(DemoTicketInvoiceNote, AnInvoiceOfTicketsWhoseCentsTheBoundsMakeHardIsOne
                              .toStdString());
             const Invoice invoice = invoiceOfTickets(m.grouped, m.iepsApart, m.version, day.sold, day.kilos);
             ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
-            const double tickets = demo.number(
-                "SELECT SUM(TOTAL) FROM VENTA WHERE TIPO_DOC=2 AND FACTURA=:F AND FACTURA_SERIE='A'",
-                {{"F", invoice.folio}});
+            const double tickets =
+                demo.number("SELECT SUM(TOTAL) FROM VENTA WHERE TIPO_DOC=2 AND FACTURA=:F AND FACTURA_SERIE='A'",
+                            {{"F", invoice.folio}});
             EXPECT_TRUE(invoice.xml.contains(QString(" Total=\"%1\"").arg(tickets, 0, 'f', 2).toUtf8()))
                 << tickets << invoice.xml.toStdString();
             EXPECT_FALSE(invoice.xml.contains("AZUCAR")) << invoice.xml.toStdString();
