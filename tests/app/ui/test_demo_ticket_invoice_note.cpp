@@ -767,7 +767,7 @@ TEST_F(DemoTicketInvoiceNote, ANoteCreditsWhatItsPanelShowsOfAChangedLine)
 
 namespace {
 
-const QString kSoap = "7501000000081";
+const QString kSoap = "7501000000081", kSugar = "7501000000036";
 
 // A day of weighed tickets: what each sells and the kilos of each line.
 struct WeighedDay {
@@ -959,15 +959,16 @@ TEST_F(DemoTicketInvoiceNote, AnInvoiceOfAWeighedTicketKeepsItsLinesAddingUp)
 // (29.99); a shop's ticket of milk (0 %), cola, biscuits (IEPS 8 %) and soap weighed 0.755, 1.5 and
 // 2.345 kg; two at odd cents; two whose lines' VAT, each at cents, add up outside the bounds of
 // their summed base (0.995 kg of cola and of soap with 0.5 kg of biscuits: 37.70 with VAT 6.02,
-// where the SAT takes 6.03 to 6.04; the biscuits 3.40 + 0.54 against 0.5 x 7.89). Every line's
-// PRECIO and IVA make its TOTALMIVA at cents; the CFDI's Total is the ticket's, it passes the
-// checker and the SAT's schemas and its document's taxes lie within the SAT's bounds; the stamp
-// changes nothing of the invoice nor of its paid receivable.
+// where the SAT takes 6.03 to 6.04; the biscuits 3.40 + 0.54 against 0.5 x 7.89); one whose line of
+// 0.001 kg of sugar at 0.99 is worth nothing and carries no concept. Every line's PRECIO and IVA
+// make its TOTALMIVA at cents; the CFDI's Total is the ticket's, it passes the checker and the
+// SAT's schemas and its document's taxes lie within the SAT's bounds; the stamp changes nothing of
+// the invoice nor of its paid receivable.
 TEST_F(DemoTicketInvoiceNote, ATicketInvoicedOnItsOwnCarriesItsMoneyWithinTheSatsBounds)
 {
-    exec("UPDATE MATERIA SET P_V_MOST = CASE CB WHEN :MILK THEN 23.50 WHEN :BISCUITS THEN 7.89 ELSE 19.99 END "
-         "WHERE CB IN (:MILK, :COLA, :BISCUITS, :SOAP)",
-         {{"MILK", kMilk}, {"COLA", kCola}, {"BISCUITS", kBiscuits}, {"SOAP", kSoap}});
+    exec("UPDATE MATERIA SET P_V_MOST = CASE CB WHEN :MILK THEN 23.50 WHEN :BISCUITS THEN 7.89 WHEN :SUGAR THEN 0.99 "
+         "ELSE 19.99 END WHERE CB IN (:MILK, :COLA, :BISCUITS, :SOAP, :SUGAR)",
+         {{"MILK", kMilk}, {"COLA", kCola}, {"BISCUITS", kBiscuits}, {"SOAP", kSoap}, {"SUGAR", kSugar}});
     const struct {
         QStringList sold;
         QList<double> kilos;
@@ -978,6 +979,7 @@ TEST_F(DemoTicketInvoiceNote, ATicketInvoicedOnItsOwnCarriesItsMoneyWithinTheSat
         {{kCola, kBiscuits, kSoap}, {0.755, 0.755, 2.345}},
         {{kCola, kSoap, kBiscuits}, {0.995, 0.995, 0.5}},
         {{kCola, kSoap, kBiscuits}, {2.5, 0.995, 0.5}},
+        {{kCola, kSugar}, {1.5, 0.001}},
     };
     const GlobalInvoiceValues global{"01", QDate::currentDate().toString("MM"), QDate::currentDate().toString("yyyy")};
     for (const QString version : {"4.0", "3.3"})
@@ -1048,7 +1050,6 @@ TEST_F(DemoTicketInvoiceNote, ATicketInvoicedOnItsOwnCarriesItsMoneyWithinTheSat
 // the invoice and its paid receivable as they were saved.
 TEST_F(DemoTicketInvoiceNote, AnInvoiceOfTicketsWhoseCentsTheBoundsMakeHardIsOneTheBuildTakes)
 {
-    const QString kSugar = "7501000000036";
     exec("UPDATE MATERIA SET P_V_MOST = CASE CB WHEN :MILK THEN 23.50 WHEN :BISCUITS THEN 7.89 WHEN :SUGAR THEN 0.99 "
          "ELSE 19.99 END WHERE CB IN (:MILK, :COLA, :BISCUITS, :SOAP, :SUGAR)",
          {{"MILK", kMilk}, {"COLA", kCola}, {"BISCUITS", kBiscuits}, {"SOAP", kSoap}, {"SUGAR", kSugar}});
@@ -1095,7 +1096,6 @@ TEST_F(DemoTicketInvoiceNote, AnInvoiceOfTicketsWhoseCentsTheBoundsMakeHardIsOne
 // invoice stored nor folio taken, and the ticket is left as it was.
 TEST_F(DemoTicketInvoiceNote, ATicketOfNothingIsNeitherListedNorInvoicedOnItsOwn)
 {
-    const QString kSugar = "7501000000036";
     exec("UPDATE MATERIA SET P_V_MOST = 0.99 WHERE CB = :SUGAR", {{"SUGAR", kSugar}});
     demo.dmod->PARAMS["VERSION"] = demo.dmod->PARAMS["VERSION_CFDI"] = "4.0";
     demo_day::Day day(demo);
