@@ -19,8 +19,9 @@
 namespace {
 
 // Each line of the invoice the money of its ticket's line (TicketConcept), split again where a tax
-// of the line or of the invoice would leave the SAT's bounds; the header's taxes are its lines',
-// its subtotal moving by what the VAT moved and its total staying the ticket's.
+// of the line or of the invoice would leave the SAT's bounds, and a line worth nothing at cents
+// left out; the header's taxes are its lines', its subtotal moving by what the VAT moved and its
+// total staying the ticket's.
 void keepTicketsMoney(TVENTAGRAL& invoice, QList<TVENTADETAILBEAN>& lines)
 {
     QList<CopiedTicketLine> money;
@@ -35,15 +36,21 @@ void keepTicketsMoney(TVENTAGRAL& invoice, QList<TVENTADETAILBEAN>& lines)
     }
     const QList<TicketConcept> concepts = copiedLineConcepts(money, invoice.VDESGLOSAR_IEPS);
     double iva = 0, ieps = 0;
+    QList<TVENTADETAILBEAN> kept;
     for (int i = 0; i < lines.size(); ++i) {
-        const TicketConcept::Unit unit = concepts[i].unit(lines[i].vcantidad);
-        lines[i].VPRECIOSINIVA = unit.precio;
-        lines[i].VIVA = unit.iva;
-        lines[i].VPRECIOIEPS = unit.ieps;
-        lines[i].vPRECIOMIVA = unit.totalMiva;
+        if (!concepts[i].carriesMoney())
+            continue;
+        TVENTADETAILBEAN line = lines[i];
+        const TicketConcept::Unit unit = concepts[i].unit(line.vcantidad);
+        line.VPRECIOSINIVA = unit.precio;
+        line.VIVA = unit.iva;
+        line.VPRECIOIEPS = unit.ieps;
+        line.vPRECIOMIVA = unit.totalMiva;
+        kept << line;
         iva += concepts[i].iva();
         ieps += concepts[i].ieps();
     }
+    lines = kept;
     iva = roundHalfAwayFromZero(iva, 2);
     invoice.vSUBTOTAL = roundHalfAwayFromZero(invoice.vSUBTOTAL + invoice.VTOT_IVA - iva, 3);
     invoice.VTOT_IVA = iva;
@@ -55,6 +62,14 @@ void keepTicketsMoney(TVENTAGRAL& invoice, QList<TVENTADETAILBEAN>& lines)
 TFAC_TICKETS_SERVICES::TFAC_TICKETS_SERVICES(const TMapString& settings, const GlobalInvoiceValues& global)
         : settings_(settings), global_(global)
 {
+}
+
+QString TFAC_TICKETS_SERVICES::ticketWithoutMoney(int folio, double total)
+{
+    if (roundHalfAwayFromZero(total, 2) > 0)
+        return {};
+    return "EL TICKET " + QString::number(folio) + " ES DE " + QString::number(total, 'f', 2)
+           + ": NO TIENE VENTA QUE FACTURAR";
 }
 
 int TFAC_TICKETS_SERVICES::INS_FAC_DET_GLOBAL_x_ITEM_TICKET(int VCIA, TCON_DB& VCONN, const QString& VALM,
@@ -77,6 +92,9 @@ QString TFAC_TICKETS_SERVICES::facturarTicket(int VCIA, int VTD, TCON_DB& VCONN,
         const TVENTAGRAL ticket = TVENTAD::LOAD_VENTA_GRAL(VSERIE_TICKET, VFOLIO, 2, 1, VCONN);
         if (!ticket.VFACTURA.trimmed().isEmpty())
             throw AppError("Error ticket con factura asignada:" + QString::number(VFOLIO) + ":" + ticket.VFACTURA);
+        const QString withoutMoney = ticketWithoutMoney(VFOLIO, ticket.vtotal);
+        if (!withoutMoney.isEmpty())
+            throw AppError(withoutMoney);
 
         const auto extra = TVENTAEXTRADATADAO::getDataBean(1, ticket.VFOL_SAL, VCONN);
         const int customer = (extra && extra->BAN_FACTURA == "1") ? extra->ID_CLIENTE_FACTURA : ticket.VCLIENTE;

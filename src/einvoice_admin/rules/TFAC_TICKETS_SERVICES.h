@@ -20,13 +20,17 @@ public:
     // public carry.
     TFAC_TICKETS_SERVICES(const TMapString& settings, const GlobalInvoiceValues& global);
 
-    // One line of the general product per ticket absorbed by the invoice, with its tax rows (no
-    // IEPS rows unless VDESGLOSAR_IEPS); returns the number of lines.
+    // Why a ticket of the total cannot be invoiced, on its own or among others: a ticket of 0.00
+    // carries no money the SAT takes as a concept. Empty when it can.
+    static QString ticketWithoutMoney(int folio, double total);
+    // One line of the general product per ticket absorbed by the invoice that is worth something
+    // at cents, with its tax rows (no IEPS rows unless VDESGLOSAR_IEPS); returns the number of lines.
     static int INS_FAC_DET_GLOBAL_x_ITEM_TICKET(int VCIA, TCON_DB& VCONN, const QString& VALM,
                                                 const QString& CB_PROD_GRAL, const QString& VSERIE, int VFOLIO,
                                                 bool VDESGLOSAR_IEPS);
     // A cash "PUE" invoice of series id VIDSERIE made of the one ticket, the ticket marked as
-    // absorbed; returns the invoice folio. A CFDI 4.0 invoice to the general public (customer 1)
+    // absorbed, its lines worth nothing at cents left out; returns the invoice folio. A ticket of
+    // 0.00 is refused (ticketWithoutMoney). A CFDI 4.0 invoice to the general public (customer 1)
     // is refused when the global values are missing or the SAT refuses them. Any failure rolls
     // VCONN back and is raised with "Error:" in front. LIST_TP: the payment types with their SAT data.
     QString facturarTicket(int VCIA, int VTD, TCON_DB& VCONN, int VIDSERIE, const TListMapString& LIST_TP,

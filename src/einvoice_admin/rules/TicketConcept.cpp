@@ -31,6 +31,9 @@ bool holds(const TicketConcept::Row& row, const QString& rate)
 
 void TicketConcept::addLine(const Group& rates, double cantidad, double precio, double iva, double ieps)
 {
+    const double base = cents(cantidad * precio), tax = cents(cantidad * iva), special = cents(cantidad * ieps);
+    if (base == 0 && tax == 0 && special == 0)
+        return;  // a line worth nothing at cents, as 0.001 kg at 0.99
     auto g = std::find_if(groups_.begin(), groups_.end(), [&](const Group& x) {
         return x.bIva == rates.bIva && x.bIeps == rates.bIeps && x.porcIva == rates.porcIva
                && x.porcIeps == rates.porcIeps;
@@ -40,9 +43,9 @@ void TicketConcept::addLine(const Group& rates, double cantidad, double precio, 
         added.base = added.iva = added.ieps = 0;
         g = groups_.insert(groups_.end(), added);
     }
-    g->base = cents(g->base + cents(cantidad * precio));
-    g->iva = cents(g->iva + cents(cantidad * iva));
-    g->ieps = cents(g->ieps + cents(cantidad * ieps));
+    g->base = cents(g->base + base);
+    g->iva = cents(g->iva + tax);
+    g->ieps = cents(g->ieps + special);
 }
 
 TicketConcept::Row TicketConcept::row(Tax tax, const QString& rate) const
@@ -73,21 +76,35 @@ QList<Group*> TicketConcept::bearing(Tax tax, const QString& rate)
     for (Group& g : groups_)
         if (bears(g, tax, rate))
             found << &g;
+    // The largest first: a cent moves most easily where the base is largest.
+    std::stable_sort(found.begin(), found.end(), [](const Group* a, const Group* b) { return a->base > b->base; });
     return found;
 }
 
-void TicketConcept::move(Tax tax, const QString& rate, double amount)
+void TicketConcept::move(Group& g, Tax tax, double amount)
 {
-    const QList<Group*> groups = bearing(tax, rate);
-    Group* g = *std::max_element(groups.begin(), groups.end(),
-                                 [](const Group* a, const Group* b) { return a->base < b->base; });
     // The IEPS lies within the base that bears the VAT: it moves between that base's parts only.
     if (tax == Tax::Iva) {
-        g->iva = cents(g->iva + amount);
-        g->base = cents(g->base - amount);
+        g.iva = cents(g.iva + amount);
+        g.base = cents(g.base - amount);
     } else {
-        g->ieps = cents(g->ieps + amount);
+        g.ieps = cents(g.ieps + amount);
     }
+}
+
+bool TicketConcept::holdsRowsOf(const Group& g, bool iepsApart) const
+{
+    if (g.iva < 0 || g.ieps < 0 || g.ieps >= g.base)
+        return false;
+    const auto holdsAbove0 = [&](Tax tax, const QString& rate) {
+        const Row r = row(tax, rate);
+        return r.base > 0 && holds(r, rate);
+    };
+    if (g.bIva == "1" && !holdsAbove0(Tax::Iva, g.porcIva))
+        return false;
+    if (iepsApart && g.bIeps == "1" && !holdsAbove0(Tax::Ieps, g.porcIeps))
+        return false;
+    return cents(iepsApart ? base() - ieps() : base()) > 0;
 }
 
 void TicketConcept::keepWithinSatBounds(bool iepsApart)
@@ -96,28 +113,40 @@ void TicketConcept::keepWithinSatBounds(bool iepsApart)
         if (tax == Tax::Ieps && !iepsApart)
             return;
         for (const QString& rate : rates(tax)) {
-            const Row r = row(tax, rate);
-            if (fraction(rate) <= 0 || holds(r, rate))
-                continue;
-            // The money of the rate (its base and tax) split again at cents.
             const double f = fraction(rate);
-            move(tax, rate, cents(cents((r.base + r.importe) * f / (1 + f)) - r.importe));
+            const Row r = row(tax, rate);
+            if (f <= 0 || (r.base > 0 && holds(r, rate)))
+                continue;
+            // The money of the rate (its base and tax) split again at cents: the tax nearest its
+            // share of the money that leaves its base above 0 and within the tax's bounds. At a
+            // rate above 1 the nearest cents may lie outside them.
+            const double share = cents((r.base + r.importe) * f / (1 + f));
+            Group* g = bearing(tax, rate).first();
+            const Group kept = *g;
+            for (int step = 0; step <= 10; ++step) {
+                const double importe = cents(share + (step % 2 ? 1 : -1) * ((step + 1) / 2) * 0.01);
+                move(*g, tax, cents(importe - r.importe));
+                const Row split = row(tax, rate);
+                if (importe >= 0 && split.base > 0 && holds(split, rate))
+                    break;
+                *g = kept;
+            }
         }
     }
 }
 
-bool TicketConcept::moveCent(Tax tax, const QString& rate, bool up)
+bool TicketConcept::moveCent(Tax tax, const QString& rate, bool up, bool iepsApart)
 {
-    if (bearing(tax, rate).isEmpty())
-        return false;
     const double cent = up ? 0.01 : -0.01;
-    const Row r = row(tax, rate);
-    if (!holds({cents(r.base - cent), cents(r.importe + cent)}, rate) || r.importe + cent < 0)
-        return false;
-    move(tax, rate, cent);
-    return true;
+    for (Group* g : bearing(tax, rate)) {
+        const Group kept = *g;
+        move(*g, tax, cent);
+        if (holdsRowsOf(*g, iepsApart))
+            return true;
+        *g = kept;
+    }
+    return false;
 }
-
 double TicketConcept::base() const
 {
     double sum = 0;
@@ -149,30 +178,19 @@ TicketConcept::Unit TicketConcept::unit(double cantidad) const
     return {base() / cantidad, iva() / cantidad, ieps() / cantidad, total() / cantidad};
 }
 
-QList<TicketConcept> copiedLineConcepts(const QList<CopiedTicketLine>& lines, bool iepsApart)
-{
-    QList<TicketConcept> concepts;
-    for (const CopiedTicketLine& line : lines) {
-        TicketConcept c;
-        c.addLine(line.rates, line.cantidad, line.precio, line.iva, line.ieps);
-        c.keepWithinSatBounds(iepsApart);
-        concepts << c;
-    }
-    QList<TicketConcept*> all;
-    for (TicketConcept& c : concepts)
-        all << &c;
-    keepDocumentWithinSatBounds(all, iepsApart);
-    return concepts;
-}
+namespace {
 
-void keepDocumentWithinSatBounds(QList<TicketConcept*> concepts, bool iepsApart)
+// The document's transferred taxes are the sums of its concepts' at each rate: where such a sum
+// lies outside the bounds the SAT takes for the summed base, cents move between base and tax,
+// one at a time, in concepts that keep their own rows within bounds, until it lies within them.
+void keepDocumentWithinSatBounds(QList<TicketConcept>& concepts, bool iepsApart)
 {
     for (const Tax tax : {Tax::Iva, Tax::Ieps}) {
         if (tax == Tax::Ieps && !iepsApart)
             return;
         QStringList rates;
-        for (const TicketConcept* c : concepts)
-            for (const QString& rate : c->rates(tax))
+        for (const TicketConcept& c : concepts)
+            for (const QString& rate : c.rates(tax))
                 if (!rates.contains(rate))
                     rates << rate;
         for (const QString& rate : rates) {
@@ -180,8 +198,8 @@ void keepDocumentWithinSatBounds(QList<TicketConcept*> concepts, bool iepsApart)
                 continue;
             for (;;) {
                 double base = 0, importe = 0;
-                for (const TicketConcept* c : concepts) {
-                    const TicketConcept::Row r = c->row(tax, rate);
+                for (const TicketConcept& c : concepts) {
+                    const TicketConcept::Row r = c.row(tax, rate);
                     base += r.base;
                     importe += r.importe;
                 }
@@ -190,12 +208,36 @@ void keepDocumentWithinSatBounds(QList<TicketConcept*> concepts, bool iepsApart)
                     break;
                 const bool up = cents(importe) < bounds.low;
                 bool moved = false;
-                for (TicketConcept* c : concepts)
-                    if ((moved = c->moveCent(tax, rate, up)))
+                for (TicketConcept& c : concepts)
+                    if ((moved = c.moveCent(tax, rate, up, iepsApart)))
                         break;
                 if (!moved)
                     break;  // no concept can take a cent more within its own bounds
             }
         }
     }
+}
+
+}  // namespace
+
+QList<TicketConcept> ticketConcepts(const QList<QList<CopiedTicketLine>>& linesOfConcepts, bool iepsApart)
+{
+    QList<TicketConcept> concepts;
+    for (const QList<CopiedTicketLine>& lines : linesOfConcepts) {
+        TicketConcept c;
+        for (const CopiedTicketLine& line : lines)
+            c.addLine(line.rates, line.cantidad, line.precio, line.iva, line.ieps);
+        c.keepWithinSatBounds(iepsApart);
+        concepts << c;
+    }
+    keepDocumentWithinSatBounds(concepts, iepsApart);
+    return concepts;
+}
+
+QList<TicketConcept> copiedLineConcepts(const QList<CopiedTicketLine>& lines, bool iepsApart)
+{
+    QList<QList<CopiedTicketLine>> alone;
+    for (const CopiedTicketLine& line : lines)
+        alone << QList<CopiedTicketLine>{line};
+    return ticketConcepts(alone, iepsApart);
 }

@@ -4,10 +4,11 @@
 
 // The money of one concept of an invoice of tickets at cents, by tax group (VAT and IEPS flags
 // and rates) of the tickets' lines it carries: each line at the cents its ticket kept (base, VAT
-// and IEPS each rounded per line, the base with its IEPS in it). Where a transferred tax of the
-// concept (VAT per rate; the IEPS per rate when it goes apart) would lie outside the bounds the
-// SAT takes for its base, the concept's money at that rate is split again between base and tax
-// at cents: the concept keeps its total, and its lines, tax rows and CFDI read these figures.
+// and IEPS each rounded per line, the base with its IEPS in it); a line worth nothing at cents
+// carries nothing. Where a transferred tax of the concept (VAT per rate; the IEPS per rate when it
+// goes apart) would lie outside the bounds the SAT takes for its base, or leave that base at 0,
+// the concept's money at that rate is split again between base and tax at cents: the concept
+// keeps its total, and its lines, tax rows and CFDI read these figures.
 class TicketConcept {
 public:
     struct Group {
@@ -18,8 +19,8 @@ public:
 
     // Adds one line's quantity at its unit figures, each rounded at cents as its ticket did.
     void addLine(const Group& rates, double cantidad, double precio, double iva, double ieps);
-    // Splits the money of a rate again where its tax lies outside its bounds; the IEPS is checked
-    // only when it goes apart.
+    // Splits the money of a rate again where its tax lies outside its bounds or its base is not
+    // above 0; the IEPS is checked only when it goes apart.
     void keepWithinSatBounds(bool iepsApart);
 
     // The concept's transferred tax at a rate (its base, without the IEPS when that is the tax),
@@ -29,11 +30,15 @@ public:
     };
     Row row(Tax tax, const QString& rate) const;
     QStringList rates(Tax tax) const;
-    // Moves a cent of the tax at the rate from the base (up) or to it (down) when the concept's
-    // row stays within its bounds; says whether it moved.
-    bool moveCent(Tax tax, const QString& rate, bool up);
+    // Moves a cent of the tax at the rate from the base (up) or to it (down) when every row of the
+    // concept the cent touches (the VAT and, when it goes apart, the IEPS of the group it moves in,
+    // whose bases move together) stays within its bounds with its base and the concept's amount
+    // above 0; says whether it moved.
+    bool moveCent(Tax tax, const QString& rate, bool up, bool iepsApart);
 
     const QList<Group>& groups() const { return groups_; }
+    // Whether any line carried money: a concept that carries none is no concept of the CFDI.
+    bool carriesMoney() const { return !groups_.isEmpty(); }
     double base() const;
     double iva() const;
     double ieps() const;
@@ -48,22 +53,26 @@ public:
 
 private:
     QList<Group*> bearing(Tax tax, const QString& rate);
-    // Moves amount of the tax at the rate from the base into the tax, in the largest group bearing it.
-    void move(Tax tax, const QString& rate, double amount);
+    // Moves amount of the tax at the rate from the base into the tax, in the group.
+    static void move(Group& g, Tax tax, double amount);
+    // Whether the concept's rows that bear the group's money hold as moveCent wants them.
+    bool holdsRowsOf(const Group& g, bool iepsApart) const;
 
     QList<Group> groups_;
 };
 
-// The document's transferred taxes are the sums of its concepts' at each rate: where such a sum
-// lies outside the bounds the SAT takes for the summed base, cents move between base and tax,
-// one at a time, in concepts that keep their own rows within bounds, until it lies within them.
-void keepDocumentWithinSatBounds(QList<TicketConcept*> concepts, bool iepsApart);
-
-// One ticket line copied whole to an invoice: its tax group and quantity at its unit figures.
+// One ticket line: its tax group and quantity at its unit figures.
 struct CopiedTicketLine {
     TicketConcept::Group rates;
     double cantidad = 0, precio = 0, iva = 0, ieps = 0;
 };
-// Each copied line a concept of its own at the cents its ticket kept, split again where one of its
-// taxes, or one of the document's (the sums of its lines'), would lie outside the SAT's bounds.
+
+// The concepts of an invoice of tickets, each carrying the lines given for it at the cents their
+// tickets kept, split again where one of its taxes would lie outside the SAT's bounds; then the
+// document's transferred taxes, the sums of its concepts' at each rate, are brought within the
+// bounds the SAT takes for the summed base where cents can move, one at a time, in concepts whose
+// own rows stay within theirs (moveCent). A concept none of whose lines carry money is kept in its
+// place, and carries no money.
+QList<TicketConcept> ticketConcepts(const QList<QList<CopiedTicketLine>>& linesOfConcepts, bool iepsApart);
+// Each line copied whole a concept of its own (ticketConcepts).
 QList<TicketConcept> copiedLineConcepts(const QList<CopiedTicketLine>& lines, bool iepsApart);

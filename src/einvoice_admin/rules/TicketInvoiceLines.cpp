@@ -10,13 +10,13 @@ using GeneralProduct = TicketInvoiceLines::GeneralProduct;
 namespace {
 
 struct LineSums {
-    TicketConcept money;
+    QList<CopiedTicketLine> ticketLines;
     double importeDesc = 0;
     QString text;
 };
 
-void writeLine(const TicketInvoiceLines::Invoice& inv, const GeneralProduct& p, int ctrl, const LineSums& s,
-               TCON_DB& conn)
+void writeLine(const TicketInvoiceLines::Invoice& inv, const GeneralProduct& p, int ctrl, const TicketConcept& m,
+               const LineSums& s, TCON_DB& conn)
 {
     db::Query q;
     conn.SET_PROPERTIES(q);
@@ -25,7 +25,6 @@ void writeLine(const TicketInvoiceLines::Invoice& inv, const GeneralProduct& p, 
              "IMPORTE_DESC_UNI) VALUES (:VCIA,1,:VSERIE,:VFOLIO,:VPROD,1,:VPRECIO,0,0,:VCTRL,:VALM,:VUNIDAD,:VCB,"
              ":VTOTALMIVA,:VIVA,1,:VIEPS,0,0,'VENTA',:VDESC_UNIDAD,'1','0',:VDESC)");
     q.bind("VCIA", inv.cia).bind("VSERIE", inv.serie).bind("VFOLIO", inv.folio).bind("VPROD", p.material);
-    const TicketConcept& m = s.money;
     q.bind("VPRECIO", m.base()).bind("VCTRL", ctrl).bind("VALM", inv.almacen).bind("VUNIDAD", p.unidad);
     q.bind("VCB", inv.cbProdGral).bind("VTOTALMIVA", m.total()).bind("VIVA", m.iva()).bind("VIEPS", m.ieps());
     q.bind("VDESC_UNIDAD", p.descUnidad).bind("VDESC", s.importeDesc);
@@ -137,15 +136,17 @@ int TicketInvoiceLines::write(const Invoice& inv, TCON_DB& conn, const TicketTex
              q.next()) {
             if (q.field("CANTIDAD").isNull())
                 continue;  // a ticket without lines
-            const double cantidad = q.field("CANTIDAD").value().toDouble();
-            TicketConcept::Group rates;
-            rates.bIva = q.field("B_IVA").value().toString();
-            rates.bIeps = q.field("B_IEPS").value().toString();
-            rates.porcIva = q.field("PORC_IVA").value().toString();
-            rates.porcIeps = q.field("PORC_IEPS").value().toString();
-            sums.money.addLine(rates, cantidad, q.field("PRECIO").value().toDouble(), q.field("IVA").value().toDouble(),
-                               q.field("IEPS").value().toDouble());
-            sums.importeDesc += cantidad * q.field("IMPORTE_DESC_UNI").value().toDouble();
+            CopiedTicketLine line;
+            line.rates.bIva = q.field("B_IVA").value().toString();
+            line.rates.bIeps = q.field("B_IEPS").value().toString();
+            line.rates.porcIva = q.field("PORC_IVA").value().toString();
+            line.rates.porcIeps = q.field("PORC_IEPS").value().toString();
+            line.cantidad = q.field("CANTIDAD").value().toDouble();
+            line.precio = q.field("PRECIO").value().toDouble();
+            line.iva = q.field("IVA").value().toDouble();
+            line.ieps = q.field("IEPS").value().toDouble();
+            sums.ticketLines << line;
+            sums.importeDesc += line.cantidad * q.field("IMPORTE_DESC_UNI").value().toDouble();
         }
         sums.text += ticketText(folio, total);
         if (q.eof())
@@ -155,15 +156,18 @@ int TicketInvoiceLines::write(const Invoice& inv, TCON_DB& conn, const TicketTex
     }
     if (lines.last().text.isEmpty())
         return 0;  // no ticket
-    QList<TicketConcept*> concepts;
-    for (LineSums& line : lines) {
-        line.money.keepWithinSatBounds(inv.desglosarIeps);
-        concepts << &line.money;
-    }
-    keepDocumentWithinSatBounds(concepts, inv.desglosarIeps);
+    QList<QList<CopiedTicketLine>> ticketLines;
+    for (const LineSums& line : lines)
+        ticketLines << line.ticketLines;
+    const QList<TicketConcept> concepts = ticketConcepts(ticketLines, inv.desglosarIeps);
+    // Tickets worth nothing at cents carry no line.
+    int ctrl = 0;
     for (int i = 0; i < lines.size(); ++i) {
-        addTaxes(inv, i + 1, lines[i].money, conn);
-        writeLine(inv, product, i + 1, lines[i], conn);
+        if (!concepts[i].carriesMoney())
+            continue;
+        ++ctrl;
+        addTaxes(inv, ctrl, concepts[i], conn);
+        writeLine(inv, product, ctrl, concepts[i], lines[i], conn);
     }
-    return int(lines.size());
+    return ctrl;
 }

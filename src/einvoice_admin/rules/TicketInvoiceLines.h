@@ -39,7 +39,8 @@ public:
     // ticketText gives the free text of one ticket from its folio and total.
     using TicketText = std::function<QString(const QString& folio, double total)>;
 
-    // Returns the number of lines written. Raises "Error NO SE ENCONTRO EL PRODUCTO GENERAL " +
-    // the barcode when it names no product of the company.
+    // Returns the number of lines written: tickets worth nothing at cents carry none. Raises
+    // "Error NO SE ENCONTRO EL PRODUCTO GENERAL " + the barcode when it names no product of the
+    // company.
     static int write(const Invoice& inv, TCON_DB& conn, const TicketText& ticketText, const CloseLine& closeLine);
 };

@@ -91,8 +91,8 @@ void globalLine(const TicketInvoiceOrder& o, const TVENTAGRAL& invoice, TCON_DB&
     TVENTAD::INSERT_DET_FAC(invoice, line, conn);
 }
 
-// Every line of the absorbed tickets, numbered from 1; a global invoice names them "VENTA "
-// and keeps the product's name in the free text.
+// Every line of the absorbed tickets worth something at cents, numbered from 1; a global invoice
+// names them "VENTA " and keeps the product's name in the free text.
 void copyTicketLines(const TicketInvoiceOrder& o, const TVENTAGRAL& invoice, TCON_DB& conn)
 {
     db::Query lines;
@@ -146,9 +146,13 @@ void copyTicketLines(const TicketInvoiceOrder& o, const TVENTAGRAL& invoice, TCO
     }
     const QList<TicketConcept> concepts = copiedLineConcepts(money, o.desglosarIeps);
 
+    // A line worth nothing at cents is no concept: it is not copied.
     int ctrl = 0;
-    for (const Copied& c : read) {
-        const TicketConcept::Unit unit = concepts[ctrl].unit(c.cantidad);
+    for (int i = 0; i < read.size(); ++i) {
+        if (!concepts[i].carriesMoney())
+            continue;
+        const Copied& c = read[i];
+        const TicketConcept::Unit unit = concepts[i].unit(c.cantidad);
         ++ctrl;
         insert.bind("VCIA", invoice.vcia).bind("VSERIE", invoice.VSERIE).bind("VFOLIO", invoice.vfolio);
         insert.bind("VCTRL", ctrl).bind("VALM", invoice.VALM_MOV);

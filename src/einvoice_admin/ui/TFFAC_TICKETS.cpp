@@ -17,6 +17,7 @@
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/TGridModel.h"
 #include "einvoice_admin/data/TTICKETSFACDAO.h"
+#include "einvoice_admin/rules/TFAC_TICKETS_SERVICES.h"
 #include "einvoice_admin/rules/TicketInvoicePreview.h"
 #include "einvoice_admin/ui/TFPagosDiferentes.h"
 #include "platform/ui/UiMessages.h"
@@ -441,6 +442,9 @@ void TFFAC_TICKETS::agregarTicket()
     const TVENTAGRAL ticket = SaleLoader::LOAD_VENTA_GRAL("0", folio, 2, TDMod::current().CIA, *conn_);
     if (ticket.VSTATUS != 0 || !ticket.VFACTURA.trimmed().isEmpty())
         return ui::info("TICKET CANCELADO O CON FACTURA ASIGNADA ", this);
+    const QString withoutMoney = TFAC_TICKETS_SERVICES::ticketWithoutMoney(folio, ticket.vtotal);
+    if (!withoutMoney.isEmpty())
+        return ui::info(withoutMoney, this);
     LBtickets->addItem(QString::number(folio));
     UPDATE_IMPORTETOTAL();
 }
@@ -453,6 +457,10 @@ void TFFAC_TICKETS::agregarDelGrid()
     const int folio = tickets->value(row, "FOLIO").toInt();
     if (!VALIDAR_MAXIMO_DIAS_PARA_FACTURAR("0", folio))
         return ui::info("Excede el límite de días para facturar ...", this);
+    const QString withoutMoney =
+        TFAC_TICKETS_SERVICES::ticketWithoutMoney(folio, tickets->value(row, "IMPORTE").toDouble());
+    if (!withoutMoney.isEmpty())
+        return ui::info(withoutMoney, this);
     LBtickets->addItem(QString::number(folio));
     UPDATE_IMPORTETOTAL();
 }

@@ -2,6 +2,7 @@
 #include "DemoDay.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
 #include "core/base/FormatFloat.h"
+#include "core/base/TUTILS_DB.h"
 #include "core/data/TCATALOGOSDAO.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "einvoice_admin/rules/DocumentCorrection.h"
@@ -14,6 +15,7 @@
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "sales/rules/TVENTAD.h"
 #include "support/CfdiChecker.h"
+#include "support/TestErrors.h"
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -768,7 +770,7 @@ TEST_F(DemoTicketInvoiceNote, ANoteCreditsWhatItsPanelShowsOfAChangedLine)
 
 namespace {
 
-const QString kSoap = "7501000000081";
+const QString kSoap = "7501000000081", kSugar = "7501000000036";
 
 // A day of weighed tickets: what each sells and the kilos of each line.
 struct WeighedDay {
@@ -960,15 +962,16 @@ TEST_F(DemoTicketInvoiceNote, AnInvoiceOfAWeighedTicketKeepsItsLinesAddingUp)
 // (29.99); a shop's ticket of milk (0 %), cola, biscuits (IEPS 8 %) and soap weighed 0.755, 1.5 and
 // 2.345 kg; two at odd cents; two whose lines' VAT, each at cents, add up outside the bounds of
 // their summed base (0.995 kg of cola and of soap with 0.5 kg of biscuits: 37.70 with VAT 6.02,
-// where the SAT takes 6.03 to 6.04; the biscuits 3.40 + 0.54 against 0.5 x 7.89). Every line's
-// PRECIO and IVA make its TOTALMIVA at cents; the CFDI's Total is the ticket's, it passes the
-// checker and the SAT's schemas and its document's taxes lie within the SAT's bounds; the stamp
-// changes nothing of the invoice nor of its paid receivable.
+// where the SAT takes 6.03 to 6.04; the biscuits 3.40 + 0.54 against 0.5 x 7.89); one whose line of
+// 0.001 kg of sugar at 0.99 is worth nothing and carries no concept. Every line's PRECIO and IVA
+// make its TOTALMIVA at cents; the CFDI's Total is the ticket's, it passes the checker and the
+// SAT's schemas and its document's taxes lie within the SAT's bounds; the stamp changes nothing of
+// the invoice nor of its paid receivable.
 TEST_F(DemoTicketInvoiceNote, ATicketInvoicedOnItsOwnCarriesItsMoneyWithinTheSatsBounds)
 {
-    exec("UPDATE MATERIA SET P_V_MOST = CASE CB WHEN :MILK THEN 23.50 WHEN :BISCUITS THEN 7.89 ELSE 19.99 END "
-         "WHERE CB IN (:MILK, :COLA, :BISCUITS, :SOAP)",
-         {{"MILK", kMilk}, {"COLA", kCola}, {"BISCUITS", kBiscuits}, {"SOAP", kSoap}});
+    exec("UPDATE MATERIA SET P_V_MOST = CASE CB WHEN :MILK THEN 23.50 WHEN :BISCUITS THEN 7.89 WHEN :SUGAR THEN 0.99 "
+         "ELSE 19.99 END WHERE CB IN (:MILK, :COLA, :BISCUITS, :SOAP, :SUGAR)",
+         {{"MILK", kMilk}, {"COLA", kCola}, {"BISCUITS", kBiscuits}, {"SOAP", kSoap}, {"SUGAR", kSugar}});
     const struct {
         QStringList sold;
         QList<double> kilos;
@@ -979,6 +982,7 @@ TEST_F(DemoTicketInvoiceNote, ATicketInvoicedOnItsOwnCarriesItsMoneyWithinTheSat
         {{kCola, kBiscuits, kSoap}, {0.755, 0.755, 2.345}},
         {{kCola, kSoap, kBiscuits}, {0.995, 0.995, 0.5}},
         {{kCola, kSoap, kBiscuits}, {2.5, 0.995, 0.5}},
+        {{kCola, kSugar}, {1.5, 0.001}},
     };
     const GlobalInvoiceValues global{"01", QDate::currentDate().toString("MM"), QDate::currentDate().toString("yyyy")};
     for (const QString version : {"4.0", "3.3"})
@@ -1034,6 +1038,100 @@ TEST_F(DemoTicketInvoiceNote, ATicketInvoicedOnItsOwnCarriesItsMoneyWithinTheSat
                 for (int i = 0; i < header.size(); ++i)
                     EXPECT_NEAR(lines.value(i), header[i], 0.005) << "TOTAL, IVA, IEPS: " << i;
             }
+}
+
+// "FACTURAS CON TICKETS" of days whose cents the SAT's bounds make hard, at milk 23.50 (0 %), cola
+// and soap 19.99, biscuits 7.89 (IEPS 53 %) and sugar 0.99 (0 %), in every mode:
+// - ticket 1 of 0.21 kg of biscuits (1.43, VAT 0.23, IEPS 0.49 on 0.94), 9 of 1.5 kg of cola and of
+//   soap and one of 2.5 kg of biscuits, whose summed VAT lies 7 cents above its bounds and whose
+//   summed IEPS lies within its own: a cent of VAT taken from ticket 1 would leave its IEPS outside
+//   the bounds of its base 0.95 (0.50 to 0.51);
+// - ticket 1 of 0.001 kg of biscuits (0.01) and 10 of 0.755 kg of cola, whose summed VAT lies a
+//   cent below its bounds: the cent of ticket 1 would leave it a concept of 0.00;
+// - a ticket with a line of 0.001 kg of sugar, worth 0.00, which carries no concept.
+// Each invoice is stamped and its CFDI passes the checker, sends its tickets' total and leaves
+// the invoice and its paid receivable as they were saved.
+TEST_F(DemoTicketInvoiceNote, AnInvoiceOfTicketsWhoseCentsTheBoundsMakeHardIsOneTheBuildTakes)
+{
+    exec("UPDATE MATERIA SET P_V_MOST = CASE CB WHEN :MILK THEN 23.50 WHEN :BISCUITS THEN 7.89 WHEN :SUGAR THEN 0.99 "
+         "ELSE 19.99 END WHERE CB IN (:MILK, :COLA, :BISCUITS, :SOAP, :SUGAR)",
+         {{"MILK", kMilk}, {"COLA", kCola}, {"BISCUITS", kBiscuits}, {"SOAP", kSoap}, {"SUGAR", kSugar}});
+    exec("UPDATE MATERIA SET PORC_IEPS = 53 WHERE CB = :BISCUITS", {{"BISCUITS", kBiscuits}});
+    WeighedDay atTheBounds = sameTickets("0.21 kg de galletas, 9 tickets de refresco y jabon y 2.5 kg de galletas", 9,
+                                         {kCola, kSoap}, {1.5, 1.5});
+    atTheBounds.sold.prepend({kBiscuits});
+    atTheBounds.kilos.prepend({0.21});
+    atTheBounds.sold << QStringList{kBiscuits};
+    atTheBounds.kilos << QList<double>{2.5};
+    WeighedDay ofACent = sameTickets("0.001 kg de galletas con 10 tickets de refresco", 10, {kCola}, {0.755});
+    ofACent.sold.prepend({kBiscuits});
+    ofACent.kilos.prepend({0.001});
+    const WeighedDay days[] = {
+        atTheBounds,
+        ofACent,
+        {"una partida de 0.001 kg de azucar", {{kCola, kSugar}, {kMilk, kBiscuits}}, {{1.5, 0.001}, {0.755, 2.345}}},
+    };
+    for (const WeighedDay& day : days)
+        for (const InvoiceMode& m : kEveryMode) {
+            SCOPED_TRACE(QString("%1, agrupado %2, IEPS desglosado %3, CFDI %4")
+                             .arg(day.name)
+                             .arg(m.grouped)
+                             .arg(m.iepsApart)
+                             .arg(m.version)
+                             .toStdString());
+            const Invoice invoice = invoiceOfTickets(m.grouped, m.iepsApart, m.version, day.sold, day.kilos);
+            ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
+            const double tickets =
+                demo.number("SELECT SUM(TOTAL) FROM VENTA WHERE TIPO_DOC=2 AND FACTURA=:F AND FACTURA_SERIE='A'",
+                            {{"F", invoice.folio}});
+            EXPECT_TRUE(invoice.xml.contains(QString(" Total=\"%1\"").arg(tickets, 0, 'f', 2).toUtf8()))
+                << tickets << invoice.xml.toStdString();
+            EXPECT_FALSE(invoice.xml.contains("AZUCAR")) << invoice.xml.toStdString();
+            const QList<double> kept = amountsKept(invoice.folio);
+            EXPECT_EQ(kept, invoice.beforeStamp);
+            EXPECT_NEAR(kept.value(3), tickets, 0.005);
+            EXPECT_NEAR(kept.value(4), kept.value(5), 0.005);
+        }
+}
+
+// A ticket of 0.00 (0.001 kg of sugar at 0.99) has no money to invoice: "FACTURAS CON TICKETS"
+// leaves it out of its list saying why, and invoiced on its own it is refused in Spanish with no
+// invoice stored nor folio taken, and the ticket is left as it was.
+TEST_F(DemoTicketInvoiceNote, ATicketOfNothingIsNeitherListedNorInvoicedOnItsOwn)
+{
+    exec("UPDATE MATERIA SET P_V_MOST = 0.99 WHERE CB = :SUGAR", {{"SUGAR", kSugar}});
+    demo.dmod->PARAMS["VERSION"] = demo.dmod->PARAMS["VERSION_CFDI"] = "4.0";
+    demo_day::Day day(demo);
+    const int folSal = day.enter({kSugar});
+    exec("UPDATE SAL_PROD SET KGS=0.001 WHERE CIA=1 AND FOLIO=:F", {{"F", folSal}});
+    const int ticket = day.ticket(folSal, {{0, "EFECTIVO"}});
+    const QVariantMap ofTicket{{"F", ticket}};
+    ASSERT_EQ(demo.number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=:F", ofTicket), 0.0);
+    const QString refusal = QString("EL TICKET %1 ES DE 0.00: NO TIENE VENTA QUE FACTURAR").arg(ticket);
+
+    auto* s = screen<TFFAC_TICKETS>(*demo.main, "TFFAC_TICKETS");
+    ASSERT_NE(s, nullptr) << said().toStdString();
+    s->pctickets->setCurrentIndex(1);
+    s->EdTICKET->setText(QString::number(ticket));
+    s->BADDTICKET->click();
+    EXPECT_EQ(s->LBtickets->count(), 0);
+    EXPECT_TRUE(said().contains(refusal)) << said().toStdString();
+    s->parentWidget()->close();
+
+    const double invoices = demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1");
+    std::unique_ptr<TCON_DB> conn = demo.dmod->newConnection();
+    const TListMapString paymentTypes = TCATALOGOSDAO(*conn).GET_TIPOS_PAGO_TO_LIST().value_or(TListMapString());
+    const GlobalInvoiceValues global{"01", QDate::currentDate().toString("MM"), QDate::currentDate().toString("yyyy")};
+    const auto nextFolio = [this] { return TUTILS_DB::GET_FOLIO_FAC(1, 0, *demo.dmod->newConnection()); };
+    const int folioBefore = nextFolio();
+    EXPECT_EQ(errorOf([&] {
+                  TFAC_TICKETS_SERVICES({{"VERSION_CFDI", "4.0"}}, global)
+                      .facturarTicket(1, 2, *conn, 1, paymentTypes, "0", ticket);
+              }),
+              "Error:" + refusal);
+    EXPECT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), invoices);
+    EXPECT_EQ(nextFolio(), folioBefore);
+    EXPECT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=:F AND FACTURA IS NULL", ofTicket), 1);
 }
 
 // A credit note of a grouped global invoice of tickets whose copied line is changed on the grid to
