@@ -70,6 +70,41 @@ QString orDefault(const QString& value, const QString& alias, TCON_DB& conn)
     return value.trimmed().isEmpty() ? layoutDefault(alias, conn) : value.trimmed();
 }
 
+// Whether the receiver is refused for its use alone: with the use every regime takes (S01) it
+// would go.
+bool refusedForItsUse(const QString& tipoDeComprobante, const cfdirefusal::Receiver& r, const QDate& fecha)
+{
+    cfdirefusal::Receiver other = r;
+    other.usoCfdi = cfdirefusal::generalPublicUse("4.0");
+    try {
+        cfdirefusal::refuseReceiver(tipoDeComprobante, other, fecha);
+        return true;
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+// A screen without a use field goes with the customer's own use, which only "CLIENTES" changes.
+QString customerUseRefusal(const cfdirefusal::Receiver& r)
+{
+    return "Error: EL UsoCFDI " + r.usoCfdi + " NO LO ACEPTA EL SAT PARA EL RegimenFiscalReceptor " + r.regimen
+           + (r.regimen == cfdirefusal::kSinObligaciones
+                  ? " (SIN OBLIGACIONES FISCALES): ES EL USO CFDI DEL CLIENTE: EN \"CLIENTES\" CAPTURE SU REGIMEN "
+                    "FISCAL O DELE EL USO CFDI S01, Y GUARDE DE NUEVO"
+                  : ": ES EL USO CFDI DEL CLIENTE: EN \"CLIENTES\" DELE UN USO CFDI QUE EL SAT DE A ESE REGIMEN, Y "
+                    "GUARDE DE NUEVO");
+}
+
+// The builders carry a Comercio Exterior only on invoices and transfers: a note with Exportacion 02
+// can only go with another key.
+QString noteExportRefusal(int tipoDoc)
+{
+    return "Error: EL SAT NO ACEPTA UN CFDI 4.0 CON Exportacion 02 (DEFINITIVA CON CLAVE A1) SIN SU COMPLEMENTO DE "
+           "COMERCIO EXTERIOR, QUE "
+           + QString(tipoDoc == kCreditNote ? "UNA NOTA DE CREDITO" : "UNA NOTA DE CARGO")
+           + " NO LLEVA: ELIJA EN \"EXPORTACION\" OTRA CLAVE, COMO 01 (NO APLICA)";
+}
+
 }  // namespace
 
 cfdiheader::Header header(const TVENTAGRAL& venta, TCON_DB& conn)
@@ -102,6 +137,16 @@ QString customerUse(const QString& version, const QString& rfc, const QString& o
         return cfdirefusal::generalPublicUse(version);
     const QString uso = ownUse.trimmed();
     return cfdiheader::useInCatalog(version, uso) ? uso : QString();
+}
+
+QString customerUse(const QString& version, int cia, int customer, TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT RFC,USO_CFDI_DEFAULT FROM CLIENTES WHERE CIA=:VCIA AND CLAVE=:VCLI");
+    q.bind("VCIA", cia).bind("VCLI", customer).open();
+    return q.eof() ? QString()
+                   : customerUse(version, q.field("RFC").asString(), q.field("USO_CFDI_DEFAULT").asString());
 }
 
 void refuseUnstampable(const TVENTAGRAL& venta, TCON_DB& conn)
@@ -171,12 +216,20 @@ cfdirefusal::Receiver receiver(const TVENTAGRAL& venta, TCON_DB& conn)
     return r;
 }
 
-void refuseReceiver(const TVENTAGRAL& venta, TCON_DB& conn)
+void refuseReceiver(const TVENTAGRAL& venta, TCON_DB& conn, UseOf use)
 {
     const QString tipoDeComprobante = LayoutComputedValues::tipoDeComprobante(venta.vtipo_doc);
     if (tipoDeComprobante.isEmpty() || venta.VVERSION.trimmed() != "4.0")
         return;
-    cfdirefusal::refuseReceiver(tipoDeComprobante, receiver(venta, conn), venta.VFEHAMOV.date());
+    const cfdirefusal::Receiver r = receiver(venta, conn);
+    const QDate fecha = venta.VFEHAMOV.date();
+    try {
+        cfdirefusal::refuseReceiver(tipoDeComprobante, r, fecha);
+    } catch (const AppError&) {
+        if (use == UseOf::Customer && refusedForItsUse(tipoDeComprobante, r, fecha))
+            throw AppError(customerUseRefusal(r));
+        throw;
+    }
 }
 
 void refuseExportWithoutComplement(const TVENTAGRAL& venta, TCON_DB& conn)
@@ -192,6 +245,8 @@ void refuseExportWithoutComplement(const TVENTAGRAL& venta, TCON_DB& conn)
         if (stored && !stored->XML.isEmpty())
             return;
     }
+    if (venta.vtipo_doc == kCreditNote || venta.vtipo_doc == kChargeNote)
+        throw AppError(noteExportRefusal(venta.vtipo_doc));
     throw AppError(cfdirefusal::kExportSinComercioExterior);
 }
 

@@ -21,6 +21,9 @@ cfdiheader::Header header(const TVENTAGRAL& venta, TCON_DB& conn);
 // else the customer's own (ownUse) when the version's catalog has it; empty, which goes out as the
 // layout's default, otherwise.
 QString customerUse(const QString& version, const QString& rfc, const QString& ownUse);
+// The same use of the customer as it is stored now, so a use mended on "CLIENTES" goes with the
+// next save of a screen opened before. Reads on conn in the caller's transaction.
+QString customerUse(const QString& version, int cia, int customer, TCON_DB& conn);
 
 // Raises the refusal cfdiheader::refuse gives that header; nothing for a document that gets no
 // CFDI (a ticket, a return, a consignment). Reads on conn and commits it.
@@ -53,13 +56,19 @@ void refuseWorthless(int tipoDoc, bool discountsShown, double total, const QList
 // stores.
 cfdirefusal::Receiver receiver(const TVENTAGRAL& venta, TCON_DB& conn);
 
+// Where a document's use comes from: the screen's use field, or the customer's own on a screen
+// that has none, where a use the SAT refuses is mended on the customer.
+enum class UseOf { Screen, Customer };
+
 // Raises what the build refuses of that receiver (cfdirefusal::refuseReceiver) for a document that
-// gets a CFDI 4.0. Reads on conn in the caller's transaction.
-void refuseReceiver(const TVENTAGRAL& venta, TCON_DB& conn);
+// gets a CFDI 4.0; a use of the customer its regime does not take is said so. Reads on conn in
+// the caller's transaction.
+void refuseReceiver(const TVENTAGRAL& venta, TCON_DB& conn, UseOf use = UseOf::Screen);
 
 // Raises cfdirefusal::kExportSinComercioExterior for a document that gets a CFDI 4.0 with
 // Exportacion 02 unless it is an invoice or a transfer whose exit folio has its Comercio Exterior
-// stored, which the build carries. Reads on conn in the caller's transaction.
+// stored, which the build carries; a credit or charge note, which never carries one, is asked for
+// another export key. Reads on conn in the caller's transaction.
 void refuseExportWithoutComplement(const TVENTAGRAL& venta, TCON_DB& conn);
 
 // Whether the CFDI the document of kind tipoDoc gets needs its global information

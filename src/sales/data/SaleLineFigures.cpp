@@ -1,6 +1,7 @@
 #include "sales/data/SaleLineFigures.h"
 #include "core/base/Rounding.h"
 #include "core/base/SatTaxBounds.h"
+#include <algorithm>
 
 namespace {
 
@@ -25,7 +26,10 @@ SaleLineFigures SaleLineFigures::of(double quantity, double netUnit, double vatU
         f.base = cents(f.net - f.ieps);
     }
     f.total = cents(f.net + f.vat);
-    f.discount = cents(roundHalfAwayFromZero(discountUnit * quantity, 6));
+    // The CFDI shows the amount before the discount at cents and the discount as what it exceeds
+    // the amount without taxes by; never less than nothing.
+    if (discountUnit != 0)
+        f.discount = std::max(cents(cents((netUnit - iepsUnit + discountUnit) * quantity) - f.base), 0.0);
     return f;
 }
 

@@ -13,7 +13,7 @@ struct SaleLineFigures {
     double ieps = 0;
     double base = 0;      // without taxes: the net amount less the IEPS
     double total = 0;     // the net amount and the VAT
-    double discount = 0;  // without taxes
+    double discount = 0;  // without taxes: the amount before it at cents less the amount without taxes
 
     // quantity units at the unit's price without VAT (IEPS included), VAT, IEPS at iepsRate (a
     // fraction) and discount without taxes. The IEPS lies within the bounds the SAT takes for the

@@ -92,7 +92,8 @@ SaleLineWriter::Breakdown SaleLineWriter::BREAKDOWN_DET_FAC(bool usarPuSi, const
     if (discounted && !usarPuSi) {
         b.undiscounted = breakdown(0, line.vPRECIOMIVA + line.VIMPORTE_DESC).P_SIN_IMPUESTOS;
         b.puSd = roundHalfAwayFromZero(b.undiscounted, 6);
-        taxes.DESCUENTOS_SIN_IMPUESTOS = b.undiscounted - taxes.P_SIN_IMPUESTOS;
+        // The discount reaches the price before it as the line stores it (PU_SD).
+        taxes.DESCUENTOS_SIN_IMPUESTOS = b.puSd - taxes.P_SIN_IMPUESTOS;
     } else if (discounted) {
         b.puSd = line.VPU_SD;
         taxes.DESCUENTOS_SIN_IMPUESTOS = line.VPU_SD - given;

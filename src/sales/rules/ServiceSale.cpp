@@ -35,7 +35,8 @@ int takeFolio(const Request& r, TCON_DB& conn)
 }
 
 // One FAC_DET_SERVICIOS row per order line, the line's unit price with VAT split at the VAT
-// setting; adds the line to the document's amounts.
+// setting; the document's amounts are the sums of the lines' figures, as the CFDI adds its
+// concepts.
 void storeLines(const Request& r, Stored& s, TCON_DB& conn)
 {
     const double percent = vatPercent(r.ivaSetting);
@@ -50,29 +51,23 @@ void storeLines(const Request& r, Stored& s, TCON_DB& conn)
              "INSERT INTO FAC_DET_SERVICIOS (CIA,TIPO_DOC,SERIE,FOLIO,PRODUCTO,CANTIDAD,PRECIO,CTRL,FAC_ALM,CVE_UNIDAD,"
              "IVA,TOTALMIVA,DESC_PROD,DESC_UNIDAD,PORC_IEPS,PORC_IVA,IEPS) VALUES (:VCIA,:VTD,:VSERIE,:VFOLIO,:VPROD,"
              ":VCAN,:VPRECIO,:VCTRL,:VALM,:VUNI,:VIVA,:VTOTALMIVA,:VDESC,:VDESC_UNI,0,:VPORC_IVA,0)");
-    TprodDao taxes;
-    double subtotal = 0, total = 0, vat = 0;
+    DocumentFigures document;
     for (; !lines.eof(); lines.next()) {
-        const double cantidad = lines.field("CANTIDAD").asDouble();
-        const double totalMiva = roundHalfAwayFromZero(lines.field("TOTALMIVA").asDouble(), 6);
-        const TTAXES unit = taxes.GET_TAXES("1", "0", percent, 0, 0, 0, totalMiva, conn);
+        const LineFigures line =
+            lineFigures(lines.field("TOTALMIVA").asDouble(), lines.field("CANTIDAD").asDouble(), percent);
         insert.bind("VCIA", r.cia).bind("VTD", r.document.tipoDoc).bind("VSERIE", r.serie).bind("VFOLIO", s.folio);
-        insert.bind("VPROD", lines.field("PRODUCTO").asString().trimmed()).bind("VCAN", cantidad);
-        insert.bind("VPRECIO", unit.P_SIN_IMPUESTOS).bind("VCTRL", lines.field("CTRL").asInt());
+        insert.bind("VPROD", lines.field("PRODUCTO").asString().trimmed()).bind("VCAN", line.cantidad);
+        insert.bind("VPRECIO", line.unit.P_SIN_IMPUESTOS).bind("VCTRL", lines.field("CTRL").asInt());
         insert.bind("VALM", r.warehouse).bind("VUNI", lines.field("CVE_UNIDAD").value());
-        insert.bind("VIVA", unit.IVA).bind("VTOTALMIVA", totalMiva);
+        insert.bind("VIVA", line.unit.IVA).bind("VTOTALMIVA", line.totalMiva);
         insert.bind("VDESC", lines.field("DESC_PROD").asString().trimmed());
         insert.bind("VDESC_UNI", lines.field("DESC_UNIDAD").asString().trimmed()).bind("VPORC_IVA", percent);
         insert.exec();
-        const double base = cantidad * unit.P_SIN_IVA;
-        const double withVat = TprodDao::AGREGAR_IMPUESTO(base, percent);
-        subtotal += base;
-        total += round6(withVat);
-        vat += withVat - base;
+        document.add(line.amounts);
     }
-    s.subtotal = round2(subtotal);
-    s.iva = round2(vat);
-    s.total = round2(total);
+    s.subtotal = document.subtotal;
+    s.iva = document.iva;
+    s.total = document.total;
 }
 
 // A credit note carries the folio and series of the document it credits, as a ticket carries
@@ -207,14 +202,34 @@ double vatPercent(const QString& ivaSetting)
     return rate < 1 ? rate * 100 : rate;
 }
 
+LineFigures lineFigures(double totalMiva, double cantidad, double vatPercent)
+{
+    LineFigures f;
+    // The CFDI reads a line's quantity and unit figures at 6 decimals, halves to even.
+    f.cantidad = round6(cantidad);
+    f.totalMiva = roundHalfAwayFromZero(totalMiva, 6);
+    f.unit = TTAXES::compute("1", "0", vatPercent, 0, 0, f.totalMiva);
+    f.amounts = SaleLineFigures::of(f.unit, f.cantidad);
+    return f;
+}
+
 LineAmounts amounts(double precio, double cantidad, const QString& ivaSetting)
 {
+    const double percent = vatPercent(ivaSetting);
     LineAmounts a;
-    a.totalMiva = round6(TprodDao::AGREGAR_IMPUESTO(precio, vatPercent(ivaSetting)));
+    a.totalMiva = round6(TprodDao::AGREGAR_IMPUESTO(precio, percent));
     a.iva = round6(a.totalMiva - precio);
-    a.total = round6(a.totalMiva * cantidad);
-    a.totalSinIva = round6(precio * cantidad);
+    const LineFigures stored = lineFigures(a.totalMiva, cantidad, percent);
+    a.total = stored.amounts.total;
+    a.totalSinIva = stored.amounts.net;
     return a;
+}
+
+void DocumentFigures::add(const SaleLineFigures& line)
+{
+    subtotal = round2(subtotal + line.net);
+    iva = round2(iva + line.vat);
+    total = round2(total + line.total);
 }
 
 int newOrder(TCON_DB& conn) { return TUTILS_DB::GET_FOLIO("O", 1, conn); }

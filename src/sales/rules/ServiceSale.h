@@ -1,7 +1,9 @@
 #pragma once
 #include "cfdi/records/TEXTRADATABEAN.h"
 #include "core/base/RowTypes.h"
+#include "core/records/TTAXES.h"
 #include "finance/records/TPAGOS.h"
+#include "sales/data/SaleLineFigures.h"
 #include "sales/rules/DirectSaleSave.h"
 #include <QDateTime>
 #include <QString>
@@ -33,14 +35,33 @@ int previewFolio(const Document& document, int seriesId, TCON_DB& conn);
 // The payment types with id 0 or above (ID_TIPO_PAGO, DESC_TIPO_PAGO, ID_TP_SAT, DESC_METODOPAGO_SAT).
 TListMapString paymentTypes(TCON_DB& conn);
 
+// A line as the save stores it and its CFDI carries it: its unit price with VAT (6 decimals) split
+// at the VAT percentage into the unit price without VAT and the unit VAT (6 decimals), its
+// quantity at the 6 decimals the CFDI reads, and what that quantity amounts to at cents
+// (SaleLineFigures), so the lines' figures add up to the document's subtotal, VAT and total.
+struct LineFigures {
+    double cantidad = 0;
+    double totalMiva = 0;
+    TTAXES unit;
+    SaleLineFigures amounts;
+};
+LineFigures lineFigures(double totalMiva, double cantidad, double vatPercent);
+
 // A line's amounts from its unit price without VAT and quantity, at the VAT setting ("16" or
-// "0.16"): unit with VAT, unit VAT, quantity times each; 6 decimals, halves to even.
+// "0.16"): unit with VAT and unit VAT (6 decimals, halves to even), and the quantity's total and
+// amount without VAT at cents, as lineFigures stores them.
 struct LineAmounts {
     double totalMiva = 0, iva = 0, total = 0, totalSinIva = 0;
 };
 LineAmounts amounts(double precio, double cantidad, const QString& ivaSetting);
 // The VAT setting as a percentage (16 for "16" and for "0.16").
 double vatPercent(const QString& ivaSetting);
+
+// A document's subtotal, VAT and total: the sums of its lines' figures.
+struct DocumentFigures {
+    double subtotal = 0, iva = 0, total = 0;
+    void add(const SaleLineFigures& line);
+};
 
 // A new service order: its folio, taken from counter "O".
 int newOrder(TCON_DB& conn);

@@ -304,7 +304,6 @@ void TFVentaServicios::SET_DATOS_CLI()
     EDCONTACTO->setText(row.value("CONTACTO").trimmed());
     EDCONTACTO_CLIENTE->setText(row.value("CONTACTO_CLIENTE").trimmed());
     LCOND_CRED->setText(row.value("LIM_CRED").trimmed());
-    customerUse_ = row.value("USO_CFDI_DEFAULT").trimmed();
     UPDATE_CONDICIONES_PAGO();
 }
 
@@ -462,7 +461,8 @@ ServiceSale::Request TFVentaServicios::request() const
     r.maxLines = TMANAGER_LIST::FIND_IN_LIST_TO_INT(dm.PARAMS, "NUM_PROD");
     r.payment = PAGOS;
     r.version = dm.PARAMS.value("VERSION");
-    r.usoCfdi = cfdisave::customerUse(r.version, LRFC->text(), customerUse_);
+    // The customer's use as it is stored now: one mended on "CLIENTES" after the pick goes too.
+    r.usoCfdi = cfdisave::customerUse(r.version, r.cia, r.customer, *conn_);
     return r;
 }
 
@@ -491,7 +491,7 @@ void TFVentaServicios::GUARDARClick()
     // before its folio.
     stored_ = ServiceSale::save(r, {dm.DBZUVA.databaseName, dm.DBZUVA.params}, [](const TVENTAGRAL& v, TCON_DB& c) {
         cfdisave::refuseUnstampable(v, c);
-        cfdisave::refuseReceiver(v, c);
+        cfdisave::refuseReceiver(v, c, cfdisave::UseOf::Customer);
         cfdisave::refuseOrderLines(v, c);
     });
     LFOLIO->setText(QString::number(stored_.folio));

@@ -97,7 +97,6 @@ private:
     TGridModel* model_ = nullptr;
     TLIST_DATOS_CVE customers_, banks_, currencies_, units_;
     TListMapString paymentTypes_;
-    QString customerUse_;  // the chosen customer's own CFDI use (USO_CFDI_DEFAULT)
     int seriesId_ = 1;
     int order_ = 0;
     ServiceSale::Stored stored_;

@@ -64,11 +64,18 @@ QStringList offeredFrom(QLineEdit* box, const QString& chosen)
 // On every screen that saves a CFDI document, what stamping would refuse of the header it saves is
 // refused at the save, before anything is stored or its counter moves: the payment form against
 // the payment method (PUE with 99, PPD with another), the payment use on a payment document,
-// related CFDI without their relation type, and a foreign currency whose day has no rate above 0
-// in the catalog, whatever rate was typed.
+// related CFDI without their relation type, a foreign currency whose day has no rate above 0
+// in the catalog, whatever rate was typed, and an export (Exportacion 02) on a credit or charge
+// note, which carries no Comercio Exterior: the note is asked for another export key.
 TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenRefusesAtTheSaveWhatStampingWouldRefuse)
 {
     const QString dayWithoutRate = "Error: NO HAY TIPO DE CAMBIO DE USD PARA EL ";
+    const auto noteExport = [](const QString& note) {
+        return "Error: EL SAT NO ACEPTA UN CFDI 4.0 CON Exportacion 02 (DEFINITIVA CON CLAVE A1) SIN SU COMPLEMENTO "
+               "DE COMERCIO EXTERIOR, QUE "
+               + note + " NO LLEVA: ELIJA EN \"EXPORTACION\" OTRA CLAVE, COMO 01 (NO APLICA)";
+    };
+    const auto exportKey = [](TFVENTASGRAL& s) { s.EdExportacion->setText("02"); };
     const QString related = "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)";
     const struct {
         const char* menuItem;
@@ -88,6 +95,8 @@ TEST_F(DemoCfdiSaveRefusals, EachDocumentScreenRefusesAtTheSaveWhatStampingWould
              s.EDRELCFDI->clear();
          },
          "Error: EL DOCUMENTO TIENE CFDI RELACIONADOS Y NO TIENE TIPO DE RELACION"},
+        {"TFNOTA_CREDITO_CFDI", 3, "Z", exportKey, noteExport("UNA NOTA DE CREDITO")},
+        {"TFNOTA_CARGO_CFDI", 7, "S", exportKey, noteExport("UNA NOTA DE CARGO")},
         {"TFANTICIPOS_CFDI", 4, "A",
          [](TFVENTASGRAL& s) {
              s.cbformaPago->setCurrentIndex(1);

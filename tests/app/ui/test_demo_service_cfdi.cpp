@@ -1,9 +1,12 @@
 #include "DemoCfdiDocuments.h"
 #include "cfdi/rules/CfdiSatRefusals.h"
+#include "core/base/FormatFloat.h"
 #include "core/ui/TGridModel.h"
+#include "core/ui/grid/EditGridModel.h"
 #include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
 #include "finance/ui/TFDOCTO.h"
 #include "sales/ui/TFNOTASCRED_SERV.h"
+#include "sales/ui/TFVENTADIR_MOD_PRE.h"
 #include "sales/ui/TFVentaServicios.h"
 #include "support/CfdiChecker.h"
 #include <QCheckBox>
@@ -311,4 +314,160 @@ TEST_F(DemoServiceCfdi, StampingAllListsWhatItCouldNotStamp)
     ASSERT_EQ(listed.size(), 1) << listed.join('|').toStdString();
     EXPECT_TRUE(listed[0].startsWith(lineless + "-9001: ")) << listed[0].toStdString();
     EXPECT_TRUE(listed[0].contains(cfdirefusal::kSinConceptos)) << listed[0].toStdString();
+}
+
+// "VENTA DE SERVICIOS", customer 2 on credit, an invoice of 25 typed lines at odd quantities and
+// prices before VAT (the quantities 1.755, 2.345, 0.755, 1.5 and 3 in turn, each at 7.89, 17.241379,
+// 100, 19.99 and 23.50 in turn), and "NOTA DE CREDITO DE SERVICIOS" of the same lines crediting
+// it, as CFDI 4.0 and 3.3: the total the screen shows is what the document and the invoice's
+// receivable keep and the CFDI's Total, the document's subtotal and VAT are the CFDI's and add up
+// to its total, the SAT's schemas and the checker take it, and its stamp rewrites neither the
+// document nor the receivable.
+TEST_F(DemoServiceCfdi, AServiceSaleStoresAndSendsTheTotalItShows)
+{
+    const QStringList quantities{"1.755", "2.345", "0.755", "1.5", "3"};
+    const QStringList prices{"7.89", "17.241379", "100", "19.99", "23.50"};
+    const auto typeLines = [&](TFVentaServicios& s) {
+        s.CBCLI->setCurrentIndex(s.CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+        s.SET_DATOS_CLI();
+        s.RB_FACTURA->setChecked(true);
+        s.RB_CREDITO->setChecked(true);
+        s.CHB_CAT_SAT->setChecked(true);
+        s.CBTIPO_PAGO->setCurrentIndex(s.CBTIPO_PAGO->findText("POR DEFINIR"));
+        s.BBGENERAR->click();
+        for (int i = 0; i < 25; ++i) {
+            s.BBADD->click();
+            setCell(s.lines(), i, "DESCRIPCION", QString("SERVICIO %1").arg(i + 1));
+            setCell(s.lines(), i, "CANTIDAD VENDIDA", quantities[i % 5]);
+            setCell(s.lines(), i, "PRECIO UNITARIO", prices[i % 5]);
+        }
+    };
+    const auto money = [](double value) { return QString::number(value, 'f', 2); };
+    for (const QString version : {"4.0", "3.3"}) {
+        useVersion(version);
+        auto* sale = screen<TFVentaServicios>(*demo.main, "TFVentaServicios");
+        ASSERT_NE(sale, nullptr) << said().toStdString();
+        typeLines(*sale);
+        const QString shownOnSale = sale->LTOT->text();
+        sale->BBSAVE->click();
+        const int invoice = sale->stored().folio;
+        ASSERT_GT(invoice, 0) << said().toStdString();
+        const QString serie = sale->LSERIE->text().trimmed();
+        const QDateTime sold = sale->stored().when;
+        sale->parentWidget()->close();
+
+        auto* note = screen<TFNOTASCRED_SERV>(*demo.main, "TFNOTASCRED_SERV");
+        ASSERT_NE(note, nullptr) << said().toStdString();
+        note->PAGOS.VCIA = 1;
+        note->PAGOS.VTD_OR = 1;
+        note->PAGOS.VSERIE_OR = serie;
+        note->PAGOS.VFOLIO_OR = invoice;
+        note->PAGOS.VALMACEN = "ALM1";
+        note->PAGOS.VFECHA_PAGO = sold;
+        typeLines(*note);
+        const QString shownOnNote = note->LTOT->text();
+        note->BBSAVE->click();
+        const int credit = note->stored().folio;
+        ASSERT_GT(credit, 0) << said().toStdString();
+        const QString noteSerie = note->LSERIE->text().trimmed();
+        note->parentWidget()->close();
+
+        for (const auto& [tipoDoc, docSerie, folio, shown] :
+             {std::tuple{1, serie, invoice, shownOnSale}, std::tuple{3, noteSerie, credit, shownOnNote}}) {
+            SCOPED_TRACE(QString("CFDI %1, kind %2").arg(version).arg(tipoDoc).toStdString());
+            const QVariantMap key{{"TD", tipoDoc}, {"S", docSerie}, {"F", folio}};
+            const auto stored = [&] {
+                return readCommitted(demo.database(),
+                                     "SELECT V.SUBTOTAL||'|'||V.IVA||'|'||V.TOTAL||'|'||COALESCE(C.IMPORTE,-1) FROM "
+                                     "VENTA V LEFT JOIN CARTERA C ON C.CIA=V.CIA AND C.TIPO_DOC=V.TIPO_DOC AND "
+                                     "C.SERIE=V.SERIE AND C.FOLIO=V.FOLIO WHERE V.TIPO_DOC=:TD AND V.SERIE=:S AND "
+                                     "V.FOLIO=:F",
+                                     key)
+                    .toString();
+            };
+            const QString before = stored();
+            const QStringList figures = before.split('|');
+            ASSERT_EQ(figures.size(), 4) << before.toStdString();
+            const double subtotal = figures[0].toDouble(), vat = figures[1].toDouble(), total = figures[2].toDouble();
+            EXPECT_EQ(shown, "1,335.55");
+            EXPECT_EQ(shown, formatFloat("###,###,##0.00", total));
+            if (tipoDoc == 1) {
+                EXPECT_EQ(money(figures[3].toDouble()), money(total)) << "the receivable";
+            }
+            EXPECT_EQ(money(subtotal + vat), money(total));
+
+            const QString xml = QString::fromUtf8(stamped(tipoDoc, docSerie, folio, version));
+            EXPECT_TRUE(cfdichecker::passes(xml.toUtf8()));
+            EXPECT_EQ(attribute(xml, "SubTotal"), money(subtotal));
+            EXPECT_EQ(attribute(xml, "TotalImpuestosTrasladados"), money(vat));
+            EXPECT_EQ(attribute(xml, "Total"), money(total));
+            EXPECT_EQ(stored(), before) << "the stamp rewrites nothing";
+        }
+    }
+}
+
+// "VENTA DIR PRECIO MOD", customer 2 on credit, an invoice with its discounts shown ("FACTURA CON
+// DESCUENTOS") of 6 colas at their credit price of 20.00 less 10 % ("% DESC"), as CFDI 4.0 and
+// 3.3: the invoice's discount is the CFDI's Descuento (10.35: the 6 colas before it without VAT at
+// cents, 103.45, less the 93.10 after it), its total the screen's, its receivable's and the CFDI's
+// Total, the CFDI adds up and passes, and the stamp rewrites neither the invoice nor its
+// receivable.
+TEST_F(DemoServiceCfdi, AShownDiscountIsStoredAsItsCfdiCarriesIt)
+{
+    for (const QString version : {"4.0", "3.3"}) {
+        SCOPED_TRACE(version.toStdString());
+        useVersion(version);
+        auto* sale = screen<TFVENTADIR_MOD_PRE>(*demo.main, "TFVENTADIR_MOD_PRE");
+        ASSERT_NE(sale, nullptr) << said().toStdString();
+        demo_road::toCustomer2OnCredit(*sale);
+        sale->RB_FACTURA->setChecked(true);
+        sale->CHB_FAC_DESC->setChecked(true);
+        if (version == "3.3")
+            sale->EDID_USOCFDI->setText("G03");
+        demo_road::sell(*sale, {"7501000000067"});
+        EditGridModel* lines = sale->detailLines();
+        ASSERT_EQ(lines->recordCount(), 1) << said().toStdString();
+        for (const auto& [title, value] : {std::pair<QString, double>{"CANTIDAD", 6}, {"% DESC", 10}}) {
+            int column = 0;
+            while (column < lines->columnCount() && lines->headerData(column, Qt::Horizontal).toString() != title)
+                ++column;
+            ASSERT_TRUE(lines->setData(lines->index(0, column), value)) << title.toStdString();
+            QCoreApplication::processEvents();
+        }
+        const double onScreen = sale->totals.total;
+        const QVariantMap exitFolio{{"F", sale->get_folio_salida()}};
+        QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
+        sale->parentWidget()->close();
+
+        const QString invoice = "SELECT %1 FROM VENTA WHERE TIPO_DOC=1 AND FOLIO_SAL=:F";
+        ASSERT_EQ(demo.number(invoice.arg("COUNT(*)"), exitFolio), 1) << said().toStdString();
+        const QString serie = readCommitted(demo.database(), invoice.arg("TRIM(SERIE)"), exitFolio).toString();
+        const int folio = int(demo.number(invoice.arg("FOLIO"), exitFolio));
+        const auto stored = [&] {
+            return readCommitted(demo.database(),
+                                 "SELECT V.SUBTOTAL||'|'||V.DESCUENTO||'|'||V.IVA||'|'||V.TOTAL||'|'||C.IMPORTE FROM "
+                                 "VENTA V JOIN CARTERA C ON C.CIA=V.CIA AND C.TIPO_DOC=V.TIPO_DOC AND "
+                                 "C.SERIE=V.SERIE AND C.FOLIO=V.FOLIO WHERE V.TIPO_DOC=1 AND V.SERIE=:S AND V.FOLIO=:F",
+                                 {{"S", serie}, {"F", folio}})
+                .toString();
+        };
+        const QString before = stored();
+        const QStringList figures = before.split('|');
+        ASSERT_EQ(figures.size(), 5) << before.toStdString();
+        const auto money = [](double value) { return QString::number(value, 'f', 2); };
+        const double subtotal = figures[0].toDouble(), discount = figures[1].toDouble(), vat = figures[2].toDouble(),
+                     total = figures[3].toDouble();
+        EXPECT_EQ(money(discount), "10.35") << before.toStdString();
+        EXPECT_EQ(money(total), money(onScreen));
+        EXPECT_EQ(money(figures[4].toDouble()), money(total)) << "the receivable";
+        EXPECT_EQ(money(subtotal + vat), money(total));
+
+        const QString xml = QString::fromUtf8(stamped(1, serie, folio, version));
+        EXPECT_TRUE(cfdichecker::passes(xml.toUtf8()));
+        EXPECT_EQ(attribute(xml, "Descuento"), money(discount)) << xml.toStdString();
+        EXPECT_EQ(attribute(xml, "SubTotal"), money(subtotal + discount));
+        EXPECT_EQ(attribute(xml, "TotalImpuestosTrasladados"), money(vat));
+        EXPECT_EQ(attribute(xml, "Total"), money(total));
+        EXPECT_EQ(stored(), before) << "the stamp rewrites nothing";
+    }
 }

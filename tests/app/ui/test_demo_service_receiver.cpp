@@ -15,6 +15,12 @@ namespace {
 
 using demo_road::screen;
 
+// The refusal of a use of the customer that its regime (605) does not take, on the service screens,
+// which have no use field.
+const QString kCustomerUseG01 = "Error: EL UsoCFDI G01 NO LO ACEPTA EL SAT PARA EL RegimenFiscalReceptor 605: ES EL "
+                                "USO CFDI DEL CLIENTE: EN \"CLIENTES\" DELE UN USO CFDI QUE EL SAT DE A ESE "
+                                "REGIMEN, Y GUARDE DE NUEVO";
+
 // The demo company with invoice A-30 stamped; the service sale and the invoice templates save
 // there, and what they save is built and stamped as the stamping administration does.
 class DemoServiceReceiver : public demo_cfdi::DemoCfdiDocuments {
@@ -128,7 +134,8 @@ protected:
 // the receiver, with nothing stored and the invoice counter where it was: the general public
 // without its global information, a use the generic RFC does not take (the service screen has no
 // use: it sends S01 there), a use the receiver's regime does not take (on the service screen the
-// customer's own, G01). A refused template rolls its pre-sale back and the next template runs.
+// customer's own, G01, which the refusal sends to "CLIENTES"). A refused template rolls its
+// pre-sale back and the next template runs.
 TEST_F(DemoServiceReceiver, EachSaveRefusesBeforeItsFolioWhatTheBuildRefusesOfTheReceiver)
 {
     exec("UPDATE CLIENTES SET ID_REG_FISCAL='605' WHERE CLAVE=3");
@@ -141,9 +148,7 @@ TEST_F(DemoServiceReceiver, EachSaveRefusesBeforeItsFolioWhatTheBuildRefusesOfTh
         QString refusal;
     } cases[] = {
         {true, "PUBLICO EN GENERAL", 0, "", "Error: " + noGlobal},
-        {true, "JUAN PEREZ", 0, "",
-         "Error: EL UsoCFDI G01 NO LO ACEPTA EL SAT PARA EL RegimenFiscalReceptor 605: ELIJA UN USO DEL CFDI QUE EL "
-         "SAT DE A ESE REGIMEN"},
+        {true, "JUAN PEREZ", 0, "", kCustomerUseG01},
         {false, "", 1, "S01", "Error: Venta:Error: LA PLANTILLA 1: " + noGlobal},
         {false, "", 1, "G03",
          "Error: Venta:Error: LA PLANTILLA 1: EL UsoCFDI G03 NO LO ACEPTA EL SAT PARA EL RFC XAXX010101000: DEBE SER "
@@ -394,5 +399,39 @@ TEST_F(DemoServiceReceiver, TheServiceDocumentsGoWithTheCustomersOwnUse)
         EXPECT_EQ(stored(), before);
         EXPECT_EQ(invoiceCounter(), invoices) << "no folio taken";
         EXPECT_EQ(noteCounter(), notes) << "no folio taken";
+    }
+}
+
+// The service screens go with the customer's use as it is stored when they save: customer 3 of
+// regime 605 with its own use G01 is refused on the credit note on services and on the service
+// invoice, the refusal sending to "CLIENTES"; with D01 set there, the same open screen, its
+// customer not picked anew, stores the document with D01, whose CFDI carries it and passes.
+TEST_F(DemoServiceReceiver, AUseMendedOnTheCustomerGoesWithTheOpenServiceScreen)
+{
+    demo.dmod->PARAMS["VERSION"] = demo.dmod->PARAMS["VERSION_CFDI"] = "4.0";
+    for (const bool onNote : {true, false}) {
+        SCOPED_TRACE(onNote ? "NOTA DE CREDITO DE SERVICIOS" : "VENTA DE SERVICIOS");
+        exec("UPDATE CLIENTES SET ID_REG_FISCAL='605', USO_CFDI_DEFAULT='G01' WHERE CLAVE=3");
+        TFVentaServicios* s =
+            onNote ? serviceNote("JUAN PEREZ", 30, QDateTime::currentDateTime()) : serviceInvoice("JUAN PEREZ");
+        ASSERT_NE(s, nullptr) << said().toStdString();
+        const std::string before = stored();
+        demo.messages.clear();
+        save(*s);
+        EXPECT_TRUE(demo.messages.contains(kCustomerUseG01)) << said().toStdString();
+        EXPECT_EQ(stored(), before);
+
+        exec("UPDATE CLIENTES SET USO_CFDI_DEFAULT='D01' WHERE CLAVE=3");
+        demo.messages.clear();
+        save(*s);
+        const int folio = s->stored().folio;
+        ASSERT_GT(folio, 0) << said().toStdString();
+        const int tipoDoc = onNote ? 3 : 1;
+        const QString serie = s->LSERIE->text().trimmed();
+        close(s);
+        EXPECT_EQ(usoOf(tipoDoc, serie, folio), "D01");
+        const QByteArray xml = stamped(tipoDoc, serie, folio, "4.0", 3);
+        EXPECT_TRUE(xml.contains(" UsoCFDI=\"D01\"")) << xml.toStdString();
+        EXPECT_TRUE(cfdichecker::passes(xml));
     }
 }
