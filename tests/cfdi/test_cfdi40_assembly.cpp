@@ -496,8 +496,8 @@ TEST_F(Cfdi40Assembly, ADiscountBelowACentIsNeverNegative)
     l.precioSinDesc = 9.01433;
     line(s, l);
 
-    EXPECT_EQ(buildError(where(s)), "Error: LOS CONCEPTOS LLEVAN DESCUENTO (0.00) Y EL COMPROBANTE NO: EL SAT QUIERE EN "
-                                    "EL COMPROBANTE LA SUMA DE LOS DESCUENTOS DE SUS CONCEPTOS");
+    EXPECT_EQ(buildError(where(s)), "Error: LOS CONCEPTOS LLEVAN DESCUENTO (0.00) Y EL COMPROBANTE NO: EL SAT QUIERE "
+                                    "EN EL COMPROBANTE LA SUMA DE LOS DESCUENTOS DE SUS CONCEPTOS");
     const QByteArray xml = builder->fDocumentoXML->XML();
     EXPECT_TRUE(xml.contains(" Importe=\"9.02\"") && xml.contains(" Descuento=\"0\"")) << xml.toStdString();
     EXPECT_TRUE(xml.contains(" Total=\"11.30\"")) << xml.toStdString();

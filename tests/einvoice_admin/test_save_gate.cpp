@@ -228,8 +228,7 @@ TEST_F(SaveGate, AnyDocumentItsBuildRefusesIsRefusedAtItsSaveWithNothingStored)
 {
     const QString aboveItsLine = "EL DESCUENTO 21.55 DEL CONCEPTO 2 (REFRESCO) NO ESTA ENTRE 0 Y SU IMPORTE 17.23";
     const QString negativeValue = "TIENE VALOR UNITARIO -4.318966 Y EL SAT LO QUIERE MAYOR QUE 0";
-    const QString discountOfAConcept =
-        "EL DESCUENTO 0.01 DEL COMPROBANTE NO ES LA SUMA DE LOS DE SUS CONCEPTOS: 0.00";
+    const QString discountOfAConcept = "EL DESCUENTO 0.01 DEL COMPROBANTE NO ES LA SUMA DE LOS DE SUS CONCEPTOS: 0.00";
     const QString conceptsDiscounted = "LOS CONCEPTOS LLEVAN DESCUENTO (0.00) Y EL COMPROBANTE NO";
     const QList<Line> colaAbove{{kMilk, 1, 0}, {kCola, 1, 25}};
     const double centth = roundHalfAwayFromZero(kBiscuits.price * 0.0003, 6);
@@ -277,7 +276,9 @@ TEST_F(SaveGate, AnyDocumentItsBuildRefusesIsRefusedAtItsSaveWithNothingStored)
 TEST_F(SaveGate, EveryDocumentASaveKeepsIsOneItsBuildAndTheSatTake)
 {
     std::mt19937 rng(148);
-    const auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(rng); };
+    const auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(rng);
+    };
     const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     const double iepsRates[] = {0, 0, 0, 8, 25, 26.5, 30, 53, 160};
     constexpr int kDocuments = 3000;
@@ -292,7 +293,7 @@ TEST_F(SaveGate, EveryDocumentASaveKeepsIsOneItsBuildAndTheSatTake)
         for (int i = 0; i < lines; ++i) {
             Line l;
             l.good.key = QString("P%1").arg(i + 1);
-            l.good.price = pick(4) == 0 ? roundHalfAwayFromZero(uniform(0.01, 2), 2)
+            l.good.price = pick(4) == 0   ? roundHalfAwayFromZero(uniform(0.01, 2), 2)
                            : pick(5) == 0 ? roundHalfAwayFromZero(uniform(1, 500), 6)
                                           : roundHalfAwayFromZero(uniform(0.5, 999), 2);
             l.good.iva = pick(3) == 0 ? 0 : 16;
@@ -324,8 +325,8 @@ TEST_F(SaveGate, EveryDocumentASaveKeepsIsOneItsBuildAndTheSatTake)
             continue;
         }
         ++kept;
-        const double total = number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=1 AND SERIE='F' AND FOLIO=:F",
-                                    {{"F", folio}});
+        const double total =
+            number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=1 AND SERIE='F' AND FOLIO=:F", {{"F", folio}});
         QByteArray xml;
         ASSERT_EQ(errorOf([&] { xml = build(d, folio); }), "(no error)");
         ASSERT_TRUE(cfdichecker::passes(xml));

@@ -162,8 +162,9 @@ void refuseDocumentTaxes(const TXMLNode& impuestos, const QMap<QString, Sums>& c
 void refuseDiscount(const TXMLNode& root, double conceptDiscounts, bool conceptsDiscounted)
 {
     if (root.HasAttribute("Descuento") && number(root, "Descuento") > number(root, "SubTotal") + 1e-9)
-        throw AppError("Error: EL DESCUENTO " + root.Attribute("Descuento") + " DEL COMPROBANTE ES MAYOR QUE SU SUBTOTAL "
-                       + root.Attribute("SubTotal") + " Y EL SAT NO LO ACEPTA");
+        throw AppError("Error: EL DESCUENTO " + root.Attribute("Descuento")
+                       + " DEL COMPROBANTE ES MAYOR QUE SU SUBTOTAL " + root.Attribute("SubTotal")
+                       + " Y EL SAT NO LO ACEPTA");
     if (!conceptsDiscounted)
         return;
     if (!root.HasAttribute("Descuento"))

@@ -13,9 +13,10 @@ namespace cfdirefusal {
 // Base × TasaOCuota within its bounds; a document's Traslado that is not the sum of its concepts'
 // of that tax, factor and rate (its Base too in 4.0), or a rate of the concepts it lacks;
 // TotalImpuestosTrasladados not the sum of its Traslado (a 3.3's exempt taxes have no row there);
-// concepts that carry Descuento under a Comprobante without it or with another sum; an income, expense or payroll CFDI whose
-// SubTotal is not the sum of its concepts' Importe; and a Total that is not SubTotal − Descuento
-// + transferred − withheld.
+// a concept's Descuento below 0 or above its Importe; concepts that carry Descuento under a
+// Comprobante without it or with another sum, or a Descuento above the SubTotal; an income,
+// expense or payroll CFDI whose SubTotal is not the sum of its concepts' Importe; and a Total that
+// is not SubTotal − Descuento + transferred − withheld.
 void refuseUnbalanced(const TXMLNode& root);
 
 }  // namespace cfdirefusal

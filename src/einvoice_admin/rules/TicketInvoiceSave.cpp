@@ -234,11 +234,11 @@ TVENTAGRAL store(const TicketInvoiceOrder& o, int folio, const QDateTime& when, 
 
     if (o.agrupado) {
         if (o.versionCfdi == "4.0")
-            TFAC_TICKETS_SERVICES::INS_FAC_DET_GLOBAL_x_ITEM_TICKET(1, conn, o.almacen, TicketInvoiceSave::kGeneralProduct, o.serie, folio,
-                                                                    o.desglosarIeps);
+            TFAC_TICKETS_SERVICES::INS_FAC_DET_GLOBAL_x_ITEM_TICKET(
+                1, conn, o.almacen, TicketInvoiceSave::kGeneralProduct, o.serie, folio, o.desglosarIeps);
         else
-            PackedTicketLines::INS_FAC_DET_GLOBAL_x_ITEM(o.cia, o.almacen, folio, conn, TicketInvoiceSave::kGeneralProduct, o.serie,
-                                                         o.desglosarIeps);
+            PackedTicketLines::INS_FAC_DET_GLOBAL_x_ITEM(o.cia, o.almacen, folio, conn,
+                                                         TicketInvoiceSave::kGeneralProduct, o.serie, o.desglosarIeps);
     } else {
         if (o.global)
             globalLine(o, invoice, conn);
