@@ -1,4 +1,5 @@
 #include "Registrations.h"
+#include "cfdi/rules/CfdiSaveGate.h"
 #include "cfdi/ui/CfdiMonitorDialog.h"
 #include "cfdi/ui/TFADENDA.h"
 #include "core/rules/TDMod.h"
@@ -93,6 +94,7 @@
 #include "reports/ui/TFQRUsers.h"
 #include "reports/ui/TFVENTASXVENDEDOR.h"
 #include "sales/rules/SaleFollowUps.h"
+#include "sales/rules/SaleCfdiGate.h"
 #include "sales/ui/TFALLOWDELPROD.h"
 #include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFCCOR_CAJA.h"
@@ -403,6 +405,8 @@ void installWindowedServices()
     installPointOfSaleLock();
     TFDETFAC::install();
     SaleFollowUps::setMonitor(std::make_unique<CfdiMonitorDialog>());
+    // A document that gets a CFDI is kept only when its CFDI's build takes it.
+    salecfdigate::set(cfdigate::refuseUnbuildable);
     rpt::installWidgetPrinting();
     SaleFollowUps::setWebSend(std::make_unique<SaleWebSender>([] {
         const TDMod& run = *TDMod::instance();

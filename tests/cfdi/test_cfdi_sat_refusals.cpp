@@ -340,6 +340,33 @@ TEST(CfdiSatRefusals, ACfdiIsSentOnlyWhenItsFiguresAddUp)
           {"Importe=\"9.66\"", "Importe=\"3.46\""},
           {"\"11.26\"", "\"5.06\""}},
          "(no error)"},
+        // A 3.3 document's Traslado wants TasaOCuota and Importe: an exempt concept has no row there.
+        {"3.3 with an exempt concept",
+         "3.3",
+         {{"TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" Importe=\"6.20\"", "TipoFactor=\"Exento\""},
+          {"Importe=\"9.66\"", "Importe=\"3.46\""},
+          {"\"11.26\"", "\"5.06\""},
+          {"Total=\"70.04\"", "Total=\"63.84\""}},
+         "(no error)"},
+        {"4.0 with an exempt concept the document leaves out",
+         "4.0",
+         {{"TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" Importe=\"6.20\"", "TipoFactor=\"Exento\""},
+          {"Base=\"60.38\"", "Base=\"21.60\""},
+          {"Importe=\"9.66\"", "Importe=\"3.46\""},
+          {"\"11.26\"", "\"5.06\""},
+          {"Total=\"70.04\"", "Total=\"63.84\""}},
+         "Error: LOS CONCEPTOS TRASLADAN IVA Exento (0.00) Y EL COMPROBANTE NO LO LLEVA ENTRE SUS IMPUESTOS"},
+        // Anexo 20: the Comprobante's Descuento is registered when its concepts carry one, as their sum.
+        {"a concept's Descuento without the document's",
+         "4.0",
+         {{"Importe=\"38.78\" Descripcion", "Importe=\"38.78\" Descuento=\"0\" Descripcion"}},
+         "Error: LOS CONCEPTOS LLEVAN DESCUENTO (0.00) Y EL COMPROBANTE NO: EL SAT QUIERE EN EL COMPROBANTE LA "
+         "SUMA DE LOS DESCUENTOS DE SUS CONCEPTOS"},
+        {"a document's Descuento that is not its concepts'",
+         "3.3",
+         {{"Importe=\"38.78\" Descripcion", "Importe=\"38.78\" Descuento=\"0\" Descripcion"},
+          {"Total=\"70.04\"", "Total=\"70.03\" Descuento=\"0.01\""}},
+         "Error: EL DESCUENTO 0.01 DEL COMPROBANTE NO ES LA SUMA DE LOS DE SUS CONCEPTOS: 0.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QString("%1, CFDI %2").arg(c.name, c.version).toStdString());
@@ -379,7 +406,8 @@ TEST(CfdiSatRefusals, DocumentsWithoutAmountsAreNotRefusedTheirFigures)
 // At the save, before its folio: a credit or charge note of total 0.00 credits or charges nothing,
 // and a line worth nothing would go as a concept of ValorUnitario 0, which the SAT does not take on
 // an income or expense CFDI (CFDI33147, CFDI40166), unless the document shows its discounts apart
-// and the line its price before them. A payment document's line, worth 0 by rule, is no such line.
+// and the line its price before them; kept within the price, a line is worth what its unit value
+// is at the six decimals it goes at. A payment document's line, worth 0 by rule, is no such line.
 TEST(CfdiSatRefusals, TheSaveRefusesADocumentWorthNothingOrALineWorthNothing)
 {
     const cfdisave::ShownLine cola{"1", "REFRESCO COLA", 2, 40, 40}, credited{"2", "GALLETAS", 1, 0, 25};
@@ -399,6 +427,8 @@ TEST(CfdiSatRefusals, TheSaveRefusesADocumentWorthNothingOrALineWorthNothing)
         {3, false, 0.004, {credited}, note},
         {7, false, 0, {credited}, "Error: LA NOTA DE CARGO TIENE TOTAL 0.00: NO CARGA NADA, NI SE GUARDA NI SE TIMBRA"},
         {1, false, 40, {cola, credited}, line},
+        // 99.99 % off within the price: a unit value of 0.002, which the SAT takes.
+        {1, false, 40, {cola, {"3", "REFRESCO", 1, 0.002, 19.99}}, "(no error)"},
         {10, false, 0, {{"1", "PAGO", 1, 0, 0}}, "(no error)"},
         {6, false, 0, {credited}, "(no error)"},
     };

@@ -78,7 +78,9 @@ struct Sums {
 
 // Matrices CFDI33149, CFDI33154, CFDI33161 (3.3), CFDI40167, CFDI40174, CFDI40180 (4.0); the
 // schemas' Cantidad above 0; CFDI33147 and CFDI40166: ValorUnitario above 0 on I, E and N.
-void refuseConcept(int n, const TXMLNode& concepto, bool valuedKind, QMap<QString, Sums>& sums)
+// A 3.3 document's Traslado has no row for an exempt tax (it wants TasaOCuota and Importe, which
+// Exento lacks), so its concepts' exempt taxes add to none of them (CFDI33183 sums per rate).
+void refuseConcept(int n, const TXMLNode& concepto, bool valuedKind, bool exemptSummed, QMap<QString, Sums>& sums)
 {
     const QString cantidad = concepto.Attribute("Cantidad");
     const QString valor = concepto.Attribute("ValorUnitario");
@@ -95,6 +97,11 @@ void refuseConcept(int n, const TXMLNode& concepto, bool valuedKind, QMap<QStrin
         throw AppError("Error: EL IMPORTE " + concepto.Attribute("Importe") + " DEL " + conceptName(n, concepto)
                        + " NO ES SU CANTIDAD " + cantidad + " POR SU VALOR UNITARIO " + valor + ": EL SAT LO ACEPTA DE "
                        + cents(low) + " A " + cents(high));
+    // Anexo 20's Guía de llenado: a concept's Descuento is not negative nor above its Importe.
+    const QString descuento = concepto.Attribute("Descuento");
+    if (!descuento.isEmpty() && (descuento.toDouble() < 0 || descuento.toDouble() > importe + 1e-9))
+        throw AppError("Error: EL DESCUENTO " + descuento + " DEL " + conceptName(n, concepto)
+                       + " NO ESTA ENTRE 0 Y SU IMPORTE " + concepto.Attribute("Importe") + " Y EL SAT NO LO ACEPTA");
     for (const TXMLNode& traslado : trasladosOf(concepto.FindChild("Impuestos"))) {
         const QString base = traslado.Attribute("Base");
         if (base.toDouble() <= 0)
@@ -110,6 +117,8 @@ void refuseConcept(int n, const TXMLNode& concepto, bool valuedKind, QMap<QStrin
                                + ": EL SAT LO ACEPTA DE " + atDecimals(tlow, decimalsOf(traslado.Attribute("Importe")))
                                + " A " + atDecimals(thigh, decimalsOf(traslado.Attribute("Importe"))));
         }
+        if (!exemptSummed && traslado.Attribute("TipoFactor") == "Exento")
+            continue;
         Sums& sum = sums[taxOf(traslado)];
         sum.importe += number(traslado, "Importe");
         sum.base += base.toDouble();
@@ -147,6 +156,26 @@ void refuseDocumentTaxes(const TXMLNode& impuestos, const QMap<QString, Sums>& c
                        + " NO ES LA SUMA DE LOS TRASLADOS DEL COMPROBANTE: " + cents(trasladado));
 }
 
+// Anexo 20's Guía de llenado: the Comprobante's Descuento is registered when its concepts carry
+// one, and is their sum (CFDI40111 in 4.0, alike in 3.3); it is never above the SubTotal
+// (CFDI33109, CFDI40109).
+void refuseDiscount(const TXMLNode& root, double conceptDiscounts, bool conceptsDiscounted)
+{
+    if (root.HasAttribute("Descuento") && number(root, "Descuento") > number(root, "SubTotal") + 1e-9)
+        throw AppError("Error: EL DESCUENTO " + root.Attribute("Descuento")
+                       + " DEL COMPROBANTE ES MAYOR QUE SU SUBTOTAL " + root.Attribute("SubTotal")
+                       + " Y EL SAT NO LO ACEPTA");
+    if (!conceptsDiscounted)
+        return;
+    if (!root.HasAttribute("Descuento"))
+        throw AppError("Error: LOS CONCEPTOS LLEVAN DESCUENTO (" + cents(conceptDiscounts)
+                       + ") Y EL COMPROBANTE NO: EL SAT QUIERE EN EL COMPROBANTE LA SUMA DE LOS DESCUENTOS DE SUS "
+                         "CONCEPTOS");
+    if (std::abs(number(root, "Descuento") - conceptDiscounts) > kHalfCent)
+        throw AppError("Error: EL DESCUENTO " + root.Attribute("Descuento")
+                       + " DEL COMPROBANTE NO ES LA SUMA DE LOS DE SUS CONCEPTOS: " + cents(conceptDiscounts));
+}
+
 // CFDI33107, CFDI33118 (3.3); CFDI40108, CFDI40119 (4.0).
 void refuseTotals(const TXMLNode& root, const TXMLNode& impuestos, double importes, bool valuedKind)
 {
@@ -171,14 +200,20 @@ void refuseUnbalanced(const TXMLNode& root)
 {
     const bool valuedKind = incomeExpenseOrPayroll(root.Attribute("TipoDeComprobante"));
     QMap<QString, Sums> concepts;
+    const bool cfdi40 = root.Attribute("Version") == "4.0";
     double importes = 0;
+    double descuentos = 0;
+    bool discounted = false;
     int n = 0;
     for (const TXMLNode& concepto : childrenNamed(root.FindChild("Conceptos"), "Concepto")) {
-        refuseConcept(++n, concepto, valuedKind, concepts);
+        refuseConcept(++n, concepto, valuedKind, cfdi40, concepts);
         importes += number(concepto, "Importe");
+        descuentos += number(concepto, "Descuento");
+        discounted = discounted || concepto.HasAttribute("Descuento");
     }
     const TXMLNode impuestos = root.FindChild("Impuestos");
-    refuseDocumentTaxes(impuestos, concepts, root.Attribute("Version") == "4.0");
+    refuseDocumentTaxes(impuestos, concepts, cfdi40);
+    refuseDiscount(root, descuentos, discounted);
     refuseTotals(root, impuestos, importes, valuedKind);
 }
 

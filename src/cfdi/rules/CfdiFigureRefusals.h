@@ -12,9 +12,11 @@ namespace cfdirefusal {
 // within its bounds; a transferred tax of a concept with Base not above 0 or with an Importe not
 // Base × TasaOCuota within its bounds; a document's Traslado that is not the sum of its concepts'
 // of that tax, factor and rate (its Base too in 4.0), or a rate of the concepts it lacks;
-// TotalImpuestosTrasladados not the sum of its Traslado; an income, expense or payroll CFDI whose
-// SubTotal is not the sum of its concepts' Importe; and a Total that is not SubTotal − Descuento
-// + transferred − withheld.
+// TotalImpuestosTrasladados not the sum of its Traslado (a 3.3's exempt taxes have no row there);
+// a concept's Descuento below 0 or above its Importe; concepts that carry Descuento under a
+// Comprobante without it or with another sum, or a Descuento above the SubTotal; an income,
+// expense or payroll CFDI whose SubTotal is not the sum of its concepts' Importe; and a Total that
+// is not SubTotal − Descuento + transferred − withheld.
 void refuseUnbalanced(const TXMLNode& root);
 
 }  // namespace cfdirefusal

@@ -19,7 +19,8 @@ TVENTA_ CfdiNoteBuilder::openNote(const cfdibuild::Job& job, const TMapString& P
 
 TXMLDocument& CfdiNoteBuilder::closeBuild(const TMapString& PARAMS_SYSTEM)
 {
-    cfdibuild::traceBuilt(PARAMS_SYSTEM, *fDocumentoXML);
+    if (tracesBuilds)
+        cfdibuild::traceBuilt(PARAMS_SYSTEM, *fDocumentoXML);
     MONEDA.reset();
     if (!stampGiven) {
         cfdirefusal::refuseWithoutConcepts(fDocumentoXML->DocumentElement());

@@ -26,13 +26,14 @@ public:
     QString Origen_fac;                  // "T": an invoice of tickets
     bool MOSTRAR_DESCUENTOS = false;     // discounts shown per concept
     std::unique_ptr<TMONEDADAO> MONEDA;  // the sale's currency while a build runs
+    bool tracesBuilds = true;            // each document built is written as PRUEBA.XML
 
 protected:
     // The note the job names, its company, currency and settings taken for the build; raises
     // as cfdibuild::loadNote.
     TVENTA_ openNote(const cfdibuild::Job& job, const TMapString& PARAMS_SYSTEM);
 
-    // Ends a build: the document is traced as built and the currency let go; returns the document,
+    // Ends a build: the document is traced as built (tracesBuilds) and the currency let go; returns the document,
     // or raises what the SAT would refuse of it (a document without concepts first, then
     // cfdirefusal::refuseUnstampable, then the figures cfdirefusal::refuseUnbalanced refuses)
     // unless a stamp was already given (stampGiven).

@@ -46,7 +46,10 @@ void refuseQuantities(const TVENTAGRAL& venta, const QString& sql, TCON_DB& conn
     db::Query q;
     conn.SET_PROPERTIES(q);
     q.setSQL(sql);
-    q.bind("VFOL", venta.VFOL_SAL).open();
+    q.bind("VFOL", venta.VFOL_SAL);
+    if (sql.contains(":VCIA"))
+        q.bind("VCIA", venta.vcia);
+    q.open();
     if (q.eof())
         return;
     throw AppError("Error: LA PARTIDA " + q.field("NUMERO").asString().trimmed() + " ("
@@ -162,7 +165,8 @@ void refuseLines(const TVENTAGRAL& venta, TCON_DB& conn)
 {
     refuseQuantities(venta,
                      "SELECT FIRST 1 S.ID_CAJA NUMERO,S.KGS CANTIDAD,M.NOMBRE FROM SAL_PROD S LEFT JOIN MATERIA M ON "
-                     "M.CIA=S.CIA AND M.MATERIAL=S.ID_MATERIAL WHERE S.FOLIO=:VFOL AND S.KGS<=0 ORDER BY S.FECHA",
+                     "M.CIA=S.CIA AND M.MATERIAL=S.ID_MATERIAL WHERE S.CIA=:VCIA AND S.FOLIO=:VFOL AND S.VENTA=0 AND "
+                     "S.KGS<=0 ORDER BY S.FECHA",
                      conn);
 }
 
@@ -184,8 +188,11 @@ void refuseWorthless(int tipoDoc, bool discountsShown, double total, const QList
                            ? "Error: LA NOTA DE CREDITO TIENE TOTAL 0.00: NO ACREDITA NADA, NI SE GUARDA NI SE TIMBRA"
                            : "Error: LA NOTA DE CARGO TIENE TOTAL 0.00: NO CARGA NADA, NI SE GUARDA NI SE TIMBRA");
     for (const ShownLine& line : lines) {
-        const double amount = discountsShown ? line.amountBefore : line.amount;
-        if (line.quantity > 0 && roundHalfAwayFromZero(amount, 2) <= 0)
+        // Shown apart, the concept is worth its price before the discount, at cents; else its unit
+        // value is what the discount leaves, which goes at six decimals.
+        const bool worthless = discountsShown ? roundHalfAwayFromZero(line.amountBefore, 2) <= 0
+                                              : roundHalfAwayFromZero(line.amount / line.quantity, 6) <= 0;
+        if (line.quantity > 0 && worthless)
             throw AppError("Error: LA PARTIDA " + line.number + " (" + line.name + ") NO VALE NADA (IMPORTE "
                            + QString::number(line.amount, 'f', 2)
                            + ") Y EL SAT NO ACEPTA UN CONCEPTO DE VALOR UNITARIO 0 EN UN CFDI DE INGRESO O EGRESO: "

@@ -29,7 +29,8 @@ QString customerUse(const QString& version, int cia, int customer, TCON_DB& conn
 // CFDI (a ticket, a return, a consignment). Reads on conn and commits it.
 void refuseUnstampable(const TVENTAGRAL& venta, TCON_DB& conn);
 
-// Raises, naming the first, a line of the document's exit folio (refuseLines) or of its service
+// Raises, naming the first, a line of the document's exit folio that its save reads (of its
+// company, not yet sold: refuseLines) or of its service
 // order (refuseOrderLines, the order in its VFOL_SAL) whose quantity is not above 0: the SAT takes
 // no concept of such a quantity, and the builders would leave it out of a CFDI whose total still
 // counts it. Nothing for a document that gets no CFDI. Read on conn in the caller's transaction.
@@ -46,9 +47,10 @@ struct ShownLine {
 
 // Raises, for a document of kind tipoDoc whose CFDI is an income or expense (I, E): a credit or
 // charge note whose total is 0.00, which credits or charges nothing; then, naming the first, a line
-// worth nothing at cents, whose concept would go with ValorUnitario 0 (its amount after the
-// discount, unless discountsShown, when the concept shows its price before it and the discount
-// apart): the SAT takes no such concept on those kinds.
+// whose concept would go with ValorUnitario 0: its amount after the discount per unit worth nothing
+// at six decimals, unless discountsShown, when the concept shows its price before the discount
+// and the discount apart and is refused worth nothing at cents: the SAT takes no such concept on
+// those kinds.
 void refuseWorthless(int tipoDoc, bool discountsShown, double total, const QList<ShownLine>& lines);
 
 // The receiver the builders will write for the document: its customer's RFC, name and tax regime

@@ -13,10 +13,13 @@
 #include "finance/rules/TCTAXCOB.h"
 #include "platform/base/AppError.h"
 #include "sales/data/TVENTAEXTRADATADAO.h"
+#include "sales/rules/SaleCfdiGate.h"
 #include "sales/rules/TVENTAD.h"
 #include "sales/rules/TVENTAEXTRADATAIMP.h"
 
 namespace {
+
+constexpr int kLockSeconds = 1;  // a row another workstation holds is waited for as a sale's save waits
 
 // Each line of the invoice the money of its ticket's line (TicketConcept), split again where a tax
 // of the line or of the invoice would leave the SAT's bounds, and a line worth nothing at cents
@@ -139,7 +142,6 @@ QString TFAC_TICKETS_SERVICES::facturarTicket(int VCIA, int VTD, TCON_DB& VCONN,
         TVENTAGRAL invoice = ticket;
         invoice.vtipo_doc = 1;
         invoice.VSERIE = TCATALOGOSDAO(VCONN).GET_SERIES_BY_ID(VIDSERIE);
-        invoice.vfolio = TUTILS_DB::GET_FOLIO_FAC(VIDSERIE, 1, VCONN);
         invoice.vorigen = "T";
         invoice.VFOL_SAL = -1;
         invoice.VFEHAMOV = now;
@@ -158,22 +160,31 @@ QString TFAC_TICKETS_SERVICES::facturarTicket(int VCIA, int VTD, TCON_DB& VCONN,
         QList<TVENTADETAILBEAN> lines =
                 TVENTAD::LOAD_DETAIL_VENTA(VFOLIO, 2, 1, ticket.VTIPO_FAC, ticket.VALM_MOV, "0", VCONN);
         keepTicketsMoney(invoice, lines);
-        TVENTAD::INSERT_GRAL_FAC(invoice, VCONN);
-        for (const TVENTADETAILBEAN& line : lines)
-            TVENTAD::INSERT_DET_VENTA(invoice, line, VCONN);
+        const auto store = [&](int folio) {
+            TVENTAGRAL numbered = invoice;
+            numbered.vfolio = folio;
+            TVENTAD::INSERT_GRAL_FAC(numbered, VCONN);
+            for (const TVENTADETAILBEAN& line : lines)
+                TVENTAD::INSERT_DET_VENTA(numbered, line, VCONN);
 
-        TTIPO_SELECCION sel;
-        sel.typeSelec = selec_list;
-        sel.LISTA_S = {QString::number(VFOLIO)};
-        sel.VNEWFAC = invoice.vfolio;
-        sel.VALM = ticket.VALM_MOV;
-        sel.VSERIE = invoice.VSERIE;
-        // A marking that fails would leave the ticket invoiceable beside its invoice.
-        const QString marked = TFAC_TICKETS::UPDATE_CARTERAYVENTAS(VCONN, selec_list, QString(), QDate(), false,
-                                                                   VSERIE_TICKET, sel, 1);
-        if (!marked.isEmpty())
-            throw AppError(marked);
-        return QString::number(invoice.vfolio);
+            TTIPO_SELECCION sel;
+            sel.typeSelec = selec_list;
+            sel.LISTA_S = {QString::number(VFOLIO)};
+            sel.VNEWFAC = folio;
+            sel.VALM = ticket.VALM_MOV;
+            sel.VSERIE = numbered.VSERIE;
+            // A marking that fails would leave the ticket invoiceable beside its invoice.
+            const QString marked = TFAC_TICKETS::UPDATE_CARTERAYVENTAS(VCONN, selec_list, QString(), QDate(), false,
+                                                                       VSERIE_TICKET, sel, 1);
+            if (!marked.isEmpty())
+                throw AppError(marked);
+            return numbered;
+        };
+        // Whatever the CFDI's build would refuse of the invoice is refused before it takes a
+        // folio, under a trial one (the next, negated, which no invoice has).
+        salecfdigate::trial(1, VCONN, kLockSeconds,
+                            [&] { return store(-(TUTILS_DB::GET_FOLIO_FAC(VIDSERIE, 0, VCONN) + 1)); });
+        return QString::number(store(TUTILS_DB::GET_FOLIO_FAC(VIDSERIE, 1, VCONN)).vfolio);
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(&VCONN);
         throw AppError("Error:" + errorText(e));

@@ -19,12 +19,14 @@ constexpr int kUnsoldLines = 0;
 QString templateText(int id) { return "Error: LA PLANTILLA " + QString::number(id); }
 
 // What the build would refuse of the template's invoice, refused naming the template.
-void refuseUnstampable(int idPlantilla, const TVENTAGRAL& venta, TCON_DB& conn)
+void refuseUnstampable(int idPlantilla, const TVENTAGRAL& venta, const QList<TVENTADETAILBEAN>& lines,
+                       const SaleSave::BeforeCommit& beforeCommit, TCON_DB& conn)
 {
     try {
         cfdiheader::refuse(cfdisave::header(venta, conn));
         cfdisave::refuseReceiver(venta, conn);
         cfdisave::refuseLines(venta, conn);
+        SaleSave::TRY_VENTA(1, venta, lines, conn, beforeCommit);
     } catch (const std::exception& e) {
         QString reason = errorText(e);
         if (reason.startsWith("Error: "))
@@ -101,8 +103,8 @@ QString TPROGSERVICES::createVentaFromPreventa(const TFAC_PERIODO_DETBEAN& facde
         venta.vporcTivaRet = "0";
         // The template's sale takes its cost layers as every other sale does.
         venta.VBAN_EXE_PEPS = TMANAGER_LIST::FIND_IN_LIST_TO_BOOLEAN(data, "EJEC_INV_PEPS_EN_VENTAS");
-        // Before the folio is taken: what the build would refuse of the header and the receiver.
-        refuseUnstampable(head.ID_PLANTILLA, venta, vconn);
+        // Before the folio is taken: what the build would refuse of the document.
+        refuseUnstampable(head.ID_PLANTILLA, venta, lines, beforeCommit, vconn);
         venta.vfolio = TUTILS_DB::GET_FOLIO_FAC(facdetBean.ID_SERIE, 1, vconn);
         SaleSave::SAVE_VENTA(1, venta, lines, vconn, beforeCommit);
         FOLIO = venta.vfolio;

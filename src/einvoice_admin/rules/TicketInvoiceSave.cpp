@@ -11,6 +11,7 @@
 #include "einvoice_admin/rules/TicketInvoiceLines.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
+#include "sales/rules/SaleCfdiGate.h"
 #include "sales/data/TITEM_DET_DAO.h"
 #include "sales/rules/TVENTAD.h"
 #include <QRegularExpression>
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr double kGlobalLinePrice = 0.001;
+constexpr int kLockSeconds = 1;  // a row another workstation holds is waited for as a sale's save waits
 
 struct Sums {
     double subtotal = 0, descuento = 0, iva = 0, importe = 0, ieps = 0;
@@ -195,6 +197,61 @@ void taxesOfLines(const TVENTAGRAL& invoice, const Sums& tickets, TCON_DB& conn)
     q.exec();
 }
 
+// Stores the invoice under folio: its receivable and payments, header and extra data, the tickets
+// it absorbs marked, and its lines and their taxes; returns its header.
+TVENTAGRAL store(const TicketInvoiceOrder& o, int folio, const QDateTime& when, const Sums& s, const QString& excluded,
+                 TEXTRADATABEAN extra, TCON_DB& conn)
+{
+    const int kind = o.seleccion.typeSelec;
+    const bool pue = o.metodoPago == 0;
+    const double pagado = pue ? s.importe : 0;
+    TTIPO_SELECCION sel = o.seleccion;
+    sel.VNEWFAC = folio;
+    extra.folio = folio;
+
+    const QVariant alm(o.almacen);
+    TVENTAD::INS_CARTERA(o.cia, 1, folio, o.cliente, 1, pue ? 0 : 1, 0, when, when, "T", o.serie, s.importe, pagado,
+                         alm, conn);
+    TVENTAD::INS_PAGO(o.cia, 1, folio, -2, 0, when, QDate(), QString(), "VENTA MOST", o.serie, o.puntoVenta,
+                      s.importe, 1, -1, alm, conn);
+    if (pue)
+        TVENTAD::INS_PAGO(o.cia, 1, folio, o.tipoPago, 0, when, QDate(), QString(), "VENTA MOST", o.serie,
+                          o.puntoVenta, pagado, 2, -1, alm, conn);
+    const TVENTAGRAL invoice = header(o, folio, when, s);
+    TVENTAD::INSERT_ONLY_DATA_VENTA_GRAL(invoice, conn);
+    TEXTRADATADAO::insertUpdate(extra, conn);
+
+    QString marked;
+    try {
+        marked = TFAC_TICKETS::UPDATE_CARTERAYVENTAS(conn, kind, excluded, o.fechaLimite, o.conFechaLimite,
+                                                     o.serieTickets, sel, o.cia);
+    } catch (const db::DbError& e) {
+        if (e.isConflict())  // another workstation absorbed some of these tickets meanwhile
+            throw AppError(TicketInvoiceSave::kAlreadyInvoiced);
+        throw;
+    }
+    if (!marked.isEmpty())
+        throw AppError("Error EN UPDATE CARTERA ||" + marked);
+    // A ticket another workstation absorbed since the sums were taken is not marked here.
+    if (std::abs(absorbedTotal(invoice, conn) - s.importe) > 0.005)
+        throw AppError(TicketInvoiceSave::kAlreadyInvoiced);
+
+    if (o.agrupado) {
+        if (o.versionCfdi == "4.0")
+            TFAC_TICKETS_SERVICES::INS_FAC_DET_GLOBAL_x_ITEM_TICKET(
+                1, conn, o.almacen, TicketInvoiceSave::kGeneralProduct, o.serie, folio, o.desglosarIeps);
+        else
+            PackedTicketLines::INS_FAC_DET_GLOBAL_x_ITEM(o.cia, o.almacen, folio, conn,
+                                                         TicketInvoiceSave::kGeneralProduct, o.serie, o.desglosarIeps);
+    } else {
+        if (o.global)
+            globalLine(o, invoice, conn);
+        copyTicketLines(o, invoice, conn);
+    }
+    taxesOfLines(invoice, s, conn);
+    return invoice;
+}
+
 }  // namespace
 
 TicketInvoiceSave::TicketInvoiceSave(TCON_DB& formConn, const TicketDayLimit& limit,
@@ -292,8 +349,6 @@ int TicketInvoiceSave::write(const TicketInvoiceOrder& order, TCON_DB& conn)
         throw AppError("Error TICKETS SIN VENTA HABILITADA PARA FACTURA ");
     if (o.metodoPago < 0)
         throw AppError("Error: METODO DE PAGO SIN VALOR");
-    const bool pue = o.metodoPago == 0;
-    const double pagado = pue ? s.importe : 0;
     const QDateTime when = TUTILS_DB::SERVER_DATETIME(conn);
     TEXTRADATABEAN extra;
     extra.cia = 1;
@@ -316,52 +371,15 @@ int TicketInvoiceSave::write(const TicketInvoiceOrder& order, TCON_DB& conn)
         cfdisave::refuseReceiver(unnumbered, conn);
     }
 
+    // Before the folio is taken: whatever the CFDI's build would refuse of the whole invoice, under
+    // a trial folio (the next one, negated, which no invoice has).
+    salecfdigate::trial(1, conn, kLockSeconds, [&] {
+        return store(o, -(TUTILS_DB::GET_FOLIO_FAC(o.serieId, 0, formConn_) + 1), when, s, excluded, extra, conn);
+    });
     const int folio = TUTILS_DB::GET_FOLIO_FAC(o.serieId, 1, formConn_);
     if (folioTaken_)
         folioTaken_(folio);
-    TTIPO_SELECCION sel = o.seleccion;
-    sel.VNEWFAC = folio;
-    extra.folio = folio;
-
-    const QVariant alm(o.almacen);
-    TVENTAD::INS_CARTERA(o.cia, 1, folio, o.cliente, 1, pue ? 0 : 1, 0, when, when, "T", o.serie, s.importe, pagado,
-                         alm, conn);
-    TVENTAD::INS_PAGO(o.cia, 1, folio, -2, 0, when, QDate(), QString(), "VENTA MOST", o.serie, o.puntoVenta,
-                      s.importe, 1, -1, alm, conn);
-    if (pue)
-        TVENTAD::INS_PAGO(o.cia, 1, folio, o.tipoPago, 0, when, QDate(), QString(), "VENTA MOST", o.serie,
-                          o.puntoVenta, pagado, 2, -1, alm, conn);
-    const TVENTAGRAL invoice = header(o, folio, when, s);
-    TVENTAD::INSERT_ONLY_DATA_VENTA_GRAL(invoice, conn);
-    TEXTRADATADAO::insertUpdate(extra, conn);
-
-    QString marked;
-    try {
-        marked = TFAC_TICKETS::UPDATE_CARTERAYVENTAS(conn, kind, excluded, o.fechaLimite, o.conFechaLimite,
-                                                     o.serieTickets, sel, o.cia);
-    } catch (const db::DbError& e) {
-        if (e.isConflict())  // another workstation absorbed some of these tickets meanwhile
-            throw AppError(kAlreadyInvoiced);
-        throw;
-    }
-    if (!marked.isEmpty())
-        throw AppError("Error EN UPDATE CARTERA ||" + marked);
-    // A ticket another workstation absorbed since the sums were taken is not marked here.
-    if (std::abs(absorbedTotal(invoice, conn) - s.importe) > 0.005)
-        throw AppError(kAlreadyInvoiced);
-
-    if (o.agrupado) {
-        if (o.versionCfdi == "4.0")
-            TFAC_TICKETS_SERVICES::INS_FAC_DET_GLOBAL_x_ITEM_TICKET(1, conn, o.almacen, kGeneralProduct, o.serie, folio,
-                                                                    o.desglosarIeps);
-        else
-            PackedTicketLines::INS_FAC_DET_GLOBAL_x_ITEM(o.cia, o.almacen, folio, conn, kGeneralProduct, o.serie,
-                                                         o.desglosarIeps);
-    } else {
-        if (o.global)
-            globalLine(o, invoice, conn);
-        copyTicketLines(o, invoice, conn);
-    }
-    taxesOfLines(invoice, s, conn);
+    store(o, folio, when, s, excluded, extra, conn);
     return folio;
 }
+

@@ -41,14 +41,19 @@ QString DirectSaleStore::run(TVENTAGRAL& VENTA, const std::function<QList<TVENTA
             db::raiseInSpanish(QString(), e);
         }
         QList<TVENTADETAILBEAN>& lines = linesOf(conn);
+        const SaleSave::BeforeCommit documentRows = [this](const TVENTAGRAL& stored,
+                                                           const QList<TVENTADETAILBEAN>& l, TCON_DB& c) {
+            storeExtraData(stored, c);
+            if (documentRows_)
+                documentRows_(stored, l, c);
+        };
+        // What the CFDI's build would refuse is refused before a folio is taken, in a transaction
+        // of its own that waits for other workstations as the save does.
+        TCON_DB::COMMIT(&conn, false);
+        SaleSave::TRY_VENTA(movAlm_, VENTA, lines, conn, documentRows);
         VENTA.vfolio = TUTILS_DB::GET_FOLIO(folioLetter_, 1, conn);
         TCON_DB::COMMIT(&conn, false);
-        return SaleSave::SAVE_VENTA(movAlm_, VENTA, lines, conn,
-                                    [this](const TVENTAGRAL& stored, const QList<TVENTADETAILBEAN>& l, TCON_DB& c) {
-                                        storeExtraData(stored, c);
-                                        if (documentRows_)
-                                            documentRows_(stored, l, c);
-                                    });
+        return SaleSave::SAVE_VENTA(movAlm_, VENTA, lines, conn, documentRows);
     } catch (const std::exception& e) {
         try {
             TCON_DB::ROLLBACK(&conn);

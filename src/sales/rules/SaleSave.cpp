@@ -19,6 +19,7 @@
 #include "sales/data/SaleStockExits.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 #include "sales/data/TPREVENTADAO.h"
+#include "sales/rules/SaleCfdiGate.h"
 #include "sales/rules/TVENTAD.h"
 #include <algorithm>
 #include <chrono>
@@ -342,6 +343,20 @@ QString SaleSave::SAVE_VENTA(int VMOV_ALM, TVENTAGRAL& VENTA, QList<TVENTADETAIL
         db::raiseInSpanish(" TVENTAD.SAVE_VENTA: ", e);
     }
     return postLayers(stored, VENTA, CON_DB);
+}
+
+void SaleSave::TRY_VENTA(int VMOV_ALM, const TVENTAGRAL& VENTA, const QList<TVENTADETAILBEAN>& LIST_V,
+                         TCON_DB& CON_DB, const BeforeCommit& beforeCommit)
+{
+    salecfdigate::trial(VENTA.vtipo_doc, CON_DB, LOCK_TIMEOUT, [&] {
+        TVENTAGRAL venta = VENTA;
+        venta.vfolio = -VENTA.VFOL_SAL;
+        QList<TVENTADETAILBEAN> lines = LIST_V;
+        SaveRun(VMOV_ALM, venta, lines, CON_DB).run();
+        if (beforeCommit)
+            beforeCommit(venta, lines, CON_DB);
+        return venta;
+    });
 }
 
 void SaleSave::inAttempts(TCON_DB& conn, const std::function<void()>& unit)

@@ -41,6 +41,14 @@ public:
     static QString SAVE_VENTA(int VMOV_ALM, TVENTAGRAL& VENTA, QList<TVENTADETAILBEAN>& LIST_V, TCON_DB& CON_DB,
                               const BeforeCommit& beforeCommit);
 
+    // Before a document that gets a CFDI takes its folio: its save as SAVE_VENTA would run it,
+    // under a trial folio (the exit folio, negated: no document has it, and its pre-sale is locked
+    // by the save), with beforeCommit, judged by the CFDI gate and rolled back
+    // (salecfdigate::trial): raises what the save or the gate refuses, nothing stored, paid or
+    // credited.
+    static void TRY_VENTA(int VMOV_ALM, const TVENTAGRAL& VENTA, const QList<TVENTADETAILBEAN>& LIST_V,
+                          TCON_DB& CON_DB, const BeforeCommit& beforeCommit);
+
     // Runs unit, work that starts a transaction of conn, with LOCK_TIMEOUT: a conflict rolls
     // the transaction back and runs the unit again, up to ATTEMPTS times. Any other failure, or
     // the conflict of the last attempt, is raised as it came, the transaction left to the caller.

@@ -8,6 +8,7 @@
 #include "core/data/TprodDao.h"
 #include "platform/base/AppError.h"
 #include "platform/db/Query.h"
+#include "sales/rules/SaleCfdiGate.h"
 #include "sales/rules/TVENTAD.h"
 
 namespace ServiceSale {
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int INVOICE = 1;
 constexpr int CREDIT_NOTE = 3;
+constexpr int kLockSeconds = 1;  // a row another workstation holds is waited for as a sale's save waits
 
 double round6(double v) { return roundBankers(v, 6); }
 double round2(double v) { return roundHalfAwayFromZero(v, 2); }
@@ -302,6 +304,16 @@ Stored save(const Request& request, const DirectSaleSave::Database& database, co
     s.when = TUTILS_DB::SERVER_DATETIME(own);
     if (beforeFolio)
         beforeFolio(header(request, s), own);
+    // What the CFDI's build would refuse is refused, in its words, before the folio is taken.
+    TCON_DB::COMMIT(&own, false);
+    salecfdigate::trial(request.document.tipoDoc, own, kLockSeconds, [&] {
+        Stored trial = s;
+        trial.folio = -request.order;
+        storeLines(request, trial, own);
+        storeHeader(request, trial, own);
+        storeMoney(request, trial, own);
+        return header(request, trial);
+    });
     try {
         if (request.serie.trimmed().isEmpty())
             throw AppError("Error: No existe serie de folios");

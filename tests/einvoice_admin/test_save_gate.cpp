@@ -1,0 +1,339 @@
+#include "cfdi/rules/CfdiSaveGate.h"
+#include "cfdi/rules/TCFDI_3_3.h"
+#include "cfdi/rules/TCFDI_4_0.h"
+#include "core/base/Rounding.h"
+#include "core/base/TCON_DB.h"
+#include "core/base/TUTILS_DB.h"
+#include "platform/xml/TXMLDocument.h"
+#include "sales/rules/DirectSaleStore.h"
+#include "sales/rules/SaleCfdiGate.h"
+#include "support/CfdiChecker.h"
+#include "support/PrintTo.h"
+#include "support/TestDb.h"
+#include "support/TestErrors.h"
+#include "support/TestSql.h"
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+
+namespace {
+
+const QDateTime SALE_TIME{QDate(2026, 5, 4), QTime(12, 30, 0)};
+
+struct Good {
+    QString key;
+    double price = 0;  // with taxes
+    double iva = 16;
+    double ieps = 0;
+    bool vatFree = false;  // not subject to VAT at all (else at iva, 0 % included)
+};
+
+const Good kMilk{"LECHE", 23.50, 0};
+const Good kCola{"REFRESCO", 19.99};
+const Good kSoap{"JABON", 19.99};
+const Good kBiscuits{"GALLETAS", 7.89, 16, 8};
+
+// A line as a sale screen hands it to the save: its price after a discount of discount per unit.
+struct Line {
+    Good good;
+    double quantity = 1;
+    double discount = 0;
+};
+
+struct Document {
+    int tipoDoc = 1;
+    QString version = "4.0";
+    bool discountsShown = false;
+    bool iepsApart = false;
+    QList<Line> lines;
+};
+
+// A company with the layouts of both versions and customer 2, who buys on credit, whose saves run
+// the CFDI's build before their folio as the program's do.
+class SaveGate : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = TestDb::freshCopy("save_gate");
+        conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        execSql(*conn,
+                "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT, DATO_SAT) VALUES (1, 'PESOS', 'MXN', '2')");
+        execSql(*conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, RFC, CP, ID_REG_FISCAL) "
+                       "VALUES (1, 2, 'FERRETERIA LA NORA', 'FER010101AB1', '64700', '601')");
+        // The stamped invoice the credit notes relate, owing 1000.00 with 300.00 paid.
+        execSql(*conn, "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM) "
+                       "VALUES (1, 1, 'FA', 1, 1000, '2026-05-01 10:00:00', 2, 0, 'ALM1')");
+        execSql(*conn, "INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, CLIENTE, IMPORTE, PAGADO) "
+                       "VALUES (1, 1, 'FA', 1, 'ALM1', 2, 1000, 300)");
+        execSql(*conn, "INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, UUID, TOTAL) "
+                       "VALUES (1, 1, 'FA', 1, '6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B', 1000)");
+        TCON_DB::COMMIT(conn.get(), false);
+        salecfdigate::set(cfdigate::refuseUnbuildable);
+    }
+    void TearDown() override { salecfdigate::set({}); }
+
+    static TVENTADETAILBEAN saleLine(int ctrl, const Line& l)
+    {
+        TVENTADETAILBEAN v;
+        v.Vctrl = ctrl;
+        v.vproducto = l.good.key;
+        v.VDESC_PROD = l.good.key;
+        v.VCB = l.good.key;
+        v.vcantidad = l.quantity;
+        v.vPRECIOMIVA = l.good.price - l.discount;
+        v.VIMPORTE_DESC = l.discount;
+        v.VPORC_DESC = l.good.price > 0 ? l.discount / l.good.price * 100 : 0;
+        v.vban_iva = l.good.vatFree ? "0" : "1";
+        v.vban_ieps = l.good.ieps > 0 ? "1" : "0";
+        v.VPORC_IVA = l.good.iva;
+        v.VPORC_IEPS = l.good.ieps;
+        v.VCVE_UNIDAD = 1;
+        v.VDESC_UNIDAD = "PIEZA";
+        v.VFC = 1;
+        v.VCAJAS = 1;
+        v.VALM = "ALM1";
+        return v;
+    }
+
+    TVENTAGRAL header(const Document& d, int folSal) const
+    {
+        TVENTAGRAL v;
+        v.vcia = 1;
+        v.vtipo_doc = d.tipoDoc;
+        v.VSERIE = d.tipoDoc == 3 ? "NC" : "F";
+        v.VFEHAMOV = SALE_TIME;
+        v.VFOL_SAL = folSal;
+        v.VCLIENTE = 2;
+        v.vorigen = "N";
+        v.VALM_MOV = "ALM1";
+        v.VUSUARIO = "ADMIN";
+        v.vIDuser = 1;
+        v.VPUNTO_VENTA = "CAJA1";
+        v.VMONEDA = 1;
+        v.VVERSION = d.version;
+        v.VIDEXPORTACION = "01";
+        v.VUSOCFDI = "G01";
+        v.VTIPO_FAC = d.discountsShown ? 2 : 0;
+        v.VDESGLOSAR_IEPS = d.iepsApart;
+        v.VID_CRED_O_CONTADO = 1;
+        v.VFORMA_PAGO = d.tipoDoc == 3 ? "PUE" : "PPD";
+        v.VDESC_TIPO_PAGO = d.tipoDoc == 3 ? "03" : "99";
+        if (d.tipoDoc == 3)
+            v.VID_RELACION = "01";
+        return v;
+    }
+
+    // Saves the document on exit folio folSal as a direct sale does; returns its folio.
+    int save(const Document& d, int folSal)
+    {
+        if (d.tipoDoc == 3)
+            execSql(*conn,
+                    "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) "
+                    "VALUES (:F, '6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B')",
+                    {{"F", folSal}});
+        TCON_DB::COMMIT(conn.get(), false);
+        QList<TVENTADETAILBEAN> lines;
+        for (const Line& l : d.lines)
+            lines << saleLine(lines.size() + 1, l);
+        TVENTAGRAL v = header(d, folSal);
+        DirectSaleStore(0, d.tipoDoc == 3 ? "Z" : "F").store(v, lines, *conn);
+        return v.vfolio;
+    }
+
+    // The CFDI of a stored document as its stamping builds it.
+    QByteArray build(const Document& d, int folio)
+    {
+        const TWHERE job{{"CIA", "1"},
+                         {"TIPO_DOC", QString::number(d.tipoDoc)},
+                         {"SERIE", d.tipoDoc == 3 ? "NC" : "F"},
+                         {"FOLIO", QString::number(folio)},
+                         {"VAL_LAST_NOT", "0"},
+                         {"CLAVE", "2"},
+                         {"ID_CLAVE", "ALM1"}};
+        const TMapString vars{{"FOL_CFDI_ASSIG", QString::number(folio)}};
+        QByteArray xml;
+        if (d.version == "4.0") {
+            TCFDI_4_0 builder(*conn);
+            builder.tracesBuilds = false;
+            xml = builder.GENERAR_CFD({}, TTypeCFDI::m_CFDI_4_0, job, vars, nullptr).XML();
+        } else {
+            TCFDI_3_3 builder(*conn);
+            builder.tracesBuilds = false;
+            xml = builder.GENERAR_CFD({}, TTypeCFDI::m_CFDI_3_3, job, vars, nullptr).XML();
+        }
+        TCON_DB::ROLLBACK(conn.get());
+        return xml;
+    }
+
+    double number(const QString& sql, const QVariantMap& params = {}) const
+    {
+        return readCommitted(path, sql, params).toDouble();
+    }
+
+    // What a refused save must leave as it was: the folios, documents, lines, receivables and
+    // payments.
+    QString stored() const
+    {
+        return QStringList{QString::number(number("SELECT GEN_ID(FOLIO_NOTA_CREDITO, 0) FROM RDB$DATABASE")),
+                           QString::number(number("SELECT COUNT(*) FROM VENTA")),
+                           QString::number(number("SELECT COUNT(*) FROM FAC_DET")),
+                           QString::number(number("SELECT COUNT(*) FROM CARTERA")),
+                           QString::number(number("SELECT COUNT(*) FROM PAGOS")),
+                           QString::number(number("SELECT SUM(PAGADO) FROM CARTERA"), 'f', 2),
+                           QString::number(number("SELECT COUNT(*) FROM FAC_ELEC_EXTRADATA")),
+                           QString::number(counter("F")),
+                           QString::number(counter("Z"))}
+            .join(' ');
+    }
+    int counter(const QString& letter) const
+    {
+        const int value = TUTILS_DB::GET_FOLIO(letter, 0, *conn);
+        TCON_DB::COMMIT(conn.get(), false);
+        return value;
+    }
+
+    QString path;
+    std::unique_ptr<TCON_DB> conn;
+};
+
+QString described(const Document& d)
+{
+    QStringList lines;
+    for (const Line& l : d.lines)
+        lines << QString("%1 x %2 at %3 less %4 (IVA %5, IEPS %6)")
+                     .arg(l.good.key)
+                     .arg(l.quantity, 0, 'f', 3)
+                     .arg(l.good.price, 0, 'f', 6)
+                     .arg(l.discount, 0, 'f', 6)
+                     .arg(l.good.vatFree ? QString("-") : QString::number(l.good.iva))
+                     .arg(l.good.ieps);
+    return QString("kind %1, %2, discounts %3, IEPS %4: %5")
+        .arg(d.tipoDoc)
+        .arg(d.version)
+        .arg(d.discountsShown ? "shown" : "hidden")
+        .arg(d.iepsApart ? "apart" : "within")
+        .arg(lines.join("; "));
+}
+
+}  // namespace
+
+// Whatever the CFDI's build refuses of a document is refused at its save, in the build's words,
+// with no folio taken and nothing stored, paid or credited: a discount above its line (25.00 off
+// a cola of 19.99) on an invoice or on a credit note of a paid invoice, whether the discounts are
+// shown or not, and a discount under a cent shown apart, whose concept goes at Descuento 0 while
+// the stored document keeps 0.01. A discount of 99.99 % kept within the price leaves a unit
+// value the SAT takes: stored.
+TEST_F(SaveGate, AnyDocumentItsBuildRefusesIsRefusedAtItsSaveWithNothingStored)
+{
+    const QString aboveItsLine = "EL DESCUENTO 21.55 DEL CONCEPTO 2 (REFRESCO) NO ESTA ENTRE 0 Y SU IMPORTE 17.23";
+    const QString negativeValue = "TIENE VALOR UNITARIO -4.318966 Y EL SAT LO QUIERE MAYOR QUE 0";
+    const QString discountOfAConcept = "EL DESCUENTO 0.01 DEL COMPROBANTE NO ES LA SUMA DE LOS DE SUS CONCEPTOS: 0.00";
+    const QString conceptsDiscounted = "LOS CONCEPTOS LLEVAN DESCUENTO (0.00) Y EL COMPROBANTE NO";
+    const QList<Line> colaAbove{{kMilk, 1, 0}, {kCola, 1, 25}};
+    const double centth = roundHalfAwayFromZero(kBiscuits.price * 0.0003, 6);
+    const QList<Line> fiveGoods{{kMilk, 3, 0}, {kCola, 2, 0}, {kSoap, 1, 0}, {kBiscuits, 1, centth}, {kCola, 1, 0}};
+    const QList<Line> moreBiscuits{{kMilk, 3, 0}, {kCola, 2, 0}, {kSoap, 1, 0}, {kBiscuits, 4, centth}};
+    const struct {
+        Document document;
+        QString refusal;  // contained in the message; empty: stored
+    } cases[] = {
+        {{1, "4.0", true, false, colaAbove}, aboveItsLine},
+        {{1, "4.0", true, true, colaAbove}, aboveItsLine},
+        {{1, "3.3", true, false, colaAbove}, aboveItsLine},
+        {{1, "3.3", true, true, colaAbove}, aboveItsLine},
+        {{1, "4.0", false, false, colaAbove}, negativeValue},
+        {{3, "4.0", true, false, colaAbove}, aboveItsLine},
+        {{3, "3.3", true, false, colaAbove}, aboveItsLine},
+        {{1, "4.0", true, false, fiveGoods}, conceptsDiscounted},
+        {{1, "4.0", true, true, fiveGoods}, conceptsDiscounted},
+        {{1, "3.3", true, false, fiveGoods}, conceptsDiscounted},
+        {{1, "3.3", true, true, fiveGoods}, conceptsDiscounted},
+        {{1, "4.0", true, false, moreBiscuits}, {}},
+        {{1, "4.0", true, true, moreBiscuits}, discountOfAConcept},
+        {{1, "3.3", true, false, moreBiscuits}, {}},
+        {{1, "3.3", true, true, moreBiscuits}, discountOfAConcept},
+        {{1, "4.0", false, false, {{kMilk, 1, 0}, {kCola, 1, roundHalfAwayFromZero(kCola.price * 0.9999, 6)}}}, {}},
+    };
+    int folSal = 900;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(described(c.document).toStdString());
+        const QString before = stored();
+        const QString refusal = errorOf([&] { save(c.document, ++folSal); });
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(refusal, "(no error)");
+            continue;
+        }
+        EXPECT_TRUE(refusal.startsWith("Error: ") && refusal.contains(c.refusal)) << refusal.toStdString();
+        EXPECT_EQ(stored(), before);
+    }
+}
+
+// Days of sales as the screens make them: weighed and counted goods at odd prices, at 0 % or 16 %
+// VAT and IEPS from 8 % to 160 % (apart or within), discounts by amount or percent, shown apart
+// or kept within, in CFDI 4.0 and 3.3. Every document a save keeps is one its stamping builds,
+// that the SAT's rules take, with the total stored; every one refused leaves nothing behind.
+TEST_F(SaveGate, EveryDocumentASaveKeepsIsOneItsBuildAndTheSatTake)
+{
+    std::mt19937 rng(148);
+    const auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(rng);
+    };
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    const double iepsRates[] = {0, 0, 0, 8, 25, 26.5, 30, 53, 160};
+    constexpr int kDocuments = 3000;
+    const ReadsOnOneConnection reads(path);
+    int kept = 0, refused = 0;
+    for (int n = 0; n < kDocuments; ++n) {
+        Document d;
+        d.version = pick(3) == 0 ? "3.3" : "4.0";
+        d.discountsShown = pick(2) == 0;
+        d.iepsApart = pick(2) == 0;
+        const int lines = 1 + pick(5);
+        for (int i = 0; i < lines; ++i) {
+            Line l;
+            l.good.key = QString("P%1").arg(i + 1);
+            l.good.price = pick(4) == 0   ? roundHalfAwayFromZero(uniform(0.01, 2), 2)
+                           : pick(5) == 0 ? roundHalfAwayFromZero(uniform(1, 500), 6)
+                                          : roundHalfAwayFromZero(uniform(0.5, 999), 2);
+            l.good.iva = pick(3) == 0 ? 0 : 16;
+            l.good.vatFree = l.good.iva == 0 && pick(2) == 0;
+            l.good.ieps = iepsRates[pick(std::size(iepsRates))];
+            l.quantity = pick(2) == 0 ? roundHalfAwayFromZero(uniform(0.001, 5), 3) : 1 + pick(12);
+            switch (pick(6)) {
+            case 0:
+                l.discount = roundHalfAwayFromZero(l.good.price * roundHalfAwayFromZero(uniform(0, 100), 2) / 100, 6);
+                break;
+            case 1:
+                l.discount = roundHalfAwayFromZero(l.good.price * uniform(0.0001, 0.0006), 6);
+                break;
+            case 2:
+                l.discount = roundHalfAwayFromZero(uniform(0, l.good.price * 1.2), 2);
+                break;
+            default:
+                break;
+            }
+            d.lines << l;
+        }
+        SCOPED_TRACE(QString("%1: %2").arg(n).arg(described(d)).toStdString());
+        const QString before = stored();
+        int folio = 0;
+        const QString refusal = errorOf([&] { folio = save(d, 10000 + n); });
+        if (refusal != "(no error)") {
+            ++refused;
+            ASSERT_EQ(stored(), before) << refusal.toStdString();
+            continue;
+        }
+        ++kept;
+        const double total =
+            number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=1 AND SERIE='F' AND FOLIO=:F", {{"F", folio}});
+        QByteArray xml;
+        ASSERT_EQ(errorOf([&] { xml = build(d, folio); }), "(no error)");
+        ASSERT_TRUE(cfdichecker::passes(xml));
+        const QRegularExpressionMatch sent = QRegularExpression(" Total=\"([0-9.]+)\"").match(QString::fromUtf8(xml));
+        ASSERT_EQ(sent.captured(1), QString::number(total, 'f', 2)) << xml.toStdString();
+    }
+    // The days hold both outcomes.
+    EXPECT_GT(kept, kDocuments / 2);
+    EXPECT_GT(refused, 0);
+}
