@@ -235,9 +235,14 @@ void TCTAXCOB::appply_pagoFactura_to_ticketsOrigen(int VCIA, int VTD, int VFOL, 
     }
 }
 
+bool TCTAXCOB::isInvoiceOfTickets(int VCIA, int VTD, int VFOL, const QString& VSERIE, TCON_DB& VCONN)
+{
+    return VTD == INVOICE && madeFromTickets(VCONN, VCIA, VFOL, VSERIE);
+}
+
 void TCTAXCOB::apply_notaCredito_to_ticketsOrigen(const TPAGOS& NOTA, TCON_DB& VCONN)
 {
-    if (NOTA.VTD_OR != INVOICE || !madeFromTickets(VCONN, NOTA.VCIA, NOTA.VFOLIO_OR, NOTA.VSERIE_OR))
+    if (!isInvoiceOfTickets(NOTA.VCIA, NOTA.VTD_OR, NOTA.VFOLIO_OR, NOTA.VSERIE_OR, VCONN))
         return;
     const QList<Ticket> tickets = ticketsOf(NOTA.VCIA, NOTA.VFOLIO_OR, NOTA.VSERIE_OR, VCONN);
     const QList<double> shares = TicketShares::spread(balancesOf(tickets), NOTA.VMONTO_ABONO);

@@ -57,6 +57,8 @@ public:
                                                     const QString& EDNO_CHEQUE, const QString& VREF, const QString& PV,
                                                     const QString& VALM, const QDateTime& VFECHAMOV,
                                                     const QDate& VFECHACOB);
+    // Whether the document is an invoice (kind 1) made from tickets (its sale's ORIGEN "T").
+    static bool isInvoiceOfTickets(int VCIA, int VTD, int VFOL, const QString& VSERIE, TCON_DB& VCONN);
     // A credit note applied to an invoice made from tickets (NOTA as the note's save applies it to
     // the invoice) reaches the tickets as a payment does (TicketShares), so the invoice and its
     // tickets owe the same: each ticket that takes a share gets a credit-note row naming the note,
