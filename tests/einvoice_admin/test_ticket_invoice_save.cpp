@@ -452,3 +452,32 @@ TEST_F(TicketInvoiceSaveTest, TwoWorkstationsNeverChargeOneTicketTwice)
     EXPECT_EQ(read("SELECT COUNT(*) FROM CARTERA WHERE TIPO_DOC=1").toInt(), 1);
     TCON_DB::COMMIT(&check, true);
 }
+
+// Credit tickets T-2003 (116.00, 16.00 received) and T-2004 (116.00, nothing received) invoiced on
+// credit (PPD): the invoice starts owing what its tickets still owe, the money they received
+// counted paid on it, and its movements are its charge alone.
+TEST_F(TicketInvoiceSaveTest, ACreditInvoiceOfPartlyPaidTicketsOwesWhatItsTicketsOwe)
+{
+    ticket(2003, "01", 1, 100, 1, 16);
+    ticket(2004, "01", 1, 100, 1, 0);
+    TCON_DB::COMMIT(conn.get(), false);
+    TicketInvoiceOrder ppd = order(5, "G03", 2003, 2004);
+    ppd.metodoPago = 1;
+    ppd.tipoPago = 0;
+    ppd.descTipoPago = "99";
+    ppd.creditTypeListed = true;
+    ASSERT_EQ(save(ppd), 77);
+    EXPECT_EQ(committed("SELECT CAST(IMPORTE AS NUMERIC(18,2))||'|'||CAST(PAGADO AS NUMERIC(18,2)) FROM CARTERA "
+                        "WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=77")
+                  .toString(),
+              "232.00|16.00");
+    EXPECT_NEAR(committed("SELECT SUM(C.IMPORTE-C.PAGADO) FROM CARTERA C JOIN VENTA V ON V.CIA=C.CIA AND "
+                          "V.TIPO_DOC=C.TIPO_DOC AND V.SERIE=C.SERIE AND V.FOLIO=C.FOLIO WHERE C.TIPO_DOC=2 AND "
+                          "V.FACTURA_SERIE='A' AND V.FACTURA=77")
+                    .toDouble(),
+                216, 0.001);
+    EXPECT_EQ(committed("SELECT LIST(TIPO_MOV||':'||CAST(IMPORTE AS INTEGER), ' ') FROM PAGOS WHERE TIPO_DOC=1 AND "
+                        "FOLIO=77")
+                  .toString(),
+              "1:232");
+}

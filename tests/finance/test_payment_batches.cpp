@@ -278,3 +278,43 @@ TEST_F(PaymentBatches, ALineAlreadyClaimedIsSkippedAsApplied)
     EXPECT_EQ(b->process(shown, "0.00"), QStringList{"PAGO CTRL: 1"});
     EXPECT_EQ(paymentRows(2, "0", 1), 0);
 }
+
+// Invoice A-5 (100, 20 paid) made from tickets 0-11 (40) and 0-12 (60, 20 paid): a line paying
+// the invoice reaches its tickets as a single payment does, the oldest settled first, its own row
+// kept out of the cash cuts; a line whose tickets owe less than it pays is rolled back whole.
+TEST_F(PaymentBatches, ALineOfAnInvoiceOfTicketsPaysItsTicketsInTheSameTransaction)
+{
+    sale(1, "A", 5, 100, 20);
+    sale(1, "A", 6, 50, 0);
+    run("UPDATE VENTA SET ORIGEN='T' WHERE TIPO_DOC=1");
+    const struct {
+        int folio;
+        double amount, paid;
+        int invoice;
+    } tickets[] = {{11, 40, 0, 5}, {12, 60, 20, 5}, {13, 10, 0, 6}};
+    for (const auto& t : tickets) {
+        ticket(t.folio, t.amount, t.paid);
+        run("UPDATE VENTA SET FACTURA_SERIE='A', FACTURA=:I WHERE TIPO_DOC=2 AND FOLIO=:F",
+            {{"I", t.invoice}, {"F", t.folio}});
+    }
+    auto b = batch();
+    add(*b, {{1, "A", 5, 50}, {1, "A", 6, 50}, {1, "A", 5, 30}});
+
+    EXPECT_EQ(b->process(lines(*b), "130.00"),
+              QStringList({"PAGO CTRL: 1", "PAGO CTRL: 2", "ERROR",
+                           "Error al aplicar el pago a la nota:6:Error Saldo de los tickets es menor al pago: $10",
+                           "PAGO CTRL: 3"}));
+    EXPECT_DOUBLE_EQ(paid(1, "A", 5), 100);
+    EXPECT_DOUBLE_EQ(paid(2, "0", 11), 40);
+    EXPECT_DOUBLE_EQ(paid(2, "0", 12), 60);
+    EXPECT_EQ(read("SELECT COUNT(*) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=5 AND N_CORTE=-1").toInt(), 2);
+    EXPECT_EQ(read("SELECT LIST(FOLIO||':'||CAST(IMPORTE AS NUMERIC(18,2)), ' ') FROM (SELECT FOLIO,IMPORTE FROM "
+                   "PAGOS WHERE TIPO_DOC=2 AND N_CORTE IS NULL AND PUNTO_VENTA='CAJA1' AND FAC_ALM='ALM1' "
+                   "ORDER BY ID_PAGO)")
+                  .toString(),
+              "11:40.00 12:10.00 11:0.00 12:30.00");
+    EXPECT_DOUBLE_EQ(paid(1, "A", 6), 0);
+    EXPECT_DOUBLE_EQ(paid(2, "0", 13), 0);
+    EXPECT_EQ(paymentRows(1, "A", 6), 0);
+    EXPECT_EQ(paymentRows(2, "0", 13), 0);
+}

@@ -200,7 +200,11 @@ protected:
         TCTAXCOB::appply_pagoFactura_to_ticketsOrigen(1, 1, folio, "R", *conn, amount, 0, 0, "", "", "CAJA1", "ALM1",
                                                       T0, T0.date());
     }
-    void cancel(int note) { TVENTAD::cancelar_documento(3, note, "NC", 1, "ALM1", *conn); }
+    void cancel(int note)
+    {
+        TVENTAD::cancelar_documento(3, note, "NC", 1, "ALM1", *conn);
+        TCTAXCOB::settleTicketsAfterNoteCancelled(1, note, "NC", *conn);
+    }
 
     double invoiceBalance(int folio)
     {
@@ -271,6 +275,88 @@ TEST_F(TicketCreditTest, ACreditNoteReachesTheTicketsAsAPaymentDoesAndItsCancell
     credit(4, 30, 2);
     EXPECT_NEAR(invoiceBalance(2), 20, 0.001);
     EXPECT_EQ(count("SELECT COUNT(*) FROM PAGOS WHERE TIPO_DOC=2 AND FOLIO_PAGO=4"), 0);
+}
+
+// Invoice R-1 of tickets T-1 (60.00) and T-2 (40.00), with a note beyond what it owes: a note
+// cancelled meanwhile leaves the tickets owing nothing while the invoice is in the customer's
+// favour, the credit it gave back taken from what the larger note could not reach; each later
+// cancellation gives the tickets back what it took of them, and they end owing what the invoice does.
+TEST_F(TicketCreditTest, ACancelledNoteLeavesNoTicketOwingWhileTheInvoiceIsInFavour)
+{
+    invoiceOfTickets(1, {60, 40}, 1);
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        double invoice;
+        QList<double> tickets;
+    } steps[] = {
+        {"nota 1 de 10.00", [&] { credit(1, 10, 1); }, 90, {50, 40}},
+        {"nota 2 de 120.00", [&] { credit(2, 120, 1); }, -30, {0, 0}},
+        {"nota 1 cancelada", [&] { cancel(1); }, -20, {0, 0}},
+        {"nota 3 de 5.00", [&] { credit(3, 5, 1); }, -25, {0, 0}},
+        {"nota 2 cancelada", [&] { cancel(2); }, 95, {55, 40}},
+        {"nota 3 cancelada", [&] { cancel(3); }, 100, {60, 40}},
+    };
+    const double amounts[] = {60, 40};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.run();
+        EXPECT_NEAR(invoiceBalance(1), s.invoice, 0.001);
+        for (int t = 1; t <= 2; ++t)
+            EXPECT_NEAR(amounts[t - 1] - paid(2, "T", t), s.tickets[t - 1], 0.001) << "T-" << t;
+    }
+    EXPECT_EQ(noteRowsOnTickets(2), (QStringList{"1:0.00", "1:0.00", "2:0.00"})) << "cancelled";
+}
+
+// 150 invoices of one to nine tickets at random cents, credited by notes of up to 50.00 beyond what
+// they owe (also while in the customer's favour), paid up to their balance and with notes
+// cancelled in random order, then with all their notes cancelled: after every step the tickets owe
+// together what the invoice owes, or nothing while it is in the customer's favour, none below 0.
+TEST_F(TicketCreditTest, NotesBeyondTheBalanceAndTheirCancellationsKeepTheTicketsOwingWhatTheInvoiceOwes)
+{
+    std::mt19937 rng(20261215);
+    const auto centsUpTo = [&](qint64 top) { return std::uniform_int_distribution<qint64>(1, top)(rng); };
+    int ticket = 1, note = 1;
+    for (int folio = 1; folio <= 150; ++folio) {
+        QList<double> tickets;
+        const int made = std::uniform_int_distribution<int>(1, 9)(rng);
+        for (int t = 0; t < made; ++t)
+            tickets << double(centsUpTo(99999)) / 100;
+        invoiceOfTickets(folio, tickets, ticket);
+        ticket += made;
+        QList<int> notes;
+        const auto check = [&](const QString& done) {
+            const auto [together, least] = ticketBalances(folio);
+            ASSERT_EQ(cents(together), std::max<qint64>(0, cents(invoiceBalance(folio))))
+                << "factura " << folio << ", " << done.toStdString();
+            ASSERT_GE(cents(least), 0) << "factura " << folio << ", " << done.toStdString();
+        };
+        for (int step = 0; step < 10; ++step) {
+            const qint64 owed = cents(invoiceBalance(folio));
+            const int kind = std::uniform_int_distribution<int>(0, 2)(rng);
+            QString done;
+            if (kind == 2 && !notes.isEmpty()) {
+                const int n = notes.takeAt(std::uniform_int_distribution<qsizetype>(0, notes.size() - 1)(rng));
+                cancel(n);
+                done = "nota cancelada " + QString::number(n);
+            } else if (kind == 1 && owed > 0) {
+                const double amount = double(centsUpTo(owed)) / 100;
+                pay(folio, amount);
+                done = "pago de " + QString::number(amount, 'f', 2);
+            } else {
+                const double amount = double(centsUpTo(std::max<qint64>(owed, 0) + 5000)) / 100;
+                credit(note, amount, folio);
+                notes << note++;
+                done = "nota de " + QString::number(amount, 'f', 2);
+            }
+            ASSERT_NO_FATAL_FAILURE(check(done));
+        }
+        while (!notes.isEmpty()) {
+            const int n = notes.takeLast();
+            cancel(n);
+            ASSERT_NO_FATAL_FAILURE(check("nota cancelada al final " + QString::number(n)));
+        }
+    }
 }
 
 // 250 invoices of one to nine tickets at random cents, each credited by notes, paid and with

@@ -10,6 +10,7 @@
 #include "cfdi/rules/tCFDIFactory.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
+#include "finance/rules/TCTAXCOB.h"
 #include "platform/base/AppError.h"
 #include "sales/rules/TVENTAD.h"
 
@@ -195,8 +196,10 @@ void CfdiCancellation::undoSale(const Documento& doc)
     if (doc.tipoDoc == PAYMENT_DOCUMENT)
         TCOMPLEMENTOPAGODAO::UPDATE_REL_DOC_ONCANCELPAGO(doc.tipoDoc, doc.folio, serie, conn_);
     TVENTAD::cancelar_documento(doc.tipoDoc, doc.folio, serie, doc.cia, warehouse, conn_);
-    if (doc.tipoDoc == CREDIT_NOTE)
+    if (doc.tipoDoc == CREDIT_NOTE) {
+        TCTAXCOB::settleTicketsAfterNoteCancelled(doc.cia, doc.folio, serie, conn_);
         TCOMPLEMENTOPAGODAO::UPDATE_REL_DOC_ONCANCELPAGO(doc.tipoDoc, doc.folio, serie, conn_);
+    }
 }
 
 CfdiCancellation::Resultado CfdiCancellation::salesOnly(const Documento& doc)

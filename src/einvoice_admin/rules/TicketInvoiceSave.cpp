@@ -73,6 +73,20 @@ double absorbedTotal(const TVENTAGRAL& invoice, TCON_DB& conn)
     return q.field(0).asDouble();
 }
 
+// A credit invoice owes what its tickets still owe: what they received before it is paid on it.
+void creditWhatTheTicketsReceived(const TVENTAGRAL& invoice, TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("UPDATE CARTERA SET PAGADO=PAGADO+(SELECT COALESCE(SUM(C.PAGADO),0) FROM VENTA V JOIN CARTERA C ON "
+             "C.CIA=V.CIA AND C.TIPO_DOC=V.TIPO_DOC AND C.SERIE=V.SERIE AND C.FOLIO=V.FOLIO WHERE V.CIA=:VCIA AND "
+             "V.TIPO_DOC+0=2 AND V.STATUS+0=0 AND V.FAC_ALM=:VALM AND V.FACTURA=:VFAC AND V.FACTURA_SERIE=:VSERIE) "
+             "WHERE CIA=:VCIA AND TIPO_DOC=1 AND SERIE=:VSERIE AND FOLIO=:VFAC");
+    q.bind("VCIA", invoice.vcia).bind("VALM", invoice.VALM_MOV).bind("VFAC", invoice.vfolio);
+    q.bind("VSERIE", invoice.VSERIE);
+    q.exec();
+}
+
 // Line 0 of a global invoice: the general product at 0.001 listing the tickets.
 void globalLine(const TicketInvoiceOrder& o, const TVENTAGRAL& invoice, TCON_DB& conn)
 {
@@ -235,6 +249,8 @@ TVENTAGRAL store(const TicketInvoiceOrder& o, int folio, const QDateTime& when, 
     // A ticket another workstation absorbed since the sums were taken is not marked here.
     if (std::abs(absorbedTotal(invoice, conn) - s.importe) > 0.005)
         throw AppError(TicketInvoiceSave::kAlreadyInvoiced);
+    if (!pue)
+        creditWhatTheTicketsReceived(invoice, conn);
 
     if (o.agrupado) {
         if (o.versionCfdi == "4.0")

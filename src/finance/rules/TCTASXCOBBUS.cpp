@@ -56,6 +56,13 @@ void TCTASXCOBBUS::applyPay(const TPAGOS& VPAGOS, TCON_DB& VCONN)
     TPAGOS pago = VPAGOS;
     pago.VCIA = CIA;
     TCTAXCOB::apply_pagoCartera(pago.VTD_OR, pago, VCONN);
+    const QDateTime instant = paymentInstant(pago, VCONN);
+    const bool ofTickets = TCTAXCOB::isInvoiceOfTickets(CIA, pago.VTD_OR, pago.VFOLIO_OR, pago.VSERIE_OR.trimmed(), VCONN);
+    if (ofTickets)
+        TCTAXCOB::appply_pagoFactura_to_ticketsOrigen(CIA, pago.VTD_OR, pago.VFOLIO_OR, pago.VSERIE_OR.trimmed(), VCONN,
+                                                      pago.VMONTO_ABONO, pago.VTIPO_PAGO, pago.VID_BANCO,
+                                                      pago.VNO_CHEQUE, pago.VREF, pago.VPV, pago.VALMACEN, instant,
+                                                      pago.VFECHA_PAGO.date());
     PagoRow row;
     row.CIA = CIA;
     row.TIPO_DOC = pago.VTD_OR;
@@ -64,13 +71,15 @@ void TCTASXCOBBUS::applyPay(const TPAGOS& VPAGOS, TCON_DB& VCONN)
     row.FAC_ALM = pago.VALMACEN;
     row.TIPO_PAGO = pago.VTIPO_PAGO;
     row.ID_BANCO = pago.VID_BANCO;
-    row.FECHA = paymentInstant(pago, VCONN);
+    row.FECHA = instant;
     row.FECHA_COB = pago.VFECHA_PAGO.date();
     row.NO_CHEQUE = pago.VNO_CHEQUE;
     row.REFERENCIA = pago.VREF;
     row.IMPORTE = pago.VMONTO_ABONO;
     row.TIPO_MOV = PAYMENT;
     row.PUNTO_VENTA = pago.VPV;
+    if (ofTickets)
+        row.N_CORTE = -1;  // the tickets carry the money into the cash cut
     db::Query q;
     VCONN.SET_PROPERTIES(q);
     ReceivableRows::insertPago(q, row);

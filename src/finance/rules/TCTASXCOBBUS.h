@@ -12,7 +12,9 @@ class TCTASXCOBBUS {
 public:
     // Applies one waiting line whole, in one transaction of VCONN: the line moves to vstatus,
     // the document's receivable rises by the amount and its PAGOS row is written with the
-    // server's instant of the application. Empty when applied or already claimed by another
+    // server's instant of the application; the payment of an invoice made from tickets is spread
+    // over its tickets as a single payment is (its own row then kept out of the cash cuts, which
+    // count the money on the tickets). Empty when applied or already claimed by another
     // processing of the batch; otherwise "ERROR" and the reason, everything rolled back and the
     // line left waiting. A conflict with another workstation runs the line again.
     static QStringList applyPagoYUpdateStatus(const QString& pv, int idUser, const QDateTime& idFecha, int vctrl,

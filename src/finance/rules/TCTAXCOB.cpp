@@ -235,9 +235,14 @@ void TCTAXCOB::appply_pagoFactura_to_ticketsOrigen(int VCIA, int VTD, int VFOL, 
     }
 }
 
+bool TCTAXCOB::isInvoiceOfTickets(int VCIA, int VTD, int VFOL, const QString& VSERIE, TCON_DB& VCONN)
+{
+    return VTD == INVOICE && madeFromTickets(VCONN, VCIA, VFOL, VSERIE);
+}
+
 void TCTAXCOB::apply_notaCredito_to_ticketsOrigen(const TPAGOS& NOTA, TCON_DB& VCONN)
 {
-    if (NOTA.VTD_OR != INVOICE || !madeFromTickets(VCONN, NOTA.VCIA, NOTA.VFOLIO_OR, NOTA.VSERIE_OR))
+    if (!isInvoiceOfTickets(NOTA.VCIA, NOTA.VTD_OR, NOTA.VFOLIO_OR, NOTA.VSERIE_OR, VCONN))
         return;
     const QList<Ticket> tickets = ticketsOf(NOTA.VCIA, NOTA.VFOLIO_OR, NOTA.VSERIE_OR, VCONN);
     const QList<double> shares = TicketShares::spread(balancesOf(tickets), NOTA.VMONTO_ABONO);
@@ -267,6 +272,68 @@ void TCTAXCOB::apply_notaCredito_to_ticketsOrigen(const TPAGOS& NOTA, TCON_DB& V
             row.SERIE_FOLIO_PAGOS = NOTA.VSERIE_FOLIO_PAGO;
         }
         payTicket(VCONN, tickets[i], row);
+    }
+}
+
+void TCTAXCOB::settleTicketsAfterNoteCancelled(int VCIA, int VFOLIO_NOTA, const QString& VSERIE_NOTA, TCON_DB& VCONN)
+{
+    db::Query invoices;
+    VCONN.SET_PROPERTIES(invoices);
+    invoices.setSQL("SELECT DISTINCT SERIE,FOLIO FROM PAGOS WHERE CIA=:VCIA AND TIPO_DOC=:VINVOICE AND TD_REL=:VNOTE "
+                    "AND FOLIO_PAGO=:VFOLIO AND SERIE_FOLIO_PAGOS=:VSERIE");
+    invoices.bind("VCIA", VCIA).bind("VINVOICE", INVOICE).bind("VNOTE", CREDIT_NOTE);
+    invoices.bind("VFOLIO", VFOLIO_NOTA).bind("VSERIE", VSERIE_NOTA);
+    invoices.open();
+    for (const TMapString& invoice : TIBQ_CONV::IBQTOLIST(invoices)) {
+        const QString serie = invoice.value("SERIE");
+        const int folio = invoice.value("FOLIO").toInt();
+        if (!madeFromTickets(VCONN, VCIA, folio, serie))
+            continue;
+        db::Query q;
+        openCartera(q, VCONN, VCIA, INVOICE, folio, serie);
+        const double owed = q.eof() ? 0 : std::max(0.0, q.field("SALDO").asDouble());
+        q.close();
+        double excess = 0;
+        for (const Ticket& t : ticketsOf(VCIA, folio, serie, VCONN))
+            excess += t.balance;
+        excess = round2(excess - owed);
+        // The invoice's live notes, each with what it credited the invoice beyond what reached its tickets.
+        VCONN.SET_PROPERTIES(q);
+        q.setSQL("SELECT P.FOLIO_PAGO,P.SERIE_FOLIO_PAGOS,P.IMPORTE,P.TIPO_PAGO,P.ID_BANCO,P.FECHA,P.NO_CHEQUE,"
+                 "P.REFERENCIA,P.PUNTO_VENTA,P.FAC_ALM,P.TIPO_CAMBIO,P.IMPORTE-(SELECT COALESCE(SUM(T.IMPORTE),0) "
+                 "FROM PAGOS T JOIN VENTA V ON V.CIA=T.CIA AND V.TIPO_DOC=T.TIPO_DOC AND V.SERIE=T.SERIE AND "
+                 "V.FOLIO=T.FOLIO WHERE T.CIA=P.CIA AND T.TIPO_DOC=:VTICKET AND T.TD_REL=P.TD_REL AND "
+                 "T.FOLIO_PAGO=P.FOLIO_PAGO AND T.SERIE_FOLIO_PAGOS=P.SERIE_FOLIO_PAGOS AND T.TIPO_MOV=P.TIPO_MOV "
+                 "AND V.FACTURA=P.FOLIO AND V.FACTURA_SERIE=P.SERIE) AS UNREACHED FROM PAGOS P WHERE P.CIA=:VCIA "
+                 "AND P.TIPO_DOC=:VINVOICE AND P.SERIE=:VSERIE AND P.FOLIO=:VFOLIO AND P.TD_REL=:VNOTE AND "
+                 "P.TIPO_MOV=:VPAYMENT AND P.IMPORTE<>0 ORDER BY P.ID_PAGO");
+        q.bind("VTICKET", TICKET).bind("VCIA", VCIA).bind("VINVOICE", INVOICE).bind("VSERIE", serie);
+        q.bind("VFOLIO", folio).bind("VNOTE", CREDIT_NOTE).bind("VPAYMENT", PAYMENT);
+        q.open();
+        for (const TMapVariant& note : TIBQ_CONV::IBQTOLIST_VARIANT(q)) {
+            const double take = std::min(excess, round2(note.value("UNREACHED").toDouble()));
+            if (take < MIN_AMOUNT)
+                continue;
+            TPAGOS nota;
+            nota.VCIA = VCIA;
+            nota.VTD_OR = INVOICE;
+            nota.VSERIE_OR = serie;
+            nota.VFOLIO_OR = folio;
+            nota.VMONTO_ABONO = take;
+            nota.VTIPO_PAGO = note.value("TIPO_PAGO").toInt();
+            nota.VID_BANCO = note.value("ID_BANCO").toInt();
+            nota.VFECHA_PAGO = note.value("FECHA").toDateTime();
+            nota.VNO_CHEQUE = note.value("NO_CHEQUE").toString();
+            nota.VREF = note.value("REFERENCIA").toString();
+            nota.VPV = note.value("PUNTO_VENTA").toString();
+            nota.VALMACEN = note.value("FAC_ALM").toString();
+            nota.VTC = note.value("TIPO_CAMBIO").toDouble();
+            nota.vTD_PAGO = CREDIT_NOTE;
+            nota.VFOLIO_PAGO = note.value("FOLIO_PAGO").toInt();
+            nota.VSERIE_FOLIO_PAGO = note.value("SERIE_FOLIO_PAGOS").toString();
+            apply_notaCredito_to_ticketsOrigen(nota, VCONN);
+            excess = round2(excess - take);
+        }
     }
 }
 

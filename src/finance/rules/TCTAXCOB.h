@@ -57,6 +57,8 @@ public:
                                                     const QString& EDNO_CHEQUE, const QString& VREF, const QString& PV,
                                                     const QString& VALM, const QDateTime& VFECHAMOV,
                                                     const QDate& VFECHACOB);
+    // Whether the document is an invoice (kind 1) made from tickets (its sale's ORIGEN "T").
+    static bool isInvoiceOfTickets(int VCIA, int VTD, int VFOL, const QString& VSERIE, TCON_DB& VCONN);
     // A credit note applied to an invoice made from tickets (NOTA as the note's save applies it to
     // the invoice) reaches the tickets as a payment does (TicketShares), so the invoice and its
     // tickets owe the same: each ticket that takes a share gets a credit-note row naming the note,
@@ -64,6 +66,12 @@ public:
     // the invoice). A credit beyond what the tickets owe stays on the invoice alone, the customer's
     // in favour. Any other document is left alone.
     static void apply_notaCredito_to_ticketsOrigen(const TPAGOS& NOTA, TCON_DB& VCONN);
+    // After credit note VSERIE_NOTA-VFOLIO_NOTA is cancelled (its credit given back), the tickets of
+    // each invoice made from them it related owe again no more than the invoice (nothing while the
+    // invoice is in the customer's favour): what they owe beyond it is taken from the credit the
+    // invoice's other notes gave beyond what its tickets owed then, as those notes' rows.
+    static void settleTicketsAfterNoteCancelled(int VCIA, int VFOLIO_NOTA, const QString& VSERIE_NOTA,
+                                                TCON_DB& VCONN);
     // Marks the receivable payments each related document of the list came from as reported by
     // payment document vtd, vserie-vfolio.
     void UPDATE_PAGOS_WITH_DOCTOPAGO(int cia, int vtd, int vfolio, const QString& vserie,
