@@ -2,6 +2,7 @@
 #include "core/base/IdleConnections.h"
 #include "inventory/rules/PendingLayers.h"
 #include "inventory/rules/TINV_PEPS.h"
+#include "platform/db/DbError.h"
 #include "sales/rules/TVENTAEXTRADATAIMP.h"
 #include "support/StatementWatch.h"
 #include "support/TestServer.h"
