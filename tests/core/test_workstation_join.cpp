@@ -2,6 +2,7 @@
 #include "core/rules/TDMod.h"
 #include "core/rules/WorkstationJoin.h"
 #include "platform/base/Cp1252.h"
+#include "platform/db/DbError.h"
 #include "support/ConnectTimeout.h"
 #include "support/TestDb.h"
 #include "support/TestServer.h"
@@ -114,10 +115,11 @@ TEST_F(WorkstationJoinTest, AFailedJoinSaysWhyWithinTheTimeOutAndLeavesConfIniAl
     struct Case {
         QString database, contains, password = "masterkey";
     };
-    const QString noServer = QString("127.0.0.1/%1:/srv/EMPRESA.FDB").arg(closedPort());
+    const QString closed = QString("127.0.0.1/%1").arg(closedPort());
+    const QString noServer = closed + ":/srv/EMPRESA.FDB";
     const QString silentName = QString("127.0.0.1/%1:/srv/EMPRESA.FDB").arg(silent.port);
     const Case cases[] = {
-        {noServer, "ERROR AL CONECTARSE A:" + noServer},
+        {noServer, db::noServer(closed)},
         {silentName, "NO RESPONDE EL SERVIDOR DE BASE DE DATOS: 127.0.0.1/" + QString::number(silent.port)},
         {server->remoteName(notADatabase), "ERROR AL CONECTARSE A:" + server->remoteName(notADatabase)},
         {server->remoteName(TestDb::satCopy("unir_sat")), "EMPRESA"},

@@ -75,11 +75,11 @@ TEST(DatabaseServer, SilentServerIsReportedByNameAfterTheConnectTimeOut)
         TCON_DB conn(name, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
         ADD_FAILURE() << "connected to a server that never answers";
     } catch (const AppError& e) {
-        const QString message = e.message();
-        EXPECT_TRUE(
-            message.startsWith("ERROR AL CONECTARSE A:" + name + " /ERROR AL CONECTAR A LA BD: " + name + " e:"))
-            << message.toStdString();
-        EXPECT_TRUE(message.endsWith("NO RESPONDE EL SERVIDOR DE BASE DE DATOS: " + server)) << message.toStdString();
+        // The server by name, not the database file, which only the detail (for the log) keeps.
+        EXPECT_EQ(e.message(), "NO RESPONDE EL SERVIDOR DE BASE DE DATOS: " + server);
+        EXPECT_TRUE(e.detail().startsWith("ERROR AL CONECTARSE A:" + name + " /ERROR AL CONECTAR A LA BD: " + name
+                                          + " e:"))
+            << e.detail().toStdString();
     }
     EXPECT_GE(timer.elapsed(), 1500);
     EXPECT_LT(timer.elapsed(), 8000);

@@ -1,11 +1,109 @@
 #include "core/base/TCON_DB.h"
 #include "platform/db/DbError.h"
+#include "support/PrintTo.h"
+#include "support/TestChild.h"
 #include "support/TestDb.h"
 #include "support/TestServer.h"
 #include "support/TestSql.h"
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <atomic>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <random>
+#include <thread>
 
 namespace {
+
+// A workstation whose attachments the server keeps ending (every few milliseconds, from another
+// connection) while it works for the seconds given: reading transactions that run a statement
+// again with its cursor still open, units of two rows, single reads. Every call must come back,
+// done or refused with the lost-server text, after which the unit is rolled back as a screen
+// does; once the cutting stops a last unit must store. It prints what came of its calls, or the
+// first failure of another kind.
+const ChildScenarioRegistration cutScenario("conexion_cortada", [](const QStringList& args) {
+    const QString name = args.value(0);
+    const int seconds = args.value(1).toInt();
+    TCON_DB conn(name, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    TCON_DB cutter(name, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    std::atomic<bool> cutting{true};
+    std::atomic<int> cuts{0};
+    childReady();
+    std::thread cutterThread([&] {
+        std::mt19937 rng(150);
+        while (cutting) {
+            try {
+                execSql(cutter, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+                TCON_DB::COMMIT(&cutter, false);
+                ++cuts;
+            } catch (const std::exception&) {
+                TCON_DB::ROLLBACK(&cutter);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(2, 25)(rng)));
+        }
+    });
+    std::mt19937 rng(144);
+    auto pause = [&] {
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(rng)));
+    };
+    int done = 0, refused = 0, unit = 0;
+    QString otherFailure;
+    QElapsedTimer timer;
+    timer.start();
+    for (int round = 0; timer.elapsed() < seconds * 1000 && otherFailure.isEmpty(); ++round) {
+        try {
+            db::Query q;
+            conn.SET_PROPERTIES(q);
+            switch (round % 3) {
+            case 0:
+                q.setSQL("SELECT ID FROM R ORDER BY ID");
+                q.open();
+                pause();
+                q.open();
+                q.next();
+                break;
+            case 1:
+                ++unit;
+                execSql(conn, "INSERT INTO R (ID) VALUES (:ID)", {{"ID", 2 * unit + 1000}});
+                pause();
+                execSql(conn, "INSERT INTO R (ID) VALUES (:ID)", {{"ID", 2 * unit + 1001}});
+                break;
+            default:
+                q.setSQL("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+                q.open();
+                break;
+            }
+            TCON_DB::COMMIT(&conn, false);
+            ++done;
+        } catch (const std::exception& e) {
+            const auto* lost = dynamic_cast<const db::DbError*>(&e);
+            if (!lost || lost->message() != db::kNoServer)
+                otherFailure = errorText(e);
+            ++refused;
+            try {
+                TCON_DB::ROLLBACK(&conn);
+            } catch (const std::exception& e) {
+                otherFailure = "ROLLBACK: " + errorText(e);
+            }
+        }
+    }
+    cutting = false;
+    cutterThread.join();
+    if (otherFailure.isEmpty()) {
+        try {
+            execSql(conn, "INSERT INTO R (ID) VALUES (1)");
+            TCON_DB::COMMIT(&conn, false);
+        } catch (const std::exception& e) {
+            otherFailure = "AL FINAL: " + errorText(e);
+        }
+    }
+    if (!otherFailure.isEmpty())
+        std::printf("falla %s\n", qPrintable(otherFailure));
+    else
+        std::printf("hechas %d rechazadas %d cortes %d\n", done, refused, cuts.load());
+    std::fflush(stdout);
+    return 0;
+});
 
 // One workstation's connection to a company on the private server, and the server's own
 // ways of ending its attachments: an administrator's cut and a stop of the server.
@@ -110,4 +208,73 @@ TEST_F(ReconnectTest, AServerThatIsDownIsSaidInSpanishAndTheNextTryAfterItsRetur
     insert(3);
     TCON_DB::COMMIT(conn.get(), false);
     EXPECT_EQ(stored(), "1,3");
+}
+
+// A workstation works while the server ends its attachments every few milliseconds, in calls
+// and inside open transactions: no call hangs, each one is done or refused in Spanish, no unit
+// is stored in part, and the next unit after the cutting stores.
+TEST_F(ReconnectTest, NoCallHangsWhileTheServerKeepsEndingTheAttachment)
+{
+    for (int id = 2; id <= 400; ++id)
+        insert(id);
+    TCON_DB::COMMIT(conn.get(), false);
+    conn.reset();
+    QString failure;
+    ChildProgram station = startChild("conexion_cortada", {path, "4"}, &failure);
+    ASSERT_TRUE(station.process) << failure.toStdString();
+    // The work takes its four seconds and the reconnections; a hung call never ends.
+    ASSERT_TRUE(station.waitForEnd(90000)) << "una llamada se quedó esperando al servidor";
+    const QString outcome = QString::fromUtf8(station.process->readAllStandardOutput()).trimmed();
+    const QRegularExpressionMatch counts =
+        QRegularExpression(R"(hechas (\d+) rechazadas (\d+) cortes (\d+))").match(outcome);
+    ASSERT_TRUE(counts.hasMatch()) << outcome.toStdString();
+    EXPECT_GT(counts.captured(1).toInt(), 0) << outcome.toStdString();
+    EXPECT_GT(counts.captured(2).toInt(), 0) << outcome.toStdString();
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM R WHERE ID = 1").toInt(), 1);
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM R A WHERE A.ID > 1000 AND NOT EXISTS "
+                                  "(SELECT 1 FROM R B WHERE B.ID = BIN_XOR(A.ID, 1))")
+                  .toInt(),
+              0);
+}
+
+// A reading transaction has a cursor open when the server ends the attachment: the statement run
+// again says in Spanish that the server is gone, and after the rollback it runs again.
+TEST_F(ReconnectTest, AStatementRunAgainOnAnEndedAttachmentSaysTheServerIsGone)
+{
+    for (int id = 1; id <= 400; ++id)
+        insert(id);
+    TCON_DB::COMMIT(conn.get(), false);
+    db::Query q;
+    conn->SET_PROPERTIES(q);
+    q.setSQL("SELECT ID FROM R ORDER BY ID");
+    q.open();
+    q.next();
+    ASSERT_EQ(q.field(0).asInt(), 2);
+    endAttachments();
+    EXPECT_EQ(failureOf([&] { q.open(); }), db::kNoServer);
+    TCON_DB::ROLLBACK(conn.get());
+    q.open();
+    EXPECT_EQ(q.field(0).asInt(), 1);
+}
+
+// A new connection while the server is down says so in Spanish, naming the server but not the
+// database file; the engine's words stay in the detail; once the server is back one opens.
+TEST_F(ReconnectTest, ANewConnectionWhileTheServerIsDownSaysSoInSpanish)
+{
+    conn.reset();
+    server->stop();
+    const QString serverName = db::Database::serverOf(path);
+    try {
+        TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        ADD_FAILURE() << "se conectó a un servidor detenido";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.isConnectionLost());
+        EXPECT_EQ(e.message(), db::noServer(serverName));
+        EXPECT_FALSE(e.message().contains(".fdb"));
+        EXPECT_TRUE(e.detail().contains("ERROR AL CONECTARSE A:" + path)) << e.detail().toStdString();
+        EXPECT_TRUE(e.detail().contains("network request")) << e.detail().toStdString();
+    }
+    server->start();
+    TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    EXPECT_TRUE(other.DB_->connected());
 }

@@ -1,7 +1,11 @@
 #include "SaleDocuments.h"
+#include "core/base/IdleConnections.h"
+#include "inventory/rules/PendingLayers.h"
 #include "inventory/rules/TINV_PEPS.h"
+#include "platform/db/DbError.h"
 #include "sales/rules/TVENTAEXTRADATAIMP.h"
 #include "support/StatementWatch.h"
+#include "support/TestServer.h"
 #include <future>
 
 namespace {
@@ -13,7 +17,53 @@ protected:
     int rows(const QString& table) const { return count("SELECT COUNT(*) FROM " + table); }
 };
 
+// The same company served by the private server, whose attachments can be ended.
+class SaleSaveOnServer : public SaleSaveTest {
+protected:
+    void SetUp() override
+    {
+        if (!TestServer::installed())
+            GTEST_SKIP() << "sin servidor Firebird";
+        server = std::make_unique<TestServer>();
+        SaleSaveTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SaleSaveTest::TearDown();
+        IdleConnections::closeAll();
+        conn.reset();  // before the server stops
+    }
+    QString freshDatabase() override { return server->freshCompany("venta_capas"); }
+
+    std::unique_ptr<TestServer> server;
+};
+
 }  // namespace
+
+// The server ends every attachment while the layers of a stored ticket are posted: the warning
+// says that the ticket is stored under its series and folio and that its costs come later, never
+// to try again; the layer work waits on record and the start-up pass posts it.
+TEST_F(SaleSaveOnServer, AServerLostWhileTheLayersArePostedSaysTheTicketIsStored)
+{
+    QList<TVENTADETAILBEAN> lines = exampleSale();
+    const QString database = path;
+    TINV_PEPS::beforePendingCommit = [database] {
+        execCommitted(database, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    };
+    TVENTAGRAL v = ticket(31, 500, 603.20);
+    const QString warning = TVENTAD::SAVE_VENTA(1, v, lines, *conn);
+    TINV_PEPS::beforePendingCommit = nullptr;
+    EXPECT_EQ(warning, "EN EL INV PEPS EXISTIO UN PROBLEMA: NO HAY CONEXION CON EL SERVIDOR DE DATOS. EL DOCUMENTO "
+                       "SERIE 0 FOLIO 31 QUEDO GUARDADO; SUS COSTOS SE APLICARAN DESPUES");
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM VENTA WHERE FOLIO=31").toInt(), 1);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM DET_INV_PEPS_SAL").toInt(), 0);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM PEPS_PENDIENTE WHERE DOC_TIPO=2 AND DOC_FOLIO=31").toInt(), 1);
+    EXPECT_TRUE(committed("SELECT ERROR_DESC FROM LOGS_ERRORS WHERE MODULO='INV PEPS'").contains(db::kNoServer));
+
+    EXPECT_EQ(PendingLayers::recover(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, 0), 1);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM DET_INV_PEPS_SAL WHERE DOC_TIPO=2 AND DOC_FOLIO=31").toInt(), 5);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM PEPS_PENDIENTE").toInt(), 0);
+}
 
 TEST_F(SaleSaveTest, TicketStoresLinesStockHeaderAndLayersAndMarksThePreSaleSold)
 {
@@ -112,7 +162,9 @@ TEST_F(SaleSaveTest, ALayerFailureAfterTheCommitKeepsTheTicketAndWarns)
     QList<TVENTADETAILBEAN> lines = exampleSale();
     TINV_PEPS::beforePendingCommit = [] { throw AppError("CAPA FORZADA"); };
     TVENTAGRAL v = ticket(31, 500, 603.20);
-    EXPECT_EQ(TVENTAD::SAVE_VENTA(1, v, lines, *conn), "EN EL INV PEPS EXISTIO UN PROBLEMA: CAPA FORZADA");
+    EXPECT_EQ(TVENTAD::SAVE_VENTA(1, v, lines, *conn), "EN EL INV PEPS EXISTIO UN PROBLEMA: CAPA FORZADA. EL DOCUMENTO "
+                                                       "SERIE 0 FOLIO 31 QUEDO GUARDADO; SUS COSTOS SE APLICARAN "
+                                                       "DESPUES");
     TINV_PEPS::beforePendingCommit = nullptr;
 
     EXPECT_EQ(committed("SELECT COUNT(*) FROM VENTA WHERE FOLIO=31").toInt(), 1);

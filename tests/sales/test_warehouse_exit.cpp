@@ -22,7 +22,9 @@ TEST(WarehouseExit, LayersThatFailAfterTheCommitArePostedByTheNextPass)
     TINV_PEPS::beforePendingCommit = [] { throw AppError("CAPA FORZADA"); };
     const QString warning = WarehouseExit::post(request, database);
     TINV_PEPS::beforePendingCommit = nullptr;
-    EXPECT_EQ(warning, "EN EL INV PEPS EXISTIO UN PROBLEMA: CAPA FORZADA");
+    EXPECT_EQ(warning, "EN EL INV PEPS EXISTIO UN PROBLEMA: CAPA FORZADA. EL DOCUMENTO DE SALIDA FOLIO "
+                           + QString::number(request.lines.folio)
+                           + " QUEDO GUARDADO; SUS COSTOS SE APLICARAN DESPUES");
     TCON_DB& conn = till.screen();
     EXPECT_EQ(till::scalar(conn, "SELECT COUNT(*) FROM MOVALM WHERE STATUS=21 AND VALE='"
                                      + QString::number(request.lines.folio) + "'"),

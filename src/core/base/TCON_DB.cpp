@@ -1,5 +1,6 @@
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
+#include "platform/db/DbError.h"
 #include <mutex>
 #include <vector>
 
@@ -17,9 +18,18 @@ std::vector<TCON_DB*>& live()
 
 TCON_DB::TCON_DB(const QString& NAME_DB, const QString& VCAD1, const QString& VCAD2)
 {
-    const QString error = INI_CON(NAME_DB, VCAD1, VCAD2);
-    if (!error.isEmpty())
-        throw AppError("ERROR AL CONECTARSE A:" + NAME_DB + " /" + error);
+    try {
+        open(NAME_DB, VCAD1, VCAD2);
+    } catch (const std::exception& e) {
+        const QString failure = "ERROR AL CONECTARSE A:" + NAME_DB + " /" + openFailure(NAME_DB, e);
+        // A server that cannot be reached is said as the database layer says it, naming the
+        // server and not the database file; the whole story is the detail, for the error log.
+        const auto* lost = dynamic_cast<const db::DbError*>(&e);
+        if (lost && lost->isConnectionLost())
+            throw db::DbError(lost->message(), lost->sqlCode(), lost->engineCodes(),
+                              lost->detail().isEmpty() ? failure : failure + " [" + lost->detail() + "]");
+        throw AppError(failure);
+    }
     const std::lock_guard lock(liveMutex);
     live().push_back(this);
 }
@@ -40,6 +50,21 @@ TCON_DB::~TCON_DB()
 
 QString TCON_DB::INI_CON(const QString& NAME_DB, const QString& VCAD1, const QString& VCAD2)
 {
+    try {
+        open(NAME_DB, VCAD1, VCAD2);
+    } catch (const std::exception& e) {
+        return openFailure(NAME_DB, e);
+    }
+    return QString();
+}
+
+QString TCON_DB::openFailure(const QString& NAME_DB, const std::exception& e)
+{
+    return "ERROR AL CONECTAR A LA BD: " + NAME_DB + " e:" + errorText(e);
+}
+
+void TCON_DB::open(const QString& NAME_DB, const QString& VCAD1, const QString& VCAD2)
+{
     DB_ = std::make_unique<db::Database>();
     DBT_ = std::make_unique<db::Transaction>();
     DBT_->params = {"read_committed", "rec_version", "wait"};
@@ -49,12 +74,11 @@ QString TCON_DB::INI_CON(const QString& NAME_DB, const QString& VCAD1, const QSt
     DBT_->setDefaultDatabase(DB_.get());
     try {
         DB_->connect();
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         DBT_.reset();
         DB_.reset();
-        return "ERROR AL CONECTAR A LA BD: " + NAME_DB + " e:" + errorText(e);
+        throw;
     }
-    return QString();
 }
 
 db::Query& TCON_DB::SET_PROPERTIES(db::Query& query)

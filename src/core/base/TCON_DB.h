@@ -3,13 +3,17 @@
 #include "platform/db/Query.h"
 #include "platform/db/Script.h"
 #include "platform/db/StoredProc.h"
+#include <exception>
 #include <memory>
 
 // One database connection with its own transaction (read committed, record version, wait),
 // created per operation from the main database's name and its two parameter lines.
 class TCON_DB {
 public:
-    // Opens the connection; raises "ERROR AL CONECTARSE A:" + name + " /" + the reason.
+    // Opens the connection; raises "ERROR AL CONECTARSE A:" + name + " /" + the reason. A server
+    // that cannot be reached raises the database layer's Spanish DbError instead (db::noServer,
+    // or the silent server's text), which names the server but not the database file and keeps
+    // that text and the engine's words as its detail.
     TCON_DB(const QString& NAME_DB, const QString& VCAD1, const QString& VCAD2);
     ~TCON_DB();
     TCON_DB(const TCON_DB&) = delete;
@@ -38,6 +42,11 @@ public:
     // Ends the transaction and starts the next one at once, keeping open result sets.
     void commitRetaining();
     void rollbackRetaining();
+
+private:
+    // Creates DB_ and DBT_ and connects; raises the database layer's failure with both freed.
+    void open(const QString& NAME_DB, const QString& VCAD1, const QString& VCAD2);
+    static QString openFailure(const QString& NAME_DB, const std::exception& e);
 };
 
 // Runs work in the connection's transaction: commits it on success (closing the connection

@@ -9,6 +9,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/StoredProc.h"
+#include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
 #include <random>
@@ -169,7 +170,7 @@ QString TINV_PEPS::failure(const std::exception& e)
 {
     const QString message = errorText(e);
     logError(CONN, serverNow(CONN), hostname::computerName(), kModulePeps,
-             message + (current_ ? " |PROD:" + *current_ : QString()));
+             TERRORSDAO::textOf(e) + (current_ ? " |PROD:" + *current_ : QString()));
     current_.reset();
     return message;
 }
@@ -238,7 +239,7 @@ QString TINV_PEPS::EXEC_INVPEPS(const TLIST_INV_PEPS& LIST_MAT_PEPS)
             TCON_DB::COMMIT(CONN, true);
             return QString();
         } catch (const std::exception& e) {
-            const QString result = "EN EL INV PEPS EXISTIO UN PROBLEMA: " + errorText(e);
+            const QString result = kWarning + errorText(e);
             logError(CONN, QDateTime::currentDateTime(), hostname::computerName(), kModulePeps, result);
             rollbackQuietly(CONN);
             return result;
@@ -280,6 +281,16 @@ QString TINV_PEPS::EXEC_PENDIENTE(qint64 LOTE, const TLIST_INV_PEPS& ROWS, bool*
             return errorText(e);
         }
     }
+}
+
+QString TINV_PEPS::storedWarning(const QString& document, const QString& failure)
+{
+    static const QRegularExpression tryAgain(";?\\s*INTENTE DE NUEVO");
+    QString reason = failure.startsWith(kWarning) ? failure.mid(kWarning.size()) : failure;
+    reason = reason.remove(tryAgain).trimmed();
+    if (!reason.endsWith('.'))
+        reason += '.';
+    return kWarning + reason + " EL DOCUMENTO " + document + " QUEDO GUARDADO; SUS COSTOS SE APLICARAN DESPUES";
 }
 
 // Keeps the last failure and the count of attempts on a record left pending; returns that count

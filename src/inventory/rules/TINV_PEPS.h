@@ -49,6 +49,14 @@ public:
     // The purchase price recorded for the row's product on its supplier invoice.
     double GET_SET_PRECIOS_COMPRA(const TOBJ_INV_PEPS& PRODUCTO_PEPS);
 
+    // What a user reads when a stored document's recorded layers failed after its commit: the
+    // reason (without any "INTENTE DE NUEVO": the document must not be made again), that the
+    // document (as "SERIE A FOLIO 145") is stored and that its costs are posted later, e.g.
+    // "EN EL INV PEPS EXISTIO UN PROBLEMA: NO HAY CONEXION CON EL SERVIDOR DE DATOS. EL DOCUMENTO
+    // SERIE A FOLIO 145 QUEDO GUARDADO; SUS COSTOS SE APLICARAN DESPUES".
+    static QString storedWarning(const QString& document, const QString& failure);
+    static inline const QString kWarning = "EN EL INV PEPS EXISTIO UN PROBLEMA: ";
+
     // Runs between the posting of a recorded document's layers and their commit; a test puts a
     // kill here to stand for a power cut between the document's commit and the layers'.
     static inline std::function<void()> beforePendingCommit;

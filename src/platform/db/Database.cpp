@@ -94,8 +94,18 @@ void Database::connect()
         provider->release();
         // The client reports a silent server as a broken network request; say what happened.
         if (!server.isEmpty() && waited.elapsed() >= connectTimeout * 1000 - 500)
-            throw DbError("NO RESPONDE EL SERVIDOR DE BASE DE DATOS: " + server, 0, isc_network_error);
-        fb::raise(e);
+            throw DbError(kSilentServer + server, 0, isc_network_error);
+        try {
+            fb::raise(e);
+        } catch (const DbError& failure) {
+            // A server that is down, stopping or starting: said in Spanish, the engine's words kept apart.
+            if (server.isEmpty() || !(failure.isConnectionLost() || failure.has(isc_login_error)))
+                throw;
+            std::vector<long> codes = failure.engineCodes();
+            if (!failure.isConnectionLost())
+                codes.insert(codes.begin(), isc_network_error);
+            throw DbError(noServer(server), failure.sqlCode(), codes, failure.message());
+        }
     }
     provider->release();
     lost_ = false;
@@ -106,7 +116,20 @@ void Database::reconnect()
     try {
         connect();
     } catch (const DbError& e) {
-        throw DbError(kNoServer, e.sqlCode(), e.engineCodes(), e.message());
+        throw DbError(kNoServer, e.sqlCode(), e.engineCodes(), e.detail().isEmpty() ? e.message() : e.detail());
+    }
+}
+
+// Closes the attachment's socket on this side without a word to the server. Freeing a
+// statement, a cursor, a transaction or the attachment itself tells the server and waits for its
+// answer, which a server that ended the attachment may never send; once cut, each of those calls
+// fails at once and frees what the client kept.
+void Database::cut(IAttachment* att)
+{
+    try {
+        fb::Status st;
+        att->cancelOperation(&st, fb_cancel_abort);
+    } catch (const FbException&) {
     }
 }
 
@@ -120,6 +143,8 @@ void Database::raise(const FbException& e)
         // Nothing of the attachment can be used or ended on the server any more.
         IAttachment* att = std::exchange(attachment_, nullptr);
         lost_ = true;
+        if (!serverOf(databaseName).isEmpty())
+            cut(att);
         for (Query* q : queries_)
             q->releaseHandles();
         for (Transaction* t : transactions_) {
@@ -160,6 +185,10 @@ void Database::disconnect()
     }
     procedureInputs_.clear();
     statements_.clear();
+    if (!attachment_) {  // a rollback found it lost and dropped it
+        lost_ = false;
+        return;
+    }
     IAttachment* att = attachment_;
     attachment_ = nullptr;
     try {

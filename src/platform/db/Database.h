@@ -23,7 +23,8 @@ class Query;
 // Statements its queries prepared stay prepared while it is connected, for the next query of the
 // same text (StatementCache). One thread at a time uses it and its transactions and queries.
 // An attachment the server ended (a restart, an administrator) is dropped with its transactions
-// and statements; the next transaction attaches again with the same name and parameters, and a
+// and statements, its socket closed first so that nothing waits for an answer from the server;
+// the next transaction attaches again with the same name and parameters, and a
 // statement that found it ended as the first of its transaction runs again on the new one. A
 // transaction that had done work when it was lost is over: its statements and its commit raise
 // kNoServer until it is rolled back, so no part of a unit is ever run again on its own.
@@ -48,7 +49,8 @@ public:
     QStringList plans;
 
     // Raises DbError; a server that does not answer within connectTimeout is reported as
-    // "NO RESPONDE EL SERVIDOR DE BASE DE DATOS: " followed by the server.
+    // "NO RESPONDE EL SERVIDOR DE BASE DE DATOS: " followed by the server, one that is down,
+    // stopping or starting as noServer(server) with the engine's words as detail.
     void connect();
     void disconnect();
     bool connected() const { return attachment_ != nullptr; }
@@ -79,6 +81,8 @@ private:
     [[noreturn]] void raise(const Firebird::FbException& e);
     // Attaches again after a loss, once; raises kNoServer when the server cannot be reached.
     void reconnect();
+    // Closes a server attachment's socket on this side, telling the server nothing.
+    static void cut(Firebird::IAttachment* att);
 
     Firebird::IAttachment* attachment_ = nullptr;
     bool lost_ = false;

@@ -37,6 +37,10 @@ private:
 
 // What a user reads when the database server cannot be reached.
 inline const QString kNoServer = "NO HAY CONEXION CON EL SERVIDOR DE DATOS; INTENTE DE NUEVO";
+// The same for a new connection, naming the server ("host" or "host/port") but not the database.
+inline QString noServer(const QString& server) { return kNoServer + " (SERVIDOR " + server + ")"; }
+// What a user reads, followed by the server, when a server takes a connection and never answers.
+inline const QString kSilentServer = "NO RESPONDE EL SERVIDOR DE BASE DE DATOS: ";
 
 // Whether a failure is a database conflict (DbError::isConflict).
 inline bool isConflict(const std::exception& e)

@@ -712,8 +712,20 @@ void Query::run()
         current_ = 0;
         eof_ = rows_.empty();
     } catch (const FbException& e) {
-        close();
-        database_->raise(e);
+        // Raised first: closing the cursor of an attachment found lost would wait on the server.
+        try {
+            database_->raise(e);
+        } catch (const DbError& failure) {
+            close();
+            if (!failure.has(isc_dsql_cursor_open_err))
+                throw;
+            // The server still counts open the cursor closed above: the close did not reach it,
+            // as when the attachment was ended. A lost attachment is raised as such; on a live
+            // one the statement is prepared anew for the next run.
+            h_->release();
+            database_->ping();
+            throw;
+        }
     }
 }
 
@@ -850,12 +862,36 @@ void Query::exec() { execute(); }
 
 void Query::close()
 {
-    h_->closeCursor();
+    closeCursor();
     rows_.clear();
     active_ = false;
     eof_ = true;
     exhausted_ = true;
     current_ = 0;
+}
+
+// A cursor the client could not close still counts as open: its statement is dropped, never run
+// again nor kept for another query. A close that found the attachment lost drops the attachment
+// first, so that freeing the cursor does not wait on the server.
+void Query::closeCursor()
+{
+    if (!h_->cursor)
+        return;
+    IResultSet* cursor = std::exchange(h_->cursor, nullptr);
+    try {
+        fb::Status st;
+        cursor->close(&st);
+        return;
+    } catch (const FbException& e) {
+        if (database_ && database_->connected()) {
+            try {
+                database_->raise(e);
+            } catch (const DbError&) {
+            }
+        }
+    }
+    cursor->release();
+    h_->release();
 }
 
 void Query::next()

@@ -80,6 +80,7 @@ private:
     int paramIndex(QStringView name) const;
     int paramIndex(QLatin1StringView name) const;
     bool fetchOne();
+    void closeCursor();
     void execute();
     void run();
     const std::vector<QVariant>& currentRow() const;

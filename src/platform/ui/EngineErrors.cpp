@@ -87,8 +87,14 @@ QString translated(const db::DbError& e)
 {
     const QString engine = e.message();
     // The database layer already said it, after whatever wrapped it on the way.
-    if (e.isConnectionLost() && engine.contains(db::kNoServer))
-        return db::kNoServer;
+    if (e.isConnectionLost()) {
+        static const QRegularExpression said(QRegularExpression::escape(db::kNoServer) + R"re(( \(SERVIDOR [^)]*\))?)re");
+        const QRegularExpressionMatch match = said.match(engine);
+        if (match.hasMatch())
+            return match.captured(0);
+        const qsizetype silent = engine.indexOf(db::kSilentServer);
+        return silent >= 0 ? engine.mid(silent) : db::kNoServer;
+    }
     const QString column = columnNamed(engine);
     switch (faultOf(e)) {
     case Fault::Missing:
@@ -126,6 +132,10 @@ ErrorMessage describeError(const std::exception& e)
 {
     if (const auto* engine = dynamic_cast<const db::DbError*>(&e)) {
         const QString text = translated(*engine);
+        // A server out of reach is all a user needs to read; its engine's words (and the
+        // database file they name) are for the error log.
+        if (engine->isConnectionLost())
+            return {text, QString()};
         if (!text.isEmpty())
             return {text, engine->detail().isEmpty() ? engine->message() : engine->message() + "\n" + engine->detail()};
     }

@@ -34,7 +34,6 @@ constexpr int TRANSFER = 6;
 constexpr int CHARGE_NOTE = 7;
 constexpr int PAYMENT_DOCUMENT = 10;
 constexpr int WAREHOUSE_EXIT = 5;  // pre-sales of TIPO_MOV above this move no stock here
-const char* const LAYER_WARNING = "EN EL INV PEPS EXISTIO UN PROBLEMA: ";
 
 double round2(double value) { return roundHalfAwayFromZero(value, 2); }
 
@@ -280,13 +279,15 @@ private:
 };
 
 // Posts the recorded layer work on a connection of its own. The document is committed: a
-// failure here is logged and comes back as the warning, never as a failed save.
+// failure here is logged and comes back as the warning that the document is stored, never as a
+// failed save.
 QString postLayers(const Stored& stored, const TVENTAGRAL& v, TCON_DB& conn)
 {
     if (stored.lote == 0)
         return QString();
     const QString name = conn.DB_->databaseName;
     const QStringList& params = conn.DB_->params;
+    const QString document = QString("SERIE %1 FOLIO %2").arg(v.VSERIE.trimmed()).arg(v.vfolio);
     try {
         // The poster's connection stays open for the next document; one that met a failure is closed.
         KeptConnection own(name, params.value(0), params.value(1));
@@ -300,17 +301,17 @@ QString postLayers(const Stored& stored, const TVENTAGRAL& v, TCON_DB& conn)
             own.keep();
         // The poster has already logged its own failure.
         if (!failure.isEmpty())
-            return failure.startsWith(LAYER_WARNING) ? failure : LAYER_WARNING + failure;
+            return TINV_PEPS::storedWarning(document, failure);
         return QString();
     } catch (const std::exception& e) {
-        const QString warning = LAYER_WARNING + errorText(e);
         TERROR_BEAN bean;
         bean.FECHA = QDateTime::currentDateTime();
         bean.PVENTA = v.VPUNTO_VENTA.isEmpty() ? hostname::computerName() : v.VPUNTO_VENTA;
         bean.MODULO = "VENTASD";
-        bean.ERROR = warning + QString(" |DOC:%1 %2 %3").arg(v.vtipo_doc).arg(v.VSERIE).arg(v.vfolio);
+        bean.ERROR = TINV_PEPS::kWarning + TERRORSDAO::textOf(e)
+                     + QString(" |DOC:%1 %2 %3").arg(v.vtipo_doc).arg(v.VSERIE).arg(v.vfolio);
         TERRORSDAO::INSERT_ERROR(bean, name, params.value(0), params.value(1));
-        return warning;
+        return TINV_PEPS::storedWarning(document, errorText(e));
     }
 }
 

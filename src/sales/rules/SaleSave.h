@@ -27,9 +27,10 @@ public:
     // screen's totals figure it); the others are taxed from their product, and
     // get tax rows of their own when copied lines carry some. On success the header carries the
     // stored totals and the lines their prices before the discount. Returns empty text, or, when
-    // the document committed but its layers could not be posted, "EN EL INV PEPS EXISTIO UN
-    // PROBLEMA: " + the reason (the failure is in LOGS_ERRORS and the layers stay recorded for a
-    // later pass). Any failure before the commit rolls back and raises " TVENTAD.SAVE_VENTA: " +
+    // the document committed but its layers could not be posted, TINV_PEPS::storedWarning: the
+    // reason, and that the document is stored under its series and folio and its costs are posted
+    // later (the failure is in LOGS_ERRORS and the layers stay recorded for a later pass). Any
+    // failure before the commit rolls back and raises " TVENTAD.SAVE_VENTA: " +
     // the reason; a conflict still met on the last attempt (some ATTEMPTS × LOCK_TIMEOUT seconds
     // after the save began waiting) gives its reason in Spanish (db::conflictText).
     static QString SAVE_VENTA(int VMOV_ALM, TVENTAGRAL& VENTA, QList<TVENTADETAILBEAN>& LIST_V, TCON_DB& CON_DB);

@@ -12,7 +12,6 @@
 namespace {
 
 const QString kObserv = "ENTRADA X CAN CONSIG";
-const QString kLayerWarning = "EN EL INV PEPS EXISTIO UN PROBLEMA: ";
 
 // Marks the consignment settled; false when it is missing or already settled. The row stays
 // locked until the settlement ends, so a second workstation settling it waits and is refused.
@@ -142,6 +141,8 @@ TRESUL_PROCESO TCONSIGBUSINESS::SAVE_CONSIGNACION(int VCIA, const QString& VALMA
         failure = errorText(e);
     }
     if (!failure.isEmpty())
-        result.DESC_RES += "\n" + (failure.startsWith(kLayerWarning) ? failure : kLayerWarning + failure);
+        result.DESC_RES += "\n"
+                           + TINV_PEPS::storedWarning(
+                               QString("DE CONSIGNACION SERIE %1 FOLIO %2").arg(c.serie.trimmed()).arg(c.folio), failure);
     return result;
 }

@@ -12,7 +12,6 @@
 namespace {
 
 const QString kObserv = "SALIDA X VENTA";
-const QString kLayerWarning = "EN EL INV PEPS EXISTIO UN PROBLEMA: ";
 
 double number(const TMapString& row, const char* field) { return TCONVERS_::STRTOFLOAT_(row.value(field)); }
 
@@ -113,5 +112,7 @@ QString WarehouseExit::post(const Request& request, const DirectSaleSave::Databa
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
-    return failure.isEmpty() || failure.startsWith(kLayerWarning) ? failure : kLayerWarning + failure;
+    return failure.isEmpty() ? failure
+                             : TINV_PEPS::storedWarning("DE SALIDA FOLIO " + QString::number(request.lines.folio),
+                                                        failure);
 }

@@ -26,7 +26,8 @@ public:
     }
 
     // Posts the exit. Returns empty text, or the warning of an exit whose layers could not be
-    // posted yet (they stay recorded for a later pass). Raises the failure's text, posting
+    // posted yet (they stay recorded for a later pass): TINV_PEPS::storedWarning, the document
+    // named "DE SALIDA FOLIO " + the exit folio. Raises the failure's text, posting
     // nothing: alreadyOut for a folio already out or sold, the poster's failure for a product.
     static QString post(const Request& request, const DirectSaleSave::Database& database);
 };

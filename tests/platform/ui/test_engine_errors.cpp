@@ -7,6 +7,7 @@
 #include "support/TestSql.h"
 #include "support/TestUi.h"
 #include <gtest/gtest.h>
+#include <ibase.h>
 
 namespace {
 
@@ -83,6 +84,32 @@ TEST_F(EngineErrorsTest, RowLockedByAnotherWorkstationAsksToTryAgain)
         EXPECT_EQ(ui::describeError(e).text, "EL REGISTRO ESTA SIENDO MODIFICADO EN OTRA ESTACION; INTENTE DE NUEVO");
     }
     TCON_DB::ROLLBACK(&holder);
+}
+
+// A server out of reach reads as the database layer said it, whatever wrapped it, naming at most
+// the server; the engine's words and the database file are left to the error log.
+TEST_F(EngineErrorsTest, ALostServerReadsInSpanishWithoutTheEngineWords)
+{
+    const QString file = "127.0.0.1/3050:/srv/EMPRESA.FDB";
+    const QString refused = "ERROR AL CONECTARSE A:" + file + " /ERROR AL CONECTAR A LA BD: " + file
+                            + " e:Unable to complete network request to host \"127.0.0.1\".";
+    const struct {
+        db::DbError failure;
+        QString text;
+    } cases[] = {
+        {db::DbError(" TVENTAD.SAVE_VENTA: " + db::kNoServer, 0, {isc_att_shutdown}, "connection shutdown"),
+         db::kNoServer},
+        {db::DbError(db::noServer("127.0.0.1/3050"), 0, {isc_network_error}, refused),
+         db::noServer("127.0.0.1/3050")},
+        {db::DbError("Error: " + db::kSilentServer + "127.0.0.1/3050", 0, isc_network_error),
+         db::kSilentServer + "127.0.0.1/3050"},
+        {db::DbError("Error writing data to the connection.", 0, {isc_net_write_err}), db::kNoServer},
+    };
+    for (const auto& c : cases) {
+        const ui::ErrorMessage shown = ui::describeError(c.failure);
+        EXPECT_EQ(shown.text, c.text) << c.failure.message().toStdString();
+        EXPECT_EQ(shown.detail, "") << c.failure.message().toStdString();
+    }
 }
 
 TEST_F(EngineErrorsTest, ScreensShowTheTranslationAndOtherFailuresAsTheyAre)
