@@ -112,7 +112,10 @@ public:
     QString LOGIN;
     int ID_USER = 0;
     QString NOMBRE_USUARIO;
-    int TIPO_ACTUAL = 0;  // the user's type at login; the sale screens put their document-kind index here
+    int TIPO_USUARIO = 0;  // the logged-in user's type, 1 the administrator
+    // The current type: the user's type at login, then the document-kind index of the last sale
+    // screen. It grants nothing; permissions follow TIPO_USUARIO and the menu.
+    int TIPO_ACTUAL = 0;
     int INACTIVE_TIME = 0;
     bool BLOCK_VIEW = false;
     bool LOGUEADO = false;

@@ -405,11 +405,11 @@ void TFMAIN::LLAMAR_FORM(const QString& senderName)
     QString name = senderName;
     bool permission = true;
     if (name.startsWith('B')) {
-        // A tool button takes the permission of the menu item it stands for; an administrator
-        // may use every one.
+        // A tool button grants what the menu item it stands for grants the user; one that
+        // names no menu item grants nothing.
         name = name.mid(1);
         const QAction* item = menuAction(name.trimmed());
-        permission = dmod_.TIPO_ACTUAL == 1 || (item && item->isEnabled());
+        permission = item && item->isEnabled();
     }
     if (QMdiSubWindow* open = openWindow(name)) {
         // No second copy: the open one comes to the front, out of a minimized state too.

@@ -343,13 +343,14 @@ void TFlogin::applyLogin(const TMapVariant& cia, const TMapVariant& user)
     dmod_.NOMBRE_USUARIO = (user.value("NOMBRE").toString() + " " + user.value("APELLIDOS").toString());
     while (dmod_.NOMBRE_USUARIO.startsWith(' '))
         dmod_.NOMBRE_USUARIO.remove(0, 1);
+    dmod_.TIPO_USUARIO = tipo;
     dmod_.TIPO_ACTUAL = tipo;
     dmod_.PCFC = cia.value("PCFC").toString();
 
     if (main_) {
         main_->showLoginPanels(pvws);
         main_->admin(false);
-        if (tipo == 1)
+        if (dmod_.TIPO_USUARIO == 1)
             main_->admin(true);
         else
             main_->cargar_permisos();

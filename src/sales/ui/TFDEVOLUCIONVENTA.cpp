@@ -20,8 +20,7 @@ void TFDEVOLUCIONVENTA::FormCreate()
     RB_DEVOLUCION->installEventFilter(this);
     RB_DEVOLUCION->setChecked(true);
     RGTIPO_IMP->setEnabled(false);
-    // Every return takes a new exit folio, so there is no folio to copy either.
-    EDFOLSAL->setEnabled(false);
+    EDFOLSAL->setEnabled(typesExitFolio());
     CHBCOPIA->hide();
     VMOV_ALM = 2;
     LOAD_FOLIO();

@@ -12,6 +12,8 @@ public:
     void FormCreate() override;
     // The print kind stays "DEVOLUCION" for the next sale.
     void inicilializar_conf_venta() override;
+    // Every return takes a new exit folio, so there is no folio to type or copy either.
+    bool typesExitFolio() const override { return false; }
 
     QRadioButton* RB_DEVOLUCION = nullptr;
 };

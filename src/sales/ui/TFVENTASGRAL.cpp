@@ -1222,8 +1222,8 @@ void TFVENTASGRAL::keepExitFolio(int folSal)
 void TFVENTASGRAL::releaseExitFolio()
 {
     keptFolio_ = 0;
-    EDFOLSAL->setEnabled(true);
-    CHBCOPIA->setEnabled(true);
+    EDFOLSAL->setEnabled(typesExitFolio());
+    CHBCOPIA->setEnabled(typesExitFolio());
 }
 
 bool TFVENTASGRAL::folioKey(QKeyEvent* key)
@@ -1263,7 +1263,7 @@ void TFVENTASGRAL::GENERAR_VENTA()
     dm.CAMBIO.VCAMBIO = "0";
     dm.CAMBIO.VRECIBO = "0";
     PCDETALLEVENTA->setCurrentIndex(settings.VISTA_VENTA_DETALLE ? 0 : 1);
-    if (newFolioMode()) {
+    if (newFolioMode() || !typesExitFolio()) {
         FOL_SAL_TO_SERVICE = SaleExitFolio::takeNew(*conn_);
         EDFOLSAL->setText(QString::number(FOL_SAL_TO_SERVICE));
         save_preventa();

@@ -99,9 +99,12 @@ public:
     bool newFolioMode() const;
     // The sale of a service place: until its sale is stored the screen stays on that exit folio,
     // whose folio cannot be changed or copied; opening a sale goes on with it, with lines or
-    // still without. releaseExitFolio ends it.
+    // still without. releaseExitFolio ends it and gives the field back the screen's own rule.
     void keepExitFolio(int folSal);
     void releaseExitFolio();
+    // Whether the cashier may type an exit folio to open or copy a sale; a screen that may not
+    // takes a new exit folio for every document.
+    virtual bool typesExitFolio() const { return true; }
     // The barcode of ED_COD_BAR as the product record.
     void find_producto();
     // The product search, several products at once.

@@ -409,6 +409,50 @@ TEST_F(PriceEditableSaleTest, AReturnBringsTheGoodsBackUnderItsOwnFolioAndLayers
     expectUnits("JUG", 11);
 }
 
+// Another screen's open sale (folio 901, three REF, not saved) beside the returns screen: after
+// each stored return the exit folio field stays disabled, so the cashier's Enter, 901 and F6
+// only take the return a new folio, and the open sale keeps its lines, its pre-sale and its stock.
+TEST_F(PriceEditableSaleTest, EveryReturnTakesANewExitFolioAndLeavesAnotherScreensOpenSaleAlone)
+{
+    auto sale = open<TFVENTADIR_MOD_PRE>();
+    showAndWait(*sale);
+    startSale(*sale);
+    scan(*sale, "750001", "3");
+    ASSERT_EQ(sale->EDFOLSAL->text(), "901");
+    ASSERT_EQ(sale->LTOT->text(), "348.00") << said().toStdString();
+
+    // The cashier's way to an exit folio: Enter in the field, the folio, F6. A disabled field
+    // takes no key, and F6 starts the next document.
+    const auto openAsCashier = [](TFVENTASGRAL& s, int folio) {
+        if (s.EDFOLSAL->isEnabled())
+            openFolio(s, folio);
+        else
+            startSale(s);
+    };
+    auto returns = open<TFDEVOLUCIONVENTA>();
+    showAndWait(*returns);
+    startSale(*returns);
+    for (int stored = 1; stored <= 2; ++stored) {
+        ASSERT_EQ(returns->EDFOLSAL->text(), QString::number(901 + stored)) << said().toStdString();
+        scan(*returns, "750003");
+        save(*returns);
+        ASSERT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=5 AND FOLIO_SAL=:F", {{"F", 901 + stored}}), 1)
+            << said().toStdString();
+        EXPECT_FALSE(returns->EDFOLSAL->isEnabled()) << stored;
+        openAsCashier(*returns, 901);
+        EXPECT_EQ(returns->EDFOLSAL->text(), QString::number(902 + stored)) << stored;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE FOLIO_SAL=901"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVALM WHERE VALE='901'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PREVENTA WHERE ID_PREVENTA=901 AND STATUS=0"), 1);
+    EXPECT_DOUBLE_EQ(number("SELECT SUM(KGS) FROM SAL_PROD WHERE FOLIO=901 AND PRODUCTO='REF'"), 3);
+    expectUnits("REF", 10);
+    expectUnits("JUG", 12);
+    sale->ACTULIZAR_VENTAS();
+    EXPECT_EQ(sale->LTOT->text(), "348.00");
+}
+
 TEST_F(PriceEditableSaleTest, APreSaleKeepsOneRowItsExtraDataAndAFailureChangesNothing)
 {
     customer(5, "ABARROTES CINCO");

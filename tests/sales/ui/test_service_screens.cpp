@@ -327,7 +327,8 @@ TEST_F(ServiceScreensTest, TheScreensOpenFromTheirMenuItemsOrByNameAndFitTheSmal
           "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, VALOR) VALUES (1, 'DOLAR AMERICANO', 1)",
           "INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('METODOPAGOSAT', 'SAT', '01/01/2022 00:00:00')"})
         exec(sql);
-    // The service sale opens from the "VENTAS" tool button, as a shop that sells services sets it.
+    // The service sale has no menu item: it opens by its name. A "VENTAS" tool button renamed
+    // after it stands for no menu item and grants nothing, whatever screen was open before.
     dmod->PARAMS.insert("BOTON_VENTA", "BTFVentaServicios");
     TFMAIN main(*dmod);
     main.admin(true);
@@ -340,6 +341,10 @@ TEST_F(ServiceScreensTest, TheScreensOpenFromTheirMenuItemsOrByNameAndFitTheSmal
             ASSERT_TRUE(button);
             EXPECT_EQ(button->text(), "VENTAS");
             button->click();
+            EXPECT_EQ(main.openChildCount(), 0);
+            EXPECT_EQ(messages, QStringList{"SIN PERMISO PARA CONTINUAR"});
+            messages.clear();
+            main.LLAMAR_FORM(name);
         } else {
             QAction* item = main.menuAction(name);
             ASSERT_TRUE(item);
