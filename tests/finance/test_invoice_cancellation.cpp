@@ -1,5 +1,6 @@
 #include "InvoiceCancellationFixture.h"
 #include "inventory/rules/PendingLayers.h"
+#include "platform/db/DbError.h"
 #include "support/TestChild.h"
 #include "support/TestServer.h"
 #include <QFile>
@@ -175,16 +176,18 @@ TEST_F(InvoiceCancellationTest, AFailureIsToldAndChangesNothing)
     EXPECT_EQ(openFolios(), (QList<int>{125, 9, 7}));
 }
 
-// Layers that fail after the commit stay recorded, are logged and told; the next pass posts them.
-TEST_F(InvoiceCancellationTest, ALayerFailureAfterTheCommitIsToldAndWaitsForTheNextPass)
+// Layers that fail after the commit (the server lost) stay recorded and are logged; the user
+// reads that the cancellation is stored and its costs come later, never to try again; the next
+// pass posts them.
+TEST_F(InvoiceCancellationTest, ALayerFailureAfterTheCommitSaysTheCancellationIsStoredAndWaitsForTheNextPass)
 {
     const double logged = read("SELECT COUNT(*) FROM LOGS_ERRORS");
-    TINV_PEPS::beforePendingCommit = [] { throw AppError("CAPA FORZADA"); };
+    TINV_PEPS::beforePendingCommit = [] { throw AppError(db::kNoServer); };
     const QString outcome = cancellation(path).cancel(B7);
     TINV_PEPS::beforePendingCommit = nullptr;
-    EXPECT_TRUE(outcome.startsWith("La cancelacion se realizo con exito pero existio un problema en los costos"))
-        << outcome.toStdString();
-    EXPECT_TRUE(outcome.contains("CAPA FORZADA")) << outcome.toStdString();
+    EXPECT_EQ(outcome, "La cancelacion se realizo con exito pero existio un problema en los costosEN EL INV PEPS "
+                       "EXISTIO UN PROBLEMA: NO HAY CONEXION CON EL SERVIDOR DE DATOS. LA CANCELACION DE LA FACTURA "
+                       "SERIE B FOLIO 7 QUEDO GUARDADA; SUS COSTOS SE APLICARAN DESPUES");
     EXPECT_EQ(read("SELECT STATUS FROM CARTERA WHERE SERIE='B'"), 5);
     EXPECT_GT(read("SELECT COUNT(*) FROM LOGS_ERRORS"), logged);
     TCON_DB::COMMIT(conn.get(), false);

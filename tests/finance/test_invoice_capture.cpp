@@ -3,6 +3,7 @@
 #include "finance/data/TCTAXPAG.h"
 #include "finance/rules/InvoiceCapture.h"
 #include "inventory/rules/TINV_PEPS.h"
+#include "platform/db/DbError.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
@@ -541,22 +542,28 @@ TEST_F(InvoiceCaptureTest, SalePricesNeedASimulationAndAFailedUpdateIsUndoneAtOn
     EXPECT_EQ(committedCount("SELECT COUNT(*) FROM MATERIA WHERE P_V_MOST=200"), 3);
 }
 
-TEST_F(InvoiceCaptureTest, ALayerFailureAfterTheCommitKeepsThePurchaseAndIsShownAndLogged)
+// The server is lost while the layers of a stored purchase are posted: the user reads that the
+// entry is stored and its costs come later, never to try again; the log keeps the reason.
+TEST_F(InvoiceCaptureTest, ALayerFailureAfterTheCommitSaysThePurchaseIsStoredAndIsLogged)
 {
     InvoiceCapture::Header h;
     auto c = captured("F-1", {"7501001"}, h);
-    TINV_PEPS::beforePendingCommit = [] { throw AppError("CAPAS NO DISPONIBLES"); };
+    TINV_PEPS::beforePendingCommit = [] { throw AppError(db::kNoServer); };
     const InvoiceCapture::Saved saved = c->save(h);
-    const QString warning = "La entrada de factura se realizo con exito pero existio un problema en los costos"
-                            + QString("CAPAS NO "
-                                      "DISPONIBLES");
-    EXPECT_EQ(saved.messages, QStringList({warning, "Datos Guardados correctamente"}));
-    EXPECT_EQ(committedCount("SELECT COUNT(*) FROM DEUDAS WHERE STATUS=0"), 1);
+    TINV_PEPS::beforePendingCommit = nullptr;
+    const QString prefix = "La entrada de factura se realizo con exito pero existio un problema en los costos";
+    EXPECT_EQ(saved.messages, QStringList({prefix
+                                               + "EN EL INV PEPS EXISTIO UN PROBLEMA: NO HAY CONEXION CON EL SERVIDOR "
+                                                 "DE DATOS. EL DOCUMENTO DE ENTRADA SERIE A FOLIO 1 QUEDO GUARDADO; "
+                                                 "SUS COSTOS SE APLICARAN DESPUES",
+                                           "Datos Guardados correctamente"}));
+    EXPECT_EQ(committedCount("SELECT COUNT(*) FROM DEUDAS WHERE STATUS=0 AND SERIE='A' AND FOLIO_ENTRADA=1"), 1);
     EXPECT_EQ(committedCount("SELECT COUNT(*) FROM MOVALM WHERE STATUS=6"), 1);
     EXPECT_EQ(committedCount("SELECT COUNT(*) FROM DET_INV_PEPS"), 0);
+    EXPECT_EQ(committedCount("SELECT COUNT(*) FROM PEPS_PENDIENTE"), 1);
     EXPECT_EQ(committedCount("SELECT COUNT(*) FROM LOGS_ERRORS WHERE MODULO='COMPRAS' AND PVENTA='CAJA1' AND "
                              "ERROR_DESC STARTING WITH '"
-                             + warning + "'"),
+                             + prefix + db::kNoServer + "'"),
               1);
 }
 

@@ -7,6 +7,7 @@
 #include "inventory/rules/TTRASPASOSBUS.h"
 #include "inventory/rules/TransferUpload.h"
 #include "platform/base/AppError.h"
+#include "platform/db/DbError.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include <gtest/gtest.h>
@@ -430,14 +431,19 @@ TEST_F(DirectTransfers, ParametersRestrictTheWarehousesByMovementType)
     EXPECT_EQ(t.modeCaption(), "FOLIO DE ENTRADA");
 }
 
-TEST_F(DirectTransfers, LayersThatCannotBePostedStayPendingAndAreReported)
+// The server is lost while the layers of a stored transfer are posted: the user reads that the
+// transfer is stored and its costs come later, never to try again.
+TEST_F(DirectTransfers, LayersThatCannotBePostedStayPendingAndTheTransferIsSaidStored)
 {
     auto t = accepted("ALM1", "ALM2");
     addLine(*t, "CB-P1", "3");
-    TINV_PEPS::beforePendingCommit = [] { throw AppError("SIN CONEXION"); };
+    TINV_PEPS::beforePendingCommit = [] { throw AppError(db::kNoServer); };
     const QString warning = t->save("");
     TINV_PEPS::beforePendingCommit = nullptr;
-    EXPECT_TRUE(warning.startsWith(DirectTransfer::ERROR_PEPS)) << warning.toStdString();
+    EXPECT_EQ(warning, DirectTransfer::ERROR_PEPS
+                           + QString("EN EL INV PEPS EXISTIO UN PROBLEMA: NO HAY CONEXION CON EL SERVIDOR DE DATOS. EL "
+                                     "DOCUMENTO DE TRASPASO FOLIO %1 QUEDO GUARDADO; SUS COSTOS SE APLICARAN DESPUES")
+                                 .arg(t->folio()));
     EXPECT_TRUE(t->saved());
     auto conn = f.connect();
     EXPECT_EQ(PendingLayers::list(*conn).size(), 1);

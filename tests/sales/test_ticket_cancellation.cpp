@@ -4,6 +4,7 @@
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/records/TDATA_GEN.h"
 #include "inventory/rules/PendingLayers.h"
+#include "platform/db/DbError.h"
 #include "sales/data/SaleHeaderSetters.h"
 #include "sales/rules/TVENTAD.h"
 #include "sales/rules/TicketCancellation.h"
@@ -322,15 +323,19 @@ TEST_F(TicketCancellationTest, TicketOfAnotherWarehouse)
     expectStockAgrees("ALM1");
 }
 
-// Layers that cannot be posted leave the ticket cancelled and their work on record for the next pass.
-TEST_F(TicketCancellationTest, LayerFailureIsReportedAndPostedLater)
+// Layers that cannot be posted (the server lost) leave the ticket cancelled and their work on
+// record for the next pass; the user reads that the cancellation is stored and its costs come
+// later, never to try again.
+TEST_F(TicketCancellationTest, LayerFailureSaysTheCancellationIsStoredAndIsPostedLater)
 {
-    TINV_PEPS::beforePendingCommit = [] { throw AppError("SIN CAPAS"); };
+    TINV_PEPS::beforePendingCommit = [] { throw AppError(db::kNoServer); };
     const QStringList shown = at(shop::kSold.addSecs(60)).cancel(request(1234), [](const QString&) { return true; });
     TINV_PEPS::beforePendingCommit = nullptr;
-    ASSERT_EQ(shown.size(), 2);
-    EXPECT_TRUE(shown[1].startsWith(TicketCancellation::kLayersFailed)) << shown[1].toStdString();
-    EXPECT_TRUE(shown[1].contains("SIN CAPAS")) << shown[1].toStdString();
+    EXPECT_EQ(shown, QStringList({TicketCancellation::kDone,
+                                  TicketCancellation::kLayersFailed
+                                      + "EN EL INV PEPS EXISTIO UN PROBLEMA: NO HAY CONEXION CON EL SERVIDOR DE DATOS. "
+                                        "LA CANCELACION DEL TICKET SERIE 0 FOLIO 1234 QUEDO GUARDADA; SUS COSTOS SE "
+                                        "APLICARAN DESPUES"}));
     EXPECT_EQ(value("SELECT STATUS FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=1234").toInt(), 5);
     EXPECT_EQ(value("SELECT COUNT(*) FROM PEPS_PENDIENTE").toInt(), 1);
     EXPECT_EQ(PendingLayers::recover(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, 0), 1);

@@ -215,7 +215,8 @@ QString InvoiceCancellation::run(const Invoice& invoice, bool goods)
     if (lote == 0)
         return QString();
 
-    // The cancellation is committed: a layer failure stays recorded for the next pass.
+    // The cancellation is committed: a layer failure stays recorded for the next pass, and the
+    // user reads that the invoice is cancelled, never to cancel it again.
     QString failure;
     try {
         const auto posting = connect_();
@@ -225,5 +226,9 @@ QString InvoiceCancellation::run(const Invoice& invoice, bool goods)
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
-    return failure.isEmpty() ? QString() : COSTS_WARNING + failure;
+    return failure.isEmpty() ? QString()
+                             : COSTS_WARNING
+                                   + TINV_PEPS::cancelledWarning(
+                                       QString("DE LA FACTURA SERIE %1 FOLIO %2").arg(invoice.serie.trimmed()).arg(invoice.folio),
+                                       failure);
 }

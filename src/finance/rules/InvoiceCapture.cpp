@@ -636,19 +636,22 @@ QStringList InvoiceCapture::afterCommit(const Header& header, const TLIST_INV_PE
 
     const QString name = purchase_->DB_->databaseName;
     const QStringList& params = purchase_->DB_->params;
+    // The purchase is committed: the user reads that it is stored, never to capture it again.
+    const QString entry = QString("DE ENTRADA SERIE %1 FOLIO %2").arg(current().serie.trimmed()).arg(current().folio);
+    const auto warn = [&](const QString& failure) {
+        messages << COSTS_WARNING + TINV_PEPS::storedWarning(entry, failure);
+        logCosts(COSTS_WARNING + failure);
+    };
     try {
         TINV_PEPS peps(name, params.value(0), params.value(1));
         const QString failure = peps.EXEC_PENDIENTE(lote, layers);
-        if (!failure.isEmpty()) {
-            messages << COSTS_WARNING + failure;
-            logCosts(COSTS_WARNING + failure);
-        }
+        if (!failure.isEmpty())
+            warn(failure);
         if (!peps.UPDATE_PRECIOS_COMPRA(layers, session_.settings).isEmpty())
             messages << "No se guardo en el historico de precios: Avisar al administrador";
         peps.FREE_OBJ();
     } catch (const std::exception& e) {
-        messages << COSTS_WARNING + errorText(e);
-        logCosts(COSTS_WARNING + errorText(e));
+        warn(errorText(e));
     }
     return messages;
 }

@@ -10,6 +10,7 @@
 #include "inventory/data/TTRASPASODAO.h"
 #include "inventory/records/MovementCodes.h"
 #include "inventory/rules/BoxEntryPosting.h"
+#include "inventory/rules/TINV_PEPS.h"
 #include "inventory/rules/TROM_BUSS.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
 #include "inventory/rules/TTRASPASOSBUS.h"
@@ -350,13 +351,16 @@ QString DirectTransfer::save(const QString& observaciones)
     folio_ = folio;
     saved_ = true;
 
-    QString warning;
+    // The transfer is committed: the user reads that it is stored, never to make it again.
+    QString failure;
     try {
-        if (const QString failure = TTRASPASOSBUS::POST_PEPS(*conn, pending); !failure.isEmpty())
-            warning = ERROR_PEPS + failure;
+        failure = TTRASPASOSBUS::POST_PEPS(*conn, pending);
     } catch (const std::exception& e) {
-        warning = ERROR_PEPS + errorText(e);
+        failure = errorText(e);
     }
+    QString warning;
+    if (!failure.isEmpty())
+        warning = ERROR_PEPS + TINV_PEPS::storedWarning("DE TRASPASO FOLIO " + QString::number(folio), failure);
     try {
         upload(*conn);
     } catch (const std::exception& e) {

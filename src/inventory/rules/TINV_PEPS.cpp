@@ -285,12 +285,22 @@ QString TINV_PEPS::EXEC_PENDIENTE(qint64 LOTE, const TLIST_INV_PEPS& ROWS, bool*
 
 QString TINV_PEPS::storedWarning(const QString& document, const QString& failure)
 {
+    return laterWarning("EL DOCUMENTO " + document + " QUEDO GUARDADO", failure);
+}
+
+QString TINV_PEPS::cancelledWarning(const QString& document, const QString& failure)
+{
+    return laterWarning("LA CANCELACION " + document + " QUEDO GUARDADA", failure);
+}
+
+QString TINV_PEPS::laterWarning(const QString& kept, const QString& failure)
+{
     static const QRegularExpression tryAgain(";?\\s*INTENTE DE NUEVO");
     QString reason = failure.startsWith(kWarning) ? failure.mid(kWarning.size()) : failure;
     reason = reason.remove(tryAgain).trimmed();
     if (!reason.endsWith('.'))
         reason += '.';
-    return kWarning + reason + " EL DOCUMENTO " + document + " QUEDO GUARDADO; SUS COSTOS SE APLICARAN DESPUES";
+    return kWarning + reason + " " + kept + "; SUS COSTOS SE APLICARAN DESPUES";
 }
 
 // Keeps the last failure and the count of attempts on a record left pending; returns that count

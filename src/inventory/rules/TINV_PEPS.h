@@ -55,6 +55,9 @@ public:
     // "EN EL INV PEPS EXISTIO UN PROBLEMA: NO HAY CONEXION CON EL SERVIDOR DE DATOS. EL DOCUMENTO
     // SERIE A FOLIO 145 QUEDO GUARDADO; SUS COSTOS SE APLICARAN DESPUES".
     static QString storedWarning(const QString& document, const QString& failure);
+    // The same for a committed cancellation whose returned layers failed: "... LA CANCELACION DE
+    // LA FACTURA SERIE B FOLIO 7 QUEDO GUARDADA; SUS COSTOS SE APLICARAN DESPUES".
+    static QString cancelledWarning(const QString& document, const QString& failure);
     static inline const QString kWarning = "EN EL INV PEPS EXISTIO UN PROBLEMA: ";
 
     // Runs between the posting of a recorded document's layers and their commit; a test puts a
@@ -67,6 +70,7 @@ private:
     void postRow(const TOBJ_INV_PEPS& row);
     void postRows(const TLIST_INV_PEPS& rows);
     QString failure(const std::exception& e);
+    static QString laterWarning(const QString& kept, const QString& failure);
     int noteFailure(qint64 lote, const QString& message);
 
     std::unique_ptr<TCON_DB> own_;

@@ -181,15 +181,19 @@ QStringList TicketCancellation::cancel(const Request& r, const Confirm& confirm)
         notify(conn, r, now, ticket.VFEHAMOV, ticket.vtotal);
 
         QStringList shown{kDone};
+        QString failure;
         try {
             TINV_PEPS peps(database_.name, database_.params.value(0), database_.params.value(1));
-            const QString failure = peps.EXEC_PENDIENTE(lote, {layer});
+            failure = peps.EXEC_PENDIENTE(lote, {layer});
             peps.FREE_OBJ();
-            if (!failure.isEmpty())
-                shown << kLayersFailed + failure;
         } catch (const std::exception& e) {
-            shown << kLayersFailed + errorText(e);
+            failure = errorText(e);
         }
+        // The cancellation is committed: the user reads that it is stored, never to cancel again.
+        if (!failure.isEmpty())
+            shown << kLayersFailed
+                         + TINV_PEPS::cancelledWarning(
+                             QString("DEL TICKET SERIE %1 FOLIO %2").arg(TICKET_SERIES).arg(r.folio), failure);
         return shown;
     } catch (const std::exception&) {
         TCON_DB::ROLLBACK(&conn);

@@ -40,8 +40,10 @@ public:
 
     // A refusal or a failed cancellation raises its message and changes nothing; kBusy when
     // another workstation kept the ticket's rows through every try. Returns what
-    // the screen shows once the ticket is cancelled: kDone, then kLayersFailed + the cause when
-    // the layers could not be posted (their work stays recorded for the next pass); nothing when
+    // the screen shows once the ticket is cancelled: kDone, then kLayersFailed +
+    // TINV_PEPS::cancelledWarning (the cause, that the ticket's cancellation is stored and that
+    // its costs come later) when the layers could not be posted (their work stays recorded for
+    // the next pass); nothing when
     // the confirmation was declined.
     QStringList cancel(const Request& request, const Confirm& confirm) const;
 
