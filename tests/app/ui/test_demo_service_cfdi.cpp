@@ -354,7 +354,8 @@ TEST_F(DemoServiceCfdi, AServiceSaleStoresAndSendsTheTotalItShows)
         double shownWithoutVat = 0;
         for (int i = 0; i < 25; ++i) {
             const double amount = sale->lines()->value(i, "TOTALSINIVA").toDouble();
-            EXPECT_EQ(QString::number(amount, 'f', 6), QString::number(amount, 'f', 2) + "0000") << "line " << i;
+            EXPECT_EQ(QString::number(amount, 'f', 6).toStdString(), (QString::number(amount, 'f', 2) + "0000").toStdString())
+                << "line " << i;
             shownWithoutVat += amount;
         }
         sale->BBSAVE->click();
