@@ -10,7 +10,7 @@ double cents(double value) { return roundHalfAwayFromZero(value, 2); }
 }  // namespace
 
 SaleLineFigures SaleLineFigures::of(double quantity, double netUnit, double vatUnit, double iepsUnit, double iepsRate,
-                                    double discountUnit)
+                                    double discountUnit, bool iepsApart)
 {
     SaleLineFigures f;
     f.net = cents(netUnit * quantity);
@@ -27,13 +27,17 @@ SaleLineFigures SaleLineFigures::of(double quantity, double netUnit, double vatU
     }
     f.total = cents(f.net + f.vat);
     // The CFDI shows the amount before the discount at cents and the discount as what it exceeds
-    // the amount without taxes by; never less than nothing.
-    if (discountUnit != 0)
-        f.discount = std::max(cents(cents((netUnit - iepsUnit + discountUnit) * quantity) - f.base), 0.0);
+    // the amount after it by; never less than nothing. An IEPS in the price is in both.
+    if (discountUnit != 0) {
+        const bool iepsInPrice = !iepsApart && iepsUnit > 0;
+        const double before = (netUnit - iepsUnit + discountUnit) * (iepsInPrice ? 1 + iepsRate : 1);
+        f.discount = std::max(cents(cents(before * quantity) - (iepsInPrice ? f.net : f.base)), 0.0);
+    }
     return f;
 }
 
-SaleLineFigures SaleLineFigures::of(const TTAXES& unit, double quantity)
+SaleLineFigures SaleLineFigures::of(const TTAXES& unit, double quantity, bool iepsApart)
 {
-    return of(quantity, unit.P_SIN_IVA, unit.IVA, unit.IEPS, unit.PORC_IEPS / 100, unit.DESCUENTOS_SIN_IMPUESTOS);
+    return of(quantity, unit.P_SIN_IVA, unit.IVA, unit.IEPS, unit.PORC_IEPS / 100, unit.DESCUENTOS_SIN_IMPUESTOS,
+              iepsApart);
 }

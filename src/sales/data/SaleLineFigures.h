@@ -13,16 +13,18 @@ struct SaleLineFigures {
     double ieps = 0;
     double base = 0;      // without taxes: the net amount less the IEPS
     double total = 0;     // the net amount and the VAT
-    double discount = 0;  // without taxes: the amount before it at cents less the amount without taxes
+    // The amount before the discount at cents less the amount after it: without taxes, or with the
+    // IEPS when that goes in the price (not broken out), as the CFDI's concept carries it.
+    double discount = 0;
 
     // quantity units at the unit's price without VAT (IEPS included), VAT, IEPS at iepsRate (a
-    // fraction) and discount without taxes. The IEPS lies within the bounds the SAT takes for the
+    // fraction) and discount without taxes, with the IEPS apart or in the price. The IEPS lies within the bounds the SAT takes for the
     // amount without taxes it leaves at its rate (that amount less and plus half a cent, times the
     // rate, truncated and rounded up); at a rate above 1 the quantity's IEPS at cents may fall a
     // cent outside them, and moves to the nearer bound.
     static SaleLineFigures of(double quantity, double netUnit, double vatUnit, double iepsUnit, double iepsRate,
-                              double discountUnit = 0);
+                              double discountUnit = 0, bool iepsApart = true);
     // quantity units of the breakdown of one unit (P_SIN_IVA, IVA, IEPS at PORC_IEPS,
     // DESCUENTOS_SIN_IMPUESTOS).
-    static SaleLineFigures of(const TTAXES& unit, double quantity);
+    static SaleLineFigures of(const TTAXES& unit, double quantity, bool iepsApart = true);
 };

@@ -110,7 +110,7 @@ private:
             anyCopied_ = true;
         else
             entered_.append({line, unit});
-        const SaleLineFigures sums = SaleLineFigures::of(unit, line.vcantidad);
+        const SaleLineFigures sums = SaleLineFigures::of(unit, line.vcantidad, v_.VDESGLOSAR_IEPS);
         totals_ += sums.total;
         vat_ += sums.vat;
         ieps_ += sums.ieps;

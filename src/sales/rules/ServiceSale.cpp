@@ -8,6 +8,7 @@
 #include "core/data/TprodDao.h"
 #include "platform/base/AppError.h"
 #include "platform/db/Query.h"
+#include "sales/data/SalesQueries.h"
 #include "sales/rules/SaleCfdiGate.h"
 #include "sales/rules/TVENTAD.h"
 
@@ -274,6 +275,21 @@ void postLine(int order, const Line& line, const QString& ivaSetting, TCON_DB& c
         .bind("VFOL", order)
         .bind("VCTRL", line.ctrl)
         .exec();
+}
+
+TListMapString orderLines(int order, const QString& ivaSetting, TCON_DB& conn)
+{
+    db::Query q;
+    SalesQueries::EXEC_VENTA_SERV(q, conn, order);
+    TListMapString rows = TIBQ_CONV::IBQTOLIST(q);
+    const double percent = vatPercent(ivaSetting);
+    int i = 0;
+    for (q.first(); !q.eof(); q.next(), ++i) {
+        const LineFigures line =
+            lineFigures(q.field("TOTALMIVA").asDouble(), q.field("CANTIDAD").asDouble(), percent);
+        rows[i].insert("TOTALSINIVA", QString::number(line.amounts.net, 'f', 6));
+    }
+    return rows;
 }
 
 int lineCount(int order, TCON_DB& conn)

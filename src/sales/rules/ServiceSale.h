@@ -80,6 +80,9 @@ struct Line {
     double cantidad = 0, precio = 0;
 };
 void postLine(int order, const Line& line, const QString& ivaSetting, TCON_DB& conn);
+// The order's lines by CTRL, each with its amount without VAT (TOTALSINIVA) as the save stores it
+// (lineFigures at the VAT setting).
+TListMapString orderLines(int order, const QString& ivaSetting, TCON_DB& conn);
 int lineCount(int order, TCON_DB& conn);
 
 struct Request {

@@ -352,10 +352,7 @@ void TFVentaServicios::GENERARClick()
 
 void TFVentaServicios::refreshLines()
 {
-    db::Query q;
-    SalesQueries::EXEC_VENTA_SERV(q, *conn_, order_);
-    TListMapString rows = TIBQ_CONV::IBQTOLIST(q);
-    q.close();
+    TListMapString rows = ServiceSale::orderLines(order_, dataModule().PARAMS.value("IVA"), *conn_);
     for (TMapString& row : rows)
         row.insert("DESC_UNIDAD",
                    units_.LIST_DATO.value(int(units_.LIST_CVE.indexOf(row.value("CVE_UNIDAD").trimmed()))));

@@ -349,10 +349,24 @@ TEST_F(DemoServiceCfdi, AServiceSaleStoresAndSendsTheTotalItShows)
         ASSERT_NE(sale, nullptr) << said().toStdString();
         typeLines(*sale);
         const QString shownOnSale = sale->LTOT->text();
+        // After a refresh each line's amount without VAT is the one the save stores.
+        sale->refreshLines();
+        double shownWithoutVat = 0;
+        for (int i = 0; i < 25; ++i) {
+            const double amount = sale->lines()->value(i, "TOTALSINIVA").toDouble();
+            EXPECT_EQ(QString::number(amount, 'f', 6).toStdString(), (QString::number(amount, 'f', 2) + "0000").toStdString())
+                << "line " << i;
+            shownWithoutVat += amount;
+        }
         sale->BBSAVE->click();
         const int invoice = sale->stored().folio;
         ASSERT_GT(invoice, 0) << said().toStdString();
         const QString serie = sale->LSERIE->text().trimmed();
+        EXPECT_EQ(money(shownWithoutVat),
+                  money(readCommitted(demo.database(),
+                                      "SELECT SUBTOTAL FROM VENTA WHERE TIPO_DOC=1 AND SERIE=:S AND FOLIO=:F",
+                                      {{"S", serie}, {"F", invoice}})
+                            .toDouble()));
         const QDateTime sold = sale->stored().when;
         sale->parentWidget()->close();
 
@@ -407,67 +421,87 @@ TEST_F(DemoServiceCfdi, AServiceSaleStoresAndSendsTheTotalItShows)
 }
 
 // "VENTA DIR PRECIO MOD", customer 2 on credit, an invoice with its discounts shown ("FACTURA CON
-// DESCUENTOS") of 6 colas at their credit price of 20.00 less 10 % ("% DESC"), as CFDI 4.0 and
-// 3.3: the invoice's discount is the CFDI's Descuento (10.35: the 6 colas before it without VAT at
-// cents, 103.45, less the 93.10 after it), its total the screen's, its receivable's and the CFDI's
-// Total, the CFDI adds up and passes, and the stamp rewrites neither the invoice nor its
-// receivable.
+// DESCUENTOS") as CFDI 4.0 and 3.3 of 6 colas at their credit price of 20.00 less 10 % ("% DESC"),
+// and of 7 biscuits (IEPS 8 %) less 10 % with their IEPS broken out ("DESGLOSAR IEPS") or in their
+// price: the invoice's discount is the CFDI's Descuento (for the colas 10.35: the 6 colas before
+// it without VAT at cents, 103.45, less the 93.10 after it; with the IEPS in the price, it carries
+// its IEPS as the concept does), its subtotal before the discount the CFDI's SubTotal, its total
+// the screen's, its receivable's and the CFDI's Total, the CFDI adds up and passes, and the stamp
+// rewrites neither the invoice nor its receivable.
 TEST_F(DemoServiceCfdi, AShownDiscountIsStoredAsItsCfdiCarriesIt)
 {
-    for (const QString version : {"4.0", "3.3"}) {
-        SCOPED_TRACE(version.toStdString());
-        useVersion(version);
-        auto* sale = screen<TFVENTADIR_MOD_PRE>(*demo.main, "TFVENTADIR_MOD_PRE");
-        ASSERT_NE(sale, nullptr) << said().toStdString();
-        demo_road::toCustomer2OnCredit(*sale);
-        sale->RB_FACTURA->setChecked(true);
-        sale->CHB_FAC_DESC->setChecked(true);
-        if (version == "3.3")
-            sale->EDID_USOCFDI->setText("G03");
-        demo_road::sell(*sale, {"7501000000067"});
-        EditGridModel* lines = sale->detailLines();
-        ASSERT_EQ(lines->recordCount(), 1) << said().toStdString();
-        for (const auto& [title, value] : {std::pair<QString, double>{"CANTIDAD", 6}, {"% DESC", 10}}) {
-            int column = 0;
-            while (column < lines->columnCount() && lines->headerData(column, Qt::Horizontal).toString() != title)
-                ++column;
-            ASSERT_TRUE(lines->setData(lines->index(0, column), value)) << title.toStdString();
-            QCoreApplication::processEvents();
+    struct Case {
+        QString barcode;
+        double quantity;
+        bool iepsApart;
+        QString discount;  // empty: only as the CFDI carries it
+    };
+    const QList<Case> cases{{"7501000000067", 6, false, "10.35"},
+                            {"7501000000050", 7, false, ""},
+                            {"7501000000050", 7, true, ""}};
+    for (const QString version : {"4.0", "3.3"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QString("CFDI %1, %2, IEPS desglosado %3").arg(version, c.barcode).arg(c.iepsApart).toStdString());
+            useVersion(version);
+            auto* sale = screen<TFVENTADIR_MOD_PRE>(*demo.main, "TFVENTADIR_MOD_PRE");
+            ASSERT_NE(sale, nullptr) << said().toStdString();
+            demo_road::toCustomer2OnCredit(*sale);
+            sale->RB_FACTURA->setChecked(true);
+            sale->CHB_FAC_DESC->setChecked(true);
+            sale->ChBdesglosarIEPS->setChecked(c.iepsApart);
+            if (version == "3.3")
+                sale->EDID_USOCFDI->setText("G03");
+            demo_road::sell(*sale, {c.barcode});
+            EditGridModel* lines = sale->detailLines();
+            ASSERT_EQ(lines->recordCount(), 1) << said().toStdString();
+            for (const auto& [title, value] : {std::pair<QString, double>{"CANTIDAD", c.quantity}, {"% DESC", 10}}) {
+                int column = 0;
+                while (column < lines->columnCount() && lines->headerData(column, Qt::Horizontal).toString() != title)
+                    ++column;
+                ASSERT_TRUE(lines->setData(lines->index(0, column), value)) << title.toStdString();
+                QCoreApplication::processEvents();
+            }
+            const double onScreen = sale->totals.total;
+            const QVariantMap exitFolio{{"F", sale->get_folio_salida()}};
+            QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
+            sale->parentWidget()->close();
+
+            const QString invoice = "SELECT %1 FROM VENTA WHERE TIPO_DOC=1 AND FOLIO_SAL=:F";
+            ASSERT_EQ(demo.number(invoice.arg("COUNT(*)"), exitFolio), 1) << said().toStdString();
+            const QString serie = readCommitted(demo.database(), invoice.arg("TRIM(SERIE)"), exitFolio).toString();
+            const int folio = int(demo.number(invoice.arg("FOLIO"), exitFolio));
+            const auto stored = [&] {
+                return readCommitted(demo.database(),
+                                     "SELECT V.SUBTOTAL||'|'||V.DESCUENTO||'|'||V.IVA||'|'||V.TOTAL||'|'||C.IMPORTE||'|'||"
+                                     "V.IEPS FROM VENTA V JOIN CARTERA C ON C.CIA=V.CIA AND C.TIPO_DOC=V.TIPO_DOC AND "
+                                     "C.SERIE=V.SERIE AND C.FOLIO=V.FOLIO WHERE V.TIPO_DOC=1 AND V.SERIE=:S AND "
+                                     "V.FOLIO=:F",
+                                     {{"S", serie}, {"F", folio}})
+                    .toString();
+            };
+            const QString before = stored();
+            const QStringList figures = before.split('|');
+            ASSERT_EQ(figures.size(), 6) << before.toStdString();
+            const auto money = [](double value) { return QString::number(value, 'f', 2); };
+            const double subtotal = figures[0].toDouble(), discount = figures[1].toDouble(),
+                         vat = figures[2].toDouble(), total = figures[3].toDouble();
+            // The stored subtotal is after the discount and carries the IEPS; the CFDI's taxes carry
+            // it when it is broken out.
+            const double iepsApart = c.iepsApart ? figures[5].toDouble() : 0;
+            if (!c.discount.isEmpty()) {
+                EXPECT_EQ(money(discount), c.discount) << before.toStdString();
+            }
+            EXPECT_GT(discount, 0) << before.toStdString();
+            EXPECT_EQ(money(total), money(onScreen));
+            EXPECT_EQ(money(figures[4].toDouble()), money(total)) << "the receivable";
+            EXPECT_EQ(money(subtotal + vat), money(total));
+
+            const QString xml = QString::fromUtf8(stamped(1, serie, folio, version));
+            EXPECT_TRUE(cfdichecker::passes(xml.toUtf8()));
+            EXPECT_EQ(attribute(xml, "Descuento"), money(discount)) << xml.toStdString();
+            EXPECT_EQ(attribute(xml, "SubTotal"), money(subtotal - iepsApart + discount));
+            EXPECT_EQ(attribute(xml, "TotalImpuestosTrasladados"), money(vat + iepsApart));
+            EXPECT_EQ(attribute(xml, "Total"), money(total));
+            EXPECT_EQ(stored(), before) << "the stamp rewrites nothing";
         }
-        const double onScreen = sale->totals.total;
-        const QVariantMap exitFolio{{"F", sale->get_folio_salida()}};
-        QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
-        sale->parentWidget()->close();
-
-        const QString invoice = "SELECT %1 FROM VENTA WHERE TIPO_DOC=1 AND FOLIO_SAL=:F";
-        ASSERT_EQ(demo.number(invoice.arg("COUNT(*)"), exitFolio), 1) << said().toStdString();
-        const QString serie = readCommitted(demo.database(), invoice.arg("TRIM(SERIE)"), exitFolio).toString();
-        const int folio = int(demo.number(invoice.arg("FOLIO"), exitFolio));
-        const auto stored = [&] {
-            return readCommitted(demo.database(),
-                                 "SELECT V.SUBTOTAL||'|'||V.DESCUENTO||'|'||V.IVA||'|'||V.TOTAL||'|'||C.IMPORTE FROM "
-                                 "VENTA V JOIN CARTERA C ON C.CIA=V.CIA AND C.TIPO_DOC=V.TIPO_DOC AND "
-                                 "C.SERIE=V.SERIE AND C.FOLIO=V.FOLIO WHERE V.TIPO_DOC=1 AND V.SERIE=:S AND V.FOLIO=:F",
-                                 {{"S", serie}, {"F", folio}})
-                .toString();
-        };
-        const QString before = stored();
-        const QStringList figures = before.split('|');
-        ASSERT_EQ(figures.size(), 5) << before.toStdString();
-        const auto money = [](double value) { return QString::number(value, 'f', 2); };
-        const double subtotal = figures[0].toDouble(), discount = figures[1].toDouble(), vat = figures[2].toDouble(),
-                     total = figures[3].toDouble();
-        EXPECT_EQ(money(discount), "10.35") << before.toStdString();
-        EXPECT_EQ(money(total), money(onScreen));
-        EXPECT_EQ(money(figures[4].toDouble()), money(total)) << "the receivable";
-        EXPECT_EQ(money(subtotal + vat), money(total));
-
-        const QString xml = QString::fromUtf8(stamped(1, serie, folio, version));
-        EXPECT_TRUE(cfdichecker::passes(xml.toUtf8()));
-        EXPECT_EQ(attribute(xml, "Descuento"), money(discount)) << xml.toStdString();
-        EXPECT_EQ(attribute(xml, "SubTotal"), money(subtotal + discount));
-        EXPECT_EQ(attribute(xml, "TotalImpuestosTrasladados"), money(vat));
-        EXPECT_EQ(attribute(xml, "Total"), money(total));
-        EXPECT_EQ(stored(), before) << "the stamp rewrites nothing";
-    }
 }
