@@ -119,6 +119,39 @@ TEST_F(PaymentReceptionTest, AnInvoiceMadeFromTicketsIsPaidThroughItsTickets)
     EXPECT_EQ(payments(), 3);
 }
 
+// Tickets 0-1 and 0-2 are owed through invoice F-20 made from them (marked with its folio, as the
+// invoice's save marks them): only their invoice takes their money, so the direct documents list
+// ticket 0-3 alone, and a ticket listed before another workstation invoiced it takes no payment,
+// which would leave the invoice owing more than its tickets, never to be settled.
+TEST_F(PaymentReceptionTest, AnInvoicedTicketIsPaidOnlyThroughItsInvoice)
+{
+    document(1, "F", 20, 200, 0, "T");
+    run("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, ORIGEN, TOTAL) VALUES (1, 1, 'F', 20, 'T', 200)");
+    for (int folio : {1, 2, 3})
+        document(2, "0", folio, 100);
+    PaymentReception r = reception();
+    const TListMapString before = listed(r);
+    ASSERT_EQ(before.size(), 3);
+    for (int folio : {1, 2}) {
+        run("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, FACTURA_SERIE, FACTURA) VALUES (1, 2, '0', :F, 'F', 20)",
+            {{"F", folio}});
+        run("UPDATE CARTERA SET FACTURA=20,HABILI=0 WHERE TIPO_DOC=2 AND FOLIO=:F", {{"F", folio}});
+    }
+    const TListMapString rows = listed(r);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value("FOLIO"), "3");
+
+    const QString failure = failureOf([&] { r.save(payment(before.first(), 40), {}); });
+    EXPECT_EQ(failure, "Error: TICKET 0-1 FACTURADO EN LA FACTURA 20, ABONE A SU FACTURA") << failure.toStdString();
+    EXPECT_DOUBLE_EQ(paid(2, "0", 1), 0);
+    EXPECT_EQ(payments(), 0);
+
+    r.save(payment(listed(r, "T").first(), 120), {});
+    EXPECT_DOUBLE_EQ(paid(1, "F", 20), 120);
+    EXPECT_DOUBLE_EQ(paid(2, "0", 1), 100);
+    EXPECT_DOUBLE_EQ(paid(2, "0", 2), 20);
+}
+
 TEST_F(PaymentReceptionTest, AmountsAreCheckedAgainstTheListedBalance)
 {
     const struct {

@@ -413,6 +413,27 @@ TEST_F(TicketCreditTest, NotesPaymentsAndCancellationsKeepAnInvoiceAndItsTickets
     }
 }
 
+// Invoice R-1 on credit made from tickets T-1 (60.00) and T-2 (40.00): its receivable (ORIGEN "T")
+// and its tickets' stand for the same debt, so the customer's balance, which the credit limit and
+// the payment screens read, counts it once, through its tickets, after a note and a payment too.
+TEST_F(TicketCreditTest, TheCustomersBalanceCountsAnInvoiceOfTicketsOnce)
+{
+    invoiceOfTickets(1, {60, 40}, 1);
+    execSql(*conn, "UPDATE CARTERA SET ORIGEN='T' WHERE TIPO_DOC=1 AND SERIE='R' AND FOLIO=1");
+    const auto balance = [&] {
+        double cargos = 0, abono = 0, saldo = 0;
+        TCTAXCOB(*conn, 1).GET_SALDO_CLI(1, 8, cargos, abono, saldo);
+        return QList<double>{cargos, abono, saldo};
+    };
+    EXPECT_EQ(balance(), (QList<double>{100, 0, 100}));
+    credit(1, 10, 1);
+    EXPECT_EQ(balance(), (QList<double>{100, 10, 90}));
+    pay(1, 30);
+    EXPECT_EQ(balance(), (QList<double>{100, 40, 60}));
+    pay(1, 60);
+    EXPECT_EQ(balance(), (QList<double>{0, 0, 0}));
+}
+
 // Thousands of amounts spread over one to twelve balances at random cents (some 0, some off the
 // cent by the float's noise): each share is whole cents, between 0 and its ticket's balance; the
 // shares add up to the amount, or to what the tickets owe when they owe less; and the tickets are

@@ -181,6 +181,27 @@ TEST_F(ReceivablesQueryTest, DocumentsByAgeListOnlyOpenCreditDocumentsAndTheirBa
     }
 }
 
+// Invoice F-10 on credit made from tickets T-11 and T-12 is one debt of 60.00 owed through its
+// tickets: the customers owing and the totals of "CUENTAS POR COBRAR" count it once, beside direct
+// invoice F-1 of 100.00.
+TEST_F(ReceivablesQueryTest, TheCustomersOwingAndTheTotalsCountAnInvoiceOfTicketsOnce)
+{
+    doc(1, "F", 1, 100, 0, 1);
+    doc(1, "F", 10, 60, 0, -20, {}, "T");
+    doc(2, "T", 11, 30, 0, -8, {}, "N");
+    doc(2, "T", 12, 30, 0, -8, {}, "N");
+    ReceivablesQuery& q = query();
+    db::Query rows;
+    q.customersWithBalances(rows);
+    const TListMapString customers = rowsOf(rows);
+    ASSERT_EQ(customers.size(), 1);
+    EXPECT_EQ(customers.first().value("NUM_FAC"), "3");
+    EXPECT_DOUBLE_EQ(customers.first().value("DIF").toDouble(), 160);
+    const ReceivablesQuery::Totals totals = q.totals();
+    EXPECT_DOUBLE_EQ(totals.credit, 160);
+    EXPECT_DOUBLE_EQ(totals.balance, 160);
+}
+
 TEST_F(ReceivablesQueryTest, TheDateRangeCoversItsFirstAndLastDayWhole)
 {
     doc(1, "F", 9, 10, 0, 1, QDateTime(QDate(2026, 3, 9), QTime(23, 59, 59)));

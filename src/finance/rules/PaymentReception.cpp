@@ -65,7 +65,7 @@ TListMapString PaymentReception::documents(TCON_DB& conn, int customer, const QS
                 "CASE TIPO_DOC WHEN 1 THEN 'FACTURA' WHEN 2 THEN 'TICKET' END AS DOC,IMPORTE-PAGADO AS DIF,"
                 "CURRENT_DATE-CAST(FECHA_VCTO AS DATE) AS DIAS FROM CARTERA WHERE CIA=:VCIA AND TIPO_PAGO=1 "
                 "AND STATUS<>5 AND IMPORTE-PAGADO>0.01 AND CLIENTE=:VCLI AND FAC_ALM=:VALM AND ORIGEN=:VORIGEN "
-                "ORDER BY FOLIO",
+                "AND FACTURA IS NULL ORDER BY FOLIO",  // an invoiced ticket is paid through its invoice
                 {{"VCIA", session_.cia}, {"VCLI", customer}, {"VALM", session_.warehouse}, {"VORIGEN", origin}});
 }
 
@@ -118,7 +118,7 @@ void PaymentReception::record(TCON_DB& conn, const Payment& payment) const
     // The row is now ours until the commit: its stored balance tells whether another
     // workstation paid it meanwhile.
     q.close();
-    q.setSQL("SELECT IMPORTE-PAGADO,STATUS FROM CARTERA WHERE CIA=:VCIA AND TIPO_DOC=:VTD AND SERIE=:VSERIE "
+    q.setSQL("SELECT IMPORTE-PAGADO,STATUS,FACTURA FROM CARTERA WHERE CIA=:VCIA AND TIPO_DOC=:VTD AND SERIE=:VSERIE "
              "AND FOLIO=:VFOLIO");
     q.bind("VCIA", session_.cia).bind("VTD", kind).bind("VSERIE", serie).bind("VFOLIO", folio);
     q.open();
@@ -127,6 +127,10 @@ void PaymentReception::record(TCON_DB& conn, const Payment& payment) const
     // Cancelled since it was listed: the money would leave every balance.
     if (q.field(1).asInt() == CANCELLED)
         throw AppError("Error: VENTA CANCELADA " + serie + "-" + QString::number(folio));
+    // Invoiced since it was listed: its money goes through the invoice, which would owe more than its tickets.
+    if (!q.field(2).isNull())
+        throw Refusal("Error: TICKET " + serie + "-" + QString::number(folio) + " FACTURADO EN LA FACTURA "
+                      + q.field(2).asString().trimmed() + ", ABONE A SU FACTURA");
     if (q.field(0).asDouble() < -TOLERANCE)
         throw Refusal(OVERPAYMENT);
     q.close();

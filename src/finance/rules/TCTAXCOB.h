@@ -26,7 +26,8 @@ public:
     db::Query IBQ;
     TCON_DB& CONN;
 
-    // Balances: sums over the customer's open credit documents not cancelled, and one document
+    // Balances: sums over the customer's open credit documents not cancelled (an invoice made from
+    // tickets counted through its tickets, not twice), and one document
     // (not cancelled, any warehouse). All three are 0 when nothing qualifies.
     void GET_SALDO_CLI(int VCIA, int VID_CLI, double& VCARGOS, double& VABONO, double& VSALDO);
     void GET_SALDO_VTA(int VCIA, int VTD, int VFOL, const QString& VSERIE, double& VCARGOS, double& VABONO,
