@@ -2,6 +2,7 @@
 #include "core/base/TUTILS_DB.h"
 #include "platform/db/Conflicts.h"
 #include "sales/rules/DirectSaleStore.h"
+#include "sales/rules/SaleCfdiGate.h"
 #include "sales/rules/TVENTAEXTRADATAIMP.h"
 #include "support/StatementWatch.h"
 #include "support/TestServer.h"
@@ -216,6 +217,39 @@ TEST_F(DirectSaleStoreOnServer, ACreditNoteMeetingAnotherWorkstationsHoldIsStore
     EXPECT_EQ(v.vfolio, firstZ + 3);
     EXPECT_EQ(notes(), 2);
     EXPECT_DOUBLE_EQ(paid(), 216 + 116);
+}
+
+// With the CFDI's gate judging the document before its folio, another workstation's hold on the
+// invoice's receivable row, let go while the store still waits, is waited for as the save waits:
+// the note is stored once, not refused by its trial.
+TEST_F(DirectSaleStoreOnServer, TheCfdiTrialWaitsForAnotherWorkstationsHoldAsTheSaveDoes)
+{
+    int judged = 0;
+    salecfdigate::set([&judged](const TVENTAGRAL&, TCON_DB&) { ++judged; });
+    const int firstZ = TUTILS_DB::GET_FOLIO("Z", 0, *conn);
+    TCON_DB::COMMIT(conn.get(), false);
+    TVENTAGRAL v;
+    QList<TVENTADETAILBEAN> lines = creditNote(700, v);
+    TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    execSql(other, "UPDATE CARTERA SET PAGADO = 100 WHERE TIPO_DOC=1 AND FOLIO=1");
+    auto release = std::async(std::launch::async, [&] {
+        const bool waitedAgain = waitForStatements(path, {.text = "CARTERA", .lockWaits = 2});
+        TCON_DB::COMMIT(&other, false);
+        return waitedAgain;
+    });
+    QString result;
+    try {
+        result = DirectSaleStore(1, "Z").store(v, lines, *conn);
+    } catch (const std::exception& e) {
+        result = errorText(e);
+    }
+    release.get();
+    salecfdigate::set(nullptr);
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(judged, 1);
+    EXPECT_EQ(v.vfolio, firstZ + 1);
+    EXPECT_EQ(notes(), 1);
+    EXPECT_DOUBLE_EQ(paid(), 100 + 116);
 }
 
 // Another workstation holds the exit folio's pre-sale, as a warehouse exit of the folio does.

@@ -48,9 +48,9 @@ QString DirectSaleStore::run(TVENTAGRAL& VENTA, const std::function<QList<TVENTA
                 documentRows_(stored, l, c);
         };
         // What the CFDI's build would refuse is refused before a folio is taken, in a transaction
-        // of its own that waits for other workstations as the save does.
+        // of its own that waits for other workstations, and tries again, as the save does.
         TCON_DB::COMMIT(&conn, false);
-        SaleSave::TRY_VENTA(movAlm_, VENTA, lines, conn, documentRows);
+        SaleSave::inAttempts(conn, [&] { SaleSave::TRY_VENTA(movAlm_, VENTA, lines, conn, documentRows); });
         VENTA.vfolio = TUTILS_DB::GET_FOLIO(folioLetter_, 1, conn);
         TCON_DB::COMMIT(&conn, false);
         return SaleSave::SAVE_VENTA(movAlm_, VENTA, lines, conn, documentRows);
