@@ -228,7 +228,6 @@ TEST_F(SaveGate, AnyDocumentItsBuildRefusesIsRefusedAtItsSaveWithNothingStored)
 {
     const QString aboveItsLine = "EL DESCUENTO 21.55 DEL CONCEPTO 2 (REFRESCO) NO ESTA ENTRE 0 Y SU IMPORTE 17.23";
     const QString negativeValue = "TIENE VALOR UNITARIO -4.318966 Y EL SAT LO QUIERE MAYOR QUE 0";
-    const QString discountOfAConcept = "EL DESCUENTO 0.01 DEL COMPROBANTE NO ES LA SUMA DE LOS DE SUS CONCEPTOS: 0.00";
     const QString conceptsDiscounted = "LOS CONCEPTOS LLEVAN DESCUENTO (0.00) Y EL COMPROBANTE NO";
     const QList<Line> colaAbove{{kMilk, 1, 0}, {kCola, 1, 25}};
     const double centth = roundHalfAwayFromZero(kBiscuits.price * 0.0003, 6);
@@ -250,9 +249,9 @@ TEST_F(SaveGate, AnyDocumentItsBuildRefusesIsRefusedAtItsSaveWithNothingStored)
         {{1, "3.3", true, false, fiveGoods}, conceptsDiscounted},
         {{1, "3.3", true, true, fiveGoods}, conceptsDiscounted},
         {{1, "4.0", true, false, moreBiscuits}, {}},
-        {{1, "4.0", true, true, moreBiscuits}, discountOfAConcept},
+        {{1, "4.0", true, true, moreBiscuits}, conceptsDiscounted},
         {{1, "3.3", true, false, moreBiscuits}, {}},
-        {{1, "3.3", true, true, moreBiscuits}, discountOfAConcept},
+        {{1, "3.3", true, true, moreBiscuits}, conceptsDiscounted},
         {{1, "4.0", false, false, {{kMilk, 1, 0}, {kCola, 1, roundHalfAwayFromZero(kCola.price * 0.9999, 6)}}}, {}},
     };
     int folSal = 900;

@@ -453,12 +453,14 @@ TEST_F(TicketInvoiceSaveTest, TwoWorkstationsNeverChargeOneTicketTwice)
     TCON_DB::COMMIT(&check, true);
 }
 
-// Credit tickets T-2003 (116.00, 16.00 received) and T-2004 (116.00, nothing received) invoiced on
-// credit (PPD): the invoice starts owing what its tickets still owe, the money they received
-// counted paid on it, and its movements are its charge alone.
+// Credit tickets T-2003 (116.00, 16.00 received by transfer) and T-2004 (116.00, nothing received)
+// invoiced on credit (PPD): the invoice starts owing what its tickets still owe, the money they
+// received paid on it by its form of payment and out of the cash cut, so its payment CFDI count
+// it as an earlier instalment.
 TEST_F(TicketInvoiceSaveTest, ACreditInvoiceOfPartlyPaidTicketsOwesWhatItsTicketsOwe)
 {
     ticket(2003, "01", 1, 100, 1, 16);
+    payment(2003, 4, 16);
     ticket(2004, "01", 1, 100, 1, 0);
     TCON_DB::COMMIT(conn.get(), false);
     TicketInvoiceOrder ppd = order(5, "G03", 2003, 2004);
@@ -476,8 +478,9 @@ TEST_F(TicketInvoiceSaveTest, ACreditInvoiceOfPartlyPaidTicketsOwesWhatItsTicket
                           "V.FACTURA_SERIE='A' AND V.FACTURA=77")
                     .toDouble(),
                 216, 0.001);
-    EXPECT_EQ(committed("SELECT LIST(TIPO_MOV||':'||CAST(IMPORTE AS INTEGER), ' ') FROM PAGOS WHERE TIPO_DOC=1 AND "
-                        "FOLIO=77")
+    EXPECT_EQ(committed("SELECT LIST(TIPO_MOV||':'||TIPO_PAGO||':'||CAST(IMPORTE AS NUMERIC(18,2))||':'||"
+                        "COALESCE(N_CORTE,0), ' ') FROM (SELECT * FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=77 "
+                        "ORDER BY TIPO_MOV)")
                   .toString(),
-              "1:232");
+              "1:-2:232.00:-1 2:4:16.00:-1");
 }

@@ -16,6 +16,8 @@
 #include "sales/rules/TVENTAD.h"
 #include <QRegularExpression>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,8 +75,11 @@ double absorbedTotal(const TVENTAGRAL& invoice, TCON_DB& conn)
     return q.field(0).asDouble();
 }
 
-// A credit invoice owes what its tickets still owe: what they received before it is paid on it.
-void creditWhatTheTicketsReceived(const TVENTAGRAL& invoice, TCON_DB& conn)
+// A credit invoice owes what its tickets still owe: what they received before it is paid on it, one
+// payment row a form of payment (out of the cash cut, which counted it on the tickets), so the
+// invoice's payment CFDI count it among the earlier instalments.
+void creditWhatTheTicketsReceived(const TicketInvoiceOrder& o, const TVENTAGRAL& invoice, const QDateTime& when,
+                                  TCON_DB& conn)
 {
     db::Query q;
     conn.SET_PROPERTIES(q);
@@ -85,6 +90,24 @@ void creditWhatTheTicketsReceived(const TVENTAGRAL& invoice, TCON_DB& conn)
     q.bind("VCIA", invoice.vcia).bind("VALM", invoice.VALM_MOV).bind("VFAC", invoice.vfolio);
     q.bind("VSERIE", invoice.VSERIE);
     q.exec();
+
+    db::Query received;
+    conn.SET_PROPERTIES(received);
+    received.setSQL("SELECT P.TIPO_PAGO,SUM(P.IMPORTE) FROM VENTA V JOIN PAGOS P ON P.CIA=V.CIA AND "
+                    "P.TIPO_DOC=V.TIPO_DOC AND P.SERIE=V.SERIE AND P.FOLIO=V.FOLIO WHERE V.CIA=:VCIA AND "
+                    "V.TIPO_DOC+0=2 AND V.STATUS+0=0 AND V.FAC_ALM=:VALM AND V.FACTURA=:VFAC AND "
+                    "V.FACTURA_SERIE=:VSERIE AND P.TIPO_MOV=2 GROUP BY P.TIPO_PAGO HAVING SUM(P.IMPORTE)>0.005 "
+                    "ORDER BY P.TIPO_PAGO");
+    received.bind("VCIA", invoice.vcia).bind("VALM", invoice.VALM_MOV).bind("VFAC", invoice.vfolio);
+    received.bind("VSERIE", invoice.VSERIE);
+    received.open();
+    std::vector<std::pair<int, double>> rows;
+    for (; !received.eof(); received.next())
+        rows.emplace_back(received.field(0).asInt(), roundHalfAwayFromZero(received.field(1).asDouble(), 2));
+    received.close();
+    for (const auto& [type, amount] : rows)
+        TVENTAD::INS_PAGO(o.cia, 1, invoice.vfolio, type, 0, when, when.date(), QString(), "PAGADO EN TICKETS",
+                          o.serie, o.puntoVenta, amount, 2, -1, QVariant(o.almacen), conn);
 }
 
 // Line 0 of a global invoice: the general product at 0.001 listing the tickets.
@@ -250,7 +273,7 @@ TVENTAGRAL store(const TicketInvoiceOrder& o, int folio, const QDateTime& when, 
     if (std::abs(absorbedTotal(invoice, conn) - s.importe) > 0.005)
         throw AppError(TicketInvoiceSave::kAlreadyInvoiced);
     if (!pue)
-        creditWhatTheTicketsReceived(invoice, conn);
+        creditWhatTheTicketsReceived(o, invoice, when, conn);
 
     if (o.agrupado) {
         if (o.versionCfdi == "4.0")
