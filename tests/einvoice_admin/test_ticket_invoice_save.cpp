@@ -4,6 +4,7 @@
 #include "core/base/TUTILS_DB.h"
 #include "einvoice_admin/rules/TicketInvoiceSave.h"
 #include "platform/base/AppError.h"
+#include "sales/rules/SaleCfdiGate.h"
 #include "support/CfdiChecker.h"
 #include "support/StatementWatch.h"
 #include "support/TestChild.h"
@@ -400,6 +401,39 @@ const ChildScenarioRegistration saveScenario("factura_tickets", [](const QString
 });
 
 }  // namespace
+
+// While one workstation's invoice of 2001-2002 is under its CFDI trial, another invoices 2003 in the
+// same series: the trials write under folios of their own, so neither waits for the other and
+// both invoices are stored, each under its own folio.
+TEST_F(TicketInvoiceSaveTest, TwoTrialsInOneSeriesAtOnceNeverWaitForEachOther)
+{
+    ticket(2003, "01", 1, 10, 0, 11.6);
+    TCON_DB::COMMIT(conn.get(), false);
+    QString other = "(no guardada)";
+    bool first = true;
+    salecfdigate::set([&](const TVENTAGRAL&, TCON_DB&) {
+        if (!first)
+            return;
+        first = false;
+        try {
+            TCON_DB otherForm(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+            TicketInvoiceSave saving(otherForm, TicketDayLimit(0, QDateTime::currentDateTime()),
+                                     [](const QString&) {}, {});
+            TCON_DB otherSave(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+            other = QString::number(saving.save(order(5, "G03", 2003, 2003), otherSave));
+        } catch (const std::exception& e) {
+            other = QString::fromUtf8(e.what());
+        }
+    });
+    const int mine = save(order(5, "G03", 2001, 2002));
+    salecfdigate::set({});
+    EXPECT_EQ(other, "77");
+    EXPECT_EQ(mine, 78);
+    EXPECT_EQ(committed("SELECT LIST(FOLIO||':'||CAST(TOTAL AS NUMERIC(18,2)), ' ') FROM (SELECT * FROM VENTA WHERE "
+                        "TIPO_DOC=1 ORDER BY FOLIO)")
+                  .toString(),
+              "77:11.60 78:174.00");
+}
 
 // Two workstations on the server invoice 2001-2002 and 2002-2003; the second took its sums
 // before the first absorbed 2002 and marks after it: it is refused and rolled back, and every

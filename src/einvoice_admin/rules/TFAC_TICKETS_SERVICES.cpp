@@ -181,9 +181,9 @@ QString TFAC_TICKETS_SERVICES::facturarTicket(int VCIA, int VTD, TCON_DB& VCONN,
             return numbered;
         };
         // Whatever the CFDI's build would refuse of the invoice is refused before it takes a
-        // folio, under a trial one (the next, negated, which no invoice has).
+        // folio, under a trial one no invoice and no other workstation's trial has.
         salecfdigate::trial(1, VCONN, kLockSeconds,
-                            [&] { return store(-(TUTILS_DB::GET_FOLIO_FAC(VIDSERIE, 0, VCONN) + 1)); });
+                            [&] { return store(salecfdigate::trialFolio(VCONN)); });
         return QString::number(store(TUTILS_DB::GET_FOLIO_FAC(VIDSERIE, 1, VCONN)).vfolio);
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(&VCONN);

@@ -62,16 +62,24 @@ TVENTAGRAL header(const TicketInvoiceOrder& o, int folio, const QDateTime& when,
     return v;
 }
 
+// The live tickets an invoice absorbed, as V ("+0": see TicketInvoiceLines, the tickets are found
+// through their invoice's index), bound by ticketsOf.
+const char* const kTicketsOfInvoice = "V.CIA=:VCIA AND V.TIPO_DOC+0=2 AND V.STATUS+0=0 AND V.FAC_ALM=:VALM AND "
+                                      "V.FACTURA=:VFAC AND V.FACTURA_SERIE=:VSERIE";
+
+db::Query& ticketsOf(const TVENTAGRAL& invoice, db::Query& q)
+{
+    q.bind("VCIA", invoice.vcia).bind("VALM", invoice.VALM_MOV).bind("VFAC", invoice.vfolio);
+    q.bind("VSERIE", invoice.VSERIE);
+    return q;
+}
+
 double absorbedTotal(const TVENTAGRAL& invoice, TCON_DB& conn)
 {
     db::Query q;
     conn.SET_PROPERTIES(q);
-    // "+0": see TicketInvoiceLines (the tickets are found through their invoice's index).
-    q.setSQL("SELECT COALESCE(SUM(TOTAL),0) FROM VENTA WHERE CIA=:VCIA AND TIPO_DOC+0=2 AND STATUS+0=0 "
-             "AND FAC_ALM=:VALM AND FACTURA=:VFAC AND FACTURA_SERIE=:VSERIE");
-    q.bind("VCIA", invoice.vcia).bind("VALM", invoice.VALM_MOV).bind("VFAC", invoice.vfolio);
-    q.bind("VSERIE", invoice.VSERIE);
-    q.open();
+    q.setSQL(QString("SELECT COALESCE(SUM(V.TOTAL),0) FROM VENTA V WHERE ") + kTicketsOfInvoice);
+    ticketsOf(invoice, q).open();
     return q.field(0).asDouble();
 }
 
@@ -83,24 +91,18 @@ void creditWhatTheTicketsReceived(const TicketInvoiceOrder& o, const TVENTAGRAL&
 {
     db::Query q;
     conn.SET_PROPERTIES(q);
-    q.setSQL("UPDATE CARTERA SET PAGADO=PAGADO+(SELECT COALESCE(SUM(C.PAGADO),0) FROM VENTA V JOIN CARTERA C ON "
-             "C.CIA=V.CIA AND C.TIPO_DOC=V.TIPO_DOC AND C.SERIE=V.SERIE AND C.FOLIO=V.FOLIO WHERE V.CIA=:VCIA AND "
-             "V.TIPO_DOC+0=2 AND V.STATUS+0=0 AND V.FAC_ALM=:VALM AND V.FACTURA=:VFAC AND V.FACTURA_SERIE=:VSERIE) "
-             "WHERE CIA=:VCIA AND TIPO_DOC=1 AND SERIE=:VSERIE AND FOLIO=:VFAC");
-    q.bind("VCIA", invoice.vcia).bind("VALM", invoice.VALM_MOV).bind("VFAC", invoice.vfolio);
-    q.bind("VSERIE", invoice.VSERIE);
-    q.exec();
+    q.setSQL(QString("UPDATE CARTERA SET PAGADO=PAGADO+(SELECT COALESCE(SUM(C.PAGADO),0) FROM VENTA V JOIN CARTERA C "
+                     "ON C.CIA=V.CIA AND C.TIPO_DOC=V.TIPO_DOC AND C.SERIE=V.SERIE AND C.FOLIO=V.FOLIO WHERE ")
+             + kTicketsOfInvoice + ") WHERE CIA=:VCIA AND TIPO_DOC=1 AND SERIE=:VSERIE AND FOLIO=:VFAC");
+    ticketsOf(invoice, q).exec();
 
     db::Query received;
     conn.SET_PROPERTIES(received);
-    received.setSQL("SELECT P.TIPO_PAGO,SUM(P.IMPORTE) FROM VENTA V JOIN PAGOS P ON P.CIA=V.CIA AND "
-                    "P.TIPO_DOC=V.TIPO_DOC AND P.SERIE=V.SERIE AND P.FOLIO=V.FOLIO WHERE V.CIA=:VCIA AND "
-                    "V.TIPO_DOC+0=2 AND V.STATUS+0=0 AND V.FAC_ALM=:VALM AND V.FACTURA=:VFAC AND "
-                    "V.FACTURA_SERIE=:VSERIE AND P.TIPO_MOV=2 GROUP BY P.TIPO_PAGO HAVING SUM(P.IMPORTE)>0.005 "
-                    "ORDER BY P.TIPO_PAGO");
-    received.bind("VCIA", invoice.vcia).bind("VALM", invoice.VALM_MOV).bind("VFAC", invoice.vfolio);
-    received.bind("VSERIE", invoice.VSERIE);
-    received.open();
+    received.setSQL(QString("SELECT P.TIPO_PAGO,SUM(P.IMPORTE) FROM VENTA V JOIN PAGOS P ON P.CIA=V.CIA AND "
+                            "P.TIPO_DOC=V.TIPO_DOC AND P.SERIE=V.SERIE AND P.FOLIO=V.FOLIO WHERE ")
+                    + kTicketsOfInvoice
+                    + " AND P.TIPO_MOV=2 GROUP BY P.TIPO_PAGO HAVING SUM(P.IMPORTE)>0.005 ORDER BY P.TIPO_PAGO");
+    ticketsOf(invoice, received).open();
     std::vector<std::pair<int, double>> rows;
     for (; !received.eof(); received.next())
         rows.emplace_back(received.field(0).asInt(), roundHalfAwayFromZero(received.field(1).asDouble(), 2));
@@ -411,9 +413,9 @@ int TicketInvoiceSave::write(const TicketInvoiceOrder& order, TCON_DB& conn)
     }
 
     // Before the folio is taken: whatever the CFDI's build would refuse of the whole invoice, under
-    // a trial folio (the next one, negated, which no invoice has).
+    // a trial folio no invoice and no other workstation's trial has.
     salecfdigate::trial(1, conn, kLockSeconds, [&] {
-        return store(o, -(TUTILS_DB::GET_FOLIO_FAC(o.serieId, 0, formConn_) + 1), when, s, excluded, extra, conn);
+        return store(o, salecfdigate::trialFolio(conn), when, s, excluded, extra, conn);
     });
     const int folio = TUTILS_DB::GET_FOLIO_FAC(o.serieId, 1, formConn_);
     if (folioTaken_)

@@ -43,6 +43,15 @@ void undo(TCON_DB& conn)
 
 void set(Gate installed) { gate() = std::move(installed); }
 
+int trialFolio(TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
+    q.open();
+    return -static_cast<int>(1 + q.field(0).asInt64() % 2000000000);
+}
+
 void trial(int tipoDoc, TCON_DB& conn, int lockSeconds, const std::function<TVENTAGRAL()>& write)
 {
     if (!gate() || LayoutComputedValues::tipoDeComprobante(tipoDoc).isEmpty())

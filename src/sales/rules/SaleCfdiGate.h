@@ -20,4 +20,8 @@ void set(Gate gate);
 // starts wait seconds for a row another workstation holds.
 void trial(int tipoDoc, TCON_DB& conn, int lockSeconds, const std::function<TVENTAGRAL()>& write);
 
+// A folio no document has and no other workstation's trial takes at the same time (it is
+// conn's transaction's, negated), for a trial whose document has no number of its own yet.
+int trialFolio(TCON_DB& conn);
+
 }  // namespace salecfdigate
