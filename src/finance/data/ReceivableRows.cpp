@@ -1,5 +1,36 @@
 #include "finance/data/ReceivableRows.h"
+#include "finance/records/TPAGOS.h"
 #include "platform/db/Query.h"
+
+namespace {
+QVariant nullWhenZero(int value) { return value == 0 ? QVariant() : QVariant(value); }
+QVariant nullWhenEmpty(const QString& value) { return value.isEmpty() ? QVariant() : QVariant(value); }
+}  // namespace
+
+PagoRow ReceivableRows::pagoOf(const TPAGOS& pago)
+{
+    PagoRow row;
+    row.CIA = pago.VCIA;
+    row.TIPO_DOC = pago.VTD_OR;
+    row.SERIE = pago.VSERIE_OR;
+    row.FOLIO = pago.VFOLIO_OR;
+    row.TIPO_PAGO = pago.VTIPO_PAGO;
+    row.ID_BANCO = pago.VID_BANCO;
+    row.FECHA = pago.VFECHA_PAGO;
+    row.FECHA_COB = pago.VFECHA_PAGO.date();
+    row.NO_CHEQUE = pago.VNO_CHEQUE;
+    row.REFERENCIA = pago.VREF;
+    row.PUNTO_VENTA = pago.VPV;
+    row.IMPORTE = pago.VMONTO_ABONO;
+    row.TIPO_MOV = pago.VTIPO_MOV;
+    row.N_CORTE = nullWhenZero(pago.VNUM_CORTE);
+    row.FAC_ALM = pago.VALMACEN;
+    row.TIPO_CAMBIO = pago.VTC;
+    row.TD_REL = nullWhenZero(pago.vTD_PAGO);
+    row.FOLIO_PAGO = nullWhenZero(pago.VFOLIO_PAGO);
+    row.SERIE_FOLIO_PAGOS = nullWhenEmpty(pago.VSERIE_FOLIO_PAGO);
+    return row;
+}
 
 void ReceivableRows::insertPago(db::Query& query, const PagoRow& row)
 {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 
+class TPAGOS;
 namespace db {
 class Query;
 }
@@ -58,6 +59,8 @@ struct CarteraRow {
 // Each inserts one row through a query already bound to the caller's database and
 // transaction; nothing is committed.
 namespace ReceivableRows {
+// The movement a payment record stands for, on the document it pays.
+PagoRow pagoOf(const TPAGOS& pago);
 void insertPago(db::Query& query, const PagoRow& row);
 void insertCartera(db::Query& query, const CarteraRow& row);
 }  // namespace ReceivableRows

@@ -250,28 +250,13 @@ void TCTAXCOB::apply_notaCredito_to_ticketsOrigen(const TPAGOS& NOTA, TCON_DB& V
     for (qsizetype i = 0; i < tickets.size(); ++i) {
         if (shares[i] <= 0)
             continue;
-        PagoRow row;
-        row.CIA = NOTA.VCIA;
+        PagoRow row = ReceivableRows::pagoOf(NOTA);
         row.TIPO_DOC = TICKET;
         row.SERIE = tickets[i].serie;
         row.FOLIO = tickets[i].folio;
-        row.TIPO_PAGO = NOTA.VTIPO_PAGO;
-        row.ID_BANCO = NOTA.VID_BANCO;
-        row.FECHA = NOTA.VFECHA_PAGO;
-        row.FECHA_COB = NOTA.VFECHA_PAGO.date();
-        row.NO_CHEQUE = NOTA.VNO_CHEQUE;
-        row.REFERENCIA = NOTA.VREF;
-        row.PUNTO_VENTA = NOTA.VPV;
         row.IMPORTE = shares[i];
         row.TIPO_MOV = PAYMENT;
         row.N_CORTE = -1;  // the cash cuts count the note once, on the invoice
-        row.FAC_ALM = NOTA.VALMACEN;
-        row.TIPO_CAMBIO = NOTA.VTC;
-        if (NOTA.vTD_PAGO != 0) {
-            row.TD_REL = NOTA.vTD_PAGO;
-            row.FOLIO_PAGO = NOTA.VFOLIO_PAGO;
-            row.SERIE_FOLIO_PAGOS = NOTA.VSERIE_FOLIO_PAGO;
-        }
         payTicket(VCONN, tickets[i], row);
     }
 }

@@ -79,9 +79,6 @@ void checkCollected(double total, double collected)
                        + " VTOT:" + floatText(vtot) + " TOTPAG:" + floatText(totpag));
 }
 
-QVariant nullWhenZero(int value) { return value == 0 ? QVariant() : QVariant(value); }
-QVariant nullWhenEmpty(const QString& value) { return value.isEmpty() ? QVariant() : QVariant(value); }
-
 double numberOr0(const QString& text) { return sysfmt::toFloat(text).value_or(0); }
 
 // A document's amount spread over its lines in proportion to their weights, at cents, so that
@@ -268,26 +265,7 @@ void TVENTAD::INS_PAGO(int VCIA, int VTIPO_DOC, int VFOLIO, int VTIPO_PAGO, int 
 
 void TVENTAD::INS_PAGO_FROM_BEAN(const TPAGOS& PAGOSB, TCON_DB& CONN)
 {
-    PagoRow row;
-    row.CIA = PAGOSB.VCIA;
-    row.TIPO_DOC = PAGOSB.VTD_OR;
-    row.SERIE = PAGOSB.VSERIE_OR;
-    row.FOLIO = PAGOSB.VFOLIO_OR;
-    row.TIPO_PAGO = PAGOSB.VTIPO_PAGO;
-    row.ID_BANCO = PAGOSB.VID_BANCO;
-    row.FECHA = PAGOSB.VFECHA_PAGO;
-    row.FECHA_COB = PAGOSB.VFECHA_PAGO.date();
-    row.NO_CHEQUE = PAGOSB.VNO_CHEQUE;
-    row.REFERENCIA = PAGOSB.VREF;
-    row.PUNTO_VENTA = PAGOSB.VPV;
-    row.IMPORTE = PAGOSB.VMONTO_ABONO;
-    row.TIPO_MOV = PAGOSB.VTIPO_MOV;
-    row.N_CORTE = nullWhenZero(PAGOSB.VNUM_CORTE);
-    row.FAC_ALM = PAGOSB.VALMACEN;
-    row.TIPO_CAMBIO = PAGOSB.VTC;
-    row.TD_REL = nullWhenZero(PAGOSB.vTD_PAGO);
-    row.FOLIO_PAGO = nullWhenZero(PAGOSB.VFOLIO_PAGO);
-    row.SERIE_FOLIO_PAGOS = nullWhenEmpty(PAGOSB.VSERIE_FOLIO_PAGO);
+    const PagoRow row = ReceivableRows::pagoOf(PAGOSB);
     db::Query q;
     CONN.SET_PROPERTIES(q);
     ReceivableRows::insertPago(q, row);
