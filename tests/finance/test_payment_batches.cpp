@@ -318,3 +318,136 @@ TEST_F(PaymentBatches, ALineOfAnInvoiceOfTicketsPaysItsTicketsInTheSameTransacti
     EXPECT_EQ(paymentRows(1, "A", 6), 0);
     EXPECT_EQ(paymentRows(2, "0", 13), 0);
 }
+
+namespace {
+
+// Invoice A-5 (100, 20 of it paid) made from tickets 0-11 (40) and 0-12 (60, 20 paid), and ticket
+// 0-13 (10) of no invoice, all of customer 8; route 3 delivers the three tickets.
+class InvoicedTicketBatches : public PaymentBatches {
+protected:
+    void SetUp() override
+    {
+        PaymentBatches::SetUp();
+        sale(1, "A", 5, 100, 20);
+        run("UPDATE VENTA SET ORIGEN='T' WHERE TIPO_DOC=1");
+        run("UPDATE CARTERA SET ORIGEN='T' WHERE TIPO_DOC=1");
+        ticket(11, 40);
+        ticket(12, 60, 20);
+        ticket(13, 10);
+        invoice(11);
+        invoice(12);
+        run("INSERT INTO RUTA (ID_RUTA, DESCRIPCION_RUTA) VALUES (3, 'NORTE')");
+        for (int folio : {11, 12, 13})
+            run("INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO) VALUES (3, 1, 2, '0', :F)", {{"F", folio}});
+    }
+    // Ticket 0-folio goes into invoice A-5, as the invoicing marks it.
+    void invoice(int folio) const
+    {
+        run("UPDATE VENTA SET FACTURA_SERIE='A', FACTURA=5 WHERE TIPO_DOC=2 AND FOLIO=:F", {{"F", folio}});
+        run("UPDATE CARTERA SET FACTURA=5, HABILI=0 WHERE TIPO_DOC=2 AND FOLIO=:F", {{"F", folio}});
+    }
+    // Ticket 0-folio as the receivables query hands it over.
+    static TVENTAGRAL picked(int folio, double total)
+    {
+        TVENTAGRAL v;
+        v.vtipo_doc = 2;
+        v.VSERIE = "0";
+        v.vfolio = folio;
+        v.VCLIENTE = 8;
+        v.vtotal = total;
+        return v;
+    }
+    // "kind serie-folio:xpagar (importe)" of each line, in CTRL order, numbered from 1 on.
+    QStringList described(BatchPaymentReception& b)
+    {
+        QStringList out;
+        int ctrl = 0;
+        for (const TMapString& row : lines(b)) {
+            EXPECT_EQ(row.value("CTRL").toInt(), ++ctrl);
+            out << QString("%1 %2-%3:%4 (%5)")
+                       .arg(row.value("TIPO_DOC"), row.value("SERIE"), row.value("FOLIO"), row.value("XPAGAR"),
+                            row.value("IMPORTE"));
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+// Whatever names an invoiced ticket, picked in the receivables query, delivered on a route or read
+// from a payment file by its folio, the batch line names its invoice: once for all its tickets, with
+// what the invoice owes (or what the file's money gives it), so the invoice and its tickets are
+// paid together and never past the invoice.
+TEST_F(InvoicedTicketBatches, ALineNamingAnInvoicedTicketNamesItsInvoiceOnce)
+{
+    struct Case {
+        const char* what;
+        std::function<QStringList(BatchPaymentReception&)> fill;
+        QStringList lines, messages;
+    };
+    const Case cases[] = {
+        {"picked",
+         [&](BatchPaymentReception& b) {
+             b.fillFromDocuments({picked(11, 40), picked(13, 10), picked(12, 60)}, dato(b));
+             return QStringList();
+         },
+         {"1 A-5:80 (100)", "2 0-13:10 (10)"},
+         {}},
+        {"route",
+         [&](BatchPaymentReception& b) {
+             b.fillFromRoute(3, dato(b));
+             return QStringList();
+         },
+         {"1 A-5:80 (100)", "2 0-13:10 (10)"},
+         {}},
+        {"one file line", [&](BatchPaymentReception& b) { return b.loadFile(file("100,12-11-13\r\n"), dato(b)); },
+         {"1 A-5:80 (100)", "2 0-13:10 (10)"},
+         {}},
+        {"two file lines", [&](BatchPaymentReception& b) { return b.loadFile(file("50,11\r\n50,12-13\r\n"), dato(b)); },
+         {"1 A-5:80 (100)", "2 0-13:10 (10)"},
+         {}},
+        {"short file", [&](BatchPaymentReception& b) { return b.loadFile(file("70,11-12-13\r\n"), dato(b)); },
+         {"1 A-5:70 (100)", "2 0-13:0 (10)"},
+         {"EL IMPORTE DE PAGO NO ALCANZA PARA EL FOLIO: 13"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto b = batch(QString("CAJA%1").arg(++n));
+        EXPECT_EQ(c.fill(*b), c.messages);
+        EXPECT_EQ(described(*b), c.lines);
+    }
+
+    // Picked again in the same batch, the invoice's waiting line counts.
+    auto b = batch("CAJA9");
+    b->fillFromDocuments({picked(11, 40), picked(13, 10)}, dato(*b));
+    b->fillFromDocuments({picked(12, 60)}, dato(*b));
+    EXPECT_EQ(described(*b), QStringList({"1 A-5:80 (100)", "2 0-13:10 (10)", "1 A-5:0 (100)"}));
+
+    // Processed, the invoice's line pays the invoice and reaches its tickets; nothing is left owing.
+    EXPECT_EQ(b->process(lines(*b), "90.00"), QStringList({"PAGO CTRL: 1", "PAGO CTRL: 2"}));
+    for (const auto& [kind, serie, folio] :
+         {std::tuple{1, "A", 5}, std::tuple{2, "0", 11}, std::tuple{2, "0", 12}, std::tuple{2, "0", 13}})
+        EXPECT_NEAR(read("SELECT IMPORTE-PAGADO FROM CARTERA WHERE TIPO_DOC=:K AND SERIE=:S AND FOLIO=:F",
+                         {{"K", kind}, {"S", serie}, {"F", folio}})
+                        .toDouble(),
+                    0, 0.005)
+            << serie << "-" << folio;
+}
+
+// A line made for a ticket before an invoice took it is refused at processing, naming the invoice
+// whose line pays it; nothing of it is applied and it stays waiting.
+TEST_F(InvoicedTicketBatches, ALineOfATicketInvoicedSinceIsRefusedNamingItsInvoice)
+{
+    auto b = batch();
+    b->fillFromDocuments({picked(13, 10)}, dato(*b));
+    invoice(13);
+    EXPECT_EQ(b->process(lines(*b), "10.00"),
+              QStringList({"PAGO CTRL: 1", "ERROR",
+                           "Error al aplicar el pago a la nota:13:Error: TICKET 0-13 FACTURADO EN LA FACTURA A-5, "
+                           "ABONE A SU FACTURA"}));
+    EXPECT_DOUBLE_EQ(paid(2, "0", 13), 0);
+    EXPECT_DOUBLE_EQ(paid(1, "A", 5), 20);
+    EXPECT_EQ(paymentRows(2, "0", 13), 0);
+    EXPECT_EQ(lines(*b).first().value("DESC_ESTATUS"), "X APLICAR");
+}

@@ -202,6 +202,28 @@ TEST_F(ReceivablesQueryTest, TheCustomersOwingAndTheTotalsCountAnInvoiceOfTicket
     EXPECT_DOUBLE_EQ(totals.balance, 160);
 }
 
+// In the selection a payment batch picks from, invoice F-10 on credit made from tickets T-11 and
+// T-12 is offered itself, with what it owes, the document its payment CFDI relates, and its
+// tickets are not: a payment of them goes through it. The statement's own list keeps its tickets.
+TEST_F(ReceivablesQueryTest, TheSelectionForAPaymentOffersAnInvoiceOfTicketsAndNotItsTickets)
+{
+    doc(1, "F", 1, 100, 0, 1);
+    doc(1, "F", 10, 60, 10, -20, {}, "T");
+    doc(2, "T", 11, 30, 10, -8, {}, "N");
+    doc(2, "T", 12, 30, 0, -7, {}, "N");
+    doc(2, "T", 13, 25, 0, -9, {}, "N");  // a ticket of no invoice
+    run("UPDATE CARTERA SET FACTURA=10, HABILI=0 WHERE TIPO_DOC=2 AND FOLIO IN (11, 12)");
+    ReceivablesQuery::Search forPayment = age(Age::Any);
+    forPayment.forPayment = true;
+    ReceivablesQuery::Search overdue = age(Age::Overdue);
+    overdue.forPayment = true;
+    double balance = 0;
+    EXPECT_EQ(listed(forPayment, &balance), QStringList({"F-10", "T-13", "F-1"}));
+    EXPECT_DOUBLE_EQ(balance, 175);
+    EXPECT_EQ(listed(overdue), QStringList({"F-10", "T-13"}));
+    EXPECT_EQ(listed(age(Age::Any)), QStringList({"T-13", "T-11", "T-12", "F-1"}));
+}
+
 TEST_F(ReceivablesQueryTest, TheDateRangeCoversItsFirstAndLastDayWhole)
 {
     doc(1, "F", 9, 10, 0, 1, QDateTime(QDate(2026, 3, 9), QTime(23, 59, 59)));

@@ -18,7 +18,8 @@ QString receivableConditions(const ReceivableFilter& filter, QVariantMap& params
     QString lines;
     params.insert("VCIA", filter.cia);
     if (filter.creditOnly)
-        lines += " AND C.TIPO_PAGO=1 AND COALESCE(C.ORIGEN,'')<>'T'";
+        lines += filter.asPaid ? " AND C.TIPO_PAGO=1 AND C.FACTURA IS NULL"
+                               : " AND C.TIPO_PAGO=1 AND COALESCE(C.ORIGEN,'')<>'T'";
     if (filter.paidOnly)
         lines += " AND C.IMPORTE-C.PAGADO<=0.01";
     else if (filter.openOnly)

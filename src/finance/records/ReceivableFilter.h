@@ -22,6 +22,10 @@ struct ReceivableFilter {
     // Credit documents only, leaving out the invoices made from tickets: their tickets carry
     // what is owed.
     bool creditOnly = false;
+    // With creditOnly, the documents as a payment names them instead: an invoice made from tickets
+    // (the document its payment CFDI relates, whose payment reaches its tickets), and not the
+    // tickets it holds.
+    bool asPaid = false;
     // With every customer: only the allowed keys (empty: all) and never the blocked ones.
     QList<int> allow, block;
     QDate from, to;  // dated from `from` 00:00 to the end of `to`; both invalid: any date

@@ -120,6 +120,7 @@ ReceivableFilter ReceivablesQuery::filterOf(const Search& search) const
     ReceivableFilter f;
     f.cia = cia_;
     f.creditOnly = true;
+    f.asPaid = search.forPayment;
     f.paidOnly = search.paid && search.age == ReceivableFilter::Age::Any;
     f.customer = customerAt(search.customerEntry);
     if (f.customer == 0) {

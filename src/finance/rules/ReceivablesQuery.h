@@ -35,6 +35,7 @@ public:
         QDate from, to;
         ReceivableFilter::Age age = ReceivableFilter::Age::Any;
         int dueDays = 0;
+        bool forPayment = false;  // the documents a payment names (ReceivableFilter::asPaid)
     };
 
     // Reads the user's allow and block lists and the customers the user may see; a list that is

@@ -51,7 +51,13 @@ QDateTime paymentInstant(const TPAGOS& p, TCON_DB& conn)
 
 void TCTASXCOBBUS::applyPay(const TPAGOS& VPAGOS, TCON_DB& VCONN)
 {
-    if (cents(VPAGOS.VMONTO_ABONO) > cents(lockedBalance(VPAGOS, VCONN)))
+    const double balance = lockedBalance(VPAGOS, VCONN);
+    // Invoiced since the line was made: its money goes through the invoice, which would owe more than its tickets.
+    if (const auto invoice =
+            TCTAXCOB::invoiceOfTicket(CIA, VPAGOS.VTD_OR, VPAGOS.VFOLIO_OR, VPAGOS.VSERIE_OR.trimmed(), VCONN))
+        throw AppError("Error: TICKET " + VPAGOS.VSERIE_OR.trimmed() + "-" + QString::number(VPAGOS.VFOLIO_OR)
+                       + " FACTURADO EN LA FACTURA " + invoice->name() + ", ABONE A SU FACTURA");
+    if (cents(VPAGOS.VMONTO_ABONO) > cents(balance))
         throw AppError("Error Monto abono, mayor al saldo ...");
     TPAGOS pago = VPAGOS;
     pago.VCIA = CIA;

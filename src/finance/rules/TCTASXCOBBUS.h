@@ -16,7 +16,8 @@ public:
     // over its tickets as a single payment is (its own row then kept out of the cash cuts, which
     // count the money on the tickets). Empty when applied or already claimed by another
     // processing of the batch; otherwise "ERROR" and the reason, everything rolled back and the
-    // line left waiting. A conflict with another workstation runs the line again.
+    // line left waiting (a line of a ticket an invoice holds is refused naming the invoice, whose
+    // own line pays it). A conflict with another workstation runs the line again.
     static QStringList applyPagoYUpdateStatus(const QString& pv, int idUser, const QDateTime& idFecha, int vctrl,
                                               int vstatus, const TPAGOS& VPAGOS, TCON_DB& VCONN);
     // Sets a line's status and commits, keeping the connection open.

@@ -60,6 +60,16 @@ public:
                                                     const QDate& VFECHACOB);
     // Whether the document is an invoice (kind 1) made from tickets (its sale's ORIGEN "T").
     static bool isInvoiceOfTickets(int VCIA, int VTD, int VFOL, const QString& VSERIE, TCON_DB& VCONN);
+    // The invoice a ticket went into, whose payment reaches the ticket: none for any other document
+    // and for a ticket no invoice holds.
+    struct TicketInvoice {
+        QString serie;
+        int folio = 0;
+        double total = 0;
+        QString name() const { return serie + "-" + QString::number(folio); }
+    };
+    static std::optional<TicketInvoice> invoiceOfTicket(int VCIA, int VTD, int VFOL, const QString& VSERIE,
+                                                        TCON_DB& VCONN);
     // A credit note applied to an invoice made from tickets (NOTA as the note's save applies it to
     // the invoice) reaches the tickets as a payment does (TicketShares), so the invoice and its
     // tickets owe the same: each ticket that takes a share gets a credit-note row naming the note,

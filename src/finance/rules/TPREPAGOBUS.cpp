@@ -11,6 +11,7 @@
 #include "platform/base/AppError.h"
 #include "platform/db/Query.h"
 #include "sales/data/SaleLoader.h"
+#include <QHash>
 
 namespace {
 
@@ -31,6 +32,60 @@ Receivable receivableOf(TCON_DB& conn, int kind, int folio, const QString& serie
     Receivable r;
     TCTAXCOB(conn, CIA).GET_SALDO_VTA(CIA, kind, folio, serie, r.charges, r.paid, r.balance);
     return r;
+}
+
+QString documentKey(int kind, const QString& serie, int folio)
+{
+    return QString("%1|%2|%3").arg(kind).arg(serie.trimmed()).arg(folio);
+}
+
+// A ticket an invoice holds is paid as its invoice: the line names the invoice, whose payment
+// reaches its tickets. Whether the line named such a ticket.
+bool asPaid(TPREPAGOBEAN& line, TCON_DB& conn)
+{
+    const auto invoice = TCTAXCOB::invoiceOfTicket(CIA, line.TIPO_DOC, line.FOLIO, line.SERIE, conn);
+    if (!invoice)
+        return false;
+    line.TIPO_DOC = INVOICE;
+    line.SERIE = invoice->serie;
+    line.FOLIO = invoice->folio;
+    line.IMPORTE = invoice->total;
+    return true;
+}
+
+// The amount of two lines of one document made one: unassigned when either is (its whole balance
+// is proposed), else what both assign.
+double together(double a, double b)
+{
+    if (a == NOT_ASSIGNED || b == NOT_ASSIGNED)
+        return NOT_ASSIGNED;
+    const double sum = std::max(a, 0.0) + std::max(b, 0.0);
+    return sum > 0 ? cents(sum) : ASSIGNED_NOTHING;
+}
+
+// The lines of one fill as they are paid: a line of an invoiced ticket names its invoice, and
+// joins the fill's earlier line of that invoice (the tickets of one invoice make its one line);
+// numbered on from the first line's CTRL.
+void asPaid(QList<TPREPAGOBEAN>& lines, TCON_DB& conn)
+{
+    if (lines.isEmpty())
+        return;
+    const int firstCtrl = lines.first().CTRL;
+    QHash<QString, qsizetype> first;  // each document's first line
+    QList<TPREPAGOBEAN> kept;
+    for (TPREPAGOBEAN line : lines) {
+        const bool ofTicket = asPaid(line, conn);
+        const QString key = documentKey(line.TIPO_DOC, line.SERIE, line.FOLIO);
+        if (const auto it = first.constFind(key); ofTicket && it != first.cend()) {
+            kept[*it].XPAGAR = together(kept[*it].XPAGAR, line.XPAGAR);
+            continue;
+        }
+        line.CTRL = firstCtrl + int(kept.size());
+        if (!first.contains(key))
+            first.insert(key, kept.size());
+        kept << line;
+    }
+    lines = kept;
 }
 
 }  // namespace
@@ -111,6 +166,7 @@ void TPREPAGOBUS::fillExtraDatosToListPagos(const TMapString& extraData, TCON_DB
     const int idUser = TMANAGER_LIST::FIND_IN_LIST_TO_INT(extraData, "idUser", true);
     const int formaPago = TMANAGER_LIST::FIND_IN_LIST_TO_INT(extraData, "formaPago", true);
     const QDateTime fechaPago = instant(TMANAGER_LIST::FIND_IN_LIST(extraData, "fechaPago", true));
+    asPaid(prePagosList, conDB);
     for (TPREPAGOBEAN& line : prePagosList) {
         line.ID_FECHA = idFecha;
         line.PUNTOVENTA = pv;
@@ -163,6 +219,7 @@ QStringList TPREPAGOBUS::insertPagosFromFile(const QString& VFILE, const TMapStr
     QList<int> fileLines;
     QStringList messages = TFile::getDataFromFile(VFILE, amounts, folioTexts, &fileLines);
     QList<TVENTAGRAL> documents;
+    QHash<QString, double> given;  // what the load gives each invoice of tickets so far
     for (int i = 0; i < amounts.size(); ++i) {
         double remaining = cents(amounts[i]);
         for (const QString& folioText : folioTexts[i].split('-')) {
@@ -183,8 +240,14 @@ QStringList TPREPAGOBUS::insertPagosFromFile(const QString& VFILE, const TMapStr
                 continue;
             }
             TVENTAGRAL document = found.sale;
-            const double balance =
-                cents(receivableOf(VCONN, document.vtipo_doc, document.vfolio, document.VSERIE).balance);
+            // A ticket an invoice holds is paid through it, sharing what it owes with its other tickets.
+            const auto invoice =
+                TCTAXCOB::invoiceOfTicket(CIA, document.vtipo_doc, document.vfolio, document.VSERIE, VCONN);
+            const QString key = invoice ? documentKey(INVOICE, invoice->serie, invoice->folio) : QString();
+            const double before = given.value(key);
+            const Receivable owed = invoice ? receivableOf(VCONN, INVOICE, invoice->folio, invoice->serie)
+                                            : receivableOf(VCONN, document.vtipo_doc, document.vfolio, document.VSERIE);
+            const double balance = cents(owed.balance - before);
             if (balance > remaining) {
                 document.vpago = remaining;
                 remaining = 0;
@@ -193,9 +256,14 @@ QStringList TPREPAGOBUS::insertPagosFromFile(const QString& VFILE, const TMapStr
                 remaining = cents(remaining - balance);
             }
             if (document.vpago == 0) {
+                // Its invoice has an amount of this load already: that line pays it.
+                if (before > 0)
+                    continue;
                 document.vpago = ASSIGNED_NOTHING;
                 messages << "EL IMPORTE DE PAGO NO ALCANZA PARA EL FOLIO: " + folioText;
             }
+            if (invoice)
+                given[key] += document.vpago;
             documents << document;
         }
     }

@@ -397,6 +397,7 @@ ReceivablesQuery::Search TFCcuentas::search() const
             : RB3->isChecked() ? ReceivableFilter::Age::DueSoon
                                : ReceivableFilter::Age::Any;
     s.dueDays = EDDIAS->value();
+    s.forPayment = forPayment_;
     return s;
 }
 
@@ -526,6 +527,7 @@ void TFCcuentas::BBCARAGARDATOSClick()
 void TFCcuentas::modeSelecforPagos()
 {
     colouring_ = false;
+    forPayment_ = true;
     DBGrid3->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DBGrid3->setSelectionBehavior(QAbstractItemView::SelectRows);
     LSAL->hide();

@@ -11,13 +11,19 @@
 #include "einvoice_admin/ui/TFFAC_TICKETS.h"
 #include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
 #include "einvoice_admin/ui/TFREL_CFDI.h"
+#include "einvoice_admin/ui/TFRECEP_PAGO_CFDI.h"
+#include "finance/rules/TCTAXCOB.h"
 #include "finance/ui/TFCcuentas.h"
 #include "finance/ui/TFRECEP_PAGO.h"
+#include "finance/ui/TFRECEP_PAGOS_ALL.h"
 #include "sales/rules/TVENTAD.h"
 #include "support/CfdiChecker.h"
 #include "support/TestErrors.h"
 #include <QCheckBox>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -1344,7 +1350,11 @@ protected:
     // The credit tickets sold to customer 2 on "VENTA DIRECTA", weighed as kilos gives each line,
     // invoiced to him on "FACTURAS CON TICKETS", PPD with payment type 99, "AGRUPADO" or not, as a
     // CFDI of the version, and stamped.
-    Invoice creditTicketsInvoiced(bool grouped, const QString& version, const QList<QList<double>>& kilos)
+    // With iepsApart the invoice declares its IEPS apart ("DESGLOSAR IEPS"); each ticket sells the
+    // goods given; beforeInvoicing runs on the tickets sold before they are invoiced.
+    Invoice creditTicketsInvoiced(bool grouped, const QString& version, const QList<QList<double>>& kilos,
+                                  bool iepsApart = false, const QStringList& goods = {kMilk, kCola},
+                                  const std::function<void(const QList<int>&)>& beforeInvoicing = {})
     {
         demo.dmod->PARAMS["VERSION"] = demo.dmod->PARAMS["VERSION_CFDI"] = version;
         auto* sale = screen<TFVENTADIRECTA>(*demo.main, "TFVENTADIRECTA");
@@ -1354,7 +1364,7 @@ protected:
         }
         QList<int> tickets;
         for (const QList<double>& weighed : kilos) {
-            demo_road::sell(*sale, {kMilk, kCola});
+            demo_road::sell(*sale, goods);
             demo_road::toCustomer2OnCredit(*sale);
             for (int line = 0; line < weighed.size(); ++line)
                 exec("UPDATE SAL_PROD SET KGS=:Q WHERE CIA=1 AND FOLIO=:F AND ID_CAJA=:C",
@@ -1369,6 +1379,8 @@ protected:
             tickets << last(2).second;
         }
         sale->parentWidget()->close();
+        if (beforeInvoicing)
+            beforeInvoicing(tickets);
 
         auto* s = screen<TFFAC_TICKETS>(*demo.main, "TFFAC_TICKETS");
         if (!s) {
@@ -1385,7 +1397,7 @@ protected:
         EXPECT_EQ(s->LBtickets->count(), tickets.size()) << said().toStdString();
         s->CHk->setChecked(grouped);
         s->CHBGLOBAL->setChecked(grouped);
-        s->ChBdesglosarIEPS->setChecked(false);
+        s->ChBdesglosarIEPS->setChecked(iepsApart);
         s->CBCLI->setCurrentIndex(s->CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
         s->VALIDATE_CHANGE_CUSTOMER();
         whenModal<TFAC_ELEC_MONITOR_PROC>([](TFAC_ELEC_MONITOR_PROC* monitor) { monitor->reject(); });
@@ -1529,4 +1541,205 @@ TEST_F(DemoCreditTicketsInvoice, ANoteOfAnInvoiceOfCreditTicketsReachesItsTicket
             receiveTheRest(invoice);  // settled again, for the next invoice of the customer
             EXPECT_EQ(ticketsOwing(invoice).second, 0);
         }
+}
+
+namespace {
+
+// Customer 2 on credit pays, on "RECEPCION PAGO CLIENTES", every invoice he owes: the documents
+// picked in "CUENTAS POR COBRAR" opened in selection mode.
+class DemoBatchOfInvoicedTickets : public DemoCreditTicketsInvoice {
+protected:
+    // The amount received on "RECEPCION PAGO" with "FACTURA TICKETS" unticked for credit ticket 0-folio.
+    void receiveOnTicket(int folio, const QString& amount)
+    {
+        auto* r = screen<TFRECEP_PAGO>(*demo.main, "TFRECEP_PAGO");
+        ASSERT_NE(r, nullptr) << said().toStdString();
+        r->CBCLIENTE->setCurrentIndex(r->CBCLIENTE->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+        r->CHBFACTICKETS->setChecked(false);
+        r->BitBtn1->click();
+        int row = 0;
+        while (row < r->documents()->rowCount() && r->documents()->value(row, "FOLIO") != QString::number(folio))
+            ++row;
+        ASSERT_LT(row, r->documents()->rowCount()) << "ticket " << folio << " not listed";
+        r->DBGrid2->selectRow(row);
+        r->showPaymentPage();
+        r->EdIMP->setText(amount);
+        r->BBSAVE->click();
+        r->parentWidget()->close();
+    }
+
+    // The batch: the documents the selection lists for customer 2, each "kind folio", all picked and
+    // processed with the amount its total asks; the total and each line's state.
+    std::pair<QStringList, double> batchOfEverythingListed(QStringList& states)
+    {
+        QStringList listed;
+        auto* b = screen<TFRECEP_PAGOS_ALL>(*demo.main, "TFRECEP_PAGOS_ALL");
+        if (!b) {
+            ADD_FAILURE() << said().toStdString();
+            return {};
+        }
+        onNextModal<TFCcuentas>([&listed](TFCcuentas* query) {
+            query->CBCLI->setCurrentIndex(query->CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+            query->BitBtn1->click();
+            for (int row = 0; row < query->GRID3->rowCount(); ++row)
+                listed << query->GRID3->value(row, "TIPO_DOC") + " " + query->GRID3->value(row, "FOLIO");
+            query->DBGrid3->selectAll();
+            query->SBSELEC->click();
+        });
+        b->SB_ADD_RUTA->click();
+        const double total = b->LXPAGAR->text().remove(',').toDouble();
+        b->EDPago->setText(b->LXPAGAR->text());
+        b->BitBtn2->click();
+        for (int row = 0; row < b->GRID->rowCount(); ++row)
+            states << b->GRID->value(row, "FOLIO") + " " + b->GRID->value(row, "DESC_ESTATUS");
+        b->parentWidget()->close();
+        listed.sort();
+        return {listed, total};
+    }
+
+    // The batch's payment of each invoice (its last payment row) as the payment picker hands it over.
+    QList<TPAGOS> batchPayments(const QList<Invoice>& invoices)
+    {
+        QList<TPAGOS> picked;
+        for (const Invoice& invoice : invoices) {
+            std::unique_ptr<TCON_DB> conn = demo.dmod->newConnection();
+            db::Query q;
+            conn->SET_PROPERTIES(q);
+            q.setSQL("SELECT FIRST 1 FECHA,FECHA_COB,TIPO_PAGO,IMPORTE FROM PAGOS WHERE TIPO_DOC=1 AND SERIE=:S AND "
+                     "FOLIO=:F AND TIPO_MOV=2 ORDER BY ID_PAGO DESC");
+            q.bind("S", invoice.serie).bind("F", invoice.folio);
+            q.open();
+            TPAGOS p;
+            p.VCIA = 1;
+            p.VTD_OR = 1;
+            p.VSERIE_OR = invoice.serie;
+            p.VFOLIO_OR = invoice.folio;
+            p.VFECHA_MOV = q.field("FECHA").value().toDateTime();
+            p.VFECHA_PAGO = q.field("FECHA_COB").value().toDateTime();
+            p.VTIPO_PAGO = q.field("TIPO_PAGO").asInt();
+            p.VMONTO_ABONO = q.field("IMPORTE").asDouble();
+            p.VUUID = invoice.uuid;
+            picked << p;
+            q.close();
+            TCON_DB::COMMIT(conn.get(), true);
+        }
+        return picked;
+    }
+
+    double customerOwes()
+    {
+        std::unique_ptr<TCON_DB> conn = demo.dmod->newConnection();
+        double cargos = 0, abonos = 0, saldo = 0;
+        TCTAXCOB(*conn, 1).GET_SALDO_CLI(1, 2, cargos, abonos, saldo);
+        TCON_DB::COMMIT(conn.get(), true);
+        return saldo;
+    }
+};
+
+}  // namespace
+
+// Customer 2 owes A-1 (three weighed credit tickets invoiced PPD, grouped, IEPS apart, less a
+// stamped credit note), A-2 (three tickets not grouped, one paid 5.55 before) and A-3 (a direct
+// credit invoice), as CFDI 4.0 and 3.3. "CUENTAS POR COBRAR" opened from "RECEPCION PAGO CLIENTES"
+// offers the three invoices and none of their tickets; all picked and processed with the total
+// typed, every line is applied: the invoices and their tickets owe nothing, nor the customer
+// (GET_SALDO_CLI, "RECEPCION PAGO Y CFDI", "CUENTAS POR COBRAR"), and "PAGOS CFDI 2" relates the
+// batch's money to the three invoices in a payment CFDI the SAT takes, each left at 0.00.
+// Cancelling the note gives its credit back to A-1 and to its tickets alike.
+TEST_F(DemoBatchOfInvoicedTickets, ABatchPaysEachInvoicedTicketThroughItsInvoice)
+{
+    exec("UPDATE CARTERA SET PAGADO=IMPORTE WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=30");  // settled before
+    ASSERT_NEAR(customerOwes(), 0, 0.005);
+    const auto halveFirst = [this](TFNOTA_CREDITO_CFDI& note) {
+        const QVariantMap folSal{{"F", note.get_folio_salida()}};
+        exec("DELETE FROM SAL_PROD WHERE CIA=1 AND FOLIO=:F AND ID_CAJA<>'1'", folSal);
+        exec("UPDATE SAL_PROD SET KGS=KGS*0.5 WHERE CIA=1 AND FOLIO=:F", folSal);
+    };
+    for (const QString version : {"4.0", "3.3"}) {
+        SCOPED_TRACE("CFDI " + version.toStdString());
+        const Invoice a1 = creditTicketsInvoiced(true, version, {{1.25, 0.75, 0.5}, {0.5, 0.25, 1.5}, {2.75, 1.5, 1}},
+                                                 true, {kMilk, kCola, kBiscuits});
+        ASSERT_FALSE(a1.uuid.isEmpty()) << said().toStdString();
+        const Note note = creditNote(a1, true, version, halveFirst);
+        ASSERT_FALSE(note.xml.isEmpty()) << said().toStdString();
+        const Invoice a2 = creditTicketsInvoiced(false, version, {{1.5, 1.25}, {2.5, 1.75}, {0.25, 0.5}}, false,
+                                                 {kMilk, kCola}, [this](const QList<int>& tickets) {
+                                                     receiveOnTicket(tickets.first(), "5.55");
+                                                 });
+        ASSERT_FALSE(a2.uuid.isEmpty()) << said().toStdString();
+        const Invoice a3 = creditInvoice(version);
+        ASSERT_FALSE(a3.uuid.isEmpty()) << said().toStdString();
+        const QList<Invoice> invoices{a1, a2, a3};
+        double owed = 0;
+        for (const Invoice& invoice : invoices) {
+            owed += invoiceBalance(invoice);
+            if (&invoice != &invoices.last())
+                EXPECT_NEAR(ticketsOwing(invoice).first, invoiceBalance(invoice), 0.005);
+        }
+        EXPECT_NEAR(customerOwes(), owed, 0.005);
+
+        QStringList states;
+        const auto [listed, total] = batchOfEverythingListed(states);
+        QStringList expected;
+        for (const Invoice& invoice : invoices)
+            expected << "1 " + QString::number(invoice.folio);
+        expected.sort();
+        EXPECT_EQ(listed, expected);
+        EXPECT_NEAR(total, owed, 0.005);
+        EXPECT_EQ(states.size(), 3) << said().toStdString();
+        for (const QString& state : states)
+            EXPECT_TRUE(state.endsWith(" APLICADO")) << state.toStdString();
+        for (const Invoice& invoice : invoices) {
+            SCOPED_TRACE("A-" + std::to_string(invoice.folio));
+            EXPECT_NEAR(invoiceBalance(invoice), 0, 0.005);
+            EXPECT_NEAR(ticketsOwing(invoice).first, 0, 0.005);
+        }
+        EXPECT_NEAR(customerOwes(), 0, 0.005);
+        EXPECT_EQ(ticketsListed(), (std::pair<int, int>{0, 0}));
+        if (auto* c = screen<TFCcuentas>(*demo.main, "TFCcuentas")) {
+            c->CBCLI->setCurrentIndex(c->CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+            c->BitBtn1->click();
+            EXPECT_EQ(c->GRID3->rowCount(), 0);
+            c->parentWidget()->close();
+        }
+        if (auto* r = screen<TFRECEP_PAGO_CFDI>(*demo.main, "TFRECEP_PAGO_CFDI")) {
+            r->SHOW_SALDO(2);
+            EXPECT_NEAR(r->VSALDO, 0, 0.005);
+            r->parentWidget()->close();
+        }
+
+        // The payment CFDI of the batch's money.
+        const QList<TPAGOS> paid = batchPayments(invoices);
+        TFADMCOMPLEPAGOS::setPaymentPicker(
+            [paid](QWidget*, const QList<tcomplemento_pago>&, bool, int, const QString&) {
+                TDMod::current().LISTA_PAGOS = paid;
+            });
+        auto* payment = screen<TFPAGOS_CFDI_2>(*demo.main, "TFPAGOS_CFDI_2");
+        ASSERT_NE(payment, nullptr) << said().toStdString();
+        start(*payment);
+        addPayment(*payment, std::round(total * 100) / 100);
+        QTest::keyClick(payment->ED_COD_BAR, Qt::Key_F12);
+        payment->parentWidget()->close();
+        const auto [serie, folio] = last(10);
+        const QByteArray xml = stamped(10, serie, folio, version);
+        const QString text = QString::fromUtf8(xml);
+        EXPECT_TRUE(cfdichecker::passes(xml)) << text.toStdString();
+        for (const Invoice& invoice : invoices)
+            EXPECT_TRUE(text.contains(invoice.uuid)) << text.toStdString();
+        EXPECT_EQ(text.count("ImpSaldoInsoluto=\"0.00\""), 3) << text.toStdString();
+        EXPECT_EQ(demo.number("SELECT COUNT(*) FROM PAGOS WHERE TIPO_DOC=1 AND TD_REL=10 AND FOLIO_PAGO=:F",
+                              {{"F", folio}}),
+                  3);
+
+        // The note cancelled: its credit is owed again on the invoice and on its tickets.
+        const double credit = demo.number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:F", {{"F", note.folio}});
+        std::unique_ptr<TCON_DB> conn = demo.dmod->newConnection();
+        TVENTAD::cancelar_documento(3, note.folio, last(3).first, 1, "ALM1", *conn);
+        TCON_DB::COMMIT(conn.get(), false);
+        EXPECT_NEAR(invoiceBalance(a1), credit, 0.005);
+        EXPECT_NEAR(ticketsOwing(a1).first, credit, 0.005);
+        EXPECT_NEAR(customerOwes(), credit, 0.005);
+        receiveTheRest(a1);  // settled again, for the next version's invoices
+        EXPECT_NEAR(customerOwes(), 0, 0.005);
+    }
 }
