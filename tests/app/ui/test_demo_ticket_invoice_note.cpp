@@ -1671,11 +1671,10 @@ TEST_F(DemoBatchOfInvoicedTickets, ABatchPaysEachInvoicedTicketThroughItsInvoice
         ASSERT_FALSE(a3.uuid.isEmpty()) << said().toStdString();
         const QList<Invoice> invoices{a1, a2, a3};
         double owed = 0;
-        for (const Invoice& invoice : invoices) {
+        for (const Invoice& invoice : invoices)
             owed += invoiceBalance(invoice);
-            if (&invoice != &invoices.last())
-                EXPECT_NEAR(ticketsOwing(invoice).first, invoiceBalance(invoice), 0.005);
-        }
+        for (const Invoice& invoice : {a1, a2})
+            EXPECT_NEAR(ticketsOwing(invoice).first, invoiceBalance(invoice), 0.005);
         EXPECT_NEAR(customerOwes(), owed, 0.005);
 
         QStringList states;
