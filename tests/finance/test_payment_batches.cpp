@@ -338,7 +338,8 @@ protected:
         invoice(12);
         run("INSERT INTO RUTA (ID_RUTA, DESCRIPCION_RUTA) VALUES (3, 'NORTE')");
         for (int folio : {11, 12, 13})
-            run("INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO) VALUES (3, 1, 2, '0', :F)", {{"F", folio}});
+            run("INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO) VALUES (3, 1, 2, '0', :F)",
+                {{"F", folio}});
     }
     // Ticket 0-folio goes into invoice A-5, as the invoicing marks it.
     void invoice(int folio) const
@@ -400,13 +401,16 @@ TEST_F(InvoicedTicketBatches, ALineNamingAnInvoicedTicketNamesItsInvoiceOnce)
          },
          {"1 A-5:80 (100)", "2 0-13:10 (10)"},
          {}},
-        {"one file line", [&](BatchPaymentReception& b) { return b.loadFile(file("100,12-11-13\r\n"), dato(b)); },
+        {"one file line",
+         [&](BatchPaymentReception& b) { return b.loadFile(file("100,12-11-13\r\n"), dato(b)); },
          {"1 A-5:80 (100)", "2 0-13:10 (10)"},
          {}},
-        {"two file lines", [&](BatchPaymentReception& b) { return b.loadFile(file("50,11\r\n50,12-13\r\n"), dato(b)); },
+        {"two file lines",
+         [&](BatchPaymentReception& b) { return b.loadFile(file("50,11\r\n50,12-13\r\n"), dato(b)); },
          {"1 A-5:80 (100)", "2 0-13:10 (10)"},
          {}},
-        {"short file", [&](BatchPaymentReception& b) { return b.loadFile(file("70,11-12-13\r\n"), dato(b)); },
+        {"short file",
+         [&](BatchPaymentReception& b) { return b.loadFile(file("70,11-12-13\r\n"), dato(b)); },
          {"1 A-5:70 (100)", "2 0-13:0 (10)"},
          {"EL IMPORTE DE PAGO NO ALCANZA PARA EL FOLIO: 13"}},
     };

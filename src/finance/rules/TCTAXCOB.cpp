@@ -242,21 +242,23 @@ bool TCTAXCOB::isInvoiceOfTickets(int VCIA, int VTD, int VFOL, const QString& VS
 }
 
 std::optional<TCTAXCOB::TicketInvoice> TCTAXCOB::invoiceOfTicket(int VCIA, int VTD, int VFOL, const QString& VSERIE,
-                                                                TCON_DB& VCONN)
+                                                                 TCON_DB& VCONN)
 {
     if (VTD != TICKET)
         return std::nullopt;
     db::Query q;
     VCONN.SET_PROPERTIES(q);
-    q.setSQL("SELECT I.SERIE,I.FOLIO,I.TOTAL FROM VENTA T JOIN VENTA I ON I.CIA=T.CIA AND I.TIPO_DOC=:VINVOICE "
-             "AND I.SERIE=T.FACTURA_SERIE AND I.FOLIO=T.FACTURA WHERE T.CIA=:VCIA AND T.TIPO_DOC=:VTICKET "
-             "AND T.SERIE=:VSERIE AND T.FOLIO=:VFOLIO");
+    q.setSQL(
+        "SELECT I.SERIE,I.FOLIO,I.TOTAL,I.CLIENTE FROM VENTA T JOIN VENTA I ON I.CIA=T.CIA AND I.TIPO_DOC=:VINVOICE "
+        "AND I.SERIE=T.FACTURA_SERIE AND I.FOLIO=T.FACTURA WHERE T.CIA=:VCIA AND T.TIPO_DOC=:VTICKET "
+        "AND T.SERIE=:VSERIE AND T.FOLIO=:VFOLIO");
     q.bind("VINVOICE", INVOICE).bind("VCIA", VCIA).bind("VTICKET", TICKET).bind("VSERIE", VSERIE.trimmed());
     q.bind("VFOLIO", VFOL);
     q.open();
     if (q.eof())
         return std::nullopt;
-    return TicketInvoice{q.field("SERIE").asString().trimmed(), q.field("FOLIO").asInt(), q.field("TOTAL").asDouble()};
+    return TicketInvoice{q.field("SERIE").asString().trimmed(), q.field("FOLIO").asInt(), q.field("TOTAL").asDouble(),
+                         q.field("CLIENTE").asInt()};
 }
 
 void TCTAXCOB::apply_notaCredito_to_ticketsOrigen(const TPAGOS& NOTA, TCON_DB& VCONN)

@@ -66,6 +66,7 @@ public:
         QString serie;
         int folio = 0;
         double total = 0;
+        int cliente = 0;
         QString name() const { return serie + "-" + QString::number(folio); }
     };
     static std::optional<TicketInvoice> invoiceOfTicket(int VCIA, int VTD, int VFOL, const QString& VSERIE,
@@ -81,8 +82,7 @@ public:
     // each invoice made from them it related owe again no more than the invoice (nothing while the
     // invoice is in the customer's favour): what they owe beyond it is taken from the credit the
     // invoice's other notes gave beyond what its tickets owed then, as those notes' rows.
-    static void settleTicketsAfterNoteCancelled(int VCIA, int VFOLIO_NOTA, const QString& VSERIE_NOTA,
-                                                TCON_DB& VCONN);
+    static void settleTicketsAfterNoteCancelled(int VCIA, int VFOLIO_NOTA, const QString& VSERIE_NOTA, TCON_DB& VCONN);
     // Marks the receivable payments each related document of the list came from as reported by
     // payment document vtd, vserie-vfolio.
     void UPDATE_PAGOS_WITH_DOCTOPAGO(int cia, int vtd, int vfolio, const QString& vserie,

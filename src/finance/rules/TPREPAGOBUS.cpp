@@ -50,6 +50,7 @@ bool asPaid(TPREPAGOBEAN& line, TCON_DB& conn)
     line.SERIE = invoice->serie;
     line.FOLIO = invoice->folio;
     line.IMPORTE = invoice->total;
+    line.CLIENTE = invoice->cliente;
     return true;
 }
 
@@ -66,7 +67,7 @@ double together(double a, double b)
 // The lines of one fill as they are paid: a line of an invoiced ticket names its invoice, and
 // joins the fill's earlier line of that invoice (the tickets of one invoice make its one line);
 // numbered on from the first line's CTRL.
-void asPaid(QList<TPREPAGOBEAN>& lines, TCON_DB& conn)
+void linesAsPaid(QList<TPREPAGOBEAN>& lines, TCON_DB& conn)
 {
     if (lines.isEmpty())
         return;
@@ -166,7 +167,7 @@ void TPREPAGOBUS::fillExtraDatosToListPagos(const TMapString& extraData, TCON_DB
     const int idUser = TMANAGER_LIST::FIND_IN_LIST_TO_INT(extraData, "idUser", true);
     const int formaPago = TMANAGER_LIST::FIND_IN_LIST_TO_INT(extraData, "formaPago", true);
     const QDateTime fechaPago = instant(TMANAGER_LIST::FIND_IN_LIST(extraData, "fechaPago", true));
-    asPaid(prePagosList, conDB);
+    linesAsPaid(prePagosList, conDB);
     for (TPREPAGOBEAN& line : prePagosList) {
         line.ID_FECHA = idFecha;
         line.PUNTOVENTA = pv;

@@ -10,8 +10,8 @@
 #include "einvoice_admin/ui/TFAC_ELEC_FIND.h"
 #include "einvoice_admin/ui/TFFAC_TICKETS.h"
 #include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
-#include "einvoice_admin/ui/TFREL_CFDI.h"
 #include "einvoice_admin/ui/TFRECEP_PAGO_CFDI.h"
+#include "einvoice_admin/ui/TFREL_CFDI.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "finance/ui/TFCcuentas.h"
 #include "finance/ui/TFRECEP_PAGO.h"
@@ -23,11 +23,11 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextEdit>
 #include <QUuid>
 #include <cmath>
 #include <pugixml.hpp>
@@ -1662,10 +1662,9 @@ TEST_F(DemoBatchOfInvoicedTickets, ABatchPaysEachInvoicedTicketThroughItsInvoice
         ASSERT_FALSE(a1.uuid.isEmpty()) << said().toStdString();
         const Note note = creditNote(a1, true, version, halveFirst);
         ASSERT_FALSE(note.xml.isEmpty()) << said().toStdString();
-        const Invoice a2 = creditTicketsInvoiced(false, version, {{1.5, 1.25}, {2.5, 1.75}, {0.25, 0.5}}, false,
-                                                 {kMilk, kCola}, [this](const QList<int>& tickets) {
-                                                     receiveOnTicket(tickets.first(), "5.55");
-                                                 });
+        const Invoice a2 =
+            creditTicketsInvoiced(false, version, {{1.5, 1.25}, {2.5, 1.75}, {0.25, 0.5}}, false, {kMilk, kCola},
+                                  [this](const QList<int>& tickets) { receiveOnTicket(tickets.first(), "5.55"); });
         ASSERT_FALSE(a2.uuid.isEmpty()) << said().toStdString();
         const Invoice a3 = creditInvoice(version);
         ASSERT_FALSE(a3.uuid.isEmpty()) << said().toStdString();
@@ -1709,10 +1708,8 @@ TEST_F(DemoBatchOfInvoicedTickets, ABatchPaysEachInvoicedTicketThroughItsInvoice
 
         // The payment CFDI of the batch's money.
         const QList<TPAGOS> paid = batchPayments(invoices);
-        TFADMCOMPLEPAGOS::setPaymentPicker(
-            [paid](QWidget*, const QList<tcomplemento_pago>&, bool, int, const QString&) {
-                TDMod::current().LISTA_PAGOS = paid;
-            });
+        TFADMCOMPLEPAGOS::setPaymentPicker([paid](QWidget*, const QList<tcomplemento_pago>&, bool, int,
+                                                  const QString&) { TDMod::current().LISTA_PAGOS = paid; });
         auto* payment = screen<TFPAGOS_CFDI_2>(*demo.main, "TFPAGOS_CFDI_2");
         ASSERT_NE(payment, nullptr) << said().toStdString();
         start(*payment);
@@ -1726,9 +1723,9 @@ TEST_F(DemoBatchOfInvoicedTickets, ABatchPaysEachInvoicedTicketThroughItsInvoice
         for (const Invoice& invoice : invoices)
             EXPECT_TRUE(text.contains(invoice.uuid)) << text.toStdString();
         EXPECT_EQ(text.count("ImpSaldoInsoluto=\"0.00\""), 3) << text.toStdString();
-        EXPECT_EQ(demo.number("SELECT COUNT(*) FROM PAGOS WHERE TIPO_DOC=1 AND TD_REL=10 AND FOLIO_PAGO=:F",
-                              {{"F", folio}}),
-                  3);
+        EXPECT_EQ(
+            demo.number("SELECT COUNT(*) FROM PAGOS WHERE TIPO_DOC=1 AND TD_REL=10 AND FOLIO_PAGO=:F", {{"F", folio}}),
+            3);
 
         // The note cancelled: its credit is owed again on the invoice and on its tickets.
         const double credit = demo.number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:F", {{"F", note.folio}});
