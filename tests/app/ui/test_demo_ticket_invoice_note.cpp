@@ -18,6 +18,7 @@
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "sales/rules/TVENTAD.h"
 #include "support/CfdiChecker.h"
+#include "support/PrintTo.h"
 #include "support/TestErrors.h"
 #include <QCheckBox>
 #include <QLabel>
