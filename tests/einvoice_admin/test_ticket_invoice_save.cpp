@@ -535,8 +535,9 @@ protected:
     {
         TicketInvoiceSaveTest::SetUp();
         ticket(2003, "01", 1, 100, 1, 16);
-        execSql(*conn, "INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,FECHA,FECHA_COB,IMPORTE,TIPO_MOV) "
-                       "VALUES (1,2,'0',2003,'01',4,'2024-05-02 10:00:00','2024-05-02',16,2)");
+        execSql(*conn,
+                "INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,FECHA,FECHA_COB,IMPORTE,TIPO_MOV) "
+                "VALUES (1,2,'0',2003,'01',4,'2024-05-02 10:00:00','2024-05-02',16,2)");
         ticket(2004, "01", 1, 100, 1, 0);
         execSql(*conn, "UPDATE CARTERA SET TIPO_PAGO=1 WHERE TIPO_DOC=2");
         TCON_DB::COMMIT(conn.get(), false);
@@ -651,9 +652,9 @@ TEST_F(CarriedMoneyTest, ANotesSharesAndAPaymentsSpreadOnTheTicketsAreNoCollecti
     TVENTAD::INS_PAGO_FROM_BEAN(note, *conn);
     TCON_DB::COMMIT(conn.get(), false);
 
-    PaymentReception reception([this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); },
-                               {1, "01", "ADMIN", "S", {{"CN", "CAJA1"}, {"TRECPAG", "N"}}},
-                               [](const PaymentReception::Document&) {});
+    PaymentReception reception(
+        [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); },
+        {1, "01", "ADMIN", "S", {{"CN", "CAJA1"}, {"TRECPAG", "N"}}}, [](const PaymentReception::Document&) {});
     TCON_DB c(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     const TListMapString invoices = reception.documents(c, 5, "T");
     TCON_DB::COMMIT(&c, true);

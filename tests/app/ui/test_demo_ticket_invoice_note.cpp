@@ -1487,9 +1487,9 @@ protected:
     QByteArray paymentCfdi(const Invoice& invoice, double amount, const QString& version)
     {
         demo.dmod->PARAMS["VERSION"] = demo.dmod->PARAMS["VERSION_CFDI"] = version;
-        TFADMCOMPLEPAGOS::setPaymentPicker([this, folio = invoice.folio, amount](
-                                               QWidget*, const QList<tcomplemento_pago>& taken, bool, int,
-                                               const QString&) {
+        TFADMCOMPLEPAGOS::setPaymentPicker([this, folio = invoice.folio, amount](QWidget*,
+                                                                                 const QList<tcomplemento_pago>& taken,
+                                                                                 bool, int, const QString&) {
             std::unique_ptr<TCON_DB> conn = demo.dmod->newConnection();
             ReceivedPayments query(*conn, 1, "ALM1");
             query.FILL_LISTDETPAGOS(taken);
