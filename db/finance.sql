@@ -51,7 +51,11 @@ CREATE TABLE PAGOS (
     TIPO_CAMBIO        DOUBLE PRECISION DEFAULT 0,
     TD_REL             SMALLINT,
     FOLIO_PAGO         INTEGER,
-    SERIE_FOLIO_PAGOS  VARCHAR(10)
+    SERIE_FOLIO_PAGOS  VARCHAR(10),
+    -- 1: the row only carries money another row already counts (what the tickets received, on
+    -- their invoice; an invoice's payment or credit note, spread over its tickets). It keeps the
+    -- document's balance and is no collection of its own.
+    ACARREO            SMALLINT DEFAULT 0 NOT NULL
 );
 -- A document's money rows; by movement kind and in order of entry, so its first payment is the
 -- first entry of the index (the ticket lists show its form without a sort).
@@ -552,8 +556,9 @@ CREATE TABLE PREPAGO (
 -- A document's lines within a batch: the pending amounts of a line's other lines.
 CREATE INDEX IDX_PREPAGO_DOC ON PREPAGO (FOLIO, TIPO_DOC, SERIE);
 
--- What a warehouse collected in a month (payments, TIPO_MOV 2), by document kind and by the
--- receivable's payment kind (credit or cash), for the received-payments total over many months:
+-- What a warehouse collected in a month (payments, TIPO_MOV 2, but for the rows that carry money
+-- another row counts), by document kind and by the receivable's payment kind (credit or cash), for
+-- the received-payments total over many months:
 -- a payment counts while its receivable of the same warehouse exists. Kept as the sale summaries
 -- are: the triggers of PAGOS and CARTERA add signed rows (PLEGADO 0) in the writer's transaction
 -- and the first change of a new month folds the months before into one row per key.
@@ -619,14 +624,15 @@ BEGIN
     IF (UPDATING) THEN
         IF (NEW.CIA = OLD.CIA AND NEW.TIPO_DOC = OLD.TIPO_DOC AND NEW.SERIE = OLD.SERIE AND NEW.FOLIO = OLD.FOLIO
             AND NEW.FAC_ALM IS NOT DISTINCT FROM OLD.FAC_ALM AND NEW.FECHA_COB IS NOT DISTINCT FROM OLD.FECHA_COB
-            AND NEW.IMPORTE IS NOT DISTINCT FROM OLD.IMPORTE AND NEW.TIPO_MOV IS NOT DISTINCT FROM OLD.TIPO_MOV) THEN
+            AND NEW.IMPORTE IS NOT DISTINCT FROM OLD.IMPORTE AND NEW.TIPO_MOV IS NOT DISTINCT FROM OLD.TIPO_MOV
+            AND NEW.ACARREO = OLD.ACARREO) THEN
             EXIT;
-    IF ((DELETING OR UPDATING) AND OLD.TIPO_MOV = 2) THEN
+    IF ((DELETING OR UPDATING) AND OLD.TIPO_MOV = 2 AND OLD.ACARREO = 0) THEN
         FOR SELECT TIPO_PAGO FROM CARTERA WHERE CIA = OLD.CIA AND TIPO_DOC = OLD.TIPO_DOC AND SERIE = OLD.SERIE
             AND FOLIO = OLD.FOLIO AND FAC_ALM = OLD.FAC_ALM INTO :TIPO_PAGO DO
             EXECUTE PROCEDURE RESUMEN_COBRO_SUMA OLD.CIA, OLD.FAC_ALM, OLD.FECHA_COB, OLD.TIPO_DOC, :TIPO_PAGO,
                                                  -OLD.IMPORTE;
-    IF ((INSERTING OR UPDATING) AND NEW.TIPO_MOV = 2) THEN
+    IF ((INSERTING OR UPDATING) AND NEW.TIPO_MOV = 2 AND NEW.ACARREO = 0) THEN
         FOR SELECT TIPO_PAGO FROM CARTERA WHERE CIA = NEW.CIA AND TIPO_DOC = NEW.TIPO_DOC AND SERIE = NEW.SERIE
             AND FOLIO = NEW.FOLIO AND FAC_ALM = NEW.FAC_ALM INTO :TIPO_PAGO DO
             EXECUTE PROCEDURE RESUMEN_COBRO_SUMA NEW.CIA, NEW.FAC_ALM, NEW.FECHA_COB, NEW.TIPO_DOC, :TIPO_PAGO,
@@ -641,7 +647,7 @@ DECLARE IMPORTE DOUBLE PRECISION;
 BEGIN
     FOR SELECT FECHA_COB, IMPORTE FROM PAGOS
         WHERE CIA = :CIA AND TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND FOLIO = :FOLIO AND TIPO_MOV = 2
-          AND FAC_ALM = :FAC_ALM
+          AND ACARREO = 0 AND FAC_ALM = :FAC_ALM
         INTO :FECHA_COB, :IMPORTE DO
         EXECUTE PROCEDURE RESUMEN_COBRO_SUMA :CIA, :FAC_ALM, :FECHA_COB, :TIPO_DOC, :TIPO_PAGO, :SENTIDO * :IMPORTE;
 END^

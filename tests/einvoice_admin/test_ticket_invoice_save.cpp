@@ -2,9 +2,15 @@
 #include <QDate>
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "core/base/TUTILS_DB.h"
+#include "core/base/Rounding.h"
+#include "core/base/TIBQ_CONV.h"
 #include "einvoice_admin/rules/TicketInvoiceSave.h"
+#include "finance/rules/PaymentReception.h"
+#include "finance/rules/ReceivedPayments.h"
+#include "finance/rules/TCTAXCOB.h"
 #include "platform/base/AppError.h"
 #include "sales/rules/SaleCfdiGate.h"
+#include "sales/rules/TVENTAD.h"
 #include "support/CfdiChecker.h"
 #include "support/StatementWatch.h"
 #include "support/TestChild.h"
@@ -489,8 +495,8 @@ TEST_F(TicketInvoiceSaveTest, TwoWorkstationsNeverChargeOneTicketTwice)
 
 // Credit tickets T-2003 (116.00, 16.00 received by transfer) and T-2004 (116.00, nothing received)
 // invoiced on credit (PPD): the invoice starts owing what its tickets still owe, the money they
-// received paid on it by its form of payment and out of the cash cut, so its payment CFDI count
-// it as an earlier instalment.
+// received paid on it by its form of payment, out of the cash cut, so its payment CFDI start from
+// the balance left.
 TEST_F(TicketInvoiceSaveTest, ACreditInvoiceOfPartlyPaidTicketsOwesWhatItsTicketsOwe)
 {
     ticket(2003, "01", 1, 100, 1, 16);
@@ -517,4 +523,158 @@ TEST_F(TicketInvoiceSaveTest, ACreditInvoiceOfPartlyPaidTicketsOwesWhatItsTicket
                         "ORDER BY TIPO_MOV)")
                   .toString(),
               "1:-2:232.00:-1 2:4:16.00:-1");
+}
+
+namespace {
+
+// Credit tickets T-2003 (116.00, 16.00 received on 2024-05-02 by transfer) and T-2004 (116.00)
+// invoiced on credit (PPD) as A-77 today and stamped.
+class CarriedMoneyTest : public TicketInvoiceSaveTest {
+protected:
+    void SetUp() override
+    {
+        TicketInvoiceSaveTest::SetUp();
+        ticket(2003, "01", 1, 100, 1, 16);
+        execSql(*conn,
+                "INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,FECHA,FECHA_COB,IMPORTE,TIPO_MOV) "
+                "VALUES (1,2,'0',2003,'01',4,'2024-05-02 10:00:00','2024-05-02',16,2)");
+        ticket(2004, "01", 1, 100, 1, 0);
+        execSql(*conn, "UPDATE CARTERA SET TIPO_PAGO=1 WHERE TIPO_DOC=2");
+        TCON_DB::COMMIT(conn.get(), false);
+        TicketInvoiceOrder ppd = order(5, "G03", 2003, 2004);
+        ppd.metodoPago = 1;
+        ppd.tipoPago = 0;
+        ppd.descTipoPago = "99";
+        ppd.creditTypeListed = true;
+        ASSERT_EQ(save(ppd), 77);
+        execSql(*conn, "INSERT INTO FAC_ELEC_DATOS (ID_TRAN,TIPO_CFDI,SERIE_CFDI,FOLIO_CFDI,STATUS,UUID) "
+                       "VALUES (77,1,'A',77,0,'UUID-A77')");
+        TCON_DB::COMMIT(conn.get(), false);
+    }
+
+    // The payments "CONSULTA RECEPCION DE PAGOS VENTA A CREDITO" lists, each as "DOC folio
+    // dd/mm/yyyy amount", sorted, and their total.
+    std::pair<QStringList, double> listed(ReceivedPayments::Documents documents, const QDate& from,
+                                          const QDate& to = QDate::currentDate())
+    {
+        TCON_DB c(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        ReceivedPayments query(c, 1, "01");
+        ReceivedPayments::Filter f;
+        f.from = from;
+        f.to = to;
+        f.documents = documents;
+        db::Query rows;
+        const double total = query.BBCONSULTARClick(f, rows);
+        QStringList out;
+        for (; !rows.eof(); rows.next())
+            out << QString("%1 %2 %3 %4")
+                       .arg(rows.field("DOC").asString().trimmed(), rows.field("FOLIO").asString(),
+                            rows.field("FECHA_COB").value().toDate().toString("dd/MM/yyyy"))
+                       .arg(rows.field("IMPORTE").asDouble(), 0, 'f', 2);
+        rows.close();
+        TCON_DB::COMMIT(&c, true);
+        out.sort();
+        return {out, roundHalfAwayFromZero(total, 2)};
+    }
+    // The payments of A-77 the payment-complement picker offers, as their amounts.
+    QStringList offered()
+    {
+        TCON_DB c(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        ReceivedPayments query(c, 1, "01");
+        ReceivedPayments::Filter f;
+        f.from = f.to = QDate::currentDate();
+        f.documents = ReceivedPayments::FACTURAS;
+        f.folio = "77";
+        f.serie = "A";
+        db::Query rows;
+        query.BBCONSULTARClick(f, rows);
+        QStringList out;
+        for (const TPAGOS& p : query.FILL_PAGOS_SELEC(TIBQ_CONV::IBQTOLIST(rows)))
+            out << QString::number(p.VMONTO_ABONO, 'f', 2);
+        rows.close();
+        TCON_DB::COMMIT(&c, true);
+        return out;
+    }
+    // What the monthly collection summary holds of the document kind from the month of the date.
+    double summarised(int kind, const QDate& from)
+    {
+        return roundHalfAwayFromZero(committed("SELECT COALESCE(SUM(IMPORTE),0) FROM RESUMEN_COBRO WHERE TIPO_DOC=:K "
+                                               "AND MES>=:M",
+                                               {{"K", kind}, {"M", QDate(from.year(), from.month(), 1)}})
+                                         .toDouble(),
+                                     2);
+    }
+    static QString today() { return QDate::currentDate().toString("dd/MM/yyyy"); }
+};
+
+}  // namespace
+
+// What T-2003 received before the invoice is listed once, as the ticket's on the day it came in:
+// the invoice's row carrying it is no collection of the statement (TODOS, FACTURAS, TICKET), of
+// the monthly summary or of the payment-complement picker.
+TEST_F(CarriedMoneyTest, WhatTheTicketsReceivedIsCollectedOnceOnItsDay)
+{
+    const QDate may(2024, 5, 1);
+    const QStringList ticket{"TICKET 2003 02/05/2024 16.00"};
+    EXPECT_EQ(listed(ReceivedPayments::TODOS, may), std::make_pair(ticket, 16.0));
+    EXPECT_EQ(listed(ReceivedPayments::TICKET, may), std::make_pair(ticket, 16.0));
+    EXPECT_EQ(listed(ReceivedPayments::FACTURAS, QDate::currentDate()), std::make_pair(QStringList(), 0.0));
+    EXPECT_EQ(summarised(2, may), 16);
+    EXPECT_EQ(summarised(1, may), 0);
+    EXPECT_EQ(offered(), QStringList());
+    EXPECT_NEAR(committed("SELECT PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND FOLIO=77").toDouble(), 16, 0.001)
+        << "the invoice keeps what its tickets received";
+}
+
+// A credit note of 50.00 on A-77 and then 30.00 received on "RECEPCION PAGO" reach the tickets
+// as well; each is listed once, on the invoice: the note's shares on the tickets and the
+// payment's spread over them are no collections of their own. The picker offers the payment.
+TEST_F(CarriedMoneyTest, ANotesSharesAndAPaymentsSpreadOnTheTicketsAreNoCollections)
+{
+    TPAGOS note;
+    note.VCIA = 1;
+    note.VALMACEN = "01";
+    note.VTD_OR = 1;
+    note.VSERIE_OR = "A";
+    note.VFOLIO_OR = 77;
+    note.VFECHA_MOV = note.VFECHA_PAGO = QDateTime::currentDateTime();
+    note.VTIPO_PAGO = 3;
+    note.VREF = "NOTA DE CREDITO";
+    note.VCLIENTE = 5;
+    note.VTIPO_MOV = 2;
+    note.VMONTO_ABONO = 50;
+    note.VPV = "CAJA1";
+    note.vTD_PAGO = 3;
+    note.VFOLIO_PAGO = 9;
+    note.VSERIE_FOLIO_PAGO = "NC";
+    TCTAXCOB::apply_pagoCartera(3, note, *conn);
+    TCTAXCOB::apply_notaCredito_to_ticketsOrigen(note, *conn);
+    TVENTAD::INS_PAGO_FROM_BEAN(note, *conn);
+    TCON_DB::COMMIT(conn.get(), false);
+
+    PaymentReception reception(
+        [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); },
+        {1, "01", "ADMIN", "S", {{"CN", "CAJA1"}, {"TRECPAG", "N"}}}, [](const PaymentReception::Document&) {});
+    TCON_DB c(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    const TListMapString invoices = reception.documents(c, 5, "T");
+    TCON_DB::COMMIT(&c, true);
+    ASSERT_EQ(invoices.size(), 1);
+    PaymentReception::Payment payment;
+    payment.document = invoices.first();
+    payment.paymentForm = 4;
+    payment.date = QDate::currentDate();
+    payment.amount = 30;
+    reception.save(payment, [] {});
+    ASSERT_NEAR(committed("SELECT SUM(PAGADO) FROM CARTERA WHERE TIPO_DOC=2 AND FACTURA=77").toDouble(), 96, 0.001)
+        << "the note and the payment reached the tickets";
+
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(listed(ReceivedPayments::TODOS, today),
+              std::make_pair(QStringList{"FACTURA 77 " + CarriedMoneyTest::today() + " 30.00",
+                                         "FACTURA 77 " + CarriedMoneyTest::today() + " 50.00"},
+                             80.0));
+    EXPECT_EQ(listed(ReceivedPayments::TICKET, today), std::make_pair(QStringList(), 0.0));
+    EXPECT_EQ(summarised(2, today), 0);
+    EXPECT_EQ(summarised(1, today), 80);
+    EXPECT_EQ(offered(), QStringList{"30.00"});
 }

@@ -535,6 +535,31 @@ TEST_F(PaidDocumentTest, PaymentsOfOneDayFollowTheTimeTheyWereRecorded)
     EXPECT_DOUBLE_EQ(second.vImpSaldoInsoluto, 50);
 }
 
+// Only money received for the invoice is an instalment: what its tickets received before it was
+// made (carried onto it), a credit note, a note a cancellation left at 0.00 and a payment of
+// nothing lower the balance or not, but take no instalment number.
+TEST_F(PaidDocumentTest, CreditNotesCancelledRowsAndCarriedMoneyAreNoInstalments)
+{
+    movement(1, "F", 30, 2, 10, at(1, 9), at(1, 0), 4);
+    execSql(*conn, "UPDATE PAGOS SET ACARREO=1 WHERE FOLIO=30 AND TIPO_MOV=2");
+    movement(1, "F", 30, 2, 20, at(2, 9), at(2, 0), 3);  // a credit note
+    movement(1, "F", 30, 2, 0, at(3, 9), at(3, 0), 3);   // a note cancelled
+    pay(0, 3, 10);
+    pay(30, 4, 12);
+    pay(15, 6, 12);
+    struct Case {
+        double amount;
+        int day, hour, instalment;
+        double before;
+    };
+    for (const Case& c : {Case{30, 4, 12, 1, 70}, Case{15, 6, 12, 2, 40}}) {
+        const TPAGO_DOCTOREL d = describe(c.amount, c.day, c.hour);
+        EXPECT_EQ(d.VNUM_PARCIALIDAD, c.instalment) << c.amount;
+        EXPECT_DOUBLE_EQ(d.VIMP_SAL_ANT, c.before) << c.amount;
+        EXPECT_DOUBLE_EQ(d.vImpSaldoInsoluto, c.before - c.amount) << c.amount;
+    }
+}
+
 TEST_F(PaidDocumentTest, AMissingSaleStopsIt)
 {
     EXPECT_EQ(failureOf([&] {

@@ -9,6 +9,7 @@
 #include "einvoice_admin/rules/TFAC_TICKETS_SERVICES.h"
 #include "einvoice_admin/rules/TicketConcept.h"
 #include "einvoice_admin/rules/TicketInvoiceLines.h"
+#include "finance/data/ReceivableRows.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
 #include "sales/rules/SaleCfdiGate.h"
@@ -86,6 +87,31 @@ double absorbedTotal(const TVENTAGRAL& invoice, TCON_DB& conn)
 // A credit invoice owes what its tickets still owe: what they received before it is paid on it, one
 // payment row a form of payment (out of the cash cut, which counted it on the tickets), so the
 // invoice's payment CFDI count it among the earlier instalments.
+// A payment row of the invoice for money its tickets received: out of the cash cut and no collection
+// of its own, the tickets' rows being the money received.
+void carryOntoInvoice(const TicketInvoiceOrder& o, int folio, int type, double amount, const QDateTime& when,
+                      const QDate& cobro, const QString& reference, TCON_DB& conn)
+{
+    PagoRow row;
+    row.CIA = o.cia;
+    row.TIPO_DOC = 1;
+    row.SERIE = o.serie;
+    row.FOLIO = folio;
+    row.TIPO_PAGO = type;
+    row.FECHA = when;
+    row.FECHA_COB = cobro;
+    row.REFERENCIA = reference;
+    row.PUNTO_VENTA = o.puntoVenta;
+    row.IMPORTE = amount;
+    row.TIPO_MOV = 2;
+    row.N_CORTE = -1;
+    row.FAC_ALM = o.almacen;
+    row.ACARREO = true;
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    ReceivableRows::insertPago(q, row);
+}
+
 void creditWhatTheTicketsReceived(const TicketInvoiceOrder& o, const TVENTAGRAL& invoice, const QDateTime& when,
                                   TCON_DB& conn)
 {
@@ -108,8 +134,7 @@ void creditWhatTheTicketsReceived(const TicketInvoiceOrder& o, const TVENTAGRAL&
         rows.emplace_back(received.field(0).asInt(), roundHalfAwayFromZero(received.field(1).asDouble(), 2));
     received.close();
     for (const auto& [type, amount] : rows)
-        TVENTAD::INS_PAGO(o.cia, 1, invoice.vfolio, type, 0, when, when.date(), QString(), "PAGADO EN TICKETS",
-                          o.serie, o.puntoVenta, amount, 2, -1, QVariant(o.almacen), conn);
+        carryOntoInvoice(o, invoice.vfolio, type, amount, when, when.date(), "PAGADO EN TICKETS", conn);
 }
 
 // Line 0 of a global invoice: the general product at 0.001 listing the tickets.
@@ -254,8 +279,7 @@ TVENTAGRAL store(const TicketInvoiceOrder& o, int folio, const QDateTime& when, 
     TVENTAD::INS_PAGO(o.cia, 1, folio, -2, 0, when, QDate(), QString(), "VENTA MOST", o.serie, o.puntoVenta,
                       s.importe, 1, -1, alm, conn);
     if (pue)
-        TVENTAD::INS_PAGO(o.cia, 1, folio, o.tipoPago, 0, when, QDate(), QString(), "VENTA MOST", o.serie,
-                          o.puntoVenta, pagado, 2, -1, alm, conn);
+        carryOntoInvoice(o, folio, o.tipoPago, pagado, when, QDate(), "VENTA MOST", conn);
     const TVENTAGRAL invoice = header(o, folio, when, s);
     TVENTAD::INSERT_ONLY_DATA_VENTA_GRAL(invoice, conn);
     TEXTRADATADAO::insertUpdate(extra, conn);

@@ -35,9 +35,10 @@ PagoRow ReceivableRows::pagoOf(const TPAGOS& pago)
 void ReceivableRows::insertPago(db::Query& query, const PagoRow& row)
 {
     query.setSQL("INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,ID_BANCO,FECHA,FECHA_COB,NO_CHEQUE,"
-                 "REFERENCIA,IMPORTE,TIPO_MOV,N_CORTE,PUNTO_VENTA,TIPO_CAMBIO,TD_REL,FOLIO_PAGO,SERIE_FOLIO_PAGOS) "
-                 "VALUES (:VCIA,:VTIPO_DOC,:VSERIE,:VFOLIO,:VALM,:VTIPO_PAGO,:VID_BANCO,:VFECHA,:VFECHA_COB,"
-                 ":VNO_CHEQUE,:VREF,:VIMPORTE,:VTIPO_MOV,:VN_CORTE,:VPV,:VTC,:VTD_REL,:VFOLIO_PAGO,:VSERIE_PAGO)");
+                 "REFERENCIA,IMPORTE,TIPO_MOV,N_CORTE,PUNTO_VENTA,TIPO_CAMBIO,TD_REL,FOLIO_PAGO,SERIE_FOLIO_PAGOS,"
+                 "ACARREO) VALUES (:VCIA,:VTIPO_DOC,:VSERIE,:VFOLIO,:VALM,:VTIPO_PAGO,:VID_BANCO,:VFECHA,:VFECHA_COB,"
+                 ":VNO_CHEQUE,:VREF,:VIMPORTE,:VTIPO_MOV,:VN_CORTE,:VPV,:VTC,:VTD_REL,:VFOLIO_PAGO,:VSERIE_PAGO,"
+                 ":VACARREO)");
     query.bind("VCIA", row.CIA).bind("VTIPO_DOC", row.TIPO_DOC).bind("VSERIE", row.SERIE).bind("VFOLIO", row.FOLIO);
     query.bind("VALM", row.FAC_ALM).bind("VTIPO_PAGO", row.TIPO_PAGO).bind("VID_BANCO", row.ID_BANCO);
     query.bind("VFECHA", row.FECHA).bind("VFECHA_COB", row.FECHA_COB).bind("VNO_CHEQUE", row.NO_CHEQUE);
@@ -45,6 +46,7 @@ void ReceivableRows::insertPago(db::Query& query, const PagoRow& row)
     query.bind("VN_CORTE", row.N_CORTE.isNull() ? QVariant() : QVariant(row.N_CORTE.toInt()));
     query.bind("VPV", row.PUNTO_VENTA).bind("VTC", row.TIPO_CAMBIO).bind("VTD_REL", row.TD_REL);
     query.bind("VFOLIO_PAGO", row.FOLIO_PAGO).bind("VSERIE_PAGO", row.SERIE_FOLIO_PAGOS);
+    query.bind("VACARREO", row.ACARREO ? 1 : 0);
     query.exec();
 }
 

@@ -36,6 +36,8 @@ struct PagoRow {
     QVariant TD_REL;
     QVariant FOLIO_PAGO;
     QVariant SERIE_FOLIO_PAGOS;
+    // Money another row already counts, carried here for the balance only: no collection of its own.
+    bool ACARREO = false;
 };
 
 // One CARTERA row: what the document owes and what was paid of it.

@@ -232,6 +232,7 @@ void TCTAXCOB::appply_pagoFactura_to_ticketsOrigen(int VCIA, int VTD, int VFOL, 
         row.IMPORTE = shares[i];
         row.TIPO_MOV = PAYMENT;
         row.FAC_ALM = VALM;
+        row.ACARREO = true;  // the invoice's own row is the payment received
         payTicket(VCONNS, tickets[i], row);
     }
 }
@@ -277,6 +278,7 @@ void TCTAXCOB::apply_notaCredito_to_ticketsOrigen(const TPAGOS& NOTA, TCON_DB& V
         row.IMPORTE = shares[i];
         row.TIPO_MOV = PAYMENT;
         row.N_CORTE = -1;  // the cash cuts count the note once, on the invoice
+        row.ACARREO = true;
         payTicket(VCONN, tickets[i], row);
     }
 }
@@ -379,13 +381,18 @@ TPAGO_DOCTOREL TCTAXCOB::GET_DATOS_PAGO_DOC_REL(const TPAGOS& PAGO)
     d.VMETODOPAGO_DOCTO_OR = sale.VFORMA_PAGO;
     d.VIMPORTE_FAC = sale.vtotal;
 
-    // The earlier payments, in the order they were collected: FECHA_COB holds only the day, so
+    // The earlier movements, in the order they were collected: FECHA_COB holds only the day, so
     // payments of one day follow the time they were recorded; this payment itself is not one.
+    // Every one of them lowers the balance; only the money received for the document is an
+    // instalment: not a credit note, not a row a cancellation left at nothing, not what its
+    // tickets received before it was made.
     db::Query q;
     CONN.SET_PROPERTIES(q);
-    q.setSQL("SELECT COUNT(*) AS NUM,SUM(IMPORTE) AS PAGADO FROM PAGOS WHERE CIA=:VCIA AND TIPO_DOC=:VTD "
+    q.setSQL("SELECT COUNT(CASE WHEN ACARREO=0 AND TIPO_PAGO IS DISTINCT FROM :VNOTA AND IMPORTE>=0.005 THEN 1 END) "
+             "AS NUM,SUM(IMPORTE) AS PAGADO FROM PAGOS WHERE CIA=:VCIA AND TIPO_DOC=:VTD "
              "AND FOLIO=:VFOLIO AND SERIE=:VSERIE AND TIPO_MOV=2 AND (CAST(FECHA_COB AS DATE)<:VDIA "
              "OR (CAST(FECHA_COB AS DATE)=:VDIA AND FECHA<:VFECHA_MOV))");
+    q.bind("VNOTA", CREDIT_NOTE);
     q.bind("VCIA", PAGO.VCIA).bind("VTD", PAGO.VTD_OR).bind("VFOLIO", PAGO.VFOLIO_OR).bind("VSERIE", PAGO.VSERIE_OR);
     q.bind("VDIA", PAGO.VFECHA_PAGO.date()).bind("VFECHA_MOV", PAGO.VFECHA_MOV);
     q.open();

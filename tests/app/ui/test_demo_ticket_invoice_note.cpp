@@ -2,6 +2,8 @@
 #include "DemoDay.h"
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
 #include "core/base/FormatFloat.h"
+#include "core/base/Rounding.h"
+#include "core/base/TIBQ_CONV.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/data/TCATALOGOSDAO.h"
 #include "core/ui/grid/EditGridModel.h"
@@ -12,19 +14,23 @@
 #include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
 #include "einvoice_admin/ui/TFRECEP_PAGO_CFDI.h"
 #include "einvoice_admin/ui/TFREL_CFDI.h"
+#include "finance/rules/ReceivedPayments.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "finance/ui/TFCcuentas.h"
 #include "finance/ui/TFRECEP_PAGO.h"
 #include "finance/ui/TFRECEP_PAGOS_ALL.h"
 #include "sales/rules/TVENTAD.h"
 #include "support/CfdiChecker.h"
+#include "support/PrintTo.h"
 #include "support/TestErrors.h"
 #include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
@@ -1462,6 +1468,83 @@ protected:
         }
         return {reception, receivables};
     }
+    // The amount received on "RECEPCION PAGO" for customer 2's document of the kind and folio,
+    // picked in the list of direct documents, or of invoices of tickets with "FACTURA TICKETS".
+    void receive(int kind, int folio, bool ofTickets, double amount)
+    {
+        demo.dmod->PCFC = "S";  // the document picked, not the lowest folio
+        auto* r = screen<TFRECEP_PAGO>(*demo.main, "TFRECEP_PAGO");
+        ASSERT_NE(r, nullptr) << said().toStdString();
+        r->CBCLIENTE->setCurrentIndex(r->CBCLIENTE->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+        r->CHBFACTICKETS->setChecked(ofTickets);
+        r->BitBtn1->click();
+        int row = -1;
+        for (int i = 0; i < r->documents()->rowCount(); ++i)
+            if (r->documents()->value(i, "TIPO_DOC") == QString::number(kind)
+                && r->documents()->value(i, "FOLIO") == QString::number(folio))
+                row = i;
+        ASSERT_GE(row, 0) << kind << "-" << folio << " " << said().toStdString();
+        r->DBGrid2->selectRow(row);
+        r->showPaymentPage();
+        r->EdIMP->setText(QString::number(amount, 'f', 2));
+        r->BBSAVE->click();
+        r->parentWidget()->close();
+    }
+    // A payment CFDI of "PAGOS CFDI 2" of the version for the payment of the invoice of that
+    // amount, picked among those "CONSULTA RECEPCION DE PAGOS VENTA A CREDITO" offers for it,
+    // saved and stamped: the CFDI sent.
+    QByteArray paymentCfdi(const Invoice& invoice, double amount, const QString& version)
+    {
+        demo.dmod->PARAMS["VERSION"] = demo.dmod->PARAMS["VERSION_CFDI"] = version;
+        TFADMCOMPLEPAGOS::setPaymentPicker([this, folio = invoice.folio, amount](QWidget*,
+                                                                                 const QList<tcomplemento_pago>& taken,
+                                                                                 bool, int, const QString&) {
+            std::unique_ptr<TCON_DB> conn = demo.dmod->newConnection();
+            ReceivedPayments query(*conn, 1, "ALM1");
+            query.FILL_LISTDETPAGOS(taken);
+            ReceivedPayments::Filter f;
+            f.from = f.to = QDate::currentDate();
+            f.documents = ReceivedPayments::FACTURAS;
+            f.folio = QString::number(folio);
+            f.serie = "A";
+            db::Query rows;
+            query.BBCONSULTARClick(f, rows);
+            for (const TPAGOS& p : query.FILL_PAGOS_SELEC(TIBQ_CONV::IBQTOLIST(rows)))
+                if (std::abs(p.VMONTO_ABONO - amount) < 0.005)
+                    TDMod::current().PAGOS = p;
+            rows.close();
+            TCON_DB::COMMIT(conn.get(), true);
+        });
+        QPointer<TFPAGOS_CFDI_2> payment = screen<TFPAGOS_CFDI_2>(*demo.main, "TFPAGOS_CFDI_2");
+        if (!payment) {
+            ADD_FAILURE() << said().toStdString();
+            return {};
+        }
+        start(*payment);
+        addPayment(*payment, amount);
+        EXPECT_EQ(payment->LisTctrl->count(), 1) << said().toStdString();
+        const int before = last(10).second;
+        QTest::keyClick(payment->ED_COD_BAR, Qt::Key_F12);
+        if (payment)
+            payment->parentWidget()->close();
+        const auto [serie, folio] = last(10);
+        if (folio == before) {
+            ADD_FAILURE() << "no payment CFDI stored: " << said().toStdString();
+            return {};
+        }
+        rest.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const QByteArray xml = stamped(10, serie, folio, version, 2);
+        EXPECT_TRUE(cfdichecker::passes(xml)) << xml.toStdString();
+        return xml;
+    }
+    // The related document's NumParcialidad and ImpSaldoAnt of a payment CFDI.
+    static QString instalment(const QByteArray& xml)
+    {
+        const QString text = QString::fromUtf8(xml);
+        const QRegularExpressionMatch n = QRegularExpression(" NumParcialidad=\"(\\d+)\"").match(text);
+        const QRegularExpressionMatch before = QRegularExpression(" ImpSaldoAnt=\"([0-9.]+)\"").match(text);
+        return n.captured(1) + " " + QString::number(before.captured(1).toDouble(), 'f', 2);
+    }
     // The rest of the invoice received on "RECEPCION PAGO" with "FACTURA TICKETS" ticked.
     void receiveTheRest(const Invoice& invoice)
     {
@@ -1737,5 +1820,73 @@ TEST_F(DemoBatchOfInvoicedTickets, ABatchPaysEachInvoicedTicketThroughItsInvoice
         EXPECT_NEAR(customerOwes(), credit, 0.005);
         receiveTheRest(a1);  // settled again, for the next version's invoices
         EXPECT_NEAR(customerOwes(), 0, 0.005);
+    }
+}
+
+// C23: six weighed credit tickets of customer 2, three of them partly paid on "RECEPCION PAGO",
+// invoiced PPD and stamped; three credit notes relate the invoice and the second is cancelled;
+// then two payments of the invoice are received on "RECEPCION PAGO" and each goes out on
+// "PAGOS CFDI 2", in 4.0 and in 3.3. What the tickets received, the notes and the cancelled
+// note are no instalments: the first payment CFDI carries NumParcialidad 1, the second 2, each
+// with the balance the invoice owed before it, and the SAT takes both.
+TEST_F(DemoCreditTicketsInvoice, ThePaymentsOfAnInvoiceOfTicketsAreNumberedFromOne)
+{
+    using Edit = std::function<void(TFNOTA_CREDITO_CFDI&)>;
+    const Edit firstLineHalved = [this](TFNOTA_CREDITO_CFDI& note) {
+        const QVariantMap folSal{{"F", note.get_folio_salida()}};
+        exec("DELETE FROM SAL_PROD WHERE CIA=1 AND FOLIO=:F AND ID_CAJA<>'1'", folSal);
+        exec("UPDATE SAL_PROD SET KGS=KGS*0.5 WHERE CIA=1 AND FOLIO=:F", folSal);
+    };
+    const QList<QList<double>> sixWeighed = kNineWeighed.mid(0, 6);
+    for (const QString version : {"4.0", "3.3"}) {
+        SCOPED_TRACE("CFDI " + version.toStdString());
+        const Invoice invoice = creditTicketsInvoiced(false, version, sixWeighed, false, {kMilk, kCola}, [this](const QList<int>& tickets) {
+            for (int t = 0; t < 3; ++t)
+                receive(2, tickets[t], false, 5 + 1.25 * t);
+        });
+        ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
+        ASSERT_NEAR(demo.number("SELECT PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=:F",
+                                {{"F", invoice.folio}}),
+                    18.75, 0.005)
+            << "the invoice carries what its tickets received";
+        QList<int> notes;
+        for (int n = 0; n < 3; ++n) {
+            const Note note = creditNote(invoice, false, version, firstLineHalved);
+            ASSERT_FALSE(note.xml.isEmpty()) << said().toStdString();
+            notes << note.folio;
+        }
+        std::unique_ptr<TCON_DB> conn = demo.dmod->newConnection();
+        TVENTAD::cancelar_documento(3, notes[1], last(3).first, 1, "ALM1", *conn);
+        TCON_DB::COMMIT(conn.get(), false);
+
+        const double owed = roundHalfAwayFromZero(invoiceBalance(invoice), 2);
+        ASSERT_GT(owed, 20);
+        receive(1, invoice.folio, true, 20);
+        receive(1, invoice.folio, true, owed - 20);
+        EXPECT_NEAR(invoiceBalance(invoice), 0, 0.005);
+        EXPECT_EQ(instalment(paymentCfdi(invoice, 20, version)), "1 " + QString::number(owed, 'f', 2));
+        EXPECT_EQ(instalment(paymentCfdi(invoice, owed - 20, version)), "2 " + QString::number(owed - 20, 'f', 2));
+    }
+}
+
+// A credit invoice of the direct sale with two credit notes, each of one cola: its first payment
+// CFDI carries NumParcialidad 1 and the next 2, in 4.0 and in 3.3.
+TEST_F(DemoCreditTicketsInvoice, ThePaymentsOfAnInvoiceWithTwoNotesAreNumberedFromOne)
+{
+    const std::function<void(TFNOTA_CREDITO_CFDI&)> firstLine = [this](TFNOTA_CREDITO_CFDI& note) {
+        exec("DELETE FROM SAL_PROD WHERE CIA=1 AND FOLIO=:F AND ID_CAJA<>'1'", {{"F", note.get_folio_salida()}});
+    };
+    for (const QString version : {"4.0", "3.3"}) {
+        SCOPED_TRACE("CFDI " + version.toStdString());
+        const Invoice invoice = creditInvoice(version);
+        ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
+        for (int n = 0; n < 2; ++n)
+            ASSERT_FALSE(creditNote(invoice, false, version, firstLine).xml.isEmpty()) << said().toStdString();
+        const double owed = roundHalfAwayFromZero(invoiceBalance(invoice), 2);
+        ASSERT_GT(owed, 5);
+        receive(1, invoice.folio, false, 5);
+        receive(1, invoice.folio, false, owed - 5);
+        EXPECT_EQ(instalment(paymentCfdi(invoice, 5, version)), "1 " + QString::number(owed, 'f', 2));
+        EXPECT_EQ(instalment(paymentCfdi(invoice, owed - 5, version)), "2 " + QString::number(owed - 5, 'f', 2));
     }
 }
