@@ -472,9 +472,8 @@ TEST_F(Cfdi40Assembly, DiscountOfAProductWithIeps)
 // A line with its IEPS apart (8 %) whose net amount less its IEPS, each at cents, is a cent above
 // its quantity times its price without taxes (9.74 less 0.72 against 9.01393), discounted by less
 // than a cent with discounts shown: its amount is never below its net amount, so its Descuento is
-// never negative. That concept carries Descuento="0" and the document none, which the SAT refuses
-// (Anexo 20: the Comprobante's Descuento is registered when its concepts carry one): the build
-// refuses it, as the save does before such a document is kept.
+// never negative. A discount worth 0.00 at cents is none: the concept goes without Descuento, at
+// its net amount, and so does the document, which the SAT takes.
 TEST_F(Cfdi40Assembly, ADiscountBelowACentIsNeverNegative)
 {
     Sale s;
@@ -496,10 +495,8 @@ TEST_F(Cfdi40Assembly, ADiscountBelowACentIsNeverNegative)
     l.precioSinDesc = 9.01433;
     line(s, l);
 
-    EXPECT_EQ(buildError(where(s)), "Error: LOS CONCEPTOS LLEVAN DESCUENTO (0.00) Y EL COMPROBANTE NO: EL SAT QUIERE "
-                                    "EN EL COMPROBANTE LA SUMA DE LOS DESCUENTOS DE SUS CONCEPTOS");
-    const QByteArray xml = builder->fDocumentoXML->XML();
-    EXPECT_TRUE(xml.contains(" Importe=\"9.02\"") && xml.contains(" Descuento=\"0\"")) << xml.toStdString();
+    const QByteArray xml = build(s);
+    EXPECT_TRUE(xml.contains(" Importe=\"9.02\"") && !xml.contains(" Descuento=")) << xml.toStdString();
     EXPECT_TRUE(xml.contains(" Total=\"11.30\"")) << xml.toStdString();
 }
 

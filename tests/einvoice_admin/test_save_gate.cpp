@@ -6,9 +6,11 @@
 #include "core/base/TUTILS_DB.h"
 #include "platform/xml/TXMLDocument.h"
 #include "sales/rules/DirectSaleStore.h"
+#include "sales/rules/PriceEditableLine.h"
 #include "sales/rules/SaleCfdiGate.h"
 #include "support/CfdiChecker.h"
 #include "support/PrintTo.h"
+#include "support/SentDiscounts.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestSql.h"
@@ -221,14 +223,13 @@ QString described(const Document& d)
 // Whatever the CFDI's build refuses of a document is refused at its save, in the build's words,
 // with no folio taken and nothing stored, paid or credited: a discount above its line (25.00 off
 // a cola of 19.99) on an invoice or on a credit note of a paid invoice, whether the discounts are
-// shown or not, and a discount under a cent shown apart, whose concept goes at Descuento 0 while
-// the stored document keeps 0.01. A discount of 99.99 % kept within the price leaves a unit
-// value the SAT takes: stored.
+// shown or not. A discount under a cent shown apart is worth no cent on its concept, which goes
+// without Descuento: stored, with the discount its CFDI carries. A discount of 99.99 % kept within
+// the price leaves a unit value the SAT takes: stored.
 TEST_F(SaveGate, AnyDocumentItsBuildRefusesIsRefusedAtItsSaveWithNothingStored)
 {
     const QString aboveItsLine = "EL DESCUENTO 21.55 DEL CONCEPTO 2 (REFRESCO) NO ESTA ENTRE 0 Y SU IMPORTE 17.23";
     const QString negativeValue = "TIENE VALOR UNITARIO -4.318966 Y EL SAT LO QUIERE MAYOR QUE 0";
-    const QString conceptsDiscounted = "LOS CONCEPTOS LLEVAN DESCUENTO (0.00) Y EL COMPROBANTE NO";
     const QList<Line> colaAbove{{kMilk, 1, 0}, {kCola, 1, 25}};
     const double centth = roundHalfAwayFromZero(kBiscuits.price * 0.0003, 6);
     const QList<Line> fiveGoods{{kMilk, 3, 0}, {kCola, 2, 0}, {kSoap, 1, 0}, {kBiscuits, 1, centth}, {kCola, 1, 0}};
@@ -244,23 +245,32 @@ TEST_F(SaveGate, AnyDocumentItsBuildRefusesIsRefusedAtItsSaveWithNothingStored)
         {{1, "4.0", false, false, colaAbove}, negativeValue},
         {{3, "4.0", true, false, colaAbove}, aboveItsLine},
         {{3, "3.3", true, false, colaAbove}, aboveItsLine},
-        {{1, "4.0", true, false, fiveGoods}, conceptsDiscounted},
-        {{1, "4.0", true, true, fiveGoods}, conceptsDiscounted},
-        {{1, "3.3", true, false, fiveGoods}, conceptsDiscounted},
-        {{1, "3.3", true, true, fiveGoods}, conceptsDiscounted},
+        {{1, "4.0", true, false, fiveGoods}, {}},
+        {{1, "4.0", true, true, fiveGoods}, {}},
+        {{1, "3.3", true, false, fiveGoods}, {}},
+        {{1, "3.3", true, true, fiveGoods}, {}},
         {{1, "4.0", true, false, moreBiscuits}, {}},
-        {{1, "4.0", true, true, moreBiscuits}, conceptsDiscounted},
+        {{1, "4.0", true, true, moreBiscuits}, {}},
         {{1, "3.3", true, false, moreBiscuits}, {}},
-        {{1, "3.3", true, true, moreBiscuits}, conceptsDiscounted},
+        {{1, "3.3", true, true, moreBiscuits}, {}},
         {{1, "4.0", false, false, {{kMilk, 1, 0}, {kCola, 1, roundHalfAwayFromZero(kCola.price * 0.9999, 6)}}}, {}},
     };
     int folSal = 900;
     for (const auto& c : cases) {
         SCOPED_TRACE(described(c.document).toStdString());
         const QString before = stored();
-        const QString refusal = errorOf([&] { save(c.document, ++folSal); });
+        int folio = 0;
+        const QString refusal = errorOf([&] { folio = save(c.document, ++folSal); });
         if (c.refusal.isEmpty()) {
-            EXPECT_EQ(refusal, "(no error)");
+            ASSERT_EQ(refusal, "(no error)");
+            QByteArray xml;
+            ASSERT_EQ(errorOf([&] { xml = build(c.document, folio); }), "(no error)");
+            EXPECT_TRUE(cfdichecker::passes(xml));
+            const double discount = number("SELECT DESCUENTO FROM VENTA WHERE TIPO_DOC=1 AND SERIE='F' AND FOLIO=:F",
+                                           {{"F", folio}});
+            const QString sent = cfdichecker::sentDiscounts(xml).document;
+            EXPECT_EQ(sent, c.document.discountsShown && discount > 0 ? QString::number(discount, 'f', 2) : QString())
+                << xml.toStdString();
             continue;
         }
         EXPECT_TRUE(refusal.startsWith("Error: ") && refusal.contains(c.refusal)) << refusal.toStdString();
@@ -335,4 +345,94 @@ TEST_F(SaveGate, EveryDocumentASaveKeepsIsOneItsBuildAndTheSatTake)
     // The days hold both outcomes.
     EXPECT_GT(kept, kDocuments / 2);
     EXPECT_GT(refused, 0);
+}
+
+// Lines as the price-editable sale's grid leaves them (PriceEditableLine): small percentages and
+// amounts of discount, and some larger, on prices at cents, at 0 % or 16 % VAT and IEPS of 0 %, 8 %
+// or 53 %, whole and weighed quantities, the discounts shown and hidden, the IEPS apart and within,
+// CFDI 4.0 and 3.3. Every such document is stored, with each line's discount and price after it as
+// the grid holds them; its CFDI, one the SAT takes, has the stored total, and with its discounts
+// shown carries a concept's Descuento only when it is worth a cent and the document's as the sum of
+// those, which is the discount stored (none when 0.00); hidden, no Descuento at all.
+TEST_F(SaveGate, AGridsDiscountsAreStoredAndSentAsTheGridHoldsThem)
+{
+    std::mt19937 rng(154);
+    const auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(rng);
+    };
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    const double iepsRates[] = {0, 0, 0, 8, 53};
+    const double commonPrices[] = {19, 20, 19.99, 23.5, 7.89, 0.99};
+    constexpr int kDocuments = 800;
+    const ReadsOnOneConnection reads(path);
+    int lines = 0, discountedConcepts = 0, centlessDiscounts = 0;
+    for (int n = 0; n < kDocuments; ++n) {
+        Document d;
+        d.version = pick(3) == 0 ? "3.3" : "4.0";
+        d.discountsShown = pick(3) != 0;
+        d.iepsApart = pick(2) == 0;
+        const int count = 1 + pick(6);
+        for (int i = 0; i < count; ++i) {
+            Line l;
+            l.good.key = QString("P%1").arg(i + 1);
+            l.good.iva = pick(4) == 0 ? 0 : 16;
+            l.good.ieps = iepsRates[pick(std::size(iepsRates))];
+            PriceEditableLine::Line grid;
+            grid.iva = "1";
+            grid.ieps = l.good.ieps > 0 ? "1" : "0";
+            grid.porcIva = l.good.iva;
+            grid.porcIeps = l.good.ieps;
+            grid.precioV = pick(2) == 0 ? commonPrices[pick(std::size(commonPrices))]
+                                        : roundHalfAwayFromZero(uniform(0.5, 600), 2);
+            const bool percentage = pick(2) == 0;
+            if (percentage)
+                grid.porcDesc = pick(4) == 0 ? roundHalfAwayFromZero(uniform(0, 50), 2)
+                                             : roundHalfAwayFromZero(uniform(0.01, 0.2), 2);
+            else
+                grid.importeDesc = pick(4) == 0 ? roundHalfAwayFromZero(uniform(0, grid.precioV / 2), 2)
+                                                : roundHalfAwayFromZero(uniform(0.001, 0.03), 3);
+            PriceEditableLine::ACTUALIZAR_REGISTRO(grid, false, percentage, *conn);
+            TCON_DB::COMMIT(conn.get(), false);
+            l.good.price = grid.precioV;
+            l.discount = grid.importeDesc;
+            l.quantity = pick(3) == 0 ? roundHalfAwayFromZero(uniform(0.001, 5), 3) : 1 + pick(6);
+            d.lines << l;
+        }
+        lines += count;
+        SCOPED_TRACE(QString("%1: %2").arg(n).arg(described(d)).toStdString());
+        int folio = 0;
+        ASSERT_EQ(errorOf([&] { folio = save(d, 20000 + n); }), "(no error)");
+        const QVariantMap document{{"F", folio}};
+        for (int i = 0; i < count; ++i) {
+            const QVariantMap row{{"F", folio}, {"C", i + 1}};
+            const QString line = "SELECT %1 FROM FAC_DET WHERE TIPO_DOC=1 AND SERIE='F' AND FOLIO=:F AND CTRL=:C";
+            ASSERT_DOUBLE_EQ(number(line.arg("IMPORTE_DESC_UNI"), row), d.lines[i].discount);
+            ASSERT_NEAR(number(line.arg("TOTALMIVA"), row), d.lines[i].good.price - d.lines[i].discount, 5e-7);
+        }
+        const QString invoice = "SELECT %1 FROM VENTA WHERE TIPO_DOC=1 AND SERIE='F' AND FOLIO=:F";
+        const double total = number(invoice.arg("TOTAL"), document);
+        const double discount = number(invoice.arg("DESCUENTO"), document);
+        QByteArray xml;
+        ASSERT_EQ(errorOf([&] { xml = build(d, folio); }), "(no error)");
+        ASSERT_TRUE(cfdichecker::passes(xml));
+        ASSERT_TRUE(xml.contains(QString(" Total=\"%1\"").arg(total, 0, 'f', 2).toUtf8())) << xml.toStdString();
+        const cfdichecker::SentDiscounts sent = cfdichecker::sentDiscounts(xml);
+        ASSERT_EQ(sent.concepts.size(), count) << xml.toStdString();
+        for (int i = 0; i < count; ++i) {
+            const QString& sentConcept = sent.concepts[i];
+            if (!d.discountsShown || d.lines[i].discount == 0) {
+                ASSERT_TRUE(sentConcept.isEmpty()) << xml.toStdString();
+                continue;
+            }
+            ASSERT_TRUE(sentConcept.isEmpty() || sentConcept.toDouble() >= 0.01) << xml.toStdString();
+            ++(sentConcept.isEmpty() ? centlessDiscounts : discountedConcepts);
+        }
+        const bool documentDiscount = d.discountsShown && discount > 0;
+        ASSERT_EQ(sent.document, documentDiscount ? QString::number(discount, 'f', 2) : QString())
+            << xml.toStdString();
+    }
+    EXPECT_GT(lines, 2500);
+    // The lines hold both: discounts carried and discounts worth no cent.
+    EXPECT_GT(discountedConcepts, 500);
+    EXPECT_GT(centlessDiscounts, 20);
 }

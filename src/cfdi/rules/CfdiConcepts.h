@@ -82,7 +82,8 @@ struct LineAmounts {
 // to the line's total as the sale stored it.
 LineAmounts fillAmounts(TConceptos_Concepto& parte, cfdilayout::LineValues& line, int i, const LineUnit& unit,
                         double descuentoUnidad, int tipoDoc, int decimales);
-// The discount a concept filled with its unit's discount shows: its amount less its net amount.
+// The discount a concept filled with its unit's discount shows: its amount less its net amount,
+// at cents. One of 0.00 is no discount: the concept goes without Descuento.
 double shownDiscount(const TConceptos_Concepto& parte, const LineAmounts& amounts);
 // Line 0 of an invoice of tickets (origin "T") is the general product at 0.001 that lists the
 // tickets of a global invoice.
@@ -147,13 +148,13 @@ void closeConcepts(Comprobante& c, TConceptos& partes, int tipoDoc, bool pago, i
     c.Set_SubTotal(pago ? QStringLiteral("0") : cfditext::money(partes.TOTALSUBTOTAL, decimales));
 }
 
-// The document's Descuento is the sum of its concepts' when they carry one: the SAT refuses any
-// other, and a layout's discount, kept without the IEPS a concept's includes, may differ from it.
+// The document's Descuento is the sum of its concepts', absent when none carries one: the SAT
+// refuses any other, and a layout's discount, kept without the IEPS a concept's includes, may
+// differ from it.
 template <class Comprobante>
 void discountOfConcepts(Comprobante& c, const TConceptos& partes, int decimales)
 {
-    if (partes.TOTDESCUENTO > 0)
-        c.Set_Descuento(cfditext::money(partes.TOTDESCUENTO, decimales));
+    c.Set_Descuento(partes.TOTDESCUENTO > 0 ? cfditext::money(partes.TOTDESCUENTO, decimales) : QString());
 }
 
 }  // namespace cfdiconcepts

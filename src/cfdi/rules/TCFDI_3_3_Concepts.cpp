@@ -63,8 +63,8 @@ TConceptos TCFDI_3_3::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, int tipo
         parte.Set_NoIdentificacion(line.at("NOIDENTIFICACION", i));
         const cfdiconcepts::LineAmounts amounts =
             cfdiconcepts::fillAmounts(parte, line, i, unit, descuentoUnidad, tipoDoc, FNUM_DEC);
-        if (descuentoMostrado) {
-            const double descuento = cfdiconcepts::shownDiscount(parte, amounts);
+        const double descuento = descuentoMostrado ? cfdiconcepts::shownDiscount(parte, amounts) : 0;
+        if (descuento > 0) {
             parte.Set_Descuento(cfditext::money(descuento, FNUM_DEC));
             partes.TOTDESCUENTO += descuento;
         }

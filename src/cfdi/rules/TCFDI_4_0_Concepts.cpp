@@ -86,8 +86,8 @@ TConceptos TCFDI_4_0::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, const QS
         parte.Set_NoIdentificacion(bFacturaGlobal ? detalle : line.at("NOIDENTIFICACION", i));
         const cfdiconcepts::LineAmounts amounts =
             cfdiconcepts::fillAmounts(parte, line, i, unit, descuentoUnidad, tipoDoc, FNUM_DEC);
-        if (descuentoMostrado) {
-            const double descuento = cfdiconcepts::shownDiscount(parte, amounts);
+        const double descuento = descuentoMostrado ? cfdiconcepts::shownDiscount(parte, amounts) : 0;
+        if (descuento > 0) {
             parte.Set_Descuento(cfditext::shortest(descuento));
             partes.TOTDESCUENTO += descuento;
         }

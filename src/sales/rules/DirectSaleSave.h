@@ -34,4 +34,8 @@ public:
     // "VENTASD") and raised as it came, for the screen to show after kFailure; nothing of the
     // document stays.
     static QString store(GatheredSale& sale, const Request& request, const Database& database);
+
+    // Before the sale is collected: raises what store would refuse of it as it stands, its CFDI's
+    // trial included, logged as store logs it; nothing stored, no folio taken (DirectSaleStore::tryOut).
+    static void tryOut(GatheredSale& sale, const Request& request, const Database& database);
 };

@@ -41,33 +41,66 @@ QString DirectSaleStore::run(TVENTAGRAL& VENTA, const std::function<QList<TVENTA
             db::raiseInSpanish(QString(), e);
         }
         QList<TVENTADETAILBEAN>& lines = linesOf(conn);
-        const SaleSave::BeforeCommit documentRows = [this](const TVENTAGRAL& stored,
-                                                           const QList<TVENTADETAILBEAN>& l, TCON_DB& c) {
-            storeExtraData(stored, c);
-            if (documentRows_)
-                documentRows_(stored, l, c);
-        };
         // What the CFDI's build would refuse is refused before a folio is taken, in a transaction
         // of its own that waits for other workstations, and tries again, as the save does.
         TCON_DB::COMMIT(&conn, false);
-        SaleSave::inAttempts(conn, [&] { SaleSave::TRY_VENTA(movAlm_, VENTA, lines, conn, documentRows); });
+        SaleSave::inAttempts(conn, [&] { SaleSave::TRY_VENTA(movAlm_, VENTA, lines, conn, documentRows()); });
         VENTA.vfolio = TUTILS_DB::GET_FOLIO(folioLetter_, 1, conn);
         TCON_DB::COMMIT(&conn, false);
-        return SaleSave::SAVE_VENTA(movAlm_, VENTA, lines, conn, documentRows);
-    } catch (const std::exception& e) {
+        return SaleSave::SAVE_VENTA(movAlm_, VENTA, lines, conn, documentRows());
+    } catch (const std::exception&) {
+        failed(VENTA, conn);
+    }
+}
+
+void DirectSaleStore::tryOut(const TVENTAGRAL& VENTA, const ReadLines& readLines, TCON_DB& conn) const
+{
+    TVENTAGRAL venta = VENTA;
+    venta.vfolio = 0;
+    venta.VLIST_FORMASPAGO.clear();
+    try {
         try {
-            TCON_DB::ROLLBACK(&conn);
-        } catch (const std::exception&) {
+            // The pre-sale the save would settle stays in this transaction, which is rolled back.
+            SaleSave::inAttempts(conn, [&] {
+                checkPreSale(venta, conn);
+                SaleSave::TRY_VENTA(movAlm_, venta, readLines(conn), conn, documentRows());
+                TCON_DB::ROLLBACK(&conn);
+            });
+        } catch (const std::exception& e) {
+            db::raiseInSpanish(QString(), e);
         }
+    } catch (const std::exception&) {
+        failed(venta, conn);
+    }
+}
+
+void DirectSaleStore::failed(const TVENTAGRAL& venta, TCON_DB& conn) const
+{
+    try {
+        TCON_DB::ROLLBACK(&conn);
+    } catch (const std::exception&) {
+    }
+    try {
+        throw;
+    } catch (const std::exception& e) {
         TERROR_BEAN bean;
-        bean.FECHA = VENTA.VFEHAMOV;
-        bean.PVENTA = VENTA.VPUNTO_VENTA;
+        bean.FECHA = venta.VFEHAMOV;
+        bean.PVENTA = venta.VPUNTO_VENTA;
         bean.MODULO = "VENTASD";
-        bean.ERROR = TERRORSDAO::textOf(e) + QString(" |FOLIO:%1|FOL SAL:%2|").arg(VENTA.vfolio).arg(VENTA.VFOL_SAL);
+        bean.ERROR = TERRORSDAO::textOf(e) + QString(" |FOLIO:%1|FOL SAL:%2|").arg(venta.vfolio).arg(venta.VFOL_SAL);
         const QStringList& params = conn.DB_->params;
         TERRORSDAO::INSERT_ERROR(bean, conn.DB_->databaseName, params.value(0), params.value(1));
         throw;
     }
+}
+
+SaleSave::BeforeCommit DirectSaleStore::documentRows() const
+{
+    return [this](const TVENTAGRAL& stored, const QList<TVENTADETAILBEAN>& l, TCON_DB& c) {
+        storeExtraData(stored, c);
+        if (documentRows_)
+            documentRows_(stored, l, c);
+    };
 }
 
 // A new exit folio gets its pre-sale; an open one must be the sale's customer's. A sold one is

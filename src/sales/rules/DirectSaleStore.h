@@ -36,9 +36,18 @@ public:
     using ReadLines = std::function<QList<TVENTADETAILBEAN>(TCON_DB&)>;
     QString store(TVENTAGRAL& VENTA, const ReadLines& readLines, TCON_DB& conn) const;
 
+    // What store would refuse of the sale as it stands, before it is collected: its pre-sale and
+    // its CFDI's trial, as store runs them, waiting for other workstations as store does, all
+    // rolled back: nothing stored, no folio taken. Raises and logs as store does. Its payment rows
+    // are not tried: store tries them once they are collected.
+    void tryOut(const TVENTAGRAL& VENTA, const ReadLines& readLines, TCON_DB& conn) const;
+
 private:
     QString run(TVENTAGRAL& VENTA, const std::function<QList<TVENTADETAILBEAN>&(TCON_DB&)>& linesOf,
                 TCON_DB& conn) const;
+    // Rolls back, writes the LOGS_ERRORS row of a failed store and raises e again.
+    [[noreturn]] void failed(const TVENTAGRAL& venta, TCON_DB& conn) const;
+    SaleSave::BeforeCommit documentRows() const;
     void checkPreSale(const TVENTAGRAL& venta, TCON_DB& conn) const;
     void storeExtraData(const TVENTAGRAL& venta, TCON_DB& conn) const;
 

@@ -12,8 +12,12 @@ void PriceEditableLine::ACTUALIZAR_REGISTRO(Line& line, bool unitPriceWithoutTax
         line.precioV = roundBankers(taxes.P_TOTAL, 4);
     else
         line.pVenta = taxes.P_SIN_IMPUESTOS;
-    if (percentageEdited)
-        line.importeDesc = TFFunctions::GET_CANTIDAD_DE_PORCENTAJE(line.precioV, line.porcDesc);
-    else
+    // The discount of a unit is held at cents, as the save stores it and takes it off the price.
+    if (percentageEdited) {
+        line.importeDesc =
+            roundHalfAwayFromZero(TFFunctions::GET_CANTIDAD_DE_PORCENTAJE(line.precioV, line.porcDesc), 2);
+    } else {
+        line.importeDesc = roundHalfAwayFromZero(line.importeDesc, 2);
         line.porcDesc = TFFunctions::GET_PORC_DE_CANTIDAD(line.precioV, line.importeDesc);
+    }
 }

@@ -19,6 +19,7 @@ public:
 
     // With unitPriceWithoutTaxes ("USAR_PU_SI") PRECIOV becomes P_VENTA with its taxes,
     // otherwise P_VENTA becomes PRECIOV without them. percentageEdited: the percentage gives the
-    // discount amount; otherwise the amount gives the percentage (0 on a price of 0).
+    // discount amount; otherwise the amount gives the percentage (0 on a price of 0). The amount,
+    // a unit's, is held at cents: under half a cent it is no discount.
     static void ACTUALIZAR_REGISTRO(Line& line, bool unitPriceWithoutTaxes, bool percentageEdited, TCON_DB& conn);
 };

@@ -98,6 +98,9 @@ void TFVENTADIRECTA::BBSAVEClick()
         TCON_DB::COMMIT(connection(), false);
     }
 
+    // What the save would refuse of the sale as it stands is said before any money is taken.
+    if (refusedBeforeCollection())
+        return;
     const CollectionResult collected = collect();
     if (!collected.goAhead)
         return;
@@ -153,14 +156,25 @@ std::optional<TVENTAEXTRADATABEAN> TFVENTADIRECTA::askExtraData(int folSal, int 
     return dialog.dataBean();
 }
 
+bool TFVENTADIRECTA::cashCollection() const
+{
+    return setting("COBRO_EFECTIVO") && SalePayments::collects(gathered.venta.vtipo_doc);
+}
+
+SalePayments::Dialog TFVENTADIRECTA::collectionDialog() const
+{
+    const TVENTAGRAL& v = gathered.venta;
+    return SalePayments::dialogFor(cashCollection(), v.VID_CRED_O_CONTADO, v.VTIPO_PAGO, v.vtipo_doc);
+}
+
 CollectionResult TFVENTADIRECTA::collect()
 {
     TDMod& dm = dataModule();
     TVENTAGRAL& v = gathered.venta;
-    const bool cobroEfectivo = setting("COBRO_EFECTIVO") && SalePayments::collects(v.vtipo_doc);
+    const bool cobroEfectivo = cashCollection();
     const double amount = SalePayments::amountToCollect(totals.total);
     CollectionResult result;
-    switch (SalePayments::dialogFor(cobroEfectivo, v.VID_CRED_O_CONTADO, v.VTIPO_PAGO, v.vtipo_doc)) {
+    switch (collectionDialog()) {
     case SalePayments::Dialog::None:
         SalePayments::withoutDialog(cobroEfectivo, v.VID_CRED_O_CONTADO, v.VTIPO_PAGO, totals.total,
                                     gathered.exchangeRate, v);
@@ -214,13 +228,9 @@ CollectionResult TFVENTADIRECTA::collect()
     return result;
 }
 
-bool TFVENTADIRECTA::SALVAR()
+DirectSaleSave::Request TFVENTADIRECTA::saveRequest()
 {
-    TDMod& dm = dataModule();
-    if (setting("AFIRMAR_SALVAR_VENTA") && !ui::confirm(DirectSaleSave::kConfirm, this))
-        return false;
-    TCON_DB::COMMIT(connection(), false);
-    TVENTAGRAL& v = gathered.venta;
+    const TVENTAGRAL& v = gathered.venta;
     DirectSaleSave::Request request;
     request.lines = currentSale(v.VFOL_SAL, v.VCLIENTE);
     request.options.byDetail = request.lines.savedByDetail;
@@ -233,6 +243,32 @@ bool TFVENTADIRECTA::SALVAR()
     request.extra = saleExtra_;
     request.documentRows = documentRows();
     TCON_DB::COMMIT(connection(), false);
+    return request;
+}
+
+bool TFVENTADIRECTA::refusedBeforeCollection()
+{
+    if (collectionDialog() == SalePayments::Dialog::None)
+        return false;
+    TDMod& dm = dataModule();
+    TCON_DB::COMMIT(connection(), false);
+    try {
+        DirectSaleSave::tryOut(gathered, saveRequest(), {dm.DBZUVA.databaseName, dm.DBZUVA.params});
+    } catch (const std::exception& e) {
+        ui::error(e, this, DirectSaleSave::kFailure);
+        return true;
+    }
+    return false;
+}
+
+bool TFVENTADIRECTA::SALVAR()
+{
+    TDMod& dm = dataModule();
+    if (setting("AFIRMAR_SALVAR_VENTA") && !ui::confirm(DirectSaleSave::kConfirm, this))
+        return false;
+    TCON_DB::COMMIT(connection(), false);
+    TVENTAGRAL& v = gathered.venta;
+    const DirectSaleSave::Request request = saveRequest();
     QString warning;
     try {
         warning = DirectSaleSave::store(gathered, request, {dm.DBZUVA.databaseName, dm.DBZUVA.params});

@@ -2,6 +2,8 @@
 #include "cfdi/rules/CfdiSaveCheck.h"
 #include "sales/records/CollectionResult.h"
 #include "sales/records/TVENTAEXTRADATABEAN.h"
+#include "sales/rules/DirectSaleSave.h"
+#include "sales/rules/SalePayments.h"
 #include "sales/rules/SaleSave.h"
 #include "sales/ui/TFVENTASGRAL.h"
 #include <optional>
@@ -33,9 +35,18 @@ protected:
     std::optional<TVENTAEXTRADATABEAN> askExtraData(int folSal, int customer);
 
 private:
+    // With "COBRO_EFECTIVO", for a document that collects anything.
+    bool cashCollection() const;
+    // The collection dialog the gathered sale opens, if any.
+    SalePayments::Dialog collectionDialog() const;
+    // Before a collection dialog opens: what the store would refuse of the sale as it stands, shown
+    // as its refusal; true when refused. A sale that opens no dialog is judged by its store alone.
+    bool refusedBeforeCollection();
     // Opens the collection dialog the sale needs and fills the header's payments; the result's
     // go-ahead says whether the save goes on.
     CollectionResult collect();
+    // The store's request for the gathered sale and the exit folio's lines.
+    DirectSaleSave::Request saveRequest();
     // The collection of a save that did not store: received and change back to "0", no payments,
     // as for a new sale, so the next attempt without a dialog does not store them.
     void forgetCollection();

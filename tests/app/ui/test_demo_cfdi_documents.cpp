@@ -4,8 +4,10 @@
 #include "core/ui/grid/EditGridModel.h"
 #include "einvoice_admin/ui/TFANTICIPOS_CFDI.h"
 #include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
+#include "platform/db/Query.h"
 #include "sales/ui/TFVENTADIR_MOD_PRE.h"
 #include "support/CfdiChecker.h"
+#include "support/SentDiscounts.h"
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -427,5 +429,110 @@ TEST_F(DemoCfdiDocuments, ADiscountedPriceEditableSaleStoresAndSendsTheTotalItSh
                     << xml.toStdString();
                 EXPECT_DOUBLE_EQ(demo.number(invoice.arg("TOTAL"), exitFolio), total);
                 EXPECT_DOUBLE_EQ(demo.number(receivable, {{"S", serie}, {"F", folio}}), total);
+            }
+}
+
+// On "VENTA DIR PRECIO MOD", invoices to customer 2 of colas and biscuits (IEPS 8 %) with small
+// discounts typed in the grid, "% DESC" 0.03, 0.02 and 0.07 and "DESC" 0.01 and 0.004, at the
+// credit price (20.00 a cola) and at the cash price (19.00), their discounts shown ("FACTURA CON
+// DESCUENTOS") and hidden, as a CFDI 4.0 and 3.3. A discount is held at cents: one under half a
+// cent is none. Each invoice is stored with the discount and the price after it that its grid shows
+// on each line and the total its screen shows; its CFDI, one the SAT takes, sends that total and,
+// shown, a concept's Descuento only when worth a cent, the document's the stored discount (none
+// when 0.00).
+TEST_F(DemoCfdiDocuments, SmallDiscountsAreStoredAndSentAsTheGridShowsThem)
+{
+    const QString kCola = "7501000000067", kBiscuits = "7501000000050";
+    const struct {
+        const char* column;
+        double value;
+    } discounts[] = {{"% DESC", 0.03}, {"% DESC", 0.02}, {"% DESC", 0.07}, {"DESC", 0.01}, {"DESC", 0.004},
+                     {"% DESC", 0.03}};
+    for (const char* version : {"4.0", "3.3"})
+        for (const bool credit : {true, false})
+            for (const bool shown : {true, false}) {
+                SCOPED_TRACE(QString("CFDI %1, %2, descuentos mostrados %3")
+                                 .arg(version, credit ? "credito" : "contado")
+                                 .arg(shown)
+                                 .toStdString());
+                demo.dmod->PARAMS["VERSION"] = demo.dmod->PARAMS["VERSION_CFDI"] = version;
+                auto* sale = screen<TFVENTADIR_MOD_PRE>(*demo.main, "TFVENTADIR_MOD_PRE");
+                ASSERT_NE(sale, nullptr) << said().toStdString();
+                start(*sale);
+                sale->RB_FACTURA->setChecked(true);
+                (credit ? sale->RB_CREDITO : sale->RB_CONTADO)->setChecked(true);
+                sale->CHB_FAC_DESC->setChecked(shown);
+                if (QString(version) == "3.3")
+                    sale->EDID_USOCFDI->setText("G03");
+                for (const QString& cb : {kCola, kCola, kCola, kCola, kCola, kBiscuits}) {
+                    QTest::keyClicks(sale->ED_COD_BAR, cb);
+                    QTest::keyClick(sale->ED_COD_BAR, Qt::Key_Return);
+                }
+                EditGridModel* lines = sale->detailLines();
+                ASSERT_EQ(lines->recordCount(), 6) << said().toStdString();
+                QList<int> sold;
+                for (int row = 0; row < lines->recordCount(); ++row)
+                    sold << lines->valueAt(row, "ID_CAJA").toInt();
+                std::sort(sold.begin(), sold.end());
+                for (int i = 0; i < sold.size(); ++i) {
+                    int row = 0;
+                    while (lines->valueAt(row, "ID_CAJA").toInt() != sold[i])
+                        ++row;
+                    int column = 0;
+                    while (column < lines->columnCount()
+                           && lines->headerData(column, Qt::Horizontal).toString() != discounts[i].column)
+                        ++column;
+                    ASSERT_TRUE(lines->setData(lines->index(row, column), discounts[i].value)) << said().toStdString();
+                    QCoreApplication::processEvents();
+                }
+                // What the grid shows of each line: its discount and its price after it.
+                QStringList onGrid;
+                for (int row = 0; row < lines->recordCount(); ++row)
+                    onGrid << QString("%1 %2")
+                                  .arg(lines->valueAt(row, "IMPORTE_DESC_UNI").toDouble(), 0, 'f', 6)
+                                  .arg(lines->valueAt(row, "PRECIOV_CD").toDouble(), 0, 'f', 6);
+                onGrid.sort();
+                const double onScreen = sale->totals.total;
+                const QVariantMap exitFolio{{"F", sale->get_folio_salida()}};
+                demo_road::whenModal<TFCOBROVENTA>([](TFCOBROVENTA* pay) {
+                    if (pay->EDIMPORTE->isEnabled()) {
+                        QTest::keyClicks(pay->EDIMPORTE, "1000");
+                        QTest::keyClick(pay->EDIMPORTE, Qt::Key_Return);
+                    }
+                    QTest::keyClick(pay, Qt::Key_F3);
+                });
+                QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
+                sale->parentWidget()->close();
+
+                const QString invoice = "SELECT %1 FROM VENTA WHERE TIPO_DOC=1 AND FOLIO_SAL=:F";
+                ASSERT_EQ(demo.number(invoice.arg("COUNT(*)"), exitFolio), 1) << said().toStdString();
+                const QString serie = readCommitted(demo.database(), invoice.arg("TRIM(SERIE)"), exitFolio).toString();
+                const int folio = int(demo.number(invoice.arg("FOLIO"), exitFolio));
+                const QVariantMap key{{"S", serie}, {"F", folio}};
+                QStringList stored;
+                auto conn = demo.dmod->newConnection();
+                db::Query rows;
+                conn->SET_PROPERTIES(rows);
+                rows.setSQL("SELECT IMPORTE_DESC_UNI, TOTALMIVA FROM FAC_DET WHERE TIPO_DOC=1 AND SERIE=:S AND "
+                            "FOLIO=:F");
+                rows.bind("S", serie).bind("F", folio).open();
+                for (; !rows.eof(); rows.next())
+                    stored << QString("%1 %2")
+                                  .arg(rows.field("IMPORTE_DESC_UNI").asDouble(), 0, 'f', 6)
+                                  .arg(rows.field("TOTALMIVA").asDouble(), 0, 'f', 6);
+                stored.sort();
+                EXPECT_EQ(stored, onGrid);
+                const double total = demo.number(invoice.arg("TOTAL"), exitFolio);
+                EXPECT_DOUBLE_EQ(total, onScreen);
+                const double discount = demo.number(invoice.arg("DESCUENTO"), exitFolio);
+                rest.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+                const QByteArray xml = stamped(1, serie, folio, version);
+                EXPECT_TRUE(cfdichecker::passes(xml));
+                EXPECT_TRUE(xml.contains(QString(" Total=\"%1\"").arg(total, 0, 'f', 2).toUtf8())) << xml.toStdString();
+                const cfdichecker::SentDiscounts sent = cfdichecker::sentDiscounts(xml);
+                EXPECT_EQ(sent.document, shown && discount > 0 ? QString::number(discount, 'f', 2) : QString())
+                    << xml.toStdString();
+                for (const QString& sentConcept : sent.concepts)
+                    EXPECT_TRUE(sentConcept.isEmpty() || (shown && sentConcept.toDouble() >= 0.01)) << xml.toStdString();
             }
 }

@@ -6,6 +6,8 @@
 #include "einvoice_admin/ui/TFFAC_TICKETS.h"
 #include "einvoice_admin/ui/TFTICKETSTOFAC.h"
 #include "sales/ui/ElidedLabel.h"
+#include "sales/ui/TFCAMBIO.h"
+#include "sales/ui/TFVENTADIR_MOD_PRE.h"
 #include "support/CfdiChecker.h"
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -38,6 +40,37 @@ protected:
 };
 
 void choose(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text)); }
+
+// Counts the collection dialogs that open and answers each as a cashier who takes 100.00 in cash
+// and accepts.
+class CashierAtTheDialogs : public QObject {
+public:
+    CashierAtTheDialogs() { qApp->installEventFilter(this); }
+    ~CashierAtTheDialogs() override { qApp->removeEventFilter(this); }
+    int opened = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        if (auto* lines = qobject_cast<TFCOBROVENTA*>(watched)) {
+            ++opened;
+            QTimer::singleShot(0, lines, [lines] {
+                QTest::keyClicks(lines->EDIMPORTE, "100");
+                QTest::keyClick(lines->EDIMPORTE, Qt::Key_Return);
+                QTest::keyClick(lines, Qt::Key_F3);
+            });
+        } else if (auto* cash = qobject_cast<TFCAMBIO*>(watched)) {
+            ++opened;
+            QTimer::singleShot(0, cash, [cash] {
+                QTest::keyClicks(cash->EDRECIBO, "100");
+                cash->bbaceptar->click();
+            });
+        }
+        return false;
+    }
+};
 
 // The keys the SAT catalog's picker offers from a key box (Enter), picking `chosen` when offered.
 QStringList offeredFrom(QLineEdit* box, const QString& chosen)
@@ -441,4 +474,67 @@ TEST_F(DemoCfdiSaveRefusals, ADocumentToTheGeneralPublicAsksForItsGlobalInformat
         s->parentWidget()->close();
         QApplication::processEvents();
     }
+}
+
+// A cash invoice or credit note of milk and a cola whose "DESC" is 25, more than its price of
+// 19.00, its discounts shown: the CFDI's build refuses the cola's discount, and that refusal is
+// shown when F12 is pressed, before any collection dialog opens ("COBRO VENTA", or "PAGO DE
+// CUENTA" with "COBRO_EFECTIVO"), so no cashier takes money for a sale that is not stored; nothing
+// is stored and no counter moves. Once the discount is mended the same sale is collected and stored.
+TEST_F(DemoCfdiSaveRefusals, WhatTheBuildRefusesIsRefusedBeforeTheCollectionDialogOpens)
+{
+    const struct {
+        const char* menuItem;
+        int tipoDoc;
+        QVariant counter;  // the invoice series' id, else the folio letter
+        bool cobroEfectivo;
+    } cases[] = {
+        {"TFVENTADIRECTA", 1, 1, false},     {"TFVENTADIR_MOD_PRE", 1, 1, false},
+        {"TFVENTADIRECTA", 1, 1, true},      {"TFVENTADIR_MOD_PRE", 1, 1, true},
+        {"TFNOTA_CREDITO_CFDI", 3, "Z", true},
+    };
+    const QString milk = "7501000000012", cola = "7501000000067";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1, COBRO_EFECTIVO %2").arg(c.menuItem).arg(c.cobroEfectivo).toStdString());
+        demo.dmod->PARAMS["COBRO_EFECTIVO"] = c.cobroEfectivo ? "1" : "0";
+        auto* s = screen<TFVENTASGRAL>(*demo.main, c.menuItem);
+        ASSERT_NE(s, nullptr) << said().toStdString();
+        start(*s);
+        if (c.tipoDoc == 3)
+            relate(*s);
+        else
+            s->RB_FACTURA->setChecked(true);
+        s->RB_CONTADO->setChecked(true);
+        s->CHB_FAC_DESC->setChecked(true);
+        for (const QString& cb : {milk, cola}) {
+            QTest::keyClicks(s->ED_COD_BAR, cb);
+            QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);
+        }
+        ASSERT_EQ(s->detailLines()->recordCount(), 2) << said().toStdString();
+        const QVariantMap colaLine{{"F", s->get_folio_salida()}, {"CB", cola}};
+        const QString discount = "UPDATE SAL_PROD SET IMPORTE_DESC_UNI=:D, PORC_DESC_UNI=:D/19*100 "
+                                 "WHERE FOLIO=:F AND CB=:CB";
+        exec(discount, {{"D", 25}, {"F", colaLine["F"]}, {"CB", cola}});
+        const QVariantMap document{{"TD", c.tipoDoc}, {"F", s->get_folio_salida()}};
+        const QString stored = "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=:TD AND FOLIO_SAL=:F";
+        const double payments = demo.number("SELECT COUNT(*) FROM PAGOS");
+        const int folio = counter(c.counter);
+        CashierAtTheDialogs cashier;
+        demo.messages.clear();
+        QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
+        EXPECT_TRUE(said().contains("NO ESTA ENTRE 0 Y SU IMPORTE")) << said().toStdString();
+        EXPECT_EQ(cashier.opened, 0) << "the refusal comes before the collection";
+        EXPECT_EQ(demo.number(stored, document), 0);
+        EXPECT_EQ(demo.number("SELECT COUNT(*) FROM PAGOS"), payments);
+        EXPECT_EQ(counter(c.counter), folio) << "no folio taken";
+
+        exec(discount, {{"D", 1}, {"F", colaLine["F"]}, {"CB", cola}});
+        demo.messages.clear();
+        QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
+        EXPECT_EQ(cashier.opened, 1);
+        EXPECT_EQ(demo.number(stored, document), 1) << said().toStdString();
+        s->parentWidget()->close();
+        QApplication::processEvents();
+    }
+    demo.dmod->PARAMS["COBRO_EFECTIVO"] = "0";
 }

@@ -147,13 +147,17 @@ protected:
             QTest::keyClick(s.ED_COD_BAR, Qt::Key_Return);
         }
     }
-    // Answers the cash dialog the save opens: received and vouchers, or Escape.
-    static void payCash(const QString& received, const QString& vouchers = QString())
+    // Answers the cash dialog the save opens: received and vouchers, or Escape; meanwhile runs
+    // while the dialog is open.
+    static void payCash(const QString& received, const QString& vouchers = QString(),
+                        const std::function<void()>& meanwhile = {})
     {
         QTimer::singleShot(0, [=] {
             auto* dialog = qobject_cast<TFCAMBIO*>(QApplication::activeModalWidget());
             if (!dialog)
-                return payCash(received, vouchers);
+                return payCash(received, vouchers, meanwhile);
+            if (meanwhile)
+                meanwhile();
             if (received == "ESC")
                 return QTest::keyClick(dialog, Qt::Key_Escape);
             dialog->EDRECIBO->setText(received);
@@ -290,11 +294,18 @@ TEST_F(DirectSaleSaveTest, RefusedSavesStoreNothingAndKeepTheSaleOpen)
     EXPECT_TRUE(s->BBSAVE->isEnabled());
     EXPECT_EQ(count("SELECT COUNT(*) FROM SAL_PROD WHERE FOLIO=901"), 3);
 
-    // A pre-sale of another customer.
+    // A pre-sale of another customer: refused before the cash dialog opens.
     exec("UPDATE PREVENTA SET ID_CLIENTE=2 WHERE ID_PREVENTA=901");
     messages.clear();
-    payCash("500");
+    bool collected = false;
+    QTimer::singleShot(0, [&collected] {
+        if (auto* dialog = qobject_cast<TFCAMBIO*>(QApplication::activeModalWidget())) {
+            collected = true;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }
+    });
     save(*s);
+    EXPECT_FALSE(collected);
     EXPECT_EQ(stored(), 0);
     EXPECT_TRUE(messages.contains("Error: C_TFVENTADIRECTA.SAVE Error No coincide el cliente original con el actual "))
         << messages.join("|").toStdString();
@@ -379,15 +390,15 @@ TEST_F(DirectSaleSaveTest, ACardCommissionIsChargedOnceWhenTheSaveIsTriedAgain)
 }
 
 // What a save that did not store collected is not the next attempt's: a card sale saved after a
-// failed cash save shows and stores nothing received and no change.
+// cash save refused once the cash was taken (another workstation gave the exit folio's pre-sale to
+// another customer meanwhile) shows and stores nothing received and no change.
 TEST_F(DirectSaleSaveTest, ASaveThatDidNotStoreLeavesNoCashReceivedToTheNextAttempt)
 {
     auto s = open();
     ticketOfThree(*s);
-    exec("UPDATE PREVENTA SET ID_CLIENTE=2 WHERE ID_PREVENTA=901");
-    payCash("500");
+    payCash("500", {}, [this] { exec("UPDATE PREVENTA SET ID_CLIENTE=2 WHERE ID_PREVENTA=901"); });
     save(*s);
-    ASSERT_EQ(stored(), 0);
+    ASSERT_EQ(stored(), 0) << messages.join("|").toStdString();
 
     exec("UPDATE PREVENTA SET ID_CLIENTE=1 WHERE ID_PREVENTA=901");
     s->CBTIPO_PAGO->setCurrentIndex(s->CBTIPO_PAGO->findText("TARJETA"));
