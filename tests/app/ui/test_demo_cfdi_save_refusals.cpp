@@ -484,12 +484,12 @@ TEST_F(DemoCfdiSaveRefusals, ASavesTrialLeavesNothingBehind)
     } cases[] = {
         {"pago 4.0", "TFPAGOS_CFDI_2", 10, "X", "4.0",
          [](TFVENTASGRAL& s) { addPayment(static_cast<TFPAGOS_CFDI_2&>(s)); }, {}},
-        {"pago 4.0 de mas que el saldo", "TFPAGOS_CFDI_2", 10, "X", "4.0",
-         [](TFVENTASGRAL& s) {
-             payA30(900);
-             addPayment(static_cast<TFPAGOS_CFDI_2&>(s), 900);
+        {"pago 4.0 con un saldo insoluto que no cuadra", "TFPAGOS_CFDI_2", 10, "X", "4.0",
+         [this](TFVENTASGRAL& s) {
+             addPayment(static_cast<TFPAGOS_CFDI_2&>(s));
+             exec("UPDATE FAC_ELEC_PAGO_DET SET IMPSALDOINS=10 WHERE FOL_SAL=:F", {{"F", s.get_folio_salida()}});
          },
-         "ES MAYOR QUE SU SALDO ANTERIOR"},
+         "Error: EL SALDO INSOLUTO 10.00 DEL DOCUMENTO A-30 DEL PAGO 1 NO ES SU SALDO ANTERIOR"},
         {"pago 3.3 de una factura sin metodo de pago", "TFPAGOS_CFDI_2", 10, "X", "3.3",
          [](TFVENTASGRAL& s) {
              payA30();
