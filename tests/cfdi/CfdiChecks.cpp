@@ -279,6 +279,22 @@ void checkCartaPorte(const pugi::xml_node& cartaPorte, Faults& f)
                 f.add("el operador " + text(figura, "NombreFigura") + " del Autotransporte sin NumLicencia");
 }
 
+// c_ObjetoImp: a concept "02" carries its taxes; one "01", "03" or "04" carries none.
+void checkObjetoImp(const pugi::xml_node& root, Faults& f)
+{
+    int n = 0;
+    for (const pugi::xml_node& c : children(child(root, "Conceptos"), "Concepto")) {
+        ++n;
+        const QString objeto = text(c, "ObjetoImp");
+        const pugi::xml_node impuestos = child(c, "Impuestos");
+        const bool carries = child(impuestos, "Traslados") || child(impuestos, "Retenciones");
+        if (objeto == "02" && !carries)
+            f.add("el concepto " + QString::number(n) + " lleva ObjetoImp 02 sin Impuestos");
+        if ((objeto == "01" || objeto == "03" || objeto == "04") && impuestos)
+            f.add("el concepto " + QString::number(n) + " lleva Impuestos con ObjetoImp " + objeto);
+    }
+}
+
 void checkDocument(const pugi::xml_node& root, int storedFromIdWs, Faults& f)
 {
     const bool version33 = text(root, "Version") == "3.3";
@@ -292,6 +308,7 @@ void checkDocument(const pugi::xml_node& root, int storedFromIdWs, Faults& f)
             f.add("UsoCFDI P01 no existe en CFDI 4.0");
         checkGlobalInformation(root, f);
         checkReceiver(root, f);
+        checkObjetoImp(root, f);
     }
     const QString moneda = text(root, "Moneda");
     if (!moneda.isEmpty() && moneda != "MXN" && moneda != "XXX" && text(root, "TipoCambio").isEmpty())

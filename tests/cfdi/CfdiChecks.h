@@ -20,7 +20,8 @@
 // - a Carta Porte 3.0 has an IdCCP of the SAT's pattern, an origin and a destination, and its
 //   Autotransporte the Seguros AseguraRespCivil and PolizaRespCivil and the NumLicencia of each
 //   figure of kind 01 (its operator); an INE Ambito is "Local" or
-//   "Federal".
+//   "Federal";
+// - a 4.0 concept with ObjetoImp 02 carries its Impuestos, one with 01, 03 or 04 none.
 // A document stored from a provider that seals it (ID_WS 5, 3, 97, 98: storedFromIdWs) carries
 // Sello, NoCertificado and Certificado. Takes either version, with or without namespace prefixes,
 // or a Carta Porte alone as it is stored for its document (FAC_ELEC_CARTAPORTE), checked as the

@@ -49,8 +49,8 @@ struct Payment {
 // paid above 0 and left with its balance before less what it was paid (at the decimals written),
 // a paid document in another currency with its rate above 0, and the payment use: CP01 in 4.0,
 // P01 in 3.3. Every payment goes with its Monto; in 4.0 every paid document with its balance
-// before, amount paid and balance left, in 3.3 with its balances when paid in parts (PPD) and its
-// amount paid when it has its rate.
+// before, amount paid and balance left, in 3.3 with its document's payment method, its balances
+// when paid in parts (PPD) and its amount paid when it has its rate.
 TEST(CfdiSatRefusals, APaymentDocumentGoesOnlyWithWhatTheSatTakesOfItsPayments)
 {
     const auto with = [](const QString& version, const std::function<void(Payment&)>& change) {
@@ -129,6 +129,10 @@ TEST(CfdiSatRefusals, APaymentDocumentGoesOnlyWithWhatTheSatTakesOfItsPayments)
          "Error: FALTA EL SALDO INSOLUTO DEL DOCUMENTO A-30 DEL PAGO 1: CAPTURELO EN ADMINISTRAR COMPLEMENTOS PAGOS"},
         {"no balance before in 3.3, paid in parts", with("3.3", [](Payment& p) { p.anterior = QString(); }),
          "Error: FALTA EL SALDO ANTERIOR DEL DOCUMENTO A-30 DEL PAGO 1: CAPTURELO EN ADMINISTRAR COMPLEMENTOS PAGOS"},
+        // Pagos 1.0 requires the payment method its document was issued with.
+        {"no payment method of its document in 3.3", with("3.3", [](Payment& p) { p.metodo = QString(); }),
+         "Error: FALTA EL METODO DE PAGO DEL DOCUMENTO A-30 DEL PAGO 1: CAPTURE EN ADMINISTRAR COMPLEMENTOS PAGOS EL "
+         "QUE TIENE SU CFDI (PUE O PPD)"},
         {"no figures in 3.3, paid at once",
          with("3.3",
               [](Payment& p) {
@@ -356,6 +360,36 @@ TEST(CfdiSatRefusals, ACfdiIsSentOnlyWhenItsFiguresAddUp)
           {"\"11.26\"", "\"5.06\""},
           {"Total=\"70.04\"", "Total=\"63.84\""}},
          "Error: LOS CONCEPTOS TRASLADAN IVA Exento (0.00) Y EL COMPROBANTE NO LO LLEVA ENTRE SUS IMPUESTOS"},
+        // c_ObjetoImp: 02 (Sí objeto de impuesto) carries its taxes; 01, 03 (Sí objeto del impuesto y no
+        // obligado al desglose) and 04 carry none.
+        {"a concept object of tax without its taxes",
+         "4.0",
+         {{"Descripcion=\"REFRESCO COLA\" ObjetoImp=\"02\"><Impuestos><Traslados><Traslado Base=\"38.78\" "
+           "Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" Importe=\"6.20\"/></Traslados>"
+           "</Impuestos></Concepto>",
+           "Descripcion=\"REFRESCO COLA\" ObjetoImp=\"02\"/>"}},
+         "Error: EL CONCEPTO 1 (REFRESCO COLA) ES OBJETO DE IMPUESTO (ObjetoImp 02) SIN IMPUESTOS Y EL SAT NO LO "
+         "ACEPTA"},
+        {"a concept not obliged to break its tax out, without taxes",
+         "4.0",
+         {{"Descripcion=\"REFRESCO COLA\" ObjetoImp=\"02\"><Impuestos><Traslados><Traslado Base=\"38.78\" "
+           "Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.160000\" Importe=\"6.20\"/></Traslados>"
+           "</Impuestos></Concepto>",
+           "Descripcion=\"REFRESCO COLA\" ObjetoImp=\"03\"/>"},
+          {"Base=\"60.38\"", "Base=\"21.60\""},
+          {"Importe=\"9.66\"", "Importe=\"3.46\""},
+          {"\"11.26\"", "\"5.06\""},
+          {"Total=\"70.04\"", "Total=\"63.84\""}},
+         "(no error)"},
+        {"a concept not obliged to break its tax out, with taxes",
+         "4.0",
+         {{"Descripcion=\"GALLETAS\" ObjetoImp=\"02\"", "Descripcion=\"GALLETAS\" ObjetoImp=\"03\""}},
+         "Error: EL CONCEPTO 2 (GALLETAS) LLEVA IMPUESTOS CON ObjetoImp 03 Y EL SAT SOLO LOS ACEPTA CON ObjetoImp 02"},
+        {"a 4.0 concept without ObjetoImp",
+         "4.0",
+         {{"Descripcion=\"REFRESCO COLA\" ObjetoImp=\"02\"", "Descripcion=\"REFRESCO COLA\""}},
+         "Error: EL CONCEPTO 1 (REFRESCO COLA) NO DICE SI ES OBJETO DE IMPUESTO (ObjetoImp) Y EL SAT LO REQUIERE EN "
+         "CFDI 4.0"},
         // Anexo 20: the Comprobante's Descuento is registered when its concepts carry one, as their sum.
         {"a concept's Descuento without the document's",
          "4.0",

@@ -8,13 +8,16 @@
 #include "sales/rules/DirectSaleStore.h"
 #include "sales/rules/PriceEditableLine.h"
 #include "sales/rules/SaleCfdiGate.h"
+#include "support/CartaPorteFixture.h"
 #include "support/CfdiChecker.h"
 #include "support/PrintTo.h"
 #include "support/SentDiscounts.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
 #include "support/TestSql.h"
+#include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -292,7 +295,7 @@ TEST_F(SaveGate, EveryDocumentASaveKeepsIsOneItsBuildAndTheSatTake)
     const double iepsRates[] = {0, 0, 0, 8, 25, 26.5, 30, 53, 160};
     constexpr int kDocuments = 3000;
     const ReadsOnOneConnection reads(path);
-    int kept = 0, refused = 0;
+    int kept = 0, refused = 0, iepsInPriceAlone = 0;
     for (int n = 0; n < kDocuments; ++n) {
         Document d;
         d.version = pick(3) == 0 ? "3.3" : "4.0";
@@ -341,10 +344,77 @@ TEST_F(SaveGate, EveryDocumentASaveKeepsIsOneItsBuildAndTheSatTake)
         ASSERT_TRUE(cfdichecker::passes(xml));
         const QRegularExpressionMatch sent = QRegularExpression(" Total=\"([0-9.]+)\"").match(QString::fromUtf8(xml));
         ASSERT_EQ(sent.captured(1), QString::number(total, 'f', 2)) << xml.toStdString();
+        if (xml.contains("ObjetoImp=\"03\""))
+            ++iepsInPriceAlone;
     }
-    // The days hold both outcomes.
+    // The days hold both outcomes, and goods free of VAT whose IEPS goes in their price.
     EXPECT_GT(kept, kDocuments / 2);
     EXPECT_GT(refused, 0);
+    EXPECT_GT(iepsInPriceAlone, 0);
+}
+
+// A good free of VAT whose IEPS goes in its price (not broken out) is subject to tax and not obliged
+// to break it out: its concept goes with ObjetoImp 03 and no Impuestos, as the SAT's c_ObjetoImp
+// gives it, whatever the IEPS rate; broken out, it carries its IEPS with ObjetoImp 02. Both are
+// stored and taken by the SAT's checks.
+TEST_F(SaveGate, AGoodWhoseOnlyTaxGoesInItsPriceIsNotObligedToBreakItOut)
+{
+    int folSal = 700;
+    for (const double ieps : {8.0, 53.0, 160.0})
+        for (const bool apart : {false, true}) {
+            const Good good{"GALLETAS", 7.89, 0, ieps, true};
+            const Document d{1, "4.0", false, apart, {{good, 2, 0}, {kCola, 1, 0}}};
+            SCOPED_TRACE(described(d).toStdString());
+            int folio = 0;
+            ASSERT_EQ(errorOf([&] { folio = save(d, ++folSal); }), "(no error)");
+            const QByteArray xml = build(d, folio);
+            EXPECT_TRUE(cfdichecker::passes(xml));
+            const QString biscuits =
+                QString::fromUtf8(xml).section("Descripcion=\"GALLETAS\"", 1).section("<Concepto ", 0, 0);
+            EXPECT_EQ(biscuits.contains("ObjetoImp=\"03\""), !apart) << xml.toStdString();
+            EXPECT_EQ(biscuits.contains("<Impuestos>"), apart) << xml.toStdString();
+        }
+}
+
+// The trial of an invoice whose Carta Porte has no IdCCP yet gives it none: the complement's row,
+// the working folder and the counters are as they were after a save its build refuses (a discount
+// above its line) and after one it stores, whose id the stamping gives.
+TEST_F(SaveGate, ATrialLeavesTheCartaPorteTheFolderAndTheCountersAsTheyWere)
+{
+    QTemporaryDir working;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(working.path());
+    const QString withoutId =
+        storedCartaPorte().replace("IdCCP=\"CCC5B1D0-1A2B-4C3D-8E4F-5A6B7C8D9E0F\"", "IdCCP=\"0\"");
+    const struct {
+        Document document;
+        bool refused;
+    } cases[] = {
+        {{1, "4.0", true, false, {{kMilk, 1, 0}, {kCola, 1, 25}}}, true},
+        {{1, "4.0", false, false, {{kMilk, 1, 0}, {kCola, 2, 0}}}, false},
+    };
+    int folSal = 800;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(described(c.document).toStdString());
+        ++folSal;
+        execSql(*conn, "INSERT INTO FAC_ELEC_CARTAPORTE (TRX_CP, FOLIO_SALIDA, TYPE_COMPLEMENTO, XML) "
+                       "VALUES (:F, :F, 1, :X)",
+                {{"F", folSal}, {"X", withoutId}});
+        TCON_DB::COMMIT(conn.get(), false);
+        const QString before = stored();
+        const QString refusal = errorOf([&] { save(c.document, folSal); });
+        EXPECT_EQ(refusal == "(no error)", !c.refused) << refusal.toStdString();
+        if (c.refused)
+            EXPECT_EQ(stored(), before);
+        else
+            EXPECT_NE(stored(), before);
+        EXPECT_EQ(readCommitted(path, "SELECT XML FROM FAC_ELEC_CARTAPORTE WHERE FOLIO_SALIDA=:F", {{"F", folSal}})
+                      .toString(),
+                  withoutId);
+        EXPECT_TRUE(QDir(working.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << QDir(working.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+    }
+    QDir::setCurrent(previous);
 }
 
 // Lines as the price-editable sale's grid leaves them (PriceEditableLine): small percentages and

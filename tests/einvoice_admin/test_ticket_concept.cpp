@@ -1,6 +1,7 @@
 #include "cfdi/rules/CfdiFigureRefusals.h"
 #include "core/base/Rounding.h"
 #include "core/base/SatTaxBounds.h"
+#include "core/base/TaxRate.h"
 #include "core/records/TTAXES.h"
 #include "einvoice_admin/rules/TicketConcept.h"
 #include "platform/xml/TXMLDocument.h"
@@ -101,11 +102,8 @@ QList<TicketConcept> conceptsOf(const QList<Ticket>& day, const Mode& m, QList<d
     return ticketConcepts(linesOfConcepts, m.iepsApart);
 }
 
-QString rateText(const QString& rate)
-{
-    const double value = rate.toDouble();
-    return QString::number(value >= 1 ? value / 100 : value, 'f', 6);
-}
+// A line's percentage as the CFDI writes its rate.
+QString rateText(const QString& rate) { return taxrate::fractionText(taxrate::fractionOfPercent(rate)); }
 
 // The CFDI of the concepts as the invoice's lines and tax rows carry them: each concept that
 // carries money at its quantity, its amount without the IEPS when that goes apart, its VAT per

@@ -1,4 +1,5 @@
 #include "SalesFixture.h"
+#include "core/base/TaxRate.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 #include "sales/rules/TVENTAD.h"
 
@@ -37,13 +38,26 @@ TVENTADETAILBEAN line(int ctrl, double quantity, double priceWithoutTaxes)
 
 }  // namespace
 
+// A row's rate is a fraction, stored with six decimals as given, whatever its size: an IEPS of 160 %
+// is 1.6, of 300 % 3; a line's percentage becomes one through taxrate.
 TEST_F(SaleTaxesTest, RatesAreStoredAsFractionsWithSixDecimals)
 {
     const struct {
         QString given;
         QString stored;
-    } cases[] = {{"16", "0.160000"}, {"0.16", "0.160000"}, {"0.106666", "0.106666"},  {"0.1", "0.100000"},
-                 {"8", "0.080000"},  {"1", "1.000000"},    {"0.1234567", "0.123457"}, {"12.5", "0.125000"}};
+    } cases[] = {{"0.16", "0.160000"},
+                 {"0.106666", "0.106666"},
+                 {"0.1", "0.100000"},
+                 {"1", "1.000000"},
+                 {"1.6", "1.600000"},
+                 {"1.600000", "1.600000"},
+                 {"3", "3.000000"},
+                 {"0.1234567", "0.123457"},
+                 {taxrate::fractionTextOfPercent(16), "0.160000"},
+                 {taxrate::fractionTextOfPercent(160), "1.600000"},
+                 {taxrate::fractionTextOfPercent(53), "0.530000"},
+                 {taxrate::fractionTextOfPercent(26.5), "0.265000"},
+                 {taxrate::fractionTextOfPercent(0.5), "0.005000"}};
     qint16 ctrl = 0;
     for (const auto& c : cases) {
         TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(tax("IVA", c.given, ++ctrl, 1, 1), *conn);
@@ -150,7 +164,7 @@ TEST_F(SaleTaxesTest, TheIncomeTaxOfALineIsOnWhatItBillsAndTheLinesAddUpToTheDoc
 
 TEST_F(SaleTaxesTest, AccumulatingOneRateGivenTwoWaysLeavesOneRow)
 {
-    TIMPUESTOS_X_VENTA_BEAN first = tax("IVA", "16", 3, 16, 100);
+    TIMPUESTOS_X_VENTA_BEAN first = tax("IVA", "0.160000", 3, 16, 100);
     TIMPUESTOS_X_VENTA_DAO::INSERT_UPDATE_IMPUESTO(first, *conn);
     TIMPUESTOS_X_VENTA_BEAN second = tax("IVA", "0.16", 3, 8, 50);
     TIMPUESTOS_X_VENTA_DAO::INSERT_UPDATE_IMPUESTO(second, *conn);
@@ -161,9 +175,9 @@ TEST_F(SaleTaxesTest, AccumulatingOneRateGivenTwoWaysLeavesOneRow)
     EXPECT_DOUBLE_EQ(second.CIMPORTE, 24);
 
     // Another line and another rate stay rows of their own.
-    TIMPUESTOS_X_VENTA_BEAN other = tax("IVA", "8", 3, 4, 50);
+    TIMPUESTOS_X_VENTA_BEAN other = tax("IVA", "0.08", 3, 4, 50);
     TIMPUESTOS_X_VENTA_DAO::INSERT_UPDATE_IMPUESTO(other, *conn);
-    TIMPUESTOS_X_VENTA_BEAN line4 = tax("IVA", "16", 4, 16, 100);
+    TIMPUESTOS_X_VENTA_BEAN line4 = tax("IVA", "0.16", 4, 16, 100);
     TIMPUESTOS_X_VENTA_DAO::INSERT_UPDATE_IMPUESTO(line4, *conn);
     EXPECT_EQ(rows("CTRL=3"), 2);
     EXPECT_EQ(rows("CTRL=4"), 1);

@@ -53,6 +53,7 @@ class TConceptos_Concepto_Impuestos {
 public:
     TConceptos_Concepto_Impuestos_Traslados& Get_Traslados() { return FTraslados; }
     TConceptos_Concepto_Impuestos_Retenciones& Get_Retenciones() { return FRetenciones; }
+    bool empty() const { return FTraslados.Traslados.isEmpty() && FRetenciones.Retenciones.isEmpty(); }
 
 private:
     TConceptos_Concepto_Impuestos_Traslados FTraslados;
@@ -82,6 +83,7 @@ public:
     QString Get_Descuento() const { return FDescuento; }
     void Set_Descuento(const QString& value) { FDescuento = value; }
     TConceptos_Concepto_Impuestos& Get_Impuestos() { return FImpuestos; }
+    const TConceptos_Concepto_Impuestos& Get_Impuestos() const { return FImpuestos; }
 
     bool IN_CAD_OR_ClaveProdServ = false;
     bool IN_CAD_OR_NoIdentificacion = false;

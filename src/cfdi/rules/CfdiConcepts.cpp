@@ -144,4 +144,11 @@ void addLineTaxes(TConceptos_Concepto& parte, const TIMPUESTOS_X_ITEM& impuestos
     }
 }
 
+QString objetoImp(const TConceptos_Concepto& parte, bool iepsInPrice)
+{
+    if (!parte.Get_Impuestos().empty())
+        return "02";
+    return iepsInPrice ? "03" : "01";
+}
+
 }  // namespace cfdiconcepts

@@ -101,6 +101,12 @@ void leaveUntaxed(TConceptos_Concepto& parte);
 void addLineTaxes(TConceptos_Concepto& parte, const TIMPUESTOS_X_ITEM& impuestos, qint16 ctrl,
                   const LineTaxRules& rules, const LineAmounts& amounts);
 
+// The SAT's c_ObjetoImp key of a CFDI 4.0 concept: "02" (Sí objeto de impuesto) when it carries a
+// transferred or withheld tax; "03" (Sí objeto del impuesto y no obligado al desglose) when its only
+// tax is an IEPS that goes in its price (iepsInPrice), which it does not break out; "01" (No objeto
+// de impuesto) otherwise.
+QString objetoImp(const TConceptos_Concepto& parte, bool iepsInPrice);
+
 // The attributes of the Concepto node from Importe to Descuento, each when it is not empty; a
 // payment document names no product.
 template <class Concepto>

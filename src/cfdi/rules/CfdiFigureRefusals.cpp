@@ -125,6 +125,27 @@ void refuseConcept(int n, const TXMLNode& concepto, bool valuedKind, bool exempt
     }
 }
 
+// c_ObjetoImp, and the Guía de llenado of Anexo 20 4.0 on ObjetoImp: a concept "02" (Sí objeto de
+// impuesto) carries its taxes in its Impuestos node; one "01" (No objeto de impuesto), "03" (Sí
+// objeto del impuesto y no obligado al desglose) or "04" (Sí objeto del impuesto y no causa
+// impuesto) carries none. The schema wants ObjetoImp on every concept.
+void refuseObjetoImp(int n, const TXMLNode& concepto)
+{
+    const QString objeto = concepto.Attribute("ObjetoImp");
+    const TXMLNode impuestos = concepto.FindChild("Impuestos");
+    const bool carries =
+        !childrenNamed(impuestos, "Traslados").isEmpty() || !childrenNamed(impuestos, "Retenciones").isEmpty();
+    if (objeto.isEmpty())
+        throw AppError("Error: EL " + conceptName(n, concepto)
+                       + " NO DICE SI ES OBJETO DE IMPUESTO (ObjetoImp) Y EL SAT LO REQUIERE EN CFDI 4.0");
+    if (objeto == "02" && !carries)
+        throw AppError("Error: EL " + conceptName(n, concepto)
+                       + " ES OBJETO DE IMPUESTO (ObjetoImp 02) SIN IMPUESTOS Y EL SAT NO LO ACEPTA");
+    if ((objeto == "01" || objeto == "03" || objeto == "04") && impuestos)
+        throw AppError("Error: EL " + conceptName(n, concepto) + " LLEVA IMPUESTOS CON ObjetoImp " + objeto
+                       + " Y EL SAT SOLO LOS ACEPTA CON ObjetoImp 02");
+}
+
 // CFDI33183, CFDI33195 (3.3); CFDI40205, CFDI40215, CFDI40221 (4.0): each Traslado of the
 // document adds its concepts' of its tax, factor and rate, and its total adds its Traslado.
 void refuseDocumentTaxes(const TXMLNode& impuestos, const QMap<QString, Sums>& concepts, bool withBase)
@@ -207,6 +228,8 @@ void refuseUnbalanced(const TXMLNode& root)
     int n = 0;
     for (const TXMLNode& concepto : childrenNamed(root.FindChild("Conceptos"), "Concepto")) {
         refuseConcept(++n, concepto, valuedKind, cfdi40, concepts);
+        if (cfdi40)
+            refuseObjetoImp(n, concepto);
         importes += number(concepto, "Importe");
         descuentos += number(concepto, "Descuento");
         discounted = discounted || concepto.HasAttribute("Descuento");

@@ -16,7 +16,8 @@ namespace cfdirefusal {
 // a concept's Descuento below 0 or above its Importe; concepts that carry Descuento under a
 // Comprobante without it or with another sum, or a Descuento above the SubTotal; an income,
 // expense or payroll CFDI whose SubTotal is not the sum of its concepts' Importe; and a Total that
-// is not SubTotal − Descuento + transferred − withheld.
+// is not SubTotal − Descuento + transferred − withheld; a CFDI 4.0 concept without ObjetoImp, with
+// ObjetoImp 02 and no taxes, or with taxes and ObjetoImp 01, 03 or 04.
 void refuseUnbalanced(const TXMLNode& root);
 
 }  // namespace cfdirefusal

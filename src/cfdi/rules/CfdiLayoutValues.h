@@ -4,6 +4,7 @@
 #include "cfdi/records/TDATOS.h"
 #include "cfdi/rules/CfdiTexts.h"
 #include "core/base/TMANAGER_LIST.h"
+#include "core/base/TaxRate.h"
 #include "platform/base/AppError.h"
 #include <QHash>
 #include <QStringList>
@@ -85,9 +86,7 @@ inline QString rateOf(const QString& text, double* value = nullptr)
 {
     if (text.isEmpty())
         return QString();
-    double rate = cfditext::number(text);
-    if (rate > 0)
-        rate /= 100;
+    const double rate = taxrate::fractionOfPercent(cfditext::number(text));
     if (value)
         *value = rate;
     return cfditext::rate(rate);

@@ -2,6 +2,7 @@
 #include "cfdi/rules/CfdiFigureRefusals.h"
 #include "cfdi/rules/CfdiNoteBuild.h"
 #include "cfdi/rules/CfdiSatRefusals.h"
+#include "cfdi/rules/CfdiTrial.h"
 #include <QScopeGuard>
 
 TVENTA_ CfdiNoteBuilder::openNote(const cfdibuild::Job& job, const TMapString& PARAMS_SYSTEM)
@@ -19,7 +20,7 @@ TVENTA_ CfdiNoteBuilder::openNote(const cfdibuild::Job& job, const TMapString& P
 
 TXMLDocument& CfdiNoteBuilder::closeBuild(const TMapString& PARAMS_SYSTEM)
 {
-    if (tracesBuilds)
+    if (tracesBuilds && !cfditrial::running())
         cfdibuild::traceBuilt(PARAMS_SYSTEM, *fDocumentoXML);
     MONEDA.reset();
     if (!stampGiven) {

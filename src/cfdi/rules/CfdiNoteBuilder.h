@@ -26,7 +26,7 @@ public:
     QString Origen_fac;                  // "T": an invoice of tickets
     bool MOSTRAR_DESCUENTOS = false;     // discounts shown per concept
     std::unique_ptr<TMONEDADAO> MONEDA;  // the sale's currency while a build runs
-    bool tracesBuilds = true;            // each document built is written as PRUEBA.XML
+    bool tracesBuilds = true;            // each document built but a trial's is written as PRUEBA.XML
 
 protected:
     // The note the job names, its company, currency and settings taken for the build; raises

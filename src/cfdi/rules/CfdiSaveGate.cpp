@@ -1,5 +1,6 @@
 #include "cfdi/rules/CfdiSaveGate.h"
 #include "cfdi/data/LayoutComputedValues.h"
+#include "cfdi/rules/CfdiTrial.h"
 #include "cfdi/rules/TCFDI_3_3.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "sales/records/TVENTAGRAL.h"
@@ -19,8 +20,8 @@ void build(const TVENTAGRAL& venta, TTypeCFDI type, TCON_DB& conn)
                      {"VAL_LAST_NOT", "0"},
                      {"CLAVE", QString::number(venta.VCLIENTE)},
                      {"ID_CLAVE", venta.VALM_MOV}};
+    const cfditrial::Scope trial;
     Builder builder(conn);
-    builder.tracesBuilds = false;
     builder.GENERAR_CFD({}, type, job, {{"FOL_CFDI_ASSIG", folio}}, nullptr);
 }
 

@@ -95,6 +95,10 @@ QString missingFigures(const tcomplemento_pago& pago, const QString& version)
         return "Error: FALTA EL MONTO" + ofPayment + toMend;
     const bool pagos20 = version == "4.0";
     for (const tpago_docto_rel& docto : pago.DoctosRelacionados) {
+        // Pagos 1.0 states the payment method its document was issued with; none can be guessed.
+        if (!pagos20 && docto.MetodoDePagoDR.trimmed().isEmpty())
+            return "Error: FALTA EL METODO DE PAGO DEL DOCUMENTO " + documentName(docto) + ofPayment
+                   + ": CAPTURE EN ADMINISTRAR COMPLEMENTOS PAGOS EL QUE TIENE SU CFDI (PUE O PPD)";
         const bool balancesRequired = pagos20 || docto.MetodoDePagoDR.trimmed() == "PPD";
         const bool paidRequired =
             pagos20 || pago.DoctosRelacionados.size() > 1 || !docto.TipoCambioDR.trimmed().isEmpty();

@@ -25,7 +25,8 @@ namespace paymentrefusal {
 // carries Pagos 2.0, "3.3" Pagos 1.0.
 QString refusal(const QList<tcomplemento_pago>& pagos, const QString& version);
 // The first payment without its Monto, or paid document without a figure its version requires:
-// in Pagos 2.0 its ImpSaldoAnt, ImpPagado and ImpSaldoInsoluto; in Pagos 1.0 its ImpSaldoAnt and
+// in Pagos 2.0 its ImpSaldoAnt, ImpPagado and ImpSaldoInsoluto; in Pagos 1.0 its MetodoDePagoDR
+// (the schema requires it: the method the document was issued with), its ImpSaldoAnt and
 // ImpSaldoInsoluto when it is paid in parts or deferred (MetodoDePagoDR "PPD"), its ImpPagado when
 // the payment pays several documents or it has its TipoCambioDR. Empty when none is missing.
 QString missingFigure(const QList<tcomplemento_pago>& pagos, const QString& version);

@@ -71,10 +71,7 @@ TConceptos TCFDI_4_0::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, const QS
         if (!detalle.isEmpty() && !bFacturaGlobal)
             descripcion = nombre.isEmpty() ? detalle : nombre + " " + detalle;
         parte.Set_Descripcion(descripcion);
-        QString objeto = "01";
         parte.B_IVA = line.at("B_IVA", i);
-        if (parte.B_IVA == "1" && tipoDoc != 6)
-            objeto = "02";
 
         const cfdiconcepts::LineUnit unit =
             cfdiconcepts::readLineUnit(line, i, head.cantidadDecimal, tipoDoc, Desglosar_Ieps, parte);
@@ -92,9 +89,6 @@ TConceptos TCFDI_4_0::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, const QS
             partes.TOTDESCUENTO += descuento;
         }
         partes.TOTALSUBTOTAL += cfditext::number(parte.Get_Importe());
-        if (unit.tasaIeps > 0 && tipoDoc != 6)
-            objeto = "02";
-        parte.OBJETOIMPUESTO = objeto;
 
         const qint16 ctrl = static_cast<qint16>(sysfmt::toIntOrRaise(line.at("CTRL", i)));
         if (cfdiconcepts::untaxed(parte, Origen_fac, ctrl, FNUM_DEC)) {
@@ -102,5 +96,8 @@ TConceptos TCFDI_4_0::LOAD_PARTES_FROM_TDATOS(const TLIST_DATOS& datos, const QS
             return;
         }
         cfdiconcepts::addLineTaxes(parte, impuestos, ctrl, {Desglosar_Ieps, FNUM_DEC}, amounts);
+        // A transfer states no taxes: its concepts are no object of tax.
+        parte.OBJETOIMPUESTO =
+            tipoDoc == 6 ? QStringLiteral("01") : cfdiconcepts::objetoImp(parte, unit.tasaIeps > 0 && !Desglosar_Ieps);
     });
 }

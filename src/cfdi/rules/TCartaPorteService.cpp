@@ -1,5 +1,6 @@
 #include "cfdi/rules/TCartaPorteService.h"
 #include "cfdi/data/TCARTAPORTEDAO.h"
+#include "cfdi/rules/CfdiTrial.h"
 #include "cfdi/rules/ComplementAttributes.h"
 #include "cfdi/rules/TCP_PLANTILLA.h"
 #include "cfdi/rules/TEditField.h"
@@ -148,6 +149,8 @@ QString TCartaPorteService::FOR_STAMPING(const TCARTAPORTEBEAN& row, TCON_DB& co
     root.SetAttribute("IdCCP", "CCC" + QUuid::createUuid().toString(QUuid::WithoutBraces).right(33));
     TCARTAPORTEBEAN kept = row;
     kept.XML = QString::fromUtf8(root.XML());
+    if (cfditrial::running())
+        return kept.XML;
     const QStringList& params = conn.DB_->params;
     withConnection(conn.DB_->databaseName, params.value(0), params.value(1),
                    [&](TCON_DB& own) { TCARTAPORTEDAO::UPDATE_CP_XML(kept, own); });

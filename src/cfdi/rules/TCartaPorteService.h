@@ -96,7 +96,8 @@ public:
     // (the operator) has no NumLicencia; so does one whose TotalDistRec is outside 0.01 to 99999 or
     // whose NumLicencia does not have 6 to 16 characters. One whose IdCCP is empty or "0" gets
     // "CCC" and the last 33 characters of a new UUID, written into its stored row at once
-    // (committed on a connection of its own), so that every later attempt sends the same id.
+    // (committed on a connection of its own), so that every later attempt sends the same id; a
+    // trial (cfditrial) gets one and stores none.
     static QString FOR_STAMPING(const TCARTAPORTEBEAN& row, TCON_DB& conn);
     static inline const QString kMissing = "Error: LA CARTA PORTE NO TIENE ";
 

@@ -1,6 +1,7 @@
 #include "cfdi/rules/TUTILERIAS_CFDI_4_0.h"
 #include "cfdi/records/pagos20.h"
 #include "cfdi/rules/CfdiTexts.h"
+#include "cfdi/rules/CfdiTrial.h"
 #include "cfdi/rules/PagoFields.h"
 #include "cfdi/rules/TCartaPorteService.h"
 #include "core/base/SystemFormat.h"
@@ -223,7 +224,7 @@ QList<TRETENCION> TUTILERIAS_CFDI_4_0::ProcesarConceptos(const TXMLNode& Concept
             }
         }
     }
-    if (!conceptos.isEmpty())
+    if (!conceptos.isEmpty() && !cfditrial::running())
         TFile::create_file2("loglast.txt", trail);
     return sums;
 }

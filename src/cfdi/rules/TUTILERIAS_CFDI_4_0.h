@@ -42,7 +42,7 @@ public:
                                                                int TD, int FOLIO, const QString& SERIE,
                                                                TCON_DB* CONN = nullptr);
     // The concepts' withholdings summed by tax and rate (exact texts); the names of the Conceptos
-    // element and its children go to "loglast.txt" in the working folder.
+    // element and its children go to "loglast.txt" in the working folder, but in a trial (cfditrial).
     static QList<TRETENCION> ProcesarConceptos(const TXMLNode& ConceptosNode);
     // The Carta Porte of the first child of Complemento that carries TranspInternac; none when
     // no child does or it is no Carta Porte 3.0.

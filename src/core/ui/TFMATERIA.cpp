@@ -3,6 +3,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
+#include "core/base/TaxRate.h"
 #include "core/data/TCATALOGOS_SAT.h"
 #include "core/data/TCOMBOS.h"
 #include "core/data/TprodDao.h"
@@ -522,12 +523,7 @@ QWidget* TFMATERIA::buildPrintPage()
 
 QString TFMATERIA::generalKey() const { return general_->text("MATERIAL"); }
 
-// The company's VAT as a fraction; the setting may hold it in percent.
-double TFMATERIA::vatRate() const
-{
-    const double rate = TDMod::current().PARAMS.value("IVA").toDouble();
-    return rate >= 1 ? rate / 100 : rate;
-}
+double TFMATERIA::vatRate() const { return taxrate::fractionOfVatSetting(TDMod::current().PARAMS.value("IVA")); }
 
 void TFMATERIA::showGeneral()
 {

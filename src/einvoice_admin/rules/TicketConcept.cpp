@@ -1,18 +1,12 @@
 #include "einvoice_admin/rules/TicketConcept.h"
 #include "core/base/Rounding.h"
 #include "core/base/SatTaxBounds.h"
+#include "core/base/TaxRate.h"
 #include <algorithm>
 
 namespace {
 
 double cents(double amount) { return roundHalfAwayFromZero(amount, 2); }
-
-// A rate kept as a percentage (16) or as a fraction (0.16), as a fraction.
-double fraction(const QString& rate)
-{
-    const double value = rate.toDouble();
-    return value >= 1 ? value / 100 : value;
-}
 
 using Group = TicketConcept::Group;
 using Tax = TicketConcept::Tax;
@@ -24,7 +18,7 @@ bool bears(const Group& g, Tax tax, const QString& rate)
 
 bool holds(const TicketConcept::Row& row, const QString& rate)
 {
-    return satTaxBounds(row.base, fraction(rate)).holds(row.importe);
+    return satTaxBounds(row.base, taxrate::fractionOfPercent(rate)).holds(row.importe);
 }
 
 }  // namespace
@@ -113,7 +107,7 @@ void TicketConcept::keepWithinSatBounds(bool iepsApart)
         if (tax == Tax::Ieps && !iepsApart)
             return;
         for (const QString& rate : rates(tax)) {
-            const double f = fraction(rate);
+            const double f = taxrate::fractionOfPercent(rate);
             const Row r = row(tax, rate);
             if (f <= 0 || (r.base > 0 && holds(r, rate)))
                 continue;
@@ -194,7 +188,7 @@ void keepDocumentWithinSatBounds(QList<TicketConcept>& concepts, bool iepsApart)
                 if (!rates.contains(rate))
                     rates << rate;
         for (const QString& rate : rates) {
-            if (fraction(rate) <= 0)
+            if (taxrate::fractionOfPercent(rate) <= 0)
                 continue;
             for (;;) {
                 double base = 0, importe = 0;
@@ -203,7 +197,7 @@ void keepDocumentWithinSatBounds(QList<TicketConcept>& concepts, bool iepsApart)
                     base += r.base;
                     importe += r.importe;
                 }
-                const SatTaxBounds bounds = satTaxBounds(base, fraction(rate));
+                const SatTaxBounds bounds = satTaxBounds(base, taxrate::fractionOfPercent(rate));
                 if (bounds.holds(importe))
                     break;
                 const bool up = cents(importe) < bounds.low;

@@ -12,7 +12,7 @@
 class TicketConcept {
 public:
     struct Group {
-        QString bIva, bIeps, porcIva, porcIeps;
+        QString bIva, bIeps, porcIva, porcIeps;  // the rates as the lines keep them: percentages
         double base = 0, iva = 0, ieps = 0;
     };
     enum class Tax { Iva, Ieps };

@@ -1,5 +1,6 @@
 #include "einvoice_admin/rules/TicketInvoiceLines.h"
 #include "core/base/TCON_DB.h"
+#include "core/base/TaxRate.h"
 #include "einvoice_admin/rules/TicketConcept.h"
 #include "platform/base/AppError.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
@@ -56,7 +57,7 @@ void addTax(const TicketInvoiceLines::Invoice& inv, int ctrl, const QString& id,
     TIMPUESTOS_X_VENTA_BEAN t;
     t.CID_IMP = id;
     t.CTIPO_IMP = 1;
-    t.CPORCENTAJE = rate;
+    t.CPORCENTAJE = taxrate::fractionText(taxrate::fractionOfPercent(rate));
     t.CTIPO_DOC = 1;
     t.CSERIE = inv.serie;
     t.CFOLIO = inv.folio;

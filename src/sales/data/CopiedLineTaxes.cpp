@@ -121,8 +121,9 @@ CopiedLineTaxes::Row CopiedLineTaxes::scaled(const Row& row, double share)
     Row part = row;
     part.base = row.base * share;
     part.importe = row.importe * share;
+    // A row's rate is a fraction of any size: an IEPS of 160 % is 1.6.
     const double rate = row.rate.toDouble();
-    if (rate > 0 && rate < 1) {
+    if (rate > 0) {
         const SatTaxBounds bounds = satTaxBounds(part.base, rate);
         if (!bounds.holds(part.importe))
             part.importe = std::clamp(cents(part.importe), bounds.low, bounds.high);

@@ -1,6 +1,7 @@
 #include "sales/data/SaleLineWriter.h"
 #include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
+#include "core/base/TaxRate.h"
 #include "core/data/TprodDao.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 #include "sales/data/TITEM_DET_DAO.h"
@@ -154,14 +155,14 @@ void SaleLineWriter::INSERT_IMPUESTOS_TRASLADADOS(const TVENTAGRAL& VENTA, const
     };
     if (VENTA.VDESGLOSAR_IEPS && unit.IEPS > 0) {
         row.CID_IMP = "IEPS";
-        row.CPORCENTAJE = QString::number(unit.PORC_IEPS);
+        row.CPORCENTAJE = taxrate::fractionTextOfPercent(unit.PORC_IEPS);
         row.CBASE = unit.P_SIN_IMPUESTOS * cantidad;
         row.CIMPORTE = unit.IEPS * cantidad;
         insert();
     }
     if (ITEM_VENTA.vban_iva == "1") {
         row.CID_IMP = "IVA";
-        row.CPORCENTAJE = QString::number(unit.PORC_IVA);
+        row.CPORCENTAJE = taxrate::fractionTextOfPercent(unit.PORC_IVA);
         row.CBASE = unit.P_SIN_IVA * cantidad;
         row.CIMPORTE = unit.IVA * cantidad;
         insert();

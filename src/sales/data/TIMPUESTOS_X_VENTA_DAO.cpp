@@ -1,8 +1,7 @@
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 #include "core/base/Rounding.h"
-#include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
-#include "core/base/TFFunctions.h"
+#include "core/base/TaxRate.h"
 
 namespace {
 
@@ -12,7 +11,7 @@ constexpr const char* ROW_MATCH = "TRIM(ID_IMP)=:VID_IMP AND TIPO_IMP=:VTIPO_IMP
 void bindRow(db::Query& q, const TIMPUESTOS_X_VENTA_BEAN& b)
 {
     q.bind("VID_IMP", b.CID_IMP.trimmed()).bind("VTIPO_IMP", b.CTIPO_IMP);
-    q.bind("VPORCENTAJE", TIMPUESTOS_X_VENTA_DAO::rateText(b.CPORCENTAJE));
+    q.bind("VPORCENTAJE", taxrate::storedFractionText(b.CPORCENTAJE));
     q.bind("VTIPO_DOC", b.CTIPO_DOC).bind("VSERIE", b.CSERIE).bind("VFOLIO", b.CFOLIO).bind("VCTRL", b.CCTRL);
 }
 
@@ -48,14 +47,6 @@ QList<TIMPUESTOS_X_VENTA_BEAN> mergedRows(db::Query& q, int NUM_DEC)
 }
 
 }  // namespace
-
-QString TIMPUESTOS_X_VENTA_DAO::rateText(const QString& rate)
-{
-    double value = sysfmt::toFloatOrRaise(rate.trimmed());
-    if (value > 1)
-        value /= 100;
-    return TFFunctions::ROUND_TO_CUSTOM_DECIMALS(value, 6);
-}
 
 void TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(const TIMPUESTOS_X_VENTA_BEAN& IMPUESTO, TCON_DB& VCONN)
 {

@@ -10,13 +10,10 @@ class TCON_DB;
 using TIMPUESTOS_X_ITEM = QHash<QPair<qint16, qint16>, QList<TIMPUESTOS_X_VENTA_BEAN>>;
 
 // The tax rows of document lines (IMPUESTOS), on the caller's connection; nothing is
-// committed. Rates are stored as fractions with six decimals; a rate above 1 is taken as a
-// percentage, wherever it is given.
+// committed. A row's rate (CPORCENTAJE) is a fraction, stored with six decimals
+// (taxrate::storedFractionText): "1.6" is an IEPS of 160 %.
 class TIMPUESTOS_X_VENTA_DAO {
 public:
-    // The stored text of a rate: "16" and "0.16" both give "0.160000".
-    static QString rateText(const QString& rate);
-
     static void INSERT_IMPUESTO(const TIMPUESTOS_X_VENTA_BEAN& IMPUESTO, TCON_DB& VCONN);
     // Adds the bean's amount and base into the row of the same tax, type, rate, document and
     // line, or inserts it (the bean receives the sums).

@@ -1,10 +1,10 @@
 #include "sales/rules/ServiceSale.h"
 #include "cfdi/records/TEXTRADATABEAN.h"
 #include "core/base/Rounding.h"
-#include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TIBQ_CONV.h"
 #include "core/base/TUTILS_DB.h"
+#include "core/base/TaxRate.h"
 #include "core/data/TprodDao.h"
 #include "platform/base/AppError.h"
 #include "platform/db/Query.h"
@@ -201,8 +201,7 @@ TListMapString paymentTypes(TCON_DB& conn)
 
 double vatPercent(const QString& ivaSetting)
 {
-    const double rate = TCONVERS_::STRTOFLOAT_(ivaSetting);
-    return rate < 1 ? rate * 100 : rate;
+    return taxrate::fractionOfVatSetting(ivaSetting) * 100;
 }
 
 LineFigures lineFigures(double totalMiva, double cantidad, double vatPercent)

@@ -8,10 +8,12 @@
 #include "sales/ui/ElidedLabel.h"
 #include "sales/ui/TFCAMBIO.h"
 #include "sales/ui/TFVENTADIR_MOD_PRE.h"
+#include "support/CartaPorteFixture.h"
 #include "support/CfdiChecker.h"
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDir>
+#include <QDirIterator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -71,6 +73,23 @@ protected:
         return false;
     }
 };
+
+// The files under the folder, with their sizes and times, but the company's databases.
+QStringList filesUnder(const QString& path)
+{
+    QStringList files;
+    QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        if (f.suffix().compare("FDB", Qt::CaseInsensitive) != 0)
+            files << QString("%1 %2 %3")
+                         .arg(QDir(path).relativeFilePath(f.filePath()))
+                         .arg(f.size())
+                         .arg(f.lastModified().toMSecsSinceEpoch());
+    }
+    files.sort();
+    return files;
+}
 
 // The keys the SAT catalog's picker offers from a key box (Enter), picking `chosen` when offered.
 QStringList offeredFrom(QLineEdit* box, const QString& chosen)
@@ -537,4 +556,92 @@ TEST_F(DemoCfdiSaveRefusals, WhatTheBuildRefusesIsRefusedBeforeTheCollectionDial
         QApplication::processEvents();
     }
     demo.dmod->PARAMS["COBRO_EFECTIVO"] = "0";
+}
+
+// A save's trial of the CFDI its document will get leaves nothing behind, whether the save is then
+// refused or stored: no file in the working folder (nor its shared folder), and a transfer's Carta
+// Porte that has no IdCCP yet keeps its row as it was (the stamping gives the id); only a stored
+// document moves its counter. Under CFDI 3.3 a payment of an invoice whose payment method the
+// system does not know is refused, as Pagos 1.0 wants each paid document's (MetodoDePagoDR), and
+// goes out as the SAT's schema takes it once the invoice has one.
+TEST_F(DemoCfdiSaveRefusals, ASavesTrialLeavesNothingBehind)
+{
+    const QString cartaPorte = "SELECT XML FROM FAC_ELEC_CARTAPORTE WHERE FOLIO_SALIDA=:F";
+    const QString withoutId =
+        storedCartaPorte().replace("IdCCP=\"CCC5B1D0-1A2B-4C3D-8E4F-5A6B7C8D9E0F\"", "IdCCP=\"0\"");
+    const struct {
+        const char* name;
+        const char* menuItem;
+        int tipoDoc;
+        const char* counter;
+        QString version;
+        std::function<void(TFVENTASGRAL&)> prepare;
+        QString refusal;  // empty: stored
+    } cases[] = {
+        {"pago 4.0", "TFPAGOS_CFDI_2", 10, "X", "4.0",
+         [](TFVENTASGRAL& s) { addPayment(static_cast<TFPAGOS_CFDI_2&>(s)); }, {}},
+        {"pago 4.0 con un saldo insoluto que no cuadra", "TFPAGOS_CFDI_2", 10, "X", "4.0",
+         [this](TFVENTASGRAL& s) {
+             addPayment(static_cast<TFPAGOS_CFDI_2&>(s));
+             exec("UPDATE FAC_ELEC_PAGO_DET SET IMPSALDOINS=10 WHERE FOL_SAL=:F", {{"F", s.get_folio_salida()}});
+         },
+         "Error: EL SALDO INSOLUTO 10.00 DEL DOCUMENTO A-30 DEL PAGO 1 NO ES SU SALDO ANTERIOR"},
+        {"pago 3.3 de una factura sin metodo de pago", "TFPAGOS_CFDI_2", 10, "X", "3.3",
+         [](TFVENTASGRAL& s) {
+             payA30();
+             addPayment(static_cast<TFPAGOS_CFDI_2&>(s));
+         },
+         "Error: FALTA EL METODO DE PAGO DEL DOCUMENTO A-30 DEL PAGO 1: CAPTURE EN ADMINISTRAR COMPLEMENTOS PAGOS EL "
+         "QUE TIENE SU CFDI (PUE O PPD)"},
+        {"pago 3.3", "TFPAGOS_CFDI_2", 10, "X", "3.3",
+         [this](TFVENTASGRAL& s) {
+             exec("UPDATE VENTA SET FORMA_PAGO_CFDI='PPD' WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=30");
+             addPayment(static_cast<TFPAGOS_CFDI_2&>(s));
+         },
+         {}},
+        {"traslado con carta porte sin IdCCP", "TFTRASLADOS", 6, "P", "4.0",
+         [&](TFVENTASGRAL& s) {
+             exec("INSERT INTO FAC_ELEC_CARTAPORTE (TRX_CP, FOLIO_SALIDA, TYPE_COMPLEMENTO, XML) "
+                  "VALUES (:T, :F, 1, :X)",
+                  {{"T", 9000 + s.get_folio_salida()}, {"F", s.get_folio_salida()}, {"X", withoutId}});
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        demo.dmod->PARAMS["VERSION"] = demo.dmod->PARAMS["VERSION_CFDI"] = c.version;
+        auto* s = screen<TFVENTASGRAL>(*demo.main, c.menuItem);
+        ASSERT_NE(s, nullptr) << said().toStdString();
+        start(*s);
+        aLine(*s);
+        c.prepare(*s);
+        const QVariantMap exitFolio{{"F", s->get_folio_salida()}};
+        const QString complementBefore = readCommitted(demo.database(), cartaPorte, exitFolio).toString();
+        const QStringList filesBefore = filesUnder(demo.dir.path());
+        const int folio = counter(c.counter);
+        demo.messages.clear();
+        QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
+        const int stored = int(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=:TD AND FOLIO_SAL=:F",
+                                           {{"TD", c.tipoDoc}, {"F", exitFolio.value("F")}}));
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(stored, 1) << said().toStdString();
+            EXPECT_EQ(counter(c.counter), folio + 1);
+        } else {
+            EXPECT_TRUE(said().contains(c.refusal)) << said().toStdString();
+            EXPECT_EQ(stored, 0);
+            EXPECT_EQ(counter(c.counter), folio) << "no folio taken";
+        }
+        EXPECT_EQ(readCommitted(demo.database(), cartaPorte, exitFolio).toString(), complementBefore);
+        EXPECT_EQ(filesUnder(demo.dir.path()).join("\n").toStdString(), filesBefore.join("\n").toStdString());
+        s->parentWidget()->close();
+        QApplication::processEvents();
+        if (stored == 1 && c.tipoDoc == 10) {
+            const auto [serie, number] = last(10);
+            const QByteArray xml = stamped(10, serie, number, c.version);
+            EXPECT_TRUE(cfdichecker::passes(xml));
+            if (c.version == "3.3") {
+                EXPECT_TRUE(xml.contains("MetodoDePagoDR=\"PPD\"")) << xml.toStdString();
+            }
+        }
+    }
 }

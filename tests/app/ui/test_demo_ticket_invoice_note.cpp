@@ -158,8 +158,8 @@ protected:
     }
 
     // A credit invoice of customer 2 on the direct sale: two colas at the credit price, 20.00, milk
-    // and biscuits (IEPS 8 %), as a CFDI of the version, stamped.
-    Invoice creditInvoice(const QString& version)
+    // and biscuits (IEPS 8 %), as a CFDI of the version, IEPS apart or not, stamped.
+    Invoice creditInvoice(const QString& version, bool iepsApart = false)
     {
         demo.dmod->PARAMS["VERSION"] = demo.dmod->PARAMS["VERSION_CFDI"] = version;
         auto* sale = screen<TFVENTADIRECTA>(*demo.main, "TFVENTADIRECTA");
@@ -170,6 +170,7 @@ protected:
         demo_road::toCustomer2OnCredit(*sale);
         sale->RB_FACTURA->setChecked(true);
         demo_road::sell(*sale, {"7501000000067", "7501000000067", "7501000000012", "7501000000050"});
+        sale->ChBdesglosarIEPS->setChecked(iepsApart);
         QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
         sale->parentWidget()->close();
         Invoice invoice;
@@ -407,6 +408,72 @@ TEST_F(DemoTicketInvoiceNote, ACreditNoteInFullCarriesTheTaxesOfItsInvoiceOfTick
         const QList<double> note = stored(3, folio), invoiced = ofInvoiceLines(invoice.folio);
         for (int i = 0; i < note.size(); ++i)
             EXPECT_NEAR(note[i], invoiced[i], 0.005) << "TOTAL, IVA, IEPS: " << i;
+    }
+}
+
+// The biscuits' IEPS set on the product as the goods' screen keeps it, a percentage: 8 %, 53 % and
+// 160 % (as for tobacco). A credit note in full and one of half of every line, of a grouped invoice
+// of tickets and of a direct credit invoice, IEPS apart or not, CFDI 4.0 and 3.3, is stored and
+// goes out as the SAT takes it, its IEPS at its invoice's rate (1.600000 for 160 %) in its tax rows
+// and its CFDI. (A product's IEPS is a rate: c_TasaOCuota's quotas, per litre or per cigarette,
+// have no place in the product catalog.)
+TEST_F(DemoTicketInvoiceNote, ANoteCarriesItsInvoicesIepsRateWhateverItsSize)
+{
+    const struct {
+        const char* name;
+        bool ofTickets, iepsApart;
+    } invoices[] = {
+        {"tickets agrupados, IEPS desglosado", true, true},
+        {"tickets agrupados", true, false},
+        {"factura a credito, IEPS desglosado", false, true},
+        {"factura a credito", false, false},
+    };
+    const auto halved = [this](TFNOTA_CREDITO_CFDI& note) {
+        exec("UPDATE SAL_PROD SET KGS=KGS/2 WHERE CIA=1 AND FOLIO=:F", {{"F", note.get_folio_salida()}});
+    };
+    for (const double percent : {8.0, 53.0, 160.0}) {
+        exec("UPDATE MATERIA SET PORC_IEPS=:P WHERE CB=:CB", {{"P", percent}, {"CB", kBiscuits}});
+        const QString rate = QString::number(percent / 100, 'f', 6);
+        for (const QString version : {"4.0", "3.3"})
+            for (const auto& kind : invoices) {
+                const Invoice invoice = kind.ofTickets ? invoiceOfTickets(true, kind.iepsApart, version)
+                                                       : creditInvoice(version, kind.iepsApart);
+                ASSERT_FALSE(invoice.uuid.isEmpty()) << kind.name << said().toStdString();
+                ASSERT_EQ(invoice.xml.contains(("TasaOCuota=\"" + rate + "\"").toUtf8()), kind.iepsApart)
+                    << invoice.xml.toStdString();
+                for (const bool inFull : {true, false}) {
+                    SCOPED_TRACE(QString("IEPS %1 %, %2, CFDI %3, %4")
+                                     .arg(percent)
+                                     .arg(kind.name, version, inFull ? "total" : "mitad")
+                                     .toStdString());
+                    const Note note = creditNote(invoice, kind.iepsApart, version,
+                                                 inFull ? std::function<void(TFNOTA_CREDITO_CFDI&)>() : halved);
+                    ASSERT_FALSE(note.xml.isEmpty()) << said().toStdString();
+                    EXPECT_EQ(note.xml.contains(("TasaOCuota=\"" + rate + "\"").toUtf8()), kind.iepsApart)
+                        << note.xml.toStdString();
+                    const QString iepsRows =
+                        readCommitted(demo.database(),
+                                      "SELECT LIST(DISTINCT TRIM(PORCENTAJE)) FROM IMPUESTOS WHERE TIPO_DOC=3 AND "
+                                      "FOLIO=:F AND ID_IMP='IEPS'",
+                                      {{"F", note.folio}})
+                            .toString();
+                    // The tax rows a note copies from its invoice's (an invoice of tickets') carry its rate.
+                    const bool copiesRows = kind.ofTickets && kind.iepsApart;
+                    if (copiesRows || !iepsRows.isEmpty()) {
+                        EXPECT_EQ(iepsRows.toStdString(), kind.iepsApart ? rate.toStdString() : std::string());
+                    }
+                    const double total = demo.number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:F",
+                                                     {{"F", note.folio}});
+                    if (inFull) {
+                        EXPECT_NEAR(total,
+                                    demo.number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=1 AND SERIE=:S AND FOLIO=:F",
+                                                {{"S", invoice.serie}, {"F", invoice.folio}}),
+                                    0.005);
+                    }
+                    EXPECT_TRUE(note.xml.contains(QString(" Total=\"%1\"").arg(total, 0, 'f', 2).toUtf8()))
+                        << note.xml.toStdString();
+                }
+            }
     }
 }
 

@@ -403,8 +403,8 @@ TEST_F(CfdiSaleDocuments, WithoutCurrency99TransfersAndPaymentDocumentsAreRefuse
                           {{"FS", screen.get_folio_salida()}});
             execCommitted(path,
                           "INSERT INTO FAC_ELEC_PAGO_DET (FOL_SAL, CTRL, CTRL_DET, SERIE, FOLIO, TD, MONEDADR, "
-                          "NUMPARCIALIDAD, IMPSALDOANT, IMPPAGADO, IMPSALDOINS) "
-                          "VALUES (:FS, 1, 1, 'A', '30', 1, 'MXN', 1, 1160, 580, 580)",
+                          "METODODEPAGODR, NUMPARCIALIDAD, IMPSALDOANT, IMPPAGADO, IMPSALDOINS) "
+                          "VALUES (:FS, 1, 1, 'A', '30', 1, 'MXN', 'PPD', 1, 1160, 580, 580)",
                           {{"FS", screen.get_folio_salida()}});
         }
         messages.clear();
