@@ -1,6 +1,8 @@
 #include "core/base/TCON_DB.h"
 #include "platform/db/DbError.h"
+#include "platform/db/LostTransactions.h"
 #include "support/PrintTo.h"
+#include "support/StatementWatch.h"
 #include "support/TestChild.h"
 #include "support/TestDb.h"
 #include "support/TestServer.h"
@@ -277,4 +279,61 @@ TEST_F(ReconnectTest, ANewConnectionWhileTheServerIsDownSaysSoInSpanish)
     server->start();
     TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     EXPECT_TRUE(other.DB_->connected());
+}
+
+// The server ends the attachment after a unit's transaction began, while its first statement runs
+// (waiting on a row another workstation holds): nothing of the unit ran but that statement, which
+// runs again on a new attachment, and the unit stores once the row is let go.
+TEST_F(ReconnectTest, AUnitWhoseFirstStatementMetTheEndOfItsAttachmentRunsItAgainOnANewOne)
+{
+    insert(5);
+    TCON_DB::COMMIT(conn.get(), false);
+    const int first = attachment();
+    TCON_DB::COMMIT(conn.get(), false);
+    TCON_DB holder(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    execSql(holder, "UPDATE R SET ID = 5 WHERE ID = 5");
+    QString failure;
+    std::thread station([&] {
+        try {
+            execSql(*conn, "UPDATE R SET ID = 6 WHERE ID = 5");
+            TCON_DB::COMMIT(conn.get(), false);
+        } catch (const std::exception& e) {
+            failure = errorText(e);
+            TCON_DB::ROLLBACK(conn.get());
+        }
+    });
+    const bool waiting = waitForStatements(path, {"SET ID = 6"});
+    execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :VID", {{"VID", first}});
+    TCON_DB::ROLLBACK(&holder);
+    station.join();
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(stored(), "6");
+}
+
+// A unit lost halfway whose owner keeps its transaction and never rolls it back (a screen that
+// holds it across the user's actions): refused until the failure has reached the user, then the
+// next statement attaches again, and a unit lost before that leaves nothing.
+TEST_F(ReconnectTest, ALostUnitItsOwnerNeverEndsIsRolledBackOnceItsFailureReachedTheUser)
+{
+    insert(1);
+    endAttachments();
+    EXPECT_EQ(failureOf([&] { insert(2); }), db::kNoServer);
+    EXPECT_EQ(failureOf([&] { insert(3); }), db::kNoServer);
+    db::endLostTransactions();
+    EXPECT_EQ(db::losses(*conn->DBT_), 1);
+    insert(4);
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(stored(), "4");
+    // Another thread's lost units are its own to end.
+    insert(5);
+    endAttachments();
+    EXPECT_EQ(failureOf([&] { insert(6); }), db::kNoServer);
+    std::thread([] { db::endLostTransactions(); }).join();
+    EXPECT_EQ(failureOf([&] { insert(7); }), db::kNoServer);
+    db::endLostTransactions();
+    insert(8);
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(stored(), "4,8");
+    EXPECT_EQ(db::losses(*conn->DBT_), 2);
 }
