@@ -21,8 +21,10 @@ namespace {
 // connection) while it works for the seconds given: reading transactions that run a statement
 // again with its cursor still open, units of two rows, single reads. Every call must come back,
 // done or refused with the lost-server text, after which the unit is rolled back as a screen
-// does; once the cutting stops a last unit must store. It prints what came of its calls, or the
-// first failure of another kind.
+// does; once the cutting stops a last unit must store. After every tenth cut the cutter lets the
+// workstation finish a unit (for at most two seconds), so that a machine too busy to finish one
+// between two cuts still does some. It prints what came of its calls, or the first failure of
+// another kind.
 const ChildScenarioRegistration cutScenario("conexion_cortada", [](const QStringList& args) {
     const QString name = args.value(0);
     const int seconds = args.value(1).toInt();
@@ -30,6 +32,7 @@ const ChildScenarioRegistration cutScenario("conexion_cortada", [](const QString
     TCON_DB cutter(name, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     std::atomic<bool> cutting{true};
     std::atomic<int> cuts{0};
+    std::atomic<int> done{0};
     childReady();
     std::thread cutterThread([&] {
         std::mt19937 rng(150);
@@ -41,6 +44,13 @@ const ChildScenarioRegistration cutScenario("conexion_cortada", [](const QString
             } catch (const std::exception&) {
                 TCON_DB::ROLLBACK(&cutter);
             }
+            if (cuts % 10 == 0) {
+                const int before = done;
+                QElapsedTimer waited;
+                waited.start();
+                while (cutting && done == before && waited.elapsed() < 2000)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(2, 25)(rng)));
         }
     });
@@ -48,7 +58,7 @@ const ChildScenarioRegistration cutScenario("conexion_cortada", [](const QString
     auto pause = [&] {
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(rng)));
     };
-    int done = 0, refused = 0, unit = 0;
+    int refused = 0, unit = 0;
     QString otherFailure;
     QElapsedTimer timer;
     timer.start();
@@ -102,7 +112,7 @@ const ChildScenarioRegistration cutScenario("conexion_cortada", [](const QString
     if (!otherFailure.isEmpty())
         std::printf("falla %s\n", qPrintable(otherFailure));
     else
-        std::printf("hechas %d rechazadas %d cortes %d\n", done, refused, cuts.load());
+        std::printf("hechas %d rechazadas %d cortes %d\n", done.load(), refused, cuts.load());
     std::fflush(stdout);
     return 0;
 });

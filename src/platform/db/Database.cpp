@@ -62,10 +62,11 @@ struct LostRegistry {
     std::unordered_map<const Transaction*, int> losses;
 };
 
+// Never freed: transactions of static objects may end after every static of this file.
 LostRegistry& lostRegistry()
 {
-    static LostRegistry registry;
-    return registry;
+    static auto* registry = new LostRegistry;
+    return *registry;
 }
 
 }  // namespace
