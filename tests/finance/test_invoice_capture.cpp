@@ -7,6 +7,7 @@
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
+#include "support/TestServer.h"
 #include "support/TestSql.h"
 #include <gtest/gtest.h>
 
@@ -20,9 +21,11 @@ const QString NOT_SAVED = "ERROR INESPERADO, NO SE GUARDARON LOS DATOS. ";
 // Each capture opens its own two connections, so everything here is committed first.
 class InvoiceCaptureTest : public ::testing::Test {
 protected:
+    virtual QString freshDatabase() { return TestDb::freshCopy("invoice_capture"); }
+
     void SetUp() override
     {
-        path = TestDb::freshCopy("invoice_capture");
+        path = freshDatabase();
         run("INSERT INTO PROVEEDOR (CVE_PROV, CIA, NOMBRE, RFC, MONEDA) VALUES ('P1', 1, 'LACTEOS DEL NORTE', "
             "'LNO010101AAA', 0)");
         run("INSERT INTO PROVEEDOR (CVE_PROV, CIA, NOMBRE, RFC, MONEDA) VALUES ('P2', 1, 'IMPORTADORA PACIFICO', "
@@ -588,3 +591,78 @@ TEST_F(InvoiceCaptureTest, CancelDropsTheLinesAddedSinceTheLastCommit)
 }
 
 }  // namespace
+
+namespace {
+
+// The capture on a company of the private server, whose attachments the test ends as a restart
+// of the server ends them.
+class InvoiceCaptureOnServer : public InvoiceCaptureTest {
+protected:
+    void SetUp() override
+    {
+        if (!TestServer::installed())
+            GTEST_SKIP() << "sin servidor Firebird";
+        server = std::make_unique<TestServer>();
+        InvoiceCaptureTest::SetUp();
+    }
+    QString freshDatabase() override { return server->freshCompany("captura_reglas"); }
+
+    // The capture's lines as a grid shows them, each with every column of its row.
+    static QList<QVariantMap> shown(InvoiceCapture& c)
+    {
+        QList<QVariantMap> lines;
+        db::Query q;
+        c.openLines(q);
+        for (; !q.eof(); q.next()) {
+            QVariantMap line;
+            for (const QString& column : InvoiceCapture::LINE_COLUMNS)
+                line[column] = q.field(column).value();
+            lines << line;
+        }
+        return lines;
+    }
+
+    std::unique_ptr<TestServer> server;
+};
+
+}  // namespace
+
+// The server ends the capture's transaction while it holds two priced lines. With a screen, the
+// next try writes the lines the screen shows again and the save stores them whole; with none, the
+// capture ends as CANCELAR ends it and nothing half can be saved. Either way the action that met
+// the lost server answers in Spanish and the one after it works.
+TEST_F(InvoiceCaptureOnServer, ACaptureWhoseTransactionWasLostGoesOnFromItsScreenOrEnds)
+{
+    for (const bool onScreen : {true, false}) {
+        SCOPED_TRACE(onScreen ? "con pantalla" : "sin pantalla");
+        InvoiceCapture::Header h;
+        const QString factura = onScreen ? "F-1" : "F-2";
+        auto c = captured(factura, {"7501001", "7502001"}, h);
+        QList<QVariantMap> screen = shown(*c);
+        ASSERT_EQ(screen.size(), 2);
+        if (onScreen)
+            c->setScreenLines([&] { return screen; });
+        execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+
+        const QString worked = "(no error)";
+        const QString first = errorOf([&] { c->addByBarcode("7502002"); });
+        EXPECT_TRUE(first == worked || first.contains(db::kNoServer)) << first.toStdString();
+        if (first != worked) {
+            EXPECT_EQ(errorOf([&] { EXPECT_EQ(c->addByBarcode("7502002"), ""); }), worked);
+        }
+        EXPECT_EQ(c->capturing(), onScreen);
+        if (!onScreen) {
+            EXPECT_EQ(errorOf([&] { c->save(h); }), "NO EXISTE NUMERO DE FACTURA ");
+            EXPECT_EQ(committedCount("SELECT COUNT(*) FROM DEUDAS WHERE FACTURA='F-2'"), 0);
+            continue;
+        }
+        screen = shown(*c);
+        ASSERT_EQ(screen.size(), 3);
+        setLine(*c, 3, {{"CANTIDAD", 1}, {"PRECIO_SD", 100}, {"IMPORTE_DESC_UNI", 10}});
+        EXPECT_TRUE(c->save(h).saved);
+        EXPECT_EQ(committedCount("SELECT COUNT(*) FROM DEUDAS WHERE FACTURA='F-1' AND STATUS=0 AND TOTAL=313.2"), 1);
+        EXPECT_EQ(committedCount("SELECT COUNT(*) FROM DET_COMPRA WHERE FACTURA='F-1' AND TOTAL=104.4"), 3);
+        EXPECT_EQ(committedCount("SELECT COUNT(*) FROM MOVALM WHERE VALE='F-1' AND STATUS=6"), 3);
+        EXPECT_EQ(committedCount("SELECT COUNT(*) FROM DET_INV_PEPS WHERE FACTURA='F-1'"), 3);
+    }
+}

@@ -1,6 +1,8 @@
 #include "core/base/TCON_DB.h"
 #include "platform/db/DbError.h"
+#include "platform/db/LostTransactions.h"
 #include "support/PrintTo.h"
+#include "support/StatementWatch.h"
 #include "support/TestChild.h"
 #include "support/TestDb.h"
 #include "support/TestServer.h"
@@ -19,8 +21,10 @@ namespace {
 // connection) while it works for the seconds given: reading transactions that run a statement
 // again with its cursor still open, units of two rows, single reads. Every call must come back,
 // done or refused with the lost-server text, after which the unit is rolled back as a screen
-// does; once the cutting stops a last unit must store. It prints what came of its calls, or the
-// first failure of another kind.
+// does; once the cutting stops a last unit must store. After every tenth cut the cutter lets the
+// workstation finish a unit (for at most two seconds), so that a machine too busy to finish one
+// between two cuts still does some. It prints what came of its calls, or the first failure of
+// another kind.
 const ChildScenarioRegistration cutScenario("conexion_cortada", [](const QStringList& args) {
     const QString name = args.value(0);
     const int seconds = args.value(1).toInt();
@@ -28,6 +32,7 @@ const ChildScenarioRegistration cutScenario("conexion_cortada", [](const QString
     TCON_DB cutter(name, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     std::atomic<bool> cutting{true};
     std::atomic<int> cuts{0};
+    std::atomic<int> done{0};
     childReady();
     std::thread cutterThread([&] {
         std::mt19937 rng(150);
@@ -39,6 +44,13 @@ const ChildScenarioRegistration cutScenario("conexion_cortada", [](const QString
             } catch (const std::exception&) {
                 TCON_DB::ROLLBACK(&cutter);
             }
+            if (cuts % 10 == 0) {
+                const int before = done;
+                QElapsedTimer waited;
+                waited.start();
+                while (cutting && done == before && waited.elapsed() < 2000)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(2, 25)(rng)));
         }
     });
@@ -46,7 +58,7 @@ const ChildScenarioRegistration cutScenario("conexion_cortada", [](const QString
     auto pause = [&] {
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(rng)));
     };
-    int done = 0, refused = 0, unit = 0;
+    int refused = 0, unit = 0;
     QString otherFailure;
     QElapsedTimer timer;
     timer.start();
@@ -100,7 +112,7 @@ const ChildScenarioRegistration cutScenario("conexion_cortada", [](const QString
     if (!otherFailure.isEmpty())
         std::printf("falla %s\n", qPrintable(otherFailure));
     else
-        std::printf("hechas %d rechazadas %d cortes %d\n", done, refused, cuts.load());
+        std::printf("hechas %d rechazadas %d cortes %d\n", done.load(), refused, cuts.load());
     std::fflush(stdout);
     return 0;
 });
@@ -277,4 +289,61 @@ TEST_F(ReconnectTest, ANewConnectionWhileTheServerIsDownSaysSoInSpanish)
     server->start();
     TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     EXPECT_TRUE(other.DB_->connected());
+}
+
+// The server ends the attachment after a unit's transaction began, while its first statement runs
+// (waiting on a row another workstation holds): nothing of the unit ran but that statement, which
+// runs again on a new attachment, and the unit stores once the row is let go.
+TEST_F(ReconnectTest, AUnitWhoseFirstStatementMetTheEndOfItsAttachmentRunsItAgainOnANewOne)
+{
+    insert(5);
+    TCON_DB::COMMIT(conn.get(), false);
+    const int first = attachment();
+    TCON_DB::COMMIT(conn.get(), false);
+    TCON_DB holder(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    execSql(holder, "UPDATE R SET ID = 5 WHERE ID = 5");
+    QString failure;
+    std::thread station([&] {
+        try {
+            execSql(*conn, "UPDATE R SET ID = 6 WHERE ID = 5");
+            TCON_DB::COMMIT(conn.get(), false);
+        } catch (const std::exception& e) {
+            failure = errorText(e);
+            TCON_DB::ROLLBACK(conn.get());
+        }
+    });
+    const bool waiting = waitForStatements(path, {"SET ID = 6"});
+    execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :VID", {{"VID", first}});
+    TCON_DB::ROLLBACK(&holder);
+    station.join();
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(stored(), "6");
+}
+
+// A unit lost halfway whose owner keeps its transaction and never rolls it back (a screen that
+// holds it across the user's actions): refused until the failure has reached the user, then the
+// next statement attaches again, and a unit lost before that leaves nothing.
+TEST_F(ReconnectTest, ALostUnitItsOwnerNeverEndsIsRolledBackOnceItsFailureReachedTheUser)
+{
+    insert(1);
+    endAttachments();
+    EXPECT_EQ(failureOf([&] { insert(2); }), db::kNoServer);
+    EXPECT_EQ(failureOf([&] { insert(3); }), db::kNoServer);
+    db::endLostTransactions();
+    EXPECT_EQ(db::losses(*conn->DBT_), 1);
+    insert(4);
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(stored(), "4");
+    // Another thread's lost units are its own to end.
+    insert(5);
+    endAttachments();
+    EXPECT_EQ(failureOf([&] { insert(6); }), db::kNoServer);
+    std::thread([] { db::endLostTransactions(); }).join();
+    EXPECT_EQ(failureOf([&] { insert(7); }), db::kNoServer);
+    db::endLostTransactions();
+    insert(8);
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(stored(), "4,8");
+    EXPECT_EQ(db::losses(*conn->DBT_), 2);
 }

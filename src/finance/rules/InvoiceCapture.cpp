@@ -20,6 +20,7 @@
 #include "inventory/rules/TINV_PEPS.h"
 #include "platform/base/AppError.h"
 #include "platform/base/HostName.h"
+#include "platform/db/LostTransactions.h"
 
 namespace {
 
@@ -69,6 +70,35 @@ const QString InvoiceCapture::LINE_QUERY =
     "M.PORC_IEPS PORC_IEPSMAT, U.DESCRIPCION DESC_UNIDAD FROM DET_COMPRA D LEFT JOIN MATERIA M ON D.CB=M.CB "
     "LEFT JOIN UNIDAD U ON U.CVE_UNIDAD=D.UNIDAD WHERE D.CIA=:VCIA AND D.PROV=:VPROV AND D.FACTURA=:VFAC "
     "ORDER BY D.CTRL ASC";
+
+const QStringList InvoiceCapture::LINE_COLUMNS{"CIA",
+                                               "PROV",
+                                               "FACTURA",
+                                               "CTRL",
+                                               "PROD",
+                                               "CB",
+                                               "NOMBRE",
+                                               "UNIDAD",
+                                               "CAJAS",
+                                               "CANTIDAD",
+                                               "FACTOR_CONV",
+                                               "CANTIDAD_TOTAL",
+                                               "SALIDAS",
+                                               "PRECIO",
+                                               "TOTAL",
+                                               "PRECIO_SD",
+                                               "IMPORTE_DESC_UNI",
+                                               "PORC_DESC_UNI",
+                                               "PRECIOSINIVA",
+                                               "PRECIO_COMPRA_NETO",
+                                               "IVA",
+                                               "IEPS",
+                                               "PORC_IEPS",
+                                               "GRADOS",
+                                               "TOTAL_IVA",
+                                               "TOTAL_IEPS",
+                                               "IMPORTE_GANANCIA1",
+                                               "IMPORTE_GANANCIA2"};
 
 InvoiceCapture::InvoiceCapture(Connect connect, Session session, Ask ask)
         : connect_(std::move(connect)), session_(std::move(session)), ask_(std::move(ask))
@@ -140,6 +170,7 @@ double InvoiceCapture::rateFor(int currency, const QDate& day)
 
 InvoiceCapture::Opened InvoiceCapture::continuar(Header& header)
 {
+    takeUp();
     header.serie = header.serie.trimmed();
     if (header.porFolio) {
         const QString folio = header.folio.trimmed();
@@ -161,30 +192,9 @@ InvoiceCapture::Opened InvoiceCapture::continuar(Header& header)
         header.folio = QString::number(TCTAXPAG::FIND_LAST_ID(*purchase_, header.serie) + 1);
 
     Open open{header.proveedor, header.factura, header.serie};
-    db::Query q;
-    purchase_->SET_PROPERTIES(q);
-    q.setSQL("SELECT * FROM DEUDAS WHERE CIA=:VCIA AND ID_PROV=:VPROV AND FACTURA=:VFAC");
-    q.bind("VCIA", session_.cia).bind("VPROV", header.proveedor).bind("VFAC", header.factura);
-    q.open();
-    if (!q.eof()) {
-        open.status = q.field("STATUS").asInt();
-        open.folio = q.field("FOLIO_ENTRADA").asInt();
-        open.trxWeb = q.field("TRX_WEB").asInt();
-        open.fechaTrxWeb = q.field("FECHA_UPDATE_TRXWEB").asDate();
-        open.serie = q.field("SERIE").asString().trimmed();
-        header.serie = open.serie;
-        header.folio = QString::number(open.folio);
-        header.almacen = q.field("ALMACEN").asString().trimmed();
-        header.fechaFactura = q.field("FECHA_FAC").asDate();
-        header.vencimiento = q.field("FECHA_VEN").asDate();
-        header.recepcion = q.field("FECHA").asDateTime();
-        header.moneda = q.field("MONEDA").asInt();
-        header.tipoCambio = QString::number(q.field("TIPO_CAMBIO").asDouble(), 'g', 15);
-    }
-    q.close();
+    readStored(open, &header);
 
     Opened opened{open.status, QString()};
-    open.editable = open.status == -1 || open.status == 10;
     // The save needs both; refusing here keeps the header open to type them, before any line.
     if (open.editable && header.serie.isEmpty())
         throw AppError("Error NO EXISTE LA SERIE ");
@@ -195,6 +205,82 @@ InvoiceCapture::Opened InvoiceCapture::continuar(Header& header)
     open_ = open;
     recalculate();
     return opened;
+}
+
+void InvoiceCapture::readStored(Open& open, Header* header)
+{
+    db::Query q;
+    purchase_->SET_PROPERTIES(q);
+    q.setSQL("SELECT * FROM DEUDAS WHERE CIA=:VCIA AND ID_PROV=:VPROV AND FACTURA=:VFAC");
+    q.bind("VCIA", session_.cia).bind("VPROV", open.proveedor).bind("VFAC", open.factura);
+    q.open();
+    if (!q.eof()) {
+        open.status = q.field("STATUS").asInt();
+        open.folio = q.field("FOLIO_ENTRADA").asInt();
+        open.folioUnsaved = false;
+        open.trxWeb = q.field("TRX_WEB").asInt();
+        open.fechaTrxWeb = q.field("FECHA_UPDATE_TRXWEB").asDate();
+        open.serie = q.field("SERIE").asString().trimmed();
+    }
+    if (!q.eof() && header) {
+        header->serie = open.serie;
+        header->folio = QString::number(open.folio);
+        header->almacen = q.field("ALMACEN").asString().trimmed();
+        header->fechaFactura = q.field("FECHA_FAC").asDate();
+        header->vencimiento = q.field("FECHA_VEN").asDate();
+        header->recepcion = q.field("FECHA").asDateTime();
+        header->moneda = q.field("MONEDA").asInt();
+        header->tipoCambio = QString::number(q.field("TIPO_CAMBIO").asDouble(), 'g', 15);
+    }
+    q.close();
+    open.editable = open.status == -1 || open.status == 10;
+}
+
+void InvoiceCapture::takeUp()
+{
+    const int losses = db::losses(*purchase_->DBT_);
+    if (losses == losses_)
+        return;
+    TCON_DB::ROLLBACK(purchase_.get());  // when no one ended it yet
+    if (!open_ || !screenLines_) {
+        // Nothing on a screen holds the lines the server undid: the capture ends, as CANCELAR ends it.
+        open_.reset();
+        totals_ = {};
+        losses_ = losses;
+        return;
+    }
+    const QList<QVariantMap> lines = screenLines_();
+    try {
+        readStored(*open_, nullptr);
+        if (open_->editable) {
+            db::Query q;
+            purchase_->SET_PROPERTIES(q);
+            q.setSQL("DELETE FROM DET_COMPRA WHERE CIA=:VCIA AND PROV=:VPROV AND FACTURA=:VFAC");
+            q.bind("VCIA", session_.cia).bind("VPROV", open_->proveedor).bind("VFAC", open_->factura);
+            q.exec();
+            for (const QVariantMap& line : lines)
+                insertLine(line);
+        }
+    } catch (...) {
+        TCON_DB::ROLLBACK(purchase_.get());
+        throw;
+    }
+    losses_ = losses;
+}
+
+void InvoiceCapture::insertLine(const QVariantMap& line)
+{
+    QStringList marks;
+    for (const QString& column : LINE_COLUMNS)
+        marks << ":" + column;
+    db::Query q;
+    purchase_->SET_PROPERTIES(q);
+    q.setSQL("INSERT INTO DET_COMPRA (" + LINE_COLUMNS.join(',') + ") VALUES (" + marks.join(',') + ")");
+    for (const QString& column : LINE_COLUMNS)
+        q.bind(column, line.value(column));
+    // The line belongs to the open invoice whatever the row says.
+    q.bind("CIA", session_.cia).bind("PROV", open_->proveedor).bind("FACTURA", open_->factura);
+    q.exec();
 }
 
 const InvoiceCapture::Open& InvoiceCapture::current() const
@@ -213,6 +299,7 @@ QVariantMap InvoiceCapture::lineParams() const
 
 void InvoiceCapture::openLines(db::Query& query)
 {
+    takeUp();
     query.close();
     purchase_->SET_PROPERTIES(query);
     query.setSQL(LINE_QUERY);
@@ -224,6 +311,7 @@ void InvoiceCapture::openLines(db::Query& query)
 
 QString InvoiceCapture::addByBarcode(const QString& code)
 {
+    takeUp();
     if (!editable())
         return {};
     TprodDao dao;
@@ -243,6 +331,7 @@ QString InvoiceCapture::addByBarcode(const QString& code)
 
 void InvoiceCapture::addProducts(const QList<TMATERIA>& products)
 {
+    takeUp();
     if (!editable())
         return;
     for (const TMATERIA& product : products)
@@ -264,6 +353,7 @@ void InvoiceCapture::addLine(TMATERIA line)
 
 QVariantMap InvoiceCapture::priceLine(const QVariantMap& row, bool pricesWithoutTaxes)
 {
+    takeUp();
     QVariantMap out;
     const QString priceField = pricesWithoutTaxes ? "PRECIO_SD" : "PRECIO";
     bool ok = false;
@@ -300,6 +390,7 @@ QVariantMap InvoiceCapture::priceLine(const QVariantMap& row, bool pricesWithout
 
 const InvoiceCapture::Totals& InvoiceCapture::recalculate()
 {
+    takeUp();
     totals_ = {};
     if (!open_)
         return totals_;
@@ -419,6 +510,7 @@ const InvoiceCapture::Open& InvoiceCapture::savable(const Header& header, db::Qu
 
 QString InvoiceCapture::partialSave(Header& header)
 {
+    takeUp();
     db::Query lines;
     const Open& open = savable(header, lines);
     lines.close();
@@ -448,6 +540,7 @@ QString InvoiceCapture::partialSave(Header& header)
 
 InvoiceCapture::Saved InvoiceCapture::save(Header& header)
 {
+    takeUp();
     db::Query lines;
     const Open& open = savable(header, lines);
     double rate = 1;
@@ -581,6 +674,7 @@ TLIST_INV_PEPS InvoiceCapture::postStock(const Header& header, double rate)
 
 void InvoiceCapture::fillSimulation()
 {
+    takeUp();
     db::Query q;
     openLines(q);
     simulation_ = TCTAXPAG::FILL_LIST_BEAN_DETAIL(q).value_or(QList<TDETALLE_COMPRA>());
@@ -672,6 +766,7 @@ void InvoiceCapture::logCosts(const QString& text)
 void InvoiceCapture::cancel()
 {
     TCON_DB::ROLLBACK(purchase_.get());
+    losses_ = db::losses(*purchase_->DBT_);
     open_.reset();
     totals_ = {};
 }

@@ -82,10 +82,22 @@ public:
         QStringList messages;
     };
 
+    // The lines a screen shows of the open invoice, each with the LINE_COLUMNS of its row.
+    using ScreenLines = std::function<QList<QVariantMap>()>;
+
     InvoiceCapture(Connect connect, Session session, Ask ask);
     ~InvoiceCapture();
     InvoiceCapture(const InvoiceCapture&) = delete;
     InvoiceCapture& operator=(const InvoiceCapture&) = delete;
+
+    // The screen whose lines a capture takes up again after its transaction was lost.
+    void setScreenLines(ScreenLines lines) { screenLines_ = std::move(lines); }
+    // Every operation starts here. The server ended the capture's transaction (a restart, an
+    // administrator) since the capture last worked in it: the lines written since the last commit
+    // are gone from the database. The stored purchase is read again in a new transaction and, while
+    // it may still be captured, its lines are written again whole as the screen shows them; with no
+    // screen the capture ends as CANCELAR ends it.
+    void takeUp();
 
     TCON_DB& catalogConnection() { return *catalog_; }
     TCON_DB& purchaseConnection() { return *purchase_; }
@@ -115,6 +127,8 @@ public:
 
     // The line query and its parameters (company, the capture's supplier and invoice).
     static const QString LINE_QUERY;
+    // Every column of DET_COMPRA: a line is written whole.
+    static const QStringList LINE_COLUMNS;
     QVariantMap lineParams() const;
     void openLines(db::Query& query);
 
@@ -170,6 +184,9 @@ private:
     auto fromCatalog(Read&& read);
     void checkRate(const Header& header, bool store, double& rate);
     int partnerId();
+    // The stored purchase of the open invoice (status -1 when none), and what the header shows of it.
+    void readStored(Open& open, Header* header);
+    void insertLine(const QVariantMap& line);
     int takeFolio();
     void addLine(TMATERIA line);
     TCUENTABEAN headerRecord(const Header& header, int status, int folio);
@@ -194,4 +211,6 @@ private:
     std::optional<Open> open_;
     Totals totals_;
     QList<TDETALLE_COMPRA> simulation_;
+    ScreenLines screenLines_;
+    int losses_ = 0;  // the purchase transaction's losses the capture has taken up
 };

@@ -35,36 +35,6 @@ const QStringList kPriceInputs{"PRECIO",    "PRECIO_SD",  "CANTIDAD", "IMPORTE_D
                                "IVAMAT",    "PORCIVAMAT", "IEPSMAT",  "PORC_IEPSMAT",
                                "PORC_IEPS", "IVA",        "IEPS",     "GRADOS"};
 
-// Every column of DET_COMPRA: an edited line is written back whole.
-const QStringList kLineColumns{"CIA",
-                               "PROV",
-                               "FACTURA",
-                               "CTRL",
-                               "PROD",
-                               "CB",
-                               "NOMBRE",
-                               "UNIDAD",
-                               "CAJAS",
-                               "CANTIDAD",
-                               "FACTOR_CONV",
-                               "CANTIDAD_TOTAL",
-                               "SALIDAS",
-                               "PRECIO",
-                               "TOTAL",
-                               "PRECIO_SD",
-                               "IMPORTE_DESC_UNI",
-                               "PORC_DESC_UNI",
-                               "PRECIOSINIVA",
-                               "PRECIO_COMPRA_NETO",
-                               "IVA",
-                               "IEPS",
-                               "PORC_IEPS",
-                               "GRADOS",
-                               "TOTAL_IVA",
-                               "TOTAL_IEPS",
-                               "IMPORTE_GANANCIA1",
-                               "IMPORTE_GANANCIA2"};
-
 // Grid columns shown but never typed into: the fixed ones, and those the current mode reads only.
 class ReadOnlyColumns : public QStyledItemDelegate {
 public:
@@ -228,7 +198,8 @@ void TFCAP_FAC::buildUi()
     lines_ = new EditGridModel(this);
     lines_->setConnection(&capture_->purchaseConnection());
     lines_->setCommitEachWrite(false);
-    lines_->setSource({InvoiceCapture::LINE_QUERY, "DET_COMPRA", {"CIA", "CTRL", "FACTURA", "PROV"}, kLineColumns});
+    lines_->setSource(
+        {InvoiceCapture::LINE_QUERY, "DET_COMPRA", {"CIA", "CTRL", "FACTURA", "PROV"}, InvoiceCapture::LINE_COLUMNS});
     lines_->setColumns({{"CTRL", "RENGLON", {}, {}, {}},
                         {"PROD", "CVE", {}, {}, {}},
                         {"NOMBRE", "DESCRIPCION DEL PRODUCTO", {}, {}, {}},
@@ -243,7 +214,19 @@ void TFCAP_FAC::buildUi()
                         {"TOTAL_IEPS", "TOTAL IEPS", {}, {}, {}},
                         {"PORC_IEPS", "% IEPS", {}, {}, {}},
                         {"PRECIO_COMPRA_NETO", "PRECIO COMPRA NETO", {}, {}, {}}});
+    capture_->setScreenLines([this] {
+        QList<QVariantMap> rows;
+        for (int row = 0; row < lines_->recordCount(); ++row) {
+            QVariantMap line;
+            for (const QString& column : InvoiceCapture::LINE_COLUMNS)
+                line[column] = lines_->valueAt(row, column);
+            rows << line;
+        }
+        return rows;
+    });
+    // A line is written only into a capture whose transaction holds every line the grid shows.
     lines_->beforeEdit = [this](EditGridModel&) {
+        capture_->takeUp();
         if (!capture_->editable())
             throw AppError("FACTURA YA CAPTURADA FAVOR DE VERIFICAR ");
     };
@@ -514,6 +497,7 @@ void TFCAP_FAC::continuar()
 
 void TFCAP_FAC::openLines()
 {
+    capture_->takeUp();
     const QVariantMap params = capture_->lineParams();
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         lines_->bindParam(it.key(), it.value());

@@ -1,9 +1,13 @@
 #include "platform/db/Database.h"
 #include "platform/db/FbClient.h"
+#include "platform/db/LostTransactions.h"
 #include "platform/db/Query.h"
 #include <QElapsedTimer>
 #include <algorithm>
 #include <ibase.h>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 
 using namespace Firebird;
@@ -46,7 +50,72 @@ QByteArray databaseBlock(const QStringList& lines, bool create = false, int conn
     return block;
 }
 
+// The transactions lost and not rolled back yet, with the thread that uses them, and how many
+// times each one was lost.
+struct LostRegistry {
+    struct Lost {
+        Transaction* transaction;
+        std::thread::id thread;
+    };
+    std::mutex mutex;
+    std::vector<Lost> lost;
+    std::unordered_map<const Transaction*, int> losses;
+};
+
+// Never freed: transactions of static objects may end after every static of this file.
+LostRegistry& lostRegistry()
+{
+    static auto* registry = new LostRegistry;
+    return *registry;
+}
+
 }  // namespace
+
+void transactionLost(Transaction* transaction)
+{
+    LostRegistry& r = lostRegistry();
+    const std::lock_guard lock(r.mutex);
+    ++r.losses[transaction];
+    std::erase_if(r.lost, [&](const LostRegistry::Lost& l) { return l.transaction == transaction; });
+    r.lost.push_back({transaction, std::this_thread::get_id()});
+}
+
+void lossEnded(Transaction* transaction)
+{
+    LostRegistry& r = lostRegistry();
+    const std::lock_guard lock(r.mutex);
+    std::erase_if(r.lost, [&](const LostRegistry::Lost& l) { return l.transaction == transaction; });
+}
+
+void transactionGone(Transaction* transaction)
+{
+    lossEnded(transaction);
+    LostRegistry& r = lostRegistry();
+    const std::lock_guard lock(r.mutex);
+    r.losses.erase(transaction);
+}
+
+int losses(const Transaction& transaction)
+{
+    LostRegistry& r = lostRegistry();
+    const std::lock_guard lock(r.mutex);
+    const auto it = r.losses.find(&transaction);
+    return it == r.losses.end() ? 0 : it->second;
+}
+
+void endLostTransactions()
+{
+    std::vector<Transaction*> mine;
+    {
+        LostRegistry& r = lostRegistry();
+        const std::lock_guard lock(r.mutex);
+        for (const LostRegistry::Lost& l : r.lost)
+            if (l.thread == std::this_thread::get_id())
+                mine.push_back(l.transaction);
+    }
+    for (Transaction* t : mine)
+        t->rollback();  // a lost transaction ends here without a word to the server
+}
 
 Database::~Database()
 {
@@ -151,6 +220,7 @@ void Database::raise(const FbException& e)
             if (t->handle_) {
                 t->forget();
                 t->lost_ = true;
+                transactionLost(t);
             }
         }
         procedureInputs_.clear();
@@ -168,8 +238,10 @@ void Database::raise(const FbException& e)
 void Database::disconnect()
 {
     lost_ = false;
-    for (Transaction* t : transactions_)
+    for (Transaction* t : transactions_) {
         t->lost_ = false;
+        lossEnded(t);
+    }
     if (!attachment_)
         return;
     for (Query* q : queries_)
@@ -281,6 +353,7 @@ Transaction::~Transaction()
         q->transaction_ = nullptr;
     if (database_)
         database_->remove(this);
+    transactionGone(this);
 }
 
 void Transaction::setDefaultDatabase(Database* database)
@@ -385,8 +458,8 @@ void Transaction::finish(void (ITransaction::*call)(ThrowStatusWrapper*), bool e
         try {
             database_->raise(e);
         } catch (const DbError&) {
-            if (ends)
-                lost_ = false;  // ended, if only by the failure
+            if (ends && std::exchange(lost_, false))  // ended, if only by the failure
+                lossEnded(this);
             throw;
         }
     }
@@ -394,8 +467,10 @@ void Transaction::finish(void (ITransaction::*call)(ThrowStatusWrapper*), bool e
 
 void Transaction::commit()
 {
-    if (std::exchange(lost_, false))
+    if (std::exchange(lost_, false)) {
+        lossEnded(this);
         raiseLost();
+    }
     finish(&ITransaction::commit<ThrowStatusWrapper>, true);
 }
 
@@ -409,8 +484,10 @@ void Transaction::commitRetaining()
 // A transaction lost with its attachment was rolled back by the server.
 void Transaction::rollback()
 {
-    if (std::exchange(lost_, false))
+    if (std::exchange(lost_, false)) {
+        lossEnded(this);
         return;
+    }
     try {
         finish(&ITransaction::rollback<ThrowStatusWrapper>, true);
     } catch (const DbError& e) {

@@ -539,14 +539,17 @@ QByteArray readBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id)
 
 void Query::execute()
 {
-    // A statement that starts its transaction loses nothing with an attachment the server ended:
-    // it runs again, once, on a new one.
+    // A statement that starts its transaction loses nothing with an attachment the server ended,
+    // whether the end met the transaction's start or the statement itself: nothing else ran in
+    // that transaction, so it is given up and the statement runs again, once, on a new one.
     const bool startsUnit = database_ && database_->connected() && transaction_ && !transaction_->inTransaction();
     try {
         run();
     } catch (const DbError& e) {
         if (!startsUnit || !e.isConnectionLost() || database_->connected())
             throw;
+        if (transaction_->inTransaction())
+            transaction_->rollback();
         run();
     }
 }

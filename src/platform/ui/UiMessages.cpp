@@ -1,4 +1,5 @@
 #include "platform/ui/UiMessages.h"
+#include "platform/db/LostTransactions.h"
 #include "platform/ui/EngineErrors.h"
 #include <QApplication>
 #include <QMessageBox>
@@ -30,6 +31,7 @@ void show(Kind kind, const QString& text, QWidget* parent, const QString& detail
 
 void error(const std::exception& failure, QWidget* parent, const QString& prefix)
 {
+    db::endLostTransactions();
     const ErrorMessage message = describeError(failure);
     show(Kind::Error, prefix + message.text, parent, message.detail);
 }

@@ -1,3 +1,4 @@
+#include "core/base/IdleConnections.h"
 #include "core/base/TCON_DB.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
@@ -5,23 +6,25 @@
 #include "core/ui/grid/DbNavigator.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "finance/ui/TFCAP_FAC.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/UiMessages.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
+#include "support/TestServer.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
-#include "platform/ui/UiMessages.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
-#include <QStyleOptionViewItem>
-#include <QTableView>
-#include <QTableWidget>
-#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -35,9 +38,11 @@ constexpr int kDescuento = 8;
 
 class TFCAP_FACTest : public ::testing::Test {
 protected:
+    virtual QString freshDatabase() { return TestDb::freshCopy("tfcap_fac"); }
+
     void SetUp() override
     {
-        path = TestDb::freshCopy("tfcap_fac");
+        path = freshDatabase();
         dmod = std::make_unique<TDMod>(TestDb::runDir());
         dmod->DBZUVA.databaseName = path;
         dmod->DBZUVA.params = {TestDb::USER_LINE, TestDb::PASSWORD_LINE};
@@ -345,6 +350,160 @@ TEST_F(TFCAP_FACTest, ADiscountLeftEmptyWithTabSavesWithoutDiscount)
     EXPECT_DOUBLE_EQ(readCommitted(path, "SELECT IVA FROM DEUDAS WHERE FACTURA='F-9'").toDouble(), 28.80);
     EXPECT_DOUBLE_EQ(readCommitted(path, "SELECT DESCUENTO FROM DEUDAS WHERE FACTURA='F-9'").toDouble(), 0);
     EXPECT_DOUBLE_EQ(readCommitted(path, "SELECT IMPORTE FROM CARTERA_PROV WHERE FOLIO='F-9'").toDouble(), 208.80);
+    window->close();
+    QApplication::processEvents();
+}
+
+namespace {
+
+// The capture on a company of the private server, whose attachments the test ends as a restart
+// of the server or an administrator ends them.
+class TFCAP_FACOnServer : public TFCAP_FACTest {
+protected:
+    void SetUp() override
+    {
+        if (!TestServer::installed())
+            GTEST_SKIP() << "sin servidor Firebird";
+        server = std::make_unique<TestServer>();
+        TFCAP_FACTest::SetUp();
+        execCommitted(path, "INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE) VALUES (1, 'P2', 'AZUCAR KG')");
+        execCommitted(path, "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_V_MOST, IVA, "
+                            "PORC_IVA, IEPS, STATUS) VALUES (1, 'P2', '7502001', 'AZUCAR KG', 1, 1, 200, '1', 16, "
+                            "'0', 1)");
+    }
+    void TearDown() override
+    {
+        IdleConnections::closeAll();
+        dmod.reset();  // before the server stops
+    }
+    QString freshDatabase() override { return server->freshCompany("captura_sin_servidor"); }
+
+    void endAttachments()
+    {
+        execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    }
+    int count(const QString& sql, const QString& factura)
+    {
+        return readCommitted(path, sql, {{"FAC", factura}}).toInt();
+    }
+
+    // "CONTINUAR" on invoice factura of series A, then a line of 2 × 90 plus VAT per barcode,
+    // each typed in the grid and posted.
+    void typeLines(TFCAP_FAC* s, const QString& factura, const QStringList& barcodes)
+    {
+        s->EDFAC->setText(factura);
+        s->EDSERIE->setText("A");
+        s->BitBtn2->click();
+        EditGridModel* lines = s->lines();
+        for (const QString& barcode : barcodes) {
+            s->EDCB->setText(barcode);
+            QTest::keyClick(s->EDCB, Qt::Key_Return);
+            const int row = lines->recordCount() - 1;
+            lines->setData(lines->index(row, kCantidad), 2);
+            lines->setData(lines->index(row, kPrecioSinImpuestos), 90);
+            lines->post();
+        }
+    }
+
+    std::unique_ptr<TestServer> server;
+};
+
+// What a message says of a lost server.
+bool saysNoServer(const QString& message) { return message.contains(db::kNoServer); }
+
+}  // namespace
+
+// The server ends the attachment while the capture's open transaction holds two typed lines.
+// Whatever the user does next answers that the server is gone or works, the try after it works,
+// the lines stay on the screen, and the purchase is stored once and whole: its lines, its stock
+// entries and the layers of what it entered, the stock agreeing with the ledger and the open layers.
+TEST_F(TFCAP_FACOnServer, ACaptureWhoseTransactionTheServerEndedWorksAtTheNextTry)
+{
+    struct Case {
+        const char* action;
+        std::function<void(TFCAP_FAC*)> act;
+        int lines;  // on the screen and stored after the action worked
+    };
+    const QList<Case> cases{
+        {"CODIGO",
+         [](TFCAP_FAC* s) {
+             s->EDCB->setText("7501001");
+             QTest::keyClick(s->EDCB, Qt::Key_Return);
+         },
+         3},
+        {"CONTINUAR", [](TFCAP_FAC* s) { s->BitBtn2->click(); }, 2},
+        {"CANTIDAD",
+         [](TFCAP_FAC* s) {
+             EditGridModel* lines = s->lines();
+             s->DBGdet->setCurrentIndex(lines->index(0, kCantidad));
+             lines->setData(lines->index(0, kCantidad), 3);
+             s->DBGdet->setCurrentIndex(lines->index(1, kCantidad));
+         },
+         2},
+        {"GUARDAR PARCIALMENTE", [](TFCAP_FAC* s) { s->Parcial_save->click(); }, 2},
+        {"GUARDAR", [](TFCAP_FAC* s) { s->BBSAVE->click(); }, 2},
+    };
+    TFMAIN main(*dmod);
+    TFCAP_FAC* s = open(main);
+    ASSERT_NE(s, nullptr);
+    int invoice = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const QString factura = "F-" + QString::number(++invoice);
+        messages.clear();
+        typeLines(s, factura, {"7501001", "7502001"});
+        ASSERT_EQ(messages.filter("error", Qt::CaseInsensitive), QStringList());
+        ASSERT_EQ(s->lines()->recordCount(), 2);
+        endAttachments();
+
+        messages.clear();
+        c.act(s);
+        const QStringList failures = messages.filter("error", Qt::CaseInsensitive) + messages.filter(db::kNoServer);
+        for (const QString& failure : failures)
+            EXPECT_TRUE(saysNoServer(failure)) << failure.toStdString();
+        if (!failures.isEmpty()) {
+            EXPECT_GE(s->lines()->recordCount(), 2);
+            messages.clear();
+            c.act(s);
+            EXPECT_EQ(messages.filter("error", Qt::CaseInsensitive) + messages.filter(db::kNoServer), QStringList());
+        }
+        if (!messages.contains("Datos Guardados correctamente")) {
+            EXPECT_EQ(s->lines()->recordCount(), c.lines);
+            messages.clear();
+            s->BBSAVE->click();
+            EXPECT_TRUE(messages.contains("Datos Guardados correctamente")) << messages.join('|').toStdString();
+        }
+        EXPECT_EQ(count("SELECT COUNT(*) FROM DEUDAS WHERE FACTURA=:FAC AND STATUS=0", factura), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM DET_COMPRA WHERE FACTURA=:FAC", factura), c.lines);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVALM WHERE VALE=:FAC AND STATUS=6", factura), c.lines);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM DET_INV_PEPS WHERE FACTURA=:FAC", factura),
+                  count("SELECT COUNT(*) FROM DET_COMPRA WHERE FACTURA=:FAC AND CANTIDAD > 0", factura));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM CARTERA_PROV WHERE FOLIO=:FAC", factura), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM DEUDAS D WHERE FACTURA=:FAC AND TOTAL = (SELECT ROUND(SUM(PRECIO * "
+                        "CANTIDAD), 2) FROM DET_COMPRA L WHERE L.FACTURA=D.FACTURA)",
+                        factura),
+                  1);
+    }
+    for (const QString product : {"P1", "P2"}) {
+        const QVariantMap p{{"VMAT", product}};
+        const double stock =
+            readCommitted(path, "SELECT FINAL FROM EXISTENCIA WHERE ALMACEN='ALM1' AND MATERIAL=:VMAT", p).toDouble();
+        EXPECT_GT(stock, 0) << product.toStdString();
+        EXPECT_DOUBLE_EQ(readCommitted(path,
+                                       "SELECT SUM(IIF(STATUS<20,CANTIDAD,-CANTIDAD)) FROM MOVALM WHERE ALMACEN='ALM1' "
+                                       "AND MATERIAL=:VMAT",
+                                       p)
+                             .toDouble(),
+                         stock)
+            << product.toStdString();
+        EXPECT_DOUBLE_EQ(readCommitted(path,
+                                       "SELECT SUM(CANTIDAD_ENT-CANTIDAD_SAL) FROM DET_INV_PEPS WHERE ALMACEN='ALM1' "
+                                       "AND PRODUCTO=:VMAT",
+                                       p)
+                             .toDouble(),
+                         stock)
+            << product.toStdString();
+    }
     window->close();
     QApplication::processEvents();
 }

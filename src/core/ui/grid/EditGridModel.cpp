@@ -2,6 +2,7 @@
 #include "core/base/FormatFloat.h"
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
+#include "platform/db/LostTransactions.h"
 #include "platform/ui/EngineErrors.h"
 #include <QRegularExpression>
 #include <QSet>
@@ -522,6 +523,7 @@ bool EditGridModel::setData(const QModelIndex& index, const QVariant& value, int
         setValue(column.lookupKeyField.isEmpty() ? column.field : column.lookupKeyField, value);
         return true;
     } catch (const std::exception& e) {
+        db::endLostTransactions();
         const ui::ErrorMessage message = ui::describeError(e);
         emit errorRaised(message.text, message.detail);
         return false;
