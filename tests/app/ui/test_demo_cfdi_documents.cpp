@@ -1,4 +1,5 @@
 #include "DemoCfdiDocuments.h"
+#include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
 #include "core/base/FormatFloat.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/ui/grid/EditGridModel.h"
@@ -428,4 +429,26 @@ TEST_F(DemoCfdiDocuments, ADiscountedPriceEditableSaleStoresAndSendsTheTotalItSh
                 EXPECT_DOUBLE_EQ(demo.number(invoice.arg("TOTAL"), exitFolio), total);
                 EXPECT_DOUBLE_EQ(demo.number(receivable, {{"S", serie}, {"F", folio}}), total);
             }
+}
+
+// A workstation joined into a new home holds its conf.ini and no CFDI folder: the monitor's file
+// step makes the folder and writes there the stamped invoice's PDF and XML.
+TEST_F(DemoCfdiDocuments, AHomeWithoutItsCfdiFolderFilesTheStampedInvoice)
+{
+    const QString folder = demo.home + "CFDI/";
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_FALSE(QDir(folder).exists());
+    auto conn = demo.dmod->newConnection();
+    TFAC_ELEC_MONITOR_PROC monitor;
+    monitor.SET_PROC_cFDI(*conn, 1, 1, 30, 2, 700, "A", TMapString{{"SAVE_FILES_ALL", "true"}});
+    monitor.setautoCloseWindow(true);
+    monitor.Timer1->setInterval(10);
+    monitor.exec();  // returns once the monitor closes itself
+
+    EXPECT_EQ(monitor.RichEdresult->toPlainText(), "");
+    EXPECT_TRUE(QFile::exists(folder + "FAC_A_30_CONORTE.PDF"));
+    QFile xml(folder + "FAC_A_30_CONORTE.xml");
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    EXPECT_EQ(xml.readAll(), kStamped40);
+    EXPECT_TRUE(said().isEmpty()) << said().toStdString();
 }
