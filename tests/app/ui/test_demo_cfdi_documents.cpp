@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QTextEdit>
 #include <QUuid>
 
 using demo_cfdi::DemoCfdiDocuments;
@@ -438,6 +439,12 @@ TEST_F(DemoCfdiDocuments, AHomeWithoutItsCfdiFolderFilesTheStampedInvoice)
     const QString folder = demo.home + "CFDI/";
     ASSERT_TRUE(QDir(folder).removeRecursively());
     ASSERT_FALSE(QDir(folder).exists());
+    // The monitor files the stored CFDI and neither builds, mails nor prints.
+    for (const auto& [step, on] : {std::pair{"GENERARYTIMBRAR_ALL", "false"}, std::pair{"SAVE_FILES_ALL", "true"},
+                                   std::pair{"SEND_FILES_ALL", "false"}, std::pair{"PRINT_CFDI_TICKET_ALL", "false"}})
+        exec("UPDATE OR INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES (:K, 'FAC_ELEC_PROC', :V) "
+             "MATCHING (ID_PARAM, MODULO)",
+             {{"K", step}, {"V", on}});
     auto conn = demo.dmod->newConnection();
     TFAC_ELEC_MONITOR_PROC monitor;
     monitor.SET_PROC_cFDI(*conn, 1, 1, 30, 2, 700, "A", TMapString{{"SAVE_FILES_ALL", "true"}});
@@ -445,7 +452,7 @@ TEST_F(DemoCfdiDocuments, AHomeWithoutItsCfdiFolderFilesTheStampedInvoice)
     monitor.Timer1->setInterval(10);
     monitor.exec();  // returns once the monitor closes itself
 
-    EXPECT_EQ(monitor.RichEdresult->toPlainText(), "");
+    EXPECT_EQ(monitor.RichEdresult->toPlainText(), "") << monitor.RichEdresult->toPlainText().toStdString();
     EXPECT_TRUE(QFile::exists(folder + "FAC_A_30_CONORTE.PDF"));
     QFile xml(folder + "FAC_A_30_CONORTE.xml");
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
