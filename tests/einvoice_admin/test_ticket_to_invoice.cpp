@@ -136,7 +136,7 @@ TEST_F(TicketToInvoiceTest, AFailingMarkingRollsTheInvoiceBack)
     conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
 
     const QString message = refusal(2001);
-    EXPECT_TRUE(message.startsWith("Error:ERROR EN UPDATE VENTAS Y CARTERA ")) << message.toStdString();
+    EXPECT_TRUE(message.startsWith("ERROR EN UPDATE VENTAS Y CARTERA ")) << message.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM PAGOS WHERE TIPO_DOC=1"), 0);
     EXPECT_TRUE(venta("FACTURA", 2001, 2).isNull());
