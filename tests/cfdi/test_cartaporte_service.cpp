@@ -471,7 +471,7 @@ TEST_F(CartaPorteService, TheOperatorOfRoadTransportCarriesALicence)
         int chofer;
         QString refusal;
     } cases[] = {
-        {"an operator without licence", 5, TCartaPorteService::kMissing + "NumLicencia EN LA FIGURA 1"},
+        {"an operator without licence", 5, TCartaPorteService::missing("NumLicencia EN LA FIGURA 1")},
         {"an operator with a licence of 10 characters", 4, ""},
     };
     int ruta = 30;

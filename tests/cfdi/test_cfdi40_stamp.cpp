@@ -983,33 +983,33 @@ TEST_F(Cfdi40Stamp, ACartaPorteTheSatWouldRefuseIsNotSent)
         QString refusal;
     } cases[] = {
         {without([](TCARTA_PORTE& cp) { cp.CP_UBICACIONES.removeLast(); }),
-         TCartaPorteService::kMissing + "UBICACION DE DESTINO"},
+         TCartaPorteService::missing("UBICACION DE DESTINO")},
         {without([](TCARTA_PORTE& cp) { cp.CP_UBICACIONES.removeFirst(); }),
-         TCartaPorteService::kMissing + "UBICACION DE ORIGEN"},
+         TCartaPorteService::missing("UBICACION DE ORIGEN")},
         {without([](TCARTA_PORTE& cp) { cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_SEGUROS.clear(); }),
-         TCartaPorteService::kMissing + "AseguraRespCivil EN LOS SEGUROS DEL AUTOTRANSPORTE"},
+         TCartaPorteService::missing("AseguraRespCivil EN LOS SEGUROS DEL AUTOTRANSPORTE")},
         {without(
              [](TCARTA_PORTE& cp) { cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_SEGUROS.remove("PolizaRespCivil"); }),
-         TCartaPorteService::kMissing + "PolizaRespCivil EN LOS SEGUROS DEL AUTOTRANSPORTE"},
+         TCartaPorteService::missing("PolizaRespCivil EN LOS SEGUROS DEL AUTOTRANSPORTE")},
         {without([](TCARTA_PORTE& cp) { cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.remove("PesoBrutoTotal"); }),
-         TCartaPorteService::kMissing + "PesoBrutoTotal EN LAS MERCANCIAS"},
+         TCartaPorteService::missing("PesoBrutoTotal EN LAS MERCANCIAS")},
         {without([](TCARTA_PORTE& cp) { cp.CP_MERCANCIA->CP_MERCANCIA_HEAD.remove("UnidadPeso"); }),
-         TCartaPorteService::kMissing + "UnidadPeso EN LAS MERCANCIAS"},
+         TCartaPorteService::missing("UnidadPeso EN LAS MERCANCIAS")},
         {without([](TCARTA_PORTE& cp) {
              cp.CP_MERCANCIA->MERCANCIAS.append(cp.CP_MERCANCIA->MERCANCIAS.first());
              cp.CP_MERCANCIA->MERCANCIAS.last().MERCANCIA_HEAD.remove("PesoEnKg");
          }),
-         TCartaPorteService::kMissing + "PesoEnKg EN LA MERCANCIA 2"},
+         TCartaPorteService::missing("PesoEnKg EN LA MERCANCIA 2")},
         {without([](TCARTA_PORTE& cp) {
              cp.CP_MERCANCIA->AUTOTRANSPORTE.AUTOTRASPORTE_IDENTVEHI.remove("PesoBrutoVehicular");
          }),
-         TCartaPorteService::kMissing + "PesoBrutoVehicular EN LA IDENTIFICACION VEHICULAR"},
+         TCartaPorteService::missing("PesoBrutoVehicular EN LA IDENTIFICACION VEHICULAR")},
         {without([](TCARTA_PORTE& cp) { cp.CP_HEAD.insert("TotalDistRec", "0"); }),
          bounds + "TotalDistRec 0: DEBE SER DE 0.01 A 99999"},
         {without([](TCARTA_PORTE& cp) { cp.CP_HEAD.insert("TotalDistRec", "100000"); }),
          bounds + "TotalDistRec 100000: DEBE SER DE 0.01 A 99999"},
         {without([](TCARTA_PORTE& cp) { cp.CP_TIPOFIGURA[0].TIPO_FIGURA_HEAD.remove("NumLicencia"); }),
-         TCartaPorteService::kMissing + "NumLicencia EN LA FIGURA 1"},
+         TCartaPorteService::missing("NumLicencia EN LA FIGURA 1")},
         {licence("LIC-1"), bounds + "NumLicencia DE 5 CARACTERES EN LA FIGURA 1: DEBE TENER DE 6 A 16"},
         {licence("LIC-1234567890123"), bounds + "NumLicencia DE 17 CARACTERES EN LA FIGURA 1: DEBE TENER DE 6 A 16"},
     };

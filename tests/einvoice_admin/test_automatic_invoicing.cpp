@@ -127,8 +127,8 @@ TEST_F(AutomaticInvoicingTest, EachMarkedTicketBecomesAnInvoiceOfItsOwnButCredit
 }
 
 // An invoice to the general public is made only with global values the SAT takes; the others are
-// refused, logged and nothing of them kept, and the run goes on. The log line is the run's
-// "Error:", the ticket invoicing's "Error:" and the cause.
+// refused, logged and nothing of them kept, and the run goes on. The log line is the cause after
+// one "Error:".
 TEST_F(AutomaticInvoicingTest, GeneralPublicInvoicesWithoutTheGlobalValuesAreRefused)
 {
     const int year = QDate::currentDate().year();
@@ -156,7 +156,7 @@ TEST_F(AutomaticInvoicingTest, GeneralPublicInvoicesWithoutTheGlobalValuesAreRef
             shown(folio, folio), 1, {{{"ID_TIPO_PAGO", "0"}, {"ID_TP_SAT", "01"}}}, {{"VERSION_CFDI", "4.0"}}, c.global,
             1, [this] { return newConnection(); }, [this](const QString& m) { log << m; });
         EXPECT_TRUE(made.isEmpty());
-        EXPECT_EQ(log, QStringList{"Error:Error:" + c.refusal});
+        EXPECT_EQ(log, QStringList{"Error:" + c.refusal});
         TCON_DB::COMMIT(conn.get(), false);
         EXPECT_TRUE(invoiceOf(folio).isEmpty());
         EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), invoices);

@@ -85,7 +85,7 @@ TEST_F(TicketToInvoiceTest, APaidTicketBecomesACashInvoiceOfItsInvoiceCustomer)
     EXPECT_EQ(value("SELECT HABILI FROM CARTERA WHERE TIPO_DOC=2 AND FOLIO=2001").toInt(), 0);
 
     // Invoiced once: a second time is refused.
-    EXPECT_EQ(refusal(2001), "Error:Error ticket con factura asignada:2001:" + folio);
+    EXPECT_EQ(refusal(2001), "Error ticket con factura asignada:2001:" + folio);
 }
 
 TEST_F(TicketToInvoiceTest, TheGeneralPublicTakesUseS01AndTheRunsGlobalValues)
@@ -117,9 +117,9 @@ TEST_F(TicketToInvoiceTest, RefusalsWriteNothing)
         int folio, kind;
         QString message;
     } cases[] = {
-            {2002, 2, "Error:Error: Venta:2002 con saldo pendiente:280"},
-            {2001, 1, "Error:Error no es un ticket"},
-            {2003, 2, "Error:Error: TICKET SIN PAGO REGISTRADO:2003"},
+        {2002, 2, "Error: Venta:2002 con saldo pendiente:280"},
+        {2001, 1, "Error no es un ticket"},
+        {2003, 2, "Error: TICKET SIN PAGO REGISTRADO:2003"},
     };
     TCON_DB::COMMIT(conn.get(), false);
     for (const auto& c : cases) {
@@ -136,7 +136,7 @@ TEST_F(TicketToInvoiceTest, AFailingMarkingRollsTheInvoiceBack)
     conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
 
     const QString message = refusal(2001);
-    EXPECT_TRUE(message.startsWith("Error:ERROR EN UPDATE VENTAS Y CARTERA ")) << message.toStdString();
+    EXPECT_TRUE(message.startsWith("ERROR EN UPDATE VENTAS Y CARTERA ")) << message.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM PAGOS WHERE TIPO_DOC=1"), 0);
     EXPECT_TRUE(venta("FACTURA", 2001, 2).isNull());

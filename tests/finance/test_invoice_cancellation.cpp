@@ -185,9 +185,8 @@ TEST_F(InvoiceCancellationTest, ALayerFailureAfterTheCommitSaysTheCancellationIs
     TINV_PEPS::beforePendingCommit = [] { throw AppError(db::kNoServer); };
     const QString outcome = cancellation(path).cancel(B7);
     TINV_PEPS::beforePendingCommit = nullptr;
-    EXPECT_EQ(outcome, "La cancelacion se realizo con exito pero existio un problema en los costosEN EL INV PEPS "
-                       "EXISTIO UN PROBLEMA: NO HAY CONEXION CON EL SERVIDOR DE DATOS. LA CANCELACION DE LA FACTURA "
-                       "SERIE B FOLIO 7 QUEDO GUARDADA; SUS COSTOS SE APLICARAN DESPUES");
+    EXPECT_EQ(outcome, "EN EL INV PEPS EXISTIO UN PROBLEMA: NO HAY CONEXION CON EL SERVIDOR DE DATOS. LA CANCELACION "
+                       "DE LA FACTURA SERIE B FOLIO 7 QUEDO GUARDADA; SUS COSTOS SE APLICARAN DESPUES");
     EXPECT_EQ(read("SELECT STATUS FROM CARTERA WHERE SERIE='B'"), 5);
     EXPECT_GT(read("SELECT COUNT(*) FROM LOGS_ERRORS"), logged);
     TCON_DB::COMMIT(conn.get(), false);

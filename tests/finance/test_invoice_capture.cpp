@@ -555,10 +555,9 @@ TEST_F(InvoiceCaptureTest, ALayerFailureAfterTheCommitSaysThePurchaseIsStoredAnd
     const InvoiceCapture::Saved saved = c->save(h);
     TINV_PEPS::beforePendingCommit = nullptr;
     const QString prefix = "La entrada de factura se realizo con exito pero existio un problema en los costos";
-    EXPECT_EQ(saved.messages, QStringList({prefix
-                                               + "EN EL INV PEPS EXISTIO UN PROBLEMA: NO HAY CONEXION CON EL SERVIDOR "
-                                                 "DE DATOS. EL DOCUMENTO DE ENTRADA SERIE A FOLIO 1 QUEDO GUARDADO; "
-                                                 "SUS COSTOS SE APLICARAN DESPUES",
+    EXPECT_EQ(saved.messages, QStringList({"EN EL INV PEPS EXISTIO UN PROBLEMA: NO HAY CONEXION CON EL SERVIDOR "
+                                           "DE DATOS. EL DOCUMENTO DE ENTRADA SERIE A FOLIO 1 QUEDO GUARDADO; "
+                                           "SUS COSTOS SE APLICARAN DESPUES",
                                            "Datos Guardados correctamente"}));
     EXPECT_EQ(committedCount("SELECT COUNT(*) FROM DEUDAS WHERE STATUS=0 AND SERIE='A' AND FOLIO_ENTRADA=1"), 1);
     EXPECT_EQ(committedCount("SELECT COUNT(*) FROM MOVALM WHERE STATUS=6"), 1);
@@ -566,7 +565,7 @@ TEST_F(InvoiceCaptureTest, ALayerFailureAfterTheCommitSaysThePurchaseIsStoredAnd
     EXPECT_EQ(committedCount("SELECT COUNT(*) FROM PEPS_PENDIENTE"), 1);
     EXPECT_EQ(committedCount("SELECT COUNT(*) FROM LOGS_ERRORS WHERE MODULO='COMPRAS' AND PVENTA='CAJA1' AND "
                              "ERROR_DESC STARTING WITH '"
-                             + prefix + db::kNoServer + "'"),
+                             + prefix + ": " + db::kNoServer + "'"),
               1);
 }
 

@@ -130,8 +130,7 @@ TEST(StockPoster, FailureRaisesThePosterTextAndCommitsNothing)
             StockFixture::post(*conn, b.move);
             ADD_FAILURE() << "no error for " << b.reason;
         } catch (const AppError& e) {
-            EXPECT_TRUE(e.message().startsWith(" TMOV_ALMACEN.INS_ALMACEN: Error en proceso inventarios "))
-                << e.message().toStdString();
+            EXPECT_EQ(e.trail(), " TMOV_ALMACEN.INS_ALMACEN: Error en proceso inventarios ");
             EXPECT_TRUE(e.message().contains(b.reason)) << e.message().toStdString();
         }
     }
@@ -156,7 +155,7 @@ TEST(StockPoster, UnreadableDateIsReportedAsPosterError)
         mov.INS_ALMACEN(conn->DB_.get(), conn->DBT_.get());
         FAIL() << "an invalid date was posted";
     } catch (const AppError& e) {
-        EXPECT_TRUE(e.message().startsWith(" TMOV_ALMACEN.INS_ALMACEN: Error en proceso inventarios "));
+        EXPECT_EQ(e.trail(), " TMOV_ALMACEN.INS_ALMACEN: Error en proceso inventarios ");
     }
 }
 

@@ -379,8 +379,11 @@ TEST_F(ReportTest, AFileThatCannotBeWrittenIsAnError)
 {
     Report report("falla");
     report.addTitle("T", 20)->addLabel("QRL", {0, 0, 100, 18}, "TEXTO");
-    EXPECT_THROW(exportPdf(report, file("no/existe/falla.pdf")), AppError);
-    EXPECT_THROW(exportSpreadsheet(report, file("no/existe/falla.xlsx")), AppError);
+    // A folder that is missing is made; one that cannot be made is an error.
+    EXPECT_NO_THROW(exportPdf(report, file("no/existe/bien.pdf")));
+    EXPECT_TRUE(QFile::exists(file("no/existe/bien.pdf")));
+    EXPECT_THROW(exportPdf(report, "/dev/full/no/falla.pdf"), AppError);
+    EXPECT_THROW(exportSpreadsheet(report, "/dev/full/no/falla.xlsx"), AppError);
     // A device that takes no more bytes: the write itself fails, not the opening.
     EXPECT_THROW(exportPdf(report, "/dev/full"), AppError);
     EXPECT_THROW(exportSpreadsheet(report, "/dev/full"), AppError);

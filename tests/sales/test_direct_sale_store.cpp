@@ -202,8 +202,7 @@ TEST_F(DirectSaleStoreOnServer, ACreditNoteMeetingAnotherWorkstationsHoldIsStore
         DirectSaleStore(1, "Z").store(v, lines, *conn);
         ADD_FAILURE() << "stored";
     } catch (const std::exception& e) {
-        EXPECT_EQ(errorText(e), " TVENTAD.SAVE_VENTA: Error UDPATE FOLIO VENTA,"
-                                "EL REGISTRO ESTA SIENDO MODIFICADO EN OTRA ESTACION; INTENTE DE NUEVO");
+        EXPECT_EQ(errorText(e), "EL REGISTRO ESTA SIENDO MODIFICADO EN OTRA ESTACION; INTENTE DE NUEVO");
     }
     TCON_DB::ROLLBACK(&other);
     EXPECT_EQ(notes(), 1);

@@ -76,7 +76,7 @@ TEST_F(ExtraDiscount, LimitsOfTheNewPercent)
     EXPECT_EQ(line(21, 1), "0.00 0.00 100.00 100.00 0.00");
 
     shop::ticket(path, 22, 1, {{"AGUA", 1, 10, 10, 0, 0, 90, 90}, {"AGUA", 1, 5, 5, 0, 0, 95, 95}});
-    EXPECT_EQ(errorOf([&] { apply(22, 10); }), "Error SAVE_DEV:EL DESCUENTO DE LA PARTIDA 2 REBASA EL 100%");
+    EXPECT_EQ(errorOf([&] { apply(22, 10); }), "EL DESCUENTO DE LA PARTIDA 2 REBASA EL 100%");
     EXPECT_EQ(line(22, 1), "90.00 90.00 10.00 10.00 0.00");
     EXPECT_DOUBLE_EQ(readCommitted(path, "SELECT TOTAL FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=22").toDouble(), 15);
     EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM NOTIFICATION WHERE VALE=22").toInt(), 0);

@@ -44,14 +44,15 @@ protected:
     {
         return value("SELECT " + column + " FROM CARTERA WHERE CIA=1 AND FOLIO=15");
     }
-    // The failure text of INSERT_GRAL_FAC, empty when it stored the document.
+    // The failure of INSERT_GRAL_FAC as the error log keeps it, its trail before its text; empty
+    // when it stored the document.
     QString failureOf(const TVENTAGRAL& v) const
     {
         try {
             EXPECT_EQ(TVENTAD::INSERT_GRAL_FAC(v, *conn), "");
             return QString();
         } catch (const AppError& e) {
-            return e.message();
+            return e.trail() + e.message();
         }
     }
 };

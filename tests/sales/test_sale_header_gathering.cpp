@@ -177,7 +177,8 @@ TEST_F(SaleHeaderGatheringTest, ARefusedHeaderIsLoggedWithItsExitFolio)
             ADD_FAILURE() << c.what;
         } catch (const HeaderRefused& refused) {
             EXPECT_EQ(refused.reason(), c.reason) << c.what;
-            EXPECT_EQ(refused.message(), "Error: C_TFVENTAS_GRAL.SAVE " + c.reason) << c.what;
+            EXPECT_EQ(refused.message(), c.reason) << c.what;
+            EXPECT_EQ(refused.trail(), "Error: C_TFVENTAS_GRAL.SAVE ") << c.what;
         }
         EXPECT_EQ(errors(c.reason + "|FOL SAL:901|"), logged + 1) << c.what;
     }

@@ -153,8 +153,12 @@ TEST_F(SaleLoaderTest, AColumnThatCannotBeReadIsNamedWithTheLoadersPrefix)
     execSql(*conn, "ALTER TABLE VENTA DROP ID_RUTA");
     TCON_DB::COMMIT(conn.get(), false);
     execSql(*conn, "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO) VALUES (1, 1, 'F', 7)");
-    EXPECT_EQ(failureOf([&] { TVENTAD::LOAD_VENTA_GRAL("F", 7, 1, 1, *conn); }),
-              "E1:TVENTAD.LOAD_VENTA_GRAL:Campo no encontrado: ID_RUTA");
+    EXPECT_EQ(failureOf([&] { TVENTAD::LOAD_VENTA_GRAL("F", 7, 1, 1, *conn); }), "Campo no encontrado: ID_RUTA");
+    try {
+        TVENTAD::LOAD_VENTA_GRAL("F", 7, 1, 1, *conn);
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.trail(), "E1:TVENTAD.LOAD_VENTA_GRAL:") << "what the error log keeps";
+    }
 }
 
 TEST_F(SaleLoaderTest, TicketsOfAnInvoiceAreThoseItsSeriesAndFolioAbsorbed)

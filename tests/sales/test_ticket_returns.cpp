@@ -131,11 +131,10 @@ TEST_F(TicketReturns, RefusalsChangeNothing)
 {
     doReturn(path, typed(*screen, 15, 2), 15);
     const QString fourMore = errorOf([&] { doReturn(path, typed(*screen, 15, 4), 15); });
-    EXPECT_EQ(fourMore, "Error SAVE_DEV:Error:CANTIDAD A DEVOLVER MAYOR A LA DISPONIBLE");
+    EXPECT_EQ(fourMore, "Error:CANTIDAD A DEVOLVER MAYOR A LA DISPONIBLE");
     const int folioH = TUTILS_DB::GET_FOLIO("H", 0, *screen);
     TCON_DB::COMMIT(screen.get(), false);
-    EXPECT_EQ(errorOf([&] { doReturn(path, typed(*screen, 15, 0), 15); }),
-              "Error SAVE_DEV:Error:NO HAY CANTIDAD A DEVOLVER");
+    EXPECT_EQ(errorOf([&] { doReturn(path, typed(*screen, 15, 0), 15); }), "Error:NO HAY CANTIDAD A DEVOLVER");
     EXPECT_EQ(TUTILS_DB::GET_FOLIO("H", 0, *screen), folioH);
     EXPECT_EQ(value("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=5").toInt(), 1);
     EXPECT_EQ(value("SELECT COUNT(*) FROM MOVALM WHERE STATUS=8").toInt(), 1);
@@ -219,8 +218,7 @@ TEST(TicketReturnsServer, KillsAndTwoWorkstations)
         answers << QString::fromUtf8(s.process->readAllStandardOutput()).trimmed();
     }
     answers.sort();
-    EXPECT_EQ(answers,
-              QStringList({"DEVOLUCION EXITOSA...", "Error SAVE_DEV:Error:CANTIDAD A DEVOLVER MAYOR A LA DISPONIBLE"}));
+    EXPECT_EQ(answers, QStringList({"DEVOLUCION EXITOSA...", "Error:CANTIDAD A DEVOLVER MAYOR A LA DISPONIBLE"}));
     EXPECT_DOUBLE_EQ(line1(), 0);
     EXPECT_EQ(readCommitted(name, "SELECT COUNT(*) FROM PEPS_PENDIENTE").toInt(), 0);
     const shop::Ways arroz = shop::ways(name, "ARROZ");
@@ -299,7 +297,7 @@ TEST_F(TicketReturns, TypedQuantitiesAreTakenAtTheStocksPrecision)
         EXPECT_DOUBLE_EQ(TDEVDAO::GET_IMPORTE_TO_DEV(trx, *screen), c.returned * 116);
         TCON_DB::COMMIT(screen.get(), false);
         if (c.returned == 0) {
-            EXPECT_EQ(errorOf([&] { doReturn(path, trx, folio); }), "Error SAVE_DEV:" + TDEVDAO::kNothing);
+            EXPECT_EQ(errorOf([&] { doReturn(path, trx, folio); }), TDEVDAO::kNothing);
         } else {
             const TVENTAGRAL ret = doReturn(path, trx, folio);
             EXPECT_DOUBLE_EQ(

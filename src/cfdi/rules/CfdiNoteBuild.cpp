@@ -5,21 +5,11 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/data/TMONEDADAO.h"
 #include "platform/base/AppError.h"
+#include "platform/base/FileOut.h"
 #include "platform/xml/TXMLDocument.h"
 #include "sales/data/SaleLoader.h"
-#include <QFile>
 
 namespace cfdibuild {
-
-namespace {
-
-void writeTrace(QFile& trace, const QByteArray& content)
-{
-    if (!trace.open(QIODevice::WriteOnly | QIODevice::Truncate) || trace.write(content) < 0)
-        throw AppError("Error al guardar " + trace.fileName() + ": " + trace.errorString());
-}
-
-}  // namespace
 
 Job jobOf(const TWHERE& WHERE)
 {
@@ -82,8 +72,7 @@ int currencyDecimals(const TMONEDADAO& moneda)
 
 void traceBuilt(const TMapString& PARAMS_SYSTEM, const TXMLDocument& document)
 {
-    QFile trace(TMANAGER_LIST::FIND_IN_LIST(PARAMS_SYSTEM, "PATH_COMPARTIDOS", true) + "PRUEBA.XML");
-    writeTrace(trace, document.XML());
+    fileout::write(TMANAGER_LIST::FIND_IN_LIST(PARAMS_SYSTEM, "PATH_COMPARTIDOS", true) + "PRUEBA.XML", document.XML());
 }
 
 std::shared_ptr<TCOMP_INE> ineOfNote(const TCOMPLEMENTOS* COMPLEMENTOS, int folioSalida)
@@ -92,11 +81,7 @@ std::shared_ptr<TCOMP_INE> ineOfNote(const TCOMPLEMENTOS* COMPLEMENTOS, int foli
     return ine && ine->XML_INE_DOC && ine->FOLIO_SAL == folioSalida ? ine : nullptr;
 }
 
-void traceIne(const TCOMP_INE& ine)
-{
-    QFile trace("COMP_INE2.XML");
-    writeTrace(trace, ine.XML_INE_DOC->XML());
-}
+void traceIne(const TCOMP_INE& ine) { fileout::write("COMP_INE2.XML", ine.XML_INE_DOC->XML()); }
 
 void writtenRates(QList<tcomplemento_pago>& pagos, int doctoDecimals)
 {

@@ -10,8 +10,8 @@
 #include "core/base/TUTILS_DB.h"
 #include "core/data/tclientes.h"
 #include "platform/base/AppError.h"
+#include "platform/base/FileOut.h"
 #include "platform/report/Barcodes.h"
-#include <QFile>
 #include <pugixml.hpp>
 
 namespace {
@@ -165,9 +165,7 @@ bool CfdiProcessRun::fileStep()
         pugi::xml_document document;
         if (!document.load_buffer(xml.constData(), size_t(xml.size())))
             throw AppError("Error: EL XML DEL CFDI GUARDADO NO ES VALIDO");
-        QFile file(cfdiFolder() + baseName() + ".xml");
-        if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
-            throw AppError("Error al guardar el archivo " + file.fileName() + ": " + file.errorString());
+        fileout::write(cfdiFolder() + baseName() + ".xml", xml);
         view_.setButtonEnabled(2, true);
         view_.advanceStep();
         return true;

@@ -15,9 +15,9 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TUTILS_DB.h"
 #include "platform/base/AppError.h"
+#include "platform/base/FileOut.h"
 #include "platform/xml/TXMLDocument.h"
 #include <QDir>
-#include <QFile>
 
 namespace {
 
@@ -81,12 +81,7 @@ void storeStamp(TFCDI_BEAN& record, const StampedCfdi& stamped, TCON_DB& conn)
 }
 
 // Writes the text sent as "PRUEBA.XML" in the working folder.
-void traceSent(const QString& text)
-{
-    QFile trace(QDir::current().filePath("PRUEBA.XML"));
-    if (!trace.open(QIODevice::WriteOnly | QIODevice::Truncate) || trace.write(text.toUtf8()) < 0)
-        throw AppError("Error al guardar " + trace.fileName() + ": " + trace.errorString());
-}
+void traceSent(const QString& text) { fileout::write(QDir::current().filePath("PRUEBA.XML"), text.toUtf8()); }
 
 // Stores the stamp a provider gave to the attempt last, whose storing failed, and commits.
 TRESULT_WS storeLoggedStamp(const TFCDI_BEAN& last, const QString& stampedXml, TFCDI_BEAN& CFDI_BEAN, TCON_DB& conn)

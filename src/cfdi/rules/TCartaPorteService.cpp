@@ -111,10 +111,10 @@ QString TCartaPorteService::FOR_STAMPING(const TCARTAPORTEBEAN& row, TCON_DB& co
             tipos << u.Attribute("TipoUbicacion");
     for (const char* tipo : {"Origen", "Destino"})
         if (!tipos.contains(tipo))
-            throw AppError(kMissing + "UBICACION DE " + QString(tipo).toUpper());
+            throw AppError(missing("UBICACION DE " + QString(tipo).toUpper()));
     const auto require = [](const TXMLNode& node, const char* attribute, const QString& where) {
         if (!node || node.Attribute(attribute).trimmed().isEmpty())
-            throw AppError(kMissing + attribute + " EN " + where);
+            throw AppError(missing(attribute + (" EN " + where)));
     };
     // The weights the schema requires, which a route fill leaves to the editor.
     const TXMLNode mercancias = root.FindChild("Mercancias", ns);

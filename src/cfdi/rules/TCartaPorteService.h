@@ -100,6 +100,11 @@ public:
     // trial (cfditrial) gets one and stores none.
     static QString FOR_STAMPING(const TCARTAPORTEBEAN& row, TCON_DB& conn);
     static inline const QString kMissing = "Error: LA CARTA PORTE NO TIENE ";
+    // The refusal of a Carta Porte that lacks what (kMissing + what), with what the user does.
+    static QString missing(const QString& what)
+    {
+        return kMissing + what + ": COMPLETELA CON SU BOTON DE CARTA PORTE ANTES DE GUARDAR (F12)";
+    }
 
     // The attribute's text into the map; an empty or absent one removes the key. True when copied.
     static bool INSDATA_TO_MAP(const TXMLNode& node, TCP_ATRIBUTOS& map, const QString& key);

@@ -5,7 +5,7 @@
 #include "cfdi/rules/TEditField.h"
 #include "core/data/TCATALOGOS_SAT.h"
 #include "platform/base/AppError.h"
-#include <QFile>
+#include "platform/base/FileOut.h"
 
 using namespace ComercioExterior11;
 using namespace cce;
@@ -184,10 +184,7 @@ void TComercioExteriorServices::SAVE_CE_MERCANCIAS(const tComercioExterior& CE,
 QString TComercioExteriorServices::SAVE_CE_FROM_DTO_TO_XML(int TRX, const tComercioExterior& Ce, TCON_DB& CONDB)
 {
     const QByteArray xml = CE_TO_XML(Ce);
-    QFile trace("cpresult3.XML");
-    if (!trace.open(QIODevice::WriteOnly | QIODevice::Truncate) || trace.write(xml) < 0)
-        throw AppError("Error al guardar " + trace.fileName() + ": " + trace.errorString());
-    trace.close();
+    fileout::write("cpresult3.XML", xml);
     TCARTAPORTEBEAN row;
     row.TRX_CP = TRX;
     row.XML = QString::fromUtf8(xml);

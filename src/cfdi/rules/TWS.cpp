@@ -12,6 +12,7 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "platform/base/AppError.h"
 #include "platform/base/Cp1252.h"
+#include "platform/base/FileOut.h"
 #include "platform/net/NetError.h"
 #include "platform/net/SoapClient.h"
 #include "platform/net/SoapServices.h"
@@ -55,13 +56,8 @@ QString mimeBase64(const QByteArray& bytes)
 // read back, as the provider is sent what stands on disk.
 QString throughTempFile(const TXMLDocument& doc, const TMapString& settings)
 {
-    const QString folder = TMANAGER_LIST::FIND_IN_LIST(settings, "PATH_APP", true) + "TEMP/";
-    if (!QDir().mkpath(folder))
-        throw AppError("No se pudo crear la carpeta " + folder);
-    QFile file(folder + "CFDI_TEM.XML");
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(doc.XML()) < 0 || !file.flush())
-        throw AppError("No se pudo escribir " + file.fileName() + ": " + file.errorString());
-    file.close();
+    QFile file(TMANAGER_LIST::FIND_IN_LIST(settings, "PATH_APP", true) + "TEMP/CFDI_TEM.XML");
+    fileout::write(file.fileName(), doc.XML());
     if (!file.open(QIODevice::ReadOnly))
         throw AppError("No se pudo leer " + file.fileName() + ": " + file.errorString());
     return QString::fromUtf8(file.readAll());

@@ -1,5 +1,6 @@
 #include "cfdi/rules/TconectiaService.h"
 #include "platform/base/AppError.h"
+#include "platform/base/FileOut.h"
 #include "platform/net/HttpClient.h"
 #include "platform/xml/TXMLDocument.h"
 #include <QDir>
@@ -13,10 +14,7 @@ QByteArray bearer(const QString& token) { return "Authorization:Bearer " + token
 QByteArray throughTraceFile(const QString& xml)
 {
     QFile file(QDir::current().filePath("xml.xml"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("\xEF\xBB\xBF" + xml.toUtf8() + "\r\n") < 0
-        || !file.flush())
-        throw AppError("No se pudo escribir " + file.fileName() + ": " + file.errorString());
-    file.close();
+    fileout::write(file.fileName(), "\xEF\xBB\xBF" + xml.toUtf8() + "\r\n");
     if (!file.open(QIODevice::ReadOnly))
         throw AppError("No se pudo leer " + file.fileName() + ": " + file.errorString());
     return file.readAll();

@@ -30,5 +30,8 @@ void TERRORSDAO::INSERT_ERROR(const TERROR_BEAN& ERROR_BEAN, const QString& VPAR
 QString TERRORSDAO::textOf(const std::exception& e)
 {
     const auto* failure = dynamic_cast<const AppError*>(&e);
-    return failure && !failure->detail().isEmpty() ? errorText(e) + " [" + failure->detail() + "]" : errorText(e);
+    if (!failure)
+        return errorText(e);
+    const QString text = failure->trail() + errorText(e);
+    return failure->detail().isEmpty() ? text : text + " [" + failure->detail() + "]";
 }

@@ -18,7 +18,8 @@ public:
     // Never raises: a failed write is rolled back and dropped.
     static void INSERT_ERROR(const TERROR_BEAN& ERROR_BEAN, const QString& VPARAM1, const QString& VPARAM2,
                              const QString& VPARAM3);
-    // A failure as a row keeps it: its text and, in brackets, its detail when it has one (the
-    // engine's own words of a failure its text says in Spanish).
+    // A failure as a row keeps it: its trail (the routines it came through, AppError::trail), its
+    // text and, in brackets, its detail when it has one (the engine's own words of a failure its
+    // text says in Spanish).
     static QString textOf(const std::exception& e);
 };

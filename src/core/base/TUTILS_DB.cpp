@@ -6,6 +6,7 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "platform/base/AppError.h"
+#include "platform/base/FileOut.h"
 #include "platform/db/DbError.h"
 #include <QDir>
 #include <QRegularExpression>
@@ -182,8 +183,8 @@ void TUTILS_DB::DO_BACKUP(const QString& NAME_DB, const QString& VCAD1, const QS
     QString folder = VPATH.isEmpty() ? DEFAULT_FOLDER() : VPATH;
     if (!folder.endsWith('/') && !folder.endsWith('\\'))
         folder += QDir::separator();
-    if (writtenOnThisComputer(NAME_DB) && !QDir().mkpath(folder))
-        throw AppError("NO SE PUDO CREAR LA CARPETA DE RESPALDOS " + folder);
+    if (writtenOnThisComputer(NAME_DB))
+        fileout::makeFolder(folder, "NO SE PUDO CREAR LA CARPETA DE RESPALDOS ");
     const QString file = folder + TFile::GET_NAME_FILE_DATETIME("BACKUP_DB", "FBK");
     try {
         TBACKUP_SERVICE::BACKUP(NAME_DB, VCAD1, VCAD2, file);

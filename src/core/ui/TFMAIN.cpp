@@ -406,10 +406,12 @@ void TFMAIN::LLAMAR_FORM(const QString& senderName)
     bool permission = true;
     if (name.startsWith('B')) {
         // A tool button grants what the menu item it stands for grants the user; one that
-        // names no menu item grants nothing.
+        // names a registered screen with no menu item (the service screens, through
+        // "BOTON_VENTA") opens it for the administrator alone, by the type of the user logged in.
         name = name.mid(1);
         const QAction* item = menuAction(name.trimmed());
-        permission = item && item->isEnabled();
+        permission = item ? item->isEnabled()
+                          : dmod_.TIPO_USUARIO == 1 && !TFormRegistry::registeredName(name.trimmed()).isEmpty();
     }
     if (QMdiSubWindow* open = openWindow(name)) {
         // No second copy: the open one comes to the front, out of a minimized state too.

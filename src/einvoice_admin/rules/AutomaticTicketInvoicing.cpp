@@ -104,7 +104,7 @@ QList<int> AutomaticTicketInvoicing::generarFacturas(const TListMapString& rows,
                 TCON_DB::COMMIT(conn.get(), false);
             } catch (const std::exception& e) {
                 TCON_DB::ROLLBACK(conn.get());
-                log("Error:" + messageOf(e));
+                log(refusalText(messageOf(e)));
             }
         }
         if (progress)

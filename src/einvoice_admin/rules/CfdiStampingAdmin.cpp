@@ -8,6 +8,7 @@
 #include "core/base/TFFunctions.h"
 #include "core/base/TUTILS_DB.h"
 #include "platform/base/AppError.h"
+#include "platform/base/FileOut.h"
 #include <QFile>
 #include <pugixml.hpp>
 
@@ -186,10 +187,7 @@ XmlGuardado saveXml(TCON_DB& conn, const TMapString& params, const TMapString& r
         if (!parsed.load_buffer(text.constData(), size_t(text.size())))
             throw AppError(kXML_ILEGIBLE);
     }
-    QFile file(out.path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(out.escrito.toUtf8()) < 0)
-        throw AppError("Error al guardar " + out.path + ": " + file.errorString());
-    file.close();
+    fileout::write(out.path, out.escrito.toUtf8());
     if (const auto fecha = sysfmt::toDateTime(row.value("FECHA")))
         setFileTimes(out.path, *fecha);
     return out;

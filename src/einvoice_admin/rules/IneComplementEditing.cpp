@@ -1,6 +1,6 @@
 #include "einvoice_admin/rules/IneComplementEditing.h"
 #include "platform/base/AppError.h"
-#include <QFile>
+#include "platform/base/FileOut.h"
 
 namespace IneComplementEditing {
 
@@ -30,9 +30,7 @@ void save(TCOMPLEMENTOS& complements, int folSal, const TMapString& values)
     auto ine = std::make_shared<TCOMP_INE>();
     ine->INI_XML_INE(folSal);
     ine->SET_VALUES(values);
-    QFile trace("COM_INI.XML");
-    if (!trace.open(QIODevice::WriteOnly | QIODevice::Truncate) || trace.write(ine->XML_INE_DOC->XML()) < 0)
-        throw AppError("Error al guardar " + trace.fileName() + ": " + trace.errorString());
+    fileout::write("COM_INI.XML", ine->XML_INE_DOC->XML());
     complements.insert(kCOMP_INE, ine);
 }
 

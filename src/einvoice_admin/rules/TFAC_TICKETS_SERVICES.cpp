@@ -187,7 +187,7 @@ QString TFAC_TICKETS_SERVICES::facturarTicket(int VCIA, int VTD, TCON_DB& VCONN,
         return QString::number(store(TUTILS_DB::GET_FOLIO_FAC(VIDSERIE, 1, VCONN)).vfolio);
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(&VCONN);
-        throw AppError("Error:" + errorText(e));
+        throw AppError(refusalText(errorText(e)));
     }
 }
 

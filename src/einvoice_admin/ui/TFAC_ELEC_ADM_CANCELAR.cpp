@@ -8,9 +8,9 @@
 #include "core/ui/TGridModel.h"
 #include "einvoice_admin/ui/TFADMCOMPLEPAGOS.h"
 #include "einvoice_admin/ui/TFOBSERVACIONES.h"
+#include "platform/base/FileOut.h"
 #include "platform/ui/UiMessages.h"
 #include "sales/rules/TVENTAD.h"
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -158,9 +158,7 @@ void TFAC_ELEC_ADM_CANCELAR::show_acuse()
     REACUSE_CAN->setPlainText(TCFDI_DAO::GET_ACUSE_CANCELACION(folio, 50, serie, connection()));
     if (REACUSE_CAN->toPlainText().isEmpty())
         return;
-    QFile file("Cancelacion_" + serie + QString::number(folio) + ".xml");
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(REACUSE_CAN->toPlainText().toUtf8()) < 0)
-        throw AppError("No se pudo escribir " + file.fileName());
+    fileout::write("Cancelacion_" + serie + QString::number(folio) + ".xml", REACUSE_CAN->toPlainText().toUtf8());
 }
 
 void TFAC_ELEC_ADM_CANCELAR::DBGrid5DblClick()

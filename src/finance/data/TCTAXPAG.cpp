@@ -127,8 +127,8 @@ int TCTAXPAG::FIND_LAST_ID(TCON_DB& VCONN, const QString& VSERIE)
         q.bind("VSERIE", VSERIE);
         q.open();
         return q.eof() ? 0 : q.field(0).asInt();
-    } catch (const std::exception& e) {
-        db::raiseAs("Error FIND_LAST_ID:" + errorText(e), e);
+    } catch (const std::exception&) {
+        rethrowWithin("Error FIND_LAST_ID:");
     }
 }
 

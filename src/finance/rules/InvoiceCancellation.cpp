@@ -18,7 +18,6 @@ constexpr int SERVICE_INVOICE = 1;
 constexpr int ATTEMPTS = 5;
 
 const QString FAILURE = "Ocurrio un error :";
-const QString COSTS_WARNING = "La cancelacion se realizo con exito pero existio un problema en los costos";
 
 // Another workstation cancelled the invoice first (or its list was stale).
 class AlreadyCancelled : public AppError {
@@ -226,9 +225,8 @@ QString InvoiceCancellation::run(const Invoice& invoice, bool goods)
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
-    return failure.isEmpty() ? QString()
-                             : COSTS_WARNING
-                                   + TINV_PEPS::cancelledWarning(
-                                       QString("DE LA FACTURA SERIE %1 FOLIO %2").arg(invoice.serie.trimmed()).arg(invoice.folio),
-                                       failure);
+    return failure.isEmpty()
+               ? QString()
+               : TINV_PEPS::cancelledWarning(
+                   QString("DE LA FACTURA SERIE %1 FOLIO %2").arg(invoice.serie.trimmed()).arg(invoice.folio), failure);
 }

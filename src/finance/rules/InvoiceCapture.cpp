@@ -733,8 +733,8 @@ QStringList InvoiceCapture::afterCommit(const Header& header, const TLIST_INV_PE
     // The purchase is committed: the user reads that it is stored, never to capture it again.
     const QString entry = QString("DE ENTRADA SERIE %1 FOLIO %2").arg(current().serie.trimmed()).arg(current().folio);
     const auto warn = [&](const QString& failure) {
-        messages << COSTS_WARNING + TINV_PEPS::storedWarning(entry, failure);
-        logCosts(COSTS_WARNING + failure);
+        messages << TINV_PEPS::storedWarning(entry, failure);
+        logCosts(COSTS_WARNING + ": " + failure);
     };
     try {
         TINV_PEPS peps(name, params.value(0), params.value(1));

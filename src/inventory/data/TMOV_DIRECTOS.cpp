@@ -67,8 +67,8 @@ void TMOV_DIRECTOS::INS_ALMACEN(db::Database* DB, db::Transaction* TR)
             .bind("VFACTURA", VFACTURA);
         call_->exec();
         VNEW_FECHA = VFECHA;
-    } catch (const std::exception& e) {
-        db::raiseAs(" TMOV_ALMACEN.INS_ALMACEN: Error en proceso inventarios " + errorText(e), e);
+    } catch (const std::exception&) {
+        rethrowWithin(" TMOV_ALMACEN.INS_ALMACEN: Error en proceso inventarios ");
     }
 }
 

@@ -51,9 +51,9 @@ public:
     qint32 CONT = 0;              // posts made by this object
     QDateTime VNEW_FECHA;         // the posted movement's date and time
 
-    // Posts the record through INS_MOVALM2; neither starts, commits nor rolls back. Raises
-    // " TMOV_ALMACEN.INS_ALMACEN: Error en proceso inventarios " followed by the reason (a
-    // database failure keeps its codes, so the caller can tell a conflict).
+    // Posts the record through INS_MOVALM2; neither starts, commits nor rolls back. Raises the
+    // failure as it came, " TMOV_ALMACEN.INS_ALMACEN: Error en proceso inventarios " before its
+    // trail (a database failure keeps its codes, so the caller can tell a conflict).
     void INS_ALMACEN(db::Database* DB, db::Transaction* TR);
 
     // Quantity in base units as stored: times the factor when the factor is above 0, rounded to

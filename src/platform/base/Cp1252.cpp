@@ -1,7 +1,7 @@
 #include "platform/base/Cp1252.h"
 #include "platform/base/AppError.h"
+#include "platform/base/FileOut.h"
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace cp1252 {
@@ -109,12 +109,6 @@ QByteArray fromLines(const QStringList& lines)
     return data;
 }
 
-void writeLines(const QString& path, const QStringList& lines)
-{
-    const QByteArray data = fromLines(lines);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw AppError("No se puede escribir el archivo " + path + ": " + file.errorString());
-}
+void writeLines(const QString& path, const QStringList& lines) { fileout::write(path, fromLines(lines)); }
 
 }  // namespace cp1252

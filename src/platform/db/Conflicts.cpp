@@ -36,15 +36,18 @@ QString conflictText(const std::exception& e)
     return start < 0 ? text : text.left(start) + kRowInUse;
 }
 
-void raiseInSpanish(const QString& prefix, const std::exception& e)
+void raiseInSpanish(const QString& routine, const std::exception& e)
 {
     const auto* dbError = dynamic_cast<const DbError*>(&e);
     if (!dbError || !dbError->isConflict())
-        raiseAs(prefix + errorText(e), e);
+        rethrowWithin(routine);
     const QString text = errorText(e);
     const qsizetype start = engineStart(text);
-    throw DbError(prefix + conflictText(e), dbError->sqlCode(), dbError->engineCodes(),
-                  start < 0 ? dbError->detail() : text.mid(start));
+    DbError spanish(conflictText(e), dbError->sqlCode(), dbError->engineCodes(),
+                    start < 0 ? dbError->detail() : text.mid(start));
+    spanish.within(dbError->trail());
+    spanish.within(routine);
+    throw spanish;
 }
 
 }  // namespace db

@@ -11,8 +11,9 @@ inline const QString kRowInUse = "EL REGISTRO ESTA SIENDO MODIFICADO EN OTRA EST
 // engine's words, which end it after the texts of whatever wrapped it on the way.
 QString conflictText(const std::exception& e);
 
-// Raises the failure again as prefix + conflictText(e), keeping its codes; a conflict keeps the
-// engine's own words it no longer shows as its detail (AppError::detail), for the log.
-[[noreturn]] void raiseInSpanish(const QString& prefix, const std::exception& e);
+// Inside the catch block that handles e: raises it again with routine before its trail
+// (rethrowWithin); a conflict reads conflictText(e), keeping its codes and, as its detail
+// (AppError::detail), the engine's own words it no longer shows, for the log.
+[[noreturn]] void raiseInSpanish(const QString& routine, const std::exception& e);
 
 }  // namespace db

@@ -1,5 +1,6 @@
 #include "platform/report/ReportOutput.h"
 #include "platform/base/AppError.h"
+#include "platform/base/FileOut.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportEngine.h"
 #include <QFile>
@@ -82,6 +83,7 @@ void exportPdf(Report& report, const QString& path)
 {
     const Document document = render(report);
     // The file is ours so that a write that fails (a full disk, a lost share) is seen.
+    fileout::makeFolderOf(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw AppError("No se pudo crear el archivo " + path);
@@ -107,6 +109,7 @@ void exportSpreadsheet(Report& report, const QString& path)
     for (auto it = columns.begin(); it != columns.end(); ++it)
         it.value() = next++;
 
+    fileout::makeFolderOf(path);
     lxw_workbook* book = workbook_new(path.toUtf8().constData());
     if (!book)
         throw AppError("No se pudo crear el archivo " + path);

@@ -71,8 +71,8 @@ TVENTAGRAL SaleLoader::LOAD_VENTA_HEAD(const QString& SERIE, int IDVENTA, int ND
     v.vcia = VCIA;
     try {
         fillHeader(q, v);
-    } catch (const std::exception& e) {
-        throw AppError("E1:TVENTAD.LOAD_VENTA_GRAL:" + errorText(e));
+    } catch (const std::exception&) {
+        rethrowWithin("E1:TVENTAD.LOAD_VENTA_GRAL:");
     }
     return v;
 }

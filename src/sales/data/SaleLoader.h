@@ -15,7 +15,8 @@ class Query;
 class SaleLoader {
 public:
     // The VENTA row of company, kind, folio and series; raises "Error ventag sin datos" when
-    // there is none, and "E1:TVENTAD.LOAD_VENTA_GRAL:" + the reason when a column cannot be read.
+    // there is none, and the reason (with "E1:TVENTAD.LOAD_VENTA_GRAL:" in its trail) when a column
+    // cannot be read.
     static TVENTAGRAL LOAD_VENTA_HEAD(const QString& SERIE, int IDVENTA, int NDOC, int VCIA, TCON_DB& CONN);
     // The header with its sale extra data (none when the sale has no such row).
     static TVENTAGRAL LOAD_VENTA_GRAL(const QString& SERIE, int IDVENTA, int NDOC, int VCIA, TCON_DB& CONN);

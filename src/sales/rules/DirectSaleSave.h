@@ -12,7 +12,6 @@
 // its extra data; the connection is committed and kept open for the next sale (IdleConnections).
 class DirectSaleSave {
 public:
-    static inline const QString kFailure = "Error: C_TFVENTADIRECTA.SAVE ";
     static inline const QString kConfirm = "¿ESTAS SEGURO DE GUARDAR LA INFORMACION?";
 
     struct Database {
@@ -31,7 +30,7 @@ public:
 
     // Stores the sale; its header gets the folio. Returns the warning of a stored sale whose cost
     // layers could not be posted (empty when none). A failure is in LOGS_ERRORS (module
-    // "VENTASD") and raised as it came, for the screen to show after kFailure; nothing of the
+    // "VENTASD", with its trail) and raised as it came, for the screen to show; nothing of the
     // document stays.
     static QString store(GatheredSale& sale, const Request& request, const Database& database);
 

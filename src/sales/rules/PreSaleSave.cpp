@@ -31,8 +31,8 @@ void PreSaleSave::save(const Request& request, const DirectSaleSave::Database& d
         bean.FECHA = now;
         bean.PVENTA = request.computerName;
         bean.MODULO = "PREVENTA";
-        bean.ERROR = errorText(e) + "|FOL SAL:" + QString::number(request.folio) + "|";
+        bean.ERROR = TERRORSDAO::textOf(e) + "|FOL SAL:" + QString::number(request.folio) + "|";
         TERRORSDAO::INSERT_ERROR(bean, database.name, user, password);
-        throw AppError(kFailure + errorText(e));
+        rethrowWithin(kFailure);
     }
 }

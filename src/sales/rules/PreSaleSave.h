@@ -21,6 +21,6 @@ public:
 
     // The row is a pre-sale (TIPO_MOV 1) of the customer and profile, open, without a document,
     // FORMA_VENTA 0 and no promotion. A failure rolls everything back, writes a LOGS_ERRORS row
-    // (module "PREVENTA", the reason + "|FOL SAL:" + folio + "|") and raises kFailure + reason.
+    // (module "PREVENTA", the reason + "|FOL SAL:" + folio + "|") and raises the reason, kFailure in its trail.
     static void save(const Request& request, const DirectSaleSave::Database& database);
 };

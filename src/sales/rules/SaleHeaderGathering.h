@@ -63,12 +63,12 @@ struct GatheredSale {
     }
 };
 
-// A save refused while its header is gathered: shown() is the screen's message, reason() the
-// refusal itself.
+// A save refused while its header is gathered: reason() is the refusal itself.
 class HeaderRefused : public AppError {
 public:
-    explicit HeaderRefused(const QString& reason) : AppError("Error: C_TFVENTAS_GRAL.SAVE " + reason), reason_(reason)
+    explicit HeaderRefused(const QString& reason) : AppError(reason), reason_(reason)
     {
+        within("Error: C_TFVENTAS_GRAL.SAVE ");
     }
     QString reason() const { return reason_; }
 

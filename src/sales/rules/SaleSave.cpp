@@ -228,8 +228,8 @@ private:
                 TCTAXCOB(conn_, v_.vcia)
                     .UPDATE_PAGOS_WITH_DOCTOPAGO(v_.vcia, PAYMENT_DOCUMENT, v_.vfolio, v_.VSERIE,
                                                  TCOMPLEMENTOPAGODAO::GET_FILL_COMP_PAGOS(v_.VFOL_SAL, conn_));
-        } catch (const std::exception& e) {
-            db::raiseAs("Error UDPATE FOLIO VENTA," + errorText(e), e);
+        } catch (const std::exception&) {
+            rethrowWithin("Error UDPATE FOLIO VENTA,");
         }
     }
 
@@ -238,6 +238,11 @@ private:
         const std::unique_ptr<db::Query> related = TCFDI_RELDAO::GET_FOLIOS_REL_BY_FOLSAL(conn_, v_.VFOL_SAL);
         if (related->eof())
             return;
+        // A relation whose UUID is empty or names no stored CFDI leaves nothing to credit.
+        if (related->field("FOLIO_CFDI").asInt() == 0) {
+            const QString uuid = related->field("UUID_REL").asString().trimmed();
+            throw AppError(uuid.isEmpty() ? SaleSave::kNoRelatedCfdi : SaleSave::kUnknownRelatedCfdi.arg(uuid));
+        }
         TPAGOS pago;
         pago.VCIA = v_.vcia;
         pago.VALMACEN = v_.VALM_MOV;

@@ -20,6 +20,11 @@ public:
     static constexpr int ATTEMPTS = 5;
     // Seconds the save's transaction waits for a row another workstation holds.
     static constexpr int LOCK_TIMEOUT = 1;
+    // A credit note whose related CFDI is empty, or names (%1) no stored CFDI, credits nothing.
+    static inline const QString kNoRelatedCfdi =
+        "Error: LA NOTA DE CREDITO NO TIENE CFDI RELACIONADO: RELACIONE EL UUID DE LA FACTURA TIMBRADA QUE ACREDITA";
+    static inline const QString kUnknownRelatedCfdi =
+        "Error: EL CFDI RELACIONADO %1 NO SE CONOCE: RELACIONE EL UUID DE UNA FACTURA TIMBRADA DE ESTA EMPRESA";
 
     // VMOV_ALM 1 posts stock exits (and cost layers with VBAN_EXE_PEPS), 2 entries by return,
     // any other value no stock. A line copied from a stored document line carries that line's
@@ -30,8 +35,8 @@ public:
     // the document committed but its layers could not be posted, TINV_PEPS::storedWarning: the
     // reason, and that the document is stored under its series and folio and its costs are posted
     // later (the failure is in LOGS_ERRORS and the layers stay recorded for a later pass). Any
-    // failure before the commit rolls back and raises " TVENTAD.SAVE_VENTA: " +
-    // the reason; a conflict still met on the last attempt (some ATTEMPTS × LOCK_TIMEOUT seconds
+    // failure before the commit rolls back and raises the reason, " TVENTAD.SAVE_VENTA: " put in
+    // its trail; a conflict still met on the last attempt (some ATTEMPTS × LOCK_TIMEOUT seconds
     // after the save began waiting) gives its reason in Spanish (db::conflictText).
     static QString SAVE_VENTA(int VMOV_ALM, TVENTAGRAL& VENTA, QList<TVENTADETAILBEAN>& LIST_V, TCON_DB& CON_DB);
 

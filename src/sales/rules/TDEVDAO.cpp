@@ -289,7 +289,7 @@ TVENTAGRAL TDEVDAO::DO_DEVOLUCION(const TMapString& settings, int trx, const Dat
                 std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
                 continue;
             }
-            throw AppError(kFailure + errorText(e));
+            rethrowWithin(kFailure);
         }
     }
     // The return stands; layers that cannot be posted now stay recorded for the next pass.

@@ -57,7 +57,7 @@ public:
     // Makes the return of the rows of transaction trx ("CN" and "LOGIN" from the settings;
     // "CN" is also the till whose drawer pays back) and hands back the return document's
     // header. A conflict with another workstation runs the whole unit again; any other failure
-    // leaves nothing and raises kFailure + the cause. The layer work is recorded in the unit and
+    // leaves nothing and raises the cause, kFailure in its trail. The layer work is recorded in the unit and
     // posted after the commit (or by the start-up pass).
     static TVENTAGRAL DO_DEVOLUCION(const TMapString& settings, int trx, const Database& database, int cia,
                                     const QString& serie, int folio, int td);

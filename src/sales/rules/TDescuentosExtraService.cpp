@@ -94,9 +94,9 @@ void TDescuentosExtraService::addDescuentoExtraVenta(const TMapString& settings,
         const TVENTAGRAL& v = venta.VENTAG;
         TVENTAD::FIX_DATA_V(cia, tipoDoc, folio, v.VALM_MOV, serie, v.VPUNTO_VENTA, v.VFEHAMOV, conn);
         TCON_DB::COMMIT(&conn, false);
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         TCON_DB::ROLLBACK(&conn);
-        throw AppError(kFailure + errorText(e));
+        rethrowWithin(kFailure);
     }
     recordNotice(settings, serie, conn, extra, folio);
 }

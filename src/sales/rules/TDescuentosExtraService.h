@@ -28,7 +28,7 @@ public:
     // (best effort). Refuses an invoiced document ("Error folio con factura") or one not active
     // ("Error folio con estatus erroneo"); a line taken above 100 % ("EL DESCUENTO DE LA
     // PARTIDA " + line + " REBASA EL 100%") or any other failure rolls back and raises
-    // kFailure + the cause. Settings: "IDUSER".
+    // the cause, kFailure in its trail. Settings: "IDUSER".
     static void addDescuentoExtraVenta(const TMapString& settings, const QString& serie, TCON_DB& conn, double extra,
                                        int tipoDoc, int folio, int cia);
 };

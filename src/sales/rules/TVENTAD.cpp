@@ -191,8 +191,8 @@ QString TVENTAD::INSERT_GRAL_FAC(const TVENTAGRAL& VENTA, TCON_DB& CON_DB)
                         VENTA.VFEHAMOV.addDays(VENTA.VDIAS_CRED), origin, VENTA.VSERIE, VENTA.vtotal, collected, alm,
                         CON_DB);
         }
-    } catch (const std::exception& e) {
-        db::raiseAs(label + "E1:TVENTAD.INSERT_GRAL_FAC=" + errorText(e), e);
+    } catch (const std::exception&) {
+        rethrowWithin(label + "E1:TVENTAD.INSERT_GRAL_FAC=");
     }
     return QString();
 }
@@ -283,8 +283,8 @@ void TVENTAD::update_pago_folio_pagos(const TPAGOS& VPAGOS, TCON_DB& VCONN)
         q.bind("VCIA", VPAGOS.VCIA).bind("VTIPO_DOC", VPAGOS.VTD_OR).bind("VSERIE", VPAGOS.VSERIE_OR);
         q.bind("VFOLIO", VPAGOS.VFOLIO_OR).bind("VALM", VPAGOS.VALMACEN).bind("VFECHA", VPAGOS.VFECHA_PAGO);
         q.exec();
-    } catch (const std::exception& e) {
-        throw AppError("Error MessageERROR TVENTAD.update_pago_folio_pagos:" + errorText(e));
+    } catch (const std::exception&) {
+        rethrowWithin("Error MessageERROR TVENTAD.update_pago_folio_pagos:");
     }
 }
 
@@ -348,8 +348,8 @@ void TVENTAD::SAVE_IMPUESTOS_RETENIDOS(const TVENTAGRAL& VENTA, const QList<TVEN
                 TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(row, CON_DB);
             }
         }
-    } catch (const std::exception& e) {
-        db::raiseAs("E2:TVENTAD.SAVE_IMPUESTOS_RETENIDOS=" + errorText(e), e);
+    } catch (const std::exception&) {
+        rethrowWithin("E2:TVENTAD.SAVE_IMPUESTOS_RETENIDOS=");
     }
 }
 

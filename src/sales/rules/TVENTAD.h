@@ -58,7 +58,8 @@ public:
     int VCLAS = -1;   // the only classification the sales queries keep; -1 all
 
     // The document's header row, CFDI extra data, collected payments, charge and receivable.
-    // A failure is raised as the step's label, "E1:TVENTAD.INSERT_GRAL_FAC=" and its text.
+    // A failure is raised as it came, the step's label and "E1:TVENTAD.INSERT_GRAL_FAC=" put in
+    // its trail (the error log's words, not the user's).
     static QString INSERT_GRAL_FAC(const TVENTAGRAL& VENTA, TCON_DB& CON_DB);
     // The VENTA row alone.
     static void INSERT_ONLY_DATA_VENTA_GRAL(const TVENTAGRAL& VENTA, TCON_DB& CON_DB);

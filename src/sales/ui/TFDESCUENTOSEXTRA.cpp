@@ -92,7 +92,7 @@ void TFDESCUENTOSEXTRA::SAVE()
         TDescuentosExtraService::addDescuentoExtraVenta(run.PARAMS, EdSERIE->text(), *CONDB_C, newporcentajeExtra,
                                                         VENTADATA.VENTAG.vtipo_doc, FOL_TICKET, run.CIA);
     } catch (const std::exception& e) {
-        throw AppError("Error:" + errorText(e));
+        throw AppError(refusalText(errorText(e)));
     }
     BSAVE->setEnabled(false);
     ui::info("Descuento agregado", this);

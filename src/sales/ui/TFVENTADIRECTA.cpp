@@ -255,7 +255,7 @@ bool TFVENTADIRECTA::refusedBeforeCollection()
     try {
         DirectSaleSave::tryOut(gathered, saveRequest(), {dm.DBZUVA.databaseName, dm.DBZUVA.params});
     } catch (const std::exception& e) {
-        ui::error(e, this, DirectSaleSave::kFailure);
+        ui::error(e, this);
         return true;
     }
     return false;
@@ -273,7 +273,7 @@ bool TFVENTADIRECTA::SALVAR()
     try {
         warning = DirectSaleSave::store(gathered, request, {dm.DBZUVA.databaseName, dm.DBZUVA.params});
     } catch (const std::exception& e) {
-        ui::error(e, this, DirectSaleSave::kFailure);
+        ui::error(e, this);
         return false;
     }
     LFOLIO->setText(QString::number(v.vfolio));

@@ -1797,9 +1797,8 @@ void TFVENTASGRAL::BBSAVEClick()
             throw SaleHeaderGathering::refuse(errorText(e), folSal, dm.PARAMS.value("CN"), saleTime, *conn_);
         }
     } catch (const HeaderRefused& refused) {
-        ui::error(refused.message(), this);
         ui::guarded(this, [this] { ACTULIZAR_VENTAS(); });
-        throw AppError("Error al guardar : " + refused.reason());
+        throw AppError(refusalText(refused.reason(), "Error al guardar : "));
     }
 }
 

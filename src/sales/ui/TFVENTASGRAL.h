@@ -143,7 +143,8 @@ public:
     int selectedProfile() const;
 
     // The save's first half: the document header gathered from the screen into gathered. A
-    // refusal is shown, logged and raised as "Error al guardar : " + the reason. Subclasses add
+    // refusal is logged and raised as "Error al guardar : " + the reason (the reason alone when it
+    // says "Error" itself), for the caller to show. Subclasses add
     // collection and the store.
     virtual void BBSAVEClick();
     // What the header controls hold, for the header of the save.

@@ -10,6 +10,7 @@
 #include "inventory/rules/TPED_SUG_BUSINESS.h"
 #include "platform/base/AppError.h"
 #include "platform/base/Cp1252.h"
+#include "platform/base/FileOut.h"
 #include "platform/db/DbError.h"
 #include "platform/db/LockTimeout.h"
 #include "platform/net/NetError.h"
@@ -19,7 +20,6 @@
 #include "sync/data/TPROC_WEB_DAO.h"
 #include "sync/records/UploadDocuments.h"
 #include "sync/records/VentasDocument.h"
-#include <QFile>
 
 namespace {
 
@@ -97,9 +97,11 @@ bool storeWebFolio(int tipoDoc, const QString& serie, int folio, int folioWeb, T
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    try {
+        fileout::write(path, bytes);
+    } catch (const std::exception&) {
         throw AppError("Error: NO SE PUDO ESCRIBIR EL ARCHIVO " + path);
+    }
 }
 
 }  // namespace

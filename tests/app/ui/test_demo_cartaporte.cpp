@@ -99,7 +99,7 @@ TEST(DemoCartaPorte, ARoutesCartaPorteIsStampedWithItsIdAndTheTrucksInsurance)
     // The route gives no weights: the Carta Porte is refused before it is sent until the editor
     // completes them, as the user does.
     EXPECT_EQ(errorOf([&] { stamp(false); }),
-              "ERROR EN LA GENARACION DEL XML" + TCartaPorteService::kMissing + "PesoBrutoTotal EN LAS MERCANCIAS");
+              "ERROR EN LA GENARACION DEL XML" + TCartaPorteService::missing("PesoBrutoTotal EN LAS MERCANCIAS"));
     EXPECT_TRUE(rest.requests().isEmpty());
     EXPECT_EQ(storedId(), "");
     TCARTAPORTEBEAN row;

@@ -1,4 +1,5 @@
 #include "DemoCfdiDocuments.h"
+#include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
 #include "core/base/FormatFloat.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/ui/grid/EditGridModel.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QTextEdit>
 #include <QUuid>
 
 using demo_cfdi::DemoCfdiDocuments;
@@ -535,4 +537,32 @@ TEST_F(DemoCfdiDocuments, SmallDiscountsAreStoredAndSentAsTheGridShowsThem)
                 for (const QString& sentConcept : sent.concepts)
                     EXPECT_TRUE(sentConcept.isEmpty() || (shown && sentConcept.toDouble() >= 0.01)) << xml.toStdString();
             }
+}
+
+// A workstation joined into a new home holds its conf.ini and no CFDI folder: the monitor's file
+// step makes the folder and writes there the stamped invoice's PDF and XML.
+TEST_F(DemoCfdiDocuments, AHomeWithoutItsCfdiFolderFilesTheStampedInvoice)
+{
+    const QString folder = demo.home + "CFDI/";
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_FALSE(QDir(folder).exists());
+    // The monitor files the stored CFDI and neither builds, mails nor prints.
+    for (const auto& [step, on] : {std::pair{"GENERARYTIMBRAR_ALL", "false"}, std::pair{"SAVE_FILES_ALL", "true"},
+                                   std::pair{"SEND_FILES_ALL", "false"}, std::pair{"PRINT_CFDI_TICKET_ALL", "false"}})
+        exec("UPDATE OR INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES (:K, 'FAC_ELEC_PROC', :V) "
+             "MATCHING (ID_PARAM, MODULO)",
+             {{"K", step}, {"V", on}});
+    auto conn = demo.dmod->newConnection();
+    TFAC_ELEC_MONITOR_PROC monitor;
+    monitor.SET_PROC_cFDI(*conn, 1, 1, 30, 2, 700, "A", TMapString{{"SAVE_FILES_ALL", "true"}});
+    monitor.setautoCloseWindow(true);
+    monitor.Timer1->setInterval(10);
+    monitor.exec();  // returns once the monitor closes itself
+
+    EXPECT_EQ(monitor.RichEdresult->toPlainText(), "") << monitor.RichEdresult->toPlainText().toStdString();
+    EXPECT_TRUE(QFile::exists(folder + "FAC_A_30_CONORTE.PDF"));
+    QFile xml(folder + "FAC_A_30_CONORTE.xml");
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    EXPECT_EQ(xml.readAll(), kStamped40);
+    EXPECT_TRUE(said().isEmpty()) << said().toStdString();
 }

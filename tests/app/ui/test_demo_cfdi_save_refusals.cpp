@@ -1,10 +1,16 @@
 #include "DemoCfdiDocuments.h"
+#include "cfdi/rules/TCartaPorteService.h"
+#include "core/base/TERRORSDAO.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/ui/TCategoryPanel.h"
 #include "core/ui/TFPARAM_SAT.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "einvoice_admin/ui/TFFAC_TICKETS.h"
 #include "einvoice_admin/ui/TFTICKETSTOFAC.h"
+#include "inventory/rules/TTRASLADOSERVICE.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/EngineErrors.h"
+#include "sales/rules/SaleSave.h"
 #include "sales/ui/ElidedLabel.h"
 #include "sales/ui/TFCAMBIO.h"
 #include "sales/ui/TFVENTADIR_MOD_PRE.h"
@@ -14,9 +20,11 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <ibase.h>
 
 namespace {
 
@@ -644,4 +652,106 @@ TEST_F(DemoCfdiSaveRefusals, ASavesTrialLeavesNothingBehind)
             }
         }
     }
+}
+
+// A refusal reads as one Spanish sentence that says what to do, with no routine's name, step label
+// or trial folio in it; the error log (LOGS_ERRORS, module VENTASD) keeps the routines' words
+// before it. Each case is saved (F12) on its screen: a credit note whose related CFDI is empty or
+// names no stored CFDI, a transfer whose Carta Porte lacks its weights, and a note whose trial
+// fails at its money rows (under the trial's negative folio); and a connection lost at those rows,
+// as the screens show it.
+TEST_F(DemoCfdiSaveRefusals, ARefusalSaysWhatToDoAndTheLogKeepsTheRoutinesWords)
+{
+    const QString related = "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)";
+    const auto collected = [] {
+        demo_road::whenModal<TFCOBROVENTA>([](TFCOBROVENTA* pay) { QTest::keyClick(pay, Qt::Key_F3); }, 100);
+    };
+    const QString unknown = "0F1E2D3C-4B5A-4968-8776-655443322110";
+    const struct {
+        const char* menuItem;
+        std::function<void(TFVENTASGRAL&)> prepare;
+        QString shown;   // what the user reads, whole
+        QString logged;  // how the error log's row begins
+    } cases[] = {
+        {"TFNOTA_CREDITO_CFDI",
+         [&](TFVENTASGRAL& s) {
+             exec(related, {{"F", s.get_folio_salida()}, {"U", ""}});
+             collected();
+         },
+         SaleSave::kNoRelatedCfdi, "Error UDPATE FOLIO VENTA," + SaleSave::kNoRelatedCfdi},
+        {"TFNOTA_CREDITO_CFDI",
+         [&](TFVENTASGRAL& s) {
+             exec(related, {{"F", s.get_folio_salida()}, {"U", unknown}});
+             collected();
+         },
+         SaleSave::kUnknownRelatedCfdi.arg(unknown),
+         "Error UDPATE FOLIO VENTA," + SaleSave::kUnknownRelatedCfdi.arg(unknown)},
+        {"TFTRASLADOS",
+         [&](TFVENTASGRAL& s) {
+             // A route of the demo's first truck and driver, which gives the Carta Porte no weights.
+             exec("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, ORIGEN) "
+                  "VALUES (1, 2, '0', 41, 57, CURRENT_TIMESTAMP, 2, 0, 'ALM1', 'N')");
+             exec("INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, CB, NOMBRE, CANTIDAD, PRECIO, "
+                  "IVA, FAC_ALM, CVE_UNIDAD, FACTOR_CONV) VALUES (1, 2, '0', 41, 1, 'LEC001', '7501000000012', "
+                  "'LECHE ENTERA 1 L', 2, 28.5, 0, 'ALM1', 1, 1)");
+             exec("INSERT INTO RUTA (ID_RUTA, ID_CHOFER, ID_VEHICULO) VALUES (78, 1, 1)");
+             exec("INSERT INTO RUTA_DET (ID_RUTA, CIA, TIPO_DOC, SERIE, FOLIO, STATUS_RD) "
+                  "VALUES (78, 1, 2, '0', 41, 0)");
+             auto conn = demo.dmod->newConnection();
+             TTRASLADOSERVICE::FILL_TRASLADO_Y_CARTAPORTE_FROM_RUTA(78, s.get_folio_salida(), "ALM1", *conn);
+             TCON_DB::COMMIT(conn.get(), false);
+         },
+         TCartaPorteService::missing("PesoBrutoTotal EN LAS MERCANCIAS"),
+         TCartaPorteService::missing("PesoBrutoTotal EN LAS MERCANCIAS")},
+        {"TFNOTA_CREDITO_CFDI",
+         [&](TFVENTASGRAL& s) {
+             exec(related, {{"F", s.get_folio_salida()}, {"U", kUuid}});
+             exec("CREATE EXCEPTION E_PAGO_FORZADO 'PAGO FORZADO'");
+             exec("CREATE TRIGGER PAGO_FORZADO FOR PAGOS BEFORE INSERT AS BEGIN IF (NEW.FOLIO < 0) THEN "
+                  "EXCEPTION E_PAGO_FORZADO; END");
+             collected();
+         },
+         "", "INS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1: %2").arg(c.menuItem, c.logged).toStdString());
+        auto* s = screen<TFVENTASGRAL>(*demo.main, c.menuItem);
+        ASSERT_NE(s, nullptr) << said().toStdString();
+        start(*s);
+        aLine(*s);
+        c.prepare(*s);
+        const int logged = int(demo.number("SELECT COUNT(*) FROM LOGS_ERRORS WHERE MODULO='VENTASD'"));
+        demo.messages.clear();
+        QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
+        const QString row =
+            readCommitted(demo.database(), "SELECT FIRST 1 ERROR_DESC FROM LOGS_ERRORS WHERE MODULO='VENTASD' "
+                                           "ORDER BY ID_ERROR DESC")
+                .toString();
+        EXPECT_EQ(demo.number("SELECT COUNT(*) FROM LOGS_ERRORS WHERE MODULO='VENTASD'"), logged + 1);
+        EXPECT_TRUE(row.startsWith(c.logged)) << row.toStdString();
+        if (!c.shown.isEmpty()) {
+            EXPECT_EQ(demo.messages, QStringList{c.shown});
+        } else {
+            // The trial's money rows: the engine's refusal alone; its step and negative folio in the log.
+            ASSERT_EQ(demo.messages.size(), 1) << said().toStdString();
+            EXPECT_TRUE(demo.messages.first().contains("PAGO FORZADO")) << said().toStdString();
+            EXPECT_TRUE(row.contains(QRegularExpression("FOL:-\\d+.*E1:TVENTAD.INSERT_GRAL_FAC=")))
+                << row.toStdString();
+            exec("DROP TRIGGER PAGO_FORZADO");
+            exec("DROP EXCEPTION E_PAGO_FORZADO");
+        }
+        for (const char* routine : {"TVENTAD", "C_TFVENTADIRECTA", "UDPATE", "FOL:-", "Error:Error", "E1:"})
+            EXPECT_FALSE(said().contains(routine)) << said().toStdString();
+        EXPECT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE FOLIO_SAL=:F", {{"F", s->get_folio_salida()}}), 0);
+        s->parentWidget()->close();
+        QApplication::processEvents();
+    }
+
+    // The server lost at the trial's money rows: the user reads that there is no connection and
+    // to try again; the log keeps the step, the trial's folio and the engine's words.
+    db::DbError lost(db::kNoServer, 0, {isc_att_shutdown}, "connection shutdown");
+    lost.within("INS_PAGO CRED:TD_3 FOL:-187E1:TVENTAD.INSERT_GRAL_FAC=");
+    EXPECT_EQ(ui::describeError(lost).text, db::kNoServer);
+    EXPECT_EQ(TERRORSDAO::textOf(lost),
+              "INS_PAGO CRED:TD_3 FOL:-187E1:TVENTAD.INSERT_GRAL_FAC=" + db::kNoServer + " [connection shutdown]");
 }

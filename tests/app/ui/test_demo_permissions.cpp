@@ -21,17 +21,25 @@ void closeScreens(TFMAIN& main)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+QList<QToolButton*> screenButtons(TFMAIN& main)
+{
+    QList<QToolButton*> buttons;
+    for (QToolButton* button : main.findChildren<QToolBar*>("ToolBar").value(0)->findChildren<QToolButton*>())
+        if (button->objectName().startsWith('B'))
+            buttons << button;
+    return buttons;
+}
+
 QStringList toolButtons(TFMAIN& main)
 {
     QStringList names;
-    for (QToolButton* button : main.findChildren<QToolBar*>("ToolBar").value(0)->findChildren<QToolButton*>())
-        if (button->objectName().startsWith('B'))
-            names << button->objectName();
+    for (QToolButton* button : screenButtons(main))
+        names << button->objectName();
     return names;
 }
 
-// What each tool button answers, as its click does, one "name: answer" a line: kOpens when its
-// screen opens, else what is said. The screens (and any window they show modally) are closed again.
+// What each tool button answers to its click, one "name: answer" a line: kOpens when its screen
+// opens, else what is said. The screens (and any window they show modally) are closed again.
 std::string answers(DemoSession& demo)
 {
     QTimer modals;
@@ -41,11 +49,11 @@ std::string answers(DemoSession& demo)
     });
     modals.start(50);
     QStringList table;
-    for (const QString& name : toolButtons(*demo.main)) {
+    for (QToolButton* button : screenButtons(*demo.main)) {
         demo.messages.clear();
-        ui::guarded(demo.main.get(), [&] { demo.main->LLAMAR_FORM(name); });
+        button->click();
         QApplication::processEvents();
-        table << name + ": " + (demo.main->openChildCount() > 0 ? kOpens : demo.messages.join('|'));
+        table << button->objectName() + ": " + (demo.main->openChildCount() > 0 ? kOpens : demo.messages.join('|'));
         closeScreens(*demo.main);
     }
     return table.join('\n').toStdString();
@@ -79,12 +87,13 @@ void loginAs(DemoSession& demo, const QString& user, const QString& password)
 }  // namespace
 
 // A tool button grants what its menu item grants the user, whatever sale screen was used before:
-// the administrator opens every button that stands for a menu item and no other; a cashier who
-// has only "VENTA  DIRECTA" opens that one alone. The demo's sale button stands for the direct
-// sale; without "BOTON_VENTA" it names no menu item.
+// the administrator opens every button that stands for a menu item or, with no menu item, for a
+// registered screen (the service sale and the credit note on services, reached only through
+// "BOTON_VENTA"); a cashier who has only "VENTA  DIRECTA" opens that one alone. Without
+// "BOTON_VENTA" the sale button names no menu item and no screen.
 TEST(DemoPermissions, AToolButtonAnswersForTheUserAloneBeforeAndAfterASaleScreen)
 {
-    for (const bool saleButton : {true, false}) {
+    for (const QString saleButton : {"BTFVENTADIRECTA", "", "BTFVentaServicios", "BTFNOTASCRED_SERV"}) {
         DemoSession demo([saleButton](const QString& home) {
             execCommitted(home + "DEMO.FDB",
                           "INSERT INTO USUARIOS (ID_USER, CIA, LOGIN, PASSWD, NOMBRE, APELLIDOS, TIPO, COMISION) "
@@ -92,16 +101,17 @@ TEST(DemoPermissions, AToolButtonAnswersForTheUserAloneBeforeAndAfterASaleScreen
                           {{"P", TENCRYP_DECRYPT::Cifrar("caja123", CLAVE_CIFRADO)}});
             execCommitted(home + "DEMO.FDB",
                           "INSERT INTO PERMISOS (CIA, ID_USER, FORMA) VALUES (1, 2, 'TFVENTADIRECTA')");
-            if (!saleButton) {
-                QStringList conf = cp1252::readLines(home + "conf.ini");
-                conf.removeAll("BOTON_VENTA|BTFVENTADIRECTA|");
-                cp1252::writeLines(home + "conf.ini", conf);
-            }
+            QStringList conf = cp1252::readLines(home + "conf.ini");
+            conf.removeAll("BOTON_VENTA|BTFVENTADIRECTA|");
+            if (!saleButton.isEmpty())
+                conf << "BOTON_VENTA|" + saleButton + "|";
+            cp1252::writeLines(home + "conf.ini", conf);
         });
         ASSERT_TRUE(demo.dmod->LOGUEADO) << demo.messages.join('|').toStdString();
         const QStringList buttons = toolButtons(*demo.main);
         ASSERT_EQ(buttons.size(), 9);
-        ASSERT_EQ(buttons.contains("BTFVENTADIRECTA"), saleButton);
+        ASSERT_EQ(buttons.contains("BTFVENTAS_D"), saleButton.isEmpty());
+        ASSERT_TRUE(saleButton.isEmpty() || buttons.contains(saleButton));
         QStringList administrator, cashier;
         for (const QString& name : buttons) {
             administrator << name + ": " + (name == "BTFVENTAS_D" ? kRefused : kOpens);
@@ -114,7 +124,8 @@ TEST(DemoPermissions, AToolButtonAnswersForTheUserAloneBeforeAndAfterASaleScreen
               std::tuple{QString("CAJERO"), QString("caja123"), table(cashier)}}) {
             if (demo.dmod->LOGIN != user)
                 loginAs(demo, user, password);
-            const std::string at = user.toStdString() + (saleButton ? " BOTON_VENTA" : " VENTAS_D");
+            const std::string at =
+                user.toStdString() + " " + (saleButton.isEmpty() ? "BTFVENTAS_D" : saleButton).toStdString();
             EXPECT_EQ(answers(demo), expected) << at << ", before a sale screen";
             saleScreenOn(demo, &TFVENTADIRECTA::RB_TICKET);
             EXPECT_EQ(answers(demo), expected) << at << ", after a sale screen on TICKET";

@@ -241,7 +241,7 @@ TEST_F(TicketInvoiceStamping, AutomaticInvoicesCarryTheExtraDataAndAreStampedOne
     s.sbfind->click();
     s.SBCreate->click();
     const QString log = s.relogs->toPlainText();
-    EXPECT_EQ(log.split('\n').count("Error:Error:FALTA LA INFORMACION GLOBAL DE LA FACTURA AL PUBLICO EN GENERAL"), 2)
+    EXPECT_EQ(log.split('\n').count("Error:FALTA LA INFORMACION GLOBAL DE LA FACTURA AL PUBLICO EN GENERAL"), 2)
         << log.toStdString();
     EXPECT_EQ(rest.requests().size(), 0);
     EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1").toInt(), 0);

@@ -307,7 +307,7 @@ TEST_F(DirectSaleSaveTest, RefusedSavesStoreNothingAndKeepTheSaleOpen)
     save(*s);
     EXPECT_FALSE(collected);
     EXPECT_EQ(stored(), 0);
-    EXPECT_TRUE(messages.contains("Error: C_TFVENTADIRECTA.SAVE Error No coincide el cliente original con el actual "))
+    EXPECT_TRUE(messages.contains("Error No coincide el cliente original con el actual "))
         << messages.join("|").toStdString();
     EXPECT_EQ(errors("%|FOL SAL:901|"), 1);
     EXPECT_TRUE(s->BBSAVE->isEnabled());
@@ -429,9 +429,7 @@ TEST_F(DirectSaleSaveTest, ACreditSalePastTheLimitIsRefusedAndLogged)
     messages.clear();
     save(*s);
     EXPECT_EQ(stored(), 0);
-    EXPECT_EQ(messages.value(0),
-              "Error: C_TFVENTAS_GRAL.SAVE Error: NO SE PUEDE REALIZAR VENTA POR EL LIMITE DE CREDITO:1000")
-        << messages.join("|").toStdString();
+    EXPECT_EQ(messages, QStringList{"Error: NO SE PUEDE REALIZAR VENTA POR EL LIMITE DE CREDITO:1000"});
     EXPECT_EQ(errors("Error: NO SE PUEDE REALIZAR VENTA POR EL LIMITE DE CREDITO:1000|FOL SAL:901|"), 1);
     EXPECT_TRUE(s->BBSAVE->isEnabled());
 }
@@ -520,7 +518,7 @@ TEST_F(DirectSaleSaveTest, AFailureBeforeTheCommitLeavesNothingAndOneAfterItLeav
     EXPECT_EQ(count("SELECT STATUS FROM PREVENTA WHERE ID_PREVENTA=901"), 0);
     EXPECT_TRUE(s->BBSAVE->isEnabled());
     ASSERT_FALSE(messages.isEmpty());
-    EXPECT_TRUE(messages.first().startsWith("Error: C_TFVENTADIRECTA.SAVE ")) << messages.join("|").toStdString();
+    EXPECT_FALSE(messages.first().contains("C_TFVENTADIRECTA.SAVE")) << messages.join("|").toStdString();
     EXPECT_EQ(errors("%|FOLIO:42|FOL SAL:901|"), 1);
     exec("DROP TRIGGER FALLA_ANTES_DEL_COMMIT");
 
@@ -597,8 +595,7 @@ TEST_F(DirectSaleSaveTest, AnyHeaderFailureIsShownLoggedAndStopsTheSave)
     messages.clear();
     save(*s);
     EXPECT_EQ(stored(), 0);
-    EXPECT_EQ(messages, QStringList({"Error: C_TFVENTAS_GRAL.SAVE NO SE ENCONTRO PARAMETRO DEL SISTEMA:COMISION",
-                                     "Error al guardar : NO SE ENCONTRO PARAMETRO DEL SISTEMA:COMISION"}));
+    EXPECT_EQ(messages, QStringList{"Error al guardar : NO SE ENCONTRO PARAMETRO DEL SISTEMA:COMISION"});
     EXPECT_EQ(errors("NO SE ENCONTRO PARAMETRO DEL SISTEMA:COMISION|FOL SAL:901|"), 1);
     EXPECT_TRUE(s->BBSAVE->isEnabled());
 }
@@ -750,11 +747,11 @@ TEST_F(DirectSaleSaveTest, ADollarSaleNeedsARateAboveZero)
         EXPECT_EQ(s->EDTCAMBIO->text(), "");
         messages.clear();
         save(*s);
-        EXPECT_EQ(messages, QStringList({"Error: C_TFVENTAS_GRAL.SAVE " + refused, "Error al guardar : " + refused}));
+        EXPECT_EQ(messages, QStringList{refused});
         s->EDTCAMBIO->setText("0");
         messages.clear();
         save(*s);
-        EXPECT_EQ(messages, QStringList({"Error: C_TFVENTAS_GRAL.SAVE " + refused, "Error al guardar : " + refused}));
+        EXPECT_EQ(messages, QStringList{refused});
         EXPECT_EQ(stored(), 0);
         EXPECT_TRUE(s->BBSAVE->isEnabled());
     }
@@ -879,8 +876,7 @@ TEST_F(DirectSaleSaveTest, ATakenNumberIsSaidInSpanishAndTheNextSaveTakesTheNext
     messages.clear();
     save(*s);
     EXPECT_EQ(messages,
-              QStringList{DirectSaleSave::kFailure
-                          + "YA EXISTE UN REGISTRO CON ESA CLAVE (CIA = 1, TIPO_DOC = 2, SERIE = '0', FOLIO = 42)"});
+              QStringList{"YA EXISTE UN REGISTRO CON ESA CLAVE (CIA = 1, TIPO_DOC = 2, SERIE = '0', FOLIO = 42)"});
     EXPECT_EQ(stored(), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM FAC_DET"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVALM WHERE VALE='901'"), 0);

@@ -482,7 +482,7 @@ TEST_F(PriceEditableSaleTest, APreSaleKeepsOneRowItsExtraDataAndAFailureChangesN
     save(*s);
     exec("DROP TRIGGER FALLA_PREVENTA");
     ASSERT_FALSE(messages.isEmpty());
-    EXPECT_TRUE(messages[0].startsWith("Error: PREVENTA.SAVE ")) << said().toStdString();
+    EXPECT_FALSE(messages[0].contains("PREVENTA.SAVE")) << said().toStdString();
     EXPECT_TRUE(messages[0].contains("PREVENTA FORZADA")) << said().toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA_EXTRADATA"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM LOGS_ERRORS WHERE MODULO='PREVENTA' AND ERROR_DESC LIKE '%|FOL SAL:901|'"),

@@ -327,9 +327,10 @@ TEST_F(ServiceScreensTest, TheScreensOpenFromTheirMenuItemsOrByNameAndFitTheSmal
           "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, VALOR) VALUES (1, 'DOLAR AMERICANO', 1)",
           "INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('METODOPAGOSAT', 'SAT', '01/01/2022 00:00:00')"})
         exec(sql);
-    // The service sale has no menu item: it opens by its name. A "VENTAS" tool button renamed
-    // after it stands for no menu item and grants nothing, whatever screen was open before.
+    // The service sale has no menu item: the administrator opens it with the "VENTAS" tool
+    // button renamed after it.
     dmod->PARAMS.insert("BOTON_VENTA", "BTFVentaServicios");
+    dmod->TIPO_USUARIO = 1;
     TFMAIN main(*dmod);
     main.admin(true);
     main.resize(1024, 768);
@@ -341,10 +342,6 @@ TEST_F(ServiceScreensTest, TheScreensOpenFromTheirMenuItemsOrByNameAndFitTheSmal
             ASSERT_TRUE(button);
             EXPECT_EQ(button->text(), "VENTAS");
             button->click();
-            EXPECT_EQ(main.openChildCount(), 0);
-            EXPECT_EQ(messages, QStringList{"SIN PERMISO PARA CONTINUAR"});
-            messages.clear();
-            main.LLAMAR_FORM(name);
         } else {
             QAction* item = main.menuAction(name);
             ASSERT_TRUE(item);
