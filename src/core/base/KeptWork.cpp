@@ -1,6 +1,5 @@
 #include "core/base/KeptWork.h"
 #include "core/base/TCON_DB.h"
-#include "platform/base/AppError.h"
 #include "platform/db/LostTransactions.h"
 
 KeptWork::KeptWork(TCON_DB& conn) : conn_(conn) { begin(); }
@@ -25,5 +24,5 @@ void KeptWork::refuseIfLost()
         return;
     TCON_DB::ROLLBACK(&conn_);
     begin();
-    throw AppError(MSG_LOST);
+    throw WorkLost(MSG_LOST);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/AppError.h"
 #include <QString>
 
 class TCON_DB;
@@ -6,6 +7,12 @@ class TCON_DB;
 namespace db {
 class Transaction;
 }
+
+// The work kept in a transaction was lost with the server: what the screen shows of it is gone.
+class WorkLost : public AppError {
+public:
+    using AppError::AppError;
+};
 
 // Work a connection's transaction keeps across a user's actions. When that transaction was lost with
 // its attachment the server undid the work, and a later commit would store only what came after:
@@ -18,11 +25,11 @@ public:
     bool lost() const;
     // The work begins afresh: a loss before now is forgotten.
     void begin();
-    // When lost: rolls back what the transaction holds now, begins afresh and raises MSG_LOST.
+    // When lost: rolls back what the transaction holds now, begins afresh and raises WorkLost (MSG_LOST).
     void refuseIfLost();
 
     // Runs one of the user's actions on the kept work: refused when the work was lost before it,
-    // and raising MSG_LOST (the transaction rolled back) when the action itself met the loss.
+    // and raising WorkLost (the transaction rolled back) when the action itself met the loss.
     template <typename Action>
     auto run(Action&& action)
     {
