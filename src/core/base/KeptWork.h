@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/base/AppError.h"
 #include <QString>
+#include <functional>
 
 class TCON_DB;
 
@@ -14,18 +15,23 @@ public:
     using AppError::AppError;
 };
 
-// Work a connection's transaction keeps across a user's actions. When that transaction was lost with
-// its attachment the server undid the work, and a later commit would store only what came after:
-// the owner asks here, and drops the rest so that nothing is ever stored in part.
+// Work a connection's transaction keeps across a user's actions (a capture's lines until it is
+// saved). When that transaction was lost with its attachment the server undid the work, and a later
+// commit would store only what came after: the owner runs its actions here, and the first one after
+// the loss drops the rest, so that nothing is ever stored in part.
 class KeptWork {
 public:
-    explicit KeptWork(TCON_DB& conn);
+    // dropped: what the owner forgets of its capture once the work was dropped.
+    explicit KeptWork(TCON_DB& conn, std::function<void()> dropped = {});
 
-    // The transaction was lost since the work began.
-    bool lost() const;
-    // The work begins afresh: a loss before now is forgotten.
+    // The work begins (again): a loss before now is forgotten.
     void begin();
-    // When lost: rolls back what the transaction holds now, begins afresh and raises WorkLost (MSG_LOST).
+    // Nothing is kept any more (saved or given up) until the next begin.
+    void end();
+    // The transaction was lost while the work was kept.
+    bool lost() const;
+    // When lost: rolls back what the transaction holds now, forgets the loss, tells the owner
+    // (dropped) and raises WorkLost (MSG_LOST).
     void refuseIfLost();
 
     // Runs one of the user's actions on the kept work: refused when the work was lost before it,
@@ -49,6 +55,8 @@ private:
     int losses() const;
 
     TCON_DB& conn_;
+    std::function<void()> dropped_;
+    bool keeping_ = false;
     const db::Transaction* transaction_ = nullptr;
     int seen_ = 0;
 };

@@ -40,9 +40,6 @@ public:
     const QDateTime& date() const { return date_; }
 
 private:
-    template <typename Work>
-    auto kept(Work&& work);
-
     int kind_;
     TCON_DB& conn_;
     KeptWork kept_;

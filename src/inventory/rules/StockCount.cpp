@@ -44,8 +44,10 @@ struct PostLine {
 }  // namespace
 
 StockCount::StockCount(Run run)
-        : run_(std::move(run)), conn_(std::make_unique<TCON_DB>(run_.database, run_.line1, run_.line2)), kept_(*conn_)
+        : run_(std::move(run)), conn_(std::make_unique<TCON_DB>(run_.database, run_.line1, run_.line2)),
+          kept_(*conn_, [this] { romaneos_.clear(); })  // their lines went with the transaction
 {
+    kept_.begin();
 }
 
 StockCount::~StockCount()
@@ -65,23 +67,9 @@ void StockCount::requireEditable() const
         throw AppError("LA CAPTURA NO SE PUEDE MODIFICAR");
 }
 
-template <typename Action>
-auto StockCount::run(Action&& action)
-{
-    return kept_.run([&] {
-        try {
-            return action();
-        } catch (...) {
-            if (kept_.lost())
-                romaneos_.clear();  // their lines went with the transaction
-            throw;
-        }
-    });
-}
-
 void StockCount::continuar(const QString& almacen, bool byTrans, const QString& transText, const QString& folioText)
 {
-    run([&] {
+    kept_.run([&] {
         almacen_ = almacen.trimmed();
         editable_ = false;
         if (byTrans) {
@@ -115,7 +103,7 @@ void StockCount::continuar(const QString& almacen, bool byTrans, const QString& 
 
 void StockCount::lines(db::Query& q, bool onlyDif, const QString& orderBy)
 {
-    run([&] {
+    kept_.run([&] {
         if (almacen_.isEmpty())
             throw AppError("Error MessageNO SE ELIGIO ALMACEN");
         TMOV_DIRECTOS::GET_DATA_FROM_mov_directos(onlyDif, -1, almacen_, TMOV_DIRECTOS::BUSQ_X_TRANS, trans_, orderBy,
@@ -125,7 +113,7 @@ void StockCount::lines(db::Query& q, bool onlyDif, const QString& orderBy)
 
 TTOT_MOV StockCount::totals()
 {
-    return run([&] {
+    return kept_.run([&] {
         return TMOV_DIRECTOS::GET_TOTALES_FROM_mov_directos(-1, almacen_, TMOV_DIRECTOS::BUSQ_X_TRANS, trans_, *conn_);
     });
 }
@@ -147,7 +135,7 @@ StockCount::Added StockCount::add(TMATERIA product, double fisico)
 
 StockCount::Added StockCount::addProducts(const QList<TMATERIA>& products, const QString& fisico)
 {
-    return run([&] {
+    return kept_.run([&] {
         requireEditable();
         const double quantity = TCONVERS_::STRTOFLOAT_(fisico.trimmed());
         Added last;
@@ -164,7 +152,7 @@ StockCount::Added StockCount::addProducts(const QList<TMATERIA>& products, const
 
 StockCount::Added StockCount::addScan(const QString& barcode, const QString& fisico)
 {
-    return run([&] {
+    return kept_.run([&] {
         TprodDao dao;
         dao.PRODUCTO.COD_BAR = barcode.trimmed();
         dao.PRODUCTO.CIA = run_.cia;
@@ -180,7 +168,7 @@ StockCount::Added StockCount::addScan(const QString& barcode, const QString& fis
 
 QString StockCount::loadPackingLists(const QString& ids)
 {
-    return run([&] {
+    return kept_.run([&] {
         requireEditable();
         TROMANEODAO::PARSE_TRX_LIST(ids);
         romaneos_ = romaneos_.isEmpty() ? ids : romaneos_ + "," + ids;
@@ -193,7 +181,7 @@ QString StockCount::loadPackingLists(const QString& ids)
 
 QStringList StockCount::loadTemporal(const QDate& date)
 {
-    return run([&] {
+    return kept_.run([&] {
         requireEditable();
         db::Query rows;
         conn_->SET_PROPERTIES(rows);
@@ -236,7 +224,7 @@ void StockCount::markPackingLists(TCON_DB& conn)
 
 void StockCount::partialSave()
 {
-    run([&] {
+    kept_.run([&] {
         markPackingLists(*conn_);
         TCON_DB::COMMIT(conn_.get(), false);
     });
@@ -244,7 +232,7 @@ void StockCount::partialSave()
 
 bool StockCount::editLine(const Line& line)
 {
-    return run([&] {
+    return kept_.run([&] {
         if (!editable_)
             return false;
         TMATERIA product;
@@ -271,7 +259,7 @@ bool StockCount::editLine(const Line& line)
 
 bool StockCount::deleteLine(int ctrl)
 {
-    return run([&] {
+    return kept_.run([&] {
         if (!editable_)
             return false;
         db::Query q;
@@ -287,7 +275,7 @@ bool StockCount::deleteLine(int ctrl)
 
 QStringList StockCount::process(const QString& orderBy)
 {
-    return run([&] {
+    return kept_.run([&] {
         if (almacen_.isEmpty())
             throw AppError("Error MessageAlmacen vacio");
         requireEditable();

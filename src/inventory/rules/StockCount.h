@@ -94,8 +94,6 @@ private:
     Added add(TMATERIA product, double fisico);
     void markPackingLists(TCON_DB& conn);
     void requireEditable() const;
-    template <typename Action>
-    auto run(Action&& action);
 
     Run run_;
     std::unique_ptr<TCON_DB> conn_;
