@@ -6,6 +6,8 @@
 #include "finance/rules/JournalCapture.h"
 #include "finance/rules/JournalQuery.h"
 #include "finance/rules/TDATA_REPORT.h"
+#include "platform/db/DbError.h"
+#include "platform/db/LostTransactions.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
 #include "reports/print/JournalPrintouts.h"
@@ -350,4 +352,86 @@ TEST(JournalServer, TwoWorkstationsCaptureEntriesAtOnce)
     EXPECT_EQ(q.field(0).asString(), "1,2");
     q.close();
     TCON_DB::COMMIT(&third, true);
+}
+
+namespace {
+
+// The journal's accounts on the private server, so that the server can end the capture's
+// attachment while its transaction holds an entry.
+class JournalOnServer : public JournalFixture {
+protected:
+    void SetUp() override
+    {
+        if (!TestServer::installed())
+            GTEST_SKIP() << "sin servidor Firebird";
+        server = std::make_unique<TestServer>();
+        JournalFixture::SetUp();
+        conn.reset();
+        path = server->remoteName(path);
+        conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    }
+    // A line as the screen's grid posts it: in the capture's transaction, unsaved.
+    void typeLine(int number, int ctrl, double amount) const
+    {
+        db::Query q;
+        conn->SET_PROPERTIES(q);
+        q.setSQL("INSERT INTO POLIZA_DET (TIPO_GASTOS, ID_POLIZA, CTRL, ID_CTA_MAYOR, ID_CTA_AUX, DESC_DET, "
+                 "REFERENCIA, CARGO, ABONO) VALUES (1, :N, :C, '600', '01', 'LINEA', 'REF', :CARGO, 0)");
+        q.bind("N", number).bind("C", ctrl).bind("CARGO", amount);
+        q.exec();
+    }
+
+    std::unique_ptr<TestServer> server;
+};
+
+}  // namespace
+
+// An entry of two unsaved lines whose attachment the server ends, then the user's next action:
+// it answers (the screen's failure helper then ends what was lost) or works, the same action again
+// works, a third line is typed when the capture goes on and the entry saved. What is stored is the
+// entry with its three lines, or nothing of it: never lines without their entry or part of them.
+TEST_F(JournalOnServer, AnEntryWhoseTransactionTheServerEndedIsStoredWholeOrNotAtAll)
+{
+    struct Case {
+        const char* action;
+        std::function<void(JournalCapture&)> act;
+    };
+    const QList<Case> cases{
+        {"RENGLON NUEVO", [](JournalCapture& c) { c.nextLine(); }},
+        {"SUBCUENTA", [](JournalCapture& c) { c.checkLine("600", "01"); }},
+        {"TOTAL", [](JournalCapture& c) { c.total(); }},
+        {"GUARDAR", [](JournalCapture& c) { c.save(); }},
+    };
+    const QDateTime when(QDate(2024, 3, 1), QTime(9, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        JournalCapture capture(1, *conn);
+        ASSERT_EQ(capture.open("", when), JournalCapture::State::Capturing);
+        const int folio = capture.folio();
+        typeLine(folio, 1, 100);
+        typeLine(folio, 2, 50);
+        run("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+
+        const QString first = failureOf([&] { c.act(capture); });
+        if (!first.isEmpty()) {
+            EXPECT_TRUE(first == KeptWork::MSG_LOST || first.contains(db::kNoServer)) << first.toStdString();
+            db::endLostTransactions();  // as the screens' failure helper does
+            EXPECT_EQ(failureOf([&] { c.act(capture); }), "");
+        }
+        if (capture.state() == JournalCapture::State::Capturing) {
+            EXPECT_EQ(failureOf([&] {
+                          typeLine(folio, 3, 25);
+                          capture.save();
+                      }),
+                      "");
+        }
+        const int entries = committed("SELECT COUNT(*) FROM POLIZA WHERE TIPO_GASTOS=1 AND ID_POLIZA=:N", {{"N", folio}})
+                                .toInt();
+        const int lines =
+            committed("SELECT COUNT(*) FROM POLIZA_DET WHERE TIPO_GASTOS=1 AND ID_POLIZA=:N", {{"N", folio}}).toInt();
+        EXPECT_TRUE((entries == 1 && lines == 3) || (entries == 0 && lines == 0))
+            << "polizas " << entries << " renglones " << lines;
+        run("DELETE FROM POLIZA_DET");
+        run("DELETE FROM POLIZA");
+    }
 }

@@ -1,14 +1,19 @@
 #include "StockFixture.h"
+#include "core/base/KeptWork.h"
 #include "core/base/TUTILS_DB.h"
 #include "inventory/data/TMOV_DIRECTOS.h"
 #include "inventory/rules/DirectMovement.h"
 #include "inventory/rules/PendingLayers.h"
 #include "inventory/rules/StockCount.h"
 #include "platform/base/AppError.h"
+#include "platform/db/DbError.h"
+#include "platform/db/LostTransactions.h"
 #include "platform/db/Query.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
+#include "support/TestServer.h"
 #include "support/TestSql.h"
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -405,3 +410,92 @@ TEST_F(Counts, LoadsFromPackingListsAndTheTemporaryTable)
 }
 
 }  // namespace
+
+namespace {
+
+// The counts of Counts, with every connection on the private server, so that the server can end
+// the count's attachment while its transaction holds lines.
+class CountsOnServer : public Counts {
+protected:
+    void SetUp() override
+    {
+        if (!TestServer::installed())
+            GTEST_SKIP() << "sin servidor Firebird";
+        server = std::make_unique<TestServer>();
+        f.path = server->remoteName(f.path);
+        Counts::SetUp();
+    }
+    void endAttachments() const
+    {
+        execCommitted(f.path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    }
+    QStringList postedUnder(int folio) const
+    {
+        return read("SELECT LIST(TRIM(MATERIAL), ' ') FROM (SELECT MATERIAL FROM MOVALM WHERE VALE=:V ORDER BY "
+                    "MATERIAL)",
+                    {{"V", QString::number(folio)}})
+            .toString()
+            .split(' ', Qt::SkipEmptyParts);
+    }
+
+    std::unique_ptr<TestServer> server;
+};
+
+}  // namespace
+
+// A and B are counted, the server ends the count's attachment with them unsaved, then the user
+// acts. The action answers (the screen's failure helper then ends what was lost) or works, the
+// same action again works, C is counted and the count processed. What is posted is every line
+// typed, or, once the user was told the lines before the loss were not kept, none of those:
+// never the lines after the loss alone without a word.
+TEST_F(CountsOnServer, ACountWhoseTransactionTheServerEndedIsPostedWholeOrTheUserIsTold)
+{
+    struct Case {
+        const char* action;
+        std::function<void(StockCount&)> act;
+    };
+    const QList<Case> cases{
+        {"ESCANEO", [](StockCount& c) { c.addScan("CB-C", "3"); }},
+        {"EDICION", [](StockCount& c) { c.editLine({1, 10, 8, "", 0, 0}); }},
+        {"RECARGA",
+         [](StockCount& c) {
+             db::Query q;
+             c.lines(q, false, "");
+         }},
+        {"GUARDADO PARCIAL", [](StockCount& c) { c.partialSave(); }},
+        {"PROCESAR", [](StockCount& c) { c.process(""); }},
+    };
+    const QString worked = "(no error)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        auto count = newCount();
+        ASSERT_EQ(count->addScan("CB-A", "7").message, "");
+        ASSERT_EQ(count->addScan("CB-B", "6").message, "");
+        endAttachments();
+
+        bool told = false;
+        const QString first = errorOf([&] { c.act(*count); });
+        if (first != worked) {
+            EXPECT_TRUE(first == KeptWork::MSG_LOST || first == db::kNoServer) << first.toStdString();
+            told = first == KeptWork::MSG_LOST;
+            db::endLostTransactions();  // as the screens' failure helper does
+            const QString second = errorOf([&] { c.act(*count); });
+            EXPECT_EQ(second, worked);
+            told = told || second == KeptWork::MSG_LOST;
+        }
+        if (count->editable()) {
+            EXPECT_EQ(errorOf([&] { count->addScan("CB-C", "3"); }), worked);
+            QStringList done;
+            EXPECT_EQ(errorOf([&] { done = count->process(""); }), worked);
+            EXPECT_EQ(done.value(done.size() - 1), StockCount::MSG_GUARDADO);
+        }
+        const QStringList posted = postedUnder(count->folio());
+        if (told)
+            EXPECT_FALSE(posted.contains("A") || posted.contains("B")) << posted.join(' ').toStdString();
+        else
+            EXPECT_EQ(posted, (QStringList{"A", "B", "C"}));
+        count.reset();
+        for (const char* m : {"A", "B", "C"})
+            expectBalanced(m);
+    }
+}

@@ -1,4 +1,5 @@
 #include "StockFixture.h"
+#include "core/base/KeptWork.h"
 #include "core/base/TUTILS_DB.h"
 #include "inventory/data/TORDENT.h"
 #include "inventory/data/TOT_MATERIA_DAO.h"
@@ -6,9 +7,14 @@
 #include "inventory/rules/PendingLayers.h"
 #include "inventory/rules/WorkOrderAdmin.h"
 #include "inventory/rules/WorkOrderMaterial.h"
+#include "platform/db/DbError.h"
+#include "platform/db/LostTransactions.h"
 #include "platform/db/Query.h"
 #include "support/TestDb.h"
+#include "support/TestErrors.h"
+#include "support/TestServer.h"
 #include "support/TestSql.h"
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -411,4 +417,73 @@ TEST_F(OrderAdminTest, SearchingListsEveryCustomersOrdersOrOnlyOnesByNumber)
     EXPECT_EQ(numbers(-1), (QList<int>{39, 40, 41}));
     EXPECT_EQ(numbers(2), (QList<int>{39, 41}));
     EXPECT_EQ(numbers(1), (QList<int>{40}));
+}
+
+// A new order and a modified one, each with two unsaved lines, whose attachment the server ends;
+// then the user's next action: it answers (the screen's failure helper then ends what was lost) or
+// works, the same action again works, a third line is typed when the order is still being edited
+// and the order saved. What is stored is the order with its three lines, or nothing of what was
+// typed: never an order with only the lines after the loss.
+TEST(WorkOrdersOnServer, AnOrderWhoseTransactionTheServerEndedIsStoredWholeOrNotAtAll)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    StockFixture f("ot_servidor");
+    f.path = server.remoteName(f.path);
+    auto conn = f.connect();
+    seedOrders(*conn);
+    TCON_DB::COMMIT(conn.get(), false);
+    const auto typeLine = [&](int order, int ctrl) {
+        exec(*conn,
+             QString("INSERT INTO ORDEN_TRABAJO_DET (FOLIO_OT, CTRL, CANTIDAD) VALUES (%1, %2, 1)").arg(order).arg(ctrl));
+    };
+    const WorkOrderAdmin::Header header{1, QDateTime(QDate(2026, 2, 1), QTime(9, 0)), 0, "9"};
+    struct Case {
+        const char* action;
+        std::function<void(WorkOrderAdmin&)> act;
+    };
+    const QList<Case> cases{
+        {"RENGLON NUEVO", [](WorkOrderAdmin& a) { a.siguienteLinea(); }},
+        {"GUARDAR", [&](WorkOrderAdmin& a) { a.guardar(header); }},
+    };
+    const QString worked = "(no error)";
+    for (const bool nueva : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(nueva ? "NUEVA " : "MODIFICAR ") + c.action);
+            WorkOrderAdmin admin(*conn);
+            int order = 40;
+            if (nueva) {
+                order = admin.nueva();
+            } else {
+                admin.seleccionar(40, 1, QDateTime(QDate(2026, 1, 5), QTime(10, 0)), 10, 700);
+                admin.modificar();
+            }
+            typeLine(order, admin.siguienteLinea());
+            typeLine(order, admin.siguienteLinea());
+            execCommitted(f.path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+
+            const QString first = errorOf([&] { c.act(admin); });
+            if (first != worked) {
+                EXPECT_TRUE(first == KeptWork::MSG_LOST || first.contains(db::kNoServer)) << first.toStdString();
+                db::endLostTransactions();  // as the screens' failure helper does
+                EXPECT_EQ(errorOf([&] { c.act(admin); }), worked);
+            }
+            if (admin.mode() != WorkOrderAdmin::Mode::Browse) {
+                EXPECT_EQ(errorOf([&] {
+                              typeLine(order, admin.siguienteLinea());
+                              admin.guardar(header);
+                          }),
+                          worked);
+            }
+            const int orders =
+                readCommitted(f.path, "SELECT COUNT(*) FROM ORDEN_TRABAJO WHERE NUM_ORDENT=:N", {{"N", order}}).toInt();
+            const int lines =
+                readCommitted(f.path, "SELECT COUNT(*) FROM ORDEN_TRABAJO_DET WHERE FOLIO_OT=:N", {{"N", order}})
+                    .toInt();
+            EXPECT_TRUE((orders == 1 && lines == 3) || (orders == (nueva ? 0 : 1) && lines == 0))
+                << "ordenes " << orders << " renglones " << lines;
+            execCommitted(f.path, "DELETE FROM ORDEN_TRABAJO_DET");
+        }
+    }
 }

@@ -91,6 +91,7 @@ TFRELACION::TFRELACION(QWidget* parent) : Tfwingen2(parent)
     setWindowTitle("RELACION");
     conn_ = TDMod::current().newConnection();
     paresConn_ = TDMod::current().newConnection();
+    keptPares_ = std::make_unique<KeptWork>(*paresConn_, [this] { setPendingPares(false); });
     auto* layout = new QVBoxLayout(this);
     PAGES = new QTabWidget;
     layout->addWidget(PAGES);
@@ -373,6 +374,10 @@ void TFRELACION::putSearchedIntoPares()
 
 void TFRELACION::setPendingPares(bool pending)
 {
+    if (!pending)
+        keptPares_->end();
+    else if (!BGUARDAR_T->isEnabled())
+        keptPares_->begin();
     BGUARDAR_T->setEnabled(pending);
     BCANCELAR_T->setEnabled(pending);
 }
@@ -380,7 +385,12 @@ void TFRELACION::setPendingPares(bool pending)
 void TFRELACION::GUARDAR_T()
 {
     pares_->post();
-    TCON_DB::COMMIT(paresConn_.get(), false);
+    try {
+        keptPares_->run([this] { TCON_DB::COMMIT(paresConn_.get(), false); });
+    } catch (const WorkLost&) {
+        pares_->open();  // the edits the server undid leave the grid
+        throw;
+    }
     setPendingPares(false);
     pares_->refresh();
 }
@@ -415,6 +425,8 @@ void TFRELACION::closeEvent(QCloseEvent* event)
             rows->post();
         pares_->post();
         TCON_DB::COMMIT(conn_.get(), true);
+        if (keptPares_->lost())
+            TCON_DB::ROLLBACK(paresConn_.get());  // what is left of the pairs' edits would be a part
         TCON_DB::COMMIT(paresConn_.get(), true);
     });
     Tfwingen2::closeEvent(event);

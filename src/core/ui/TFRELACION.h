@@ -1,4 +1,5 @@
 #pragma once
+#include "core/base/KeptWork.h"
 #include "core/ui/Tfwingen2.h"
 #include <memory>
 
@@ -72,6 +73,7 @@ private:
 
     std::unique_ptr<TCON_DB> conn_;
     std::unique_ptr<TCON_DB> paresConn_;
+    std::unique_ptr<KeptWork> keptPares_;  // the pairs' unsaved edits
     EditGridModel* relacion_;
     EditGridModel* presentaciones_;
     EditGridModel* nuevos_;

@@ -20,7 +20,6 @@
 #include "inventory/rules/TINV_PEPS.h"
 #include "platform/base/AppError.h"
 #include "platform/base/HostName.h"
-#include "platform/db/LostTransactions.h"
 
 namespace {
 
@@ -105,6 +104,8 @@ InvoiceCapture::InvoiceCapture(Connect connect, Session session, Ask ask)
 {
     catalog_ = connect_();
     purchase_ = connect_();
+    kept_ = std::make_unique<KeptWork>(*purchase_);
+    kept_->begin();
     suppliers_ = TCATALOGOSDAO(*catalog_).GET_CATALOGO("CVE_PROV", "NOMBRE", "PROVEEDOR", "NOMBRE");
     inventoryChoice_ = TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(*catalog_, "HAB_MOD_INV_CAP_FAC_",
                                                                                  "TFCAP_FAC", session_.login);
@@ -238,15 +239,14 @@ void InvoiceCapture::readStored(Open& open, Header* header)
 
 void InvoiceCapture::takeUp()
 {
-    const int losses = db::losses(*purchase_->DBT_);
-    if (losses == losses_)
+    if (!kept_->lost())
         return;
     TCON_DB::ROLLBACK(purchase_.get());  // when no one ended it yet
     if (!open_ || !screenLines_) {
         // Nothing on a screen holds the lines the server undid: the capture ends, as CANCELAR ends it.
         open_.reset();
         totals_ = {};
-        losses_ = losses;
+        kept_->begin();
         return;
     }
     const QList<QVariantMap> lines = screenLines_();
@@ -265,7 +265,7 @@ void InvoiceCapture::takeUp()
         TCON_DB::ROLLBACK(purchase_.get());
         throw;
     }
-    losses_ = losses;
+    kept_->begin();
 }
 
 void InvoiceCapture::insertLine(const QVariantMap& line)
@@ -766,7 +766,7 @@ void InvoiceCapture::logCosts(const QString& text)
 void InvoiceCapture::cancel()
 {
     TCON_DB::ROLLBACK(purchase_.get());
-    losses_ = db::losses(*purchase_->DBT_);
+    kept_->begin();
     open_.reset();
     totals_ = {};
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/base/KeptWork.h"
 #include "core/base/RowTypes.h"
 #include "core/base/TIBQ_CONV.h"
 #include "core/records/TMATERIA.h"
@@ -212,5 +213,5 @@ private:
     Totals totals_;
     QList<TDETALLE_COMPRA> simulation_;
     ScreenLines screenLines_;
-    int losses_ = 0;  // the purchase transaction's losses the capture has taken up
+    std::unique_ptr<KeptWork> kept_;  // the purchase transaction's lines, taken up after a loss
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/base/KeptWork.h"
 #include "finance/data/tPolGral.h"
 #include <QDateTime>
 #include <QString>
@@ -8,6 +9,9 @@ class TCON_DB;
 // The capture of one journal entry on the screen's connection: the entry is one unit, written
 // in the connection's transaction and committed on save, rolled back on cancel or close. A
 // new entry's number comes from the journal's counter; a typed one stays as typed.
+// An entry whose transaction was lost with the server is not written again (its number and lines
+// went with it, and another workstation may have taken the number since): the capture's next call
+// rolls back what is left, ends the capture and raises WorkLost, so nothing of it is stored in part.
 class JournalCapture {
 public:
     enum class State { Initial, Viewing, Capturing };
@@ -38,6 +42,7 @@ public:
 private:
     int kind_;
     TCON_DB& conn_;
+    KeptWork kept_;
     tPolGral entries_;
     State state_ = State::Initial;
     int folio_ = 0;

@@ -81,7 +81,7 @@ TFADM_POLIZA::TFADM_POLIZA(QWidget* parent, const QString& formName) : Tfwingen2
         new DbNavigator(IBQDetPol, DbNavigator::Insert | DbNavigator::Delete | DbNavigator::Post | DbNavigator::Cancel);
     DBNAV->setAfterAction([this](DbNavigator::Button which) {
         if (which == DbNavigator::Post || which == DbNavigator::Delete)
-            linesChanged();
+            onEntry([this] { linesChanged(); });
     });
     DBGDET = new QTableView;
     DBGDET->setModel(IBQDetPol);
@@ -108,11 +108,11 @@ TFADM_POLIZA::TFADM_POLIZA(QWidget* parent, const QString& formName) : Tfwingen2
             [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
                 if (hint == QAbstractItemDelegate::SubmitModelCache && inSubAccountColumn()
                     && capture_->state() == JournalCapture::State::Capturing)
-                    ui::guarded(this, [this] { linesChanged(); });
+                    onEntry([this] { linesChanged(); });
             });
     connect(IBQDetPol, &EditGridModel::stateChanged, this, [this] { enableSave(); });
     connect(BBFINF, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BBFINFClick(); }); });
-    connect(BBSABVE, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BBSABVEClick(); }); });
+    connect(BBSABVE, &QPushButton::clicked, this, [this] { onEntry([this] { BBSABVEClick(); }); });
     connect(BBCANCEL, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BBCANCELClick(); }); });
 
     INCIALIZAR_DATOS();
@@ -201,6 +201,18 @@ void TFADM_POLIZA::UPDATE_DET_POLIZA()
     STTOTAL->setText(formatFloat("###,###,###.00", capture_->total()));
 }
 
+void TFADM_POLIZA::onEntry(const std::function<void()>& work)
+{
+    ui::guarded(this, [&] {
+        try {
+            work();
+        } catch (const WorkLost&) {
+            INCIALIZAR_DATOS();  // the entry the grid shows is gone with the server
+            throw;
+        }
+    });
+}
+
 void TFADM_POLIZA::linesChanged()
 {
     UPDATE_DET_POLIZA();
@@ -244,7 +256,7 @@ bool TFADM_POLIZA::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && inSubAccountColumn()
             && capture_->state() == JournalCapture::State::Capturing) {
-            ui::guarded(this, [this] { linesChanged(); });
+            onEntry([this] { linesChanged(); });
             return true;
         }
     }

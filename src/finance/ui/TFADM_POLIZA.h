@@ -1,6 +1,7 @@
 #pragma once
 #include "core/ui/Tfwingen2.h"
 #include "finance/rules/JournalCapture.h"
+#include <functional>
 #include <memory>
 
 class DbNavigator;
@@ -56,6 +57,7 @@ private:
     void fitWindow();
     void IBQDetPolAfterInsert();
     void linesChanged();
+    void onEntry(const std::function<void()>& work);
     // Saving is open to a new entry with posted lines and none being typed.
     void enableSave();
     bool inSubAccountColumn() const;

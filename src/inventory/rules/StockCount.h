@@ -1,4 +1,5 @@
 #pragma once
+#include "core/base/KeptWork.h"
 #include "core/records/TMATERIA.h"
 #include "inventory/records/TTOT_MOV.h"
 #include <QDate>
@@ -18,7 +19,9 @@ class Query;
 // table and stay in the capture connection's transaction until a partial save, the processing or
 // the end of the count commits them. Processing takes the "Q" folio once and posts line by line,
 // each line's movement, status mark and layer work in one transaction; the layers are posted
-// after each commit.
+// after each commit. When the capture's transaction was lost with the server, the next call rolls
+// back what it holds and raises KeptWork::MSG_LOST: the lines since the last save are gone and the
+// grid may show only the differences, so nothing can write them again; the call after goes on.
 class StockCount {
 public:
     struct Run {
@@ -31,7 +34,8 @@ public:
     };
 
     explicit StockCount(Run run);
-    // Commits the capture (unsaved lines included) and closes its connection.
+    // Commits the capture (unsaved lines included, unless lost with the server) and closes its
+    // connection.
     ~StockCount();
     StockCount(const StockCount&) = delete;
     StockCount& operator=(const StockCount&) = delete;
@@ -93,6 +97,7 @@ private:
 
     Run run_;
     std::unique_ptr<TCON_DB> conn_;
+    KeptWork kept_;
     QString almacen_;
     int trans_ = 0;
     int folio_ = 0;

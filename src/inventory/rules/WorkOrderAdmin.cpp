@@ -7,7 +7,20 @@
 #include "platform/base/AppError.h"
 #include "platform/db/Query.h"
 
-WorkOrderAdmin::WorkOrderAdmin(TCON_DB& conn) : conn_(conn) {}
+WorkOrderAdmin::WorkOrderAdmin(TCON_DB& conn)
+        : conn_(conn), kept_(conn, [this] {
+              mode_ = Mode::Browse;
+              kept_.end();
+          })
+{
+}
+
+void WorkOrderAdmin::edit(Mode mode)
+{
+    if (mode_ == Mode::Browse)
+        kept_.begin();
+    mode_ = mode;
+}
 
 int WorkOrderAdmin::statusColour(int status)
 {
@@ -67,24 +80,24 @@ void WorkOrderAdmin::seleccionar(int numOrden, int cliente, const QDateTime& fec
 
 int WorkOrderAdmin::nueva()
 {
-    ot_.OTBEAN.NUM_ORDEN = TUTILS_DB::GET_FOLIO("R", 1, conn_);
-    mode_ = Mode::New;
+    edit(Mode::New);
+    ot_.OTBEAN.NUM_ORDEN = kept_.run([&] { return TUTILS_DB::GET_FOLIO("R", 1, conn_); });
     return ot_.OTBEAN.NUM_ORDEN;
 }
 
-void WorkOrderAdmin::modificar() { mode_ = Mode::Modify; }
+void WorkOrderAdmin::modificar() { edit(Mode::Modify); }
 
 void WorkOrderAdmin::lineaEditada()
 {
     if (mode_ == Mode::Browse && ot_.OTBEAN.NUM_ORDEN > 0)
-        mode_ = Mode::Modify;
+        edit(Mode::Modify);
 }
 
 int WorkOrderAdmin::siguienteLinea()
 {
     if (ot_.OTBEAN.NUM_ORDEN <= 0)
         throw AppError("NO HAY ORDEN DE TRABAJO SELECCIONADA");
-    return TORDENT::MAX_CTRL_DETAIL(conn_, ot_.OTBEAN.NUM_ORDEN);
+    return kept_.run([&] { return TORDENT::MAX_CTRL_DETAIL(conn_, ot_.OTBEAN.NUM_ORDEN); });
 }
 
 void WorkOrderAdmin::guardar(const Header& h)
@@ -97,13 +110,16 @@ void WorkOrderAdmin::guardar(const Header& h)
     bean.CLIENTE = h.cliente;
     bean.FECHA_OT = h.fecha;
     bean.STATUS_GRAL = h.status;
-    if (mode_ == Mode::New) {
-        bean.NO_ID_CLI = h.idNoCli.trimmed().isEmpty() ? 0 : sysfmt::toIntOrRaise(h.idNoCli.trimmed());
-        ot_.SAVE_OT(conn_);
-    } else {
-        ot_.UPDATE_OT(conn_);
-    }
-    TCON_DB::COMMIT(&conn_, false);
+    kept_.run([&] {
+        if (mode_ == Mode::New) {
+            bean.NO_ID_CLI = h.idNoCli.trimmed().isEmpty() ? 0 : sysfmt::toIntOrRaise(h.idNoCli.trimmed());
+            ot_.SAVE_OT(conn_);
+        } else {
+            ot_.UPDATE_OT(conn_);
+        }
+        TCON_DB::COMMIT(&conn_, false);
+    });
+    kept_.end();
     bean.SOME_STATUS.clear();
     mode_ = Mode::Browse;
 }
@@ -111,5 +127,6 @@ void WorkOrderAdmin::guardar(const Header& h)
 void WorkOrderAdmin::descartar()
 {
     TCON_DB::ROLLBACK(&conn_);
+    kept_.end();
     mode_ = Mode::Browse;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/base/KeptWork.h"
 #include "core/base/TIBQ_CONV.h"
 #include "inventory/data/TORDENT.h"
 #include <QDateTime>
@@ -12,7 +13,9 @@ class Query;
 // What the work-order screens do without their windows: the orders of a customer, the order on
 // screen, a new order's number and saving an order. The screens share one connection; the lines
 // they post on it and the order's header are one unit, committed by guardar and rolled back by
-// descartar (the order's number stays taken).
+// descartar (the order's number stays taken). When that unit was lost with the server, the next
+// call rolls back what is left, goes back to browsing and raises WorkLost: the lines the grid shows
+// are gone, so the order is never stored without them.
 class WorkOrderAdmin {
 public:
     enum class Mode { Browse, New, Modify };
@@ -56,7 +59,11 @@ public:
     void descartar();
 
 private:
+    // A new or modified order is kept in the connection's transaction from here to guardar.
+    void edit(Mode mode);
+
     TCON_DB& conn_;
+    KeptWork kept_;
     TORDENT ot_;
     Mode mode_ = Mode::Browse;
 };

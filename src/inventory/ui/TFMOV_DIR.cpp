@@ -177,7 +177,19 @@ TFMOV_DIR::TFMOV_DIR(QWidget* parent) : Tfwingen2(parent)
     layout->addLayout(totals);
 
     const auto act = [this](auto* sender, auto signal, void (TFMOV_DIR::*action)()) {
-        connect(sender, signal, this, [this, action] { ui::guarded(this, [this, action] { (this->*action)(); }); });
+        connect(sender, signal, this, [this, action] {
+            bool lost = false;
+            ui::guarded(this, [&] {
+                try {
+                    (this->*action)();
+                } catch (const WorkLost&) {
+                    lost = true;
+                    throw;
+                }
+            });
+            if (lost)  // the grid shows lines the server no longer holds
+                ui::guarded(this, [this] { reload(); });
+        });
     };
     act(Button1, &QPushButton::clicked, &TFMOV_DIR::CONTINUAR);
     act(EDCB, &QLineEdit::returnPressed, &TFMOV_DIR::scan);

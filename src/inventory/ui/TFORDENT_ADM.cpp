@@ -123,7 +123,13 @@ void TFORDENT_ADM::MODIFICAR()
 void TFORDENT_ADM::GUARDAR()
 {
     lines_->post();
-    admin_->guardar(encabezado());
+    try {
+        admin_->guardar(encabezado());
+    } catch (const WorkLost&) {
+        mostrarModo();
+        lines_->refresh();  // the lines the server undid leave the grid
+        throw;
+    }
     mostrarModo();
     lines_->refresh();
 }

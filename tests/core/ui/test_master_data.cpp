@@ -1,3 +1,4 @@
+#include "core/base/KeptWork.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/rules/TDMod.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/UiMessages.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
+#include "support/TestServer.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
 #include <QApplication>
@@ -567,6 +569,71 @@ TEST_F(MasterDataTest, RelationPairsPageKeepsItsEditsUntilSavedOrUndone)
     EXPECT_EQ(value("SELECT PRODUCTO_T2 || '|' || CB_T2 FROM RELACION_T").toString(), "ACE001|750100");
     EXPECT_DOUBLE_EQ(value("SELECT FC_T2 FROM RELACION_T").toDouble(), 1);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// The master data on the private server, so that the server can end a screen's attachment while
+// its transaction holds unsaved edits.
+class MasterDataOnServer : public MasterDataTest {
+protected:
+    void SetUp() override
+    {
+        if (!TestServer::installed())
+            GTEST_SKIP() << "sin servidor Firebird";
+        server = std::make_unique<TestServer>();
+        MasterDataTest::SetUp();
+        conn.reset();
+        database = server->remoteName(database);
+        conn = std::make_unique<TCON_DB>(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        dmod->DBZUVA.databaseName = database;
+    }
+
+    std::unique_ptr<TestServer> server;
+};
+
+// Pair A is edited, the server ends the pairs' attachment with the edit unsaved, then pair B is
+// edited (again when that answers) and the pairs saved. Both edits are stored, or, once the user
+// is told that what was typed before was not kept, neither: never B alone without a word.
+TEST_F(MasterDataOnServer, RelationPairsWhoseTransactionTheServerEndedAreSavedWholeOrTheUserIsTold)
+{
+    product("ACE001", {{"750100", 1, 80}});
+    product("ACE002", {{"750200", 1, 90}});
+    run("INSERT INTO RELACION_T (PRODUCTO_T1, CB_T1, FC_T1, NOMBRE_T1) VALUES ('A', '111', 1, 'ACEITE A')");
+    run("INSERT INTO RELACION_T (PRODUCTO_T1, CB_T1, FC_T1, NOMBRE_T1) VALUES ('B', '222', 1, 'ACEITE B')");
+    TCON_DB::COMMIT(conn.get(), false);
+    TFRELACION screen;
+    screen.show();
+    screen.pages()->setCurrentIndex(2);
+    ASSERT_EQ(screen.pares()->recordCount(), 2);
+    screen.EDITAR->setChecked(true);
+    pickInNextSearch("ACE001");
+    screen.BBUSCAR_T->click();
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    run("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+
+    const auto editB = [&] {
+        screen.pares()->setCurrentRow(1);
+        pickInNextSearch("ACE002");
+        screen.BBUSCAR_T->click();
+    };
+    editB();
+    QStringList told = messages;
+    if (!messages.isEmpty()) {
+        messages.clear();
+        editB();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        told += messages;
+    }
+    messages.clear();
+    if (screen.BGUARDAR_T->isEnabled())
+        screen.BGUARDAR_T->click();
+    told += messages;
+    const QString stored = value("SELECT LIST(PRODUCTO_T1 || ':' || COALESCE(PRODUCTO_T2, '-'), ' ') FROM (SELECT * "
+                                 "FROM RELACION_T ORDER BY PRODUCTO_T1)")
+                               .toString();
+    if (told.contains(KeptWork::MSG_LOST))
+        EXPECT_EQ(stored, QString("A:- B:-"));
+    else
+        EXPECT_EQ(stored, QString("A:ACE001 B:ACE002")) << told.join('|').toStdString();
 }
 
 }  // namespace

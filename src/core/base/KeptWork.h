@@ -1,0 +1,62 @@
+#pragma once
+#include "platform/base/AppError.h"
+#include <QString>
+#include <functional>
+
+class TCON_DB;
+
+namespace db {
+class Transaction;
+}
+
+// The work kept in a transaction was lost with the server: what the screen shows of it is gone.
+class WorkLost : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// Work a connection's transaction keeps across a user's actions (a capture's lines until it is
+// saved). When that transaction was lost with its attachment the server undid the work, and a later
+// commit would store only what came after: the owner runs its actions here, and the first one after
+// the loss drops the rest, so that nothing is ever stored in part.
+class KeptWork {
+public:
+    // dropped: what the owner forgets of its capture once the work was dropped.
+    explicit KeptWork(TCON_DB& conn, std::function<void()> dropped = {});
+
+    // The work begins (again): a loss before now is forgotten.
+    void begin();
+    // Nothing is kept any more (saved or given up) until the next begin.
+    void end();
+    // The transaction was lost while the work was kept.
+    bool lost() const;
+    // When lost: rolls back what the transaction holds now, forgets the loss, tells the owner
+    // (dropped) and raises WorkLost (MSG_LOST).
+    void refuseIfLost();
+
+    // Runs one of the user's actions on the kept work: refused when the work was lost before it,
+    // and raising WorkLost (the transaction rolled back) when the action itself met the loss.
+    template <typename Action>
+    auto run(Action&& action)
+    {
+        refuseIfLost();
+        try {
+            return action();
+        } catch (...) {
+            refuseIfLost();
+            throw;
+        }
+    }
+
+    static inline const QString MSG_LOST =
+        "SE PERDIO LA CONEXION CON EL SERVIDOR DE DATOS Y LO CAPTURADO ANTES NO SE CONSERVO; CAPTURELO DE NUEVO";
+
+private:
+    int losses() const;
+
+    TCON_DB& conn_;
+    std::function<void()> dropped_;
+    bool keeping_ = false;
+    const db::Transaction* transaction_ = nullptr;
+    int seen_ = 0;
+};
