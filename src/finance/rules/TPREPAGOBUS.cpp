@@ -12,6 +12,7 @@
 #include "platform/db/Query.h"
 #include "sales/data/SaleLoader.h"
 #include <QHash>
+#include <algorithm>
 
 namespace {
 
@@ -248,7 +249,8 @@ QStringList TPREPAGOBUS::insertPagosFromFile(const QString& VFILE, const TMapStr
             const double before = given.value(key);
             const Receivable owed = invoice ? receivableOf(VCONN, INVOICE, invoice->folio, invoice->serie)
                                             : receivableOf(VCONN, document.vtipo_doc, document.vfolio, document.VSERIE);
-            const double balance = cents(owed.balance - before);
+            // A document in the customer's favour owes nothing: it takes none of the file's money.
+            const double balance = std::max(0.0, cents(owed.balance - before));
             if (balance > remaining) {
                 document.vpago = remaining;
                 remaining = 0;
