@@ -43,6 +43,7 @@ TFFIXDOCTO::TFFIXDOCTO(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("FFIXDOCTO");
     CONN = TDMod::current().newConnection();
+    paymentRows_ = std::make_unique<KeptWork>(*CONN);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildHeader());
     lines_ = new TGridModel(this);
@@ -196,6 +197,8 @@ QWidget* TFFIXDOCTO::buildLinks()
     });
     connect(LCOMPLEMENTOSPAGO, &QPushButton::clicked, this, [this] {
         ui::guarded(this, [this] {
+            paymentRows_->refuseIfLost();
+            paymentRows_->begin();
             TFADMCOMPLEPAGOS editor(this);
             editor.SET_CONN(*CONN);
             editor.FIND_PAGOS(FOL_SAL);
@@ -301,7 +304,9 @@ void TFFIXDOCTO::reloadDocument() { FIND_DOC(cia_, IDVENTA, NDOC, SERIE, params_
 
 void TFFIXDOCTO::save(DocumentCorrection::Campo campo, const QVariant& value, QPushButton* button, bool reload)
 {
+    paymentRows_->refuseIfLost();  // the header's commit would store the payment rows left
     DocumentCorrection::saveHeader(document(), campo, value, *CONN);
+    paymentRows_->end();
     button->setEnabled(false);
     if (reload)
         reloadDocument();
@@ -410,6 +415,11 @@ void TFFIXDOCTO::done(int result)
         if (conn_update_det) {
             TCON_DB::ROLLBACK(conn_update_det.get());  // line keys not saved are given up
             TCON_DB::CLOSE_CONN(conn_update_det.get());
+        }
+        try {
+            paymentRows_->refuseIfLost();
+        } catch (const WorkLost& e) {
+            ui::error(e, this);
         }
         TCON_DB::CLOSE_CONN(CONN.get());  // commits what the linked editors posted
     } catch (const std::exception& e) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/base/KeptWork.h"
 #include "core/base/RowTypes.h"
 #include "einvoice_admin/rules/DocumentCorrection.h"
 #include "platform/db/Query.h"
@@ -73,6 +74,8 @@ private:
 
     std::unique_ptr<TCON_DB> CONN;
     std::unique_ptr<TCON_DB> conn_update_det;
+    // The payment rows the complement editor posted on CONN until its next commit.
+    std::unique_ptr<KeptWork> paymentRows_;
     TMapString params_;
     int cia_ = 1;
     QString SERIE;

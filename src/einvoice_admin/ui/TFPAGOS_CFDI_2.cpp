@@ -1,6 +1,7 @@
 #include "einvoice_admin/ui/TFPAGOS_CFDI_2.h"
 #include "cfdi/data/TCOMPLEMENTOPAGODAO.h"
 #include "cfdi/rules/CfdiHeaderRefusals.h"
+#include "core/base/KeptWork.h"
 #include "core/base/TCON_DB.h"
 #include "core/data/TCFDI3_3_CAT.h"
 #include "core/rules/TDMod.h"
@@ -115,11 +116,19 @@ void TFPAGOS_CFDI_2::SHOW_PAGO(int ctrl)
 void TFPAGOS_CFDI_2::SpeedButton1Click()
 {
     SpeedButton2->click();
+    KeptWork rows(*connection());
+    rows.begin();
     TFADMCOMPLEPAGOS editor(this);
     editor.SET_CONN(*connection());
     editor.FIND_PAGOS(get_folio_salida());
     editor.set_cliente(selectedCustomer());
     editor.exec();
+    try {
+        rows.refuseIfLost();
+    } catch (const WorkLost&) {
+        LOAD_PAGOS();  // shows what is stored
+        throw;
+    }
     TCON_DB::COMMIT(connection(), false);
     LOAD_PAGOS();
 }

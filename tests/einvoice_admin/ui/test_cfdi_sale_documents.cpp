@@ -1,4 +1,5 @@
 #include "core/base/FormatFloat.h"
+#include "core/base/KeptWork.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/rules/TDMod.h"
@@ -11,11 +12,14 @@
 #include "einvoice_admin/ui/TFTRASLADOS.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
 #include "platform/base/AppError.h"
+#include "platform/db/DbError.h"
+#include "platform/db/LostTransactions.h"
 #include "sales/SaleHeaderData.h"
 #include "support/CartaPorteFixture.h"
 #include "support/CfdiChecker.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
+#include "support/TestServer.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
 #include <QComboBox>
@@ -128,6 +132,75 @@ TEST_F(CfdiSaleDocuments, APaymentDocumentListsThePaymentsOfItsComplement)
     EXPECT_EQ(screen.LisTctrl->item(0)->text(), "1");
     EXPECT_EQ(screen.field("MONTO")->text(), "580");
     EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM FAC_ELEC_PAGO WHERE FOL_SAL=901").toInt(), 1);
+}
+
+namespace {
+
+// The same company on the private server, so that the server can end the payment screen's
+// attachment while its transaction holds the rows the complement editor posted.
+class CfdiSaleDocumentsOnServer : public CfdiSaleDocuments {
+protected:
+    void SetUp() override
+    {
+        if (!TestServer::installed())
+            GTEST_SKIP() << "sin servidor Firebird";
+        server = std::make_unique<TestServer>();
+        CfdiSaleDocuments::SetUp();
+        path = server->remoteName(path);
+        dmod->DBZUVA.databaseName = path;
+    }
+    static void postPayment(TFADMCOMPLEPAGOS* editor, double amount)
+    {
+        editor->IBQPAGOGEN->insert();
+        editor->IBQPAGOGEN->setValue("FORMADEPAGO", "03");
+        editor->IBQPAGOGEN->setValue("MONTO", amount);
+        editor->IBQPAGOGEN->post();
+    }
+    int payments() const { return readCommitted(path, "SELECT COUNT(*) FROM FAC_ELEC_PAGO WHERE FOL_SAL=901").toInt(); }
+
+    std::unique_ptr<TestServer> server;
+};
+
+}  // namespace
+
+// A payment posted in the complement editor, the attachment ended, another posted once the next
+// try attached again, the editor closed: the commit is refused with the lost-work sentence and
+// nothing of the payments is stored; the editor opened again, its payment is stored.
+TEST_F(CfdiSaleDocumentsOnServer, PaymentsWhoseTransactionTheServerEndedAreStoredWholeOrTheUserIsTold)
+{
+    TFPAGOS_CFDI_2 screen;
+    screen.show();
+    screen.BBGENERAR->click();
+    ASSERT_EQ(screen.detailLines()->recordCount(), 1) << messages.join("|").toStdString();
+    onNextModal<TFADMCOMPLEPAGOS>([&](TFADMCOMPLEPAGOS* editor) {
+        postPayment(editor, 580);
+        execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        try {
+            execSql(*screen.connection(), "INSERT INTO FAC_ELEC_PAGO (FOL_SAL, CTRL, MONEDAP, MONTO) "
+                                          "VALUES (901, 2, 'MXN', 20)");
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(db::kNoServer)) << e.what();
+            db::endLostTransactions();  // as the screens' failure helper does
+            execSql(*screen.connection(), "INSERT INTO FAC_ELEC_PAGO (FOL_SAL, CTRL, MONEDAP, MONTO) "
+                                          "VALUES (901, 2, 'MXN', 20)");
+        }
+        editor->close();
+    });
+    messages.clear();
+    screen.SpeedButton1->click();
+    EXPECT_EQ(messages, QStringList{KeptWork::MSG_LOST});
+    EXPECT_EQ(payments(), 0);
+    EXPECT_EQ(screen.LisTctrl->count(), 0);
+
+    messages.clear();
+    onNextModal<TFADMCOMPLEPAGOS>([](TFADMCOMPLEPAGOS* editor) {
+        postPayment(editor, 580);
+        editor->close();
+    });
+    screen.SpeedButton1->click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(payments(), 1);
+    EXPECT_EQ(screen.LisTctrl->count(), 1);
 }
 
 TEST_F(CfdiSaleDocuments, AChargeNoteIsRelatedByTwo)

@@ -1,5 +1,6 @@
 #include "RestStampDouble.h"
 #include "cfdi/rules/tCFDIFactory.h"
+#include "core/base/KeptWork.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/rules/TDMod.h"
@@ -11,10 +12,13 @@
 #include "einvoice_admin/ui/TFCOMPLEMENTOS.h"
 #include "einvoice_admin/ui/TFFIXDOCTO.h"
 #include "einvoice_admin/ui/TFREL_CFDI.h"
+#include "platform/db/DbError.h"
+#include "platform/db/LostTransactions.h"
 #include "platform/ui/UiMessages.h"
 #include "support/CfdiChecker.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
+#include "support/TestServer.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
 #include "support/QuietProgress.h"
@@ -290,4 +294,88 @@ TEST_F(DocumentCorrectionScreen, TheCorrectedDocumentIsStampedValid)
     EXPECT_TRUE(sent.contains("Base=\"200.00\"") && sent.contains("Importe=\"32.00\""));
     EXPECT_TRUE(sent.contains("ClaveProdServ=\"50211503\""));
     EXPECT_TRUE(cfdichecker::passes(sent.toUtf8()));
+}
+
+namespace {
+
+// The same documents on the private server, so that the server can end the screen's attachment
+// while its transaction holds the payment rows the complement editor posted.
+class DocumentCorrectionOnServer : public DocumentCorrectionScreen {
+protected:
+    void SetUp() override
+    {
+        if (!TestServer::installed())
+            GTEST_SKIP() << "sin servidor Firebird";
+        server = std::make_unique<TestServer>();
+        DocumentCorrectionScreen::SetUp();
+        path = server->remoteName(path);
+        dmod->DBZUVA.databaseName = path;
+        sql("UPDATE VENTA SET TIPO_DOC=10 WHERE FOLIO=31");
+        sql("UPDATE FAC_DET SET TIPO_DOC=10 WHERE FOLIO=31");
+    }
+    // A payment row as the editor's grid posts it: on the screen's connection, unsaved.
+    void typePayment(int ctrl) const
+    {
+        execSql(screen->connection(), "INSERT INTO FAC_ELEC_PAGO (FOL_SAL, CTRL, MONEDAP, MONTO) VALUES (531, :C, 'MXN', 50)",
+                {{"C", ctrl}});
+    }
+    int payments() const { return read("SELECT COUNT(*) FROM FAC_ELEC_PAGO WHERE FOL_SAL=531").toInt(); }
+
+    std::unique_ptr<TestServer> server;
+};
+
+}  // namespace
+
+// Payment rows posted in the complement editor, the attachment ended, one more row posted once the
+// next try attached again, then the screen's next commit (a header value saved, or the screen
+// closed): it is refused with the lost-work sentence and nothing of the rows is stored; the screen
+// opened again, the rows posted again are stored whole.
+TEST_F(DocumentCorrectionOnServer, PaymentRowsWhoseTransactionTheServerEndedAreStoredWholeOrTheUserIsTold)
+{
+    struct Case {
+        const char* commit;
+        std::function<void(TFFIXDOCTO&)> act;
+    };
+    const QList<Case> cases{
+        {"USO CFDI", [](TFFIXDOCTO& s) { ui::guarded(&s, [&] { s.BBc_UsoCFDIClick(); }); }},
+        {"CERRAR", [](TFFIXDOCTO& s) { s.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commit);
+        open(31, 10);
+        onNextModal<TFADMCOMPLEPAGOS>([&](TFADMCOMPLEPAGOS*) {
+            typePayment(1);
+            sql("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+            try {
+                typePayment(2);
+            } catch (const std::exception& e) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).contains(db::kNoServer)) << e.what();
+                db::endLostTransactions();  // as the screens' failure helper does
+                typePayment(2);
+            }
+        });
+        screen->LCOMPLEMENTOSPAGO->click();
+        messages.clear();
+        c.act(*screen);
+        EXPECT_EQ(messages, QStringList{KeptWork::MSG_LOST});
+        EXPECT_EQ(payments(), 0);
+
+        // The try after works.
+        messages.clear();
+        screen->close();
+        open(31, 10);
+        onNextModal<TFADMCOMPLEPAGOS>([&](TFADMCOMPLEPAGOS*) {
+            typePayment(1);
+            typePayment(2);
+        });
+        screen->LCOMPLEMENTOSPAGO->click();
+        screen->EDc_UsoCFDI->setText("G03");
+        screen->BBc_UsoCFDIClick();
+        EXPECT_EQ(read("SELECT USOCFDI FROM VENTA WHERE FOLIO=31").toString().trimmed(), "G03");
+        EXPECT_EQ(payments(), 2);
+        screen->close();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        sql("DELETE FROM FAC_ELEC_PAGO");
+        sql("UPDATE VENTA SET USOCFDI='G01' WHERE FOLIO=31");
+    }
 }
