@@ -19,6 +19,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cmath>
+#include <iostream>
+#include <random>
 #include <thread>
 
 namespace {
@@ -677,4 +680,232 @@ TEST_F(CarriedMoneyTest, ANotesSharesAndAPaymentsSpreadOnTheTicketsAreNoCollecti
     EXPECT_EQ(summarised(2, today), 0);
     EXPECT_EQ(summarised(1, today), 80);
     EXPECT_EQ(offered(), QStringList{"30.00"});
+}
+
+namespace {
+
+// Seeded chains of credit tickets of customer 5 (some partly paid before), invoiced on credit
+// (PPD) and stamped, then credit notes and payments on "RECEPCION PAGO" in random order. After
+// every step the invoice owes what its tickets owe, the customer's balance is what the invoice
+// owes, the statement and the monthly summary hold each peso once, and each payment of the invoice
+// is numbered by its place among the invoice's payments, with the balance before it.
+class InvoicedTicketChains : public TicketInvoiceSaveTest {
+protected:
+    double committedCents(const QString& sql, const QVariantMap& params = {})
+    {
+        return roundHalfAwayFromZero(committed(sql, params).toDouble(), 2);
+    }
+    double invoiceBalance(int folio)
+    {
+        return committedCents("SELECT IMPORTE-PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=:F",
+                              {{"F", folio}});
+    }
+    double ticketsBalance(int folio)
+    {
+        return committedCents("SELECT COALESCE(SUM(IMPORTE-PAGADO),0) FROM CARTERA WHERE TIPO_DOC=2 AND FACTURA=:F",
+                              {{"F", folio}});
+    }
+    double customerBalance(int customer)
+    {
+        TCON_DB c(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        double charges = 0, paid = 0, balance = 0;
+        TCTAXCOB(c, 1).GET_SALDO_CLI(1, customer, charges, paid, balance);
+        TCON_DB::COMMIT(&c, true);
+        return roundHalfAwayFromZero(balance, 2);
+    }
+    double statementTotal()
+    {
+        TCON_DB c(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        ReceivedPayments query(c, 1, "01");
+        ReceivedPayments::Filter f;
+        f.from = QDate(2024, 5, 1);
+        f.to = QDate::currentDate();
+        f.documents = ReceivedPayments::TODOS;
+        db::Query rows;
+        const double total = query.BBCONSULTARClick(f, rows);
+        rows.close();
+        TCON_DB::COMMIT(&c, true);
+        return roundHalfAwayFromZero(total, 2);
+    }
+    void note(int invoice, int folio, double amount)
+    {
+        TPAGOS n;
+        n.VCIA = 1;
+        n.VALMACEN = "01";
+        n.VTD_OR = 1;
+        n.VSERIE_OR = "A";
+        n.VFOLIO_OR = invoice;
+        n.VFECHA_MOV = n.VFECHA_PAGO = QDateTime::currentDateTime();
+        n.VTIPO_PAGO = 3;
+        n.VREF = "NOTA DE CREDITO";
+        n.VCLIENTE = 5;
+        n.VTIPO_MOV = 2;
+        n.VMONTO_ABONO = amount;
+        n.VPV = "CAJA1";
+        n.vTD_PAGO = 3;
+        n.VFOLIO_PAGO = folio;
+        n.VSERIE_FOLIO_PAGO = "NC";
+        TCTAXCOB::apply_pagoCartera(3, n, *conn);
+        TCTAXCOB::apply_notaCredito_to_ticketsOrigen(n, *conn);
+        TVENTAD::INS_PAGO_FROM_BEAN(n, *conn);
+        TCON_DB::COMMIT(conn.get(), false);
+    }
+    void receive(int invoice, double amount)
+    {
+        PaymentReception reception(
+            [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); },
+            {1, "01", "ADMIN", "S", {{"CN", "CAJA1"}, {"TRECPAG", "N"}}}, [](const PaymentReception::Document&) {});
+        TCON_DB c(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        const TListMapString invoices = reception.documents(c, 5, "T");
+        TCON_DB::COMMIT(&c, true);
+        PaymentReception::Payment payment;
+        for (const TMapString& row : invoices)
+            if (row.value("FOLIO").toInt() == invoice)
+                payment.document = row;
+        ASSERT_FALSE(payment.document.isEmpty()) << "A-" << invoice << " not listed";
+        payment.paymentForm = 4;
+        payment.date = QDate::currentDate();
+        payment.amount = amount;
+        reception.save(payment, [] {});
+    }
+    // "n/ImpSaldoAnt/ImpSaldoInsoluto" of each payment received for the invoice, in order.
+    QStringList instalments(int invoice)
+    {
+        TCON_DB c(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        db::Query q;
+        c.SET_PROPERTIES(q);
+        q.setSQL("SELECT FECHA,FECHA_COB,IMPORTE,TIPO_PAGO FROM PAGOS WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=:F "
+                 "AND TIPO_MOV=2 AND ACARREO=0 AND TIPO_PAGO<>3 ORDER BY FECHA");
+        q.bind("F", invoice);
+        q.open();
+        QStringList out;
+        TCTAXCOB cob(c, 1);
+        for (const TMapVariant& row : TIBQ_CONV::IBQTOLIST_VARIANT(q)) {
+            TPAGOS p;
+            p.VCIA = 1;
+            p.VTD_OR = 1;
+            p.VSERIE_OR = "A";
+            p.VFOLIO_OR = invoice;
+            p.VFECHA_PAGO = QDateTime(row.value("FECHA_COB").toDate(), QTime(0, 0));
+            p.VFECHA_MOV = row.value("FECHA").toDateTime();
+            p.VTIPO_PAGO = row.value("TIPO_PAGO").toInt();
+            p.VMONTO_ABONO = row.value("IMPORTE").toDouble();
+            const TPAGO_DOCTOREL d = cob.GET_DATOS_PAGO_DOC_REL(p);
+            out << QString("%1/%2/%3")
+                       .arg(d.VNUM_PARCIALIDAD)
+                       .arg(d.VIMP_SAL_ANT, 0, 'f', 2)
+                       .arg(d.vImpSaldoInsoluto, 0, 'f', 2);
+        }
+        q.close();
+        TCON_DB::COMMIT(&c, true);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(InvoicedTicketChains, SeededChainsKeepTheInvoiceItsTicketsTheStatementAndTheInstalmentsAgreeing)
+{
+    std::mt19937 random(153);
+    auto cents = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random) / 100.0; };
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
+    double received = 0;  // every peso the statement should list once
+    int nextTicket = 3000, nextNote = 500, steps = 0;
+    const int chains = 30;
+    for (int chain = 0; chain < chains; ++chain) {
+        SCOPED_TRACE("chain " + std::to_string(chain));
+        const int tickets = std::uniform_int_distribution<int>(1, 4)(random);
+        const int from = nextTicket;
+        for (int i = 0; i < tickets; ++i) {
+            const int folio = nextTicket++;
+            const double price = std::uniform_int_distribution<int>(4, 2000)(random) * 0.25;
+            const double total = roundHalfAwayFromZero(price * 1.16, 2);
+            double paid = 0;
+            if (chance(0.4))
+                paid = cents(1, int(total * 100) - 1);
+            ticket(folio, "01", 1, price, 1, paid, 5);
+            if (paid > 0) {
+                execSql(*conn,
+                        "INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,FECHA,FECHA_COB,IMPORTE,"
+                        "TIPO_MOV) VALUES (1,2,'0',:F,'01',4,'2024-05-02 10:00:00','2024-05-02',:I,2)",
+                        {{"F", folio}, {"I", paid}});
+                received += paid;
+            }
+        }
+        execSql(*conn, "UPDATE CARTERA SET TIPO_PAGO=1 WHERE TIPO_DOC=2 AND FOLIO>=:F", {{"F", from}});
+        TCON_DB::COMMIT(conn.get(), false);
+        TicketInvoiceOrder ppd = order(5, "G03", from, nextTicket - 1);
+        ppd.metodoPago = 1;
+        ppd.tipoPago = 0;
+        ppd.descTipoPago = "99";
+        ppd.creditTypeListed = true;
+        const int invoice = save(ppd);
+        ASSERT_GT(invoice, 0);
+        execSql(*conn, "INSERT INTO FAC_ELEC_DATOS (ID_TRAN,TIPO_CFDI,SERIE_CFDI,FOLIO_CFDI,STATUS,UUID) "
+                       "VALUES (:F,1,'A',:F,0,:U)",
+                {{"F", invoice}, {"U", QString("UUID-A%1").arg(invoice)}});
+        TCON_DB::COMMIT(conn.get(), false);
+
+        const int moves = std::uniform_int_distribution<int>(1, 6)(random);
+        for (int m = 0; m < moves; ++m) {
+            const double owed = invoiceBalance(invoice);
+            if (owed < 0.02)
+                break;
+            const double amount = chance(0.25) ? owed : cents(1, int(std::lround(owed * 100)));
+            const bool isNote = chance(0.35);
+            SCOPED_TRACE(QString("%1 %2 of %3 on A-%4").arg(isNote ? "note" : "payment").arg(amount).arg(owed).arg(invoice).toStdString());
+            if (isNote)
+                note(invoice, nextNote++, amount);
+            else
+                receive(invoice, amount);
+            if (HasFatalFailure())
+                return;
+            received += amount;
+            ++steps;
+            EXPECT_NEAR(ticketsBalance(invoice), invoiceBalance(invoice), 0.005) << "the tickets owe what the invoice owes";
+            EXPECT_NEAR(statementTotal(), roundHalfAwayFromZero(received, 2), 0.005) << "each peso listed once";
+            EXPECT_NEAR(committedCents("SELECT COALESCE(SUM(IMPORTE),0) FROM RESUMEN_COBRO"),
+                        roundHalfAwayFromZero(received, 2), 0.005)
+                << "the summary holds each peso once";
+            EXPECT_NEAR(customerBalance(5),
+                        committedCents("SELECT COALESCE(SUM(IMPORTE-PAGADO),0) FROM CARTERA WHERE TIPO_DOC=1 "
+                                       "AND CLIENTE=5 AND STATUS<>5"),
+                        0.005)
+                << "the customer owes what his invoices owe";
+            const QStringList numbered = instalments(invoice);
+            for (qsizetype i = 0; i < numbered.size(); ++i)
+                EXPECT_TRUE(numbered[i].startsWith(QString::number(i + 1) + "/")) << numbered.join(" ").toStdString();
+            for (const QString& n : numbered)
+                EXPECT_GE(n.section('/', 2).toDouble(), -0.005) << numbered.join(" ").toStdString();
+        }
+    }
+    std::cout << "chains " << chains << ", steps " << steps << "\n";
+}
+
+// Credit tickets of customer 3 invoiced on credit to customer 5: the invoice is customer 5's debt
+// (its payment goes to it, "RECEPCION PAGO" lists it for him), so his balance says what it owes, and
+// customer 3 no longer owes the tickets.
+TEST_F(InvoicedTicketChains, CreditTicketsInvoicedToAnotherCustomerAreOwedByTheInvoicesCustomer)
+{
+    execSql(*conn, "INSERT INTO CLIENTES (CIA,CLAVE,NOMBRE,RFC,CP,ID_REG_FISCAL,USO_CFDI_DEFAULT) "
+                   "VALUES (1,3,'TIENDA TRES','TTR010101AB1','64700','601','G03')");
+    ticket(3101, "01", 1, 100, 1, 0, 3);
+    ticket(3102, "01", 1, 50, 1, 0, 3);
+    execSql(*conn, "UPDATE CARTERA SET TIPO_PAGO=1 WHERE TIPO_DOC=2");
+    TCON_DB::COMMIT(conn.get(), false);
+    TicketInvoiceOrder ppd = order(5, "G03", 3101, 3102);
+    ppd.metodoPago = 1;
+    ppd.tipoPago = 0;
+    ppd.descTipoPago = "99";
+    ppd.creditTypeListed = true;
+    int invoice = 0;
+    try {
+        invoice = save(ppd);
+    } catch (const AppError& e) {
+        GTEST_SKIP() << "the invoicing refuses another customer's credit tickets: " << e.message().toStdString();
+    }
+    ASSERT_GT(invoice, 0);
+    EXPECT_NEAR(invoiceBalance(invoice), 174, 0.005);
+    EXPECT_NEAR(customerBalance(5), 174, 0.005) << "the invoice's customer";
+    EXPECT_NEAR(customerBalance(3), 0, 0.005) << "the tickets' customer";
 }

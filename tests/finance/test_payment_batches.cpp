@@ -455,3 +455,25 @@ TEST_F(InvoicedTicketBatches, ALineOfATicketInvoicedSinceIsRefusedNamingItsInvoi
     EXPECT_EQ(paymentRows(2, "0", 13), 0);
     EXPECT_EQ(lines(*b).first().value("DESC_ESTATUS"), "X APLICAR");
 }
+
+// An invoice of tickets in the customer's favour (a note larger than what it owed) owes nothing:
+// a payment file naming one of its tickets gives it nothing, and the file's money goes to the
+// next folios no more than the file says.
+TEST_F(InvoicedTicketBatches, AFileFolioOfAnInvoiceInFavourGivesTheOtherFoliosNoMoreThanTheFileSays)
+{
+    run("UPDATE CARTERA SET PAGADO=110 WHERE TIPO_DOC=1 AND FOLIO=5");
+    run("UPDATE CARTERA SET PAGADO=IMPORTE WHERE TIPO_DOC=2 AND FOLIO IN (11,12)");
+    ticket(14, 100);
+    auto b = batch();
+    b->loadFile(file("50,11-14\r\n"), dato(*b));
+    double total = 0;
+    for (const TMapString& row : lines(*b)) {
+        EXPECT_GE(row.value("XPAGAR").toDouble(), 0) << row.value("FOLIO").toStdString();
+        total += row.value("XPAGAR").toDouble();
+    }
+    EXPECT_NEAR(total, 50, 0.005);
+    EXPECT_EQ(amounts(*b).filter("14:").value(0), "14:50");
+    b->process(lines(*b), "50.00");
+    EXPECT_NEAR(paid(2, "0", 14), 50, 0.005) << "the file paid 50.00";
+    EXPECT_NEAR(paid(1, "A", 5), 110, 0.005);
+}
