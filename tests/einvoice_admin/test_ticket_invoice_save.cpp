@@ -5,9 +5,11 @@
 #include "core/base/Rounding.h"
 #include "core/base/TIBQ_CONV.h"
 #include "einvoice_admin/rules/TicketInvoiceSave.h"
+#include "finance/rules/BatchPaymentReception.h"
 #include "finance/rules/PaymentReception.h"
 #include "finance/rules/ReceivedPayments.h"
 #include "finance/rules/TCTAXCOB.h"
+#include "platform/db/Field.h"
 #include "platform/base/AppError.h"
 #include "sales/rules/SaleCfdiGate.h"
 #include "sales/rules/TVENTAD.h"
@@ -768,6 +770,48 @@ protected:
         payment.amount = amount;
         reception.save(payment, [] {});
     }
+    // A payment batch line made for one of the invoice's tickets, picked in the receivables query
+    // (its whole balance) or read from a payment file (the amount), processed.
+    void batchPay(int ticketFolio, double amount, int batchNo, bool fromFile)
+    {
+        TCON_DB screen(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        BatchPaymentReception b(
+            screen, [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); },
+            BatchPaymentReception::Run{QString("CAJA%1").arg(batchNo), 7, "01"});
+        TVENTAGRAL v;
+        v.vtipo_doc = 2;
+        v.VSERIE = "0";
+        v.vfolio = ticketFolio;
+        v.VCLIENTE = 5;
+        if (fromFile) {
+            const QString name = files.filePath(QString("pagos%1.csv").arg(batchNo));
+            QFile f(name);
+            f.open(QIODevice::WriteOnly);
+            f.write(QString("%1,%2\r\n").arg(amount, 0, 'f', 2).arg(ticketFolio).toLatin1());
+            f.close();
+            EXPECT_EQ(b.loadFile(name, b.datoPago(4, QDateTime::currentDateTime())), QStringList());
+        } else {
+            b.fillFromDocuments({v}, b.datoPago(4, QDateTime::currentDateTime()));
+        }
+        db::Query rows;
+        b.view(rows, "CTRL");
+        TListMapString shown;
+        for (; !rows.eof(); rows.next()) {
+            TMapString row;
+            for (int i = 0; i < rows.fieldCount(); ++i)
+                row.insert(rows.fieldName(i).toUpper(), db::displayText(rows.field(i).value()).trimmed());
+            shown << row;
+        }
+        rows.close();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.first().value("TIPO_DOC"), "1") << "the line names the invoice";
+        EXPECT_NEAR(shown.first().value("XPAGAR").remove(',').toDouble(), amount, 0.005)
+            << "the line's amount is the picked one";
+        EXPECT_NEAR(b.totalXPagar(), amount, 0.005);
+        const QStringList messages = b.process(shown, QString::number(b.totalXPagar(), 'f', 2));
+        EXPECT_FALSE(messages.contains("ERROR")) << messages.join(" | ").toStdString();
+        TCON_DB::COMMIT(&screen, true);
+    }
     // "n/ImpSaldoAnt/ImpSaldoInsoluto" of each payment received for the invoice, in order.
     QStringList instalments(int invoice)
     {
@@ -800,6 +844,7 @@ protected:
         TCON_DB::COMMIT(&c, true);
         return out;
     }
+    QTemporaryDir files;
 };
 
 }  // namespace
@@ -810,8 +855,8 @@ TEST_F(InvoicedTicketChains, SeededChainsKeepTheInvoiceItsTicketsTheStatementAnd
     auto cents = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random) / 100.0; };
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
     double received = 0;  // every peso the statement should list once
-    int nextTicket = 3000, nextNote = 500, steps = 0;
-    const int chains = 30;
+    int nextTicket = 3000, nextNote = 500, steps = 0, batches = 0;
+    const int chains = 120;
     for (int chain = 0; chain < chains; ++chain) {
         SCOPED_TRACE("chain " + std::to_string(chain));
         const int tickets = std::uniform_int_distribution<int>(1, 4)(random);
@@ -851,13 +896,21 @@ TEST_F(InvoicedTicketChains, SeededChainsKeepTheInvoiceItsTicketsTheStatementAnd
             const double owed = invoiceBalance(invoice);
             if (owed < 0.02)
                 break;
-            const double amount = chance(0.25) ? owed : cents(1, int(std::lround(owed * 100)));
-            const bool isNote = chance(0.35);
-            SCOPED_TRACE(QString("%1 %2 of %3 on A-%4").arg(isNote ? "note" : "payment").arg(amount).arg(owed).arg(invoice).toStdString());
-            if (isNote)
+            const int kind = std::uniform_int_distribution<int>(0, 3)(random);  // note, reception, pick, file
+            const double amount = chance(0.25) || kind == 2 ? owed : cents(1, int(std::lround(owed * 100)));
+            SCOPED_TRACE(QString("%1 %2 of %3 on A-%4")
+                             .arg(kind == 0 ? "note" : kind == 1 ? "payment" : kind == 2 ? "batch pick" : "batch file")
+                             .arg(amount)
+                             .arg(owed)
+                             .arg(invoice)
+                             .toStdString());
+            if (kind == 0)
                 note(invoice, nextNote++, amount);
-            else
+            else if (kind == 1)
                 receive(invoice, amount);
+            else
+                batchPay(std::uniform_int_distribution<int>(from, nextTicket - 1)(random), amount, ++batches,
+                         kind == 3);
             if (HasFatalFailure())
                 return;
             received += amount;
