@@ -962,3 +962,30 @@ TEST_F(InvoicedTicketChains, CreditTicketsInvoicedToAnotherCustomerAreOwedByTheI
     EXPECT_NEAR(customerBalance(5), 174, 0.005) << "the invoice's customer";
     EXPECT_NEAR(customerBalance(3), 0, 0.005) << "the tickets' customer";
 }
+
+// Three credit tickets of customer 5, each owing 0.01, invoiced on credit: the invoice owes 0.03,
+// which "RECEPCION PAGO" lists; the customer's balance says the same, though each ticket alone
+// owes no more than the cent a balance leaves out.
+TEST_F(InvoicedTicketChains, AnInvoiceOwingCentsOverItsTicketsIsInTheCustomersBalance)
+{
+    for (int folio : {3201, 3202, 3203})
+        ticket(folio, "01", 1, 10, 1, 11.59, 5);
+    execSql(*conn, "UPDATE CARTERA SET TIPO_PAGO=1 WHERE TIPO_DOC=2");
+    TCON_DB::COMMIT(conn.get(), false);
+    TicketInvoiceOrder ppd = order(5, "G03", 3201, 3203);
+    ppd.metodoPago = 1;
+    ppd.tipoPago = 0;
+    ppd.descTipoPago = "99";
+    ppd.creditTypeListed = true;
+    const int invoice = save(ppd);
+    ASSERT_GT(invoice, 0);
+    ASSERT_NEAR(invoiceBalance(invoice), 0.03, 0.001);
+    PaymentReception reception(
+        [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); },
+        {1, "01", "ADMIN", "S", {{"CN", "CAJA1"}, {"TRECPAG", "N"}}}, [](const PaymentReception::Document&) {});
+    TCON_DB c(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    const double listed = PaymentReception::totalBalance(reception.documents(c, 5, "T"));
+    TCON_DB::COMMIT(&c, true);
+    EXPECT_NEAR(listed, 0.03, 0.001) << "RECEPCION PAGO lists the invoice";
+    EXPECT_NEAR(customerBalance(5), listed, 0.001) << "the customer's balance";
+}
