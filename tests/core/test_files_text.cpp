@@ -55,5 +55,8 @@ TEST(Cp1252, WritesCodePageWithCrLfOnEveryLine)
     writeAll(path, "contenido anterior mas largo");
     cp1252::writeLines(path, {QString::fromUtf8("Título €"), "", "x\t"});
     EXPECT_EQ(readAll(path), QByteArray("T\xEDtulo \x80\r\n\r\nx\t\r\n"));
-    EXPECT_THROW(cp1252::writeLines(dir.filePath("no/existe/x.txt"), {"a"}), std::exception);
+    // A missing folder is made; one that cannot be made is an error.
+    cp1252::writeLines(dir.filePath("no/existe/x.txt"), {"a"});
+    EXPECT_EQ(readAll(dir.filePath("no/existe/x.txt")), QByteArray("a\r\n"));
+    EXPECT_THROW(cp1252::writeLines("/dev/full/no/x.txt", {"a"}), std::exception);
 }

@@ -135,11 +135,11 @@ TEST_F(RegistryTest, ExportsNeedTheProgramAndCfdiFolderSettings)
     }
 }
 
-// An export that cannot be written answers "ERROR AL EXPORTAR ARCHIVO" to the caller, followed
-// by what failed, as a PDF and as a spreadsheet.
+// An export that cannot be written (its folder cannot be made) answers "ERROR AL EXPORTAR ARCHIVO"
+// to the caller, followed by what failed, as a PDF and as a spreadsheet.
 TEST_F(RegistryTest, AFailedExportIsRaisedWithTheRegistrysAnswerAndItsCause)
 {
-    settings.insert("REPORTES", "CARPETA QUE NO EXISTE/");
+    settings.insert("REPORTES", "/dev/full/CARPETA QUE NO EXISTE/");
     for (int mode : {2, 3}) {
         SCOPED_TRACE(mode);
         try {

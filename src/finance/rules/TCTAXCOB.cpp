@@ -114,7 +114,7 @@ void TCTAXCOB::GET_SALDO_CLI(int VCIA, int VID_CLI, double& VCARGOS, double& VAB
     CONN.SET_PROPERTIES(q);
     q.setSQL("SELECT SUM(IMPORTE) AS CARGOS,SUM(PAGADO) AS ABONO,SUM(IMPORTE)-SUM(PAGADO) AS DIF FROM CARTERA "
              "WHERE CIA=:VCIA AND CLIENTE=:VCLI AND TIPO_PAGO=1 AND STATUS<>5 AND ROUND(IMPORTE-PAGADO,2)>0.01 "
-             "AND COALESCE(ORIGEN,'')<>'T'");  // an invoice of tickets is owed through its tickets
+             "AND FACTURA IS NULL");  // an invoiced ticket is owed through its invoice, as a payment names it
     q.bind("VCIA", VCIA).bind("VCLI", VID_CLI);
     q.open();
     VCARGOS = q.field("CARGOS").asDouble();
