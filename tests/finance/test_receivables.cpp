@@ -170,6 +170,8 @@ protected:
                     "(1, 2, 'T', :F, 'R', :I)",
                     {{"F", firstTicket + i}, {"I", folio}});
             receivable(2, "T", firstTicket + i, tickets[i], 0);
+            execSql(*conn, "UPDATE CARTERA SET FACTURA=:I WHERE TIPO_DOC=2 AND SERIE='T' AND FOLIO=:F",
+                    {{"F", firstTicket + i}, {"I", folio}});  // as the invoicing marks its tickets
             total += tickets[i];
         }
         execSql(*conn, "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, ORIGEN, TOTAL) VALUES (1, 1, 'R', :F, 'T', :T)",
@@ -415,7 +417,7 @@ TEST_F(TicketCreditTest, NotesPaymentsAndCancellationsKeepAnInvoiceAndItsTickets
 
 // Invoice R-1 on credit made from tickets T-1 (60.00) and T-2 (40.00): its receivable (ORIGEN "T")
 // and its tickets' stand for the same debt, so the customer's balance, which the credit limit and
-// the payment screens read, counts it once, through its tickets, after a note and a payment too.
+// the payment screens read, counts it once, as a payment names it, after a note and a payment too.
 TEST_F(TicketCreditTest, TheCustomersBalanceCountsAnInvoiceOfTicketsOnce)
 {
     invoiceOfTickets(1, {60, 40}, 1);

@@ -139,7 +139,8 @@ TEST_F(RegistryTest, ExportsNeedTheProgramAndCfdiFolderSettings)
 // to the caller, followed by what failed, as a PDF and as a spreadsheet.
 TEST_F(RegistryTest, AFailedExportIsRaisedWithTheRegistrysAnswerAndItsCause)
 {
-    settings.insert("REPORTES", "/dev/full/CARPETA QUE NO EXISTE/");
+    // Below a device, whatever the default folder: a folder that cannot be made.
+    settings.insert("REPORTES", QString("../").repeated(40) + "dev/full/CARPETA QUE NO EXISTE/");
     for (int mode : {2, 3}) {
         SCOPED_TRACE(mode);
         try {
