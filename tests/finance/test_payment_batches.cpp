@@ -384,6 +384,20 @@ protected:
         }
         return out;
     }
+    // A fill of a batch, the lines it leaves (described) and the messages it returns.
+    struct FillCase {
+        const char* what;
+        std::function<QStringList(BatchPaymentReception&)> fill;
+        QStringList lines, messages;
+    };
+    // The case's fill on a new batch of till "CAJA" + n, its lines and messages checked.
+    std::unique_ptr<BatchPaymentReception> filled(const FillCase& c, int n)
+    {
+        auto b = batch(QString("CAJA%1").arg(n));
+        EXPECT_EQ(c.fill(*b), c.messages);
+        EXPECT_EQ(described(*b), c.lines);
+        return b;
+    }
 };
 
 }  // namespace
@@ -394,12 +408,7 @@ protected:
 // paid together and never past the invoice.
 TEST_F(InvoicedTicketBatches, ALineNamingAnInvoicedTicketNamesItsInvoiceOnce)
 {
-    struct Case {
-        const char* what;
-        std::function<QStringList(BatchPaymentReception&)> fill;
-        QStringList lines, messages;
-    };
-    const Case cases[] = {
+    const FillCase cases[] = {
         {"picked",
          [&](BatchPaymentReception& b) {
              b.fillFromDocuments({picked(11, 40), picked(13, 10), picked(12, 60)}, dato(b));
@@ -428,11 +437,9 @@ TEST_F(InvoicedTicketBatches, ALineNamingAnInvoicedTicketNamesItsInvoiceOnce)
          {"EL IMPORTE DE PAGO NO ALCANZA PARA EL FOLIO: 13"}},
     };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const FillCase& c : cases) {
         SCOPED_TRACE(c.what);
-        auto b = batch(QString("CAJA%1").arg(++n));
-        EXPECT_EQ(c.fill(*b), c.messages);
-        EXPECT_EQ(described(*b), c.lines);
+        filled(c, ++n);
     }
 
     // Picked again in the same batch, the invoice's waiting line counts.
@@ -615,13 +622,8 @@ TEST_F(FillMeasure, AFillGivesEachDocumentWhatItOwesOnceHoweverItIsNamed)
     const auto fromFile = [this](const char* text) {
         return [this, text](BatchPaymentReception& b) { return b.loadFile(file(text), dato(b)); };
     };
-    struct Case {
-        const char* what;
-        std::function<QStringList(BatchPaymentReception&)> fill;
-        QStringList lines, messages;
-    };
     const QStringList a2005{"1 A-2005:174 (174)"};
-    const Case cases[] = {
+    const FillCase cases[] = {
         {"an invoice by its folio, one of its tickets, another invoice",
          fromFile("249.62,1006-1002-1007\r\n"),
          {"1 A-1006:178.25 (178.25)", "1 A-1007:71.37 (71.37)"},
@@ -655,11 +657,9 @@ TEST_F(FillMeasure, AFillGivesEachDocumentWhatItOwesOnceHoweverItIsNamed)
     };
     const QList<QVariantMap> before = paidNow();
     int n = 0;
-    for (const Case& c : cases) {
+    for (const FillCase& c : cases) {
         SCOPED_TRACE(c.what);
-        auto b = batch(QString("CAJA%1").arg(++n));
-        EXPECT_EQ(c.fill(*b), c.messages);
-        EXPECT_EQ(described(*b), c.lines);
+        const auto b = filled(c, ++n);
         const QStringList processed = processAll(*b);
         EXPECT_FALSE(processed.contains("ERROR")) << processed.join('\n').toStdString();
         EXPECT_EQ(ticketsApartFromTheirInvoice(), QStringList());
@@ -702,20 +702,21 @@ TEST_F(FillMeasure, SeededFillsPayEachDocumentWhatItOwedAtMostInTheFillsOrder)
         }
         add(1, "A", folio, owed[paidAs] / 100.0, paidAs, folio);
     }
-    for (int i = 0; i < 2; ++i) {  // ordinary credit invoices
-        const int folio = 3300 + i;
-        const QString paidAs = "A-" + QString::number(folio);
-        owed[paidAs] = pick(50, 30000);
-        ordinaryInvoice(folio, owed[paidAs] / 100.0);
-        add(1, "A", folio, owed[paidAs] / 100.0, paidAs, folio);
-    }
-    for (int i = 0; i < 3; ++i) {  // plain credit tickets
-        const int folio = 3400 + i;
-        const QString paidAs = "0-" + QString::number(folio);
-        owed[paidAs] = pick(50, 15000);
-        ticket(folio, owed[paidAs] / 100.0);
-        add(2, "0", folio, owed[paidAs] / 100.0, paidAs, folio);
-    }
+    // An ordinary credit invoice (kind 1) or a plain credit ticket (2) owing up to `most` cents.
+    const auto owing = [&](int kind, int folio, int most) {
+        const QString serie = kind == 1 ? "A" : "0";
+        const QString paidAs = serie + "-" + QString::number(folio);
+        owed[paidAs] = pick(50, most);
+        if (kind == 1)
+            ordinaryInvoice(folio, owed[paidAs] / 100.0);
+        else
+            ticket(folio, owed[paidAs] / 100.0);
+        add(kind, serie, folio, owed[paidAs] / 100.0, paidAs, folio);
+    };
+    for (int i = 0; i < 2; ++i)
+        owing(1, 3300 + i, 30000);
+    for (int i = 0; i < 3; ++i)
+        owing(2, 3400 + i, 15000);
     const QList<QVariantMap> before = paidNow();
     const auto paidOn = [this](const QString& paidAs) {
         return qRound64(read("SELECT PAGADO FROM CARTERA WHERE TIPO_DOC=:K AND FOLIO=:F",
