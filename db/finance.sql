@@ -556,9 +556,10 @@ CREATE TABLE PREPAGO (
 -- A document's lines within a batch: the pending amounts of a line's other lines.
 CREATE INDEX IDX_PREPAGO_DOC ON PREPAGO (FOLIO, TIPO_DOC, SERIE);
 
--- What a warehouse collected in a month (payments, TIPO_MOV 2, but for the rows that carry money
--- another row counts), by document kind and by the receivable's payment kind (credit or cash), for
--- the received-payments total over many months:
+-- What a warehouse collected in a month (money received: payments, TIPO_MOV 2, but for the rows
+-- that carry money another row counts, the condition the program's statement reads through
+-- ReceivedMoney), by document kind and by the receivable's payment kind (credit or cash), for the
+-- received-payments total over many months:
 -- a payment counts while its receivable of the same warehouse exists. Kept as the sale summaries
 -- are: the triggers of PAGOS and CARTERA add signed rows (PLEGADO 0) in the writer's transaction
 -- and the first change of a new month folds the months before into one row per key.

@@ -345,6 +345,9 @@ TEST_F(ReceivablesQueryTest, ThePaymentPickerTakesOnlyAnUnlinkedPaymentOfAStampe
     const TListMapString f20 = movementsOf("F-20");
     ASSERT_EQ(f20.size(), 4);
 
+    // A payment row that only carries money another row counts (what an invoice's tickets received).
+    TMapString carried = f20[2];
+    carried.insert("ACARREO", "1");
     struct Case {
         QString document;
         TMapString movement;
@@ -353,6 +356,7 @@ TEST_F(ReceivablesQueryTest, ThePaymentPickerTakesOnlyAnUnlinkedPaymentOfAStampe
     const Case cases[] = {
         {"T-22", movementsOf("T-22").first(), "Error Message DEBE DE SER UNA FACTURA "},
         {"F-20", f20[0], "Error Debes elegir un ABONO para generar el CFDI "},
+        {"F-20", carried, "Error Debes elegir un ABONO para generar el CFDI "},
         {"F-20", f20[3], "Error Message YA TIENE UN FOLIO DE PAGO ASIGNADO VERIFICAR "},
         {"F-21", movementsOf("F-21").first(), "Error : Aun no se genera el CFDI por el valor total "},
     };

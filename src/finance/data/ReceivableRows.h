@@ -40,6 +40,20 @@ struct PagoRow {
     bool ACARREO = false;
 };
 
+// Which PAGOS rows are money received, the one answer every reader of collections asks (the
+// received-payments statement, its total and export, the payment-complement pickers, the
+// instalments of a payment CFDI, the monthly summary): the payments (TIPO_MOV 2) that carry no
+// money another row counts (ACARREO 0). The database's summary (PAGOS_RESUMEN, RESUMEN_COBRO_DOC)
+// keeps the same condition.
+namespace ReceivedMoney {
+// The condition on the PAGOS row of the statement's alias.
+QString condition(const QString& alias);
+bool isReceived(int tipoMov, bool acarreo);
+// A payment row an invoice made from tickets is saved with: what its tickets received, no
+// collection of its own and out of every cash cut, which counted it on the tickets.
+void carriedOntoInvoice(PagoRow& row);
+}  // namespace ReceivedMoney
+
 // One CARTERA row: what the document owes and what was paid of it.
 struct CarteraRow {
     int CIA = 0;

@@ -5,13 +5,13 @@
 #include "core/base/TFile.h"
 #include "core/data/tclientes.h"
 #include "finance/data/ReceivableConditions.h"
+#include "finance/data/ReceivableRows.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "sales/data/SalesQueries.h"
 
 namespace {
 
 constexpr int INVOICE = 1;
-constexpr int PAYMENT = 2;
 
 // An invoice made from tickets is owed through its tickets: the open documents count it once.
 const QString CUSTOMERS_OPEN =
@@ -171,7 +171,8 @@ QString ReceivablesQuery::pickPayment(const TMapString& document, const TMapStri
 {
     if (document.value("TIPO_DOC").toInt() != INVOICE)
         return "Error Message DEBE DE SER UNA FACTURA ";
-    if (movement.value("TIPO_MOV").toInt() != PAYMENT)
+    // Money a row only carries from another (what its tickets received) is no payment of its own.
+    if (!ReceivedMoney::isReceived(movement.value("TIPO_MOV").toInt(), movement.value("ACARREO").toInt() != 0))
         return "Error Debes elegir un ABONO para generar el CFDI ";
     if (!movement.value("FOLIO_PAGO").isEmpty())
         return "Error Message YA TIENE UN FOLIO DE PAGO ASIGNADO VERIFICAR ";
