@@ -10,7 +10,6 @@
 #include "finance/rules/ReceivedPayments.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "platform/base/AppError.h"
-#include "platform/db/Field.h"
 #include "platform/report/ReportEngine.h"
 #include "reports/print/ReceivablePrintouts.h"
 #include <QDate>
@@ -109,7 +108,8 @@ protected:
     }
     PaymentReception reception() const
     {
-        return PaymentReception([this] { return reader(); }, {1, "01", "ADMIN", "S", {{"CN", "CAJA1"}, {"TRECPAG", "N"}}},
+        return PaymentReception([this] { return reader(); },
+                                {1, "01", "ADMIN", "S", {{"CN", "CAJA1"}, {"TRECPAG", "N"}}},
                                 [](const PaymentReception::Document&) {});
     }
 
@@ -171,7 +171,7 @@ protected:
         for (const auto order : {ReceivablesQuery::CustomerOrder::ByName, ReceivablesQuery::CustomerOrder::ByBalance}) {
             query.customersWithBalances(rows, order);
             out[order == ReceivablesQuery::CustomerOrder::ByName ? "CUENTAS POR COBRAR clientes"
-                                                                  : "CUENTAS POR COBRAR clientes por saldo"] =
+                                                                 : "CUENTAS POR COBRAR clientes por saldo"] =
                 listed(column(rows, "DIF", "CLIENTE", customer));
         }
         const ReceivableFilter filter = query.filterOf(searchOf(query, customer));
@@ -262,6 +262,23 @@ TEST_F(CustomerDebtTest, EveryReaderSaysWhatTheCustomerOwesThroughTheInvoice)
     EXPECT_EQ(openInvoices(3), QStringList());
     EXPECT_EQ(openInvoices(2), QStringList{"A-102 90.00"});
     EXPECT_EQ(totalOwed(), "390.48");
+
+    // A payment CFDI of all A-101 owes starts from that balance.
+    TPAGOS whole;
+    whole.VCIA = 1;
+    whole.VTD_OR = 1;
+    whole.VSERIE_OR = "A";
+    whole.VFOLIO_OR = 101;
+    whole.VFECHA_PAGO = whole.VFECHA_MOV = QDateTime::currentDateTime();
+    whole.VMONTO_ABONO = 170.48;
+    const auto c = reader();
+    const TPAGO_DOCTOREL paid = TCTAXCOB(*c, 1).GET_DATOS_PAGO_DOC_REL(whole);
+    TCON_DB::COMMIT(c.get(), true);
+    EXPECT_EQ(QString("%1/%2/%3")
+                  .arg(paid.VNUM_PARCIALIDAD)
+                  .arg(paid.VIMP_SAL_ANT, 0, 'f', 2)
+                  .arg(paid.vImpSaldoInsoluto, 0, 'f', 2),
+              "1/170.48/0.00");
 }
 
 // Customer 2's credit tickets 2101 (66.23) and 2102 (26.92), each 0.38 received, picked whole from
@@ -276,7 +293,8 @@ TEST_F(CustomerDebtTest, ABatchPayingEveryDocumentLeavesTheCustomerOwingNothing)
     expectOwing(2, "92.39");
 
     TCON_DB screen(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-    BatchPaymentReception batch(screen, [this] { return reader(); }, BatchPaymentReception::Run{"CAJA1", 7, "01"});
+    BatchPaymentReception batch(
+        screen, [this] { return reader(); }, BatchPaymentReception::Run{"CAJA1", 7, "01"});
     {
         ReceivablesQuery query(screen, 1, "ADMIN", "01");
         db::Query rows;
@@ -288,13 +306,7 @@ TEST_F(CustomerDebtTest, ABatchPayingEveryDocumentLeavesTheCustomerOwingNothing)
     }
     db::Query rows;
     batch.view(rows, "CTRL");
-    TListMapString shown;
-    for (; !rows.eof(); rows.next()) {
-        TMapString row;
-        for (int i = 0; i < rows.fieldCount(); ++i)
-            row.insert(rows.fieldName(i).toUpper(), db::displayText(rows.field(i).value()).trimmed());
-        shown << row;
-    }
+    const TListMapString shown = TIBQ_CONV::IBQTOLIST(rows);
     rows.close();
     const QStringList messages = batch.process(shown, QString::number(batch.totalXPagar(), 'f', 2));
     ASSERT_FALSE(messages.contains("ERROR")) << messages.join(" | ").toStdString();

@@ -68,7 +68,8 @@ void ReceivablesQuery::customersWithBalances(db::Query& rows, CustomerOrder orde
     ReceivableFilter everyCustomer;
     everyCustomer.cia = cia_;
     QVariantMap params;
-    const QString from = owedDocuments(everyCustomer, params, " LEFT JOIN CLIENTES CL ON CL.CLAVE=C.CLIENTE AND CL.CIA=C.CIA");
+    const QString from =
+        owedDocuments(everyCustomer, params, " LEFT JOIN CLIENTES CL ON CL.CLAVE=C.CLIENTE AND CL.CIA=C.CIA");
     rows.close();
     conn_->SET_PROPERTIES(rows);
     rows.setSQL(CUSTOMERS + from + " GROUP BY C.CLIENTE,CL.NOMBRE ORDER BY "
