@@ -10,6 +10,7 @@
 #include "einvoice_admin/rules/TicketConcept.h"
 #include "einvoice_admin/rules/TicketInvoiceLines.h"
 #include "finance/data/ReceivableRows.h"
+#include "finance/rules/TCTAXCOB.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
 #include "sales/rules/SaleCfdiGate.h"
@@ -295,7 +296,9 @@ TVENTAGRAL store(const TicketInvoiceOrder& o, int folio, const QDateTime& when, 
     // A ticket another workstation absorbed since the sums were taken is not marked here.
     if (std::abs(absorbedTotal(invoice, conn) - s.importe) > 0.005)
         throw AppError(TicketInvoiceSave::kAlreadyInvoiced);
-    if (!pue)
+    if (pue)
+        TCTAXCOB::settleTicketsOfCashInvoice(o.cia, folio, o.serie, o.tipoPago, o.puntoVenta, o.almacen, when, conn);
+    else
         creditWhatTheTicketsReceived(o, invoice, when, conn);
 
     if (o.agrupado) {

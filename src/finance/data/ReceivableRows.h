@@ -32,7 +32,8 @@ struct PagoRow {
     QVariant N_CORTE;  // null: no cash cut has counted it yet
     QVariant PUNTO_VENTA;
     double TIPO_CAMBIO = 0;
-    // The document that paid it (credit note or payment document); null when none.
+    // The document that paid it (credit note, payment document, or the cash invoice that settled a
+    // ticket); null when none.
     QVariant TD_REL;
     QVariant FOLIO_PAGO;
     QVariant SERIE_FOLIO_PAGOS;
