@@ -1,9 +1,10 @@
 // Ticket invoicing on the five-year shop: the tickets of the last whole month (both warehouses)
 // are summed, marked as absorbed and written as one grouped invoice per warehouse, one line per
-// ticket and tax shape of its goods with its tax rows, as the ticket invoicing screen saves them; against a floor of plain
-// statements writing the same rows in one transaction (the sum, the two markings, and each
-// table's rows by one INSERT ... SELECT). Every pass rolls back, so each starts alike; best of
-// three. Target: a ratio of at most 3. It works on a copy of the shop, made first, as it writes.
+// ticket and tax shape of its goods with its tax rows, as the ticket invoicing screen saves them;
+// against a floor of plain statements writing the same rows in one transaction (the sum, the two
+// markings, and each table's rows by one INSERT ... SELECT). Every pass rolls back, so each starts
+// alike; best of three. Target: a ratio of at most 3. It works on a copy of the shop, made first,
+// as it writes.
 #include "einvoice_admin/data/TFAC_TICKETS.h"
 #include "einvoice_admin/rules/TFAC_TICKETS_SERVICES.h"
 #include "support/ScaleBench.h"

@@ -157,15 +157,15 @@ QByteArray cfdiOf(const QList<TicketConcept>& concepts, const QList<double>& can
         if (m.iepsApart)
             for (const QString& rate : c.rates(TicketConcept::Tax::Ieps))
                 traslado("003", rate, c.row(TicketConcept::Tax::Ieps, rate));
-        conceptos += QString("<cfdi:Concepto ClaveProdServ=\"01010101\" Cantidad=\"%1\" ClaveUnidad=\"H87\" "
-                             "Descripcion=\"VENTA\" ValorUnitario=\"%2\" Importe=\"%3\"%4>")
-                         .arg(QString::number(cantidades[i], 'f', 6), QString::number(importe / cantidades[i], 'f', 6),
-                              money(importe),
-                              m.version == "4.0" ? " ObjetoImp=\"" + objetoImp(c, m.iepsApart) + "\"" : "")
-                     + (traslados.isEmpty()
-                            ? QString()
-                            : "<cfdi:Impuestos><cfdi:Traslados>" + traslados + "</cfdi:Traslados></cfdi:Impuestos>")
-                     + "</cfdi:Concepto>";
+        conceptos +=
+            QString("<cfdi:Concepto ClaveProdServ=\"01010101\" Cantidad=\"%1\" ClaveUnidad=\"H87\" "
+                    "Descripcion=\"VENTA\" ValorUnitario=\"%2\" Importe=\"%3\"%4>")
+                .arg(QString::number(cantidades[i], 'f', 6), QString::number(importe / cantidades[i], 'f', 6),
+                     money(importe), m.version == "4.0" ? " ObjetoImp=\"" + objetoImp(c, m.iepsApart) + "\"" : "")
+            + (traslados.isEmpty()
+                   ? QString()
+                   : "<cfdi:Impuestos><cfdi:Traslados>" + traslados + "</cfdi:Traslados></cfdi:Impuestos>")
+            + "</cfdi:Concepto>";
     }
     QString traslados;
     double trasladado = 0;
