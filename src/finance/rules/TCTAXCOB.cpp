@@ -254,12 +254,11 @@ void TCTAXCOB::settleTicketsOfCashInvoice(int VCIA, int VFOL, const QString& VSE
         row.PUNTO_VENTA = PV;
         row.IMPORTE = owed;
         row.TIPO_MOV = PAYMENT;
-        row.N_CORTE = -1;
         row.FAC_ALM = VALM;
         row.TD_REL = INVOICE;
         row.FOLIO_PAGO = VFOL;
         row.SERIE_FOLIO_PAGOS = VSERIE;
-        row.ACARREO = true;  // no money came in: the invoice says its tickets were paid
+        ReceivedMoney::carriedOntoInvoice(row);  // no money came in: the invoice says its tickets were paid
         payTicket(VCONN, ticket, row);
     }
 }
