@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -21,6 +22,16 @@ const ChildScenarioRegistration demoScenario("demo", [](const QStringList& args)
 bool begun(const QString& home, const QString& database)
 {
     return !QDir(home).entryList({database + "*"}, QDir::Files).isEmpty();
+}
+
+// Whether the database file's header says its pages are written with forced writes.
+bool forcedWrites(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(42))
+        return false;
+    const QByteArray flags = file.read(2);
+    return flags.size() == 2 && (flags[0] & 0x02);
 }
 
 }  // namespace
@@ -53,4 +64,32 @@ TEST(DemoCreation, AKilledCreationLeavesNothingTheNextStartTakesAsMade)
         EXPECT_GT(readCommitted(home + "SAT.FDB", "SELECT COUNT(*) FROM CAT_SAT").toInt(), 0);
         EXPECT_FALSE(begun(home, QString(database) + ".")) << "quedó el archivo a medio hacer";
     }
+}
+
+// While the demo's databases are made, each page is left to the system to write (a disk busy with
+// others' syncs made each page wait for it: 5 s alone became 25 minutes beside four syncing
+// writers); once whole they are kept with forced writes, as a shop's databases are.
+TEST(DemoCreation, ItsDatabasesAreMadeWithoutWaitingForTheDiskAndKeptWithForcedWrites)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/";
+    for (const auto& [database, madeSize] : {std::pair{"DEMO.FDB", 2 << 20}, std::pair{"SAT.FDB", 1200 << 10}}) {
+        SCOPED_TRACE(database);
+        const QString building = home + database + ".creando";
+        QString failure;
+        ChildProgram child = startChild("demo", {home}, &failure);
+        ASSERT_TRUE(child.process) << failure.toStdString();
+        QElapsedTimer waited;
+        waited.start();
+        while (QFileInfo(building).size() < madeSize && !QFile::exists(home + database) && waited.elapsed() < 120000)
+            QThread::msleep(1);
+        const bool whileMade = forcedWrites(building);
+        child.process->kill();
+        child.process->waitForFinished();
+        ASSERT_FALSE(QFile::exists(home + database)) << "la creación terminó antes de leerla";
+        EXPECT_FALSE(whileMade);
+    }
+    DbSchema::createDemo(home);
+    EXPECT_TRUE(forcedWrites(home + "DEMO.FDB"));
+    EXPECT_TRUE(forcedWrites(home + "SAT.FDB"));
 }

@@ -7,6 +7,7 @@
 #include "core/base/WorkstationSettings.h"
 #include "platform/base/AppError.h"
 #include "platform/base/Cp1252.h"
+#include "platform/base/FileOut.h"
 #include <QDir>
 #include <QFile>
 #include <functional>
@@ -25,14 +26,17 @@ bool opens(const QString& name, const QString& password)
 }
 
 // Makes a database under a name of its own and gives it its name once whole: a creation that
-// failed or was killed midway never leaves a file that a later start takes as made.
-void madeWhole(const QString& name, const std::function<void(const QString& building)>& make)
+// failed or was killed midway never leaves a file that a later start takes as made. While it is
+// made nothing waits for the disk, page by page: a half-made file is never used. Once whole, its
+// forced writes are switched on and everything written is on the disk before it takes its name.
+void madeWhole(const QString& name, const QString& password,
+               const std::function<void(const QString& building)>& make)
 {
     const QString building = name + ".creando";
     QFile::remove(building);
     make(building);
-    if (!QFile::rename(building, name))
-        throw AppError("No se pudo dar su nombre a la base de datos " + name);
+    db::Database::setForcedWrites(building, "SYSDBA", password, true);
+    fileout::renameWhole(building, name);
 }
 
 }  // namespace
@@ -67,15 +71,16 @@ void DbSchema::createDemo(const QString& home, const QString& password)
     QDir().mkpath(home);
     const QString database = home + "DEMO.FDB";
     if (!QFile::exists(database))
-        madeWhole(database, [&](const QString& building) {
-            createCompanyDatabase(building, password, true);
+        madeWhole(database, password, [&](const QString& building) {
+            createCompanyDatabase(building, password, true, false);
             TCON_DB conn(building, USER_LINE, "password=" + password);
             applyScript(conn, "demo_data");
             WorkstationSettings::nameTicketPrinter(conn);
             TCON_DB::COMMIT(&conn, true);
         });
     if (!QFile::exists(home + "SAT.FDB"))
-        madeWhole(home + "SAT.FDB", [&](const QString& building) { createSatDatabase(building, password); });
+        madeWhole(home + "SAT.FDB", password,
+                  [&](const QString& building) { createSatDatabase(building, password, false); });
     QDir().mkpath(home + "CFDI");
     if (QFile::exists(home + "conf.ini"))
         return;

@@ -1,4 +1,5 @@
 #include "core/rules/TDMod.h"
+#include "core/base/IdleConnections.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TENCRYP_DECRYPT.h"
@@ -43,6 +44,8 @@ TDMod::~TDMod()
         } catch (...) {
         }
     }
+    // The connections kept open for the next document end with the run that led to them.
+    IdleConnections::closeAll();
     if (runInstance == this)
         runInstance = nullptr;
 }

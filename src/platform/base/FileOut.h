@@ -17,4 +17,8 @@ void makeFolderOf(const QString& path);
 // AppError naming the file and the reason when it cannot; a file half written never stays.
 void write(const QString& path, const QByteArray& bytes);
 
+// Gives the file made under the name from its name to, once what was written to it is on the
+// disk; the new name is on the disk when this returns. Raises AppError naming both when it cannot.
+void renameWhole(const QString& from, const QString& to);
+
 }  // namespace fileout

@@ -309,24 +309,37 @@ void Database::ping()
 
 void Database::create(const QString& name, const QString& user, const QString& password, bool forcedWrites)
 {
-    QStringList lines{"user_name=" + user, "password=" + password};
-    const QByteArray block = databaseBlock(lines, true);
+    const QByteArray block = databaseBlock({"user_name=" + user, "password=" + password}, true);
     const QByteArray path = name.toUtf8();
     IProvider* provider = fb::master()->getDispatcher();
     try {
         fb::Status st;
         IAttachment* att = provider->createDatabase(&st, path.constData(), block.size(),
                                                     reinterpret_cast<const unsigned char*>(block.constData()));
-        if (!forcedWrites) {
-            // Switching forced writes off is a property change made through the services API
-            // on a server; the embedded engine takes it from the attachment parameters instead.
-            att->detach(&st);
-            IXpbBuilder* dpb = fb::util()->getXpbBuilder(
-                &st, IXpbBuilder::DPB, reinterpret_cast<const unsigned char*>(block.constData()), block.size());
-            dpb->insertInt(&st, isc_dpb_force_write, 0);
-            att = provider->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-            dpb->dispose();
-        }
+        att->detach(&st);
+    } catch (const FbException& e) {
+        provider->release();
+        fb::raise(e);
+    }
+    provider->release();
+    if (!forcedWrites)
+        setForcedWrites(name, user, password, false);
+}
+
+// Forced writes are a property a server changes through its services API; the embedded engine
+// takes them from the attachment parameters instead.
+void Database::setForcedWrites(const QString& name, const QString& user, const QString& password, bool on)
+{
+    const QByteArray block = databaseBlock({"user_name=" + user, "password=" + password});
+    const QByteArray path = name.toUtf8();
+    IProvider* provider = fb::master()->getDispatcher();
+    try {
+        fb::Status st;
+        IXpbBuilder* dpb = fb::util()->getXpbBuilder(
+            &st, IXpbBuilder::DPB, reinterpret_cast<const unsigned char*>(block.constData()), block.size());
+        dpb->insertInt(&st, isc_dpb_force_write, on ? 1 : 0);
+        IAttachment* att = provider->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        dpb->dispose();
         att->detach(&st);
     } catch (const FbException& e) {
         provider->release();

@@ -65,6 +65,9 @@ public:
 
     // Creates a new, empty database in dialect 3 with UTF8 as its character set.
     static void create(const QString& name, const QString& user, const QString& password, bool forcedWrites = true);
+    // Switches a database's forced writes (each page written to the disk before the engine goes
+    // on) on or off. Embedded databases only; nobody else may be attached.
+    static void setForcedWrites(const QString& name, const QString& user, const QString& password, bool on);
 
     // Input parameter names of a stored procedure, in declaration order (cached).
     const QStringList& procedureInputs(const QString& procedure, Transaction* tr);

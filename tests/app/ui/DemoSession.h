@@ -22,6 +22,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 
 // Stands in for the screen preview and the printer: each printout is written as a PDF whose
 // text the test reads.
@@ -58,12 +59,17 @@ public:
     explicit DemoSession(const std::function<void(const QString& home)>& prepare = {})
     {
         home = dir.path() + "/";
-        // The demo's databases are made once per run and copied; conf.ini is written anew.
+        // The demo's databases are made once per run and copied; conf.ini is written anew. Like
+        // every test's database, a copy leaves its pages to the system to write: with forced
+        // writes a disk busy with others' syncs made each commit wait for it.
         static QTemporaryDir made;
         static const bool once = (DbSchema::createDemo(made.path() + "/"), true);
         Q_UNUSED(once);
-        for (const char* file : {"DEMO.FDB", "SAT.FDB"})
-            QFile::copy(made.path() + "/" + file, home + file);
+        for (const char* file : {"DEMO.FDB", "SAT.FDB"}) {
+            if (!QFile::copy(made.path() + "/" + file, home + file))
+                throw std::runtime_error(QString("no se copió %1 de la demostración").arg(file).toStdString());
+            db::Database::setForcedWrites(home + file, "SYSDBA", "masterkey", false);
+        }
         DbSchema::createDemo(home);
         if (prepare)
             prepare(home);

@@ -1,3 +1,4 @@
+#include "core/base/IdleConnections.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "core/rules/TDMod.h"
@@ -69,6 +70,26 @@ TEST_F(StartupTest, ReadsTheSettingsAndFixesTheDefaultWarehouse)
     EXPECT_EQ(dmod.ALMACEN.GET_UBI(), 1);
     EXPECT_FALSE(dmod.BLOQUEO_PV);
     EXPECT_EQ(dmod.FECHAHORA("fecha"), QDate::currentDate().toString("dd/MM/yyyy"));
+}
+
+// A connection a sale left open for the next one ends with the data module: a run that ends (or
+// the next company a test starts) holds no attachment of its database.
+TEST_F(StartupTest, TheConnectionsKeptForTheNextDocumentEndWithTheDataModule)
+{
+    {
+        TDMod dmod(home);
+        dmod.DataModuleCreate();
+        IdleConnections::give(IdleConnections::take(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE));
+        ASSERT_EQ(IdleConnections::count(), 1);
+    }
+    EXPECT_EQ(IdleConnections::count(), 0);
+    TCON_DB conn(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+             "MON$SYSTEM_FLAG = 0");
+    q.open();
+    EXPECT_EQ(q.field(0).asInt(), 0);
 }
 
 TEST_F(StartupTest, DefaultWarehouseMustBeALocalOne)
