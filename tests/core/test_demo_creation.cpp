@@ -93,3 +93,29 @@ TEST(DemoCreation, ItsDatabasesAreMadeWithoutWaitingForTheDiskAndKeptWithForcedW
     EXPECT_TRUE(forcedWrites(home + "DEMO.FDB"));
     EXPECT_TRUE(forcedWrites(home + "SAT.FDB"));
 }
+
+// A second start on the home while the first one makes the demo: it waits for it, and both end
+// with the demo whole. Before, the second removed the first one's half-made file and made its
+// own, and the first gave the name DEMO.FDB to whatever file was there by then.
+TEST(DemoCreation, ASecondStartWhileTheFirstMakesTheDemoWaitsForIt)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/";
+    QString failure;
+    ChildProgram first = startChild("demo", {home}, &failure);
+    ASSERT_TRUE(first.process) << failure.toStdString();
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(home + "DEMO.FDB.creando").size() < (1 << 20) && !QFile::exists(home + "DEMO.FDB")
+           && waited.elapsed() < 120000)
+        QThread::msleep(1);
+    ASSERT_FALSE(QFile::exists(home + "conf.ini")) << "la primera creación terminó antes de la segunda";
+    EXPECT_NO_THROW(DbSchema::createDemo(home));
+    ASSERT_TRUE(first.waitForEnd(120000));
+    EXPECT_EQ(first.process->exitCode(), 0) << first.process->readAll().toStdString();
+    EXPECT_GT(readCommitted(home + "DEMO.FDB", "SELECT COUNT(*) FROM MATERIA").toInt(), 0);
+    EXPECT_GT(readCommitted(home + "SAT.FDB", "SELECT COUNT(*) FROM CAT_SAT").toInt(), 0);
+    EXPECT_TRUE(forcedWrites(home + "DEMO.FDB"));
+    EXPECT_TRUE(forcedWrites(home + "SAT.FDB"));
+    EXPECT_FALSE(begun(home, "DEMO.FDB.")) << "quedó un archivo a medio hacer";
+}

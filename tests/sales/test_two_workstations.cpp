@@ -40,13 +40,15 @@ const ChildScenarioRegistration workstationScenario("estacion", [](const QString
     return 0;
 });
 
-// The program's own commands, as a user types them.
+// The program's own commands, as a user types them. Making a company writes it on the server
+// with forced writes, page by page: beside a disk that syncs others' files that takes minutes,
+// so only a command that never ends fails here.
 QString program(const QStringList& args)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(TRESOLAN_PROGRAM, args);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+    if (!p.waitForFinished(30 * 60 * 1000) || p.exitCode() != 0)
         return "falló: " + QString::fromUtf8(p.readAll());
     return QString::fromUtf8(p.readAll());
 }

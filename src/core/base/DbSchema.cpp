@@ -10,6 +10,7 @@
 #include "platform/base/FileOut.h"
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <functional>
 
 namespace {
@@ -69,6 +70,12 @@ void DbSchema::createCompany(const QString& name, const QString& password)
 void DbSchema::createDemo(const QString& home, const QString& password)
 {
     QDir().mkpath(home);
+    // A second start on the same home waits for the first one's databases instead of making
+    // them again under it; a lock left by a program that ended is taken over.
+    QLockFile making(home + "DEMO.lock");
+    making.setStaleLockTime(0);
+    if (!making.lock())
+        throw AppError("No se pudo apartar la carpeta " + home + " para crear la empresa de demostración");
     const QString database = home + "DEMO.FDB";
     if (!QFile::exists(database))
         madeWhole(database, password, [&](const QString& building) {

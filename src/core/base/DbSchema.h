@@ -18,7 +18,7 @@ public:
     static void createCompany(const QString& name, const QString& password);
     // The demo company in folder home (with its trailing separator), each file made when
     // missing: DEMO.FDB (the demo rows and what the demo holds for trying the program), its
-    // SAT catalogs SAT.FDB and conf.ini.
+    // SAT catalogs SAT.FDB and conf.ini. Two starts at once on one home make it once.
     static void createDemo(const QString& home, const QString& password = "masterkey");
     // Creates the SAT catalog database (CAT_SAT, CATALOGS_NAME and the shipped codes).
     static void createSatDatabase(const QString& name, const QString& password, bool forcedWrites = true);
