@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,6 +35,23 @@ bool forcedWrites(const QString& path)
     return flags.size() == 2 && (flags[0] & 0x02);
 }
 
+// A child program making the demo in home, once reached() holds (or two minutes passed); its
+// process is null when it did not start.
+ChildProgram makingDemo(const QString& home, const std::function<bool()>& reached)
+{
+    QString failure;
+    ChildProgram child = startChild("demo", {home}, &failure);
+    if (!child.process) {
+        ADD_FAILURE() << failure.toStdString();
+        return child;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (!reached() && waited.elapsed() < 120000)
+        QThread::msleep(1);
+    return child;
+}
+
 }  // namespace
 
 // The demo's creation killed while it makes each of its databases: the next start makes them
@@ -45,13 +63,8 @@ TEST(DemoCreation, AKilledCreationLeavesNothingTheNextStartTakesAsMade)
         QTemporaryDir dir;
         const QString home = dir.path() + "/";
         {
-            QString failure;
-            ChildProgram child = startChild("demo", {home}, &failure);
-            ASSERT_TRUE(child.process) << failure.toStdString();
-            QElapsedTimer waited;
-            waited.start();
-            while (!begun(home, database) && waited.elapsed() < 120000)
-                QThread::msleep(1);
+            ChildProgram child = makingDemo(home, [&] { return begun(home, database); });
+            ASSERT_TRUE(child.process);
             ASSERT_TRUE(begun(home, database));
             child.process->kill();
             child.process->waitForFinished();
@@ -76,13 +89,10 @@ TEST(DemoCreation, ItsDatabasesAreMadeWithoutWaitingForTheDiskAndKeptWithForcedW
     for (const auto& [database, madeSize] : {std::pair{"DEMO.FDB", 2 << 20}, std::pair{"SAT.FDB", 1200 << 10}}) {
         SCOPED_TRACE(database);
         const QString building = home + database + ".creando";
-        QString failure;
-        ChildProgram child = startChild("demo", {home}, &failure);
-        ASSERT_TRUE(child.process) << failure.toStdString();
-        QElapsedTimer waited;
-        waited.start();
-        while (QFileInfo(building).size() < madeSize && !QFile::exists(home + database) && waited.elapsed() < 120000)
-            QThread::msleep(1);
+        ChildProgram child = makingDemo(home, [&, database = database, madeSize = madeSize] {
+            return QFileInfo(building).size() >= madeSize || QFile::exists(home + database);
+        });
+        ASSERT_TRUE(child.process);
         const bool whileMade = forcedWrites(building);
         child.process->kill();
         child.process->waitForFinished();
@@ -101,14 +111,10 @@ TEST(DemoCreation, ASecondStartWhileTheFirstMakesTheDemoWaitsForIt)
 {
     QTemporaryDir dir;
     const QString home = dir.path() + "/";
-    QString failure;
-    ChildProgram first = startChild("demo", {home}, &failure);
-    ASSERT_TRUE(first.process) << failure.toStdString();
-    QElapsedTimer waited;
-    waited.start();
-    while (QFileInfo(home + "DEMO.FDB.creando").size() < (1 << 20) && !QFile::exists(home + "DEMO.FDB")
-           && waited.elapsed() < 120000)
-        QThread::msleep(1);
+    ChildProgram first = makingDemo(home, [&] {
+        return QFileInfo(home + "DEMO.FDB.creando").size() >= (1 << 20) || QFile::exists(home + "DEMO.FDB");
+    });
+    ASSERT_TRUE(first.process);
     ASSERT_FALSE(QFile::exists(home + "conf.ini")) << "la primera creación terminó antes de la segunda";
     EXPECT_NO_THROW(DbSchema::createDemo(home));
     ASSERT_TRUE(first.waitForEnd(120000));

@@ -314,16 +314,18 @@ void Database::create(const QString& name, const QString& user, const QString& p
     IProvider* provider = fb::master()->getDispatcher();
     try {
         fb::Status st;
-        IAttachment* att = provider->createDatabase(&st, path.constData(), block.size(),
-                                                    reinterpret_cast<const unsigned char*>(block.constData()));
+        IXpbBuilder* dpb = fb::util()->getXpbBuilder(
+            &st, IXpbBuilder::DPB, reinterpret_cast<const unsigned char*>(block.constData()), block.size());
+        if (!forcedWrites)  // new databases have them
+            dpb->insertInt(&st, isc_dpb_force_write, 0);
+        IAttachment* att = provider->createDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        dpb->dispose();
         att->detach(&st);
     } catch (const FbException& e) {
         provider->release();
         fb::raise(e);
     }
     provider->release();
-    if (!forcedWrites)
-        setForcedWrites(name, user, password, false);
 }
 
 // Forced writes are a property a server changes through its services API; the embedded engine
