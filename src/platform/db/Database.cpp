@@ -51,6 +51,18 @@ QByteArray databaseBlock(const QStringList& lines, bool create = false, int conn
     return block;
 }
 
+// The parameter block with forced writes on or off.
+QByteArray withForcedWrites(const QByteArray& block, bool on)
+{
+    fb::Status st;
+    IXpbBuilder* dpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB,
+                                                 reinterpret_cast<const unsigned char*>(block.constData()), block.size());
+    dpb->insertInt(&st, isc_dpb_force_write, on ? 1 : 0);
+    QByteArray result(reinterpret_cast<const char*>(dpb->getBuffer(&st)), static_cast<int>(dpb->getBufferLength(&st)));
+    dpb->dispose();
+    return result;
+}
+
 // The transactions lost and not rolled back yet, with the thread that uses them, how many times
 // each one lost changed rows, and those whose owner takes such a loss up itself.
 struct LostRegistry {
@@ -309,17 +321,15 @@ void Database::ping()
 
 void Database::create(const QString& name, const QString& user, const QString& password, bool forcedWrites)
 {
-    const QByteArray block = databaseBlock({"user_name=" + user, "password=" + password}, true);
+    QByteArray block = databaseBlock({"user_name=" + user, "password=" + password}, true);
+    if (!forcedWrites)  // new databases have them
+        block = withForcedWrites(block, false);
     const QByteArray path = name.toUtf8();
     IProvider* provider = fb::master()->getDispatcher();
     try {
         fb::Status st;
-        IXpbBuilder* dpb = fb::util()->getXpbBuilder(
-            &st, IXpbBuilder::DPB, reinterpret_cast<const unsigned char*>(block.constData()), block.size());
-        if (!forcedWrites)  // new databases have them
-            dpb->insertInt(&st, isc_dpb_force_write, 0);
-        IAttachment* att = provider->createDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        dpb->dispose();
+        IAttachment* att = provider->createDatabase(&st, path.constData(), block.size(),
+                                                    reinterpret_cast<const unsigned char*>(block.constData()));
         att->detach(&st);
     } catch (const FbException& e) {
         provider->release();
@@ -332,16 +342,13 @@ void Database::create(const QString& name, const QString& user, const QString& p
 // takes them from the attachment parameters instead.
 void Database::setForcedWrites(const QString& name, const QString& user, const QString& password, bool on)
 {
-    const QByteArray block = databaseBlock({"user_name=" + user, "password=" + password});
     const QByteArray path = name.toUtf8();
     IProvider* provider = fb::master()->getDispatcher();
     try {
+        const QByteArray block = withForcedWrites(databaseBlock({"user_name=" + user, "password=" + password}), on);
         fb::Status st;
-        IXpbBuilder* dpb = fb::util()->getXpbBuilder(
-            &st, IXpbBuilder::DPB, reinterpret_cast<const unsigned char*>(block.constData()), block.size());
-        dpb->insertInt(&st, isc_dpb_force_write, on ? 1 : 0);
-        IAttachment* att = provider->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        dpb->dispose();
+        IAttachment* att = provider->attachDatabase(&st, path.constData(), block.size(),
+                                                    reinterpret_cast<const unsigned char*>(block.constData()));
         att->detach(&st);
     } catch (const FbException& e) {
         provider->release();
