@@ -321,12 +321,12 @@ void Database::ping()
 
 void Database::create(const QString& name, const QString& user, const QString& password, bool forcedWrites)
 {
-    QByteArray block = databaseBlock({"user_name=" + user, "password=" + password}, true);
-    if (!forcedWrites)  // new databases have them
-        block = withForcedWrites(block, false);
     const QByteArray path = name.toUtf8();
     IProvider* provider = fb::master()->getDispatcher();
     try {
+        QByteArray block = databaseBlock({"user_name=" + user, "password=" + password}, true);
+        if (!forcedWrites)  // a new database has them unless told otherwise
+            block = withForcedWrites(block, false);
         fb::Status st;
         IAttachment* att = provider->createDatabase(&st, path.constData(), block.size(),
                                                     reinterpret_cast<const unsigned char*>(block.constData()));
