@@ -2,6 +2,7 @@
 #include "cfdi/records/tcomplemento_pago.h"
 #include "core/base/TIBQ_CONV.h"
 #include "core/records/TDATA_GEN.h"
+#include "finance/data/ReceivableRows.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "finance/rules/TicketShares.h"
 #include "sales/rules/TVENTAD.h"
@@ -638,6 +639,52 @@ TEST_F(ReceivablesTest, PaymentDocumentIsLinkedToTheMovementsItsDocumentsCameFro
     EXPECT_EQ(TCTAXCOB::NUM_PAGOS_CON_FOLIO(invoice, *conn), 1);
     invoice.VALMACEN = "ALM2";
     EXPECT_EQ(TCTAXCOB::NUM_PAGOS_CON_FOLIO(invoice, *conn), 0);
+}
+
+// Money received is collected the day it is recorded unless its writer says when; a charge, money
+// a row only carries and a credit note applied by hand keep no collection date.
+TEST_F(ReceivablesTest, MoneyReceivedWithoutACollectionDateIsCollectedTheDayItIsRecorded)
+{
+    const QDate given(2026, 3, 5);
+    struct Case {
+        const char* name;
+        int tipoMov, tipoPago;
+        bool carried;
+        QDate fechaCob;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"cash payment", 2, 0, false, {}, "2026-03-02"},
+        {"voucher", 2, 9, false, {}, "2026-03-02"},
+        {"dated payment", 2, 1, false, given, "2026-03-05"},
+        {"dated credit note", 2, 3, false, given, "2026-03-05"},
+        {"charge", 1, -3, false, {}, "nula"},
+        {"credit note by hand", 2, 3, false, {}, "nula"},
+        {"carried money", 2, 0, true, {}, "nula"},
+    };
+    int folio = 0;
+    for (const Case& c : cases) {
+        PagoRow row;
+        row.CIA = 1;
+        row.TIPO_DOC = 1;
+        row.FOLIO = ++folio;
+        row.FAC_ALM = "ALM1";
+        row.TIPO_MOV = c.tipoMov;
+        row.TIPO_PAGO = c.tipoPago;
+        row.ACARREO = c.carried;
+        row.FECHA = T0;
+        row.FECHA_COB = c.fechaCob;
+        row.IMPORTE = 10;
+        db::Query q;
+        conn->SET_PROPERTIES(q);
+        ReceivableRows::insertPago(q, row);
+        EXPECT_EQ(value("SELECT COALESCE(CAST(FECHA_COB AS VARCHAR(30)), 'nula') FROM PAGOS WHERE FOLIO=:F",
+                        {{"F", folio}})
+                      .toString()
+                      .left(10),
+                  c.stored)
+            << c.name;
+    }
 }
 
 TEST_F(ReceivablesTest, CustomerBalanceCountsOpenCreditDocumentsOnly)

@@ -65,7 +65,8 @@ public:
     static void INSERT_ONLY_DATA_VENTA_GRAL(const TVENTAGRAL& VENTA, TCON_DB& CON_DB);
     static void INSERT_XDATAVENTA(const TEXTRADATABEAN& XDATABEAN, TCON_DB& CON_DB);
 
-    // One PAGOS row; an invalid collection date and a null cut number are stored as null.
+    // One PAGOS row; an invalid collection date (but for money received: the movement's day,
+    // ReceivedMoney::collectionDate) and a null cut number are stored as null.
     static void INS_PAGO(int VCIA, int VTIPO_DOC, int VFOLIO, int VTIPO_PAGO, int VID_BANCO, const QDateTime& VFECHA,
                          const QDate& VFECHA_COB, const QString& VNO_CHEQUE, const QString& VREF, const QString& VSERIE,
                          const QString& VPV, double VIMPORTE, int VTIPO_MOV, const QVariant& VNC, const QVariant& VALM,
