@@ -678,11 +678,11 @@ TEST_F(ReceivablesTest, MoneyReceivedWithoutACollectionDateIsCollectedTheDayItIs
         db::Query q;
         conn->SET_PROPERTIES(q);
         ReceivableRows::insertPago(q, row);
-        EXPECT_EQ(value("SELECT COALESCE(CAST(FECHA_COB AS VARCHAR(30)), 'nula') FROM PAGOS WHERE FOLIO=:F",
-                        {{"F", folio}})
-                      .toString()
-                      .left(10),
-                  c.stored)
+        EXPECT_EQ(
+            value("SELECT COALESCE(CAST(FECHA_COB AS VARCHAR(30)), 'nula') FROM PAGOS WHERE FOLIO=:F", {{"F", folio}})
+                .toString()
+                .left(10),
+            c.stored)
             << c.name;
     }
 }
