@@ -250,9 +250,10 @@ TEST_F(DirectSaleStoreOnServer, TwoNotesOfOneInvoiceSavedAtOnceNeverCreditItPast
     EXPECT_EQ(results.filter(refusal).size(), 1) << results.join(" | ").toStdString();
     EXPECT_EQ(notes(), 1);
     EXPECT_DOUBLE_EQ(paid(), 116);
-    EXPECT_DOUBLE_EQ(
-        committed("SELECT SUM(IMPORTE) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=1 AND TIPO_PAGO=3 AND TIPO_MOV=2").toDouble(),
-        116);
+    EXPECT_DOUBLE_EQ(committed("SELECT SUM(IMPORTE) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=1 AND TIPO_PAGO=3 AND "
+                               "TIPO_MOV=2")
+                         .toDouble(),
+                     116);
 }
 
 // With the CFDI's gate judging the document before its folio, another workstation's hold on the
