@@ -267,7 +267,8 @@ private:
         }
         creditnote::credit(v_,
                            {related->field("TIPO_CFDI").asInt(), related->field("FOLIO_CFDI").asInt(),
-                            related->field("SERIE_CFDI").asString().trimmed()},
+                            related->field("SERIE_CFDI").asString().trimmed(),
+                            related->field("UUID_REL").asString().trimmed()},
                            conn_);
     }
 

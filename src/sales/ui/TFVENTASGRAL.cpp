@@ -692,6 +692,10 @@ int TFVENTASGRAL::seriesToSave() const
 
 int TFVENTASGRAL::selectedPaymentType() const { return selectedId(CBTIPO_PAGO, paymentTypes_, "TIPO PAGO"); }
 int TFVENTASGRAL::selectedCurrency() const { return selectedId(CB_MONEDA, currencies_, "MONEDA"); }
+int TFVENTASGRAL::documentCurrency() const
+{
+    return CB_MONEDA->currentIndex() >= 0 || currencyFixed_ ? selectedCurrency() : 0;
+}
 
 int TFVENTASGRAL::selectedProfile() const
 {
@@ -1760,7 +1764,7 @@ SaleHeaderInput TFVENTASGRAL::headerInput() const
     in.purchaseOrder = EDNUM_ORDEN->text();
     in.received = dm.CAMBIO.VRECIBO;
     in.change = dm.CAMBIO.VCAMBIO;
-    in.currency = CB_MONEDA->currentIndex() >= 0 || currencyFixed_ ? selectedCurrency() : 0;
+    in.currency = documentCurrency();
     in.exchangeRate = EDTCAMBIO->text();
     in.relation = EDRELCFDI->text().trimmed();
     in.usoCfdi = EDID_USOCFDI->text().trimmed();
