@@ -82,17 +82,15 @@ public:
                             const QString& VORIGEN, const QString& VSERIE, double VIMPORTE, double VPAGADO,
                             const QVariant& VALM, TCON_DB& CONN);
 
-    // The retained income tax and VAT rows of every line; nothing when neither total is above 0.
-    // A line's income tax base is its amount without taxes (VSUBTOTAL_ITEM x quantity, at cents).
-    // The document's retained amounts (and the retained VAT's base) are spread over the lines in
-    // proportion to those amounts, at cents, so that the lines add up to the document's.
+    // The document withholds what its lines withhold, each on its own bases (VBASE_RET_ISR,
+    // VBASE_RET_IVA: LineRetentions): each retained total above 0 becomes its lines' amounts
+    // added, the income tax at vporcISR, and its base their bases added.
+    static void TOTALES_RETENIDOS(TVENTAGRAL& VENTA, const QList<TVENTADETAILBEAN>& LIST_V);
+    // The retained income tax and VAT rows of every line with a base above 0, each on the line's
+    // own base, its amount the line's share (LineRetentions::amounts), so that the lines add up to
+    // TOTALES_RETENIDOS; nothing for a tax whose total is not above 0.
     static void SAVE_IMPUESTOS_RETENIDOS(const TVENTAGRAL& VENTA, const QList<TVENTADETAILBEAN>& LIST_V,
                                          TCON_DB& CON_DB);
-
-    // Base and amount of the retained income tax of the lines open in VIBQ (IMPORTE_DESC_UNI,
-    // P_VENTA, PRECIOV_CD, CANTIDAD, CB), read from its first row; both 0 without a query.
-    static void CALC_ISR_FROM_ITEMS_VENTA(bool VUSAR_PU_SI, double PORC_ISR, db::Query* VIBQ, TCON_DB& CON_DB,
-                                          double& IMPORTE_IMP, double& VSUBTOTAL);
 
     // Cancels a ticket as DocumentCancellation does and, on "OK", records in the same
     // transaction the layer work that gives the ticket's cost layers back; once the caller

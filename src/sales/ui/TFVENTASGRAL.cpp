@@ -1582,7 +1582,8 @@ SaleLinesView::Sale TFVENTASGRAL::currentSale(int folio, int customer) const
     sale.quantityFormat = settings.IBQDETALLE_CANTIDAD;
     sale.unitPriceWithoutTaxes = settings.USAR_PU_SI;
     sale.creditNote = TIPO_DOC == 3;
-    sale.iepsApart = ChBdesglosarIEPS->isChecked();
+    // As the save takes it: a ticket shows its IEPS apart with its VAT.
+    sale.iepsApart = TIPO_DOC == 2 ? CHBDESG_IVA_TICKETS->isChecked() : ChBdesglosarIEPS->isChecked();
     return sale;
 }
 
@@ -1666,9 +1667,8 @@ void TFVENTASGRAL::GLOBAL(int VFOL, int VCLI)
     isrRateText.clear();
     retainedVatRateText.clear();
     if (retentions.apply && retentions.isr) {
-        const double rate = TCONVERS_::STRTOFLOAT_(ED_PORC_ISR->text()) / 100;
-        SaleLinesView::retainedIsr(sale, rate, *conn_, retentions.isrAmount, retentions.isrBase);
-        isrRateText = TCONVERS_::FLOATTOSTR_(rate);
+        retentions.isrRate = TCONVERS_::STRTOFLOAT_(ED_PORC_ISR->text()) / 100;
+        isrRateText = TCONVERS_::FLOATTOSTR_(retentions.isrRate);
     }
     totals.retain(retentions);
     if (totals.retainedVatShown && totals.retainedVatAmount > 0)
