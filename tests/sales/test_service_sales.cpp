@@ -3,6 +3,7 @@
 #include "core/base/FormatFloat.h"
 #include "core/base/TUTILS_DB.h"
 #include "finance/rules/CreditNoteRoom.h"
+#include "finance/rules/ManualDocuments.h"
 #include "platform/base/AppError.h"
 #include "sales/data/TSERVICIO_DAO.h"
 #include "sales/rules/ServiceCreditNote.h"
@@ -11,7 +12,9 @@
 #include "sales/rules/TVENTAD.h"
 #include "support/TestErrors.h"
 #include "support/TestSql.h"
+#include <algorithm>
 #include <cmath>
+#include <future>
 #include <random>
 
 namespace {
@@ -462,6 +465,211 @@ TEST_F(ServiceSaleTest, ANoteInAnotherCurrencyThanItsInvoiceIsRefusedBeforeItsFo
     EXPECT_DOUBLE_EQ(save(r).total, 116);
     EXPECT_EQ(owed(inDollars.folio), "1044.00");
     EXPECT_EQ(committed("SELECT ID_MONEDA FROM VENTA WHERE TIPO_DOC=3").toInt(), 1);
+}
+
+// Seeded: peso and dollar service invoices, on credit or paid, each stamped, take notes on the
+// service note's save in part, for the rest and past it, in their currency or another; notes are
+// cancelled, invoices are cancelled in the books or see their CFDI cancelled. A note is stored
+// crediting exactly its total, or refused before its folio saying why (what is left, the two
+// currencies, the invoice no longer taking one); after every step the notes in force credit an
+// invoice no more than it carries, and "DOC. REL." offers exactly the invoices that take a cent
+// more, each with what it takes.
+TEST_F(ServiceSaleTest, NotesCancellationsAndCurrenciesAtRandomKeepEachInvoiceWithinWhatItCarries)
+{
+    execCommitted(path, "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT) VALUES (0, 'PESO MEXICANO', 'MXN')");
+    execCommitted(path, "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT) VALUES (1, 'DOLAR AMERICANO', 'USD')");
+    const auto money = [](qint64 c) { return formatFloat("###,###,##0.00", double(c) / 100); };
+    const QString currencyName[] = {"PESO MEXICANO", "DOLAR AMERICANO"};
+    struct Invoice {
+        int folio;
+        qint64 amount;
+        int currency;
+        bool live = true;
+        QMap<int, qint64> notes;  // in force, by folio
+        qint64 credited() const
+        {
+            qint64 sum = 0;
+            for (qint64 c : notes)
+                sum += c;
+            return sum;
+        }
+    };
+    QList<Invoice> invoices;  // every seed's, as "DOC. REL." lists them all
+    for (const unsigned seed : {16611u, 16612u, 16613u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const auto upTo = [&](qint64 a, qint64 b) { return std::uniform_int_distribution<qint64>(a, b)(rng); };
+        for (int i = 0; i < 6; ++i) {
+            ServiceSale::Request r =
+                request(order({{double(upTo(1, 4)), double(upTo(100, 200000)) / 100}}), 0, int(upTo(0, 1)));
+            r.customer = 2;
+            r.currency = int(upTo(0, 1));
+            const ServiceSale::Stored s = save(r);
+            stamp(s.folio, QString("UUID-%1-%2").arg(seed).arg(s.folio));
+            invoices << Invoice{s.folio, std::llround(s.total * 100), r.currency, true, {}};
+        }
+        for (int step = 0; step < 40; ++step) {
+            Invoice& inv = invoices[upTo(0, invoices.size() - 1)];
+            SCOPED_TRACE(QString("paso %1 factura A-%2").arg(step).arg(inv.folio).toStdString());
+            const qint64 roll = upTo(0, 19);
+            if (roll == 0 && inv.live && inv.notes.isEmpty()) {
+                TVENTAD::cancelar_documento(1, inv.folio, "A", 1, "ALM1", *conn);
+                TCON_DB::COMMIT(conn.get(), false);
+                inv.live = false;
+            } else if (roll == 1 && inv.live) {
+                execCommitted(path, "UPDATE FAC_ELEC_DATOS SET STATUS=5 WHERE TIPO_CFDI=1 AND FOLIO_CFDI=:F",
+                              {{"F", inv.folio}});
+                inv.live = false;
+            } else if (roll <= 4 && !inv.notes.isEmpty()) {
+                const int note = inv.notes.keys().at(upTo(0, inv.notes.size() - 1));
+                TVENTAD::cancelar_documento(3, note, "NC", 1, "ALM1", *conn);
+                TCON_DB::COMMIT(conn.get(), false);
+                inv.notes.remove(note);
+            } else {
+                const qint64 left = inv.amount - inv.credited();
+                const qint64 kind = upTo(0, 3);
+                const qint64 total = kind == 0   ? std::max<qint64>(left, 1)
+                                     : kind == 1 ? upTo(left + 1, left + 5000)
+                                                 : upTo(1, std::max<qint64>(left, 1));
+                const int currency = upTo(0, 9) == 0 ? 1 - inv.currency : inv.currency;
+                TPAGOS pick;
+                pick.VCIA = 1;
+                pick.VTD_OR = 1;
+                pick.VSERIE_OR = "A";
+                pick.VFOLIO_OR = inv.folio;
+                ServiceSale::Request r = note(order({{1, double(total) / 100 / 1.16}}), pick);
+                r.currency = currency;
+                const int counter = TUTILS_DB::GET_FOLIO("Z", 0, *conn);
+                TCON_DB::COMMIT(conn.get(), false);
+                ServiceSale::Stored stored;
+                const QString said = errorOf([&] { stored = save(r); });
+                QString expected = "(no error)";
+                if (!inv.live)
+                    expected = ServiceCreditNote::kNotCreditable.arg("A-" + QString::number(inv.folio));
+                else if (currency != inv.currency)
+                    expected = CreditNoteRoom::kOtherCurrency.arg(currencyName[currency],
+                                                                  "LA FACTURA A-" + QString::number(inv.folio),
+                                                                  currencyName[inv.currency]);
+                else if (total > left)
+                    expected = CreditNoteRoom::kPastLeft.arg(money(total), "LA FACTURA A-" + QString::number(inv.folio),
+                                                             money(std::max<qint64>(left, 0)), money(inv.amount),
+                                                             money(inv.credited()));
+                ASSERT_EQ(said, expected) << "total " << total << " left " << left;
+                if (expected == "(no error)") {
+                    ASSERT_EQ(std::llround(stored.total * 100), total);
+                    inv.notes.insert(stored.folio, total);
+                    const QVariantMap f{{"F", stored.folio}};
+                    EXPECT_EQ(std::llround(readCommitted(path,
+                                                         "SELECT SUM(P.IMPORTE) FROM PAGOS P WHERE P.TIPO_PAGO=3 "
+                                                         "AND P.TIPO_MOV=2 AND P.TD_REL=3 AND P.FOLIO_PAGO=:F",
+                                                         f)
+                                               .toDouble()
+                                           * 100),
+                              total);
+                    EXPECT_EQ(
+                        std::llround(
+                            readCommitted(path, "SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:F", f).toDouble()
+                            * 100),
+                        total);
+                } else {
+                    EXPECT_EQ(TUTILS_DB::GET_FOLIO("Z", 0, *conn), counter) << "no folio taken";
+                    TCON_DB::COMMIT(conn.get(), false);
+                }
+            }
+            QStringList offered, expected;
+            for (const ServiceCreditNote::Invoice& o : ServiceCreditNote::creditable(1, 2, *conn))
+                offered << o.listed();
+            TCON_DB::COMMIT(conn.get(), false);
+            QList<Invoice> newest = invoices;
+            std::reverse(newest.begin(), newest.end());
+            for (const Invoice& i : newest) {
+                const QVariantMap f{{"F", i.folio}};
+                const qint64 inForce = std::llround(
+                    readCommitted(path,
+                                  "SELECT COALESCE(SUM(IMPORTE),0) FROM PAGOS WHERE TIPO_DOC=1 AND SERIE='A' AND "
+                                  "FOLIO=:F AND TIPO_PAGO=3 AND TIPO_MOV=2",
+                                  f)
+                        .toDouble()
+                    * 100);
+                ASSERT_EQ(inForce, i.credited()) << "A-" << i.folio;
+                ASSERT_LE(inForce, i.amount) << "A-" << i.folio;
+                if (i.live && i.amount - i.credited() > 0)
+                    expected << QString("A-%1 POR ACREDITAR %2").arg(i.folio).arg(money(i.amount - i.credited()));
+            }
+            ASSERT_EQ(offered, expected);
+        }
+    }
+}
+
+// Service invoice A-101 of 200.00 and, at once on three workstations, two service notes of 116.00
+// and an office note of 116.00 on it: each fits what it takes alone, no two do. One is stored
+// crediting its 116.00 and the others are refused; the notes in force never credit the invoice more
+// than it carries.
+TEST_F(ServiceSaleTest, NotesOfOneInvoiceSavedAtOnceOnSeveralWorkstationsNeverPassIt)
+{
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const ServiceSale::Stored invoice = save(request(order({{1, 200 / 1.16}}), 0, 1));
+        ASSERT_DOUBLE_EQ(invoice.total, 200);
+        stamp(invoice.folio, "UUID-AT-ONCE-" + QString::number(round));
+        TPAGOS pick;
+        pick.VCIA = 1;
+        pick.VTD_OR = 1;
+        pick.VSERIE_OR = "A";
+        pick.VFOLIO_OR = invoice.folio;
+        const ServiceSale::Request first = note(order({{1, 100}}), pick), second = note(order({{1, 100}}), pick);
+        const ManualDocuments office(
+            [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); }, 1);
+        const auto service = [&](const ServiceSale::Request& r) {
+            return std::async(std::launch::async, [&] { return errorOf([&] { save(r); }); });
+        };
+        auto a = service(first);
+        auto b = service(second);
+        auto c = std::async(std::launch::async, [&] {
+            return errorOf([&] { office.applyCreditNote({1, 1, "A", invoice.folio, "ALM1"}, 116, "CAJA1"); });
+        });
+        const QStringList results{a.get(), b.get(), c.get()};
+        EXPECT_EQ(results.count("(no error)"), 1) << results.join(" | ").toStdString();
+        EXPECT_DOUBLE_EQ(committed(QString("SELECT SUM(IMPORTE) FROM PAGOS WHERE TIPO_DOC=1 AND SERIE='A' AND "
+                                           "FOLIO=%1 AND TIPO_PAGO=3 AND TIPO_MOV=2")
+                                       .arg(invoice.folio))
+                             .toDouble(),
+                         116)
+            << results.join(" | ").toStdString();
+    }
+}
+
+// Service invoice A-101 of 200.00 and a service note of 116.00 measured before its folio; another
+// workstation's office note of 116.00 is stored on it before this one takes its folio. The note is
+// measured again, the invoice held, before its folio: refused saying the 84.00 left, its folio not
+// taken, nothing of it stored.
+TEST_F(ServiceSaleTest, ANoteOvertakenByAnotherWorkstationsNoteIsRefusedBeforeItsFolio)
+{
+    const ServiceSale::Stored invoice = save(request(order({{1, 200 / 1.16}}), 0, 1));
+    stamp(invoice.folio, "UUID-A-101");
+    TPAGOS pick;
+    pick.VCIA = 1;
+    pick.VTD_OR = 1;
+    pick.VSERIE_OR = "A";
+    pick.VFOLIO_OR = invoice.folio;
+    const ServiceSale::Request r = note(order({{1, 100}}), pick);
+    const ManualDocuments office(
+        [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); }, 1);
+    const auto otherWorkstation = [&](const TVENTAGRAL&, TCON_DB&) {
+        office.applyCreditNote({1, 1, "A", invoice.folio, "ALM1"}, 116, "CAJA2");
+    };
+    const int counter = TUTILS_DB::GET_FOLIO("Z", 0, *conn);
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(errorOf([&] {
+                  ServiceSale::save(r, {path, {TestDb::USER_LINE, TestDb::PASSWORD_LINE}}, otherWorkstation);
+              }),
+              "Error: LA NOTA DE CREDITO DE 116.00 PASA LO QUE LA FACTURA A-101 ADMITE TODAVIA EN NOTAS: 84.00 (SU "
+              "IMPORTE 200.00 MENOS 116.00 DE SUS NOTAS DE CREDITO VIGENTES)");
+    EXPECT_EQ(TUTILS_DB::GET_FOLIO("Z", 0, *conn), counter) << "no folio taken";
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3").toInt(), 0);
+    EXPECT_EQ(committed("SELECT SUM(IMPORTE) FROM PAGOS WHERE TIPO_DOC=1 AND TIPO_PAGO=3 AND TIPO_MOV=2").toDouble(),
+              116);
 }
 
 // A service document's order folio is no exit folio: what a sale entered on the exit folio of the

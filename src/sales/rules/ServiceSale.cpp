@@ -9,10 +9,12 @@
 #include "core/data/TprodDao.h"
 #include "finance/rules/CreditNoteRoom.h"
 #include "platform/base/AppError.h"
+#include "platform/db/Conflicts.h"
 #include "platform/db/Query.h"
 #include "sales/data/SalesQueries.h"
 #include "sales/rules/CreditNoteApplication.h"
 #include "sales/rules/SaleCfdiGate.h"
+#include "sales/rules/SaleSave.h"
 #include "sales/rules/ServiceCreditNote.h"
 #include "sales/rules/TVENTAD.h"
 
@@ -350,6 +352,22 @@ TPAGOS requireCreditedInvoice(const Request& request, TCON_DB& conn)
     return ServiceCreditNote::paymentOf(request.cia, request.customer, invoice);
 }
 
+namespace {
+
+// A credit note's invoice, named by the payment record requireCreditedInvoice returned, held (its
+// receivable row locked until the note's transaction ends) and measured once more: a note another
+// workstation stored on it since the first measure is counted, and this one refused before its folio.
+void holdCreditedInvoice(const Request& request, TCON_DB& conn)
+{
+    if (request.document.tipoDoc != CREDIT_NOTE)
+        return;
+    const TPAGOS& invoice = request.payment;
+    CreditNoteRoom::of({request.cia, INVOICE, invoice.VSERIE_OR, invoice.VFOLIO_OR, invoice.VUUID}, conn, true)
+        .require(orderFigures(request, conn).total, request.currency, conn);
+}
+
+}  // namespace
+
 Stored save(const Request& asked, const DirectSaleSave::Database& database, const HeaderCheck& beforeFolio)
 {
     Stored s;
@@ -370,11 +388,16 @@ Stored save(const Request& asked, const DirectSaleSave::Database& database, cons
         return header(request, trial);
     });
     try {
+        SaleSave::inAttempts(own, [&] { holdCreditedInvoice(request, own); });
+    } catch (const std::exception& e) {
+        TCON_DB::ROLLBACK(&own);
+        db::raiseInSpanish(QString(), e);
+    }
+    try {
         if (request.serie.trimmed().isEmpty())
             throw AppError("Error: No existe serie de folios");
         // The counter stands outside the document's transaction: a number once taken stays taken.
         s.folio = takeFolio(request, own);
-        TCON_DB::COMMIT(&own, false);
         inTransaction(own, true, [&] {
             storeLines(request, s, own);
             storeHeader(request, s, own);
