@@ -40,7 +40,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ManualDocumentsTest, FolioAndAmountAreReadAsNumbersOfAtLeastACent)
+TEST_F(ManualDocumentsTest, FolioAndAmountAreReadAsNumbersOfAtLeastACentAtCents)
 {
     const struct {
         QString folio, amount, failure;
@@ -59,6 +59,8 @@ TEST_F(ManualDocumentsTest, FolioAndAmountAreReadAsNumbersOfAtLeastACent)
     const ManualDocuments::Entry entry = ManualDocuments::readEntry("12", "500.5");
     EXPECT_EQ(entry.folio, 12);
     EXPECT_DOUBLE_EQ(entry.amount, 500.5);
+    EXPECT_DOUBLE_EQ(ManualDocuments::readEntry("12", "99.995").amount, 100.0);
+    EXPECT_DOUBLE_EQ(ManualDocuments::readEntry("12", "0.005").amount, 0.01);
 }
 
 TEST_F(ManualDocumentsTest, AnInvoiceFolioTakenInAnotherWarehouseIsRefused)

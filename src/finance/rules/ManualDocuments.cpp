@@ -95,7 +95,8 @@ ManualDocuments::Entry ManualDocuments::readEntry(const QString& folio, const QS
         throw AppError("ERROR: FALTA EL FOLIO O EL IMPORTE FAVOR DE VERIFICARLO");
     Entry entry;
     entry.folio = sysfmt::toIntOrRaise(folio);
-    entry.amount = sysfmt::toFloatOrRaise(amount);
+    // Money is booked at cents: a typed 99.995 is 100.00 on the receivable and on its note.
+    entry.amount = roundHalfAwayFromZero(sysfmt::toFloatOrRaise(amount), 2);
     TCTAXCOB::requireAmount(entry.amount);
     return entry;
 }
