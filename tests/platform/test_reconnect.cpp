@@ -19,10 +19,11 @@
 
 namespace {
 
+// Refused for the lost server: it is gone, or what the unit changed was lost with it (its commit).
 bool isNoServer(const std::exception& e)
 {
     const auto* lost = dynamic_cast<const db::DbError*>(&e);
-    return lost && lost->message() == db::kNoServer;
+    return (lost && lost->message() == db::kNoServer) || dynamic_cast<const db::WorkLost*>(&e);
 }
 
 // Says where the workstation is (a line of its own) and waits for the test's word to go on.
