@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -433,6 +434,76 @@ TEST_F(ReconnectTest, ACommitThatMetTheLossOfWhatTheUnitChangedNeverAnswersAsSto
         EXPECT_EQ(failureOf([&] { TCON_DB::COMMIT(conn.get(), true); }), c.said);
         EXPECT_EQ(conn->DB_ == nullptr, c.said.isEmpty());
         EXPECT_EQ(stored(), "2");
+    }
+}
+
+// A seeded run of a workstation's calls (rows, reads, commits of either form, rollbacks) while
+// the server ends the attachment at random moments; every failure reaches the user, who goes on.
+// Rows typed since the unit began are stored by a commit that answers without error, all of them;
+// a refusal that says the capture was not kept, or the owner's rollback, gives them up; no other
+// answer ever leaves them behind: a commit answers without error only with every row stored, and
+// the database holds exactly the rows such commits stored.
+TEST_F(ReconnectTest, SeededUnitsCutAtRandomAreStoredWholeOrSaidToBeLost)
+{
+    std::mt19937 random(167);
+    QList<int> pending, kept;
+    int next = 10;
+    const auto answer = [&](const std::function<void()>& call) {
+        const QString said = failureOf(call);
+        db::endLostTransactions();  // as the screens' failure helper does
+        EXPECT_TRUE(said.isEmpty() || said == db::kNoServer || said == db::kWorkLost) << said.toStdString();
+        if (said == db::kWorkLost)
+            pending.clear();
+        return said;
+    };
+    const auto expected = [&] {
+        QList<int> ids = kept;
+        std::sort(ids.begin(), ids.end());
+        QStringList texts;
+        for (int id : ids)
+            texts << QString::number(id);
+        return texts.join(',');
+    };
+    for (int step = 0; step < 200; ++step) {
+        SCOPED_TRACE("paso " + std::to_string(step));
+        if (random() % 4 == 0)
+            endAttachments();
+        switch (random() % 10) {
+        case 0:
+        case 1:
+        case 2:
+        case 3: {
+            const int id = next++;
+            if (answer([&] { insert(id); }).isEmpty())
+                pending << id;
+            break;
+        }
+        case 4:
+            answer([&] { attachment(); });
+            break;
+        case 5:
+        case 6:
+        case 7:
+        case 8: {
+            const bool retaining = random() % 2;
+            const QString said = answer([&] {
+                if (retaining)
+                    conn->commitRetaining();
+                else
+                    TCON_DB::COMMIT(conn.get(), false);
+            });
+            if (said.isEmpty()) {
+                kept << pending;
+                pending.clear();
+            }
+            EXPECT_EQ(stored(), expected()) << said.toStdString();
+            break;
+        }
+        default:
+            answer([&] { TCON_DB::ROLLBACK(conn.get()); });
+            pending.clear();
+            break;
+        }
     }
 }
 
