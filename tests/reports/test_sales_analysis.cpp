@@ -298,3 +298,35 @@ TEST_F(SalesAnalysisOnServer, ASearchAfterTheServerEndedTheScreensAttachmentFail
               }),
               "(no error)");
 }
+
+// The rows the export writes live with the screen's attachment. Ended by the server after a
+// search, the export says at most once that the server was lost and then writes the rows shown,
+// never an empty report.
+TEST_F(SalesAnalysisOnServer, TheExportAfterTheServerEndedTheScreensAttachmentWritesTheRowsShown)
+{
+    QTemporaryDir dir;
+    const TMapString settings{{"PATH_COMPARTIDOS", dir.path() + "/"}, {"REPORTES", "REPORTES/"}};
+    ASSERT_TRUE(QDir(dir.path()).mkpath("REPORTES"));
+    SalesByCustomer screen(*conn, "ADMIN");
+    db::Query rows;
+    screen.search(search(), rows);
+    const qsizetype shown = TIBQ_CONV::IBQTOLIST(rows).size();
+    ASSERT_GT(shown, 0);
+    execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+
+    QStringList said;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString failure = errorOf([&] { screen.exportTo(settings, search()); });
+        db::endLostTransactions();
+        if (failure == "(no error)")
+            break;
+        said << failure;
+    }
+    EXPECT_LE(said.size(), 1) << said.join(" | ").toStdString();
+    const QStringList files = QDir(dir.filePath("REPORTES")).entryList({"VENTASXCLIENTE.TXT_*.TXT"});
+    ASSERT_EQ(files.size(), 1);
+    QFile file(dir.filePath("REPORTES/" + files.first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 2 + shown);  // the title, the names and the rows
+}
