@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <tuple>
 
 namespace {
 
@@ -511,4 +512,60 @@ TEST(SuggestedOrderOnServer, DeletingLinesWhenTheServerEndedTheScreensAttachment
     EXPECT_EQ(lines.recordCount(), 3);
     EXPECT_EQ(errorOf([&] { admin.borrarLineas({1, 2}); }), "(no error)");
     EXPECT_EQ(stored(), "3");
+}
+
+// The keys a suggested order loads (CARGA_CLAVES into TMP_CLAVES) to read its products' stock and
+// packages are read back in the same transaction, never the user's work. The server ends that
+// attachment after a load: the next generation says at most once that the server was lost (the
+// screens' failure helper ends the loss), and the one after gives the same rows.
+TEST(SuggestedOrderOnServer, KeysLoadedBeforeTheServerEndedTheAttachmentAreNeverToldAsLostWork)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    const QString path = server.freshCompany("pedido_sug_claves");
+    execCommitted(path, "INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES "
+                        "('PARAM_IDS_ALMACENES_EXISTENCIAS', 'WS', '\"ALM1\"')");
+    for (const QString mat : {"K1", "K2"}) {
+        execCommitted(path, "INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE) VALUES (1, :M, :M)", {{"M", mat}});
+        execCommitted(path,
+                      "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, STATUS, P_COMPRA, UNIDAD) "
+                      "VALUES (1, :M, :CB, :M, 6, 1, 10, 1)",
+                      {{"M", mat}, {"CB", mat + "X6"}});
+    }
+    for (const auto& [folio, mat, quantity] : {std::tuple{1, "K1", 30}, {2, "K2", 12}}) {
+        execCommitted(path,
+                      "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, STATUS, ORIGEN, CLIENTE, USUARIO, "
+                      "FOLIO_SAL, FAC_ALM) VALUES (1, 2, 'A', :F, 1, :D, 0, 'N', 1, 'ADMIN', :F, 'ALM1')",
+                      {{"F", folio}, {"D", SuggestedOrderFixture::END.addDays(-1)}});
+        execCommitted(path,
+                      "INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, NOMBRE, CANTIDAD, PRECIO, IVA, "
+                      "TOTALMIVA, FACTOR_CONV, CB, CVE_UNIDAD) VALUES (1, 2, 'A', :F, 1, :M, :M, :Q, 1, 0, 1, 1, "
+                      "'X', 1)",
+                      {{"F", folio}, {"M", mat}, {"Q", quantity}});
+    }
+    TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    const auto order = [&] {
+        TListMapString rows = generate(conn);
+        TPED_SUG_BUSINESS::fillCB(rows, conn);
+        return rows;
+    };
+    const TListMapString first = order();
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first[0].value("CB"), "K1X6");
+    execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+
+    QStringList said;
+    TListMapString again;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString failure = errorOf([&] { again = order(); });
+        db::endLostTransactions();
+        if (failure == "(no error)")
+            break;
+        said << failure;
+    }
+    EXPECT_LE(said.size(), 1) << said.join(" | ").toStdString();
+    for (const QString& failure : said)
+        EXPECT_EQ(failure, db::kNoServer);
+    EXPECT_EQ(again, first);
 }

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +20,11 @@
 
 namespace {
 
+// Refused for the lost server: it is gone, or what the unit changed was lost with it (its commit).
 bool isNoServer(const std::exception& e)
 {
     const auto* lost = dynamic_cast<const db::DbError*>(&e);
-    return lost && lost->message() == db::kNoServer;
+    return (lost && lost->message() == db::kNoServer) || dynamic_cast<const db::WorkLost*>(&e);
 }
 
 // Says where the workstation is (a line of its own) and waits for the test's word to go on.
@@ -348,6 +350,163 @@ TEST_F(ReconnectTest, AnEndedAttachmentIsTakenUpAgainAndNoUnitIsStoredInPart)
     EXPECT_EQ(stored(), "1,4,6");
 }
 
+// A unit's commit, either form, meets the end of its attachment. When the unit had changed rows
+// the commit says that what was captured was not kept, and so does every retry of it, also after
+// the failure reached the user: none answers as if something were stored. A unit that only read
+// is told once that the server was lost, and nothing was kept from it. Once its owner rolls it
+// back, or runs its next statement, the next unit stores. Closing the connection says nothing more,
+// and closes after a read whatever the server answers.
+TEST_F(ReconnectTest, ACommitThatMetTheLossOfWhatTheUnitChangedNeverAnswersAsStoredHoweverOftenTried)
+{
+    const auto commit = [&] { TCON_DB::COMMIT(conn.get(), false); };
+    const auto retaining = [&] { conn->commitRetaining(); };
+    const auto rollback = [&] { TCON_DB::ROLLBACK(conn.get()); };
+    struct Case {
+        const char* name;
+        bool changed;
+        std::function<void()> commit;
+        std::function<void()> owner;  // what the owner does after the retries
+        bool rollsBack;
+    };
+    const QList<Case> cases{
+        {"COMMIT", true, commit, [] {}, false},
+        {"COMMIT RETAINING", true, retaining, [] {}, false},
+        {"COMMIT, luego ROLLBACK", true, commit, rollback, true},
+        {"COMMIT RETAINING, luego ROLLBACK RETAINING", true, retaining, [&] { conn->rollbackRetaining(); }, true},
+        {"lectura, COMMIT", false, commit, [] {}, true},
+        {"lectura, COMMIT RETAINING", false, retaining, [] {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        execCommitted(path, "DELETE FROM R");
+        if (c.changed)
+            insert(1);
+        else
+            attachment();
+        endAttachments();
+        const QString lost = c.changed ? db::kWorkLost : QString();
+        EXPECT_EQ(failureOf(c.commit), c.changed ? db::kWorkLost : db::kNoServer);
+        for (int retry = 0; retry < 2; ++retry) {
+            db::endLostTransactions();  // as a screen does once the failure reached the user
+            EXPECT_EQ(failureOf(commit), lost);
+            EXPECT_EQ(failureOf(retaining), lost);
+        }
+        EXPECT_EQ(stored(), "");
+        c.owner();
+        EXPECT_EQ(failureOf(c.commit), c.rollsBack ? QString() : lost);
+        insert(2);
+        c.commit();
+        EXPECT_EQ(stored(), "2");
+        commit();
+    }
+    // Closing the connection (as a screen that goes away does): a unit refused already, or one that
+    // only read, closes quietly; one whose changed rows were lost is refused.
+    struct Closing {
+        const char* name;
+        std::function<void()> before;
+        QString said;
+    };
+    const QList<Closing> closings{
+        {"rechazada",
+         [&] {
+             insert(3);
+             endAttachments();
+             EXPECT_EQ(failureOf(commit), db::kWorkLost);
+         },
+         QString()},
+        {"lectura",
+         [&] {
+             attachment();
+             endAttachments();
+         },
+         QString()},
+        {"renglon",
+         [&] {
+             insert(4);
+             endAttachments();
+         },
+         db::kWorkLost},
+    };
+    for (const Closing& c : closings) {
+        SCOPED_TRACE(c.name);
+        conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        c.before();
+        EXPECT_EQ(failureOf([&] { TCON_DB::COMMIT(conn.get(), true); }), c.said);
+        EXPECT_EQ(conn->DB_ == nullptr, c.said.isEmpty());
+        EXPECT_EQ(stored(), "2");
+    }
+}
+
+// A seeded run of a workstation's calls (rows, reads, commits of either form, rollbacks) while
+// the server ends the attachment at random moments; every failure reaches the user, who goes on.
+// Rows typed since the unit began are stored by a commit that answers without error, all of them;
+// a refusal that says the capture was not kept, or the owner's rollback, gives them up; no other
+// answer ever leaves them behind: a commit answers without error only with every row stored, and
+// the database holds exactly the rows such commits stored.
+TEST_F(ReconnectTest, SeededUnitsCutAtRandomAreStoredWholeOrSaidToBeLost)
+{
+    std::mt19937 random(167);
+    QList<int> pending, kept;
+    int next = 10;
+    const auto answer = [&](const std::function<void()>& call) {
+        const QString said = failureOf(call);
+        db::endLostTransactions();  // as the screens' failure helper does
+        EXPECT_TRUE(said.isEmpty() || said == db::kNoServer || said == db::kWorkLost) << said.toStdString();
+        if (said == db::kWorkLost)
+            pending.clear();
+        return said;
+    };
+    const auto expected = [&] {
+        QList<int> ids = kept;
+        std::sort(ids.begin(), ids.end());
+        QStringList texts;
+        for (int id : ids)
+            texts << QString::number(id);
+        return texts.join(',');
+    };
+    for (int step = 0; step < 200; ++step) {
+        SCOPED_TRACE("paso " + std::to_string(step));
+        if (random() % 4 == 0)
+            endAttachments();
+        switch (random() % 10) {
+        case 0:
+        case 1:
+        case 2:
+        case 3: {
+            const int id = next++;
+            if (answer([&] { insert(id); }).isEmpty())
+                pending << id;
+            break;
+        }
+        case 4:
+            answer([&] { attachment(); });
+            break;
+        case 5:
+        case 6:
+        case 7:
+        case 8: {
+            const bool retaining = random() % 2;
+            const QString said = answer([&] {
+                if (retaining)
+                    conn->commitRetaining();
+                else
+                    TCON_DB::COMMIT(conn.get(), false);
+            });
+            if (said.isEmpty()) {
+                kept << pending;
+                pending.clear();
+            }
+            EXPECT_EQ(stored(), expected()) << said.toStdString();
+            break;
+        }
+        default:
+            answer([&] { TCON_DB::ROLLBACK(conn.get()); });
+            pending.clear();
+            break;
+        }
+    }
+}
+
 // With the server down every try says in Spanish that it cannot be reached; with the server back
 // the next one goes on.
 TEST_F(ReconnectTest, AServerThatIsDownIsSaidInSpanishAndTheNextTryAfterItsReturnGoesOn)
@@ -562,29 +721,31 @@ TEST_F(ReconnectTest, WhatATransactionKeptAcrossTheUsersActionsHeldDecidesWhethe
 }
 
 // Rows a unit changed were lost with the attachment. Its owner rolls the unit back (either form)
-// and starts over, or hears of the loss from its own commit: nothing is refused after. An owner
-// that goes on without either is refused once, whatever it does next.
+// and starts over, or hears of the loss from its own commit, which says that what was captured was
+// not kept: nothing is refused after. An owner that goes on without either is refused once,
+// whatever it does next.
 TEST_F(ReconnectTest, AnOwnerThatRollsBackALostUnitStartsOverAndOneThatGoesOnIsTold)
 {
     struct Case {
         const char* after;
         std::function<void()> meets;  // the call that meets the loss
+        QString said;                 // what it says
         std::function<void()> owner;
         bool refused;
     };
     const auto nextInsert = [&] { insert(3); };
     const QList<Case> cases{
-        {"ROLLBACK", nextInsert, [&] { TCON_DB::ROLLBACK(conn.get()); }, false},
-        {"ROLLBACK RETAINING", nextInsert, [&] { conn->rollbackRetaining(); }, false},
-        {"COMMIT", [&] { TCON_DB::COMMIT(conn.get(), false); }, [] {}, false},
-        {"nada", nextInsert, [] {}, true},
+        {"ROLLBACK", nextInsert, db::kNoServer, [&] { TCON_DB::ROLLBACK(conn.get()); }, false},
+        {"ROLLBACK RETAINING", nextInsert, db::kNoServer, [&] { conn->rollbackRetaining(); }, false},
+        {"COMMIT", [&] { TCON_DB::COMMIT(conn.get(), false); }, db::kWorkLost, [] {}, false},
+        {"nada", nextInsert, db::kNoServer, [] {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.after);
         execCommitted(path, "DELETE FROM R");
         insert(2);
         endAttachments();
-        EXPECT_EQ(failureOf(c.meets), db::kNoServer);
+        EXPECT_EQ(failureOf(c.meets), c.said);
         c.owner();
         db::endLostTransactions();
         EXPECT_EQ(failureOf([&] { insert(4); }), c.refused ? db::kWorkLost : QString());

@@ -34,12 +34,18 @@ protected:
 
     void SetUp() override
     {
-        path = TestDb::freshCopy(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        path = freshDatabase();
         conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
         for (const auto& [key, name] : {std::pair{"P1", "ARROZ"}, {"P2", "FRIJOL"}})
             exec("UPDATE OR INSERT INTO PRODUCTO_GRAL (CIA, MATERIAL, NOMBRE) VALUES (1, :M, :N) MATCHING (CIA, "
                  "MATERIAL)",
                  {{"M", key}, {"N", name}});
+    }
+
+    // The company database: an embedded copy unless a fixture serves one.
+    virtual QString freshDatabase()
+    {
+        return TestDb::freshCopy(::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
 
     void exec(const QString& sql, const QVariantMap& params = {}) { execSql(*conn, sql, params); }

@@ -5,7 +5,10 @@
 #include "reports/rules/SalesByCustomer.h"
 #include "reports/rules/SalesBySeller.h"
 #include "reports/rules/TvXCBusiness.h"
+#include "platform/db/DbError.h"
+#include "platform/db/LostTransactions.h"
 #include "support/TestErrors.h"
+#include "support/TestServer.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -60,6 +63,22 @@ protected:
             rows.insert(row.value("NOMBRE_CLIENTE"), row);
         return rows;
     }
+};
+
+// The same company served by the private server, whose attachments can be ended.
+class SalesAnalysisOnServer : public SalesAnalysisTest {
+protected:
+    void SetUp() override
+    {
+        if (!TestServer::installed())
+            GTEST_SKIP() << "sin servidor Firebird";
+        server = std::make_unique<TestServer>();
+        SalesAnalysisTest::SetUp();
+    }
+    void TearDown() override { conn.reset(); }  // before the server stops
+    QString freshDatabase() override { return server->freshCompany("ventas_cliente_servidor"); }
+
+    std::unique_ptr<TestServer> server;
 };
 
 }  // namespace
@@ -242,4 +261,72 @@ TEST_F(SalesAnalysisTest, SalesPerSeller)
     const SalesBySeller::Totals none = SalesBySeller::totals({});
     EXPECT_EQ(none.count, 0);
     EXPECT_DOUBLE_EQ(none.average, 0);
+}
+
+// The rows a search writes are the screen's own, read back at once, never the user's work. After
+// the server ended the screen's attachment, in either mode, a search says at most once that the
+// server was lost (the screens' failure helper ends the loss) and the next one shows the rows;
+// closing the screen then deletes them without a word.
+TEST_F(SalesAnalysisOnServer, ASearchAfterTheServerEndedTheScreensAttachmentFailsAtMostOnce)
+{
+    SalesByCustomer screen(*conn, "ADMIN");
+    db::Query rows;
+    for (const bool grouped : {true, false}) {
+        SCOPED_TRACE(grouped ? "AGRUPADO" : "FOLIOS");
+        SalesByCustomer::Search s = search(true);
+        s.grouped = grouped;
+        screen.search(s, rows);
+        const qsizetype expected = TIBQ_CONV::IBQTOLIST(rows).size();
+        ASSERT_GT(expected, 0);
+        execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        QStringList said;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const QString failure = errorOf([&] { screen.search(s, rows); });
+            db::endLostTransactions();
+            if (failure == "(no error)")
+                break;
+            said << failure;
+        }
+        EXPECT_LE(said.size(), 1) << said.join(" | ").toStdString();
+        for (const QString& failure : said)
+            EXPECT_EQ(failure, db::kNoServer);
+        EXPECT_EQ(TIBQ_CONV::IBQTOLIST(rows).size(), expected);
+    }
+    EXPECT_EQ(errorOf([&] {
+                  screen.close();
+                  commit();
+              }),
+              "(no error)");
+}
+
+// The rows the export writes live with the screen's attachment. Ended by the server after a
+// search, the export says at most once that the server was lost and then writes the rows shown,
+// never an empty report.
+TEST_F(SalesAnalysisOnServer, TheExportAfterTheServerEndedTheScreensAttachmentWritesTheRowsShown)
+{
+    QTemporaryDir dir;
+    const TMapString settings{{"PATH_COMPARTIDOS", dir.path() + "/"}, {"REPORTES", "REPORTES/"}};
+    ASSERT_TRUE(QDir(dir.path()).mkpath("REPORTES"));
+    SalesByCustomer screen(*conn, "ADMIN");
+    db::Query rows;
+    screen.search(search(), rows);
+    const qsizetype shown = TIBQ_CONV::IBQTOLIST(rows).size();
+    ASSERT_GT(shown, 0);
+    execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+
+    QStringList said;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString failure = errorOf([&] { screen.exportTo(settings, search()); });
+        db::endLostTransactions();
+        if (failure == "(no error)")
+            break;
+        said << failure;
+    }
+    EXPECT_LE(said.size(), 1) << said.join(" | ").toStdString();
+    const QStringList files = QDir(dir.filePath("REPORTES")).entryList({"VENTASXCLIENTE.TXT_*.TXT"});
+    ASSERT_EQ(files.size(), 1);
+    QFile file(dir.filePath("REPORTES/" + files.first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 2 + shown);  // the title, the names and the rows
 }

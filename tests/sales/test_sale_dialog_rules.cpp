@@ -14,6 +14,7 @@
 #include "sales/rules/TVENTAD.h"
 #include "sales/rules/TVENTAEXTRADATAIMP.h"
 #include "support/TestServer.h"
+#include <random>
 
 namespace {
 
@@ -223,4 +224,87 @@ TEST_F(SaleDialogRulesOnServer, CalculatorLinesLostWithTheServerAreNeverStoredIn
     add("1");
     TCON_DB::COMMIT(conn.get(), false);
     EXPECT_EQ(stored(), 2);
+}
+
+// The calculator's line waits in the sale's transaction when the server ends that attachment; the
+// sale's commit (as the sale screen commits when the calculator closes) meets the loss: it says
+// that the line was not kept, and so does the same commit tried again. Typed again, the line is
+// stored by the next commit.
+TEST_F(SaleDialogRulesOnServer, CalculatorLinesLostAtTheSalesCommitAreNeverSaidToBeStored)
+{
+    AreaCalculator calc(*conn, 1, 4);
+    const TMATERIA vidrio = sale_dialog_data::product("000300");
+    const auto stored = [&] {
+        return readCommitted(path, "SELECT COUNT(*) FROM SAL_PROD WHERE FOLIO=:F", {{"F", calc.folio()}}).toInt();
+    };
+    calc.addLine(vidrio, AreaCalculator::compute("1", "50", "40"));
+    execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+
+    EXPECT_EQ(raised([&] { TCON_DB::COMMIT(conn.get(), false); }), KeptWork::MSG_LOST);
+    db::endLostTransactions();  // as the screens' failure helper does
+    EXPECT_EQ(raised([&] { TCON_DB::COMMIT(conn.get(), false); }), KeptWork::MSG_LOST);
+    EXPECT_EQ(stored(), 0);
+
+    calc.addLine(vidrio, AreaCalculator::compute("1", "50", "40"));
+    EXPECT_EQ(raised([&] { TCON_DB::COMMIT(conn.get(), false); }), QString());
+    EXPECT_EQ(stored(), 1);
+}
+
+// Rounds of a few calculator lines and the sale's commit, tried once to three times, while the
+// server ends the attachment before a random line, before the commit or not at all; after each
+// failure the user goes on (the screens' failure helper ends the loss). Lines typed are stored
+// unless the user read that they were lost: a commit that answers without error has stored every
+// line typed since the user last read so, one that fails stored none, and at the end of a round
+// what is stored is what the user was not told was lost.
+TEST_F(SaleDialogRulesOnServer, SeededCommitsAnswerWithoutErrorOnlyWithEveryLineTypedStored)
+{
+    const TMATERIA vidrio = sale_dialog_data::product("000300");
+    std::mt19937 random(167);
+    for (int round = 0; round < 24; ++round) {
+        AreaCalculator calc(*conn, 1, 0);
+        const int typed = 1 + int(random() % 4);
+        const int cut = int(random() % (typed + 2));  // before that line; typed: before the commit; beyond: none
+        const int tries = 1 + int(random() % 3);
+        SCOPED_TRACE(QString("vuelta %1: %2 renglones, corte en %3, %4 intentos")
+                         .arg(round)
+                         .arg(typed)
+                         .arg(cut)
+                         .arg(tries)
+                         .toStdString());
+        const auto endAttachments = [&] {
+            execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        };
+        const auto stored = [&] {
+            return readCommitted(path, "SELECT COUNT(*) FROM SAL_PROD WHERE FOLIO=:F", {{"F", calc.folio()}}).toInt();
+        };
+        int pending = 0;  // lines typed that the user was not told were lost
+        QStringList said;
+        const auto failed = [&](const QString& failure) {
+            if (failure.isEmpty())
+                return false;
+            EXPECT_TRUE(failure == db::kNoServer || failure == KeptWork::MSG_LOST) << failure.toStdString();
+            said << failure;
+            if (failure == KeptWork::MSG_LOST)
+                pending = 0;
+            db::endLostTransactions();
+            return true;
+        };
+        for (int line = 0; line < typed; ++line) {
+            if (line == cut)
+                endAttachments();
+            if (!failed(raised([&] { calc.addLine(vidrio, AreaCalculator::compute("2", "30", "20")); })))
+                ++pending;
+        }
+        if (cut == typed)
+            endAttachments();
+        for (int t = 0; t < tries; ++t) {
+            const int before = pending;
+            const QString answer = raised([&] { TCON_DB::COMMIT(conn.get(), false); });
+            if (failed(answer))
+                EXPECT_EQ(stored(), 0) << answer.toStdString();
+            else
+                EXPECT_EQ(stored(), before) << said.join(" | ").toStdString();
+        }
+        EXPECT_EQ(stored(), pending) << said.join(" | ").toStdString();
+    }
 }

@@ -53,7 +53,8 @@ void IdleConnections::give(std::unique_ptr<TCON_DB> conn)
 {
     if (!conn)
         return;
-    const bool clean = conn->DB_ && conn->DB_->connected() && conn->DBT_ && !conn->DBT_->inTransaction();
+    const bool clean = conn->DB_ && conn->DB_->connected() && conn->DBT_ && !conn->DBT_->inTransaction()
+                       && !conn->DBT_->unstored();
     auto& kept = idle();
     int sameDatabase = 0;
     for (const auto& k : kept)

@@ -96,15 +96,15 @@ void TCON_DB::COMMIT(TCON_DB* CONN, bool CLOSE_)
 {
     if (!CONN)
         return;
-    if (CONN->DB_ && CONN->DBT_ && CONN->DBT_->inTransaction())
-        CONN->DBT_->commit();
     if (CLOSE_)
-        CLOSE_CONN(CONN);
+        return CLOSE_CONN(CONN);  // it commits what is pending
+    if (CONN->DB_ && CONN->DBT_ && (CONN->DBT_->inTransaction() || CONN->DBT_->unstored()))
+        CONN->DBT_->commit();
 }
 
 void TCON_DB::ROLLBACK(TCON_DB* CONN)
 {
-    if (CONN && CONN->DBT_ && CONN->DBT_->inTransaction())
+    if (CONN && CONN->DBT_ && (CONN->DBT_->inTransaction() || CONN->DBT_->unstored()))
         CONN->DBT_->rollback();
 }
 
@@ -113,8 +113,17 @@ void TCON_DB::CLOSE_CONN(TCON_DB* CONN)
     if (!CONN)
         return;
     if (CONN->DB_) {
-        if (CONN->DBT_ && CONN->DBT_->inTransaction())
-            CONN->DBT_->commit();
+        // A unit refused already (unstored) has nothing left to say or store. One that changed
+        // nothing lost nothing with the server: the connection goes whatever the server answers, as
+        // a screen that only read closes. One whose changed rows were lost is refused (WorkLost).
+        if (CONN->DBT_ && CONN->DBT_->inTransaction()) {
+            try {
+                CONN->DBT_->commit();
+            } catch (const db::DbError& e) {
+                if (!e.isConnectionLost())
+                    throw;
+            }
+        }
         if (CONN->DB_->connected())
             CONN->DB_->disconnect();
     }
@@ -124,13 +133,13 @@ void TCON_DB::CLOSE_CONN(TCON_DB* CONN)
 
 void TCON_DB::commitRetaining()
 {
-    if (DBT_->inTransaction())
+    if (DBT_->inTransaction() || DBT_->unstored())
         DBT_->commitRetaining();
 }
 
 void TCON_DB::rollbackRetaining()
 {
-    if (DBT_->inTransaction())
+    if (DBT_->inTransaction() || DBT_->unstored())
         DBT_->rollbackRetaining();
 }
 

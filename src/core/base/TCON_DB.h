@@ -30,10 +30,14 @@ public:
     db::Script script();
     db::StoredProc storedProc(const QString& name);
 
-    // Commits an active transaction; with CLOSE_ the connection is closed too.
+    // Commits an active transaction; with CLOSE_ the connection is closed too (CLOSE_CONN). A unit
+    // whose changed rows were lost with the server is refused (WorkLost), and so is a retry with
+    // nothing run since (db::Transaction::unstored).
     static void COMMIT(TCON_DB* CONN, bool CLOSE_);
     static void ROLLBACK(TCON_DB* CONN);
-    // Commits what is pending, disconnects and frees DB_ and DBT_ (the object itself stays).
+    // Commits what is pending, disconnects and frees DB_ and DBT_ (the object itself stays). Raises
+    // only when rows the unit changed were lost with the server (WorkLost) or the commit failed
+    // otherwise: a unit refused already, or one that only read, closes quietly on a lost server.
     static void CLOSE_CONN(TCON_DB* CONN);
     // The program is ending at once: every connection still open rolls back what it has not
     // committed and disconnects.

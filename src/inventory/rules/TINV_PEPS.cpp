@@ -7,15 +7,29 @@
 #include "platform/base/AppError.h"
 #include "platform/base/HostName.h"
 #include "platform/db/DbError.h"
+#include "platform/db/LostTransactions.h"
 #include "platform/db/Query.h"
 #include "platform/db/StoredProc.h"
 #include <QRegularExpression>
 #include <algorithm>
+#include <ibase.h>
 #include <chrono>
 #include <random>
 #include <thread>
 
 namespace {
+
+// Commits layer work. Lost with the server it is still on record (its pending record, or the
+// document it belongs to) and posted again later: the user and the log read that the server was
+// lost, never that a capture must be made again.
+void commitLayers(TCON_DB* conn, bool close)
+{
+    try {
+        TCON_DB::COMMIT(conn, close);
+    } catch (const db::WorkLost&) {
+        throw db::DbError(db::kNoServer, 0, isc_lost_db_connection);
+    }
+}
 
 // The server's time for an error row; the workstation's when the server cannot be asked.
 QDateTime serverNow(TCON_DB* conn)
@@ -236,7 +250,7 @@ QString TINV_PEPS::EXEC_INVPEPS(const TLIST_INV_PEPS& LIST_MAT_PEPS)
         }
         try {
             statements_.reset();
-            TCON_DB::COMMIT(CONN, true);
+            commitLayers(CONN, true);
             return QString();
         } catch (const std::exception& e) {
             const QString result = kWarning + errorText(e);
@@ -258,13 +272,13 @@ QString TINV_PEPS::EXEC_PENDIENTE(qint64 LOTE, const TLIST_INV_PEPS& ROWS, bool*
             // and then finds nothing left to do.
             st.done.bind("VLOTE", LOTE).exec();
             if (st.done.rowsAffected() == 0) {
-                TCON_DB::COMMIT(CONN, false);
+                commitLayers(CONN, false);
                 return QString();
             }
             postRows(ROWS);
             if (beforePendingCommit)
                 beforePendingCommit();
-            TCON_DB::COMMIT(CONN, false);
+            commitLayers(CONN, false);
             if (posted)
                 *posted = true;
             return QString();

@@ -56,16 +56,19 @@ TMapString newRow(const QString& producto, const QString& nombre, double total)
 }
 
 // Loads the keys into the transaction's key table TMP_CLAVES (emptied first), a few thousand
-// per call, for the statements that join them as "TMP_CLAVES K".
+// per call, for the statements that join them as "TMP_CLAVES K". They are read back, not the
+// user's work: a transaction holding them lost nothing of his with the server.
 void loadKeys(TCON_DB& conn, const QStringList& keys)
 {
     db::Query clear;
     conn.SET_PROPERTIES(clear);
     clear.setSQL("DELETE FROM TMP_CLAVES");
+    clear.setStoresNothing(true);
     clear.exec();
     db::Query load;
     conn.SET_PROPERTIES(load);
     load.setSQL("EXECUTE PROCEDURE CARGA_CLAVES(:LISTA)");
+    load.setStoresNothing(true);
     QString packed;
     const auto flush = [&] {
         load.bind("LISTA", packed);

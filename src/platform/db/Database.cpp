@@ -276,7 +276,7 @@ void Database::disconnect()
 {
     lost_ = false;
     for (Transaction* t : transactions_) {
-        t->lost_ = t->workLost_ = false;
+        t->lost_ = t->workLost_ = t->unstored_ = false;
         lossEnded(t);
     }
     if (!attachment_)
@@ -438,6 +438,7 @@ void Transaction::start()
     } catch (const FbException& e) {
         database_->raise(e);
     }
+    unstored_ = false;  // the unit lost before is over: this is the next one
 }
 
 QByteArray Transaction::parameterBlock(const QStringList& params)
@@ -486,21 +487,17 @@ void Transaction::closeCursors()
         q->close();
 }
 
-// Ends (or, retaining, renews) the running transaction with one of the client's calls.
-void Transaction::finish(void (ITransaction::*call)(ThrowStatusWrapper*), bool ends)
+// Ends (or, retaining, renews) the running transaction with one of the client's calls. One that
+// meets the loss of its attachment is over, whichever the call (endLostUnit).
+void Transaction::finish(void (ITransaction::*call)(ThrowStatusWrapper*), bool ends, bool commits)
 {
     if (!handle_)
         throw DbError("La transacción no está activa");
     if (ends) {
         closeCursors();
-        // A cursor that found the attachment ended dropped the transaction with it: ended as a
-        // commit or rollback that meets the loss itself is.
-        if (!handle_) {
-            workLost_ = false;
-            if (std::exchange(lost_, false))
-                lossEnded(this);
-            raiseLost();
-        }
+        // A cursor that found the attachment ended dropped the transaction with it.
+        if (!handle_)
+            endLostUnit(commits);
     }
     try {
         fb::Status st;
@@ -517,49 +514,60 @@ void Transaction::finish(void (ITransaction::*call)(ThrowStatusWrapper*), bool e
         try {
             database_->raise(e);
         } catch (const DbError&) {
-            // Ended, if only by the failure, which tells its owner that nothing of it was stored.
-            if (ends && std::exchange(lost_, false)) {
-                workLost_ = false;
-                lossEnded(this);
-            }
+            if (lost_ && (ends || commits))
+                endLostUnit(commits);
             throw;
         }
     }
 }
 
+// The unit met the loss of its attachment as it ended: it is over, the failure telling its owner
+// that nothing of it was stored. A commit that lost rows the unit had changed says that what was
+// captured was not kept, and so does every later commit of it (refuseLostWork).
+void Transaction::endLostUnit(bool commits)
+{
+    const bool workLost = std::exchange(workLost_, false);
+    if (std::exchange(lost_, false))
+        lossEnded(this);
+    if (commits && workLost)
+        refuseLostWork();
+    raiseLost();
+}
+
 void Transaction::commit()
 {
-    if (workLost_)
+    if (workLost_ || unstored_)
         refuseLostWork();
     if (std::exchange(lost_, false)) {
         lossEnded(this);
         raiseLost();
     }
-    finish(&ITransaction::commit<ThrowStatusWrapper>, true);
+    finish(&ITransaction::commit<ThrowStatusWrapper>, true, true);
 }
 
 void Transaction::commitRetaining()
 {
-    if (workLost_)
+    if (workLost_ || unstored_)
         refuseLostWork();
     if (lost_)
         raiseLost();
-    finish(&ITransaction::commitRetaining<ThrowStatusWrapper>, false);
+    finish(&ITransaction::commitRetaining<ThrowStatusWrapper>, false, true);
 }
 
 // A transaction lost with its attachment was rolled back by the server.
 void Transaction::rollback()
 {
     // Whatever it lost, its owner knows: it starts over.
+    const bool unstored = std::exchange(unstored_, false);
     const bool workLost = std::exchange(workLost_, false);
     if (std::exchange(lost_, false)) {
         lossEnded(this);
         return;
     }
-    if (workLost)
+    if (workLost || unstored)
         return;  // its loss was ended already and nothing ran since
     try {
-        finish(&ITransaction::rollback<ThrowStatusWrapper>, true);
+        finish(&ITransaction::rollback<ThrowStatusWrapper>, true, false);
     } catch (const DbError& e) {
         if (!e.isConnectionLost())
             throw;
@@ -568,11 +576,11 @@ void Transaction::rollback()
 
 void Transaction::rollbackRetaining()
 {
-    if (lost_ || workLost_) {
+    if (lost_ || workLost_ || unstored_) {
         rollback();
         return;
     }
-    finish(&ITransaction::rollbackRetaining<ThrowStatusWrapper>, false);
+    finish(&ITransaction::rollbackRetaining<ThrowStatusWrapper>, false, false);
 }
 
 // The failure that met the loss reached the user. Rows it changed stay lost for its next statement
@@ -589,10 +597,12 @@ void Transaction::endLoss()
 void Transaction::raiseLost() { throw DbError(kNoServer, 0, isc_lost_db_connection); }
 
 // Rows it changed were lost with the attachment and its owner did not roll it back: it ends here
-// (nothing runs in it since the loss), and what the owner does next starts a new one.
+// (nothing runs in it since the loss). Its commits keep saying so, for nothing of it is stored,
+// until its owner rolls it back or its next statement starts a new one.
 void Transaction::refuseLostWork()
 {
     workLost_ = false;
+    unstored_ = true;
     if (std::exchange(lost_, false))
         lossEnded(this);
     throw WorkLost(kWorkLost);

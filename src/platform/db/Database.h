@@ -30,7 +30,8 @@ class Query;
 // is rolled back, so no part of a unit is ever run again on its own. One that had changed rows
 // never stores what comes after the loss alone: until its owner rolls it back, its commit, and its
 // next statement once the loss was ended (endLostTransactions), are refused with WorkLost and end
-// it (LostTransactions.h).
+// it (LostTransactions.h); a commit that meets the loss itself is refused the same way, and no later
+// commit of such a unit answers as if it were stored (Transaction::unstored).
 class Database {
 public:
     // Seconds a server may take to answer a connection before it counts as not answering.
@@ -118,6 +119,10 @@ public:
     void start();
     // Running, or lost with its attachment and not rolled back or refused yet.
     bool inTransaction() const { return handle_ != nullptr || lost_ || workLost_; }
+    // Rows it changed were lost with the attachment and a commit said so (WorkLost); nothing ran
+    // since: nothing of the unit is stored, and each commit of it is refused the same way until
+    // its owner rolls it back or runs its next statement.
+    bool unstored() const { return unstored_; }
     void commit();
     void commitRetaining();
     // Rolled back by its owner, whichever form, a transaction lost with its attachment starts over.
@@ -134,7 +139,8 @@ private:
     void add(Query* q) { queries_.push_back(q); }
     void remove(Query* q);
     void closeCursors();
-    void finish(void (Firebird::ITransaction::*call)(Firebird::ThrowStatusWrapper*), bool ends);
+    void finish(void (Firebird::ITransaction::*call)(Firebird::ThrowStatusWrapper*), bool ends, bool commits);
+    [[noreturn]] void endLostUnit(bool commits);
     void forget();   // the attachment is gone: drop the handle without a call
     void endLoss();  // the failure reached the user: ends the loss, not a loss of work
     [[noreturn]] void raiseLost();
@@ -150,6 +156,7 @@ private:
     bool lost_ = false;           // its attachment was lost while it ran
     bool worked_ = false;         // changed rows not yet committed or rolled back
     bool workLost_ = false;       // rows it changed were lost with the attachment: refused until rolled back
+    bool unstored_ = false;       // refused so (WorkLost) and nothing ran since: its commits are refused
 };
 
 // Ends the client's work before the process ends: open attachments are closed and the

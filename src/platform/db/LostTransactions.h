@@ -11,7 +11,10 @@ class Transaction;
 // across a user's actions may never roll it back: a failure that reached the user ends it instead.
 // Ending it so does not forget rows it had changed: until its owner rolls it back (it starts
 // over) its next statement or commit is refused with WorkLost, so that what comes after the loss
-// is never stored without what came before, unless its owner takes the lost work up itself.
+// is never stored without what came before, unless its owner takes the lost work up itself. A
+// commit that meets the loss of changed rows itself is refused with WorkLost too, and a unit so
+// refused answers every later commit the same way until its owner rolls it back or runs its next
+// statement: no retry of its commit ever says that it was stored.
 
 // What a user reads when rows a transaction had changed were lost with its attachment.
 inline const QString kWorkLost =

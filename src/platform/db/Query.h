@@ -30,9 +30,10 @@ public:
 
     // Off, the text is sent as written (":" is not a parameter mark), as PSQL blocks need.
     void setParamCheck(bool on) { paramCheck_ = on; }
-    // On, the statement changes nothing a commit stores (a procedure that only reads, or moves a
-    // counter, which no transaction keeps): its transaction lost with the attachment lost no work
-    // by it. A statement that is not a read counts as changing rows unless said so.
+    // On, the statement changes nothing a commit stores for the user (a procedure that only reads,
+    // or moves a counter, which no transaction keeps; rows of a work table a screen fills only to
+    // read them back): its transaction lost with the attachment lost no work by it. A statement
+    // that is not a read counts as changing rows unless said so.
     void setStoresNothing(bool on) { storesNothing_ = on; }
     void setSQL(const QString& sql);
     const QString& sql() const { return sql_; }

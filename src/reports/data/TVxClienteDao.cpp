@@ -2,11 +2,15 @@
 #include "core/base/TCON_DB.h"
 #include "platform/db/Query.h"
 
+// The rows of the work table are the screen's to read back, not the user's work: a transaction
+// holding them lost nothing of his with the server (db::Query::setStoresNothing).
+
 void TVxClienteDao::delId(int id, TCON_DB& CONN)
 {
     db::Query q;
     CONN.SET_PROPERTIES(q);
     q.setSQL("DELETE FROM TREPORTVENTASXUTILIDAD WHERE ID=:VID");
+    q.setStoresNothing(true);
     q.bind("VID", id);
     q.exec();
 }
@@ -19,6 +23,7 @@ void TVxClienteDao::listDataToIbq(int idTrx, const TListMapString& dataList, TCO
              "LIM_IMPORTE_CREDITO,CP,T_TOTAL,NUM_VENTAS,PROM_VENTAS,TOTAL_COMPRA,UTILIDAD,NUM_PREVENTAS,PORC_EV,ORDEN) "
              "VALUES (:VID,:VFOLIOSERIE,:VFECHA_V,:VCLIENTE,:VNOMBRE_CLIENTE,:VOBS_CLI,:VLIM_IMPORTE_CREDITO,:VCP,"
              ":VT_TOTAL,:VNUM_VENTAS,:VPROM_VENTAS,:VTOTAL_COMPRA,:VUTILIDAD,:VNUM_PREVENTAS,:VPORC_EV,:VORDEN)");
+    q.setStoresNothing(true);
     // Empty text is NULL in a numeric column and stays empty text in a text one.
     const auto number = [](const QString& text) { return text.trimmed().isEmpty() ? QVariant() : QVariant(text); };
     int orden = 0;

@@ -52,6 +52,7 @@ void SalesByCustomer::search(const Search& search, db::Query& rows)
     if (search.costs)
         tipoOrd_ = "CLIENTE,FECHA_V";
     options.insert("VORDENAR", tipoOrd_);
+    shown_ = search;
     const bool one = search.customerItem >= 1 && search.customerItem <= customers_.size();
     const int customer = one ? customers_.at(search.customerItem - 1).first : 0;
     const std::optional<QSet<int>> only = one ? std::nullopt : allowed_;
@@ -68,10 +69,13 @@ void SalesByCustomer::orderBy(const QString& field, const Search& search, db::Qu
     this->search(search, rows);
 }
 
-QString SalesByCustomer::exportTo(const TMapString& settings, const Search& search) const
+QString SalesByCustomer::exportTo(const TMapString& settings, const Search& search)
 {
     db::Query rows;
     TVxClienteDao::loadId(idTrx_, conn_, rows);
+    // The work table keeps its rows only for the attachment that wrote them.
+    if (rows.eof() && shown_)
+        this->search(*shown_, rows);
     const QString title =
         "VENTAS X CLIENTE DEL " + search.first.toString("dd/MM/yyyy") + " AL " + search.last.toString("dd/MM/yyyy");
     return TFile::EXPORT_FILE(settings, "VENTASXCLIENTE.TXT", title, rows);

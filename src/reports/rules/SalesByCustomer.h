@@ -37,8 +37,8 @@ public:
     void orderBy(const QString& field, const Search& search, db::Query& rows);
     // The screen's rows as "VENTASXCLIENTE.TXT_<date and time>.TXT" in the reports folder of the
     // settings, titled with the search's dates; returns the export's error text, empty when every
-    // row was written.
-    QString exportTo(const TMapString& settings, const Search& search) const;
+    // row was written. Rows lost with the screen's attachment are searched again as last shown.
+    QString exportTo(const TMapString& settings, const Search& search);
     // Deletes the screen's rows; the caller commits.
     void close();
 
@@ -52,4 +52,5 @@ private:
     QList<std::pair<int, QString>> customers_;
     // The customers "TODOS LOS CLIENTES" stands for when the user's lists restrict them.
     std::optional<QSet<int>> allowed_;
+    std::optional<Search> shown_;  // the last search run
 };

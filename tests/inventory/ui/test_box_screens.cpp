@@ -291,3 +291,33 @@ TEST_F(BoxScreensOnServer, AFolioWhoseScansTheServerEndedShowsWhatIsStoredAndIsS
     main.childWindows().last()->close();
     QApplication::processEvents();
 }
+
+// The query screen of exit folios has read them when the server ends its attachment. It lost
+// nothing: it closes without a word (before, its closing commit raised out of the window's
+// destructor and ended the program), and opened again it reads the folios at once.
+TEST_F(BoxScreensOnServer, AQueryScreenThatOnlyReadClosesQuietlyAfterTheServerEndedItsAttachment)
+{
+    execCommitted(path, "INSERT INTO SAL_PROD (CIA, FOLIO, ID_MATERIAL, ID_CAJA, FECHA, KGS, FECHA_VENTA, ALMACEN, "
+                        "PRODUCTO, VENTA) VALUES (1, 700, 'P', '1', 1, 3, CURRENT_DATE, 'ALM1', 'P', 1)");
+    TFMAIN main(*dmod);
+    main.resize(1024, 768);
+    main.show();
+    auto* q = open<TFCSAL_ALM>(main, "TFCSAL_ALM");
+    ASSERT_NE(q, nullptr);
+    q->BBUSCAR->click();
+    const int folios = q->folios()->rowCount();
+    ASSERT_GT(folios, 0);
+    messages.clear();
+    execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+
+    main.childWindows().last()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(main.openChildCount(), 0);
+    q = open<TFCSAL_ALM>(main, "TFCSAL_ALM");
+    ASSERT_NE(q, nullptr);
+    q->BBUSCAR->click();
+    EXPECT_EQ(q->folios()->rowCount(), folios);
+    EXPECT_EQ(messages, QStringList());
+    main.childWindows().last()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

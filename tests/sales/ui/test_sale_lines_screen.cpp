@@ -1,4 +1,5 @@
 #include "SaleUiFixture.h"
+#include "core/base/KeptWork.h"
 #include "core/base/TFFunctions.h"
 #include "core/base/TPARAMSBUSS.h"
 #include "core/base/TUTILS_DB.h"
@@ -7,6 +8,7 @@
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/TGridModel.h"
 #include "core/ui/grid/EditGridModel.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/UiMessages.h"
 #include "sales/SaleHeaderData.h"
 #include "sales/ui/TFALLOWDELPROD.h"
@@ -14,6 +16,7 @@
 #include "sales/ui/TFCPREVENTA.h"
 #include "sales/ui/TFDET_ITEM.h"
 #include "sales/ui/TFVENTADIRECTA.h"
+#include "support/TestServer.h"
 #include "inventory/ui/TFROMANEOADM.h"
 #include <tuple>
 #include <QApplication>
@@ -116,6 +119,41 @@ protected:
         QCoreApplication::processEvents();
         return taken;
     }
+};
+
+// The same sale served by the private server, whose attachments can be ended.
+class SaleLinesScreenOnServer : public SaleLinesScreenTest {
+protected:
+    void SetUp() override
+    {
+        if (!TestServer::installed())
+            GTEST_SKIP() << "sin servidor Firebird";
+        server = std::make_unique<TestServer>();
+        SaleLinesScreenTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (!server)
+            return;
+        SaleLinesScreenTest::TearDown();
+        dmod.reset();  // its connections before the server stops
+    }
+    QString freshDatabase() override { return server->freshCompany("venta_servidor"); }
+    void endAttachments() { exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"); }
+    // The calculator's line of 100 x 100 of REFRESCO, typed; then the server ends the attachments.
+    void typeAndEndAttachments(TFCALC& calc)
+    {
+        dmod->MATERIA_SEL.INS_MAT("ALM1", "", "REF", "REFRESCO", "", "PIEZA", "750001", "16", 116, 116, 116, 0, 0, 0, 1,
+                                  1, 1, 0, 0, 0, 0, true, "", "");
+        calc.set_datos_producto();
+        calc.LEBASE->setText("100");
+        calc.LEALTURA->setText("100");
+        calc.Button1->click();
+        EXPECT_EQ(calc.lines()->rowCount(), 1);
+        endAttachments();
+    }
+
+    std::unique_ptr<TestServer> server;
 };
 
 }  // namespace
@@ -693,4 +731,44 @@ TEST_F(SaleLinesScreenTest, APackingListMadeForTheSaleBecomesItsLines)
     s->F->click();
     EXPECT_EQ(messages, QStringList{"SIN SELECCION..."});
     EXPECT_EQ(lines(901), 2);
+}
+
+// The calculator's lines wait in the sale's transaction while the server ends its attachment.
+// Closed with Escape, the sale commits what the calculator left: the user reads that what was
+// captured was not kept (once), and the next barcode is a line as always. Closed with F12, the
+// copy into the sale meets the loss; the next action says that the capture was not kept and the
+// one after goes on. The grid always shows the lines stored.
+TEST_F(SaleLinesScreenOnServer, CalculatorLinesLostWithTheServerAreSaidLostAndTheSaleGoesOn)
+{
+    auto s = open();
+    startSale(*s);
+    scan(*s, "7503");
+    ASSERT_EQ(lines(901), 1);
+    messages.clear();
+
+    onNextModal<TFCALC>([this](TFCALC* calc) {
+        typeAndEndAttachments(*calc);
+        QTest::keyClick(calc, Qt::Key_Escape);
+    });
+    QTest::keyClick(s->ED_COD_BAR, Qt::Key_F7);
+    EXPECT_EQ(messages, QStringList{KeptWork::MSG_LOST});
+    scan(*s, "750002");
+    EXPECT_EQ(messages, QStringList{KeptWork::MSG_LOST});
+    EXPECT_EQ(lines(901), 2);
+    EXPECT_EQ(s->detailLines()->recordCount(), 2);
+
+    messages.clear();
+    onNextModal<TFCALC>([this](TFCALC* calc) {
+        typeAndEndAttachments(*calc);
+        QTest::keyClick(calc, Qt::Key_F12);
+    });
+    QTest::keyClick(s->ED_COD_BAR, Qt::Key_F7);
+    EXPECT_EQ(lines(901), 2);
+    EXPECT_EQ(s->detailLines()->recordCount(), 2);
+    scan(*s, "750002");
+    EXPECT_EQ(s->ED_COD_BAR->text(), "750002");
+    QTest::keyClick(s->ED_COD_BAR, Qt::Key_Return);  // tried again
+    EXPECT_EQ(messages, (QStringList{db::kNoServer, KeptWork::MSG_LOST}));
+    EXPECT_EQ(lines(901), 3);
+    EXPECT_EQ(s->detailLines()->recordCount(), 3);
 }
