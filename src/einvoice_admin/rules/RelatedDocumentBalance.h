@@ -23,13 +23,18 @@ public:
     // The sale of the first CFDI related to the exit folio; none without a relation.
     static std::optional<Documento> firstRelated(int folSal, TCON_DB& conn);
     // The related document's lines (and their texts) copied into the note's exit folio as it
-    // stored them, each keeping its quantity, prices and discount whatever the price mode, but
-    // for the line of an invoice of tickets that lists them; a document stored without product
-    // lines gives the lines of its exit folio. Nothing is committed.
+    // stored them, each keeping its prices and discount whatever the price mode, at the quantity
+    // the credit notes in force left of it (none left: no line), but for the line of an invoice of
+    // tickets that lists them; a document stored without product lines gives the lines of its exit
+    // folio, and a service document (whose FOLIO_SAL is its order's) none. Nothing is committed.
     static void copyLines(const Documento& related, int folSalNota, TCON_DB& conn);
     // Whether the document shows its IEPS apart ("DESGLOSAR IEPS"), as a note that carries its
     // taxes must.
     static bool iepsApart(const Documento& related, TCON_DB& conn);
     // Its receivable with the note's total (the sale total of the note's screen) applied.
     static Saldo balance(const Documento& related, double totalNota, TCON_DB& conn);
+
+private:
+    // Leaves each copied line at what the credit notes in force left of its document line.
+    static void leaveWhatIsLeft(const Documento& related, int folSalNota, TCON_DB& conn);
 };
