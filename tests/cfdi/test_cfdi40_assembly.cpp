@@ -826,7 +826,7 @@ TEST_F(Cfdi40Assembly, SchemaLocationsByKind)
          "xmlns:pago20"},
     };
     for (const auto& c : cases) {
-        builder->SET_ENCABEZADO(0, c.tipoDoc, nullptr, *conn);
+        builder->SET_ENCABEZADO(TVENTAGRAL(), c.tipoDoc, nullptr, *conn);
         EXPECT_TRUE(builder->fXmlComprobante.HasAttribute("xsi:schemaLocation")) << c.tipoDoc;
         EXPECT_EQ(builder->fXmlComprobante.Attribute("xsi:schemaLocation"), c.location) << c.tipoDoc;
         EXPECT_EQ(builder->fXmlComprobante.Get_Version(), "4.0");

@@ -3,6 +3,8 @@
 #include "core/base/TIBQ_CONV.h"
 #include "einvoice_admin/data/TTICKETSFACDAO.h"
 #include "einvoice_admin/rules/AutomaticTicketInvoicing.h"
+#include "einvoice_admin/rules/TFAC_TICKETS_SERVICES.h"
+#include "sales/records/TVENTAGRAL.h"
 #include "sales/rules/SaleFollowUps.h"
 
 namespace {
@@ -232,4 +234,58 @@ TEST_F(AutomaticInvoicingTest, CreditTicketsOwingTheToleranceAreInvoicedAndSettl
                     c.invoiced ? 0 : 0.11, 0.001)
             << c.folio;
     }
+}
+
+// Ticket 3001 of exit folio 9301 marked to be invoiced to customer 7, and service ticket 3002 of
+// order 9301 (its FOLIO_SAL): the extra data of exit folio 9301 is the ticket's, never the
+// service ticket's. The screen lists only 3001 marked (and 3002, shown, names no exit folio and is
+// not to be invoiced); marking 3002 is refused, changing nothing; taking it out ("DESHABILITAR")
+// leaves 3001 marked; and 3002 invoiced on its own goes to its own customer, not to customer 7.
+TEST_F(AutomaticInvoicingTest, AServiceTicketIsNeverTakenForTheSaleOnTheExitFolioOfItsOrdersNumber)
+{
+    ticket(3001, "01", 1, 100, 0, 116, 1, 9301);
+    payment(3001, 0, 116);
+    ticket(3002, "01", 1, 100, 0, 116, 1, 9301);
+    payment(3002, 0, 116);
+    execSql(*conn, "UPDATE VENTA SET TIPO_FAC=1 WHERE TIPO_DOC=2 AND FOLIO=3002");
+    execSql(*conn, "INSERT INTO VENTA_EXTRADATA (CIA,FOL_SAL,TIPO_DOC,FOLIO,SERIE,ID_CLIENTE_FACTURA,BAN_FACTURA) "
+                   "VALUES (1,9301,2,3001,'0',7,'1')");
+    TCON_DB::COMMIT(conn.get(), false);
+    const QString marks = "SELECT LIST(FOL_SAL||':'||FOLIO||':'||BAN_FACTURA||':'||ID_CLIENTE_FACTURA, ' ') FROM "
+                          "VENTA_EXTRADATA";
+
+    QStringList listed;
+    for (const TMapString& row : shown(3001, 3002))
+        listed << row.value("FOLIO") + ":" + row.value("FACTURAR");
+    EXPECT_EQ(listed, QStringList{"3001:SI"});
+    TTIPO_SELECCION both;
+    both.TICK_INI = 3001;
+    both.TICK_FIN = 3002;
+    db::Query all;
+    TTICKETSFACDAO::LOCATE_TIKETS_TO_FAC(true, "01", *conn, all, "FOLIO", both);
+    listed.clear();
+    QList<TVENTAGRAL> headers;
+    for (const TMapString& row : TIBQ_CONV::IBQTOLIST(all)) {
+        listed << row.value("FOLIO") + ":" + row.value("FACTURAR") + ":" + row.value("FOLIO_SAL");
+        TVENTAGRAL h;
+        h.vtipo_doc = 2;
+        h.VSERIE = "0";
+        h.vfolio = row.value("FOLIO").toInt();
+        h.VFOL_SAL = row.value("FOLIO_SAL").toInt();
+        h.VCLIENTE = 1;
+        if (h.vfolio == 3002)
+            headers << h;
+    }
+    EXPECT_EQ(listed, (QStringList{"3001:SI:9301", "3002:NO:-1"}));
+
+    EXPECT_EQ(automatic().pasarTicketParaFacturar(3002, *conn), "TICKET DE SERVICIO, NO SE MARCA PARA FACTURAR :3002");
+    TFAC_TICKETS_SERVICES::deshabilitarTicketsToFac(headers, *conn);
+    EXPECT_EQ(value(marks).toString(), "9301:3001:1:7");
+
+    const QString folio =
+        TFAC_TICKETS_SERVICES({{"VERSION_CFDI", "3.3"}}, thisMonth())
+            .facturarTicket(1, 2, *conn, 1, {{{"ID_TIPO_PAGO", "0"}, {"ID_TP_SAT", "01"}}}, "0", 3002);
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(value("SELECT CLIENTE FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=:F", {{"F", folio.toInt()}}).toInt(), 1);
+    EXPECT_EQ(value(marks).toString(), "9301:3001:1:7");
 }

@@ -17,6 +17,7 @@
 #include <QMap>
 #include <pugixml.hpp>
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -61,6 +62,17 @@ protected:
                  "STATUS) VALUES (1,'PGEN','PRODGENSINCOD','PRODUCTO GENERAL',1,1,'0',0,'0',0,0,1)",
              })
             execSql(*conn, sql);
+        for (const Good& good : kGoods)
+            execSql(*conn,
+                    "INSERT INTO MATERIA (CIA,MATERIAL,CB,NOMBRE,FACTOR_CONV,UNIDAD,IVA,PORC_IVA,IEPS,PORC_IEPS,GRADOS,"
+                    "STATUS) VALUES (1,:M,:K,:N,1,1,:BI,:PI,:BE,:PE,0,1)",
+                    {{"M", good.key.left(6)},
+                     {"K", good.key},
+                     {"N", good.key},
+                     {"BI", good.vat ? "1" : "0"},
+                     {"PI", good.vatRate},
+                     {"BE", good.iepsRate > 0 ? "1" : "0"},
+                     {"PE", good.iepsRate}});
         TCON_DB::COMMIT(conn.get(), false);
         formConn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
         saveConn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
@@ -75,7 +87,11 @@ protected:
         double discountPercent = 0;
     };
     // A cash ticket of the general public, its lines stored as the sale stores them; its total.
-    double weighedTicket(int folio, const QList<Sold>& lines)
+    double weighedTicket(int folio, const QList<Sold>& lines) { return storedSale(2, "0", folio, lines); }
+
+    // A cash sale of the general public of the kind and series, its lines stored as the sale stores
+    // them; its total.
+    double storedSale(int kind, const QString& serie, int folio, const QList<Sold>& lines)
     {
         double net = 0, vat = 0, ieps = 0;
         int ctrl = 0;
@@ -86,9 +102,11 @@ protected:
             const TTAXES before = TTAXES::compute(bIva, bIeps, good.vatRate, good.iepsRate, 0, good.price);
             execSql(*conn,
                     "INSERT INTO FAC_DET (CIA,TIPO_DOC,SERIE,FOLIO,CTRL,PRODUCTO,NOMBRE,CANTIDAD,PRECIO,IVA,IEPS,"
-                    "PORC_IVA,PORC_IEPS,TOTALMIVA,FAC_ALM,B_IVA,B_IEPS,IMPORTE_DESC_UNI,PORC_DESC_UNI,PU_SD) VALUES "
-                    "(1,2,'0',:F,:C,:P,:P,:Q,:PR,:I,:E,:PI,:PE,:T,'01',:BI,:BE,:D,:DP,:PSD)",
-                    {{"F", folio},
+                    "PORC_IVA,PORC_IEPS,TOTALMIVA,FAC_ALM,B_IVA,B_IEPS,IMPORTE_DESC_UNI,PORC_DESC_UNI,PU_SD,CB) VALUES "
+                    "(1,:K,:S,:F,:C,:P,:P,:Q,:PR,:I,:E,:PI,:PE,:T,'01',:BI,:BE,:D,:DP,:PSD,:P)",
+                    {{"K", kind},
+                     {"S", serie},
+                     {"F", folio},
                      {"C", ++ctrl},
                      {"P", good.key},
                      {"Q", kg},
@@ -110,12 +128,18 @@ protected:
         const double total = cents(net + vat);
         execSql(*conn,
                 "INSERT INTO VENTA (CIA,TIPO_DOC,SERIE,FOLIO,SUBTOTAL,IVA,IEPS,TOTAL,FECHA,CLIENTE,STATUS,FAC_ALM,"
-                "FORMA_PAGO,FOLIO_SAL,ORIGEN) VALUES (1,2,'0',:F,:S,:I,:E,:T,CURRENT_TIMESTAMP,1,0,'01',0,0,'N')",
-                {{"F", folio}, {"S", cents(net)}, {"I", cents(vat)}, {"E", cents(ieps)}, {"T", total}});
+                "FORMA_PAGO,FOLIO_SAL,ORIGEN) VALUES (1,:K,:SE,:F,:S,:I,:E,:T,CURRENT_TIMESTAMP,1,0,'01',0,0,'N')",
+                {{"K", kind},
+                 {"SE", serie},
+                 {"F", folio},
+                 {"S", cents(net)},
+                 {"I", cents(vat)},
+                 {"E", cents(ieps)},
+                 {"T", total}});
         execSql(*conn,
                 "INSERT INTO CARTERA (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,CLIENTE,HABILI,FECHA,IMPORTE,PAGADO,STATUS) "
-                "VALUES (1,2,'0',:F,'01',1,1,CURRENT_TIMESTAMP,:T,:T,0)",
-                {{"F", folio}, {"T", total}});
+                "VALUES (1,:K,:SE,:F,'01',1,1,CURRENT_TIMESTAMP,:T,:T,0)",
+                {{"K", kind}, {"SE", serie}, {"F", folio}, {"T", total}});
         return total;
     }
 
@@ -160,14 +184,37 @@ protected:
     }
     static QString uuidOf(int folio) { return QString("6F2E8C1A-3B4D-4E5F-9A0B-%1").arg(folio, 12, 10, QChar('0')); }
 
-    // A credit note of invoice A-folio as its screen makes it: the invoice's lines copied, each
-    // line's quantity times the share given for its CTRL (a line given none is taken out), saved.
+    // An invoice A-folio of the lines to the general public, paid, stamped (a UUID of its own).
+    void directInvoice(int folio, const QList<Sold>& lines)
+    {
+        storedSale(1, "A", folio, lines);
+        execSql(*conn,
+                "INSERT INTO FAC_ELEC_DATOS (ID_TRAN,TIPO_CFDI,SERIE_CFDI,FOLIO_CFDI,STATUS,UUID) "
+                "VALUES (:F,1,'A',:F,0,:U)",
+                {{"F", folio}, {"U", uuidOf(folio)}});
+        TCON_DB::COMMIT(conn.get(), false);
+    }
+
+    // A credit note of invoice A-folio as its screen makes it: the invoice's lines copied (at what
+    // the notes before left of them), each line's quantity set to the share given for its CTRL of
+    // what its invoice line sold (a line given none is taken out), saved.
     struct Note {
         int folio = 0;  // 0: refused
         QString refusal;
         double shown = 0;  // the total the screen shows before the save
     };
     Note note(int invoice, const QString& version, bool iepsApart, const std::function<double(int)>& shareOf)
+    {
+        return note(invoice, version, iepsApart, [&](int ctrl) { return Edit{shareOf(ctrl), 0}; });
+    }
+    // How a copied line is changed on the note's grid: its quantity set to the share of what its
+    // invoice line sold (0: taken out; none: as copied) and, when not 0, its price with taxes typed.
+    struct Edit {
+        std::optional<double> share = 1;
+        double price = 0;
+    };
+    static Edit asCopied(int) { return {std::nullopt, 0}; }
+    Note note(int invoice, const QString& version, bool iepsApart, const std::function<Edit(int)>& editOf)
     {
         const int folSal = SaleExitFolio::takeNew(*conn);
         execSql(*conn, "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL,UUID_REL) VALUES (:F,:U)",
@@ -177,15 +224,24 @@ protected:
         conn->SET_PROPERTIES(lines);
         lines.setSQL("SELECT ID_SAL_PROD,DOC_CTRL FROM SAL_PROD WHERE CIA=1 AND FOLIO=:F");
         lines.bind("F", folSal);
-        QList<std::pair<int, double>> shares;
+        QList<std::pair<int, Edit>> edits;
         for (lines.open(); !lines.eof(); lines.next())
-            shares << std::pair{lines.field("ID_SAL_PROD").asInt(), shareOf(lines.field("DOC_CTRL").asInt())};
+            edits << std::pair{lines.field("ID_SAL_PROD").asInt(), editOf(lines.field("DOC_CTRL").asInt())};
         lines.close();
-        for (const auto& [id, share] : shares) {
-            if (share > 0)
-                execSql(*conn, "UPDATE SAL_PROD SET KGS=KGS*:S WHERE ID_SAL_PROD=:I", {{"S", share}, {"I", id}});
-            else
+        for (const auto& [id, edit] : edits) {
+            if (edit.share && *edit.share <= 0) {
                 execSql(*conn, "DELETE FROM SAL_PROD WHERE ID_SAL_PROD=:I", {{"I", id}});
+                continue;
+            }
+            if (edit.share)
+                execSql(*conn,
+                        "UPDATE SAL_PROD S SET KGS=:S*(SELECT D.CANTIDAD FROM FAC_DET D WHERE D.CIA=1 AND "
+                        "D.TIPO_DOC=S.DOC_TIPO AND D.SERIE=S.DOC_SERIE AND D.FOLIO=S.DOC_FOLIO AND D.CTRL=S.DOC_CTRL) "
+                        "WHERE ID_SAL_PROD=:I",
+                        {{"S", *edit.share}, {"I", id}});
+            if (edit.price > 0)
+                execSql(*conn, "UPDATE SAL_PROD SET PRECIOV=:P+IMPORTE_DESC_UNI WHERE ID_SAL_PROD=:I",
+                        {{"P", edit.price}, {"I", id}});
         }
         TCON_DB::COMMIT(conn.get(), false);
 
@@ -345,6 +401,64 @@ protected:
         return wrong;
     }
 
+    // What the live notes of invoice A-folio took of each of its lines, by the line's money and by
+    // each of its transferred tax rows the notes carry (its IEPS only when apart), against what the
+    // line carries: where they took more than it carries or less than nothing, or, with whole, where
+    // they took other than all of it, as texts.
+    QStringList takenOfLines(int invoice, bool iepsApart, bool whole)
+    {
+        QMap<QString, std::pair<double, double>> carried, taken;  // base (or money) and amount
+        const auto read = [&](const QString& sql, QMap<QString, std::pair<double, double>>& into) {
+            db::Query q;
+            conn->SET_PROPERTIES(q);
+            q.setSQL(sql);
+            q.bind("F", invoice);
+            for (q.open(); !q.eof(); q.next()) {
+                const QString id = q.field(1).asString().trimmed();
+                if (id == "IEPS" && !iepsApart)
+                    continue;
+                auto& [base, amount] =
+                    into[QString("linea %1 %2 %3").arg(q.field(0).asInt()).arg(id, q.field(2).asString().trimmed())];
+                const double first = q.field(3).asDouble(), second = q.field(4).asDouble();
+                if (id == "$") {
+                    base = cents(base + cents(first * second) + cents(first * q.field(5).asDouble()));
+                } else {
+                    base = cents(base + first);
+                    amount = cents(amount + second);
+                }
+            }
+            q.close();
+        };
+        // A line's money: its amount without VAT and its VAT at cents, as the lines are read.
+        read("SELECT D.CTRL,'$','',D.CANTIDAD,D.PRECIO,D.IVA FROM FAC_DET D WHERE D.TIPO_DOC=1 AND "
+             "D.SERIE='A' AND D.FOLIO=:F UNION ALL SELECT CTRL,ID_IMP,PORCENTAJE,BASE,IMPORTE,0 FROM IMPUESTOS "
+             "WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=:F AND TIPO_IMP=1",
+             carried);
+        read("SELECT D.DOC_CTRL,'$','',D.CANTIDAD,D.PRECIO,D.IVA FROM FAC_DET D JOIN VENTA V ON "
+             "V.CIA=D.CIA AND V.TIPO_DOC=D.TIPO_DOC AND V.SERIE=D.SERIE AND V.FOLIO=D.FOLIO WHERE D.TIPO_DOC=3 AND "
+             "D.DOC_TIPO=1 AND D.DOC_SERIE='A' AND D.DOC_FOLIO=:F AND V.STATUS=0 UNION ALL SELECT D.DOC_CTRL,"
+             "I.ID_IMP,I.PORCENTAJE,I.BASE,I.IMPORTE,0 FROM FAC_DET D JOIN VENTA V ON V.CIA=D.CIA AND "
+             "V.TIPO_DOC=D.TIPO_DOC AND V.SERIE=D.SERIE AND V.FOLIO=D.FOLIO JOIN IMPUESTOS I ON "
+             "I.TIPO_DOC=D.TIPO_DOC AND I.SERIE=D.SERIE AND I.FOLIO=D.FOLIO AND I.CTRL=D.CTRL AND I.TIPO_IMP=1 "
+             "WHERE D.TIPO_DOC=3 AND D.DOC_TIPO=1 AND D.DOC_SERIE='A' AND D.DOC_FOLIO=:F AND V.STATUS=0",
+             taken);
+        TCON_DB::COMMIT(conn.get(), false);
+        QStringList wrong;
+        for (auto it = carried.cbegin(); it != carried.cend(); ++it) {
+            const auto [base, amount] = taken.value(it.key());
+            const auto [carriedBase, carriedAmount] = it.value();
+            if (base < -0.005 || amount < -0.005 || base > carriedBase + 0.005 || amount > carriedAmount + 0.005
+                || (whole && (std::abs(base - carriedBase) > 0.005 || std::abs(amount - carriedAmount) > 0.005)))
+                wrong << QString("%1: lleva %2/%3, tomaron %4/%5")
+                             .arg(it.key(), money(carriedBase), money(carriedAmount), money(base), money(amount));
+        }
+        for (auto it = taken.cbegin(); it != taken.cend(); ++it)
+            if (!carried.contains(it.key()))
+                wrong << QString("%1: no lo lleva, tomaron %2/%3")
+                             .arg(it.key(), money(it.value().first), money(it.value().second));
+        return wrong;
+    }
+
     std::unique_ptr<TCON_DB> formConn, saveConn;
 
 public:
@@ -353,6 +467,9 @@ public:
     struct Split {
         const char* name;
         QList<double> shares;  // empty: random
+        // Random parts of this many notes before the rest, each of 5 to 50 % of every line's
+        // quantity (while any is left); 0: the parts above.
+        int partsOfEveryLine = 0;
     };
 
 protected:
@@ -384,8 +501,9 @@ protected:
         const double paid = number("SELECT PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND FOLIO=:F", key);
         const int lines = int(number("SELECT MAX(CTRL) FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F", key));
         QList<double> left(lines + 1, 1.0);  // of each line's quantity, by CTRL
-        const int parts = split.shares.isEmpty() ? std::uniform_int_distribution<int>(2, 4)(random)
-                                                 : int(split.shares.size());
+        const int parts = split.partsOfEveryLine > 0 ? split.partsOfEveryLine + 1
+                          : split.shares.isEmpty()   ? std::uniform_int_distribution<int>(2, 4)(random)
+                                                     : int(split.shares.size());
         double credited = 0;
         for (int part = 0; part < parts; ++part) {
             const bool last = part + 1 == parts;
@@ -394,6 +512,8 @@ protected:
                 double& share = shares[ctrl];
                 if (last)
                     share = left[ctrl];
+                else if (split.partsOfEveryLine > 0)
+                    share = std::min(left[ctrl], uniform(0.05, 0.5));
                 else if (!split.shares.isEmpty())
                     share = split.shares[part];
                 else {
@@ -406,7 +526,9 @@ protected:
             }
             if (std::all_of(shares.cbegin(), shares.cend(), [](double share) { return share == 0; }))
                 continue;  // a note of nothing
-            const Note made = note(invoice, version, iepsApart, [&](int ctrl) { return shares.value(ctrl); });
+            // The last note takes what its screen copies: what the notes before left.
+            const Note made = last ? note(invoice, version, iepsApart, asCopied)
+                                   : note(invoice, version, iepsApart, [&](int ctrl) { return shares.value(ctrl); });
             const QString noteCase = invoiceCase + QString(", nota %1 de %2").arg(part + 1).arg(parts);
             if (made.folio == 0) {
                 failures << noteCase + ": " + made.refusal;
@@ -429,6 +551,8 @@ protected:
             const Figures f = figuresOf(made.folio, xml, iepsApart);
             if (f.stored != f.sent)
                 failures << noteCase + ":\n  guarda " + f.stored.left(300) + "\n  envia  " + f.sent.left(300);
+            if (const QStringList past = takenOfLines(invoice, iepsApart, last); !past.isEmpty())
+                failures << noteCase + ": " + past.mid(0, 4).join("; ");
         }
         if (std::abs(credited - invoiced) > 0.005)
             failures << invoiceCase + ": notas " + money(credited) + " de la factura " + money(invoiced);
@@ -489,4 +613,177 @@ TEST_F(TicketInvoiceNotes, NotesOfAGroupedInvoiceAddUpToItAndNeverCreditMore)
                                             iepsApart, split, true);
     EXPECT_GE(notesMade, 16 * 2);
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 12).join("\n").toStdString();
+}
+
+// Seeded days of 90 and 400 weighed tickets invoiced grouped to the general public, CFDI 4.0 and
+// 3.3, their IEPS apart or within, credited in thirds and in three notes of 5 to 50 % of every line
+// followed by the note for the rest: no note takes of a line's money or of one of its tax rows more
+// than the live notes left of it, the last takes exactly what was left, and every note is stored,
+// is its CFDI and sends what it stores (creditedInParts).
+TEST_F(TicketInvoiceNotes, TheLastNoteOfALargeGroupedInvoiceTakesExactlyWhatTheOthersLeftOfEachRow)
+{
+    std::mt19937 random(166);
+    const Split splits[] = {{"tercios", {1.0 / 3, 1.0 / 3, 1.0 / 3}}, {"tres partes de 5 a 50 %", {}, 3}};
+    QStringList failures;
+    for (const int tickets : {90, 400})
+        for (const QString version : {"4.0", "3.3"})
+            for (const bool iepsApart : {true, false})
+                for (const Split& split : splits)
+                    failures << creditedInParts(random, tickets, version, iepsApart, split, true);
+    EXPECT_EQ(notesMade, 2 * 2 * 2 * (3 + 4));
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 12).join("\n").toStdString();
+}
+
+namespace {
+
+// The figures the SAT reads of a document's concept (the first one unless said), as its CFDI sends
+// them.
+struct SentConcept {
+    double cantidad = 0, valorUnitario = 0, importe = 0, descuento = 0;
+};
+SentConcept sentConcept(const QByteArray& xml, int place = 1)
+{
+    pugi::xml_document doc;
+    doc.load_buffer(xml.constData(), size_t(xml.size()));
+    const pugi::xml_node c =
+        doc.select_node(QString("(//*[local-name()='Concepto'])[%1]").arg(place).toUtf8().constData()).node();
+    return {c.attribute("Cantidad").as_double(), c.attribute("ValorUnitario").as_double(),
+            c.attribute("Importe").as_double(), c.attribute("Descuento").as_double()};
+}
+
+}  // namespace
+
+// Invoice A-101 of 2.345 kg of milk at 23.50 (55.11) and 5 colas at 19.99 less 30 %, CFDI 4.0 and
+// 3.3, credited by notes whose copied lines are changed on the grid: a quantity raised past what its
+// invoice line sold, or past what the notes in force left of it, and a price raised past the one
+// sold, are refused before any folio, naming the line's row and what is left of it, with nothing
+// stored and no counter moved; a part of the discounted line is credited at its invoice line's unit
+// price and discount, stored, shown and sent alike, and moves no stock; the note for the rest then
+// takes exactly what was left of the invoice.
+TEST_F(TicketInvoiceNotes, ACopiedLineCreditsNoMoreThanItsInvoiceLineLeftAtItsPrice)
+{
+    enum { kMilk = 1, kCola = 2 };
+    const auto only = [](int ctrl, TicketInvoiceNotes::Edit edit) {
+        return [ctrl, edit](int line) { return line == ctrl ? edit : TicketInvoiceNotes::Edit{0, 0}; };
+    };
+    int invoice = 100;
+    for (const QString version : {"4.0", "3.3"}) {
+        SCOPED_TRACE(version.toStdString());
+        directInvoice(++invoice, {{kGoods[0], 2.345, 0}, {kGoods[1], 5, 30}});
+        const QVariantMap key{{"F", invoice}};
+        const double invoiced = number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=:F", key);
+        const auto notes = [&] { return count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3"); };
+        const auto counter = [&] { return count("SELECT GEN_ID(FOLIO_Z,0) FROM RDB$DATABASE"); };
+        const auto creditedToInvoice = [&] {
+            return number("SELECT COALESCE(SUM(IMPORTE),0) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=:F AND TIPO_PAGO=3",
+                          key);
+        };
+        const int stock = count("SELECT COUNT(*) FROM MOVALM");
+
+        const struct {
+            const char* name;
+            std::function<TicketInvoiceNotes::Edit(int)> edit;
+            QString says;
+        } refused[] = {
+            {"cantidad elevada", only(kMilk, {11.738 / 2.345, 0}),
+             "CONCEPTO 1 (LECHE) ACREDITA 11.738 Y DE SU PARTIDA 1 EN A-" + QString::number(invoice) + " QUEDAN 2.345"},
+            {"precio elevado", only(kMilk, {0.5, 30}),
+             "CONCEPTO 1 (LECHE) ACREDITA A 30.00 Y SU PARTIDA 1 EN A-" + QString::number(invoice)
+                 + " SE VENDIO A 23.50"},
+        };
+        for (const auto& r : refused) {
+            SCOPED_TRACE(r.name);
+            const int before = notes(), folio = counter();
+            const Note made = note(invoice, version, false, r.edit);
+            EXPECT_EQ(made.folio, 0);
+            EXPECT_TRUE(made.refusal.contains(r.says)) << made.refusal.toStdString();
+            EXPECT_EQ(notes(), before);
+            EXPECT_EQ(counter(), folio);
+        }
+        EXPECT_NEAR(creditedToInvoice(), 0, 1e-9);
+
+        // Two of the five colas: the invoice line's unit figures and discount, its part of the rows.
+        const Note part = note(invoice, version, false, only(kCola, {2.0 / 5, 0}));
+        ASSERT_NE(part.folio, 0) << part.refusal.toStdString();
+        const QVariantMap both{{"F", invoice}, {"N", part.folio}};
+        const QString pair = "SELECT %1 FROM FAC_DET N JOIN FAC_DET I ON I.TIPO_DOC=1 AND I.SERIE='A' AND I.FOLIO=:F "
+                             "AND I.CTRL=2 WHERE N.TIPO_DOC=3 AND N.FOLIO=:N";
+        EXPECT_NEAR(number(pair.arg("N.CANTIDAD"), both), 2, 1e-9);
+        for (const char* column : {"PU_SD", "IMPORTE_DESC_UNI", "PORC_DESC_UNI"})
+            EXPECT_NEAR(number(pair.arg(QString("N.%1-I.%1").arg(column)), both), 0, 1e-9) << column;
+        for (const char* column : {"PRECIO", "IVA", "TOTALMIVA"})
+            EXPECT_NEAR(number(pair.arg(QString("N.%1-I.%1").arg(column)), both), 0, 1e-9) << column;
+        const double total = number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:N", {{"N", part.folio}});
+        EXPECT_NEAR(total, part.shown, 1e-9);
+        EXPECT_NEAR(total, cents(2 * number(pair.arg("I.TOTALMIVA"), both)), 1e-9);
+        // Its discount: the two colas before it less after it, without taxes, at cents.
+        EXPECT_NEAR(number("SELECT DESCUENTO FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:N", {{"N", part.folio}}),
+                    cents(cents(2 * number(pair.arg("I.PU_SD"), both)) - cents(2 * number(pair.arg("I.PRECIO"), both))),
+                    1e-9);
+        // Its CFDI sends two colas at the invoice's unit value and what its lines store.
+        const QByteArray xml = cfdi(part.folio, version);
+        EXPECT_TRUE(cfdichecker::passes(xml)) << cfdichecker::brokenRules(xml).join("; ").toStdString();
+        const SentConcept sent = sentConcept(xml);
+        EXPECT_NEAR(sent.cantidad, 2, 1e-9);
+        EXPECT_NEAR(sent.valorUnitario, roundHalfAwayFromZero(number(pair.arg("I.PRECIO"), both), 6), 1e-9);
+        EXPECT_NEAR(sent.importe, cents(2 * sent.valorUnitario), 1e-9);
+        const Figures f = figuresOf(part.folio, xml, false);
+        EXPECT_EQ(f.stored.section(" | ", 0, 0), f.sent.section(" | ", 0, 0));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVALM"), stock);
+        EXPECT_NEAR(creditedToInvoice(), total, 1e-9);
+
+        // Four more colas: three are left.
+        const int before = notes(), folio = counter();
+        const Note more = note(invoice, version, false, only(kCola, {4.0 / 5, 0}));
+        EXPECT_EQ(more.folio, 0);
+        EXPECT_TRUE(more.refusal.contains("CONCEPTO 1 (REFRESCO) ACREDITA 4 Y DE SU PARTIDA 2 EN A-"
+                                          + QString::number(invoice) + " QUEDAN 3"))
+            << more.refusal.toStdString();
+        EXPECT_EQ(notes(), before);
+        EXPECT_EQ(counter(), folio);
+
+        // The rest: the three colas and the milk.
+        const Note rest = note(invoice, version, false, [](int line) {
+            return TicketInvoiceNotes::Edit{line == kCola ? 3.0 / 5 : 1, 0};
+        });
+        ASSERT_NE(rest.folio, 0) << rest.refusal.toStdString();
+        EXPECT_NEAR(creditedToInvoice(), invoiced, 1e-9);
+        EXPECT_TRUE(takenOfLines(invoice, false, true).isEmpty())
+            << takenOfLines(invoice, false, true).join("; ").toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVALM"), stock);
+    }
+}
+
+// Service invoice A-102 of order 503 (its FOLIO_SAL) and ticket 1002 of another customer, whose
+// exit folio is 503 too (JABON 18.50 + LECHE 28.50): a credit note relating A-102 starts without
+// lines, never with the ticket's goods; an invoice stored without lines of its own (A-103, a goods
+// one of exit folio 503) still starts with the lines of its exit folio.
+TEST_F(TicketInvoiceNotes, ANoteOfAServiceInvoiceStartsFromThatInvoiceNeverFromAnotherSale)
+{
+    execSql(*conn,
+            "INSERT INTO VENTA (CIA,TIPO_DOC,SERIE,FOLIO,SUBTOTAL,IVA,TOTAL,FECHA,CLIENTE,STATUS,FAC_ALM,FORMA_PAGO,"
+            "FOLIO_SAL,ORIGEN,TIPO_FAC) VALUES (1,1,'A',102,500,80,580,CURRENT_TIMESTAMP,2,0,'01',0,503,'N',1)");
+    execSql(*conn,
+            "INSERT INTO VENTA (CIA,TIPO_DOC,SERIE,FOLIO,SUBTOTAL,IVA,TOTAL,FECHA,CLIENTE,STATUS,FAC_ALM,FORMA_PAGO,"
+            "FOLIO_SAL,ORIGEN,TIPO_FAC) VALUES (1,2,'0',1002,40.52,6.48,47,CURRENT_TIMESTAMP,3,0,'01',0,503,'N',0)");
+    for (const auto& [ctrl, good, price] : {std::tuple{1, "JABON", 18.50}, {2, "LECHE", 28.50}})
+        execSql(*conn,
+                "INSERT INTO SAL_PROD (CIA,FOLIO,ID_MATERIAL,PRODUCTO,ID_CAJA,FECHA,KGS,CB,PRECIOV,VENTA) "
+                "VALUES (1,503,:P,:P,:C,:C,1,:P,:PR,1)",
+                {{"P", good}, {"C", ctrl}, {"PR", price}});
+    TCON_DB::COMMIT(conn.get(), false);
+    const auto copied = [&](int invoice) {
+        const int folSal = SaleExitFolio::takeNew(*conn);
+        RelatedDocumentBalance::copyLines({1, invoice, "A", {}}, folSal, *conn);
+        const QString lines =
+            text("SELECT LIST(TRIM(PRODUCTO), ' ') FROM (SELECT PRODUCTO FROM SAL_PROD WHERE CIA=1 AND FOLIO=:F "
+                 "ORDER BY FECHA)",
+                 {{"F", folSal}});
+        TCON_DB::ROLLBACK(conn.get());
+        return lines;
+    };
+    EXPECT_EQ(copied(102), "");
+    execSql(*conn, "UPDATE VENTA SET FOLIO=103,TIPO_FAC=0 WHERE TIPO_DOC=1 AND FOLIO=102");
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(copied(103), "JABON LECHE");
 }

@@ -29,6 +29,7 @@ protected:
         int tipoDoc = 2;
         QString origen = "N";
         int status = 0;
+        int tipoFac = 0;  // 1: a service document, whose folioSal is its order's
         QList<Line> lines;
     };
 
@@ -66,8 +67,9 @@ protected:
                         {"C", s.customer}, {"O", s.origen}, {"ST", s.status}, {"TOT", total}};
         QVariantMap header = doc;
         header.insert("FS", s.folioSal);
+        header.insert("TF", s.tipoFac);
         exec("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, STATUS, ORIGEN, CLIENTE, USUARIO, "
-             "FOLIO_SAL, FAC_ALM) VALUES (1, :T, :S, :F, :TOT, :D, :ST, :O, :C, 'ADMIN', :FS, 'ALM1')",
+             "FOLIO_SAL, FAC_ALM, TIPO_FAC) VALUES (1, :T, :S, :F, :TOT, :D, :ST, :O, :C, 'ADMIN', :FS, 'ALM1', :TF)",
              header);
         exec("INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, CLIENTE, FECHA, IMPORTE, PAGADO, ORIGEN, STATUS, "
              "FAC_ALM) VALUES (1, :T, :S, :F, :C, :D, :TOT, 0, :O, :ST, 'ALM1')",

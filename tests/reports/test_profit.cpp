@@ -210,6 +210,45 @@ TEST_F(ProfitTest, TheProfitReportKeepsEachCost)
     EXPECT_EQ(found.join(" | ").toStdString(), wanted.join(" | ").toStdString());
 }
 
+// Ticket A-1 of exit folio 500 and service invoice A-9 of order 500 (its FOLIO_SAL, no exit
+// folio): the report counts the ticket's exits once, never again as the service invoice's.
+TEST_F(ProfitTest, AServiceDocumentCountsNoExitOfTheSaleOnTheExitFolioOfItsOrdersNumber)
+{
+    ticketA1();
+    sale({.folio = 9, .folioSal = 500, .tipoDoc = 1, .tipoFac = 1, .lines = {}});
+    db::Query rows;
+    TQRUTILIDAD::openRows(*conn, DAY, DAY, rows);
+    QStringList found;
+    for (; !rows.eof(); rows.next())
+        if (!rows.field("MATERIAL").isNull())
+            found << QString("%1 %2 %3")
+                         .arg(rows.field("MATERIAL").asString())
+                         .arg(rows.field("CANTIDAD").asDouble())
+                         .arg(rows.field("UTILIDAD").asDouble());
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"P1 3 12", "P2 2 0"}));
+}
+
+// Ticket A-1 of exit folio 500 and service invoice A-9 of order 500 (its FOLIO_SAL, no exit
+// folio) with a line of its own numbered 1: the costs screen gives that line and its invoice no
+// cost or profit of the ticket's exits, and counts the day's profit once.
+TEST_F(ProfitTest, TheCostsOfAServiceDocumentTakeNoExitOfTheSaleOnTheExitFolioOfItsOrdersNumber)
+{
+    ticketA1();
+    sale({.folio = 9, .folioSal = 500, .tipoDoc = 1, .tipoFac = 1, .lines = {}});
+    exec("INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, NOMBRE, CANTIDAD, PRECIO, IVA, TOTALMIVA, "
+         "FACTOR_CONV, CB, CVE_UNIDAD) VALUES (1, 1, 'A', 9, 1, 'SERV', 'MANTENIMIENTO', 1, 500, 0, 500, 1, 'SERV', 1)");
+    const TMapString service = document(9, 1, "A");
+    EXPECT_EQ(number(service, "TOTAL_COMPRA"), 0);
+    EXPECT_EQ(number(service, "UTILIDAD"), 0);
+    QStringList found;
+    for (const TMapString& row : lines(DAY, DAY))
+        found << row.value("FOLIO") + " " + row.value("MATERIAL") + " " + row.value("UTILIDAD");
+    found.sort();
+    EXPECT_EQ(found.join(" | ").toStdString(), "1 P1 12 | 1 P2 0 | 9  0");
+    EXPECT_DOUBLE_EQ(TcostosDao::utilidadXFolioYCtrl(0, DAY, DAY, *conn), 12);
+}
+
 // A line of 3 at 19.00 that took 1 at 10.00 and 2 at 12.50 from its layers cost 35.00 and earned
 // 22.00: a hundred such sales cost 3,500.00 and earn 2,200.00 to the cent on the screen, in the
 // report, in "costos.txt" and in the sales-by-customer rows.

@@ -120,6 +120,27 @@ TEST_F(SalesQueriesTest, OnlyTheRunsCompanyAndItsDirectSalesCount)
     EXPECT_DOUBLE_EQ(sellers.field("VENTAS").asDouble(), 348);
 }
 
+// Ticket 40 of exit folio 40, sold by ADMIN, and service invoice 41 of order 40 (its FOLIO_SAL,
+// no exit folio) by CAJERO: the sellers report counts ADMIN's ticket once, never the service
+// invoice by the ticket's pre-sale.
+TEST_F(SalesQueriesTest, AServiceDocumentIsNoSaleOfThePreSaleOfItsOrdersNumber)
+{
+    const QDateTime june(FIRST, QTime(12, 0));
+    sale({40, june});
+    execSql(
+        *conn,
+        "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, STATUS, ORIGEN, CLIENTE, USUARIO, FOLIO_SAL, "
+        "FAC_ALM, TIPO_FAC) VALUES (1, 1, 'A', 41, 500, :D, 0, 'N', 1, 'CAJERO', 40, 'ALM1', 1)",
+        {{"D", june}});
+    db::Query sellers;
+    TVENTAD::ventasxVendedor(1, FIRST, LAST, sellers, *conn, "ventas");
+    QStringList found;
+    for (sellers.first(); !sellers.eof(); sellers.next())
+        found << sellers.field("UATENDIO").asString() + ":" + sellers.field("NUMVENTAS").asString();
+    found.sort();
+    EXPECT_EQ(found, (QStringList{":1", "ADMIN:1"}));
+}
+
 TEST_F(SalesQueriesTest, KeyListsAreReadAsKeysAndBound)
 {
     execSql(*conn, "INSERT INTO CLASIFICACION (ID_CLASIFICACION, DESC_CLASIFICACION) VALUES (5, 'GALLETAS')");

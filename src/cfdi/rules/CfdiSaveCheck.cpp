@@ -261,7 +261,7 @@ void refuseExportWithoutComplement(const TVENTAGRAL& venta, TCON_DB& conn)
         return;
     if (venta.vtipo_doc == kInvoice || venta.vtipo_doc == kTransfer) {
         TCARTAPORTEBEAN row;
-        row.FOLIOSALIDA = venta.VFOL_SAL;
+        row.FOLIOSALIDA = venta.relationsExitFolio();
         row.typeComple = TCartaPorteService::kCOMERCIO_EXTERIOR;
         const std::optional<TCARTAPORTEBEAN> stored = TCartaPorteService::FIND_CARTAPORTE(row, conn);
         if (stored && !stored->XML.isEmpty())

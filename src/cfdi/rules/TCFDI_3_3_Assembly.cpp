@@ -316,7 +316,7 @@ void TCFDI_3_3::ASIGNAR_COMPLEMENTOS(const TVENTAGRAL& venta, const TCOMPLEMENTO
     if (venta.vtipo_doc != 1 && venta.vtipo_doc != 6)
         return;
     TCARTAPORTEBEAN row;
-    row.FOLIOSALIDA = venta.VFOL_SAL;
+    row.FOLIOSALIDA = venta.relationsExitFolio();
     const std::optional<TCARTAPORTEBEAN> stored = TCartaPorteService::FIND_CARTAPORTE(row, *CON_DB);
     if (!stored || stored->XML.isEmpty())
         return;

@@ -52,7 +52,7 @@ public:
     TXMLDocument& GENERAR_CFD(const TMapString& PARAMS_SYSTEM, TTypeCFDI typeCFDI, const TWHERE& WHERE,
                               const TMapString& VVAR, const TCOMPLEMENTOS* COMPLEMENTOS);
     // A new document with the root, its namespace declarations, schema locations and version.
-    void SET_ENCABEZADO(int folioSalida, int tipoDoc, const TCOMPLEMENTOS* COMPLEMENTOS, TCON_DB& conn);
+    void SET_ENCABEZADO(const TVENTAGRAL& head, int tipoDoc, const TCOMPLEMENTOS* COMPLEMENTOS, TCON_DB& conn);
 
     // The fillers of the layout nodes. A failure is raised again followed by ":NODO-", the
     // node and ",PROPIEDAD:" with the alias being set.

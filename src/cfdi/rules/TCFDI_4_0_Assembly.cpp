@@ -65,7 +65,7 @@ TXMLDocument& TCFDI_4_0::GENERAR_CFD(const TMapString& PARAMS_SYSTEM, TTypeCFDI 
     TFAC_ELECDAO engine(conn);
     const int categoria = cfdibuild::layoutCategory(typeCFDI);
     const QList<TLAYOUT> nodes = cfdibuild::layoutNodes(engine, categoria, kCONCEPT_NODE);
-    SET_ENCABEZADO(head.VFOL_SAL, tipoDoc, COMPLEMENTOS, conn);
+    SET_ENCABEZADO(head, tipoDoc, COMPLEMENTOS, conn);
     FNUM_DEC = cfdibuild::currencyDecimals(*MONEDA);
 
     TConceptos partes;
@@ -121,7 +121,7 @@ bool TCFDI_4_0::conImpuestos(int tipoDoc) const
     return tipoDoc != 6 && fXmlComprobante.Get_TipoDeComprobante() != kCOMPROBANTE_PAGO;
 }
 
-void TCFDI_4_0::SET_ENCABEZADO(int folioSalida, int tipoDoc, const TCOMPLEMENTOS* COMPLEMENTOS, TCON_DB& conn)
+void TCFDI_4_0::SET_ENCABEZADO(const TVENTAGRAL& head, int tipoDoc, const TCOMPLEMENTOS* COMPLEMENTOS, TCON_DB& conn)
 {
     fDocumentoXML = std::make_unique<TXMLDocument>();
     fXmlComprobante = cfdv40::GetComprobante40(*fDocumentoXML);
@@ -135,12 +135,12 @@ void TCFDI_4_0::SET_ENCABEZADO(int folioSalida, int tipoDoc, const TCOMPLEMENTOS
         if (COMPLEMENTOS) {
             const auto ine = COMPLEMENTOS->find(kCOMP_INE);
             if (ine != COMPLEMENTOS->end()) {
-                if (*ine && (*ine)->FOLIO_SAL == folioSalida) {
+                if (*ine && (*ine)->FOLIO_SAL == head.VFOL_SAL) {
                     fXmlComprobante.SetAttribute("xmlns:ine", kNamespaceIne);
                     location += " " + kSchemaIne;
                 }
             } else {
-                if (GET_COMPLEMENTO(folioSalida, TCartaPorteService::kCOMERCIO_EXTERIOR, conn)) {
+                if (GET_COMPLEMENTO(head.relationsExitFolio(), TCartaPorteService::kCOMERCIO_EXTERIOR, conn)) {
                     fXmlComprobante.SetAttribute("xmlns:cce11", kNamespaceComercioExterior);
                     location += " " + kSchemaComercioExterior;
                 }

@@ -133,9 +133,9 @@ void TCFDI_4_0::ASIGNAR_COMPLEMENTOS(const TVENTAGRAL& venta, const TCOMPLEMENTO
     }
     if (venta.vtipo_doc != 1 && venta.vtipo_doc != 6)
         return;
-    // A document may carry both its Carta Porte and its Comercio Exterior.
+    // A document may carry both its Carta Porte and its Comercio Exterior, kept by its exit folio.
     for (const qint16 type : {TCartaPorteService::kCARTA_PORTE, TCartaPorteService::kCOMERCIO_EXTERIOR}) {
-        const auto stored = GET_COMPLEMENTO(venta.VFOL_SAL, type, *CON_DB);
+        const auto stored = GET_COMPLEMENTO(venta.relationsExitFolio(), type, *CON_DB);
         if (!stored || stored->XML.isEmpty())
             continue;
         TXMLDocument complemento;

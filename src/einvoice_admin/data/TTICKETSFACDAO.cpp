@@ -2,6 +2,7 @@
 #include "core/base/TCON_DB.h"
 #include "einvoice_admin/data/TicketFolios.h"
 #include "platform/base/AppError.h"
+#include "sales/records/ExitFolio.h"
 
 const QStringList& TTICKETSFACDAO::ORDER_COLUMNS()
 {
@@ -29,19 +30,23 @@ void TTICKETSFACDAO::LOCATE_TIKETS_TO_FAC(bool VSHOWALL, const QString& VALM, TC
     // the first payment (a ticket's few payments of that kind, through their index).
     VIBQ.setSQL("SELECT C.*,'TICKET' DOC,CL.NOMBRE,CL.ALIAS_CLIENTE,CF.NOMBRE AFACTURAR,"
                 "C.IMPORTE-C.PAGADO SALDO,CASE X.BAN_FACTURA WHEN '1' THEN 'SI' ELSE 'NO' END FACTURAR,"
-                "V.FOLIO_SAL,V.FACTURA VFACTURA,V.FACTURA_SERIE VFACTURA_SERIE,CF.USO_CFDI_DEFAULT,X.BAN_FACTURA,"
-                "X.ID_CLIENTE_FACTURA,IIF(V.FACTURA IS NULL,NULL,(SELECT FIRST 1 D.UUID FROM FAC_ELEC_DATOS D "
-                "WHERE D.FOLIO_CFDI=V.FACTURA AND D.SERIE_CFDI=V.FACTURA_SERIE AND D.TIPO_CFDI=1)) UUID,"
-                "(SELECT FIRST 1 TRIM(T.DESC_TIPO_PAGO) FROM PAGOS G JOIN TIPO_PAGOS T ON T.ID_TIPO_PAGO=G.TIPO_PAGO "
-                "WHERE G.CIA=C.CIA AND G.TIPO_DOC=C.TIPO_DOC AND G.SERIE=C.SERIE AND G.FOLIO=C.FOLIO "
-                "AND G.TIPO_MOV=2 ORDER BY G.ID_PAGO) FORMAPAGO "
-                "FROM CARTERA C JOIN VENTA V ON V.CIA=C.CIA AND V.TIPO_DOC=C.TIPO_DOC AND V.SERIE=C.SERIE "
-                "AND V.FOLIO=C.FOLIO "
-                "LEFT JOIN VENTA_EXTRADATA X ON X.CIA=V.CIA AND X.FOL_SAL=V.FOLIO_SAL "
-                "LEFT JOIN CLIENTES CL ON CL.CIA=C.CIA AND CL.CLAVE=C.CLIENTE "
-                "LEFT JOIN CLIENTES CF ON CF.CIA=1 AND CF.CLAVE=X.ID_CLIENTE_FACTURA "
-                "WHERE C.CIA=1 AND C.TIPO_DOC=2 AND C.STATUS=0 AND C.FAC_ALM=:VALM AND " +
-                folios + pending + " ORDER BY " + VORDEN + " ROWS :VFIRST TO :VLAST");
+                "IIF("
+                + exitfolio::isExitFolio("V") + ",V.FOLIO_SAL," + QString::number(exitfolio::kNone)
+                + ") FOLIO_SAL,V.FACTURA VFACTURA,V.FACTURA_SERIE VFACTURA_SERIE,CF.USO_CFDI_DEFAULT,X.BAN_FACTURA,"
+                  "X.ID_CLIENTE_FACTURA,IIF(V.FACTURA IS NULL,NULL,(SELECT FIRST 1 D.UUID FROM FAC_ELEC_DATOS D "
+                  "WHERE D.FOLIO_CFDI=V.FACTURA AND D.SERIE_CFDI=V.FACTURA_SERIE AND D.TIPO_CFDI=1)) UUID,"
+                  "(SELECT FIRST 1 TRIM(T.DESC_TIPO_PAGO) FROM PAGOS G JOIN TIPO_PAGOS T ON T.ID_TIPO_PAGO=G.TIPO_PAGO "
+                  "WHERE G.CIA=C.CIA AND G.TIPO_DOC=C.TIPO_DOC AND G.SERIE=C.SERIE AND G.FOLIO=C.FOLIO "
+                  "AND G.TIPO_MOV=2 ORDER BY G.ID_PAGO) FORMAPAGO "
+                  "FROM CARTERA C JOIN VENTA V ON V.CIA=C.CIA AND V.TIPO_DOC=C.TIPO_DOC AND V.SERIE=C.SERIE "
+                  "AND V.FOLIO=C.FOLIO "
+                  "LEFT JOIN VENTA_EXTRADATA X ON X.CIA=V.CIA AND X.FOL_SAL=V.FOLIO_SAL AND "
+                + exitfolio::isExitFolio("V")
+                + " "
+                  "LEFT JOIN CLIENTES CL ON CL.CIA=C.CIA AND CL.CLAVE=C.CLIENTE "
+                  "LEFT JOIN CLIENTES CF ON CF.CIA=1 AND CF.CLAVE=X.ID_CLIENTE_FACTURA "
+                  "WHERE C.CIA=1 AND C.TIPO_DOC=2 AND C.STATUS=0 AND C.FAC_ALM=:VALM AND "
+                + folios + pending + " ORDER BY " + VORDEN + " ROWS :VFIRST TO :VLAST");
     VIBQ.bind("VALM", VALM).bind("VFIRST", VSKIP + 1).bind("VLAST", VSKIP + VROWS);
     if (SEL.typeSelec == selec_rango)
         VIBQ.bind("VTICK_INI", SEL.TICK_INI).bind("VTICK_FIN", SEL.TICK_FIN);

@@ -31,6 +31,10 @@ QString AutomaticTicketInvoicing::pasarTicketParaFacturar(int folio, TCON_DB& co
     const TVENTAGRAL ticket = SaleLoader::LOAD_VENTA_GRAL("0", folio, 2, cia_, conn);
     if (ticket.VSTATUS != 0 || !ticket.VFACTURA.trimmed().isEmpty())
         return "TICKET CANCELADO O CON FACTURA ASIGNADA :" + QString::number(folio);
+    // A ticket is marked in the extra data of its exit folio, which a service ticket has not (its
+    // FOLIO_SAL is its order's, which another sale's exit folio may share).
+    if (ticket.relationsExitFolio() == exitfolio::kNone)
+        return "TICKET DE SERVICIO, NO SE MARCA PARA FACTURAR :" + QString::number(folio);
     std::optional<TVENTAEXTRADATABEAN> extra = TVENTAEXTRADATAIMP::getDataBean(1, ticket.VFOL_SAL, conn);
     if (!extra) {
         extra = TVENTAEXTRADATABEAN();

@@ -1,9 +1,11 @@
 #include "einvoice_admin/rules/RelatedDocumentBalance.h"
 #include "cfdi/data/TCFDI_RELDAO.h"
 #include "cfdi/rules/CfdiConcepts.h"
+#include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
 #include "finance/rules/CreditNoteRoom.h"
 #include "finance/rules/TCTAXCOB.h"
+#include "sales/data/LinesLeftToCredit.h"
 #include "sales/rules/TVENTAD.h"
 #include <algorithm>
 
@@ -30,9 +32,28 @@ void RelatedDocumentBalance::copyLines(const Documento& related, int folSalNota,
     const bool ofTickets = cfdiconcepts::listsTickets(sale.vorigen, kFirstLine);
     if (TVENTAD::COPY_DOC_LINES(COMPANY, related.tipoDoc, related.serie, related.folio, folSalNota,
                                 ofTickets ? kFirstLine : -1, ofTickets, conn)
-        == 0) {
-        TVENTAD::DO_COPY_SAL_VENTA(COMPANY, sale.VFOL_SAL, folSalNota, conn);
-        TVENTAD::DO_COPY_SAL_VENTA_DETALLE(COMPANY, sale.VFOL_SAL, folSalNota, conn);
+        > 0) {
+        leaveWhatIsLeft(related, folSalNota, conn);
+        return;
+    }
+    // A service document's FOLIO_SAL is its order's folio, which a sale's exit folio may share:
+    // its note starts without lines.
+    if (const int exitFolio = sale.relationsExitFolio(); exitFolio > 0) {
+        TVENTAD::DO_COPY_SAL_VENTA(COMPANY, exitFolio, folSalNota, conn);
+        TVENTAD::DO_COPY_SAL_VENTA_DETALLE(COMPANY, exitFolio, folSalNota, conn);
+    }
+}
+
+void RelatedDocumentBalance::leaveWhatIsLeft(const Documento& related, int folSalNota, TCON_DB& conn)
+{
+    LinesLeftToCredit lines(COMPANY, true, conn);
+    const QHash<int, LinesLeftToCredit::Line>& of = lines.of({related.tipoDoc, related.serie, related.folio});
+    for (auto line = of.cbegin(); line != of.cend(); ++line) {
+        if (line->creditedLines == 0)
+            continue;
+        const LinesLeftToCredit::Money left = line->carries.less(line->credited);
+        const double quantity = roundHalfAwayFromZero(line->quantityLeft(), 6);
+        TVENTAD::leaveCopiedQuantity(COMPANY, folSalNota, line.key(), left.total > 0 ? quantity : 0, conn);
     }
 }
 

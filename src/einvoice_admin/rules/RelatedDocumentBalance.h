@@ -25,9 +25,10 @@ public:
     // The sale of the first CFDI related to the exit folio; none without a relation.
     static std::optional<Documento> firstRelated(int folSal, TCON_DB& conn);
     // The related document's lines (and their texts) copied into the note's exit folio as it
-    // stored them, each keeping its quantity, prices and discount whatever the price mode, but
-    // for the line of an invoice of tickets that lists them; a document stored without product
-    // lines gives the lines of its exit folio. Nothing is committed.
+    // stored them, each keeping its prices and discount whatever the price mode, at the quantity
+    // the credit notes in force left of it (none left: no line), but for the line of an invoice of
+    // tickets that lists them; a document stored without product lines gives the lines of its exit
+    // folio, and a service document (whose FOLIO_SAL is its order's) none. Nothing is committed.
     static void copyLines(const Documento& related, int folSalNota, TCON_DB& conn);
     // Whether the document shows its IEPS apart ("DESGLOSAR IEPS"), as a note that carries its
     // taxes must.
@@ -38,4 +39,8 @@ public:
     // Raises what the first document the exit folio relates refuses of a note of that total in
     // that currency (CreditNoteRoom::require); nothing when it relates none.
     static void requireRoom(int folSal, double totalNota, int moneda, TCON_DB& conn);
+
+private:
+    // Leaves each copied line at what the credit notes in force left of its document line.
+    static void leaveWhatIsLeft(const Documento& related, int folSalNota, TCON_DB& conn);
 };

@@ -105,7 +105,8 @@ QString TFAC_TICKETS_SERVICES::facturarTicket(int VCIA, int VTD, TCON_DB& VCONN,
         if (!withoutMoney.isEmpty())
             throw AppError(withoutMoney);
 
-        const auto extra = TVENTAEXTRADATADAO::getDataBean(1, ticket.VFOL_SAL, VCONN);
+        // A service ticket has no extra data: its FOLIO_SAL is its order's.
+        const auto extra = TVENTAEXTRADATADAO::getDataBean(1, ticket.relationsExitFolio(), VCONN);
         const int customer = (extra && extra->BAN_FACTURA == "1") ? extra->ID_CLIENTE_FACTURA : ticket.VCLIENTE;
         TEXTRADATABEAN global;
         QString usoCfdi = cfdirefusal::generalPublicUse(TMANAGER_LIST::FIND_IN_LIST(settings_, "VERSION_CFDI"));
@@ -202,6 +203,9 @@ QString TFAC_TICKETS_SERVICES::facturarTicket(int VCIA, int VTD, TCON_DB& VCONN,
 void TFAC_TICKETS_SERVICES::deshabilitarTicketsToFac(const QList<TVENTAGRAL>& tickets, TCON_DB& VCONN)
 {
     for (const TVENTAGRAL& t : tickets) {
+        // A service ticket keeps no extra data: its FOLIO_SAL is its order's.
+        if (t.VFOL_SAL == exitfolio::kNone)
+            continue;
         TVENTAEXTRADATABEAN bean;
         bean.cia = 1;
         bean.tipoDoc = t.vtipo_doc;

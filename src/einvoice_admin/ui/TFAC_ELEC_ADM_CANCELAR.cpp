@@ -177,7 +177,7 @@ void TFAC_ELEC_ADM_CANCELAR::DBGrid1DblClick()
                                                      row->value("TIPO_DOC").toInt(), 1, connection());
     TFADMCOMPLEPAGOS editor(this);
     editor.SET_CONN(connection());
-    editor.FIND_PAGOS(sale.VFOL_SAL);
+    editor.FIND_PAGOS(sale.relationsExitFolio());
     editor.set_cliente(row->value("CLIENTE").toInt());
     editor.setReadOnly();
     editor.exec();

@@ -21,6 +21,7 @@
 #include "platform/ui/UiMessages.h"
 #include "reports/print/TLOAD_REPORT.h"
 #include "sales/data/SaleLoader.h"
+#include "sales/records/ExitFolio.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -320,7 +321,7 @@ void TFAC_ELEC_ADM_TIMBRAR::BBPRINTClick()
     data.LEYENDA_PAGARE = CHB_LPAG->isChecked();
     const QString version = TEXTRADATADAO::getDataBean(1, tipoDoc, folio, serie, connection()).version;
     TCARTAPORTEBEAN complement;
-    complement.FOLIOSALIDA = row.value("FOLIO_SAL").toInt();
+    complement.FOLIOSALIDA = exitfolio::of(row.value("FOLIO_SAL").toInt(), row.value("TIPO_FAC").toInt());
     complement.typeComple = TCartaPorteService::kCOMERCIO_EXTERIOR;
     const bool comercioExterior = TCartaPorteService::FIND_CARTAPORTE(complement, connection()).has_value();
     run.PARAMS.insert("FORMATO_FACTURA", CfdiStampingAdmin::formatoFactura(version, comercioExterior));

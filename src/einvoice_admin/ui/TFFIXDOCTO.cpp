@@ -216,15 +216,15 @@ QWidget* TFFIXDOCTO::buildLinks()
     connect(BCARTAPORTE, &QPushButton::clicked, this, [this] {
         ui::guarded(this, [this] {
             auto* editor = new TFCARTAPORTE_ADM;
-            editor->SET_DATA_CFDI(NDOC, IDVENTA, FOL_SAL, SERIE);
-            editor->INI_CARTAPORTE(VENTAGRAL.VFOL_SAL, *CONN);
+            editor->SET_DATA_CFDI(NDOC, IDVENTA, VENTAGRAL.relationsExitFolio(), SERIE);
+            editor->INI_CARTAPORTE(VENTAGRAL.relationsExitFolio(), *CONN);
             showModal(editor, this);
         });
     });
     connect(BCOMERCIOEXT, &QPushButton::clicked, this, [this] {
         ui::guarded(this, [this] {
             TFCOMERCIO_EXT editor(this);
-            editor.INI_COMERCIOEXT(FOL_SAL, IDCLI, *CONN);
+            editor.INI_COMERCIOEXT(VENTAGRAL.relationsExitFolio(), IDCLI, *CONN);
             editor.exec();
         });
     });
@@ -269,6 +269,9 @@ void TFFIXDOCTO::FIND_DOC(int cia, int folio, int kind, const QString& serie, co
                 run.DBZUVA.params.value(1));
     LCOMPLEMENTOSPAGO->setEnabled(NDOC == PAYMENT_DOCUMENT);
     FOL_SAL = VENTAGRAL.VFOL_SAL;
+    // Complements are kept by the exit folio, which a service document has not.
+    BCARTAPORTE->setEnabled(VENTAGRAL.relationsExitFolio() > 0);
+    BCOMERCIOEXT->setEnabled(VENTAGRAL.relationsExitFolio() > 0);
     IDCLI = VENTAGRAL.VCLIENTE;
     showHeader(sat);
     // Asked at every load: a document stamped meanwhile is no longer offered for changes.

@@ -327,7 +327,8 @@ void TFTICKETSTOFAC::desHabilitarFacturarA()
 void TFTICKETSTOFAC::showExtraData()
 {
     const int row = DBG->currentIndex().row();
-    if (row < 0 || !tickets->value(row, "FACTURA").trimmed().isEmpty())
+    // A service ticket keeps no extra data (its list row names no exit folio).
+    if (row < 0 || !tickets->value(row, "FACTURA").trimmed().isEmpty() || tickets->value(row, "FOLIO_SAL").toInt() < 0)
         return;
     TFVENTA_EXTRADATA dialog(this);
     dialog.setTypeMov(1);

@@ -2,16 +2,18 @@
 #include "core/base/TCON_DB.h"
 #include "platform/db/Query.h"
 #include "sales/data/SalesQueries.h"
+#include "sales/records/ExitFolio.h"
 
 namespace {
 
 // Each sale with its lines, each line with its exit: by the sale's exit folio and warehouse
-// and the line's number.
+// and the line's number (a service document has no exit folio: its FOLIO_SAL is its order's).
 const QString SOURCE =
     " FROM VENTA V LEFT JOIN FAC_DET FD ON FD.CIA=V.CIA AND FD.TIPO_DOC=V.TIPO_DOC AND FD.SERIE=V.SERIE "
     "AND FD.FOLIO=V.FOLIO LEFT JOIN MOVALM_DET D ON D.CIA=V.CIA AND D.VALE=CAST(V.FOLIO_SAL AS VARCHAR(30)) "
-    "AND D.ALMACEN=V.FAC_ALM AND D.STATUS=21 AND D.CTRL_VTA=FD.CTRL "
-    "WHERE V.CIA=:VCIA AND ((V.TIPO_DOC=1 AND V.ORIGEN='N') OR V.TIPO_DOC=2) ";
+    "AND D.ALMACEN=V.FAC_ALM AND D.STATUS=21 AND D.CTRL_VTA=FD.CTRL AND "
+    + exitfolio::isExitFolio("V")
+    + " WHERE V.CIA=:VCIA AND ((V.TIPO_DOC=1 AND V.ORIGEN='N') OR V.TIPO_DOC=2) ";
 const QString IN_DAYS = "AND V.FECHA>=:VF_INI AND V.FECHA<:VF_FIN ";
 const QString SUMS = "SUM(D.CANTIDAD*D.P_COMPRA) AS TOTAL_COMPRA,SUM(D.CANTIDAD*D.P_VENTA) AS TOTAL_VENTA,"
                      "SUM(D.CANTIDAD*D.P_VENTA)-SUM(D.CANTIDAD*D.P_COMPRA) AS UTILIDAD";

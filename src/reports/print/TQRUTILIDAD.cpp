@@ -6,6 +6,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportOutput.h"
 #include "reports/print/PrintItems.h"
+#include "sales/records/ExitFolio.h"
 
 using namespace PrintItems;
 
@@ -16,7 +17,8 @@ const QString kPrice = "###,###.00";
 constexpr double kRow = 12;
 
 // The sales are chosen by their receivable (its date and status); the receivable meets its sale
-// by type, series and folio, the sale its exits by exit folio and warehouse. One line per product,
+// by type, series and folio, the sale its exits by exit folio and warehouse (a service document has
+// no exit folio: its FOLIO_SAL is its order's, which an exit folio may share). One line per product,
 // month, sale price and cost, with its quantity. The exits (E) pass through a union, whose rows
 // hold their values: the cost of each exit, which the view reads from its layer pieces through a
 // subquery, is read once, and the month is grouped with one sort. Grouped straight from the view,
@@ -31,12 +33,14 @@ const QString kSql =
     "(SELECT D.MATERIAL,EXTRACT(MONTH FROM D.FECHA) AS SFECHA,D.P_VENTA,D.P_COMPRA,D.CANTIDAD "
     "FROM CARTERA C LEFT JOIN VENTA V ON V.CIA=C.CIA AND V.TIPO_DOC=C.TIPO_DOC AND V.SERIE=C.SERIE "
     "AND V.FOLIO=C.FOLIO LEFT JOIN MOVALM_DET D ON D.CIA=V.CIA AND D.STATUS=21 "
-    "AND D.VALE=CAST(V.FOLIO_SAL AS VARCHAR(30)) AND D.ALMACEN=V.FAC_ALM "
-    "WHERE C.CIA=:VCIA AND ((C.TIPO_DOC=1 AND C.ORIGEN='N') OR C.TIPO_DOC=2) "
-    "AND C.FECHA>=:VF_INI AND C.FECHA<:VF_FIN AND C.STATUS=0 "
-    "UNION ALL SELECT NULL,NULL,NULL,NULL,NULL FROM RDB$DATABASE WHERE 1=0) E "
-    "GROUP BY E.MATERIAL,E.SFECHA,E.P_VENTA,E.P_COMPRA) G "
-    "LEFT JOIN PRODUCTO_GRAL M ON M.CIA=:VCIA AND M.MATERIAL=G.MATERIAL ORDER BY M.NOMBRE";
+    "AND D.VALE=CAST(V.FOLIO_SAL AS VARCHAR(30)) AND D.ALMACEN=V.FAC_ALM AND "
+    + exitfolio::isExitFolio("V")
+    + " "
+      "WHERE C.CIA=:VCIA AND ((C.TIPO_DOC=1 AND C.ORIGEN='N') OR C.TIPO_DOC=2) "
+      "AND C.FECHA>=:VF_INI AND C.FECHA<:VF_FIN AND C.STATUS=0 "
+      "UNION ALL SELECT NULL,NULL,NULL,NULL,NULL FROM RDB$DATABASE WHERE 1=0) E "
+      "GROUP BY E.MATERIAL,E.SFECHA,E.P_VENTA,E.P_COMPRA) G "
+      "LEFT JOIN PRODUCTO_GRAL M ON M.CIA=:VCIA AND M.MATERIAL=G.MATERIAL ORDER BY M.NOMBRE";
 
 struct Column {
     const char* field;

@@ -1,10 +1,11 @@
 #include "sales/data/CopiedLineTaxes.h"
 #include "core/base/Rounding.h"
-#include "core/base/TCON_DB.h"
 #include "core/base/TaxRate.h"
 #include "platform/base/AppError.h"
-#include "sales/data/SaleLineFigures.h"
+#include "sales/data/CreditedParts.h"
+#include "sales/data/MoneyBases.h"
 #include "sales/data/TicketConcept.h"
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 
@@ -12,14 +13,16 @@ namespace {
 
 using Row = CopiedLineTaxes::Row;
 using Money = CopiedLineTaxes::Money;
-using Source = CopiedLineTaxes::Source;
+using Source = LinesLeftToCredit::Line;
 using Group = TicketConcept::Group;
 using Tax = TicketConcept::Tax;
+using Taking = CreditedParts::Taking;
+using moneybases::Base;
 
-constexpr int kTrasladado = 1;  // IMPUESTOS.TIPO_IMP of a transferred tax
-constexpr int kCreditNote = 3;
-constexpr int kCancelled = 5;
 constexpr double kSame = 0.000001;
+// A copied line's price is read at four decimals when its lines are grouped; its discount at two.
+constexpr double kPriceAsRead = 0.00005 + 1e-9;
+constexpr double kDiscountAsRead = 0.005 + 1e-9;
 
 double cents(double value) { return roundHalfAwayFromZero(value, 2); }
 double round6(double value) { return roundHalfAwayFromZero(value, 6); }
@@ -28,150 +31,55 @@ double round6(double value) { return roundHalfAwayFromZero(value, 6); }
 QString percentText(double percent) { return QString::number(percent, 'g', 12); }
 QString percentOf(const QString& fraction) { return percentText(fraction.toDouble() * 100); }
 
-// A stored line's figures (FAC_DET D), as lineOf reads them.
-const QString kFigures = "D.CANTIDAD,D.PRECIO,D.IVA,D.IEPS,D.PORC_IVA,D.PORC_IEPS,D.TOTALMIVA,D.B_IVA,D.B_IEPS";
-
-Source lineOf(const db::Query& q)
+// share of each amount of whole at cents (a line copied by a document other than a credit note, or
+// a credit note's line that asks for more than is left, figured as it asks).
+Money part(const Money& whole, double share, double total)
 {
-    Source s;
-    s.cantidad = q.field("CANTIDAD").asDouble();
-    s.precio = q.field("PRECIO").asDouble();
-    s.iva = q.field("IVA").asDouble();
-    s.ieps = q.field("IEPS").asDouble();
-    s.porcIva = q.field("PORC_IVA").asDouble();
-    s.porcIeps = q.field("PORC_IEPS").asDouble();
-    s.totalMIva = q.field("TOTALMIVA").asDouble();
-    s.bIva = q.field("B_IVA").asString();
-    s.bIeps = q.field("B_IEPS").asString();
-    return s;
-}
-
-void addRow(Money& m, const Row& row)
-{
-    Row& kept = m.rows[row.id + " " + row.rate];
-    kept.id = row.id;
-    kept.rate = row.rate;
-    kept.base = cents(kept.base + row.base);
-    kept.importe = cents(kept.importe + row.importe);
-}
-
-// What a stored line carries: its amounts at cents as its unit figures give them
-// (SaleLineFigures) and its tax rows; a line of a document that stores no rows carries the rows
-// its flags give those amounts, as its CFDI carries them.
-Money moneyOf(const Source& line, const QList<Row>& rows, bool rowsOfFlags)
-{
-    const SaleLineFigures f =
-        SaleLineFigures::of(line.cantidad, line.precio, line.iva, line.ieps, taxrate::fractionOfPercent(line.porcIeps));
-    Money m{f.total, f.ieps, {}};
-    for (const Row& row : rows)
-        addRow(m, {row.id, row.rate, cents(row.base), cents(row.importe)});
-    if (rowsOfFlags && rows.isEmpty()) {
-        if (line.bIva == "1" && cents(f.net) > 0)
-            addRow(m, {"IVA", taxrate::fractionTextOfPercent(line.porcIva), f.net, f.vat});
-        if (line.bIeps == "1" && f.ieps > 0)
-            addRow(m, {"IEPS", taxrate::fractionTextOfPercent(line.porcIeps), f.base, f.ieps});
-    }
-    return m;
-}
-
-void add(Money& to, const Money& m)
-{
-    to.total = cents(to.total + m.total);
-    to.ieps = cents(to.ieps + m.ieps);
-    for (const Row& row : m.rows)
-        addRow(to, row);
-}
-
-// The money as a document with its IEPS apart or not carries it: an IEPS kept within the price
-// has no row of its own.
-Money asDocumentShowsIt(Money m, bool iepsApart)
-{
-    if (!iepsApart)
-        m.rows.removeIf([](const auto& row) { return row.value().id == "IEPS"; });
-    return m;
-}
-
-Money less(Money m, const Money& taken)
-{
-    m.total = cents(m.total - taken.total);
-    m.ieps = cents(m.ieps - taken.ieps);
-    for (Row& row : m.rows) {
-        const Row took = taken.rows.value(row.id + " " + row.rate);
-        row.base = cents(row.base - took.base);
-        row.importe = cents(row.importe - took.importe);
-    }
-    return m;
-}
-
-// share of each amount of whole at cents, none above what is left when left is given.
-Money part(const Money& whole, double share, double total, const Money* left)
-{
-    const auto take = [&](double amount, double leftOf) {
-        const double scaled = cents(amount * share);
-        return left ? std::clamp(scaled, 0.0, std::max(leftOf, 0.0)) : scaled;
-    };
-    Money m{total, take(whole.ieps, left ? left->ieps : 0), {}};
-    for (const Row& row : whole.rows) {
-        const Row leftRow = left ? left->rows.value(row.id + " " + row.rate) : Row();
-        m.rows.insert(row.id + " " + row.rate,
-                      {row.id, row.rate, take(row.base, leftRow.base), take(row.importe, leftRow.importe)});
-    }
+    Money m{total, cents(whole.ieps * share), {}};
+    for (const Row& row : whole.rows)
+        m.rows.insert(row.key(), {row.id, row.rate, cents(row.base * share), cents(row.importe * share), row.within});
     return m;
 }
 
 // The money as TicketConcept's groups, each of one set of rates: its VAT rows as they are, each
-// IEPS row within the VAT base (or the money bearing no VAT) that has most room for it, its VAT
-// shared by base; an IEPS without rows in its largest group at the line's IEPS rate. What the
-// rows leave of its amount, or take beyond it, goes to its largest group (to the document line's
-// largest VAT rate when the money has no rows).
+// IEPS row within the VAT base (or the money bearing no VAT) placedIeps gives it, its VAT shared
+// by base; an IEPS without rows in its largest group at the line's IEPS rate. What the rows leave
+// of its amount, or take beyond it, goes to its largest group (to the document line's largest VAT
+// rate when the money has no rows).
 TicketConcept moneyAsConcept(const Money& m, const Source& line)
 {
-    struct Container {
-        QString bIva, porcIva;
-        double base = 0, iva = 0, left = 0;
-        QList<Group> groups;
-    };
-    QList<Container> containers;
-    double withVat = 0;
-    QList<Row> ieps;
-    for (const Row& row : m.rows) {
-        if (row.id == "IVA") {
-            containers << Container{"1", percentOf(row.rate), row.base, row.importe, row.base, {}};
-            withVat += row.base + row.importe;
-        } else {
-            ieps << row;
-        }
-    }
-    const double withoutVat = std::max(cents(m.total - withVat), 0.0);
-    containers << Container{"0", "0", withoutVat, 0, withoutVat, {}};
-    std::stable_sort(ieps.begin(), ieps.end(),
-                     [](const Row& a, const Row& b) { return a.base + a.importe > b.base + b.importe; });
-    for (const Row& row : ieps) {
-        Container& c = *std::max_element(containers.begin(), containers.end(),
-                                         [](const Container& a, const Container& b) { return a.left < b.left; });
+    QList<Base> bases = moneybases::basesOf(m);
+    const QList<std::pair<QString, QString>> placed = moneybases::placedIeps(m, bases);
+    QHash<QString, QList<Group>> groupsOf;
+    for (Base& c : bases)
+        c.left = c.base;
+    for (const auto& [rowKey, baseKey] : placed) {
+        const Row& row = m.rows[rowKey];
+        Base& c = *std::find_if(bases.begin(), bases.end(), [&](const Base& x) { return x.key == baseKey; });
         const double base = cents(std::min(row.base + row.importe, std::max(c.left, 0.0)));
-        c.groups << Group{c.bIva, "1", c.porcIva, percentOf(row.rate), base, 0, row.importe};
+        groupsOf[c.key] << Group{c.bIva, "1", c.porcIva, percentOf(row.rate), base, 0, row.importe};
         c.left = cents(c.left - base);
     }
     QList<Group> groups;
-    for (Container& c : containers) {
+    for (Base& c : bases) {
+        QList<Group>& inside = groupsOf[c.key];
         double vatLeft = c.iva;
-        for (Group& g : c.groups) {
+        for (Group& g : inside) {
             g.iva = c.base > 0 ? cents(c.iva * g.base / c.base) : 0;
             vatLeft = cents(vatLeft - g.iva);
         }
-        if (c.left > 0 || c.groups.isEmpty())
-            c.groups << Group{c.bIva, "0", c.porcIva, "0", c.left, vatLeft, 0};
+        if (c.left > 0 || inside.isEmpty())
+            inside << Group{c.bIva, "0", c.porcIva, "0", c.left, vatLeft, 0};
         else
-            c.groups.first().iva = cents(c.groups.first().iva + vatLeft);
-        groups << c.groups;
+            inside.first().iva = cents(inside.first().iva + vatLeft);
+        groups << inside;
     }
     const auto largest = [&] {
         return std::max_element(groups.begin(), groups.end(),
                                 [](const Group& a, const Group& b) { return a.base < b.base; });
     };
     // With IEPS rows the rows carry it all.
-    const double within = ieps.isEmpty() ? m.ieps : 0;
+    const double within = placed.isEmpty() ? m.ieps : 0;
     if (within > 0 && !groups.isEmpty()) {
         Group& g = *largest();
         g.ieps = cents(g.ieps + within);
@@ -211,7 +119,7 @@ QList<Row> rowsOf(const TicketConcept& carried, bool iepsApart)
         for (const QString& rate : carried.rates(tax)) {
             const TicketConcept::Row r = carried.row(tax, rate);
             if (cents(r.base) > 0 && (tax == Tax::Iva || taxrate::fractionOfPercent(rate) > 0))
-                rows << Row{id, taxrate::fractionTextOfPercent(rate.toDouble()), r.base, r.importe};
+                rows << Row{id, taxrate::fractionTextOfPercent(rate.toDouble()), r.base, r.importe, std::nullopt};
         }
     };
     add(Tax::Iva, "IVA");
@@ -225,49 +133,37 @@ bool sameRows(const QList<Row>& rows, const Money& m)
     if (rows.size() != m.rows.size())
         return false;
     for (const Row& row : rows) {
-        const Row other = m.rows.value(row.id + " " + row.rate);
+        const Row other = m.rows.value(row.key());
         if (std::abs(other.base - row.base) > 0.005 || std::abs(other.importe - row.importe) > 0.005)
             return false;
     }
     return true;
 }
 
+// A quantity as a refusal says it: its decimals up to six, without the zeros after them.
+QString quantityText(double quantity)
+{
+    QString text = QString::number(roundHalfAwayFromZero(quantity, 6), 'f', 6);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text;
+}
+// A price as a refusal says it: at cents, or with its decimals up to six when it has more.
+QString priceText(double price)
+{
+    const double kept = round6(price);
+    return std::abs(kept - cents(kept)) < 1e-9 ? QString::number(kept, 'f', 2) : quantityText(kept);
+}
+
 }  // namespace
 
 const Source& CopiedLineTaxes::source(const TVENTADETAILBEAN::DocLine& from)
 {
-    const Document key{from.tipoDoc, from.serie, from.folio};
-    auto document = documents_.find(key);
-    if (document == documents_.end()) {
-        db::Query q;
-        conn_.SET_PROPERTIES(q);
-        q.setSQL(
-            "SELECT D.CTRL," + kFigures
-            + " FROM FAC_DET D WHERE D.CIA=:VCIA AND D.TIPO_DOC=:VTIPO_DOC AND D.SERIE=:VSERIE AND D.FOLIO=:VFOLIO");
-        q.bind("VCIA", cia_).bind("VTIPO_DOC", from.tipoDoc).bind("VSERIE", from.serie).bind("VFOLIO", from.folio);
-        QHash<int, Source> lines;
-        for (q.open(); !q.eof(); q.next())
-            lines.insert(q.field("CTRL").asInt(), lineOf(q));
-        q.close();
-        q.setSQL("SELECT CTRL,ID_IMP,PORCENTAJE,BASE,IMPORTE FROM IMPUESTOS WHERE TIPO_DOC=:VTIPO_DOC AND "
-                 "SERIE=:VSERIE AND FOLIO=:VFOLIO AND TIPO_IMP=:VTIPO_IMP");
-        q.bind("VTIPO_DOC", from.tipoDoc).bind("VSERIE", from.serie).bind("VFOLIO", from.folio);
-        q.bind("VTIPO_IMP", kTrasladado);
-        QHash<int, QList<Row>> rows;
-        for (q.open(); !q.eof(); q.next())
-            rows[q.field("CTRL").asInt()]
-                << Row{q.field("ID_IMP").asString().trimmed(), q.field("PORCENTAJE").asString().trimmed(),
-                       q.field("BASE").asDouble(), q.field("IMPORTE").asDouble()};
-        for (auto line = lines.begin(); line != lines.end(); ++line) {
-            line->rowsStored = !rows.isEmpty();
-            line->carries = moneyOf(*line, rows.value(line.key()), !line->rowsStored);
-        }
-        if (creditNote_)
-            readCredited(key, lines);
-        document = documents_.insert(key, lines);
-    }
-    const auto line = document->constFind(from.ctrl);
-    if (line == document->cend())
+    const QHash<int, Source>& lines = documents_.of({from.tipoDoc, from.serie, from.folio});
+    const auto line = lines.constFind(from.ctrl);
+    if (line == lines.cend())
         throw AppError(QString("Error: NO SE ENCONTRO LA PARTIDA %1 DEL DOCUMENTO %2-%3")
                            .arg(from.ctrl)
                            .arg(from.serie)
@@ -275,107 +171,114 @@ const Source& CopiedLineTaxes::source(const TVENTADETAILBEAN::DocLine& from)
     return *line;
 }
 
-// What the lines of the live credit notes copied from the document took of each of its lines: the
-// amounts and tax rows those note lines store, read from the note lines (each with its rows).
-void CopiedLineTaxes::readCredited(const Document& document, QHash<int, Source>& lines)
-{
-    struct NoteLine {
-        int docCtrl = 0;
-        Source figures;
-        QList<Row> rows;
-    };
-    QMap<std::tuple<QString, int, int>, NoteLine> noteLines;  // by the note's series, folio and CTRL
-    db::Query q;
-    conn_.SET_PROPERTIES(q);
-    q.setSQL("SELECT D.SERIE,D.FOLIO,D.CTRL,D.DOC_CTRL," + kFigures
-             + ",I.ID_IMP,I.PORCENTAJE,I.BASE,I.IMPORTE FROM FAC_DET D JOIN VENTA V ON V.CIA=D.CIA AND "
-               "V.TIPO_DOC=D.TIPO_DOC AND V.SERIE=D.SERIE AND V.FOLIO=D.FOLIO LEFT JOIN IMPUESTOS I ON "
-               "I.TIPO_DOC=D.TIPO_DOC AND I.SERIE=D.SERIE AND I.FOLIO=D.FOLIO AND I.CTRL=D.CTRL AND "
-               "I.TIPO_IMP=:VTIPO_IMP WHERE D.DOC_FOLIO=:VFOLIO AND D.DOC_TIPO=:VTIPO_DOC AND D.DOC_SERIE=:VSERIE "
-               "AND D.CIA=:VCIA AND D.TIPO_DOC=:VNOTA AND V.STATUS<>:VCANCELADA");
-    q.bind("VCIA", cia_).bind("VNOTA", kCreditNote).bind("VCANCELADA", kCancelled).bind("VTIPO_IMP", kTrasladado);
-    q.bind("VTIPO_DOC", std::get<0>(document)).bind("VSERIE", std::get<1>(document));
-    q.bind("VFOLIO", std::get<2>(document));
-    for (q.open(); !q.eof(); q.next()) {
-        NoteLine& line = noteLines[{q.field("SERIE").asString(), q.field("FOLIO").asInt(), q.field("CTRL").asInt()}];
-        line.docCtrl = q.field("DOC_CTRL").asInt();
-        line.figures = lineOf(q);
-        if (!q.field("ID_IMP").isNull())
-            line.rows << Row{q.field("ID_IMP").asString().trimmed(), q.field("PORCENTAJE").asString().trimmed(),
-                             q.field("BASE").asDouble(), q.field("IMPORTE").asDouble()};
-    }
-    q.close();
-    for (const NoteLine& noteLine : noteLines) {
-        const auto line = lines.find(noteLine.docCtrl);
-        if (line == lines.end())
-            continue;
-        add(line->credited, moneyOf(noteLine.figures, noteLine.rows, false));
-        ++line->creditedLines;
-    }
-}
-
 QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines, bool iepsApart)
 {
-    struct Asked {
-        const Source* from;
-        Money whole;  // what its document line carries
-        bool entire;  // the whole document line, as it was stored
-    };
-    QList<Asked> asked;
-    QList<TicketConcept> carriedLines;
+    CreditedParts parts(documents_, iepsApart);
+    QList<Taking> takings;
+    QList<std::optional<Excess>> excesses;
+    QList<bool> entire, asSold;
+    // What the lines before took of each document line, when a note copies one more than once.
+    QHash<QString, std::pair<Money, double>> takenBefore;
     for (const Line& line : lines) {
         const Source& from = source(line.from);
-        const Money whole = asDocumentShowsIt(from.carries, iepsApart);
-        const Money left = less(whole, asDocumentShowsIt(from.credited, iepsApart));
+        const QString lineKey =
+            QString("%1 %2 %3 %4").arg(line.from.tipoDoc).arg(line.from.serie).arg(line.from.folio).arg(line.from.ctrl);
+        const auto [before, quantityBefore] = takenBefore.value(lineKey);
+        Taking t;
+        t.from = &from;
+        t.document = {line.from.tipoDoc, line.from.serie, line.from.folio};
+        parts.credits(t.document);
+        t.whole = from.carries.asDocumentShowsIt(iepsApart);
+        t.left = moneybases::withIepsPlaced(t.whole.less(from.credited.asDocumentShowsIt(iepsApart)).less(before));
+        const double quantityLeft = from.quantityLeft() - quantityBefore;
         const double amount = line.quantity * line.price;
         // A credit note's line that asks for something takes at least a cent of it, so every part
         // of a document line credited in parts is a line of its note.
         const double total = creditNote_ && amount > 0 ? std::max(cents(amount), 0.01) : cents(amount);
-        // The line that asks for what is left of its document line takes it to the cent, though
-        // each part taken before it, and its own, was rounded to a cent.
-        const bool rest = creditNote_
-                              ? total >= left.total || amount >= left.total - 0.005 * (from.creditedLines + 1) - 1e-9
-                              : std::abs(total - whole.total) < 0.005;
-        Money taken;
-        if (rest)
-            taken = creditNote_ ? left : whole;
+        const bool soldPrice = std::abs(line.price - from.totalMIva) <= kPriceAsRead;
+        asSold << (soldPrice && std::abs(line.discount - from.importeDesc) <= kDiscountAsRead);
+        // Each part taken before, and this one, was rounded to a cent: the line that asks for what
+        // is left of its document line takes it to the cent.
+        const double rounding = 0.005 * (from.creditedLines + int(before.total != 0) + 1) + 1e-9;
+        // Each quantity stored before, and this one, was rounded to its sixth decimal.
+        const double quantityRounding = 0.0000005 * (from.creditedLines + int(quantityBefore != 0) + 1) + 1e-9;
+        const bool restOfQuantity = soldPrice && std::abs(line.quantity - quantityLeft) <= quantityRounding;
+        std::optional<Excess> excess;
+        if (creditNote_ && line.quantity > quantityLeft + quantityRounding)
+            excess = Excess{Excess::Quantity, line.quantity, quantityLeft};
+        else if (creditNote_ && line.price > from.totalMIva + kPriceAsRead)
+            excess = Excess{Excess::Price, line.price, from.totalMIva};
+        const bool rest = creditNote_ ? !excess && (restOfQuantity || amount >= t.left.total - rounding)
+                                      : std::abs(total - t.whole.total) < 0.005;
+        if (excess || !creditNote_)
+            t.taken = rest ? t.whole : part(t.whole, t.whole.total != 0 ? total / t.whole.total : 0, total);
+        else if (rest)
+            t.taken = t.left;
         else
-            taken = part(whole, whole.total != 0 ? total / whole.total : 0, total, creditNote_ ? &left : nullptr);
-        if (taken.total <= 0)
-            taken = Money();
-        TicketConcept carried = moneyAsConcept(taken, from);
+            t.taken = parts.partOf(t.left, total, from);
+        if (t.taken.total <= 0)
+            t.taken = Money();
+        t.movable = creditNote_ && !excess && !rest;
+        t.asked = total;
+        parts.takes(t.taken);
+        entire << (rest && from.creditedLines == 0 && before.total == 0
+                   && std::abs(line.quantity - from.cantidad) < kSame && std::abs(line.price - from.totalMIva) < kSame);
+        excesses << excess;
+        Money taken = before;
+        taken.add(t.taken);
+        takenBefore.insert(lineKey, {taken, quantityBefore + line.quantity});
+        takings << t;
+    }
+    // A note refused for a line that asks too much is only shown.
+    if (creditNote_ && std::none_of(excesses.cbegin(), excesses.cend(), [](const auto& e) { return e.has_value(); }))
+        parts.keepSumsWithinSatBounds(takings);
+    QList<TicketConcept> carriedLines;
+    for (const Taking& t : takings) {
+        TicketConcept carried = moneyAsConcept(t.taken, *t.from);
         carried.keepWithinSatBounds(iepsApart);
         carriedLines << carried;
-        asked << Asked{&from, whole,
-                       rest && from.creditedLines == 0 && std::abs(line.quantity - from.cantidad) < kSame
-                           && std::abs(line.price - from.totalMIva) < kSame};
     }
-    keepDocumentWithinSatBounds(carriedLines, iepsApart);
+    if (!creditNote_)
+        keepDocumentWithinSatBounds(carriedLines, iepsApart);
 
     QList<Figured> figured;
     for (int i = 0; i < lines.size(); ++i) {
-        const Source& from = *asked[i].from;
+        const Source& from = *takings[i].from;
         const TicketConcept& carried = carriedLines[i];
         Figured f;
         const QList<Row> rows = rowsOf(carried, iepsApart);
         if (from.rowsStored)
             f.rows = rows;
         f.carriesMoney = carried.carriesMoney();
+        f.excess = excesses[i];
         TTAXES& unit = f.unit;
         unit.B_IVA = from.bIva;
         unit.B_IEPS = from.bIeps;
         unit.PORC_IVA = from.porcIva;
         unit.PORC_IEPS = from.porcIeps;
-        // Credited whole, as it was stored, the line keeps its document line's own figures.
-        if (asked[i].entire && std::abs(carried.total() - asked[i].whole.total) < 0.005
-            && std::abs(carried.ieps() - asked[i].whole.ieps) < 0.005 && sameRows(rows, asked[i].whole)) {
+        // Credited whole, as it was stored, the line keeps its document line's own figures; at the
+        // price it was sold at, so does a part whose amounts those figures give at its quantity.
+        const Money& whole = takings[i].whole;
+        const double quantity = roundBankers(lines[i].quantity, 6);
+        const auto givesBack = [&](double unitAmount, double amount) {
+            return std::abs(cents(quantity * unitAmount) - amount) < 0.005;
+        };
+        if (entire[i] && std::abs(carried.total() - whole.total) < 0.005
+            && std::abs(carried.ieps() - whole.ieps) < 0.005 && sameRows(rows, whole)) {
             f.quantity = from.cantidad;
             unit.P_TOTAL = from.totalMIva;
             unit.IVA = from.iva;
             unit.IEPS = from.ieps;
             unit.P_SIN_IVA = from.precio;
+        } else if (asSold[i] && givesBack(from.precio, carried.base()) && givesBack(from.iva, carried.iva())
+                   && givesBack(from.ieps, carried.ieps()) && givesBack(from.totalMIva, carried.total())) {
+            f.quantity = quantity;
+            unit.P_TOTAL = from.totalMIva;
+            unit.IVA = from.iva;
+            unit.IEPS = from.ieps;
+            unit.P_SIN_IVA = from.precio;
         } else {
-            f.quantity = roundBankers(lines[i].quantity, 6);
+            f.quantity = quantity;
             const TicketConcept::Unit u = carried.unit(f.quantity);
             unit.P_TOTAL = u.totalMiva;
             unit.IVA = u.iva;
@@ -383,8 +286,19 @@ QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines
             unit.P_SIN_IVA = u.precio;
         }
         unit.P_SIN_IMPUESTOS = unit.P_SIN_IVA - unit.IEPS;
+        // At the price and discount it was sold at, the line keeps its document line's discount and
+        // its price before it; a price or discount changed on the screen goes as typed.
+        if (asSold[i]) {
+            f.soldDiscount = Discount{from.importeDesc, from.porcDesc};
+            if (from.importeDesc > 0 && from.puSd > 0) {
+                unit.DESCUENTOS_SIN_IMPUESTOS = std::max(from.puSd - unit.P_SIN_IMPUESTOS, 0.0);
+                figured << f;
+                continue;
+            }
+        }
+        const double discount = asSold[i] ? from.importeDesc : lines[i].discount;
         const double withoutTaxes = from.totalMIva != 0 ? (from.precio - from.ieps) / from.totalMIva : 1;
-        unit.DESCUENTOS_SIN_IMPUESTOS = round6(lines[i].discount * withoutTaxes);
+        unit.DESCUENTOS_SIN_IMPUESTOS = round6(discount * withoutTaxes);
         figured << f;
     }
     return figured;
@@ -403,4 +317,32 @@ QList<std::optional<CopiedLineTaxes::Figured>> CopiedLineTaxes::figure(const QLi
     for (const TVENTADETAILBEAN& line : lines)
         all << (line.VCOPIA_DE.tipoDoc != 0 ? std::optional<Figured>(figured[next++]) : std::nullopt);
     return all;
+}
+
+QList<std::optional<CopiedLineTaxes::Figured>> CopiedLineTaxes::figureToStore(const QList<TVENTADETAILBEAN>& lines,
+                                                                              bool iepsApart)
+{
+    const QList<std::optional<Figured>> figured = figure(lines, iepsApart);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!figured[i] || !figured[i]->excess)
+            continue;
+        const TVENTADETAILBEAN& line = lines[i];
+        const Excess& e = *figured[i]->excess;
+        const QString name = line.VDESC_PROD.trimmed().isEmpty() ? line.vproducto.trimmed() : line.VDESC_PROD.trimmed();
+        const QString named =
+            QString("Error: EL CONCEPTO %1 (%2)").arg(line.VFILA > 0 ? line.VFILA : int(i) + 1).arg(name);
+        const QString sold = QString("SU PARTIDA %1 EN %2-%3")
+                                 .arg(line.VCOPIA_DE.ctrl)
+                                 .arg(line.VCOPIA_DE.serie.trimmed())
+                                 .arg(line.VCOPIA_DE.folio);
+        switch (e.kind) {
+        case Excess::Quantity:
+            throw AppError(QString("%1 ACREDITA %2 Y DE %3 QUEDAN %4")
+                               .arg(named, quantityText(e.asked), sold, quantityText(std::max(e.left, 0.0))));
+        case Excess::Price:
+            throw AppError(QString("%1 ACREDITA A %2 Y %3 SE VENDIO A %4")
+                               .arg(named, priceText(e.asked), sold, priceText(e.left)));
+        }
+    }
+    return figured;
 }

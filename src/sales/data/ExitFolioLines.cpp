@@ -123,6 +123,27 @@ int ExitFolioLines::COPY_DOC_LINES(int VCIA, int VTIPO_DOC, const QString& VSERI
     return lines.rowsAffected();
 }
 
+void ExitFolioLines::leaveCopiedQuantity(int VCIA, int VFOL, int VDOC_CTRL, double VCANTIDAD, TCON_DB& CONN)
+{
+    db::Query q;
+    CONN.SET_PROPERTIES(q);
+    const auto ofLine = [&] { q.bind("VCIA", VCIA).bind("VFOL", VFOL).bind("VDOC_CTRL", VDOC_CTRL); };
+    if (VCANTIDAD > 0) {
+        q.setSQL("UPDATE SAL_PROD SET KGS=:VKGS WHERE CIA=:VCIA AND FOLIO=:VFOL AND DOC_CTRL=:VDOC_CTRL");
+        ofLine();
+        q.bind("VKGS", VCANTIDAD);
+        q.exec();
+        return;
+    }
+    q.setSQL("DELETE FROM SAL_PROD WHERE CIA=:VCIA AND FOLIO=:VFOL AND DOC_CTRL=:VDOC_CTRL");
+    ofLine();
+    q.exec();
+    // COPY_DOC_LINES numbers a copied line and its text as its document line.
+    q.setSQL("DELETE FROM FAC_DET_SAL_ALM WHERE CIA=:VCIA AND FOL_SAL_ALM=:VFOL AND ID_CAJA=:VDOC_CTRL");
+    ofLine();
+    q.exec();
+}
+
 void ExitFolioLines::UPDATE_ALL_ITEMS_SALIDA_VENTA(int VCIA, int VFOL, int VCIA_RUN, TCON_DB& CONN)
 {
     db::Query q;

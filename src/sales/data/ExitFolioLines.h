@@ -40,6 +40,9 @@ public:
     // for a document stored without product lines).
     static int COPY_DOC_LINES(int VCIA, int VTIPO_DOC, const QString& VSERIE, int VFOLIO, int VFOL_NUEVO,
                               int VCTRL_FUERA, bool VSIN_NOMBRE, TCON_DB& CONN);
+    // Leaves the lines of the exit folio copied from the document line VDOC_CTRL (of the document
+    // COPY_DOC_LINES copied) at VCANTIDAD; at 0 or less, they and their texts go.
+    static void leaveCopiedQuantity(int VCIA, int VFOL, int VDOC_CTRL, double VCANTIDAD, TCON_DB& CONN);
     // Rewrites the company of every line of the exit folio of company VCIA as VCIA_RUN (the run's
     // company), touching all of them.
     static void UPDATE_ALL_ITEMS_SALIDA_VENTA(int VCIA, int VFOL, int VCIA_RUN, TCON_DB& CONN);

@@ -107,6 +107,10 @@ TTAXES SaleLineWriter::INSERT_DET_COPIADA(const TVENTAGRAL& VENTA, TVENTADETAILB
     line.VPRECIOIEPS = unit.IEPS;
     line.VSUBTOTAL_ITEM = unit.P_SIN_IMPUESTOS;
     line.VPU_SD = roundHalfAwayFromZero(unit.P_SIN_IMPUESTOS + unit.DESCUENTOS_SIN_IMPUESTOS, 6);
+    if (FIGURED.soldDiscount) {
+        line.VIMPORTE_DESC = FIGURED.soldDiscount->perUnit;
+        line.VPORC_DESC = FIGURED.soldDiscount->percent;
+    }
     INSERT_DET_VENTA(VENTA, line, CON_DB);
     for (const CopiedLineTaxes::Row& r : FIGURED.rows) {
         TIMPUESTOS_X_VENTA_BEAN row;

@@ -1,13 +1,16 @@
 #include "sales/data/SalesList.h"
 #include "core/base/TCON_DB.h"
+#include "sales/records/ExitFolio.h"
 #include <QDateTime>
 
 namespace {
 
-// The sale and its pre-sale, at most one row each: joined to filter only when a condition needs
-// them, since joining a month of documents costs more than reading them.
+// The sale and its pre-sale (a service document has none: its FOLIO_SAL is its order's, which an
+// exit folio may share), at most one row each: joined to filter only when a condition needs them,
+// since joining a month of documents costs more than reading them.
 const QString kSale = " LEFT JOIN VENTA V ON V.CIA=C.CIA AND V.TIPO_DOC=C.TIPO_DOC AND V.SERIE=C.SERIE "
-                      "AND V.FOLIO=C.FOLIO LEFT JOIN PREVENTA PR ON PR.ID_PREVENTA=V.FOLIO_SAL ";
+                      "AND V.FOLIO=C.FOLIO LEFT JOIN PREVENTA PR ON PR.ID_PREVENTA=V.FOLIO_SAL AND "
+                      + exitfolio::isExitFolio("V") + " ";
 
 const QString kWhere = " WHERE C.CIA=:VCIA AND (((C.TIPO_DOC=1) AND (C.ORIGEN='N')) OR (C.TIPO_DOC=2)) "
                        "AND C.FECHA>=:VFECINI AND C.FECHA<:VFECFIN ";
@@ -41,14 +44,17 @@ const QString kColumns =
     "AND P.FOLIO=C.FOLIO AND P.TIPO_MOV=2 ORDER BY P.ID_PAGO+0) FECHAPAGO";
 
 // Joined only to show: each finds at most one row, so the list has one row per receivable.
-const QString kShown = " LEFT JOIN CLIENTES CLI ON CLI.CIA=C.CIA AND CLI.CLAVE=C.CLIENTE "
-                       "LEFT JOIN VENTA V2 ON V2.CIA=V.CIA AND V2.TIPO_DOC=1 AND V2.SERIE=V.FACTURA_SERIE "
-                       "AND V2.FOLIO=V.FACTURA "
-                       "LEFT JOIN CLIENTES CLI2 ON CLI2.CIA=V2.CIA AND CLI2.CLAVE=V2.CLIENTE "
-                       "LEFT JOIN VENTA_EXTRADATA VE ON VE.CIA=C.CIA AND VE.FOL_SAL=V.FOLIO_SAL "
-                       "LEFT JOIN CLIENTES CLI3 ON CLI3.CIA=C.CIA AND CLI3.CLAVE=VE.ID_CLIENTE_FACTURA "
-                       "LEFT JOIN RUTA R ON R.ID_RUTA=V.ID_RUTA LEFT JOIN EMPLEADO EMP ON EMP.ID_EMPLEADO=R.ID_CHOFER "
-                       "LEFT JOIN MONEDA M ON M.ID_MONEDA=C.ID_MONEDA ";
+const QString kShown =
+    " LEFT JOIN CLIENTES CLI ON CLI.CIA=C.CIA AND CLI.CLAVE=C.CLIENTE "
+    "LEFT JOIN VENTA V2 ON V2.CIA=V.CIA AND V2.TIPO_DOC=1 AND V2.SERIE=V.FACTURA_SERIE "
+    "AND V2.FOLIO=V.FACTURA "
+    "LEFT JOIN CLIENTES CLI2 ON CLI2.CIA=V2.CIA AND CLI2.CLAVE=V2.CLIENTE "
+    "LEFT JOIN VENTA_EXTRADATA VE ON VE.CIA=C.CIA AND VE.FOL_SAL=V.FOLIO_SAL AND "
+    + exitfolio::isExitFolio("V")
+    + " "
+      "LEFT JOIN CLIENTES CLI3 ON CLI3.CIA=C.CIA AND CLI3.CLAVE=VE.ID_CLIENTE_FACTURA "
+      "LEFT JOIN RUTA R ON R.ID_RUTA=V.ID_RUTA LEFT JOIN EMPLEADO EMP ON EMP.ID_EMPLEADO=R.ID_CHOFER "
+      "LEFT JOIN MONEDA M ON M.ID_MONEDA=C.ID_MONEDA ";
 
 enum Scope { Everything, ChoiceLists };
 

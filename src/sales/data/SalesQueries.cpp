@@ -6,6 +6,7 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/records/TDATA_GEN.h"
 #include "platform/base/AppError.h"
+#include "sales/records/ExitFolio.h"
 #include <algorithm>
 
 namespace {
@@ -386,8 +387,9 @@ void SalesQueries::ventasxVendedor(int VCIA, const QDate& FECHAINI, const QDate&
     prepare(
         VIBQ, VCONN,
         "SELECT P.USUARIO UATENDIO,COUNT(V.FOLIO) NUMVENTAS,SUM(V.TOTAL) VENTAS,SUM(V.TOTAL)/COUNT(V.FOLIO) PROMVENTA "
-        "FROM VENTA V LEFT JOIN PREVENTA P ON P.ID_PREVENTA=V.FOLIO_SAL WHERE V.CIA=:VCIA AND V.STATUS<>5 AND "
-            + DIRECT_SALES + " AND " + IN_PERIOD + " GROUP BY P.USUARIO" + order);
+        "FROM VENTA V LEFT JOIN PREVENTA P ON P.ID_PREVENTA=V.FOLIO_SAL AND "
+            + exitfolio::isExitFolio("V") + " WHERE V.CIA=:VCIA AND V.STATUS<>5 AND " + DIRECT_SALES + " AND "
+            + IN_PERIOD + " GROUP BY P.USUARIO" + order);
     VIBQ.bind("VCIA", VCIA);
     bindPeriod(VIBQ, FECHAINI, FECHAFIN);
     VIBQ.open();

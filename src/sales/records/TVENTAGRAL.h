@@ -1,5 +1,6 @@
 #pragma once
 #include "finance/records/TPAGOS.h"
+#include "sales/records/ExitFolio.h"
 #include "sales/records/TVENTAEXTRADATABEAN.h"
 #include <QDateTime>
 #include <QList>
@@ -20,10 +21,11 @@ public:
         double porcIeps = 0;
     };
 
-    // The exit folio by which the sale screens keep the related CFDI of a document being entered:
-    // -1 for a service document, whose VFOL_SAL is a service-order folio that a sale's exit folio
-    // may share; its relations go by its key alone.
-    int relationsExitFolio() const { return VTIPO_FAC == 0 || VTIPO_FAC == 2 ? VFOL_SAL : -1; }
+    // The exit folio by which the rows of the document's exit folio are kept (the related CFDI the
+    // sale screens keep while it is entered, its lines, its complements): -1 for a service
+    // document, whose VFOL_SAL is a service-order folio that a sale's exit folio may share; its
+    // relations go by its key alone, and no row of that exit folio is its own (exitfolio).
+    int relationsExitFolio() const { return exitfolio::of(VFOL_SAL, VTIPO_FAC); }
 
     int vcia = 0;
     int vtipo_doc = 0;  // document kind: 1 invoice, 2 ticket, 3 credit note, ... 10 payment document

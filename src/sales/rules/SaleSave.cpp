@@ -92,9 +92,10 @@ public:
                                 && (movAlm_ == 1 || movAlm_ == 2);
         withLayers_ = v_.VBAN_EXE_PEPS && stockMoves;
 
-        // The lines copied from a document's lines are figured together before any is stored.
+        // The lines copied from a document's lines are figured together before any is stored; one
+        // that asks for more than its document line has left is refused.
         const QList<std::optional<CopiedLineTaxes::Figured>> copies =
-            CopiedLineTaxes(v_.vcia, v_.vtipo_doc == CREDIT_NOTE, conn_).figure(lines_, v_.VDESGLOSAR_IEPS);
+            CopiedLineTaxes(v_.vcia, v_.vtipo_doc == CREDIT_NOTE, conn_).figureToStore(lines_, v_.VDESGLOSAR_IEPS);
         for (qsizetype i = 0; i < lines_.size(); ++i)
             storeLine(lines_[i], copies[i], stockMoves);
         taxRowsOfEnteredLines();

@@ -1,0 +1,36 @@
+#pragma once
+#include "sales/data/LinesLeftToCredit.h"
+#include <QList>
+#include <QString>
+#include <utility>
+
+// The bases of money at cents (LinesLeftToCredit::Money): each VAT row's base with its VAT, and the
+// money bearing no VAT; each IEPS row lies within one of them. How a copied line's money becomes
+// its concept (CopiedLineTaxes) and how a credit note takes parts of it (CreditedParts) read them
+// here.
+namespace moneybases {
+
+using Row = LinesLeftToCredit::Row;
+using Money = LinesLeftToCredit::Money;
+
+// The key of the money bearing no VAT.
+inline const QString kNoVat;
+
+struct Base {
+    QString key;            // the VAT row's key; kNoVat for the money bearing no VAT
+    QString bIva, porcIva;  // its VAT flag and rate as a percentage
+    double base = 0, iva = 0;
+    double left = 0;  // its room less the IEPS rows placed within it
+};
+// The bases of the money: its VAT rows', then the money bearing no VAT.
+QList<Base> basesOf(const Money& m);
+// Where each IEPS row of the money lies (its key, the base's): where it says, else, the largest
+// first, in the base that has most room left for it; each base's room is left less what it takes.
+QList<std::pair<QString, QString>> placedIeps(const Money& m, QList<Base>& bases);
+// The money with each IEPS row naming the base placedIeps places it within.
+Money withIepsPlaced(Money m);
+// Whether an amount of tax lies within the bounds the SAT takes for its base at the rate (a
+// fraction as a row writes it); on no base, or at a rate of 0, no tax does but none.
+bool holds(double base, double importe, const QString& rate);
+
+}  // namespace moneybases
