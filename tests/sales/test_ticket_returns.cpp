@@ -144,7 +144,9 @@ TEST_F(TicketReturns, RefusalsChangeNothing)
     shop::ticket(path, 17, 1, kTicket15);
     shop::ticket(path, 18, 0, kTicket15);
     shop::ticket(path, 19, 0, kTicket15);
+    shop::ticket(path, 20, 0, kTicket15);
     exec("UPDATE PAGOS SET N_CORTE=7 WHERE TIPO_DOC=2 AND FOLIO IN (16, 17)");
+    exec("UPDATE VENTA SET TIPO_FAC=1 WHERE TIPO_DOC=2 AND FOLIO=20");
     exec("UPDATE VENTA SET FACTURA=101, FACTURA_SERIE='A' WHERE TIPO_DOC=2 AND FOLIO=18");
     exec("UPDATE VENTA SET STATUS=5 WHERE TIPO_DOC=2 AND FOLIO=19");
     const struct {
@@ -153,7 +155,9 @@ TEST_F(TicketReturns, RefusalsChangeNothing)
     } loads[] = {{16, "E: VENTA CON CORTE DE CAJA ...7"},
                  {17, "(no error)"},  // a credit ticket passes the cut
                  {18, "E: Venta TICKET con factura "},
-                 {19, "E: Venta status "}};
+                 {19, "E: Venta status "},
+                 // its FOLIO_SAL is its service order's number, another sale's exit folio
+                 {20, "E: TICKET DE SERVICIO, SIN MERCANCIA QUE DEVOLVER AL ALMACEN"}};
     for (const auto& c : loads) {
         EXPECT_EQ(errorOf([&] { TDEVDAO::START_DEV(c.folio, "0", 1, *screen); }), c.answer) << c.folio;
         TCON_DB::ROLLBACK(screen.get());

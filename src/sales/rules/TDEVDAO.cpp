@@ -1,4 +1,5 @@
 #include "sales/rules/TDEVDAO.h"
+#include "sales/records/ExitFolio.h"
 #include "core/base/Rounding.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
@@ -69,6 +70,10 @@ void TDEVDAO::CHECK_TICKET(const TVENTAGRAL& ticket, TCON_DB& conn)
         throw AppError("E: Venta status ");
     if (!ticket.VFACTURA.trimmed().isEmpty())
         throw AppError("E: Venta TICKET con factura ");
+    // A service ticket took nothing out of stock: its lines are services and its FOLIO_SAL is its
+    // order's number, which another sale's exit folio may share.
+    if (exitfolio::of(ticket.VFOL_SAL, ticket.VTIPO_FAC) == exitfolio::kNone)
+        throw AppError("E: TICKET DE SERVICIO, SIN MERCANCIA QUE DEVOLVER AL ALMACEN");
     if (ticket.VID_CRED_O_CONTADO != 0)
         return;
     const std::optional<TMapString> charge =
