@@ -606,6 +606,7 @@ TEST(EndedAttachment, AUnitWithAnOpenCursorIsRefusedAtItsCommitEndedByItsRollbac
         names << server->freshCompany("cursor_abierto");
     }
     for (const QString& name : names) {
+        const bool embedded = db::Database::serverOf(name).isEmpty();  // an embedded database has no server to lose
         execCommitted(name, "CREATE TABLE R (ID INTEGER NOT NULL PRIMARY KEY)");
         execCommitted(name, "INSERT INTO R (ID) SELECT RDB$RELATION_ID FROM RDB$RELATIONS");
         TCON_DB conn(name, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
@@ -623,7 +624,7 @@ TEST(EndedAttachment, AUnitWithAnOpenCursorIsRefusedAtItsCommitEndedByItsRollbac
                         TCON_DB::COMMIT(&conn, false);
                         ADD_FAILURE() << "se confirmó en una conexión terminada";
                     } catch (const db::DbError& e) {
-                        EXPECT_EQ(e.message(), db::kNoServer);
+                        EXPECT_EQ(e.message(), embedded ? db::kEngineEnded : db::kNoServer);
                     }
                 } else {
                     EXPECT_NO_THROW(TCON_DB::ROLLBACK(&conn));

@@ -66,8 +66,10 @@ public:
         static const bool once = (DbSchema::createDemo(made.path() + "/"), true);
         Q_UNUSED(once);
         for (const char* file : {"DEMO.FDB", "SAT.FDB"}) {
-            if (!QFile::copy(made.path() + "/" + file, home + file))
-                throw std::runtime_error(QString("no se copió %1 de la demostración").arg(file).toStdString());
+            QFile source(made.path() + "/" + file);
+            if (!source.copy(home + file))
+                throw std::runtime_error(
+                    QString("no se copió %1 de la demostración: %2").arg(file, source.errorString()).toStdString());
             db::Database::setForcedWrites(home + file, "SYSDBA", "masterkey", false);
         }
         DbSchema::createDemo(home);
