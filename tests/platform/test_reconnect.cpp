@@ -167,10 +167,7 @@ protected:
 
     // Every attachment of the database but the one that asks ends, as a restart of the server
     // ends them.
-    void endAttachments() const
-    {
-        execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
-    }
+    void endAttachments() const { server->endAttachments(path); }
     int attachment()
     {
         db::Query q;
@@ -457,7 +454,7 @@ TEST_F(ReconnectTest, AUnitWhoseFirstStatementMetTheEndOfItsAttachmentRunsItAgai
         }
     });
     const bool waiting = waitForStatements(path, {"SET ID = 6"});
-    execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :VID", {{"VID", first}});
+    server->endAttachment(path, first);
     TCON_DB::ROLLBACK(&holder);
     station.join();
     ASSERT_TRUE(waiting);
@@ -618,7 +615,10 @@ TEST(EndedAttachment, AUnitWithAnOpenCursorIsRefusedAtItsCommitEndedByItsRollbac
                 q.setSQL("SELECT ID FROM R ORDER BY ID");
                 q.open();
                 ASSERT_FALSE(q.eof());
-                execCommitted(name, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+                if (embedded)
+                    execCommitted(name, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+                else
+                    server->endAttachments(name);
                 if (commit) {
                     try {
                         TCON_DB::COMMIT(&conn, false);
