@@ -6,6 +6,7 @@
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFlogin.h"
+#include "platform/base/AppError.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
@@ -58,6 +59,62 @@ class DemoSession {
 public:
     explicit DemoSession(const std::function<void(const QString& home)>& prepare = {})
     {
+        try {
+            start(prepare);
+        } catch (const AppError& e) {
+            stop();
+            // The fixture fails saying why in full: the engine's own words and where they arose.
+            QString text = e.trail() + e.message();
+            if (!e.detail().isEmpty())
+                text += "\n" + e.detail();
+            throw std::runtime_error(text.toStdString());
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+    ~DemoSession() { stop(); }
+
+    QString database() const { return home + "DEMO.FDB"; }
+    double number(const QString& sql, const QVariantMap& params = {}) const
+    {
+        return readCommitted(database(), sql, params).toDouble();
+    }
+    // The printout record of the document of series "Z" and folio 9001 that a test stored for
+    // customer cliente in ALM1, read through conn with the given settings.
+    static TDATA_GEN recordOfZ9001(TCON_DB& conn, TMapString& settings, int cliente)
+    {
+        TDATA_GEN datos;
+        datos.VCIA = 1;
+        datos.SERIE = "Z";
+        datos.FOL = 9001;
+        datos.ALM = "ALM1";
+        datos.ID_CLI = cliente;
+        datos.CONN = &conn;
+        datos.PARAMS_S = &settings;
+        return datos;
+    }
+
+    QTemporaryDir dir;
+    QString home;
+    QStringList messages;
+    CapturedUi captured{messages};
+    PdfOutlet outlet{dir.path()};
+    std::unique_ptr<TDMod> dmod;
+    std::unique_ptr<TFMAIN> main;
+
+private:
+    void stop()
+    {
+        main.reset();
+        dmod.reset();
+        rpt::installWidgetPrinting();
+    }
+    // Starts the program on a copy of the demo in the folder of its own.
+    void start(const std::function<void(const QString& home)>& prepare)
+    {
+        if (!dir.isValid())
+            throw std::runtime_error("no se creó la carpeta de la demostración: " + dir.errorString().toStdString());
         home = dir.path() + "/";
         // The demo's databases are made once per run and copied; conf.ini is written anew. Like
         // every test's database, a copy leaves its pages to the system to write: with forced
@@ -96,38 +153,4 @@ public:
         });
         main->FormCreate();
     }
-    ~DemoSession()
-    {
-        main.reset();
-        dmod.reset();
-        rpt::installWidgetPrinting();
-    }
-
-    QString database() const { return home + "DEMO.FDB"; }
-    double number(const QString& sql, const QVariantMap& params = {}) const
-    {
-        return readCommitted(database(), sql, params).toDouble();
-    }
-    // The printout record of the document of series "Z" and folio 9001 that a test stored for
-    // customer cliente in ALM1, read through conn with the given settings.
-    static TDATA_GEN recordOfZ9001(TCON_DB& conn, TMapString& settings, int cliente)
-    {
-        TDATA_GEN datos;
-        datos.VCIA = 1;
-        datos.SERIE = "Z";
-        datos.FOL = 9001;
-        datos.ALM = "ALM1";
-        datos.ID_CLI = cliente;
-        datos.CONN = &conn;
-        datos.PARAMS_S = &settings;
-        return datos;
-    }
-
-    QTemporaryDir dir;
-    QString home;
-    QStringList messages;
-    CapturedUi captured{messages};
-    PdfOutlet outlet{dir.path()};
-    std::unique_ptr<TDMod> dmod;
-    std::unique_ptr<TFMAIN> main;
 };
