@@ -167,12 +167,8 @@ protected:
 
         ReceivablesQuery query(*c, 1, "ADMIN", "01");
         db::Query rows;
-        for (const auto order : {ReceivablesQuery::CustomerOrder::ByName, ReceivablesQuery::CustomerOrder::ByBalance}) {
-            query.customersWithBalances(rows, order);
-            out[order == ReceivablesQuery::CustomerOrder::ByName ? "CUENTAS POR COBRAR clientes"
-                                                                 : "CUENTAS POR COBRAR clientes por saldo"] =
-                listed(column(rows, "DIF", "CLIENTE", customer));
-        }
+        query.customersWithBalances(rows);
+        out["CUENTAS POR COBRAR clientes"] = listed(column(rows, "DIF", "CLIENTE", customer));
         const ReceivableFilter filter = query.filterOf(searchOf(query, customer));
         query.documents(filter, rows);
         out["CUENTAS POR COBRAR documentos"] = listed(column(rows, "DIF"));
@@ -206,6 +202,24 @@ protected:
     {
         for (const auto& [name, shown] : readers(customer))
             EXPECT_EQ(shown, owed) << "customer " << customer << " on " << name;
+        expectOwingOnInvoices(customer);
+    }
+    // A click on a title of the customers counts what each owes on invoices: the open invoices the
+    // grid beside lists for him.
+    void expectOwingOnInvoices(int customer)
+    {
+        const auto c = reader();
+        ReceivablesQuery query(*c, 1, "ADMIN", "01");
+        db::Query rows;
+        query.invoicesOf(customer, rows);
+        const QString onInvoices = listed(column(rows, "DIF"));
+        for (const auto order : {ReceivablesQuery::CustomerOrder::ByName, ReceivablesQuery::CustomerOrder::ByBalance}) {
+            query.customersWithBalances(rows, order);
+            EXPECT_EQ(listed(column(rows, "DIF", "CLIENTE", customer)), onInvoices)
+                << "customer " << customer << " on CUENTAS POR COBRAR clientes, orden " << int(order);
+        }
+        rows.close();
+        TCON_DB::COMMIT(c.get(), true);
     }
     // The open invoices the customers page lists for the customer, with what each owes.
     QStringList openInvoices(int customer)

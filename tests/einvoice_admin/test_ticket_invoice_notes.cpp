@@ -172,7 +172,7 @@ protected:
         const int folSal = SaleExitFolio::takeNew(*conn);
         execSql(*conn, "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL,UUID_REL) VALUES (:F,:U)",
                 {{"F", folSal}, {"U", uuidOf(invoice)}});
-        RelatedDocumentBalance::copyLines({1, invoice, "A"}, folSal, *conn);
+        RelatedDocumentBalance::copyLines({1, invoice, "A", uuidOf(invoice)}, folSal, *conn);
         db::Query lines;
         conn->SET_PROPERTIES(lines);
         lines.setSQL("SELECT ID_SAL_PROD,DOC_CTRL FROM SAL_PROD WHERE CIA=1 AND FOLIO=:F");

@@ -196,3 +196,46 @@ TEST_F(TicketToInvoiceTest, TheInvoiceOfOneTicketCarriesItsMoneyAndReceivesNone)
         cuts += TCOR_CAJADAO::CREATE_CC_GLOBAL(*conn, 1, cut, 1, "01", QString(), QString());
     EXPECT_DOUBLE_EQ(cuts, 580);
 }
+
+// T-2003 of two soaps at 18.50, sold at an IEPS of 304 % (its product stored with a 30.4 mistyped)
+// and shown apart: its invoice is refused naming the soap and the ticket while the product keeps
+// that rate, and writes nothing; once the product is corrected to 30.4 % the invoice is made with
+// the soap at 30.4 %, its IEPS split again within what the ticket charged (its total and VAT).
+TEST_F(TicketToInvoiceTest, ATicketSoldAtARateTheSatDoesNotListTakesItsProductsCorrectedRate)
+{
+    const double precio = 18.5 / 1.16, ieps = precio * 3.04 / 4.04;
+    execSql(*conn, "INSERT INTO MATERIA (CIA,MATERIAL,CB,NOMBRE,IVA,PORC_IVA,IEPS,PORC_IEPS) "
+                   "VALUES (1,'JAB001','7501000000081','JABON DE TOCADOR 150 G','1',16,'1',304)");
+    ticket(2003, "01", 2, precio, 0, 37, 7, 9003, false);
+    payment(2003, 0, 37);
+    extraData(9003, 2003, 7);
+    execSql(*conn, "UPDATE VENTA SET TIPO_IMPRESION=1, IEPS=:I WHERE TIPO_DOC=2 AND FOLIO=2003", {{"I", 2 * ieps}});
+    execSql(*conn,
+            "INSERT INTO FAC_DET (CIA,TIPO_DOC,SERIE,FOLIO,CTRL,PRODUCTO,NOMBRE,CB,CANTIDAD,PRECIO,IVA,PORC_IVA,IEPS,"
+            "PORC_IEPS,TOTALMIVA,FAC_ALM,B_IVA,B_IEPS) VALUES (1,2,'0',2003,1,'JAB001','JABON DE TOCADOR 150 G',"
+            "'7501000000081',2,:P,:V,16,:I,304,18.5,'01','1','1')",
+            {{"P", precio}, {"V", 18.5 - precio}, {"I", ieps}});
+    TCON_DB::COMMIT(conn.get(), false);
+
+    const QString refused = refusal(2003);
+    EXPECT_TRUE(refused.contains("EL SAT NO TIENE EN SU CATALOGO c_TasaOCuota EL IEPS DE JABON DE TOCADOR 150 G "
+                                 "(7501000000081) AL 304 % EN EL TICKET 2003. "))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.contains("CORRIJA EL % IEPS DEL PRODUCTO")) << refused.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 0);
+
+    execSql(*conn, "UPDATE MATERIA SET PORC_IEPS=30.4 WHERE CB='7501000000081'");
+    TCON_DB::COMMIT(conn.get(), false);
+    const int f = invoice(2003).toInt();
+    const QVariantMap line{{"F", f}};
+    EXPECT_DOUBLE_EQ(value("SELECT PORC_IEPS FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F", line).toDouble(), 30.4);
+    EXPECT_NEAR(value("SELECT CANTIDAD*IEPS FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F", line).toDouble(),
+                2 * precio * 0.304 / 1.304, 0.005);
+    EXPECT_NEAR(value("SELECT CANTIDAD*TOTALMIVA FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F", line).toDouble(), 37,
+                0.005);
+    EXPECT_DOUBLE_EQ(venta("TOTAL", f).toDouble(), 37);
+    EXPECT_DOUBLE_EQ(venta("IEPS", f).toDouble(), 7.44);
+    EXPECT_DOUBLE_EQ(venta("IVA", f).toDouble(), 5.1);
+    // The ticket keeps what it was sold at.
+    EXPECT_DOUBLE_EQ(value("SELECT PORC_IEPS FROM FAC_DET WHERE TIPO_DOC=2 AND FOLIO=2003").toDouble(), 304);
+}

@@ -1,4 +1,5 @@
 #include "ReceivablesFixture.h"
+#include "finance/rules/CreditNoteRoom.h"
 #include "finance/rules/ManualDocuments.h"
 #include <tuple>
 
@@ -147,19 +148,28 @@ TEST_F(ManualDocumentsTest, TheListsShowTheCustomersAndTheirDocumentsButTickets)
     EXPECT_EQ(documents, (QStringList{"N. CRED. 5 10 ", "FACTURA 12 100 30"}));
 }
 
+// Invoice F-12 cancelled in its sale or its receivable, or whose CFDI is cancelled while its sale
+// stays in force, takes no credit note, as no note screen's does: each refusal names the invoice
+// and why, and nothing is written.
 TEST_F(ManualDocumentsTest, ACancelledInvoiceTakesNoCreditNote)
 {
     storeInvoice();
     const ManualDocuments::Document invoice = invoiceF12();
-    for (const QString table : {"VENTA", "CARTERA"}) {
-        execSql(*conn, "UPDATE VENTA SET STATUS=0");
-        execSql(*conn, "UPDATE CARTERA SET STATUS=0");
-        execSql(*conn, "UPDATE " + table + " SET STATUS=5");
+    const QString cancelled = CreditNoteRoom::kCancelled.arg("LA FACTURA F-12");
+    const struct {
+        QString table, refusal;
+    } cases[] = {{"VENTA", cancelled},
+                 {"CARTERA", cancelled},
+                 {"FAC_ELEC_DATOS", CreditNoteRoom::kCfdiCancelled.arg("LA FACTURA F-12")}};
+    execSql(*conn, "INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, STATUS, UUID) VALUES "
+                   "(12, 1, 'F', 12, 0, 'UUID-F-12')");
+    for (const auto& c : cases) {
+        for (const char* table : {"VENTA", "CARTERA", "FAC_ELEC_DATOS"})
+            execSql(*conn, QString("UPDATE %1 SET STATUS=0").arg(table));
+        execSql(*conn, "UPDATE " + c.table + " SET STATUS=5");
         TCON_DB::COMMIT(conn.get(), false);
-        EXPECT_EQ(failureOf([&] { docs->checkCreditNote(invoice, 10); }), "Error: VENTA CANCELADA F-12")
-            << table.toStdString();
-        EXPECT_EQ(failureOf([&] { docs->applyCreditNote(invoice, 10, "CAJA1"); }), "Error: VENTA CANCELADA F-12")
-            << table.toStdString();
+        EXPECT_EQ(failureOf([&] { docs->checkCreditNote(invoice, 10); }), c.refusal) << c.table.toStdString();
+        EXPECT_EQ(failureOf([&] { docs->applyCreditNote(invoice, 10, "CAJA1"); }), c.refusal) << c.table.toStdString();
     }
     EXPECT_EQ(committed("SELECT COUNT(*) FROM PAGOS"), 0);
     EXPECT_DOUBLE_EQ(paid(1, "F", 12), 30);

@@ -1,7 +1,10 @@
 #include "ReceivablesFixture.h"
 #include "cfdi/records/tcomplemento_pago.h"
+#include "core/base/FormatFloat.h"
 #include "core/base/TIBQ_CONV.h"
 #include "core/records/TDATA_GEN.h"
+#include "finance/data/ReceivableRows.h"
+#include "finance/rules/CreditNoteRoom.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "finance/rules/TicketShares.h"
 #include "sales/rules/TVENTAD.h"
@@ -287,33 +290,227 @@ TEST_F(TicketCreditTest, ACreditNoteReachesTheTicketsAsAPaymentDoesAndItsCancell
 }
 
 // Invoice R-1 of tickets T-1 (60.00) and T-2 (40.00), 30.00 of it paid. Credit notes applied as a
-// note's save applies them credit it no more than it carries (100.00) less what its live notes
-// credited: a note beyond what it owes puts it in the customer's favour, the next one takes what is
-// left, one more takes nothing and writes no row; a cancelled note leaves its credit to take again.
-TEST_F(TicketCreditTest, CreditNotesOfADocumentNeverCreditMoreThanItCarries)
+// note's save applies them credit exactly their totals while the notes in force on it stay within
+// what it carries (100.00), whatever was paid: a note beyond what it owes puts it in the customer's
+// favour, the next one takes what is left; one past what is left is refused, saying so, and
+// writes nothing, on the invoice nor its tickets; a cancelled note leaves its credit to take again.
+TEST_F(TicketCreditTest, CreditNotesOfADocumentCreditTheirTotalsOrAreRefusedPastWhatItTakes)
 {
     invoiceOfTickets(1, {60, 40}, 1);
     pay(1, 30);
     const auto note = [&](int folio, double amount) {
-        return TCTAXCOB::applyCreditNote(notePayment(folio, amount, 1), *conn);
+        return failureOf([&] { TCTAXCOB::applyCreditNote(notePayment(folio, amount, 1), *conn); });
     };
-    const auto rowOf = [&](int folio) {
-        return count("SELECT COUNT(*) FROM PAGOS WHERE TIPO_DOC=1 AND SERIE='R' AND FOLIO=1 AND TIPO_PAGO=3 AND "
-                     "FOLIO_PAGO="
-                     + QString::number(folio));
+    const auto credited = [&] {
+        return value("SELECT SUM(IMPORTE) FROM PAGOS WHERE TIPO_DOC=1 AND TIPO_PAGO=3 AND TIPO_MOV=2").toDouble();
     };
-    EXPECT_NEAR(note(1, 80), 80, 0.001);
+    const auto ticketsPaid = [&] { return paid(2, "T", 1) + paid(2, "T", 2); };
+    const QString past = "Error: LA NOTA DE CREDITO DE %1 PASA LO QUE LA FACTURA R-1 ADMITE TODAVIA EN NOTAS: %2 "
+                         "(SU IMPORTE 100.00 MENOS %3 DE SUS NOTAS DE CREDITO VIGENTES)";
+    EXPECT_EQ(note(1, 80), "");
     EXPECT_NEAR(invoiceBalance(1), -10, 0.001);
-    EXPECT_NEAR(note(2, 50), 20, 0.001);
+    EXPECT_EQ(note(2, 50), past.arg("50.00", "20.00", "80.00"));
+    EXPECT_NEAR(invoiceBalance(1), -10, 0.001);
+    EXPECT_NEAR(credited(), 80, 0.001);
+    EXPECT_NEAR(ticketsPaid(), 100, 0.001);
+    EXPECT_EQ(note(2, 20), "");
     EXPECT_NEAR(invoiceBalance(1), -30, 0.001);
-    EXPECT_NEAR(note(3, 5), 0, 0.001);
-    EXPECT_EQ(rowOf(3), 0);
-    EXPECT_NEAR(value("SELECT SUM(IMPORTE) FROM PAGOS WHERE TIPO_DOC=1 AND TIPO_PAGO=3").toDouble(), 100, 0.001);
+    EXPECT_EQ(note(3, 0.01), past.arg("0.01", "0.00", "100.00"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAGOS WHERE FOLIO_PAGO=3"), 0);
+    EXPECT_NEAR(credited(), 100, 0.001);
     cancel(2);
-    EXPECT_NEAR(TCTAXCOB::creditLeft(1, 1, 1, "R", *conn), 20, 0.001);
-    EXPECT_NEAR(note(4, 25), 20, 0.001);
+    EXPECT_EQ(note(4, 20.01), past.arg("20.01", "20.00", "80.00"));
+    EXPECT_EQ(note(4, 20), "");
     EXPECT_NEAR(invoiceBalance(1), -30, 0.001);
-    EXPECT_EQ(rowOf(4), 1);
+    EXPECT_NEAR(credited(), 100, 0.001);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO_PAGO=4 AND IMPORTE=20"), 1);
+}
+
+namespace {
+
+// Invoices of customer 8 with their sales and stamped CFDI, credited by notes as their saves
+// credit them and cancelled as the CFDI cancellation cancels them.
+class CreditNoteRoomTest : public TicketCreditTest {
+protected:
+    void SetUp() override
+    {
+        TicketCreditTest::SetUp();
+        execSql(*conn, "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT) VALUES (0, 'PESO MEXICANO', 'MXN')");
+        execSql(*conn, "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT) VALUES (1, 'DOLAR AMERICANO', 'USD')");
+        execSql(*conn, "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT) VALUES (2, 'PESOS', 'MXN')");
+    }
+    // Invoice A-folio of the amount, paid as said, in the currency, its CFDI stamped.
+    void invoice(int folio, double amount, double paidAmount = 0, int currency = 0)
+    {
+        execSql(*conn,
+                "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, CLIENTE, STATUS, ID_MONEDA, ORIGEN, FAC_ALM) "
+                "VALUES (1, 1, 'A', :F, :T, 8, 0, :M, 'N', 'ALM1')",
+                {{"F", folio}, {"T", amount}, {"M", currency}});
+        receivable(1, "A", folio, amount, paidAmount, 0, paidAmount > 0 ? 0 : 1);
+        stamp(folio, uuidOf(folio));
+    }
+    static QString uuidOf(int folio) { return QString("UUID-A-%1").arg(folio); }
+    void stamp(int folio, const QString& uuid, int status = 0)
+    {
+        execSql(*conn,
+                "INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, STATUS, UUID, TOTAL) "
+                "VALUES (:F, 1, 'A', :F, :S, :U, 0)",
+                {{"F", folio}, {"S", status}, {"U", uuid}});
+    }
+    // Credit note NC-note of the amount in the currency, relating A-folio's CFDI uuid.
+    QString credit(int note, double amount, int folio, int currency = 0, const QString& uuid = {})
+    {
+        TPAGOS p = notePayment(note, amount, folio, "A");
+        p.VIDMONEDA = currency;
+        p.VUUID = uuid.isEmpty() ? uuidOf(folio) : uuid;
+        return failureOf([&] { TCTAXCOB::applyCreditNote(p, *conn); });
+    }
+    double creditedBy(int note)
+    {
+        return value("SELECT COALESCE(SUM(IMPORTE),0) FROM PAGOS WHERE TIPO_DOC=1 AND TIPO_PAGO=3 AND FOLIO_PAGO=:N",
+                     {{"N", note}})
+            .toDouble();
+    }
+    double left(int folio, const QString& uuid = {})
+    {
+        return CreditNoteRoom::of({1, 1, "A", folio, uuid}, *conn).left;
+    }
+};
+
+QString pastLeft(double note, int folio, double left, double amount, double credited)
+{
+    const auto money = [](double v) { return formatFloat("###,###,##0.00", v); };
+    return CreditNoteRoom::kPastLeft.arg(money(note), "LA FACTURA A-" + QString::number(folio), money(left),
+                                         money(amount), money(credited));
+}
+
+}  // namespace
+
+// One measure for every note: invoice A-101 of 1,160.00 on credit takes a note in part (464.00) and
+// one for the rest (696.00), each crediting exactly its total; one more cent is refused, as is a
+// note past the rest, naming the invoice and what is left; a cancelled note gives back what it
+// took, to take once more, never more. Cash invoice A-102 of 580.00, paid, is credited (a refund)
+// in part and for the rest. A-103 cancelled in the books, its CFDI still in force, and A-104 whose
+// CFDI is cancelled take none; A-105, re-stamped after its first CFDI was cancelled, takes notes
+// relating its CFDI in force, never the cancelled one. Dollar invoice A-106 takes a note in
+// dollars, never one in pesos; peso invoice A-101 none in dollars; A-107, of no currency, whose
+// CFDI says pesos, takes one in pesos of another key. Nothing refused is written.
+TEST_F(CreditNoteRoomTest, ANoteCreditsItsTotalWithinWhatItsInvoiceTakesOrIsRefused)
+{
+    invoice(101, 1160);
+    invoice(102, 580, 580);
+    invoice(103, 159);
+    TVENTAD::cancelar_documento(1, 103, "A", 1, "ALM1", *conn);
+    invoice(104, 200);
+    execSql(*conn, "UPDATE FAC_ELEC_DATOS SET STATUS=5 WHERE FOLIO_CFDI=104");
+    invoice(105, 300);
+    execSql(*conn, "UPDATE FAC_ELEC_DATOS SET STATUS=5 WHERE FOLIO_CFDI=105");
+    stamp(105, "UUID-A-105-BIS");
+    invoice(106, 1160, 0, 1);
+    invoice(107, 100);
+    execSql(*conn, "UPDATE VENTA SET ID_MONEDA=NULL WHERE FOLIO=107");
+    const QString cancelled = CreditNoteRoom::kCancelled.arg("LA FACTURA A-103");
+    const QString cfdiCancelled = CreditNoteRoom::kCfdiCancelled.arg("LA FACTURA A-104");
+    const struct {
+        const char* step;
+        std::function<QString()> run;
+        QString refusal;
+        int folio;
+        double owes;  // the invoice's balance afterwards
+        double left;  // what it takes afterwards
+    } steps[] = {
+        {"en parte", [&] { return credit(1, 464, 101); }, "", 101, 696, 696},
+        {"mas alla del resto", [&] { return credit(2, 928, 101); }, pastLeft(928, 101, 696, 1160, 464), 101, 696, 696},
+        {"el resto", [&] { return credit(2, 696, 101); }, "", 101, 0, 0},
+        {"un centavo mas", [&] { return credit(3, 0.01, 101); }, pastLeft(0.01, 101, 0, 1160, 1160), 101, 0, 0},
+        {"nota 1 cancelada",
+         [&] {
+             cancel(1);
+             return QString();
+         },
+         "", 101, 464, 464},
+        {"tras la cancelacion, de mas", [&] { return credit(4, 464.01, 101); }, pastLeft(464.01, 101, 464, 1160, 696),
+         101, 464, 464},
+        {"tras la cancelacion, el resto", [&] { return credit(4, 464, 101); }, "", 101, 0, 0},
+        {"en dolares a una factura en pesos", [&] { return credit(5, 1, 101, 1); },
+         CreditNoteRoom::kOtherCurrency.arg("DOLAR AMERICANO", "LA FACTURA A-101", "PESO MEXICANO"), 101, 0, 0},
+        {"de contado, en parte", [&] { return credit(6, 290, 102); }, "", 102, -290, 290},
+        {"de contado, el resto", [&] { return credit(7, 290, 102); }, "", 102, -580, 0},
+        {"de contado, de mas", [&] { return credit(8, 0.01, 102); }, pastLeft(0.01, 102, 0, 580, 580), 102, -580, 0},
+        {"cancelada en el sistema", [&] { return credit(9, 10, 103); }, cancelled, 103, 0, 0},
+        {"su CFDI cancelado", [&] { return credit(10, 10, 104); }, cfdiCancelled, 104, 200, 200},
+        {"su CFDI cancelado, sin nombrar UUID",
+         [&] { return failureOf([&] {
+                   CreditNoteRoom::of({1, 1, "A", 104, {}}, *conn).require(10, 0, *conn);
+               }); },
+         cfdiCancelled, 104, 200, 200},
+        {"timbrada de nuevo, relacionando el cancelado", [&] { return credit(11, 10, 105); },
+         CreditNoteRoom::kCfdiCancelled.arg("LA FACTURA A-105"), 105, 300, 300},
+        {"timbrada de nuevo, relacionando el vigente", [&] { return credit(11, 10, 105, 0, "UUID-A-105-BIS"); }, "",
+         105, 290, 290},
+        {"en pesos a una factura en dolares", [&] { return credit(12, 116, 106); },
+         CreditNoteRoom::kOtherCurrency.arg("PESO MEXICANO", "LA FACTURA A-106", "DOLAR AMERICANO"), 106, 1160, 1160},
+        {"en dolares a una factura en dolares", [&] { return credit(12, 116, 106, 1); }, "", 106, 1044, 1044},
+        {"en pesos de otra clave a una factura sin moneda, que su CFDI dice en pesos",
+         [&] { return credit(13, 40, 107, 2); }, "", 107, 60, 60},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        const int before = count("SELECT COUNT(*) FROM PAGOS");
+        EXPECT_EQ(s.run(), s.refusal);
+        if (!s.refusal.isEmpty()) {
+            EXPECT_EQ(count("SELECT COUNT(*) FROM PAGOS"), before) << "nothing written";
+        }
+        EXPECT_NEAR(
+            value("SELECT IMPORTE-PAGADO FROM CARTERA WHERE SERIE='A' AND FOLIO=:F", {{"F", s.folio}}).toDouble(),
+            s.owes, 0.001);
+        EXPECT_NEAR(left(s.folio, s.folio == 105 ? "UUID-A-105-BIS" : QString()), s.left, 0.001);
+    }
+    EXPECT_NEAR(creditedBy(2), 696, 0.001);
+    EXPECT_NEAR(creditedBy(4), 464, 0.001);
+    EXPECT_EQ(CreditNoteRoom::of({1, 1, "A", 999, {}}, *conn).refusal(), "Error: VENTA NO ENCONTRADA A-999");
+}
+
+// Seeded: invoices of random cents, on credit or paid, take notes of random totals up to a little
+// past what they take, and notes are cancelled at random: each note is stored crediting exactly its
+// total when it fits what its invoice takes and refused, writing nothing, when it does not; after
+// every step the notes in force on an invoice credit together no more than it carries, and what it
+// takes is what it carries less them.
+TEST_F(CreditNoteRoomTest, NotesAndCancellationsAtRandomNeverCreditAnInvoicePastWhatItCarries)
+{
+    std::mt19937 rng(16601);
+    const auto centsUpTo = [&](qint64 top) { return std::uniform_int_distribution<qint64>(1, top)(rng); };
+    int note = 1;
+    for (int folio = 1; folio <= 60; ++folio) {
+        const qint64 amount = centsUpTo(500000);
+        const bool cash = std::uniform_int_distribution<int>(0, 1)(rng) == 1;
+        invoice(folio, double(amount) / 100, cash ? double(amount) / 100 : 0);
+        QList<std::pair<int, qint64>> live;
+        for (int step = 0; step < 12; ++step) {
+            qint64 inForce = 0;
+            for (const auto& [n, c] : live)
+                inForce += c;
+            ASSERT_EQ(cents(left(folio)), amount - inForce) << "factura " << folio;
+            if (!live.isEmpty() && std::uniform_int_distribution<int>(0, 3)(rng) == 0) {
+                const auto [n, c] = live.takeAt(std::uniform_int_distribution<qsizetype>(0, live.size() - 1)(rng));
+                cancel(n);
+                continue;
+            }
+            const qint64 total = centsUpTo(std::max<qint64>(amount - inForce, 1) + 2000);
+            const QString refusal = credit(note, double(total) / 100, folio);
+            if (total <= amount - inForce) {
+                ASSERT_EQ(refusal, "") << "factura " << folio << " nota " << note;
+                ASSERT_EQ(cents(creditedBy(note)), total);
+                live << std::pair{note, total};
+            } else {
+                ASSERT_EQ(refusal, pastLeft(double(total) / 100, folio, double(amount - inForce) / 100,
+                                            double(amount) / 100, double(inForce) / 100));
+                ASSERT_EQ(count("SELECT COUNT(*) FROM PAGOS WHERE FOLIO_PAGO=:N", {{"N", note}}), 0);
+            }
+            ++note;
+            ASSERT_EQ(cents(paid(1, "A", folio)), (cash ? amount : 0) + amount - cents(left(folio)));
+        }
+    }
 }
 
 // Invoice R-1 of tickets T-1 (60.00) and T-2 (40.00), with a note beyond what it owes: a note
@@ -638,6 +835,52 @@ TEST_F(ReceivablesTest, PaymentDocumentIsLinkedToTheMovementsItsDocumentsCameFro
     EXPECT_EQ(TCTAXCOB::NUM_PAGOS_CON_FOLIO(invoice, *conn), 1);
     invoice.VALMACEN = "ALM2";
     EXPECT_EQ(TCTAXCOB::NUM_PAGOS_CON_FOLIO(invoice, *conn), 0);
+}
+
+// Money received is collected the day it is recorded unless its writer says when; a charge, money
+// a row only carries and a credit note applied by hand keep no collection date.
+TEST_F(ReceivablesTest, MoneyReceivedWithoutACollectionDateIsCollectedTheDayItIsRecorded)
+{
+    const QDate given(2026, 3, 5);
+    struct Case {
+        const char* name;
+        int tipoMov, tipoPago;
+        bool carried;
+        QDate fechaCob;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"cash payment", 2, 0, false, {}, "2026-03-02"},
+        {"voucher", 2, 9, false, {}, "2026-03-02"},
+        {"dated payment", 2, 1, false, given, "2026-03-05"},
+        {"dated credit note", 2, 3, false, given, "2026-03-05"},
+        {"charge", 1, -3, false, {}, "nula"},
+        {"credit note by hand", 2, 3, false, {}, "nula"},
+        {"carried money", 2, 0, true, {}, "nula"},
+    };
+    int folio = 0;
+    for (const Case& c : cases) {
+        PagoRow row;
+        row.CIA = 1;
+        row.TIPO_DOC = 1;
+        row.FOLIO = ++folio;
+        row.FAC_ALM = "ALM1";
+        row.TIPO_MOV = c.tipoMov;
+        row.TIPO_PAGO = c.tipoPago;
+        row.ACARREO = c.carried;
+        row.FECHA = T0;
+        row.FECHA_COB = c.fechaCob;
+        row.IMPORTE = 10;
+        db::Query q;
+        conn->SET_PROPERTIES(q);
+        ReceivableRows::insertPago(q, row);
+        EXPECT_EQ(
+            value("SELECT COALESCE(CAST(FECHA_COB AS VARCHAR(30)), 'nula') FROM PAGOS WHERE FOLIO=:F", {{"F", folio}})
+                .toString()
+                .left(10),
+            c.stored)
+            << c.name;
+    }
 }
 
 TEST_F(ReceivablesTest, CustomerBalanceCountsOpenCreditDocumentsOnly)

@@ -204,6 +204,38 @@ TEST_F(ReceivablesQueryTest, TheCustomersOwingAndTheTotalsCountAnInvoiceOfTicket
     EXPECT_DOUBLE_EQ(totals.balance, 160);
 }
 
+// Customer 8 owes invoice F-1, ticket T-2 and charge note N-3; customer 9 a ticket only; customer 5
+// owes 300.00 of invoice F-5. As the screen opens every document owed is counted under "FACTURAS";
+// a click on the title of "NOMBRE" or "DIF" counts the invoices only, by name or by balance, largest
+// first, while the totals stay those of every document.
+TEST_F(ReceivablesQueryTest, ATitleClickCountsWhatTheCustomersOweOnInvoicesOnly)
+{
+    doc(1, "F", 1, 100, 0, 1);
+    doc(2, "T", 2, 40, 0, 1);
+    doc(7, "N", 3, 25, 0, 1);
+    doc(2, "T", 4, 300, 0, 1, {}, "N", 9);
+    doc(1, "F", 5, 500, 200, 1, {}, "N", 5);
+    using Order = ReceivablesQuery::CustomerOrder;
+    const std::pair<Order, QStringList> cases[] = {
+        {Order::Open, {"ABARROTES LUNA 3 165 0 165", "BODEGA SOL 1 300 0 300", "CREMERIA ALBA 1 500 200 300"}},
+        {Order::ByName, {"ABARROTES LUNA 1 100 0 100", "CREMERIA ALBA 1 500 200 300"}},
+        {Order::ByBalance, {"CREMERIA ALBA 1 500 200 300", "ABARROTES LUNA 1 100 0 100"}},
+    };
+    ReceivablesQuery& q = query();
+    for (const auto& [order, expected] : cases) {
+        q.customersWithBalances(rows, order);
+        QStringList shown;
+        for (const TMapString& row : rowsOf(rows))
+            shown << QStringList{row.value("NOMBRE"), row.value("NUM_FAC"), row.value("IMPORTE"), row.value("PAGADO"),
+                                 row.value("DIF")}
+                         .join(' ');
+        EXPECT_EQ(shown, expected) << int(order);
+    }
+    const ReceivablesQuery::Totals totals = q.totals();
+    EXPECT_DOUBLE_EQ(totals.credit, 965);
+    EXPECT_DOUBLE_EQ(totals.balance, 765);
+}
+
 // Invoice F-10 on credit made from tickets T-11 and T-12 is listed itself, with what it owes, the
 // document its payment CFDI relates, and its tickets are not: a payment of them goes through it.
 // The statement and the selection a payment batch picks from list the same.

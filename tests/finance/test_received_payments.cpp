@@ -1,7 +1,10 @@
 #include "ReceivedPaymentsFixture.h"
 #include "core/base/FormatFloat.h"
 #include "core/base/TUTILS_DB.h"
+#include "finance/rules/PaymentReception.h"
 #include "finance/rules/ReceivedPayments.h"
+#include "sales/data/TCOR_CAJADAO.h"
+#include "sales/rules/ServiceSale.h"
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -206,4 +209,155 @@ TEST_F(ReceivedPaymentsTest, TheExportWritesTheListWithItsTitle)
     EXPECT_TRUE(lines.value(1).startsWith("CIA \tIMPORTE \tFECHA_COB \t")) << lines.value(1).toStdString();
     EXPECT_TRUE(lines.value(1).endsWith("FAC_REL \tTOTAL \t")) << lines.value(1).toStdString();
     EXPECT_EQ(lines.size(), 2 + 4 + 1);
+}
+
+namespace {
+
+// Service invoices of series "A" (from A-101) of till CAJA1 in warehouse ALM1: to the counter
+// customer 1 or, on 30 days of credit, to customer 2; what the readers of money received make of
+// them, each read on a connection of its own as another workstation finds the rows.
+class ServiceCollectionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = TestDb::freshCopy("cobros_servicios");
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        execSql(conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, LIM_CRED) VALUES (1, 1, 'PUBLICO', 0)");
+        execSql(conn, "INSERT INTO CLIENTES (CIA, CLAVE, NOMBRE, LIM_CRED) VALUES (1, 2, 'TALLER', 30)");
+        execSql(conn, "INSERT INTO UNIDAD (CVE_UNIDAD, DESCRIPCION) VALUES (7, 'SERVICIO')");
+        TUTILS_DB::GET_FOLIO_FAC(1, 100 - TUTILS_DB::GET_FOLIO_FAC(1, 0, conn), conn);
+        TCON_DB::COMMIT(&conn, true);
+    }
+
+    // A service invoice of one line of that price without VAT (16 %), cash (0) or credit (1).
+    int invoice(double precio, int saleKind)
+    {
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        ServiceSale::Request r;
+        r.order = ServiceSale::newOrder(conn);
+        ServiceSale::Line line;
+        line.ctrl = ServiceSale::addLine(r.order, std::nullopt, conn);
+        line.description = "MANTENIMIENTO";
+        line.unit = 7;
+        line.cantidad = 1;
+        line.precio = precio;
+        ServiceSale::postLine(r.order, line, "16", conn);
+        TCON_DB::COMMIT(&conn, true);
+        r.document = ServiceSale::documentOf("TFVentaServicios", 0);
+        r.serie = "A";
+        r.customer = saleKind == 1 ? 2 : 1;
+        r.creditDays = saleKind == 1 ? 30 : 0;
+        r.saleKind = saleKind;
+        r.reference = "MOSTRADOR";
+        r.pointOfSale = "CAJA1";
+        r.warehouse = "ALM1";
+        r.login = "CAJERO";
+        return ServiceSale::save(r, {path, {TestDb::USER_LINE, TestDb::PASSWORD_LINE}}).folio;
+    }
+
+    // A payment of customer 2's invoice taken today on "RECEPCION PAGO".
+    void payAtTheCounter(int folio, double amount)
+    {
+        const PaymentReception::Session session{1, "ALM1", "CAJERO", "S", {{"CN", "CAJA1"}, {"TRECPAG", "N"}}};
+        PaymentReception reception(
+            [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); }, session,
+            [](const PaymentReception::Document&) {});
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        const TListMapString owed = reception.documents(conn, 2, "N");
+        TCON_DB::COMMIT(&conn, true);
+        for (const TMapString& row : owed) {
+            if (row.value("FOLIO").toInt() != folio)
+                continue;
+            PaymentReception::Payment p;
+            p.document = row;
+            p.paymentForm = 0;
+            p.date = QDate::currentDate();
+            p.amount = amount;
+            reception.save(p, [] {});
+            return;
+        }
+        ADD_FAILURE() << "A-" << folio << " is not owed";
+    }
+
+    struct Reading {
+        QStringList listed;  // "folio amount", as the statement lists them
+        double total = 0;    // the statement's total
+    };
+    // "CONSULTA RECEPCION DE PAGOS VENTA A CREDITO" on invoices of cash or credit sales, from one day
+    // to another.
+    Reading statement(bool credit, const QDate& from, const QDate& to) const
+    {
+        TCON_DB c(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        ReceivedPayments query(c, 1, "ALM1");
+        ReceivedPayments::Filter f;
+        f.from = from;
+        f.to = to;
+        f.documents = ReceivedPayments::FACTURAS;
+        f.credit = credit;
+        db::Query rows;
+        Reading r;
+        r.total = query.BBCONSULTARClick(f, rows);
+        for (; !rows.eof(); rows.next())
+            r.listed << rows.field("FOLIO").asString() + " " + formatFloat("0.00", rows.field("IMPORTE").asDouble());
+        rows.close();
+        TCON_DB::COMMIT(&c, true);
+        return r;
+    }
+    // What the monthly summary holds of this month's collections on invoices of cash (0) or credit (1) sales.
+    double summarised(int tipoPago) const
+    {
+        const QDate today = QDate::currentDate();
+        return readCommitted(path,
+                             "SELECT COALESCE(SUM(IMPORTE), 0) FROM RESUMEN_COBRO WHERE CIA=1 AND FAC_ALM='ALM1' "
+                             "AND TIPO_DOC=1 AND TIPO_PAGO=:TP AND MES=:M",
+                             {{"TP", tipoPago}, {"M", QDate(today.year(), today.month(), 1)}})
+            .toDouble();
+    }
+    // The open cut of CAJA1: the total of a selection and the payments a breakdown lists.
+    Reading cut(int totals, int listing) const
+    {
+        TCON_DB c(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        Reading r;
+        r.total = TCOR_CAJADAO::CREATE_CC_GLOBAL(c, 1, 0, totals, "ALM1", "CAJA1", QString());
+        db::Query rows;
+        c.SET_PROPERTIES(rows);
+        for (const TMapString& row : TCOR_CAJADAO::GET_CC_DETAIL_LIST(rows, 1, 0, listing, "ALM1", "CAJA1"))
+            r.listed << row.value("FOLIO") + " " + formatFloat("0.00", row.value("IMPORTE").toDouble());
+        TCON_DB::COMMIT(&c, true);
+        return r;
+    }
+
+    QString path;
+};
+
+}  // namespace
+
+// Cash service invoice A-102 of 290.00 and credit service invoice A-101 of 116.00 with 50.00 paid
+// on it today at the counter: the statement of today and of the whole month (whose total the
+// monthly summary gives), the summary itself and the open cash cut list and count the same money.
+TEST_F(ServiceCollectionsTest, ACashServiceInvoiceAndACreditOnePaidAtTheCounterAgreeEverywhere)
+{
+    ASSERT_EQ(invoice(100, 1), 101);
+    ASSERT_EQ(invoice(250, 0), 102);
+    payAtTheCounter(101, 50);
+
+    const QDate today = QDate::currentDate();
+    const QDate first(today.year(), today.month(), 1);
+    const Reading cashCut = cut(3, 1), creditCut = cut(1, 3);
+    EXPECT_EQ(cashCut.listed, QStringList({"102 290.00"}));
+    EXPECT_DOUBLE_EQ(cashCut.total, 290);
+    EXPECT_EQ(creditCut.listed, QStringList({"101 50.00"}));
+    EXPECT_DOUBLE_EQ(creditCut.total, 340);  // every peso the till received
+
+    for (const bool credit : {false, true}) {
+        SCOPED_TRACE(credit ? "CREDITO" : "CONTADO");
+        const Reading& cutOf = credit ? creditCut : cashCut;
+        const double received = credit ? 50 : 290;
+        for (const auto& [from, to] : {std::pair(today, today), std::pair(first, first.addMonths(1).addDays(-1))}) {
+            const Reading s = statement(credit, from, to);
+            EXPECT_EQ(s.listed, cutOf.listed) << from.toString(Qt::ISODate).toStdString();
+            EXPECT_DOUBLE_EQ(s.total, received) << from.toString(Qt::ISODate).toStdString();
+        }
+        EXPECT_DOUBLE_EQ(summarised(credit ? 1 : 0), received);
+    }
 }

@@ -218,6 +218,44 @@ TEST_F(DirectSaleStoreOnServer, ACreditNoteMeetingAnotherWorkstationsHoldIsStore
     EXPECT_DOUBLE_EQ(paid(), 216 + 116);
 }
 
+// Invoice F-1 of 200.00 and two workstations each saving a note of 116.00 on it at once, with the
+// CFDI's gate judging them before their folio as the program's saves are judged: each fits what it
+// takes alone, not both. One is stored crediting its 116.00; the other, measured once the first is
+// committed, is refused saying the 84.00 left, nothing of it stored: the notes in force never
+// credit the invoice more than it carries.
+TEST_F(DirectSaleStoreOnServer, TwoNotesOfOneInvoiceSavedAtOnceNeverCreditItPastWhatItCarries)
+{
+    salecfdigate::set([](const TVENTAGRAL&, TCON_DB&) {});
+    execSql(*conn, "UPDATE CARTERA SET IMPORTE=200 WHERE TIPO_DOC=1 AND FOLIO=1");
+    TCON_DB::COMMIT(conn.get(), false);
+    TVENTAGRAL first, second;
+    QList<TVENTADETAILBEAN> firstLines = creditNote(720, first), secondLines = creditNote(730, second);
+    const auto store = [&](TVENTAGRAL& v, QList<TVENTADETAILBEAN>& lines) {
+        return std::async(std::launch::async, [&] {
+            TCON_DB own(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+            try {
+                return DirectSaleStore(1, "Z").store(v, lines, own);
+            } catch (const std::exception& e) {
+                return errorText(e);
+            }
+        });
+    };
+    auto a = store(first, firstLines);
+    auto b = store(second, secondLines);
+    const QStringList results{a.get(), b.get()};
+    salecfdigate::set(nullptr);
+    const QString refusal = "Error: LA NOTA DE CREDITO DE 116.00 PASA LO QUE LA FACTURA F-1 ADMITE TODAVIA EN NOTAS: "
+                            "84.00 (SU IMPORTE 200.00 MENOS 116.00 DE SUS NOTAS DE CREDITO VIGENTES)";
+    EXPECT_EQ(results.count(""), 1) << results.join(" | ").toStdString();
+    EXPECT_EQ(results.filter(refusal).size(), 1) << results.join(" | ").toStdString();
+    EXPECT_EQ(notes(), 1);
+    EXPECT_DOUBLE_EQ(paid(), 116);
+    EXPECT_DOUBLE_EQ(committed("SELECT SUM(IMPORTE) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=1 AND TIPO_PAGO=3 AND "
+                               "TIPO_MOV=2")
+                         .toDouble(),
+                     116);
+}
+
 // With the CFDI's gate judging the document before its folio, another workstation's hold on the
 // invoice's receivable row, let go while the store still waits, is waited for as the save waits:
 // the note is stored once, not refused by its trial.

@@ -136,6 +136,8 @@ TEST_F(MoneyRowsTest, VouchersAreCountedOnce)
     EXPECT_DOUBLE_EQ(pago("IMPORTE", "TIPO_MOV=2 AND TIPO_PAGO=0").toDouble(), 332.50);
     EXPECT_DOUBLE_EQ(pago("IMPORTE", "TIPO_MOV=2 AND TIPO_PAGO=9").toDouble(), 100);
     EXPECT_EQ(pago("ID_BANCO", "TIPO_PAGO=9").toInt(), 3);
+    // Received with the sale, as its other collected rows.
+    EXPECT_EQ(pago("FECHA_COB", "TIPO_PAGO=9").toDateTime(), QDateTime(SALE_TIME.date(), QTime(0, 0)));
     EXPECT_DOUBLE_EQ(pago("IMPORTE", "TIPO_MOV=1 AND TIPO_PAGO=-3").toDouble(), 432.50);
     EXPECT_DOUBLE_EQ(cartera("PAGADO").toDouble(), 432.50);
     TCON_DB::ROLLBACK(conn.get());

@@ -131,9 +131,9 @@ TEST_F(SaleExitFolioTest, TotalsAgreeInBothPriceModes)
         EXPECT_EQ(t.subtotalText(), "250.00") << mode;
         EXPECT_EQ(t.vatText(), "40.00") << mode;
         EXPECT_EQ(t.lines, 2) << mode;
-        double isr = 0, base = 0;
-        SaleLinesView::retainedIsr(sale, 0.10, *conn, isr, base);
-        EXPECT_NEAR(isr, 25, 1e-9) << mode;
-        EXPECT_NEAR(base, 250, 1e-9) << mode;
+        SaleTotals withheld = t;
+        withheld.retain({true, true, false, 0.10});
+        EXPECT_NEAR(withheld.isrAmount, 25, 1e-9) << mode;
+        EXPECT_NEAR(withheld.isrBase, 250, 1e-9) << mode;
     }
 }

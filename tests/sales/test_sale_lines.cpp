@@ -142,7 +142,8 @@ namespace {
 SaleTotals::Line taxedLine(double quantity, double price)
 {
     const TTAXES unit = TTAXES::compute("1", "0", 16, 0, 0, price);
-    return {SaleLineFigures::of(unit, quantity), quantity * price, price};
+    const SaleLineFigures figures = SaleLineFigures::of(unit, quantity);
+    return {figures, quantity * price, price, LineRetentions::of(unit, figures, false)};
 }
 
 }  // namespace
@@ -175,7 +176,7 @@ TEST(SaleTotalsTest, StoredPricesAndRetentions)
     EXPECT_EQ(plain.isrText(), "");
 
     SaleTotals retained = SaleTotals::ofLines({taxedLine(1, 1160)}, false);
-    retained.retain({true, true, true, 100, 1000});
+    retained.retain({true, true, true, 0.1});
     EXPECT_EQ(retained.isrText(), "100.00");
     EXPECT_EQ(retained.retainedVatText(), "106.67");
     EXPECT_DOUBLE_EQ(retained.retainedVatAmount, 106.67);
@@ -183,7 +184,7 @@ TEST(SaleTotalsTest, StoredPricesAndRetentions)
     EXPECT_DOUBLE_EQ(retained.total, 953.33);
 
     SaleTotals off = SaleTotals::ofLines({taxedLine(1, 1160)}, false);
-    off.retain({false, true, true, 100, 1000});
+    off.retain({false, true, true, 0.1});
     EXPECT_EQ(off.isrText(), "");
     EXPECT_EQ(off.retainedVatText(), "");
     EXPECT_EQ(off.totalText(), "1,160.00");
@@ -199,7 +200,7 @@ TEST(SaleTotalsTest, CatalogPricesSplitEachRowByItsRates)
     EXPECT_FALSE(t.rowWithoutPrice);
 
     SaleTotals retained = SaleTotals::ofLines({taxedLine(1, 1160)}, true);
-    retained.retain({true, true, true, 100, 1000});
+    retained.retain({true, true, true, 0.1});
     EXPECT_EQ(retained.isrText(), "100.00");
     EXPECT_EQ(retained.retainedVatText(), "106.67");
     EXPECT_EQ(retained.totalText(), "953.3");

@@ -1,7 +1,13 @@
 #include "SalesFixture.h"
+#include "core/base/Rounding.h"
+#include "core/base/SatTaxBounds.h"
 #include "core/base/TaxRate.h"
+#include "core/records/TTAXES.h"
+#include "sales/data/LineRetentions.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 #include "sales/rules/TVENTAD.h"
+#include <cmath>
+#include <random>
 
 namespace {
 
@@ -25,14 +31,13 @@ protected:
     int rows(const QString& where) const { return count("SELECT COUNT(*) FROM IMPUESTOS WHERE " + where); }
 };
 
-// A line without a discount, as the save hands it on once written.
-TVENTADETAILBEAN line(int ctrl, double quantity, double priceWithoutTaxes)
+// A line as the save hands it on once written: what it withholds its income tax and VAT on.
+TVENTADETAILBEAN line(int ctrl, double isrBase, double vatBase)
 {
     TVENTADETAILBEAN l;
     l.Vctrl = ctrl;
-    l.vcantidad = quantity;
-    l.VPU_SD = priceWithoutTaxes;
-    l.VSUBTOTAL_ITEM = priceWithoutTaxes;
+    l.VBASE_RET_ISR = isrBase;
+    l.VBASE_RET_IVA = vatBase;
     return l;
 }
 
@@ -66,54 +71,68 @@ TEST_F(SaleTaxesTest, RatesAreStoredAsFractionsWithSixDecimals)
     }
 }
 
+// Each line withholds on its own bases: its rows carry them, and its amounts add up to the
+// document's totals, which TOTALES_RETENIDOS makes its lines'.
 TEST_F(SaleTaxesTest, RetainedTaxesOfEveryLine)
 {
     TVENTAGRAL v;
     v.vtipo_doc = 1;
     v.VSERIE = "F";
     v.vfolio = 50;
-    v.vTotIvaRet = 4000 * 0.106666;
-    v.vTivaRetBase = 4000;
-    v.vTotISR = 400;
+    v.vTotIvaRet = 1;  // withheld, as the screen said
+    v.vTotISR = 1;
     v.vporcISR = "0.1";
-    const QList<TVENTADETAILBEAN> lines = {line(1, 2, 1500), line(2, 1, 1000)};
+    // A line of 3000.00 and one of 1000.00; a line that bears no VAT withholds only its ISR.
+    const QList<TVENTADETAILBEAN> lines = {line(1, 3000, 3000), line(2, 1000, 1000), line(3, 500, 0)};
+    TVENTAD::TOTALES_RETENIDOS(v, lines);
+    EXPECT_DOUBLE_EQ(v.vTotIvaRet, 426.66);
+    EXPECT_DOUBLE_EQ(v.vTivaRetBase, 4000);
+    EXPECT_DOUBLE_EQ(v.vTotISR, 450);
+    EXPECT_DOUBLE_EQ(v.vISRBase, 4500);
     TVENTAD::SAVE_IMPUESTOS_RETENIDOS(v, lines, *conn);
 
-    // The retained VAT is spread over the lines at cents, adding up to the document's.
+    // 3000 x 0.106666 = 319.998 and 1000 x 0.106666 = 106.6666: cut to 319.99 and 106.66, the cent
+    // the document's 426.66 wants goes to the first, cut most.
     const struct {
         int ctrl;
-        double importe, base;
-    } iva[] = {{1, 320, 3000}, {2, 106.66, 1000}};
-    for (const auto& c : iva) {
+        double ivaImporte, ivaBase, isrImporte, isrBase;
+    } expected[] = {{1, 320, 3000, 300, 3000}, {2, 106.66, 1000, 100, 1000}, {3, 0, 0, 50, 500}};
+    for (const auto& c : expected) {
         const QVariantMap key{{"C", c.ctrl}};
-        EXPECT_DOUBLE_EQ(
-            value("SELECT IMPORTE FROM IMPUESTOS WHERE ID_IMP='IVA' AND TIPO_IMP=2 AND CTRL=:C", key).toDouble(),
-            c.importe);
-        EXPECT_DOUBLE_EQ(value("SELECT BASE FROM IMPUESTOS WHERE ID_IMP='IVA' AND CTRL=:C", key).toDouble(), c.base);
-        EXPECT_EQ(value("SELECT PORCENTAJE FROM IMPUESTOS WHERE ID_IMP='IVA' AND CTRL=:C", key).toString(), "0.106666");
-        EXPECT_DOUBLE_EQ(value("SELECT BASE FROM IMPUESTOS WHERE ID_IMP='ISR' AND CTRL=:C", key).toDouble(), c.base);
+        EXPECT_EQ(rows("ID_IMP='IVA' AND CTRL=" + QString::number(c.ctrl)), c.ivaBase > 0 ? 1 : 0) << c.ctrl;
+        if (c.ivaBase > 0) {
+            EXPECT_DOUBLE_EQ(
+                value("SELECT IMPORTE FROM IMPUESTOS WHERE ID_IMP='IVA' AND TIPO_IMP=2 AND CTRL=:C", key).toDouble(),
+                c.ivaImporte);
+            EXPECT_DOUBLE_EQ(value("SELECT BASE FROM IMPUESTOS WHERE ID_IMP='IVA' AND CTRL=:C", key).toDouble(),
+                             c.ivaBase);
+            EXPECT_EQ(value("SELECT PORCENTAJE FROM IMPUESTOS WHERE ID_IMP='IVA' AND CTRL=:C", key).toString(),
+                      "0.106666");
+        }
+        EXPECT_DOUBLE_EQ(value("SELECT BASE FROM IMPUESTOS WHERE ID_IMP='ISR' AND CTRL=:C", key).toDouble(),
+                         c.isrBase);
         EXPECT_DOUBLE_EQ(value("SELECT IMPORTE FROM IMPUESTOS WHERE ID_IMP='ISR' AND CTRL=:C", key).toDouble(),
-                         c.base / 10);
+                         c.isrImporte);
     }
     const auto retained = TIMPUESTOS_X_VENTA_DAO::GET_ALL_TIPO_IMPUESTOSXVENTA_GLOBALES(2, 1, "F", 50, *conn, -2);
     ASSERT_EQ(retained.size(), 2);
     for (const auto& r : retained) {
-        EXPECT_DOUBLE_EQ(r.CIMPORTE, r.CID_IMP == "IVA" ? 426.66 : 400) << r.CID_IMP.toStdString();
-        EXPECT_DOUBLE_EQ(r.CBASE, 4000) << r.CID_IMP.toStdString();
+        EXPECT_DOUBLE_EQ(r.CIMPORTE, r.CID_IMP == "IVA" ? v.vTotIvaRet : v.vTotISR) << r.CID_IMP.toStdString();
+        EXPECT_DOUBLE_EQ(r.CBASE, r.CID_IMP == "IVA" ? v.vTivaRetBase : v.vISRBase) << r.CID_IMP.toStdString();
     }
 
-    // Equal lines share the odd cent from the first; lines without an amount take the rest.
+    // Equal lines take the odd cents from the first; lines without a base withhold nothing.
     const struct {
         int folio;
         QList<TVENTADETAILBEAN> lines;
         QList<double> shares;
-    } spreads[] = {{51, {line(1, 2, 50), line(2, 1, 100), line(3, 4, 25)}, {10.67, 10.67, 10.66}},
-                   {52, {line(1, 0, 0), line(2, 0, 0)}, {32}}};
+    } spreads[] = {{51, {line(1, 0, 100), line(2, 0, 100), line(3, 0, 100)}, {10.67, 10.67, 10.66}},
+                   {52, {line(1, 0, 0), line(2, 0, 0)}, {}}};
     for (const auto& c : spreads) {
         v.vfolio = c.folio;
-        v.vTotIvaRet = 32;
-        v.vTivaRetBase = 300;
+        v.vTotIvaRet = 1;
         v.vTotISR = 0;
+        TVENTAD::TOTALES_RETENIDOS(v, c.lines);
         TVENTAD::SAVE_IMPUESTOS_RETENIDOS(v, c.lines, *conn);
         QList<double> stored;
         db::Query q;
@@ -124,6 +143,7 @@ TEST_F(SaleTaxesTest, RetainedTaxesOfEveryLine)
             stored << q.field(0).asDouble();
         EXPECT_EQ(stored, c.shares) << c.folio;
     }
+    EXPECT_DOUBLE_EQ(v.vTotIvaRet, 0) << "no base, nothing withheld";
 
     // Nothing retained, nothing written.
     v.vfolio = 53;
@@ -133,25 +153,26 @@ TEST_F(SaleTaxesTest, RetainedTaxesOfEveryLine)
     EXPECT_EQ(rows("FOLIO=53"), 0);
 }
 
-// A line retains income tax on what it bills without taxes, after its discount, at cents; the
-// document's amount (the screen's) is shared so that the lines add up to it.
-TEST_F(SaleTaxesTest, TheIncomeTaxOfALineIsOnWhatItBillsAndTheLinesAddUpToTheDocument)
+// A line retains income tax on its own base at the rate, truncated or rounded up to cents, and
+// the lines add up to the document's amount: 41.97 and 16.38 at 1.25 % (0.524625 and 0.20475) make
+// 0.73, the cent going to the second, cut most.
+TEST_F(SaleTaxesTest, TheIncomeTaxOfALineIsOnItsOwnBaseAndTheLinesAddUpToTheDocument)
 {
     TVENTAGRAL v;
     v.vtipo_doc = 7;
     v.VSERIE = "NCA";
     v.vfolio = 60;
-    v.vTotISR = 0.73;
+    v.vTotISR = 1;
     v.vporcISR = "0.0125";
-    TVENTADETAILBEAN discounted = line(1, 3, 14);
-    discounted.VSUBTOTAL_ITEM = 13.99;
-    const QList<TVENTADETAILBEAN> lines = {discounted, line(2, 1, 16.37931)};
+    const QList<TVENTADETAILBEAN> lines = {line(1, 41.97, 0), line(2, 16.38, 0)};
+    TVENTAD::TOTALES_RETENIDOS(v, lines);
+    EXPECT_DOUBLE_EQ(v.vTotISR, 0.73);
     TVENTAD::SAVE_IMPUESTOS_RETENIDOS(v, lines, *conn);
 
     const struct {
         int ctrl;
         double base, importe;
-    } isr[] = {{1, 41.97, 0.53}, {2, 16.38, 0.2}};
+    } isr[] = {{1, 41.97, 0.52}, {2, 16.38, 0.21}};
     for (const auto& c : isr) {
         const QVariantMap key{{"C", c.ctrl}};
         EXPECT_DOUBLE_EQ(
@@ -231,32 +252,66 @@ TEST_F(SaleTaxesTest, DocumentTaxesMergeByNameAndRate)
     EXPECT_TRUE(TIMPUESTOS_X_VENTA_DAO::GET_ALL_TIPO_IMPUESTOSXVENTA_GLOBALES(1, 1, "F", 99, *conn, -2).isEmpty());
 }
 
-TEST_F(SaleTaxesTest, RetainedIncomeTaxOfTheLinesOnScreen)
+// What a line withholds on is what its concept carries: the VAT on its transferred VAT's base
+// (its IEPS in it) when it bears VAT above 0 %, the income tax on its amount less its discount,
+// which leaves the IEPS out only when that goes apart.
+TEST(LineRetentionsTest, ALineWithholdsOnWhatItsConceptCarries)
 {
-    execSql(*conn, "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, IVA, PORC_IVA, IEPS, PORC_IEPS) "
-                   "VALUES (1, 'SER001', 'CBSER1', 'ASESORIA', '1', 16, '0', 0)");
-    const QString lines = "INSERT INTO SAL_PROD (CIA, FOLIO, ID_MATERIAL, PRODUCTO, ID_CAJA, FECHA, KGS, CB, P_VENTA, "
-                          "PRECIOV, IMPORTE_DESC_UNI) VALUES (1, 900, 'SER001', 'SER001', :N, :N, :Q, 'CBSER1', :PV, "
-                          "116, :D)";
-    execSql(*conn, lines, {{"N", 1}, {"Q", 2}, {"PV", 100.5}, {"D", 0}});
-    execSql(*conn, lines, {{"N", 2}, {"Q", 1}, {"PV", 100}, {"D", 11.6}});
-    db::Query q;
-    conn->SET_PROPERTIES(q);
-    q.setSQL("SELECT IMPORTE_DESC_UNI, P_VENTA, PRECIOV - IMPORTE_DESC_UNI PRECIOV_CD, KGS CANTIDAD, CB "
-             "FROM SAL_PROD WHERE FOLIO=900 ORDER BY ID_CAJA");
-    q.open();
+    const struct {
+        const char* name;
+        TTAXES unit;
+        double quantity;
+        bool iepsApart;
+        double isr, vat;
+    } cases[] = {
+        {"VAT 16 %", TTAXES::compute("1", "0", 16, 0, 0, 20), 2, false, 34.48, 34.48},
+        {"IEPS 30.4 % in the price", TTAXES::compute("1", "1", 16, 30.4, 0, 56), 1, false, 48.28, 48.28},
+        {"IEPS 30.4 % apart", TTAXES::compute("1", "1", 16, 30.4, 0, 56), 1, true, 37.03, 48.28},
+        {"VAT 0 %", TTAXES::compute("1", "0", 0, 0, 0, 22), 3, false, 66, 0},
+        {"no VAT", TTAXES::compute("0", "0", 0, 0, 0, 22), 1, true, 22, 0},
+        {"IEPS 8 % without VAT, apart", TTAXES::compute("0", "1", 0, 8, 0, 45), 1, true, 41.67, 0},
+    };
+    for (const auto& c : cases) {
+        const SaleLineFigures figures = SaleLineFigures::of(c.unit, c.quantity, c.iepsApart);
+        const LineRetentions r = LineRetentions::of(c.unit, figures, c.iepsApart);
+        EXPECT_DOUBLE_EQ(r.isrBase, c.isr) << c.name;
+        EXPECT_DOUBLE_EQ(r.vatBase, c.vat) << c.name;
+    }
+}
 
-    double amount = -1;
-    double base = -1;
-    // Own prices: the first line's price without taxes, the second's derived from its discounted price.
-    TVENTAD::CALC_ISR_FROM_ITEMS_VENTA(true, 0.1, &q, *conn, amount, base);
-    EXPECT_DOUBLE_EQ(base, 201 + 90);
-    EXPECT_DOUBLE_EQ(amount, 29.1);
-    // Catalog prices: both derived from the price with taxes.
-    TVENTAD::CALC_ISR_FROM_ITEMS_VENTA(false, 0.1, &q, *conn, amount, base);
-    EXPECT_DOUBLE_EQ(base, 200 + 90);
-    EXPECT_DOUBLE_EQ(amount, 29);
-    TVENTAD::CALC_ISR_FROM_ITEMS_VENTA(false, 0.1, nullptr, *conn, amount, base);
-    EXPECT_EQ(base, 0);
-    EXPECT_EQ(amount, 0);
+// Seeded: lines of any bases at the rates a document withholds at. Each line's amount is its own
+// base at the rate truncated or rounded up to cents, within the bounds the SAT takes for it; the
+// lines add up to the sum of the bases at the rate, at cents; a base of 0 withholds nothing.
+TEST(LineRetentionsTest, EachLineWithinItsBoundsAndTheLinesAddUpToTheDocument)
+{
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> count(1, 14), cents(0, 600000), small(0, 300), kind(0, 4);
+    const QList<double> rates{0.106666, 0.1, 0.0125, 0.04, 0.35, 0.16, 0.000001};
+    for (int round = 0; round < 4000; ++round) {
+        const double rate = rates[round % rates.size()];
+        QList<double> bases;
+        double sum = 0;
+        for (int n = count(random); n > 0; --n) {
+            const int k = kind(random);
+            const double base = k == 0 ? 0 : (k == 1 ? small(random) : cents(random)) / 100.0;
+            bases << base;
+            sum = roundHalfAwayFromZero(sum + base, 2);
+        }
+        SCOPED_TRACE(::testing::Message() << "round " << round << " rate " << rate);
+        const QList<double> amounts = LineRetentions::amounts(bases, rate);
+        ASSERT_EQ(amounts.size(), bases.size());
+        double added = 0;
+        for (int i = 0; i < bases.size(); ++i) {
+            const double exact = bases[i] * rate;
+            EXPECT_GE(amounts[i], std::floor(exact * 100 - 1e-6) / 100 - 1e-9) << bases[i];
+            EXPECT_LE(amounts[i], std::ceil(exact * 100 + 1e-6) / 100 + 1e-9) << bases[i];
+            if (bases[i] > 0)
+                EXPECT_TRUE(satTaxBounds(bases[i], rate).holds(amounts[i])) << bases[i] << " " << amounts[i];
+            else
+                EXPECT_EQ(amounts[i], 0);
+            added += amounts[i];
+        }
+        EXPECT_NEAR(added, roundHalfAwayFromZero(sum * rate, 2), 1e-9);
+        EXPECT_NEAR(LineRetentions::total(bases, rate), roundHalfAwayFromZero(sum * rate, 2), 1e-9);
+    }
 }

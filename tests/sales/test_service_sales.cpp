@@ -1,6 +1,8 @@
 #include "SalesFixture.h"
 #include "cfdi/rules/CfdiSaveCheck.h"
+#include "core/base/FormatFloat.h"
 #include "core/base/TUTILS_DB.h"
+#include "finance/rules/CreditNoteRoom.h"
 #include "platform/base/AppError.h"
 #include "sales/data/TSERVICIO_DAO.h"
 #include "sales/rules/ServiceCreditNote.h"
@@ -234,7 +236,7 @@ TEST_F(ServiceSaleTest, ACreditNoteOnServicesRelatesAndCreditsTheStampedInvoiceI
         int customer;
         QString refusal;
     } refused[] = {
-        {"none", TPAGOS(), 2, ServiceCreditNote::kNone},
+        {"none", TPAGOS(), 2, ServiceCreditNote::kNone.arg("A-101 POR ACREDITAR 1,160.00")},
         {"another customer's", named(1, "A", 101), 1, ServiceCreditNote::kNotCreditable.arg("A-101")},
         {"unstamped", named(1, "A", unstamped.folio), 2,
          ServiceCreditNote::kNotCreditable.arg("A-" + QString::number(unstamped.folio))},
@@ -284,8 +286,9 @@ TEST_F(ServiceSaleTest, ACreditNoteOnServicesRelatesAndCreditsTheStampedInvoiceI
 
 // Invoices of random lines, each credited by three notes of random amounts that together never
 // pass what it owes: after each note the invoice owes its total less what the notes add up to, at
-// cents. A fourth note past what is left credits only that, and the invoice owes 0.00. One of the
-// four cancelled, it owes again what that note credited.
+// cents, each note crediting exactly its total. A fourth note past what is left is refused before
+// its folio, saying what is left, with nothing stored; the note for exactly the rest credits it
+// and the invoice owes 0.00. One of the four cancelled, it owes again what that note credited.
 TEST_F(ServiceSaleTest, NotesOfRandomAmountsCreditTheirInvoiceNeverPastWhatItOwes)
 {
     std::mt19937 rng(81403);
@@ -293,6 +296,7 @@ TEST_F(ServiceSaleTest, NotesOfRandomAmountsCreditTheirInvoiceNeverPastWhatItOwe
         return std::uniform_int_distribution<int>(1, std::max(1, int(amount * 100)))(rng) / 100.0;
     };
     const auto round2 = [](double v) { return std::round(v * 100) / 100; };
+    const auto money = [](double v) { return formatFloat("###,###,##0.00", v); };
     const auto credited = [this](const ServiceSale::Stored& note) {
         return QString::number(committed(QString("SELECT COALESCE(SUM(IMPORTE),0) FROM PAGOS WHERE TIPO_PAGO=3 AND "
                                                  "TIPO_MOV=2 AND TD_REL=3 AND FOLIO_PAGO=%1")
@@ -323,16 +327,141 @@ TEST_F(ServiceSaleTest, NotesOfRandomAmountsCreditTheirInvoiceNeverPastWhatItOwe
             ASSERT_GE(owes, 0);
             EXPECT_EQ(owed(invoice.folio), QString::number(owes, 'f', 2));
         }
-        notes << save(note(order({{1, round2(owes / 1.16) + upTo(2000)}}), named));
-        ASSERT_GT(notes.last().total, owes);
+        const int notesBefore = committed("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3").toInt();
+        const int folioBefore = TUTILS_DB::GET_FOLIO("Z", 0, *conn);
+        TCON_DB::COMMIT(conn.get(), false);
+        const ServiceSale::Request past = note(order({{1, round2(owes / 1.16) + upTo(2000)}}), named);
+        const QString refusal = errorOf([&] { save(past); });
+        EXPECT_TRUE(refusal.startsWith("Error: LA NOTA DE CREDITO DE ")) << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(" PASA LO QUE LA FACTURA A-" + QString::number(invoice.folio)
+                                     + " ADMITE TODAVIA EN NOTAS: " + money(owes) + " (SU IMPORTE "
+                                     + money(invoice.total) + " MENOS " + money(invoice.total - owes)))
+            << refusal.toStdString();
+        EXPECT_EQ(committed("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3").toInt(), notesBefore);
+        EXPECT_EQ(TUTILS_DB::GET_FOLIO("Z", 0, *conn), folioBefore) << "no folio taken";
+        TCON_DB::COMMIT(conn.get(), false);
+        EXPECT_EQ(owed(invoice.folio), QString::number(owes, 'f', 2));
+
+        notes << save(note(order({{1, owes / 1.16}}), named));
+        EXPECT_DOUBLE_EQ(notes.last().total, owes) << "the rest";
         credits << credited(notes.last());
-        EXPECT_EQ(credits.last(), QString::number(owes, 'f', 2)) << "past what is left";
+        EXPECT_EQ(credits.last(), QString::number(owes, 'f', 2));
         EXPECT_EQ(owed(invoice.folio), "0.00");
         const int cancelled = std::uniform_int_distribution<int>(0, 3)(rng);
         TVENTAD::cancelar_documento(3, notes.at(cancelled).folio, "NC", 1, "ALM1", *conn);
         TCON_DB::COMMIT(conn.get(), false);
         EXPECT_EQ(owed(invoice.folio), credits.at(cancelled)) << "note " << cancelled + 1 << " cancelled";
     }
+}
+
+// A service invoice paid in cash (A-102, 580.00) is offered in "DOC. REL." with what notes may
+// still credit it, and credited (a refund) in part and for the rest; fully credited it is no longer
+// offered, and a note naming it is refused before its folio saying it takes 0.00. A credit invoice
+// stays offered with what it takes. Without a pick the refusal says what the list holds,
+// or that it holds none.
+TEST_F(ServiceSaleTest, APaidServiceInvoiceIsCreditedInPartAndForTheRestThenNoLongerOffered)
+{
+    const ServiceSale::Stored onCredit = save(request(order({{1, 1000}}), 0, 1));
+    stamp(onCredit.folio, "UUID-A-101");
+    ServiceSale::Request cash = request(order({{1, 500}}), 0, 0);
+    cash.customer = 2;
+    const ServiceSale::Stored paid = save(cash);
+    ASSERT_EQ(paid.folio, 102);
+    stamp(paid.folio, "UUID-A-102");
+    EXPECT_EQ(owed(102), "0.00");
+    const auto offered = [this] {
+        QStringList listed;
+        for (const ServiceCreditNote::Invoice& invoice : ServiceCreditNote::creditable(1, 2, *conn))
+            listed << invoice.listed();
+        TCON_DB::COMMIT(conn.get(), false);
+        return listed;
+    };
+    const auto pick = [](const QString& serie, int folio) {
+        TPAGOS p;
+        p.VCIA = 1;
+        p.VTD_OR = 1;
+        p.VSERIE_OR = serie;
+        p.VFOLIO_OR = folio;
+        return p;
+    };
+    EXPECT_EQ(offered(), (QStringList{"A-102 POR ACREDITAR 580.00", "A-101 POR ACREDITAR 1,160.00"}));
+    EXPECT_EQ(errorOf([&] {
+                  save(note(order({{1, 100}}), TPAGOS()));
+              }),
+              ServiceCreditNote::kNone.arg("A-102 POR ACREDITAR 580.00, A-101 POR ACREDITAR 1,160.00"));
+
+    const ServiceSale::Stored part = save(note(order({{1, 200}}), pick("A", 102)));
+    EXPECT_DOUBLE_EQ(part.total, 232);
+    EXPECT_EQ(owed(102), "-232.00") << "in the customer's favour";
+    EXPECT_EQ(offered(), (QStringList{"A-102 POR ACREDITAR 348.00", "A-101 POR ACREDITAR 1,160.00"}));
+    const ServiceSale::Stored rest = save(note(order({{1, 300}}), pick("A", 102)));
+    EXPECT_DOUBLE_EQ(rest.total, 348);
+    EXPECT_EQ(owed(102), "-580.00");
+    EXPECT_EQ(offered(), QStringList{"A-101 POR ACREDITAR 1,160.00"});
+
+    const int folio = TUTILS_DB::GET_FOLIO("Z", 0, *conn);
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(errorOf([&] {
+                  save(note(order({{1, 10}}), pick("A", 102)));
+              }),
+              "Error: LA NOTA DE CREDITO DE 11.60 PASA LO QUE LA FACTURA A-102 ADMITE TODAVIA EN NOTAS: 0.00 (SU "
+              "IMPORTE 580.00 MENOS 580.00 DE SUS NOTAS DE CREDITO VIGENTES)");
+    EXPECT_EQ(TUTILS_DB::GET_FOLIO("Z", 0, *conn), folio) << "no folio taken";
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3").toInt(), 2);
+
+    TVENTAD::cancelar_documento(1, onCredit.folio, "A", 1, "ALM1", *conn);
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(offered(), QStringList());
+    EXPECT_EQ(errorOf([&] { save(note(order({{1, 100}}), TPAGOS())); }), ServiceCreditNote::kNoneListed);
+}
+
+// A note goes in its invoice's currency: a peso note naming a dollar invoice (1,160.00 USD) and a
+// dollar note naming a peso invoice are refused before their folio, naming both currencies; a
+// dollar note credits the dollar invoice its total in dollars.
+TEST_F(ServiceSaleTest, ANoteInAnotherCurrencyThanItsInvoiceIsRefusedBeforeItsFolio)
+{
+    execCommitted(path, "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT) VALUES (0, 'PESO MEXICANO', 'MXN')");
+    execCommitted(path, "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, ID_MON_SAT) VALUES (1, 'DOLAR AMERICANO', 'USD')");
+    ServiceSale::Request dollars = request(order({{1, 1000}}), 0, 1);
+    dollars.currency = 1;
+    const ServiceSale::Stored inDollars = save(dollars);
+    stamp(inDollars.folio, "UUID-USD");
+    const ServiceSale::Stored inPesos = save(request(order({{1, 100}}), 0, 1));
+    stamp(inPesos.folio, "UUID-MXN");
+    TPAGOS named;
+    named.VCIA = 1;
+    named.VTD_OR = 1;
+    named.VSERIE_OR = "A";
+    const struct {
+        const char* what;
+        int invoice, currency;
+        QString refusal;
+    } cases[] = {
+        {"pesos a dolares", inDollars.folio, 0,
+         CreditNoteRoom::kOtherCurrency.arg("PESO MEXICANO", "LA FACTURA A-101", "DOLAR AMERICANO")},
+        {"dolares a pesos", inPesos.folio, 1,
+         CreditNoteRoom::kOtherCurrency.arg("DOLAR AMERICANO", "LA FACTURA A-102", "PESO MEXICANO")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        named.VFOLIO_OR = c.invoice;
+        ServiceSale::Request r = note(order({{1, 100}}), named);
+        r.currency = c.currency;
+        EXPECT_EQ(errorOf([&] { save(r); }), c.refusal);
+        EXPECT_EQ(committed("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3").toInt(), 0);
+        EXPECT_EQ(TUTILS_DB::GET_FOLIO("Z", 0, *conn), 50) << "no folio taken";
+        TCON_DB::COMMIT(conn.get(), false);
+    }
+    EXPECT_EQ(owed(inDollars.folio), "1160.00");
+    EXPECT_EQ(owed(inPesos.folio), "116.00");
+
+    named.VFOLIO_OR = inDollars.folio;
+    ServiceSale::Request r = note(order({{1, 100}}), named);
+    r.currency = 1;
+    EXPECT_DOUBLE_EQ(save(r).total, 116);
+    EXPECT_EQ(owed(inDollars.folio), "1044.00");
+    EXPECT_EQ(committed("SELECT ID_MONEDA FROM VENTA WHERE TIPO_DOC=3").toInt(), 1);
 }
 
 // A service document's order folio is no exit folio: what a sale entered on the exit folio of the

@@ -141,6 +141,44 @@ TEST_F(CatalogDownload, AReplyWritesItsCatalogsAndTheNextDate)
     EXPECT_EQ(row1("FECHA_PARAM_LAST").toString(), "07/03/2024 09:00:00");
 }
 
+// Products at rates the SAT's catalogue c_TasaOCuota does not hold (an IEPS of 304 % for 30.4 %, a
+// VAT of 15 %) are stored as the central service sent them and told among the download's
+// outcome lines, which the screens show: their sales could not be invoiced. Rates it holds, an
+// IEPS without a rate of its own (by degrees) and a document that fails tell nothing.
+TEST_F(CatalogDownload, AProductAtARateTheSatDoesNotListIsStoredAndTold)
+{
+    const auto good = [](const QString& cb, const QString& nombre, const QString& iva, const QString& porcIva,
+                         const QString& ieps, const QString& porcIeps) {
+        return Record{{"cb", cb},        {"cia", "1"},          {"id_material", "A1"},    {"desc_prod", nombre},
+                      {"fac_conv", "1"}, {"b_iva", iva},        {"porc_iva", porcIva},    {"b_ieps", ieps},
+                      {"porc_ieps", porcIeps}};
+    };
+    const QString details = document("PRODUCTOSDETALLE", {good("75001", "JABON", "1", "16", "1", "304"),
+                                                         good("75002", "GALLETAS", "1", "16", "1", "30.4"),
+                                                         good("75003", "LECHE", "1", "15", "0", "304"),
+                                                         good("75004", "TEQUILA", "1", "16", "1", "0"),
+                                                         good("75005", "PAN", "0", "15", "0", "0")});
+    const QString held = "EN SU CATALOGO c_TasaOCuota Y NO TIMBRARIA SU VENTA: ";
+    EXPECT_EQ(download({details}),
+              (QStringList{"PROCCESS SUCCESS...",
+                           "AVISO PRODUCTO 75001 JABON: EL SAT NO TIENE EL % IEPS 304 " + held
+                               + "EL IEPS POR TASA SOLO PUEDE SER 0, 3, 6, 7, 8, 9, 25, 26.5, 30, 30.4, 50, 53 O 160 %",
+                           "AVISO PRODUCTO 75003 LECHE: EL SAT NO TIENE EL % IVA 15 " + held
+                               + "EL IVA SOLO PUEDE SER 0, 8 O 16 %"}));
+    EXPECT_EQ(value("SELECT PORC_IEPS FROM MATERIA WHERE CB='75001'").toDouble(), 304);
+    EXPECT_EQ(value("SELECT PORC_IVA FROM MATERIA WHERE CB='75003'").toDouble(), 15);
+
+    // A document that fails is rolled back and tells nothing; the one before it, kept, tells its own.
+    const QString kept = document("PRODUCTOSDETALLE", {good("75008", "CERVEZA", "1", "16", "1", "265")});
+    const QString failing = document("PRODUCTOSDETALLE", {good("75006", "OTRO", "1", "16", "1", "304"),
+                                                         good("75007", "MAL", "1", "16", "1", "no")});
+    const QString failed = download({kept, failing}).join('|');
+    EXPECT_TRUE(failed.contains("AVISO PRODUCTO 75008 CERVEZA: EL SAT NO TIENE EL % IEPS 265 ")) << failed.toStdString();
+    EXPECT_FALSE(failed.contains("AVISO PRODUCTO 75006")) << failed.toStdString();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM MATERIA WHERE CB='75006'").toInt(), 0);
+    EXPECT_EQ(value("SELECT PORC_IEPS FROM MATERIA WHERE CB='75008'").toDouble(), 265);
+}
+
 TEST_F(CatalogDownload, SatCodesComeFromTheSatCatalogsOrAreLeftAsTheyWere)
 {
     execCommitted(path, "INSERT INTO PRODUCTO_GRAL (CIA,MATERIAL,NOMBRE,ID_PRODSERV_SAT) VALUES (1,'A2','X','01010101')");

@@ -315,22 +315,25 @@ QString TprodDao::GET_IMAGE_PROD(TCON_DB& conn, int VCIA, const QString& VPROD, 
 TTAXES TprodDao::GET_TAXES(const QString& VIVA, const QString& VIEPS, double VPORC_IVA, double VPORC_IEPS,
                            double VGRADOS, double VPSINIMPUESTOS, double VPTOTAL, TCON_DB& conn)
 {
-    double porcIeps = 0;
-    if (VIEPS == "1") {
-        if (VPORC_IEPS > 0) {
-            porcIeps = VPORC_IEPS;
-        } else if (VGRADOS > 0) {
-            IBQ.close();
-            conn.SET_PROPERTIES(IBQ);
-            IBQ.setSQL(" SELECT VALOR FROM IMPUESTO I WHERE  I.limite_inf < :VGRADOS  AND  I.limite_sup >= :VGRADOS  "
-                       "AND  I.impuesto <> :IMPUESTO");
-            IBQ.bind("VGRADOS", VGRADOS).bind("IMPUESTO", "IVA");
-            IBQ.open();
-            if (!IBQ.isEmpty())
-                porcIeps = IBQ.field("VALOR").asDouble();
-        }
-    }
-    return TTAXES::compute(VIVA, VIEPS, VPORC_IVA, porcIeps, VPSINIMPUESTOS, VPTOTAL);
+    return TTAXES::compute(VIVA, VIEPS, VPORC_IVA, IEPS_RATE(VIEPS, VPORC_IEPS, VGRADOS, conn), VPSINIMPUESTOS,
+                           VPTOTAL);
+}
+
+double TprodDao::IEPS_RATE(const QString& VIEPS, double VPORC_IEPS, double VGRADOS, TCON_DB& conn)
+{
+    if (VIEPS != "1")
+        return 0;
+    if (VPORC_IEPS > 0)
+        return VPORC_IEPS;
+    if (VGRADOS <= 0)
+        return 0;
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL(" SELECT VALOR FROM IMPUESTO I WHERE  I.limite_inf < :VGRADOS  AND  I.limite_sup >= :VGRADOS  "
+             "AND  I.impuesto <> :IMPUESTO");
+    q.bind("VGRADOS", VGRADOS).bind("IMPUESTO", "IVA");
+    q.open();
+    return q.isEmpty() ? 0 : q.field("VALOR").asDouble();
 }
 
 double TprodDao::DESGLOSA_IMPUESTO(double VPRECIO, double VIVA)

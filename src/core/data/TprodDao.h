@@ -65,6 +65,9 @@ public:
     // the IEPS rate is not above 0.
     TTAXES GET_TAXES(const QString& VIVA, const QString& VIEPS, double VPORC_IVA, double VPORC_IEPS, double VGRADOS,
                      double VPSINIMPUESTOS, double VPTOTAL, TCON_DB& conn);
+    // The IEPS rate (percent) a product of those values sells at: 0 without IEPS, its own rate
+    // when above 0, else the graded one of its alcohol degrees (0 when none applies).
+    static double IEPS_RATE(const QString& VIEPS, double VPORC_IEPS, double VGRADOS, TCON_DB& conn);
     static double DESGLOSA_IMPUESTO(double VPRECIO, double VIVA);
     // The price with VAT added; the rate may be a fraction (0.16) or a percent (16).
     static double AGREGAR_IMPUESTO(double VPRECIO, double VIVA);

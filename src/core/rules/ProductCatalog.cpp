@@ -32,23 +32,34 @@ double ProductCatalog::storedPrice(double withoutVat, bool taxed, double vatRate
 
 namespace {
 
-void checkTransferredRate(const QString& field, const QString& impuesto, const QString& tax, double percent)
+QString transferredRateRefusal(const QString& field, const QString& impuesto, const QString& tax, double percent)
 {
     if (taxrate::satHolds(impuesto, "Tasa", taxrate::Way::Transferred, taxrate::fractionOfPercent(percent)))
-        return;
-    throw AppError("Error: EL SAT NO TIENE EL " + field + " " + QString::number(percent, 'g', 12)
-                   + " EN SU CATALOGO c_TasaOCuota Y NO TIMBRARIA SU VENTA: EL " + tax + " SOLO PUEDE SER "
-                   + taxrate::satRatesText(impuesto, "Tasa", taxrate::Way::Transferred, true) + " %");
+        return {};
+    return "EL SAT NO TIENE EL " + field + " " + QString::number(percent, 'g', 12)
+           + " EN SU CATALOGO c_TasaOCuota Y NO TIMBRARIA SU VENTA: EL " + tax + " SOLO PUEDE SER "
+           + taxrate::satRatesText(impuesto, "Tasa", taxrate::Way::Transferred, true) + " %";
 }
 
 }  // namespace
 
+QString ProductCatalog::taxRatesRefusal(bool vat, double porcIva, bool ieps, double porcIeps)
+{
+    if (vat) {
+        const QString refused = transferredRateRefusal("% IVA", "002", "IVA", porcIva);
+        if (!refused.isEmpty())
+            return refused;
+    }
+    if (ieps && porcIeps != 0)
+        return transferredRateRefusal("% IEPS", "003", "IEPS POR TASA", porcIeps);
+    return {};
+}
+
 void ProductCatalog::checkTaxRates(bool vat, double porcIva, bool ieps, double porcIeps)
 {
-    if (vat)
-        checkTransferredRate("% IVA", "002", "IVA", porcIva);
-    if (ieps && porcIeps != 0)
-        checkTransferredRate("% IEPS", "003", "IEPS POR TASA", porcIeps);
+    const QString refused = taxRatesRefusal(vat, porcIva, ieps, porcIeps);
+    if (!refused.isEmpty())
+        throw AppError("Error: " + refused);
 }
 
 void ProductCatalog::checkPicture(const QByteArray& bytes)

@@ -23,6 +23,8 @@ public:
     // SAT's catalogue c_TasaOCuota does not hold for a transferred tax: a CFDI carrying it would be
     // refused after its sale took its folio and stock.
     static void checkTaxRates(bool vat, double porcIva, bool ieps, double porcIeps);
+    // What checkTaxRates refuses, without "Error: "; empty when the SAT holds both rates.
+    static QString taxRatesRefusal(bool vat, double porcIva, bool ieps, double porcIeps);
     // Refuses a picture of 21,000 bytes or more ("Error: La imagen debe ser menor a 15 kb").
     static void checkPicture(const QByteArray& bytes);
     // Stores the picture of a general product (checked as above) and commits.

@@ -5,18 +5,20 @@
 class TCON_DB;
 
 // The first document a credit note relates to through its CFDI, its lines as the note's
-// starting lines, and its balance once the note applies.
+// starting lines, its balance once the note applies and what notes may still credit it.
 class RelatedDocumentBalance {
 public:
     struct Documento {
         int tipoDoc = 0;
         int folio = 0;
         QString serie;
+        QString uuid;  // its CFDI the note relates
     };
     struct Saldo {
-        double cargo = 0;  // the document's amount
-        double abono = 0;  // paid, this note included
-        double saldo = 0;  // owed after this note
+        double cargo = 0;         // the document's amount
+        double abono = 0;         // paid, this note included
+        double saldo = 0;         // owed after this note
+        double porAcreditar = 0;  // what notes may still credit it, this one aside (CreditNoteRoom)
     };
     static inline const QString kSIN_DATOS = "SIN DATOS ORIGINALES...";
 
@@ -30,6 +32,10 @@ public:
     // Whether the document shows its IEPS apart ("DESGLOSAR IEPS"), as a note that carries its
     // taxes must.
     static bool iepsApart(const Documento& related, TCON_DB& conn);
-    // Its receivable with the note's total (the sale total of the note's screen) applied.
+    // Its receivable with the note's total (the sale total of the note's screen) applied, and what
+    // notes may still credit it: nothing when it takes none.
     static Saldo balance(const Documento& related, double totalNota, TCON_DB& conn);
+    // Raises what the first document the exit folio relates refuses of a note of that total in
+    // that currency (CreditNoteRoom::require); nothing when it relates none.
+    static void requireRoom(int folSal, double totalNota, int moneda, TCON_DB& conn);
 };

@@ -8,6 +8,7 @@
 #include "core/data/TCATALOGOSDAO.h"
 #include "core/data/tclientes.h"
 #include "einvoice_admin/data/TFAC_TICKETS.h"
+#include "einvoice_admin/rules/TicketIepsRates.h"
 #include "einvoice_admin/rules/TicketInvoiceLines.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "platform/base/AppError.h"
@@ -25,18 +26,23 @@ constexpr int kLockSeconds = 1;  // a row another workstation holds is waited fo
 // of the line or of the invoice would leave the SAT's bounds, and a line worth nothing at cents
 // left out; the header's taxes are its lines', its subtotal moving by what the VAT moved and its
 // total staying the ticket's.
-void keepTicketsMoney(TVENTAGRAL& invoice, QList<TVENTADETAILBEAN>& lines)
+void keepTicketsMoney(const TVENTAGRAL& ticket, TVENTAGRAL& invoice, QList<TVENTADETAILBEAN>& lines, TCON_DB& conn)
 {
     QList<CopiedTicketLine> money;
-    for (const TVENTADETAILBEAN& line : lines) {
+    TicketIepsRates rates(1, invoice.VDESGLOSAR_IEPS, conn);
+    for (TVENTADETAILBEAN& line : lines) {
         CopiedTicketLine m;
         m.rates = {line.vban_iva, line.vban_ieps, QString::number(line.VPORC_IVA), QString::number(line.VPORC_IEPS)};
         m.cantidad = line.vcantidad;
         m.precio = line.VPRECIOSINIVA;
         m.iva = line.VIVA;
         m.ieps = line.VPRECIOIEPS;
+        rates.correct(m, line.VCB, ticket.VSERIE, ticket.vfolio);
+        line.vban_ieps = m.rates.bIeps;
+        line.VPORC_IEPS = m.rates.porcIeps.toDouble();
         money << m;
     }
+    rates.refuseUnlisted();
     const QList<TicketConcept> concepts = copiedLineConcepts(money, invoice.VDESGLOSAR_IEPS);
     double iva = 0, ieps = 0;
     QList<TVENTADETAILBEAN> kept;
@@ -159,7 +165,7 @@ QString TFAC_TICKETS_SERVICES::facturarTicket(int VCIA, int VTD, TCON_DB& VCONN,
 
         QList<TVENTADETAILBEAN> lines =
                 TVENTAD::LOAD_DETAIL_VENTA(VFOLIO, 2, 1, ticket.VTIPO_FAC, ticket.VALM_MOV, "0", VCONN);
-        keepTicketsMoney(invoice, lines);
+        keepTicketsMoney(ticket, invoice, lines, VCONN);
         const auto store = [&](int folio) {
             TVENTAGRAL numbered = invoice;
             numbered.vfolio = folio;

@@ -1,6 +1,7 @@
 #include "einvoice_admin/rules/TicketInvoiceLines.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TaxRate.h"
+#include "einvoice_admin/rules/TicketIepsRates.h"
 #include "platform/base/AppError.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 #include "sales/data/TicketConcept.h"
@@ -134,7 +135,7 @@ int TicketInvoiceLines::write(const Invoice& inv, TCON_DB& conn, const TicketTex
     db::Query q;
     conn.SET_PROPERTIES(q);
     q.setSQL("SELECT V.SERIE,V.FOLIO,V.TOTAL,D.B_IVA,D.B_IEPS,D.PORC_IEPS,D.PORC_IVA,D.CANTIDAD,D.PRECIO,D.IVA,"
-             "D.IEPS,D.IMPORTE_DESC_UNI FROM VENTA V LEFT JOIN FAC_DET D ON D.CIA=V.CIA AND D.TIPO_DOC=V.TIPO_DOC "
+             "D.IEPS,D.IMPORTE_DESC_UNI,D.CB FROM VENTA V LEFT JOIN FAC_DET D ON D.CIA=V.CIA AND D.TIPO_DOC=V.TIPO_DOC "
              "AND D.SERIE=V.SERIE AND D.FOLIO=V.FOLIO AND D.FAC_ALM=V.FAC_ALM "
              "WHERE V.CIA=:VCIA AND V.TIPO_DOC+0=2 AND V.FACTURA=:VFAC AND V.FACTURA_SERIE=:VSERIE "
              "AND V.FAC_ALM=:VALM AND V.STATUS+0=0 ORDER BY V.FOLIO,V.SERIE,D.CTRL");
@@ -142,6 +143,7 @@ int TicketInvoiceLines::write(const Invoice& inv, TCON_DB& conn, const TicketTex
     q.open();
 
     QList<LineSums> lines(1);
+    TicketIepsRates rates(inv.cia, inv.desglosarIeps, conn);
     while (!q.eof()) {
         LineSums& sums = lines.last();
         const QString serie = q.field("SERIE").value().toString();
@@ -161,6 +163,7 @@ int TicketInvoiceLines::write(const Invoice& inv, TCON_DB& conn, const TicketTex
             line.precio = q.field("PRECIO").value().toDouble();
             line.iva = q.field("IVA").value().toDouble();
             line.ieps = q.field("IEPS").value().toDouble();
+            rates.correct(line, q.field("CB").asString(), serie, folio.toInt());
             sums.ticketLines << line;
             sums.discounts << line.cantidad * q.field("IMPORTE_DESC_UNI").value().toDouble();
         }
@@ -172,6 +175,7 @@ int TicketInvoiceLines::write(const Invoice& inv, TCON_DB& conn, const TicketTex
     }
     if (lines.last().text.isEmpty())
         return 0;  // no ticket
+    rates.refuseUnlisted();
     QList<QList<CopiedTicketLine>> ticketLines;
     for (const LineSums& line : lines)
         ticketLines << line.ticketLines;

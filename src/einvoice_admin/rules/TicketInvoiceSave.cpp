@@ -7,6 +7,7 @@
 #include "einvoice_admin/data/TFAC_TICKETS.h"
 #include "einvoice_admin/rules/PackedTicketLines.h"
 #include "einvoice_admin/rules/TFAC_TICKETS_SERVICES.h"
+#include "einvoice_admin/rules/TicketIepsRates.h"
 #include "einvoice_admin/rules/TicketInvoiceLines.h"
 #include "finance/data/ReceivableRows.h"
 #include "finance/rules/TCTAXCOB.h"
@@ -187,6 +188,7 @@ void copyTicketLines(const TicketInvoiceOrder& o, const TVENTAGRAL& invoice, TCO
     };
     QList<Copied> read;
     QList<CopiedTicketLine> money;
+    TicketIepsRates rates(invoice.vcia, o.desglosarIeps, conn);
     for (lines.open(); !lines.eof(); lines.next()) {
         Copied c;
         for (const QString& column : copied)
@@ -205,9 +207,16 @@ void copyTicketLines(const TicketInvoiceOrder& o, const TVENTAGRAL& invoice, TCO
         m.precio = lines.field("PRECIO").asDouble();
         m.iva = lines.field("IVA").asDouble();
         m.ieps = lines.field("IEPS").asDouble();
+        const TicketConcept::Group sold = m.rates;
+        rates.correct(m, lines.field("CB").asString(), lines.field("SERIE").asString(), lines.field("FOLIO").asInt());
+        if (m.rates.porcIeps != sold.porcIeps) {  // the product's corrected rate
+            c.columns.insert("B_IEPS", m.rates.bIeps);
+            c.columns.insert("PORC_IEPS", m.rates.porcIeps.toDouble());
+        }
         read << c;
         money << m;
     }
+    rates.refuseUnlisted();
     const QList<TicketConcept> concepts = copiedLineConcepts(money, o.desglosarIeps);
 
     // A line worth nothing at cents is no concept: it is not copied.

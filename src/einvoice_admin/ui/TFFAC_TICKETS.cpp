@@ -423,6 +423,9 @@ void TFFAC_TICKETS::UPDATE_IMPORTETOTAL()
     validarDosPagosEnTicket(t.folios);
     LIMPORTE->setText(formatFloat(kAmount, t.importe));
     BBGEN->setEnabled(true);
+    // The tickets of the next invoice: the box shows again the folio it will take, no longer the
+    // one the last save took.
+    LOAD_FOLIO(0);
 }
 
 void TFFAC_TICKETS::continuarRango()
@@ -585,6 +588,7 @@ void TFFAC_TICKETS::BBGENClick()
         ui::info("Proceso terminado ", this);
         TCON_DB::COMMIT(saveConn.get(), true);
         TCON_DB::COMMIT(conn_.get(), false);
+        saved_ = {o.serie, folio};
         BBPRINT->setEnabled(true);
         LBtickets->clear();
         LIMPORTE->setText("0.00");
@@ -599,8 +603,8 @@ void TFFAC_TICKETS::BBPRINTClick()
     TDMod& dm = TDMod::current();
     TMapString settings = dm.PARAMS;
     std::unique_ptr<TCON_DB> print = dm.newConnection();
-    TDATA_GEN d = TicketInvoicePreview::record(CBSERIES->currentText(), LFOL->text().toInt(), dm.CIA,
-                                               dm.ALMACEN.GET_ALM(), settings, *print);
+    TDATA_GEN d = TicketInvoicePreview::record(saved_.first, saved_.second, dm.CIA, dm.ALMACEN.GET_ALM(), settings,
+                                               *print);
     const QString answer = TLOAD_REPORT().CHOOSE_REPORT(TMANAGER_LIST::FIND_IN_LIST(settings, "REPORT", true), 0, d);
     TCON_DB::COMMIT(print.get(), true);
     if (answer != "OK")

@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -108,6 +109,8 @@ private:
     void validarDosPagosEnTicket(const QList<int>& folios);
 
     std::unique_ptr<TCON_DB> conn_;
+    // The invoice saved last, which the preview shows: its series and folio.
+    std::pair<QString, int> saved_;
     std::unique_ptr<TCON_DB> CON_SAT;
     TLIST_DATOS_CVE customers_;
     TLIST_DATOS_CVE series_;

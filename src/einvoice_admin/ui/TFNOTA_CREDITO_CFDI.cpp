@@ -54,13 +54,15 @@ void TFNOTA_CREDITO_CFDI::FormCreate()
     LCARGO = new QLabel("0.0");
     LABONO = new QLabel("0.0");
     LSALDO = new QLabel("0.0");
+    LPORACREDITAR = new QLabel("0.0");
     LFACORIGINAL = new QPushButton("DOC. REL.");
-    const QList<std::pair<QString, QLabel*>> labels{{"CARGO", LCARGO}, {"ABONO", LABONO}, {"SALDO", LSALDO}};
+    const QList<std::pair<QString, QLabel*>> labels{
+        {"CARGO", LCARGO}, {"ABONO", LABONO}, {"SALDO", LSALDO}, {"POR ACREDITAR", LPORACREDITAR}};
     for (int i = 0; i < labels.size(); ++i) {
         grid->addWidget(new QLabel(labels[i].first), 0, i);
         grid->addWidget(labels[i].second, 1, i);
     }
-    grid->addWidget(LFACORIGINAL, 0, 3, 2, 1);
+    grid->addWidget(LFACORIGINAL, 0, int(labels.size()), 2, 1);
     static_cast<QHBoxLayout*>(Panel7->layout())->addWidget(box);
     // "DOC. REL.": the related-CFDI editor of the note's exit folio.
     connect(LFACORIGINAL, &QPushButton::clicked, this, [this] {
@@ -98,7 +100,7 @@ void TFNOTA_CREDITO_CFDI::REFRESH_SALDO()
     const std::optional<RelatedDocumentBalance::Documento> related = RelatedDocumentBalance::firstRelated(folSal, conn);
     TCON_DB::COMMIT(&conn, false);
     if (!related) {
-        for (QLabel* l : {LCARGO, LABONO, LSALDO})
+        for (QLabel* l : {LCARGO, LABONO, LSALDO, LPORACREDITAR})
             l->setText("0.0");
         ChBdesglosarIEPS->setEnabled(true);
         return;
@@ -122,6 +124,7 @@ void TFNOTA_CREDITO_CFDI::REFRESH_SALDO()
     LCARGO->setText(formatFloat(kMascara, s.cargo));
     LABONO->setText(formatFloat(kMascara, s.abono));
     LSALDO->setText(formatFloat(kMascara, s.saldo));
+    LPORACREDITAR->setText(formatFloat(kMascara, s.porAcreditar));
 }
 
 void TFNOTA_CREDITO_CFDI::relatedCfdiEdited()
@@ -139,8 +142,14 @@ void TFNOTA_CREDITO_CFDI::inicilializar_conf_venta()
 
 void TFNOTA_CREDITO_CFDI::BBSAVEClick()
 {
+    APPLY_UPDATE();
     ACTULIZAR_VENTAS();
     TMANAGER_LIST::FIND_IN_LIST(TDMod::current().PARAMS, "CN", true);
+    // What the related document refuses of the note is said before anything is asked or taken.
+    TCON_DB& conn = *connection();
+    inTransaction(conn, false, [&] {
+        RelatedDocumentBalance::requireRoom(get_folio_salida(), totals.total, documentCurrency(), conn);
+    });
     TFVENTADIR_MOD_PRE::BBSAVEClick();
 }
 

@@ -5,7 +5,9 @@ class QLabel;
 class QPushButton;
 
 // The credit note (kind 3, folio "Z", relation "01", use "S01"). It starts with the lines of the
-// first document its CFDI relates to and shows that document's balance with the note applied.
+// first document its CFDI relates to and shows that document's balance with the note applied and
+// what notes may still credit it; a note that document does not take is refused at the save
+// before anything is asked (RelatedDocumentBalance::requireRoom).
 class TFNOTA_CREDITO_CFDI : public TFVENTADIR_MOD_PRE {
     Q_OBJECT
 public:
@@ -20,6 +22,7 @@ public:
     QLabel* LCARGO;
     QLabel* LABONO;
     QLabel* LSALDO;
+    QLabel* LPORACREDITAR;
     QPushButton* LFACORIGINAL;
 
 protected:

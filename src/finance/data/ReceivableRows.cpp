@@ -4,6 +4,7 @@
 
 namespace {
 constexpr int PAYMENT = 2;
+constexpr int CREDIT_NOTE_FORM = 3;
 QVariant nullWhenZero(int value) { return value == 0 ? QVariant() : QVariant(value); }
 QVariant nullWhenEmpty(const QString& value) { return value.isEmpty() ? QVariant() : QVariant(value); }
 }  // namespace
@@ -42,7 +43,8 @@ void ReceivableRows::insertPago(db::Query& query, const PagoRow& row)
                  ":VACARREO)");
     query.bind("VCIA", row.CIA).bind("VTIPO_DOC", row.TIPO_DOC).bind("VSERIE", row.SERIE).bind("VFOLIO", row.FOLIO);
     query.bind("VALM", row.FAC_ALM).bind("VTIPO_PAGO", row.TIPO_PAGO).bind("VID_BANCO", row.ID_BANCO);
-    query.bind("VFECHA", row.FECHA).bind("VFECHA_COB", row.FECHA_COB).bind("VNO_CHEQUE", row.NO_CHEQUE);
+    query.bind("VFECHA", row.FECHA).bind("VFECHA_COB", ReceivedMoney::collectionDate(row));
+    query.bind("VNO_CHEQUE", row.NO_CHEQUE);
     query.bind("VREF", row.REFERENCIA).bind("VIMPORTE", row.IMPORTE).bind("VTIPO_MOV", row.TIPO_MOV);
     query.bind("VN_CORTE", row.N_CORTE.isNull() ? QVariant() : QVariant(row.N_CORTE.toInt()));
     query.bind("VPV", row.PUNTO_VENTA).bind("VTC", row.TIPO_CAMBIO).bind("VTD_REL", row.TD_REL);
@@ -70,6 +72,13 @@ QString ReceivedMoney::condition(const QString& alias)
 }
 
 bool ReceivedMoney::isReceived(int tipoMov, bool acarreo) { return tipoMov == PAYMENT && !acarreo; }
+
+QDate ReceivedMoney::collectionDate(const PagoRow& row)
+{
+    if (row.FECHA_COB.isValid() || !isReceived(row.TIPO_MOV, row.ACARREO) || row.TIPO_PAGO == CREDIT_NOTE_FORM)
+        return row.FECHA_COB;
+    return row.FECHA.date();
+}
 
 void ReceivedMoney::carriedOntoInvoice(PagoRow& row)
 {

@@ -24,7 +24,7 @@ struct PagoRow {
     int TIPO_PAGO = 0;
     int ID_BANCO = 0;
     QDateTime FECHA;
-    QDate FECHA_COB;  // invalid: null
+    QDate FECHA_COB;  // invalid: null, but for money received (ReceivedMoney::collectionDate)
     QString NO_CHEQUE;
     QVariant REFERENCIA;
     double IMPORTE = 0;
@@ -50,6 +50,11 @@ namespace ReceivedMoney {
 // The condition on the PAGOS row of the statement's alias.
 QString condition(const QString& alias);
 bool isReceived(int tipoMov, bool acarreo);
+// The collection date a row is stored with: the one its writer gives; money received written
+// without one (a cash service sale's payment, a voucher's) was collected the day it was recorded,
+// so the statement and its summary find it where the cash cut does. A credit note applied by hand
+// is no collection and keeps none, nor does a charge or carried money.
+QDate collectionDate(const PagoRow& row);
 // A payment row an invoice made from tickets is saved with: what its tickets received, no
 // collection of its own and out of every cash cut, which counted it on the tickets.
 void carriedOntoInvoice(PagoRow& row);

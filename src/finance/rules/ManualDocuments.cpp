@@ -5,6 +5,7 @@
 #include "core/base/TIBQ_CONV.h"
 #include "core/base/TUTILS_DB.h"
 #include "finance/data/ReceivableRows.h"
+#include "finance/rules/CreditNoteRoom.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "platform/base/AppError.h"
 
@@ -26,39 +27,37 @@ int creditNoteCounter(TCON_DB& conn, int step)
     return sp.output(0).asInt();
 }
 
-constexpr int CANCELLED = 5;
-
-struct InvoiceState {
-    double balance = 0;  // total less what its receivable has paid, rounded to cents
-    bool cancelled = false;
-};
-
-// The invoice as its credit note sees it; none when the invoice or its receivable is missing.
-std::optional<InvoiceState> invoiceState(TCON_DB& conn, const ManualDocuments::Document& invoice)
+// What the invoice still owes, its total less what its receivable has paid, at cents; none when
+// the invoice or its receivable is missing.
+std::optional<double> invoiceBalance(TCON_DB& conn, const ManualDocuments::Document& invoice)
 {
     db::Query q;
     conn.SET_PROPERTIES(q);
-    q.setSQL("SELECT V.TOTAL-C.PAGADO AS SALDO,V.STATUS AS VENTA_STATUS,C.STATUS AS CARTERA_STATUS FROM VENTA V "
-             "JOIN CARTERA C ON C.CIA=V.CIA AND C.TIPO_DOC=V.TIPO_DOC AND C.SERIE=V.SERIE AND C.FOLIO=V.FOLIO "
-             "WHERE V.CIA=:VCIA AND V.TIPO_DOC=1 AND V.SERIE=:VSERIE AND V.FOLIO=:VFOLIO");
+    q.setSQL("SELECT V.TOTAL-C.PAGADO AS SALDO FROM VENTA V JOIN CARTERA C ON C.CIA=V.CIA AND C.TIPO_DOC=V.TIPO_DOC "
+             "AND C.SERIE=V.SERIE AND C.FOLIO=V.FOLIO WHERE V.CIA=:VCIA AND V.TIPO_DOC=1 AND V.SERIE=:VSERIE "
+             "AND V.FOLIO=:VFOLIO");
     q.bind("VCIA", invoice.cia).bind("VSERIE", invoice.serie).bind("VFOLIO", invoice.folio);
     q.open();
     if (q.eof())
         return std::nullopt;
-    return InvoiceState{roundHalfAwayFromZero(q.field("SALDO").asDouble(), 2),
-                        q.field("VENTA_STATUS").asInt() == CANCELLED || q.field("CARTERA_STATUS").asInt() == CANCELLED};
+    return roundHalfAwayFromZero(q.field("SALDO").asDouble(), 2);
 }
 
+// The note takes no more than the invoice owes, and the invoice takes it as every credit note
+// (CreditNoteRoom: in force, its CFDI too, its notes never past what it carries); its receivable
+// row stays held until the transaction ends.
 void requireBalance(TCON_DB& conn, const ManualDocuments::Document& invoice, double amount)
 {
-    const std::optional<InvoiceState> state = invoiceState(conn, invoice);
-    if (!state)
+    const std::optional<double> balance = invoiceBalance(conn, invoice);
+    if (!balance)
         throw AppError(NO_INVOICE);
-    // A credit put on a cancelled invoice would leave every balance: the customer would lose it.
-    if (state->cancelled)
-        throw AppError("Error: VENTA CANCELADA " + invoice.serie + "-" + QString::number(invoice.folio));
-    if (state->balance < amount)
+    const CreditNoteRoom room =
+        CreditNoteRoom::of({invoice.cia, INVOICE, invoice.serie, invoice.folio, {}}, conn, true);
+    if (const QString why = room.refusal(); !why.isEmpty())
+        throw AppError(why);
+    if (*balance < amount)
         throw AppError("Error: La nota de credito rebasa el saldo de esta factura");
+    room.require(amount, room.currency, conn);
 }
 
 }  // namespace

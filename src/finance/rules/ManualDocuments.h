@@ -53,7 +53,8 @@ public:
         QString warehouse;
     };
     static Document documentOf(const TMapString& row);
-    // Raises unless the document is an invoice, not cancelled, whose balance covers the amount.
+    // Raises unless the document is an invoice whose balance covers the amount and that takes a
+    // credit note (CreditNoteRoom: not cancelled, nor its CFDI).
     void checkCreditNote(const std::optional<Document>& invoice, double amount) const;
     // Takes the next credit-note number (kept even when the note fails) and applies the note
     // to the invoice at the server's time; returns the number.

@@ -68,8 +68,10 @@ void ReceivablesQuery::customersWithBalances(db::Query& rows, CustomerOrder orde
     ReceivableFilter everyCustomer;
     everyCustomer.cia = cia_;
     QVariantMap params;
-    const QString from =
+    QString from =
         owedDocuments(everyCustomer, params, " LEFT JOIN CLIENTES CL ON CL.CLAVE=C.CLIENTE AND CL.CIA=C.CIA");
+    if (order != CustomerOrder::Open)
+        from += " AND C.TIPO_DOC=1";
     rows.close();
     conn_->SET_PROPERTIES(rows);
     rows.setSQL(CUSTOMERS + from + " GROUP BY C.CLIENTE,CL.NOMBRE ORDER BY "

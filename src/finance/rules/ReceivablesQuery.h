@@ -19,8 +19,9 @@ class Query;
 // bound; the customer lists of the user (allow and block) are whole keys.
 class ReceivablesQuery {
 public:
-    // The customers owing by name (as the screen opens, and on a title click), or by what they owe.
-    enum class CustomerOrder { ByName, ByBalance };
+    // The customers owing: as the screen opens, every document they owe, by name; on a title
+    // click, what they owe on invoices only, by name or by that balance, largest first.
+    enum class CustomerOrder { Open, ByName, ByBalance };
 
     struct Totals {
         double credit = 0, paid = 0, balance = 0;
@@ -46,8 +47,9 @@ public:
     // The customer key of a combo entry; 0 for "TODOS LOS CLIENTES", -1 when out of range.
     int customerAt(int entry) const;
 
-    // What each customer owes and the totals: the customers' balances (TCTAXCOB::GET_SALDO_CLI).
-    void customersWithBalances(db::Query& rows, CustomerOrder order = CustomerOrder::ByName) const;
+    // What each customer owes (as the screen opens, the balance TCTAXCOB::GET_SALDO_CLI gives;
+    // on a title click, on invoices only) and the totals of every document owed.
+    void customersWithBalances(db::Query& rows, CustomerOrder order = CustomerOrder::Open) const;
     Totals totals() const;
     // The customer's open invoices.
     void invoicesOf(int customer, db::Query& rows) const;

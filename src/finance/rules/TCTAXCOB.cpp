@@ -6,6 +6,7 @@
 #include "core/records/TDATA_GEN.h"
 #include "finance/data/ReceivableConditions.h"
 #include "finance/data/ReceivableRows.h"
+#include "finance/rules/CreditNoteRoom.h"
 #include "finance/rules/TicketShares.h"
 #include "platform/base/AppError.h"
 #include "sales/data/SaleLoader.h"
@@ -194,34 +195,17 @@ void TCTAXCOB::apply_pagoCartera(int VTD_ORIGEN, const TPAGOS& VPAGOS, TCON_DB& 
     raisePaid(VCONN, VPAGOS.VCIA, VPAGOS.VTD_OR, VPAGOS.VFOLIO_OR, VPAGOS.VSERIE_OR, VPAGOS.VMONTO_ABONO);
 }
 
-double TCTAXCOB::creditLeft(int VCIA, int VTD, int VFOL, const QString& VSERIE, TCON_DB& VCONN)
+void TCTAXCOB::applyCreditNote(const TPAGOS& NOTA, TCON_DB& VCONN)
 {
-    db::Query q;
-    VCONN.SET_PROPERTIES(q);
-    q.setSQL("SELECT C.IMPORTE-COALESCE((SELECT SUM(P.IMPORTE) FROM PAGOS P WHERE P.CIA=C.CIA AND "
-             "P.TIPO_DOC=C.TIPO_DOC AND P.SERIE=C.SERIE AND P.FOLIO=C.FOLIO AND P.TIPO_MOV=:VPAYMENT AND "
-             "P.TIPO_PAGO=:VNOTE),0) AS LEFT_TO_CREDIT FROM CARTERA C WHERE C.CIA=:VCIA AND C.TIPO_DOC=:VTD AND "
-             "C.SERIE=:VSERIE AND C.FOLIO=:VFOL");
-    q.bind("VPAYMENT", PAYMENT).bind("VNOTE", CREDIT_NOTE).bind("VCIA", VCIA).bind("VTD", VTD);
-    q.bind("VSERIE", VSERIE).bind("VFOL", VFOL);
-    q.open();
-    if (q.eof())
-        throw AppError("Error: VENTA NO ENCONTRADA " + documentName(VSERIE, VFOL));
-    return round2(q.field("LEFT_TO_CREDIT").asDouble());
-}
-
-double TCTAXCOB::applyCreditNote(TPAGOS NOTA, TCON_DB& VCONN)
-{
-    NOTA.VMONTO_ABONO =
-        std::min(round2(NOTA.VMONTO_ABONO), creditLeft(NOTA.VCIA, NOTA.VTD_OR, NOTA.VFOLIO_OR, NOTA.VSERIE_OR, VCONN));
-    if (NOTA.VMONTO_ABONO < MIN_AMOUNT)
-        return 0;
+    if (round2(NOTA.VMONTO_ABONO) < MIN_AMOUNT)
+        return;
+    CreditNoteRoom::of({NOTA.VCIA, NOTA.VTD_OR, NOTA.VSERIE_OR, NOTA.VFOLIO_OR, NOTA.VUUID}, VCONN, true)
+        .require(NOTA.VMONTO_ABONO, NOTA.VIDMONEDA, VCONN);
     apply_pagoCartera(CREDIT_NOTE, NOTA, VCONN);
     apply_notaCredito_to_ticketsOrigen(NOTA, VCONN);
     db::Query q;
     VCONN.SET_PROPERTIES(q);
     ReceivableRows::insertPago(q, ReceivableRows::pagoOf(NOTA));
-    return NOTA.VMONTO_ABONO;
 }
 
 void TCTAXCOB::appply_pagoFactura_to_ticketsOrigen(int VCIA, int VTD, int VFOL, const QString& VSERIE, TCON_DB& VCONNS,

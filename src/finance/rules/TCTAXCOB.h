@@ -77,15 +77,14 @@ public:
     };
     static std::optional<TicketInvoice> invoiceOfTicket(int VCIA, int VTD, int VFOL, const QString& VSERIE,
                                                         TCON_DB& VCONN);
-    // A credit note (NOTA, its amount the note's total) applied to the document it relates: it
-    // credits no more than the document carries (its receivable's IMPORTE) less what the credit
-    // notes on it credited before (their live payment rows), so the notes of a document never
-    // credit more than it. Raises the document's receivable by that (apply_pagoCartera), reaches
-    // the tickets of an invoice made from them (apply_notaCredito_to_ticketsOrigen) and records it as
-    // the note's payment row; nothing when nothing is left to credit. Returns what it credited.
-    static double applyCreditNote(TPAGOS NOTA, TCON_DB& VCONN);
-    // What credit notes may still credit the document: what it carries less what they credited.
-    static double creditLeft(int VCIA, int VTD, int VFOL, const QString& VSERIE, TCON_DB& VCONN);
+    // A credit note (NOTA: its amount the note's total, VIDMONEDA its currency, VUUID the CFDI it
+    // relates) applied to the document it relates: the document's receivable row held, it must take
+    // the note whole (CreditNoteRoom::require raises what it refuses), so a note credits exactly
+    // its total and the notes in force on a document never credit more than it carries. Raises
+    // the document's receivable by it (apply_pagoCartera), reaches the tickets of an invoice made
+    // from them (apply_notaCredito_to_ticketsOrigen) and records it as the note's payment row. A
+    // note of no money credits nothing.
+    static void applyCreditNote(const TPAGOS& NOTA, TCON_DB& VCONN);
     // A credit note applied to an invoice made from tickets (NOTA as the note's save applies it to
     // the invoice) reaches the tickets as a payment does (TicketShares), so the invoice and its
     // tickets owe the same: each ticket that takes a share gets a credit-note row naming the note,

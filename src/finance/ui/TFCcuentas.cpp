@@ -97,7 +97,7 @@ void TFCcuentas::FormCreate()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PAGES);
 
-    loadCustomers(ReceivablesQuery::CustomerOrder::ByName);
+    loadCustomers(ReceivablesQuery::CustomerOrder::Open);
     const ReceivablesQuery::Totals totals = query_->totals();
     LCRED->setText(totals.any ? amount(totals.credit) : "0");
     LPAG->setText(totals.any ? amount(totals.paid) : "0");

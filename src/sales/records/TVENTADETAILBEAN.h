@@ -49,5 +49,8 @@ public:
     double VDEVOLUCION = 0;
     QString VBAN_IMP_RET;
     double VIMP_RET = 0;
+    // What the line withholds its income tax and its VAT on, as the save figured it (LineRetentions).
+    double VBASE_RET_ISR = 0;
+    double VBASE_RET_IVA = 0;
     DocLine VCOPIA_DE;  // the line whose taxes this one carries (a credit note's)
 };

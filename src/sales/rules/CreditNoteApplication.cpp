@@ -9,7 +9,7 @@ constexpr int CREDIT_NOTE = 3;
 constexpr int PAYMENT = 2;
 }  // namespace
 
-double credit(const TVENTAGRAL& note, const Credited& document, TCON_DB& conn)
+void credit(const TVENTAGRAL& note, const Credited& document, TCON_DB& conn)
 {
     TPAGOS pago;
     pago.VCIA = note.vcia;
@@ -28,7 +28,9 @@ double credit(const TVENTAGRAL& note, const Credited& document, TCON_DB& conn)
     pago.vTD_PAGO = CREDIT_NOTE;
     pago.VFOLIO_PAGO = note.vfolio;
     pago.VSERIE_FOLIO_PAGO = note.VSERIE;
-    return TCTAXCOB::applyCreditNote(pago, conn);
+    pago.VIDMONEDA = note.VMONEDA;
+    pago.VUUID = document.uuid;
+    TCTAXCOB::applyCreditNote(pago, conn);
 }
 
 }  // namespace creditnote

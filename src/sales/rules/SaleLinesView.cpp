@@ -5,7 +5,6 @@
 #include "sales/data/ExitFolioPricing.h"
 #include "sales/data/SaleLineWriter.h"
 #include "sales/rules/SaleLinesBuilder.h"
-#include "sales/rules/TVENTAD.h"
 
 namespace {
 
@@ -90,16 +89,11 @@ SaleTotals SaleLinesView::totals(const Sale& sale, const TListMapString& grouped
         const double quantity = copies[i] ? copies[i]->quantity : line.vcantidad, price = line.vPRECIOMIVA;
         const TTAXES unit = copies[i] ? copies[i]->unit
                                       : SaleLineWriter::BREAKDOWN_DET_FAC(sale.unitPriceWithoutTaxes, line, conn).unit;
-        lines << SaleTotals::Line{SaleLineFigures::of(unit, quantity), quantity * (price + line.VIMPORTE_DESC), price};
+        const SaleLineFigures figures = SaleLineFigures::of(unit, quantity, sale.iepsApart);
+        lines << SaleTotals::Line{figures, quantity * (price + line.VIMPORTE_DESC), price,
+                                  LineRetentions::of(unit, figures, sale.iepsApart)};
     }
     SaleTotals t = SaleTotals::ofLines(lines, sale.priceMode == 1);
     t.lines = sale.priceMode == 1 ? int(groupedRows.size()) : detailLines;
     return t;
-}
-
-void SaleLinesView::retainedIsr(const Sale& sale, double rate, TCON_DB& conn, double& amount, double& base)
-{
-    db::Query query;
-    openDetail(query, sale, conn);
-    TVENTAD::CALC_ISR_FROM_ITEMS_VENTA(false, rate, &query, conn, amount, base);
 }

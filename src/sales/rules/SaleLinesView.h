@@ -28,7 +28,8 @@ public:
         QString quantityFormat;
         bool unitPriceWithoutTaxes = false;
         // How the save figures the lines copied from a document's lines (CopiedLineTaxes): a
-        // credit note's, and with the IEPS apart or not.
+        // credit note's; and with the IEPS apart or not, which also decides what a line withholds
+        // its income tax on (LineRetentions).
         bool creditNote = false;
         bool iepsApart = false;
     };
@@ -55,7 +56,4 @@ public:
     // the detail rows or the grouped rows, in mode 1 groupedRows as shown. Mode 1 counts those
     // grouped rows, mode 2 the folio's detail lines.
     static SaleTotals totals(const Sale& sale, const TListMapString& groupedRows, TCON_DB& conn);
-
-    // The retained income tax of the detail lines at rate (a fraction): amount and base.
-    static void retainedIsr(const Sale& sale, double rate, TCON_DB& conn, double& amount, double& base);
 };

@@ -15,6 +15,7 @@
 #include "platform/db/Conflicts.h"
 #include "platform/db/DbError.h"
 #include "platform/db/LockTimeout.h"
+#include "sales/data/LineRetentions.h"
 #include "sales/data/SaleLineFigures.h"
 #include "sales/data/SaleLineWriter.h"
 #include "sales/data/SaleStockExits.h"
@@ -133,6 +134,9 @@ private:
         else
             entered_.append({line, unit});
         const SaleLineFigures sums = SaleLineFigures::of(unit, line.vcantidad, v_.VDESGLOSAR_IEPS);
+        const LineRetentions retains = LineRetentions::of(unit, sums, v_.VDESGLOSAR_IEPS);
+        line.VBASE_RET_ISR = retains.isrBase;
+        line.VBASE_RET_IVA = retains.vatBase;
         totals_ += sums.total;
         vat_ += sums.vat;
         ieps_ += sums.ieps;
@@ -209,6 +213,7 @@ private:
             v_.VTOT_IEPS = round2(ieps_);
             v_.VTOT_IVA = round2(vat_);
             v_.vSUBTOTAL = round2(totals_ - vat_);
+            TVENTAD::TOTALES_RETENIDOS(v_, lines_);
             // The retentions leave the total whether or not there is a discount, as on the screen
             // and in the CFDI.
             v_.vtotal = round2(totals_ - std::max(v_.vTotISR, 0.0) - std::max(v_.vTotIvaRet, 0.0));
@@ -267,7 +272,8 @@ private:
         }
         creditnote::credit(v_,
                            {related->field("TIPO_CFDI").asInt(), related->field("FOLIO_CFDI").asInt(),
-                            related->field("SERIE_CFDI").asString().trimmed()},
+                            related->field("SERIE_CFDI").asString().trimmed(),
+                            related->field("UUID_REL").asString().trimmed()},
                            conn_);
     }
 

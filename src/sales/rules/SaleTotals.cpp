@@ -19,6 +19,7 @@ SaleTotals SaleTotals::ofLines(const QList<Line>& lines, bool catalogPrices)
         t.vat = money(t.vat + line.figures.vat);
         beforeDiscounts += line.beforeDiscount;
         t.rowWithoutPrice = t.rowWithoutPrice || (catalogPrices && line.price == 0);
+        t.retains_ << line.retains;
     }
     t.totalBeforeDiscounts = catalogPrices ? t.total : money(beforeDiscounts);
     t.lines = int(lines.size());
@@ -33,13 +34,18 @@ void SaleTotals::retain(const Retentions& r)
     retainedVatShown = r.apply && r.retainedVat;
     if (!r.apply)
         return;
+    QList<double> isrBases, vatBases;
+    for (const LineRetentions& line : retains_) {
+        isrBases << line.isrBase;
+        vatBases << line.vatBase;
+    }
     if (r.isr) {
-        isrAmount = money(r.isrAmount);
-        isrBase = money(r.isrBase);
+        isrAmount = LineRetentions::total(isrBases, r.isrRate);
+        isrBase = LineRetentions::base(isrBases);
     }
     if (r.retainedVat && vat > 0) {
-        retainedVatBase = subtotal;
-        retainedVatAmount = money(subtotal * kRetainedVatRate);
+        retainedVatBase = LineRetentions::base(vatBases);
+        retainedVatAmount = LineRetentions::total(vatBases, kRetainedVatRate);
     }
     total = money(subtotal + vat - isrAmount - retainedVatAmount);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "sales/data/LineRetentions.h"
 #include "sales/data/SaleLineFigures.h"
 #include <QList>
 #include <QString>
@@ -9,24 +10,24 @@
 // collected and stored agree.
 class SaleTotals {
 public:
-    static constexpr double kRetainedVatRate = 0.106666;
-    static inline const QString kRetainedVatRateText = "0.106666";
+    static constexpr double kRetainedVatRate = LineRetentions::kVatRate;
+    static inline const QString kRetainedVatRateText = LineRetentions::kVatRateText;
     static inline const QString kNoPrice = "AVISAR A ADMINISTRACION UNO DE LOS PRODUCTOS NO TIENE PRECIO";
 
-    // One line as the save stores it: its figures, its amount with taxes before its discount and
-    // its price with taxes after it.
+    // One line as the save stores it: its figures, its amount with taxes before its discount, its
+    // price with taxes after it and what it withholds on.
     struct Line {
         SaleLineFigures figures;
         double beforeDiscount = 0;
         double price = 0;
+        LineRetentions retains;
     };
 
     struct Retentions {
         bool apply = false;  // "APLICAR IMPUESTOS RETENIDOS"
         bool isr = false;
         bool retainedVat = false;
-        double isrAmount = 0;  // from the lines (CALC_ISR_FROM_ITEMS_VENTA)
-        double isrBase = 0;
+        double isrRate = 0;  // a fraction
     };
 
     // The totals of the lines, each counted by its figures: the total their totals, the subtotal
@@ -34,7 +35,8 @@ public:
     // decimal and is its own total before discounts, and a line priced 0 is noted.
     static SaleTotals ofLines(const QList<Line>& lines, bool catalogPrices);
 
-    // Applies the retained taxes; unchecked boxes leave their amounts 0 and their labels empty.
+    // Applies the retained taxes, what the lines withhold (LineRetentions); unchecked boxes leave
+    // their amounts 0 and their labels empty.
     void retain(const Retentions& r);
 
     double total = 0;  // the sale total (LTOT), what the cashier collects
@@ -58,4 +60,7 @@ public:
 
     // The line limit: true when another line may be added.
     static bool belowLimit(int lines, int limit) { return lines < limit; }
+
+private:
+    QList<LineRetentions> retains_;
 };

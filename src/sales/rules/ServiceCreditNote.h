@@ -12,8 +12,12 @@ class TCON_DB;
 namespace ServiceCreditNote {
 
 inline const QString kRelation = "01";  // c_TipoRelacion: credit note of the related documents
+// %1: what "DOC. REL." lists (Invoice::listed, joined by ", ").
 inline const QString kNone = "Error: LA NOTA DE CREDITO NO DICE QUE FACTURA ACREDITA: ELIJA EN \"DOC. REL.\" UNA "
-                             "FACTURA TIMBRADA DEL CLIENTE, ANTES DE GUARDAR";
+                             "FACTURA TIMBRADA DEL CLIENTE, ANTES DE GUARDAR: %1";
+inline const QString kNoneListed = "Error: LA NOTA DE CREDITO NO DICE QUE FACTURA ACREDITA Y \"DOC. REL.\" NO LISTA "
+                                   "NINGUNA: EL CLIENTE NO TIENE FACTURAS TIMBRADAS Y VIGENTES QUE ADMITAN UNA NOTA "
+                                   "DE CREDITO";
 // %1: the invoice as series-folio.
 inline const QString kNotCreditable = "Error: LA FACTURA %1 NO ES UNA FACTURA ACTIVA Y TIMBRADA DEL CLIENTE DE LA "
                                       "NOTA: ELIJA OTRA EN \"DOC. REL.\"";
@@ -23,17 +27,21 @@ struct Invoice {
     int folio = 0;
     QDateTime fecha;
     QString uuid;
-    double saldo = 0;  // what its receivable still owes
+    double left = 0;  // what notes may still credit it (CreditNoteRoom)
     QString name() const { return serie + "-" + QString::number(folio); }
-    // The entry of the picker: the invoice, its date and what it owes.
+    // The entry of the picker: the invoice, its date and what notes may still credit it.
     QString caption() const;
+    // The invoice and what it takes, as a refusal names it.
+    QString listed() const;
 };
 
-// The customer's invoices a note may credit that still owe something, newest first.
+// The customer's invoices a note may credit, paid or not, that notes may still credit (at least a
+// cent), newest first.
 QList<Invoice> creditable(int cia, int customer, TCON_DB& conn);
 
-// The invoice the payment record names for the customer's note; raises kNone when it names none,
-// kNotCreditable when it is no active, stamped invoice of that customer.
+// The invoice the payment record names for the customer's note; raises kNone with what the picker
+// lists (kNoneListed when it lists none) when it names none, kNotCreditable when it is no active,
+// stamped invoice of that customer.
 Invoice named(int cia, int customer, const TPAGOS& payment, TCON_DB& conn);
 
 // The payment record of the invoice picked: its company, kind, series, folio, customer and UUID.

@@ -7,6 +7,7 @@
 #include "core/base/TUTILS_DB.h"
 #include "core/base/TaxRate.h"
 #include "core/data/TprodDao.h"
+#include "finance/rules/CreditNoteRoom.h"
 #include "platform/base/AppError.h"
 #include "platform/db/Query.h"
 #include "sales/data/SalesQueries.h"
@@ -40,10 +41,9 @@ int takeFolio(const Request& r, TCON_DB& conn)
     return TUTILS_DB::GET_FOLIO(r.document.counter, 1, conn);
 }
 
-// One FAC_DET_SERVICIOS row per order line, the line's unit price with VAT split at the VAT
-// setting; the document's amounts are the sums of the lines' figures, as the CFDI adds its
-// concepts.
-void storeLines(const Request& r, Stored& s, TCON_DB& conn)
+// Each line of the order by CTRL with its figures as the save stores them: its unit price with
+// VAT split at the VAT setting.
+void eachLine(const Request& r, TCON_DB& conn, const std::function<void(const db::Query&, const LineFigures&)>& take)
 {
     const double percent = vatPercent(r.ivaSetting);
     db::Query lines;
@@ -52,15 +52,29 @@ void storeLines(const Request& r, Stored& s, TCON_DB& conn)
              "WHERE D.FOLIO_OS=:VFOL ORDER BY D.CTRL")
         .bind("VFOL", r.order)
         .open();
+    for (; !lines.eof(); lines.next())
+        take(lines, lineFigures(lines.field("TOTALMIVA").asDouble(), lines.field("CANTIDAD").asDouble(), percent));
+}
+
+// The document's amounts: the sums of its lines' figures, as the CFDI adds its concepts.
+DocumentFigures orderFigures(const Request& r, TCON_DB& conn)
+{
+    DocumentFigures document;
+    eachLine(r, conn, [&](const db::Query&, const LineFigures& line) { document.add(line.amounts); });
+    return document;
+}
+
+// One FAC_DET_SERVICIOS row per order line.
+void storeLines(const Request& r, Stored& s, TCON_DB& conn)
+{
     db::Query insert;
     prepared(insert, conn,
              "INSERT INTO FAC_DET_SERVICIOS (CIA,TIPO_DOC,SERIE,FOLIO,PRODUCTO,CANTIDAD,PRECIO,CTRL,FAC_ALM,CVE_UNIDAD,"
              "IVA,TOTALMIVA,DESC_PROD,DESC_UNIDAD,PORC_IEPS,PORC_IVA,IEPS) VALUES (:VCIA,:VTD,:VSERIE,:VFOLIO,:VPROD,"
              ":VCAN,:VPRECIO,:VCTRL,:VALM,:VUNI,:VIVA,:VTOTALMIVA,:VDESC,:VDESC_UNI,0,:VPORC_IVA,0)");
+    const double percent = vatPercent(r.ivaSetting);
     DocumentFigures document;
-    for (; !lines.eof(); lines.next()) {
-        const LineFigures line =
-            lineFigures(lines.field("TOTALMIVA").asDouble(), lines.field("CANTIDAD").asDouble(), percent);
+    eachLine(r, conn, [&](const db::Query& lines, const LineFigures& line) {
         insert.bind("VCIA", r.cia).bind("VTD", r.document.tipoDoc).bind("VSERIE", r.serie).bind("VFOLIO", s.folio);
         insert.bind("VPROD", lines.field("PRODUCTO").asString().trimmed()).bind("VCAN", line.cantidad);
         insert.bind("VPRECIO", line.unit.P_SIN_IMPUESTOS).bind("VCTRL", lines.field("CTRL").asInt());
@@ -70,7 +84,7 @@ void storeLines(const Request& r, Stored& s, TCON_DB& conn)
         insert.bind("VDESC_UNI", lines.field("DESC_UNIDAD").asString().trimmed()).bind("VPORC_IVA", percent);
         insert.exec();
         document.add(line.amounts);
-    }
+    });
     s.subtotal = document.subtotal;
     s.iva = document.iva;
     s.total = document.total;
@@ -168,7 +182,8 @@ void storeMoney(const Request& r, const Stored& s, TCON_DB& conn)
 {
     const int kind = r.document.tipoDoc, folio = s.folio;
     if (kind == CREDIT_NOTE) {
-        creditnote::credit(header(r, s), {r.payment.VTD_OR, r.payment.VFOLIO_OR, r.payment.VSERIE_OR}, conn);
+        creditnote::credit(header(r, s), {r.payment.VTD_OR, r.payment.VFOLIO_OR, r.payment.VSERIE_OR, r.payment.VUUID},
+                           conn);
         return;
     }
     const QVariant alm(r.warehouse);
@@ -324,10 +339,15 @@ QString tooManyLines(int order, int maxLines, TCON_DB& conn)
     return "Son mas de " + QString::number(maxLines) + " PRODUCTOS";
 }
 
-void requireCreditedInvoice(const Request& request, TCON_DB& conn)
+TPAGOS requireCreditedInvoice(const Request& request, TCON_DB& conn)
 {
-    if (request.document.tipoDoc == CREDIT_NOTE)
+    if (request.document.tipoDoc != CREDIT_NOTE)
+        return request.payment;
+    const ServiceCreditNote::Invoice invoice =
         ServiceCreditNote::named(request.cia, request.customer, request.payment, conn);
+    CreditNoteRoom::of({request.cia, INVOICE, invoice.serie, invoice.folio, invoice.uuid}, conn)
+        .require(orderFigures(request, conn).total, request.currency, conn);
+    return ServiceCreditNote::paymentOf(request.cia, request.customer, invoice);
 }
 
 Stored save(const Request& asked, const DirectSaleSave::Database& database, const HeaderCheck& beforeFolio)
@@ -336,10 +356,7 @@ Stored save(const Request& asked, const DirectSaleSave::Database& database, cons
     TCON_DB own(database.name, database.params.value(0), database.params.value(1));
     s.when = TUTILS_DB::SERVER_DATETIME(own);
     Request request = asked;
-    if (request.document.tipoDoc == CREDIT_NOTE)
-        request.payment =
-            ServiceCreditNote::paymentOf(request.cia, request.customer,
-                                         ServiceCreditNote::named(request.cia, request.customer, request.payment, own));
+    request.payment = requireCreditedInvoice(request, own);
     if (beforeFolio)
         beforeFolio(header(request, s), own);
     // What the CFDI's build would refuse is refused, in its words, before the folio is taken.

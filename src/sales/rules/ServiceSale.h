@@ -126,16 +126,18 @@ QString paymentMethod(int choice, int saleKind);
 // "Son mas de " + the limit + " PRODUCTOS" when the order has more lines than allowed.
 QString tooManyLines(int order, int maxLines, TCON_DB& conn);
 // Raises, for a credit note, that it names no active, stamped invoice of its customer to credit
-// (ServiceCreditNote::named). Reads on conn in the caller's transaction.
-void requireCreditedInvoice(const Request& request, TCON_DB& conn);
+// (ServiceCreditNote::named), or one that does not take the note: its total as the save stores it,
+// in its currency (CreditNoteRoom::require). Returns the payment record of the invoice it credits
+// (the request's own for any other document). Reads on conn in the caller's transaction.
+TPAGOS requireCreditedInvoice(const Request& request, TCON_DB& conn);
 // Raises what may not be saved of the document's header (its totals and folio still 0), read on
 // the save's connection.
 using HeaderCheck = std::function<void(const TVENTAGRAL&, TCON_DB&)>;
 // Takes the folio and stores the document on a connection of its own, in one transaction; what
 // requireCreditedInvoice or beforeFolio raises stops it before the folio is taken. A failure after
 // rolls back and raises kFailure + the cause. A credit note relates the invoice it credits
-// (TipoRelacion 01) and credits its receivable by its total (creditnote::credit); it writes no
-// charge, payment or receivable of its own.
+// (TipoRelacion 01) and credits its receivable by exactly its total (creditnote::credit); it writes
+// no charge, payment or receivable of its own.
 Stored save(const Request& request, const DirectSaleSave::Database& database, const HeaderCheck& beforeFolio = {});
 
 }  // namespace ServiceSale

@@ -3,11 +3,11 @@
 #include "core/base/Rounding.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
-#include "core/data/TprodDao.h"
 #include "finance/data/ReceivableRows.h"
 #include "inventory/rules/PendingLayers.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
+#include "sales/data/LineRetentions.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 #include <algorithm>
 #include <cmath>
@@ -91,41 +91,16 @@ void checkCollected(double total, double collected)
                        + " VTOT:" + floatText(vtot) + " TOTPAG:" + floatText(totpag));
 }
 
-double numberOr0(const QString& text) { return sysfmt::toFloat(text).value_or(0); }
-
-// A document's amount spread over its lines in proportion to their weights, at cents, so that
-// the shares add up to the amount at cents: each share is its exact part cut to cents, and the
-// cents left over go to the largest parts cut off. Without weights the first line takes it all.
-QList<double> spreadAtCents(double amount, const QList<double>& weights)
+// What the document's lines withhold a tax on (LineRetentions), each line's base.
+QList<double> basesOf(const QList<TVENTADETAILBEAN>& lines, double TVENTADETAILBEAN::*base)
 {
-    const qint64 cents = qRound64(roundHalfAwayFromZero(amount, 2) * 100);
-    double weight = 0;
-    for (double w : weights)
-        weight += std::max(w, 0.0);
-    QList<qint64> shares(weights.size(), 0);
-    if (weights.isEmpty())
-        return {};
-    if (weight <= 0) {
-        shares[0] = cents;
-    } else {
-        QList<std::pair<double, int>> leftOver;
-        qint64 given = 0;
-        for (int i = 0; i < weights.size(); ++i) {
-            const double exact = double(cents) * std::max(weights[i], 0.0) / weight;
-            shares[i] = qint64(std::floor(exact));
-            given += shares[i];
-            leftOver.append({exact - double(shares[i]), i});
-        }
-        std::stable_sort(leftOver.begin(), leftOver.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (int k = 0; given < cents; ++k, ++given)
-            ++shares[leftOver[k % leftOver.size()].second];
-    }
-    QList<double> result;
-    for (qint64 share : shares)
-        result.append(double(share) / 100);
-    return result;
+    QList<double> bases;
+    for (const TVENTADETAILBEAN& line : lines)
+        bases << line.*base;
+    return bases;
 }
+
+double isrRate(const TVENTAGRAL& v) { return sysfmt::toFloat(v.vporcISR).value_or(0); }
 
 }  // namespace
 
@@ -324,6 +299,20 @@ void TVENTAD::INS_CARTERA(int VCIA, int VTIPO_DOC, int VFOLIO, int VCLIENTE, int
     ReceivableRows::insertCartera(q, row);
 }
 
+void TVENTAD::TOTALES_RETENIDOS(TVENTAGRAL& VENTA, const QList<TVENTADETAILBEAN>& LIST_V)
+{
+    if (VENTA.vTotISR > 0) {
+        const QList<double> bases = basesOf(LIST_V, &TVENTADETAILBEAN::VBASE_RET_ISR);
+        VENTA.vISRBase = LineRetentions::base(bases);
+        VENTA.vTotISR = LineRetentions::total(bases, isrRate(VENTA));
+    }
+    if (VENTA.vTotIvaRet > 0) {
+        const QList<double> bases = basesOf(LIST_V, &TVENTADETAILBEAN::VBASE_RET_IVA);
+        VENTA.vTivaRetBase = LineRetentions::base(bases);
+        VENTA.vTotIvaRet = LineRetentions::total(bases, LineRetentions::kVatRate);
+    }
+}
+
 void TVENTAD::SAVE_IMPUESTOS_RETENIDOS(const TVENTAGRAL& VENTA, const QList<TVENTADETAILBEAN>& LIST_V, TCON_DB& CON_DB)
 {
     if (VENTA.vTotISR <= 0 && VENTA.vTotIvaRet <= 0)
@@ -334,63 +323,28 @@ void TVENTAD::SAVE_IMPUESTOS_RETENIDOS(const TVENTAGRAL& VENTA, const QList<TVEN
         row.CTIPO_DOC = static_cast<qint16>(VENTA.vtipo_doc);
         row.CSERIE = VENTA.VSERIE;
         row.CFOLIO = VENTA.vfolio;
-        // Each line retains on what it bills without taxes. The amounts retained are the
-        // document's, as the screen showed them: its lines share them, adding up to them at cents.
-        QList<double> bases;
-        for (const TVENTADETAILBEAN& line : LIST_V)
-            bases.append(round2(line.VSUBTOTAL_ITEM * line.vcantidad));
-        const QList<double> isrAmounts = spreadAtCents(VENTA.vTotISR, bases);
-        const QList<double> ivaBases = spreadAtCents(VENTA.vTivaRetBase, bases);
-        const QList<double> ivaAmounts = spreadAtCents(VENTA.vTotIvaRet, bases);
+        const QList<double> isrBases = basesOf(LIST_V, &TVENTADETAILBEAN::VBASE_RET_ISR);
+        const QList<double> vatBases = basesOf(LIST_V, &TVENTADETAILBEAN::VBASE_RET_IVA);
+        const QList<double> isr = LineRetentions::amounts(isrBases, isrRate(VENTA));
+        const QList<double> vat = LineRetentions::amounts(vatBases, LineRetentions::kVatRate);
+        const auto insert = [&](const QString& tax, const QString& rate, double base, double amount) {
+            if (base <= 0)
+                return;  // the SAT wants a base above 0
+            row.CID_IMP = tax;
+            row.CPORCENTAJE = rate;
+            row.CBASE = base;
+            row.CIMPORTE = amount;
+            TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(row, CON_DB);
+        };
         for (int i = 0; i < LIST_V.size(); ++i) {
-            const TVENTADETAILBEAN& line = LIST_V[i];
-            row.CCTRL = static_cast<qint16>(line.Vctrl);
-            if (VENTA.vTotISR > 0 && bases[i] > 0) {
-                row.CID_IMP = "ISR";
-                row.CPORCENTAJE = VENTA.vporcISR;
-                row.CBASE = bases[i];
-                row.CIMPORTE = isrAmounts[i];
-                TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(row, CON_DB);
-            }
-            if (VENTA.vTotIvaRet > 0 && ivaAmounts[i] > 0) {
-                row.CID_IMP = "IVA";
-                row.CPORCENTAJE = "0.106666";
-                row.CIMPORTE = ivaAmounts[i];
-                row.CBASE = ivaBases[i];
-                TIMPUESTOS_X_VENTA_DAO::INSERT_IMPUESTO(row, CON_DB);
-            }
+            row.CCTRL = static_cast<qint16>(LIST_V[i].Vctrl);
+            if (VENTA.vTotISR > 0)
+                insert("ISR", VENTA.vporcISR, isrBases[i], isr[i]);
+            if (VENTA.vTotIvaRet > 0)
+                insert("IVA", LineRetentions::kVatRateText, vatBases[i], vat[i]);
         }
     } catch (const std::exception&) {
         rethrowWithin("E2:TVENTAD.SAVE_IMPUESTOS_RETENIDOS=");
-    }
-}
-
-void TVENTAD::CALC_ISR_FROM_ITEMS_VENTA(bool VUSAR_PU_SI, double PORC_ISR, db::Query* VIBQ, TCON_DB& CON_DB,
-                                        double& IMPORTE_IMP, double& VSUBTOTAL)
-{
-    IMPORTE_IMP = 0;
-    VSUBTOTAL = 0;
-    if (!VIBQ)
-        return;
-    TprodDao products;
-    for (VIBQ->first(); !VIBQ->eof(); VIBQ->next()) {
-        const double discount = round2(VIBQ->field("IMPORTE_DESC_UNI").asDouble());
-        const double pVenta = roundHalfAwayFromZero(VIBQ->field("P_VENTA").asDouble(), 6);
-        const double precio = roundHalfAwayFromZero(VIBQ->field("PRECIOV_CD").asDouble(), 6);
-        const double cantidad = roundHalfAwayFromZero(VIBQ->field("CANTIDAD").asDouble(), 3);
-        const TMapString product =
-            TprodDao::GET_ONLY_PROD_BY_CB_TO_MAP(CON_DB, VIBQ->field("CB").asString()).value_or(TMapString());
-        auto breakdown = [&](double priceWithoutTaxes) {
-            return products.GET_TAXES(product.value("IVA"), product.value("IEPS"), numberOr0(product.value("PORC_IVA")),
-                                      numberOr0(product.value("PORC_IEPS")), numberOr0(product.value("GRADOS")),
-                                      priceWithoutTaxes, precio, CON_DB);
-        };
-        double given = 0;
-        if (VUSAR_PU_SI)
-            given = discount == 0 ? pVenta : breakdown(0).P_SIN_IMPUESTOS;
-        const double base = round2(breakdown(given).P_SIN_IMPUESTOS * cantidad);
-        VSUBTOTAL += base;
-        IMPORTE_IMP += base * PORC_ISR;
     }
 }
 

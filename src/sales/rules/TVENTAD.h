@@ -65,7 +65,8 @@ public:
     static void INSERT_ONLY_DATA_VENTA_GRAL(const TVENTAGRAL& VENTA, TCON_DB& CON_DB);
     static void INSERT_XDATAVENTA(const TEXTRADATABEAN& XDATABEAN, TCON_DB& CON_DB);
 
-    // One PAGOS row; an invalid collection date and a null cut number are stored as null.
+    // One PAGOS row; an invalid collection date (but for money received: the movement's day,
+    // ReceivedMoney::collectionDate) and a null cut number are stored as null.
     static void INS_PAGO(int VCIA, int VTIPO_DOC, int VFOLIO, int VTIPO_PAGO, int VID_BANCO, const QDateTime& VFECHA,
                          const QDate& VFECHA_COB, const QString& VNO_CHEQUE, const QString& VREF, const QString& VSERIE,
                          const QString& VPV, double VIMPORTE, int VTIPO_MOV, const QVariant& VNC, const QVariant& VALM,
@@ -81,17 +82,15 @@ public:
                             const QString& VORIGEN, const QString& VSERIE, double VIMPORTE, double VPAGADO,
                             const QVariant& VALM, TCON_DB& CONN);
 
-    // The retained income tax and VAT rows of every line; nothing when neither total is above 0.
-    // A line's income tax base is its amount without taxes (VSUBTOTAL_ITEM x quantity, at cents).
-    // The document's retained amounts (and the retained VAT's base) are spread over the lines in
-    // proportion to those amounts, at cents, so that the lines add up to the document's.
+    // The document withholds what its lines withhold, each on its own bases (VBASE_RET_ISR,
+    // VBASE_RET_IVA: LineRetentions): each retained total above 0 becomes its lines' amounts
+    // added, the income tax at vporcISR, and its base their bases added.
+    static void TOTALES_RETENIDOS(TVENTAGRAL& VENTA, const QList<TVENTADETAILBEAN>& LIST_V);
+    // The retained income tax and VAT rows of every line with a base above 0, each on the line's
+    // own base, its amount the line's share (LineRetentions::amounts), so that the lines add up to
+    // TOTALES_RETENIDOS; nothing for a tax whose total is not above 0.
     static void SAVE_IMPUESTOS_RETENIDOS(const TVENTAGRAL& VENTA, const QList<TVENTADETAILBEAN>& LIST_V,
                                          TCON_DB& CON_DB);
-
-    // Base and amount of the retained income tax of the lines open in VIBQ (IMPORTE_DESC_UNI,
-    // P_VENTA, PRECIOV_CD, CANTIDAD, CB), read from its first row; both 0 without a query.
-    static void CALC_ISR_FROM_ITEMS_VENTA(bool VUSAR_PU_SI, double PORC_ISR, db::Query* VIBQ, TCON_DB& CON_DB,
-                                          double& IMPORTE_IMP, double& VSUBTOTAL);
 
     // Cancels a ticket as DocumentCancellation does and, on "OK", records in the same
     // transaction the layer work that gives the ticket's cost layers back; once the caller

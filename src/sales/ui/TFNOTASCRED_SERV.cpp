@@ -14,7 +14,7 @@ TFNOTASCRED_SERV::TFNOTASCRED_SERV(QWidget* parent) : TFVentaServicios("TFNOTASC
     addCustomerRow("DOC. REL.", CBDOC_REL);
     FormCreate();
     LOAD_DOC_REL();
-    // The list follows the customer, and what each invoice owes after a note was saved.
+    // The list follows the customer, and what notes may still credit each invoice after a note was saved.
     const auto reload = [this] { ui::guarded(this, [this] { LOAD_DOC_REL(); }); };
     connect(CBCLI, &QComboBox::currentIndexChanged, this, reload);
     connect(BBGENERAR, &QPushButton::clicked, this, reload);

@@ -5,8 +5,9 @@
 class QComboBox;
 
 // The credit note on services: the service sale screen saving document kind 3 under counter "Z"
-// with the series of id 11. "DOC. REL." lists the customer's stamped invoices that still owe;
-// the one picked fills PAGOS, and the note relates it and credits it (ServiceSale::save).
+// with the series of id 11. "DOC. REL." lists the customer's stamped invoices in force that notes
+// may still credit, paid or not, each with what it takes; the one picked fills PAGOS, and the note
+// relates it and credits it (ServiceSale::save).
 class TFNOTASCRED_SERV : public TFVentaServicios {
     Q_OBJECT
 public:

@@ -692,6 +692,10 @@ int TFVENTASGRAL::seriesToSave() const
 
 int TFVENTASGRAL::selectedPaymentType() const { return selectedId(CBTIPO_PAGO, paymentTypes_, "TIPO PAGO"); }
 int TFVENTASGRAL::selectedCurrency() const { return selectedId(CB_MONEDA, currencies_, "MONEDA"); }
+int TFVENTASGRAL::documentCurrency() const
+{
+    return CB_MONEDA->currentIndex() >= 0 || currencyFixed_ ? selectedCurrency() : 0;
+}
 
 int TFVENTASGRAL::selectedProfile() const
 {
@@ -1578,7 +1582,8 @@ SaleLinesView::Sale TFVENTASGRAL::currentSale(int folio, int customer) const
     sale.quantityFormat = settings.IBQDETALLE_CANTIDAD;
     sale.unitPriceWithoutTaxes = settings.USAR_PU_SI;
     sale.creditNote = TIPO_DOC == 3;
-    sale.iepsApart = ChBdesglosarIEPS->isChecked();
+    // As the save takes it: a ticket shows its IEPS apart with its VAT.
+    sale.iepsApart = TIPO_DOC == 2 ? CHBDESG_IVA_TICKETS->isChecked() : ChBdesglosarIEPS->isChecked();
     return sale;
 }
 
@@ -1662,9 +1667,8 @@ void TFVENTASGRAL::GLOBAL(int VFOL, int VCLI)
     isrRateText.clear();
     retainedVatRateText.clear();
     if (retentions.apply && retentions.isr) {
-        const double rate = TCONVERS_::STRTOFLOAT_(ED_PORC_ISR->text()) / 100;
-        SaleLinesView::retainedIsr(sale, rate, *conn_, retentions.isrAmount, retentions.isrBase);
-        isrRateText = TCONVERS_::FLOATTOSTR_(rate);
+        retentions.isrRate = TCONVERS_::STRTOFLOAT_(ED_PORC_ISR->text()) / 100;
+        isrRateText = TCONVERS_::FLOATTOSTR_(retentions.isrRate);
     }
     totals.retain(retentions);
     if (totals.retainedVatShown && totals.retainedVatAmount > 0)
@@ -1760,7 +1764,7 @@ SaleHeaderInput TFVENTASGRAL::headerInput() const
     in.purchaseOrder = EDNUM_ORDEN->text();
     in.received = dm.CAMBIO.VRECIBO;
     in.change = dm.CAMBIO.VCAMBIO;
-    in.currency = CB_MONEDA->currentIndex() >= 0 || currencyFixed_ ? selectedCurrency() : 0;
+    in.currency = documentCurrency();
     in.exchangeRate = EDTCAMBIO->text();
     in.relation = EDRELCFDI->text().trimmed();
     in.usoCfdi = EDID_USOCFDI->text().trimmed();

@@ -139,6 +139,8 @@ public:
     int seriesToSave() const;
     int selectedPaymentType() const;
     int selectedCurrency() const;
+    // The currency the document is saved in: the one chosen or set by the screen, else 0 (pesos).
+    int documentCurrency() const;
     // The discount profile chosen, 0 when none.
     int selectedProfile() const;
 

@@ -5,6 +5,7 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/data/TCATALOGOS_SAT.h"
 #include "core/rules/TDMod.h"
+#include "core/rules/ProductCatalog.h"
 #include "core/rules/TPRODUCTOSERVICE.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "platform/base/AppError.h"
@@ -15,6 +16,7 @@
 #include "sync/rules/TWEB_PROCCES.h"
 #include <QDateTime>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 #include <algorithm>
 #include <cstring>
@@ -216,6 +218,20 @@ private:
     QHash<QString, std::optional<StoredProduct>> before_;  // by barcodeKey; none: a new barcode
     TListMapString changes_;
 };
+
+// A downloaded product whose VAT or IEPS rate the SAT's catalogue c_TasaOCuota does not hold: its
+// sales could not be invoiced. Stored as the central service sent it, it is told among the
+// download's outcome lines; none for a row that brings neither rate.
+std::optional<QString> unlistedRate(const TMapString& row)
+{
+    const auto rate = [&](const QString& column) { return QLocale::c().toDouble(row.value(column).trimmed()); };
+    const QString refused = ProductCatalog::taxRatesRefusal(row.value("IVA").trimmed() == "1", rate("PORC_IVA"),
+                                                            row.value("IEPS").trimmed() == "1", rate("PORC_IEPS"));
+    if (refused.isEmpty())
+        return std::nullopt;
+    const QString name = row.value("NOMBRE").trimmed();
+    return "AVISO PRODUCTO " + row.value("CB").trimmed() + (name.isEmpty() ? QString() : " " + name) + ": " + refused;
+}
 
 void writeStatus(TCON_DB& conn, int status, const QString& description, const std::optional<QString>& fechaLast)
 {
@@ -422,13 +438,16 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_CAT_PRODUCTOS(TCON_DB& VCONN, int 
     // The last script built, for a failure (joined only then: a script runs to megabytes); before
     // the first one, the reply's elements.
     QStringList lastScript = reply;
+    // What the documents committed tell the user.
+    QStringList notices;
     // Ends the run at element i, whose text was being read: its lines, the script and the cause.
     auto fail = [&](int i, const QStringList& work, const QString& description, const QString& message) {
         TCON_DB::ROLLBACK(&VCONN);
         writeStatus(VCONN, 6, description, std::nullopt);
         const QString sofar = work.join("\r\n");
         return sync_trace::shown(work) << "ERROR EN I" + QString::number(i) << sync_trace::shown(sofar)
-                                       << "ERROR SCRIPT:" + sync_trace::shown(lastScript.join("\r\n")) << message;
+                                       << "ERROR SCRIPT:" + sync_trace::shown(lastScript.join("\r\n")) << message
+                                       << notices;
     };
 
     // Element 1 is the date the next run asks from: a reply without a valid one applies nothing.
@@ -447,6 +466,7 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_CAT_PRODUCTOS(TCON_DB& VCONN, int 
             return fail(i, reply[i].split('\n'), "ERROR AL GENERAR SCRIPT" + errorText(e), errorText(e));
         }
         try {
+            QStringList told;
             if (!DOCUMENT.table.isEmpty()) {
                 const bool products = DOCUMENT.table == "MATERIA";
                 CatalogUpsert upsert(VCONN, DOCUMENT.table, DOCUMENT.matching,
@@ -454,19 +474,23 @@ QStringList TWEB_PROCCES::LOAD_PROCESS_UPDATE_CAT_PRODUCTOS(TCON_DB& VCONN, int 
                 WrittenChanges changes;
                 for (const TMapString& row : DOCUMENT.rows) {
                     const std::optional<QStringList> replaced = upsert.write(row);
-                    if (products)
-                        changes.add(row, replaced);
+                    if (!products)
+                        continue;
+                    changes.add(row, replaced);
+                    if (const std::optional<QString> notice = unlistedRate(row))
+                        told << *notice;
                 }
                 DATA_CHANGES = changes.take();
             }
             // The changes belong to this document alone: written and recomputed in one unit.
             APPLY_CHANGES_ON_PRODUCTOS(std::exchange(DATA_CHANGES, {}), VCONN);
             VCONN.commitRetaining();
+            notices << told;
         } catch (const std::exception& e) {
             return fail(i, reply[i].split('\n'), QString(), errorText(e));
         }
     }
     writeStatus(VCONN, proc_ws::kSucceeded,
                 "OK SUCCES" + QString::number(reply.size() - 1) + "/" + QString::number(reply.size()), fecha);
-    return {"PROCCESS SUCCESS..."};
+    return QStringList{"PROCCESS SUCCESS..."} + notices;
 }

@@ -8,6 +8,7 @@
 #include "core/ui/grid/EditGridModel.h"
 #include "einvoice_admin/rules/CfdiCancellation.h"
 #include "einvoice_admin/ui/TFAC_ELEC_ADM_TIMBRAR.h"
+#include "finance/rules/CreditNoteRoom.h"
 #include "finance/ui/TFDOCTO.h"
 #include "sales/rules/ServiceCreditNote.h"
 #include "sales/ui/TFNOTASCRED_SERV.h"
@@ -284,7 +285,13 @@ TEST_F(DemoServiceCfdi, ANoteOnServicesCreditsTheStampedInvoiceItNames)
             const double notes = demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3");
             demo.messages.clear();
             note->BBSAVE->click();
-            EXPECT_EQ(demo.messages, QStringList{ServiceCreditNote::kNone});
+            // The refusal says what "DOC. REL." lists, the invoice with all it takes among them.
+            ASSERT_EQ(demo.messages.size(), 1) << said().toStdString();
+            EXPECT_TRUE(demo.messages.first().startsWith(ServiceCreditNote::kNone.arg(QString())))
+                << said().toStdString();
+            EXPECT_TRUE(
+                demo.messages.first().contains(serie + "-" + QString::number(invoice) + " POR ACREDITAR 1,160.00"))
+                << said().toStdString();
             EXPECT_TRUE(note->BBSAVE->isEnabled());
             EXPECT_EQ(noteCounter(), folio) << "no folio taken";
             EXPECT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3"), notes);
@@ -294,6 +301,23 @@ TEST_F(DemoServiceCfdi, ANoteOnServicesCreditsTheStampedInvoiceItNames)
 
         QList<std::pair<QString, int>> credits;
         for (const auto& [price, left] : {std::pair{"400", "696.00"}, std::pair{"600", "0.00"}}) {
+            if (credits.size() == 1) {
+                // A note of 928.00 past the 696.00 left is refused before its folio: nothing stored,
+                // stamped or credited.
+                TFNOTASCRED_SERV* past = typeNote("800", true);
+                ASSERT_NE(past, nullptr) << said().toStdString();
+                const int folio = noteCounter();
+                const double notes = demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3");
+                demo.messages.clear();
+                past->BBSAVE->click();
+                EXPECT_EQ(demo.messages, QStringList{CreditNoteRoom::kPastLeft.arg(
+                                             "928.00", "LA FACTURA " + serie + "-" + QString::number(invoice), "696.00",
+                                             "1,160.00", "464.00")});
+                EXPECT_EQ(noteCounter(), folio) << "no folio taken";
+                EXPECT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3"), notes);
+                EXPECT_EQ(owed(serie, invoice), "696.00");
+                past->parentWidget()->close();
+            }
             TFNOTASCRED_SERV* note = typeNote(price, true);
             ASSERT_NE(note, nullptr) << said().toStdString();
             note->BBSAVE->click();
@@ -318,7 +342,7 @@ TEST_F(DemoServiceCfdi, ANoteOnServicesCreditsTheStampedInvoiceItNames)
             auto* another = screen<TFNOTASCRED_SERV>(*demo.main, "TFNOTASCRED_SERV");
             ASSERT_NE(another, nullptr);
             chooseCustomer2(*another);
-            EXPECT_FALSE(pickInvoice(*another, serie, invoice)) << "an invoice that owes nothing is not listed";
+            EXPECT_FALSE(pickInvoice(*another, serie, invoice)) << "an invoice credited whole is not listed";
             another->parentWidget()->close();
         }
 

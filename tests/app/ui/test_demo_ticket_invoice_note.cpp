@@ -630,24 +630,31 @@ TEST_F(DemoTicketInvoiceNote, ANoteRefusedAfterItsGlobalInformationNeverSaidItWa
 // A good typed into a credit note besides the lines copied from a grouped invoice of tickets is
 // taxed from its product (biscuits, IEPS 8 % apart and VAT 16 %), and the note still goes out as
 // the SAT takes it: its document's taxes add up those of all its concepts, and its total is theirs;
-// the copied lines keep their invoice's rates.
+// the copied lines keep their invoice's rates. The note credits the first ticket's line and the
+// biscuits, within what its invoice takes.
 TEST_F(DemoTicketInvoiceNote, AGoodTypedBesidesTheCopiedLinesAddsItsOwnTaxes)
 {
     const Invoice invoice = invoiceOfTickets(true, true, "4.0");
     ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
+    const double secondTicket = demo.number(
+        "SELECT ROUND(CANTIDAD*TOTALMIVA,2) FROM FAC_DET WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=:F AND CTRL=2",
+        {{"F", invoice.folio}});
+    ASSERT_GT(secondTicket, 0);
     const auto [folio, xml, shown] = creditNote(invoice, true, "4.0", [](TFNOTA_CREDITO_CFDI& note) {
+        ASSERT_TRUE(note.detailLines()->locate("DOC_CTRL", 2));
+        note.DEL_ITEM();
         QTest::keyClicks(note.ED_COD_BAR, "7501000000050");
         QTest::keyClick(note.ED_COD_BAR, Qt::Key_Return);
     });
     ASSERT_FALSE(xml.isEmpty()) << said().toStdString();
     const QVariantMap key{{"F", folio}};
-    EXPECT_EQ(demo.number("SELECT COUNT(*) FROM FAC_DET WHERE TIPO_DOC=3 AND FOLIO=:F", key), 3);
+    EXPECT_EQ(demo.number("SELECT COUNT(*) FROM FAC_DET WHERE TIPO_DOC=3 AND FOLIO=:F", key), 2);
     const double typed = demo.number("SELECT ROUND(CANTIDAD*TOTALMIVA,2) FROM FAC_DET WHERE TIPO_DOC=3 AND FOLIO=:F "
                                      "AND CB='7501000000050'",
                                      key);
     EXPECT_GT(typed, 0);
     EXPECT_NEAR(demo.number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:F", key),
-                ofInvoiceLines(invoice.folio).first() + typed, 0.005);
+                ofInvoiceLines(invoice.folio).first() - secondTicket + typed, 0.005);
     // The copied lines keep the milk's rate; the typed biscuits add their IEPS.
     EXPECT_TRUE(xml.contains("Impuesto=\"002\" TipoFactor=\"Tasa\" TasaOCuota=\"0.000000\"")) << xml.toStdString();
     EXPECT_TRUE(xml.contains("Impuesto=\"003\"")) << xml.toStdString();

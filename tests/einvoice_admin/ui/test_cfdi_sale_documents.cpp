@@ -10,6 +10,7 @@
 #include "einvoice_admin/ui/TFPAGOS_CFDI_2.h"
 #include "einvoice_admin/ui/TFRECEP_PAGO_CFDI.h"
 #include "einvoice_admin/ui/TFTRASLADOS.h"
+#include "finance/rules/CreditNoteRoom.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
@@ -377,6 +378,234 @@ TEST_F(CfdiSaleDocuments, ACreditNoteKeepsTheInvoicedPricesInEitherPriceMode)
                                     readCommitted(path, ofNote.arg("SERIE"), folSal).toString(), 1, "ALM1", conn);
         TCON_DB::COMMIT(&conn, false);
     }
+}
+
+namespace {
+
+// Goods invoices of customer 2 to credit: TORNILLO (7501) 900.00 and PIJA (7502) 100.00 plus IVA,
+// at the counter 1,044.00 and 116.00, and notes on "NOTA DE CREDITO CFDI" relating them.
+class CreditNotesOfGoods : public CfdiSaleDocuments {
+protected:
+    void SetUp() override
+    {
+        CfdiSaleDocuments::SetUp();
+        for (const auto& [key, cb, name, price] :
+             {std::tuple{"TOR", "7501", "TORNILLO", 900.0}, std::tuple{"PIJ", "7502", "PIJA", 100.0}})
+            execCommitted(path,
+                          "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_V_MOST, P_V_CRED, "
+                          "P_V_ESP, IVA, PORC_IVA, IEPS, PORC_IEPS, STATUS) VALUES (1, :K, :CB, :N, 1, 1, :P, :P, "
+                          ":P, '1', 16, '0', 0, 1)",
+                          {{"K", key}, {"CB", cb}, {"N", name}, {"P", price * 1.16}});
+        execCommitted(path, "INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, VALOR, ID_MON_SAT) VALUES (1, "
+                            "'DOLAR AMERICANO', 1, 'USD')");
+    }
+    static QString uuidOf(int folio) { return QString("UUID-FACTURA-A-%1").arg(folio); }
+    // Invoice A-folio of 1,160.00: 1 x TORNILLO and 1 x PIJA, its CFDI stamped.
+    void invoice(int folio)
+    {
+        const QVariantMap f{{"F", folio}};
+        execCommitted(path,
+                      "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, SUBTOTAL, IVA, TOTAL, FECHA, CLIENTE, STATUS, "
+                      "FAC_ALM, ORIGEN, FOLIO_SAL, ID_MONEDA) VALUES (1, 1, 'A', :F, 1000, 160, 1160, "
+                      "'2024-05-04 12:30:00', 2, 0, 'ALM1', 'N', 0, 0)",
+                      f);
+        for (const auto& [ctrl, key, cb, name, price] :
+             {std::tuple{1, "TOR", "7501", "TORNILLO", 900.0}, std::tuple{2, "PIJ", "7502", "PIJA", 100.0}})
+            execCommitted(path,
+                          "INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, CB, NOMBRE, CANTIDAD, "
+                          "PRECIO, IVA, PORC_IVA, TOTALMIVA, PU_SD, FAC_ALM, CVE_UNIDAD, FACTOR_CONV, B_IVA, B_IEPS) "
+                          "VALUES (1, 1, 'A', :F, :C, :K, :CB, :N, 1, :P, :I, 0.16, :T, :P, 'ALM1', 1, 1, '1', '0')",
+                          {{"F", folio},
+                           {"C", ctrl},
+                           {"K", key},
+                           {"CB", cb},
+                           {"N", name},
+                           {"P", price},
+                           {"I", price * 0.16},
+                           {"T", price * 1.16}});
+        execCommitted(path,
+                      "INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, CLIENTE, IMPORTE, PAGADO, TIPO_PAGO) "
+                      "VALUES (1, 1, 'A', :F, 'ALM1', 2, 1160, 0, 1)",
+                      f);
+        execCommitted(path,
+                      "INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, STATUS, "
+                      "SERIE_FOLIO_REMISION, FOLIO_REMISION, UUID, TOTAL) VALUES (:F, 1, 'A', :F, 0, 'A', :F, :U, "
+                      "1160)",
+                      {{"F", folio}, {"U", uuidOf(folio)}});
+    }
+    // A new note on its own screen relating invoice A-folio's CFDI, starting with its lines.
+    std::unique_ptr<TFNOTA_CREDITO_CFDI> noteOf(int folio)
+    {
+        auto screen = std::make_unique<TFNOTA_CREDITO_CFDI>();
+        screen->show();
+        screen->CBCLI->setCurrentIndex(screen->CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+        screen->CBCLIExit();
+        screen->BBGENERAR->click();
+        execCommitted(path, "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
+                      {{"F", screen->get_folio_salida()}, {"U", uuidOf(folio)}});
+        screen->REFRESH_SALDO();
+        return screen;
+    }
+    // The note's lines: the copied ones of the products kept, then the barcodes typed in.
+    void lines(TFNOTA_CREDITO_CFDI& screen, const QStringList& kept, const QStringList& typed = {})
+    {
+        EditGridModel& grid = *screen.detailLines();
+        QStringList gone;
+        for (int row = 0; row < grid.recordCount(); ++row)
+            if (const QString product = grid.valueAt(row, "PRODUCTO").toString().trimmed(); !kept.contains(product))
+                gone << product;
+        for (const QString& product : gone) {
+            grid.locate("PRODUCTO", product);
+            screen.DEL_ITEM();
+        }
+        for (const QString& barcode : typed) {
+            QTest::keyClicks(screen.ED_COD_BAR, barcode);
+            QTest::keyClick(screen.ED_COD_BAR, Qt::Key_Return);
+        }
+        screen.REFRESH_SALDO();
+    }
+    // F12; empty when the note is stored, else what was said.
+    std::string save(TFNOTA_CREDITO_CFDI& screen)
+    {
+        messages.clear();
+        QTest::keyClick(screen.ED_COD_BAR, Qt::Key_F12);
+        return notesOf(screen) == 1 ? std::string() : messages.join("|").toStdString();
+    }
+    int notesOf(TFNOTA_CREDITO_CFDI& screen)
+    {
+        return readCommitted(path, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3 AND FOLIO_SAL=:F",
+                             {{"F", screen.get_folio_salida()}})
+            .toInt();
+    }
+    int notesCounter()
+    {
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        return TUTILS_DB::GET_FOLIO("Z", 0, conn);
+    }
+    double owes(int folio)
+    {
+        return readCommitted(path, "SELECT IMPORTE-PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=:F",
+                             {{"F", folio}})
+            .toDouble();
+    }
+    // What the notes in force credited the invoice, and the totals of the notes in force relating it.
+    std::pair<double, double> credited(int folio)
+    {
+        return {readCommitted(path,
+                              "SELECT COALESCE(SUM(IMPORTE),0) FROM PAGOS WHERE TIPO_DOC=1 AND SERIE='A' AND "
+                              "FOLIO=:F AND TIPO_PAGO=3 AND TIPO_MOV=2",
+                              {{"F", folio}})
+                    .toDouble(),
+                readCommitted(path,
+                              "SELECT COALESCE(SUM(N.TOTAL),0) FROM VENTA N WHERE N.TIPO_DOC=3 AND N.STATUS=0 AND "
+                              "EXISTS (SELECT 1 FROM FAC_ELEC_CFDI_REL R WHERE R.TIPO_DOC=3 AND R.SERIE=N.SERIE AND "
+                              "R.FOLIO=N.FOLIO AND R.UUID_REL=:U)",
+                              {{"U", uuidOf(folio)}})
+                    .toDouble()};
+    }
+    void cancelNote(TFNOTA_CREDITO_CFDI& screen)
+    {
+        const QVariantMap folSal{{"F", screen.get_folio_salida()}};
+        const QString ofNote = "SELECT %1 FROM VENTA WHERE TIPO_DOC=3 AND FOLIO_SAL=:F";
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        TVENTAD::cancelar_documento(3, readCommitted(path, ofNote.arg("FOLIO"), folSal).toInt(),
+                                    readCommitted(path, ofNote.arg("SERIE"), folSal).toString(), 1, "ALM1", conn);
+        TCON_DB::COMMIT(&conn, false);
+    }
+    static std::string pastLeft(const QString& note, int folio, const QString& left, const QString& credited)
+    {
+        return CreditNoteRoom::kPastLeft.arg(note, "LA FACTURA A-" + QString::number(folio), left, "1,160.00", credited)
+            .toStdString();
+    }
+};
+
+}  // namespace
+
+// Invoice A-30 (1,160.00) in CFDI 4.0 and A-31 in 3.3, each credited through the screen: a note in
+// part (the PIJA, 116.00) and, the panel showing 1,044.00 still to credit, one of typed lines past
+// it (1,160.00) refused at F12 before its folio, saying what is left; the same note for the rest
+// (1,044.00) stored; then a typed line (116.00) on the invoice credited whole, refused; the first
+// note cancelled, the same typed line stored. Each stored note credits exactly its total and the
+// notes in force never credit more than the invoice.
+TEST_F(CreditNotesOfGoods, ANoteIsRefusedPastWhatItsInvoiceTakesAndCreditsExactlyItsTotal)
+{
+    for (const auto& [version, folio] : {std::pair{"4.0", 30}, std::pair{"3.3", 31}}) {
+        SCOPED_TRACE(version);
+        dmod->PARAMS.insert("VERSION", version);
+        invoice(folio);
+        const auto part = noteOf(folio);
+        EXPECT_EQ(part->LPORACREDITAR->text(), "1,160.0");
+        lines(*part, {"PIJ"});
+        EXPECT_EQ(part->LTOT->text(), "116.00") << messages.join("|").toStdString();
+        ASSERT_EQ(save(*part), "");
+        EXPECT_DOUBLE_EQ(owes(folio), 1044);
+
+        const auto rest = noteOf(folio);
+        EXPECT_EQ(rest->LPORACREDITAR->text(), "1,044.0");
+        lines(*rest, {}, {"7501", "7502"});
+        EXPECT_DOUBLE_EQ(rest->totals.total, 1160);
+        const int counter = notesCounter();
+        EXPECT_EQ(save(*rest), pastLeft("1,160.00", folio, "1,044.00", "116.00"));
+        EXPECT_EQ(notesCounter(), counter) << "no folio taken";
+        EXPECT_DOUBLE_EQ(owes(folio), 1044);
+        lines(*rest, {"TOR"});
+        EXPECT_DOUBLE_EQ(rest->totals.total, 1044);
+        ASSERT_EQ(save(*rest), "");
+        EXPECT_DOUBLE_EQ(owes(folio), 0);
+
+        const auto typed = noteOf(folio);
+        EXPECT_EQ(typed->LPORACREDITAR->text(), ".0");
+        lines(*typed, {}, {"7502"});
+        EXPECT_EQ(save(*typed), pastLeft("116.00", folio, "0.00", "1,160.00"));
+        EXPECT_DOUBLE_EQ(owes(folio), 0);
+        cancelNote(*part);
+        EXPECT_DOUBLE_EQ(owes(folio), 116);
+        typed->REFRESH_SALDO();
+        EXPECT_EQ(typed->LPORACREDITAR->text(), "116.0");
+        ASSERT_EQ(save(*typed), "");
+        EXPECT_DOUBLE_EQ(owes(folio), 0);
+
+        const auto [inForce, stored] = credited(folio);
+        EXPECT_DOUBLE_EQ(inForce, 1160);
+        EXPECT_DOUBLE_EQ(stored, 1160);
+    }
+}
+
+// Invoice A-40 cancelled in the books ("CANCELAR FACTURA": its sale and receivable cancelled,
+// its CFDI still in force) and A-41 whose CFDI is cancelled take no note: each is refused at F12
+// before its folio, naming the invoice and why, with nothing stored or credited. Peso invoice A-42
+// takes no note in dollars; in pesos it does.
+TEST_F(CreditNotesOfGoods, ANoteOfACancelledInvoiceOrInAnotherCurrencyIsRefusedBeforeItsFolio)
+{
+    for (int folio : {40, 41, 42})
+        invoice(folio);
+    execCommitted(path, "UPDATE VENTA SET STATUS=5 WHERE TIPO_DOC=1 AND FOLIO=40");
+    execCommitted(path, "UPDATE CARTERA SET STATUS=5,IMPORTE=0,PAGADO=0 WHERE TIPO_DOC=1 AND FOLIO=40");
+    execCommitted(path, "UPDATE FAC_ELEC_DATOS SET STATUS=5 WHERE FOLIO_CFDI=41");
+    const int counter = notesCounter();
+    const struct {
+        int folio;
+        int currency;
+        QString refusal;
+    } cases[] = {
+        {40, 0, CreditNoteRoom::kCancelled.arg("LA FACTURA A-40")},
+        {41, 0, CreditNoteRoom::kCfdiCancelled.arg("LA FACTURA A-41")},
+        {42, 1, CreditNoteRoom::kOtherCurrency.arg("DOLAR AMERICANO", "LA FACTURA A-42", "PESO MEXICANO")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folio);
+        const auto note = noteOf(c.folio);
+        ASSERT_EQ(note->detailLines()->recordCount(), 2) << messages.join("|").toStdString();
+        note->CB_MONEDA->setCurrentIndex(
+            note->CB_MONEDA->findText(c.currency == 1 ? "DOLAR AMERICANO" : "PESO MEXICANO"));
+        EXPECT_EQ(save(*note), c.refusal.toStdString());
+        EXPECT_EQ(notesCounter(), counter) << "no folio taken";
+        EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM PAGOS WHERE TIPO_PAGO=3").toInt(), 0);
+        EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3").toInt(), 0);
+    }
+    const auto inPesos = noteOf(42);
+    ASSERT_EQ(save(*inPesos), "");
+    EXPECT_DOUBLE_EQ(owes(42), 0);
 }
 
 // The account state of the customer chosen on the process page, once the process starts.

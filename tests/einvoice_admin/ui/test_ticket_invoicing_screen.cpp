@@ -225,6 +225,52 @@ TEST_F(TicketInvoicingScreen, OpensFromItsMenuTotalsTheRangeAndSavesTheInvoice)
     main.childWindows().first()->close();
 }
 
+// Once an invoice is saved the folio box shows the folio it took; choosing the tickets of the next
+// one shows again the folio that one will take (while the counter moves on elsewhere too), and the
+// preview still shows the invoice saved.
+TEST_F(TicketInvoicingScreen, ChoosingTheNextInvoicesTicketsShowsTheFolioItWillTake)
+{
+    TFMAIN main(*dmod);
+    TFFAC_TICKETS* s = open(main);
+    ASSERT_NE(s, nullptr);
+    customer(*s, "ABARROTES CINCO");
+    s->pctickets->setCurrentIndex(1);
+    s->EdTICKET->setText("2001");
+    s->BADDTICKET->click();
+    EXPECT_EQ(s->LFOL->text(), "77");
+    s->BBGEN->click();
+    ASSERT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=77"), 1)
+        << messages.join('|').toStdString();
+    EXPECT_EQ(s->LFOL->text(), "77");
+
+    s->EdTICKET->setText("2002");
+    s->BADDTICKET->click();
+    EXPECT_EQ(s->LFOL->text(), "78");
+    {
+        TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);  // another workstation's invoice
+        TUTILS_DB::GET_FOLIO_FAC(1, 1, other);
+        TCON_DB::COMMIT(&other, true);
+    }
+    s->pctickets->setCurrentIndex(0);
+    range(*s, "2002", "2002");
+    s->BCONTINUAR->click();
+    EXPECT_EQ(s->LFOL->text(), "79");
+
+    dmod->PARAMS.insert("REPORT", "TREVO");
+    ReportClasses::registerClass("TQRFAC_YUX2", [] { return std::make_unique<RecordingInvoice>(); });
+    RecordingOutlet outlet;
+    rpt::setPrintOutlet(&outlet);
+    RecordingInvoice::filled.clear();
+    s->BBPRINT->click();
+    EXPECT_EQ(RecordingInvoice::filled, QStringList{"1 A-77 customer 5"}) << messages.join('|').toStdString();
+
+    s->BBGEN->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=79"), 1)
+        << messages.join('|').toStdString();
+    EXPECT_EQ(s->LFOL->text(), "79");
+    main.childWindows().first()->close();
+}
+
 // A long customer name reads from its first letter, chosen from the list or set by "GLOBAL", and
 // the list is wide enough for every name.
 TEST_F(TicketInvoicingScreen, TheCustomerBoxShowsLongNamesFromTheirStart)

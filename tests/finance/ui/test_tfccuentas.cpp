@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -191,4 +192,34 @@ TEST_F(ReceivablesScreen, SelectionModeHandsBackTheSelectedDocuments)
     none->SBSELEC->click();
     EXPECT_TRUE(dmod->LISTA_VENTAS.isEmpty());
     delete none.data();
+}
+
+// Customer 9 also owes ticket T-4 of 40.00: as the screen opens it is counted with his invoice under
+// "FACTURAS"; a click on the title "CLIENTE" (NOMBRE) or "SALDO" (DIF) counts invoices only, by name
+// or by balance, and the totals stay those of every document.
+TEST_F(ReceivablesScreen, ATitleClickOnTheCustomersCountsTheirInvoicesOnly)
+{
+    document(2, "T", 4, 40, 0, "N", 9);
+    QPointer<TFCcuentas> s = new TFCcuentas;
+    s->show();
+    auto shown = [&] {
+        QStringList out;
+        for (int row = 0; row < s->GRID1->rowCount(); ++row)
+            out << QStringList{s->GRID1->value(row, "CLIENTE"), s->GRID1->value(row, "NUM_FAC"),
+                               s->GRID1->value(row, "DIF")}
+                       .join(' ');
+        return out;
+    };
+    auto click = [&](const QString& field) {
+        for (int column = 0; column < s->GRID1->columns().size(); ++column)
+            if (s->GRID1->columns().at(column).field == field)
+                s->DBGrid1->horizontalHeader()->sectionClicked(column);
+    };
+    EXPECT_EQ(shown(), QStringList({"8 2 150", "9 2 240"}));
+    click("DIF");
+    EXPECT_EQ(shown(), QStringList({"9 1 200", "8 2 150"}));
+    click("NOMBRE");
+    EXPECT_EQ(shown(), QStringList({"8 2 150", "9 1 200"}));
+    EXPECT_EQ(s->LDIF->text(), "390.00");
+    delete s.data();
 }

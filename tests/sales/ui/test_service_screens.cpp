@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override { dmod->CONN_BUSQ = nullptr; }
 
-    void exec(const QString& sql) { execCommitted(path, sql); }
+    void exec(const QString& sql, const QVariantMap& params = {}) { execCommitted(path, sql, params); }
     QVariant read(const QString& sql) { return readCommitted(path, sql); }
     QString said() const { return messages.join("|"); }
     int ticketCounter()
@@ -208,10 +208,11 @@ TEST_F(ServiceScreensTest, AServiceSaleStoresOnlyTheCustomerAndBankChosen)
 }
 
 // The credit note on services: "DOC. REL." lists the stamped invoices of the customer chosen that
-// still owe (customer 2's A-1, not its unstamped A-2; customer 3's A-3 once customer 3 is chosen),
-// none picked. Saving takes folio 51 of counter "Z" under the series of id 11, writes no money rows
-// of its own and credits the invoice picked, whose payment row of type 3 names the note; the
-// invoice then owes nothing and is listed no more.
+// notes may still credit, each with what it takes (customer 2's A-1, not its unstamped A-2;
+// customer 3's A-3 on credit and A-4 paid in cash once customer 3 is chosen), none picked; saving
+// without a pick is refused saying what the list holds. Saving takes folio 51 of counter "Z" under
+// the series of id 11, writes no money rows of its own and credits the invoice picked, whose
+// payment row of type 3 names the note; the invoice then owes nothing and is listed no more.
 TEST_F(ServiceScreensTest, ACreditNoteOnServicesTakesItsFolioOfCounterZAndCreditsTheInvoicePicked)
 {
     exec("INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (11, 'NC')");
@@ -229,15 +230,19 @@ TEST_F(ServiceScreensTest, ACreditNoteOnServicesTakesItsFolioOfCounterZAndCredit
         s.BBSAVE->click();
     };
     const QString company = "COMERCIALIZADORA DEL NORTE SA DE CV", person = "JUAN PEREZ LOPEZ";
-    for (const QString& customer : {company, company, person}) {
+    for (const QString& customer : {company, company, person, person}) {
         TFVentaServicios invoice;
         invoice.setAttribute(Qt::WA_DeleteOnClose, false);
         invoice.RB_FACTURA->setChecked(true);
-        invoice.RB_CREDITO->setChecked(true);
+        // The last one paid in cash.
+        (customer == person && read("SELECT COUNT(*) FROM VENTA WHERE CLIENTE=3").toInt() == 1 ? invoice.RB_CONTADO
+                                                                                               : invoice.RB_CREDITO)
+            ->setChecked(true);
         typeOneLine(invoice, customer);
         ASSERT_GT(invoice.stored().folio, 0) << said().toStdString();
     }
-    for (int folio : {1, 3})
+    EXPECT_DOUBLE_EQ(read("SELECT IMPORTE-PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND FOLIO=4").toDouble(), 0);
+    for (int folio : {1, 3, 4})
         exec(QString("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, STATUS, UUID, TOTAL) "
                      "VALUES (%1, 1, 'A', %1, 0, 'UUID-A%1', 116)")
                  .arg(folio));
@@ -255,9 +260,15 @@ TEST_F(ServiceScreensTest, ACreditNoteOnServicesTakesItsFolioOfCounterZAndCredit
     EXPECT_EQ(note.LSERIE->text(), "NC");
     EXPECT_EQ(note.LFOLIO->text(), "51");
     note.CBCLI->setCurrentIndex(note.CBCLI->findText(person));
-    EXPECT_EQ(listed(note), QStringList{"A-3  " + today + "  SALDO 116.00"});
+    EXPECT_EQ(listed(note),
+              (QStringList{"A-4  " + today + "  POR ACREDITAR 116.00", "A-3  " + today + "  POR ACREDITAR 116.00"}));
+    messages.clear();
+    typeOneLine(note, person);
+    EXPECT_TRUE(messages.contains(ServiceCreditNote::kNone.arg("A-4 POR ACREDITAR 116.00, A-3 POR ACREDITAR 116.00")))
+        << said().toStdString();
+    EXPECT_EQ(read("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3").toInt(), 0);
     note.CBCLI->setCurrentIndex(note.CBCLI->findText(company));
-    EXPECT_EQ(listed(note), QStringList{"A-1  " + today + "  SALDO 116.00"});
+    EXPECT_EQ(listed(note), QStringList{"A-1  " + today + "  POR ACREDITAR 116.00"});
     EXPECT_EQ(note.CBDOC_REL->currentIndex(), -1);
     EXPECT_EQ(note.PAGOS.VFOLIO_OR, 0);
     note.CBDOC_REL->setCurrentIndex(0);
@@ -403,13 +414,19 @@ TEST_F(ServiceScreensTest, AServiceInvoiceOrNoteIsRefusedBeforeItsFolioWhatStamp
     exec("INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (11, 'NC')");
     exec("INSERT INTO MONEDA (ID_MONEDA, DESCRIPCION, VALOR, ID_MON_SAT) VALUES (1, 'DOLAR AMERICANO', 17, 'USD')");
     exec("INSERT INTO TIPO_CAMBIO (FECHA, MONEDA, TIPO_CAMBIO) VALUES (CURRENT_DATE, 1, 0)");
-    // The notes credit invoice A-900 of the general public, stamped and owing.
-    exec("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, ORIGEN) "
-         "VALUES (1, 1, 'A', 900, 1160, CURRENT_TIMESTAMP, 1, 0, 'ALM1', 'N')");
-    exec("INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, CLIENTE, IMPORTE, PAGADO, TIPO_PAGO) "
-         "VALUES (1, 1, 'A', 900, 'ALM1', 1, 1160, 0, 1)");
-    exec("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, STATUS, UUID, TOTAL) "
-         "VALUES (900, 1, 'A', 900, 0, '6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B', 1160)");
+    // The notes credit invoice A-900 of the general public, stamped and owing, or A-901 in dollars
+    // the notes in dollars.
+    for (const auto& [folio, currency] : {std::pair{900, 0}, std::pair{901, 1}}) {
+        exec("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, ORIGEN, "
+             "ID_MONEDA) VALUES (1, 1, 'A', :F, 1160, CURRENT_TIMESTAMP, 1, 0, 'ALM1', 'N', :M)",
+             {{"F", folio}, {"M", currency}});
+        exec("INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, CLIENTE, IMPORTE, PAGADO, TIPO_PAGO) "
+             "VALUES (1, 1, 'A', :F, 'ALM1', 1, 1160, 0, 1)",
+             {{"F", folio}});
+        exec("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, STATUS, UUID, TOTAL) "
+             "VALUES (:F, 1, 'A', :F, 0, :U, 1160)",
+             {{"F", folio}, {"U", "6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5" + QString::number(folio)}});
+    }
     const QString pue99 = "Error: LA FormaPago 99 (POR DEFINIR) NO LA ACEPTA EL SAT CON MetodoPago PUE: ELIJA LA "
                           "FORMA CON QUE SE PAGA, O HAGALA A CREDITO (PPD)";
     const QString ppd01 = "Error: LA FormaPago 01 NO LA ACEPTA EL SAT CON MetodoPago PPD: DEBE SER 99 (POR DEFINIR)";
@@ -434,7 +451,8 @@ TEST_F(ServiceScreensTest, AServiceInvoiceOrNoteIsRefusedBeforeItsFolioWhatStamp
             c.note ? std::make_unique<TFNOTASCRED_SERV>() : std::make_unique<TFVentaServicios>();
         s->setAttribute(Qt::WA_DeleteOnClose, false);
         if (auto* note = qobject_cast<TFNOTASCRED_SERV*>(s.get()))
-            note->CBDOC_REL->setCurrentIndex(note->CBDOC_REL->findText("A-900 ", Qt::MatchStartsWith));
+            note->CBDOC_REL->setCurrentIndex(
+                note->CBDOC_REL->findText(*c.currency ? "A-901 " : "A-900 ", Qt::MatchStartsWith));
         s->RB_FACTURA->setChecked(true);
         s->BBGENERAR->click();
         s->BBADD->click();

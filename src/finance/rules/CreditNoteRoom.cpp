@@ -1,0 +1,130 @@
+#include "finance/rules/CreditNoteRoom.h"
+#include "core/base/FormatFloat.h"
+#include "core/base/Rounding.h"
+#include "core/base/TCON_DB.h"
+#include "platform/base/AppError.h"
+#include "platform/db/Query.h"
+#include <cmath>
+
+namespace {
+
+constexpr int INVOICE = 1;
+constexpr int CANCELLED = 5;
+constexpr int PAYMENT = 2;
+constexpr int CREDIT_NOTE_PAYMENT = 3;
+
+QString money(double value) { return formatFloat("###,###,##0.00", value); }
+qint64 cents(double value) { return std::llround(roundHalfAwayFromZero(value, 2) * 100); }
+
+// A currency as a CFDI states it: its SAT code (the layout's default for a document whose currency
+// has none, as the build writes it) and its name in the catalog.
+struct Currency {
+    QString code, name;
+};
+Currency currencyOf(int currency, TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT M.DESCRIPCION,COALESCE(NULLIF(TRIM(M.ID_MON_SAT),''),(SELECT FIRST 1 TRIM(D.VALOR_DEFAULT) FROM "
+             "DATOS D WHERE D.ALIAS=:VALIAS ORDER BY D.NUM_CAMPO)) AS CODIGO FROM RDB$DATABASE LEFT JOIN MONEDA M ON "
+             "M.ID_MONEDA=:VMONEDA");
+    q.bind("VALIAS", "MONEDA").bind("VMONEDA", currency);
+    q.open();
+    Currency c{q.field("CODIGO").asString().trimmed(), q.field("DESCRIPCION").asString().trimmed()};
+    if (c.name.isEmpty())
+        c.name = c.code.isEmpty() ? "LA MONEDA " + QString::number(currency) : c.code;
+    return c;
+}
+
+// The document's stored CFDI: those of the UUID the note relates, or all it has.
+QString cfdiRows(const CreditNoteRoom::Document& d)
+{
+    return d.uuid.isEmpty() ? "FROM FAC_ELEC_DATOS D WHERE D.TIPO_CFDI=C.TIPO_DOC AND D.SERIE_CFDI=C.SERIE AND "
+                              "D.FOLIO_CFDI=C.FOLIO"
+                            : "FROM FAC_ELEC_DATOS D WHERE D.UUID=:VUUID";
+}
+
+}  // namespace
+
+QString CreditNoteRoom::creditedSql()
+{
+    return "COALESCE((SELECT SUM(P.IMPORTE) FROM PAGOS P WHERE P.CIA=C.CIA AND P.TIPO_DOC=C.TIPO_DOC AND "
+           "P.SERIE=C.SERIE AND P.FOLIO=C.FOLIO AND P.TIPO_MOV=:VNOTE_MOV AND P.TIPO_PAGO=:VNOTE_PAGO),0)";
+}
+
+void CreditNoteRoom::bindCredited(db::Query& q)
+{
+    q.bind("VNOTE_MOV", PAYMENT).bind("VNOTE_PAGO", CREDIT_NOTE_PAYMENT);
+}
+
+CreditNoteRoom CreditNoteRoom::of(const Document& document, TCON_DB& conn, bool lock)
+{
+    CreditNoteRoom room;
+    room.document = document;
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    if (lock) {
+        q.setSQL("SELECT IMPORTE FROM CARTERA WHERE CIA=:VCIA AND TIPO_DOC=:VTD AND SERIE=:VSERIE AND FOLIO=:VFOLIO "
+                 "WITH LOCK");
+        q.bind("VCIA", document.cia).bind("VTD", document.tipoDoc).bind("VSERIE", document.serie);
+        q.bind("VFOLIO", document.folio);
+        q.open();
+        q.close();
+    }
+    const QString cfdi = cfdiRows(document);
+    q.setSQL("SELECT C.IMPORTE,C.STATUS AS CARTERA_STATUS,V.STATUS AS VENTA_STATUS,"
+             "COALESCE(V.ID_MONEDA,C.ID_MONEDA,0) AS MONEDA,"
+             + creditedSql() + " AS CREDITED,(SELECT COUNT(*) " + cfdi
+             + " AND D.STATUS=:VCANCELLED) AS CANCELLED_CFDI,"
+               "(SELECT COUNT(*) "
+             + cfdi
+             + " AND D.STATUS IS DISTINCT FROM :VCANCELLED) AS LIVE_CFDI "
+               "FROM CARTERA C LEFT JOIN VENTA V ON V.CIA=C.CIA AND V.TIPO_DOC=C.TIPO_DOC AND V.SERIE=C.SERIE AND "
+               "V.FOLIO=C.FOLIO WHERE C.CIA=:VCIA AND C.TIPO_DOC=:VTD AND C.SERIE=:VSERIE AND C.FOLIO=:VFOLIO");
+    q.bind("VCIA", document.cia).bind("VTD", document.tipoDoc).bind("VSERIE", document.serie);
+    q.bind("VFOLIO", document.folio).bind("VCANCELLED", CANCELLED);
+    if (!document.uuid.isEmpty())
+        q.bind("VUUID", document.uuid);
+    bindCredited(q);
+    q.open();
+    if (q.eof())
+        return room;
+    room.found = true;
+    room.cancelled = q.field("CARTERA_STATUS").asInt() == CANCELLED || q.field("VENTA_STATUS").asInt() == CANCELLED;
+    room.cfdiCancelled = q.field("CANCELLED_CFDI").asInt() > 0 && q.field("LIVE_CFDI").asInt() == 0;
+    room.amount = q.field("IMPORTE").asDouble();
+    room.credited = q.field("CREDITED").asDouble();
+    room.left = roundHalfAwayFromZero(room.amount - room.credited, 2);
+    room.currency = q.field("MONEDA").asInt();
+    return room;
+}
+
+QString CreditNoteRoom::named() const
+{
+    return (document.tipoDoc == INVOICE ? "LA FACTURA " : "EL DOCUMENTO ") + document.name();
+}
+
+QString CreditNoteRoom::refusal() const
+{
+    if (!found)
+        return kNotFound.arg(document.name());
+    if (cancelled)
+        return kCancelled.arg(named());
+    if (cfdiCancelled)
+        return kCfdiCancelled.arg(named());
+    return QString();
+}
+
+void CreditNoteRoom::require(double noteTotal, int noteCurrency, TCON_DB& conn) const
+{
+    if (const QString why = refusal(); !why.isEmpty())
+        throw AppError(why);
+    if (noteCurrency != currency) {
+        const Currency note = currencyOf(noteCurrency, conn), own = currencyOf(currency, conn);
+        if (note.code != own.code)
+            throw AppError(kOtherCurrency.arg(note.name, named(), own.name));
+    }
+    if (cents(noteTotal) > cents(left))
+        throw AppError(
+            kPastLeft.arg(money(noteTotal), named(), money(std::max(left, 0.0)), money(amount), money(credited)));
+}

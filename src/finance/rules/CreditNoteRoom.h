@@ -1,0 +1,69 @@
+#pragma once
+#include <QString>
+
+class TCON_DB;
+namespace db {
+class Query;
+}
+
+// What credit notes may still credit a document, and whether it takes one at all: the one answer
+// every note screen, every note's save and every list of documents a note may credit go by.
+// A document takes notes while its sale and receivable are in force and its CFDI (the one the note
+// relates, or all it has) is not cancelled; the notes in force on it (its credit-note payment rows,
+// which a cancelled note leaves at 0) credit together no more than it carries (its receivable's
+// IMPORTE), whatever was paid of it: a paid invoice is credited as a refund. A note goes in its
+// document's currency, so its total is credited as it stands.
+class CreditNoteRoom {
+public:
+    struct Document {
+        int cia = 1;
+        int tipoDoc = 1;
+        QString serie;
+        int folio = 0;
+        QString uuid;  // the CFDI of it the note relates; empty: whatever CFDI it has
+        QString name() const { return serie + "-" + QString::number(folio); }
+    };
+
+    // %1: the document as series-folio.
+    static inline const QString kNotFound = "Error: VENTA NO ENCONTRADA %1";
+    // %1: the document named as the messages name it ("LA FACTURA A-101").
+    static inline const QString kCancelled = "Error: %1 NO ADMITE NOTAS DE CREDITO: SU VENTA ESTA CANCELADA";
+    static inline const QString kCfdiCancelled = "Error: %1 NO ADMITE NOTAS DE CREDITO: SU CFDI ESTA CANCELADO";
+    // %1 the note's total, %2 the document, %3 what it still takes, %4 what it carries, %5 what its
+    // notes in force credited.
+    static inline const QString kPastLeft = "Error: LA NOTA DE CREDITO DE %1 PASA LO QUE %2 ADMITE TODAVIA EN NOTAS: "
+                                            "%3 (SU IMPORTE %4 MENOS %5 DE SUS NOTAS DE CREDITO VIGENTES)";
+    // %1 the note's currency, %2 the document, %3 its currency.
+    static inline const QString kOtherCurrency =
+        "Error: LA NOTA DE CREDITO ESTA EN %1 Y %2 EN %3: EMITA LA NOTA EN LA MONEDA DE SU DOCUMENTO";
+
+    // The room of the document as stored. With lock its receivable row is held until the
+    // transaction ends: two notes of one document saved at once are measured one after the other.
+    static CreditNoteRoom of(const Document& document, TCON_DB& conn, bool lock = false);
+
+    // What the notes in force credited the receivable row aliased C, as a SQL expression; its
+    // parameters are bound by bindCredited. Lists of documents a note may credit read it.
+    static QString creditedSql();
+    static void bindCredited(db::Query& q);
+
+    // Why the document takes no note at all: not found, cancelled, its CFDI cancelled; empty when
+    // it takes one.
+    QString refusal() const;
+    // Raises the refusal, a note in another currency than the document's (MONEDA.ID_MONEDA; two
+    // are one when their CFDI state the same SAT code), or a total past what is left; the
+    // currencies are named as the catalog names them.
+    void require(double noteTotal, int noteCurrency, TCON_DB& conn) const;
+
+    Document document;
+    bool found = false;
+    bool cancelled = false;      // its sale or its receivable
+    bool cfdiCancelled = false;  // the CFDI the note relates, or every CFDI it has
+    double amount = 0;           // what it carries
+    double credited = 0;         // what its notes in force credited
+    double left = 0;             // amount less credited, at cents
+    int currency = 0;
+
+private:
+    // "LA FACTURA A-101", "EL DOCUMENTO 4-7".
+    QString named() const;
+};
