@@ -32,7 +32,10 @@ QStringList takeHome(QStringList args)
 // The demo company: DEMO.FDB and its SAT catalogs SAT.FDB beside conf.ini, made on first use.
 int initDemo()
 {
-    DbSchema::createDemo(appHomeFolder());
+    DbSchema::createDemo(appHomeFolder(), "masterkey", [](const QString& text) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        std::fflush(stderr);
+    });
     return 0;
 }
 

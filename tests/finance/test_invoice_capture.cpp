@@ -641,7 +641,7 @@ TEST_F(InvoiceCaptureOnServer, ACaptureWhoseTransactionWasLostGoesOnFromItsScree
         ASSERT_EQ(screen.size(), 2);
         if (onScreen)
             c->setScreenLines([&] { return screen; });
-        execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        server->endAttachments(path);
 
         const QString worked = "(no error)";
         const QString first = errorOf([&] { c->addByBarcode("7502002"); });

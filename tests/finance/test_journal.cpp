@@ -410,7 +410,7 @@ TEST_F(JournalOnServer, AnEntryWhoseTransactionTheServerEndedIsStoredWholeOrNotA
         const int folio = capture.folio();
         typeLine(folio, 1, 100);
         typeLine(folio, 2, 50);
-        run("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        server->endAttachments(path);
 
         const QString first = failureOf([&] { c.act(capture); });
         if (!first.isEmpty()) {

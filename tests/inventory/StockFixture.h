@@ -82,10 +82,7 @@ protected:
         Base::SetUp();
     }
     // Every attachment but the one that asks ends, as a restart of the server ends them.
-    void endAttachments() const
-    {
-        execCommitted(this->f.path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
-    }
+    void endAttachments() const { server->endAttachments(this->f.path); }
 
     std::unique_ptr<TestServer> server;
 };

@@ -502,7 +502,7 @@ TEST(SuggestedOrderOnServer, DeletingLinesWhenTheServerEndedTheScreensAttachment
     ASSERT_EQ(admin.idPedido(), 7);
     db::Query lines;
     admin.showPedidoSug(lines, false, "CTRL");
-    execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    server.endAttachments(path);
 
     EXPECT_EQ(errorOf([&] { admin.borrarLineas({1, 2}); }), "Error Save PS:" + db::kNoServer);
     db::endLostTransactions();  // as the screen's failure helper does

@@ -461,7 +461,7 @@ TEST(WorkOrdersOnServer, AnOrderWhoseTransactionTheServerEndedIsStoredWholeOrNot
             }
             typeLine(order, admin.siguienteLinea());
             typeLine(order, admin.siguienteLinea());
-            execCommitted(f.path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+            server.endAttachments(f.path);
 
             const QString first = errorOf([&] { c.act(admin); });
             if (first != worked) {

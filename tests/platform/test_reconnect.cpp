@@ -169,10 +169,7 @@ protected:
 
     // Every attachment of the database but the one that asks ends, as a restart of the server
     // ends them.
-    void endAttachments() const
-    {
-        execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
-    }
+    void endAttachments() const { server->endAttachments(path); }
     int attachment()
     {
         db::Query q;
@@ -616,7 +613,7 @@ TEST_F(ReconnectTest, AUnitWhoseFirstStatementMetTheEndOfItsAttachmentRunsItAgai
         }
     });
     const bool waiting = waitForStatements(path, {"SET ID = 6"});
-    execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :VID", {{"VID", first}});
+    server->endAttachment(path, first);
     TCON_DB::ROLLBACK(&holder);
     station.join();
     ASSERT_TRUE(waiting);
@@ -767,6 +764,7 @@ TEST(EndedAttachment, AUnitWithAnOpenCursorIsRefusedAtItsCommitEndedByItsRollbac
         names << server->freshCompany("cursor_abierto");
     }
     for (const QString& name : names) {
+        const bool embedded = db::Database::serverOf(name).isEmpty();  // an embedded database has no server to lose
         execCommitted(name, "CREATE TABLE R (ID INTEGER NOT NULL PRIMARY KEY)");
         execCommitted(name, "INSERT INTO R (ID) SELECT RDB$RELATION_ID FROM RDB$RELATIONS");
         TCON_DB conn(name, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
@@ -778,13 +776,16 @@ TEST(EndedAttachment, AUnitWithAnOpenCursorIsRefusedAtItsCommitEndedByItsRollbac
                 q.setSQL("SELECT ID FROM R ORDER BY ID");
                 q.open();
                 ASSERT_FALSE(q.eof());
-                execCommitted(name, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+                if (embedded)
+                    execCommitted(name, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+                else
+                    server->endAttachments(name);
                 if (commit) {
                     try {
                         TCON_DB::COMMIT(&conn, false);
                         ADD_FAILURE() << "se confirmó en una conexión terminada";
                     } catch (const db::DbError& e) {
-                        EXPECT_EQ(e.message(), db::kNoServer);
+                        EXPECT_EQ(e.message(), embedded ? db::kEngineEnded : db::kNoServer);
                     }
                 } else {
                     EXPECT_NO_THROW(TCON_DB::ROLLBACK(&conn));

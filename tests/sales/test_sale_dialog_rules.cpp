@@ -211,7 +211,7 @@ TEST_F(SaleDialogRulesOnServer, CalculatorLinesLostWithTheServerAreNeverStoredIn
         return readCommitted(path, "SELECT COUNT(*) FROM SAL_PROD WHERE FOLIO=:F", {{"F", calc.folio()}}).toInt();
     };
     add("3");
-    execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    server->endAttachments(path);
 
     EXPECT_EQ(raised([&] { add("1"); }), db::kNoServer);
     db::endLostTransactions();  // as the screens' failure helper does

@@ -46,10 +46,7 @@ protected:
 TEST_F(SaleSaveOnServer, AServerLostWhileTheLayersArePostedSaysTheTicketIsStored)
 {
     QList<TVENTADETAILBEAN> lines = exampleSale();
-    const QString database = path;
-    TINV_PEPS::beforePendingCommit = [database] {
-        execCommitted(database, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
-    };
+    TINV_PEPS::beforePendingCommit = [this] { server->endAttachments(path); };
     TVENTAGRAL v = ticket(31, 500, 603.20);
     const QString warning = TVENTAD::SAVE_VENTA(1, v, lines, *conn);
     TINV_PEPS::beforePendingCommit = nullptr;

@@ -1,4 +1,6 @@
 #include "support/TestServer.h"
+#include "core/base/TCON_DB.h"
+#include "platform/base/AppError.h"
 #include "support/TestDb.h"
 #include <QDir>
 #include <QElapsedTimer>
@@ -6,11 +8,14 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <arpa/inet.h>
+#include <cstdio>
+#include <future>
 #include <netinet/in.h>
 #include <signal.h>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -55,6 +60,39 @@ int freePort()
     }
     ::close(s);
     return ntohs(address.sin_port);
+}
+
+// Ends the attachments and waits until the server let them go: its client calling on one the
+// server is still letting go of is what brought this server down in runs under load.
+// which: a condition on MON$ATTACHMENTS with the attachment as parameter VID.
+void endAndWait(const QString& name, const QString& which, int attachment)
+{
+    TCON_DB conn(name, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 AND " + which);
+    q.bind("VID", attachment);
+    QList<qint64> ended;
+    for (q.open(); !q.eof(); q.next())
+        ended << q.field(0).value().toLongLong();
+    q.setSQL("DELETE FROM MON$ATTACHMENTS WHERE " + which);
+    q.bind("VID", attachment);
+    q.exec();
+    TCON_DB::COMMIT(&conn, false);
+    q.setSQL("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :VID");
+    for (const qint64 id : ended) {
+        for (;;) {
+            q.bind("VID", id);
+            q.open();
+            const bool gone = q.field(0).asInt() == 0;
+            q.close();
+            TCON_DB::COMMIT(&conn, false);  // each look is a new snapshot of the monitoring tables
+            if (gone)
+                break;
+            QThread::msleep(10);
+        }
+    }
+    TCON_DB::COMMIT(&conn, true);
 }
 
 void writeText(const QString& path, const QString& text)
@@ -130,6 +168,56 @@ void TestServer::crash()
 {
     server_.kill();
     server_.waitForFinished(10000);
+}
+
+void TestServer::endAttachments(const QString& name, int spared)
+{
+    end(name, "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$ATTACHMENT_ID <> :VID", spared);
+}
+
+void TestServer::endAttachment(const QString& name, int attachment)
+{
+    end(name, "MON$ATTACHMENT_ID = :VID", attachment);
+}
+
+void TestServer::end(const QString& name, const QString& which, int attachment)
+{
+    // On a thread of its own: a wedged server never answers, and only ending it frees the call.
+    std::promise<QString> ended;
+    std::future<QString> outcome = ended.get_future();
+    std::thread ender([&ended, name, which, attachment] {
+        try {
+            endAndWait(name, which, attachment);
+            ended.set_value(QString());
+        } catch (const std::exception& e) {
+            ended.set_value(errorText(e));
+        }
+    });
+    QString why;
+    if (outcome.wait_for(std::chrono::milliseconds(wedgedAfterMs)) != std::future_status::ready) {
+        why = QString("no respondió en %1 s").arg(wedgedAfterMs / 1000);
+        crash();
+    } else {
+        why = outcome.get();
+        // A call that failed with the server up is the test's failure; a server that went down
+        // may still be ending.
+        QElapsedTimer waited;
+        waited.start();
+        while (!why.isEmpty() && running() && waited.elapsed() < 5000)
+            QThread::msleep(20);
+        if (!why.isEmpty() && running()) {
+            ender.join();
+            throw std::runtime_error(("no se terminaron las conexiones con el servidor arriba: " + why).toStdString());
+        }
+    }
+    ender.join();
+    if (!running()) {
+        std::printf("el servidor de prueba terminó o se trabó al terminar las conexiones (%s); se inicia de nuevo. "
+                    "Dijo:\n%s\n",
+                    qPrintable(why), qPrintable(log().right(2000)));
+        std::fflush(stdout);
+        start();
+    }
 }
 
 bool TestServer::running() { return server_.state() != QProcess::NotRunning && !server_.waitForFinished(0); }

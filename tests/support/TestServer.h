@@ -27,6 +27,17 @@ public:
     void crash();
     // Whether the server's process still runs: under some loads it ends by a fault of its own.
     bool running();
+    // Ends, as a restart of the server or its administrator ends them, every attachment of the
+    // database name (a remote name of this server) but the spared one, and returns once the
+    // server let them go. This server ends itself (signal 11) or wedges (a worker waiting for
+    // ever on a lock) now and then under such ends: it is then ended and started again, which
+    // ends those attachments all the same, and what it said is printed. Raises
+    // std::runtime_error when the ending fails while the server stays up.
+    void endAttachments(const QString& name, int spared = 0);
+    // The same for the one attachment given.
+    void endAttachment(const QString& name, int attachment);
+    // How long endAttachments waits for the server's answers before it takes it as wedged.
+    static inline int wedgedAfterMs = 300000;
     // What the server wrote of itself: its output and its log, and the signal that ended it.
     QString log() const;
     qint64 processId() const { return server_.processId(); }
@@ -41,6 +52,7 @@ public:
     int lockCounter(const QString& path, const QString& counter) const;
 
 private:
+    void end(const QString& name, const QString& which, int attachment);
     QProcessEnvironment environment() const;
     void runIsql(const QString& script) const;
     bool waitListening(int milliseconds) const;

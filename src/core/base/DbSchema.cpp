@@ -8,9 +8,9 @@
 #include "platform/base/AppError.h"
 #include "platform/base/Cp1252.h"
 #include "platform/base/FileOut.h"
+#include "platform/base/RenewedLock.h"
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <functional>
 
 namespace {
@@ -40,6 +40,13 @@ void madeWhole(const QString& name, const QString& password,
     fileout::renameWhole(building, name);
 }
 
+// "2 MINUTOS", "90 SEGUNDOS".
+QString spoken(std::chrono::milliseconds time)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time).count();
+    return seconds % 60 == 0 ? QString("%1 MINUTOS").arg(seconds / 60) : QString("%1 SEGUNDOS").arg(seconds);
+}
+
 }  // namespace
 
 bool DbSchema::inCompanyDatabase(const QString& scriptName, bool demo)
@@ -67,14 +74,32 @@ void DbSchema::createCompany(const QString& name, const QString& password)
     createSatDatabase(sat, password);
 }
 
-void DbSchema::createDemo(const QString& home, const QString& password)
+void DbSchema::createDemo(const QString& home, const QString& password,
+                          const std::function<void(const QString&)>& tell)
 {
     QDir().mkpath(home);
     // A second start on the same home waits for the first one's databases instead of making
-    // them again under it; a lock left by a program that ended is taken over.
-    QLockFile making(home + "DEMO.lock");
-    making.setStaleLockTime(0);
-    if (!making.lock())
+    // them again under it; a lock left by a program that ended is taken over, and so is one of
+    // another computer (a home on a shared folder) that nothing renews any more.
+    const QString lockFile = home + "DEMO.lock";
+    const auto say = [&](const QString& text) {
+        if (tell)
+            tell(text);
+    };
+    RenewedLock making(lockFile, demoLockUnrenewed);
+    const bool locked = making.lock(
+        [&](const RenewedLock::Holder& holder) {
+            say(QString("ESPERANDO A QUE EL EQUIPO %1 (PROCESO %2) TERMINE DE CREAR LA EMPRESA DE DEMOSTRACION "
+                        "EN %3; SI DEJA DE RENOVAR %4 DURANTE %5, SE CREA AQUI")
+                    .arg(holder.host)
+                    .arg(holder.pid)
+                    .arg(home, lockFile, spoken(demoLockUnrenewed)));
+        },
+        [&](const RenewedLock::Holder& holder) {
+            say(QString("EL EQUIPO %1 NO RENOVO %2 EN %3: SE TOMA Y SE CREA AQUI LA EMPRESA DE DEMOSTRACION")
+                    .arg(holder.host, lockFile, spoken(demoLockUnrenewed)));
+        });
+    if (!locked)
         throw AppError("No se pudo apartar la carpeta " + home + " para crear la empresa de demostración");
     const QString database = home + "DEMO.FDB";
     if (!QFile::exists(database))

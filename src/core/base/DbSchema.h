@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <chrono>
+#include <functional>
 
 class TCON_DB;
 
@@ -16,10 +18,15 @@ public:
     // with its local default warehouse and the administrator, and its SAT catalogs "SAT.FDB"
     // beside it unless that database exists already.
     static void createCompany(const QString& name, const QString& password);
+    // How long a start waits on a DEMO.lock that nothing renews before it takes it over.
+    static inline std::chrono::milliseconds demoLockUnrenewed = std::chrono::minutes(2);
     // The demo company in folder home (with its trailing separator), each file made when
     // missing: DEMO.FDB (the demo rows and what the demo holds for trying the program), its
-    // SAT catalogs SAT.FDB and conf.ini. Two starts at once on one home make it once.
-    static void createDemo(const QString& home, const QString& password = "masterkey");
+    // SAT catalogs SAT.FDB and conf.ini. Two starts at once on one home make it once, even from
+    // two computers sharing the folder: the second one is told what it waits for (tell), and
+    // takes over a lock that its holder stopped renewing for demoLockUnrenewed.
+    static void createDemo(const QString& home, const QString& password = "masterkey",
+                           const std::function<void(const QString&)>& tell = {});
     // Creates the SAT catalog database (CAT_SAT, CATALOGS_NAME and the shipped codes).
     static void createSatDatabase(const QString& name, const QString& password, bool forcedWrites = true);
     // Whether createCompanyDatabase applies the embedded script of that name.

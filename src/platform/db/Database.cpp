@@ -220,6 +220,8 @@ void Database::reconnect()
     try {
         connect();
     } catch (const DbError& e) {
+        if (serverOf(databaseName).isEmpty())
+            throw;  // the embedded engine's own words: there is no server
         throw DbError(kNoServer, e.sqlCode(), e.engineCodes(), e.detail().isEmpty() ? e.message() : e.detail());
     }
 }
@@ -247,7 +249,8 @@ void Database::raise(const FbException& e)
         // Nothing of the attachment can be used or ended on the server any more.
         IAttachment* att = std::exchange(attachment_, nullptr);
         lost_ = true;
-        if (!serverOf(databaseName).isEmpty())
+        const bool embedded = serverOf(databaseName).isEmpty();
+        if (!embedded)
             cut(att);
         for (Query* q : queries_)
             q->releaseHandles();
@@ -268,6 +271,8 @@ void Database::raise(const FbException& e)
         } catch (const FbException&) {
             att->release();
         }
+        if (embedded)
+            throw;  // no server was lost: the engine of this process says what ended it
         throw DbError(kNoServer, failure.sqlCode(), failure.engineCodes(), failure.message());
     }
 }
@@ -594,7 +599,11 @@ void Transaction::endLoss()
         workLost_ = false;
 }
 
-void Transaction::raiseLost() { throw DbError(kNoServer, 0, isc_lost_db_connection); }
+void Transaction::raiseLost()
+{
+    const bool embedded = database_ && Database::serverOf(database_->databaseName).isEmpty();
+    throw DbError(embedded ? kEngineEnded : kNoServer, 0, isc_lost_db_connection);
+}
 
 // Rows it changed were lost with the attachment and its owner did not roll it back: it ends here
 // (nothing runs in it since the loss). Its commits keep saying so, for nothing of it is stored,

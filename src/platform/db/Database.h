@@ -84,9 +84,11 @@ private:
     // The schema changed on this attachment: what was learnt of it is forgotten.
     void schemaChanged();
     // Raises a failure of a call on the attachment as DbError; one that says the attachment is
-    // gone drops it first and reads kNoServer, with the engine's words as its detail.
+    // gone drops it first and reads kNoServer, with the engine's words as its detail, unless the
+    // embedded engine ended it: then the engine's words are the text.
     [[noreturn]] void raise(const Firebird::FbException& e);
-    // Attaches again after a loss, once; raises kNoServer when the server cannot be reached.
+    // Attaches again after a loss, once; raises kNoServer when the server cannot be reached, the
+    // embedded engine's own failure as it is.
     void reconnect();
     // Closes a server attachment's socket on this side, telling the server nothing.
     static void cut(Firebird::IAttachment* att);

@@ -27,7 +27,7 @@ public:
     // work may simply run again.
     bool isConflict() const;
     // The attachment is gone: the server ended it (a restart, an administrator) or cannot be
-    // reached. Whatever its transactions held was rolled back by the server.
+    // reached, or the embedded engine ended it. Whatever its transactions held was rolled back.
     bool isConnectionLost() const;
 
 private:
@@ -39,6 +39,9 @@ private:
 inline const QString kNoServer = "NO HAY CONEXION CON EL SERVIDOR DE DATOS; INTENTE DE NUEVO";
 // The same for a new connection, naming the server ("host" or "host/port") but not the database.
 inline QString noServer(const QString& server) { return kNoServer + " (SERVIDOR " + server + ")"; }
+// What a user reads when the embedded engine of this computer ended an attachment (it was shut
+// down, or another connection of the program ended it): no server was lost.
+inline const QString kEngineEnded = "SE CERRO LA CONEXION CON LA BASE DE DATOS DE ESTE EQUIPO; INTENTE DE NUEVO";
 // What a user reads, followed by the server, when a server takes a connection and never answers.
 inline const QString kSilentServer = "NO RESPONDE EL SERVIDOR DE BASE DE DATOS: ";
 

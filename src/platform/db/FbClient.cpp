@@ -1,4 +1,5 @@
 #include "platform/db/FbClient.h"
+#include <csignal>
 #include <ibase.h>
 
 using namespace Firebird;
@@ -34,10 +35,46 @@ bool DbError::isConnectionLost() const
 }
 
 namespace fb {
+namespace {
+
+// Ends the process as the signal's default action does.
+void endAsTheSignalAsks(int signal, siginfo_t*, void*)
+{
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigaction(signal, &byDefault, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    ::raise(signal);
+}
+
+// On its first call the client library takes SIGINT and SIGTERM over: it shuts every attachment
+// of the process down, embedded ones included, and leaves the process running, each later call
+// failing with "connection shutdown" (a test or a generation told to stop went on failing for
+// minutes). A process that left them to their default action (the tests, the benches, the
+// program's commands) still ends at once by them: the library keeps the handler it found and
+// calls it too. The program keeps them blocked in every thread and reads them itself.
+void endByTerminationSignals()
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction found {};
+        if (sigaction(signal, nullptr, &found) != 0 || (found.sa_flags & SA_SIGINFO) || found.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction ending {};
+        ending.sa_sigaction = endAsTheSignalAsks;
+        ending.sa_flags = SA_SIGINFO;
+        sigemptyset(&ending.sa_mask);
+        sigaction(signal, &ending, nullptr);
+    }
+}
+
+}  // namespace
 
 IMaster* master()
 {
-    static IMaster* m = fb_get_master_interface();
+    static IMaster* m = (endByTerminationSignals(), fb_get_master_interface());
     return m;
 }
 

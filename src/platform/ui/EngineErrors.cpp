@@ -93,7 +93,11 @@ QString translated(const db::DbError& e)
         if (match.hasMatch())
             return match.captured(0);
         const qsizetype silent = engine.indexOf(db::kSilentServer);
-        return silent >= 0 ? engine.mid(silent) : db::kNoServer;
+        if (silent >= 0)
+            return engine.mid(silent);
+        // Without the network, the embedded engine of this computer ended it: no server was lost.
+        const bool network = e.has(isc_network_error) || e.has(isc_net_read_err) || e.has(isc_net_write_err);
+        return network ? db::kNoServer : db::kEngineEnded;
     }
     const QString column = columnNamed(engine);
     switch (faultOf(e)) {
@@ -133,9 +137,9 @@ ErrorMessage describeError(const std::exception& e)
     if (const auto* engine = dynamic_cast<const db::DbError*>(&e)) {
         const QString text = translated(*engine);
         // A server out of reach is all a user needs to read; its engine's words (and the
-        // database file they name) are for the error log.
+        // database file they name) are for the error log. The embedded engine's are shown.
         if (engine->isConnectionLost())
-            return {text, QString()};
+            return {text, text == db::kEngineEnded && engine->message() != text ? engine->message() : QString()};
         if (!text.isEmpty())
             return {text, engine->detail().isEmpty() ? engine->message() : engine->message() + "\n" + engine->detail()};
     }

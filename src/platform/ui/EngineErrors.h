@@ -17,6 +17,7 @@ struct ErrorMessage {
 // with the engine's text as detail; any other failure with its own text and detail. A server
 // that cannot be reached reads as the database layer says it (db::kNoServer, db::noServer, the
 // silent server's text) with no detail: the engine's words and the database file stay in the log.
+// An attachment the embedded engine ended reads db::kEngineEnded with the engine's words as detail.
 ErrorMessage describeError(const std::exception& e);
 
 }  // namespace ui

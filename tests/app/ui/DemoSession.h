@@ -6,6 +6,7 @@
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFlogin.h"
+#include "platform/base/AppError.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
@@ -58,48 +59,21 @@ class DemoSession {
 public:
     explicit DemoSession(const std::function<void(const QString& home)>& prepare = {})
     {
-        home = dir.path() + "/";
-        // The demo's databases are made once per run and copied; conf.ini is written anew. Like
-        // every test's database, a copy leaves its pages to the system to write: with forced
-        // writes a disk busy with others' syncs made each commit wait for it.
-        static QTemporaryDir made;
-        static const bool once = (DbSchema::createDemo(made.path() + "/"), true);
-        Q_UNUSED(once);
-        for (const char* file : {"DEMO.FDB", "SAT.FDB"}) {
-            if (!QFile::copy(made.path() + "/" + file, home + file))
-                throw std::runtime_error(QString("no se copió %1 de la demostración").arg(file).toStdString());
-            db::Database::setForcedWrites(home + file, "SYSDBA", "masterkey", false);
+        try {
+            start(prepare);
+        } catch (const AppError& e) {
+            stop();
+            // The fixture fails saying why in full: the engine's own words and where they arose.
+            QString text = e.trail() + e.message();
+            if (!e.detail().isEmpty())
+                text += "\n" + e.detail();
+            throw std::runtime_error(text.toStdString());
+        } catch (...) {
+            stop();
+            throw;
         }
-        DbSchema::createDemo(home);
-        if (prepare)
-            prepare(home);
-        registerScreens();
-        registerReportForms();
-        installWindowedServices();
-        rpt::setPrintOutlet(&outlet);
-        dmod = std::make_unique<TDMod>(home);
-        dmod->DataModuleCreate();
-        main = std::make_unique<TFMAIN>(*dmod);
-        main->resize(1024, 768);
-        main->show();
-        QTimer::singleShot(0, [] {
-            auto* login = qobject_cast<TFlogin*>(QApplication::activeModalWidget());
-            if (!login)
-                return;
-            login->Edlogin->setText("ADMIN");
-            login->Edpas->setText("admin");
-            login->BBaceptar->click();
-            if (login->isVisible())
-                login->close();
-        });
-        main->FormCreate();
     }
-    ~DemoSession()
-    {
-        main.reset();
-        dmod.reset();
-        rpt::installWidgetPrinting();
-    }
+    ~DemoSession() { stop(); }
 
     QString database() const { return home + "DEMO.FDB"; }
     double number(const QString& sql, const QVariantMap& params = {}) const
@@ -128,4 +102,55 @@ public:
     PdfOutlet outlet{dir.path()};
     std::unique_ptr<TDMod> dmod;
     std::unique_ptr<TFMAIN> main;
+
+private:
+    void stop()
+    {
+        main.reset();
+        dmod.reset();
+        rpt::installWidgetPrinting();
+    }
+    // Starts the program on a copy of the demo in the folder of its own.
+    void start(const std::function<void(const QString& home)>& prepare)
+    {
+        if (!dir.isValid())
+            throw std::runtime_error("no se creó la carpeta de la demostración: " + dir.errorString().toStdString());
+        home = dir.path() + "/";
+        // The demo's databases are made once per run and copied; conf.ini is written anew. Like
+        // every test's database, a copy leaves its pages to the system to write: with forced
+        // writes a disk busy with others' syncs made each commit wait for it.
+        static QTemporaryDir made;
+        static const bool once = (DbSchema::createDemo(made.path() + "/"), true);
+        Q_UNUSED(once);
+        for (const char* file : {"DEMO.FDB", "SAT.FDB"}) {
+            QFile source(made.path() + "/" + file);
+            if (!source.copy(home + file))
+                throw std::runtime_error(
+                    QString("no se copió %1 de la demostración: %2").arg(file, source.errorString()).toStdString());
+            db::Database::setForcedWrites(home + file, "SYSDBA", "masterkey", false);
+        }
+        DbSchema::createDemo(home);
+        if (prepare)
+            prepare(home);
+        registerScreens();
+        registerReportForms();
+        installWindowedServices();
+        rpt::setPrintOutlet(&outlet);
+        dmod = std::make_unique<TDMod>(home);
+        dmod->DataModuleCreate();
+        main = std::make_unique<TFMAIN>(*dmod);
+        main->resize(1024, 768);
+        main->show();
+        QTimer::singleShot(0, [] {
+            auto* login = qobject_cast<TFlogin*>(QApplication::activeModalWidget());
+            if (!login)
+                return;
+            login->Edlogin->setText("ADMIN");
+            login->Edpas->setText("admin");
+            login->BBaceptar->click();
+            if (login->isVisible())
+                login->close();
+        });
+        main->FormCreate();
+    }
 };

@@ -608,7 +608,7 @@ TEST_F(MasterDataOnServer, RelationPairsWhoseTransactionTheServerEndedAreSavedWh
     pickInNextSearch("ACE001");
     screen.BBUSCAR_T->click();
     ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
-    run("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    server->endAttachments(database, value("SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toInt());
 
     const auto editB = [&] {
         screen.pares()->setCurrentRow(1);

@@ -176,7 +176,7 @@ TEST_F(CfdiSaleDocumentsOnServer, PaymentsWhoseTransactionTheServerEndedAreStore
     ASSERT_EQ(screen.detailLines()->recordCount(), 1) << messages.join("|").toStdString();
     onNextModal<TFADMCOMPLEPAGOS>([&](TFADMCOMPLEPAGOS* editor) {
         postPayment(editor, 580);
-        execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        server->endAttachments(path);
         try {
             execSql(*screen.connection(), "INSERT INTO FAC_ELEC_PAGO (FOL_SAL, CTRL, MONEDAP, MONTO) "
                                           "VALUES (901, 2, 'MXN', 20)");

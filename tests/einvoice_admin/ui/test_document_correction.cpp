@@ -370,7 +370,7 @@ TEST_F(DocumentCorrectionOnServer, PaymentRowsWhoseTransactionTheServerEndedAreS
         open(31, 10);
         onNextModal<TFADMCOMPLEPAGOS>([&](TFADMCOMPLEPAGOS*) {
             typePayment(1);
-            sql("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+            server->endAttachments(path);
             try {
                 typePayment(2);
             } catch (const std::exception& e) {

@@ -378,10 +378,7 @@ protected:
     }
     QString freshDatabase() override { return server->freshCompany("captura_sin_servidor"); }
 
-    void endAttachments()
-    {
-        execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
-    }
+    void endAttachments() { server->endAttachments(path); }
     int count(const QString& sql, const QString& factura)
     {
         return readCommitted(path, sql, {{"FAC", factura}}).toInt();

@@ -268,7 +268,7 @@ TEST_F(BoxScreensOnServer, AFolioWhoseScansTheServerEndedShowsWhatIsStoredAndIsS
     ASSERT_NE(s, nullptr);
     enter(s, "ABCD00125024010007");
     ASSERT_EQ(s->lines()->rowCount(), 1);
-    execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    server->endAttachments(path);
 
     enter(s, "ABCD00100024010008");
     enter(s, "ABCD00100024010008");

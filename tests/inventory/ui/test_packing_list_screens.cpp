@@ -387,7 +387,7 @@ TEST_F(PackingListScreensOnServer, AWeightChangedBeforeTheServerEndedTheAttachme
         return messages.value(0);
     };
     EXPECT_EQ(change("CAJA-1", "10"), "PESO CAMBIADO ... ");
-    execCommitted(database, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    server->endAttachments(database);
 
     EXPECT_EQ(change("CAJA-2", "20"), db::kNoServer);
     EXPECT_EQ(change("CAJA-2", "20"), KeptWork::MSG_LOST);

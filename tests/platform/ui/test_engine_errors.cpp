@@ -112,6 +112,30 @@ TEST_F(EngineErrorsTest, ALostServerReadsInSpanishWithoutTheEngineWords)
     }
 }
 
+// An attachment the embedded engine of this computer ended is never shown as a lost server: the
+// screen says that this computer's database closed the connection, with the engine's words as
+// detail when the failure carries them.
+TEST_F(EngineErrorsTest, AnAttachmentTheEmbeddedEngineEndedIsNeverShownAsALostServer)
+{
+    TCON_DB conn(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    execSql(conn, "UPDATE HIJO SET N = 5 WHERE ID = 1");
+    execCommitted(database, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    QStringList engineWords;
+    for (int statement = 0; statement < 2; ++statement) {
+        try {
+            execSql(conn, "UPDATE HIJO SET N = 6 WHERE ID = 1");
+            ADD_FAILURE() << "the ended attachment ran a statement";
+        } catch (const db::DbError& e) {
+            const ui::ErrorMessage shown = ui::describeError(e);
+            EXPECT_EQ(shown.text, db::kEngineEnded) << e.message().toStdString();
+            engineWords << shown.detail;
+        }
+    }
+    EXPECT_TRUE(engineWords.value(0).startsWith("connection shutdown")) << engineWords.value(0).toStdString();
+    EXPECT_EQ(engineWords.value(1), "");  // the unit's next statement: the database layer said it
+    TCON_DB::ROLLBACK(&conn);
+}
+
 TEST_F(EngineErrorsTest, ScreensShowTheTranslationAndOtherFailuresAsTheyAre)
 {
     QStringList messages;

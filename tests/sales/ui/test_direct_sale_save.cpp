@@ -912,7 +912,7 @@ protected:
     QString freshDatabase() override { return server->freshCompany("venta_sin_servidor"); }
 
     // Every attachment of the company ends, as a restart of the server ends them.
-    void endAttachments() { exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"); }
+    void endAttachments() { server->endAttachments(path); }
 
     std::unique_ptr<TestServer> server;
 };

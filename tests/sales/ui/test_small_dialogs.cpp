@@ -220,7 +220,7 @@ TEST_F(SmallDialogsOnServer, CalculatorLinesLostWithTheServerShowWhatIsStored)
     type(calc.LEALTURA, "40");
     calc.Button1->click();
     ASSERT_EQ(calc.lines()->rowCount(), 1);
-    execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    server->endAttachments(path);
 
     calc.Button1->click();
     calc.Button1->click();
