@@ -325,6 +325,37 @@ bool moveCent(Taking& t, const QString& key, bool up)
     return false;
 }
 
+// The money of m's IEPS rows that lie within the VAT base `within` (kNoVat: the money bearing no VAT).
+double iepsWithin(const Money& m, const QString& within)
+{
+    double money = 0;
+    for (const Row& r : m.rows)
+        if (r.id != "IVA" && r.within.value_or(kNoVat) == within)
+            money += r.base + r.importe;
+    return money;
+}
+
+// The base m's IEPS rows within `within` lie in: that VAT row's, or the money bearing no VAT.
+double baseWithin(const Money& m, const QString& within)
+{
+    if (within != kNoVat)
+        return m.rows.value(within).base;
+    double vat = 0;
+    for (const Row& r : m.rows)
+        if (r.id == "IVA")
+            vat += r.base + r.importe;
+    return cents(m.total - vat);
+}
+
+// Whether the taking's IEPS rows within `within` fit in their base, and what they leave in what
+// that base leaves.
+bool iepsFit(const Taking& t, const QString& within)
+{
+    const double ieps = iepsWithin(t.taken, within), base = baseWithin(t.taken, within);
+    return cents(ieps) <= cents(base) + 1e-9
+           && cents(iepsWithin(t.left, within) - ieps) <= cents(baseWithin(t.left, within) - base) + 1e-9;
+}
+
 // Moves a cent of money into a row of the taking (into its base, or into its tax), or out of it,
 // from or to where it costs no row of that tax anything: an IEPS row's from the rest of the base it
 // lies within, a VAT row's from a VAT row at 0 % of the line. It moves when the rows' parts and
@@ -339,27 +370,6 @@ bool shiftCent(Taking& t, const QString& key, double toBase, double toTax)
     row.base = cents(row.base + toBase);
     row.importe = cents(row.importe + toTax);
     const double money = toBase + toTax;
-    // The base a row of IEPS lies within: the VAT row's, or the money bearing no VAT.
-    const auto baseOf = [&](const Money& m, const QString& within) {
-        if (within != kNoVat)
-            return m.rows.value(within).base;
-        double vat = 0;
-        for (const Row& r : m.rows)
-            if (r.id == "IVA")
-                vat += r.base + r.importe;
-        return cents(m.total - vat);
-    };
-    const auto fits = [&](const QString& within) {
-        double taken = 0, left = 0;
-        for (const Row& r : t.taken.rows)
-            if (r.id != "IVA" && r.within.value_or(kNoVat) == within)
-                taken += r.base + r.importe;
-        for (const Row& r : t.left.rows)
-            if (r.id != "IVA" && r.within.value_or(kNoVat) == within)
-                left += r.base + r.importe;
-        return cents(taken) <= baseOf(t.taken, within) + 1e-9
-               && cents(left - taken) <= cents(baseOf(t.left, within) - baseOf(t.taken, within)) + 1e-9;
-    };
     bool moved = row.base > 0 && partHolds(row, t.left.rows.value(key));
     if (moved && row.id == "IVA") {
         Row* free = nullptr;
@@ -369,12 +379,12 @@ bool shiftCent(Taking& t, const QString& key, double toBase, double toTax)
         moved = free != nullptr;
         if (moved) {
             free->base = cents(free->base - money);
-            moved =
-                free->base >= 0 && partHolds(*free, t.left.rows.value(free->key())) && fits(key) && fits(free->key());
+            moved = free->base >= 0 && partHolds(*free, t.left.rows.value(free->key())) && iepsFit(t, key)
+                    && iepsFit(t, free->key());
         }
     } else if (moved) {
         t.taken.ieps = cents(t.taken.ieps + toTax);
-        moved = fits(row.within.value_or(kNoVat));
+        moved = iepsFit(t, row.within.value_or(kNoVat));
     }
     if (!moved)
         t.taken = kept;
@@ -401,32 +411,7 @@ bool flexCent(Taking& t, const QString& key, double toBase)
     const QString within = row.id == "IVA" ? key : row.within.value_or(kNoVat);
     bool moved = std::abs(t.taken.total - t.asked) <= 0.03 + 1e-9 && t.taken.total <= t.left.total + 1e-9
                  && t.taken.total > 0 && moveBase(key) && (within == key || within == kNoVat || moveBase(within));
-    if (moved)
-        for (const QString& k : {key, within}) {
-            double ieps = 0, leftIeps = 0;
-            for (const Row& r : t.taken.rows)
-                if (r.id != "IVA" && r.within.value_or(kNoVat) == k)
-                    ieps += r.base + r.importe;
-            for (const Row& r : t.left.rows)
-                if (r.id != "IVA" && r.within.value_or(kNoVat) == k)
-                    leftIeps += r.base + r.importe;
-            double base = 0, leftBase = 0;
-            if (k == kNoVat) {
-                base = t.taken.total;
-                leftBase = t.left.total;
-                for (const Row& r : t.taken.rows)
-                    if (r.id == "IVA")
-                        base -= r.base + r.importe;
-                for (const Row& r : t.left.rows)
-                    if (r.id == "IVA")
-                        leftBase -= r.base + r.importe;
-            } else {
-                base = t.taken.rows.value(k).base;
-                leftBase = t.left.rows.value(k).base;
-            }
-            moved =
-                moved && cents(ieps) <= cents(base) + 1e-9 && cents(leftIeps - ieps) <= cents(leftBase - base) + 1e-9;
-        }
+    moved = moved && iepsFit(t, key) && iepsFit(t, within);
     if (!moved)
         t.taken = kept;
     return moved;

@@ -37,8 +37,8 @@
 #include <QTextEdit>
 #include <QUuid>
 #include <cmath>
-#include <random>
 #include <pugixml.hpp>
+#include <random>
 
 using demo_cfdi::DemoCfdiDocuments;
 using namespace demo_road;
@@ -537,8 +537,8 @@ TEST_F(DemoTicketInvoiceNote, ANoteCarriesItsInvoicesIepsRateWhateverItsSize)
                     if (copiesRows || !iepsRows.isEmpty()) {
                         EXPECT_EQ(iepsRows.toStdString(), kind.iepsApart ? rate.toStdString() : std::string());
                     }
-                    const double total = demo.number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:F",
-                                                     {{"F", note.folio}});
+                    const double total =
+                        demo.number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:F", {{"F", note.folio}});
                     if (inFull) {
                         EXPECT_NEAR(half + total,
                                     demo.number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=1 AND SERIE=:S AND FOLIO=:F",
@@ -933,11 +933,12 @@ TEST_F(DemoTicketInvoiceNote, ANoteCreditsWhatItsPanelShowsOfAChangedLine)
                     const QVariantMap changed{{"F", folio},         {"Q", quantity},       {"P", price},
                                               {"S", invoice.serie}, {"IF", invoice.folio}, {"C", from}};
                     // %1: more joined to the pair of lines.
-                    const QString pair = "SELECT COUNT(*) FROM FAC_DET N JOIN FAC_DET I ON I.TIPO_DOC=1 AND I.SERIE=:S "
-                                         "AND I.FOLIO=:IF AND I.CTRL=:C %1 WHERE N.TIPO_DOC=3 AND N.FOLIO=:F AND "
-                                         "ABS(N.CANTIDAD - :Q) < 0.000001 AND "
-                                         "ABS(ROUND(N.CANTIDAD * N.TOTALMIVA, 2) - ROUND(CAST(:Q AS DOUBLE PRECISION) * "
-                                         "CAST(:P AS DOUBLE PRECISION), 2)) < 0.000001 ";
+                    const QString pair =
+                        "SELECT COUNT(*) FROM FAC_DET N JOIN FAC_DET I ON I.TIPO_DOC=1 AND I.SERIE=:S "
+                        "AND I.FOLIO=:IF AND I.CTRL=:C %1 WHERE N.TIPO_DOC=3 AND N.FOLIO=:F AND "
+                        "ABS(N.CANTIDAD - :Q) < 0.000001 AND "
+                        "ABS(ROUND(N.CANTIDAD * N.TOTALMIVA, 2) - ROUND(CAST(:Q AS DOUBLE PRECISION) * "
+                        "CAST(:P AS DOUBLE PRECISION), 2)) < 0.000001 ";
                     // A tax may move a cent into the bounds the SAT takes for its base (the checker
                     // holds each Traslado to them).
                     EXPECT_EQ(at(pair.arg("")
@@ -2291,10 +2292,11 @@ TEST_F(DemoCreditTicketsInvoice, ThePaymentsOfAnInvoiceOfTicketsAreNumberedFromO
     const QList<QList<double>> sixWeighed = kNineWeighed.mid(0, 6);
     for (const QString version : {"4.0", "3.3"}) {
         SCOPED_TRACE("CFDI " + version.toStdString());
-        const Invoice invoice = creditTicketsInvoiced(false, version, sixWeighed, false, {kMilk, kCola}, [this](const QList<int>& tickets) {
-            for (int t = 0; t < 3; ++t)
-                receive(2, tickets[t], false, 5 + 1.25 * t);
-        });
+        const Invoice invoice =
+            creditTicketsInvoiced(false, version, sixWeighed, false, {kMilk, kCola}, [this](const QList<int>& tickets) {
+                for (int t = 0; t < 3; ++t)
+                    receive(2, tickets[t], false, 5 + 1.25 * t);
+            });
         ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
         ASSERT_NEAR(demo.number("SELECT PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=:F",
                                 {{"F", invoice.folio}}),
@@ -2324,14 +2326,17 @@ TEST_F(DemoCreditTicketsInvoice, ThePaymentsOfAnInvoiceOfTicketsAreNumberedFromO
 // its first payment CFDI carries NumParcialidad 1 and the next 2, in 4.0 and in 3.3.
 TEST_F(DemoCreditTicketsInvoice, ThePaymentsOfAnInvoiceWithTwoNotesAreNumberedFromOne)
 {
-    const std::function<void(TFNOTA_CREDITO_CFDI&)> firstLine = [this](TFNOTA_CREDITO_CFDI& note) {
+    double colasLeft = 2;  // the copy starts with what the notes before left of the line
+    const std::function<void(TFNOTA_CREDITO_CFDI&)> firstLine = [this, &colasLeft](TFNOTA_CREDITO_CFDI& note) {
         const QVariantMap folSal{{"F", note.get_folio_salida()}, {"CB", kCola}};
         exec("DELETE FROM SAL_PROD WHERE CIA=1 AND FOLIO=:F AND CB<>:CB", folSal);
-        ASSERT_EQ(demo.number("SELECT SUM(KGS) FROM SAL_PROD WHERE CIA=1 AND FOLIO=:F AND CB=:CB", folSal), 2);
+        ASSERT_EQ(demo.number("SELECT SUM(KGS) FROM SAL_PROD WHERE CIA=1 AND FOLIO=:F AND CB=:CB", folSal), colasLeft);
         exec("UPDATE SAL_PROD SET KGS=1 WHERE CIA=1 AND FOLIO=:F", {{"F", note.get_folio_salida()}});
+        colasLeft -= 1;
     };
     for (const QString version : {"4.0", "3.3"}) {
         SCOPED_TRACE("CFDI " + version.toStdString());
+        colasLeft = 2;
         const Invoice invoice = creditInvoice(version);
         ASSERT_FALSE(invoice.uuid.isEmpty()) << said().toStdString();
         for (int n = 0; n < 2; ++n)
