@@ -787,3 +787,41 @@ TEST_F(TicketInvoiceNotes, ANoteOfAServiceInvoiceStartsFromThatInvoiceNeverFromA
     TCON_DB::COMMIT(conn.get(), false);
     EXPECT_EQ(copied(103), "JABON LECHE");
 }
+
+// Service invoice A-102 of order 503 with its service line, and ticket 1002 of another customer
+// whose exit folio is 503 too (JABON + LECHE): the note relating A-102, made and saved as its
+// screen does, shows, stores and sends the service alone.
+TEST_F(TicketInvoiceNotes, ANoteOfAServiceInvoiceSharingAnExitFolioCreditsOnlyTheService)
+{
+    execSql(*conn,
+            "INSERT INTO VENTA (CIA,TIPO_DOC,SERIE,FOLIO,SUBTOTAL,IVA,TOTAL,FECHA,CLIENTE,STATUS,FAC_ALM,FORMA_PAGO,"
+            "FOLIO_SAL,ORIGEN,TIPO_FAC) VALUES (1,1,'A',102,500,80,580,CURRENT_TIMESTAMP,1,0,'01',0,503,'N',1)");
+    execSql(*conn,
+            "INSERT INTO FAC_DET (CIA,TIPO_DOC,SERIE,FOLIO,CTRL,PRODUCTO,NOMBRE,CANTIDAD,PRECIO,IVA,IEPS,PORC_IVA,"
+            "PORC_IEPS,TOTALMIVA,FAC_ALM,B_IVA,B_IEPS,IMPORTE_DESC_UNI,PORC_DESC_UNI,PU_SD,CB) VALUES (1,1,'A',102,1,"
+            "'PGEN','SERVICIO DE REPARACION',1,500,80,0,16,0,580,'01','1','0',0,0,500,'PRODGENSINCOD')");
+    execSql(*conn,
+            "INSERT INTO CARTERA (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,CLIENTE,HABILI,FECHA,IMPORTE,PAGADO,STATUS) "
+            "VALUES (1,1,'A',102,'01',1,1,CURRENT_TIMESTAMP,580,0,0)");
+    execSql(*conn,
+            "INSERT INTO FAC_ELEC_DATOS (ID_TRAN,TIPO_CFDI,SERIE_CFDI,FOLIO_CFDI,STATUS,UUID) VALUES (102,1,'A',102,0,:U)",
+            {{"U", uuidOf(102)}});
+    execSql(*conn,
+            "INSERT INTO VENTA (CIA,TIPO_DOC,SERIE,FOLIO,SUBTOTAL,IVA,TOTAL,FECHA,CLIENTE,STATUS,FAC_ALM,FORMA_PAGO,"
+            "FOLIO_SAL,ORIGEN,TIPO_FAC) VALUES (1,2,'0',1002,40.52,6.48,47,CURRENT_TIMESTAMP,1,0,'01',0,503,'N',0)");
+    for (const auto& [ctrl, good, price] : {std::tuple{1, "JABON", 18.50}, {2, "LECHE", 28.50}})
+        execSql(*conn,
+                "INSERT INTO SAL_PROD (CIA,FOLIO,ID_MATERIAL,PRODUCTO,ID_CAJA,FECHA,KGS,CB,PRECIOV,VENTA) "
+                "VALUES (1,503,:P,:P,:C,:C,1,:P,:PR,1)",
+                {{"P", good}, {"C", ctrl}, {"PR", price}});
+    TCON_DB::COMMIT(conn.get(), false);
+    const Note made = note(102, "4.0", false, [](int) { return Edit{0.5, 0}; });
+    ASSERT_NE(made.folio, 0) << made.refusal.toStdString();
+    EXPECT_NEAR(made.shown, 290, 1e-9);
+    EXPECT_EQ(text("SELECT LIST(TRIM(PRODUCTO), ' ') FROM FAC_DET WHERE TIPO_DOC=3 AND FOLIO=:F", {{"F", made.folio}}),
+              "PGEN");
+    const QByteArray xml = cfdi(made.folio, "4.0");
+    EXPECT_TRUE(cfdichecker::passes(xml)) << cfdichecker::brokenRules(xml).join("; ").toStdString();
+    EXPECT_FALSE(xml.contains("JABON") || xml.contains("LECHE")) << xml.toStdString();
+    EXPECT_NEAR(number("SELECT SUM(IMPORTE) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=102 AND TIPO_PAGO=3"), 290, 1e-9);
+}
