@@ -1,5 +1,7 @@
+#include "core/base/KeptWork.h"
 #include "core/base/TCON_DB.h"
 #include "platform/db/DbError.h"
+#include "platform/db/LostTransactions.h"
 #include "support/PrintTo.h"
 #include "support/TestChild.h"
 #include "support/TestDb.h"
@@ -103,5 +105,55 @@ TEST(EmbeddedEngineEnd, ATerminationSignalEndsTheProgramInsteadOfShuttingItsData
         EXPECT_EQ(child.process->exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(child.process->exitCode(), signal);
         EXPECT_FALSE(said.contains("falla")) << said.toStdString();
+    }
+}
+
+// Rows a unit changed on an embedded database are lost when the engine of this process ends its
+// attachment: the commit that meets the loss, each retry of it, the unit's next statement once the
+// failure reached the user and a capture kept across the user's actions all say that this
+// computer's database closed the connection and the capture was not kept, never that a server was
+// lost; nothing of the unit is stored and the next unit stores. Before, each said the server was lost.
+TEST(EmbeddedEngineEnd, WorkLostWithAnAttachmentTheEngineEndedIsNeverSaidLostWithAServer)
+{
+    enum class Met { AtCommit, AtNextStatement, ByKeptWork };
+    for (const Met met : {Met::AtCommit, Met::AtNextStatement, Met::ByKeptWork}) {
+        SCOPED_TRACE(static_cast<int>(met));
+        const QString name = fresh("motor_local_trabajo");
+        TCON_DB conn(name, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        KeptWork kept(conn);
+        if (met == Met::ByKeptWork)
+            kept.begin();
+        execSql(conn, "INSERT INTO R (ID) VALUES (1)");
+        execCommitted(name, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        const auto said = [](const std::function<void()>& work) -> QString {
+            try {
+                work();
+            } catch (const AppError& e) {
+                return e.message();
+            }
+            return "(sin falla)";
+        };
+        QStringList answers;
+        if (met == Met::AtCommit) {
+            answers << said([&] { TCON_DB::COMMIT(&conn, false); });
+            answers << said([&] { TCON_DB::COMMIT(&conn, false); });
+        } else {
+            const QString first = said([&] { execSql(conn, "INSERT INTO R (ID) VALUES (2)"); });
+            EXPECT_TRUE(first.startsWith("connection shutdown")) << first.toStdString();
+            db::endLostTransactions();  // as the screens' failure helper does
+            if (met == Met::AtNextStatement) {
+                answers << said([&] { execSql(conn, "INSERT INTO R (ID) VALUES (2)"); });
+                answers << said([&] { TCON_DB::COMMIT(&conn, false); });
+            } else {
+                answers << said([&] { kept.refuseIfLost(); });  // rolls the unit back
+            }
+        }
+        for (const QString& answer : answers)
+            EXPECT_EQ(answer.toStdString(), db::kEngineWorkLost.toStdString());
+        kept.end();
+        TCON_DB::ROLLBACK(&conn);
+        execSql(conn, "INSERT INTO R (ID) VALUES (3)");
+        TCON_DB::COMMIT(&conn, false);
+        EXPECT_EQ(readCommitted(name, "SELECT LIST(ID) FROM R").toString(), "3");
     }
 }

@@ -24,6 +24,11 @@ void KeptWork::end()
         db::setKeeper(transaction_, false);
 }
 
+QString KeptWork::lostMessage() const
+{
+    return conn_.DB_ ? db::workLostText(conn_.DB_->databaseName) : MSG_LOST;
+}
+
 bool KeptWork::lost() const
 {
     // A transaction made anew since (the connection was closed and opened again) lost nothing kept.
@@ -38,5 +43,5 @@ void KeptWork::refuseIfLost()
     seen_ = losses();
     if (dropped_)
         dropped_();
-    throw WorkLost(MSG_LOST);
+    throw WorkLost(lostMessage());
 }

@@ -28,8 +28,10 @@ public:
     void end();
     // The transaction lost changed rows with its attachment while the work was kept.
     bool lost() const;
+    // What the user reads of a loss: MSG_LOST, or its words for this computer's own database.
+    QString lostMessage() const;
     // When lost: rolls back what the transaction holds now, forgets the loss, tells the owner
-    // (dropped) and raises WorkLost (MSG_LOST).
+    // (dropped) and raises WorkLost (lostMessage).
     void refuseIfLost();
 
     // Runs one of the user's actions on the kept work: refused when the work was lost before it,

@@ -123,7 +123,7 @@ TransferVerification::Result TransferVerification::SAVE_VERIFICACION(int VSTATUS
         return {GUARDADOS, true};
     } catch (const std::exception& e) {
         // The counts typed are given up either way; lost with the server, the user hears so.
-        const QString why = kept_.lost() ? KeptWork::MSG_LOST : errorText(e);
+        const QString why = kept_.lost() ? kept_.lostMessage() : errorText(e);
         try {
             TCON_DB::ROLLBACK(conn_.get());
         } catch (const std::exception&) {

@@ -138,6 +138,11 @@ int losses(const Transaction& transaction)
     return it == r.losses.end() ? 0 : it->second;
 }
 
+QString workLostText(const QString& databaseName)
+{
+    return Database::serverOf(databaseName).isEmpty() ? kEngineWorkLost : kWorkLost;
+}
+
 void endLostTransactions()
 {
     std::vector<Transaction*> mine;
@@ -614,7 +619,7 @@ void Transaction::refuseLostWork()
     unstored_ = true;
     if (std::exchange(lost_, false))
         lossEnded(this);
-    throw WorkLost(kWorkLost);
+    throw WorkLost(database_ ? workLostText(database_->databaseName) : kWorkLost);
 }
 
 void Transaction::forget()

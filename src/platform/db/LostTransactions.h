@@ -19,6 +19,13 @@ class Transaction;
 // What a user reads when rows a transaction had changed were lost with its attachment.
 inline const QString kWorkLost =
     "SE PERDIO LA CONEXION CON EL SERVIDOR DE DATOS Y LO CAPTURADO ANTES NO SE CONSERVO; CAPTURELO DE NUEVO";
+// The same when the embedded engine of this computer ended the attachment: no server was lost.
+inline const QString kEngineWorkLost =
+    "SE CERRO LA CONEXION CON LA BASE DE DATOS DE ESTE EQUIPO Y LO CAPTURADO ANTES NO SE CONSERVO; CAPTURELO DE NUEVO";
+
+// What a user reads when rows changed on the database named were lost with its attachment: the
+// embedded engine's end is never told as a lost server.
+QString workLostText(const QString& databaseName);
 
 // The work a transaction kept was lost with the server: what a screen shows of it is gone, and
 // the transaction was rolled back.
