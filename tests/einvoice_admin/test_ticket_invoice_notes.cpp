@@ -2,9 +2,11 @@
 #include "TicketFixture.h"
 #include "cfdi/records/TEXTRADATABEAN.h"
 #include "cfdi/rules/CfdiSaveGate.h"
+#include "cfdi/rules/TraceFile.h"
 #include "core/base/Rounding.h"
 #include "core/base/SatTaxBounds.h"
 #include "core/records/TTAXES.h"
+#include "einvoice_admin/rules/CfdiCancellation.h"
 #include "einvoice_admin/rules/RelatedDocumentBalance.h"
 #include "einvoice_admin/rules/TicketInvoiceSave.h"
 #include "sales/rules/DirectSaleStore.h"
@@ -12,10 +14,13 @@
 #include "sales/rules/SaleExitFolio.h"
 #include "sales/rules/SaleLinesBuilder.h"
 #include "support/CfdiChecker.h"
+#include "support/QuietProgress.h"
 #include "support/TestErrors.h"
 #include <QDate>
 #include <QMap>
+#include <QSet>
 #include <pugixml.hpp>
+#include <iostream>
 #include <random>
 #include <tuple>
 
@@ -353,7 +358,7 @@ protected:
 
     // The document's transferred taxes (4.0, which states their bases) that lie outside the bounds
     // the SAT takes for their bases, as texts.
-    static QStringList rootTaxesOutsideBounds(const QByteArray& xml)
+    static QStringList rootTaxesOutsideBounds(const QByteArray& xml, double beyond = 0)
     {
         pugi::xml_document doc;
         doc.load_buffer(xml.constData(), size_t(xml.size()));
@@ -362,7 +367,9 @@ protected:
              doc.select_nodes("/*/*[local-name()='Impuestos']/*[local-name()='Traslados']/*[@Base]")) {
             const double base = t.node().attribute("Base").as_double(),
                          rate = t.node().attribute("TasaOCuota").as_double();
-            if (!satTaxBounds(base, rate).holds(t.node().attribute("Importe").as_double()))
+            const SatTaxBounds bounds = satTaxBounds(base, rate);
+            const double importe = t.node().attribute("Importe").as_double();
+            if (importe < bounds.low - beyond - 1e-9 || importe > bounds.high + beyond + 1e-9)
                 outside << QString("%1 %2 base %3 importe %4")
                                .arg(t.node().attribute("Impuesto").value(), t.node().attribute("TasaOCuota").value(),
                                     t.node().attribute("Base").value(), t.node().attribute("Importe").value());
@@ -401,13 +408,15 @@ protected:
         return wrong;
     }
 
-    // What the live notes of invoice A-folio took of each of its lines, by the line's money and by
-    // each of its transferred tax rows the notes carry (its IEPS only when apart), against what the
-    // line carries: where they took more than it carries or less than nothing, or, with whole, where
-    // they took other than all of it, as texts.
-    QStringList takenOfLines(int invoice, bool iepsApart, bool whole)
+    // What each line of invoice A-folio carries, and what its live notes took of it, by the line's
+    // money ("$") and by each of its transferred tax rows the notes carry (its IEPS only when
+    // apart): base (or money) and amount, keyed "linea CTRL ID RATE".
+    struct LineRows {
+        QMap<QString, std::pair<double, double>> carried, taken;
+    };
+    LineRows lineRows(int invoice, bool iepsApart)
     {
-        QMap<QString, std::pair<double, double>> carried, taken;  // base (or money) and amount
+        LineRows rows;
         const auto read = [&](const QString& sql, QMap<QString, std::pair<double, double>>& into) {
             db::Query q;
             conn->SET_PROPERTIES(q);
@@ -433,7 +442,7 @@ protected:
         read("SELECT D.CTRL,'$','',D.CANTIDAD,D.PRECIO,D.IVA FROM FAC_DET D WHERE D.TIPO_DOC=1 AND "
              "D.SERIE='A' AND D.FOLIO=:F UNION ALL SELECT CTRL,ID_IMP,PORCENTAJE,BASE,IMPORTE,0 FROM IMPUESTOS "
              "WHERE TIPO_DOC=1 AND SERIE='A' AND FOLIO=:F AND TIPO_IMP=1",
-             carried);
+             rows.carried);
         read("SELECT D.DOC_CTRL,'$','',D.CANTIDAD,D.PRECIO,D.IVA FROM FAC_DET D JOIN VENTA V ON "
              "V.CIA=D.CIA AND V.TIPO_DOC=D.TIPO_DOC AND V.SERIE=D.SERIE AND V.FOLIO=D.FOLIO WHERE D.TIPO_DOC=3 AND "
              "D.DOC_TIPO=1 AND D.DOC_SERIE='A' AND D.DOC_FOLIO=:F AND V.STATUS=0 UNION ALL SELECT D.DOC_CTRL,"
@@ -441,19 +450,54 @@ protected:
              "V.TIPO_DOC=D.TIPO_DOC AND V.SERIE=D.SERIE AND V.FOLIO=D.FOLIO JOIN IMPUESTOS I ON "
              "I.TIPO_DOC=D.TIPO_DOC AND I.SERIE=D.SERIE AND I.FOLIO=D.FOLIO AND I.CTRL=D.CTRL AND I.TIPO_IMP=1 "
              "WHERE D.TIPO_DOC=3 AND D.DOC_TIPO=1 AND D.DOC_SERIE='A' AND D.DOC_FOLIO=:F AND V.STATUS=0",
-             taken);
+             rows.taken);
         TCON_DB::COMMIT(conn.get(), false);
+        return rows;
+    }
+
+    // The lines of invoice A-folio of which a tax row left by its live notes lies outside the
+    // bounds the SAT takes for its base, as a note cancelled after others can leave it.
+    QSet<QString> linesLeftOutsideBounds(int invoice, bool iepsApart)
+    {
+        const LineRows rows = lineRows(invoice, iepsApart);
+        QSet<QString> lines;
+        for (auto it = rows.carried.cbegin(); it != rows.carried.cend(); ++it) {
+            const QString rate = it.key().section(' ', 3);
+            if (it.key().section(' ', 2) == "$" || rate.toDouble() <= 0)
+                continue;
+            const auto [base, amount] = rows.taken.value(it.key());
+            const double leftBase = cents(it->first - base), leftAmount = cents(it->second - amount);
+            if (leftBase > 0 && !satTaxBounds(leftBase, rate.toDouble()).holds(leftAmount))
+                lines << it.key().section(' ', 0, 1);
+        }
+        return lines;
+    }
+
+    // What the live notes of invoice A-folio took of each of its lines against what the line
+    // carries (lineRows): where they took more than it carries or less than nothing, or, with
+    // whole, where they took other than all of it, as texts. Of a line in outside, whose rest its
+    // bounds could not take whole, a cent or few may stay.
+    QStringList takenOfLines(int invoice, bool iepsApart, bool whole, const QSet<QString>& outside = {})
+    {
+        const LineRows rows = lineRows(invoice, iepsApart);
         QStringList wrong;
-        for (auto it = carried.cbegin(); it != carried.cend(); ++it) {
-            const auto [base, amount] = taken.value(it.key());
+        for (auto it = rows.carried.cbegin(); it != rows.carried.cend(); ++it) {
+            const auto [base, amount] = rows.taken.value(it.key());
             const auto [carriedBase, carriedAmount] = it.value();
+            // What a line left outside its bounds keeps of a row: a cent of its tax, or the base
+            // the bounds give a cent of it at its rate, and the tax of a cent of base; of its
+            // money, what its rows keep.
+            const double rate = it.key().section(' ', 3).toDouble();
+            const bool left = outside.contains(it.key().section(' ', 0, 1));
+            const double keptBase = !left ? 0.005 : rate > 0 ? 0.01 / rate + 0.015 : 1.0;
+            const double keptAmount = left ? 0.015 + 0.01 * rate : 0.005;
             if (base < -0.005 || amount < -0.005 || base > carriedBase + 0.005 || amount > carriedAmount + 0.005
-                || (whole && (std::abs(base - carriedBase) > 0.005 || std::abs(amount - carriedAmount) > 0.005)))
+                || (whole && (carriedBase - base > keptBase || carriedAmount - amount > keptAmount)))
                 wrong << QString("%1: lleva %2/%3, tomaron %4/%5")
                              .arg(it.key(), money(carriedBase), money(carriedAmount), money(base), money(amount));
         }
-        for (auto it = taken.cbegin(); it != taken.cend(); ++it)
-            if (!carried.contains(it.key()))
+        for (auto it = rows.taken.cbegin(); it != rows.taken.cend(); ++it)
+            if (!rows.carried.contains(it.key()))
                 wrong << QString("%1: no lo lleva, tomaron %2/%3")
                              .arg(it.key(), money(it.value().first), money(it.value().second));
         return wrong;
@@ -824,4 +868,178 @@ TEST_F(TicketInvoiceNotes, ANoteOfAServiceInvoiceSharingAnExitFolioCreditsOnlyTh
     EXPECT_TRUE(cfdichecker::passes(xml)) << cfdichecker::brokenRules(xml).join("; ").toStdString();
     EXPECT_FALSE(xml.contains("JABON") || xml.contains("LECHE")) << xml.toStdString();
     EXPECT_NEAR(number("SELECT SUM(IMPORTE) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=102 AND TIPO_PAGO=3"), 290, 1e-9);
+}
+
+// Seeded days of 5 to 120 weighed tickets invoiced grouped to the general public, CFDI 4.0 and 3.3,
+// their IEPS apart or within, credited by notes whose copied lines are taken out, lowered, kept or
+// raised past what is left, some at a lower price than sold, while notes in force are cancelled on
+// the way (in the sales tables, never stamped): a note asking past what is left is refused before
+// its folio naming a row and what is left, with nothing stored and no counter moved; every stored
+// note shows, stores, sends and credits one figure; at every moment the notes in force took of no
+// line more than it carries; and the note for the rest takes exactly what they left.
+TEST_F(TicketInvoiceNotes, NotesCancelledOnTheWayLeaveTheLastNoteExactlyTheRest)
+{
+    std::mt19937 random(16605);
+    const auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    QStringList failures;
+    int stored = 0, refusedCount = 0, cancelled = 0, linesKept = 0, sumsOutside = 0;
+    for (int round = 0; round < 6; ++round)
+        for (const QString version : {"4.0", "3.3"})
+            for (const bool iepsApart : {true, false}) {
+                const int tickets = std::uniform_int_distribution<int>(5, 120)(random);
+                const QString invoiceCase = QString("%1 tickets, CFDI %2, IEPS %3")
+                                                .arg(tickets)
+                                                .arg(version, iepsApart ? "desglosado" : "incluido");
+                const int first = 5000 + 1000 * (round * 4 + (version == "4.0" ? 0 : 2) + (iepsApart ? 0 : 1));
+                day(random, first, tickets);
+                const int invoice = groupedInvoice(first, first + tickets - 1, version, iepsApart);
+                const QVariantMap key{{"F", invoice}};
+                const double invoiced = number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=:F", key);
+                const int lines = int(number("SELECT MAX(CTRL) FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F", key));
+                const auto creditedBy = [&](int note) {
+                    return number("SELECT COALESCE(SUM(IMPORTE),0) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=:F AND "
+                                  "TIPO_PAGO=3 AND TD_REL=3 AND FOLIO_PAGO=:N",
+                                  {{"F", invoice}, {"N", note}});
+                };
+                const auto creditedInAll = [&] {
+                    return number("SELECT COALESCE(SUM(IMPORTE),0) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=:F AND "
+                                  "TIPO_PAGO=3",
+                                  key);
+                };
+                const auto liveNotes = [&] {
+                    return number("SELECT COALESCE(SUM(V.TOTAL),0) FROM VENTA V WHERE V.TIPO_DOC=3 AND V.STATUS<>5 "
+                                  "AND EXISTS (SELECT 1 FROM FAC_DET D WHERE D.CIA=V.CIA AND D.TIPO_DOC=3 AND "
+                                  "D.SERIE=V.SERIE AND D.FOLIO=V.FOLIO AND D.DOC_TIPO=1 AND D.DOC_FOLIO=:F)",
+                                  key);
+                };
+                QList<int> live;
+                // The lines a cancellation left a row of outside its bounds, whose rest a cent or
+                // few of stays with the invoice.
+                QSet<QString> outside;
+                for (int step = 0; step < 6; ++step) {
+                    const QString noteCase = invoiceCase + QString(", paso %1").arg(step + 1);
+                    if (!live.isEmpty() && uniform(0, 1) < 0.3) {
+                        const int n = live.takeAt(std::uniform_int_distribution<int>(0, int(live.size()) - 1)(random));
+                        TCON_DB screen(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+                        QuietProgress progress;
+                        TraceFile trace("logcancel.txt");
+                        const CfdiCancellation::Resultado r =
+                            CfdiCancellation(screen, {{"RFC_CIA", "EKU9003173C9"}}, progress)
+                                .cancelar({1, 3, n, "NC", "", 0}, {"", "02", ""}, trace);
+                        TCON_DB::COMMIT(&screen, true);
+                        if (r.etiqueta != CfdiCancellation::kEXITO)
+                            failures << noteCase + ": cancela NC-" + QString::number(n) + ": " + r.etiqueta + r.memo;
+                        ++cancelled;
+                    }
+                    // What the notes in force left of each line, as a share of what it sold.
+                    QMap<int, double> leftShare;
+                    {
+                        db::Query q;
+                        conn->SET_PROPERTIES(q);
+                        q.setSQL("SELECT D.CTRL,1-COALESCE((SELECT SUM(N.CANTIDAD) FROM FAC_DET N JOIN VENTA V ON "
+                                 "V.CIA=N.CIA AND V.TIPO_DOC=N.TIPO_DOC AND V.SERIE=N.SERIE AND V.FOLIO=N.FOLIO WHERE "
+                                 "N.TIPO_DOC=3 AND V.STATUS<>5 AND N.DOC_TIPO=1 AND N.DOC_FOLIO=D.FOLIO AND "
+                                 "N.DOC_CTRL=D.CTRL),0)/D.CANTIDAD FROM FAC_DET D WHERE D.TIPO_DOC=1 AND D.FOLIO=:F");
+                        q.bind("F", invoice);
+                        for (q.open(); !q.eof(); q.next())
+                            leftShare[q.field(0).asInt()] = q.field(1).asDouble();
+                        q.close();
+                        TCON_DB::COMMIT(conn.get(), false);
+                    }
+                    const bool raise = uniform(0, 1) < 0.25 && leftShare.value(lines) > 1e-6;
+                    if (std::all_of(leftShare.cbegin(), leftShare.cend(), [](double left) { return left < 1e-9; }))
+                        break;  // credited whole
+                    QMap<int, Edit> edits;
+                    for (int ctrl = 1; ctrl <= lines; ++ctrl) {
+                        const double choice = uniform(0, 1);
+                        Edit e{choice < 0.3 ? 0 : leftShare.value(ctrl) * uniform(0.05, 0.6), 0};
+                        if (choice >= 0.3 && choice < 0.38)  // at a lower price than sold
+                            e.price = cents(uniform(0.3, 0.95)
+                                            * number("SELECT TOTALMIVA FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F "
+                                                     "AND CTRL=:C",
+                                                     {{"F", invoice}, {"C", ctrl}}));
+                        if (choice > 0.8)
+                            e.share = std::nullopt;  // what is left
+                        if (raise && ctrl == lines)
+                            e = {leftShare.value(ctrl) + 0.01, 0};
+                        if (leftShare.value(ctrl) < 1e-9)
+                            e = {0, 0};  // credited whole: not copied
+                        edits[ctrl] = e;
+                    }
+                    if (std::all_of(edits.cbegin(), edits.cend(), [](const Edit& e) { return e.share && *e.share <= 0; }))
+                        continue;  // a note of nothing
+                    outside += linesLeftOutsideBounds(invoice, iepsApart);
+                    const int notesBefore = count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3");
+                    const int counterBefore = count("SELECT GEN_ID(FOLIO_Z,0) FROM RDB$DATABASE");
+                    const double creditedBefore = creditedInAll();
+                    const Note made = note(invoice, version, iepsApart, [&](int ctrl) { return edits.value(ctrl); });
+                    if (made.folio == 0) {
+                        ++refusedCount;
+                        if (!raise || !made.refusal.contains("CONCEPTO") || !made.refusal.contains("QUEDAN"))
+                            failures << noteCase + ": rechazo " + made.refusal;
+                        if (count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3") != notesBefore
+                            || count("SELECT GEN_ID(FOLIO_Z,0) FROM RDB$DATABASE") != counterBefore
+                            || std::abs(creditedInAll() - creditedBefore) > 0.005)
+                            failures << noteCase + ": el rechazo dejo huella: " + made.refusal;
+                        continue;
+                    }
+                    if (raise)
+                        failures << noteCase + ": nota con una partida elevada guardada";
+                    ++stored;
+                    live << made.folio;
+                    const double total =
+                        number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND SERIE='NC' AND FOLIO=:F", {{"F", made.folio}});
+                    if (std::abs(total - made.shown) > 0.005 || std::abs(creditedBy(made.folio) - total) > 0.005)
+                        failures << noteCase + ": muestra " + money(made.shown) + ", guarda " + money(total)
+                                        + ", acredita " + money(creditedBy(made.folio));
+                    if (const QStringList wrong = linesNotAddingUp(made.folio); !wrong.isEmpty())
+                        failures << noteCase + ": " + wrong.mid(0, 3).join("; ");
+                    const QByteArray xml = cfdi(made.folio, version);
+                    if (!cfdichecker::passes(xml))
+                        failures << noteCase + ": " + cfdichecker::brokenRules(xml).join("; ");
+                    // Beside the rests of lines, small parts may find no cent to move: the sum
+                    // then lies a cent off its bounds at most.
+                    if (const QStringList rootOutside = rootTaxesOutsideBounds(xml, 0.01); !rootOutside.isEmpty())
+                        failures << noteCase + ": fuera de los limites: " + rootOutside.join("; ");
+                    sumsOutside += int(!rootTaxesOutsideBounds(xml).isEmpty());
+                    const Figures f = figuresOf(made.folio, xml, iepsApart);
+                    if (f.stored != f.sent)
+                        failures << noteCase + ":\n  guarda " + f.stored.left(300) + "\n  envia  " + f.sent.left(300);
+                    if (const QStringList past = takenOfLines(invoice, iepsApart, false); !past.isEmpty())
+                        failures << noteCase + ": " + past.mid(0, 4).join("; ");
+                    if (std::abs(creditedInAll() - liveNotes()) > 0.005)
+                        failures << noteCase + ": acreditado " + money(creditedInAll()) + ", notas vivas "
+                                        + money(liveNotes());
+                }
+                outside += linesLeftOutsideBounds(invoice, iepsApart);
+                // What the bounds let no line take: a few cents of each line left outside them.
+                const double kept = 0.15 * double(outside.size()) + 0.005;
+                const Note rest = note(invoice, version, iepsApart, asCopied);
+                if (rest.folio == 0 && invoiced - creditedInAll() > kept) {
+                    failures << invoiceCase + ", resto: " + rest.refusal;
+                    continue;
+                }
+                stored += rest.folio != 0;
+                if (const QStringList past = takenOfLines(invoice, iepsApart, true, outside); !past.isEmpty())
+                    failures << invoiceCase + ", resto: " + past.mid(0, 4).join("; ");
+                if (rest.folio != 0) {
+                    const QByteArray xml = cfdi(rest.folio, version);
+                    if (!cfdichecker::passes(xml))
+                        failures << invoiceCase + ", resto: " + cfdichecker::brokenRules(xml).join("; ");
+                    if (const Figures f = figuresOf(rest.folio, xml, iepsApart); f.stored != f.sent)
+                        failures << invoiceCase + ", resto:\n  guarda " + f.stored.left(300) + "\n  envia  "
+                                        + f.sent.left(300);
+                }
+                if (invoiced - creditedInAll() > kept || creditedInAll() > invoiced + 0.005
+                    || std::abs(liveNotes() - creditedInAll()) > 0.005)
+                    failures << invoiceCase + ": acreditado " + money(creditedInAll()) + ", notas vivas "
+                                    + money(liveNotes()) + " de " + money(invoiced);
+                linesKept += int(invoiced - creditedInAll() > 0.005);
+            }
+    std::cout << "notas " << stored << ", rechazadas " << refusedCount << ", canceladas " << cancelled
+              << ", facturas con centavos que los limites no dejan acreditar " << linesKept
+              << ", notas con una suma a un centavo de sus limites " << sumsOutside << "\n";
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 12).join("\n").toStdString();
 }

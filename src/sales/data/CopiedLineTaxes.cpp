@@ -128,6 +128,15 @@ QList<Row> rowsOf(const TicketConcept& carried, bool iepsApart)
     return rows;
 }
 
+// Whether no row takes more base or tax than is left of it.
+bool withinLeft(const QList<Row>& rows, const Money& left)
+{
+    return std::all_of(rows.cbegin(), rows.cend(), [&](const Row& row) {
+        const Row l = left.rows.value(row.key());
+        return row.base <= l.base + 1e-9 && row.importe <= l.importe + 1e-9;
+    });
+}
+
 bool sameRows(const QList<Row>& rows, const Money& m)
 {
     if (rows.size() != m.rows.size())
@@ -213,7 +222,7 @@ QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines
         if (excess || !creditNote_)
             t.taken = rest ? t.whole : part(t.whole, t.whole.total != 0 ? total / t.whole.total : 0, total);
         else if (rest)
-            t.taken = t.left;
+            t.taken = parts.restOf(t.left, from);
         else
             t.taken = parts.partOf(t.left, total, from);
         if (t.taken.total <= 0)
@@ -233,9 +242,15 @@ QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines
     if (creditNote_ && std::none_of(excesses.cbegin(), excesses.cend(), [](const auto& e) { return e.has_value(); }))
         parts.keepSumsWithinSatBounds(takings);
     QList<TicketConcept> carriedLines;
-    for (const Taking& t : takings) {
+    for (qsizetype i = 0; i < takings.size(); ++i) {
+        const Taking& t = takings[i];
         TicketConcept carried = moneyAsConcept(t.taken, *t.from);
-        carried.keepWithinSatBounds(iepsApart);
+        TicketConcept split = carried;
+        split.keepWithinSatBounds(iepsApart);
+        // A credit note's line never takes of a row more than is left of it: a part the bounds
+        // cannot hold so goes as it is, and the save refuses it before the folio.
+        if (!creditNote_ || excesses[i] || withinLeft(rowsOf(split, iepsApart), t.left))
+            carried = split;
         carriedLines << carried;
     }
     if (!creditNote_)

@@ -63,21 +63,27 @@ QList<double> shared(double total, const QList<double>& amounts)
 double near(double target, int step) { return cents(target + (step % 2 ? 1 : -1) * ((step + 1) / 2) * 0.01); }
 
 // Whether a row's part, and what it leaves of what was left, lie within what was left and the
-// bounds the SAT takes for their bases.
-bool partHolds(const Row& part, const Row& left)
+// bounds the SAT takes for their bases; what the rest of a line leaves need not (rest).
+bool partHolds(const Row& part, const Row& left, bool rest = false)
 {
     return part.base >= 0 && part.importe >= 0 && part.base <= left.base + 1e-9 && part.importe <= left.importe + 1e-9
            && holds(part.base, part.importe, left.rate)
-           && holds(left.base - part.base, left.importe - part.importe, left.rate);
+           && (rest || holds(left.base - part.base, left.importe - part.importe, left.rate));
 }
 
 // How far a row's part takes the note's sum of its tax from where it should go (CreditedParts::cost):
 // of the parts that hold, the one that costs least is taken, the nearest its share on a tie.
 using Cost = std::function<double(const Row& part)>;
+// How parts are chosen: by their cost, and whether they take the rest of a line, which leaves
+// behind only the cents the SAT's bounds let no part take.
+struct Steer {
+    Cost cost;
+    bool rest = false;
+};
 
 // The part of a tax row of what is left for money of it: a tax near its share of the money left
 // that holds (partHolds), the cheapest; {base, tax}; none when no cent near does.
-std::optional<std::pair<double, double>> splitRow(double money, const Row& left, const Cost& cost)
+std::optional<std::pair<double, double>> splitRow(double money, const Row& left, const Steer& steer)
 {
     if (cents(money) <= 0)
         return std::pair{0.0, 0.0};
@@ -90,9 +96,9 @@ std::optional<std::pair<double, double>> splitRow(double money, const Row& left,
     for (int step = 0; step <= 12; ++step) {
         const double importe = near(target, step), base = cents(money - importe);
         const Row part{left.id, left.rate, base, importe, left.within};
-        if (!partHolds(part, left))
+        if (!partHolds(part, left, steer.rest))
             continue;
-        const double c = cost(part);
+        const double c = steer.cost(part);
         if (!best || c < least - 1e-12) {
             best = std::pair{base, importe};
             least = c;
@@ -106,7 +112,7 @@ std::optional<std::pair<double, double>> splitRow(double money, const Row& left,
 // leave; each row's money near its share of what the rows after it leave, split by splitRow, a
 // row's money moving a cent or a few where the rows after it find no parts. None when no such
 // parts.
-std::optional<QList<Row>> iepsParts(const QList<Row>& rows, double partBase, double leftBase, const Cost& cost)
+std::optional<QList<Row>> iepsParts(const QList<Row>& rows, double partBase, double leftBase, const Steer& steer)
 {
     if (rows.isEmpty())
         return QList<Row>();
@@ -133,7 +139,7 @@ std::optional<QList<Row>> iepsParts(const QList<Row>& rows, double partBase, dou
                 || taken - given > moneyLeft - rowMoney + 1e-9)
                 continue;
             --tries;
-            const std::optional<std::pair<double, double>> split = splitRow(given, row, cost);
+            const std::optional<std::pair<double, double>> split = splitRow(given, row, steer);
             if (!split)
                 continue;
             parts << Row{row.id, row.rate, split->first, split->second, row.within};
@@ -155,28 +161,28 @@ std::optional<QList<Row>> iepsParts(const QList<Row>& rows, double partBase, dou
 // no VAT with the IEPS rows within it) for money of it: of the VAT row's parts that hold whose IEPS
 // rows find theirs (iepsParts), the cheapest. None when no such part.
 std::optional<QList<Row>> basePart(const Base& c, const Money& left, const QList<Row>& ieps, double money,
-                                   const Cost& cost)
+                                   const Steer& steer)
 {
     if (c.key == kNoVat)
-        return money > c.base + 1e-9 ? std::nullopt : iepsParts(ieps, money, c.base, cost);
+        return money > c.base + 1e-9 ? std::nullopt : iepsParts(ieps, money, c.base, steer);
     const Row vat = left.rows.value(c.key);
     const double whole = vat.base + vat.importe;
     if (cents(money) <= 0 || money > whole + 1e-9)
-        return cents(money) == 0 ? iepsParts(ieps, 0, c.base, cost) : std::nullopt;
+        return cents(money) == 0 ? iepsParts(ieps, 0, c.base, steer) : std::nullopt;
     const double target = cents(whole > 0 ? vat.importe * money / whole : 0);
     std::optional<QList<Row>> best;
     double least = 0;
     for (int step = 0; step <= 12; ++step) {
         const double importe = near(target, step), base = cents(money - importe);
         const Row part{vat.id, vat.rate, base, importe, std::nullopt};
-        if (!partHolds(part, vat))
+        if (!partHolds(part, vat, steer.rest))
             continue;
-        std::optional<QList<Row>> inside = iepsParts(ieps, base, c.base, cost);
+        std::optional<QList<Row>> inside = iepsParts(ieps, base, c.base, steer);
         if (!inside)
             continue;
-        double c = cost(part);
+        double c = steer.cost(part);
         for (const Row& row : *inside)
-            c += cost(row);
+            c += steer.cost(row);
         if (!best || c < least - 1e-12) {
             inside->prepend(part);
             best = inside;
@@ -193,7 +199,7 @@ std::optional<QList<Row>> basePart(const Base& c, const Money& left, const QList
 // none still, a base of a peso or less goes whole or not at all, a larger one in its share of each
 // row. An IEPS within the price takes its share of the money, within the SAT's bounds at the
 // line's rate.
-Money partOfLeft(const Money& left, double total, const Source& line, const Cost& cost)
+Money partOfLeft(const Money& left, double total, const Source& line, const Steer& steer)
 {
     QList<Base> bases = basesOf(left);
     const QList<std::pair<QString, QString>> placed = placedIeps(left, bases);
@@ -227,17 +233,18 @@ Money partOfLeft(const Money& left, double total, const Source& line, const Cost
                 m.total = cents(m.total + delta);
             return true;
         };
-        std::optional<QList<Row>> found = basePart(c, left, ieps, money[k], cost);
-        for (int step = 1; step <= 6 && !found; ++step) {
-            const double delta = near(0, step), moved = cents(money[k] + delta);
+        std::optional<QList<Row>> found = basePart(c, left, ieps, money[k], steer);
+        // The rest of a line only gives up money, no more than its bounds need (a peso at most).
+        for (int step = 1; step <= (steer.rest ? 100 : 6) && !found; ++step) {
+            const double delta = steer.rest ? -0.01 * step : near(0, step), moved = cents(money[k] + delta);
             if (moved < 0 || moved > pools[k] + 1e-9)
                 continue;
-            std::optional<QList<Row>> part = basePart(c, left, ieps, moved, cost);
+            std::optional<QList<Row>> part = basePart(c, left, ieps, moved, steer);
             if (part && moveInto(delta))
                 found = part;
         }
         if (!found && pools[k] <= 1 && moveInto(cents((money[k] * 2 >= pools[k] ? pools[k] : 0) - money[k])))
-            found = basePart(c, left, ieps, money[k], cost);
+            found = basePart(c, left, ieps, money[k], steer);
         if (!found) {
             // No part within the SAT's bounds: the share of what is left of each row.
             const double share = pools[k] > 0 ? money[k] / pools[k] : 0;
@@ -269,7 +276,8 @@ Money partOfLeft(const Money& left, double total, const Source& line, const Cost
         const double share = std::clamp(cents(left.ieps * (left.total > 0 ? m.total / left.total : 0)), 0.0,
                                         std::min(std::max(left.ieps, 0.0), cents(net)));
         const Row within{"IEPS", taxrate::fractionText(rate), cents(leftNet - left.ieps), left.ieps, std::nullopt};
-        const auto split = rate > 0 ? splitRow(net, within, [](const Row&) { return 0.0; }) : std::nullopt;
+        const auto split =
+            rate > 0 ? splitRow(net, within, {[](const Row&) { return 0.0; }, steer.rest}) : std::nullopt;
         m.ieps = split ? split->second : share;
     }
     return m;
@@ -445,7 +453,15 @@ double CreditedParts::cost(const Row& part) const
 
 Money CreditedParts::partOf(const Money& left, double total, const Source& line) const
 {
-    return partOfLeft(left, total, line, [this](const Row& part) { return cost(part); });
+    return partOfLeft(left, total, line, {[this](const Row& part) { return cost(part); }});
+}
+
+Money CreditedParts::restOf(const Money& left, const Source& line) const
+{
+    if (std::all_of(left.rows.cbegin(), left.rows.cend(),
+                    [](const Row& row) { return holds(row.base, row.importe, row.rate); }))
+        return left;
+    return partOfLeft(left, left.total, line, {[this](const Row& part) { return cost(part); }, true});
 }
 
 // The note's transferred taxes are the sums of its lines' at each rate, and what is left of each
