@@ -419,6 +419,39 @@ TEST_F(ServiceSaleTest, APaidServiceInvoiceIsCreditedInPartAndForTheRestThenNoLo
     EXPECT_EQ(errorOf([&] { save(note(order({{1, 100}}), TPAGOS())); }), ServiceCreditNote::kNoneListed);
 }
 
+// A service note or invoice whose CFDI the SAT would refuse for carrying nothing is refused before
+// its folio by the check its screen runs there: a note of 0.00, and a line priced 0 beside others;
+// nothing is stored, no counter moves.
+TEST_F(ServiceSaleTest, ANoteOfNothingOrALineWorthNothingIsRefusedBeforeItsFolio)
+{
+    const auto save = [this](const ServiceSale::Request& r) {
+        return ServiceSale::save(r, {path, {TestDb::USER_LINE, TestDb::PASSWORD_LINE}}, cfdisave::refuseOrderLines);
+    };
+    const ServiceSale::Stored invoice = save(request(order({{1, 1000}}), 0, 1));
+    stamp(invoice.folio, "UUID-A-101");
+    TPAGOS pick;
+    pick.VCIA = 1;
+    pick.VTD_OR = 1;
+    pick.VSERIE_OR = "A";
+    pick.VFOLIO_OR = invoice.folio;
+    const auto counters = [this] {
+        const QString read = QString("%1 %2 %3")
+                                 .arg(TUTILS_DB::GET_FOLIO("Z", 0, *conn))
+                                 .arg(TUTILS_DB::GET_FOLIO_FAC(1, 0, *conn))
+                                 .arg(committed("SELECT COUNT(*) FROM VENTA").toInt());
+        TCON_DB::COMMIT(conn.get(), false);
+        return read;
+    };
+    const QString before = counters();
+    EXPECT_EQ(errorOf([&] { save(note(order({{1, 0}}), pick)); }),
+              "Error: LA NOTA DE CREDITO TIENE TOTAL 0.00: NO ACREDITA NADA, NI SE GUARDA NI SE TIMBRA");
+    for (const auto& refused : {errorOf([&] { save(note(order({{1, 100}, {2, 0}}), pick)); }),
+                                errorOf([&] { save(request(order({{1, 100}, {1, 0}}), 0, 1)); })})
+        EXPECT_TRUE(refused.startsWith("Error: LA PARTIDA 2 (SERVICIO 2) NO VALE NADA")) << refused.toStdString();
+    EXPECT_EQ(counters(), before);
+    EXPECT_EQ(owed(invoice.folio), "1160.00");
+}
+
 // A note goes in its invoice's currency: a peso note naming a dollar invoice (1,160.00 USD) and a
 // dollar note naming a peso invoice are refused before their folio, naming both currencies; a
 // dollar note credits the dollar invoice its total in dollars.

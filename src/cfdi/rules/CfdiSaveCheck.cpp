@@ -182,6 +182,22 @@ void refuseOrderLines(const TVENTAGRAL& venta, TCON_DB& conn)
                      "SELECT FIRST 1 CTRL NUMERO,CANTIDAD,DESC_PROD NOMBRE FROM PREVENTA_DET WHERE FOLIO_OS=:VFOL AND "
                      "CANTIDAD<=0 ORDER BY CTRL",
                      conn);
+    // An order's line carries no discount: its amount is its quantity at its price with taxes.
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT CTRL,DESC_PROD,CANTIDAD,TOTALMIVA FROM PREVENTA_DET WHERE FOLIO_OS=:VFOL ORDER BY CTRL");
+    q.bind("VFOL", venta.VFOL_SAL);
+    QList<ShownLine> lines;
+    double total = 0;
+    for (q.open(); !q.eof(); q.next()) {
+        const double quantity = q.field("CANTIDAD").asDouble();
+        const double amount = roundHalfAwayFromZero(quantity * q.field("TOTALMIVA").asDouble(), 2);
+        lines << ShownLine{q.field("CTRL").asString().trimmed(), q.field("DESC_PROD").asString().trimmed(), quantity,
+                           amount, amount};
+        total += amount;
+    }
+    q.close();
+    refuseWorthless(venta.vtipo_doc, false, total, lines);
 }
 
 void refuseLines(int tipoDoc, const QList<ShownLine>& lines)

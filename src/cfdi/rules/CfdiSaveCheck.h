@@ -35,6 +35,7 @@ void refuseUnstampable(const TVENTAGRAL& venta, TCON_DB& conn);
 // no concept of such a quantity, and the builders would leave it out of a CFDI whose total still
 // counts it. Nothing for a document that gets no CFDI. Read on conn in the caller's transaction.
 void refuseLines(const TVENTAGRAL& venta, TCON_DB& conn);
+// The same of a service order, and then what refuseWorthless refuses of it.
 void refuseOrderLines(const TVENTAGRAL& venta, TCON_DB& conn);
 
 // A line of a document as its screen shows it before the save: number is its row there.
