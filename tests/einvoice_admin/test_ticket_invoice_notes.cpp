@@ -7,6 +7,7 @@
 #include "core/base/SatTaxBounds.h"
 #include "core/records/TTAXES.h"
 #include "einvoice_admin/rules/CfdiCancellation.h"
+#include "finance/rules/CreditNoteRoom.h"
 #include "einvoice_admin/rules/RelatedDocumentBalance.h"
 #include "einvoice_admin/rules/TicketInvoiceSave.h"
 #include "sales/rules/DirectSaleStore.h"
@@ -225,6 +226,16 @@ protected:
         execSql(*conn, "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL,UUID_REL) VALUES (:F,:U)",
                 {{"F", folSal}, {"U", uuidOf(invoice)}});
         RelatedDocumentBalance::copyLines({1, invoice, "A", uuidOf(invoice)}, folSal, *conn);
+        for (const int ctrl : copiedTwice)
+            execSql(
+                *conn,
+                "INSERT INTO SAL_PROD (CIA,FOLIO,ID_MATERIAL,PRODUCTO,ID_CAJA,FECHA,KGS,FECHA_VENTA,ALMACEN,ID_PROD,"
+                "CLIENTE,NCAJA,N_CAJAS,CVE_UNIDAD,CB,P_VENTA,PRECIOV,IMPORTE_DESC_UNI,PORC_DESC_UNI,PRECIO_FIJO,"
+                "VENTA,DOC_TIPO,DOC_SERIE,DOC_FOLIO,DOC_CTRL) SELECT CIA,FOLIO,ID_MATERIAL,PRODUCTO,ID_CAJA,"
+                "FECHA+1000,KGS,FECHA_VENTA,ALMACEN,ID_PROD,CLIENTE,NCAJA,N_CAJAS,CVE_UNIDAD,CB,P_VENTA,PRECIOV,"
+                "IMPORTE_DESC_UNI,PORC_DESC_UNI,PRECIO_FIJO,VENTA,DOC_TIPO,DOC_SERIE,DOC_FOLIO,DOC_CTRL FROM "
+                "SAL_PROD WHERE CIA=1 AND FOLIO=:F AND DOC_CTRL=:C",
+                {{"F", folSal}, {"C", ctrl}});
         db::Query lines;
         conn->SET_PROPERTIES(lines);
         lines.setSQL("SELECT ID_SAL_PROD,DOC_CTRL FROM SAL_PROD WHERE CIA=1 AND FOLIO=:F");
@@ -358,7 +369,9 @@ protected:
 
     // The document's transferred taxes (4.0, which states their bases) that lie outside the bounds
     // the SAT takes for their bases, as texts.
-    static QStringList rootTaxesOutsideBounds(const QByteArray& xml, double beyond = 0)
+    // With nearBounds, a sum only a cent, and the tax of a cent of base at its rate, off them is
+    // taken as within.
+    static QStringList rootTaxesOutsideBounds(const QByteArray& xml, bool nearBounds = false)
     {
         pugi::xml_document doc;
         doc.load_buffer(xml.constData(), size_t(xml.size()));
@@ -368,6 +381,7 @@ protected:
             const double base = t.node().attribute("Base").as_double(),
                          rate = t.node().attribute("TasaOCuota").as_double();
             const SatTaxBounds bounds = satTaxBounds(base, rate);
+            const double beyond = nearBounds ? 0.01 + 0.01 * rate : 0;
             const double importe = t.node().attribute("Importe").as_double();
             if (importe < bounds.low - beyond - 1e-9 || importe > bounds.high + beyond + 1e-9)
                 outside << QString("%1 %2 base %3 importe %4")
@@ -504,6 +518,8 @@ protected:
     }
 
     std::unique_ptr<TCON_DB> formConn, saveConn;
+    // The invoice lines a note copies twice (each copy edited alike).
+    QSet<int> copiedTwice;
 
 public:
     // How an invoice is credited: the share of every line each note takes (the last note takes what
@@ -798,6 +814,63 @@ TEST_F(TicketInvoiceNotes, ACopiedLineCreditsNoMoreThanItsInvoiceLineLeftAtItsPr
     }
 }
 
+// A note in force whose VAT row at 16 % of a concept of colas and milk took 0.02 of tax less than
+// its share (as notes cancelled after others can leave a line): what is left of the line lies outside the SAT's
+// bounds. A part of it is still credited within them, never past what is left; the note for the
+// rest takes the most of it within them and leaves only cents no line can take, which a further
+// note does not copy; nothing is ever stored that its CFDI does not send.
+TEST_F(TicketInvoiceNotes, WhatACancellationLeftOutsideTheBoundsIsCreditedWithinThemAndNeverPast)
+{
+    int ticket = 3000;
+    for (const QString version : {"4.0", "3.3"}) {
+        SCOPED_TRACE(version.toStdString());
+        // One concept: the colas' VAT at 16 % and the milk's at 0 %.
+        weighedTicket(ticket, {{kGoods[1], 5, 0}, {kGoods[0], 2.345, 0}});
+        TCON_DB::COMMIT(conn.get(), false);
+        const int invoice = groupedInvoice(ticket, ticket, version, false);
+        ++ticket;
+        const QVariantMap key{{"F", invoice}};
+        const Note first = note(invoice, version, false, [](int) { return 0.2; });
+        ASSERT_NE(first.folio, 0) << first.refusal.toStdString();
+        execSql(*conn,
+                "UPDATE IMPUESTOS SET BASE=BASE+0.02,IMPORTE=IMPORTE-0.02 WHERE TIPO_DOC=3 AND SERIE='NC' AND "
+                "FOLIO=:N AND ID_IMP='IVA' AND IMPORTE>0",
+                {{"N", first.folio}});
+        TCON_DB::COMMIT(conn.get(), false);
+        ASSERT_EQ(linesLeftOutsideBounds(invoice, false), QSet<QString>{"linea 1"});
+
+        const auto stored = [&](const Note& made) {
+            ASSERT_NE(made.folio, 0) << made.refusal.toStdString();
+            const QByteArray xml = cfdi(made.folio, version);
+            EXPECT_TRUE(cfdichecker::passes(xml)) << cfdichecker::brokenRules(xml).join("; ").toStdString();
+            const Figures f = figuresOf(made.folio, xml, false);
+            EXPECT_EQ(f.stored, f.sent);
+            EXPECT_NEAR(number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND SERIE='NC' AND FOLIO=:N",
+                               {{"N", made.folio}}),
+                        made.shown, 1e-9);
+            EXPECT_TRUE(takenOfLines(invoice, false, false).isEmpty())
+                << takenOfLines(invoice, false, false).join("; ").toStdString();
+        };
+        stored(note(invoice, version, false, [](int) { return 0.4; }));
+        stored(note(invoice, version, false, asCopied));
+        const QStringList kept = takenOfLines(invoice, false, true);
+        EXPECT_TRUE(takenOfLines(invoice, false, true, {"linea 1"}).isEmpty())
+            << takenOfLines(invoice, false, true, {"linea 1"}).join("; ").toStdString();
+        const double left =
+            number("SELECT IMPORTE FROM CARTERA WHERE TIPO_DOC=1 AND FOLIO=:F", key)
+            - number("SELECT COALESCE(SUM(IMPORTE),0) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=:F AND TIPO_PAGO=3", key);
+        EXPECT_GT(left, 0.005) << "the cents no line can take stay with the invoice";
+        EXPECT_LT(left, 0.035);
+        EXPECT_FALSE(kept.isEmpty());
+
+        const int notes = count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3");
+        const Note again = note(invoice, version, false, asCopied);
+        EXPECT_EQ(again.folio, 0);
+        EXPECT_TRUE(again.refusal.contains("NINGUNA PARTIDA")) << again.refusal.toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3"), notes);
+    }
+}
+
 // Service invoice A-102 of order 503 (its FOLIO_SAL) and ticket 1002 of another customer, whose
 // exit folio is 503 too (JABON 18.50 + LECHE 28.50): a credit note relating A-102 starts without
 // lines, never with the ticket's goods; an invoice stored without lines of its own (A-103, a goods
@@ -1000,8 +1073,8 @@ TEST_F(TicketInvoiceNotes, NotesCancelledOnTheWayLeaveTheLastNoteExactlyTheRest)
                     if (!cfdichecker::passes(xml))
                         failures << noteCase + ": " + cfdichecker::brokenRules(xml).join("; ");
                     // Beside the rests of lines, small parts may find no cent to move: the sum
-                    // then lies a cent off its bounds at most.
-                    if (const QStringList rootOutside = rootTaxesOutsideBounds(xml, 0.01); !rootOutside.isEmpty())
+                    // then lies near its bounds.
+                    if (const QStringList rootOutside = rootTaxesOutsideBounds(xml, true); !rootOutside.isEmpty())
                         failures << noteCase + ": fuera de los limites: " + rootOutside.join("; ");
                     sumsOutside += int(!rootTaxesOutsideBounds(xml).isEmpty());
                     const Figures f = figuresOf(made.folio, xml, iepsApart);
@@ -1042,4 +1115,284 @@ TEST_F(TicketInvoiceNotes, NotesCancelledOnTheWayLeaveTheLastNoteExactlyTheRest)
               << ", facturas con centavos que los limites no dejan acreditar " << linesKept
               << ", notas con una suma a un centavo de sus limites " << sumsOutside << "\n";
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 12).join("\n").toStdString();
+}
+
+namespace {
+
+// The concepts of a CFDI whose transferred tax lies outside the bounds the SAT takes for its base,
+// as texts.
+QStringList conceptTaxesOutsideBounds(const QByteArray& xml)
+{
+    pugi::xml_document doc;
+    doc.load_buffer(xml.constData(), size_t(xml.size()));
+    QStringList outside;
+    int place = 0;
+    for (const pugi::xpath_node& c : doc.select_nodes("//*[local-name()='Concepto']")) {
+        ++place;
+        for (const pugi::xpath_node& t :
+             c.node().select_nodes("*[local-name()='Impuestos']/*[local-name()='Traslados']/*[@Importe]")) {
+            const double base = t.node().attribute("Base").as_double(),
+                         rate = t.node().attribute("TasaOCuota").as_double(),
+                         importe = t.node().attribute("Importe").as_double();
+            if (!satTaxBounds(base, rate).holds(importe))
+                outside << QString("concepto %1 %2 %3 base %4 importe %5")
+                               .arg(place)
+                               .arg(t.node().attribute("Impuesto").value(), t.node().attribute("TasaOCuota").value(),
+                                    t.node().attribute("Base").value(), t.node().attribute("Importe").value());
+        }
+    }
+    return outside;
+}
+
+}  // namespace
+
+// Seeded days of weighed tickets invoiced grouped, CFDI 4.0 and 3.3, IEPS apart or within, credited
+// by notes of random parts, by notes for the rest, and by notes copying some lines twice, while
+// notes in force (rests among them) are cancelled on the way and what they gave back credited
+// again. At every step: a stored note shows, stores, sends and credits one figure, its lines add
+// up, each concept's tax lies within its bounds, the notes in force took of no line more than it
+// carries, and the invoice's room (CreditNoteRoom, the screen's "POR ACREDITAR" and its receivable)
+// is what it carries less its notes in force; a refused note leaves nothing and moves no counter.
+// Once the cents the bounds let no line take stay with the invoice, a further note credits nothing
+// and stores nothing.
+TEST_F(TicketInvoiceNotes, CancelledRestsAndLinesCopiedTwiceNeverPassWhatIsLeft)
+{
+    std::mt19937 random;
+    const auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    QStringList failures, after;
+    int stored = 0, refusedCount = 0, cancelled = 0, keptCents = 0, twice = 0;
+    const unsigned seeds[] = {99173, 6};
+    for (int s = 0; s < 2; ++s) {
+        random.seed(seeds[s]);
+        for (int round = 0; round < 5; ++round)
+            for (const QString version : {"4.0", "3.3"})
+                for (const bool iepsApart : {true, false}) {
+                    const int tickets = std::uniform_int_distribution<int>(3, 60)(random);
+                    const QString invoiceCase = QString("semilla %1, ronda %2, %3 tickets, CFDI %4, IEPS %5")
+                                                    .arg(seeds[s])
+                                                    .arg(round)
+                                                    .arg(tickets)
+                                                    .arg(version, iepsApart ? "desglosado" : "incluido");
+                    const int first =
+                        50000 + 100000 * s + 1000 * (round * 4 + (version == "4.0" ? 0 : 2) + (iepsApart ? 0 : 1));
+                    day(random, first, tickets);
+                    const int invoice = groupedInvoice(first, first + tickets - 1, version, iepsApart);
+                    const QVariantMap key{{"F", invoice}};
+                    const double invoiced = number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=:F", key);
+                    const double paid0 = number("SELECT PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND FOLIO=:F", key);
+                    const int lines = int(number("SELECT MAX(CTRL) FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F", key));
+                    const auto creditedInAll = [&] {
+                        return number("SELECT COALESCE(SUM(IMPORTE),0) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=:F AND "
+                                      "TIPO_PAGO=3",
+                                      key);
+                    };
+                    const auto liveNotes = [&] {
+                        return number("SELECT COALESCE(SUM(V.TOTAL),0) FROM VENTA V WHERE V.TIPO_DOC=3 AND V.STATUS<>5 "
+                                      "AND EXISTS (SELECT 1 FROM FAC_DET D WHERE D.CIA=V.CIA AND D.TIPO_DOC=3 AND "
+                                      "D.SERIE=V.SERIE AND D.FOLIO=V.FOLIO AND D.DOC_TIPO=1 AND D.DOC_FOLIO=:F)",
+                                      key);
+                    };
+                    // Every reader of what is left agrees: invoice less the notes in force.
+                    const auto roomAgrees = [&](const QString& when) {
+                        const double left = cents(invoiced - liveNotes());
+                        const CreditNoteRoom room = CreditNoteRoom::of({1, 1, "A", invoice, uuidOf(invoice)}, *conn);
+                        const RelatedDocumentBalance::Saldo saldo =
+                            RelatedDocumentBalance::balance({1, invoice, "A", uuidOf(invoice)}, 0, *conn);
+                        const double paid = number("SELECT PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND FOLIO=:F", key);
+                        TCON_DB::COMMIT(conn.get(), false);
+                        if (std::abs(room.left - left) > 0.005
+                            || std::abs(saldo.porAcreditar - std::max(left, 0.0)) > 0.005
+                            || std::abs(paid - paid0 - liveNotes()) > 0.005)
+                            failures << when + ": quedan " + money(left) + ", CreditNoteRoom " + money(room.left)
+                                            + ", POR ACREDITAR " + money(saldo.porAcreditar) + ", CARTERA pagado "
+                                            + money(paid - paid0);
+                    };
+                    const auto cancel = [&](int n, const QString& when) {
+                        TCON_DB screen(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+                        QuietProgress progress;
+                        TraceFile trace("logcancel.txt");
+                        const CfdiCancellation::Resultado r =
+                            CfdiCancellation(screen, {{"RFC_CIA", "EKU9003173C9"}}, progress)
+                                .cancelar({1, 3, n, "NC", "", 0}, {"", "02", ""}, trace);
+                        TCON_DB::COMMIT(&screen, true);
+                        if (r.etiqueta != CfdiCancellation::kEXITO)
+                            failures << when + ": cancela NC-" + QString::number(n) + ": " + r.etiqueta + r.memo;
+                        ++cancelled;
+                    };
+                    // Checks a note made: stored, or refused leaving nothing.
+                    const auto check = [&](const Note& made, const QString& when, int notesBefore, int counterBefore,
+                                           double creditedBefore, bool mayBeRefused) {
+                        if (made.folio == 0) {
+                            ++refusedCount;
+                            if (!mayBeRefused || !made.refusal.startsWith("Error:"))
+                                failures << when + ": rechazo " + made.refusal;
+                            if (count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3") != notesBefore
+                                || count("SELECT GEN_ID(FOLIO_Z,0) FROM RDB$DATABASE") != counterBefore
+                                || std::abs(creditedInAll() - creditedBefore) > 0.005)
+                                failures << when + ": el rechazo dejo huella: " + made.refusal;
+                            return false;
+                        }
+                        ++stored;
+                        const double total =
+                            number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND SERIE='NC' AND FOLIO=:F",
+                                   {{"F", made.folio}});
+                        const double credited = creditedInAll() - creditedBefore;
+                        if (total <= 0.005 || std::abs(total - made.shown) > 0.005
+                            || std::abs(credited - total) > 0.005)
+                            failures << when + ": muestra " + money(made.shown) + ", guarda " + money(total)
+                                            + ", acredita " + money(credited);
+                        if (const QStringList wrong = linesNotAddingUp(made.folio); !wrong.isEmpty())
+                            failures << when + ": " + wrong.mid(0, 3).join("; ");
+                        const QByteArray xml = cfdi(made.folio, version);
+                        if (!cfdichecker::passes(xml))
+                            failures << when + ": " + cfdichecker::brokenRules(xml).join("; ");
+                        if (const QStringList outside = conceptTaxesOutsideBounds(xml); !outside.isEmpty())
+                            failures << when + ": conceptos fuera de los limites: " + outside.mid(0, 3).join("; ");
+                        if (const QStringList outside = rootTaxesOutsideBounds(xml, true); !outside.isEmpty())
+                            failures << when + ": fuera de los limites: " + outside.join("; ");
+                        if (const Figures f = figuresOf(made.folio, xml, iepsApart); f.stored != f.sent)
+                            failures << when + ":\n  guarda " + f.stored.left(300) + "\n  envia  " + f.sent.left(300);
+                        if (const QStringList past = takenOfLines(invoice, iepsApart, false); !past.isEmpty())
+                            failures << when + ": " + past.mid(0, 4).join("; ");
+                        return true;
+                    };
+                    QList<int> live;
+                    for (int step = 0; step < 10; ++step) {
+                        const QString when = invoiceCase + QString(", paso %1").arg(step + 1);
+                        while (!live.isEmpty() && uniform(0, 1) < 0.45) {
+                            cancel(live.takeAt(std::uniform_int_distribution<int>(0, int(live.size()) - 1)(random)),
+                                   when);
+                            roomAgrees(when + " (cancelada)");
+                        }
+                        QMap<int, double> leftShare;
+                        {
+                            db::Query q;
+                            conn->SET_PROPERTIES(q);
+                            q.setSQL(
+                                "SELECT D.CTRL,1-COALESCE((SELECT SUM(N.CANTIDAD) FROM FAC_DET N JOIN VENTA V ON "
+                                "V.CIA=N.CIA AND V.TIPO_DOC=N.TIPO_DOC AND V.SERIE=N.SERIE AND V.FOLIO=N.FOLIO WHERE "
+                                "N.TIPO_DOC=3 AND V.STATUS<>5 AND N.DOC_TIPO=1 AND N.DOC_FOLIO=D.FOLIO AND "
+                                "N.DOC_CTRL=D.CTRL),0)/D.CANTIDAD FROM FAC_DET D WHERE D.TIPO_DOC=1 AND D.FOLIO=:F");
+                            q.bind("F", invoice);
+                            for (q.open(); !q.eof(); q.next())
+                                leftShare[q.field(0).asInt()] = q.field(1).asDouble();
+                            q.close();
+                            TCON_DB::COMMIT(conn.get(), false);
+                        }
+                        const double kind = uniform(0, 1);
+                        QMap<int, Edit> edits;
+                        copiedTwice.clear();
+                        bool askedTwiceTheRest = false;
+                        for (int ctrl = 1; ctrl <= lines; ++ctrl) {
+                            const double choice = uniform(0, 1);
+                            Edit e{choice < 0.25 ? 0 : leftShare.value(ctrl) * uniform(0.02, 0.7), 0};
+                            if (choice >= 0.25 && choice < 0.33)
+                                e.price = cents(uniform(0.2, 0.97)
+                                                * number("SELECT TOTALMIVA FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F "
+                                                         "AND CTRL=:C",
+                                                         {{"F", invoice}, {"C", ctrl}}));
+                            if (choice > 0.75 || kind < 0.2)
+                                e = {std::nullopt, 0};  // as copied: what is left
+                            if (kind >= 0.8 && choice >= 0.25 && uniform(0, 1) < 0.4 && leftShare.value(ctrl) > 1e-6) {
+                                copiedTwice << ctrl;
+                                if (!e.share)
+                                    askedTwiceTheRest = true;
+                                else if (uniform(0, 1) < 0.5)
+                                    e = {leftShare.value(ctrl) / 2, 0};  // twice half: the rest in two
+                                else
+                                    e.share = std::min(*e.share, leftShare.value(ctrl) / 2);
+                            }
+                            if (leftShare.value(ctrl) < 1e-9) {
+                                e = {0, 0};
+                                copiedTwice.remove(ctrl);
+                            }
+                            edits[ctrl] = e;
+                        }
+                        if (std::all_of(edits.cbegin(), edits.cend(),
+                                        [](const Edit& e) { return e.share && *e.share <= 0; }))
+                            continue;
+                        twice += int(!copiedTwice.isEmpty());
+                        const int notesBefore = count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3");
+                        const int counterBefore = count("SELECT GEN_ID(FOLIO_Z,0) FROM RDB$DATABASE");
+                        const double creditedBefore = creditedInAll();
+                        const Note made =
+                            note(invoice, version, iepsApart, [&](int ctrl) { return edits.value(ctrl); });
+                        // Lines whose money the notes took whole (a cent at least each) while some of their
+                        // quantity is left, or whose cents the bounds let no line take, copy nothing.
+                        bool nothingToCopy = true;
+                        {
+                            const LineRows rows = lineRows(invoice, iepsApart);
+                            for (auto it = edits.cbegin(); it != edits.cend(); ++it) {
+                                const QString k = QString("linea %1 $ ").arg(it.key());
+                                if ((!it->share || *it->share > 0)
+                                    && rows.carried.value(k).first - rows.taken.value(k).first > 0.05)
+                                    nothingToCopy = false;
+                            }
+                        }
+                        const bool ok =
+                            check(made, when, notesBefore, counterBefore, creditedBefore,
+                                  askedTwiceTheRest || (nothingToCopy && made.refusal.contains("NINGUNA PARTIDA")));
+                        if (ok && askedTwiceTheRest)
+                            failures << when + ": una nota que pide dos veces el resto de una partida se guardo";
+                        if (ok)
+                            live << made.folio;
+                        roomAgrees(when);
+                    }
+                    copiedTwice.clear();
+                    // The rest, then once more.
+                    for (int last = 0; last < 2; ++last) {
+                        const QString when = invoiceCase + (last == 0 ? ", resto" : ", otra despues del resto");
+                        const int notesBefore = count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3");
+                        const int counterBefore = count("SELECT GEN_ID(FOLIO_Z,0) FROM RDB$DATABASE");
+                        const double creditedBefore = creditedInAll();
+                        const double leftBefore = cents(invoiced - creditedBefore);
+                        const Note made = note(invoice, version, iepsApart, asCopied);
+                        if (last == 1)
+                            after << QString("%1: quedaban %2, %3").arg(when, money(leftBefore), made.refusal);
+                        if (check(made, when, notesBefore, counterBefore, creditedBefore,
+                                  last == 1 || leftBefore < 0.005
+                                      || (leftBefore < 0.1 && made.refusal.contains("NINGUNA PARTIDA"))))
+                            live << made.folio;
+                        if (last == 1 && made.folio != 0)
+                            failures << when + ": guardo otra nota despues del resto";
+                        roomAgrees(when);
+                    }
+                    // Also asking every line whole once more.
+                    {
+                        const QString when = invoiceCase + ", todas las partidas otra vez";
+                        const int notesBefore = count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3");
+                        const int counterBefore = count("SELECT GEN_ID(FOLIO_Z,0) FROM RDB$DATABASE");
+                        const double creditedBefore = creditedInAll();
+                        const Note made = note(invoice, version, iepsApart, [](int) { return 1.0; });
+                        if (check(made, when, notesBefore, counterBefore, creditedBefore, true))
+                            failures << when + ": guardo";
+                    }
+                    keptCents += int(invoiced - creditedInAll() > 0.005);
+                    // Cancelling the rest and crediting it again takes it all back as before.
+                    if (!live.isEmpty()) {
+                        const QString when = invoiceCase + ", resto cancelado y acreditado otra vez";
+                        const double before = creditedInAll();
+                        cancel(live.takeLast(), when);
+                        roomAgrees(when + " (cancelada)");
+                        const int notesBefore = count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3");
+                        const int counterBefore = count("SELECT GEN_ID(FOLIO_Z,0) FROM RDB$DATABASE");
+                        const double creditedBefore = creditedInAll();
+                        const Note made = note(invoice, version, iepsApart, asCopied);
+                        check(made, when, notesBefore, counterBefore, creditedBefore, false);
+                        roomAgrees(when);
+                        if (std::abs(creditedInAll() - before) > 0.03)
+                            failures << when + ": antes " + money(before) + ", ahora " + money(creditedInAll());
+                    }
+                    if (count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3 AND TOTAL<0.005") != 0)
+                        failures << invoiceCase + ": nota de 0.00 guardada";
+                }
+    }
+    std::cout << "notas " << stored << ", rechazadas " << refusedCount << ", canceladas " << cancelled
+              << ", con partidas dos veces " << twice << ", facturas con centavos que quedan " << keptCents << "\n";
+    for (const QString& a : after)
+        if (!a.contains("quedaban 0.00"))
+            std::cout << a.toStdString() << "\n";
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 15).join("\n").toStdString();
 }

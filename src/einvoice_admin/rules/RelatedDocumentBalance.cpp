@@ -5,6 +5,7 @@
 #include "core/base/TCON_DB.h"
 #include "finance/rules/CreditNoteRoom.h"
 #include "finance/rules/TCTAXCOB.h"
+#include "sales/data/CopiedLineTaxes.h"
 #include "sales/data/LinesLeftToCredit.h"
 #include "sales/rules/TVENTAD.h"
 #include <algorithm>
@@ -47,13 +48,16 @@ void RelatedDocumentBalance::copyLines(const Documento& related, int folSalNota,
 void RelatedDocumentBalance::leaveWhatIsLeft(const Documento& related, int folSalNota, TCON_DB& conn)
 {
     LinesLeftToCredit lines(COMPANY, true, conn);
+    CopiedLineTaxes copies(COMPANY, true, conn);
+    const bool apart = iepsApart(related, conn);
     const QHash<int, LinesLeftToCredit::Line>& of = lines.of({related.tipoDoc, related.serie, related.folio});
     for (auto line = of.cbegin(); line != of.cend(); ++line) {
         if (line->creditedLines == 0)
             continue;
-        const LinesLeftToCredit::Money left = line->carries.less(line->credited);
+        // A line left only cents the SAT's bounds let no note take is not copied.
+        const bool left = copies.leftToCredit({related.tipoDoc, related.serie, related.folio, line.key()}, apart);
         const double quantity = roundHalfAwayFromZero(line->quantityLeft(), 6);
-        TVENTAD::leaveCopiedQuantity(COMPANY, folSalNota, line.key(), left.total > 0 ? quantity : 0, conn);
+        TVENTAD::leaveCopiedQuantity(COMPANY, folSalNota, line.key(), left ? quantity : 0, conn);
     }
 }
 

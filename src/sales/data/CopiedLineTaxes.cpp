@@ -206,18 +206,18 @@ QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines
         const double total = creditNote_ && amount > 0 ? std::max(cents(amount), 0.01) : cents(amount);
         const bool soldPrice = std::abs(line.price - from.totalMIva) <= kPriceAsRead;
         asSold << (soldPrice && std::abs(line.discount - from.importeDesc) <= kDiscountAsRead);
-        // Each part taken before, and this one, was rounded to a cent: the line that asks for what
-        // is left of its document line takes it to the cent.
-        const double rounding = 0.005 * (from.creditedLines + int(before.total != 0) + 1) + 1e-9;
         // Each quantity stored before, and this one, was rounded to its sixth decimal.
         const double quantityRounding = 0.0000005 * (from.creditedLines + int(quantityBefore != 0) + 1) + 1e-9;
-        const bool restOfQuantity = soldPrice && std::abs(line.quantity - quantityLeft) <= quantityRounding;
+        const bool allOfQuantity = std::abs(line.quantity - quantityLeft) <= quantityRounding;
         std::optional<Excess> excess;
         if (creditNote_ && line.quantity > quantityLeft + quantityRounding)
             excess = Excess{Excess::Quantity, line.quantity, quantityLeft};
         else if (creditNote_ && line.price > from.totalMIva + kPriceAsRead)
             excess = Excess{Excess::Price, line.price, from.totalMIva};
-        const bool rest = creditNote_ ? !excess && (restOfQuantity || amount >= t.left.total - rounding)
+        // The line asks for what is left of its document line when it asks for all of its quantity
+        // at the price it was sold at (each part taken before was rounded to a cent, so its money
+        // may differ from what is left by a few), or for all of the money left at its own cent.
+        const bool rest = creditNote_ ? !excess && ((soldPrice && allOfQuantity) || amount >= t.left.total - 0.005)
                                       : std::abs(total - t.whole.total) < 0.005;
         if (excess || !creditNote_)
             t.taken = rest ? t.whole : part(t.whole, t.whole.total != 0 ? total / t.whole.total : 0, total);
@@ -251,6 +251,11 @@ QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines
         // cannot hold so goes as it is, and the save refuses it before the folio.
         if (!creditNote_ || excesses[i] || withinLeft(rowsOf(split, iepsApart), t.left))
             carried = split;
+        // The tax rows the note stores are what its CFDI sends (a document storing none has its
+        // CFDI figure its lines' taxes, and the save's checks hold those).
+        if (creditNote_ && !excesses[i] && t.from->rowsStored && carried.carriesMoney()
+            && !carried.withinSatBounds(iepsApart))
+            excesses[i] = Excess{Excess::Bounds, t.taken.total, t.left.total};
         carriedLines << carried;
     }
     if (!creditNote_)
@@ -334,6 +339,17 @@ QList<std::optional<CopiedLineTaxes::Figured>> CopiedLineTaxes::figure(const QLi
     return all;
 }
 
+bool CopiedLineTaxes::leftToCredit(const TVENTADETAILBEAN::DocLine& from, bool iepsApart)
+{
+    const Source& line = source(from);
+    const Money left = moneybases::withIepsPlaced(
+        line.carries.asDocumentShowsIt(iepsApart).less(line.credited.asDocumentShowsIt(iepsApart)));
+    if (cents(left.total) <= 0 || !line.rowsStored)
+        return cents(left.total) > 0;
+    const TicketConcept rest = moneyAsConcept(CreditedParts(documents_, iepsApart).restOf(left, line), line);
+    return rest.carriesMoney() && rest.withinSatBounds(iepsApart);
+}
+
 QList<std::optional<CopiedLineTaxes::Figured>> CopiedLineTaxes::figureToStore(const QList<TVENTADETAILBEAN>& lines,
                                                                               bool iepsApart)
 {
@@ -356,6 +372,10 @@ QList<std::optional<CopiedLineTaxes::Figured>> CopiedLineTaxes::figureToStore(co
                                .arg(named, quantityText(e.asked), sold, quantityText(std::max(e.left, 0.0))));
         case Excess::Price:
             throw AppError(QString("%1 ACREDITA A %2 Y %3 SE VENDIO A %4")
+                               .arg(named, priceText(e.asked), sold, priceText(e.left)));
+        case Excess::Bounds:
+            throw AppError(QString("%1 ACREDITA %2 DE LO QUE QUEDA DE %3 (%4) Y ESA PARTE NO CABE EN LOS LIMITES "
+                                   "DEL SAT PARA SUS IMPUESTOS: CAMBIE SU CANTIDAD O QUITE LA PARTIDA")
                                .arg(named, priceText(e.asked), sold, priceText(e.left)));
         }
     }

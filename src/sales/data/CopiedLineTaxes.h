@@ -33,10 +33,12 @@ public:
         double quantity = 0, price = 0, discount = 0;
     };
     // What a credit note's line asks for beyond what its document line has left: a quantity past
-    // what is left of it, or a price past the one it was sold at.
+    // what is left of it, a price past the one it was sold at, or money of which no part the SAT's
+    // bounds take is left (Bounds: what is left of the document line, as a cancelled note can leave
+    // it, or the part asked of it, has a tax outside the bounds of its base).
     struct Excess {
-        enum Kind { Quantity, Price } kind = Quantity;
-        double asked = 0, left = 0;  // the quantity, or the price with taxes after the discount
+        enum Kind { Quantity, Price, Bounds } kind = Quantity;
+        double asked = 0, left = 0;  // the quantity, the price with taxes after the discount, or the money
     };
     // A discount per unit with taxes and its percentage.
     struct Discount {
@@ -73,6 +75,9 @@ public:
     // The same for the save to store: a line that asks for more than its document line has left is
     // refused, named by the row of the screen's grid that shows it, with what is left of it.
     QList<std::optional<Figured>> figureToStore(const QList<TVENTADETAILBEAN>& lines, bool iepsApart);
+    // Whether a credit note can still credit some of the document line: what the notes in force
+    // left of it holds money a line for the rest takes within the SAT's bounds.
+    bool leftToCredit(const TVENTADETAILBEAN::DocLine& from, bool iepsApart);
 
 private:
     const LinesLeftToCredit::Line& source(const TVENTADETAILBEAN::DocLine& from);

@@ -74,12 +74,21 @@ bool partHolds(const Row& part, const Row& left, bool rest = false)
 // How far a row's part takes the note's sum of its tax from where it should go (CreditedParts::cost):
 // of the parts that hold, the one that costs least is taken, the nearest its share on a tie.
 using Cost = std::function<double(const Row& part)>;
-// How parts are chosen: by their cost, and whether they take the rest of a line, which leaves
-// behind only the cents the SAT's bounds let no part take.
+// How parts are chosen: by their cost; whether what they leave need not lie within the bounds
+// (what is left lies outside them already, as a note cancelled after others can leave it); and
+// whether they take the rest of a line, which gives up only the cents the bounds let no part take.
 struct Steer {
     Cost cost;
+    bool leavesAnything = false;
     bool rest = false;
 };
+
+// Whether each tax row of the money lies within the bounds the SAT takes for its base.
+bool rowsHold(const Money& m)
+{
+    return std::all_of(m.rows.cbegin(), m.rows.cend(),
+                       [](const Row& row) { return holds(row.base, row.importe, row.rate); });
+}
 
 // The part of a tax row of what is left for money of it: a tax near its share of the money left
 // that holds (partHolds), the cheapest; {base, tax}; none when no cent near does.
@@ -96,7 +105,7 @@ std::optional<std::pair<double, double>> splitRow(double money, const Row& left,
     for (int step = 0; step <= 12; ++step) {
         const double importe = near(target, step), base = cents(money - importe);
         const Row part{left.id, left.rate, base, importe, left.within};
-        if (!partHolds(part, left, steer.rest))
+        if (!partHolds(part, left, steer.leavesAnything))
             continue;
         const double c = steer.cost(part);
         if (!best || c < least - 1e-12) {
@@ -175,7 +184,7 @@ std::optional<QList<Row>> basePart(const Base& c, const Money& left, const QList
     for (int step = 0; step <= 12; ++step) {
         const double importe = near(target, step), base = cents(money - importe);
         const Row part{vat.id, vat.rate, base, importe, std::nullopt};
-        if (!partHolds(part, vat, steer.rest))
+        if (!partHolds(part, vat, steer.leavesAnything))
             continue;
         std::optional<QList<Row>> inside = iepsParts(ieps, base, c.base, steer);
         if (!inside)
@@ -277,7 +286,7 @@ Money partOfLeft(const Money& left, double total, const Source& line, const Stee
                                         std::min(std::max(left.ieps, 0.0), cents(net)));
         const Row within{"IEPS", taxrate::fractionText(rate), cents(leftNet - left.ieps), left.ieps, std::nullopt};
         const auto split =
-            rate > 0 ? splitRow(net, within, {[](const Row&) { return 0.0; }, steer.rest}) : std::nullopt;
+            rate > 0 ? splitRow(net, within, {[](const Row&) { return 0.0; }, steer.leavesAnything}) : std::nullopt;
         m.ieps = split ? split->second : share;
     }
     return m;
@@ -453,15 +462,16 @@ double CreditedParts::cost(const Row& part) const
 
 Money CreditedParts::partOf(const Money& left, double total, const Source& line) const
 {
-    return partOfLeft(left, total, line, {[this](const Row& part) { return cost(part); }});
+    const Cost steered = [this](const Row& part) { return cost(part); };
+    const Money part = partOfLeft(left, total, line, {steered});
+    return rowsHold(part) || rowsHold(left) ? part : partOfLeft(left, total, line, {steered, true});
 }
 
 Money CreditedParts::restOf(const Money& left, const Source& line) const
 {
-    if (std::all_of(left.rows.cbegin(), left.rows.cend(),
-                    [](const Row& row) { return holds(row.base, row.importe, row.rate); }))
+    if (rowsHold(left))
         return left;
-    return partOfLeft(left, left.total, line, {[this](const Row& part) { return cost(part); }, true});
+    return partOfLeft(left, left.total, line, {[this](const Row& part) { return cost(part); }, true, true});
 }
 
 // The note's transferred taxes are the sums of its lines' at each rate, and what is left of each

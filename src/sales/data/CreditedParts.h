@@ -37,7 +37,8 @@ public:
     void takes(const Money& taken);
     // The part of what is left of the line (left, its IEPS rows placed) for total, below what is
     // left; a base that finds no part within the bounds moves a cent or a few to a base after it or
-    // to the line's money.
+    // to the line's money. Where what is left lies outside the bounds already, the part need not
+    // leave it within them.
     Money partOf(const Money& left, double total, const LinesLeftToCredit::Line& line) const;
     // What is left of the line, taken whole, as a line that asks for the rest takes it. Where a note
     // cancelled after others left a row outside the bounds the SAT takes for its base, the rest

@@ -139,6 +139,20 @@ void TicketConcept::keepWithinSatBounds(bool iepsApart)
     }
 }
 
+bool TicketConcept::withinSatBounds(bool iepsApart) const
+{
+    for (const Tax tax : {Tax::Iva, Tax::Ieps}) {
+        if (tax == Tax::Ieps && !iepsApart)
+            break;
+        for (const QString& rate : rates(tax)) {
+            const Row r = row(tax, rate);
+            if (taxrate::fractionOfPercent(rate) > 0 && (r.base <= 0 || !holds(r, rate)))
+                return false;
+        }
+    }
+    return cents(iepsApart ? base() - ieps() : base()) > 0;
+}
+
 bool TicketConcept::moveCent(Tax tax, const QString& rate, bool up, bool iepsApart)
 {
     const double cent = up ? 0.01 : -0.01;

@@ -39,6 +39,9 @@ public:
     // Splits the money of a rate again where its tax lies outside its bounds or its base is not
     // above 0; the IEPS is checked only when it goes apart.
     void keepWithinSatBounds(bool iepsApart);
+    // Whether the SAT takes its concept: each of its taxes at a rate above 0 (the IEPS only when it
+    // goes apart) on a base above 0 within the bounds for that base, and its amount above 0.
+    bool withinSatBounds(bool iepsApart) const;
 
     // The concept's transferred tax at a rate (its base, without the IEPS when that is the tax),
     // and the rates it bears the tax at.
