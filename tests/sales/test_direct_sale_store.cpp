@@ -161,6 +161,43 @@ protected:
         v.VID_CRED_O_CONTADO = 1;
         return lines;
     }
+    // Invoice F-1 of lines of ten pieces at 116.00 each, PRO001 and PRO002 by turns, and its
+    // receivable of what they carry.
+    void invoiceOfLines(int count)
+    {
+        for (int ctrl = 1; ctrl <= count; ++ctrl)
+            execSql(
+                *conn,
+                "INSERT INTO FAC_DET (CIA,TIPO_DOC,SERIE,FOLIO,CTRL,PRODUCTO,NOMBRE,CANTIDAD,PRECIO,IVA,PORC_IVA,"
+                "TOTALMIVA,PU_SD,FAC_ALM,CVE_UNIDAD,CB,B_IVA,B_IEPS) VALUES (1,1,'F',1,:C,:P,:P,10,100,16,16,116,100,"
+                "'ALM1',1,:CB,'1','0')",
+                {{"C", ctrl}, {"P", ctrl % 2 ? "PRO001" : "PRO002"}, {"CB", ctrl % 2 ? "750001" : "750002"}});
+        execSql(*conn,
+                "INSERT INTO VENTA (CIA,TIPO_DOC,SERIE,FOLIO,SUBTOTAL,IVA,TOTAL,FECHA,CLIENTE,STATUS,FAC_ALM,FOLIO_SAL,"
+                "ORIGEN) VALUES (1,1,'F',1,:S,:I,:T,CURRENT_TIMESTAMP,1,0,'ALM1',0,'N')",
+                {{"S", count * 1000}, {"I", count * 160}, {"T", count * 1160}});
+        execSql(*conn, "UPDATE CARTERA SET IMPORTE=:T WHERE TIPO_DOC=1 AND FOLIO=1", {{"T", count * 1160}});
+        TCON_DB::COMMIT(conn.get(), false);
+    }
+
+    // A credit note on exit folio folSal, related to F-1, of one line copied from line ctrl of F-1
+    // crediting quantity of its pieces at the price they were sold at.
+    QList<TVENTADETAILBEAN> noteOfLine(int folSal, int ctrl, double quantity, TVENTAGRAL& v)
+    {
+        const QString key = ctrl % 2 ? "PRO001" : "PRO002", cb = ctrl % 2 ? "750001" : "750002";
+        execSql(*conn, "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, 'UUID-F1')", {{"F", folSal}});
+        exitLine(folSal, 1, key, cb, quantity, 116);
+        execSql(*conn, "UPDATE SAL_PROD SET DOC_TIPO=1, DOC_SERIE='F', DOC_FOLIO=1, DOC_CTRL=:C WHERE FOLIO=:F",
+                {{"C", ctrl}, {"F", folSal}});
+        TCON_DB::COMMIT(conn.get(), false);
+        TVENTADETAILBEAN copied = line(1, key, cb, quantity, 116);
+        copied.VCOPIA_DE = {1, "F", 1, ctrl};
+        v = ticket(0, folSal, 0);
+        v.vtipo_doc = 3;
+        v.VSERIE = "Z";
+        v.VID_CRED_O_CONTADO = 1;
+        return {copied};
+    }
     int notes() const { return committed("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3").toInt(); }
     double paid() const { return committed("SELECT PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND FOLIO=1").toDouble(); }
 
@@ -254,6 +291,77 @@ TEST_F(DirectSaleStoreOnServer, TwoNotesOfOneInvoiceSavedAtOnceNeverCreditItPast
                                "TIPO_MOV=2")
                          .toDouble(),
                      116);
+}
+
+// Invoice F-1 of four lines of ten pieces, and two workstations each saving at once a note that
+// credits six pieces of the same line: each note fits what the invoice carries, not both what the
+// line sold. In the first round both start together, the CFDI's gate judging them before their
+// folio. In the others one save is held once it has read what the line has left (another
+// workstation holds its related CFDI's row, which it writes next; a trial before the folio is a
+// transaction of its own, so the save is what must hold) while the other saves whole. One note is
+// stored; the other is refused naming its row and the four pieces left, nothing of it stored: the
+// notes in force never credit a line more than it sold.
+TEST_F(DirectSaleStoreOnServer, TwoNotesOfOneInvoiceLineSavedAtOnceNeverCreditItPastWhatItSold)
+{
+    invoiceOfLines(4);
+    TCON_DB one(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE), two(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    const auto store = [&](TVENTAGRAL& v, QList<TVENTADETAILBEAN>& lines, TCON_DB& workstation) {
+        return std::async(std::launch::async, [&] {
+            try {
+                return DirectSaleStore(1, "Z").store(v, lines, workstation);
+            } catch (const std::exception& e) {
+                return errorText(e);
+            }
+        });
+    };
+    const struct {
+        int ctrl;
+        bool held;
+    } rounds[] = {{1, false}, {2, true}, {3, true}, {4, true}};
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(r.ctrl);
+        TVENTAGRAL first, second;
+        QList<TVENTADETAILBEAN> firstLines = noteOfLine(800 + 10 * r.ctrl, r.ctrl, 6, first),
+                                secondLines = noteOfLine(805 + 10 * r.ctrl, r.ctrl, 6, second);
+        const int notesBefore = notes();
+        QStringList results;
+        if (r.held) {
+            salecfdigate::set(nullptr);
+            TCON_DB other(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+            execSql(other, "UPDATE FAC_ELEC_CFDI_REL SET UUID_REL=UUID_REL WHERE FOL_SAL=:F", {{"F", first.VFOL_SAL}});
+            auto a = store(first, firstLines, one);
+            EXPECT_TRUE(waitForStatements(path, {.text = "FAC_ELEC_CFDI_REL"}));
+            auto b = store(second, secondLines, two);
+            // Let go once the second save is stored or waits for the first.
+            auto waits =
+                std::async(std::launch::async, [&] { return waitForStatements(path, {.text = "CARTERA"}, 3000); });
+            while (b.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready
+                   && waits.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            }
+            TCON_DB::ROLLBACK(&other);
+            waits.get();
+            results << a.get() << b.get();
+        } else {
+            salecfdigate::set([](const TVENTAGRAL&, TCON_DB&) {});
+            auto a = store(first, firstLines, one);
+            auto b = store(second, secondLines, two);
+            results << a.get() << b.get();
+        }
+        const QString refusal = QString("Error: EL CONCEPTO 1 (%1) ACREDITA 6 Y DE SU PARTIDA %2 EN F-1 QUEDAN 4")
+                                    .arg(r.ctrl % 2 ? "PRO001" : "PRO002")
+                                    .arg(r.ctrl);
+        EXPECT_EQ(results.count(""), 1) << results.join(" | ").toStdString();
+        EXPECT_EQ(results.count(refusal), 1) << results.join(" | ").toStdString();
+        EXPECT_EQ(notes(), notesBefore + 1);
+        const QVariantMap line{{"C", r.ctrl}};
+        const QString credited = "FROM FAC_DET D JOIN VENTA V ON V.CIA=D.CIA AND V.TIPO_DOC=D.TIPO_DOC AND "
+                                 "V.SERIE=D.SERIE AND V.FOLIO=D.FOLIO WHERE D.TIPO_DOC=3 AND D.DOC_TIPO=1 AND "
+                                 "D.DOC_SERIE='F' AND D.DOC_FOLIO=1 AND D.DOC_CTRL=:C AND V.STATUS<>5";
+        EXPECT_DOUBLE_EQ(committedNumber("SELECT SUM(D.CANTIDAD) " + credited, line), 6);
+        EXPECT_DOUBLE_EQ(committedNumber("SELECT SUM(ROUND(D.CANTIDAD*D.TOTALMIVA,2)) " + credited, line), 696);
+    }
+    salecfdigate::set(nullptr);
+    EXPECT_DOUBLE_EQ(paid(), 4 * 696);
 }
 
 // With the CFDI's gate judging the document before its folio, another workstation's hold on the

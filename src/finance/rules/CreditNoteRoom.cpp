@@ -57,20 +57,26 @@ void CreditNoteRoom::bindCredited(db::Query& q)
     q.bind("VNOTE_MOV", PAYMENT).bind("VNOTE_PAGO", CREDIT_NOTE_PAYMENT);
 }
 
+void CreditNoteRoom::hold(const Document& document, TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT IMPORTE FROM CARTERA WHERE CIA=:VCIA AND TIPO_DOC=:VTD AND SERIE=:VSERIE AND FOLIO=:VFOLIO "
+             "WITH LOCK");
+    q.bind("VCIA", document.cia).bind("VTD", document.tipoDoc).bind("VSERIE", document.serie);
+    q.bind("VFOLIO", document.folio);
+    q.open();
+    q.close();
+}
+
 CreditNoteRoom CreditNoteRoom::of(const Document& document, TCON_DB& conn, bool lock)
 {
     CreditNoteRoom room;
     room.document = document;
+    if (lock)
+        hold(document, conn);
     db::Query q;
     conn.SET_PROPERTIES(q);
-    if (lock) {
-        q.setSQL("SELECT IMPORTE FROM CARTERA WHERE CIA=:VCIA AND TIPO_DOC=:VTD AND SERIE=:VSERIE AND FOLIO=:VFOLIO "
-                 "WITH LOCK");
-        q.bind("VCIA", document.cia).bind("VTD", document.tipoDoc).bind("VSERIE", document.serie);
-        q.bind("VFOLIO", document.folio);
-        q.open();
-        q.close();
-    }
     const QString cfdi = cfdiRows(document);
     q.setSQL("SELECT C.IMPORTE,C.STATUS AS CARTERA_STATUS,V.STATUS AS VENTA_STATUS,"
              "COALESCE(V.ID_MONEDA,C.ID_MONEDA,0) AS MONEDA,"

@@ -40,6 +40,8 @@ public:
     // The room of the document as stored. With lock its receivable row is held until the
     // transaction ends: two notes of one document saved at once are measured one after the other.
     static CreditNoteRoom of(const Document& document, TCON_DB& conn, bool lock = false);
+    // Holds the document's receivable row until the transaction ends, as of does with lock.
+    static void hold(const Document& document, TCON_DB& conn);
 
     // What the notes in force credited the receivable row aliased C, as a SQL expression; its
     // parameters are bound by bindCredited. Lists of documents a note may credit read it.

@@ -5,6 +5,7 @@
 #include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TERRORSDAO.h"
+#include "finance/rules/CreditNoteRoom.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "inventory/data/TMOV_DIRECTOS.h"
 #include "inventory/records/MovementCodes.h"
@@ -27,7 +28,9 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <set>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -92,6 +95,8 @@ public:
                                 && (movAlm_ == 1 || movAlm_ == 2);
         withLayers_ = v_.VBAN_EXE_PEPS && stockMoves;
 
+        if (v_.vtipo_doc == CREDIT_NOTE)
+            holdCreditedDocuments();
         // The lines copied from a document's lines are figured together before any is stored; one
         // that asks for more than its document line has left is refused.
         const QList<std::optional<CopiedLineTaxes::Figured>> copies =
@@ -122,6 +127,19 @@ private:
         if (preventa->STATUS == 1)
             throw AppError("Error preventa ya tiene asignada una venta");
         return *preventa;
+    }
+
+    // What a note's lines may still take is read from the notes in force on their documents: each
+    // document's receivable is held first (in one order), so a note of it saved at once on another
+    // workstation waits for this one's commit and then reads what it stored.
+    void holdCreditedDocuments()
+    {
+        std::set<std::tuple<int, QString, int>> documents;
+        for (const TVENTADETAILBEAN& line : lines_)
+            if (line.VCOPIA_DE.tipoDoc != 0)
+                documents.insert({line.VCOPIA_DE.tipoDoc, line.VCOPIA_DE.serie.trimmed(), line.VCOPIA_DE.folio});
+        for (const auto& [tipoDoc, serie, folio] : documents)
+            CreditNoteRoom::hold({v_.vcia, tipoDoc, serie, folio, {}}, conn_);
     }
 
     void storeLine(TVENTADETAILBEAN& line, const std::optional<CopiedLineTaxes::Figured>& copy, bool stockMoves)
