@@ -7,9 +7,9 @@
 #include "core/base/SatTaxBounds.h"
 #include "core/records/TTAXES.h"
 #include "einvoice_admin/rules/CfdiCancellation.h"
-#include "finance/rules/CreditNoteRoom.h"
 #include "einvoice_admin/rules/RelatedDocumentBalance.h"
 #include "einvoice_admin/rules/TicketInvoiceSave.h"
+#include "finance/rules/CreditNoteRoom.h"
 #include "sales/rules/DirectSaleStore.h"
 #include "sales/rules/SaleCfdiGate.h"
 #include "sales/rules/SaleExitFolio.h"
@@ -20,8 +20,8 @@
 #include <QDate>
 #include <QMap>
 #include <QSet>
-#include <pugixml.hpp>
 #include <iostream>
+#include <pugixml.hpp>
 #include <random>
 #include <tuple>
 
@@ -422,6 +422,49 @@ protected:
         return wrong;
     }
 
+    // What the notes of invoice A-folio credited it: their payment rows (a cancelled note's is 0).
+    double creditedTo(int invoice) const
+    {
+        return number("SELECT COALESCE(SUM(IMPORTE),0) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=:F AND TIPO_PAGO=3",
+                      {{"F", invoice}});
+    }
+    // The totals of the notes in force whose lines copy invoice A-folio's.
+    double liveNotesOf(int invoice) const
+    {
+        return number("SELECT COALESCE(SUM(V.TOTAL),0) FROM VENTA V WHERE V.TIPO_DOC=3 AND V.STATUS<>5 AND EXISTS "
+                      "(SELECT 1 FROM FAC_DET D WHERE D.CIA=V.CIA AND D.TIPO_DOC=3 AND D.SERIE=V.SERIE AND "
+                      "D.FOLIO=V.FOLIO AND D.DOC_TIPO=1 AND D.DOC_FOLIO=:F)",
+                      {{"F", invoice}});
+    }
+    // Note NC-folio cancelled as the cancellation screen cancels it; why not, empty when it is.
+    QString cancelNote(int folio)
+    {
+        TCON_DB screen(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        QuietProgress progress;
+        TraceFile trace("logcancel.txt");
+        const CfdiCancellation::Resultado r = CfdiCancellation(screen, {{"RFC_CIA", "EKU9003173C9"}}, progress)
+                                                  .cancelar({1, 3, folio, "NC", "", 0}, {"", "02", ""}, trace);
+        TCON_DB::COMMIT(&screen, true);
+        return r.etiqueta == CfdiCancellation::kEXITO ? QString() : r.etiqueta + r.memo;
+    }
+    // What the notes in force left of each line of invoice A-folio, as a share of what it sold.
+    QMap<int, double> leftShares(int invoice)
+    {
+        QMap<int, double> shares;
+        db::Query q;
+        conn->SET_PROPERTIES(q);
+        q.setSQL("SELECT D.CTRL,1-COALESCE((SELECT SUM(N.CANTIDAD) FROM FAC_DET N JOIN VENTA V ON V.CIA=N.CIA AND "
+                 "V.TIPO_DOC=N.TIPO_DOC AND V.SERIE=N.SERIE AND V.FOLIO=N.FOLIO WHERE N.TIPO_DOC=3 AND V.STATUS<>5 AND "
+                 "N.DOC_TIPO=1 AND N.DOC_FOLIO=D.FOLIO AND N.DOC_CTRL=D.CTRL),0)/D.CANTIDAD FROM FAC_DET D WHERE "
+                 "D.TIPO_DOC=1 AND D.FOLIO=:F");
+        q.bind("F", invoice);
+        for (q.open(); !q.eof(); q.next())
+            shares[q.field(0).asInt()] = q.field(1).asDouble();
+        q.close();
+        TCON_DB::COMMIT(conn.get(), false);
+        return shares;
+    }
+
     // What each line of invoice A-folio carries, and what its live notes took of it, by the line's
     // money ("$") and by each of its transferred tax rows the notes carry (its IEPS only when
     // apart): base (or money) and amount, keyed "linea CTRL ID RATE".
@@ -734,10 +777,7 @@ TEST_F(TicketInvoiceNotes, ACopiedLineCreditsNoMoreThanItsInvoiceLineLeftAtItsPr
         const double invoiced = number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=:F", key);
         const auto notes = [&] { return count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3"); };
         const auto counter = [&] { return count("SELECT GEN_ID(FOLIO_Z,0) FROM RDB$DATABASE"); };
-        const auto creditedToInvoice = [&] {
-            return number("SELECT COALESCE(SUM(IMPORTE),0) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=:F AND TIPO_PAGO=3",
-                          key);
-        };
+        const auto creditedToInvoice = [&] { return creditedTo(invoice); };
         const int stock = count("SELECT COUNT(*) FROM MOVALM");
 
         const struct {
@@ -856,9 +896,7 @@ TEST_F(TicketInvoiceNotes, WhatACancellationLeftOutsideTheBoundsIsCreditedWithin
         const QStringList kept = takenOfLines(invoice, false, true);
         EXPECT_TRUE(takenOfLines(invoice, false, true, {"linea 1"}).isEmpty())
             << takenOfLines(invoice, false, true, {"linea 1"}).join("; ").toStdString();
-        const double left =
-            number("SELECT IMPORTE FROM CARTERA WHERE TIPO_DOC=1 AND FOLIO=:F", key)
-            - number("SELECT COALESCE(SUM(IMPORTE),0) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=:F AND TIPO_PAGO=3", key);
+        const double left = number("SELECT IMPORTE FROM CARTERA WHERE TIPO_DOC=1 AND FOLIO=:F", key) - creditedTo(invoice);
         EXPECT_GT(left, 0.005) << "the cents no line can take stay with the invoice";
         EXPECT_LT(left, 0.035);
         EXPECT_FALSE(kept.isEmpty());
@@ -976,17 +1014,8 @@ TEST_F(TicketInvoiceNotes, NotesCancelledOnTheWayLeaveTheLastNoteExactlyTheRest)
                                   "TIPO_PAGO=3 AND TD_REL=3 AND FOLIO_PAGO=:N",
                                   {{"F", invoice}, {"N", note}});
                 };
-                const auto creditedInAll = [&] {
-                    return number("SELECT COALESCE(SUM(IMPORTE),0) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=:F AND "
-                                  "TIPO_PAGO=3",
-                                  key);
-                };
-                const auto liveNotes = [&] {
-                    return number("SELECT COALESCE(SUM(V.TOTAL),0) FROM VENTA V WHERE V.TIPO_DOC=3 AND V.STATUS<>5 "
-                                  "AND EXISTS (SELECT 1 FROM FAC_DET D WHERE D.CIA=V.CIA AND D.TIPO_DOC=3 AND "
-                                  "D.SERIE=V.SERIE AND D.FOLIO=V.FOLIO AND D.DOC_TIPO=1 AND D.DOC_FOLIO=:F)",
-                                  key);
-                };
+                const auto creditedInAll = [&] { return creditedTo(invoice); };
+                const auto liveNotes = [&] { return liveNotesOf(invoice); };
                 QList<int> live;
                 // The lines a cancellation left a row of outside its bounds, whose rest a cent or
                 // few of stays with the invoice.
@@ -995,32 +1024,11 @@ TEST_F(TicketInvoiceNotes, NotesCancelledOnTheWayLeaveTheLastNoteExactlyTheRest)
                     const QString noteCase = invoiceCase + QString(", paso %1").arg(step + 1);
                     if (!live.isEmpty() && uniform(0, 1) < 0.3) {
                         const int n = live.takeAt(std::uniform_int_distribution<int>(0, int(live.size()) - 1)(random));
-                        TCON_DB screen(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-                        QuietProgress progress;
-                        TraceFile trace("logcancel.txt");
-                        const CfdiCancellation::Resultado r =
-                            CfdiCancellation(screen, {{"RFC_CIA", "EKU9003173C9"}}, progress)
-                                .cancelar({1, 3, n, "NC", "", 0}, {"", "02", ""}, trace);
-                        TCON_DB::COMMIT(&screen, true);
-                        if (r.etiqueta != CfdiCancellation::kEXITO)
-                            failures << noteCase + ": cancela NC-" + QString::number(n) + ": " + r.etiqueta + r.memo;
+                        if (const QString why = cancelNote(n); !why.isEmpty())
+                            failures << noteCase + ": cancela NC-" + QString::number(n) + ": " + why;
                         ++cancelled;
                     }
-                    // What the notes in force left of each line, as a share of what it sold.
-                    QMap<int, double> leftShare;
-                    {
-                        db::Query q;
-                        conn->SET_PROPERTIES(q);
-                        q.setSQL("SELECT D.CTRL,1-COALESCE((SELECT SUM(N.CANTIDAD) FROM FAC_DET N JOIN VENTA V ON "
-                                 "V.CIA=N.CIA AND V.TIPO_DOC=N.TIPO_DOC AND V.SERIE=N.SERIE AND V.FOLIO=N.FOLIO WHERE "
-                                 "N.TIPO_DOC=3 AND V.STATUS<>5 AND N.DOC_TIPO=1 AND N.DOC_FOLIO=D.FOLIO AND "
-                                 "N.DOC_CTRL=D.CTRL),0)/D.CANTIDAD FROM FAC_DET D WHERE D.TIPO_DOC=1 AND D.FOLIO=:F");
-                        q.bind("F", invoice);
-                        for (q.open(); !q.eof(); q.next())
-                            leftShare[q.field(0).asInt()] = q.field(1).asDouble();
-                        q.close();
-                        TCON_DB::COMMIT(conn.get(), false);
-                    }
+                    const QMap<int, double> leftShare = leftShares(invoice);
                     const bool raise = uniform(0, 1) < 0.25 && leftShare.value(lines) > 1e-6;
                     if (std::all_of(leftShare.cbegin(), leftShare.cend(), [](double left) { return left < 1e-9; }))
                         break;  // credited whole
@@ -1161,7 +1169,7 @@ TEST_F(TicketInvoiceNotes, CancelledRestsAndLinesCopiedTwiceNeverPassWhatIsLeft)
     const auto uniform = [&](double low, double high) {
         return std::uniform_real_distribution<double>(low, high)(random);
     };
-    QStringList failures, after;
+    QStringList failures;
     int stored = 0, refusedCount = 0, cancelled = 0, keptCents = 0, twice = 0;
     const unsigned seeds[] = {99173, 6};
     for (int s = 0; s < 2; ++s) {
@@ -1183,17 +1191,8 @@ TEST_F(TicketInvoiceNotes, CancelledRestsAndLinesCopiedTwiceNeverPassWhatIsLeft)
                     const double invoiced = number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=:F", key);
                     const double paid0 = number("SELECT PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND FOLIO=:F", key);
                     const int lines = int(number("SELECT MAX(CTRL) FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F", key));
-                    const auto creditedInAll = [&] {
-                        return number("SELECT COALESCE(SUM(IMPORTE),0) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=:F AND "
-                                      "TIPO_PAGO=3",
-                                      key);
-                    };
-                    const auto liveNotes = [&] {
-                        return number("SELECT COALESCE(SUM(V.TOTAL),0) FROM VENTA V WHERE V.TIPO_DOC=3 AND V.STATUS<>5 "
-                                      "AND EXISTS (SELECT 1 FROM FAC_DET D WHERE D.CIA=V.CIA AND D.TIPO_DOC=3 AND "
-                                      "D.SERIE=V.SERIE AND D.FOLIO=V.FOLIO AND D.DOC_TIPO=1 AND D.DOC_FOLIO=:F)",
-                                      key);
-                    };
+                    const auto creditedInAll = [&] { return creditedTo(invoice); };
+                    const auto liveNotes = [&] { return liveNotesOf(invoice); };
                     // Every reader of what is left agrees: invoice less the notes in force.
                     const auto roomAgrees = [&](const QString& when) {
                         const double left = cents(invoiced - liveNotes());
@@ -1210,15 +1209,8 @@ TEST_F(TicketInvoiceNotes, CancelledRestsAndLinesCopiedTwiceNeverPassWhatIsLeft)
                                             + money(paid - paid0);
                     };
                     const auto cancel = [&](int n, const QString& when) {
-                        TCON_DB screen(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-                        QuietProgress progress;
-                        TraceFile trace("logcancel.txt");
-                        const CfdiCancellation::Resultado r =
-                            CfdiCancellation(screen, {{"RFC_CIA", "EKU9003173C9"}}, progress)
-                                .cancelar({1, 3, n, "NC", "", 0}, {"", "02", ""}, trace);
-                        TCON_DB::COMMIT(&screen, true);
-                        if (r.etiqueta != CfdiCancellation::kEXITO)
-                            failures << when + ": cancela NC-" + QString::number(n) + ": " + r.etiqueta + r.memo;
+                        if (const QString why = cancelNote(n); !why.isEmpty())
+                            failures << when + ": cancela NC-" + QString::number(n) + ": " + why;
                         ++cancelled;
                     };
                     // Checks a note made: stored, or refused leaving nothing.
@@ -1266,21 +1258,7 @@ TEST_F(TicketInvoiceNotes, CancelledRestsAndLinesCopiedTwiceNeverPassWhatIsLeft)
                                    when);
                             roomAgrees(when + " (cancelada)");
                         }
-                        QMap<int, double> leftShare;
-                        {
-                            db::Query q;
-                            conn->SET_PROPERTIES(q);
-                            q.setSQL(
-                                "SELECT D.CTRL,1-COALESCE((SELECT SUM(N.CANTIDAD) FROM FAC_DET N JOIN VENTA V ON "
-                                "V.CIA=N.CIA AND V.TIPO_DOC=N.TIPO_DOC AND V.SERIE=N.SERIE AND V.FOLIO=N.FOLIO WHERE "
-                                "N.TIPO_DOC=3 AND V.STATUS<>5 AND N.DOC_TIPO=1 AND N.DOC_FOLIO=D.FOLIO AND "
-                                "N.DOC_CTRL=D.CTRL),0)/D.CANTIDAD FROM FAC_DET D WHERE D.TIPO_DOC=1 AND D.FOLIO=:F");
-                            q.bind("F", invoice);
-                            for (q.open(); !q.eof(); q.next())
-                                leftShare[q.field(0).asInt()] = q.field(1).asDouble();
-                            q.close();
-                            TCON_DB::COMMIT(conn.get(), false);
-                        }
+                        const QMap<int, double> leftShare = leftShares(invoice);
                         const double kind = uniform(0, 1);
                         QMap<int, Edit> edits;
                         copiedTwice.clear();
@@ -1349,8 +1327,6 @@ TEST_F(TicketInvoiceNotes, CancelledRestsAndLinesCopiedTwiceNeverPassWhatIsLeft)
                         const double creditedBefore = creditedInAll();
                         const double leftBefore = cents(invoiced - creditedBefore);
                         const Note made = note(invoice, version, iepsApart, asCopied);
-                        if (last == 1)
-                            after << QString("%1: quedaban %2, %3").arg(when, money(leftBefore), made.refusal);
                         if (check(made, when, notesBefore, counterBefore, creditedBefore,
                                   last == 1 || leftBefore < 0.005
                                       || (leftBefore < 0.1 && made.refusal.contains("NINGUNA PARTIDA"))))
@@ -1391,8 +1367,5 @@ TEST_F(TicketInvoiceNotes, CancelledRestsAndLinesCopiedTwiceNeverPassWhatIsLeft)
     }
     std::cout << "notas " << stored << ", rechazadas " << refusedCount << ", canceladas " << cancelled
               << ", con partidas dos veces " << twice << ", facturas con centavos que quedan " << keptCents << "\n";
-    for (const QString& a : after)
-        if (!a.contains("quedaban 0.00"))
-            std::cout << a.toStdString() << "\n";
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 15).join("\n").toStdString();
 }

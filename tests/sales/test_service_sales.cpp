@@ -98,6 +98,16 @@ protected:
         r.payment = payment;
         return r;
     }
+    // The payment record of a note's pick in "DOC. REL.": the document it credits.
+    static TPAGOS picked(int folio, const QString& serie = "A", int tipoDoc = 1)
+    {
+        TPAGOS p;
+        p.VCIA = 1;
+        p.VTD_OR = tipoDoc;
+        p.VSERIE_OR = serie;
+        p.VFOLIO_OR = folio;
+        return p;
+    }
     // What invoice A-folio owes, at cents.
     QString owed(int folio = 101)
     {
@@ -225,14 +235,7 @@ TEST_F(ServiceSaleTest, ACreditNoteOnServicesRelatesAndCreditsTheStampedInvoiceI
     stamp(saleCancelled.folio, "UUID-VENTA-CANCELADA");
     TVENTAD::cancelar_documento(1, saleCancelled.folio, "A", 1, "ALM1", *conn);
     TCON_DB::COMMIT(conn.get(), false);
-    const auto named = [](int tipoDoc, const QString& serie, int folio) {
-        TPAGOS p;
-        p.VCIA = 1;
-        p.VTD_OR = tipoDoc;
-        p.VSERIE_OR = serie;
-        p.VFOLIO_OR = folio;
-        return p;
-    };
+    const auto named = [](int tipoDoc, const QString& serie, int folio) { return picked(folio, serie, tipoDoc); };
     const struct {
         const char* what;
         TPAGOS payment;
@@ -313,11 +316,7 @@ TEST_F(ServiceSaleTest, NotesOfRandomAmountsCreditTheirInvoiceNeverPastWhatItOwe
             lines << std::pair{double(std::uniform_int_distribution<int>(1, 3)(rng)), upTo(5000)};
         const ServiceSale::Stored invoice = save(request(order(lines), 0, 1));
         stamp(invoice.folio, QString("UUID-%1").arg(invoice.folio));
-        TPAGOS named;
-        named.VCIA = 1;
-        named.VTD_OR = 1;
-        named.VSERIE_OR = "A";
-        named.VFOLIO_OR = invoice.folio;
+        const TPAGOS named = picked(invoice.folio);
         double owes = invoice.total;
         QList<ServiceSale::Stored> notes;
         QStringList credits;
@@ -379,14 +378,7 @@ TEST_F(ServiceSaleTest, APaidServiceInvoiceIsCreditedInPartAndForTheRestThenNoLo
         TCON_DB::COMMIT(conn.get(), false);
         return listed;
     };
-    const auto pick = [](const QString& serie, int folio) {
-        TPAGOS p;
-        p.VCIA = 1;
-        p.VTD_OR = 1;
-        p.VSERIE_OR = serie;
-        p.VFOLIO_OR = folio;
-        return p;
-    };
+    const auto pick = [](const QString& serie, int folio) { return picked(folio, serie); };
     EXPECT_EQ(offered(), (QStringList{"A-102 POR ACREDITAR 580.00", "A-101 POR ACREDITAR 1,160.00"}));
     EXPECT_EQ(errorOf([&] {
                   save(note(order({{1, 100}}), TPAGOS()));
@@ -429,11 +421,7 @@ TEST_F(ServiceSaleTest, ANoteOfNothingOrALineWorthNothingIsRefusedBeforeItsFolio
     };
     const ServiceSale::Stored invoice = save(request(order({{1, 1000}}), 0, 1));
     stamp(invoice.folio, "UUID-A-101");
-    TPAGOS pick;
-    pick.VCIA = 1;
-    pick.VTD_OR = 1;
-    pick.VSERIE_OR = "A";
-    pick.VFOLIO_OR = invoice.folio;
+    const TPAGOS pick = picked(invoice.folio);
     const auto counters = [this] {
         const QString read = QString("%1 %2 %3")
                                  .arg(TUTILS_DB::GET_FOLIO("Z", 0, *conn))
@@ -465,10 +453,7 @@ TEST_F(ServiceSaleTest, ANoteInAnotherCurrencyThanItsInvoiceIsRefusedBeforeItsFo
     stamp(inDollars.folio, "UUID-USD");
     const ServiceSale::Stored inPesos = save(request(order({{1, 100}}), 0, 1));
     stamp(inPesos.folio, "UUID-MXN");
-    TPAGOS named;
-    named.VCIA = 1;
-    named.VTD_OR = 1;
-    named.VSERIE_OR = "A";
+    TPAGOS named = picked(0);
     const struct {
         const char* what;
         int invoice, currency;
@@ -565,11 +550,7 @@ TEST_F(ServiceSaleTest, NotesCancellationsAndCurrenciesAtRandomKeepEachInvoiceWi
                                      : kind == 1 ? upTo(left + 1, left + 5000)
                                                  : upTo(1, std::max<qint64>(left, 1));
                 const int currency = upTo(0, 9) == 0 ? 1 - inv.currency : inv.currency;
-                TPAGOS pick;
-                pick.VCIA = 1;
-                pick.VTD_OR = 1;
-                pick.VSERIE_OR = "A";
-                pick.VFOLIO_OR = inv.folio;
+                const TPAGOS pick = picked(inv.folio);
                 ServiceSale::Request r = note(order({{1, double(total) / 100 / 1.16}}), pick);
                 r.currency = currency;
                 const int counter = TUTILS_DB::GET_FOLIO("Z", 0, *conn);
@@ -645,11 +626,7 @@ TEST_F(ServiceSaleTest, NotesOfOneInvoiceSavedAtOnceOnSeveralWorkstationsNeverPa
         const ServiceSale::Stored invoice = save(request(order({{1, 200 / 1.16}}), 0, 1));
         ASSERT_DOUBLE_EQ(invoice.total, 200);
         stamp(invoice.folio, "UUID-AT-ONCE-" + QString::number(round));
-        TPAGOS pick;
-        pick.VCIA = 1;
-        pick.VTD_OR = 1;
-        pick.VSERIE_OR = "A";
-        pick.VFOLIO_OR = invoice.folio;
+        const TPAGOS pick = picked(invoice.folio);
         const ServiceSale::Request first = note(order({{1, 100}}), pick), second = note(order({{1, 100}}), pick);
         const ManualDocuments office(
             [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); }, 1);
@@ -680,11 +657,7 @@ TEST_F(ServiceSaleTest, ANoteOvertakenByAnotherWorkstationsNoteIsRefusedBeforeIt
 {
     const ServiceSale::Stored invoice = save(request(order({{1, 200 / 1.16}}), 0, 1));
     stamp(invoice.folio, "UUID-A-101");
-    TPAGOS pick;
-    pick.VCIA = 1;
-    pick.VTD_OR = 1;
-    pick.VSERIE_OR = "A";
-    pick.VFOLIO_OR = invoice.folio;
+    const TPAGOS pick = picked(invoice.folio);
     const ServiceSale::Request r = note(order({{1, 100}}), pick);
     const ManualDocuments office(
         [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); }, 1);
