@@ -1,5 +1,6 @@
 #include "TicketFixture.h"
 #include "cfdi/rules/TraceFile.h"
+#include "core/base/FormatFloat.h"
 #include "core/base/Rounding.h"
 #include "core/base/TIBQ_CONV.h"
 #include "core/base/TUTILS_DB.h"
@@ -7,6 +8,7 @@
 #include "einvoice_admin/rules/TFAC_TICKETS_SERVICES.h"
 #include "einvoice_admin/rules/TicketInvoiceSave.h"
 #include "finance/rules/BatchPaymentReception.h"
+#include "finance/rules/CreditNoteRoom.h"
 #include "finance/rules/InvoiceCancellation.h"
 #include "finance/rules/ManualDocuments.h"
 #include "finance/rules/PaymentReception.h"
@@ -16,7 +18,9 @@
 #include "platform/base/AppError.h"
 #include "platform/report/ReportEngine.h"
 #include "reports/print/ReceivablePrintouts.h"
+#include "sales/data/DocumentCancellation.h"
 #include "sales/data/TCOR_CAJADAO.h"
+#include "sales/rules/CreditNoteApplication.h"
 #include "sales/rules/TVENTAD.h"
 #include "support/QuietProgress.h"
 #include <QDate>
@@ -927,6 +931,17 @@ protected:
             return;
         const int folio = live[pick(0, int(live.size()) - 1)];
         Invoice& inv = invoices[folio];
+        // An invoice that notes in force credit is refused, naming them, and left as it was.
+        QStringList inForce;
+        for (const auto& [n, what] : notes)
+            if (what.first == folio)
+                inForce << QString("Z-%1 (%2)").arg(n).arg(formatFloat("###,###,##0.00", pesos(what.second)));
+        if (!inForce.isEmpty()) {
+            EXPECT_EQ(cancelInvoice(folio),
+                      InvoiceCancellation::kNotesInForce.arg("A-" + QString::number(folio), inForce.join(", ")));
+            log << QString("cancel A-%1 refused").arg(folio);
+            return;
+        }
         // What the tickets owe now, read from the books: with a credit invoice they hold its payments.
         std::map<int, qint64> now;
         qint64 sum = 0;
@@ -1030,3 +1045,186 @@ protected:
 }  // namespace
 
 TEST_F(ReceivableChainTest, EveryReaderAgreesAlongASeededChain) { chain(2, 40); }
+
+namespace {
+
+// Credit tickets 7001 (300.00) and 7002 (200.00) of customer 2 invoiced on credit as A-101 and
+// stamped; credit notes of the sales screen (series "Z") credit invoices as that screen's save
+// does, and the CFDI screen cancels them (never stamped: in the sales tables alone).
+class NotesInForceTest : public CustomerDebtTest {
+protected:
+    void SetUp() override
+    {
+        CustomerDebtTest::SetUp();
+        creditTicket(7001, 2, 300, 0);
+        creditTicket(7002, 2, 200, 0);
+        ASSERT_EQ(invoice(2, 7001, 7002, true), 101);
+        stamp(101);
+    }
+
+    void saleNote(int folio, int invoiceFolio, double amount)
+    {
+        execSql(*conn,
+                "INSERT INTO VENTA (CIA,TIPO_DOC,SERIE,FOLIO,SUBTOTAL,IVA,TOTAL,FECHA,CLIENTE,STATUS,FAC_ALM,"
+                "FORMA_PAGO,FOLIO_SAL,ORIGEN) VALUES (1,3,'Z',:F,:T,0,:T,CURRENT_TIMESTAMP,2,0,'01',1,0,'N')",
+                {{"F", folio}, {"T", amount}});
+        execSql(*conn,
+                "INSERT INTO CARTERA (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,CLIENTE,HABILI,FECHA,IMPORTE,PAGADO,"
+                "TIPO_PAGO,STATUS,ORIGEN) VALUES (1,3,'Z',:F,'01',2,1,CURRENT_TIMESTAMP,:T,0,0,0,'N')",
+                {{"F", folio}, {"T", amount}});
+        TVENTAGRAL note;
+        note.vcia = 1;
+        note.vtipo_doc = 3;
+        note.VSERIE = "Z";
+        note.vfolio = folio;
+        note.vtotal = amount;
+        note.VCLIENTE = 2;
+        note.VALM_MOV = "01";
+        note.VPUNTO_VENTA = "CAJA1";
+        note.VFEHAMOV = QDateTime::currentDateTime();
+        creditnote::credit(note, {1, invoiceFolio, "A", QString("UUID-A%1").arg(invoiceFolio)}, *conn);
+        TCON_DB::COMMIT(conn.get(), false);
+    }
+    QString cancelNote(int folio)
+    {
+        TCON_DB::COMMIT(conn.get(), false);
+        TCON_DB screen(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        QuietProgress progress;
+        TraceFile trace("logcancel.txt");
+        const CfdiCancellation::Resultado r = CfdiCancellation(screen, {{"RFC_CIA", "EKU9003173C9"}}, progress)
+                                                  .cancelar({1, 3, folio, "Z", "", 0}, {"", "02", ""}, trace);
+        TCON_DB::COMMIT(&screen, true);
+        return r.etiqueta;
+    }
+    QString cancelInvoice(int folio)
+    {
+        TCON_DB::COMMIT(conn.get(), false);
+        return InvoiceCancellation([this] { return reader(); }, {1, "01", 1}).cancel({"A", folio, "01", 0});
+    }
+    double owes(int kind, int folio)
+    {
+        return readCommitted(path, "SELECT ROUND(IMPORTE-PAGADO,2) FROM CARTERA WHERE TIPO_DOC=:K AND FOLIO=:F",
+                             {{"K", kind}, {"F", folio}})
+            .toDouble();
+    }
+
+    // After every step: each live invoice owes what its tickets owe; every credit-note row of a
+    // live document names a note in force, and the notes in force on each live invoice are what
+    // the room counts; every reader says the customer owes `owed`.
+    void check(const QString& step, const QString& owed)
+    {
+        SCOPED_TRACE(step.toStdString());
+        TCON_DB::COMMIT(conn.get(), false);
+        const QVariant live = readCommitted(path, "SELECT LIST(FOLIO) FROM CARTERA WHERE TIPO_DOC=1 AND STATUS=0");
+        const auto c = reader();
+        for (const QString& folio : live.toString().split(',', Qt::SkipEmptyParts)) {
+            const QVariantMap k{{"F", folio.toInt()}};
+            EXPECT_EQ(qRound64(readCommitted(path,
+                                             "SELECT SUM(ROUND(IMPORTE-PAGADO,2)) FROM CARTERA WHERE TIPO_DOC=2 AND "
+                                             "FACTURA=:F",
+                                             k)
+                                   .toDouble()
+                               * 100),
+                      qRound64(owes(1, folio.toInt()) * 100))
+                << "tickets of A-" << folio.toStdString();
+            const double inForce =
+                readCommitted(path,
+                              "SELECT COALESCE(SUM(P.IMPORTE),0) FROM PAGOS P JOIN VENTA N ON N.CIA=P.CIA AND "
+                              "N.TIPO_DOC=P.TD_REL AND N.SERIE=P.SERIE_FOLIO_PAGOS AND N.FOLIO=P.FOLIO_PAGO WHERE "
+                              "P.TIPO_DOC=1 AND P.FOLIO=:F AND P.TIPO_MOV=2 AND P.TIPO_PAGO=3 AND N.TIPO_DOC=3 AND "
+                              "N.STATUS=0",
+                              k)
+                    .toDouble();
+            EXPECT_DOUBLE_EQ(CreditNoteRoom::of({1, 1, "A", folio.toInt(), {}}, *c).credited, inForce)
+                << "A-" << folio.toStdString();
+        }
+        TCON_DB::COMMIT(c.get(), true);
+        EXPECT_EQ(readCommitted(
+                      path, "SELECT LIST(P.TIPO_DOC||'-'||P.FOLIO||':'||CAST(P.IMPORTE AS NUMERIC(18,2))) FROM PAGOS P "
+                            "JOIN CARTERA C ON "
+                            "C.CIA=P.CIA AND C.TIPO_DOC=P.TIPO_DOC AND C.SERIE=P.SERIE AND C.FOLIO=P.FOLIO "
+                            "WHERE C.STATUS=0 AND P.TIPO_MOV=2 AND P.TIPO_PAGO=3 AND ABS(P.IMPORTE)>=0.005 AND "
+                            "NOT EXISTS(SELECT 1 FROM VENTA N WHERE N.CIA=P.CIA AND N.TIPO_DOC=3 AND P.TD_REL=3 "
+                            "AND N.SERIE=P.SERIE_FOLIO_PAGOS AND N.FOLIO=P.FOLIO_PAGO AND N.STATUS=0)")
+                      .toString(),
+                  QString())
+            << "credit-note rows naming no note in force";
+        expectOwing(2, owed);
+    }
+};
+
+}  // namespace
+
+// A-101 credited 100.00 by Z-1 is not cancelled while Z-1 is in force, naming it, and nothing of it
+// changes; once Z-1 is cancelled it is, and its tickets invoiced again as A-102 owe what A-102
+// owes, no note credited on it. A-103 of ticket 7003 (120.00) credited 47.00 by Z-2, its CFDI
+// cancelled at the SAT, is refused the same, and cancelled once Z-2 is.
+TEST_F(NotesInForceTest, AnInvoiceWithCreditNotesInForceIsNotCancelledUntilTheyAre)
+{
+    check("A-101", "500.00");
+    saleNote(1, 101, 100);
+    check("Z-1 on A-101", "400.00");
+
+    EXPECT_EQ(cancelInvoice(101),
+              "Error: LA FACTURA A-101 TIENE NOTAS DE CREDITO VIGENTES: Z-1 (100.00). CANCELELAS ANTES DE CANCELAR "
+              "LA FACTURA");
+    EXPECT_EQ(readCommitted(path, "SELECT STATUS||' '||CAST(IMPORTE AS NUMERIC(18,2))||' '||"
+                                  "CAST(PAGADO AS NUMERIC(18,2)) FROM CARTERA WHERE TIPO_DOC=1 AND FOLIO=101")
+                  .toString(),
+              "0 500.00 100.00");
+    EXPECT_EQ(readCommitted(path, "SELECT STATUS FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=101").toInt(), 0);
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=2 AND FACTURA=101").toInt(), 2);
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM PAGOS WHERE N_CORTE=-1 AND TIPO_DOC=1 AND FOLIO=101 AND "
+                                  "TIPO_MOV=2 AND ACARREO=0")
+                  .toInt(),
+              0);
+    check("A-101 refused", "400.00");
+
+    EXPECT_EQ(cancelNote(1), CfdiCancellation::kEXITO);
+    check("Z-1 cancelled", "500.00");
+    EXPECT_EQ(cancelInvoice(101), QString());
+    check("A-101 cancelled", "500.00");
+    EXPECT_EQ(owes(2, 7001) + owes(2, 7002), 500);
+
+    ASSERT_EQ(invoice(2, 7001, 7002, true), 102);
+    check("A-102", "500.00");
+    EXPECT_EQ(owes(1, 102), 500);
+    const auto c = reader();
+    EXPECT_EQ(CreditNoteRoom::of({1, 1, "A", 102, {}}, *c).credited, 0);
+    TCON_DB::COMMIT(c.get(), true);
+
+    creditTicket(7003, 2, 120, 0);
+    ASSERT_EQ(invoice(2, 7003, 7003, true), 103);
+    stamp(103);
+    saleNote(2, 103, 47);
+    check("Z-2 on A-103", "573.00");
+    // As the SAT's cancellation of its CFDI records it.
+    execSql(*conn, "UPDATE FAC_ELEC_DATOS SET STATUS=5 WHERE TIPO_CFDI=1 AND FOLIO_CFDI=103");
+    EXPECT_EQ(cancelInvoice(103),
+              "Error: LA FACTURA A-103 TIENE NOTAS DE CREDITO VIGENTES: Z-2 (47.00). CANCELELAS ANTES DE CANCELAR "
+              "LA FACTURA");
+    check("A-103 refused", "573.00");
+    EXPECT_EQ(cancelNote(2), CfdiCancellation::kEXITO);
+    check("Z-2 cancelled", "620.00");
+    EXPECT_EQ(cancelInvoice(103), QString());
+    check("A-103 cancelled", "620.00");
+    EXPECT_EQ(owes(2, 7003), 120);
+}
+
+// Tickets released by a cancellation of A-101 that left Z-1 in force (made before notes in force
+// stopped one) and invoiced again as A-102: A-102 carries Z-1's share naming Z-1, so Z-1's
+// cancellation gives it back on A-102 as on its tickets.
+TEST_F(NotesInForceTest, ANotesShareCarriedOntoANewInvoiceGoesBackWithTheNote)
+{
+    saleNote(1, 101, 100);
+    DocumentCancellation::cancelar_documento(1, 101, "A", 1, "01", *conn);
+    execSql(*conn, "UPDATE VENTA SET FACTURA=NULL,FACTURA_SERIE=NULL WHERE TIPO_DOC=2 AND FACTURA=101");
+    execSql(*conn, "UPDATE CARTERA SET FACTURA=NULL,HABILI=1 WHERE TIPO_DOC=2 AND FACTURA=101");
+    TCON_DB::COMMIT(conn.get(), false);
+
+    ASSERT_EQ(invoice(2, 7001, 7002, true), 102);
+    check("A-102 with Z-1's share", "400.00");
+    EXPECT_EQ(cancelNote(1), CfdiCancellation::kEXITO);
+    check("Z-1 cancelled", "500.00");
+    EXPECT_EQ(owes(1, 102), 500);
+}

@@ -86,8 +86,15 @@ double absorbedTotal(const TVENTAGRAL& invoice, TCON_DB& conn)
     return q.field(0).asDouble();
 }
 
+// What the tickets received of one form of payment; a credit note's share keeps naming its note.
+struct Received {
+    int type = 0;
+    double amount = 0;
+    QVariant note, noteFolio, noteSerie;
+};
+
 // A payment row of the invoice for money its tickets received (ReceivedMoney::carriedOntoInvoice).
-void carryOntoInvoice(const TicketInvoiceOrder& o, int folio, int type, double amount, const QDateTime& when,
+void carryOntoInvoice(const TicketInvoiceOrder& o, int folio, const Received& received, const QDateTime& when,
                       const QDate& cobro, const QString& reference, TCON_DB& conn)
 {
     PagoRow row;
@@ -95,14 +102,17 @@ void carryOntoInvoice(const TicketInvoiceOrder& o, int folio, int type, double a
     row.TIPO_DOC = 1;
     row.SERIE = o.serie;
     row.FOLIO = folio;
-    row.TIPO_PAGO = type;
+    row.TIPO_PAGO = received.type;
     row.FECHA = when;
     row.FECHA_COB = cobro;
     row.REFERENCIA = reference;
     row.PUNTO_VENTA = o.puntoVenta;
-    row.IMPORTE = amount;
+    row.IMPORTE = received.amount;
     row.TIPO_MOV = 2;
     row.FAC_ALM = o.almacen;
+    row.TD_REL = received.note;
+    row.FOLIO_PAGO = received.noteFolio;
+    row.SERIE_FOLIO_PAGOS = received.noteSerie;
     ReceivedMoney::carriedOntoInvoice(row);
     db::Query q;
     conn.SET_PROPERTIES(q);
@@ -110,7 +120,10 @@ void carryOntoInvoice(const TicketInvoiceOrder& o, int folio, int type, double a
 }
 
 // A credit invoice owes what its tickets still owe: what they received before it is paid on it, one
-// payment row a form of payment.
+// payment row a form of payment. The share of a credit note the tickets hold (left by an invoice
+// of theirs cancelled before its notes were) names that note, so that the note's cancellation
+// takes it back from this invoice as from its tickets; what a typed office note credited, which no
+// note's cancellation gives back, is carried as it stands.
 void creditWhatTheTicketsReceived(const TicketInvoiceOrder& o, const TVENTAGRAL& invoice, const QDateTime& when,
                                   TCON_DB& conn)
 {
@@ -123,17 +136,20 @@ void creditWhatTheTicketsReceived(const TicketInvoiceOrder& o, const TVENTAGRAL&
 
     db::Query received;
     conn.SET_PROPERTIES(received);
-    received.setSQL(QString("SELECT P.TIPO_PAGO,SUM(P.IMPORTE) FROM VENTA V JOIN PAGOS P ON P.CIA=V.CIA AND "
-                            "P.TIPO_DOC=V.TIPO_DOC AND P.SERIE=V.SERIE AND P.FOLIO=V.FOLIO WHERE ")
+    received.setSQL(QString("SELECT P.TIPO_PAGO,IIF(P.TD_REL=3,3,NULL) AS NOTA,IIF(P.TD_REL=3,P.FOLIO_PAGO,NULL) "
+                            "AS FOLIO_NOTA,IIF(P.TD_REL=3,P.SERIE_FOLIO_PAGOS,NULL) AS SERIE_NOTA,SUM(P.IMPORTE) "
+                            "FROM VENTA V JOIN PAGOS P ON P.CIA=V.CIA AND P.TIPO_DOC=V.TIPO_DOC AND P.SERIE=V.SERIE "
+                            "AND P.FOLIO=V.FOLIO WHERE ")
                     + kTicketsOfInvoice
-                    + " AND P.TIPO_MOV=2 GROUP BY P.TIPO_PAGO HAVING SUM(P.IMPORTE)>0.005 ORDER BY P.TIPO_PAGO");
+                    + " AND P.TIPO_MOV=2 GROUP BY 1,2,3,4 HAVING SUM(P.IMPORTE)>0.005 ORDER BY 1,2,4,3");
     ticketsOf(invoice, received).open();
-    std::vector<std::pair<int, double>> rows;
+    std::vector<Received> rows;
     for (; !received.eof(); received.next())
-        rows.emplace_back(received.field(0).asInt(), roundHalfAwayFromZero(received.field(1).asDouble(), 2));
+        rows.push_back({received.field(0).asInt(), roundHalfAwayFromZero(received.field(4).asDouble(), 2),
+                        received.field(1).value(), received.field(2).value(), received.field(3).value()});
     received.close();
-    for (const auto& [type, amount] : rows)
-        carryOntoInvoice(o, invoice.vfolio, type, amount, when, when.date(), "PAGADO EN TICKETS", conn);
+    for (const Received& r : rows)
+        carryOntoInvoice(o, invoice.vfolio, r, when, when.date(), "PAGADO EN TICKETS", conn);
 }
 
 // Line 0 of a global invoice: the general product at 0.001 listing the tickets.
@@ -286,7 +302,7 @@ TVENTAGRAL store(const TicketInvoiceOrder& o, int folio, const QDateTime& when, 
     TVENTAD::INS_PAGO(o.cia, 1, folio, -2, 0, when, QDate(), QString(), "VENTA MOST", o.serie, o.puntoVenta,
                       s.importe, 1, -1, alm, conn);
     if (pue)
-        carryOntoInvoice(o, folio, o.tipoPago, pagado, when, QDate(), "VENTA MOST", conn);
+        carryOntoInvoice(o, folio, {o.tipoPago, pagado, {}, {}, {}}, when, QDate(), "VENTA MOST", conn);
     const TVENTAGRAL invoice = header(o, folio, when, s);
     TVENTAD::INSERT_ONLY_DATA_VENTA_GRAL(invoice, conn);
     TEXTRADATADAO::insertUpdate(extra, conn);

@@ -4,6 +4,7 @@
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
 #include "platform/db/Query.h"
+#include <QStringList>
 #include <cmath>
 
 namespace {
@@ -12,6 +13,7 @@ constexpr int INVOICE = 1;
 constexpr int CANCELLED = 5;
 constexpr int PAYMENT = 2;
 constexpr int CREDIT_NOTE_PAYMENT = 3;
+constexpr int CREDIT_NOTE = 3;
 
 QString money(double value) { return formatFloat("###,###,##0.00", value); }
 qint64 cents(double value) { return std::llround(roundHalfAwayFromZero(value, 2) * 100); }
@@ -67,6 +69,34 @@ void CreditNoteRoom::hold(const Document& document, TCON_DB& conn)
     q.bind("VFOLIO", document.folio);
     q.open();
     q.close();
+}
+
+QList<CreditNoteRoom::NoteInForce> CreditNoteRoom::notesInForce(const Document& document, TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT P.SERIE_FOLIO_PAGOS,P.FOLIO_PAGO,SUM(P.IMPORTE) FROM PAGOS P WHERE P.CIA=:VCIA AND "
+             "P.TIPO_DOC=:VTD AND P.SERIE=:VSERIE AND P.FOLIO=:VFOLIO AND P.TIPO_MOV=:VNOTE_MOV AND "
+             "P.TIPO_PAGO=:VNOTE_PAGO AND P.TD_REL=:VNOTE AND NOT EXISTS(SELECT 1 FROM VENTA N WHERE N.CIA=P.CIA AND "
+             "N.TIPO_DOC=P.TD_REL AND N.SERIE=P.SERIE_FOLIO_PAGOS AND N.FOLIO=P.FOLIO_PAGO AND N.STATUS=:VCANCELLED) "
+             "GROUP BY P.SERIE_FOLIO_PAGOS,P.FOLIO_PAGO HAVING SUM(P.IMPORTE)>=0.005 "
+             "ORDER BY P.SERIE_FOLIO_PAGOS,P.FOLIO_PAGO");
+    q.bind("VCIA", document.cia).bind("VTD", document.tipoDoc).bind("VSERIE", document.serie);
+    q.bind("VFOLIO", document.folio).bind("VNOTE", CREDIT_NOTE).bind("VCANCELLED", CANCELLED);
+    bindCredited(q);
+    QList<NoteInForce> notes;
+    for (q.open(); !q.eof(); q.next())
+        notes << NoteInForce{q.field(0).asString().trimmed(), q.field(1).asInt(),
+                             roundHalfAwayFromZero(q.field(2).asDouble(), 2)};
+    return notes;
+}
+
+QString CreditNoteRoom::listed(const QList<NoteInForce>& notes)
+{
+    QStringList names;
+    for (const NoteInForce& note : notes)
+        names << note.serie + "-" + QString::number(note.folio) + " (" + money(note.credited) + ")";
+    return names.join(", ");
 }
 
 CreditNoteRoom CreditNoteRoom::of(const Document& document, TCON_DB& conn, bool lock)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 
 class TCON_DB;
@@ -42,6 +43,19 @@ public:
     static CreditNoteRoom of(const Document& document, TCON_DB& conn, bool lock = false);
     // Holds the document's receivable row until the transaction ends, as of does with lock.
     static void hold(const Document& document, TCON_DB& conn);
+
+    // A credit note in force on a document and what it still credits the document.
+    struct NoteInForce {
+        QString serie;
+        int folio = 0;
+        double credited = 0;
+    };
+    // The credit notes in force that credit the document (those its credit-note payment rows
+    // name, not cancelled), by series and folio; typed office notes name no document and are not
+    // among them.
+    static QList<NoteInForce> notesInForce(const Document& document, TCON_DB& conn);
+    // "Z-1 (100.00), Z-2 (5.00)".
+    static QString listed(const QList<NoteInForce>& notes);
 
     // What the notes in force credited the receivable row aliased C, as a SQL expression; its
     // parameters are bound by bindCredited. Lists of documents a note may credit read it.

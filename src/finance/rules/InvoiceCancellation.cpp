@@ -1,6 +1,7 @@
 #include "finance/rules/InvoiceCancellation.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TUTILS_DB.h"
+#include "finance/rules/CreditNoteRoom.h"
 #include "inventory/data/TMOV_DIRECTOS.h"
 #include "inventory/records/MovementCodes.h"
 #include "inventory/rules/PendingLayers.h"
@@ -19,11 +20,23 @@ constexpr int ATTEMPTS = 5;
 
 const QString FAILURE = "Ocurrio un error :";
 
-// Another workstation cancelled the invoice first (or its list was stale).
-class AlreadyCancelled : public AppError {
+// The invoice is left as it was: another workstation cancelled it first (or the list was stale),
+// or credit notes in force credit it.
+class Refused : public AppError {
 public:
     using AppError::AppError;
 };
+
+// Raises the refusal naming the credit notes in force on the invoice, its receivable row held so
+// that no note is saved on it until the cancellation ends.
+void requireNoNotesInForce(TCON_DB& conn, int cia, const InvoiceCancellation::Invoice& invoice, const QString& name)
+{
+    const CreditNoteRoom::Document document{cia, INVOICE, invoice.serie, invoice.folio, {}};
+    CreditNoteRoom::hold(document, conn);
+    const QList<CreditNoteRoom::NoteInForce> notes = CreditNoteRoom::notesInForce(document, conn);
+    if (!notes.isEmpty())
+        throw Refused(InvoiceCancellation::kNotesInForce.arg(name, CreditNoteRoom::listed(notes)));
+}
 
 // Tickets carry the invoice by company, series and folio, whatever warehouse they were sold in.
 void releaseTickets(TCON_DB& conn, int cia, const QString& serie, int folio)
@@ -183,11 +196,12 @@ QString InvoiceCancellation::run(const Invoice& invoice, bool goods)
             lote = 0;
             try {
                 inTransaction(*conn, false, [&] {
+                    requireNoNotesInForce(*conn, session_.cia, invoice, name);
                     // The receivable's change from status 0 is what makes this the one cancellation.
                     if (DocumentCancellation::cancelar_documento(INVOICE, invoice.folio, invoice.serie, session_.cia,
                                                                  invoice.warehouse, *conn)
                         != 1)
-                        throw AlreadyCancelled("Error: FACTURA YA CANCELADA " + name);
+                        throw Refused("Error: FACTURA YA CANCELADA " + name);
                     if (!goods)
                         return;
                     const bool fromTickets = originOf(*conn, session_.cia, invoice.serie, invoice.folio) == "T";
@@ -206,7 +220,7 @@ QString InvoiceCancellation::run(const Invoice& invoice, bool goods)
             }
         }
         TCON_DB::CLOSE_CONN(conn.get());
-    } catch (const AlreadyCancelled& e) {
+    } catch (const Refused& e) {
         return e.message();
     } catch (const std::exception& e) {
         return FAILURE + errorText(e);

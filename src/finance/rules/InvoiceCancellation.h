@@ -12,8 +12,9 @@ class Query;
 // Cancels an open invoice in the books: its receivable and sale go to status 5, its payments
 // not yet in a cash cut stay out of every cut, the tickets it was issued for are released, the
 // goods of a direct invoice go back into stock and into the layers its exit took, and it leaves
-// the routes it was on. Each cancellation is one transaction on a connection of its own; the
-// layer work is recorded in it and posted after the commit.
+// the routes it was on. An invoice that credit notes in force credit is not cancelled: the notes
+// relate it, and are cancelled first. Each cancellation is one transaction on a connection of its
+// own; the layer work is recorded in it and posted after the commit.
 class InvoiceCancellation {
 public:
     using Connect = std::function<std::unique_ptr<TCON_DB>()>;
@@ -31,6 +32,10 @@ public:
         QString warehouse;  // FAC_ALM
         int tipoFac = 0;    // 1: a service invoice
     };
+
+    // %1: the invoice as series-folio; %2: its notes in force with what each credits.
+    static inline const QString kNotesInForce =
+        "Error: LA FACTURA %1 TIENE NOTAS DE CREDITO VIGENTES: %2. CANCELELAS ANTES DE CANCELAR LA FACTURA";
 
     InvoiceCancellation(Connect connect, Session session);
 
