@@ -510,6 +510,46 @@ TEST_F(Cfdi40Stamp, APaymentDocumentStoresTheSumOfItsPayments)
     EXPECT_EQ(read("SELECT TOTAL FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=10").toDouble(), 580);
 }
 
+// Credit note NC-5 of 116.00 on F-12 (what it credits F-12 written as its save writes it), a line
+// of it altered so that its concepts add to 115.95: the stamp refuses to correct the note, naming
+// both figures, and nothing is sent, stored or rewritten; with its line as saved it is stamped and
+// states and credits one figure.
+TEST_F(Cfdi40Stamp, ACreditNoteWhoseConceptsAddToOtherCentsIsNotCorrectedButRefused)
+{
+    provider(5, rest.baseUrl());
+    sale(3, "NC", 5, 116, 100, 16);
+    line(3, "NC", 5, "DEVOLUCION", 100, 16, "1");
+    sql("UPDATE VENTA SET TIPO_RELACION='01' WHERE TIPO_DOC=3");
+    sql("INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, CIA, TIPO_DOC, SERIE, FOLIO, UUID_REL) "
+        "VALUES (0, 1, 3, 'NC', 5, '6F2E8C1A-3B4D-4E5F-9A0B-1C2D3E4F5A6B')");
+    sql("INSERT INTO PAGOS (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, TIPO_PAGO, FECHA, REFERENCIA, IMPORTE, TIPO_MOV, "
+        "TD_REL, FOLIO_PAGO, SERIE_FOLIO_PAGOS) VALUES (1, 1, 'F', 12, 'ALM1', 3, :D, 'NOTA DE CREDITO', 116, 2, 3, 5, "
+        "'NC')",
+        {{"D", SALE_TIME}});
+    sql("UPDATE CARTERA SET PAGADO=116 WHERE TIPO_DOC=1 AND SERIE='F' AND FOLIO=12");
+    const auto figures = [this] {
+        return read("SELECT CAST(V.TOTAL AS NUMERIC(18,2))||' '||CAST(C.IMPORTE AS NUMERIC(18,2))||' '||"
+                    "(SELECT CAST(SUM(P.IMPORTE) AS NUMERIC(18,2)) FROM PAGOS P WHERE P.TD_REL=3 AND "
+                    "P.SERIE_FOLIO_PAGOS='NC' AND P.FOLIO_PAGO=5) FROM VENTA V JOIN CARTERA C ON C.TIPO_DOC=V.TIPO_DOC "
+                    "AND C.SERIE=V.SERIE AND C.FOLIO=V.FOLIO WHERE V.TIPO_DOC=3 AND V.SERIE='NC' AND V.FOLIO=5")
+            .toString();
+    };
+
+    sql("UPDATE FAC_DET SET PRECIO=99.96, IVA=15.99 WHERE TIPO_DOC=3 AND SERIE='NC' AND FOLIO=5");
+    EXPECT_EQ(stampError(false, job(3, "NC", 5)),
+              "ERROR EN LA GENARACION DEL XMLError: LOS CONCEPTOS DE LA NOTA DE CREDITO SUMAN 115.95 Y LA NOTA DICE Y "
+              "ACREDITA 116.00: UNA NOTA DE CREDITO NO SE AJUSTA AL TIMBRAR");
+    EXPECT_TRUE(rest.requests().isEmpty());
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(figures(), "116.00 116.00 116.00");
+
+    sql("UPDATE FAC_DET SET PRECIO=100, IVA=16 WHERE TIPO_DOC=3 AND SERIE='NC' AND FOLIO=5");
+    const TRESULT_WS r = stamp(true, job(3, "NC", 5));
+    ASSERT_TRUE(r.CORRECTO) << r.ERROR.toStdString();
+    EXPECT_TRUE(attempt("XML").toString().contains(" Total=\"116.00\" "));
+    EXPECT_EQ(figures(), "116.00 116.00 116.00");
+}
+
 TEST_F(Cfdi40Stamp, ABlankSeriesIsRefusedBeforeAnything)
 {
     provider(5, rest.baseUrl());

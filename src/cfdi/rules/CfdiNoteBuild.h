@@ -9,6 +9,7 @@
 #include "cfdi/rules/ICFDI.h"
 #include "cfdi/rules/TUTILERIAS_CFDI_3_3.h"
 #include "core/base/Rounding.h"
+#include "platform/base/AppError.h"
 #include "sales/data/StoredSaleCorrections.h"
 #include "sales/records/TIMPUESTOS_X_VENTA_BEAN.h"
 #include "sales/records/TVENTAGRAL.h"
@@ -168,8 +169,16 @@ struct NoteKey {
     int tipoDoc = 0;
 };
 
+constexpr int kCreditNoteKind = 3;
+// %1 what the credit note's concepts add to, %2 the total it states and credits its document.
+inline const QString kCreditNoteOffConcepts = QStringLiteral(
+    "Error: LOS CONCEPTOS DE LA NOTA DE CREDITO SUMAN %1 Y LA NOTA DICE Y ACREDITA %2: UNA NOTA DE CREDITO NO SE "
+    "AJUSTA AL TIMBRAR");
+
 // Total and SubTotal follow the concepts when the total written differs from theirs by at most
-// 0.1, and so does the stored note.
+// 0.1, and so does the stored note. A credit note is refused instead: what it credits its
+// document was measured against what that document could take when it was saved, and it never
+// states one figure while crediting another.
 template <class Comprobante>
 void followConceptTotals(Comprobante& c, double total, const TConceptos& partes, int decimales, const NoteKey& note,
                          TCON_DB& conn)
@@ -182,6 +191,9 @@ void followConceptTotals(Comprobante& c, double total, const TConceptos& partes,
     const double diferencia = roundHalfAwayFromZero(std::abs(total - esperado), decimales);
     if (diferencia <= 0 || diferencia > 0.1)
         return;
+    if (note.tipoDoc == kCreditNoteKind)
+        throw AppError(
+            kCreditNoteOffConcepts.arg(cfditext::money(esperado, decimales), cfditext::money(total, decimales)));
     const double subtotal = roundHalfAwayFromZero(partes.TOTALSUBTOTAL, decimales);
     c.Set_Total(cfditext::money(esperado, decimales));
     c.Set_SubTotal(cfditext::money(subtotal, decimales));
