@@ -1,12 +1,18 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TFile.h"
 #include "platform/base/AppError.h"
+#include "platform/db/DbError.h"
+#include "platform/db/LostTransactions.h"
+#include "support/HoldingRelay.h"
 #include "support/TestDb.h"
+#include "support/TestErrors.h"
 #include "support/TestFiles.h"
+#include "support/TestServer.h"
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -73,9 +79,8 @@ TEST_F(ExportTest, NoRowsWritesTitleExtraLinesAndHeader)
 {
     db::Query& q =
         open("SELECT CAST('x' AS VARCHAR(10)) AS \"DESCRIPCIÓN\", 1 AS CANTIDAD FROM RDB$DATABASE WHERE 1 = 0");
-    const QString error = TFile::EXPORT_FILE(params, "VENTAS.TXT", QString::fromUtf8("Ventas del año €"), q,
-                                             {"DEL 01/05/2024", "AL 09/05/2024"});
-    EXPECT_EQ(error, "");
+    TFile::EXPORT_FILE(params, "VENTAS.TXT", QString::fromUtf8("Ventas del año €"), q,
+                       {"DEL 01/05/2024", "AL 09/05/2024"});
     EXPECT_EQ(
         readAll(exported("VENTAS.TXT")),
         QByteArray("Ventas del a\xF1o \x80\r\nDEL 01/05/2024\r\nAL 09/05/2024\r\nDESCRIPCI\xD3N \tCANTIDAD \t\r\n"));
@@ -85,7 +90,7 @@ TEST_F(ExportTest, RowsFromTheFirstEachValueFollowedByBlankAndTab)
 {
     db::Query& q = open(kRows);
     q.last();  // the export starts from the first row wherever the query stands
-    EXPECT_EQ(TFile::EXPORT_FILE(params, "EXISTENCIAS", "TITULO", q), "");
+    TFile::EXPORT_FILE(params, "EXISTENCIAS", "TITULO", q);
     EXPECT_EQ(readAll(exported("EXISTENCIAS")), QByteArray("TITULO\r\nDESCRIPCI\xD3N \tN \tF \t\r\n"
                                                            "A\xF1"
                                                            "ejo \t1 \t09/05/2024 \t\r\nA\xF1"
@@ -96,7 +101,7 @@ TEST_F(ExportTest, GroupedExportSeparatesGroupsBesideTheProgram)
 {
     qputenv("TRESOLAN_HOME", dir.path().toLocal8Bit());
     db::Query& q = open(kRows);
-    EXPECT_EQ(TFile::EXPORT_FILE_GROUP("agrupado.txt", "POR PRODUCTO", q, QString::fromUtf8("DESCRIPCIÓN"), "N"), "");
+    TFile::EXPORT_FILE_GROUP("agrupado.txt", "POR PRODUCTO", q, QString::fromUtf8("DESCRIPCIÓN"), "N");
     EXPECT_EQ(readAll(dir.filePath("agrupado.txt")),
               QByteArray("POR PRODUCTO\r\nDESCRIPCI\xD3N \tN \tF \t\r\n"
                          "A\xF1"
@@ -104,13 +109,87 @@ TEST_F(ExportTest, GroupedExportSeparatesGroupsBesideTheProgram)
                          "ejo \t2 \t \t\r\n \r\n \r\nBlanco \x80 \t3 \t \t\r\n"));
 
     db::Query& same = open("SELECT 'G' AS G, 1 AS N FROM RDB$DATABASE UNION ALL SELECT 'G', 2 FROM RDB$DATABASE");
-    EXPECT_EQ(TFile::EXPORT_FILE_GROUP("agrupado.txt", "T", same, "G"), "");
+    TFile::EXPORT_FILE_GROUP("agrupado.txt", "T", same, "G");
     EXPECT_EQ(readAll(dir.filePath("agrupado.txt")), QByteArray("T\r\nG \tN \t\r\nG \t1 \t\r\nG \t2 \t\r\n"));
 
-    // A grouping column the query does not have stops the rows; what was gathered is saved.
+    // A grouping column the query does not have stops the rows: the export says so and writes
+    // nothing under the name, the file written before stays as it was.
     db::Query& bad = open("SELECT 1 AS N FROM RDB$DATABASE");
-    EXPECT_EQ(TFile::EXPORT_FILE_GROUP("agrupado.txt", "T", bad, "NO_EXISTE"), "ERROR: RECCON:0 DATO:");
-    EXPECT_EQ(readAll(dir.filePath("agrupado.txt")), QByteArray("T\r\nN \t\r\n"));
+    const QString failure = errorOf([&] { TFile::EXPORT_FILE_GROUP("agrupado.txt", "T", bad, "NO_EXISTE"); });
+    EXPECT_TRUE(
+        failure.startsWith("EXPORTACION INCOMPLETA, NO SE GUARDO EL ARCHIVO agrupado.txt. ERROR: RECCON:0 DATO:"))
+        << failure.toStdString();
+    EXPECT_EQ(readAll(dir.filePath("agrupado.txt")), QByteArray("T\r\nG \tN \t\r\nG \t1 \t\r\nG \t2 \t\r\n"));
+    qunsetenv("TRESOLAN_HOME");
+}
+
+// Ten thousand rows of 200 characters and a group number: many fetches of a server.
+QString manyRows()
+{
+    QStringList digits;
+    for (int d = 0; d < 10; ++d)
+        digits << QString("SELECT %1 AS X FROM RDB$DATABASE").arg(d);
+    const QString digit = "(" + digits.join(" UNION ALL ") + ")";
+    return "SELECT A.X AS G, A.X * 1000 + B.X * 100 + C.X * 10 + D.X AS N, LPAD('', 200, 'X') AS T FROM " + digit
+           + " A, " + digit + " B, " + digit + " C, " + digit + " D";
+}
+
+// The server ends the attachment while an export reads its rows, in either export every screen
+// writes through: the export says the file is short, after how many rows and why in the words
+// of the lost connection, and keeps nothing under the name asked.
+TEST(ExportCut, AnExportWhoseConnectionIsLostHalfWayIsToldShortAndKeepsNoFile)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    const QString path = TestDb::freshCopy("exportacion_cortada");
+    HoldingRelay relay(server.port());
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("reportes"));
+    qputenv("TRESOLAN_HOME", dir.path().toLocal8Bit());
+    const TMapString params{{"PATH_COMPARTIDOS", dir.path() + "/"}, {"REPORTES", "reportes/"}};
+    const struct {
+        const char* how;
+        std::function<void(db::Query&)> exportRows;
+        QString folder;
+        QString file;  // the name's pattern
+    } exports[] = {
+        {"EXPORT_FILE", [&](db::Query& q) { TFile::EXPORT_FILE(params, "VENTAS.TXT", "VENTAS", q); },
+         dir.filePath("reportes"), R"(VENTAS\.TXT(_\d+){6}\.TXT)"},
+        {"EXPORT_FILE_GROUP", [](db::Query& q) { TFile::EXPORT_FILE_GROUP("VENTAS.TXT", "VENTAS", q, "G"); },
+         dir.path(), R"(VENTAS\.TXT)"},
+    };
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.how);
+        TCON_DB station(relay.remoteName(path), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        db::Query rows;
+        station.SET_PROPERTIES(rows);
+        rows.setSQL(manyRows());
+        rows.open();
+        const long long before = relay.fromServer();
+        e.exportRows(rows);
+        const long long whole = relay.fromServer() - before;
+        const QStringList written = QDir(e.folder).entryList({"VENTAS*"}, QDir::Files);
+        ASSERT_EQ(written.size(), 1);
+        ASSERT_TRUE(QFile::remove(QDir(e.folder).filePath(written.first())));
+
+        rows.close();
+        rows.open();
+        QString failure;
+        const auto exportRows = [&] {
+            failure = errorOf([&] { e.exportRows(rows); });
+            db::endLostTransactions();
+        };
+        ASSERT_TRUE(relay.holdDuring(whole / 2, exportRows, [&] { server.endAttachments(server.remoteName(path)); }));
+        const QRegularExpressionMatch told =
+            QRegularExpression("^EXPORTACION INCOMPLETA, NO SE GUARDO EL ARCHIVO " + e.file
+                               + "\\. ERROR: RECCON:(\\d+) DATO:" + QRegularExpression::escape(db::kNoServer) + "$")
+                .match(failure);
+        ASSERT_TRUE(told.hasMatch()) << failure.toStdString();
+        EXPECT_GT(told.captured(told.lastCapturedIndex()).toInt(), 0);
+        EXPECT_LT(told.captured(told.lastCapturedIndex()).toInt(), 10000);
+        EXPECT_EQ(QDir(e.folder).entryList({"VENTAS*"}, QDir::Files), QStringList());
+    }
     qunsetenv("TRESOLAN_HOME");
 }
 

@@ -226,7 +226,7 @@ TEST_F(PayablesQueryTest, ThirdTabListsByStatusAndInvoiceTextAndExportsTheList)
     ASSERT_TRUE(QDir(dir.path()).mkpath("REPORTES"));
     const TMapString settings{{"PATH_COMPARTIDOS", dir.path() + "/"}, {"REPORTES", "REPORTES/"}};
     query.facturas(PayablesQuery::Status::TODAS, today, today, {}, rows);
-    EXPECT_EQ(PayablesQuery::exportList(settings, rows), "");
+    PayablesQuery::exportList(settings, rows);
     const QStringList files = QDir(dir.path() + "/REPORTES").entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(QRegularExpression(R"(^COMPRAS\.TXT_\d{4}(_\d{1,2}){5}\.TXT$)").match(files[0]).hasMatch())

@@ -195,7 +195,7 @@ TEST_F(ReceivedPaymentsTest, TheExportWritesTheListWithItsTitle)
     QDir(files.path()).mkpath("REPORTES");
     const TMapString settings{{"PATH_COMPARTIDOS", files.path() + "/"}, {"REPORTES", "REPORTES/"}};
     listed(march());
-    EXPECT_EQ(query->exportRows(settings), "");
+    query->exportRows(settings);
     const QStringList written = QDir(files.path() + "/REPORTES").entryList({"PAGOS.TXT_*"});
     ASSERT_EQ(written.size(), 1);
     EXPECT_TRUE(QRegularExpression("^PAGOS\\.TXT_\\d{4}_\\d{1,2}_\\d{1,2}_\\d{1,2}_\\d{1,2}_\\d{1,2}\\.TXT$")

@@ -9,6 +9,7 @@
 #include "support/PdfWords.h"
 #include "support/TestDb.h"
 #include "support/TestErrors.h"
+#include <functional>
 
 namespace {
 
@@ -197,6 +198,42 @@ TEST_F(CustomerLayoutTest, SarbiDetailTextBandGrowsByFortyTwoCharactersAndNeedsI
 
     datos.FOL = 58;
     EXPECT_EQ(errorOf([&] { filled<TQRTICKET_VTASARBI>(); }), "Error: VENTA NO ENCONTRADA ");
+}
+
+// A service document keeps its order's folio where a goods sale keeps its exit folio, and a goods
+// pre-sale may have that number: who attended, and when, comes from the goods sale's pre-sale
+// alone, and a service ticket prints that line empty.
+TEST_F(CustomerLayoutTest, AServiceTicketPrintsNoAttendantOfTheGoodsPreSaleOfItsOrdersNumber)
+{
+    execSql(*conn, "UPDATE PREVENTA SET FECHA_MOV=:D WHERE ID_PREVENTA=880",
+            {{"D", QDateTime(QDate(2026, 5, 3), QTime(9, 15))}});
+    const struct {
+        const char* layout;
+        std::function<QString()> pdf;
+        bool dated;  // prints the pre-sale's date beside its user
+    } printouts[] = {
+        {"TFQRNR_GRAL",
+         [&] {
+             TFQR_TICKET_SUPER5 form;
+             form.PRINT_RPT(datos);
+             return pdfOf(form.QR_NR_GRAL());
+         },
+         false},
+        {"QZOV_2", [&] { return pdfOf(filled<TQRTICKET_VTA_QZOV2>()->report()); }, true},
+        {"SARBI", [&] { return pdfOf(filled<TQRTICKET_VTASARBI>()->report()); }, false},
+    };
+    for (const int tipoFac : {0, 1}) {
+        execSql(*conn, "UPDATE VENTA SET TIPO_FAC=:T WHERE CIA=1 AND TIPO_DOC=2 AND SERIE='0' AND FOLIO=15",
+                {{"T", tipoFac}});
+        const bool goods = tipoFac == 0;
+        for (const auto& p : printouts) {
+            SCOPED_TRACE(std::string(p.layout) + (goods ? " mercancia" : " servicio"));
+            const QString text = p.pdf();
+            EXPECT_TRUE(text.contains("ATENDIO:")) << text.toStdString();
+            EXPECT_EQ(text.contains("VENDEDOR1"), goods) << text.toStdString();
+            EXPECT_EQ(text.contains("03/05/2026"), goods && p.dated) << text.toStdString();
+        }
+    }
 }
 
 TEST_F(CustomerLayoutTest, RemissionGroupsLinesByClassificationAndClosesEachGroupWithItsTitle)

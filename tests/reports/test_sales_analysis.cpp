@@ -7,10 +7,12 @@
 #include "reports/rules/TvXCBusiness.h"
 #include "platform/db/DbError.h"
 #include "platform/db/LostTransactions.h"
+#include "support/HoldingRelay.h"
 #include "support/TestErrors.h"
 #include "support/TestServer.h"
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -180,7 +182,7 @@ TEST_F(SalesAnalysisTest, TheExport)
     screen.search(search(), rows);
     const TMapString settings{{"PATH_COMPARTIDOS", dir.path() + "/"}, {"REPORTES", "REPORTES/"}};
     ASSERT_TRUE(QDir(dir.path()).mkpath("REPORTES"));
-    EXPECT_EQ(screen.exportTo(settings, search()), "");
+    screen.exportTo(settings, search());
     const QStringList files = QDir(dir.filePath("REPORTES")).entryList({"VENTASXCLIENTE.TXT_*.TXT"});
     ASSERT_EQ(files.size(), 1);
     QFile file(dir.filePath("REPORTES/" + files.first()));
@@ -329,4 +331,51 @@ TEST_F(SalesAnalysisOnServer, TheExportAfterTheServerEndedTheScreensAttachmentWr
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), 2 + shown);  // the title, the names and the rows
+}
+
+// The server ends the screen's attachment half-way through the export of its rows: the screen's
+// rules say that the file is short, after how many rows and why, and no file stays under the
+// name asked.
+TEST_F(SalesAnalysisOnServer, AnExportWhoseConnectionIsLostHalfWayIsToldShortAndLeavesNoFile)
+{
+    HoldingRelay relay(server->port());
+    TCON_DB station(relay.remoteName(path.mid(path.indexOf(':') + 1)), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    SalesByCustomer screen(station, "ADMIN");
+    // Ten thousand of the screen's rows, many fetches of the server.
+    QStringList digits;
+    for (int d = 0; d < 10; ++d)
+        digits << QString("SELECT %1 AS X FROM RDB$DATABASE").arg(d);
+    const QString digit = "(" + digits.join(" UNION ALL ") + ")";
+    execSql(station,
+            "INSERT INTO TREPORTVENTASXUTILIDAD (ID, FECHA_V, NOMBRE_CLIENTE, OBS_CLI, T_TOTAL, ORDEN) "
+            "SELECT :ID, '2024/3/15', 'CLIENTE ' || N, LPAD('', 200, 'X'), N * 1.5, N FROM (SELECT A.X * 1000 + "
+            "B.X * 100 + C.X * 10 + D.X AS N FROM "
+                + digit + " A, " + digit + " B, " + digit + " C, " + digit + " D)",
+            {{"ID", screen.idTrx()}});
+
+    QTemporaryDir whole, cut;
+    const auto settingsIn = [](const QTemporaryDir& dir) {
+        EXPECT_TRUE(QDir(dir.path()).mkpath("REPORTES"));
+        return TMapString{{"PATH_COMPARTIDOS", dir.path() + "/"}, {"REPORTES", "REPORTES/"}};
+    };
+    const long long before = relay.fromServer();
+    screen.exportTo(settingsIn(whole), search());
+    ASSERT_EQ(QDir(whole.filePath("REPORTES")).entryList({"VENTASXCLIENTE.TXT_*.TXT"}).size(), 1);
+
+    const TMapString settings = settingsIn(cut);
+    QString failure;
+    const auto exportRows = [&] {
+        failure = errorOf([&] { screen.exportTo(settings, search()); });
+        db::endLostTransactions();
+    };
+    ASSERT_TRUE(relay.holdDuring((relay.fromServer() - before) / 2, exportRows, [&] { server->endAttachments(path); }));
+    const QRegularExpressionMatch told =
+        QRegularExpression(R"(^EXPORTACION INCOMPLETA, NO SE GUARDO EL ARCHIVO VENTASXCLIENTE\.TXT(_\d+){6}\.TXT\. )"
+                           R"(ERROR: RECCON:(\d+) DATO:)"
+                           + QRegularExpression::escape(db::kNoServer) + "$")
+            .match(failure);
+    ASSERT_TRUE(told.hasMatch()) << failure.toStdString();
+    EXPECT_GT(told.captured(2).toInt(), 0);
+    EXPECT_LT(told.captured(2).toInt(), 10000);
+    EXPECT_EQ(QDir(cut.filePath("REPORTES")).entryList(QDir::Files), QStringList());
 }

@@ -29,6 +29,16 @@ QString rowLine(const db::Query& q)
     return line;
 }
 
+// Raised when the rows of an export stopped after `rows` of them: nothing was written under its
+// name, and the user reads why in the words of the failure.
+[[noreturn]] void raiseShortExport(const QString& path, int rows, const std::exception& cause)
+{
+    const auto* appError = dynamic_cast<const AppError*>(&cause);
+    throw AppError("EXPORTACION INCOMPLETA, NO SE GUARDO EL ARCHIVO " + QFileInfo(path).fileName()
+                       + ". ERROR: RECCON:" + QString::number(rows) + " DATO:" + errorText(cause),
+                   appError ? appError->detail() : QString());
+}
+
 // The longest line a price or payment file may hold; a longer one is a file of another kind.
 constexpr qsizetype kMaxLine = 4096;
 
@@ -104,33 +114,31 @@ QString TFile::GET_NAME_FILE_DATETIME(const QString& VNAME_FILE, const QString& 
            + VEXT;
 }
 
-QString TFile::EXPORT_FILE(const TMapString& PARAMS_SYSTEM, const QString& VNAME, const QString& VTIT, db::Query& IBQ,
-                           const QStringList& DATOSEXTRA)
+void TFile::EXPORT_FILE(const TMapString& PARAMS_SYSTEM, const QString& VNAME, const QString& VTIT, db::Query& IBQ,
+                        const QStringList& DATOSEXTRA)
 {
     const QString path =
         TUTILS_DB::GET_PATH_SAVE_REPORTS(PARAMS_SYSTEM) + GET_NAME_FILE_DATETIME(VNAME, QStringLiteral("TXT"));
     QStringList lines{VTIT};
     lines += DATOSEXTRA;
     lines << headerLine(IBQ);
-    QString error;
     int row = 0;
     try {
         for (IBQ.first(); !IBQ.eof(); IBQ.next()) {
-            ++row;
             lines << rowLine(IBQ);
+            ++row;
         }
     } catch (const std::exception& e) {
-        error = "ERROR: RECCON:" + QString::number(row) + " DATO:" + QString::fromUtf8(e.what());
+        raiseShortExport(path, row, e);
     }
     create_file2(path, lines);
-    return error;
 }
 
-QString TFile::EXPORT_FILE_GROUP(const QString& VNAME, const QString& VTIT, db::Query& IBQ, const QString& CAMPOG,
-                                 const QString&, const std::function<bool()>& NEXTPART)
+void TFile::EXPORT_FILE_GROUP(const QString& VNAME, const QString& VTIT, db::Query& IBQ, const QString& CAMPOG,
+                              const QString&, const std::function<bool()>& NEXTPART)
 {
+    const QString path = appHomeFolder() + VNAME;
     QStringList lines{VTIT, headerLine(IBQ)};
-    QString error;
     QString group;
     int row = 0;
     try {
@@ -139,20 +147,19 @@ QString TFile::EXPORT_FILE_GROUP(const QString& VNAME, const QString& VTIT, db::
             for (; !IBQ.eof(); IBQ.next()) {
                 if (row == 0)
                     group = IBQ.field(CAMPOG).asString();
-                ++row;
                 const QString value = IBQ.field(CAMPOG).asString();
                 if (value != group) {
                     group = value;
                     lines << QStringLiteral(" ") << QStringLiteral(" ");
                 }
                 lines << rowLine(IBQ);
+                ++row;
             }
         } while (NEXTPART && NEXTPART());
-    } catch (const std::exception&) {
-        error = "ERROR: RECCON:" + QString::number(row) + " DATO:" + group;
+    } catch (const std::exception& e) {
+        raiseShortExport(path, row, e);
     }
-    create_file2(appHomeFolder() + VNAME, lines);
-    return error;
+    create_file2(path, lines);
 }
 
 QString fileAmountFault(const QString& text, const QString& what)

@@ -39,16 +39,17 @@ public:
     // The rows of IBQ, from its first, as a tab-separated file in the reports folder of the
     // settings PARAMS_SYSTEM, named GET_NAME_FILE_DATETIME(VNAME, "TXT"): the title, the
     // DATOSEXTRA lines, the header, one line per row, every name or value followed by a
-    // blank and a tab. Returns the error text, "" when all went well; the lines gathered
-    // are saved in every case.
-    static QString EXPORT_FILE(const TMapString& PARAMS_SYSTEM, const QString& VNAME, const QString& VTIT,
-                               db::Query& IBQ, const QStringList& DATOSEXTRA = {});
+    // blank and a tab. Rows that stop before their end (a connection lost while they are read)
+    // leave no file under that name and raise "EXPORTACION INCOMPLETA, NO SE GUARDO EL ARCHIVO "
+    // + the file's name + ". ERROR: RECCON:" + the rows read + " DATO:" + the failure's words.
+    static void EXPORT_FILE(const TMapString& PARAMS_SYSTEM, const QString& VNAME, const QString& VTIT, db::Query& IBQ,
+                            const QStringList& DATOSEXTRA = {});
     // The same into the file VNAME beside the program, with two lines of one blank before
     // every row whose CAMPOG value differs from the row before. SUM1 has no effect. When
     // NEXTPART is given, the rows go on with those of each reopening of IBQ it makes, until it
     // returns false.
-    static QString EXPORT_FILE_GROUP(const QString& VNAME, const QString& VTIT, db::Query& IBQ, const QString& CAMPOG,
-                                     const QString& SUM1 = {}, const std::function<bool()>& NEXTPART = {});
+    static void EXPORT_FILE_GROUP(const QString& VNAME, const QString& VTIT, db::Query& IBQ, const QString& CAMPOG,
+                                  const QString& SUM1 = {}, const std::function<bool()>& NEXTPART = {});
 
     // The readers of price and payment files skip blank lines and refuse a line whose fields do
     // not fit, naming its line number: "CB:" + barcode + ":ERROR:" + reason + " (LINEA n)". A file

@@ -130,7 +130,7 @@ QStringList ProductCatalog::keysOf(const QStringList& chosen)
     return keys;
 }
 
-QString ProductCatalog::exportCatalog(TCON_DB& conn, const TMapString& params, const QStringList& keys)
+void ProductCatalog::exportCatalog(TCON_DB& conn, const TMapString& params, const QStringList& keys)
 {
     QString sql = "select m.MATERIAL,m.NOMBRE,m.CB,m.FACTOR_CONV,m.P_V_MOST,m.P_COMPRA, m.P_V_CRED,m.P_V_ESP,"
                   "m.P_V_MOST - m.P_COMPRA utilidad,m.IVA,m.UNIDAD,m.IEPS,m.GRADOS,m.PORC_IEPS,m.STATUS, "
@@ -152,5 +152,5 @@ QString ProductCatalog::exportCatalog(TCON_DB& conn, const TMapString& params, c
         q.bind("VK" + QString::number(i), keys[i]);
     q.open();
     const QString title = "CATALOGO PRODUCTOS " + TUTILS_DB::FECHAHORA("FECHA", conn);
-    return TFile::EXPORT_FILE(params, "PRODUCTOS", title, q);
+    TFile::EXPORT_FILE(params, "PRODUCTOS", title, q);
 }

@@ -41,6 +41,6 @@ public:
     // The product keys of the chosen list ("KEY-NAME" entries).
     static QStringList keysOf(const QStringList& chosen);
     // Exports the active presentations that have a general product and a unit (only those of
-    // keys, when given) to the reports folder; returns the error text, "" when all went well.
-    static QString exportCatalog(TCON_DB& conn, const TMapString& params, const QStringList& keys);
+    // keys, when given) to the reports folder.
+    static void exportCatalog(TCON_DB& conn, const TMapString& params, const QStringList& keys);
 };

@@ -831,11 +831,8 @@ void TFMATERIA::exportCatalog()
     QStringList chosen;
     for (int i = 0; i < LISTA_IMP->count(); ++i)
         chosen << LISTA_IMP->item(i)->text();
-    const QString error =
-        ProductCatalog::exportCatalog(*conn_, TDMod::current().PARAMS, ProductCatalog::keysOf(chosen));
+    ProductCatalog::exportCatalog(*conn_, TDMod::current().PARAMS, ProductCatalog::keysOf(chosen));
     TCON_DB::COMMIT(conn_.get(), false);
-    if (!error.isEmpty())
-        throw AppError(error);
     ui::info("Exportación de información terminada", this);
 }
 

@@ -436,9 +436,6 @@ void TFAC_ELEC_ADM_TIMBRAR::CHBEXPORTClick()
         return;
     // A list of its own, so the grid keeps reading the one it shows.
     TCOMPROBANTE invoices(connection());
-    const QString failure =
-        TFile::EXPORT_FILE(TDMod::current().PARAMS, "EXPORT_FACTURACION", "EXPORT_FACTURACION",
-                           invoices.CONSULTA_NOTASREMXCLI(filtro(1, chosenCustomer(), DTP1->date(), DTP2->date())));
-    if (!failure.isEmpty())
-        ui::error(failure, this);
+    TFile::EXPORT_FILE(TDMod::current().PARAMS, "EXPORT_FACTURACION", "EXPORT_FACTURACION",
+                       invoices.CONSULTA_NOTASREMXCLI(filtro(1, chosenCustomer(), DTP1->date(), DTP2->date())));
 }

@@ -12,7 +12,7 @@ namespace {
 constexpr int ACTIVE = 0;
 constexpr int BY_DATE = 2;  // "FECHA"
 
-QString generated(const QString& error) { return error.isEmpty() ? "REPORTE GENERADO " : error; }
+const QString kSalesGenerated = "REPORTE GENERADO ";
 }  // namespace
 
 int AccountingExports::brandOf(const QString& text)
@@ -39,13 +39,15 @@ QString AccountingExports::sales(TCON_DB& conn, const QDate& first, const QDate&
     conn.SET_PROPERTIES(q);
     if (o.byTicket) {
         SalesQueries::GET_VENTAS_CONTA_WITH_DATA_FOLIO(q, first, last, options);
-        return generated(TFile::EXPORT_FILE_GROUP("VENTAS.TXT", title, q, "FECHA_V"));
+        TFile::EXPORT_FILE_GROUP("VENTAS.TXT", title, q, "FECHA_V");
+        return kSalesGenerated;
     }
     const QList<SalesQueries::DateGroupDays> groups =
         o.order == BY_DATE ? SalesQueries::DATE_GROUP_DAYS(first, last, options) : QList<SalesQueries::DateGroupDays>();
     if (groups.isEmpty()) {
         SalesQueries::GET_VENTAS_CONTA(q, first, last, options, brand, -1);
-        return generated(TFile::EXPORT_FILE_GROUP("VENTAS.TXT", title, q, "FECHA_V"));
+        TFile::EXPORT_FILE_GROUP("VENTAS.TXT", title, q, "FECHA_V");
+        return kSalesGenerated;
     }
     // Ordered by date group, the file is its groups one after another. Each is read on its own
     // with its text bound: the engine sorts one group's lines at a time, and not twice, as one
@@ -59,7 +61,8 @@ QString AccountingExports::sales(TCON_DB& conn, const QDate& first, const QDate&
         return true;
     };
     readNext();
-    return generated(TFile::EXPORT_FILE_GROUP("VENTAS.TXT", title, q, "FECHA_V", {}, readNext));
+    TFile::EXPORT_FILE_GROUP("VENTAS.TXT", title, q, "FECHA_V", {}, readNext);
+    return kSalesGenerated;
 }
 
 QString AccountingExports::purchases(TCON_DB& conn, const TMapString& settings, const QDate& first,

@@ -19,7 +19,7 @@ public:
         bool byTicket = false;    // "TICKET Y FECHA"; else "NORMAL"
         QString brand;            // a brand key whose products are left out; empty: none
     };
-    // Writes "VENTAS.TXT"; returns the exporter's error text, or "REPORTE GENERADO ".
+    // Writes "VENTAS.TXT"; returns "REPORTE GENERADO ".
     static QString sales(TCON_DB& conn, const QDate& first, const QDate& last, const SalesOptions& options);
 
     // Writes "COMPRAS_CONTA_GENERAL.TXT" + the time + ".TXT" in the reports folder (general) or

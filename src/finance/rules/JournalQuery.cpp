@@ -31,9 +31,9 @@ double JournalQuery::search(const Filter& filter, db::Query& rows)
     return entries.GET_SUM_DATOS(kind_, params, conn_);
 }
 
-QString JournalQuery::exportRows(const TMapString& settings, const Filter& filter, db::Query& rows) const
+void JournalQuery::exportRows(const TMapString& settings, const Filter& filter, db::Query& rows) const
 {
-    return TFile::EXPORT_FILE(settings, titleWord(), subtitle(filter), rows);
+    TFile::EXPORT_FILE(settings, titleWord(), subtitle(filter), rows);
 }
 
 TMapString JournalQuery::reportParams(const Filter& filter) const

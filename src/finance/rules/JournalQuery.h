@@ -30,9 +30,8 @@ public:
 
     // Opens the lines of the period by entry and line into rows and answers their total.
     double search(const Filter& filter, db::Query& rows);
-    // Writes the rows as a text file in the reports folder of the settings; the error text,
-    // "" when written.
-    QString exportRows(const TMapString& settings, const Filter& filter, db::Query& rows) const;
+    // Writes the rows as a text file in the reports folder of the settings.
+    void exportRows(const TMapString& settings, const Filter& filter, db::Query& rows) const;
     // The filter with the title, subtitle and kind the printouts read.
     TMapString reportParams(const Filter& filter) const;
 

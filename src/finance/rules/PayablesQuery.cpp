@@ -118,9 +118,9 @@ void PayablesQuery::facturas(Status status, const QDate& from, const QDate& to, 
     TCTAXPAG::GET_ALL_FAC(conn_, rows, int(status), cia_, from, to, text);
 }
 
-QString PayablesQuery::exportList(const TMapString& settings, db::Query& rows)
+void PayablesQuery::exportList(const TMapString& settings, db::Query& rows)
 {
-    return TFile::EXPORT_FILE(settings, "COMPRAS.TXT", "TODAS LAS COMPRAS", rows);
+    TFile::EXPORT_FILE(settings, "COMPRAS.TXT", "TODAS LAS COMPRAS", rows);
 }
 
 QStringList PayablesQuery::purchaseFileNames(const QList<std::pair<QString, QString>>& invoices)

@@ -60,9 +60,8 @@ public:
 
     // Third tab: the invoices of the period of the status, whose number contains the text.
     void facturas(Status status, const QDate& from, const QDate& to, const QString& text, db::Query& rows);
-    // The list as "COMPRAS.TXT_..." titled "TODAS LAS COMPRAS" in the reports folder; the error
-    // text, "" when written.
-    static QString exportList(const TMapString& settings, db::Query& rows);
+    // The list as "COMPRAS.TXT_..." titled "TODAS LAS COMPRAS" in the reports folder.
+    static void exportList(const TMapString& settings, db::Query& rows);
     // File names of the printed purchases of invoices (folio, supplier), in their order:
     // "FACTURA_COMPRA_" + folio + "_.PDF", characters no file name holds turned into "_"; an
     // invoice whose name an earlier one took gets the supplier key in place of the last "_".

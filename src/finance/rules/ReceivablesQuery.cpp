@@ -238,13 +238,12 @@ QList<TVENTAGRAL> ReceivablesQuery::selection(const TListMapString& rows)
     return picked;
 }
 
-QString ReceivablesQuery::exportDocuments(TCON_DB& conn, const TMapString& settings, const ReceivableFilter& filter,
-                                          const QString& customerText)
+void ReceivablesQuery::exportDocuments(TCON_DB& conn, const TMapString& settings, const ReceivableFilter& filter,
+                                       const QString& customerText)
 {
     db::Query rows;
     documents(conn, filter, rows);
-    return TFile::EXPORT_FILE(settings, "CTASXCOBRAR_", "CONSULTA CUENTAS X COBRAR", rows,
-                              {" CLIENTE: " + customerText});
+    TFile::EXPORT_FILE(settings, "CTASXCOBRAR_", "CONSULTA CUENTAS X COBRAR", rows, {" CLIENTE: " + customerText});
 }
 
 void ReceivablesQuery::invoices(TCON_DB& conn, int cia, int customer, const QDate& from, const QDate& to,
@@ -253,10 +252,10 @@ void ReceivablesQuery::invoices(TCON_DB& conn, int cia, int customer, const QDat
     SalesQueries::GET_FACTURACION(customer == 0 ? -1 : customer, rows, from, to, {{"CIA", QString::number(cia)}}, conn);
 }
 
-QString ReceivablesQuery::exportInvoices(TCON_DB& conn, const TMapString& settings, int cia, int customer,
-                                         const QDate& from, const QDate& to)
+void ReceivablesQuery::exportInvoices(TCON_DB& conn, const TMapString& settings, int cia, int customer,
+                                      const QDate& from, const QDate& to)
 {
     db::Query rows;
     invoices(conn, cia, customer, from, to, rows);
-    return TFile::EXPORT_FILE(settings, "facturacion.txt", "FACTURACION", rows);
+    TFile::EXPORT_FILE(settings, "facturacion.txt", "FACTURACION", rows);
 }

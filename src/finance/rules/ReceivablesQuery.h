@@ -71,10 +71,9 @@ public:
     // The selected documents as sale headers, in the order given.
     static QList<TVENTAGRAL> selection(const TListMapString& rows);
 
-    // The documents of the filter in a text file of the reports folder; the error text, "" when
-    // written.
-    static QString exportDocuments(TCON_DB& conn, const TMapString& settings, const ReceivableFilter& filter,
-                                   const QString& customerText);
+    // The documents of the filter in a text file of the reports folder.
+    static void exportDocuments(TCON_DB& conn, const TMapString& settings, const ReceivableFilter& filter,
+                                const QString& customerText);
 
     // The invoices of a period of one customer (every one for 0), newest first.
     void invoices(int customer, const QDate& from, const QDate& to, db::Query& rows) const
@@ -82,8 +81,8 @@ public:
         invoices(*conn_, cia_, customer, from, to, rows);
     }
     static void invoices(TCON_DB& conn, int cia, int customer, const QDate& from, const QDate& to, db::Query& rows);
-    static QString exportInvoices(TCON_DB& conn, const TMapString& settings, int cia, int customer, const QDate& from,
-                                  const QDate& to);
+    static void exportInvoices(TCON_DB& conn, const TMapString& settings, int cia, int customer, const QDate& from,
+                               const QDate& to);
 
     // Row colours as Windows colour numbers (-1: the grid's own): a listed document by its
     // balance and days overdue, a listed invoice of a period by its status.

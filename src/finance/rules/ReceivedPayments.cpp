@@ -230,16 +230,16 @@ QList<TPAGOS> ReceivedPayments::FILL_PAGOS_SELEC(const TListMapString& rows) con
     return picked;
 }
 
-QString ReceivedPayments::exportRows(const TMapString& settings)
+void ReceivedPayments::exportRows(const TMapString& settings)
 {
     db::Query rows;
     conn_->SET_PROPERTIES(rows);
     rows.setSQL(statement(where(last_.vfol, last_.documents, false), orderFor(last_.order), false, false));
     bindAll(rows, last_.date1, last_.date2, last_.vfol, last_.vtd, last_.vserie, last_.documents, last_.credit);
     rows.open();
-    return TFile::EXPORT_FILE(
-        settings, "PAGOS.TXT",
-        "PAGOS DEL " + last_.date1.toString("dd/MM/yyyy") + " AL " + last_.date2.toString("dd/MM/yyyy"), rows);
+    TFile::EXPORT_FILE(settings, "PAGOS.TXT",
+                       "PAGOS DEL " + last_.date1.toString("dd/MM/yyyy") + " AL " + last_.date2.toString("dd/MM/yyyy"),
+                       rows);
 }
 
 double ReceivedPayments::reorder(const QString& field, db::Query& rows)

@@ -62,8 +62,8 @@ public:
     QList<TPAGOS> FILL_PAGOS_SELEC(const TListMapString& rows) const;
 
     // Writes the rows of the last query as "PAGOS.TXT_..." in the reports folder, read anew so the
-    // grid keeps its place; the error text, "" when written.
-    QString exportRows(const TMapString& settings);
+    // grid keeps its place.
+    void exportRows(const TMapString& settings);
     // The last query again by its dates (folio and series left aside), ordered by a grid field;
     // the sum of IMPORTE.
     double reorder(const QString& field, db::Query& rows);

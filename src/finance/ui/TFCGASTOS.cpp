@@ -134,12 +134,7 @@ TFCGASTOS::TFCGASTOS(QWidget* parent, const QString& formName) : Tfwingen2(paren
 
     connect(CBCTA, &QComboBox::currentTextChanged, this, [this] { ui::guarded(this, [this] { CBCTAChange(); }); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BitBtn1Click(); }); });
-    connect(BBPRINT, &QPushButton::clicked, this, [this] {
-        ui::guarded(this, [this] {
-            if (const QString failure = BBPRINTClick(); !failure.isEmpty())
-                ui::error(failure, this);
-        });
-    });
+    connect(BBPRINT, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BBPRINTClick(); }); });
     resize(sizeHint());
 }
 
@@ -196,12 +191,15 @@ void TFCGASTOS::BitBtn1Click()
     LTOTAL->setText(formatFloat("###,###,###.00", total));
 }
 
-QString TFCGASTOS::BBPRINTClick()
+void TFCGASTOS::BBPRINTClick()
 {
     const JournalQuery::Filter f = filter();
     TDMod& run = TDMod::current();
-    if (CH_EX->isChecked())
-        return rows_.active() ? query_->exportRows(run.PARAMS, f, rows_) : QString();
+    if (CH_EX->isChecked()) {
+        if (rows_.active())
+            query_->exportRows(run.PARAMS, f, rows_);
+        return;
+    }
     TMapString params = query_->reportParams(f);
     TDATA_GEN datos;
     datos.CONN = conn_.get();
@@ -210,7 +208,6 @@ QString TFCGASTOS::BBPRINTClick()
     datos.PARAMS_R = &params;
     const int chosen = RGTIPOIMP[1]->isChecked() ? 1 : RGTIPOIMP[2]->isChecked() ? 2 : 0;
     TLOAD_REPORT().CHOOSE_SIMPLE_REPORT(kReports[chosen], 0, datos);
-    return QString();
 }
 
 void TFCGASTOS::closeEvent(QCloseEvent* event)

@@ -32,8 +32,8 @@ public:
     QString GET_IDSUBCTA() const;
     void CBCTAChange();
     void BitBtn1Click();
-    // The export's error text ("" when written or when it printed).
-    QString BBPRINTClick();
+    // Exports the rows shown, or prints them.
+    void BBPRINTClick();
 
     QComboBox* CBCTA;
     QComboBox* CBSUBCUENTA;

@@ -150,12 +150,7 @@ void TFCRECEP_PAGO::FormCreate()
 
     connect(BBCONSULTAR, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BBCONSULTARClick(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BitBtn2Click(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] {
-        ui::guarded(this, [this] {
-            if (const QString failure = Button1Click(); !failure.isEmpty())
-                ui::error(failure, this);
-        });
-    });
+    connect(Button1, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { SELECCIONAR_MULTI(); }); });
     connect(DBGPAGOS, &QTableView::doubleClicked, this, [this] { ui::guarded(this, [this] { SELECCIONAR_MULTI(); }); });
     connect(DBGPAGOS->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -286,11 +281,10 @@ void TFCRECEP_PAGO::BitBtn2Click()
     run.INI_FORM_DET(r.value("SERIE").trimmed(), r.value("FOLIO").toInt(), r.value("TIPO_DOC").toInt(), sale.VTIPO_FAC);
 }
 
-QString TFCRECEP_PAGO::Button1Click()
+void TFCRECEP_PAGO::Button1Click()
 {
-    if (!IBQPAGOS.active())
-        return QString();
-    return query_->exportRows(TDMod::current().PARAMS);
+    if (IBQPAGOS.active())
+        query_->exportRows(TDMod::current().PARAMS);
 }
 
 TCON_DB& TFCRECEP_PAGO::GET_CON()

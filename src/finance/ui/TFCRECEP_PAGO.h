@@ -43,8 +43,8 @@ public:
     // Picks the current row, or the selected rows when two or more are selected.
     void SELECCIONAR_MULTI();
     void BitBtn2Click();
-    // The export's error text, "" when written.
-    QString Button1Click();
+    // Exports the rows of the last query.
+    void Button1Click();
     void DBGPAGOSTitleClick(int column);
     TCON_DB& GET_CON();
     void SET_CON(std::unique_ptr<TCON_DB> VCON);

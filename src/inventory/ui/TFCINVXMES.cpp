@@ -94,8 +94,5 @@ void TFCINVXMES::IMPRIMIR()
         ui::info(kNoDataToPrint, this);
         return;
     }
-    const QString error =
-        TFile::EXPORT_FILE(TDMod::current().PARAMS, "INVENTARIOXMES.TXT", "INVENTARIO X MES " + EDANIO->text(), q);
-    if (!error.isEmpty())
-        ui::error(error, this);
+    TFile::EXPORT_FILE(TDMod::current().PARAMS, "INVENTARIOXMES.TXT", "INVENTARIO X MES " + EDANIO->text(), q);
 }

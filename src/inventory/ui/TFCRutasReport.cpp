@@ -101,15 +101,15 @@ void TFCRutasReport::FIND()
     GRID->setQuery(&query_);
 }
 
-QString TFCRutasReport::EXPORT()
+void TFCRutasReport::EXPORT()
 {
     if (!query_.active())
-        return QString();
+        return;
     query_.first();
-    return TFile::EXPORT_FILE(TDMod::current().PARAMS, "RUTAS_",
-                              "RUTAS DEL " + FECHAINI->date().toString("dd/MM/yyyy") + " AL "
-                                  + FECHAFIN->date().toString("dd/MM/yyyy"),
-                              query_);
+    TFile::EXPORT_FILE(TDMod::current().PARAMS, "RUTAS_",
+                       "RUTAS DEL " + FECHAINI->date().toString("dd/MM/yyyy") + " AL "
+                           + FECHAFIN->date().toString("dd/MM/yyyy"),
+                       query_);
 }
 
 void TFCRutasReport::closeEvent(QCloseEvent* event)

@@ -20,8 +20,8 @@ public:
     ~TFCRutasReport() override;
 
     void FIND();
-    // The export's error text ("" when written).
-    QString EXPORT();
+    // Exports the routes shown.
+    void EXPORT();
 
     QDateEdit* FECHAINI;
     QDateEdit* FECHAFIN;

@@ -410,9 +410,7 @@ void TFMOV_DIR::EXPORT()
         return;
     db::Query q;
     count_->lines(q, CBDIFERIENCIAS->isChecked(), orderby);
-    const QString error = TFile::EXPORT_FILE(TDMod::current().PARAMS, "MOV_DIR", "MOVIMIENTOS DE AJUSTES", q);
-    if (!error.isEmpty())
-        ui::error(error, this);
+    TFile::EXPORT_FILE(TDMod::current().PARAMS, "MOV_DIR", "MOVIMIENTOS DE AJUSTES", q);
 }
 
 void TFMOV_DIR::deleteLine()

@@ -378,11 +378,8 @@ void TFPEDSUG_ADM::imprimir()
 void TFPEDSUG_ADM::exportar()
 {
     ibqDetailPS_.first();
-    const QString error = TFile::EXPORT_FILE(TDMod::current().PARAMS, "PEDIDO_SUG_", "PEDIDO SUGERIDO", ibqDetailPS_,
-                                             {" FOLIO: " + QString::number(admin_->idPedido()),
-                                              " DIAS SUGERIDOS:" + LDIAS->text(),
-                                              " CATEGORIA:" + CB_CATE->currentText()});
-    if (!error.isEmpty())
-        throw AppError(error);
+    TFile::EXPORT_FILE(TDMod::current().PARAMS, "PEDIDO_SUG_", "PEDIDO SUGERIDO", ibqDetailPS_,
+                       {" FOLIO: " + QString::number(admin_->idPedido()), " DIAS SUGERIDOS:" + LDIAS->text(),
+                        " CATEGORIA:" + CB_CATE->currentText()});
     ui::info("Reporte exportado ...", this);
 }

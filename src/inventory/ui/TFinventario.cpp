@@ -248,18 +248,14 @@ void TFinventario::IMPRIMIR()
         TINVENTARIO_DAO::FIND_PROD_ALL_ALMACENES(CBCALIFICACION->currentData().toString(),
                                                  CBMARCA->currentData().toString(), CBLINEA->currentData().toString(),
                                                  material_, almacenes(), *conn_, q);
-        const QString error = TFile::EXPORT_FILE(dm.PARAMS, "INVENTARIOxALMACENES.TXT", titulo, q);
-        if (!error.isEmpty())
-            ui::error(error, this);
+        TFile::EXPORT_FILE(dm.PARAMS, "INVENTARIOxALMACENES.TXT", titulo, q);
         return;
     }
     if (CHBEXPORTAR->isChecked()) {
         db::Query q;
         TINVENTARIO_DAO::INVEN_DET_FIRST_MATERIA(RBACTIVAS->isChecked() ? 1 : 0, CBMARCA->currentData().toString(),
                                                  CBLINEA->currentData().toString(), almacenActual(), *conn_, q);
-        const QString error = TFile::EXPORT_FILE(dm.PARAMS, "INVENTARIO.TXT", titulo, q);
-        if (!error.isEmpty())
-            ui::error(error, this);
+        TFile::EXPORT_FILE(dm.PARAMS, "INVENTARIO.TXT", titulo, q);
         return;
     }
     datos.STATUS = RBACTIVAS->isChecked() ? 1 : 0;

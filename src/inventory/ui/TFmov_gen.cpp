@@ -247,11 +247,9 @@ void TFmov_gen::IMPRIMIR()
     if (exportar && RBTXT->isChecked()) {
         db::Query q;
         f.open(q, *conn_);
-        const QString error = TFile::EXPORT_FILE(
-            dm.PARAMS, "CARDEX_MOV.TXT",
-            "CARDEX DE PRODUCTOS " + TUTILS_DB::SERVER_DATETIME(*conn_).date().toString("dd/MM/yyyy"), q);
-        if (!error.isEmpty())
-            ui::error(error, this);
+        TFile::EXPORT_FILE(dm.PARAMS, "CARDEX_MOV.TXT",
+                           "CARDEX DE PRODUCTOS " + TUTILS_DB::SERVER_DATETIME(*conn_).date().toString("dd/MM/yyyy"),
+                           q);
         return;
     }
     if (!exportar) {

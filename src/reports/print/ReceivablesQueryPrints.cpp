@@ -28,12 +28,8 @@ QStringList ReceivablesQueryPrints::printDocuments(const Documents& request)
     switch (request.layout) {
     case DocumentsLayout::General: {
         if (request.exportFile) {
-            QStringList messages;
-            const QString failure =
-                ReceivablesQuery::exportDocuments(conn_, run_.settings, request.filter, request.customerText);
-            if (!failure.isEmpty())
-                messages << failure;
-            return messages << "Reporte exportado ...";
+            ReceivablesQuery::exportDocuments(conn_, run_.settings, request.filter, request.customerText);
+            return {"Reporte exportado ..."};
         }
         TQRCUENTAS form;
         form.print(request.filter, conn_);
@@ -63,9 +59,8 @@ QStringList ReceivablesQueryPrints::printDocuments(const Documents& request)
 QStringList ReceivablesQueryPrints::printInvoices(const Invoices& request)
 {
     if (request.exportFile) {
-        const QString failure = ReceivablesQuery::exportInvoices(conn_, run_.settings, run_.cia, request.customer,
-                                                                 request.from, request.to);
-        return failure.isEmpty() ? QStringList() : QStringList{failure};
+        ReceivablesQuery::exportInvoices(conn_, run_.settings, run_.cia, request.customer, request.from, request.to);
+        return {};
     }
     TMapString settings = run_.settings;
     TDATA_GEN d;

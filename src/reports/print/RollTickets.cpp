@@ -513,7 +513,7 @@ void TQRTICKET_VTASARBI::PRINT_RPT(TDATA_GEN& DATOS)
 
     fillFiscalHeader(conn, DATOS);
     setText("QRLNOMCIA", TMANAGER_LIST::FIND_IN_LIST(settingsOf(DATOS), "NOMBRE"));
-    const auto preventa = TPREVENTADAO::get_Preventa(sale.VFOL_SAL, conn);
+    const auto preventa = TPREVENTADAO::ofSale(sale, conn);
     setText("QRLATENDIO", preventa ? preventa->USUARIO : QString());
 
     setText("QRLTOTAL", formatFloat(kMoney, sale.vtotal));

@@ -445,7 +445,7 @@ void TFQRNR_GRAL::PRINT_RPT(TDATA_GEN& DATOS)
     }
     if (!flag("SHOW_ATENDIO")) {
         setText("QRLATENDIO", QString());
-        if (const auto preventa = TPREVENTADAO::get_Preventa(sale.VFOL_SAL, conn)) {
+        if (const auto preventa = TPREVENTADAO::ofSale(sale, conn)) {
             styleAll({"QRLATENDIO"});
             setText("QRLATENDIO", preventa->USUARIO);
         }

@@ -254,7 +254,7 @@ void TQRTICKET_VTA_QZOV2::PRINT_RPT(TDATA_GEN& DATOS)
     if (sale_.VSTATUS == 5)
         show("QRSBCANCELADA");
 
-    const auto preventa = TPREVENTADAO::get_Preventa(sale_.VFOL_SAL, conn);
+    const auto preventa = TPREVENTADAO::ofSale(sale_, conn);
     setText("QRLATEN", preventa ? preventa->USUARIO : QString());
     setText("QRLFECHAATEN", preventa ? sysfmt::fromDateTime(preventa->FECHA_MOV) : QString());
 

@@ -69,7 +69,7 @@ void SalesByCustomer::orderBy(const QString& field, const Search& search, db::Qu
     this->search(search, rows);
 }
 
-QString SalesByCustomer::exportTo(const TMapString& settings, const Search& search)
+void SalesByCustomer::exportTo(const TMapString& settings, const Search& search)
 {
     db::Query rows;
     TVxClienteDao::loadId(idTrx_, conn_, rows);
@@ -78,7 +78,7 @@ QString SalesByCustomer::exportTo(const TMapString& settings, const Search& sear
         this->search(*shown_, rows);
     const QString title =
         "VENTAS X CLIENTE DEL " + search.first.toString("dd/MM/yyyy") + " AL " + search.last.toString("dd/MM/yyyy");
-    return TFile::EXPORT_FILE(settings, "VENTASXCLIENTE.TXT", title, rows);
+    TFile::EXPORT_FILE(settings, "VENTASXCLIENTE.TXT", title, rows);
 }
 
 void SalesByCustomer::close() { TvXCBusiness::deleteId(idTrx_, conn_); }

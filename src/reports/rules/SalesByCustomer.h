@@ -36,9 +36,9 @@ public:
     // A title click: that column orders the next searches, starting with this one.
     void orderBy(const QString& field, const Search& search, db::Query& rows);
     // The screen's rows as "VENTASXCLIENTE.TXT_<date and time>.TXT" in the reports folder of the
-    // settings, titled with the search's dates; returns the export's error text, empty when every
-    // row was written. Rows lost with the screen's attachment are searched again as last shown.
-    QString exportTo(const TMapString& settings, const Search& search);
+    // settings, titled with the search's dates. Rows lost with the screen's attachment are searched
+    // again as last shown; rows that stop before their end raise and leave no file.
+    void exportTo(const TMapString& settings, const Search& search);
     // Deletes the screen's rows; the caller commits.
     void close();
 

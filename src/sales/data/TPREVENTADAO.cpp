@@ -1,5 +1,6 @@
 #include "sales/data/TPREVENTADAO.h"
 #include "core/base/TCON_DB.h"
+#include "sales/records/TVENTAGRAL.h"
 
 namespace {
 
@@ -33,6 +34,14 @@ std::optional<TPREVENTABEAN> TPREVENTADAO::get_Preventa(int vid_Preventa, TCON_D
     b.SERIE = q.field("SERIE").asString().trimmed();
     b.FOLIO = q.field("FOLIO").asInt();
     return b;
+}
+
+std::optional<TPREVENTABEAN> TPREVENTADAO::ofSale(const TVENTAGRAL& sale, TCON_DB& VCONN)
+{
+    const int exitFolio = sale.relationsExitFolio();
+    if (exitFolio == exitfolio::kNone)
+        return std::nullopt;
+    return get_Preventa(exitFolio, VCONN);
 }
 
 void TPREVENTADAO::INSERTPREV(bool VUPDATE, const TPREVENTABEAN& VPREVENTA, TCON_DB& VCONN)

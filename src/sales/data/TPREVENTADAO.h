@@ -4,6 +4,7 @@
 #include <optional>
 
 class TCON_DB;
+class TVENTAGRAL;
 namespace db {
 class Query;
 }
@@ -15,6 +16,9 @@ public:
     // The row of the exit folio; FORMA_VENTA and APPLY_PROMO are not read. With lock the row stays
     // locked until the caller's transaction ends.
     static std::optional<TPREVENTABEAN> get_Preventa(int vid_Preventa, TCON_DB& VCONN, bool lock = false);
+    // The pre-sale of the sale's exit folio; none for a service document, whose FOLIO_SAL is its
+    // order's folio, which a pre-sale may share.
+    static std::optional<TPREVENTABEAN> ofSale(const TVENTAGRAL& sale, TCON_DB& VCONN);
     // With VUPDATE and a row present, only the customer, sale kind, discount profile and
     // promotion flag change; otherwise the whole bean is inserted (a duplicate raises).
     static void INSERTPREV(bool VUPDATE, const TPREVENTABEAN& VPREVENTA, TCON_DB& VCONN);

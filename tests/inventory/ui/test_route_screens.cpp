@@ -324,7 +324,7 @@ TEST_F(RouteScreensTest, RoutesQueryFiltersAndExports)
     EXPECT_EQ(query.GRID->value(0, "NUMFOLIOS"), "1");
     EXPECT_EQ(query.GRID->value(1, "NUMFOLIOS"), "0");
     EXPECT_EQ(query.GRID->value(1, "TOTAL"), "");
-    EXPECT_EQ(query.EXPORT(), "");
+    query.EXPORT();
     const QStringList files = QDir(shared + "REPORTES").entryList({"RUTAS_*"});
     ASSERT_EQ(files.size(), 1) << QDir(shared + "REPORTES").entryList().join('|').toStdString() << messages.join('|').toStdString();
     QFile file(shared + "REPORTES/" + files.first());
