@@ -887,9 +887,16 @@ TEST_F(CreditNotesTypedOnTheGrid, ADiscountTypedOnACopiedLineIsTakenWhenF12Comes
 // another its PIJA (116.00): no line has anything left, 522.00 is. The next note copies nothing and
 // says so, with what is left and where it can be credited; its F12 says it again and stores nothing.
 // An office note of 521.63 leaves 0.37, shown in cents; one of 0.37 leaves nothing, which the next
-// note and its F12 say.
+// note and its F12 say. A note relating nothing yet says at F12 how it gets its lines.
 TEST_F(CreditNotesTypedOnTheGrid, ANoteWithNothingToCopySaysWhatIsLeftOfItsInvoiceAndWhere)
 {
+    {
+        TFNOTA_CREDITO_CFDI bare;
+        bare.show();
+        bare.BBGENERAR->click();
+        EXPECT_EQ(save(bare), "Error: LA NOTA DE CREDITO NO TIENE PARTIDAS: RELACIONE EN \"DOC. REL.\" EL CFDI QUE "
+                              "ACREDITA PARA COPIAR SUS PARTIDAS, O AGREGUE UNA PARTIDA TECLEADA");
+    }
     invoice(62);
     const auto half = noteOf(62);
     lines(*half, {"TOR"});
