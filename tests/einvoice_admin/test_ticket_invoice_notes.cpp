@@ -11,6 +11,7 @@
 #include "einvoice_admin/rules/TicketInvoiceSave.h"
 #include "finance/rules/CreditNoteRoom.h"
 #include "sales/rules/DirectSaleStore.h"
+#include "sales/rules/PriceEditableLine.h"
 #include "sales/rules/SaleCfdiGate.h"
 #include "sales/rules/SaleExitFolio.h"
 #include "sales/rules/SaleLinesBuilder.h"
@@ -215,9 +216,14 @@ protected:
     }
     // How a copied line is changed on the note's grid: its quantity set to the share of what its
     // invoice line sold (0: taken out; none: as copied) and, when not 0, its price with taxes typed.
+    // A quantity typed on the grid (grid not None) posts its row through the grid's rule: as the
+    // grid posts a row of which only the quantity was typed, or recomputed as it does a row whose
+    // price or discount was typed (its unit discount held at cents).
+    enum class Grid { None, Posted, Recomputed };
     struct Edit {
         std::optional<double> share = 1;
         double price = 0;
+        Grid grid = Grid::None;
     };
     static Edit asCopied(int) { return {std::nullopt, 0}; }
     Note note(int invoice, const QString& version, bool iepsApart, const std::function<Edit(int)>& editOf)
@@ -258,6 +264,8 @@ protected:
             if (edit.price > 0)
                 execSql(*conn, "UPDATE SAL_PROD SET PRECIOV=:P+IMPORTE_DESC_UNI WHERE ID_SAL_PROD=:I",
                         {{"P", edit.price}, {"I", id}});
+            if (edit.share && edit.grid != Grid::None)
+                postedOnGrid(id, edit.grid);
         }
         TCON_DB::COMMIT(conn.get(), false);
 
@@ -303,6 +311,36 @@ protected:
         made.refusal = errorOf([&] { DirectSaleStore(3, "Z").store(v, saved, *conn); });
         made.folio = made.refusal == "(no error)" ? v.vfolio : 0;
         return made;
+    }
+
+    // The row ID_SAL_PROD id, whose quantity was typed, posted through the grid's rule with the
+    // product's taxes the grid reads.
+    void postedOnGrid(int id, Grid grid)
+    {
+        db::Query q;
+        conn->SET_PROPERTIES(q);
+        q.setSQL("SELECT M.IVA,M.IEPS,M.PORC_IVA,M.PORC_IEPS,M.GRADOS,S.P_VENTA,S.PRECIOV,S.PORC_DESC_UNI,"
+                 "S.IMPORTE_DESC_UNI FROM SAL_PROD S LEFT JOIN MATERIA M ON M.CB=S.CB WHERE S.ID_SAL_PROD=:I");
+        q.bind("I", id);
+        q.open();
+        PriceEditableLine::Line line;
+        line.iva = q.field("IVA").asString().trimmed();
+        line.ieps = q.field("IEPS").asString().trimmed();
+        line.porcIva = q.field("PORC_IVA").asDouble();
+        line.porcIeps = q.field("PORC_IEPS").asDouble();
+        line.grados = q.field("GRADOS").asDouble();
+        line.pVenta = q.field("P_VENTA").asDouble();
+        line.precioV = q.field("PRECIOV").asDouble();
+        line.porcDesc = q.field("PORC_DESC_UNI").asDouble();
+        line.importeDesc = q.field("IMPORTE_DESC_UNI").asDouble();
+        q.close();
+        if (grid == Grid::Posted)
+            PriceEditableLine::posted(line, line, true, false, false, *conn);
+        else
+            PriceEditableLine::ACTUALIZAR_REGISTRO(line, false, false, *conn);
+        execSql(*conn,
+                "UPDATE SAL_PROD SET P_VENTA=:PV,PRECIOV=:P,PORC_DESC_UNI=:DP,IMPORTE_DESC_UNI=:D WHERE ID_SAL_PROD=:I",
+                {{"PV", line.pVenta}, {"P", line.precioV}, {"DP", line.porcDesc}, {"D", line.importeDesc}, {"I", id}});
     }
 
     // The CFDI of note NC-folio as its stamping builds it.
@@ -420,6 +458,44 @@ protected:
         if (std::abs(stored - cents(total)) > 0.005)
             wrong << "TOTAL " + money(stored) + " DE SUS LINEAS " + money(total);
         return wrong;
+    }
+
+    // The lines of note NC-folio whose money is not their quantity at the unit price of the invoice
+    // line they copy, at cents (but for the cent a part may be moved to keep its note's sums within
+    // the SAT's bounds, the sixth decimal its quantity is stored at and the cent a line takes at
+    // least), or whose discount is not that line's, as texts. With rest, the note takes what is left
+    // of each line, so only its discounts are compared.
+    QStringList linesOffTheirPrice(int folio, bool rest)
+    {
+        QStringList off;
+        db::Query q;
+        conn->SET_PROPERTIES(q);
+        q.setSQL("SELECT N.CTRL,N.DOC_CTRL,N.CANTIDAD,N.TOTALMIVA,I.TOTALMIVA,N.IMPORTE_DESC_UNI,I.IMPORTE_DESC_UNI,"
+                 "N.PORC_DESC_UNI,I.PORC_DESC_UNI FROM FAC_DET N JOIN FAC_DET I ON I.TIPO_DOC=N.DOC_TIPO AND "
+                 "I.SERIE=N.DOC_SERIE AND I.FOLIO=N.DOC_FOLIO AND I.CTRL=N.DOC_CTRL WHERE N.TIPO_DOC=3 AND "
+                 "N.SERIE='NC' AND N.FOLIO=:F ORDER BY N.CTRL");
+        q.bind("F", folio);
+        for (q.open(); !q.eof(); q.next()) {
+            const QString line = QString("linea %1 (partida %2)").arg(q.field(0).asInt()).arg(q.field(1).asInt());
+            const double quantity = q.field(2).asDouble();
+            const double stored = cents(quantity * q.field(3).asDouble()),
+                         sold = cents(quantity * q.field(4).asDouble());
+            const double price = q.field(4).asDouble();
+            if (!rest && std::abs(stored - std::max(sold, 0.01)) > 0.015 + price * 0.0000005)
+                off << QString("%1: %2 a %3 son %4, guarda %5")
+                           .arg(line, QString::number(quantity, 'f', 6))
+                           .arg(price, 0, 'f', 6)
+                           .arg(money(sold), money(stored));
+            for (const int column : {5, 7})
+                if (std::abs(q.field(column).asDouble() - q.field(column + 1).asDouble()) > 1e-9)
+                    off << QString("%1: %2 %3 de %4")
+                               .arg(line, column == 5 ? "DESC" : "% DESC")
+                               .arg(q.field(column).asDouble(), 0, 'f', 6)
+                               .arg(q.field(column + 1).asDouble(), 0, 'f', 6);
+        }
+        q.close();
+        TCON_DB::COMMIT(conn.get(), false);
+        return off;
     }
 
     // What the notes of invoice A-folio credited it: their payment rows (a cancelled note's is 0).
@@ -573,6 +649,8 @@ public:
         // Random parts of this many notes before the rest, each of 5 to 50 % of every line's
         // quantity (while any is left); 0: the parts above.
         int partsOfEveryLine = 0;
+        // How the notes before the rest have their quantities typed.
+        Grid grid = Grid::None;
     };
 
 protected:
@@ -630,8 +708,10 @@ protected:
             if (std::all_of(shares.cbegin(), shares.cend(), [](double share) { return share == 0; }))
                 continue;  // a note of nothing
             // The last note takes what its screen copies: what the notes before left.
-            const Note made = last ? note(invoice, version, iepsApart, asCopied)
-                                   : note(invoice, version, iepsApart, [&](int ctrl) { return shares.value(ctrl); });
+            const Note made =
+                last ? note(invoice, version, iepsApart, asCopied) : note(invoice, version, iepsApart, [&](int ctrl) {
+                    return Edit{shares.value(ctrl), 0, split.grid};
+                });
             const QString noteCase = invoiceCase + QString(", nota %1 de %2").arg(part + 1).arg(parts);
             if (made.folio == 0) {
                 failures << noteCase + ": " + made.refusal;
@@ -656,6 +736,9 @@ protected:
                 failures << noteCase + ":\n  guarda " + f.stored.left(300) + "\n  envia  " + f.sent.left(300);
             if (const QStringList past = takenOfLines(invoice, iepsApart, last); !past.isEmpty())
                 failures << noteCase + ": " + past.mid(0, 4).join("; ");
+            if (split.grid != Grid::None)
+                if (const QStringList moved = linesOffTheirPrice(made.folio, last); !moved.isEmpty())
+                    failures << noteCase + ": " + moved.mid(0, 4).join("; ");
         }
         if (std::abs(credited - invoiced) > 0.005)
             failures << invoiceCase + ": notas " + money(credited) + " de la factura " + money(invoiced);
@@ -735,6 +818,67 @@ TEST_F(TicketInvoiceNotes, TheLastNoteOfALargeGroupedInvoiceTakesExactlyWhatTheO
                     failures << creditedInParts(random, tickets, version, iepsApart, split, true);
     EXPECT_EQ(notesMade, 2 * 2 * 2 * (3 + 4));
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 12).join("\n").toStdString();
+}
+
+// Seeded days of 90 and 150 weighed tickets, some lines with "% DESC" 0.03 or 33.33, invoiced
+// grouped to the general public, CFDI 4.0 and 3.3, their IEPS apart or within: their grouped
+// concepts carry unit discounts of more than two decimals. Each is credited by notes whose
+// quantities are typed on the grid, every row of them, then the rest: as the grid posts a row of
+// which only its quantity was typed, and as it recomputes a row (its discount held at cents).
+// None is refused as a raised price; each is stored and sent at its invoice lines' unit prices and
+// discounts, and the notes add up to the invoice (creditedInParts).
+TEST_F(TicketInvoiceNotes, QuantitiesTypedOnTheGridCreditAGroupedInvoiceInPartsAtItsLinesPrices)
+{
+    std::mt19937 random(4417);
+    const Split splits[] = {{"tercios tecleados", {1.0 / 3, 1.0 / 3, 1.0 / 3}, 0, Grid::Posted},
+                            {"partes recalculadas por la rejilla", {}, 2, Grid::Recomputed}};
+    QStringList failures;
+    int discountsOfMoreThanCents = 0;
+    for (const int tickets : {90, 150})
+        for (const QString version : {"4.0", "3.3"})
+            for (const bool iepsApart : {true, false}) {
+                failures << creditedInParts(random, tickets, version, iepsApart, splits[tickets == 150], false);
+                discountsOfMoreThanCents +=
+                    count("SELECT COUNT(*) FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=(SELECT MAX(FOLIO) FROM VENTA "
+                          "WHERE TIPO_DOC=1) AND ABS(IMPORTE_DESC_UNI-ROUND(IMPORTE_DESC_UNI,2))>0.000001");
+            }
+    EXPECT_GE(discountsOfMoreThanCents, 8);
+    EXPECT_EQ(notesMade, 4 * 3 + 4 * 3);
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 12).join("\n").toStdString();
+}
+
+// Invoice A-201 to the general public: 2.345 kg of milk at 23.50 and 5 colas at 19.99. A note
+// credits all the milk at half its price and all the colas: no line has anything left to copy, the
+// other half of the milk's money is. A later note copies nothing and is told what is left and that
+// only a typed line can credit it (the office takes no note of the general public); once the rest
+// is credited, that nothing is left.
+TEST_F(TicketInvoiceNotes, ANoteWithNothingToCopyIsToldWhatIsLeftOfItsInvoiceAndWhere)
+{
+    directInvoice(201, {{kGoods[0], 2.345, 0}, {kGoods[1], 5, 0}});
+    const Note half = note(201, "4.0", false, [](int ctrl) { return ctrl == 1 ? Edit{1, 11.75} : Edit{1, 0}; });
+    ASSERT_NE(half.folio, 0) << half.refusal.toStdString();
+    const double left = number("SELECT IMPORTE FROM CARTERA WHERE TIPO_DOC=1 AND FOLIO=201") - creditedTo(201);
+    ASSERT_GT(left, 20);
+    const RelatedDocumentBalance::Documento invoice{1, 201, "A", uuidOf(201)};
+    const auto told = [&] {
+        const int folSal = SaleExitFolio::takeNew(*conn);
+        RelatedDocumentBalance::copyLines(invoice, folSal, *conn);
+        const int copied = count("SELECT COUNT(*) FROM SAL_PROD WHERE FOLIO=:F", {{"F", folSal}});
+        const QString said = RelatedDocumentBalance::nothingToCopy(invoice, *conn);
+        TCON_DB::ROLLBACK(conn.get());
+        return std::pair{copied, said};
+    };
+    const QString carried = QString::number(number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=201"), 'f', 2);
+    EXPECT_EQ(told(), (std::pair{0, RelatedDocumentBalance::kLeftWithoutLines.arg(
+                                        "LA FACTURA A-201", money(left), carried, money(creditedTo(201)),
+                                        RelatedDocumentBalance::kTypedLine)}));
+    // The rest credited by a typed line.
+    execSql(*conn,
+            "INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,FECHA,IMPORTE,TIPO_MOV) "
+            "VALUES (1,1,'A',201,'01',3,CURRENT_TIMESTAMP,:I,2)",
+            {{"I", left}});
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(told(), (std::pair{0, RelatedDocumentBalance::kNothingLeft.arg("LA FACTURA A-201", carried)}));
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "einvoice_admin/rules/RelatedDocumentBalance.h"
 #include "cfdi/data/TCFDI_RELDAO.h"
 #include "cfdi/rules/CfdiConcepts.h"
+#include "core/base/DisplayMasks.h"
+#include "core/base/FormatFloat.h"
 #include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
 #include "finance/rules/CreditNoteRoom.h"
@@ -80,6 +82,24 @@ RelatedDocumentBalance::Saldo RelatedDocumentBalance::balance(const Documento& r
     cxc.GET_SALDO_VTA(COMPANY, related.tipoDoc, related.folio, related.serie, cargo, abono, saldo);
     const CreditNoteRoom room = roomOf(related, conn);
     return {cargo, abono + totalNota, saldo - totalNota, room.refusal().isEmpty() ? std::max(room.left, 0.0) : 0};
+}
+
+QString RelatedDocumentBalance::nothingToCopy(const Documento& related, TCON_DB& conn)
+{
+    const CreditNoteRoom room = roomOf(related, conn);
+    if (const QString why = room.refusal(); !why.isEmpty())
+        return why;
+    const auto money = [](double value) { return formatFloat(masks::MONEY, value); };
+    if (room.left < 0.005)
+        return kNothingLeft.arg(room.named(), money(room.amount));
+    constexpr int kGeneralPublic = 1;
+    const int customer =
+        TVENTAD::LOAD_VENTA_GRAL(related.serie, related.folio, related.tipoDoc, COMPANY, conn).VCLIENTE;
+    double cargo = 0, abono = 0, saldo = 0;
+    TCTAXCOB(conn, COMPANY).GET_SALDO_VTA(COMPANY, related.tipoDoc, related.folio, related.serie, cargo, abono, saldo);
+    const bool office = customer > kGeneralPublic && saldo >= room.left - 0.005;
+    return kLeftWithoutLines.arg(room.named(), money(room.left), money(room.amount), money(room.credited),
+                                 office ? kTypedLineOrOffice : kTypedLine);
 }
 
 void RelatedDocumentBalance::requireRoom(int folSal, double totalNota, int moneda, TCON_DB& conn)

@@ -21,6 +21,17 @@ public:
         double porAcreditar = 0;  // what notes may still credit it, this one aside (CreditNoteRoom)
     };
     static inline const QString kSIN_DATOS = "SIN DATOS ORIGINALES...";
+    // %1 the document ("LA FACTURA A-101"), %2 its amount.
+    static inline const QString kNothingLeft =
+        "%1 YA NO TIENE NADA POR ACREDITAR: SUS NOTAS DE CREDITO VIGENTES LA ACREDITAN POR TODO SU IMPORTE DE %2";
+    // %1 the document, %2 what notes may still credit it, %3 its amount, %4 what its notes in force
+    // credited, %5 where that can be credited (kTypedLine or kTypedLineOrOffice).
+    static inline const QString kLeftWithoutLines =
+        "%1 NO TIENE PARTIDAS QUE COPIAR A LA NOTA Y LE QUEDAN %2 POR ACREDITAR (SU IMPORTE %3 MENOS %4 DE SUS "
+        "NOTAS DE CREDITO VIGENTES): %5";
+    static inline const QString kTypedLine = "ACREDITELOS CON UNA PARTIDA TECLEADA EN ESTA NOTA";
+    static inline const QString kTypedLineOrOffice =
+        "ACREDITELOS CON UNA PARTIDA TECLEADA EN ESTA NOTA O CON UNA NOTA DE CREDITO EN \"DOCUMENTO\" (C. X COBRAR)";
 
     // The sale of the first CFDI related to the exit folio; none without a relation.
     static std::optional<Documento> firstRelated(int folSal, TCON_DB& conn);
@@ -30,6 +41,11 @@ public:
     // tickets that lists them; a document stored without product lines gives the lines of its exit
     // folio, and a service document (whose FOLIO_SAL is its order's) none. Nothing is committed.
     static void copyLines(const Documento& related, int folSalNota, TCON_DB& conn);
+    // What a note of the document can still credit when it copies none of its lines, and where:
+    // why the document takes no note, that nothing is left of it (kNothingLeft), or what is left
+    // (kLeftWithoutLines): by a typed line, or also by an office note when its customer is not the
+    // general public and its balance covers it.
+    static QString nothingToCopy(const Documento& related, TCON_DB& conn);
     // Whether the document shows its IEPS apart ("DESGLOSAR IEPS"), as a note that carries its
     // taxes must.
     static bool iepsApart(const Documento& related, TCON_DB& conn);

@@ -1,5 +1,6 @@
 #include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
 #include "cfdi/rules/CfdiHeaderRefusals.h"
+#include "core/base/DisplayMasks.h"
 #include "core/base/FormatFloat.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
@@ -7,6 +8,7 @@
 #include "einvoice_admin/rules/RelatedDocumentBalance.h"
 #include "einvoice_admin/ui/CfdiSaleScreen.h"
 #include "einvoice_admin/ui/TFREL_CFDI.h"
+#include "platform/base/AppError.h"
 #include "platform/ui/UiMessages.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +22,9 @@
 namespace {
 
 const QString kMascara = "###,###,###.0";
+const QString kSinPartidas = "Error: LA NOTA DE CREDITO NO TIENE PARTIDAS: ";
+const QString kSinRelacion = "RELACIONE EN \"DOC. REL.\" EL CFDI QUE ACREDITA PARA COPIAR SUS PARTIDAS, O AGREGUE UNA "
+                             "PARTIDA TECLEADA";
 const QString kCreditRelation = "01";
 const QString kChargeRelation = "02";
 
@@ -54,7 +59,7 @@ void TFNOTA_CREDITO_CFDI::FormCreate()
     LCARGO = new QLabel("0.0");
     LABONO = new QLabel("0.0");
     LSALDO = new QLabel("0.0");
-    LPORACREDITAR = new QLabel("0.0");
+    LPORACREDITAR = new QLabel(formatFloat(masks::MONEY, 0));
     LFACORIGINAL = new QPushButton("DOC. REL.");
     const QList<std::pair<QString, QLabel*>> labels{
         {"CARGO", LCARGO}, {"ABONO", LABONO}, {"SALDO", LSALDO}, {"POR ACREDITAR", LPORACREDITAR}};
@@ -100,8 +105,9 @@ void TFNOTA_CREDITO_CFDI::REFRESH_SALDO()
     const std::optional<RelatedDocumentBalance::Documento> related = RelatedDocumentBalance::firstRelated(folSal, conn);
     TCON_DB::COMMIT(&conn, false);
     if (!related) {
-        for (QLabel* l : {LCARGO, LABONO, LSALDO, LPORACREDITAR})
+        for (QLabel* l : {LCARGO, LABONO, LSALDO})
             l->setText("0.0");
+        LPORACREDITAR->setText(formatFloat(masks::MONEY, 0));
         ChBdesglosarIEPS->setEnabled(true);
         return;
     }
@@ -115,6 +121,10 @@ void TFNOTA_CREDITO_CFDI::REFRESH_SALDO()
             inTransaction(conn, false, [&] { RelatedDocumentBalance::copyLines(*related, folSal, conn); });
             save_preventa();
             ACTULIZAR_VENTAS();
+            if (detailLines()->isEmpty())
+                ui::info(
+                    inTransaction(conn, false, [&] { return RelatedDocumentBalance::nothingToCopy(*related, conn); }),
+                    this);
         } catch (const std::exception& e) {
             ui::info(RelatedDocumentBalance::kSIN_DATOS + errorText(e), this);
         }
@@ -124,7 +134,22 @@ void TFNOTA_CREDITO_CFDI::REFRESH_SALDO()
     LCARGO->setText(formatFloat(kMascara, s.cargo));
     LABONO->setText(formatFloat(kMascara, s.abono));
     LSALDO->setText(formatFloat(kMascara, s.saldo));
-    LPORACREDITAR->setText(formatFloat(kMascara, s.porAcreditar));
+    LPORACREDITAR->setText(formatFloat(masks::MONEY, s.porAcreditar));
+}
+
+bool TFNOTA_CREDITO_CFDI::FormShortCut(int key, Qt::KeyboardModifiers modifiers)
+{
+    // A note without lines has its save off: F12 says why and what its document still takes.
+    if (key == Qt::Key_F12 && !(modifiers & Qt::ControlModifier) && !BBSAVE->isEnabled() && detailLines()->isEmpty()) {
+        TCON_DB& conn = *connection();
+        const std::optional<RelatedDocumentBalance::Documento> related =
+            inTransaction(conn, false, [&] { return RelatedDocumentBalance::firstRelated(get_folio_salida(), conn); });
+        throw AppError(kSinPartidas
+                       + (related ? inTransaction(conn, false,
+                                                  [&] { return RelatedDocumentBalance::nothingToCopy(*related, conn); })
+                                  : kSinRelacion));
+    }
+    return TFVENTADIR_MOD_PRE::FormShortCut(key, modifiers);
 }
 
 void TFNOTA_CREDITO_CFDI::relatedCfdiEdited()

@@ -15,6 +15,7 @@ public:
     void FormCreate() override;
     void GENERAR_VENTAYFOCUSONCB() override;
     void BBSAVEClick() override;
+    bool FormShortCut(int key, Qt::KeyboardModifiers modifiers) override;
 
     // The balance panel: the related document's lines when the note has none, and its balance.
     void REFRESH_SALDO();

@@ -79,7 +79,6 @@ public:
     double left = 0;             // amount less credited, at cents
     int currency = 0;
 
-private:
     // "LA FACTURA A-101", "EL DOCUMENTO 4-7".
     QString named() const;
 };

@@ -200,20 +200,28 @@ QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines
         t.whole = from.carries.asDocumentShowsIt(iepsApart);
         t.left = moneybases::withIepsPlaced(t.whole.less(from.credited.asDocumentShowsIt(iepsApart)).less(before));
         const double quantityLeft = from.quantityLeft() - quantityBefore;
-        const double amount = line.quantity * line.price;
+        // The grid holds a unit's discount at cents: a line whose price before its discount and whose
+        // discount are its document line's but for that rounding goes at the price it was sold at.
+        const bool soldDiscount = std::abs(line.discount - from.importeDesc) <= kDiscountAsRead;
+        const bool soldBeforeDiscount = std::abs(line.price + line.discount - (from.totalMIva + from.importeDesc))
+                                        <= kPriceAsRead + kDiscountAsRead;
+        const double price = std::abs(line.price - from.totalMIva) > kPriceAsRead && soldDiscount && soldBeforeDiscount
+                                 ? from.totalMIva
+                                 : line.price;
+        const double amount = line.quantity * price;
         // A credit note's line that asks for something takes at least a cent of it, so every part
         // of a document line credited in parts is a line of its note.
         const double total = creditNote_ && amount > 0 ? std::max(cents(amount), 0.01) : cents(amount);
-        const bool soldPrice = std::abs(line.price - from.totalMIva) <= kPriceAsRead;
-        asSold << (soldPrice && std::abs(line.discount - from.importeDesc) <= kDiscountAsRead);
+        const bool soldPrice = std::abs(price - from.totalMIva) <= kPriceAsRead;
+        asSold << (soldPrice && soldDiscount);
         // Each quantity stored before, and this one, was rounded to its sixth decimal.
         const double quantityRounding = 0.0000005 * (from.creditedLines + int(quantityBefore != 0) + 1) + 1e-9;
         const bool allOfQuantity = std::abs(line.quantity - quantityLeft) <= quantityRounding;
         std::optional<Excess> excess;
         if (creditNote_ && line.quantity > quantityLeft + quantityRounding)
             excess = Excess{Excess::Quantity, line.quantity, quantityLeft};
-        else if (creditNote_ && line.price > from.totalMIva + kPriceAsRead)
-            excess = Excess{Excess::Price, line.price, from.totalMIva};
+        else if (creditNote_ && price > from.totalMIva + kPriceAsRead)
+            excess = Excess{Excess::Price, price, from.totalMIva};
         // The line asks for what is left of its document line when it asks for all of its quantity
         // at the price it was sold at (each part taken before was rounded to a cent, so its money
         // may differ from what is left by a few), or for all of the money left at its own cent.
@@ -231,7 +239,7 @@ QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines
         t.asked = total;
         parts.takes(t.taken);
         entire << (rest && from.creditedLines == 0 && before.total == 0
-                   && std::abs(line.quantity - from.cantidad) < kSame && std::abs(line.price - from.totalMIva) < kSame);
+                   && std::abs(line.quantity - from.cantidad) < kSame && std::abs(price - from.totalMIva) < kSame);
         excesses << excess;
         Money taken = before;
         taken.add(t.taken);

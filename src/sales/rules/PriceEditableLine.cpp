@@ -2,6 +2,7 @@
 #include "core/base/Rounding.h"
 #include "core/base/TFFunctions.h"
 #include "core/data/TprodDao.h"
+#include <cmath>
 
 void PriceEditableLine::ACTUALIZAR_REGISTRO(Line& line, bool unitPriceWithoutTaxes, bool percentageEdited,
                                             TCON_DB& conn)
@@ -20,4 +21,16 @@ void PriceEditableLine::ACTUALIZAR_REGISTRO(Line& line, bool unitPriceWithoutTax
         line.importeDesc = roundHalfAwayFromZero(line.importeDesc, 2);
         line.porcDesc = TFFunctions::GET_PORC_DE_CANTIDAD(line.precioV, line.importeDesc);
     }
+}
+
+void PriceEditableLine::posted(Line& typed, const Line& written, bool copied, bool unitPriceWithoutTaxes,
+                               bool percentageEdited, TCON_DB& conn)
+{
+    const auto same = [](double a, double b) { return std::abs(a - b) < 1e-9; };
+    const bool priceTyped = percentageEdited || !same(typed.pVenta, written.pVenta)
+                            || !same(typed.precioV, written.precioV) || !same(typed.porcDesc, written.porcDesc)
+                            || !same(typed.importeDesc, written.importeDesc);
+    if (copied && !priceTyped)
+        return;
+    ACTUALIZAR_REGISTRO(typed, unitPriceWithoutTaxes, percentageEdited, conn);
 }

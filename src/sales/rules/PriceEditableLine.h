@@ -22,4 +22,9 @@ public:
     // discount amount; otherwise the amount gives the percentage (0 on a price of 0). The amount,
     // a unit's, is held at cents: under half a cent it is no discount.
     static void ACTUALIZAR_REGISTRO(Line& line, bool unitPriceWithoutTaxes, bool percentageEdited, TCON_DB& conn);
+    // A row of the grid as it is posted (typed), against the row as it was written: recomputed as
+    // above, but that a row copied from a document line of which the cashier typed neither a price
+    // nor a discount (only its quantity) keeps that line's price and discount exactly, as sold.
+    static void posted(Line& typed, const Line& written, bool copied, bool unitPriceWithoutTaxes, bool percentageEdited,
+                       TCON_DB& conn);
 };

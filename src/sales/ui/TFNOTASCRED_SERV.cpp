@@ -8,16 +8,19 @@
 TFNOTASCRED_SERV::TFNOTASCRED_SERV(QWidget* parent) : TFVentaServicios("TFNOTASCRED_SERV", parent)
 {
     setWindowTitle("NOTA DE CREDITO DE SERVICIOS");
+    // Each entry shown whole, what notes may still credit its invoice included.
     CBDOC_REL = new QComboBox;
-    CBDOC_REL->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    CBDOC_REL->setMinimumContentsLength(10);
-    addCustomerRow("DOC. REL.", CBDOC_REL);
+    CBDOC_REL->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    CBDOC_REL->setMinimumContentsLength(40);
+    addDocumentRow("DOC. REL.", CBDOC_REL);
     FormCreate();
     LOAD_DOC_REL();
-    // The list follows the customer, and what notes may still credit each invoice after a note was saved.
+    // The list follows the customer, and what notes may still credit each invoice after a note was
+    // saved (after the save's own handler).
     const auto reload = [this] { ui::guarded(this, [this] { LOAD_DOC_REL(); }); };
     connect(CBCLI, &QComboBox::currentIndexChanged, this, reload);
     connect(BBGENERAR, &QPushButton::clicked, this, reload);
+    connect(BBSAVE, &QPushButton::clicked, this, reload);
     connect(CBDOC_REL, &QComboBox::currentIndexChanged, this, [this] { DOC_RELChange(); });
 }
 

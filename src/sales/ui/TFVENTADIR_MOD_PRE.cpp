@@ -106,11 +106,17 @@ void TFVENTADIR_MOD_PRE::recompute()
     line.porcIva = grid.value("PORC_IVA").toDouble();
     line.porcIeps = grid.value("PORC_IEPS").toDouble();
     line.grados = grid.value("GRADOS").toDouble();
+    PriceEditableLine::Line written = line;
     line.pVenta = grid.value("P_VENTA").toDouble();
     line.precioV = grid.value("PRECIOV").toDouble();
     line.porcDesc = grid.value("PORC_DESC_UNI").toDouble();
     line.importeDesc = grid.value("IMPORTE_DESC_UNI").toDouble();
-    PriceEditableLine::ACTUALIZAR_REGISTRO(line, settings.USAR_PU_SI, percentageEdited_, *connection());
+    written.pVenta = grid.originalValue("P_VENTA").toDouble();
+    written.precioV = grid.originalValue("PRECIOV").toDouble();
+    written.porcDesc = grid.originalValue("PORC_DESC_UNI").toDouble();
+    written.importeDesc = grid.originalValue("IMPORTE_DESC_UNI").toDouble();
+    const bool copied = grid.hasField("DOC_TIPO") && grid.value("DOC_TIPO").toInt() != 0;
+    PriceEditableLine::posted(line, written, copied, settings.USAR_PU_SI, percentageEdited_, *connection());
     grid.setValue("P_VENTA", line.pVenta);
     grid.setValue("PRECIOV", line.precioV);
     grid.setValue("PORC_DESC_UNI", line.porcDesc);
@@ -120,6 +126,10 @@ void TFVENTADIR_MOD_PRE::recompute()
 
 void TFVENTADIR_MOD_PRE::APPLY_UPDATE()
 {
+    // A value still in the grid's cell editor (F12 or Enter in the barcode box pressed before
+    // leaving the cell) is taken, or refused with the grid's message, before the line is posted.
+    if (QWidget* editor = DBGDET->indexWidget(DBGDET->currentIndex()))
+        QMetaObject::invokeMethod(DBGDET, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
     try {
         TFVENTASGRAL::ACTUALIZAR_REGISTRO();
     } catch (const std::exception& e) {

@@ -270,6 +270,16 @@ void TFVentaServicios::FormCreate()
 
 void TFVentaServicios::addCustomerRow(const QString& label, QWidget* field) { customerRows_->addRow(label, field); }
 
+void TFVentaServicios::addDocumentRow(const QString& label, QWidget* field)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(label));
+    row->addWidget(field);
+    row->addStretch();
+    constexpr int kUnderTheBoxes = 1;
+    static_cast<QVBoxLayout*>(layout())->insertLayout(kUnderTheBoxes, row);
+}
+
 int TFVentaServicios::chosenCustomer() const { return idOf(customers_, CBCLI->currentIndex()); }
 
 void TFVentaServicios::closeEvent(QCloseEvent* event)

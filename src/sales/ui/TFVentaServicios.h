@@ -87,6 +87,8 @@ protected:
     void FormCreate();
     // A row of the customer's box, under its own rows.
     void addCustomerRow(const QString& label, QWidget* field);
+    // A row as wide as the screen under the customer's and the payment's boxes.
+    void addDocumentRow(const QString& label, QWidget* field);
     // The key of the customer chosen; 0 when none is.
     int chosenCustomer() const;
     void closeEvent(QCloseEvent* event) override;

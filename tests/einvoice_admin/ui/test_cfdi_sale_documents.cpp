@@ -4,6 +4,7 @@
 #include "core/base/TUTILS_DB.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/grid/EditGridModel.h"
+#include "einvoice_admin/rules/RelatedDocumentBalance.h"
 #include "einvoice_admin/ui/TFADMCOMPLEPAGOS.h"
 #include "einvoice_admin/ui/TFANTICIPOS_CFDI.h"
 #include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
@@ -11,6 +12,7 @@
 #include "einvoice_admin/ui/TFRECEP_PAGO_CFDI.h"
 #include "einvoice_admin/ui/TFTRASLADOS.h"
 #include "finance/rules/CreditNoteRoom.h"
+#include "finance/rules/ManualDocuments.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
@@ -32,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -534,14 +537,14 @@ TEST_F(CreditNotesOfGoods, ANoteIsRefusedPastWhatItsInvoiceTakesAndCreditsExactl
         dmod->PARAMS.insert("VERSION", version);
         invoice(folio);
         const auto part = noteOf(folio);
-        EXPECT_EQ(part->LPORACREDITAR->text(), "1,160.0");
+        EXPECT_EQ(part->LPORACREDITAR->text(), "1,160.00");
         lines(*part, {"PIJ"});
         EXPECT_EQ(part->LTOT->text(), "116.00") << messages.join("|").toStdString();
         ASSERT_EQ(save(*part), "");
         EXPECT_DOUBLE_EQ(owes(folio), 1044);
 
         const auto rest = noteOf(folio);
-        EXPECT_EQ(rest->LPORACREDITAR->text(), "1,044.0");
+        EXPECT_EQ(rest->LPORACREDITAR->text(), "1,044.00");
         lines(*rest, {}, {"7501", "7502"});
         EXPECT_DOUBLE_EQ(rest->totals.total, 1160);
         const int counter = notesCounter();
@@ -554,14 +557,14 @@ TEST_F(CreditNotesOfGoods, ANoteIsRefusedPastWhatItsInvoiceTakesAndCreditsExactl
         EXPECT_DOUBLE_EQ(owes(folio), 0);
 
         const auto typed = noteOf(folio);
-        EXPECT_EQ(typed->LPORACREDITAR->text(), ".0");
+        EXPECT_EQ(typed->LPORACREDITAR->text(), "0.00");
         lines(*typed, {}, {"7502"});
         EXPECT_EQ(save(*typed), pastLeft("116.00", folio, "0.00", "1,160.00"));
         EXPECT_DOUBLE_EQ(owes(folio), 0);
         cancelNote(*part);
         EXPECT_DOUBLE_EQ(owes(folio), 116);
         typed->REFRESH_SALDO();
-        EXPECT_EQ(typed->LPORACREDITAR->text(), "116.0");
+        EXPECT_EQ(typed->LPORACREDITAR->text(), "116.00");
         ASSERT_EQ(save(*typed), "");
         EXPECT_DOUBLE_EQ(owes(folio), 0);
 
@@ -729,5 +732,210 @@ TEST_F(CfdiSaleDocuments, WithoutCurrency99TransfersAndPaymentDocumentsAreRefuse
     {
         TFPAGOS_CFDI_2 payment;
         refused(payment);
+    }
+}
+
+namespace {
+
+// Notes of invoice A-folio typed on the grid, whose "% DESC" and "DESC" columns are shown and
+// editable with the quantity.
+class CreditNotesTypedOnTheGrid : public CreditNotesOfGoods {
+protected:
+    void SetUp() override
+    {
+        CreditNotesOfGoods::SetUp();
+        for (const char* key : {"EDIT_CANTIDAD_ALL", "EDIT_PORC_DESC_ALL", "EDIT_IMP_DESC_ALL", "SHOW_PORC_DESC_ALL",
+                                "SHOW_IMP_DESC_ALL"})
+            execCommitted(path,
+                          "INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES (:K, 'TFNOTA_CREDITO_CFDI', 'S')",
+                          {{"K", key}});
+    }
+    // The grid's cell of the product's line under the column of the field, made current.
+    static QModelIndex cellOf(TFNOTA_CREDITO_CFDI& screen, const QString& product, const QString& field)
+    {
+        EditGridModel& grid = *screen.detailLines();
+        if (!grid.locate("PRODUCTO", product))
+            return {};
+        for (int c = 0; c < grid.columns().size(); ++c)
+            if (grid.columns().at(c).field == field) {
+                const QModelIndex cell = grid.index(grid.currentRow(), c);
+                screen.DBGDET->setCurrentIndex(cell);
+                return cell;
+            }
+        return {};
+    }
+    // The text typed into the cell's editor, which is left open.
+    static void typeInCell(TFNOTA_CREDITO_CFDI& screen, const QModelIndex& cell, const QString& text)
+    {
+        screen.DBGDET->edit(cell);
+        QWidget* editor = screen.DBGDET->indexWidget(cell);
+        ASSERT_TRUE(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+    }
+    // A figure of the product's line of the note the screen stored.
+    double stored(TFNOTA_CREDITO_CFDI& screen, const QString& product, const QString& column)
+    {
+        return readCommitted(path,
+                             "SELECT D." + column
+                                 + " FROM VENTA V JOIN FAC_DET D ON D.CIA=V.CIA AND D.TIPO_DOC="
+                                   "V.TIPO_DOC AND D.SERIE=V.SERIE AND D.FOLIO=V.FOLIO WHERE V.TIPO_DOC=3 AND "
+                                   "V.FOLIO_SAL=:F AND D.PRODUCTO=:P",
+                             {{"F", screen.get_folio_salida()}, {"P", product}})
+            .toDouble();
+    }
+    double noteTotal(TFNOTA_CREDITO_CFDI& screen)
+    {
+        return readCommitted(path, "SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO_SAL=:F",
+                             {{"F", screen.get_folio_salida()}})
+            .toDouble();
+    }
+};
+
+}  // namespace
+
+// Invoice A-60 sold 3 TORNILLO at 331.25353 less a unit discount of 88.20353 (243.05 each), as a
+// grouped concept of tickets carries it. A quantity typed on its copied line (1, in the cell's
+// editor or set on the grid) keeps the invoice line's unit price and discount exactly: the note of
+// 243.05 is stored at them, never refused as a price raised by the grid's rounding.
+TEST_F(CreditNotesTypedOnTheGrid, AQuantityTypedOnACopiedLineKeepsItsInvoicePriceAndDiscount)
+{
+    execCommitted(path, "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, SUBTOTAL, IVA, TOTAL, FECHA, CLIENTE, STATUS, "
+                        "FAC_ALM, ORIGEN, FOLIO_SAL, ID_MONEDA) VALUES (1, 1, 'A', 60, 628.577586, 100.572414, 729.15, "
+                        "'2024-05-04 12:30:00', 2, 0, 'ALM1', 'N', 0, 0)");
+    execCommitted(
+        path, "INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, CB, NOMBRE, CANTIDAD, PRECIO, IVA, "
+              "PORC_IVA, TOTALMIVA, PU_SD, IMPORTE_DESC_UNI, PORC_DESC_UNI, FAC_ALM, CVE_UNIDAD, FACTOR_CONV, "
+              "B_IVA, B_IEPS) VALUES (1, 1, 'A', 60, 1, 'TOR', '7501', 'TORNILLO', 3, 209.525862, 33.524138, 0.16, "
+              "243.05, 285.563388, 88.20353, 26.627, 'ALM1', 1, 1, '1', '0')");
+    execCommitted(path, "INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, CLIENTE, IMPORTE, PAGADO, "
+                        "TIPO_PAGO) VALUES (1, 1, 'A', 60, 'ALM1', 2, 729.15, 0, 1)");
+    execCommitted(path,
+                  "INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, STATUS, "
+                  "SERIE_FOLIO_REMISION, FOLIO_REMISION, UUID, TOTAL) VALUES (60, 1, 'A', 60, 0, 'A', 60, :U, 729.15)",
+                  {{"U", uuidOf(60)}});
+    for (const bool inEditor : {true, false}) {
+        SCOPED_TRACE(inEditor ? "en la celda" : "en la rejilla");
+        const auto note = noteOf(60);
+        const QModelIndex quantity = cellOf(*note, "TOR", "KGS");
+        ASSERT_TRUE(quantity.isValid()) << messages.join("|").toStdString();
+        if (inEditor) {
+            typeInCell(*note, quantity, "1");
+            QTest::keyClick(note->DBGDET->indexWidget(quantity), Qt::Key_Return);
+        } else {
+            ASSERT_TRUE(note->detailLines()->setData(quantity, 1, Qt::EditRole));
+        }
+        // The editor hands its value over, and the line is posted, once the events queued meanwhile ran.
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+        EditGridModel& grid = *note->detailLines();
+        ASSERT_TRUE(grid.locate("PRODUCTO", "TOR"));
+        EXPECT_DOUBLE_EQ(grid.value("KGS").toDouble(), 1);
+        EXPECT_NEAR(grid.value("IMPORTE_DESC_UNI").toDouble(), 88.20353, 1e-9);
+        EXPECT_NEAR(grid.value("PRECIOV").toDouble(), 331.25353, 1e-9);
+        EXPECT_EQ(note->LTOT->text(), "243.05");
+        ASSERT_EQ(save(*note), "");
+        EXPECT_NEAR(noteTotal(*note), 243.05, 1e-9);
+        EXPECT_NEAR(stored(*note, "TOR", "CANTIDAD"), 1, 1e-9);
+        EXPECT_NEAR(stored(*note, "TOR", "TOTALMIVA"), 243.05, 1e-9);
+        EXPECT_NEAR(stored(*note, "TOR", "IMPORTE_DESC_UNI"), 88.20353, 1e-9);
+        EXPECT_NEAR(stored(*note, "TOR", "PU_SD"), 285.563388, 1e-9);
+    }
+    EXPECT_DOUBLE_EQ(owes(60), 729.15 - 2 * 243.05);
+}
+
+// A "% DESC" typed on a copied line is taken and figured whether the cashier leaves its cell
+// first (Enter) or presses F12 while it is still being typed: of invoice A-61's PIJA (116.00),
+// 50 % gives a note of 58.00 and 33.33 % one of 77.34, each stored with that discount.
+TEST_F(CreditNotesTypedOnTheGrid, ADiscountTypedOnACopiedLineIsTakenWhenF12ComesBeforeLeavingItsCell)
+{
+    invoice(61);
+    const struct {
+        const char* percent;
+        bool leavesCell;
+        double total, discount;
+    } cases[] = {{"50", false, 58.00, 58.00},
+                 {"33.33", true, 77.34, 38.66},
+                 {"50", true, 58.00, 58.00},
+                 {"33.33", false, 77.34, 38.66}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.percent) + (c.leavesCell ? " Enter" : " F12"));
+        const auto note = noteOf(61);
+        lines(*note, {"PIJ"});
+        const QModelIndex percent = cellOf(*note, "PIJ", "PORC_DESC_UNI");
+        ASSERT_TRUE(percent.isValid());
+        typeInCell(*note, percent, c.percent);
+        QWidget* editor = note->DBGDET->indexWidget(percent);
+        messages.clear();
+        if (c.leavesCell) {
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QTest::keyClick(note->ED_COD_BAR, Qt::Key_F12);
+        } else {
+            QTest::keyClick(editor, Qt::Key_F12);
+        }
+        ASSERT_EQ(notesOf(*note), 1) << messages.join("|").toStdString();
+        EXPECT_NEAR(noteTotal(*note), c.total, 1e-9);
+        EXPECT_NEAR(stored(*note, "PIJ", "TOTALMIVA"), c.total, 1e-9);
+        EXPECT_NEAR(stored(*note, "PIJ", "PORC_DESC_UNI"), QString(c.percent).toDouble(), 1e-9);
+        EXPECT_NEAR(stored(*note, "PIJ", "IMPORTE_DESC_UNI"), c.discount, 1e-9);
+        cancelNote(*note);
+    }
+}
+
+// Invoice A-62 (1,160.00, customer 2): a note credits its TORNILLO whole at 50 % "% DESC" (522.00),
+// another its PIJA (116.00): no line has anything left, 522.00 is. The next note copies nothing and
+// says so, with what is left and where it can be credited; its F12 says it again and stores nothing.
+// An office note of 521.63 leaves 0.37, shown in cents; one of 0.37 leaves nothing, which the next
+// note and its F12 say. A note relating nothing yet says at F12 how it gets its lines.
+TEST_F(CreditNotesTypedOnTheGrid, ANoteWithNothingToCopySaysWhatIsLeftOfItsInvoiceAndWhere)
+{
+    {
+        TFNOTA_CREDITO_CFDI bare;
+        bare.show();
+        bare.BBGENERAR->click();
+        EXPECT_EQ(save(bare), "Error: LA NOTA DE CREDITO NO TIENE PARTIDAS: RELACIONE EN \"DOC. REL.\" EL CFDI QUE "
+                              "ACREDITA PARA COPIAR SUS PARTIDAS, O AGREGUE UNA PARTIDA TECLEADA");
+    }
+    invoice(62);
+    const auto half = noteOf(62);
+    lines(*half, {"TOR"});
+    ASSERT_TRUE(half->detailLines()->setData(cellOf(*half, "TOR", "PORC_DESC_UNI"), 50, Qt::EditRole));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(save(*half), "");
+    EXPECT_NEAR(noteTotal(*half), 522, 1e-9);
+    const auto pija = noteOf(62);
+    ASSERT_EQ(pija->detailLines()->recordCount(), 1) << messages.join("|").toStdString();
+    ASSERT_EQ(save(*pija), "");
+    EXPECT_DOUBLE_EQ(owes(62), 522);
+
+    const ManualDocuments office(
+        [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); }, 1);
+    const QString factura = "LA FACTURA A-62";
+    const struct {
+        double officeNote;
+        QString left, says;
+    } steps[] = {
+        {0, "522.00",
+         RelatedDocumentBalance::kLeftWithoutLines.arg(factura, "522.00", "1,160.00", "638.00",
+                                                       RelatedDocumentBalance::kTypedLineOrOffice)},
+        {521.63, "0.37",
+         RelatedDocumentBalance::kLeftWithoutLines.arg(factura, "0.37", "1,160.00", "1,159.63",
+                                                       RelatedDocumentBalance::kTypedLineOrOffice)},
+        {0.37, "0.00", RelatedDocumentBalance::kNothingLeft.arg(factura, "1,160.00")},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.left.toStdString());
+        if (step.officeNote > 0)
+            office.applyCreditNote({1, 1, "A", 62, "ALM1"}, step.officeNote, "CAJA1");
+        const int counter = notesCounter();
+        messages.clear();
+        const auto empty = noteOf(62);
+        EXPECT_EQ(empty->detailLines()->recordCount(), 0);
+        EXPECT_EQ(messages, QStringList{step.says});
+        EXPECT_EQ(empty->LPORACREDITAR->text(), step.left);
+        EXPECT_EQ(save(*empty), ("Error: LA NOTA DE CREDITO NO TIENE PARTIDAS: " + step.says).toStdString());
+        EXPECT_EQ(notesOf(*empty), 0);
+        EXPECT_EQ(notesCounter(), counter) << "no folio taken";
     }
 }

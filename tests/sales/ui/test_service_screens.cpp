@@ -15,6 +15,7 @@
 #include "sales/ui/TFVENTADIR_MOD_PRE.h"
 #include "sales/ui/TFVENTA_TO_SERVICIOS.h"
 #include "sales/ui/TFVentaServicios.h"
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,8 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 
 namespace {
@@ -294,6 +297,86 @@ TEST_F(ServiceScreensTest, ACreditNoteOnServicesTakesItsFolioOfCounterZAndCredit
     EXPECT_DOUBLE_EQ(read("SELECT IMPORTE-PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND FOLIO=1").toDouble(), 0);
     note.BBGENERAR->click();
     EXPECT_EQ(listed(note), QStringList());
+}
+
+// Invoice A-1 of 580.00 of a customer, stamped. On the credit note on services, opened in a
+// 1024x768 main window, "DOC. REL." shows its entry whole, closed and open, and every control can be
+// reached; after each note is saved it reads what the invoice still takes, with no "GENERAR": 464.00
+// after a note of 116.00, then nothing once the rest is credited.
+TEST_F(ServiceScreensTest, ACreditNoteOnServicesShowsEachInvoiceWholeAndReadsItAgainAfterEverySave)
+{
+    exec("INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (11, 'NC')");
+    const QString company = "COMERCIALIZADORA DEL NORTE SA DE CV";
+    const auto typeOneLine = [](TFVentaServicios& s, const QString& customer, const QString& price) {
+        s.CBCLI->setCurrentIndex(s.CBCLI->findText(customer));
+        s.BBGENERAR->click();
+        s.BBADD->click();
+        setCell(s.lines(), 0, "DESCRIPCION", "LAVADO");
+        setCell(s.lines(), 0, "PRECIO UNITARIO", price);
+        s.BBSAVE->click();
+    };
+    {
+        TFVentaServicios invoice;
+        invoice.setAttribute(Qt::WA_DeleteOnClose, false);
+        invoice.RB_FACTURA->setChecked(true);
+        invoice.RB_CREDITO->setChecked(true);
+        typeOneLine(invoice, company, "500");
+        ASSERT_EQ(invoice.stored().folio, 1) << said().toStdString();
+    }
+    exec("INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, STATUS, UUID, TOTAL) "
+         "VALUES (1, 1, 'A', 1, 0, 'UUID-A1', 580)");
+    TFormRegistry::registerForm("TFNOTASCRED_SERV", [](QWidget* owner) { return new TFNOTASCRED_SERV(owner); });
+    dmod->PARAMS.insert("BOTON_VENTA", "BTFNOTASCRED_SERV");
+    dmod->TIPO_USUARIO = 1;
+    TFMAIN main(*dmod);
+    main.admin(true);
+    main.resize(1024, 768);
+    main.show();
+    auto* button = main.findChild<QToolButton*>("BTFNOTASCRED_SERV");
+    ASSERT_TRUE(button);
+    button->click();
+    ASSERT_EQ(main.openChildCount(), 1) << said().toStdString();
+    QMdiSubWindow* window = main.childWindows().first();
+    auto* note = qobject_cast<TFNOTASCRED_SERV*>(window->widget());
+    ASSERT_TRUE(note);
+    note->CBCLI->setCurrentIndex(note->CBCLI->findText(company));
+    QComboBox* box = note->CBDOC_REL;
+    const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+    ASSERT_EQ(box->count(), 1);
+    box->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_EQ(box->currentText(), "A-1  " + today + "  POR ACREDITAR 580.00");
+    QStringList unreachable = unreachableControls(window);
+    unreachable.removeIf(
+        [](const QString& c) { return c.startsWith("QHeaderView:") || c.startsWith("QTableCornerButton:"); });
+    EXPECT_EQ(unreachable, QStringList());
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.currentText = box->currentText();
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    EXPECT_GE(field.width(), box->fontMetrics().horizontalAdvance(box->currentText())) << "cerrado";
+    EXPECT_TRUE(window->rect().contains(QRect(box->mapTo(window, QPoint(0, 0)), box->size())));
+    box->showPopup();
+    QApplication::processEvents();
+    EXPECT_LE(box->view()->window()->width(), box->width()) << "abierto";
+
+    for (const auto& [price, after] :
+         {std::pair{"100", QStringList{"A-1  " + today + "  POR ACREDITAR 464.00"}}, std::pair{"400", QStringList()}}) {
+        SCOPED_TRACE(price);
+        note->CBDOC_REL->setCurrentIndex(0);
+        note->BBGENERAR->click();
+        note->BBADD->click();
+        setCell(note->lines(), 0, "DESCRIPCION", "DEVOLUCION");
+        setCell(note->lines(), 0, "PRECIO UNITARIO", price);
+        note->BBSAVE->click();
+        ASSERT_GT(note->stored().folio, 0) << said().toStdString();
+        QStringList entries;
+        for (int i = 0; i < box->count(); ++i)
+            entries << box->itemText(i);
+        EXPECT_EQ(entries, after);
+    }
+    messages.removeAll(ServiceSale::kConfirm);
+    EXPECT_TRUE(messages.isEmpty()) << said().toStdString();
 }
 
 TEST_F(ServiceScreensTest, APlaceHoldsItsOpenSaleFromStartToClose)
