@@ -99,12 +99,16 @@ QStringList broken(const Money& left, const Money& part)
         wrong << "dinero " + money(part.total) + " sin IVA " + money(noVat);
     if (iepsWithin(part, QString()) > noVat + 1e-9)
         wrong << "IEPS pasa el dinero sin IVA";
+    // Of the money bearing no VAT, what bears no IEPS either is taken no more than is left of it.
+    const double bareLeft = std::max(cents(noVatLeft - iepsWithin(left, QString())), 0.0);
+    if (noVat - iepsWithin(part, QString()) > bareLeft + 1e-9)
+        wrong << "toma dinero sin IVA ni IEPS que no queda";
     for (const Row& row : part.rows)
         if (row.id == "IVA" && iepsWithin(part, row.key()) > row.base + 1e-9)
             wrong << "IEPS pasa la base de " + row.key();
     // Where the line's money did not bind, each VAT row and the money bearing no VAT are the largest.
     if (part.total < left.total - 0.005) {
-        if (noVat < noVatLeft - 0.005)
+        if (noVat < std::min(noVatLeft, cents(iepsWithin(part, QString()) + bareLeft)) - 0.005)
             wrong << "deja dinero sin IVA";
         for (const Row& row : left.rows)
             if (row.id == "IVA" && largerPartExists(row, part.rows.value(row.key()), 1e9))
@@ -115,7 +119,8 @@ QStringList broken(const Money& left, const Money& part)
         if (row.id != "IEPS")
             continue;
         const QString within = part.rows.value(row.key(), row).within.value_or(QString());
-        const double room = within.isEmpty() ? noVat : part.rows.value(within).base;
+        const double room =
+            within.isEmpty() ? std::min(noVatLeft, cents(left.total - vatMoney(part))) : part.rows.value(within).base;
         const Row taken = part.rows.value(row.key());
         if (largerPartExists(row, taken, room - iepsWithin(part, within) + taken.base + taken.importe))
             wrong << row.key() + " admite una parte mayor";
@@ -152,8 +157,8 @@ TEST(LineRest, TheRestOfALineIsItsLargestPartWithinTheBoundsAndWhatIsLeft)
          moneyOf(55.45 + 11.73, {vat("0.000000", 11.73, 0), vat("0.160000", 47.81, 7.64)})},
         {"IVA 16 % con un centavo de mas", moneyOf(11.62, {vat("0.160000", 10.00, 1.62)}),
          moneyOf(11.61, {vat("0.160000", 10.00, 1.61)})},
-        {"IEPS 8 % sin IVA con un centavo de menos", moneyOf(213.79, {ieps(i8, 197.97, 15.82, QString())}),
-         moneyOf(213.79, {ieps(i8, 197.87, 15.82, QString())})},
+        {"IEPS 8 % sin IVA con un centavo de menos, con dinero sin IEPS",
+         moneyOf(214.79, {ieps(i8, 197.97, 15.82, QString())}), moneyOf(214.69, {ieps(i8, 197.87, 15.82, QString())})},
         {"dentro de los limites: entera",
          moneyOf(130.16, {vat("0.000000", 14.0, 0), vat("0.160000", 100.0, 16.0), ieps(i8, 10.0, 0.80, kVat0)}),
          moneyOf(130.16, {vat("0.000000", 14.0, 0), vat("0.160000", 100.0, 16.0), ieps(i8, 10.0, 0.80, kVat0)})},
@@ -189,7 +194,7 @@ TEST(LineRest, SeededRestsLieWithinTheBoundsNeverPassWhatIsLeftAndNoLargerPartEx
     const QString vatRates[] = {"0.000000", "0.080000", "0.160000"};
     const QString iepsRates[] = {"0.080000", "0.265000", "0.530000", "1.600000"};
     int outside = 0, gaveUp = 0;
-    for (int n = 0; n < 400; ++n) {
+    for (int n = 0; n < 1000; ++n) {
         QList<Row> rows;
         QStringList bases{QString()};
         for (int v = pick(0, 2); v > 0; --v) {

@@ -1382,7 +1382,8 @@ TEST_F(TicketInvoiceNotes, CancelledRestsAndLinesCopiedTwiceNeverPassWhatIsLeft)
 // SAT's bounds; then the note for the rest takes of each line the largest part the bounds take. No
 // line is left out of it while a cent of it can be taken; what stays of each row of a line it
 // copies is at most a cent of tax, or the base a cent of tax has at its rate, and no row is passed;
-// its CFDI is valid with each concept within the bounds; a further note finds nothing to credit.
+// it sends what it stores, its CFDI valid with each concept within the bounds; and a further note
+// finds nothing to credit.
 TEST_F(TicketInvoiceNotes, TheNoteForTheRestTakesOfEachLineTheLargestPartTheBoundsTakeAfterCancellations)
 {
     const QList<Good> sold{kSnack, kSnack, kGoods[0], kGoods[1], kGoods[2], kGoods[5]};
@@ -1502,6 +1503,8 @@ TEST_F(TicketInvoiceNotes, TheNoteForTheRestTakesOfEachLineTheLargestPartTheBoun
             failures << when + ": " + cfdichecker::brokenRules(xml).join("; ");
         if (const QStringList outside = conceptTaxesOutsideBounds(xml); !outside.isEmpty())
             failures << when + ": conceptos fuera de los limites: " + outside.mid(0, 3).join("; ");
+        if (const Figures f = figuresOf(rest.folio, xml, true); f.stored != f.sent)
+            failures << when + ":\n  guarda " + f.stored.left(300) + "\n  envia  " + f.sent.left(300);
         const QSet<int> inRest = [&] {
             QSet<int> ctrls;
             for (const QString& ctrl :

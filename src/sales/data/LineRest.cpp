@@ -147,9 +147,27 @@ Money largestPart(const Money& left)
     Money m{0, 0, {}};
     qint64 total = 0, net = 0;
     for (const Base& c : bases) {
+        QList<Row> ieps;
+        QList<RowLeft> rows;
+        qint64 iepsLeft = 0;
+        for (const auto& [rowKey, baseKey] : placed)
+            if (baseKey == c.key) {
+                ieps << left.rows.value(rowKey);
+                rows << RowLeft(ieps.last());
+                iepsLeft += inCents(ieps.last().base + ieps.last().importe);
+            }
         qint64 taken = 0, room = 0;  // the money taken of the base, and what its IEPS rows may take
+        QList<Part> parts;
         if (c.key == kNoVat) {
-            taken = room = std::min(std::max(inCents(c.base), qint64(0)), budget);
+            // Its money bearing no IEPS either is taken no more than is left of it: a line's IEPS
+            // without VAT lies on all its money.
+            const qint64 noVat = std::max(inCents(c.base), qint64(0));
+            room = std::min(noVat, budget);
+            parts = iepsParts(rows, room);
+            qint64 iepsTaken = 0;
+            for (const Part& p : parts)
+                iepsTaken += p.money();
+            taken = std::min(room, iepsTaken + std::max(noVat - iepsLeft, qint64(0)));
         } else {
             const Row vat = left.rows.value(c.key);
             const Part p = RowLeft(vat).largest(budget);
@@ -157,18 +175,11 @@ Money largestPart(const Money& left)
                 m.rows.insert(c.key, Row{vat.id, vat.rate, amountOf(p.base), amountOf(p.tax), std::nullopt});
             taken = p.money();
             room = p.base;
+            parts = iepsParts(rows, room);
         }
         budget -= taken;
         total += taken;
-        net += room;
-        QList<Row> ieps;
-        for (const auto& [rowKey, baseKey] : placed)
-            if (baseKey == c.key)
-                ieps << left.rows.value(rowKey);
-        QList<RowLeft> rows;
-        for (const Row& row : ieps)
-            rows << RowLeft(row);
-        const QList<Part> parts = iepsParts(rows, room);
+        net += c.key == kNoVat ? taken : room;
         for (qsizetype i = 0; i < ieps.size(); ++i) {
             if (parts[i].money() == 0)
                 continue;
