@@ -67,11 +67,12 @@ double vatMoney(const Money& m)
     return cents(sum);
 }
 
-// Whether a part of a row of more money than taken (and no more than most) lies within what is left
-// of it and the bounds.
-bool largerPartExists(const Row& left, const Row& taken, double most)
+// Whether a part of a row of more money than taken (and no more than most, nor more base than
+// mostBase) lies within what is left of it and the bounds.
+bool largerPartExists(const Row& left, const Row& taken, double most, double mostBase = 1e9)
 {
-    const qint64 b = inCents(left.base), t = inCents(left.importe), from = inCents(taken.base + taken.importe) + 1;
+    const qint64 b = std::min(inCents(left.base), inCents(mostBase)), t = inCents(left.importe),
+                 from = inCents(taken.base + taken.importe) + 1;
     const qint64 to = std::min(b + t, inCents(most));
     const double rate = left.rate.toDouble();
     for (qint64 m = from; m <= to; ++m)
@@ -103,15 +104,23 @@ QStringList broken(const Money& left, const Money& part)
     const double bareLeft = std::max(cents(noVatLeft - iepsWithin(left, QString())), 0.0);
     if (noVat - iepsWithin(part, QString()) > bareLeft + 1e-9)
         wrong << "toma dinero sin IVA ni IEPS que no queda";
+    // A VAT base whose IEPS rows lie on all its money keeps bearing them on all of it.
+    const auto bareOf = [&](const QString& key) {
+        return cents(left.rows.value(key).base - iepsWithin(left, key)) > 0.005 ? 1e9 : 0.0;
+    };
     for (const Row& row : part.rows)
-        if (row.id == "IVA" && iepsWithin(part, row.key()) > row.base + 1e-9)
-            wrong << "IEPS pasa la base de " + row.key();
+        if (row.id == "IVA"
+            && (iepsWithin(part, row.key()) > row.base + 1e-9
+                || row.base - iepsWithin(part, row.key()) > bareOf(row.key()) + 1e-9))
+            wrong << "IEPS y la base de " + row.key();
     // Where the line's money did not bind, each VAT row and the money bearing no VAT are the largest.
     if (part.total < left.total - 0.005) {
         if (noVat < std::min(noVatLeft, cents(iepsWithin(part, QString()) + bareLeft)) - 0.005)
             wrong << "deja dinero sin IVA";
         for (const Row& row : left.rows)
-            if (row.id == "IVA" && largerPartExists(row, part.rows.value(row.key()), 1e9))
+            if (row.id == "IVA"
+                && largerPartExists(row, part.rows.value(row.key()), 1e9,
+                                    iepsWithin(part, row.key()) + bareOf(row.key())))
                 wrong << row.key() + " admite una parte mayor";
     }
     // Each IEPS row is the largest that fits in its base beside the others.
@@ -133,7 +142,8 @@ QStringList broken(const Money& left, const Money& part)
 // The rests the grouped invoices' lines were left by notes cancelled on the way: a row outside its
 // bounds gives up base so its tax fits (or tax so its base does), the largest such part; an IEPS
 // row carrying more money than the base it lies within takes what fits; rows within their bounds
-// go whole; what stays is at most a cent of tax, or the base a cent of tax has at its rate.
+// go whole; what stays of a row is at most a cent of tax, or the base a cent of tax has at its
+// rate, and the line keeps the money its rows keep.
 TEST(LineRest, TheRestOfALineIsItsLargestPartWithinTheBoundsAndWhatIsLeft)
 {
     const QString i8 = "0.080000";
@@ -173,7 +183,10 @@ TEST(LineRest, TheRestOfALineIsItsLargestPartWithinTheBoundsAndWhatIsLeft)
             const Row taken = rest.rows.value(row.key());
             const double rate = row.rate.toDouble();
             EXPECT_LE(row.importe - taken.importe, 0.01 + 1e-9) << row.key().toStdString();
-            EXPECT_LE(row.base - taken.base, (rate > 0 ? 0.01 / rate : 0) + 0.01 + 1e-9) << row.key().toStdString();
+            // A VAT row at 0 % keeps the base its IEPS rows keep.
+            const double kept = rate > 0 ? 0.01 / rate + 0.01
+                                         : cents(iepsWithin(c.left, row.key()) - iepsWithin(rest, row.key())) + 0.01;
+            EXPECT_LE(row.base - taken.base, kept + 1e-9) << row.key().toStdString();
         }
     }
     // An IEPS within the price goes whole with the money bearing it.

@@ -1533,13 +1533,19 @@ TEST_F(TicketInvoiceNotes, TheNoteForTheRestTakesOfEachLineTheLargestPartTheBoun
             const bool takeable = moneyBefore >= 0.005 && (vatBase || moneyBefore - vatMoneyBefore >= 0.005);
             if (takeable && quantityLeft.value(ctrl) > 1e-6 && !inRest.contains(ctrl))
                 failures << when + ": deja fuera la " + line + " con " + money(moneyBefore);
-            // After it, of a line it could copy: what stays of each row.
+            // After it, of a line it could copy: what stays of each row; a VAT row at 0 % keeps only
+            // the base its IEPS rows keep.
+            double iepsKept = 0;
+            for (auto it = after.carried.cbegin(); it != after.carried.cend(); ++it)
+                if (it.key().startsWith(line + " IEPS "))
+                    iepsKept += left(after, it.key()).first + left(after, it.key()).second;
             for (auto it = after.carried.cbegin(); it != after.carried.cend(); ++it) {
                 if (!it.key().startsWith(line + " ") || it.key() == moneyKey)
                     continue;
                 const double rate = it.key().section(' ', 3).toDouble();
                 const auto [base, amount] = left(after, it.key());
-                const bool withinRule = rate > 0 ? amount < 0.015 && base < 0.01 / rate + 0.015 : base < 0.005;
+                const bool withinRule =
+                    rate > 0 ? amount < 0.015 && base < 0.01 / rate + 0.015 : base < iepsKept + 0.005;
                 if (base < -0.005 || amount < -0.005 || (quantityLeft.value(ctrl) > 1e-6 && !withinRule))
                     failures << when
                                     + QString(": %1 conserva %2/%3 (quedaban %4/%5)")

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -34,20 +35,22 @@ public:
 
     qint64 money() const { return base_ + tax_; }
 
-    // Of its parts of money cap at most, within what is left and the bounds, the one of most money;
+    // Of its parts of money cap at most (and base baseCap), within what is left and the bounds, the
+    // one of most money;
     // of those, the one that leaves a tax nearest its rate on the base it leaves, then the one of
     // most base. A part of nothing always holds.
-    Part largest(qint64 cap) const
+    Part largest(qint64 cap, qint64 baseCap = std::numeric_limits<qint64>::max()) const
     {
-        qint64 most = std::min(cap, money());
+        const qint64 baseMost = std::min(base_, baseCap);
+        qint64 most = std::min(cap, baseMost + tax_);
         if (rate_ > 0) {
             // No part's tax passes the bounds of the largest base, nor its base the largest base
             // whose bounds reach down to the tax left.
-            const qint64 highestTax = inCents(satTaxBounds(amountOf(base_), rate_).high);
+            const qint64 highestTax = inCents(satTaxBounds(amountOf(std::max(baseMost, qint64(0))), rate_).high);
             const qint64 highestBase = inCents((amountOf(tax_) + 0.01) / rate_ + 0.005) + 1;
-            most = std::min({most, base_ + highestTax, highestBase + tax_});
+            most = std::min({most, baseMost + highestTax, highestBase + tax_});
         } else {
-            most = std::min(most, base_);
+            most = std::min(most, baseMost);
         }
         for (qint64 m = most; m > 0; --m) {
             // Within the bounds a part's tax lies within two cents of its share of the part's money.
@@ -55,7 +58,7 @@ public:
             std::optional<Part> found;
             for (qint64 tax = share - 3; tax <= share + 3; ++tax) {
                 const Part p{m - tax, tax};
-                if (tax >= 0 && tax <= tax_ && p.base >= 0 && p.base <= base_ && holds(p)
+                if (tax >= 0 && tax <= tax_ && p.base >= 0 && p.base <= baseMost && holds(p)
                     && (!found || offLeft(p) < offLeft(*found) - 1e-9))
                     found = p;
             }
@@ -156,30 +159,38 @@ Money largestPart(const Money& left)
                 rows << RowLeft(ieps.last());
                 iepsLeft += inCents(ieps.last().base + ieps.last().importe);
             }
-        qint64 taken = 0, room = 0;  // the money taken of the base, and what its IEPS rows may take
-        QList<Part> parts;
-        if (c.key == kNoVat) {
-            // Its money bearing no IEPS either is taken no more than is left of it: a line's IEPS
-            // without VAT lies on all its money.
-            const qint64 noVat = std::max(inCents(c.base), qint64(0));
-            room = std::min(noVat, budget);
-            parts = iepsParts(rows, room);
-            qint64 iepsTaken = 0;
+        // Where the IEPS rows lie on all the money of their base (a line free of VAT, or of one good),
+        // the base takes no more money bearing no IEPS than is left of it: a line's figures bear its
+        // IEPS at its rate on all its money. Elsewhere a VAT row whose rest lies within its bounds
+        // goes whole.
+        const qint64 bare = std::max(std::max(inCents(c.base), qint64(0)) - iepsLeft, qint64(0));
+        const qint64 bareCap = c.key == kNoVat || bare == 0 ? bare : std::numeric_limits<qint64>::max() / 4;
+        const auto sum = [](const QList<Part>& parts) {
+            qint64 money = 0;
             for (const Part& p : parts)
-                iepsTaken += p.money();
-            taken = std::min(room, iepsTaken + std::max(noVat - iepsLeft, qint64(0)));
+                money += p.money();
+            return money;
+        };
+        qint64 taken = 0;
+        QList<Part> parts = iepsParts(rows, std::min(std::max(inCents(c.base), qint64(0)), budget));
+        if (c.key == kNoVat) {
+            taken = std::min(sum(parts) + bareCap, std::min(std::max(inCents(c.base), qint64(0)), budget));
         } else {
+            // The VAT row's part bears its IEPS rows' parts; where its bounds give it less base, they
+            // take less.
             const Row vat = left.rows.value(c.key);
-            const Part p = RowLeft(vat).largest(budget);
+            Part p = RowLeft(vat).largest(budget, sum(parts) + bareCap);
+            while (p.base < sum(parts)) {
+                parts = iepsParts(rows, p.base);
+                p = RowLeft(vat).largest(budget, sum(parts) + bareCap);
+            }
             if (p.money() > 0)
                 m.rows.insert(c.key, Row{vat.id, vat.rate, amountOf(p.base), amountOf(p.tax), std::nullopt});
             taken = p.money();
-            room = p.base;
-            parts = iepsParts(rows, room);
         }
         budget -= taken;
         total += taken;
-        net += c.key == kNoVat ? taken : room;
+        net += c.key == kNoVat ? taken : inCents(m.rows.value(c.key).base);
         for (qsizetype i = 0; i < ieps.size(); ++i) {
             if (parts[i].money() == 0)
                 continue;
