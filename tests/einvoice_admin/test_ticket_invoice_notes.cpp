@@ -46,6 +46,8 @@ const Good kGoods[] = {
     {"LECHE", 23.50, true, 0, 0},     {"REFRESCO", 19.99, true, 16, 0}, {"JABON", 18.49, true, 16, 26.5},
     {"GALLETAS", 7.89, true, 16, 53}, {"ACEITE", 41.99, true, 16, 160}, {"AZUCAR", 2.22, false, 0, 8},
 };
+// Snacks at VAT 0 % with an IEPS of 8 % in their price.
+const Good kSnack{"BOTANA", 87.90, true, 0, 8};
 
 // What the stored figures of a document say and what its CFDI sends, as texts to compare.
 struct Figures {
@@ -69,7 +71,9 @@ protected:
                  "STATUS) VALUES (1,'PGEN','PRODGENSINCOD','PRODUCTO GENERAL',1,1,'0',0,'0',0,0,1)",
              })
             execSql(*conn, sql);
-        for (const Good& good : kGoods)
+        QList<Good> goods{std::begin(kGoods), std::end(kGoods)};
+        goods << kSnack;
+        for (const Good& good : goods)
             execSql(*conn,
                     "INSERT INTO MATERIA (CIA,MATERIAL,CB,NOMBRE,FACTOR_CONV,UNIDAD,IVA,PORC_IVA,IEPS,PORC_IEPS,GRADOS,"
                     "STATUS) VALUES (1,:M,:K,:N,1,1,:BI,:PI,:BE,:PE,0,1)",
@@ -150,18 +154,19 @@ protected:
         return total;
     }
 
-    // A day of n tickets from folio first, seeded: one to six goods each, weighed from 3 g to
-    // 5.555 kg, now and then with "% DESC" 0.03 or 33.33; one ticket in ten a few grams of one good.
-    void day(std::mt19937& random, int first, int n)
+    // A day of n tickets from folio first, seeded: one to six goods each (of the shop's, or of those
+    // given), weighed from 3 g to 5.555 kg, now and then with "% DESC" 0.03 or 33.33; one ticket in
+    // ten a few grams of one good.
+    void day(std::mt19937& random, int first, int n, const QList<Good>& sold = {std::begin(kGoods), std::end(kGoods)})
     {
         const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-        const int goods = int(std::size(kGoods));
+        const int goods = int(sold.size());
         for (int t = 0; t < n; ++t) {
             QList<Sold> lines;
             const bool grams = pick(0, 9) == 0;
             for (int l = grams ? 1 : pick(1, 6); l > 0; --l) {
                 const int off = pick(0, 9);
-                lines << Sold{kGoods[pick(0, goods - 1)], grams ? pick(3, 20) / 1000.0 : pick(3, 5555) / 1000.0,
+                lines << Sold{sold[pick(0, goods - 1)], grams ? pick(3, 20) / 1000.0 : pick(3, 5555) / 1000.0,
                               off == 0   ? 0.03
                               : off == 1 ? 33.33
                                          : 0};
@@ -1511,5 +1516,196 @@ TEST_F(TicketInvoiceNotes, CancelledRestsAndLinesCopiedTwiceNeverPassWhatIsLeft)
     }
     std::cout << "notas " << stored << ", rechazadas " << refusedCount << ", canceladas " << cancelled
               << ", con partidas dos veces " << twice << ", facturas con centavos que quedan " << keptCents << "\n";
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 15).join("\n").toStdString();
+}
+
+// Seeded days of weighed tickets of snacks at VAT 0 % with an IEPS of 8 %, milk, cola, soap and
+// sugar, invoiced grouped to the general public, CFDI 4.0, their IEPS apart: so each concept bears
+// IEPS 8 % beside VAT at 0 % and 16 %. Notes of random parts, two of them cancelled on the way, and
+// rows of notes in force moved as cancellations on larger days leave them, leave rows outside the
+// SAT's bounds; then the note for the rest takes of each line the largest part the bounds take. No
+// line is left out of it while a cent of it can be taken; what stays of each row of a line it
+// copies is at most a cent of tax, or the base a cent of tax has at its rate, and no row is passed;
+// it sends what it stores, its CFDI valid with each concept within the bounds; and a further note
+// finds nothing to credit.
+TEST_F(TicketInvoiceNotes, TheNoteForTheRestTakesOfEachLineTheLargestPartTheBoundsTakeAfterCancellations)
+{
+    const QList<Good> sold{kSnack, kSnack, kGoods[0], kGoods[1], kGoods[2], kGoods[5]};
+    std::mt19937 random(17304);
+    const auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    QStringList failures;
+    int stored = 0, cancelled = 0, shifted = 0, restLines = 0, linesOutside = 0, linesKeepingCents = 0;
+    for (int round = 0; round < 8; ++round) {
+        const int tickets = std::uniform_int_distribution<int>(20, 80)(random);
+        const QString invoiceCase = QString("ronda %1, %2 tickets").arg(round).arg(tickets);
+        const int first = 200000 + 1000 * round;
+        day(random, first, tickets, sold);
+        const int invoice = groupedInvoice(first, first + tickets - 1, "4.0", true);
+        const int lines = int(number("SELECT MAX(CTRL) FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F", {{"F", invoice}}));
+        QList<int> live;
+        for (int step = 0; step < 8; ++step) {
+            const QString when = invoiceCase + QString(", paso %1").arg(step + 1);
+            if ((step == 4 || step == 7) && !live.isEmpty()) {
+                const int n = live.takeAt(std::uniform_int_distribution<int>(0, int(live.size()) - 1)(random));
+                if (const QString why = cancelNote(n); !why.isEmpty())
+                    failures << when + ": cancela NC-" + QString::number(n) + ": " + why;
+                ++cancelled;
+            }
+            const QMap<int, double> leftShare = leftShares(invoice);
+            QMap<int, Edit> edits;
+            for (int ctrl = 1; ctrl <= lines; ++ctrl) {
+                const double choice = uniform(0, 1);
+                edits[ctrl] = leftShare.value(ctrl) < 1e-9 || choice < 0.25 ? Edit{0, 0}
+                              : choice > 0.85 ? Edit{std::nullopt, 0}  // the rest of the line
+                                              : Edit{leftShare.value(ctrl) * uniform(0.05, 0.6), 0};
+            }
+            if (std::all_of(edits.cbegin(), edits.cend(), [](const Edit& e) { return e.share && *e.share <= 0; }))
+                continue;
+            const Note made = note(invoice, "4.0", true, [&](int ctrl) { return edits.value(ctrl); });
+            if (made.folio == 0) {
+                failures << when + ": " + made.refusal;
+                continue;
+            }
+            ++stored;
+            live << made.folio;
+        }
+
+        // Cancellations on larger days leave more rows outside their bounds, some IEPS rows carrying
+        // more money than the base they lie within: rows of notes in force moved so, a cent between
+        // base and tax, or an IEPS row's base lowered by a few cents, each leaving what is left of
+        // the row within a cent of its bounds.
+        {
+            const LineRows rows = lineRows(invoice, true);
+            const QMap<int, double> shares = leftShares(invoice);
+            for (auto it = rows.carried.cbegin(); it != rows.carried.cend(); ++it) {
+                const int ctrl = it.key().section(' ', 1, 1).toInt();
+                const QString id = it.key().section(' ', 2, 2);
+                const double rate = it.key().section(' ', 3).toDouble();
+                const auto [takenBase, takenAmount] = rows.taken.value(it.key());
+                const double base = cents(it->first - takenBase), amount = cents(it->second - takenAmount);
+                if (rate <= 0 || shares.value(ctrl) < 1e-6 || base < 1 || amount < 0.05 || takenAmount < 0.05
+                    || !satTaxBounds(base, rate).holds(amount) || uniform(0, 1) < 0.5)
+                    continue;
+                // The note's row moves by (toBase, toTax); what is left, the other way.
+                double toBase = 0, toTax = 0;
+                if (id == "IEPS" && uniform(0, 1) < 0.3) {
+                    toBase = -std::uniform_int_distribution<int>(1, 6)(random) / 100.0;
+                } else {
+                    toBase = uniform(0, 1) < 0.5 ? 0.01 : -0.01;
+                    toTax = -toBase;
+                }
+                const SatTaxBounds bounds = satTaxBounds(base - toBase, rate);
+                if (amount - toTax < bounds.low - 0.015 || amount - toTax > bounds.high + 0.015)
+                    continue;
+                db::Query q;
+                conn->SET_PROPERTIES(q);
+                q.setSQL("SELECT FIRST 1 I.FOLIO,I.CTRL FROM IMPUESTOS I JOIN FAC_DET D ON D.TIPO_DOC=I.TIPO_DOC AND "
+                         "D.SERIE=I.SERIE AND D.FOLIO=I.FOLIO AND D.CTRL=I.CTRL JOIN VENTA V ON V.CIA=D.CIA AND "
+                         "V.TIPO_DOC=D.TIPO_DOC AND V.SERIE=D.SERIE AND V.FOLIO=D.FOLIO WHERE I.TIPO_DOC=3 AND "
+                         "I.SERIE='NC' AND I.TIPO_IMP=1 AND I.ID_IMP=:ID AND I.PORCENTAJE=:P AND I.BASE>0.10 AND "
+                         "I.IMPORTE>0.05 AND V.STATUS=0 AND D.DOC_TIPO=1 AND D.DOC_FOLIO=:F AND D.DOC_CTRL=:C");
+                q.bind("ID", id).bind("P", it.key().section(' ', 3)).bind("F", invoice).bind("C", ctrl);
+                q.open();
+                const int noteFolio = q.eof() ? 0 : q.field(0).asInt(), noteCtrl = q.eof() ? 0 : q.field(1).asInt();
+                q.close();
+                if (noteFolio == 0)
+                    continue;
+                execSql(*conn,
+                        "UPDATE IMPUESTOS SET BASE=BASE+:B,IMPORTE=IMPORTE+:T WHERE TIPO_DOC=3 AND SERIE='NC' AND "
+                        "FOLIO=:N AND CTRL=:C AND TIPO_IMP=1 AND ID_IMP=:ID AND PORCENTAJE=:P",
+                        {{"B", toBase},
+                         {"T", toTax},
+                         {"N", noteFolio},
+                         {"C", noteCtrl},
+                         {"ID", id},
+                         {"P", it.key().section(' ', 3)}});
+                ++shifted;
+            }
+            TCON_DB::COMMIT(conn.get(), false);
+        }
+
+        // What each line has left, and of how much of its quantity, before the rest.
+        const LineRows before = lineRows(invoice, true);
+        const QMap<int, double> quantityLeft = leftShares(invoice);
+        linesOutside += int(linesLeftOutsideBounds(invoice, true).size());
+        const auto left = [](const LineRows& rows, const QString& key) {
+            const auto [carriedBase, carriedAmount] = rows.carried.value(key);
+            const auto [takenBase, takenAmount] = rows.taken.value(key);
+            return std::pair{cents(carriedBase - takenBase), cents(carriedAmount - takenAmount)};
+        };
+        const Note rest = note(invoice, "4.0", true, asCopied);
+        const QString when = invoiceCase + ", resto";
+        if (rest.folio == 0) {
+            failures << when + ": " + rest.refusal;
+            continue;
+        }
+        ++stored;
+        const QByteArray xml = cfdi(rest.folio, "4.0");
+        if (!cfdichecker::passes(xml))
+            failures << when + ": " + cfdichecker::brokenRules(xml).join("; ");
+        if (const QStringList outside = conceptTaxesOutsideBounds(xml); !outside.isEmpty())
+            failures << when + ": conceptos fuera de los limites: " + outside.mid(0, 3).join("; ");
+        if (const Figures f = figuresOf(rest.folio, xml, true); f.stored != f.sent)
+            failures << when + ":\n  guarda " + f.stored.left(300) + "\n  envia  " + f.sent.left(300);
+        const QSet<int> inRest = [&] {
+            QSet<int> ctrls;
+            for (const QString& ctrl :
+                 text("SELECT LIST(DOC_CTRL) FROM FAC_DET WHERE TIPO_DOC=3 AND SERIE='NC' AND FOLIO=:F",
+                      {{"F", rest.folio}})
+                     .split(',', Qt::SkipEmptyParts))
+                ctrls << ctrl.toInt();
+            return ctrls;
+        }();
+        restLines += int(inRest.size());
+
+        const LineRows after = lineRows(invoice, true);
+        for (int ctrl = 1; ctrl <= lines; ++ctrl) {
+            const QString line = QString("linea %1").arg(ctrl), moneyKey = line + " $ ";
+            // Before the rest: a cent can be taken where the line has money and a VAT row a base, or
+            // money bearing no VAT.
+            double vatMoneyBefore = 0;
+            bool vatBase = false;
+            for (auto it = before.carried.cbegin(); it != before.carried.cend(); ++it)
+                if (it.key().startsWith(line + " IVA ")) {
+                    const auto [base, amount] = left(before, it.key());
+                    vatMoneyBefore += base + amount;
+                    vatBase = vatBase || base >= 0.005;
+                }
+            const double moneyBefore = left(before, moneyKey).first;
+            const bool takeable = moneyBefore >= 0.005 && (vatBase || moneyBefore - vatMoneyBefore >= 0.005);
+            if (takeable && quantityLeft.value(ctrl) > 1e-6 && !inRest.contains(ctrl))
+                failures << when + ": deja fuera la " + line + " con " + money(moneyBefore);
+            // After it, of a line it could copy: what stays of each row; a VAT row at 0 % keeps only
+            // the base its IEPS rows keep.
+            double iepsKept = 0;
+            for (auto it = after.carried.cbegin(); it != after.carried.cend(); ++it)
+                if (it.key().startsWith(line + " IEPS "))
+                    iepsKept += left(after, it.key()).first + left(after, it.key()).second;
+            for (auto it = after.carried.cbegin(); it != after.carried.cend(); ++it) {
+                if (!it.key().startsWith(line + " ") || it.key() == moneyKey)
+                    continue;
+                const double rate = it.key().section(' ', 3).toDouble();
+                const auto [base, amount] = left(after, it.key());
+                const bool withinRule =
+                    rate > 0 ? amount < 0.015 && base < 0.01 / rate + 0.015 : base < iepsKept + 0.005;
+                if (base < -0.005 || amount < -0.005 || (quantityLeft.value(ctrl) > 1e-6 && !withinRule))
+                    failures << when
+                                    + QString(": %1 conserva %2/%3 (quedaban %4/%5)")
+                                          .arg(it.key(), money(base), money(amount),
+                                               money(left(before, it.key()).first),
+                                               money(left(before, it.key()).second));
+            }
+            linesKeepingCents += int(left(after, moneyKey).first >= 0.005);
+        }
+        const Note again = note(invoice, "4.0", true, asCopied);
+        if (again.folio != 0 || !again.refusal.contains("NINGUNA PARTIDA"))
+            failures << invoiceCase + ", otra despues del resto: " + (again.folio ? "guardada" : again.refusal);
+    }
+    std::cout << "notas " << stored << ", canceladas " << cancelled << ", filas movidas " << shifted
+              << ", partidas del resto " << restLines << ", partidas fuera de los limites antes del resto "
+              << linesOutside << ", partidas que conservan centavos " << linesKeepingCents << "\n";
+    EXPECT_GE(cancelled, 12);
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 15).join("\n").toStdString();
 }

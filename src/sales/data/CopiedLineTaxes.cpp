@@ -230,7 +230,7 @@ QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines
         if (excess || !creditNote_)
             t.taken = rest ? t.whole : part(t.whole, t.whole.total != 0 ? total / t.whole.total : 0, total);
         else if (rest)
-            t.taken = parts.restOf(t.left, from);
+            t.taken = CreditedParts::restOf(t.left);
         else
             t.taken = parts.partOf(t.left, total, from);
         if (t.taken.total <= 0)
@@ -354,7 +354,7 @@ bool CopiedLineTaxes::leftToCredit(const TVENTADETAILBEAN::DocLine& from, bool i
         line.carries.asDocumentShowsIt(iepsApart).less(line.credited.asDocumentShowsIt(iepsApart)));
     if (cents(left.total) <= 0 || !line.rowsStored)
         return cents(left.total) > 0;
-    const TicketConcept rest = moneyAsConcept(CreditedParts(documents_, iepsApart).restOf(left, line), line);
+    const TicketConcept rest = moneyAsConcept(CreditedParts::restOf(left), line);
     return rest.carriesMoney() && rest.withinSatBounds(iepsApart);
 }
 

@@ -2,6 +2,7 @@
 #include "core/base/Rounding.h"
 #include "core/base/SatTaxBounds.h"
 #include "core/base/TaxRate.h"
+#include "sales/data/LineRest.h"
 #include "sales/data/MoneyBases.h"
 #include <algorithm>
 #include <cmath>
@@ -74,13 +75,11 @@ bool partHolds(const Row& part, const Row& left, bool rest = false)
 // How far a row's part takes the note's sum of its tax from where it should go (CreditedParts::cost):
 // of the parts that hold, the one that costs least is taken, the nearest its share on a tie.
 using Cost = std::function<double(const Row& part)>;
-// How parts are chosen: by their cost; whether what they leave need not lie within the bounds
-// (what is left lies outside them already, as a note cancelled after others can leave it); and
-// whether they take the rest of a line, which gives up only the cents the bounds let no part take.
+// How parts are chosen: by their cost; and whether what they leave need not lie within the bounds
+// (what is left lies outside them already, as a note cancelled after others can leave it).
 struct Steer {
     Cost cost;
     bool leavesAnything = false;
-    bool rest = false;
 };
 
 // Whether each tax row of the money lies within the bounds the SAT takes for its base.
@@ -243,9 +242,8 @@ Money partOfLeft(const Money& left, double total, const Source& line, const Stee
             return true;
         };
         std::optional<QList<Row>> found = basePart(c, left, ieps, money[k], steer);
-        // The rest of a line only gives up money, no more than its bounds need (a peso at most).
-        for (int step = 1; step <= (steer.rest ? 100 : 6) && !found; ++step) {
-            const double delta = steer.rest ? -0.01 * step : near(0, step), moved = cents(money[k] + delta);
+        for (int step = 1; step <= 6 && !found; ++step) {
+            const double delta = near(0, step), moved = cents(money[k] + delta);
             if (moved < 0 || moved > pools[k] + 1e-9)
                 continue;
             std::optional<QList<Row>> part = basePart(c, left, ieps, moved, steer);
@@ -467,12 +465,7 @@ Money CreditedParts::partOf(const Money& left, double total, const Source& line)
     return rowsHold(part) || rowsHold(left) ? part : partOfLeft(left, total, line, {steered, true});
 }
 
-Money CreditedParts::restOf(const Money& left, const Source& line) const
-{
-    if (rowsHold(left))
-        return left;
-    return partOfLeft(left, left.total, line, {[this](const Row& part) { return cost(part); }, true, true});
-}
+Money CreditedParts::restOf(const Money& left) { return linerest::largestPart(left); }
 
 // The note's transferred taxes are the sums of its lines' at each rate, and what is left of each
 // document it credits is the sums of its lines'; where either sum lies outside the bounds the SAT

@@ -40,11 +40,8 @@ public:
     // to the line's money. Where what is left lies outside the bounds already, the part need not
     // leave it within them.
     Money partOf(const Money& left, double total, const LinesLeftToCredit::Line& line) const;
-    // What is left of the line, taken whole, as a line that asks for the rest takes it. Where a note
-    // cancelled after others left a row outside the bounds the SAT takes for its base, the rest
-    // takes the most of it whose rows lie within them, never more than is left of any row: the
-    // cent or few the bounds let no line take stay with the document.
-    Money restOf(const Money& left, const LinesLeftToCredit::Line& line) const;
+    // What is left of the line as a line that asks for the rest takes it (linerest::largestPart).
+    static Money restOf(const Money& left);
     // Once every line took its part: where a sum of the note, or of what is left of a document,
     // lies outside the bounds the SAT takes for its base, cents move in the parts of the movable
     // takings, one at a time, each bringing it nearer while every sum that held still holds.

@@ -1,0 +1,264 @@
+#include "core/base/Rounding.h"
+#include "core/base/SatTaxBounds.h"
+#include "sales/data/LineRest.h"
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+using Row = LinesLeftToCredit::Row;
+using Money = LinesLeftToCredit::Money;
+
+double cents(double amount) { return roundHalfAwayFromZero(amount, 2); }
+QString money(double amount) { return QString::number(amount, 'f', 2); }
+qint64 inCents(double amount) { return std::llround(amount * 100); }
+
+const QString kVat0 = "IVA 0.000000", kVat16 = "IVA 0.160000";
+
+Row vat(const QString& rate, double base, double importe) { return {"IVA", rate, base, importe, std::nullopt}; }
+// An IEPS row within the VAT base of the key (empty: the money bearing no VAT).
+Row ieps(const QString& rate, double base, double importe, const QString& within)
+{
+    return {"IEPS", rate, base, importe, within};
+}
+
+Money moneyOf(double total, const QList<Row>& rows)
+{
+    Money m{total, 0, {}};
+    for (const Row& row : rows) {
+        m.rows.insert(row.key(), row);
+        if (row.id == "IEPS")
+            m.ieps = cents(m.ieps + row.importe);
+    }
+    return m;
+}
+
+bool holds(double base, double importe, double rate)
+{
+    if (inCents(base) <= 0)
+        return inCents(importe) == 0;
+    return rate > 0 ? satTaxBounds(base, rate).holds(importe) : inCents(importe) == 0;
+}
+
+QString text(const Money& m)
+{
+    QString t = money(m.total);
+    for (const Row& row : m.rows)
+        t += QString(" | %1 %2/%3").arg(row.key(), money(row.base), money(row.importe));
+    return t;
+}
+
+// The money of the IEPS rows of m within the base of the key.
+double iepsWithin(const Money& m, const QString& key)
+{
+    double sum = 0;
+    for (const Row& row : m.rows)
+        if (row.id == "IEPS" && row.within.value_or(QString()) == key)
+            sum += row.base + row.importe;
+    return cents(sum);
+}
+
+double vatMoney(const Money& m)
+{
+    double sum = 0;
+    for (const Row& row : m.rows)
+        if (row.id == "IVA")
+            sum += row.base + row.importe;
+    return cents(sum);
+}
+
+// Whether a part of a row of more money than taken (and no more than most, nor more base than
+// mostBase) lies within what is left of it and the bounds.
+bool largerPartExists(const Row& left, const Row& taken, double most, double mostBase = 1e9)
+{
+    const qint64 b = std::min(inCents(left.base), inCents(mostBase)), t = inCents(left.importe),
+                 from = inCents(taken.base + taken.importe) + 1;
+    const qint64 to = std::min(b + t, inCents(most));
+    const double rate = left.rate.toDouble();
+    for (qint64 m = from; m <= to; ++m)
+        for (qint64 tax = std::max<qint64>(0, m - b); tax <= std::min(t, m); ++tax)
+            if (holds(double(m - tax) / 100, double(tax) / 100, rate))
+                return true;
+    return false;
+}
+
+// What the part of left breaks: a row outside its bounds or past what is left of it, IEPS rows past
+// the base they lie within, money past the line's, or a row or base of which a larger part holds.
+QStringList broken(const Money& left, const Money& part)
+{
+    QStringList wrong;
+    for (const Row& row : part.rows) {
+        const Row l = left.rows.value(row.key());
+        if (row.base < -1e-9 || row.importe < -1e-9 || row.base > l.base + 1e-9 || row.importe > l.importe + 1e-9)
+            wrong << row.key() + " pasa lo que queda";
+        if (!holds(row.base, row.importe, row.rate.toDouble()))
+            wrong << row.key() + " fuera de los limites";
+    }
+    const double noVat = cents(part.total - vatMoney(part)),
+                 noVatLeft = std::max(cents(left.total - vatMoney(left)), 0.0);
+    if (part.total > left.total + 1e-9 || noVat < -1e-9 || noVat > noVatLeft + 1e-9)
+        wrong << "dinero " + money(part.total) + " sin IVA " + money(noVat);
+    if (iepsWithin(part, QString()) > noVat + 1e-9)
+        wrong << "IEPS pasa el dinero sin IVA";
+    // Of the money bearing no VAT, what bears no IEPS either is taken no more than is left of it.
+    const double bareLeft = std::max(cents(noVatLeft - iepsWithin(left, QString())), 0.0);
+    if (noVat - iepsWithin(part, QString()) > bareLeft + 1e-9)
+        wrong << "toma dinero sin IVA ni IEPS que no queda";
+    // A VAT base whose IEPS rows lie on all its money keeps bearing them on all of it.
+    const auto bareOf = [&](const QString& key) {
+        return cents(left.rows.value(key).base - iepsWithin(left, key)) > 0.005 ? 1e9 : 0.0;
+    };
+    for (const Row& row : part.rows)
+        if (row.id == "IVA"
+            && (iepsWithin(part, row.key()) > row.base + 1e-9
+                || row.base - iepsWithin(part, row.key()) > bareOf(row.key()) + 1e-9))
+            wrong << "IEPS y la base de " + row.key();
+    // Where the line's money did not bind, each VAT row and the money bearing no VAT are the largest.
+    if (part.total < left.total - 0.005) {
+        if (noVat < std::min(noVatLeft, cents(iepsWithin(part, QString()) + bareLeft)) - 0.005)
+            wrong << "deja dinero sin IVA";
+        for (const Row& row : left.rows)
+            if (row.id == "IVA"
+                && largerPartExists(row, part.rows.value(row.key()), 1e9,
+                                    iepsWithin(part, row.key()) + bareOf(row.key())))
+                wrong << row.key() + " admite una parte mayor";
+    }
+    // Each IEPS row is the largest that fits in its base beside the others.
+    for (const Row& row : left.rows) {
+        if (row.id != "IEPS")
+            continue;
+        const QString within = part.rows.value(row.key(), row).within.value_or(QString());
+        const double room =
+            within.isEmpty() ? std::min(noVatLeft, cents(left.total - vatMoney(part))) : part.rows.value(within).base;
+        const Row taken = part.rows.value(row.key());
+        if (largerPartExists(row, taken, room - iepsWithin(part, within) + taken.base + taken.importe))
+            wrong << row.key() + " admite una parte mayor";
+    }
+    return wrong;
+}
+
+}  // namespace
+
+// The rests the grouped invoices' lines were left by notes cancelled on the way: a row outside its
+// bounds gives up base so its tax fits (or tax so its base does), the largest such part; an IEPS
+// row carrying more money than the base it lies within takes what fits; rows within their bounds
+// go whole; what stays of a row is at most a cent of tax, or the base a cent of tax has at its
+// rate, and the line keeps the money its rows keep.
+TEST(LineRest, TheRestOfALineIsItsLargestPartWithinTheBoundsAndWhatIsLeft)
+{
+    const QString i8 = "0.080000";
+    struct Case {
+        const char* name;
+        Money left;
+        Money rest;
+    };
+    const Case cases[] = {
+        {"IEPS 8 % 197.97/15.82 dentro del IVA 0 %",
+         moneyOf(51526.19, {vat("0.000000", 51526.19, 0), ieps(i8, 197.97, 15.82, kVat0)}),
+         moneyOf(51526.19, {vat("0.000000", 51526.19, 0), ieps(i8, 197.87, 15.82, kVat0)})},
+        {"IEPS 8 % 86.27/6.89, y 16 %",
+         moneyOf(215.96, {vat("0.000000", 190.44, 0), vat("0.160000", 22.0, 3.52), ieps(i8, 86.27, 6.89, kVat0)}),
+         moneyOf(215.96, {vat("0.000000", 190.44, 0), vat("0.160000", 22.0, 3.52), ieps(i8, 86.25, 6.89, kVat0)})},
+        {"IEPS 8 % 1,181.16/94.50 mas que la base de 1,275.60",
+         moneyOf(1275.64, {vat("0.000000", 1275.60, 0), vat("0.160000", 0.04, 0), ieps(i8, 1181.16, 94.50, kVat0)}),
+         moneyOf(1275.64, {vat("0.000000", 1275.60, 0), vat("0.160000", 0.04, 0), ieps(i8, 1181.11, 94.49, kVat0)})},
+        {"IVA 16 % con un centavo de menos",
+         moneyOf(55.46 + 11.73, {vat("0.000000", 11.73, 0), vat("0.160000", 47.82, 7.64)}),
+         moneyOf(55.45 + 11.73, {vat("0.000000", 11.73, 0), vat("0.160000", 47.81, 7.64)})},
+        {"IVA 16 % con un centavo de mas", moneyOf(11.62, {vat("0.160000", 10.00, 1.62)}),
+         moneyOf(11.61, {vat("0.160000", 10.00, 1.61)})},
+        {"IEPS 8 % sin IVA con un centavo de menos, con dinero sin IEPS",
+         moneyOf(214.79, {ieps(i8, 197.97, 15.82, QString())}), moneyOf(214.69, {ieps(i8, 197.87, 15.82, QString())})},
+        {"dentro de los limites: entera",
+         moneyOf(130.16, {vat("0.000000", 14.0, 0), vat("0.160000", 100.0, 16.0), ieps(i8, 10.0, 0.80, kVat0)}),
+         moneyOf(130.16, {vat("0.000000", 14.0, 0), vat("0.160000", 100.0, 16.0), ieps(i8, 10.0, 0.80, kVat0)})},
+        {"solo un centavo de IVA sin base", moneyOf(0.01, {vat("0.160000", 0, 0.01)}), moneyOf(0, {})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Money rest = linerest::largestPart(c.left);
+        EXPECT_EQ(text(rest), text(c.rest));
+        EXPECT_TRUE(broken(c.left, rest).isEmpty()) << broken(c.left, rest).join("; ").toStdString();
+        for (const Row& row : c.left.rows) {
+            const Row taken = rest.rows.value(row.key());
+            const double rate = row.rate.toDouble();
+            EXPECT_LE(row.importe - taken.importe, 0.01 + 1e-9) << row.key().toStdString();
+            // A VAT row at 0 % keeps the base its IEPS rows keep.
+            const double kept = rate > 0 ? 0.01 / rate + 0.01
+                                         : cents(iepsWithin(c.left, row.key()) - iepsWithin(rest, row.key())) + 0.01;
+            EXPECT_LE(row.base - taken.base, kept + 1e-9) << row.key().toStdString();
+        }
+    }
+    // An IEPS within the price goes whole with the money bearing it.
+    Money within = moneyOf(116.0, {vat("0.160000", 100.0, 16.0)});
+    within.ieps = 7.41;
+    EXPECT_NEAR(linerest::largestPart(within).ieps, 7.41, 1e-9);
+}
+
+// Seeded rests of random lines: VAT rows at 0 %, 8 % and 16 % and IEPS rows of 8 % to 160 % within
+// them or within the money bearing no VAT, each a few cents off its bounds or within them, some IEPS
+// rows past their base, the line's money a few cents off its rows': the rest lies within the bounds
+// and within what is left of every row, its IEPS rows fit their bases, and no row or base could give
+// a cent more.
+TEST(LineRest, SeededRestsLieWithinTheBoundsNeverPassWhatIsLeftAndNoLargerPartExists)
+{
+    std::mt19937 random(17304);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const QString vatRates[] = {"0.000000", "0.080000", "0.160000"};
+    const QString iepsRates[] = {"0.080000", "0.265000", "0.530000", "1.600000"};
+    int outside = 0, gaveUp = 0;
+    for (int n = 0; n < 1000; ++n) {
+        QList<Row> rows;
+        QStringList bases{QString()};
+        for (int v = pick(0, 2); v > 0; --v) {
+            const QString rate = vatRates[pick(0, 2)];
+            const Row row = vat(rate, 0, 0);
+            if (bases.contains(row.key()))
+                continue;
+            const double base = pick(0, 5000) / 100.0;
+            const double importe =
+                std::max(cents(base * rate.toDouble()) + (rate.toDouble() > 0 ? pick(-3, 3) : 0) / 100.0, 0.0);
+            rows << vat(rate, base, importe);
+            bases << row.key();
+        }
+        double noVat = pick(0, 3) == 0 ? pick(0, 2000) / 100.0 : 0;
+        QStringList iepsTaken;
+        for (int e = pick(0, 2); e > 0; --e) {
+            const QString rate = iepsRates[pick(0, 3)];
+            if (iepsTaken.contains(rate))
+                continue;
+            iepsTaken << rate;
+            const QString within = bases[pick(0, int(bases.size()) - 1)];
+            const double room = within.isEmpty() ? noVat : rows[int(bases.indexOf(within)) - 1].base;
+            const double money = std::max(cents(room * pick(10, 60) / 100.0) + pick(-2, 8) / 100.0, 0.0);
+            const double importe =
+                std::max(cents(money * rate.toDouble() / (1 + rate.toDouble())) + pick(-2, 2) / 100.0, 0.0);
+            rows << ieps(rate, cents(money - importe), importe, within);
+        }
+        double total = noVat;
+        for (const Row& row : rows)
+            if (row.id == "IVA")
+                total += row.base + row.importe;
+        total = std::max(cents(total + (pick(0, 5) == 0 ? pick(-3, 3) / 100.0 : 0)), 0.0);
+        const Money left = moneyOf(total, rows);
+        const Money rest = linerest::largestPart(left);
+        SCOPED_TRACE(text(left).toStdString() + "  ->  " + text(rest).toStdString());
+        const QStringList wrong = broken(left, rest);
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join("; ").toStdString();
+        bool within = true;
+        for (const Row& row : rows)
+            within = within && holds(row.base, row.importe, row.rate.toDouble());
+        outside += int(!within);
+        gaveUp += int(rest.total < left.total - 0.005 || text(rest) != text(left));
+        if (within && iepsWithin(left, QString()) <= std::max(cents(total - vatMoney(left)), 0.0) + 1e-9) {
+            bool fits = true;
+            for (const Row& row : rows)
+                fits = fits && (row.id != "IVA" || iepsWithin(left, row.key()) <= row.base + 1e-9);
+            if (fits && vatMoney(left) <= total + 1e-9) {
+                EXPECT_EQ(text(rest), text(left)) << "what lies within the bounds goes whole";
+            }
+        }
+    }
+    EXPECT_GT(outside, 100);
+    EXPECT_GT(gaveUp, 100);
+}
