@@ -595,6 +595,13 @@ protected:
                 || (whole && (carriedBase - base > keptBase || carriedAmount - amount > keptAmount)))
                 wrong << QString("%1: lleva %2/%3, tomaron %4/%5")
                              .arg(it.key(), money(carriedBase), money(carriedAmount), money(base), money(amount));
+            // Each row's base and tax end with its line's money.
+            const QString line = it.key().section(' ', 0, 1);
+            const bool moneyEnded =
+                rows.carried.value(line + " $ ").first - rows.taken.value(line + " $ ").first < 0.005;
+            if (moneyEnded && (carriedBase - base > 0.005 || carriedAmount - amount > 0.005))
+                wrong << QString("%1: lleva %2/%3, tomaron %4/%5, y su partida ya no tiene dinero")
+                             .arg(it.key(), money(carriedBase), money(carriedAmount), money(base), money(amount));
         }
         for (auto it = rows.taken.cbegin(); it != rows.taken.cend(); ++it)
             if (!rows.carried.contains(it.key()))
@@ -898,6 +905,37 @@ TEST_F(TicketInvoiceNotes, ACopiedLineCreditsNoMoreThanItsInvoiceLineLeftAtItsPr
         EXPECT_TRUE(takenOfLines(invoice, false, true).isEmpty())
             << takenOfLines(invoice, false, true).join("; ").toStdString();
         EXPECT_EQ(count("SELECT COUNT(*) FROM MOVALM"), stock);
+    }
+}
+
+// Invoice A-110 of weighed colas, soap and milk whose prices with taxes at their kilos give a cent
+// more or less than their amounts without VAT and their VAT at cents (as the invoice's header adds
+// them), CFDI 4.0 and 3.3, credited whole by one note: each stored line's price with taxes at its
+// quantity gives back its amount, and the lines add up to the note's header and its CFDI.
+TEST_F(TicketInvoiceNotes, ANoteOfWeighedLinesCreditedWholeStoresLinesThatAddUpToItsHeader)
+{
+    const QList<Sold> weighed{{kGoods[1], 0.038}, {kGoods[1], 0.136}, {kGoods[1], 0.241}, {kGoods[2], 1.237},
+                              {kGoods[2], 0.555}, {kGoods[0], 2.345}, {kGoods[1], 0.143}};
+    int invoice = 109;
+    for (const QString version : {"4.0", "3.3"}) {
+        SCOPED_TRACE(version.toStdString());
+        directInvoice(++invoice, weighed);
+        const Note whole = note(invoice, version, false, asCopied);
+        ASSERT_NE(whole.folio, 0) << whole.refusal.toStdString();
+        EXPECT_TRUE(linesNotAddingUp(whole.folio).isEmpty()) << linesNotAddingUp(whole.folio).join("; ").toStdString();
+        const QByteArray xml = cfdi(whole.folio, version);
+        EXPECT_TRUE(cfdichecker::passes(xml)) << cfdichecker::brokenRules(xml).join("; ").toStdString();
+        const Figures f = figuresOf(whole.folio, xml, false);
+        EXPECT_EQ(f.stored.section(" | ", 0, 0), f.sent.section(" | ", 0, 0));
+        for (int ctrl = 1; ctrl <= int(weighed.size()); ++ctrl)
+            EXPECT_NEAR(number("SELECT ROUND(CANTIDAD*PRECIO,2)+ROUND(CANTIDAD*IVA,2) FROM FAC_DET WHERE TIPO_DOC=3 AND "
+                               "FOLIO=:N AND DOC_CTRL=:C",
+                               {{"N", whole.folio}, {"C", ctrl}}),
+                        number("SELECT ROUND(CANTIDAD*PRECIO,2)+ROUND(CANTIDAD*IVA,2) FROM FAC_DET WHERE TIPO_DOC=1 AND "
+                               "FOLIO=:F AND CTRL=:C",
+                               {{"F", invoice}, {"C", ctrl}}),
+                        1e-9)
+                << ctrl;
     }
 }
 

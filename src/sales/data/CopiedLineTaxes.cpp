@@ -151,12 +151,13 @@ bool sameRows(const QList<Row>& rows, const Money& m)
     return true;
 }
 
-// What the parts of a line taken before at the price it was sold at (price) can leave of its money
-// beyond its quantity left at that price: each a half cent rounded, the cents CreditedParts moved
-// (a few at most), and its quantity rounded to its sixth decimal.
+// What a line's money can hold beyond its quantity left at the price it was sold at (price) when
+// no part was credited below that price: its amount without VAT and its VAT each at cents (a cent
+// from its quantity at its price at cents), and of each part taken before a half cent rounded, the
+// cents CreditedParts moved (a few at most) and its quantity rounded to its sixth decimal.
 double roundedByParts(int parts, double price)
 {
-    return 0.005 + parts * (0.035 + price * 0.0000005);
+    return 0.015 + parts * (0.035 + price * 0.0000005);
 }
 
 // A document line as a note's lines name it.
@@ -332,7 +333,9 @@ QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines
         if (entire[i] && std::abs(carried.total() - whole.total) < 0.005
             && std::abs(carried.ieps() - whole.ieps) < 0.005 && sameRows(rows, whole)) {
             f.quantity = from.cantidad;
-            unit.P_TOTAL = from.totalMIva;
+            // Its price with taxes gives back at its quantity the amount its own figures give (a
+            // weighed line's price at cents may not, by a cent).
+            unit.P_TOTAL = givesBack(from.totalMIva, whole.total) ? from.totalMIva : whole.total / from.cantidad;
             unit.IVA = from.iva;
             unit.IEPS = from.ieps;
             unit.P_SIN_IVA = from.precio;
