@@ -33,6 +33,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -592,8 +593,14 @@ TEST_F(CreditNotesOfGoods, TheNoteForTheRestShowsAndStoresThePriceSoldAndSaysWha
         const auto discounted = noteOf(folio);
         EditGridModel& first = *discounted->detailLines();
         ASSERT_EQ(first.recordCount(), 1) << messages.join("|").toStdString();
-        const int percentColumn = 8;
-        ASSERT_TRUE(first.setData(first.index(0, 0), 1, Qt::EditRole));
+        const auto columnOf = [&](const QString& field) {
+            const QList<EditGridColumn>& columns = first.columns();
+            return int(std::find_if(columns.cbegin(), columns.cend(),
+                                    [&](const EditGridColumn& c) { return c.field == field; })
+                       - columns.cbegin());
+        };
+        const int percentColumn = columnOf("PORC_DESC_UNI");
+        ASSERT_TRUE(first.setData(first.index(0, columnOf("KGS")), 1, Qt::EditRole));
         ASSERT_TRUE(first.setData(first.index(0, percentColumn), 10, Qt::EditRole));
         QCoreApplication::processEvents();
         discounted->REFRESH_SALDO();
