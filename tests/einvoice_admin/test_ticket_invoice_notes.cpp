@@ -10,6 +10,7 @@
 #include "einvoice_admin/rules/RelatedDocumentBalance.h"
 #include "einvoice_admin/rules/TicketInvoiceSave.h"
 #include "finance/rules/CreditNoteRoom.h"
+#include "sales/data/SaleLineFigures.h"
 #include "sales/rules/DirectSaleStore.h"
 #include "sales/rules/PriceEditableLine.h"
 #include "sales/rules/SaleCfdiGate.h"
@@ -104,7 +105,7 @@ protected:
     // them; its total.
     double storedSale(int kind, const QString& serie, int folio, const QList<Sold>& lines)
     {
-        double net = 0, vat = 0, ieps = 0;
+        double net = 0, vat = 0, ieps = 0, discounted = 0;
         int ctrl = 0;
         for (const auto& [good, kg, off] : lines) {
             const QString bIva = good.vat ? "1" : "0", bIeps = good.iepsRate > 0 ? "1" : "0";
@@ -135,15 +136,21 @@ protected:
             net += cents(kg * u.P_SIN_IVA);
             vat += cents(kg * u.IVA);
             ieps += cents(kg * u.IEPS);
+            if (discount > 0)
+                discounted += SaleLineFigures::of(kg, u.P_SIN_IVA, u.IVA, u.IEPS, good.iepsRate / 100,
+                                                  roundHalfAwayFromZero(before.P_SIN_IMPUESTOS, 6) - u.P_SIN_IMPUESTOS)
+                                  .discount;
         }
         const double total = cents(net + vat);
         execSql(*conn,
-                "INSERT INTO VENTA (CIA,TIPO_DOC,SERIE,FOLIO,SUBTOTAL,IVA,IEPS,TOTAL,FECHA,CLIENTE,STATUS,FAC_ALM,"
-                "FORMA_PAGO,FOLIO_SAL,ORIGEN) VALUES (1,:K,:SE,:F,:S,:I,:E,:T,CURRENT_TIMESTAMP,1,0,'01',0,0,'N')",
+                "INSERT INTO VENTA (CIA,TIPO_DOC,SERIE,FOLIO,SUBTOTAL,DESCUENTO,IVA,IEPS,TOTAL,FECHA,CLIENTE,STATUS,"
+                "FAC_ALM,FORMA_PAGO,FOLIO_SAL,ORIGEN) VALUES (1,:K,:SE,:F,:S,:D,:I,:E,:T,CURRENT_TIMESTAMP,1,0,'01',0,0,"
+                "'N')",
                 {{"K", kind},
                  {"SE", serie},
                  {"F", folio},
                  {"S", cents(net)},
+                 {"D", cents(discounted)},
                  {"I", cents(vat)},
                  {"E", cents(ieps)},
                  {"T", total}});
@@ -214,21 +221,23 @@ protected:
         int folio = 0;  // 0: refused
         QString refusal;
         double shown = 0;  // the total the screen shows before the save
+        QString notice;    // what the screen says of its copied lines before the save
     };
     Note note(int invoice, const QString& version, bool iepsApart, const std::function<double(int)>& shareOf)
     {
         return note(invoice, version, iepsApart, [&](int ctrl) { return Edit{shareOf(ctrl), 0}; });
     }
     // How a copied line is changed on the note's grid: its quantity set to the share of what its
-    // invoice line sold (0: taken out; none: as copied) and, when not 0, its price with taxes typed.
-    // A quantity typed on the grid (grid not None) posts its row through the grid's rule: as the
-    // grid posts a row of which only the quantity was typed, or recomputed as it does a row whose
-    // price or discount was typed (its unit discount held at cents).
+    // invoice line sold (0: taken out; none: as copied) and, when not 0, its price with taxes typed
+    // and its "% DESC" typed. A quantity typed on the grid (grid not None) posts its row through the
+    // grid's rule: as the grid posts a row of which only the quantity was typed, or recomputed as it
+    // does a row whose price or discount was typed (its unit discount held at cents).
     enum class Grid { None, Posted, Recomputed };
     struct Edit {
         std::optional<double> share = 1;
         double price = 0;
         Grid grid = Grid::None;
+        double discountPercent = 0;
     };
     static Edit asCopied(int) { return {std::nullopt, 0}; }
     Note note(int invoice, const QString& version, bool iepsApart, const std::function<Edit(int)>& editOf)
@@ -269,6 +278,11 @@ protected:
             if (edit.price > 0)
                 execSql(*conn, "UPDATE SAL_PROD SET PRECIOV=:P+IMPORTE_DESC_UNI WHERE ID_SAL_PROD=:I",
                         {{"P", edit.price}, {"I", id}});
+            if (edit.discountPercent > 0)
+                execSql(*conn,
+                        "UPDATE SAL_PROD SET IMPORTE_DESC_UNI=ROUND(PRECIOV*CAST(:D AS DOUBLE PRECISION)/100,2),"
+                        "PORC_DESC_UNI=:D WHERE ID_SAL_PROD=:I",
+                        {{"D", edit.discountPercent}, {"I", id}});
             if (edit.share && edit.grid != Grid::None)
                 postedOnGrid(id, edit.grid);
         }
@@ -282,7 +296,9 @@ protected:
         sale.creditNote = true;
         sale.iepsApart = iepsApart;
         Note made;
-        made.shown = SaleLinesView::totals(sale, {}, *conn).total;
+        const SaleTotals shown = SaleLinesView::totals(sale, {}, *conn);
+        made.shown = shown.total;
+        made.notice = shown.copiedLinesNotice;
         SaleLinesBuilder::Options options;
         options.warehouse = "01";
         QList<TVENTADETAILBEAN> saved = SaleLinesBuilder::read(sale, options, *conn);
@@ -509,12 +525,13 @@ protected:
         return number("SELECT COALESCE(SUM(IMPORTE),0) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=:F AND TIPO_PAGO=3",
                       {{"F", invoice}});
     }
-    // The totals of the notes in force whose lines copy invoice A-folio's.
-    double liveNotesOf(int invoice) const
+    // The totals (or another header figure) of the notes in force whose lines copy invoice A-folio's.
+    double liveNotesOf(int invoice, const QString& figure = "TOTAL") const
     {
-        return number("SELECT COALESCE(SUM(V.TOTAL),0) FROM VENTA V WHERE V.TIPO_DOC=3 AND V.STATUS<>5 AND EXISTS "
-                      "(SELECT 1 FROM FAC_DET D WHERE D.CIA=V.CIA AND D.TIPO_DOC=3 AND D.SERIE=V.SERIE AND "
-                      "D.FOLIO=V.FOLIO AND D.DOC_TIPO=1 AND D.DOC_FOLIO=:F)",
+        return number("SELECT COALESCE(SUM(V." + figure
+                          + "),0) FROM VENTA V WHERE V.TIPO_DOC=3 AND V.STATUS<>5 AND EXISTS "
+                            "(SELECT 1 FROM FAC_DET D WHERE D.CIA=V.CIA AND D.TIPO_DOC=3 AND D.SERIE=V.SERIE AND "
+                            "D.FOLIO=V.FOLIO AND D.DOC_TIPO=1 AND D.DOC_FOLIO=:F)",
                       {{"F", invoice}});
     }
     // Note NC-folio cancelled as the cancellation screen cancels it; why not, empty when it is.
@@ -544,6 +561,27 @@ protected:
         q.close();
         TCON_DB::COMMIT(conn.get(), false);
         return shares;
+    }
+
+    // Of each line of invoice A-folio ("linea CTRL"), the money its live notes left of it beyond its
+    // quantity left at the price it was sold at (parts credited at a lower price or discount), which
+    // no copied line credits; only lines that keep more than the cents parts round.
+    QMap<QString, double> moneyWithoutQuantity(int invoice, bool iepsApart)
+    {
+        const LineRows rows = lineRows(invoice, iepsApart);
+        const QMap<int, double> shares = leftShares(invoice);
+        QMap<QString, double> kept;
+        for (auto share = shares.cbegin(); share != shares.cend(); ++share) {
+            const QString line = QString("linea %1").arg(share.key());
+            const QVariantMap key{{"F", invoice}, {"C", share.key()}};
+            const double atPrice =
+                cents(*share * number("SELECT CANTIDAD*TOTALMIVA FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F AND CTRL=:C",
+                                      key));
+            const double left = cents(rows.carried.value(line + " $ ").first - rows.taken.value(line + " $ ").first);
+            if (left - atPrice > 0.05)
+                kept.insert(line, cents(left - atPrice));
+        }
+        return kept;
     }
 
     // What each line of invoice A-folio carries, and what its live notes took of it, by the line's
@@ -615,7 +653,9 @@ protected:
     // carries (lineRows): where they took more than it carries or less than nothing, or, with
     // whole, where they took other than all of it, as texts. Of a line in outside, whose rest its
     // bounds could not take whole, a cent or few may stay.
-    QStringList takenOfLines(int invoice, bool iepsApart, bool whole, const QSet<QString>& outside = {})
+    // A line of withoutQuantity keeps of its money and of each row up to what that says.
+    QStringList takenOfLines(int invoice, bool iepsApart, bool whole, const QSet<QString>& outside = {},
+                             const QMap<QString, double>& withoutQuantity = {})
     {
         const LineRows rows = lineRows(invoice, iepsApart);
         QStringList wrong;
@@ -627,11 +667,20 @@ protected:
             // money, what its rows keep.
             const double rate = it.key().section(' ', 3).toDouble();
             const bool left = outside.contains(it.key().section(' ', 0, 1));
-            const double keptBase = !left ? 0.005 : rate > 0 ? 0.01 / rate + 0.015 : 1.0;
-            const double keptAmount = left ? 0.015 + 0.01 * rate : 0.005;
+            const double below = withoutQuantity.value(it.key().section(' ', 0, 1)) * 1.01 + 0.05 * int(
+                                     withoutQuantity.contains(it.key().section(' ', 0, 1)));
+            const double keptBase = below + (!left ? 0.005 : rate > 0 ? 0.01 / rate + 0.015 : 1.0);
+            const double keptAmount = below + (left ? 0.015 + 0.01 * rate : 0.005);
             if (base < -0.005 || amount < -0.005 || base > carriedBase + 0.005 || amount > carriedAmount + 0.005
                 || (whole && (carriedBase - base > keptBase || carriedAmount - amount > keptAmount)))
                 wrong << QString("%1: lleva %2/%3, tomaron %4/%5")
+                             .arg(it.key(), money(carriedBase), money(carriedAmount), money(base), money(amount));
+            // Each row's base and tax end with its line's money.
+            const QString line = it.key().section(' ', 0, 1);
+            const bool moneyEnded =
+                rows.carried.value(line + " $ ").first - rows.taken.value(line + " $ ").first < 0.005;
+            if (moneyEnded && (carriedBase - base > 0.005 || carriedAmount - amount > 0.005))
+                wrong << QString("%1: lleva %2/%3, tomaron %4/%5, y su partida ya no tiene dinero")
                              .arg(it.key(), money(carriedBase), money(carriedAmount), money(base), money(amount));
         }
         for (auto it = rows.taken.cbegin(); it != rows.taken.cend(); ++it)
@@ -747,6 +796,10 @@ protected:
         }
         if (std::abs(credited - invoiced) > 0.005)
             failures << invoiceCase + ": notas " + money(credited) + " de la factura " + money(invoiced);
+        const double discount = number("SELECT DESCUENTO FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=:F", key);
+        if (const double notesDiscount = liveNotesOf(invoice, "DESCUENTO"); std::abs(notesDiscount - discount) > 0.005)
+            failures << invoiceCase + ": descuento de las notas " + money(notesDiscount) + " de la factura "
+                            + money(discount);
         const QString byNotes =
             "SELECT SUM(IMPORTE) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=:F AND TIPO_PAGO=3 AND TIPO_MOV=2";
         const double creditedByNotes = number(byNotes, key);
@@ -1003,6 +1056,105 @@ TEST_F(TicketInvoiceNotes, ACopiedLineCreditsNoMoreThanItsInvoiceLineLeftAtItsPr
     }
 }
 
+// Invoice A-110 of weighed colas, soap and milk whose prices with taxes at their kilos give a cent
+// more or less than their amounts without VAT and their VAT at cents (as the invoice's header adds
+// them), CFDI 4.0 and 3.3, credited whole by one note: each stored line's price with taxes at its
+// quantity gives back its amount, and the lines add up to the note's header and its CFDI.
+TEST_F(TicketInvoiceNotes, ANoteOfWeighedLinesCreditedWholeStoresLinesThatAddUpToItsHeader)
+{
+    const QList<Sold> weighed{{kGoods[1], 0.038}, {kGoods[1], 0.136}, {kGoods[1], 0.241}, {kGoods[2], 1.237},
+                              {kGoods[2], 0.555}, {kGoods[0], 2.345}, {kGoods[1], 0.143}};
+    int invoice = 109;
+    for (const QString version : {"4.0", "3.3"}) {
+        SCOPED_TRACE(version.toStdString());
+        directInvoice(++invoice, weighed);
+        const Note whole = note(invoice, version, false, asCopied);
+        ASSERT_NE(whole.folio, 0) << whole.refusal.toStdString();
+        EXPECT_TRUE(linesNotAddingUp(whole.folio).isEmpty()) << linesNotAddingUp(whole.folio).join("; ").toStdString();
+        const QByteArray xml = cfdi(whole.folio, version);
+        EXPECT_TRUE(cfdichecker::passes(xml)) << cfdichecker::brokenRules(xml).join("; ").toStdString();
+        const Figures f = figuresOf(whole.folio, xml, false);
+        EXPECT_EQ(f.stored.section(" | ", 0, 0), f.sent.section(" | ", 0, 0));
+        for (int ctrl = 1; ctrl <= int(weighed.size()); ++ctrl)
+            EXPECT_NEAR(number("SELECT ROUND(CANTIDAD*PRECIO,2)+ROUND(CANTIDAD*IVA,2) FROM FAC_DET WHERE TIPO_DOC=3 AND "
+                               "FOLIO=:N AND DOC_CTRL=:C",
+                               {{"N", whole.folio}, {"C", ctrl}}),
+                        number("SELECT ROUND(CANTIDAD*PRECIO,2)+ROUND(CANTIDAD*IVA,2) FROM FAC_DET WHERE TIPO_DOC=1 AND "
+                               "FOLIO=:F AND CTRL=:C",
+                               {{"F", invoice}, {"C", ctrl}}),
+                        1e-9)
+                << ctrl;
+    }
+}
+
+// Days of tickets with "% DESC" on goods of several rates, invoiced grouped (CFDI 4.0 and 3.3, IEPS
+// apart and within), each credited whole by one note: the note stores the invoice's DESCUENTO, and
+// its stored lines add up to its header.
+TEST_F(TicketInvoiceNotes, ANoteOfAWholeGroupedInvoiceStoresItsDiscount)
+{
+    std::mt19937 random(17304);
+    int first = 8000;
+    for (const QString version : {"4.0", "3.3"})
+        for (const bool iepsApart : {true, false}) {
+            SCOPED_TRACE((version + (iepsApart ? " IEPS desglosado" : " IEPS incluido")).toStdString());
+            QList<Sold> lines;
+            for (const Good& good : kGoods)
+                lines << Sold{good, 1.234, 33.33} << Sold{good, 0.5, 0};
+            weighedTicket(first, lines);
+            day(random, first + 1, 30);
+            const int invoice = groupedInvoice(first, first + 30, version, iepsApart);
+            first += 100;
+            const double discount = number("SELECT DESCUENTO FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=:F", {{"F", invoice}});
+            ASSERT_GT(discount, 1);
+            const Note whole = note(invoice, version, iepsApart, asCopied);
+            ASSERT_NE(whole.folio, 0) << whole.refusal.toStdString();
+            const QVariantMap key{{"N", whole.folio}};
+            EXPECT_NEAR(number("SELECT DESCUENTO FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:N", key), discount, 1e-9);
+            const QByteArray xml = cfdi(whole.folio, version);
+            EXPECT_TRUE(cfdichecker::passes(xml)) << cfdichecker::brokenRules(xml).join("; ").toStdString();
+            EXPECT_TRUE(linesNotAddingUp(whole.folio).isEmpty()) << linesNotAddingUp(whole.folio).join("; ").toStdString();
+        }
+}
+
+// Invoice A-104 of 5 kg of sugar at 33.00 (165.00), CFDI 4.0 and 3.3: a note of 1 kg at 10 % "% DESC"
+// credits 29.70; the note for the rest credits the 4 kg left at the price they were sold at, 132.00,
+// shown, stored and sent alike, never above it, and says that the 3.30 the discount left of the line
+// go on no copied line and stay with the invoice, which a further note copies nothing of.
+TEST_F(TicketInvoiceNotes, TheNoteForTheRestCreditsItsLineAtNoPriceAboveTheOneSoldAndSaysWhatADiscountLeft)
+{
+    const Good sugar{"AZUCAR", 33.00, true, 0, 0};
+    int invoice = 103;
+    for (const QString version : {"4.0", "3.3"}) {
+        SCOPED_TRACE(version.toStdString());
+        directInvoice(++invoice, {{sugar, 5, 0}});
+        const Note discounted = note(invoice, version, false, [](int) { return Edit{.share = 1.0 / 5, .discountPercent = 10}; });
+        ASSERT_NE(discounted.folio, 0) << discounted.refusal.toStdString();
+        EXPECT_NEAR(number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:N", {{"N", discounted.folio}}), 29.70,
+                    1e-9);
+
+        const Note rest = note(invoice, version, false, asCopied);
+        ASSERT_NE(rest.folio, 0) << rest.refusal.toStdString();
+        const QVariantMap key{{"N", rest.folio}};
+        EXPECT_NEAR(rest.shown, 132.00, 1e-9);
+        EXPECT_NEAR(number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:N", key), 132.00, 1e-9);
+        EXPECT_NEAR(number("SELECT CANTIDAD FROM FAC_DET WHERE TIPO_DOC=3 AND FOLIO=:N", key), 4, 1e-9);
+        EXPECT_NEAR(number("SELECT TOTALMIVA FROM FAC_DET WHERE TIPO_DOC=3 AND FOLIO=:N", key), 33.00, 1e-9);
+        const QByteArray xml = cfdi(rest.folio, version);
+        EXPECT_TRUE(cfdichecker::passes(xml)) << cfdichecker::brokenRules(xml).join("; ").toStdString();
+        const SentConcept sent = sentConcept(xml);
+        EXPECT_NEAR(sent.cantidad, 4, 1e-9);
+        EXPECT_NEAR(sent.valorUnitario, 33.00, 1e-9);
+        EXPECT_NEAR(sent.importe, 132.00, 1e-9);
+        EXPECT_TRUE(rest.notice.contains("3.30") && rest.notice.contains("PARTIDA 1 EN A-" + QString::number(invoice)))
+            << rest.notice.toStdString();
+        EXPECT_NEAR(creditedTo(invoice), 161.70, 1e-9);
+
+        const Note again = note(invoice, version, false, asCopied);
+        EXPECT_EQ(again.folio, 0);
+        EXPECT_NEAR(creditedTo(invoice), 161.70, 1e-9);
+    }
+}
+
 // A note in force whose VAT row at 16 % of a concept of colas and milk took 0.02 of tax less than
 // its share (as notes cancelled after others can leave a line): what is left of the line lies outside the SAT's
 // bounds. A part of it is still credited within them, never past what is left; the note for the
@@ -1244,15 +1396,19 @@ TEST_F(TicketInvoiceNotes, NotesCancelledOnTheWayLeaveTheLastNoteExactlyTheRest)
                                         + money(liveNotes());
                 }
                 outside += linesLeftOutsideBounds(invoice, iepsApart);
-                // What the bounds let no line take: a few cents of each line left outside them.
-                const double kept = 0.15 * double(outside.size()) + 0.005;
+                // What the bounds let no line take: a few cents of each line left outside them; and
+                // what parts at a lower price left of lines without quantity.
+                const QMap<QString, double> below = moneyWithoutQuantity(invoice, iepsApart);
+                double kept = 0.15 * double(outside.size()) + 0.005;
+                for (const double money : below)
+                    kept += money + 0.05;
                 const Note rest = note(invoice, version, iepsApart, asCopied);
                 if (rest.folio == 0 && invoiced - creditedInAll() > kept) {
                     failures << invoiceCase + ", resto: " + rest.refusal;
                     continue;
                 }
                 stored += rest.folio != 0;
-                if (const QStringList past = takenOfLines(invoice, iepsApart, true, outside); !past.isEmpty())
+                if (const QStringList past = takenOfLines(invoice, iepsApart, true, outside, below); !past.isEmpty())
                     failures << invoiceCase + ", resto: " + past.mid(0, 4).join("; ");
                 if (rest.folio != 0) {
                     const QByteArray xml = cfdi(rest.folio, version);
@@ -1474,7 +1630,10 @@ TEST_F(TicketInvoiceNotes, CancelledRestsAndLinesCopiedTwiceNeverPassWhatIsLeft)
                         const int notesBefore = count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3");
                         const int counterBefore = count("SELECT GEN_ID(FOLIO_Z,0) FROM RDB$DATABASE");
                         const double creditedBefore = creditedInAll();
-                        const double leftBefore = cents(invoiced - creditedBefore);
+                        double leftBefore = cents(invoiced - creditedBefore);
+                        // What parts at a lower price left without quantity no copied line takes.
+                        for (const double money : moneyWithoutQuantity(invoice, iepsApart))
+                            leftBefore -= money + 0.05;
                         const Note made = note(invoice, version, iepsApart, asCopied);
                         if (check(made, when, notesBefore, counterBefore, creditedBefore,
                                   last == 1 || leftBefore < 0.005

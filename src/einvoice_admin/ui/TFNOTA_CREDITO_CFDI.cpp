@@ -175,6 +175,9 @@ void TFNOTA_CREDITO_CFDI::BBSAVEClick()
     inTransaction(conn, false, [&] {
         RelatedDocumentBalance::requireRoom(get_folio_salida(), totals.total, documentCurrency(), conn);
     });
+    // What copied lines leave of their invoice lines without quantity stays with the invoice.
+    if (!totals.copiedLinesNotice.isEmpty())
+        ui::info(totals.copiedLinesNotice, this);
     TFVENTADIR_MOD_PRE::BBSAVEClick();
 }
 

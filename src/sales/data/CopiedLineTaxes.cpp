@@ -4,8 +4,10 @@
 #include "platform/base/AppError.h"
 #include "sales/data/CreditedParts.h"
 #include "sales/data/MoneyBases.h"
+#include "sales/data/SaleLineFigures.h"
 #include "sales/data/TicketConcept.h"
 #include <QHash>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -149,6 +151,42 @@ bool sameRows(const QList<Row>& rows, const Money& m)
     return true;
 }
 
+// What a line's money can hold beyond its quantity left at the price it was sold at (price) when
+// no part was credited below that price: its amount without VAT and its VAT each at cents (a cent
+// from its quantity at its price at cents), and of each part taken before a half cent rounded, the
+// cents CreditedParts moved (a few at most) and its quantity rounded to its sixth decimal.
+double roundedByParts(int parts, double price)
+{
+    return 0.015 + parts * (0.035 + price * 0.0000005);
+}
+
+// A document line as a note's lines name it.
+QString keyOf(const TVENTADETAILBEAN::DocLine& from)
+{
+    return QString("%1 %2 %3 %4").arg(from.tipoDoc).arg(from.serie).arg(from.folio).arg(from.ctrl);
+}
+
+// The discount without taxes of one unit that gives quantity units of the unit a discount of
+// exactly discount at cents, as the header sums it (SaleLineFigures): the price before it is the
+// amount at cents it is figured against (without taxes, or with the IEPS in the price) and the
+// discount, over the quantity.
+double unitDiscountGiving(double discount, const TTAXES& unit, double quantity, bool iepsApart)
+{
+    if (quantity <= 0)
+        return 0;
+    const SaleLineFigures plain = SaleLineFigures::of(unit, quantity, iepsApart);
+    const double withoutTaxes = unit.P_SIN_IVA - unit.IEPS;
+    if (!iepsApart && unit.IEPS > 0)
+        return (plain.net + discount) / (quantity * (1 + unit.PORC_IEPS / 100)) - withoutTaxes;
+    return (plain.base + discount) / quantity - withoutTaxes;
+}
+
+// A line's name as the screen's grid shows it.
+QString nameOf(const TVENTADETAILBEAN& line)
+{
+    return line.VDESC_PROD.trimmed().isEmpty() ? line.vproducto.trimmed() : line.VDESC_PROD.trimmed();
+}
+
 // A quantity as a refusal says it: its decimals up to six, without the zeros after them.
 QString quantityText(double quantity)
 {
@@ -185,13 +223,12 @@ QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines
     CreditedParts parts(documents_, iepsApart);
     QList<Taking> takings;
     QList<std::optional<Excess>> excesses;
-    QList<bool> entire, asSold;
+    QList<bool> entire, asSold, leftBelowPrice;
     // What the lines before took of each document line, when a note copies one more than once.
     QHash<QString, std::pair<Money, double>> takenBefore;
     for (const Line& line : lines) {
         const Source& from = source(line.from);
-        const QString lineKey =
-            QString("%1 %2 %3 %4").arg(line.from.tipoDoc).arg(line.from.serie).arg(line.from.folio).arg(line.from.ctrl);
+        const QString lineKey = keyOf(line.from);
         const auto [before, quantityBefore] = takenBefore.value(lineKey);
         Taking t;
         t.from = &from;
@@ -225,7 +262,13 @@ QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines
         // The line asks for what is left of its document line when it asks for all of its quantity
         // at the price it was sold at (each part taken before was rounded to a cent, so its money
         // may differ from what is left by a few), or for all of the money left at its own cent.
-        const bool rest = creditNote_ ? !excess && ((soldPrice && allOfQuantity) || amount >= t.left.total - 0.005)
+        // What earlier notes left below that price (belowPrice) has no quantity to go with: the
+        // line then takes its quantity at its price, never above it.
+        const int partsBefore = from.creditedLines + int(quantityBefore != 0);
+        const bool belowPrice = creditNote_ && !excess && soldPrice && allOfQuantity
+                                && t.left.total - cents(amount) > roundedByParts(partsBefore, from.totalMIva);
+        const bool rest = creditNote_ ? !excess && ((soldPrice && allOfQuantity && !belowPrice)
+                                                    || amount >= t.left.total - 0.005)
                                       : std::abs(total - t.whole.total) < 0.005;
         if (excess || !creditNote_)
             t.taken = rest ? t.whole : part(t.whole, t.whole.total != 0 ? total / t.whole.total : 0, total);
@@ -241,6 +284,7 @@ QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines
         entire << (rest && from.creditedLines == 0 && before.total == 0
                    && std::abs(line.quantity - from.cantidad) < kSame && std::abs(price - from.totalMIva) < kSame);
         excesses << excess;
+        leftBelowPrice << belowPrice;
         Money taken = before;
         taken.add(t.taken);
         takenBefore.insert(lineKey, {taken, quantityBefore + line.quantity});
@@ -270,6 +314,7 @@ QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines
         keepDocumentWithinSatBounds(carriedLines, iepsApart);
 
     QList<Figured> figured;
+    QHash<QString, double> discountBefore;  // what the lines before took of a shared discount
     for (int i = 0; i < lines.size(); ++i) {
         const Source& from = *takings[i].from;
         const TicketConcept& carried = carriedLines[i];
@@ -279,6 +324,8 @@ QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines
             f.rows = rows;
         f.carriesMoney = carried.carriesMoney();
         f.excess = excesses[i];
+        if (leftBelowPrice[i])
+            f.leftWithoutQuantity = cents(takings[i].left.total - takings[i].taken.total);
         TTAXES& unit = f.unit;
         unit.B_IVA = from.bIva;
         unit.B_IEPS = from.bIeps;
@@ -294,7 +341,9 @@ QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines
         if (entire[i] && std::abs(carried.total() - whole.total) < 0.005
             && std::abs(carried.ieps() - whole.ieps) < 0.005 && sameRows(rows, whole)) {
             f.quantity = from.cantidad;
-            unit.P_TOTAL = from.totalMIva;
+            // Its price with taxes gives back at its quantity the amount its own figures give (a
+            // weighed line's price at cents may not, by a cent).
+            unit.P_TOTAL = givesBack(from.totalMIva, whole.total) ? from.totalMIva : whole.total / from.cantidad;
             unit.IVA = from.iva;
             unit.IEPS = from.ieps;
             unit.P_SIN_IVA = from.precio;
@@ -323,6 +372,20 @@ QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines
                 figured << f;
                 continue;
             }
+            // A line sharing its document's discount takes its part of what the notes left of that
+            // share, as its part of the money left; all of that money, all of it.
+            if (from.sharedDiscount) {
+                const Taking& t = takings[i];
+                double& before = discountBefore[keyOf(lines[i].from)];
+                const double left = std::max(cents(*from.sharedDiscount - from.creditedDiscount - before), 0.0);
+                const double part = t.taken.total >= t.left.total - 0.005 ? left
+                                    : t.left.total > 0 ? std::min(cents(left * t.taken.total / t.left.total), left)
+                                                       : 0;
+                before = cents(before + part);
+                unit.DESCUENTOS_SIN_IMPUESTOS = unitDiscountGiving(part, unit, f.quantity, iepsApart);
+                figured << f;
+                continue;
+            }
         }
         const double discount = asSold[i] ? from.importeDesc : lines[i].discount;
         const double withoutTaxes = from.totalMIva != 0 ? (from.precio - from.ieps) / from.totalMIva : 1;
@@ -347,6 +410,28 @@ QList<std::optional<CopiedLineTaxes::Figured>> CopiedLineTaxes::figure(const QLi
     return all;
 }
 
+QString CopiedLineTaxes::leftWithoutQuantityNotice(const QList<TVENTADETAILBEAN>& lines,
+                                                   const QList<std::optional<Figured>>& figured)
+{
+    QStringList said;
+    for (qsizetype i = 0; i < lines.size() && i < figured.size(); ++i) {
+        if (!figured[i] || figured[i]->leftWithoutQuantity < 0.005)
+            continue;
+        const TVENTADETAILBEAN& line = lines[i];
+        said << QString("EL CONCEPTO %1 (%2) ACREDITA TODA LA CANTIDAD QUE QUEDA DE SU PARTIDA %3 EN %4-%5 A SU PRECIO; "
+                        "LOS %6 QUE UNA NOTA CON OTRO PRECIO O DESCUENTO DEJO DE ESA PARTIDA NO PUEDEN IR EN UNA "
+                        "PARTIDA COPIADA: QUEDAN EN LA FACTURA Y SE ACREDITAN CON UNA NOTA DE CREDITO EN DOCUMENTO O "
+                        "CON UN PAGO")
+                    .arg(line.VFILA > 0 ? line.VFILA : int(i) + 1)
+                    .arg(nameOf(line))
+                    .arg(line.VCOPIA_DE.ctrl)
+                    .arg(line.VCOPIA_DE.serie.trimmed())
+                    .arg(line.VCOPIA_DE.folio)
+                    .arg(QString::number(figured[i]->leftWithoutQuantity, 'f', 2));
+    }
+    return said.join("\n");
+}
+
 bool CopiedLineTaxes::leftToCredit(const TVENTADETAILBEAN::DocLine& from, bool iepsApart)
 {
     const Source& line = source(from);
@@ -367,9 +452,8 @@ QList<std::optional<CopiedLineTaxes::Figured>> CopiedLineTaxes::figureToStore(co
             continue;
         const TVENTADETAILBEAN& line = lines[i];
         const Excess& e = *figured[i]->excess;
-        const QString name = line.VDESC_PROD.trimmed().isEmpty() ? line.vproducto.trimmed() : line.VDESC_PROD.trimmed();
         const QString named =
-            QString("Error: EL CONCEPTO %1 (%2)").arg(line.VFILA > 0 ? line.VFILA : int(i) + 1).arg(name);
+            QString("Error: EL CONCEPTO %1 (%2)").arg(line.VFILA > 0 ? line.VFILA : int(i) + 1).arg(nameOf(line));
         const QString sold = QString("SU PARTIDA %1 EN %2-%3")
                                  .arg(line.VCOPIA_DE.ctrl)
                                  .arg(line.VCOPIA_DE.serie.trimmed())

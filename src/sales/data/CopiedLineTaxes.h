@@ -58,6 +58,11 @@ public:
         // whole before) is no line of the document.
         bool carriesMoney = false;
         std::optional<Excess> excess;
+        // Of a line that takes all the quantity its document line has left at the price it was
+        // sold at: the money earlier notes left of that line below its price (a part credited at
+        // a lower price or with a discount), which has no quantity left to go with, so no copied
+        // line credits it; it stays with the document.
+        double leftWithoutQuantity = 0;
     };
 
     // creditNote: the lines are a credit note's, which take no more than the live notes left.
@@ -75,6 +80,10 @@ public:
     // The same for the save to store: a line that asks for more than its document line has left is
     // refused, named by the row of the screen's grid that shows it, with what is left of it.
     QList<std::optional<Figured>> figureToStore(const QList<TVENTADETAILBEAN>& lines, bool iepsApart);
+    // What the screen says before the save of the copied lines that leave their document line
+    // money without quantity (Figured::leftWithoutQuantity), each named by its row; empty when none.
+    static QString leftWithoutQuantityNotice(const QList<TVENTADETAILBEAN>& lines,
+                                             const QList<std::optional<Figured>>& figured);
     // Whether a credit note can still credit some of the document line: what the notes in force
     // left of it holds money a line for the rest takes within the SAT's bounds.
     bool leftToCredit(const TVENTADETAILBEAN::DocLine& from, bool iepsApart);

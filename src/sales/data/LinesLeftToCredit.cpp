@@ -3,6 +3,8 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TaxRate.h"
 #include "sales/data/SaleLineFigures.h"
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -37,6 +39,16 @@ Line lineOf(const db::Query& q)
     s.bIva = q.field("B_IVA").asString();
     s.bIeps = q.field("B_IEPS").asString();
     return s;
+}
+
+// A stored line's discount at cents, as its document's header sums it (SaleLineFigures): its price
+// before the discount (PU_SD, without taxes) less its price, its quantity of each.
+double discountOf(const Line& line, bool iepsApart)
+{
+    const double unitDiscount = line.importeDesc > 0 && line.puSd > 0 ? line.puSd - (line.precio - line.ieps) : 0;
+    return SaleLineFigures::of(line.cantidad, line.precio, line.iva, line.ieps,
+                               taxrate::fractionOfPercent(line.porcIeps), unitDiscount, iepsApart)
+        .discount;
 }
 
 Row rowOf(const db::Query& q)
@@ -128,9 +140,54 @@ const QHash<int, Line>& LinesLeftToCredit::of(const Document& document)
         line->rowsStored = !rows.isEmpty();
         line->carries = moneyOf(*line, rows.value(line.key()), !line->rowsStored);
     }
+    shareDiscount(document, lines);
     if (withNotes_)
         readCredited(document, lines);
     return *documents_.insert(document, lines);
+}
+
+// The document's DESCUENTO shared at cents among its discounted lines that store no price before
+// their discount, by their discounts with taxes (the cents the shares round down going to the
+// largest remainders), when those are all its discounted lines.
+void LinesLeftToCredit::shareDiscount(const Document& document, QHash<int, Line>& lines)
+{
+    QList<int> sharing;
+    double weights = 0;
+    for (auto line = lines.cbegin(); line != lines.cend(); ++line) {
+        if (line->importeDesc <= 0)
+            continue;
+        if (line->puSd > 0)
+            return;
+        sharing << line.key();
+        weights += line->importeDesc * line->cantidad;
+    }
+    if (sharing.isEmpty() || weights <= 0)
+        return;
+    const auto& [kind, serie, folio] = document;
+    db::Query q;
+    conn_.SET_PROPERTIES(q);
+    q.setSQL("SELECT DESCUENTO FROM VENTA WHERE CIA=:VCIA AND TIPO_DOC=:VTIPO_DOC AND SERIE=:VSERIE AND FOLIO=:VFOLIO");
+    q.bind("VCIA", cia_).bind("VTIPO_DOC", kind).bind("VSERIE", serie).bind("VFOLIO", folio);
+    q.open();
+    const double discount = q.eof() ? 0 : cents(q.field("DESCUENTO").asDouble());
+    q.close();
+    std::sort(sharing.begin(), sharing.end());
+    QList<std::pair<double, int>> remainders;
+    int centsGiven = 0;
+    for (const int ctrl : sharing) {
+        Line& line = lines[ctrl];
+        const double raw = std::max(discount, 0.0) * 100 * line.importeDesc * line.cantidad / weights;
+        const int whole = int(std::floor(raw + 1e-6));
+        line.sharedDiscount = whole / 100.0;
+        centsGiven += whole;
+        remainders << std::pair{raw - whole, ctrl};
+    }
+    std::stable_sort(remainders.begin(), remainders.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (int cent = int(std::lround(std::max(discount, 0.0) * 100)) - centsGiven, k = 0; cent > 0 && !remainders.isEmpty();
+         --cent, ++k) {
+        Line& line = lines[remainders[k % remainders.size()].second];
+        line.sharedDiscount = cents(*line.sharedDiscount + 0.01);
+    }
 }
 
 // What the lines of the live credit notes copied from the document took of each of its lines: the
@@ -141,12 +198,13 @@ void LinesLeftToCredit::readCredited(const Document& document, QHash<int, Line>&
     struct NoteLine {
         int docCtrl = 0;
         Line figures;
+        bool iepsApart = false;
         QList<Row> rows;
     };
     QMap<std::tuple<QString, int, int>, NoteLine> noteLines;  // by the note's series, folio and CTRL
     db::Query q;
     conn_.SET_PROPERTIES(q);
-    q.setSQL("SELECT D.SERIE,D.FOLIO,D.CTRL,D.DOC_CTRL," + kFigures
+    q.setSQL("SELECT D.SERIE,D.FOLIO,D.CTRL,D.DOC_CTRL,V.TIPO_IMPRESION," + kFigures
              + ",I.ID_IMP,I.PORCENTAJE,I.BASE,I.IMPORTE FROM FAC_DET D JOIN VENTA V ON V.CIA=D.CIA AND "
                "V.TIPO_DOC=D.TIPO_DOC AND V.SERIE=D.SERIE AND V.FOLIO=D.FOLIO LEFT JOIN IMPUESTOS I ON "
                "I.TIPO_DOC=D.TIPO_DOC AND I.SERIE=D.SERIE AND I.FOLIO=D.FOLIO AND I.CTRL=D.CTRL AND "
@@ -159,6 +217,7 @@ void LinesLeftToCredit::readCredited(const Document& document, QHash<int, Line>&
         NoteLine& line = noteLines[{q.field("SERIE").asString(), q.field("FOLIO").asInt(), q.field("CTRL").asInt()}];
         line.docCtrl = q.field("DOC_CTRL").asInt();
         line.figures = lineOf(q);
+        line.iepsApart = q.field("TIPO_IMPRESION").asInt() != 0;
         if (!q.field("ID_IMP").isNull())
             line.rows << rowOf(q);
     }
@@ -170,6 +229,7 @@ void LinesLeftToCredit::readCredited(const Document& document, QHash<int, Line>&
         // A note of a document that stores no rows stores none either: its lines' flags give them.
         line->credited.add(moneyOf(noteLine.figures, noteLine.rows, !line->rowsStored));
         line->creditedQuantity += noteLine.figures.cantidad;
+        line->creditedDiscount = cents(line->creditedDiscount + discountOf(noteLine.figures, noteLine.iepsApart));
         ++line->creditedLines;
     }
 }

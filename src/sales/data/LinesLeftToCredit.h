@@ -53,6 +53,11 @@ public:
         bool rowsStored = false;
         Money carries;
         Money credited;
+        // A line that stores no price before its discount (a concept of tickets, whose discount
+        // goes with taxes) has as its discount at cents its share of its document's DESCUENTO;
+        // the other lines' discounts come of their own figures. What the notes in force took of it.
+        std::optional<double> sharedDiscount;
+        double creditedDiscount = 0;
         double creditedQuantity = 0;
         int creditedLines = 0;  // the note lines that took some of it
 
@@ -72,6 +77,7 @@ public:
 
 private:
     void readCredited(const Document& document, QHash<int, Line>& lines);
+    void shareDiscount(const Document& document, QHash<int, Line>& lines);
 
     int cia_;
     bool withNotes_;

@@ -95,5 +95,6 @@ SaleTotals SaleLinesView::totals(const Sale& sale, const TListMapString& grouped
     }
     SaleTotals t = SaleTotals::ofLines(lines, sale.priceMode == 1);
     t.lines = sale.priceMode == 1 ? int(groupedRows.size()) : detailLines;
+    t.copiedLinesNotice = CopiedLineTaxes::leftWithoutQuantityNotice(built, copies);
     return t;
 }

@@ -49,6 +49,9 @@ public:
     double isrAmount = 0, isrBase = 0;
     double retainedVatAmount = 0, retainedVatBase = 0;
     bool isrShown = false, retainedVatShown = false;
+    // What a credit note's copied lines leave of their document lines that no copied line can
+    // credit (CopiedLineTaxes::leftWithoutQuantityNotice); empty when nothing.
+    QString copiedLinesNotice;
 
     // The label texts, "###,###,###.00"; the total of price mode 1 "###,###,###.0".
     QString totalText() const;

@@ -36,6 +36,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -571,6 +572,60 @@ TEST_F(CreditNotesOfGoods, ANoteIsRefusedPastWhatItsInvoiceTakesAndCreditsExactl
         const auto [inForce, stored] = credited(folio);
         EXPECT_DOUBLE_EQ(inForce, 1160);
         EXPECT_DOUBLE_EQ(stored, 1160);
+    }
+}
+
+// Invoice A-104 of 5 x PIJA at 116.00 (580.00), CFDI 4.0 and 3.3: a note of one PIJA at 10 % "% DESC"
+// (104.40), then the note for the rest: its grid shows 4 x 116.00 = 464.00, its total says the same,
+// it stores that price, and F12 says that the 11.60 the discount left of the invoice's line go on no
+// copied line and stay with the invoice.
+TEST_F(CreditNotesOfGoods, TheNoteForTheRestShowsAndStoresThePriceSoldAndSaysWhatADiscountLeft)
+{
+    execCommitted(path, "INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('EDIT_PORC_DESC_ALL', "
+                        "'TFNOTA_CREDITO_CFDI', 'S')");
+    for (const auto& [version, folio] : {std::pair{"4.0", 104}, std::pair{"3.3", 105}}) {
+        SCOPED_TRACE(version);
+        dmod->PARAMS.insert("VERSION", version);
+        invoice(folio);
+        const QVariantMap f{{"F", folio}};
+        execCommitted(path, "DELETE FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F AND PRODUCTO='TOR'", f);
+        execCommitted(path, "UPDATE FAC_DET SET CANTIDAD=5 WHERE TIPO_DOC=1 AND FOLIO=:F", f);
+        execCommitted(path, "UPDATE VENTA SET SUBTOTAL=500,IVA=80,TOTAL=580 WHERE TIPO_DOC=1 AND FOLIO=:F", f);
+        execCommitted(path, "UPDATE CARTERA SET IMPORTE=580 WHERE TIPO_DOC=1 AND FOLIO=:F", f);
+
+        const auto discounted = noteOf(folio);
+        EditGridModel& first = *discounted->detailLines();
+        ASSERT_EQ(first.recordCount(), 1) << messages.join("|").toStdString();
+        const auto columnOf = [&](const QString& field) {
+            const QList<EditGridColumn>& columns = first.columns();
+            return int(std::find_if(columns.cbegin(), columns.cend(),
+                                    [&](const EditGridColumn& c) { return c.field == field; })
+                       - columns.cbegin());
+        };
+        const int percentColumn = columnOf("PORC_DESC_UNI");
+        ASSERT_TRUE(first.setData(first.index(0, columnOf("KGS")), 1, Qt::EditRole));
+        ASSERT_TRUE(first.setData(first.index(0, percentColumn), 10, Qt::EditRole));
+        QCoreApplication::processEvents();
+        discounted->REFRESH_SALDO();
+        EXPECT_EQ(discounted->LTOT->text(), "104.40") << messages.join("|").toStdString();
+        ASSERT_EQ(save(*discounted), "");
+
+        const auto rest = noteOf(folio);
+        EditGridModel& lines = *rest->detailLines();
+        ASSERT_EQ(lines.recordCount(), 1) << messages.join("|").toStdString();
+        EXPECT_DOUBLE_EQ(lines.value("KGS").toDouble(), 4);
+        EXPECT_DOUBLE_EQ(lines.value("PRECIOV").toDouble(), 116);
+        EXPECT_DOUBLE_EQ(lines.value("TOTAL").toDouble(), 464);
+        EXPECT_EQ(rest->LTOT->text(), "464.00");
+        ASSERT_EQ(save(*rest), "");
+        EXPECT_TRUE(messages.join("|").contains("LOS 11.60 QUE UNA NOTA CON OTRO PRECIO O DESCUENTO DEJO"))
+            << messages.join("|").toStdString();
+        const QString stored = "SELECT %1 FROM VENTA V JOIN FAC_DET D ON D.CIA=V.CIA AND D.TIPO_DOC=V.TIPO_DOC AND "
+                               "D.SERIE=V.SERIE AND D.FOLIO=V.FOLIO WHERE V.TIPO_DOC=3 AND V.FOLIO_SAL=:F";
+        const QVariantMap folSal{{"F", rest->get_folio_salida()}};
+        EXPECT_NEAR(readCommitted(path, stored.arg("V.TOTAL"), folSal).toDouble(), 464, 1e-9);
+        EXPECT_NEAR(readCommitted(path, stored.arg("D.TOTALMIVA"), folSal).toDouble(), 116, 1e-9);
+        EXPECT_NEAR(owes(folio), 11.60, 1e-9);
     }
 }
 
