@@ -82,8 +82,8 @@ RelatedDocumentBalance::Saldo RelatedDocumentBalance::balance(const Documento& r
     return {cargo, abono + totalNota, saldo - totalNota, room.refusal().isEmpty() ? std::max(room.left, 0.0) : 0};
 }
 
-void RelatedDocumentBalance::requireRoom(int folSal, double totalNota, int moneda, TCON_DB& conn)
+void RelatedDocumentBalance::requireRoom(int folSal, double totalNota, int moneda, int cliente, TCON_DB& conn)
 {
     if (const std::optional<Documento> related = firstRelated(folSal, conn); related && related->folio != 0)
-        roomOf(*related, conn).require(totalNota, moneda, conn);
+        roomOf(*related, conn).require(totalNota, moneda, cliente, conn);
 }
