@@ -286,7 +286,8 @@ TEST_F(CfdiSaleDocuments, ACreditNoteStartsWithTheRelatedInvoiceAndShowsItsBalan
 // both priced otherwise in the catalog today (1,300.00 and 150.00 at the counter). In either price
 // mode a credit note related to it starts with those lines at those prices; one TORNILLO less keeps
 // price and discount, while a PIJA typed in takes the counter price as any typed line does; the
-// balance panel and the stored note follow (each saved note is paid into A-31's receivable).
+// balance panel and the stored note follow (each saved note, of A-31's customer, is paid into A-31's
+// receivable).
 TEST_F(CfdiSaleDocuments, ACreditNoteKeepsTheInvoicedPricesInEitherPriceMode)
 {
     const QString uuid = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
@@ -325,6 +326,8 @@ TEST_F(CfdiSaleDocuments, ACreditNoteKeepsTheInvoicedPricesInEitherPriceMode)
         dmod->PARAMS.insert("TIPO_VENTA_PRECIOS", QString::number(priceMode));
         TFNOTA_CREDITO_CFDI screen;
         screen.show();
+        screen.CBCLI->setCurrentIndex(screen.CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+        screen.CBCLIExit();
         screen.BBGENERAR->click();
         execCommitted(path, "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
                       {{"F", screen.get_folio_salida()}, {"U", uuid}});
