@@ -797,7 +797,7 @@ protected:
         const qint64 amount = pick(1, int(inv.owed));
         TCON_DB::COMMIT(conn.get(), false);
         ManualDocuments([this] { return reader(); }, 1)
-            .applyCreditNote({1, 1, "A", folio, "01"}, pesos(amount), "CAJA1");
+            .applyCreditNote({1, 1, "A", folio, "01"}, pesos(amount), inv.customer, "CAJA1");
         log << QString("NOTA CREDITO A-%1 %2").arg(folio).arg(pesos(amount), 0, 'f', 2);
         inv.owed -= amount;
         inv.notes += amount;  // no money came in: neither the statement nor a cash cut counts a note

@@ -89,8 +89,8 @@ TEST_F(ManualDocumentsTest, ACreditNoteIsAppliedToTheSelectedInvoiceOnly)
 
     const ManualDocuments::Document invoice = invoiceF12();
     EXPECT_EQ(invoice.serie + invoice.warehouse, "FALM2");
-    docs->checkCreditNote(invoice, 70);
-    const int number = docs->applyCreditNote(invoice, 70, "CAJA1");
+    docs->checkCreditNote(invoice, 70, 8);
+    const int number = docs->applyCreditNote(invoice, 70, 8, "CAJA1");
     EXPECT_EQ(number, before + 1);
 
     EXPECT_EQ(committed("SELECT COUNT(*) FROM PAGOS"), 1);
@@ -110,9 +110,9 @@ TEST_F(ManualDocumentsTest, ACreditNoteIsAppliedToTheSelectedInvoiceOnly)
             note = ManualDocuments::documentOf(row);
     EXPECT_EQ(note.kind, 3);
     const QString noInvoice = "ERROR: NO EXISTE UNA FACTURA CON ESTE FOLIO PARA APLICAR UNA NOTA DE CREDITO";
-    EXPECT_EQ(failureOf([&] { docs->checkCreditNote(note, 1); }), noInvoice);
-    EXPECT_EQ(failureOf([&] { docs->checkCreditNote(std::nullopt, 1); }), noInvoice);
-    EXPECT_EQ(failureOf([&] { docs->applyCreditNote(note, 1, "CAJA1"); }), noInvoice);
+    EXPECT_EQ(failureOf([&] { docs->checkCreditNote(note, 1, 8); }), noInvoice);
+    EXPECT_EQ(failureOf([&] { docs->checkCreditNote(std::nullopt, 1, 8); }), noInvoice);
+    EXPECT_EQ(failureOf([&] { docs->applyCreditNote(note, 1, 8, "CAJA1"); }), noInvoice);
     EXPECT_EQ(committed("SELECT COUNT(*) FROM PAGOS"), 1);
 }
 
@@ -121,11 +121,11 @@ TEST_F(ManualDocumentsTest, AFailedCreditNoteKeepsItsNumberAndWritesNothing)
     storeInvoice();
     const ManualDocuments::Document invoice = invoiceF12();
     const int before = ManualDocuments::currentCreditNote(*conn);
-    EXPECT_EQ(failureOf([&] { docs->applyCreditNote(invoice, 70.01, "CAJA1"); }),
+    EXPECT_EQ(failureOf([&] { docs->applyCreditNote(invoice, 70.01, 8, "CAJA1"); }),
               "Error: La nota de credito rebasa el saldo de esta factura");
     execSql(*conn, "DELETE FROM CARTERA");
     TCON_DB::COMMIT(conn.get(), false);
-    EXPECT_EQ(failureOf([&] { docs->applyCreditNote(invoice, 10, "CAJA1"); }),
+    EXPECT_EQ(failureOf([&] { docs->applyCreditNote(invoice, 10, 8, "CAJA1"); }),
               "ERROR: NO EXISTE UNA FACTURA CON ESTE FOLIO PARA APLICAR UNA NOTA DE CREDITO");
     EXPECT_EQ(ManualDocuments::currentCreditNote(*conn), before + 2);
     EXPECT_EQ(committed("SELECT COUNT(*) FROM PAGOS"), 0);
@@ -170,8 +170,8 @@ TEST_F(ManualDocumentsTest, ACancelledInvoiceTakesNoCreditNote)
             execSql(*conn, QString("UPDATE %1 SET STATUS=0").arg(table));
         execSql(*conn, "UPDATE " + c.table + " SET STATUS=5");
         TCON_DB::COMMIT(conn.get(), false);
-        EXPECT_EQ(failureOf([&] { docs->checkCreditNote(invoice, 10); }), c.refusal) << c.table.toStdString();
-        EXPECT_EQ(failureOf([&] { docs->applyCreditNote(invoice, 10, "CAJA1"); }), c.refusal) << c.table.toStdString();
+        EXPECT_EQ(failureOf([&] { docs->checkCreditNote(invoice, 10, 8); }), c.refusal) << c.table.toStdString();
+        EXPECT_EQ(failureOf([&] { docs->applyCreditNote(invoice, 10, 8, "CAJA1"); }), c.refusal) << c.table.toStdString();
     }
     EXPECT_EQ(committed("SELECT COUNT(*) FROM PAGOS"), 0);
     EXPECT_DOUBLE_EQ(paid(1, "F", 12), 30);
@@ -191,7 +191,7 @@ TEST_F(ManualDocumentsTest, ACreditNoteOfAnInvoiceOfTicketsReachesItsTickets)
         receivable(2, "0", folio, amount, paidBefore);
     }
     TCON_DB::COMMIT(conn.get(), false);
-    const int number = docs->applyCreditNote(invoiceF12(), 70, "CAJA1");
+    const int number = docs->applyCreditNote(invoiceF12(), 70, 8, "CAJA1");
     EXPECT_EQ(committed("SELECT COUNT(*) FROM PAGOS WHERE TIPO_DOC=2 AND TIPO_PAGO=3 AND TIPO_MOV=2 AND N_CORTE=-1 "
                         "AND REFERENCIA=:REF",
                         {{"REF", "NOTA CREDITO " + QString::number(number)}}),

@@ -181,11 +181,12 @@ protected:
                 {{"F", folio}, {"T", total}});
         receivable(1, "R", folio, total, 0);
     }
-    // The payment of credit note NC-note of the amount relating invoice serie-folio, as the note's
-    // save fills it.
+    // The payment of credit note NC-note of customer 8 of the amount relating invoice serie-folio,
+    // as the note's save fills it.
     static TPAGOS notePayment(int note, double amount, int folio, const QString& serie = "R")
     {
         TPAGOS p = payment(serie, folio, amount);
+        p.VCLIENTE = 8;
         p.VALMACEN = "ALM1";
         p.VFECHA_MOV = p.VFECHA_PAGO = T0;
         p.VTIPO_PAGO = 3;
@@ -441,7 +442,7 @@ TEST_F(CreditNoteRoomTest, ANoteCreditsItsTotalWithinWhatItsInvoiceTakesOrIsRefu
         {"su CFDI cancelado", [&] { return credit(10, 10, 104); }, cfdiCancelled, 104, 200, 200},
         {"su CFDI cancelado, sin nombrar UUID",
          [&] { return failureOf([&] {
-                   CreditNoteRoom::of({1, 1, "A", 104, {}}, *conn).require(10, 0, *conn);
+                   CreditNoteRoom::of({1, 1, "A", 104, {}}, *conn).require(10, 0, 8, *conn);
                }); },
          cfdiCancelled, 104, 200, 200},
         {"timbrada de nuevo, relacionando el cancelado", [&] { return credit(11, 10, 105); },

@@ -6,6 +6,8 @@
 #include "finance/rules/ManualDocuments.h"
 #include "platform/base/AppError.h"
 #include "sales/data/TSERVICIO_DAO.h"
+#include "sales/records/TVENTAGRAL.h"
+#include "sales/rules/CreditNoteApplication.h"
 #include "sales/rules/ServiceCreditNote.h"
 #include "sales/rules/ServicePlaces.h"
 #include "sales/rules/ServiceSale.h"
@@ -243,7 +245,8 @@ TEST_F(ServiceSaleTest, ACreditNoteOnServicesRelatesAndCreditsTheStampedInvoiceI
         QString refusal;
     } refused[] = {
         {"none", TPAGOS(), 2, ServiceCreditNote::kNone.arg("A-101 POR ACREDITAR 1,160.00")},
-        {"another customer's", named(1, "A", 101), 1, ServiceCreditNote::kNotCreditable.arg("A-101")},
+        {"another customer's", named(1, "A", 101), 1,
+         CreditNoteRoom::kOtherCustomer.arg("1 (PUBLICO)", "LA FACTURA A-101", "2 (TALLER)")},
         {"unstamped", named(1, "A", unstamped.folio), 2,
          ServiceCreditNote::kNotCreditable.arg("A-" + QString::number(unstamped.folio))},
         {"a ticket", named(2, "0", ticket.folio), 2,
@@ -288,6 +291,75 @@ TEST_F(ServiceSaleTest, ACreditNoteOnServicesRelatesAndCreditsTheStampedInvoiceI
     TVENTAD::cancelar_documento(3, 51, "NC", 1, "ALM1", *conn);
     TCON_DB::COMMIT(conn.get(), false);
     EXPECT_EQ(owed(), "1160.00");
+}
+
+// Invoice A-101 of customer 2 takes no note of the counter customer: the service note and the office
+// note refuse it before anything is written, naming the invoice and both customers; customer 2's
+// notes are taken.
+TEST_F(ServiceSaleTest, AnInvoiceTakesNotesOfItsOwnCustomerOnlyOnTheServiceAndOfficeNotes)
+{
+    const ServiceSale::Stored invoice = save(request(order({{1, 1000}}), 0, 1));
+    stamp(invoice.folio, "UUID-A-101");
+    const ManualDocuments office(
+        [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); }, 1);
+    const ManualDocuments::Document ofOffice{1, 1, "A", invoice.folio, "ALM1"};
+    const auto service = [&](int customer) {
+        ServiceSale::Request r = note(order({{1, 100}}), picked(invoice.folio));
+        r.customer = customer;
+        return errorOf([&] { save(r); });
+    };
+    const QString refusal = CreditNoteRoom::kOtherCustomer.arg("1 (PUBLICO)", "LA FACTURA A-101", "2 (TALLER)");
+    const int counter = TUTILS_DB::GET_FOLIO("Z", 0, *conn);
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(service(1), refusal);
+    EXPECT_EQ(errorOf([&] { office.checkCreditNote(ofOffice, 116, 1); }), refusal);
+    EXPECT_EQ(errorOf([&] { office.applyCreditNote(ofOffice, 116, 1, "CAJA1"); }), refusal);
+    EXPECT_EQ(TUTILS_DB::GET_FOLIO("Z", 0, *conn), counter) << "no folio taken";
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM PAGOS WHERE TIPO_PAGO=3").toInt(), 0);
+    EXPECT_EQ(owed(), "1160.00");
+
+    EXPECT_EQ(service(2), "(no error)");
+    office.applyCreditNote(ofOffice, 116, 2, "CAJA1");
+    EXPECT_EQ(owed(), "928.00");
+}
+
+// Invoice A-101 whose CFDI's cancellation is only requested (status 1) is still in force at the SAT,
+// and every note screen takes it alike: the service note lists it in "DOC. REL." and credits it,
+// the goods note's save credits it (creditnote::credit) and the office note too.
+TEST_F(ServiceSaleTest, AnInvoiceWhoseCancellationIsOnlyRequestedTakesANoteOnEveryNoteScreen)
+{
+    const ServiceSale::Stored invoice = save(request(order({{1, 1000}}), 0, 1));
+    stamp(invoice.folio, "UUID-POR-CANCELAR");
+    execCommitted(path, "UPDATE FAC_ELEC_DATOS SET STATUS=1 WHERE UUID='UUID-POR-CANCELAR'");
+
+    QStringList listed;
+    for (const ServiceCreditNote::Invoice& i : ServiceCreditNote::creditable(1, 2, *conn))
+        listed << i.listed();
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(listed, QStringList{"A-101 POR ACREDITAR 1,160.00"});
+    EXPECT_EQ(errorOf([&] { save(note(order({{1, 100}}), picked(invoice.folio))); }), "(no error)");
+    EXPECT_EQ(owed(), "1044.00");
+
+    TVENTAGRAL goods;
+    goods.vcia = 1;
+    goods.vtipo_doc = 3;
+    goods.VSERIE = "NC";
+    goods.vfolio = 90;
+    goods.VCLIENTE = 2;
+    goods.vtotal = 116;
+    goods.VALM_MOV = "ALM1";
+    goods.VFEHAMOV = QDateTime::currentDateTime();
+    EXPECT_EQ(errorOf([&] { creditnote::credit(goods, {1, invoice.folio, "A", "UUID-POR-CANCELAR"}, *conn); }),
+              "(no error)");
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(owed(), "928.00");
+
+    const ManualDocuments office(
+        [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); }, 1);
+    EXPECT_EQ(errorOf([&] { office.applyCreditNote({1, 1, "A", invoice.folio, "ALM1"}, 116, 2, "CAJA1"); }),
+              "(no error)");
+    EXPECT_EQ(owed(), "812.00");
 }
 
 // Invoices of random lines, each credited by three notes of random amounts that together never
@@ -636,7 +708,7 @@ TEST_F(ServiceSaleTest, NotesOfOneInvoiceSavedAtOnceOnSeveralWorkstationsNeverPa
         auto a = service(first);
         auto b = service(second);
         auto c = std::async(std::launch::async, [&] {
-            return errorOf([&] { office.applyCreditNote({1, 1, "A", invoice.folio, "ALM1"}, 116, "CAJA1"); });
+            return errorOf([&] { office.applyCreditNote({1, 1, "A", invoice.folio, "ALM1"}, 116, 2, "CAJA1"); });
         });
         const QStringList results{a.get(), b.get(), c.get()};
         EXPECT_EQ(results.count("(no error)"), 1) << results.join(" | ").toStdString();
@@ -662,7 +734,7 @@ TEST_F(ServiceSaleTest, ANoteOvertakenByAnotherWorkstationsNoteIsRefusedBeforeIt
     const ManualDocuments office(
         [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); }, 1);
     const auto otherWorkstation = [&](const TVENTAGRAL&, TCON_DB&) {
-        office.applyCreditNote({1, 1, "A", invoice.folio, "ALM1"}, 116, "CAJA2");
+        office.applyCreditNote({1, 1, "A", invoice.folio, "ALM1"}, 116, 2, "CAJA2");
     };
     const int counter = TUTILS_DB::GET_FOLIO("Z", 0, *conn);
     TCON_DB::COMMIT(conn.get(), false);

@@ -93,8 +93,7 @@ QString RelatedDocumentBalance::nothingToCopy(const Documento& related, TCON_DB&
     if (room.left < 0.005)
         return kNothingLeft.arg(room.named(), money(room.amount));
     constexpr int kGeneralPublic = 1;
-    const int customer =
-        TVENTAD::LOAD_VENTA_GRAL(related.serie, related.folio, related.tipoDoc, COMPANY, conn).VCLIENTE;
+    const int customer = room.customer;
     double cargo = 0, abono = 0, saldo = 0;
     TCTAXCOB(conn, COMPANY).GET_SALDO_VTA(COMPANY, related.tipoDoc, related.folio, related.serie, cargo, abono, saldo);
     const bool office = customer > kGeneralPublic && saldo >= room.left - 0.005;
@@ -102,8 +101,8 @@ QString RelatedDocumentBalance::nothingToCopy(const Documento& related, TCON_DB&
                                  office ? kTypedLineOrOffice : kTypedLine);
 }
 
-void RelatedDocumentBalance::requireRoom(int folSal, double totalNota, int moneda, TCON_DB& conn)
+void RelatedDocumentBalance::requireRoom(int folSal, double totalNota, int moneda, int cliente, TCON_DB& conn)
 {
     if (const std::optional<Documento> related = firstRelated(folSal, conn); related && related->folio != 0)
-        roomOf(*related, conn).require(totalNota, moneda, conn);
+        roomOf(*related, conn).require(totalNota, moneda, cliente, conn);
 }

@@ -52,9 +52,9 @@ public:
     // Its receivable with the note's total (the sale total of the note's screen) applied, and what
     // notes may still credit it: nothing when it takes none.
     static Saldo balance(const Documento& related, double totalNota, TCON_DB& conn);
-    // Raises what the first document the exit folio relates refuses of a note of that total in
-    // that currency (CreditNoteRoom::require); nothing when it relates none.
-    static void requireRoom(int folSal, double totalNota, int moneda, TCON_DB& conn);
+    // Raises what the first document the exit folio relates refuses of a note of that total, in
+    // that currency, of that customer (CreditNoteRoom::require); nothing when it relates none.
+    static void requireRoom(int folSal, double totalNota, int moneda, int cliente, TCON_DB& conn);
 
 private:
     // Leaves each copied line at what the credit notes in force left of its document line.

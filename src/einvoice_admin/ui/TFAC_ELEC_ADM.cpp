@@ -248,6 +248,12 @@ int TFAC_ELEC_ADM::chosenCustomer() const
     return TFWidgetFunctions::GET_IDVALUE_OF_STR_LIST_FROM_TCOMBOBOX(CBCLI, "CLIENTE", customers_).trimmed().toInt();
 }
 
+void TFAC_ELEC_ADM::keepToCustomer(int customer)
+{
+    CBCLI->setCurrentIndex(int(customers_.LIST_CVE.indexOf(QString::number(customer))));
+    CBCLI->setEnabled(false);
+}
+
 bool TFAC_ELEC_ADM::BUSCAR_DATOS()
 {
     if (CBCLI->currentText().isEmpty()) {

@@ -110,6 +110,8 @@ protected:
     TCOMPROBANTE::Filtro filtro(int tipoDoc, int cliente, const QDate& desde, const QDate& hasta) const;
     // The id behind the customer box's text; raises "No existe CLIENTE seleccionado".
     int chosenCustomer() const;
+    // The customer box shows the customer and no other can be chosen.
+    void keepToCustomer(int customer);
     // Where derived screens put their own controls, below the filters.
     QVBoxLayout* actionsLayout;
 

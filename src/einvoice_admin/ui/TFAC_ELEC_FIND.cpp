@@ -16,9 +16,12 @@ TFAC_ELEC_FIND::TFAC_ELEC_FIND(QWidget* parent) : TFAC_ELEC_ADM(parent)
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { BitBtn1Click(); }); });
 }
 
-QString TFAC_ELEC_FIND::pick(QWidget* owner)
+QString TFAC_ELEC_FIND::pick(QWidget* owner, std::optional<int> customer)
 {
-    RouteUi::showModal(new TFAC_ELEC_FIND, owner);
+    auto* finder = new TFAC_ELEC_FIND;
+    if (customer)
+        finder->keepToCustomer(*customer);
+    RouteUi::showModal(finder, owner);
     return TDMod::current().CFDI_REL.UUID_REL;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "einvoice_admin/ui/TFAC_ELEC_ADM.h"
+#include <optional>
 
 class QPushButton;
 
@@ -12,8 +13,9 @@ public:
 
     static inline const QString kSIN_TIMBRE = "Error : SIN CORRESPONDENCIA DE CONSULTA O SIN TIMBRE FISCAL";
 
-    // Shows the picker modally and returns the UUID picked, empty when none.
-    static QString pick(QWidget* owner);
+    // Shows the picker modally and returns the UUID picked, empty when none; with a customer, it
+    // lists only that customer's documents.
+    static QString pick(QWidget* owner, std::optional<int> customer = std::nullopt);
 
     void BitBtn1Click();
 

@@ -69,10 +69,12 @@ void TFNOTA_CREDITO_CFDI::FormCreate()
     }
     grid->addWidget(LFACORIGINAL, 0, int(labels.size()), 2, 1);
     static_cast<QHBoxLayout*>(Panel7->layout())->addWidget(box);
-    // "DOC. REL.": the related-CFDI editor of the note's exit folio.
+    // "DOC. REL.": the related-CFDI editor of the note's exit folio, offering the note's customer's
+    // documents.
     connect(LFACORIGINAL, &QPushButton::clicked, this, [this] {
         ui::guarded(this, [this] {
             TFREL_CFDI editor(this);
+            editor.onlyOfCustomer(selectedCustomer());
             editor.SET_FOL_SAL(get_folio_salida());
             editor.FIND_DATOS(0, 0, 0, QString());
             editor.exec();
@@ -173,7 +175,8 @@ void TFNOTA_CREDITO_CFDI::BBSAVEClick()
     // What the related document refuses of the note is said before anything is asked or taken.
     TCON_DB& conn = *connection();
     inTransaction(conn, false, [&] {
-        RelatedDocumentBalance::requireRoom(get_folio_salida(), totals.total, documentCurrency(), conn);
+        RelatedDocumentBalance::requireRoom(get_folio_salida(), totals.total, documentCurrency(), selectedCustomer(),
+                                            conn);
     });
     // What copied lines leave of their invoice lines without quantity stays with the invoice.
     if (!totals.copiedLinesNotice.isEmpty())

@@ -89,7 +89,7 @@ void TFREL_CFDI::FIND_DATOS(int cia, int td, int folio, const QString& serie)
 
 void TFREL_CFDI::BitBtn1Click()
 {
-    const QString uuid = TFAC_ELEC_FIND::pick(this);
+    const QString uuid = TFAC_ELEC_FIND::pick(this, customer_);
     if (uuid.isEmpty())
         return;
     IBQ->releaseQuery();

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -21,6 +22,8 @@ public:
     static inline const QString kSIN_FILA = "NO EXISTE NINGUN CFDI SELECCIONADO";
 
     void SET_FOL_SAL(int folSal);
+    // The stamped-CFDI picker lists only the customer's documents.
+    void onlyOfCustomer(int customer) { customer_ = customer; }
     int GET_FOL_SAL() const;
     // The document's own exit folio, written with relations made by document key.
     void SET_FOL_SALIDA_VENTA(int folSal);
@@ -41,6 +44,7 @@ public:
 private:
     void showList();
 
+    std::optional<int> customer_;
     std::unique_ptr<TCON_DB> VCONN;
     std::unique_ptr<RelatedCfdiEditing> editing_;
     TGridModel* IBQ;

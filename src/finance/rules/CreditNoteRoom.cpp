@@ -38,6 +38,18 @@ Currency currencyOf(int currency, TCON_DB& conn)
     return c;
 }
 
+// A customer as the messages name it: its key and its name.
+QString customerName(int customer, int cia, TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT NOMBRE FROM CLIENTES WHERE CIA=:VCIA AND CLAVE=:VCLI");
+    q.bind("VCIA", cia).bind("VCLI", customer);
+    q.open();
+    const QString name = q.eof() ? QString() : q.field("NOMBRE").asString().trimmed();
+    return name.isEmpty() ? QString::number(customer) : QString::number(customer) + " (" + name + ")";
+}
+
 // The document's stored CFDI: those of the UUID the note relates, or all it has.
 QString cfdiRows(const CreditNoteRoom::Document& d)
 {
@@ -58,6 +70,10 @@ void CreditNoteRoom::bindCredited(db::Query& q)
 {
     q.bind("VNOTE_MOV", PAYMENT).bind("VNOTE_PAGO", CREDIT_NOTE_PAYMENT);
 }
+
+QString CreditNoteRoom::cfdiInForceSql() { return "D.STATUS IS DISTINCT FROM :VCFDI_CANCELLED"; }
+
+void CreditNoteRoom::bindCfdiInForce(db::Query& q) { q.bind("VCFDI_CANCELLED", CANCELLED); }
 
 void CreditNoteRoom::hold(const Document& document, TCON_DB& conn)
 {
@@ -109,36 +125,37 @@ CreditNoteRoom CreditNoteRoom::of(const Document& document, TCON_DB& conn, bool 
     conn.SET_PROPERTIES(q);
     const QString cfdi = cfdiRows(document);
     q.setSQL("SELECT C.IMPORTE,C.STATUS AS CARTERA_STATUS,V.STATUS AS VENTA_STATUS,"
-             "COALESCE(V.ID_MONEDA,C.ID_MONEDA,0) AS MONEDA,"
+             "COALESCE(V.ID_MONEDA,C.ID_MONEDA,0) AS MONEDA,COALESCE(V.CLIENTE,C.CLIENTE) AS CLIENTE,"
              + creditedSql() + " AS CREDITED,(SELECT COUNT(*) " + cfdi
-             + " AND D.STATUS=:VCANCELLED) AS CANCELLED_CFDI,"
-               "(SELECT COUNT(*) "
-             + cfdi
-             + " AND D.STATUS IS DISTINCT FROM :VCANCELLED) AS LIVE_CFDI "
+             + ") AS CFDI,(SELECT COUNT(*) " + cfdi + " AND " + cfdiInForceSql() + ") AS LIVE_CFDI "
                "FROM CARTERA C LEFT JOIN VENTA V ON V.CIA=C.CIA AND V.TIPO_DOC=C.TIPO_DOC AND V.SERIE=C.SERIE AND "
                "V.FOLIO=C.FOLIO WHERE C.CIA=:VCIA AND C.TIPO_DOC=:VTD AND C.SERIE=:VSERIE AND C.FOLIO=:VFOLIO");
     q.bind("VCIA", document.cia).bind("VTD", document.tipoDoc).bind("VSERIE", document.serie);
-    q.bind("VFOLIO", document.folio).bind("VCANCELLED", CANCELLED);
+    q.bind("VFOLIO", document.folio);
     if (!document.uuid.isEmpty())
         q.bind("VUUID", document.uuid);
     bindCredited(q);
+    bindCfdiInForce(q);
     q.open();
     if (q.eof())
         return room;
     room.found = true;
     room.cancelled = q.field("CARTERA_STATUS").asInt() == CANCELLED || q.field("VENTA_STATUS").asInt() == CANCELLED;
-    room.cfdiCancelled = q.field("CANCELLED_CFDI").asInt() > 0 && q.field("LIVE_CFDI").asInt() == 0;
+    room.cfdiCancelled = q.field("CFDI").asInt() > 0 && q.field("LIVE_CFDI").asInt() == 0;
     room.amount = q.field("IMPORTE").asDouble();
     room.credited = q.field("CREDITED").asDouble();
     room.left = roundHalfAwayFromZero(room.amount - room.credited, 2);
     room.currency = q.field("MONEDA").asInt();
+    room.customer = q.field("CLIENTE").asInt();
     return room;
 }
 
-QString CreditNoteRoom::named() const
+QString CreditNoteRoom::nameOf(int tipoDoc, const QString& serie, int folio)
 {
-    return (document.tipoDoc == INVOICE ? "LA FACTURA " : "EL DOCUMENTO ") + document.name();
+    return (tipoDoc == INVOICE ? "LA FACTURA " : "EL DOCUMENTO ") + serie.trimmed() + "-" + QString::number(folio);
 }
+
+QString CreditNoteRoom::named() const { return nameOf(document.tipoDoc, document.serie, document.folio); }
 
 QString CreditNoteRoom::refusal() const
 {
@@ -151,10 +168,13 @@ QString CreditNoteRoom::refusal() const
     return QString();
 }
 
-void CreditNoteRoom::require(double noteTotal, int noteCurrency, TCON_DB& conn) const
+void CreditNoteRoom::require(double noteTotal, int noteCurrency, int noteCustomer, TCON_DB& conn) const
 {
     if (const QString why = refusal(); !why.isEmpty())
         throw AppError(why);
+    if (noteCustomer != customer)
+        throw AppError(kOtherCustomer.arg(customerName(noteCustomer, document.cia, conn), named(),
+                                          customerName(customer, document.cia, conn)));
     if (noteCurrency != currency) {
         const Currency note = currencyOf(noteCurrency, conn), own = currencyOf(currency, conn);
         if (note.code != own.code)

@@ -10,10 +10,11 @@ class Query;
 // What credit notes may still credit a document, and whether it takes one at all: the one answer
 // every note screen, every note's save and every list of documents a note may credit go by.
 // A document takes notes while its sale and receivable are in force and its CFDI (the one the note
-// relates, or all it has) is not cancelled; the notes in force on it (its credit-note payment rows,
-// which a cancelled note leaves at 0) credit together no more than it carries (its receivable's
-// IMPORTE), whatever was paid of it: a paid invoice is credited as a refund. A note goes in its
-// document's currency, so its total is credited as it stands.
+// relates, or all it has) is in force (cfdiInForceSql); the notes in force on it (its credit-note
+// payment rows, which a cancelled note leaves at 0) credit together no more than it carries (its
+// receivable's IMPORTE), whatever was paid of it: a paid invoice is credited as a refund. A note
+// goes to its document's customer, in its document's currency, so its total is credited as it
+// stands.
 class CreditNoteRoom {
 public:
     struct Document {
@@ -37,6 +38,10 @@ public:
     // %1 the note's currency, %2 the document, %3 its currency.
     static inline const QString kOtherCurrency =
         "Error: LA NOTA DE CREDITO ESTA EN %1 Y %2 EN %3: EMITA LA NOTA EN LA MONEDA DE SU DOCUMENTO";
+    // %1 the note's customer, %2 the document, %3 its customer (each as key and name).
+    static inline const QString kOtherCustomer =
+        "Error: LA NOTA DE CREDITO ES DEL CLIENTE %1 Y %2 ES DEL CLIENTE %3: UNA NOTA SOLO ACREDITA DOCUMENTOS DE "
+        "SU CLIENTE";
 
     // The room of the document as stored. With lock its receivable row is held until the
     // transaction ends: two notes of one document saved at once are measured one after the other.
@@ -61,14 +66,23 @@ public:
     // parameters are bound by bindCredited. Lists of documents a note may credit read it.
     static QString creditedSql();
     static void bindCredited(db::Query& q);
+    // Whether the CFDI row aliased D (FAC_ELEC_DATOS) is in force at the SAT: not cancelled. One
+    // whose cancellation is only requested (status 1) still is. Its parameter is bound by
+    // bindCfdiInForce.
+    static QString cfdiInForceSql();
+    static void bindCfdiInForce(db::Query& q);
+
+    // A document as the messages name it: "LA FACTURA A-101", "EL DOCUMENTO 4-7".
+    static QString nameOf(int tipoDoc, const QString& serie, int folio);
 
     // Why the document takes no note at all: not found, cancelled, its CFDI cancelled; empty when
     // it takes one.
     QString refusal() const;
-    // Raises the refusal, a note in another currency than the document's (MONEDA.ID_MONEDA; two
-    // are one when their CFDI state the same SAT code), or a total past what is left; the
-    // currencies are named as the catalog names them.
-    void require(double noteTotal, int noteCurrency, TCON_DB& conn) const;
+    // Raises the refusal, a note of another customer than the document's, a note in another
+    // currency than the document's (MONEDA.ID_MONEDA; two are one when their CFDI state the same
+    // SAT code), or a total past what is left; customers and currencies are named as their
+    // catalogs name them.
+    void require(double noteTotal, int noteCurrency, int noteCustomer, TCON_DB& conn) const;
 
     Document document;
     bool found = false;
@@ -78,6 +92,7 @@ public:
     double credited = 0;         // what its notes in force credited
     double left = 0;             // amount less credited, at cents
     int currency = 0;
+    int customer = 0;  // its sale's (its receivable's when it has no sale)
 
     // "LA FACTURA A-101", "EL DOCUMENTO 4-7".
     QString named() const;

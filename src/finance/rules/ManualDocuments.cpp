@@ -44,9 +44,9 @@ std::optional<double> invoiceBalance(TCON_DB& conn, const ManualDocuments::Docum
 }
 
 // The note takes no more than the invoice owes, and the invoice takes it as every credit note
-// (CreditNoteRoom: in force, its CFDI too, its notes never past what it carries); its receivable
-// row stays held until the transaction ends.
-void requireBalance(TCON_DB& conn, const ManualDocuments::Document& invoice, double amount)
+// (CreditNoteRoom: in force, its CFDI too, of the note's customer, its notes never past what it
+// carries); its receivable row stays held until the transaction ends.
+void requireBalance(TCON_DB& conn, const ManualDocuments::Document& invoice, double amount, int customer)
 {
     const std::optional<double> balance = invoiceBalance(conn, invoice);
     if (!balance)
@@ -57,7 +57,7 @@ void requireBalance(TCON_DB& conn, const ManualDocuments::Document& invoice, dou
         throw AppError(why);
     if (*balance < amount)
         throw AppError("Error: La nota de credito rebasa el saldo de esta factura");
-    room.require(amount, room.currency, conn);
+    room.require(amount, room.currency, customer, conn);
 }
 
 }  // namespace
@@ -161,15 +161,16 @@ ManualDocuments::Document ManualDocuments::documentOf(const TMapString& row)
     return d;
 }
 
-void ManualDocuments::checkCreditNote(const std::optional<Document>& invoice, double amount) const
+void ManualDocuments::checkCreditNote(const std::optional<Document>& invoice, double amount, int customer) const
 {
     if (!invoice || invoice->kind != INVOICE)
         throw AppError(NO_INVOICE);
     auto conn = connect_();
-    inTransaction(*conn, true, [&] { requireBalance(*conn, *invoice, amount); });
+    inTransaction(*conn, true, [&] { requireBalance(*conn, *invoice, amount, customer); });
 }
 
-int ManualDocuments::applyCreditNote(const Document& invoice, double amount, const QString& pointOfSale) const
+int ManualDocuments::applyCreditNote(const Document& invoice, double amount, int customer,
+                                     const QString& pointOfSale) const
 {
     if (invoice.kind != INVOICE)
         throw AppError(NO_INVOICE);
@@ -177,7 +178,7 @@ int ManualDocuments::applyCreditNote(const Document& invoice, double amount, con
     return inTransaction(*conn, true, [&] {
         const int number = creditNoteCounter(*conn, 1);
         const QDateTime now = TUTILS_DB::SERVER_DATETIME(*conn);
-        requireBalance(*conn, invoice, amount);
+        requireBalance(*conn, invoice, amount, customer);
 
         PagoRow payment;
         payment.CIA = invoice.cia;

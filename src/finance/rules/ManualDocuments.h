@@ -54,11 +54,11 @@ public:
     };
     static Document documentOf(const TMapString& row);
     // Raises unless the document is an invoice whose balance covers the amount and that takes a
-    // credit note (CreditNoteRoom: not cancelled, nor its CFDI).
-    void checkCreditNote(const std::optional<Document>& invoice, double amount) const;
-    // Takes the next credit-note number (kept even when the note fails) and applies the note
-    // to the invoice at the server's time; returns the number.
-    int applyCreditNote(const Document& invoice, double amount, const QString& pointOfSale) const;
+    // credit note of the customer (CreditNoteRoom: not cancelled, nor its CFDI, the customer's).
+    void checkCreditNote(const std::optional<Document>& invoice, double amount, int customer) const;
+    // Takes the next credit-note number (kept even when the note fails) and applies the customer's
+    // note to the invoice at the server's time; returns the number.
+    int applyCreditNote(const Document& invoice, double amount, int customer, const QString& pointOfSale) const;
 
 private:
     Connect connect_;

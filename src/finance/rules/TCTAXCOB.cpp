@@ -200,7 +200,7 @@ void TCTAXCOB::applyCreditNote(const TPAGOS& NOTA, TCON_DB& VCONN)
     if (round2(NOTA.VMONTO_ABONO) < MIN_AMOUNT)
         return;
     CreditNoteRoom::of({NOTA.VCIA, NOTA.VTD_OR, NOTA.VSERIE_OR, NOTA.VFOLIO_OR, NOTA.VUUID}, VCONN, true)
-        .require(NOTA.VMONTO_ABONO, NOTA.VIDMONEDA, VCONN);
+        .require(NOTA.VMONTO_ABONO, NOTA.VIDMONEDA, NOTA.VCLIENTE, VCONN);
     apply_pagoCartera(CREDIT_NOTE, NOTA, VCONN);
     apply_notaCredito_to_ticketsOrigen(NOTA, VCONN);
     db::Query q;

@@ -77,13 +77,13 @@ public:
     };
     static std::optional<TicketInvoice> invoiceOfTicket(int VCIA, int VTD, int VFOL, const QString& VSERIE,
                                                         TCON_DB& VCONN);
-    // A credit note (NOTA: its amount the note's total, VIDMONEDA its currency, VUUID the CFDI it
-    // relates) applied to the document it relates: the document's receivable row held, it must take
-    // the note whole (CreditNoteRoom::require raises what it refuses), so a note credits exactly
-    // its total and the notes in force on a document never credit more than it carries. Raises
-    // the document's receivable by it (apply_pagoCartera), reaches the tickets of an invoice made
-    // from them (apply_notaCredito_to_ticketsOrigen) and records it as the note's payment row. A
-    // note of no money credits nothing.
+    // A credit note (NOTA: its amount the note's total, VIDMONEDA its currency, VCLIENTE its
+    // customer, VUUID the CFDI it relates) applied to the document it relates: the document's
+    // receivable row held, it must take the note whole (CreditNoteRoom::require raises what it
+    // refuses), so a note credits exactly its total and the notes in force on a document never
+    // credit more than it carries. Raises the document's receivable by it (apply_pagoCartera),
+    // reaches the tickets of an invoice made from them (apply_notaCredito_to_ticketsOrigen) and
+    // records it as the note's payment row. A note of no money credits nothing.
     static void applyCreditNote(const TPAGOS& NOTA, TCON_DB& VCONN);
     // A credit note applied to an invoice made from tickets (NOTA as the note's save applies it to
     // the invoice) reaches the tickets as a payment does (TicketShares), so the invoice and its

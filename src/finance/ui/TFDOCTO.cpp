@@ -192,10 +192,11 @@ void TFDOCTO::agregar()
                             DateTimePicker2->dateTime(), edalm->text().trimmed()});
     } else {
         const std::optional<ManualDocuments::Document> invoice = selectedDocument();
-        rules_->checkCreditNote(invoice, entry.amount);
+        const int customer = selectedCustomer().value_or(0);
+        rules_->checkCreditNote(invoice, entry.amount, customer);
         if (!ui::confirm("¿Estas seguro de aplicar esta nota de credito a la factura " + EDFOL->text(), this))
             return;
-        const int number = rules_->applyCreditNote(*invoice, entry.amount, pointOfSale);
+        const int number = rules_->applyCreditNote(*invoice, entry.amount, customer, pointOfSale);
         LNC->setText(QString::number(number));
     }
     listDocuments();

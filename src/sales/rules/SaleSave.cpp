@@ -23,6 +23,7 @@
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 #include "sales/data/TPREVENTADAO.h"
 #include "sales/rules/CreditNoteApplication.h"
+#include "sales/rules/CreditNoteLines.h"
 #include "sales/rules/SaleCfdiGate.h"
 #include "sales/rules/TVENTAD.h"
 #include <algorithm>
@@ -66,6 +67,12 @@ void backoff(int attempt)
     throw refusal;
 }
 
+// A credit note's lines copied from a document are lines of the one it credits.
+void requireCreditedLines(const TVENTAGRAL& note, const QList<TVENTADETAILBEAN>& lines, TCON_DB& conn)
+{
+    creditnote::requireLinesOf(creditnote::creditedBy(note.VFOL_SAL, conn), note.vcia, note.VFOL_SAL, lines, conn);
+}
+
 void rollbackQuietly(TCON_DB& conn)
 {
     try {
@@ -95,8 +102,10 @@ public:
                                 && (movAlm_ == 1 || movAlm_ == 2);
         withLayers_ = v_.VBAN_EXE_PEPS && stockMoves;
 
-        if (v_.vtipo_doc == CREDIT_NOTE)
+        if (v_.vtipo_doc == CREDIT_NOTE) {
+            requireCreditedLines(v_, lines_, conn_);
             holdCreditedDocuments();
+        }
         // The lines copied from a document's lines are figured together before any is stored; one
         // that asks for more than its document line has left is refused.
         const QList<std::optional<CopiedLineTaxes::Figured>> copies =
@@ -384,6 +393,9 @@ QString SaleSave::SAVE_VENTA(int VMOV_ALM, TVENTAGRAL& VENTA, QList<TVENTADETAIL
 void SaleSave::TRY_VENTA(int VMOV_ALM, const TVENTAGRAL& VENTA, const QList<TVENTADETAILBEAN>& LIST_V,
                          TCON_DB& CON_DB, const BeforeCommit& beforeCommit)
 {
+    // Said before the folio whether or not the CFDI's trial runs.
+    if (VENTA.vtipo_doc == CREDIT_NOTE)
+        requireCreditedLines(VENTA, LIST_V, CON_DB);
     try {
         salecfdigate::trial(VENTA.vtipo_doc, CON_DB, LOCK_TIMEOUT, [&] {
             TVENTAGRAL venta = VENTA;

@@ -52,7 +52,8 @@ public:
     // by the save), with beforeCommit, judged by the CFDI gate and rolled back
     // (salecfdigate::trial): raises what the save or the gate refuses, nothing stored, paid or
     // credited. A refusal of one concept names the line as the sale screen shows it (the row of
-    // its VFILA and its name), for lines that have one.
+    // its VFILA and its name), for lines that have one. A credit note's line copied from another
+    // document than the one it credits is refused with or without a gate (creditnote::requireLinesOf).
     static void TRY_VENTA(int VMOV_ALM, const TVENTAGRAL& VENTA, const QList<TVENTADETAILBEAN>& LIST_V,
                           TCON_DB& CON_DB, const BeforeCommit& beforeCommit);
 

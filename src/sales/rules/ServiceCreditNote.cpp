@@ -14,24 +14,27 @@ constexpr int INVOICE = 1;
 constexpr int ACTIVE = 0;
 constexpr double kCent = 0.01;
 
-// The company's active invoices of the customer with their CFDI stamped and in force, what notes
-// may still credit each (at least minLeft), newest first; `also` narrows them.
-QList<Invoice> invoices(int cia, int customer, double minLeft, const QString& also, const QVariantMap& params,
-                        TCON_DB& conn)
+// The company's active invoices with their CFDI stamped and in force (CreditNoteRoom: one whose
+// cancellation is only requested still is), what notes may still credit each (at least minLeft),
+// newest first; `also` narrows them.
+QList<Invoice> invoices(int cia, double minLeft, const QString& also, const QVariantMap& params, TCON_DB& conn)
 {
     db::Query q;
     conn.SET_PROPERTIES(q);
     q.setSQL("SELECT * FROM (SELECT V.SERIE,V.FOLIO,V.FECHA,D.UUID,ROUND(C.IMPORTE-" + CreditNoteRoom::creditedSql()
              + ",2) AS POR_ACREDITAR FROM VENTA V "
                "JOIN FAC_ELEC_DATOS D ON D.TIPO_CFDI=V.TIPO_DOC AND D.SERIE_CFDI=V.SERIE AND D.FOLIO_CFDI=V.FOLIO "
-               "AND D.STATUS=:VACTIVE AND D.UUID>'' "
+               "AND D.UUID>'' AND "
+             + CreditNoteRoom::cfdiInForceSql()
+             + " "
                "JOIN CARTERA C ON C.CIA=V.CIA AND C.TIPO_DOC=V.TIPO_DOC AND C.SERIE=V.SERIE AND C.FOLIO=V.FOLIO "
                "AND C.STATUS=:VACTIVE "
-               "WHERE V.CIA=:VCIA AND V.CLIENTE=:VCLI AND V.TIPO_DOC=:VINVOICE AND V.STATUS=:VACTIVE"
+               "WHERE V.CIA=:VCIA AND V.TIPO_DOC=:VINVOICE AND V.STATUS=:VACTIVE"
              + also + ") WHERE POR_ACREDITAR>=:VMIN_LEFT ORDER BY FECHA DESC,SERIE,FOLIO DESC");
-    q.bind("VACTIVE", ACTIVE).bind("VCIA", cia).bind("VCLI", customer).bind("VINVOICE", INVOICE);
+    q.bind("VACTIVE", ACTIVE).bind("VCIA", cia).bind("VINVOICE", INVOICE);
     q.bind("VMIN_LEFT", minLeft);
     CreditNoteRoom::bindCredited(q);
+    CreditNoteRoom::bindCfdiInForce(q);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bind(it.key(), it.value());
     q.open();
@@ -55,7 +58,7 @@ QString Invoice::listed() const { return name() + " POR ACREDITAR " + money(left
 
 QList<Invoice> creditable(int cia, int customer, TCON_DB& conn)
 {
-    return invoices(cia, customer, kCent, QString(), {}, conn);
+    return invoices(cia, kCent, " AND V.CLIENTE=:VCLI", {{"VCLI", customer}}, conn);
 }
 
 Invoice named(int cia, int customer, const TPAGOS& payment, TCON_DB& conn)
@@ -69,7 +72,7 @@ Invoice named(int cia, int customer, const TPAGOS& payment, TCON_DB& conn)
     const QList<Invoice> found =
         payment.VTD_OR != INVOICE
             ? QList<Invoice>()
-            : invoices(cia, customer, std::numeric_limits<double>::lowest(), " AND V.SERIE=:VSERIE AND V.FOLIO=:VFOLIO",
+            : invoices(cia, std::numeric_limits<double>::lowest(), " AND V.SERIE=:VSERIE AND V.FOLIO=:VFOLIO",
                        {{"VSERIE", payment.VSERIE_OR.trimmed()}, {"VFOLIO", payment.VFOLIO_OR}}, conn);
     if (found.isEmpty())
         throw AppError(kNotCreditable.arg(payment.VSERIE_OR.trimmed() + "-" + QString::number(payment.VFOLIO_OR)));

@@ -6,9 +6,10 @@
 
 class TCON_DB;
 
-// The invoice a credit note on services credits ("DOC. REL."): an active invoice (kind 1) of the
-// note's customer whose CFDI is stamped and in force, named by the payment record the screen fills
-// (its VTD_OR, VSERIE_OR and VFOLIO_OR). Reads on the caller's connection in its transaction.
+// The invoice a credit note on services credits ("DOC. REL."): an active invoice (kind 1) whose
+// CFDI is stamped and in force (CreditNoteRoom::cfdiInForceSql), named by the payment record the
+// screen fills (its VTD_OR, VSERIE_OR and VFOLIO_OR); the picker lists the note's customer's. Reads
+// on the caller's connection in its transaction.
 namespace ServiceCreditNote {
 
 inline const QString kRelation = "01";  // c_TipoRelacion: credit note of the related documents
@@ -41,7 +42,7 @@ QList<Invoice> creditable(int cia, int customer, TCON_DB& conn);
 
 // The invoice the payment record names for the customer's note; raises kNone with what the picker
 // lists (kNoneListed when it lists none) when it names none, kNotCreditable when it is no active,
-// stamped invoice of that customer.
+// stamped invoice. Whether it is the note's customer's is CreditNoteRoom's to say.
 Invoice named(int cia, int customer, const TPAGOS& payment, TCON_DB& conn);
 
 // The payment record of the invoice picked: its company, kind, series, folio, customer and UUID.

@@ -348,7 +348,7 @@ TPAGOS requireCreditedInvoice(const Request& request, TCON_DB& conn)
     const ServiceCreditNote::Invoice invoice =
         ServiceCreditNote::named(request.cia, request.customer, request.payment, conn);
     CreditNoteRoom::of({request.cia, INVOICE, invoice.serie, invoice.folio, invoice.uuid}, conn)
-        .require(orderFigures(request, conn).total, request.currency, conn);
+        .require(orderFigures(request, conn).total, request.currency, request.customer, conn);
     return ServiceCreditNote::paymentOf(request.cia, request.customer, invoice);
 }
 
@@ -363,7 +363,7 @@ void holdCreditedInvoice(const Request& request, TCON_DB& conn)
         return;
     const TPAGOS& invoice = request.payment;
     CreditNoteRoom::of({request.cia, INVOICE, invoice.VSERIE_OR, invoice.VFOLIO_OR, invoice.VUUID}, conn, true)
-        .require(orderFigures(request, conn).total, request.currency, conn);
+        .require(orderFigures(request, conn).total, request.currency, request.customer, conn);
 }
 
 }  // namespace

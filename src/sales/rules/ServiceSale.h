@@ -125,9 +125,9 @@ QString paymentMethod(int choice, int saleKind);
 
 // "Son mas de " + the limit + " PRODUCTOS" when the order has more lines than allowed.
 QString tooManyLines(int order, int maxLines, TCON_DB& conn);
-// Raises, for a credit note, that it names no active, stamped invoice of its customer to credit
+// Raises, for a credit note, that it names no active, stamped invoice to credit
 // (ServiceCreditNote::named), or one that does not take the note: its total as the save stores it,
-// in its currency (CreditNoteRoom::require). Returns the payment record of the invoice it credits
+// in its currency, of its customer (CreditNoteRoom::require). Returns the payment record of the invoice it credits
 // (the request's own for any other document). Reads on conn in the caller's transaction.
 TPAGOS requireCreditedInvoice(const Request& request, TCON_DB& conn);
 // Raises what may not be saved of the document's header (its totals and folio still 0), read on

@@ -445,7 +445,8 @@ TEST_F(DemoCfdiSaveRefusals, TheRemarksTypedGoWithTheDocumentTheNextSaveStores)
 
 // On every CFDI document screen, a document to the general public saved after another asks for its
 // global information at the save: closed without it, the save is refused before anything is stored
-// or its counter moves; answered, the document is stored with it and its CFDI carries it.
+// or its counter moves; answered, the document is stored with it and its CFDI carries it. A note
+// relates an invoice of its own customer: A-30 of customer 2, then A-31 of the general public.
 TEST_F(DemoCfdiSaveRefusals, ADocumentToTheGeneralPublicAsksForItsGlobalInformationAtTheSave)
 {
     const struct {
@@ -458,13 +459,15 @@ TEST_F(DemoCfdiSaveRefusals, ADocumentToTheGeneralPublicAsksForItsGlobalInformat
         {"TFPAGOS_CFDI_2", 10, "X", false},    {"TFTRASLADOS", 6, "P", false},
     };
     const QString month = QDate::currentDate().toString("MM"), year = QDate::currentDate().toString("yyyy");
+    const QString ofThePublic = "6F2E8C1A-3B4D-4E5F-9A0B-000000000031";
+    stampedInvoice(31, 1, ofThePublic);
     for (const auto& d : screens) {
         SCOPED_TRACE(d.menuItem);
         auto* s = screen<TFVENTASGRAL>(*demo.main, d.menuItem);
         ASSERT_NE(s, nullptr) << said().toStdString();
-        const auto prepare = [&] {
+        const auto prepare = [&](const QString& uuid) {
             if (d.related)
-                relate(*s);
+                relate(*s, uuid);
             aLine(*s);
             if (auto* payment = qobject_cast<TFPAGOS_CFDI_2*>(s)) {
                 payA30(100);
@@ -472,7 +475,7 @@ TEST_F(DemoCfdiSaveRefusals, ADocumentToTheGeneralPublicAsksForItsGlobalInformat
             }
         };
         start(*s);
-        prepare();
+        prepare(kUuid);
         QTest::keyClick(s->ED_COD_BAR, Qt::Key_F12);
         ASSERT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=:TD", {{"TD", d.tipoDoc}}), 1)
             << said().toStdString();
@@ -480,7 +483,7 @@ TEST_F(DemoCfdiSaveRefusals, ADocumentToTheGeneralPublicAsksForItsGlobalInformat
         s->CBCLI->setCurrentIndex(s->CBCLI->findText("PUBLICO EN GENERAL", Qt::MatchStartsWith));
         s->CBCLIExit();
         QTest::keyClick(s->EDFOLSAL, Qt::Key_F6);
-        prepare();
+        prepare(ofThePublic);
         const QVariantMap document{{"TD", d.tipoDoc}, {"F", s->get_folio_salida()}};
         const QString stored = "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=:TD AND FOLIO_SAL=:F";
         const int folio = counter(d.counter);

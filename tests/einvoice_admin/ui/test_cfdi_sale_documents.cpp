@@ -5,11 +5,13 @@
 #include "core/rules/TDMod.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "einvoice_admin/rules/RelatedDocumentBalance.h"
+#include "einvoice_admin/ui/TFAC_ELEC_FIND.h"
 #include "einvoice_admin/ui/TFADMCOMPLEPAGOS.h"
 #include "einvoice_admin/ui/TFANTICIPOS_CFDI.h"
 #include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
 #include "einvoice_admin/ui/TFPAGOS_CFDI_2.h"
 #include "einvoice_admin/ui/TFRECEP_PAGO_CFDI.h"
+#include "einvoice_admin/ui/TFREL_CFDI.h"
 #include "einvoice_admin/ui/TFTRASLADOS.h"
 #include "finance/rules/CreditNoteRoom.h"
 #include "finance/rules/ManualDocuments.h"
@@ -18,6 +20,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/LostTransactions.h"
 #include "sales/SaleHeaderData.h"
+#include "sales/rules/CreditNoteLines.h"
 #include "sales/rules/TVENTAD.h"
 #include "support/CartaPorteFixture.h"
 #include "support/CfdiChecker.h"
@@ -27,12 +30,14 @@
 #include "support/TestSql.h"
 #include "support/TestUi.h"
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -285,7 +290,8 @@ TEST_F(CfdiSaleDocuments, ACreditNoteStartsWithTheRelatedInvoiceAndShowsItsBalan
 // both priced otherwise in the catalog today (1,300.00 and 150.00 at the counter). In either price
 // mode a credit note related to it starts with those lines at those prices; one TORNILLO less keeps
 // price and discount, while a PIJA typed in takes the counter price as any typed line does; the
-// balance panel and the stored note follow (each saved note is paid into A-31's receivable).
+// balance panel and the stored note follow (each saved note, of A-31's customer, is paid into A-31's
+// receivable).
 TEST_F(CfdiSaleDocuments, ACreditNoteKeepsTheInvoicedPricesInEitherPriceMode)
 {
     const QString uuid = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
@@ -324,6 +330,8 @@ TEST_F(CfdiSaleDocuments, ACreditNoteKeepsTheInvoicedPricesInEitherPriceMode)
         dmod->PARAMS.insert("TIPO_VENTA_PRECIOS", QString::number(priceMode));
         TFNOTA_CREDITO_CFDI screen;
         screen.show();
+        screen.CBCLI->setCurrentIndex(screen.CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+        screen.CBCLIExit();
         screen.BBGENERAR->click();
         execCommitted(path, "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
                       {{"F", screen.get_folio_salida()}, {"U", uuid}});
@@ -666,6 +674,104 @@ TEST_F(CreditNotesOfGoods, ANoteOfACancelledInvoiceOrInAnotherCurrencyIsRefusedB
     EXPECT_DOUBLE_EQ(owes(42), 0);
 }
 
+// A note credits the invoice it relates first and carries only lines of it. Its lines copied from
+// A-50, "DOC. REL." changed to A-51: F12 refuses it before its folio, naming the row and both
+// invoices, with nothing stored. A note relating A-52 and then A-53 with A-52's lines credits A-52;
+// one whose first relation became A-55 while it carries A-54's lines is refused the same way.
+TEST_F(CreditNotesOfGoods, ANoteCarriesOnlyLinesOfTheInvoiceItCredits)
+{
+    for (int folio : {50, 51, 52, 53, 54, 55})
+        invoice(folio);
+    const int counter = notesCounter();
+    const auto relateInstead = [&](TFNOTA_CREDITO_CFDI& note, int folio) {
+        execCommitted(path, "UPDATE FAC_ELEC_CFDI_REL SET UUID_REL=:U WHERE FOL_SAL=:F",
+                      {{"F", note.get_folio_salida()}, {"U", uuidOf(folio)}});
+    };
+    const auto relateToo = [&](TFNOTA_CREDITO_CFDI& note, int folio) {
+        execCommitted(path, "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
+                      {{"F", note.get_folio_salida()}, {"U", uuidOf(folio)}});
+    };
+    // The row of the note's grid showing the product, as F12 names it.
+    const auto rowOf = [](TFNOTA_CREDITO_CFDI& note, const QString& product) {
+        EditGridModel& grid = *note.detailLines();
+        for (int row = 0; row < grid.recordCount(); ++row)
+            if (grid.valueAt(row, "PRODUCTO").toString().trimmed() == product)
+                return QString::number(row + 1);
+        return QString("?");
+    };
+    const auto refusal = [&](TFNOTA_CREDITO_CFDI& note, int copied, int credited) {
+        return creditnote::kLineOfAnotherDocument
+            .arg(rowOf(note, "TOR"), "TORNILLO", "LA FACTURA A-" + QString::number(copied),
+                 "LA FACTURA A-" + QString::number(credited))
+            .toStdString();
+    };
+
+    const auto swapped = noteOf(50);
+    ASSERT_EQ(swapped->detailLines()->recordCount(), 2) << messages.join("|").toStdString();
+    relateInstead(*swapped, 51);
+    swapped->REFRESH_SALDO();
+    EXPECT_EQ(save(*swapped), refusal(*swapped, 50, 51));
+
+    const auto second = noteOf(54);
+    relateInstead(*second, 55);
+    relateToo(*second, 54);
+    second->REFRESH_SALDO();
+    EXPECT_EQ(save(*second), refusal(*second, 54, 55));
+
+    EXPECT_EQ(notesCounter(), counter) << "no folio taken";
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3").toInt(), 0);
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM PAGOS WHERE TIPO_PAGO=3").toInt(), 0);
+
+    const auto first = noteOf(52);
+    relateToo(*first, 53);
+    first->REFRESH_SALDO();
+    ASSERT_EQ(save(*first), "");
+    EXPECT_DOUBLE_EQ(owes(52), 0);
+    EXPECT_DOUBLE_EQ(owes(53), 1160);
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM FAC_DET WHERE TIPO_DOC=3 AND DOC_FOLIO=52").toInt(), 2);
+}
+
+// A note of customer 2 credits only customer 2's invoices: "DOC. REL." offers only them, and a
+// relation to A-61 of customer 3 is refused at F12 before its folio, naming the invoice and both
+// customers, with nothing stored or credited.
+TEST_F(CreditNotesOfGoods, ANoteCreditsOnlyItsCustomersInvoices)
+{
+    invoice(60);
+    invoice(61);
+    execCommitted(path, "UPDATE VENTA SET CLIENTE=3 WHERE TIPO_DOC=1 AND FOLIO=61");
+    execCommitted(path, "UPDATE CARTERA SET CLIENTE=3 WHERE TIPO_DOC=1 AND FOLIO=61");
+    const int counter = notesCounter();
+    const auto note = noteOf(61);
+    EXPECT_EQ(save(*note), CreditNoteRoom::kOtherCustomer
+                               .arg("2 (COMERCIALIZADORA DEL NORTE SA DE CV)", "LA FACTURA A-61",
+                                    "3 (JUAN PEREZ LOPEZ)")
+                               .toStdString());
+    EXPECT_EQ(notesCounter(), counter) << "no folio taken";
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3").toInt(), 0);
+    EXPECT_DOUBLE_EQ(owes(61), 1160);
+
+    QString shown;
+    QStringList listed;
+    bool fixed = true;
+    onNextModal<TFREL_CFDI>([&](TFREL_CFDI* editor) {
+        onNextModal<TFAC_ELEC_FIND>([&](TFAC_ELEC_FIND* picker) {
+            shown = picker->CBCLI->currentText();
+            fixed = picker->CBCLI->isEnabled();
+            picker->DTP1->setDate(QDate(2024, 5, 4));
+            picker->DTP2->setDate(QDate(2024, 5, 4));
+            picker->BBFIND_CLI->click();
+            const QAbstractItemModel& rows = *picker->DBGrid5->model();
+            for (int row = 0; row < rows.rowCount(); ++row)
+                listed << rows.index(row, 1).data().toString();
+        });
+        editor->BitBtn1->click();
+    });
+    note->LFACORIGINAL->click();
+    EXPECT_EQ(shown, "COMERCIALIZADORA DEL NORTE SA DE CV");
+    EXPECT_FALSE(fixed) << "no other customer can be chosen";
+    EXPECT_EQ(listed, QStringList{"60"}) << messages.join("|").toStdString();
+}
+
 // The account state of the customer chosen on the process page, once the process starts.
 TEST_F(CfdiSaleDocuments, PaymentReceptionShowsTheCustomersAccount)
 {
@@ -982,7 +1088,7 @@ TEST_F(CreditNotesTypedOnTheGrid, ANoteWithNothingToCopySaysWhatIsLeftOfItsInvoi
     for (const auto& step : steps) {
         SCOPED_TRACE(step.left.toStdString());
         if (step.officeNote > 0)
-            office.applyCreditNote({1, 1, "A", 62, "ALM1"}, step.officeNote, "CAJA1");
+            office.applyCreditNote({1, 1, "A", 62, "ALM1"}, step.officeNote, 2, "CAJA1");
         const int counter = notesCounter();
         messages.clear();
         const auto empty = noteOf(62);
