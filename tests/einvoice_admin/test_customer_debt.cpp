@@ -1228,3 +1228,93 @@ TEST_F(NotesInForceTest, ANotesShareCarriedOntoANewInvoiceGoesBackWithTheNote)
     check("Z-1 cancelled", "500.00");
     EXPECT_EQ(owes(1, 102), 500);
 }
+
+// Tickets released by a cancellation of A-101 that left Z-1 (100.00, all on 7001) and Z-2 (250.00:
+// 200.00 on 7001, 50.00 on 7002) in force (made before notes in force stopped one), the 150.00
+// they still owed paid on them: a cash invoice of them would be paid in full and a note's
+// cancellation, giving its share back to the tickets, would leave it owed on no invoice. Every way
+// of invoicing them on cash is refused before a folio is taken, naming the tickets and notes, and
+// stores nothing; invoiced on credit as A-102 they owe nothing, and each note's cancellation makes
+// A-102 owe its share again for every reader.
+TEST_F(NotesInForceTest, TicketsCarryingANotesShareAreNotInvoicedOnCash)
+{
+    saleNote(1, 101, 100);
+    saleNote(2, 101, 250);
+    DocumentCancellation::cancelar_documento(1, 101, "A", 1, "01", *conn);
+    execSql(*conn, "UPDATE VENTA SET FACTURA=NULL,FACTURA_SERIE=NULL WHERE TIPO_DOC=2 AND FACTURA=101");
+    execSql(*conn, "UPDATE CARTERA SET FACTURA=NULL,HABILI=1 WHERE TIPO_DOC=2 AND FACTURA=101");
+    for (int ticket : {7001, 7002}) {
+        const double left = owes(2, ticket);
+        execSql(*conn,
+                "INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,FECHA,FECHA_COB,IMPORTE,TIPO_MOV) "
+                "VALUES (1,2,'0',:F,'01',0,CURRENT_TIMESTAMP,CURRENT_DATE,:P,2)",
+                {{"F", ticket}, {"P", left}});
+        execSql(*conn, "UPDATE CARTERA SET PAGADO=PAGADO+:P WHERE TIPO_DOC=2 AND FOLIO=:F",
+                {{"F", ticket}, {"P", left}});
+    }
+    for (const char* sql :
+         {"INSERT INTO CLIENTES (CIA,CLAVE,NOMBRE,RFC,CP,ID_REG_FISCAL) "
+          "VALUES (1,1,'PUBLICO EN GENERAL','XAXX010101000','64000','616')",
+          "INSERT INTO MATERIA (CIA,MATERIAL,CB,NOMBRE,FACTOR_CONV,UNIDAD,IVA,PORC_IVA,IEPS,PORC_IEPS,GRADOS,"
+          "STATUS) VALUES (1,'PGEN','PRODGENSINCOD','PRODUCTO GENERAL',1,1,'0',0,'0',0,0,1)"})
+        execSql(*conn, sql);
+    TCON_DB::COMMIT(conn.get(), false);
+    check("tickets paid", "nada");
+
+    const QString refused = "Error: LOS TICKETS 7001, 7002 TIENEN CREDITO DE NOTAS DE CREDITO VIGENTES: Z-1 (100.00), "
+                            "Z-2 (250.00). FACTURELOS A CREDITO (PPD) O CANCELE LAS NOTAS";
+    const GlobalInvoiceValues global{"04", QDate::currentDate().toString("MM"),
+                                     QString::number(QDate::currentDate().year())};
+    struct Way {
+        const char* name;
+        int customer;
+        bool global, grouped;
+    };
+    for (const Way& way : {Way{"rango", 2, false, false}, Way{"global", 1, true, false},
+                           Way{"global agrupada", 1, true, true}}) {
+        SCOPED_TRACE(way.name);
+        TicketInvoiceOrder o = order(way.customer, way.customer == 1 ? "S01" : "G03", 7001, 7002);
+        o.global = way.global;
+        o.agrupado = way.grouped;
+        o.valoresGlobales = global;
+        TicketInvoiceSave saving(*formConn, TicketDayLimit(0, QDateTime::currentDateTime()),
+                                 [this](const QString& m) { notices << m; });
+        TCON_DB saveConn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        try {
+            saving.save(o, saveConn);
+            ADD_FAILURE() << "invoiced on cash";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), refused);
+        }
+    }
+    {
+        SCOPED_TRACE("FACTURAR TICKET");
+        const TListMapString types{{{"ID_TIPO_PAGO", "0"}, {"ID_TP_SAT", "01"}, {"DESC_METODOPAGO_SAT", "Efectivo"}}};
+        TCON_DB own(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        try {
+            TFAC_TICKETS_SERVICES({{"VERSION_CFDI", "4.0"}}, global).facturarTicket(1, 2, own, 1, types, "0", 7002);
+            TCON_DB::COMMIT(&own, false);
+            ADD_FAILURE() << "invoiced on cash";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), "Error: LOS TICKETS 7002 TIENEN CREDITO DE NOTAS DE CREDITO VIGENTES: Z-2 (50.00). "
+                                   "FACTURELOS A CREDITO (PPD) O CANCELE LAS NOTAS");
+        }
+    }
+    EXPECT_EQ(readCommitted(path, "SELECT LIST(FOLIO) FROM VENTA WHERE TIPO_DOC=1").toString(), "101");
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM CARTERA WHERE TIPO_DOC=1 AND FOLIO<>101").toInt(), 0);
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO<>101").toInt(), 0);
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=2 AND FACTURA IS NOT NULL").toInt(), 0);
+    check("cash refused", "nada");
+
+    // No folio was taken by the refusals.
+    ASSERT_EQ(invoice(2, 7001, 7002, true), 102);
+    check("A-102 on credit with the notes' shares", "nada");
+    EXPECT_EQ(owes(1, 102), 0);
+    EXPECT_EQ(cancelNote(1), CfdiCancellation::kEXITO);
+    check("Z-1 cancelled", "100.00");
+    EXPECT_EQ(owes(1, 102), 100);
+    EXPECT_EQ(cancelNote(2), CfdiCancellation::kEXITO);
+    check("Z-2 cancelled", "350.00");
+    EXPECT_EQ(owes(1, 102), 350);
+    EXPECT_EQ(owes(2, 7001) + owes(2, 7002), 350);
+}

@@ -1,4 +1,5 @@
 #include "InvoiceCancellationFixture.h"
+#include "finance/rules/TCTAXCOB.h"
 #include "inventory/rules/PendingLayers.h"
 #include "platform/db/DbError.h"
 #include "support/TestChild.h"
@@ -9,6 +10,7 @@
 #include <QThread>
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <gtest/gtest.h>
 
 using namespace cancel_fixture;
@@ -270,3 +272,78 @@ TEST(InvoiceCancellationServer, TwoWorkstationsCancelOneInvoiceOnce)
     }
     TCON_DB::COMMIT(&check, true);
 }
+
+namespace {
+
+// Credit note Z-1 of 40.00 crediting B-7, as a note's save applies it, in the transaction of the
+// workstation given, left open.
+void noteOnB7(TCON_DB& station)
+{
+    exec(station, "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, ORIGEN) "
+                  "VALUES (1, 3, 'Z', 1, 40, CURRENT_TIMESTAMP, 8, 0, 'ALM1', 'N')");
+    TPAGOS note;
+    note.VCIA = 1;
+    note.VALMACEN = "ALM1";
+    note.VTD_OR = 1;
+    note.VSERIE_OR = "B";
+    note.VFOLIO_OR = 7;
+    note.VFECHA_MOV = note.VFECHA_PAGO = QDateTime::currentDateTime();
+    note.VTIPO_PAGO = 3;
+    note.VREF = "NOTA DE CREDITO";
+    note.VCLIENTE = 8;
+    note.VTIPO_MOV = 2;
+    note.VMONTO_ABONO = 40;
+    note.VPV = "CAJA1";
+    note.vTD_PAGO = 3;
+    note.VFOLIO_PAGO = 1;
+    note.VSERIE_FOLIO_PAGO = "Z";
+    TCTAXCOB::applyCreditNote(note, station);
+}
+
+}  // namespace
+
+// One workstation saves credit note Z-1 on B-7 while another cancels B-7 in the books. A note
+// committed while the cancellation waits for it has the cancellation refused, naming it; one
+// rolled back, or whose attachment the server ends, lets the cancellation through. The invoice
+// never ends cancelled with a note in force on it.
+TEST(InvoiceCancellationServer, ANoteSavedWhileTheInvoiceIsCancelledIsNeverLeftOnACancelledInvoice)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    for (const QString ending : {"COMMIT", "ROLLBACK", "FIN DE CONEXION"}) {
+        SCOPED_TRACE(ending.toStdString());
+        const QString name = server.freshCompany("cancelacion_con_nota");
+        prepare(name);
+        TCON_DB station(name, USER, PASSWORD);
+        const int attachment = int(number(station, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+        noteOnB7(station);
+        std::future<QString> cancelled = std::async(std::launch::async, [&] { return cancellation(name).cancel(B7); });
+        QThread::msleep(400);
+        if (ending == "COMMIT")
+            TCON_DB::COMMIT(&station, true);
+        else if (ending == "ROLLBACK")
+            TCON_DB::ROLLBACK(&station);
+        else
+            server.endAttachment(name, attachment);
+        const QString outcome = cancelled.get();
+
+        TCON_DB check(name, USER, PASSWORD);
+        const double status = number(check, "SELECT STATUS FROM CARTERA WHERE SERIE='B' AND FOLIO=7");
+        const double credited = number(check, "SELECT COALESCE(SUM(IMPORTE),0) FROM PAGOS WHERE SERIE='B' AND "
+                                              "FOLIO=7 AND TIPO_PAGO=3");
+        if (ending == "COMMIT") {
+            EXPECT_EQ(outcome, "Error: LA FACTURA B-7 TIENE NOTAS DE CREDITO VIGENTES: Z-1 (40.00). CANCELELAS "
+                               "ANTES DE CANCELAR LA FACTURA");
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(credited, 40);
+            EXPECT_EQ(number(check, "SELECT PAGADO FROM CARTERA WHERE SERIE='B' AND FOLIO=7"), 90);
+        } else {
+            EXPECT_EQ(outcome, "");
+            EXPECT_EQ(status, 5);
+            EXPECT_EQ(credited, 0);
+        }
+        TCON_DB::COMMIT(&check, true);
+    }
+}
+

@@ -168,6 +168,22 @@ QString TFAC_TICKETS::VALIDARTICKETS_A_CRED(TCON_DB& VCONN, const QString& VSERI
     return folioList(VCONN, "SELECT FOLIO FROM VENTA", f);
 }
 
+QList<QPair<QString, int>> TFAC_TICKETS::ticketsToMark(TCON_DB& VCONN, const QString& VEXCLUIR,
+                                                       const QDate& VFECHA_LIM, bool VBAN_FECHA,
+                                                       const QString& VSERIE_TICKET, const TTIPO_SELECCION& SEL,
+                                                       int VCIA, int VTIPO)
+{
+    const TicketFilter f = markedTickets("", VCIA, VTIPO, SEL, VSERIE_TICKET, VFECHA_LIM, VBAN_FECHA, VEXCLUIR);
+    db::Query q;
+    VCONN.SET_PROPERTIES(q);
+    q.setSQL("SELECT SERIE,FOLIO FROM VENTA" + f.where() + " ORDER BY SERIE,FOLIO");
+    f.bindTo(q);
+    QList<QPair<QString, int>> tickets;
+    for (q.open(); !q.eof(); q.next())
+        tickets << qMakePair(q.field("SERIE").asString().trimmed(), q.field("FOLIO").asInt());
+    return tickets;
+}
+
 void TFAC_TICKETS::GET_IMPORTE_PREFACTURA(TCON_DB& VCONN, db::Query& VIBQ, const QString& VEXCLUIR,
                                           const QDate& VFECHA_LIM, bool VBAN_FECHA, const QString& VSERIE_TICKET,
                                           const TTIPO_SELECCION& SEL, int VCIA, int VTIPO)

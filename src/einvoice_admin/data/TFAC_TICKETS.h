@@ -1,6 +1,8 @@
 #pragma once
 #include "einvoice_admin/records/TTIPO_SELECCION.h"
 #include <QDate>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class TCON_DB;
@@ -31,6 +33,11 @@ public:
     // Folios of the selected cash tickets.
     static QString VALIDARTICKETS_A_CRED(TCON_DB& VCONN, const QString& VSERIE_TICKET, const TTIPO_SELECCION& SEL,
                                          int VCIA, int VTIPO);
+    // Series and folio of each ticket the marking takes (those GET_IMPORTE_PREFACTURA sums), by
+    // series and folio.
+    static QList<QPair<QString, int>> ticketsToMark(TCON_DB& VCONN, const QString& VEXCLUIR, const QDate& VFECHA_LIM,
+                                                    bool VBAN_FECHA, const QString& VSERIE_TICKET,
+                                                    const TTIPO_SELECCION& SEL, int VCIA, int VTIPO);
     // Opens one row of SUBTOTAL, DESCUENTO, IVA, IMPORTE and TIEPS over the selected tickets of
     // the selection's warehouse (the same tickets the marking takes).
     static void GET_IMPORTE_PREFACTURA(TCON_DB& VCONN, db::Query& VIBQ, const QString& VEXCLUIR,

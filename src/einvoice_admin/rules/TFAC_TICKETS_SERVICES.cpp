@@ -10,6 +10,7 @@
 #include "einvoice_admin/data/TFAC_TICKETS.h"
 #include "einvoice_admin/rules/TicketIepsRates.h"
 #include "einvoice_admin/rules/TicketInvoiceLines.h"
+#include "einvoice_admin/rules/TicketInvoiceSave.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "platform/base/AppError.h"
 #include "sales/data/TVENTAEXTRADATADAO.h"
@@ -104,6 +105,7 @@ QString TFAC_TICKETS_SERVICES::facturarTicket(int VCIA, int VTD, TCON_DB& VCONN,
         const QString withoutMoney = ticketWithoutMoney(VFOLIO, ticket.vtotal);
         if (!withoutMoney.isEmpty())
             throw AppError(withoutMoney);
+        TicketInvoiceSave::refuseCashInvoiceOfCreditedTickets(1, {{ticket.VSERIE, ticket.vfolio}}, VCONN);
 
         // A service ticket has no extra data: its FOLIO_SAL is its order's.
         const auto extra = TVENTAEXTRADATADAO::getDataBean(1, ticket.relationsExitFolio(), VCONN);

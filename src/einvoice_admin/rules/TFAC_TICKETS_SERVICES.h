@@ -31,10 +31,11 @@ public:
                                                 bool VDESGLOSAR_IEPS);
     // A cash "PUE" invoice of series id VIDSERIE made of the one ticket, the ticket marked as
     // absorbed, its lines worth nothing at cents left out; returns the invoice folio. A ticket of
-    // 0.00 is refused (ticketWithoutMoney). A CFDI 4.0 invoice to the general public (customer 1)
-    // is refused when the global values are missing or the SAT refuses them. Any failure rolls
-    // VCONN back and is raised with one "Error:" in front (refusalText). LIST_TP: the payment
-    // types with their SAT data.
+    // 0.00 is refused (ticketWithoutMoney), and so is one that credit notes in force credit
+    // (TicketInvoiceSave::refuseCashInvoiceOfCreditedTickets). A CFDI 4.0 invoice to the general
+    // public (customer 1) is refused when the global values are missing or the SAT refuses them.
+    // Any failure rolls VCONN back and is raised with one "Error:" in front (refusalText).
+    // LIST_TP: the payment types with their SAT data.
     QString facturarTicket(int VCIA, int VTD, TCON_DB& VCONN, int VIDSERIE, const TListMapString& LIST_TP,
                            const QString& VSERIE_TICKET, int VFOLIO) const;
     // Takes the tickets out of automatic invoicing, keeping their invoice customer (VCLIENTE).

@@ -10,6 +10,7 @@
 #include "einvoice_admin/rules/TicketIepsRates.h"
 #include "einvoice_admin/rules/TicketInvoiceLines.h"
 #include "finance/data/ReceivableRows.h"
+#include "finance/rules/CreditNoteRoom.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
@@ -417,6 +418,21 @@ QString TicketInvoiceSave::exclusions(const TicketInvoiceOrder& o, TCON_DB& conn
     return excluded.join(',');
 }
 
+void TicketInvoiceSave::refuseCashInvoiceOfCreditedTickets(int cia, const QList<QPair<QString, int>>& tickets,
+                                                           TCON_DB& conn)
+{
+    QList<CreditNoteRoom::Document> documents;
+    for (const auto& [serie, folio] : tickets)
+        documents << CreditNoteRoom::Document{cia, 2, serie, folio, {}};
+    const CreditNoteRoom::NotesOnDocuments credited = CreditNoteRoom::notesInForce(documents, conn);
+    if (credited.notes.isEmpty())
+        return;
+    QStringList folios;
+    for (const CreditNoteRoom::Document& ticket : credited.documents)
+        folios << QString::number(ticket.folio);
+    throw AppError(kNotesOnCashTickets.arg(folios.join(", "), CreditNoteRoom::listed(credited.notes)));
+}
+
 int TicketInvoiceSave::write(const TicketInvoiceOrder& order, TCON_DB& conn)
 {
     cfdisave::checkDeferredPaymentForm(1, order.versionCfdi, order.metodoPago == 1, order.descTipoPago,
@@ -439,6 +455,11 @@ int TicketInvoiceSave::write(const TicketInvoiceOrder& order, TCON_DB& conn)
         throw AppError("Error TICKETS SIN VENTA HABILITADA PARA FACTURA ");
     if (o.metodoPago < 0)
         throw AppError("Error: METODO DE PAGO SIN VALOR");
+    if (o.metodoPago == 0)
+        refuseCashInvoiceOfCreditedTickets(o.cia,
+                                           TFAC_TICKETS::ticketsToMark(conn, excluded, o.fechaLimite, o.conFechaLimite,
+                                                                       o.serieTickets, o.seleccion, o.cia, kind),
+                                           conn);
     const QDateTime when = TUTILS_DB::SERVER_DATETIME(conn);
     TEXTRADATABEAN extra;
     extra.cia = 1;

@@ -4,6 +4,7 @@
 #include "einvoice_admin/rules/TicketDayLimit.h"
 #include <QDate>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -48,6 +49,9 @@ class TicketInvoiceSave {
 public:
     static inline const QString kGeneralProduct = "PRODGENSINCOD";
     static inline const QString kAlreadyInvoiced = "Error: ALGUNOS TICKETS YA FUERON FACTURADOS, VUELVA A CALCULAR EL IMPORTE";
+    // %1: the tickets' folios; %2: the notes in force with what they credit the tickets.
+    static inline const QString kNotesOnCashTickets = "Error: LOS TICKETS %1 TIENEN CREDITO DE NOTAS DE CREDITO "
+                                                      "VIGENTES: %2. FACTURELOS A CREDITO (PPD) O CANCELE LAS NOTAS";
 
     // notice shows what the save leaves out and goes on; folioTaken tells the folio as soon as
     // it is taken.
@@ -70,6 +74,12 @@ public:
     // The tickets of the selection that the payment method leaves out, folios joined with ",":
     // PUE the credit tickets still owing more than 0.1, otherwise the cash tickets.
     static QString excludedByMethod(const TicketInvoiceOrder& order, TCON_DB& conn);
+
+    // Raises kNotesOnCashTickets, before a cash (PUE) invoice of the tickets (series, folio) takes
+    // its folio, when credit notes in force credit any of them: the invoice would be paid in full
+    // and the note's cancellation, giving its share back to the tickets, would leave it owed on
+    // no invoice. On credit (PPD) the invoice carries the share naming its note.
+    static void refuseCashInvoiceOfCreditedTickets(int cia, const QList<QPair<QString, int>>& tickets, TCON_DB& conn);
 
 private:
     int write(const TicketInvoiceOrder& order, TCON_DB& conn);

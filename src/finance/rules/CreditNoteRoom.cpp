@@ -6,6 +6,7 @@
 #include "platform/db/Query.h"
 #include <QStringList>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -58,6 +59,37 @@ QString cfdiRows(const CreditNoteRoom::Document& d)
                             : "FROM FAC_ELEC_DATOS D WHERE D.UUID=:VUUID";
 }
 
+// The notes in force a document's credit-note payment rows name, with what each credits it: the
+// query is prepared once and read for each document.
+class NotesInForceQuery {
+public:
+    explicit NotesInForceQuery(TCON_DB& conn)
+    {
+        conn.SET_PROPERTIES(q_);
+        q_.setSQL("SELECT P.SERIE_FOLIO_PAGOS,P.FOLIO_PAGO,SUM(P.IMPORTE) FROM PAGOS P WHERE P.CIA=:VCIA AND "
+                  "P.TIPO_DOC=:VTD AND P.SERIE=:VSERIE AND P.FOLIO=:VFOLIO AND P.TIPO_MOV=:VNOTE_MOV AND "
+                  "P.TIPO_PAGO=:VNOTE_PAGO AND P.TD_REL=:VNOTE AND NOT EXISTS(SELECT 1 FROM VENTA N WHERE "
+                  "N.CIA=P.CIA AND N.TIPO_DOC=P.TD_REL AND N.SERIE=P.SERIE_FOLIO_PAGOS AND N.FOLIO=P.FOLIO_PAGO AND "
+                  "N.STATUS=:VCANCELLED) GROUP BY P.SERIE_FOLIO_PAGOS,P.FOLIO_PAGO HAVING SUM(P.IMPORTE)>=0.005 "
+                  "ORDER BY P.SERIE_FOLIO_PAGOS,P.FOLIO_PAGO");
+    }
+    QList<CreditNoteRoom::NoteInForce> of(const CreditNoteRoom::Document& document)
+    {
+        q_.bind("VCIA", document.cia).bind("VTD", document.tipoDoc).bind("VSERIE", document.serie);
+        q_.bind("VFOLIO", document.folio).bind("VNOTE", CREDIT_NOTE).bind("VCANCELLED", CANCELLED);
+        CreditNoteRoom::bindCredited(q_);
+        QList<CreditNoteRoom::NoteInForce> notes;
+        for (q_.open(); !q_.eof(); q_.next())
+            notes << CreditNoteRoom::NoteInForce{q_.field(0).asString().trimmed(), q_.field(1).asInt(),
+                                                 roundHalfAwayFromZero(q_.field(2).asDouble(), 2)};
+        q_.close();
+        return notes;
+    }
+
+private:
+    db::Query q_;
+};
+
 }  // namespace
 
 QString CreditNoteRoom::creditedSql()
@@ -89,22 +121,25 @@ void CreditNoteRoom::hold(const Document& document, TCON_DB& conn)
 
 QList<CreditNoteRoom::NoteInForce> CreditNoteRoom::notesInForce(const Document& document, TCON_DB& conn)
 {
-    db::Query q;
-    conn.SET_PROPERTIES(q);
-    q.setSQL("SELECT P.SERIE_FOLIO_PAGOS,P.FOLIO_PAGO,SUM(P.IMPORTE) FROM PAGOS P WHERE P.CIA=:VCIA AND "
-             "P.TIPO_DOC=:VTD AND P.SERIE=:VSERIE AND P.FOLIO=:VFOLIO AND P.TIPO_MOV=:VNOTE_MOV AND "
-             "P.TIPO_PAGO=:VNOTE_PAGO AND P.TD_REL=:VNOTE AND NOT EXISTS(SELECT 1 FROM VENTA N WHERE N.CIA=P.CIA AND "
-             "N.TIPO_DOC=P.TD_REL AND N.SERIE=P.SERIE_FOLIO_PAGOS AND N.FOLIO=P.FOLIO_PAGO AND N.STATUS=:VCANCELLED) "
-             "GROUP BY P.SERIE_FOLIO_PAGOS,P.FOLIO_PAGO HAVING SUM(P.IMPORTE)>=0.005 "
-             "ORDER BY P.SERIE_FOLIO_PAGOS,P.FOLIO_PAGO");
-    q.bind("VCIA", document.cia).bind("VTD", document.tipoDoc).bind("VSERIE", document.serie);
-    q.bind("VFOLIO", document.folio).bind("VNOTE", CREDIT_NOTE).bind("VCANCELLED", CANCELLED);
-    bindCredited(q);
-    QList<NoteInForce> notes;
-    for (q.open(); !q.eof(); q.next())
-        notes << NoteInForce{q.field(0).asString().trimmed(), q.field(1).asInt(),
-                             roundHalfAwayFromZero(q.field(2).asDouble(), 2)};
-    return notes;
+    return NotesInForceQuery(conn).of(document);
+}
+
+CreditNoteRoom::NotesOnDocuments CreditNoteRoom::notesInForce(const QList<Document>& documents, TCON_DB& conn)
+{
+    NotesOnDocuments found;
+    std::map<std::pair<QString, int>, qint64> credited;
+    NotesInForceQuery query(conn);
+    for (const Document& document : documents) {
+        const QList<NoteInForce> notes = query.of(document);
+        if (notes.isEmpty())
+            continue;
+        found.documents << document;
+        for (const NoteInForce& note : notes)
+            credited[{note.serie, note.folio}] += cents(note.credited);
+    }
+    for (const auto& [note, amount] : credited)
+        found.notes << NoteInForce{note.first, note.second, amount / 100.0};
+    return found;
 }
 
 QString CreditNoteRoom::listed(const QList<NoteInForce>& notes)

@@ -59,6 +59,14 @@ public:
     // name, not cancelled), by series and folio; typed office notes name no document and are not
     // among them.
     static QList<NoteInForce> notesInForce(const Document& document, TCON_DB& conn);
+    // The credit notes in force that credit any of the documents, each with what it credits them
+    // together, by series and folio, and those of the documents they credit. Tickets carry a
+    // note's share when their invoice was cancelled in the books before the note was.
+    struct NotesOnDocuments {
+        QList<Document> documents;
+        QList<NoteInForce> notes;
+    };
+    static NotesOnDocuments notesInForce(const QList<Document>& documents, TCON_DB& conn);
     // "Z-1 (100.00), Z-2 (5.00)".
     static QString listed(const QList<NoteInForce>& notes);
 
