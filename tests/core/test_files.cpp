@@ -8,6 +8,7 @@
 #include "support/TestErrors.h"
 #include "support/TestFiles.h"
 #include "support/TestServer.h"
+#include "support/TestSql.h"
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -191,6 +192,26 @@ TEST(ExportCut, AnExportWhoseConnectionIsLostHalfWayIsToldShortAndKeepsNoFile)
         EXPECT_EQ(QDir(e.folder).entryList({"VENTAS*"}, QDir::Files), QStringList());
     }
     qunsetenv("TRESOLAN_HOME");
+}
+
+// On one workstation's own database the engine ends the attachment while an export reads its rows
+// (as another connection of the program or an administrator does): the export says why as the
+// screens say it, that this computer's database closed the connection, never in the engine's
+// English words, and keeps no file.
+TEST_F(ExportTest, AnExportWhoseAttachmentTheLocalEngineEndedSaysWhyInSpanishAndKeepsNoFile)
+{
+    db::Query& rows = open(manyRows());  // its first row read
+    execCommitted(*dbPath, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    const QString failure = errorOf([&] { TFile::EXPORT_FILE(params, "VENTAS.TXT", "VENTAS", rows); });
+    db::endLostTransactions();
+    EXPECT_TRUE(QRegularExpression("^EXPORTACION INCOMPLETA, NO SE GUARDO EL ARCHIVO VENTAS\\.TXT(_\\d+){6}\\.TXT\\. "
+                                   "ERROR: RECCON:1 DATO:"
+                                   + QRegularExpression::escape(db::kEngineEnded) + "$")
+                    .match(failure)
+                    .hasMatch())
+        << failure.toStdString();
+    EXPECT_EQ(QDir(dir.filePath("reportes")).entryList(QDir::Files), QStringList());
+    conn = std::make_unique<TCON_DB>(*dbPath, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
 }
 
 class PriceFileTest : public ::testing::Test {

@@ -29,6 +29,10 @@ public:
     // The attachment is gone: the server ended it (a restart, an administrator) or cannot be
     // reached, or the embedded engine ended it. Whatever its transactions held was rolled back.
     bool isConnectionLost() const;
+    // What a user reads for a lost attachment: the database layer's words when it already said
+    // them, after whatever wrapped them on the way; else kNoServer when the network failed, or
+    // kEngineEnded when the embedded engine of this computer ended it.
+    QString lostText() const;
 
 private:
     int sqlCode_;

@@ -1,4 +1,5 @@
 #include "platform/db/FbClient.h"
+#include <QRegularExpression>
 #include <csignal>
 #include <ibase.h>
 
@@ -32,6 +33,20 @@ bool DbError::isConnectionLost() const
         if (has(code))
             return true;
     return false;
+}
+
+QString DbError::lostText() const
+{
+    const QString text = message();
+    static const QRegularExpression said(QRegularExpression::escape(kNoServer) + R"re(( \(SERVIDOR [^)]*\))?)re");
+    const QRegularExpressionMatch match = said.match(text);
+    if (match.hasMatch())
+        return match.captured(0);
+    const qsizetype silent = text.indexOf(kSilentServer);
+    if (silent >= 0)
+        return text.mid(silent);
+    const bool network = has(isc_network_error) || has(isc_net_read_err) || has(isc_net_write_err);
+    return network ? kNoServer : kEngineEnded;
 }
 
 namespace fb {

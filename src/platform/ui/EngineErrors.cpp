@@ -86,19 +86,8 @@ Fault faultOf(const db::DbError& e)
 QString translated(const db::DbError& e)
 {
     const QString engine = e.message();
-    // The database layer already said it, after whatever wrapped it on the way.
-    if (e.isConnectionLost()) {
-        static const QRegularExpression said(QRegularExpression::escape(db::kNoServer) + R"re(( \(SERVIDOR [^)]*\))?)re");
-        const QRegularExpressionMatch match = said.match(engine);
-        if (match.hasMatch())
-            return match.captured(0);
-        const qsizetype silent = engine.indexOf(db::kSilentServer);
-        if (silent >= 0)
-            return engine.mid(silent);
-        // Without the network, the embedded engine of this computer ended it: no server was lost.
-        const bool network = e.has(isc_network_error) || e.has(isc_net_read_err) || e.has(isc_net_write_err);
-        return network ? db::kNoServer : db::kEngineEnded;
-    }
+    if (e.isConnectionLost())
+        return e.lostText();
     const QString column = columnNamed(engine);
     switch (faultOf(e)) {
     case Fault::Missing:
