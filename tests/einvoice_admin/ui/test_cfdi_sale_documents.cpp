@@ -308,11 +308,11 @@ TEST_F(CfdiSaleDocuments, ACreditNoteKeepsTheInvoicedPricesInEitherPriceMode)
           "'ALM1', 'N', 710)",
           "INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, CB, NOMBRE, CANTIDAD, PRECIO, IVA, "
           "PORC_IVA, TOTALMIVA, PU_SD, IMPORTE_DESC_UNI, PORC_DESC_UNI, FAC_ALM, CVE_UNIDAD, FACTOR_CONV, B_IVA, "
-          "B_IEPS) VALUES (1, 1, 'A', 31, 1, 'TOR', '7501', 'TORNILLO', 3, 775.862069, 124.137931, 0.16, 900, "
+          "B_IEPS) VALUES (1, 1, 'A', 31, 1, 'TOR', '7501', 'TORNILLO', 3, 775.862069, 124.137931, 16, 900, "
           "862.068966, 100, 10, 'ALM1', 1, 1, '1', '0')",
           "INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, CB, NOMBRE, CANTIDAD, PRECIO, IVA, "
           "PORC_IVA, TOTALMIVA, PU_SD, FAC_ALM, CVE_UNIDAD, FACTOR_CONV, B_IVA, B_IEPS) VALUES (1, 1, 'A', 31, 2, "
-          "'PIJ', '7502', 'PIJA', 2, 100, 16, 0.16, 116, 100, 'ALM1', 1, 1, '1', '0')",
+          "'PIJ', '7502', 'PIJA', 2, 100, 16, 16, 116, 100, 'ALM1', 1, 1, '1', '0')",
           "INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, CLIENTE, IMPORTE, PAGADO) VALUES (1, 1, 'A', "
           "31, 'ALM1', 2, 2932, 300)",
           "INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('EDIT_CANTIDAD_ALL', 'TFNOTA_CREDITO_CFDI', "
@@ -426,7 +426,7 @@ protected:
             execCommitted(path,
                           "INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, CB, NOMBRE, CANTIDAD, "
                           "PRECIO, IVA, PORC_IVA, TOTALMIVA, PU_SD, FAC_ALM, CVE_UNIDAD, FACTOR_CONV, B_IVA, B_IEPS) "
-                          "VALUES (1, 1, 'A', :F, :C, :K, :CB, :N, 1, :P, :I, 0.16, :T, :P, 'ALM1', 1, 1, '1', '0')",
+                          "VALUES (1, 1, 'A', :F, :C, :K, :CB, :N, 1, :P, :I, 16, :T, :P, 'ALM1', 1, 1, '1', '0')",
                           {{"F", folio},
                            {"C", ctrl},
                            {"K", key},
