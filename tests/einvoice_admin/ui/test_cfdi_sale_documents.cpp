@@ -772,6 +772,75 @@ TEST_F(CreditNotesOfGoods, ANoteCreditsOnlyItsCustomersInvoices)
     EXPECT_EQ(listed, QStringList{"60"}) << messages.join("|").toStdString();
 }
 
+// A note whose relation is taken away, changed to another invoice and back, or whose customer is
+// switched after its lines were copied: each F12 before the mend is refused before its folio with
+// nothing stored; once mended the same note is stored crediting the invoice its lines come from. An
+// invoice whose CFDI's cancellation is only requested takes the note.
+TEST_F(CreditNotesOfGoods, ANoteRefusedForItsRelationOrCustomerIsStoredOnceMended)
+{
+    for (int folio : {70, 71, 72, 73})
+        invoice(folio);
+    execCommitted(path, "UPDATE FAC_ELEC_DATOS SET STATUS=1 WHERE FOLIO_CFDI=73");
+    const int counter = notesCounter();
+    const auto relateOnly = [&](TFNOTA_CREDITO_CFDI& note, std::optional<int> folio) {
+        const QVariantMap f{{"F", note.get_folio_salida()}};
+        execCommitted(path, "DELETE FROM FAC_ELEC_CFDI_REL WHERE FOL_SAL=:F", f);
+        if (folio)
+            execCommitted(path, "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (:F, :U)",
+                          {{"F", note.get_folio_salida()}, {"U", uuidOf(*folio)}});
+        note.REFRESH_SALDO();
+    };
+    const auto nothingStored = [&] {
+        EXPECT_EQ(notesCounter(), counter) << "no folio taken";
+        EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3").toInt(), 0);
+        EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM PAGOS WHERE TIPO_PAGO=3").toInt(), 0);
+    };
+
+    const auto moved = noteOf(70);
+    ASSERT_EQ(moved->detailLines()->recordCount(), 2) << messages.join("|").toStdString();
+    relateOnly(*moved, std::nullopt);
+    EXPECT_EQ(moved->LPORACREDITAR->text(), "0.00");
+    const std::string unrelated = save(*moved);
+    EXPECT_TRUE(QString::fromStdString(unrelated).contains(
+        "ES UNA PARTIDA DE LA FACTURA A-70 Y LA NOTA DE CREDITO NO RELACIONA NINGUN CFDI"))
+        << unrelated;
+    relateOnly(*moved, 71);
+    EXPECT_TRUE(QString::fromStdString(save(*moved)).contains("ES UNA PARTIDA DE LA FACTURA A-70 Y LA NOTA DE "
+                                                              "CREDITO ACREDITA LA FACTURA A-71"))
+        << messages.join("|").toStdString();
+    nothingStored();
+    relateOnly(*moved, 70);
+    EXPECT_EQ(moved->detailLines()->recordCount(), 2);
+    EXPECT_EQ(moved->LPORACREDITAR->text(), "1,160.00");
+    ASSERT_EQ(save(*moved), "");
+    EXPECT_DOUBLE_EQ(owes(70), 0);
+    EXPECT_DOUBLE_EQ(owes(71), 1160);
+    EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM FAC_DET WHERE TIPO_DOC=3 AND DOC_FOLIO=70").toInt(), 2);
+    EXPECT_EQ(notesCounter(), counter + 1);
+
+    const auto switched = noteOf(72);
+    ASSERT_EQ(switched->detailLines()->recordCount(), 2) << messages.join("|").toStdString();
+    switched->CBCLI->setCurrentIndex(switched->CBCLI->findText("JUAN PEREZ", Qt::MatchStartsWith));
+    switched->CBCLIExit();
+    EXPECT_EQ(save(*switched), CreditNoteRoom::kOtherCustomer
+                                   .arg("3 (JUAN PEREZ LOPEZ)", "LA FACTURA A-72",
+                                        "2 (COMERCIALIZADORA DEL NORTE SA DE CV)")
+                                   .toStdString());
+    EXPECT_EQ(notesCounter(), counter + 1) << "no folio taken";
+    EXPECT_DOUBLE_EQ(owes(72), 1160);
+    switched->CBCLI->setCurrentIndex(switched->CBCLI->findText("COMERCIALIZADORA", Qt::MatchStartsWith));
+    switched->CBCLIExit();
+    ASSERT_EQ(save(*switched), "");
+    EXPECT_DOUBLE_EQ(owes(72), 0);
+
+    const auto requested = noteOf(73);
+    EXPECT_EQ(requested->LPORACREDITAR->text(), "1,160.00");
+    ASSERT_EQ(requested->detailLines()->recordCount(), 2) << messages.join("|").toStdString();
+    ASSERT_EQ(save(*requested), "");
+    EXPECT_DOUBLE_EQ(owes(73), 0);
+    EXPECT_EQ(notesCounter(), counter + 3);
+}
+
 // The account state of the customer chosen on the process page, once the process starts.
 TEST_F(CfdiSaleDocuments, PaymentReceptionShowsTheCustomersAccount)
 {
