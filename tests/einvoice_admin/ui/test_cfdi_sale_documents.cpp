@@ -1074,6 +1074,46 @@ TEST_F(CreditNotesTypedOnTheGrid, AQuantityTypedOnACopiedLineKeepsItsInvoicePric
     EXPECT_DOUBLE_EQ(owes(60), 729.15 - 2 * 243.05);
 }
 
+// The same grouped line (3 TORNILLO at 331.25353 less 88.20353, 243.05 each) on a screen pricing by
+// list: turning the note to "CREDITO" and back after its lines were copied keeps the invoice line's
+// price and discount: a quantity typed after it gives the note of 243.05, stored at them.
+TEST_F(CreditNotesTypedOnTheGrid, TurningTheNoteToCreditKeepsItsCopiedPricesAndDiscounts)
+{
+    execCommitted(path, "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, SUBTOTAL, IVA, TOTAL, FECHA, CLIENTE, STATUS, "
+                        "FAC_ALM, ORIGEN, FOLIO_SAL, ID_MONEDA) VALUES (1, 1, 'A', 62, 628.577586, 100.572414, 729.15, "
+                        "'2024-05-04 12:30:00', 2, 0, 'ALM1', 'N', 0, 0)");
+    execCommitted(
+        path, "INSERT INTO FAC_DET (CIA, TIPO_DOC, SERIE, FOLIO, CTRL, PRODUCTO, CB, NOMBRE, CANTIDAD, PRECIO, IVA, "
+              "PORC_IVA, TOTALMIVA, PU_SD, IMPORTE_DESC_UNI, PORC_DESC_UNI, FAC_ALM, CVE_UNIDAD, FACTOR_CONV, "
+              "B_IVA, B_IEPS) VALUES (1, 1, 'A', 62, 1, 'TOR', '7501', 'TORNILLO', 3, 209.525862, 33.524138, 16, "
+              "243.05, 285.563388, 88.20353, 26.627, 'ALM1', 1, 1, '1', '0')");
+    execCommitted(path, "INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, CLIENTE, IMPORTE, PAGADO, "
+                        "TIPO_PAGO) VALUES (1, 1, 'A', 62, 'ALM1', 2, 729.15, 0, 1)");
+    execCommitted(path,
+                  "INSERT INTO FAC_ELEC_DATOS (ID_TRAN, TIPO_CFDI, SERIE_CFDI, FOLIO_CFDI, STATUS, "
+                  "SERIE_FOLIO_REMISION, FOLIO_REMISION, UUID, TOTAL) VALUES (62, 1, 'A', 62, 0, 'A', 62, :U, 729.15)",
+                  {{"U", uuidOf(62)}});
+    dmod->PARAMS.insert("TIPO_VENTA_PRECIOS", "1");
+    const auto note = noteOf(62);
+    ASSERT_EQ(note->detailLines()->recordCount(), 1) << messages.join("|").toStdString();
+    const bool onCredit = note->RB_CREDITO->isChecked();
+    note->RB_CREDITO->setChecked(!onCredit);
+    note->RB_CONTADO->setChecked(onCredit);
+    QCoreApplication::processEvents();
+    const QModelIndex quantity = cellOf(*note, "TOR", "KGS");
+    ASSERT_TRUE(quantity.isValid());
+    ASSERT_TRUE(note->detailLines()->setData(quantity, 1, Qt::EditRole));
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+    note->REFRESH_SALDO();
+    EXPECT_NEAR(note->totals.total, 243.05, 1e-9);
+    ASSERT_EQ(save(*note), "");
+    EXPECT_NEAR(noteTotal(*note), 243.05, 1e-9);
+    EXPECT_NEAR(stored(*note, "TOR", "IMPORTE_DESC_UNI"), 88.20353, 1e-9);
+    EXPECT_NEAR(stored(*note, "TOR", "TOTALMIVA"), 243.05, 1e-9);
+    EXPECT_NEAR(owes(62), 729.15 - 243.05, 1e-9);
+}
+
 // A "% DESC" typed on a copied line is taken and figured whether the cashier leaves its cell
 // first (Enter) or presses F12 while it is still being typed: of invoice A-61's PIJA (116.00),
 // 50 % gives a note of 58.00 and 33.33 % one of 77.34, each stored with that discount.
