@@ -1114,6 +1114,37 @@ TEST_F(CreditNotesTypedOnTheGrid, TurningTheNoteToCreditKeepsItsCopiedPricesAndD
     EXPECT_NEAR(owes(62), 729.15 - 243.05, 1e-9);
 }
 
+// Invoice A-63 of 3 TORNILLO (1,044.00 each) and 3 PIJA (116.00 each): on its note 2 is typed on the
+// TORNILLO and 25 % on the PIJA, F12 pressed while the percentage is still in its cell. Both are
+// taken: the note of 2,349.00 (2,088.00 and 261.00) is stored with them.
+TEST_F(CreditNotesTypedOnTheGrid, AQuantityAndADiscountTypedOnTwoRowsAreBothTakenAtF12)
+{
+    invoice(63);
+    execCommitted(path, "UPDATE FAC_DET SET CANTIDAD=3 WHERE TIPO_DOC=1 AND FOLIO=63");
+    execCommitted(path, "UPDATE VENTA SET SUBTOTAL=3000,IVA=480,TOTAL=3480 WHERE TIPO_DOC=1 AND FOLIO=63");
+    execCommitted(path, "UPDATE CARTERA SET IMPORTE=3480 WHERE TIPO_DOC=1 AND FOLIO=63");
+    const auto note = noteOf(63);
+    ASSERT_EQ(note->detailLines()->recordCount(), 2) << messages.join("|").toStdString();
+    const QModelIndex quantity = cellOf(*note, "TOR", "KGS");
+    ASSERT_TRUE(quantity.isValid());
+    typeInCell(*note, quantity, "2");
+    QTest::keyClick(note->DBGDET->indexWidget(quantity), Qt::Key_Return);
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+    const QModelIndex percent = cellOf(*note, "PIJ", "PORC_DESC_UNI");
+    ASSERT_TRUE(percent.isValid());
+    typeInCell(*note, percent, "25");
+    messages.clear();
+    QTest::keyClick(note->DBGDET->indexWidget(percent), Qt::Key_F12);
+    ASSERT_EQ(notesOf(*note), 1) << messages.join("|").toStdString();
+    EXPECT_NEAR(noteTotal(*note), 2349, 1e-9);
+    EXPECT_NEAR(stored(*note, "TOR", "CANTIDAD"), 2, 1e-9);
+    EXPECT_NEAR(stored(*note, "TOR", "TOTALMIVA"), 1044, 1e-9);
+    EXPECT_NEAR(stored(*note, "PIJ", "CANTIDAD"), 3, 1e-9);
+    EXPECT_NEAR(stored(*note, "PIJ", "TOTALMIVA"), 87, 1e-9);
+    EXPECT_NEAR(owes(63), 3480 - 2349, 1e-9);
+}
+
 // A "% DESC" typed on a copied line is taken and figured whether the cashier leaves its cell
 // first (Enter) or presses F12 while it is still being typed: of invoice A-61's PIJA (116.00),
 // 50 % gives a note of 58.00 and 33.33 % one of 77.34, each stored with that discount.
