@@ -67,17 +67,44 @@ double vatMoney(const Money& m)
     return cents(sum);
 }
 
+// Whether a part of a row (base and tax at cents) leaves of it what lies within the bounds, a cent of
+// tax at most with no more base than a cent of tax has at its rate.
+bool leavesHolding(const Row& left, qint64 base, qint64 tax)
+{
+    const qint64 restBase = inCents(left.base) - base, restTax = inCents(left.importe) - tax;
+    const double rate = left.rate.toDouble();
+    return holds(double(restBase) / 100, double(restTax) / 100, rate) && restTax <= 1
+           && (rate <= 0 || double(restBase) <= 1 / rate + 1);
+}
+
+// Whether some part of a row of money lies within the bounds and leaves what does (leavesHolding).
+bool canLeaveHolding(const Row& left)
+{
+    const qint64 b = inCents(left.base), t = inCents(left.importe);
+    const double rate = left.rate.toDouble();
+    for (qint64 base = b; base >= 1; --base) {  // the small rests first: they are the likely ones
+        const SatTaxBounds bounds = satTaxBounds(double(base) / 100, rate);
+        for (qint64 tax = inCents(bounds.low); tax <= std::min(inCents(bounds.high), t); ++tax)
+            if (holds(double(base) / 100, double(tax) / 100, rate) && leavesHolding(left, base, tax))
+                return true;
+    }
+    return false;
+}
+
 // Whether a part of a row of more money than taken (and no more than most, nor more base than
-// mostBase) lies within what is left of it and the bounds.
+// mostBase) lies within what is left of it and the bounds, leaving what lies within them where
+// some part does.
 bool largerPartExists(const Row& left, const Row& taken, double most, double mostBase = 1e9)
 {
     const qint64 b = std::min(inCents(left.base), inCents(mostBase)), t = inCents(left.importe),
                  from = inCents(taken.base + taken.importe) + 1;
     const qint64 to = std::min(b + t, inCents(most));
     const double rate = left.rate.toDouble();
+    const bool leaving = to >= from && canLeaveHolding(left);
     for (qint64 m = from; m <= to; ++m)
         for (qint64 tax = std::max<qint64>(0, m - b); tax <= std::min(t, m); ++tax)
-            if (holds(double(m - tax) / 100, double(tax) / 100, rate))
+            if (holds(double(m - tax) / 100, double(tax) / 100, rate)
+                && (!leaving || leavesHolding(left, m - tax, tax)))
                 return true;
     return false;
 }
@@ -104,15 +131,32 @@ QStringList broken(const Money& left, const Money& part)
     const double bareLeft = std::max(cents(noVatLeft - iepsWithin(left, QString())), 0.0);
     if (noVat - iepsWithin(part, QString()) > bareLeft + 1e-9)
         wrong << "toma dinero sin IVA ni IEPS que no queda";
-    // A VAT base whose IEPS rows lie on all its money keeps bearing them on all of it.
+    // A VAT base at 0 % takes no more money bearing no IEPS than is left of it: it keeps what its
+    // IEPS rows keep; one bearing tax keeps a cent of base while they keep any.
     const auto bareOf = [&](const QString& key) {
-        return cents(left.rows.value(key).base - iepsWithin(left, key)) > 0.005 ? 1e9 : 0.0;
+        const double bare = std::max(cents(left.rows.value(key).base - iepsWithin(left, key)), 0.0);
+        if (bare < 0.005 || left.rows.value(key).rate.toDouble() <= 0)
+            return bare;
+        return iepsWithin(part, key) < iepsWithin(left, key) - 0.005
+                   ? cents(left.rows.value(key).base - 0.01 - iepsWithin(part, key))
+                   : 1e9;
     };
     for (const Row& row : part.rows)
         if (row.id == "IVA"
             && (iepsWithin(part, row.key()) > row.base + 1e-9
                 || row.base - iepsWithin(part, row.key()) > bareOf(row.key()) + 1e-9))
             wrong << "IEPS y la base de " + row.key();
+    // Where the IEPS rows fit their bases and the line's money its rows', no row keeps tax without
+    // base while a part could leave it a cent of tax with its base.
+    bool fits = iepsWithin(left, QString()) <= noVatLeft + 1e-9 && vatMoney(left) <= left.total + 1e-9;
+    for (const Row& row : left.rows)
+        fits = fits && (row.id != "IVA" || iepsWithin(left, row.key()) <= row.base + 1e-9);
+    for (const Row& row : left.rows) {
+        const Row taken = part.rows.value(row.key());
+        if (fits && inCents(row.base) - inCents(taken.base) <= 0 && inCents(row.importe) - inCents(taken.importe) > 0
+            && canLeaveHolding(row))
+            wrong << row.key() + " deja impuesto sin base";
+    }
     // Where the line's money did not bind, each VAT row and the money bearing no VAT are the largest.
     if (part.total < left.total - 0.005) {
         if (noVat < std::min(noVatLeft, cents(iepsWithin(part, QString()) + bareLeft)) - 0.005)
@@ -143,7 +187,8 @@ QStringList broken(const Money& left, const Money& part)
 // bounds gives up base so its tax fits (or tax so its base does), the largest such part; an IEPS
 // row carrying more money than the base it lies within takes what fits; rows within their bounds
 // go whole; what stays of a row is at most a cent of tax, or the base a cent of tax has at its
-// rate, and the line keeps the money its rows keep.
+// rate, with its base where it can; a base keeps what its IEPS rows keep, and the line the money its
+// rows keep.
 TEST(LineRest, TheRestOfALineIsItsLargestPartWithinTheBoundsAndWhatIsLeft)
 {
     const QString i8 = "0.080000";
@@ -155,13 +200,16 @@ TEST(LineRest, TheRestOfALineIsItsLargestPartWithinTheBoundsAndWhatIsLeft)
     const Case cases[] = {
         {"IEPS 8 % 197.97/15.82 dentro del IVA 0 %",
          moneyOf(51526.19, {vat("0.000000", 51526.19, 0), ieps(i8, 197.97, 15.82, kVat0)}),
-         moneyOf(51526.19, {vat("0.000000", 51526.19, 0), ieps(i8, 197.87, 15.82, kVat0)})},
+         moneyOf(51526.09, {vat("0.000000", 51526.09, 0), ieps(i8, 197.87, 15.82, kVat0)})},
         {"IEPS 8 % 86.27/6.89, y 16 %",
          moneyOf(215.96, {vat("0.000000", 190.44, 0), vat("0.160000", 22.0, 3.52), ieps(i8, 86.27, 6.89, kVat0)}),
-         moneyOf(215.96, {vat("0.000000", 190.44, 0), vat("0.160000", 22.0, 3.52), ieps(i8, 86.25, 6.89, kVat0)})},
+         moneyOf(215.94, {vat("0.000000", 190.42, 0), vat("0.160000", 22.0, 3.52), ieps(i8, 86.25, 6.89, kVat0)})},
         {"IEPS 8 % 1,181.16/94.50 mas que la base de 1,275.60",
          moneyOf(1275.64, {vat("0.000000", 1275.60, 0), vat("0.160000", 0.04, 0), ieps(i8, 1181.16, 94.50, kVat0)}),
          moneyOf(1275.64, {vat("0.000000", 1275.60, 0), vat("0.160000", 0.04, 0), ieps(i8, 1181.11, 94.49, kVat0)})},
+        {"IEPS 53 % 4.88/2.60 dentro del IVA 0 %: deja base con su centavo de impuesto",
+         moneyOf(105.98, {vat("0.000000", 105.98, 0), ieps("0.530000", 4.88, 2.60, kVat0)}),
+         moneyOf(105.96, {vat("0.000000", 105.96, 0), ieps("0.530000", 4.87, 2.59, kVat0)})},
         {"IVA 16 % con un centavo de menos",
          moneyOf(55.46 + 11.73, {vat("0.000000", 11.73, 0), vat("0.160000", 47.82, 7.64)}),
          moneyOf(55.45 + 11.73, {vat("0.000000", 11.73, 0), vat("0.160000", 47.81, 7.64)})},

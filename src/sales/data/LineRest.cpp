@@ -36,10 +36,20 @@ public:
     qint64 money() const { return base_ + tax_; }
 
     // Of its parts of money cap at most (and base baseCap), within what is left and the bounds, the
-    // one of most money;
+    // one of most money that leaves a cent of tax at most with its base (leavesHolding), where one
+    // does; else the one of most money;
     // of those, the one that leaves a tax nearest its rate on the base it leaves, then the one of
     // most base. A part of nothing always holds.
     Part largest(qint64 cap, qint64 baseCap = std::numeric_limits<qint64>::max()) const
+    {
+        if (rate_ > 0)
+            if (const Part p = search(cap, baseCap, true); p.money() > 0)
+                return p;
+        return search(cap, baseCap, false);
+    }
+
+private:
+    Part search(qint64 cap, qint64 baseCap, bool leavingHolding) const
     {
         const qint64 baseMost = std::min(base_, baseCap);
         qint64 most = std::min(cap, baseMost + tax_);
@@ -52,14 +62,16 @@ public:
         } else {
             most = std::min(most, baseMost);
         }
-        for (qint64 m = most; m > 0; --m) {
+        // What leaves a cent of tax at most leaves no more base than a cent of tax has at its rate.
+        const qint64 least = leavingHolding ? std::max(money() - 2 - qint64(1 / rate_), qint64(1)) : 1;
+        for (qint64 m = most; m >= least; --m) {
             // Within the bounds a part's tax lies within two cents of its share of the part's money.
             const qint64 share = std::llround(double(m) * rate_ / (1 + rate_));
             std::optional<Part> found;
             for (qint64 tax = share - 3; tax <= share + 3; ++tax) {
                 const Part p{m - tax, tax};
                 if (tax >= 0 && tax <= tax_ && p.base >= 0 && p.base <= baseMost && holds(p)
-                    && (!found || offLeft(p) < offLeft(*found) - 1e-9))
+                    && (!leavingHolding || leavesHolding(p)) && (!found || offLeft(p) < offLeft(*found) - 1e-9))
                     found = p;
             }
             if (found)
@@ -68,8 +80,14 @@ public:
         return {};
     }
 
-private:
     bool holds(const Part& p) const { return moneybases::holds(amountOf(p.base), amountOf(p.tax), rateText_); }
+    // Whether what the part leaves lies within the bounds and is no more than a cent of tax with the
+    // base a cent of tax has at its rate.
+    bool leavesHolding(const Part& p) const
+    {
+        const Part rest{base_ - p.base, tax_ - p.tax};
+        return holds(rest) && rest.tax <= 1 && (rate_ <= 0 || double(rest.base) <= 1 / rate_ + 1);
+    }
     // How far the tax the part leaves lies from its rate on the base it leaves, in cents.
     double offLeft(const Part& p) const { return std::abs(double(tax_ - p.tax) - rate_ * double(base_ - p.base)); }
 
@@ -159,30 +177,35 @@ Money largestPart(const Money& left)
                 rows << RowLeft(ieps.last());
                 iepsLeft += inCents(ieps.last().base + ieps.last().importe);
             }
-        // Where the IEPS rows lie on all the money of their base (a line free of VAT, or of one good),
-        // the base takes no more money bearing no IEPS than is left of it: a line's figures bear its
-        // IEPS at its rate on all its money. Elsewhere a VAT row whose rest lies within its bounds
-        // goes whole.
-        const qint64 bare = std::max(std::max(inCents(c.base), qint64(0)) - iepsLeft, qint64(0));
-        const qint64 bareCap = c.key == kNoVat || bare == 0 ? bare : std::numeric_limits<qint64>::max() / 4;
         const auto sum = [](const QList<Part>& parts) {
             qint64 money = 0;
             for (const Part& p : parts)
                 money += p.money();
             return money;
         };
+        // Money bearing no VAT, or VAT at 0 %, takes no more money bearing no IEPS than is left of
+        // it, so it keeps what its IEPS rows keep, and the line the money of it. A VAT row bearing
+        // tax whose rest lies within its bounds goes whole, but for a cent of base it keeps while
+        // its IEPS rows keep any.
+        const qint64 base = std::max(inCents(c.base), qint64(0)), bare = std::max(base - iepsLeft, qint64(0));
+        const bool bareOnly = c.key == kNoVat || bare == 0 || left.rows.value(c.key).rate.toDouble() <= 0;
+        const auto baseCap = [&](const QList<Part>& parts) {
+            return bareOnly ? sum(parts) + bare
+                   : sum(parts) < iepsLeft ? base - 1
+                                           : std::numeric_limits<qint64>::max() / 4;
+        };
         qint64 taken = 0;
-        QList<Part> parts = iepsParts(rows, std::min(std::max(inCents(c.base), qint64(0)), budget));
+        QList<Part> parts = iepsParts(rows, std::min(base, budget));
         if (c.key == kNoVat) {
-            taken = std::min(sum(parts) + bareCap, std::min(std::max(inCents(c.base), qint64(0)), budget));
+            taken = std::min(baseCap(parts), std::min(base, budget));
         } else {
             // The VAT row's part bears its IEPS rows' parts; where its bounds give it less base, they
             // take less.
             const Row vat = left.rows.value(c.key);
-            Part p = RowLeft(vat).largest(budget, sum(parts) + bareCap);
+            Part p = RowLeft(vat).largest(budget, baseCap(parts));
             while (p.base < sum(parts)) {
                 parts = iepsParts(rows, p.base);
-                p = RowLeft(vat).largest(budget, sum(parts) + bareCap);
+                p = RowLeft(vat).largest(budget, baseCap(parts));
             }
             if (p.money() > 0)
                 m.rows.insert(c.key, Row{vat.id, vat.rate, amountOf(p.base), amountOf(p.tax), std::nullopt});
