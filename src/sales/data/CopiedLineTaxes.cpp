@@ -1,4 +1,6 @@
 #include "sales/data/CopiedLineTaxes.h"
+#include "core/base/DisplayMasks.h"
+#include "core/base/FormatFloat.h"
 #include "core/base/Rounding.h"
 #include "core/base/TaxRate.h"
 #include "platform/base/AppError.h"
@@ -427,7 +429,7 @@ QString CopiedLineTaxes::leftWithoutQuantityNotice(const QList<TVENTADETAILBEAN>
                     .arg(line.VCOPIA_DE.ctrl)
                     .arg(line.VCOPIA_DE.serie.trimmed())
                     .arg(line.VCOPIA_DE.folio)
-                    .arg(QString::number(figured[i]->leftWithoutQuantity, 'f', 2));
+                    .arg(formatFloat(masks::MONEY, figured[i]->leftWithoutQuantity));
     }
     return said.join("\n");
 }
