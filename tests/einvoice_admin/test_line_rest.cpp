@@ -1,8 +1,12 @@
 #include "core/base/Rounding.h"
 #include "core/base/SatTaxBounds.h"
 #include "sales/data/LineRest.h"
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -181,6 +185,72 @@ QStringList broken(const Money& left, const Money& part)
     return wrong;
 }
 
+// The money of the parts of a row, most first: where some part leaves of it what lies within the
+// bounds (leavesHolding), those, then every part of less money than they; else every part.
+QList<qint64> partMoneys(const Row& left)
+{
+    const qint64 b = inCents(left.base), t = inCents(left.importe);
+    const double rate = left.rate.toDouble();
+    std::set<qint64, std::greater<>> all{0}, leaving;
+    for (qint64 base = 1; base <= b; ++base) {
+        const SatTaxBounds bounds = satTaxBounds(double(base) / 100, rate);
+        for (qint64 tax = inCents(bounds.low); tax <= std::min(inCents(bounds.high), t); ++tax)
+            if (holds(double(base) / 100, double(tax) / 100, rate)) {
+                all.insert(base + tax);
+                if (leavesHolding(left, base, tax))
+                    leaving.insert(base + tax);
+            }
+    }
+    if (leaving.empty())
+        return {all.begin(), all.end()};
+    QList<qint64> moneys(leaving.begin(), leaving.end());
+    for (qint64 m : all)
+        if (m < *leaving.rbegin())
+            moneys << m;
+    return moneys;
+}
+
+// Of every choice of one part of each row (the rows in order, each one's parts most first), the
+// first of most money at or under cap.
+std::vector<qint64> exhaustiveChoice(const QList<QList<qint64>>& parts, qint64 cap)
+{
+    std::vector<qint64> chosen(parts.size()), best;
+    qint64 bestSum = -1;
+    const std::function<void(qsizetype, qint64)> choose = [&](qsizetype i, qint64 sum) {
+        if (i == parts.size()) {
+            if (sum > bestSum) {
+                bestSum = sum;
+                best = chosen;
+            }
+            return;
+        }
+        for (qint64 m : parts[i])
+            if (sum + m <= cap) {
+                chosen[i] = m;
+                choose(i + 1, sum + m);
+            }
+    };
+    choose(0, 0);
+    return best;
+}
+
+// IEPS rows within a VAT 16 % base (or on money bearing no VAT) short of their money by shortBy.
+Money iepsPastTheirBase(const QList<Row>& iepsRows, double shortBy, bool withVat)
+{
+    QList<Row> rows;
+    double money = 0;
+    for (Row row : iepsRows) {
+        row.within = withVat ? kVat16 : QString();
+        rows << row;
+        money = cents(money + row.base + row.importe);
+    }
+    const double base = std::max(cents(money - shortBy), 0.0);
+    if (!withVat)
+        return moneyOf(base, rows);
+    rows << vat("0.160000", base, cents(base * 0.16));
+    return moneyOf(cents(base + cents(base * 0.16)), rows);
+}
+
 }  // namespace
 
 // The rests the grouped invoices' lines were left by notes cancelled on the way: a row outside its
@@ -309,4 +379,95 @@ TEST(LineRest, SeededRestsLieWithinTheBoundsNeverPassWhatIsLeftAndNoLargerPartEx
     }
     EXPECT_GT(outside, 100);
     EXPECT_GT(gaveUp, 100);
+}
+
+// IEPS rows carrying more money than the base they lie within give up, together, the least they
+// can past what passes it: each keeps its largest part where it can, and the earlier (larger) rows
+// keep theirs before the later ones. Rows whose parts once took seconds to choose among, and a row
+// that must give up more than four pesos beside small ones.
+TEST(LineRest, IepsRowsPastTheirBaseTogetherGiveUpTheLeastTheyCan)
+{
+    const QList<Row> five = {ieps("0.265000", 50.00, 13.25, {}), ieps("0.300000", 40.00, 12.00, {}),
+                             ieps("0.530000", 30.00, 15.90, {}), ieps("1.600000", 10.00, 16.00, {}),
+                             ieps("0.080000", 20.00, 1.60, {})};
+    struct Case {
+        const char* name;
+        Money left;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"IEPS 26.5, 30, 53 y 160 % en IVA 16 % corto por 2.00", iepsPastTheirBase(five.mid(0, 4), 2.00, true),
+         "214.77 | IEPS 0.265000 50.00/13.25 | IEPS 0.300000 40.00/12.00 | IEPS 0.530000 30.00/15.90"
+         " | IEPS 1.600000 9.23/14.77 | IVA 0.160000 185.15/29.62"},
+        {"y 8 %", iepsPastTheirBase(five, 2.00, true),
+         "239.83 | IEPS 0.080000 18.15/1.45 | IEPS 0.265000 50.00/13.25 | IEPS 0.300000 40.00/12.00"
+         " | IEPS 0.530000 30.00/15.90 | IEPS 1.600000 10.00/16.00 | IVA 0.160000 206.75/33.08"},
+        // The 30 % row keeps all of its 7.80 and the 53 % row what is left, before the 8 % row.
+        {"cuatro IEPS, 29.72 sobre 19.64 sin IVA",
+         iepsPastTheirBase({ieps("1.600000", 4.00, 6.40, {}), ieps("0.530000", 5.00, 2.65, {}),
+                            ieps("0.300000", 6.00, 1.80, {}), ieps("0.080000", 3.58, 0.29, {})},
+                           10.08, false),
+         "19.64 | IEPS 0.300000 6.00/1.80 | IEPS 0.530000 0.94/0.50 | IEPS 1.600000 4.00/6.40"},
+        {"uno de 10.80 que cede 5.80 junto a uno de 0.05 sin IVA",
+         iepsPastTheirBase({ieps("0.080000", 10.00, 0.80, {}), ieps("0.265000", 0.04, 0.01, {})}, 5.80, false),
+         "5.05 | IEPS 0.080000 4.68/0.37"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Money rest = linerest::largestPart(c.left);
+        EXPECT_EQ(text(rest), QString(c.rest));
+        EXPECT_TRUE(broken(c.left, rest).isEmpty()) << broken(c.left, rest).join("; ").toStdString();
+    }
+}
+
+// Seeded lines of two to four IEPS rows within a VAT 16 % base, or on money bearing no VAT, short
+// of their money, small enough to try every choice of the rows' parts (now and then one row of
+// several pesos beside rows of a few cents, short by more than four pesos): the rest takes of each
+// row what the first choice of most money within the base takes, the rows in the order they are
+// placed in (most money first).
+TEST(LineRest, SeededIepsRowsPastTheirBaseTakeTheFirstChoiceOfMostMoneyAnExhaustiveSearchFinds)
+{
+    std::mt19937 random(4177);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    QStringList rates = {"0.030000", "0.080000", "0.265000", "0.300000", "0.530000", "1.600000"};
+    int bigRows = 0;
+    for (int n = 0; n < 500; ++n) {
+        std::shuffle(rates.begin(), rates.end(), random);
+        const int count = pick(2, 4);
+        const bool big = n % 10 == 0;
+        QList<Row> rows;
+        double money = 0;
+        for (int i = 0; i < count; ++i) {
+            const int most = big ? (i == 0 ? 1200 : 5) : count == 2 ? 150 : count == 3 ? 60 : 30;
+            const double m = pick(big && i == 0 ? 400 : 1, most) / 100.0, r = rates[i].toDouble();
+            const double importe = std::max(cents(m * r / (1 + r)) + pick(-1, 1) / 100.0, 0.0);
+            rows << ieps(rates[i], cents(m - importe), importe, {});
+            money = cents(money + m);
+        }
+        const double shortBy =
+            big ? pick(401, int(inCents(money))) / 100.0 : pick(1, std::min(int(inCents(money)), 60)) / 100.0;
+        const bool withVat = n % 2 == 0;
+        const Money left = iepsPastTheirBase(rows, shortBy, withVat);
+        const Money rest = linerest::largestPart(left);
+        SCOPED_TRACE(text(left).toStdString() + "  ->  " + text(rest).toStdString());
+        QList<Row> placed;
+        for (const Row& row : left.rows)
+            if (row.id == "IEPS")
+                placed << row;
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const Row& a, const Row& b) { return a.base + a.importe > b.base + b.importe; });
+        QList<QList<qint64>> parts;
+        std::vector<qint64> taken;
+        for (const Row& row : placed) {
+            parts << partMoneys(row);
+            const Row t = rest.rows.value(row.key());
+            taken.push_back(inCents(t.base) + inCents(t.importe));
+        }
+        // The IEPS rows of a VAT base fit within what is taken of it; without VAT, within the money.
+        const double base = withVat ? rest.rows.value(kVat16).base : left.total;
+        EXPECT_EQ(taken, exhaustiveChoice(parts, inCents(base)));
+        EXPECT_TRUE(broken(left, rest).isEmpty()) << broken(left, rest).join("; ").toStdString();
+        bigRows += int(big && taken.front() > 0);
+    }
+    EXPECT_GT(bigRows, 30);
 }

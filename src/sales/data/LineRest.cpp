@@ -4,9 +4,9 @@
 #include "sales/data/MoneyBases.h"
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -29,7 +29,7 @@ class RowLeft {
 public:
     explicit RowLeft(const Row& row)
             : base_(std::max(inCents(row.base), qint64(0))), tax_(std::max(inCents(row.importe), qint64(0))),
-              rate_(row.rate.toDouble()), rateText_(row.rate)
+              rate_(row.rate.toDouble())
     {
     }
 
@@ -47,6 +47,28 @@ public:
                 return p;
         return search(cap, baseCap, false);
     }
+    // Its largest part.
+    const Part& top() const
+    {
+        if (!top_)
+            top_ = largest(money());
+        return *top_;
+    }
+    // Its parts of money cap at most, from the largest down, each the largest of less money than the
+    // one before, as far as those giving up `most` cents of its largest part (and one more, or down
+    // to nothing). The search among several rows' parts asks again with a larger `most` or a lower
+    // cap, so they are kept as found; those of more money than cap are the caller's to pass over.
+    const QList<Part>& partsDown(qint64 cap, qint64 most) const
+    {
+        if (down_.isEmpty() || cap > downFrom_) {
+            down_ = {largest(cap)};
+            downFrom_ = cap;
+        }
+        while (down_.last().money() > 0 && givenUp(down_.last()) <= most)
+            down_ << largest(down_.last().money() - 1);
+        return down_;
+    }
+    qint64 givenUp(const Part& p) const { return top().money() - p.money(); }
 
 private:
     Part search(qint64 cap, qint64 baseCap, bool leavingHolding) const
@@ -80,7 +102,7 @@ private:
         return {};
     }
 
-    bool holds(const Part& p) const { return moneybases::holds(amountOf(p.base), amountOf(p.tax), rateText_); }
+    bool holds(const Part& p) const { return moneybases::holds(amountOf(p.base), amountOf(p.tax), rate_); }
     // Whether what the part leaves lies within the bounds and is no more than a cent of tax with the
     // base a cent of tax has at its rate.
     bool leavesHolding(const Part& p) const
@@ -93,61 +115,96 @@ private:
 
     qint64 base_, tax_;
     double rate_;
-    QString rateText_;
+    mutable std::optional<Part> top_;
+    mutable QList<Part> down_;
+    mutable qint64 downFrom_ = 0;
 };
 
+// Which totals of cents, up to most, the rows from each one on can give up together, one way each
+// (each row's ways ascending).
+class GivingUp {
+public:
+    GivingUp(const QList<QList<qint64>>& ways, qint64 most) : can_(ways.size() + 1, std::vector<bool>(most + 1, false))
+    {
+        can_.back()[0] = true;
+        for (qsizetype i = ways.size() - 1; i >= 0; --i) {
+            const std::vector<bool>& after = can_[i + 1];
+            // How many totals below each the rows after this one can give up.
+            std::vector<qint64> below(most + 2, 0);
+            for (qint64 g = 0; g <= most; ++g)
+                below[g + 1] = below[g] + after[g];
+            // This row's ways come in runs of one cent apart: a total is reached where the rows
+            // after reach one within a run's reach below it.
+            for (qsizetype k = 0; k < ways[i].size();) {
+                const qint64 first = ways[i][k];
+                qint64 last = first;
+                while (++k < ways[i].size() && ways[i][k] == last + 1)
+                    ++last;
+                for (qint64 g = first; g <= most; ++g)
+                    if (below[g - first + 1] > below[std::max(g - last, qint64(0))])
+                        can_[i][g] = true;
+            }
+        }
+    }
+    bool can(qsizetype fromRow, qint64 cents) const { return can_[fromRow][cents]; }
+
+private:
+    std::vector<std::vector<bool>> can_;
+};
+
+// Of a part of each row of money cap at most, the choice that gives up the fewest cents together,
+// at least `excess` and at most `most`, where one does; of those, the one whose earlier rows give
+// up least.
+std::optional<QList<Part>> leastGivingUp(const QList<RowLeft>& rows, qint64 cap, qint64 excess, qint64 most)
+{
+    QList<QList<Part>> parts(rows.size());
+    QList<QList<qint64>> ways(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        for (const Part& p : rows[i].partsDown(cap, most))
+            if (p.money() <= cap && rows[i].givenUp(p) <= most) {
+                parts[i] << p;
+                ways[i] << rows[i].givenUp(p);
+            }
+    const GivingUp givingUp(ways, most);
+    qint64 total = excess;
+    while (total <= most && !givingUp.can(0, total))
+        ++total;
+    if (total > most)
+        return std::nullopt;
+    QList<Part> chosen;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const qsizetype k = std::find_if(ways[i].cbegin(), ways[i].cend(),
+                                         [&](qint64 g) { return g <= total && givingUp.can(i + 1, total - g); })
+                            - ways[i].cbegin();
+        chosen << parts[i][k];
+        total -= ways[i][k];
+    }
+    return chosen;
+}
+
 // The parts of the IEPS rows that lie within a base for cap of money together at most: each row's
-// largest where they fit; else, of their parts from each one's largest down, those largest in sum.
+// largest where they fit; else, of their parts from each one's largest down, those largest in sum,
+// and of those the one taking the earlier rows' larger parts. Taking most is giving up least past
+// what passes cap, so the search runs over the cents given up, as far as that excess and a few
+// cents the rows' bounds may ask, and further only where no choice gives up so few.
 QList<Part> iepsParts(const QList<RowLeft>& rows, qint64 cap)
 {
     QList<Part> parts;
     qint64 sum = 0;
     for (const RowLeft& row : rows) {
-        parts << row.largest(row.money());
+        parts << row.top();
         sum += parts.last().money();
     }
     if (sum <= cap)
         return parts;
     if (rows.size() == 1)
         return {rows.first().largest(cap)};
-    // Each row gives up no more than what passes cap, and a few cents its bounds may ask (or all).
     constexpr qint64 kFewCents = 50;
-    constexpr qsizetype kMostParts = 400;
     const qint64 excess = sum - cap;
-    QList<QList<Part>> options;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        QList<Part> down{parts[i]};
-        while (down.last().money() > 0 && parts[i].money() - down.last().money() <= excess + kFewCents
-               && down.size() < kMostParts)
-            down << rows[i].largest(down.last().money() - 1);
-        if (down.last().money() > 0)
-            down << Part{};
-        options << down;
-    }
-    QList<qint64> mostAfter(rows.size() + 1, 0);
-    for (qsizetype i = rows.size() - 1; i >= 0; --i)
-        mostAfter[i] = mostAfter[i + 1] + options[i].first().money();
-    QList<Part> chosen(rows.size()), best(rows.size());
-    qint64 bestSum = -1;
-    const std::function<void(qsizetype, qint64)> choose = [&](qsizetype i, qint64 taken) {
-        if (i == rows.size()) {
-            if (taken > bestSum) {
-                bestSum = taken;
-                best = chosen;
-            }
-            return;
-        }
-        for (const Part& p : options[i]) {
-            if (taken + p.money() + mostAfter[i + 1] <= bestSum)
-                return;  // the parts after it are smaller still
-            if (taken + p.money() > cap)
-                continue;
-            chosen[i] = p;
-            choose(i + 1, taken + p.money());
-        }
-    };
-    choose(0, 0);
-    return best;
+    // Giving up all of every row gives up sum, so a search as far as sum finds a choice.
+    for (qint64 most = std::min(excess + kFewCents, sum);; most = std::min(2 * most, sum))
+        if (const std::optional<QList<Part>> chosen = leastGivingUp(rows, cap, excess, most))
+            return *chosen;
 }
 
 bool sameRow(const Row& a, const Row& b)

@@ -57,12 +57,13 @@ Money withIepsPlaced(Money m)
     return m;
 }
 
-bool holds(double base, double importe, const QString& rate)
+bool holds(double base, double importe, const QString& rate) { return holds(base, importe, rate.toDouble()); }
+
+bool holds(double base, double importe, double rate)
 {
     if (cents(base) <= 0)
         return cents(importe) == 0;
-    const double f = rate.toDouble();
-    return f > 0 ? satTaxBounds(base, f).holds(importe) : cents(importe) == 0;
+    return rate > 0 ? satTaxBounds(base, rate).holds(importe) : cents(importe) == 0;
 }
 
 }  // namespace moneybases

@@ -32,5 +32,7 @@ Money withIepsPlaced(Money m);
 // Whether an amount of tax lies within the bounds the SAT takes for its base at the rate (a
 // fraction as a row writes it); on no base, or at a rate of 0, no tax does but none.
 bool holds(double base, double importe, const QString& rate);
+// The same at a rate already read as a fraction.
+bool holds(double base, double importe, double rate);
 
 }  // namespace moneybases
