@@ -1,0 +1,145 @@
+// Times the rest of a credit note's line (linerest::largestPart) where its IEPS rows carry more
+// money than the base they lie within, so it must choose how much each row gives up: the rows of
+// the table below, whose combinations once ran for seconds, and 1,000 seeded lines of one to six
+// IEPS rows within a VAT 16 % base, or on money bearing no VAT, short of their money by up to 5.00.
+// Each line's time is the best of three passes. Target: the slowest line within 20 ms.
+#include "core/base/Rounding.h"
+#include "sales/data/LineRest.h"
+#include "support/BenchSupport.h"
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Row = LinesLeftToCredit::Row;
+using Money = LinesLeftToCredit::Money;
+
+const int kLines = bench::atScale(1000, 20);
+constexpr int kPasses = 3;
+const QString kVat16 = "IVA 0.160000";
+const QStringList kIepsRates = {"0.030000", "0.060000", "0.070000", "0.080000", "0.090000", "0.250000",
+                                "0.265000", "0.300000", "0.500000", "0.530000", "1.600000"};
+
+double cents(double amount) { return roundHalfAwayFromZero(amount, 2); }
+
+struct Ieps {
+    QString rate;
+    double base, importe;
+};
+
+// IEPS rows within a VAT 16 % base (or on money bearing no VAT) short of their money by `short`.
+Money lineOf(const QList<Ieps>& rows, double shortBy, bool withVat)
+{
+    Money m;
+    double money = 0;
+    for (const Ieps& r : rows) {
+        m.rows.insert("IEPS " + r.rate, Row{"IEPS", r.rate, r.base, r.importe, withVat ? kVat16 : QString()});
+        m.ieps = cents(m.ieps + r.importe);
+        money = cents(money + r.base + r.importe);
+    }
+    const double base = std::max(cents(money - shortBy), 0.0);
+    m.total = base;
+    if (withVat) {
+        const double vat = cents(base * 0.16);
+        m.rows.insert(kVat16, Row{"IVA", "0.160000", base, vat, std::nullopt});
+        m.total = cents(base + vat);
+    }
+    return m;
+}
+
+struct Line {
+    QString name;
+    Money left;
+};
+
+QList<Line> tableLines()
+{
+    const QList<Ieps> five = {{"0.265000", 50.00, 13.25},
+                              {"0.300000", 40.00, 12.00},
+                              {"0.530000", 30.00, 15.90},
+                              {"1.600000", 10.00, 16.00},
+                              {"0.080000", 20.00, 1.60}};
+    const QList<Ieps> fourWithoutVat = {
+        {"1.600000", 4.00, 6.40}, {"0.530000", 5.00, 2.65}, {"0.300000", 6.00, 1.80}, {"0.080000", 3.58, 0.29}};
+    return {{"IEPS 26.5, 30, 53 y 160 % en una base de IVA 16 % corta por 2.00", lineOf(five.mid(0, 4), 2.00, true)},
+            {"los mismos y 8 % en una base de IVA 16 % corta por 2.00", lineOf(five, 2.00, true)},
+            {"cuatro IEPS, 29.72 sobre 19.64 sin IVA", lineOf(fourWithoutVat, 10.08, false)}};
+}
+
+QList<Line> seededLines()
+{
+    std::mt19937 random(1774);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    QList<Line> lines;
+    for (int n = 0; n < kLines; ++n) {
+        QStringList rates = kIepsRates;
+        std::shuffle(rates.begin(), rates.end(), random);
+        QList<Ieps> rows;
+        double money = 0;
+        for (int i = pick(1, 6) - 1; i >= 0; --i) {
+            const double r = rates[i].toDouble(), m = pick(50, 8000) / 100.0;
+            // Some rows lie a cent or two off their bounds.
+            const double importe = std::max(cents(m * r / (1 + r)) + pick(-2, 2) / 100.0, 0.0);
+            rows << Ieps{rates[i], cents(m - importe), importe};
+            money += m;
+        }
+        const bool withVat = n % 2 == 0;
+        const double shortBy = std::min(pick(1, 500) / 100.0, cents(money));
+        lines << Line{QString("sembrada %1").arg(n + 1), lineOf(rows, shortBy, withVat)};
+    }
+    return lines;
+}
+
+// Whether the rest takes no row past what is left of it, nor IEPS money past its base.
+bool fits(const Money& left, const Money& rest)
+{
+    double ieps = 0;
+    for (const Row& row : rest.rows) {
+        const Row l = left.rows.value(row.key());
+        if (row.base > l.base + 1e-9 || row.importe > l.importe + 1e-9)
+            return false;
+        if (row.id == "IEPS")
+            ieps += row.base + row.importe;
+    }
+    const double base = left.rows.contains(kVat16) ? rest.rows.value(kVat16).base : rest.total;
+    return cents(ieps) <= base + 1e-9 && rest.total <= left.total + 1e-9;
+}
+
+}  // namespace
+
+int main()
+{
+    const QList<Line> table = tableLines(), seeded = seededLines();
+    double slowest = 0, sum = 0, seededSlowest = 0;
+    QString slowestName;
+    bool allFit = true;
+    const auto time = [&](const Line& line) {
+        Money rest;
+        const double ms = bench::bestMilliseconds(kPasses, [&] { rest = linerest::largestPart(line.left); });
+        allFit = allFit && fits(line.left, rest);
+        if (ms > slowest) {
+            slowest = ms;
+            slowestName = line.name;
+        }
+        return ms;
+    };
+    std::printf("resto de una linea con IEPS que pasan su base (mejor de %d pasadas por linea)\n", kPasses);
+    for (const Line& line : table)
+        std::printf("  %-70s %8.3f ms\n", qPrintable(line.name), time(line));
+    for (const Line& line : seeded) {
+        const double ms = time(line);
+        sum += ms;
+        seededSlowest = std::max(seededSlowest, ms);
+    }
+    std::printf("  %d lineas sembradas de 1 a 6 IEPS, base corta hasta 5.00: media %.3f ms, la mas lenta %.3f ms\n",
+                int(seeded.size()), sum / seeded.size(), seededSlowest);
+    std::printf("la linea mas lenta: %s, %.3f ms\n", qPrintable(slowestName), slowest);
+    if (!allFit) {
+        std::fprintf(stderr, "Error: un resto toma mas de lo que queda o IEPS mas alla de su base\n");
+        return 1;
+    }
+    std::printf("meta: la linea mas lenta en hasta 20 ms: %s\n", slowest <= 20 ? "CUMPLE" : "NO CUMPLE");
+    return 0;
+}
