@@ -287,7 +287,26 @@ protected:
                 postedOnGrid(id, edit.grid);
         }
         TCON_DB::COMMIT(conn.get(), false);
-
+        return saved(folSal, version, iepsApart);
+    }
+    // A note relating invoice A-invoice with one line typed on its grid: a unit of the good at the price.
+    Note typedNote(int invoice, const QString& version, const QString& good, double price)
+    {
+        const int folSal = SaleExitFolio::takeNew(*conn);
+        execSql(*conn, "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL,UUID_REL) VALUES (:F,:U)",
+                {{"F", folSal}, {"U", uuidOf(invoice)}});
+        execSql(
+            *conn,
+            "INSERT INTO SAL_PROD (CIA,FOLIO,ID_MATERIAL,PRODUCTO,ID_CAJA,FECHA,KGS,FECHA_VENTA,ALMACEN,ID_PROD,"
+            "CLIENTE,NCAJA,CVE_UNIDAD,CB,P_VENTA,PRECIOV,IMPORTE_DESC_UNI,PORC_DESC_UNI,VENTA) VALUES (1,:F,:M,:M,1,1,"
+            "1,CURRENT_DATE,'01','',0,1,1,:K,:P,:P,0,0,0)",
+            {{"F", folSal}, {"M", good.left(6)}, {"K", good}, {"P", price}});
+        TCON_DB::COMMIT(conn.get(), false);
+        return saved(folSal, version, false);
+    }
+    // The note of the exit folio's lines, shown as its screen shows it and saved as it saves it.
+    Note saved(int folSal, const QString& version, bool iepsApart)
+    {
         SaleLinesView::Sale sale;
         sale.cia = 1;
         sale.folio = folSal;
@@ -929,7 +948,7 @@ TEST_F(TicketInvoiceNotes, ANoteWithNothingToCopyIsToldWhatIsLeftOfItsInvoiceAnd
     const QString carried = QString::number(number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=1 AND FOLIO=201"), 'f', 2);
     EXPECT_EQ(told(), (std::pair{0, RelatedDocumentBalance::kLeftWithoutLines.arg(
                                         "LA FACTURA A-201", money(left), carried, money(creditedTo(201)),
-                                        RelatedDocumentBalance::kTypedLine)}));
+                                        "CON UNA PARTIDA TECLEADA EN ESTA NOTA")}));
     // The rest credited by a typed line.
     execSql(*conn,
             "INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,FECHA,IMPORTE,TIPO_MOV) "
@@ -1116,10 +1135,12 @@ TEST_F(TicketInvoiceNotes, ANoteOfAWholeGroupedInvoiceStoresItsDiscount)
         }
 }
 
-// Invoice A-104 of 5 kg of sugar at 33.00 (165.00), CFDI 4.0 and 3.3: a note of 1 kg at 10 % "% DESC"
-// credits 29.70; the note for the rest credits the 4 kg left at the price they were sold at, 132.00,
-// shown, stored and sent alike, never above it, and says that the 3.30 the discount left of the line
-// go on no copied line and stay with the invoice, which a further note copies nothing of.
+// Invoice A-104 of 5 kg of sugar at 33.00 (165.00) to the general public, paid, CFDI 4.0 and 3.3: a
+// note of 1 kg at 10 % "% DESC" credits 29.70; the note for the rest credits the 4 kg left at the
+// price they were sold at, 132.00, shown, stored and sent alike, never above it, and says that the
+// 3.30 the discount left of the line go on no copied line and stay with the invoice, to be credited
+// by a typed line only (the office takes no note of the general public, and nothing is owed to pay):
+// a further note copies nothing and says the same, and its typed line of 3.30 is stored.
 TEST_F(TicketInvoiceNotes, TheNoteForTheRestCreditsItsLineAtNoPriceAboveTheOneSoldAndSaysWhatADiscountLeft)
 {
     const Good sugar{"AZUCAR", 33.00, true, 0, 0};
@@ -1147,11 +1168,23 @@ TEST_F(TicketInvoiceNotes, TheNoteForTheRestCreditsItsLineAtNoPriceAboveTheOneSo
         EXPECT_NEAR(sent.importe, 132.00, 1e-9);
         EXPECT_TRUE(rest.notice.contains("3.30") && rest.notice.contains("PARTIDA 1 EN A-" + QString::number(invoice)))
             << rest.notice.toStdString();
+        EXPECT_TRUE(rest.notice.endsWith(
+            ": QUEDAN EN LA FACTURA Y SE ACREDITAN CON UNA PARTIDA TECLEADA EN OTRA NOTA DE CREDITO"))
+            << rest.notice.toStdString();
         EXPECT_NEAR(creditedTo(invoice), 161.70, 1e-9);
 
         const Note again = note(invoice, version, false, asCopied);
         EXPECT_EQ(again.folio, 0);
         EXPECT_NEAR(creditedTo(invoice), 161.70, 1e-9);
+        const QString named = "LA FACTURA A-" + QString::number(invoice);
+        EXPECT_EQ(RelatedDocumentBalance::nothingToCopy({1, invoice, "A", uuidOf(invoice)}, *conn),
+                  RelatedDocumentBalance::kLeftWithoutLines.arg(named, "3.30", "165.00", "161.70",
+                                                                "CON UNA PARTIDA TECLEADA EN ESTA NOTA"));
+        TCON_DB::COMMIT(conn.get(), false);
+        // The way named takes the money.
+        const Note typed = typedNote(invoice, version, "LECHE", 3.30);
+        ASSERT_NE(typed.folio, 0) << typed.refusal.toStdString();
+        EXPECT_NEAR(creditedTo(invoice), 165.00, 1e-9);
     }
 }
 

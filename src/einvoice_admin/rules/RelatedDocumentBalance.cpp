@@ -6,9 +6,11 @@
 #include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
 #include "finance/rules/CreditNoteRoom.h"
+#include "finance/rules/CreditWays.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "sales/data/CopiedLineTaxes.h"
 #include "sales/data/LinesLeftToCredit.h"
+#include "sales/rules/CreditNoteLines.h"
 #include "sales/rules/TVENTAD.h"
 #include <algorithm>
 
@@ -92,17 +94,14 @@ QString RelatedDocumentBalance::nothingToCopy(const Documento& related, TCON_DB&
     const auto money = [](double value) { return formatFloat(masks::MONEY, value); };
     if (room.left < 0.005)
         return kNothingLeft.arg(room.named(), money(room.amount));
-    constexpr int kGeneralPublic = 1;
-    const int customer = room.customer;
-    double cargo = 0, abono = 0, saldo = 0;
-    TCTAXCOB(conn, COMPANY).GET_SALDO_VTA(COMPANY, related.tipoDoc, related.folio, related.serie, cargo, abono, saldo);
-    const bool office = customer > kGeneralPublic && saldo >= room.left - 0.005;
     return kLeftWithoutLines.arg(room.named(), money(room.left), money(room.amount), money(room.credited),
-                                 office ? kTypedLineOrOffice : kTypedLine);
+                                 CreditWays::of(room, room.left, 0, conn).said(kThisNote));
 }
 
-void RelatedDocumentBalance::requireRoom(int folSal, double totalNota, int moneda, int cliente, TCON_DB& conn)
+void RelatedDocumentBalance::requireRoom(int folSal, const QList<TVENTADETAILBEAN>& lines, double totalNota, int moneda,
+                                         int cliente, TCON_DB& conn)
 {
+    creditnote::requireLinesOf(creditnote::creditedBy(folSal, conn), COMPANY, folSal, lines, conn);
     if (const std::optional<Documento> related = firstRelated(folSal, conn); related && related->folio != 0)
         roomOf(*related, conn).require(totalNota, moneda, cliente, conn);
 }

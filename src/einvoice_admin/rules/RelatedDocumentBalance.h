@@ -1,4 +1,6 @@
 #pragma once
+#include "sales/records/TVENTADETAILBEAN.h"
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -25,13 +27,11 @@ public:
     static inline const QString kNothingLeft =
         "%1 YA NO TIENE NADA POR ACREDITAR: SUS NOTAS DE CREDITO VIGENTES LA ACREDITAN POR TODO SU IMPORTE DE %2";
     // %1 the document, %2 what notes may still credit it, %3 its amount, %4 what its notes in force
-    // credited, %5 where that can be credited (kTypedLine or kTypedLineOrOffice).
+    // credited, %5 where that can be credited (CreditWays::said, a typed line going in this note).
     static inline const QString kLeftWithoutLines =
         "%1 NO TIENE PARTIDAS QUE COPIAR A LA NOTA Y LE QUEDAN %2 POR ACREDITAR (SU IMPORTE %3 MENOS %4 DE SUS "
-        "NOTAS DE CREDITO VIGENTES): %5";
-    static inline const QString kTypedLine = "ACREDITELOS CON UNA PARTIDA TECLEADA EN ESTA NOTA";
-    static inline const QString kTypedLineOrOffice =
-        "ACREDITELOS CON UNA PARTIDA TECLEADA EN ESTA NOTA O CON UNA NOTA DE CREDITO EN \"DOCUMENTO\" (C. X COBRAR)";
+        "NOTAS DE CREDITO VIGENTES): ACREDITELOS %5";
+    static inline const QString kThisNote = "ESTA NOTA";
 
     // The sale of the first CFDI related to the exit folio; none without a relation.
     static std::optional<Documento> firstRelated(int folSal, TCON_DB& conn);
@@ -43,8 +43,7 @@ public:
     static void copyLines(const Documento& related, int folSalNota, TCON_DB& conn);
     // What a note of the document can still credit when it copies none of its lines, and where:
     // why the document takes no note, that nothing is left of it (kNothingLeft), or what is left
-    // (kLeftWithoutLines): by a typed line, or also by an office note when its customer is not the
-    // general public and its balance covers it.
+    // (kLeftWithoutLines) and the ways that take it (CreditWays).
     static QString nothingToCopy(const Documento& related, TCON_DB& conn);
     // Whether the document shows its IEPS apart ("DESGLOSAR IEPS"), as a note that carries its
     // taxes must.
@@ -52,9 +51,12 @@ public:
     // Its receivable with the note's total (the sale total of the note's screen) applied, and what
     // notes may still credit it: nothing when it takes none.
     static Saldo balance(const Documento& related, double totalNota, TCON_DB& conn);
-    // Raises what the first document the exit folio relates refuses of a note of that total, in
-    // that currency, of that customer (CreditNoteRoom::require); nothing when it relates none.
-    static void requireRoom(int folSal, double totalNota, int moneda, int cliente, TCON_DB& conn);
+    // Raises, as the save does and in its order, a line of the note copied from another document
+    // than the one it credits (creditnote::requireLinesOf), then what the first document the exit
+    // folio relates refuses of a note of that total, in that currency, of that customer
+    // (CreditNoteRoom::require; nothing when it relates none).
+    static void requireRoom(int folSal, const QList<TVENTADETAILBEAN>& lines, double totalNota, int moneda, int cliente,
+                            TCON_DB& conn);
 
 private:
     // Leaves each copied line at what the credit notes in force left of its document line.

@@ -10,6 +10,7 @@
 #include "einvoice_admin/ui/TFREL_CFDI.h"
 #include "platform/base/AppError.h"
 #include "platform/ui/UiMessages.h"
+#include "sales/rules/SaleLinesBuilder.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -175,8 +176,10 @@ void TFNOTA_CREDITO_CFDI::BBSAVEClick()
     // What the related document refuses of the note is said before anything is asked or taken.
     TCON_DB& conn = *connection();
     inTransaction(conn, false, [&] {
-        RelatedDocumentBalance::requireRoom(get_folio_salida(), totals.total, documentCurrency(), selectedCustomer(),
-                                            conn);
+        const int folSal = get_folio_salida(), customer = selectedCustomer();
+        const SaleLinesView::Sale sale = currentSale(folSal, customer);
+        RelatedDocumentBalance::requireRoom(folSal, SaleLinesBuilder::read(sale, linesOptions(sale), conn),
+                                            totals.total, documentCurrency(), customer, conn);
     });
     // What copied lines leave of their invoice lines without quantity stays with the invoice.
     if (!totals.copiedLinesNotice.isEmpty())

@@ -215,7 +215,9 @@ void CreditNoteRoom::require(double noteTotal, int noteCurrency, int noteCustome
         if (note.code != own.code)
             throw AppError(kOtherCurrency.arg(note.name, named(), own.name));
     }
-    if (cents(noteTotal) > cents(left))
+    if (!takes(noteTotal))
         throw AppError(
             kPastLeft.arg(money(noteTotal), named(), money(std::max(left, 0.0)), money(amount), money(credited)));
 }
+
+bool CreditNoteRoom::takes(double noteTotal) const { return refusal().isEmpty() && cents(noteTotal) <= cents(left); }

@@ -91,6 +91,8 @@ public:
     // SAT code), or a total past what is left; customers and currencies are named as their
     // catalogs name them.
     void require(double noteTotal, int noteCurrency, int noteCustomer, TCON_DB& conn) const;
+    // Whether it takes a note of that total of its own customer in its own currency.
+    bool takes(double noteTotal) const;
 
     Document document;
     bool found = false;

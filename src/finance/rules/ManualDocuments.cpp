@@ -13,6 +13,8 @@ namespace {
 
 constexpr int INVOICE = 1;
 constexpr int CREDIT_NOTE_PAYMENT = 3;
+// The general public buys at the counter: the office keeps no documents of it.
+constexpr int GENERAL_PUBLIC = 1;
 // Manual documents carry the series their credit notes use.
 const QString MANUAL_SERIE = "A";
 
@@ -43,6 +45,8 @@ std::optional<double> invoiceBalance(TCON_DB& conn, const ManualDocuments::Docum
     return roundHalfAwayFromZero(q.field("SALDO").asDouble(), 2);
 }
 
+bool covers(double balance, double amount) { return roundHalfAwayFromZero(balance - amount, 2) >= 0; }
+
 // The note takes no more than the invoice owes, and the invoice takes it as every credit note
 // (CreditNoteRoom: in force, its CFDI too, of the note's customer, its notes never past what it
 // carries); its receivable row stays held until the transaction ends.
@@ -55,7 +59,7 @@ void requireBalance(TCON_DB& conn, const ManualDocuments::Document& invoice, dou
         CreditNoteRoom::of({invoice.cia, INVOICE, invoice.serie, invoice.folio, {}}, conn, true);
     if (const QString why = room.refusal(); !why.isEmpty())
         throw AppError(why);
-    if (*balance < amount)
+    if (!covers(*balance, amount))
         throw AppError("Error: La nota de credito rebasa el saldo de esta factura");
     room.require(amount, room.currency, customer, conn);
 }
@@ -68,8 +72,8 @@ TListMapString ManualDocuments::customers(TCON_DB& conn) const
 {
     db::Query q;
     conn.SET_PROPERTIES(q);
-    q.setSQL("SELECT CL.CLAVE,CL.NOMBRE FROM CLIENTES CL WHERE CL.CIA=:VCIA AND CL.CLAVE>1 ORDER BY NOMBRE");
-    q.bind("VCIA", cia_);
+    q.setSQL("SELECT CL.CLAVE,CL.NOMBRE FROM CLIENTES CL WHERE CL.CIA=:VCIA AND CL.CLAVE>:VPUBLIC ORDER BY NOMBRE");
+    q.bind("VCIA", cia_).bind("VPUBLIC", GENERAL_PUBLIC);
     q.open();
     return TIBQ_CONV::IBQTOLIST(q);
 }
@@ -167,6 +171,17 @@ void ManualDocuments::checkCreditNote(const std::optional<Document>& invoice, do
         throw AppError(NO_INVOICE);
     auto conn = connect_();
     inTransaction(*conn, true, [&] { requireBalance(*conn, *invoice, amount, customer); });
+}
+
+bool ManualDocuments::takesCreditNote(TCON_DB& conn, const Document& invoice, double amount)
+{
+    if (invoice.kind != INVOICE)
+        return false;
+    const std::optional<double> balance = invoiceBalance(conn, invoice);
+    if (!balance)
+        return false;
+    const CreditNoteRoom room = CreditNoteRoom::of({invoice.cia, INVOICE, invoice.serie, invoice.folio, {}}, conn);
+    return room.customer > GENERAL_PUBLIC && covers(*balance, amount) && room.takes(amount);
 }
 
 int ManualDocuments::applyCreditNote(const Document& invoice, double amount, int customer,

@@ -56,6 +56,9 @@ public:
     // Raises unless the document is an invoice whose balance covers the amount and that takes a
     // credit note of the customer (CreditNoteRoom: not cancelled, nor its CFDI, the customer's).
     void checkCreditNote(const std::optional<Document>& invoice, double amount, int customer) const;
+    // Whether the office takes a credit note of the amount on the document for its own customer:
+    // one it lists, on an invoice that checkCreditNote passes.
+    static bool takesCreditNote(TCON_DB& conn, const Document& invoice, double amount);
     // Takes the next credit-note number (kept even when the note fails) and applies the customer's
     // note to the invoice at the server's time; returns the number.
     int applyCreditNote(const Document& invoice, double amount, int customer, const QString& pointOfSale) const;

@@ -26,6 +26,9 @@ public:
     using AppError::AppError;
 };
 
+// Whether a payment fits the balance, an overpayment of up to a cent accepted.
+bool fits(double balance, double amount) { return balance - amount >= -TOLERANCE; }
+
 TListMapString rows(TCON_DB& conn, const QString& sql, const QVariantMap& params = {})
 {
     db::Query q;
@@ -107,10 +110,24 @@ double PaymentReception::readAmount(const QString& text, double balance)
         throw AppError("ERROR EL IMPORTE NO EXISTE");
     const double amount = sysfmt::toFloatOrRaise(text.trimmed());
     TCTAXCOB::requireAmount(amount);
-    if (balance - amount < -TOLERANCE)
+    if (!fits(balance, amount))
         throw AppError(OVERPAYMENT);
     return amount;
 }
+
+std::optional<double> PaymentReception::owed(TCON_DB& conn, int cia, int kind, const QString& serie, int folio)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT SALDO FROM ADEUDOS WHERE CIA=:VCIA AND TIPO_DOC=:VTD AND SERIE=:VSERIE AND FOLIO=:VFOLIO");
+    q.bind("VCIA", cia).bind("VTD", kind).bind("VSERIE", serie).bind("VFOLIO", folio);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return q.field("SALDO").asDouble();
+}
+
+bool PaymentReception::takes(double balance, double amount) { return balance > TOLERANCE && fits(balance, amount); }
 
 void PaymentReception::record(TCON_DB& conn, const Payment& payment) const
 {

@@ -56,6 +56,12 @@ public:
 
     // The amount as typed, checked against the document's balance as listed.
     static double readAmount(const QString& text, double balance);
+    // What the document owes as the lists show it (ADEUDOS); none when it is not a document a
+    // payment goes to (not on credit, cancelled, a ticket owed through its invoice).
+    static std::optional<double> owed(TCON_DB& conn, int cia, int kind, const QString& serie, int folio);
+    // Whether a payment of the amount goes on a document owing that balance: one listed as open
+    // that the amount does not pass.
+    static bool takes(double balance, double amount);
 
     struct Payment {
         TMapString document;  // the row of documents() it goes to

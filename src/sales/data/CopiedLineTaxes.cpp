@@ -413,23 +413,24 @@ QList<std::optional<CopiedLineTaxes::Figured>> CopiedLineTaxes::figure(const QLi
 }
 
 QString CopiedLineTaxes::leftWithoutQuantityNotice(const QList<TVENTADETAILBEAN>& lines,
-                                                   const QList<std::optional<Figured>>& figured)
+                                                   const QList<std::optional<Figured>>& figured, const WaysOf& waysOf)
 {
     QStringList said;
     for (qsizetype i = 0; i < lines.size() && i < figured.size(); ++i) {
         if (!figured[i] || figured[i]->leftWithoutQuantity < 0.005)
             continue;
         const TVENTADETAILBEAN& line = lines[i];
+        const QString ways = waysOf(line.VCOPIA_DE);
         said << QString("EL CONCEPTO %1 (%2) ACREDITA TODA LA CANTIDAD QUE QUEDA DE SU PARTIDA %3 EN %4-%5 A SU PRECIO; "
                         "LOS %6 QUE UNA NOTA CON OTRO PRECIO O DESCUENTO DEJO DE ESA PARTIDA NO PUEDEN IR EN UNA "
-                        "PARTIDA COPIADA: QUEDAN EN LA FACTURA Y SE ACREDITAN CON UNA NOTA DE CREDITO EN DOCUMENTO O "
-                        "CON UN PAGO")
+                        "PARTIDA COPIADA: QUEDAN EN LA FACTURA%7")
                     .arg(line.VFILA > 0 ? line.VFILA : int(i) + 1)
                     .arg(nameOf(line))
                     .arg(line.VCOPIA_DE.ctrl)
                     .arg(line.VCOPIA_DE.serie.trimmed())
                     .arg(line.VCOPIA_DE.folio)
-                    .arg(formatFloat(masks::MONEY, figured[i]->leftWithoutQuantity));
+                    .arg(formatFloat(masks::MONEY, figured[i]->leftWithoutQuantity))
+                    .arg(ways.isEmpty() ? QString() : " Y SE ACREDITAN " + ways);
     }
     return said.join("\n");
 }

@@ -4,6 +4,7 @@
 #include "sales/records/TVENTADETAILBEAN.h"
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class TCON_DB;
@@ -81,9 +82,12 @@ public:
     // refused, named by the row of the screen's grid that shows it, with what is left of it.
     QList<std::optional<Figured>> figureToStore(const QList<TVENTADETAILBEAN>& lines, bool iepsApart);
     // What the screen says before the save of the copied lines that leave their document line
-    // money without quantity (Figured::leftWithoutQuantity), each named by its row; empty when none.
+    // money without quantity (Figured::leftWithoutQuantity), each named by its row, with the ways
+    // that still take that money of its document (waysOf: "CON ...", empty when none); empty when
+    // none.
+    using WaysOf = std::function<QString(const TVENTADETAILBEAN::DocLine& from)>;
     static QString leftWithoutQuantityNotice(const QList<TVENTADETAILBEAN>& lines,
-                                             const QList<std::optional<Figured>>& figured);
+                                             const QList<std::optional<Figured>>& figured, const WaysOf& waysOf);
     // Whether a credit note can still credit some of the document line: what the notes in force
     // left of it holds money a line for the rest takes within the SAT's bounds.
     bool leftToCredit(const TVENTADETAILBEAN::DocLine& from, bool iepsApart);

@@ -1,6 +1,9 @@
 #include "sales/rules/SaleLinesView.h"
+#include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TIBQ_CONV.h"
+#include "finance/rules/CreditNoteRoom.h"
+#include "finance/rules/CreditWays.h"
 #include "sales/data/CopiedLineTaxes.h"
 #include "sales/data/ExitFolioPricing.h"
 #include "sales/data/SaleLineWriter.h"
@@ -9,6 +12,25 @@
 namespace {
 
 constexpr int kPendingLines = 0;
+// Where the notice sends a typed line: the note it is told on is being saved.
+const QString kAnotherNote = "OTRA NOTA DE CREDITO";
+
+// Where what the copied lines leave of their document without quantity still goes once the note of
+// noteTotal is saved: the ways that take all of it of that document together.
+QString waysOfLeft(const TVENTADETAILBEAN::DocLine& document, const QList<TVENTADETAILBEAN>& lines,
+                   const QList<std::optional<CopiedLineTaxes::Figured>>& copies, double noteTotal, int cia,
+                   TCON_DB& conn)
+{
+    double left = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const TVENTADETAILBEAN::DocLine& from = lines[i].VCOPIA_DE;
+        if (copies[i] && from.tipoDoc == document.tipoDoc && from.serie.trimmed() == document.serie.trimmed()
+            && from.folio == document.folio)
+            left += copies[i]->leftWithoutQuantity;
+    }
+    const CreditNoteRoom room = CreditNoteRoom::of({cia, document.tipoDoc, document.serie, document.folio, {}}, conn);
+    return CreditWays::of(room, roundHalfAwayFromZero(left, 2), noteTotal, conn).said(kAnotherNote);
+}
 
 }  // namespace
 
@@ -95,6 +117,9 @@ SaleTotals SaleLinesView::totals(const Sale& sale, const TListMapString& grouped
     }
     SaleTotals t = SaleTotals::ofLines(lines, sale.priceMode == 1);
     t.lines = sale.priceMode == 1 ? int(groupedRows.size()) : detailLines;
-    t.copiedLinesNotice = CopiedLineTaxes::leftWithoutQuantityNotice(built, copies);
+    t.copiedLinesNotice =
+        CopiedLineTaxes::leftWithoutQuantityNotice(built, copies, [&](const TVENTADETAILBEAN::DocLine& document) {
+            return waysOfLeft(document, built, copies, t.total, sale.cia, conn);
+        });
     return t;
 }

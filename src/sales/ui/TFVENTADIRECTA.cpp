@@ -229,14 +229,21 @@ CollectionResult TFVENTADIRECTA::collect()
     return result;
 }
 
+SaleLinesBuilder::Options TFVENTADIRECTA::linesOptions(const SaleLinesView::Sale& sale) const
+{
+    SaleLinesBuilder::Options options;
+    options.byDetail = sale.savedByDetail;
+    options.descriptionSize = settings.TAM_DESCRIPCION_MATERIA;
+    options.quantityFormat = sale.quantityFormat;
+    return options;
+}
+
 DirectSaleSave::Request TFVENTADIRECTA::saveRequest()
 {
     const TVENTAGRAL& v = gathered.venta;
     DirectSaleSave::Request request;
     request.lines = currentSale(v.VFOL_SAL, v.VCLIENTE);
-    request.options.byDetail = request.lines.savedByDetail;
-    request.options.descriptionSize = settings.TAM_DESCRIPCION_MATERIA;
-    request.options.quantityFormat = request.lines.quantityFormat;
+    request.options = linesOptions(request.lines);
     request.options.warehouse = v.VALM_MOV;
     request.options.consignment = v.vtipo_doc == 8;
     request.counter = kind.counter;

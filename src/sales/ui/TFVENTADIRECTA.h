@@ -33,6 +33,8 @@ protected:
     // The sale extra-data dialog ("SHOW_VENTAEXTRADATA") of the exit folio and customer; what it
     // saved, none when it was not saved.
     std::optional<TVENTAEXTRADATABEAN> askExtraData(int folSal, int customer);
+    // How the save builds the sale's lines from its exit folio (SaleLinesBuilder::read).
+    SaleLinesBuilder::Options linesOptions(const SaleLinesView::Sale& sale) const;
 
 private:
     // With "COBRO_EFECTIVO", for a document that collects anything.

@@ -15,6 +15,7 @@
 #include "einvoice_admin/ui/TFTRASLADOS.h"
 #include "finance/rules/CreditNoteRoom.h"
 #include "finance/rules/ManualDocuments.h"
+#include "finance/rules/PaymentReception.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
@@ -583,14 +584,32 @@ TEST_F(CreditNotesOfGoods, ANoteIsRefusedPastWhatItsInvoiceTakesAndCreditsExactl
     }
 }
 
-// Invoice A-104 of 5 x PIJA at 116.00 (580.00), CFDI 4.0 and 3.3: a note of one PIJA at 10 % "% DESC"
-// (104.40), then the note for the rest: its grid shows 4 x 116.00 = 464.00, its total says the same,
-// it stores that price, and F12 says that the 11.60 the discount left of the invoice's line go on no
-// copied line and stay with the invoice.
+// Invoice A-104 of 5 x PIJA at 116.00 (580.00) of customer 2 on credit, CFDI 4.0 and 3.3: a note of
+// one PIJA at 10 % "% DESC" (104.40), then the note for the rest: its grid shows 4 x 116.00 = 464.00,
+// its total says the same, it stores that price, and F12 says that the 11.60 the discount left of the
+// invoice's line go on no copied line and stay with the invoice, which still owes them: a typed line,
+// the office's note or a payment credit them. The office's note takes them on A-104, a payment on
+//
 TEST_F(CreditNotesOfGoods, TheNoteForTheRestShowsAndStoresThePriceSoldAndSaysWhatADiscountLeft)
 {
     execCommitted(path, "INSERT INTO PARAMS_SYSTEM (ID_PARAM, MODULO, VALOR) VALUES ('EDIT_PORC_DESC_ALL', "
                         "'TFNOTA_CREDITO_CFDI', 'S')");
+    const auto connect = [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); };
+    const ManualDocuments office(connect, 1);
+    PaymentReception reception(connect, {1, "ALM1", "CAJERO", "S", {{"CN", "CAJA1"}, {"TRECPAG", "N"}}}, {});
+    const auto pay = [&](int folio, double amount) {
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        const TListMapString listed = reception.documents(conn, 2, "N");
+        TCON_DB::COMMIT(&conn, true);
+        const auto row = std::find_if(listed.cbegin(), listed.cend(),
+                                      [&](const TMapString& r) { return r.value("FOLIO").toInt() == folio; });
+        ASSERT_NE(row, listed.cend()) << "listed to pay";
+        PaymentReception::Payment p;
+        p.document = *row;
+        p.date = QDate(2024, 5, 6);
+        p.amount = PaymentReception::readAmount(QString::number(amount, 'f', 2), row->value("DIF").toDouble());
+        reception.save(p, {});
+    };
     for (const auto& [version, folio] : {std::pair{"4.0", 104}, std::pair{"3.3", 105}}) {
         SCOPED_TRACE(version);
         dmod->PARAMS.insert("VERSION", version);
@@ -599,7 +618,7 @@ TEST_F(CreditNotesOfGoods, TheNoteForTheRestShowsAndStoresThePriceSoldAndSaysWha
         execCommitted(path, "DELETE FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F AND PRODUCTO='TOR'", f);
         execCommitted(path, "UPDATE FAC_DET SET CANTIDAD=5 WHERE TIPO_DOC=1 AND FOLIO=:F", f);
         execCommitted(path, "UPDATE VENTA SET SUBTOTAL=500,IVA=80,TOTAL=580 WHERE TIPO_DOC=1 AND FOLIO=:F", f);
-        execCommitted(path, "UPDATE CARTERA SET IMPORTE=580 WHERE TIPO_DOC=1 AND FOLIO=:F", f);
+        execCommitted(path, "UPDATE CARTERA SET IMPORTE=580,ORIGEN='N' WHERE TIPO_DOC=1 AND FOLIO=:F", f);
 
         const auto discounted = noteOf(folio);
         EditGridModel& first = *discounted->detailLines();
@@ -634,6 +653,15 @@ TEST_F(CreditNotesOfGoods, TheNoteForTheRestShowsAndStoresThePriceSoldAndSaysWha
         EXPECT_NEAR(readCommitted(path, stored.arg("V.TOTAL"), folSal).toDouble(), 464, 1e-9);
         EXPECT_NEAR(readCommitted(path, stored.arg("D.TOTALMIVA"), folSal).toDouble(), 116, 1e-9);
         EXPECT_NEAR(owes(folio), 11.60, 1e-9);
+        EXPECT_TRUE(messages.join("|").contains(
+            ": QUEDAN EN LA FACTURA Y SE ACREDITAN CON UNA PARTIDA TECLEADA EN OTRA NOTA DE CREDITO, CON UNA NOTA DE "
+            "CREDITO EN \"DOCUMENTO\" (C. X COBRAR) O CON UN PAGO EN \"RECEPCION PAGO\" (C. X COBRAR)"))
+            << messages.join("|").toStdString();
+        if (folio == 104)
+            office.applyCreditNote({1, 1, "A", folio, "ALM1"}, 11.60, 2, "CAJA1");
+        else
+            pay(folio, 11.60);
+        EXPECT_NEAR(owes(folio), 0, 1e-9);
     }
 }
 
@@ -677,10 +705,12 @@ TEST_F(CreditNotesOfGoods, ANoteOfACancelledInvoiceOrInAnotherCurrencyIsRefusedB
 // A note credits the invoice it relates first and carries only lines of it. Its lines copied from
 // A-50, "DOC. REL." changed to A-51: F12 refuses it before its folio, naming the row and both
 // invoices, with nothing stored. A note relating A-52 and then A-53 with A-52's lines credits A-52;
-// one whose first relation became A-55 while it carries A-54's lines is refused the same way.
+// one whose first relation became A-55 while it carries A-54's lines is refused the same way. One
+// of A-56's lines changed to A-57, which an office note left 60.00 to take, is refused the same way
+// too: the row is what to mend, before what A-57 still takes.
 TEST_F(CreditNotesOfGoods, ANoteCarriesOnlyLinesOfTheInvoiceItCredits)
 {
-    for (int folio : {50, 51, 52, 53, 54, 55})
+    for (int folio : {50, 51, 52, 53, 54, 55, 56, 57})
         invoice(folio);
     const int counter = notesCounter();
     const auto relateInstead = [&](TFNOTA_CREDITO_CFDI& note, int folio) {
@@ -729,6 +759,18 @@ TEST_F(CreditNotesOfGoods, ANoteCarriesOnlyLinesOfTheInvoiceItCredits)
     EXPECT_DOUBLE_EQ(owes(52), 0);
     EXPECT_DOUBLE_EQ(owes(53), 1160);
     EXPECT_EQ(readCommitted(path, "SELECT COUNT(*) FROM FAC_DET WHERE TIPO_DOC=3 AND DOC_FOLIO=52").toInt(), 2);
+
+    const ManualDocuments office(
+        [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); }, 1);
+    office.applyCreditNote({1, 1, "A", 57, "ALM1"}, 1100, 2, "CAJA1");
+    const auto past = noteOf(56);
+    relateInstead(*past, 57);
+    past->REFRESH_SALDO();
+    const int before = notesCounter();
+    EXPECT_EQ(save(*past), refusal(*past, 56, 57));
+    EXPECT_EQ(notesCounter(), before) << "no folio taken";
+    EXPECT_EQ(notesOf(*past), 0);
+    EXPECT_DOUBLE_EQ(owes(57), 60);
 }
 
 // A note of customer 2 credits only customer 2's invoices: "DOC. REL." offers only them, and a
@@ -1213,16 +1255,15 @@ TEST_F(CreditNotesTypedOnTheGrid, ANoteWithNothingToCopySaysWhatIsLeftOfItsInvoi
     const ManualDocuments office(
         [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); }, 1);
     const QString factura = "LA FACTURA A-62";
+    const QString everyWay = "CON UNA PARTIDA TECLEADA EN ESTA NOTA, CON UNA NOTA DE CREDITO EN \"DOCUMENTO\" (C. X "
+                             "COBRAR) O CON UN PAGO EN \"RECEPCION PAGO\" (C. X COBRAR)";
     const struct {
         double officeNote;
         QString left, says;
     } steps[] = {
-        {0, "522.00",
-         RelatedDocumentBalance::kLeftWithoutLines.arg(factura, "522.00", "1,160.00", "638.00",
-                                                       RelatedDocumentBalance::kTypedLineOrOffice)},
+        {0, "522.00", RelatedDocumentBalance::kLeftWithoutLines.arg(factura, "522.00", "1,160.00", "638.00", everyWay)},
         {521.63, "0.37",
-         RelatedDocumentBalance::kLeftWithoutLines.arg(factura, "0.37", "1,160.00", "1,159.63",
-                                                       RelatedDocumentBalance::kTypedLineOrOffice)},
+         RelatedDocumentBalance::kLeftWithoutLines.arg(factura, "0.37", "1,160.00", "1,159.63", everyWay)},
         {0.37, "0.00", RelatedDocumentBalance::kNothingLeft.arg(factura, "1,160.00")},
     };
     for (const auto& step : steps) {
