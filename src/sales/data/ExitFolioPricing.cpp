@@ -122,8 +122,8 @@ void ExitFolioPricing::EXEC_VENTAGRP_PARA_VENTA(db::Query& VIBQ, TCON_DB& CONN, 
     openOn(VIBQ, CONN,
            "SELECT " + PRODUCT_COLUMNS + ",S.PORC_DESC_UNI," + p.shown + " PRECIOV," + p.charged
                + " PRECIOV_CD,SUM(S.KGS) CANTIDAD,SUM(S.NCAJA) N_CAJAS,(" + p.charged + ")*SUM(S.KGS) TOTAL,"
-               + LINES_OF_GROUP + FIRST_LINE + FROM_LINES + CUSTOMER_PRICE + OF_FOLIO + PENDING + "GROUP BY " + GROUP_COLUMNS
-               + ",S.PORC_DESC_UNI," + p.shown + "," + p.charged + BY_FIRST_LINE);
+               + LINES_OF_GROUP + FIRST_LINE + FROM_LINES + CUSTOMER_PRICE + OF_FOLIO + PENDING + "GROUP BY "
+               + GROUP_COLUMNS + ",S.PORC_DESC_UNI," + p.shown + "," + p.charged + BY_FIRST_LINE);
     VIBQ.bind("VCLI", VCLI).bind("VCIA", VCIA).bind("VFOL", VFOL);
     VIBQ.open();
 }
