@@ -175,6 +175,32 @@ void ExitFolioLines::DEL_ITEM_SAL_ALMACEN(const Line& line, TCON_DB& CONN)
     q.exec();
 }
 
+QList<ExitFolioLines::Line> ExitFolioLines::linesWithIds(int VCIA, int VFOL, const QList<int>& ids, TCON_DB& CONN)
+{
+    QList<Line> lines;
+    for (const int id : ids) {
+        db::Query q;
+        CONN.SET_PROPERTIES(q);
+        q.setSQL(
+            "SELECT ID_MATERIAL,ID_CAJA,FECHA,CVE_UNIDAD,CB FROM SAL_PROD WHERE ID_SAL_PROD=:VID AND CIA=:VCIA AND "
+            "FOLIO=:VFOL");
+        q.bind("VID", id).bind("VCIA", VCIA).bind("VFOL", VFOL);
+        q.open();
+        if (q.eof())
+            continue;
+        Line line;
+        line.cia = VCIA;
+        line.folio = VFOL;
+        line.producto = q.field("ID_MATERIAL").asString();
+        line.idCaja = q.field("ID_CAJA").asInt();
+        line.fecha = q.field("FECHA").asInt();
+        line.unidad = q.field("CVE_UNIDAD").asInt();
+        line.cb = q.field("CB").asString();
+        lines << line;
+    }
+    return lines;
+}
+
 void ExitFolioLines::DEL_COM_VALES(int VCIA, int VFOL, const QString& VCB, TCON_DB& VCONN)
 {
     db::Query q;

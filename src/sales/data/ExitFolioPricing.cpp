@@ -37,6 +37,8 @@ const QString OF_FOLIO = "WHERE S.CIA=:VCIA AND S.FOLIO=:VFOL ";
 // A group of lines goes where its first line was entered: groups keep the order the lines were
 // typed in, FECHA being the line number.
 const QString FIRST_LINE = "MIN(S.FECHA) FECHA ";
+// The ids of a group's lines: what is done to a grouped row is done to each of them.
+const QString LINES_OF_GROUP = QString("LIST(S.ID_SAL_PROD) ") + ExitFolioPricing::GROUP_LINES + ",";
 const QString BY_FIRST_LINE = " ORDER BY MIN(S.FECHA)";
 const QString PENDING = "AND S.VENTA=0 ";
 const QString WITH_STATUS = "AND (:VSTAT_SAL=-1 OR S.VENTA=:VSTAT_SAL) ";
@@ -120,8 +122,8 @@ void ExitFolioPricing::EXEC_VENTAGRP_PARA_VENTA(db::Query& VIBQ, TCON_DB& CONN, 
     openOn(VIBQ, CONN,
            "SELECT " + PRODUCT_COLUMNS + ",S.PORC_DESC_UNI," + p.shown + " PRECIOV," + p.charged
                + " PRECIOV_CD,SUM(S.KGS) CANTIDAD,SUM(S.NCAJA) N_CAJAS,(" + p.charged + ")*SUM(S.KGS) TOTAL,"
-               + FIRST_LINE + FROM_LINES + CUSTOMER_PRICE + OF_FOLIO + PENDING + "GROUP BY " + GROUP_COLUMNS
-               + ",S.PORC_DESC_UNI," + p.shown + "," + p.charged + BY_FIRST_LINE);
+               + LINES_OF_GROUP + FIRST_LINE + FROM_LINES + CUSTOMER_PRICE + OF_FOLIO + PENDING + "GROUP BY "
+               + GROUP_COLUMNS + ",S.PORC_DESC_UNI," + p.shown + "," + p.charged + BY_FIRST_LINE);
     VIBQ.bind("VCLI", VCLI).bind("VCIA", VCIA).bind("VFOL", VFOL);
     VIBQ.open();
 }
@@ -132,7 +134,7 @@ void ExitFolioPricing::EXEC_VENTAGRP_CON_PRECIO_VENTA(db::Query& VIBQ, TCON_DB& 
            "SELECT " + PRODUCT_COLUMNS
                + ",S.PORC_DESC_UNI,S.PRECIOV,S.P_VENTA,S.PRECIOV-S.IMPORTE_DESC_UNI PRECIOV_CD,SUM(S.KGS) CANTIDAD,"
                  "SUM(S.NCAJA) N_CAJAS,(S.PRECIOV-S.IMPORTE_DESC_UNI)*SUM(S.KGS) TOTAL,"
-               + FIRST_LINE + FROM_LINES + OF_FOLIO + WITH_STATUS + "GROUP BY " + GROUP_COLUMNS
+               + LINES_OF_GROUP + FIRST_LINE + FROM_LINES + OF_FOLIO + WITH_STATUS + "GROUP BY " + GROUP_COLUMNS
                + ",S.PORC_DESC_UNI,S.PRECIOV,S.P_VENTA" + BY_FIRST_LINE);
     VIBQ.bind("VCIA", VCIA).bind("VFOL", VFOL).bind("VSTAT_SAL", VSTAT_SAL);
     VIBQ.open();

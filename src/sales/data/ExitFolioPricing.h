@@ -23,6 +23,9 @@ public:
     enum { CLIENTE_O_MOSTRADOR = 1, CLIENTE_O_CREDITO = 2, MOSTRADOR = 3, CREDITO = 4 };
     // VSTAT_SAL of the stored-price queries that lists lines whatever their sold mark.
     static constexpr int ANY_STATUS = -1;
+    // The column of the grouped rows with the ids (ID_SAL_PROD) of the group's lines, separated
+    // by commas.
+    static constexpr const char* GROUP_LINES = "LINEAS";
 
     // One row per pending line with ID_SAL_PROD, FOLIO, FECHA, ID_CAJA, N_CAJAS, KGS, P_VENTA and PORC_DESC_UNI,
     // by line number. A customer's own price is charged whole (TOTAL without the line discount); a
@@ -32,9 +35,10 @@ public:
     static QString EXEC_VENTA_SQL(int TIPO);
     // The pending lines grouped by product, unit, discount (amount and percentage), barcode and
     // description: CANTIDAD and N_CAJAS summed, FECHA the line number of the group's first line,
-    // in the order of their first lines. Kind 1 charges the customer's or counter price
-    // whole; kind 2 shows the customer's or counter price and charges the customer's or credit
-    // price less the discount; kinds 3 and 4 charge their price less the discount.
+    // the ids of its lines in GROUP_LINES, in the order of their first lines. Kind 1 charges the
+    // customer's or counter price whole; kind 2 shows the customer's or counter price and charges
+    // the customer's or credit price less the discount; kinds 3 and 4 charge their price less the
+    // discount.
     static void EXEC_VENTAGRP_PARA_VENTA(db::Query& VIBQ, TCON_DB& CONN, int TIPO, int VCIA, int VFOL, int VCLI);
     // At the lines' own stored prices (also P_VENTA and PORC_DESC_UNI), grouped as above, of the
     // lines whose sold mark is VSTAT_SAL.

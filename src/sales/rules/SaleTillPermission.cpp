@@ -9,6 +9,10 @@ SaleTillPermission::SaleTillPermission(int kind, const QString& databaseName, co
 
 SaleTillPermission::~SaleTillPermission() = default;
 
-bool SaleTillPermission::granted() { return dao_->FIND_NUM_PERMISOXPV(kind_, kModule, computer_) >= 1; }
+bool SaleTillPermission::granted(int count) { return dao_->FIND_NUM_PERMISOXPV(kind_, kModule, computer_) >= count; }
 
-void SaleTillPermission::spend() { dao_->DECREMENTAR_PERMISO_PV(kind_, kModule, computer_); }
+void SaleTillPermission::spend(int count)
+{
+    for (int i = 0; i < count; ++i)
+        dao_->DECREMENTAR_PERMISO_PV(kind_, kModule, computer_);
+}

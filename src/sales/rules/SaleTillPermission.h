@@ -20,10 +20,10 @@ public:
                        const QString& computer);
     ~SaleTillPermission();
 
-    // At least one permission left.
-    bool granted();
-    // Uses one up (none when none is left).
-    void spend();
+    // At least count permissions left.
+    bool granted(int count = 1);
+    // Uses count up, one at a time (none once none is left).
+    void spend(int count = 1);
 
 private:
     int kind_;

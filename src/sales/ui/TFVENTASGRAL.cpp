@@ -26,7 +26,7 @@
 #include "inventory/ui/TFROMANEOADM.h"
 #include "platform/ui/UiMessages.h"
 #include "sales/data/TCLIEXDESCDAO.h"
-#include "sales/data/TITEM_DET_DAO.h"
+#include "sales/records/TITEM_DET_BEAN.h"
 #include "sales/rules/CashCutWarning.h"
 #include "sales/rules/SaleExitFolio.h"
 #include "sales/rules/SaleHeaderRules.h"
@@ -1488,44 +1488,44 @@ void TFVENTASGRAL::ROMANEO()
 void TFVENTASGRAL::DEL_ITEM()
 {
     const TDMod& dm = dataModule();
-    bool allowed = true;
+    const QList<ExitFolioLines::Line> lines = pickedLines();
+    if (lines.isEmpty())
+        return;
+    const int count = int(lines.size());
     std::unique_ptr<SaleTillPermission> permission;
     if (settings.VALIDAR_DEL_ITEM)
         permission = std::make_unique<SaleTillPermission>(SaleTillPermission::kDeleteLine, dm.DBZUVA.databaseName,
                                                           dm.DBZUVA.params.value(0), dm.DBZUVA.params.value(1),
                                                           dm.PARAMS.value("CN"));
+    // The supervisor's code allows the deletion the cashier asked for, whatever its lines.
     if (settings.VALIDARDELPROD) {
         TFALLOWDELPROD dialog(this);
         dialog.setConn(conn_.get());
         dialog.exec();
-        allowed = dialog.allowed();
-    } else if (permission) {
-        allowed = permission->granted();
+        if (!dialog.allowed())
+            return ui::info(SaleTillPermission::kDeleteRefused, this);
+    } else if (permission && !permission->granted(count)) {
+        return ui::info(SaleLineDeletion::refused(count), this);
     }
-    if (!allowed)
-        return ui::info(SaleTillPermission::kDeleteRefused, this);
-    if (!flags.canDelete() || detail_->currentRow() < 0)
+    if (!flags.canDelete())
         return;
-    ExitFolioLines::Line line;
-    line.cia = dm.CIA;
-    line.folio = get_folio_salida();
-    line.producto = detail_->text("PRODUCTO");
-    line.idCaja = detail_->value("ID_CAJA").toInt();
-    line.fecha = detail_->value("FECHA").toInt();
-    line.unidad = detail_->value("CVE_UNIDAD").toInt();
-    line.cb = detail_->text("CB");
-    ExitFolioLines::DEL_ITEM_SAL_ALMACEN(line, *conn_);
-    TITEM_DET_BEAN text;
-    text.VCIA = line.cia;
-    text.VFOL_SAL_ALM = line.folio;
-    text.VID_CAJA = line.fecha;
-    TITEM_DET_DAO::DELETE_SAL_ALM(text, *conn_);
-    TCON_DB::COMMIT(conn_.get(), false);
+    SaleLineDeletion::remove(lines, *conn_);
     if (permission)
-        permission->spend();
+        permission->spend(count);
     ACTULIZAR_VENTAS();
     if (detail_->isEmpty())
         ED_COD_BAR->setFocus();
+}
+
+QList<ExitFolioLines::Line> TFVENTASGRAL::pickedLines() const
+{
+    using Page = SaleLineDeletion::Page;
+    const QWidget* shown = PCDETALLEVENTA->currentWidget();
+    const Page page = shown == DBGDET ? Page::Detail : shown == DBGGEN ? Page::Grouped : Page::Other;
+    const QVariant detailLine = detail_->currentRow() >= 0 ? detail_->value("ID_SAL_PROD") : QVariant();
+    const QModelIndex grouped = DBGGEN->currentIndex();
+    return SaleLineDeletion::picked(dataModule().CIA, get_folio_salida(), page, detailLine,
+                                    grouped.isValid() ? grouped_->row(grouped.row()) : TMapString(), *conn_);
 }
 
 void TFVENTASGRAL::LOAD_DET_ITEM()

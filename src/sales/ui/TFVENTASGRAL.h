@@ -5,6 +5,7 @@
 #include "core/ui/Tfwingen2.h"
 #include "sales/rules/SaleDocumentKind.h"
 #include "sales/rules/SaleHeaderGathering.h"
+#include "sales/rules/SaleLineDeletion.h"
 #include "sales/rules/SaleLineEntry.h"
 #include "sales/rules/SaleLineFlags.h"
 #include "sales/rules/SaleLinesView.h"
@@ -113,6 +114,7 @@ public:
     // "ROMANEO": the products of a packing list made for this sale, one line each.
     void ROMANEO();
     static double GET_CANTIDAD(const QString& CAN);
+    // "ELIMINAR": the row picked on the page of lines shown goes, a grouped row with all its lines.
     void DEL_ITEM();
     void LOAD_DET_ITEM();
     // F7: the area calculator's lines copied into the sale.
@@ -319,6 +321,7 @@ private:
     bool folioKey(QKeyEvent* key);
     void showProductPicture();
     void showGrouped(const TListMapString& rows);
+    QList<ExitFolioLines::Line> pickedLines() const;
     void saveProductPicture();
     bool directSale() const;
     void connectHandlers();

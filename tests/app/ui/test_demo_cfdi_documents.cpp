@@ -2,17 +2,21 @@
 #include "cfdi/ui/TFAC_ELEC_MONITOR_PROC.h"
 #include "core/base/FormatFloat.h"
 #include "core/base/TUTILS_DB.h"
+#include "core/ui/TGridModel.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "einvoice_admin/ui/TFANTICIPOS_CFDI.h"
 #include "einvoice_admin/ui/TFNOTA_CREDITO_CFDI.h"
 #include "platform/db/Query.h"
 #include "sales/ui/TFVENTADIR_MOD_PRE.h"
 #include "support/CfdiChecker.h"
+#include "support/PrintTo.h"
 #include "support/SentDiscounts.h"
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTextEdit>
 #include <QUuid>
 
@@ -298,6 +302,60 @@ TEST_F(DemoCfdiDocuments, ACreditNoteCreditsTheInvoicedPrices)
     // The second note of the screen goes with its relation type too.
     EXPECT_EQ(readCommitted(demo.database(), stored.arg("TIPO_RELACION"), partKey).toString(), "01");
     creditsTheInvoice(partSerie, partFolio);
+}
+
+// A credit invoice of 4 milks, 3 soaps and 2 oils (118.00, 58.50 and 88.00) to customer 2,
+// stamped: the credit note related to it starts with those three lines on its grouped page, where
+// a click on the oil's row and F10 take the oil, and only it.
+TEST_F(DemoCfdiDocuments, ACreditNoteLosesTheLinePickedOnItsGroupedPage)
+{
+    auto* sale = screen<TFVENTADIRECTA>(*demo.main, "TFVENTADIRECTA");
+    ASSERT_NE(sale, nullptr) << said().toStdString();
+    QStringList goods;
+    for (const auto& [cb, times] : {std::pair{"7501000000012", 4}, {"7501000000081", 3}, {"7501000000043", 2}})
+        for (int i = 0; i < times; ++i)
+            goods << cb;
+    demo_road::sell(*sale, goods);
+    demo_road::toCustomer2OnCredit(*sale);
+    sale->RB_FACTURA->setChecked(true);
+    const QVariantMap exitFolio{{"F", sale->get_folio_salida()}};
+    QTest::keyClick(sale->ED_COD_BAR, Qt::Key_F12);
+    const QString invoice = "SELECT %1 FROM VENTA WHERE TIPO_DOC=1 AND FOLIO_SAL=:F";
+    ASSERT_DOUBLE_EQ(demo.number(invoice.arg("TOTAL"), exitFolio), 264.5) << said().toStdString();
+    const QString serie = readCommitted(demo.database(), invoice.arg("TRIM(SERIE)"), exitFolio).toString();
+    const int folio = int(demo.number(invoice.arg("FOLIO"), exitFolio));
+    stamped(1, serie, folio);
+    const QString uuid = readCommitted(demo.database(),
+                                       "SELECT UUID FROM FAC_ELEC_DATOS WHERE TIPO_CFDI=1 AND SERIE_CFDI=:S AND "
+                                       "FOLIO_CFDI=:F",
+                                       {{"S", serie}, {"F", folio}})
+                             .toString();
+    ASSERT_FALSE(uuid.isEmpty());
+
+    auto* note = screen<TFNOTA_CREDITO_CFDI>(*demo.main, "TFNOTA_CREDITO_CFDI");
+    ASSERT_NE(note, nullptr) << said().toStdString();
+    start(*note);
+    relate(*note, uuid);
+    note->REFRESH_SALDO();
+    ASSERT_EQ(note->PCDETALLEVENTA->currentWidget(), note->DBGGEN);
+    TGridModel& rows = *note->groupedLines();
+    QStringList shown;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        shown << rows.row(row).value("PRODUCTO").trimmed() + " " + rows.row(row).value("CANTIDAD") + " "
+                     + rows.row(row).value("TOTAL");
+    ASSERT_EQ(shown.join('|'), "LEC001 4 118|JAB001 3 58.5|ACE001 2 88") << said().toStdString();
+    EXPECT_EQ(note->LTOT->text(), "264.5");
+
+    QTest::mouseClick(note->DBGGEN->viewport(), Qt::LeftButton, {},
+                      note->DBGGEN->visualRect(rows.index(2, 2)).center());
+    QTest::keyClick(note->DBGGEN, Qt::Key_F10);
+    EXPECT_EQ(readCommitted(demo.database(),
+                            "SELECT LIST(TRIM(PRODUCTO), ' ') FROM (SELECT PRODUCTO FROM SAL_PROD WHERE FOLIO=:F "
+                            "ORDER BY FECHA)",
+                            {{"F", note->get_folio_salida()}})
+                  .toString(),
+              "LEC001 JAB001");
+    EXPECT_EQ(note->LTOT->text(), "176.5") << said().toStdString();
 }
 
 // On "VENTA DIR PRECIO MOD", an invoice to customer 2 on credit of milk, two colas and biscuits

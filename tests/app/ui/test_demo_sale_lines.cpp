@@ -1,11 +1,17 @@
 #include "DemoRoad.h"
 #include "core/base/FormatFloat.h"
+#include "core/ui/TGridModel.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "sales/ui/TFCOBROVENTA.h"
 #include "sales/ui/TFVENTADIR_MOD_PRE.h"
+#include "support/PrintTo.h"
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -72,4 +78,68 @@ TEST(DemoSaleLines, ADiscountedLineKeepsItsPercentageAndTheTotalShowsOneDecimal)
     for (QMdiSubWindow* window : main.childWindows())
         window->close();
     QApplication::processEvents();
+}
+
+// Picks the row of the grid with a click, as the cashier does.
+static void click(QTableView* grid, int row)
+{
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 2)).center());
+}
+
+// On the demo's "VENTAS" and "VENTA DIR PRECIO MOD" (price mode 1, the grouped page first) a
+// milk, a sugar and a box of milk (390.50): a click on the sugar's row and F10 take the sugar
+// (358.50) and nothing else; the sugar scanned again and picked, the Delete key and the
+// "ELIMINAR" button take it as well. On the detailed page the clicked line goes: the box of milk.
+TEST(DemoSaleLines, EliminarTakesTheRowTheCashierPicked)
+{
+    DemoSession demo;
+    ASSERT_TRUE(demo.dmod->LOGUEADO) << demo.messages.join('|').toStdString();
+    const auto said = [&demo] { return demo.messages.join('|').toStdString(); };
+    TFMAIN& main = *demo.main;
+    const QString sugar = "7501000000036";
+    for (const QString item : {"TFVENTADIRECTA", "TFVENTADIR_MOD_PRE"}) {
+        auto* sale = demo_road::screen<TFVENTADIRECTA>(main, item);
+        ASSERT_NE(sale, nullptr) << said();
+        demo_road::sell(*sale, {"7501000000012", sugar, "7501000000029"});
+        demo.messages.clear();
+        const QVariantMap folio{{"F", sale->get_folio_salida()}};
+        const auto products = [&] {
+            return readCommitted(demo.database(),
+                                 "SELECT LIST(CB, ' ') FROM (SELECT CB FROM SAL_PROD WHERE FOLIO=:F ORDER BY FECHA)",
+                                 folio)
+                .toString();
+        };
+        const std::string where = item.toStdString();
+        ASSERT_EQ(sale->PCDETALLEVENTA->currentWidget(), sale->DBGGEN) << where;
+        EXPECT_EQ(sale->LTOT->text(), "390.5") << where << said();
+
+        click(sale->DBGGEN, 1);
+        QTest::keyClick(sale->DBGGEN, Qt::Key_F10);
+        EXPECT_EQ(products(), "7501000000012 7501000000029") << where;
+        EXPECT_EQ(sale->LTOT->text(), "358.5") << where;
+
+        const std::function<void()> others[] = {[&] { QTest::keyClick(sale->DBGGEN, Qt::Key_Delete); },
+                                                [&] { sale->BBDEL->click(); }};
+        for (const auto& eliminar : others) {
+            QTest::keyClicks(sale->ED_COD_BAR, sugar);
+            QTest::keyClick(sale->ED_COD_BAR, Qt::Key_Return);
+            ASSERT_EQ(sale->groupedLines()->rowCount(), 3) << where;
+            click(sale->DBGGEN, 2);
+            eliminar();
+            EXPECT_EQ(products(), "7501000000012 7501000000029") << where;
+            EXPECT_EQ(sale->LTOT->text(), "358.5") << where;
+        }
+
+        sale->SpeedButton2->click();
+        ASSERT_EQ(sale->PCDETALLEVENTA->currentWidget(), sale->DBGDET) << where;
+        ASSERT_TRUE(sale->detailLines()->locate("CB", "7501000000029"));
+        click(sale->DBGDET, sale->detailLines()->currentRow());
+        QTest::keyClick(sale->DBGDET, Qt::Key_F10);
+        EXPECT_EQ(products(), "7501000000012") << where;
+        EXPECT_EQ(sale->LTOT->text(), "28.5") << where;
+        EXPECT_TRUE(demo.messages.isEmpty()) << said();
+        for (QMdiSubWindow* window : main.childWindows())
+            window->close();
+        QApplication::processEvents();
+    }
 }

@@ -641,6 +641,7 @@ TEST_F(DemoTicketInvoiceNote, AGoodTypedBesidesTheCopiedLinesAddsItsOwnTaxes)
         {{"F", invoice.folio}});
     ASSERT_GT(secondTicket, 0);
     const auto [folio, xml, shown] = creditNote(invoice, true, "4.0", [](TFNOTA_CREDITO_CFDI& note) {
+        note.PCDETALLEVENTA->setCurrentWidget(note.DBGDET);
         ASSERT_TRUE(note.detailLines()->locate("DOC_CTRL", 2));
         note.DEL_ITEM();
         QTest::keyClicks(note.ED_COD_BAR, "7501000000050");

@@ -29,6 +29,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -218,6 +220,7 @@ TEST_F(CfdiDocumentStamp, ACreditNoteIsSavedAndStampedAsAnEgress)
         exec(path, "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (901, :U)", {{"U", kUuid}});
         screen.REFRESH_SALDO();
         ASSERT_EQ(screen.detailLines()->recordCount(), 2) << messages.join("|").toStdString();
+        screen.PCDETALLEVENTA->setCurrentWidget(screen.DBGDET);
         screen.detailLines()->locate("PRODUCTO", "TOR");
         screen.DEL_ITEM();
         screen.REFRESH_SALDO();

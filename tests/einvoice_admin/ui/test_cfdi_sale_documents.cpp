@@ -278,6 +278,7 @@ TEST_F(CfdiSaleDocuments, ACreditNoteStartsWithTheRelatedInvoiceAndShowsItsBalan
     execCommitted(path, "INSERT INTO FAC_ELEC_CFDI_REL (FOL_SAL, UUID_REL) VALUES (901, :U)", {{"U", uuid}});
     screen.REFRESH_SALDO();
     ASSERT_EQ(screen.detailLines()->recordCount(), 2) << messages.join("|").toStdString();
+    screen.PCDETALLEVENTA->setCurrentWidget(screen.DBGDET);
     screen.detailLines()->locate("PRODUCTO", "TOR");
     screen.DEL_ITEM();
     screen.REFRESH_SALDO();
@@ -467,6 +468,7 @@ protected:
         for (int row = 0; row < grid.recordCount(); ++row)
             if (const QString product = grid.valueAt(row, "PRODUCTO").toString().trimmed(); !kept.contains(product))
                 gone << product;
+        screen.PCDETALLEVENTA->setCurrentWidget(screen.DBGDET);
         for (const QString& product : gone) {
             grid.locate("PRODUCTO", product);
             screen.DEL_ITEM();

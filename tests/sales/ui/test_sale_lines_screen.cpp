@@ -16,8 +16,10 @@
 #include "sales/ui/TFCPREVENTA.h"
 #include "sales/ui/TFDET_ITEM.h"
 #include "sales/ui/TFVENTADIRECTA.h"
+#include "sales/ui/TFVENTADIR_MOD_PRE.h"
 #include "support/TestServer.h"
 #include "inventory/ui/TFROMANEOADM.h"
+#include <functional>
 #include <tuple>
 #include <QApplication>
 #include <QBuffer>
@@ -441,6 +443,92 @@ TEST_F(SaleLinesScreenTest, DeletingALineWithTheSupervisorsCode)
     }
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(lines(901), 1);
+}
+
+// Picks the row of the grid with a click, as the cashier does.
+static void click(QTableView* grid, int row)
+{
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 2)).center());
+}
+
+// TRES, REF, GAL and REF again (406.00): the grouped page, where a sale opens, shows three rows.
+// A click on REF's row and ELIMINAR, by F10, by the Delete key or by the button, take both of
+// its lines and nothing else; on the detailed page the clicked line alone goes. The same on the
+// direct sale and on "VENTA DIR PRECIO MOD".
+TEST_F(SaleLinesScreenTest, EliminarTakesTheRowPickedOnThePageShown)
+{
+    const std::function<std::unique_ptr<TFVENTADIRECTA>()> screens[] = {
+        [] { return std::make_unique<TFVENTADIRECTA>(); }, [] { return std::make_unique<TFVENTADIR_MOD_PRE>(); }};
+    const std::function<void(TFVENTASGRAL&, QTableView*)> ways[] = {
+        [](TFVENTASGRAL&, QTableView* grid) { QTest::keyClick(grid, Qt::Key_F10); },
+        [](TFVENTASGRAL&, QTableView* grid) { QTest::keyClick(grid, Qt::Key_Delete); },
+        [](TFVENTASGRAL& s, QTableView*) { s.BBDEL->click(); }};
+    const auto products = [this](int folio) {
+        return read("SELECT LIST(PRODUCTO, ' ') FROM (SELECT PRODUCTO FROM SAL_PROD WHERE FOLIO=:F ORDER BY FECHA)",
+                    {{"F", folio}})
+            .toString();
+    };
+    int folio = 900;
+    for (const auto& make : screens) {
+        for (std::size_t way = 0; way < std::size(ways); ++way) {
+            auto s = make();
+            s->setAttribute(Qt::WA_DeleteOnClose, false);
+            s->resize(1000, 700);
+            showAndWait(*s);
+            startSale(*s);
+            ++folio;
+            for (const char* cb : {"7503", "750001", "750002", "750001"})
+                scan(*s, cb);
+            const std::string where = s->className().toStdString() + " #" + std::to_string(way);
+            ASSERT_EQ(s->PCDETALLEVENTA->currentWidget(), s->DBGGEN) << where;
+            ASSERT_EQ(s->groupedLines()->rowCount(), 3) << where;
+            EXPECT_EQ(s->LTOT->text(), "406.00") << where;
+
+            click(s->DBGGEN, 1);
+            ways[way](*s, s->DBGGEN);
+            EXPECT_EQ(products(folio), "TRES GAL") << where;
+            EXPECT_EQ(s->LTOT->text(), "174.00") << where;
+            EXPECT_EQ(s->groupedLines()->rowCount(), 2) << where;
+
+            s->SpeedButton2->click();
+            ASSERT_EQ(s->PCDETALLEVENTA->currentWidget(), s->DBGDET) << where;
+            scan(*s, "750001");
+            ASSERT_TRUE(s->detailLines()->locate("PRODUCTO", "GAL"));
+            click(s->DBGDET, s->detailLines()->currentRow());
+            ways[way](*s, s->DBGDET);
+            EXPECT_EQ(products(folio), "TRES REF") << where;
+            EXPECT_EQ(s->LTOT->text(), "232.00") << where;
+        }
+    }
+}
+
+// Each line of a grouped row is one deletion: two lines of REF need two delete permissions.
+// With one, nothing goes and the cashier is told; with two, both lines go and both are spent.
+TEST_F(SaleLinesScreenTest, AGroupedRowNeedsADeletePermissionForEachOfItsLines)
+{
+    param("VALIDAR_DEL_ITEM_ALL", "TFVENTASGRAL");
+    exec("INSERT INTO PERMISOSXPV (TIPO_PERMISO, MODULO, PV, NUM_PERMISOS) VALUES ('B', 'TFVENTASGRAL', 'CAJA1', 1)");
+    const QString left = "SELECT NUM_PERMISOS FROM PERMISOSXPV WHERE TIPO_PERMISO='B'";
+    auto s = open();
+    showAndWait(*s);
+    startSale(*s);
+    for (const char* cb : {"7503", "750001", "750001"})
+        scan(*s, cb);
+    click(s->DBGGEN, 1);
+    messages.clear();
+    QTest::keyClick(s->DBGGEN, Qt::Key_F10);
+    EXPECT_EQ(messages, QStringList({"SE NECESITAN 2 PERMISOS DE BORRADO, UNO POR PARTIDA "}));
+    EXPECT_EQ(lines(901), 3);
+    EXPECT_EQ(read(left).toInt(), 1);
+
+    exec("UPDATE PERMISOSXPV SET NUM_PERMISOS=2");
+    messages.clear();
+    QTest::keyClick(s->DBGGEN, Qt::Key_F10);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(lines(901), 1);
+    EXPECT_EQ(line(901, 1, "PRODUCTO").toString(), "TRES");
+    EXPECT_EQ(read(left).toInt(), 0);
+    EXPECT_EQ(s->LTOT->text(), "116.00");
 }
 
 TEST_F(SaleLinesScreenTest, CancellingASaleWithLinesNeedsACancelPermission)
