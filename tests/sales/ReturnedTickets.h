@@ -43,21 +43,28 @@ protected:
     {
         SaleDocuments::SetUp();
         for (const Good& g : {kIeps304, kBiscuits, kSoda, kSoap, kMilk})
-            execSql(*conn,
-                    "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_V_MOST, IVA, PORC_IVA, "
-                    "IEPS, PORC_IEPS, STATUS) VALUES (1, :K, :K, :K, 1, 1, :P, :I, :PI, :E, :PE, 1)",
-                    {{"K", g.key},
-                     {"P", g.price + g.discount},
-                     {"I", g.porcIva > 0 ? "1" : "0"},
-                     {"PI", g.porcIva},
-                     {"E", g.porcIeps > 0 ? "1" : "0"},
-                     {"PE", g.porcIeps}});
+            addGood(g);
         execSql(*conn, "INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (15, 'DEV')");
         TCON_DB::COMMIT(conn.get(), false);
     }
 
-    // A cash ticket of the goods, each of the quantity quantityOf gives it, its IEPS in its price.
-    void sell(int folio, const QList<Sold>& goods, const std::function<double(const Sold&)>& quantityOf)
+    void addGood(const Good& g)
+    {
+        execSql(*conn,
+                "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_V_MOST, IVA, PORC_IVA, "
+                "IEPS, PORC_IEPS, STATUS) VALUES (1, :K, :K, :K, 1, 1, :P, :I, :PI, :E, :PE, 1)",
+                {{"K", g.key},
+                 {"P", g.price + g.discount},
+                 {"I", g.porcIva > 0 ? "1" : "0"},
+                 {"PI", g.porcIva},
+                 {"E", g.porcIeps > 0 ? "1" : "0"},
+                 {"PE", g.porcIeps}});
+    }
+
+    // A cash ticket of the goods, each of the quantity quantityOf gives it, its IEPS in its price
+    // unless it goes apart.
+    void sell(int folio, const QList<Sold>& goods, const std::function<double(const Sold&)>& quantityOf,
+              bool iepsApart = false)
     {
         preventa(folio + 1000);
         QList<TVENTADETAILBEAN> lines;
@@ -71,6 +78,7 @@ protected:
             lines << l;
         }
         TVENTAGRAL v = ticket(folio, folio + 1000, 0);
+        v.VDESGLOSAR_IEPS = iepsApart;
         ASSERT_EQ(TVENTAD::SAVE_VENTA(1, v, lines, *conn), "");
     }
 
