@@ -114,11 +114,8 @@ BEGIN
         FOLIO = GEN_ID(FOLIO_NOTA_CREDITO, 0);
 END^
 
--- Brings a stored sale's amounts back in line with its lines after they changed (a return, an
--- extra discount), by the rules the sale was saved with: each line adds its quantity times the
--- unit price without VAT and times the unit VAT, each rounded to cents, and their sum rounded
--- again; IEPS and the discount likewise. The retained taxes stored for the document (ISR rows
--- summed, the retained VAT once) leave the total. A transfer (kind 6) keeps its amounts at 0.
+-- Settles a stored sale's receivable after its amounts changed (a return, an extra discount);
+-- the program states the amounts again from the lines first, by the rule the sale was saved with.
 -- When the document has a receivable, its amount follows the total (and what was paid, for a
 -- cash document), and rows dated VFECHAMOV at point of sale VPUNTOV, not yet counted by a cash
 -- cut, settle the difference: a charge for the new total less the charges so far and, for a
@@ -126,115 +123,16 @@ END^
 -- only ever added, so a second run finds nothing to settle.
 CREATE PROCEDURE FIX_DATA_V (VCIA INTEGER, VTD SMALLINT, VFOL INTEGER, VSERIE VARCHAR(10), VPUNTOV VARCHAR(60),
                              VFECHAMOV TIMESTAMP, VALMACEN VARCHAR(10)) AS
-DECLARE V_CANTIDAD DOUBLE PRECISION;
-DECLARE V_PRECIO DOUBLE PRECISION;
-DECLARE V_IVA DOUBLE PRECISION;
-DECLARE V_IEPS DOUBLE PRECISION;
-DECLARE V_PU_SD DOUBLE PRECISION;
-DECLARE V_DESC_UNI DOUBLE PRECISION;
-DECLARE V_BASE DOUBLE PRECISION;
-DECLARE V_LINE_IVA DOUBLE PRECISION;
-DECLARE T_LINES DOUBLE PRECISION = 0;
-DECLARE T_IVA DOUBLE PRECISION = 0;
-DECLARE T_IEPS DOUBLE PRECISION = 0;
-DECLARE T_DESC DOUBLE PRECISION = 0;
-DECLARE V_ISR DOUBLE PRECISION;
-DECLARE V_IVA_RET DOUBLE PRECISION;
 DECLARE V_TOTAL DOUBLE PRECISION;
 DECLARE V_FORMA_PAGO SMALLINT;
 DECLARE V_SO_FAR DOUBLE PRECISION;
 DECLARE V_DIFF DOUBLE PRECISION;
-DECLARE V_CTRL INTEGER;
-DECLARE V_PORC_IVA DOUBLE PRECISION;
-DECLARE V_PORC_IEPS DOUBLE PRECISION;
-DECLARE V_LINE_TOTAL DOUBLE PRECISION;
-DECLARE V_RATE DOUBLE PRECISION;
-DECLARE V_SPREAD_OVER DOUBLE PRECISION = 0;
-DECLARE V_LAST_CTRL INTEGER;
-DECLARE V_DOC_DESC DOUBLE PRECISION;
-DECLARE V_LEFT DOUBLE PRECISION;
-DECLARE V_SHARE DOUBLE PRECISION;
-DECLARE V_SHARE_BASE DOUBLE PRECISION;
-DECLARE V_SHARE_IEPS DOUBLE PRECISION;
-DECLARE T_SUBTOTAL DOUBLE PRECISION;
 BEGIN
     IF (NOT EXISTS (SELECT 1 FROM VENTA WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE
                     AND FOLIO = :VFOL)) THEN
         EXIT;
-    SELECT FORMA_PAGO, COALESCE(DESC_DOC_TASA, 0) FROM VENTA
-    WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL
-    INTO :V_FORMA_PAGO, :V_RATE;
-
-    FOR SELECT CTRL, CANTIDAD, PRECIO, IVA, IEPS, PU_SD, IMPORTE_DESC_UNI FROM FAC_DET
-        WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL
-        ORDER BY CTRL
-        INTO :V_CTRL, :V_CANTIDAD, :V_PRECIO, :V_IVA, :V_IEPS, :V_PU_SD, :V_DESC_UNI DO
-    BEGIN
-        V_BASE = ROUND(COALESCE(V_CANTIDAD, 0) * COALESCE(V_PRECIO, 0), 2);
-        V_LINE_IVA = ROUND(COALESCE(V_CANTIDAD, 0) * COALESCE(V_IVA, 0), 2);
-        V_LINE_TOTAL = ROUND(V_BASE + V_LINE_IVA, 2);
-        T_LINES = T_LINES + V_LINE_TOTAL;
-        IF (V_LINE_TOTAL > 0) THEN
-        BEGIN
-            V_SPREAD_OVER = V_SPREAD_OVER + V_LINE_TOTAL;
-            V_LAST_CTRL = V_CTRL;
-        END
-        T_IVA = T_IVA + V_LINE_IVA;
-        T_IEPS = T_IEPS + ROUND(COALESCE(V_CANTIDAD, 0) * COALESCE(V_IEPS, 0), 2);
-        -- The discount of one unit is its price without taxes before the discount less after it.
-        IF (COALESCE(V_DESC_UNI, 0) > 0) THEN
-            T_DESC = T_DESC + ROUND(ROUND(V_CANTIDAD * (V_PU_SD - (V_PRECIO - COALESCE(V_IEPS, 0))), 6), 2);
-    END
-    T_SUBTOTAL = ROUND(T_LINES - T_IVA, 2);
-
-    -- The document's discount with taxes, at its rate of the lines left, spread again as the
-    -- sale spread it: by line totals in line order, the last line taking the remainder, each
-    -- share split at that line's own rates.
-    IF (V_RATE > 0 AND V_SPREAD_OVER > 0) THEN
-    BEGIN
-        V_DOC_DESC = ROUND(V_SPREAD_OVER * V_RATE, 2);
-        V_LEFT = V_DOC_DESC;
-        FOR SELECT CTRL, CANTIDAD, PRECIO, IVA, COALESCE(PORC_IVA, 0), COALESCE(PORC_IEPS, 0) FROM FAC_DET
-            WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL AND CTRL <= :V_LAST_CTRL
-            ORDER BY CTRL
-            INTO :V_CTRL, :V_CANTIDAD, :V_PRECIO, :V_IVA, :V_PORC_IVA, :V_PORC_IEPS DO
-        BEGIN
-            V_LINE_TOTAL = ROUND(ROUND(COALESCE(V_CANTIDAD, 0) * COALESCE(V_PRECIO, 0), 2)
-                                 + ROUND(COALESCE(V_CANTIDAD, 0) * COALESCE(V_IVA, 0), 2), 2);
-            IF (V_LINE_TOTAL > 0) THEN
-            BEGIN
-                V_SHARE = IIF(V_CTRL = V_LAST_CTRL, ROUND(V_LEFT, 2),
-                              ROUND(V_DOC_DESC * V_LINE_TOTAL / V_SPREAD_OVER, 2));
-                V_LEFT = V_LEFT - V_SHARE;
-                V_SHARE_BASE = ROUND(V_SHARE / ((1 + V_PORC_IEPS / 100) * (1 + V_PORC_IVA / 100)), 2);
-                V_SHARE_IEPS = ROUND(V_SHARE_BASE * V_PORC_IEPS / 100, 2);
-                T_DESC = T_DESC + V_SHARE_BASE;
-                T_IEPS = T_IEPS - V_SHARE_IEPS;
-                T_IVA = T_IVA - ROUND(V_SHARE - V_SHARE_BASE - V_SHARE_IEPS, 2);
-            END
-        END
-        T_LINES = T_LINES - V_DOC_DESC;
-    END
-
-    IF (VTD = 6) THEN
-        UPDATE VENTA SET SUBTOTAL = 0, IVA = 0, IEPS = 0, TOTAL = 0
-        WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL;
-    ELSE
-    BEGIN
-        SELECT COALESCE(SUM(IMPORTE), 0) FROM IMPUESTOS
-        WHERE TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL AND TIPO_IMP = 2 AND ID_IMP = 'ISR'
-        INTO :V_ISR;
-        -- The retained VAT is spread over the lines: they add up to the document's.
-        SELECT COALESCE(SUM(IMPORTE), 0) FROM IMPUESTOS
-        WHERE TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL AND TIPO_IMP = 2 AND ID_IMP = 'IVA'
-        INTO :V_IVA_RET;
-        UPDATE VENTA SET SUBTOTAL = :T_SUBTOTAL, IVA = ROUND(:T_IVA, 2), IEPS = ROUND(:T_IEPS, 2),
-                         DESCUENTO = ROUND(:T_DESC, 2),
-                         TOTAL = ROUND(:T_LINES - :V_ISR - COALESCE(:V_IVA_RET, 0), 2)
-        WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL;
-    END
-    SELECT TOTAL FROM VENTA WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL
-    INTO :V_TOTAL;
+    SELECT FORMA_PAGO, TOTAL FROM VENTA WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE AND FOLIO = :VFOL
+    INTO :V_FORMA_PAGO, :V_TOTAL;
 
     IF (NOT EXISTS (SELECT 1 FROM CARTERA WHERE CIA = :VCIA AND TIPO_DOC = :VTD AND SERIE = :VSERIE
                     AND FOLIO = :VFOL)) THEN

@@ -109,3 +109,35 @@ TEST_F(TicketListsTest, TicketsPaidWithSeveralPaymentRowsArePointedOut)
     EXPECT_TRUE(tPagosServices::getlistPagosFromListDocsMore2({TDocBean{2, 1002, "0", "01"}}, *conn)
                         .pagosListFromDocs.isEmpty());
 }
+
+// A cancelled credit note leaves its payment row on the ticket at 0: no payment. A ticket paid
+// once besides such a row is not pointed out; one paid twice shows its two payments, once however
+// often it is given.
+TEST_F(TicketListsTest, RowsWithoutMoneyAreNoPaymentsAndATicketIsListedOnce)
+{
+    for (const auto& [id, name] : {std::pair{0, "EFECTIVO"}, std::pair{2, "TARJETA"}})
+        execSql(*conn,
+                "UPDATE OR INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO,DESC_TIPO_PAGO) VALUES (:I,:N) MATCHING (ID_TIPO_PAGO)",
+                {{"I", id}, {"N", name}});
+    const struct {
+        int folio, tipoPago, minute;
+        double importe;
+    } rows[] = {{1001, 0, 1, 42.36}, {1001, 3, 2, 0}, {1002, 0, 1, 30}, {1002, 3, 2, 0.004}, {1002, 2, 3, 86}};
+    for (const auto& r : rows)
+        execSql(*conn,
+                "INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,FECHA,IMPORTE,TIPO_MOV) "
+                "VALUES (1,2,'0',:F,'01',:TP,:D,:I,2)",
+                {{"F", r.folio}, {"TP", r.tipoPago}, {"D", QDateTime(QDate(2024, 5, 2), QTime(10, r.minute))},
+                 {"I", r.importe}});
+    const TDocBean t1001{2, 1001, "0", "01"}, t1002{2, 1002, "0", "01"};
+    const struct {
+        QList<TDocBean> docs;
+        QString shown;
+    } cases[] = {
+        {{t1001}, ""},
+        {{t1002, t1001, t1002}, "Folio:1002 Pagos:\nForma de pago:EFECTIVO $30\nForma de pago:TARJETA $86\n\n\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tPagosServices::showDataList(tPagosServices::getlistPagosFromListDocsMore2(c.docs, *conn)), c.shown)
+            << c.docs.size();
+}

@@ -10,6 +10,7 @@ struct TDocBean {
     int folio = 0;
     QString serie;
     QString almacen;
+    bool operator==(const TDocBean&) const = default;
 };
 
 // Documents with their payment rows (IMPORTE, DESCRIPCION, PAGO), in the order they were given.

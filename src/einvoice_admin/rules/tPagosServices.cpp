@@ -1,4 +1,5 @@
 #include "einvoice_admin/rules/tPagosServices.h"
+#include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
 #include "finance/rules/TCTAXCOB.h"
 
@@ -12,13 +13,22 @@ QList<TDocBean> tPagosServices::ibq2ListDocs(db::Query& VIBQ, const QString& VAL
 
 TListMapString tPagosServices::getListPagosFromDoc(const TDocBean& doc, TCON_DB& VCONN)
 {
-    return TCTAXCOB(VCONN, 1).GET_ONLY_PAGOS(doc.tipoDoc, doc.folio, doc.almacen, doc.serie);
+    TListMapString pagos = TCTAXCOB(VCONN, 1).GET_ONLY_PAGOS(doc.tipoDoc, doc.folio, doc.almacen, doc.serie);
+    // A cancelled credit note leaves the row it paid with at 0: it paid nothing.
+    pagos.removeIf([](const TMapString& pago) {
+        return roundHalfAwayFromZero(pago.value("IMPORTE").toDouble(), 2) == 0;
+    });
+    return pagos;
 }
 
 TPagosList tPagosServices::getlistPagosFromListDocsMore2(const QList<TDocBean>& docs, TCON_DB& VCONN)
 {
     TPagosList list;
+    QList<TDocBean> seen;
     for (const TDocBean& doc : docs) {
+        if (seen.contains(doc))
+            continue;
+        seen << doc;
         const TListMapString pagos = getListPagosFromDoc(doc, VCONN);
         if (pagos.size() >= 2)
             list.pagosListFromDocs.append({doc, pagos});

@@ -441,7 +441,6 @@ void TFFAC_TICKETS::agregarTicket()
     const int folio = typed.toInt();
     if (!VALIDAR_MAXIMO_DIAS_PARA_FACTURAR("0", folio))
         return ui::info(dayLimit().exceeded(), this);
-    validarDosPagosEnTicket({folio});
     const TVENTAGRAL ticket = SaleLoader::LOAD_VENTA_GRAL("0", folio, 2, TDMod::current().CIA, *conn_);
     if (ticket.VSTATUS != 0 || !ticket.VFACTURA.trimmed().isEmpty())
         return ui::info("TICKET CANCELADO O CON FACTURA ASIGNADA ", this);

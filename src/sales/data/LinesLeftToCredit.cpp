@@ -41,13 +41,12 @@ Line lineOf(const db::Query& q)
     return s;
 }
 
-// A stored line's discount at cents, as its document's header sums it (SaleLineFigures): its price
-// before the discount (PU_SD, without taxes) less its price, its quantity of each.
+// A stored line's discount at cents, as its document's header sums it (SaleLineFigures).
 double discountOf(const Line& line, bool iepsApart)
 {
-    const double unitDiscount = line.importeDesc > 0 && line.puSd > 0 ? line.puSd - (line.precio - line.ieps) : 0;
-    return SaleLineFigures::of(line.cantidad, line.precio, line.iva, line.ieps,
-                               taxrate::fractionOfPercent(line.porcIeps), unitDiscount, iepsApart)
+    return SaleLineFigures::of({line.cantidad, line.precio, line.iva, line.ieps, line.porcIeps, line.puSd,
+                                line.importeDesc},
+                               iepsApart)
         .discount;
 }
 

@@ -1,6 +1,7 @@
 #include "sales/data/SaleLineFigures.h"
 #include "core/base/Rounding.h"
 #include "core/base/SatTaxBounds.h"
+#include "core/base/TaxRate.h"
 #include <algorithm>
 
 namespace {
@@ -40,4 +41,11 @@ SaleLineFigures SaleLineFigures::of(const TTAXES& unit, double quantity, bool ie
 {
     return of(quantity, unit.P_SIN_IVA, unit.IVA, unit.IEPS, unit.PORC_IEPS / 100, unit.DESCUENTOS_SIN_IMPUESTOS,
               iepsApart);
+}
+
+SaleLineFigures SaleLineFigures::of(const Stored& line, bool iepsApart)
+{
+    const bool discounted = line.importeDesc > 0 && line.puSd > 0;
+    return of(line.cantidad, line.precio, line.iva, line.ieps, taxrate::fractionOfPercent(line.porcIeps),
+              discounted ? unitDiscount(line.precio, line.ieps, line.puSd) : 0, iepsApart);
 }

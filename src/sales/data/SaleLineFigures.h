@@ -27,4 +27,20 @@ struct SaleLineFigures {
     // quantity units of the breakdown of one unit (P_SIN_IVA, IVA, IEPS at PORC_IEPS,
     // DESCUENTOS_SIN_IMPUESTOS).
     static SaleLineFigures of(const TTAXES& unit, double quantity, bool iepsApart = true);
+
+    // A line as FAC_DET stores it, per unit.
+    struct Stored {
+        double cantidad = 0;
+        double precio = 0;  // without VAT, IEPS included
+        double iva = 0, ieps = 0;
+        double porcIeps = 0;     // percent
+        double puSd = 0;         // without taxes, before the discount
+        double importeDesc = 0;  // the discount with taxes
+    };
+    // The discount without taxes of one unit as a line stores it: its price before the discount
+    // less its price without taxes (the price without VAT less the IEPS). The save breaks a unit
+    // down to it, so the line read back gives the figures its sale summed.
+    static double unitDiscount(double precio, double ieps, double puSd) { return puSd - (precio - ieps); }
+    // The stored line's figures; a line carries a discount when it stores one and its price before it.
+    static SaleLineFigures of(const Stored& line, bool iepsApart);
 };

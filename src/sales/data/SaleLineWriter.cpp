@@ -3,6 +3,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TaxRate.h"
 #include "core/data/TprodDao.h"
+#include "sales/data/SaleLineFigures.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 #include "sales/data/TITEM_DET_DAO.h"
 
@@ -67,12 +68,12 @@ SaleLineWriter::Breakdown SaleLineWriter::BREAKDOWN_DET_FAC(bool usarPuSi, const
     b.puSd = taxes.P_SIN_IMPUESTOS;
     if (discounted && !usarPuSi) {
         b.undiscounted = breakdown(0, line.vPRECIOMIVA + line.VIMPORTE_DESC).P_SIN_IMPUESTOS;
-        b.puSd = roundHalfAwayFromZero(b.undiscounted, 6);
         // The discount reaches the price before it as the line stores it (PU_SD).
-        taxes.DESCUENTOS_SIN_IMPUESTOS = b.puSd - taxes.P_SIN_IMPUESTOS;
+        b.puSd = roundHalfAwayFromZero(b.undiscounted, 6);
+        taxes.DESCUENTOS_SIN_IMPUESTOS = SaleLineFigures::unitDiscount(taxes.P_SIN_IVA, taxes.IEPS, b.puSd);
     } else if (discounted) {
         b.puSd = line.VPU_SD;
-        taxes.DESCUENTOS_SIN_IMPUESTOS = line.VPU_SD - given;
+        taxes.DESCUENTOS_SIN_IMPUESTOS = SaleLineFigures::unitDiscount(taxes.P_SIN_IVA, taxes.IEPS, b.puSd);
     } else {
         taxes.DESCUENTOS_SIN_IMPUESTOS = 0;
     }

@@ -2,12 +2,14 @@
 #include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
 #include "core/data/TprodDao.h"
+#include "sales/data/DocumentAmounts.h"
 #include "sales/data/SaleLineWriter.h"
 #include <optional>
 
 namespace {
 
 constexpr int kTrasladado = 1;  // IMPUESTOS.TIPO_IMP of a transferred tax
+constexpr int kRetenido = 2;    // and of a retained one
 
 // The document's header as its tax rows need it, with whether it shows the IEPS apart; none when
 // the document has no transferred tax rows (its CFDI then takes its taxes from the lines).
@@ -30,6 +32,57 @@ std::optional<TVENTAGRAL> withTaxRows(int VCIA, int vdoc, int vfolio, const QStr
     v.vfolio = vfolio;
     v.VDESGLOSAR_IEPS = q.field("TIPO_IMPRESION").asInt() != 0;
     return v;
+}
+
+// The document's header amounts stated again from its lines as its sale stated them
+// (DocumentAmounts): the IEPS apart or in the price as the document shows it, the retained taxes
+// its rows store, and a discount with taxes on the finished total at the rate of the lines'
+// totals it was given at. A document that does not exist is left alone.
+void restateAmounts(int cia, int kind, int folio, const QString& serie, TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT V.TIPO_IMPRESION,V.DESC_DOC_TASA,V.DESCUENTO,"
+             "(SELECT COALESCE(SUM(I.IMPORTE),0) FROM IMPUESTOS I WHERE I.TIPO_DOC=V.TIPO_DOC AND I.SERIE=V.SERIE "
+             "AND I.FOLIO=V.FOLIO AND I.TIPO_IMP=:VRETENIDO AND I.ID_IMP='ISR') ISR,"
+             "(SELECT COALESCE(SUM(I.IMPORTE),0) FROM IMPUESTOS I WHERE I.TIPO_DOC=V.TIPO_DOC AND I.SERIE=V.SERIE "
+             "AND I.FOLIO=V.FOLIO AND I.TIPO_IMP=:VRETENIDO AND I.ID_IMP='IVA') IVA_RET "
+             "FROM VENTA V WHERE V.CIA=:VCIA AND V.TIPO_DOC=:VTD AND V.SERIE=:VSERIE AND V.FOLIO=:VFOLIO");
+    q.bind("VCIA", cia).bind("VTD", kind).bind("VSERIE", serie).bind("VFOLIO", folio).bind("VRETENIDO", kRetenido);
+    q.open();
+    if (q.eof())
+        return;
+    TVENTAGRAL v;
+    v.vtipo_doc = kind;
+    v.VDESGLOSAR_IEPS = q.field("TIPO_IMPRESION").asInt() != 0;
+    v.vdescuento = q.field("DESCUENTO").asDouble();
+    v.vTotISR = q.field("ISR").asDouble();
+    // The retained VAT is spread over the lines: they add up to the document's.
+    v.vTotIvaRet = q.field("IVA_RET").asDouble();
+    const double rate = q.field("DESC_DOC_TASA").asDouble();
+    q.close();
+
+    q.setSQL("SELECT CANTIDAD,PRECIO,IVA,IEPS,PORC_IVA,PORC_IEPS,PU_SD,IMPORTE_DESC_UNI FROM FAC_DET "
+             "WHERE CIA=:VCIA AND TIPO_DOC=:VTD AND SERIE=:VSERIE AND FOLIO=:VFOLIO ORDER BY CTRL");
+    q.bind("VCIA", cia).bind("VTD", kind).bind("VSERIE", serie).bind("VFOLIO", folio);
+    DocumentAmounts amounts;
+    for (q.open(); !q.eof(); q.next()) {
+        const SaleLineFigures::Stored line{q.field("CANTIDAD").asDouble(),  q.field("PRECIO").asDouble(),
+                                           q.field("IVA").asDouble(),       q.field("IEPS").asDouble(),
+                                           q.field("PORC_IEPS").asDouble(), q.field("PU_SD").asDouble(),
+                                           q.field("IMPORTE_DESC_UNI").asDouble()};
+        amounts.add(SaleLineFigures::of(line, v.VDESGLOSAR_IEPS), q.field("PORC_IVA").asDouble(), line.porcIeps);
+    }
+    q.close();
+    if (rate > 0)
+        v.VDESC_CON_IMPUESTOS = roundHalfAwayFromZero(amounts.spreadOver() * rate, 2);
+    amounts.settle(v);
+
+    q.setSQL("UPDATE VENTA SET SUBTOTAL=:VSUB,IVA=:VIVA,IEPS=:VIEPS,DESCUENTO=:VDESC,TOTAL=:VTOT "
+             "WHERE CIA=:VCIA AND TIPO_DOC=:VTD AND SERIE=:VSERIE AND FOLIO=:VFOLIO");
+    q.bind("VSUB", v.vSUBTOTAL).bind("VIVA", v.VTOT_IVA).bind("VIEPS", v.VTOT_IEPS).bind("VDESC", v.vdescuento);
+    q.bind("VTOT", v.vtotal).bind("VCIA", cia).bind("VTD", kind).bind("VSERIE", serie).bind("VFOLIO", folio);
+    q.exec();
 }
 
 // The line's transferred tax rows anew, from the breakdown of one unit it now carries.
@@ -125,6 +178,7 @@ void StoredSaleCorrections::FIX_DATA_V(int VCIA, int VTIPO_DOC, int VFOLIO, cons
                                        const QString& vserie, const QString& VPV, const QDateTime& VFECHAMOV,
                                        TCON_DB& CON_DB)
 {
+    restateAmounts(VCIA, VTIPO_DOC, VFOLIO, vserie, CON_DB);
     db::Query q;
     CON_DB.SET_PROPERTIES(q);
     q.setSQL("EXECUTE PROCEDURE FIX_DATA_V (:VCIA,:VTD,:VFOL,:VSERIE,:VPUNTOV,:VFECHAMOV,:VALMACEN)");

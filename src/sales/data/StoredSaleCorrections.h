@@ -17,9 +17,9 @@ public:
     // tax rows (IMPUESTOS), each line recomputed gets its rows anew from its new taxes, its IEPS
     // apart only where the document shows it apart.
     static void update_IMPUESTOS(int VCIA, int vdoc, int vfolio, const QString& VSERIE, TCON_DB& VCONN);
-    // Runs the database procedure FIX_DATA_V: the document's amounts follow its lines again and
-    // its receivable gets the rows that settle the difference, at point of sale VPV and date
-    // VFECHAMOV.
+    // The document's amounts follow its lines again, stated as its sale stated them
+    // (DocumentAmounts), and the database procedure FIX_DATA_V gives its receivable the rows that
+    // settle the difference, at point of sale VPV and date VFECHAMOV.
     static void FIX_DATA_V(int VCIA, int VTIPO_DOC, int VFOLIO, const QString& IDALMACEN, const QString& vserie,
                            const QString& VPV, const QDateTime& VFECHAMOV, TCON_DB& CON_DB);
 };

@@ -16,6 +16,7 @@
 #include "platform/db/Conflicts.h"
 #include "platform/db/DbError.h"
 #include "platform/db/LockTimeout.h"
+#include "sales/data/DocumentAmounts.h"
 #include "sales/data/LineRetentions.h"
 #include "sales/data/SaleLineFigures.h"
 #include "sales/data/SaleLineWriter.h"
@@ -41,8 +42,6 @@ constexpr int TRANSFER = 6;
 constexpr int CHARGE_NOTE = 7;
 constexpr int PAYMENT_DOCUMENT = 10;
 constexpr int WAREHOUSE_EXIT = 5;  // pre-sales of TIPO_MOV above this move no stock here
-
-double round2(double value) { return roundHalfAwayFromZero(value, 2); }
 
 // A short, growing, random pause, so two workstations that met do not meet again at once.
 void backoff(int attempt)
@@ -165,11 +164,7 @@ private:
         const LineRetentions retains = LineRetentions::of(unit, sums, v_.VDESGLOSAR_IEPS);
         line.VBASE_RET_ISR = retains.isrBase;
         line.VBASE_RET_IVA = retains.vatBase;
-        totals_ += sums.total;
-        vat_ += sums.vat;
-        ieps_ += sums.ieps;
-        discount_ += sums.discount;
-        lineTotals_ << TVENTAGRAL::LineTotal{sums.total, unit.PORC_IVA, unit.PORC_IEPS};
+        amounts_.add(sums, unit.PORC_IVA, unit.PORC_IEPS);
 
         if (!stockMoves)
             return;
@@ -234,19 +229,9 @@ private:
 
     void settleTotals()
     {
-        if (v_.vtipo_doc == TRANSFER) {
-            v_.VTOT_IEPS = v_.VTOT_IVA = v_.vSUBTOTAL = v_.vtotal = 0;
-        } else {
-            v_.vdescuento = round2(discount_);
-            v_.VTOT_IEPS = round2(ieps_);
-            v_.VTOT_IVA = round2(vat_);
-            v_.vSUBTOTAL = round2(totals_ - vat_);
+        if (v_.vtipo_doc != TRANSFER)
             TVENTAD::TOTALES_RETENIDOS(v_, lines_);
-            // The retentions leave the total whether or not there is a discount, as on the screen
-            // and in the CFDI.
-            v_.vtotal = round2(totals_ - std::max(v_.vTotISR, 0.0) - std::max(v_.vTotIvaRet, 0.0));
-        }
-        v_.APLY_DESC(lineTotals_);
+        amounts_.settle(v_);
     }
 
     void markSold()
@@ -313,11 +298,7 @@ private:
     PendingLayers pending_;
     bool withLayers_ = false;
     Stored stored_;
-    double totals_ = 0;
-    double vat_ = 0;
-    double ieps_ = 0;
-    double discount_ = 0;
-    QList<TVENTAGRAL::LineTotal> lineTotals_;
+    DocumentAmounts amounts_;
     bool anyCopied_ = false;
     QList<std::pair<TVENTADETAILBEAN, TTAXES>> entered_;  // the lines taxed from their product
 };

@@ -181,6 +181,8 @@ TVENTAGRAL TDEVDAO::DEVOLUCION_VENTA_GRAL(int trx, const TVENTAGRAL& ticket, TCO
     ret.VNO_DOC = ticket.vfolio;
     ret.VTIPO_DOC_REL = ticket.vtipo_doc;
     ret.VSERIE_REL = ticket.VSERIE;
+    // Its amounts are stated on the footing of the ticket's: the IEPS apart or in the price.
+    ret.VDESGLOSAR_IEPS = ticket.VDESGLOSAR_IEPS;
     TVENTAD::INSERT_ONLY_DATA_VENTA_GRAL(ret, conn);
     return ret;
 }

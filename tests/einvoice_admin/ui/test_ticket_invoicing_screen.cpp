@@ -22,6 +22,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +51,23 @@ public:
         filled << QString("%1 %2-%3 customer %4").arg(d.TIPO_DOC).arg(d.SERIE).arg(d.FOL).arg(d.ID_CLI);
     }
     static inline QStringList filled;
+};
+
+// The payment warnings shown while it lives, by their texts, each closed as it shows.
+class PaymentWarnings : public QObject {
+public:
+    PaymentWarnings() { qApp->installEventFilter(this); }
+    ~PaymentWarnings() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* warning = qobject_cast<TFPagosDiferentes*>(watched);
+        if (warning && event->type() == QEvent::Show) {
+            shown << warning->REText->toPlainText();
+            QTimer::singleShot(0, warning, &QDialog::reject);
+        }
+        return false;
+    }
+    QStringList shown;
 };
 
 class RecordingOutlet : public rpt::PrintOutlet {
@@ -347,5 +366,42 @@ TEST_F(TicketInvoicingScreen, AnInvoiceWithoutASeriesIsRefused)
     s->BBGEN->click();
     EXPECT_EQ(messages, QStringList{"No existe SERIE seleccionado"});
     EXPECT_EQ(count("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 0);
+    main.childWindows().first()->close();
+}
+
+// A cancelled credit note leaves its payment row on the ticket at 0: no payment. Adding a ticket
+// shows the warning once, and a ticket added twice is listed once.
+TEST_F(TicketInvoicingScreen, AddingATicketWarnsOnceOfItsPaymentsWithMoney)
+{
+    for (const char* sql : {
+             "INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO,DESC_TIPO_PAGO,ID_TP_SAT,ORDERBY,B_STATUS) "
+             "VALUES (2,'TARJETA','04',2,1)",
+             "INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,FECHA,IMPORTE,TIPO_MOV) "
+             "VALUES (1,2,'0',2001,'01',0,'2026-01-05 10:00:00',116,2)",
+             "INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,FECHA,IMPORTE,TIPO_MOV,TD_REL,FOLIO_PAGO,"
+             "SERIE_FOLIO_PAGOS,REFERENCIA) VALUES (1,2,'0',2001,'01',3,'2026-01-05 11:00:00',0,2,3,4,'NC',"
+             "'NOTA DE CREDITO')",
+             "INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,FECHA,IMPORTE,TIPO_MOV) "
+             "VALUES (1,2,'0',2002,'01',0,'2026-01-05 10:00:00',30,2)",
+             "INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,FECHA,IMPORTE,TIPO_MOV) "
+             "VALUES (1,2,'0',2002,'01',2,'2026-01-05 10:01:00',28,2)",
+         })
+        execCommitted(path, sql);
+    TFMAIN main(*dmod);
+    TFFAC_TICKETS* s = open(main);
+    ASSERT_NE(s, nullptr);
+    s->pctickets->setCurrentIndex(1);
+    const QString twoPayments = "Folio:2002 Pagos:\nForma de pago:EFECTIVO $30\nForma de pago:TARJETA $28\n\n\n";
+    const struct {
+        QString folio;
+        QStringList warned;
+    } adds[] = {{"2001", {}}, {"2002", {twoPayments}}, {"2002", {twoPayments}}};
+    for (const auto& add : adds) {
+        PaymentWarnings warnings;
+        s->EdTICKET->setText(add.folio);
+        s->BADDTICKET->click();
+        EXPECT_EQ(warnings.shown.join('|'), add.warned.join('|')) << add.folio.toStdString();
+    }
+    EXPECT_EQ(s->LIMPORTE->text(), "174.00");
     main.childWindows().first()->close();
 }

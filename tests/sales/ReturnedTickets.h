@@ -1,0 +1,107 @@
+#pragma once
+// Tickets sold through the sale's save, some of their goods given back through the returns'
+// data access, and sales of what was kept or given back to measure them by.
+#include "SaleDocuments.h"
+#include "sales/rules/TDEVDAO.h"
+
+// A good as the sale screen prices it: its price with taxes and its discount per unit with taxes.
+struct Good {
+    QString key;
+    double porcIva, porcIeps, price, discount;
+};
+
+// Goods at VAT 16 % but the milk: one whose IEPS a download stored at 304 % (30.4 % mistyped),
+// 45.53 at 12.5 % off as the screen rounds it; biscuits at IEPS 8 % at 0.50 or 10 % off.
+inline const Good kIeps304{"TAB304", 16, 304, 39.8388, 5.69};
+inline const Good kBiscuits{"GAL008", 16, 8, 18, 0.5};
+inline const Good kBiscuitsTenOff{"GAL008", 16, 8, 40.5, 4.5};
+inline const Good kSoda{"REF016", 16, 0, 19, 0};
+inline const Good kSoap{"JAB016", 16, 0, 18.5, 0};
+inline const Good kMilk{"LEC000", 0, 0, 28.5, 0};
+
+struct Sold {
+    Good good;
+    double quantity, back;
+};
+
+// A ticket of the goods, each of its quantity, and the goods given back; the discount its sale
+// stores, and what a sale of the goods kept stores.
+struct ReturnedTicket {
+    const char* name;
+    QList<Sold> goods;
+    double sold, kept;
+};
+inline const QList<ReturnedTicket> kReturnedTickets{
+    {"IEPS 304 %", {{kIeps304, 12.5, 4.25}, {kSoda, 3, 0}, {kSoap, 2, 0}, {kMilk, 1.5, 0}}, 61.31, 40.46},
+    {"dos piezas", {{kBiscuits, 2, 1}}, 0.87, 0.43},
+    {"leche", {{kBiscuitsTenOff, 10, 0}, {kMilk, 1.25, 0.002}}, 38.79, 38.79},
+};
+
+class ReturnedTickets : public SaleDocuments {
+protected:
+    void SetUp() override
+    {
+        SaleDocuments::SetUp();
+        for (const Good& g : {kIeps304, kBiscuits, kSoda, kSoap, kMilk})
+            addGood(g);
+        execSql(*conn, "INSERT INTO FOLIOS_FAC_SERIES (ID_SERIE, NOM_SERIE) VALUES (15, 'DEV')");
+        TCON_DB::COMMIT(conn.get(), false);
+    }
+
+    void addGood(const Good& g)
+    {
+        execSql(*conn,
+                "INSERT INTO MATERIA (CIA, MATERIAL, CB, NOMBRE, FACTOR_CONV, UNIDAD, P_V_MOST, IVA, PORC_IVA, "
+                "IEPS, PORC_IEPS, STATUS) VALUES (1, :K, :K, :K, 1, 1, :P, :I, :PI, :E, :PE, 1)",
+                {{"K", g.key},
+                 {"P", g.price + g.discount},
+                 {"I", g.porcIva > 0 ? "1" : "0"},
+                 {"PI", g.porcIva},
+                 {"E", g.porcIeps > 0 ? "1" : "0"},
+                 {"PE", g.porcIeps}});
+    }
+
+    // A cash ticket of the goods, each of the quantity quantityOf gives it, its IEPS in its price
+    // unless it goes apart.
+    void sell(int folio, const QList<Sold>& goods, const std::function<double(const Sold&)>& quantityOf,
+              bool iepsApart = false)
+    {
+        preventa(folio + 1000);
+        QList<TVENTADETAILBEAN> lines;
+        for (const Sold& s : goods) {
+            if (quantityOf(s) <= 0)
+                continue;
+            TVENTADETAILBEAN l = line(int(lines.size()) + 1, s.good.key, s.good.key, quantityOf(s), s.good.price,
+                                      s.good.discount, s.good.porcIva);
+            l.vban_ieps = s.good.porcIeps > 0 ? "1" : "0";
+            l.VPORC_IEPS = s.good.porcIeps;
+            lines << l;
+        }
+        TVENTAGRAL v = ticket(folio, folio + 1000, 0);
+        v.VDESGLOSAR_IEPS = iepsApart;
+        ASSERT_EQ(TVENTAD::SAVE_VENTA(1, v, lines, *conn), "");
+    }
+
+    // The goods given back from the ticket, as the returns screen takes them; the return's folio.
+    int giveBack(int folio, const QList<Sold>& goods)
+    {
+        const int trx = TDEVDAO::START_DEV(folio, "0", 1, *conn);
+        for (int i = 0; i < goods.size(); ++i)
+            TDEVDAO::UPDATE_X_DEV(trx, i + 1, goods[i].back, *conn);
+        TCON_DB::COMMIT(conn.get(), false);
+        return TDEVDAO::DO_DEVOLUCION({{"CN", "CAJA1"}, {"LOGIN", "ADMIN"}}, trx,
+                                      {path, {TestDb::USER_LINE, TestDb::PASSWORD_LINE}}, 1, "0", folio, 2)
+            .vfolio;
+    }
+
+    QString amounts(int kind, int folio) const
+    {
+        return committed("SELECT SUBTOTAL||' '||IVA||' '||IEPS||' '||DESCUENTO||' '||TOTAL FROM VENTA "
+                         "WHERE TIPO_DOC=:K AND FOLIO=:F",
+                         {{"K", kind}, {"F", folio}});
+    }
+    double discount(int folio) const
+    {
+        return committedNumber("SELECT DESCUENTO FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=:F", {{"F", folio}});
+    }
+};
