@@ -1,4 +1,5 @@
 #include "InvoiceCancellationFixture.h"
+#include "cfdi/records/tcomplemento_pago.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "inventory/rules/PendingLayers.h"
 #include "platform/db/DbError.h"
@@ -300,6 +301,25 @@ void noteOnB7(TCON_DB& station)
     TCTAXCOB::applyCreditNote(note, station);
 }
 
+// Payment document P-1 (exit folio 900) paying 40.00 of B-7, as the save of "PAGOS CFDI 2" relates
+// it, in the transaction of the workstation given, left open.
+void paymentOnB7(TCON_DB& station)
+{
+    exec(station, "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, ORIGEN, "
+                  "FOLIO_SAL) VALUES (1, 10, 'P', 1, 0, CURRENT_TIMESTAMP, 8, 0, 'ALM1', 'N', 900)");
+    exec(station, "INSERT INTO FAC_ELEC_PAGO (FOL_SAL, CTRL, MONEDAP, MONTO) VALUES (900, 1, 'MXN', 40)");
+    exec(station, "INSERT INTO FAC_ELEC_PAGO_DET (FOL_SAL, CTRL, CTRL_DET, SERIE, FOLIO, TD, IMPPAGADO, TIPO_PAGO) "
+                  "VALUES (900, 1, 1, 'B', '7', 1, 40, 0)");
+    tpago_docto_rel paid;
+    paid.TD = 1;
+    paid.Serie = "B";
+    paid.Folio = "7";
+    tcomplemento_pago payment;
+    payment.CTRL = 1;
+    payment.DoctosRelacionados << paid;
+    TCTAXCOB(station, 1).UPDATE_PAGOS_WITH_DOCTOPAGO(1, 10, 1, "P", {payment});
+}
+
 }  // namespace
 
 // One workstation saves credit note Z-1 on B-7 while another cancels B-7 in the books. A note
@@ -347,3 +367,43 @@ TEST(InvoiceCancellationServer, ANoteSavedWhileTheInvoiceIsCancelledIsNeverLeftO
     }
 }
 
+// One workstation saves payment document P-1 paying B-7 while another cancels B-7 in the books: a
+// payment document committed while the cancellation waits for it has the cancellation refused,
+// naming it; one rolled back, or whose attachment the server ends, lets the cancellation through.
+// The invoice never ends cancelled with a payment document in force relating it.
+TEST(InvoiceCancellationServer, APaymentDocumentSavedWhileTheInvoiceIsCancelledIsNeverLeftOnACancelledInvoice)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    for (const QString ending : {"COMMIT", "ROLLBACK", "FIN DE CONEXION"}) {
+        SCOPED_TRACE(ending.toStdString());
+        const QString name = server.freshCompany("cancelacion_con_pago");
+        prepare(name);
+        TCON_DB station(name, USER, PASSWORD);
+        const int attachment = int(number(station, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+        paymentOnB7(station);
+        std::future<QString> cancelled = std::async(std::launch::async, [&] { return cancellation(name).cancel(B7); });
+        QThread::msleep(400);
+        if (ending == "COMMIT")
+            TCON_DB::COMMIT(&station, true);
+        else if (ending == "ROLLBACK")
+            TCON_DB::ROLLBACK(&station);
+        else
+            server.endAttachment(name, attachment);
+        const QString outcome = cancelled.get();
+
+        TCON_DB check(name, USER, PASSWORD);
+        const double status = number(check, "SELECT STATUS FROM CARTERA WHERE SERIE='B' AND FOLIO=7");
+        if (ending == "COMMIT") {
+            EXPECT_EQ(outcome, "Error: LA FACTURA B-7 TIENE CFDI VIGENTES QUE LA RELACIONAN: PAGOS P-1 (40.00). "
+                               "CANCELELOS ANTES DE CANCELAR LA FACTURA");
+            EXPECT_EQ(status, 0);
+        } else {
+            EXPECT_EQ(outcome, "");
+            EXPECT_EQ(status, 5);
+            EXPECT_EQ(number(check, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=10"), 0);
+        }
+        TCON_DB::COMMIT(&check, true);
+    }
+}
