@@ -64,6 +64,31 @@ protected:
     std::unique_ptr<TCON_DB> conn;
 };
 
+// Payment document P-folio (exit folio 900 + folio) paying 40.00 of invoice serie-invoiceFolio, as
+// the save of "PAGOS CFDI 2" relates it, in the transaction of the workstation given, left open.
+void paymentOn(TCON_DB& station, int folio, const QString& serie, int invoiceFolio)
+{
+    const int folSal = 900 + folio;
+    exec(station,
+         "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, ORIGEN, FOLIO_SAL) "
+         "VALUES (1, 10, 'P', :P, 0, CURRENT_TIMESTAMP, 8, 0, 'ALM1', 'N', :FS)",
+         {{"P", folio}, {"FS", folSal}});
+    exec(station, "INSERT INTO FAC_ELEC_PAGO (FOL_SAL, CTRL, MONEDAP, MONTO) VALUES (:FS, 1, 'MXN', 40)",
+         {{"FS", folSal}});
+    exec(station,
+         "INSERT INTO FAC_ELEC_PAGO_DET (FOL_SAL, CTRL, CTRL_DET, SERIE, FOLIO, TD, IMPPAGADO, TIPO_PAGO) "
+         "VALUES (:FS, 1, 1, :S, :F, 1, 40, 0)",
+         {{"FS", folSal}, {"S", serie}, {"F", QString::number(invoiceFolio)}});
+    tpago_docto_rel paid;
+    paid.TD = 1;
+    paid.Serie = serie;
+    paid.Folio = QString::number(invoiceFolio);
+    tcomplemento_pago payment;
+    payment.CTRL = 1;
+    payment.DoctosRelacionados << paid;
+    TCTAXCOB(station, 1).UPDATE_PAGOS_WITH_DOCTOPAGO(1, 10, folio, "P", {payment});
+}
+
 }  // namespace
 
 TEST_F(InvoiceCancellationTest, AnInvoiceOfTicketsReleasesThemInEveryWarehouseAndMovesNoStock)
@@ -133,6 +158,45 @@ TEST_F(InvoiceCancellationTest, AServiceInvoiceCancelsItsBooksOnly)
     EXPECT_EQ(read("SELECT STATUS_RD FROM RUTA_DET WHERE SERIE='S'"), 1);
     EXPECT_EQ(movements(), 0);
     EXPECT_EQ(cancellation(path).cancel({"S", 9, "ALM1", 1}), "Error: FACTURA YA CANCELADA S-9");
+}
+
+// An invoice of tickets, a direct one and a service one, each paid by a payment document in force:
+// each is refused naming it and left as it was; once the payment document is cancelled, it is
+// cancelled.
+TEST_F(InvoiceCancellationTest, AnInvoiceAPaymentDocumentInForcePaysIsNotCancelledUntilItIs)
+{
+    {
+        TCON_DB setup(path, USER, PASSWORD);
+        document(setup, 1, "S", 9, 200, "N", 1);
+        paymentOn(setup, 1, "A", 125);
+        paymentOn(setup, 2, "B", 7);
+        paymentOn(setup, 3, "S", 9);
+        TCON_DB::COMMIT(&setup, true);
+    }
+    const struct {
+        InvoiceCancellation::Invoice invoice;
+        int payment;
+    } cases[] = {{A125, 1}, {B7, 2}, {{"S", 9, "ALM1", 1}, 3}};
+    for (const auto& c : cases) {
+        const QString name = c.invoice.serie + "-" + QString::number(c.invoice.folio);
+        SCOPED_TRACE(name.toStdString());
+        const QVariantMap keys{{"S", c.invoice.serie}, {"F", c.invoice.folio}};
+        EXPECT_EQ(cancellation(path).cancel(c.invoice),
+                  QString("Error: LA FACTURA %1 TIENE CFDI VIGENTES QUE LA RELACIONAN: PAGOS P-%2 (40.00). CANCELELOS "
+                          "ANTES DE CANCELAR LA FACTURA")
+                      .arg(name)
+                      .arg(c.payment));
+        EXPECT_EQ(read("SELECT STATUS*10000+PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND SERIE=:S AND FOLIO=:F", keys), 50);
+        EXPECT_EQ(read("SELECT STATUS FROM VENTA WHERE TIPO_DOC=1 AND SERIE=:S AND FOLIO=:F", keys), 0);
+        {
+            TCON_DB screen(path, USER, PASSWORD);
+            exec(screen, "UPDATE VENTA SET STATUS=5 WHERE TIPO_DOC=10 AND FOLIO=:P", {{"P", c.payment}});
+            TCON_DB::COMMIT(&screen, true);
+        }
+        EXPECT_EQ(cancellation(path).cancel(c.invoice), "");
+        EXPECT_EQ(read("SELECT STATUS FROM CARTERA WHERE TIPO_DOC=1 AND SERIE=:S AND FOLIO=:F", keys), 5);
+    }
+    EXPECT_EQ(movements(), 2) << "the direct invoice's goods came back";
 }
 
 TEST_F(InvoiceCancellationTest, TheInvoiceLeavesTheRoutesItIsStillOn)
@@ -301,24 +365,7 @@ void noteOnB7(TCON_DB& station)
     TCTAXCOB::applyCreditNote(note, station);
 }
 
-// Payment document P-1 (exit folio 900) paying 40.00 of B-7, as the save of "PAGOS CFDI 2" relates
-// it, in the transaction of the workstation given, left open.
-void paymentOnB7(TCON_DB& station)
-{
-    exec(station, "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, ORIGEN, "
-                  "FOLIO_SAL) VALUES (1, 10, 'P', 1, 0, CURRENT_TIMESTAMP, 8, 0, 'ALM1', 'N', 900)");
-    exec(station, "INSERT INTO FAC_ELEC_PAGO (FOL_SAL, CTRL, MONEDAP, MONTO) VALUES (900, 1, 'MXN', 40)");
-    exec(station, "INSERT INTO FAC_ELEC_PAGO_DET (FOL_SAL, CTRL, CTRL_DET, SERIE, FOLIO, TD, IMPPAGADO, TIPO_PAGO) "
-                  "VALUES (900, 1, 1, 'B', '7', 1, 40, 0)");
-    tpago_docto_rel paid;
-    paid.TD = 1;
-    paid.Serie = "B";
-    paid.Folio = "7";
-    tcomplemento_pago payment;
-    payment.CTRL = 1;
-    payment.DoctosRelacionados << paid;
-    TCTAXCOB(station, 1).UPDATE_PAGOS_WITH_DOCTOPAGO(1, 10, 1, "P", {payment});
-}
+void paymentOnB7(TCON_DB& station) { paymentOn(station, 1, "B", 7); }
 
 }  // namespace
 
