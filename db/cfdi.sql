@@ -108,6 +108,8 @@ CREATE TABLE FAC_ELEC_PAGO_DET (
     TIPO_PAGO       INTEGER,
     PRIMARY KEY (FOL_SAL, CTRL, CTRL_DET)
 );
+-- The payment documents that pay a document, which keep it from being cancelled.
+CREATE INDEX IDX_FAC_ELEC_PAGO_DET_DOC ON FAC_ELEC_PAGO_DET (TD, SERIE, FOLIO);
 
 -- The CFDI 4.0 header data a document's sale rows lack.
 CREATE TABLE FAC_ELEC_EXTRADATA (

@@ -64,7 +64,9 @@ CREATE TABLE PAGOS (
     SERIE_FOLIO_PAGOS  VARCHAR(10),
     -- 1: the row only carries money another row already counts (what the tickets received, on
     -- their invoice; an invoice's payment or credit note, spread over its tickets). It keeps the
-    -- document's balance and is no collection of its own.
+    -- document's balance and is no collection of its own. 2: the same, of what an invoice since
+    -- cancelled received, carried by its tickets onto their next invoice: that one's payment, which
+    -- its payment CFDI states.
     ACARREO            SMALLINT DEFAULT 0 NOT NULL
 );
 -- A document's money rows; by movement kind and in order of entry, so its first payment is the

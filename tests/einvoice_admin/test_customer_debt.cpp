@@ -1,10 +1,13 @@
 #include "TicketFixture.h"
+#include "cfdi/rules/Cfdi40Prefixes.h"
+#include "cfdi/rules/TCFDI_4_0.h"
 #include "cfdi/rules/TraceFile.h"
 #include "core/base/FormatFloat.h"
 #include "core/base/Rounding.h"
 #include "core/base/TIBQ_CONV.h"
 #include "core/base/TUTILS_DB.h"
 #include "einvoice_admin/rules/CfdiCancellation.h"
+#include "einvoice_admin/rules/PaymentComplementRows.h"
 #include "einvoice_admin/rules/TFAC_TICKETS_SERVICES.h"
 #include "einvoice_admin/rules/TicketInvoiceSave.h"
 #include "finance/rules/BatchPaymentReception.h"
@@ -22,8 +25,10 @@
 #include "sales/data/TCOR_CAJADAO.h"
 #include "sales/rules/CreditNoteApplication.h"
 #include "sales/rules/TVENTAD.h"
+#include "support/CfdiChecker.h"
 #include "support/QuietProgress.h"
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <map>
@@ -247,6 +252,65 @@ protected:
         return totals.any ? QString::number(totals.balance, 'f', 2) : QString("nada");
     }
 
+    // The document as "RECEPCION PAGO" lists it for the customer; empty when it is not listed.
+    TMapString documentRow(int customer, int kind, int folio)
+    {
+        const auto c = reader();
+        const PaymentReception r = reception();
+        TMapString row;
+        for (const char* origin : {"N", "T"})
+            for (const TMapString& d : r.documents(*c, customer, origin))
+                if (d.value("TIPO_DOC").toInt() == kind && d.value("FOLIO").toInt() == folio)
+                    row = d;
+        TCON_DB::COMMIT(c.get(), true);
+        return row;
+    }
+    // Credit note Z-folio of the sales screen crediting invoice A-invoiceFolio of the customer, as
+    // that screen's save applies it.
+    void saleNote(int folio, int invoiceFolio, double amount, int customer = 2)
+    {
+        const QVariantMap keys{{"F", folio}, {"T", amount}, {"C", customer}};
+        execSql(*conn,
+                "INSERT INTO VENTA (CIA,TIPO_DOC,SERIE,FOLIO,SUBTOTAL,IVA,TOTAL,FECHA,CLIENTE,STATUS,FAC_ALM,"
+                "FORMA_PAGO,FOLIO_SAL,ORIGEN) VALUES (1,3,'Z',:F,:T,0,:T,CURRENT_TIMESTAMP,:C,0,'01',1,0,'N')",
+                keys);
+        execSql(*conn,
+                "INSERT INTO CARTERA (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,CLIENTE,HABILI,FECHA,IMPORTE,PAGADO,"
+                "TIPO_PAGO,STATUS,ORIGEN) VALUES (1,3,'Z',:F,'01',:C,1,CURRENT_TIMESTAMP,:T,0,0,0,'N')",
+                keys);
+        TVENTAGRAL note;
+        note.vcia = 1;
+        note.vtipo_doc = 3;
+        note.VSERIE = "Z";
+        note.vfolio = folio;
+        note.vtotal = amount;
+        note.VCLIENTE = customer;
+        note.VALM_MOV = "01";
+        note.VPUNTO_VENTA = "CAJA1";
+        note.VFEHAMOV = QDateTime::currentDateTime();
+        creditnote::credit(note, {1, invoiceFolio, "A", QString("UUID-A%1").arg(invoiceFolio)}, *conn);
+        TCON_DB::COMMIT(conn.get(), false);
+    }
+    // The CFDI screen cancels a credit note or payment document never stamped: in the sales tables
+    // alone. What its result label says.
+    QString cancelCfdi(int tipoDoc, const QString& serie, int folio)
+    {
+        TCON_DB::COMMIT(conn.get(), false);
+        TCON_DB screen(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        QuietProgress progress;
+        TraceFile trace("logcancel.txt");
+        const CfdiCancellation::Resultado r = CfdiCancellation(screen, {{"RFC_CIA", "EKU9003173C9"}}, progress)
+                                                  .cancelar({1, tipoDoc, folio, serie, "", 0}, {"", "02", ""}, trace);
+        TCON_DB::COMMIT(&screen, true);
+        return r.etiqueta;
+    }
+    // "CANCELAR FACTURA" on A-folio: what it says, empty when it cancelled it.
+    QString cancelInvoice(int folio)
+    {
+        TCON_DB::COMMIT(conn.get(), false);
+        return InvoiceCancellation([this] { return reader(); }, {1, "01", 1}).cancel({"A", folio, "01", 0});
+    }
+
     std::unique_ptr<TCON_DB> formConn;
     QStringList notices;
 };
@@ -453,7 +517,7 @@ protected:
         bool ppd = true, cancelled = false;
         qint64 owed = 0, total = 0;
         QList<int> tickets;
-        int received = 0;  // payments received on it
+        int received = 0;  // payments of it a payment CFDI states
         qint64 notes = 0;  // office credit notes: no CFDI, so a payment CFDI's balance keeps them
     };
     std::map<int, Ticket> tickets;
@@ -497,12 +561,6 @@ protected:
         const QStringList messages = batch.process(shown, QString::number(batch.totalXPagar(), 'f', 2));
         EXPECT_FALSE(messages.contains("ERROR")) << messages.join(" | ").toStdString();
         TCON_DB::COMMIT(&screen, true);
-    }
-    QString cancelInvoice(int folio)
-    {
-        TCON_DB::COMMIT(conn.get(), false);
-        InvoiceCancellation cancellation([this] { return reader(); }, {1, "01", 1});
-        return cancellation.cancel({"A", folio, "01", 0});
     }
     void newTickets()
     {
@@ -575,19 +633,15 @@ protected:
                 t.owed = 0;
             inv.tickets << f;
         }
+        // What a cancelled invoice of the tickets received is a payment of this one, one per time and
+        // form it came.
+        if (ppd)
+            inv.received = int(readCommitted(path,
+                                             "SELECT COUNT(*) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=:F AND TIPO_MOV=2 "
+                                             "AND ACARREO=2",
+                                             {{"F", folio}})
+                                   .toInt());
         invoices[folio] = inv;
-    }
-    TMapString documentRow(int customer, int kind, int folio)
-    {
-        const auto c = reader();
-        const PaymentReception r = reception();
-        TMapString row;
-        for (const char* origin : {"N", "T"})
-            for (const TMapString& d : r.documents(*c, customer, origin))
-                if (d.value("TIPO_DOC").toInt() == kind && d.value("FOLIO").toInt() == folio)
-                    row = d;
-        TCON_DB::COMMIT(c.get(), true);
-        return row;
     }
     void receive()
     {
@@ -1062,45 +1116,7 @@ protected:
         stamp(101);
     }
 
-    void saleNote(int folio, int invoiceFolio, double amount)
-    {
-        execSql(*conn,
-                "INSERT INTO VENTA (CIA,TIPO_DOC,SERIE,FOLIO,SUBTOTAL,IVA,TOTAL,FECHA,CLIENTE,STATUS,FAC_ALM,"
-                "FORMA_PAGO,FOLIO_SAL,ORIGEN) VALUES (1,3,'Z',:F,:T,0,:T,CURRENT_TIMESTAMP,2,0,'01',1,0,'N')",
-                {{"F", folio}, {"T", amount}});
-        execSql(*conn,
-                "INSERT INTO CARTERA (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,CLIENTE,HABILI,FECHA,IMPORTE,PAGADO,"
-                "TIPO_PAGO,STATUS,ORIGEN) VALUES (1,3,'Z',:F,'01',2,1,CURRENT_TIMESTAMP,:T,0,0,0,'N')",
-                {{"F", folio}, {"T", amount}});
-        TVENTAGRAL note;
-        note.vcia = 1;
-        note.vtipo_doc = 3;
-        note.VSERIE = "Z";
-        note.vfolio = folio;
-        note.vtotal = amount;
-        note.VCLIENTE = 2;
-        note.VALM_MOV = "01";
-        note.VPUNTO_VENTA = "CAJA1";
-        note.VFEHAMOV = QDateTime::currentDateTime();
-        creditnote::credit(note, {1, invoiceFolio, "A", QString("UUID-A%1").arg(invoiceFolio)}, *conn);
-        TCON_DB::COMMIT(conn.get(), false);
-    }
-    QString cancelNote(int folio)
-    {
-        TCON_DB::COMMIT(conn.get(), false);
-        TCON_DB screen(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-        QuietProgress progress;
-        TraceFile trace("logcancel.txt");
-        const CfdiCancellation::Resultado r = CfdiCancellation(screen, {{"RFC_CIA", "EKU9003173C9"}}, progress)
-                                                  .cancelar({1, 3, folio, "Z", "", 0}, {"", "02", ""}, trace);
-        TCON_DB::COMMIT(&screen, true);
-        return r.etiqueta;
-    }
-    QString cancelInvoice(int folio)
-    {
-        TCON_DB::COMMIT(conn.get(), false);
-        return InvoiceCancellation([this] { return reader(); }, {1, "01", 1}).cancel({"A", folio, "01", 0});
-    }
+    QString cancelNote(int folio) { return cancelCfdi(3, "Z", folio); }
     double owes(int kind, int folio)
     {
         return readCommitted(path, "SELECT ROUND(IMPORTE-PAGADO,2) FROM CARTERA WHERE TIPO_DOC=:K AND FOLIO=:F",
@@ -1317,4 +1333,278 @@ TEST_F(NotesInForceTest, TicketsCarryingANotesShareAreNotInvoicedOnCash)
     check("Z-2 cancelled", "350.00");
     EXPECT_EQ(owes(1, 102), 350);
     EXPECT_EQ(owes(2, 7001) + owes(2, 7002), 350);
+}
+
+namespace {
+
+// Credit tickets 1001 (42.36), 1002 (26.92), 1003 (30.72), 1004 (95.17) and 1005 (92.22) of
+// customer 3 invoiced on credit (PPD) as A-101 (287.39) and stamped. Payment documents of series
+// "P" are made as on "PAGOS CFDI 2": the payment offered on "ADMINISTRAR COMPLEMENTOS PAGOS"'s
+// picker, its complement's rows as the editor writes them from it, the document saved as the sale
+// screens save it.
+class RelatingCfdiTest : public CashInvoiceOfCentsTest {
+protected:
+    void SetUp() override
+    {
+        CashInvoiceOfCentsTest::SetUp();
+        for (const auto& [folio, total] :
+             {std::pair{1001, 42.36}, {1002, 26.92}, {1003, 30.72}, {1004, 95.17}, {1005, 92.22}})
+            creditTicket(folio, 3, total, 0);
+        execSql(*conn, "INSERT INTO MONEDA (ID_MONEDA,DESCRIPCION,ID_MON_SAT,DATO_SAT) VALUES (99,'XXX','XXX','0')");
+        ASSERT_EQ(invoice(3, 1001, 1005, true), 101);
+        stamp(101);
+    }
+
+    // "RECEPCION PAGO" of A-folio: 100.00 in cash.
+    void receive(int folio)
+    {
+        PaymentReception::Payment p;
+        p.document = documentRow(3, 1, folio);
+        ASSERT_FALSE(p.document.isEmpty()) << "A-" << folio << " not listed";
+        p.paymentForm = 0;
+        p.date = QDate::currentDate();
+        p.amount = 100;
+        reception().save(p, {});
+    }
+    // The picker of the payment complement's editor, on customer 3's invoices on credit.
+    struct Picker {
+        std::unique_ptr<TCON_DB> conn;
+        std::unique_ptr<ReceivedPayments> query;
+        TListMapString rows;
+    };
+    Picker picker()
+    {
+        Picker p{reader(), nullptr, {}};
+        p.query = std::make_unique<ReceivedPayments>(*p.conn, 1, "01");
+        p.query->forComplement();
+        p.query->set_idcliente(3);
+        ReceivedPayments::Filter f;
+        f.from = QDate(2024, 5, 1);
+        f.to = QDate::currentDate();
+        f.documents = ReceivedPayments::FACTURAS;
+        db::Query rows;
+        p.query->BBCONSULTARClick(f, rows);
+        p.rows = TIBQ_CONV::IBQTOLIST(rows);
+        return p;
+    }
+    // What the picker offers: "A-101 100.00 EFECTIVO 01/06/2024" (its document, amount, form and
+    // collection day), "P-1" after it when a payment document covers it.
+    QStringList offered()
+    {
+        QStringList out;
+        for (const TMapString& row : picker().rows)
+            out << QString("%1-%2 %3 %4 %5 %6")
+                       .arg(row.value("SERIE").trimmed(), row.value("FOLIO"))
+                       .arg(row.value("IMPORTE").toDouble(), 0, 'f', 2)
+                       .arg(row.value("TPAGO"), row.value("FECHA_COB").left(10),
+                            row.value("FOLIO_PAGO").isEmpty() ? QString() : "P-" + row.value("FOLIO_PAGO"))
+                       .trimmed();
+        return out;
+    }
+    // The payment offered of A-folio as the picker hands it to the editor.
+    TPAGOS picked(int folio)
+    {
+        Picker p = picker();
+        TPAGOS pago;
+        for (const TMapString& row : p.rows) {
+            if (row.value("FOLIO").toInt() == folio) {
+                EXPECT_EQ(p.query->pickOne(row, pago), QString());
+            }
+        }
+        EXPECT_EQ(pago.VFOLIO_OR, folio) << "A-" << folio << " not offered";
+        return pago;
+    }
+    // Payment document P-folio (exit folio 900 + folio) of customer 3: one payment of the picked
+    // payment's amount and day in cash paying its document, saved; what the save raised, empty
+    // when it saved it.
+    QString paymentDocument(int folio, const TPAGOS& paid)
+    {
+        const int folSal = 900 + folio;
+        execSql(*conn,
+                "INSERT INTO PREVENTA (ID_PREVENTA,TIPO_MOV,FECHA_MOV,ID_CLIENTE,USUARIO,STATUS) "
+                "VALUES (:F,1,CURRENT_TIMESTAMP,3,'ADMIN',0)",
+                {{"F", folSal}});
+        execSql(*conn,
+                "INSERT INTO FAC_ELEC_PAGO (FOL_SAL,CTRL,FECHA_PAGO,FORMADEPAGO,MONEDAP,TIPO_CAMBIO,MONTO) "
+                "VALUES (:F,1,:D,'01','MXN','1',:M)",
+                {{"F", folSal}, {"D", paid.VFECHA_PAGO}, {"M", paid.VMONTO_ABONO}});
+        {
+            TCON_DB sat(TestDb::satCopy("cfdi_relacionados"), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+            QVariantMap row = PaymentComplementRows::fromPayment(paid, *conn, sat).campos;
+            TCON_DB::COMMIT(&sat, true);
+            row.insert({{"FOL_SAL", folSal}, {"CTRL", 1}, {"CTRL_DET", 1}});
+            execSql(*conn,
+                    "INSERT INTO FAC_ELEC_PAGO_DET (FOL_SAL,CTRL,CTRL_DET,IDDOCUMENTO,SERIE,FOLIO,TD,MONEDADR,"
+                    "METODODEPAGODR,NUMPARCIALIDAD,IMPSALDOANT,IMPPAGADO,IMPSALDOINS,FECHA_PAGO,TIPO_PAGO) VALUES "
+                    "(:FOL_SAL,:CTRL,:CTRL_DET,:IDDOCUMENTO,:SERIE,:FOLIO,:TD,:MONEDADR,:METODODEPAGODR,"
+                    ":NUMPARCIALIDAD,:IMPSALDOANT,:IMPPAGADO,:IMPSALDOINS,:FECHA_PAGO,:TIPO_PAGO)",
+                    row);
+        }
+        TCON_DB::COMMIT(conn.get(), false);
+        TVENTAGRAL v;
+        v.vcia = 1;
+        v.vtipo_doc = 10;
+        v.VSERIE = "P";
+        v.vfolio = folio;
+        v.VFEHAMOV = QDateTime::currentDateTime();
+        v.VFOL_SAL = folSal;
+        v.VCLIENTE = 3;
+        v.vorigen = "N";
+        v.VALM_MOV = "01";
+        v.VUSUARIO = "ADMIN";
+        v.vIDuser = 1;
+        v.VPUNTO_VENTA = "CAJA1";
+        v.VMONEDA = 99;
+        v.VUSOCFDI = "CP01";
+        v.VIDEXPORTACION = "01";
+        v.VVERSION = "4.0";
+        TVENTADETAILBEAN line;
+        line.Vctrl = 1;
+        line.vproducto = "PAGO";
+        line.VDESC_PROD = "Pago";
+        line.vcantidad = 1;
+        line.vban_iva = line.vban_ieps = "0";
+        line.VDESC_UNIDAD = "ACTIVIDAD";
+        line.VFC = 1;
+        line.VALM = "01";
+        QList<TVENTADETAILBEAN> lines{line};
+        try {
+            TVENTAD::SAVE_VENTA(1, v, lines, *conn);
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QString();
+    }
+    // What P-folio states of the document it pays: "NumParcialidad ImpSaldoAnt ImpPagado ImpSaldoInsoluto".
+    QString stated(int folio)
+    {
+        return readCommitted(path,
+                             "SELECT D.NUMPARCIALIDAD||' '||CAST(D.IMPSALDOANT AS NUMERIC(18,2))||' '||"
+                             "CAST(D.IMPPAGADO AS NUMERIC(18,2))||' '||CAST(D.IMPSALDOINS AS NUMERIC(18,2)) FROM "
+                             "FAC_ELEC_PAGO_DET D WHERE D.FOL_SAL=:F",
+                             {{"F", 900 + folio}})
+            .toString();
+    }
+    // The CFDI 4.0 of the document of customer 3 as its stamp builds it.
+    QByteArray built(int tipoDoc, const QString& serie, int folio)
+    {
+        const QString shared = QDir(TestDb::runDir()).filePath("compartidos") + "/";
+        QDir().mkpath(shared);
+        TCON_DB c(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        TCFDI_4_0 builder(c);
+        builder.tracesBuilds = false;
+        const QByteArray xml = builder
+                                   .GENERAR_CFD({{"PATH_COMPARTIDOS", shared}}, TTypeCFDI::m_CFDI_4_0,
+                                                {{"CIA", "1"},
+                                                 {"TIPO_DOC", QString::number(tipoDoc)},
+                                                 {"SERIE", serie},
+                                                 {"FOLIO", QString::number(folio)},
+                                                 {"VAL_LAST_NOT", "0"},
+                                                 {"CLAVE", "3"},
+                                                 {"ID_CLAVE", "01"}},
+                                                {{"FOL_CFDI_ASSIG", QString::number(folio)}}, nullptr)
+                                   .XML();
+        TCON_DB::ROLLBACK(&c);
+        return xml;
+    }
+    static QString uuidOf(int folio) { return QString("7E1D2C3B-4A5F-4E6D-8C7B-%1").arg(folio, 12, 10, QChar('0')); }
+    // A-folio stamped as its CFDI 4.0 is built, which a payment CFDI reads the paid taxes from.
+    void stampBuilt(int folio)
+    {
+        execSql(*conn,
+                "INSERT INTO FAC_ELEC_DATOS (ID_TRAN,TIPO_CFDI,SERIE_CFDI,FOLIO_CFDI,STATUS,UUID,XML,"
+                "SERIE_FOLIO_REMISION,FOLIO_REMISION) VALUES (:F,1,'A',:F,0,:U,:X,'A',:F)",
+                {{"F", folio}, {"U", uuidOf(folio)}, {"X", cfdi40::prefixed(QString::fromUtf8(built(1, "A", folio)))}});
+        TCON_DB::COMMIT(conn.get(), false);
+    }
+    QString row(const QString& sql) { return readCommitted(path, sql).toString(); }
+};
+
+}  // namespace
+
+// A-101 credited 23.87 by Z-1 is paid 100.00 on "RECEPCION PAGO", which payment document P-1
+// states (263.52 before it, 163.52 after). While P-1 is in force "CANCELAR FACTURA" refuses A-101
+// naming it, with Z-1 and once Z-1 is cancelled, and nothing of A-101, its tickets or P-1 changes.
+TEST_F(RelatingCfdiTest, AnInvoiceAPaymentCfdiInForceRelatesIsNotCancelledUntilItIs)
+{
+    saleNote(1, 101, 23.87, 3);
+    receive(101);
+    EXPECT_EQ(offered(), QStringList{"A-101 100.00 EFECTIVO " + QDate::currentDate().toString("dd/MM/yyyy")});
+    ASSERT_EQ(paymentDocument(1, picked(101)), QString());
+    EXPECT_EQ(stated(1), "1 263.52 100.00 163.52");
+    expectOwing(3, "163.52");
+
+    EXPECT_EQ(cancelInvoice(101), "Error: LA FACTURA A-101 TIENE CFDI VIGENTES QUE LA RELACIONAN: NOTAS DE CREDITO "
+                                  "Z-1 (23.87); PAGOS P-1 (100.00). CANCELELOS ANTES DE CANCELAR LA FACTURA");
+    EXPECT_EQ(cancelCfdi(3, "Z", 1), CfdiCancellation::kEXITO);
+    expectOwing(3, "187.39");
+    EXPECT_EQ(cancelInvoice(101), "Error: LA FACTURA A-101 TIENE CFDI VIGENTES QUE LA RELACIONAN: PAGOS P-1 "
+                                  "(100.00). CANCELELOS ANTES DE CANCELAR LA FACTURA");
+    EXPECT_EQ(row("SELECT C.STATUS||' '||CAST(C.IMPORTE AS NUMERIC(18,2))||' '||CAST(C.PAGADO AS NUMERIC(18,2))||' '||"
+                  "V.STATUS FROM CARTERA C JOIN VENTA V ON V.CIA=C.CIA AND V.TIPO_DOC=C.TIPO_DOC AND V.SERIE=C.SERIE "
+                  "AND V.FOLIO=C.FOLIO WHERE C.TIPO_DOC=1 AND C.FOLIO=101"),
+              "0 287.39 100.00 0");
+    EXPECT_EQ(row("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=2 AND FACTURA=101"), "5");
+    EXPECT_EQ(row("SELECT STATUS||' '||TD_REL||' '||FOLIO_PAGO FROM VENTA V JOIN PAGOS P ON P.TIPO_DOC=1 AND "
+                  "P.FOLIO=101 AND P.TIPO_MOV=2 AND P.TIPO_PAGO=0 WHERE V.TIPO_DOC=10 AND V.FOLIO=1"),
+              "0 10 1");
+    expectOwing(3, "187.39");
+}
+
+// The same with P-1 cancelled first ("CANCELACION", motive 02): A-101 is cancelled, its tickets
+// carry the 100.00 it received onto A-102, their invoice anew, on credit.
+// "PAGOS CFDI 2" then offers it as A-102's payment with its day and form, never money of A-101;
+// P-2 states it (287.39 before it, 187.39 after) relating A-102, a CFDI the SAT takes, and every
+// reader says A-102 owes the 187.39 P-2 leaves it. A payment document of A-101's money is refused,
+// and A-102 is not cancelled while P-2 is in force.
+TEST_F(RelatingCfdiTest, WhatTheTicketsCarryOntoANewInvoiceIsStatedInItsPaymentCfdi)
+{
+    saleNote(1, 101, 23.87, 3);
+    receive(101);
+    const TPAGOS ofA101 = picked(101);
+    ASSERT_EQ(paymentDocument(1, ofA101), QString());
+    EXPECT_EQ(cancelCfdi(3, "Z", 1), CfdiCancellation::kEXITO);
+    EXPECT_EQ(cancelCfdi(10, "P", 1), CfdiCancellation::kEXITO);
+    EXPECT_EQ(offered(), QStringList{"A-101 100.00 EFECTIVO " + QDate::currentDate().toString("dd/MM/yyyy")});
+
+    EXPECT_EQ(cancelInvoice(101), QString());
+    EXPECT_NEAR(readCommitted(path, "SELECT SUM(PAGADO) FROM CARTERA WHERE TIPO_DOC=2 AND HABILI=1").toDouble(), 100,
+                0.001);
+    EXPECT_EQ(offered(), QStringList());
+    ASSERT_EQ(invoice(3, 1001, 1005, true), 102);
+    stampBuilt(102);
+    expectOwing(3, "187.39");
+
+    // The money keeps the day and time it was received and its form.
+    EXPECT_EQ(row("SELECT COUNT(*) FROM PAGOS C JOIN PAGOS R ON R.TIPO_DOC=1 AND R.FOLIO=101 AND R.TIPO_MOV=2 AND "
+                  "R.TIPO_PAGO=0 AND R.ACARREO=0 WHERE C.TIPO_DOC=1 AND C.FOLIO=102 AND C.TIPO_MOV=2 AND "
+                  "C.FECHA=R.FECHA AND C.FECHA_COB=R.FECHA_COB AND C.TIPO_PAGO=R.TIPO_PAGO AND C.IMPORTE=100"),
+              "1");
+    const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+    EXPECT_EQ(offered(), QStringList{"A-102 100.00 EFECTIVO " + today});
+    const TPAGOS ofA102 = picked(102);
+    EXPECT_EQ(ofA102.VUUID, uuidOf(102));
+    ASSERT_EQ(paymentDocument(2, ofA102), QString());
+    EXPECT_EQ(stated(2), "1 287.39 100.00 187.39");
+    EXPECT_EQ(offered(), QStringList{"A-102 100.00 EFECTIVO " + today + " P-2"});
+    const QByteArray xml = built(10, "P", 2);
+    EXPECT_TRUE(cfdichecker::passes(xml));
+    EXPECT_TRUE(xml.contains(("IdDocumento=\"" + uuidOf(102) + "\" Serie=\"A\" Folio=\"102\"").toUtf8()))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains("NumParcialidad=\"1\" ImpSaldoAnt=\"287.39\" ImpPagado=\"100.00\" "
+                             "ImpSaldoInsoluto=\"187.39\""))
+        << xml.toStdString();
+
+    expectOwing(3, "187.39");
+    const auto c = reader();
+    EXPECT_DOUBLE_EQ(CreditNoteRoom::of({1, 1, "A", 102, {}}, *c).left, 287.39);
+    TCON_DB::COMMIT(c.get(), true);
+    EXPECT_EQ(row("SELECT CAST(SUM(IMPORTE-PAGADO) AS NUMERIC(18,2)) FROM CARTERA WHERE TIPO_DOC=2 AND FACTURA=102"),
+              "187.39");
+    EXPECT_EQ(collected(), 100) << "received once, on A-101";
+
+    EXPECT_EQ(paymentDocument(3, ofA101), TCTAXCOB::kPaidDocumentCancelled.arg("LA FACTURA A-101"));
+    EXPECT_EQ(row("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=10 AND FOLIO=3"), "0");
+    EXPECT_EQ(cancelInvoice(102), "Error: LA FACTURA A-102 TIENE CFDI VIGENTES QUE LA RELACIONAN: PAGOS P-2 "
+                                  "(100.00). CANCELELOS ANTES DE CANCELAR LA FACTURA");
 }

@@ -1,4 +1,5 @@
 #include "InvoiceCancellationFixture.h"
+#include "cfdi/records/tcomplemento_pago.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "inventory/rules/PendingLayers.h"
 #include "platform/db/DbError.h"
@@ -62,6 +63,31 @@ protected:
     QString path;
     std::unique_ptr<TCON_DB> conn;
 };
+
+// Payment document P-folio (exit folio 900 + folio) paying 40.00 of invoice serie-invoiceFolio, as
+// the save of "PAGOS CFDI 2" relates it, in the transaction of the workstation given, left open.
+void paymentOn(TCON_DB& station, int folio, const QString& serie, int invoiceFolio)
+{
+    const int folSal = 900 + folio;
+    exec(station,
+         "INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, ORIGEN, FOLIO_SAL) "
+         "VALUES (1, 10, 'P', :P, 0, CURRENT_TIMESTAMP, 8, 0, 'ALM1', 'N', :FS)",
+         {{"P", folio}, {"FS", folSal}});
+    exec(station, "INSERT INTO FAC_ELEC_PAGO (FOL_SAL, CTRL, MONEDAP, MONTO) VALUES (:FS, 1, 'MXN', 40)",
+         {{"FS", folSal}});
+    exec(station,
+         "INSERT INTO FAC_ELEC_PAGO_DET (FOL_SAL, CTRL, CTRL_DET, SERIE, FOLIO, TD, IMPPAGADO, TIPO_PAGO) "
+         "VALUES (:FS, 1, 1, :S, :F, 1, 40, 0)",
+         {{"FS", folSal}, {"S", serie}, {"F", QString::number(invoiceFolio)}});
+    tpago_docto_rel paid;
+    paid.TD = 1;
+    paid.Serie = serie;
+    paid.Folio = QString::number(invoiceFolio);
+    tcomplemento_pago payment;
+    payment.CTRL = 1;
+    payment.DoctosRelacionados << paid;
+    TCTAXCOB(station, 1).UPDATE_PAGOS_WITH_DOCTOPAGO(1, 10, folio, "P", {payment});
+}
 
 }  // namespace
 
@@ -132,6 +158,45 @@ TEST_F(InvoiceCancellationTest, AServiceInvoiceCancelsItsBooksOnly)
     EXPECT_EQ(read("SELECT STATUS_RD FROM RUTA_DET WHERE SERIE='S'"), 1);
     EXPECT_EQ(movements(), 0);
     EXPECT_EQ(cancellation(path).cancel({"S", 9, "ALM1", 1}), "Error: FACTURA YA CANCELADA S-9");
+}
+
+// An invoice of tickets, a direct one and a service one, each paid by a payment document in force:
+// each is refused naming it and left as it was; once the payment document is cancelled, it is
+// cancelled.
+TEST_F(InvoiceCancellationTest, AnInvoiceAPaymentDocumentInForcePaysIsNotCancelledUntilItIs)
+{
+    {
+        TCON_DB setup(path, USER, PASSWORD);
+        document(setup, 1, "S", 9, 200, "N", 1);
+        paymentOn(setup, 1, "A", 125);
+        paymentOn(setup, 2, "B", 7);
+        paymentOn(setup, 3, "S", 9);
+        TCON_DB::COMMIT(&setup, true);
+    }
+    const struct {
+        InvoiceCancellation::Invoice invoice;
+        int payment;
+    } cases[] = {{A125, 1}, {B7, 2}, {{"S", 9, "ALM1", 1}, 3}};
+    for (const auto& c : cases) {
+        const QString name = c.invoice.serie + "-" + QString::number(c.invoice.folio);
+        SCOPED_TRACE(name.toStdString());
+        const QVariantMap keys{{"S", c.invoice.serie}, {"F", c.invoice.folio}};
+        EXPECT_EQ(cancellation(path).cancel(c.invoice),
+                  QString("Error: LA FACTURA %1 TIENE CFDI VIGENTES QUE LA RELACIONAN: PAGOS P-%2 (40.00). CANCELELOS "
+                          "ANTES DE CANCELAR LA FACTURA")
+                      .arg(name)
+                      .arg(c.payment));
+        EXPECT_EQ(read("SELECT STATUS*10000+PAGADO FROM CARTERA WHERE TIPO_DOC=1 AND SERIE=:S AND FOLIO=:F", keys), 50);
+        EXPECT_EQ(read("SELECT STATUS FROM VENTA WHERE TIPO_DOC=1 AND SERIE=:S AND FOLIO=:F", keys), 0);
+        {
+            TCON_DB screen(path, USER, PASSWORD);
+            exec(screen, "UPDATE VENTA SET STATUS=5 WHERE TIPO_DOC=10 AND FOLIO=:P", {{"P", c.payment}});
+            TCON_DB::COMMIT(&screen, true);
+        }
+        EXPECT_EQ(cancellation(path).cancel(c.invoice), "");
+        EXPECT_EQ(read("SELECT STATUS FROM CARTERA WHERE TIPO_DOC=1 AND SERIE=:S AND FOLIO=:F", keys), 5);
+    }
+    EXPECT_EQ(movements(), 2) << "the direct invoice's goods came back";
 }
 
 TEST_F(InvoiceCancellationTest, TheInvoiceLeavesTheRoutesItIsStillOn)
@@ -300,6 +365,8 @@ void noteOnB7(TCON_DB& station)
     TCTAXCOB::applyCreditNote(note, station);
 }
 
+void paymentOnB7(TCON_DB& station) { paymentOn(station, 1, "B", 7); }
+
 }  // namespace
 
 // One workstation saves credit note Z-1 on B-7 while another cancels B-7 in the books. A note
@@ -347,3 +414,43 @@ TEST(InvoiceCancellationServer, ANoteSavedWhileTheInvoiceIsCancelledIsNeverLeftO
     }
 }
 
+// One workstation saves payment document P-1 paying B-7 while another cancels B-7 in the books: a
+// payment document committed while the cancellation waits for it has the cancellation refused,
+// naming it; one rolled back, or whose attachment the server ends, lets the cancellation through.
+// The invoice never ends cancelled with a payment document in force relating it.
+TEST(InvoiceCancellationServer, APaymentDocumentSavedWhileTheInvoiceIsCancelledIsNeverLeftOnACancelledInvoice)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    for (const QString ending : {"COMMIT", "ROLLBACK", "FIN DE CONEXION"}) {
+        SCOPED_TRACE(ending.toStdString());
+        const QString name = server.freshCompany("cancelacion_con_pago");
+        prepare(name);
+        TCON_DB station(name, USER, PASSWORD);
+        const int attachment = int(number(station, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+        paymentOnB7(station);
+        std::future<QString> cancelled = std::async(std::launch::async, [&] { return cancellation(name).cancel(B7); });
+        QThread::msleep(400);
+        if (ending == "COMMIT")
+            TCON_DB::COMMIT(&station, true);
+        else if (ending == "ROLLBACK")
+            TCON_DB::ROLLBACK(&station);
+        else
+            server.endAttachment(name, attachment);
+        const QString outcome = cancelled.get();
+
+        TCON_DB check(name, USER, PASSWORD);
+        const double status = number(check, "SELECT STATUS FROM CARTERA WHERE SERIE='B' AND FOLIO=7");
+        if (ending == "COMMIT") {
+            EXPECT_EQ(outcome, "Error: LA FACTURA B-7 TIENE CFDI VIGENTES QUE LA RELACIONAN: PAGOS P-1 (40.00). "
+                               "CANCELELOS ANTES DE CANCELAR LA FACTURA");
+            EXPECT_EQ(status, 0);
+        } else {
+            EXPECT_EQ(outcome, "");
+            EXPECT_EQ(status, 5);
+            EXPECT_EQ(number(check, "SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=10"), 0);
+        }
+        TCON_DB::COMMIT(&check, true);
+    }
+}

@@ -374,9 +374,12 @@ TEST_F(ReceivablesQueryTest, ThePaymentPickerTakesOnlyAnUnlinkedPaymentOfAStampe
     const TListMapString f20 = movementsOf("F-20");
     ASSERT_EQ(f20.size(), 4);
 
-    // A payment row that only carries money another row counts (what an invoice's tickets received).
+    // A payment row that only carries money another row counts (what an invoice's tickets received),
+    // and a credit note applied: no payment a payment CFDI states.
     TMapString carried = f20[2];
     carried.insert("ACARREO", "1");
+    TMapString credited = f20[2];
+    credited.insert("TIPO_PAGO", "3");
     struct Case {
         QString document;
         TMapString movement;
@@ -386,6 +389,7 @@ TEST_F(ReceivablesQueryTest, ThePaymentPickerTakesOnlyAnUnlinkedPaymentOfAStampe
         {"T-22", movementsOf("T-22").first(), "Error Message DEBE DE SER UNA FACTURA "},
         {"F-20", f20[0], "Error Debes elegir un ABONO para generar el CFDI "},
         {"F-20", carried, "Error Debes elegir un ABONO para generar el CFDI "},
+        {"F-20", credited, "Error Debes elegir un ABONO para generar el CFDI "},
         {"F-20", f20[3], "Error Message YA TIENE UN FOLIO DE PAGO ASIGNADO VERIFICAR "},
         {"F-21", movementsOf("F-21").first(), "Error : Aun no se genera el CFDI por el valor total "},
     };
@@ -396,6 +400,10 @@ TEST_F(ReceivablesQueryTest, ThePaymentPickerTakesOnlyAnUnlinkedPaymentOfAStampe
         EXPECT_EQ(shared.VFOLIO_OR, 99);
     }
 
+    // What an invoice received that its tickets carry onto their next invoice is that one's payment.
+    TMapString paidOnCancelled = f20[2];
+    paidOnCancelled.insert("ACARREO", "2");
+    EXPECT_EQ(q.pickPayment(docs.value("F-20"), paidOnCancelled, shared), "");
     EXPECT_EQ(q.pickPayment(docs.value("F-20"), f20[2], shared), "");
     EXPECT_EQ(shared.VTD_OR, 1);
     EXPECT_EQ(shared.VFOLIO_OR, 20);

@@ -87,25 +87,31 @@ double absorbedTotal(const TVENTAGRAL& invoice, TCON_DB& conn)
     return q.field(0).asDouble();
 }
 
-// What the tickets received of one form of payment; a credit note's share keeps naming its note.
+// What the tickets received of one form of payment; a credit note's share keeps naming its note,
+// and what an invoice of theirs since cancelled received keeps when it came (recorded, collected).
 struct Received {
     int type = 0;
     double amount = 0;
     QVariant note, noteFolio, noteSerie;
+    QDateTime recorded;
+    QDate collected;
 };
 
-// A payment row of the invoice for money its tickets received (ReceivedMoney::carriedOntoInvoice).
+// A payment row of the invoice for money its tickets received (ReceivedMoney::carriedOntoInvoice):
+// what an invoice of theirs received is its payment, with that invoice's time and day; the rest is
+// dated when and cobro.
 void carryOntoInvoice(const TicketInvoiceOrder& o, int folio, const Received& received, const QDateTime& when,
                       const QDate& cobro, const QString& reference, TCON_DB& conn)
 {
+    const bool invoicePayment = received.recorded.isValid();
     PagoRow row;
     row.CIA = o.cia;
     row.TIPO_DOC = 1;
     row.SERIE = o.serie;
     row.FOLIO = folio;
     row.TIPO_PAGO = received.type;
-    row.FECHA = when;
-    row.FECHA_COB = cobro;
+    row.FECHA = invoicePayment ? received.recorded : when;
+    row.FECHA_COB = invoicePayment ? received.collected : cobro;
     row.REFERENCIA = reference;
     row.PUNTO_VENTA = o.puntoVenta;
     row.IMPORTE = received.amount;
@@ -114,17 +120,20 @@ void carryOntoInvoice(const TicketInvoiceOrder& o, int folio, const Received& re
     row.TD_REL = received.note;
     row.FOLIO_PAGO = received.noteFolio;
     row.SERIE_FOLIO_PAGOS = received.noteSerie;
-    ReceivedMoney::carriedOntoInvoice(row);
+    ReceivedMoney::carriedOntoInvoice(row, invoicePayment ? Carried::INVOICE_PAYMENT : Carried::COUNTED);
     db::Query q;
     conn.SET_PROPERTIES(q);
     ReceivableRows::insertPago(q, row);
 }
 
 // A credit invoice owes what its tickets still owe: what they received before it is paid on it, one
-// payment row a form of payment. The share of a credit note the tickets hold (left by an invoice
-// of theirs cancelled before its notes were) names that note, so that the note's cancellation
-// takes it back from this invoice as from its tickets; what a typed office note credited, which no
-// note's cancellation gives back, is carried as it stands.
+// payment row a form of payment. What they hold of the payments of an invoice of theirs since
+// cancelled (the shares they carry, other than a note's) was that invoice's payment and is this
+// one's: one row for each time and form it came, which this invoice's payment CFDI states
+// (StatedPayments). The share of a credit note the tickets hold (left by an invoice of theirs
+// cancelled before its notes were) names that note, so that the note's cancellation takes it back
+// from this invoice as from its tickets; what a typed office note credited, which no note's
+// cancellation gives back, is carried as it stands.
 void creditWhatTheTicketsReceived(const TicketInvoiceOrder& o, const TVENTAGRAL& invoice, const QDateTime& when,
                                   TCON_DB& conn)
 {
@@ -138,16 +147,19 @@ void creditWhatTheTicketsReceived(const TicketInvoiceOrder& o, const TVENTAGRAL&
     db::Query received;
     conn.SET_PROPERTIES(received);
     received.setSQL(QString("SELECT P.TIPO_PAGO,IIF(P.TD_REL=3,3,NULL) AS NOTA,IIF(P.TD_REL=3,P.FOLIO_PAGO,NULL) "
-                            "AS FOLIO_NOTA,IIF(P.TD_REL=3,P.SERIE_FOLIO_PAGOS,NULL) AS SERIE_NOTA,SUM(P.IMPORTE) "
-                            "FROM VENTA V JOIN PAGOS P ON P.CIA=V.CIA AND P.TIPO_DOC=V.TIPO_DOC AND P.SERIE=V.SERIE "
-                            "AND P.FOLIO=V.FOLIO WHERE ")
+                            "AS FOLIO_NOTA,IIF(P.TD_REL=3,P.SERIE_FOLIO_PAGOS,NULL) AS SERIE_NOTA,"
+                            "IIF(P.ACARREO<>0 AND P.TIPO_PAGO IS DISTINCT FROM 3,P.FECHA,NULL) AS FECHA,"
+                            "IIF(P.ACARREO<>0 AND P.TIPO_PAGO IS DISTINCT FROM 3,COALESCE(CAST(P.FECHA_COB AS DATE),"
+                            "CAST(P.FECHA AS DATE)),NULL) AS FECHA_COB,SUM(P.IMPORTE) FROM VENTA V JOIN PAGOS P ON "
+                            "P.CIA=V.CIA AND P.TIPO_DOC=V.TIPO_DOC AND P.SERIE=V.SERIE AND P.FOLIO=V.FOLIO WHERE ")
                     + kTicketsOfInvoice
-                    + " AND P.TIPO_MOV=2 GROUP BY 1,2,3,4 HAVING SUM(P.IMPORTE)>0.005 ORDER BY 1,2,4,3");
+                    + " AND P.TIPO_MOV=2 GROUP BY 1,2,3,4,5,6 HAVING SUM(P.IMPORTE)>0.005 ORDER BY 1,2,4,3,5");
     ticketsOf(invoice, received).open();
     std::vector<Received> rows;
     for (; !received.eof(); received.next())
-        rows.push_back({received.field(0).asInt(), roundHalfAwayFromZero(received.field(4).asDouble(), 2),
-                        received.field(1).value(), received.field(2).value(), received.field(3).value()});
+        rows.push_back({received.field(0).asInt(), roundHalfAwayFromZero(received.field(6).asDouble(), 2),
+                        received.field(1).value(), received.field(2).value(), received.field(3).value(),
+                        received.field(4).value().toDateTime(), received.field(5).value().toDate()});
     received.close();
     for (const Received& r : rows)
         carryOntoInvoice(o, invoice.vfolio, r, when, when.date(), "PAGADO EN TICKETS", conn);
@@ -303,7 +315,7 @@ TVENTAGRAL store(const TicketInvoiceOrder& o, int folio, const QDateTime& when, 
     TVENTAD::INS_PAGO(o.cia, 1, folio, -2, 0, when, QDate(), QString(), "VENTA MOST", o.serie, o.puntoVenta,
                       s.importe, 1, -1, alm, conn);
     if (pue)
-        carryOntoInvoice(o, folio, {o.tipoPago, pagado, {}, {}, {}}, when, QDate(), "VENTA MOST", conn);
+        carryOntoInvoice(o, folio, {o.tipoPago, pagado, {}, {}, {}, {}, {}}, when, QDate(), "VENTA MOST", conn);
     const TVENTAGRAL invoice = header(o, folio, when, s);
     TVENTAD::INSERT_ONLY_DATA_VENTA_GRAL(invoice, conn);
     TEXTRADATADAO::insertUpdate(extra, conn);

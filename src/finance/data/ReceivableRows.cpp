@@ -49,7 +49,7 @@ void ReceivableRows::insertPago(db::Query& query, const PagoRow& row)
     query.bind("VN_CORTE", row.N_CORTE.isNull() ? QVariant() : QVariant(row.N_CORTE.toInt()));
     query.bind("VPV", row.PUNTO_VENTA).bind("VTC", row.TIPO_CAMBIO).bind("VTD_REL", row.TD_REL);
     query.bind("VFOLIO_PAGO", row.FOLIO_PAGO).bind("VSERIE_PAGO", row.SERIE_FOLIO_PAGOS);
-    query.bind("VACARREO", row.ACARREO ? 1 : 0);
+    query.bind("VACARREO", row.ACARREO);
     query.exec();
 }
 
@@ -71,7 +71,24 @@ QString ReceivedMoney::condition(const QString& alias)
     return QString("%1.TIPO_MOV=%2 AND %1.ACARREO=0").arg(alias).arg(PAYMENT);
 }
 
-bool ReceivedMoney::isReceived(int tipoMov, bool acarreo) { return tipoMov == PAYMENT && !acarreo; }
+QString StatedPayments::condition(const QString& alias)
+{
+    return QString(
+               "%1.TIPO_MOV=%2 AND %1.IMPORTE>=0.005 AND %1.TIPO_PAGO IS DISTINCT FROM %3 AND %1.ACARREO IN (%4,%5)")
+        .arg(alias)
+        .arg(PAYMENT)
+        .arg(CREDIT_NOTE_FORM)
+        .arg(Carried::NOTHING)
+        .arg(Carried::INVOICE_PAYMENT);
+}
+
+bool StatedPayments::isStated(int tipoMov, int tipoPago, double importe, int acarreo)
+{
+    return tipoMov == PAYMENT && importe >= 0.005 && tipoPago != CREDIT_NOTE_FORM
+           && (acarreo == Carried::NOTHING || acarreo == Carried::INVOICE_PAYMENT);
+}
+
+bool ReceivedMoney::isReceived(int tipoMov, int acarreo) { return tipoMov == PAYMENT && acarreo == Carried::NOTHING; }
 
 QDate ReceivedMoney::collectionDate(const PagoRow& row)
 {
@@ -80,8 +97,8 @@ QDate ReceivedMoney::collectionDate(const PagoRow& row)
     return row.FECHA.date();
 }
 
-void ReceivedMoney::carriedOntoInvoice(PagoRow& row)
+void ReceivedMoney::carriedOntoInvoice(PagoRow& row, int carried)
 {
-    row.ACARREO = true;
+    row.ACARREO = carried;
     row.N_CORTE = -1;
 }

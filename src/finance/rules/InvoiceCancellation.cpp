@@ -2,6 +2,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TUTILS_DB.h"
 #include "finance/rules/CreditNoteRoom.h"
+#include "finance/rules/RelatingCfdi.h"
 #include "inventory/data/TMOV_DIRECTOS.h"
 #include "inventory/records/MovementCodes.h"
 #include "inventory/rules/PendingLayers.h"
@@ -21,21 +22,25 @@ constexpr int ATTEMPTS = 5;
 const QString FAILURE = "Ocurrio un error :";
 
 // The invoice is left as it was: another workstation cancelled it first (or the list was stale),
-// or credit notes in force credit it.
+// or CFDI in force relate it.
 class Refused : public AppError {
 public:
     using AppError::AppError;
 };
 
-// Raises the refusal naming the credit notes in force on the invoice, its receivable row held so
-// that no note is saved on it until the cancellation ends.
-void requireNoNotesInForce(TCON_DB& conn, int cia, const InvoiceCancellation::Invoice& invoice, const QString& name)
+// Raises the refusal naming the CFDI in force that relate the invoice (credit notes that credit
+// it, payment documents that pay it), its receivable row held so that none is saved on it until
+// the cancellation ends.
+void requireNoCfdiRelating(TCON_DB& conn, int cia, const InvoiceCancellation::Invoice& invoice, const QString& name)
 {
     const CreditNoteRoom::Document document{cia, INVOICE, invoice.serie, invoice.folio, {}};
     CreditNoteRoom::hold(document, conn);
-    const QList<CreditNoteRoom::NoteInForce> notes = CreditNoteRoom::notesInForce(document, conn);
-    if (!notes.isEmpty())
-        throw Refused(InvoiceCancellation::kNotesInForce.arg(name, CreditNoteRoom::listed(notes)));
+    const RelatingCfdi relating = RelatingCfdi::of(document, conn);
+    if (!relating.any())
+        return;
+    if (relating.payments.isEmpty())
+        throw Refused(InvoiceCancellation::kNotesInForce.arg(name, CreditNoteRoom::listed(relating.notes)));
+    throw Refused(InvoiceCancellation::kCfdiInForce.arg(name, relating.listed()));
 }
 
 // Tickets carry the invoice by company, series and folio, whatever warehouse they were sold in.
@@ -196,7 +201,7 @@ QString InvoiceCancellation::run(const Invoice& invoice, bool goods)
             lote = 0;
             try {
                 inTransaction(*conn, false, [&] {
-                    requireNoNotesInForce(*conn, session_.cia, invoice, name);
+                    requireNoCfdiRelating(*conn, session_.cia, invoice, name);
                     // The receivable's change from status 0 is what makes this the one cancellation.
                     if (DocumentCancellation::cancelar_documento(INVOICE, invoice.folio, invoice.serie, session_.cia,
                                                                  invoice.warehouse, *conn)

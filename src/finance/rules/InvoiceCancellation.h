@@ -12,9 +12,10 @@ class Query;
 // Cancels an open invoice in the books: its receivable and sale go to status 5, its payments
 // not yet in a cash cut stay out of every cut, the tickets it was issued for are released, the
 // goods of a direct invoice go back into stock and into the layers its exit took, and it leaves
-// the routes it was on. An invoice that credit notes in force credit is not cancelled: the notes
-// relate it, and are cancelled first. Each cancellation is one transaction on a connection of its
-// own; the layer work is recorded in it and posted after the commit.
+// the routes it was on. An invoice that CFDI in force relate (RelatingCfdi: credit notes that
+// credit it, payment documents that pay it) is not cancelled: they are cancelled first. Each
+// cancellation is one transaction on a connection of its own; the layer work is recorded in it and
+// posted after the commit.
 class InvoiceCancellation {
 public:
     using Connect = std::function<std::unique_ptr<TCON_DB>()>;
@@ -36,6 +37,9 @@ public:
     // %1: the invoice as series-folio; %2: its notes in force with what each credits.
     static inline const QString kNotesInForce =
         "Error: LA FACTURA %1 TIENE NOTAS DE CREDITO VIGENTES: %2. CANCELELAS ANTES DE CANCELAR LA FACTURA";
+    // The same with payment documents among them: %2 lists them by kind (RelatingCfdi::listed).
+    static inline const QString kCfdiInForce =
+        "Error: LA FACTURA %1 TIENE CFDI VIGENTES QUE LA RELACIONAN: %2. CANCELELOS ANTES DE CANCELAR LA FACTURA";
 
     InvoiceCancellation(Connect connect, Session session);
 

@@ -148,8 +148,9 @@ QString ReceivablesQuery::pickPayment(const TMapString& document, const TMapStri
 {
     if (document.value("TIPO_DOC").toInt() != INVOICE)
         return "Error Message DEBE DE SER UNA FACTURA ";
-    // Money a row only carries from another (what its tickets received) is no payment of its own.
-    if (!ReceivedMoney::isReceived(movement.value("TIPO_MOV").toInt(), movement.value("ACARREO").toInt() != 0))
+    // Only a payment a payment CFDI states of the invoice.
+    if (!StatedPayments::isStated(movement.value("TIPO_MOV").toInt(), movement.value("TIPO_PAGO").toInt(),
+                                  movement.value("IMPORTE").toDouble(), movement.value("ACARREO").toInt()))
         return "Error Debes elegir un ABONO para generar el CFDI ";
     if (!movement.value("FOLIO_PAGO").isEmpty())
         return "Error Message YA TIENE UN FOLIO DE PAGO ASIGNADO VERIFICAR ";

@@ -7,8 +7,11 @@
 
 namespace {
 
+constexpr int CANCELLED = 5;
+
 // The payments and their receivables. The rows of the other tables join the page only. Only money
-// received is listed (where filters by ReceivedMoney).
+// received is listed (where filters by ReceivedMoney), or, for a payment complement, the payments a
+// payment CFDI states.
 const QString PAYMENTS =
     "FROM PAGOS P JOIN CARTERA C ON C.CIA=P.CIA AND C.TIPO_DOC=P.TIPO_DOC AND C.SERIE=P.SERIE AND C.FOLIO=P.FOLIO "
     "AND C.FAC_ALM=P.FAC_ALM ";
@@ -84,7 +87,10 @@ void ReceivedPayments::FILL_LISTDETPAGOS(const QList<tcomplemento_pago>& LIST_PA
 
 QString ReceivedPayments::where(int vfol, Documents documents, bool split) const
 {
-    QString sql = "WHERE " + ReceivedMoney::condition("P") + " ";
+    QString sql = "WHERE "
+                  + (forComplement_ ? StatedPayments::condition("P") + " AND C.STATUS IS DISTINCT FROM :VCANCELLED"
+                                    : ReceivedMoney::condition("P"))
+                  + " ";
     sql += documents == TODOS ? "AND P.TIPO_DOC IN (1,2) " : "AND P.TIPO_DOC=:VDOCS ";
     sql += "AND C.TIPO_PAGO=:VTP AND P.CIA=:VCIA AND P.FAC_ALM=:VALM ";
     if (vfol != 0)
@@ -104,6 +110,8 @@ void ReceivedPayments::bindAll(db::Query& q, const QDate& date1, const QDate& da
     if (documents != TODOS)
         q.bind("VDOCS", int(documents));
     q.bind("VTP", credit ? 1 : 0).bind("VCIA", cia_).bind("VALM", warehouse_);
+    if (forComplement_)
+        q.bind("VCANCELLED", CANCELLED);
     if (vfol != 0)
         q.bind("VTD", vtd).bind("VFOL", vfol).bind("VSERIE", vserie);
     else
@@ -114,7 +122,8 @@ void ReceivedPayments::bindAll(db::Query& q, const QDate& date1, const QDate& da
 
 bool ReceivedPayments::summarised(int vfol, const SummaryPeriod& period) const
 {
-    return vfol == 0 && customer_ == -1 && period.hasWholeMonths();
+    // The summaries hold the money received, not the payments a payment CFDI states.
+    return !forComplement_ && vfol == 0 && customer_ == -1 && period.hasWholeMonths();
 }
 
 double ReceivedPayments::sumOf(const QDate& date1, const QDate& date2, int vfol, int vtd, const QString& vserie,

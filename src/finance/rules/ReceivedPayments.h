@@ -39,6 +39,9 @@ public:
 
     // The documents of every payment of a payment complement join LIST_SEL.
     void FILL_LISTDETPAGOS(const QList<tcomplemento_pago>& LIST_PAG_GEN);
+    // From now on the payments listed are those a payment CFDI may state (StatedPayments) of
+    // documents in force: picked for a payment complement, never money of a cancelled document.
+    void forComplement() { forComplement_ = true; }
 
     // Opens the payments of the filter ordered by the grid field given (the folio when it is not
     // one of the grid's); a folio search with "TODOS" finds nothing. Returns the sum of IMPORTE.
@@ -94,6 +97,7 @@ private:
     int cia_;
     QString warehouse_;
     int customer_ = -1;
+    bool forComplement_ = false;
     double total_ = 0;
     QList<tpago_docto_rel> listSel_;
 };

@@ -11,6 +11,8 @@
 #include "platform/base/AppError.h"
 #include "sales/data/SaleLoader.h"
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -245,7 +247,7 @@ void TCTAXCOB::appply_pagoFactura_to_ticketsOrigen(int VCIA, int VTD, int VFOL, 
         row.IMPORTE = shares[i];
         row.TIPO_MOV = PAYMENT;
         row.FAC_ALM = VALM;
-        row.ACARREO = true;  // the invoice's own row is the payment received
+        row.ACARREO = Carried::COUNTED;  // the invoice's own row is the payment received
         payTicket(VCONNS, tickets[i], row);
     }
 }
@@ -319,7 +321,7 @@ void TCTAXCOB::apply_notaCredito_to_ticketsOrigen(const TPAGOS& NOTA, TCON_DB& V
         row.IMPORTE = shares[i];
         row.TIPO_MOV = PAYMENT;
         row.N_CORTE = -1;  // the cash cuts count the note once, on the invoice
-        row.ACARREO = true;
+        row.ACARREO = Carried::COUNTED;
         payTicket(VCONN, tickets[i], row);
     }
 }
@@ -389,6 +391,7 @@ void TCTAXCOB::settleTicketsAfterNoteCancelled(int VCIA, int VFOLIO_NOTA, const 
 void TCTAXCOB::UPDATE_PAGOS_WITH_DOCTOPAGO(int cia, int vtd, int vfolio, const QString& vserie,
                                            const QList<tcomplemento_pago>& listPagos)
 {
+    holdPaidDocuments(cia, listPagos, CONN);
     db::Query q;
     CONN.SET_PROPERTIES(q);
     q.setSQL("UPDATE PAGOS SET TD_REL=:VTD,FOLIO_PAGO=:VFOLIO,SERIE_FOLIO_PAGOS=:VSERIE WHERE CIA=:VCIA "
@@ -401,6 +404,23 @@ void TCTAXCOB::UPDATE_PAGOS_WITH_DOCTOPAGO(int cia, int vtd, int vfolio, const Q
             q.bind("VFECHA", doc.fecha_mov).bind("VTIPO_PAGO", doc.tipo_pago);
             q.exec();
         }
+    }
+}
+
+void TCTAXCOB::holdPaidDocuments(int cia, const QList<tcomplemento_pago>& listPagos, TCON_DB& VCONN)
+{
+    std::set<std::tuple<int, QString, int>> documents;
+    for (const tcomplemento_pago& pago : listPagos)
+        for (const tpago_docto_rel& doc : pago.DoctosRelacionados) {
+            bool isNumber = false;
+            const int folio = doc.Folio.trimmed().toInt(&isNumber);
+            if (isNumber)
+                documents.insert({doc.TD, doc.Serie.trimmed(), folio});
+        }
+    for (const auto& [tipoDoc, serie, folio] : documents) {
+        const CreditNoteRoom room = CreditNoteRoom::of({cia, tipoDoc, serie, folio, {}}, VCONN, true);
+        if (room.found && room.cancelled)
+            throw AppError(kPaidDocumentCancelled.arg(room.named()));
     }
 }
 
@@ -424,17 +444,14 @@ TPAGO_DOCTOREL TCTAXCOB::GET_DATOS_PAGO_DOC_REL(const TPAGOS& PAGO)
 
     // The earlier movements, in the order they were collected: FECHA_COB holds only the day, so
     // payments of one day follow the time they were recorded; this payment itself is not one.
-    // Every one of them lowers the balance; only the money received for the document is an
-    // instalment: not a credit note, not a row a cancellation left at nothing, not what its
-    // tickets received before it was made.
+    // Every one of them lowers the balance; each payment a payment CFDI states is an instalment
+    // (StatedPayments): not a credit note, not a row a cancellation left at nothing.
     db::Query q;
     CONN.SET_PROPERTIES(q);
-    q.setSQL("SELECT COUNT(CASE WHEN " + ReceivedMoney::condition("P")
-             + " AND P.TIPO_PAGO IS DISTINCT FROM :VNOTA AND P.IMPORTE>=0.005 THEN 1 END) AS NUM,SUM(P.IMPORTE) "
-               "AS PAGADO FROM PAGOS P WHERE P.CIA=:VCIA AND P.TIPO_DOC=:VTD AND P.FOLIO=:VFOLIO AND P.SERIE=:VSERIE "
-               "AND P.TIPO_MOV=2 AND (CAST(P.FECHA_COB AS DATE)<:VDIA OR (CAST(P.FECHA_COB AS DATE)=:VDIA "
-               "AND P.FECHA<:VFECHA_MOV))");
-    q.bind("VNOTA", CREDIT_NOTE);
+    q.setSQL("SELECT COUNT(CASE WHEN " + StatedPayments::condition("P")
+             + " THEN 1 END) AS NUM,SUM(P.IMPORTE) AS PAGADO FROM PAGOS P WHERE P.CIA=:VCIA AND P.TIPO_DOC=:VTD AND "
+               "P.FOLIO=:VFOLIO AND P.SERIE=:VSERIE AND P.TIPO_MOV=2 AND (CAST(P.FECHA_COB AS DATE)<:VDIA OR "
+               "(CAST(P.FECHA_COB AS DATE)=:VDIA AND P.FECHA<:VFECHA_MOV))");
     q.bind("VCIA", PAGO.VCIA).bind("VTD", PAGO.VTD_OR).bind("VFOLIO", PAGO.VFOLIO_OR).bind("VSERIE", PAGO.VSERIE_OR);
     q.bind("VDIA", PAGO.VFECHA_PAGO.date()).bind("VFECHA_MOV", PAGO.VFECHA_MOV);
     q.open();

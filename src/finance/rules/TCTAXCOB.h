@@ -98,9 +98,17 @@ public:
     // invoice's other notes gave beyond what its tickets owed then, as those notes' rows.
     static void settleTicketsAfterNoteCancelled(int VCIA, int VFOLIO_NOTA, const QString& VSERIE_NOTA, TCON_DB& VCONN);
     // Marks the receivable payments each related document of the list came from as reported by
-    // payment document vtd, vserie-vfolio.
+    // payment document vtd, vserie-vfolio, the documents it pays held first (holdPaidDocuments).
     void UPDATE_PAGOS_WITH_DOCTOPAGO(int cia, int vtd, int vfolio, const QString& vserie,
                                      const QList<tcomplemento_pago>& listPagos);
+    // %1: the paid document named as the messages name it ("LA FACTURA A-101").
+    static inline const QString kPaidDocumentCancelled = "Error: %1 NO ADMITE PAGOS CFDI: SU VENTA ESTA CANCELADA";
+    // The documents the payments of a payment document pay: each one's receivable row held until the
+    // transaction ends (in one order), as a credit note's save holds the document it credits, so
+    // that the document's cancellation in the books, which asks for the CFDI in force relating it
+    // (RelatingCfdi), waits for this save's commit and then finds it; one already cancelled in the
+    // books raises kPaidDocumentCancelled.
+    static void holdPaidDocuments(int cia, const QList<tcomplemento_pago>& listPagos, TCON_DB& VCONN);
     // The paid document as a payment complement reports it: the instalment number and the
     // balances before and after this payment.
     TPAGO_DOCTOREL GET_DATOS_PAGO_DOC_REL(const TPAGOS& PAGO);

@@ -179,6 +179,7 @@ void TFCRECEP_PAGO::pickForComplement(QWidget* owner, const QList<tcomplemento_p
     run.PAGOS.VFOLIO_OR = 0;
     run.LISTA_PAGOS.clear();
     auto* screen = new TFCRECEP_PAGO;
+    screen->query_->forComplement();
     screen->FILL_LISTDETPAGOS(pagos);
     if (allCustomers)
         screen->set_off_idcliente();

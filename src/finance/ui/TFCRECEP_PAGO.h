@@ -29,9 +29,10 @@ public:
     static void showInvoicePayments(QWidget* owner, int cliente, const QString& nombre, int folio,
                                     const QString& serie);
     // Picker of the payment-complement editor: empties the shared selection, lists the customer's
-    // invoice payments (every customer's when allCustomers) with several rows selectable, shown
-    // modally. Afterwards TDMod::LISTA_PAGOS holds a multiple pick, else TDMod::PAGOS a single
-    // one (VFOLIO_OR 0: nothing picked).
+    // invoice payments a payment CFDI states (ReceivedPayments::forComplement; every customer's
+    // when allCustomers) with several rows selectable, shown modally. Afterwards
+    // TDMod::LISTA_PAGOS holds a multiple pick, else TDMod::PAGOS a single one (VFOLIO_OR 0:
+    // nothing picked).
     static void pickForComplement(QWidget* owner, const QList<tcomplemento_pago>& pagos, bool allCustomers, int cliente,
                                   const QString& nombre);
 

@@ -1954,6 +1954,7 @@ protected:
                                                                                  bool, int, const QString&) {
             std::unique_ptr<TCON_DB> conn = demo.dmod->newConnection();
             ReceivedPayments query(*conn, 1, "ALM1");
+            query.forComplement();
             query.FILL_LISTDETPAGOS(taken);
             ReceivedPayments::Filter f;
             f.from = f.to = QDate::currentDate();
