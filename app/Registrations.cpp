@@ -19,6 +19,7 @@
 #include "core/ui/TFindmaterial.h"
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/MasterDataScreens.h"
+#include "core/ui/ScreenErrorLog.h"
 #include "core/ui/Tfuser.h"
 #include "finance/ui/TFADM_POLIZA.h"
 #include "finance/ui/TFCAP_FAC.h"
@@ -402,6 +403,7 @@ void registerReportForms()
 
 void installWindowedServices()
 {
+    installScreenErrorLog();
     installPointOfSaleLock();
     TFDETFAC::install();
     SaleFollowUps::setMonitor(std::make_unique<CfdiMonitorDialog>());

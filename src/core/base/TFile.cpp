@@ -32,7 +32,7 @@ QString rowLine(const db::Query& q)
 
 // Raised when the rows of an export stopped after `rows` of them: nothing was written under its
 // name, and the user reads why in the words of the failure; a lost attachment in the words the
-// screens show for it, the engine's own kept as the detail.
+// screens show for it, the engine's own kept as the detail for the error log.
 [[noreturn]] void raiseShortExport(const QString& path, int rows, const std::exception& cause)
 {
     const auto* appError = dynamic_cast<const AppError*>(&cause);

@@ -238,8 +238,7 @@ TFCLIENTES2::TFCLIENTES2(QWidget* parent) : Tfwingen2(parent)
     });
     connect(model_, &EditGridModel::stateChanged, this,
             [this] { ui::guarded(this, [this] { showSatDescriptions(); }); });
-    connect(model_, &EditGridModel::errorRaised, this,
-            [this](const QString& m, const QString& detail) { ui::show(ui::Kind::Error, m, this, detail); });
+    connect(model_, &EditGridModel::errorRaised, this, [this](const QString& m) { ui::error(m, this); });
     connect(DBG, &QTableView::clicked, this,
             [this](const QModelIndex& i) { ui::guarded(this, [&] { model_->setCurrentRow(i.row()); }); });
     connect(DBG, &QTableView::doubleClicked, this, [this] { PAGES->setCurrentIndex(1); });

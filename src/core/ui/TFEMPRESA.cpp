@@ -125,8 +125,7 @@ TFEMPRESA::TFEMPRESA(QWidget* parent) : Tfwingen2(parent)
     layout->addLayout(pictures);
     layout->addStretch();
 
-    connect(rows_, &EditGridModel::errorRaised, this,
-            [this](const QString& m, const QString& detail) { ui::show(ui::Kind::Error, m, this, detail); });
+    connect(rows_, &EditGridModel::errorRaised, this, [this](const QString& m) { ui::error(m, this); });
     connect(rows_, &EditGridModel::currentRowChanged, this, [this] { showPictures(); });
     connect(rows_, &EditGridModel::fieldChanged, this, [this](const QString& field) {
         if (field == "LOGO_CIA" || field == "CBB")

@@ -223,8 +223,7 @@ TFMATERIA::TFMATERIA(QWidget* parent) : Tfwingen2(parent)
         edits_.value("P_COMPRA")->setEnabled(false);
 
     for (EditGridModel* m : {general_, pres_, custPrices_, combo_})
-        connect(m, &EditGridModel::errorRaised, this,
-                [this](const QString& m, const QString& detail) { ui::show(ui::Kind::Error, m, this, detail); });
+        connect(m, &EditGridModel::errorRaised, this, [this](const QString& m) { ui::error(m, this); });
     connect(general_, &EditGridModel::currentRowChanged, this, [this] { ui::guarded(this, [this] { showGeneral(); }); });
     connect(general_, &EditGridModel::stateChanged, this, [this](EditGridModel::State s) {
         if (s == EditGridModel::State::Insert)

@@ -79,8 +79,7 @@ QTableView* gridOver(EditGridModel* rows, QWidget* owner)
     QObject::connect(
         grid->selectionModel(), &QItemSelectionModel::currentRowChanged, owner,
         [owner, rows](const QModelIndex& i) { ui::guarded(owner, [&] { rows->setCurrentRow(i.row()); }); });
-    QObject::connect(rows, &EditGridModel::errorRaised, owner,
-                     [owner](const QString& m, const QString& detail) { ui::show(ui::Kind::Error, m, owner, detail); });
+    QObject::connect(rows, &EditGridModel::errorRaised, owner, [owner](const QString& m) { ui::error(m, owner); });
     return grid;
 }
 

@@ -144,8 +144,7 @@ TFmatprov::TFmatprov(QWidget* parent) : Tfwingen2(parent)
         if (!rows_->isEditing())
             showCurrency();
     });
-    connect(rows_, &EditGridModel::errorRaised, this,
-            [this](const QString& m, const QString& detail) { ui::show(ui::Kind::Error, m, this, detail); });
+    connect(rows_, &EditGridModel::errorRaised, this, [this](const QString& m) { ui::error(m, this); });
     connect(DBG, &QTableView::clicked, this,
             [this](const QModelIndex& i) { ui::guarded(this, [&] { rows_->setCurrentRow(i.row()); }); });
     connect(DBG, &QTableView::doubleClicked, this, [this] { PAGES->setCurrentIndex(1); });

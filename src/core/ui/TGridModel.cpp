@@ -1,6 +1,7 @@
 #include "core/ui/TGridModel.h"
 #include "core/base/FormatFloat.h"
 #include "platform/db/Query.h"
+#include "platform/ui/UiMessages.h"
 #include <QFont>
 #include <QHeaderView>
 #include <QTableView>
@@ -50,12 +51,10 @@ void TGridModel::setRows(const TListMapString& rows)
 
 void TGridModel::setQuery(db::Query* query)
 {
+    TListMapString page = query ? readRows(*query, 0, PAGE) : TListMapString();
     beginResetModel();
-    rows_.clear();
     query_ = query;
-    if (query_ && query_->active())
-        query_->first();
-    readPage(PAGE);
+    rows_ = std::move(page);
     endResetModel();
 }
 
@@ -67,16 +66,20 @@ void TGridModel::clear()
     endResetModel();
 }
 
-void TGridModel::readPage(int count)
+// Others read the query too (an export, a printout, a total) and leave it where they ended: the
+// rows are read from the position asked, wherever the query stands.
+TListMapString TGridModel::readRows(db::Query& query, int from, int count)
 {
-    if (!query_ || !query_->active())
-        return;
-    for (int n = 0; n < count && !query_->eof(); ++n, query_->next()) {
+    TListMapString rows;
+    if (!query.active())
+        return rows;
+    for (query.seek(from); rows.size() < count && !query.eof(); query.next()) {
         TMapString r;
-        for (int i = 0; i < query_->fieldCount(); ++i)
-            r.insert(query_->fieldName(i).toUpper(), db::displayText(query_->field(i).value()).trimmed());
-        rows_.append(r);
+        for (int i = 0; i < query.fieldCount(); ++i)
+            r.insert(query.fieldName(i).toUpper(), db::displayText(query.field(i).value()).trimmed());
+        rows.append(r);
     }
+    return rows;
 }
 
 QString TGridModel::value(int index, const QString& field) const { return rows_.at(index).value(field.toUpper()); }
@@ -170,20 +173,27 @@ bool TGridModel::setData(const QModelIndex& index, const QVariant& value, int ro
 
 bool TGridModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && query_ && query_->active() && !query_->eof();
+    return !parent.isValid() && query_ && query_->active()
+           && (rows_.size() < query_->recordCount() || !query_->allRead());
 }
 
 void TGridModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
-    const int before = int(rows_.size());
     TListMapString page;
-    std::swap(page, rows_);
-    readPage(PAGE);
-    std::swap(page, rows_);
+    try {
+        page = readRows(*query_, int(rows_.size()), PAGE);
+    } catch (const std::exception& e) {
+        // The view asks for rows as it scrolls, where no failure may escape: the rows shown stay,
+        // the query is let go, and the user reads why no more come.
+        query_ = nullptr;
+        ui::error(e, qobject_cast<QWidget*>(QObject::parent()));
+        return;
+    }
     if (page.isEmpty())
         return;
+    const int before = int(rows_.size());
     beginInsertRows({}, before, before + int(page.size()) - 1);
     rows_.append(page);
     endInsertRows();

@@ -46,7 +46,8 @@ public:
 
     void setRows(const TListMapString& rows);
     // Shows the rows of an open query, reading PAGE rows now and more as the view scrolls.
-    // The query must stay alive and unchanged while the model shows it.
+    // The query must stay alive and unchanged while the model shows it; others may walk its
+    // rows meanwhile (an export), the model goes on from the rows it shows.
     void setQuery(db::Query* query);
     void clear();
     // Keeps the rows read so far and lets go of the query, before the query is freed.
@@ -74,7 +75,7 @@ public:
     static void setUp(QTableView* view, TGridModel* model, bool multiSelect);
 
 private:
-    void readPage(int count);
+    static TListMapString readRows(db::Query& query, int from, int count);
     QString text(const TMapString& row, const Column& column) const;
 
     QList<Column> columns_;

@@ -148,8 +148,7 @@ Tfuser::Tfuser(QWidget* parent) : Tfwingen2(parent)
             EDPASS->clear();
         }
     });
-    connect(model_, &EditGridModel::errorRaised, this,
-            [this](const QString& m, const QString& detail) { ui::show(ui::Kind::Error, m, this, detail); });
+    connect(model_, &EditGridModel::errorRaised, this, [this](const QString& m) { ui::error(m, this); });
     connect(DBG, &QTableView::clicked, this,
             [this](const QModelIndex& i) { ui::guarded(this, [&] { model_->setCurrentRow(i.row()); }); });
     connect(BELEGIR, &QPushButton::clicked, this, [this] {

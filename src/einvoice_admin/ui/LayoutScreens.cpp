@@ -30,8 +30,7 @@ QTableView* gridOver(EditGridModel* model, QWidget* owner)
     grid->verticalHeader()->hide();
     QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, owner,
                      [owner, model](const QModelIndex& i) { ui::guarded(owner, [&] { model->setCurrentRow(i.row()); }); });
-    QObject::connect(model, &EditGridModel::errorRaised, owner,
-                     [owner](const QString& m, const QString& detail) { ui::show(ui::Kind::Error, m, owner, detail); });
+    QObject::connect(model, &EditGridModel::errorRaised, owner, [owner](const QString& m) { ui::error(m, owner); });
     return grid;
 }
 

@@ -95,8 +95,7 @@ TFADM_POLIZA::TFADM_POLIZA(QWidget* parent, const QString& formName) : Tfwingen2
     layout->addWidget(PANDET, 1);
     layout->addStretch();  // keeps the row of controls at the top while the lines are hidden
 
-    connect(IBQDetPol, &EditGridModel::errorRaised, this,
-            [this](const QString& m, const QString& detail) { ui::show(ui::Kind::Error, m, this, detail); });
+    connect(IBQDetPol, &EditGridModel::errorRaised, this, [this](const QString& m) { ui::error(m, this); });
     connect(IBQDetPol, &EditGridModel::currentRowChanged, this, [this](int row) {
         if (row >= 0 && DBGDET->currentIndex().row() != row)
             DBGDET->setCurrentIndex(IBQDetPol->index(row, qMax(0, DBGDET->currentIndex().column())));

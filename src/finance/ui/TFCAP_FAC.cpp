@@ -239,9 +239,7 @@ void TFCAP_FAC::buildUi()
         if (!pricing_ && lines_->isEditing() && field.compare(typed, Qt::CaseInsensitive) == 0)
             ui::guarded(this, [this] { priceCurrentLine(); });
     });
-    connect(lines_, &EditGridModel::errorRaised, this, [this](const QString& message, const QString& detail) {
-        ui::show(ui::Kind::Error, message, this, detail);
-    });
+    connect(lines_, &EditGridModel::errorRaised, this, [this](const QString& message) { ui::error(message, this); });
     DBGdet = new QTableView;
     DBGdet->setModel(lines_);
     // Prices without taxes are typed in PRECIO_SI; PRECIO is then the priced result.

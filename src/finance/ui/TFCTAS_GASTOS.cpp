@@ -108,8 +108,7 @@ TFCTAS_GASTOS::TFCTAS_GASTOS(QWidget* parent, const QString& formName) : Tfwinge
     layout->addWidget(right, 1);
 
     for (EditGridModel* rows : {IBQMAY, IBQaux})
-        connect(rows, &EditGridModel::errorRaised, this,
-                [this](const QString& m, const QString& detail) { ui::show(ui::Kind::Error, m, this, detail); });
+        connect(rows, &EditGridModel::errorRaised, this, [this](const QString& m) { ui::error(m, this); });
     connect(IBQMAY, &EditGridModel::currentRowChanged, this,
             [this] { ui::guarded(this, [this] { DSCTAMAYDataChange(); }); });
     connect(IBQMAY, &EditGridModel::fieldChanged, this,

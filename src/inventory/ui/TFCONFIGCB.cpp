@@ -39,8 +39,7 @@ TFCONFIGCB::TFCONFIGCB(QWidget* parent) : Tfwingen2(parent)
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(DBGrid1);
-    connect(model_, &EditGridModel::errorRaised, this,
-            [this](const QString& m, const QString& detail) { ui::show(ui::Kind::Error, m, this, detail); });
+    connect(model_, &EditGridModel::errorRaised, this, [this](const QString& m) { ui::error(m, this); });
     connect(DBGrid1, &QTableView::clicked, this,
             [this](const QModelIndex& i) { ui::guarded(this, [&] { model_->setCurrentRow(i.row()); }); });
     model_->open();

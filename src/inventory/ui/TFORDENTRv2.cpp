@@ -149,9 +149,7 @@ TFORDENTRv2::TFORDENTRv2(QWidget* parent) : Tfwingen2(parent)
         if (i.isValid())
             ui::guarded(this, [&] { lines_->setCurrentRow(i.row()); });
     });
-    connect(lines_, &EditGridModel::errorRaised, this, [this](const QString& message, const QString& detail) {
-        ui::show(ui::Kind::Error, message, this, detail);
-    });
+    connect(lines_, &EditGridModel::errorRaised, this, [this](const QString& message) { ui::error(message, this); });
 }
 
 TFORDENTRv2::~TFORDENTRv2()

@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 // Base of every failure the system raises: a Spanish text for the user, kept as UTF-8, and
-// optionally a detail shown apart from it (an outside component's own words). The routines a
-// failure passed through on its way up (their names and the step they were at) are its trail:
-// the error log keeps them before the text, the user never reads them.
+// optionally a detail kept apart from it (an outside component's own words), which only the error
+// log keeps. The routines a failure passed through on its way up (their names and the step they
+// were at) are its trail: the error log keeps them before the text, the user never reads them.
 class AppError : public std::runtime_error {
 public:
     explicit AppError(const QString& message, const QString& detail = QString())

@@ -953,6 +953,19 @@ void Query::last()
     eof_ = rows_.empty();
 }
 
+void Query::seek(int index)
+{
+    try {
+        while (index >= static_cast<int>(rows_.size()) && !exhausted_ && fetchOne()) {
+        }
+    } catch (const FbException& e) {
+        database_->raise(e);
+    }
+    eof_ = index < 0 || index >= static_cast<int>(rows_.size());
+    if (!eof_)
+        current_ = index;
+}
+
 const std::vector<QVariant>& Query::currentRow() const
 {
     static const std::vector<QVariant> none;

@@ -69,8 +69,13 @@ public:
     void next();
     void first();
     void last();
+    // Stands on the row of that index (the first is 0), reading on from the server as far as it;
+    // past the last row it stands at the end (eof).
+    void seek(int index);
     // Rows read so far (all of them after last()).
     int recordCount() const { return static_cast<int>(rows_.size()); }
+    // Whether the server has no further row to send: every row of the result was read.
+    bool allRead() const { return exhausted_; }
 
     int fieldCount() const { return static_cast<int>(columns_.size()); }
     const QString& fieldName(int index) const { return columns_.at(index); }

@@ -121,20 +121,14 @@ QString translated(const db::DbError& e)
 
 }  // namespace
 
-ErrorMessage describeError(const std::exception& e)
+QString describeError(const std::exception& e)
 {
     if (const auto* engine = dynamic_cast<const db::DbError*>(&e)) {
         const QString text = translated(*engine);
-        // A server out of reach is all a user needs to read; its engine's words (and the
-        // database file they name) are for the error log. The embedded engine's are shown.
-        if (engine->isConnectionLost())
-            return {text, text == db::kEngineEnded && engine->message() != text ? engine->message() : QString()};
         if (!text.isEmpty())
-            return {text, engine->detail().isEmpty() ? engine->message() : engine->message() + "\n" + engine->detail()};
+            return text;
     }
-    if (const auto* app = dynamic_cast<const AppError*>(&e))
-        return {app->message(), app->detail()};
-    return {errorText(e), QString()};
+    return errorText(e);
 }
 
 }  // namespace ui

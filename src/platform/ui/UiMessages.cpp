@@ -11,11 +11,35 @@ std::function<bool(Kind, const QString&)>& handler()
     static std::function<bool(Kind, const QString&)> h;
     return h;
 }
+
+ErrorLog& errorLog()
+{
+    static ErrorLog log;
+    return log;
+}
+
+// Whether the user reads less of the failure than it says: a detail, or the engine's words
+// told otherwise.
+bool leavesWordsOut(const std::exception& failure, const QString& shown)
+{
+    const auto* app = dynamic_cast<const AppError*>(&failure);
+    return (app && !app->detail().isEmpty()) || errorText(failure) != shown;
+}
 }  // namespace
 
 void setMessageHandler(std::function<bool(Kind, const QString&)> h) { handler() = std::move(h); }
 
-void show(Kind kind, const QString& text, QWidget* parent, const QString& detail)
+void setErrorLog(ErrorLog log) { errorLog() = std::move(log); }
+
+QString failureText(const std::exception& failure, const QObject* screen)
+{
+    const QString text = describeError(failure);
+    if (errorLog() && leavesWordsOut(failure, text))
+        errorLog()(failure, screen ? QString::fromLatin1(screen->metaObject()->className()) : QString());
+    return text;
+}
+
+void show(Kind kind, const QString& text, QWidget* parent)
 {
     if (handler()) {
         handler()(kind, text);
@@ -25,15 +49,13 @@ void show(Kind kind, const QString& text, QWidget* parent, const QString& detail
                                    : kind == Kind::Warning ? QMessageBox::Warning
                                                            : QMessageBox::Information;
     QMessageBox box(icon, QApplication::applicationName(), text, QMessageBox::Ok, parent);
-    box.setDetailedText(detail);
     box.exec();
 }
 
 void error(const std::exception& failure, QWidget* parent, const QString& prefix)
 {
     db::endLostTransactions();
-    const ErrorMessage message = describeError(failure);
-    show(Kind::Error, prefix + message.text, parent, message.detail);
+    show(Kind::Error, prefix + failureText(failure, parent), parent);
 }
 
 bool confirm(const QString& question, QWidget* parent)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QObject;
 class QWidget;
 
 // Message boxes of the screens. Tests put a handler in place of the boxes.
@@ -10,12 +11,20 @@ namespace ui {
 
 enum class Kind { Error, Information, Warning, Question };
 
-// A detail, when given, is shown apart from the text (the box's details).
-void show(Kind kind, const QString& text, QWidget* parent = nullptr, const QString& detail = QString());
+// A box with the text alone: nothing apart from it for the user to open.
+void show(Kind kind, const QString& text, QWidget* parent = nullptr);
 inline void error(const QString& text, QWidget* parent = nullptr) { show(Kind::Error, text, parent); }
 inline void info(const QString& text, QWidget* parent = nullptr) { show(Kind::Information, text, parent); }
-// A failure as the screens show it: the common engine errors in Spanish, the engine's words
-// as detail (EngineErrors.h); prefix goes before the text.
+
+// Where the screens leave the words of a failure they do not show (the database engine's, an
+// outside component's), with the class name of the screen that showed it. The program installs
+// the writer of its error log; with none installed those words are dropped.
+using ErrorLog = std::function<void(const std::exception& failure, const QString& screen)>;
+void setErrorLog(ErrorLog log);
+// The text a screen shows for a failure (describeError, EngineErrors.h); a failure whose words
+// the text leaves out goes to the error log under the class name of screen.
+QString failureText(const std::exception& failure, const QObject* screen);
+// A failure as the screens show it (failureText); prefix goes before the text.
 void error(const std::exception& failure, QWidget* parent = nullptr, const QString& prefix = QString());
 // A question answered Yes (true) or Cancel (false).
 bool confirm(const QString& question, QWidget* parent = nullptr);

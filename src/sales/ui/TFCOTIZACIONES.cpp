@@ -206,14 +206,7 @@ void TFCOTIZACIONES::exportar()
     const QString name = "COTIZACION_" + gral_->value(row, "ID_COT");
     const QStringList heading{"FECHA:" + gral_->value(row, "FECHA_MOV"), "CLIENTE:" + gral_->value(row, "NOM_CLI"),
                               "USUARIO:" + gral_->value(row, "USUARIO"), QString()};
-    // The export walks the lines the grid reads: it reads them again from the first, whatever happens.
-    try {
-        TFile::EXPORT_FILE(dataModule().PARAMS, name, name, IBQDET, heading);
-    } catch (...) {
-        det_->setQuery(&IBQDET);
-        throw;
-    }
-    det_->setQuery(&IBQDET);
+    TFile::EXPORT_FILE(dataModule().PARAMS, name, name, IBQDET, heading);
     ui::info("Cotizacion generada", this);
 }
 

@@ -1171,11 +1171,11 @@ void TFVENTASGRAL::setUpGrids()
             },
             Qt::QueuedConnection);
     });
-    connect(detail_, &EditGridModel::errorRaised, this, [this](const QString& message, const QString& detail) {
+    connect(detail_, &EditGridModel::errorRaised, this, [this](const QString& message) {
         // A refused edit is told in LMSG only.
         if (std::exchange(editRefused_, false))
             return;
-        ui::show(ui::Kind::Error, message, this, detail);
+        ui::error(message, this);
     });
     DBGDET->setModel(detail_);
     DBGDET->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -884,7 +884,7 @@ TEST_F(DemoCfdiSaveRefusals, ARefusalSaysWhatToDoAndTheLogKeepsTheRoutinesWords)
     // to try again; the log keeps the step, the trial's folio and the engine's words.
     db::DbError lost(db::kNoServer, 0, {isc_att_shutdown}, "connection shutdown");
     lost.within("INS_PAGO CRED:TD_3 FOL:-187E1:TVENTAD.INSERT_GRAL_FAC=");
-    EXPECT_EQ(ui::describeError(lost).text, db::kNoServer);
+    EXPECT_EQ(ui::describeError(lost), db::kNoServer);
     EXPECT_EQ(TERRORSDAO::textOf(lost),
               "INS_PAGO CRED:TD_3 FOL:-187E1:TVENTAD.INSERT_GRAL_FAC=" + db::kNoServer + " [connection shutdown]");
 }

@@ -1783,9 +1783,12 @@ TEST_F(DemoTicketInvoiceNote, ANoteWhoseNumberIsTakenIsSaidInSpanishAndTheNextF1
     EXPECT_EQ(demo.number("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=3"), 1);
     EXPECT_EQ(demo.number("SELECT COUNT(*) FROM FAC_DET WHERE TIPO_DOC=3"), 0);
     EXPECT_DOUBLE_EQ(demo.number(paid, invoiceKey), paidBefore);
-    EXPECT_EQ(demo.number("SELECT COUNT(*) FROM LOGS_ERRORS WHERE ERROR_DESC LIKE "
-                          "'%violation of PRIMARY or UNIQUE KEY constraint%on table \"VENTA\"%'"),
-              1);
+    // The save's row, and the row of the screen that told it.
+    EXPECT_EQ(readCommitted(demo.database(),
+                            "SELECT LIST(MODULO, '|') FROM (SELECT MODULO FROM LOGS_ERRORS WHERE ERROR_DESC LIKE "
+                            "'%violation of PRIMARY or UNIQUE KEY constraint%on table \"VENTA\"%' ORDER BY MODULO)")
+                  .toString(),
+              "TFNOTA_CREDITO_CFDI|VENTASD");
 
     demo.messages.clear();
     QTest::keyClick(note->ED_COD_BAR, Qt::Key_F12);

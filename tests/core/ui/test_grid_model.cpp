@@ -1,5 +1,7 @@
 #include "core/test_product_fixture.h"
 #include "core/ui/TGridModel.h"
+#include "platform/db/DbError.h"
+#include "support/TestUi.h"
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -108,6 +110,69 @@ TEST(GridModel, QueryPagesAndViewSelection)
     EXPECT_EQ(m.value(249, "P_V_MOST"), "249");
     EXPECT_EQ(view.selectionModel()->selectedRows().size(), 2);  // the selection moves with its rows
     TCON_DB::COMMIT(conn.get(), true);
+}
+
+// The whole numbers from 1 to 300, in order.
+const char* const kNumbers = "WITH RECURSIVE N AS (SELECT 1 AS I FROM RDB$DATABASE UNION ALL "
+                             "SELECT I + 1 FROM N WHERE I < 300) SELECT I FROM N";
+
+// Others read the query a grid shows (an export walks it to its end, a total or a printout part
+// of it) and leave it where they stopped: at its first row, amid the rows shown, past them or at
+// its end. Scrolled to its end, the grid still shows every row of the result, each once, in order.
+TEST(GridModel, EveryRowStaysReachableWhereverAnotherReaderLeftItsQuery)
+{
+    ProductDb db("grid_model_readers");
+    auto conn = db.connect();
+    QStringList all;
+    for (int i = 1; i <= 300; ++i)
+        all << QString::number(i);
+    const struct {
+        const char* reader;
+        int rowsRead;
+    } readers[] = {{"back to the first row", 0},
+                   {"amid the rows shown", 50},
+                   {"past the rows shown", 150},
+                   {"to the end, as an export", 300}};
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.reader);
+        db::Query q;
+        conn->SET_PROPERTIES(q);
+        q.setSQL(kNumbers);
+        q.open();
+        TGridModel m;
+        m.setColumns({{"I", "I", 0, {}}});
+        m.setQuery(&q);
+        ASSERT_EQ(m.rowCount(), TGridModel::PAGE);
+        q.first();
+        for (int i = 0; i < r.rowsRead && !q.eof(); ++i)
+            q.next();
+        while (m.canFetchMore({}))
+            m.fetchMore({});
+        EXPECT_EQ(column(m, 0), all);
+    }
+    TCON_DB::COMMIT(conn.get(), true);
+}
+
+// The attachment of the query a grid shows ends while the user scrolls: nothing escapes the view's
+// request for more rows, the rows shown stay, no more are asked for, and the user reads why.
+TEST(GridModel, AQueryLostWhileScrollingKeepsTheRowsShownAndSaysWhy)
+{
+    ProductDb db("grid_model_lost");
+    auto conn = db.connect();
+    db::Query q;
+    conn->SET_PROPERTIES(q);
+    q.setSQL(kNumbers);
+    q.open();
+    TGridModel m;
+    m.setColumns({{"I", "I", 0, {}}});
+    m.setQuery(&q);
+    execCommitted(db.path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    QStringList messages;
+    CapturedUi capture(messages);
+    EXPECT_NO_THROW(m.fetchMore({}));
+    EXPECT_EQ(m.rowCount(), TGridModel::PAGE);
+    EXPECT_FALSE(m.canFetchMore({}));
+    EXPECT_EQ(messages, QStringList{db::kEngineEnded});
 }
 
 }  // namespace

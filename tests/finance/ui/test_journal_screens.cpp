@@ -1,7 +1,9 @@
 #include "PdfPreview.h"
+#include "core/base/TFile.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFormRegistry.h"
+#include "core/ui/ScreenErrorLog.h"
 #include "core/ui/TGridModel.h"
 #include "core/ui/grid/DbNavigator.h"
 #include "core/ui/grid/EditGridModel.h"
@@ -9,9 +11,11 @@
 #include "finance/ui/TFADM_POLIZA.h"
 #include "finance/ui/TFCGASTOS.h"
 #include "finance/ui/TFCTAS_GASTOS.h"
+#include "platform/db/DbError.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportOutput.h"
 #include "reports/print/JournalPrintouts.h"
+#include "platform/ui/UiMessages.h"
 #include "reports/print/ReportForm.h"
 #include "support/PrintTo.h"
 #include "support/TestTools.h"
@@ -24,6 +28,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -60,6 +65,14 @@ protected:
     }
 
     int count(const QString& sql) const { return committed(sql).toInt(); }
+
+    // Entry 1 of the expenses on 10 March 2024 with lines 1 to 300 of 1.00 to 300.00.
+    void threeHundredLines() const
+    {
+        entry(1, 1, at(2024, 3, 10));
+        for (int ctrl = 1; ctrl <= 300; ++ctrl)
+            line(1, 1, ctrl, "600", "01", ctrl);
+    }
 
     // Types a line in the capture grid and presses Enter in its sub-account cell.
     static void typeLine(TFADM_POLIZA& s, const QString& account, const QString& sub, double amount)
@@ -344,6 +357,71 @@ TEST_F(JournalScreensTest, TheQueryFiltersTotalsPrintsAndExportsItsBook)
     income->BitBtn1->click();
     EXPECT_EQ(income->GRID->rowCount(), 1);
     EXPECT_EQ(income->LTOTAL->text(), "500.00");
+}
+
+// Three hundred lines of 1.00 to 300.00, searched, exported and scrolled to the end: the grid
+// still reaches the last line of the search, and the file holds them all.
+TEST_F(JournalScreensTest, AfterAnExportTheQueryStillScrollsToItsLastLine)
+{
+    threeHundredLines();
+    auto s = open<TFCGASTOS>();
+    s->DTP1->setDate(QDate(2024, 3, 1));
+    s->DTP2->setDate(QDate(2024, 3, 31));
+    s->BitBtn1->click();
+    ASSERT_EQ(s->GRID->rowCount(), TGridModel::PAGE);
+    s->CH_EX->setChecked(true);
+    s->BBPRINT->click();
+    const QStringList written = QDir(files.path() + "/REPORTES").entryList({"EGRESOS _*.TXT"});
+    ASSERT_EQ(written.size(), 1) << messages.join('|').toStdString();
+    EXPECT_EQ(TFile::read_file2(files.path() + "/REPORTES/" + written[0]).size(), 2 + 300);
+
+    while (s->GRID->canFetchMore({}))
+        s->GRID->fetchMore({});
+    ASSERT_EQ(s->GRID->rowCount(), 300);
+    for (int row = 0; row < 300; ++row)
+        ASSERT_EQ(s->GRID->value(row, "CTRL").toInt(), row + 1);
+    EXPECT_EQ(s->LTOTAL->text(), "45,150.00");
+    EXPECT_EQ(messages, QStringList());
+}
+
+// The screen's attachment ends while its export reads the lines: the box says in Spanish that the
+// file was not kept and why, with nothing apart for the user to open; the engine's own words go
+// to the error log, under the screen's name.
+TEST_F(JournalScreensTest, AnExportCutByALostConnectionIsToldInSpanishAloneAndLoggedWhole)
+{
+    threeHundredLines();
+    installScreenErrorLog();
+    auto s = open<TFCGASTOS>();
+    s->DTP1->setDate(QDate(2024, 3, 1));
+    s->DTP2->setDate(QDate(2024, 3, 31));
+    s->BitBtn1->click();
+    s->CH_EX->setChecked(true);
+    run("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+
+    QString text = "(sin mensaje)", detail = "(sin mensaje)";
+    ui::setMessageHandler({});  // the box itself, details included
+    onNextModal<QMessageBox>([&](QMessageBox* box) {
+        text = box->text();
+        detail = box->detailedText();
+    });
+    s->BBPRINT->click();
+    CapturedUi again(messages);
+    ui::setErrorLog({});
+    conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+
+    EXPECT_TRUE(QRegularExpression("^EXPORTACION INCOMPLETA, NO SE GUARDO EL ARCHIVO EGRESOS (_\\d+){6}\\.TXT\\. "
+                                   "ERROR: RECCON:\\d+ DATO:"
+                                   + QRegularExpression::escape(db::kEngineEnded) + "$")
+                    .match(text)
+                    .hasMatch())
+        << text.toStdString();
+    EXPECT_EQ(detail, "");
+    EXPECT_EQ(QDir(files.path() + "/REPORTES").entryList(QDir::Files), QStringList());
+    const QString logged =
+        committed("SELECT FIRST 1 ERROR_DESC FROM LOGS_ERRORS WHERE MODULO = 'TFCGASTOS' ORDER BY ID_ERROR DESC")
+            .toString();
+    EXPECT_TRUE(logged.contains(text)) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("connection shutdown")) << logged.toStdString();
 }
 
 TEST_F(JournalScreensTest, TheSixScreensOpenFromTheirMenuItemsAndFitTheSmallestDisplay)

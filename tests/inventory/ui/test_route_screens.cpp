@@ -1,4 +1,5 @@
 #include "../RouteFixture.h"
+#include "core/base/TFile.h"
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFormRegistry.h"
@@ -23,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -340,6 +342,40 @@ TEST_F(RouteScreensTest, RoutesQueryFiltersAndExports)
     query.FECHAFIN->setDate(QDate::currentDate().addDays(1));
     query.FIND();
     EXPECT_EQ(query.GRID->rowCount(), 0);
+}
+
+// Three hundred routes of today, found, exported and scrolled to the end: the grid still reaches
+// the last route found, and the file holds them all.
+TEST_F(RouteScreensTest, AfterAnExportTheRoutesQueryStillScrollsToItsLastRoute)
+{
+    {
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        for (int route = 1; route <= 300; ++route)
+            execSql(conn,
+                    "INSERT INTO RUTA (ID_RUTA, DESCRIPCION_RUTA, FECHA_MOV, ID_CHOFER, ID_AYUDANTE, ID_VEHICULO, "
+                    "STATUS_RUTA, USUARIO_N) VALUES (:R, 'NORTE', CURRENT_TIMESTAMP, 1, 2, 1, 0, 'ADMIN')",
+                    {{"R", route}});
+        TCON_DB::COMMIT(&conn, true);
+    }
+    QTemporaryDir shared;
+    ASSERT_TRUE(QDir(shared.path()).mkpath("REPORTES"));
+    dmod->PARAMS["PATH_COMPARTIDOS"] = shared.path() + "/";
+    dmod->PARAMS["REPORTES"] = "REPORTES/";
+
+    TFCRutasReport query;
+    query.SB_FIND->click();
+    ASSERT_EQ(query.GRID->rowCount(), TGridModel::PAGE);
+    query.SB_EXPORT->click();
+    const QStringList files = QDir(shared.path() + "/REPORTES").entryList({"RUTAS_*"});
+    ASSERT_EQ(files.size(), 1) << messages.join('|').toStdString();
+    EXPECT_EQ(TFile::read_file2(shared.path() + "/REPORTES/" + files.first()).size(), 2 + 300);
+
+    while (query.GRID->canFetchMore({}))
+        query.GRID->fetchMore({});
+    ASSERT_EQ(query.GRID->rowCount(), 300);
+    for (int row = 0; row < 300; ++row)
+        ASSERT_EQ(query.GRID->value(row, "ID_RUTA").toInt(), row + 1);
+    EXPECT_EQ(messages, QStringList());
 }
 
 TEST_F(RouteScreensTest, FollowUpShowsEveryRouteOfADocumentWithItsOwnState)

@@ -213,6 +213,24 @@ TEST_F(SuggestedOrderScreens, EditsDeletesFiltersAndCancels)
     EXPECT_FALSE(s.SBsave->isEnabled());
 }
 
+// An order of three hundred lines, exported: the grid still lists every line.
+TEST_F(SuggestedOrderScreens, AfterAnExportEveryLineIsStillListed)
+{
+    order(7, 1);
+    for (int ctrl = 1; ctrl <= 300; ++ctrl)
+        line(7, ctrl, 1);
+    TFPEDSUG_ADM s;
+    s.exportar();
+    ASSERT_EQ(QDir(exports.path() + "/REPORTES").entryList(QDir::Files).size(), 1);
+    while (s.lines()->canFetchMore({}))
+        s.lines()->fetchMore({});
+    QList<int> all;
+    for (int ctrl = 1; ctrl <= 300; ++ctrl)
+        all << ctrl;
+    EXPECT_EQ(ctrls(&s), all);
+    EXPECT_EQ(messages, QStringList{"Reporte exportado ..."});
+}
+
 TEST_F(SuggestedOrderScreens, ExportFailureShowsTheWritersError)
 {
     order(7, 1);

@@ -26,15 +26,13 @@ protected:
         TCON_DB::COMMIT(&conn, true);
     }
     // The failure the engine raises for a statement, described as a screen shows it.
-    static ui::ErrorMessage failureOf(const QString& sql, const QVariantMap& params = {})
+    static QString failureOf(const QString& sql, const QVariantMap& params = {})
     {
         TCON_DB conn(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
         try {
             execSql(conn, sql, params);
         } catch (const db::DbError& e) {
-            const ui::ErrorMessage message = ui::describeError(e);
-            EXPECT_EQ(message.detail, e.message()) << "the engine's words stay as the detail";
-            return message;
+            return ui::describeError(e);
         }
         ADD_FAILURE() << "no failure: " << sql.toStdString();
         return {};
@@ -42,7 +40,7 @@ protected:
     static inline QString database;
 };
 
-TEST_F(EngineErrorsTest, CommonEngineErrorsReadInSpanishWithTheEngineTextAsDetail)
+TEST_F(EngineErrorsTest, CommonEngineErrorsReadInSpanish)
 {
     const struct {
         const char* sql;
@@ -68,7 +66,7 @@ TEST_F(EngineErrorsTest, CommonEngineErrorsReadInSpanishWithTheEngineTextAsDetai
          "EL REGISTRO ESTA EN USO EN OTROS DATOS: NO SE PUEDE ELIMINAR NI CAMBIAR SU CLAVE"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(failureOf(c.sql, c.params).text, c.text) << c.sql;
+        EXPECT_EQ(failureOf(c.sql, c.params), c.text) << c.sql;
 }
 
 TEST_F(EngineErrorsTest, RowLockedByAnotherWorkstationAsksToTryAgain)
@@ -81,7 +79,7 @@ TEST_F(EngineErrorsTest, RowLockedByAnotherWorkstationAsksToTryAgain)
         execSql(other, "UPDATE HIJO SET N = 3 WHERE ID = 1");
         FAIL() << "the row was not locked";
     } catch (const db::DbError& e) {
-        EXPECT_EQ(ui::describeError(e).text, "EL REGISTRO ESTA SIENDO MODIFICADO EN OTRA ESTACION; INTENTE DE NUEVO");
+        EXPECT_EQ(ui::describeError(e), "EL REGISTRO ESTA SIENDO MODIFICADO EN OTRA ESTACION; INTENTE DE NUEVO");
     }
     TCON_DB::ROLLBACK(&holder);
 }
@@ -105,55 +103,60 @@ TEST_F(EngineErrorsTest, ALostServerReadsInSpanishWithoutTheEngineWords)
          db::kSilentServer + "127.0.0.1/3050"},
         {db::DbError("Error writing data to the connection.", 0, {isc_net_write_err}), db::kNoServer},
     };
-    for (const auto& c : cases) {
-        const ui::ErrorMessage shown = ui::describeError(c.failure);
-        EXPECT_EQ(shown.text, c.text) << c.failure.message().toStdString();
-        EXPECT_EQ(shown.detail, "") << c.failure.message().toStdString();
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::describeError(c.failure), c.text) << c.failure.message().toStdString();
 }
 
 // An attachment the embedded engine of this computer ended is never shown as a lost server: the
-// screen says that this computer's database closed the connection, with the engine's words as
-// detail when the failure carries them.
+// screen says that this computer's database closed the connection, at the unit's first statement
+// after the end as at its next one, which the database layer refuses itself.
 TEST_F(EngineErrorsTest, AnAttachmentTheEmbeddedEngineEndedIsNeverShownAsALostServer)
 {
     TCON_DB conn(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
     execSql(conn, "UPDATE HIJO SET N = 5 WHERE ID = 1");
     execCommitted(database, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
-    QStringList engineWords;
     for (int statement = 0; statement < 2; ++statement) {
         try {
             execSql(conn, "UPDATE HIJO SET N = 6 WHERE ID = 1");
             ADD_FAILURE() << "the ended attachment ran a statement";
         } catch (const db::DbError& e) {
-            const ui::ErrorMessage shown = ui::describeError(e);
-            EXPECT_EQ(shown.text, db::kEngineEnded) << e.message().toStdString();
-            engineWords << shown.detail;
+            EXPECT_EQ(ui::describeError(e), db::kEngineEnded) << e.message().toStdString();
         }
     }
-    EXPECT_TRUE(engineWords.value(0).startsWith("connection shutdown")) << engineWords.value(0).toStdString();
-    EXPECT_EQ(engineWords.value(1), "");  // the unit's next statement: the database layer said it
     TCON_DB::ROLLBACK(&conn);
 }
 
-TEST_F(EngineErrorsTest, ScreensShowTheTranslationAndOtherFailuresAsTheyAre)
+// Screens show the translation of an engine error and any other failure by its own text; the
+// words a screen leaves out (the engine's, an outside component's detail) go to the error log,
+// with the screen's name, and a failure told whole is not logged.
+TEST_F(EngineErrorsTest, ScreensShowTheTranslationAndOtherFailuresAsTheyAreAndLogWhatTheyLeaveOut)
 {
     QStringList messages;
     CapturedUi capture(messages);
-    ui::guarded(nullptr, [] {
+    QStringList logged;
+    ui::setErrorLog([&](const std::exception& e, const QString& screen) {
+        const auto* failure = dynamic_cast<const AppError*>(&e);
+        logged << screen + ":" + errorText(e) + (failure ? "|" + failure->detail() : QString());
+    });
+    QWidget screen;
+    ui::guarded(&screen, [] {
         TCON_DB conn(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
         execSql(conn, "INSERT INTO HIJO (ID) VALUES (3)");
     });
-    ui::guarded(nullptr, [] { throw AppError("SIN PERMISO PARA CONTINUAR"); });
-    ui::guarded(nullptr, [] { throw db::DbError("Campo no encontrado: X"); });
+    ui::guarded(&screen, [] { throw AppError("SIN PERMISO PARA CONTINUAR"); });
+    ui::guarded(&screen, [] { throw db::DbError("Campo no encontrado: X"); });
     try {
         throw AppError("NO SE PUDO HACER EL RESPALDO", "cannot open backup file");
     } catch (const std::exception& e) {
         ui::error(e, nullptr, "Error: ");
-        EXPECT_EQ(ui::describeError(e).detail, "cannot open backup file");
     }
+    ui::setErrorLog({});
     EXPECT_EQ(messages, QStringList({"EL CAMPO NOMBRE ES OBLIGATORIO", "SIN PERMISO PARA CONTINUAR",
                                      "Campo no encontrado: X", "Error: NO SE PUDO HACER EL RESPALDO"}));
+    ASSERT_EQ(logged.size(), 2) << logged.join('|').toStdString();
+    EXPECT_TRUE(logged[0].startsWith("QWidget:")) << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].contains("NOMBRE")) << logged[0].toStdString();  // the engine's words
+    EXPECT_EQ(logged[1], ":NO SE PUDO HACER EL RESPALDO|cannot open backup file");
 }
 
 }  // namespace

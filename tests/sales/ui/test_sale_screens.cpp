@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace {
 
@@ -165,6 +166,44 @@ TEST_F(SaleScreensTest, QuotationsAreListedShownExportedAndPicked)
     pick.BBELEGIR->click();
     EXPECT_FALSE(pick.isVisible());
     EXPECT_EQ(pick.selectedId(), 503);
+}
+
+// A quotation of three hundred lines, exported and scrolled to the end: the lines grid still
+// reaches its last line.
+TEST_F(SaleScreensTest, AfterAnExportAQuotationStillScrollsToItsLastLine)
+{
+    QTemporaryDir shared;
+    ASSERT_TRUE(QDir(shared.path()).mkpath("REPORTES"));
+    dmod->PARAMS.insert("PATH_COMPARTIDOS", shared.path() + "/");
+    dmod->PARAMS.insert("REPORTES", "REPORTES/");
+    {
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        quotation_data::fill(conn);
+        execSql(conn, "INSERT INTO COTIZACIONES (ID_COT, FECHA_MOV, ID_CLIENTE, USUARIO) VALUES (600, :F, 8, 'CAJERO')",
+                {{"F", QDateTime::currentDateTime()}});
+        for (int line = 1; line <= 300; ++line)
+            quotation_data::addLine(conn, 600, line, "7501000000200", "000200", line, 50, 58);
+        TCON_DB::COMMIT(&conn, true);
+    }
+    TFCOTIZACIONES screen;
+    showAndWait(screen);
+    screen.BBUSCAR->click();
+    ASSERT_EQ(screen.quotations()->rowCount(), 1);
+    screen.DBGRAL->setCurrentIndex(screen.quotations()->index(0, 0));
+    ASSERT_EQ(screen.lines()->rowCount(), TGridModel::PAGE);
+    screen.BBEXPORTAR->click();
+    EXPECT_EQ(messages, QStringList{"Cotizacion generada"});
+
+    while (screen.lines()->canFetchMore({}))
+        screen.lines()->fetchMore({});
+    QList<int> quantities;
+    for (int row = 0; row < screen.lines()->rowCount(); ++row)
+        quantities << screen.lines()->value(row, "CANTIDAD").toInt();
+    std::sort(quantities.begin(), quantities.end());
+    QList<int> all;
+    for (int line = 1; line <= 300; ++line)
+        all << line;
+    EXPECT_EQ(quantities, all);
 }
 
 TEST_F(SaleScreensTest, ScreensOpenFromTheirMenuItemsAndFitTheSmallestDisplay)

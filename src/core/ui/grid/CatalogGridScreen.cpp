@@ -46,8 +46,7 @@ CatalogGridScreen::CatalogGridScreen(const QString& caption, const EditGridSourc
     grid_->installEventFilter(this);
     body_->addWidget(grid_, 1);
 
-    connect(rows_, &EditGridModel::errorRaised, this,
-            [this](const QString& m, const QString& detail) { ui::show(ui::Kind::Error, m, this, detail); });
+    connect(rows_, &EditGridModel::errorRaised, this, [this](const QString& m) { ui::error(m, this); });
     connect(rows_, &EditGridModel::currentRowChanged, this, [this](int row) {
         if (row >= 0 && grid_->currentIndex().row() != row)
             grid_->setCurrentIndex(rows_->index(row, qMax(0, grid_->currentIndex().column())));

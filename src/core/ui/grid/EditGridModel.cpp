@@ -3,7 +3,7 @@
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
 #include "platform/db/LostTransactions.h"
-#include "platform/ui/EngineErrors.h"
+#include "platform/ui/UiMessages.h"
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -524,8 +524,7 @@ bool EditGridModel::setData(const QModelIndex& index, const QVariant& value, int
         return true;
     } catch (const std::exception& e) {
         db::endLostTransactions();
-        const ui::ErrorMessage message = ui::describeError(e);
-        emit errorRaised(message.text, message.detail);
+        emit errorRaised(ui::failureText(e, QObject::parent()));
         return false;
     }
 }

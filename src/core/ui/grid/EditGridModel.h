@@ -132,8 +132,8 @@ signals:
     // A field of the current row was set (the grid's dataChanged covers only its columns).
     void fieldChanged(const QString& field);
     void stateChanged(EditGridModel::State state);
-    // A refused change: the message and, apart, the engine's own words.
-    void errorRaised(const QString& message, const QString& detail);
+    // A refused change: the message a screen shows for it.
+    void errorRaised(const QString& message);
 
 private:
     struct Row {
