@@ -1489,8 +1489,12 @@ void TFVENTASGRAL::DEL_ITEM()
 {
     const TDMod& dm = dataModule();
     const QList<ExitFolioLines::Line> lines = pickedLines();
-    if (lines.isEmpty())
+    if (lines.isEmpty()) {
+        // The lines picked may have been sold or deleted at another till since the page was shown.
+        if (flags.canDelete())
+            ACTULIZAR_VENTAS();
         return;
+    }
     const int count = int(lines.size());
     std::unique_ptr<SaleTillPermission> permission;
     if (settings.VALIDAR_DEL_ITEM)
