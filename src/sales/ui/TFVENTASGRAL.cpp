@@ -53,6 +53,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -1645,8 +1646,20 @@ void TFVENTASGRAL::GENERAL(int VFOL, int VCLI)
 
 void TFVENTASGRAL::showGrouped(const TListMapString& rows)
 {
-    const int row = DBGGEN->currentIndex().row();
+    using Page = SaleLineDeletion::Page;
+    int row = DBGGEN->currentIndex().row();
+    const QList<int> picked =
+        row >= 0 ? SaleLineDeletion::pickedIds(Page::Grouped, {}, grouped_->row(row)) : QList<int>();
     grouped_->setRows(rows);
+    // New rows keep the order the cashier chose by a title, which the title still shows.
+    const QHeaderView* titles = DBGGEN->horizontalHeader();
+    if (titles->sortIndicatorSection() >= 0)
+        grouped_->sort(titles->sortIndicatorSection(), titles->sortIndicatorOrder());
+    // The row picked stays picked wherever it now shows; once gone, the row in its place is.
+    for (int i = 0; i < grouped_->rowCount(); ++i)
+        for (const int line : SaleLineDeletion::pickedIds(Page::Grouped, {}, grouped_->row(i)))
+            if (picked.contains(line))
+                row = i;
     if (grouped_->rowCount() > 0)
         DBGGEN->setCurrentIndex(grouped_->index(std::clamp(row, 0, grouped_->rowCount() - 1), 0));
 }
