@@ -1011,8 +1011,10 @@ bool TFVENTASGRAL::eventFilter(QObject* watched, QEvent* event)
                 return false;
             }
         }
-        // In a text field Delete edits the text.
-        const bool textDelete = key->key() == Qt::Key_Delete && qobject_cast<QLineEdit*>(watched);
+        // In a text field, or a list the cashier types in, Delete edits the text.
+        const auto* list = qobject_cast<QComboBox*>(watched);
+        const bool textDelete =
+            key->key() == Qt::Key_Delete && (qobject_cast<QLineEdit*>(watched) || (list && list->isEditable()));
         if (!textDelete) {
             // A key whose work failed is still the screen's: it goes no further up.
             try {

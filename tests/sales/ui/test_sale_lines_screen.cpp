@@ -573,6 +573,24 @@ TEST_F(SaleLinesScreenTest, TheGroupedPageKeepsTheOrderChosenByItsTitles)
     EXPECT_EQ(s->LTOT->text(), "58.00");
 }
 
+// Delete typed in the customer's name (a list the cashier may type in) takes a letter of the name,
+// as it does in the barcode field, and no line of the sale.
+TEST_F(SaleLinesScreenTest, DeleteInTheCustomersNameEditsTheName)
+{
+    auto s = open();
+    showAndWait(*s);
+    startSale(*s);
+    for (const char* cb : {"7503", "750001"})
+        scan(*s, cb);
+    const QString name = s->CBCLI->currentText();
+    ASSERT_FALSE(name.isEmpty());
+    s->CBCLI->setFocus();
+    QTest::keyClick(s->CBCLI, Qt::Key_Home);
+    QTest::keyClick(s->CBCLI, Qt::Key_Delete);
+    EXPECT_EQ(s->CBCLI->currentText(), name.mid(1));
+    EXPECT_EQ(lines(901), 2);
+}
+
 TEST_F(SaleLinesScreenTest, CancellingASaleWithLinesNeedsACancelPermission)
 {
     param("VALIDAR_CANCEL_VENTA", "TFVENTASGRAL");
