@@ -102,3 +102,14 @@ TEST_F(SaleLineDeletionTest, TheLinesOfARowGoTogetherOrNotAtAll)
     EXPECT_EQ(committed("SELECT TRIM(PRODUCTO) FROM SAL_PROD WHERE FOLIO=500"), "PRO002");
     EXPECT_EQ(committedNumber("SELECT COUNT(*) FROM SAL_PROD WHERE FOLIO=600"), 1);
 }
+
+// A line sold since the page was shown (its pre-sale saved at another till) is no longer one the
+// cashier may delete: neither its grouped row nor the detailed page picks it.
+TEST_F(SaleLineDeletionTest, ALineSoldMeanwhileIsNotPicked)
+{
+    const TMapString row = grouped(2)[0];
+    execSql(*conn, "UPDATE SAL_PROD SET VENTA=1 WHERE FOLIO=500 AND FECHA=3");
+    TCON_DB::COMMIT(conn.get(), false);
+    EXPECT_EQ(numbers(SaleLineDeletion::picked(1, 500, Page::Grouped, {}, row, *conn)), QList<int>({1}));
+    EXPECT_TRUE(SaleLineDeletion::picked(1, 500, Page::Detail, id(500, 3), {}, *conn).isEmpty());
+}

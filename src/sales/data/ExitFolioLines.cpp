@@ -183,7 +183,7 @@ QList<ExitFolioLines::Line> ExitFolioLines::linesWithIds(int VCIA, int VFOL, con
         CONN.SET_PROPERTIES(q);
         q.setSQL(
             "SELECT ID_MATERIAL,ID_CAJA,FECHA,CVE_UNIDAD,CB FROM SAL_PROD WHERE ID_SAL_PROD=:VID AND CIA=:VCIA AND "
-            "FOLIO=:VFOL");
+            "FOLIO=:VFOL AND VENTA=0");
         q.bind("VID", id).bind("VCIA", VCIA).bind("VFOL", VFOL);
         q.open();
         if (q.eof())

@@ -51,8 +51,8 @@ public:
     // PRECIOV with taxes, as every other writer of these lines stores them.
     static void UPDATE_ITEM_SAL_ALMACEN(const Line& line, const TMATERIA& MATER, TCON_DB& CONN);
     static void DEL_ITEM_SAL_ALMACEN(const Line& line, TCON_DB& CONN);
-    // The lines of the company's exit folio whose ids (ID_SAL_PROD) are given, in that order; an
-    // id of no line of that folio gives none.
+    // The pending lines of the company's exit folio whose ids (ID_SAL_PROD) are given, in that
+    // order; an id of no pending line of that folio (one sold meanwhile) gives none.
     static QList<Line> linesWithIds(int VCIA, int VFOL, const QList<int>& ids, TCON_DB& CONN);
     // Deletes every line of the exit folio with barcode VCB (the voucher commission before a save).
     static void DEL_COM_VALES(int VCIA, int VFOL, const QString& VCB, TCON_DB& VCONN);

@@ -53,6 +53,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -1010,8 +1011,10 @@ bool TFVENTASGRAL::eventFilter(QObject* watched, QEvent* event)
                 return false;
             }
         }
-        // In a text field Delete edits the text.
-        const bool textDelete = key->key() == Qt::Key_Delete && qobject_cast<QLineEdit*>(watched);
+        // In a text field, or a list the cashier types in, Delete edits the text.
+        const auto* list = qobject_cast<QComboBox*>(watched);
+        const bool textDelete =
+            key->key() == Qt::Key_Delete && (qobject_cast<QLineEdit*>(watched) || (list && list->isEditable()));
         if (!textDelete) {
             // A key whose work failed is still the screen's: it goes no further up.
             try {
@@ -1489,8 +1492,12 @@ void TFVENTASGRAL::DEL_ITEM()
 {
     const TDMod& dm = dataModule();
     const QList<ExitFolioLines::Line> lines = pickedLines();
-    if (lines.isEmpty())
+    if (lines.isEmpty()) {
+        // The lines picked may have been sold or deleted at another till since the page was shown.
+        if (flags.canDelete())
+            ACTULIZAR_VENTAS();
         return;
+    }
     const int count = int(lines.size());
     std::unique_ptr<SaleTillPermission> permission;
     if (settings.VALIDAR_DEL_ITEM)
@@ -1641,8 +1648,20 @@ void TFVENTASGRAL::GENERAL(int VFOL, int VCLI)
 
 void TFVENTASGRAL::showGrouped(const TListMapString& rows)
 {
-    const int row = DBGGEN->currentIndex().row();
+    using Page = SaleLineDeletion::Page;
+    int row = DBGGEN->currentIndex().row();
+    const QList<int> picked =
+        row >= 0 ? SaleLineDeletion::pickedIds(Page::Grouped, {}, grouped_->row(row)) : QList<int>();
     grouped_->setRows(rows);
+    // New rows keep the order the cashier chose by a title, which the title still shows.
+    const QHeaderView* titles = DBGGEN->horizontalHeader();
+    if (titles->sortIndicatorSection() >= 0)
+        grouped_->sort(titles->sortIndicatorSection(), titles->sortIndicatorOrder());
+    // The row picked stays picked wherever it now shows; once gone, the row in its place is.
+    for (int i = 0; i < grouped_->rowCount(); ++i)
+        for (const int line : SaleLineDeletion::pickedIds(Page::Grouped, {}, grouped_->row(i)))
+            if (picked.contains(line))
+                row = i;
     if (grouped_->rowCount() > 0)
         DBGGEN->setCurrentIndex(grouped_->index(std::clamp(row, 0, grouped_->rowCount() - 1), 0));
 }

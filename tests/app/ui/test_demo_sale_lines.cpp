@@ -143,3 +143,42 @@ TEST(DemoSaleLines, EliminarTakesTheRowTheCashierPicked)
         QApplication::processEvents();
     }
 }
+
+// Two tills on one exit folio: B scans a milk, a sugar and a milk; A opens that folio and charges
+// it (ticket of 89.00). B's screen still shows the milk's row; F10 there takes nothing of the
+// sold ticket's exit lines, and B's page shows that nothing is left to sell.
+TEST(DemoSaleLines, EliminarOnAnotherTillLeavesASoldSaleWhole)
+{
+    DemoSession demo;
+    ASSERT_TRUE(demo.dmod->LOGUEADO) << demo.messages.join('|').toStdString();
+    const auto said = [&demo] { return demo.messages.join('|').toStdString(); };
+    auto* tillA = demo_road::screen<TFVENTADIRECTA>(*demo.main, "TFVENTADIRECTA");
+    ASSERT_NE(tillA, nullptr) << said();
+    TFVENTADIRECTA tillB;
+    tillB.setAttribute(Qt::WA_DeleteOnClose, false);
+    tillB.resize(1000, 700);
+    tillB.show();
+    demo_road::sell(tillB, {"7501000000012", "7501000000036", "7501000000012"});
+    const QVariantMap folio{{"F", tillB.get_folio_salida()}};
+    ASSERT_EQ(tillB.groupedLines()->rowCount(), 2) << said();
+
+    QTest::keyClick(tillA->EDFOLSAL, Qt::Key_Return);
+    tillA->EDFOLSAL->setText(QString::number(tillB.get_folio_salida()));
+    QTest::keyClick(tillA->EDFOLSAL, Qt::Key_F6);
+    ASSERT_EQ(tillA->detailLines()->recordCount(), 3) << said();
+    payCash("100");
+    QTest::keyClick(tillA->ED_COD_BAR, Qt::Key_F12);
+    ASSERT_DOUBLE_EQ(demo.number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=2 AND FOLIO_SAL=:F", folio), 89) << said();
+    const QString exitLines = "SELECT LIST(TRIM(PRODUCTO) || ':' || VENTA, ' ') FROM (SELECT PRODUCTO, VENTA FROM "
+                              "SAL_PROD WHERE FOLIO=:F ORDER BY FECHA)";
+    ASSERT_EQ(readCommitted(demo.database(), exitLines, folio).toString(), "LEC001:1 AZU001:1 LEC001:1");
+
+    click(tillB.DBGGEN, 0);
+    QTest::keyClick(tillB.DBGGEN, Qt::Key_F10);
+    EXPECT_EQ(readCommitted(demo.database(), exitLines, folio).toString(), "LEC001:1 AZU001:1 LEC001:1");
+    EXPECT_EQ(tillB.groupedLines()->rowCount(), 0);
+    tillB.close();
+    for (QMdiSubWindow* window : demo.main->childWindows())
+        window->close();
+    QApplication::processEvents();
+}

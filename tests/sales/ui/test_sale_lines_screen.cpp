@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +94,13 @@ protected:
                     {{"F", folio}, {"L", number}});
     }
     int lines(int folio) { return read("SELECT COUNT(*) FROM SAL_PROD WHERE FOLIO=:F", {{"F", folio}}).toInt(); }
+    // The products of the folio's lines, in the order they were entered.
+    QString products(int folio)
+    {
+        return read("SELECT LIST(PRODUCTO, ' ') FROM (SELECT PRODUCTO FROM SAL_PROD WHERE FOLIO=:F ORDER BY FECHA)",
+                    {{"F", folio}})
+            .toString();
+    }
 
     // A pre-sale made daysAgo days ago with one line of each given product at 116.00.
     void preventa(int folio, int daysAgo, const QStringList& products, int status = 0, int tipoMov = 1)
@@ -463,11 +471,6 @@ TEST_F(SaleLinesScreenTest, EliminarTakesTheRowPickedOnThePageShown)
         [](TFVENTASGRAL&, QTableView* grid) { QTest::keyClick(grid, Qt::Key_F10); },
         [](TFVENTASGRAL&, QTableView* grid) { QTest::keyClick(grid, Qt::Key_Delete); },
         [](TFVENTASGRAL& s, QTableView*) { s.BBDEL->click(); }};
-    const auto products = [this](int folio) {
-        return read("SELECT LIST(PRODUCTO, ' ') FROM (SELECT PRODUCTO FROM SAL_PROD WHERE FOLIO=:F ORDER BY FECHA)",
-                    {{"F", folio}})
-            .toString();
-    };
     int folio = 900;
     for (const auto& make : screens) {
         for (std::size_t way = 0; way < std::size(ways); ++way) {
@@ -529,6 +532,63 @@ TEST_F(SaleLinesScreenTest, AGroupedRowNeedsADeletePermissionForEachOfItsLines)
     EXPECT_EQ(line(901, 1, "PRODUCTO").toString(), "TRES");
     EXPECT_EQ(read(left).toInt(), 0);
     EXPECT_EQ(s->LTOT->text(), "116.00");
+}
+
+// A click on the title "CLAVE" orders the grouped page by key: GAL, REF, TRES. REF picked, a
+// product scanned later finds its place in that order and REF stays picked; once REF's row goes
+// the page keeps the order and highlights TRES, which took its place, and a second F10 takes TRES
+// alone.
+TEST_F(SaleLinesScreenTest, TheGroupedPageKeepsTheOrderChosenByItsTitles)
+{
+    auto s = open();
+    showAndWait(*s);
+    startSale(*s);
+    for (const char* cb : {"7503", "750001", "750002"})
+        scan(*s, cb);
+    const auto shown = [&] {
+        QStringList keys;
+        for (int row = 0; row < s->groupedLines()->rowCount(); ++row)
+            keys << s->groupedLines()->row(row).value("PRODUCTO").trimmed();
+        return keys.join(' ');
+    };
+    const auto highlighted = [&] {
+        const QModelIndexList rows = s->DBGGEN->selectionModel()->selectedRows();
+        return rows.size() == 1 ? s->groupedLines()->row(rows[0].row()).value("PRODUCTO").trimmed() : QString();
+    };
+    QHeaderView* titles = s->DBGGEN->horizontalHeader();
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                      QPoint(titles->sectionViewportPosition(1) + 5, titles->height() / 2));
+    ASSERT_EQ(shown(), "GAL REF TRES");
+
+    click(s->DBGGEN, 1);
+    scan(*s, "7500");
+    EXPECT_EQ(shown(), "GAL GRATIS REF TRES");
+    EXPECT_EQ(highlighted(), "REF");
+    QTest::keyClick(s->DBGGEN, Qt::Key_F10);
+    EXPECT_EQ(products(901), "TRES GAL GRATIS");
+    EXPECT_EQ(shown(), "GAL GRATIS TRES");
+    EXPECT_EQ(highlighted(), "TRES");
+    QTest::keyClick(s->DBGGEN, Qt::Key_F10);
+    EXPECT_EQ(products(901), "GAL GRATIS");
+    EXPECT_EQ(s->LTOT->text(), "58.00");
+}
+
+// Delete typed in the customer's name (a list the cashier may type in) takes a letter of the name,
+// as it does in the barcode field, and no line of the sale.
+TEST_F(SaleLinesScreenTest, DeleteInTheCustomersNameEditsTheName)
+{
+    auto s = open();
+    showAndWait(*s);
+    startSale(*s);
+    for (const char* cb : {"7503", "750001"})
+        scan(*s, cb);
+    const QString name = s->CBCLI->currentText();
+    ASSERT_FALSE(name.isEmpty());
+    s->CBCLI->setFocus();
+    QTest::keyClick(s->CBCLI, Qt::Key_Home);
+    QTest::keyClick(s->CBCLI, Qt::Key_Delete);
+    EXPECT_EQ(s->CBCLI->currentText(), name.mid(1));
+    EXPECT_EQ(lines(901), 2);
 }
 
 TEST_F(SaleLinesScreenTest, CancellingASaleWithLinesNeedsACancelPermission)
