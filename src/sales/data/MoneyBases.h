@@ -24,8 +24,8 @@ struct Base {
 };
 // The bases of the money: its VAT rows', then the money bearing no VAT.
 QList<Base> basesOf(const Money& m);
-// Where each IEPS row of the money lies (its key, the base's): where it says, else, the largest
-// first, in the base that has most room left for it; each base's room is left less what it takes.
+// Where each IEPS row of the money lies (its key, the base's): where it says, else where the rows
+// fit the room of their bases (fittingPlaces); each base's room is left less what it takes.
 QList<std::pair<QString, QString>> placedIeps(const Money& m, QList<Base>& bases);
 // The money with each IEPS row naming the base placedIeps places it within.
 Money withIepsPlaced(Money m);
