@@ -51,6 +51,9 @@ const Good kGoods[] = {
 const Good kSnack{"BOTANA", 87.90, true, 0, 8};
 // Wine at VAT 16 % with an IEPS of 30 %.
 const Good kWine{"VINO", 129.90, true, 16, 30};
+// Cakes at VAT 16 % with the snacks' IEPS of 8 %: a concept of both bears one IEPS row at 8 % that
+// lies within two VAT bases.
+const Good kCake{"PANQUE", 12.50, true, 16, 8};
 
 // What the stored figures of a document say and what its CFDI sends, as texts to compare.
 struct Figures {
@@ -75,7 +78,7 @@ protected:
              })
             execSql(*conn, sql);
         QList<Good> goods{std::begin(kGoods), std::end(kGoods)};
-        goods << kSnack << kWine;
+        goods << kSnack << kWine << kCake;
         for (const Good& good : goods)
             execSql(*conn,
                     "INSERT INTO MATERIA (CIA,MATERIAL,CB,NOMBRE,FACTOR_CONV,UNIDAD,IVA,PORC_IVA,IEPS,PORC_IEPS,GRADOS,"
@@ -1889,7 +1892,8 @@ TEST_F(TicketInvoiceNotes, TheNoteForTheRestTakesOfEachLineTheLargestPartTheBoun
 }
 
 // Seeded days of 80 and 150 weighed tickets of snacks at VAT 0 % with an IEPS of 8 %, milk, cola,
-// wine with an IEPS of 30 %, oil with one of 160 % and sugar without VAT, invoiced grouped to the
+// wine with an IEPS of 30 %, cakes with one of 8 %, oil with one of 160 % and sugar without VAT (so
+// an IEPS row at 8 % may lie within VAT at 0 % and at 16 % at once), invoiced grouped to the
 // general public, CFDI 4.0, their IEPS apart, credited by notes typed on the grid as the screen
 // posts them: some rows' quantities only, some at a lowered price, some with a "% DESC", some left
 // for the rest of their line, two notes cancelled on the way, then the note for the rest. At every
@@ -1897,11 +1901,11 @@ TEST_F(TicketInvoiceNotes, TheNoteForTheRestTakesOfEachLineTheLargestPartTheBoun
 // takes; once a line's money is gone no row of it keeps base or tax, and no IEPS row keeps more
 // money than the base it lies within; after the rest, what stays of each row of a line it took
 // whole but for cents is a cent of tax at most with the base a cent of tax has; and a note's stored
-// lines add up, by the
-// database's ROUND, to its header, its CFDI and what it credits.
+// lines add up, by the database's ROUND, to its header, its CFDI and what it credits.
 TEST_F(TicketInvoiceNotes, EachNoteGivesBackEveryTaxRowOfALineWithItsMoney)
 {
-    const QList<Good> sold{kSnack, kGoods[0], kGoods[1], kWine, kGoods[4], kGoods[5]};
+    const QList<Good> sold{
+        kSnack, kGoods[0], kGoods[1], kWine, kGoods[4], kGoods[5], Good{"PANQUE", 12.50, true, 16, 8}};
     std::mt19937 random(177);
     const auto uniform = [&](double low, double high) {
         return std::uniform_real_distribution<double>(low, high)(random);
@@ -1927,9 +1931,9 @@ TEST_F(TicketInvoiceNotes, EachNoteGivesBackEveryTaxRowOfALineWithItsMoney)
                 }
             return left;
         };
-        // What the rows left of the lines break: base or tax kept without money, IEPS past the base it
-        // lies within (its VAT at 0 % for 8 %, else at 16 %; without VAT, the line's money), and, of
-        // the lines the rest copied, more than a cent of tax or the base a cent of tax has.
+        // What the rows left of the lines break: base or tax kept without money, IEPS past the bases it
+        // lies within, and, of the lines the rest took whole but for cents, more than a cent of tax or
+        // the base a cent of tax has.
         const auto brokenRows = [&](const QString& when, const QSet<int>& rested) {
             const LineRows rows = lineRows(invoice, true);
             for (int ctrl = 1; ctrl <= lines; ++ctrl) {
@@ -1937,7 +1941,6 @@ TEST_F(TicketInvoiceNotes, EachNoteGivesBackEveryTaxRowOfALineWithItsMoney)
                 const double moneyLeft = left.value("$ ").first;
                 double vatMoney = 0;
                 bool vatRows = false;
-                QMap<QString, double> iepsOn;
                 for (auto it = left.cbegin(); it != left.cend(); ++it) {
                     if (it.key() == "$ ")
                         continue;
@@ -1954,18 +1957,23 @@ TEST_F(TicketInvoiceNotes, EachNoteGivesBackEveryTaxRowOfALineWithItsMoney)
                         vatRows = true;
                     }
                 }
+                // IEPS at 30 % and 160 % lies within VAT at 16 %; at 8 %, within VAT at 0 % or at 16 %, or
+                // without VAT the line's money.
+                double on16 = 0, all = 0;
                 for (auto it = left.cbegin(); it != left.cend(); ++it)
-                    if (it.key().startsWith("IEPS "))
-                        iepsOn[it.key().endsWith("0.080000") ? (vatRows ? "IVA 0.000000" : "") : "IVA 0.160000"] +=
-                            it->first + it->second;
-                for (auto it = iepsOn.cbegin(); it != iepsOn.cend(); ++it) {
-                    const double base = it.key().isEmpty() ? moneyLeft - vatMoney : left.value(it.key()).first;
-                    if (*it > base + 0.005)
-                        failures << when
-                                        + QString(": linea %1 conserva IEPS %2 sobre la base %3 de %4")
-                                              .arg(ctrl)
-                                              .arg(money(*it), money(base), it.key().isEmpty() ? "sin IVA" : it.key());
-                }
+                    if (it.key().startsWith("IEPS ")) {
+                        all += it->first + it->second;
+                        on16 += it.key().endsWith("0.080000") ? 0 : it->first + it->second;
+                    }
+                const double base16 = left.value("IVA 0.160000").first;
+                const double bases = vatRows ? left.value("IVA 0.000000").first + base16 : moneyLeft - vatMoney;
+                if (on16 > base16 + 0.005 || all > bases + 0.005)
+                    failures << when
+                                    + QString(
+                                          ": linea %1 conserva IEPS %2 (%3 sobre el IVA 16 %) sobre las bases %4 (%5 "
+                                          "la del 16 %)")
+                                          .arg(ctrl)
+                                          .arg(money(all), money(on16), money(bases), money(base16));
             }
         };
         QList<int> live;
@@ -2083,14 +2091,14 @@ TEST_F(TicketInvoiceNotes, EachNoteGivesBackEveryTaxRowOfALineWithItsMoney)
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 20).join("\n").toStdString();
 }
 
-// Seeded days of 300 and 1,000 weighed tickets of every good of the shop (IEPS of 8 % on VAT at 0 %
-// and without VAT, of 26.5 %, 30 %, 53 % and 160 % on VAT at 16 %), invoiced grouped to the general
-// public, CFDI 4.0, their IEPS apart, each credited whole by one note: the note carries exactly the
-// invoice's tax rows, line by line, and its CFDI the invoice's SubTotal, taxes and Total.
+// Seeded days of 300 and 1,000 weighed tickets of every good of the shop (IEPS of 8 % on VAT at 0 %,
+// at 16 % and without VAT, of 26.5 %, 30 %, 53 % and 160 % on VAT at 16 %), invoiced grouped to the
+// general public, CFDI 4.0, their IEPS apart, each credited whole by one note: the note carries
+// exactly the invoice's tax rows, line by line, and its CFDI the invoice's SubTotal, taxes and Total.
 TEST_F(TicketInvoiceNotes, ANoteOfAWholeGroupedInvoiceCarriesExactlyItsTaxRows)
 {
     QList<Good> sold{std::begin(kGoods), std::end(kGoods)};
-    sold << kSnack << kWine;
+    sold << kSnack << kWine << kCake;
     std::mt19937 random(1773);
     int first = 400000;
     for (const int tickets : {300, 1000}) {

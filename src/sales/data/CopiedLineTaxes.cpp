@@ -57,13 +57,27 @@ TicketConcept moneyAsConcept(const Money& m, const Source& line)
     QHash<QString, QList<Group>> groupsOf;
     for (Base& c : bases)
         c.left = c.base;
+    const auto baseOf = [&](const QString& key) -> Base& {
+        return *std::find_if(bases.begin(), bases.end(), [&](const Base& x) { return x.key == key; });
+    };
     for (const auto& [rowKey, baseKey] : placed) {
+        if (baseKey == moneybases::kAllBases)
+            continue;
         const Row& row = m.rows[rowKey];
-        Base& c = *std::find_if(bases.begin(), bases.end(), [&](const Base& x) { return x.key == baseKey; });
+        Base& c = baseOf(baseKey);
         const double base = cents(std::min(row.base + row.importe, std::max(c.left, 0.0)));
         groupsOf[c.key] << Group{c.bIva, "1", c.porcIva, percentOf(row.rate), base, 0, row.importe};
         c.left = cents(c.left - base);
     }
+    // A row within all the bases goes in pieces into what the others leave of each.
+    for (const auto& [rowKey, baseKey] : placed)
+        if (baseKey == moneybases::kAllBases)
+            for (const auto& [pieceBase, piece] : moneybases::spreadOverBases(m.rows[rowKey], bases)) {
+                const Base& c = baseOf(pieceBase);
+                groupsOf[c.key] << Group{
+                    c.bIva, "1", c.porcIva, percentOf(piece.rate), cents(piece.base + piece.importe), 0, piece.importe};
+            }
+
     QList<Group> groups;
     for (Base& c : bases) {
         QList<Group>& inside = groupsOf[c.key];

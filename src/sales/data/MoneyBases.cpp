@@ -22,17 +22,19 @@ qsizetype indexOfBase(const QList<moneybases::Base>& bases, const QString& key)
 }
 
 // Where IEPS rows of money (in cents, the largest first) lie among bases of room (in cents): the
-// rows placed (at: a base's index) stay there; the others go where they fit: of the ways to place
-// them, the one that leaves least money of the rows past the room of their bases, then the one
-// that fills most bases exactly (a VAT base of goods bearing IEPS only is all theirs), then the
-// one that puts each where most room is left.
+// rows placed (at: a base's index, or room.size() for all of them) stay there; the others go where
+// they fit: of the ways to place them, the one that leaves least money of the rows past the room of
+// their bases, then the one that fills most bases exactly (a VAT base of goods bearing IEPS only is
+// all theirs), then the one that puts each where most room is left. Where a base is still passed,
+// its rows placed here, the largest first, lie within all the bases instead, until it is not.
 QList<qsizetype> fittingPlaces(const QList<qint64>& money, QList<qint64> room, QList<qsizetype> at)
 {
+    const qsizetype all = room.size();
     QList<qsizetype> free;
     for (qsizetype i = 0; i < at.size(); ++i) {
-        if (at[i] >= 0)
+        if (at[i] >= 0 && at[i] < all)
             room[at[i]] -= money[i];
-        else
+        else if (at[i] < 0)
             free << i;
     }
     QList<qsizetype> best;
@@ -67,6 +69,13 @@ QList<qsizetype> fittingPlaces(const QList<qint64>& money, QList<qint64> room, Q
         at[i] = -1;
     };
     place(0);
+    for (const qsizetype i : free)
+        room[best[i]] -= money[i];
+    for (const qsizetype i : free)
+        if (room[best[i]] < 0) {
+            room[best[i]] += money[i];
+            best[i] = all;
+        }
     return best;
 }
 
@@ -102,17 +111,45 @@ QList<std::pair<QString, QString>> placedIeps(const Money& m, QList<Base>& bases
     QList<qsizetype> at;
     for (const Row& row : ieps) {
         money << inCents(row.base + row.importe);
-        at << (row.within ? indexOfBase(bases, *row.within) : -1);
+        at << (!row.within ? -1 : *row.within == kAllBases ? bases.size() : indexOfBase(bases, *row.within));
     }
     at = fittingPlaces(money, room, at);
     QList<std::pair<QString, QString>> placed;
     for (qsizetype i = 0; i < ieps.size(); ++i) {
-        Base& c = bases[at[i]];
         const Row& row = ieps[i];
+        if (at[i] == bases.size()) {
+            placed << std::pair{row.key(), kAllBases};
+            continue;
+        }
+        Base& c = bases[at[i]];
         c.left = cents(c.left - std::min(row.base + row.importe, std::max(c.left, 0.0)));
         placed << std::pair{row.key(), c.key};
     }
     return placed;
+}
+
+QList<std::pair<QString, Row>> spreadOverBases(const Row& row, QList<Base>& bases)
+{
+    QList<qsizetype> order;
+    for (qsizetype k = 0; k < bases.size(); ++k)
+        order << k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return bases[a].left > bases[b].left; });
+    QList<std::pair<QString, Row>> pieces;
+    double moneyLeft = cents(row.base + row.importe), taxLeft = row.importe;
+    for (const qsizetype k : order) {
+        Base& c = bases[k];
+        const bool last = k == order.last();
+        const double money = last ? moneyLeft : std::min(moneyLeft, std::max(c.left, 0.0));
+        if (money <= 0)
+            continue;
+        const double tax = last ? taxLeft : std::min(cents(row.importe * money / (row.base + row.importe)), taxLeft);
+        pieces << std::pair{c.key, Row{row.id, row.rate, cents(money - tax), tax, c.key}};
+        c.left = cents(c.left - money);
+        moneyLeft = cents(moneyLeft - money);
+        taxLeft = cents(taxLeft - tax);
+    }
+    return pieces;
 }
 
 Money withIepsPlaced(Money m)
