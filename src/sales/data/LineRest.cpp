@@ -233,14 +233,19 @@ Money largestPart(const Money& left)
     QList<qint64> room;
     for (const Base& c : bases) {
         QList<Row> ieps;
+        for (const auto& [rowKey, baseKey] : placed)
+            if (baseKey == c.key)
+                ieps << left.rows.value(rowKey);
+        // Where the base cannot hold them all, the rows of the lowest rates give up money first: a
+        // cent of their tax leaves the most base with it.
+        std::stable_sort(ieps.begin(), ieps.end(),
+                         [](const Row& a, const Row& b) { return a.rate.toDouble() > b.rate.toDouble(); });
         QList<RowLeft> rows;
         qint64 iepsLeft = 0;
-        for (const auto& [rowKey, baseKey] : placed)
-            if (baseKey == c.key) {
-                ieps << left.rows.value(rowKey);
-                rows << RowLeft(ieps.last());
-                iepsLeft += inCents(ieps.last().base + ieps.last().importe);
-            }
+        for (const Row& row : ieps) {
+            rows << RowLeft(row);
+            iepsLeft += inCents(row.base + row.importe);
+        }
         const auto sum = [](const QList<Part>& parts) {
             qint64 money = 0;
             for (const Part& p : parts)
