@@ -6,9 +6,8 @@
 
 // The bases of money at cents (LinesLeftToCredit::Money): each VAT row's base with its VAT, and the
 // money bearing no VAT; each IEPS row lies within one of them, or within what they all leave
-// together when it fits in none alone. How a copied line's money becomes
-// its concept (CopiedLineTaxes) and how a credit note takes parts of it (CreditedParts) read them
-// here.
+// together when it fits in none alone. How a copied line's money becomes its concept
+// (CopiedLineTaxes) and how a credit note takes parts of it (CreditedParts) read them here.
 namespace moneybases {
 
 using Row = LinesLeftToCredit::Row;
