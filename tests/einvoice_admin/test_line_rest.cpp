@@ -1,6 +1,7 @@
 #include "core/base/Rounding.h"
 #include "core/base/SatTaxBounds.h"
 #include "sales/data/LineRest.h"
+#include "sales/data/MoneyBases.h"
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ QString money(double amount) { return QString::number(amount, 'f', 2); }
 qint64 inCents(double amount) { return std::llround(amount * 100); }
 
 const QString kVat0 = "IVA 0.000000", kVat16 = "IVA 0.160000";
+using moneybases::kAllBases;
 
 Row vat(const QString& rate, double base, double importe) { return {"IVA", rate, base, importe, std::nullopt}; }
 // An IEPS row within the VAT base of the key (empty: the money bearing no VAT).
@@ -161,8 +163,10 @@ QStringList broken(const Money& left, const Money& part)
             && canLeaveHolding(row))
             wrong << row.key() + " deja impuesto sin base";
     }
-    // Where the line's money did not bind, each VAT row and the money bearing no VAT are the largest.
-    if (part.total < left.total - 0.005) {
+    // Where the line's money did not bind, each VAT row and the money bearing no VAT are the largest,
+    // but for the room they keep beside what the IEPS rows within all of them keep.
+    const double keptBeside = cents(iepsWithin(left, kAllBases) - iepsWithin(part, kAllBases));
+    if (part.total < left.total - 0.005 - keptBeside) {
         if (noVat < std::min(noVatLeft, cents(iepsWithin(part, QString()) + bareLeft)) - 0.005)
             wrong << "deja dinero sin IVA";
         for (const Row& row : left.rows)
@@ -291,6 +295,21 @@ TEST(LineRest, TheRestOfALineIsItsLargestPartWithinTheBoundsAndWhatIsLeft)
          moneyOf(130.16, {vat("0.000000", 14.0, 0), vat("0.160000", 100.0, 16.0), ieps(i8, 10.0, 0.80, kVat0)}),
          moneyOf(130.16, {vat("0.000000", 14.0, 0), vat("0.160000", 100.0, 16.0), ieps(i8, 10.0, 0.80, kVat0)})},
         {"solo un centavo de IVA sin base", moneyOf(0.01, {vat("0.160000", 0, 0.01)}), moneyOf(0, {})},
+        {"IVA 16 % con un centavo de menos bajo IEPS 30 % y 160 %: cede el IEPS de la tasa menor",
+         moneyOf(12.05, {vat("0.160000", 10.40, 1.65), ieps("0.300000", 5.00, 1.50, kVat16),
+                         ieps("1.600000", 1.50, 2.40, kVat16)}),
+         moneyOf(12.02, {vat("0.160000", 10.37, 1.65), ieps("0.300000", 4.98, 1.49, kVat16),
+                         ieps("1.600000", 1.50, 2.40, kVat16)})},
+        {"IEPS 8 % sobre el IVA 0 % y el 16 %, dentro de los limites: entera",
+         moneyOf(32.14, {vat("0.000000", 10.80, 0), vat("0.160000", 18.40, 2.94), ieps("0.300000", 10.00, 3.00, kVat16),
+                         ieps(i8, 15.00, 1.20, kAllBases)}),
+         moneyOf(32.14, {vat("0.000000", 10.80, 0), vat("0.160000", 18.40, 2.94), ieps("0.300000", 10.00, 3.00, kVat16),
+                         ieps(i8, 15.00, 1.20, kAllBases)})},
+        {"IEPS 8 % sobre el IVA 0 % y el 16 % con un centavo de mas: la partida conserva un centavo con el",
+         moneyOf(32.16, {vat("0.000000", 10.82, 0), vat("0.160000", 18.40, 2.94), ieps("0.300000", 10.00, 3.00, kVat16),
+                         ieps(i8, 15.00, 1.22, kAllBases)}),
+         moneyOf(32.15, {vat("0.000000", 10.81, 0), vat("0.160000", 18.40, 2.94), ieps("0.300000", 10.00, 3.00, kVat16),
+                         ieps(i8, 15.00, 1.21, kAllBases)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -49,6 +49,11 @@ const Good kGoods[] = {
 };
 // Snacks at VAT 0 % with an IEPS of 8 % in their price.
 const Good kSnack{"BOTANA", 87.90, true, 0, 8};
+// Wine at VAT 16 % with an IEPS of 30 %.
+const Good kWine{"VINO", 129.90, true, 16, 30};
+// Cakes at VAT 16 % with the snacks' IEPS of 8 %: a concept of both bears one IEPS row at 8 % that
+// lies within two VAT bases.
+const Good kCake{"PANQUE", 12.50, true, 16, 8};
 
 // What the stored figures of a document say and what its CFDI sends, as texts to compare.
 struct Figures {
@@ -73,7 +78,7 @@ protected:
              })
             execSql(*conn, sql);
         QList<Good> goods{std::begin(kGoods), std::end(kGoods)};
-        goods << kSnack;
+        goods << kSnack << kWine << kCake;
         for (const Good& good : goods)
             execSql(*conn,
                     "INSERT INTO MATERIA (CIA,MATERIAL,CB,NOMBRE,FACTOR_CONV,UNIDAD,IVA,PORC_IVA,IEPS,PORC_IEPS,GRADOS,"
@@ -229,7 +234,8 @@ protected:
     }
     // How a copied line is changed on the note's grid: its quantity set to the share of what its
     // invoice line sold (0: taken out; none: as copied) and, when not 0, its price with taxes typed
-    // and its "% DESC" typed. A quantity typed on the grid (grid not None) posts its row through the
+    // and its "% DESC" typed. A quantity typed on the grid (grid not None) is typed as the grid
+    // shows quantities, at three decimals (a thousandth at least), and posts its row through the
     // grid's rule: as the grid posts a row of which only the quantity was typed, or recomputed as it
     // does a row whose price or discount was typed (its unit discount held at cents).
     enum class Grid { None, Posted, Recomputed };
@@ -275,6 +281,9 @@ protected:
                         "D.TIPO_DOC=S.DOC_TIPO AND D.SERIE=S.DOC_SERIE AND D.FOLIO=S.DOC_FOLIO AND D.CTRL=S.DOC_CTRL) "
                         "WHERE ID_SAL_PROD=:I",
                         {{"S", *edit.share}, {"I", id}});
+            if (edit.share && edit.grid != Grid::None)
+                execSql(*conn, "UPDATE SAL_PROD SET KGS=MAXVALUE(ROUND(KGS,3),0.001) WHERE ID_SAL_PROD=:I",
+                        {{"I", id}});
             if (edit.price > 0)
                 execSql(*conn, "UPDATE SAL_PROD SET PRECIOV=:P+IMPORTE_DESC_UNI WHERE ID_SAL_PROD=:I",
                         {{"P", edit.price}, {"I", id}});
@@ -385,6 +394,13 @@ protected:
 
     // The CFDI of note NC-folio as its stamping builds it.
     QByteArray cfdi(int folio, const QString& version) { return builtCfdi(*conn, 3, "NC", folio, 1, "01", version); }
+    // The Total a CFDI sends.
+    static double sentTotal(const QByteArray& xml)
+    {
+        pugi::xml_document doc;
+        doc.load_buffer(xml.constData(), size_t(xml.size()));
+        return doc.document_element().attribute("Total").as_double();
+    }
 
     double number(const QString& sql, const QVariantMap& params = {}) const { return value(sql, params).toDouble(); }
     QString text(const QString& sql, const QVariantMap& params = {}) const { return value(sql, params).toString(); }
@@ -470,13 +486,15 @@ protected:
     }
 
     // Each line of the note stores unit figures whose quantity gives back its amounts: its amount
-    // without VAT and its VAT at cents add up to its amount with taxes at cents, and the note's
-    // total is its lines'. The lines that do not, as texts.
+    // without VAT and its VAT at cents add up to its amount with taxes at cents, by the program's
+    // rounding and by the database's ROUND alike, and the note's total is its lines'. The lines that
+    // do not, as texts.
     QStringList linesNotAddingUp(int folio)
     {
         db::Query q;
         conn->SET_PROPERTIES(q);
-        q.setSQL("SELECT CTRL,CANTIDAD,PRECIO,IVA,TOTALMIVA FROM FAC_DET WHERE TIPO_DOC=3 AND SERIE='NC' AND FOLIO=:F");
+        q.setSQL("SELECT CTRL,CANTIDAD,PRECIO,IVA,TOTALMIVA,ROUND(CANTIDAD*PRECIO,2),ROUND(CANTIDAD*IVA,2),"
+                 "ROUND(CANTIDAD*TOTALMIVA,2) FROM FAC_DET WHERE TIPO_DOC=3 AND SERIE='NC' AND FOLIO=:F");
         q.bind("F", folio);
         QStringList wrong;
         double total = 0;
@@ -486,10 +504,14 @@ protected:
                          vat = cents(quantity * q.field("IVA").asDouble()),
                          amount = cents(quantity * q.field("TOTALMIVA").asDouble());
             total += amount;
-            if (std::abs(net + vat - amount) > 0.005)
-                wrong << QString("linea %1: %2 + %3 <> %4")
+            const bool rounded = std::abs(q.field(5).asDouble() - net) < 0.005
+                                 && std::abs(q.field(6).asDouble() - vat) < 0.005
+                                 && std::abs(q.field(7).asDouble() - amount) < 0.005;
+            if (std::abs(net + vat - amount) > 0.005 || !rounded)
+                wrong << QString("linea %1: %2 + %3 <> %4 (ROUND: %5 + %6, %7)")
                              .arg(q.field("CTRL").asInt())
-                             .arg(money(net), money(vat), money(amount));
+                             .arg(money(net), money(vat), money(amount), money(q.field(5).asDouble()),
+                                  money(q.field(6).asDouble()), money(q.field(7).asDouble()));
         }
         q.close();
         TCON_DB::COMMIT(conn.get(), false);
@@ -1900,4 +1922,305 @@ TEST_F(TicketInvoiceNotes, TheNoteForTheRestTakesOfEachLineTheLargestPartTheBoun
               << linesOutside << ", partidas que conservan centavos " << linesKeepingCents << "\n";
     EXPECT_GE(cancelled, 12);
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 15).join("\n").toStdString();
+}
+
+// Seeded days of 80 and 150 weighed tickets of snacks at VAT 0 % with an IEPS of 8 %, milk, cola,
+// wine with an IEPS of 30 %, cakes with one of 8 %, oil with one of 160 % and sugar without VAT (so
+// an IEPS row at 8 % may lie within VAT at 0 % and at 16 % at once), invoiced grouped to the
+// general public, CFDI 4.0, their IEPS apart, credited by notes typed on the grid as the screen
+// posts them: some rows' quantities only, some at a lowered price, some with a "% DESC", some left
+// for the rest of their line, two notes cancelled on the way, then the note for the rest. At every
+// step: each line of a note takes each tax row of its invoice line in proportion to the money it
+// takes; once a line's money is gone no row of it keeps base or tax, and no IEPS row keeps more
+// money than the base it lies within; after the rest, what stays of each row of a line it took
+// whole but for cents is a cent of tax at most with the base a cent of tax has; and a note's stored
+// lines add up, by the database's ROUND, to its header, its CFDI and what it credits.
+TEST_F(TicketInvoiceNotes, EachNoteGivesBackEveryTaxRowOfALineWithItsMoney)
+{
+    const QList<Good> sold{
+        kSnack, kGoods[0], kGoods[1], kWine, kGoods[4], kGoods[5], Good{"PANQUE", 12.50, true, 16, 8}};
+    std::mt19937 random(177);
+    const auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    QStringList failures;
+    int stored = 0, cancelled = 0, lowered = 0, discounted = 0;
+    int round = 0;
+    for (const int tickets : {80, 150, 80, 150}) {
+        const QString invoiceCase = QString("ronda %1, %2 tickets").arg(++round).arg(tickets);
+        const int first = 300000 + 1000 * round;
+        day(random, first, tickets, sold);
+        const int invoice = groupedInvoice(first, first + tickets - 1, "4.0", true);
+        const int lines = int(number("SELECT MAX(CTRL) FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F", {{"F", invoice}}));
+        // What is left of a line, keyed "$ " for its money and "ID RATE" for each row.
+        const auto leftOf = [&](const LineRows& rows, int ctrl) {
+            QMap<QString, std::pair<double, double>> left;
+            const QString line = QString("linea %1 ").arg(ctrl);
+            for (auto it = rows.carried.cbegin(); it != rows.carried.cend(); ++it)
+                if (it.key().startsWith(line)) {
+                    const auto taken = rows.taken.value(it.key());
+                    left.insert(it.key().mid(line.size()),
+                                {cents(it->first - taken.first), cents(it->second - taken.second)});
+                }
+            return left;
+        };
+        // What the rows left of the lines break: base or tax kept without money, IEPS past the bases it
+        // lies within, and, of the lines the rest took whole but for cents, more than a cent of tax or
+        // the base a cent of tax has.
+        const auto brokenRows = [&](const QString& when, const QSet<int>& rested) {
+            const LineRows rows = lineRows(invoice, true);
+            for (int ctrl = 1; ctrl <= lines; ++ctrl) {
+                const auto left = leftOf(rows, ctrl);
+                const double moneyLeft = left.value("$ ").first;
+                double vatMoney = 0;
+                bool vatRows = false;
+                for (auto it = left.cbegin(); it != left.cend(); ++it) {
+                    if (it.key() == "$ ")
+                        continue;
+                    const QString row =
+                        QString("linea %1 %2 %3/%4").arg(ctrl).arg(it.key(), money(it->first), money(it->second));
+                    const double rate = it.key().section(' ', 1).toDouble();
+                    if (moneyLeft < 0.005 && (std::abs(it->first) >= 0.005 || std::abs(it->second) >= 0.005))
+                        failures << when + ": " + row + " sin dinero";
+                    if (rested.contains(ctrl) && moneyLeft < 0.1 && rate > 0
+                        && (it->second > 0.015 || it->first > 0.01 / rate + 0.015))
+                        failures << when + ": tras el resto " + row;
+                    if (it.key().startsWith("IVA ")) {
+                        vatMoney += it->first + it->second;
+                        vatRows = true;
+                    }
+                }
+                // IEPS at 30 % and 160 % lies within VAT at 16 %; at 8 %, within VAT at 0 % or at 16 %, or
+                // without VAT the line's money.
+                double on16 = 0, all = 0;
+                for (auto it = left.cbegin(); it != left.cend(); ++it)
+                    if (it.key().startsWith("IEPS ")) {
+                        all += it->first + it->second;
+                        on16 += it.key().endsWith("0.080000") ? 0 : it->first + it->second;
+                    }
+                const double base16 = left.value("IVA 0.160000").first;
+                const double bases = vatRows ? left.value("IVA 0.000000").first + base16 : moneyLeft - vatMoney;
+                if (on16 > base16 + 0.005 || all > bases + 0.005)
+                    failures << when
+                                    + QString(
+                                          ": linea %1 conserva IEPS %2 (%3 sobre el IVA 16 %) sobre las bases %4 (%5 "
+                                          "la del 16 %)")
+                                          .arg(ctrl)
+                                          .arg(money(all), money(on16), money(bases), money(base16));
+            }
+        };
+        QList<int> live;
+        for (int step = 0; step < 7; ++step) {
+            const bool rest = step == 6;
+            const QString when = invoiceCase + (rest ? QString(", resto") : QString(", paso %1").arg(step + 1));
+            if ((step == 2 || step == 4) && !live.isEmpty()) {
+                const int n = live.takeAt(std::uniform_int_distribution<int>(0, int(live.size()) - 1)(random));
+                if (const QString why = cancelNote(n); !why.isEmpty())
+                    failures << when + ": cancela NC-" + QString::number(n) + ": " + why;
+                ++cancelled;
+                brokenRows(when + " (cancelada NC-" + QString::number(n) + ")", {});
+            }
+            const QMap<int, double> leftShare = leftShares(invoice);
+            QMap<int, Edit> edits;
+            QSet<int> rested;
+            for (int ctrl = 1; ctrl <= lines; ++ctrl) {
+                const double choice = uniform(0, 1);
+                Edit e = asCopied(ctrl);
+                if (leftShare.value(ctrl) < 1e-9 || (!rest && choice < 0.25)) {
+                    e = {0, 0};
+                } else if (!rest && choice < 0.85) {
+                    e = {leftShare.value(ctrl) * uniform(0.05, 0.6), 0, Grid::Posted};
+                    const double how = uniform(0, 1);
+                    const QVariantMap line{{"F", invoice}, {"C", ctrl}};
+                    if (how < 0.15) {
+                        e.price = cents(
+                            uniform(0.3, 0.95)
+                            * number("SELECT TOTALMIVA FROM FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F AND CTRL=:C", line));
+                        e.grid = Grid::Recomputed;
+                        ++lowered;
+                    } else if (how < 0.3) {
+                        // Beyond the discount it was sold with, so its price is lowered.
+                        e.discountPercent = (how < 0.2    ? 33.33
+                                             : how < 0.25 ? 10
+                                                          : 5)
+                                            + number("SELECT 100*IMPORTE_DESC_UNI/(TOTALMIVA+IMPORTE_DESC_UNI) FROM "
+                                                     "FAC_DET WHERE TIPO_DOC=1 AND FOLIO=:F AND CTRL=:C",
+                                                     line);
+                        e.grid = Grid::Recomputed;
+                        ++discounted;
+                    }
+                } else {
+                    rested << ctrl;
+                }
+                edits[ctrl] = e;
+            }
+            if (rested.isEmpty()
+                && std::all_of(edits.cbegin(), edits.cend(), [](const Edit& e) { return *e.share <= 0; }))
+                continue;
+            const LineRows before = lineRows(invoice, true);
+            const double creditedBefore = creditedTo(invoice);
+            const Note made = note(invoice, "4.0", true, [&](int ctrl) { return edits.value(ctrl); });
+            if (made.folio == 0) {
+                if (!rest || !made.refusal.contains("NINGUNA PARTIDA"))
+                    failures << when + ": " + made.refusal;
+                continue;
+            }
+            ++stored;
+            live << made.folio;
+            const QVariantMap key{{"N", made.folio}};
+            const double byLines = number("SELECT SUM(ROUND(CANTIDAD*TOTALMIVA,2)) FROM FAC_DET WHERE TIPO_DOC=3 AND "
+                                          "SERIE='NC' AND FOLIO=:N",
+                                          key),
+                         header = number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND SERIE='NC' AND FOLIO=:N", key);
+            const QByteArray xml = cfdi(made.folio, "4.0");
+            const double sent = sentTotal(xml);
+            const double credited = creditedTo(invoice) - creditedBefore;
+            if (std::abs(byLines - header) > 0.005 || std::abs(sent - header) > 0.005
+                || std::abs(credited - header) > 0.005)
+                failures << when
+                                + QString(": lineas %1, encabezado %2, CFDI %3, acredita %4")
+                                      .arg(money(byLines), money(header), money(sent), money(credited));
+            if (!cfdichecker::passes(xml))
+                failures << when + ": " + cfdichecker::brokenRules(xml).join("; ");
+            // Each line of the note takes of each row of its invoice line its share of the money left.
+            db::Query q;
+            conn->SET_PROPERTIES(q);
+            q.setSQL("SELECT D.DOC_CTRL,ROUND(D.CANTIDAD*D.PRECIO,2)+ROUND(D.CANTIDAD*D.IVA,2),I.ID_IMP,I.PORCENTAJE,"
+                     "I.BASE,I.IMPORTE FROM FAC_DET D LEFT JOIN IMPUESTOS I ON I.TIPO_DOC=D.TIPO_DOC AND "
+                     "I.SERIE=D.SERIE AND I.FOLIO=D.FOLIO AND I.CTRL=D.CTRL AND I.TIPO_IMP=1 WHERE D.TIPO_DOC=3 AND "
+                     "D.SERIE='NC' AND D.FOLIO=:N");
+            q.bind("N", made.folio);
+            QMap<int, double> takenMoney;
+            QMap<int, QMap<QString, std::pair<double, double>>> takenRows;
+            for (q.open(); !q.eof(); q.next()) {
+                const int ctrl = q.field(0).asInt();
+                takenMoney[ctrl] = q.field(1).asDouble();
+                if (!q.field(2).isNull())
+                    takenRows[ctrl][q.field(2).asString().trimmed() + " " + q.field(3).asString().trimmed()] = {
+                        q.field(4).asDouble(), q.field(5).asDouble()};
+            }
+            q.close();
+            TCON_DB::COMMIT(conn.get(), false);
+            for (auto line = takenMoney.cbegin(); line != takenMoney.cend(); ++line) {
+                const auto left = leftOf(before, line.key());
+                const double share = left.value("$ ").first > 0 ? *line / left.value("$ ").first : 0;
+                for (auto it = left.cbegin(); it != left.cend(); ++it) {
+                    const auto [base, tax] = takenRows[line.key()].value(it.key());
+                    if (it.key() != "$ "
+                        && std::max(std::abs(base - share * it->first), std::abs(tax - share * it->second)) > 0.05)
+                        failures << when
+                                        + QString(": linea %1 toma %2 de %3 y de %4 %5/%6 toma %7/%8")
+                                              .arg(line.key())
+                                              .arg(money(*line), money(left.value("$ ").first), it.key(),
+                                                   money(it->first), money(it->second), money(base), money(tax));
+                }
+            }
+            brokenRows(when, rest ? rested : QSet<int>());
+        }
+    }
+    std::cout << "notas " << stored << ", canceladas " << cancelled << ", a precio bajado " << lowered
+              << ", con % DESC " << discounted << "\n";
+    EXPECT_EQ(cancelled, 8);
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 20).join("\n").toStdString();
+}
+
+// Seeded days of 300 and 1,000 weighed tickets of every good of the shop (IEPS of 8 % on VAT at 0 %,
+// at 16 % and without VAT, of 26.5 %, 30 %, 53 % and 160 % on VAT at 16 %), invoiced grouped to the
+// general public, CFDI 4.0, their IEPS apart, each credited whole by one note: the note carries
+// exactly the invoice's tax rows, line by line, and its CFDI the invoice's SubTotal, taxes and Total.
+TEST_F(TicketInvoiceNotes, ANoteOfAWholeGroupedInvoiceCarriesExactlyItsTaxRows)
+{
+    QList<Good> sold{std::begin(kGoods), std::end(kGoods)};
+    sold << kSnack << kWine << kCake;
+    std::mt19937 random(1773);
+    int first = 400000;
+    for (const int tickets : {300, 1000}) {
+        SCOPED_TRACE(tickets);
+        day(random, first, tickets, sold);
+        const int invoice = groupedInvoice(first, first + tickets - 1, "4.0", true);
+        first += tickets;
+        const Note whole = note(invoice, "4.0", true, asCopied);
+        ASSERT_NE(whole.folio, 0) << whole.refusal.toStdString();
+        const QString rows =
+            "SELECT LIST(T, ' ') FROM (SELECT D.%1||':'||TRIM(I.ID_IMP)||':'||TRIM(I.PORCENTAJE)||':'||"
+            "CAST(CAST(I.BASE AS NUMERIC(18,2)) AS VARCHAR(20))||'/'||"
+            "CAST(CAST(I.IMPORTE AS NUMERIC(18,2)) AS VARCHAR(20)) T FROM FAC_DET D JOIN IMPUESTOS I ON "
+            "I.TIPO_DOC=D.TIPO_DOC AND I.SERIE=D.SERIE AND I.FOLIO=D.FOLIO AND I.CTRL=D.CTRL AND "
+            "I.TIPO_IMP=1 WHERE D.TIPO_DOC=:T AND D.FOLIO=:F ORDER BY 1)";
+        const QStringList invoiced = text(rows.arg("CTRL"), {{"T", 1}, {"F", invoice}}).split(' ');
+        const QStringList noted = text(rows.arg("DOC_CTRL"), {{"T", 3}, {"F", whole.folio}}).split(' ');
+        QStringList differ;
+        for (qsizetype i = 0; i < std::max(invoiced.size(), noted.size()); ++i)
+            if (invoiced.value(i) != noted.value(i))
+                differ << invoiced.value(i) + " <> " + noted.value(i);
+        EXPECT_TRUE(differ.isEmpty()) << differ.size() << ": " << differ.mid(0, 10).join("; ").toStdString();
+        const QByteArray noteXml = cfdi(whole.folio, "4.0");
+        const QByteArray invoiceXml = builtCfdi(*conn, 1, "A", invoice, 1, "01", "4.0");
+        const auto totals = [](const QByteArray& xml) {
+            pugi::xml_document doc;
+            doc.load_buffer(xml.constData(), size_t(xml.size()));
+            const pugi::xml_node root = doc.document_element();
+            QStringList said;
+            for (const pugi::xpath_node& t :
+                 doc.select_nodes("/*/*[local-name()='Impuestos']/*[local-name()='Traslados']/*"))
+                said << QString("%1 %2 %3/%4")
+                            .arg(t.node().attribute("Impuesto").value(), t.node().attribute("TasaOCuota").value(),
+                                 t.node().attribute("Base").value(), t.node().attribute("Importe").value());
+            said.sort();
+            said.prepend(QString("SubTotal %1 Total %2")
+                             .arg(root.attribute("SubTotal").value(), root.attribute("Total").value()));
+            return said.join(" | ");
+        };
+        EXPECT_EQ(totals(noteXml).toStdString(), totals(invoiceXml).toStdString());
+        EXPECT_TRUE(cfdichecker::passes(noteXml)) << cfdichecker::brokenRules(noteXml).join("; ").toStdString();
+    }
+}
+
+// Seeded direct invoices of eight lines of a few units each at prices of two decimals, credited in
+// halves typed on the grid and then the rest, CFDI 4.0: half a unit at many of those prices lands on
+// half a cent, where the database's ROUND and the program's rounding part. Each note's lines add up,
+// by the database's ROUND of their quantity at their price with taxes and of their amounts without
+// VAT and with VAT, to its header, which its CFDI sends and its invoice is credited.
+TEST_F(TicketInvoiceNotes, ANoteOfHalvesStoresLinesThatAddUpToItsHeaderByTheDatabasesRound)
+{
+    std::mt19937 random(5);
+    QStringList failures;
+    int halfCents = 0;
+    for (int invoice = 500; invoice < 520; ++invoice) {
+        QList<Sold> lines;
+        for (int k = 0; k < 8; ++k) {
+            const Good good{"REFRESCO", std::uniform_int_distribution<int>(100, 9999)(random) / 100.0, true, 16, 0};
+            lines << Sold{good, double(std::uniform_int_distribution<int>(1, 9)(random))};
+            halfCents += int(int(std::lround(good.price * 100)) % 2 == 1);
+        }
+        directInvoice(invoice, lines);
+        for (const bool rest : {false, true}) {
+            const double creditedBefore = creditedTo(invoice);
+            const Note made = rest ? note(invoice, "4.0", false, asCopied) : note(invoice, "4.0", false, [](int) {
+                return Edit{0.5, 0, Grid::Posted};
+            });
+            const QString noteCase = QString("A-%1, %2").arg(invoice).arg(rest ? "resto" : "mitad");
+            if (made.folio == 0) {
+                failures << noteCase + ": " + made.refusal;
+                continue;
+            }
+            const QVariantMap key{{"N", made.folio}};
+            const double byTotal = number("SELECT SUM(ROUND(CANTIDAD*TOTALMIVA,2)) FROM FAC_DET WHERE TIPO_DOC=3 AND "
+                                          "FOLIO=:N",
+                                          key),
+                         byParts = number("SELECT SUM(ROUND(CANTIDAD*PRECIO,2)+ROUND(CANTIDAD*IVA,2)) FROM FAC_DET "
+                                          "WHERE TIPO_DOC=3 AND FOLIO=:N",
+                                          key),
+                         header = number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND FOLIO=:N", key);
+            const double sent = sentTotal(cfdi(made.folio, "4.0"));
+            const double credited = creditedTo(invoice) - creditedBefore;
+            if (std::abs(byTotal - header) > 0.005 || std::abs(byParts - header) > 0.005
+                || std::abs(sent - header) > 0.005 || std::abs(credited - header) > 0.005)
+                failures << noteCase
+                                + QString(": lineas %1, sus partes %2, encabezado %3, CFDI %4, acredita %5")
+                                      .arg(money(byTotal), money(byParts), money(header), money(sent), money(credited));
+        }
+    }
+    EXPECT_GT(halfCents, 40);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
 }

@@ -57,13 +57,27 @@ TicketConcept moneyAsConcept(const Money& m, const Source& line)
     QHash<QString, QList<Group>> groupsOf;
     for (Base& c : bases)
         c.left = c.base;
+    const auto baseOf = [&](const QString& key) -> Base& {
+        return *std::find_if(bases.begin(), bases.end(), [&](const Base& x) { return x.key == key; });
+    };
     for (const auto& [rowKey, baseKey] : placed) {
+        if (baseKey == moneybases::kAllBases)
+            continue;
         const Row& row = m.rows[rowKey];
-        Base& c = *std::find_if(bases.begin(), bases.end(), [&](const Base& x) { return x.key == baseKey; });
+        Base& c = baseOf(baseKey);
         const double base = cents(std::min(row.base + row.importe, std::max(c.left, 0.0)));
         groupsOf[c.key] << Group{c.bIva, "1", c.porcIva, percentOf(row.rate), base, 0, row.importe};
         c.left = cents(c.left - base);
     }
+    // A row within all the bases goes in pieces into what the others leave of each.
+    for (const auto& [rowKey, baseKey] : placed)
+        if (baseKey == moneybases::kAllBases)
+            for (const auto& [pieceBase, piece] : moneybases::spreadOverBases(m.rows[rowKey], bases)) {
+                const Base& c = baseOf(pieceBase);
+                groupsOf[c.key] << Group{
+                    c.bIva, "1", c.porcIva, percentOf(piece.rate), cents(piece.base + piece.importe), 0, piece.importe};
+            }
+
     QList<Group> groups;
     for (Base& c : bases) {
         QList<Group>& inside = groupsOf[c.key];
@@ -160,6 +174,15 @@ bool sameRows(const QList<Row>& rows, const Money& m)
 double roundedByParts(int parts, double price)
 {
     return 0.015 + parts * (0.035 + price * 0.0000005);
+}
+
+// Whether quantity times a unit figure lands on half a cent, or within a hair of it, where rounding
+// the binary product (as the program does) and rounding its decimal value (as the database's ROUND
+// does) part by a cent.
+bool onHalfCent(double quantity, double unit)
+{
+    const long double c = std::fabs(static_cast<long double>(quantity) * unit) * 100;
+    return std::fabs(c - std::floor(c) - 0.5L) < 1e-6L;
 }
 
 // A document line as a note's lines name it.
@@ -335,22 +358,27 @@ QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines
         unit.PORC_IEPS = from.porcIeps;
         // Credited whole, as it was stored, the line keeps its document line's own figures; at the
         // price it was sold at, so does a part whose amounts those figures give at its quantity.
+        // A figure whose product with the quantity lands on half a cent gives its amount to some
+        // readers and a cent more to others: the line stores its amount over its quantity instead.
         const Money& whole = takings[i].whole;
         const double quantity = roundBankers(lines[i].quantity, 6);
-        const auto givesBack = [&](double unitAmount, double amount) {
-            return std::abs(cents(quantity * unitAmount) - amount) < 0.005;
+        const auto givesBack = [&](double q, double unitAmount, double amount) {
+            return std::abs(cents(q * unitAmount) - amount) < 0.005 && !onHalfCent(q, unitAmount);
+        };
+        const auto unitOf = [&](double q, double sold, double amount) {
+            return givesBack(q, sold, amount) ? sold : amount / q;
         };
         if (entire[i] && std::abs(carried.total() - whole.total) < 0.005
             && std::abs(carried.ieps() - whole.ieps) < 0.005 && sameRows(rows, whole)) {
             f.quantity = from.cantidad;
-            // Its price with taxes gives back at its quantity the amount its own figures give (a
-            // weighed line's price at cents may not, by a cent).
-            unit.P_TOTAL = givesBack(from.totalMIva, whole.total) ? from.totalMIva : whole.total / from.cantidad;
-            unit.IVA = from.iva;
-            unit.IEPS = from.ieps;
-            unit.P_SIN_IVA = from.precio;
-        } else if (asSold[i] && givesBack(from.precio, carried.base()) && givesBack(from.iva, carried.iva())
-                   && givesBack(from.ieps, carried.ieps()) && givesBack(from.totalMIva, carried.total())) {
+            // A weighed line's price at cents may not give back its amount, by a cent.
+            unit.P_TOTAL = unitOf(f.quantity, from.totalMIva, carried.total());
+            unit.IVA = unitOf(f.quantity, from.iva, carried.iva());
+            unit.IEPS = unitOf(f.quantity, from.ieps, carried.ieps());
+            unit.P_SIN_IVA = unitOf(f.quantity, from.precio, carried.base());
+        } else if (asSold[i] && givesBack(quantity, from.precio, carried.base())
+                   && givesBack(quantity, from.iva, carried.iva()) && givesBack(quantity, from.ieps, carried.ieps())
+                   && givesBack(quantity, from.totalMIva, carried.total())) {
             f.quantity = quantity;
             unit.P_TOTAL = from.totalMIva;
             unit.IVA = from.iva;

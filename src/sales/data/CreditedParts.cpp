@@ -18,6 +18,7 @@ using Taking = CreditedParts::Taking;
 using moneybases::Base;
 using moneybases::basesOf;
 using moneybases::holds;
+using moneybases::kAllBases;
 using moneybases::kNoVat;
 using moneybases::placedIeps;
 
@@ -218,6 +219,8 @@ Money partOfLeft(const Money& left, double total, const Source& line, const Stee
 
     Money m{total, 0, {}};
     double net = 0, leftNet = 0;
+    // What the part's bases, and what is left's, leave beside the IEPS rows within each alone.
+    double partRoom = 0, leftRoom = 0;
     for (qsizetype k = 0; k < bases.size(); ++k) {
         const Base& c = bases[k];
         QList<Row> ieps;
@@ -264,18 +267,41 @@ Money partOfLeft(const Money& left, double total, const Source& line, const Stee
             for (const Row& row : ieps)
                 found->append(Row{row.id, row.rate, cents(row.base * share), cents(row.importe * share), c.key});
         }
-        double base = money[k];
+        double base = money[k], iepsIn = 0;
         for (const Row& row : *found) {
-            if (row.base == 0 && row.importe == 0)
-                continue;
-            m.rows.insert(row.key(), row);
             if (row.id == "IVA")
                 base = row.base;
             else
+                iepsIn += row.base + row.importe;
+            if (row.base == 0 && row.importe == 0)
+                continue;
+            m.rows.insert(row.key(), row);
+            if (row.id != "IVA")
                 m.ieps = cents(m.ieps + row.importe);
         }
         net += base;
         leftNet += c.base;
+        partRoom += base - iepsIn;
+        leftRoom += c.left;
+    }
+    // The rows within all the bases take their share of what the bases leave beside their own.
+    QList<Row> spanning;
+    for (const auto& [rowKey, baseKey] : placed)
+        if (baseKey == kAllBases)
+            spanning << left.rows.value(rowKey);
+    if (!spanning.isEmpty()) {
+        std::optional<QList<Row>> found = iepsParts(spanning, cents(partRoom), cents(leftRoom), steer);
+        if (!found) {
+            const double share = leftRoom > 0 ? std::clamp(partRoom / leftRoom, 0.0, 1.0) : 0;
+            found = QList<Row>();
+            for (const Row& row : spanning)
+                found->append(Row{row.id, row.rate, cents(row.base * share), cents(row.importe * share), kAllBases});
+        }
+        for (const Row& row : *found)
+            if (row.base != 0 || row.importe != 0) {
+                m.rows.insert(row.key(), row);
+                m.ieps = cents(m.ieps + row.importe);
+            }
     }
     if (placed.isEmpty()) {
         // The IEPS within the price, at the line's rate when it has one.

@@ -212,6 +212,68 @@ bool sameRow(const Row& a, const Row& b)
     return inCents(a.base) == inCents(b.base) && inCents(a.importe) == inCents(b.importe);
 }
 
+// The parts of the IEPS rows of what is left within all its bases (kAllBases) that the part m takes
+// within what its bases leave beside their own IEPS rows (room, by base). Where those rows keep more
+// than what the bases leave in what is left, the part gives back as many cents of its bases' room
+// (of VAT at 0 %, of the money bearing no VAT, then of VAT bearing tax where its bounds hold), each a
+// cent of its money, so the line keeps money while they keep any.
+void takeSpanning(const Money& left, const QList<std::pair<QString, QString>>& placed, const QList<Base>& bases,
+                  QList<qint64> room, Money& m, qint64& total)
+{
+    QList<Row> spanning;
+    QList<RowLeft> rows;
+    qint64 keptRoom = 0, keptMoney = 0;
+    for (const auto& [rowKey, baseKey] : placed)
+        if (baseKey == moneybases::kAllBases) {
+            spanning << left.rows.value(rowKey);
+            rows << RowLeft(spanning.last());
+            keptMoney += rows.last().money();
+        }
+    if (spanning.isEmpty())
+        return;
+    qint64 partRoom = 0;
+    for (qsizetype k = 0; k < bases.size(); ++k) {
+        partRoom += std::max(room[k], qint64(0));
+        keptRoom += std::max(inCents(bases[k].left), qint64(0)) - std::max(room[k], qint64(0));
+    }
+    const QList<Part> parts = iepsParts(rows, partRoom);
+    for (qsizetype i = 0; i < spanning.size(); ++i) {
+        keptMoney -= parts[i].money();
+        if (parts[i].money() == 0)
+            continue;
+        m.rows.insert(spanning[i].key(), Row{spanning[i].id, spanning[i].rate, amountOf(parts[i].base),
+                                             amountOf(parts[i].tax), moneybases::kAllBases});
+        m.ieps += amountOf(parts[i].tax);
+    }
+    const auto givesBackCent = [&](qsizetype k) {
+        if (room[k] < 1)
+            return false;
+        if (bases[k].key != kNoVat) {
+            Row& vat = m.rows[bases[k].key];
+            const Row l = left.rows.value(bases[k].key);
+            const double base = amountOf(inCents(vat.base) - 1);
+            if (!moneybases::holds(base, vat.importe, vat.rate)
+                || !moneybases::holds(l.base - base, l.importe - vat.importe, vat.rate))
+                return false;
+            vat.base = base;
+        }
+        --room[k];
+        --total;
+        return true;
+    };
+    const auto order = [&](const Base& c) {
+        return c.key == kNoVat ? 1 : left.rows.value(c.key).rate.toDouble() <= 0 ? 0 : 2;
+    };
+    for (qint64 cent = keptMoney - keptRoom; cent > 0; --cent) {
+        bool gave = false;
+        for (int rank = 0; rank <= 2 && !gave; ++rank)
+            for (qsizetype k = 0; k < bases.size() && !gave; ++k)
+                gave = order(bases[k]) == rank && givesBackCent(k);
+        if (!gave)
+            break;
+    }
+}
+
 }  // namespace
 
 namespace linerest {
@@ -224,16 +286,23 @@ Money largestPart(const Money& left)
     qint64 budget = std::max(inCents(left.total), qint64(0));
     Money m{0, 0, {}};
     qint64 total = 0, net = 0;
+    // What the part's bases leave beside the IEPS rows within each alone.
+    QList<qint64> room;
     for (const Base& c : bases) {
         QList<Row> ieps;
+        for (const auto& [rowKey, baseKey] : placed)
+            if (baseKey == c.key)
+                ieps << left.rows.value(rowKey);
+        // Where the base cannot hold them all, the rows of the lowest rates give up money first: a
+        // cent of their tax leaves the most base with it.
+        std::stable_sort(ieps.begin(), ieps.end(),
+                         [](const Row& a, const Row& b) { return a.rate.toDouble() > b.rate.toDouble(); });
         QList<RowLeft> rows;
         qint64 iepsLeft = 0;
-        for (const auto& [rowKey, baseKey] : placed)
-            if (baseKey == c.key) {
-                ieps << left.rows.value(rowKey);
-                rows << RowLeft(ieps.last());
-                iepsLeft += inCents(ieps.last().base + ieps.last().importe);
-            }
+        for (const Row& row : ieps) {
+            rows << RowLeft(row);
+            iepsLeft += inCents(row.base + row.importe);
+        }
         const auto sum = [](const QList<Part>& parts) {
             qint64 money = 0;
             for (const Part& p : parts)
@@ -270,7 +339,9 @@ Money largestPart(const Money& left)
         }
         budget -= taken;
         total += taken;
-        net += c.key == kNoVat ? taken : inCents(m.rows.value(c.key).base);
+        const qint64 partBase = c.key == kNoVat ? taken : inCents(m.rows.value(c.key).base);
+        net += partBase;
+        room << partBase - sum(parts);
         for (qsizetype i = 0; i < ieps.size(); ++i) {
             if (parts[i].money() == 0)
                 continue;
@@ -279,6 +350,7 @@ Money largestPart(const Money& left)
             m.ieps += amountOf(parts[i].tax);
         }
     }
+    takeSpanning(left, placed, bases, room, m, total);
     m.total = amountOf(total);
     // An IEPS within the price goes whole while the money without VAT holds it.
     m.ieps = roundHalfAwayFromZero(placed.isEmpty() ? std::clamp(left.ieps, 0.0, amountOf(net)) : m.ieps, 2);

@@ -2,6 +2,7 @@
 #include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TaxRate.h"
+#include "sales/data/MoneyBases.h"
 #include "sales/data/SaleLineFigures.h"
 #include <algorithm>
 #include <cmath>
@@ -137,7 +138,9 @@ const QHash<int, Line>& LinesLeftToCredit::of(const Document& document)
         rows[q.field("CTRL").asInt()] << rowOf(q);
     for (auto line = lines.begin(); line != lines.end(); ++line) {
         line->rowsStored = !rows.isEmpty();
-        line->carries = moneyOf(*line, rows.value(line.key()), !line->rowsStored);
+        // Where each IEPS row lies is read once, of all the line carries, so every note's part of
+        // it, and what they leave, keep each row within the same base.
+        line->carries = moneybases::withIepsPlaced(moneyOf(*line, rows.value(line.key()), !line->rowsStored));
     }
     shareDiscount(document, lines);
     if (withNotes_)

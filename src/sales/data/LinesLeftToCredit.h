@@ -17,7 +17,8 @@ class LinesLeftToCredit {
 public:
     // A transferred tax: "IVA" or "IEPS", its rate as a tax row and the CFDI write it (a fraction
     // at six decimals), its base and amount; an IEPS row may name the VAT row whose base bears it
-    // (within; empty: the money bearing no VAT; unset: wherever it fits).
+    // (within; empty: the money bearing no VAT; "*": what all the bases leave together, as
+    // moneybases::kAllBases; unset: wherever it fits).
     struct Row {
         QString id, rate;
         double base = 0, importe = 0;
