@@ -2,6 +2,7 @@
 // Tickets sold through the sale's save, some of their goods given back through the returns'
 // data access, and sales of what was kept or given back to measure them by.
 #include "SaleDocuments.h"
+#include "core/base/Rounding.h"
 #include "sales/rules/TDEVDAO.h"
 
 // A good as the sale screen prices it: its price with taxes and its discount per unit with taxes.
@@ -22,6 +23,16 @@ inline const Good kMilk{"LEC000", 0, 0, 28.5, 0};
 struct Sold {
     Good good;
     double quantity, back;
+};
+
+// How a ticket is sold: its IEPS apart or in the price, on credit, its lines' prices before their
+// discounts without taxes (PU_SD) handed by the screen as the price-editable sale hands them, from
+// a warehouse.
+struct SaleWay {
+    bool iepsApart = false;
+    bool credit = false;
+    bool pricesWithoutTaxes = false;
+    QString warehouse = "ALM1";
 };
 
 // A ticket of the goods, each of its quantity, and the goods given back; the discount its sale
@@ -61,24 +72,33 @@ protected:
                  {"PE", g.porcIeps}});
     }
 
-    // A cash ticket of the goods, each of the quantity quantityOf gives it, its IEPS in its price
-    // unless it goes apart.
+    // A ticket of the goods, each of the quantity quantityOf gives it, sold as way says: by default
+    // in cash from ALM1, its IEPS in its price. Its pre-sale is folio + 1000.
     void sell(int folio, const QList<Sold>& goods, const std::function<double(const Sold&)>& quantityOf,
-              bool iepsApart = false)
+              const SaleWay& way = {})
     {
         preventa(folio + 1000);
         QList<TVENTADETAILBEAN> lines;
         for (const Sold& s : goods) {
             if (quantityOf(s) <= 0)
                 continue;
-            TVENTADETAILBEAN l = line(int(lines.size()) + 1, s.good.key, s.good.key, quantityOf(s), s.good.price,
-                                      s.good.discount, s.good.porcIva);
-            l.vban_ieps = s.good.porcIeps > 0 ? "1" : "0";
-            l.VPORC_IEPS = s.good.porcIeps;
+            const Good& g = s.good;
+            TVENTADETAILBEAN l =
+                line(int(lines.size()) + 1, g.key, g.key, quantityOf(s), g.price, g.discount, g.porcIva);
+            l.vban_ieps = g.porcIeps > 0 ? "1" : "0";
+            l.VPORC_IEPS = g.porcIeps;
+            l.VPORC_DESC = g.discount > 0 ? g.discount / (g.price + g.discount) * 100 : 0;
+            l.VALM = way.warehouse;
+            if (way.pricesWithoutTaxes)
+                l.VPU_SD =
+                    roundHalfAwayFromZero((g.price + g.discount) / (1 + g.porcIva / 100) / (1 + g.porcIeps / 100), 6);
             lines << l;
         }
         TVENTAGRAL v = ticket(folio, folio + 1000, 0);
-        v.VDESGLOSAR_IEPS = iepsApart;
+        v.VALM_MOV = way.warehouse;
+        v.VDESGLOSAR_IEPS = way.iepsApart;
+        v.VUSAR_PU_SI = way.pricesWithoutTaxes;
+        v.VID_CRED_O_CONTADO = way.credit ? 1 : 0;
         ASSERT_EQ(TVENTAD::SAVE_VENTA(1, v, lines, *conn), "");
     }
 

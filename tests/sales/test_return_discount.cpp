@@ -52,10 +52,10 @@ TEST_F(ReturnedTickets, SeededReturnsLeaveTheAmountsSalesOfTheGoodsStore)
         const bool iepsApart = below(2) == 1;
         SCOPED_TRACE(testing::Message() << "ticket " << n << (iepsApart ? " IEPS apart" : ""));
         const int original = ++folio, keptSale = ++folio, returnedSale = ++folio;
-        sell(original, sold, [](const Sold& s) { return s.quantity; }, iepsApart);
+        sell(original, sold, [](const Sold& s) { return s.quantity; }, {.iepsApart = iepsApart});
         const int returned = giveBack(original, sold);
-        sell(keptSale, sold, [](const Sold& s) { return s.quantity - s.back; }, iepsApart);
-        sell(returnedSale, sold, [](const Sold& s) { return s.back; }, iepsApart);
+        sell(keptSale, sold, [](const Sold& s) { return s.quantity - s.back; }, {.iepsApart = iepsApart});
+        sell(returnedSale, sold, [](const Sold& s) { return s.back; }, {.iepsApart = iepsApart});
         EXPECT_EQ(amounts(2, original), amounts(2, keptSale));
         EXPECT_EQ(amounts(5, returned), amounts(2, returnedSale));
     }
