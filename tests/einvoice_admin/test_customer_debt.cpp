@@ -27,11 +27,14 @@
 #include "sales/rules/TVENTAD.h"
 #include "support/CfdiChecker.h"
 #include "support/QuietProgress.h"
+#include "support/TestServer.h"
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
+#include <future>
 #include <map>
 #include <random>
 
@@ -577,6 +580,13 @@ protected:
     // raised, empty when it saved it.
     QString paymentDocument(int folio, const QList<TPAGOS>& paid, int customer = 3)
     {
+        writeComplement(folio, paid, customer);
+        return savePaymentDocument(folio, customer, *conn);
+    }
+    QString paymentDocument(int folio, const TPAGOS& paid) { return paymentDocument(folio, QList<TPAGOS>{paid}); }
+    // The complement of P-folio as "ADMINISTRAR COMPLEMENTOS PAGOS" writes it, committed.
+    void writeComplement(int folio, const QList<TPAGOS>& paid, int customer)
+    {
         const int folSal = 900 + folio;
         double monto = 0;
         for (const TPAGOS& one : paid)
@@ -605,13 +615,17 @@ protected:
             TCON_DB::COMMIT(&sat, true);
         }
         TCON_DB::COMMIT(conn.get(), false);
+    }
+    // P-folio saved on the connection as the sale screens save it; what the save raised.
+    static QString savePaymentDocument(int folio, int customer, TCON_DB& c)
+    {
         TVENTAGRAL v;
         v.vcia = 1;
         v.vtipo_doc = 10;
         v.VSERIE = "P";
         v.vfolio = folio;
         v.VFEHAMOV = QDateTime::currentDateTime();
-        v.VFOL_SAL = folSal;
+        v.VFOL_SAL = 900 + folio;
         v.VCLIENTE = customer;
         v.vorigen = "N";
         v.VALM_MOV = "01";
@@ -633,13 +647,12 @@ protected:
         line.VALM = "01";
         QList<TVENTADETAILBEAN> lines{line};
         try {
-            TVENTAD::SAVE_VENTA(1, v, lines, *conn);
+            TVENTAD::SAVE_VENTA(1, v, lines, c);
         } catch (const AppError& e) {
             return e.message();
         }
         return QString();
     }
-    QString paymentDocument(int folio, const TPAGOS& paid) { return paymentDocument(folio, QList<TPAGOS>{paid}); }
     // What P-folio states of each document it pays: "NumParcialidad ImpSaldoAnt ImpPagado
     // ImpSaldoInsoluto", joined by " | ".
     QString stated(int folio)
@@ -1925,4 +1938,65 @@ TEST_F(PaymentDocumentsTest, APaymentAPaymentDocumentInForceStatesIsNotStatedByA
     ASSERT_EQ(paymentDocument(3, picked(101)), QString());
     EXPECT_EQ(stated(3), "1 100.00 20.00 80.00");
     EXPECT_EQ(offered(), QStringList{"A-101 20.00 EFECTIVO " + today + " P-3"});
+}
+
+namespace {
+
+// The same on the private server, so that workstations save at once.
+class PaymentDocumentsOnServer : public PaymentDocumentsTest {
+protected:
+    void SetUp() override
+    {
+        if (!TestServer::installed())
+            GTEST_SKIP() << "sin servidor Firebird";
+        server = std::make_unique<TestServer>();
+        PaymentDocumentsTest::SetUp();
+        conn.reset();
+        formConn.reset();
+        path = server->remoteName(path);
+        conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        formConn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    }
+    // P-folio saved on a workstation of its own, in a thread of its own.
+    std::future<QString> saveApart(int folio)
+    {
+        return std::async(std::launch::async, [this, folio] {
+            TCON_DB station(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+            return savePaymentDocument(folio, 3, station);
+        });
+    }
+
+    std::unique_ptr<TestServer> server;
+};
+
+}  // namespace
+
+// Two workstations save P-1 and P-2 at once, each stating the 20.00 A-101 received: one saves it,
+// the other is refused naming it, and the payment is stated once.
+TEST_F(PaymentDocumentsOnServer, TwoPaymentDocumentsSavedAtOnceStateAPaymentOnce)
+{
+    creditTicket(2001, 3, 100, 0);
+    ASSERT_EQ(invoice(3, 2001, 2001, true), 101);
+    stamp(101);
+    payOn(101, 20);
+    const TPAGOS payment = picked(101);
+    writeComplement(1, {payment}, 3);
+    writeComplement(2, {payment}, 3);
+
+    // A third workstation holds A-101, so that both saves wait for it and go on together.
+    TCON_DB holder(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    CreditNoteRoom::hold({1, 1, "A", 101, {}}, holder);
+    std::future<QString> first = saveApart(1), second = saveApart(2);
+    QThread::msleep(400);
+    TCON_DB::COMMIT(&holder, true);
+    const QString outcomes[] = {first.get(), second.get()};
+
+    const int saved = outcomes[0].isEmpty() ? 1 : 2;
+    const QString refused = TCTAXCOB::kPaymentStated.arg(QDate::currentDate().toString("dd/MM/yyyy"),
+                                                         "LA FACTURA A-101", "P-" + QString::number(saved));
+    EXPECT_EQ(outcomes[saved - 1], QString());
+    EXPECT_EQ(outcomes[2 - saved], refused);
+    EXPECT_EQ(row("SELECT LIST(FOLIO) FROM VENTA WHERE TIPO_DOC=10"), QString::number(saved));
+    EXPECT_EQ(row("SELECT LIST(FOLIO_PAGO) FROM PAGOS WHERE TIPO_DOC=1 AND TIPO_MOV=2 AND TD_REL=10"),
+              QString::number(saved));
 }
