@@ -561,19 +561,27 @@ protected:
                        .trimmed();
         return out;
     }
-    // The payment offered of A-folio that no payment document covers, as the picker hands it to the
-    // editor.
-    TPAGOS picked(int folio, int customer = 3)
+    // The payments offered of A-folio that no payment document covers, as the picker hands them to
+    // the editor.
+    QList<TPAGOS> pickedAll(int folio, int customer = 3)
     {
         Picker p = picker(customer);
-        TPAGOS pago;
+        QList<TPAGOS> picked;
         for (const TMapString& row : p.rows) {
             if (row.value("FOLIO").toInt() == folio && row.value("FOLIO_PAGO").isEmpty()) {
+                TPAGOS pago;
                 EXPECT_EQ(p.query->pickOne(row, pago), QString());
+                picked << pago;
             }
         }
-        EXPECT_EQ(pago.VFOLIO_OR, folio) << "A-" << folio << " not offered";
-        return pago;
+        EXPECT_FALSE(picked.isEmpty()) << "A-" << folio << " not offered";
+        return picked;
+    }
+    // The last of them.
+    TPAGOS picked(int folio, int customer = 3)
+    {
+        const QList<TPAGOS> all = pickedAll(folio, customer);
+        return all.isEmpty() ? TPAGOS() : all.last();
     }
     // Payment document P-folio (exit folio 900 + folio) of the customer: one payment in cash of the
     // picked payments' amount, of the first one's day, paying their documents, saved; what the save
@@ -654,13 +662,14 @@ protected:
         return QString();
     }
     // What P-folio states of each document it pays: "NumParcialidad ImpSaldoAnt ImpPagado
-    // ImpSaldoInsoluto", joined by " | ".
+    // ImpSaldoInsoluto", by instalment, joined by " | ".
     QString stated(int folio)
     {
         return readCommitted(path,
                              "SELECT LIST(X,' | ') FROM (SELECT D.NUMPARCIALIDAD||' '||CAST(D.IMPSALDOANT AS "
                              "NUMERIC(18,2))||' '||CAST(D.IMPPAGADO AS NUMERIC(18,2))||' '||CAST(D.IMPSALDOINS AS "
-                             "NUMERIC(18,2)) X FROM FAC_ELEC_PAGO_DET D WHERE D.FOL_SAL=:F ORDER BY D.CTRL_DET)",
+                             "NUMERIC(18,2)) X FROM FAC_ELEC_PAGO_DET D WHERE D.FOL_SAL=:F "
+                             "ORDER BY D.NUMPARCIALIDAD,D.CTRL_DET)",
                              {{"F", 900 + folio}})
             .toString();
     }
@@ -1914,6 +1923,40 @@ TEST_F(PaymentDocumentsTest, ACarriedPaymentIsStatedAfterWhatTheTicketsReceivedB
     ASSERT_EQ(paymentDocument(3, picked(102)), QString());
     EXPECT_EQ(stated(3), "2 50.00 10.00 40.00");
     expectOwing(3, "40.00");
+}
+
+// The same ticket invoiced a third time: A-102 paid 10.00 more, P-2 stating both its payments, P-2
+// and A-102 cancelled, A-103 receives the 20.00 and the 10.00, each with its day, and P-3 states
+// them as P-2 did, closing on what every reader says A-103 owes.
+TEST_F(PaymentDocumentsTest, PaymentsCarriedTwiceAreStatedAsTheyWereFirst)
+{
+    creditTicket(2001, 3, 100, 30);
+    ASSERT_EQ(invoice(3, 2001, 2001, true), 101);
+    stamp(101);
+    payOn(101, 20);
+    EXPECT_EQ(cancelInvoice(101), QString());
+    ASSERT_EQ(invoice(3, 2001, 2001, true), 102);
+    stamp(102);
+    payOn(102, 10);
+    ASSERT_EQ(paymentDocument(2, pickedAll(102)), QString());
+    const QString statedFirst = "1 70.00 20.00 50.00 | 2 50.00 10.00 40.00";
+    ASSERT_EQ(stated(2), statedFirst);
+
+    EXPECT_EQ(cancelInvoice(102), "Error: LA FACTURA A-102 TIENE CFDI VIGENTES QUE LA RELACIONAN: PAGOS P-2 (30.00). "
+                                  "CANCELELOS ANTES DE CANCELAR LA FACTURA");
+    EXPECT_EQ(cancelCfdi(10, "P", 2), CfdiCancellation::kEXITO);
+    EXPECT_EQ(cancelInvoice(102), QString());
+    ASSERT_EQ(invoice(3, 2001, 2001, true), 103);
+    stampBuilt(103);
+    expectOwing(3, "40.00");
+    const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+    QStringList offeredNow = offered();
+    offeredNow.sort();
+    EXPECT_EQ(offeredNow, QStringList({"A-103 10.00 EFECTIVO " + today, "A-103 20.00 EFECTIVO " + today}));
+    ASSERT_EQ(paymentDocument(3, pickedAll(103)), QString());
+    EXPECT_EQ(stated(3), statedFirst);
+    EXPECT_TRUE(cfdichecker::passes(built(10, "P", 3)));
+    EXPECT_EQ(collected(), 60) << "received once: 30.00 on the ticket, 20.00 on A-101, 10.00 on A-102";
 }
 
 // A payment that a payment document in force states is no payment of another: P-2 naming the 20.00
