@@ -232,7 +232,7 @@ void TFAC_ELEC_ADM_TIMBRAR::timbrarVenta()
         LRESULT->setText(done.etiqueta);
     } catch (const std::exception& e) {
         LRESULT->setText("ERROR EN TIMBRADO");
-        Memo1->appendPlainText("ERROR" + errorText(e));
+        Memo1->appendPlainText("ERROR" + ui::failureText(e, this));
     }
     refreshAfterTimbrado(row.value("FOLIO").toInt());
 }

@@ -273,7 +273,7 @@ void TFRUTAS::changeState(int state)
         else
             routeActions().finish(route);
     } catch (const std::exception& e) {
-        ui::error("ERROR: " + errorText(e), this);
+        ui::error(e, this, "ERROR: ");
     }
     findAndStayOn(route);
 }
