@@ -247,8 +247,7 @@ void TFAC_ELEC_ADM_TIMBRAR::timbrarTodas()
                              : PC->currentWidget() == TSPagos  ? DBGrid1
                                                                : nullptr;
     const int start = view ? view->currentIndex().row() : 0;
-    while (list.canFetchMore({}))
-        list.fetchMore({});
+    list.fetchAll();
     TListMapString rows;
     for (int i = 0; i < list.rowCount(); ++i)
         rows << list.row(i);

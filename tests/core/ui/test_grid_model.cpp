@@ -175,4 +175,32 @@ TEST(GridModel, AQueryLostWhileScrollingKeepsTheRowsShownAndSaysWhy)
     EXPECT_EQ(messages, QStringList{db::kEngineEnded});
 }
 
+// Work that takes the whole list (a batch over its rows) reads them all, or stops: rows that stop
+// coming raise instead of leaving the work a part of the list; the rows read stay shown.
+TEST(GridModel, WorkOverTheWholeListGetsEveryRowOrStops)
+{
+    ProductDb db("grid_model_whole");
+    auto conn = db.connect();
+    db::Query q;
+    conn->SET_PROPERTIES(q);
+    q.setSQL(kNumbers);
+    q.open();
+    TGridModel m;
+    m.setColumns({{"I", "I", 0, {}}});
+    m.setQuery(&q);
+    m.fetchAll();
+    EXPECT_EQ(m.rowCount(), 300);
+
+    q.close();
+    q.open();
+    m.setQuery(&q);
+    execCommitted(db.path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    QStringList messages;
+    CapturedUi capture(messages);
+    EXPECT_THROW(m.fetchAll(), db::DbError);
+    EXPECT_EQ(m.rowCount(), TGridModel::PAGE);
+    EXPECT_FALSE(m.canFetchMore({}));
+    EXPECT_EQ(messages, QStringList());
+}
+
 }  // namespace
