@@ -196,6 +196,17 @@ void TGridModel::fetchAll()
     }
 }
 
+int TGridModel::findRow(const QString& field, const QString& value)
+{
+    const QString key = field.toUpper();
+    for (int i = 0;; ++i) {
+        if (i == rows_.size() && !(canFetchMore({}) && appendNextPage()))
+            return -1;
+        if (rows_.at(i).value(key) == value)
+            return i;
+    }
+}
+
 bool TGridModel::appendNextPage()
 {
     TListMapString page;

@@ -55,6 +55,9 @@ public:
     // Reads every row of the query not read yet, for work that takes the whole list. A failure
     // raises, so that work stops: the rows read so far stay shown and the query is let go.
     void fetchAll();
+    // The first row whose field (case ignored) holds value, reading on through the query as far
+    // as it takes; -1 when no row does. A failure raises as in fetchAll.
+    int findRow(const QString& field, const QString& value);
 
     const TMapString& row(int index) const { return rows_.at(index); }
     // The row's value of a field (case ignored); empty when the row has no such column.

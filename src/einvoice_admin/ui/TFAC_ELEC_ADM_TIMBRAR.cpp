@@ -295,15 +295,9 @@ void TFAC_ELEC_ADM_TIMBRAR::selectFolio(int folio)
     if (!view)
         return;
     TGridModel& list = model(PC->currentWidget());
-    for (int i = 0;; ++i) {
-        if (i >= list.rowCount()) {
-            if (!list.canFetchMore({}))
-                return;
-            list.fetchMore({});
-        }
-        if (i < list.rowCount() && list.row(i).value("FOLIO").toInt() == folio)
-            return view->setCurrentIndex(list.index(i, 0));
-    }
+    const int row = list.findRow("FOLIO", QString::number(folio));
+    if (row >= 0)
+        view->setCurrentIndex(list.index(row, 0));
 }
 
 void TFAC_ELEC_ADM_TIMBRAR::BBPRINTClick()

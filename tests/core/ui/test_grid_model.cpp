@@ -203,4 +203,26 @@ TEST(GridModel, WorkOverTheWholeListGetsEveryRowOrStops)
     EXPECT_EQ(messages, QStringList());
 }
 
+// A row the screen looks for (the route it stood on, a counted product) is found past the rows
+// shown, reading on only as far as it.
+TEST(GridModel, ARowPastTheRowsShownIsFound)
+{
+    ProductDb db("grid_model_find");
+    auto conn = db.connect();
+    db::Query q;
+    conn->SET_PROPERTIES(q);
+    q.setSQL(kNumbers);
+    q.open();
+    TGridModel m;
+    m.setColumns({{"I", "I", 0, {}}});
+    m.setQuery(&q);
+    EXPECT_EQ(m.findRow("i", "42"), 41);
+    EXPECT_EQ(m.rowCount(), TGridModel::PAGE);
+    EXPECT_EQ(m.findRow("I", "250"), 249);
+    EXPECT_EQ(m.rowCount(), 3 * TGridModel::PAGE);
+    EXPECT_EQ(m.findRow("I", "301"), -1);
+    EXPECT_EQ(m.rowCount(), 300);
+    TCON_DB::COMMIT(conn.get(), true);
+}
+
 }  // namespace
