@@ -154,7 +154,7 @@ void TFDEVOL::SAVE()
                                           EdSERIE->text(), FOL_TICKET, TICKET);
     } catch (const std::exception& e) {
         reload();
-        throw AppError("ERROR EN PROCESO DEVOLUCION..." + errorText(e));
+        throw ui::retold(e, "ERROR EN PROCESO DEVOLUCION...");
     }
     ui::info("DEVOLUCION EXITOSA...", this);
     reload();
