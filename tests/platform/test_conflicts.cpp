@@ -1,6 +1,7 @@
 #include "core/base/TCON_DB.h"
 #include "platform/db/Conflicts.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 #include "support/StatementWatch.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
@@ -111,7 +112,7 @@ TEST_F(ConflictsTest, AConflictReadsInSpanishAfterTheTextsThatWrappedIt)
         const db::DbError engine = c.meet();
         ASSERT_TRUE(engine.isConflict()) << engine.message().toStdString();
         try {
-            db::raiseAs("Error UDPATE FOLIO VENTA," + engine.message(), engine);
+            db::raiseAs("Error UDPATE FOLIO VENTA,", engine);
         } catch (const db::DbError& wrapped) {
             EXPECT_EQ(db::conflictText(wrapped), "Error UDPATE FOLIO VENTA," + db::kRowInUse)
                 << engine.message().toStdString();

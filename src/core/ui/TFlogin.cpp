@@ -13,6 +13,7 @@
 #include "core/rules/TDMod.h"
 #include "core/ui/TFMAIN.h"
 #include "platform/base/ProgramEnd.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/ui/UiMessages.h"
 #include "sales/rules/TPREVENTABUSS.h"
 #include <QComboBox>
@@ -234,7 +235,7 @@ void TFlogin::logear(const QString& loginU, const QString& passU)
             yearConn = std::make_unique<TCON_DB>(TDMod::yearDatabaseName(dmod_.BASE_DATABASE(), year),
                                                  dmod_.DBZUVA.params.value(0), dmod_.DBZUVA.params.value(1));
         } catch (const AppError& e) {
-            throw ui::retold(e, "Error CONEXION:");
+            throw db::retold(e, "Error CONEXION:");
         }
     }
     const QString cipherPass = TENCRYP_DECRYPT::Cifrar(passU.trimmed(), CLAVE_CIFRADO);

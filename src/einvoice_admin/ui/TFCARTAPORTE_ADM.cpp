@@ -11,6 +11,7 @@
 #include "core/ui/TFindmaterial.h"
 #include "einvoice_admin/ui/ComplementEditorParts.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/ui/UiMessages.h"
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -681,7 +682,7 @@ void TFCARTAPORTE_ADM::SBSaveUbicacionClick()
         edits_.readInto(u.UBICACION_HEAD, "ED_", kPlantilla.PLANTILLA_UBICACION_HEAD);
         edits_.readInto(u.UBICACION_DOMICILIO, "ED_", kPlantilla.PLANTILLA_UBICACION_DOMICILIO);
     } catch (const AppError& e) {
-        throw ui::retold(e, "VALIDACION:");
+        throw db::retold(e, "VALIDACION:");
     }
     cp_dto->CP_UBICACIONES[i] = u;
     TCartaPorteService::VALIDAR_TOTAL_DISTANCIA_RECORRIDA_TOTAL(*cp_dto);

@@ -6,6 +6,7 @@
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
 #include "inventory/ui/TFRUTAS.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/ui/UiMessages.h"
 #include <QComboBox>
 #include <QGridLayout>
@@ -122,7 +123,7 @@ void TFTRASLADOS::SpeedButton3Click()
         TCON_DB::CLOSE_CONN(own.get());  // commits
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(own.get());
-        throw ui::retold(e, "Error AL GENERAR INFORMACION APARTIR DE RUTA:");
+        throw db::retold(e, "Error AL GENERAR INFORMACION APARTIR DE RUTA:");
     }
     ACTULIZAR_VENTAS();
     ui::info("DATOS GENERADOS ...", this);

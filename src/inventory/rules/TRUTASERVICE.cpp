@@ -4,7 +4,7 @@
 #include "core/base/TUTILS_DB.h"
 #include "inventory/data/TRUTADAO.h"
 #include "inventory/records/RouteStates.h"
-#include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 
 TListMapString TRUTASERVICE::OBTENER_LAST_RUTA_BY_UNIDAD_ON_QRY(int VIDUNIDAD, TCON_DB& VCONN)
 {
@@ -66,7 +66,7 @@ void TRUTASERVICE::CAMBIAR_ESTATUS_RUTA(int ID_RUTA, int STATUS, TCON_DB& VCONN)
             TRUTADAO::UPDATE_STATUS_ON_RUTADET_ALL_EXCEPT_ERROR(RouteState::Finished, ID_RUTA, VCONN);
         }
     } catch (const std::exception& e) {
-        db::raiseAs("Error AL ACTUALIZAR RUTA" + errorText(e), e);
+        db::raiseAs("Error AL ACTUALIZAR RUTA", e);
     }
 }
 

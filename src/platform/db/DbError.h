@@ -56,14 +56,4 @@ inline bool isConflict(const std::exception& e)
     return dbError && dbError->isConflict();
 }
 
-// Raises the failure again under a longer text. A database failure keeps its codes, so a
-// conflict stays recognisable to whoever runs the work again; any failure keeps its detail.
-[[noreturn]] inline void raiseAs(const QString& message, const std::exception& cause)
-{
-    if (const auto* dbError = dynamic_cast<const DbError*>(&cause))
-        throw DbError(message, dbError->sqlCode(), dbError->engineCodes(), dbError->detail());
-    const auto* appError = dynamic_cast<const AppError*>(&cause);
-    throw AppError(message, appError ? appError->detail() : QString());
-}
-
 }  // namespace db

@@ -21,17 +21,11 @@ inline void info(const QString& text, QWidget* parent = nullptr) { show(Kind::In
 // the writer of its error log; with none installed those words are dropped.
 using ErrorLog = std::function<void(const std::exception& failure, const QString& screen)>;
 void setErrorLog(ErrorLog log);
-// The text a screen shows for a failure (describeError, EngineErrors.h); a failure whose words
-// the text leaves out goes to the error log under the class name of screen.
+// The text a screen shows for a failure (db::describeError); a failure whose words the text
+// leaves out goes to the error log under the class name of screen.
 QString failureText(const std::exception& failure, const QObject* screen);
 // A failure as the screens show it (failureText); prefix goes before the text.
 void error(const std::exception& failure, QWidget* parent = nullptr, const QString& prefix = QString());
-// A failure raised again in a screen's own words: say turns the text the screens show for it
-// (describeError) into the message; the words that text leaves out go with it as its detail, so
-// the error log still gets them once the failure is shown.
-AppError retold(const std::exception& failure, const std::function<QString(const QString& shown)>& say);
-// The same with the screen's prefix before the text.
-AppError retold(const std::exception& failure, const QString& prefix);
 // A question answered Yes (true) or Cancel (false).
 bool confirm(const QString& question, QWidget* parent = nullptr);
 

@@ -4,6 +4,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/rules/TDMod.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/ui/UiMessages.h"
 #include "sales/rules/TDescuentosExtraService.h"
 #include <QFormLayout>
@@ -92,7 +93,7 @@ void TFDESCUENTOSEXTRA::SAVE()
         TDescuentosExtraService::addDescuentoExtraVenta(run.PARAMS, EdSERIE->text(), *CONDB_C, newporcentajeExtra,
                                                         VENTADATA.VENTAG.vtipo_doc, FOL_TICKET, run.CIA);
     } catch (const std::exception& e) {
-        throw ui::retold(e, [](const QString& shown) { return refusalText(shown); });
+        throw db::retold(e, [](const QString& shown) { return refusalText(shown); });
     }
     BSAVE->setEnabled(false);
     ui::info("Descuento agregado", this);

@@ -8,6 +8,7 @@
 #include "core/rules/TDMod.h"
 #include "core/ui/TGridModel.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/ui/UiMessages.h"
 #include "reports/print/TLOAD_REPORT.h"
 #include "sales/rules/TDEVDAO.h"
@@ -154,7 +155,7 @@ void TFDEVOL::SAVE()
                                           EdSERIE->text(), FOL_TICKET, TICKET);
     } catch (const std::exception& e) {
         reload();
-        throw ui::retold(e, "ERROR EN PROCESO DEVOLUCION...");
+        throw db::retold(e, "ERROR EN PROCESO DEVOLUCION...");
     }
     ui::info("DEVOLUCION EXITOSA...", this);
     reload();

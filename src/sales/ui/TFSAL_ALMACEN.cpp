@@ -3,6 +3,7 @@
 #include "core/records/TDATA_GEN.h"
 #include "core/rules/TDMod.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/ui/UiMessages.h"
 #include "reports/print/TLOAD_REPORT.h"
 #include "sales/rules/WarehouseExit.h"
@@ -57,7 +58,7 @@ void TFSAL_ALMACEN::BBSAVEClick()
     try {
         warning = WarehouseExit::post(request, {dm.DBZUVA.databaseName, dm.DBZUVA.params});
     } catch (const std::exception& e) {
-        throw ui::retold(e, "Error al guardar:");
+        throw db::retold(e, "Error al guardar:");
     }
     TCON_DB::COMMIT(connection(), false);
     flags = SaleLineFlags();

@@ -9,6 +9,7 @@
 #include "core/rules/TDMod.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "finance/rules/TCTAXCOB.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/ui/UiMessages.h"
 #include "sales/rules/CashCollection.h"
 #include "sales/rules/DirectSaleSave.h"
@@ -216,7 +217,7 @@ CollectionResult TFVENTADIRECTA::collect()
             dialog.exec();
             result = dialog.result();
         } catch (const std::exception& e) {
-            throw ui::retold(e, "Error EN COBRO ");
+            throw db::retold(e, "Error EN COBRO ");
         }
         if (!result.goAhead)
             return result;

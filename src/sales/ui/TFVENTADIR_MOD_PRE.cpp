@@ -4,6 +4,7 @@
 #include "core/rules/TDMod.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "core/ui/grid/WholeTitles.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/ui/UiMessages.h"
 #include "sales/rules/PriceEditableLine.h"
 #include <QHeaderView>
@@ -132,7 +133,7 @@ void TFVENTADIR_MOD_PRE::APPLY_UPDATE()
     try {
         TFVENTASGRAL::ACTUALIZAR_REGISTRO();
     } catch (const std::exception& e) {
-        throw ui::retold(e, "Error: ACTUALIZAR_REGISTRO:");
+        throw db::retold(e, "Error: ACTUALIZAR_REGISTRO:");
     }
 }
 

@@ -24,6 +24,7 @@
 #include "inventory/data/TMOV_DIRECTOS.h"
 #include "inventory/ui/RouteUi.h"
 #include "inventory/ui/TFROMANEOADM.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/ui/UiMessages.h"
 #include "sales/data/TCLIEXDESCDAO.h"
 #include "sales/records/TITEM_DET_BEAN.h"
@@ -1604,7 +1605,7 @@ void TFVENTASGRAL::ACTULIZAR_VENTAS()
         GLOBAL(folio, customer);
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(conn_.get());
-        throw ui::retold(e, "Error ACTUALIZAR_DETALLE_VENTA:ERROR AL CONSULTAR");
+        throw db::retold(e, "Error ACTUALIZAR_DETALLE_VENTA:ERROR AL CONSULTAR");
     }
     TCON_DB::COMMIT(conn_.get(), false);
 }

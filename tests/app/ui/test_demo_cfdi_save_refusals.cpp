@@ -10,7 +10,7 @@
 #include "inventory/rules/TTRASLADOSERVICE.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
-#include "platform/ui/EngineErrors.h"
+#include "platform/db/EngineErrors.h"
 #include "sales/rules/SaleSave.h"
 #include "sales/ui/ElidedLabel.h"
 #include "sales/ui/TFCAMBIO.h"
@@ -884,7 +884,7 @@ TEST_F(DemoCfdiSaveRefusals, ARefusalSaysWhatToDoAndTheLogKeepsTheRoutinesWords)
     // to try again; the log keeps the step, the trial's folio and the engine's words.
     db::DbError lost(db::kNoServer, 0, {isc_att_shutdown}, "connection shutdown");
     lost.within("INS_PAGO CRED:TD_3 FOL:-187E1:TVENTAD.INSERT_GRAL_FAC=");
-    EXPECT_EQ(ui::describeError(lost), db::kNoServer);
+    EXPECT_EQ(db::describeError(lost), db::kNoServer);
     EXPECT_EQ(TERRORSDAO::textOf(lost),
               "INS_PAGO CRED:TD_3 FOL:-187E1:TVENTAD.INSERT_GRAL_FAC=" + db::kNoServer + " [connection shutdown]");
 }

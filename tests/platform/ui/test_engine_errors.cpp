@@ -1,6 +1,6 @@
 #include "core/base/TCON_DB.h"
 #include "platform/db/DbError.h"
-#include "platform/ui/EngineErrors.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/ui/UiMessages.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
@@ -32,7 +32,7 @@ protected:
         try {
             execSql(conn, sql, params);
         } catch (const db::DbError& e) {
-            return ui::describeError(e);
+            return db::describeError(e);
         }
         ADD_FAILURE() << "no failure: " << sql.toStdString();
         return {};
@@ -82,7 +82,7 @@ TEST_F(EngineErrorsTest, RowLockedByAnotherWorkstationAsksToTryAgain)
         execSql(other, "UPDATE HIJO SET N = 3 WHERE ID = 1");
         FAIL() << "the row was not locked";
     } catch (const db::DbError& e) {
-        EXPECT_EQ(ui::describeError(e), "EL REGISTRO ESTA SIENDO MODIFICADO EN OTRA ESTACION; INTENTE DE NUEVO");
+        EXPECT_EQ(db::describeError(e), "EL REGISTRO ESTA SIENDO MODIFICADO EN OTRA ESTACION; INTENTE DE NUEVO");
     }
     TCON_DB::ROLLBACK(&holder);
 }
@@ -107,7 +107,7 @@ TEST_F(EngineErrorsTest, ALostServerReadsInSpanishWithoutTheEngineWords)
         {db::DbError("Error writing data to the connection.", 0, {isc_net_write_err}), db::kNoServer},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ui::describeError(c.failure), c.text) << c.failure.message().toStdString();
+        EXPECT_EQ(db::describeError(c.failure), c.text) << c.failure.message().toStdString();
 }
 
 // An attachment the embedded engine of this computer ended is never shown as a lost server: the
@@ -123,7 +123,7 @@ TEST_F(EngineErrorsTest, AnAttachmentTheEmbeddedEngineEndedIsNeverShownAsALostSe
             execSql(conn, "UPDATE HIJO SET N = 6 WHERE ID = 1");
             ADD_FAILURE() << "the ended attachment ran a statement";
         } catch (const db::DbError& e) {
-            EXPECT_EQ(ui::describeError(e), db::kEngineEnded) << e.message().toStdString();
+            EXPECT_EQ(db::describeError(e), db::kEngineEnded) << e.message().toStdString();
         }
     }
     TCON_DB::ROLLBACK(&conn);

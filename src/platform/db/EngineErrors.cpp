@@ -1,10 +1,11 @@
-#include "platform/ui/EngineErrors.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/db/Conflicts.h"
 #include "platform/db/DbError.h"
 #include <QRegularExpression>
+#include <QStringList>
 #include <ibase.h>
 
-namespace ui {
+namespace db {
 namespace {
 
 // The column an engine validation error names: `column "TABLE"."COLUMN"` or `column COLUMN`.
@@ -50,7 +51,7 @@ Fault arithmeticFault(const QString& engineText)
 
 // The kind of failure, from the engine's first error code. A value bound to a parameter that
 // does not convert is reported as a general statement error; its cause follows in the text.
-Fault faultOf(const db::DbError& e)
+Fault faultOf(const DbError& e)
 {
     const QString engine = e.message();
     switch (e.engineCode()) {
@@ -85,7 +86,7 @@ Fault faultOf(const db::DbError& e)
     }
 }
 
-QString translated(const db::DbError& e)
+QString translated(const DbError& e)
 {
     const QString engine = e.message();
     if (e.isConnectionLost())
@@ -114,7 +115,7 @@ QString translated(const db::DbError& e)
     case Fault::Broken:
         return "LA OPERACION ROMPE LA RELACION CON OTROS DATOS";
     case Fault::Locked:
-        return db::kRowInUse;
+        return kRowInUse;
     case Fault::Other:
         break;
     }
@@ -125,7 +126,7 @@ QString translated(const db::DbError& e)
 
 QString describeError(const std::exception& e)
 {
-    if (const auto* engine = dynamic_cast<const db::DbError*>(&e)) {
+    if (const auto* engine = dynamic_cast<const DbError*>(&e)) {
         const QString text = translated(*engine);
         if (!text.isEmpty())
             return text;
@@ -133,4 +134,39 @@ QString describeError(const std::exception& e)
     return errorText(e);
 }
 
-}  // namespace ui
+QString wordsLeftOut(const std::exception& failure)
+{
+    QStringList apart;
+    if (errorText(failure) != describeError(failure))
+        apart << errorText(failure);
+    const auto* app = dynamic_cast<const AppError*>(&failure);
+    if (app && !app->detail().isEmpty())
+        apart << app->detail();
+    return apart.join(" | ");
+}
+
+AppError retold(const std::exception& failure, const std::function<QString(const QString& shown)>& say)
+{
+    AppError told(say(describeError(failure)), wordsLeftOut(failure));
+    if (const auto* app = dynamic_cast<const AppError*>(&failure))
+        told.within(app->trail());
+    return told;
+}
+
+AppError retold(const std::exception& failure, const QString& prefix)
+{
+    return retold(failure, [&](const QString& shown) { return prefix + shown; });
+}
+
+void raiseAs(const QString& prefix, const std::exception& cause)
+{
+    const AppError told = retold(cause, prefix);
+    const auto* dbError = dynamic_cast<const DbError*>(&cause);
+    if (!dbError)
+        throw told;
+    DbError kept(told.message(), dbError->sqlCode(), dbError->engineCodes(), told.detail());
+    kept.within(told.trail());
+    throw kept;
+}
+
+}  // namespace db
