@@ -401,9 +401,10 @@ TEST(LineRest, SeededRestsLieWithinTheBoundsNeverPassWhatIsLeftAndNoLargerPartEx
 }
 
 // IEPS rows carrying more money than the base they lie within give up, together, the least they
-// can past what passes it: each keeps its largest part where it can, and the earlier (larger) rows
-// keep theirs before the later ones. Rows whose parts once took seconds to choose among, and a row
-// that must give up more than four pesos beside small ones.
+// can past what passes it: each keeps its largest part where it can, and the rows of higher rates
+// keep theirs before those of lower rates (a cent of a low rate's tax leaves the most base with it).
+// Rows whose parts once took seconds to choose among, and a row that must give up more than four
+// pesos beside small ones.
 TEST(LineRest, IepsRowsPastTheirBaseTogetherGiveUpTheLeastTheyCan)
 {
     const QList<Row> five = {ieps("0.265000", 50.00, 13.25, {}), ieps("0.300000", 40.00, 12.00, {}),
@@ -416,20 +417,27 @@ TEST(LineRest, IepsRowsPastTheirBaseTogetherGiveUpTheLeastTheyCan)
     };
     const Case cases[] = {
         {"IEPS 26.5, 30, 53 y 160 % en IVA 16 % corto por 2.00", iepsPastTheirBase(five.mid(0, 4), 2.00, true),
-         "214.77 | IEPS 0.265000 50.00/13.25 | IEPS 0.300000 40.00/12.00 | IEPS 0.530000 30.00/15.90"
-         " | IEPS 1.600000 9.23/14.77 | IVA 0.160000 185.15/29.62"},
+         "214.77 | IEPS 0.265000 48.42/12.83 | IEPS 0.300000 40.00/12.00 | IEPS 0.530000 30.00/15.90"
+         " | IEPS 1.600000 10.00/16.00 | IVA 0.160000 185.15/29.62"},
         {"y 8 %", iepsPastTheirBase(five, 2.00, true),
          "239.83 | IEPS 0.080000 18.15/1.45 | IEPS 0.265000 50.00/13.25 | IEPS 0.300000 40.00/12.00"
          " | IEPS 0.530000 30.00/15.90 | IEPS 1.600000 10.00/16.00 | IVA 0.160000 206.75/33.08"},
-        // The 30 % row keeps all of its 7.80 and the 53 % row what is left, before the 8 % row.
+        // The 53 % row keeps all of its 7.65 and the 30 % row what is left, before the 8 % row.
         {"cuatro IEPS, 29.72 sobre 19.64 sin IVA",
          iepsPastTheirBase({ieps("1.600000", 4.00, 6.40, {}), ieps("0.530000", 5.00, 2.65, {}),
                             ieps("0.300000", 6.00, 1.80, {}), ieps("0.080000", 3.58, 0.29, {})},
                            10.08, false),
-         "19.64 | IEPS 0.300000 6.00/1.80 | IEPS 0.530000 0.94/0.50 | IEPS 1.600000 4.00/6.40"},
+         "19.64 | IEPS 0.300000 1.22/0.37 | IEPS 0.530000 5.00/2.65 | IEPS 1.600000 4.00/6.40"},
         {"uno de 10.80 que cede 5.80 junto a uno de 0.05 sin IVA",
          iepsPastTheirBase({ieps("0.080000", 10.00, 0.80, {}), ieps("0.265000", 0.04, 0.01, {})}, 5.80, false),
-         "5.05 | IEPS 0.080000 4.68/0.37"},
+         "5.05 | IEPS 0.080000 4.63/0.37 | IEPS 0.265000 0.04/0.01"},
+        // The VAT 16 % row gives up two cents of base so its tax fits: so do the rows within all
+        // the bases, of the lower rate.
+        {"IEPS 8 % y 30 % sobre el IVA 0 % y el 16 %, dos centavos cortos",
+         moneyOf(20.96, {vat("0.000000", 10.00, 0), vat("0.160000", 9.46, 1.50),
+                         ieps("0.080000", 12.00, 0.96, kAllBases), ieps("0.300000", 5.00, 1.50, kAllBases)}),
+         "20.94 | IEPS 0.080000 11.98/0.96 | IEPS 0.300000 5.00/1.50 | IVA 0.000000 10.00/0.00"
+         " | IVA 0.160000 9.44/1.50"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -442,8 +450,8 @@ TEST(LineRest, IepsRowsPastTheirBaseTogetherGiveUpTheLeastTheyCan)
 // Seeded lines of two to four IEPS rows within a VAT 16 % base, or on money bearing no VAT, short
 // of their money, small enough to try every choice of the rows' parts (now and then one row of
 // several pesos beside rows of a few cents, short by more than four pesos): the rest takes of each
-// row what the first choice of most money within the base takes, the rows in the order they are
-// placed in (most money first).
+// row what the first choice of most money within the base takes, the rows of the highest rates
+// choosing first.
 TEST(LineRest, SeededIepsRowsPastTheirBaseTakeTheFirstChoiceOfMostMoneyAnExhaustiveSearchFinds)
 {
     std::mt19937 random(4177);
@@ -473,8 +481,9 @@ TEST(LineRest, SeededIepsRowsPastTheirBaseTakeTheFirstChoiceOfMostMoneyAnExhaust
         for (const Row& row : left.rows)
             if (row.id == "IEPS")
                 placed << row;
+        // The rows of the lowest rates give up money first: the highest rates choose first.
         std::stable_sort(placed.begin(), placed.end(),
-                         [](const Row& a, const Row& b) { return a.base + a.importe > b.base + b.importe; });
+                         [](const Row& a, const Row& b) { return a.rate.toDouble() > b.rate.toDouble(); });
         QList<QList<qint64>> parts;
         std::vector<qint64> taken;
         for (const Row& row : placed) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,7 @@ public:
     }
 
     qint64 money() const { return base_ + tax_; }
+    double rate() const { return rate_; }
 
     // Of its parts of money cap at most (and base baseCap), within what is left and the bounds, the
     // one of most money that leaves a cent of tax at most with its base (leavesHolding), where one
@@ -155,15 +157,15 @@ private:
 // Of a part of each row of money cap at most, the choice that gives up the fewest cents together,
 // at least `excess` and at most `most`, where one does; of those, the one whose earlier rows give
 // up least.
-std::optional<QList<Part>> leastGivingUp(const QList<RowLeft>& rows, qint64 cap, qint64 excess, qint64 most)
+std::optional<QList<Part>> leastGivingUp(const QList<const RowLeft*>& rows, qint64 cap, qint64 excess, qint64 most)
 {
     QList<QList<Part>> parts(rows.size());
     QList<QList<qint64>> ways(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i)
-        for (const Part& p : rows[i].partsDown(cap, most))
-            if (p.money() <= cap && rows[i].givenUp(p) <= most) {
+        for (const Part& p : rows[i]->partsDown(cap, most))
+            if (p.money() <= cap && rows[i]->givenUp(p) <= most) {
                 parts[i] << p;
-                ways[i] << rows[i].givenUp(p);
+                ways[i] << rows[i]->givenUp(p);
             }
     const GivingUp givingUp(ways, most);
     qint64 total = excess;
@@ -182,11 +184,13 @@ std::optional<QList<Part>> leastGivingUp(const QList<RowLeft>& rows, qint64 cap,
     return chosen;
 }
 
-// The parts of the IEPS rows that lie within a base for cap of money together at most: each row's
-// largest where they fit; else, of their parts from each one's largest down, those largest in sum,
-// and of those the one taking the earlier rows' larger parts. Taking most is giving up least past
-// what passes cap, so the search runs over the cents given up, as far as that excess and a few
-// cents the rows' bounds may ask, and further only where no choice gives up so few.
+// The parts of the IEPS rows that lie within a base for cap of money together at most (in the
+// rows' order): each row's largest where they fit; else, of their parts from each one's largest
+// down, those largest in sum, and of those the one where the rows of the lowest rates give up money
+// first: a cent of their tax leaves the most base with it, so what stays is a cent of tax of a low
+// rate rather than cents of tax of a high one. Taking most is giving up least past what passes cap,
+// so the search runs over the cents given up, as far as that excess and a few cents the rows' bounds
+// may ask, and further only where no choice gives up so few.
 QList<Part> iepsParts(const QList<RowLeft>& rows, qint64 cap)
 {
     QList<Part> parts;
@@ -199,12 +203,23 @@ QList<Part> iepsParts(const QList<RowLeft>& rows, qint64 cap)
         return parts;
     if (rows.size() == 1)
         return {rows.first().largest(cap)};
+    // The highest rates choose first.
+    QList<qsizetype> order(rows.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return rows[a].rate() > rows[b].rate(); });
+    QList<const RowLeft*> byRate;
+    for (const qsizetype i : order)
+        byRate << &rows[i];
     constexpr qint64 kFewCents = 50;
     const qint64 excess = sum - cap;
     // Giving up all of every row gives up sum, so a search as far as sum finds a choice.
     for (qint64 most = std::min(excess + kFewCents, sum);; most = std::min(2 * most, sum))
-        if (const std::optional<QList<Part>> chosen = leastGivingUp(rows, cap, excess, most))
-            return *chosen;
+        if (const std::optional<QList<Part>> chosen = leastGivingUp(byRate, cap, excess, most)) {
+            for (qsizetype k = 0; k < order.size(); ++k)
+                parts[order[k]] = chosen->at(k);
+            return parts;
+        }
 }
 
 bool sameRow(const Row& a, const Row& b)
@@ -293,10 +308,6 @@ Money largestPart(const Money& left)
         for (const auto& [rowKey, baseKey] : placed)
             if (baseKey == c.key)
                 ieps << left.rows.value(rowKey);
-        // Where the base cannot hold them all, the rows of the lowest rates give up money first: a
-        // cent of their tax leaves the most base with it.
-        std::stable_sort(ieps.begin(), ieps.end(),
-                         [](const Row& a, const Row& b) { return a.rate.toDouble() > b.rate.toDouble(); });
         QList<RowLeft> rows;
         qint64 iepsLeft = 0;
         for (const Row& row : ieps) {
