@@ -1733,18 +1733,18 @@ TEST_F(TicketInvoiceNotes, CancelledRestsAndLinesCopiedTwiceNeverPassWhatIsLeft)
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 15).join("\n").toStdString();
 }
 
-// Seeded days of weighed tickets of snacks at VAT 0 % with an IEPS of 8 %, milk, cola, soap and
-// sugar, invoiced grouped to the general public, CFDI 4.0, their IEPS apart: so each concept bears
-// IEPS 8 % beside VAT at 0 % and 16 %. Notes of random parts, two of them cancelled on the way, and
-// rows of notes in force moved as cancellations on larger days leave them, leave rows outside the
-// SAT's bounds; then the note for the rest takes of each line the largest part the bounds take. No
-// line is left out of it while a cent of it can be taken; what stays of each row of a line it
-// copies is at most a cent of tax, or the base a cent of tax has at its rate, and no row is passed;
-// it sends what it stores, its CFDI valid with each concept within the bounds; and a further note
-// finds nothing to credit.
+// Seeded days of weighed tickets of snacks at VAT 0 % with an IEPS of 8 %, milk, cola, soap, oil
+// with an IEPS of 160 % and sugar, invoiced grouped to the general public, CFDI 4.0, their IEPS
+// apart: so each concept bears IEPS 8 % beside VAT at 0 % and 16 %, and IEPS 26.5 % and 160 % on
+// VAT at 16 %. Notes of random parts, two of them cancelled on the way, and rows of notes in force
+// moved as cancellations on larger days leave them, leave rows outside the SAT's bounds; then the
+// note for the rest takes of each line the largest part the bounds take. No line is left out of it
+// while a cent of it can be taken; what stays of each row of a line it copies is at most a cent of
+// tax, or the base a cent of tax has at its rate, and no row is passed; it sends what it stores,
+// its CFDI valid with each concept within the bounds; and a further note finds nothing to credit.
 TEST_F(TicketInvoiceNotes, TheNoteForTheRestTakesOfEachLineTheLargestPartTheBoundsTakeAfterCancellations)
 {
-    const QList<Good> sold{kSnack, kSnack, kGoods[0], kGoods[1], kGoods[2], kGoods[5]};
+    const QList<Good> sold{kSnack, kSnack, kGoods[0], kGoods[1], kGoods[2], kGoods[4], kGoods[5]};
     std::mt19937 random(17304);
     const auto uniform = [&](double low, double high) {
         return std::uniform_real_distribution<double>(low, high)(random);
@@ -1922,6 +1922,48 @@ TEST_F(TicketInvoiceNotes, TheNoteForTheRestTakesOfEachLineTheLargestPartTheBoun
               << linesOutside << ", partidas que conservan centavos " << linesKeepingCents << "\n";
     EXPECT_GE(cancelled, 12);
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 15).join("\n").toStdString();
+}
+
+// A line of a kilo of oil (VAT 16 %, IEPS 160 %) of which a note in force left 0.05: VAT 0.04/0.01
+// and IEPS 0.01/0.03 (as notes cancelled after others can leave it). No part of a cent splits it
+// within the SAT's bounds leaving what does, so a note asking a few grams of it takes the whole
+// sliver: it leaves no row tax without base, nor the line stranded.
+TEST_F(TicketInvoiceNotes, ASliverOfALineThatNoCentOfItSplitsWithinTheBoundsIsCreditedWhole)
+{
+    weighedTicket(600, {{kGoods[4], 1, 0}});
+    TCON_DB::COMMIT(conn.get(), false);
+    const int invoice = groupedInvoice(600, 600, "4.0", true);
+    const Note first = note(invoice, "4.0", true, [](int) { return 0.9; });
+    ASSERT_NE(first.folio, 0) << first.refusal.toStdString();
+    // Its amounts at 0.9 kg: 36.16 without VAT (IEPS 22.25 in it) and VAT 5.78, and its rows.
+    execSql(*conn,
+            "UPDATE FAC_DET SET PRECIO=40.177778,IVA=6.422222,IEPS=24.722222,TOTALMIVA=46.6 WHERE TIPO_DOC=3 AND "
+            "SERIE='NC' AND FOLIO=:N",
+            {{"N", first.folio}});
+    execSql(*conn,
+            "UPDATE IMPUESTOS SET BASE=IIF(ID_IMP='IVA',36.16,13.91),IMPORTE=IIF(ID_IMP='IVA',5.78,22.25) WHERE "
+            "TIPO_DOC=3 AND SERIE='NC' AND FOLIO=:N",
+            {{"N", first.folio}});
+    TCON_DB::COMMIT(conn.get(), false);
+    const auto left = [&] {
+        const LineRows rows = lineRows(invoice, true);
+        QStringList said;
+        for (auto it = rows.carried.cbegin(); it != rows.carried.cend(); ++it)
+            said << QString("%1 %2/%3")
+                        .arg(it.key(), money(it->first - rows.taken.value(it.key()).first),
+                             money(it->second - rows.taken.value(it.key()).second));
+        return said.join(" | ");
+    };
+    ASSERT_EQ(left(), "linea 1 $  0.05/0.00 | linea 1 IEPS 1.600000 0.01/0.03 | linea 1 IVA 0.160000 0.04/0.01");
+
+    const Note sliver = note(invoice, "4.0", true, [](int) { return 0.0003; });
+    ASSERT_NE(sliver.folio, 0) << sliver.refusal.toStdString();
+    EXPECT_EQ(left(), "linea 1 $  0.00/0.00 | linea 1 IEPS 1.600000 0.00/0.00 | linea 1 IVA 0.160000 0.00/0.00");
+    const QByteArray xml = cfdi(sliver.folio, "4.0");
+    EXPECT_TRUE(cfdichecker::passes(xml)) << cfdichecker::brokenRules(xml).join("; ").toStdString();
+    EXPECT_TRUE(conceptTaxesOutsideBounds(xml).isEmpty()) << conceptTaxesOutsideBounds(xml).join("; ").toStdString();
+    const Figures f = figuresOf(sliver.folio, xml, true);
+    EXPECT_EQ(f.stored, f.sent);
 }
 
 // Seeded days of 80 and 150 weighed tickets of snacks at VAT 0 % with an IEPS of 8 %, milk, cola,
