@@ -5,12 +5,12 @@
 #include "core/base/ProgramSignals.h"
 #include "core/rules/TDMod.h"
 #include "core/rules/WorkstationJoin.h"
+#include "core/ui/StartupFailure.h"
 #include "core/ui/TFMAIN.h"
 #include "platform/ui/QtTranslations.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
 #include <QScreen>
 #include <cstdio>
 #include <termios.h>
@@ -51,8 +51,7 @@ int runProgram(QApplication& app)
     try {
         dmod.DataModuleCreate();
     } catch (const StartupError& e) {
-        QMessageBox::critical(nullptr, app.applicationName(), e.message());
-        QMessageBox::critical(nullptr, app.applicationName(), e.reason());
+        showStartupFailure(e);
         return 1;
     }
     TFMAIN window(dmod);

@@ -4,7 +4,9 @@
 // rows within a VAT 16 % base, or on money bearing no VAT, short of their money by up to 5.00, and
 // 1,000 seeded lines whose VAT 0 % and 16 % bases bear IEPS rows within the 16 % one and rows within
 // what both leave together, those short by up to 5.00 (their parts are chosen once more, within that
-// room). Each line's time is the best of three passes. Target: the slowest line within 20 ms.
+// room), and 200 seeded lines of two to six rows of up to 5,000.00 short of 10 % to 90 % of their
+// money, as rows left after notes took a base faster than its IEPS. Each line's time is the best of
+// three passes. Target: the slowest line within 20 ms.
 #include "core/base/Rounding.h"
 #include "sales/data/LineRest.h"
 #include "sales/data/MoneyBases.h"
@@ -21,6 +23,7 @@ using Row = LinesLeftToCredit::Row;
 using Money = LinesLeftToCredit::Money;
 
 const int kLines = bench::atScale(1000, 20);
+const int kLargeLines = bench::atScale(200, 10);
 constexpr int kPasses = 3;
 const QString kVat0 = "IVA 0.000000", kVat16 = "IVA 0.160000";
 const QStringList kIepsRates = {"0.030000", "0.060000", "0.070000", "0.080000", "0.090000", "0.250000",
@@ -53,11 +56,11 @@ Money lineOf(const QList<Ieps>& rows, double shortBy, bool withVat)
     return m;
 }
 
-// A seeded row of money from 0.50 to 80.00 at the rate, some a cent or two off their bounds.
-Ieps seededRow(std::mt19937& random, const QString& rate)
+// A seeded row of money from 0.50 to most cents at the rate, some a cent or two off their bounds.
+Ieps seededRow(std::mt19937& random, const QString& rate, int most = 8000)
 {
     const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    const double r = rate.toDouble(), m = pick(50, 8000) / 100.0;
+    const double r = rate.toDouble(), m = pick(50, most) / 100.0;
     const double importe = std::max(cents(m * r / (1 + r)) + pick(-2, 2) / 100.0, 0.0);
     return {rate, cents(m - importe), importe};
 }
@@ -78,26 +81,37 @@ QList<Line> tableLines()
         {"1.600000", 4.00, 6.40}, {"0.530000", 5.00, 2.65}, {"0.300000", 6.00, 1.80}, {"0.080000", 3.58, 0.29}};
     return {{"IEPS 26.5, 30, 53 y 160 % en una base de IVA 16 % corta por 2.00", lineOf(five.mid(0, 4), 2.00, true)},
             {"los mismos y 8 % en una base de IVA 16 % corta por 2.00", lineOf(five, 2.00, true)},
-            {"cuatro IEPS, 29.72 sobre 19.64 sin IVA", lineOf(fourWithoutVat, 10.08, false)}};
+            {"cuatro IEPS, 29.72 sobre 19.64 sin IVA", lineOf(fourWithoutVat, 10.08, false)},
+            {"IEPS 8 % de 10,000.00 y 30 % de 13,700.00 en IVA 16 % corto a la mitad",
+             lineOf({{"0.080000", 9259.26, 740.74}, {"0.300000", 10538.46, 3161.54}}, 11850.00, true)}};
 }
 
-QList<Line> seededLines()
+// What a seeded line's base lacks of its rows' money: from low to high cents, or percent of it.
+struct Lacking {
+    int low, high;
+    bool percent;
+};
+
+// Seeded lines of lowest to six IEPS rows of 0.50 to most cents each.
+QList<Line> seededLines(unsigned seed, int count, int lowest, int most, const Lacking& lacking)
 {
-    std::mt19937 random(1774);
+    std::mt19937 random(seed);
     const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     QList<Line> lines;
-    for (int n = 0; n < kLines; ++n) {
+    for (int n = 0; n < count; ++n) {
         QStringList rates = kIepsRates;
         std::shuffle(rates.begin(), rates.end(), random);
         QList<Ieps> rows;
         double money = 0;
-        for (int i = pick(1, 6) - 1; i >= 0; --i) {
-            rows << seededRow(random, rates[i]);
-            money += rows.last().base + rows.last().importe;
+        for (int i = pick(lowest, 6) - 1; i >= 0; --i) {
+            rows << seededRow(random, rates[i], most);
+            money += cents(rows.last().base + rows.last().importe);
         }
         const bool withVat = n % 2 == 0;
-        const double shortBy = std::min(pick(1, 500) / 100.0, cents(money));
-        lines << Line{QString("sembrada %1").arg(n + 1), lineOf(rows, shortBy, withVat)};
+        const double lacks =
+            lacking.percent ? money * pick(lacking.low, lacking.high) / 100 : pick(lacking.low, lacking.high) / 100.0;
+        lines << Line{QString("sembrada %1 de %2").arg(n + 1).arg(seed),
+                      lineOf(rows, std::min(cents(lacks), cents(money)), withVat)};
     }
     return lines;
 }
@@ -164,7 +178,8 @@ bool fits(const Money& left, const Money& rest)
 
 int main()
 {
-    const QList<Line> table = tableLines(), seeded = seededLines(), spanning = spanningLines();
+    const QList<Line> table = tableLines(), seeded = seededLines(1774, kLines, 1, 8000, {1, 500, false}),
+                      large = seededLines(1776, kLargeLines, 2, 500000, {10, 90, true}), spanning = spanningLines();
     double slowest = 0;
     QString slowestName;
     bool allFit = true;
@@ -181,18 +196,19 @@ int main()
     std::printf("resto de una linea con IEPS que pasan su base (mejor de %d pasadas por linea)\n", kPasses);
     for (const Line& line : table)
         std::printf("  %-70s %8.3f ms\n", qPrintable(line.name), time(line));
-    const auto timeAll = [&](const QList<Line>& lines, const char* what) {
+    const auto timeAll = [&](const QList<Line>& lines, const char* name) {
         double sum = 0, most = 0;
         for (const Line& line : lines) {
             const double ms = time(line);
             sum += ms;
             most = std::max(most, ms);
         }
-        std::printf("  %d lineas sembradas %s: media %.3f ms, la mas lenta %.3f ms\n", int(lines.size()), what,
-                    sum / lines.size(), most);
+        std::printf("  %d %-68s media %.3f ms, la mas lenta %.3f ms\n", int(lines.size()), name, sum / lines.size(),
+                    most);
     };
-    timeAll(seeded, "de 1 a 6 IEPS, base corta hasta 5.00");
-    timeAll(spanning, "de IVA 0 % y 16 % con IEPS sobre ambas bases, cortos hasta 5.00");
+    timeAll(seeded, "lineas sembradas de 1 a 6 IEPS, base corta hasta 5.00:");
+    timeAll(large, "lineas sembradas de 2 a 6 IEPS hasta 5,000.00, base corta 10-90 %:");
+    timeAll(spanning, "lineas sembradas de IVA 0 % y 16 % con IEPS sobre ambas bases, cortas hasta 5.00:");
     std::printf("la linea mas lenta: %s, %.3f ms\n", qPrintable(slowestName), slowest);
     if (!allFit) {
         std::fprintf(stderr, "Error: un resto toma mas de lo que queda o IEPS mas alla de su base\n");

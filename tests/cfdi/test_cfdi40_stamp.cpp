@@ -748,6 +748,7 @@ public:
     void advanceStep() override {}
     void setButtonEnabled(int, bool) override {}
     void setImageEnabled(int, bool) override {}
+    QString failureText(const std::exception& e) override { return errorText(e); }
     void showError(const QString&) override {}
     void showInfo(const QString&) override {}
     void showMailDialog(const std::shared_ptr<TMAIL>&) override {}

@@ -44,6 +44,7 @@ public:
     void advanceStep() override { ++step; }
     void setButtonEnabled(int button, bool enabled) override { buttons[button - 1] = enabled; }
     void setImageEnabled(int, bool) override {}
+    QString failureText(const std::exception& e) override { return errorText(e); }
     void showError(const QString& text) override { boxes << text; }
     void showInfo(const QString& text) override { boxes << text; }
     void showMailDialog(const std::shared_ptr<TMAIL>&) override { ++mailDialogs; }

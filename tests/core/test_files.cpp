@@ -214,6 +214,37 @@ TEST_F(ExportTest, AnExportWhoseAttachmentTheLocalEngineEndedSaysWhyInSpanishAnd
     conn = std::make_unique<TCON_DB>(*dbPath, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
 }
 
+// A query whose transaction ended closed with it: neither export has rows to write, so each says
+// so and writes nothing under its name, rather than a file of no rows.
+TEST_F(ExportTest, AnExportOfAQueryNoLongerOpenSaysSoAndWritesNothing)
+{
+    qputenv("TRESOLAN_HOME", dir.path().toLocal8Bit());
+    const struct {
+        const char* how;
+        std::function<void(db::Query&)> exportRows;
+        QString file;
+    } exports[] = {
+        {"EXPORT_FILE", [&](db::Query& q) { TFile::EXPORT_FILE(params, "VENTAS.TXT", "VENTAS", q); },
+         R"(VENTAS\.TXT(_\d+){6}\.TXT)"},
+        {"EXPORT_FILE_GROUP", [](db::Query& q) { TFile::EXPORT_FILE_GROUP("VENTAS.TXT", "VENTAS", q, "N"); },
+         R"(VENTAS\.TXT)"},
+    };
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.how);
+        db::Query& rows = open(kRows);
+        TCON_DB::COMMIT(conn.get(), false);
+        const QString failure = errorOf([&] { e.exportRows(rows); });
+        EXPECT_TRUE(QRegularExpression("^EXPORTACION INCOMPLETA, NO SE GUARDO EL ARCHIVO " + e.file
+                                       + "\\. ERROR: RECCON:0 DATO:LA CONSULTA YA NO ESTA ABIERTA; CONSULTE DE NUEVO$")
+                        .match(failure)
+                        .hasMatch())
+            << failure.toStdString();
+        EXPECT_EQ(QDir(dir.filePath("reportes")).entryList(QDir::Files), QStringList());
+        EXPECT_FALSE(QFile::exists(dir.filePath("VENTAS.TXT")));
+    }
+    qunsetenv("TRESOLAN_HOME");
+}
+
 class PriceFileTest : public ::testing::Test {
 protected:
     QString file(const QByteArray& content)

@@ -27,10 +27,14 @@
 #include "sales/rules/TVENTAD.h"
 #include "support/CfdiChecker.h"
 #include "support/QuietProgress.h"
+#include "support/TestServer.h"
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <future>
 #include <map>
 #include <random>
 
@@ -497,6 +501,219 @@ TEST_F(CashInvoiceOfCentsTest, TicketsOwingTheToleranceExactlyGoIntoTheCashInvoi
 
 namespace {
 
+// Payment documents of series "P" made as on "PAGOS CFDI 2": the payment offered on "ADMINISTRAR
+// COMPLEMENTOS PAGOS"'s picker, its complement's rows as the editor writes them from it, the
+// document saved as the sale screens save it.
+class PaymentDocumentsTest : public CashInvoiceOfCentsTest {
+protected:
+    void SetUp() override
+    {
+        CashInvoiceOfCentsTest::SetUp();
+        execSql(*conn, "INSERT INTO MONEDA (ID_MONEDA,DESCRIPCION,ID_MON_SAT,DATO_SAT) VALUES (99,'XXX','XXX','0')");
+        TCON_DB::COMMIT(conn.get(), false);
+    }
+
+    // "RECEPCION PAGO" of A-folio of the customer: the amount in cash.
+    void payOn(int folio, double amount, int customer = 3)
+    {
+        PaymentReception::Payment p;
+        p.document = documentRow(customer, 1, folio);
+        ASSERT_FALSE(p.document.isEmpty()) << "A-" << folio << " not listed";
+        p.paymentForm = 0;
+        p.date = QDate::currentDate();
+        p.amount = amount;
+        reception().save(p, {});
+    }
+    // The picker of the payment complement's editor, on the customer's invoices on credit (every
+    // customer's with 0).
+    struct Picker {
+        std::unique_ptr<TCON_DB> conn;
+        std::unique_ptr<ReceivedPayments> query;
+        TListMapString rows;
+    };
+    Picker picker(int customer = 3)
+    {
+        Picker p{reader(), nullptr, {}};
+        p.query = std::make_unique<ReceivedPayments>(*p.conn, 1, "01");
+        p.query->forComplement();
+        if (customer != 0)
+            p.query->set_idcliente(customer);
+        ReceivedPayments::Filter f;
+        f.from = QDate(2024, 5, 1);
+        f.to = QDate::currentDate();
+        f.documents = ReceivedPayments::FACTURAS;
+        db::Query rows;
+        p.query->BBCONSULTARClick(f, rows);
+        p.rows = TIBQ_CONV::IBQTOLIST(rows);
+        return p;
+    }
+    // What the picker offers: "A-101 100.00 EFECTIVO 01/06/2024" (its document, amount, form and
+    // collection day), "P-1" after it when a payment document covers it.
+    QStringList offered()
+    {
+        QStringList out;
+        for (const TMapString& row : picker().rows)
+            out << QString("%1-%2 %3 %4 %5 %6")
+                       .arg(row.value("SERIE").trimmed(), row.value("FOLIO"))
+                       .arg(row.value("IMPORTE").toDouble(), 0, 'f', 2)
+                       .arg(row.value("TPAGO"), row.value("FECHA_COB").left(10),
+                            row.value("FOLIO_PAGO").isEmpty() ? QString() : "P-" + row.value("FOLIO_PAGO"))
+                       .trimmed();
+        return out;
+    }
+    // The payments offered of A-folio that no payment document covers, as the picker hands them to
+    // the editor.
+    QList<TPAGOS> pickedAll(int folio, int customer = 3)
+    {
+        Picker p = picker(customer);
+        QList<TPAGOS> picked;
+        for (const TMapString& row : p.rows) {
+            if (row.value("FOLIO").toInt() == folio && row.value("FOLIO_PAGO").isEmpty()) {
+                TPAGOS pago;
+                EXPECT_EQ(p.query->pickOne(row, pago), QString());
+                picked << pago;
+            }
+        }
+        EXPECT_FALSE(picked.isEmpty()) << "A-" << folio << " not offered";
+        return picked;
+    }
+    // The last of them.
+    TPAGOS picked(int folio, int customer = 3)
+    {
+        const QList<TPAGOS> all = pickedAll(folio, customer);
+        return all.isEmpty() ? TPAGOS() : all.last();
+    }
+    // Payment document P-folio (exit folio 900 + folio) of the customer: one payment in cash of the
+    // picked payments' amount, of the first one's day, paying their documents, saved; what the save
+    // raised, empty when it saved it.
+    QString paymentDocument(int folio, const QList<TPAGOS>& paid, int customer = 3)
+    {
+        writeComplement(folio, paid, customer);
+        return savePaymentDocument(folio, customer, *conn);
+    }
+    QString paymentDocument(int folio, const TPAGOS& paid) { return paymentDocument(folio, QList<TPAGOS>{paid}); }
+    // The complement of P-folio as "ADMINISTRAR COMPLEMENTOS PAGOS" writes it, committed.
+    void writeComplement(int folio, const QList<TPAGOS>& paid, int customer)
+    {
+        const int folSal = 900 + folio;
+        double monto = 0;
+        for (const TPAGOS& one : paid)
+            monto += one.VMONTO_ABONO;
+        execSql(*conn,
+                "INSERT INTO PREVENTA (ID_PREVENTA,TIPO_MOV,FECHA_MOV,ID_CLIENTE,USUARIO,STATUS) "
+                "VALUES (:F,1,CURRENT_TIMESTAMP,:C,'ADMIN',0)",
+                {{"F", folSal}, {"C", customer}});
+        execSql(*conn,
+                "INSERT INTO FAC_ELEC_PAGO (FOL_SAL,CTRL,FECHA_PAGO,FORMADEPAGO,MONEDAP,TIPO_CAMBIO,MONTO) "
+                "VALUES (:F,1,:D,'01','MXN','1',:M)",
+                {{"F", folSal}, {"D", paid.first().VFECHA_PAGO}, {"M", roundHalfAwayFromZero(monto, 2)}});
+        {
+            TCON_DB sat(TestDb::satCopy("cfdi_relacionados"), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+            int det = 1;
+            for (const TPAGOS& one : paid) {
+                QVariantMap row = PaymentComplementRows::fromPayment(one, *conn, sat).campos;
+                row.insert({{"FOL_SAL", folSal}, {"CTRL", 1}, {"CTRL_DET", det++}});
+                execSql(*conn,
+                        "INSERT INTO FAC_ELEC_PAGO_DET (FOL_SAL,CTRL,CTRL_DET,IDDOCUMENTO,SERIE,FOLIO,TD,MONEDADR,"
+                        "METODODEPAGODR,NUMPARCIALIDAD,IMPSALDOANT,IMPPAGADO,IMPSALDOINS,FECHA_PAGO,TIPO_PAGO) "
+                        "VALUES (:FOL_SAL,:CTRL,:CTRL_DET,:IDDOCUMENTO,:SERIE,:FOLIO,:TD,:MONEDADR,:METODODEPAGODR,"
+                        ":NUMPARCIALIDAD,:IMPSALDOANT,:IMPPAGADO,:IMPSALDOINS,:FECHA_PAGO,:TIPO_PAGO)",
+                        row);
+            }
+            TCON_DB::COMMIT(&sat, true);
+        }
+        TCON_DB::COMMIT(conn.get(), false);
+    }
+    // P-folio saved on the connection as the sale screens save it; what the save raised.
+    static QString savePaymentDocument(int folio, int customer, TCON_DB& c)
+    {
+        TVENTAGRAL v;
+        v.vcia = 1;
+        v.vtipo_doc = 10;
+        v.VSERIE = "P";
+        v.vfolio = folio;
+        v.VFEHAMOV = QDateTime::currentDateTime();
+        v.VFOL_SAL = 900 + folio;
+        v.VCLIENTE = customer;
+        v.vorigen = "N";
+        v.VALM_MOV = "01";
+        v.VUSUARIO = "ADMIN";
+        v.vIDuser = 1;
+        v.VPUNTO_VENTA = "CAJA1";
+        v.VMONEDA = 99;
+        v.VUSOCFDI = "CP01";
+        v.VIDEXPORTACION = "01";
+        v.VVERSION = "4.0";
+        TVENTADETAILBEAN line;
+        line.Vctrl = 1;
+        line.vproducto = "PAGO";
+        line.VDESC_PROD = "Pago";
+        line.vcantidad = 1;
+        line.vban_iva = line.vban_ieps = "0";
+        line.VDESC_UNIDAD = "ACTIVIDAD";
+        line.VFC = 1;
+        line.VALM = "01";
+        QList<TVENTADETAILBEAN> lines{line};
+        try {
+            TVENTAD::SAVE_VENTA(1, v, lines, c);
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QString();
+    }
+    // What P-folio states of each document it pays: "NumParcialidad ImpSaldoAnt ImpPagado
+    // ImpSaldoInsoluto", by instalment, joined by " | ".
+    QString stated(int folio)
+    {
+        return readCommitted(path,
+                             "SELECT LIST(X,' | ') FROM (SELECT D.NUMPARCIALIDAD||' '||CAST(D.IMPSALDOANT AS "
+                             "NUMERIC(18,2))||' '||CAST(D.IMPPAGADO AS NUMERIC(18,2))||' '||CAST(D.IMPSALDOINS AS "
+                             "NUMERIC(18,2)) X FROM FAC_ELEC_PAGO_DET D WHERE D.FOL_SAL=:F "
+                             "ORDER BY D.NUMPARCIALIDAD,D.CTRL_DET)",
+                             {{"F", 900 + folio}})
+            .toString();
+    }
+    // The CFDI 4.0 of the document of the customer as its stamp builds it.
+    QByteArray built(int tipoDoc, const QString& serie, int folio, int customer = 3)
+    {
+        const QString shared = QDir(TestDb::runDir()).filePath("compartidos") + "/";
+        QDir().mkpath(shared);
+        TCON_DB c(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        TCFDI_4_0 builder(c);
+        builder.tracesBuilds = false;
+        const QByteArray xml = builder
+                                   .GENERAR_CFD({{"PATH_COMPARTIDOS", shared}}, TTypeCFDI::m_CFDI_4_0,
+                                                {{"CIA", "1"},
+                                                 {"TIPO_DOC", QString::number(tipoDoc)},
+                                                 {"SERIE", serie},
+                                                 {"FOLIO", QString::number(folio)},
+                                                 {"VAL_LAST_NOT", "0"},
+                                                 {"CLAVE", QString::number(customer)},
+                                                 {"ID_CLAVE", "01"}},
+                                                {{"FOL_CFDI_ASSIG", QString::number(folio)}}, nullptr)
+                                   .XML();
+        TCON_DB::ROLLBACK(&c);
+        return xml;
+    }
+    static QString uuidOf(int folio) { return QString("7E1D2C3B-4A5F-4E6D-8C7B-%1").arg(folio, 12, 10, QChar('0')); }
+    // A-folio stamped as its CFDI 4.0 is built, which a payment CFDI reads the paid taxes from.
+    void stampBuilt(int folio, int customer = 3)
+    {
+        execSql(*conn,
+                "INSERT INTO FAC_ELEC_DATOS (ID_TRAN,TIPO_CFDI,SERIE_CFDI,FOLIO_CFDI,STATUS,UUID,XML,"
+                "SERIE_FOLIO_REMISION,FOLIO_REMISION) VALUES (:F,1,'A',:F,0,:U,:X,'A',:F)",
+                {{"F", folio},
+                 {"U", uuidOf(folio)},
+                 {"X", cfdi40::prefixed(QString::fromUtf8(built(1, "A", folio, customer)))}});
+        TCON_DB::COMMIT(conn.get(), false);
+    }
+    QString row(const QString& sql) { return readCommitted(path, sql).toString(); }
+};
+
+}  // namespace
+
+namespace {
+
 // Seeded chains of what customers 2, 3 and 5 buy, are invoiced, pay and are credited, kept beside a
 // model of what each document owes at cents: credit tickets paid in part; tickets invoiced on credit
 // or cash to any customer, or alone ("FACTURAR TICKET"); payments ("RECEPCION PAGO") with their
@@ -505,7 +722,7 @@ namespace {
 // the latter cancelled on the CFDI screen; invoices cancelled. After every step every reader of what
 // a customer owes, view ADEUDOS document by document, the received-payments statement, the monthly
 // summary and the open cash cut say what the model says.
-class ReceivableChainTest : public CashInvoiceOfCentsTest {
+class ReceivableChainTest : public PaymentDocumentsTest {
 protected:
     struct Ticket {
         int customer = 0;
@@ -519,12 +736,22 @@ protected:
         QList<int> tickets;
         int received = 0;  // payments of it a payment CFDI states
         qint64 notes = 0;  // office credit notes: no CFDI, so a payment CFDI's balance keeps them
+        // A note of it cancelled: what the payment CFDI stated before leave what it credited.
+        bool noteCancelled = false;
     };
     std::map<int, Ticket> tickets;
     std::map<int, Invoice> invoices;
     qint64 receivedCents = 0, cutCents = 0;
     int nextTicket = 1001, nextUser = 10, nextNote = 1;
     std::map<int, std::pair<int, qint64>> notes;  // live sales-screen notes: invoice, amount
+    // Live payment documents: the customer, and each invoice they pay with the amount of the payment.
+    struct PaymentDoc {
+        int customer = 0;
+        QList<std::pair<int, qint64>> paid;
+    };
+    std::map<int, PaymentDoc> paymentDocs;
+    int nextPaymentDoc = 1;
+    qint64 invoicePaidCents = 0;  // money received on invoices on credit
     std::mt19937 random{1};
     QTemporaryDir dir;
     QStringList log;
@@ -623,6 +850,7 @@ protected:
                    .arg(inv.customer)
                    .arg(notices.join(";"));
         ASSERT_GT(folio, 0);
+        stampBuilt(folio, inv.customer);
         for (int f : in) {
             Ticket& t = tickets[f];
             t.invoice = folio;
@@ -643,11 +871,14 @@ protected:
                                    .toInt());
         invoices[folio] = inv;
     }
-    void receive()
+    void receive() { receiveOn(true); }
+    // An invoice paid, mostly in part.
+    void receiveOnInvoice() { receiveOn(false); }
+    void receiveOn(bool tickets_)
     {
         QList<std::pair<int, int>> open;  // kind, folio
         for (const auto& [f, t] : tickets)
-            if (t.invoice == 0 && t.owed > 1)
+            if (tickets_ && t.invoice == 0 && t.owed > 1)
                 open << std::pair{2, f};
         for (const auto& [f, i] : invoices)
             if (!i.cancelled && i.ppd && i.owed > 1)
@@ -657,7 +888,7 @@ protected:
         const auto [kind, folio] = open[pick(0, int(open.size()) - 1)];
         qint64& owed = kind == 1 ? invoices[folio].owed : tickets[folio].owed;
         const int customer = kind == 1 ? invoices[folio].customer : tickets[folio].customer;
-        const qint64 amount = pick(0, 1) ? owed : pick(1, int(owed));
+        const qint64 amount = pick(0, tickets_ ? 1 : 3) == 1 ? owed : pick(1, int(owed));
         const TMapString row = documentRow(customer, kind, folio);
         ASSERT_FALSE(row.isEmpty()) << kind << "-" << folio << " not listed";
         ASSERT_EQ(qRound64(row.value("DIF").toDouble() * 100), owed) << kind << "-" << folio;
@@ -691,6 +922,7 @@ protected:
             const TPAGO_DOCTOREL d = TCTAXCOB(*c, 1).GET_DATOS_PAGO_DOC_REL(pago);
             TCON_DB::COMMIT(c.get(), true);
             ++inv.received;
+            invoicePaidCents += amount;
             EXPECT_EQ(QString("%1/%2/%3")
                           .arg(d.VNUM_PARCIALIDAD)
                           .arg(d.VIMP_SAL_ANT, 0, 'f', 2)
@@ -728,6 +960,7 @@ protected:
                 t.owed = 0;
         for (auto& [f, i] : invoices)
             if (!i.cancelled && i.ppd && i.customer == customer && i.owed > 1) {
+                invoicePaidCents += i.owed;
                 i.owed = 0;
                 ++i.received;
             }
@@ -796,8 +1029,10 @@ protected:
         process(batch, screen, total, "file " + QString(content).replace("\r\n", " "));
         for (const auto& [key, g] : given) {
             owedNow(key) -= g;
-            if (key[0] == 'I' && g > 0)
+            if (key[0] == 'I' && g > 0) {
                 ++invoices[key.mid(1).toInt()].received;
+                invoicePaidCents += g;
+            }
         }
         receivedCents += total;
         cutCents += total;
@@ -908,22 +1143,63 @@ protected:
         for (const auto& [n, what] : notes)
             if (!invoices[what.first].cancelled)
                 live << n;
-        if (live.isEmpty())
-            return;
-        const int note = live[pick(0, int(live.size()) - 1)];
+        if (!live.isEmpty())
+            cancelNoteOf(live[pick(0, int(live.size()) - 1)]);
+    }
+    void cancelNoteOf(int note)
+    {
         const auto [folio, amount] = notes[note];
-        TCON_DB::COMMIT(conn.get(), false);
-        TCON_DB screen(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-        QuietProgress progress;
-        TraceFile trace("logcancel.txt");
-        const CfdiCancellation::Resultado r = CfdiCancellation(screen, {{"RFC_CIA", "EKU9003173C9"}}, progress)
-                                                  .cancelar({1, 3, note, "Z", "", 0}, {"", "02", ""}, trace);
-        TCON_DB::COMMIT(&screen, true);
-        EXPECT_EQ(r.etiqueta, CfdiCancellation::kEXITO);
+        EXPECT_EQ(cancelCfdi(3, "Z", note), CfdiCancellation::kEXITO);
         log << QString("cancela NOTA Z-%1").arg(note);
         notes.erase(note);
         invoices[folio].owed += amount;
+        invoices[folio].noteCancelled = true;
         receivedCents -= amount;
+    }
+    // "PAGOS CFDI 2": one to four of the payments the picker offers a customer, stated by a new
+    // payment document of his.
+    void paymentDoc()
+    {
+        Picker p = picker(0);
+        std::map<int, TListMapString> offered;
+        for (const TMapString& row : p.rows) {
+            const int folio = row.value("FOLIO").toInt();
+            EXPECT_TRUE(invoices.count(folio) && invoices[folio].ppd && !invoices[folio].cancelled)
+                << "A-" << folio << "'s payment offered";
+            if (row.value("FOLIO_PAGO").isEmpty())
+                offered[row.value("CLIENTE").toInt()] << row;
+        }
+        if (offered.empty())
+            return;
+        auto [customer, rows] = *std::next(offered.begin(), pick(0, int(offered.size()) - 1));
+        std::shuffle(rows.begin(), rows.end(), random);
+        PaymentDoc doc{customer, {}};
+        QList<TPAGOS> paid;
+        QStringList names;
+        for (const TMapString& row : rows.mid(0, pick(1, 4))) {
+            TPAGOS pago;
+            EXPECT_EQ(p.query->pickOne(row, pago), QString());
+            paid << pago;
+            doc.paid << std::pair{pago.VFOLIO_OR, qRound64(pago.VMONTO_ABONO * 100)};
+            names << QString("A-%1 %2").arg(pago.VFOLIO_OR).arg(pago.VMONTO_ABONO, 0, 'f', 2);
+        }
+        const int folio = nextPaymentDoc++;
+        log << QString("PAGO CFDI P-%1 of %2").arg(folio).arg(names.join(", "));
+        ASSERT_EQ(paymentDocument(folio, paid, customer), QString());
+        paymentDocs[folio] = doc;
+        EXPECT_TRUE(cfdichecker::passes(built(10, "P", folio, customer))) << "P-" << folio;
+    }
+    // The CFDI screen cancels a payment document never stamped: in the sales tables alone.
+    void cancelPaymentDoc()
+    {
+        if (!paymentDocs.empty())
+            cancelPaymentDocOf(std::next(paymentDocs.begin(), pick(0, int(paymentDocs.size()) - 1))->first);
+    }
+    void cancelPaymentDocOf(int folio)
+    {
+        EXPECT_EQ(cancelCfdi(10, "P", folio), CfdiCancellation::kEXITO);
+        log << QString("cancela PAGO CFDI P-%1").arg(folio);
+        paymentDocs.erase(folio);
     }
     // A pick of documents, an invoiced ticket among them standing for its invoice.
     void pickSome()
@@ -970,6 +1246,8 @@ protected:
                 ++invoices[folio].received;
             if (key[0] == 'I' && !invoices[folio].ppd)
                 continue;
+            if (key[0] == 'I')
+                invoicePaidCents += owed;
             receivedCents += owed;
             cutCents += owed;
             owed = 0;
@@ -981,18 +1259,64 @@ protected:
         for (const auto& [f, i] : invoices)
             if (!i.cancelled)
                 live << f;
+        if (!live.isEmpty())
+            cancelInvoiceOf(live[pick(0, int(live.size()) - 1)]);
+    }
+    // An invoice in force cancelled with the CFDI that relate it, those first.
+    void cancelWithItsCfdi()
+    {
+        QList<int> live;
+        for (const auto& [f, i] : invoices)
+            if (!i.cancelled)
+                live << f;
         if (live.isEmpty())
             return;
         const int folio = live[pick(0, int(live.size()) - 1)];
+        QList<int> relating;
+        for (const auto& [n, what] : notes)
+            if (what.first == folio)
+                relating << n;
+        for (int n : relating)
+            cancelNoteOf(n);
+        relating.clear();
+        for (const auto& [n, doc] : paymentDocs)
+            for (const auto& [paid, amount] : doc.paid)
+                if (paid == folio && !relating.contains(n))
+                    relating << n;
+        for (int n : relating)
+            cancelPaymentDocOf(n);
+        cancelInvoiceOf(folio);
+    }
+    void cancelInvoiceOf(int folio)
+    {
         Invoice& inv = invoices[folio];
-        // An invoice that notes in force credit is refused, naming them, and left as it was.
-        QStringList inForce;
+        // An invoice that CFDI in force relate (notes that credit it, payment documents that pay
+        // it) is refused, naming them, and left as it was.
+        QStringList inForce, paying;
         for (const auto& [n, what] : notes)
             if (what.first == folio)
                 inForce << QString("Z-%1 (%2)").arg(n).arg(formatFloat("###,###,##0.00", pesos(what.second)));
-        if (!inForce.isEmpty()) {
+        for (const auto& [n, doc] : paymentDocs) {
+            qint64 paid = 0;
+            bool pays = false;
+            for (const auto& [f, amount] : doc.paid)
+                if (f == folio) {
+                    paid += amount;
+                    pays = true;
+                }
+            if (pays)
+                paying << QString("P-%1 (%2)").arg(n).arg(formatFloat("###,###,##0.00", pesos(paid)));
+        }
+        const QString name = "A-" + QString::number(folio);
+        if (!paying.isEmpty()) {
+            const QString notesPart = inForce.isEmpty() ? QString() : "NOTAS DE CREDITO " + inForce.join(", ") + "; ";
             EXPECT_EQ(cancelInvoice(folio),
-                      InvoiceCancellation::kNotesInForce.arg("A-" + QString::number(folio), inForce.join(", ")));
+                      InvoiceCancellation::kCfdiInForce.arg(name, notesPart + "PAGOS " + paying.join(", ")));
+            log << QString("cancel A-%1 refused").arg(folio);
+            return;
+        }
+        if (!inForce.isEmpty()) {
+            EXPECT_EQ(cancelInvoice(folio), InvoiceCancellation::kNotesInForce.arg(name, inForce.join(", ")));
             log << QString("cancel A-%1 refused").arg(folio);
             return;
         }
@@ -1061,8 +1385,129 @@ protected:
         const auto c = reader();
         EXPECT_EQ(qRound64(TCOR_CAJADAO::CREATE_CC_GLOBAL(*c, 1, 0, 1, "01", "CAJA1", QString()) * 100), cutCents);
         TCON_DB::COMMIT(c.get(), true);
+        checkPaymentDocuments();
     }
-    void chain(unsigned seed, int length)
+    // "doc:A-folio:cents" of each payment a live payment document states, sorted.
+    static QStringList sortedPaid(QStringList paid)
+    {
+        paid.sort();
+        return paid;
+    }
+    // What the payment documents state agrees with the books: each states, once, payments of
+    // invoices in force that the books link to it and no other; money received on invoices is held
+    // by an invoice in force or by tickets out of one, never lost nor doubled; and an invoice whose
+    // every payment is stated, last of all its money, is stated in instalments 1 to n, the last
+    // leaving what every reader says it owes.
+    void checkPaymentDocuments()
+    {
+        QStringList model;
+        for (const auto& [n, doc] : paymentDocs)
+            for (const auto& [folio, cents] : doc.paid) {
+                model << QString("%1:A-%2:%3").arg(n).arg(folio).arg(cents);
+                EXPECT_FALSE(invoices[folio].cancelled) << "P-" << n << " relates A-" << folio << ", cancelled";
+            }
+        const auto listOf = [this](const QString& sql) {
+            return readCommitted(path, "SELECT LIST(X,',') FROM (" + sql + ")")
+                .toString()
+                .split(',', Qt::SkipEmptyParts);
+        };
+        EXPECT_EQ(sortedPaid(listOf("SELECT V.FOLIO||':A-'||D.FOLIO||':'||CAST(ROUND(D.IMPPAGADO*100,0) AS INTEGER) X "
+                                    "FROM FAC_ELEC_PAGO_DET D JOIN VENTA V ON V.FOLIO_SAL=D.FOL_SAL AND "
+                                    "V.TIPO_DOC=10 WHERE V.STATUS=0")),
+                  sortedPaid(model))
+            << "payment documents' rows";
+        EXPECT_EQ(sortedPaid(listOf("SELECT FOLIO_PAGO||':A-'||FOLIO||':'||CAST(ROUND(IMPORTE*100,0) AS INTEGER) X "
+                                    "FROM PAGOS WHERE TD_REL=10 AND FOLIO_PAGO IS NOT NULL")),
+                  sortedPaid(model))
+            << "payments linked to payment documents";
+
+        qint64 held = 0;
+        for (const auto& [f, t] : tickets)
+            if (t.invoice == 0 || !invoices[t.invoice].ppd)
+                held += dbCents("SELECT SUM(IMPORTE) FROM PAGOS WHERE TIPO_DOC=2 AND FOLIO=:F AND TIPO_MOV=2 AND "
+                                "ACARREO=1 AND TD_REL IS NULL AND TIPO_PAGO IS DISTINCT FROM 3",
+                                {{"F", f}});
+        for (const auto& [f, inv] : invoices) {
+            if (inv.cancelled || !inv.ppd)
+                continue;
+            const QVariantMap k{{"F", f}};
+            held += dbCents("SELECT SUM(IMPORTE) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=:F AND TIPO_MOV=2 AND "
+                            "ACARREO IN (0,2) AND TIPO_PAGO IS DISTINCT FROM 3",
+                            k);
+            checkInstalments(f, inv);
+        }
+        EXPECT_EQ(held, invoicePaidCents) << "money received on invoices";
+    }
+    void checkInstalments(int folio, const Invoice& inv)
+    {
+        const QVariantMap k{{"F", folio}};
+        const int unstated = readCommitted(path,
+                                           "SELECT COUNT(*) FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=:F AND TIPO_MOV=2 "
+                                           "AND ACARREO IN (0,2) AND TIPO_PAGO IS DISTINCT FROM 3 AND IMPORTE>=0.005 "
+                                           "AND FOLIO_PAGO IS NULL",
+                                           k)
+                                 .toInt();
+        const QString last = readCommitted(path,
+                                           "SELECT FIRST 1 IIF(ACARREO<>1 AND TIPO_PAGO IS DISTINCT FROM 3,'S','N') "
+                                           "FROM PAGOS WHERE TIPO_DOC=1 AND FOLIO=:F AND TIPO_MOV=2 AND "
+                                           "IMPORTE>=0.005 AND ACARREO<>1 ORDER BY CAST(FECHA_COB AS DATE) DESC "
+                                           "NULLS FIRST,FECHA DESC",
+                                           k)
+                                 .toString();
+        const auto c = reader();
+        db::Query q;
+        c->SET_PROPERTIES(q);
+        q.setSQL("SELECT D.NUMPARCIALIDAD,CAST(ROUND(D.IMPSALDOANT*100,0) AS INTEGER) ANT,"
+                 "CAST(ROUND(D.IMPPAGADO*100,0) AS INTEGER) PAGADO,CAST(ROUND(D.IMPSALDOINS*100,0) AS INTEGER) "
+                 "INSOLUTO FROM FAC_ELEC_PAGO_DET D "
+                 "JOIN VENTA V ON V.FOLIO_SAL=D.FOL_SAL AND V.TIPO_DOC=10 WHERE V.STATUS=0 AND D.TD=1 AND "
+                 "D.FOLIO=:F ORDER BY D.NUMPARCIALIDAD");
+        q.bind("F", QString::number(folio));
+        QList<int> numbers;
+        qint64 lastLeft = 0;
+        for (q.open(); !q.eof(); q.next()) {
+            numbers << q.field("NUMPARCIALIDAD").asInt();
+            EXPECT_EQ(q.field("ANT").asInt() - q.field("PAGADO").asInt(), q.field("INSOLUTO").asInt()) << "A-" << folio;
+            lastLeft = q.field("INSOLUTO").asInt();
+        }
+        q.close();
+        TCON_DB::COMMIT(c.get(), true);
+        if (numbers.isEmpty() || unstated > 0 || inv.notes != 0 || inv.noteCancelled || last != "S")
+            return;
+        QList<int> expected;
+        for (int n = 1; n <= numbers.size(); ++n)
+            expected << n;
+        EXPECT_EQ(numbers, expected) << "instalments of A-" << folio;
+        EXPECT_EQ(lastLeft, inv.owed) << "what the last instalment of A-" << folio << " leaves";
+    }
+    using Step = void (ReceivableChainTest::*)();
+    // Every kind of step.
+    static std::vector<Step> everyStep()
+    {
+        return {&ReceivableChainTest::newTickets,   &ReceivableChainTest::newTickets,
+                &ReceivableChainTest::invoiceRange, &ReceivableChainTest::invoiceRange,
+                &ReceivableChainTest::invoiceAlone, &ReceivableChainTest::receive,
+                &ReceivableChainTest::receive,      &ReceivableChainTest::batchOf,
+                &ReceivableChainTest::batchFile,    &ReceivableChainTest::batchFile,
+                &ReceivableChainTest::pickSome,     &ReceivableChainTest::creditNote,
+                &ReceivableChainTest::saleNote,     &ReceivableChainTest::saleNote,
+                &ReceivableChainTest::cancelNote,   &ReceivableChainTest::cancelOne};
+    }
+    // Invoices on credit paid in instalments, stated by payment documents, credited by notes, and
+    // cancelled with what relates them, their tickets invoiced anew.
+    static std::vector<Step> paymentSteps()
+    {
+        return {&ReceivableChainTest::newTickets,       &ReceivableChainTest::newTickets,
+                &ReceivableChainTest::invoiceRange,     &ReceivableChainTest::invoiceRange,
+                &ReceivableChainTest::invoiceRange,     &ReceivableChainTest::receive,
+                &ReceivableChainTest::receiveOnInvoice, &ReceivableChainTest::receiveOnInvoice,
+                &ReceivableChainTest::receiveOnInvoice, &ReceivableChainTest::receiveOnInvoice,
+                &ReceivableChainTest::paymentDoc,       &ReceivableChainTest::paymentDoc,
+                &ReceivableChainTest::paymentDoc,       &ReceivableChainTest::cancelPaymentDoc,
+                &ReceivableChainTest::saleNote,         &ReceivableChainTest::cancelNote,
+                &ReceivableChainTest::cancelWithItsCfdi, &ReceivableChainTest::cancelOne};
+    }
+    void chain(unsigned seed, int length, const std::vector<Step>& steps = everyStep())
     {
         random.seed(seed);
         // Paid cash tickets of the general public numbered as the invoices will be: a file names an
@@ -1080,15 +1525,6 @@ protected:
         newTickets();
         newTickets();
         for (int step = 0; step < length && !HasFailure(); ++step) {
-            const std::vector<void (ReceivableChainTest::*)()> steps{
-                &ReceivableChainTest::newTickets,   &ReceivableChainTest::newTickets,
-                &ReceivableChainTest::invoiceRange, &ReceivableChainTest::invoiceRange,
-                &ReceivableChainTest::invoiceAlone, &ReceivableChainTest::receive,
-                &ReceivableChainTest::receive,      &ReceivableChainTest::batchOf,
-                &ReceivableChainTest::batchFile,    &ReceivableChainTest::batchFile,
-                &ReceivableChainTest::pickSome,     &ReceivableChainTest::creditNote,
-                &ReceivableChainTest::saleNote,     &ReceivableChainTest::saleNote,
-                &ReceivableChainTest::cancelNote,   &ReceivableChainTest::cancelOne};
             (this->*steps[pick(0, int(steps.size()) - 1)])();
             check();
         }
@@ -1099,6 +1535,18 @@ protected:
 }  // namespace
 
 TEST_F(ReceivableChainTest, EveryReaderAgreesAlongASeededChain) { chain(2, 40); }
+
+namespace {
+
+class ReceivableChainSeeds : public ReceivableChainTest, public ::testing::WithParamInterface<unsigned> {};
+
+}  // namespace
+
+// Longer chains, where payment documents state payments of several invoices at once and are
+// cancelled, and invoices are cancelled with the CFDI relating them and their tickets invoiced anew,
+// again and again.
+TEST_P(ReceivableChainSeeds, PaymentDocumentsAgreeWithTheBooks) { chain(GetParam(), 120, paymentSteps()); }
+INSTANTIATE_TEST_SUITE_P(Seeds, ReceivableChainSeeds, ::testing::Values(3u, 4u, 5u));
 
 namespace {
 
@@ -1338,186 +1786,21 @@ TEST_F(NotesInForceTest, TicketsCarryingANotesShareAreNotInvoicedOnCash)
 namespace {
 
 // Credit tickets 1001 (42.36), 1002 (26.92), 1003 (30.72), 1004 (95.17) and 1005 (92.22) of
-// customer 3 invoiced on credit (PPD) as A-101 (287.39) and stamped. Payment documents of series
-// "P" are made as on "PAGOS CFDI 2": the payment offered on "ADMINISTRAR COMPLEMENTOS PAGOS"'s
-// picker, its complement's rows as the editor writes them from it, the document saved as the sale
-// screens save it.
-class RelatingCfdiTest : public CashInvoiceOfCentsTest {
+// customer 3 invoiced on credit (PPD) as A-101 (287.39) and stamped.
+class RelatingCfdiTest : public PaymentDocumentsTest {
 protected:
     void SetUp() override
     {
-        CashInvoiceOfCentsTest::SetUp();
+        PaymentDocumentsTest::SetUp();
         for (const auto& [folio, total] :
              {std::pair{1001, 42.36}, {1002, 26.92}, {1003, 30.72}, {1004, 95.17}, {1005, 92.22}})
             creditTicket(folio, 3, total, 0);
-        execSql(*conn, "INSERT INTO MONEDA (ID_MONEDA,DESCRIPCION,ID_MON_SAT,DATO_SAT) VALUES (99,'XXX','XXX','0')");
         ASSERT_EQ(invoice(3, 1001, 1005, true), 101);
         stamp(101);
     }
 
     // "RECEPCION PAGO" of A-folio: 100.00 in cash.
-    void receive(int folio)
-    {
-        PaymentReception::Payment p;
-        p.document = documentRow(3, 1, folio);
-        ASSERT_FALSE(p.document.isEmpty()) << "A-" << folio << " not listed";
-        p.paymentForm = 0;
-        p.date = QDate::currentDate();
-        p.amount = 100;
-        reception().save(p, {});
-    }
-    // The picker of the payment complement's editor, on customer 3's invoices on credit.
-    struct Picker {
-        std::unique_ptr<TCON_DB> conn;
-        std::unique_ptr<ReceivedPayments> query;
-        TListMapString rows;
-    };
-    Picker picker()
-    {
-        Picker p{reader(), nullptr, {}};
-        p.query = std::make_unique<ReceivedPayments>(*p.conn, 1, "01");
-        p.query->forComplement();
-        p.query->set_idcliente(3);
-        ReceivedPayments::Filter f;
-        f.from = QDate(2024, 5, 1);
-        f.to = QDate::currentDate();
-        f.documents = ReceivedPayments::FACTURAS;
-        db::Query rows;
-        p.query->BBCONSULTARClick(f, rows);
-        p.rows = TIBQ_CONV::IBQTOLIST(rows);
-        return p;
-    }
-    // What the picker offers: "A-101 100.00 EFECTIVO 01/06/2024" (its document, amount, form and
-    // collection day), "P-1" after it when a payment document covers it.
-    QStringList offered()
-    {
-        QStringList out;
-        for (const TMapString& row : picker().rows)
-            out << QString("%1-%2 %3 %4 %5 %6")
-                       .arg(row.value("SERIE").trimmed(), row.value("FOLIO"))
-                       .arg(row.value("IMPORTE").toDouble(), 0, 'f', 2)
-                       .arg(row.value("TPAGO"), row.value("FECHA_COB").left(10),
-                            row.value("FOLIO_PAGO").isEmpty() ? QString() : "P-" + row.value("FOLIO_PAGO"))
-                       .trimmed();
-        return out;
-    }
-    // The payment offered of A-folio as the picker hands it to the editor.
-    TPAGOS picked(int folio)
-    {
-        Picker p = picker();
-        TPAGOS pago;
-        for (const TMapString& row : p.rows) {
-            if (row.value("FOLIO").toInt() == folio) {
-                EXPECT_EQ(p.query->pickOne(row, pago), QString());
-            }
-        }
-        EXPECT_EQ(pago.VFOLIO_OR, folio) << "A-" << folio << " not offered";
-        return pago;
-    }
-    // Payment document P-folio (exit folio 900 + folio) of customer 3: one payment of the picked
-    // payment's amount and day in cash paying its document, saved; what the save raised, empty
-    // when it saved it.
-    QString paymentDocument(int folio, const TPAGOS& paid)
-    {
-        const int folSal = 900 + folio;
-        execSql(*conn,
-                "INSERT INTO PREVENTA (ID_PREVENTA,TIPO_MOV,FECHA_MOV,ID_CLIENTE,USUARIO,STATUS) "
-                "VALUES (:F,1,CURRENT_TIMESTAMP,3,'ADMIN',0)",
-                {{"F", folSal}});
-        execSql(*conn,
-                "INSERT INTO FAC_ELEC_PAGO (FOL_SAL,CTRL,FECHA_PAGO,FORMADEPAGO,MONEDAP,TIPO_CAMBIO,MONTO) "
-                "VALUES (:F,1,:D,'01','MXN','1',:M)",
-                {{"F", folSal}, {"D", paid.VFECHA_PAGO}, {"M", paid.VMONTO_ABONO}});
-        {
-            TCON_DB sat(TestDb::satCopy("cfdi_relacionados"), TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-            QVariantMap row = PaymentComplementRows::fromPayment(paid, *conn, sat).campos;
-            TCON_DB::COMMIT(&sat, true);
-            row.insert({{"FOL_SAL", folSal}, {"CTRL", 1}, {"CTRL_DET", 1}});
-            execSql(*conn,
-                    "INSERT INTO FAC_ELEC_PAGO_DET (FOL_SAL,CTRL,CTRL_DET,IDDOCUMENTO,SERIE,FOLIO,TD,MONEDADR,"
-                    "METODODEPAGODR,NUMPARCIALIDAD,IMPSALDOANT,IMPPAGADO,IMPSALDOINS,FECHA_PAGO,TIPO_PAGO) VALUES "
-                    "(:FOL_SAL,:CTRL,:CTRL_DET,:IDDOCUMENTO,:SERIE,:FOLIO,:TD,:MONEDADR,:METODODEPAGODR,"
-                    ":NUMPARCIALIDAD,:IMPSALDOANT,:IMPPAGADO,:IMPSALDOINS,:FECHA_PAGO,:TIPO_PAGO)",
-                    row);
-        }
-        TCON_DB::COMMIT(conn.get(), false);
-        TVENTAGRAL v;
-        v.vcia = 1;
-        v.vtipo_doc = 10;
-        v.VSERIE = "P";
-        v.vfolio = folio;
-        v.VFEHAMOV = QDateTime::currentDateTime();
-        v.VFOL_SAL = folSal;
-        v.VCLIENTE = 3;
-        v.vorigen = "N";
-        v.VALM_MOV = "01";
-        v.VUSUARIO = "ADMIN";
-        v.vIDuser = 1;
-        v.VPUNTO_VENTA = "CAJA1";
-        v.VMONEDA = 99;
-        v.VUSOCFDI = "CP01";
-        v.VIDEXPORTACION = "01";
-        v.VVERSION = "4.0";
-        TVENTADETAILBEAN line;
-        line.Vctrl = 1;
-        line.vproducto = "PAGO";
-        line.VDESC_PROD = "Pago";
-        line.vcantidad = 1;
-        line.vban_iva = line.vban_ieps = "0";
-        line.VDESC_UNIDAD = "ACTIVIDAD";
-        line.VFC = 1;
-        line.VALM = "01";
-        QList<TVENTADETAILBEAN> lines{line};
-        try {
-            TVENTAD::SAVE_VENTA(1, v, lines, *conn);
-        } catch (const AppError& e) {
-            return e.message();
-        }
-        return QString();
-    }
-    // What P-folio states of the document it pays: "NumParcialidad ImpSaldoAnt ImpPagado ImpSaldoInsoluto".
-    QString stated(int folio)
-    {
-        return readCommitted(path,
-                             "SELECT D.NUMPARCIALIDAD||' '||CAST(D.IMPSALDOANT AS NUMERIC(18,2))||' '||"
-                             "CAST(D.IMPPAGADO AS NUMERIC(18,2))||' '||CAST(D.IMPSALDOINS AS NUMERIC(18,2)) FROM "
-                             "FAC_ELEC_PAGO_DET D WHERE D.FOL_SAL=:F",
-                             {{"F", 900 + folio}})
-            .toString();
-    }
-    // The CFDI 4.0 of the document of customer 3 as its stamp builds it.
-    QByteArray built(int tipoDoc, const QString& serie, int folio)
-    {
-        const QString shared = QDir(TestDb::runDir()).filePath("compartidos") + "/";
-        QDir().mkpath(shared);
-        TCON_DB c(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-        TCFDI_4_0 builder(c);
-        builder.tracesBuilds = false;
-        const QByteArray xml = builder
-                                   .GENERAR_CFD({{"PATH_COMPARTIDOS", shared}}, TTypeCFDI::m_CFDI_4_0,
-                                                {{"CIA", "1"},
-                                                 {"TIPO_DOC", QString::number(tipoDoc)},
-                                                 {"SERIE", serie},
-                                                 {"FOLIO", QString::number(folio)},
-                                                 {"VAL_LAST_NOT", "0"},
-                                                 {"CLAVE", "3"},
-                                                 {"ID_CLAVE", "01"}},
-                                                {{"FOL_CFDI_ASSIG", QString::number(folio)}}, nullptr)
-                                   .XML();
-        TCON_DB::ROLLBACK(&c);
-        return xml;
-    }
-    static QString uuidOf(int folio) { return QString("7E1D2C3B-4A5F-4E6D-8C7B-%1").arg(folio, 12, 10, QChar('0')); }
-    // A-folio stamped as its CFDI 4.0 is built, which a payment CFDI reads the paid taxes from.
-    void stampBuilt(int folio)
-    {
-        execSql(*conn,
-                "INSERT INTO FAC_ELEC_DATOS (ID_TRAN,TIPO_CFDI,SERIE_CFDI,FOLIO_CFDI,STATUS,UUID,XML,"
-                "SERIE_FOLIO_REMISION,FOLIO_REMISION) VALUES (:F,1,'A',:F,0,:U,:X,'A',:F)",
-                {{"F", folio}, {"U", uuidOf(folio)}, {"X", cfdi40::prefixed(QString::fromUtf8(built(1, "A", folio)))}});
-        TCON_DB::COMMIT(conn.get(), false);
-    }
-    QString row(const QString& sql) { return readCommitted(path, sql).toString(); }
+    void receive(int folio) { payOn(folio, 100); }
 };
 
 }  // namespace
@@ -1607,4 +1890,156 @@ TEST_F(RelatingCfdiTest, WhatTheTicketsCarryOntoANewInvoiceIsStatedInItsPaymentC
     EXPECT_EQ(row("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=10 AND FOLIO=3"), "0");
     EXPECT_EQ(cancelInvoice(102), "Error: LA FACTURA A-102 TIENE CFDI VIGENTES QUE LA RELACIONAN: PAGOS P-2 "
                                   "(100.00). CANCELELOS ANTES DE CANCELAR LA FACTURA");
+}
+
+// Credit ticket 2001 of customer 3 (100.00, 30.00 received on it before) invoiced on credit as
+// A-101, which starts owing 70.00, and paid 20.00, which P-1 states (70.00 before it, 50.00 after).
+// With P-1 and A-101 cancelled the ticket's invoice anew, A-102, starts with the same 30.00 and
+// receives the 20.00 with its day: P-2 states it as P-1 did, whatever day the 30.00 was carried on,
+// and P-3 the 10.00 paid on A-102 after it, so the instalments close on what every reader says
+// A-102 owes.
+TEST_F(PaymentDocumentsTest, ACarriedPaymentIsStatedAfterWhatTheTicketsReceivedBeforeTheirInvoice)
+{
+    creditTicket(2001, 3, 100, 30);
+    ASSERT_EQ(invoice(3, 2001, 2001, true), 101);
+    stamp(101);
+    payOn(101, 20);
+    ASSERT_EQ(paymentDocument(1, picked(101)), QString());
+    EXPECT_EQ(stated(1), "1 70.00 20.00 50.00");
+    EXPECT_EQ(cancelCfdi(10, "P", 1), CfdiCancellation::kEXITO);
+    EXPECT_EQ(cancelInvoice(101), QString());
+
+    ASSERT_EQ(invoice(3, 2001, 2001, true), 102);
+    stampBuilt(102);
+    expectOwing(3, "50.00");
+    ASSERT_EQ(paymentDocument(2, picked(102)), QString());
+    EXPECT_EQ(stated(2), "1 70.00 20.00 50.00");
+    const QByteArray xml = built(10, "P", 2);
+    EXPECT_TRUE(cfdichecker::passes(xml));
+    EXPECT_TRUE(xml.contains("NumParcialidad=\"1\" ImpSaldoAnt=\"70.00\" ImpPagado=\"20.00\" "
+                             "ImpSaldoInsoluto=\"50.00\""))
+        << xml.toStdString();
+    payOn(102, 10);
+    ASSERT_EQ(paymentDocument(3, picked(102)), QString());
+    EXPECT_EQ(stated(3), "2 50.00 10.00 40.00");
+    expectOwing(3, "40.00");
+}
+
+// The same ticket invoiced a third time: A-102 paid 10.00 more, P-2 stating both its payments, P-2
+// and A-102 cancelled, A-103 receives the 20.00 and the 10.00, each with its day, and P-3 states
+// them as P-2 did, closing on what every reader says A-103 owes.
+TEST_F(PaymentDocumentsTest, PaymentsCarriedTwiceAreStatedAsTheyWereFirst)
+{
+    creditTicket(2001, 3, 100, 30);
+    ASSERT_EQ(invoice(3, 2001, 2001, true), 101);
+    stamp(101);
+    payOn(101, 20);
+    EXPECT_EQ(cancelInvoice(101), QString());
+    ASSERT_EQ(invoice(3, 2001, 2001, true), 102);
+    stamp(102);
+    payOn(102, 10);
+    ASSERT_EQ(paymentDocument(2, pickedAll(102)), QString());
+    const QString statedFirst = "1 70.00 20.00 50.00 | 2 50.00 10.00 40.00";
+    ASSERT_EQ(stated(2), statedFirst);
+
+    EXPECT_EQ(cancelInvoice(102), "Error: LA FACTURA A-102 TIENE CFDI VIGENTES QUE LA RELACIONAN: PAGOS P-2 (30.00). "
+                                  "CANCELELOS ANTES DE CANCELAR LA FACTURA");
+    EXPECT_EQ(cancelCfdi(10, "P", 2), CfdiCancellation::kEXITO);
+    EXPECT_EQ(cancelInvoice(102), QString());
+    ASSERT_EQ(invoice(3, 2001, 2001, true), 103);
+    stampBuilt(103);
+    expectOwing(3, "40.00");
+    const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+    QStringList offeredNow = offered();
+    offeredNow.sort();
+    EXPECT_EQ(offeredNow, QStringList({"A-103 10.00 EFECTIVO " + today, "A-103 20.00 EFECTIVO " + today}));
+    ASSERT_EQ(paymentDocument(3, pickedAll(103)), QString());
+    EXPECT_EQ(stated(3), statedFirst);
+    EXPECT_TRUE(cfdichecker::passes(built(10, "P", 3)));
+    EXPECT_EQ(collected(), 60) << "received once: 30.00 on the ticket, 20.00 on A-101, 10.00 on A-102";
+}
+
+// A payment that a payment document in force states is no payment of another: P-2 naming the 20.00
+// P-1 states is refused, nothing of it is stored and the payment stays P-1's; once P-1 is cancelled
+// P-3 states it.
+TEST_F(PaymentDocumentsTest, APaymentAPaymentDocumentInForceStatesIsNotStatedByAnother)
+{
+    creditTicket(2001, 3, 100, 0);
+    ASSERT_EQ(invoice(3, 2001, 2001, true), 101);
+    stamp(101);
+    payOn(101, 20);
+    const TPAGOS payment = picked(101);
+    ASSERT_EQ(paymentDocument(1, payment), QString());
+    const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+    EXPECT_EQ(paymentDocument(2, payment),
+              TCTAXCOB::kPaymentStated.arg(today, "LA FACTURA A-101", "P-1"));
+    EXPECT_EQ(row("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=10 AND FOLIO=2"), "0");
+    EXPECT_EQ(offered(), QStringList{"A-101 20.00 EFECTIVO " + today + " P-1"});
+
+    EXPECT_EQ(cancelCfdi(10, "P", 1), CfdiCancellation::kEXITO);
+    EXPECT_EQ(offered(), QStringList{"A-101 20.00 EFECTIVO " + today});
+    ASSERT_EQ(paymentDocument(3, picked(101)), QString());
+    EXPECT_EQ(stated(3), "1 100.00 20.00 80.00");
+    EXPECT_EQ(offered(), QStringList{"A-101 20.00 EFECTIVO " + today + " P-3"});
+}
+
+namespace {
+
+// The same on the private server, so that workstations save at once.
+class PaymentDocumentsOnServer : public PaymentDocumentsTest {
+protected:
+    void SetUp() override
+    {
+        if (!TestServer::installed())
+            GTEST_SKIP() << "sin servidor Firebird";
+        server = std::make_unique<TestServer>();
+        PaymentDocumentsTest::SetUp();
+        conn.reset();
+        formConn.reset();
+        path = server->remoteName(path);
+        conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        formConn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    }
+    // P-folio saved on a workstation of its own, in a thread of its own.
+    std::future<QString> saveApart(int folio)
+    {
+        return std::async(std::launch::async, [this, folio] {
+            TCON_DB station(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+            return savePaymentDocument(folio, 3, station);
+        });
+    }
+
+    std::unique_ptr<TestServer> server;
+};
+
+}  // namespace
+
+// Two workstations save P-1 and P-2 at once, each stating the 20.00 A-101 received: one saves it,
+// the other is refused naming it, and the payment is stated once.
+TEST_F(PaymentDocumentsOnServer, TwoPaymentDocumentsSavedAtOnceStateAPaymentOnce)
+{
+    creditTicket(2001, 3, 100, 0);
+    ASSERT_EQ(invoice(3, 2001, 2001, true), 101);
+    stamp(101);
+    payOn(101, 20);
+    const TPAGOS payment = picked(101);
+    writeComplement(1, {payment}, 3);
+    writeComplement(2, {payment}, 3);
+
+    // A third workstation holds A-101, so that both saves wait for it and go on together.
+    TCON_DB holder(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    CreditNoteRoom::hold({1, 1, "A", 101, {}}, holder);
+    std::future<QString> first = saveApart(1), second = saveApart(2);
+    QThread::msleep(400);
+    TCON_DB::COMMIT(&holder, true);
+    const QString outcomes[] = {first.get(), second.get()};
+
+    const int saved = outcomes[0].isEmpty() ? 1 : 2;
+    const QString refused = TCTAXCOB::kPaymentStated.arg(QDate::currentDate().toString("dd/MM/yyyy"),
+                                                         "LA FACTURA A-101", "P-" + QString::number(saved));
+    EXPECT_EQ(outcomes[saved - 1], QString());
+    EXPECT_EQ(outcomes[2 - saved], refused);
+    EXPECT_EQ(row("SELECT LIST(FOLIO) FROM VENTA WHERE TIPO_DOC=10"), QString::number(saved));
+    EXPECT_EQ(row("SELECT LIST(FOLIO_PAGO) FROM PAGOS WHERE TIPO_DOC=1 AND TIPO_MOV=2 AND TD_REL=10"),
+              QString::number(saved));
 }

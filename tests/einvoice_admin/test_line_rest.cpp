@@ -255,6 +255,19 @@ Money iepsPastTheirBase(const QList<Row>& iepsRows, double shortBy, bool withVat
     return moneyOf(cents(base + cents(base * 0.16)), rows);
 }
 
+// The IEPS rows of what is left in the order they choose their parts: the rows of the lowest rates
+// give up money first, so the highest rates choose first.
+QList<Row> iepsByRate(const Money& left)
+{
+    QList<Row> rows;
+    for (const Row& row : left.rows)
+        if (row.id == "IEPS")
+            rows << row;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.rate.toDouble() > b.rate.toDouble(); });
+    return rows;
+}
+
 }  // namespace
 
 // The rests the grouped invoices' lines were left by notes cancelled on the way: a row outside its
@@ -503,13 +516,7 @@ TEST(LineRest, SeededIepsRowsPastTheirBaseTakeTheFirstChoiceOfMostMoneyAnExhaust
         const Money left = iepsPastTheirBase(rows, shortBy, withVat);
         const Money rest = linerest::largestPart(left);
         SCOPED_TRACE(text(left).toStdString() + "  ->  " + text(rest).toStdString());
-        QList<Row> placed;
-        for (const Row& row : left.rows)
-            if (row.id == "IEPS")
-                placed << row;
-        // The rows of the lowest rates give up money first: the highest rates choose first.
-        std::stable_sort(placed.begin(), placed.end(),
-                         [](const Row& a, const Row& b) { return a.rate.toDouble() > b.rate.toDouble(); });
+        const QList<Row> placed = iepsByRate(left);
         QList<QList<qint64>> parts;
         std::vector<qint64> taken;
         for (const Row& row : placed) {
@@ -524,4 +531,69 @@ TEST(LineRest, SeededIepsRowsPastTheirBaseTakeTheFirstChoiceOfMostMoneyAnExhaust
         bigRows += int(big && taken.front() > 0);
     }
     EXPECT_GT(bigRows, 30);
+}
+
+// Seeded lines of two to four IEPS rows of up to 150.00 each (some of a few cents, some a cent or two
+// off their bounds) within a VAT 16 % base, or on money bearing no VAT, short of 10 % to 95 % of
+// their money, as rows left after notes took a base faster than its IEPS: the rest takes of each
+// row what the first choice of most money within the base takes among all of every row's parts,
+// the rows of the highest rates choosing first, found by the sums every choice reaches (too many
+// choices to try one by one).
+TEST(LineRest, IepsRowsOfHundredsOfPesosInABaseShortByMostOfThemTakeTheFirstChoiceOfMostMoney)
+{
+    std::mt19937 random(17706);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    QStringList rates = {"0.030000", "0.080000", "0.265000", "0.300000", "0.530000", "1.600000"};
+    for (int n = 0; n < 40; ++n) {
+        std::shuffle(rates.begin(), rates.end(), random);
+        QList<Row> rows;
+        double money = 0;
+        for (int i = pick(2, 4) - 1; i >= 0; --i) {
+            const double m = pick(0, 4) == 0 ? pick(1, 5) / 100.0 : pick(500, 15000) / 100.0, r = rates[i].toDouble();
+            const double importe = std::max(cents(m * r / (1 + r)) + (pick(0, 2) == 0 ? pick(-2, 2) : 0) / 100.0, 0.0);
+            rows << ieps(rates[i], cents(m - importe), importe, {});
+            money = cents(money + m);
+        }
+        const bool withVat = n % 2 == 0;
+        const Money left = iepsPastTheirBase(rows, cents(money * pick(10, 95) / 100), withVat);
+        const Money rest = linerest::largestPart(left);
+        SCOPED_TRACE(text(left).toStdString() + "  ->  " + text(rest).toStdString());
+        const QList<Row> placed = iepsByRate(left);
+        const qint64 cap = inCents(withVat ? rest.rows.value(kVat16).base : left.total);
+        // reach[i][s]: whether the rows from i on can take s cents together, one part each; a row's
+        // parts taken as runs of consecutive moneys.
+        QList<QList<qint64>> parts;
+        std::vector<std::vector<bool>> reach(placed.size() + 1, std::vector<bool>(cap + 1, false));
+        reach.back()[0] = true;
+        for (const Row& row : placed)
+            parts << partMoneys(row);
+        for (qsizetype i = placed.size() - 1; i >= 0; --i) {
+            std::vector<qint64> below(cap + 2, 0);  // how many sums under each the rows after reach
+            for (qint64 s = 0; s <= cap; ++s)
+                below[s + 1] = below[s] + reach[i + 1][s];
+            std::set<qint64> moneys(parts[i].cbegin(), parts[i].cend());
+            for (auto m = moneys.cbegin(); m != moneys.cend();) {
+                const qint64 low = *m;
+                qint64 high = low;
+                while (++m != moneys.cend() && *m == high + 1)
+                    ++high;
+                for (qint64 s = low; s <= cap; ++s)
+                    reach[i][s] = reach[i][s] || below[s - low + 1] > below[std::max(s - high, qint64(0))];
+            }
+        }
+        qint64 most = cap;
+        while (!reach[0][most])
+            --most;
+        std::vector<qint64> first, taken;
+        for (qsizetype i = 0; i < placed.size(); ++i) {
+            const qint64 m = *std::find_if(parts[i].cbegin(), parts[i].cend(),
+                                           [&](qint64 part) { return part <= most && reach[i + 1][most - part]; });
+            first.push_back(m);
+            most -= m;
+            const Row t = rest.rows.value(placed[i].key());
+            taken.push_back(inCents(t.base) + inCents(t.importe));
+        }
+        EXPECT_EQ(taken, first);
+        EXPECT_TRUE(broken(left, rest).isEmpty()) << broken(left, rest).join("; ").toStdString();
+    }
 }

@@ -111,7 +111,7 @@ bool CfdiProcessRun::stampStep()
         view_.advanceStep();
         return true;
     } catch (const std::exception& e) {
-        stampRefusal_ = QStringList{errorText(e)};
+        stampRefusal_ = QStringList{view_.failureText(e)};
         view_.addLine(stampRefusal_.first(), true);
         return false;
     }
@@ -170,7 +170,7 @@ bool CfdiProcessRun::fileStep()
         view_.advanceStep();
         return true;
     } catch (const std::exception& e) {
-        view_.addLine(errorText(e), true);
+        view_.addLine(view_.failureText(e), true);
         return false;
     }
 }
@@ -212,7 +212,7 @@ CfdiProcessRun::MailOutcome CfdiProcessRun::sendFilesByMail(bool showDialog)
         mail->SEND_MAIL(mail->path_attach_file, mail->subject_);
         return MailOutcome::Sent;
     } catch (const std::exception& e) {
-        const QString text = "Error en el envio:" + errorText(e);
+        const QString text = "Error en el envio:" + view_.failureText(e);
         view_.showError(text);
         view_.addLine(text, true);
         return MailOutcome::Failed;
@@ -241,7 +241,7 @@ void CfdiProcessRun::printStep()
         view_.advanceStep();
         view_.setButtonEnabled(3, true);
     } catch (const std::exception& e) {
-        view_.addLine(errorText(e), true);
+        view_.addLine(view_.failureText(e), true);
     }
 }
 
@@ -254,6 +254,6 @@ void CfdiProcessRun::printAgain()
             prepareQr(version40());
         print();
     } catch (const std::exception& e) {
-        view_.addLine(errorText(e), true);
+        view_.addLine(view_.failureText(e), true);
     }
 }

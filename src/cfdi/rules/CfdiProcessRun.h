@@ -2,6 +2,7 @@
 #include "cfdi/rules/ICFDI.h"
 #include "core/records/TDATA_GEN.h"
 #include <QImage>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,8 @@ public:
     // Buttons 1 (mail), 2 (CFDI folder), 3 (print again) and the step pictures 1 to 3.
     virtual void setButtonEnabled(int button, bool enabled) = 0;
     virtual void setImageEnabled(int image, bool enabled) = 0;
+    // The words the window shows for a step's failure; what they leave out goes to its error log.
+    virtual QString failureText(const std::exception& failure) = 0;
     virtual void showError(const QString& text) = 0;
     virtual void showInfo(const QString& text) = 0;
     // The mail dialog over the prepared mail, modal.

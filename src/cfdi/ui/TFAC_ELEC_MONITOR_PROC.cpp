@@ -171,6 +171,8 @@ void TFAC_ELEC_MONITOR_PROC::setImageEnabled(int image, bool enabled)
     images[image - 1]->setEnabled(enabled);
 }
 
+QString TFAC_ELEC_MONITOR_PROC::failureText(const std::exception& failure) { return ui::failureText(failure, this); }
+
 void TFAC_ELEC_MONITOR_PROC::showError(const QString& text) { ui::error(text, this); }
 
 void TFAC_ELEC_MONITOR_PROC::showInfo(const QString& text) { ui::info(text, this); }

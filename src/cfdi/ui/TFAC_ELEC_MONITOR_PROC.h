@@ -53,6 +53,7 @@ private:
     void advanceStep() override;
     void setButtonEnabled(int button, bool enabled) override;
     void setImageEnabled(int image, bool enabled) override;
+    QString failureText(const std::exception& failure) override;
     void showError(const QString& text) override;
     void showInfo(const QString& text) override;
     void showMailDialog(const std::shared_ptr<TMAIL>& mail) override;

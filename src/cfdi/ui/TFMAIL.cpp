@@ -50,6 +50,6 @@ void TFMAIL::BitBtn1Click()
         mail_->SEND_MAIL(LEFILE->text(), mail_->subject_);
         ui::info("Proceso terminado ", this);
     } catch (const std::exception& e) {
-        ui::error("Error en el envio:" + errorText(e), this);
+        ui::error(e, this, "Error en el envio:");
     }
 }

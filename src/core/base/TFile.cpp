@@ -13,6 +13,9 @@
 namespace {
 
 const QString kReadError = QStringLiteral("Error Leer archivo de Precios: ");
+// Why an export of a query that is no longer open (its transaction ended, its connection lost)
+// writes nothing: the rows are not there to read.
+const QString kQueryClosed = QStringLiteral("LA CONSULTA YA NO ESTA ABIERTA; CONSULTE DE NUEVO");
 
 QString headerLine(const db::Query& q)
 {
@@ -126,6 +129,8 @@ void TFile::EXPORT_FILE(const TMapString& PARAMS_SYSTEM, const QString& VNAME, c
         TUTILS_DB::GET_PATH_SAVE_REPORTS(PARAMS_SYSTEM) + GET_NAME_FILE_DATETIME(VNAME, QStringLiteral("TXT"));
     QStringList lines{VTIT};
     lines += DATOSEXTRA;
+    if (!IBQ.active())
+        raiseShortExport(path, 0, AppError(kQueryClosed));
     lines << headerLine(IBQ);
     int row = 0;
     try {
@@ -143,6 +148,8 @@ void TFile::EXPORT_FILE_GROUP(const QString& VNAME, const QString& VTIT, db::Que
                               const QString&, const std::function<bool()>& NEXTPART)
 {
     const QString path = appHomeFolder() + VNAME;
+    if (!IBQ.active())
+        raiseShortExport(path, 0, AppError(kQueryClosed));
     QStringList lines{VTIT, headerLine(IBQ)};
     QString group;
     int row = 0;

@@ -41,7 +41,8 @@ public:
     // DATOSEXTRA lines, the header, one line per row, every name or value followed by a
     // blank and a tab. Rows that stop before their end (a connection lost while they are read)
     // leave no file under that name and raise "EXPORTACION INCOMPLETA, NO SE GUARDO EL ARCHIVO "
-    // + the file's name + ". ERROR: RECCON:" + the rows read + " DATO:" + the failure's words.
+    // + the file's name + ". ERROR: RECCON:" + the rows read + " DATO:" + the failure's words; so
+    // does a query no longer open, whose rows are not there to read.
     static void EXPORT_FILE(const TMapString& PARAMS_SYSTEM, const QString& VNAME, const QString& VTIT, db::Query& IBQ,
                             const QStringList& DATOSEXTRA = {});
     // The same into the file VNAME beside the program, with two lines of one blank before

@@ -17,23 +17,28 @@
 #include "sales/records/TVENTAGRAL.h"
 #include <QDateTime>
 #include <QTime>
+#include <exception>
 #include <functional>
 #include <memory>
 
 class TCON_DB;
 
-// A start-up failure: "Error al crear los datos de dmod:" + the reason, shown before the
-// reason alone; the program then ends.
+// A start-up failure: kPrefix + the reason, shown before the reason alone; the program then
+// ends. Raised while the failure is handled, it keeps that failure (cause) for the screens,
+// which tell it in their own words.
 class StartupError : public AppError {
 public:
-    explicit StartupError(const QString& reason)
-            : AppError("Error al crear los datos de dmod:" + reason), reason_(reason)
+    static inline const QString kPrefix = "Error al crear los datos de dmod:";
+    explicit StartupError(const QString& reason, std::exception_ptr cause = std::current_exception())
+            : AppError(kPrefix + reason), reason_(reason), cause_(std::move(cause))
     {
     }
     const QString& reason() const { return reason_; }
+    const std::exception_ptr& cause() const { return cause_; }
 
 private:
     QString reason_;
+    std::exception_ptr cause_;
 };
 
 // The data module: the state of the run that every subsystem shares (settings, company,

@@ -313,7 +313,7 @@ void TFMAIN::startUpSync(TCON_DB& conn)
             launcher.LAUNCH_SRV_SYS(conn, dmod_.PARAMS, dmod_.ALMACEN.GET_ALM());
         });
     } catch (const std::exception& e) {
-        SBMSG[1]->setText(errorText(e));
+        SBMSG[1]->setText(ui::failureText(e, this));
     }
 }
 
@@ -634,7 +634,7 @@ void TFMAIN::runSchedules(const QDateTime& previous, const QDateTime& now)
             const QStringList lines = inTransaction(*conn, true, [&] { return syncRunner_(list.code, *conn); });
             SBMSG[1]->setText(lines.join(' '));
         } catch (const std::exception& e) {
-            SBMSG[1]->setText(errorText(e));
+            SBMSG[1]->setText(ui::failureText(e, this));
         }
     }
 }

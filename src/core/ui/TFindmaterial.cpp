@@ -509,6 +509,6 @@ void TFindmaterial::guarded(const std::function<void()>& work)
     try {
         work();
     } catch (const std::exception& e) {
-        ui::show(ui::Kind::Warning, errorText(e), this);
+        ui::show(ui::Kind::Warning, ui::failureText(e, this), this);
     }
 }

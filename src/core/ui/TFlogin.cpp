@@ -234,7 +234,7 @@ void TFlogin::logear(const QString& loginU, const QString& passU)
             yearConn = std::make_unique<TCON_DB>(TDMod::yearDatabaseName(dmod_.BASE_DATABASE(), year),
                                                  dmod_.DBZUVA.params.value(0), dmod_.DBZUVA.params.value(1));
         } catch (const AppError& e) {
-            throw AppError("Error CONEXION:" + e.message());
+            throw ui::retold(e, "Error CONEXION:");
         }
     }
     const QString cipherPass = TENCRYP_DECRYPT::Cifrar(passU.trimmed(), CLAVE_CIFRADO);

@@ -181,22 +181,49 @@ void TGridModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
+    try {
+        appendNextPage();
+    } catch (const std::exception& e) {
+        // The view asks for rows as it scrolls, where no failure may escape: the user reads why no
+        // more come.
+        ui::error(e, qobject_cast<QWidget*>(QObject::parent()));
+    }
+}
+
+void TGridModel::fetchAll()
+{
+    while (canFetchMore({}) && appendNextPage()) {
+    }
+}
+
+int TGridModel::findRow(const QString& field, const QString& value)
+{
+    const QString key = field.toUpper();
+    for (int i = 0;; ++i) {
+        if (i == rows_.size() && !(canFetchMore({}) && appendNextPage()))
+            return -1;
+        if (rows_.at(i).value(key) == value)
+            return i;
+    }
+}
+
+bool TGridModel::appendNextPage()
+{
     TListMapString page;
     try {
         page = readRows(*query_, int(rows_.size()), PAGE);
-    } catch (const std::exception& e) {
-        // The view asks for rows as it scrolls, where no failure may escape: the rows shown stay,
-        // the query is let go, and the user reads why no more come.
+    } catch (...) {
+        // The rows shown stay; a query that failed is asked for no more.
         query_ = nullptr;
-        ui::error(e, qobject_cast<QWidget*>(QObject::parent()));
-        return;
+        throw;
     }
     if (page.isEmpty())
-        return;
+        return false;
     const int before = int(rows_.size());
     beginInsertRows({}, before, before + int(page.size()) - 1);
     rows_.append(page);
     endInsertRows();
+    return true;
 }
 
 void TGridModel::sort(int column, Qt::SortOrder order)

@@ -52,6 +52,12 @@ public:
     void clear();
     // Keeps the rows read so far and lets go of the query, before the query is freed.
     void releaseQuery() { query_ = nullptr; }
+    // Reads every row of the query not read yet, for work that takes the whole list. A failure
+    // raises, so that work stops: the rows read so far stay shown and the query is let go.
+    void fetchAll();
+    // The first row whose field (case ignored) holds value, reading on through the query as far
+    // as it takes; -1 when no row does. A failure raises as in fetchAll.
+    int findRow(const QString& field, const QString& value);
 
     const TMapString& row(int index) const { return rows_.at(index); }
     // The row's value of a field (case ignored); empty when the row has no such column.
@@ -76,6 +82,8 @@ public:
 
 private:
     static TListMapString readRows(db::Query& query, int from, int count);
+    // Shows the query's next page; false when it had no more rows. Raises as fetchAll.
+    bool appendNextPage();
     QString text(const TMapString& row, const Column& column) const;
 
     QList<Column> columns_;

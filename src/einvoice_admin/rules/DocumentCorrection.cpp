@@ -1,10 +1,41 @@
 #include "einvoice_admin/rules/DocumentCorrection.h"
 #include "cfdi/data/TCFDI_DAO.h"
+#include "cfdi/data/TCOMPLEMENTOPAGODAO.h"
+#include "cfdi/records/tcomplemento_pago.h"
 #include "core/base/TCON_DB.h"
 #include "core/data/TCATALOGOS_SAT.h"
 #include "core/data/TprodDao.h"
+#include "finance/rules/TCTAXCOB.h"
 #include "platform/base/AppError.h"
 #include "sales/rules/TVENTAD.h"
+
+namespace {
+
+constexpr int PAYMENT_DOCUMENT = 10;
+
+// The documents the complement rows of the exit folio pay, by the keys of the payments they come
+// from (as the save reports them), under one payment: what they state of them is not read.
+QList<tcomplemento_pago> paidDocuments(int folSal, TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT TD,SERIE,FOLIO,FECHA_PAGO,TIPO_PAGO FROM FAC_ELEC_PAGO_DET WHERE FOL_SAL=:VFOL_SAL "
+             "ORDER BY CTRL,CTRL_DET");
+    q.bind("VFOL_SAL", folSal);
+    tcomplemento_pago payments;
+    for (q.open(); !q.eof(); q.next()) {
+        tpago_docto_rel paid;
+        paid.TD = q.field("TD").asInt();
+        paid.Serie = q.field("SERIE").asString().trimmed();
+        paid.Folio = q.field("FOLIO").asString();
+        paid.fecha_mov = q.field("FECHA_PAGO").asDateTime();
+        paid.tipo_pago = q.field("TIPO_PAGO").asInt();
+        payments.DoctosRelacionados << paid;
+    }
+    return {payments};
+}
+
+}  // namespace
 
 bool DocumentCorrection::stamped(const Documento& doc, TCON_DB& conn)
 {
@@ -75,4 +106,14 @@ bool DocumentCorrection::recomputeTaxes(const Documento& doc, TCON_DB& lines)
         TVENTAD::update_IMPUESTOS(doc.cia, doc.tipoDoc, doc.folio, doc.serie.trimmed(), lines);
         return true;
     });
+}
+
+void DocumentCorrection::linkPayments(const Documento& doc, int folSal, TCON_DB& conn)
+{
+    if (doc.tipoDoc != PAYMENT_DOCUMENT)
+        return;
+    const QString serie = doc.serie.trimmed();
+    TCOMPLEMENTOPAGODAO::UPDATE_REL_DOC_ONCANCELPAGO(doc.tipoDoc, doc.folio, serie, conn);
+    TCTAXCOB(conn, doc.cia)
+        .UPDATE_PAGOS_WITH_DOCTOPAGO(doc.cia, doc.tipoDoc, doc.folio, serie, paidDocuments(folSal, conn));
 }

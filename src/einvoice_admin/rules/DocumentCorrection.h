@@ -34,6 +34,13 @@ public:
     // Commits the lines' transaction; once stamped, rolls it back and raises kREFUSAL.
     static void saveProductKeys(const Documento& doc, TCON_DB& lines);
 
+    // A payment document's complement rows as corrected are what it states: the receivable payments
+    // it reported are freed and those its rows name now are reported by it, as its save reports
+    // them (TCTAXCOB::UPDATE_PAGOS_WITH_DOCTOPAGO: the paid documents held, one cancelled or a
+    // payment another payment document in force reports refused), in conn's transaction, nothing
+    // committed. A document of another kind reports none.
+    static void linkPayments(const Documento& doc, int folSal, TCON_DB& conn);
+
     // Recomputes the lines' prices and taxes from their totals and the products' current rates,
     // their tax rows where the document has them, and the header's taxes, and commits; a stamped
     // document is left untouched (false).

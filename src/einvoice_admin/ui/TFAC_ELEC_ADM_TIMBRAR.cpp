@@ -232,7 +232,7 @@ void TFAC_ELEC_ADM_TIMBRAR::timbrarVenta()
         LRESULT->setText(done.etiqueta);
     } catch (const std::exception& e) {
         LRESULT->setText("ERROR EN TIMBRADO");
-        Memo1->appendPlainText("ERROR" + errorText(e));
+        Memo1->appendPlainText("ERROR" + ui::failureText(e, this));
     }
     refreshAfterTimbrado(row.value("FOLIO").toInt());
 }
@@ -247,8 +247,7 @@ void TFAC_ELEC_ADM_TIMBRAR::timbrarTodas()
                              : PC->currentWidget() == TSPagos  ? DBGrid1
                                                                : nullptr;
     const int start = view ? view->currentIndex().row() : 0;
-    while (list.canFetchMore({}))
-        list.fetchMore({});
+    list.fetchAll();
     TListMapString rows;
     for (int i = 0; i < list.rowCount(); ++i)
         rows << list.row(i);
@@ -296,15 +295,9 @@ void TFAC_ELEC_ADM_TIMBRAR::selectFolio(int folio)
     if (!view)
         return;
     TGridModel& list = model(PC->currentWidget());
-    for (int i = 0;; ++i) {
-        if (i >= list.rowCount()) {
-            if (!list.canFetchMore({}))
-                return;
-            list.fetchMore({});
-        }
-        if (i < list.rowCount() && list.row(i).value("FOLIO").toInt() == folio)
-            return view->setCurrentIndex(list.index(i, 0));
-    }
+    const int row = list.findRow("FOLIO", QString::number(folio));
+    if (row >= 0)
+        view->setCurrentIndex(list.index(row, 0));
 }
 
 void TFAC_ELEC_ADM_TIMBRAR::BBPRINTClick()

@@ -681,7 +681,7 @@ void TFCARTAPORTE_ADM::SBSaveUbicacionClick()
         edits_.readInto(u.UBICACION_HEAD, "ED_", kPlantilla.PLANTILLA_UBICACION_HEAD);
         edits_.readInto(u.UBICACION_DOMICILIO, "ED_", kPlantilla.PLANTILLA_UBICACION_DOMICILIO);
     } catch (const AppError& e) {
-        throw AppError("VALIDACION:" + e.message());
+        throw ui::retold(e, "VALIDACION:");
     }
     cp_dto->CP_UBICACIONES[i] = u;
     TCartaPorteService::VALIDAR_TOTAL_DISTANCIA_RECORRIDA_TOTAL(*cp_dto);

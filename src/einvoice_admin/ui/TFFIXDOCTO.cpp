@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -199,6 +200,7 @@ QWidget* TFFIXDOCTO::buildLinks()
         ui::guarded(this, [this] {
             paymentRows_->refuseIfLost();
             paymentRows_->begin();
+            paymentRowsPosted_ = true;
             TFADMCOMPLEPAGOS editor(this);
             editor.SET_CONN(*CONN);
             editor.FIND_PAGOS(FOL_SAL);
@@ -213,8 +215,10 @@ QWidget* TFFIXDOCTO::buildLinks()
             dialog.exec();
         });
     });
+    // Both editors commit CONN when they make their complement's row.
     connect(BCARTAPORTE, &QPushButton::clicked, this, [this] {
         ui::guarded(this, [this] {
+            storePaymentRows();
             auto* editor = new TFCARTAPORTE_ADM;
             editor->SET_DATA_CFDI(NDOC, IDVENTA, VENTAGRAL.relationsExitFolio(), SERIE);
             editor->INI_CARTAPORTE(VENTAGRAL.relationsExitFolio(), *CONN);
@@ -223,6 +227,7 @@ QWidget* TFFIXDOCTO::buildLinks()
     });
     connect(BCOMERCIOEXT, &QPushButton::clicked, this, [this] {
         ui::guarded(this, [this] {
+            storePaymentRows();
             TFCOMERCIO_EXT editor(this);
             editor.INI_COMERCIOEXT(VENTAGRAL.relationsExitFolio(), IDCLI, *CONN);
             editor.exec();
@@ -239,6 +244,23 @@ TCON_DB& TFFIXDOCTO::GET_CONN_UPDATE_DET()
 }
 
 DocumentCorrection::Documento TFFIXDOCTO::document() const { return {cia_, NDOC, IDVENTA, SERIE}; }
+
+void TFFIXDOCTO::storePaymentRows()
+{
+    const bool posted = std::exchange(paymentRowsPosted_, false);  // a loss rolls them back too
+    paymentRows_->refuseIfLost();
+    if (!posted)
+        return;
+    try {
+        DocumentCorrection::linkPayments(document(), FOL_SAL, *CONN);
+        TCON_DB::COMMIT(CONN.get(), false);
+    } catch (...) {
+        TCON_DB::ROLLBACK(CONN.get());
+        paymentRows_->end();
+        throw;
+    }
+    paymentRows_->end();
+}
 
 void TFFIXDOCTO::SET_VAR(int cia, int folio, int kind, const QString& serie)
 {
@@ -307,7 +329,7 @@ void TFFIXDOCTO::reloadDocument() { FIND_DOC(cia_, IDVENTA, NDOC, SERIE, params_
 
 void TFFIXDOCTO::save(DocumentCorrection::Campo campo, const QVariant& value, QPushButton* button, bool reload)
 {
-    paymentRows_->refuseIfLost();  // the header's commit would store the payment rows left
+    storePaymentRows();  // the header's commit would store the payment rows left
     DocumentCorrection::saveHeader(document(), campo, value, *CONN);
     paymentRows_->end();
     button->setEnabled(false);
@@ -420,8 +442,8 @@ void TFFIXDOCTO::done(int result)
             TCON_DB::CLOSE_CONN(conn_update_det.get());
         }
         try {
-            paymentRows_->refuseIfLost();
-        } catch (const WorkLost& e) {
+            storePaymentRows();
+        } catch (const std::exception& e) {
             ui::error(e, this);
         }
         TCON_DB::CLOSE_CONN(CONN.get());  // commits what the linked editors posted

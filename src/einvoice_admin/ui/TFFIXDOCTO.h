@@ -71,11 +71,16 @@ private:
     void save(DocumentCorrection::Campo campo, const QVariant& value, QPushButton* button, bool reload);
     void reloadDocument();
     DocumentCorrection::Documento document() const;
+    // Before CONN commits in any other way: what the complement editor posted is committed with
+    // the payments its rows state (DocumentCorrection::linkPayments); a refusal rolls it back and
+    // is raised.
+    void storePaymentRows();
 
     std::unique_ptr<TCON_DB> CONN;
     std::unique_ptr<TCON_DB> conn_update_det;
     // The payment rows the complement editor posted on CONN until its next commit.
     std::unique_ptr<KeptWork> paymentRows_;
+    bool paymentRowsPosted_ = false;  // the complement editor was opened since CONN last committed
     TMapString params_;
     int cia_ = 1;
     QString SERIE;

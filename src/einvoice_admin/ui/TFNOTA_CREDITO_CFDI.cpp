@@ -129,7 +129,7 @@ void TFNOTA_CREDITO_CFDI::REFRESH_SALDO()
                     inTransaction(conn, false, [&] { return RelatedDocumentBalance::nothingToCopy(*related, conn); }),
                     this);
         } catch (const std::exception& e) {
-            ui::info(RelatedDocumentBalance::kSIN_DATOS + errorText(e), this);
+            ui::info(RelatedDocumentBalance::kSIN_DATOS + ui::failureText(e, this), this);
         }
     }
     const RelatedDocumentBalance::Saldo s = RelatedDocumentBalance::balance(*related, totals.total, conn);

@@ -6,7 +6,6 @@
 #include "einvoice_admin/ui/TFCARTAPORTE_ADM.h"
 #include "inventory/rules/TTRASLADOSERVICE.h"
 #include "inventory/ui/TFRUTAS.h"
-#include "platform/base/AppError.h"
 #include "platform/ui/UiMessages.h"
 #include <QComboBox>
 #include <QGridLayout>
@@ -123,7 +122,7 @@ void TFTRASLADOS::SpeedButton3Click()
         TCON_DB::CLOSE_CONN(own.get());  // commits
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(own.get());
-        throw AppError("Error AL GENERAR INFORMACION APARTIR DE RUTA:" + errorText(e));
+        throw ui::retold(e, "Error AL GENERAR INFORMACION APARTIR DE RUTA:");
     }
     ACTULIZAR_VENTAS();
     ui::info("DATOS GENERADOS ...", this);

@@ -392,16 +392,34 @@ void TCTAXCOB::UPDATE_PAGOS_WITH_DOCTOPAGO(int cia, int vtd, int vfolio, const Q
                                            const QList<tcomplemento_pago>& listPagos)
 {
     holdPaidDocuments(cia, listPagos, CONN);
+    // A payment another payment document in force states (its link, which that document's
+    // cancellation takes off) is stated once.
+    db::Query stated;
+    CONN.SET_PROPERTIES(stated);
+    stated.setSQL("SELECT FIRST 1 P.SERIE_FOLIO_PAGOS,P.FOLIO_PAGO FROM PAGOS P JOIN VENTA V ON V.CIA=P.CIA AND "
+                  "V.TIPO_DOC=P.TD_REL AND V.SERIE=P.SERIE_FOLIO_PAGOS AND V.FOLIO=P.FOLIO_PAGO WHERE P.CIA=:VCIA "
+                  "AND P.TIPO_DOC=:VTIPO_DOC AND P.FOLIO=:VFOLIO_DOC AND P.SERIE=:VSERIE_DOC AND P.FECHA=:VFECHA "
+                  "AND P.TIPO_PAGO=:VTIPO_PAGO AND P.TD_REL=:VTD AND V.STATUS IS DISTINCT FROM :VCANCELLED AND "
+                  "NOT (P.FOLIO_PAGO=:VFOLIO AND P.SERIE_FOLIO_PAGOS=:VSERIE)");
     db::Query q;
     CONN.SET_PROPERTIES(q);
     q.setSQL("UPDATE PAGOS SET TD_REL=:VTD,FOLIO_PAGO=:VFOLIO,SERIE_FOLIO_PAGOS=:VSERIE WHERE CIA=:VCIA "
              "AND TIPO_DOC=:VTIPO_DOC AND FOLIO=:VFOLIO_DOC AND SERIE=:VSERIE_DOC AND FECHA=:VFECHA "
              "AND TIPO_PAGO=:VTIPO_PAGO");
-    q.bind("VTD", vtd).bind("VFOLIO", vfolio).bind("VSERIE", vserie).bind("VCIA", cia);
     for (const tcomplemento_pago& pago : listPagos) {
         for (const tpago_docto_rel& doc : pago.DoctosRelacionados) {
-            q.bind("VTIPO_DOC", doc.TD).bind("VFOLIO_DOC", doc.Folio.trimmed()).bind("VSERIE_DOC", doc.Serie);
-            q.bind("VFECHA", doc.fecha_mov).bind("VTIPO_PAGO", doc.tipo_pago);
+            for (db::Query* payment : {&stated, &q}) {
+                payment->bind("VTD", vtd).bind("VFOLIO", vfolio).bind("VSERIE", vserie).bind("VCIA", cia);
+                payment->bind("VTIPO_DOC", doc.TD).bind("VFOLIO_DOC", doc.Folio.trimmed());
+                payment->bind("VSERIE_DOC", doc.Serie).bind("VFECHA", doc.fecha_mov).bind("VTIPO_PAGO", doc.tipo_pago);
+            }
+            stated.bind("VCANCELLED", CANCELLED).open();
+            if (!stated.eof())
+                throw AppError(kPaymentStated.arg(
+                    doc.fecha_mov.toString("dd/MM/yyyy"),
+                    CreditNoteRoom::nameOf(doc.TD, doc.Serie.trimmed(), doc.Folio.trimmed().toInt()),
+                    documentName(stated.field(0).asString().trimmed(), stated.field(1).asInt())));
+            stated.close();
             q.exec();
         }
     }
@@ -444,15 +462,20 @@ TPAGO_DOCTOREL TCTAXCOB::GET_DATOS_PAGO_DOC_REL(const TPAGOS& PAGO)
 
     // The earlier movements, in the order they were collected: FECHA_COB holds only the day, so
     // payments of one day follow the time they were recorded; this payment itself is not one.
-    // Every one of them lowers the balance; each payment a payment CFDI states is an instalment
-    // (StatedPayments): not a credit note, not a row a cancellation left at nothing.
+    // What the document was made with (what its tickets received before it, Carried::COUNTED)
+    // comes before all of them, although it is dated when the document was made: a payment an
+    // invoice of its tickets since cancelled received keeps its own earlier day here, and is
+    // stated after that money as that invoice stated it. Every one of them lowers the balance;
+    // each payment a payment CFDI states is an instalment (StatedPayments): not a credit note,
+    // not a row a cancellation left at nothing.
     db::Query q;
     CONN.SET_PROPERTIES(q);
     q.setSQL("SELECT COUNT(CASE WHEN " + StatedPayments::condition("P")
              + " THEN 1 END) AS NUM,SUM(P.IMPORTE) AS PAGADO FROM PAGOS P WHERE P.CIA=:VCIA AND P.TIPO_DOC=:VTD AND "
-               "P.FOLIO=:VFOLIO AND P.SERIE=:VSERIE AND P.TIPO_MOV=2 AND (CAST(P.FECHA_COB AS DATE)<:VDIA OR "
-               "(CAST(P.FECHA_COB AS DATE)=:VDIA AND P.FECHA<:VFECHA_MOV))");
+               "P.FOLIO=:VFOLIO AND P.SERIE=:VSERIE AND P.TIPO_MOV=2 AND (P.ACARREO=:VCOUNTED OR "
+               "CAST(P.FECHA_COB AS DATE)<:VDIA OR (CAST(P.FECHA_COB AS DATE)=:VDIA AND P.FECHA<:VFECHA_MOV))");
     q.bind("VCIA", PAGO.VCIA).bind("VTD", PAGO.VTD_OR).bind("VFOLIO", PAGO.VFOLIO_OR).bind("VSERIE", PAGO.VSERIE_OR);
+    q.bind("VCOUNTED", Carried::COUNTED);
     q.bind("VDIA", PAGO.VFECHA_PAGO.date()).bind("VFECHA_MOV", PAGO.VFECHA_MOV);
     q.open();
     d.VNUM_PARCIALIDAD = static_cast<qint16>(q.field("NUM").asInt() + 1);

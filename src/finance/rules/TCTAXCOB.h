@@ -98,11 +98,15 @@ public:
     // invoice's other notes gave beyond what its tickets owed then, as those notes' rows.
     static void settleTicketsAfterNoteCancelled(int VCIA, int VFOLIO_NOTA, const QString& VSERIE_NOTA, TCON_DB& VCONN);
     // Marks the receivable payments each related document of the list came from as reported by
-    // payment document vtd, vserie-vfolio, the documents it pays held first (holdPaidDocuments).
+    // payment document vtd, vserie-vfolio, the documents it pays held first (holdPaidDocuments); a
+    // payment another payment document in force reports raises kPaymentStated.
     void UPDATE_PAGOS_WITH_DOCTOPAGO(int cia, int vtd, int vfolio, const QString& vserie,
                                      const QList<tcomplemento_pago>& listPagos);
     // %1: the paid document named as the messages name it ("LA FACTURA A-101").
     static inline const QString kPaidDocumentCancelled = "Error: %1 NO ADMITE PAGOS CFDI: SU VENTA ESTA CANCELADA";
+    // %1: the payment's day; %2: its document as the messages name it; %3: the payment document in
+    // force that states it, as series-folio.
+    static inline const QString kPaymentStated = "Error: EL PAGO DEL %1 DE %2 YA ESTA ASIGNADO EN OTRO COMPLEMENTO: %3";
     // The documents the payments of a payment document pay: each one's receivable row held until the
     // transaction ends (in one order), as a credit note's save holds the document it credits, so
     // that the document's cancellation in the books, which asks for the CFDI in force relating it

@@ -185,8 +185,10 @@ JournalQuery::Filter TFCGASTOS::filter() const
 
 void TFCGASTOS::BitBtn1Click()
 {
+    // A search refused for its filter leaves the list it had, every line of it still readable.
+    const JournalQuery::Filter f = filter();
     GRID->releaseQuery();
-    const double total = query_->search(filter(), rows_);
+    const double total = query_->search(f, rows_);
     GRID->setQuery(&rows_);
     LTOTAL->setText(formatFloat("###,###,###.00", total));
 }

@@ -305,8 +305,7 @@ void TFRECEP_PAGOS_ALL::BitBtn2Click()
         return;
     }
     updateDetalle();
-    while (GRID->canFetchMore({}))
-        GRID->fetchMore({});
+    GRID->fetchAll();
     TListMapString rows;
     for (int i = 0; i < GRID->rowCount(); ++i)
         rows << GRID->row(i);

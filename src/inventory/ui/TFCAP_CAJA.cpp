@@ -107,12 +107,12 @@ void TFCAP_CAJA::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     move(x(), 140);
-    const QString last = TDMod::current().CAJAG_ULTIMO_PRODUCTO;
-    for (int i = 0; !last.isEmpty() && i < products_->rowCount(); ++i)
-        if (products_->value(i, "MATERIAL") == last) {
-            DBGPRODUCTOS->selectRow(i);
-            break;
-        }
+    ui::guarded(this, [this] {
+        const QString last = TDMod::current().CAJAG_ULTIMO_PRODUCTO;
+        const int row = last.isEmpty() ? -1 : products_->findRow("MATERIAL", last);
+        if (row >= 0)
+            DBGPRODUCTOS->selectRow(row);
+    });
     EDCANTIDAD->setFocus();
 }
 

@@ -269,9 +269,9 @@ void TFMOV_DIR::sortBy(const QString& column)
 
 void TFMOV_DIR::moveToLine(int ctrl)
 {
-    for (int row = 0; row < lines_->rowCount(); ++row)
-        if (lines_->value(row, "CTRL").toInt() == ctrl)
-            return DBGrid1->setCurrentIndex(lines_->index(row, 0));
+    const int row = lines_->findRow("CTRL", QString::number(ctrl));
+    if (row >= 0)
+        DBGrid1->setCurrentIndex(lines_->index(row, 0));
 }
 
 void TFMOV_DIR::CONTINUAR()
@@ -391,10 +391,10 @@ void TFMOV_DIR::BUSCAR_PRODUCTO()
     const QString key = dm.MATERIA_SEL.MATERIAL.trimmed();
     if (dm.MATERIA_SEL.CVE_ALM.trimmed().isEmpty())
         return;
-    for (int row = 0; row < lines_->rowCount(); ++row)
-        if (lines_->value(row, "PRODUCTO") == key)
-            return DBGrid1->setCurrentIndex(lines_->index(row, 1));
-    ui::info("Valor no encontrado en :" + key, this);
+    const int row = lines_->findRow("PRODUCTO", key);
+    if (row < 0)
+        return ui::info("Valor no encontrado en :" + key, this);
+    DBGrid1->setCurrentIndex(lines_->index(row, 1));
 }
 
 void TFMOV_DIR::MATCH()

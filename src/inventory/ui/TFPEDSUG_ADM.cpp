@@ -208,8 +208,7 @@ void TFPEDSUG_ADM::showPedidoSug(const QString& orderBy)
     model_->releaseQuery();
     admin_->showPedidoSug(ibqDetailPS_, CBdif0->isChecked(), orderBy);
     model_->setQuery(&ibqDetailPS_);
-    while (model_->canFetchMore({}))
-        model_->fetchMore({});
+    model_->fetchAll();
     LMUMPRODSUG->setText(QString::number(model_->rowCount()));
     LFOLIO->setText(QString::number(admin_->idPedido()));
 }

@@ -259,9 +259,9 @@ void TFRUTAS::moveToLine()
 void TFRUTAS::findAndStayOn(int route)
 {
     FIND();
-    for (int i = 0; i < RUTAS->rowCount(); ++i)
-        if (RUTAS->value(i, "ID_RUTA").toInt() == route)
-            DBGRUTAS->setCurrentIndex(RUTAS->index(i, 0));
+    const int row = RUTAS->findRow("ID_RUTA", QString::number(route));
+    if (row >= 0)
+        DBGRUTAS->setCurrentIndex(RUTAS->index(row, 0));
 }
 
 void TFRUTAS::changeState(int state)
@@ -273,7 +273,7 @@ void TFRUTAS::changeState(int state)
         else
             routeActions().finish(route);
     } catch (const std::exception& e) {
-        ui::error("ERROR: " + errorText(e), this);
+        ui::error(e, this, "ERROR: ");
     }
     findAndStayOn(route);
 }

@@ -58,6 +58,8 @@ Fault faultOf(const db::DbError& e)
         return engine.contains("*** null ***") ? Fault::Missing : Fault::Invalid;
     case isc_arith_except:
         return arithmeticFault(engine);
+    case isc_exception_integer_overflow:
+        return Fault::OutOfRange;
     case isc_convert_error:
         return Fault::Conversion;
     case isc_unique_key_violation:

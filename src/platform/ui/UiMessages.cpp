@@ -3,6 +3,7 @@
 #include "platform/ui/EngineErrors.h"
 #include <QApplication>
 #include <QMessageBox>
+#include <QStringList>
 
 namespace ui {
 namespace {
@@ -56,6 +57,26 @@ void error(const std::exception& failure, QWidget* parent, const QString& prefix
 {
     db::endLostTransactions();
     show(Kind::Error, prefix + failureText(failure, parent), parent);
+}
+
+AppError retold(const std::exception& failure, const std::function<QString(const QString& shown)>& say)
+{
+    const QString shown = describeError(failure);
+    const auto* app = dynamic_cast<const AppError*>(&failure);
+    QStringList apart;
+    if (errorText(failure) != shown)
+        apart << errorText(failure);
+    if (app && !app->detail().isEmpty())
+        apart << app->detail();
+    AppError told(say(shown), apart.join(" | "));
+    if (app)
+        told.within(app->trail());
+    return told;
+}
+
+AppError retold(const std::exception& failure, const QString& prefix)
+{
+    return retold(failure, [&](const QString& shown) { return prefix + shown; });
 }
 
 bool confirm(const QString& question, QWidget* parent)

@@ -26,6 +26,12 @@ void setErrorLog(ErrorLog log);
 QString failureText(const std::exception& failure, const QObject* screen);
 // A failure as the screens show it (failureText); prefix goes before the text.
 void error(const std::exception& failure, QWidget* parent = nullptr, const QString& prefix = QString());
+// A failure raised again in a screen's own words: say turns the text the screens show for it
+// (describeError) into the message; the words that text leaves out go with it as its detail, so
+// the error log still gets them once the failure is shown.
+AppError retold(const std::exception& failure, const std::function<QString(const QString& shown)>& say);
+// The same with the screen's prefix before the text.
+AppError retold(const std::exception& failure, const QString& prefix);
 // A question answered Yes (true) or Cancel (false).
 bool confirm(const QString& question, QWidget* parent = nullptr);
 

@@ -7,7 +7,6 @@
 #include <limits>
 #include <numeric>
 #include <optional>
-#include <vector>
 
 namespace {
 
@@ -24,6 +23,23 @@ struct Part {
     qint64 base = 0, tax = 0;
     qint64 money() const { return base + tax; }
 };
+
+// Consecutive totals of cents, first to last.
+struct Run {
+    qint64 first = 0, last = 0;
+};
+using Runs = QList<Run>;
+
+// Adds the run to runs of lower first totals, joining it to the last where they touch.
+void join(Runs& runs, const Run& run)
+{
+    if (!runs.isEmpty() && runs.last().last + 1 >= run.first)
+        runs.last().last = std::max(runs.last().last, run.last);
+    else
+        runs << run;
+}
+
+constexpr qint64 kNoCap = std::numeric_limits<qint64>::max();
 
 // What is left of a tax row at cents (never below 0), and its parts.
 class RowLeft {
@@ -43,7 +59,7 @@ public:
     // leavesACent); else the one of most money;
     // of those, the one that leaves a tax nearest its rate on the base it leaves, then the one of
     // most base. A part of nothing always holds.
-    Part largest(qint64 cap, qint64 baseCap = std::numeric_limits<qint64>::max(), bool holding = true) const
+    Part largest(qint64 cap, qint64 baseCap = kNoCap, bool holding = true) const
     {
         if (rate_ > 0)
             if (const Part p = search(cap, baseCap, holding ? Leaving::Holding : Leaving::ACent); p.money() > 0)
@@ -57,21 +73,31 @@ public:
             top_ = largest(money());
         return *top_;
     }
-    // Its parts of money cap at most, from the largest down, each the largest of less money than the
-    // one before, as far as those giving up `most` cents of its largest part (and one more, or down
-    // to nothing). The search among several rows' parts asks again with a larger `most` or a lower
-    // cap, so they are kept as found; those of more money than cap are the caller's to pass over.
-    const QList<Part>& partsDown(qint64 cap, qint64 most) const
+    // The cents its parts of money cap at most give up of its largest part, ascending, as runs of
+    // consecutive cents: one by one those leaving a cent of tax at most with its base, then all
+    // below the least of them (below cap where none does) down to nothing. A base's bounds reach
+    // the next base's, so every money from nothing up to its largest part is some part's, and the
+    // runs are few however much the row carries.
+    Runs givenUp(qint64 cap) const
     {
-        if (down_.isEmpty() || cap > downFrom_) {
-            down_ = {largest(cap)};
-            downFrom_ = cap;
-        }
-        while (down_.last().money() > 0 && givenUp(down_.last()) <= most)
-            down_ << largest(down_.last().money() - 1);
-        return down_;
+        QList<qint64> held;
+        if (rate_ > 0)
+            for (qint64 m = std::min(cap, top().money());;) {
+                const qint64 part = search(m, kNoCap, Leaving::Holding).money();
+                if (part <= 0)
+                    break;
+                held << part;
+                m = part - 1;
+            }
+        const qint64 every = held.isEmpty() ? std::min(cap, top().money()) : held.last() - 1;
+        Runs runs;
+        for (qint64 part : held)
+            join(runs, {top().money() - part, top().money() - part});
+        join(runs, {top().money() - every, top().money()});
+        return runs;
     }
-    qint64 givenUp(const Part& p) const { return top().money() - p.money(); }
+    // Its part giving up those cents of its largest part, one of its runs' (givenUp).
+    Part givingUp(qint64 cents) const { return largest(top().money() - cents); }
     // How far what the part leaves passes a cent of tax with the base a cent of tax has at its rate,
     // in cents of tax and of base together.
     double pastACent(const Part& p) const
@@ -129,79 +155,60 @@ private:
     qint64 base_, tax_;
     double rate_;
     mutable std::optional<Part> top_;
-    mutable QList<Part> down_;
-    mutable qint64 downFrom_ = 0;
 };
 
-// Which totals of cents, up to most, the rows from each one on can give up together, one way each
-// (each row's ways ascending).
+// Which totals of cents the rows from each one on can give up together, one way each, as runs of
+// consecutive totals.
 class GivingUp {
 public:
-    GivingUp(const QList<QList<qint64>>& ways, qint64 most) : can_(ways.size() + 1, std::vector<bool>(most + 1, false))
+    explicit GivingUp(const QList<Runs>& ways) : reach_(ways.size() + 1)
     {
-        can_.back()[0] = true;
+        reach_.back() = {Run{0, 0}};
         for (qsizetype i = ways.size() - 1; i >= 0; --i) {
-            const std::vector<bool>& after = can_[i + 1];
-            // How many totals below each the rows after this one can give up.
-            std::vector<qint64> below(most + 2, 0);
-            for (qint64 g = 0; g <= most; ++g)
-                below[g + 1] = below[g] + after[g];
-            // This row's ways come in runs of one cent apart: a total is reached where the rows
-            // after reach one within a run's reach below it.
-            for (qsizetype k = 0; k < ways[i].size();) {
-                const qint64 first = ways[i][k];
-                qint64 last = first;
-                while (++k < ways[i].size() && ways[i][k] == last + 1)
-                    ++last;
-                for (qint64 g = first; g <= most; ++g)
-                    if (below[g - first + 1] > below[std::max(g - last, qint64(0))])
-                        can_[i][g] = true;
-            }
+            Runs sums;
+            for (const Run& way : ways[i])
+                for (const Run& after : reach_[i + 1])
+                    sums << Run{way.first + after.first, way.last + after.last};
+            std::sort(sums.begin(), sums.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
+            for (const Run& run : sums)
+                join(reach_[i], run);
         }
     }
-    bool can(qsizetype fromRow, qint64 cents) const { return can_[fromRow][cents]; }
+    // The least total, least at least, all the rows can give up together; none past all they carry.
+    std::optional<qint64> leastFrom(qint64 least) const
+    {
+        for (const Run& run : reach_.first())
+            if (run.last >= least)
+                return std::max(run.first, least);
+        return std::nullopt;
+    }
+    // Of the row's ways, the least that leaves the rows after it a total they can give up.
+    qint64 firstWay(qsizetype row, const Runs& ways, qint64 total) const
+    {
+        for (const Run& way : ways) {
+            std::optional<qint64> first;
+            for (const Run& after : reach_[row + 1]) {
+                const qint64 low = std::max(way.first, total - after.last),
+                             high = std::min(way.last, total - after.first);
+                if (low <= high && (!first || low < *first))
+                    first = low;
+            }
+            if (first)
+                return *first;
+        }
+        return 0;
+    }
 
 private:
-    std::vector<std::vector<bool>> can_;
+    QList<Runs> reach_;
 };
-
-// Of a part of each row of money cap at most, the choice that gives up the fewest cents together,
-// at least `excess` and at most `most`, where one does; of those, the one whose earlier rows give
-// up least.
-std::optional<QList<Part>> leastGivingUp(const QList<const RowLeft*>& rows, qint64 cap, qint64 excess, qint64 most)
-{
-    QList<QList<Part>> parts(rows.size());
-    QList<QList<qint64>> ways(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        for (const Part& p : rows[i]->partsDown(cap, most))
-            if (p.money() <= cap && rows[i]->givenUp(p) <= most) {
-                parts[i] << p;
-                ways[i] << rows[i]->givenUp(p);
-            }
-    const GivingUp givingUp(ways, most);
-    qint64 total = excess;
-    while (total <= most && !givingUp.can(0, total))
-        ++total;
-    if (total > most)
-        return std::nullopt;
-    QList<Part> chosen;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const qsizetype k = std::find_if(ways[i].cbegin(), ways[i].cend(),
-                                         [&](qint64 g) { return g <= total && givingUp.can(i + 1, total - g); })
-                            - ways[i].cbegin();
-        chosen << parts[i][k];
-        total -= ways[i][k];
-    }
-    return chosen;
-}
 
 // The parts of the IEPS rows that lie within a base for cap of money together at most (in the
 // rows' order): each row's largest where they fit; else, of their parts from each one's largest
 // down, those largest in sum, and of those the one where the rows of the lowest rates give up money
 // first: a cent of their tax leaves the most base with it, so what stays is a cent of tax of a low
 // rate rather than cents of tax of a high one. Taking most is giving up least past what passes cap,
-// so the search runs over the cents given up, as far as that excess and a few cents the rows' bounds
-// may ask, and further only where no choice gives up so few.
+// so the rows' parts are chosen by the cents they give up together.
 QList<Part> iepsParts(const QList<RowLeft>& rows, qint64 cap)
 {
     QList<Part> parts;
@@ -214,23 +221,24 @@ QList<Part> iepsParts(const QList<RowLeft>& rows, qint64 cap)
         return parts;
     if (rows.size() == 1)
         return {rows.first().largest(cap)};
-    // The highest rates choose first.
+    // The highest rates choose first: of the choices giving up least together, the one whose earlier
+    // rows give up least (GivingUp::firstWay).
     QList<qsizetype> order(rows.size());
     std::iota(order.begin(), order.end(), qsizetype(0));
     std::stable_sort(order.begin(), order.end(),
                      [&](qsizetype a, qsizetype b) { return rows[a].rate() > rows[b].rate(); });
-    QList<const RowLeft*> byRate;
+    QList<Runs> ways;
     for (const qsizetype i : order)
-        byRate << &rows[i];
-    constexpr qint64 kFewCents = 50;
-    const qint64 excess = sum - cap;
-    // Giving up all of every row gives up sum, so a search as far as sum finds a choice.
-    for (qint64 most = std::min(excess + kFewCents, sum);; most = std::min(2 * most, sum))
-        if (const std::optional<QList<Part>> chosen = leastGivingUp(byRate, cap, excess, most)) {
-            for (qsizetype k = 0; k < order.size(); ++k)
-                parts[order[k]] = chosen->at(k);
-            return parts;
-        }
+        ways << rows[i].givenUp(cap);
+    const GivingUp givingUp(ways);
+    // Giving up all of every row gives up sum, which passes what passes cap.
+    qint64 total = givingUp.leastFrom(sum - cap).value_or(sum);
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        const qint64 cents = givingUp.firstWay(k, ways[k], total);
+        parts[order[k]] = rows[order[k]].givingUp(cents);
+        total -= cents;
+    }
+    return parts;
 }
 
 bool sameRow(const Row& a, const Row& b)

@@ -2,7 +2,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/records/TDATA_GEN.h"
-#include "platform/base/AppError.h"
+#include "platform/ui/UiMessages.h"
 #include "platform/report/ReportOutput.h"
 #include "reports/print/TLOAD_REPORT.h"
 #include "reports/print/TQRCOT3.h"
@@ -43,7 +43,7 @@ TDATA_GEN dataOf(const SalePrint::Document& doc, TMapString& settings, TCON_DB& 
 }  // namespace
 
 QStringList SalePrint::printDocument(const Document& doc, const Switches& switches, const TMapString& settings,
-                                     TCON_DB& conn)
+                                     TCON_DB& conn, const QObject* screen)
 {
     TMapString own = settings;
     own.insert("FORMATO_FACTURA", "0");
@@ -67,7 +67,7 @@ QStringList SalePrint::printDocument(const Document& doc, const Switches& switch
         try {
             failed = TSAL_ALM_X_CLAS::IMPRIMIR_ALL_SALIDAXCLAS(d);
         } catch (const std::exception& e) {
-            failed = errorText(e);
+            failed = ui::failureText(e, screen);
         }
         if (!failed.isEmpty())
             answers << failed;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
 class TCON_DB;
 
 // The printouts of the sale-entry screens through the report registry: the stored document
@@ -30,9 +31,10 @@ public:
 
     // Prints the stored document and what goes with it. Returns the registry's answers that
     // were not "OK" (a layout key without a layout, for example) and the exit sheets that did
-    // not print; a form that is not registered raises the registry's own error.
+    // not print; a form that is not registered raises the registry's own error. A failure of the
+    // exit sheets is told as the screens tell it, logged under the class name of screen.
     static QStringList printDocument(const Document& doc, const Switches& switches, const TMapString& settings,
-                                     TCON_DB& conn);
+                                     TCON_DB& conn, const QObject* screen = nullptr);
 
     // The label of every stored line with a detail text ("TFQRETI", preview).
     static QStringList printLabels(const Document& doc, const TMapString& settings, TCON_DB& conn);

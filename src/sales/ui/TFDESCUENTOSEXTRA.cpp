@@ -92,7 +92,7 @@ void TFDESCUENTOSEXTRA::SAVE()
         TDescuentosExtraService::addDescuentoExtraVenta(run.PARAMS, EdSERIE->text(), *CONDB_C, newporcentajeExtra,
                                                         VENTADATA.VENTAG.vtipo_doc, FOL_TICKET, run.CIA);
     } catch (const std::exception& e) {
-        throw AppError(refusalText(errorText(e)));
+        throw ui::retold(e, [](const QString& shown) { return refusalText(shown); });
     }
     BSAVE->setEnabled(false);
     ui::info("Descuento agregado", this);

@@ -95,7 +95,7 @@ void TFPREVENTA::BBSAVEClick()
     try {
         PreSaleSave::save(request, {dm.DBZUVA.databaseName, dm.DBZUVA.params});
     } catch (const std::exception& e) {
-        ui::error(errorText(e), this);
+        ui::error(e, this);
         return;
     }
     afterSave(request.customer);

@@ -57,7 +57,7 @@ void TFSAL_ALMACEN::BBSAVEClick()
     try {
         warning = WarehouseExit::post(request, {dm.DBZUVA.databaseName, dm.DBZUVA.params});
     } catch (const std::exception& e) {
-        throw AppError("Error al guardar:" + errorText(e));
+        throw ui::retold(e, "Error al guardar:");
     }
     TCON_DB::COMMIT(connection(), false);
     flags = SaleLineFlags();

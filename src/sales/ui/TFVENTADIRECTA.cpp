@@ -216,7 +216,7 @@ CollectionResult TFVENTADIRECTA::collect()
             dialog.exec();
             result = dialog.result();
         } catch (const std::exception& e) {
-            throw AppError("Error EN COBRO " + errorText(e));
+            throw ui::retold(e, "Error EN COBRO ");
         }
         if (!result.goAhead)
             return result;

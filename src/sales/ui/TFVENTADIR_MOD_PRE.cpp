@@ -4,7 +4,6 @@
 #include "core/rules/TDMod.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "core/ui/grid/WholeTitles.h"
-#include "platform/base/AppError.h"
 #include "platform/ui/UiMessages.h"
 #include "sales/rules/PriceEditableLine.h"
 #include <QHeaderView>
@@ -133,7 +132,7 @@ void TFVENTADIR_MOD_PRE::APPLY_UPDATE()
     try {
         TFVENTASGRAL::ACTUALIZAR_REGISTRO();
     } catch (const std::exception& e) {
-        throw AppError("Error: ACTUALIZAR_REGISTRO:" + errorText(e));
+        throw ui::retold(e, "Error: ACTUALIZAR_REGISTRO:");
     }
 }
 

@@ -1604,7 +1604,7 @@ void TFVENTASGRAL::ACTULIZAR_VENTAS()
         GLOBAL(folio, customer);
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(conn_.get());
-        throw AppError("Error ACTUALIZAR_DETALLE_VENTA:ERROR AL CONSULTAR" + errorText(e));
+        throw ui::retold(e, "Error ACTUALIZAR_DETALLE_VENTA:ERROR AL CONSULTAR");
     }
     TCON_DB::COMMIT(conn_.get(), false);
 }
@@ -1819,7 +1819,7 @@ void TFVENTASGRAL::BBSAVEClick()
         } catch (const HeaderRefused&) {
             throw;
         } catch (const std::exception& e) {
-            throw SaleHeaderGathering::refuse(errorText(e), folSal, dm.PARAMS.value("CN"), saleTime, *conn_);
+            throw SaleHeaderGathering::refuse(ui::failureText(e, this), folSal, dm.PARAMS.value("CN"), saleTime, *conn_);
         }
     } catch (const HeaderRefused& refused) {
         ui::guarded(this, [this] { ACTULIZAR_VENTAS(); });
@@ -1879,7 +1879,7 @@ void TFVENTASGRAL::IMPRIMIR()
     sw.taxesApart = settings.DESGLOSARIMPUESTOS;
     sw.exitSheets = settings.IMP_SALXCLAS_VENTAS;
     sw.labels = CHB_ETIQ->isChecked();
-    const QStringList answers = SalePrint::printDocument(doc, sw, dm.PARAMS, *conn_);
+    const QStringList answers = SalePrint::printDocument(doc, sw, dm.PARAMS, *conn_, this);
     TCON_DB::COMMIT(conn_.get(), false);
     for (const QString& answer : answers)
         ui::info(answer, this);

@@ -175,4 +175,54 @@ TEST(GridModel, AQueryLostWhileScrollingKeepsTheRowsShownAndSaysWhy)
     EXPECT_EQ(messages, QStringList{db::kEngineEnded});
 }
 
+// Work that takes the whole list (a batch over its rows) reads them all, or stops: rows that stop
+// coming raise instead of leaving the work a part of the list; the rows read stay shown.
+TEST(GridModel, WorkOverTheWholeListGetsEveryRowOrStops)
+{
+    ProductDb db("grid_model_whole");
+    auto conn = db.connect();
+    db::Query q;
+    conn->SET_PROPERTIES(q);
+    q.setSQL(kNumbers);
+    q.open();
+    TGridModel m;
+    m.setColumns({{"I", "I", 0, {}}});
+    m.setQuery(&q);
+    m.fetchAll();
+    EXPECT_EQ(m.rowCount(), 300);
+
+    q.close();
+    q.open();
+    m.setQuery(&q);
+    execCommitted(db.path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    QStringList messages;
+    CapturedUi capture(messages);
+    EXPECT_THROW(m.fetchAll(), db::DbError);
+    EXPECT_EQ(m.rowCount(), TGridModel::PAGE);
+    EXPECT_FALSE(m.canFetchMore({}));
+    EXPECT_EQ(messages, QStringList());
+}
+
+// A row the screen looks for (the route it stood on, a counted product) is found past the rows
+// shown, reading on only as far as it.
+TEST(GridModel, ARowPastTheRowsShownIsFound)
+{
+    ProductDb db("grid_model_find");
+    auto conn = db.connect();
+    db::Query q;
+    conn->SET_PROPERTIES(q);
+    q.setSQL(kNumbers);
+    q.open();
+    TGridModel m;
+    m.setColumns({{"I", "I", 0, {}}});
+    m.setQuery(&q);
+    EXPECT_EQ(m.findRow("i", "42"), 41);
+    EXPECT_EQ(m.rowCount(), TGridModel::PAGE);
+    EXPECT_EQ(m.findRow("I", "250"), 249);
+    EXPECT_EQ(m.rowCount(), 3 * TGridModel::PAGE);
+    EXPECT_EQ(m.findRow("I", "301"), -1);
+    EXPECT_EQ(m.rowCount(), 300);
+    TCON_DB::COMMIT(conn.get(), true);
+}
+
 }  // namespace

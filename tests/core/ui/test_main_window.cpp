@@ -2,7 +2,10 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TFFunctions.h"
 #include "core/rules/TDMod.h"
+#include "core/ui/ScreenErrorLog.h"
+#include "core/ui/StartupFailure.h"
 #include "core/ui/TFMAIN.h"
+#include "core/ui/TFindmaterial.h"
 #include "core/ui/TFlogin.h"
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/Tfuser.h"
@@ -11,6 +14,7 @@
 #include "core/ui/grid/EditGridModel.h"
 #include "inventory/rules/PendingLayers.h"
 #include "platform/base/ProgramEnd.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/UiMessages.h"
 #include "support/TestChild.h"
 #include "support/TestCompany.h"
@@ -33,6 +37,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <csignal>
+#include <functional>
+#include <ibase.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -362,6 +368,66 @@ TEST_F(MainWindowTest, DailyScheduleRunsEachTimeOnceEvenWhenTheTickIsLate)
     main->runSchedules(at(9, 4), at(9, 5));
     EXPECT_EQ(main->SBMSG[1]->text(), "SIN SERVICIO");
     EXPECT_EQ(TFMAIN::clockText(QTime(9, 5)), "9:05");
+}
+
+// A failure in the engine's words (here an attachment it ended: "connection shutdown") reaches the
+// status bar of a scheduled synchronization, the start-up boxes and the product search in Spanish
+// alone; the engine's words go to the error log, under the class of the screen that told it.
+TEST_F(MainWindowTest, FailuresAreToldInSpanishAloneAndTheEngineWordsLogged)
+{
+    installScreenErrorLog();
+    const QString engine = "connection shutdown";
+    const db::DbError ended(engine, 0, std::vector<long>{isc_att_shutdown});
+    const QDate day(2026, 5, 4);
+    const struct {
+        const char* where;
+        const char* screen;
+        std::function<QStringList()> fail;  // what the user reads
+    } cases[] = {
+        {"scheduled synchronization", "TFMAIN",
+         [&] {
+             main->setSyncRunner([&](const QString&, TCON_DB&) -> QStringList { throw ended; });
+             dmod->SCHEDULE_CAT = {"9:05"};
+             main->runSchedules(QDateTime(day, QTime(9, 4)), QDateTime(day, QTime(9, 5)));
+             return QStringList{main->SBMSG[1]->text()};
+         }},
+        {"start-up", "PANTALLA",
+         [&] {
+             try {
+                 try {
+                     throw ended;
+                 } catch (const std::exception& e) {
+                     throw StartupError(errorText(e));
+                 }
+             } catch (const StartupError& e) {
+                 showStartupFailure(e);
+             }
+             return messages;
+         }},
+        {"product search", "TFindmaterial",
+         [&] {
+             TFindmaterial search;
+             company.run("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+             search.barcodeField()->setText("7501");
+             emit search.barcodeField()->returnPressed();
+             return messages;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        messages.clear();
+        const QStringList shown = c.fail();
+        ASSERT_FALSE(shown.isEmpty());
+        for (const QString& text : shown) {
+            EXPECT_TRUE(text.endsWith(db::kEngineEnded)) << text.toStdString();
+            EXPECT_FALSE(text.contains(engine)) << text.toStdString();
+        }
+        const QString logged = db::displayText(readCommitted(
+            company.database, "SELECT FIRST 1 ERROR_DESC FROM LOGS_ERRORS WHERE MODULO = :M ORDER BY ID_ERROR DESC",
+            {{"M", c.screen}}));
+        EXPECT_TRUE(logged.contains(engine)) << logged.toStdString();
+    }
+    ui::setErrorLog({});
 }
 
 TEST_F(MainWindowTest, TerminationSignalsCloseTheProgramAsSalirDoes)

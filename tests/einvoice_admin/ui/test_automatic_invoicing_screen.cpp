@@ -1,3 +1,4 @@
+#include "PaymentWarnings.h"
 #include "cfdi/rules/CfdiProcessRun.h"
 #include "core/base/TCON_DB.h"
 #include "core/rules/TDMod.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -127,4 +129,74 @@ TEST_F(AutomaticInvoicingScreen, PastedFoliosAreMarkedInvoicedAndStamped)
     EXPECT_TRUE(s->SBTIMBRAR->isEnabled());
     EXPECT_FALSE(s->SBFIX->isEnabled());
     window->close();
+}
+
+// A cancelled credit note leaves its payment row on ticket 3001 at 0: no payment. Ticket 3003,
+// paid in cash and by card, is listed once in each warning however often its folio is given:
+// one warning per search, per pasted set and per typed folio.
+TEST_F(AutomaticInvoicingScreen, PaymentWarningsListEachTicketPaidTwiceWithMoneyOnce)
+{
+    for (const char* sql : {
+             "INSERT INTO TIPO_PAGOS (ID_TIPO_PAGO,DESC_TIPO_PAGO,ORDERBY,B_STATUS) VALUES (2,'TARJETA',2,1)",
+             "INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,FECHA,IMPORTE,TIPO_MOV,TD_REL,FOLIO_PAGO,"
+             "SERIE_FOLIO_PAGOS,REFERENCIA) VALUES (1,2,'0',3001,'01',3,CURRENT_TIMESTAMP,0,2,3,4,'NC',"
+             "'NOTA DE CREDITO')",
+             "UPDATE PAGOS SET IMPORTE=60 WHERE FOLIO=3003 AND TIPO_MOV=2",
+             "INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,FECHA,IMPORTE,TIPO_MOV) "
+             "VALUES (1,2,'0',3003,'01',2,CURRENT_TIMESTAMP,56,2)",
+         })
+        execCommitted(path, sql);
+    TFMAIN main(*dmod);
+    main.menuAction("TFTICKETSTOFAC")->trigger();
+    ASSERT_EQ(main.openChildCount(), 1);
+    auto* s = qobject_cast<TFTICKETSTOFAC*>(main.childWindows().first()->widget());
+    ASSERT_NE(s, nullptr);
+    const QString twoPayments = "Folio:3003 Pagos:\nForma de pago:EFECTIVO $60\nForma de pago:TARJETA $56\n\n\n";
+    const struct {
+        const char* way;
+        std::function<void()> give;
+        QStringList warned;
+    } steps[] = {
+        {"pegados",
+         [&] {
+             s->pctickets->setCurrentIndex(2);
+             s->RETICKETS->setPlainText("3001\n3003\n3003");
+             s->sbfind->click();
+         },
+         {twoPayments}},
+        {"rango",
+         [&] {
+             s->pctickets->setCurrentIndex(0);
+             s->ED_TICKETFINDINI->setText("3001");
+             s->ED_TICKETFINDFIN->setText("3003");
+             s->sbfind->click();
+         },
+         {twoPayments}},
+        {"3001",
+         [&] {
+             s->pctickets->setCurrentIndex(1);
+             s->EdTICKET->setText("3001");
+             s->BADDTICKET->click();
+         },
+         {}},
+        {"3003",
+         [&] {
+             s->EdTICKET->setText("3003");
+             s->BADDTICKET->click();
+         },
+         {twoPayments}},
+        {"3003 otra vez",
+         [&] {
+             s->EdTICKET->setText("3003");
+             s->BADDTICKET->click();
+         },
+         {twoPayments}},
+    };
+    for (const auto& step : steps) {
+        PaymentWarnings warnings;
+        step.give();
+        EXPECT_EQ(warnings.shown.join('|'), step.warned.join('|')) << step.way;
+    }
+    EXPECT_EQ(s->tickets->rowCount(), 2);
+    main.childWindows().first()->close();
 }

@@ -248,6 +248,79 @@ TEST_F(DocumentCorrectionScreen, ThePaymentComplementLinkIsForPaymentDocuments)
     EXPECT_EQ(opened, QStringList({"531", "04", "INE"})) << messages.join('|').toStdString();
 }
 
+// Payment document A-31 (exit folio 531), unstamped, corrected in the complement's editor: a row
+// paying the 50.00 invoice A-40 received is stored, with a header value saved or the screen closed,
+// with the payment marked as A-31's, as the save of a payment document marks it, so the picker no
+// longer offers it to another; a row taken out frees its payment. A row of a payment another
+// payment document in force states, or of an invoice cancelled meanwhile, is refused as that save
+// refuses it, and nothing of it is stored.
+TEST_F(DocumentCorrectionScreen, PaymentRowsCorrectedStateThePaymentsTheyName)
+{
+    sql("UPDATE VENTA SET TIPO_DOC=10 WHERE FOLIO=31");
+    sql("UPDATE FAC_DET SET TIPO_DOC=10 WHERE FOLIO=31");
+    sql("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, ORIGEN, FOLIO_SAL) "
+        "VALUES (1, 10, 'P', 5, 0, '2024-05-06 09:00:00', 8, 0, 'ALM1', 'N', 505)");
+    sql("INSERT INTO VENTA (CIA, TIPO_DOC, SERIE, FOLIO, TOTAL, FECHA, CLIENTE, STATUS, FAC_ALM, ORIGEN) "
+        "VALUES (1, 1, 'A', 40, 116, '2024-05-04 12:30:00', 8, 0, 'ALM1', 'N')");
+    const QString payment = "SELECT COALESCE(TD_REL||' '||SERIE_FOLIO_PAGOS||'-'||FOLIO_PAGO,'LIBRE') FROM PAGOS "
+                            "WHERE TIPO_DOC=1 AND FOLIO=40 AND TIPO_MOV=2";
+    const QString day = "05/05/2024";
+    struct Case {
+        QString what, commit, cartera, linkedTo;  // how the screen commits; A-40's status; the link before
+        QStringList rows;                 // the rows the editor leaves ("A-40" or none)
+        QString shown, stored, linked;    // what the screen says, the rows stored, the link after
+    };
+    const QList<Case> cases{
+        {"pagada en el complemento", "CERRAR", "0", "", {"A-40"}, "", "1", "10 A-31"},
+        {"pagada en el complemento", "USO CFDI", "0", "", {"A-40"}, "", "1", "10 A-31"},
+        {"quitada del complemento", "CERRAR", "0", "A-31", {}, "", "0", "LIBRE"},
+        {"declarada por P-5", "CERRAR", "0", "P-5", {"A-40"},
+         "Error: EL PAGO DEL " + day + " DE LA FACTURA A-40 YA ESTA ASIGNADO EN OTRO COMPLEMENTO: P-5", "0",
+         "10 P-5"},
+        {"factura cancelada", "CERRAR", "5", "", {"A-40"},
+         "Error: LA FACTURA A-40 NO ADMITE PAGOS CFDI: SU VENTA ESTA CANCELADA", "0", "LIBRE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.what + " " + c.commit).toStdString());
+        sql("DELETE FROM FAC_ELEC_PAGO_DET");
+        sql("DELETE FROM FAC_ELEC_PAGO");
+        sql("DELETE FROM CARTERA WHERE FOLIO=40");
+        sql("DELETE FROM PAGOS WHERE FOLIO=40");
+        sql("INSERT INTO CARTERA (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, CLIENTE, HABILI, FECHA, IMPORTE, PAGADO, "
+            "TIPO_PAGO, STATUS, ORIGEN) VALUES (1, 1, 'A', 40, 'ALM1', 8, 1, '2024-05-04 12:30:00', 116, 50, 1, :S, "
+            "'N')",
+            {{"S", c.cartera}});
+        sql("INSERT INTO PAGOS (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, TIPO_PAGO, FECHA, FECHA_COB, IMPORTE, TIPO_MOV, "
+            "TD_REL, SERIE_FOLIO_PAGOS, FOLIO_PAGO) VALUES (1, 1, 'A', 40, 'ALM1', 0, '2024-05-05 10:00:00', "
+            "'2024-05-05', 50, 2, :TD, :SERIE, :FOLIO)",
+            {{"TD", c.linkedTo.isEmpty() ? QVariant() : QVariant(10)},
+             {"SERIE", c.linkedTo.isEmpty() ? QVariant() : QVariant(c.linkedTo.left(1))},
+             {"FOLIO", c.linkedTo.isEmpty() ? QVariant() : QVariant(c.linkedTo.mid(2).toInt())}});
+        sql("INSERT INTO FAC_ELEC_PAGO (FOL_SAL, CTRL, MONEDAP, MONTO) VALUES (531, 1, 'MXN', 50)");
+        if (c.linkedTo == "A-31")
+            sql("INSERT INTO FAC_ELEC_PAGO_DET (FOL_SAL, CTRL, CTRL_DET, SERIE, FOLIO, TD, IMPPAGADO, FECHA_PAGO, "
+                "TIPO_PAGO) VALUES (531, 1, 1, 'A', '40', 1, 50, '2024-05-05 10:00:00', 0)");
+        open(31, 10);
+        onNextModal<TFADMCOMPLEPAGOS>([&](TFADMCOMPLEPAGOS*) {
+            execSql(screen->connection(), "DELETE FROM FAC_ELEC_PAGO_DET WHERE FOL_SAL=531");
+            for (const QString& paid : c.rows)
+                execSql(screen->connection(),
+                        "INSERT INTO FAC_ELEC_PAGO_DET (FOL_SAL, CTRL, CTRL_DET, SERIE, FOLIO, TD, IMPPAGADO, "
+                        "FECHA_PAGO, TIPO_PAGO) VALUES (531, 1, 1, :S, :F, 1, 50, '2024-05-05 10:00:00', 0)",
+                        {{"S", paid.left(1)}, {"F", paid.mid(2)}});
+        });
+        screen->LCOMPLEMENTOSPAGO->click();
+        messages.clear();
+        if (c.commit == "USO CFDI")
+            ui::guarded(screen.get(), [&] { screen->BBc_UsoCFDIClick(); });
+        screen->close();
+        EXPECT_EQ(messages.join('|').toStdString(), c.shown.toStdString());
+        EXPECT_EQ(read("SELECT COUNT(*) FROM FAC_ELEC_PAGO_DET WHERE FOL_SAL=531").toString().toStdString(),
+                  c.stored.toStdString());
+        EXPECT_EQ(read(payment).toString().toStdString(), c.linked.toStdString());
+    }
+}
+
 // A relation added here goes by the document's key and carries its exit folio, by which the sale
 // screens read and take the relations of a sale being entered. A service document's FOLIO_SAL is a
 // service-order folio, no exit folio: its relation carries none (-1), so the sale entered on exit

@@ -6,7 +6,7 @@
 #include "core/ui/TGridModel.h"
 #include "einvoice_admin/ui/TFFAC_ELEC_EXTRADATA.h"
 #include "einvoice_admin/ui/TFFAC_TICKETS.h"
-#include "einvoice_admin/ui/TFPagosDiferentes.h"
+#include "PaymentWarnings.h"
 #include <QHeaderView>
 #include <QTableView>
 #include <QTextEdit>
@@ -22,8 +22,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialog>
-#include <QEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,23 +49,6 @@ public:
         filled << QString("%1 %2-%3 customer %4").arg(d.TIPO_DOC).arg(d.SERIE).arg(d.FOL).arg(d.ID_CLI);
     }
     static inline QStringList filled;
-};
-
-// The payment warnings shown while it lives, by their texts, each closed as it shows.
-class PaymentWarnings : public QObject {
-public:
-    PaymentWarnings() { qApp->installEventFilter(this); }
-    ~PaymentWarnings() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* warning = qobject_cast<TFPagosDiferentes*>(watched);
-        if (warning && event->type() == QEvent::Show) {
-            shown << warning->REText->toPlainText();
-            QTimer::singleShot(0, warning, &QDialog::reject);
-        }
-        return false;
-    }
-    QStringList shown;
 };
 
 class RecordingOutlet : public rpt::PrintOutlet {

@@ -169,6 +169,30 @@ TEST_F(BatchPaymentScreen, ABatchIsPaidOnlyInAPaymentTypeChosen)
     EXPECT_GT(s.GRID->rowCount(), 0);
 }
 
+// A batch longer than the grid's first page whose 120th line cannot be read (its balance overflows
+// when the engine works it out): the batch is refused whole and said why, never paid in part.
+TEST_F(BatchPaymentScreen, ABatchWhoseLinesCannotAllBeReadIsNotPaidInPart)
+{
+    QString lines;
+    for (int folio = 2001; folio <= 2150; ++folio) {
+        ticket(folio, 10);
+        lines += QString("10,%1\r\n").arg(folio);
+    }
+    TFRECEP_PAGOS_ALL s;
+    s.loadFile(file(lines));
+    ASSERT_EQ(s.GRID->rowCount(), TGridModel::PAGE);
+    run("UPDATE PREPAGO SET IMPORTE = -90000000000000000, ABONO = 90000000000000000 WHERE CTRL = 120");
+    s.EDPago->setText("1,500.00");
+    QStringList messages;
+    {
+        CapturedUi captured(messages);
+        s.BitBtn2->click();
+    }
+    EXPECT_EQ(messages, QStringList{"UN NUMERO ESTA FUERA DEL RANGO QUE ADMITE SU CAMPO"});
+    for (int folio = 2001; folio <= 2150; ++folio)
+        ASSERT_DOUBLE_EQ(paid(2, "0", folio), 0) << folio;
+}
+
 TEST_F(BatchPaymentScreen, DocumentsPickedInTheReceivablesQueryBecomeLinesOfTheirOpenBalance)
 {
     run("UPDATE CARTERA SET FECHA_VCTO=CURRENT_DATE");

@@ -384,6 +384,25 @@ TEST_F(JournalScreensTest, AfterAnExportTheQueryStillScrollsToItsLastLine)
     EXPECT_EQ(messages, QStringList());
 }
 
+// A search refused for an account that is not in the list keeps the search shown before: every
+// one of its lines still reachable, its total still said.
+TEST_F(JournalScreensTest, ASearchRefusedForItsAccountKeepsEveryLineOfTheListShown)
+{
+    threeHundredLines();
+    auto s = open<TFCGASTOS>();
+    s->DTP1->setDate(QDate(2024, 3, 1));
+    s->DTP2->setDate(QDate(2024, 3, 31));
+    s->BitBtn1->click();
+    ASSERT_EQ(s->GRID->rowCount(), TGridModel::PAGE);
+    s->CBCTA->setEditText("NO ES CUENTA");
+    s->BitBtn1->click();
+    EXPECT_EQ(messages, QStringList{"No existe CUENTA MAYOR seleccionado"});
+    while (s->GRID->canFetchMore({}))
+        s->GRID->fetchMore({});
+    EXPECT_EQ(s->GRID->rowCount(), 300);
+    EXPECT_EQ(s->LTOTAL->text(), "45,150.00");
+}
+
 // The screen's attachment ends while its export reads the lines: the box says in Spanish that the
 // file was not kept and why, with nothing apart for the user to open; the engine's own words go
 // to the error log, under the screen's name.

@@ -378,6 +378,33 @@ TEST_F(RouteScreensTest, AfterAnExportTheRoutesQueryStillScrollsToItsLastRoute)
     EXPECT_EQ(messages, QStringList());
 }
 
+// A route started past the manager's first page of routes is still the one it stands on once the
+// list is read again, so the next button acts on it and not on the list's first route.
+TEST_F(RouteScreensTest, TheManagerStaysOnARouteStartedPastItsFirstPage)
+{
+    {
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        for (int route = 1; route <= 150; ++route)
+            execSql(conn,
+                    "INSERT INTO RUTA (ID_RUTA, DESCRIPCION_RUTA, FECHA_MOV, ID_CHOFER, ID_AYUDANTE, ID_VEHICULO, "
+                    "STATUS_RUTA, USUARIO_N) VALUES (:R, 'NORTE', CURRENT_TIMESTAMP, 1, 2, 1, 0, 'ADMIN')",
+                    {{"R", route}});
+        TCON_DB::COMMIT(&conn, true);
+    }
+    TFRUTAS screen;
+    screen.FIND();
+    ASSERT_EQ(screen.RUTAS->rowCount(), TGridModel::PAGE);
+    while (screen.RUTAS->canFetchMore({}))
+        screen.RUTAS->fetchMore({});
+    screen.DBGRUTAS->setCurrentIndex(screen.RUTAS->index(139, 0));
+    ASSERT_EQ(screen.currentRoute(), 140);
+    screen.START();
+    EXPECT_EQ(routeState(140), 1) << messages.join('|').toStdString();
+    EXPECT_EQ(screen.currentRoute(), 140);
+    EXPECT_TRUE(screen.SB_FINISH->isEnabled());
+    EXPECT_FALSE(screen.SB_START->isEnabled());
+}
+
 TEST_F(RouteScreensTest, FollowUpShowsEveryRouteOfADocumentWithItsOwnState)
 {
     sale(1, 1);

@@ -6,6 +6,7 @@
 #include "inventory/ui/TFPEDSUGPARAMS.h"
 #include "inventory/ui/TFPEDSUG_ADM.h"
 #include "inventory/ui/TFPedSugFind.h"
+#include "platform/db/DbError.h"
 #include "support/PrintTo.h"
 #include "support/TestDb.h"
 #include "support/TestSql.h"
@@ -229,6 +230,25 @@ TEST_F(SuggestedOrderScreens, AfterAnExportEveryLineIsStillListed)
         all << ctrl;
     EXPECT_EQ(ctrls(&s), all);
     EXPECT_EQ(messages, QStringList{"Reporte exportado ..."});
+}
+
+// The connection the order's lines were read on is lost (the screen told it on its next reading):
+// the export has no rows to write, says so and keeps no file, instead of an empty one reported made.
+TEST_F(SuggestedOrderScreens, AnExportOfLinesNoLongerReadableSaysSoAndKeepsNoFile)
+{
+    order(7, 1);
+    for (int ctrl = 1; ctrl <= 150; ++ctrl)
+        line(7, ctrl, 1);
+    TFPEDSUG_ADM s;
+    execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    s.CBdif0->toggle();
+    ASSERT_EQ(messages, QStringList{db::kEngineEnded});
+    messages.clear();
+    s.sbexportfile->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith("EXPORTACION INCOMPLETA, NO SE GUARDO EL ARCHIVO PEDIDO_SUG_"))
+        << messages.first().toStdString();
+    EXPECT_EQ(QDir(exports.path() + "/REPORTES").entryList(QDir::Files), QStringList());
 }
 
 TEST_F(SuggestedOrderScreens, ExportFailureShowsTheWritersError)

@@ -1,6 +1,7 @@
 #include "SaleUiFixture.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/records/TDATA_GEN.h"
+#include "core/ui/ScreenErrorLog.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFormRegistry.h"
 #include "core/ui/TGridModel.h"
@@ -8,6 +9,7 @@
 #include "core/ui/grid/WholeTitles.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/ui/ReportPrinting.h"
+#include "platform/ui/UiMessages.h"
 #include "reports/print/ReportForm.h"
 #include "sales/SaleHeaderData.h"
 #include "sales/TillTicket.h"
@@ -34,6 +36,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -655,6 +658,50 @@ TEST_F(PriceEditableSaleTest, AWarehouseExitTakesTheGoodsOnceAndTheSaleOfItsFoli
     EXPECT_EQ(count("SELECT TIPO_MOV FROM PREVENTA WHERE ID_PREVENTA=903"), 1);
     EXPECT_TRUE(blocked->BBSAVE->isEnabled());
     expectUnits("REF", 8);
+}
+
+// The database refuses a save in its own words (a required value left empty): the pre-sale and the
+// warehouse exit tell it in Spanish, after their own words; the engine's go to the error log, under
+// the screen that told it.
+TEST_F(PriceEditableSaleTest, ASaveTheEngineRefusesIsToldInSpanishAloneAndLoggedWhole)
+{
+    installScreenErrorLog();
+    exec("CREATE TABLE VETO (FALLA INTEGER NOT NULL)");
+    const auto refuse = [&](const QString& table) {
+        exec("CREATE TRIGGER VETO_" + table + " FOR " + table
+             + " BEFORE INSERT OR UPDATE AS BEGIN INSERT INTO VETO (FALLA) VALUES (NULL); END");
+    };
+    const struct {
+        const char* screen;
+        std::function<std::unique_ptr<TFVENTASGRAL>()> open;
+        QString refusingTable;
+        QString told;
+    } cases[] = {
+        {"TFPREVENTA", [this] { return std::unique_ptr<TFVENTASGRAL>(open<TFPREVENTA>()); }, "PREVENTA",
+         "EL CAMPO FALLA ES OBLIGATORIO"},
+        {"TFSAL_ALMACEN", [this] { return std::unique_ptr<TFVENTASGRAL>(open<TFSAL_ALMACEN>()); }, "MOVALM",
+         "Error al guardar:EL CAMPO FALLA ES OBLIGATORIO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        const std::unique_ptr<TFVENTASGRAL> s = c.open();
+        startSale(*s);
+        scan(*s, "750001");
+        refuse(c.refusingTable);
+        messages.clear();
+        save(*s);
+        exec("DROP TRIGGER VETO_" + c.refusingTable);
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_EQ(messages.last(), c.told) << said().toStdString();
+        EXPECT_FALSE(said().contains("validation error")) << said().toStdString();
+        const QString logged = read("SELECT FIRST 1 ERROR_DESC FROM LOGS_ERRORS WHERE MODULO = :M ORDER BY ID_ERROR "
+                                    "DESC",
+                                    {{"M", c.screen}})
+                                   .toString();
+        EXPECT_TRUE(logged.contains("validation error for column \"VETO\".\"FALLA\"")) << logged.toStdString();
+        EXPECT_TRUE(s->BBSAVE->isEnabled());
+    }
+    ui::setErrorLog({});
 }
 
 TEST_F(PriceEditableSaleTest, TheScreensOpenFromTheirMenuItemsAndFitTheSmallestDisplay)
