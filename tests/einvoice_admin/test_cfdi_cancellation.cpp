@@ -5,6 +5,8 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "einvoice_admin/rules/CfdiCancellation.h"
+#include "finance/rules/InvoiceCancellation.h"
+#include "platform/db/Conflicts.h"
 #include "support/PrintTo.h"
 #include "support/StatementWatch.h"
 #include "support/TestChild.h"
@@ -32,8 +34,16 @@ const QString kRemark = "CANCELADA POR ERROR EN EL RFC";
 const QString kRefused = "http://127.0.0.1:1";  // nobody listens there
 
 const TMapString kParams{{"RFC_CIA", "EKU9003173C9"}, {"VERSION_CFDI", "4.0"}};
+constexpr int kNotePaymentType = 3;  // the payment rows a credit note applies
+const QString kBooksInForce = "Z-41 0/0, X-7 0/0, A-30 0/0 pagado 416, nota 3 41 Z 116, complemento 10 7 X";
 
 CfdiCancellation::Documento creditNote() { return {1, 3, 41, "Z", kNoteUuid, 0}; }
+CfdiCancellation::Documento paymentDocument() { return {1, 10, 7, "X", kPaymentUuid, 0}; }
+// What "CANCELAR FACTURA" says of A-30 while Z-41 and X-7 are in force.
+QString bothInForce()
+{
+    return InvoiceCancellation::kCfdiInForce.arg("A-30", "NOTAS DE CREDITO Z-41 (116.00); PAGOS X-7 (0.01)");
+}
 
 CfdiCancellation::Resultado cancelOn(TCON_DB& conn, const CfdiCancellation::Documento& doc)
 {
@@ -51,8 +61,8 @@ const ChildScenarioRegistration cancelsTheNote("cancela-nota-z41", [](const QStr
 });
 
 // Invoice A-11 of 1,160.00 and invoice A-30 of 1,160.00 paid 416.00, of which 116.00 by credit note
-// Z-41; payment document X-7 covering a payment of A-30. All stamped and current at the SAT; the
-// REST provider is active, with the SAT's own status service.
+// Z-41; payment document X-7 covering a payment of A-30 (0.01, its complement naming A-30). All
+// stamped and current at the SAT; the REST provider is active, with the SAT's own status service.
 class CfdiCancellationTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -76,9 +86,12 @@ protected:
         sale(10, "X", 7, 0, 0);
         sql("INSERT INTO FAC_ELEC_EXTRADATA (CIA, TIPO_DOC, FOLIO, SERIE, VERSION) VALUES (1, 1, 11, 'A', '4.0')");
         payment(1, "A", 30, 300, {}, "EFECTIVO");
-        payment(1, "A", 30, 116, "3,41,Z", "NOTA");
+        payment(1, "A", 30, 116, "3,41,Z", "NOTA", kNotePaymentType);
         payment(3, "Z", 41, 116, {}, "APLICADA");
         payment(1, "A", 30, 0.01, "10,7,X", "COMPLEMENTO");
+        sql("UPDATE VENTA SET FOLIO_SAL=507 WHERE TIPO_DOC=10 AND FOLIO=7");
+        sql("INSERT INTO FAC_ELEC_PAGO_DET (FOL_SAL, CTRL, CTRL_DET, IDDOCUMENTO, SERIE, FOLIO, TD, IMPPAGADO) "
+            "VALUES (507, 1, 1, 'A30', 'A', '30', 1, 0.01)");
         storeCfdi(1, "A", 11, kInvoiceUuid);
         storeCfdi(3, "Z", 41, kNoteUuid);
         storeCfdi(10, "X", 7, kPaymentUuid);
@@ -97,13 +110,15 @@ protected:
     }
     // A received payment of the document, told by its reference; paidBy "kind,folio,series" of the
     // document that paid or covered it.
-    void payment(int kind, const QString& serie, int folio, double amount, const QString& paidBy, const QString& tag)
+    void payment(int kind, const QString& serie, int folio, double amount, const QString& paidBy, const QString& tag,
+                 int type = 0)
     {
         const QStringList by = paidBy.split(',');
         sql("INSERT INTO PAGOS (CIA, TIPO_DOC, SERIE, FOLIO, FAC_ALM, TIPO_PAGO, IMPORTE, TIPO_MOV, TD_REL, "
-            "FOLIO_PAGO, SERIE_FOLIO_PAGOS, PUNTO_VENTA, REFERENCIA) VALUES (1, :TD, :S, :F, 'ALM1', 0, :I, 2, :REL, "
-            ":FP, :SP, 'CAJA1', :TAG)",
+            "FOLIO_PAGO, SERIE_FOLIO_PAGOS, PUNTO_VENTA, REFERENCIA) VALUES (1, :TD, :S, :F, 'ALM1', :TP, :I, 2, "
+            ":REL, :FP, :SP, 'CAJA1', :TAG)",
             {{"TD", kind},
+             {"TP", type},
              {"S", serie},
              {"F", folio},
              {"I", amount},
@@ -178,6 +193,21 @@ protected:
         return n;
     }
     bool connectionIdle() const { return !conn->DBT_->inTransaction(); }
+    // What the books say of the note, the payment document and the invoice they relate.
+    QString books() const
+    {
+        return "Z-41 " + saleStatus(3, 41) + ", X-7 " + saleStatus(10, 7) + ", A-30 " + saleStatus(1, 30) + " pagado "
+               + QString::number(paidA30()) + ", nota " + links("NOTA") + " " + QString::number(amount("NOTA"))
+               + ", complemento " + links("COMPLEMENTO");
+    }
+    // "CANCELAR FACTURA" on A-30, on a connection of its own: what it shows.
+    QString cancelInvoiceA30() const
+    {
+        InvoiceCancellation cancellation(
+            [this] { return std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE); },
+            {1, "ALM1", 1});
+        return cancellation.cancel({"A", 30, "ALM1", 0});
+    }
 
     QTemporaryDir work;
     QString previous;
@@ -395,4 +425,136 @@ TEST_F(CfdiCancellationTest, TwoWorkstationsLowerTheInvoiceOnce)
     EXPECT_DOUBLE_EQ(paidA30(), 300);
     EXPECT_EQ(receipts(), 1);
     EXPECT_EQ(cancelRequests(), 1);
+}
+
+// A credit note or a payment document leaves the books only with a cancellation the provider
+// accepted: refused or unanswered, both stay in force, and so does the invoice they relate.
+TEST_F(CfdiCancellationTest, TheBooksUndoANoteOrPaymentDocumentOnlyWithAnAcceptedCancellation)
+{
+    ASSERT_EQ(books(), kBooksInForce);
+    const struct {
+        const char* name;
+        std::function<void()> provider;
+    } answers[] = {{"rechaza", [&] { rest.script({{Step::Reject}}); }},
+                   {"no contesta", [&] { provider(5, kRefused); }}};
+    for (const CfdiCancellation::Documento& doc : {creditNote(), paymentDocument()})
+        for (const auto& answer : answers) {
+            SCOPED_TRACE(
+                QString("%1 %2: el proveedor %3").arg(doc.serie).arg(doc.folio).arg(answer.name).toStdString());
+            answer.provider();
+            const CfdiCancellation::Resultado r = cancel(doc);
+            EXPECT_FALSE(r.correcto);
+            EXPECT_EQ(r.etiqueta, "ERROR AL CANCELAR CFDI ");
+            EXPECT_FALSE(r.memo.trimmed().isEmpty());
+            EXPECT_EQ(books(), kBooksInForce);
+            EXPECT_EQ(cfdiStatus(doc.uuid), 0);
+            EXPECT_TRUE(connectionIdle());
+            EXPECT_EQ(cancelInvoiceA30(), bothInForce());
+            provider(5, rest.baseUrl());
+        }
+    EXPECT_EQ(receipts(), 0);
+
+    // Accepted and cancelled at once: the note's credit goes back.
+    EXPECT_TRUE(cancel(creditNote()).correcto);
+    EXPECT_EQ(books(), "Z-41 5/5, X-7 0/0, A-30 0/0 pagado 300, nota - - - 0, complemento 10 7 X");
+    EXPECT_EQ(cfdiStatus(kNoteUuid), 5);
+    EXPECT_EQ(cancelInvoiceA30(), InvoiceCancellation::kCfdiInForce.arg("A-30", "PAGOS X-7 (0.01)"));
+
+    // Accepted, waiting for the receiver's acceptance: the request is in force, and so is the undoing.
+    SatStatus withAcceptance;
+    withAcceptance.esCancelable = QString("Cancelable con aceptación");
+    ledger.set(kPaymentUuid, withAcceptance);
+    EXPECT_TRUE(cancel(paymentDocument()).correcto);
+    EXPECT_EQ(cfdiStatus(kPaymentUuid), 1);
+    EXPECT_EQ(books(), "Z-41 5/5, X-7 5/5, A-30 0/0 pagado 300, nota - - - 0, complemento - - -");
+    EXPECT_EQ(cancelInvoiceA30(), "");
+    EXPECT_EQ(saleStatus(1, 30), "5/5");
+}
+
+// The provider accepted but the cancellation's record cannot be stored: the request stays marked,
+// and the books are undone with it; the next click records it, taking nothing back twice.
+TEST_F(CfdiCancellationTest, AnAcceptedCancellationUndoesTheBooksThoughItsRecordFails)
+{
+    sql("CREATE EXCEPTION E_FALLA_PRUEBA 'FALLA DE PRUEBA'");
+    sql("CREATE TRIGGER FAC_ELEC_DATOS_FALLA FOR FAC_ELEC_DATOS BEFORE INSERT AS BEGIN "
+        "IF (NEW.TIPO_CFDI = 50) THEN EXCEPTION E_FALLA_PRUEBA; END");
+    const QString undone = "Z-41 5/5, X-7 5/5, A-30 0/0 pagado 300, nota - - - 0, complemento - - -";
+    for (const CfdiCancellation::Documento& doc : {creditNote(), paymentDocument()}) {
+        SCOPED_TRACE(doc.folio);
+        const QString error = errorOf([&] { cancel(doc); });
+        EXPECT_TRUE(error.startsWith("CENCELADO EXITOSO, ERROR EN INSERTADO DE DATOS")) << error.toStdString();
+        EXPECT_EQ(cfdiStatus(doc.uuid), 1);
+        EXPECT_EQ(saleStatus(doc.tipoDoc, doc.folio), "5/5");
+        EXPECT_TRUE(connectionIdle());
+    }
+    EXPECT_EQ(books(), undone);
+    EXPECT_EQ(receipts(), 0);
+
+    sql("DROP TRIGGER FAC_ELEC_DATOS_FALLA");
+    conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);  // without the trigger
+    for (const CfdiCancellation::Documento& doc : {creditNote(), paymentDocument()}) {
+        cancel(doc);  // the provider answers "202": cancelled before
+        EXPECT_EQ(cfdiStatus(doc.uuid), 5);
+    }
+    EXPECT_EQ(receipts(), 2);
+    EXPECT_EQ(books(), undone);
+}
+
+// The list was read before the document was stamped: it is not cancelled in the system alone while
+// its CFDI is in force. One whose CFDI is cancelled is.
+TEST_F(CfdiCancellationTest, ADocumentStampedSinceTheListWasReadIsNotUndoneInTheSystemAlone)
+{
+    const struct {
+        CfdiCancellation::Documento listed;
+        const char* name;
+        QString uuid;
+    } cases[] = {{{1, 3, 41, "Z", "", 0}, "EL DOCUMENTO Z-41", kNoteUuid},
+                 {{1, 10, 7, "X", " ", 0}, "EL DOCUMENTO X-7", kPaymentUuid}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(errorOf([&] { cancel(c.listed); }), CfdiCancellation::kTIMBRADO.arg(c.name, c.uuid));
+        EXPECT_EQ(books(), kBooksInForce);
+        EXPECT_TRUE(connectionIdle());
+    }
+    EXPECT_EQ(cancelRequests(), 0);
+
+    sql("UPDATE FAC_ELEC_DATOS SET STATUS=5 WHERE UUID=:U", {{"U", kPaymentUuid}});
+    const CfdiCancellation::Resultado r = cancel(cases[1].listed);
+    EXPECT_EQ(r.memo, "CANCELACION SOLO EN SISTEMA");
+    EXPECT_EQ(saleStatus(10, 7), "5/5");
+    EXPECT_EQ(links("COMPLEMENTO"), "- - -");
+    EXPECT_EQ(cancelRequests(), 0);
+}
+
+// While the provider is asked to cancel X-7 or Z-41, "CANCELAR FACTURA" of the invoice they relate,
+// on another workstation, leaves it as it is; refused, both stay in force.
+TEST_F(CfdiCancellationTest, AnInvoiceIsNotCancelledWhileItsNoteOrPaymentDocumentIsAsked)
+{
+    if (!TestServer::installed())
+        GTEST_SKIP() << "sin servidor Firebird";
+    TestServer server;
+    prepare(server.freshCompany("cfdi_cancellation_server"));
+    provider(5, rest.baseUrl());
+    TCON_DB first(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    for (const CfdiCancellation::Documento& doc : {paymentDocument(), creditNote()}) {
+        SCOPED_TRACE(doc.folio);
+        rest.script({{Step::Reject}});
+        rest.hold();
+        const qsizetype asked = rest.requests().size();
+        CfdiCancellation::Resultado r;
+        std::thread a([&] { r = cancelOn(first, doc); });
+        QElapsedTimer waited;
+        waited.start();
+        while (rest.requests().size() == asked && waited.elapsed() < 30000)
+            QThread::msleep(20);
+        const QString shown = cancelInvoiceA30();
+        rest.release();
+        a.join();
+        if (doc.tipoDoc == 10)
+            EXPECT_EQ(shown, bothInForce());
+        else  // the note's undoing holds the invoice's receivable until the provider answers
+            EXPECT_EQ(shown, "Ocurrio un error :" + db::kRowInUse);
+        EXPECT_EQ(r.etiqueta, "ERROR AL CANCELAR CFDI ");
+        EXPECT_EQ(books(), kBooksInForce);
+    }
 }

@@ -255,6 +255,19 @@ Money iepsPastTheirBase(const QList<Row>& iepsRows, double shortBy, bool withVat
     return moneyOf(cents(base + cents(base * 0.16)), rows);
 }
 
+// The IEPS rows of what is left in the order they choose their parts: the rows of the lowest rates
+// give up money first, so the highest rates choose first.
+QList<Row> iepsByRate(const Money& left)
+{
+    QList<Row> rows;
+    for (const Row& row : left.rows)
+        if (row.id == "IEPS")
+            rows << row;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.rate.toDouble() > b.rate.toDouble(); });
+    return rows;
+}
+
 }  // namespace
 
 // The rests the grouped invoices' lines were left by notes cancelled on the way: a row outside its
@@ -300,6 +313,32 @@ TEST(LineRest, TheRestOfALineIsItsLargestPartWithinTheBoundsAndWhatIsLeft)
                          ieps("1.600000", 1.50, 2.40, kVat16)}),
          moneyOf(12.02, {vat("0.160000", 10.37, 1.65), ieps("0.300000", 4.98, 1.49, kVat16),
                          ieps("1.600000", 1.50, 2.40, kVat16)})},
+        // A VAT row left a cent past its bounds bearing an IEPS row that passes its base by a cent:
+        // the VAT row leaves its cent of tax without base, so the IEPS row leaves a cent at most.
+        {"IVA 16 % con un centavo de mas bajo IEPS 160 %",
+         moneyOf(14.69, {vat("0.160000", 12.65, 2.04), ieps("1.600000", 4.86, 7.80, kVat16)}),
+         moneyOf(14.68, {vat("0.160000", 12.65, 2.03), ieps("1.600000", 4.86, 7.79, kVat16)})},
+        {"IVA 16 % con un centavo de mas bajo IEPS 26.5 %, junto al IVA 0 % lleno de IEPS 8 %",
+         moneyOf(104.44, {vat("0.000000", 85.31, 0), vat("0.160000", 16.48, 2.65), ieps(i8, 78.99, 6.32, kVat0),
+                          ieps("0.265000", 13.02, 3.47, kVat16)}),
+         moneyOf(104.43, {vat("0.000000", 85.31, 0), vat("0.160000", 16.48, 2.64), ieps(i8, 78.99, 6.32, kVat0),
+                          ieps("0.265000", 13.02, 3.46, kVat16)})},
+        {"IVA 16 % con un centavo de mas bajo IEPS 160 %, junto al IVA 0 %",
+         moneyOf(61.43, {vat("0.000000", 55.44, 0), vat("0.160000", 5.15, 0.84), ieps(i8, 39.85, 3.18, kVat0),
+                         ieps("1.600000", 1.98, 3.18, kVat16)}),
+         moneyOf(61.42, {vat("0.000000", 55.44, 0), vat("0.160000", 5.15, 0.83), ieps(i8, 39.85, 3.18, kVat0),
+                         ieps("1.600000", 1.98, 3.17, kVat16)})},
+        // A VAT row left a cent short of its bounds gives up base, which its IEPS row at 160 % can
+        // follow only by leaving cents of tax: it lies within what the VAT 0 % base leaves too.
+        {"IVA 16 % con un centavo de menos bajo IEPS 160 %: el IEPS toma lo que deja el IVA 0 %",
+         moneyOf(6.72, {vat("0.000000", 1.63, 0), vat("0.160000", 4.40, 0.69), ieps("1.600000", 1.68, 2.71, kVat16)}),
+         moneyOf(6.69,
+                 {vat("0.000000", 1.63, 0), vat("0.160000", 4.37, 0.69), ieps("1.600000", 1.68, 2.70, kAllBases)})},
+        {"IVA 16 % con un centavo de menos bajo IEPS 160 % de 59.90, junto al IVA 0 % con IEPS 8 %",
+         moneyOf(382.04, {vat("0.000000", 312.56, 0), vat("0.160000", 59.91, 9.57), ieps(i8, 286.23, 22.88, kVat0),
+                          ieps("1.600000", 23.04, 36.86, kVat16)}),
+         moneyOf(381.89, {vat("0.000000", 312.45, 0), vat("0.160000", 59.87, 9.57), ieps(i8, 286.12, 22.88, kVat0),
+                          ieps("1.600000", 23.04, 36.86, kAllBases)})},
         {"IEPS 8 % sobre el IVA 0 % y el 16 %, dentro de los limites: entera",
          moneyOf(32.14, {vat("0.000000", 10.80, 0), vat("0.160000", 18.40, 2.94), ieps("0.300000", 10.00, 3.00, kVat16),
                          ieps(i8, 15.00, 1.20, kAllBases)}),
@@ -401,9 +440,10 @@ TEST(LineRest, SeededRestsLieWithinTheBoundsNeverPassWhatIsLeftAndNoLargerPartEx
 }
 
 // IEPS rows carrying more money than the base they lie within give up, together, the least they
-// can past what passes it: each keeps its largest part where it can, and the earlier (larger) rows
-// keep theirs before the later ones. Rows whose parts once took seconds to choose among, and a row
-// that must give up more than four pesos beside small ones.
+// can past what passes it: each keeps its largest part where it can, and the rows of higher rates
+// keep theirs before those of lower rates (a cent of a low rate's tax leaves the most base with it).
+// Rows whose parts once took seconds to choose among, and a row that must give up more than four
+// pesos beside small ones.
 TEST(LineRest, IepsRowsPastTheirBaseTogetherGiveUpTheLeastTheyCan)
 {
     const QList<Row> five = {ieps("0.265000", 50.00, 13.25, {}), ieps("0.300000", 40.00, 12.00, {}),
@@ -416,20 +456,27 @@ TEST(LineRest, IepsRowsPastTheirBaseTogetherGiveUpTheLeastTheyCan)
     };
     const Case cases[] = {
         {"IEPS 26.5, 30, 53 y 160 % en IVA 16 % corto por 2.00", iepsPastTheirBase(five.mid(0, 4), 2.00, true),
-         "214.77 | IEPS 0.265000 50.00/13.25 | IEPS 0.300000 40.00/12.00 | IEPS 0.530000 30.00/15.90"
-         " | IEPS 1.600000 9.23/14.77 | IVA 0.160000 185.15/29.62"},
+         "214.77 | IEPS 0.265000 48.42/12.83 | IEPS 0.300000 40.00/12.00 | IEPS 0.530000 30.00/15.90"
+         " | IEPS 1.600000 10.00/16.00 | IVA 0.160000 185.15/29.62"},
         {"y 8 %", iepsPastTheirBase(five, 2.00, true),
          "239.83 | IEPS 0.080000 18.15/1.45 | IEPS 0.265000 50.00/13.25 | IEPS 0.300000 40.00/12.00"
          " | IEPS 0.530000 30.00/15.90 | IEPS 1.600000 10.00/16.00 | IVA 0.160000 206.75/33.08"},
-        // The 30 % row keeps all of its 7.80 and the 53 % row what is left, before the 8 % row.
+        // The 53 % row keeps all of its 7.65 and the 30 % row what is left, before the 8 % row.
         {"cuatro IEPS, 29.72 sobre 19.64 sin IVA",
          iepsPastTheirBase({ieps("1.600000", 4.00, 6.40, {}), ieps("0.530000", 5.00, 2.65, {}),
                             ieps("0.300000", 6.00, 1.80, {}), ieps("0.080000", 3.58, 0.29, {})},
                            10.08, false),
-         "19.64 | IEPS 0.300000 6.00/1.80 | IEPS 0.530000 0.94/0.50 | IEPS 1.600000 4.00/6.40"},
+         "19.64 | IEPS 0.300000 1.22/0.37 | IEPS 0.530000 5.00/2.65 | IEPS 1.600000 4.00/6.40"},
         {"uno de 10.80 que cede 5.80 junto a uno de 0.05 sin IVA",
          iepsPastTheirBase({ieps("0.080000", 10.00, 0.80, {}), ieps("0.265000", 0.04, 0.01, {})}, 5.80, false),
-         "5.05 | IEPS 0.080000 4.68/0.37"},
+         "5.05 | IEPS 0.080000 4.63/0.37 | IEPS 0.265000 0.04/0.01"},
+        // The VAT 16 % row gives up two cents of base so its tax fits: so do the rows within all
+        // the bases, of the lower rate.
+        {"IEPS 8 % y 30 % sobre el IVA 0 % y el 16 %, dos centavos cortos",
+         moneyOf(20.96, {vat("0.000000", 10.00, 0), vat("0.160000", 9.46, 1.50),
+                         ieps("0.080000", 12.00, 0.96, kAllBases), ieps("0.300000", 5.00, 1.50, kAllBases)}),
+         "20.94 | IEPS 0.080000 11.98/0.96 | IEPS 0.300000 5.00/1.50 | IVA 0.000000 10.00/0.00"
+         " | IVA 0.160000 9.44/1.50"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -442,8 +489,8 @@ TEST(LineRest, IepsRowsPastTheirBaseTogetherGiveUpTheLeastTheyCan)
 // Seeded lines of two to four IEPS rows within a VAT 16 % base, or on money bearing no VAT, short
 // of their money, small enough to try every choice of the rows' parts (now and then one row of
 // several pesos beside rows of a few cents, short by more than four pesos): the rest takes of each
-// row what the first choice of most money within the base takes, the rows in the order they are
-// placed in (most money first).
+// row what the first choice of most money within the base takes, the rows of the highest rates
+// choosing first.
 TEST(LineRest, SeededIepsRowsPastTheirBaseTakeTheFirstChoiceOfMostMoneyAnExhaustiveSearchFinds)
 {
     std::mt19937 random(4177);
@@ -469,12 +516,7 @@ TEST(LineRest, SeededIepsRowsPastTheirBaseTakeTheFirstChoiceOfMostMoneyAnExhaust
         const Money left = iepsPastTheirBase(rows, shortBy, withVat);
         const Money rest = linerest::largestPart(left);
         SCOPED_TRACE(text(left).toStdString() + "  ->  " + text(rest).toStdString());
-        QList<Row> placed;
-        for (const Row& row : left.rows)
-            if (row.id == "IEPS")
-                placed << row;
-        std::stable_sort(placed.begin(), placed.end(),
-                         [](const Row& a, const Row& b) { return a.base + a.importe > b.base + b.importe; });
+        const QList<Row> placed = iepsByRate(left);
         QList<QList<qint64>> parts;
         std::vector<qint64> taken;
         for (const Row& row : placed) {
@@ -495,7 +537,8 @@ TEST(LineRest, SeededIepsRowsPastTheirBaseTakeTheFirstChoiceOfMostMoneyAnExhaust
 // off their bounds) within a VAT 16 % base, or on money bearing no VAT, short of 10 % to 95 % of
 // their money, as rows left after notes took a base faster than its IEPS: the rest takes of each
 // row what the first choice of most money within the base takes among all of every row's parts,
-// found by the sums every choice reaches (too many choices to try one by one).
+// the rows of the highest rates choosing first, found by the sums every choice reaches (too many
+// choices to try one by one).
 TEST(LineRest, IepsRowsOfHundredsOfPesosInABaseShortByMostOfThemTakeTheFirstChoiceOfMostMoney)
 {
     std::mt19937 random(17706);
@@ -515,12 +558,7 @@ TEST(LineRest, IepsRowsOfHundredsOfPesosInABaseShortByMostOfThemTakeTheFirstChoi
         const Money left = iepsPastTheirBase(rows, cents(money * pick(10, 95) / 100), withVat);
         const Money rest = linerest::largestPart(left);
         SCOPED_TRACE(text(left).toStdString() + "  ->  " + text(rest).toStdString());
-        QList<Row> placed;
-        for (const Row& row : left.rows)
-            if (row.id == "IEPS")
-                placed << row;
-        std::stable_sort(placed.begin(), placed.end(),
-                         [](const Row& a, const Row& b) { return a.base + a.importe > b.base + b.importe; });
+        const QList<Row> placed = iepsByRate(left);
         const qint64 cap = inCents(withVat ? rest.rows.value(kVat16).base : left.total);
         // reach[i][s]: whether the rows from i on can take s cents together, one part each; a row's
         // parts taken as runs of consecutive moneys.

@@ -9,8 +9,6 @@
 
 namespace {
 
-enum class Payment { Cash, CardAndCash, Credit, CreditPartlyPaid };
-
 struct DayTicket {
     int folio = 0;
     QList<Sold> goods;  // each with the quantity sold
@@ -45,38 +43,6 @@ protected:
         shop::post(path, stock, layers);
     }
 
-    // The ticket's payments as the till takes them: its total in cash, a third by card and the
-    // rest in cash, nothing, or a part paid on its credit.
-    void collect(DayTicket& t, double part)
-    {
-        const double total = amount("TOTAL", 2, t.folio);
-        const auto pay = [&](int type, double money) {
-            execSql(*conn,
-                    "INSERT INTO PAGOS (CIA,TIPO_DOC,SERIE,FOLIO,FAC_ALM,TIPO_PAGO,ID_BANCO,FECHA,IMPORTE,TIPO_MOV,"
-                    "PUNTO_VENTA) VALUES (1,2,'0',:F,'ALM1',:T,0,:D,:I,2,'CAJA1')",
-                    {{"F", t.folio}, {"T", type}, {"D", SALE_TIME}, {"I", money}});
-        };
-        const double card = roundHalfAwayFromZero(total / 3, 2);
-        switch (t.payment) {
-        case Payment::Cash:
-            pay(0, total);
-            break;
-        case Payment::CardAndCash:
-            pay(2, card);
-            pay(0, roundHalfAwayFromZero(total - card, 2));
-            break;
-        case Payment::Credit:
-            break;
-        case Payment::CreditPartlyPaid:
-            t.paidOnCredit = roundHalfAwayFromZero(total * part, 2);
-            pay(0, t.paidOnCredit);
-            execSql(*conn, "UPDATE CARTERA SET PAGADO=:P WHERE TIPO_DOC=2 AND FOLIO=:F",
-                    {{"P", t.paidOnCredit}, {"F", t.folio}});
-            break;
-        }
-        TCON_DB::COMMIT(conn.get(), false);
-    }
-
     // What a sale in ALM2 of the ticket's goods at the quantities, as a cashier types them,
     // stores; nothing sold stores nothing.
     QString saleOf(const DayTicket& t, const QList<double>& quantities)
@@ -97,21 +63,6 @@ protected:
     {
         return committedNumber("SELECT " + column + " FROM VENTA WHERE TIPO_DOC=:K AND FOLIO=:F",
                                {{"K", kind}, {"F", folio}});
-    }
-
-    // The receivable's amount and the charge rows follow the ticket's total; a cash ticket stays
-    // paid in full, a credit one keeps what was paid on it.
-    void expectReceivableFollows(const DayTicket& t) const
-    {
-        const QVariantMap f{{"F", t.folio}};
-        const double total = amount("TOTAL", 2, t.folio);
-        EXPECT_NEAR(committedNumber("SELECT IMPORTE FROM CARTERA WHERE TIPO_DOC=2 AND FOLIO=:F", f), total, 1e-9);
-        const QString rows = "SELECT SUM(IMPORTE) FROM PAGOS WHERE TIPO_DOC=2 AND FOLIO=:F AND TIPO_MOV=%1";
-        EXPECT_NEAR(committedNumber(rows.arg(1), f), total, 1e-6);
-        const bool credit = t.way.credit;
-        EXPECT_NEAR(committedNumber("SELECT PAGADO FROM CARTERA WHERE TIPO_DOC=2 AND FOLIO=:F", f),
-                    credit ? t.paidOnCredit : total, 1e-9);
-        EXPECT_NEAR(committedNumber(rows.arg(2), f), credit ? t.paidOnCredit : total, 1e-6);
     }
 
     void expectStockLedgerAndLayersAgree(const DayTicket& t) const
@@ -135,6 +86,7 @@ protected:
 // credit with and without a payment, given back in part once to three times and now and then
 // wholly. After each return the ticket holds what a sale of what it kept holds and its return what
 // a sale of what came back holds; its receivable and its charge and payment rows follow its total;
+// the money handed back is what the ticket lost, on the screen, in its rows and in the cut;
 // stock, ledger and layers agree. Then 5 % more off each credit ticket leaves what a sale at the
 // lines' new prices holds, the till's open cut counts the money the tickets kept, and the day's
 // tickets are invoiced grouped, globally, one by one with their lines and by the automatic
@@ -165,12 +117,12 @@ TEST_F(ReturnedTicketsDay, SeededTicketsGivenBackInPartKeepWhatTheirSalesWouldHo
         }
         t.payment = Payment(below(4));
         t.way = {.iepsApart = below(2) == 1,
-                 .credit = t.payment == Payment::Credit || t.payment == Payment::CreditPartlyPaid,
+                 .credit = onCredit(t.payment),
                  .pricesWithoutTaxes = below(3) == 0};
         SCOPED_TRACE(testing::Message() << "ticket " << folio);
         sell(
             folio, t.goods, [](const Sold& s) { return s.quantity; }, t.way);
-        collect(t, below(100) / 100.0);
+        t.paidOnCredit = collect(folio, t.payment, below(100) / 100.0);
         for (const Sold& s : t.goods)
             t.kept << s.quantity;
         ASSERT_EQ(amounts(2, folio), saleOf(t, t.kept));
@@ -194,14 +146,17 @@ TEST_F(ReturnedTicketsDay, SeededTicketsGivenBackInPartKeepWhatTheirSalesWouldHo
                     break;
                 back[line - t.kept.cbegin()].back = *line >= 2 ? std::floor(*line / 2) : std::min(*line, 0.001);
             }
-            const int document = giveBack(folio, back);
+            const Books before = books(folio);
+            const GivenBack given = giveBack(folio, back);
+            const int document = given.folio;
             for (int i = 0; i < back.size(); ++i) {
                 returned << back[i].back;
                 t.kept[i] = roundHalfAwayFromZero(t.kept[i] - back[i].back, 3);
             }
             EXPECT_EQ(amounts(2, folio), saleOf(t, t.kept));
             EXPECT_EQ(amounts(5, document), saleOf(t, returned));
-            expectReceivableFollows(t);
+            expectReceivableFollows(t.folio, t.way.credit, t.paidOnCredit);
+            expectOneRefund(before, given, folio, t.way.credit);
             expectStockLedgerAndLayersAgree(t);
         }
         day << t;
@@ -223,7 +178,7 @@ TEST_F(ReturnedTicketsDay, SeededTicketsGivenBackInPartKeepWhatTheirSalesWouldHo
             g.discount = price + committedNumber(column.arg("IMPORTE_DESC_UNI"), line) - g.price;
         }
         EXPECT_EQ(amounts(2, t.folio), saleOf(now, t.kept));
-        expectReceivableFollows(t);
+        expectReceivableFollows(t.folio, t.way.credit, t.paidOnCredit);
     }
 
     double received = 0, charged = 0;

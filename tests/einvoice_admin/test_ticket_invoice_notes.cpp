@@ -295,6 +295,26 @@ protected:
             if (edit.share && edit.grid != Grid::None)
                 postedOnGrid(id, edit.grid);
         }
+        int place = 900;
+        for (const Typed& t : typedBeside) {
+            execSql(
+                *conn,
+                "INSERT INTO SAL_PROD (CIA,FOLIO,ID_MATERIAL,PRODUCTO,ID_CAJA,FECHA,KGS,FECHA_VENTA,ALMACEN,ID_PROD,"
+                "CLIENTE,NCAJA,CVE_UNIDAD,CB,P_VENTA,PRECIOV,IMPORTE_DESC_UNI,PORC_DESC_UNI,VENTA) VALUES (1,:F,:M,"
+                ":M,:C,:C,:Q,CURRENT_DATE,'01','',0,1,1,:K,:P,:P,ROUND(CAST(:P AS DOUBLE PRECISION)*"
+                "CAST(:D AS DOUBLE PRECISION)/100,2),:D,0)",
+                {{"F", folSal},
+                 {"M", t.good.key.left(6)},
+                 {"C", ++place},
+                 {"Q", t.quantity},
+                 {"K", t.good.key},
+                 {"P", t.price},
+                 {"D", t.discountPercent}});
+            postedOnGrid(int(value("SELECT ID_SAL_PROD FROM SAL_PROD WHERE CIA=1 AND FOLIO=:F AND ID_CAJA=:C",
+                                   {{"F", folSal}, {"C", place}})
+                                 .toInt()),
+                         Grid::Recomputed);
+        }
         TCON_DB::COMMIT(conn.get(), false);
         return saved(folSal, version, iepsApart);
     }
@@ -734,6 +754,13 @@ protected:
     std::unique_ptr<TCON_DB> formConn, saveConn;
     // The invoice lines a note copies twice (each copy edited alike).
     QSet<int> copiedTwice;
+    // The lines a note types on its grid beside those it copies: a good, its quantity, its price
+    // with taxes and its "% DESC", each row posted as the grid posts a row whose price was typed.
+    struct Typed {
+        Good good;
+        double quantity = 1, price = 0, discountPercent = 0;
+    };
+    QList<Typed> typedBeside;
 
 public:
     // How an invoice is credited: the share of every line each note takes (the last note takes what
@@ -1733,18 +1760,18 @@ TEST_F(TicketInvoiceNotes, CancelledRestsAndLinesCopiedTwiceNeverPassWhatIsLeft)
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 15).join("\n").toStdString();
 }
 
-// Seeded days of weighed tickets of snacks at VAT 0 % with an IEPS of 8 %, milk, cola, soap and
-// sugar, invoiced grouped to the general public, CFDI 4.0, their IEPS apart: so each concept bears
-// IEPS 8 % beside VAT at 0 % and 16 %. Notes of random parts, two of them cancelled on the way, and
-// rows of notes in force moved as cancellations on larger days leave them, leave rows outside the
-// SAT's bounds; then the note for the rest takes of each line the largest part the bounds take. No
-// line is left out of it while a cent of it can be taken; what stays of each row of a line it
-// copies is at most a cent of tax, or the base a cent of tax has at its rate, and no row is passed;
-// it sends what it stores, its CFDI valid with each concept within the bounds; and a further note
-// finds nothing to credit.
+// Seeded days of weighed tickets of snacks at VAT 0 % with an IEPS of 8 %, milk, cola, soap, oil
+// with an IEPS of 160 % and sugar, invoiced grouped to the general public, CFDI 4.0, their IEPS
+// apart: so each concept bears IEPS 8 % beside VAT at 0 % and 16 %, and IEPS 26.5 % and 160 % on
+// VAT at 16 %. Notes of random parts, two of them cancelled on the way, and rows of notes in force
+// moved as cancellations on larger days leave them, leave rows outside the SAT's bounds; then the
+// note for the rest takes of each line the largest part the bounds take. No line is left out of it
+// while a cent of it can be taken; what stays of each row of a line it copies is at most a cent of
+// tax, or the base a cent of tax has at its rate, and no row is passed; it sends what it stores,
+// its CFDI valid with each concept within the bounds; and a further note finds nothing to credit.
 TEST_F(TicketInvoiceNotes, TheNoteForTheRestTakesOfEachLineTheLargestPartTheBoundsTakeAfterCancellations)
 {
-    const QList<Good> sold{kSnack, kSnack, kGoods[0], kGoods[1], kGoods[2], kGoods[5]};
+    const QList<Good> sold{kSnack, kSnack, kGoods[0], kGoods[1], kGoods[2], kGoods[4], kGoods[5]};
     std::mt19937 random(17304);
     const auto uniform = [&](double low, double high) {
         return std::uniform_real_distribution<double>(low, high)(random);
@@ -1922,6 +1949,48 @@ TEST_F(TicketInvoiceNotes, TheNoteForTheRestTakesOfEachLineTheLargestPartTheBoun
               << linesOutside << ", partidas que conservan centavos " << linesKeepingCents << "\n";
     EXPECT_GE(cancelled, 12);
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 15).join("\n").toStdString();
+}
+
+// A line of a kilo of oil (VAT 16 %, IEPS 160 %) of which a note in force left 0.05: VAT 0.04/0.01
+// and IEPS 0.01/0.03 (as notes cancelled after others can leave it). No part of a cent splits it
+// within the SAT's bounds leaving what does, so a note asking a few grams of it takes the whole
+// sliver: it leaves no row tax without base, nor the line stranded.
+TEST_F(TicketInvoiceNotes, ASliverOfALineThatNoCentOfItSplitsWithinTheBoundsIsCreditedWhole)
+{
+    weighedTicket(600, {{kGoods[4], 1, 0}});
+    TCON_DB::COMMIT(conn.get(), false);
+    const int invoice = groupedInvoice(600, 600, "4.0", true);
+    const Note first = note(invoice, "4.0", true, [](int) { return 0.9; });
+    ASSERT_NE(first.folio, 0) << first.refusal.toStdString();
+    // Its amounts at 0.9 kg: 36.16 without VAT (IEPS 22.25 in it) and VAT 5.78, and its rows.
+    execSql(*conn,
+            "UPDATE FAC_DET SET PRECIO=40.177778,IVA=6.422222,IEPS=24.722222,TOTALMIVA=46.6 WHERE TIPO_DOC=3 AND "
+            "SERIE='NC' AND FOLIO=:N",
+            {{"N", first.folio}});
+    execSql(*conn,
+            "UPDATE IMPUESTOS SET BASE=IIF(ID_IMP='IVA',36.16,13.91),IMPORTE=IIF(ID_IMP='IVA',5.78,22.25) WHERE "
+            "TIPO_DOC=3 AND SERIE='NC' AND FOLIO=:N",
+            {{"N", first.folio}});
+    TCON_DB::COMMIT(conn.get(), false);
+    const auto left = [&] {
+        const LineRows rows = lineRows(invoice, true);
+        QStringList said;
+        for (auto it = rows.carried.cbegin(); it != rows.carried.cend(); ++it)
+            said << QString("%1 %2/%3")
+                        .arg(it.key(), money(it->first - rows.taken.value(it.key()).first),
+                             money(it->second - rows.taken.value(it.key()).second));
+        return said.join(" | ");
+    };
+    ASSERT_EQ(left(), "linea 1 $  0.05/0.00 | linea 1 IEPS 1.600000 0.01/0.03 | linea 1 IVA 0.160000 0.04/0.01");
+
+    const Note sliver = note(invoice, "4.0", true, [](int) { return 0.0003; });
+    ASSERT_NE(sliver.folio, 0) << sliver.refusal.toStdString();
+    EXPECT_EQ(left(), "linea 1 $  0.00/0.00 | linea 1 IEPS 1.600000 0.00/0.00 | linea 1 IVA 0.160000 0.00/0.00");
+    const QByteArray xml = cfdi(sliver.folio, "4.0");
+    EXPECT_TRUE(cfdichecker::passes(xml)) << cfdichecker::brokenRules(xml).join("; ").toStdString();
+    EXPECT_TRUE(conceptTaxesOutsideBounds(xml).isEmpty()) << conceptTaxesOutsideBounds(xml).join("; ").toStdString();
+    const Figures f = figuresOf(sliver.folio, xml, true);
+    EXPECT_EQ(f.stored, f.sent);
 }
 
 // Seeded days of 80 and 150 weighed tickets of snacks at VAT 0 % with an IEPS of 8 %, milk, cola,
@@ -2223,4 +2292,72 @@ TEST_F(TicketInvoiceNotes, ANoteOfHalvesStoresLinesThatAddUpToItsHeaderByTheData
     }
     EXPECT_GT(halfCents, 40);
     EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
+}
+
+// Seeded grouped invoices of a day of tickets of every good of the shop, CFDI 4.0, their IEPS apart
+// and within, each credited by notes that take some of its lines (their quantities typed on the
+// grid) and type goods beside them: a half, one and a half... or thousandths of a kilo at prices of
+// two decimals, some with "% DESC", so that their amounts land on half cents, where the database's
+// ROUND and the program's rounding part. Each note's stored lines add up, by the database's ROUND of
+// their quantity at their price with taxes, to its header, which its CFDI sends and its invoice is
+// credited; and each line's amount without VAT and its VAT add up to its amount by both roundings.
+TEST_F(TicketInvoiceNotes, NotesOfCopiedAndTypedLinesStoreLinesThatAddUpToTheirHeaderByTheDatabasesRound)
+{
+    QList<Good> goods{std::begin(kGoods), std::end(kGoods)};
+    goods << kSnack << kWine << kCake;
+    std::mt19937 random(178);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    QStringList failures;
+    int notes = 0, halfCents = 0;
+    int first = 700000;
+    for (int round = 0; round < 6; ++round)
+        for (const bool iepsApart : {true, false}) {
+            day(random, first, 30, goods);
+            const int invoice = groupedInvoice(first, first + 29, "4.0", iepsApart);
+            first += 100;
+            for (int n = 0; n < 2; ++n) {
+                typedBeside.clear();
+                for (int t = pick(1, 4); t > 0; --t) {
+                    const double quantity = pick(0, 1) == 0 ? pick(0, 2) + 0.5 : pick(1, 2500) / 1000.0;
+                    const double price = pick(101, 4999) / 100.0;
+                    typedBeside << Typed{goods[pick(0, int(goods.size()) - 1)], quantity, price,
+                                         pick(0, 3) == 0 ? 10.0 : 0.0};
+                    halfCents += int(std::llround(quantity * 1000) * std::llround(price * 100) % 1000 == 500);
+                }
+                const QString noteCase =
+                    QString("ronda %1, IEPS %2, nota %3").arg(round).arg(iepsApart ? "desglosado" : "incluido").arg(n);
+                const double creditedBefore = creditedTo(invoice);
+                const Note made = note(invoice, "4.0", iepsApart, [&](int) {
+                    return Edit{pick(0, 1) == 0 ? 0 : pick(5, 30) / 100.0, 0, Grid::Posted};
+                });
+                if (made.folio == 0) {
+                    failures << noteCase + ": " + made.refusal;
+                    continue;
+                }
+                ++notes;
+                const QVariantMap key{{"N", made.folio}};
+                const double byLines = number("SELECT SUM(ROUND(CANTIDAD*TOTALMIVA,2)) FROM FAC_DET WHERE TIPO_DOC=3 "
+                                              "AND SERIE='NC' AND FOLIO=:N",
+                                              key),
+                             header =
+                                 number("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=3 AND SERIE='NC' AND FOLIO=:N", key);
+                const QByteArray xml = cfdi(made.folio, "4.0");
+                if (!cfdichecker::passes(xml))
+                    failures << noteCase + ": " + cfdichecker::brokenRules(xml).join("; ");
+                const double sent = sentTotal(xml);
+                const double credited = creditedTo(invoice) - creditedBefore;
+                if (std::abs(byLines - header) > 0.005 || std::abs(sent - header) > 0.005
+                    || std::abs(credited - header) > 0.005 || std::abs(made.shown - header) > 0.005)
+                    failures << noteCase
+                                    + QString(": lineas %1, encabezado %2, CFDI %3, acredita %4, muestra %5")
+                                          .arg(money(byLines), money(header), money(sent), money(credited),
+                                               money(made.shown));
+                if (const QStringList wrong = linesNotAddingUp(made.folio); !wrong.isEmpty())
+                    failures << noteCase + ": " + wrong.mid(0, 3).join("; ");
+            }
+        }
+    typedBeside.clear();
+    std::cout << "notas " << notes << ", partidas tecleadas en medio centavo " << halfCents << "\n";
+    EXPECT_GT(halfCents, 10);
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 15).join("\n").toStdString();
 }

@@ -13,7 +13,7 @@ TEST_F(ReturnedTickets, ATicketReturnedInPartKeepsTheDiscountASaleOfWhatWasKeptS
         const int original = ++folio, keptSale = ++folio, returnedSale = ++folio;
         sell(original, c.goods, [](const Sold& s) { return s.quantity; });
         EXPECT_DOUBLE_EQ(discount(original), c.sold);
-        const int returned = giveBack(original, c.goods);
+        const int returned = giveBack(original, c.goods).folio;
         sell(keptSale, c.goods, [](const Sold& s) { return s.quantity - s.back; });
         sell(returnedSale, c.goods, [](const Sold& s) { return s.back; });
 
@@ -53,7 +53,7 @@ TEST_F(ReturnedTickets, SeededReturnsLeaveTheAmountsSalesOfTheGoodsStore)
         SCOPED_TRACE(testing::Message() << "ticket " << n << (iepsApart ? " IEPS apart" : ""));
         const int original = ++folio, keptSale = ++folio, returnedSale = ++folio;
         sell(original, sold, [](const Sold& s) { return s.quantity; }, {.iepsApart = iepsApart});
-        const int returned = giveBack(original, sold);
+        const int returned = giveBack(original, sold).folio;
         sell(keptSale, sold, [](const Sold& s) { return s.quantity - s.back; }, {.iepsApart = iepsApart});
         sell(returnedSale, sold, [](const Sold& s) { return s.back; }, {.iepsApart = iepsApart});
         EXPECT_EQ(amounts(2, original), amounts(2, keptSale));

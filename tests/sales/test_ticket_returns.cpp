@@ -31,7 +31,8 @@ int typed(TCON_DB& screen, int folio, double quantity)
 
 TVENTAGRAL doReturn(const QString& db, int trx, int folio)
 {
-    return TDEVDAO::DO_DEVOLUCION(kSettings, trx, {db, {TestDb::USER_LINE, TestDb::PASSWORD_LINE}}, 1, "0", folio, 2);
+    return TDEVDAO::DO_DEVOLUCION(kSettings, trx, {db, {TestDb::USER_LINE, TestDb::PASSWORD_LINE}}, 1, "0", folio, 2)
+        .document;
 }
 
 // A workstation returning `quantity` of line 1 of a ticket once the start file exists

@@ -40,12 +40,21 @@ void recordCancellation(TFCDI_BEAN& cancel, int VTD, const QString& VUUID, const
     }
 }
 
-// The provider accepted but what followed failed and went back: the CFDI is still marked as
-// being cancelled. A failure here is not reported over the first one.
-void markRequestedAfterFailure(int VTD, const QString& VUUID, const QString& VOBS, TCON_DB& conn) noexcept
+void statement(TCON_DB& conn, const char* sql)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL(sql);
+    q.exec();
+}
+
+// The status query or the recording failed after the provider accepted: only their work goes
+// back, and the mark of the accepted request is committed with whatever the caller wrote before
+// the call. A failure here is not reported over the first one; it leaves nothing committed.
+void keepRequestedAfterFailure(TCON_DB& conn) noexcept
 {
     try {
-        TCFDI_DAO::CANCEL_CFDI(kRequested, {}, VUUID, VOBS, TCFDI_DAO::BY_UUID, VTD, conn);
+        statement(conn, "ROLLBACK TO SAVEPOINT CANCEL_ACCEPTED");
         TCON_DB::COMMIT(&conn, false);
     } catch (...) {
         rollBackQuietly(&conn);
@@ -141,13 +150,18 @@ TRESULT_WS cancelAtProvider(TFCDI_BEAN stored, const QString& VUUID, const QStri
 
     try {
         TCFDI_DAO::CANCEL_CFDI(kRequested, {}, VUUID, VOBS, TCFDI_DAO::BY_UUID, VTD, conn);
+        statement(conn, "SAVEPOINT CANCEL_ACCEPTED");
+    } catch (...) {
+        rollBackQuietly(&conn);
+        throw;
+    }
+    try {
         if (showsCancelled(status(VTD, VUUID)))
             recordCancellation(cancel, VTD, VUUID, VOBS, conn);
         else
             TCON_DB::COMMIT(&conn, false);
     } catch (...) {
-        rollBackQuietly(&conn);
-        markRequestedAfterFailure(VTD, VUUID, VOBS, conn);
+        keepRequestedAfterFailure(conn);
         throw;
     }
     return result;

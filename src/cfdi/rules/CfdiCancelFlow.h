@@ -24,7 +24,10 @@ TMapString statusKeys(const QString& storedXml);
 // Asks the active provider to cancel the stored CFDI VUUID, with the reason and substitute
 // already in stored. Once the provider accepted (or answered "202") the CFDI is marked as being
 // cancelled with VOBS and, when status shows it "Cancelado", the cancellation is recorded; both
-// are committed. A refusal leaves the CFDI as it was. Returns the provider's outcome.
+// are committed with whatever the caller wrote on conn before the call. A failure asking the
+// status or recording takes back only its own work: the mark and the caller's work are committed
+// before it is raised. A refusal, or a call that raised, rolls conn back, the caller's work with
+// it. Returns the provider's outcome.
 TRESULT_WS cancelAtProvider(TFCDI_BEAN stored, const QString& VUUID, const QString& RFC_EMISOR, const QString& VOBS,
                             TCON_DB& conn, const std::function<TRESULT_WS(int VTD, const QString& VUUID)>& status,
                             TraceFile* trace);

@@ -36,7 +36,8 @@ public:
     // Asks the active provider to cancel the stored CFDI VUUID with the SAT's reason and
     // substitute. Once the provider accepted (or answered "202": cancelled before) the CFDI is
     // marked as being cancelled with the remark VOBS, and the cancellation is recorded when the
-    // SAT shows the CFDI cancelled; both are committed. Returns the provider's outcome.
+    // SAT shows the CFDI cancelled; both are committed, with what the caller wrote on the
+    // builder's connection before, which a refusal rolls back. Returns the provider's outcome.
     virtual TRESULT_WS CACELAR_CFDI(int VTD, const QString& VUUID, const QString& RFC_EMISOR, TCFDIProgress& PB,
                                     const QString& VOBS, const QString& VID_MOTIVO_CANCEL,
                                     const QString& UUID_SUSTITUYE) = 0;

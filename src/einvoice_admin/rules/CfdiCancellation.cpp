@@ -10,6 +10,7 @@
 #include "cfdi/rules/tCFDIFactory.h"
 #include "core/base/TCON_DB.h"
 #include "core/base/TMANAGER_LIST.h"
+#include "finance/rules/CreditNoteRoom.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "platform/base/AppError.h"
 #include "sales/rules/TVENTAD.h"
@@ -202,15 +203,37 @@ void CfdiCancellation::undoSale(const Documento& doc)
     }
 }
 
+QString CfdiCancellation::uuidInForce(const Documento& doc)
+{
+    db::Query q;
+    conn_.SET_PROPERTIES(q);
+    q.setSQL("SELECT FIRST 1 D.UUID FROM FAC_ELEC_DATOS D WHERE D.TIPO_CFDI=:VTD AND D.SERIE_FOLIO_REMISION=:VSERIE "
+             "AND D.FOLIO_REMISION=:VFOL AND D.UUID>'' AND "
+             + CreditNoteRoom::cfdiInForceSql());
+    q.bind("VTD", doc.tipoDoc).bind("VSERIE", doc.serie.trimmed()).bind("VFOL", doc.folio);
+    CreditNoteRoom::bindCfdiInForce(q);
+    q.open();
+    return q.eof() ? QString() : q.field("UUID").asString().trimmed();
+}
+
 CfdiCancellation::Resultado CfdiCancellation::salesOnly(const Documento& doc)
 {
+    QString stampedSince;
     try {
         lockRows(conn_, QString(kSaleRow) + " WITH LOCK",
                  {{"VCIA", doc.cia}, {"VTD", doc.tipoDoc}, {"VSERIE", doc.serie.trimmed()}, {"VFOL", doc.folio}});
-        inTransaction(conn_, false, [&] { undoSale(doc); });
+        // The list may have been read before the document was stamped (a stamp in progress holds
+        // the sale row): a CFDI in force is never undone in the books alone.
+        stampedSince = uuidInForce(doc);
+        if (stampedSince.isEmpty())
+            inTransaction(conn_, false, [&] { undoSale(doc); });
     } catch (const std::exception& e) {
         rollBackQuietly(&conn_);
         throw AppError(kERROR_VENTAS + errorText(e));
+    }
+    if (!stampedSince.isEmpty()) {
+        rollBackQuietly(&conn_);
+        throw AppError(kTIMBRADO.arg(CreditNoteRoom::nameOf(doc.tipoDoc, doc.serie, doc.folio), stampedSince));
     }
     Resultado r;
     r.mostrar = true;

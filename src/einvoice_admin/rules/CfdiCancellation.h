@@ -11,8 +11,9 @@ class TraceFile;
 // recorded, one requested but not cancellable goes back to active, any other is sent to the
 // provider. A credit note or payment document is also undone in the sales tables, in the same
 // transaction as the provider's request, so that step is committed only with a request the
-// provider accepted; a never-stamped one is undone in the sales tables alone. Any document never
-// stamped ends as "CANCELACION SOLO EN SISTEMA", "CANCELACION EXITOSA", without a provider call.
+// provider accepted (and then even when the status query or the recording that follow fail); a
+// never-stamped one is undone in the sales tables alone. Any document never stamped ends as
+// "CANCELACION SOLO EN SISTEMA", "CANCELACION EXITOSA", without a provider call.
 class CfdiCancellation {
 public:
     // The list row the cancellation works on.
@@ -47,6 +48,9 @@ public:
     static inline const QString kREACTIVA = "SE REACTIVA FOLIO";
     static inline const QString kNO_TIMBRADA = "Error LA NOTA REMISION NO HA SIDO TIMBRADA ";
     static inline const QString kERROR_VENTAS = "Error :ventad.cancelar_documento:";
+    // %1: the document as the messages name it ("EL DOCUMENTO X-8"); %2: the UUID of its CFDI.
+    static inline const QString kTIMBRADO =
+        "Error: %1 YA ESTA TIMBRADO (UUID: %2). CONSULTE DE NUEVO LA LISTA ANTES DE CANCELARLO";
 
     // params: the run's settings ("RFC_CIA" required, "VERSION_CFDI").
     CfdiCancellation(TCON_DB& conn, const TMapString& params, TCFDIProgress& progress);
@@ -70,7 +74,11 @@ private:
     // The sales-side step of a credit note or payment document, on a document still active only;
     // the document's row stays locked until the caller's transaction ends.
     void undoSale(const Documento& doc);
+    // A credit note or payment document the list shows unstamped: undone in the sales tables
+    // alone, unless a CFDI of it in force is stored by now (kTIMBRADO, nothing changed).
     Resultado salesOnly(const Documento& doc);
+    // The UUID of the document's stored CFDI that is not cancelled; empty when none.
+    QString uuidInForce(const Documento& doc);
     ICFDIPtr builderOfSettings();
 
     TCON_DB& conn_;

@@ -9,6 +9,7 @@
 #include "inventory/rules/TINV_PEPS.h"
 #include "inventory/rules/TRUTASERVICE.h"
 #include "platform/base/AppError.h"
+#include "platform/db/Conflicts.h"
 #include "platform/db/DbError.h"
 #include "sales/data/DocumentCancellation.h"
 
@@ -228,7 +229,7 @@ QString InvoiceCancellation::run(const Invoice& invoice, bool goods)
     } catch (const Refused& e) {
         return e.message();
     } catch (const std::exception& e) {
-        return FAILURE + errorText(e);
+        return FAILURE + db::conflictText(e);
     }
     if (lote == 0)
         return QString();

@@ -176,15 +176,6 @@ double roundedByParts(int parts, double price)
     return 0.015 + parts * (0.035 + price * 0.0000005);
 }
 
-// Whether quantity times a unit figure lands on half a cent, or within a hair of it, where rounding
-// the binary product (as the program does) and rounding its decimal value (as the database's ROUND
-// does) part by a cent.
-bool onHalfCent(double quantity, double unit)
-{
-    const long double c = std::fabs(static_cast<long double>(quantity) * unit) * 100;
-    return std::fabs(c - std::floor(c) - 0.5L) < 1e-6L;
-}
-
 // A document line as a note's lines name it.
 QString keyOf(const TVENTADETAILBEAN::DocLine& from)
 {
@@ -362,12 +353,8 @@ QList<CopiedLineTaxes::Figured> CopiedLineTaxes::figure(const QList<Line>& lines
         // readers and a cent more to others: the line stores its amount over its quantity instead.
         const Money& whole = takings[i].whole;
         const double quantity = roundBankers(lines[i].quantity, 6);
-        const auto givesBack = [&](double q, double unitAmount, double amount) {
-            return std::abs(cents(q * unitAmount) - amount) < 0.005 && !onHalfCent(q, unitAmount);
-        };
-        const auto unitOf = [&](double q, double sold, double amount) {
-            return givesBack(q, sold, amount) ? sold : amount / q;
-        };
+        const auto givesBack = SaleLineFigures::givesBack;
+        const auto unitOf = SaleLineFigures::unitGivingBack;
         if (entire[i] && std::abs(carried.total() - whole.total) < 0.005
             && std::abs(carried.ieps() - whole.ieps) < 0.005 && sameRows(rows, whole)) {
             f.quantity = from.cantidad;

@@ -201,13 +201,13 @@ std::optional<QList<Row>> basePart(const Base& c, const Money& left, const QList
     return best;
 }
 
-// The part of what is left of a document line that a credit note's line takes for total (below
-// what is left): the money is shared among its bases as what is left of each (a VAT base with its
-// VAT, the money bearing no VAT), and each base's part found by basePart. Where a base finds
-// none, a cent or a few move between it and a base after it, or, the last, the line's total; where
-// none still, a base of a peso or less goes whole or not at all, a larger one in its share of each
-// row. An IEPS within the price takes its share of the money, within the SAT's bounds at the
-// line's rate.
+// The part of what is left of a document line that a credit note's line takes for total (below what
+// is left): the money is shared among its bases as what is left of each (a VAT base with its VAT,
+// the money bearing no VAT), and each base's part found by basePart. Where a base finds none, a
+// cent or a few move between it and a base after it, or, the last, the line's total; where none
+// still, a base of a peso or less goes whole or not at all (whole where nothing cannot be), a
+// larger one in its share of each row. An IEPS within the price takes its share of the money,
+// within the SAT's bounds at the line's rate.
 Money partOfLeft(const Money& left, double total, const Source& line, const Steer& steer)
 {
     QList<Base> bases = basesOf(left);
@@ -253,8 +253,14 @@ Money partOfLeft(const Money& left, double total, const Source& line, const Stee
             if (part && moveInto(delta))
                 found = part;
         }
-        if (!found && pools[k] <= 1 && moveInto(cents((money[k] * 2 >= pools[k] ? pools[k] : 0) - money[k])))
-            found = basePart(c, left, ieps, money[k], steer);
+        // A base of a peso or less goes whole or not at all, the nearer; where that cannot be (the
+        // line takes a cent at least), the other.
+        if (!found && pools[k] <= 1) {
+            const bool nearerWhole = money[k] * 2 >= pools[k];
+            for (const bool whole : {nearerWhole, !nearerWhole})
+                if (!found && moveInto(cents((whole ? pools[k] : 0) - money[k])))
+                    found = basePart(c, left, ieps, money[k], steer);
+        }
         if (!found) {
             // No part within the SAT's bounds: the share of what is left of each row.
             const double share = pools[k] > 0 ? money[k] / pools[k] : 0;

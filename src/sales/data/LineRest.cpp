@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <optional>
 
 namespace {
@@ -50,18 +51,20 @@ public:
     }
 
     qint64 money() const { return base_ + tax_; }
+    double rate() const { return rate_; }
 
     // Of its parts of money cap at most (and base baseCap), within what is left and the bounds, the
     // one of most money that leaves a cent of tax at most with its base (leavesHolding), where one
-    // does; else the one of most money;
+    // does (without holding: that leaves a cent of tax at most, with its base or without it,
+    // leavesACent); else the one of most money;
     // of those, the one that leaves a tax nearest its rate on the base it leaves, then the one of
     // most base. A part of nothing always holds.
-    Part largest(qint64 cap, qint64 baseCap = kNoCap) const
+    Part largest(qint64 cap, qint64 baseCap = kNoCap, bool holding = true) const
     {
         if (rate_ > 0)
-            if (const Part p = search(cap, baseCap, true); p.money() > 0)
+            if (const Part p = search(cap, baseCap, holding ? Leaving::Holding : Leaving::ACent); p.money() > 0)
                 return p;
-        return search(cap, baseCap, false);
+        return search(cap, baseCap, Leaving::Anything);
     }
     // Its largest part.
     const Part& top() const
@@ -80,7 +83,7 @@ public:
         QList<qint64> held;
         if (rate_ > 0)
             for (qint64 m = std::min(cap, top().money());;) {
-                const qint64 part = search(m, kNoCap, true).money();
+                const qint64 part = search(m, kNoCap, Leaving::Holding).money();
                 if (part <= 0)
                     break;
                 held << part;
@@ -95,9 +98,21 @@ public:
     }
     // Its part giving up those cents of its largest part, one of its runs' (givenUp).
     Part givingUp(qint64 cents) const { return largest(top().money() - cents); }
+    // How far what the part leaves passes a cent of tax with the base a cent of tax has at its rate,
+    // in cents of tax and of base together.
+    double pastACent(const Part& p) const
+    {
+        const double base = rate_ > 0 ? std::max(double(base_ - p.base) - (1 / rate_ + 1), 0.0) : 0;
+        return std::max(double(tax_ - p.tax - 1), 0.0) + base;
+    }
+    // Whether what the part leaves is no more than a cent of tax with the base a cent of tax has at
+    // its rate.
+    bool leavesACent(const Part& p) const { return pastACent(p) <= 0; }
 
 private:
-    Part search(qint64 cap, qint64 baseCap, bool leavingHolding) const
+    enum class Leaving { Holding, ACent, Anything };
+
+    Part search(qint64 cap, qint64 baseCap, Leaving leaving) const
     {
         const qint64 baseMost = std::min(base_, baseCap);
         qint64 most = std::min(cap, baseMost + tax_);
@@ -111,7 +126,8 @@ private:
             most = std::min(most, baseMost);
         }
         // What leaves a cent of tax at most leaves no more base than a cent of tax has at its rate.
-        const qint64 least = leavingHolding ? std::max(money() - 2 - qint64(1 / rate_), qint64(1)) : 1;
+        const qint64 least =
+            leaving != Leaving::Anything ? std::max(money() - 2 - qint64(1 / rate_), qint64(1)) : qint64(1);
         for (qint64 m = most; m >= least; --m) {
             // Within the bounds a part's tax lies within two cents of its share of the part's money.
             const qint64 share = std::llround(double(m) * rate_ / (1 + rate_));
@@ -119,7 +135,8 @@ private:
             for (qint64 tax = share - 3; tax <= share + 3; ++tax) {
                 const Part p{m - tax, tax};
                 if (tax >= 0 && tax <= tax_ && p.base >= 0 && p.base <= baseMost && holds(p)
-                    && (!leavingHolding || leavesHolding(p)) && (!found || offLeft(p) < offLeft(*found) - 1e-9))
+                    && (leaving != Leaving::Holding || leavesHolding(p))
+                    && (leaving != Leaving::ACent || leavesACent(p)) && (!found || offLeft(p) < offLeft(*found) - 1e-9))
                     found = p;
             }
             if (found)
@@ -131,11 +148,7 @@ private:
     bool holds(const Part& p) const { return moneybases::holds(amountOf(p.base), amountOf(p.tax), rate_); }
     // Whether what the part leaves lies within the bounds and is no more than a cent of tax with the
     // base a cent of tax has at its rate.
-    bool leavesHolding(const Part& p) const
-    {
-        const Part rest{base_ - p.base, tax_ - p.tax};
-        return holds(rest) && rest.tax <= 1 && (rate_ <= 0 || double(rest.base) <= 1 / rate_ + 1);
-    }
+    bool leavesHolding(const Part& p) const { return holds({base_ - p.base, tax_ - p.tax}) && leavesACent(p); }
     // How far the tax the part leaves lies from its rate on the base it leaves, in cents.
     double offLeft(const Part& p) const { return std::abs(double(tax_ - p.tax) - rate_ * double(base_ - p.base)); }
 
@@ -190,10 +203,12 @@ private:
     QList<Runs> reach_;
 };
 
-// The parts of the IEPS rows that lie within a base for cap of money together at most: each row's
-// largest where they fit; else, of their parts from each one's largest down, those largest in sum,
-// and of those the one taking the earlier rows' larger parts. Taking most is giving up least past
-// what passes cap, so the rows' parts are chosen by the cents they give up together.
+// The parts of the IEPS rows that lie within a base for cap of money together at most (in the
+// rows' order): each row's largest where they fit; else, of their parts from each one's largest
+// down, those largest in sum, and of those the one where the rows of the lowest rates give up money
+// first: a cent of their tax leaves the most base with it, so what stays is a cent of tax of a low
+// rate rather than cents of tax of a high one. Taking most is giving up least past what passes cap,
+// so the rows' parts are chosen by the cents they give up together.
 QList<Part> iepsParts(const QList<RowLeft>& rows, qint64 cap)
 {
     QList<Part> parts;
@@ -206,16 +221,21 @@ QList<Part> iepsParts(const QList<RowLeft>& rows, qint64 cap)
         return parts;
     if (rows.size() == 1)
         return {rows.first().largest(cap)};
+    // The highest rates choose first: of the choices giving up least together, the one whose earlier
+    // rows give up least (GivingUp::firstWay).
+    QList<qsizetype> order(rows.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return rows[a].rate() > rows[b].rate(); });
     QList<Runs> ways;
-    for (const RowLeft& row : rows)
-        ways << row.givenUp(cap);
+    for (const qsizetype i : order)
+        ways << rows[i].givenUp(cap);
     const GivingUp givingUp(ways);
     // Giving up all of every row gives up sum, which passes what passes cap.
     qint64 total = givingUp.leastFrom(sum - cap).value_or(sum);
-    parts.clear();
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const qint64 cents = givingUp.firstWay(i, ways[i], total);
-        parts << rows[i].givingUp(cents);
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        const qint64 cents = givingUp.firstWay(k, ways[k], total);
+        parts[order[k]] = rows[order[k]].givingUp(cents);
         total -= cents;
     }
     return parts;
@@ -288,11 +308,60 @@ void takeSpanning(const Money& left, const QList<std::pair<QString, QString>>& p
     }
 }
 
-}  // namespace
+// What rows' parts leave past a cent of tax with the base a cent of tax has at its rate: how many
+// rows, then how far (RowLeft::pastACent); the fewer and the nearer, the better.
+struct PastACent {
+    qsizetype rows = 0;
+    double cents = 0;
+    void add(double past)
+    {
+        rows += qsizetype(past > 0);
+        cents += past;
+    }
+    bool operator<(const PastACent& other) const
+    {
+        return rows != other.rows ? rows < other.rows : cents < other.cents - 1e-9;
+    }
+};
 
-namespace linerest {
+PastACent pastACent(const QList<RowLeft>& rows, const QList<Part>& parts)
+{
+    PastACent past;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        past.add(rows[i].pastACent(parts[i]));
+    return past;
+}
 
-Money largestPart(const Money& left)
+// How far what the part of a row takes of what is left of it passes a cent (RowLeft::pastACent).
+double pastACent(const Row& left, const Row& taken)
+{
+    return RowLeft(left).pastACent({inCents(taken.base), inCents(taken.importe)});
+}
+
+PastACent pastACent(const Money& left, const Money& part)
+{
+    PastACent past;
+    for (const Row& row : left.rows)
+        past.add(pastACent(row, part.rows.value(row.key())));
+    return past;
+}
+
+// Whether what the part leaves of what is left bears the IEPS money it leaves within the bases it
+// leaves (the VAT rows' and the money bearing no VAT).
+bool leavesIepsWithinItsBases(const Money& left, const Money& part)
+{
+    const Money kept = left.less(part);
+    qint64 ieps = 0, bases = 0;
+    for (const Row& row : kept.rows)
+        if (row.id != "IVA")
+            ieps += inCents(row.base + row.importe);
+    for (const Base& c : moneybases::basesOf(kept))
+        bases += std::max(inCents(c.base), qint64(0));
+    return ieps <= bases;
+}
+
+// The largest part of what is left with each IEPS row within the base placedIeps gives it.
+Money largestPlaced(const Money& left)
 {
     QList<Base> bases = moneybases::basesOf(left);
     const QList<std::pair<QString, QString>> placed = moneybases::placedIeps(left, bases);
@@ -307,10 +376,6 @@ Money largestPart(const Money& left)
         for (const auto& [rowKey, baseKey] : placed)
             if (baseKey == c.key)
                 ieps << left.rows.value(rowKey);
-        // Where the base cannot hold them all, the rows of the lowest rates give up money first: a
-        // cent of their tax leaves the most base with it.
-        std::stable_sort(ieps.begin(), ieps.end(),
-                         [](const Row& a, const Row& b) { return a.rate.toDouble() > b.rate.toDouble(); });
         QList<RowLeft> rows;
         qint64 iepsLeft = 0;
         for (const Row& row : ieps) {
@@ -342,11 +407,24 @@ Money largestPart(const Money& left)
             // The VAT row's part bears its IEPS rows' parts; where its bounds give it less base, they
             // take less.
             const Row vat = left.rows.value(c.key);
-            Part p = RowLeft(vat).largest(budget, baseCap(parts));
-            while (p.base < sum(parts)) {
-                parts = iepsParts(rows, p.base);
-                p = RowLeft(vat).largest(budget, baseCap(parts));
-            }
+            const auto bearing = [&](bool holding) {
+                QList<Part> within = parts;
+                Part p = RowLeft(vat).largest(budget, baseCap(within), holding);
+                while (p.base < sum(within)) {
+                    within = iepsParts(rows, p.base);
+                    p = RowLeft(vat).largest(budget, baseCap(within), holding);
+                }
+                return std::pair{p, within};
+            };
+            auto [p, within] = bearing(true);
+            // Where what its part leaves within its bounds leaves an IEPS row more than a cent of
+            // tax, it leaves a cent of tax without its base, where that lets them leave less.
+            if (pastACent(rows, within).rows > 0)
+                if (auto [q, more] = bearing(false); pastACent(rows, more) < pastACent(rows, within)) {
+                    p = q;
+                    within = more;
+                }
+            parts = within;
             if (p.money() > 0)
                 m.rows.insert(c.key, Row{vat.id, vat.rate, amountOf(p.base), amountOf(p.tax), std::nullopt});
             taken = p.money();
@@ -373,6 +451,35 @@ Money largestPart(const Money& left)
                        && std::all_of(left.rows.cbegin(), left.rows.cend(),
                                       [&](const Row& row) { return sameRow(row, m.rows.value(row.key())); });
     return whole ? left : m;
+}
+
+}  // namespace
+
+namespace linerest {
+
+Money largestPart(const Money& left)
+{
+    const Money part = largestPlaced(left);
+    if (pastACent(left, part).rows == 0)
+        return part;
+    // An IEPS row whose VAT base's part holds it only by leaving more than a cent of its tax (that
+    // VAT row was left short of its bounds) lies within all the bases instead, where the room the
+    // others leave beside their own IEPS rows lets it leave less.
+    Money across = moneybases::withIepsPlaced(left);
+    bool moved = false;
+    for (Row& row : across.rows)
+        if (row.id != "IVA" && row.within != moneybases::kAllBases && row.within != kNoVat
+            && pastACent(row, part.rows.value(row.key())) > 0) {
+            row.within = moneybases::kAllBases;
+            moved = true;
+        }
+    if (!moved)
+        return part;
+    const Money other = largestPlaced(across);
+    return pastACent(left, other) < pastACent(left, part) && inCents(other.total) >= inCents(part.total)
+                   && leavesIepsWithinItsBases(left, other)
+               ? other
+               : part;
 }
 
 }  // namespace linerest

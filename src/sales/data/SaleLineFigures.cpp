@@ -3,6 +3,7 @@
 #include "core/base/SatTaxBounds.h"
 #include "core/base/TaxRate.h"
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -48,4 +49,16 @@ SaleLineFigures SaleLineFigures::of(const Stored& line, bool iepsApart)
     const bool discounted = line.importeDesc > 0 && line.puSd > 0;
     return of(line.cantidad, line.precio, line.iva, line.ieps, taxrate::fractionOfPercent(line.porcIeps),
               discounted ? unitDiscount(line.precio, line.ieps, line.puSd) : 0, iepsApart);
+}
+
+bool SaleLineFigures::givesBack(double quantity, double unit, double amount)
+{
+    const long double c = std::fabs(static_cast<long double>(quantity) * unit) * 100;
+    const bool onHalfCent = std::fabs(c - std::floor(c) - 0.5L) < 1e-6L;
+    return std::abs(cents(quantity * unit) - amount) < 0.005 && !onHalfCent;
+}
+
+double SaleLineFigures::unitGivingBack(double quantity, double unit, double amount)
+{
+    return quantity == 0 || givesBack(quantity, unit, amount) ? unit : amount / quantity;
 }

@@ -43,4 +43,13 @@ struct SaleLineFigures {
     static double unitDiscount(double precio, double ieps, double puSd) { return puSd - (precio - ieps); }
     // The stored line's figures; a line carries a discount when it stores one and its price before it.
     static SaleLineFigures of(const Stored& line, bool iepsApart);
+
+    // Whether quantity units of a unit figure give back the amount at cents by the program's
+    // rounding and by the database's ROUND alike: their product is the amount at cents and lands
+    // not on half a cent (nor within a hair of it), where rounding the binary product (as the
+    // program does) and rounding its decimal value (as ROUND does) part by a cent.
+    static bool givesBack(double quantity, double unit, double amount);
+    // The unit figure a line of quantity units stores for an amount: the unit where they give it
+    // back, else the amount over the quantity, which they give back by every rounding.
+    static double unitGivingBack(double quantity, double unit, double amount);
 };

@@ -50,6 +50,26 @@ void insertRow(const TVENTAGRAL& v, const TVENTADETAILBEAN& line, const StoredUn
     q.exec();
 }
 
+// The unit figures of the line whose quantity gives back its amounts at cents by every rounding:
+// each its own where it does, else its amount over the quantity; the discount of one unit still
+// the price before it (PU_SD) less the price without taxes, which a line without one follows.
+void giveBack(SaleLineWriter::Breakdown& b, TVENTADETAILBEAN& line, bool iepsApart)
+{
+    TTAXES& u = b.unit;
+    const double quantity = line.vcantidad;
+    const SaleLineFigures f = SaleLineFigures::of(u, quantity, iepsApart);
+    u.P_SIN_IVA = SaleLineFigures::unitGivingBack(quantity, u.P_SIN_IVA, f.net);
+    u.IVA = SaleLineFigures::unitGivingBack(quantity, u.IVA, f.vat);
+    u.IEPS = SaleLineFigures::unitGivingBack(quantity, u.IEPS, f.ieps);
+    u.P_SIN_IMPUESTOS = u.P_SIN_IVA - u.IEPS;
+    line.vPRECIOMIVA = SaleLineFigures::unitGivingBack(quantity, line.vPRECIOMIVA, f.total);
+    u.P_TOTAL = line.vPRECIOMIVA;
+    if (line.VIMPORTE_DESC > 0)
+        u.DESCUENTOS_SIN_IMPUESTOS = SaleLineFigures::unitDiscount(u.P_SIN_IVA, u.IEPS, b.puSd);
+    else
+        b.puSd = u.P_SIN_IMPUESTOS;
+}
+
 }  // namespace
 
 SaleLineWriter::Breakdown SaleLineWriter::BREAKDOWN_DET_FAC(bool usarPuSi, const TVENTADETAILBEAN& line, TCON_DB& conn)
@@ -80,9 +100,12 @@ SaleLineWriter::Breakdown SaleLineWriter::BREAKDOWN_DET_FAC(bool usarPuSi, const
     return b;
 }
 
-TTAXES SaleLineWriter::INSERT_DET_FAC(const TVENTAGRAL& VENTA, TVENTADETAILBEAN& ITEM_VENTA, TCON_DB& CON_DB)
+TTAXES SaleLineWriter::INSERT_DET_FAC(const TVENTAGRAL& VENTA, TVENTADETAILBEAN& ITEM_VENTA, TCON_DB& CON_DB,
+                                      bool givingBack)
 {
-    const Breakdown b = BREAKDOWN_DET_FAC(VENTA.VUSAR_PU_SI, ITEM_VENTA, CON_DB);
+    Breakdown b = BREAKDOWN_DET_FAC(VENTA.VUSAR_PU_SI, ITEM_VENTA, CON_DB);
+    if (givingBack)
+        giveBack(b, ITEM_VENTA, VENTA.VDESGLOSAR_IEPS);
     const TTAXES& taxes = b.unit;
     ITEM_VENTA.VPU_SD = b.undiscounted;
     ITEM_VENTA.VSUBTOTAL_ITEM = taxes.P_SIN_IMPUESTOS;

@@ -24,7 +24,11 @@ public:
     // without taxes before the discount in PU_SD (worked out, it also goes into the line's
     // VPU_SD); the line's VSUBTOTAL_ITEM gets its price without taxes after the discount.
     // Returns the breakdown of one unit, with the discount without taxes of one unit.
-    static TTAXES INSERT_DET_FAC(const TVENTAGRAL& VENTA, TVENTADETAILBEAN& ITEM_VENTA, TCON_DB& CON_DB);
+    // givingBack: each unit figure (its price with taxes among them) is one whose quantity gives
+    // back the line's amount of it at cents by every rounding (SaleLineFigures::unitGivingBack), so
+    // the lines add up to the header by the database's ROUND too; the line's vPRECIOMIVA follows.
+    static TTAXES INSERT_DET_FAC(const TVENTAGRAL& VENTA, TVENTADETAILBEAN& ITEM_VENTA, TCON_DB& CON_DB,
+                                 bool givingBack = false);
     // One line copied from a stored document line, as CopiedLineTaxes figured it: its unit figures
     // (its price with taxes the line's amount over its quantity) and its transferred tax rows; it
     // names the document line it copies. Returns the breakdown of one unit as INSERT_DET_FAC does.

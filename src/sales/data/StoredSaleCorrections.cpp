@@ -35,10 +35,12 @@ std::optional<TVENTAGRAL> withTaxRows(int VCIA, int vdoc, int vfolio, const QStr
 }
 
 // The document's header amounts stated again from its lines as its sale stated them
-// (DocumentAmounts): the IEPS apart or in the price as the document shows it, the retained taxes
-// its rows store, and a discount with taxes on the finished total at the rate of the lines'
-// totals it was given at. A document that does not exist is left alone.
-void restateAmounts(int cia, int kind, int folio, const QString& serie, TCON_DB& conn)
+// (DocumentAmounts), each line holding its quantity less what `taken` takes off it (by line
+// number): the IEPS apart or in the price as the document shows it, the retained taxes its rows
+// store, and a discount with taxes on the finished total at the rate of the lines' totals it was
+// given at. None when the document does not exist.
+std::optional<TVENTAGRAL> statedAmounts(int cia, int kind, int folio, const QString& serie,
+                                        const QHash<int, double>& taken, TCON_DB& conn)
 {
     db::Query q;
     conn.SET_PROPERTIES(q);
@@ -51,7 +53,7 @@ void restateAmounts(int cia, int kind, int folio, const QString& serie, TCON_DB&
     q.bind("VCIA", cia).bind("VTD", kind).bind("VSERIE", serie).bind("VFOLIO", folio).bind("VRETENIDO", kRetenido);
     q.open();
     if (q.eof())
-        return;
+        return std::nullopt;
     TVENTAGRAL v;
     v.vtipo_doc = kind;
     v.VDESGLOSAR_IEPS = q.field("TIPO_IMPRESION").asInt() != 0;
@@ -62,14 +64,18 @@ void restateAmounts(int cia, int kind, int folio, const QString& serie, TCON_DB&
     const double rate = q.field("DESC_DOC_TASA").asDouble();
     q.close();
 
-    q.setSQL("SELECT CANTIDAD,PRECIO,IVA,IEPS,PORC_IVA,PORC_IEPS,PU_SD,IMPORTE_DESC_UNI FROM FAC_DET "
+    q.setSQL("SELECT CTRL,CANTIDAD,PRECIO,IVA,IEPS,PORC_IVA,PORC_IEPS,PU_SD,IMPORTE_DESC_UNI FROM FAC_DET "
              "WHERE CIA=:VCIA AND TIPO_DOC=:VTD AND SERIE=:VSERIE AND FOLIO=:VFOLIO ORDER BY CTRL");
     q.bind("VCIA", cia).bind("VTD", kind).bind("VSERIE", serie).bind("VFOLIO", folio);
     DocumentAmounts amounts;
     for (q.open(); !q.eof(); q.next()) {
-        const SaleLineFigures::Stored line{q.field("CANTIDAD").asDouble(),  q.field("PRECIO").asDouble(),
-                                           q.field("IVA").asDouble(),       q.field("IEPS").asDouble(),
-                                           q.field("PORC_IEPS").asDouble(), q.field("PU_SD").asDouble(),
+        const double quantity = q.field("CANTIDAD").asDouble() - taken.value(q.field("CTRL").asInt(), 0);
+        const SaleLineFigures::Stored line{quantity,
+                                           q.field("PRECIO").asDouble(),
+                                           q.field("IVA").asDouble(),
+                                           q.field("IEPS").asDouble(),
+                                           q.field("PORC_IEPS").asDouble(),
+                                           q.field("PU_SD").asDouble(),
                                            q.field("IMPORTE_DESC_UNI").asDouble()};
         amounts.add(SaleLineFigures::of(line, v.VDESGLOSAR_IEPS), q.field("PORC_IVA").asDouble(), line.porcIeps);
     }
@@ -77,11 +83,22 @@ void restateAmounts(int cia, int kind, int folio, const QString& serie, TCON_DB&
     if (rate > 0)
         v.VDESC_CON_IMPUESTOS = roundHalfAwayFromZero(amounts.spreadOver() * rate, 2);
     amounts.settle(v);
+    return v;
+}
 
+// The document's header amounts stated again from its lines (statedAmounts). A document that
+// does not exist is left alone.
+void restateAmounts(int cia, int kind, int folio, const QString& serie, TCON_DB& conn)
+{
+    const std::optional<TVENTAGRAL> v = statedAmounts(cia, kind, folio, serie, {}, conn);
+    if (!v)
+        return;
+    db::Query q;
+    conn.SET_PROPERTIES(q);
     q.setSQL("UPDATE VENTA SET SUBTOTAL=:VSUB,IVA=:VIVA,IEPS=:VIEPS,DESCUENTO=:VDESC,TOTAL=:VTOT "
              "WHERE CIA=:VCIA AND TIPO_DOC=:VTD AND SERIE=:VSERIE AND FOLIO=:VFOLIO");
-    q.bind("VSUB", v.vSUBTOTAL).bind("VIVA", v.VTOT_IVA).bind("VIEPS", v.VTOT_IEPS).bind("VDESC", v.vdescuento);
-    q.bind("VTOT", v.vtotal).bind("VCIA", cia).bind("VTD", kind).bind("VSERIE", serie).bind("VFOLIO", folio);
+    q.bind("VSUB", v->vSUBTOTAL).bind("VIVA", v->VTOT_IVA).bind("VIEPS", v->VTOT_IEPS).bind("VDESC", v->vdescuento);
+    q.bind("VTOT", v->vtotal).bind("VCIA", cia).bind("VTD", kind).bind("VSERIE", serie).bind("VFOLIO", folio);
     q.exec();
 }
 
@@ -172,6 +189,13 @@ void StoredSaleCorrections::update_IMPUESTOS(int VCIA, int vdoc, int vfolio, con
     update.bind("VSUB", subtotal).bind("VIVA", iva).bind("VIEPS", ieps).bind("VCIA", VCIA).bind("VTD", vdoc);
     update.bind("VSERIE", VSERIE).bind("VFOLIO", vfolio);
     update.exec();
+}
+
+double StoredSaleCorrections::totalWithout(int VCIA, int VTIPO_DOC, int VFOLIO, const QString& vserie,
+                                           const QHash<int, double>& taken, TCON_DB& CON_DB)
+{
+    const std::optional<TVENTAGRAL> v = statedAmounts(VCIA, VTIPO_DOC, VFOLIO, vserie, taken, CON_DB);
+    return v ? v->vtotal : 0;
 }
 
 void StoredSaleCorrections::FIX_DATA_V(int VCIA, int VTIPO_DOC, int VFOLIO, const QString& IDALMACEN,

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 class TCON_DB;
@@ -17,6 +18,10 @@ public:
     // tax rows (IMPUESTOS), each line recomputed gets its rows anew from its new taxes, its IEPS
     // apart only where the document shows it apart.
     static void update_IMPUESTOS(int VCIA, int vdoc, int vfolio, const QString& VSERIE, TCON_DB& VCONN);
+    // The total FIX_DATA_V states for the document once the quantities `taken` (by line number)
+    // are off its lines, its lines untouched; 0 when the document does not exist.
+    static double totalWithout(int VCIA, int VTIPO_DOC, int VFOLIO, const QString& vserie,
+                               const QHash<int, double>& taken, TCON_DB& CON_DB);
     // The document's amounts follow its lines again, stated as its sale stated them
     // (DocumentAmounts), and the database procedure FIX_DATA_V gives its receivable the rows that
     // settle the difference, at point of sale VPV and date VFECHAMOV.

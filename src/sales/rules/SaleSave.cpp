@@ -154,8 +154,10 @@ private:
     {
         if (copy && !copy->carriesMoney)
             return;
+        // A credit note's lines add up to its header, which its CFDI sends and credits, by every
+        // reader's rounding: a typed one as a copied one (CopiedLineTaxes).
         const TTAXES unit = copy ? SaleLineWriter::INSERT_DET_COPIADA(v_, line, *copy, conn_)
-                                 : SaleLineWriter::INSERT_DET_FAC(v_, line, conn_);
+                                 : SaleLineWriter::INSERT_DET_FAC(v_, line, conn_, v_.vtipo_doc == CREDIT_NOTE);
         if (copy)
             anyCopied_ = true;
         else

@@ -1,4 +1,5 @@
 #include "sales/rules/TDEVDAO.h"
+#include "sales/data/StoredSaleCorrections.h"
 #include "sales/records/ExitFolio.h"
 #include "core/base/Rounding.h"
 #include "core/base/SystemFormat.h"
@@ -32,6 +33,19 @@ constexpr double QUANTITY_TOLERANCE = 0.000001;
 // A quantity as the stock keeps it: 3 decimals, rounded as the movement poster rounds.
 double atStockPrecision(double quantity) { return roundBankers(quantity, 3); }
 
+double cents(double amount) { return roundHalfAwayFromZero(amount, 2); }
+
+// The document's stored total.
+double storedTotal(int cia, int td, int folio, const QString& serie, TCON_DB& conn)
+{
+    db::Query q;
+    conn.SET_PROPERTIES(q);
+    q.setSQL("SELECT TOTAL FROM VENTA WHERE CIA=:VCIA AND TIPO_DOC=:VTD AND FOLIO=:VFOLIO AND SERIE=:VSERIE");
+    q.bind("VCIA", cia).bind("VTD", td).bind("VFOLIO", folio).bind("VSERIE", serie);
+    q.open();
+    return q.field("TOTAL").asDouble();
+}
+
 struct Row {
     int ctrl;
     double quantity;
@@ -57,7 +71,7 @@ QList<Row> rowsToReturn(int trx, TCON_DB& conn)
 bool holds(double lineQuantity, double quantity) { return lineQuantity >= quantity - QUANTITY_TOLERANCE; }
 
 struct Made {
-    TVENTAGRAL header;
+    TDEVDAO::Returned returned;
     qint64 lote = 0;
     TLIST_INV_PEPS layers;
 };
@@ -154,14 +168,23 @@ double TDEVDAO::TYPED_X_DEV(int trx, int ctrl, const QString& typed, TCON_DB& co
 
 double TDEVDAO::GET_IMPORTE_TO_DEV(int trx, TCON_DB& conn)
 {
+    QHash<int, double> taken;
+    for (const Row& row : rowsToReturn(trx, conn))
+        taken.insert(row.ctrl, row.quantity);
+    if (taken.isEmpty())
+        return 0;
     db::Query q;
     conn.SET_PROPERTIES(q);
-    q.setSQL("SELECT COALESCE(SUM(D.CANTIDAD_X_DEV*FD.TOTALMIVA),0) FROM DEVOLUCION D INNER JOIN VENTA V "
-             "ON V.TIPO_DOC=D.TD AND V.FOLIO=D.FOLIO AND V.SERIE=D.SERIE INNER JOIN FAC_DET FD ON FD.CIA=V.CIA "
-             "AND FD.TIPO_DOC=D.TD AND FD.FOLIO=D.FOLIO AND FD.SERIE=D.SERIE AND FD.CTRL=D.CTRL WHERE D.TRX=:VTRX");
+    q.setSQL("SELECT FIRST 1 V.CIA,V.TIPO_DOC,V.FOLIO,V.SERIE,V.TOTAL FROM DEVOLUCION D INNER JOIN VENTA V "
+             "ON V.TIPO_DOC=D.TD AND V.FOLIO=D.FOLIO AND V.SERIE=D.SERIE WHERE D.TRX=:VTRX");
     q.bind("VTRX", trx);
     q.open();
-    return q.field(0).asDouble();
+    if (q.eof())
+        return 0;
+    return cents(q.field("TOTAL").asDouble() -
+                 StoredSaleCorrections::totalWithout(q.field("CIA").asInt(), q.field("TIPO_DOC").asInt(),
+                                                     q.field("FOLIO").asInt(), q.field("SERIE").asString(), taken,
+                                                     conn));
 }
 
 TVENTAGRAL TDEVDAO::DEVOLUCION_VENTA_GRAL(int trx, const TVENTAGRAL& ticket, TCON_DB& conn, const QString& pv,
@@ -242,8 +265,8 @@ TOBJ_INV_PEPS TDEVDAO::devolucion_PEPS(int cia, const QString& vale, double quan
     return row;
 }
 
-TVENTAGRAL TDEVDAO::DO_DEVOLUCION(const TMapString& settings, int trx, const Database& database, int cia,
-                                  const QString& serie, int folio, int td)
+TDEVDAO::Returned TDEVDAO::DO_DEVOLUCION(const TMapString& settings, int trx, const Database& database, int cia,
+                                         const QString& serie, int folio, int td)
 {
     Made made;
     int returnFolio = 0;  // taken once: a number once handed out is never handed out again
@@ -267,7 +290,8 @@ TVENTAGRAL TDEVDAO::DO_DEVOLUCION(const TMapString& settings, int trx, const Dat
                     returnFolio = TUTILS_DB::GET_FOLIO("H", 1, conn);
                 const QDateTime when = TUTILS_DB::SERVER_DATETIME(conn);
                 Made m;
-                m.header = DEVOLUCION_VENTA_GRAL(trx, ticket, conn, pv, login, returnFolio, when);
+                TVENTAGRAL& document = m.returned.document;
+                document = DEVOLUCION_VENTA_GRAL(trx, ticket, conn, pv, login, returnFolio, when);
                 QList<std::pair<TVENTADETAILBEAN, double>> returned;
                 for (const Row& row : rows) {
                     const auto line = std::find_if(lines.cbegin(), lines.cend(),
@@ -280,13 +304,14 @@ TVENTAGRAL TDEVDAO::DO_DEVOLUCION(const TMapString& settings, int trx, const Dat
                 std::stable_sort(returned.begin(), returned.end(),
                                  [](const auto& a, const auto& b) { return a.first.vproducto < b.first.vproducto; });
                 for (const auto& [line, quantity] : returned) {
-                    DEVOLUCION_ITEM(m.header, ticket, conn, line, quantity);
+                    DEVOLUCION_ITEM(document, ticket, conn, line, quantity);
                     m.layers << devolucion_PEPS(cia, QString::number(ticket.VFOL_SAL), quantity, line.vproducto,
                                                 ticket.VALM_MOV, line.Vctrl, line.VFC, when);
                 }
                 TVENTAD::FIX_DATA_V(cia, td, folio, ticket.VALM_MOV, serie, pv, when, conn);
-                TVENTAD::FIX_DATA_V(cia, RETURN_DOCUMENT, returnFolio, ticket.VALM_MOV, m.header.VSERIE, pv, when,
+                TVENTAD::FIX_DATA_V(cia, RETURN_DOCUMENT, returnFolio, ticket.VALM_MOV, document.VSERIE, pv, when,
                                     conn);
+                m.returned.refund = cents(ticket.vtotal - storedTotal(cia, td, folio, serie, conn));
                 m.lote = PendingLayers().record(conn, m.layers);
                 return m;
             });
@@ -306,5 +331,5 @@ TVENTAGRAL TDEVDAO::DO_DEVOLUCION(const TMapString& settings, int trx, const Dat
         peps.FREE_OBJ();
     } catch (const std::exception&) {
     }
-    return made.header;
+    return made.returned;
 }

@@ -15,8 +15,11 @@ class Query;
 // per ticket line; DO_DEVOLUCION makes the return on a connection of its own, as one unit:
 // the ticket's lines reduced, the return document (kind 5) with the lines returned, their
 // stock entries (movement 8) and the layer work giving their layers back, and both documents'
-// amounts brought in line with their lines. Every other operation works in the transaction of
-// the connection handed to it and commits nothing.
+// amounts brought in line with their lines, each priced as a sale of what it holds. The money
+// handed back is what the ticket loses, which its receivable's rows give back; the return
+// document keeps the goods' own amount, a cent or two apart where the ticket's rounding to cents
+// falls otherwise. Every other operation works in the transaction of the connection handed to it
+// and commits nothing.
 class TDEVDAO {
 public:
     static inline const QString kFailure = "Error SAVE_DEV:";
@@ -51,16 +54,22 @@ public:
     // stored. Text that is no finite number, or a negative one, raises kBadQuantity; more than
     // the ticket line still holds raises kOverReturn. Nothing is stored then.
     static double TYPED_X_DEV(int trx, int ctrl, const QString& typed, TCON_DB& conn);
-    // What goes back to the customer: the sum of the rows' quantities times their unit price with taxes.
+    // What goes back to the customer for the rows of transaction trx, before they are returned:
+    // what the ticket will lose, its total less the total its lines state without the rows'
+    // quantities, at cents.
     static double GET_IMPORTE_TO_DEV(int trx, TCON_DB& conn);
 
+    struct Returned {
+        TVENTAGRAL document;  // the return document's header
+        double refund = 0;    // what the ticket lost: the money its refund and charge rows give back
+    };
     // Makes the return of the rows of transaction trx ("CN" and "LOGIN" from the settings;
-    // "CN" is also the till whose drawer pays back) and hands back the return document's
-    // header. A conflict with another workstation runs the whole unit again; any other failure
-    // leaves nothing and raises the cause, kFailure in its trail. The layer work is recorded in the unit and
-    // posted after the commit (or by the start-up pass).
-    static TVENTAGRAL DO_DEVOLUCION(const TMapString& settings, int trx, const Database& database, int cia,
-                                    const QString& serie, int folio, int td);
+    // "CN" is also the till whose drawer pays back). A conflict with another workstation runs
+    // the whole unit again; any other failure leaves nothing and raises the cause, kFailure in
+    // its trail. The layer work is recorded in the unit and posted after the commit (or by the
+    // start-up pass).
+    static Returned DO_DEVOLUCION(const TMapString& settings, int trx, const Database& database, int cia,
+                                  const QString& serie, int folio, int td);
 
     // The return document's header (kind 5, folio from counter "H" given), inserted as a header only.
     static TVENTAGRAL DEVOLUCION_VENTA_GRAL(int trx, const TVENTAGRAL& ticket, TCON_DB& conn, const QString& pv,

@@ -133,7 +133,9 @@ void TFDEVOL::reload()
     db::Query q;
     TDEVDAO::LOAD_DEV(TICKET, FOL_TICKET, q, *CONDB_C, TRX_SALIDA, EdSERIE->text(), TDMod::current().CIA);
     GRID->setRows(TIBQ_CONV::IBQTOLIST(q));
-    LIMPORTE->setText(formatFloat(masks::MONEY, TDEVDAO::GET_IMPORTE_TO_DEV(TRX_SALIDA, *CONDB_C)));
+    // Once returned, the transaction's quantities are off the ticket: the amount is what was handed back.
+    const double amount = returned_ ? refunded_ : TDEVDAO::GET_IMPORTE_TO_DEV(TRX_SALIDA, *CONDB_C);
+    LIMPORTE->setText(formatFloat(masks::MONEY, amount));
     TCON_DB::COMMIT(CONDB_C.get(), false);
 }
 
@@ -150,16 +152,19 @@ void TFDEVOL::SAVE()
 {
     TCON_DB::COMMIT(CONDB_C.get(), false);
     const TDMod& run = TDMod::current();
+    TDEVDAO::Returned made;
     try {
-        VENTADEV = TDEVDAO::DO_DEVOLUCION(run.PARAMS, TRX_SALIDA, {run.DBZUVA.databaseName, run.DBZUVA.params}, run.CIA,
-                                          EdSERIE->text(), FOL_TICKET, TICKET);
+        made = TDEVDAO::DO_DEVOLUCION(run.PARAMS, TRX_SALIDA, {run.DBZUVA.databaseName, run.DBZUVA.params}, run.CIA,
+                                      EdSERIE->text(), FOL_TICKET, TICKET);
     } catch (const std::exception& e) {
         reload();
         throw db::retold(e, "ERROR EN PROCESO DEVOLUCION...");
     }
+    VENTADEV = made.document;
+    returned_ = true;
+    refunded_ = made.refund;
     ui::info("DEVOLUCION EXITOSA...", this);
     reload();
-    returned_ = true;
     BSAVE->setEnabled(false);
     BPRINT->setEnabled(true);
 }

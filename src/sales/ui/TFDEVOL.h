@@ -45,4 +45,5 @@ private:
 
     std::unique_ptr<TCON_DB> CONDB_C;
     bool returned_ = false;
+    double refunded_ = 0;  // what the return made handed back
 };

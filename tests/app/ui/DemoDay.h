@@ -168,7 +168,8 @@ public:
         TDEVDAO::UPDATE_X_DEV(trx, 1, quantity, *screen_);
         TCON_DB::COMMIT(screen_.get(), false);
         return TDEVDAO::DO_DEVOLUCION(dm_.PARAMS, trx, {dm_.DBZUVA.databaseName, dm_.DBZUVA.params}, dm_.CIA, "0",
-                                      folio, 2);
+                                      folio, 2)
+            .document;
     }
 
     // "CAJA CHICA": money taken out of the till.

@@ -95,6 +95,36 @@ TEST_F(TicketScreensTest, ReturnsScreen)
     EXPECT_TRUE(again.BSAVE->isEnabled());
 }
 
+// 1.25 kg at 28.50 sold for 35.62, 0.5 kg of it given back: the kept 0.75 kg is worth 21.38, so
+// the screen asks the cashier to hand back 14.24, before and after the save, where the goods'
+// own amount reads 14.25; the drawer's rows give back the same 14.24.
+TEST_F(TicketScreensTest, TheReturnsScreenShowsTheMoneyTheTicketLoses)
+{
+    shop::ticket(path, 15, 0, {{"ARROZ", 1.25, 28.5, 24.569, 3.931, 16}});
+    // As its sale stores it: at cents.
+    for (const char* sql : {"UPDATE VENTA SET TOTAL=35.62 WHERE TIPO_DOC=2 AND FOLIO=15",
+                            "UPDATE CARTERA SET IMPORTE=35.62,PAGADO=35.62 WHERE TIPO_DOC=2 AND FOLIO=15",
+                            "UPDATE PAGOS SET IMPORTE=SIGN(IMPORTE)*35.62 WHERE TIPO_DOC=2 AND FOLIO=15"}) {
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        execSql(conn, sql);
+        TCON_DB::COMMIT(&conn, false);
+    }
+    TFDEVOL screen;
+    showAndWait(screen);
+    screen.SET_FOLIO_VENTA_INI(15);
+    ASSERT_TRUE(screen.GRID->setData(screen.GRID->index(0, 6), "0.5", Qt::EditRole));
+    QApplication::processEvents();
+    EXPECT_EQ(screen.GRID->value(0, "IMPORTETODEV").toDouble(), 14.25);
+    EXPECT_EQ(screen.LIMPORTE->text(), "14.24");
+    screen.BSAVE->click();
+    EXPECT_EQ(messages, QStringList{"DEVOLUCION EXITOSA..."});
+    EXPECT_EQ(screen.LIMPORTE->text(), "14.24");
+    EXPECT_DOUBLE_EQ(value("SELECT TOTAL FROM VENTA WHERE TIPO_DOC=2 AND FOLIO=15"), 21.38);
+    EXPECT_DOUBLE_EQ(value("SELECT ROUND(SUM(IMPORTE),2) FROM PAGOS WHERE TIPO_DOC=2 AND FOLIO=15 AND TIPO_MOV=2 "
+                           "AND IMPORTE<0"),
+                     -14.24);
+}
+
 TEST_F(TicketScreensTest, ExtraDiscountScreen)
 {
     shop::ticket(path, 20, 1, {{"ARROZ", 3, 116, 100, 16, 16}, {"FRIJOL", 2, 104.4, 90, 14.4, 16, 10, 11.6}});
