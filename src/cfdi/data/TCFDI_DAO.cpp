@@ -2,6 +2,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TERRORSDAO.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ std::optional<TFCDI_BEAN> TCFDI_DAO::GET_FAC_CFDI(int VTD, const QString& VSERIE
         bean.FECHA_TIMBRADO = q.field("FECHATIMBRADO").asString();
         return bean;
     } catch (const std::exception& e) {
-        throw AppError("Error CONSULTAR CFDI:" + VVALOR + errorText(e));
+        throw db::retold(e, "Error CONSULTAR CFDI:" + VVALOR);
     }
 }
 
@@ -87,7 +88,7 @@ std::optional<TFCDI_BEAN> TCFDI_DAO::GET_DATOS_TIMBRADO(const QString& VSERIE, i
         bean.UUID = q.field("UUID").asString().trimmed();
         return bean;
     } catch (const std::exception& e) {
-        throw AppError("Error  CFDI " + errorText(e));
+        throw db::retold(e, "Error  CFDI ");
     }
 }
 
@@ -138,15 +139,14 @@ void TCFDI_DAO::INS_TIMBRE_CFDI(TFCDI_BEAN& TIM_BEAN, TCON_DB& CONN)
             .bind("VTOTAL", TIM_BEAN.TOTAL);
         q.exec();
     } catch (const std::exception& e) {
-        const QString message = errorText(e);
         TERROR_BEAN error;
         error.FECHA = TIM_BEAN.FEC_INI;
         error.MODULO = "CFDDAO";
-        error.ERROR = message + " |TRANS:" + QString::number(TIM_BEAN.ID_TRAN)
+        error.ERROR = TERRORSDAO::textOf(e) + " |TRANS:" + QString::number(TIM_BEAN.ID_TRAN)
                       + "|FOL REM:" + QString::number(TIM_BEAN.FOLIO_REMISION) + "|";
         const db::Database& database = *CONN.DB_;
         TERRORSDAO::INSERT_ERROR(error, database.databaseName, database.params.value(0), database.params.value(1));
-        throw AppError("Error INS_TIMBRE:" + message);
+        throw db::retold(e, "Error INS_TIMBRE:");
     }
 }
 
@@ -162,6 +162,6 @@ void TCFDI_DAO::CANCEL_CFDI(int VSTAT, const QString& VSERIE, const QString& VVA
         q.bind("VSTAT", VSTAT).bind("VOBS", VOBS);
         q.exec();
     } catch (const std::exception& e) {
-        throw AppError("Error CAMBIAR STATUS A INACTIVO CFDI:" + VVALOR + errorText(e));
+        throw db::retold(e, "Error CAMBIAR STATUS A INACTIVO CFDI:" + VVALOR);
     }
 }

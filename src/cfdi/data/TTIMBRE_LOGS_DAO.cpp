@@ -1,6 +1,7 @@
 #include "cfdi/data/TTIMBRE_LOGS_DAO.h"
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 
 TTIMBRE_LOGS_DAO::TTIMBRE_LOGS_DAO(const TCON_DB& condb)
         : TTIMBRE_LOGS_DAO(condb.DB_->databaseName, condb.DB_->params.value(0), condb.DB_->params.value(1))
@@ -26,7 +27,7 @@ auto TTIMBRE_LOGS_DAO::committed(const QString& failure, bool close, Work&& work
             return work(q);
         });
     } catch (const std::exception& e) {
-        throw AppError(failure + errorText(e));
+        throw db::retold(e, failure);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TENCRYP_DECRYPT.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TWS_BEAN readRow(const TCON_DB& CONN, const QString& failure, const QString& sql
             return row;
         });
     } catch (const std::exception& e) {
-        throw AppError(failure + errorText(e));
+        throw db::retold(e, failure);
     }
     if (!bean)
         throw AppError(notFound);

@@ -7,6 +7,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TUTILS_DB.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/xml/TXMLDocument.h"
 
 namespace cfdicancel {
@@ -36,7 +37,7 @@ void recordCancellation(TFCDI_BEAN& cancel, int VTD, const QString& VUUID, const
         TCFDI_DAO::CANCEL_CFDI(kCancelled, {}, VUUID, VOBS, TCFDI_DAO::BY_UUID, VTD, conn);
         TCON_DB::COMMIT(&conn, false);
     } catch (const std::exception& e) {
-        throw AppError("CENCELADO EXITOSO, ERROR EN INSERTADO DE DATOS" + errorText(e));
+        throw db::retold(e, "CENCELADO EXITOSO, ERROR EN INSERTADO DE DATOS");
     }
 }
 
@@ -86,7 +87,7 @@ TRESULT_WS askStatus(const TFCDI_BEAN& stored, const std::optional<TMapString>& 
         result.CANCEL_cFDI = TCANCEL_CFDI(status);
         result.CODIGO = result.CANCEL_cFDI->CODIGO();
     } catch (const std::exception& e) {
-        throw AppError("ESTATUS EXITOSO, ERROR EN INSERTADO DE DATOS" + errorText(e));
+        throw db::retold(e, "ESTATUS EXITOSO, ERROR EN INSERTADO DE DATOS");
     }
     add(trace, "FINAL TRYE");
     return result;

@@ -2,6 +2,7 @@
 #include "cfdi/records/TConceptos.h"
 #include "cfdi/rules/CfdiLayoutValues.h"
 #include "cfdi/rules/CfdiTexts.h"
+#include "platform/db/EngineErrors.h"
 #include "sales/data/SaleLineFigures.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 
@@ -41,8 +42,9 @@ TConceptos conceptsOfLines(cfdilayout::LineValues& line, Fill fill)
             fill(i, head, parte, partes);
             partes.Conceptos.append(std::move(parte));
         } catch (const std::exception& e) {
-            throw AppError(errorText(e) + ":NODO-LOAD-PARTES  CLAVE:" + parte.Get_NoIdentificacion() + " "
-                           + errorText(e));
+            throw db::retold(e, [&](const QString& shown) {
+                return shown + ":NODO-LOAD-PARTES  CLAVE:" + parte.Get_NoIdentificacion() + " " + shown;
+            });
         }
     }
     return partes;

@@ -6,6 +6,7 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TaxRate.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include <QHash>
 #include <QStringList>
 
@@ -44,7 +45,8 @@ public:
         try {
             work();
         } catch (const std::exception& e) {
-            throw AppError(errorText(e) + ":NODO-" + label_ + ",PROPIEDAD:" + alias_);
+            throw db::retold(e,
+                             [&](const QString& shown) { return shown + ":NODO-" + label_ + ",PROPIEDAD:" + alias_; });
         }
     }
     void setAlias(const QString& alias)

@@ -10,6 +10,7 @@
 #include "cfdi/rules/TUTILERIAS_CFDI_3_3.h"
 #include "core/base/Rounding.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "sales/data/StoredSaleCorrections.h"
 #include "sales/records/TIMPUESTOS_X_VENTA_BEAN.h"
 #include "sales/records/TVENTAGRAL.h"
@@ -209,7 +210,7 @@ void omitSealWhenAsked(const TWHERE& WHERE, Comprobante& c)
     try {
         c.Set_Sello(QString());
     } catch (const std::exception& e) {
-        throw AppError("Error Datos certificado: " + errorText(e));
+        throw db::retold(e, "Error Datos certificado: ");
     }
 }
 

@@ -16,6 +16,7 @@
 #include "core/base/TUTILS_DB.h"
 #include "platform/base/AppError.h"
 #include "platform/base/FileOut.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/xml/TXMLDocument.h"
 #include <QDir>
 
@@ -75,10 +76,7 @@ void storeStamp(TFCDI_BEAN& record, const StampedCfdi& stamped, TCON_DB& conn)
     TCON_DB::COMMIT(&conn, false);
 }
 
-[[noreturn]] void raiseStoreFailure(const std::exception& e)
-{
-    throw AppError(StampedReply::kStoreFailed + errorText(e));
-}
+[[noreturn]] void raiseStoreFailure(const std::exception& e) { throw db::retold(e, StampedReply::kStoreFailed); }
 
 // Writes the text sent as "PRUEBA.XML" in the working folder.
 void traceSent(const QString& text) { fileout::write(QDir::current().filePath("PRUEBA.XML"), text.toUtf8()); }
@@ -177,7 +175,7 @@ TRESULT_WS stampNote(const TWHERE& WHERE, TCFDIProgress& PB, bool DEL_LOG, TCON_
         PB.SetPosition(halfToEven(PB.Max()));
     } catch (const std::exception& e) {
         rollBackQuietly(&conn);
-        throw AppError("ERROR EN LA GENARACION DEL XML" + errorText(e));
+        throw db::retold(e, "ERROR EN LA GENARACION DEL XML");
     }
 
     TRESULT_WS result;
@@ -185,7 +183,7 @@ TRESULT_WS stampNote(const TWHERE& WHERE, TCFDIProgress& PB, bool DEL_LOG, TCON_
         result = logged ? storeLoggedStamp(logged->first, logged->second, attempt, conn) : steps.send(attempt);
     } catch (const std::exception& e) {
         rollBackQuietly(&conn);
-        throw AppError("ERROR EN EL TIMBRADO DEL XML" + errorText(e));
+        throw db::retold(e, "ERROR EN EL TIMBRADO DEL XML");
     }
     if (result.CODIGO != "OK")
         rollBackQuietly(&conn);

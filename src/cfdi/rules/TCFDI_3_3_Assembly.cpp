@@ -12,6 +12,7 @@
 #include "cfdi/rules/TCartaPorteService.h"
 #include "core/base/Rounding.h"
 #include "core/base/TCON_DB.h"
+#include "platform/db/EngineErrors.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 #include "sales/records/TVENTA_.h"
 #include <QMap>
@@ -163,7 +164,7 @@ void TCFDI_3_3::ASIGNAR_LISTA_FOL_FIS_REL(const TLIST_DATOS& datos)
         try {
             uuids = TUTILS_CFDI::GET_VAL(datos, "UUID").VALOR_F;
         } catch (const std::exception& e) {
-            throw AppError(errorText(e) + ":NODO-LOAD-PARTES  CLAVE:UUID " + errorText(e));
+            throw db::retold(e, [](const QString& shown) { return shown + ":NODO-LOAD-PARTES  CLAVE:UUID " + shown; });
         }
         if (!cfdiheader::relatesAny(uuids))
             return;
@@ -232,7 +233,9 @@ void TCFDI_3_3::ASIGNAR_TRASLADO(TConceptos& partes)
                 if (Desglosar_Ieps)
                     total += cfditext::number(parte.TOT_IEPS);
             } catch (const std::exception& e) {
-                throw AppError(errorText(e) + ":IMPUESTOS TRASLADO IVA" + parte.PORC_IVA + " IEPS" + parte.PORC_IEPS);
+                throw db::retold(e, [&](const QString& shown) {
+                    return shown + ":IMPUESTOS TRASLADO IVA" + parte.PORC_IVA + " IEPS" + parte.PORC_IEPS;
+                });
             }
         }
         const auto add = [&](const QString& impuesto, const QString& tasa, double importe) {

@@ -5,6 +5,7 @@
 #include "cfdi/rules/TCFDI_3_3.h"
 #include "core/base/Rounding.h"
 #include "core/base/SystemFormat.h"
+#include "platform/db/EngineErrors.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 
 namespace {
@@ -38,7 +39,7 @@ void TCFDI_3_3::ASIGNAR_ITEMS_VENTA(int tipoDoc, const TLIST_DATOS& datos, TConc
         }
         cfdiconcepts::closeConcepts(fXmlComprobante, partes, tipoDoc, pago, FNUM_DEC);
     } catch (const std::exception& e) {
-        throw AppError(errorText(e) + ":NODO-PARTES DETAIL:" + errorText(e));
+        throw db::retold(e, [](const QString& shown) { return shown + ":NODO-PARTES DETAIL:" + shown; });
     }
 }
 

@@ -11,6 +11,7 @@
 #include "core/base/SystemFormat.h"
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "sales/records/TVENTA_.h"
 #include <pugixml.hpp>
 
@@ -206,7 +207,7 @@ QStringList TCFDI_4_0::LOAD_LIST_FOL_FIS_FROM_TDATOS(const TLIST_DATOS& datos)
     try {
         return TUTILS_CFDI::GET_VAL(datos, "UUID").VALOR_F;
     } catch (const std::exception& e) {
-        throw AppError(errorText(e) + ":NODO-LOAD-PARTES  CLAVE:UUID " + errorText(e));
+        throw db::retold(e, [](const QString& shown) { return shown + ":NODO-LOAD-PARTES  CLAVE:UUID " + shown; });
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/xml/TXMLDocument.h"
 
 namespace {
@@ -92,14 +93,14 @@ void TUTILERIAS_CFDI::loadConcepts(TConceptos& PARTES_, const TXMLNode& concepto
                     }
                 }
             } catch (const std::exception& e) {
-                throw AppError("Error EN IMPUESTOS PRODUCTO  " + errorText(e));
+                throw db::retold(e, "Error EN IMPUESTOS PRODUCTO  ");
             }
             PARTES_.Add(c);
             if (!anyTax)
                 SL.prepend("EXIST_IMPUESTOS");
         }
     } catch (const std::exception& e) {
-        throw AppError("Error LLENADO PARTES  " + errorText(e));
+        throw db::retold(e, "Error LLENADO PARTES  ");
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/base/SystemFormat.h"
 #include "core/base/TCONVERS_.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/xml/TXMLDocument.h"
 #include "sales/records/TVENTA_.h"
 
@@ -55,7 +56,7 @@ QString TTIMBRES::GET_CAD_OR_SAT() const
     try {
         return "||" + VERSION + "|" + UUID + "|" + FECHA_TIMBRE + "|" + selloCFD + "|" + noCertificadoSAT + "||";
     } catch (const std::exception& e) {
-        throw AppError("Error AL GENERAR CADENA ORIGINAL SAT: " + errorText(e));
+        throw db::retold(e, "Error AL GENERAR CADENA ORIGINAL SAT: ");
     }
 }
 
@@ -77,7 +78,7 @@ void TUTILERIAS_CFDI::LOAD_PARTES_FROM_XML_(TPARTES& PARTES_, const cfdv32::TXML
             PARTES_.ADD_PARTE(parte);
         }
     } catch (const std::exception& e) {
-        throw AppError("Error LLENADO PARTES  " + errorText(e));
+        throw db::retold(e, "Error LLENADO PARTES  ");
     }
 }
 
@@ -108,7 +109,7 @@ TPARTES TUTILERIAS_CFDI::LOAD_PARTES_FROM_XML(const cfdv32::TXMLComprobante& com
         }
         SL << "ANTES DE SALIR ";
     } catch (const std::exception& e) {
-        throw AppError("Error  " + errorText(e));
+        throw db::retold(e, "Error  ");
     }
     return partes;
 }

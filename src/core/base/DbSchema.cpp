@@ -9,6 +9,7 @@
 #include "platform/base/Cp1252.h"
 #include "platform/base/FileOut.h"
 #include "platform/base/RenewedLock.h"
+#include "platform/db/EngineErrors.h"
 #include <QDir>
 #include <QFile>
 #include <functional>
@@ -137,7 +138,7 @@ void DbSchema::applyScript(TCON_DB& conn, const QString& scriptName)
             try {
                 conn.script().execute(QString::fromUtf8(script.text));
             } catch (const std::exception& e) {
-                throw AppError("Error al aplicar el script " + scriptName + ".sql: " + errorText(e));
+                throw db::retold(e, "Error al aplicar el script " + scriptName + ".sql: ");
             }
             return;
         }

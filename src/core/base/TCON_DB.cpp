@@ -1,6 +1,7 @@
 #include "core/base/TCON_DB.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 #include <mutex>
 #include <vector>
 
@@ -21,14 +22,16 @@ TCON_DB::TCON_DB(const QString& NAME_DB, const QString& VCAD1, const QString& VC
     try {
         open(NAME_DB, VCAD1, VCAD2);
     } catch (const std::exception& e) {
-        const QString failure = "ERROR AL CONECTARSE A:" + NAME_DB + " /" + openFailure(NAME_DB, e);
+        const QString failure = "ERROR AL CONECTARSE A:" + NAME_DB + " /";
         // A server that cannot be reached is said as the database layer says it, naming the
         // server and not the database file; the whole story is the detail, for the error log.
         const auto* lost = dynamic_cast<const db::DbError*>(&e);
-        if (lost && lost->isConnectionLost())
+        if (lost && lost->isConnectionLost()) {
+            const QString told = failure + openFailure(NAME_DB, errorText(e));
             throw db::DbError(lost->message(), lost->sqlCode(), lost->engineCodes(),
-                              lost->detail().isEmpty() ? failure : failure + " [" + lost->detail() + "]");
-        throw AppError(failure);
+                              lost->detail().isEmpty() ? told : told + " [" + lost->detail() + "]");
+        }
+        throw db::retold(e, failure + openFailure(NAME_DB, QString()));
     }
     const std::lock_guard lock(liveMutex);
     live().push_back(this);
@@ -53,14 +56,14 @@ QString TCON_DB::INI_CON(const QString& NAME_DB, const QString& VCAD1, const QSt
     try {
         open(NAME_DB, VCAD1, VCAD2);
     } catch (const std::exception& e) {
-        return openFailure(NAME_DB, e);
+        return openFailure(NAME_DB, db::describeError(e));
     }
     return QString();
 }
 
-QString TCON_DB::openFailure(const QString& NAME_DB, const std::exception& e)
+QString TCON_DB::openFailure(const QString& NAME_DB, const QString& reason)
 {
-    return "ERROR AL CONECTAR A LA BD: " + NAME_DB + " e:" + errorText(e);
+    return "ERROR AL CONECTAR A LA BD: " + NAME_DB + " e:" + reason;
 }
 
 void TCON_DB::open(const QString& NAME_DB, const QString& VCAD1, const QString& VCAD2)

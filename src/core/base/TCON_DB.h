@@ -10,10 +10,11 @@
 // created per operation from the main database's name and its two parameter lines.
 class TCON_DB {
 public:
-    // Opens the connection; raises "ERROR AL CONECTARSE A:" + name + " /" + the reason. A server
-    // that cannot be reached raises the database layer's Spanish DbError instead (db::noServer,
-    // or the silent server's text), which names the server but not the database file and keeps
-    // that text and the engine's words as its detail.
+    // Opens the connection; raises "ERROR AL CONECTARSE A:" + name + " /" + INI_CON's text, whose
+    // reason is what a user reads of the failure (db::describeError), the engine's own words kept
+    // as the detail. A server that cannot be reached raises the database layer's Spanish DbError
+    // instead (db::noServer, or the silent server's text), which names the server but not the
+    // database file and keeps that text and the engine's words as its detail.
     TCON_DB(const QString& NAME_DB, const QString& VCAD1, const QString& VCAD2);
     ~TCON_DB();
     TCON_DB(const TCON_DB&) = delete;
@@ -22,7 +23,8 @@ public:
     std::unique_ptr<db::Database> DB_;
     std::unique_ptr<db::Transaction> DBT_;
 
-    // Empty on success, else "ERROR AL CONECTAR A LA BD: " + name + " e:" + the driver's message.
+    // Empty on success, else "ERROR AL CONECTAR A LA BD: " + name + " e:" + what a user reads of
+    // the driver's failure (db::describeError).
     QString INI_CON(const QString& NAME_DB, const QString& VCAD1, const QString& VCAD2);
 
     // Binds a query or script to this connection's database and transaction.
@@ -50,7 +52,7 @@ public:
 private:
     // Creates DB_ and DBT_ and connects; raises the database layer's failure with both freed.
     void open(const QString& NAME_DB, const QString& VCAD1, const QString& VCAD2);
-    static QString openFailure(const QString& NAME_DB, const std::exception& e);
+    static QString openFailure(const QString& NAME_DB, const QString& reason);
 };
 
 // Runs work in the connection's transaction: commits it on success (closing the connection

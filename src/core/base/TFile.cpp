@@ -6,7 +6,7 @@
 #include "core/base/TextTrim.h"
 #include "platform/base/AppError.h"
 #include "platform/base/Cp1252.h"
-#include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/db/Query.h"
 #include <QFileInfo>
 
@@ -34,17 +34,12 @@ QString rowLine(const db::Query& q)
 }
 
 // Raised when the rows of an export stopped after `rows` of them: nothing was written under its
-// name, and the user reads why in the words of the failure; a lost attachment in the words the
-// screens show for it, the engine's own kept as the detail for the error log.
+// name, and the user reads why as a failure is told (a lost attachment in the words the screens
+// show for it), the engine's own words kept as the detail for the error log.
 [[noreturn]] void raiseShortExport(const QString& path, int rows, const std::exception& cause)
 {
-    const auto* appError = dynamic_cast<const AppError*>(&cause);
-    const auto* dbError = dynamic_cast<const db::DbError*>(&cause);
-    const QString why = dbError && dbError->isConnectionLost() ? dbError->lostText() : errorText(cause);
-    const QString detail = why != errorText(cause) ? errorText(cause) : appError ? appError->detail() : QString();
-    throw AppError("EXPORTACION INCOMPLETA, NO SE GUARDO EL ARCHIVO " + QFileInfo(path).fileName()
-                       + ". ERROR: RECCON:" + QString::number(rows) + " DATO:" + why,
-                   detail);
+    throw db::retold(cause, "EXPORTACION INCOMPLETA, NO SE GUARDO EL ARCHIVO " + QFileInfo(path).fileName()
+                                + ". ERROR: RECCON:" + QString::number(rows) + " DATO:");
 }
 
 // The longest line a price or payment file may hold; a longer one is a file of another kind.

@@ -5,6 +5,7 @@
 #include "core/base/TFile.h"
 #include "inventory/records/TOBJ_INV_PEPS.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include <QImage>
 
 namespace {
@@ -478,7 +479,7 @@ std::optional<QList<TpventaBEAN>> TprodDao::update_precios_from_list(const QList
                                                vconn))
                     result = QStringLiteral("ERROR");
             } catch (const std::exception& e) {
-                result = errorText(e);
+                result = db::describeError(e);
             }
         }
         if (!result.isEmpty())
@@ -501,7 +502,7 @@ QString TprodDao::UPDATE_PRECIOS_VENTA(TCON_DB& VCONN, const QList<TOBJ_INV_PEPS
             sp.bind("UPDATE_P3", UPDATE_VP3 ? 1 : 0).bind("ID_USER", VID_USER);
             sp.execProc();
         } catch (const std::exception& e) {
-            return errorText(e);
+            return db::describeError(e);
         }
     }
     return QString();

@@ -12,6 +12,7 @@
 #include "platform/base/AppError.h"
 #include "platform/base/Cp1252.h"
 #include "platform/base/HostName.h"
+#include "platform/db/EngineErrors.h"
 #include <QFile>
 #include <cmath>
 
@@ -67,7 +68,7 @@ void TDMod::DataModuleCreate()
     try {
         startUp();
     } catch (const std::exception& e) {
-        throw StartupError(errorText(e));
+        throw StartupError(db::describeError(e));
     }
 }
 
@@ -148,7 +149,7 @@ std::unique_ptr<TCON_DB> TDMod::INI_CONNECTION(const QString& VPATH, int VYEAR, 
         DBZUVA.params = {USER_LINE, "password=" + VPASSDB};
         return conn;
     } catch (const AppError& e) {
-        throw AppError("Error CONEXION:" + e.message());
+        throw db::retold(e, "Error CONEXION:");
     }
 }
 

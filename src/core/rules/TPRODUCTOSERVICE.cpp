@@ -7,6 +7,7 @@
 #include "einvoice_admin/records/TPLANTILLA_DETBEAN.h"
 #include "inventory/data/TINVENTARIO_DAO.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "sales/data/ExitFolioLines.h"
 #include "sales/data/TPREVENTADAO.h"
 #include <exception>
@@ -73,7 +74,7 @@ int TPRODUCTOSERVICE::find_productoEinsertSalam(int idcliente, const QDateTime& 
         writePreSale(folio, idcliente, fechahora, login, VCONNSAVE);
         return folio;
     } catch (const std::exception& e) {
-        resultado = errorText(e);
+        resultado = db::describeError(e);
         return 0;
     }
 }

@@ -7,6 +7,7 @@
 #include "core/rules/TDMod.h"
 #include "platform/base/AppError.h"
 #include "platform/base/Cp1252.h"
+#include "platform/db/EngineErrors.h"
 #include <QDir>
 #include <QFile>
 
@@ -59,7 +60,7 @@ void WorkstationJoin::connect(const QString& home, const QString& database, cons
         WorkstationSettings::nameTicketPrinter(*conn);
         TCON_DB::COMMIT(conn.get(), true);
     } catch (const std::exception& e) {
-        throw StartupError(errorText(e));
+        throw StartupError(db::describeError(e));
     }
     QDir().mkpath(dmod.PATH_APP + "CFDI");
     cp1252::writeLines(file, settingsLines(current, dmod.PATH_APP, database, password));

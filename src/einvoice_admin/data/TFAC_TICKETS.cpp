@@ -4,6 +4,7 @@
 #include "einvoice_admin/data/TicketFolios.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 #include <QVariantMap>
 
 namespace {
@@ -120,7 +121,7 @@ QString TFAC_TICKETS::UPDATE_CARTERAYVENTAS(TCON_DB& VCONN, int VTIPO, const QSt
         // Another workstation marking the same tickets: the caller's whole unit is undone.
         if (db::isConflict(e))
             throw;
-        return "ERROR EN UPDATE VENTAS Y CARTERA " + errorText(e);
+        return "ERROR EN UPDATE VENTAS Y CARTERA " + db::describeError(e);
     }
     return QString();
 }

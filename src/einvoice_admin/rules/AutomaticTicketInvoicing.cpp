@@ -5,6 +5,7 @@
 #include "einvoice_admin/data/TFAC_TICKETS.h"
 #include "einvoice_admin/rules/TFAC_TICKETS_SERVICES.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "sales/data/SaleLoader.h"
 #include "sales/records/TVENTAGRAL.h"
 #include "sales/rules/SaleFollowUps.h"
@@ -13,13 +14,6 @@
 namespace {
 
 constexpr int kMaxFailuresInARow = 3;
-
-QString messageOf(const std::exception& e)
-{
-    if (const auto* app = dynamic_cast<const AppError*>(&e))
-        return app->message();
-    return QString::fromUtf8(e.what());
-}
 
 }  // namespace
 
@@ -74,7 +68,7 @@ QList<int> AutomaticTicketInvoicing::validarlistaTicketsParaFacturar(const QStri
                 log(result);
             processed << folio;
         } catch (const std::exception& e) {
-            log(messageOf(e) + ":" + line.trimmed());
+            log(db::describeError(e) + ":" + line.trimmed());
         }
     }
     return processed;
@@ -108,7 +102,7 @@ QList<int> AutomaticTicketInvoicing::generarFacturas(const TListMapString& rows,
                 TCON_DB::COMMIT(conn.get(), false);
             } catch (const std::exception& e) {
                 TCON_DB::ROLLBACK(conn.get());
-                log(refusalText(messageOf(e)));
+                log(refusalText(db::describeError(e)));
             }
         }
         if (progress)

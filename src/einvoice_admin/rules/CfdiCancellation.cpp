@@ -13,6 +13,7 @@
 #include "finance/rules/CreditNoteRoom.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "sales/rules/TVENTAD.h"
 
 namespace {
@@ -90,7 +91,7 @@ CfdiCancellation::Resultado CfdiCancellation::cancelar(const Documento& doc, con
             undoSale(doc);
         } catch (const std::exception& e) {
             rollBackQuietly(&conn_);
-            throw AppError(kERROR_VENTAS + errorText(e));
+            throw db::retold(e, kERROR_VENTAS);
         }
     }
     return atProvider(doc, solicitud, trace);
@@ -229,7 +230,7 @@ CfdiCancellation::Resultado CfdiCancellation::salesOnly(const Documento& doc)
             inTransaction(conn_, false, [&] { undoSale(doc); });
     } catch (const std::exception& e) {
         rollBackQuietly(&conn_);
-        throw AppError(kERROR_VENTAS + errorText(e));
+        throw db::retold(e, kERROR_VENTAS);
     }
     if (!stampedSince.isEmpty()) {
         rollBackQuietly(&conn_);

@@ -13,6 +13,7 @@
 #include "einvoice_admin/rules/TicketInvoiceSave.h"
 #include "finance/rules/TCTAXCOB.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "sales/data/TVENTAEXTRADATADAO.h"
 #include "sales/data/TicketConcept.h"
 #include "sales/rules/SaleCfdiGate.h"
@@ -198,7 +199,7 @@ QString TFAC_TICKETS_SERVICES::facturarTicket(int VCIA, int VTD, TCON_DB& VCONN,
         return QString::number(store(TUTILS_DB::GET_FOLIO_FAC(VIDSERIE, 1, VCONN)).vfolio);
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(&VCONN);
-        throw AppError(refusalText(errorText(e)));
+        throw db::retold(e, [](const QString& shown) { return refusalText(shown); });
     }
 }
 

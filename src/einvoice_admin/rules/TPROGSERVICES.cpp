@@ -8,6 +8,7 @@
 #include "core/rules/TPRODUCTOSERVICE.h"
 #include "einvoice_admin/data/TPLANTILLADAO.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/db/Query.h"
 #include "sales/data/ExitFolioPricing.h"
 #include "sales/rules/SaleLinesBuilder.h"
@@ -28,10 +29,11 @@ void refuseUnstampable(int idPlantilla, const TVENTAGRAL& venta, const QList<TVE
         cfdisave::refuseLines(venta, conn);
         SaleSave::TRY_VENTA(1, venta, lines, conn, beforeCommit);
     } catch (const std::exception& e) {
-        QString reason = errorText(e);
-        if (reason.startsWith("Error: "))
-            reason.remove(0, 7);
-        throw AppError(templateText(idPlantilla) + ": " + reason);
+        throw db::retold(e, [&](QString reason) {
+            if (reason.startsWith("Error: "))
+                reason.remove(0, 7);
+            return templateText(idPlantilla) + ": " + reason;
+        });
     }
 }
 
@@ -111,7 +113,7 @@ QString TPROGSERVICES::createVentaFromPreventa(const TFAC_PERIODO_DETBEAN& facde
         return "OK";
     } catch (const std::exception& e) {
         FOLIO = 0;
-        return errorText(e);
+        return db::describeError(e);
     }
 }
 
@@ -150,7 +152,7 @@ QString TPROGSERVICES::createVenta(const TFAC_PERIODOBean& FAC_PERIODObean, cons
         return "OK";
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(&vconn);
-        return errorText(e);
+        return db::describeError(e);
     }
 }
 
@@ -172,7 +174,7 @@ QString TPROGSERVICES::runTemplate(int idPlantilla, const TMapString& data, TCON
             throw AppError(templateText(idPlantilla) + " TIENE MAS DE UNA LINEA");
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(&vconn);
-        return errorText(e);
+        return db::describeError(e);
     }
     int trx = 0;
     return createVenta(*periodo, *plantilla, data, vconn, trx);

@@ -8,6 +8,7 @@
 #include "core/base/TUTILS_DB.h"
 #include "core/data/tclientes.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/xml/TXMLDocument.h"
 #include "sales/rules/TVENTAD.h"
 
@@ -86,6 +87,6 @@ void TVENTASERVICES::ADD_VENTA_FROM_XML(const TMapString& PS, TCON_DB& condb, co
         TCON_DB::COMMIT(&condb, false);
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(&condb);
-        throw AppError(errorText(e));
+        throw db::retold(e, QString());
     }
 }

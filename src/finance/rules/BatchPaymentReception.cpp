@@ -8,6 +8,7 @@
 #include "finance/rules/TCTASXCOBBUS.h"
 #include "finance/rules/TPREPAGOBUS.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/db/Query.h"
 
 namespace {
@@ -51,7 +52,7 @@ void BatchPaymentReception::fill(const std::function<void(TCON_DB&)>& work)
         std::unique_ptr<TCON_DB> own = connect_();
         inTransaction(*own, true, [&] { work(*own); });
     } catch (const std::exception& e) {
-        throw AppError("Error AL GENERAR INFORMACION APARTIR DE RUTA:" + errorText(e));
+        throw db::retold(e, "Error AL GENERAR INFORMACION APARTIR DE RUTA:");
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/base/AppError.h"
 #include "platform/db/Conflicts.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 #include "sales/data/DocumentCancellation.h"
 
 namespace {
@@ -229,7 +230,7 @@ QString InvoiceCancellation::run(const Invoice& invoice, bool goods)
     } catch (const Refused& e) {
         return e.message();
     } catch (const std::exception& e) {
-        return FAILURE + db::conflictText(e);
+        return FAILURE + db::describeError(e);
     }
     if (lote == 0)
         return QString();
@@ -243,7 +244,7 @@ QString InvoiceCancellation::run(const Invoice& invoice, bool goods)
         failure = peps.EXEC_PENDIENTE(lote, layers);
         TCON_DB::CLOSE_CONN(posting.get());
     } catch (const std::exception& e) {
-        failure = errorText(e);
+        failure = db::describeError(e);
     }
     return failure.isEmpty()
                ? QString()

@@ -20,6 +20,7 @@
 #include "inventory/rules/TINV_PEPS.h"
 #include "platform/base/AppError.h"
 #include "platform/base/HostName.h"
+#include "platform/db/EngineErrors.h"
 
 namespace {
 
@@ -595,7 +596,7 @@ InvoiceCapture::Saved InvoiceCapture::save(Header& header)
         throw AppError(NOT_SAVED + e.message(), e.detail());
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(purchase_.get());
-        throw AppError(NOT_SAVED + errorText(e));
+        throw db::retold(e, NOT_SAVED);
     }
 
     header.folio = QString::number(open.folio);
@@ -716,7 +717,7 @@ QStringList InvoiceCapture::afterCommit(const Header& header, const TLIST_INV_PE
             failure = TprodDao::UPDATE_PRECIOS_VENTA(*purchase_, layers, header.precioVenta1, header.precioVenta2,
                                                      header.precioVenta3, session_.idUser);
         } catch (const std::exception& e) {
-            failure = errorText(e);
+            failure = db::describeError(e);
         }
         if (failure.isEmpty()) {
             TCON_DB::COMMIT(purchase_.get(), false);
@@ -732,20 +733,20 @@ QStringList InvoiceCapture::afterCommit(const Header& header, const TLIST_INV_PE
     const QStringList& params = purchase_->DB_->params;
     // The purchase is committed: the user reads that it is stored, never to capture it again.
     const QString entry = QString("DE ENTRADA SERIE %1 FOLIO %2").arg(current().serie.trimmed()).arg(current().folio);
-    const auto warn = [&](const QString& failure) {
+    const auto warn = [&](const QString& failure, const QString& logged) {
         messages << TINV_PEPS::storedWarning(entry, failure);
-        logCosts(COSTS_WARNING + ": " + failure);
+        logCosts(COSTS_WARNING + ": " + logged);
     };
     try {
         TINV_PEPS peps(name, params.value(0), params.value(1));
         const QString failure = peps.EXEC_PENDIENTE(lote, layers);
         if (!failure.isEmpty())
-            warn(failure);
+            warn(failure, failure);
         if (!peps.UPDATE_PRECIOS_COMPRA(layers, session_.settings).isEmpty())
             messages << "No se guardo en el historico de precios: Avisar al administrador";
         peps.FREE_OBJ();
     } catch (const std::exception& e) {
-        warn(errorText(e));
+        warn(db::describeError(e), TERRORSDAO::textOf(e));
     }
     return messages;
 }

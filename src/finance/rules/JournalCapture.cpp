@@ -3,6 +3,7 @@
 #include "core/base/TCON_DB.h"
 #include "finance/rules/JournalAccounts.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 
 JournalCapture::JournalCapture(int kind, TCON_DB& conn)
         : kind_(kind), conn_(conn), kept_(conn, [this] {
@@ -39,7 +40,7 @@ JournalCapture::State JournalCapture::open(const QString& typed, const QDateTime
         return state_;
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(&conn_);
-        throw AppError("Error BUSCAR: " + errorText(e));
+        throw db::retold(e, "Error BUSCAR: ");
     }
 }
 

@@ -10,6 +10,7 @@
 #include "finance/rules/TCTAXCOB.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 #include <QVariantMap>
 
 namespace {
@@ -211,7 +212,7 @@ void PaymentReception::save(const Payment& payment, const std::function<void()>&
     } catch (const Refusal&) {
         throw;
     } catch (const std::exception& e) {
-        throw AppError("ERROR INESPERADO : " + QString::fromUtf8(e.what()));
+        throw db::retold(e, "ERROR INESPERADO : ");
     }
 
     lastPaid_ = {payment.document.value("TIPO_DOC").toInt(), payment.document.value("SERIE"),
@@ -223,7 +224,7 @@ void PaymentReception::save(const Payment& payment, const std::function<void()>&
         if (refresh)
             refresh();
     } catch (const std::exception& e) {
-        throw AppError("Pago guardado; error al imprimir: " + QString::fromUtf8(e.what()));
+        throw db::retold(e, "Pago guardado; error al imprimir: ");
     }
 }
 

@@ -74,8 +74,9 @@ public:
     };
     // Records the payment and commits it, then prints its ticket (unless "TRECPAG" is "N") and
     // runs refresh. A failure before the commit leaves nothing and raises "ERROR INESPERADO : "
-    // + its text (the stored balance no longer covering the amount raises the overpayment
-    // message); one after it raises "Pago guardado; error al imprimir: " + its text.
+    // + what a user reads of it (db::retold; the stored balance no longer covering the amount
+    // raises the overpayment message); one after it raises "Pago guardado; error al imprimir: "
+    // and the same.
     void save(const Payment& payment, const std::function<void()>& refresh);
 
     // The payment ticket of the last paid document; nothing before a payment on this screen.

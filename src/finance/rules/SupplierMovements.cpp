@@ -1,4 +1,5 @@
 #include "finance/rules/SupplierMovements.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/db/Query.h"
 
 namespace SupplierMovements {
@@ -51,7 +52,7 @@ void save(const Connect& connect, const std::function<void(TCON_DB&)>& work)
     } catch (const Refusal&) {
         throw;
     } catch (const std::exception& e) {
-        throw AppError("ERROR INESPERADO : " + QString::fromUtf8(e.what()));
+        throw db::retold(e, "ERROR INESPERADO : ");
     }
 }
 

@@ -25,7 +25,7 @@ double storedBalance(TCON_DB& conn, int cia, const QString& prov, const QString&
 
 // Runs work in one transaction of a new connection and commits it; a conflict with another
 // workstation rolls back and runs the whole unit again, a few times at most. A refusal leaves
-// as it is; any other failure as "ERROR INESPERADO : " + its text.
+// as it is; any other failure as "ERROR INESPERADO : " + what a user reads of it (db::retold).
 void save(const Connect& connect, const std::function<void(TCON_DB&)>& work);
 
 }  // namespace SupplierMovements

@@ -7,6 +7,7 @@
 #include "finance/rules/TCTAXCOB.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/db/Query.h"
 
 namespace {
@@ -102,13 +103,10 @@ QStringList TCTASXCOBBUS::applyPagoYUpdateStatus(const QString& pv, int idUser, 
                     applyPay(VPAGOS, VCONN);
             });
             return {};
-        } catch (const db::DbError& e) {
-            if (!e.isConflict() || attempt == ATTEMPTS)
-                return {"ERROR",
-                        "Error al aplicar el pago a la nota:" + QString::number(VPAGOS.VFOLIO_OR) + ":" + e.message()};
         } catch (const std::exception& e) {
-            return {"ERROR",
-                    "Error al aplicar el pago a la nota:" + QString::number(VPAGOS.VFOLIO_OR) + ":" + errorText(e)};
+            if (!db::isConflict(e) || attempt == ATTEMPTS)
+                return {"ERROR", "Error al aplicar el pago a la nota:" + QString::number(VPAGOS.VFOLIO_OR) + ":"
+                                     + db::describeError(e)};
         }
     }
 }

@@ -198,7 +198,9 @@ void TFCGASTOS::BBPRINTClick()
     const JournalQuery::Filter f = filter();
     TDMod& run = TDMod::current();
     if (CH_EX->isChecked()) {
-        if (rows_.active())
+        // Before a search there are no lines to write; lines a lost connection closed make the
+        // export say why it wrote nothing.
+        if (!rows_.sql().isEmpty())
             query_->exportRows(run.PARAMS, f, rows_);
         return;
     }

@@ -3,6 +3,7 @@
 #include "core/base/TIBQ_CONV.h"
 #include "core/base/TUTILS_DB.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/db/Query.h"
 
 namespace {
@@ -94,7 +95,7 @@ void TTRASPASODAO::INS_CAJA(TCAJA& D_CAJA, const QString& VPROV, int tipo_ing, T
         q.exec();
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(&VCONN);
-        throw AppError("ERROR INESPERADO, APARTAR LA CAJA:" + QString::fromUtf8(e.what()));
+        throw db::retold(e, "ERROR INESPERADO, APARTAR LA CAJA:");
     }
 }
 

@@ -7,6 +7,7 @@
 #include "inventory/rules/PendingLayers.h"
 #include "inventory/rules/TINV_PEPS.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include <limits>
 
 namespace {
@@ -213,7 +214,7 @@ QString BoxEntryPosting::SAVE_ENT_ROM(TDMod& dmod, int VFOL, int VTIPO_ING, cons
             TCON_DB::COMMIT(conn.get(), false);
         } catch (const std::exception& e) {
             TCON_DB::ROLLBACK(conn.get());
-            left << g.material + ": " + errorText(e);
+            left << g.material + ": " + db::describeError(e);
             continue;
         }
         if (lote != 0)

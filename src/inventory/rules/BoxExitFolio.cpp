@@ -9,6 +9,7 @@
 #include "inventory/rules/TINV_PEPS.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 #include "sales/data/TPREVENTADAO.h"
 
 namespace {
@@ -167,7 +168,7 @@ QString BoxExitFolio::placeBox(TCAJA& box, int tipoIng, const QString& supplierK
         try {
             TCAJASDAO::INS_CAJA(*conn_, b);
         } catch (const std::exception& e) {
-            return "ERROR INESPERADO, APARTAR LA CAJA:" + errorText(e);
+            return "ERROR INESPERADO, APARTAR LA CAJA:" + db::describeError(e);
         }
     } else if (stored->STATUS == BOX_OUT) {
         return YA_VENDIDA;
@@ -330,7 +331,7 @@ QString BoxExitFolio::save()
         TCON_DB::COMMIT(conn_.get(), false);
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(conn_.get());
-        return "Ocurrio un error :" + errorText(e);
+        return "Ocurrio un error :" + db::describeError(e);
     }
     saved_ = true;
     if (lote != 0) {

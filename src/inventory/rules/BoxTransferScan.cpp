@@ -7,6 +7,7 @@
 #include "inventory/rules/BoxEntryPosting.h"
 #include "inventory/rules/TTRASPASOSBUS.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/db/Query.h"
 
 namespace {
@@ -210,7 +211,7 @@ void BoxTransferScan::store(TCAJA& box, int tipoIng)
         TCON_DB::COMMIT(conn_.get(), false);
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(conn_.get());
-        throw AppError("ERROR INESPERADO, APARTAR LA CAJA:" + errorText(e));
+        throw db::retold(e, "ERROR INESPERADO, APARTAR LA CAJA:");
     }
     lastWeight_ = box.PESO;
     boxes_.prepend(QString::number(boxes_.size() + 1) + "-" + QString::number(box.PESO));

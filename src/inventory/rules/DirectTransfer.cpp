@@ -17,6 +17,7 @@
 #include "inventory/rules/TransferUpload.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/db/Query.h"
 #include "sync/data/TPROC_WEB_DAO.h"
 #include <chrono>
@@ -346,7 +347,7 @@ QString DirectTransfer::save(const QString& observaciones)
     } catch (const std::exception& e) {
         if (conn)
             closeQuietly(*conn);
-        throw AppError(ERROR_INESPERADO + errorText(e));
+        throw db::retold(e, ERROR_INESPERADO);
     }
     folio_ = folio;
     saved_ = true;
@@ -356,7 +357,7 @@ QString DirectTransfer::save(const QString& observaciones)
     try {
         failure = TTRASPASOSBUS::POST_PEPS(*conn, pending);
     } catch (const std::exception& e) {
-        failure = errorText(e);
+        failure = db::describeError(e);
     }
     QString warning;
     if (!failure.isEmpty())
@@ -365,7 +366,7 @@ QString DirectTransfer::save(const QString& observaciones)
         upload(*conn);
     } catch (const std::exception& e) {
         rollbackQuietly(*conn);
-        warning += (warning.isEmpty() ? "" : "\n") + ERROR_INESPERADO + errorText(e);
+        warning += (warning.isEmpty() ? "" : "\n") + ERROR_INESPERADO + db::describeError(e);
     }
     closeQuietly(*conn);
     return warning;

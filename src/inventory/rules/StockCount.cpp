@@ -11,6 +11,7 @@
 #include "inventory/rules/PendingLayers.h"
 #include "inventory/rules/TINV_PEPS.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 
 namespace {
 
@@ -358,7 +359,7 @@ QStringList StockCount::process(const QString& orderBy)
                 TMOV_DIRECTOS::update_status_mov_directos(trans_, line.ctrl, STATUS_ERROR, folio_, post);
                 TCON_DB::COMMIT(&post, true);
                 peps.FREE_OBJ();
-                messages << "Error :" + errorText(e);
+                messages << "Error :" + db::describeError(e);
                 return messages;
             }
             if (!peps.EXEC_PENDIENTE(lote, layers).isEmpty())

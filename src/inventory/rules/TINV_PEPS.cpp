@@ -7,6 +7,7 @@
 #include "platform/base/AppError.h"
 #include "platform/base/HostName.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/db/LostTransactions.h"
 #include "platform/db/Query.h"
 #include "platform/db/StoredProc.h"
@@ -179,10 +180,11 @@ void TINV_PEPS::postRows(const TLIST_INV_PEPS& rows)
     current_.reset();
 }
 
-// Logs a posting failure, naming the row's product when a row failed, and gives its text back.
+// Logs a posting failure, naming the row's product when a row failed, and gives back what a user
+// reads of it.
 QString TINV_PEPS::failure(const std::exception& e)
 {
-    const QString message = errorText(e);
+    const QString message = db::describeError(e);
     logError(CONN, serverNow(CONN), hostname::computerName(), kModulePeps,
              TERRORSDAO::textOf(e) + (current_ ? " |PROD:" + *current_ : QString()));
     current_.reset();
@@ -253,10 +255,10 @@ QString TINV_PEPS::EXEC_INVPEPS(const TLIST_INV_PEPS& LIST_MAT_PEPS)
             commitLayers(CONN, true);
             return QString();
         } catch (const std::exception& e) {
-            const QString result = kWarning + errorText(e);
-            logError(CONN, QDateTime::currentDateTime(), hostname::computerName(), kModulePeps, result);
+            logError(CONN, QDateTime::currentDateTime(), hostname::computerName(), kModulePeps,
+                     kWarning + TERRORSDAO::textOf(e));
             rollbackQuietly(CONN);
-            return result;
+            return kWarning + db::describeError(e);
         }
     }
 }
@@ -292,7 +294,7 @@ QString TINV_PEPS::EXEC_PENDIENTE(qint64 LOTE, const TLIST_INV_PEPS& ROWS, bool*
             if (noteFailure(LOTE, errorText(e)) <= 1)
                 return failure(e);
             current_.reset();
-            return errorText(e);
+            return db::describeError(e);
         }
     }
 }

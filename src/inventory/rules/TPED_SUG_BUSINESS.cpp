@@ -10,6 +10,7 @@
 #include "inventory/data/TPEDIDO_SUG_DAO.h"
 #include "inventory/rules/PedSugUpload.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "reports/data/TRPTS_ALM.h"
 #include "sales/data/SalesQueries.h"
 #include <QDir>
@@ -42,13 +43,6 @@ const QString IMPORTE = QStringLiteral("importeCompra");
 const QString SIN_PAQUETE = QStringLiteral("-1");
 
 QString num(double value) { return QString::number(value, 'g', 15); }
-
-QString messageOf(const std::exception& e)
-{
-    if (auto* app = dynamic_cast<const AppError*>(&e))
-        return app->message();
-    return QString::fromUtf8(e.what());
-}
 
 TMapString newRow(const QString& producto, const QString& nombre, double total)
 {
@@ -329,7 +323,7 @@ void TPED_SUG_BUSINESS::savePS(const TListMapString& recordsPS, const TPEDIDO_SU
         VCONN.commitRetaining();
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(&VCONN);
-        throw AppError("Error Save PS:" + messageOf(e));
+        throw db::retold(e, "Error Save PS:");
     }
 }
 
@@ -342,7 +336,7 @@ void TPED_SUG_BUSINESS::delItemsPS(int nPedido, const QList<int>& idItems, TCON_
         VCONN.commitRetaining();
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(&VCONN);
-        throw AppError("Error Save PS:" + messageOf(e));
+        throw db::retold(e, "Error Save PS:");
     }
 }
 
@@ -357,7 +351,7 @@ void TPED_SUG_BUSINESS::uploadPS(int idPs, const TMapString& PS, const QString& 
             TFile::create_file2(QDir::current().filePath("respuesta.txt"), *lines);
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(&connSave);
-        throw AppError("Error Upload PS:" + messageOf(e));
+        throw db::retold(e, "Error Upload PS:");
     }
 }
 

@@ -7,6 +7,7 @@
 #include "inventory/data/TTRASPASODAO.h"
 #include "inventory/rules/TransferUpload.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/db/Query.h"
 
 TransferVerification::TransferVerification(TDMod& dmod) : dmod_(dmod), conn_(dmod.newConnection()), kept_(*conn_)
@@ -117,13 +118,13 @@ TransferVerification::Result TransferVerification::SAVE_VERIFICACION(int VSTATUS
                                                                VSTATUS, head.value("FOLIO_WEB").toLongLong(),
                                                                head.value("CAM_DEST").trimmed());
         } catch (const std::exception& e) {
-            throw AppError(ERROR_WS + errorText(e));
+            throw db::retold(e, ERROR_WS);
         }
         TCON_DB::COMMIT(conn_.get(), false);
         return {GUARDADOS, true};
     } catch (const std::exception& e) {
         // The counts typed are given up either way; lost with the server, the user hears so.
-        const QString why = kept_.lost() ? kept_.lostMessage() : errorText(e);
+        const QString why = kept_.lost() ? kept_.lostMessage() : db::describeError(e);
         try {
             TCON_DB::ROLLBACK(conn_.get());
         } catch (const std::exception&) {

@@ -9,6 +9,7 @@
 #include "inventory/rules/PendingLayers.h"
 #include "inventory/rules/TINV_PEPS.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/db/Query.h"
 
 namespace {
@@ -104,7 +105,7 @@ QString WorkOrderMaterial::assign(int folioOt, int ctrlOt, const Product& produc
             lote = PendingLayers().record(conn, layers);
         });
     } catch (const std::exception& e) {
-        return "error:" + errorText(e);
+        return "error:" + db::describeError(e);
     }
     TINV_PEPS peps(run_.database, run_.line1, run_.line2);
     peps.EXEC_PENDIENTE(lote, layers);  // a failure stays on record for the next pass
@@ -137,7 +138,7 @@ QString WorkOrderMaterial::remove(int folioOt, int ctrlOt, int ctrl, const QStri
             }
         });
     } catch (const std::exception& e) {
-        return errorText(e);
+        return db::describeError(e);
     }
     if (lote != 0) {
         TINV_PEPS peps(run_.database, run_.line1, run_.line2);

@@ -103,7 +103,9 @@ void TFCRutasReport::FIND()
 
 void TFCRutasReport::EXPORT()
 {
-    if (!query_.active())
+    // Before a search there are no routes to write; routes a lost connection closed make the
+    // export say why it wrote nothing.
+    if (query_.sql().isEmpty())
         return;
     query_.first();
     TFile::EXPORT_FILE(TDMod::current().PARAMS, "RUTAS_",

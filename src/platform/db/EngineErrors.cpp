@@ -30,6 +30,18 @@ QString repeatedKey(const QString& engineText)
     return found.remove('"');
 }
 
+// The text an exception of the company database carries, as its procedure or trigger raised it:
+// the engine writes "exception N", the exception's name, the text and where it was raised, one
+// per line after a "-".
+QString raisedText(const QString& engineText)
+{
+    const QStringList lines = engineText.split('\n');
+    QStringList text;
+    for (qsizetype i = 2; i < lines.size() && !lines[i].startsWith("-At "); ++i)
+        text << (lines[i].startsWith('-') ? lines[i].mid(1) : lines[i]);
+    return text.join('\n').trimmed();
+}
+
 enum class Fault {
     Other,
     Missing,
@@ -41,7 +53,10 @@ enum class Fault {
     NoTarget,
     InUse,
     Broken,
-    Locked
+    NoFile,
+    NotADatabase,
+    Login,
+    Raised
 };
 
 Fault arithmeticFault(const QString& engineText)
@@ -70,11 +85,14 @@ Fault faultOf(const DbError& e)
         return engine.contains("references are present")  ? Fault::InUse
                : engine.contains("target does not exist") ? Fault::NoTarget
                                                           : Fault::Broken;
-    case isc_lock_conflict:
-    case isc_deadlock:
-    case isc_update_conflict:
-    case isc_lock_timeout:
-        return Fault::Locked;
+    case isc_io_error:
+        return Fault::NoFile;
+    case isc_bad_db_format:
+        return Fault::NotADatabase;
+    case isc_login:
+        return Fault::Login;
+    case isc_except:
+        return raisedText(engine).isEmpty() ? Fault::Other : Fault::Raised;
     case isc_dsql_error:
         if (engine.contains("conversion error from string"))
             return Fault::Conversion;
@@ -89,8 +107,6 @@ Fault faultOf(const DbError& e)
 QString translated(const DbError& e)
 {
     const QString engine = e.message();
-    if (e.isConnectionLost())
-        return e.lostText();
     const QString column = columnNamed(engine);
     switch (faultOf(e)) {
     case Fault::Missing:
@@ -114,24 +130,36 @@ QString translated(const DbError& e)
         return "EL REGISTRO ESTA EN USO EN OTROS DATOS: NO SE PUEDE ELIMINAR NI CAMBIAR SU CLAVE";
     case Fault::Broken:
         return "LA OPERACION ROMPE LA RELACION CON OTROS DATOS";
-    case Fault::Locked:
-        return kRowInUse;
+    case Fault::NoFile:
+        return "NO EXISTE O NO SE PUEDE ABRIR EL ARCHIVO DE LA BASE DE DATOS";
+    case Fault::NotADatabase:
+        return "EL ARCHIVO NO ES UNA BASE DE DATOS";
+    case Fault::Login:
+        return "EL USUARIO O LA CLAVE DE LA BASE DE DATOS NO SON VALIDOS";
+    case Fault::Raised:
+        return raisedText(engine);
     case Fault::Other:
         break;
     }
-    return QString();
+    return kEngineFault;
 }
 
 }  // namespace
 
 QString describeError(const std::exception& e)
 {
-    if (const auto* engine = dynamic_cast<const DbError*>(&e)) {
-        const QString text = translated(*engine);
-        if (!text.isEmpty())
-            return text;
-    }
-    return errorText(e);
+    const auto* engine = dynamic_cast<const DbError*>(&e);
+    if (!engine)
+        return errorText(e);
+    if (engine->isConnectionLost())
+        return engine->lostText();
+    if (engine->isConflict())
+        return kRowInUse;
+    // The database layer's own refusals carry no engine code; a failure told already keeps the
+    // engine's words as its detail.
+    if (engine->engineCodes().empty() || !engine->detail().isEmpty())
+        return errorText(e);
+    return translated(*engine);
 }
 
 QString wordsLeftOut(const std::exception& failure)

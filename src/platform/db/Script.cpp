@@ -1,5 +1,6 @@
 #include "platform/db/Script.h"
 #include "platform/db/Database.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/db/FbClient.h"
 #include <QRegularExpression>
 
@@ -84,8 +85,8 @@ void Script::execute(const QString& script)
             } catch (const DbError& err) {
                 throw DbError(QString("Error en la sentencia %1 del script (%2): %3")
                                   .arg(number)
-                                  .arg(statement.left(80).simplified(), err.message()),
-                              err.sqlCode(), err.engineCode());
+                                  .arg(statement.left(80).simplified(), describeError(err)),
+                              err.sqlCode(), err.engineCodes(), err.message());
             }
         }
         transaction_->commit();

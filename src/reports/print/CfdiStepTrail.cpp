@@ -2,6 +2,7 @@
 #include "core/base/TFile.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 
 void CfdiStepTrail::step(const QString& text, bool mark)
 {
@@ -16,8 +17,7 @@ void CfdiStepTrail::run(const TMapString& settings, const std::function<void()>&
         stages();
     } catch (const std::exception& e) {
         write(settings);
-        const auto* app = dynamic_cast<const AppError*>(&e);
-        throw AppError("Error " + current_ + " |" + (app ? app->message() : QString::fromUtf8(e.what())));
+        throw db::retold(e, "Error " + current_ + " |");
     }
     write(settings);
 }

@@ -5,6 +5,7 @@
 #include "core/base/TUTILS_DB.h"
 #include "core/records/TDATA_GEN.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/report/ReportOutput.h"
 #include "reports/print/PrintRun.h"
 #include "reports/print/ReportForm.h"
@@ -225,7 +226,7 @@ QString TLOAD_REPORT::CHOOSE_SIMPLE_REPORT(const QString& NAME_REPORT, qint16 PR
             else if (PRINT_ == 3)
                 rpt::exportSpreadsheet(report, path);
         } catch (const std::exception& e) {
-            throw AppError(kExportFailed + ": " + errorText(e));
+            throw db::retold(e, kExportFailed + ": ");
         }
     }
     return "OK";

@@ -5,6 +5,7 @@
 #include "inventory/data/TMOV_DIRECTOS.h"
 #include "inventory/records/MovementCodes.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ QString DocumentCancellation::CANCELAR_TICKET(const TDATA_GEN& DATOS, TCON_DB& C
     try {
         return cancelTicketOrRaise(DATOS, CONN, layers);
     } catch (const std::exception& e) {
-        return kTicketNotCancelled + errorText(e);
+        return kTicketNotCancelled + db::describeError(e);
     }
 }
 

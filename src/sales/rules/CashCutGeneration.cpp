@@ -5,6 +5,7 @@
 #include "core/base/TPARAMS_DAO.h"
 #include "core/base/TUTILS_DB.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 #include "sales/data/TCAJACHICADAO.h"
 #include "sales/data/TCOR_CAJADAO.h"
 
@@ -106,11 +107,9 @@ CashCutGeneration::Cut CashCutGeneration::generate(const QString& pv, TCON_DB& g
             break;
         } catch (const NoData&) {
             throw AppError(NO_DATA);
-        } catch (const db::DbError& e) {
-            if (!e.isConflict() || attempt == kAttempts)
-                throw AppError("ERROR INESPERADO:" + QString::fromUtf8(e.what()));
         } catch (const std::exception& e) {
-            throw AppError("ERROR INESPERADO:" + QString::fromUtf8(e.what()));
+            if (!db::isConflict(e) || attempt == kAttempts)
+                throw db::retold(e, "ERROR INESPERADO:");
         }
     }
     TCON_DB::COMMIT(&work_, false);

@@ -2,6 +2,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TERRORSDAO.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "sales/records/TVENTAGRAL.h"
 
 namespace {
@@ -84,15 +85,15 @@ QString sendToWeb(TCON_DB& conn, const WebSaleKey& sale, const QString& pointOfS
         return lines.join("\n");
     } catch (const std::exception& e) {
         rollbackQuietly(conn);
-        const QString shown = kWebSendFailed + errorText(e);
         TERROR_BEAN bean;
         bean.FECHA = when;
         bean.PVENTA = pointOfSale;
         bean.MODULO = "VENTASD";
-        bean.ERROR = shown + QString(" |FOLIO:%1|SERIE:%2|").arg(sale.folio).arg(sale.serie);
+        bean.ERROR =
+            kWebSendFailed + TERRORSDAO::textOf(e) + QString(" |FOLIO:%1|SERIE:%2|").arg(sale.folio).arg(sale.serie);
         const QStringList& params = conn.DB_->params;
         TERRORSDAO::INSERT_ERROR(bean, conn.DB_->databaseName, params.value(0), params.value(1));
-        return shown;
+        return kWebSendFailed + db::describeError(e);
     }
 }
 

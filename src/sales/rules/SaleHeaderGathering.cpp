@@ -4,6 +4,7 @@
 #include "core/base/TCON_DB.h"
 #include "core/base/TERRORSDAO.h"
 #include "core/base/TUTILS_DB.h"
+#include "platform/db/EngineErrors.h"
 #include "sales/data/ExitFolioLines.h"
 #include "sales/rules/SaleDocumentKind.h"
 #include "sales/rules/SaleHeaderRules.h"
@@ -53,12 +54,12 @@ GatheredSale SaleHeaderGathering::gather(const SaleHeaderInput& in, double total
             throw AppError("Error ELEGIR UN TIPO DE ENTREGA CORRECTO ...");
         return build(in, saleTime);
     } catch (const std::exception& e) {
-        throw refuse(errorText(e), in.folSal, in.computerName, saleTime, conn);
+        throw refuse(db::describeError(e), in.folSal, in.computerName, saleTime, conn, TERRORSDAO::textOf(e));
     }
 }
 
 HeaderRefused SaleHeaderGathering::refuse(const QString& reason, int folSal, const QString& pointOfSale,
-                                          const QDateTime& saleTime, TCON_DB& conn)
+                                          const QDateTime& saleTime, TCON_DB& conn, const QString& logged)
 {
     try {
         TCON_DB::COMMIT(&conn, false);
@@ -68,7 +69,7 @@ HeaderRefused SaleHeaderGathering::refuse(const QString& reason, int folSal, con
     bean.FECHA = saleTime;
     bean.PVENTA = pointOfSale;
     bean.MODULO = "VENTASD";
-    bean.ERROR = reason + "|FOL SAL:" + QString::number(folSal) + "|";
+    bean.ERROR = (logged.isEmpty() ? reason : logged) + "|FOL SAL:" + QString::number(folSal) + "|";
     const QStringList& params = conn.DB_->params;
     TERRORSDAO::INSERT_ERROR(bean, conn.DB_->databaseName, params.value(0), params.value(1));
     return HeaderRefused(reason);

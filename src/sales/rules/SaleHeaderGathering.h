@@ -102,9 +102,10 @@ public:
     static QString paymentForm(const QString& satPaymentForm, const QString& paymentTypeText);
 
     // A refusal of the header: commits the connection, writes the LOGS_ERRORS row of the exit
-    // folio and gives the exception to raise.
+    // folio (the failure's whole words, logged, when the reason leaves some out) and gives the
+    // exception to raise.
     static HeaderRefused refuse(const QString& reason, int folSal, const QString& pointOfSale,
-                                const QDateTime& saleTime, TCON_DB& conn);
+                                const QDateTime& saleTime, TCON_DB& conn, const QString& logged = QString());
 
 private:
     static GatheredSale build(const SaleHeaderInput& in, const QDateTime& saleTime);

@@ -15,6 +15,7 @@
 #include "platform/base/LineRefusal.h"
 #include "platform/db/Conflicts.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/db/LockTimeout.h"
 #include "sales/data/DocumentAmounts.h"
 #include "sales/data/LineRetentions.h"
@@ -338,7 +339,7 @@ QString postLayers(const Stored& stored, const TVENTAGRAL& v, TCON_DB& conn)
         bean.ERROR = TINV_PEPS::kWarning + TERRORSDAO::textOf(e)
                      + QString(" |DOC:%1 %2 %3").arg(v.vtipo_doc).arg(v.VSERIE).arg(v.vfolio);
         TERRORSDAO::INSERT_ERROR(bean, name, params.value(0), params.value(1));
-        return TINV_PEPS::storedWarning(document, errorText(e));
+        return TINV_PEPS::storedWarning(document, db::describeError(e));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "finance/rules/CreditNoteRoom.h"
 #include "platform/base/AppError.h"
 #include "platform/db/Conflicts.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/db/Query.h"
 #include "sales/data/SalesQueries.h"
 #include "sales/rules/CreditNoteApplication.h"
@@ -404,7 +405,7 @@ Stored save(const Request& asked, const DirectSaleSave::Database& database, cons
             storeMoney(request, s, own);
         });
     } catch (const std::exception& e) {
-        throw AppError(kFailure + errorText(e));
+        throw db::retold(e, kFailure);
     }
     return s;
 }

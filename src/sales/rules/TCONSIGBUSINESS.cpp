@@ -7,6 +7,7 @@
 #include "inventory/rules/PendingLayers.h"
 #include "inventory/rules/TINV_PEPS.h"
 #include "platform/base/AppError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/db/Query.h"
 
 namespace {
@@ -124,7 +125,7 @@ TRESUL_PROCESO TCONSIGBUSINESS::SAVE_CONSIGNACION(int VCIA, const QString& VALMA
         });
     } catch (const std::exception& e) {
         result.STATUS_ID = TRESUL_PROCESO::FAILED;
-        result.DESC_RES = settled ? kSettled : "ERROR:" + errorText(e);
+        result.DESC_RES = settled ? kSettled : "ERROR:" + db::describeError(e);
         return result;
     }
     result.STATUS_ID = TRESUL_PROCESO::FINISHED;
@@ -138,7 +139,7 @@ TRESUL_PROCESO TCONSIGBUSINESS::SAVE_CONSIGNACION(int VCIA, const QString& VALMA
         failure = peps.EXEC_PENDIENTE(lote, layers);
         peps.FREE_OBJ();
     } catch (const std::exception& e) {
-        failure = errorText(e);
+        failure = db::describeError(e);
     }
     if (!failure.isEmpty())
         result.DESC_RES += "\n"

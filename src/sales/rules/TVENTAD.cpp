@@ -7,6 +7,7 @@
 #include "inventory/rules/PendingLayers.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 #include "sales/data/LineRetentions.h"
 #include "sales/data/TIMPUESTOS_X_VENTA_DAO.h"
 #include <algorithm>
@@ -113,7 +114,7 @@ QString TVENTAD::CANCELAR_TICKET(const TDATA_GEN& DATOS, TCON_DB& CONN)
     try {
         PendingLayers().record(CONN, {layers});
     } catch (const std::exception& e) {
-        return DocumentCancellation::kTicketNotCancelled + errorText(e);
+        return DocumentCancellation::kTicketNotCancelled + db::describeError(e);
     }
     return result;
 }

@@ -11,6 +11,7 @@
 #include "inventory/rules/TRUTASERVICE.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/db/LockTimeout.h"
 #include "sales/data/DocumentCancellation.h"
 #include "sales/data/SaleLoader.h"
@@ -63,7 +64,7 @@ qint64 cancelTicket(const TDATA_GEN& datos, int userId, TCON_DB& conn, TOBJ_INV_
         } catch (const std::exception& e) {
             TCON_DB::ROLLBACK(&conn);
             if (!db::isConflict(e))
-                throw AppError("ERROR: " + DocumentCancellation::kTicketNotCancelled + errorText(e));
+                throw db::retold(e, "ERROR: " + DocumentCancellation::kTicketNotCancelled);
             if (attempt == kAttempts)
                 throw AppError(TicketCancellation::kBusy);
             continue;
@@ -187,7 +188,7 @@ QStringList TicketCancellation::cancel(const Request& r, const Confirm& confirm)
             failure = peps.EXEC_PENDIENTE(lote, {layer});
             peps.FREE_OBJ();
         } catch (const std::exception& e) {
-            failure = errorText(e);
+            failure = db::describeError(e);
         }
         // The cancellation is committed: the user reads that it is stored, never to cancel again.
         if (!failure.isEmpty())

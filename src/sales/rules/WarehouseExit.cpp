@@ -7,6 +7,7 @@
 #include "inventory/rules/TINV_PEPS.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 #include "sales/data/TPREVENTADAO.h"
 
 namespace {
@@ -110,7 +111,7 @@ QString WarehouseExit::post(const Request& request, const DirectSaleSave::Databa
         failure = peps.EXEC_PENDIENTE(lote, layers);
         peps.FREE_OBJ();
     } catch (const std::exception& e) {
-        failure = errorText(e);
+        failure = db::describeError(e);
     }
     return failure.isEmpty() ? failure
                              : TINV_PEPS::storedWarning("DE SALIDA FOLIO " + QString::number(request.lines.folio),

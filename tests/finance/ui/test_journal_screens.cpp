@@ -443,6 +443,34 @@ TEST_F(JournalScreensTest, AnExportCutByALostConnectionIsToldInSpanishAloneAndLo
     EXPECT_TRUE(logged.contains("connection shutdown")) << logged.toStdString();
 }
 
+// The connection is lost while the user scrolls the lines found, which the screen says; "EXPO"
+// then has no lines to write: it says so and why, and keeps no file, instead of doing nothing.
+TEST_F(JournalScreensTest, AnExportAfterALostConnectionSaysWhyNothingWasWritten)
+{
+    threeHundredLines();
+    auto s = open<TFCGASTOS>();
+    s->CH_EX->setChecked(true);
+    s->BBPRINT->click();  // nothing searched yet: nothing to write, nothing to say
+    EXPECT_EQ(messages, QStringList());
+    s->DTP1->setDate(QDate(2024, 3, 1));
+    s->DTP2->setDate(QDate(2024, 3, 31));
+    s->BitBtn1->click();
+    run("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    s->GRID->fetchMore({});
+    ASSERT_EQ(messages, QStringList{db::kEngineEnded});
+    messages.clear();
+
+    s->BBPRINT->click();
+    conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^EXPORTACION INCOMPLETA, NO SE GUARDO EL ARCHIVO EGRESOS (_\\d+){6}\\.TXT\\. "
+                                   "ERROR: RECCON:0 DATO:LA CONSULTA YA NO ESTA ABIERTA; CONSULTE DE NUEVO$")
+                    .match(messages[0])
+                    .hasMatch())
+        << messages[0].toStdString();
+    EXPECT_EQ(QDir(files.path() + "/REPORTES").entryList(QDir::Files), QStringList());
+}
+
 TEST_F(JournalScreensTest, TheSixScreensOpenFromTheirMenuItemsAndFitTheSmallestDisplay)
 {
     TFormRegistry::registerForm("TFCTAS_GASTOS", [](QWidget* owner) { return new TFCTAS_GASTOS(owner); });

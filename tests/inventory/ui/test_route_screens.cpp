@@ -11,6 +11,7 @@
 #include "inventory/ui/TFRUTAGRAL.h"
 #include "inventory/ui/TFRUTAS.h"
 #include "inventory/ui/TFRUTASEG.h"
+#include "platform/db/DbError.h"
 #include "support/TestUi.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -376,6 +378,44 @@ TEST_F(RouteScreensTest, AfterAnExportTheRoutesQueryStillScrollsToItsLastRoute)
     for (int row = 0; row < 300; ++row)
         ASSERT_EQ(query.GRID->value(row, "ID_RUTA").toInt(), row + 1);
     EXPECT_EQ(messages, QStringList());
+}
+
+// The connection is lost while the user scrolls the routes found, which the screen says;
+// "EXPORTAR" then has no routes to write: it says so and why, and keeps no file, instead of doing
+// nothing.
+TEST_F(RouteScreensTest, AnExportAfterALostConnectionSaysWhyNothingWasWritten)
+{
+    {
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        for (int route = 1; route <= 150; ++route)
+            execSql(conn,
+                    "INSERT INTO RUTA (ID_RUTA, DESCRIPCION_RUTA, FECHA_MOV, ID_CHOFER, ID_AYUDANTE, ID_VEHICULO, "
+                    "STATUS_RUTA, USUARIO_N) VALUES (:R, 'NORTE', CURRENT_TIMESTAMP, 1, 2, 1, 0, 'ADMIN')",
+                    {{"R", route}});
+        TCON_DB::COMMIT(&conn, true);
+    }
+    QTemporaryDir shared;
+    ASSERT_TRUE(QDir(shared.path()).mkpath("REPORTES"));
+    dmod->PARAMS["PATH_COMPARTIDOS"] = shared.path() + "/";
+    dmod->PARAMS["REPORTES"] = "REPORTES/";
+
+    TFCRutasReport query;
+    query.SB_EXPORT->click();  // nothing searched yet: nothing to write, nothing to say
+    EXPECT_EQ(messages, QStringList());
+    query.SB_FIND->click();
+    execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    query.GRID->fetchMore({});
+    ASSERT_EQ(messages, QStringList{db::kEngineEnded});
+    messages.clear();
+
+    query.SB_EXPORT->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^EXPORTACION INCOMPLETA, NO SE GUARDO EL ARCHIVO RUTAS_(_\\d+){6}\\.TXT\\. "
+                                   "ERROR: RECCON:0 DATO:LA CONSULTA YA NO ESTA ABIERTA; CONSULTE DE NUEVO$")
+                    .match(messages[0])
+                    .hasMatch())
+        << messages[0].toStdString();
+    EXPECT_EQ(QDir(shared.path() + "/REPORTES").entryList(QDir::Files), QStringList());
 }
 
 // A route started past the manager's first page of routes is still the one it stands on once the

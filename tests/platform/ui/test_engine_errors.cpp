@@ -6,6 +6,7 @@
 #include "support/TestDb.h"
 #include "support/TestSql.h"
 #include "support/TestUi.h"
+#include <QFile>
 #include <gtest/gtest.h>
 #include <ibase.h>
 
@@ -67,9 +68,61 @@ TEST_F(EngineErrorsTest, CommonEngineErrorsReadInSpanish)
         {"DELETE FROM PADRE WHERE ID = 1",
          {},
          "EL REGISTRO ESTA EN USO EN OTROS DATOS: NO SE PUEDE ELIMINAR NI CAMBIAR SU CLAVE"},
+        // The company database's own exceptions by their text, without where they were raised.
+        {"EXECUTE BLOCK AS BEGIN EXCEPTION E_INVENTARIO 'MES NO VALIDO: 13'; END", {}, "MES NO VALIDO: 13"},
+        // An engine error the system has no words of its own for.
+        {"UPDATE NO_EXISTE SET N = 1", {}, "ERROR EN LA BASE DE DATOS"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(failureOf(c.sql, c.params), c.text) << c.sql;
+}
+
+// A database file that cannot be opened says why in Spanish after the database's name, the
+// engine's words kept apart for the error log.
+TEST_F(EngineErrorsTest, ADatabaseThatCannotBeOpenedSaysWhyInSpanish)
+{
+    const QString notADatabase = TestDb::runDir() + "/NO_ES_BASE.FDB";
+    QFile junk(notADatabase);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(16384, 'x'));
+    junk.close();
+    const struct {
+        QString file, reason, engine;
+    } cases[] = {
+        {TestDb::runDir() + "/NO_EXISTE.FDB", "NO EXISTE O NO SE PUEDE ABRIR EL ARCHIVO DE LA BASE DE DATOS",
+         "I/O error"},
+        {notADatabase, "EL ARCHIVO NO ES UNA BASE DE DATOS", "not a valid database"},
+    };
+    for (const auto& c : cases) {
+        try {
+            TCON_DB conn(c.file, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+            ADD_FAILURE() << "opened " << c.file.toStdString();
+        } catch (const AppError& e) {
+            EXPECT_EQ(db::describeError(e),
+                      "ERROR AL CONECTARSE A:" + c.file + " /ERROR AL CONECTAR A LA BD: " + c.file + " e:" + c.reason);
+            EXPECT_TRUE(db::wordsLeftOut(e).contains(c.engine)) << db::wordsLeftOut(e).toStdString();
+        }
+    }
+}
+
+// A failure retold in a caller's words keeps its codes for whoever runs the work again, and reads
+// as told, never translated a second time.
+TEST_F(EngineErrorsTest, AFailureRetoldKeepingItsCodesReadsAsTold)
+{
+    TCON_DB conn(database, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+    try {
+        try {
+            execSql(conn, "INSERT INTO HIJO (ID) VALUES (4)");
+        } catch (const std::exception& e) {
+            db::raiseAs("Error AL ACTUALIZAR RUTA:", e);
+        }
+        ADD_FAILURE() << "no failure";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.engineCode(), isc_not_valid);
+        EXPECT_EQ(db::describeError(e), "Error AL ACTUALIZAR RUTA:EL CAMPO NOMBRE ES OBLIGATORIO");
+        EXPECT_TRUE(db::wordsLeftOut(e).contains("validation error")) << db::wordsLeftOut(e).toStdString();
+    }
+    TCON_DB::ROLLBACK(&conn);
 }
 
 TEST_F(EngineErrorsTest, RowLockedByAnotherWorkstationAsksToTryAgain)
