@@ -218,7 +218,9 @@ TEST_F(CfdiStore, AFailedStoreLeavesAnErrorRowThatOutlivesTheCallersRollback)
     EXPECT_EQ(committed("SELECT COUNT(*) FROM LOGS_ERRORS WHERE MODULO='CFDDAO'").toInt(), 1);
     const QString text = committed("SELECT ERROR_DESC FROM LOGS_ERRORS WHERE MODULO='CFDDAO'").toString();
     EXPECT_TRUE(text.endsWith("|TRANS:41|FOL REM:12|")) << text.toStdString();
-    EXPECT_EQ(error, "Error INS_TIMBRE:" + text.left(text.indexOf(" |TRANS:")));
+    // The user reads the failure in Spanish; the error row keeps the engine's words.
+    EXPECT_EQ(error, "Error INS_TIMBRE:UN TEXTO ES MAS LARGO DE LO QUE ADMITE SU CAMPO");
+    EXPECT_TRUE(text.contains("string right truncation")) << text.toStdString();
     EXPECT_EQ(committed("SELECT FECHA_ERROR FROM LOGS_ERRORS WHERE MODULO='CFDDAO'").toDateTime(), bean.FEC_INI);
     EXPECT_EQ(committed("SELECT COUNT(*) FROM FAC_ELEC_DATOS").toInt(), 0);
 }

@@ -42,6 +42,14 @@ QString raisedText(const QString& engineText)
     return text.join('\n').trimmed();
 }
 
+// The name the engine gives after a line such as "-Table unknown": the next line, without its "-".
+QString unknownName(const QString& engineText, const QString& what)
+{
+    const QStringList lines = engineText.split('\n');
+    const qsizetype at = lines.indexOf("-" + what);
+    return at < 0 || at + 1 >= lines.size() ? QString() : lines[at + 1].mid(1).trimmed();
+}
+
 enum class Fault {
     Other,
     Missing,
@@ -56,7 +64,9 @@ enum class Fault {
     NoFile,
     NotADatabase,
     Login,
-    Raised
+    Raised,
+    NoTable,
+    NoColumn
 };
 
 Fault arithmeticFault(const QString& engineText)
@@ -98,6 +108,11 @@ Fault faultOf(const DbError& e)
             return Fault::Conversion;
         if (engine.contains("arithmetic exception, numeric overflow, or string truncation"))
             return arithmeticFault(engine);
+        // A database of another kind or of an older version than the program's.
+        if (e.has(isc_dsql_relation_err) && !unknownName(engine, "Table unknown").isEmpty())
+            return Fault::NoTable;
+        if (e.has(isc_dsql_field_err) && !unknownName(engine, "Column unknown").isEmpty())
+            return Fault::NoColumn;
         return Fault::Other;
     default:
         return Fault::Other;
@@ -138,6 +153,10 @@ QString translated(const DbError& e)
         return "EL USUARIO O LA CLAVE DE LA BASE DE DATOS NO SON VALIDOS";
     case Fault::Raised:
         return raisedText(engine);
+    case Fault::NoTable:
+        return "LA BASE DE DATOS NO TIENE LA TABLA " + unknownName(engine, "Table unknown");
+    case Fault::NoColumn:
+        return "LA BASE DE DATOS NO TIENE LA COLUMNA " + unknownName(engine, "Column unknown");
     case Fault::Other:
         break;
     }

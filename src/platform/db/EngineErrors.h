@@ -14,13 +14,13 @@ inline const QString kEngineFault = "ERROR EN LA BASE DE DATOS";
 // long or a number too big for its column or for the engine's whole-number arithmetic, a value
 // that does not convert, a repeated key, a missing or still used reference, a row locked by
 // another workstation, a database file that cannot be opened, is no database or refuses the
-// user) in Spanish; an exception the company database raises (its procedures' and triggers' own
-// texts) by its text alone; any other engine error as kEngineFault. A server that cannot be reached
-// reads as the database layer says it (kNoServer, noServer, the silent server's text); an
-// attachment the embedded engine ended reads kEngineEnded. A database failure already told in the
-// system's words (its engine words kept as its detail) and any other failure read as their own
-// text. The engine's own words and any detail a failure carries (AppError::detail) are never part
-// of it: they are for the error log.
+// user, a table or column the database lacks) in Spanish; an exception the company database
+// raises (its procedures' and triggers' own texts) by its text alone; any other engine error as
+// kEngineFault. A server that cannot be reached reads as the database layer says it (kNoServer,
+// noServer, the silent server's text); an attachment the embedded engine ended reads
+// kEngineEnded. A database failure already told in the system's words (its engine words kept as
+// its detail) and any other failure read as their own text. The engine's own words and any detail
+// a failure carries (AppError::detail) are never part of it: they are for the error log.
 QString describeError(const std::exception& e);
 
 // The words of a failure that describeError leaves out (the engine's own, the failure's detail),

@@ -70,8 +70,11 @@ TEST_F(EngineErrorsTest, CommonEngineErrorsReadInSpanish)
          "EL REGISTRO ESTA EN USO EN OTROS DATOS: NO SE PUEDE ELIMINAR NI CAMBIAR SU CLAVE"},
         // The company database's own exceptions by their text, without where they were raised.
         {"EXECUTE BLOCK AS BEGIN EXCEPTION E_INVENTARIO 'MES NO VALIDO: 13'; END", {}, "MES NO VALIDO: 13"},
+        // A database of another kind or version than the program expects.
+        {"UPDATE NO_EXISTE SET N = 1", {}, "LA BASE DE DATOS NO TIENE LA TABLA NO_EXISTE"},
+        {"UPDATE HIJO SET NO_EXISTE = 1", {}, "LA BASE DE DATOS NO TIENE LA COLUMNA NO_EXISTE"},
         // An engine error the system has no words of its own for.
-        {"UPDATE NO_EXISTE SET N = 1", {}, "ERROR EN LA BASE DE DATOS"},
+        {"UPDATE HIJO SET", {}, "ERROR EN LA BASE DE DATOS"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(failureOf(c.sql, c.params), c.text) << c.sql;
