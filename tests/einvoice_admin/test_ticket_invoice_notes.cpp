@@ -2000,22 +2000,29 @@ TEST_F(TicketInvoiceNotes, ASliverOfALineThatNoCentOfItSplitsWithinTheBoundsIsCr
 // posts them: some rows' quantities only, some at a lowered price, some with a "% DESC", some left
 // for the rest of their line, two notes cancelled on the way, then the note for the rest. At every
 // step: each line of a note takes each tax row of its invoice line in proportion to the money it
-// takes; once a line's money is gone no row of it keeps base or tax, and no IEPS row keeps more
-// money than the base it lies within; after the rest, what stays of each row of a line it took
-// whole but for cents is a cent of tax at most with the base a cent of tax has; and a note's stored
-// lines add up, by the database's ROUND, to its header, its CFDI and what it credits.
+// takes; once a line's money is gone no row of it keeps base or tax, no part takes money bearing no
+// VAT the line does not carry, and no IEPS row keeps more money than the base it lies within; after
+// the rest, what stays of each row of a line it took whole but for cents is a cent of tax at most
+// with the base a cent of tax has; and a note's stored lines add up, by the database's ROUND, to its
+// header, its CFDI and what it credits.
 TEST_F(TicketInvoiceNotes, EachNoteGivesBackEveryTaxRowOfALineWithItsMoney)
 {
     const QList<Good> sold{
         kSnack, kGoods[0], kGoods[1], kWine, kGoods[4], kGoods[5], Good{"PANQUE", 12.50, true, 16, 8}};
-    std::mt19937 random(177);
+    std::mt19937 random;
     const auto uniform = [&](double low, double high) {
         return std::uniform_real_distribution<double>(low, high)(random);
     };
     QStringList failures;
     int stored = 0, cancelled = 0, lowered = 0, discounted = 0;
     int round = 0;
-    for (const int tickets : {80, 150, 80, 150}) {
+    // Days by their size, each seeding the run anew where it names a seed (on the days of 11, 12
+    // and 17, parts took money bearing no VAT of lines that had none, past what the bases left the
+    // IEPS rows that lie within them all).
+    const std::pair<int, int> days[] = {{177, 80}, {0, 150}, {0, 80}, {0, 150}, {11, 80}, {12, 80}, {17, 80}};
+    for (const auto& [seed, tickets] : days) {
+        if (seed != 0)
+            random.seed(seed);
         const QString invoiceCase = QString("ronda %1, %2 tickets").arg(++round).arg(tickets);
         const int first = 300000 + 1000 * round;
         day(random, first, tickets, sold);
@@ -2059,6 +2066,11 @@ TEST_F(TicketInvoiceNotes, EachNoteGivesBackEveryTaxRowOfALineWithItsMoney)
                         vatRows = true;
                     }
                 }
+                if (cents(moneyLeft - vatMoney) < -0.005)
+                    failures << when
+                                    + QString(": linea %1 deja %2 de dinero sin IVA")
+                                          .arg(ctrl)
+                                          .arg(money(moneyLeft - vatMoney));
                 // IEPS at 30 % and 160 % lies within VAT at 16 %; at 8 %, within VAT at 0 % or at 16 %, or
                 // without VAT the line's money.
                 double on16 = 0, all = 0;
@@ -2189,7 +2201,7 @@ TEST_F(TicketInvoiceNotes, EachNoteGivesBackEveryTaxRowOfALineWithItsMoney)
     }
     std::cout << "notas " << stored << ", canceladas " << cancelled << ", a precio bajado " << lowered
               << ", con % DESC " << discounted << "\n";
-    EXPECT_EQ(cancelled, 8);
+    EXPECT_EQ(cancelled, 14);
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 20).join("\n").toStdString();
 }
 

@@ -403,6 +403,22 @@ bool iepsFit(const Taking& t, const QString& within)
            && cents(iepsWithin(t.left, within) - ieps) <= cents(baseWithin(t.left, within) - base) + 1e-9;
 }
 
+// Whether m's IEPS rows together fit in its bases together: a row within all the bases lies in the
+// room the bases leave beside their own rows, which a cent moved out of any base takes from.
+bool fitsAllBases(const Money& m)
+{
+    double ieps = 0, bases = baseWithin(m, kNoVat);
+    for (const Row& r : m.rows)
+        if (r.id == "IVA")
+            bases += r.base;
+        else
+            ieps += r.base + r.importe;
+    return cents(ieps) <= cents(bases) + 1e-9;
+}
+
+// Whether the taking's IEPS rows fit in all its bases, and what they leave in what those leave.
+bool allIepsFit(const Taking& t) { return fitsAllBases(t.taken) && fitsAllBases(t.left.less(t.taken)); }
+
 // Moves a cent of money into a row of the taking (into its base, or into its tax), or out of it,
 // from or to where it costs no row of that tax anything: an IEPS row's from the rest of the base it
 // lies within, a VAT row's from a VAT row at 0 % of the line. It moves when the rows' parts and
@@ -578,8 +594,13 @@ void CreditedParts::keepSumsWithinSatBounds(QList<Taking>& takings)
         for (Taking& t : takings)
             for (const auto& move : moves) {
                 const Money taken = t.taken;
+                const bool fitted = allIepsFit(t);
                 if (!move(t))
                     continue;
+                if (fitted && !allIepsFit(t)) {
+                    t.taken = taken;
+                    continue;
+                }
                 take(taken, t.document, -1);
                 take(t.taken, t.document, 1);
                 bool kept = outside(key, sums[key][place], place == 0) < was - 1e-9;
