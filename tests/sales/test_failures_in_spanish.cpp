@@ -1,11 +1,13 @@
 #include "TicketShop.h"
 #include "core/base/TCON_DB.h"
+#include "core/records/TDATA_GEN.h"
 #include "finance/rules/JournalCapture.h"
 #include "finance/rules/PaymentReception.h"
 #include "platform/db/DbError.h"
 #include "platform/db/EngineErrors.h"
 #include "sales/data/DocumentCancellation.h"
 #include "sales/rules/CashCutGeneration.h"
+#include "sales/rules/TVENTAD.h"
 #include "sales/rules/TicketCancellation.h"
 #include "support/PrintTo.h"
 #include "support/TestServer.h"
@@ -47,12 +49,16 @@ protected:
         return {"(sin falla)", QString()};
     }
 
-    // A text a rules class gives back for the screen to show, and the error log's rows written
-    // meanwhile.
+    // A text a rules class gives back for the screen to show, and what went to the error log
+    // meanwhile: the rows the class wrote itself and the words of the failures it told.
     Told returned(const std::function<QString()> work) const
     {
         const int logged = readCommitted(path, "SELECT COUNT(*) FROM LOGS_ERRORS").toInt();
+        QStringList told;
+        db::setFailureLog(
+            [&](const std::exception& e, const QString& teller) { told << teller + ": " + db::wordsLeftOut(e); });
         const QString shown = work();
+        db::setFailureLog({});
         QStringList apart;
         TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
         db::Query q;
@@ -61,7 +67,7 @@ protected:
         for (q.open(); !q.eof(); q.next())
             apart << q.field(0).asString();
         TCON_DB::COMMIT(&conn, true);
-        return {shown, apart.mid(logged).join('\n')};
+        return {shown, (apart.mid(logged) + told).join('\n')};
     }
 
     TicketCancellation cancellation() const
@@ -158,11 +164,27 @@ TEST_F(FailuresInSpanishTest, RulesTellEngineFailuresInSpanishAndKeepTheEngineWo
          "ERROR INESPERADO : " + db::kEngineEnded, "connection shutdown"},
         {"TicketCancellation: una excepcion de la base",
          "CREATE TRIGGER FALLA FOR VENTA BEFORE UPDATE AS BEGIN EXCEPTION E_INVENTARIO 'TICKET RETENIDO'; END",
-         [&] {
-             return raised(
-                 [&] { cancellation().cancel(ticket1234(), [](const QString&) { return true; }); });
-         },
+         [&] { return raised([&] { cancellation().cancel(ticket1234(), [](const QString&) { return true; }); }); },
          "ERROR: " + DocumentCancellation::kTicketNotCancelled + "TICKET RETENIDO", "At trigger 'FALLA'"},
+        {"TVENTAD: una cancelacion que la base rechaza",
+         "CREATE TRIGGER FALLA FOR VENTA BEFORE UPDATE AS BEGIN NEW.OBSERV = LPAD('', 500, 'X'); END",
+         [&] {
+             return returned([&] {
+                 TDATA_GEN request;
+                 request.VCIA = 1;
+                 request.FOL = 1234;
+                 request.ALM = "ALM1";
+                 request.FECHA = "11/05/2024";
+                 request.STATUS = 7;
+                 request.DESC_STATUS = "CANCELACION TICKET";
+                 auto conn = connection();
+                 const QString answer = TVENTAD::CANCELAR_TICKET(request, *conn);
+                 TCON_DB::ROLLBACK(conn.get());
+                 return answer;
+             });
+         },
+         DocumentCancellation::kTicketNotCancelled + "UN TEXTO ES MAS LARGO DE LO QUE ADMITE SU CAMPO",
+         "DocumentCancellation: arithmetic exception"},
         {"TCON_DB: una base de datos que no existe", QString(),
          [&] { return raised([&] { TCON_DB conn(missing, TestDb::USER_LINE, TestDb::PASSWORD_LINE); }); },
          "ERROR AL CONECTARSE A:" + missing + " /ERROR AL CONECTAR A LA BD: " + missing
@@ -176,11 +198,11 @@ TEST_F(FailuresInSpanishTest, RulesTellEngineFailuresInSpanishAndKeepTheEngineWo
          db::noServer(db::Database::serverOf(serverDown)), "network request"},
         // Last: the cancellation is stored, only its costs fail.
         {"TicketCancellation: las capas del aviso de costos",
-         "CREATE TRIGGER FALLA FOR DET_INV_PEPS BEFORE INSERT OR UPDATE AS BEGIN EXCEPTION E_INVENTARIO 'CAPA RECHAZADA'; END",
+         "CREATE TRIGGER FALLA FOR DET_INV_PEPS BEFORE INSERT OR UPDATE AS BEGIN EXCEPTION E_INVENTARIO 'CAPA "
+         "RECHAZADA'; END",
          [&] {
-             return returned([&] {
-                 return cancellation().cancel(ticket1234(), [](const QString&) { return true; }).join('\n');
-             });
+             return returned(
+                 [&] { return cancellation().cancel(ticket1234(), [](const QString&) { return true; }).join('\n'); });
          },
          TicketCancellation::kDone + "\n" + TicketCancellation::kLayersFailed
              + "EN EL INV PEPS EXISTIO UN PROBLEMA: CAPA RECHAZADA. LA CANCELACION DEL TICKET SERIE 0 FOLIO 1234 "

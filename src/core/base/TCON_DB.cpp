@@ -56,7 +56,7 @@ QString TCON_DB::INI_CON(const QString& NAME_DB, const QString& VCAD1, const QSt
     try {
         open(NAME_DB, VCAD1, VCAD2);
     } catch (const std::exception& e) {
-        return openFailure(NAME_DB, db::describeError(e));
+        return openFailure(NAME_DB, db::toldAndLogged(e, "TCON_DB"));
     }
     return QString();
 }

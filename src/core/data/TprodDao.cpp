@@ -479,7 +479,7 @@ std::optional<QList<TpventaBEAN>> TprodDao::update_precios_from_list(const QList
                                                vconn))
                     result = QStringLiteral("ERROR");
             } catch (const std::exception& e) {
-                result = db::describeError(e);
+                result = db::toldAndLogged(e, "TprodDao");
             }
         }
         if (!result.isEmpty())
@@ -502,7 +502,7 @@ QString TprodDao::UPDATE_PRECIOS_VENTA(TCON_DB& VCONN, const QList<TOBJ_INV_PEPS
             sp.bind("UPDATE_P3", UPDATE_VP3 ? 1 : 0).bind("ID_USER", VID_USER);
             sp.execProc();
         } catch (const std::exception& e) {
-            return db::describeError(e);
+            return db::toldAndLogged(e, "TprodDao");
         }
     }
     return QString();

@@ -74,7 +74,7 @@ int TPRODUCTOSERVICE::find_productoEinsertSalam(int idcliente, const QDateTime& 
         writePreSale(folio, idcliente, fechahora, login, VCONNSAVE);
         return folio;
     } catch (const std::exception& e) {
-        resultado = db::describeError(e);
+        resultado = db::toldAndLogged(e, "TPRODUCTOSERVICE");
         return 0;
     }
 }

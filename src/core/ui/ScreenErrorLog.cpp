@@ -1,11 +1,11 @@
 #include "core/ui/ScreenErrorLog.h"
 #include "core/base/TERRORSDAO.h"
 #include "core/rules/TDMod.h"
-#include "platform/ui/UiMessages.h"
+#include "platform/db/EngineErrors.h"
 
 void installScreenErrorLog()
 {
-    ui::setErrorLog([](const std::exception& failure, const QString& screen) {
+    db::setFailureLog([](const std::exception& failure, const QString& teller) {
         const TDMod* run = TDMod::instance();
         if (!run)
             return;
@@ -13,7 +13,7 @@ void installScreenErrorLog()
         // The workstation's clock: the server may be the very thing that failed.
         row.FECHA = QDateTime::currentDateTime();
         row.PVENTA = run->PARAMS.value("CN");
-        row.MODULO = screen.isEmpty() ? QStringLiteral("PANTALLA") : screen;
+        row.MODULO = teller.isEmpty() ? QStringLiteral("PANTALLA") : teller;
         row.ERROR = TERRORSDAO::textOf(failure);
         TERRORSDAO::INSERT_ERROR(row, run->DBZUVA.databaseName, run->DBZUVA.params.value(0),
                                  run->DBZUVA.params.value(1));

@@ -98,9 +98,9 @@ QString folioList(TCON_DB& VCONN, const QString& sql, const TicketFilter& f)
 
 }  // namespace
 
-QString TFAC_TICKETS::UPDATE_CARTERAYVENTAS(TCON_DB& VCONN, int VTIPO, const QString& VEXCLUIR,
-                                            const QDate& VFECHA_LIM, bool VBAN_FECHA, const QString& VSERIE_TICKET,
-                                            const TTIPO_SELECCION& SEL, int VCIA)
+QString TFAC_TICKETS::UPDATE_CARTERAYVENTAS(TCON_DB& VCONN, int VTIPO, const QString& VEXCLUIR, const QDate& VFECHA_LIM,
+                                            bool VBAN_FECHA, const QString& VSERIE_TICKET, const TTIPO_SELECCION& SEL,
+                                            int VCIA)
 {
     // Built (and the folios checked) before either statement runs.
     TicketFilter cartera = markedTickets("", VCIA, VTIPO, SEL, VSERIE_TICKET, VFECHA_LIM, VBAN_FECHA, VEXCLUIR);
@@ -121,7 +121,7 @@ QString TFAC_TICKETS::UPDATE_CARTERAYVENTAS(TCON_DB& VCONN, int VTIPO, const QSt
         // Another workstation marking the same tickets: the caller's whole unit is undone.
         if (db::isConflict(e))
             throw;
-        return "ERROR EN UPDATE VENTAS Y CARTERA " + db::describeError(e);
+        return "ERROR EN UPDATE VENTAS Y CARTERA " + db::toldAndLogged(e, "TFAC_TICKETS");
     }
     return QString();
 }
@@ -139,8 +139,8 @@ QString TFAC_TICKETS::GET_FOLIOS_E_IMPORTES(db::Query& VIBQ, TCON_DB& VCONN, con
     VIBQ.open();
     QStringList items;
     for (; !VIBQ.eof(); VIBQ.next())
-        items << VIBQ.field("FOLIO").value().toString().trimmed() + ": $ " +
-                         formatFloat("###,###,###.00", VIBQ.field("TOTAL").value().toDouble()) + " ";
+        items << VIBQ.field("FOLIO").value().toString().trimmed() + ": $ "
+                     + formatFloat("###,###,###.00", VIBQ.field("TOTAL").value().toDouble()) + " ";
     VIBQ.first();
     return items.join(',');
 }
@@ -169,10 +169,9 @@ QString TFAC_TICKETS::VALIDARTICKETS_A_CRED(TCON_DB& VCONN, const QString& VSERI
     return folioList(VCONN, "SELECT FOLIO FROM VENTA", f);
 }
 
-QList<QPair<QString, int>> TFAC_TICKETS::ticketsToMark(TCON_DB& VCONN, const QString& VEXCLUIR,
-                                                       const QDate& VFECHA_LIM, bool VBAN_FECHA,
-                                                       const QString& VSERIE_TICKET, const TTIPO_SELECCION& SEL,
-                                                       int VCIA, int VTIPO)
+QList<QPair<QString, int>> TFAC_TICKETS::ticketsToMark(TCON_DB& VCONN, const QString& VEXCLUIR, const QDate& VFECHA_LIM,
+                                                       bool VBAN_FECHA, const QString& VSERIE_TICKET,
+                                                       const TTIPO_SELECCION& SEL, int VCIA, int VTIPO)
 {
     const TicketFilter f = markedTickets("", VCIA, VTIPO, SEL, VSERIE_TICKET, VFECHA_LIM, VBAN_FECHA, VEXCLUIR);
     db::Query q;
@@ -193,8 +192,8 @@ void TFAC_TICKETS::GET_IMPORTE_PREFACTURA(TCON_DB& VCONN, db::Query& VIBQ, const
     VIBQ.close();
     VCONN.SET_PROPERTIES(VIBQ);
     VIBQ.setSQL("SELECT COALESCE(SUM(SUBTOTAL),0) SUBTOTAL,COALESCE(SUM(DESCUENTO),0) DESCUENTO,"
-                "COALESCE(SUM(IVA),0) IVA,COALESCE(SUM(TOTAL),0) IMPORTE,COALESCE(SUM(IEPS),0) TIEPS FROM VENTA" +
-                f.where());
+                "COALESCE(SUM(IVA),0) IVA,COALESCE(SUM(TOTAL),0) IMPORTE,COALESCE(SUM(IEPS),0) TIEPS FROM VENTA"
+                + f.where());
     f.bindTo(VIBQ);
     VIBQ.open();
 }

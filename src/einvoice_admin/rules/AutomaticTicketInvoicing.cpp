@@ -20,8 +20,8 @@ constexpr int kMaxFailuresInARow = 3;
 QString AutomaticTicketInvoicing::pasarTicketParaFacturar(int folio, TCON_DB& conn) const
 {
     if (!limit_.passes(cia_, folio, conn))
-        return "EXCEDES EL NUMERO DE DÍAS PERMITIDOS PARA FACTURAR :" + QString::number(folio) + ":DIAS:"
-               + QString::number(limit_.maxDays());
+        return "EXCEDES EL NUMERO DE DÍAS PERMITIDOS PARA FACTURAR :" + QString::number(folio)
+               + ":DIAS:" + QString::number(limit_.maxDays());
     const TVENTAGRAL ticket = SaleLoader::LOAD_VENTA_GRAL("0", folio, 2, cia_, conn);
     if (ticket.VSTATUS != 0 || !ticket.VFACTURA.trimmed().isEmpty())
         return "TICKET CANCELADO O CON FACTURA ASIGNADA :" + QString::number(folio);
@@ -54,7 +54,7 @@ QString AutomaticTicketInvoicing::pasarTicketParaFacturar(int folio, TCON_DB& co
 }
 
 QList<int> AutomaticTicketInvoicing::validarlistaTicketsParaFacturar(const QStringList& lines, TCON_DB& conn,
-                                                                      const Log& log) const
+                                                                     const Log& log) const
 {
     QList<int> processed;
     for (const QString& line : lines) {
@@ -68,7 +68,7 @@ QList<int> AutomaticTicketInvoicing::validarlistaTicketsParaFacturar(const QStri
                 log(result);
             processed << folio;
         } catch (const std::exception& e) {
-            log(db::describeError(e) + ":" + line.trimmed());
+            log(db::toldAndLogged(e, "AutomaticTicketInvoicing") + ":" + line.trimmed());
         }
     }
     return processed;
@@ -102,7 +102,7 @@ QList<int> AutomaticTicketInvoicing::generarFacturas(const TListMapString& rows,
                 TCON_DB::COMMIT(conn.get(), false);
             } catch (const std::exception& e) {
                 TCON_DB::ROLLBACK(conn.get());
-                log(refusalText(db::describeError(e)));
+                log(refusalText(db::toldAndLogged(e, "AutomaticTicketInvoicing")));
             }
         }
         if (progress)

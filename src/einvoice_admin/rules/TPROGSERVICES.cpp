@@ -113,7 +113,7 @@ QString TPROGSERVICES::createVentaFromPreventa(const TFAC_PERIODO_DETBEAN& facde
         return "OK";
     } catch (const std::exception& e) {
         FOLIO = 0;
-        return db::describeError(e);
+        return db::toldAndLogged(e, "TPROGSERVICES");
     }
 }
 
@@ -152,7 +152,7 @@ QString TPROGSERVICES::createVenta(const TFAC_PERIODOBean& FAC_PERIODObean, cons
         return "OK";
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(&vconn);
-        return db::describeError(e);
+        return db::toldAndLogged(e, "TPROGSERVICES");
     }
 }
 
@@ -174,7 +174,7 @@ QString TPROGSERVICES::runTemplate(int idPlantilla, const TMapString& data, TCON
             throw AppError(templateText(idPlantilla) + " TIENE MAS DE UNA LINEA");
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(&vconn);
-        return db::describeError(e);
+        return db::toldAndLogged(e, "TPROGSERVICES");
     }
     int trx = 0;
     return createVenta(*periodo, *plantilla, data, vconn, trx);

@@ -230,7 +230,7 @@ QString InvoiceCancellation::run(const Invoice& invoice, bool goods)
     } catch (const Refused& e) {
         return e.message();
     } catch (const std::exception& e) {
-        return FAILURE + db::describeError(e);
+        return FAILURE + db::toldAndLogged(e, "InvoiceCancellation");
     }
     if (lote == 0)
         return QString();
@@ -244,7 +244,7 @@ QString InvoiceCancellation::run(const Invoice& invoice, bool goods)
         failure = peps.EXEC_PENDIENTE(lote, layers);
         TCON_DB::CLOSE_CONN(posting.get());
     } catch (const std::exception& e) {
-        failure = db::describeError(e);
+        failure = db::toldAndLogged(e, "InvoiceCancellation");
     }
     return failure.isEmpty()
                ? QString()

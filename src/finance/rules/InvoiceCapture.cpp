@@ -717,7 +717,7 @@ QStringList InvoiceCapture::afterCommit(const Header& header, const TLIST_INV_PE
             failure = TprodDao::UPDATE_PRECIOS_VENTA(*purchase_, layers, header.precioVenta1, header.precioVenta2,
                                                      header.precioVenta3, session_.idUser);
         } catch (const std::exception& e) {
-            failure = db::describeError(e);
+            failure = db::toldAndLogged(e, "InvoiceCapture");
         }
         if (failure.isEmpty()) {
             TCON_DB::COMMIT(purchase_.get(), false);

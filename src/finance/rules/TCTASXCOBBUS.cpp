@@ -64,12 +64,12 @@ void TCTASXCOBBUS::applyPay(const TPAGOS& VPAGOS, TCON_DB& VCONN)
     pago.VCIA = CIA;
     TCTAXCOB::apply_pagoCartera(pago.VTD_OR, pago, VCONN);
     const QDateTime instant = paymentInstant(pago, VCONN);
-    const bool ofTickets = TCTAXCOB::isInvoiceOfTickets(CIA, pago.VTD_OR, pago.VFOLIO_OR, pago.VSERIE_OR.trimmed(), VCONN);
+    const bool ofTickets =
+        TCTAXCOB::isInvoiceOfTickets(CIA, pago.VTD_OR, pago.VFOLIO_OR, pago.VSERIE_OR.trimmed(), VCONN);
     if (ofTickets)
-        TCTAXCOB::appply_pagoFactura_to_ticketsOrigen(CIA, pago.VTD_OR, pago.VFOLIO_OR, pago.VSERIE_OR.trimmed(), VCONN,
-                                                      pago.VMONTO_ABONO, pago.VTIPO_PAGO, pago.VID_BANCO,
-                                                      pago.VNO_CHEQUE, pago.VREF, pago.VPV, pago.VALMACEN, instant,
-                                                      pago.VFECHA_PAGO.date());
+        TCTAXCOB::appply_pagoFactura_to_ticketsOrigen(
+            CIA, pago.VTD_OR, pago.VFOLIO_OR, pago.VSERIE_OR.trimmed(), VCONN, pago.VMONTO_ABONO, pago.VTIPO_PAGO,
+            pago.VID_BANCO, pago.VNO_CHEQUE, pago.VREF, pago.VPV, pago.VALMACEN, instant, pago.VFECHA_PAGO.date());
     PagoRow row;
     row.CIA = CIA;
     row.TIPO_DOC = pago.VTD_OR;
@@ -106,7 +106,7 @@ QStringList TCTASXCOBBUS::applyPagoYUpdateStatus(const QString& pv, int idUser, 
         } catch (const std::exception& e) {
             if (!db::isConflict(e) || attempt == ATTEMPTS)
                 return {"ERROR", "Error al aplicar el pago a la nota:" + QString::number(VPAGOS.VFOLIO_OR) + ":"
-                                     + db::describeError(e)};
+                                     + db::toldAndLogged(e, "TCTASXCOBBUS")};
         }
     }
 }

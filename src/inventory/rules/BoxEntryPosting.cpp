@@ -214,7 +214,7 @@ QString BoxEntryPosting::SAVE_ENT_ROM(TDMod& dmod, int VFOL, int VTIPO_ING, cons
             TCON_DB::COMMIT(conn.get(), false);
         } catch (const std::exception& e) {
             TCON_DB::ROLLBACK(conn.get());
-            left << g.material + ": " + db::describeError(e);
+            left << g.material + ": " + db::toldAndLogged(e, "BoxEntryPosting");
             continue;
         }
         if (lote != 0)

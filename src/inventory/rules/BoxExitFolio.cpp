@@ -168,7 +168,7 @@ QString BoxExitFolio::placeBox(TCAJA& box, int tipoIng, const QString& supplierK
         try {
             TCAJASDAO::INS_CAJA(*conn_, b);
         } catch (const std::exception& e) {
-            return "ERROR INESPERADO, APARTAR LA CAJA:" + db::describeError(e);
+            return "ERROR INESPERADO, APARTAR LA CAJA:" + db::toldAndLogged(e, "BoxExitFolio");
         }
     } else if (stored->STATUS == BOX_OUT) {
         return YA_VENDIDA;
@@ -331,7 +331,7 @@ QString BoxExitFolio::save()
         TCON_DB::COMMIT(conn_.get(), false);
     } catch (const std::exception& e) {
         TCON_DB::ROLLBACK(conn_.get());
-        return "Ocurrio un error :" + db::describeError(e);
+        return "Ocurrio un error :" + db::toldAndLogged(e, "BoxExitFolio");
     }
     saved_ = true;
     if (lote != 0) {

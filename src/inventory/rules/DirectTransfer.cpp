@@ -1,7 +1,7 @@
 #include "inventory/rules/DirectTransfer.h"
-#include "core/base/TCON_DB.h"
 #include "core/base/SystemFormat.h"
 #include "core/base/TCONVERS_.h"
+#include "core/base/TCON_DB.h"
 #include "core/base/TPARAMS_DAO.h"
 #include "core/base/TUTILS_DB.h"
 #include "core/data/TprodDao.h"
@@ -76,13 +76,12 @@ void insertHeader(TCON_DB& conn, int folio, bool exitMode, const QString& origin
 
 }  // namespace
 
-DirectTransfer::DirectTransfer(TDMod& dmod)
-        : dmod_(dmod), conn_(dmod.newConnection()), capture_(dmod.newConnection())
+DirectTransfer::DirectTransfer(TDMod& dmod) : dmod_(dmod), conn_(dmod.newConnection()), capture_(dmod.newConnection())
 {
     validarAlmacenes_ =
         TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(*conn_, "VALIDAR_ALMACEN_ES_", kModule, dmod.LOGIN);
-    onlyExit_ =
-        TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(*conn_, "VALIDAR_ONLY_EXIT_PROD_", kModule, dmod.LOGIN);
+    onlyExit_ = TPARAMS_DAO::GET_PARAM_TO_BOOLEAN_MAYOR_A_MENOR_JERARQUIA(*conn_, "VALIDAR_ONLY_EXIT_PROD_", kModule,
+                                                                          dmod.LOGIN);
     if (validarAlmacenes_)
         VALIDAR_ALMACENES(0);
     else
@@ -120,8 +119,8 @@ void DirectTransfer::VALIDAR_ALMACENES(int item)
     exit_ = item == 0;
     if (exit_) {
         origins_ = warehouses(kOnly, local);
-        destinations_ = warehouses("select CLAVE,DESCRIPCION,UBICACION from almacen where clave<>:vclave and cia=:VCIA ",
-                                   local);
+        destinations_ =
+            warehouses("select CLAVE,DESCRIPCION,UBICACION from almacen where clave<>:vclave and cia=:VCIA ", local);
     } else {
         destinations_ =
             warehouses("select CLAVE,DESCRIPCION,UBICACION from almacen where clave=:vclave and cia=:VCIA ", local);
@@ -290,10 +289,7 @@ void DirectTransfer::addQuotation(int idCot)
     }
 }
 
-QString DirectTransfer::romaneoRefusal()
-{
-    return lines().isEmpty() ? QString() : ROMANEO_NO_VACIO;
-}
+QString DirectTransfer::romaneoRefusal() { return lines().isEmpty() ? QString() : ROMANEO_NO_VACIO; }
 
 QString DirectTransfer::loadPackingLists(const QString& ids)
 {
@@ -357,7 +353,7 @@ QString DirectTransfer::save(const QString& observaciones)
     try {
         failure = TTRASPASOSBUS::POST_PEPS(*conn, pending);
     } catch (const std::exception& e) {
-        failure = db::describeError(e);
+        failure = db::toldAndLogged(e, "DirectTransfer");
     }
     QString warning;
     if (!failure.isEmpty())
@@ -366,7 +362,7 @@ QString DirectTransfer::save(const QString& observaciones)
         upload(*conn);
     } catch (const std::exception& e) {
         rollbackQuietly(*conn);
-        warning += (warning.isEmpty() ? "" : "\n") + ERROR_INESPERADO + db::describeError(e);
+        warning += (warning.isEmpty() ? "" : "\n") + ERROR_INESPERADO + db::toldAndLogged(e, "DirectTransfer");
     }
     closeQuietly(*conn);
     return warning;

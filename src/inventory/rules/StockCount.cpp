@@ -359,7 +359,7 @@ QStringList StockCount::process(const QString& orderBy)
                 TMOV_DIRECTOS::update_status_mov_directos(trans_, line.ctrl, STATUS_ERROR, folio_, post);
                 TCON_DB::COMMIT(&post, true);
                 peps.FREE_OBJ();
-                messages << "Error :" + db::describeError(e);
+                messages << "Error :" + db::toldAndLogged(e, "StockCount");
                 return messages;
             }
             if (!peps.EXEC_PENDIENTE(lote, layers).isEmpty())

@@ -114,9 +114,9 @@ TransferVerification::Result TransferVerification::SAVE_VERIFICACION(int VSTATUS
         kept_.begin();  // the counts are stored or discarded
         const TMapString head = header(folio).value(0);
         try {
-            TransferUpload::sender().LAUNCH_SRV_VERIFY_TRASPASO(*conn_, dmod_.PARAMS, head.value("OBSERV_VER").trimmed(),
-                                                               VSTATUS, head.value("FOLIO_WEB").toLongLong(),
-                                                               head.value("CAM_DEST").trimmed());
+            TransferUpload::sender().LAUNCH_SRV_VERIFY_TRASPASO(
+                *conn_, dmod_.PARAMS, head.value("OBSERV_VER").trimmed(), VSTATUS, head.value("FOLIO_WEB").toLongLong(),
+                head.value("CAM_DEST").trimmed());
         } catch (const std::exception& e) {
             throw db::retold(e, ERROR_WS);
         }
@@ -124,7 +124,7 @@ TransferVerification::Result TransferVerification::SAVE_VERIFICACION(int VSTATUS
         return {GUARDADOS, true};
     } catch (const std::exception& e) {
         // The counts typed are given up either way; lost with the server, the user hears so.
-        const QString why = kept_.lost() ? kept_.lostMessage() : db::describeError(e);
+        const QString why = kept_.lost() ? kept_.lostMessage() : db::toldAndLogged(e, "TransferVerification");
         try {
             TCON_DB::ROLLBACK(conn_.get());
         } catch (const std::exception&) {

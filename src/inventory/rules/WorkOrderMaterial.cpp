@@ -105,7 +105,7 @@ QString WorkOrderMaterial::assign(int folioOt, int ctrlOt, const Product& produc
             lote = PendingLayers().record(conn, layers);
         });
     } catch (const std::exception& e) {
-        return "error:" + db::describeError(e);
+        return "error:" + db::toldAndLogged(e, "WorkOrderMaterial");
     }
     TINV_PEPS peps(run_.database, run_.line1, run_.line2);
     peps.EXEC_PENDIENTE(lote, layers);  // a failure stays on record for the next pass
@@ -138,7 +138,7 @@ QString WorkOrderMaterial::remove(int folioOt, int ctrlOt, int ctrl, const QStri
             }
         });
     } catch (const std::exception& e) {
-        return db::describeError(e);
+        return db::toldAndLogged(e, "WorkOrderMaterial");
     }
     if (lote != 0) {
         TINV_PEPS peps(run_.database, run_.line1, run_.line2);

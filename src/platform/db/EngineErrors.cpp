@@ -192,6 +192,30 @@ QString wordsLeftOut(const std::exception& failure)
     return apart.join(" | ");
 }
 
+namespace {
+FailureLog& failureLog()
+{
+    static FailureLog log;
+    return log;
+}
+}  // namespace
+
+void setFailureLog(FailureLog log) { failureLog() = std::move(log); }
+
+QString toldAndLogged(const std::exception& failure, const QString& teller)
+{
+    thread_local bool logging = false;
+    if (failureLog() && !logging && !wordsLeftOut(failure).isEmpty()) {
+        logging = true;
+        try {
+            failureLog()(failure, teller);
+        } catch (...) {
+        }
+        logging = false;
+    }
+    return describeError(failure);
+}
+
 AppError retold(const std::exception& failure, const std::function<QString(const QString& shown)>& say)
 {
     AppError told(say(describeError(failure)), wordsLeftOut(failure));

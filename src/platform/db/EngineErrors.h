@@ -27,6 +27,16 @@ QString describeError(const std::exception& e);
 // joined by " | "; empty when it is told whole.
 QString wordsLeftOut(const std::exception& failure);
 
+// Where the words of a failure that describeError leaves out are kept, with the name of the
+// class that told it. The program installs the writer of its error log; with none installed
+// those words are dropped.
+using FailureLog = std::function<void(const std::exception& failure, const QString& teller)>;
+void setFailureLog(FailureLog log);
+// What a user reads for a failure told as text rather than raised again (describeError); the
+// words it leaves out go to the failure log under teller. A failure met while logging one is not
+// logged in turn.
+QString toldAndLogged(const std::exception& failure, const QString& teller);
+
 // A failure raised again in the caller's words: say turns what a user reads for it (describeError)
 // into the message; the words that leaves out go with it as its detail, so the error log still
 // gets them once the failure is shown, and its trail stays.

@@ -11,24 +11,13 @@ std::function<bool(Kind, const QString&)>& handler()
     static std::function<bool(Kind, const QString&)> h;
     return h;
 }
-
-ErrorLog& errorLog()
-{
-    static ErrorLog log;
-    return log;
-}
 }  // namespace
 
 void setMessageHandler(std::function<bool(Kind, const QString&)> h) { handler() = std::move(h); }
 
-void setErrorLog(ErrorLog log) { errorLog() = std::move(log); }
-
 QString failureText(const std::exception& failure, const QObject* screen)
 {
-    const QString text = db::describeError(failure);
-    if (errorLog() && !db::wordsLeftOut(failure).isEmpty())
-        errorLog()(failure, screen ? QString::fromLatin1(screen->metaObject()->className()) : QString());
-    return text;
+    return db::toldAndLogged(failure, screen ? QString::fromLatin1(screen->metaObject()->className()) : QString());
 }
 
 void show(Kind kind, const QString& text, QWidget* parent)

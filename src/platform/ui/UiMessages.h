@@ -16,13 +16,7 @@ void show(Kind kind, const QString& text, QWidget* parent = nullptr);
 inline void error(const QString& text, QWidget* parent = nullptr) { show(Kind::Error, text, parent); }
 inline void info(const QString& text, QWidget* parent = nullptr) { show(Kind::Information, text, parent); }
 
-// Where the screens leave the words of a failure they do not show (the database engine's, an
-// outside component's), with the class name of the screen that showed it. The program installs
-// the writer of its error log; with none installed those words are dropped.
-using ErrorLog = std::function<void(const std::exception& failure, const QString& screen)>;
-void setErrorLog(ErrorLog log);
-// The text a screen shows for a failure (db::describeError); a failure whose words the text
-// leaves out goes to the error log under the class name of screen.
+// The text a screen shows for a failure (db::toldAndLogged under the class name of screen).
 QString failureText(const std::exception& failure, const QObject* screen);
 // A failure as the screens show it (failureText); prefix goes before the text.
 void error(const std::exception& failure, QWidget* parent = nullptr, const QString& prefix = QString());

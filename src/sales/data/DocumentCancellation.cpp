@@ -111,7 +111,7 @@ void returnGoods(TCON_DB& conn, const Document& d, const TDATA_GEN& DATOS, const
 }  // namespace
 
 int DocumentCancellation::cancelar_documento(int vtd, int vfol, const QString& vserie, int vcia, const QString& valm,
-                                              TCON_DB& vconn)
+                                             TCON_DB& vconn)
 {
     const Document d{vcia, vtd, vfol, vserie, valm};
     const int receivables = run(vconn, "UPDATE CARTERA SET STATUS=5,IMPORTE=0,PAGADO=0", d, " AND STATUS=0");
@@ -129,7 +129,7 @@ QString DocumentCancellation::CANCELAR_TICKET(const TDATA_GEN& DATOS, TCON_DB& C
     try {
         return cancelTicketOrRaise(DATOS, CONN, layers);
     } catch (const std::exception& e) {
-        return kTicketNotCancelled + db::describeError(e);
+        return kTicketNotCancelled + db::toldAndLogged(e, "DocumentCancellation");
     }
 }
 

@@ -125,7 +125,7 @@ TRESUL_PROCESO TCONSIGBUSINESS::SAVE_CONSIGNACION(int VCIA, const QString& VALMA
         });
     } catch (const std::exception& e) {
         result.STATUS_ID = TRESUL_PROCESO::FAILED;
-        result.DESC_RES = settled ? kSettled : "ERROR:" + db::describeError(e);
+        result.DESC_RES = settled ? kSettled : "ERROR:" + db::toldAndLogged(e, "TCONSIGBUSINESS");
         return result;
     }
     result.STATUS_ID = TRESUL_PROCESO::FINISHED;
@@ -139,11 +139,12 @@ TRESUL_PROCESO TCONSIGBUSINESS::SAVE_CONSIGNACION(int VCIA, const QString& VALMA
         failure = peps.EXEC_PENDIENTE(lote, layers);
         peps.FREE_OBJ();
     } catch (const std::exception& e) {
-        failure = db::describeError(e);
+        failure = db::toldAndLogged(e, "TCONSIGBUSINESS");
     }
     if (!failure.isEmpty())
-        result.DESC_RES += "\n"
-                           + TINV_PEPS::storedWarning(
-                               QString("DE CONSIGNACION SERIE %1 FOLIO %2").arg(c.serie.trimmed()).arg(c.folio), failure);
+        result.DESC_RES +=
+            "\n"
+            + TINV_PEPS::storedWarning(QString("DE CONSIGNACION SERIE %1 FOLIO %2").arg(c.serie.trimmed()).arg(c.folio),
+                                       failure);
     return result;
 }

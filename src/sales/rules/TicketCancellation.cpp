@@ -188,7 +188,7 @@ QStringList TicketCancellation::cancel(const Request& r, const Confirm& confirm)
             failure = peps.EXEC_PENDIENTE(lote, {layer});
             peps.FREE_OBJ();
         } catch (const std::exception& e) {
-            failure = db::describeError(e);
+            failure = db::toldAndLogged(e, "TicketCancellation");
         }
         // The cancellation is committed: the user reads that it is stored, never to cancel again.
         if (!failure.isEmpty())

@@ -111,9 +111,9 @@ QString WarehouseExit::post(const Request& request, const DirectSaleSave::Databa
         failure = peps.EXEC_PENDIENTE(lote, layers);
         peps.FREE_OBJ();
     } catch (const std::exception& e) {
-        failure = db::describeError(e);
+        failure = db::toldAndLogged(e, "WarehouseExit");
     }
-    return failure.isEmpty() ? failure
-                             : TINV_PEPS::storedWarning("DE SALIDA FOLIO " + QString::number(request.lines.folio),
-                                                        failure);
+    return failure.isEmpty()
+               ? failure
+               : TINV_PEPS::storedWarning("DE SALIDA FOLIO " + QString::number(request.lines.folio), failure);
 }

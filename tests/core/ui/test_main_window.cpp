@@ -15,6 +15,7 @@
 #include "inventory/rules/PendingLayers.h"
 #include "platform/base/ProgramEnd.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/ui/UiMessages.h"
 #include "support/TestChild.h"
 #include "support/TestCompany.h"
@@ -38,8 +39,8 @@
 #include <QToolButton>
 #include <csignal>
 #include <functional>
-#include <ibase.h>
 #include <gtest/gtest.h>
+#include <ibase.h>
 #include <unistd.h>
 
 namespace {
@@ -427,7 +428,7 @@ TEST_F(MainWindowTest, FailuresAreToldInSpanishAloneAndTheEngineWordsLogged)
             {{"M", c.screen}}));
         EXPECT_TRUE(logged.contains(engine)) << logged.toStdString();
     }
-    ui::setErrorLog({});
+    db::setFailureLog({});
 }
 
 TEST_F(MainWindowTest, TerminationSignalsCloseTheProgramAsSalirDoes)

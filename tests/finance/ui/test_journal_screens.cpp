@@ -1,9 +1,9 @@
 #include "PdfPreview.h"
 #include "core/base/TFile.h"
 #include "core/rules/TDMod.h"
+#include "core/ui/ScreenErrorLog.h"
 #include "core/ui/TFMAIN.h"
 #include "core/ui/TFormRegistry.h"
-#include "core/ui/ScreenErrorLog.h"
 #include "core/ui/TGridModel.h"
 #include "core/ui/grid/DbNavigator.h"
 #include "core/ui/grid/EditGridModel.h"
@@ -12,10 +12,11 @@
 #include "finance/ui/TFCGASTOS.h"
 #include "finance/ui/TFCTAS_GASTOS.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportOutput.h"
-#include "reports/print/JournalPrintouts.h"
 #include "platform/ui/UiMessages.h"
+#include "reports/print/JournalPrintouts.h"
 #include "reports/print/ReportForm.h"
 #include "support/PrintTo.h"
 #include "support/TestTools.h"
@@ -28,8 +29,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -425,7 +426,7 @@ TEST_F(JournalScreensTest, AnExportCutByALostConnectionIsToldInSpanishAloneAndLo
     });
     s->BBPRINT->click();
     CapturedUi again(messages);
-    ui::setErrorLog({});
+    db::setFailureLog({});
     conn = std::make_unique<TCON_DB>(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
 
     EXPECT_TRUE(QRegularExpression("^EXPORTACION INCOMPLETA, NO SE GUARDO EL ARCHIVO EGRESOS (_\\d+){6}\\.TXT\\. "

@@ -156,8 +156,7 @@ TEST_F(EngineErrorsTest, ALostServerReadsInSpanishWithoutTheEngineWords)
     } cases[] = {
         {db::DbError(" TVENTAD.SAVE_VENTA: " + db::kNoServer, 0, {isc_att_shutdown}, "connection shutdown"),
          db::kNoServer},
-        {db::DbError(db::noServer("127.0.0.1/3050"), 0, {isc_network_error}, refused),
-         db::noServer("127.0.0.1/3050")},
+        {db::DbError(db::noServer("127.0.0.1/3050"), 0, {isc_network_error}, refused), db::noServer("127.0.0.1/3050")},
         {db::DbError("Error: " + db::kSilentServer + "127.0.0.1/3050", 0, isc_network_error),
          db::kSilentServer + "127.0.0.1/3050"},
         {db::DbError("Error writing data to the connection.", 0, {isc_net_write_err}), db::kNoServer},
@@ -193,7 +192,7 @@ TEST_F(EngineErrorsTest, ScreensShowTheTranslationAndOtherFailuresAsTheyAreAndLo
     QStringList messages;
     CapturedUi capture(messages);
     QStringList logged;
-    ui::setErrorLog([&](const std::exception& e, const QString& screen) {
+    db::setFailureLog([&](const std::exception& e, const QString& screen) {
         const auto* failure = dynamic_cast<const AppError*>(&e);
         logged << screen + ":" + errorText(e) + (failure ? "|" + failure->detail() : QString());
     });
@@ -209,13 +208,31 @@ TEST_F(EngineErrorsTest, ScreensShowTheTranslationAndOtherFailuresAsTheyAreAndLo
     } catch (const std::exception& e) {
         ui::error(e, nullptr, "Error: ");
     }
-    ui::setErrorLog({});
+    db::setFailureLog({});
     EXPECT_EQ(messages, QStringList({"EL CAMPO NOMBRE ES OBLIGATORIO", "SIN PERMISO PARA CONTINUAR",
                                      "Campo no encontrado: X", "Error: NO SE PUDO HACER EL RESPALDO"}));
     ASSERT_EQ(logged.size(), 2) << logged.join('|').toStdString();
     EXPECT_TRUE(logged[0].startsWith("QWidget:")) << logged[0].toStdString();
     EXPECT_TRUE(logged[0].contains("NOMBRE")) << logged[0].toStdString();  // the engine's words
     EXPECT_EQ(logged[1], ":NO SE PUDO HACER EL RESPALDO|cannot open backup file");
+}
+
+// A failure a class tells as text goes to the error log under the class's name; a failure met
+// while the log is written (the log's own database lost) is neither logged in turn nor raised.
+TEST_F(EngineErrorsTest, AFailureToldAsTextIsLoggedOnceUnderItsTeller)
+{
+    QStringList logged;
+    db::setFailureLog([&](const std::exception& e, const QString& teller) {
+        logged << teller + ":" + db::wordsLeftOut(e);
+        db::toldAndLogged(AppError("NO SE ESCRIBIO EL REGISTRO", "lost log database"), "ErrorLog");
+        throw db::DbError("the log cannot be written");
+    });
+    const QString told = db::toldAndLogged(AppError("NO SE GUARDO EL TRASPASO", "deadlock"), "DirectTransfer");
+    const QString whole = db::toldAndLogged(AppError("SIN PERMISO PARA CONTINUAR"), "DirectTransfer");
+    db::setFailureLog({});
+    EXPECT_EQ(told, "NO SE GUARDO EL TRASPASO");
+    EXPECT_EQ(whole, "SIN PERMISO PARA CONTINUAR");
+    EXPECT_EQ(logged, QStringList({"DirectTransfer:deadlock"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/ui/TGridModel.h"
 #include "core/ui/grid/EditGridModel.h"
 #include "core/ui/grid/WholeTitles.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/ui/ReportPrinting.h"
 #include "platform/ui/UiMessages.h"
@@ -701,7 +702,7 @@ TEST_F(PriceEditableSaleTest, ASaveTheEngineRefusesIsToldInSpanishAloneAndLogged
         EXPECT_TRUE(logged.contains("validation error for column \"VETO\".\"FALLA\"")) << logged.toStdString();
         EXPECT_TRUE(s->BBSAVE->isEnabled());
     }
-    ui::setErrorLog({});
+    db::setFailureLog({});
 }
 
 TEST_F(PriceEditableSaleTest, TheScreensOpenFromTheirMenuItemsAndFitTheSmallestDisplay)
