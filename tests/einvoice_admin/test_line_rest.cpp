@@ -137,14 +137,26 @@ QStringList broken(const Money& left, const Money& part)
     const double bareLeft = std::max(cents(noVatLeft - iepsWithin(left, QString())), 0.0);
     if (noVat - iepsWithin(part, QString()) > bareLeft + 1e-9)
         wrong << "toma dinero sin IVA ni IEPS que no queda";
+    // What the IEPS rows the part places within the base of the key keep of what is left of them.
+    const auto keptWithin = [&](const QString& key) {
+        double kept = 0;
+        for (const Row& row : left.rows) {
+            const Row taken = part.rows.value(row.key(), Row{row.id, row.rate, 0, 0, row.within});
+            if (row.id == "IEPS" && taken.within.value_or(QString()) == key)
+                kept += row.base + row.importe - taken.base - taken.importe;
+        }
+        return cents(kept);
+    };
     // A VAT base at 0 % takes no more money bearing no IEPS than is left of it: it keeps what its
-    // IEPS rows keep; one bearing tax keeps a cent of base while they keep any.
+    // IEPS rows keep; one bearing tax keeps that too, and a cent of base at least, while they keep
+    // any.
     const auto bareOf = [&](const QString& key) {
         const double bare = std::max(cents(left.rows.value(key).base - iepsWithin(left, key)), 0.0);
         if (bare < 0.005 || left.rows.value(key).rate.toDouble() <= 0)
             return bare;
+        const double base = left.rows.value(key).base;
         return iepsWithin(part, key) < iepsWithin(left, key) - 0.005
-                   ? cents(left.rows.value(key).base - 0.01 - iepsWithin(part, key))
+                   ? cents(base - std::max(0.01, keptWithin(key)) - iepsWithin(part, key))
                    : 1e9;
     };
     for (const Row& row : part.rows)
@@ -165,9 +177,9 @@ QStringList broken(const Money& left, const Money& part)
     }
     // Where the line's money did not bind, each VAT row and the money bearing no VAT are the largest,
     // but for the room they keep beside what the IEPS rows within all of them keep.
-    const double keptBeside = cents(iepsWithin(left, kAllBases) - iepsWithin(part, kAllBases));
+    const double keptBeside = keptWithin(kAllBases);
     if (part.total < left.total - 0.005 - keptBeside) {
-        if (noVat < std::min(noVatLeft, cents(iepsWithin(part, QString()) + bareLeft)) - 0.005)
+        if (noVat < std::min(noVatLeft, cents(iepsWithin(part, QString()) + bareLeft)) - keptBeside - 0.005)
             wrong << "deja dinero sin IVA";
         for (const Row& row : left.rows)
             if (row.id == "IVA"
@@ -339,6 +351,15 @@ TEST(LineRest, TheRestOfALineIsItsLargestPartWithinTheBoundsAndWhatIsLeft)
                           ieps("1.600000", 23.04, 36.86, kVat16)}),
          moneyOf(381.89, {vat("0.000000", 312.45, 0), vat("0.160000", 59.87, 9.57), ieps(i8, 286.12, 22.88, kVat0),
                           ieps("1.600000", 23.04, 36.86, kAllBases)})},
+        // An IEPS row short of its bounds keeps base, which the VAT base bearing it keeps too.
+        {"IEPS 8 % con un centavo de menos dentro del IVA 16 %: el IVA conserva la base que conserva el IEPS",
+         moneyOf(110.71, {vat("0.160000", 95.44, 15.27), ieps(i8, 75.97, 6.06, kVat16)}),
+         moneyOf(110.60, {vat("0.160000", 95.34, 15.26), ieps(i8, 75.87, 6.06, kVat16)})},
+        {"IEPS 8 % con un centavo de mas junto a IEPS 30 % y 160 % dentro del IVA 16 %, y el IVA 0 %",
+         moneyOf(748.61, {vat("0.000000", 27.55, 0), vat("0.160000", 621.60, 99.46), ieps(i8, 68.72, 5.51, kVat16),
+                          ieps("0.300000", 389.01, 116.71, kVat16), ieps("1.600000", 0.75, 1.20, kVat16)}),
+         moneyOf(748.59, {vat("0.000000", 27.55, 0), vat("0.160000", 621.58, 99.46), ieps(i8, 68.71, 5.50, kVat16),
+                          ieps("0.300000", 389.01, 116.71, kVat16), ieps("1.600000", 0.75, 1.20, kVat16)})},
         {"IEPS 8 % sobre el IVA 0 % y el 16 %, dentro de los limites: entera",
          moneyOf(32.14, {vat("0.000000", 10.80, 0), vat("0.160000", 18.40, 2.94), ieps("0.300000", 10.00, 3.00, kVat16),
                          ieps(i8, 15.00, 1.20, kAllBases)}),
@@ -359,9 +380,9 @@ TEST(LineRest, TheRestOfALineIsItsLargestPartWithinTheBoundsAndWhatIsLeft)
             const Row taken = rest.rows.value(row.key());
             const double rate = row.rate.toDouble();
             EXPECT_LE(row.importe - taken.importe, 0.01 + 1e-9) << row.key().toStdString();
-            // A VAT row at 0 % keeps the base its IEPS rows keep.
-            const double kept = rate > 0 ? 0.01 / rate + 0.01
-                                         : cents(iepsWithin(c.left, row.key()) - iepsWithin(rest, row.key())) + 0.01;
+            // A VAT row keeps the base its IEPS rows keep.
+            const double iepsKept = cents(iepsWithin(c.left, row.key()) - iepsWithin(rest, row.key())) + 0.01;
+            const double kept = rate > 0 ? std::max(0.01 / rate + 0.01, iepsKept) : iepsKept;
             EXPECT_LE(row.base - taken.base, kept + 1e-9) << row.key().toStdString();
         }
     }

@@ -1767,8 +1767,9 @@ TEST_F(TicketInvoiceNotes, CancelledRestsAndLinesCopiedTwiceNeverPassWhatIsLeft)
 // moved as cancellations on larger days leave them, leave rows outside the SAT's bounds; then the
 // note for the rest takes of each line the largest part the bounds take. No line is left out of it
 // while a cent of it can be taken; what stays of each row of a line it copies is at most a cent of
-// tax, or the base a cent of tax has at its rate, and no row is passed; it sends what it stores,
-// its CFDI valid with each concept within the bounds; and a further note finds nothing to credit.
+// tax, or the base a cent of tax has at its rate (a VAT row's, the base its IEPS rows keep where
+// that is more), and no row is passed; it sends what it stores, its CFDI valid with each concept
+// within the bounds; and a further note finds nothing to credit.
 TEST_F(TicketInvoiceNotes, TheNoteForTheRestTakesOfEachLineTheLargestPartTheBoundsTakeAfterCancellations)
 {
     const QList<Good> sold{kSnack, kSnack, kGoods[0], kGoods[1], kGoods[2], kGoods[4], kGoods[5]};
@@ -1919,7 +1920,8 @@ TEST_F(TicketInvoiceNotes, TheNoteForTheRestTakesOfEachLineTheLargestPartTheBoun
             if (takeable && quantityLeft.value(ctrl) > 1e-6 && !inRest.contains(ctrl))
                 failures << when + ": deja fuera la " + line + " con " + money(moneyBefore);
             // After it, of a line it could copy: what stays of each row; a VAT row at 0 % keeps only
-            // the base its IEPS rows keep.
+            // the base its IEPS rows keep, and one bearing tax, where they keep more than the base a
+            // cent of its tax has, that base with the tax its bounds give it.
             double iepsKept = 0;
             for (auto it = after.carried.cbegin(); it != after.carried.cend(); ++it)
                 if (it.key().startsWith(line + " IEPS "))
@@ -1929,8 +1931,11 @@ TEST_F(TicketInvoiceNotes, TheNoteForTheRestTakesOfEachLineTheLargestPartTheBoun
                     continue;
                 const double rate = it.key().section(' ', 3).toDouble();
                 const auto [base, amount] = left(after, it.key());
-                const bool withinRule =
-                    rate > 0 ? amount < 0.015 && base < 0.01 / rate + 0.015 : base < iepsKept + 0.005;
+                const bool keepsIepsBase = it.key().startsWith(line + " IVA ") && rate > 0
+                                           && base >= 0.01 / rate + 0.015 && base < iepsKept + 0.005;
+                const bool withinRule = keepsIepsBase ? satTaxBounds(base, rate).holds(amount)
+                                        : rate > 0    ? amount < 0.015 && base < 0.01 / rate + 0.015
+                                                      : base < iepsKept + 0.005;
                 if (base < -0.005 || amount < -0.005 || (quantityLeft.value(ctrl) > 1e-6 && !withinRule))
                     failures << when
                                     + QString(": %1 conserva %2/%3 (quedaban %4/%5)")
@@ -2018,8 +2023,10 @@ TEST_F(TicketInvoiceNotes, EachNoteGivesBackEveryTaxRowOfALineWithItsMoney)
     int round = 0;
     // Days by their size, each seeding the run anew where it names a seed (on the days of 11, 12
     // and 17, parts took money bearing no VAT of lines that had none, past what the bases left the
-    // IEPS rows that lie within them all).
-    const std::pair<int, int> days[] = {{177, 80}, {0, 150}, {0, 80}, {0, 150}, {11, 80}, {12, 80}, {17, 80}};
+    // IEPS rows that lie within them all; on the days of 20 and 35, the rest of a line left an IEPS
+    // row short of its bounds more base than the VAT base bearing it).
+    const std::pair<int, int> days[] = {{177, 80}, {0, 150}, {0, 80},  {0, 150}, {11, 80},
+                                        {12, 80},  {17, 80}, {20, 80}, {35, 80}};
     for (const auto& [seed, tickets] : days) {
         if (seed != 0)
             random.seed(seed);
@@ -2048,6 +2055,14 @@ TEST_F(TicketInvoiceNotes, EachNoteGivesBackEveryTaxRowOfALineWithItsMoney)
             for (int ctrl = 1; ctrl <= lines; ++ctrl) {
                 const auto left = leftOf(rows, ctrl);
                 const double moneyLeft = left.value("$ ").first;
+                // IEPS at 30 % and 160 % lies within VAT at 16 %; at 8 %, within VAT at 0 % or at 16 %, or
+                // without VAT the line's money.
+                double on16 = 0, all = 0;
+                for (auto it = left.cbegin(); it != left.cend(); ++it)
+                    if (it.key().startsWith("IEPS ")) {
+                        all += it->first + it->second;
+                        on16 += it.key().endsWith("0.080000") ? 0 : it->first + it->second;
+                    }
                 double vatMoney = 0;
                 bool vatRows = false;
                 for (auto it = left.cbegin(); it != left.cend(); ++it) {
@@ -2058,8 +2073,10 @@ TEST_F(TicketInvoiceNotes, EachNoteGivesBackEveryTaxRowOfALineWithItsMoney)
                     const double rate = it.key().section(' ', 1).toDouble();
                     if (moneyLeft < 0.005 && (std::abs(it->first) >= 0.005 || std::abs(it->second) >= 0.005))
                         failures << when + ": " + row + " sin dinero";
+                    // A VAT row keeps the base the IEPS rows within it keep.
+                    const double keptBase = std::max(0.01 / rate, it.key().startsWith("IVA ") ? all : 0.0);
                     if (rested.contains(ctrl) && moneyLeft < 0.1 && rate > 0
-                        && (it->second > 0.015 || it->first > 0.01 / rate + 0.015))
+                        && (it->second > 0.015 || it->first > keptBase + 0.015))
                         failures << when + ": tras el resto " + row;
                     if (it.key().startsWith("IVA ")) {
                         vatMoney += it->first + it->second;
@@ -2071,14 +2088,6 @@ TEST_F(TicketInvoiceNotes, EachNoteGivesBackEveryTaxRowOfALineWithItsMoney)
                                     + QString(": linea %1 deja %2 de dinero sin IVA")
                                           .arg(ctrl)
                                           .arg(money(moneyLeft - vatMoney));
-                // IEPS at 30 % and 160 % lies within VAT at 16 %; at 8 %, within VAT at 0 % or at 16 %, or
-                // without VAT the line's money.
-                double on16 = 0, all = 0;
-                for (auto it = left.cbegin(); it != left.cend(); ++it)
-                    if (it.key().startsWith("IEPS ")) {
-                        all += it->first + it->second;
-                        on16 += it.key().endsWith("0.080000") ? 0 : it->first + it->second;
-                    }
                 const double base16 = left.value("IVA 0.160000").first;
                 const double bases = vatRows ? left.value("IVA 0.000000").first + base16 : moneyLeft - vatMoney;
                 if (on16 > base16 + 0.005 || all > bases + 0.005)
@@ -2201,7 +2210,7 @@ TEST_F(TicketInvoiceNotes, EachNoteGivesBackEveryTaxRowOfALineWithItsMoney)
     }
     std::cout << "notas " << stored << ", canceladas " << cancelled << ", a precio bajado " << lowered
               << ", con % DESC " << discounted << "\n";
-    EXPECT_EQ(cancelled, 14);
+    EXPECT_EQ(cancelled, 18);
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 20).join("\n").toStdString();
 }
 

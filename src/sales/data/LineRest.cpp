@@ -390,13 +390,13 @@ Money largestPlaced(const Money& left)
         };
         // Money bearing no VAT, or VAT at 0 %, takes no more money bearing no IEPS than is left of
         // it, so it keeps what its IEPS rows keep, and the line the money of it. A VAT row bearing
-        // tax whose rest lies within its bounds goes whole, but for a cent of base it keeps while
-        // its IEPS rows keep any.
+        // tax whose rest lies within its bounds goes whole, but for the base its IEPS rows keep (an
+        // IEPS row's money is part of the VAT base bearing it), a cent at least while they keep any.
         const qint64 base = std::max(inCents(c.base), qint64(0)), bare = std::max(base - iepsLeft, qint64(0));
         const bool bareOnly = c.key == kNoVat || bare == 0 || left.rows.value(c.key).rate.toDouble() <= 0;
         const auto baseCap = [&](const QList<Part>& parts) {
-            return bareOnly ? sum(parts) + bare
-                   : sum(parts) < iepsLeft ? base - 1
+            return bareOnly                ? sum(parts) + bare
+                   : sum(parts) < iepsLeft ? std::min(base - 1, sum(parts) + bare)
                                            : std::numeric_limits<qint64>::max() / 4;
         };
         qint64 taken = 0;

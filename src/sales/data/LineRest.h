@@ -13,9 +13,10 @@
 // than a cent of its tax lies within all the bases, where what the others leave beside their own
 // IEPS rows lets it leave less; a row whose rest lies within the bounds goes whole, and so does
 // what is left when all of it does. Money bearing no VAT, or VAT at 0 %, gives up with its IEPS
-// rows the money they give up, and a VAT row bearing tax keeps a cent of base while they keep any,
-// so the line keeps money while its rows do. The cents the bounds let no part take stay with the
-// document; a line of which no cent can be taken so takes nothing.
+// rows the money they give up, and a VAT row bearing tax keeps the base its IEPS rows keep (their
+// money is part of it), a cent at least while they keep any, so the line keeps money while its rows
+// do. The cents the bounds let no part take stay with the document; a line of which no cent can be
+// taken so takes nothing.
 namespace linerest {
 
 LinesLeftToCredit::Money largestPart(const LinesLeftToCredit::Money& left);
