@@ -159,11 +159,15 @@ QStringList broken(const Money& left, const Money& part)
                    ? cents(base - std::max(0.01, keptWithin(key)) - iepsWithin(part, key))
                    : 1e9;
     };
+    // The IEPS rows within all the bases may bear on any of them what the others' bare money does not.
+    double spanning = iepsWithin(part, kAllBases);
     for (const Row& row : part.rows)
-        if (row.id == "IVA"
-            && (iepsWithin(part, row.key()) > row.base + 1e-9
-                || row.base - iepsWithin(part, row.key()) > bareOf(row.key()) + 1e-9))
-            wrong << "IEPS y la base de " + row.key();
+        if (row.id == "IVA") {
+            const double beyond = cents(row.base - iepsWithin(part, row.key()) - bareOf(row.key()));
+            if (iepsWithin(part, row.key()) > row.base + 1e-9 || beyond > spanning + 1e-9)
+                wrong << "IEPS y la base de " + row.key();
+            spanning = std::max(cents(spanning - std::max(beyond, 0.0)), 0.0);
+        }
     // Where the IEPS rows fit their bases and the line's money its rows', no row keeps tax without
     // base while a part could leave it a cent of tax with its base.
     bool fits = iepsWithin(left, QString()) <= noVatLeft + 1e-9 && vatMoney(left) <= left.total + 1e-9;
@@ -187,15 +191,25 @@ QStringList broken(const Money& left, const Money& part)
                                     iepsWithin(part, row.key()) + bareOf(row.key())))
                 wrong << row.key() + " admite una parte mayor";
     }
-    // Each IEPS row is the largest that fits in its base beside the others.
+    // Each IEPS row is the largest that fits in its base beside the others, those within all the
+    // bases among them: where there are such, a row takes no more of its base's room than they leave.
+    const auto roomOf = [&](const QString& within) {
+        const double base =
+            within.isEmpty() ? std::min(noVatLeft, cents(left.total - vatMoney(part))) : part.rows.value(within).base;
+        return cents(base - iepsWithin(part, within));
+    };
+    double slack = roomOf(QString()) - iepsWithin(part, kAllBases);
+    for (const Row& row : part.rows)
+        if (row.id == "IVA")
+            slack += roomOf(row.key());
     for (const Row& row : left.rows) {
         if (row.id != "IEPS")
             continue;
         const QString within = part.rows.value(row.key(), row).within.value_or(QString());
         const double room =
-            within.isEmpty() ? std::min(noVatLeft, cents(left.total - vatMoney(part))) : part.rows.value(within).base;
+            iepsWithin(part, kAllBases) > 0 ? std::min(roomOf(within), std::max(cents(slack), 0.0)) : roomOf(within);
         const Row taken = part.rows.value(row.key());
-        if (largerPartExists(row, taken, room - iepsWithin(part, within) + taken.base + taken.importe))
+        if (largerPartExists(row, taken, room + taken.base + taken.importe))
             wrong << row.key() + " admite una parte mayor";
     }
     return wrong;
@@ -351,6 +365,14 @@ TEST(LineRest, TheRestOfALineIsItsLargestPartWithinTheBoundsAndWhatIsLeft)
                           ieps("1.600000", 23.04, 36.86, kVat16)}),
          moneyOf(381.89, {vat("0.000000", 312.45, 0), vat("0.160000", 59.87, 9.57), ieps(i8, 286.12, 22.88, kVat0),
                           ieps("1.600000", 23.04, 36.86, kAllBases)})},
+        // The VAT 16 % row, a cent short, takes 61.62 of 61.65 and its IEPS row at 160 % could take it
+        // only by leaving 0.01/0.02: the IEPS row at 8 % filling the VAT 0 % base gives it a cent of
+        // base, so both leave a cent at most.
+        {"IVA 16 % con un centavo de menos bajo IEPS 160 %, el IVA 0 % lleno de IEPS 8 %: el 8 % le cede un centavo",
+         moneyOf(291.91, {vat("0.000000", 220.41, 0), vat("0.160000", 61.65, 9.85), ieps(i8, 204.09, 16.32, kVat0),
+                          ieps("1.600000", 23.71, 37.94, kVat16)}),
+         moneyOf(291.88, {vat("0.000000", 220.41, 0), vat("0.160000", 61.62, 9.85), ieps(i8, 204.08, 16.32, kVat0),
+                          ieps("1.600000", 23.70, 37.93, kAllBases)})},
         // An IEPS row short of its bounds keeps base, which the VAT base bearing it keeps too.
         {"IEPS 8 % con un centavo de menos dentro del IVA 16 %: el IVA conserva la base que conserva el IEPS",
          moneyOf(110.71, {vat("0.160000", 95.44, 15.27), ieps(i8, 75.97, 6.06, kVat16)}),

@@ -2024,9 +2024,10 @@ TEST_F(TicketInvoiceNotes, EachNoteGivesBackEveryTaxRowOfALineWithItsMoney)
     // Days by their size, each seeding the run anew where it names a seed (on the days of 11, 12
     // and 17, parts took money bearing no VAT of lines that had none, past what the bases left the
     // IEPS rows that lie within them all; on the days of 20 and 35, the rest of a line left an IEPS
-    // row short of its bounds more base than the VAT base bearing it).
+    // row short of its bounds more base than the VAT base bearing it; on the day of 37, it left an
+    // IEPS row two cents of tax where another IEPS row could give it a cent of its base's room).
     const std::pair<int, int> days[] = {{177, 80}, {0, 150}, {0, 80},  {0, 150}, {11, 80},
-                                        {12, 80},  {17, 80}, {20, 80}, {35, 80}};
+                                        {12, 80},  {17, 80}, {20, 80}, {35, 80}, {37, 80}};
     for (const auto& [seed, tickets] : days) {
         if (seed != 0)
             random.seed(seed);
@@ -2210,7 +2211,7 @@ TEST_F(TicketInvoiceNotes, EachNoteGivesBackEveryTaxRowOfALineWithItsMoney)
     }
     std::cout << "notas " << stored << ", canceladas " << cancelled << ", a precio bajado " << lowered
               << ", con % DESC " << discounted << "\n";
-    EXPECT_EQ(cancelled, 18);
+    EXPECT_EQ(cancelled, 20);
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " fallas:\n" << failures.mid(0, 20).join("\n").toStdString();
 }
 

@@ -246,6 +246,97 @@ bool sameRow(const Row& a, const Row& b)
     return inCents(a.base) == inCents(b.base) && inCents(a.importe) == inCents(b.importe);
 }
 
+// What rows' parts leave past a cent of tax with the base a cent of tax has at its rate: how many
+// rows, then how far (RowLeft::pastACent); the fewer and the nearer, the better.
+struct PastACent {
+    qsizetype rows = 0;
+    double cents = 0;
+    void add(double past)
+    {
+        rows += qsizetype(past > 0);
+        cents += past;
+    }
+    bool operator<(const PastACent& other) const
+    {
+        return rows != other.rows ? rows < other.rows : cents < other.cents - 1e-9;
+    }
+};
+
+PastACent pastACent(const QList<RowLeft>& rows, const QList<Part>& parts)
+{
+    PastACent past;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        past.add(rows[i].pastACent(parts[i]));
+    return past;
+}
+
+// An IEPS row within one base whose part (in m) gives up cents to the IEPS rows within all the
+// bases (rows, their parts within partRoom) where those leave more than a cent of tax: the row
+// still leaves a cent of tax at most with its base and they take all it gives up, so the money
+// taken stays the same, while the IEPS rows together leave fewer rows, then fewer cents, past a
+// cent. Of such parts, the best.
+struct Yielded {
+    QString rowKey;
+    qsizetype baseIndex = 0;
+    Part part;
+};
+
+std::optional<Yielded> yieldedRoom(const Money& left, const QList<std::pair<QString, QString>>& placed,
+                                   const QList<Base>& bases, const Money& m, const QList<RowLeft>& rows,
+                                   const QList<Part>& parts, qint64 partRoom)
+{
+    if (pastACent(rows, parts).rows == 0)
+        return std::nullopt;
+    const auto moneyOf = [](const QList<Part>& ps) {
+        qint64 money = 0;
+        for (const Part& p : ps)
+            money += p.money();
+        return money;
+    };
+    // The rows within one base: where each lies, what is left of it and its part.
+    struct Single {
+        QString rowKey, baseKey;
+        RowLeft left;
+        Part part;
+    };
+    QList<Single> single;
+    for (const auto& [rowKey, baseKey] : placed)
+        if (baseKey != moneybases::kAllBases) {
+            const Row t = m.rows.value(rowKey);
+            single << Single{rowKey, baseKey, RowLeft(left.rows.value(rowKey)), {inCents(t.base), inCents(t.importe)}};
+        }
+    // How far the IEPS rows leave past a cent where the row s takes part, and those within all the
+    // bases take within.
+    const auto pastWith = [&](qsizetype s, const Part& part, const QList<Part>& within) {
+        PastACent past = pastACent(rows, within);
+        for (qsizetype j = 0; j < single.size(); ++j)
+            past.add(single[j].left.pastACent(j == s ? part : single[j].part));
+        return past;
+    };
+    PastACent best = pastWith(-1, {}, parts);
+    std::optional<Yielded> found;
+    for (qsizetype s = 0; s < single.size(); ++s) {
+        const Single& row = single[s];
+        for (qint64 cap = row.part.money() - 1; cap >= 0; --cap) {
+            const Part part = row.left.largest(cap);
+            if (!row.left.leavesACent(part))
+                break;
+            cap = part.money();
+            const qint64 freed = row.part.money() - part.money();
+            const QList<Part> within = iepsParts(rows, partRoom + freed);
+            if (moneyOf(within) != moneyOf(parts) + freed)
+                continue;
+            if (const PastACent past = pastWith(s, part, within); past < best) {
+                best = past;
+                const auto base =
+                    std::find_if(bases.cbegin(), bases.cend(), [&](const Base& c) { return c.key == row.baseKey; });
+                found = Yielded{row.rowKey, qsizetype(base - bases.cbegin()), part};
+            }
+        }
+    }
+    return found;
+}
+
 // The parts of the IEPS rows of what is left within all its bases (kAllBases) that the part m takes
 // within what its bases leave beside their own IEPS rows (room, by base). Where those rows keep more
 // than what the bases leave in what is left, the part gives back as many cents of its bases' room
@@ -266,11 +357,24 @@ void takeSpanning(const Money& left, const QList<std::pair<QString, QString>>& p
     if (spanning.isEmpty())
         return;
     qint64 partRoom = 0;
-    for (qsizetype k = 0; k < bases.size(); ++k) {
+    for (qsizetype k = 0; k < bases.size(); ++k)
         partRoom += std::max(room[k], qint64(0));
-        keptRoom += std::max(inCents(bases[k].left), qint64(0)) - std::max(room[k], qint64(0));
+    QList<Part> parts = iepsParts(rows, partRoom);
+    if (const std::optional<Yielded> yielded = yieldedRoom(left, placed, bases, m, rows, parts, partRoom)) {
+        Row& row = m.rows[yielded->rowKey];
+        const qint64 freed = inCents(row.base + row.importe) - yielded->part.money();
+        m.ieps = roundHalfAwayFromZero(m.ieps - row.importe + amountOf(yielded->part.tax), 2);
+        if (yielded->part.money() > 0) {
+            row.base = amountOf(yielded->part.base);
+            row.importe = amountOf(yielded->part.tax);
+        } else {
+            m.rows.remove(yielded->rowKey);
+        }
+        room[yielded->baseIndex] += freed;
+        parts = iepsParts(rows, partRoom + freed);
     }
-    const QList<Part> parts = iepsParts(rows, partRoom);
+    for (qsizetype k = 0; k < bases.size(); ++k)
+        keptRoom += std::max(inCents(bases[k].left), qint64(0)) - std::max(room[k], qint64(0));
     for (qsizetype i = 0; i < spanning.size(); ++i) {
         keptMoney -= parts[i].money();
         if (parts[i].money() == 0)
@@ -306,30 +410,6 @@ void takeSpanning(const Money& left, const QList<std::pair<QString, QString>>& p
         if (!gave)
             break;
     }
-}
-
-// What rows' parts leave past a cent of tax with the base a cent of tax has at its rate: how many
-// rows, then how far (RowLeft::pastACent); the fewer and the nearer, the better.
-struct PastACent {
-    qsizetype rows = 0;
-    double cents = 0;
-    void add(double past)
-    {
-        rows += qsizetype(past > 0);
-        cents += past;
-    }
-    bool operator<(const PastACent& other) const
-    {
-        return rows != other.rows ? rows < other.rows : cents < other.cents - 1e-9;
-    }
-};
-
-PastACent pastACent(const QList<RowLeft>& rows, const QList<Part>& parts)
-{
-    PastACent past;
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        past.add(rows[i].pastACent(parts[i]));
-    return past;
 }
 
 // How far what the part of a row takes of what is left of it passes a cent (RowLeft::pastACent).
