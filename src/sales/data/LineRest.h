@@ -11,7 +11,8 @@
 // within the bounds (a VAT row, where that would have an IEPS row within its base leave more, a
 // cent of its tax without base); an IEPS row that the part of its base takes only by leaving more
 // than a cent of its tax lies within all the bases, where what the others leave beside their own
-// IEPS rows lets it leave less; a row whose rest lies within the bounds goes whole, and so does
+// IEPS rows lets it leave less (another IEPS row giving it a cent of its base's room where it then
+// leaves a cent at most itself, the money taken the same); a row whose rest lies within the bounds goes whole, and so does
 // what is left when all of it does. Money bearing no VAT, or VAT at 0 %, gives up with its IEPS
 // rows the money they give up, and a VAT row bearing tax keeps the base its IEPS rows keep (their
 // money is part of it), a cent at least while they keep any, so the line keeps money while its rows
