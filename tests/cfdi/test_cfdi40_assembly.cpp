@@ -1,9 +1,11 @@
 #include "CfdiChecks.h"
 #include "Fixtures.h"
+#include "cfdi/data/TQUERY.h"
 #include "cfdi/rules/Cfdi40Prefixes.h"
 #include "cfdi/rules/CfdiSatRefusals.h"
 #include "cfdi/rules/TCFDI_4_0.h"
 #include "core/base/TCON_DB.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/xml/TXMLDocument.h"
 #include "support/CartaPorteFixture.h"
 #include "support/CfdiChecker.h"
@@ -885,6 +887,26 @@ TEST_F(Cfdi40Assembly, BuildErrors)
         << buildError(where(current)).toStdString();
     execSql(*conn, "DELETE FROM CAT_LAYOUT WHERE ID_CAT_GRAL=4 AND ID_LAYOUT>=7");
     EXPECT_EQ(buildError(where(current)), "Error: EL LAYOUT NO TIENE NODO DE CONCEPTOS");
+}
+
+// A layout's source table that cannot be read names the statement; the engine's words of the
+// failure are kept for the error log.
+TEST_F(Cfdi40Assembly, AFailedLayoutReadKeepsTheEngineWordsForTheLog)
+{
+    Sale current;
+    sale(current);
+    const TMapString keys{{"FOLIO", "12"}, {"TIPO_DOC", "1"}, {"SERIE", "F"}, {"CIA", "1"}};
+    TQUERY query(conn->DB_.get(), conn->DBT_.get());
+    query.CHECK({"TOTAL"}, keys, "VENTA");
+    execCommitted(path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    try {
+        query.EXEC_QRY({"TOTAL"}, keys, "VENTA");
+        ADD_FAILURE() << "sin falla";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(db::describeError(e).startsWith("SQL:SELECT TOTAL FROM VENTA WHERE"))
+            << db::describeError(e).toStdString();
+        EXPECT_TRUE(db::wordsLeftOut(e).contains("connection shutdown")) << db::wordsLeftOut(e).toStdString();
+    }
 }
 
 // The INE complement handed in belongs to the document of its exit folio only.

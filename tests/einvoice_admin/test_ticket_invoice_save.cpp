@@ -10,6 +10,7 @@
 #include "finance/rules/PaymentReception.h"
 #include "finance/rules/ReceivedPayments.h"
 #include "finance/rules/TCTAXCOB.h"
+#include "platform/db/EngineErrors.h"
 #include "platform/db/Field.h"
 #include "platform/base/AppError.h"
 #include "sales/rules/SaleCfdiGate.h"
@@ -70,10 +71,13 @@ protected:
         try {
             save(o, limitDays);
         } catch (const AppError& e) {
+            refusalApart = db::wordsLeftOut(e);
             return e.message();
         }
         return "(sin error)";
     }
+    // The words the last refusal keeps apart for the error log.
+    QString refusalApart;
     QVariant committed(const QString& sql, const QVariantMap& params = {}) { return readCommitted(path, sql, params); }
     int rows(const QString& sql) { return committed(sql).toInt(); }
     // Nothing of an invoice is left and no ticket is marked.
@@ -352,6 +356,7 @@ TEST_F(TicketInvoiceSaveTest, AWorkstationMarkingTheSameTicketAtOnceRefusesTheSa
         });
     };
     EXPECT_EQ(refusal(order(5, "G03")), TicketInvoiceSave::kAlreadyInvoiced);
+    EXPECT_TRUE(refusalApart.contains("update conflicts with concurrent update")) << refusalApart.toStdString();
     committer.join();
     EXPECT_TRUE(saveWaited);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM VENTA WHERE TIPO_DOC=1"), 0);

@@ -3,6 +3,7 @@
 #include "core/records/TDATA_GEN.h"
 #include "finance/rules/JournalCapture.h"
 #include "finance/rules/PaymentReception.h"
+#include "inventory/rules/WorkOrderMaterial.h"
 #include "platform/db/DbError.h"
 #include "platform/db/EngineErrors.h"
 #include "sales/data/DocumentCancellation.h"
@@ -166,6 +167,16 @@ TEST_F(FailuresInSpanishTest, RulesTellEngineFailuresInSpanishAndKeepTheEngineWo
          "CREATE TRIGGER FALLA FOR VENTA BEFORE UPDATE AS BEGIN EXCEPTION E_INVENTARIO 'TICKET RETENIDO'; END",
          [&] { return raised([&] { cancellation().cancel(ticket1234(), [](const QString&) { return true; }); }); },
          "ERROR: " + DocumentCancellation::kTicketNotCancelled + "TICKET RETENIDO", "At trigger 'FALLA'"},
+        {"TicketCancellation: otra estacion retiene el ticket", QString(),
+         [&] {
+             auto holder = connection();
+             execSql(*holder, "UPDATE VENTA SET OBSERV = 'EN CAJA 2' WHERE FOLIO = 1234");
+             const Told told =
+                 raised([&] { cancellation().cancel(ticket1234(), [](const QString&) { return true; }); });
+             TCON_DB::ROLLBACK(holder.get());
+             return told;
+         },
+         TicketCancellation::kBusy, "update conflicts with concurrent update"},
         {"TVENTAD: una cancelacion que la base rechaza",
          "CREATE TRIGGER FALLA FOR VENTA BEFORE UPDATE AS BEGIN NEW.OBSERV = LPAD('', 500, 'X'); END",
          [&] {
@@ -185,6 +196,15 @@ TEST_F(FailuresInSpanishTest, RulesTellEngineFailuresInSpanishAndKeepTheEngineWo
          },
          DocumentCancellation::kTicketNotCancelled + "UN TEXTO ES MAS LARGO DE LO QUE ADMITE SU CAMPO",
          "DocumentCancellation: arithmetic exception"},
+        {"WorkOrderMaterial: una asignacion que la base rechaza",
+         "CREATE TRIGGER FALLA FOR OT_MATERIAL BEFORE INSERT AS BEGIN EXCEPTION E_INVENTARIO 'ORDEN RETENIDA'; END",
+         [&] {
+             return returned([&] {
+                 const WorkOrderMaterial material({path, TestDb::USER_LINE, TestDb::PASSWORD_LINE, "ALM1", 7});
+                 return material.assign(1, 1, {"ARROZ", "ARROZ", 1, 1}, "2", shop::kSold);
+             });
+         },
+         "error:ORDEN RETENIDA", "WorkOrderMaterial: exception"},
         {"TCON_DB: una base de datos que no existe", QString(),
          [&] { return raised([&] { TCON_DB conn(missing, TestDb::USER_LINE, TestDb::PASSWORD_LINE); }); },
          "ERROR AL CONECTARSE A:" + missing + " /ERROR AL CONECTAR A LA BD: " + missing

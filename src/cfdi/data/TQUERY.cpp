@@ -1,4 +1,5 @@
 #include "cfdi/data/TQUERY.h"
+#include "core/base/TERRORSDAO.h"
 #include "platform/base/AppError.h"
 #include <vector>
 
@@ -144,7 +145,8 @@ QList<QStringList> TQUERY::EXEC_QRY(const QStringList& LIST_CAMPOS, const TMapSt
                 values[i] << IBQ.field(i).asString().trimmed();
         IBQ.close();
         return values;
-    } catch (const std::exception&) {
-        throw AppError("SQL:" + sql);
+    } catch (const std::exception& e) {
+        // The user reads the statement alone; the failure's own words are for the error log.
+        throw AppError("SQL:" + sql, TERRORSDAO::textOf(e));
     }
 }

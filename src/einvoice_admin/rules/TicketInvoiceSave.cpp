@@ -14,6 +14,7 @@
 #include "finance/rules/TCTAXCOB.h"
 #include "platform/base/AppError.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineErrors.h"
 #include "sales/rules/SaleCfdiGate.h"
 #include "sales/data/TITEM_DET_DAO.h"
 #include "sales/data/TicketConcept.h"
@@ -326,7 +327,7 @@ TVENTAGRAL store(const TicketInvoiceOrder& o, int folio, const QDateTime& when, 
                                                      o.serieTickets, sel, o.cia);
     } catch (const db::DbError& e) {
         if (e.isConflict())  // another workstation absorbed some of these tickets meanwhile
-            throw AppError(TicketInvoiceSave::kAlreadyInvoiced);
+            throw AppError(TicketInvoiceSave::kAlreadyInvoiced, db::wordsLeftOut(e));
         throw;
     }
     if (!marked.isEmpty())

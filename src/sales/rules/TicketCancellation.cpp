@@ -65,8 +65,9 @@ qint64 cancelTicket(const TDATA_GEN& datos, int userId, TCON_DB& conn, TOBJ_INV_
             TCON_DB::ROLLBACK(&conn);
             if (!db::isConflict(e))
                 throw db::retold(e, "ERROR: " + DocumentCancellation::kTicketNotCancelled);
+            // The engine's words of the last conflict go with the refusal, for the error log.
             if (attempt == kAttempts)
-                throw AppError(TicketCancellation::kBusy);
+                throw AppError(TicketCancellation::kBusy, db::wordsLeftOut(e));
             continue;
         }
         throw AppError("ERROR: " + result);
