@@ -3,6 +3,7 @@
 #include "cfdi/rules/CfdiSaveCheck.h"
 #include "core/base/TCONVERS_.h"
 #include "core/base/TCON_DB.h"
+#include "core/base/TERRORSDAO.h"
 #include "core/base/TFFunctions.h"
 #include "core/base/TMANAGER_LIST.h"
 #include "core/base/TUTILS_DB.h"
@@ -1820,7 +1821,8 @@ void TFVENTASGRAL::BBSAVEClick()
         } catch (const HeaderRefused&) {
             throw;
         } catch (const std::exception& e) {
-            throw SaleHeaderGathering::refuse(ui::failureText(e, this), folSal, dm.PARAMS.value("CN"), saleTime, *conn_);
+            throw SaleHeaderGathering::refuse(db::describeError(e), folSal, dm.PARAMS.value("CN"), saleTime, *conn_,
+                                              TERRORSDAO::textOf(e));
         }
     } catch (const HeaderRefused& refused) {
         ui::guarded(this, [this] { ACTULIZAR_VENTAS(); });

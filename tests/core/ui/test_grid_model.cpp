@@ -116,6 +116,16 @@ TEST(GridModel, QueryPagesAndViewSelection)
 const char* const kNumbers = "WITH RECURSIVE N AS (SELECT 1 AS I FROM RDB$DATABASE UNION ALL "
                              "SELECT I + 1 FROM N WHERE I < 300) SELECT I FROM N";
 
+// Shows the numbers of kNumbers in m, read through q on conn.
+void showNumbers(TCON_DB& conn, db::Query& q, TGridModel& m)
+{
+    conn.SET_PROPERTIES(q);
+    q.setSQL(kNumbers);
+    q.open();
+    m.setColumns({{"I", "I", 0, {}}});
+    m.setQuery(&q);
+}
+
 // Others read the query a grid shows (an export walks it to its end, a total or a printout part
 // of it) and leave it where they stopped: at its first row, amid the rows shown, past them or at
 // its end. Scrolled to its end, the grid still shows every row of the result, each once, in order.
@@ -136,12 +146,8 @@ TEST(GridModel, EveryRowStaysReachableWhereverAnotherReaderLeftItsQuery)
     for (const auto& r : readers) {
         SCOPED_TRACE(r.reader);
         db::Query q;
-        conn->SET_PROPERTIES(q);
-        q.setSQL(kNumbers);
-        q.open();
         TGridModel m;
-        m.setColumns({{"I", "I", 0, {}}});
-        m.setQuery(&q);
+        showNumbers(*conn, q, m);
         ASSERT_EQ(m.rowCount(), TGridModel::PAGE);
         q.first();
         for (int i = 0; i < r.rowsRead && !q.eof(); ++i)
@@ -160,12 +166,8 @@ TEST(GridModel, AQueryLostWhileScrollingKeepsTheRowsShownAndSaysWhy)
     ProductDb db("grid_model_lost");
     auto conn = db.connect();
     db::Query q;
-    conn->SET_PROPERTIES(q);
-    q.setSQL(kNumbers);
-    q.open();
     TGridModel m;
-    m.setColumns({{"I", "I", 0, {}}});
-    m.setQuery(&q);
+    showNumbers(*conn, q, m);
     execCommitted(db.path, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
     QStringList messages;
     CapturedUi capture(messages);
@@ -182,12 +184,8 @@ TEST(GridModel, WorkOverTheWholeListGetsEveryRowOrStops)
     ProductDb db("grid_model_whole");
     auto conn = db.connect();
     db::Query q;
-    conn->SET_PROPERTIES(q);
-    q.setSQL(kNumbers);
-    q.open();
     TGridModel m;
-    m.setColumns({{"I", "I", 0, {}}});
-    m.setQuery(&q);
+    showNumbers(*conn, q, m);
     m.fetchAll();
     EXPECT_EQ(m.rowCount(), 300);
 
@@ -210,12 +208,8 @@ TEST(GridModel, ARowPastTheRowsShownIsFound)
     ProductDb db("grid_model_find");
     auto conn = db.connect();
     db::Query q;
-    conn->SET_PROPERTIES(q);
-    q.setSQL(kNumbers);
-    q.open();
     TGridModel m;
-    m.setColumns({{"I", "I", 0, {}}});
-    m.setQuery(&q);
+    showNumbers(*conn, q, m);
     EXPECT_EQ(m.findRow("i", "42"), 41);
     EXPECT_EQ(m.rowCount(), TGridModel::PAGE);
     EXPECT_EQ(m.findRow("I", "250"), 249);

@@ -75,6 +75,14 @@ protected:
             line(1, 1, ctrl, "600", "01", ctrl);
     }
 
+    // Searches the expenses of March 2024.
+    static void searchMarch(TFCGASTOS& s)
+    {
+        s.DTP1->setDate(QDate(2024, 3, 1));
+        s.DTP2->setDate(QDate(2024, 3, 31));
+        s.BitBtn1->click();
+    }
+
     // Types a line in the capture grid and presses Enter in its sub-account cell.
     static void typeLine(TFADM_POLIZA& s, const QString& account, const QString& sub, double amount)
     {
@@ -366,9 +374,7 @@ TEST_F(JournalScreensTest, AfterAnExportTheQueryStillScrollsToItsLastLine)
 {
     threeHundredLines();
     auto s = open<TFCGASTOS>();
-    s->DTP1->setDate(QDate(2024, 3, 1));
-    s->DTP2->setDate(QDate(2024, 3, 31));
-    s->BitBtn1->click();
+    searchMarch(*s);
     ASSERT_EQ(s->GRID->rowCount(), TGridModel::PAGE);
     s->CH_EX->setChecked(true);
     s->BBPRINT->click();
@@ -391,9 +397,7 @@ TEST_F(JournalScreensTest, ASearchRefusedForItsAccountKeepsEveryLineOfTheListSho
 {
     threeHundredLines();
     auto s = open<TFCGASTOS>();
-    s->DTP1->setDate(QDate(2024, 3, 1));
-    s->DTP2->setDate(QDate(2024, 3, 31));
-    s->BitBtn1->click();
+    searchMarch(*s);
     ASSERT_EQ(s->GRID->rowCount(), TGridModel::PAGE);
     s->CBCTA->setEditText("NO ES CUENTA");
     s->BitBtn1->click();
@@ -412,9 +416,7 @@ TEST_F(JournalScreensTest, AnExportCutByALostConnectionIsToldInSpanishAloneAndLo
     threeHundredLines();
     installScreenErrorLog();
     auto s = open<TFCGASTOS>();
-    s->DTP1->setDate(QDate(2024, 3, 1));
-    s->DTP2->setDate(QDate(2024, 3, 31));
-    s->BitBtn1->click();
+    searchMarch(*s);
     s->CH_EX->setChecked(true);
     run("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
 
@@ -453,9 +455,7 @@ TEST_F(JournalScreensTest, AnExportAfterALostConnectionSaysWhyNothingWasWritten)
     s->CH_EX->setChecked(true);
     s->BBPRINT->click();  // nothing searched yet: nothing to write, nothing to say
     EXPECT_EQ(messages, QStringList());
-    s->DTP1->setDate(QDate(2024, 3, 1));
-    s->DTP2->setDate(QDate(2024, 3, 31));
-    s->BitBtn1->click();
+    searchMarch(*s);
     run("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
     s->GRID->fetchMore({});
     ASSERT_EQ(messages, QStringList{db::kEngineEnded});

@@ -61,6 +61,25 @@ protected:
                 screen.DBGDETALLE->setCurrentIndex(screen.DETALLE->index(i, 0));
     }
 
+    // Routes 1 to count of today, in the north.
+    void routesOfToday(int count) const
+    {
+        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
+        for (int route = 1; route <= count; ++route)
+            execSql(conn,
+                    "INSERT INTO RUTA (ID_RUTA, DESCRIPCION_RUTA, FECHA_MOV, ID_CHOFER, ID_AYUDANTE, ID_VEHICULO, "
+                    "STATUS_RUTA, USUARIO_N) VALUES (:R, 'NORTE', CURRENT_TIMESTAMP, 1, 2, 1, 0, 'ADMIN')",
+                    {{"R", route}});
+        TCON_DB::COMMIT(&conn, true);
+    }
+    // Exports go to the folder REPORTES of shared.
+    void exportInto(const QTemporaryDir& shared) const
+    {
+        ASSERT_TRUE(QDir(shared.path()).mkpath("REPORTES"));
+        dmod->PARAMS["PATH_COMPARTIDOS"] = shared.path() + "/";
+        dmod->PARAMS["REPORTES"] = "REPORTES/";
+    }
+
     std::unique_ptr<TDMod> dmod;
     QStringList messages;
     CapturedUi capture{messages};
@@ -350,19 +369,9 @@ TEST_F(RouteScreensTest, RoutesQueryFiltersAndExports)
 // the last route found, and the file holds them all.
 TEST_F(RouteScreensTest, AfterAnExportTheRoutesQueryStillScrollsToItsLastRoute)
 {
-    {
-        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-        for (int route = 1; route <= 300; ++route)
-            execSql(conn,
-                    "INSERT INTO RUTA (ID_RUTA, DESCRIPCION_RUTA, FECHA_MOV, ID_CHOFER, ID_AYUDANTE, ID_VEHICULO, "
-                    "STATUS_RUTA, USUARIO_N) VALUES (:R, 'NORTE', CURRENT_TIMESTAMP, 1, 2, 1, 0, 'ADMIN')",
-                    {{"R", route}});
-        TCON_DB::COMMIT(&conn, true);
-    }
+    routesOfToday(300);
     QTemporaryDir shared;
-    ASSERT_TRUE(QDir(shared.path()).mkpath("REPORTES"));
-    dmod->PARAMS["PATH_COMPARTIDOS"] = shared.path() + "/";
-    dmod->PARAMS["REPORTES"] = "REPORTES/";
+    exportInto(shared);
 
     TFCRutasReport query;
     query.SB_FIND->click();
@@ -385,19 +394,9 @@ TEST_F(RouteScreensTest, AfterAnExportTheRoutesQueryStillScrollsToItsLastRoute)
 // nothing.
 TEST_F(RouteScreensTest, AnExportAfterALostConnectionSaysWhyNothingWasWritten)
 {
-    {
-        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-        for (int route = 1; route <= 150; ++route)
-            execSql(conn,
-                    "INSERT INTO RUTA (ID_RUTA, DESCRIPCION_RUTA, FECHA_MOV, ID_CHOFER, ID_AYUDANTE, ID_VEHICULO, "
-                    "STATUS_RUTA, USUARIO_N) VALUES (:R, 'NORTE', CURRENT_TIMESTAMP, 1, 2, 1, 0, 'ADMIN')",
-                    {{"R", route}});
-        TCON_DB::COMMIT(&conn, true);
-    }
+    routesOfToday(150);
     QTemporaryDir shared;
-    ASSERT_TRUE(QDir(shared.path()).mkpath("REPORTES"));
-    dmod->PARAMS["PATH_COMPARTIDOS"] = shared.path() + "/";
-    dmod->PARAMS["REPORTES"] = "REPORTES/";
+    exportInto(shared);
 
     TFCRutasReport query;
     query.SB_EXPORT->click();  // nothing searched yet: nothing to write, nothing to say
@@ -422,15 +421,7 @@ TEST_F(RouteScreensTest, AnExportAfterALostConnectionSaysWhyNothingWasWritten)
 // list is read again, so the next button acts on it and not on the list's first route.
 TEST_F(RouteScreensTest, TheManagerStaysOnARouteStartedPastItsFirstPage)
 {
-    {
-        TCON_DB conn(path, TestDb::USER_LINE, TestDb::PASSWORD_LINE);
-        for (int route = 1; route <= 150; ++route)
-            execSql(conn,
-                    "INSERT INTO RUTA (ID_RUTA, DESCRIPCION_RUTA, FECHA_MOV, ID_CHOFER, ID_AYUDANTE, ID_VEHICULO, "
-                    "STATUS_RUTA, USUARIO_N) VALUES (:R, 'NORTE', CURRENT_TIMESTAMP, 1, 2, 1, 0, 'ADMIN')",
-                    {{"R", route}});
-        TCON_DB::COMMIT(&conn, true);
-    }
+    routesOfToday(150);
     TFRUTAS screen;
     screen.FIND();
     ASSERT_EQ(screen.RUTAS->rowCount(), TGridModel::PAGE);
